@@ -1,0 +1,64 @@
+# Finds every outside library once and names it strata::<name>, so that folders
+# link them by the same names:
+#   strata::zlib strata::minizip strata::sqlite3 strata::jsoncpp strata::curl
+#   strata::openctm strata::cminpack strata::fcl strata::pugixml strata::osg
+#   strata::qt_widgets strata::qt_opengl strata::qt_print strata::qt_test
+#   strata::httplib (tests) strata::cgal (tests and benchmarks) Threads::Threads
+#   strata::iconv (glibc's iconv; nothing to link) strata::dl
+
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(pugixml REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets PrintSupport Test)
+
+pkg_check_modules(STRATA_PC_MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(STRATA_PC_JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+pkg_check_modules(STRATA_PC_CMINPACK REQUIRED IMPORTED_TARGET cminpack)
+pkg_check_modules(STRATA_PC_FCL REQUIRED IMPORTED_TARGET fcl)
+pkg_check_modules(STRATA_PC_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(STRATA_PC_OSG REQUIRED IMPORTED_TARGET
+  openscenegraph-osg openscenegraph-osgDB openscenegraph-osgUtil openscenegraph-osgViewer
+  openscenegraph-osgText openscenegraph-osgFX openscenegraph-osgGA openscenegraph-osgShadow
+  openscenegraph-osgManipulator openthreads)
+
+find_path(STRATA_OPENCTM_INCLUDE openctm.h REQUIRED)
+find_library(STRATA_OPENCTM_LIB openctm REQUIRED)
+
+function(_strata_alias name)
+  add_library(strata::${name} INTERFACE IMPORTED GLOBAL)
+  target_link_libraries(strata::${name} INTERFACE ${ARGN})
+endfunction()
+
+_strata_alias(zlib ZLIB::ZLIB)
+_strata_alias(sqlite3 SQLite::SQLite3)
+_strata_alias(curl CURL::libcurl)
+_strata_alias(pugixml pugixml::pugixml)
+_strata_alias(minizip PkgConfig::STRATA_PC_MINIZIP)
+_strata_alias(jsoncpp PkgConfig::STRATA_PC_JSONCPP)
+_strata_alias(cminpack PkgConfig::STRATA_PC_CMINPACK)
+_strata_alias(fcl PkgConfig::STRATA_PC_FCL)
+_strata_alias(httplib PkgConfig::STRATA_PC_HTTPLIB Threads::Threads)
+_strata_alias(osg PkgConfig::STRATA_PC_OSG)
+_strata_alias(qt_widgets Qt6::Widgets)
+_strata_alias(qt_opengl Qt6::OpenGL Qt6::OpenGLWidgets)
+_strata_alias(qt_print Qt6::PrintSupport)
+_strata_alias(qt_test Qt6::Test)
+_strata_alias(dl ${CMAKE_DL_LIBS})
+_strata_alias(iconv)
+
+add_library(strata::openctm INTERFACE IMPORTED GLOBAL)
+target_include_directories(strata::openctm INTERFACE ${STRATA_OPENCTM_INCLUDE})
+target_link_libraries(strata::openctm INTERFACE ${STRATA_OPENCTM_LIB})
+
+# CGAL is a reference for geometry tests and benchmarks only; it is header-only.
+find_package(CGAL QUIET)
+if(CGAL_FOUND)
+  _strata_alias(cgal CGAL::CGAL)
+else()
+  add_library(strata::cgal INTERFACE IMPORTED GLOBAL)
+endif()

@@ -1,0 +1,314 @@
+#include "platform/os/IniFile.h"
+
+#include "platform/os/TextCodec.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+std::mutex& writeMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && (isBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Case-insensitive comparison by ASCII folding. Bytes of GBK characters are
+// never letters of the ASCII range in lead position, and a trail byte that
+// looks like a letter must not fold, so folding skips trail bytes.
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    bool trail = false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (trail) {
+            if (a[i] != b[i]) return false;
+            trail = false;
+            continue;
+        }
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+        trail = isGbkLeadByte(static_cast<unsigned char>(a[i]));
+    }
+    return true;
+}
+
+// One physical line of the file, without its line end.
+struct Line {
+    std::string text;
+    std::string ending;  // "\r\n", "\n" or "" for a last line without one
+};
+
+std::vector<Line> splitLines(const std::string& bytes) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back({bytes.substr(start), ""});
+            break;
+        }
+        std::size_t textEnd = (end > start && bytes[end - 1] == '\r') ? end - 1 : end;
+        lines.push_back({bytes.substr(start, textEnd - start), bytes.substr(textEnd, end + 1 - textEnd)});
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes;
+}
+
+bool isComment(std::string_view trimmed) { return !trimmed.empty() && trimmed.front() == ';'; }
+
+// The section name when the line is a section header.
+std::optional<std::string_view> sectionName(std::string_view line) {
+    std::string_view t = trim(line);
+    if (t.empty() || t.front() != '[') return std::nullopt;
+    std::size_t close = t.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return trim(t.substr(1, close - 1));
+}
+
+struct KeyValue {
+    std::string_view key;
+    std::string_view value;
+};
+
+std::optional<KeyValue> keyValue(std::string_view line) {
+    std::string_view t = trim(line);
+    if (t.empty() || isComment(t)) return std::nullopt;
+    std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    return KeyValue{trim(t.substr(0, eq)), trim(t.substr(eq + 1))};
+}
+
+std::string_view unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// Index range [begin, end) of the body lines of the first section `name`;
+// begin is the header line's index. Missing: nullopt.
+struct SectionRange {
+    std::size_t header;
+    std::size_t end;
+};
+
+std::optional<SectionRange> findSection(const std::vector<Line>& lines, std::string_view name) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto found = sectionName(lines[i].text);
+        if (!found || !sameName(*found, name)) continue;
+        std::size_t end = i + 1;
+        while (end < lines.size() && !sectionName(lines[end].text)) ++end;
+        return SectionRange{i, end};
+    }
+    return std::nullopt;
+}
+
+std::vector<Line> loadLines(const std::filesystem::path& file) {
+    auto bytes = readWholeFile(file);
+    return bytes ? splitLines(*bytes) : std::vector<Line>{};
+}
+
+std::string defaultEnding(const std::vector<Line>& lines) {
+    for (const Line& line : lines) {
+        if (!line.ending.empty()) return line.ending;
+    }
+    return "\r\n";
+}
+
+std::string joinLines(const std::vector<Line>& lines) {
+    std::string out;
+    for (const Line& line : lines) {
+        out += line.text;
+        out += line.ending;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool writeFileReplacing(const std::filesystem::path& file, std::string_view bytes) {
+    std::filesystem::path temp = file;
+    temp += ".tmp" + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;
+    if (!ok) std::remove(temp.c_str());
+    return ok;
+}
+
+std::string iniGetString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                         const std::filesystem::path& file) {
+    std::vector<Line> lines = loadLines(file);
+    if (auto range = findSection(lines, section)) {
+        for (std::size_t i = range->header + 1; i < range->end; ++i) {
+            auto kv = keyValue(lines[i].text);
+            if (kv && sameName(kv->key, key)) return std::string(unquote(kv->value));
+        }
+    }
+    while (!defaultValue.empty() && isBlank(defaultValue.back())) defaultValue.remove_suffix(1);
+    return std::string(defaultValue);
+}
+
+int32_t iniGetInt(std::string_view section, std::string_view key, int32_t defaultValue,
+                  const std::filesystem::path& file) {
+    // A sentinel that cannot be a value tells a missing key from an empty one.
+    static const std::string kMissing("\x01missing\x01");
+    std::string value = iniGetString(section, key, kMissing, file);
+    if (value == kMissing) return defaultValue;
+    std::string_view t = trim(value);
+    bool negative = false;
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    int64_t number = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') break;
+        number = number * 10 + (c - '0');
+        if (number > 0xFFFFFFFFLL) break;
+    }
+    // Wraps to 32 bits as the Windows call's unsigned arithmetic does.
+    auto result = static_cast<uint32_t>(number);
+    return static_cast<int32_t>(negative ? 0u - result : result);
+}
+
+std::vector<std::string> iniGetSection(std::string_view section, const std::filesystem::path& file) {
+    std::vector<std::string> result;
+    std::vector<Line> lines = loadLines(file);
+    auto range = findSection(lines, section);
+    if (!range) return result;
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        std::string_view t = trim(lines[i].text);
+        if (t.empty() || isComment(t)) continue;
+        if (auto kv = keyValue(t)) {
+            result.push_back(std::string(kv->key) + "=" + std::string(kv->value));
+        } else {
+            result.emplace_back(t);
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> iniGetKeys(std::string_view section, const std::filesystem::path& file) {
+    std::vector<std::string> result;
+    std::vector<Line> lines = loadLines(file);
+    auto range = findSection(lines, section);
+    if (!range) return result;
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        if (auto kv = keyValue(lines[i].text)) result.emplace_back(kv->key);
+    }
+    return result;
+}
+
+std::vector<std::string> iniGetSectionNames(const std::filesystem::path& file) {
+    std::vector<std::string> result;
+    for (const Line& line : loadLines(file)) {
+        if (auto name = sectionName(line.text)) result.emplace_back(*name);
+    }
+    return result;
+}
+
+bool iniWriteString(std::string_view section, std::optional<std::string_view> key,
+                    std::optional<std::string_view> value, const std::filesystem::path& file) {
+    std::lock_guard<std::mutex> lock(writeMutex());
+    std::vector<Line> lines = loadLines(file);
+    const std::string ending = defaultEnding(lines);
+    auto range = findSection(lines, section);
+
+    if (!key) {  // delete the section
+        if (!range) return true;
+        lines.erase(lines.begin() + range->header, lines.begin() + range->end);
+        return writeFileReplacing(file, joinLines(lines));
+    }
+
+    if (!range) {
+        if (!value) return true;
+        if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = ending;
+        lines.push_back({"[" + std::string(section) + "]", ending});
+        lines.push_back({std::string(*key) + "=" + std::string(*value), ending});
+        return writeFileReplacing(file, joinLines(lines));
+    }
+
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        auto kv = keyValue(lines[i].text);
+        if (!kv || !sameName(kv->key, *key)) continue;
+        if (value) {
+            lines[i].text = std::string(*key) + "=" + std::string(*value);
+        } else {
+            lines.erase(lines.begin() + i);
+        }
+        return writeFileReplacing(file, joinLines(lines));
+    }
+    if (!value) return true;
+
+    // A new key goes after the last non-blank line of the section.
+    std::size_t insertAt = range->end;
+    while (insertAt > range->header + 1 && trim(lines[insertAt - 1].text).empty()) --insertAt;
+    if (lines[insertAt - 1].ending.empty()) lines[insertAt - 1].ending = ending;
+    lines.insert(lines.begin() + insertAt, Line{std::string(*key) + "=" + std::string(*value), ending});
+    return writeFileReplacing(file, joinLines(lines));
+}
+
+std::wstring iniGetString(std::wstring_view section, std::wstring_view key, std::wstring_view defaultValue,
+                          const std::filesystem::path& file) {
+    return gbkToWide(iniGetString(wideToGbk(section), wideToGbk(key), wideToGbk(defaultValue), file));
+}
+
+int32_t iniGetInt(std::wstring_view section, std::wstring_view key, int32_t defaultValue,
+                  const std::filesystem::path& file) {
+    return iniGetInt(wideToGbk(section), wideToGbk(key), defaultValue, file);
+}
+
+bool iniWriteString(std::wstring_view section, std::optional<std::wstring_view> key,
+                    std::optional<std::wstring_view> value, const std::filesystem::path& file) {
+    std::optional<std::string> narrowKey;
+    std::optional<std::string> narrowValue;
+    if (key) narrowKey = wideToGbk(*key);
+    if (value) narrowValue = wideToGbk(*value);
+    std::optional<std::string_view> keyView;
+    std::optional<std::string_view> valueView;
+    if (narrowKey) keyView = *narrowKey;
+    if (narrowValue) valueView = *narrowValue;
+    return iniWriteString(wideToGbk(section), keyView, valueView, file);
+}
+
+}  // namespace platform

@@ -1,0 +1,192 @@
+#include "platform/os/TextCodec.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// One iconv conversion descriptor per direction and thread: opening one is
+// costly and a descriptor keeps state, so threads never share it.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
+        if (m_cd == reinterpret_cast<iconv_t>(-1)) {
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+        }
+    }
+    ~Converter() { iconv_close(m_cd); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts `input`; an input unit that cannot be converted, or is not a
+    // valid sequence, is replaced by `replacement` (already in the target form)
+    // and skipped by `inputUnit` bytes.
+    std::string convert(std::string_view input, std::string_view replacement, std::size_t inputUnit) {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        std::string output;
+        output.reserve(input.size() * 2 + 8);
+        char* in = const_cast<char*>(input.data());
+        std::size_t inLeft = input.size();
+        char buffer[1024];
+        while (inLeft > 0) {
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            std::size_t result = iconv(m_cd, &in, &inLeft, &out, &outLeft);
+            output.append(buffer, out - buffer);
+            if (result != static_cast<std::size_t>(-1)) continue;
+            if (errno == E2BIG) continue;
+            // EILSEQ (invalid or unconvertible) or EINVAL (truncated at end).
+            output.append(replacement);
+            std::size_t skip = std::min(inputUnit, inLeft);
+            in += skip;
+            inLeft -= skip;
+        }
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        iconv(m_cd, nullptr, nullptr, &out, &outLeft);
+        output.append(buffer, out - buffer);
+        return output;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// glibc's "GBK" table puts the euro sign at the single byte 0x80, which GBK
+// itself does not hold; the system's texts treat "€" as a character GBK
+// cannot hold ("?") and 0x80 as no character, so both are filtered here.
+constexpr const char* kGbk = "GBK";
+constexpr wchar_t kEuro = 0x20AC;
+constexpr const char* kWide = "WCHAR_T";
+
+std::string wideBytes(std::wstring_view wide) {
+    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+}
+
+std::wstring wideFromBytes(const std::string& bytes) {
+    std::wstring wide(bytes.size() / sizeof(wchar_t), L'\0');
+    if (!wide.empty()) std::memcpy(wide.data(), bytes.data(), wide.size() * sizeof(wchar_t));
+    return wide;
+}
+
+const std::string& wideQuestionMark() {
+    static const std::string mark = wideBytes(L"?");
+    return mark;
+}
+
+}  // namespace
+
+std::wstring gbkToWide(std::string_view gbk) {
+    // An invalid byte is skipped alone, so that a lead byte followed by a byte
+    // that cannot trail keeps that byte for the next character.
+    thread_local Converter converter(kWide, kGbk);
+    std::wstring wide = wideFromBytes(converter.convert(gbk, wideQuestionMark(), 1));
+    for (wchar_t& c : wide) {
+        if (c == kEuro) c = L'?';
+    }
+    return wide;
+}
+
+std::string wideToGbk(std::wstring_view wide) {
+    thread_local Converter converter(kGbk, kWide);
+    std::wstring filtered(wide);
+    for (wchar_t& c : filtered) {
+        if (c == kEuro) c = L'?';
+    }
+    return converter.convert(std::string_view(wideBytes(filtered)), "?", sizeof(wchar_t));
+}
+
+std::wstring utf8ToWide(std::string_view utf8) {
+    thread_local Converter converter(kWide, "UTF-8");
+    return wideFromBytes(converter.convert(utf8, wideQuestionMark(), 1));
+}
+
+std::string wideToUtf8(std::wstring_view wide) {
+    thread_local Converter converter("UTF-8", kWide);
+    return converter.convert(std::string_view(wideBytes(wide)), "?", sizeof(wchar_t));
+}
+
+std::string gbkToUtf8(std::string_view gbk) { return wideToUtf8(gbkToWide(gbk)); }
+
+std::string utf8ToGbk(std::string_view utf8) { return wideToGbk(utf8ToWide(utf8)); }
+
+std::u16string wideToUtf16(std::wstring_view wide) {
+    std::u16string out;
+    out.reserve(wide.size());
+    for (wchar_t c : wide) {
+        auto code = static_cast<char32_t>(c);
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            out.push_back(u'?');
+        } else if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return out;
+}
+
+std::wstring utf16ToWide(std::u16string_view utf16) {
+    std::wstring out;
+    out.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char16_t unit = utf16[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            out.push_back(static_cast<wchar_t>(code));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            out.push_back(L'?');  // a lone surrogate
+        } else {
+            out.push_back(static_cast<wchar_t>(unit));
+        }
+    }
+    return out;
+}
+
+std::string wideToUtf16leBytes(std::wstring_view wide) {
+    std::u16string units = wideToUtf16(wide);
+    std::string bytes;
+    bytes.reserve(units.size() * 2);
+    for (char16_t unit : units) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+std::wstring utf16leBytesToWide(std::string_view bytes) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                              (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    }
+    return utf16ToWide(units);
+}
+
+std::size_t gbkCutLength(std::string_view gbk, std::size_t maxBytes) {
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+        std::size_t width = (isGbkLeadByte(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size()) ? 2 : 1;
+        if (i + width > maxBytes) break;
+        i += width;
+    }
+    return i;
+}
+
+std::string cutGbk(std::string_view gbk, std::size_t maxBytes) {
+    return std::string(gbk.substr(0, gbkCutLength(gbk, maxBytes)));
+}
+
+}  // namespace platform

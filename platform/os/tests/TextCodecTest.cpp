@@ -1,0 +1,76 @@
+#include "platform/os/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// The GBK bytes of "建设中....请耐心等待。", the viewer's "under construction" text.
+const std::string kUnderConstructionGbk =
+    "\xBD\xA8\xC9\xE8\xD6\xD0....\xC7\xEB\xC4\xCD\xD0\xC4\xB5\xC8\xB4\xFD\xA1\xA3";
+
+}  // namespace
+
+TEST(TextCodec, GbkRoundTripsThroughWideAndUtf8) {
+    std::wstring wide = gbkToWide(kUnderConstructionGbk);
+    EXPECT_EQ(wide, L"建设中....请耐心等待。");
+    EXPECT_EQ(wideToGbk(wide), kUnderConstructionGbk);
+    EXPECT_EQ(gbkToUtf8(kUnderConstructionGbk), "建设中....请耐心等待。");
+    EXPECT_EQ(utf8ToGbk("建设中....请耐心等待。"), kUnderConstructionGbk);
+    EXPECT_EQ(gbkToWide("\xCC\xE1\xCA\xBE"), L"提示");
+}
+
+TEST(TextCodec, CharacterGbkCannotHoldBecomesQuestionMark) {
+    struct Case {
+        std::wstring wide;
+        std::string gbk;
+    } cases[] = {
+        {L"€", "?"},
+        {L"a€b", "a?b"},
+        {L"\U0001F600中", "?\xD6\xD0"},
+        {L"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wideToGbk(c.wide), c.gbk);
+}
+
+TEST(TextCodec, InvalidInputBecomesQuestionMarkWithoutLosingTheRest) {
+    EXPECT_EQ(gbkToWide("a\xFF" "b"), L"a?b");
+    EXPECT_EQ(gbkToWide("ab\xD6"), L"ab?");  // a lead byte cut off at the end
+    EXPECT_EQ(gbkToWide("\x80"), L"?");  // not a character of GBK
+    EXPECT_EQ(utf8ToWide("x\xC3"), L"x?");
+}
+
+TEST(TextCodec, Utf16FormsKeepSurrogatePairs) {
+    std::wstring wide = L"A中\U0001F600";
+    std::u16string utf16 = wideToUtf16(wide);
+    EXPECT_EQ(utf16, u"A中\U0001F600");
+    EXPECT_EQ(utf16.size(), 4u);
+    EXPECT_EQ(utf16ToWide(utf16), wide);
+    std::string bytes = wideToUtf16leBytes(L"A中");
+    EXPECT_EQ(bytes, std::string("A\0\x2D\x4E", 4));
+    EXPECT_EQ(utf16leBytesToWide(bytes), L"A中");
+    EXPECT_EQ(utf16ToWide(u"\xD800x"), L"?x");  // a lone surrogate
+    EXPECT_EQ(utf16leBytesToWide(std::string("A\0B", 3)), L"A");  // an odd last byte is dropped
+}
+
+TEST(TextCodec, CutNeverSplitsADoubleByteCharacter) {
+    const std::string text = "\xD6\xD0\xCE\xC4" "abc";  // "中文abc"
+    struct Case {
+        std::size_t max;
+        std::string expected;
+    } cases[] = {
+        {0, ""},
+        {1, ""},
+        {2, "\xD6\xD0"},
+        {3, "\xD6\xD0"},
+        {4, "\xD6\xD0\xCE\xC4"},
+        {5, "\xD6\xD0\xCE\xC4" "a"},
+        {100, text},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cutGbk(text, c.max), c.expected) << c.max;
+    // A trail byte that looks like "\\" belongs to its character.
+    const std::string withBackslashTrail = "a\x95\x5C";  // lead 0x95, trail '\\'
+    EXPECT_EQ(cutGbk(withBackslashTrail, 2), "a");
+    EXPECT_EQ(gbkCutLength(withBackslashTrail, 3), 3u);
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the viewer need.
+# Idempotent: when every package is already installed, apt-get is not run.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  g++ cmake ninja-build ccache pkg-config git
+  # libraries the system links
+  libopenscenegraph-dev zlib1g-dev libminizip-dev libsqlite3-dev libjsoncpp-dev
+  libcurl4-openssl-dev libopenctm-dev libcminpack-dev libfcl-dev libpugixml-dev
+  qt6-base-dev libqt6opengl6-dev libgl-dev
+  # the video encoder started as a child process
+  ffmpeg
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libcgal-dev
+  xvfb xauth libgl1-mesa-dri fonts-wqy-microhei sqlite3 assimp-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all ${#PACKAGES[@]} packages present"
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "setup: done"
