@@ -24,7 +24,7 @@
 #   strata_benchmark(Name SOURCES ... [LINK ...])
 #       A Google Benchmark program; built, not run by the test suite.
 #   strata_gbk(target)
-#       Narrow literals of the target become GBK bytes (-fexec-charset=GBK).
+#       Narrow literals of the target become GBK bytes (see the function).
 #   strata_add_tests()
 #       Adds the calling folder's tests/ when it exists and tests are on.
 #
@@ -81,8 +81,11 @@ function(_strata_common target)
   endif()
 endfunction()
 
+# The GB18030 table gives every character of GBK the same two bytes as GBK
+# does; it is used because the C++20 <chrono> header holds a "\u00b5s" literal
+# that GBK cannot encode, which would stop every GBK target that includes it.
 function(strata_gbk target)
-  target_compile_options(${target} PRIVATE -fexec-charset=GBK)
+  target_compile_options(${target} PRIVATE -fexec-charset=GB18030)
 endfunction()
 
 function(_strata_shared kind name)
