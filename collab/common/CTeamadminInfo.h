@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/TextCodec.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -46,13 +48,8 @@ static_assert(offsetof(CTeamadminInfo, LockState) == 284);
 // copies at most its size minus one bytes, never cutting a GBK character.
 template <std::size_t N>
 void SetInfoText(char (&field)[N], std::string_view text) {
-    std::size_t length = 0;
-    while (length < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[length]);
-        std::size_t step = (byte >= 0x81 && byte <= 0xFE && length + 1 < text.size()) ? 2 : 1;
-        if (text[length] == '\0' || length + step > N - 1) break;
-        length += step;
-    }
+    text = text.substr(0, text.find('\0'));
+    const std::size_t length = platform::gbkCutLength(text, N - 1);
     std::memset(field, 0, N);
     std::memcpy(field, text.data(), length);
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -40,7 +42,6 @@ protected:
         Restore("XDG_DATA_HOME", m_savedData);
         Restore("TMPDIR", m_savedTmp);
         std::error_code ec;
-        fs::permissions(DataFolder(), fs::perms::owner_all, ec);
         fs::remove_all(m_root, ec);
     }
 
@@ -385,14 +386,23 @@ TEST_F(LoginRecordTest, AnEarlierFormPasswordIsTakenAndDigestedOnTheNextSave) {
 }
 
 TEST_F(LoginRecordTest, AFailedSaveKeepsTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
     LoginParamRecord saved = Prepared(1);
     saved.SetServer("old");
     ASSERT_EQ(SaveLoginRecord(saved), 1);
-    fs::permissions(DataFolder(), fs::perms::owner_read | fs::perms::owner_exec);
+
+    // A file-size limit below the record's size makes the write fail.
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = original;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     saved.SetServer("new");
-    EXPECT_EQ(SaveLoginRecord(saved), 0);
-    fs::permissions(DataFolder(), fs::perms::owner_all);
+    const int result = SaveLoginRecord(saved);
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, 0);
+
     LoginParamRecord loaded = Prepared(1);
     ASSERT_EQ(LoadLoginRecord(loaded), 1);
     EXPECT_EQ(loaded.GetServer(), "old");
