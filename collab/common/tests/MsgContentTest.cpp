@@ -1,0 +1,270 @@
+#include "collab/common/CMsgContent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> Bytes(const unsigned char* data, std::size_t size) {
+    return std::vector<unsigned char>(data, data + size);
+}
+
+std::vector<unsigned char> Le32(uint32_t v) {
+    return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16),
+            static_cast<unsigned char>(v >> 24)};
+}
+
+bool AllZero(const unsigned char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(MsgContent, WorkedRequestIsByteExact) {
+    CAutoBuf block(1024);
+    std::memset(block.GetBuffer(), 0xCC, 1024);  // attaching must clear the block
+    CMsgContent msg(block);
+    int err = 0;
+    ASSERT_EQ(msg.SetMsgId(1025), 0);
+    ASSERT_EQ(msg.WriteString("abc", &err), 0);
+    uint32_t seven = 7;
+    ASSERT_EQ(msg.WriteBytes(&seven, 4, &err), 0);
+    EXPECT_EQ(err, 0);
+
+    const unsigned char* image = block.GetBuffer();
+    EXPECT_EQ(Bytes(image, 4), (std::vector<unsigned char>{0x01, 0x04, 0x00, 0x00}));
+    EXPECT_TRUE(AllZero(image + 4, 265)) << "lengths, flag and name stay zero until sent";
+    const std::vector<unsigned char> body = {0x03, 0x00, 0x00, 0x00, 0x61, 0x62, 0x63, 0x00,
+                                             0x04, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(Bytes(image + 269, body.size()), body);
+    EXPECT_TRUE(AllZero(image + 286, 1024 - 286));
+    EXPECT_EQ(msg.GetFifo().GetWritePosition(), 17u);
+
+    // The transport fills the lengths at send time: 256 + body.
+    ASSERT_EQ(msg.SetMsgLength(256 + 17), 0);
+    ASSERT_EQ(msg.SetTotalLength(256 + 17), 0);
+    EXPECT_EQ(Bytes(image + 4, 8), (std::vector<unsigned char>{0x11, 0x01, 0x00, 0x00, 0x11, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(msg.GetWireSize(), 286u);
+    EXPECT_EQ(msg.GetMsgId(), 1025);
+}
+
+TEST(MsgContent, FieldsReadBackInOrderAndAreWipedWhenTaken) {
+    CAutoBuf block(1024);
+    CMsgContent msg(block);
+    uint32_t seven = 7;
+    msg.WriteString("abc");
+    msg.WriteBytes(&seven, 4);
+    msg.WriteString("\xD6\xD0\xCE\xC4");  // GBK text passes as bytes
+
+    int err = 0;
+    EXPECT_EQ(msg.ReadString(&err), "abc");
+    EXPECT_TRUE(AllZero(block.GetBuffer() + 269, 7)) << "length and text of a taken text are wiped";
+    EXPECT_EQ(block.GetBuffer()[269 + 7], 0);
+    uint32_t value = 0;
+    EXPECT_EQ(msg.ReadBytes(&value, 4, &err), 0);
+    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(Bytes(block.GetBuffer() + 277, 4), Le32(4)) << "a byte field keeps its length";
+    EXPECT_TRUE(AllZero(block.GetBuffer() + 281, 4)) << "a byte field's data is wiped";
+    std::string text;
+    EXPECT_EQ(msg.ReadStringTo(text, &err), 0);
+    EXPECT_EQ(text, "\xD6\xD0\xCE\xC4");
+    EXPECT_EQ(err, 0);
+
+    // Nothing left to read.
+    EXPECT_EQ(msg.ReadBytes(&value, 4, &err), -1);
+    EXPECT_EQ(err, -1);
+    int err2 = 0;
+    EXPECT_EQ(msg.ReadString(&err2), "");
+    EXPECT_EQ(err2, -1);
+}
+
+TEST(MsgContent, BlocksTooSmallForAHeaderLeaveAMessageThatRefusesEverything) {
+    for (uint32_t size : {0u, 100u, 269u}) {
+        SCOPED_TRACE(size);
+        CAutoBuf block(size);
+        CMsgContent msg(block);
+        EXPECT_EQ(msg.GetHeader(), nullptr);
+        EXPECT_EQ(msg.SetMsgId(5), -1);
+        EXPECT_EQ(msg.GetMsgId(), -1);
+        EXPECT_EQ(msg.GetWireSize(), 0u);
+        int err = 0;
+        EXPECT_EQ(msg.WriteString("a", &err), -1);
+        EXPECT_EQ(err, -1);
+        uint32_t v = 1;
+        int err2 = 0;
+        EXPECT_EQ(msg.WriteBytes(&v, 4, &err2), -1);
+        EXPECT_EQ(err2, -1);
+        EXPECT_EQ(msg.ReadBytes(&v, 4), -1);
+        std::string s = "keep";
+        EXPECT_EQ(msg.ReadStringTo(s), -1);
+        EXPECT_EQ(s, "keep");
+        EXPECT_EQ(msg.GetOverflowFile().GetLength(), 0u);
+    }
+}
+
+TEST(MsgContent, RefusesEmptyAndMissingFields) {
+    CAutoBuf block(1024);
+    CMsgContent msg(block);
+    uint32_t v = 0;
+    int errEmpty = 0, errNull = 0, errZero = 0, errNeg = 0, errNullBytes = 0;
+    EXPECT_EQ(msg.WriteString("", &errEmpty), -1);
+    EXPECT_EQ(msg.WriteString(nullptr, &errNull), -1);
+    EXPECT_EQ(msg.WriteBytes(&v, 0, &errZero), -1);
+    EXPECT_EQ(msg.WriteBytes(&v, 0x80000000u, &errNeg), -1);
+    EXPECT_EQ(msg.WriteBytes(nullptr, 4, &errNullBytes), -1);
+    for (int e : {errEmpty, errNull, errZero, errNeg, errNullBytes}) EXPECT_EQ(e, -1);
+    EXPECT_EQ(msg.GetFifo().GetWritePosition(), 0u);
+    EXPECT_EQ(msg.ReadBytes(nullptr, 4), -1);
+    EXPECT_EQ(msg.ReadBytes(&v, 0), -1);
+}
+
+TEST(MsgContent, A1024ByteBlockHolds754BodyBytes) {
+    {
+        CAutoBuf block(1024);
+        CMsgContent msg(block);
+        EXPECT_EQ(msg.GetBodyCapacity(), 755u);
+        std::string text(749, 'x');
+        EXPECT_EQ(msg.WriteString(text.c_str()), 0);
+        EXPECT_EQ(msg.GetFifo().GetWritePosition(), 754u);
+        EXPECT_FALSE(msg.IsOverflowed());
+        EXPECT_EQ(block.GetBuffer()[1023], 0) << "the last byte of the block is never filled";
+    }
+    {
+        CAutoBuf block(1024);
+        CMsgContent msg(block);
+        std::string text(750, 'y');
+        int err = 0;
+        EXPECT_EQ(msg.WriteString(text.c_str(), &err), 0);
+        EXPECT_EQ(err, 0);
+        ASSERT_TRUE(msg.IsOverflowed());
+        const CRkMemFile& file = msg.GetOverflowFile();
+        ASSERT_EQ(file.GetLength(), 279u + 755u);
+        const unsigned char* image = file.GetBufferData();
+        EXPECT_TRUE(AllZero(image, 279)) << "packet header and header copy are reserved";
+        EXPECT_EQ(Bytes(image + 279, 4), Le32(750));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image + 283), 750), text);
+        EXPECT_EQ(image[283 + 750], 0);
+        EXPECT_TRUE(msg.GetFifo().IsDetached());
+
+        // The message takes no field after the one that overflowed.
+        EXPECT_EQ(msg.WriteString("more", &err), -1);
+        EXPECT_EQ(err, -1);
+        EXPECT_EQ(file.GetLength(), 279u + 755u);
+        uint32_t v = 0;
+        EXPECT_EQ(msg.ReadBytes(&v, 4), -1) << "an overflowed body is not read from the block";
+    }
+}
+
+TEST(MsgContent, OverflowMovesOnlyTheUnreadFieldsBeforeTheNewOne) {
+    CAutoBuf block(300);  // 31 body bytes
+    CMsgContent msg(block);
+    ASSERT_EQ(msg.WriteString("read"), 0);     // 9 bytes
+    ASSERT_EQ(msg.WriteString("unread"), 0);   // 11 bytes
+    EXPECT_EQ(msg.ReadString(), "read");
+    std::vector<unsigned char> big(40, 0xAB);
+    ASSERT_EQ(msg.WriteBytes(big.data(), 40), 0);
+
+    const CRkMemFile& file = msg.GetOverflowFile();
+    ASSERT_EQ(file.GetLength(), 279u + 11u + 45u);
+    const unsigned char* image = file.GetBufferData();
+    EXPECT_EQ(Bytes(image + 279, 4), Le32(6));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image + 283), 6), "unread");
+    EXPECT_EQ(Bytes(image + 290, 4), Le32(40));
+    EXPECT_EQ(Bytes(image + 294, 40), big);
+    EXPECT_EQ(image[334], 0);
+}
+
+TEST(MsgContent, AFailedReadMovesNothing) {
+    CAutoBuf block(1024);
+    CMsgContent msg(block);
+    const unsigned char three[3] = {1, 2, 0};  // holds a zero byte
+    msg.WriteBytes(three, 3);
+
+    uint32_t four = 0xFFFFFFFF;
+    int err = 0;
+    EXPECT_EQ(msg.ReadBytes(&four, 4, &err), -1);
+    EXPECT_EQ(err, -1);
+    EXPECT_EQ(four, 0xFFFFFFFFu);
+    std::string text = "unchanged";
+    EXPECT_EQ(msg.ReadStringTo(text), -1) << "a byte field with a zero byte is no text";
+    EXPECT_EQ(text, "unchanged");
+    EXPECT_EQ(msg.GetFifo().GetReadPosition(), 0u);
+
+    unsigned char got[3] = {};
+    EXPECT_EQ(msg.ReadBytes(got, 3), 0);
+    EXPECT_EQ(Bytes(got, 3), Bytes(three, 3));
+}
+
+TEST(MsgContent, APendingErrorStopsEveryOperation) {
+    CAutoBuf block(1024);
+    CMsgContent msg(block);
+    msg.WriteString("abc");
+
+    int err = -1;
+    EXPECT_EQ(msg.WriteString("x", &err), -1);
+    EXPECT_EQ(msg.GetFifo().GetWritePosition(), 8u) << "nothing appended";
+    EXPECT_EQ(msg.ReadString(&err), "");
+    EXPECT_EQ(msg.GetFifo().GetReadPosition(), 0u) << "nothing consumed";
+
+    int other = 7;
+    uint32_t v = 0;
+    EXPECT_EQ(msg.WriteBytes(&v, 4, &other), 7);
+    EXPECT_EQ(msg.ReadBytes(&v, 4, &other), 7);
+    std::string s;
+    EXPECT_EQ(msg.ReadStringTo(s, &other), 7);
+    EXPECT_EQ(other, 7);
+
+    // A series keeps its first failure.
+    int series = 0;
+    msg.WriteString("", &series);
+    msg.WriteString("fine", &series);
+    EXPECT_EQ(series, -1);
+    EXPECT_EQ(msg.GetFifo().GetWritePosition(), 8u);
+}
+
+TEST(MsgContent, DamagedFieldLengthsAreRefusedWithoutReadingPastTheBody) {
+    CAutoBuf block(400);
+    CMsgContent msg(block);
+    msg.WriteString("abcdef");
+    unsigned char* length = block.GetBuffer() + 269;
+    for (uint32_t bad : {7u, 200u, 0xFFFFFFF0u, 0u}) {
+        SCOPED_TRACE(bad);
+        length[0] = static_cast<unsigned char>(bad);
+        length[1] = static_cast<unsigned char>(bad >> 8);
+        length[2] = static_cast<unsigned char>(bad >> 16);
+        length[3] = static_cast<unsigned char>(bad >> 24);
+        std::string text;
+        EXPECT_EQ(msg.ReadStringTo(text), -1);
+        std::vector<unsigned char> dest(8);
+        EXPECT_EQ(msg.ReadBytes(dest.data(), bad == 0 ? 1 : (bad > 8 ? 8 : bad)), -1);
+        EXPECT_EQ(msg.GetFifo().GetReadPosition(), 0u);
+    }
+    // A shorter stored length than the text is no text either.
+    length[0] = 3;
+    length[1] = length[2] = length[3] = 0;
+    std::string text;
+    EXPECT_EQ(msg.ReadStringTo(text), -1);
+}
+
+TEST(MsgContent, FileAttributesStartSetAndAreStored) {
+    CAutoBuf block(1024);
+    CMsgContent msg(block);
+    EXPECT_EQ(msg.GetFirstFileFlag(), 1);
+    EXPECT_EQ(msg.GetSecondFileFlag(), 1);
+    EXPECT_STREQ(msg.GetLocalFile(), "");
+    EXPECT_EQ(msg.SetLocalFile(nullptr, 0), -1);
+    std::string longName(2000, 'p');
+    EXPECT_EQ(msg.SetLocalFile(longName.c_str(), 0), 0);
+    EXPECT_EQ(std::strlen(msg.GetLocalFile()), 1024u);
+    EXPECT_EQ(msg.GetSecondFileFlag(), 0);
+    EXPECT_EQ(msg.SetLocalFile("/tmp/a.dat", 1), 0);
+    EXPECT_STREQ(msg.GetLocalFile(), "/tmp/a.dat");
+    msg.SetFirstFileFlag(0);
+    EXPECT_EQ(msg.GetFirstFileFlag(), 0);
+}
