@@ -81,11 +81,13 @@ char* CStrFunLib::TokenizeKeepEmpty(char* text, const char* delimiters) {
 }
 
 int CStrFunLib::SplitToStrings(char* text, std::vector<std::string>& items, int last) {
-    std::size_t index = 0;
-    for (char* piece = TokenizeKeepEmpty(text, ",\n"); piece != nullptr; piece = TokenizeKeepEmpty(nullptr, ",\n")) {
-        if (index >= items.size() || static_cast<int64_t>(index) > static_cast<int64_t>(last) + 1) break;
-        items[index++] = piece;
-        if (static_cast<int64_t>(index) > static_cast<int64_t>(last) + 1) break;
+    const int64_t lastIndex = static_cast<int64_t>(last) + 1;
+    char* piece = TokenizeKeepEmpty(text, ",\n");
+    for (std::size_t index = 0; piece != nullptr && index < items.size(); ++index) {
+        items[index] = piece;
+        // Stop at index last + 1, or at the end of the caller's array.
+        if (static_cast<int64_t>(index) >= lastIndex || index + 1 == items.size()) break;
+        piece = TokenizeKeepEmpty(nullptr, ",\n");
     }
     return 1;
 }

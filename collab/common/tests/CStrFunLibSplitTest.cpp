@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -28,6 +29,18 @@ TEST(CStrFunLibSplit, TokenizeKeepsEmptyPieces) {
     EXPECT_THAT(tokenize("a,", ","), ElementsAre("a"));
     EXPECT_THAT(tokenize("", ","), IsEmpty());
     EXPECT_THAT(tokenize("x\ny,z", ",\n"), ElementsAre("x", "y", "z"));
+}
+
+TEST(CStrFunLibSplit, TokenizingOnAnotherThreadDoesNotDisturbThisOne) {
+    std::string mine = "a,b,c";
+    ASSERT_STREQ(CStrFunLib::TokenizeKeepEmpty(mine.data(), ","), "a");
+    Strings theirs;
+    std::thread other([&theirs] { theirs = tokenize("x,y", ","); });
+    other.join();
+    EXPECT_THAT(theirs, ElementsAre("x", "y"));
+    EXPECT_STREQ(CStrFunLib::TokenizeKeepEmpty(nullptr, ","), "b");
+    EXPECT_STREQ(CStrFunLib::TokenizeKeepEmpty(nullptr, ","), "c");
+    EXPECT_EQ(CStrFunLib::TokenizeKeepEmpty(nullptr, ","), nullptr);
 }
 
 TEST(CStrFunLibSplit, SplitToStringsStopsAfterLastPlusOneAndNeverPastTheArray) {
