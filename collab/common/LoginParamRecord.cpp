@@ -2,6 +2,7 @@
 
 #include "collab/common/CMD5.h"
 #include "collab/common/MsgByteOrder.h"
+#include "platform/os/CrtRandom.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 
@@ -17,16 +18,11 @@
 
 namespace {
 
-// The C run-time's 15-bit generator (values 0 to 32767), one state per
-// thread, so that the filler follows the same sequence for the same seed.
-thread_local uint32_t t_randState = 1;
+// The filler follows the C run-time's generator, so the same seed gives the
+// same bytes.
+void SeedRandom(uint32_t seed) { platform::crtSrand(seed); }
 
-void SeedRandom(uint32_t seed) { t_randState = seed; }
-
-int NextRandom() {
-    t_randState = t_randState * 214013u + 2531011u;
-    return static_cast<int>((t_randState >> 16) & 0x7FFF);
-}
+int NextRandom() { return platform::crtRand(); }
 
 // The text of a slot: up to its terminator, never past the slot.
 std::string SlotText(const unsigned char* payload, uint32_t offset, uint32_t width) {

@@ -76,3 +76,13 @@ TEST(Folders, PathFromTextAcceptsBackslashes) {
     EXPECT_EQ(platform::pathFromText("Context\\Materials\\a.json"), "Context/Materials/a.json");
     EXPECT_EQ(platform::pathFromText("a/b\\c"), "a/b/c");
 }
+
+TEST(Folders, TestsSeeTheBuildsVariables) {
+    // Every test binary is started with these, whatever folder it runs in.
+    for (const char* name : {"STRATA_SOURCE_DIR", "STRATA_TEST_DATA", "STRATA_BIN_DIR"}) {
+        const char* value = std::getenv(name);
+        ASSERT_NE(value, nullptr) << name;
+        EXPECT_TRUE(std::filesystem::is_directory(value) || std::string(name) == "STRATA_TEST_DATA") << name;
+    }
+    EXPECT_EQ(std::filesystem::path(std::getenv("STRATA_BIN_DIR")), platform::programFolder());
+}
