@@ -51,6 +51,19 @@ TEST_F(LocalDbProject, InsertWritesEveryColumnInItsForm) {
     expectSameProject(back, project);  // O'Neil and the epoch come back unchanged
 }
 
+TEST_F(LocalDbProject, AStrayLeadByteBeforeAQuoteCannotSwallowIt) {
+    // A text that ends in the first byte of a double-byte character, followed
+    // by the value's closing quote and another value.
+    RkSn_ProjectRec project = makeProject("P1", "PID1", "ab\x81");
+    std::strcpy(project.ProjectBH, "\x81', 'x");
+    ASSERT_EQ(LocalDb::InsertOneRkSn_Project(&project), 1);
+    RkSn_ProjectRec back;
+    ASSERT_EQ(LocalDb::GetRkSn_ProjectByItemID("P1", &back), 1);
+    EXPECT_STREQ(back.ProjectName, "ab?");
+    EXPECT_STREQ(back.ProjectBH, "?', 'x");
+    EXPECT_STREQ(back.ProjectAddress, project.ProjectAddress);
+}
+
 TEST_F(LocalDbProject, LoadByCondition) {
     const RkSn_ProjectRec rows[] = {makeProject("P1", "A", "一"), makeProject("P2", "A", "二"),
                                     makeProject("P3", "A", "三"), makeProject("P4", "B", "四")};
