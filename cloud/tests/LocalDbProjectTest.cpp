@@ -146,12 +146,16 @@ TEST_F(LocalDbProject, FirstRowSelectionAndItemIdOperations) {
     EXPECT_EQ(LocalDb::SelectRkSn_ProjectFields("Nope", "1=1", &result, "", &error), 0);
     EXPECT_EQ(error, 1);
 
+    takeStatements();
     EXPECT_EQ(LocalDb::DelRkSn_ProjectByItemID("P1"), 1);
+    EXPECT_EQ(takeStatements(), std::vector<std::string>({"delete from RkSn_Project where ItemID='P1'"}));
     EXPECT_EQ(LocalDb::GetRkSn_ProjectByItemID("P1", &first), 0);
     EXPECT_EQ(LocalDb::GetRkSn_ProjectByItemID("P2", &first), 1);
     EXPECT_EQ(LocalDb::DelRkSn_ProjectByItemID("x' or '1'='1"), 1);  // a quoted value, matching nothing
     EXPECT_EQ(rawText("SELECT count(*) FROM RkSn_Project"), "1");
+    takeStatements();
     EXPECT_EQ(LocalDb::DelRkSn_ProjectByCnd("ProjectId='A'"), 1);
+    EXPECT_EQ(takeStatements(), std::vector<std::string>({"delete from RkSn_Project where ProjectId='A'"}));
     EXPECT_EQ(rawText("SELECT count(*) FROM RkSn_Project"), "0");
     EXPECT_EQ(LocalDb::DelRkSn_ProjectByCnd("no such column=1"), 0);
 }
