@@ -1,0 +1,446 @@
+#include "cloud/localdb/LocalData.h"
+
+#include "cloud/schema/RkSnFields.h"
+
+#include "platform/os/Folders.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/TextCodec.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+using LocalDB::LocalDBErrorStatus;
+
+namespace {
+
+// A number read from text in the C form whatever the process locale is:
+// leading blanks skipped, then a decimal real; 0 when there is none.
+double parseReal(const std::string& text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    if (pos < text.size() && text[pos] == '+') ++pos;
+    double value = 0.0;
+    auto [end, ec] = std::from_chars(text.data() + pos, text.data() + text.size(), value);
+    (void)end;
+    return ec == std::errc() ? value : 0.0;
+}
+
+int32_t clampToInt32(double value) {
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(value);
+}
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+// Compiles the first statement of `utf8` and makes sure nothing but blanks,
+// semicolons and comments follows it.
+LocalDBErrorStatus prepareSingle(sqlite3* db, const std::string& utf8, sqlite3_stmt** out) {
+    *out = nullptr;
+    const char* tail = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, utf8.c_str(), static_cast<int>(utf8.size()), &statement, &tail) != SQLITE_OK ||
+        statement == nullptr) {
+        sqlite3_finalize(statement);
+        return LocalDB::eStatementFailed;
+    }
+    const char* end = utf8.c_str() + utf8.size();
+    while (tail && tail < end) {
+        sqlite3_stmt* next = nullptr;
+        const char* nextTail = nullptr;
+        int rc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &next, &nextTail);
+        bool another = rc != SQLITE_OK || next != nullptr;
+        sqlite3_finalize(next);
+        if (another) {
+            sqlite3_finalize(statement);
+            return LocalDB::eMultipleStatements;
+        }
+        if (nextTail == tail) {
+            break;
+        }
+        tail = nextTail;
+    }
+    *out = statement;
+    return LocalDB::eOk;
+}
+
+std::filesystem::path pathOfGbk(const std::string& gbk) {
+    return platform::pathFromText(platform::gbkToUtf8(gbk));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- RESLOC
+
+int RESLOC::GetRecordCount() const {
+    return m_rowCount;
+}
+
+int RESLOC::GetFieldCount() const {
+    return static_cast<int>(m_columns.size());
+}
+
+int RESLOC::MoveFirst() {
+    m_nCurRow = m_rowCount > 0 ? 0 : -1;
+    return m_rowCount > 0 ? 1 : 0;
+}
+
+int RESLOC::MoveNext() {
+    if (m_nCurRow >= 0 && m_nCurRow < m_rowCount) {
+        ++m_nCurRow;
+    }
+    return m_nCurRow >= 0 && m_nCurRow < m_rowCount ? 1 : 0;
+}
+
+void RESLOC::Clear() {
+    m_columns.clear();
+    m_cells.clear();
+    m_rowCount = 0;
+    m_nCurRow = -1;
+}
+
+int RESLOC::columnIndex(const std::string& column) const {
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (rkSnEqualsNoCase(m_columns[i], column)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+const RESLOC::Cell* RESLOC::cell(int row, const std::string& column) const {
+    int index = columnIndex(column);
+    if (index < 0 || row < 0 || row >= m_rowCount) {
+        return nullptr;
+    }
+    return &m_cells[static_cast<std::size_t>(row) * m_columns.size() + static_cast<std::size_t>(index)];
+}
+
+std::string RESLOC::operator[](const std::string& column) const {
+    const Cell* value = cell(m_nCurRow, column);
+    return value && !value->isNull ? value->text : std::string();
+}
+
+double RESLOC::_dabl(int row, const std::string& column) const {
+    const Cell* value = cell(row, column);
+    if (!value || value->isNull) {
+        return 0.0;
+    }
+    return value->isNumber ? value->number : parseReal(value->text);
+}
+
+OleDateTime RESLOC::_time(int row, const std::string& column) const {
+    const Cell* value = cell(row, column);
+    if (!value || value->isNull) {
+        OleDateTime none;
+        none.m_status = OleDateTime::null;
+        return none;
+    }
+    if (value->isNumber) {
+        OleDateTime wrong;
+        wrong.m_status = OleDateTime::invalid;
+        return wrong;
+    }
+    return OleDateTime::fromText(value->text);
+}
+
+int32_t RESLOC::FirstValueAsInt() const {
+    if (m_rowCount < 1 || m_columns.empty()) {
+        return 0;
+    }
+    const Cell& value = m_cells.front();
+    if (value.isNull) {
+        return 0;
+    }
+    return clampToInt32(value.isNumber ? value.number : parseReal(value.text));
+}
+
+// ---------------------------------------------------------------- CLocalData
+
+CLocalData::CLocalData() = default;
+
+CLocalData::~CLocalData() {
+    for (auto& entry : m_connections) {
+        sqlite3_close_v2(entry.second);
+    }
+}
+
+sqlite3* CLocalData::connection(const std::string& key) const {
+    auto found = m_connections.find(key);
+    return found == m_connections.end() ? nullptr : found->second;
+}
+
+void CLocalData::observe(const std::string& sql, const std::string& key) const {
+    if (m_observer) {
+        m_observer(sql, key);
+    }
+}
+
+CLocalData::StatementObserver CLocalData::SetStatementObserver(StatementObserver observer) {
+    StatementObserver previous = std::move(m_observer);
+    m_observer = std::move(observer);
+    return previous;
+}
+
+LocalDBErrorStatus CLocalData::OpenDB(const std::string& name) {
+    if (connection(name)) {
+        return LocalDB::eOk;
+    }
+    const std::filesystem::path path = pathOfGbk(name);
+    if (name.empty() || !std::filesystem::is_regular_file(path)) {
+        return LocalDB::eOpenFailed;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return LocalDB::eOpenFailed;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    // Reading the catalogue tells a database from any other file.
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return LocalDB::eOpenFailed;
+    }
+    m_connections[name] = db;
+    return LocalDB::eOk;
+}
+
+LocalDBErrorStatus CLocalData::CloseDB(const std::string& name) {
+    auto found = m_connections.find(name);
+    if (found == m_connections.end()) {
+        return LocalDB::eNotOpen;
+    }
+    sqlite3_close_v2(found->second);
+    m_connections.erase(found);
+    return LocalDB::eOk;
+}
+
+LocalDBErrorStatus CLocalData::ExecuteSQL(const std::string& sql, const std::string& key) {
+    observe(sql, key);
+    sqlite3* db = connection(key);
+    if (!db) {
+        return LocalDB::eNotOpen;
+    }
+    sqlite3_stmt* raw = nullptr;
+    LocalDBErrorStatus status = prepareSingle(db, platform::gbkToUtf8(sql), &raw);
+    if (status != LocalDB::eOk) {
+        return status;
+    }
+    std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(raw);
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    }
+    return rc == SQLITE_DONE ? LocalDB::eOk : LocalDB::eStatementFailed;
+}
+
+LocalDBErrorStatus CLocalData::SelectSQL(const std::string& sql, RESLOC& result, const std::string& key) {
+    result.Clear();
+    observe(sql, key);
+    sqlite3* db = connection(key);
+    if (!db) {
+        return LocalDB::eNotOpen;
+    }
+    sqlite3_stmt* raw = nullptr;
+    LocalDBErrorStatus status = prepareSingle(db, platform::gbkToUtf8(sql), &raw);
+    if (status != LocalDB::eOk) {
+        return status;
+    }
+    std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(raw);
+    const int columnCount = sqlite3_column_count(statement.get());
+    if (columnCount <= 0) {
+        return LocalDB::eStatementFailed;
+    }
+    std::vector<std::string> columns;
+    for (int i = 0; i < columnCount; ++i) {
+        const char* name = sqlite3_column_name(statement.get(), i);
+        columns.push_back(platform::utf8ToGbk(name ? name : ""));
+    }
+    std::vector<RESLOC::Cell> cells;
+    int rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        for (int i = 0; i < columnCount; ++i) {
+            RESLOC::Cell value;
+            switch (sqlite3_column_type(statement.get(), i)) {
+            case SQLITE_NULL:
+                break;
+            case SQLITE_INTEGER:
+                value.isNull = false;
+                value.isNumber = true;
+                value.number = static_cast<double>(sqlite3_column_int64(statement.get(), i));
+                value.text = std::to_string(sqlite3_column_int64(statement.get(), i));
+                break;
+            case SQLITE_FLOAT: {
+                value.isNull = false;
+                value.isNumber = true;
+                value.number = sqlite3_column_double(statement.get(), i);
+                const unsigned char* text = sqlite3_column_text(statement.get(), i);
+                value.text = text ? reinterpret_cast<const char*>(text) : "";
+                break;
+            }
+            case SQLITE_BLOB: {
+                value.isNull = false;
+                const void* bytes = sqlite3_column_blob(statement.get(), i);
+                int size = sqlite3_column_bytes(statement.get(), i);
+                value.text.assign(static_cast<const char*>(bytes), bytes ? static_cast<std::size_t>(size) : 0);
+                break;
+            }
+            default: {
+                value.isNull = false;
+                const unsigned char* text = sqlite3_column_text(statement.get(), i);
+                int size = sqlite3_column_bytes(statement.get(), i);
+                value.text = platform::utf8ToGbk(
+                    std::string_view(reinterpret_cast<const char*>(text), text ? static_cast<std::size_t>(size) : 0));
+                break;
+            }
+            }
+            cells.push_back(std::move(value));
+        }
+        ++rows;
+    }
+    if (rc != SQLITE_DONE) {
+        return LocalDB::eStatementFailed;
+    }
+    result.m_columns = std::move(columns);
+    result.m_cells = std::move(cells);
+    result.m_rowCount = rows;
+    return LocalDB::eOk;
+}
+
+LocalDBErrorStatus CLocalData::BeginTransaction(const std::string& key) {
+    sqlite3* db = connection(key);
+    if (!db) {
+        return LocalDB::eNotOpen;
+    }
+    return sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK ? LocalDB::eOk
+                                                                             : LocalDB::eStatementFailed;
+}
+
+LocalDBErrorStatus CLocalData::CommitTransaction(const std::string& key) {
+    sqlite3* db = connection(key);
+    if (!db) {
+        return LocalDB::eNotOpen;
+    }
+    return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? LocalDB::eOk
+                                                                              : LocalDB::eStatementFailed;
+}
+
+LocalDBErrorStatus CLocalData::DownloadFileFromDB(const std::string& select, const std::string& localPath,
+                                                  const std::string& key) {
+    sqlite3* db = connection(key);
+    if (!db) {
+        return LocalDB::eNotOpen;
+    }
+    sqlite3_stmt* raw = nullptr;
+    LocalDBErrorStatus status = prepareSingle(db, platform::gbkToUtf8(select), &raw);
+    if (status != LocalDB::eOk) {
+        return status;
+    }
+    std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(raw);
+    if (!sqlite3_stmt_readonly(statement.get())) {
+        return LocalDB::eStatementFailed;
+    }
+    int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW) {
+        return rc == SQLITE_DONE ? LocalDB::eNoData : LocalDB::eStatementFailed;
+    }
+    if (sqlite3_column_type(statement.get(), 0) == SQLITE_NULL) {
+        return LocalDB::eNoData;
+    }
+    const void* bytes = sqlite3_column_blob(statement.get(), 0);
+    const int size = sqlite3_column_bytes(statement.get(), 0);
+    std::string_view content(static_cast<const char*>(bytes), bytes ? static_cast<std::size_t>(size) : 0);
+    return platform::writeFileReplacing(pathOfGbk(localPath), content) ? LocalDB::eOk : LocalDB::eFileFailed;
+}
+
+LocalDBErrorStatus CLocalData::UpdateFileToDB(const std::string& select, const std::string& column,
+                                              const std::string& localPath, const std::string& key) {
+    sqlite3* db = connection(key);
+    if (!db) {
+        return LocalDB::eNotOpen;
+    }
+    if (!rkSnIsPlainName(column)) {
+        return LocalDB::eStatementFailed;
+    }
+    // Read the file first, within the largest value the database accepts.
+    const std::filesystem::path path = pathOfGbk(localPath);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    const auto limit = static_cast<std::uintmax_t>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1));
+    if (error || size > limit) {
+        return LocalDB::eFileFailed;
+    }
+    std::string content(static_cast<std::size_t>(size), '\0');
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !in.read(content.data(), static_cast<std::streamsize>(content.size()))) {
+        return LocalDB::eFileFailed;
+    }
+
+    // The rows to fill are those the query yields, found by their row ids.
+    std::string utf8 = platform::gbkToUtf8(select);
+    std::size_t start = utf8.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || utf8.size() - start < 6 ||
+        !rkSnEqualsNoCase(utf8.substr(start, 6), "select")) {
+        return LocalDB::eStatementFailed;
+    }
+    utf8.insert(start + 6, " rowid AS strata_row_id_,");
+    sqlite3_stmt* raw = nullptr;
+    LocalDBErrorStatus status = prepareSingle(db, utf8, &raw);
+    if (status != LocalDB::eOk) {
+        return status;
+    }
+    std::unique_ptr<sqlite3_stmt, StatementDeleter> query(raw);
+    const char* table = sqlite3_column_count(query.get()) > 1 ? sqlite3_column_table_name(query.get(), 1) : nullptr;
+    if (!sqlite3_stmt_readonly(query.get()) || !table) {
+        return LocalDB::eStatementFailed;
+    }
+    const std::string tableName = table;
+    std::vector<sqlite3_int64> rowIds;
+    int rc;
+    while ((rc = sqlite3_step(query.get())) == SQLITE_ROW) {
+        rowIds.push_back(sqlite3_column_int64(query.get(), 0));
+    }
+    if (rc != SQLITE_DONE) {
+        return LocalDB::eStatementFailed;
+    }
+    if (rowIds.empty()) {
+        return LocalDB::eNoData;
+    }
+    std::string quotedTable;
+    for (char c : tableName) {
+        quotedTable += c;
+        if (c == '"') quotedTable += '"';
+    }
+    const std::string update = "UPDATE \"" + quotedTable + "\" SET \"" + column + "\"=?1 WHERE rowid=?2";
+    sqlite3_stmt* rawUpdate = nullptr;
+    if (sqlite3_prepare_v2(db, update.c_str(), -1, &rawUpdate, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(rawUpdate);
+        return LocalDB::eStatementFailed;
+    }
+    std::unique_ptr<sqlite3_stmt, StatementDeleter> write(rawUpdate);
+    for (sqlite3_int64 rowId : rowIds) {
+        sqlite3_reset(write.get());
+        sqlite3_bind_blob64(write.get(), 1, content.data(), content.size(), SQLITE_STATIC);
+        sqlite3_bind_int64(write.get(), 2, rowId);
+        if (sqlite3_step(write.get()) != SQLITE_DONE) {
+            return LocalDB::eStatementFailed;
+        }
+    }
+    return LocalDB::eOk;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "cloud/localdb/LocalDbTable.h"
+#include "cloud/schema/RkSnRecords.h"
+
+#include <cstdint>
+#include <string>
+
+// The named operations of every cloud-data table on the local database, one
+// family per table, each function named after its operation and table
+// (LocalDb::LoadRkSn_ProjectByCnd). Every table has the eleven below; the
+// task-work view has only the five reading ones. Told for a table T with row
+// record TRec:
+//
+//   ReadTRow(rec, res)        fills rec from the current row of res; returns 1.
+//   InsertOneT(rec)           inserts one row; 1 on success, 0 on failure.
+//   InsertMultT(recs, n)      inserts n rows in one transaction, stopping at the
+//                             first failure (earlier rows stay); 1 when all went
+//                             in, 0 otherwise and for n of 0 or less.
+//   LoadTByCnd(cnd, count, table, err)
+//                             returns a new array (release with delete[]) of the
+//                             rows where cnd holds, or null for none or a failure;
+//                             *count gets the number of rows, *err 1 for a failed
+//                             select, else 0. `table` replaces T in the FROM
+//                             clause when not empty.
+//   GetTopTByCnd(cnd, rec, table, err)
+//                             reads the first row where cnd holds; 1 when a row was
+//                             read, else 0 with rec untouched.
+//   SelectTFields(fields, cnd, res, table, err)
+//                             runs "select fields from T where cnd" into the caller's
+//                             res; returns the number of rows, 0 on failure.
+//   GetTByItemID(id, rec, table, err)
+//                             reads the row whose ItemID is id, as GetTopTByCnd.
+//   DelTByItemID(id)          deletes the row whose ItemID is id; 1 or 0.
+//   DelTByCnd(cnd)            deletes the rows where cnd holds; 1 or 0.
+//   UpdateOneT(rec, fields)   sets the listed columns (all but ItemID for an empty
+//                             list) of the row with rec's ItemID; 1 or 0.
+//   UpdateTByCnd(set, cnd)    runs "update T set <set> where <cnd>"; 1 or 0.
+
+namespace LocalDb {
+
+#define LOCALDB_READ_FAMILY(T)                                                                             \
+    int32_t Read##T##Row(T##Rec* rec, RESLOC* res);                                                        \
+    T##Rec* Load##T##ByCnd(std::string cnd, int32_t* count, std::string table = std::string(),             \
+                           int32_t* err = nullptr);                                                        \
+    int32_t GetTop##T##ByCnd(std::string cnd, T##Rec* rec, std::string table = std::string(),              \
+                             int32_t* err = nullptr);                                                      \
+    int32_t Select##T##Fields(std::string fields, std::string cnd, RESLOC* res,                            \
+                              std::string table = std::string(), int32_t* err = nullptr);                  \
+    int32_t Get##T##ByItemID(std::string itemId, T##Rec* rec, std::string table = std::string(),           \
+                             int32_t* err = nullptr);
+
+#define LOCALDB_WRITE_FAMILY(T)                                     \
+    int32_t InsertOne##T(const T##Rec* rec);                        \
+    int32_t InsertMult##T(const T##Rec* recs, int32_t n);           \
+    int32_t Del##T##ByItemID(std::string itemId);                   \
+    int32_t Del##T##ByCnd(std::string cnd);                         \
+    int32_t UpdateOne##T(const T##Rec* rec, std::string fields);    \
+    int32_t Update##T##ByCnd(std::string setClause, std::string cnd);
+
+#define RKSN_TABLE(T) LOCALDB_READ_FAMILY(T) LOCALDB_WRITE_FAMILY(T)
+#define RKSN_VIEW(T) LOCALDB_READ_FAMILY(T)
+#define RKSN_TEXT(Name, Width)
+#define RKSN_INT(Name)
+#define RKSN_REAL(Name)
+#define RKSN_TIME(Name)
+#define RKSN_END(T)
+#include "cloud/schema/RkSnTables.def"
+
+#undef LOCALDB_READ_FAMILY
+#undef LOCALDB_WRITE_FAMILY
+
+}  // namespace LocalDb

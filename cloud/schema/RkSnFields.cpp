@@ -1,0 +1,148 @@
+#include "cloud/schema/RkSnFields.h"
+
+#include "platform/os/TextCodec.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+const char* fieldAt(const void* record, const RkSnColumn& column) {
+    return static_cast<const char*>(record) + column.offset;
+}
+
+char* fieldAt(void* record, const RkSnColumn& column) {
+    return static_cast<char*>(record) + column.offset;
+}
+
+}  // namespace
+
+std::string_view rkSnGetText(const void* record, const RkSnColumn& column) {
+    const char* field = fieldAt(record, column);
+    return std::string_view(field, strnlen(field, column.width));
+}
+
+void rkSnSetText(void* record, const RkSnColumn& column, std::string_view gbk) {
+    char* field = fieldAt(record, column);
+    const std::size_t length = platform::gbkCutLength(gbk, column.width - 1);
+    std::memset(field, 0, column.width);
+    std::memcpy(field, gbk.data(), length);
+}
+
+int32_t rkSnGetInt(const void* record, const RkSnColumn& column) {
+    int32_t value;
+    std::memcpy(&value, fieldAt(record, column), sizeof value);
+    return value;
+}
+
+void rkSnSetInt(void* record, const RkSnColumn& column, int32_t value) {
+    std::memcpy(fieldAt(record, column), &value, sizeof value);
+}
+
+double rkSnGetReal(const void* record, const RkSnColumn& column) {
+    double value;
+    std::memcpy(&value, fieldAt(record, column), sizeof value);
+    return value;
+}
+
+void rkSnSetReal(void* record, const RkSnColumn& column, double value) {
+    std::memcpy(fieldAt(record, column), &value, sizeof value);
+}
+
+std::string rkSnSqlText(std::string_view gbk) {
+    // A GBK trail byte is never 0x27, so the quotes are found byte by byte.
+    std::string literal;
+    literal.reserve(gbk.size() + 2);
+    literal += '\'';
+    for (char c : gbk) {
+        literal += c;
+        if (c == '\'') {
+            literal += '\'';
+        }
+    }
+    literal += '\'';
+    return literal;
+}
+
+std::string rkSnSqlInteger(int32_t value) {
+    char buffer[16];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)ec;
+    return std::string(buffer, end);
+}
+
+std::string rkSnSqlReal(double value) {
+    if (!std::isfinite(value)) {
+        // printf's spelling; the statement that holds it fails, as it would have.
+        return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
+    }
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (ec != std::errc()) {
+        return "0.000000";
+    }
+    return std::string(buffer, end);
+}
+
+int32_t rkSnParseInt(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r' ||
+                                 text[pos] == '\v' || text[pos] == '\f')) {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    int64_t value = 0;
+    const int64_t cap = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + (text[pos] - '0');
+        if (value > cap) {
+            value = cap;
+        }
+        ++pos;
+    }
+    if (negative) {
+        value = -value;
+    }
+    if (value > std::numeric_limits<int32_t>::max()) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(value);
+}
+
+bool rkSnIsPlainName(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        bool digit = c >= '0' && c <= '9';
+        if (!letter && !(digit && i > 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool rkSnEqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,108 @@
+#include "LocalDbFixture.h"
+
+#include "platform/os/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(LocalData, OpensOnlyExistingDatabaseFiles) {
+    const std::filesystem::path folder = makeTempFolder();
+    CLocalData data;
+    EXPECT_NE(data.OpenDB((folder / "missing.db").string()), LocalDB::eOk);
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing.db"));
+    writeFile(folder / "text.db", std::string(4096, 'x'));
+    EXPECT_NE(data.OpenDB((folder / "text.db").string()), LocalDB::eOk);
+    EXPECT_NE(data.OpenDB(""), LocalDB::eOk);
+    EXPECT_EQ(data.CloseDB((folder / "text.db").string()), LocalDB::eNotOpen);
+    RESLOC result;
+    EXPECT_EQ(data.SelectSQL("select 1", result, "nothing open"), LocalDB::eNotOpen);
+    EXPECT_EQ(result.GetFieldCount(), 0);
+    EXPECT_EQ(data.ExecuteSQL("delete from RkSn_Project where 1=1", "nothing open"), LocalDB::eNotOpen);
+    std::filesystem::remove_all(folder);
+}
+
+using LocalDataFixture = LocalDbFixture;
+
+TEST_F(LocalDataFixture, RunsExactlyOneStatement) {
+    rawExec("INSERT INTO RkSn_Project (ItemID) VALUES ('P1')");
+    EXPECT_EQ(LocalDb::ExecuteSQL("delete from RkSn_Project; drop table RkSn_Project"), 0);
+    EXPECT_EQ(rawText("SELECT count(*) FROM RkSn_Project"), "1");
+    RESLOC result;
+    EXPECT_EQ(g_localData.SelectSQL("select ItemID from RkSn_Project; delete from RkSn_Project", result,
+                                    g_szLocalDbName),
+              LocalDB::eMultipleStatements);
+    EXPECT_EQ(result.GetFieldCount(), 0);
+    EXPECT_EQ(rawText("SELECT count(*) FROM RkSn_Project"), "1");
+    // A closing semicolon, blanks or a comment after the one statement are fine.
+    EXPECT_EQ(LocalDb::ExecuteSQL("update RkSn_Project set Notes='a;b' where ItemID='P1'; "), 1);
+    EXPECT_EQ(LocalDb::ExecuteSQL("update RkSn_Project set ServerPort=1 where ItemID='P1' -- done"), 1);
+    EXPECT_EQ(rawText("SELECT Notes FROM RkSn_Project"), "a;b");
+    EXPECT_EQ(LocalDb::ExecuteSQL(""), 0);
+    EXPECT_EQ(LocalDb::ExecuteSQL("not sql at all"), 0);
+}
+
+TEST_F(LocalDataFixture, ResultSetReadsValuesByColumnName) {
+    rawExec(platform::gbkToUtf8("INSERT INTO RkSn_Model (ItemID, ModelName, Version, SortXH, CreateTime) "
+                                "VALUES ('M1', '模型一', 7, 2.5, '2023-11-15 06:13:20'), ('M2', NULL, NULL, NULL, 'junk')"));
+    RESLOC result;
+    ASSERT_EQ(g_localData.SelectSQL("select * from RkSn_Model order by ItemID", result, g_szLocalDbName), LocalDB::eOk);
+    EXPECT_EQ(result.GetRecordCount(), 2);
+    EXPECT_EQ(result.GetFieldCount(), 14);
+    EXPECT_EQ(result["ItemID"], "");  // no current row yet
+    ASSERT_EQ(result.MoveFirst(), 1);
+    EXPECT_EQ(result["itemid"], "M1");
+    EXPECT_EQ(result["ModelName"], "模型一");  // GBK on this side
+    EXPECT_EQ(result["Version"], "7");
+    EXPECT_EQ(result["NoSuchColumn"], "");
+    EXPECT_DOUBLE_EQ(result._dabl(result.m_nCurRow, "SortXH"), 2.5);
+    OleDateTime time = result._time(result.m_nCurRow, "CreateTime");
+    EXPECT_EQ(time.m_status, OleDateTime::valid);
+    EXPECT_EQ(LocalDb::GetRowTime(time), 1700000000);
+    ASSERT_EQ(result.MoveNext(), 1);
+    EXPECT_EQ(result["ModelName"], "");
+    EXPECT_EQ(result._dabl(result.m_nCurRow, "SortXH"), 0.0);
+    EXPECT_EQ(result._time(result.m_nCurRow, "CreateTime").m_status, OleDateTime::invalid);
+    EXPECT_EQ(result._time(result.m_nCurRow, "ModTime").m_status, OleDateTime::null);
+    EXPECT_EQ(result.MoveNext(), 0);
+    EXPECT_EQ(result._dabl(5, "SortXH"), 0.0);
+    // The text is stored as UTF-8.
+    EXPECT_EQ(rawText("SELECT ModelName FROM RkSn_Model WHERE ItemID='M1'"), platform::gbkToUtf8("模型一"));
+}
+
+TEST_F(LocalDataFixture, StoresAndFetchesFileContents) {
+    rawExec("CREATE TABLE Files (ItemID TEXT, Data BLOB)");
+    rawExec("INSERT INTO Files VALUES ('a', NULL), ('b', NULL)");
+    std::string content("bytes\0with\xff zero", 16);
+    writeFile(m_folder / "in.bin", content);
+    const std::string select = "select Data from Files where ItemID='a'";
+    EXPECT_EQ(LocalDb::UpdateFileToDB(select, "Data", (m_folder / "in.bin").string()), 1);
+    EXPECT_EQ(LocalDb::DownloadFileFromDB(select, (m_folder / "out.bin").string()), 1);
+    EXPECT_EQ(readFile(m_folder / "out.bin"), content);
+    // Row b was not selected and keeps no content.
+    EXPECT_EQ(LocalDb::DownloadFileFromDB("select Data from Files where ItemID='b'", (m_folder / "b.bin").string()), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "b.bin"));
+
+    EXPECT_EQ(LocalDb::UpdateFileToDB(select, "Data", (m_folder / "missing.bin").string()), 0);
+    EXPECT_EQ(LocalDb::UpdateFileToDB(select, "Data=NULL --", (m_folder / "in.bin").string()), 0);
+    EXPECT_EQ(LocalDb::UpdateFileToDB("select Data from Files where ItemID='zz'", "Data",
+                                      (m_folder / "in.bin").string()),
+              0);
+    EXPECT_EQ(LocalDb::UpdateFileToDB("delete from Files", "Data", (m_folder / "in.bin").string()), 0);
+    EXPECT_EQ(rawText("SELECT count(*) FROM Files"), "2");
+}
+
+}  // namespace
