@@ -187,6 +187,7 @@ CCacheIndexSection* CCacheIndexFile::FindSection(const std::string& section) {
 int CCacheIndexFile::Read(const std::string& path) {
     const auto file = pathFromGbk(path);
     std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return 0;
     const auto size = std::filesystem::file_size(file, ec);
     if (ec || size > kMaxIndexFileSize) return 0;
     std::ifstream in(file, std::ios::binary);
@@ -307,7 +308,8 @@ std::string CSqlCache::Lookup(const std::string& key, int pathOnly) {
     // A copy still held by an earlier caller keeps its name; this one gets
     // a numbered name beside it.
     auto copy = folder / pathFromGbk(tail);
-    for (int n = 1; std::filesystem::symlink_status(copy).type() != std::filesystem::file_type::not_found; ++n) {
+    std::error_code ec;
+    for (int n = 1; std::filesystem::symlink_status(copy, ec).type() != std::filesystem::file_type::not_found; ++n) {
         if (n > 9999) return {};
         copy = folder / pathFromGbk(std::to_string(n) + "_" + tail);
     }

@@ -193,11 +193,12 @@ void appendDefaultRecord(CBqsDbRes& res, int firstField, int count) {
 
 bool readWholeFile(const std::string& gbkPath, std::string& bytes) {
     const auto path = pathFromGbk(gbkPath);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
     std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec || size > kMaxRecordsetFileSize) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
     bytes.assign(static_cast<std::size_t>(size), '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
