@@ -1,0 +1,19 @@
+#pragma once
+
+#include "net/call/LinkrelayExport.h"
+
+// Packs files into gzip files and unpacks them, in 16 KiB blocks. Paths are
+// GBK texts. A failed operation leaves no target file behind.
+class LINKRELAY_API CGzHelper {
+public:
+    // Packs `source` into a gzip file at `target`: 0 success; -1 a path too
+    // long (source length + 3 reaches 1024, or target of 1024 or more) or a
+    // read error; -2 source cannot be opened or a short gzip write; -3 target
+    // cannot be created; -4 closing the gzip file failed.
+    int CompressFile(const char* source, const char* target);
+    // Unpacks the gzip file `source` into `target` (a file that is not gzip
+    // passes through unchanged): 0 success; -1 source path of 1024 or more or
+    // a damaged stream; -2 source cannot be opened; -3 target cannot be
+    // created; -2 also for a short write.
+    int UncompressFile(const char* source, const char* target);
+};

@@ -1,0 +1,99 @@
+#include "net/call/OleDateTime.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace linkrelay {
+
+namespace {
+
+// Days from 1 March of year 0 (proleptic Gregorian) to the given date.
+long daysFromCivil(long y, long m, long d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe;
+}
+
+void civilFromDays(long z, int& year, int& month, int& day) {
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+const long kEpochDays = daysFromCivil(1899, 12, 30);
+
+// Day counts of 1 January 100 and 31 December 9999, the range the
+// framework's date-time accepts.
+const double kMinDays = static_cast<double>(daysFromCivil(100, 1, 1) - kEpochDays) - 1.0;
+const double kMaxDays = static_cast<double>(daysFromCivil(9999, 12, 31) - kEpochDays) + 1.0;
+
+int daysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+}  // namespace
+
+OleDateTime OleDateTime::fromParts(int year, int month, int day, int hour, int minute, int second) {
+    OleDateTime result;
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > daysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59) {
+        result.m_status = invalid;
+        return result;
+    }
+    const double days = static_cast<double>(daysFromCivil(year, month, day) - kEpochDays);
+    const double fraction = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+    // Before 1899-12-30 the day count is negative and the time of day still
+    // counts forward: -1.25 is 29 December 1899, 06:00.
+    result.m_value = days >= 0 ? days + fraction : days - fraction;
+    return result;
+}
+
+OleDateTime OleDateTime::fromTimeT(std::time_t seconds) {
+    std::tm local{};
+    if (!localtime_r(&seconds, &local)) {
+        OleDateTime result;
+        result.m_status = invalid;
+        return result;
+    }
+    return fromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                     local.tm_min, local.tm_sec);
+}
+
+bool OleDateTime::parts(int& year, int& month, int& day, int& hour, int& minute,
+                        int& second) const {
+    if (m_status != valid || !std::isfinite(m_value) || m_value < kMinDays || m_value > kMaxDays)
+        return false;
+    double whole = std::trunc(m_value);
+    // Round to the nearest second, as the framework does.
+    long secondsOfDay = std::lround(std::fabs(m_value - whole) * 86400.0);
+    if (secondsOfDay >= 86400) {
+        secondsOfDay -= 86400;
+        whole += m_value >= 0 ? 1 : -1;
+    }
+    civilFromDays(static_cast<long>(whole) + kEpochDays, year, month, day);
+    hour = static_cast<int>(secondsOfDay / 3600);
+    minute = static_cast<int>(secondsOfDay / 60 % 60);
+    second = static_cast<int>(secondsOfDay % 60);
+    return true;
+}
+
+std::string OleDateTime::formatted() const {
+    int y, mo, d, h, mi, s;
+    if (!parts(y, mo, d, h, mi, s)) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+    return text;
+}
+
+}  // namespace linkrelay

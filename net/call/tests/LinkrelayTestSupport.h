@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// A fresh temporary folder for one test, removed with everything in it when
+// the object goes. TMPDIR points into it meanwhile, so that the private
+// temporary folder of the code under test is inside it too.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    // The path of `name` inside the folder as text.
+    std::string text(const std::string& name = "") const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+    std::string m_oldTmpDir;
+    bool m_hadTmpDir = false;
+};
+
+// The bytes of a file ("" when it cannot be read).
+std::string readFileBytes(const std::filesystem::path& path);
+// Writes `bytes` to a file.
+void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// Path of a committed test data file.
+std::filesystem::path testDataFile(const std::string& name);

@@ -1,0 +1,257 @@
+#include "net/call/BqsDbRes.h"
+#include "net/call/RowsetXmlReader.h"
+#include "net/call/SchemaXmlReader.h"
+#include "net/call/TempFileInfo.h"
+
+#include "LinkrelayTestSupport.h"
+
+#include "platform/os/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+using linkrelay::OleDateTime;
+
+namespace {
+
+// Narrow literals of this file are GBK bytes, as the result set holds them.
+
+tagTEMPFILEINFO tempInfo(const ScratchFolder& scratch) {
+    tagTEMPFILEINFO info;
+    SetTempFileInfo(info, scratch.text("bin"), "rkcd", "tmp");
+    fs::create_directory(scratch.path() / "bin");
+    return info;
+}
+
+int readSchema(const fs::path& file, CBqsDbRes& res, const tagTEMPFILEINFO& info) {
+    return CSchemaXmlReader().Read(file.c_str(), &res, &info);
+}
+
+int readRowset(const fs::path& file, CBqsDbRes& res, const tagTEMPFILEINFO& info) {
+    return CRowsetXmlReader().Read(file.c_str(), &res, &info);
+}
+
+// The committed file with `from` replaced by `to` (UTF-8 texts), written into
+// the scratch folder.
+fs::path editedSchema(const ScratchFolder& scratch, const std::string& name, const std::string& from,
+                      const std::string& to) {
+    std::string text = readFileBytes(testDataFile(name));
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    writeFileBytes(scratch.path() / ("edited-" + name), text);
+    return scratch.path() / ("edited-" + name);
+}
+
+// The same for the UTF-16LE rowset file.
+fs::path editedRowset(const ScratchFolder& scratch, const std::string& from, const std::string& to) {
+    std::wstring text = platform::utf16leBytesToWide(readFileBytes(testDataFile("rowset_types.xml")));
+    const std::wstring wideFrom = platform::utf8ToWide(from);
+    const auto at = text.find(wideFrom);
+    EXPECT_NE(at, std::wstring::npos) << from;
+    if (at != std::wstring::npos) text.replace(at, wideFrom.size(), platform::utf8ToWide(to));
+    writeFileBytes(scratch.path() / "edited-rowset.xml", platform::wideToUtf16leBytes(text));
+    return scratch.path() / "edited-rowset.xml";
+}
+
+// True when `path` is "<scratch>/bin/rkcd_<seconds>_<number>.tmp"; gives the number.
+bool binaryFileNumber(const ScratchFolder& scratch, const std::string& path, int& number) {
+    const std::string prefix = scratch.text("bin/rkcd_");
+    const std::string suffix = ".tmp";
+    if (path.size() <= prefix.size() + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string middle = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+    const auto separator = middle.find('_');
+    if (separator == std::string::npos || separator == 0 || separator + 1 == middle.size()) return false;
+    if (middle.find_first_not_of("0123456789_") != std::string::npos) return false;
+    number = std::stoi(middle.substr(separator + 1));
+    return std::stol(middle.substr(0, separator)) > 1000000000L;
+}
+
+}  // namespace
+
+TEST(SchemaXmlReader, ReadsFieldsTypesAndThreeRecords) {
+    ScratchFolder scratch;
+    CBqsDbRes res;
+    ASSERT_EQ(readSchema(testDataFile("schema_three_records.xml"), res, tempInfo(scratch)), 1);
+
+    const struct { const char* name; int type; } fields[] = {
+        {"id", 3}, {"name", 200}, {"created", 135}, {"active", 11},
+        {"price", 5}, {"level", 2}, {"ratio", 4}, {"odd", 0},
+    };
+    ASSERT_EQ(res.GetFieldCount(), 8);  // the element without a name adds nothing
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(res.GetFiledName(i), fields[i].name);
+        EXPECT_EQ(res.GetFieldType(i), fields[i].type) << fields[i].name;
+        EXPECT_EQ(res.GetFieldSize(i), 0);
+    }
+    ASSERT_EQ(res.GetRecordCount(), 3);
+
+    EXPECT_EQ(res._int(0, "id"), 1);
+    EXPECT_EQ(res._str(0, "name"), "钻孔 A-1");  // trimmed, in GBK
+    EXPECT_EQ(res._time(0, "created"), OleDateTime::fromParts(2015, 3, 7, 8, 9, 10));
+    EXPECT_EQ(res._int(0, "active"), 1);
+    EXPECT_DOUBLE_EQ(res._dabl(0, "price"), 12.5);
+    EXPECT_EQ(res._int(0, "level"), -7);
+    EXPECT_EQ(res._str(0, "ratio"), "0.25");
+    EXPECT_EQ(res._str(0, "odd"), "3.10");
+
+    EXPECT_EQ(res._str(1, "name"), "a & b > c <d>");
+    EXPECT_TRUE(res._time(1, "created").isZero());  // a date without its time
+    EXPECT_EQ(res._int(1, "active"), 0);
+    EXPECT_DOUBLE_EQ(res._dabl(1, "price"), 0.0);
+    EXPECT_EQ(res._int(1, "level"), 0);  // missing values get defaults
+    EXPECT_EQ(res._str(1, "ratio"), "");
+
+    EXPECT_TRUE(res._time(2, "created").isZero());  // 30 February
+    EXPECT_EQ(res._int(2, "active"), 0);            // "yes" is not true
+
+    EXPECT_EQ(res.GetFiledLength(0), 3);   // "300"
+    EXPECT_EQ(res.GetFiledLength(1), 13);  // "a & b > c <d>"
+    EXPECT_EQ(res.GetFiledLength(2), 16);  // "1899-12-30 0-0-0" of the zero date-time
+    EXPECT_EQ(res.GetFiledLength(4), 9);   // "12.500000"
+}
+
+TEST(SchemaXmlReader, ReadsATableWithoutRecords) {
+    ScratchFolder scratch;
+    CBqsDbRes res;
+    ASSERT_EQ(readSchema(testDataFile("schema_no_records.xml"), res, tempInfo(scratch)), 1);
+    ASSERT_EQ(res.GetFieldCount(), 2);
+    EXPECT_EQ(res.GetFieldType(0), 20);
+    EXPECT_EQ(res.GetFieldType(1), 17);
+    EXPECT_EQ(res.GetRecordCount(), 0);
+}
+
+TEST(SchemaXmlReader, WritesEachBinaryValueToAFileOfItsOwn) {
+    ScratchFolder scratch;
+    CBqsDbRes res;
+    const tagTEMPFILEINFO info = tempInfo(scratch);
+    ASSERT_EQ(readSchema(testDataFile("schema_binaries.xml"), res, info), 1);
+    ASSERT_EQ(res.GetRecordCount(), 3);
+    EXPECT_EQ(res.GetFieldType(1), 205);
+    EXPECT_EQ(res._str(0, 1), scratch.text("bin/rkcd.tmp"));
+    EXPECT_EQ(res._str(1, 1), scratch.text("bin/rkcd_2.tmp"));
+    EXPECT_EQ(readFileBytes(scratch.path() / "bin/rkcd.tmp"), "Hello");
+    EXPECT_EQ(readFileBytes(scratch.path() / "bin/rkcd_2.tmp"), std::string("\x00\x01\xff", 3));
+    // A record element that closes itself is a record of defaults.
+    EXPECT_EQ(res._int(2, 0), 0);
+    EXPECT_EQ(res._str(2, 1), "");
+    EXPECT_EQ(res.GetFiledLength(1), static_cast<int>(scratch.text("bin/rkcd_2.tmp").size()));
+}
+
+TEST(SchemaXmlReader, RefusesFilesWithoutTheRequiredParts) {
+    ScratchFolder scratch;
+    const tagTEMPFILEINFO info = tempInfo(scratch);
+    const struct { const char* what; const char* from; const char* to; } cases[] = {
+        {"no schema end", "</xs:schema>", "</xs:schemx>"},
+        {"no main table", "msdata:MainDataTable=\"Table\"", "msdata:Other=\"Table\""},
+        {"empty main table", "msdata:MainDataTable=\"Table\"", "msdata:MainDataTable=\"\""},
+        {"no data set name", "name=\"NewDataSet\" msdata", "id=\"NewDataSet\" msdata"},
+        {"no sequence end", "</xs:sequence>", "</xs:sequencx>"},
+        {"record not closed", "    <active>yes</active>\n  </Table>", "    <active>yes</active>\n  <Tab>"},
+    };
+    for (const auto& c : cases) {
+        CBqsDbRes res;
+        EXPECT_EQ(readSchema(editedSchema(scratch, "schema_three_records.xml", c.from, c.to), res, info), 0) << c.what;
+    }
+    CBqsDbRes res;
+    EXPECT_EQ(readSchema(scratch.path() / "missing.xml", res, info), 0);
+    writeFileBytes(scratch.path() / "empty.xml", "");
+    EXPECT_EQ(readSchema(scratch.path() / "empty.xml", res, info), 0);
+    EXPECT_EQ(CSchemaXmlReader().Read(nullptr, &res, &info), 0);
+}
+
+TEST(RowsetXmlReader, ReadsFieldsTypesAndRows) {
+    ScratchFolder scratch;
+    CBqsDbRes res;
+    ASSERT_EQ(readRowset(testDataFile("rowset_types.xml"), res, tempInfo(scratch)), 1);
+
+    const struct { const char* name; int type; int size; } fields[] = {
+        {"id", 3, 4},        {"title", 200, 50}, {"code", 129, 8},  {"memo", 201, 1073741823},
+        {"stamp", 135, 16},  {"day", 7, 16},     {"amount", 0, 8},  {"weight", 5, 8},
+        {"ok", 11, 2},       {"blob", 205, 2147483647},             {"tiny", 17, 1},
+    };
+    ASSERT_EQ(res.GetFieldCount(), 11);  // the block without a name adds nothing
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(res.GetFiledName(i), fields[i].name);
+        EXPECT_EQ(res.GetFieldType(i), fields[i].type) << fields[i].name;
+        EXPECT_EQ(res.GetFieldSize(i), fields[i].size) << fields[i].name;
+    }
+    ASSERT_EQ(res.GetRecordCount(), 3);
+
+    EXPECT_EQ(res._int(0, "id"), 1);
+    EXPECT_EQ(res._str(0, "title"), "地质钻孔 ?");  // GBK, "?" for what GBK lacks
+    EXPECT_EQ(res._str(0, "code"), "AB");
+    EXPECT_EQ(res._str(0, "memo"), "a <b> 'c' & \"d\"");
+    EXPECT_EQ(res._time(0, "stamp"), OleDateTime::fromParts(2015, 3, 7, 8, 9, 10));
+    EXPECT_EQ(res._str(0, "day"), "2015-03-07 00:00:00");
+    EXPECT_EQ(res._str(0, "amount"), "12.3400");
+    EXPECT_DOUBLE_EQ(res._dabl(0, "weight"), 1.5);
+    EXPECT_EQ(res._int(0, "ok"), 1);
+    EXPECT_EQ(res._int(0, "tiny"), 255);
+
+    EXPECT_EQ(res._int(1, "ok"), 0);
+    EXPECT_EQ(res._str(1, "memo"), "");  // a row without the attribute gets the default
+    EXPECT_TRUE(res._time(1, "stamp").isZero());
+    EXPECT_EQ(res._int(2, "id"), 3);
+    EXPECT_EQ(res._str(2, "blob"), "");  // an empty binary value gives no file
+}
+
+TEST(RowsetXmlReader, WritesHexValuesToNumberedFiles) {
+    ScratchFolder scratch;
+    CBqsDbRes res;
+    ASSERT_EQ(readRowset(testDataFile("rowset_types.xml"), res, tempInfo(scratch)), 1);
+    const std::string path0 = res._str(0, "blob"), path1 = res._str(1, "blob");
+    int number0 = 0, number1 = 0;
+    ASSERT_TRUE(binaryFileNumber(scratch, path0, number0)) << path0;
+    ASSERT_TRUE(binaryFileNumber(scratch, path1, number1)) << path1;
+    EXPECT_EQ(number1, number0 + 1);
+    EXPECT_EQ(readFileBytes(path0), "\x0a\x1b");
+    EXPECT_EQ(readFileBytes(path1), "\x0a\x1b");  // upper-case digits too
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path() / "bin"), fs::directory_iterator()), 2);
+}
+
+TEST(RowsetXmlReader, RefusesFilesWithoutTheRequiredParts) {
+    ScratchFolder scratch;
+    const tagTEMPFILEINFO info = tempInfo(scratch);
+    const struct { const char* what; const char* from; const char* to; } cases[] = {
+        {"no element type end", "</s:ElementType>", "</s:ElementTypx>"},
+        {"no element type", "<s:ElementType name", "<s:ElementTypx name"},
+        {"no data", "<rs:data>", "<rs:datx>"},
+        {"row not closed", "blob=''/>", "blob=''>"},
+    };
+    for (const auto& c : cases) {
+        CBqsDbRes res;
+        EXPECT_EQ(readRowset(editedRowset(scratch, c.from, c.to), res, info), 0) << c.what;
+    }
+    // Fields of type "number" hold texts; an odd last byte is ignored.
+    std::string bytes = readFileBytes(testDataFile("rowset_types.xml")) + "x";
+    writeFileBytes(scratch.path() / "odd.xml", bytes);
+    CBqsDbRes res;
+    ASSERT_EQ(readRowset(scratch.path() / "odd.xml", res, info), 1);
+    EXPECT_EQ(res.GetFieldType(6), 0);
+}
+
+TEST(RowsetXmlReader, ReadsOnSeveralThreadsAtOnce) {
+    ScratchFolder scratch;
+    const tagTEMPFILEINFO info = tempInfo(scratch);
+    constexpr int kThreads = 4;
+    std::vector<std::string> paths(kThreads * 2);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            CBqsDbRes res;
+            if (readRowset(testDataFile("rowset_types.xml"), res, info) != 1) return;
+            paths[2 * t] = res._str(0, "blob");
+            paths[2 * t + 1] = res._str(1, "blob");
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    const std::set<std::string> distinct(paths.begin(), paths.end());
+    EXPECT_EQ(distinct.size(), paths.size());
+    for (const auto& path : paths) EXPECT_EQ(readFileBytes(path), "\x0a\x1b") << path;
+}
