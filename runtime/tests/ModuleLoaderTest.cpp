@@ -87,8 +87,6 @@ Names recordNames(const HvRxImpDynamicLinker& linker) {
     return names;
 }
 
-// A loader whose list file is read but whose modules are never loaded.
-class ListOnlyLinker : public HvRxImpDynamicLinker {};
 
 class ModuleLoaderTest : public RegistryTest {
 protected:
@@ -147,11 +145,11 @@ TEST(ModuleList, LinesAreCleanedAndDuplicatesIgnored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.content).substr(0, 40));
         writeFile(folder.path() / "list.dlcfg", c.content);
-        ListOnlyLinker linker;
+        HvRxImpDynamicLinker linker;
         ASSERT_TRUE(linker.readFile(folder.path() / "list.dlcfg"));
         EXPECT_EQ(recordNames(linker), c.names);
     }
-    ListOnlyLinker linker;
+    HvRxImpDynamicLinker linker;
     EXPECT_FALSE(linker.readFile(folder.path() / "missing.dlcfg"));
 }
 

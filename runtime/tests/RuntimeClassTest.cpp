@@ -273,3 +273,14 @@ TEST(RuntimeClassHeap, HeapOperatorsAllocateOnTheCHeap) {
     HeapObject* none = nullptr;
     delete none;
 }
+
+TEST_F(RuntimeClassTest, ChildOutlivingItsParentRecordLosesTheParentPointer) {
+    HvRxClass* parent = newHvRxClass(L"TestGone", L"HvRxObject", 0, 0, 0, nullptr, nullptr, nullptr);
+    HvRxClass* child = newHvRxClass(L"TestLeft", L"TestGone", 0, 0, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    deleteHvRxClass(parent);
+    EXPECT_EQ(child->parent(), nullptr);
+    EXPECT_TRUE(child->isDerivedFrom(child));
+    EXPECT_FALSE(child->isDerivedFrom(record(L"HvRxObject")));
+    deleteHvRxClass(child);
+}
