@@ -135,6 +135,13 @@ TEST_F(RuntimeClassTest, ParentMustBeRegisteredFirst) {
     EXPECT_EQ(namesOf(HvRxImpClass::cast(parent)->children()), Names{});
     deleteHvRxClass(parent);
     deleteHvRxClass(nullptr);
+
+    // The second form files the record with its proxy flags as the entry's id.
+    HvRxClass* withId = newHvRxClass2(L"TestWithId", L"HvRxObject", 0, 0, 77, nullptr, nullptr, nullptr);
+    ASSERT_NE(withId, nullptr);
+    EXPECT_EQ(classes()->idOf(L"TestWithId"), 77);
+    EXPECT_EQ(classes()->at(77), withId);
+    deleteHvRxClass(withId);
 }
 
 TEST_F(RuntimeClassTest, FirstRegistrationWinsWithoutRegardToCase) {
