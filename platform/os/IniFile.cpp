@@ -263,7 +263,9 @@ bool iniWriteString(std::string_view section, std::optional<std::string_view> ke
     if (!range) {
         if (!value) return true;
         if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = ending;
-        lines.push_back({"[" + std::string(section) + "]", ending});
+        std::string header(1, '[');
+        header.append(section).push_back(']');
+        lines.push_back({std::move(header), ending});
         lines.push_back({std::string(*key) + "=" + std::string(*value), ending});
         return writeFileReplacing(file, joinLines(lines));
     }
