@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <new>
 
 namespace {
 
@@ -20,7 +21,12 @@ CChaZhiJingXiang::~CChaZhiJingXiang() = default;
 
 void CChaZhiJingXiang::SetSamplePt(unsigned long n, double const* x, double const* y, double const* z) {
     StoreSamples(n, x, y, z);
-    GenerateMatrix();
+    try {
+        GenerateMatrix();
+    } catch (const std::bad_alloc&) {
+        // A system too large for the memory fails like a singular one.
+        ClearMatrix();
+    }
 }
 
 bool CChaZhiJingXiang::GenerateMatrix() {
@@ -39,6 +45,10 @@ bool CChaZhiJingXiang::GenerateMatrix() {
     std::vector<double> weights(size);
     if (LUSolveSystem(static_cast<int>(n), a.data(), b.data(), weights.data()) != 0)
         return false;
+    // Coefficients that are not finite numbers (a nearly singular system)
+    // would only give values that are not numbers either.
+    if (!interpkit_detail::allFinite(weights))
+        return false;
     m_vecWeights = std::move(weights);
     return true;
 }
@@ -54,6 +64,8 @@ bool CChaZhiJingXiang::CalUnkonwnPt(double x, double y, double& z) const {
     double sum = 0.0;
     for (std::size_t i = 0; i < m_vecWeights.size(); ++i)
         sum += m_vecWeights[i] * multiquadric(x - m_pSampleX[i], y - m_pSampleY[i]);
+    if (!std::isfinite(sum))
+        return false;
     z = sum;
     return true;
 }

@@ -20,7 +20,8 @@ public:
     // Each position in order through the one-position form; false (later z
     // unwritten) at the first position that fails, true otherwise and for n = 0.
     bool CalUnkonwnPt(unsigned long n, double const* x, double const* y, double* z) const override;
-    // The radial-basis value at (x, y); false when there are no weights or no samples.
+    // The radial-basis value at (x, y); false (z untouched) when there are no weights, no
+    // samples, or the value is not a finite number.
     bool CalUnkonwnPt(double x, double y, double& z) const override;
 
 private:

@@ -16,7 +16,8 @@ public:
     // Each position in order through the one-position form; true whatever
     // the single results, except false when there are no samples at all.
     bool CalUnkonwnPt(unsigned long n, double const* x, double const* y, double* z) const override;
-    // The inverse-distance value at (x, y); false with z untouched when no sample takes part.
+    // The inverse-distance value at (x, y); false with z untouched when no
+    // sample takes part or the value is not a finite number.
     bool CalUnkonwnPt(double x, double y, double& z) const override;
 
     // When set and there are more samples than nNearestCount, only the

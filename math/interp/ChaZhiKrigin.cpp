@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <utility>
 
 namespace {
@@ -34,9 +35,14 @@ void CChaZhiKrigin::SetSamplePt(unsigned long n, double const* x, double const* 
     // singular system: evaluations report the LU failure.
     if (n > interpkit_detail::kMaxSystemDimension)
         return;
-    GenerateMatrix();
-    BuildVariantSystem();
-    FactorSystem();
+    try {
+        GenerateMatrix();
+        BuildVariantSystem();
+        FactorSystem();
+    } catch (const std::bad_alloc&) {
+        // A system too large for the memory fails like a singular one.
+        ClearMatrix();
+    }
 }
 
 long CChaZhiKrigin::ConstraintCount() const {
@@ -166,7 +172,10 @@ void CChaZhiKrigin::FactorSystem() {
     m_vecFactor = std::move(m_vecSystem);
     m_vecSystem.clear();
     m_vecPivot.assign(static_cast<std::size_t>(m_nSystemDim), 0);
-    m_bFactored = HSLUFactorization(m_nSystemDim, m_vecFactor.data(), m_vecPivot.data()) == 0;
+    // Factors that are not finite numbers (a nearly singular system) count as
+    // a failed factorisation.
+    m_bFactored = HSLUFactorization(m_nSystemDim, m_vecFactor.data(), m_vecPivot.data()) == 0 &&
+                  interpkit_detail::allFinite(m_vecFactor);
     if (!m_bFactored) {
         m_vecFactor.clear();
         m_vecPivot.clear();
@@ -239,6 +248,9 @@ bool CChaZhiKrigin::CalUnkonwnPt(double x, double y, double& z, long const* piv)
     double sum = 0.0;
     for (std::size_t i = 0; i < n; ++i)
         sum += lambda[i] * m_pSampleZ[i];
+    // The data give no number here (values that are not finite).
+    if (!std::isfinite(sum))
+        return false;
     z = sum;
     return true;
 }

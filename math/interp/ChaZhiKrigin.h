@@ -29,7 +29,8 @@ public:
     // Stores the samples, fits the variogram and builds and factorises the
     // system; problems surface as messages here (fit) or at evaluation (LU).
     void SetSamplePt(unsigned long n, double const* x, double const* y, double const* z) override;
-    // The Kriging value at (x, y); false after a message when the system cannot be factorised.
+    // The Kriging value at (x, y); false after a message when the system cannot
+    // be factorised, false alone when the value is not a finite number.
     bool CalUnkonwnPt(double x, double y, double& z) const override;
     // Values at n positions; false for n = 0, or after a message when the
     // system cannot be factorised, or at the first position that fails.

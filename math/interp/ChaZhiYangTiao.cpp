@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <new>
 
 namespace {
 
@@ -22,7 +23,12 @@ CChaZhiYangTiao::~CChaZhiYangTiao() = default;
 
 void CChaZhiYangTiao::SetSamplePt(unsigned long n, double const* x, double const* y, double const* z) {
     StoreSamples(n, x, y, z);
-    GenerateMatrix();
+    try {
+        GenerateMatrix();
+    } catch (const std::bad_alloc&) {
+        // A system too large for the memory fails like a singular one.
+        ClearMatrix();
+    }
 }
 
 bool CChaZhiYangTiao::GenerateMatrix() {
@@ -52,6 +58,10 @@ bool CChaZhiYangTiao::GenerateMatrix() {
     std::vector<double> weights(m);
     if (LUSolveSystem(static_cast<int>(m), a.data(), b.data(), weights.data()) != 0)
         return false;
+    // Coefficients that are not finite numbers (a nearly singular system)
+    // would only give values that are not numbers either.
+    if (!interpkit_detail::allFinite(weights))
+        return false;
     m_vecWeights = std::move(weights);
     return true;
 }
@@ -68,6 +78,8 @@ bool CChaZhiYangTiao::CalUnkonwnPt(double x, double y, double& z) const {
     double sum = m_vecWeights[n] + m_vecWeights[n + 1] * x + m_vecWeights[n + 2] * y;
     for (std::size_t i = 0; i < n; ++i)
         sum += m_vecWeights[i] * kernel(x - m_pSampleX[i], y - m_pSampleY[i]);
+    if (!std::isfinite(sum))
+        return false;
     z = sum;
     return true;
 }

@@ -85,6 +85,15 @@ void luSubstitute(Index n, const double* a, const Index* piv, double* b) {
     }
 }
 
+// True when every value of the range is a finite number.
+inline bool allFinite(const std::vector<double>& values) {
+    for (double v : values) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
+}
+
 // The largest system dimension the interpolators build: an n x n system of
 // doubles of this size already takes over 3 GB. Larger requests fail like a
 // singular system instead of attempting an allocation that cannot succeed.

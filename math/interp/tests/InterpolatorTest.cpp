@@ -195,6 +195,32 @@ TEST(InverseDistanceTest, PositionLoopIgnoresSingleResults) {
     EXPECT_LT(z[2], 3.0);
 }
 
+// --- values that are not numbers never leave an interpolator ---
+
+TEST(NonFiniteTest, InterpolatorsAnswerFalseInsteadOfNaN) {
+    const double nan = std::nan("");
+    Samples bad = triangleSamples();
+    bad.add(5, 5, nan);
+    CChaZhiJingXiang rbf;
+    CChaZhiYangTiao spline;
+    CChaZhiJuLiFB idw;
+    CChaZhi* interpolators[] = {&rbf, &spline, &idw};
+    for (CChaZhi* interpolator : interpolators) {
+        bad.handTo(*interpolator);
+        double z = 11.0;
+        EXPECT_FALSE(interpolator->CalUnkonwnPt(1.0, 2.0, z));
+        EXPECT_EQ(z, 11.0);
+    }
+    // Good samples, a position that is not a number.
+    const Samples good = triangleSamples();
+    for (CChaZhi* interpolator : {static_cast<CChaZhi*>(&rbf), static_cast<CChaZhi*>(&spline)}) {
+        good.handTo(*interpolator);
+        double z = 11.0;
+        EXPECT_FALSE(interpolator->CalUnkonwnPt(nan, 2.0, z));
+        EXPECT_EQ(z, 11.0);
+    }
+}
+
 // --- spline ---------------------------------------------------------------
 
 TEST(SplineTest, ThreeSamplesGiveTheirPlane) {

@@ -174,6 +174,25 @@ TEST(KrigingTest, NoSamplesOrTooManyFailLikeASingularSystem) {
     EXPECT_TRUE(messages.texts().empty());
 }
 
+TEST(KrigingTest, ValuesThatAreNotNumbersGiveNoResult) {
+    MessageRecorder messages;
+    Samples s = scattered(wavy);
+    s.z[4] = std::nan("");
+    CChaZhiKrigin krigin;
+    s.handTo(krigin);
+    double z = 5.0;
+    EXPECT_FALSE(krigin.CalUnkonwnPt(1.0, 1.0, z));
+    EXPECT_EQ(z, 5.0);
+
+    // Good samples, a position that is not a number: false, no message.
+    const Samples good = scattered(wavy);
+    good.handTo(krigin);
+    messages.clear();
+    EXPECT_FALSE(krigin.CalUnkonwnPt(std::nan(""), 1.0, z));
+    EXPECT_EQ(z, 5.0);
+    EXPECT_TRUE(messages.texts().empty());
+}
+
 TEST(KrigingTest, ModelOutsideTheTableKeepsThePreviousParameter) {
     MessageRecorder messages;
     const Samples s = scattered(wavy);
