@@ -10,3 +10,11 @@ void CChaZhi::StoreSamples(unsigned long n, double const* x, double const* y, do
     m_pSampleZ = z;
     m_nSampleCount = n;
 }
+
+bool CChaZhi::CalEachUntilFailure(unsigned long n, double const* x, double const* y, double* z) const {
+    for (unsigned long i = 0; i < n; ++i) {
+        if (!CalUnkonwnPt(x[i], y[i], z[i]))
+            return false;
+    }
+    return true;
+}

@@ -24,6 +24,9 @@ public:
     virtual bool CalUnkonwnPt(double x, double y, double& z) const = 0;
 
 protected:
+    // Evaluates each position in order through the one-position form; false
+    // (later z unwritten) at the first that fails, true otherwise.
+    bool CalEachUntilFailure(unsigned long n, double const* x, double const* y, double* z) const;
     // Stores the caller's arrays and their length.
     void StoreSamples(unsigned long n, double const* x, double const* y, double const* z);
 

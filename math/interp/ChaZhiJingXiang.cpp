@@ -1,6 +1,5 @@
 #include "math/interp/ChaZhiJingXiang.h"
 
-#include "math/interp/DenseLU.h"
 #include "math/interp/DenseLUImpl.h"
 
 #include <cmath>
@@ -42,15 +41,7 @@ bool CChaZhiJingXiang::GenerateMatrix() {
             a[i * size + j] = multiquadric(m_pSampleX[i] - m_pSampleX[j], m_pSampleY[i] - m_pSampleY[j]);
         b[i] = m_pSampleZ[i];
     }
-    std::vector<double> weights(size);
-    if (LUSolveSystem(static_cast<int>(n), a.data(), b.data(), weights.data()) != 0)
-        return false;
-    // Coefficients that are not finite numbers (a nearly singular system)
-    // would only give values that are not numbers either.
-    if (!interpkit_detail::allFinite(weights))
-        return false;
-    m_vecWeights = std::move(weights);
-    return true;
+    return interpkit_detail::solveWeights(static_cast<int>(n), a, b, m_vecWeights);
 }
 
 void CChaZhiJingXiang::ClearMatrix() {
@@ -71,9 +62,5 @@ bool CChaZhiJingXiang::CalUnkonwnPt(double x, double y, double& z) const {
 }
 
 bool CChaZhiJingXiang::CalUnkonwnPt(unsigned long n, double const* x, double const* y, double* z) const {
-    for (unsigned long i = 0; i < n; ++i) {
-        if (!CalUnkonwnPt(x[i], y[i], z[i]))
-            return false;
-    }
-    return true;
+    return CalEachUntilFailure(n, x, y, z);
 }

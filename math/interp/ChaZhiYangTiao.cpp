@@ -1,6 +1,5 @@
 #include "math/interp/ChaZhiYangTiao.h"
 
-#include "math/interp/DenseLU.h"
 #include "math/interp/DenseLUImpl.h"
 
 #include <cmath>
@@ -55,15 +54,7 @@ bool CChaZhiYangTiao::GenerateMatrix() {
         a[(count + 2) * m + i] = yi;
         b[i] = m_pSampleZ[i];
     }
-    std::vector<double> weights(m);
-    if (LUSolveSystem(static_cast<int>(m), a.data(), b.data(), weights.data()) != 0)
-        return false;
-    // Coefficients that are not finite numbers (a nearly singular system)
-    // would only give values that are not numbers either.
-    if (!interpkit_detail::allFinite(weights))
-        return false;
-    m_vecWeights = std::move(weights);
-    return true;
+    return interpkit_detail::solveWeights(static_cast<int>(m), a, b, m_vecWeights);
 }
 
 void CChaZhiYangTiao::ClearMatrix() {
@@ -85,9 +76,5 @@ bool CChaZhiYangTiao::CalUnkonwnPt(double x, double y, double& z) const {
 }
 
 bool CChaZhiYangTiao::CalUnkonwnPt(unsigned long n, double const* x, double const* y, double* z) const {
-    for (unsigned long i = 0; i < n; ++i) {
-        if (!CalUnkonwnPt(x[i], y[i], z[i]))
-            return false;
-    }
-    return true;
+    return CalEachUntilFailure(n, x, y, z);
 }

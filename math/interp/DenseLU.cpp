@@ -2,6 +2,7 @@
 
 #include "math/interp/DenseLUImpl.h"
 
+#include <utility>
 #include <vector>
 
 int LUFactorization(int n, double* a, int* piv) {
@@ -19,3 +20,15 @@ int LUSolveSystem(int n, double* a, double* b, double* x) {
         x[i] = b[i];
     return 0;
 }
+
+namespace interpkit_detail {
+
+bool solveWeights(int m, std::vector<double>& a, std::vector<double>& b, std::vector<double>& weights) {
+    std::vector<double> solution(static_cast<std::size_t>(m));
+    if (LUSolveSystem(m, a.data(), b.data(), solution.data()) != 0 || !allFinite(solution))
+        return false;
+    weights = std::move(solution);
+    return true;
+}
+
+}  // namespace interpkit_detail

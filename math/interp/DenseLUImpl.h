@@ -94,6 +94,11 @@ inline bool allFinite(const std::vector<double>& values) {
     return true;
 }
 
+// Solves the m x m system a * w = b (both overwritten) into weights; false
+// when it is singular or its solution holds values that are not finite
+// numbers (a nearly singular system), weights then untouched.
+bool solveWeights(int m, std::vector<double>& a, std::vector<double>& b, std::vector<double>& weights);
+
 // The largest system dimension the interpolators build: an n x n system of
 // doubles of this size already takes over 3 GB. Larger requests fail like a
 // singular system instead of attempting an allocation that cannot succeed.

@@ -9,13 +9,6 @@
 
 namespace {
 
-using Texts = std::vector<std::wstring>;
-
-const std::wstring kSizeMismatch = L"待拟合自变量与因变量数据个数不匹配，请重新输入!";
-const std::wstring kTooFewData = L"拟合数据长度不够!";
-const std::wstring kChooseModel = L"请选择拟合模型类型！";
-const std::wstring kNoFitData = L"拟合失败，没有拟合数据";
-
 // The least-squares scale of y = p * m(x).
 double leastSquaresScale(const std::vector<double>& x, const std::vector<double>& y, double (*m)(double)) {
     double my = 0.0, mm = 0.0;

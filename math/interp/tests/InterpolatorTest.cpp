@@ -2,6 +2,8 @@
 #include "math/interp/ChaZhiJuLiFB.h"
 #include "math/interp/ChaZhiYangTiao.h"
 
+#include "TestSamples.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,17 +11,6 @@
 #include <vector>
 
 namespace {
-
-struct Samples {
-    std::vector<double> x, y, z;
-    unsigned long size() const { return static_cast<unsigned long>(x.size()); }
-    void add(double px, double py, double pz) {
-        x.push_back(px);
-        y.push_back(py);
-        z.push_back(pz);
-    }
-    void handTo(CChaZhi& interpolator) const { interpolator.SetSamplePt(size(), x.data(), y.data(), z.data()); }
-};
 
 Samples triangleSamples() {
     Samples s;

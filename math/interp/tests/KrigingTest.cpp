@@ -2,6 +2,8 @@
 
 #include "MessageRecorder.h"
 
+#include "TestSamples.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,24 +11,6 @@
 #include <vector>
 
 namespace {
-
-using Texts = std::vector<std::wstring>;
-
-const std::wstring kLuFailure = L"数据存在问题，无法进行LU分解运算";
-const std::wstring kChooseModel = L"请选择拟合模型类型！";
-const std::wstring kTooFewData = L"拟合数据长度不够!";
-const std::wstring kNoFitData = L"拟合失败，没有拟合数据";
-
-struct Samples {
-    std::vector<double> x, y, z;
-    unsigned long size() const { return static_cast<unsigned long>(x.size()); }
-    void add(double px, double py, double pz) {
-        x.push_back(px);
-        y.push_back(py);
-        z.push_back(pz);
-    }
-    void handTo(CChaZhi& interpolator) const { interpolator.SetSamplePt(size(), x.data(), y.data(), z.data()); }
-};
 
 // Twelve scattered positions in [0, 3] x [0, 3], z from the given function.
 template <typename F>

@@ -6,6 +6,15 @@
 #include <string>
 #include <vector>
 
+using Texts = std::vector<std::wstring>;
+
+// The texts the interpolation library shows.
+inline const std::wstring kSizeMismatch = L"待拟合自变量与因变量数据个数不匹配，请重新输入!";
+inline const std::wstring kTooFewData = L"拟合数据长度不够!";
+inline const std::wstring kChooseModel = L"请选择拟合模型类型！";
+inline const std::wstring kNoFitData = L"拟合失败，没有拟合数据";
+inline const std::wstring kLuFailure = L"数据存在问题，无法进行LU分解运算";
+
 // Installs a recording message sink for the life of a test and lists the
 // texts shown.
 class MessageRecorder {
