@@ -45,17 +45,6 @@ void CChaZhiKrigin::SetSamplePt(unsigned long n, double const* x, double const* 
     }
 }
 
-long CChaZhiKrigin::ConstraintCount() const {
-    switch (m_nType) {
-    case OKrigin:
-        return 1;
-    case FKriginP:
-        return 3;
-    default:
-        return 6;
-    }
-}
-
 bool CChaZhiKrigin::GenerateMatrix() {
     const std::size_t n = m_nSampleCount;
     if (n == 0)

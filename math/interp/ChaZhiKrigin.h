@@ -49,8 +49,6 @@ private:
     int HSLUSystem(long n, double const* a, double* b, double* x, long const* piv) const;
     bool CalUnkonwnPt(double x, double y, double& z, long const* piv) const;
 
-    // Number of constraint rows after the sample rows for the variant.
-    long ConstraintCount() const;
     // Builds the system of the current variant from the fitted pair values.
     void BuildVariantSystem();
     // Fills the system matrix from the fitted pair values with k constraints.
