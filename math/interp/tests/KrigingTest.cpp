@@ -1,0 +1,206 @@
+#include "math/interp/ChaZhiKrigin.h"
+
+#include "MessageRecorder.h"
+
+#include "TestSamples.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Twelve scattered positions in [0, 3] x [0, 3], z from the given function.
+template <typename F>
+Samples scattered(F f) {
+    const double px[] = {0.1, 1.3, 2.9, 0.7, 2.2, 1.8, 0.4, 2.6, 1.1, 2.95, 0.05, 1.6};
+    const double py[] = {0.2, 0.1, 0.4, 1.2, 1.0, 2.1, 2.7, 2.5, 1.7, 2.9, 1.5, 0.8};
+    Samples s;
+    for (int i = 0; i < 12; ++i)
+        s.add(px[i], py[i], f(px[i], py[i]));
+    return s;
+}
+
+double wavy(double x, double y) {
+    return std::sin(2.0 * x) + 0.5 * std::cos(3.0 * y) + 0.1 * x * y;
+}
+
+TEST(KrigingTest, OneSampleGivesItsValueEverywhere) {
+    MessageRecorder messages;
+    Samples s;
+    s.add(3.0, 4.0, 17.5);
+    CChaZhiKrigin krigin;
+    s.handTo(krigin);
+    EXPECT_EQ(messages.texts(), (Texts{kTooFewData, kNoFitData}));
+    for (auto [x, y] : {std::pair{3.0, 4.0}, std::pair{-100.0, 2.0}, std::pair{0.5, 0.5}}) {
+        double z = 0.0;
+        ASSERT_TRUE(krigin.CalUnkonwnPt(x, y, z));
+        EXPECT_EQ(z, 17.5);
+    }
+}
+
+TEST(KrigingTest, ReproducesSamplesForEveryVariantAndModel) {
+    MessageRecorder messages;
+    const Samples s = scattered(wavy);
+    for (int variant : {0, 1, 2}) {
+        for (int model : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "variant " << variant << " model " << model);
+            CChaZhiKrigin krigin;
+            krigin.SetType(static_cast<CChaZhiKrigin::InterPolationType>(variant),
+                           static_cast<FittingOperate::FitType>(model));
+            s.handTo(krigin);
+            std::vector<double> z(s.size());
+            ASSERT_TRUE(krigin.CalUnkonwnPt(s.size(), s.x.data(), s.y.data(), z.data()));
+            for (unsigned long i = 0; i < s.size(); ++i)
+                EXPECT_NEAR(z[i], s.z[i], 1e-9);
+        }
+    }
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+// The drift of universal Kriging is reproduced exactly: a quadratic trend only
+// by the quadratic variant, a linear one by both universal variants.
+TEST(KrigingTest, VariantsReproduceTheirDrift) {
+    MessageRecorder messages;
+    auto quadratic = [](double x, double y) { return 1.0 + 2.0 * x - y + 0.5 * x * x + 0.3 * x * y - 0.2 * y * y; };
+    auto linear = [](double x, double y) { return 4.0 - 1.5 * x + 0.75 * y; };
+    const Samples q = scattered(quadratic);
+    const Samples l = scattered(linear);
+    const double px = 1.45, py = 2.2;  // not a sample position
+
+    struct Case {
+        int variant;
+        bool reproducesQuadratic;
+        bool reproducesLinear;
+    } cases[] = {{0, false, false}, {1, false, true}, {2, true, true}, {5, true, true}, {100, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "variant " << c.variant);
+        CChaZhiKrigin krigin;
+        krigin.SetType(static_cast<CChaZhiKrigin::InterPolationType>(c.variant), FittingOperate::FitZs);
+        double z = 0.0;
+        q.handTo(krigin);
+        ASSERT_TRUE(krigin.CalUnkonwnPt(px, py, z));
+        EXPECT_EQ(std::fabs(z - quadratic(px, py)) < 1e-9, c.reproducesQuadratic) << z;
+        l.handTo(krigin);
+        ASSERT_TRUE(krigin.CalUnkonwnPt(px, py, z));
+        EXPECT_EQ(std::fabs(z - linear(px, py)) < 1e-9, c.reproducesLinear) << z;
+    }
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST(KrigingTest, BothFormsGiveIdenticalResults) {
+    const Samples s = scattered(wavy);
+    CChaZhiKrigin krigin;
+    krigin.SetType(CChaZhiKrigin::FKriginP, FittingOperate::FitGauss);
+    s.handTo(krigin);
+    std::vector<double> gx, gy;
+    for (int i = 0; i <= 10; ++i) {
+        for (int j = 0; j <= 10; ++j) {
+            gx.push_back(0.3 * i);
+            gy.push_back(0.3 * j);
+        }
+    }
+    std::vector<double> first(gx.size()), second(gx.size());
+    ASSERT_TRUE(krigin.CalUnkonwnPt(gx.size(), gx.data(), gy.data(), first.data()));
+    ASSERT_TRUE(krigin.CalUnkonwnPt(gx.size(), gx.data(), gy.data(), second.data()));
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(double)), 0);
+    for (std::size_t i = 0; i < gx.size(); ++i) {
+        double z = 0.0;
+        ASSERT_TRUE(krigin.CalUnkonwnPt(gx[i], gy[i], z));
+        EXPECT_EQ(z, first[i]) << i;
+    }
+    // SetType acts only at the next hand-over.
+    krigin.SetType(CChaZhiKrigin::OKrigin, FittingOperate::FitLine);
+    double z = 0.0;
+    ASSERT_TRUE(krigin.CalUnkonwnPt(gx[7], gy[7], z));
+    EXPECT_EQ(z, first[7]);
+}
+
+TEST(KrigingTest, EqualValuesMakeTheSystemSingular) {
+    MessageRecorder messages;
+    for (unsigned long n : {2ul, 3ul, 6ul}) {
+        SCOPED_TRACE(n);
+        Samples s;
+        for (unsigned long i = 0; i < n; ++i)
+            s.add(0.5 * i, 0.25 * i * i, 8.0);
+        CChaZhiKrigin krigin;
+        s.handTo(krigin);
+        messages.clear();
+        double z = -1.0;
+        EXPECT_FALSE(krigin.CalUnkonwnPt(0.3, 0.3, z));
+        EXPECT_EQ(z, -1.0);
+        const double x[] = {0.3, 0.4};
+        double out[2] = {-1.0, -1.0};
+        EXPECT_FALSE(krigin.CalUnkonwnPt(2, x, x, out));
+        EXPECT_EQ(out[0], -1.0);
+        EXPECT_EQ(messages.texts(), (Texts{kLuFailure, kLuFailure}));
+    }
+}
+
+TEST(KrigingTest, NoSamplesOrTooManyFailLikeASingularSystem) {
+    MessageRecorder messages;
+    CChaZhiKrigin krigin;
+    double z = 2.0;
+    EXPECT_FALSE(krigin.CalUnkonwnPt(1.0, 1.0, z));
+    krigin.SetSamplePt(0, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(krigin.CalUnkonwnPt(1.0, 1.0, z));
+    // A count no dense system can hold is refused before any array is read.
+    krigin.SetSamplePt(4000000000ul, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(krigin.CalUnkonwnPt(1.0, 1.0, z));
+    EXPECT_EQ(z, 2.0);
+    EXPECT_EQ(messages.texts(), (Texts{kLuFailure, kLuFailure, kLuFailure}));
+
+    // No positions: false without a message.
+    messages.clear();
+    EXPECT_FALSE(krigin.CalUnkonwnPt(0, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST(KrigingTest, ValuesThatAreNotNumbersGiveNoResult) {
+    MessageRecorder messages;
+    Samples s = scattered(wavy);
+    s.z[4] = std::nan("");
+    CChaZhiKrigin krigin;
+    s.handTo(krigin);
+    double z = 5.0;
+    EXPECT_FALSE(krigin.CalUnkonwnPt(1.0, 1.0, z));
+    EXPECT_EQ(z, 5.0);
+
+    // Good samples, a position that is not a number: false, no message.
+    const Samples good = scattered(wavy);
+    good.handTo(krigin);
+    messages.clear();
+    EXPECT_FALSE(krigin.CalUnkonwnPt(std::nan(""), 1.0, z));
+    EXPECT_EQ(z, 5.0);
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST(KrigingTest, ModelOutsideTheTableKeepsThePreviousParameter) {
+    MessageRecorder messages;
+    const Samples s = scattered(wavy);
+    CChaZhiKrigin krigin;
+    krigin.SetType(CChaZhiKrigin::OKrigin, FittingOperate::FitZs);
+    s.handTo(krigin);
+    double fitted = 0.0;
+    ASSERT_TRUE(krigin.CalUnkonwnPt(1.45, 2.2, fitted));
+
+    // Model 7: no fit, the exponential form with the parameter already fitted.
+    krigin.SetType(CChaZhiKrigin::OKrigin, static_cast<FittingOperate::FitType>(7));
+    s.handTo(krigin);
+    EXPECT_EQ(messages.texts(), (Texts{kChooseModel}));
+    double z = 0.0;
+    ASSERT_TRUE(krigin.CalUnkonwnPt(1.45, 2.2, z));
+    EXPECT_EQ(z, fitted);
+
+    // On a new object the parameter is 0: a zero variogram, a singular system.
+    messages.clear();
+    CChaZhiKrigin fresh;
+    fresh.SetType(CChaZhiKrigin::OKrigin, static_cast<FittingOperate::FitType>(7));
+    s.handTo(fresh);
+    EXPECT_FALSE(fresh.CalUnkonwnPt(1.45, 2.2, z));
+    EXPECT_EQ(messages.texts(), (Texts{kChooseModel, kLuFailure}));
+}
+
+}  // namespace
