@@ -1,0 +1,4 @@
+#pragma once
+
+// RkGeRay is declared with RkGeLine, its close relative.
+#include "geometry/RkGeLine.h"
