@@ -1,0 +1,22 @@
+#include "database/HvDbDatabase.h"
+
+#include "database/HvDbImpDatabase.h"
+
+HVRX_DEFINE_CONCRETE_CLASS(HvDbDatabase, HvRxObject, 1)
+
+HvDbDatabase::HvDbDatabase(bool, bool) : mImp(new HvDbImpDatabase(this)) {}
+
+HvDbDatabase::~HvDbDatabase() { delete mImp; }
+
+int32_t HvDbDatabase::incIdCount() { return ++mImp->mIdCounter; }
+
+void HvDbDatabase::addReactor(HvDbDatabaseReactor* reactor) { mImp->mReactors.append(reactor); }
+
+void HvDbDatabase::removeReactor(HvDbDatabaseReactor* reactor) {
+    int32_t index = mImp->mReactors.find(reactor);
+    if (index >= 0) mImp->mReactors.removeAt(index);
+}
+
+std::wstring& HvDbDatabase::getCurViewName() { return mImp->mCurViewName; }
+
+void HvDbDatabase::setCurViewName(const std::wstring& name) { mImp->mCurViewName = name; }
