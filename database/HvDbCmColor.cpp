@@ -112,6 +112,8 @@ const wchar_t* HvDbCmColor::colorNameForDisplay() {
 }
 
 bool HvDbCmColor::ComputeDeacribe() {
+    // The whole field is renewed, so that no part of an older name is filed.
+    std::wmemset(mDisplayName, L'\0', kNameLength);
     if (mColorIndex < 8) {
         std::swprintf(mDisplayName, kNameLength, L"%ls", kNamedIndexes[mColorIndex]);
     } else if (mColorIndex == kByLayer) {

@@ -1,5 +1,6 @@
 #include "database/HvDbDatabase.h"
 
+#include "database/HvDbBlockTable.h"
 #include "database/HvDbImpDatabase.h"
 
 HVRX_DEFINE_CONCRETE_CLASS(HvDbDatabase, HvRxObject, 1)
@@ -20,3 +21,28 @@ void HvDbDatabase::removeReactor(HvDbDatabaseReactor* reactor) {
 std::wstring& HvDbDatabase::getCurViewName() { return mImp->mCurViewName; }
 
 void HvDbDatabase::setCurViewName(const std::wstring& name) { mImp->mCurViewName = name; }
+
+Vand::ErrorStatus HvDbDatabase::getBlockTable(HvDbBlockTable*& table, KtDb::OpenMode mode) {
+    table = mImp->mBlockTable;
+    if (!table) return Vand::eInvalidInput;
+    table->setOpenMode(mode);
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbDatabase::getLayerTable(HvDbSymbolTable*& table, KtDb::OpenMode mode) {
+    table = mImp->mLayerTable;
+    if (!table) return Vand::eInvalidInput;
+    table->setOpenMode(mode);
+    return Vand::eOk;
+}
+
+DbObjectId HvDbDatabase::clayer() const { return mImp->mCurrentLayer; }
+
+Vand::ErrorStatus HvDbDatabase::setClayer(const DbObjectId& layer) {
+    mImp->mCurrentLayer = layer;
+    return Vand::eOk;
+}
+
+RkGsUtils* HvDbDatabase::gsUtil() const { return mImp->mGsUtils; }
+
+void HvDbDatabase::setGsUtil(RkGsUtils* utils) { mImp->mGsUtils = utils; }

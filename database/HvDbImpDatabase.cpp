@@ -1,10 +1,14 @@
 #include "database/HvDbImpDatabase.h"
 
+#include "database/HvDbBlockTable.h"
 #include "database/HvDbDatabaseReactor.h"
 
 HvDbImpDatabase::HvDbImpDatabase(HvDbDatabase* database) : mDatabase(database) {}
 
 HvDbImpDatabase::~HvDbImpDatabase() {
+    delete mBlockTable;
+    delete mLayerTable;
+    delete mMaterialTextureTable;
     // A reactor listed twice is deleted once.
     for (int32_t i = 0; i < mReactors.length(); ++i) {
         HvDbDatabaseReactor* reactor = mReactors[i];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/DbObjectId.h"
 #include "database/MurovantexExport.h"
 #include "runtime/KtArray.h"
 
@@ -7,7 +8,10 @@
 #include <string>
 
 class HvDbDatabase;
+class HvDbBlockTable;
 class HvDbDatabaseReactor;
+class HvDbSymbolTable;
+class RkGsUtils;
 class RkDbEntity;
 class RkDbObject;
 
@@ -45,6 +49,14 @@ public:
     KtArray<RkDbObject*> mAppendedRecords{0, 8};
     KtArray<RkDbObject*> mClosedObjects{0, 8};
     KtArray<HvDbDatabaseReactor*> mReactors{0, 8};
+    // The tables, owned (deleted with the database); null until made.
+    HvDbBlockTable* mBlockTable = nullptr;
+    HvDbSymbolTable* mLayerTable = nullptr;
+    HvDbSymbolTable* mMaterialTextureTable = nullptr;
+    // The current layer; null until set.
+    DbObjectId mCurrentLayer;
+    // The graphics utilities, not owned.
+    RkGsUtils* mGsUtils = nullptr;
     std::wstring mCurViewName;
     int32_t mIdCounter = 0;
     HvDbDatabase* mDatabase;

@@ -27,6 +27,37 @@ enum MaintenanceReleaseVersion : int32_t {
     kMReleaseCurrent = 6,
 };
 
+// Drag, grip, snap and intersection kinds that the entity's editing hooks take.
+enum DragStat : int32_t {
+    kDragStart = 0,
+    kDragEnd = 1,
+    kDragAbort = 2,
+};
+
+enum GripStat : int32_t {
+    kGripsDone = 0,
+    kGripsToBeDeleted = 1,
+};
+
+enum OsnapMode : int32_t {
+    kOsModeEnd = 1,
+};
+
+enum Intersect : int32_t {
+    kOnBothOperands = 0,
+    kExtendThis = 1,
+    kExtendArg = 2,
+    kExtendBoth = 3,
+};
+
+// Units of a block's insertion.
+enum UnitsValue : int32_t {
+    kUnitsUndefined = 0,
+    kUnitsInches = 1,
+    kUnitsFeet = 2,
+    kUnitsMiles = 3,
+};
+
 }  // namespace KtDb
 
 // A database handle value; the filers of this library transfer none.

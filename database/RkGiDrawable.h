@@ -34,7 +34,10 @@ public:
     virtual int subWorldDraw(RkGiWorldDraw* draw) = 0;
 
     // Draws through subWorldDraw. A drawable that is not a graphics entity
-    // answers 0; a graphics entity answers subWorldDraw's result.
+    // answers 0. A graphics entity answers subWorldDraw's result; when the
+    // world draw's traits are non-entity traits it first applies, in order,
+    // the material, the shape matrix, colour and transparency (when the traits
+    // ask for them), ends the entity, draws its outline and sets its entity matrix.
     int worldDraw(RkGiWorldDraw* draw);
 
 protected:

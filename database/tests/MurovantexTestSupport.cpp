@@ -6,13 +6,17 @@
 #include "database/HvDbDictionary.h"
 #include "database/HvDbDictionaryIterator.h"
 #include "database/HvDbXrecord.h"
+#include "database/HvDbBlockReference.h"
+#include "database/HvDbBlockTable.h"
 #include "database/HvEditorReactor.h"
+#include "database/RkGiSubEntityTraits.h"
 #include "database/RkDbEntityReactor.h"
 #include "database/RkDbObjectReactor.h"
 #include "database/RkGiDrawable.h"
 #include "database/filer/RkDbFileMemFiler.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "database/filer/RkDbStreamFiler.h"
+#include "geometry/RkGeContext.h"
 #include "runtime/HvEditor.h"
 #include "runtime/HvRxClass.h"
 #include "runtime/HvRxSystemRegistry.h"
@@ -23,6 +27,10 @@
 
 HVRX_DEFINE_CONCRETE_CLASS(TestDbObject, RkDbObject, 1)
 HVRX_DEFINE_CONCRETE_CLASS(TestNotAnObject, HvRxObject, 1)
+HVRX_DEFINE_CONCRETE_CLASS(TestShape, HvShapeSymbol, 1)
+HVRX_DEFINE_CONCRETE_CLASS(TestBoxEntity, RkDbEntity, 1)
+HVRX_DEFINE_CONCRETE_CLASS(TestTableRecord, HvDbSymbolTableRecord, 1)
+HVRX_DEFINE_CONCRETE_CLASS(TestTable, HvDbSymbolTable, 1)
 
 ByteBuilder& ByteBuilder::f64(double v) {
     uint64_t bits = 0;
@@ -66,6 +74,22 @@ const ClassEntry kClasses[] = {
     {&HvDbXrecord::rxInit, &HvDbXrecord::gpDesc},
     {&HvDbXrecordIterator::rxInit, &HvDbXrecordIterator::gpDesc},
     {&HvDbDatabase::rxInit, &HvDbDatabase::gpDesc},
+    {&RkGiSubEntityTraits::rxInit, &RkGiSubEntityTraits::gpDesc},
+    {&RkGiDrawableTraits::rxInit, &RkGiDrawableTraits::gpDesc},
+    {&RkGiNonEntityTraits::rxInit, &RkGiNonEntityTraits::gpDesc},
+    {&RkDbEntity::rxInit, &RkDbEntity::gpDesc},
+    {&HvDbEntity::rxInit, &HvDbEntity::gpDesc},
+    {&HvShapeSymbol::rxInit, &HvShapeSymbol::gpDesc},
+    {&HvDbGouJian::rxInit, &HvDbGouJian::gpDesc},
+    {&HvDbBlockReference::rxInit, &HvDbBlockReference::gpDesc},
+    {&HvDbSymbolTable::rxInit, &HvDbSymbolTable::gpDesc},
+    {&HvDbSymbolTableRecord::rxInit, &HvDbSymbolTableRecord::gpDesc},
+    {&HvDbBlockTable::rxInit, &HvDbBlockTable::gpDesc},
+    {&HvDbBlockTableRecord::rxInit, &HvDbBlockTableRecord::gpDesc},
+    {&TestShape::rxInit, &TestShape::gpDesc},
+    {&TestBoxEntity::rxInit, &TestBoxEntity::gpDesc},
+    {&TestTableRecord::rxInit, &TestTableRecord::gpDesc},
+    {&TestTable::rxInit, &TestTable::gpDesc},
     {&TestDbObject::rxInit, &TestDbObject::gpDesc},
     {&TestNotAnObject::rxInit, &TestNotAnObject::gpDesc},
 };
@@ -74,6 +98,8 @@ const ClassEntry kClasses[] = {
 class RegistryEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // The database library computes with row vectors, as its start-up sets.
+        RkGeContext::gMatrixForm = kRowForm;
         hvRxClassInitialize();
         for (const ClassEntry& entry : kClasses) entry.init();
     }

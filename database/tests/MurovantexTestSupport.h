@@ -1,6 +1,12 @@
 #pragma once
 
 #include "database/DbObjectId.h"
+#include "database/HvDbEntity.h"
+#include "database/HvDbSymbolTable.h"
+#include "database/RkDbExtents.h"
+#include "database/RkGiGeometry.h"
+#include "database/RkGiWorldDraw.h"
+#include "database/RkGsUtils.h"
 #include "database/RkDbObject.h"
 #include "database/filer/RkDbFiler.h"
 
@@ -39,6 +45,78 @@ public:
 // A runtime class that the class dictionary knows but that is no database object.
 class TestNotAnObject : public HvRxObject {
     HVRX_DECLARE_MEMBERS(TestNotAnObject)
+};
+
+// A shape that draws one box and files one int32 after the shape fields.
+class TestShape : public HvShapeSymbol {
+    HVRX_DECLARE_MEMBERS(TestShape)
+
+public:
+    TestShape() = default;
+    int subWorldDraw(RkGiWorldDraw* draw) override {
+        draw->worldGeometry()->box(RkGePoint(0, 0, 0), 1, 1, 1, 0);
+        return 7;
+    }
+    Vand::ErrorStatus fileOutFields(RkDbFiler* filer) const override {
+        Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+        if (status != Vand::eOk) return status;
+        filer->writeInt32(mValue);
+        return filer->filerStatus();
+    }
+    Vand::ErrorStatus fileInFields(RkDbFiler* filer) override {
+        Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
+        if (status != Vand::eOk) return status;
+        filer->readInt32(&mValue);
+        return filer->filerStatus();
+    }
+    int32_t mValue = 0;
+};
+
+// An entity with bounds of its own, set by the test.
+class TestBoxEntity : public RkDbEntity {
+    HVRX_DECLARE_MEMBERS(TestBoxEntity)
+
+public:
+    TestBoxEntity() = default;
+    TestBoxEntity(const RkGePoint& low, const RkGePoint& high) : mBox(low, high), mHasBox(true) {}
+    int subWorldDraw(RkGiWorldDraw* draw) override {
+        draw->worldGeometry()->signBase(RkGePoint(0, 0, 0));
+        return 1;
+    }
+    RkDbExtents mBox;
+    bool mHasBox = false;
+
+protected:
+    bool subGetBounds(RkDbExtents& extents) const override {
+        if (mHasBox) extents = mBox;
+        return mHasBox;
+    }
+};
+
+// A concrete symbol table and record for the table tests.
+class TestTableRecord : public HvDbSymbolTableRecord {
+    HVRX_DECLARE_MEMBERS(TestTableRecord)
+
+public:
+    TestTableRecord() = default;
+    explicit TestTableRecord(const wchar_t* name) { setName(name); }
+};
+
+class TestTable : public HvDbSymbolTable {
+    HVRX_DECLARE_MEMBERS(TestTable)
+
+public:
+    TestTable() = default;
+};
+
+// Graphics utilities that only keep the file version.
+class FakeGsUtils : public RkGsUtils {
+public:
+    RkGiImageOperate* GetImageOperate() override { return nullptr; }
+    CStatusControl* GetStatusHandlesControl() override { return nullptr; }
+    int GetFileVersion() override { return mVersion; }
+    void SetFileVersion(int version) override { mVersion = version; }
+    int mVersion = 0;
 };
 
 // The bytes of little-endian values, for golden byte arrays.
