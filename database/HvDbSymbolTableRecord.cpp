@@ -21,13 +21,43 @@ bool HvDbSymbolTableRecord::namesEqual(const wchar_t* first, const wchar_t* seco
     }
 }
 
+void HvDbSymbolTableRecord::copyText(wchar_t* buffer, size_t capacity, const wchar_t* text) {
+    if (!buffer || capacity == 0) return;
+    if (!text) text = L"";
+    size_t length = std::wcslen(text);
+    if (length > capacity - 1) length = capacity - 1;
+    std::wmemmove(buffer, text, length);
+    buffer[length] = L'\0';
+}
+
 Vand::ErrorStatus HvDbSymbolTableRecord::setName(const wchar_t* name) {
-    if (!name) name = L"";
-    size_t length = std::wcslen(name);
-    if (length > kNameLength - 1) length = kNameLength - 1;
-    std::wmemcpy(mName, name, length);
-    mName[length] = L'\0';
+    copyText(mName, kNameLength, name);
     return Vand::eOk;
+}
+
+void HvDbSymbolTableRecord::fileOutRawText(RkDbFiler* filer, const wchar_t* text) {
+    std::u16string units = platform::wideToUtf16(text ? text : L"");
+    uint8_t bytes[kFiledNameUnits * 2] = {};
+    for (size_t i = 0; i < units.size() && i < kFiledNameUnits; ++i) {
+        bytes[2 * i] = static_cast<uint8_t>(units[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<uint8_t>(units[i] >> 8);
+    }
+    filer->writeBytes(bytes, sizeof bytes);
+}
+
+bool HvDbSymbolTableRecord::fileInRawText(RkDbFiler* filer, wchar_t* buffer, size_t capacity) {
+    uint8_t bytes[kFiledNameUnits * 2] = {};
+    Vand::ErrorStatus before = filer->filerStatus();
+    filer->readBytes(bytes, sizeof bytes);
+    if (before != Vand::eOk || filer->filerStatus() != Vand::eOk) return false;
+    std::u16string units;
+    for (int i = 0; i < kFiledNameUnits; ++i) {
+        char16_t unit = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        if (unit == 0) break;
+        units.push_back(unit);
+    }
+    copyText(buffer, capacity, platform::utf16ToWide(units).c_str());
+    return true;
 }
 
 Vand::ErrorStatus HvDbSymbolTableRecord::getName(const wchar_t*& name) const {
@@ -48,13 +78,7 @@ Vand::ErrorStatus HvDbSymbolTableRecord::fileOutFields(RkDbFiler* filer) const {
     filer->writeInt16(kFrameVersion);
     Vand::ErrorStatus status = RkDbObject::fileOutFields(filer);
     if (status != Vand::eOk) return status;
-    std::u16string units = platform::wideToUtf16(mName);
-    uint8_t bytes[kFiledNameUnits * 2] = {};
-    for (size_t i = 0; i < units.size() && i < kFiledNameUnits; ++i) {
-        bytes[2 * i] = static_cast<uint8_t>(units[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<uint8_t>(units[i] >> 8);
-    }
-    filer->writeBytes(bytes, sizeof bytes);
+    fileOutRawText(filer, mName);
     return filer->filerStatus();
 }
 
@@ -65,16 +89,6 @@ Vand::ErrorStatus HvDbSymbolTableRecord::fileInFields(RkDbFiler* filer) {
     if (version != kFrameVersion) return filer->filerStatus();
     Vand::ErrorStatus status = RkDbObject::fileInFields(filer);
     if (status != Vand::eOk) return status;
-    uint8_t bytes[kFiledNameUnits * 2] = {};
-    Vand::ErrorStatus before = filer->filerStatus();
-    filer->readBytes(bytes, sizeof bytes);
-    if (before != Vand::eOk || filer->filerStatus() != Vand::eOk) return filer->filerStatus();
-    std::u16string units;
-    for (int i = 0; i < kFiledNameUnits; ++i) {
-        char16_t unit = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        if (unit == 0) break;
-        units.push_back(unit);
-    }
-    setName(platform::utf16ToWide(units).c_str());
+    fileInRawText(filer, mName, kNameLength);
     return filer->filerStatus();
 }

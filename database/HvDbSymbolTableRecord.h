@@ -45,6 +45,14 @@ public:
     // True when the two names are equal, ASCII letters compared without regard to case.
     static bool namesEqual(const wchar_t* first, const wchar_t* second);
 
+    // Writes the first 128 UTF-16 units of `text` as 256 raw bytes (zeros after the text).
+    static void fileOutRawText(RkDbFiler* filer, const wchar_t* text);
+    // Reads 256 raw bytes into `buffer` of `capacity` characters; false (buffer
+    // unchanged) when the data ends early.
+    static bool fileInRawText(RkDbFiler* filer, wchar_t* buffer, size_t capacity);
+    // Copies `text` into `buffer` of `capacity` characters, cut to fit; null is the empty text.
+    static void copyText(wchar_t* buffer, size_t capacity, const wchar_t* text);
+
 protected:
     HvDbSymbolTableRecord() = default;
 

@@ -8,6 +8,7 @@
 #include "database/HvDbXrecord.h"
 #include "database/HvDbBlockReference.h"
 #include "database/HvDbBlockTable.h"
+#include "database/HvDbLayerTable.h"
 #include "database/HvEditorReactor.h"
 #include "database/RkGiSubEntityTraits.h"
 #include "database/RkDbEntityReactor.h"
@@ -86,6 +87,8 @@ const ClassEntry kClasses[] = {
     {&HvDbSymbolTableRecord::rxInit, &HvDbSymbolTableRecord::gpDesc},
     {&HvDbBlockTable::rxInit, &HvDbBlockTable::gpDesc},
     {&HvDbBlockTableRecord::rxInit, &HvDbBlockTableRecord::gpDesc},
+    {&HvDbLayerTable::rxInit, &HvDbLayerTable::gpDesc},
+    {&HvDbLayerTableRecord::rxInit, &HvDbLayerTableRecord::gpDesc},
     {&TestShape::rxInit, &TestShape::gpDesc},
     {&TestBoxEntity::rxInit, &TestBoxEntity::gpDesc},
     {&TestTableRecord::rxInit, &TestTableRecord::gpDesc},
