@@ -2,6 +2,7 @@
 
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbDatabaseReactor.h"
+#include "database/HvDbTextureTable.h"
 
 HvDbImpDatabase::HvDbImpDatabase(HvDbDatabase* database) : mDatabase(database) {}
 
@@ -9,6 +10,7 @@ HvDbImpDatabase::~HvDbImpDatabase() {
     delete mBlockTable;
     delete mLayerTable;
     delete mMaterialTextureTable;
+    delete mTextureTable;
     // A reactor listed twice is deleted once.
     for (int32_t i = 0; i < mReactors.length(); ++i) {
         HvDbDatabaseReactor* reactor = mReactors[i];

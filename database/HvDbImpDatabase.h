@@ -11,6 +11,7 @@ class HvDbDatabase;
 class HvDbBlockTable;
 class HvDbDatabaseReactor;
 class HvDbSymbolTable;
+class HvDbTextureTable;
 class RkGsUtils;
 class RkDbEntity;
 class RkDbObject;
@@ -53,6 +54,7 @@ public:
     HvDbBlockTable* mBlockTable = nullptr;
     HvDbSymbolTable* mLayerTable = nullptr;
     HvDbSymbolTable* mMaterialTextureTable = nullptr;
+    HvDbTextureTable* mTextureTable = nullptr;
     // The current layer; null until set.
     DbObjectId mCurrentLayer;
     // The graphics utilities, not owned.

@@ -9,6 +9,8 @@
 #include "database/HvDbBlockReference.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbLayerTable.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbTextureTable.h"
 #include "database/HvEditorReactor.h"
 #include "database/RkGiSubEntityTraits.h"
 #include "database/RkDbEntityReactor.h"
@@ -89,6 +91,10 @@ const ClassEntry kClasses[] = {
     {&HvDbBlockTableRecord::rxInit, &HvDbBlockTableRecord::gpDesc},
     {&HvDbLayerTable::rxInit, &HvDbLayerTable::gpDesc},
     {&HvDbLayerTableRecord::rxInit, &HvDbLayerTableRecord::gpDesc},
+    {&HvDbTextureTable::rxInit, &HvDbTextureTable::gpDesc},
+    {&HvDbTextureTableRecord::rxInit, &HvDbTextureTableRecord::gpDesc},
+    {&HvDbMaterialTextureTable::rxInit, &HvDbMaterialTextureTable::gpDesc},
+    {&HvDbMaterialTextureTableRecord::rxInit, &HvDbMaterialTextureTableRecord::gpDesc},
     {&TestShape::rxInit, &TestShape::gpDesc},
     {&TestBoxEntity::rxInit, &TestBoxEntity::gpDesc},
     {&TestTableRecord::rxInit, &TestTableRecord::gpDesc},
