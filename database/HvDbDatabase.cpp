@@ -2,6 +2,7 @@
 
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbImpDatabase.h"
+#include "database/HvDbLayerTable.h"
 
 HVRX_DEFINE_CONCRETE_CLASS(HvDbDatabase, HvRxObject, 1)
 
@@ -30,6 +31,13 @@ Vand::ErrorStatus HvDbDatabase::getBlockTable(HvDbBlockTable*& table, KtDb::Open
 }
 
 Vand::ErrorStatus HvDbDatabase::getLayerTable(HvDbSymbolTable*& table, KtDb::OpenMode mode) {
+    HvDbLayerTable* layers = nullptr;
+    Vand::ErrorStatus status = getLayerTable(layers, mode);
+    table = layers;
+    return status;
+}
+
+Vand::ErrorStatus HvDbDatabase::getLayerTable(HvDbLayerTable*& table, KtDb::OpenMode mode) {
     table = mImp->mLayerTable;
     if (!table) return Vand::eInvalidInput;
     table->setOpenMode(mode);

@@ -11,6 +11,7 @@
 class HvDbBlockTable;
 class HvDbDatabaseReactor;
 class HvDbImpDatabase;
+class HvDbLayerTable;
 class HvDbSymbolTable;
 class RkGsUtils;
 
@@ -40,6 +41,7 @@ public:
     // The block table with its open mode set to `mode`; eInvalidInput when there is none.
     Vand::ErrorStatus getBlockTable(HvDbBlockTable*& table, KtDb::OpenMode mode);
     // The layer table with its open mode set to `mode`; eInvalidInput when there is none.
+    Vand::ErrorStatus getLayerTable(HvDbLayerTable*& table, KtDb::OpenMode mode);
     Vand::ErrorStatus getLayerTable(HvDbSymbolTable*& table, KtDb::OpenMode mode);
     // The current layer; null when none was set.
     DbObjectId clayer() const;

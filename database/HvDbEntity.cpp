@@ -54,7 +54,9 @@ Vand::ErrorStatus HvDbEntity::transformBy(const RkGeMatrix& matrix) {
     return Vand::eOk;
 }
 
-bool HvDbEntity::appendEntptrArrToDbDealMaterial(RkDbEntity*, HvDbSymbolTable*, HvDbSymbolTable*) { return false; }
+bool HvDbEntity::appendEntptrArrToDbDealMaterial(RkDbEntity*, HvDbMaterialTextureTable*, HvDbTextureTable*) {
+    return false;
+}
 
 void HvDbEntity::SetEntityInfoOutLine(RkGeMatrix& matrix, KtArray<RkGePoint>& points) {
     mGraphInfo->AddGeoOutlineData(matrix, points);

@@ -4,7 +4,8 @@
 #include "database/RkEntityGraphInfo.h"
 #include "geometry/RkGeMatrix.h"
 
-class HvDbSymbolTable;
+class HvDbMaterialTextureTable;
+class HvDbTextureTable;
 
 // The entity that the graphics system places: a shape matrix, an entity
 // (placement) matrix, the cached drawing data and an outline switch. The
@@ -24,8 +25,8 @@ public:
     // Write access, then the entity matrix becomes `matrix` (it replaces, nothing is multiplied). eOk.
     Vand::ErrorStatus transformBy(const RkGeMatrix& matrix) override;
     // False; shape classes copy their material textures into the given tables.
-    virtual bool appendEntptrArrToDbDealMaterial(RkDbEntity* entity, HvDbSymbolTable* materialTable,
-                                                 HvDbSymbolTable* textureTable);
+    virtual bool appendEntptrArrToDbDealMaterial(RkDbEntity* entity, HvDbMaterialTextureTable* materialTable,
+                                                 HvDbTextureTable* textureTable);
 
     bool IsShowOutLine() const { return mShowOutline; }
     void IsShowOutLine(bool show) { mShowOutline = show; }

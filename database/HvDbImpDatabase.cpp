@@ -2,6 +2,8 @@
 
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbDatabaseReactor.h"
+#include "database/HvDbLayerTable.h"
+#include "database/HvDbMaterialTextureTable.h"
 #include "database/HvDbTextureTable.h"
 
 HvDbImpDatabase::HvDbImpDatabase(HvDbDatabase* database) : mDatabase(database) {}

@@ -10,7 +10,8 @@
 class HvDbDatabase;
 class HvDbBlockTable;
 class HvDbDatabaseReactor;
-class HvDbSymbolTable;
+class HvDbLayerTable;
+class HvDbMaterialTextureTable;
 class HvDbTextureTable;
 class RkGsUtils;
 class RkDbEntity;
@@ -52,8 +53,8 @@ public:
     KtArray<HvDbDatabaseReactor*> mReactors{0, 8};
     // The tables, owned (deleted with the database); null until made.
     HvDbBlockTable* mBlockTable = nullptr;
-    HvDbSymbolTable* mLayerTable = nullptr;
-    HvDbSymbolTable* mMaterialTextureTable = nullptr;
+    HvDbLayerTable* mLayerTable = nullptr;
+    HvDbMaterialTextureTable* mMaterialTextureTable = nullptr;
     HvDbTextureTable* mTextureTable = nullptr;
     // The current layer; null until set.
     DbObjectId mCurrentLayer;

@@ -4,7 +4,8 @@
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
-#include "database/HvDbSymbolTable.h"
+#include "database/HvDbLayerTable.h"
+#include "database/HvDbMaterialTextureTable.h"
 #include "database/RkDbExtents.h"
 #include "database/RkDbImpObject.h"
 #include "database/RkGsNode.h"
@@ -60,7 +61,7 @@ Vand::ErrorStatus RkDbEntity::setLayer(DbObjectId id, int, bool) {
 Vand::ErrorStatus RkDbEntity::setLayer(const wchar_t* name, int, bool) {
     ImpObject()->setLayerName(name);
     HvDbDatabase* db = database();
-    HvDbSymbolTable* layers = nullptr;
+    HvDbLayerTable* layers = nullptr;
     if (!db || db->getLayerTable(layers, KtDb::kForRead) != Vand::eOk) return Vand::eInvalidInput;
     DbObjectId found;
     if (layers->getAt(ImpObject()->mLayerName, found, false) == Vand::eOk) ImpObject()->mLayerId = found;
@@ -83,7 +84,7 @@ bool RkDbEntity::GetDebugInfo(char*) { return false; }
 
 void RkDbEntity::resolveLayer(HvDbDatabase* db) {
     if (ImpObject()->mLayerId.isNull()) return;
-    HvDbSymbolTable* layers = nullptr;
+    HvDbLayerTable* layers = nullptr;
     if (db->getLayerTable(layers, KtDb::kForRead) != Vand::eOk) return;
     DbObjectId layer(ImpObject()->mLayerId);
     layers->relevance(layer);

@@ -7,7 +7,7 @@
 #include "runtime/KtArray.h"
 
 class HvDbDatabase;
-class HvDbSymbolTable;
+class HvDbMaterialTextureTable;
 class RkDbExtents;
 class RkGeMatrix;
 class RkGePoint;
@@ -177,5 +177,5 @@ private:
 
     DbObjectId mMaterialId;
     HvDbDatabase* mCreationDatabase = nullptr;
-    HvDbSymbolTable* mMaterialTable = nullptr;
+    HvDbMaterialTextureTable* mMaterialTable = nullptr;
 };

@@ -45,7 +45,7 @@ protected:
         table->objectId(&stub);
     }
 
-    HvDbLayerTable* layers() { return static_cast<HvDbLayerTable*>(mDb.ImpDatabase()->mLayerTable); }
+    HvDbLayerTable* layers() { return mDb.ImpDatabase()->mLayerTable; }
 
     HvDbDatabase mDb;
     HvDbBlockTableRecord* mModel = nullptr;
