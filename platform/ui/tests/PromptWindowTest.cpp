@@ -1,3 +1,4 @@
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/PromptWindow.h"
 #include "platform/ui/UiApplication.h"
 
@@ -72,4 +73,10 @@ TEST_F(PromptWindowTest, UserCloseHidesAndKeepsTextWhileDestructionEndsTheWindow
     EXPECT_FALSE(window->isVisible());
     window->appendText(L"lost", 0, 180, L"宋体");  // harmless on a dead window
     EXPECT_EQ(window->plainText(), L"");
+}
+
+TEST(Clipboard, TextGoesOnAndComesBack) {
+    ASSERT_TRUE(ensureApplication());
+    ASSERT_TRUE(setClipboardText(L"剪贴板 text"));
+    EXPECT_EQ(clipboardText(), std::optional<std::wstring>(L"剪贴板 text"));
 }
