@@ -26,8 +26,10 @@ struct PromptState {
     bool enabled = true;
 };
 
+// The window lives until the process ends and is never destroyed at exit:
+// by then the user interface it belongs to is gone.
 PromptState& state() {
-    static PromptState prompt;
+    static PromptState& prompt = *new PromptState;
     return prompt;
 }
 
