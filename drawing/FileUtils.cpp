@@ -4,6 +4,7 @@
 #include "drawing/FolderSearch.h"
 
 #include "platform/os/TextCodec.h"
+#include "platform/ui/FolderDialog.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -113,7 +115,7 @@ int CreateDirTree(const char* path) {
 }
 
 int MakeFolderPath(std::string folder) {
-    if (!folder.empty() && IsPathSeparator(folder.back())) folder.pop_back();
+    if (EndsWithPathSeparator(folder)) folder.pop_back();
     if (folder.empty()) return 1;  // the root folder
     if (folder.back() == ':') return 1;
     std::error_code error;
@@ -127,6 +129,14 @@ int MakeFolderPath(std::string folder) {
                      (colon == std::string::npos || lastSeparator > colon + 1);
     if (hasParent && !MakeFolderPath(folder.substr(0, lastSeparator))) return 0;
     return ::mkdir(native.c_str(), 0777) == 0 ? 1 : 0;
+}
+
+std::string BrowseForFolder(void* /*owner*/, std::string title) {
+    std::optional<std::wstring> chosen = platform::ui::browseForFolder(platform::gbkToWide(title));
+    if (!chosen) return std::string();
+    std::string folder = platform::wideToGbk(*chosen);
+    if (!folder.empty() && !EndsWithPathSeparator(folder)) folder += '\\';
+    return folder;
 }
 
 std::string ChangeFileExt(std::string path, std::string ext) {

@@ -26,6 +26,11 @@ int CreateDirTree(const char* path);
 // or was made, 0 when a file has its name or a parent cannot be made.
 int MakeFolderPath(std::string folder);
 
+// Asks the user for a folder with a folder dialog titled `title` (the owner
+// window is not used); the chosen folder ending with a separator ("\\" added
+// when it has none), or "" when cancelled.
+std::string BrowseForFolder(void* owner, std::string title);
+
 // `path` with its extension replaced by `ext`, the whole text in capitals
 // ("d:\x\a.dxf", "bmp" gives "D:\X\A.BMP").
 std::string ChangeFileExt(std::string path, std::string ext);

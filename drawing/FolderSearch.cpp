@@ -64,6 +64,11 @@ std::string UpperGbk(std::string_view text) {
     return result;
 }
 
+bool EndsWithPathSeparator(std::string_view text) {
+    std::vector<std::string_view> characters = gbkCharacters(text);
+    return !characters.empty() && characters.back().size() == 1 && IsPathSeparator(characters.back()[0]);
+}
+
 std::filesystem::path NativePath(std::string_view gbkPath) {
     return platform::pathFromText(platform::gbkToUtf8(gbkPath));
 }

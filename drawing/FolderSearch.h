@@ -36,6 +36,10 @@ void SplitSearchText(std::string_view searchText, std::string& folder, std::stri
 // True when `c` is a path separator ("\" or "/").
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
+// True when a GBK text ends with a path separator (a "\\" that is the trail
+// byte of a double-byte character does not count).
+bool EndsWithPathSeparator(std::string_view text);
+
 // Upper-cases the ASCII letters of a GBK text, leaving double-byte characters alone.
 std::string UpperGbk(std::string_view text);
 

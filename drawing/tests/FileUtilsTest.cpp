@@ -6,6 +6,9 @@
 #include "TestFiles.h"
 
 #include "platform/os/Prompt.h"
+#include "platform/os/TextCodec.h"
+#include "platform/ui/FolderDialog.h"
+#include "platform/ui/UiApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,18 @@ TEST(FileNamePattern, MatchesAsWindowsDoes) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchFileNamePattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+}
+
+TEST(FileNamePattern, TrailBytesAreNotSeparators) {
+    EXPECT_TRUE(EndsWithPathSeparator("a\\"));
+    EXPECT_TRUE(EndsWithPathSeparator("a/"));
+    EXPECT_FALSE(EndsWithPathSeparator("a"));
+    EXPECT_FALSE(EndsWithPathSeparator(""));
+    EXPECT_FALSE(EndsWithPathSeparator("\x95\x5c"));  // a character whose second byte is 0x5C
+    std::string folder, pattern;
+    SplitSearchText("d\\\x95\x5c\\*.txt", folder, pattern);
+    EXPECT_EQ(folder, "d\\\x95\x5c\\");
+    EXPECT_EQ(pattern, "*.txt");
 }
 
 TEST(FileUtils, CreateDirTreeCreatesUpToTheLastSeparator) {
@@ -161,6 +176,21 @@ TEST(FileUtils, WorkFilesOpenInTheWorkFolderAndReportFailures) {
     EXPECT_EQ(boxes->messageBoxes().size(), 1u);
     SetWorkFolder("");
     ShowPrompt(-8899, "");
+}
+
+TEST(FileUtils, BrowseForFolderAddsTheSeparator) {
+    ASSERT_TRUE(platform::ui::ensureApplication());
+    TestFolder folder;
+    auto responder = std::make_shared<platform::ui::FolderDialogResponder>();
+    auto previous = platform::ui::setFolderDialogResponder(responder);
+    responder->queueFolder(folder.path().wstring());
+    responder->queueFolder(std::nullopt);
+    responder->queueFolder(L"/");
+    EXPECT_EQ(BrowseForFolder(nullptr, "选择文件夹"), platform::utf8ToGbk(folder.path().string()) + "\\");
+    EXPECT_EQ(BrowseForFolder(nullptr, "选择文件夹"), "");
+    EXPECT_EQ(BrowseForFolder(nullptr, "root"), "/");
+    EXPECT_EQ(responder->titles().front(), L"选择文件夹");
+    platform::ui::setFolderDialogResponder(previous);
 }
 
 TEST(FileUtils, TempFileNameIsExchanged) {
