@@ -3,6 +3,7 @@
 #include "platform/ui/UiApplication.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QScrollBar>
@@ -10,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace platform::ui {
@@ -30,6 +32,12 @@ uint32_t colorRefOf(const QColor& color) {
     return uint32_t(color.red()) | (uint32_t(color.green()) << 8) | (uint32_t(color.blue()) << 16);
 }
 
+// Widgets belong to the application's thread; calls from elsewhere do nothing.
+bool onApplicationThread() {
+    QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr && QThread::currentThread() == application->thread();
+}
+
 int twipsOf(const QTextCharFormat& format) {
     return int(format.fontPointSize() * 20.0 + 0.5);
 }
@@ -39,7 +47,7 @@ int twipsOf(const QTextCharFormat& format) {
 PromptWindow::PromptWindow() : m_impl(std::make_unique<Impl>()) {}
 
 std::unique_ptr<PromptWindow> PromptWindow::create(int textControlId) {
-    if (!hasApplication()) return nullptr;
+    if (!hasApplication() || !onApplicationThread()) return nullptr;
     std::unique_ptr<PromptWindow> window(new PromptWindow());
     auto* dialog = new QDialog(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
     dialog->setModal(false);
@@ -57,11 +65,9 @@ std::unique_ptr<PromptWindow> PromptWindow::create(int textControlId) {
     return window;
 }
 
-PromptWindow::~PromptWindow() {
-    delete m_impl->dialog.data();
-}
+PromptWindow::~PromptWindow() { destroyWindow(); }
 
-bool PromptWindow::isAlive() const { return !m_impl->dialog.isNull(); }
+bool PromptWindow::isAlive() const { return !m_impl->dialog.isNull() && onApplicationThread(); }
 
 bool PromptWindow::isVisible() const { return isAlive() && m_impl->dialog->isVisible(); }
 
@@ -85,7 +91,7 @@ std::wstring PromptWindow::caption() const {
 int PromptWindow::textControlId() const { return m_impl->controlId; }
 
 void PromptWindow::appendText(std::wstring_view text, uint32_t color, int heightTwips, std::wstring_view faceName) {
-    if (m_impl->edit.isNull()) return;
+    if (m_impl->edit.isNull() || !onApplicationThread()) return;
     QTextCharFormat format;
     format.setForeground(colorOf(color));
     if (heightTwips > 0) format.setFontPointSize(heightTwips / 20.0);
@@ -103,13 +109,13 @@ void PromptWindow::appendText(std::wstring_view text, uint32_t color, int height
 }
 
 void PromptWindow::scrollLines(int n) {
-    if (m_impl->edit.isNull() || n == 0) return;
+    if (m_impl->edit.isNull() || n == 0 || !onApplicationThread()) return;
     QScrollBar* bar = m_impl->edit->verticalScrollBar();
     bar->setValue(bar->value() + n * bar->singleStep());
 }
 
 void PromptWindow::clearText() {
-    if (!m_impl->edit.isNull()) m_impl->edit->clear();
+    if (!m_impl->edit.isNull() && onApplicationThread()) m_impl->edit->clear();
 }
 
 std::wstring PromptWindow::plainText() const {
@@ -149,7 +155,14 @@ void PromptWindow::closeByUser() {
 }
 
 void PromptWindow::destroyWindow() {
-    delete m_impl->dialog.data();
+    if (m_impl->dialog.isNull()) return;
+    // From another thread the window is handed to its own thread to delete.
+    if (onApplicationThread())
+        delete m_impl->dialog.data();
+    else
+        m_impl->dialog->deleteLater();
+    m_impl->dialog = nullptr;
+    m_impl->edit = nullptr;
 }
 
 }  // namespace platform::ui

@@ -13,7 +13,8 @@ namespace platform::ui {
 // A modeless, resizable, always-on-top window holding one read-only rich
 // text control that fills it: the host of a process's prompt lines. Its
 // interface carries no Qt types, so libraries below the user interface can
-// own one. All calls belong on the application's thread.
+// own one. All calls belong on the application's thread; elsewhere they do
+// nothing (and the window counts as not alive there).
 class PLATFORM_UI_API PromptWindow {
 public:
     // One run of text with the character format it was appended with.

@@ -3,9 +3,13 @@
 #include "platform/ui/PromptWindow.h"
 #include "platform/ui/UiApplication.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 using namespace platform::ui;
 
@@ -97,4 +101,22 @@ TEST(FolderDialog, ResponderChoosesOrCancels) {
     EXPECT_EQ(browseForFolder(L"third"), std::nullopt);
     EXPECT_EQ(responder->titles(), (std::vector<std::wstring>{L"选择目录", L"second", L"third"}));
     setFolderDialogResponder(previous);
+}
+
+TEST_F(PromptWindowTest, OtherThreadsCannotTouchTheWindow) {
+    std::unique_ptr<PromptWindow> made;
+    bool aliveThere = true;
+    std::thread worker([&] {
+        made = PromptWindow::create(1);
+        aliveThere = window->isAlive();
+        window->appendText(L"from a worker", 0, 180, L"宋体");
+    });
+    worker.join();
+    EXPECT_EQ(made, nullptr);
+    EXPECT_FALSE(aliveThere);
+    EXPECT_TRUE(window->isAlive());
+    EXPECT_EQ(window->plainText(), L"");
+    // Let go of from another thread, the window is deleted on its own thread.
+    std::thread([&] { window.reset(); }).join();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
