@@ -5,6 +5,8 @@
 
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/PromptWindow.h"
+#include "platform/ui/UiApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +21,20 @@ constexpr double kPi = std::numbers::pi;
 
 namespace {
 
-// Collects what ShowPrompt sends: boxes through the prompt sink; window lines
-// are not looked at (no window exists without an application in this suite's
-// fixture, which is fine: the routines only report).
+// Collects what ShowPrompt sends: boxes through the prompt sink, notes in the
+// prompt window.
 class NumericsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ShowPrompt(-8888, "TRUE"); }
+    void SetUp() override {
+        ASSERT_TRUE(platform::ui::ensureApplication());
+        ShowPrompt(-8888, "TRUE");
+        ShowPrompt(-8899, "");
+    }
+    void TearDown() override { ShowPrompt(-8899, ""); }
+    std::wstring notes() {
+        CDlgPrompt* prompt = CurrentPrompt();
+        return prompt && prompt->Window() ? prompt->Window()->plainText() : std::wstring();
+    }
     std::vector<std::wstring> boxTexts() {
         std::vector<std::wstring> texts;
         for (const auto& box : boxes->messageBoxes()) texts.push_back(box.text);
@@ -41,8 +51,10 @@ TEST_F(NumericsTest, BisectionFindsRootsOrReportsNone) {
     EXPECT_NEAR(Two_divide_equ(line, 0, 3), 1, 1e-4);
     EXPECT_NEAR(Two_divide_equ(line, 1, 3), 1, 1e-4);  // root at an end
     EXPECT_NEAR(Two_divide_equ([](float x) { return x * x - 2; }, 0, 2), std::sqrt(2.0), 1e-4);
+    EXPECT_EQ(notes(), L"");
     EXPECT_EQ(Two_divide_equ(line, 2, 3), 0);
     EXPECT_TRUE(boxes->messageBoxes().empty());  // code 30 goes to the prompt window, not a box
+    EXPECT_EQ(notes(), L"No result in Two_divide_equ !\n");
 }
 
 TEST_F(NumericsTest, RombergIntegrates) {
@@ -58,6 +70,9 @@ TEST_F(NumericsTest, RombergIntegrates) {
     EXPECT_EQ(calls, 2 + 1 + 2 + 4 + 8);
     EXPECT_NEAR(Romberg([](float x) { return std::sin(x); }, 0, float(kPi)), 2, 2e-3);
     EXPECT_NEAR(TrapezoidStage([](float x) { return x; }, 0, 2, 1), 2, 1e-6);
+    EXPECT_EQ(notes(), L"");
+    Romberg([](float) { return std::nanf(""); }, 0, 1);  // never converges
+    EXPECT_EQ(notes(), platform::gbkToWide("龙贝格积分函数中跌代次数大于20") + L"\n");
 }
 
 TEST_F(NumericsTest, PolintInterpolatesAndReportsEqualAbscissas) {
@@ -89,6 +104,8 @@ TEST_F(NumericsTest, GaussJordanInvertsAndWarnsOnSingularMatrices) {
     gaussj(singular, 2, static_cast<double*>(nullptr), 0);
     for (double v : singular) EXPECT_FALSE(std::isnan(v));
     EXPECT_TRUE(boxes->messageBoxes().empty());  // the warning is a note in the window
+    EXPECT_NE(notes().find(platform::gbkToWide("警告：求逆时发现矩阵有奇异性，计算结果可能有一定误差 !")),
+              std::wstring::npos);
 }
 
 TEST_F(NumericsTest, GaussSolveSolvesOrShowsItsMessage) {
