@@ -157,11 +157,13 @@ int CGeoPolygon::IsPointIn(CRkPoint3d& p) const {
     const size_t n = vecVertex.size();
     if (n < 3)
         return 0;
-    const _sLineSeg ray(p, CRkPoint3d(-DBL_MAX, p.y, 0.0));
+    // The test works in plan, like the edge records: the point's height plays no part.
+    const CRkPoint3d planar(p.x, p.y, 0.0);
+    const _sLineSeg ray(planar, CRkPoint3d(-DBL_MAX, p.y, 0.0));
     int count = 0;
     for (size_t k = 0; k < n; ++k) {
         const _sLineSeg edge(*vecVertex[k], *vecVertex[(k + 1) % n]);
-        if (IsPtOnSeg3D(edge, p))
+        if (IsPtOnSeg3D(edge, planar))
             return 1;
         if (IsSegHorizontal2D(edge))
             continue;

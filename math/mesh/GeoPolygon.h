@@ -45,7 +45,7 @@ public:
     int IsInCircle(CRkPoint3d p, CRkPoint3d a, CRkPoint3d b, CRkPoint3d c) const;
     // 1 when p lies inside or on the circle through a, b, c (exact test); 0 outside or when a, b, c are exactly collinear.
     int IsInCircle_New(CRkPoint3d p, CRkPoint3d a, CRkPoint3d b, CRkPoint3d c) const;
-    // 1 when p lies inside or on the boundary; 0 outside or with fewer than 3 vertices.
+    // 1 when p lies inside or on the boundary in plan; 0 outside or with fewer than 3 vertices.
     int IsPointIn(CRkPoint3d& p) const;
     // The orientation of the ring by a count of turns.
     GEOPOLYGONDIRECTION PolygonDirection() const;

@@ -127,6 +127,11 @@ TEST(GeoPolygonTest, PointInAndDiagonals) {
         CRkPoint3d p(c.x, c.y, 0.0);
         EXPECT_EQ(square.IsPointIn(p), c.in) << c.x << "," << c.y;
     }
+    // Heights play no part: a point above an edge is on the boundary.
+    CRkPoint3d above(1.0, 0.5, 5.0);
+    EXPECT_EQ(square.IsPointIn(above), 1);
+    CRkPoint3d aboveOutside(1.5, 0.5, 5.0);
+    EXPECT_EQ(square.IsPointIn(aboveOutside), 0);
     // A ray through the vertex (0, 1) of the diamond counts once.
     CGeoPolygon diamond = polygon(points({{0, 0}, {1, 1}, {0, 2}, {-1, 1}}));
     CRkPoint3d inside(0.5, 1.0, 0.0), outside(1.5, 1.0, 0.0);
