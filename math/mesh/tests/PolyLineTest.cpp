@@ -289,6 +289,50 @@ TEST(SegmentChainTest, LinkSeg) {
     EXPECT_EQ(plines[0].NumVerts(), 1u);
 }
 
+TEST(SegmentChainTest, ShuffledSoupsChainBack) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> step(0.5, 1.5);
+    for (int round = 0; round < 20; ++round) {
+        const bool closed = round % 2 == 1;
+        std::vector<CRkPoint3d> path;
+        double angle = 0.0;
+        for (int i = 0; i < 40; ++i) {
+            // A spiral: no vertex repeats, so the chain is unique.
+            angle += 0.3;
+            const double radius = 1.0 + 0.2 * i;
+            path.push_back(P(radius * std::cos(angle), radius * std::sin(angle), step(random)));
+        }
+        std::vector<CRkSeg3d> segs;
+        for (size_t i = 0; i + 1 < path.size(); ++i)
+            segs.emplace_back(path[i], path[i + 1]);
+        if (closed)
+            segs.emplace_back(path.back(), path.front());
+        std::shuffle(segs.begin(), segs.end(), random);
+        for (CRkSeg3d& seg : segs) {
+            if (random() % 2)
+                std::swap(seg.ptStart, seg.ptEnd);
+        }
+        std::vector<CRkPolyLine> plines;
+        ASSERT_TRUE(CRkSeg3d::LinkSeg(segs, plines));
+        ASSERT_EQ(plines.size(), 1u) << round;
+        CRkPolyLine result = plines[0];
+        EXPECT_EQ(result.IsClosed(), closed);
+        ASSERT_EQ(result.NumVerts(), path.size());
+        // Compare as a cycle (closed) or as a path in either direction (open).
+        std::vector<CRkPoint3d>& v = result.vecVertex;
+        if (closed) {
+            const auto start = std::find_if(v.begin(), v.end(), [&](CRkPoint3d const& q) { return q == path[0]; });
+            ASSERT_NE(start, v.end());
+            std::rotate(v.begin(), start, v.end());
+            if (!(v[1] == path[1]))
+                std::reverse(v.begin() + 1, v.end());
+        } else if (!(v[0] == path[0])) {
+            result.Invert();
+        }
+        expectVertices(result, path);
+    }
+}
+
 TEST(SegmentChainTest, JoiningNearlyMeetingChains) {
     struct Case {
         double gap;
