@@ -127,7 +127,8 @@ int Exchange::Send(int& uploadFile) {
         if (already == 0) {
             m_request.ReadImage(0, payload, std::min(chunkLimit, inBuffer), &count);
         } else {
-            const uint32_t most = std::min(chunkLimit, CClientThread::kMaxLaterChunk);
+            const uint32_t largest = CClientThread::kMaxLaterChunk;
+            const uint32_t most = std::min(chunkLimit, largest);
             if (already < inBuffer) {
                 LogPrint(5, "    -- 31 --");
                 m_request.ReadImage(already, payload, std::min(most, inBuffer - already), &count);

@@ -29,7 +29,7 @@ SOCKRELAY_API std::atomic<int>& LoggedIn();
 SOCKRELAY_API std::atomic<int>& LoginSlot();
 
 // Time-out of the sends and receives of an exchange, in ms.
-uint32_t ExchangeTimeoutMs();
+SOCKRELAY_API uint32_t ExchangeTimeoutMs();
 
 // The folder a reply's file is written to when the server names it; empty
 // before the transport starts.
