@@ -61,11 +61,10 @@ int EventsinkClient::Call(int code, const char* text, uint32_t moduleId, int lev
         if (!m_library) return -1;
         if (!m_writeLog) return 0;
         if (level < 0) return m_writeLog(level, text ? text : "", moduleId);
-        std::string line = " " + [] {
-            char id[16];
-            std::snprintf(id, sizeof id, "%04d", static_cast<int>(gettid()));
-            return std::string(id);
-        }() + "> " + (text ? text : "");
+        char prefix[24];
+        std::snprintf(prefix, sizeof prefix, " %04d> ", static_cast<int>(gettid()));
+        std::string line(prefix);
+        line.append(text ? text : "");
         return m_writeLog(level, line.c_str(), moduleId);
     }
     case kGetLogLevel:

@@ -90,23 +90,21 @@ void ReadOption(const CMsgContent& request, CMsgContent& reply) {
         return;
     }
     name = Lower(name);
-    std::string value;
+    char value[32] = "0";
     if (name == "dispmsg") {
-        value = Options().dispMsg.load() ? "1" : "0";
+        value[0] = Options().dispMsg.load() ? '1' : '0';
     } else if (name == "timeout") {
-        char text[32];
-        std::snprintf(text, sizeof text, "%ld", static_cast<long>(Options().timeoutSec.load()));
-        value = text;
+        std::snprintf(value, sizeof value, "%ld", static_cast<long>(Options().timeoutSec.load()));
     } else if (name == "linkstate") {
-        value = (IsLinkOK(1) == 1 && LoggedIn().load() != 0) ? "1" : "0";
+        value[0] = (IsLinkOK(1) == 1 && LoggedIn().load() != 0) ? '1' : '0';
     } else if (name == "autolink") {
-        value = Options().autoLink.load() ? "1" : "0";
+        value[0] = Options().autoLink.load() ? '1' : '0';
     } else {
         reply.WriteString("0");
         return;
     }
     reply.WriteString("1");
-    reply.WriteString(value.c_str());
+    reply.WriteString(value);
 }
 
 // Sets the option named in the request (message id -2).

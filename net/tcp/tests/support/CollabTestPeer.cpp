@@ -333,7 +333,7 @@ void CollabTestPeer::Serve(std::shared_ptr<Connection> connection) {
             }
             if (open && reply.sendEnd) open = SendAll(fd, Header(counter, 11) + kEnd);
         } else if (inRequest) {
-            current.image += packet.info;
+            if (m_record) current.image += packet.info;
             current.chunkSizes.push_back(static_cast<uint32_t>(packet.info.size()));
             open = ack(packet.id);
         }
