@@ -37,9 +37,8 @@ ClientSlot& CClientThread::Slot(int slot) { return Table().slots[static_cast<std
 
 bool IsSlotConnected(int slot) {
     if (slot < 0 || slot >= CClientThread::kRequestSlots) return false;
-    ClientSlot& s = CClientThread::Slot(slot);
-    CThreadGuard guard(&s.lock);
-    return s.connection.IsOpen();
+    // Read without the slot's lock, which a long exchange may hold.
+    return CClientThread::Slot(slot).connection.IsOpen();
 }
 
 int CClientThread::NetworkTransConnect(const std::string& server, int port, int slot) {
@@ -139,13 +138,15 @@ int CClientThread::NetworkTransMsg(const std::string& server, uint32_t port, CMs
 
 int CClientThread::HeartBeat(int slot) {
     if (slot < 0 || slot >= kRequestSlots) return -1;
+    // The pool's lock comes before a slot's lock, never after it.
+    const int freeSlots = ConnectionPool().GetResCount();
     ClientSlot& s = Slot(slot);
     CThreadGuard guard(&s.lock);
     if (!s.connection.IsOpen()) return -1;
     relay::AddressRecord local;
     s.connection.GetLocalAddress(local);
     LogPrint(8, "[%02d]CClientThread::HeartBeat (HANDLE:0x%08X) (&peer:0x%08X) (res_count=%d) (LOCAL_IP_PORT:%s)", slot,
-             HandleText(&s.connection), HandleText(&s), ConnectionPool().GetResCount(), local.Display().c_str());
+             HandleText(&s.connection), HandleText(&s), freeSlots, local.Display().c_str());
     unsigned char* buffer = s.buffer.get();
     uint32_t length = relay::BuildPacket(buffer, static_cast<uint16_t>(s.counter + 10000), relay::kHeartbeatText, 16);
     s.connection.Send(buffer, length, kBeatWaitMs);

@@ -19,13 +19,13 @@ namespace relay {
 CancelEvent::~CancelEvent() { Close(); }
 
 bool CancelEvent::Create() {
-    if (m_fd < 0) m_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    return m_fd >= 0;
+    if (m_fd.load() < 0) m_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return m_fd.load() >= 0;
 }
 
 void CancelEvent::Close() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
+    int fd = m_fd.exchange(-1);
+    if (fd >= 0) ::close(fd);
 }
 
 void CancelEvent::Set() {
@@ -190,26 +190,30 @@ std::string AddressRecord::Display() const {
 
 bool SlotConnection::Open() {
     Close();
-    m_socket = relay::CreateTcpSocket();
-    if (m_socket < 0) return false;
+    const int socket = relay::CreateTcpSocket();
+    if (socket < 0) return false;
     linger option{1, 0};
-    ::setsockopt(m_socket, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+    ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+    m_socket = socket;
     return true;
 }
 
 uint32_t SlotConnection::Send(const unsigned char* buffer, uint32_t length, uint32_t timeoutMs) {
-    return m_socket < 0 ? 0 : relay::SendAll(m_socket, buffer, length, timeoutMs);
+    const int socket = m_socket.load();
+    return socket < 0 ? 0 : relay::SendAll(socket, buffer, length, timeoutMs);
 }
 
 uint32_t SlotConnection::Recv(unsigned char* buffer, uint32_t length, uint32_t timeoutMs) {
-    return m_socket < 0 ? 0 : relay::RecvAll(m_socket, buffer, length, timeoutMs);
+    const int socket = m_socket.load();
+    return socket < 0 ? 0 : relay::RecvAll(socket, buffer, length, timeoutMs);
 }
 
 int SlotConnection::GetLocalAddress(relay::AddressRecord& address) const {
-    if (m_socket < 0) return -1;
+    const int socket = m_socket.load();
+    if (socket < 0) return -1;
     sockaddr_in local{};
     socklen_t size = sizeof local;
-    if (::getsockname(m_socket, reinterpret_cast<sockaddr*>(&local), &size) != 0) return -1;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &size) != 0) return -1;
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
     address.host = text;
@@ -218,6 +222,6 @@ int SlotConnection::GetLocalAddress(relay::AddressRecord& address) const {
 }
 
 void SlotConnection::Close() {
-    if (m_socket >= 0) ::close(m_socket);
-    m_socket = -1;
+    int socket = m_socket.exchange(-1);
+    if (socket >= 0) ::close(socket);
 }

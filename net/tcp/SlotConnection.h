@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -26,10 +27,10 @@ public:
     void Reset();
     bool IsSet() const;
     // The descriptor a poll watches, -1 when the event is closed.
-    int Descriptor() const { return m_fd; }
+    int Descriptor() const { return m_fd.load(); }
 
 private:
-    int m_fd = -1;
+    std::atomic<int> m_fd{-1};
 };
 
 // The cancel event of this library.
@@ -83,11 +84,12 @@ public:
     // connection at once); false when it cannot be made.
     bool Open();
 
-    // True while the connection has a socket.
-    bool IsOpen() const { return m_socket >= 0; }
+    // True while the connection has a socket; may be asked without the
+    // slot's lock.
+    bool IsOpen() const { return m_socket.load() >= 0; }
 
     // The socket descriptor, -1 when closed.
-    int Socket() const { return m_socket; }
+    int Socket() const { return m_socket.load(); }
 
     // Bytes moved by SendAll / RecvAll; 0 after any failed step or when closed.
     uint32_t Send(const unsigned char* buffer, uint32_t length, uint32_t timeoutMs);
@@ -100,5 +102,5 @@ public:
     void Close();
 
 private:
-    int m_socket = -1;
+    std::atomic<int> m_socket{-1};
 };
