@@ -122,6 +122,29 @@ TEST_F(SockrelayTest, UploadFileGoesInLargeChunksAfterTheMessage) {
     std::filesystem::remove(path);
 }
 
+TEST_F(SockrelayTest, UploadFileThatShrinksEndsTheSendEarly) {
+    auto path = std::filesystem::temp_directory_path() / UniqueName("shrinking");
+    std::ofstream(path, std::ios::binary) << PatternBytes(300000);
+    EXPECT_EQ(SetOption("timeout", "1"), "1");
+    m_peer.SetChunkLimit(100001);
+    // Once the first chunk (the message) arrived, the file loses most of its bytes.
+    m_peer.SetChunkObserver([&](const PeerRequest& request) {
+        if (request.chunkSizes.size() == 1) std::filesystem::resize_file(path, 1000);
+    });
+    CAutoBuf requestBlock(1024), replyBlock(1024);
+    CMsgContent request(requestBlock), reply(replyBlock);
+    request.SetMsgId(18);
+    request.SetLocalFile(path.c_str(), 1);
+    request.SetFirstFileFlag(0);
+    EXPECT_EQ(Send(request, reply), -1) << "no END is sent, and no reply comes in time";
+    EXPECT_TRUE(m_peer.Requests().empty());
+    const auto packets = m_peer.Packets(0);
+    ASSERT_EQ(packets.size(), 3u) << "INIT, the message, 1000 bytes of the file";
+    EXPECT_EQ(packets[2].info.size(), 1000u);
+    EXPECT_EQ(sockrelay::BadNetState().load(), 0) << "a reply time-out is no dropped link";
+    std::filesystem::remove(path);
+}
+
 TEST_F(SockrelayTest, OverflowedRequestIsSentFromItsOverflowFile) {
     CAutoBuf requestBlock(1024), replyBlock(1024);
     CMsgContent request(requestBlock), reply(replyBlock);

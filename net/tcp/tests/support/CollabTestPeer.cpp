@@ -155,6 +155,11 @@ void CollabTestPeer::SetHandler(Handler handler) {
     m_handler = handler ? std::move(handler) : Handler(&CollabTestPeer::EmptyReply);
 }
 
+void CollabTestPeer::SetChunkObserver(std::function<void(const PeerRequest&)> observer) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_chunkObserver = std::move(observer);
+}
+
 bool CollabTestPeer::Listen(uint16_t port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -335,6 +340,12 @@ void CollabTestPeer::Serve(std::shared_ptr<Connection> connection) {
         } else if (inRequest) {
             if (m_record) current.image += packet.info;
             current.chunkSizes.push_back(static_cast<uint32_t>(packet.info.size()));
+            std::function<void(const PeerRequest&)> observer;
+            {
+                std::lock_guard<std::mutex> guard(m_mutex);
+                observer = m_chunkObserver;
+            }
+            if (observer) observer(current);
             open = ack(packet.id);
         }
     }

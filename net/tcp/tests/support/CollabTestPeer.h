@@ -107,6 +107,8 @@ public:
     void SetAckBudget(int acks) { m_ackBudget = acks; }
     void SetHeartbeatMode(HeartbeatMode mode) { m_heartbeatMode = mode; }
     void SetHandler(Handler handler);
+    // Called with the request so far after each chunk, before it is acknowledged.
+    void SetChunkObserver(std::function<void(const PeerRequest&)> observer);
     // Keeps no copy of raw bytes and request images (for large transfers).
     void SetRecording(bool record) { m_record = record; }
     // Answers a login (message 0) with "SUCCESS", a user record and `loginId`,
@@ -148,6 +150,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     Handler m_handler;
+    std::function<void(const PeerRequest&)> m_chunkObserver;
     std::vector<std::shared_ptr<Connection>> m_open;
     std::vector<std::thread> m_threads;
     std::vector<std::string> m_received;
