@@ -100,6 +100,7 @@ int Exchange::Send(int& uploadFile) {
     uint32_t already = 0;
     uint32_t chunkLimit = 0;
     uint64_t fileOffset = 0;
+    uint32_t builtBytes = 0;
     int error = 0;
     while (already < wireSize) {
         std::memset(buffer, 0, relay::kAckLen);
@@ -140,6 +141,7 @@ int Exchange::Send(int& uploadFile) {
         }
         if (count == 0) break;  // the file ended early
         uint32_t packetLength = relay::BuildPacket(buffer, static_cast<uint16_t>(m_slot.counter + 10000), payload, count);
+        if (packetLength > builtBytes) builtBytes = packetLength;
         m_slot.connection.Send(buffer, packetLength, m_timeout);
         already += count;
         LogSend(m_slot.counter, packetLength);
@@ -156,6 +158,9 @@ int Exchange::Send(int& uploadFile) {
     }
     if (uploadFile >= 0) ::close(uploadFile);
     uploadFile = -1;
+    // The chunks were built in the slot's buffer; a login's user record
+    // (with its password digest) is not left there.
+    std::memset(buffer, 0, builtBytes);
     return error == 0 ? 0 : Fail(error);
 }
 
