@@ -77,7 +77,8 @@ int CClientThread::NetworkTransConnect(const std::string& server, int port, int 
         LogPrint(3, "[%02d]CClientThread::NetworkTransConnect OK (HANDLE:0x%08X)", slot, HandleText(&s.connection));
         return 0;
     }
-    sockrelay::ShowTransportMessage("与服务器通信时出错，请联系系统管理员");
+    // The probe's slot reports only through the network state.
+    if (slot < kProbeSlot) sockrelay::ShowTransportMessage("与服务器通信时出错，请联系系统管理员");
     s.connection.Close();
     s.counter = 0;
     return -1;

@@ -99,3 +99,13 @@ TEST_F(SockrelayTest, SilentServerStillAcceptingKeepsTheStateGood) {
     ASSERT_EQ(NetworkHearBeat(), 0);
     EXPECT_EQ(NetworkIsBadState(0), 0) << "a plain connect still reaches the server";
 }
+
+TEST_F(SockrelayTest, ProbeShowsNoMessages) {
+    SetServerInfo(m_host, m_peer.Port());
+    NetworkBadState(1);
+    m_peer.SetGreeting(false);
+    ASSERT_EQ(NetworkHearBeat(), 0);
+    EXPECT_EQ(m_peer.ProbeCount(), 0) << "slot 4 was never greeted";
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(NetworkIsBadState(0), 1);
+}
