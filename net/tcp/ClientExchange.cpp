@@ -1,7 +1,7 @@
 // The exchange of one request and its reply over a connected slot.
 #include "collab/common/MsgByteOrder.h"
 #include "net/tcp/ClientThread.h"
-#include "net/tcp/EventsinkLog.h"
+#include "net/tcp/EventsinkClient.h"
 #include "net/tcp/NetTransport.h"
 #include "net/tcp/TConfirmData.h"
 #include "net/tcp/TransferFiles.h"

@@ -1,6 +1,6 @@
 #include "net/tcp/ClientThread.h"
 
-#include "net/tcp/EventsinkLog.h"
+#include "net/tcp/EventsinkClient.h"
 #include "net/tcp/NetTransport.h"
 #include "net/tcp/TConfirmData.h"
 #include "net/tcp/TransferFiles.h"
@@ -185,31 +185,6 @@ int CClientThread::NetWorkBeat(const std::string& server, uint32_t port) {
     }
     LogPrint(0, "(ThreadID=%d) CClientThread::NetWorkBeat 函数错误1 -------- ", kProbeSlot);
     return -1;
-}
-
-void CConnRes::AddRes(int slot) {
-    CThreadGuard guard(&m_lock);
-    m_free.push_back(static_cast<unsigned char>(slot));
-}
-
-int CConnRes::GetRes() {
-    CThreadGuard guard(&m_lock);
-    if (m_free.empty()) return -1;
-    int slot = m_free.back();
-    m_free.pop_back();
-    return slot;
-}
-
-void CConnRes::PutRes(int slot) { AddRes(slot); }
-
-int CConnRes::GetResCount() {
-    CThreadGuard guard(&m_lock);
-    return static_cast<int>(m_free.size());
-}
-
-bool CConnRes::HasRes(int slot) {
-    CThreadGuard guard(&m_lock);
-    return std::find(m_free.begin(), m_free.end(), static_cast<unsigned char>(slot)) != m_free.end();
 }
 
 CConnRes& ConnectionPool() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collab/common/CMsgContent.h"
+#include "net/tcp/CConnRes.h"
 #include "net/tcp/CThreadMutex.h"
 #include "net/tcp/SlotConnection.h"
 #include "net/tcp/SockrelayExport.h"
@@ -8,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 // One connection slot: its TCP connection, its lock, its packet counter and
 // its 4 MB receive buffer. The counter and the buffer are touched only under
@@ -74,30 +74,7 @@ public:
 // True when a request slot (0-3) has a connection.
 SOCKRELAY_API bool IsSlotConnected(int slot);
 
-// The pool of free request slots, used as a stack: the last slot added is
-// lent first. Its lock is also the transport's general lock; the lock order
-// is the pool's lock before a slot's lock.
-class SOCKRELAY_API CConnRes {
-public:
-    CConnRes() = default;
-    virtual ~CConnRes() = default;
-
-    void AddRes(int slot);
-    // The last free slot, taken from the pool; -1 when it is empty.
-    int GetRes();
-    void PutRes(int slot);
-    int GetResCount();
-    // True when `slot` is in the pool.
-    bool HasRes(int slot);
-
-    CThreadMutex& Lock() { return m_lock; }
-
-private:
-    CThreadMutex m_lock;
-    std::vector<unsigned char> m_free;
-};
-
-// The transport's pool.
+// The transport's pool of free request slots.
 SOCKRELAY_API CConnRes& ConnectionPool();
 
 // Runs one request on a free slot: the result of the slot transfer; -1 at

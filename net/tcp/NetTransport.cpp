@@ -2,7 +2,7 @@
 
 #include "collab/common/MsgByteOrder.h"
 #include "net/tcp/ClientThread.h"
-#include "net/tcp/EventsinkLog.h"
+#include "net/tcp/EventsinkClient.h"
 #include "net/tcp/LoginRecord.h"
 #include "net/tcp/SlotConnection.h"
 #include "net/tcp/TransferFiles.h"

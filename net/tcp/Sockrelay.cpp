@@ -1,7 +1,7 @@
 #include "net/tcp/Sockrelay.h"
 
 #include "net/tcp/ClientThread.h"
-#include "net/tcp/EventsinkLog.h"
+#include "net/tcp/EventsinkClient.h"
 #include "net/tcp/NetTransport.h"
 #include "net/tcp/SlotConnection.h"
 #include "net/tcp/SockrelayApp.h"

@@ -1,6 +1,6 @@
 #include "net/tcp/TransferFiles.h"
 
-#include "net/tcp/EventsinkLog.h"
+#include "net/tcp/EventsinkClient.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 

@@ -1,7 +1,7 @@
 // The in-process local server that the working mode can select. Its server
 // libraries and file store are not part of this build yet: every call is
 // refused and logged, so that a misconfigured working mode fails visibly.
-#include "net/tcp/EventsinkLog.h"
+#include "net/tcp/EventsinkClient.h"
 #include "net/tcp/Sockrelay.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The shared transport pieces: packet header, log client, timer thread and
 // socket waits with their cancel event.
-#include "net/tcp/EventsinkLog.h"
+#include "net/tcp/EventsinkClient.h"
 #include "net/tcp/SlotConnection.h"
 #include "net/tcp/TConfirmData.h"
 #include "net/tcp/TimerThread.h"

@@ -1,4 +1,4 @@
-#include "net/tcp/EventsinkLog.h"
+#include "net/tcp/EventsinkClient.h"
 
 #include "platform/os/DynamicLibrary.h"
 
