@@ -282,6 +282,13 @@ int Exchange::Receive() {
                      m_slotNumber, m_toFile ? 1 : 0, static_cast<int>(m_written));
             if (m_toFile) {
                 m_written += infoLength;
+                // A server that sends more than its reply announced is not
+                // written on without end.
+                if (m_inMemory >= 8 && int64_t{m_inMemory} + int64_t(m_written) - 13 >
+                                           int64_t{collab::LoadLe32(m_slot.buffer.get() + 4)}) {
+                    error = 8;
+                    break;
+                }
                 m_outFile = sockrelay::AppendToFile(m_outFile, info, infoLength, m_written);
                 if (m_outFile < 0) {
                     error = 8;

@@ -56,9 +56,7 @@ struct ImageCopy {
     std::unique_ptr<CMsgContent> message;
 
     ImageCopy(const CMsgContent& source, uint32_t size) : block(size + 1, 0) {
-        uint32_t copied = 0;
         if (source.GetHeader()) std::memcpy(block.data(), source.GetHeader(), std::min(size, source.GetHeaderSize()));
-        (void)copied;
         message = std::make_unique<CMsgContent>(block.data(), static_cast<uint32_t>(block.size()));
     }
 };

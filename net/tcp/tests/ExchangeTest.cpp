@@ -256,6 +256,7 @@ TEST_F(SockrelayTest, MisbehavingRepliesFailAndCloseTheSlot) {
         {"packet ID one too high", [&](const PeerRequest&) { PeerReply r = MakeReply(small); r.shiftIdAt = 0; r.idShift = 1; return r; }, 1024},
         {"information of 1098295 bytes", [&](const PeerRequest&) { PeerReply r = MakeReply(small); r.oversizeAt = 0; return r; }, 1024},
         {"lengths that do not add up", [&](const PeerRequest&) { return MakeReply(ReplyImage(15).Text("x").Image(100)); }, 1024},
+        {"file longer than announced", [&](const PeerRequest&) { return MakeReply(ReplyImage(15).Name(UniqueName("long")).Image(10), std::string(30, 'f'), 10); }, 1024},
         {"body larger than the reply block", [&](const PeerRequest&) { return MakeReply(ReplyImage(15).Text(std::string(2000, 'z')).Image()); }, 1024},
     };
     for (const Case& c : cases) {
