@@ -1,4 +1,4 @@
-// The shared transport pieces: packet header, log client, timer thread and
+// The shared transport classes: packet header, log client, timer thread and
 // socket waits with their cancel event.
 #include "net/tcp/EventsinkClient.h"
 #include "net/tcp/SlotConnection.h"
