@@ -378,7 +378,7 @@ TEST_F(DxfTest, RealDxfFilesAreReadAndWrittenBack) {
         // whoever writes them (the fixtures' notes say so).
         if (name == "ASCII_R12.dxf") continue;
         int check = ezdxfCheck(written);
-        if (check != 77) EXPECT_EQ(check, 0);
+        EXPECT_TRUE(check == 0 || check == 77) << "ezdxf rejected the written file";
     }
     ShowPrompt(-8888, "TRUE");
     EXPECT_GE(files, 1);
