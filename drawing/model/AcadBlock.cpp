@@ -76,13 +76,17 @@ int ACAD_INSERT::ReadDxf(DxfReader& in) {
 int ACAD_INSERT::WriteR12(DxfWriter& out) {
     out.Pair("  0", "INSERT");
     out.Pair("  8", layer);
+    WritePlacement(out);
+    return 1;
+}
+
+void ACAD_INSERT::WritePlacement(DxfWriter& out) {
     out.Pair("  2", blockName);
     writePoint(out, insertPoint, 2);
     out.Real(" 41", scaleX, 2);
     out.Real(" 42", scaleY, 2);
     out.Real(" 50", rotation, 2);
     WriteXData(out);
-    return 1;
 }
 
 int ACAD_INSERT::WriteR2000(DxfWriter& out) {
@@ -91,12 +95,7 @@ int ACAD_INSERT::WriteR2000(DxfWriter& out) {
     out.Pair("100", "AcDbEntity");
     out.Pair("  8", layer);
     out.Pair("100", "AcDbBlockReference");
-    out.Pair("  2", blockName);
-    writePoint(out, insertPoint, 2);
-    out.Real(" 41", scaleX, 2);
-    out.Real(" 42", scaleY, 2);
-    out.Real(" 50", rotation, 2);
-    WriteXData(out);
+    WritePlacement(out);
     return 1;
 }
 

@@ -34,6 +34,11 @@ public:
     double scaleX = 1.0;     // 41
     double scaleY = 1.0;     // 42
     double rotation = 0.0;   // 50, degrees counter-clockwise
+
+private:
+    // Writes the block name, the placement values and the extended data,
+    // the tail that both forms share.
+    void WritePlacement(DxfWriter& out);
 };
 
 class ACAD_BLOCK : public ACAD_ENTITY {

@@ -6,6 +6,7 @@
 #include "drawing/model/Dxf.h"
 #include "drawing/model/DxfLineIo.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,10 @@ std::vector<float> patternValues(const std::string& text, std::size_t limit) {
         i = end;
     }
     return values;
+}
+
+void setCorners(AcadCornerEntity& entity, const std::array<DxfPoint3, 4>& corners) {
+    for (std::size_t i = 0; i < corners.size(); ++i) entity.corners[i] = corners[i];
 }
 
 std::string withoutLineEnd(std::string text) {
@@ -430,10 +435,7 @@ ACAD_SOLID* DXF::AddSolid(double x1, double y1, double z1, double x2, double y2,
                           const char* lineType) {
     curSolid.Reset();
     if (!PrepareEntity(curSolid, layer, color, lineType)) return nullptr;
-    curSolid.corners[0] = {x1, y1, z1};
-    curSolid.corners[1] = {x2, y2, z2};
-    curSolid.corners[2] = {x3, y3, z3};
-    curSolid.corners[3] = {x4, y4, z4};
+    setCorners(curSolid, {{{x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}, {x4, y4, z4}}});
     return FinishEntity(curSolid);
 }
 
@@ -442,10 +444,7 @@ ACAD_3DFACE* DXF::Add3DFace(double x1, double y1, double z1, double x2, double y
                             const char* lineType) {
     cur3DFace.Reset();
     if (!PrepareEntity(cur3DFace, layer, color, lineType)) return nullptr;
-    cur3DFace.corners[0] = {x1, y1, z1};
-    cur3DFace.corners[1] = {x2, y2, z2};
-    cur3DFace.corners[2] = {x3, y3, z3};
-    cur3DFace.corners[3] = {x4, y4, z4};
+    setCorners(cur3DFace, {{{x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}, {x4, y4, z4}}});
     return FinishEntity(cur3DFace);
 }
 

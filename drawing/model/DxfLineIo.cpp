@@ -13,19 +13,18 @@
 
 namespace drawing {
 
-DxfReader::DxfReader(std::string_view bytes) {
+DxfReader::DxfReader(std::string bytes) : m_text(std::move(bytes)) {
+    if (m_text.size() > kDxfMaxFileBytes) m_text.resize(kDxfMaxFileBytes);
+    const std::string_view text(m_text);
     std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-        std::size_t length = (end == std::string_view::npos ? bytes.size() : end) - start;
-        std::string_view line = bytes.substr(start, length);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        std::size_t length = (end == std::string_view::npos ? text.size() : end) - start;
+        if (length > 0 && text[start + length - 1] == '\r') --length;
         // The line feed counts toward the limit, so a line keeps 288 bytes.
-        if (line.size() > kDxfLineLimit - 1)
-            m_lines.push_back(platform::cutGbk(line, kDxfLineLimit - 1));
-        else
-            m_lines.emplace_back(line);
+        if (length > kDxfLineLimit - 1) length = platform::gbkCutLength(text.substr(start, length), kDxfLineLimit - 1);
+        m_lines.push_back({uint32_t(start), uint32_t(length)});
         start = next;
     }
 }
@@ -50,7 +49,7 @@ std::unique_ptr<DxfReader> DxfReader::Open(const std::string& path) {
     }
     std::fclose(file);
     if (!ok) return nullptr;
-    return std::make_unique<DxfReader>(bytes);
+    return std::make_unique<DxfReader>(std::move(bytes));
 }
 
 bool DxfReader::ReadLine(std::string& line) {
@@ -58,7 +57,8 @@ bool DxfReader::ReadLine(std::string& line) {
         line.clear();
         return false;
     }
-    line = m_lines[m_next++];
+    const LineSpan& span = m_lines[m_next++];
+    line.assign(m_text, span.start, span.length);
     return true;
 }
 

@@ -24,12 +24,13 @@ namespace drawing {
 // Longest line a reader keeps, line feed included; longer lines are cut.
 inline constexpr std::size_t kDxfLineLimit = 289;
 // Largest DXF file the reader loads into memory.
-inline constexpr std::size_t kDxfMaxFileBytes = std::size_t(1) << 30;
+inline constexpr std::size_t kDxfMaxFileBytes = std::size_t(512) << 20;
 
 class DxfReader {
 public:
-    // A reader over the lines of `bytes` (LF or CR LF line ends).
-    explicit DxfReader(std::string_view bytes);
+    // A reader over the lines of `bytes` (LF or CR LF line ends); a text
+    // beyond kDxfMaxFileBytes is read up to that size.
+    explicit DxfReader(std::string bytes);
 
     // Opens and loads the file at the GBK path; null when it cannot be read
     // or is larger than kDxfMaxFileBytes.
@@ -53,7 +54,12 @@ public:
     std::size_t LineCount() const { return m_lines.size(); }
 
 private:
-    std::vector<std::string> m_lines;
+    struct LineSpan {
+        uint32_t start;
+        uint32_t length;
+    };
+    std::string m_text;
+    std::vector<LineSpan> m_lines;
     std::size_t m_next = 0;
 };
 
