@@ -339,3 +339,29 @@ TEST(DxfEntities, ExtremePointsOfTheShapesThatHaveThem) {
     circle.GetMaxPoint(out);
     EXPECT_EQ(out[0], 0.0f);
 }
+
+TEST(DxfEntities, R2000FormsCarryTheirSubclassMarkers) {
+    ACAD_POINT point;
+    ACAD_CIRCLE circle;
+    ACAD_SOLID solid;
+    ACAD_3DFACE face;
+    struct Case {
+        ACAD_ENTITY* entity;
+        const char* start;
+    } cases[] = {
+        {&point, "  0\nPOINT\n  5\n1F4\n100\nAcDbEntity\n  8\n0\n100\nAcDbPoint\n 10\n0.000000\n"},
+        {&circle, "  0\nCIRCLE\n  5\n1F4\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n"},
+        {&solid, "  0\nSOLID\n  5\n1F4\n100\nAcDbEntity\n  8\n0\n100\nAcDbTrace\n 10\n"},
+        {&face, "  0\n3DFACE\n  5\n1F4\n100\nAcDbEntity\n  8\n0\n100\nAcDbFace\n 10\n"},
+    };
+    for (const Case& c : cases) {
+        c.entity->handle = 0x1F4;
+        c.entity->color = 3;  // a point writes no colour; the others do, before the marker
+        std::string form = R2000Of(*c.entity);
+        std::string expected = c.start;
+        if (c.entity != &point) expected.insert(expected.find("100\nAcDb", 20), " 62\n3\n");
+        EXPECT_TRUE(form.starts_with(expected)) << form;
+    }
+    face.corners[3] = {1.5, 2.5, 3.5};
+    EXPECT_TRUE(R12Of(face).ends_with(" 13\n1.50\n 23\n2.50\n 33\n3.50\n"));
+}
