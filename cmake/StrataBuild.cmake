@@ -149,6 +149,14 @@ function(strata_test name)
   list(APPEND env STRATA_SOURCE_DIR=${CMAKE_SOURCE_DIR}
                   STRATA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data
                   STRATA_BIN_DIR=${STRATA_BIN_DIR})
+  if(STRATA_SANITIZE)
+    # The same sanitizer settings whether the suite runs from scripts/test.sh
+    # or from a plain ctest: leaks inside outside libraries are suppressed.
+    list(APPEND env
+      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()

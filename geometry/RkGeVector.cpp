@@ -53,7 +53,12 @@ RkGeVector RkGeVector::crossProduct(const RkGeVector& v) const {
     return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x};
 }
 
-double RkGeVector::length() const { return std::sqrt(lengthSqrd()); }
+double RkGeVector::length() const {
+    const double squared = lengthSqrd();
+    if (std::isfinite(squared)) return std::sqrt(squared);
+    // Components beyond about 1e154 overflow the squares; hypot does not.
+    return std::hypot(x, y, z);
+}
 
 RkGeVector& RkGeVector::transformBy(const RkGeMatrix& m) { return setToProduct(m, *this); }
 

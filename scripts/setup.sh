@@ -17,6 +17,8 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri fonts-wqy-microhei sqlite3 assimp-utils
   # every locale, so tests can show that numbers ignore a comma-decimal locale
   locales-all
+  # reads the DXF files the system writes, as an outside check
+  python3-ezdxf
 )
 
 missing=()

@@ -27,6 +27,13 @@ void CFIFOClass::Attach(unsigned char* data, uint32_t capacity) {
     if (m_pData && m_nCapacity > 0) std::memset(m_pData, 0, m_nCapacity);
 }
 
+void CFIFOClass::AttachImage(unsigned char* data, uint32_t capacity) {
+    m_pData = data;
+    m_nCapacity = data ? capacity : 0;
+    m_nReadPos = 0;
+    m_nWritePos = 0;
+}
+
 void CFIFOClass::Reset() {
     m_pData = nullptr;
     m_nCapacity = 0;

@@ -23,6 +23,10 @@ public:
     // both positions to 0.
     void Attach(unsigned char* data, uint32_t capacity);
 
+    // Points the cursor at `capacity` bytes at `data` that already hold
+    // fields, without clearing them; both positions 0.
+    void AttachImage(unsigned char* data, uint32_t capacity);
+
     // Detaches the cursor: no data, capacity and positions 0.
     void Reset();
 

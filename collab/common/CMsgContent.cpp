@@ -2,9 +2,15 @@
 
 #include "collab/common/MsgByteOrder.h"
 
+#include "platform/os/Folders.h"
+#include "platform/os/TextCodec.h"
+
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <limits>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -39,6 +45,93 @@ int CMsgContentBase::AttachBuffer(unsigned char* block, uint32_t size) {
     m_pBody = block + kHeaderSize;
     m_fifo.Attach(m_pBody, size - kHeaderSize);
     std::memset(block, 0, size);
+    return 0;
+}
+
+int CMsgContentBase::AttachImage(unsigned char* block, uint32_t size) {
+    if (block == nullptr || size < kHeaderSize) return -1;
+    m_pHeader = block;
+    m_nHeaderSize = size;
+    m_pMsgId = block + kMsgIdOffset;
+    m_pTotalLength = block + kTotalLengthOffset;
+    m_pMsgLength = block + kMsgLengthOffset;
+    m_pFlag = block + kFlagOffset;
+    m_pName = reinterpret_cast<char*>(block + kNameOffset);
+    m_pBody = block + kHeaderSize;
+    m_fifo.AttachImage(m_pBody, size - kHeaderSize);
+    return 0;
+}
+
+int CMsgContentBase::ClearBuffer() {
+    if (!m_pHeader) {
+        try {
+            m_file.Close();
+        } catch (...) {
+        }
+        return -1;
+    }
+    std::memset(m_pHeader, 0, m_nHeaderSize);
+    return 0;
+}
+
+int CMsgContentBase::SetBody(const void* data, uint32_t length) {
+    if (data == nullptr || length == 0 || !m_pHeader || length >= GetBodyCapacity()) return -1;
+    if (data != m_pBody) {
+        std::memset(m_pBody, 0, GetBodyCapacity());
+        std::memmove(m_pBody, data, length);
+    }
+    collab::StoreLe32(m_pTotalLength, length);
+    return 0;
+}
+
+int CMsgContentBase::PrepareForSend(uint32_t fileLength) {
+    if (!m_pHeader) return -1;
+    const bool overflowed = m_file.GetLength() > kOverflowReserve;
+    uint64_t msgLength = overflowed ? uint64_t{m_file.GetLength()} - 23 : 256 + uint64_t{m_fifo.GetWritePosition()};
+    uint64_t total = msgLength + fileLength;
+    if (total > std::numeric_limits<uint32_t>::max() - 13u) return -1;
+    if (overflowed) {
+        try {
+            const unsigned char zeros[kPacketHeadLen] = {};
+            m_file.SeekToBegin();
+            m_file.Write(zeros, kPacketHeadLen);
+            // The header copy carries the lengths set below.
+            collab::StoreLe32(m_pMsgLength, static_cast<uint32_t>(msgLength));
+            collab::StoreLe32(m_pTotalLength, static_cast<uint32_t>(total));
+            m_file.Write(m_pHeader, kHeaderSize);
+            m_file.SeekToEnd();
+        } catch (const std::exception&) {
+            return -1;
+        }
+    }
+    collab::StoreLe32(m_pMsgLength, static_cast<uint32_t>(msgLength));
+    collab::StoreLe32(m_pTotalLength, static_cast<uint32_t>(total));
+    return 0;
+}
+
+uint32_t CMsgContentBase::GetInBufferSize() const {
+    if (!m_pHeader) return 0;
+    uint64_t size = uint64_t{GetMsgLength()} + 13;
+    uint64_t held = m_file.GetLength() > kOverflowReserve ? m_file.GetLength() - kPacketHeadLen : m_nHeaderSize;
+    return static_cast<uint32_t>(size < held ? size : held);
+}
+
+int CMsgContentBase::ReadImage(uint32_t offset, void* dest, uint32_t count, uint32_t* copied) const {
+    if (copied) *copied = 0;
+    if (!m_pHeader || dest == nullptr || offset > GetWireSize()) return -1;
+    uint32_t held = GetInBufferSize();
+    uint32_t wire = GetWireSize();
+    uint32_t available = held < wire ? held : wire;
+    uint32_t n = offset < available ? available - offset : 0;
+    if (count < n) n = count;
+    if (n > 0) {
+        if (m_file.GetLength() > kOverflowReserve) {
+            std::memcpy(dest, m_file.GetBufferData() + kPacketHeadLen + offset, n);
+        } else {
+            std::memcpy(dest, m_pHeader + offset, n);
+        }
+    }
+    if (copied) *copied = n;
     return 0;
 }
 
@@ -144,7 +237,29 @@ CMsgContent::CMsgContent(CAutoBuf& buffer) {
     AttachBuffer(buffer.GetBuffer(), buffer.GetSize());
 }
 
+CMsgContent::CMsgContent(unsigned char* block, uint32_t size) {
+    m_pLocalFile = new char[kLocalFileSize]();
+    if (AttachImage(block, size) != 0) return;
+    uint32_t msgLength = GetMsgLength();
+    uint32_t length = msgLength == 256 ? GetTotalLength() : msgLength;
+    if (length < 256 || GetFifo().SetWritePosition(length - 256) != 0) GetFifo().SetWritePosition(0);
+}
+
 CMsgContent::~CMsgContent() { delete[] m_pLocalFile; }
+
+int CMsgContent::ResetForReply() {
+    std::string previous = m_pLocalFile ? std::string(m_pLocalFile) : std::string();
+    const bool wasTemporary = m_bSecondFileFlag == 0;
+    if (ClearBuffer() == -1) return -1;
+    // The last byte of the body area is kept free, as in a new message.
+    GetFifo().Attach(GetBody(), GetBodyCapacity() > 0 ? GetBodyCapacity() - 1 : 0);
+    SetLocalFile("", 1);
+    if (wasTemporary && !previous.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(platform::pathFromText(platform::gbkToUtf8(previous)), ec);
+    }
+    return 0;
+}
 
 int CMsgContent::SetLocalFile(const char* name, unsigned char keep) {
     if (name == nullptr || m_pLocalFile == nullptr) return -1;

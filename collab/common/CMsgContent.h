@@ -95,6 +95,36 @@ public:
     unsigned char* GetBody() const { return m_pBody; }
     uint32_t GetBodyCapacity() const { return m_pHeader ? m_nHeaderSize - kHeaderSize : 0; }
 
+    // Zero-fills the whole block: 0. Without a block the overflow file is
+    // closed instead: -1.
+    int ClearBuffer();
+
+    // Copies `length` bytes of `data` into the body area (zero-filling it
+    // first, unless `data` already is the body) and sets the total length
+    // field to `length`: 0. -1 when data is null, length is 0, no block is
+    // attached or length is not below the body capacity.
+    int SetBody(const void* data, uint32_t length);
+
+    // Sets the two length fields before the message is sent: message length
+    // 256 + body length (the overflow file's length minus 23 once the body
+    // overflowed), total length the message length plus `fileLength`, the
+    // bytes of a file sent after the body. An overflowed message also gets
+    // 10 zero bytes and a copy of its header at the start of its overflow
+    // file. -1 without a block, when the total would pass 4 GiB or when the
+    // overflow file fails; else 0.
+    int PrepareForSend(uint32_t fileLength);
+
+    // The bytes of the message image that lie in memory (in the block, or
+    // after the 10 reserved bytes of the overflow file once it overflowed):
+    // the message length plus 13, never more than the memory holds.
+    uint32_t GetInBufferSize() const;
+
+    // Copies up to `count` bytes of the image from `offset` into `dest` and
+    // gives the count copied: min(count, wire size - offset), cut to the
+    // bytes that lie in memory. -1 when the offset lies beyond the wire
+    // size or dest is null; else 0.
+    int ReadImage(uint32_t offset, void* dest, uint32_t count, uint32_t* copied) const;
+
     // True once the body moved into the overflow file.
     bool IsOverflowed() const { return m_file.GetLength() > 0; }
 
@@ -105,6 +135,12 @@ public:
     const CRkMemFile& GetOverflowFile() const { return m_file; }
 
 protected:
+    // Lays the header over an image already in `block` without clearing it:
+    // -1 (nothing attached) when the block is null or smaller than 269
+    // bytes. The body cursor is attached over the body area without
+    // clearing it, with both positions 0.
+    int AttachImage(unsigned char* block, uint32_t size);
+
     // Overflow steps of a write that did not fit; each throws on failure.
     void BeginOverflow();
     void MoveBodyToOverflow();
@@ -135,7 +171,22 @@ public:
     // Builds the message over the caller's block (zero-filling it). A null or
     // too small block is refused silently: every operation then fails with -1.
     explicit CMsgContent(CAutoBuf& buffer);
+
+    // Builds a message that reads an image already in `block` (a received
+    // reply): nothing is cleared; the block is refused only when it is null
+    // or smaller than 269 bytes. The body cursor reads from position 0 up to
+    // the message length minus 256 (the total length minus 256 when the
+    // message length is exactly 256); an image whose lengths do not fit the
+    // block leaves the body empty.
+    CMsgContent(unsigned char* block, uint32_t size);
+
     ~CMsgContent() override;
+
+    // Prepares a reply for filling: clears the block, attaches the body
+    // cursor over the body area less its last byte, empties the local file
+    // name (keep flag 1) and deletes the file the previous reply left when
+    // that file was temporary (second file flag 0). -1 without a block.
+    int ResetForReply();
 
     // The local file name (1025 bytes, NUL-terminated).
     char* GetLocalFile() const { return m_pLocalFile; }

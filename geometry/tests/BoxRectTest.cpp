@@ -78,6 +78,10 @@ TEST(RkGeBoxTest, EmptyNullInsideAndOn) {
     EXPECT_TRUE(unit.Contains(RkGeBox(0.2, 0.2, 0.2, 0.8, 0.8, 0.8)));
     EXPECT_TRUE(unit.Contains(RkGeBox(3, 3, 1, 4, 4, 1)));  // flat box in the top face's plane, beside the box
     EXPECT_FALSE(unit.Contains(RkGeBox(3, 3, 0.5, 4, 4, 1)));
+    // Faces of a very large box keep their normals: a far point is not on them.
+    const RkGeBox huge(-1e80, -1e80, -1e80, 1e80, 1e80, 1e80);
+    EXPECT_FALSE(huge.FpOnBox(RkGePoint(0, 0, 0)));
+    EXPECT_FALSE(huge.Contains(RkGeBox(0, 0, -1e90, 1, 1, 1e90)));
 }
 
 TEST(RkGeBoxTest, MovingGrowingAndCombining) {

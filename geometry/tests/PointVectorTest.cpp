@@ -189,6 +189,9 @@ TEST(RkGeVectorTest, MeasuresAndDecompositions) {
     EXPECT_FALSE(RkGeVector(1, 0, 0) == RkGeVector(1 + 1e-11, 0, 0));
     EXPECT_VECTOR_NEAR(RkGeVector(1e-11, 0, 0).normal(), 0, 0, 0, 0);
     EXPECT_TRUE(RkGeVector(0, 0.6, 0.8).isUnitLength());
+    // Lengths of large vectors do not overflow through their squares.
+    EXPECT_DOUBLE_EQ(RkGeVector(3e200, 4e200, 0).length(), 5e200);
+    EXPECT_VECTOR_NEAR(RkGeVector(0, 1e300, 0).normal(), 0, 1, 0, 0);
 }
 
 TEST(RkGePointTest, PointArrayHoldsXyzOfEachPoint) {

@@ -64,6 +64,103 @@ public:
     static int JH_TestPointIn_LineSection3D(double px, double py, double pz, double ax, double ay, double az,
                                             double bx, double by, double bz);
 
+    // --- intersections of lines, rays, segments, planes and boxes ---
+    // Codes: negative for degenerate input, 0 no intersection, 1 one point (or
+    // the same plane), 2 a segment or a coincidence, as each function says.
+    // Out-parameters are written only on the codes that name them.
+
+    // Plane N.X + d = 0 against the line P0 + t dir: 0 parallel and off the plane; 1 the line lies in the plane; 2 one point, in I.
+    static int IntersectPlaneAndLine(RkWqdGeo::CGeoVector const& N, double const& d, RkWqdGeo::CGeoVector const& P0,
+                                     RkWqdGeo::CGeoVector const& dir, CRkPoint3d& I);
+    // Two lines: -1 skew; 0 parallel and distinct; 1 one point, in I; 2 the same line.
+    static int Test_Intersect_Line_And_Line_3D(CRkPoint3d const& A0, CRkPoint3d const& A1, CRkPoint3d const& B0,
+                                               CRkPoint3d const& B1, CRkPoint3d& I);
+    // As Test_Intersect_Line_And_Line_3D for lines known to be coplanar: 0, 1 (I), 2.
+    static int Test_Intersect_Line_And_Line_OnSamePlane_3D(CRkPoint3d const& A0, CRkPoint3d const& A1,
+                                                           CRkPoint3d const& B0, CRkPoint3d const& B1, CRkPoint3d& I);
+    // In x-y, segment S0S1 against the infinite line L0L1: 0 none; 1 one point, in I (z along the segment); 2 the segment lies on the line (I untouched).
+    static int Test_Insertsect_Seg_And_Line_2D(CRkPoint3d const& S0, CRkPoint3d const& S1, CRkPoint3d const& L0,
+                                               CRkPoint3d const& L1, CRkPoint3d& I);
+    // In x-y, two segments: 0 none; 1 one point, in I0; 2 a collinear overlap from I0 to I1.
+    static int Test_Insertsect_Seg_And_Seg_2D(CRkPoint3d const& P0, CRkPoint3d const& P1, CRkPoint3d const& Q0,
+                                              CRkPoint3d const& Q1, CRkPoint3d& I0, CRkPoint3d& I1);
+    // Overlap of two segments known to lie on one line: 0 none; 1 a single common point, in I0; 2 the overlap from I0 to I1.
+    static int Test_Insertsect_Seg_And_Seg_SamePL_3D(CRkPoint3d const& A0, CRkPoint3d const& A1, CRkPoint3d const& B0,
+                                                     CRkPoint3d const& B1, CRkPoint3d& I0, CRkPoint3d& I1);
+    // Two 3-D segments: 0 none; 1 one point, in I0; 2 a collinear overlap from I0 to I1 (along A0 -> A1).
+    static int Test_Intersect_Seg_And_Seg_3D(CRkPoint3d const& A0, CRkPoint3d const& A1, CRkPoint3d const& B0,
+                                             CRkPoint3d const& B1, CRkPoint3d& I0, CRkPoint3d& I1);
+    // As Test_Intersect_Seg_And_Seg_3D for segments known to be coplanar; each segment is first reoriented so that its dominant coordinate does not increase.
+    static int Test_Intersect_Seg_And_Seg_OnSamePlane_3D(CRkPoint3d const& A0, CRkPoint3d const& A1,
+                                                         CRkPoint3d const& B0, CRkPoint3d const& B1, CRkPoint3d& I0,
+                                                         CRkPoint3d& I1);
+    // Segment against the plane through P0 with normal N: 0 none; 1 one point, in I; 2 the segment lies in the plane.
+    static int Test_Intersect_Seg_And_Plane_3D(CRkPoint3d const& S0, CRkPoint3d const& S1, CRkPoint3d const& P0,
+                                               RkWqdGeo::CGeoVector const& N, CRkPoint3d& I);
+    // Ray O + r dir (r >= 0) against the plane of ABC: -1 degenerate triangle; 0 no hit; 1 hit, in I; 2 the ray lies in the plane.
+    static int Test_Intersect_Ray_And_Plane_3D(CRkPoint3d const& O, RkWqdGeo::CGeoVector const& dir,
+                                               CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
+                                               CRkPoint3d& I);
+    // The same with dir = P1 - O.
+    static int Test_Intersect_Ray_And_Plane_3D(CRkPoint3d const& O, CRkPoint3d const& P1, CRkPoint3d const& A,
+                                               CRkPoint3d const& B, CRkPoint3d const& C, CRkPoint3d& I);
+    // Ray against the closed triangle: -1 degenerate; 0 no hit; 1 hit at I; 2 the ray lies in the plane. I is written for any hit of the plane ahead of O.
+    static int Test_Intersect_Ray_And_Triangle_3D(CRkPoint3d const& O, RkWqdGeo::CGeoVector const& dir,
+                                                  CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
+                                                  CRkPoint3d& I);
+    // The same with dir = P1 - O.
+    static int Test_Intersect_Ray_And_Triangle_3D(CRkPoint3d const& O, CRkPoint3d const& P1, CRkPoint3d const& A,
+                                                  CRkPoint3d const& B, CRkPoint3d const& C, CRkPoint3d& I);
+    // As the ray test for the whole line P0 + r dir, with the caller's tolerance on the inside test: -1, 0, 1 (I), 2.
+    static int Test_Intersect_Line_And_Triangle_3D(CRkPoint3d const& P0, RkWqdGeo::CGeoVector const& dir,
+                                                   CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
+                                                   CRkPoint3d& I, double tol);
+    // True when the ray O + r dir, r >= 0, meets the axis-aligned box (a ray starting inside hits it).
+    static bool Test_Intersect_Ray_And_BoxAABB(CRkPoint3d const& O, RkWqdGeo::CGeoVector const& dir,
+                                               CRkPoint3d const& boxMin, CRkPoint3d const& boxMax);
+    // One axis of the box test: narrows [tMin, tMax]; true while tMin <= tMax and tMax >= 0.
+    static bool Test_Intersect_Ray_And_BoxAABB_Core(double& tMin, double& tMax, double o, double d, double lo,
+                                                    double hi);
+    // Two planes: 0 parallel and distinct; 1 the same plane; 2 they meet in the line through I0 and I1 = I0 + N1 x N2.
+    static int Test_Insersect_Plane_And_Plane_3D(CRkPoint3d const& P1, RkWqdGeo::CGeoVector const& N1,
+                                                 CRkPoint3d const& P2, RkWqdGeo::CGeoVector const& N2, CRkPoint3d& I0,
+                                                 CRkPoint3d& I1);
+    // The codes of Test_Insersect_Plane_And_Plane_3D without the line.
+    static int Test_State_Plane_And_Plane_3D(CRkPoint3d const& P1, RkWqdGeo::CGeoVector const& N1,
+                                             CRkPoint3d const& P2, RkWqdGeo::CGeoVector const& N2);
+
+    // --- triangle against plane, triangle pairs ---
+
+    // Cut of ABC by the plane through P0 with normal N (any length), corners classified with tol: 0 none; 1 the triangle lies in the plane; 2 the piece I0-I1 (I1 = I0 for a single corner).
+    static int Test_Intersect_Tri_And_Plane_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
+                                               CRkPoint3d const& P0, RkWqdGeo::CGeoVector const& N, CRkPoint3d& I0,
+                                               CRkPoint3d& I1, double tol);
+    // Cut of ABC by the horizontal plane z = h, with the codes of Test_Intersect_Tri_And_Plane_3D.
+    static int Test_SPIntersect_Tri_And_Plane_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
+                                                 double h, CRkPoint3d& I0, CRkPoint3d& I1);
+    // Two triangles: -1 a triangle is degenerate; 0 none; 1 coplanar (overlap not tested); 2 they meet in the segment I0-I1 (I1 = I0 for a point).
+    static int Test_Intersect_Tri_And_Tri_3D(CRkPoint3d const& A1, CRkPoint3d const& B1, CRkPoint3d const& C1,
+                                             CRkPoint3d const& A2, CRkPoint3d const& B2, CRkPoint3d const& C2,
+                                             CRkPoint3d& I0, CRkPoint3d& I1);
+    // As Test_Intersect_Tri_And_Tri_3D with T2 cut at tol1 and the ends snapped to T1's corners within tol2: -1/-2 T1/T2 degenerate; 0; 1; 2 the segment; 3 a single point I0 = I1.
+    static int IntersectTriAndTri3D(CRkPoint3d const& A1, CRkPoint3d const& B1, CRkPoint3d const& C1,
+                                    CRkPoint3d const& A2, CRkPoint3d const& B2, CRkPoint3d const& C2, CRkPoint3d& I0,
+                                    CRkPoint3d& I1, double tol1, double tol2);
+    // False (d untouched) when a triangle is degenerate; otherwise true with d = 0 when they intersect, else the distance of their centroids.
+    static bool Test_Dist_Tri_And_Tri_3D(CRkPoint3d const& A1, CRkPoint3d const& B1, CRkPoint3d const& C1,
+                                         CRkPoint3d const& A2, CRkPoint3d const& B2, CRkPoint3d const& C2, double& d);
+    // True with the piece O0-O1 (from the end nearer S0) of ABC that lies in the vertical wall over the map segment S0-S1.
+    static bool Test_Intersect_MapSeg_And_Tri_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
+                                                 CRkPoint3d const& S0, CRkPoint3d const& S1, CRkPoint3d& O0,
+                                                 CRkPoint3d& O1);
+
+    // --- segment against triangle ---
+
+    // The part of the closed segment S0-S1 that the closed triangle holds: 0 none (also for a degenerate triangle); 1 one point, in I0; 2 the segment lies in the plane and the triangle holds I0-I1.
+    static int Test_Intersect_Seg_And_Tri_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
+                                             CRkPoint3d const& S0, CRkPoint3d const& S1, CRkPoint3d& I0,
+                                             CRkPoint3d& I1);
+
 private:
     CRkSpaceMath();
     virtual ~CRkSpaceMath();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -267,4 +270,146 @@ TEST(MsgContent, FileAttributesStartSetAndAreStored) {
     EXPECT_STREQ(msg.GetLocalFile(), "/tmp/a.dat");
     msg.SetFirstFileFlag(0);
     EXPECT_EQ(msg.GetFirstFileFlag(), 0);
+}
+
+TEST(MsgContentTransport, PrepareForSendFillsTheLengths) {
+    CAutoBuf block(1024);
+    CMsgContent msg(block);
+    msg.SetMsgId(1025);
+    msg.WriteString("abc");
+    uint32_t seven = 7;
+    msg.WriteBytes(&seven, 4);
+    ASSERT_EQ(msg.PrepareForSend(0), 0);
+    EXPECT_EQ(Bytes(block.GetBuffer() + 4, 8), (std::vector<unsigned char>{0x11, 0x01, 0x00, 0x00, 0x11, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(msg.GetWireSize(), 286u);
+    EXPECT_EQ(msg.GetInBufferSize(), 286u);
+    ASSERT_EQ(msg.PrepareForSend(1000), 0);
+    EXPECT_EQ(msg.GetTotalLength(), 1273u) << "a file sent after the body counts in the total";
+    EXPECT_EQ(msg.GetMsgLength(), 273u);
+    EXPECT_EQ(msg.PrepareForSend(0xFFFFFFF0u), -1) << "a total past 4 GiB is refused";
+
+    CAutoBuf small(100);
+    CMsgContent none(small);
+    EXPECT_EQ(none.PrepareForSend(0), -1);
+}
+
+TEST(MsgContentTransport, OverflowedMessageIsLaidOutInItsOverflowFile) {
+    CAutoBuf block(1024);
+    CMsgContent msg(block);
+    msg.SetMsgId(9);
+    msg.WriteString("first");
+    const std::string big(800, 'q');
+    ASSERT_EQ(msg.WriteString(big.c_str()), 0);
+    ASSERT_TRUE(msg.IsOverflowed());
+    ASSERT_EQ(msg.PrepareForSend(0), 0);
+    const CRkMemFile& file = msg.GetOverflowFile();
+    const uint32_t msgLength = file.GetLength() - 23;
+    EXPECT_EQ(msg.GetMsgLength(), msgLength);
+    EXPECT_EQ(msgLength, 256u + 10 + 805);
+    EXPECT_TRUE(AllZero(file.GetBufferData(), 10));
+    EXPECT_EQ(std::memcmp(file.GetBufferData() + 10, block.GetBuffer(), 269), 0) << "the header is copied after 10 bytes";
+    EXPECT_EQ(file.GetPosition(), file.GetLength());
+
+    // The image reads from the overflow file, never past what it holds.
+    std::vector<unsigned char> image(2000);
+    uint32_t copied = 0;
+    ASSERT_EQ(msg.ReadImage(0, image.data(), 2000, &copied), 0);
+    EXPECT_EQ(copied, msg.GetWireSize());
+    EXPECT_EQ(std::memcmp(image.data() + 269 + 14, big.data(), 800), 0);
+    EXPECT_EQ(msg.ReadImage(msg.GetWireSize() + 1, image.data(), 10, &copied), -1);
+}
+
+TEST(MsgContentTransport, ReadImageCopiesFromAnOffset) {
+    CAutoBuf block(1024);
+    CMsgContent msg(block);
+    msg.SetMsgId(3);
+    msg.WriteString("abcdef");
+    msg.PrepareForSend(0);
+    unsigned char out[16] = {};
+    uint32_t copied = 0;
+    ASSERT_EQ(msg.ReadImage(273, out, 16, &copied), 0);
+    EXPECT_EQ(copied, 7u) << "up to the wire size";
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 6), "abcdef");
+    ASSERT_EQ(msg.ReadImage(msg.GetWireSize(), out, 16, &copied), 0);
+    EXPECT_EQ(copied, 0u);
+    EXPECT_EQ(msg.ReadImage(0, nullptr, 16, &copied), -1);
+}
+
+TEST(MsgContentTransport, MessageOverAReceivedImageReadsItsFields) {
+    CAutoBuf source(1024);
+    CMsgContent built(source);
+    built.SetMsgId(77);
+    built.WriteString("SUCCESS");
+    uint32_t id = 5;
+    built.WriteBytes(&id, 4);
+    built.PrepareForSend(0);
+    std::vector<unsigned char> copy(source.GetBuffer(), source.GetBuffer() + built.GetWireSize());
+
+    CMsgContent image(copy.data(), static_cast<uint32_t>(copy.size()));
+    EXPECT_EQ(image.GetMsgId(), 77);
+    EXPECT_EQ(image.ReadString(), "SUCCESS");
+    uint32_t read = 0;
+    EXPECT_EQ(image.ReadBytes(&read, 4), 0);
+    EXPECT_EQ(read, 5u);
+
+    // Message length exactly 256: the total length gives the body.
+    std::vector<unsigned char> odd(copy);
+    odd[8] = 0x00;
+    odd[9] = 0x01;
+    CMsgContent byTotal(odd.data(), static_cast<uint32_t>(odd.size()));
+    EXPECT_EQ(byTotal.GetFifo().GetWritePosition(), built.GetTotalLength() - 256);
+
+    // Lengths that do not fit the block leave the body empty.
+    std::vector<unsigned char> lying(copy);
+    lying[8] = 0xFF;
+    lying[9] = 0xFF;
+    CMsgContent bad(lying.data(), static_cast<uint32_t>(lying.size()));
+    EXPECT_EQ(bad.ReadString(), "");
+
+    unsigned char tiny[268] = {};
+    CMsgContent refused(tiny, sizeof tiny);
+    EXPECT_EQ(refused.GetMsgId(), -1);
+    unsigned char exact[269] = {};
+    CMsgContent headerOnly(exact, sizeof exact);
+    EXPECT_EQ(headerOnly.GetMsgId(), 0);
+}
+
+TEST(MsgContentTransport, SetBodyAndClearBuffer) {
+    CAutoBuf block(300);
+    CMsgContent msg(block);
+    const unsigned char body[5] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(msg.SetBody(body, 5), 0);
+    EXPECT_EQ(msg.GetTotalLength(), 5u);
+    EXPECT_EQ(Bytes(block.GetBuffer() + 269, 5), Bytes(body, 5));
+    EXPECT_EQ(msg.SetBody(body, 0), -1);
+    EXPECT_EQ(msg.SetBody(nullptr, 5), -1);
+    std::vector<unsigned char> tooBig(31, 9);
+    EXPECT_EQ(msg.SetBody(tooBig.data(), 31), -1) << "the length must stay below the body capacity";
+    EXPECT_EQ(msg.SetBody(tooBig.data(), 30), 0);
+    EXPECT_EQ(msg.ClearBuffer(), 0);
+    EXPECT_TRUE(AllZero(block.GetBuffer(), 300));
+
+    CAutoBuf none(10);
+    CMsgContent detached(none);
+    EXPECT_EQ(detached.ClearBuffer(), -1);
+}
+
+TEST(MsgContentTransport, ResetForReplyRemovesAPreviousTemporaryFile) {
+    auto path = std::filesystem::temp_directory_path() / ("reply_" + std::to_string(::getpid()) + ".tmp");
+    std::ofstream(path) << "old";
+    CAutoBuf block(1024);
+    CMsgContent reply(block);
+    reply.WriteString("stale");
+    reply.SetLocalFile(path.c_str(), 1);
+    ASSERT_EQ(reply.ResetForReply(), 0);
+    EXPECT_TRUE(std::filesystem::exists(path)) << "a kept file stays";
+    EXPECT_STREQ(reply.GetLocalFile(), "");
+    EXPECT_EQ(reply.GetSecondFileFlag(), 1);
+    EXPECT_EQ(reply.GetFifo().GetWritePosition(), 0u);
+    EXPECT_EQ(reply.GetFifo().GetCapacity(), 1024u - 269 - 1);
+
+    reply.SetLocalFile(path.c_str(), 0);
+    ASSERT_EQ(reply.ResetForReply(), 0);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "a temporary file goes";
+    EXPECT_EQ(reply.ResetForReply(), 0) << "a missing file is no error";
 }

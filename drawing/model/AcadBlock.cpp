@@ -1,0 +1,280 @@
+#include "drawing/model/AcadBlock.h"
+
+#include "drawing/model/DxfLineIo.h"
+
+namespace drawing {
+
+namespace {
+
+void writePoint(DxfWriter& out, const DxfPoint3& p, int decimals) {
+    out.Real(" 10", p.x, decimals);
+    out.Real(" 20", p.y, decimals);
+    out.Real(" 30", p.z, decimals);
+}
+
+struct RecordKind {
+    const char* name;
+    int type;
+};
+
+// The record names that a block's entity reader looks for, in the order in
+// which they are tested.
+const RecordKind kEntityRecords[] = {
+    {"POINT", kAcadPoint},   {"LINE", kAcadLine},     {"CIRCLE", kAcadCircle},       {"ARC", kAcadArc},
+    {"TEXT", kAcadText},     {"POLYLINE", kAcadPolyline}, {"SOLID", kAcadSolid},     {"3DFACE", kAcad3DFace},
+    {"DIMENSION", kAcadDimension}, {"HATCH", kAcadHatch}, {"INSERT", kAcadInsert}};
+
+template <class T>
+std::unique_ptr<ACAD_ENTITY> copied(const ACAD_ENTITY& source) {
+    auto entity = std::make_unique<T>();
+    *entity = static_cast<const T&>(source);
+    return entity;
+}
+
+}  // namespace
+
+// ---- INSERT ----------------------------------------------------------------
+
+ACAD_INSERT::ACAD_INSERT() { Reset(); }
+
+void ACAD_INSERT::Reset() {
+    ACAD_ENTITY::Reset();
+    layer = "0";
+    color = -1;
+    blockName.clear();
+    insertPoint = {};
+    scaleX = 1.0;
+    scaleY = 1.0;
+    rotation = 0.0;
+}
+
+int ACAD_INSERT::ReadDxf(DxfReader& in) {
+    Reset();
+    return ReadDxfRecord(in, "INSERT", [&](std::string& code, std::string& value) {
+        if (code == "  8")
+            SetDxfField(layer, value);
+        else if (code == "  2")
+            SetDxfField(blockName, value);
+        else if (code == " 10")
+            insertPoint.x = DxfReal(value);
+        else if (code == " 20")
+            insertPoint.y = DxfReal(value);
+        else if (code == " 30")
+            insertPoint.z = DxfReal(value);
+        else if (code == " 41")
+            scaleX = DxfReal(value);
+        else if (code == " 42")
+            scaleY = DxfReal(value);
+        else if (code == " 50")
+            rotation = DxfReal(value);
+        else
+            ReadXData(code, value, in);
+        return true;
+    });
+}
+
+int ACAD_INSERT::WriteR12(DxfWriter& out) {
+    out.Pair("  0", "INSERT");
+    out.Pair("  8", layer);
+    WritePlacement(out);
+    return 1;
+}
+
+void ACAD_INSERT::WritePlacement(DxfWriter& out) {
+    out.Pair("  2", blockName);
+    writePoint(out, insertPoint, 2);
+    out.Real(" 41", scaleX, 2);
+    out.Real(" 42", scaleY, 2);
+    out.Real(" 50", rotation, 2);
+    WriteXData(out);
+}
+
+int ACAD_INSERT::WriteR2000(DxfWriter& out) {
+    out.Pair("  0", "INSERT");
+    out.Hex("  5", handle);
+    out.Pair("100", "AcDbEntity");
+    out.Pair("  8", layer);
+    out.Pair("100", "AcDbBlockReference");
+    WritePlacement(out);
+    return 1;
+}
+
+// ---- BLOCK -----------------------------------------------------------------
+
+ACAD_BLOCK::ACAD_BLOCK() { Reset(); }
+
+ACAD_BLOCK::~ACAD_BLOCK() = default;
+
+void ACAD_BLOCK::Reset() {
+    ACAD_ENTITY::Reset();
+    layer = "0";
+    name = "0";
+    flags = 0;
+    color = -1;
+    basePoint = {};
+    entities.clear();
+}
+
+ACAD_ENTITY* ACAD_BLOCK::WorkingEntity(int typeCode) {
+    switch (typeCode) {
+        case kAcadPoint: return &curPoint;
+        case kAcadLine: return &curLine;
+        case kAcadText: return &curText;
+        case kAcadCircle: return &curCircle;
+        case kAcadArc: return &curArc;
+        case kAcadPolyline: return &curPolyline;
+        case kAcadSolid: return &curSolid;
+        case kAcad3DFace: return &cur3DFace;
+        case kAcadInsert: return &curInsert;
+        default: return nullptr;
+    }
+}
+
+int ACAD_BLOCK::ReadDxf(DxfReader& in) {
+    Reset();
+    std::string code;
+    std::string value;
+    if (!in.ReadPair(code, value) || code != "  0" || value != "BLOCK") return 0;
+
+    // Header.
+    while (!in.AtEnd()) {
+        std::size_t mark = in.Tell();
+        in.ReadPair(code, value);
+        if (EndsDxfRecord(code, value)) {
+            in.Seek(mark);
+            break;
+        }
+        if (code == "  8")
+            SetDxfField(layer, value);
+        else if (code == "  2")
+            SetDxfField(name, value);
+        else if (code == " 70")
+            flags = DxfInt(value);
+        else if (code == " 10")
+            basePoint.x = DxfReal(value);
+        else if (code == " 20")
+            basePoint.y = DxfReal(value);
+        else if (code == " 30")
+            basePoint.z = DxfReal(value);
+    }
+
+    // The block ends just after its ENDBLK pair, or at the end of the text.
+    std::size_t start = in.Tell();
+    std::size_t end = in.LineCount();
+    while (in.ReadPair(code, value)) {
+        if (code == "  0" && value == "ENDBLK") {
+            end = in.Tell();
+            break;
+        }
+    }
+    in.Seek(start);
+
+    while (in.Tell() < end) {
+        int type = ReadNextEntity(in);
+        if (type == kReadFailed || type == kReadEnd) break;
+        ACAD_ENTITY* working = WorkingEntity(type);
+        if (working == nullptr) continue;
+        if (auto entity = CloneEntity(type, *working)) entities.push_back(std::move(entity));
+    }
+    in.Seek(end);
+    return 1;
+}
+
+int ACAD_BLOCK::ReadNextEntity(DxfReader& in) {
+    std::string code;
+    std::string value;
+    for (;;) {
+        std::size_t mark = in.Tell();
+        if (!in.ReadPair(code, value)) return kReadEnd;
+        if (code != "  0") continue;
+        if (value == "ENDSEC" || value == "EOF" || value == "ENDBLK") return kReadEnd;
+        for (const RecordKind& kind : kEntityRecords) {
+            if (value != kind.name) continue;
+            ACAD_ENTITY* working = WorkingEntity(kind.type);
+            if (working == nullptr) break;  // a kind this model does not hold: passed over
+            in.Seek(mark);
+            return working->ReadDxf(in) == 0 ? kReadFailed : kind.type;
+        }
+    }
+}
+
+int ACAD_BLOCK::WriteR12(DxfWriter& out) {
+    out.Pair("  0", "BLOCK");
+    out.Pair("  8", layer);
+    out.Pair("  2", name);
+    out.Int(" 70", flags);
+    writePoint(out, basePoint, 2);
+    out.Pair("  1", "");
+    for (const auto& entity : entities) entity->WriteR12(out);
+    out.Pair("  0", "ENDBLK");
+    return 1;
+}
+
+int ACAD_BLOCK::WriteR2000Block(DxfWriter& out, uint32_t* nextHandle) {
+    const uint32_t first = handle;
+    out.Pair("  0", "BLOCK");
+    out.Hex("  5", first);
+    out.Pair("100", "AcDbEntity");
+    out.Pair("  8", layer);
+    out.Pair("100", "AcDbBlockBegin");
+    out.Pair("  2", name);
+    out.Int(" 70", flags);
+    writePoint(out, basePoint, 6);
+    out.Pair("  3", name);
+    out.Pair("  1", "");
+    uint32_t next = first + 1;
+    for (const auto& entity : entities) {
+        entity->handle = next++;
+        entity->WriteR2000(out);
+    }
+    out.Pair("  0", "ENDBLK");
+    out.Hex("  5", next);
+    out.Pair("100", "AcDbEntity");
+    out.Pair("  8", layer);
+    out.Pair("100", "AcDbBlockEnd");
+    handle = next + 1;
+    if (nextHandle != nullptr) *nextHandle = handle;
+    return 1;
+}
+
+int ACAD_BLOCK::WriteR2000(DxfWriter&) { return 1; }
+
+ACAD_BLOCK* ACAD_BLOCK::CopyFrom(const ACAD_BLOCK& source) {
+    if (&source == this) return this;
+    Reset();
+    layer = source.layer;
+    name = source.name;
+    color = source.color;
+    basePoint = source.basePoint;
+    flags = source.flags;
+    id = source.id;
+    highlight = source.highlight;
+    for (const auto& entity : source.entities)
+        if (auto copy = CloneEntity(entity->GetType(), *entity)) entities.push_back(std::move(copy));
+    return this;
+}
+
+// ---- factory ---------------------------------------------------------------
+
+std::unique_ptr<ACAD_ENTITY> CloneEntity(int typeCode, const ACAD_ENTITY& source) {
+    // The source must be of the code's class: a mismatch creates nothing.
+    if (source.GetType() != typeCode) return nullptr;
+    switch (typeCode) {
+        case kAcadPoint: return copied<ACAD_POINT>(source);
+        case kAcadLine: return copied<ACAD_LINE>(source);
+        case kAcadText: return copied<ACAD_TEXT>(source);
+        case kAcadCircle: return copied<ACAD_CIRCLE>(source);
+        case kAcadArc: return copied<ACAD_ARC>(source);
+        case kAcadPolyline: {
+            auto polyline = std::make_unique<ACAD_POLYLINE>();
+            polyline->CopyGeometry(static_cast<const ACAD_POLYLINE&>(source));
+            return polyline;
+        }
+        case kAcadSolid: return copied<ACAD_SOLID>(source);
+        case kAcad3DFace: return copied<ACAD_3DFACE>(source);
+        case kAcadInsert: return copied<ACAD_INSERT>(source);
+        default: return nullptr;
+    }
+}
+
+}  // namespace drawing

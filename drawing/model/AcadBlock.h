@@ -1,0 +1,102 @@
+#pragma once
+
+// Blocks, block references and the entity factory.
+//
+// A block (ACAD_BLOCK) is a named group of entities with a base point; a
+// block reference (ACAD_INSERT) places a block by name at an insertion point
+// with two scale factors and a rotation (degrees). A reference holds only the
+// name: it is resolved at each use (ACAD_ENTITY::FindBlock), so a missing
+// block, or one that refers to itself, never makes reading, copying or
+// writing recurse.
+
+#include "drawing/model/AcadEntities.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace drawing {
+
+class ACAD_INSERT : public ACAD_ENTITY {
+public:
+    ACAD_INSERT();
+    // Resets the base, layer "0", colour -1 and the fields below.
+    void Reset();
+    // Reads one INSERT record; 0 when the text does not start with it.
+    // Linetype, colour and the z scale are not read.
+    int ReadDxf(DxfReader& in) override;
+    int WriteR12(DxfWriter& out) override;
+    int WriteR2000(DxfWriter& out) override;
+    int GetType() const override { return kAcadInsert; }
+
+    std::string blockName;   // 2
+    DxfPoint3 insertPoint;   // 10, 20, 30
+    double scaleX = 1.0;     // 41
+    double scaleY = 1.0;     // 42
+    double rotation = 0.0;   // 50, degrees counter-clockwise
+
+private:
+    // Writes the block name, the placement values and the extended data,
+    // the tail that both forms share.
+    void WritePlacement(DxfWriter& out);
+};
+
+class ACAD_BLOCK : public ACAD_ENTITY {
+public:
+    // Result of ReadNextEntity when an entity reader failed / at the end.
+    static constexpr int kReadFailed = 13;
+    static constexpr int kReadEnd = 14;
+
+    ACAD_BLOCK();
+    ~ACAD_BLOCK() override;
+    ACAD_BLOCK(const ACAD_BLOCK&) = delete;
+    ACAD_BLOCK& operator=(const ACAD_BLOCK&) = delete;
+
+    // Resets the base, layer "0", name "0", flags 0, colour -1, base point
+    // 0 and deletes every entity.
+    void Reset();
+    // Reads a BLOCK ... ENDBLK group with its entities; 0 when the text does
+    // not start with "BLOCK". A block without ENDBLK ends at the end of the
+    // text. The cursor is left after the ENDBLK pair.
+    int ReadDxf(DxfReader& in) override;
+    // Reads the next entity of a known kind into the working entity of its
+    // class: its type code, kReadFailed, or kReadEnd at ENDSEC, EOF, ENDBLK
+    // or the end of the text. Records of other kinds are passed over.
+    int ReadNextEntity(DxfReader& in);
+    // Writes the block and its entities in R12 form (no handle).
+    int WriteR12(DxfWriter& out) override;
+    // Writes the R2000 form, numbering from this block's handle H: entities
+    // H+1.., ENDBLK H+1+n; *nextHandle and handle become H+2+n.
+    int WriteR2000Block(DxfWriter& out, uint32_t* nextHandle);
+    // Writes nothing: a block's R2000 form needs the handle counter.
+    int WriteR2000(DxfWriter& out) override;
+    int GetType() const override { return kAcadBlock; }
+    // Makes this block a deep copy of `source` (its own handle is kept).
+    ACAD_BLOCK* CopyFrom(const ACAD_BLOCK& source);
+
+    // The working entity of a type code, or null for a code without one.
+    ACAD_ENTITY* WorkingEntity(int typeCode);
+
+    // Working entities: the reader reads into them before copying.
+    ACAD_POINT curPoint;
+    ACAD_LINE curLine;
+    ACAD_TEXT curText;
+    ACAD_CIRCLE curCircle;
+    ACAD_ARC curArc;
+    ACAD_POLYLINE curPolyline;
+    ACAD_SOLID curSolid;
+    ACAD_3DFACE cur3DFace;
+    ACAD_INSERT curInsert;
+
+    std::string name = "0";  // 2
+    int32_t flags = 0;       // 70
+    DxfPoint3 basePoint;     // 10, 20, 30
+    std::vector<std::unique_ptr<ACAD_ENTITY>> entities;  // owned, in drawing order
+};
+
+// The entity factory: a new entity of the class of `typeCode`, copied from
+// `source` (which must be of that class): copy assignment for most classes,
+// ACAD_POLYLINE::CopyGeometry for polylines. Null for a code without a class.
+std::unique_ptr<ACAD_ENTITY> CloneEntity(int typeCode, const ACAD_ENTITY& source);
+
+}  // namespace drawing

@@ -1,0 +1,666 @@
+#include "drawing/model/AcadEntities.h"
+
+#include "drawing/NumericLocale.h"
+#include "drawing/model/DxfLineIo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace drawing {
+
+namespace {
+
+// Stores a coordinate group "?0", "?1", ... of digit `index` into a point.
+bool readPointGroup(const std::string& code, const std::string& value, char index, DxfPoint3& point) {
+    if (code.size() != 3 || code[0] != ' ' || code[2] != index) return false;
+    switch (code[1]) {
+        case '1': point.x = DxfReal(value); return true;
+        case '2': point.y = DxfReal(value); return true;
+        case '3': point.z = DxfReal(value); return true;
+        default: return false;
+    }
+}
+
+// Writes " 1i", " 2i", " 3i" for digit `index`.
+void writePoint(DxfWriter& out, const DxfPoint3& point, char index, int decimals) {
+    char code[4] = {' ', '1', index, '\0'};
+    out.Real(code, point.x, decimals);
+    code[1] = '2';
+    out.Real(code, point.y, decimals);
+    code[1] = '3';
+    out.Real(code, point.z, decimals);
+}
+
+void setMax(float out[3], double x, double y, double z) {
+    out[0] = std::max(out[0], float(x));
+    out[1] = std::max(out[1], float(y));
+    out[2] = std::max(out[2], float(z));
+}
+
+void setMin(float out[3], double x, double y, double z) {
+    out[0] = std::min(out[0], float(x));
+    out[1] = std::min(out[1], float(y));
+    out[2] = std::min(out[2], float(z));
+}
+
+void setAll(float out[3], float value) { out[0] = out[1] = out[2] = value; }
+
+// An integer read with strtod and truncated toward zero, clamped to 32 bits.
+int32_t truncatedInt(const std::string& value) {
+    double parsed = StrToDoubleC(value.c_str());
+    if (std::isnan(parsed)) return 0;
+    if (parsed >= 2147483647.0) return INT32_MAX;
+    if (parsed <= -2147483648.0) return INT32_MIN;
+    return int32_t(parsed);
+}
+
+}  // namespace
+
+// ---- text coding -----------------------------------------------------------
+
+std::string EncodeDxfText(std::string_view text) {
+    if (text.find('\n') != std::string_view::npos) return std::string();
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (char c : text) {
+        unsigned byte = static_cast<unsigned char>(c);
+        if (byte >= 130 && byte <= 143) {
+            encoded += "%%";
+            encoded += std::to_string(byte);
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
+}
+
+std::string DecodeDxfText(std::string_view value) {
+    std::string decoded;
+    decoded.reserve(value.size());
+    std::size_t i = 0;
+    while (i + 5 <= value.size()) {
+        if (value[i] == '%' && value[i + 1] == '%') {
+            std::string digits(value.substr(i + 2, 3));
+            int number = AtoiClamped(digits.c_str());
+            if (number >= 130 && number <= 143) {
+                decoded += char(number);
+                i += 5;
+                continue;
+            }
+        }
+        decoded += value[i++];
+    }
+    decoded.append(value.substr(i));
+    return decoded;
+}
+
+// ---- POINT -----------------------------------------------------------------
+
+ACAD_POINT::ACAD_POINT() { Reset(); }
+
+void ACAD_POINT::Reset() {
+    ACAD_ENTITY::Reset();
+    layer = "0";
+    // A point's linetype and colour are in no DXF form; a new point is drawn
+    // by layer.
+    lineType = "BYLAYER";
+    color = -1;
+    position = {};
+}
+
+int ACAD_POINT::ReadDxf(DxfReader& in) {
+    Reset();
+    return ReadDxfRecord(in, "POINT", [&](std::string& code, std::string& value) {
+        if (code == "  8")
+            SetDxfField(layer, value);
+        else if (!readPointGroup(code, value, '0', position))
+            ReadXData(code, value, in);
+        return true;
+    });
+}
+
+int ACAD_POINT::WriteR12(DxfWriter& out) {
+    out.Pair("  0", "POINT");
+    out.Pair("  8", layer);
+    writePoint(out, position, '0', 2);
+    WriteXData(out);
+    return 1;
+}
+
+int ACAD_POINT::WriteR2000(DxfWriter& out) {
+    out.Pair("  0", "POINT");
+    out.Hex("  5", handle);
+    out.Pair("100", "AcDbEntity");
+    out.Pair("  8", layer);
+    out.Pair("100", "AcDbPoint");
+    writePoint(out, position, '0', 6);
+    WriteXData(out);
+    return 1;
+}
+
+void ACAD_POINT::GetMaxPoint(float out[3]) const {
+    setAll(out, -1e10f);
+    setMax(out, position.x, position.y, position.z);
+}
+
+void ACAD_POINT::GetMinPoint(float out[3]) const {
+    setAll(out, 1e10f);
+    setMin(out, position.x, position.y, position.z);
+}
+
+// ---- LINE ------------------------------------------------------------------
+
+ACAD_LINE::ACAD_LINE() { Reset(); }
+
+void ACAD_LINE::Reset() {
+    ACAD_ENTITY::Reset();
+    layer = "0";
+    lineType = "BYLAYER";
+    color = -1;
+    start = {};
+    end = {1.0, 1.0, 1.0};
+    ltScale = 1.0;
+}
+
+int ACAD_LINE::ReadDxf(DxfReader& in) {
+    Reset();
+    return ReadDxfRecord(in, "LINE", [&](std::string& code, std::string& value) {
+        if (ReadCommonGroup(code, value) || readPointGroup(code, value, '0', start) ||
+            readPointGroup(code, value, '1', end))
+            return true;
+        if (code == " 48")
+            ltScale = DxfReal(value);
+        else
+            ReadXData(code, value, in);
+        return true;
+    });
+}
+
+int ACAD_LINE::WriteR12(DxfWriter& out) {
+    WriteCommonR12(out, "LINE");
+    writePoint(out, start, '0', 2);
+    writePoint(out, end, '1', 2);
+    out.Real(" 48", ltScale, 2);
+    WriteXData(out);
+    return 1;
+}
+
+int ACAD_LINE::WriteR2000(DxfWriter& out) {
+    WriteCommonR2000(out, "LINE");
+    out.Pair("100", "AcDbLine");
+    writePoint(out, start, '0', 6);
+    writePoint(out, end, '1', 6);
+    out.Real(" 48", ltScale, 6);
+    WriteXData(out);
+    return 1;
+}
+
+void ACAD_LINE::GetMaxPoint(float out[3]) const {
+    setAll(out, -1e10f);
+    setMax(out, start.x, start.y, start.z);
+    setMax(out, end.x, end.y, end.z);
+}
+
+void ACAD_LINE::GetMinPoint(float out[3]) const {
+    setAll(out, 1e10f);
+    setMin(out, start.x, start.y, start.z);
+    setMin(out, end.x, end.y, end.z);
+}
+
+// ---- TEXT ------------------------------------------------------------------
+
+ACAD_TEXT::ACAD_TEXT() { Reset(); }
+
+void ACAD_TEXT::Reset() {
+    ACAD_ENTITY::Reset();
+    layer = "0";
+    lineType = "BYLAYER";
+    color = -1;
+    insertion = {};
+    height = double(0.2f);
+    text.clear();
+    style = "STANDARD";
+    rotation = 0.0;
+    widthFactor = 0.75;
+    hAlign = 0;
+    vAlign = 0;
+    alignPoint = {};
+    opaque = 0;
+    italic = 0;
+}
+
+int ACAD_TEXT::ReadDxf(DxfReader& in) {
+    Reset();
+    return ReadDxfRecord(in, "TEXT", [&](std::string& code, std::string& value) {
+        if (ReadCommonGroup(code, value) || readPointGroup(code, value, '0', insertion) ||
+            readPointGroup(code, value, '1', alignPoint))
+            return true;
+        if (code == " 40")
+            height = DxfReal(value);
+        else if (code == "  1")
+            SetDxfField(text, DecodeDxfText(value), kTextBytes);
+        else if (code == "  7")
+            SetDxfField(style, value);
+        else if (code == " 50")
+            rotation = DxfReal(value);
+        else if (code == " 72")
+            hAlign = DxfInt(value);
+        else if (code == " 73")
+            vAlign = DxfInt(value);
+        else if (code == " 41") {
+            widthFactor = DxfReal(value);
+            widthFactorRead = 1;
+        } else
+            ReadXData(code, value, in);
+        return true;
+    });
+}
+
+int ACAD_TEXT::WriteR12(DxfWriter& out) {
+    WriteCommonR12(out, "TEXT");
+    writePoint(out, insertion, '0', 2);
+    out.Real(" 40", height, 2);
+    writePoint(out, alignPoint, '1', 2);
+    out.Real(" 41", widthFactor, 2);
+    out.Int(" 72", hAlign);
+    if (vAlign != 0 && vAlign != 1) out.Int(" 73", vAlign);
+    out.Pair("  1", EncodeDxfText(text));
+    out.Pair("  7", style);
+    out.Real(" 50", rotation, 2);
+    WriteXData(out);
+    return 1;
+}
+
+int ACAD_TEXT::WriteR2000(DxfWriter& out) {
+    WriteCommonR2000(out, "TEXT");
+    out.Pair("100", "AcDbText");
+    writePoint(out, insertion, '0', 6);
+    out.Real(" 40", height, 6);
+    if (std::fabs(float(widthFactor)) > 1e-5f) out.Real(" 41", widthFactor, 6);
+    out.Pair("  1", EncodeDxfText(text));
+    out.Pair("  7", style);
+    out.Real(" 50", rotation, 6);
+    if (hAlign != 0 || vAlign != 0) {
+        if (hAlign != 0) out.Int(" 72", hAlign);
+        writePoint(out, alignPoint, '1', 6);
+    }
+    out.Pair("100", "AcDbText");
+    if (vAlign != 0 && vAlign != 1) out.Int(" 73", vAlign);
+    WriteXData(out);
+    return 1;
+}
+
+// ---- CIRCLE and ARC ---------------------------------------------------------
+
+ACAD_CIRCLE::ACAD_CIRCLE() { Reset(); }
+
+void ACAD_CIRCLE::Reset() {
+    ACAD_ENTITY::Reset();
+    layer = "0";
+    lineType = "BYLAYER";
+    color = -1;
+    centre = {};
+    radius = 1.0;
+    ltScale = 1.0;
+}
+
+int ACAD_CIRCLE::ReadDxf(DxfReader& in) {
+    Reset();
+    return ReadDxfRecord(in, "CIRCLE", [&](std::string& code, std::string& value) {
+        if (ReadCommonGroup(code, value) || readPointGroup(code, value, '0', centre)) return true;
+        if (code == " 48")
+            ltScale = DxfReal(value);
+        else if (code == " 40")
+            radius = DxfReal(value);
+        else
+            ReadXData(code, value, in);
+        return true;
+    });
+}
+
+int ACAD_CIRCLE::WriteR12(DxfWriter& out) {
+    WriteCommonR12(out, "CIRCLE");
+    writePoint(out, centre, '0', 6);
+    out.Real(" 40", radius, 6);
+    out.Real(" 48", ltScale, 6);
+    WriteXData(out);
+    return 1;
+}
+
+int ACAD_CIRCLE::WriteR2000(DxfWriter& out) {
+    WriteCommonR2000(out, "CIRCLE");
+    out.Pair("100", "AcDbCircle");
+    writePoint(out, centre, '0', 6);
+    out.Real(" 40", radius, 6);
+    out.Real(" 48", ltScale, 6);
+    WriteXData(out);
+    return 1;
+}
+
+ACAD_ARC::ACAD_ARC() { Reset(); }
+
+void ACAD_ARC::Reset() {
+    ACAD_ENTITY::Reset();
+    layer = "0";
+    lineType = "BYLAYER";
+    color = -1;
+    centre = {};
+    radius = 1.0;
+    startAngle = 0.0;
+    endAngle = 90.0;
+    ltScale = 1.0;
+}
+
+int ACAD_ARC::ReadDxf(DxfReader& in) {
+    Reset();
+    return ReadDxfRecord(in, "ARC", [&](std::string& code, std::string& value) {
+        if (ReadCommonGroup(code, value) || readPointGroup(code, value, '0', centre)) return true;
+        if (code == " 48")
+            ltScale = DxfReal(value);
+        else if (code == " 40")
+            radius = DxfReal(value);
+        else if (code == " 50")
+            startAngle = DxfReal(value);
+        else if (code == " 51")
+            endAngle = DxfReal(value);
+        else
+            ReadXData(code, value, in);
+        return true;
+    });
+}
+
+int ACAD_ARC::WriteR12(DxfWriter& out) {
+    WriteCommonR12(out, "ARC");
+    writePoint(out, centre, '0', 6);
+    out.Real(" 40", radius, 6);
+    out.Real(" 50", startAngle, 6);
+    out.Real(" 51", endAngle, 6);
+    out.Real(" 48", ltScale, 6);
+    WriteXData(out);
+    return 1;
+}
+
+int ACAD_ARC::WriteR2000(DxfWriter& out) {
+    WriteCommonR2000(out, "ARC");
+    out.Pair("100", "AcDbCircle");
+    writePoint(out, centre, '0', 6);
+    out.Real(" 40", radius, 6);
+    out.Pair("100", "AcDbArc");
+    out.Real(" 50", startAngle, 6);
+    out.Real(" 51", endAngle, 6);
+    out.Real(" 48", ltScale, 6);
+    WriteXData(out);
+    return 1;
+}
+
+// ---- POLYLINE --------------------------------------------------------------
+
+ACAD_POLYLINE::VERTEX_DATA::VERTEX_DATA() { Reset(); }
+
+void ACAD_POLYLINE::VERTEX_DATA::Reset() {
+    layer = "0";
+    lineType = "BYLAYER";
+    color = -1;
+    handle = NewDxfHandle();
+    x = y = z = 0.0;
+    startWidth = endWidth = bulge = 0.0;
+    flags = 0;
+}
+
+int ACAD_POLYLINE::VERTEX_DATA::ReadDxf(DxfReader& in) {
+    double presetStart = startWidth;
+    double presetEnd = endWidth;
+    Reset();
+    startWidth = presetStart;
+    endWidth = presetEnd;
+    return ReadDxfRecord(in, "VERTEX", [&](std::string& code, std::string& value) {
+        if (code == "  8")
+            SetDxfField(layer, value);
+        else if (code == "  6")
+            SetDxfField(lineType, value);
+        else if (code == " 62")
+            color = DxfInt(value);
+        else if (code == " 10")
+            x = DxfReal(value);
+        else if (code == " 20")
+            y = DxfReal(value);
+        else if (code == " 30")
+            z = DxfReal(value);
+        else if (code == " 40")
+            startWidth = DxfReal(value);
+        else if (code == " 41")
+            endWidth = DxfReal(value);
+        else if (code == " 42")
+            bulge = DxfReal(value);
+        else if (code == " 70")
+            flags = truncatedInt(value);
+        return true;
+    });
+}
+
+int ACAD_POLYLINE::VERTEX_DATA::WriteR12(DxfWriter& out) const {
+    out.Pair("  0", "VERTEX");
+    out.Pair("  8", layer);
+    if (lineType != "BYLAYER") out.Pair("  6", lineType);
+    if (color >= 0) out.Int(" 62", color);
+    out.Real(" 10", x, 6);
+    out.Real(" 20", y, 6);
+    out.Real(" 30", z, 6);
+    out.Int(" 70", flags);
+    out.Real(" 40", startWidth, 6);
+    out.Real(" 41", endWidth, 6);
+    out.Real(" 42", bulge, 6);
+    return 1;
+}
+
+ACAD_POLYLINE::ACAD_POLYLINE() { Reset(); }
+
+void ACAD_POLYLINE::Reset() {
+    ACAD_ENTITY::Reset();
+    layer = "0";
+    lineType = "BYLAYER";
+    color = -1;
+    startWidth = endWidth = 0.0;
+    flags = 0;
+    vertices.clear();
+    ltScale = 1.0;
+}
+
+int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
+    Reset();
+    std::string code;
+    std::string value;
+    if (!in.ReadPair(code, value) || code != "  0" || value != "POLYLINE") return 0;
+
+    // Header: up to the first record pair (normally the first VERTEX).
+    for (;;) {
+        std::size_t mark = in.Tell();
+        if (!in.ReadPair(code, value)) return 1;
+        if (code == "  0") {
+            in.Seek(mark);
+            break;
+        }
+        if (code == "  8")
+            SetDxfField(layer, value);
+        else if (code == "  6")
+            SetDxfField(lineType, value);
+        else if (CompareTrimmed(code, "48") == 0)
+            ltScale = DxfReal(value);
+        else if (CompareTrimmed(code, "62") == 0)
+            color = DxfInt(value);
+        else if (code == " 40")
+            startWidth = DxfReal(value);
+        else if (code == " 41")
+            endWidth = DxfReal(value);
+        else if (code == " 70")
+            flags = DxfInt(value);
+        else if (code == " 10" || code == " 20" || code == " 30")
+            continue;
+        else
+            ReadXData(code, value, in);
+        if (in.AtEnd()) return 1;
+    }
+
+    // Vertices up to SEQEND. A polyline whose SEQEND is missing ends at the
+    // next record of another kind, which stays for the caller to read.
+    for (;;) {
+        std::size_t mark = in.Tell();
+        if (!in.ReadPair(code, value)) return 1;
+        if (code != "  0") continue;
+        if (value == "SEQEND") return 1;
+        if (value != "VERTEX") {
+            in.Seek(mark);
+            return 1;
+        }
+        in.Seek(mark);
+        VERTEX_DATA vertex;
+        vertex.startWidth = startWidth;
+        vertex.endWidth = endWidth;
+        vertex.ReadDxf(in);
+        vertices.push_back(vertex);
+    }
+}
+
+int ACAD_POLYLINE::WriteR12(DxfWriter& out) {
+    WriteCommonR12(out, "POLYLINE");
+    out.Real(" 48", ltScale, 2);
+    out.Pair(" 66", "  1");
+    out.Real(" 10", 0.0, 2);
+    out.Real(" 20", 0.0, 2);
+    out.Real(" 30", 0.0, 2);
+    out.Real(" 40", startWidth, 2);
+    out.Real(" 41", endWidth, 2);
+    out.Int(" 70", flags);
+    WriteXData(out);
+    for (const VERTEX_DATA& vertex : vertices) vertex.WriteR12(out);
+    out.Pair("  0", "SEQEND");
+    return 1;
+}
+
+int ACAD_POLYLINE::WriteR2000(DxfWriter& out) {
+    WriteCommonR2000(out, "LWPOLYLINE");
+    out.Real(" 48", ltScale, 6);
+    out.Pair(" 66", "  1");
+    out.Pair("100", "AcDbPolyline");
+    out.Int(" 90", int32_t(vertices.size()));
+    out.Int(" 70", flags);
+    for (const VERTEX_DATA& vertex : vertices) {
+        out.Real(" 10", vertex.x, 6);
+        out.Real(" 20", vertex.y, 6);
+        out.Real(" 40", vertex.startWidth, 6);
+        out.Real(" 41", vertex.endWidth, 6);
+        out.Real(" 42", vertex.bulge, 6);
+    }
+    return 1;
+}
+
+void ACAD_POLYLINE::GetMaxPoint(float out[3]) const {
+    setAll(out, -1e10f);
+    for (const VERTEX_DATA& v : vertices) setMax(out, v.x, v.y, v.z);
+}
+
+void ACAD_POLYLINE::GetMinPoint(float out[3]) const {
+    setAll(out, 1e10f);
+    for (const VERTEX_DATA& v : vertices) setMin(out, v.x, v.y, v.z);
+}
+
+void ACAD_POLYLINE::CopyGeometry(const ACAD_POLYLINE& source) {
+    if (&source == this) return;
+    Reset();
+    layer = source.layer;
+    lineType = source.lineType;
+    color = source.color;
+    startWidth = source.startWidth;
+    endWidth = source.endWidth;
+    flags = source.flags;
+    ltScale = source.ltScale;
+    highlight = source.highlight;
+    id = source.id;
+    exValue1 = source.exValue1;
+    exValue2 = source.exValue2;
+    exValue3 = source.exValue3;
+    vertices = source.vertices;
+}
+
+void ACAD_POLYLINE::CopyAll(const ACAD_POLYLINE& source) {
+    if (&source == this) return;
+    CopyGeometry(source);
+    owner = source.owner;
+}
+
+// ---- SOLID and 3DFACE ------------------------------------------------------
+
+void AcadCornerEntity::Reset() {
+    ACAD_ENTITY::Reset();
+    layer = "0";
+    lineType = "BYLAYER";
+    color = -1;
+    for (DxfPoint3& corner : corners) corner = {};
+}
+
+int AcadCornerEntity::ReadCorners(DxfReader& in, const char* recordName) {
+    Reset();
+    return ReadDxfRecord(in, recordName, [&](std::string& code, std::string& value) {
+        if (ReadCommonGroup(code, value)) return true;
+        for (int i = 0; i < 4; ++i)
+            if (readPointGroup(code, value, char('0' + i), corners[i])) return true;
+        ReadXData(code, value, in);
+        return true;
+    });
+}
+
+void AcadCornerEntity::WriteCornersR12(DxfWriter& out, const char* recordName) const {
+    WriteCommonR12(out, recordName);
+    for (int i = 0; i < 4; ++i) writePoint(out, corners[i], char('0' + i), 2);
+}
+
+void AcadCornerEntity::WriteCornersR2000(DxfWriter& out, const char* recordName, const char* marker) const {
+    WriteCommonR2000(out, recordName);
+    out.Pair("100", marker);
+    for (int i = 0; i < 4; ++i) writePoint(out, corners[i], char('0' + i), 6);
+}
+
+void AcadCornerEntity::GetMaxPoint(float out[3]) const {
+    setAll(out, -1e10f);
+    for (const DxfPoint3& c : corners) setMax(out, c.x, c.y, c.z);
+}
+
+void AcadCornerEntity::GetMinPoint(float out[3]) const {
+    setAll(out, 1e10f);
+    for (const DxfPoint3& c : corners) setMin(out, c.x, c.y, c.z);
+}
+
+ACAD_SOLID::ACAD_SOLID() { Reset(); }
+
+int ACAD_SOLID::ReadDxf(DxfReader& in) { return ReadCorners(in, "SOLID"); }
+
+int ACAD_SOLID::WriteR12(DxfWriter& out) {
+    WriteCornersR12(out, "SOLID");
+    WriteXData(out);
+    return 1;
+}
+
+int ACAD_SOLID::WriteR2000(DxfWriter& out) {
+    WriteCornersR2000(out, "SOLID", "AcDbTrace");
+    WriteXData(out);
+    return 1;
+}
+
+ACAD_3DFACE::ACAD_3DFACE() { Reset(); }
+
+int ACAD_3DFACE::ReadDxf(DxfReader& in) { return ReadCorners(in, "3DFACE"); }
+
+int ACAD_3DFACE::WriteR12(DxfWriter& out) {
+    WriteCornersR12(out, "3DFACE");
+    WriteXData(out);
+    return 1;
+}
+
+int ACAD_3DFACE::WriteR2000(DxfWriter& out) {
+    WriteCornersR2000(out, "3DFACE", "AcDbFace");
+    WriteXData(out);
+    return 1;
+}
+
+}  // namespace drawing

@@ -1,0 +1,198 @@
+#pragma once
+
+// The simple entities: POINT, LINE, TEXT, CIRCLE, ARC, POLYLINE with its
+// vertex records, SOLID and 3DFACE. Each class's reset (run by its
+// constructor and at the start of each read) gives the values listed beside
+// its fields, clears owner and draws a new handle. Copy assignment takes
+// every field, owner and handle included. Reals read from DXF text keep
+// single precision. Angles are degrees.
+
+#include "drawing/model/AcadEntity.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace drawing {
+
+struct DxfPoint3 {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+class ACAD_POINT : public ACAD_ENTITY {
+public:
+    ACAD_POINT();
+    void Reset();
+    int ReadDxf(DxfReader& in) override;
+    int WriteR12(DxfWriter& out) override;
+    int WriteR2000(DxfWriter& out) override;
+    int GetType() const override { return kAcadPoint; }
+    void GetMaxPoint(float out[3]) const override;
+    void GetMinPoint(float out[3]) const override;
+
+    DxfPoint3 position;  // 10, 20, 30
+};
+
+class ACAD_LINE : public ACAD_ENTITY {
+public:
+    ACAD_LINE();
+    void Reset();
+    int ReadDxf(DxfReader& in) override;
+    int WriteR12(DxfWriter& out) override;
+    int WriteR2000(DxfWriter& out) override;
+    int GetType() const override { return kAcadLine; }
+    void GetMaxPoint(float out[3]) const override;
+    void GetMinPoint(float out[3]) const override;
+
+    DxfPoint3 start;              // 10, 20, 30
+    DxfPoint3 end{1.0, 1.0, 1.0}; // 11, 21, 31
+    double ltScale = 1.0;         // 48
+};
+
+class ACAD_TEXT : public ACAD_ENTITY {
+public:
+    static constexpr std::size_t kTextBytes = 500;
+
+    ACAD_TEXT();
+    void Reset();
+    int ReadDxf(DxfReader& in) override;
+    int WriteR12(DxfWriter& out) override;
+    int WriteR2000(DxfWriter& out) override;
+    int GetType() const override { return kAcadText; }
+
+    int32_t widthFactorRead = 0;   // 1 when the last read met group 41; kept by Reset
+    DxfPoint3 insertion;           // 10, 20, 30
+    double height = double(0.2f);  // 40
+    std::string text;              // 1, at most 499 bytes
+    std::string style = "STANDARD";  // 7
+    double rotation = 0.0;         // 50
+    double widthFactor = 0.75;     // 41
+    int32_t hAlign = 0;            // 72
+    int32_t vAlign = 0;            // 73
+    DxfPoint3 alignPoint;          // 11, 21, 31
+    int32_t opaque = 0;            // drawn on an opaque background; not in DXF
+    int32_t italic = 0;            // italic Windows font; not in DXF
+};
+
+// A text value as written: empty when the text holds a line feed, else each
+// byte from 130 to 143 written as "%%" and its three digits.
+std::string EncodeDxfText(std::string_view text);
+// A value as read: "%%130" to "%%143" become their single byte.
+std::string DecodeDxfText(std::string_view value);
+
+class ACAD_CIRCLE : public ACAD_ENTITY {
+public:
+    ACAD_CIRCLE();
+    void Reset();
+    int ReadDxf(DxfReader& in) override;
+    int WriteR12(DxfWriter& out) override;
+    int WriteR2000(DxfWriter& out) override;
+    int GetType() const override { return kAcadCircle; }
+
+    DxfPoint3 centre;      // 10, 20, 30
+    double radius = 1.0;   // 40
+    double ltScale = 1.0;  // 48
+};
+
+class ACAD_ARC : public ACAD_ENTITY {
+public:
+    ACAD_ARC();
+    void Reset();
+    int ReadDxf(DxfReader& in) override;
+    int WriteR12(DxfWriter& out) override;
+    int WriteR2000(DxfWriter& out) override;
+    int GetType() const override { return kAcadArc; }
+
+    DxfPoint3 centre;          // 10, 20, 30
+    double radius = 1.0;       // 40
+    double startAngle = 0.0;   // 50
+    double endAngle = 90.0;    // 51
+    double ltScale = 1.0;      // 48
+};
+
+class ACAD_POLYLINE : public ACAD_ENTITY {
+public:
+    // One vertex: a plain record, copied whole (handle included).
+    struct VERTEX_DATA {
+        VERTEX_DATA();
+        void Reset();
+        // Reads "  0" "VERTEX" and its groups, keeping the preset widths
+        // unless the record gives its own; 0 when the text does not start
+        // with it.
+        int ReadDxf(DxfReader& in);
+        int WriteR12(DxfWriter& out) const;
+
+        std::string layer = "0";
+        std::string lineType = "BYLAYER";
+        int32_t color = -1;
+        uint32_t handle = 0;
+        double x = 0.0, y = 0.0, z = 0.0;  // 10, 20, 30
+        double startWidth = 0.0;           // 40
+        double endWidth = 0.0;             // 41
+        double bulge = 0.0;                // 42
+        int32_t flags = 0;                 // 70
+    };
+
+    ACAD_POLYLINE();
+    void Reset();
+    // Reads a POLYLINE header, its VERTEX records and the SEQEND that ends
+    // them. A header followed directly by SEQEND (or by another record) gives
+    // a polyline without vertices and leaves the following records readable.
+    int ReadDxf(DxfReader& in) override;
+    int WriteR12(DxfWriter& out) override;
+    // The R2000 form is an LWPOLYLINE: no z, no vertex attributes, no XData.
+    int WriteR2000(DxfWriter& out) override;
+    int GetType() const override { return kAcadPolyline; }
+    void GetMaxPoint(float out[3]) const override;
+    void GetMinPoint(float out[3]) const override;
+
+    // Resets this polyline and copies the source's attributes, widths, flags,
+    // ltScale, highlight, id, extended values and vertices; owner stays null.
+    void CopyGeometry(const ACAD_POLYLINE& source);
+    // CopyGeometry, and the owner too.
+    void CopyAll(const ACAD_POLYLINE& source);
+
+    double startWidth = 0.0;  // 40: default width of new vertices
+    double endWidth = 0.0;    // 41
+    int32_t flags = 0;        // 70; 1 = closed
+    std::vector<VERTEX_DATA> vertices;
+    double ltScale = 1.0;     // 48
+};
+
+// The shape shared by SOLID and 3DFACE: four corners (10..33), with the
+// reading and writing that the two differ in only by record name and marker.
+class AcadCornerEntity : public ACAD_ENTITY {
+public:
+    void Reset();
+    void GetMaxPoint(float out[3]) const override;
+    void GetMinPoint(float out[3]) const override;
+
+    DxfPoint3 corners[4];
+
+protected:
+    int ReadCorners(DxfReader& in, const char* recordName);
+    void WriteCornersR12(DxfWriter& out, const char* recordName) const;
+    void WriteCornersR2000(DxfWriter& out, const char* recordName, const char* marker) const;
+};
+
+class ACAD_SOLID : public AcadCornerEntity {
+public:
+    ACAD_SOLID();
+    int ReadDxf(DxfReader& in) override;
+    int WriteR12(DxfWriter& out) override;
+    int WriteR2000(DxfWriter& out) override;
+    int GetType() const override { return kAcadSolid; }
+};
+
+class ACAD_3DFACE : public AcadCornerEntity {
+public:
+    ACAD_3DFACE();
+    int ReadDxf(DxfReader& in) override;
+    int WriteR12(DxfWriter& out) override;
+    int WriteR2000(DxfWriter& out) override;
+    int GetType() const override { return kAcad3DFace; }
+};
+
+}  // namespace drawing

@@ -1,0 +1,224 @@
+#include "drawing/model/Dxf.h"
+
+#include "drawing/DlgPrompt.h"
+#include "drawing/model/DxfLineIo.h"
+#include "platform/os/TextCodec.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+namespace drawing {
+
+namespace {
+
+std::string temporaryPathBeside(const std::string& path) { return path + ".tmp"; }
+
+void removeFile(const std::string& gbkPath) {
+    if (!gbkPath.empty()) std::remove(platform::gbkToUtf8(gbkPath).c_str());
+}
+
+}  // namespace
+
+DXF::DXF() = default;
+
+DXF::~DXF() { Clear(); }
+
+float* DXF::GetMaxPoint(float out[3]) {
+    if (inMemory == 0) {
+        out[0] = out[1] = out[2] = 0.0f;
+        return out;
+    }
+    out[0] = out[1] = out[2] = -1e10f;
+    for (const auto& entity : entities) {
+        int type = entity->GetType();
+        if (type != kAcadLine && type != kAcadPolyline && type != kAcad3DFace) continue;
+        entity->owner = this;
+        float p[3];
+        entity->GetMaxPoint(p);
+        for (int i = 0; i < 3; ++i) out[i] = std::max(out[i], p[i]);
+    }
+    return out;
+}
+
+float* DXF::GetMinPoint(float out[3]) {
+    if (inMemory == 0) {
+        out[0] = out[1] = out[2] = 0.0f;
+        return out;
+    }
+    out[0] = out[1] = out[2] = 1e10f;
+    for (const auto& entity : entities) {
+        int type = entity->GetType();
+        if (type != kAcadLine && type != kAcadPolyline && type != kAcad3DFace) continue;
+        entity->owner = this;
+        float p[3];
+        entity->GetMinPoint(p);
+        for (int i = 0; i < 3; ++i) out[i] = std::min(out[i], p[i]);
+    }
+    return out;
+}
+
+void DXF::Clear() {
+    if (file) {
+        file.reset();
+        // A streamed file that was never ended is not left behind half-written.
+        removeFile(m_streamTempPath);
+    }
+    m_streamTempPath.clear();
+    std::vector<ACAD_LTYPE>().swap(ltypes);
+    std::vector<ACAD_LAYER>().swap(layers);
+    std::vector<ACAD_STYLE>().swap(styles);
+    std::vector<ACAD_DIMSTYLE>().swap(dimStyles);
+    ClearEntities();
+}
+
+bool DXF::AllocateTables() {
+    try {
+        ltypes = std::vector<ACAD_LTYPE>(std::size_t(Max_LType));
+        layers = std::vector<ACAD_LAYER>(std::size_t(Max_Layer));
+        styles = std::vector<ACAD_STYLE>(std::size_t(Max_Style));
+        dimStyles = std::vector<ACAD_DIMSTYLE>(std::size_t(Max_DimStyle));
+        return true;
+    } catch (const std::bad_alloc&) {
+        std::vector<ACAD_LTYPE>().swap(ltypes);
+        std::vector<ACAD_LAYER>().swap(layers);
+        std::vector<ACAD_STYLE>().swap(styles);
+        std::vector<ACAD_DIMSTYLE>().swap(dimStyles);
+        ShowPrompt(301, "Out of memery in New DXF File !");
+        state = -1;
+        return false;
+    }
+}
+
+int DXF::NewDxf() {
+    Clear();
+    inMemory = 1;
+    state = 0;
+    Num_LType = Num_Layer = Num_Style = Num_DimStyle = 1;
+    return AllocateTables() ? 1 : 0;
+}
+
+int DXF::ResetDxf() {
+    NewDxf();
+    return 1;
+}
+
+int DXF::OpenDxfForWrite(const char* path) {
+    Clear();
+    filePath = path != nullptr ? path : "";
+    std::string temporary = temporaryPathBeside(filePath);
+    FILE* stream = filePath.empty() ? nullptr : OpenDxfFile(temporary, "wb");
+    if (stream == nullptr) {
+        state = -1;
+        return 0;
+    }
+    file = std::make_unique<DxfWriter>(stream, DxfWriter::LineEnd::CrLf);
+    m_streamTempPath = temporary;
+    inMemory = 0;
+    state = 0;
+    Num_LType = Num_Layer = Num_Style = Num_DimStyle = 1;
+    if (!AllocateTables()) return 0;
+    return 1;
+}
+
+int DXF::OpenDxf(const char* path) {
+    OpenDxfForWrite(path);
+    return 1;
+}
+
+int DXF::CloseDxf() {
+    if (!file || state != 0 || inMemory != 0) return 1;
+    file->Pair("  0", "ENDSEC");
+    file->Pair("  0", "EOF");
+    bool ok = file->Close();
+    file.reset();
+    std::string temporary = m_streamTempPath;
+    m_streamTempPath.clear();
+    if (ok) ok = std::rename(platform::gbkToUtf8(temporary).c_str(), platform::gbkToUtf8(filePath).c_str()) == 0;
+    if (!ok) {
+        removeFile(temporary);
+        ShowPromptF(301, "不能写入DXF文件：\n%s!\n ", filePath.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+int DXF::SetMaxTables(int nLType, int nLayer, int nStyle, int nDimStyle) {
+    if (state != -1) {
+        ShowPrompt(301, "Please Change Max_Tables Before Open DXF File !");
+        return 0;
+    }
+    if (nLType < 1) {
+        ShowPrompt(301, "Num_LType < 1 !");
+        nLType = 1;
+    }
+    if (nLayer < 1) {
+        ShowPrompt(301, "Num_Layer < 1 !");
+        nLayer = 1;
+    }
+    if (nStyle < 1) {
+        ShowPrompt(301, "Num_Style < 1 !");
+        nStyle = 1;
+    }
+    if (nDimStyle < 1) {
+        ShowPrompt(301, "DimNum_Style < 1 !");
+        nDimStyle = 1;
+    }
+    Max_LType = nLType;
+    Max_Layer = nLayer;
+    Max_Style = nStyle;
+    Max_DimStyle = nDimStyle;
+    return 1;
+}
+
+void DXF::ClearEntities() {
+    entities.clear();
+    blocks.clear();
+}
+
+void DXF::DeleteEntitiesById(uint32_t entityId) {
+    std::erase_if(entities, [entityId](const std::unique_ptr<ACAD_ENTITY>& e) { return e->id == entityId; });
+}
+
+void DXF::DeleteEntity(ACAD_ENTITY* entity) {
+    auto found = std::find_if(entities.begin(), entities.end(),
+                              [entity](const std::unique_ptr<ACAD_ENTITY>& e) { return e.get() == entity; });
+    if (found != entities.end()) entities.erase(found);
+}
+
+int DXF::FindLTypeIndex(const char* name) const {
+    if (name == nullptr) return -1;
+    for (int i = 0; i < Num_LType && i < int(ltypes.size()); ++i)
+        if (ltypes[std::size_t(i)].name == name) return i;
+    return -1;
+}
+
+int DXF::FindLayerIndex(const char* name) const {
+    if (name == nullptr) return -1;
+    for (int i = 0; i < Num_Layer && i < int(layers.size()); ++i)
+        if (layers[std::size_t(i)].name == name) return i;
+    return -1;
+}
+
+int DXF::FindStyleIndex(const char* name) const {
+    if (name == nullptr) return -1;
+    for (int i = 0; i < Num_Style && i < int(styles.size()); ++i)
+        if (styles[std::size_t(i)].name == name) return i;
+    return -1;
+}
+
+int DXF::FindDimStyleIndex(const char* name) const {
+    if (name == nullptr) return -1;
+    for (int i = 0; i < Num_DimStyle && i < int(dimStyles.size()); ++i)
+        if (dimStyles[std::size_t(i)].name == name) return i;
+    return -1;
+}
+
+ACAD_BLOCK* DXF::FindBlockByName(const char* name) const {
+    if (name == nullptr) return nullptr;
+    for (const auto& block : blocks)
+        if (block->name == name) return block.get();
+    return nullptr;
+}
+
+}  // namespace drawing

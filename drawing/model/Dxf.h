@@ -1,0 +1,224 @@
+#pragma once
+
+// DXF: the in-memory drawing of the drawing library. It holds four symbol
+// tables as arrays of records (linetypes, layers, text styles, dimension
+// styles; records 0 to Num_X - 1 in use, record 0 of each a default), an
+// owning list of entities, an owning list of blocks, the header value
+// $LTSCALE, one working entity of each buildable class and the state of the
+// file being written.
+//
+// Two modes: in memory mode (inMemory 1) everything built is held in the
+// lists and can be saved; in streaming mode (inMemory 0) a DXF file is open
+// and each simple entity built is written to it at once, in R12 form, from
+// the working entity. Blocks made by the building operations go to the list
+// in either mode.
+//
+// Messages go through ShowPrompt / ShowPromptF: 301 for errors, 0 for notes.
+// Nothing throws. Names are GBK texts compared byte for byte.
+
+#include "drawing/model/AcadBlock.h"
+#include "drawing/model/AcadTable.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace drawing {
+
+class DXF {
+public:
+    DXF();
+    virtual ~DXF();
+    DXF(const DXF&) = delete;
+    DXF& operator=(const DXF&) = delete;
+
+    // The per-axis maximum over the lines, polylines and 3-D faces (start
+    // -1e10); (0, 0, 0) in streaming mode. Answers `out`.
+    virtual float* GetMaxPoint(float out[3]);
+    // The per-axis minimum (start 1e10); (0, 0, 0) in streaming mode.
+    virtual float* GetMinPoint(float out[3]);
+
+    // ---- lifecycle ---------------------------------------------------------
+
+    // Closes the open file (an unfinished streamed file is removed), frees
+    // the tables and deletes every entity and block. State, mode, counts and
+    // capacities are left as they are.
+    void Clear();
+    // Starts an empty drawing in memory mode with the default records; 1, or
+    // 0 after the prompt "Out of memery in New DXF File !" (state -1).
+    int NewDxf();
+    // NewDxf; always 1.
+    int ResetDxf();
+    // Starts an empty drawing in streaming mode that writes to `path`; 0
+    // when the file cannot be made (no drawing then). The file appears under
+    // its name when CloseDxf ends it.
+    int OpenDxfForWrite(const char* path);
+    // OpenDxfForWrite; always 1.
+    int OpenDxf(const char* path);
+    // Ends a streamed file: writes ENDSEC and EOF and closes it. Nothing in
+    // memory mode or without a file. 0 when the file could not be completed
+    // (a 301 prompt tells which), else 1.
+    int CloseDxf();
+    // Sets the four table capacities before a drawing is started (state -1);
+    // a value below 1 becomes 1 after a prompt. 0 with a prompt afterwards.
+    int SetMaxTables(int nLType, int nLayer, int nStyle, int nDimStyle);
+    // The id that the building operations give each new entity.
+    void SetEntityId(uint32_t newId) { currentEntityId = newId; }
+
+    // Deletes every entity and every block, keeping tables and file.
+    void ClearEntities();
+    // Deletes every entity whose id is `entityId`.
+    void DeleteEntitiesById(uint32_t entityId);
+    // Deletes `entity` when it is in the entity list; otherwise nothing.
+    void DeleteEntity(ACAD_ENTITY* entity);
+
+    // ---- building (tables) -------------------------------------------------
+
+    // The linetype called `name` if present (unchanged), else a new record;
+    // null when the table is full or elementCount is not 0..30.
+    ACAD_LTYPE* AddLType(const char* name, const char* description, int elementCount, float patternLength,
+                         const float* elements, float scale);
+    // The linetype `name` from a ".lin" linetype file (present: unchanged).
+    ACAD_LTYPE* LoadLType(const char* linFile, const char* name);
+    // A new layer; null when the name exists, the table is full or the
+    // linetype is not in the table.
+    ACAD_LAYER* AddLayer(const char* name, int color, const char* lineType);
+    // A new text style; null when the name exists or the table is full.
+    ACAD_STYLE* AddStyle(const char* name, const char* fontFile, const char* bigFontFile, double height,
+                         double widthFactor);
+    ACAD_STYLE* AddStyle(const char* name, const char* fontFile, double height, double widthFactor);
+    // Changes the first style called `name`; null when there is none.
+    ACAD_STYLE* ModifyStyle(const char* name, const char* newName, const char* fontFile, const char* bigFontFile,
+                            double height, double widthFactor);
+    ACAD_STYLE* ModifyStyle(const char* name, const char* newName, const char* fontFile, double height,
+                            double widthFactor);
+    // A new dimension style; null when the name exists or the table is full.
+    ACAD_DIMSTYLE* AddDimStyle(const char* name, double DIMDLE, double DIMEXE, double DIMEXO, double DIMGAP,
+                               double DIMASZ, int DIMDEC, const char* DIMTXSTY, double DIMTXT, const char* DIMBLK,
+                               double DIMSCALE, double DIMLFAC, double DIMRND, int DIMCLRT);
+    // A block holding one polyline mark (a 45-degree tick when width > 1e-6,
+    // else a filled dot of diameter `size`); 1 added, 0 not.
+    int AddArrowBlock(const char* name, double width, double size, double unused, int flags, double x, double y,
+                      double z, const char* layer, const char* color, const char* lineType);
+
+    // ---- building (entities) -----------------------------------------------
+    // Each fills the working entity of its class; in memory mode it appends
+    // a copy (carrying currentEntityId) and answers it, in streaming mode it
+    // writes the working entity and answers that. Null after the prompt
+    // "Layer Name Error !", "LType Name Error !" or "Style Name Error !".
+    // Colours are "BYLAYER" (256) or a number (atoi).
+
+    ACAD_POINT* AddPoint(double x, double y, double z, const char* layer);
+    ACAD_LINE* AddLine(double x1, double y1, double z1, double x2, double y2, double z2, double ltScale,
+                       const char* layer, const char* color, const char* lineType);
+    ACAD_TEXT* AddText(double x, double y, double z, double height, double rotation, const char* text,
+                       const char* style, const char* layer, const char* color, const char* lineType);
+    ACAD_CIRCLE* AddCircle(double x, double y, double z, double radius, double ltScale, const char* layer,
+                           const char* color, const char* lineType);
+    ACAD_ARC* AddArc(double x, double y, double z, double radius, double startAngle, double endAngle,
+                     double ltScale, const char* layer, const char* color, const char* lineType);
+    ACAD_POLYLINE* AddWideLine(double x1, double y1, double z1, double x2, double y2, double z2, double startWidth,
+                               double endWidth, double ltScale, const char* layer, const char* color,
+                               const char* lineType);
+    // n vertices (null when n < 1 or a coordinate array is missing; missing
+    // bulge or width arrays count as zeros). flags 1 = closed.
+    ACAD_POLYLINE* AddPolyline(int n, const float* x, const float* y, const float* z, const float* bulge, int flags,
+                               const float* startWidth, const float* endWidth, float ltScale, const char* layer,
+                               const char* color, const char* lineType);
+    ACAD_POLYLINE* AddPolylineD(int n, const double* x, const double* y, const double* z, const double* bulge,
+                                int flags, const double* startWidth, const double* endWidth, double ltScale,
+                                const char* layer, const char* color, const char* lineType);
+    ACAD_SOLID* AddSolid(double x1, double y1, double z1, double x2, double y2, double z2, double x3, double y3,
+                         double z3, double x4, double y4, double z4, const char* layer, const char* color,
+                         const char* lineType);
+    ACAD_3DFACE* Add3DFace(double x1, double y1, double z1, double x2, double y2, double z2, double x3, double y3,
+                           double z3, double x4, double y4, double z4, const char* layer, const char* color,
+                           const char* lineType);
+
+    // ---- R12 writing -------------------------------------------------------
+
+    // Writes the drawing (memory mode) as an R12 file; each top-level
+    // entity's exportFlag is set to `exportFlag` first. 1 written; 0 when the
+    // drawing is streaming, has no tables, or the file cannot be written (a
+    // failed save leaves any old file as it was).
+    int SaveDxfR12(const char* path, int exportFlag);
+    // Writes the HEADER and TABLES sections to the streamed file; 1 and
+    // nothing written in memory mode; 0 when no drawing is open.
+    int WriteTablesR12();
+    // Section writers of a streamed file (nothing in memory mode); 1.
+    int BeginBlocks();
+    int EndSection();
+    int BeginBlock(const char* name, double x, double y, double z, const char* layer, const char* unused, int flags);
+    int EndBlock();
+    int BeginEntities();
+    int EndEntities();
+
+    // ---- fields -------------------------------------------------------------
+
+    std::string codeLine;     // the reader's current group-code line
+    std::string valueLine;    // the reader's current value line
+    int32_t inMemory = 0;     // 1 memory mode, 0 streaming mode
+    std::string filePath;     // the file last opened for writing
+    std::unique_ptr<DxfWriter> file;  // the open output, or null
+    int32_t state = -1;       // -1 no drawing, 0 open for building or writing, 1 read from a file
+    int32_t Max_LType = 100;
+    int32_t Max_Layer = 250;
+    int32_t Max_Style = 100;
+    int32_t Max_DimStyle = 100;
+    int32_t dimBlockCount = 0;  // number of the last "*D%d" dimension block
+    std::vector<std::unique_ptr<ACAD_ENTITY>> entities;  // owned, drawing order
+    std::vector<std::unique_ptr<ACAD_BLOCK>> blocks;     // owned, file order
+    int32_t Num_LType = 0;
+    int32_t Num_Layer = 0;
+    int32_t Num_Style = 0;
+    int32_t Num_DimStyle = 0;
+    std::vector<ACAD_LTYPE> ltypes;        // Max_LType records; empty = none
+    std::vector<ACAD_LAYER> layers;
+    std::vector<ACAD_STYLE> styles;
+    std::vector<ACAD_DIMSTYLE> dimStyles;
+    ACAD_BLOCK curBlock;
+    ACAD_POINT curPoint;
+    ACAD_LINE curLine;
+    ACAD_TEXT curText;
+    ACAD_CIRCLE curCircle;
+    ACAD_ARC curArc;
+    ACAD_POLYLINE curPolyline;
+    ACAD_SOLID curSolid;
+    ACAD_3DFACE cur3DFace;
+    ACAD_INSERT curInsert;
+    double ltScale = 1.0;          // $LTSCALE
+    uint32_t currentEntityId = 0;  // given to each entity built in memory mode
+
+    // ---- lookups of the building operations ----------------------------------
+
+    // Index of the first record called `name` in records 0..Num_X-1, or -1.
+    int FindLTypeIndex(const char* name) const;
+    int FindLayerIndex(const char* name) const;
+    int FindStyleIndex(const char* name) const;
+    int FindDimStyleIndex(const char* name) const;
+    // The first block called `name`, or null.
+    ACAD_BLOCK* FindBlockByName(const char* name) const;
+
+private:
+    // Allocates the four tables with their default records; false after the
+    // out-of-memory prompt.
+    bool AllocateTables();
+    // Steps 1-4 of every entity operation: reset done by the caller; checks
+    // layer, linetype and colour and stores them in the entity.
+    bool PrepareEntity(ACAD_ENTITY& entity, const char* layer, const char* color, const char* lineType);
+    // Step 7/8: writes the working entity (streaming) or appends a copy.
+    template <class T>
+    T* FinishEntity(T& working);
+    // Writes the TABLE ... ENDTAB of one table; false after the count prompt.
+    template <class Record>
+    bool WriteTableR12(const char* tableName, std::vector<Record>& records, int32_t count,
+                       uint32_t& nextHandle);
+
+    std::string m_streamTempPath;  // the temporary file a streamed drawing is written to
+};
+
+// Colour text of the building operations: "BYLAYER" 256, else atoi.
+int32_t DxfColorFromText(const char* color);
+
+}  // namespace drawing

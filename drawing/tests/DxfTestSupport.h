@@ -1,0 +1,54 @@
+#pragma once
+
+// Shared helpers of the drawing-model tests: a fixture that records the
+// library's prompts, and writers of records and entities into texts.
+
+#include "drawing/model/Dxf.h"
+#include "drawing/model/DxfLineIo.h"
+#include "platform/os/Prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Records every prompt: boxes (codes 101-400) through the message-box sink,
+// notes (codes 0-100) through the prompt window.
+class DxfTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The texts (GBK) of the error boxes shown so far.
+    std::vector<std::string> Errors() const;
+    // The text (GBK) of the prompt window: the notes shown so far.
+    std::string Notes() const;
+
+    std::shared_ptr<platform::ScriptedPromptResponder> m_boxes = std::make_shared<platform::ScriptedPromptResponder>();
+    std::unique_ptr<platform::ScopedPromptSink> m_sink;
+};
+
+// The R12 (or R2000) form that a writer produces, with LF line ends.
+template <class T>
+std::string R12Of(T& item) {
+    std::string text;
+    drawing::DxfWriter out(&text);
+    item.WriteR12(out);
+    return text;
+}
+
+template <class T>
+std::string R2000Of(T& item) {
+    std::string text;
+    drawing::DxfWriter out(&text);
+    item.WriteR2000(out);
+    return text;
+}
+
+// Lines joined with LF, each ending with LF.
+std::string Lines(std::initializer_list<const char*> lines);
+
+// True when `text` contains `part`.
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

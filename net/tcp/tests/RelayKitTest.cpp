@@ -1,0 +1,177 @@
+// The shared transport classes: packet header, log client, timer thread and
+// socket waits with their cancel event.
+#include "net/tcp/EventsinkClient.h"
+#include "net/tcp/SlotConnection.h"
+#include "net/tcp/TConfirmData.h"
+#include "net/tcp/TimerThread.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A folder of this test with a copy of the stand-in log library.
+struct LogFolder {
+    std::filesystem::path path;
+    LogFolder() {
+        path = std::filesystem::temp_directory_path() / ("eventsink_" + std::to_string(getpid()));
+        std::filesystem::create_directories(path);
+        std::filesystem::copy_file(std::filesystem::path(std::getenv("STRATA_BIN_DIR")) / "Eventsink.so", path / "Eventsink.so",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    ~LogFolder() { std::filesystem::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(TConfirmData, HeaderFieldsAreLittleEndianAndPacked) {
+    unsigned char buffer[40] = {};
+    unsigned char info[19] = "INIT_init_INIT";
+    info[15] = 0x1E;
+    info[16] = 0x01;
+    EXPECT_EQ(relay::BuildPacket(buffer, 10000, info, 19), 29u);
+    const unsigned char expected[29] = {0x00, 0x00, 0x03, 0x00, 0x10, 0x27, 0x13, 0x00, 0x00, 0x00, 'I', 'N', 'I', 'T', '_',
+                                        'i', 'n', 'i', 't', '_', 'I', 'N', 'I', 'T', 0x00, 0x1E, 0x01, 0x00, 0x00};
+    EXPECT_EQ(std::memcmp(buffer, expected, 29), 0);
+    TConfirmData header(buffer);
+    EXPECT_EQ(header.GetType(), 0x30000u);
+    EXPECT_EQ(header.GetID(), 10000);
+    EXPECT_EQ(header.GetInfoLen(), 19u);
+    EXPECT_EQ(header.GetPackLen(), 29u);
+    EXPECT_EQ(header.GetInfo(), buffer + 10);
+
+    TConfirmData detached;
+    detached.SetID(5);
+    detached.SetInfoLen(7);
+    EXPECT_EQ(detached.GetID(), 0);
+    EXPECT_EQ(detached.GetInfoLen(), 0u);
+    EXPECT_EQ(TConfirmData::GetHeadLen(), 10u);
+}
+
+TEST(EventsinkClient, CallsBeforeTheLibraryLoads) {
+    EventsinkClient client;
+    EXPECT_EQ(client.Call(EventsinkClient::kWriteLog, "x", 1, 0), -1);
+    EXPECT_EQ(client.Call(EventsinkClient::kGetLogLevel, nullptr, 1, 0), -10000);
+    EXPECT_EQ(client.Call(EventsinkClient::kRegModuleName, "m", 1, 0), -10000);
+    EXPECT_EQ(client.Call(EventsinkClient::kGetLogMsgCount, nullptr, 1, 0), -1);
+    EXPECT_EQ(client.Call(EventsinkClient::kGetLogErrorCount, nullptr, 1, 0), -1);
+    EXPECT_EQ(client.Call(7, nullptr, 1, 0), -1);
+    EXPECT_EQ(client.Call(EventsinkClient::kInitLog, "RkCoLog.ini", 1, 0, "/nonexistent-folder"), -1);
+    EXPECT_EQ(client.Call(EventsinkClient::kInitLog, "RkCoLog.ini", 1, 0, "/nonexistent-folder"), 0)
+        << "a second start does nothing";
+}
+
+TEST(EventsinkClient, LinesCarryTheThreadPrefixAndStartAndFinishRunOnce) {
+    LogFolder folder;
+    EventsinkClient client;
+    client.SetModule(4711, folder.path);
+    client.Print(0, "before %d", 1);  // logging not enabled: nothing
+    ASSERT_EQ(client.Call(EventsinkClient::kInitLog, "RkCoLog.ini", 4711, 0), 0);
+    EXPECT_EQ(client.Call(EventsinkClient::kInitLog, "RkCoLog.ini", 4711, 0), 0);
+    EXPECT_EQ(client.Call(EventsinkClient::kRegModuleName, "Sockrelay", 4711, 0), 0);
+    client.Enable();
+    client.Print(3, "value=%d text=%s", 42, "abc");
+    client.Print(101, "above 100 is not written");
+    client.Call(EventsinkClient::kWriteLog, "raw", 4711, -1);
+    EXPECT_EQ(client.Call(EventsinkClient::kGetLogLevel, nullptr, 4711, 0), 8);
+    EXPECT_EQ(client.Call(EventsinkClient::kGetLogMsgCount, nullptr, 4711, 0), 2);
+    std::string longText(2000, 'y');
+    client.Print(1, "%s", longText.c_str());
+    EXPECT_EQ(client.Call(EventsinkClient::kFiniLog, nullptr, 4711, 0), 0);
+    EXPECT_EQ(client.Call(EventsinkClient::kFiniLog, nullptr, 4711, 0), 0);
+    EXPECT_EQ(client.Call(EventsinkClient::kWriteLog, "after", 4711, 0), -1);
+
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, " %04d> ", static_cast<int>(gettid()));
+    const std::string expected = "InitLog|RkCoLog.ini|4711\nRegModuleName|Sockrelay|4711\nWriteLog|3|4711|" +
+                                 std::string(prefix) + "value=42 text=abc\nWriteLog|-1|4711|raw\nWriteLog|1|4711|" +
+                                 std::string(prefix) + std::string(999, 'y') + "\nFiniLog\n";
+    EXPECT_EQ(ReadFile(folder.path / "RkCoLog.ini.log"), expected);
+}
+
+namespace {
+
+std::atomic<int> g_ticks{0};
+int CountTick(void*) { return ++g_ticks; }
+
+int g_blockingSocket = -1;
+int BlockingTick(void*) {
+    unsigned char byte;
+    relay::RecvAll(g_blockingSocket, &byte, 1, 5000);
+    return 0;
+}
+
+}  // namespace
+
+TEST(TimerThread, FirstTickComesAtOnceThenEveryPeriod) {
+    g_ticks = 0;
+    CMyTimer timer;
+    EXPECT_TRUE(timer.IsStarted());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(g_ticks.load(), 0) << "no ticks before a period is set";
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(timer.Start(100, CountTick));
+    while (g_ticks.load() < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(g_ticks.load(), 3);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
+    timer.Stop();
+    int after = g_ticks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(g_ticks.load(), after) << "no tick after Stop";
+    EXPECT_EQ(timer.GetTickCount(), static_cast<uint32_t>(after));
+}
+
+TEST(TimerThread, StopsPromptlyDuringALongTickOnceWaitsAreCancelled) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+    g_blockingSocket = pair[0];
+    relay::CancelEvent& cancel = relay::TransferCancelEvent();
+    ASSERT_TRUE(cancel.Create());
+    cancel.Reset();
+    auto timer = std::make_unique<CMyTimer>();
+    ASSERT_TRUE(timer->Start(30000, BlockingTick));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the tick now waits on the socket
+    auto start = std::chrono::steady_clock::now();
+    cancel.Set();
+    timer.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    cancel.Reset();
+    EXPECT_FALSE(cancel.IsSet());
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
+TEST(SocketWaits, ReceiveTimesOutAndPartialTransfersAreCounted) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+    unsigned char buffer[8] = {};
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(relay::RecvAll(pair[0], buffer, 8, 200), 0u) << "nothing within the time-out";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
+
+    const unsigned char data[3] = {1, 2, 3};
+    EXPECT_EQ(relay::SendAll(pair[1], data, 3, 200), 3u);
+    ::shutdown(pair[1], SHUT_WR);
+    EXPECT_EQ(relay::RecvAll(pair[0], buffer, 8, 200), 3u) << "the peer's end of stream ends the transfer";
+    EXPECT_EQ(buffer[2], 3);
+    ::close(pair[0]);
+    ::close(pair[1]);
+}

@@ -1,0 +1,69 @@
+#include "platform/ui/UiApplication.h"
+
+#include "platform/ui/MessageBoxSink.h"
+
+#include "platform/os/Prompt.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <memory>
+#include <mutex>
+
+namespace platform::ui {
+
+namespace {
+
+struct StartState {
+    std::mutex mutex;
+    bool installed = false;
+    std::shared_ptr<PromptSink> replaced;
+};
+
+StartState& startState() {
+    static StartState state;
+    return state;
+}
+
+}  // namespace
+
+bool hasApplication() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+bool ensureApplication() {
+    if (hasApplication()) return true;
+    if (QCoreApplication::instance() != nullptr) return false;  // a non-widget application is in charge
+    // QApplication keeps references to argc and argv for its whole life.
+    static int argc = 1;
+    static char name[] = "strata";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    return hasApplication();
+}
+
+void processPendingEvents() {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() != application->thread()) return;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void init() {
+    StartState& state = startState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.installed || !hasApplication()) return;
+    state.replaced = setPromptSink(std::make_shared<MessageBoxSink>(promptSink()));
+    state.installed = true;
+}
+
+void fini() {
+    StartState& state = startState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.installed) return;
+    setPromptSink(state.replaced);
+    state.replaced.reset();
+    state.installed = false;
+}
+
+}  // namespace platform::ui

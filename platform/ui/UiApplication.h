@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/ui/PlatformUiExport.h"
+
+namespace platform::ui {
+
+// True when a Qt widget application object exists in this process.
+PLATFORM_UI_API bool hasApplication();
+
+// Makes the process's Qt widget application when there is none (tests and
+// hosts without their own); answers false when Qt cannot start one (no
+// display). The application lives until the process ends. Call it on the
+// thread that will run the user interface.
+PLATFORM_UI_API bool ensureApplication();
+
+// Runs every pending event of the calling thread's queue until it is empty,
+// as a Windows message pump would; does nothing without an application or
+// off the application's thread.
+PLATFORM_UI_API void processPendingEvents();
+
+// Idempotent start-up of the library: installs the Qt message boxes as the
+// prompt sink of platform/os when an application exists. Nothing Qt happens
+// at load time; hosts call this once their application object is made.
+PLATFORM_UI_API void init();
+
+// Undoes init: restores the prompt sink that init replaced.
+PLATFORM_UI_API void fini();
+
+}  // namespace platform::ui
