@@ -25,7 +25,7 @@ bool RkGeExt::KtGeDataPLine3dArray2KtGePolyline3dArray(const CGeDataPLine3dArray
     if (source.isEmpty()) return false;
     for (int32_t i = 0; i < source.length(); ++i) {
         RkGePolyline3d polyline;
-        static_cast<CGeDataPLine3D&>(polyline) = source[i];
+        if (source[i]) RkGePolyline3d::copyRecord(*source[i], polyline);
         target.append(polyline);
     }
     return true;
@@ -33,9 +33,13 @@ bool RkGeExt::KtGeDataPLine3dArray2KtGePolyline3dArray(const CGeDataPLine3dArray
 
 bool RkGeExt::KtGePolyline3dArray2KtGeDataPLine3dArray(const RkGePolyline3dArray& source,
                                                        CGeDataPLine3dArray& target) {
-    emptyValues(target);
+    emptyPointers(target);
     if (source.isEmpty()) return false;
-    for (int32_t i = 0; i < source.length(); ++i) target.append(static_cast<const CGeDataPLine3D&>(source[i]));
+    for (int32_t i = 0; i < source.length(); ++i) {
+        auto* record = new CGeDataPLine3D();
+        RkGePolyline3d::copyRecord(source[i], *record);
+        target.append(record);
+    }
     return true;
 }
 

@@ -1,22 +1,25 @@
 #pragma once
 
-#include "database/CGeDataPLine3D.h"
 #include "database/MurovantexExport.h"
 #include "database/RkGePolyline3d.h"
 #include "geometry/RkGePoint.h"
+#include "math/mesh/GeDataPLine3D.h"
 #include "math/mesh/GeDataPoint3D.h"
 #include "runtime/KtArray.h"
 
-// Arrays of polylines hold the polylines themselves, copied element by element.
+// Arrays of polylines hold the polylines themselves, copied element by element;
+// the mesh library's polyline records cannot be copied, so their arrays hold
+// records that the array's owner owns.
 typedef KtArray<RkGePolyline3d, KtArrayObjectCopyReallocator<RkGePolyline3d>> RkGePolyline3dArray;
-typedef KtArray<CGeDataPLine3D, KtArrayObjectCopyReallocator<CGeDataPLine3D>> CGeDataPLine3dArray;
+typedef KtArray<CGeDataPLine3D*> CGeDataPLine3dArray;
 
 // Conversions between arrays of the database's geometry types and of the mesh
 // library's data types. Each first empties the destination (a pointer
 // destination also deletes what it points to), answers false for an empty
 // source and otherwise gives one converted element per source element, in
-// order, and answers true. Objects behind pointers in a destination belong to
-// the caller; a null source pointer converts to a default element.
+// order, and answers true. Objects behind pointers in a destination (polyline
+// records included) belong to the caller; a null source pointer converts to a
+// default element.
 class MUROVANTEX_API RkGeExt {
 public:
     static bool KtGeDataPLine3dArray2KtGePolyline3dArray(const CGeDataPLine3dArray& source,

@@ -16,22 +16,22 @@ KtArray<RkGePoint> pointsOf(std::initializer_list<RkGePoint> points) {
 
 TEST(RkGePolyline3dTest, AssignmentCopiesPointsAndFlag) {
     RkGePolyline3d line(pointsOf({{1, 2, 3}, {4, 5, 6}}));
-    EXPECT_FALSE(line.mFlag);
-    line.mFlag = true;
+    EXPECT_FALSE(line.bClosed);
+    line.bClosed = true;
     RkGePolyline3d& self = line;
     line = self;
     EXPECT_EQ(line.numFitPoints(), 2);
-    EXPECT_TRUE(line.mFlag);
+    EXPECT_TRUE(line.bClosed);
 
     RkGePolyline3d other(pointsOf({{7, 8, 9}}));
     other = line;
     EXPECT_EQ(other.numFitPoints(), 2);
-    EXPECT_TRUE(other.mFlag);
+    EXPECT_TRUE(other.bClosed);
     line.setFitPointAt(0, RkGePoint(0, 0, 0));
     EXPECT_EQ(other.fitPointAt(0).x, 1) << "the copy owns its own points";
 
     other.setCurveList(pointsOf({{1, 1, 1}}));
-    EXPECT_FALSE(other.mFlag);
+    EXPECT_FALSE(other.bClosed);
     EXPECT_EQ(other.setFitPointAt(1, RkGePoint(2, 2, 2)), nullptr);
     EXPECT_NE(other.setFitPointAt(0, RkGePoint(2, 2, 2)), nullptr);
     KtArray<RkGePoint> back = pointsOf({{9, 9, 9}, {9, 9, 9}});
@@ -71,8 +71,11 @@ TEST(RkGeExtTest, ConversionsKeepOrderAndValues) {
     lines.append(RkGePolyline3d(points));
     CGeDataPLine3dArray dataLines;
     ASSERT_TRUE(RkGeExt::KtGePolyline3dArray2KtGeDataPLine3dArray(lines, dataLines));
+    ASSERT_EQ(dataLines.length(), 1);
+    EXPECT_EQ(dataLines[0]->aPoints.length(), 2);
     RkGePolyline3dArray back;
     ASSERT_TRUE(RkGeExt::KtGeDataPLine3dArray2KtGePolyline3dArray(dataLines, back));
+    for (int32_t i = 0; i < dataLines.length(); ++i) delete dataLines[i];
     KtArray<RkGePolyline3d*> linePointers;
     ASSERT_TRUE(RkGeExt::KtGePolyline3dArray2KtGePolyline3dPtrArray(back, linePointers));
     RkGePolyline3dArray fromPointers;
