@@ -1,0 +1,163 @@
+#include "database/HvDbCmColor.h"
+
+#include "database/filer/RkDbFiler.h"
+
+#include <cstdio>
+#include <cwchar>
+
+namespace {
+
+const uint8_t kPalette[256][3] = {
+    {0, 0, 0}, {255, 0, 0}, {255, 255, 0}, {0, 255, 0}, {0, 255, 255}, {0, 0, 255}, {255, 0, 255}, {255, 255, 255},
+    {162, 162, 162}, {239, 239, 239}, {255, 0, 0}, {255, 191, 191}, {237, 0, 0}, {237, 161, 161}, {216, 0, 0}, {216, 130, 130},
+    {193, 0, 0}, {193, 98, 98}, {164, 0, 0}, {164, 82, 82}, {255, 63, 0}, {255, 207, 191}, {237, 59, 0}, {237, 180, 161},
+    {216, 54, 0}, {216, 151, 130}, {193, 48, 0}, {193, 121, 98}, {164, 41, 0}, {164, 102, 82}, {255, 127, 0}, {255, 223, 191},
+    {237, 118, 0}, {237, 199, 161}, {216, 108, 0}, {216, 173, 130}, {193, 96, 0}, {193, 145, 98}, {164, 82, 0}, {164, 123, 82},
+    {255, 191, 0}, {255, 239, 191}, {237, 177, 0}, {237, 218, 161}, {216, 162, 0}, {216, 195, 130}, {193, 144, 0}, {193, 169, 98},
+    {164, 123, 0}, {164, 143, 82}, {255, 255, 0}, {255, 255, 191}, {237, 237, 0}, {237, 237, 161}, {216, 216, 0}, {216, 216, 130},
+    {193, 193, 0}, {193, 193, 98}, {164, 164, 0}, {164, 164, 82}, {191, 255, 0}, {239, 255, 191}, {177, 237, 0}, {218, 237, 161},
+    {162, 216, 0}, {195, 216, 130}, {144, 193, 0}, {169, 193, 98}, {123, 164, 0}, {143, 164, 82}, {127, 255, 0}, {223, 255, 191},
+    {118, 237, 0}, {199, 237, 161}, {108, 216, 0}, {173, 216, 130}, {96, 193, 0}, {145, 193, 98}, {82, 164, 0}, {123, 164, 82},
+    {63, 255, 0}, {207, 255, 191}, {59, 237, 0}, {180, 237, 161}, {54, 216, 0}, {151, 216, 130}, {48, 193, 0}, {121, 193, 98},
+    {41, 164, 0}, {102, 164, 82}, {0, 255, 0}, {191, 255, 191}, {0, 237, 0}, {161, 237, 161}, {0, 216, 0}, {130, 216, 130},
+    {0, 193, 0}, {98, 193, 98}, {0, 164, 0}, {82, 164, 82}, {0, 255, 63}, {191, 255, 207}, {0, 237, 59}, {161, 237, 180},
+    {0, 216, 54}, {130, 216, 151}, {0, 193, 48}, {98, 193, 121}, {0, 164, 41}, {82, 164, 102}, {0, 255, 127}, {191, 255, 223},
+    {0, 237, 118}, {161, 237, 199}, {0, 216, 108}, {130, 216, 173}, {0, 193, 96}, {98, 193, 145}, {0, 164, 82}, {82, 164, 123},
+    {0, 255, 191}, {191, 255, 239}, {0, 237, 177}, {161, 237, 218}, {0, 216, 162}, {130, 216, 195}, {0, 193, 144}, {98, 193, 169},
+    {0, 164, 123}, {82, 164, 143}, {0, 255, 255}, {191, 255, 255}, {0, 237, 237}, {161, 237, 237}, {0, 216, 216}, {130, 216, 216},
+    {0, 193, 193}, {98, 193, 193}, {0, 164, 164}, {82, 164, 164}, {0, 191, 255}, {191, 239, 255}, {0, 177, 237}, {161, 218, 237},
+    {0, 162, 216}, {130, 195, 216}, {0, 144, 193}, {98, 169, 193}, {0, 123, 164}, {82, 143, 164}, {0, 127, 255}, {191, 223, 255},
+    {0, 118, 237}, {161, 199, 237}, {0, 108, 216}, {130, 173, 216}, {0, 96, 193}, {98, 145, 193}, {0, 82, 164}, {82, 123, 164},
+    {0, 63, 255}, {191, 207, 255}, {0, 59, 237}, {161, 180, 237}, {0, 54, 216}, {130, 151, 216}, {0, 48, 193}, {98, 121, 193},
+    {0, 41, 164}, {82, 102, 164}, {0, 0, 255}, {191, 191, 255}, {0, 0, 237}, {161, 161, 237}, {0, 0, 216}, {130, 130, 216},
+    {0, 0, 193}, {98, 98, 193}, {0, 0, 164}, {82, 82, 164}, {63, 0, 255}, {207, 191, 255}, {59, 0, 237}, {180, 161, 237},
+    {54, 0, 216}, {151, 130, 216}, {48, 0, 193}, {121, 98, 193}, {41, 0, 164}, {102, 82, 164}, {127, 0, 255}, {223, 191, 255},
+    {118, 0, 237}, {199, 161, 237}, {108, 0, 216}, {173, 130, 216}, {96, 0, 193}, {145, 98, 193}, {82, 0, 164}, {123, 82, 164},
+    {191, 0, 255}, {239, 191, 255}, {177, 0, 237}, {218, 161, 237}, {162, 0, 216}, {195, 130, 216}, {144, 0, 193}, {169, 98, 193},
+    {123, 0, 164}, {143, 82, 164}, {255, 0, 255}, {255, 191, 255}, {237, 0, 237}, {237, 161, 237}, {216, 0, 216}, {216, 130, 216},
+    {193, 0, 193}, {193, 98, 193}, {164, 0, 164}, {164, 82, 164}, {255, 0, 191}, {255, 191, 239}, {237, 0, 177}, {237, 161, 218},
+    {216, 0, 162}, {216, 130, 195}, {193, 0, 144}, {193, 98, 169}, {164, 0, 123}, {164, 82, 143}, {255, 0, 127}, {255, 191, 223},
+    {237, 0, 118}, {237, 161, 199}, {216, 0, 108}, {216, 130, 173}, {193, 0, 96}, {193, 98, 145}, {164, 0, 82}, {164, 82, 123},
+    {255, 0, 63}, {255, 191, 207}, {237, 0, 59}, {237, 161, 180}, {216, 0, 54}, {216, 130, 151}, {193, 0, 48}, {193, 98, 121},
+    {164, 0, 41}, {164, 82, 102}, {93, 93, 93}, {162, 162, 162}, {210, 210, 210}, {239, 239, 239}, {252, 252, 252}, {255, 255, 255},
+};
+
+const wchar_t* const kNamedIndexes[8] = {L"黑", L"红", L"黄", L"绿", L"青", L"蓝", L"洋红", L"白"};
+
+constexpr uint16_t kByLayer = 256;
+constexpr uint16_t kNoPaletteEntry = 260;
+
+}  // namespace
+
+void HvDbCmColor::paletteEntry(uint16_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {
+    if (index > 255) index = 255;
+    red = kPalette[index][0];
+    green = kPalette[index][1];
+    blue = kPalette[index][2];
+}
+
+HvDbCmColor::HvDbCmColor() { GetColorIndexByRgb(mRed, mGreen, mBlue); }
+
+HvDbCmColor::HvDbCmColor(uint8_t red, uint8_t green, uint8_t blue) : mRed(red), mGreen(green), mBlue(blue) {
+    GetColorIndexByRgb(mRed, mGreen, mBlue);
+}
+
+HvDbCmColor::HvDbCmColor(uint32_t& rgb)
+    : mRed(static_cast<uint8_t>(rgb & 0xFF)),
+      mGreen(static_cast<uint8_t>((rgb >> 8) & 0xFF)),
+      mBlue(static_cast<uint8_t>((rgb >> 16) & 0xFF)) {
+    GetColorIndexByRgb(mRed, mGreen, mBlue);
+}
+
+void HvDbCmColor::SetRed(uint8_t red) { SetRGB(red, mGreen, mBlue); }
+void HvDbCmColor::SetGreen(uint8_t green) { SetRGB(mRed, green, mBlue); }
+void HvDbCmColor::SetBlue(uint8_t blue) { SetRGB(mRed, mGreen, blue); }
+
+void HvDbCmColor::SetRGB(uint8_t red, uint8_t green, uint8_t blue) {
+    mRed = red;
+    mGreen = green;
+    mBlue = blue;
+    GetColorIndexByRgb(red, green, blue);
+}
+
+void HvDbCmColor::SetColorIndex(uint16_t index) {
+    mColorIndex = index;
+    GetRgbByColorIndex(index, mRed, mGreen, mBlue);
+}
+
+uint16_t HvDbCmColor::GetColorIndexByRgb(uint8_t red, uint8_t green, uint8_t blue) {
+    mColorIndex = kNoPaletteEntry;
+    for (uint16_t i = 0; i < 256; ++i) {
+        if (kPalette[i][0] == red && kPalette[i][1] == green && kPalette[i][2] == blue) {
+            mColorIndex = i;
+            break;
+        }
+    }
+    ComputeDeacribe();
+    return mColorIndex;
+}
+
+void HvDbCmColor::GetRgbByColorIndex(uint16_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {
+    paletteEntry(index, red, green, blue);
+    ComputeDeacribe();
+}
+
+bool HvDbCmColor::operator==(const HvDbCmColor& other) const {
+    return mRed == other.mRed && mGreen == other.mGreen && mBlue == other.mBlue;
+}
+
+const wchar_t* HvDbCmColor::colorNameForDisplay() {
+    ComputeDeacribe();
+    return mDisplayName;
+}
+
+bool HvDbCmColor::ComputeDeacribe() {
+    // The whole field is renewed, so that no part of an older name is filed.
+    std::wmemset(mDisplayName, L'\0', kNameLength);
+    if (mColorIndex < 8) {
+        std::swprintf(mDisplayName, kNameLength, L"%ls", kNamedIndexes[mColorIndex]);
+    } else if (mColorIndex == kByLayer) {
+        std::swprintf(mDisplayName, kNameLength, L"ByLayer");
+    } else if (mColorIndex == kNoPaletteEntry) {
+        std::swprintf(mDisplayName, kNameLength, L"(%d,%d,%d)", mRed, mGreen, mBlue);
+    } else {
+        std::swprintf(mDisplayName, kNameLength, L"%d", static_cast<int>(mColorIndex));
+    }
+    return false;
+}
+
+Vand::ErrorStatus HvDbCmColor::fileOutFields(RkDbFiler* filer) const {
+    filer->writeUInt8(1);
+    filer->writeUInt8(mRed);
+    filer->writeUInt8(mGreen);
+    filer->writeUInt8(mBlue);
+    filer->writeUInt16(mColorIndex);
+    filer->writeBool(mAvailable);
+    uint8_t nameBytes[24];
+    for (int i = 0; i < 12; ++i) {
+        uint32_t unit = static_cast<uint32_t>(mDisplayName[i]) & 0xFFFFu;
+        nameBytes[2 * i] = static_cast<uint8_t>(unit & 0xFF);
+        nameBytes[2 * i + 1] = static_cast<uint8_t>(unit >> 8);
+    }
+    filer->writeBytes(nameBytes, sizeof nameBytes);
+    return filer->filerStatus();
+}
+
+Vand::ErrorStatus HvDbCmColor::fileInFields(RkDbFiler* filer) {
+    uint8_t version = 0;
+    filer->readUInt8(&version);
+    filer->readUInt8(&mRed);
+    filer->readUInt8(&mGreen);
+    filer->readUInt8(&mBlue);
+    filer->readUInt16(&mColorIndex);
+    filer->readBool(&mAvailable);
+    uint8_t nameBytes[24];
+    Vand::ErrorStatus before = filer->filerStatus();
+    filer->readBytes(nameBytes, sizeof nameBytes);
+    if (before == Vand::eOk && filer->filerStatus() == Vand::eOk) {
+        for (int i = 0; i < 12; ++i)
+            mDisplayName[i] = static_cast<wchar_t>(nameBytes[2 * i] | (nameBytes[2 * i + 1] << 8));
+        mDisplayName[kNameLength - 1] = L'\0';
+    }
+    return filer->filerStatus();
+}

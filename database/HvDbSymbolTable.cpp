@@ -1,0 +1,189 @@
+#include "database/HvDbSymbolTable.h"
+
+#include "database/HvDbDatabase.h"
+#include "database/HvDbImpDatabase.h"
+#include "database/RkDbImpObject.h"
+#include "database/filer/RkDbFiler.h"
+#include "runtime/HvRxClass.h"
+#include "runtime/HvRxDictionary.h"
+#include "runtime/HvRxSystemRegistry.h"
+
+#include <set>
+#include <string>
+
+HVRX_DEFINE_ABSTRACT_CLASS(HvDbSymbolTable, RkDbObject)
+
+namespace {
+
+// The smallest filed record: class name count and NUL, frame version, object fields, name.
+constexpr int64_t kMinFiledRecordBytes = 10 + 2 + 34 + 256;
+
+}  // namespace
+
+HvDbSymbolTable::~HvDbSymbolTable() {
+    std::set<HvDbSymbolTableRecord*> destroyed;
+    for (int32_t i = 0; i < mRecords.length(); ++i) {
+        HvDbSymbolTableRecord* record = mRecords[i];
+        if (record && destroyed.insert(record).second) delete record;
+    }
+}
+
+bool HvDbSymbolTable::has(const wchar_t* name) const {
+    for (int32_t i = 0; i < mRecords.length(); ++i) {
+        const HvDbSymbolTableRecord* record = mRecords[i];
+        if (record && !record->isErased() && HvDbSymbolTableRecord::namesEqual(record->name(), name)) return true;
+    }
+    return false;
+}
+
+bool HvDbSymbolTable::has(const DbObjectId& id) const {
+    for (int32_t i = 0; i < mRecords.length(); ++i) {
+        const HvDbSymbolTableRecord* record = mRecords[i];
+        if (record && !record->isErased() && record->objectId() == id) return true;
+    }
+    return false;
+}
+
+Vand::ErrorStatus HvDbSymbolTable::getAt(const wchar_t* name, HvDbSymbolTableRecord*& record, KtDb::OpenMode mode,
+                                         bool openErased) {
+    record = nullptr;
+    for (int32_t i = 0; i < mRecords.length(); ++i) {
+        HvDbSymbolTableRecord* candidate = mRecords[i];
+        if (!candidate || !HvDbSymbolTableRecord::namesEqual(candidate->name(), name)) continue;
+        if (candidate->isErased() && !openErased) return Vand::eRecordErased;
+        candidate->setOpenMode(mode);
+        record = candidate;
+        return Vand::eOk;
+    }
+    return Vand::eKeyNotFound;
+}
+
+Vand::ErrorStatus HvDbSymbolTable::getAt(const wchar_t* name, DbObjectId& id, bool openErased) {
+    id.setNull();
+    HvDbSymbolTableRecord* record = nullptr;
+    for (int32_t i = 0; i < mRecords.length(); ++i) {
+        HvDbSymbolTableRecord* candidate = mRecords[i];
+        if (!candidate || !HvDbSymbolTableRecord::namesEqual(candidate->name(), name)) continue;
+        if (candidate->isErased() && !openErased) return Vand::eRecordErased;
+        record = candidate;
+        break;
+    }
+    if (!record) return Vand::eKeyNotFound;
+    id = record->objectId();
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbSymbolTable::add(HvDbSymbolTableRecord* record) {
+    if (!record) return Vand::eInvalidInput;
+    if (record->objectId().isNull()) {
+        HvDbDatabase* db = database();
+        if (!db) return Vand::eNoDatabase;
+        if (has(record->name())) return Vand::eDuplicateRecordName;
+        record->ImpObject()->mDatabase = db;
+        record->ImpObject()->mOwnerId = objectId();
+        DbStub stub;
+        stub.mId = db->incIdCount();
+        stub.mObject = record;
+        record->objectId(&stub);
+        db->ImpDatabase()->recordAppended(record);
+    }
+    mRecords.append(record);
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbSymbolTable::add(DbObjectId& id, HvDbSymbolTableRecord* record) {
+    Vand::ErrorStatus status = add(record);
+    if (status == Vand::eOk) {
+        id = record->objectId();
+    } else {
+        id.setNull();
+    }
+    return status;
+}
+
+Vand::ErrorStatus HvDbSymbolTable::newIterator(HvDbSymbolTableIterator*& iterator, bool first, bool skipErased) {
+    iterator = new HvDbSymbolTableIterator();
+    iterator->init(mRecords, first, skipErased);
+    return static_cast<Vand::ErrorStatus>(1);
+}
+
+void HvDbSymbolTable::ClearArrayNoFree() { mRecords.removeAll(); }
+
+Vand::ErrorStatus HvDbSymbolTable::relevance() { return Vand::eOk; }
+
+Vand::ErrorStatus HvDbSymbolTable::relevance(DbObjectId& id) {
+    if (!id.isPtNULL()) return Vand::eNothingToDo;
+    if (id.asIntId() == 0) return Vand::eInvalidInput;
+    if (mRecords.isEmpty()) return Vand::eNothingToDo;
+    KtArray<RkDbObject*> objects;
+    for (int32_t i = 0; i < mRecords.length(); ++i) {
+        if (mRecords[i]) objects.append(mRecords[i]);
+    }
+    int32_t found = findIndexById(objects, 0, objects.length() - 1, id);
+    if (found < 0) return Vand::eRelevanceNotFound;
+    id = objects[found]->objectId();
+    return Vand::eRelevanceReplaced;
+}
+
+Vand::ErrorStatus HvDbSymbolTable::fileOutFields(RkDbFiler* filer) const {
+    assertReadEnabled();
+    filer->writeInt16(kFrameVersion);
+    Vand::ErrorStatus status = RkDbObject::fileOutFields(filer);
+    if (status != Vand::eOk) return status;
+    KtArray<const HvDbSymbolTableRecord*> written;
+    for (int32_t i = 0; i < mRecords.length(); ++i) {
+        const HvDbSymbolTableRecord* record = mRecords[i];
+        if (record && (mSaveAll || record->saved())) written.append(record);
+    }
+    filer->writeUInt32(static_cast<uint32_t>(written.length()));
+    for (int32_t i = 0; i < written.length(); ++i) {
+        HvRxClass* classRecord = written[i]->isA();
+        filer->writeString(classRecord ? classRecord->name() : L"");
+        written[i]->fileOutFields(filer);
+    }
+    return filer->filerStatus();
+}
+
+Vand::ErrorStatus HvDbSymbolTable::fileInFields(RkDbFiler* filer) {
+    assertWriteEnabled();
+    int16_t version = 0;
+    filer->readInt16(&version);
+    if (version != kFrameVersion) return filer->filerStatus();
+    Vand::ErrorStatus status = RkDbObject::fileInFields(filer);
+    if (status != Vand::eOk) return status;
+    uint32_t count = 0;
+    filer->readUInt32(&count);
+    int64_t remaining = filer->remainingBytes();
+    if (remaining >= 0 && static_cast<int64_t>(count) > remaining / kMinFiledRecordBytes) {
+        filer->setFilerStatus(Vand::eInvalidInput);
+        return Vand::eInvalidInput;
+    }
+    HvRxDictionary* registry = hvrxSysRegistry();
+    HvRxDictionary* classes = registry ? HvRxDictionary::cast(registry->at(L"ClassDictionary")) : nullptr;
+    if (!classes) return Vand::eNoClassDictionary;
+    HvRxClass* baseClass = HvDbSymbolTableRecord::desc();
+    HvDbDatabase* db = database();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (filer->filerStatus() != Vand::eOk) break;
+        std::wstring className;
+        filer->readString(className, kMaxClassName);
+        if (filer->filerStatus() != Vand::eOk) break;
+        HvRxClass* classRecord = HvRxClass::cast(classes->at(className.c_str()));
+        if (!classRecord || !baseClass || !classRecord->isDerivedFrom(baseClass)) return Vand::eUnregisteredClass;
+        HvRxObject* created = classRecord->create();
+        HvDbSymbolTableRecord* record = HvDbSymbolTableRecord::cast(created);
+        if (!record) {
+            delete created;
+            return Vand::eUnregisteredClass;
+        }
+        record->ImpObject()->mDatabase = db;
+        record->fileIn(filer);
+        if (filer->filerStatus() != Vand::eOk) {
+            delete record;
+            break;
+        }
+        mRecords.append(record);
+        if (db) db->ImpDatabase()->recordAppended(record);
+    }
+    return filer->filerStatus();
+}

@@ -1,0 +1,47 @@
+#include "database/RkDbImpObject.h"
+
+#include "database/RkDbExtents.h"
+#include "database/RkGsNode.h"
+#include "database/filer/RkDbFileMemFiler.h"
+#include "database/resbuf.h"
+
+#include <cwchar>
+
+RkDbImpObject::RkDbImpObject() { mColor.SetColorIndex(256); }
+
+RkDbImpObject::~RkDbImpObject() {
+    mDebugInfo.reset();
+    delete mExtentsCache;
+    clearXData();
+    for (auto& entry : mGsNodes) delete entry.second;
+    mGsNodes.clear();
+    delete mCloneFiler;
+}
+
+void RkDbImpObject::setLayerName(const wchar_t* name) {
+    if (!name) name = L"";
+    size_t length = std::wcslen(name);
+    if (length > kLayerNameLength - 1) length = kLayerNameLength - 1;
+    std::wmemcpy(mLayerName, name, length);
+    mLayerName[length] = L'\0';
+}
+
+void RkDbImpObject::insertXData(const std::wstring& application, resbuf* chain) {
+    if (!chain) return;
+    if (!mXData.emplace(application, chain).second) acutRelRb(chain);
+}
+
+void RkDbImpObject::copyXDataFrom(const RkDbImpObject& source) {
+    for (const auto& entry : source.mXData) insertXData(entry.first, rkCopyResbufChain(entry.second));
+}
+
+void RkDbImpObject::clearXData() {
+    for (auto& entry : mXData) acutRelRb(entry.second);
+    mXData.clear();
+}
+
+void RkDbImpObject::pushChangedToNodes() {
+    for (auto& entry : mGsNodes) {
+        if (entry.second) entry.second->setAttributeChanged(mChanged);
+    }
+}

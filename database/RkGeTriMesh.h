@@ -1,0 +1,31 @@
+#pragma once
+
+#include "database/MurovantexExport.h"
+#include "geometry/RkGePoint.h"
+#include "runtime/KtArray.h"
+
+#include <cstdint>
+
+// One triangle of a mesh: three vertex indices.
+struct RkGeTriangle {
+    int32_t v[3] = {0, 0, 0};
+};
+
+// A triangle mesh: owned vertices and owned triangles.
+class MUROVANTEX_API RkGeTriMesh {
+public:
+    // Both arrays empty.
+    RkGeTriMesh() = default;
+    // Deep copies.
+    RkGeTriMesh(const RkGeTriMesh& other);
+    RkGeTriMesh& operator=(const RkGeTriMesh& other);
+    // Frees every element.
+    ~RkGeTriMesh();
+
+    KtArray<RkGePoint*> mVertices{0, 8};
+    KtArray<RkGeTriangle*> mTriangles{0, 8};
+
+private:
+    void clear();
+    void copyFrom(const RkGeTriMesh& other);
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "database/MurovantexExport.h"
+
+class RkGsView;
+
+// A drawing surface (a window or off screen) with up to four views side by
+// side. Implemented by the graphics library; deleted through its class factory.
+class MUROVANTEX_API RkGsDevice {
+public:
+    virtual ~RkGsDevice() = default;
+    // Draws one frame of all views, whether their rendering threads run or not.
+    virtual int update() = 0;
+    // Adds the view once (false when present or null) and lays the views out.
+    virtual bool addView(RkGsView* view) = 0;
+    // Removes the view; false when absent.
+    virtual bool eraseView(RkGsView* view) = 0;
+    // The device's first view, or null without one (the index is not read).
+    virtual RkGsView* viewAt(int index) = 0;
+    // Stops the rendering thread of every view.
+    virtual int stopRendering() = 0;
+    // Restarts the rendering threads of the views that had one.
+    virtual int resumeRendering() = 0;
+};

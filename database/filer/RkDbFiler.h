@@ -1,0 +1,103 @@
+#pragma once
+
+#include "database/DbObjectId.h"
+#include "database/KtDbTypes.h"
+#include "database/MurovantexExport.h"
+#include "runtime/HvRxObject.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class RkGePoint;
+class RkGeVector;
+class RkGeDriverPathPoint;
+
+// The channel through which database objects file their fields, one typed
+// value at a time. The binary filers write little-endian values and strings
+// as a uint64 count of UTF-16 units (the terminating NUL counted) followed by
+// the units; identifiers are filed as their 32-bit integer.
+//
+// Reads never run past the data: a value that is not all there leaves its
+// target unchanged, and a count that exceeds the bytes that remain is not
+// followed. Either marks the filer as failed, so that filerStatus() answers
+// eInvalidInput until the status is reset or new data is loaded.
+class MUROVANTEX_API RkDbFiler : public HvRxObject {
+    HVRX_DECLARE_MEMBERS(RkDbFiler)
+
+public:
+    ~RkDbFiler() override = default;
+
+    // eOk, or eInvalidInput after a read found malformed or missing data.
+    virtual Vand::ErrorStatus filerStatus() const = 0;
+    // The filer type; always eOk.
+    virtual Vand::ErrorStatus filerType() const = 0;
+    // Records a failure status (eOk clears it).
+    virtual void setFilerStatus(Vand::ErrorStatus status) = 0;
+    // Clears the failure status.
+    virtual void resetFilerStatus() = 0;
+    // Answers eOk and leaves both arguments unchanged.
+    virtual Vand::ErrorStatus dwgVersion(KtDb::KtDbFileVersion& version,
+                                         KtDb::MaintenanceReleaseVersion& maintenance) const = 0;
+
+    virtual Vand::ErrorStatus readObjectId(DbObjectId* id) = 0;
+    virtual Vand::ErrorStatus writeObjectId(const DbObjectId& id) = 0;
+    virtual Vand::ErrorStatus readChar(wchar_t* value) = 0;
+    virtual Vand::ErrorStatus writeChar(wchar_t value) = 0;
+    // Reads a string into `buffer` of `capacity` characters (NUL included): the
+    // whole string is consumed and cut to capacity - 1 characters.
+    virtual Vand::ErrorStatus readString(wchar_t* buffer, size_t capacity) = 0;
+    // Transfers nothing in every filer of this library; the pointer stays as it is.
+    virtual Vand::ErrorStatus readString(wchar_t** text) = 0;
+    // Writes a string; null is written as the empty text.
+    virtual Vand::ErrorStatus writeString(const wchar_t* text) = 0;
+    virtual Vand::ErrorStatus readDbHandle(DbHandle* handle) = 0;
+    virtual Vand::ErrorStatus writeDbHandle(const DbHandle& handle) = 0;
+    virtual Vand::ErrorStatus readInt32(int32_t* value) = 0;
+    virtual Vand::ErrorStatus writeInt32(int32_t value) = 0;
+    virtual Vand::ErrorStatus readInt16(int16_t* value) = 0;
+    virtual Vand::ErrorStatus writeInt16(int16_t value) = 0;
+    virtual Vand::ErrorStatus readUInt32(uint32_t* value) = 0;
+    virtual Vand::ErrorStatus writeUInt32(uint32_t value) = 0;
+    virtual Vand::ErrorStatus readUInt64(uint64_t* value) = 0;
+    virtual Vand::ErrorStatus writeUInt64(uint64_t value) = 0;
+    virtual Vand::ErrorStatus readUInt16(uint16_t* value) = 0;
+    virtual Vand::ErrorStatus writeUInt16(uint16_t value) = 0;
+    virtual Vand::ErrorStatus readUInt8(uint8_t* value) = 0;
+    virtual Vand::ErrorStatus writeUInt8(uint8_t value) = 0;
+    // A 32-bit int used as a flag.
+    virtual Vand::ErrorStatus readBoolean(int32_t* value) = 0;
+    virtual Vand::ErrorStatus writeBoolean(int32_t value) = 0;
+    // A one-byte bool.
+    virtual Vand::ErrorStatus readBool(bool* value) = 0;
+    virtual Vand::ErrorStatus writeBool(bool value) = 0;
+    virtual Vand::ErrorStatus readDouble(double* value) = 0;
+    virtual Vand::ErrorStatus writeDouble(double value) = 0;
+    // x, y and z as three doubles.
+    virtual Vand::ErrorStatus readPoint3d(RkGePoint* point) = 0;
+    virtual Vand::ErrorStatus writePoint3d(const RkGePoint& point) = 0;
+    // Eight doubles in declaration order.
+    virtual Vand::ErrorStatus readDriverPathPoint(RkGeDriverPathPoint* point) = 0;
+    virtual Vand::ErrorStatus writeDriverPathPoint(const RkGeDriverPathPoint& point) = 0;
+    // Transfer nothing: a class that files a vector files its three doubles itself.
+    virtual Vand::ErrorStatus readVector3d(RkGeVector* vector) = 0;
+    virtual Vand::ErrorStatus writeVector3d(const RkGeVector& vector) = 0;
+    virtual Vand::ErrorStatus readBytes(void* data, uint32_t count) = 0;
+    virtual Vand::ErrorStatus writeBytes(const void* data, uint32_t count) = 0;
+    // Transfer nothing.
+    virtual Vand::ErrorStatus readAddress(void** address) = 0;
+    virtual Vand::ErrorStatus writeAddress(const void* address) = 0;
+    // Moves the position: origin 0 from the start, 1 from the position, 2 from the end.
+    virtual Vand::ErrorStatus seek(int32_t offset, int origin) = 0;
+    // The position (the memory filer answers the length of its content).
+    virtual int32_t tell() const = 0;
+    // Bytes left to read, or -1 when the filer cannot tell; readers bound
+    // counts read from the data with it.
+    virtual int64_t remainingBytes() const = 0;
+
+    // Reads a string of at most `maxChars` characters into `text`.
+    Vand::ErrorStatus readString(std::wstring& text, size_t maxChars);
+
+protected:
+    RkDbFiler() = default;
+};

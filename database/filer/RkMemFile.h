@@ -1,0 +1,44 @@
+#pragma once
+
+#include "database/MurovantexExport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// An in-memory file: a byte buffer with a position. Writing past the end
+// extends the content; the storage grows in steps of the grow size.
+class MUROVANTEX_API RkMemFile {
+public:
+    // An empty file whose storage grows by `growBytes` (at least 1) at a time.
+    explicit RkMemFile(size_t growBytes = 1024);
+
+    // Writes `count` bytes at the position and moves it past them.
+    void write(const void* data, size_t count);
+    // Reads up to `count` bytes from the position; answers how many were read.
+    size_t read(void* data, size_t count);
+    // Moves the position: origin 0 from the start, 1 from the position, 2 from
+    // the end. A position before the start becomes 0; answers the new position.
+    int64_t seek(int64_t offset, int origin);
+    // The current position.
+    size_t position() const { return mPosition; }
+    // The number of bytes of content.
+    size_t length() const { return mContent.size(); }
+    // Bytes between the position and the end of the content.
+    size_t remaining() const { return mPosition < mContent.size() ? mContent.size() - mPosition : 0; }
+    // Discards the content; the position returns to 0.
+    void empty();
+    // Replaces the content by `count` bytes and sets the position to 0.
+    void assign(const void* data, size_t count);
+    // The content.
+    const uint8_t* data() const { return mContent.data(); }
+    // The storage size.
+    size_t capacity() const { return mContent.capacity(); }
+
+private:
+    void reserveFor(size_t bytes);
+
+    std::vector<uint8_t> mContent;
+    size_t mPosition = 0;
+    size_t mGrowBytes;
+};

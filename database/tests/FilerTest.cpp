@@ -1,0 +1,358 @@
+#include "MurovantexTestSupport.h"
+
+#include "database/RkGeDriverPathPoint.h"
+#include "database/filer/RkDbFileMemFiler.h"
+#include "database/filer/RkDbHvbFiler.h"
+#include "database/filer/RkDbStreamFiler.h"
+#include "geometry/RkGePoint.h"
+#include "geometry/RkGeVector.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes one of every primitive.
+void writeEveryPrimitive(RkDbFiler& filer) {
+    filer.writeObjectId(DbObjectId(-42));
+    filer.writeChar(L'中');
+    filer.writeString(L"层_0");
+    filer.writeInt32(-70000);
+    filer.writeInt16(-2);
+    filer.writeUInt32(4000000000u);
+    filer.writeUInt64(0x0102030405060708ull);
+    filer.writeUInt16(65535);
+    filer.writeUInt8(200);
+    filer.writeBoolean(1);
+    filer.writeBool(true);
+    filer.writeDouble(-1.25e-300);
+    filer.writePoint3d(RkGePoint(1.5, -2.5, 3.5));
+    filer.writeDriverPathPoint(RkGeDriverPathPoint(1, 2, 3, 4, 5, 6, 7, 8));
+}
+
+// Reads them back and checks each.
+void expectEveryPrimitive(RkDbFiler& filer, bool binary) {
+    DbObjectId id;
+    filer.readObjectId(&id);
+    EXPECT_EQ(id.asIntId(), -42);
+    wchar_t ch = 0;
+    filer.readChar(&ch);
+    if (binary) {
+        EXPECT_EQ(ch, L'中');
+    }
+    std::wstring text;
+    filer.readString(text, 127);
+    EXPECT_EQ(text, L"层_0");
+    int32_t i32 = 0;
+    filer.readInt32(&i32);
+    EXPECT_EQ(i32, -70000);
+    int16_t i16 = 0;
+    filer.readInt16(&i16);
+    EXPECT_EQ(i16, -2);
+    uint32_t u32 = 0;
+    filer.readUInt32(&u32);
+    EXPECT_EQ(u32, 4000000000u);
+    uint64_t u64 = 0;
+    filer.readUInt64(&u64);
+    EXPECT_EQ(u64, 0x0102030405060708ull);
+    uint16_t u16 = 0;
+    filer.readUInt16(&u16);
+    EXPECT_EQ(u16, 65535);
+    uint8_t u8 = 0;
+    filer.readUInt8(&u8);
+    EXPECT_EQ(u8, 200);
+    int32_t boolean = 0;
+    filer.readBoolean(&boolean);
+    EXPECT_EQ(boolean, 1);
+    bool flag = false;
+    filer.readBool(&flag);
+    EXPECT_TRUE(flag);
+    double d = 0;
+    filer.readDouble(&d);
+    if (binary) {
+        EXPECT_EQ(d, -1.25e-300);
+    }
+    RkGePoint point;
+    filer.readPoint3d(&point);
+    EXPECT_EQ(point.x, 1.5);
+    EXPECT_EQ(point.y, -2.5);
+    EXPECT_EQ(point.z, 3.5);
+    RkGeDriverPathPoint path;
+    filer.readDriverPathPoint(&path);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(path.value(i), i + 1);
+    EXPECT_EQ(filer.filerStatus(), Vand::eOk);
+}
+
+}  // namespace
+
+TEST(RkDbFileMemFilerTest, EveryPrimitiveRoundTrips) {
+    RkDbFileMemFiler filer;
+    writeEveryPrimitive(filer);
+    // 4 id + 2 char + (8 + 4 * 2) string + 4 + 2 + 4 + 8 + 2 + 1 + 4 + 1 + 8 + 24 + 64
+    EXPECT_EQ(filer.tell(), 144);
+    filer.seek(0, 0);
+    EXPECT_EQ(filer.tell(), 144) << "tell answers the content length, not the position";
+    expectEveryPrimitive(filer, true);
+    EXPECT_EQ(filer.remainingBytes(), 0);
+}
+
+TEST(RkDbFileMemFilerTest, StringsAreCountedUtf16Units) {
+    RkDbFileMemFiler empty;
+    empty.writeString(L"");
+    EXPECT_EQ(contentOf(empty), (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    RkDbFileMemFiler long127;
+    long127.writeString(std::wstring(127, L'x').c_str());
+    std::vector<uint8_t> bytes = contentOf(long127);
+    ASSERT_EQ(bytes.size(), 8u + 256u);
+    EXPECT_EQ(bytes[0], 128);
+    EXPECT_EQ(bytes[254], 'x');
+    EXPECT_EQ(bytes[262], 0);
+
+    // A character outside the basic plane takes two units.
+    RkDbFileMemFiler wide;
+    wide.writeString(L"a\U0001F600");
+    bytes = contentOf(wide);
+    EXPECT_EQ(bytes, ByteBuilder().u64(4).u16('a').u16(0xD83D).u16(0xDE00).u16(0).bytes());
+    wide.seek(0, 0);
+    std::wstring back;
+    wide.readString(back, 10);
+    EXPECT_EQ(back, L"a\U0001F600");
+}
+
+TEST(RkDbFileMemFilerTest, VectorsHandlesAndAddressesTransferNothing) {
+    RkDbFileMemFiler filer;
+    filer.writeVector3d(RkGeVector(1, 2, 3));
+    filer.writeDbHandle(DbHandle{5});
+    int value = 0;
+    filer.writeAddress(&value);
+    EXPECT_EQ(filer.tell(), 0);
+    KtDb::KtDbFileVersion version = KtDb::kDHL_CURRENT;
+    KtDb::MaintenanceReleaseVersion release = KtDb::kMReleaseCurrent;
+    EXPECT_EQ(filer.dwgVersion(version, release), Vand::eOk);
+    EXPECT_EQ(version, KtDb::kDHL_CURRENT);
+}
+
+TEST(RkDbFileMemFilerTest, OverlongStringIsConsumedAndCut) {
+    RkDbFileMemFiler filer;
+    filer.writeString(L"abcdefghij");
+    filer.writeInt16(77);
+    filer.seek(0, 0);
+    wchar_t buffer[5];
+    filer.readString(buffer, 5);
+    EXPECT_EQ(std::wstring(buffer), L"abcd");
+    int16_t after = 0;
+    filer.readInt16(&after);
+    EXPECT_EQ(after, 77);
+    EXPECT_EQ(filer.filerStatus(), Vand::eOk);
+}
+
+TEST(RkDbFileMemFilerTest, BadDataFailsTheFilerAndLeavesTargets) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"count beyond the data", ByteBuilder().u64(1000).u16('a').bytes()},
+        {"huge count", ByteBuilder().u64(0xFFFFFFFFFFFFFFFFull).bytes()},
+        {"truncated count", std::vector<uint8_t>{3, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        RkDbFileMemFiler filer;
+        filer.loadMemFile(c.bytes.data(), c.bytes.size());
+        wchar_t buffer[8] = L"keep";
+        filer.readString(buffer, 8);
+        EXPECT_EQ(std::wstring(buffer), L"keep") << c.what;
+        EXPECT_EQ(filer.filerStatus(), Vand::eInvalidInput) << c.what;
+    }
+
+    RkDbFileMemFiler shortFiler;
+    const uint8_t two[2] = {1, 2};
+    shortFiler.loadMemFile(two, 2);
+    int32_t value = 99;
+    shortFiler.readInt32(&value);
+    EXPECT_EQ(value, 99);
+    EXPECT_EQ(shortFiler.filerStatus(), Vand::eInvalidInput);
+    shortFiler.resetFilerStatus();
+    int16_t small = 0;
+    shortFiler.readInt16(&small);
+    EXPECT_EQ(small, 0x0201);
+    EXPECT_EQ(shortFiler.filerStatus(), Vand::eOk);
+}
+
+TEST(RkDbStreamFilerTest, ValuesRoundTripAsText) {
+    std::wstringstream stream;
+    RkDbStreamFiler filer;
+    filer.controller()->mStream = &stream;
+    writeEveryPrimitive(filer);
+    EXPECT_NE(stream.str().find(L"4\n层_0\n-70000\n"), std::wstring::npos);
+    EXPECT_NE(stream.str().find(L"\n200\n1\n1\n"), std::wstring::npos);
+    stream.seekg(0);
+    expectEveryPrimitive(filer, false);
+}
+
+// ---- Object records of the file filer --------------------------------------
+
+namespace {
+
+class HvbFilerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mFile = std::tmpfile();
+        ASSERT_NE(mFile, nullptr);
+        mFiler.controller()->mFile = mFile;
+    }
+    void TearDown() override {
+        if (mFile) std::fclose(mFile);
+    }
+    // The whole file.
+    std::vector<uint8_t> fileBytes() {
+        std::fflush(mFile);
+        long end = (std::fseek(mFile, 0, SEEK_END), std::ftell(mFile));
+        std::vector<uint8_t> bytes(static_cast<size_t>(end));
+        std::fseek(mFile, 0, SEEK_SET);
+        EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), mFile), bytes.size());
+        std::fseek(mFile, 0, SEEK_SET);
+        return bytes;
+    }
+    // Replaces the file's content.
+    void setFileBytes(const std::vector<uint8_t>& bytes) {
+        std::fclose(mFile);
+        mFile = std::tmpfile();
+        std::fwrite(bytes.data(), 1, bytes.size(), mFile);
+        std::fseek(mFile, 0, SEEK_SET);
+        mFiler.controller()->mFile = mFile;
+        mFiler.resetFilerStatus();
+    }
+
+    FILE* mFile = nullptr;
+    RkDbHvbFiler mFiler;
+};
+
+}  // namespace
+
+TEST_F(HvbFilerTest, RecordInflatesToExactlyTheWrittenLength) {
+    TestDbObject source(123456);
+    source.setXData(-5);
+    EXPECT_EQ(mFiler.writeObjectDataLength(&source), Vand::eOk);
+    EXPECT_EQ(mFiler.writeObjectData(&source), Vand::eOk);
+    std::vector<uint8_t> bytes = fileBytes();
+
+    // int32 L, int16 2, int32 C, C bytes of zlib.
+    ASSERT_GE(bytes.size(), 10u);
+    int32_t length = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24;
+    EXPECT_EQ(length, 2 + 4 * 3 + 2 + 2 + 16 + 2 + 4);
+    EXPECT_EQ(bytes[4], 2);
+    EXPECT_EQ(bytes[5], 0);
+    int32_t compressed = bytes[6] | bytes[7] << 8 | bytes[8] << 16 | bytes[9] << 24;
+    ASSERT_EQ(bytes.size(), 10u + static_cast<size_t>(compressed));
+    std::vector<uint8_t> inflated(static_cast<size_t>(length));
+    uLongf inflatedLength = inflated.size();
+    ASSERT_EQ(uncompress(inflated.data(), &inflatedLength, bytes.data() + 10, compressed), Z_OK);
+    EXPECT_EQ(inflatedLength, static_cast<uLongf>(length));
+    EXPECT_EQ(inflated[0], 2);
+
+    int32_t readLength = 0;
+    mFiler.readObjectDataLength(&readLength);
+    EXPECT_EQ(readLength, length);
+    TestDbObject target;
+    EXPECT_EQ(mFiler.readObjectDataByVersion(&target, readLength), Vand::eOk);
+    EXPECT_EQ(target.mValue, 123456);
+    EXPECT_EQ(target.xData(), -5);
+}
+
+TEST_F(HvbFilerTest, EmptyObjectDataHasLengthZero) {
+    class SilentObject : public TestDbObject {
+    public:
+        Vand::ErrorStatus fileOutFields(RkDbFiler*) const override { return Vand::eOk; }
+    } silent;
+    EXPECT_EQ(mFiler.GetObjectDataLength(&silent), 0);
+    mFiler.writeObjectDataLength(&silent);
+    EXPECT_EQ(fileBytes(), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(mFiler.GetObjectDataLength(nullptr), -1);
+    EXPECT_EQ(mFiler.writeObjectData(nullptr), Vand::eInvalidInput);
+}
+
+TEST_F(HvbFilerTest, UnknownRecordVersionsAnswer301) {
+    for (int16_t version : {0, 3, -1}) {
+        setFileBytes(ByteBuilder().i16(version).i32(0).bytes());
+        TestDbObject target;
+        EXPECT_EQ(mFiler.readObjectDataByVersion(&target, 10), Vand::eNewerVersion) << version;
+        EXPECT_EQ(mFiler.tell(), 2) << "only the version word is read";
+    }
+}
+
+TEST_F(HvbFilerTest, RecordsThatDoNotInflateToTheirLengthAreDropped) {
+    TestDbObject source(77);
+    mFiler.writeObjectDataLength(&source);
+    mFiler.writeObjectData(&source);
+    std::vector<uint8_t> good = fileBytes();
+    const int32_t length = good[0] | good[1] << 8;
+    std::vector<uint8_t> record(good.begin() + 4, good.end());
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> recordBytes;
+        int32_t length;
+    };
+    std::vector<uint8_t> corrupt = record;
+    corrupt[10] ^= 0xFF;
+    corrupt[corrupt.size() - 1] ^= 0xFF;
+    std::vector<uint8_t> truncated(record.begin(), record.end() - 3);
+    std::vector<uint8_t> hugeC = record;
+    hugeC[2] = 0xFF;
+    hugeC[3] = 0xFF;
+    hugeC[4] = 0xFF;
+    hugeC[5] = 0x7F;
+    const Case cases[] = {
+        {"corrupt stream", corrupt, length},
+        {"length too long", record, length + 1},
+        {"length too short", record, length - 1},
+        {"negative length", record, -1},
+        {"truncated record", truncated, length},
+        {"compressed length beyond the file", hugeC, length},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = c.recordBytes;
+        bytes.push_back(0xAB);  // a byte after the record
+        if (std::string(c.what).find("beyond") != std::string::npos || std::string(c.what) == "truncated record")
+            bytes.pop_back();
+        setFileBytes(bytes);
+        TestDbObject target(5);
+        EXPECT_EQ(mFiler.readObjectDataByVersion(&target, c.length), Vand::eInvalidInput) << c.what;
+        EXPECT_EQ(target.mValue, 5) << c.what;
+        EXPECT_TRUE(target.objectId().isNull()) << c.what;
+        EXPECT_EQ(mFiler.tell(), static_cast<int32_t>(std::min(c.recordBytes.size(), bytes.size())))
+            << c.what << ": the record's bytes are consumed";
+    }
+}
+
+TEST_F(HvbFilerTest, RawRecordsAndTheOlderCompressedForm) {
+    TestDbObject source(31);
+    int32_t length = mFiler.GetObjectDataLength(&source);
+    std::vector<uint8_t> raw(mFiler.memFiler()->MemFile()->data(),
+                             mFiler.memFiler()->MemFile()->data() + mFiler.memFiler()->MemFile()->length());
+    mFiler.writeBytes(raw.data(), static_cast<uint32_t>(raw.size()));
+    mFiler.GetObjectDataLength(&source);
+    mFiler.writeInt16(1);
+    mFiler.writeCompressData(&source);
+    std::fseek(mFile, 0, SEEK_SET);
+
+    TestDbObject fromRaw;
+    EXPECT_EQ(mFiler.readObjectData(&fromRaw, length), Vand::eOk);
+    EXPECT_EQ(fromRaw.mValue, 31);
+    TestDbObject fromOld;
+    EXPECT_EQ(mFiler.readObjectDataByVersion(&fromOld, length), Vand::eOk);
+    EXPECT_EQ(fromOld.mValue, 31);
+    EXPECT_EQ(mFiler.remainingBytes(), 0);
+
+    TestDbObject beyond;
+    EXPECT_EQ(mFiler.readObjectData(&beyond, 1000), Vand::eInvalidInput);
+    EXPECT_GT(mFiler.GetObjectDataCompressLength(&source), 0);
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "database/DbObjectId.h"
+#include "database/HvDbEntity.h"
+#include "database/HvDbSymbolTable.h"
+#include "database/RkDbExtents.h"
+#include "database/RkGiGeometry.h"
+#include "database/RkGiWorldDraw.h"
+#include "database/RkGsUtils.h"
+#include "database/RkDbObject.h"
+#include "database/filer/RkDbFiler.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A concrete database object with one field of its own, filed after the
+// object fields: int16 version 1, int32 value.
+class TestDbObject : public RkDbObject {
+    HVRX_DECLARE_MEMBERS(TestDbObject)
+
+public:
+    TestDbObject() = default;
+    explicit TestDbObject(int32_t value) : mValue(value) {}
+
+    Vand::ErrorStatus fileOutFields(RkDbFiler* filer) const override {
+        Vand::ErrorStatus status = RkDbObject::fileOutFields(filer);
+        if (status != Vand::eOk) return status;
+        filer->writeInt16(1);
+        filer->writeInt32(mValue);
+        return filer->filerStatus();
+    }
+    Vand::ErrorStatus fileInFields(RkDbFiler* filer) override {
+        Vand::ErrorStatus status = RkDbObject::fileInFields(filer);
+        if (status != Vand::eOk) return status;
+        int16_t version = 0;
+        filer->readInt16(&version);
+        filer->readInt32(&mValue);
+        return filer->filerStatus();
+    }
+
+    int32_t mValue = 0;
+};
+
+// A runtime class that the class dictionary knows but that is no database object.
+class TestNotAnObject : public HvRxObject {
+    HVRX_DECLARE_MEMBERS(TestNotAnObject)
+};
+
+// A shape that draws one box and files one int32 after the shape fields.
+class TestShape : public HvShapeSymbol {
+    HVRX_DECLARE_MEMBERS(TestShape)
+
+public:
+    TestShape() = default;
+    int subWorldDraw(RkGiWorldDraw* draw) override {
+        draw->worldGeometry()->box(RkGePoint(0, 0, 0), 1, 1, 1, 0);
+        return 7;
+    }
+    Vand::ErrorStatus fileOutFields(RkDbFiler* filer) const override {
+        Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+        if (status != Vand::eOk) return status;
+        filer->writeInt32(mValue);
+        return filer->filerStatus();
+    }
+    Vand::ErrorStatus fileInFields(RkDbFiler* filer) override {
+        Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
+        if (status != Vand::eOk) return status;
+        filer->readInt32(&mValue);
+        return filer->filerStatus();
+    }
+    int32_t mValue = 0;
+};
+
+// An entity with bounds of its own, set by the test.
+class TestBoxEntity : public RkDbEntity {
+    HVRX_DECLARE_MEMBERS(TestBoxEntity)
+
+public:
+    TestBoxEntity() = default;
+    TestBoxEntity(const RkGePoint& low, const RkGePoint& high) : mBox(low, high), mHasBox(true) {}
+    int subWorldDraw(RkGiWorldDraw* draw) override {
+        draw->worldGeometry()->signBase(RkGePoint(0, 0, 0));
+        return 1;
+    }
+    RkDbExtents mBox;
+    bool mHasBox = false;
+
+protected:
+    bool subGetBounds(RkDbExtents& extents) const override {
+        if (mHasBox) extents = mBox;
+        return mHasBox;
+    }
+};
+
+// A concrete symbol table and record for the table tests.
+class TestTableRecord : public HvDbSymbolTableRecord {
+    HVRX_DECLARE_MEMBERS(TestTableRecord)
+
+public:
+    TestTableRecord() = default;
+    explicit TestTableRecord(const wchar_t* name) { setName(name); }
+};
+
+class TestTable : public HvDbSymbolTable {
+    HVRX_DECLARE_MEMBERS(TestTable)
+
+public:
+    TestTable() = default;
+};
+
+// Graphics utilities that only keep the file version.
+class FakeGsUtils : public RkGsUtils {
+public:
+    RkGiImageOperate* GetImageOperate() override { return nullptr; }
+    CStatusControl* GetStatusHandlesControl() override { return nullptr; }
+    int GetFileVersion() override { return mVersion; }
+    void SetFileVersion(int version) override { mVersion = version; }
+    int mVersion = 0;
+};
+
+// The bytes of little-endian values, for golden byte arrays.
+class ByteBuilder {
+public:
+    ByteBuilder& i16(int16_t v) { return put(static_cast<uint16_t>(v), 2); }
+    ByteBuilder& u16(uint16_t v) { return put(v, 2); }
+    ByteBuilder& i32(int32_t v) { return put(static_cast<uint32_t>(v), 4); }
+    ByteBuilder& u32(uint32_t v) { return put(v, 4); }
+    ByteBuilder& u64(uint64_t v) { return put(v, 8); }
+    ByteBuilder& u8(uint8_t v) { return put(v, 1); }
+    ByteBuilder& f64(double v);
+    // uint64 count (NUL counted) and the UTF-16LE units of an ASCII or BMP text.
+    ByteBuilder& str(const std::u16string& text);
+    ByteBuilder& raw(const std::vector<uint8_t>& bytes) {
+        mBytes.insert(mBytes.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    const std::vector<uint8_t>& bytes() const { return mBytes; }
+
+private:
+    ByteBuilder& put(uint64_t v, int count) {
+        for (int i = 0; i < count; ++i) mBytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    std::vector<uint8_t> mBytes;
+};
+
+class RkDbFileMemFiler;
+// The content of a memory filer.
+std::vector<uint8_t> contentOf(const RkDbFileMemFiler& filer);
