@@ -43,10 +43,15 @@ std::filesystem::path pathOf(std::wstring const& fileName) {
     return std::filesystem::path(platform::wideToUtf8(fileName));
 }
 
-// Reads the whole file; a file is never longer than a main chunk can say, so
+// Reads the whole of a regular file; a file is never longer than a main chunk can say, so
 // bytes past 4 GiB are not read. False when it cannot be opened or read.
 bool readWholeFile(std::wstring const& fileName, std::string& bytes) {
-    std::ifstream in(pathOf(fileName), std::ios::binary);
+    std::filesystem::path const path = pathOf(fileName);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         return false;
     }

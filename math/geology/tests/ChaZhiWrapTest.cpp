@@ -231,3 +231,27 @@ TEST(ChaZhiWrap, CopyCarriesParametersAndEmptiness) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChaZhiWrap, TooFewSamplesNeverCrash) {
+    for (int type : {0, 1, 2, 3}) {
+        for (size_t n : {0u, 1u, 2u}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", " << n << " samples");
+            Pts pts;
+            for (size_t i = 0; i < n; ++i)
+                pts.emplace_back(static_cast<double>(i), 0.0, 3.0);
+            CChaZhiWrap wrap;
+            wrap.SetSamplePt(pts, type);
+            double z = 42.0;
+            // Whatever each method answers, a value it gives is a number.
+            if (wrap.CalUnkonwnPt(0.5, 0.5, z)) {
+                EXPECT_TRUE(std::isfinite(z));
+            } else {
+                EXPECT_EQ(z, 42.0);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -326,6 +326,9 @@ TEST(DealFile3ds, FailuresReportZeroAndKeepFiles) {
     Tris kept = tris;
     EXPECT_EQ(io.LoadFrom3ds(folder.wide("missing.3ds"), -1, kept), 0);
     EXPECT_EQ(kept.size(), 1u);
+    std::filesystem::create_directory(folder.path("folder.3ds"));
+    EXPECT_EQ(io.LoadFrom3ds(folder.wide("folder.3ds"), -1, kept), 0);
+    EXPECT_EQ(kept.size(), 1u);
 
     EXPECT_EQ(io.SaveTo3ds(folder.wide("empty.3ds"), -1, {}), 0);
     EXPECT_FALSE(std::filesystem::exists(folder.path("empty.3ds")));
