@@ -137,8 +137,16 @@ int CLocalSvrConfig::SetRootDir(const char* folder) {
         m_state = -1;
         return -1;
     }
+    std::string root = ApplySeparatorRule(Cut(folder, kFolderChars));
+    {
+        // Every login sets the same folder again: the lock for writing is
+        // taken only for a change, so a login from inside a running server
+        // function does not wait on its own dispatch.
+        std::shared_lock reading(m_lock);
+        if (root == m_rootDir) return 0;
+    }
     std::unique_lock guard(m_lock);
-    m_rootDir = ApplySeparatorRule(Cut(folder, kFolderChars));
+    m_rootDir = std::move(root);
     return 0;
 }
 

@@ -399,6 +399,9 @@ int32_t CRkLocalClient::CallServerFunction(const CMsgContent& constRequest, CMsg
     const std::string replyFile = LocalFileOf(reply);
     char* replyName = reply.GetName();
     if (!replyName) return result;
+    // The reply still names the caller's own destination: the function
+    // returned no file, and there is nothing to hand over.
+    if (!destination.empty() && replyFile == destination) return result;
     if (!replyFile.empty() && replyName[0] == '\0') {
         const std::string fileName = platform::cutGbk(FileNameOfPath(replyFile), CMsgContentBase::kNameSize - 1);
         std::memset(replyName, 0, CMsgContentBase::kNameSize);
@@ -450,8 +453,8 @@ int32_t CRkLocalClient::CallFunc(const CMsgContent& request, CMsgContent& reply)
 
 int32_t CRkLocalClient::Login(const CTeamadminInfo& user, CMsgContent& reply) {
     LogPrint(1, "Begin Sockrelay.dll 's Login.");
-    LogPrint(1, "%s", m_config.GetRootDir().c_str());
     std::shared_lock guard(m_config.Lock());
+    LogPrint(1, "%s", m_config.GetRootDir().c_str());
     CFoundFunc found;
     const bool isFound = m_config.FindFunc(0, found);
     LogLookup(isFound, 0, found);

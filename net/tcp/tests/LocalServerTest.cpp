@@ -139,7 +139,9 @@ TEST_F(LocalServerConfig, WorkedExampleResolvesIdsAndDirectories) {
 
 TEST_F(LocalServerConfig, RangesOverlapsAndMissingFunctions) {
     Write("RkNetSvrEx.cfg",
-          "heading\n0 9 A.so\n10 5 B.so\n7 7 C.so\n0 20 D.so\n30 40 ../D.so\n41 50 Missing.so\n");
+          "heading\n0 9 A.so\n10 5 B.so\n7 7 C.so\n0 20 D.so\n30 40 ../D.so\n41 50 Missing.so\n60 60 Plain\n");
+    Write("Plain.cfg", "60 GetUserList\n");
+    AddLibrary("Plain.so");
     Write("A.so.cfg", "1 GetUserList\n2 NotExported\n50 GetFile\n");
     Write("B.so.cfg", "6 GetUserList\n");
     Write("C.so.cfg", "7 GetUserList\n");
@@ -149,7 +151,7 @@ TEST_F(LocalServerConfig, RangesOverlapsAndMissingFunctions) {
     CLocalSvrConfig& config = InitConfig();
 
     const auto& dlls = config.GetDllList().Dlls;
-    ASSERT_EQ(dlls.size(), 6u);
+    ASSERT_EQ(dlls.size(), 7u);
     EXPECT_EQ(dlls[0]->Funcs.size(), 2u) << "a function outside the library's range is dropped";
     EXPECT_NE(dlls[1]->Module, nullptr) << "End below Begin: loaded all the same";
     EXPECT_EQ(dlls[4]->Module, nullptr) << "a name that is not a plain file name is never loaded";
@@ -169,6 +171,7 @@ TEST_F(LocalServerConfig, RangesOverlapsAndMissingFunctions) {
         {35, "-"},
         {45, "-"},  // the library did not load
         {50, "-"},
+        {60, "Plain:GetUserList"},  // a name without extension loads with the module suffix
     };
     for (const Case& c : cases) EXPECT_EQ(Found(c.id), c.expected) << c.id;
 
@@ -176,7 +179,7 @@ TEST_F(LocalServerConfig, RangesOverlapsAndMissingFunctions) {
     EXPECT_EQ(Found(1), "-") << "nothing answers after Fini";
     config.ReadSvrDllList();
     config.LoadSvrDlls();
-    EXPECT_EQ(config.GetDllList().Dlls.size(), 12u) << "a second Init appends the entries again";
+    EXPECT_EQ(config.GetDllList().Dlls.size(), 14u) << "a second Init appends the entries again";
     EXPECT_EQ(Found(1), "A.so:GetUserList");
     EXPECT_EQ(Found(7), "C.so:GetUserList");
 }
@@ -559,6 +562,12 @@ TEST_F(LocalDispatch, ServerFunctionsAndTheirFiles) {
     EXPECT_EQ(ReplyInt(), 2);
     EXPECT_EQ(ReplyText(), "zhang");
     EXPECT_EQ(ReplyText(), "li");
+
+    NewMessages(5);
+    m_reply->SetLocalFile((Root() + "client/none.txt").c_str(), 1);
+    EXPECT_EQ(Call(), 5) << "a destination for a function that returns no file";
+    EXPECT_EQ(std::string(m_reply->GetName()), "");
+    EXPECT_EQ(std::string(m_reply->GetLocalFile()), Root() + "client/none.txt");
 
     NewMessages(6);
     EXPECT_EQ(Call(), -1) << "no function for the id";
