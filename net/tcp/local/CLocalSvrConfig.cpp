@@ -79,10 +79,21 @@ std::vector<std::string> Tokens(std::string_view line) {
 bool ReadLines(const std::string& gbkPath, std::vector<std::string>& lines) {
     std::ifstream in(sockrelay::PathOfText(gbkPath), std::ios::binary);
     if (!in) return false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.size() > kLineChars) line.resize(kLineChars);
-        lines.push_back(std::move(line));
+    // Only the first 299 bytes of a line are kept; the rest is skipped
+    // without being held in memory.
+    std::string line;
+    bool pending = false;
+    for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+        if (c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+            pending = false;
+            continue;
+        }
+        pending = true;
+        if (line.size() < kLineChars) line.push_back(static_cast<char>(c));
     }
+    if (pending) lines.push_back(std::move(line));
     return true;
 }
 

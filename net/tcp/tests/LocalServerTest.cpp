@@ -190,10 +190,12 @@ TEST_F(LocalServerConfig, ListWithoutLibraries) {
     EXPECT_TRUE(InitConfig().GetDllList().Dlls.empty()) << "a heading alone";
     Write("RkNetSvrEx.cfg", "BeginFuncID EndFuncID DLL\r\n0 99 A.so\r\n");
     AddLibrary("A.so");
-    Write("A.so.cfg", "5 GetUserList\r\n");
+    Write("A.so.cfg", "5 GetUserList\r\n6" + std::string(297, ' ') + "GetUserList\n7 GetUserList");
     InitConfig();
     ASSERT_EQ(m_config->GetDllList().Dlls.size(), 1u) << "a last line with its line end is one entry";
     EXPECT_EQ(Found(5), "A.so:GetUserList");
+    EXPECT_EQ(Found(6), "-") << "a line is read up to 299 bytes";
+    EXPECT_EQ(Found(7), "A.so:GetUserList") << "a last line without line end";
 }
 
 TEST_F(LocalServerConfig, ServerInfoValues) {
