@@ -5,9 +5,11 @@
 #include "net/tcp/NetTransport.h"
 #include "net/tcp/SlotConnection.h"
 #include "net/tcp/SockrelayApp.h"
+#include "net/tcp/local/CLocalSvrConfig.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Prompt.h"
+#include "platform/os/TextCodec.h"
 
 #include <strings.h>
 
@@ -34,6 +36,7 @@ CSockrelayApp::CSockrelayApp() {
     relay::TransferCancelEvent();
     sockrelay::Options();
     sockrelay::ClearLoginState();
+    LocalSvrConfig();
     if (!m_timer.IsStarted() && sockrelay::Options().dispMsg.load()) {
         platform::messageBoxGbk("Create thread fail!", "TimerThread");
     }
@@ -47,6 +50,10 @@ void CSockrelayApp::InitInstance() {
     m_moduleId = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
     m_moduleFolder = platform::moduleFolderOf(reinterpret_cast<const void*>(&HeartbeatCallback));
     RelayLog().SetModule(m_moduleId, m_moduleFolder);
+    // The local server's settings take this library's folder as their root.
+    CLocalSvrConfig& localConfig = LocalSvrConfig();
+    localConfig.SetRootDir(platform::utf8ToGbk(m_moduleFolder.string()).c_str());
+    localConfig.ReadServerInfo();
     std::error_code ec;
     if (std::filesystem::exists(m_moduleFolder / kLogSettingsFile, ec)) {
         RelayLog().Enable();

@@ -57,7 +57,14 @@ SOCKRELAY_API int SetUserInfo(const CTeamadminInfo& user);
 // network-state check use; 0.
 SOCKRELAY_API int SetServerInfo(const std::string& server, uint32_t port);
 
-// The in-process local server, selected by the working mode.
+// The in-process local server, selected by the working mode; its settings
+// files and server libraries lie in this library's folder.
+// LOCAL_NetworkTransMsg: the local dispatch's result (0 for a handled file
+// message, -1 refused or no function, else the server function's result).
+// LOCAL_NetworkLogin: 0; the reply holds what the login function wrote.
+// LOCAL_NetworkTransInit: reads the library list, loads the server libraries
+// and reads the file store; 0. LOCAL_NetworkTransFini: unloads the server
+// libraries; -1.
 SOCKRELAY_API int LOCAL_NetworkTransMsg(const std::string& server, uint32_t port, const CMsgContent& request,
                                         CMsgContent& reply);
 SOCKRELAY_API int LOCAL_NetworkLogin(int subsystemId, const char* subsystemName, const CTeamadminInfo& user,

@@ -1,26 +1,32 @@
-// The in-process local server that the working mode can select. Its server
-// libraries and file store are not part of this build yet: every call is
-// refused and logged, so that a misconfigured working mode fails visibly.
-#include "net/tcp/EventsinkClient.h"
+// The exports of the in-process local server that the working mode selects.
 #include "net/tcp/Sockrelay.h"
+#include "net/tcp/SockrelayApp.h"
+#include "net/tcp/local/CLocalSvrConfig.h"
+#include "net/tcp/local/CRkLocalClient.h"
+#include "platform/os/TextCodec.h"
 
-namespace {
+int LOCAL_NetworkTransMsg(const std::string&, uint32_t, const CMsgContent& request, CMsgContent& reply) {
+    CRkLocalClient client(LocalSvrConfig());
+    return client.CallFunc(request, reply);
+}
 
-int RefuseLocalCall(const char* operation) {
-    LogPrint(0, "LOCAL %s: the local working mode is not available", operation);
+int LOCAL_NetworkLogin(int, const char*, const CTeamadminInfo& user, const std::string&, uint32_t,
+                       CMsgContent& reply) {
+    CLocalSvrConfig& config = LocalSvrConfig();
+    config.SetRootDir(platform::utf8ToGbk(GetSockrelayApp().GetModuleFolder().string()).c_str());
+    CRkLocalClient client(config);
+    return client.Login(user, reply);
+}
+
+int LOCAL_NetworkTransInit() {
+    CLocalSvrConfig& config = LocalSvrConfig();
+    config.ReadSvrDllList();
+    config.LoadSvrDlls();
+    config.ReadFileStores();
+    return 0;
+}
+
+int LOCAL_NetworkTransFini() {
+    LocalSvrConfig().UnloadSvrDlls();
     return -1;
 }
-
-}  // namespace
-
-int LOCAL_NetworkTransMsg(const std::string&, uint32_t, const CMsgContent&, CMsgContent&) {
-    return RefuseLocalCall("NetworkTransMsg");
-}
-
-int LOCAL_NetworkLogin(int, const char*, const CTeamadminInfo&, const std::string&, uint32_t, CMsgContent&) {
-    return RefuseLocalCall("NetworkLogin");
-}
-
-int LOCAL_NetworkTransInit() { return RefuseLocalCall("NetworkTransInit"); }
-
-int LOCAL_NetworkTransFini() { return 0; }

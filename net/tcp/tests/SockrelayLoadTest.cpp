@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +33,7 @@ constexpr char kLogin[] =
     "_Z12NetworkLoginiPKcRK14CTeamadminInfoRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEjR11CMsgContent";
 constexpr char kTransInit[] = "_Z16NetworkTransInitv";
 constexpr char kHearBeat[] = "_Z15NetworkHearBeatv";
+constexpr char kLocalTransFini[] = "_Z22LOCAL_NetworkTransFiniv";
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -62,6 +65,11 @@ public:
     }
 
     void Write(const std::string& file, const std::string& text) { std::ofstream(m_path / file, std::ios::binary) << text; }
+
+    // A copy of a module of the build under another name.
+    void CopyModule(const std::string& module, const std::string& name) {
+        std::filesystem::copy_file(std::filesystem::path(std::getenv("STRATA_BIN_DIR")) / module, m_path / name);
+    }
 
     bool Load() {
         m_handle = dlopen((m_path / "Sockrelay.so").c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -98,19 +106,32 @@ TEST(SockrelayLoad, WorkingModeIsReadOnEveryCall) {
     ASSERT_TRUE(folder.Load()) << dlerror();
     auto transInit = folder.Function<VoidIntFn>(kTransInit);
     auto hearBeat = folder.Function<VoidIntFn>(kHearBeat);
-    ASSERT_TRUE(transInit && hearBeat);
+    auto transMsg = folder.Function<TransMsgFn>(kTransMsg);
+    ASSERT_TRUE(transInit && hearBeat && transMsg);
     EXPECT_EQ(transInit(), 0) << "no settings file: the TCP transport";
+    // A file-store check: the local server answers it in process, the TCP
+    // transport refuses it without a login.
+    auto answeredLocally = [&] {
+        CAutoBuf requestBlock(1024), replyBlock(1024);
+        CMsgContent request(requestBlock), reply(replyBlock);
+        request.SetMsgId(150);
+        const unsigned char id[4] = {1, 0, 0, 0};
+        request.WriteBytes(id, 4);
+        request.WriteString("Model");
+        return transMsg("127.0.0.1", 1, request, reply) == 0 && reply.ReadString() == "FAILURE";
+    };
+    EXPECT_FALSE(answeredLocally());
     struct Case {
         std::string settings;
-        int result;
+        bool local;
     };
-    // The local server of this build refuses to start, which tells the modes apart.
-    const Case cases[] = {{"[Basic]\nWorkingMode=net\n", 0},   {"[Basic]\nWorkingMode=LOCAL\n", -1},
-                          {"[Basic]\nWorkingMode=TCP\n", -1},  {"[Basic]\nWorkingMode=\n", -1},
-                          {"[Other]\nWorkingMode=LOCAL\n", 0}, {"[Basic]\nWorkingMode = NET \n", 0}};
+    const Case cases[] = {{"[Basic]\nWorkingMode=net\n", false},   {"[Basic]\nWorkingMode=LOCAL\n", true},
+                          {"[Basic]\nWorkingMode=TCP\n", true},    {"[Basic]\nWorkingMode=\n", true},
+                          {"[Other]\nWorkingMode=LOCAL\n", false}, {"[Basic]\nWorkingMode = NET \n", false}};
     for (const Case& c : cases) {
         folder.Write("Sockrelay.ini", c.settings);
-        EXPECT_EQ(transInit(), c.result) << c.settings;
+        EXPECT_EQ(transInit(), 0) << c.settings;
+        EXPECT_EQ(answeredLocally(), c.local) << c.settings;
     }
     folder.Write("Sockrelay.ini", "[Basic]\nWorkingMode=LOCAL\n");
     EXPECT_EQ(hearBeat(), 0) << "the local mode has no heartbeat";
@@ -170,5 +191,142 @@ TEST(SockrelayLoad, LogsThroughEventsinkWhenItsSettingsFileIsPresent) {
     EXPECT_GT(writes, 10);
     EXPECT_NE(log.find(std::string(prefix) + "_____________________________Begin Call Func ID=200"), std::string::npos);
     EXPECT_NE(log.find("  Begin Send"), std::string::npos);
+    EXPECT_EQ(log.find(digest), std::string::npos) << "no password digest reaches the log";
+}
+
+namespace {
+
+void WriteInt(CMsgContent& msg, int32_t value) {
+    unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    msg.WriteBytes(bytes, 4);
+}
+
+int32_t ReadInt(CMsgContent& msg) {
+    unsigned char bytes[4] = {};
+    if (msg.ReadBytes(bytes, 4) != 0) return -999;
+    return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+// A request and a reply over blocks of their own.
+struct Exchange {
+    explicit Exchange(int32_t id) : requestBlock(4096), replyBlock(4096), request(requestBlock), reply(replyBlock) {
+        request.SetMsgId(static_cast<uint32_t>(id));
+    }
+    void SetStoreAndId(const std::string& store, uint32_t id) {
+        std::memcpy(request.GetName(), store.data(), store.size());
+        unsigned char* at = reinterpret_cast<unsigned char*>(request.GetName()) + 252;
+        for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(id >> (8 * i));
+    }
+    CAutoBuf requestBlock, replyBlock;
+    CMsgContent request, reply;
+};
+
+}  // namespace
+
+TEST(SockrelayLoad, LocalModeAnswersThroughServerLibraries) {
+    LibraryFolder folder("sockrelay_local");
+    const std::string root = folder.Path().string() + "/";
+    folder.Write("Sockrelay.ini", "[Basic]\nWorkingMode=LOCAL\n");
+    folder.Write("RkCoLog.ini", "[Log]\n");
+    folder.Write("RkNetSvrEx.cfg", "BeginFuncID EndFuncID DLL\n0 99 UserSvr.dll\n100 999 FileSvr.dll\n");
+    folder.Write("UserSvr.dll.cfg", "0 UserLogin\n5 GetUserList\n");
+    folder.Write("FileSvr.dll.cfg", "200 GetFile\n");
+    folder.Write("RkNetSvr.ini", "[FileStore]\nSubStores=Model\n[FileStore_Model]\nDir1=" + root + "store\n");
+    folder.CopyModule("LocalServerStandIn.so", "UserSvr.dll");
+    folder.CopyModule("LocalServerStandIn.so", "FileSvr.dll");
+    std::filesystem::create_directories(folder.Path() / "server");
+    std::filesystem::create_directories(folder.Path() / "client");
+    folder.Write("upload.txt", "model bytes");
+
+    ASSERT_TRUE(folder.Load()) << dlerror();
+    auto transInit = folder.Function<VoidIntFn>(kTransInit);
+    auto login = folder.Function<LoginFn>(kLogin);
+    auto transMsg = folder.Function<TransMsgFn>(kTransMsg);
+    auto localFini = folder.Function<VoidIntFn>(kLocalTransFini);
+    ASSERT_TRUE(transInit && login && transMsg && localFini);
+    ASSERT_EQ(transInit(), 0);
+
+    CTeamadminInfo user{};
+    SetInfoText(user.LoginName, "zhang");
+    const std::string digest = "0123456789abcdef0123456789abcdef";
+    SetInfoText(user.UserPwd, digest);
+    {
+        CAutoBuf block(2048);
+        CMsgContent reply(block);
+        ASSERT_EQ(login(7, "Teamlogin", user, "", 0, reply), 0);
+        EXPECT_EQ(reply.ReadString(), "SUCCESS");
+        CTeamadminInfo echoed{};
+        ASSERT_EQ(reply.ReadBytes(&echoed, sizeof echoed), 0);
+        EXPECT_EQ(GetInfoText(echoed.LoginName), "zhang");
+        EXPECT_EQ(ReadInt(reply), 1) << "the login request holds the user record alone";
+    }
+    {
+        Exchange listing(5);
+        EXPECT_EQ(transMsg("", 0, listing.request, listing.reply), 5);
+        EXPECT_EQ(listing.reply.ReadString(), "SUCCESS");
+        EXPECT_EQ(ReadInt(listing.reply), 2);
+        EXPECT_EQ(listing.reply.ReadString(), "zhang");
+    }
+    auto askFile = [&](const std::string& destination) {
+        auto exchange = std::make_unique<Exchange>(200);
+        exchange->request.WriteString((root + "server").c_str());
+        exchange->request.WriteString("report.txt");
+        exchange->request.WriteString("file body");
+        WriteInt(exchange->request, 0);
+        if (!destination.empty()) exchange->reply.SetLocalFile(destination.c_str(), 1);
+        const int result = transMsg("", 0, exchange->request, exchange->reply);
+        return std::make_pair(result, std::move(exchange));
+    };
+    {
+        auto [result, exchange] = askFile(root + "client/report.txt");
+        EXPECT_EQ(result, 7);
+        EXPECT_EQ(ReadFile(folder.Path() / "client/report.txt"), "file body");
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() / "server/report.txt")) << "the temporary file is moved";
+        EXPECT_EQ(std::string(exchange->reply.GetLocalFile()), root + "client/report.txt");
+    }
+    EXPECT_EQ(askFile("").first, -1) << "a returned file needs a destination";
+    {
+        Exchange store(130);
+        store.SetStoreAndId("Model", 1234567);
+        store.request.SetLocalFile((root + "upload.txt").c_str(), 1);
+        EXPECT_EQ(transMsg("", 0, store.request, store.reply), 0);
+        EXPECT_EQ(store.reply.ReadString(), "SUCCESS");
+        EXPECT_EQ(ReadFile(folder.Path() / "store/1/23/45/1234567.dat"), "model bytes");
+
+        Exchange check(150);
+        WriteInt(check.request, 1234567);
+        check.request.WriteString("Model");
+        EXPECT_EQ(transMsg("", 0, check.request, check.reply), 0);
+        EXPECT_EQ(check.reply.ReadString(), "SUCCESS");
+        EXPECT_EQ(ReadInt(check.reply), 0);
+
+        Exchange remove(730);
+        remove.SetStoreAndId("Elsewhere", 1234567);
+        EXPECT_EQ(transMsg("", 0, remove.request, remove.reply), 0);
+        EXPECT_EQ(remove.reply.ReadString(), "") << "no directory for the id: no reply field";
+    }
+
+    EXPECT_EQ(localFini(), -1);
+    {
+        CAutoBuf block(2048);
+        CMsgContent reply(block);
+        EXPECT_EQ(login(7, "Teamlogin", user, "", 0, reply), 0);
+        EXPECT_EQ(reply.ReadString(), "") << "no login function after Fini";
+    }
+    folder.Unload();
+
+    const std::string log = ReadFile(folder.Path() / "RkCoLog.ini.log");
+    EXPECT_NE(log.find("Begin Sockrelay.dll 's Login."), std::string::npos);
+    EXPECT_NE(log.find("> " + root + "\n"), std::string::npos) << "the login logs its root folder";
+    EXPECT_NE(log.find("SUCCESS in FindFunc ,  (FuncID=0) ---- " + root + "UserSvr.dll ( UserSvr.dll ) , FuncName: UserLogin ,  [FuncAddr is 0x"),
+              std::string::npos);
+    EXPECT_NE(log.find("Call xxxxSvr.dll 's  UserLogin Function ( FuncID==0 ) . Call Result is 0"), std::string::npos);
+    EXPECT_NE(log.find("Begin Sockrelay.dll 's CallFunc."), std::string::npos);
+    EXPECT_NE(log.find("if (sNM8_ClientFile.IsEmpty())"), std::string::npos);
+    EXPECT_NE(log.find("FATAL ERROR: Login Function NOT found ( FuncID==0 ) ."), std::string::npos);
+    EXPECT_NE(log.find("CRkLocalClient::CallFunc upload (id) file success (Model)(" + root + "upload.txt)"),
+              std::string::npos);
+    EXPECT_EQ(log.find("del id file"), std::string::npos) << "730 without a directory logs nothing";
     EXPECT_EQ(log.find(digest), std::string::npos) << "no password digest reaches the log";
 }
