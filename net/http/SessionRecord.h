@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/http/WebrelayExport.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -10,7 +12,7 @@
 // (at bytes 0, 5, 8 and 636) reveal a record that something overwrote. The
 // token is read and written under one lock, so a request sees either the old
 // or the new token whole.
-class S_SessionRecord {
+class WEBRELAY_API S_SessionRecord {
 public:
     static constexpr uint32_t kSize = 640;
     static constexpr uint32_t kUserNameOffset = 11;
