@@ -42,7 +42,10 @@ std::string ReadFile(const std::filesystem::path& path) {
 class LibraryFolder {
 public:
     explicit LibraryFolder(bool withLogSettings) {
-        m_path = std::filesystem::temp_directory_path() / ("webrelay_load_" + std::to_string(getpid()));
+        // A folder of its own per test: a library that stays loaded after
+        // dlclose is never mistaken for the copy of the next test.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_path = std::filesystem::temp_directory_path() / ("webrelay_load_" + std::to_string(getpid()) + "_" + test);
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
         const std::filesystem::path bin = std::getenv("STRATA_BIN_DIR");
