@@ -139,6 +139,7 @@ int CHttpThread::DbworkPost(const std::string& baseUrl, const std::string& path,
         LogPrint(1, "  ####  CHttpThread::DbworkPost failed %s ThreadID=%02d", baseUrl.c_str(), slot);
         curl.ReleaseHandle();
         res = -1;
+        CRkHttpCurl::RemoveResultFile(resultFile);
     } else if (status == 200) {
         const auto values = webrelay::ReadReplyHeaders(headers, {"OpStatus", "OpResult", "Content-Encoding"});
         answer.status = values[0];
@@ -149,6 +150,8 @@ int CHttpThread::DbworkPost(const std::string& baseUrl, const std::string& path,
                  status, slot);
         curl.ReleaseHandle();
         res = -1;
+        // The body of a refused request is no result: no file is left behind.
+        CRkHttpCurl::RemoveResultFile(resultFile);
     }
     LogPrint(3, "_________CHttpThread::DbworkPost END res=%d", res);
     return res;

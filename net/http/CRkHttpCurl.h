@@ -54,6 +54,10 @@ public:
     int Post(const std::string& url, const std::string& postBody, int compress, long& status, std::string& headers,
              const std::string& resultFile);
 
+    // Deletes the result file a failed request left (a GBK path); nothing
+    // for an empty name.
+    static void RemoveResultFile(const std::string& resultFile);
+
 private:
     CURL* m_handle = nullptr;
     std::string m_token;

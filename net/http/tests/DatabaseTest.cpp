@@ -79,6 +79,15 @@ TEST_F(WebrelayTest, UncompressedDatabaseOperationSendsNoAcceptEncoding) {
     EXPECT_EQ(ReadFile(resultFile), "plain rows");
 }
 
+TEST_F(WebrelayTest, ControlCharactersOfStatementsAreEscaped) {
+    LoginWithToken("t");
+    m_server.QueueReply({200, "OK", {"OpStatus: SUCCESS"}, ""});
+    Message reply;
+    ASSERT_EQ(Database(200, "a\tb\r\nc\x01/d", TempPath("r.txt"), reply.msg), 0);
+    EXPECT_EQ(m_server.Requests().back().body,
+              "{\"nFuncId\":200,\"strDbName\":\"PLATDB\",\"strSql\":\"a\\tb\\r\\nc\\u0001/d\"}\n");
+}
+
 TEST_F(WebrelayTest, ReplyHeadersGiveStatusAndResult) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 #include "net/http/tests/WebrelayTestSupport.h"
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -50,6 +51,8 @@ TEST_F(WebrelayTest, ServerErrorsFailWithoutMessageAndTheNextRequestConnectsAnew
     Message dbReply;
     EXPECT_EQ(Database(200, "select 1", TempPath("r.txt"), dbReply.msg), -1);
     EXPECT_EQ(dbReply.msg.GetFifo().GetWritePosition(), 0u);
+    // The error page is no result: the result file is gone.
+    EXPECT_FALSE(std::filesystem::exists(TempPath("r.txt")));
     m_server.QueueReply(failure);
     Message typeReply;
     EXPECT_EQ(UserType(typeReply.msg), -1);
@@ -77,6 +80,7 @@ TEST_F(WebrelayTest, RefusedConnectionsShowTheMessageAndReturnTheirResults) {
     EXPECT_EQ(HttpworkLogin(7, "Teamlogin", TestUser(), m_host, port, loginReply.msg), -2);
     Message dbReply;
     EXPECT_EQ(Database(200, "select 1", TempPath("r.txt"), dbReply.msg, 0, port), -1);
+    EXPECT_FALSE(std::filesystem::exists(TempPath("r.txt")));
     Message typeReply;
     EXPECT_EQ(UserType(typeReply.msg, port), -2);
 
