@@ -62,7 +62,8 @@ TEST_F(WebrelayTest, CompressedDatabaseOperationKeepsTheGzipBodyInTheResultFile)
 
 TEST_F(WebrelayTest, UncompressedDatabaseOperationSendsNoAcceptEncoding) {
     LoginWithToken("tok");
-    m_server.QueueReply({200, "OK", {"OpStatus: SUCCESS", "OpResult: 3"}, "plain rows"});
+    // A slow answer is waited for.
+    m_server.QueueReply({200, "OK", {"OpStatus: SUCCESS", "OpResult: 3"}, "plain rows", 300});
     const std::string resultFile = TempPath("r.txt");
     {
         std::ofstream(resultFile) << "an older and much longer result that must be replaced";
