@@ -1,0 +1,194 @@
+#include "net/http/CRkHttpCurl.h"
+
+#include "net/tcp/EventsinkClient.h"
+#include "platform/os/Folders.h"
+#include "platform/os/TextCodec.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <string_view>
+
+namespace {
+
+// A list of request headers, freed with the object.
+class HeaderList {
+public:
+    HeaderList() = default;
+    ~HeaderList() { curl_slist_free_all(m_list); }
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+
+    // False when the list cannot grow.
+    bool Add(const std::string& header) {
+        curl_slist* grown = curl_slist_append(m_list, header.c_str());
+        if (!grown) return false;
+        m_list = grown;
+        return true;
+    }
+    curl_slist* Get() const { return m_list; }
+
+private:
+    curl_slist* m_list = nullptr;
+};
+
+// Appends each delivered piece to a text, failing the transfer past the cap.
+size_t CollectText(char* data, size_t size, size_t count, void* user) {
+    auto* text = static_cast<std::string*>(user);
+    const size_t bytes = size * count;
+    if (text->size() + bytes > CRkHttpCurl::kMaxCollectedBytes) return 0;
+    text->append(data, bytes);
+    return bytes;
+}
+
+// Writes each delivered piece to a file at once; a failed write fails the transfer.
+size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
+    const int fd = *static_cast<int*>(user);
+    const size_t bytes = size * count;
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t written = ::write(fd, data + done, bytes - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return 0;
+        done += static_cast<size_t>(written);
+    }
+    return bytes;
+}
+
+// Takes each delivered piece and keeps nothing (a reply that has no result file).
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+// The options every transfer sets after the reset.
+void SetCommonOptions(CURL* handle, const std::string& url, const HeaderList& headers) {
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, CRkHttpCurl::kConnectTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, CRkHttpCurl::kTransferTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.Get());
+}
+
+std::filesystem::path ResultFilePath(const std::string& gbkName) {
+    return platform::pathFromText(platform::gbkToUtf8(gbkName));
+}
+
+// Opens the result file for writing, replacing it, after creating the folders
+// along its path; -1 when it cannot be created.
+int OpenResultFile(const std::string& gbkName) {
+    const std::filesystem::path path = ResultFilePath(gbkName);
+    if (path.has_parent_path()) platform::createFolderPath(path.parent_path());
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// Runs the transfer and logs its outcome with the operation's name; the CURL
+// result.
+CURLcode Perform(CURL* handle, const char* operation, long& status) {
+    status = 0;
+    const CURLcode res = curl_easy_perform(handle);
+    if (res != CURLE_OK) {
+        LogPrint(3, "_________CRkHttpCurl::%s 失败res=%ld [提示：成功为 CURLE_OK]", operation, static_cast<long>(res));
+        return res;
+    }
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    LogPrint(3, "_________CRkHttpCurl::%s 成功 lResponse_code=%ld", operation, status);
+    return res;
+}
+
+}  // namespace
+
+CRkHttpCurl::~CRkHttpCurl() { ReleaseHandle(); }
+
+void CRkHttpCurl::RemoveResultFile(const std::string& resultFile) {
+    if (resultFile.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(ResultFilePath(resultFile), ec);
+}
+
+bool CRkHttpCurl::EnsureHandle() {
+    if (!m_handle) m_handle = curl_easy_init();
+    return m_handle != nullptr;
+}
+
+void CRkHttpCurl::ReleaseHandle() {
+    if (m_handle) curl_easy_cleanup(m_handle);
+    m_handle = nullptr;
+}
+
+int CRkHttpCurl::Get(const std::string& url, long& status, std::string& body) {
+    LogPrint(3, "_________CRkHttpCurl::Get BEGIN___________");
+    int nRet = -2;
+    HeaderList headers;
+    if (m_handle && headers.Add("charsets: utf-8") && headers.Add("Authorization: Bearer " + m_token)) {
+        curl_easy_reset(m_handle);
+        SetCommonOptions(m_handle, url, headers);
+        curl_easy_setopt(m_handle, CURLOPT_CUSTOMREQUEST, "Get");
+        curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, CollectText);
+        curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &body);
+        if (Perform(m_handle, "Get", status) == CURLE_OK) nRet = 0;
+    }
+    LogPrint(3, "_________CRkHttpCurl::Get END nRet=%d[成功：0，失败：-1]", nRet);
+    return nRet;
+}
+
+int CRkHttpCurl::PostLogin(const std::string& url, const std::string& postBody, long& status, std::string& headerText,
+                           std::string& body) {
+    LogPrint(3, "_________CRkHttpCurl::Post[LOGIN] BEGIN___________");
+    int nRet = -2;
+    HeaderList headers;
+    if (m_handle && headers.Add("Accept:Agent-007") && headers.Add("Content-Type: application/json") &&
+        headers.Add("charsets: utf-8")) {
+        curl_easy_reset(m_handle);
+        SetCommonOptions(m_handle, url, headers);
+        curl_easy_setopt(m_handle, CURLOPT_CUSTOMREQUEST, "POST");
+        curl_easy_setopt(m_handle, CURLOPT_POSTFIELDS, postBody.data());
+        curl_easy_setopt(m_handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(postBody.size()));
+        curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, CollectText);
+        curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &headerText);
+        curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, CollectText);
+        curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &body);
+        if (Perform(m_handle, "Post[LOGIN]", status) == CURLE_OK) nRet = 0;
+    }
+    LogPrint(3, "_________CRkHttpCurl::Post[LOGIN] END nRet=%d[成功：0，失败：-1]", nRet);
+    return nRet;
+}
+
+int CRkHttpCurl::Post(const std::string& url, const std::string& postBody, int compress, long& status,
+                      std::string& headerText, const std::string& resultFile) {
+    LogPrint(3, "_________CRkHttpCurl::Post BEGIN___________");
+    int nRet = -1;
+    int fd = -1;
+    HeaderList headers;
+    bool ready = m_handle && headers.Add("Accept:Agent-007") && headers.Add("Content-Type: application/json") &&
+                 headers.Add("charsets: utf-8") && headers.Add("Authorization: Bearer " + m_token) &&
+                 (compress != 1 || headers.Add("Accept-Encoding: gzip,deflate"));
+    if (ready && !resultFile.empty()) {
+        fd = OpenResultFile(resultFile);
+        if (fd < 0) {
+            LogPrint(1, "_________CRkHttpCurl::Post cannot create the result file %s", resultFile.c_str());
+            nRet = -3;
+            ready = false;
+        }
+    }
+    if (ready) {
+        curl_easy_reset(m_handle);
+        SetCommonOptions(m_handle, url, headers);
+        curl_easy_setopt(m_handle, CURLOPT_CUSTOMREQUEST, "POST");
+        curl_easy_setopt(m_handle, CURLOPT_POSTFIELDS, postBody.data());
+        curl_easy_setopt(m_handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(postBody.size()));
+        curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, CollectText);
+        curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &headerText);
+        if (fd >= 0) {
+            curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, WriteToFile);
+            curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &fd);
+        } else {
+            curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, Discard);
+        }
+        if (Perform(m_handle, "Post", status) == CURLE_OK) nRet = 0;
+    }
+    if (fd >= 0 && ::close(fd) != 0) nRet = -1;
+    LogPrint(3, "_________CRkHttpCurl::Post END nRet=%d[成功：0，失败：-1]", nRet);
+    return nRet;
+}

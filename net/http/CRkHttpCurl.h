@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+typedef void CURL;
+
+// The transfer object of one request slot: a libcurl easy handle, created on
+// first use and kept between requests so that its connection can be reused,
+// and the bearer token the slot's next request sends. Each operation resets
+// every option of the handle before it sets its own. Only the request that
+// holds the slot touches the object.
+//
+// Every transfer: no signals, connection time-out 30 s, whole transfer 60 s,
+// no redirects, plain HTTP(S) only. Reply headers and bodies collected into
+// texts are capped at kMaxCollectedBytes; a longer reply fails the transfer.
+class CRkHttpCurl {
+public:
+    static constexpr std::size_t kMaxCollectedBytes = 1 << 20;
+    static constexpr long kConnectTimeoutSeconds = 30;
+    static constexpr long kTransferTimeoutSeconds = 60;
+
+    CRkHttpCurl() = default;
+    ~CRkHttpCurl();
+    CRkHttpCurl(const CRkHttpCurl&) = delete;
+    CRkHttpCurl& operator=(const CRkHttpCurl&) = delete;
+
+    // True when the slot has a handle.
+    bool HasHandle() const { return m_handle != nullptr; }
+    // Creates the handle when there is none; false when it cannot be created.
+    bool EnsureHandle();
+    // Releases the handle (and its connection); the next request creates a new one.
+    void ReleaseHandle();
+
+    void SetToken(const std::string& token) { m_token = token; }
+
+    // Sends `url` with the method token "Get" and the headers of the
+    // user-type query; the reply body is collected into `body`. 0, or -2
+    // when the transfer fails.
+    int Get(const std::string& url, long& status, std::string& body);
+
+    // POSTs the login body with the login headers; reply headers and body are
+    // collected into texts. 0, or -2 when the transfer fails.
+    int PostLogin(const std::string& url, const std::string& postBody, long& status, std::string& headers,
+                  std::string& body);
+
+    // POSTs a database body with the database headers ("Accept-Encoding:
+    // gzip,deflate" only when `compress` is 1). The reply body is written
+    // unchanged into `resultFile` (a GBK path, missing folders created, the
+    // file replaced) as it arrives; with an empty name it is discarded. Reply
+    // headers are collected into `headers`. 0; -1 when the transfer fails
+    // (a failed write to the file included); -3, with nothing sent, when the
+    // file cannot be created.
+    int Post(const std::string& url, const std::string& postBody, int compress, long& status, std::string& headers,
+             const std::string& resultFile);
+
+    // Deletes the result file a failed request left (a GBK path); nothing
+    // for an empty name.
+    static void RemoveResultFile(const std::string& resultFile);
+
+private:
+    CURL* m_handle = nullptr;
+    std::string m_token;
+};

@@ -1,0 +1,133 @@
+#include "net/http/HttpMessageText.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace webrelay {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+std::string JsonQuoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (byte < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+                out += escape;
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+std::string WriteJsonObject(std::vector<JsonMember> members) {
+    std::stable_sort(members.begin(), members.end(),
+                     [](const JsonMember& a, const JsonMember& b) { return a.name < b.name; });
+    std::string out = "{";
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        out += JsonQuoted(members[i].name);
+        out.push_back(':');
+        out += members[i].isNumber ? std::to_string(members[i].number) : JsonQuoted(members[i].text);
+    }
+    out += "}\n";
+    return out;
+}
+
+std::vector<std::string> ReadReplyHeaders(std::string_view headerText, const std::vector<std::string>& names) {
+    std::vector<std::string> values(names);
+    std::vector<bool> taken(names.size(), false);
+    std::size_t start = 0;
+    while (start < headerText.size()) {
+        std::size_t end = headerText.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = headerText.size();
+        std::string_view line = headerText.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view name = Trim(line.substr(0, colon));
+        const std::string_view value = Trim(line.substr(colon + 1));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (taken[i] || !EqualsNoCase(name, names[i])) continue;
+            values[i] = std::string(value);
+            taken[i] = true;
+        }
+    }
+    return values;
+}
+
+int32_t ParseDecimal(std::string_view text) {
+    // strtol needs a terminated text; numbers longer than this are clamped anyway.
+    std::string copy(text.substr(0, 64));
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(copy.c_str(), &end, 10);
+    if (end == copy.c_str()) return 0;
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+bool ParseLoginReply(const std::string& body, LoginReplyBody& out) {
+    out = LoginReplyBody{};
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors)) return false;
+    if (!root.isObject()) return false;
+    const Json::Value& object = root;
+    auto text = [&object](const char* name) {
+        const Json::Value& member = object[name];
+        return member.isString() ? member.asString() : std::string();
+    };
+    out.accessToken = text("AccessToken");
+    out.userId = text("UserId");
+    out.password = text("Password");
+    return true;
+}
+
+}  // namespace webrelay
