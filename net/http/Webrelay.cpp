@@ -97,8 +97,11 @@ void StoreLe32(unsigned char* at, int32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
+// Answers the exchange's result; `accepted` tells whether the server took the
+// login (only then does the session hold a token).
 int Login(int subSystemId, const char* subSystemName, const CTeamadminInfo& user, const std::string& server,
-          uint32_t port, CMsgContent& reply) {
+          uint32_t port, CMsgContent& reply, bool& accepted) {
+    accepted = false;
     CHttpThread::CleanUpFreeSlots();
     S_SessionRecord& session = theApp.Session();
     session.ClearUser();
@@ -121,6 +124,8 @@ int Login(int subSystemId, const char* subSystemName, const CTeamadminInfo& user
     const int res = CHttpThread::LoginworkPost(BaseUrl(server, port), kLoginPath, request, answer, lease.Slot());
     if (res != 0) return res;
     if (answer.status != "SUCCESS") {
+        // A refused login must not leave the previous user's token in force.
+        session.ClearToken();
         reply.WriteString(answer.status.c_str());
         return 0;
     }
@@ -134,6 +139,7 @@ int Login(int subSystemId, const char* subSystemName, const CTeamadminInfo& user
 
     session.Fill(request.loginName, "", server, port, 0);
     session.SetToken(answer.accessToken);
+    accepted = true;
     return 0;
 }
 
@@ -186,8 +192,9 @@ int NET_HttpworkTransFini() {
 int NET_HttpworkLogin(int subSystemId, const char* subSystemName, const CTeamadminInfo& user,
                       const std::string& server, uint32_t port, CMsgContent& reply) {
     theApp.LoggedIn().store(0);
-    const int res = Login(subSystemId, subSystemName, user, server, port, reply);
-    if (res == 0) theApp.LoggedIn().store(1);
+    bool accepted = false;
+    const int res = Login(subSystemId, subSystemName, user, server, port, reply, accepted);
+    if (res == 0 && accepted) theApp.LoggedIn().store(1);
     return res;
 }
 

@@ -71,7 +71,7 @@ TEST_F(WebrelayTest, TheTokenOfTheLoginGoesWithTheFollowingRequests) {
     EXPECT_EQ(requests[2].Header("Authorization"), "Bearer abc.def");
 }
 
-TEST_F(WebrelayTest, RefusedLoginReturnsTheStatusAndKeepsTheEarlierToken) {
+TEST_F(WebrelayTest, RefusedLoginReturnsTheStatusAndDropsTheEarlierToken) {
     LoginWithToken("first");
     m_server.QueueReply({200, "OK", {"OpStatus: NOUSER"}, R"({"AccessToken":"other"})"});
     Message reply;
@@ -79,8 +79,13 @@ TEST_F(WebrelayTest, RefusedLoginReturnsTheStatusAndKeepsTheEarlierToken) {
     EXPECT_EQ(reply.msg.ReadString(), "NOUSER");
     CTeamadminInfo info{};
     EXPECT_EQ(reply.msg.ReadBytes(&info, sizeof info), -1);
-    EXPECT_EQ(TokenField(), Padded("first"));
+    // The refused user must not go on with the earlier user's rights.
+    EXPECT_EQ(TokenField(), "<none>");
     EXPECT_EQ(GetWebrelayApp().Session().GetUserName(), "");
+    Message typeReply;
+    m_server.SetDefaultReply({200, "OK", {"OpStatus: SUCCESS"}, "3"});
+    ASSERT_EQ(UserType(typeReply.msg), 0);
+    EXPECT_EQ(m_server.Requests().back().Header("Authorization"), "Bearer");
 }
 
 TEST_F(WebrelayTest, AcceptedLoginWithoutAUsableTokenIsReportedAsAServerError) {
@@ -91,7 +96,7 @@ TEST_F(WebrelayTest, AcceptedLoginWithoutAUsableTokenIsReportedAsAServerError) {
         Message reply;
         ASSERT_EQ(Login(reply.msg), 0);
         EXPECT_EQ(reply.msg.ReadString(), "ERROR");
-        EXPECT_EQ(TokenField(), Padded("earlier"));
+        EXPECT_EQ(TokenField(), "<none>");
     }
 }
 
@@ -120,7 +125,7 @@ TEST_F(WebrelayTest, TokenBeforeAnyLoginAndAfterAFailedLogin) {
     m_server.QueueReply({200, "OK", {"OpStatus: NOUSER"}, ""});
     Message refused;
     ASSERT_EQ(Login(refused.msg), 0);
-    EXPECT_EQ(TokenField(), std::string(kWebrelayTokenSize, '\0'));
+    EXPECT_EQ(TokenField(), "<none>");
 
     m_server.QueueReply({500, "Internal Server Error", {}, ""});
     Message failed;
