@@ -3,6 +3,7 @@
 #include "database/RkDbExtents.h"
 #include "geometry/RkGeMatrix.h"
 #include "geometry/RkGeVector.h"
+#include "runtime/HvRxClass.h"
 #include "shapes/HvSpBox.h"
 #include "shapes/HvSpComboX.h"
 #include "shapes/HvSpCone.h"
@@ -307,6 +308,22 @@ TEST(PrimitiveSolidsTest, CopiesHoldTheirOwnFields) {
     HvSpCone coneCopy;
     coneCopy = cone;
     EXPECT_EQ(coneCopy.Radius(), 2.0);
+}
+
+TEST(PrimitiveSolidsTest, ToolTipsAreTheStandardEntityText) {
+    HvSpCone plain;
+    wchar_t expected[RkDbEntity::kToolTipCapacity] = {};
+    ASSERT_TRUE(plain.getToolTip(expected));
+    HvSpBox box;
+    HvSpCylinder cylinder;
+    HvSpComboX combo;
+    for (RkDbEntity* entity : std::initializer_list<RkDbEntity*>{&box, &cylinder, &combo}) {
+        wchar_t text[RkDbEntity::kToolTipCapacity] = {};
+        EXPECT_TRUE(entity->getToolTip(text));
+        std::wstring standard(expected);
+        standard.replace(standard.find(L"HvSpCone"), 8, entity->isA()->name());
+        EXPECT_EQ(std::wstring(text), standard);
+    }
 }
 
 }  // namespace
