@@ -1,0 +1,81 @@
+#include "shapes/HvDriverPathLine.h"
+
+#include "shapes/ShapeFiling.h"
+
+HVRX_DEFINE_CONCRETE_CLASS(HvDriverPathLine, HvShapeSymbol, 1)
+
+HvDriverPathLine::HvDriverPathLine() = default;
+
+HvDriverPathLine::HvDriverPathLine(const HvDriverPathLine& other) : HvShapeSymbol() {
+    shapefiling::copyShapeBase(*this, other);
+    copyPoints(other.mPoints);
+}
+
+HvDriverPathLine& HvDriverPathLine::operator=(const HvDriverPathLine& other) {
+    if (this == &other) return *this;
+    shapefiling::copyShapeBase(*this, other);
+    copyPoints(other.mPoints);
+    return *this;
+}
+
+HvDriverPathLine::~HvDriverPathLine() { pointerRelease(); }
+
+void HvDriverPathLine::pointerRelease() {
+    if (mPoints.isEmpty()) return;
+    for (int32_t i = 0; i < mPoints.length(); ++i) delete mPoints[i];
+    mPoints.setLength(0);
+}
+
+void HvDriverPathLine::copyPoints(const KtArray<RkGeDriverPathPoint*>& points) {
+    if (&points == &mPoints) return;
+    pointerRelease();
+    for (int32_t i = 0; i < points.length(); ++i) {
+        if (points[i]) mPoints.append(new RkGeDriverPathPoint(*points[i]));
+    }
+}
+
+void HvDriverPathLine::PointArray(const KtArray<RkGeDriverPathPoint>& points) {
+    ChangeAttribute(1);
+    pointerRelease();
+    for (int32_t i = 0; i < points.length(); ++i) mPoints.append(new RkGeDriverPathPoint(points[i]));
+}
+
+void HvDriverPathLine::PointArray(const KtArray<RkGeDriverPathPoint*>& points) { copyPoints(points); }
+
+int HvDriverPathLine::subWorldDraw(RkGiWorldDraw*) { return 1; }
+
+Vand::ErrorStatus HvDriverPathLine::fileOutFields(RkDbFiler* filer) const {
+    assertReadEnabled();
+    if (mPoints.length() > shapefiling::kMaxFiledCount) return Vand::eOutOfRange;
+    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    if (status != Vand::eOk) return status;
+    filer->writeInt16(kVersion);
+    filer->writeUInt16(static_cast<uint16_t>(mPoints.length()));
+    for (int32_t i = 0; i < mPoints.length(); ++i) {
+        filer->writeDriverPathPoint(mPoints[i] ? *mPoints[i] : RkGeDriverPathPoint());
+    }
+    return filer->filerStatus();
+}
+
+Vand::ErrorStatus HvDriverPathLine::fileInFields(RkDbFiler* filer) {
+    assertWriteEnabled(1, 1);
+    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
+    if (status != Vand::eOk) return status;
+    int16_t version = 0;
+    filer->readInt16(&version);
+    if (version > kVersion) return Vand::eNewerVersion;
+    if (version == 1) {
+        uint16_t count = 0;
+        filer->readUInt16(&count);
+        if (!shapefiling::countFits(filer, count, shapefiling::kDriverPathPointBytes)) {
+            return shapefiling::refuse(filer);
+        }
+        pointerRelease();
+        for (int32_t i = 0; i < count; ++i) {
+            auto* point = new RkGeDriverPathPoint();
+            filer->readDriverPathPoint(point);
+            mPoints.append(point);
+        }
+    }
+    return filer->filerStatus();
+}

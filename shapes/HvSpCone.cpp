@@ -1,0 +1,55 @@
+#include "shapes/HvSpCone.h"
+
+#include "database/RkGiGeometry.h"
+#include "database/RkGiWorldDraw.h"
+#include "shapes/ShapeFiling.h"
+
+HVRX_DEFINE_CONCRETE_CLASS(HvSpCone, HvShapeSymbol, 1)
+
+HvSpCone::HvSpCone() = default;
+
+HvSpCone::HvSpCone(const HvSpCone& other)
+    : HvShapeSymbol(), mCenter(other.mCenter), mRadius(other.mRadius), mHeight(other.mHeight) {
+    shapefiling::copyShapeBase(*this, other);
+}
+
+HvSpCone& HvSpCone::operator=(const HvSpCone& other) {
+    if (this == &other) return *this;
+    shapefiling::copyShapeBase(*this, other);
+    mCenter = other.mCenter;
+    mRadius = other.mRadius;
+    mHeight = other.mHeight;
+    return *this;
+}
+
+int HvSpCone::subWorldDraw(RkGiWorldDraw* draw) {
+    draw->worldGeometry()->cone(mCenter, mRadius, mHeight);
+    return 1;
+}
+
+Vand::ErrorStatus HvSpCone::fileOutFields(RkDbFiler* filer) const {
+    assertReadEnabled();
+    filer->writeInt16(kVersion);
+    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    if (status != Vand::eOk) return status;
+    filer->writePoint3d(mCenter);
+    filer->writeDouble(mRadius);
+    filer->writeDouble(mHeight);
+    return filer->filerStatus();
+}
+
+Vand::ErrorStatus HvSpCone::fileInFields(RkDbFiler* filer) {
+    assertWriteEnabled(1, 1);
+    int16_t version = 0;
+    filer->readInt16(&version);
+    if (version > kVersion) return Vand::eNewerVersion;
+    if (version == 0) return Vand::eVersionZero;
+    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
+    if (status != Vand::eOk) return status;
+    if (version == 1) {
+        filer->readPoint3d(&mCenter);
+        filer->readDouble(&mRadius);
+        filer->readDouble(&mHeight);
+    }
+    return filer->filerStatus();
+}

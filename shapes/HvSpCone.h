@@ -1,0 +1,39 @@
+#pragma once
+
+#include "database/HvDbEntity.h"
+#include "geometry/RkGePoint.h"
+#include "shapes/SolidpartsExport.h"
+
+// A cone standing on the centre of its base circle. Its record puts the
+// version word before the shape-base fields.
+class SOLIDPARTS_API HvSpCone : public HvShapeSymbol {
+    HVRX_DECLARE_MEMBERS(HvSpCone)
+
+public:
+    static constexpr int16_t kVersion = 1;
+
+    // Centre at the origin, radius and height 0.
+    HvSpCone();
+    HvSpCone(const HvSpCone& other);
+    HvSpCone& operator=(const HvSpCone& other);
+    ~HvSpCone() override = default;
+
+    // Getters and setters; the setters store without marking the object changed.
+    RkGePoint Center() const { return mCenter; }
+    void Center(const RkGePoint& centre) { mCenter = centre; }
+    double Radius() const { return mRadius; }
+    void Radius(double radius) { mRadius = radius; }
+    double Height() const { return mHeight; }
+    void Height(double height) { mHeight = height; }
+
+    // The cone; 1.
+    int subWorldDraw(RkGiWorldDraw* draw) override;
+    // Version first: eNewerVersion above 1 and eVersionZero for 0, before anything else is read.
+    Vand::ErrorStatus fileInFields(RkDbFiler* filer) override;
+    Vand::ErrorStatus fileOutFields(RkDbFiler* filer) const override;
+
+private:
+    RkGePoint mCenter;
+    double mRadius = 0.0;
+    double mHeight = 0.0;
+};

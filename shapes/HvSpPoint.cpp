@@ -1,0 +1,57 @@
+#include "shapes/HvSpPoint.h"
+
+#include "database/RkGiGeometry.h"
+#include "database/RkGiWorldDraw.h"
+#include "shapes/ShapeFiling.h"
+
+HVRX_DEFINE_CONCRETE_CLASS(HvSpPoint, HvShapeSymbol, 1)
+
+HvSpPoint::HvSpPoint() = default;
+
+HvSpPoint::HvSpPoint(const HvSpPoint& other) : HvShapeSymbol() {
+    shapefiling::copyShapeBase(*this, other);
+    shapefiling::copyPoints(mPoints, other.mPoints);
+}
+
+HvSpPoint& HvSpPoint::operator=(const HvSpPoint& other) {
+    if (this == &other) return *this;
+    shapefiling::copyShapeBase(*this, other);
+    shapefiling::copyPoints(mPoints, other.mPoints);
+    return *this;
+}
+
+HvSpPoint::~HvSpPoint() { pointRelease(); }
+
+void HvSpPoint::pointRelease() { shapefiling::releasePoints(mPoints); }
+
+void HvSpPoint::pointArray(const KtArray<RkGePoint*>& points) {
+    assertWriteEnabled(1, 1);
+    shapefiling::copyPoints(mPoints, points);
+}
+
+int HvSpPoint::subWorldDraw(RkGiWorldDraw* draw) {
+    draw->worldGeometry()->points(mPoints);
+    return 1;
+}
+
+Vand::ErrorStatus HvSpPoint::fileOutFields(RkDbFiler* filer) const {
+    assertReadEnabled();
+    if (mPoints.length() > shapefiling::kMaxFiledCount) return Vand::eOutOfRange;
+    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    if (status != Vand::eOk) return status;
+    filer->writeInt16(kVersion);
+    shapefiling::writePoints(filer, mPoints);
+    filer->writeUInt16(static_cast<uint16_t>(mPoints.length()));
+    return filer->filerStatus();
+}
+
+Vand::ErrorStatus HvSpPoint::fileInFields(RkDbFiler* filer) {
+    assertWriteEnabled(1, 1);
+    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
+    if (status != Vand::eOk) return status;
+    int16_t version = 0;
+    filer->readInt16(&version);
+    if (version > kVersion) return Vand::eNewerVersion;
+    if (version == 1 && !shapefiling::readPoints(filer, mPoints)) return shapefiling::refuse(filer);
+    return filer->filerStatus();
+}

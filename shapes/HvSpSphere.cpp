@@ -1,0 +1,51 @@
+#include "shapes/HvSpSphere.h"
+
+#include "database/RkGiGeometry.h"
+#include "database/RkGiWorldDraw.h"
+#include "shapes/ShapeFiling.h"
+
+HVRX_DEFINE_CONCRETE_CLASS(HvSpSphere, HvShapeSymbol, 1)
+
+HvSpSphere::HvSpSphere() = default;
+
+HvSpSphere::HvSpSphere(const HvSpSphere& other) : HvShapeSymbol(), mCenter(other.mCenter), mRadius(other.mRadius) {
+    shapefiling::copyShapeBase(*this, other);
+}
+
+HvSpSphere& HvSpSphere::operator=(const HvSpSphere& other) {
+    if (this == &other) return *this;
+    shapefiling::copyShapeBase(*this, other);
+    mCenter = other.mCenter;
+    mRadius = other.mRadius;
+    return *this;
+}
+
+int HvSpSphere::subWorldDraw(RkGiWorldDraw* draw) {
+    draw->worldGeometry()->sphere(mCenter, mRadius);
+    return 1;
+}
+
+Vand::ErrorStatus HvSpSphere::fileOutFields(RkDbFiler* filer) const {
+    assertReadEnabled();
+    filer->writeInt16(kVersion);
+    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    if (status != Vand::eOk) return status;
+    filer->writePoint3d(mCenter);
+    filer->writeDouble(mRadius);
+    return filer->filerStatus();
+}
+
+Vand::ErrorStatus HvSpSphere::fileInFields(RkDbFiler* filer) {
+    assertWriteEnabled(1, 1);
+    int16_t version = 0;
+    filer->readInt16(&version);
+    if (version > kVersion) return Vand::eNewerVersion;
+    if (version == 0) return Vand::eVersionZero;
+    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
+    if (status != Vand::eOk) return status;
+    if (version == 1) {
+        filer->readPoint3d(&mCenter);
+        filer->readDouble(&mRadius);
+    }
+    return filer->filerStatus();
+}

@@ -1,0 +1,5 @@
+#include "shapes/HvSpText.h"
+
+HVRX_DEFINE_CONCRETE_CLASS(HvSpText, HvShapeSymbol, 1)
+
+HvSpText::HvSpText() = default;

@@ -1,0 +1,103 @@
+#include "shapes/ShapeFiling.h"
+
+#include "platform/os/TextCodec.h"
+
+#include <cstring>
+#include <string>
+
+namespace shapefiling {
+
+bool countFits(const RkDbFiler* filer, int64_t count, int64_t bytesEach) {
+    if (count < 0) return false;
+    int64_t remaining = filer->remainingBytes();
+    if (remaining < 0) return true;
+    return count * bytesEach <= remaining;
+}
+
+Vand::ErrorStatus refuse(RkDbFiler* filer) {
+    filer->setFilerStatus(Vand::eInvalidInput);
+    return Vand::eInvalidInput;
+}
+
+void releasePoints(KtArray<RkGePoint*>& points) {
+    if (points.isEmpty()) return;
+    for (int32_t i = 0; i < points.length(); ++i) delete points[i];
+    points.setLength(0);
+}
+
+void copyPoints(KtArray<RkGePoint*>& target, const KtArray<RkGePoint*>& source) {
+    if (&target == &source) return;
+    releasePoints(target);
+    for (int32_t i = 0; i < source.length(); ++i) {
+        const RkGePoint* point = source[i];
+        if (point) target.append(new RkGePoint(point->x, point->y, point->z));
+    }
+}
+
+void writePoints(RkDbFiler* filer, const KtArray<RkGePoint*>& points) {
+    filer->writeUInt16(static_cast<uint16_t>(points.length()));
+    for (int32_t i = 0; i < points.length(); ++i) {
+        filer->writePoint3d(points[i] ? *points[i] : RkGePoint());
+    }
+}
+
+void writePoints(RkDbFiler* filer, const KtArray<RkGePoint>& points) {
+    filer->writeUInt16(static_cast<uint16_t>(points.length()));
+    for (int32_t i = 0; i < points.length(); ++i) filer->writePoint3d(points[i]);
+}
+
+bool readPoints(RkDbFiler* filer, KtArray<RkGePoint*>& points) {
+    uint16_t count = 0;
+    filer->readUInt16(&count);
+    if (!countFits(filer, count, kPointBytes)) return false;
+    KtArray<RkGePoint*> read(0, 8);
+    for (int32_t i = 0; i < count; ++i) {
+        auto* point = new RkGePoint();
+        filer->readPoint3d(point);
+        read.append(point);
+    }
+    releasePoints(points);
+    for (int32_t i = 0; i < read.length(); ++i) points.append(read[i]);
+    return true;
+}
+
+bool readPoints(RkDbFiler* filer, KtArray<RkGePoint>& points) {
+    uint16_t count = 0;
+    filer->readUInt16(&count);
+    if (!countFits(filer, count, kPointBytes)) return false;
+    points.setLength(count);
+    for (int32_t i = 0; i < count; ++i) {
+        RkGePoint point;
+        filer->readPoint3d(&point);
+        points.setAt(i, point);
+    }
+    return true;
+}
+
+void setNarrowField(char* field, size_t fieldSize, const char* text) {
+    std::string cut = platform::cutGbk(text ? std::string_view(text) : std::string_view(), fieldSize - 1);
+    std::memcpy(field, cut.data(), cut.size());
+    field[cut.size()] = '\0';
+}
+
+void writeNarrowField(RkDbFiler* filer, const char* field) {
+    std::wstring wide = platform::gbkToWide(field);
+    filer->writeString(wide.c_str());
+}
+
+void readNarrowField(RkDbFiler* filer, char* field, size_t fieldSize, size_t maxUnits) {
+    std::wstring wide;
+    filer->readString(wide, maxUnits);
+    setNarrowField(field, fieldSize, platform::wideToGbk(wide).c_str());
+}
+
+void copyShapeBase(HvDbEntity& target, const HvDbEntity& source) {
+    if (&target == &source) return;
+    auto& from = const_cast<HvDbEntity&>(source);
+    target.setPropertiesFrom(&source);
+    target.SetHvDbEntityMartix(from.GetHvDbShapeMartix());
+    target.HvDbEntity::transformBy(from.GetHvDbShapeEntityMartix());
+    target.IsShowOutLine(source.IsShowOutLine());
+}
+
+}  // namespace shapefiling

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "database/HvDbEntity.h"
+#include "database/filer/RkDbFiler.h"
+#include "geometry/RkGePoint.h"
+#include "runtime/KtArray.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class RkGeDriverPathPoint;
+
+// Helpers that the shape records share: bounded point lists, narrow path
+// fields filed as wide strings, and copying of the shape base. Internal to
+// the library.
+namespace shapefiling {
+
+// The most entries a 16-bit count of a record can hold.
+constexpr int32_t kMaxFiledCount = 0xFFFF;
+// Bytes of one filed point and one filed driving-path point.
+constexpr int64_t kPointBytes = 24;
+constexpr int64_t kDriverPathPointBytes = 64;
+
+// True when `count` entries of `bytesEach` bytes can still be read from the filer.
+bool countFits(const RkDbFiler* filer, int64_t count, int64_t bytesEach);
+// Marks the filer as failed on damaged data and answers the failure status.
+Vand::ErrorStatus refuse(RkDbFiler* filer);
+
+// Deletes every held point and empties the array (storage kept).
+void releasePoints(KtArray<RkGePoint*>& points);
+// Replaces the held points by new copies of the given ones; null entries are skipped.
+void copyPoints(KtArray<RkGePoint*>& target, const KtArray<RkGePoint*>& source);
+
+// Writes a UInt16 count, then the points.
+void writePoints(RkDbFiler* filer, const KtArray<RkGePoint*>& points);
+void writePoints(RkDbFiler* filer, const KtArray<RkGePoint>& points);
+// Reads a UInt16 count and that many points into new storage; the held points
+// are replaced only when all of them could be read. False (filer failed) when
+// the count exceeds the bytes left.
+bool readPoints(RkDbFiler* filer, KtArray<RkGePoint*>& points);
+bool readPoints(RkDbFiler* filer, KtArray<RkGePoint>& points);
+
+// Copies a narrow (ANSI code page) text into a field of `fieldSize` bytes,
+// cut so that no double-byte character is split; null leaves the field empty.
+void setNarrowField(char* field, size_t fieldSize, const char* text);
+// Writes a narrow field as a wide string.
+void writeNarrowField(RkDbFiler* filer, const char* field);
+// Reads a wide string of at most `maxUnits` characters into a narrow field.
+void readNarrowField(RkDbFiler* filer, char* field, size_t fieldSize, size_t maxUnits);
+
+// Copies the shape-base part of `source` into `target`: its entity
+// properties, both matrices and the outline switch.
+void copyShapeBase(HvDbEntity& target, const HvDbEntity& source);
+
+}  // namespace shapefiling

@@ -1,0 +1,205 @@
+#include "SolidpartsTestSupport.h"
+
+#include "database/HvDbEntity.h"
+#include "database/RkDbObject.h"
+#include "database/filer/RkDbFiler.h"
+#include "geometry/RkGeContext.h"
+#include "runtime/HvRxClass.h"
+#include "runtime/HvRxSystemRegistry.h"
+#include "shapes/HvSpIve.h"
+#include "shapes/Solidparts.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+std::string number(double value) {
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string imageText(const char* value) { return value ? value : "(null)"; }
+
+}  // namespace
+
+std::string pointText(const RkGePoint& point) {
+    return number(point.x) + "," + number(point.y) + "," + number(point.z);
+}
+
+int ArgumentRecordingGeometry::box(const RkGePoint& corner, double lengthX, double lengthY, double height,
+                                   int spare) {
+    mCalls.push_back("box(" + pointText(corner) + " " + number(lengthX) + "," + number(lengthY) + "," +
+                     number(height) + " " + std::to_string(spare) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::cylinder(const RkGePoint& baseCentre, double radius, double height) {
+    mCalls.push_back("cylinder(" + pointText(baseCentre) + " " + number(radius) + "," + number(height) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::cone(const RkGePoint& baseCentre, double radius, double height) {
+    mCalls.push_back("cone(" + pointText(baseCentre) + " " + number(radius) + "," + number(height) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::sphere(const RkGePoint& centre, double radius) {
+    mCalls.push_back("sphere(" + pointText(centre) + " " + number(radius) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::boxTexture(const char* image1, const char* image2, const char* image3,
+                                          const char* image4, const char* image5, const char* image6) {
+    mCalls.push_back("boxTexture(" + imageText(image1) + "," + imageText(image2) + "," + imageText(image3) + "," + imageText(image4) +
+                     "," + imageText(image5) + "," + imageText(image6) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::polyline(KtArray<RkGePoint*>& points, bool closed, int lineMode) {
+    std::string call = "polyline(";
+    for (int32_t i = 0; i < points.length(); ++i) call += pointText(*points[i]) + " ";
+    mCalls.push_back(call + std::to_string(closed) + "," + std::to_string(lineMode) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::points(KtArray<RkGePoint*>& points) {
+    std::string call = "points(";
+    for (int32_t i = 0; i < points.length(); ++i) call += (i ? " " : "") + pointText(*points[i]);
+    mCalls.push_back(call + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::arc(const RkGePoint& centre, double startAngle, double endAngle, double radius,
+                                   double angleStep, int lineMode) {
+    mCalls.push_back("arc(" + pointText(centre) + " " + number(startAngle) + "," + number(endAngle) + "," +
+                     number(radius) + "," + number(angleStep) + " " + std::to_string(lineMode) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::circle(const RkGePoint& centre, double radius, int lineMode, int segments) {
+    mCalls.push_back("circle(" + pointText(centre) + " " + number(radius) + " " + std::to_string(lineMode) + "," +
+                     std::to_string(segments) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::sweepSection(KtArray<RkGePoint*>& section, KtArray<RkGePoint>& path) {
+    std::string call = "sweepSection(";
+    for (int32_t i = 0; i < section.length(); ++i) call += (i ? " " : "") + pointText(*section[i]);
+    call += " |";
+    for (int32_t i = 0; i < path.length(); ++i) call += " " + pointText(path[i]);
+    mCalls.push_back(call + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::setColor(HvDbCmColor* colour) {
+    mCalls.push_back("setColor(" + std::to_string(colour ? colour->ColorIndex() : -1) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::setTransparency(uint16_t transparency) {
+    mCalls.push_back("setTransparency(" + std::to_string(transparency) + ")");
+    return mResult;
+}
+
+ArgumentRecordingDraw::ArgumentRecordingDraw() {
+    mTraits.setVistacoreGeometry(&mGeometry);
+    mTraits.ApplyColorAndTrans(true);
+}
+
+RkGiGeometry* ArgumentRecordingDraw::geometry() const { return &mGeometry; }
+RkGiSubEntityTraits* ArgumentRecordingDraw::subEntityTraits() const { return &mTraits; }
+RkGiWorldGeometry* ArgumentRecordingDraw::worldGeometry() const { return &mGeometry; }
+
+Bytes& Bytes::f64(double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return put(bits, 8);
+}
+
+Bytes& Bytes::str(const std::u16string& text) {
+    u64(text.size() + 1);
+    for (char16_t unit : text) u16(static_cast<uint16_t>(unit));
+    return u16(0);
+}
+
+Bytes& Bytes::raw(const std::vector<uint8_t>& bytes) {
+    mBytes.insert(mBytes.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+Bytes& Bytes::put(uint64_t v, int count) {
+    for (int i = 0; i < count; ++i) mBytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+}
+
+std::vector<uint8_t> recordOf(const RkDbObject& object) {
+    RkDbFileMemFiler filer;
+    EXPECT_EQ(object.fileOut(&filer), Vand::eOk);
+    const RkMemFile* file = filer.MemFile();
+    return std::vector<uint8_t>(file->data(), file->data() + file->length());
+}
+
+std::vector<uint8_t> shapeBaseRecord() {
+    HvSpIve plain;
+    return recordOf(plain);
+}
+
+std::vector<uint8_t> tail(const std::vector<uint8_t>& bytes, size_t skip) {
+    if (skip > bytes.size()) return {};
+    return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
+}
+
+void loadFiler(RkDbFileMemFiler& filer, const std::vector<uint8_t>& bytes) {
+    filer.loadMemFile(bytes.data(), bytes.size());
+    filer.seek(0, 0);
+}
+
+namespace {
+
+// The database classes the shapes stand on, parents first.
+struct DatabaseClass {
+    void (*init)();
+    HvRxClass** gpDesc;
+};
+
+const DatabaseClass kDatabaseClasses[] = {
+    {&RkGiDrawable::rxInit, &RkGiDrawable::gpDesc},
+    {&RkDbObject::rxInit, &RkDbObject::gpDesc},
+    {&RkDbFiler::rxInit, &RkDbFiler::gpDesc},
+    {&RkDbFileMemFiler::rxInit, &RkDbFileMemFiler::gpDesc},
+    {&RkGiSubEntityTraits::rxInit, &RkGiSubEntityTraits::gpDesc},
+    {&RkGiDrawableTraits::rxInit, &RkGiDrawableTraits::gpDesc},
+    {&RkGiNonEntityTraits::rxInit, &RkGiNonEntityTraits::gpDesc},
+    {&RkDbEntity::rxInit, &RkDbEntity::gpDesc},
+    {&HvDbEntity::rxInit, &HvDbEntity::gpDesc},
+    {&HvShapeSymbol::rxInit, &HvShapeSymbol::gpDesc},
+};
+
+// Registers the database classes and loads the shape module once for the
+// whole binary, as the program's start-up does.
+class ShapeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        RkGeContext::gMatrixForm = kRowForm;
+        hvRxClassInitialize();
+        for (const DatabaseClass& entry : kDatabaseClasses) entry.init();
+        hvrxEntryPoint(1, nullptr);
+    }
+    void TearDown() override {
+        hvrxEntryPoint(2, nullptr);
+        for (auto it = std::rbegin(kDatabaseClasses); it != std::rend(kDatabaseClasses); ++it) {
+            deleteHvRxClass(*it->gpDesc);
+            *it->gpDesc = nullptr;
+        }
+        hvRxClassUninitialize();
+    }
+};
+
+const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ShapeEnvironment());
+
+}  // namespace
