@@ -196,14 +196,15 @@ public:
         }
     }
 
+    // Leaves lie inside their parents, so a cell that misses the query box
+    // is skipped whole.
     static bool boxQuery(HvOctreeNode* cell, const RkDbExtents& box, KtArray<HvNodeData*>& out) {
-        if (cell->mCount == 0) return false;
+        if (cell->mCount == 0 || !boxesMeet(cell->mBox, box)) return false;
         if (cell->mHasChildren) {
             bool reached = false;
             for (HvOctreeNode* child : cell->mChildren) reached = boxQuery(child, box, out) || reached;
             return reached;
         }
-        if (!boxesMeet(cell->mBox, box)) return false;
         gatherLeaf(cell, out);
         return true;
     }
@@ -225,13 +226,14 @@ public:
     // extents miss the clip box are left out.
     static bool clipQuery(HvOctreeNode* cell, const RkDbExtents& clip, const RkGePoint& from, const RkGeVector& dir,
                           KtArray<HvNodeData*>& out) {
-        if (cell->mCount == 0) return false;
+        if (cell->mCount == 0 || !boxesMeet(cell->mBox, clip) || !rayAgainstBox(from, dir, cell->mBox).hit) {
+            return false;
+        }
         if (cell->mHasChildren) {
             bool reached = false;
             for (HvOctreeNode* child : cell->mChildren) reached = clipQuery(child, clip, from, dir, out) || reached;
             return reached;
         }
-        if (!boxesMeet(cell->mBox, clip) || !rayAgainstBox(from, dir, cell->mBox).hit) return false;
         bool gathered = false;
         for (int32_t i = 0; i < cell->mItems.length(); ++i) {
             HvNodeData* item = cell->mItems[i];
