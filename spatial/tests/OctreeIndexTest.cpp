@@ -426,6 +426,18 @@ TEST_F(TwoLevelIndex, ClipPickSkipsLeavesOutsideTheClipBox) {
     expectBox(*hit->extents(), RkGePoint(1.5, 0.2, 0.2), RkGePoint(1.8, 0.4, 0.4));
 }
 
+TEST_F(TwoLevelIndex, ClipPickKeepsTheFiledExtentsOfAnEntityThatLostItsBounds) {
+    SpatialTestEntity* entity = add(RkGePoint(0.2, 0.2, 0.2), RkGePoint(0.8, 0.4, 0.4));
+    ASSERT_TRUE(mIndex.InsertModel(entity));
+    entity->setVisibility(KtDb::kInvisible);
+    Items items;
+    HvNodeData* hit = mIndex.IntersectPickWithClipbox(box(RkGePoint(0, 0, 0), RkGePoint(0.5, 1, 1)),
+                                                      RkGePoint(-1, 0.3, 0.3), RkGePoint(0, 0.3, 0.3), true, items);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->entity(), entity);
+    expectBox(*hit->extents(), RkGePoint(0.2, 0.2, 0.2), RkGePoint(0.8, 0.4, 0.4));
+}
+
 TEST(HvOctreeIndexListTest, CellsWithAndWithoutData) {
     HvOctreeIndex index;
     ASSERT_TRUE(index.Create(RkGePoint(0, 0, 0), RkGePoint(4, 4, 4), 3));
