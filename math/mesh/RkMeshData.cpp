@@ -364,7 +364,7 @@ bool CRkMeshData::OutputData(CRkMeshData& other) {
     int32_t i = 0;
     for (_sVertex* v : setVertex) {
         v->nID = i++;
-        _sVertex* c = new _sVertex(*v);
+        _sVertex* c = new _sVertex(static_cast<CRkPoint3d const&>(*v));
         c->nID = v->nID;
         c->nType = v->nType;
         other.setVertex.insert(c);
