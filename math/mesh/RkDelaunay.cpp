@@ -195,10 +195,59 @@ void CRkDelaunay::SetTriBound() {
         throw -1;
 }
 
+void CRkDelaunay::ResetHints() {
+    pHint = nullptr;
+    vecHintGrid.clear();
+    nHintCells = 0;
+    const CRkPoint3d mn = pMesh->ptMin, mx = pMesh->ptMax;
+    const double w = std::max(mx.x - mn.x, mx.y - mn.y);
+    const double n = static_cast<double>(pMesh->setVertex.size());
+    if (!(w > 0.0) || n < 64.0)
+        return;
+    nHintCells = static_cast<long>(std::min(std::ceil(std::sqrt(n / 4.0)), 4096.0));
+    dHintCell = w / static_cast<double>(nHintCells);
+    ptHintMin = mn;
+    vecHintGrid.assign(static_cast<size_t>(nHintCells * nHintCells), nullptr);
+}
+
+void CRkDelaunay::NoteHint(_sVertex* v, _sTri* t) {
+    pHint = t;
+    if (nHintCells == 0)
+        return;
+    const long i = std::clamp(static_cast<long>((v->x - ptHintMin.x) / dHintCell), 0L, nHintCells - 1);
+    const long j = std::clamp(static_cast<long>((v->y - ptHintMin.y) / dHintCell), 0L, nHintCells - 1);
+    vecHintGrid[static_cast<size_t>(i * nHintCells + j)] = v;
+}
+
+_sTri* CRkDelaunay::HintFor(double x, double y) const {
+    // Vertices keep triangles while points are inserted, so a noted vertex always has one.
+    if (nHintCells > 0 && std::isfinite(x) && std::isfinite(y)) {
+        const long ci = std::clamp(static_cast<long>((x - ptHintMin.x) / dHintCell), 0L, nHintCells - 1);
+        const long cj = std::clamp(static_cast<long>((y - ptHintMin.y) / dHintCell), 0L, nHintCells - 1);
+        for (long ring = 0; ring <= 2; ++ring) {
+            for (long i = ci - ring; i <= ci + ring; ++i) {
+                for (long j = cj - ring; j <= cj + ring; ++j) {
+                    if (i < 0 || j < 0 || i >= nHintCells || j >= nHintCells ||
+                        (std::labs(i - ci) != ring && std::labs(j - cj) != ring))
+                        continue;
+                    _sVertex const* v = vecHintGrid[static_cast<size_t>(i * nHintCells + j)];
+                    if (v && !v->setTri.empty())
+                        return *v->setTri.begin();
+                }
+            }
+        }
+    }
+    if (pHint && pMesh->setTri.count(pHint))
+        return pHint;
+    return nullptr;
+}
+
 _sTri* CRkDelaunay::FindTri(double x, double y) const {
     if (pMesh->setTri.empty())
         return nullptr;
-    _sTri* t = (pHint && pMesh->setTri.count(pHint)) ? pHint : *pMesh->setTri.begin();
+    _sTri* t = HintFor(x, y);
+    if (!t)
+        t = *pMesh->setTri.begin();
     // The walk can circle on near-degenerate triangles: it is capped at the triangle count.
     const size_t cap = pMesh->setTri.size() + 8;
     for (size_t step = 0; step < cap; ++step) {
@@ -261,7 +310,7 @@ bool CRkDelaunay::InsertPtIntoMesh(_sVertex* v) {
         return false;
     for (VertexPair const& e : boundary) {
         if (_sTri* added = pMesh->AddTri(e.first, e.second, v))
-            pHint = added;
+            NoteHint(v, added);
     }
     return true;
 }
@@ -535,6 +584,7 @@ bool CRkDelaunay::Delaunay() {
                 pMesh->AddTri(a, b, c);
             result = pMesh->TriNum() != 0;
         } else {
+            ResetHints();
             SetTriBound();
             const std::vector<_sVertex*> order(pMesh->setVertex.begin(), pMesh->setVertex.end());
             for (_sVertex* v : order) {
@@ -588,6 +638,8 @@ bool CRkDelaunay::Delaunay() {
         result = false;
     }
     pHint = nullptr;
+    vecHintGrid.clear();
+    nHintCells = 0;
     mConstrained.clear();
     TranslateCoord(true);
     pMesh->ResetOctTree();

@@ -82,8 +82,17 @@ private:
     void LegalizeEdges();
     void RekeyAll();
 
-    // A triangle known to be alive, where the next point location starts.
+    // Where point location starts: a coarse grid over the extents holding the
+    // last vertex inserted in each cell (a triangle around the nearest such
+    // vertex), else the last triangle made anywhere.
+    void ResetHints();
+    void NoteHint(_sVertex* v, _sTri* t);
+    _sTri* HintFor(double x, double y) const;
     _sTri* pHint = nullptr;
+    std::vector<_sVertex*> vecHintGrid;
+    long nHintCells = 0;
+    CRkPoint3d ptHintMin;
+    double dHintCell = 0.0;
     // The vertex pairs recovered as constraint edges; never flipped.
     std::set<std::pair<_sVertex*, _sVertex*>> mConstrained;
 };
