@@ -4,7 +4,10 @@
 // beside CGAL's Constrained_Delaunay_triangulation_2 (exact predicates,
 // inexact constructions) on the same input. BM_DelaunayRatio times both on
 // each iteration and reports our time over CGAL's as "ours_over_cgal", with
-// both triangle counts so that the results can be seen to agree.
+// both triangle counts so that the results can be seen to agree. Points that
+// come closer than 0.03 in plan to an earlier one are left out of the input,
+// since our triangulator merges points within its tolerance (0.01) and CGAL
+// does not.
 
 #include "math/mesh/RkDelaunay.h"
 
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -35,8 +39,25 @@ Input makeInput(int64_t count) {
                   CRkPoint3d(0.0, side, 0.0)};
     std::mt19937_64 generator(20261216u + static_cast<uint64_t>(count));
     std::uniform_real_distribution<double> value(1.0, side - 1.0), unit(0.1, 0.9), height(0.0, 50.0);
-    for (int64_t i = 0; i < count; ++i)
-        in.points.emplace_back(value(generator), value(generator), height(generator));
+    const double gap = 0.03;
+    std::unordered_map<int64_t, std::vector<CRkPoint3d>> taken;
+    auto key = [&](int64_t i, int64_t j) { return i * 1000003 + j; };
+    auto accept = [&](CRkPoint3d const& p) {
+        const int64_t ci = static_cast<int64_t>(p.x / gap), cj = static_cast<int64_t>(p.y / gap);
+        for (int64_t i = ci - 1; i <= ci + 1; ++i) {
+            for (int64_t j = cj - 1; j <= cj + 1; ++j) {
+                auto found = taken.find(key(i, j));
+                if (found == taken.end())
+                    continue;
+                for (CRkPoint3d const& q : found->second) {
+                    if (p.Distance2d(q) < gap)
+                        return false;
+                }
+            }
+        }
+        taken[key(ci, cj)].push_back(p);
+        return true;
+    };
     const int cells = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count) / 100.0)));
     const double cell = side / cells;
     for (int i = 0; i < cells; ++i) {
@@ -44,8 +65,14 @@ Input makeInput(int64_t count) {
             const double x0 = i * cell, y0 = j * cell;
             const CRkPoint3d a(x0 + unit(generator) * cell, y0 + unit(generator) * cell, height(generator));
             const CRkPoint3d b(x0 + unit(generator) * cell, y0 + unit(generator) * cell, height(generator));
-            in.constraints.emplace_back(a, b);
+            if (accept(a) && accept(b))
+                in.constraints.emplace_back(a, b);
         }
+    }
+    while (static_cast<int64_t>(in.points.size()) < count) {
+        const CRkPoint3d p(value(generator), value(generator), height(generator));
+        if (accept(p))
+            in.points.push_back(p);
     }
     return in;
 }
