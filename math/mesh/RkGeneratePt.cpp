@@ -8,8 +8,8 @@
 
 namespace {
 
-// Grids beyond this many nodes are refused rather than allocated.
-constexpr double kMaxNodes = 5e7;
+// Grids beyond this many nodes (about a gigabyte with their cells) are refused rather than allocated.
+constexpr double kMaxNodes = 1e7;
 
 }  // namespace
 

@@ -143,6 +143,27 @@ TEST(MeshData, WritingOutNumbersByVertexOrder) {
     EXPECT_EQ(copy.TriNum(), 1);
 }
 
+TEST(MeshData, TriangleListLoadMergesCorners) {
+    CRkMeshData mesh;
+    std::vector<CRkTri3d> tris{CRkTri3d({0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}),
+                               CRkTri3d({1.0, 0.0, 0.0}, {1.0, 1.0, 0.0}, {0.0, 1.0, 0.0}),
+                               CRkTri3d({0.0, 0.0, 0.0}, {0.001, 0.0, 0.0}, {5.0, 5.0, 0.0})};
+    mesh.InputData(tris, true);
+    EXPECT_EQ(mesh.TriNum(), 2);
+    EXPECT_EQ(mesh.setVertex.size(), 5u);
+    EXPECT_EQ(mesh.setEdge.size(), 5u);
+    EXPECT_TRUE(mesh.IsMeshOk());
+    mesh.InputData(std::vector<CRkTri3d>{}, false);
+    EXPECT_EQ(mesh.TriNum(), 2);
+    CRkMeshData copy;
+    ASSERT_TRUE(mesh.OutputData(copy));
+    int expected = 0;
+    for (_sVertex const* v : mesh.setVertex)
+        EXPECT_EQ(v->nID, expected++);
+    EXPECT_EQ(copy.setVertex.size(), 5u);
+    EXPECT_PT(copy.GetMaxLimit(), mesh.GetMaxLimit());
+}
+
 TEST(MeshData, DeleteAndVoidVertices) {
     CRkMeshData mesh;
     mesh.InputData({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}}, {Ids(0, 1, 2)}, true);
