@@ -1,0 +1,94 @@
+#include "math/mesh/MeshElements.h"
+
+#include "math/interp/WQDCommFunc.h"
+
+#include <cmath>
+#include <functional>
+
+namespace WqdTriMesh {
+
+_sVertex::_sVertex() = default;
+
+_sVertex::_sVertex(CRkPoint3d const& pt) : CRkPoint3d(pt) {}
+
+_sVertex::~_sVertex() = default;
+
+_sEdge::_sEdge(_sVertex* a, _sVertex* b) {
+    if (std::less<_sVertex*>()(b, a)) {
+        pVer1 = b;
+        pVer2 = a;
+    } else {
+        pVer1 = a;
+        pVer2 = b;
+    }
+}
+
+bool _sEdge::AddEdgeTri(_sTri* t) {
+    if (!pTri1) {
+        pTri1 = t;
+        return true;
+    }
+    if (!pTri2) {
+        pTri2 = t;
+        return true;
+    }
+    return false;
+}
+
+_sTri* _sEdge::CoEdgeTri(_sTri const* t) const {
+    if (t == pTri1)
+        return pTri2;
+    if (t == pTri2)
+        return pTri1;
+    return nullptr;
+}
+
+void _sEdge::DelEdgeTri(_sTri const* t) {
+    if (pTri1 == t)
+        pTri1 = nullptr;
+    else if (pTri2 == t)
+        pTri2 = nullptr;
+}
+
+bool _sEdge::IsEmpty() const {
+    return !pTri1 && !pTri2;
+}
+
+_sTri::_sTri() = default;
+
+_sTri::~_sTri() = default;
+
+void _sTri::Invert() {
+    std::swap(pVer[0], pVer[1]);
+}
+
+bool CompEdge::operator()(_sEdge const* a, _sEdge const* b) const {
+    std::less<_sVertex const*> less;
+    if (less(a->pVer1, b->pVer1))
+        return true;
+    if (a->pVer1 != b->pVer1)
+        return false;
+    return less(a->pVer2, b->pVer2);
+}
+
+bool CompVertex::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
+    if (dTol * dTol > a->Dist2(*b))
+        return false;
+    int c = WQDCommFunc::CompDouble2(a->x, b->x, dTol);
+    if (c != 0)
+        return c < 0;
+    c = WQDCommFunc::CompDouble2(a->y, b->y, dTol);
+    if (c != 0)
+        return c < 0;
+    c = WQDCommFunc::CompDouble2(a->z, b->z, dTol);
+    if (c != 0)
+        return c < 0;
+    const double dx = std::fabs(a->x - b->x), dy = std::fabs(a->y - b->y), dz = std::fabs(a->z - b->z);
+    if (dx >= dy && dx >= dz)
+        return b->x > a->x;
+    if (dy >= dx && dy >= dz)
+        return b->y > a->y;
+    return b->z > a->z;
+}
+
+}  // namespace WqdTriMesh

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "math/mesh/MeshforgeExport.h"
+#include "math/mesh/RkPoint3d.h"
+#include "math/mesh/RkPolyLine.h"
+#include "math/mesh/RkSeg3d.h"
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+// The records of the triangle meshes: vertices, edges, triangles and the
+// constraint segments of the triangulator. Each record points at its
+// neighbours; none owns or deletes a neighbour (the mesh store owns them all).
+namespace WqdTriMesh {
+
+struct _sTri;
+
+// A mesh vertex: its position (the base), a number or tag, a point type and
+// the triangles that have it as a corner.
+struct MESHFORGE_API _sVertex : public CRkPoint3d {
+    // Position (0, 0, 0), nID -1, nType 1, no triangles.
+    _sVertex();
+    // The given position, nID -1, nType 1, no triangles.
+    explicit _sVertex(CRkPoint3d const& pt);
+    ~_sVertex();
+
+    int32_t nID = -1;
+    int32_t nType = 1;
+    std::set<_sTri*> setTri;
+};
+
+// An undirected edge: its ends in identity order and at most two triangles.
+struct MESHFORGE_API _sEdge {
+    // The ends ordered by address (equal pointers kept as given); no triangles; bMark false.
+    _sEdge(_sVertex* a, _sVertex* b);
+
+    // Takes t into the first free slot; false, nothing changed, when both slots are taken.
+    bool AddEdgeTri(_sTri* t);
+    // The triangle on the other slot when t is on one slot (possibly null); null when t is on neither.
+    _sTri* CoEdgeTri(_sTri const* t) const;
+    // Clears the first slot holding t.
+    void DelEdgeTri(_sTri const* t);
+    // True when both slots are null.
+    bool IsEmpty() const;
+
+    _sVertex* pVer1 = nullptr;
+    _sVertex* pVer2 = nullptr;
+    _sTri* pTri1 = nullptr;
+    _sTri* pTri2 = nullptr;
+    bool bMark = false;
+};
+
+// A triangle: corners in orientation order, its three edges (edge k joins
+// corner k and corner k + 1), marks and the lists the mesh routines attach.
+struct MESHFORGE_API _sTri {
+    // Null corners and edges, nSign and nVisit -1, empty lists, bMark false.
+    _sTri();
+    ~_sTri();
+
+    // Swaps corners 0 and 1; the edge slots stay.
+    void Invert();
+
+    _sVertex* pVer[3] = {nullptr, nullptr, nullptr};
+    _sEdge* pEdge[3] = {nullptr, nullptr, nullptr};
+    int32_t nSign = -1;
+    int32_t nVisit = -1;
+    std::vector<int> vecSign;
+    std::vector<CRkSeg3d> vecSeg;
+    std::vector<CRkPolyLine> vecPl;
+    std::vector<CRkPoint3d> vecPt;
+    bool bMark = false;
+};
+
+// A directed constraint segment of the triangulator. Owns nothing.
+struct MESHFORGE_API _sSeg {
+    _sSeg() = default;
+    _sSeg(_sVertex* a, _sVertex* b) : pVer1(a), pVer2(b) {}
+    _sSeg(_sSeg const& other) = default;
+    _sSeg& operator=(_sSeg const& other) = default;
+
+    _sVertex* pVer1 = nullptr;
+    _sVertex* pVer2 = nullptr;
+};
+
+// Orders edges by the addresses of their ends (pVer1 first, then pVer2).
+struct MESHFORGE_API CompEdge {
+    bool operator()(_sEdge const* a, _sEdge const* b) const;
+};
+
+// The tolerant vertex order of a mesh store: vertices closer than the
+// tolerance are the same vertex; others sort by x, y, z with the tolerance as
+// the equality band of each axis. Each store carries its own tolerance.
+struct MESHFORGE_API CompVertex {
+    CompVertex() = default;
+    explicit CompVertex(double tol) : dTol(tol) {}
+    bool operator()(CRkPoint3d const* a, CRkPoint3d const* b) const;
+
+    double dTol = 0.01;
+};
+
+}  // namespace WqdTriMesh

@@ -1,0 +1,671 @@
+#include "math/mesh/RkMeshData.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace WqdTriMesh {
+
+namespace {
+
+void TriBox(_sTri const* t, double box[6]) {
+    for (int k = 0; k < 3; ++k) {
+        box[k] = DBL_MAX;
+        box[k + 3] = -DBL_MAX;
+    }
+    for (_sVertex const* v : t->pVer) {
+        const double c[3] = {v->x, v->y, v->z};
+        for (int k = 0; k < 3; ++k) {
+            box[k] = std::min(box[k], c[k]);
+            box[k + 3] = std::max(box[k + 3], c[k]);
+        }
+    }
+}
+
+}  // namespace
+
+CRkMeshData::CRkMeshData(double dTol) : setVertex(CompVertex(dTol)) {
+    ResetExtent();
+}
+
+CRkMeshData::CRkMeshData() : CRkMeshData(0.01) {}
+
+CRkMeshData::~CRkMeshData() {
+    ClearAllData();
+}
+
+void CRkMeshData::ResetExtent() {
+    ptMax.Set(-DBL_MAX, -DBL_MAX, -DBL_MAX);
+    ptMin.Set(DBL_MAX, DBL_MAX, DBL_MAX);
+}
+
+void CRkMeshData::ClearAllData() {
+    ResetExtent();
+    for (_sVertex* v : setVertex)
+        delete v;
+    setVertex.clear();
+    ClearEdgeData();
+    ClearTriData();
+}
+
+void CRkMeshData::ClearEdgeData() {
+    for (_sEdge* e : setEdge)
+        delete e;
+    setEdge.clear();
+}
+
+void CRkMeshData::ClearTriData() {
+    for (_sTri* t : setTri)
+        delete t;
+    setTri.clear();
+    delete pOctTree;
+    pOctTree = nullptr;
+    for (_sVertex* v : setVertex)
+        v->setTri.clear();
+    ClearEdgeData();
+}
+
+long CRkMeshData::TriNum() const {
+    return static_cast<long>(setTri.size());
+}
+
+CRkPoint3d CRkMeshData::GetMaxLimit() const {
+    return ptMax;
+}
+
+CRkPoint3d CRkMeshData::GetMinLimit() const {
+    return ptMin;
+}
+
+void CRkMeshData::UpdateExtent(_sVertex const& v) {
+    ptMax.x = std::max(ptMax.x, v.x);
+    ptMax.y = std::max(ptMax.y, v.y);
+    ptMax.z = std::max(ptMax.z, v.z);
+    ptMin.x = std::min(ptMin.x, v.x);
+    ptMin.y = std::min(ptMin.y, v.y);
+    ptMin.z = std::min(ptMin.z, v.z);
+}
+
+_sVertex* CRkMeshData::MakeVertex(CRkPoint3d const& pt) {
+    _sVertex probe(pt);
+    auto found = setVertex.find(&probe);
+    if (found != setVertex.end())
+        return *found;
+    _sVertex* v = new _sVertex(pt);
+    setVertex.insert(v);
+    UpdateExtent(*v);
+    return v;
+}
+
+void CRkMeshData::RekeyVertices() {
+    std::vector<_sVertex*> all(setVertex.begin(), setVertex.end());
+    setVertex.clear();
+    for (_sVertex* v : all)
+        setVertex.insert(v);
+}
+
+_sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
+    if (a == b || b == c || a == c || !a || !b || !c)
+        return nullptr;
+    _sTri* t = new _sTri;
+    t->pVer[0] = a;
+    t->pVer[1] = b;
+    t->pVer[2] = c;
+    setTri.insert(t);
+    for (_sVertex* v : t->pVer)
+        v->setTri.insert(t);
+    for (int k = 0; k < 3; ++k) {
+        _sEdge key(t->pVer[k], t->pVer[(k + 1) % 3]);
+        auto found = setEdge.find(&key);
+        _sEdge* e;
+        if (found != setEdge.end()) {
+            e = *found;
+        } else {
+            e = new _sEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
+            setEdge.insert(e);
+        }
+        e->AddEdgeTri(t);
+        t->pEdge[k] = e;
+    }
+    return t;
+}
+
+_sTri* CRkMeshData::AddTri(_sVertex* a, _sVertex* b, _sVertex* c) {
+    _sTri* t = LinkTri(a, b, c);
+    if (t && pOctTree) {
+        double box[6];
+        TriBox(t, box);
+        pOctTree->AddItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
+    }
+    return t;
+}
+
+void CRkMeshData::DelTri(_sTri* t) {
+    if (!t)
+        return;
+    if (pOctTree) {
+        double box[6];
+        TriBox(t, box);
+        pOctTree->DelItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
+    }
+    for (_sVertex* v : t->pVer) {
+        if (v)
+            v->setTri.erase(t);
+    }
+    for (_sEdge* e : t->pEdge) {
+        if (!e)
+            continue;
+        e->DelEdgeTri(t);
+        if (e->IsEmpty() && setEdge.count(e) && *setEdge.find(e) == e) {
+            setEdge.erase(e);
+            delete e;
+        }
+    }
+    setTri.erase(t);
+    delete t;
+}
+
+void CRkMeshData::ResetOctTree() {
+    delete pOctTree;
+    pOctTree = nullptr;
+    if (setTri.empty())
+        return;
+    pOctTree = new GeoTreeEx::CRkOctaTreeEx;
+    pOctTree->Init(ptMin.x, ptMin.y, ptMin.z, ptMax.x, ptMax.y, ptMax.z, 8, 0.2);
+    for (_sTri* t : setTri) {
+        double box[6];
+        TriBox(t, box);
+        pOctTree->AddItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
+    }
+}
+
+_sEdge* CRkMeshData::FindEdgeByVer(_sVertex* a, _sVertex* b, _sTri* t) const {
+    if (!a || !b || !t)
+        return nullptr;
+    for (_sEdge* e : t->pEdge) {
+        if (e && ((e->pVer1 == a && e->pVer2 == b) || (e->pVer1 == b && e->pVer2 == a)))
+            return e;
+    }
+    return nullptr;
+}
+
+_sTri* CRkMeshData::FindTriCoEdge(_sVertex* a, _sVertex* b, _sTri const* t) const {
+    if (!a || !b)
+        return nullptr;
+    _sEdge key(a, b);
+    auto found = setEdge.find(&key);
+    if (found == setEdge.end())
+        return nullptr;
+    return (*found)->CoEdgeTri(t);
+}
+
+_sTri* CRkMeshData::FindTriCoEdge(_sEdge const* e, _sTri const* t) const {
+    return e ? e->CoEdgeTri(t) : nullptr;
+}
+
+void CRkMeshData::TopoDelVetTri(_sVertex* v, _sTri* t) {
+    if (v)
+        v->setTri.erase(t);
+}
+
+void CRkMeshData::EraseEdgeFromSet(_sEdge* e) {
+    if (e)
+        setEdge.erase(e);
+}
+
+void CRkMeshData::DelVoidEdge(_sEdge* e) {
+    if (!e)
+        return;
+    auto found = setEdge.find(e);
+    if (found == setEdge.end())
+        return;
+    _sEdge* stored = *found;
+    setEdge.erase(found);
+    delete stored;
+}
+
+void CRkMeshData::DelVoidEdge() {
+    for (auto it = setEdge.begin(); it != setEdge.end();) {
+        if ((*it)->IsEmpty()) {
+            delete *it;
+            it = setEdge.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CRkMeshData::DelVoidVet(_sVertex* v) {
+    if (!v)
+        return;
+    auto range = setVertex.equal_range(v);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (*it == v) {
+            setVertex.erase(it);
+            delete v;
+            return;
+        }
+    }
+    // Not at its sorted place (moved in place): look for the record itself.
+    for (auto it = setVertex.begin(); it != setVertex.end(); ++it) {
+        if (*it == v) {
+            setVertex.erase(it);
+            delete v;
+            return;
+        }
+    }
+}
+
+void CRkMeshData::DelVoidVet() {
+    for (auto it = setVertex.begin(); it != setVertex.end();) {
+        if ((*it)->setTri.empty()) {
+            delete *it;
+            it = setVertex.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CRkMeshData::InputData(std::vector<CRkPoint3d> const& pts, std::vector<RkWqdGeo::_sTri_ID> const& ids,
+                            bool bClear) {
+    if (bClear)
+        ClearAllData();
+    std::vector<_sVertex*> map;
+    map.reserve(pts.size());
+    for (CRkPoint3d const& p : pts)
+        map.push_back(MakeVertex(p));
+    const int64_t n = static_cast<int64_t>(map.size());
+    for (RkWqdGeo::_sTri_ID const& id : ids) {
+        if (id.nV1 < 0 || id.nV2 < 0 || id.nV3 < 0 || id.nV1 >= n || id.nV2 >= n || id.nV3 >= n)
+            continue;
+        LinkTri(map[id.nV1], map[id.nV2], map[id.nV3]);
+    }
+    ResetOctTree();
+}
+
+void CRkMeshData::InputData(std::vector<CRkTri3d> const& tris, bool bClear) {
+    if (bClear)
+        ClearAllData();
+    for (CRkTri3d const& t : tris) {
+        _sVertex* a = MakeVertex(t.pt[0]);
+        _sVertex* b = MakeVertex(t.pt[1]);
+        _sVertex* c = MakeVertex(t.pt[2]);
+        LinkTri(a, b, c);
+    }
+    ResetOctTree();
+}
+
+void CRkMeshData::InputData(CGeDataTriMesh const& mesh, bool bClear) {
+    if (bClear)
+        ClearAllData();
+    std::vector<_sVertex*> map;
+    const int32_t nPoints = mesh.aPoints.length();
+    map.reserve(static_cast<size_t>(std::max(nPoints, 0)));
+    for (int32_t i = 0; i < nPoints; ++i) {
+        CGeDataPoint3D const* p = mesh.aPoints.at(i);
+        map.push_back(p ? MakeVertex(CRkPoint3d(p->x, p->y, p->z)) : nullptr);
+    }
+    for (int32_t i = 0; i < mesh.aFaces.length(); ++i) {
+        CGeDataIndex3 const* f = mesh.aFaces.at(i);
+        if (!f || f->nV1 < 0 || f->nV2 < 0 || f->nV3 < 0 || f->nV1 >= nPoints || f->nV2 >= nPoints ||
+            f->nV3 >= nPoints)
+            continue;
+        LinkTri(map[f->nV1], map[f->nV2], map[f->nV3]);
+    }
+    ResetOctTree();
+}
+
+void CRkMeshData::OutputData(std::vector<CRkPoint3d>& pts, std::vector<RkWqdGeo::_sTri_ID>& ids) {
+    pts.resize(setVertex.size());
+    ids.resize(setTri.size());
+    int32_t i = 0;
+    for (_sVertex* v : setVertex) {
+        pts[i] = *v;
+        v->nID = i++;
+    }
+    i = 0;
+    for (_sTri* t : setTri) {
+        ids[i].nV1 = t->pVer[0]->nID;
+        ids[i].nV2 = t->pVer[1]->nID;
+        ids[i].nV3 = t->pVer[2]->nID;
+        ++i;
+    }
+}
+
+void CRkMeshData::OutputData(CGeDataTriMesh& mesh) {
+    mesh.Clear();
+    const int32_t nV = static_cast<int32_t>(setVertex.size());
+    const int32_t nT = static_cast<int32_t>(setTri.size());
+    mesh.aPoints.setLength(nV);
+    mesh.aFaces.setLength(nT);
+    if (mesh.aPoints.length() != nV || mesh.aFaces.length() != nT) {
+        mesh.aPoints.setLength(0);
+        mesh.aFaces.setLength(0);
+        return;
+    }
+    int32_t i = 0;
+    for (_sVertex* v : setVertex) {
+        mesh.aPoints.at(i) = new CGeDataPoint3D{v->x, v->y, v->z};
+        v->nID = i++;
+    }
+    i = 0;
+    for (_sTri* t : setTri)
+        mesh.aFaces.at(i++) = new CGeDataIndex3{t->pVer[0]->nID, t->pVer[1]->nID, t->pVer[2]->nID};
+}
+
+bool CRkMeshData::OutputData(CRkMeshData& other) {
+    if (&other == this || (setVertex.empty() && setTri.empty()))
+        return false;
+    other.ClearAllData();
+    other.ptMax = ptMax;
+    other.ptMin = ptMin;
+    std::vector<_sVertex*> copies;
+    copies.reserve(setVertex.size());
+    int32_t i = 0;
+    for (_sVertex* v : setVertex) {
+        v->nID = i++;
+        _sVertex* c = new _sVertex(static_cast<CRkPoint3d const&>(*v));
+        c->nID = v->nID;
+        c->nType = v->nType;
+        other.setVertex.insert(c);
+        copies.push_back(c);
+    }
+    for (_sTri* t : setTri)
+        other.LinkTri(copies[t->pVer[0]->nID], copies[t->pVer[1]->nID], copies[t->pVer[2]->nID]);
+    other.ResetOctTree();
+    return true;
+}
+
+void CRkMeshData::OutputData(std::vector<CRkTri3d>& tris) const {
+    tris.clear();
+    tris.reserve(setTri.size());
+    for (_sTri const* t : setTri)
+        tris.emplace_back(*t->pVer[0], *t->pVer[1], *t->pVer[2]);
+}
+
+void CRkMeshData::OutputPoints(std::vector<CRkPoint3d>& pts) const {
+    pts.clear();
+    pts.reserve(setVertex.size());
+    for (_sVertex const* v : setVertex)
+        pts.push_back(*v);
+}
+
+void CRkMeshData::Invert() {
+    for (_sTri* t : setTri)
+        t->Invert();
+}
+
+void CRkMeshData::SetZ(double z) {
+    for (_sVertex* v : setVertex)
+        v->z = z;
+    // The positions moved: re-sort the vertices and rebuild what depends on positions,
+    // so that no later lookup or index removal misses a record.
+    RekeyVertices();
+    for (_sVertex* v : setVertex)
+        UpdateExtent(*v);
+    if (pOctTree)
+        ResetOctTree();
+}
+
+void CRkMeshData::Simplify() {
+    CGeDataTriMesh temp;
+    OutputData(temp);
+    ClearAllData();
+    InputData(temp, true);
+}
+
+void CRkMeshData::Simplify(double, double) {}
+
+void CRkMeshData::ResetSign() {
+    for (_sTri* t : setTri) {
+        t->nSign = -1;
+        t->nVisit = -1;
+        t->vecSign.clear();
+    }
+    for (_sEdge* e : setEdge)
+        e->bMark = false;
+    nSignNum = 1;
+}
+
+// --- border lines ---
+
+bool CRkMeshData::GetBorderLine(std::vector<CRkPolyLine>& lines, bool bCentre) const {
+    if (setTri.empty())
+        return false;
+    std::vector<CRkSeg3d> segs;
+    for (auto it = setTri.begin(); it != setTri.end(); ++it)
+        CreateBorderLine(it, segs, bCentre);
+    return CRkSeg3d::LinkSeg(segs, lines);
+}
+
+bool CRkMeshData::CreateBorderLine(TriSet::const_iterator it, std::vector<CRkSeg3d>& segs, bool bCentre) const {
+    _sTri const* t = *it;
+    std::vector<CRkPoint3d> onList, crossList;
+    bool touching = false;
+    for (int k = 0; k < 3; ++k) {
+        _sVertex const* a = t->pVer[k];
+        _sVertex const* b = t->pVer[(k + 1) % 3];
+        const int ma = a->nID, mb = b->nID;
+        if ((ma == 0 && mb == 1) || (ma == 1 && mb == 0) || (ma == 1 && mb == 2) || (ma == 2 && mb == 1)) {
+            touching = true;
+            if (ma == 1)
+                onList.push_back(*a);
+        } else if ((ma == 0 && mb == 2) || (ma == 2 && mb == 0)) {
+            crossList.push_back((*a + *b) * 0.5);
+        } else if (ma == 1 && mb == 1) {
+            onList.assign({CRkPoint3d(*a), CRkPoint3d(*b)});
+            touching = true;
+            break;
+        }
+    }
+    if (!touching) {
+        if (crossList.size() != 2)
+            return false;
+        if (!bCentre) {
+            segs.emplace_back(crossList[0], crossList[1]);
+        } else {
+            const CRkPoint3d c = (*t->pVer[0] + *t->pVer[1] + *t->pVer[2]) / 3.0;
+            segs.emplace_back(crossList[0], c);
+            segs.emplace_back(c, crossList[1]);
+        }
+        return true;
+    }
+    if (onList.size() == 1) {
+        if (crossList.size() != 1)
+            return false;
+        segs.emplace_back(onList[0], crossList[0]);
+        return true;
+    }
+    if (onList.size() == 2) {
+        for (CRkSeg3d const& s : segs) {
+            if (CRkSeg3d::IsSameSeg(s.ptStart, s.ptEnd, onList[0], onList[1]))
+                return true;
+        }
+        segs.emplace_back(onList[0], onList[1]);
+        return true;
+    }
+    return false;
+}
+
+// --- consistency checks ---
+
+int CRkMeshData::CheckMeshDataNull() const {
+    int flags = 0;
+    for (_sTri const* t : setTri) {
+        if (!t)
+            continue;
+        if (!(flags & 1) && (!t->pVer[0] || !t->pVer[1] || !t->pVer[2]))
+            flags |= 1;
+        if (!(flags & 2) && (!t->pEdge[0] || !t->pEdge[1] || !t->pEdge[2]))
+            flags |= 2;
+        if (flags == 3)
+            break;
+    }
+    for (_sEdge const* e : setEdge) {
+        if (!e->pVer1 || !e->pVer2) {
+            flags |= 4;
+            break;
+        }
+    }
+    return flags;
+}
+
+int CRkMeshData::CheckMeshDataSame() const {
+    int flags = 0;
+    for (_sTri const* t : setTri) {
+        if (!t)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            if (t->pVer[k] == t->pVer[(k + 1) % 3])
+                flags |= 1;
+            if (t->pEdge[k] == t->pEdge[(k + 1) % 3])
+                flags |= 2;
+        }
+        if ((flags & 3) == 3)
+            break;
+    }
+    for (_sEdge const* e : setEdge) {
+        if (e->pVer1 == e->pVer2)
+            flags |= 4;
+        if (e->pTri1 && e->pTri1 == e->pTri2)
+            flags |= 8;
+        if ((flags & 12) == 12)
+            break;
+    }
+    return flags;
+}
+
+bool CRkMeshData::CheckTriVerUnite(_sTri const* t) const {
+    for (_sVertex const* v : t->pVer) {
+        if (!v->setTri.count(const_cast<_sTri*>(t)))
+            return false;
+    }
+    return true;
+}
+
+bool CRkMeshData::CheckTriEdgeUnite(_sTri const* t) const {
+    for (_sEdge const* e : t->pEdge) {
+        if (e->pTri1 != t && e->pTri2 != t)
+            return false;
+    }
+    return true;
+}
+
+bool CRkMeshData::CheckTriVerEdgeUnite(_sTri const* t) const {
+    for (_sVertex const* v : t->pVer) {
+        int ends = 0;
+        for (_sEdge const* e : t->pEdge) {
+            if (e->pVer1 == v || e->pVer2 == v)
+                ++ends;
+        }
+        if (ends < 2)
+            return false;
+    }
+    return true;
+}
+
+bool CRkMeshData::CheckVerTriUnite(_sVertex const* v) const {
+    for (_sTri const* t : v->setTri) {
+        if (t->pVer[0] != v && t->pVer[1] != v && t->pVer[2] != v)
+            return false;
+    }
+    return true;
+}
+
+int CRkMeshData::CheckMeshDataUnite() const {
+    int flags = 0;
+    for (_sTri const* t : setTri) {
+        if (!t)
+            continue;
+        if (!CheckTriVerUnite(t))
+            flags |= 1;
+        if (!CheckTriEdgeUnite(t))
+            flags |= 2;
+        if (!CheckTriVerEdgeUnite(t))
+            flags |= 4;
+        if ((flags & 7) == 7)
+            break;
+    }
+    for (_sVertex const* v : setVertex) {
+        if (!CheckVerTriUnite(v)) {
+            flags |= 8;
+            break;
+        }
+    }
+    return flags;
+}
+
+int CRkMeshData::CheckPointer() const {
+    return 0;
+}
+
+bool CRkMeshData::CheckEdgeOk() const {
+    for (_sEdge const* e : setEdge) {
+        std::vector<_sTri*> common;
+        for (_sTri* t : e->pVer1->setTri) {
+            if (e->pVer2->setTri.count(t))
+                common.push_back(t);
+        }
+        const int slots = (e->pTri1 ? 1 : 0) + (e->pTri2 ? 1 : 0);
+        if (static_cast<int>(common.size()) != slots)
+            return false;
+        for (_sTri* t : common) {
+            if (t != e->pTri1 && t != e->pTri2)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CRkMeshData::CheckEdgeSetOk() const {
+    EdgeSet fresh;
+    for (_sEdge* e : setEdge)
+        fresh.insert(e);
+    return fresh.size() == setEdge.size() && std::equal(fresh.begin(), fresh.end(), setEdge.begin());
+}
+
+bool CRkMeshData::CheckHasTheEdge(_sEdge const* e) const {
+    for (_sTri const* t : setTri) {
+        if (t->pEdge[0] == e || t->pEdge[1] == e || t->pEdge[2] == e)
+            return true;
+    }
+    return false;
+}
+
+bool CRkMeshData::CheckHasThePointer(_sVertex const* v) const {
+    for (_sTri const* t : setTri) {
+        if (t->pVer[0] == v || t->pVer[1] == v || t->pVer[2] == v)
+            return true;
+    }
+    for (_sEdge const* e : setEdge) {
+        if (e->pVer1 == v || e->pVer2 == v)
+            return true;
+    }
+    return false;
+}
+
+bool CRkMeshData::CheckHasTheTri(_sTri const* t) const {
+    for (_sVertex const* v : setVertex) {
+        if (v->setTri.count(const_cast<_sTri*>(t)))
+            return true;
+    }
+    for (_sEdge const* e : setEdge) {
+        if (e->pTri1 == t || e->pTri2 == t)
+            return true;
+    }
+    return false;
+}
+
+bool CRkMeshData::IsMeshOk() {
+    const int same = CheckMeshDataSame();
+    const int null = CheckMeshDataNull();
+    if (null != 0)
+        return false;
+    const int unite = CheckMeshDataUnite();
+    const int pointer = CheckPointer();
+    const bool edgeOk = CheckEdgeOk();
+    const bool edgeSetOk = CheckEdgeSetOk();
+    return same + null + unite + pointer == 0 && edgeOk && edgeSetOk;
+}
+
+}  // namespace WqdTriMesh

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "math/mesh/GeDataTriMesh.h"
+#include "math/mesh/MeshElements.h"
+#include "math/mesh/MeshforgeExport.h"
+#include "math/mesh/RkOctaTreeEx.h"
+#include "math/mesh/RkPoint3d.h"
+#include "math/mesh/RkPolyLine.h"
+#include "math/mesh/RkSeg3d.h"
+#include "math/mesh/RkTri3d.h"
+#include "math/mesh/TriID.h"
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace WqdTriMesh {
+
+class CRkDelaunay;
+
+// The triangle-mesh store: vertices, edges and triangles in three ordered
+// sets with their topology links kept consistent, vertices closer than the
+// store's tolerance merged, running extents and an octree of the triangles.
+// The store owns every record in its sets and the index; pointers to them stay
+// valid until the store deletes them. Each store has its own merge tolerance.
+class MESHFORGE_API CRkMeshData {
+public:
+    // The vertex set: tolerant order, several vertices may come to sort equal after in-place moves.
+    using VertexSet = std::multiset<_sVertex*, CompVertex>;
+    using TriSet = std::set<_sTri*>;
+    using EdgeSet = std::set<_sEdge*, CompEdge>;
+
+    // An empty store merging vertices closer than dTol.
+    explicit CRkMeshData(double dTol);
+    // An empty store merging vertices closer than 0.01.
+    CRkMeshData();
+    virtual ~CRkMeshData();
+    CRkMeshData(CRkMeshData const&) = delete;
+    CRkMeshData& operator=(CRkMeshData const&) = delete;
+
+    // Resets the extents and deletes every vertex, edge and triangle and the index.
+    void ClearAllData();
+    // The number of triangles.
+    long TriNum() const;
+    // The running maximum and minimum of the vertices added since the last clear.
+    CRkPoint3d GetMaxLimit() const;
+    CRkPoint3d GetMinLimit() const;
+    // The merge tolerance of this store.
+    double GetTolerance() const { return setVertex.key_comp().dTol; }
+
+    // Loads points and index triples; a triple naming a point outside pts, or whose corners merge, is dropped.
+    void InputData(std::vector<CRkPoint3d> const& pts, std::vector<RkWqdGeo::_sTri_ID> const& ids, bool bClear);
+    // Loads triangles given by their corners.
+    void InputData(std::vector<CRkTri3d> const& tris, bool bClear);
+    // Loads the exchange record (each array up to its logical length).
+    void InputData(CGeDataTriMesh const& mesh, bool bClear);
+    // Writes all vertices (numbering them in nID) and all triangles as points and index triples.
+    void OutputData(std::vector<CRkPoint3d>& pts, std::vector<RkWqdGeo::_sTri_ID>& ids);
+    // Writes into the exchange record, replacing its content (left empty when storage cannot be had).
+    void OutputData(CGeDataTriMesh& mesh);
+    // Copies this store into other; false, other unchanged, when this store is empty.
+    bool OutputData(CRkMeshData& other);
+    // Replaces tris with one triangle per stored triangle.
+    void OutputData(std::vector<CRkTri3d>& tris) const;
+    // Replaces pts with the positions of all vertices.
+    void OutputPoints(std::vector<CRkPoint3d>& pts) const;
+
+    // Reverses every triangle (corners 0 and 1 swap).
+    void Invert();
+    // Sets z of every vertex, then re-sorts the vertices and rebuilds the extents and the index.
+    void SetZ(double z);
+    // Rebuilds the store through the exchange record: merges vertices that came closer than the tolerance.
+    void Simplify();
+    // Does nothing.
+    void Simplify(double, double);
+    // Clears the signs, visit marks and sign lists of the triangles and the edge marks; nSignNum 1.
+    void ResetSign();
+    // The consistency verdict of all checks.
+    bool IsMeshOk();
+    // Border lines between vertices marked 0 and 2 in nID (1: on the border); false when there are no triangles.
+    bool GetBorderLine(std::vector<CRkPolyLine>& lines, bool bCentre) const;
+
+    VertexSet setVertex;
+    TriSet setTri;
+    EdgeSet setEdge;
+    GeoTreeEx::CRkOctaTreeEx* pOctTree = nullptr;
+    CRkPoint3d ptMax;
+    CRkPoint3d ptMin;
+    int32_t nSignNum = 1;
+
+private:
+    friend class CRkDelaunay;
+    friend struct CRkMeshDataTestPeer;
+
+    // The vertex at pt: an existing one within the tolerance, or a new one (growing the extents).
+    _sVertex* MakeVertex(CRkPoint3d const& pt);
+    // Links a new triangle without touching the index.
+    _sTri* LinkTri(_sVertex* a, _sVertex* b, _sVertex* c);
+    // Re-sorts the vertex set after positions moved in place.
+    void RekeyVertices();
+    void ResetExtent();
+
+    _sTri* AddTri(_sVertex* a, _sVertex* b, _sVertex* c);
+    void DelTri(_sTri* t);
+    void UpdateExtent(_sVertex const& v);
+    void ResetOctTree();
+    _sEdge* FindEdgeByVer(_sVertex* a, _sVertex* b, _sTri* t) const;
+    _sTri* FindTriCoEdge(_sVertex* a, _sVertex* b, _sTri const* t) const;
+    _sTri* FindTriCoEdge(_sEdge const* e, _sTri const* t) const;
+    void TopoDelVetTri(_sVertex* v, _sTri* t);
+    void EraseEdgeFromSet(_sEdge* e);
+    void DelVoidEdge(_sEdge* e);
+    void DelVoidEdge();
+    void DelVoidVet(_sVertex* v);
+    void DelVoidVet();
+    void ClearEdgeData();
+    void ClearTriData();
+    bool CreateBorderLine(TriSet::const_iterator t, std::vector<CRkSeg3d>& segs, bool bCentre) const;
+
+    int CheckMeshDataNull() const;
+    int CheckMeshDataSame() const;
+    int CheckMeshDataUnite() const;
+    int CheckPointer() const;
+    bool CheckEdgeOk() const;
+    bool CheckEdgeSetOk() const;
+    bool CheckHasTheEdge(_sEdge const* e) const;
+    bool CheckHasThePointer(_sVertex const* v) const;
+    bool CheckHasTheTri(_sTri const* t) const;
+    bool CheckTriEdgeUnite(_sTri const* t) const;
+    bool CheckTriVerEdgeUnite(_sTri const* t) const;
+    bool CheckTriVerUnite(_sTri const* t) const;
+    bool CheckVerTriUnite(_sVertex const* v) const;
+};
+
+}  // namespace WqdTriMesh

@@ -1,0 +1,377 @@
+#include "math/mesh/RkOctaTreeEx.h"
+
+#include "math/mesh/RkSpaceMath.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace GeoTreeEx {
+
+namespace {
+
+// Whether child k covers the upper half on x, y, z (the fixed numbering).
+constexpr bool kUpperX[8] = {false, false, true, true, false, false, true, true};
+constexpr bool kUpperY[8] = {false, true, true, false, false, true, true, false};
+constexpr bool kUpperZ[8] = {true, true, true, true, false, false, false, false};
+
+void MakeBox(double box[6], double minx, double miny, double minz, double maxx, double maxy, double maxz) {
+    box[0] = minx;
+    box[1] = miny;
+    box[2] = minz;
+    box[3] = maxx;
+    box[4] = maxy;
+    box[5] = maxz;
+}
+
+}  // namespace
+
+_sOctaNode::_sOctaNode(double const box[6]) {
+    for (int k = 0; k < 3; ++k) {
+        dBox[k] = box[k];
+        dBox[k + 3] = box[k + 3];
+        dDataBox[k] = DBL_MAX;
+        dDataBox[k + 3] = -DBL_MAX;
+    }
+}
+
+_sOctaNode::~_sOctaNode() {
+    // Depth is bounded by the tree's depth limit, so the recursion stays shallow.
+    for (_sOctaNode* child : pChild)
+        delete child;
+}
+
+CRkOctaTreeEx::CRkOctaTreeEx() = default;
+
+CRkOctaTreeEx::~CRkOctaTreeEx() {
+    ClearTree();
+}
+
+void CRkOctaTreeEx::Init(double minx, double miny, double minz, double maxx, double maxy, double maxz, int nDepth,
+                         double ratio) {
+    ClearTree();
+    nMaxDepth = nDepth;
+    dRatio = ratio;
+    double box[6];
+    MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
+    for (int k = 0; k < 3; ++k) {
+        const double h = (box[k + 3] - box[k]) * dRatio * 0.5;
+        box[k] -= h;
+        box[k + 3] += h;
+    }
+    pRoot = new _sOctaNode(box);
+}
+
+void CRkOctaTreeEx::ClearTree() {
+    delete pRoot;
+    pRoot = nullptr;
+    nMaxDepth = -1;
+    dRatio = 0.2;
+}
+
+bool CRkOctaTreeEx::IsBoxMeet(double const a[6], double const b[6]) {
+    for (int k = 0; k < 3; ++k) {
+        if (a[k] > b[k + 3] || b[k] > a[k + 3])
+            return false;
+    }
+    return true;
+}
+
+bool CRkOctaTreeEx::IsBoxIn(double const a[6], double const b[6]) {
+    for (int k = 0; k < 3; ++k) {
+        if (!(a[k] >= b[k] && a[k + 3] <= b[k + 3]))
+            return false;
+    }
+    return true;
+}
+
+void CRkOctaTreeEx::Split(_sOctaNode* node) const {
+    const double f = (dRatio + 1.0) * 0.5;
+    double s[3];
+    for (int k = 0; k < 3; ++k)
+        s[k] = (node->dBox[k + 3] - node->dBox[k]) * f;
+    const bool* upper[3] = {kUpperX, kUpperY, kUpperZ};
+    for (int c = 0; c < 8; ++c) {
+        double box[6];
+        for (int k = 0; k < 3; ++k) {
+            if (upper[k][c]) {
+                box[k] = node->dBox[k + 3] - s[k];
+                box[k + 3] = node->dBox[k + 3];
+            } else {
+                box[k] = node->dBox[k];
+                box[k + 3] = node->dBox[k] + s[k];
+            }
+        }
+        node->pChild[c] = new _sOctaNode(box);
+    }
+}
+
+void CRkOctaTreeEx::Store(_sOctaNode* node, void* item, double const box[6]) {
+    node->vecItem.push_back(item);
+    for (int k = 0; k < 3; ++k) {
+        node->dDataBox[k] = std::min(node->dDataBox[k], box[k]);
+        node->dDataBox[k + 3] = std::max(node->dDataBox[k + 3], box[k + 3]);
+    }
+}
+
+_sOctaNode* CRkOctaTreeEx::AddItem(void* item, double minx, double miny, double minz, double maxx, double maxy,
+                                   double maxz) {
+    double box[6];
+    MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
+    _sOctaNode* node = pRoot;
+    int depth = -1;
+    while (node) {
+        if (!IsBoxIn(box, node->dBox))
+            return nullptr;
+        ++depth;
+        if (depth >= nMaxDepth)
+            break;
+        if (node->IsLeaf())
+            Split(node);
+        _sOctaNode* next = nullptr;
+        for (_sOctaNode* child : node->pChild) {
+            if (IsBoxIn(box, child->dBox)) {
+                next = child;
+                break;
+            }
+        }
+        if (!next)
+            break;
+        node = next;
+    }
+    if (!node)
+        return nullptr;
+    Store(node, item, box);
+    return node;
+}
+
+_sOctaNode* CRkOctaTreeEx::AddItemSpread(void* item, double minx, double miny, double minz, double maxx,
+                                         double maxy, double maxz) {
+    double box[6];
+    MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
+    _sOctaNode* node = pRoot;
+    int depth = -1;
+    while (node) {
+        if (!IsBoxIn(box, node->dBox))
+            return nullptr;
+        ++depth;
+        if (depth >= nMaxDepth) {
+            Store(node, item, box);
+            return node;
+        }
+        if (node->IsLeaf())
+            Split(node);
+        _sOctaNode* next = nullptr;
+        for (_sOctaNode* child : node->pChild) {
+            if (IsBoxIn(box, child->dBox)) {
+                next = child;
+                break;
+            }
+        }
+        if (!next) {
+            for (_sOctaNode* child : node->pChild) {
+                if (IsBoxMeet(box, child->dBox))
+                    Store(child, item, box);
+            }
+            return node;
+        }
+        node = next;
+    }
+    return nullptr;
+}
+
+bool CRkOctaTreeEx::DelItem(void* item, double minx, double miny, double minz, double maxx, double maxy,
+                            double maxz) {
+    double box[6];
+    MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
+    _sOctaNode* node = pRoot;
+    if (!node || !IsBoxIn(box, node->dBox))
+        return false;
+    while (!node->IsLeaf()) {
+        _sOctaNode* next = nullptr;
+        for (_sOctaNode* child : node->pChild) {
+            if (IsBoxIn(box, child->dBox)) {
+                next = child;
+                break;
+            }
+        }
+        if (!next)
+            break;
+        node = next;
+    }
+    for (size_t i = node->vecItem.size(); i-- > 0;) {
+        if (node->vecItem[i] == item) {
+            node->vecItem.erase(node->vecItem.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+void CollectNodesInBox(_sOctaNode* node, double const box[6], std::vector<_sOctaNode*>& nodes) {
+    if (!CRkOctaTreeEx::IsBoxMeet(node->dBox, box))
+        return;
+    if (!node->vecItem.empty())
+        nodes.push_back(node);
+    if (!node->IsLeaf()) {
+        for (_sOctaNode* child : node->pChild)
+            CollectNodesInBox(child, box, nodes);
+    }
+}
+
+void CollectByRay(_sOctaNode const* node, CRkPoint3d const& p, RkWqdGeo::CGeoVector const& dir,
+                  std::set<void*>& items) {
+    if (node->IsLeaf() && node->vecItem.empty())
+        return;
+    const CRkPoint3d lo(node->dBox[0], node->dBox[1], node->dBox[2]);
+    const CRkPoint3d hi(node->dBox[3], node->dBox[4], node->dBox[5]);
+    if (!CRkSpaceMath::Test_Intersect_Ray_And_BoxAABB(p, dir, lo, hi))
+        return;
+    items.insert(node->vecItem.begin(), node->vecItem.end());
+    if (!node->IsLeaf()) {
+        for (_sOctaNode const* child : node->pChild)
+            CollectByRay(child, p, dir, items);
+    }
+}
+
+void CollectAll(_sOctaNode const* node, std::vector<void*>& items) {
+    items.insert(items.end(), node->vecItem.begin(), node->vecItem.end());
+    if (!node->IsLeaf()) {
+        for (_sOctaNode const* child : node->pChild)
+            CollectAll(child, items);
+    }
+}
+
+void CollectRegion(_sOctaNode const* node, double const otherRoot[6], std::set<void*>& items) {
+    if (node->IsLeaf()) {
+        items.insert(node->vecItem.begin(), node->vecItem.end());
+        return;
+    }
+    for (_sOctaNode const* child : node->pChild) {
+        if (CRkOctaTreeEx::IsBoxMeet(child->dBox, otherRoot))
+            CollectRegion(child, otherRoot, items);
+    }
+}
+
+void CollectNear(_sOctaNode const* node, bool const kept[8], std::set<void*>& items) {
+    if (node->IsLeaf()) {
+        items.insert(node->vecItem.begin(), node->vecItem.end());
+        return;
+    }
+    bool visitAll = false;
+    for (int c = 0; c < 8; ++c) {
+        _sOctaNode const* child = node->pChild[c];
+        if (kept[c] && child->IsLeaf() && child->vecItem.empty())
+            visitAll = true;
+    }
+    for (int c = 0; c < 8; ++c) {
+        if (visitAll || kept[c])
+            CollectNear(node->pChild[c], kept, items);
+    }
+}
+
+}  // namespace
+
+void CRkOctaTreeEx::GetNodesInBox(double minx, double miny, double minz, double maxx, double maxy, double maxz,
+                                  std::vector<_sOctaNode*>& nodes) const {
+    if (!pRoot)
+        return;
+    double box[6];
+    MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
+    CollectNodesInBox(pRoot, box, nodes);
+}
+
+void CRkOctaTreeEx::GetNodesInColumn(double minx, double miny, double maxx, double maxy,
+                                     std::vector<_sOctaNode*>& nodes) const {
+    if (!pRoot)
+        return;
+    GetNodesInBox(minx, miny, pRoot->dBox[2], maxx, maxy, pRoot->dBox[5], nodes);
+}
+
+void CRkOctaTreeEx::GetItemsByRay(CRkPoint3d const& p, RkWqdGeo::CGeoVector const& dir,
+                                  std::set<void*>& items) const {
+    if (pRoot)
+        CollectByRay(pRoot, p, dir, items);
+}
+
+bool CRkOctaTreeEx::HasItemNear(_sOctaNode const* node, double const box[6]) const {
+    if (!node || !IsBoxMeet(node->dBox, box))
+        return false;
+    if (!node->vecItem.empty() && IsBoxMeet(node->dDataBox, box))
+        return true;
+    if (node->IsLeaf())
+        return false;
+    for (_sOctaNode const* child : node->pChild) {
+        if (HasItemNear(child, box))
+            return true;
+    }
+    return false;
+}
+
+void CRkOctaTreeEx::GetItemsNearTree(CRkOctaTreeEx const& other, std::vector<void*>& items) {
+    if (!pRoot)
+        return;
+    std::vector<_sOctaNode*> stack{pRoot};
+    while (!stack.empty()) {
+        _sOctaNode* node = stack.back();
+        stack.pop_back();
+        double const* d = node->dDataBox;
+        if (d[3] - d[0] > 0.0 && d[4] - d[1] > 0.0 && d[5] - d[2] > 0.0 && !other.HasItemNear(other.pRoot, d))
+            node->vecItem.clear();
+        if (!node->IsLeaf()) {
+            for (_sOctaNode* child : node->pChild)
+                stack.push_back(child);
+        }
+    }
+    CollectAll(pRoot, items);
+}
+
+bool CRkOctaTreeEx::IsRootBoxOverlap(CRkOctaTreeEx const& other) const {
+    if (!pRoot || !other.pRoot)
+        return false;
+    return IsBoxMeet(pRoot->dBox, other.pRoot->dBox);
+}
+
+std::set<void*> CRkOctaTreeEx::GetRegionItems(CRkOctaTreeEx const& other) const {
+    std::set<void*> items;
+    if (pRoot && other.pRoot)
+        CollectRegion(pRoot, other.pRoot->dBox, items);
+    return items;
+}
+
+std::set<void*> CRkOctaTreeEx::GetNearItems(CRkOctaTreeEx const& other) const {
+    std::set<void*> items;
+    if (!pRoot || !other.pRoot)
+        return items;
+    bool kept[8] = {true, true, true, true, true, true, true, true};
+    const bool* upper[3] = {kUpperX, kUpperY, kUpperZ};
+    double const* a = pRoot->dBox;
+    double const* b = other.pRoot->dBox;
+    for (int k = 0; k < 3; ++k) {
+        const bool above = a[k] > b[k + 3];
+        const bool below = a[k + 3] < b[k];
+        if (!above && !below)
+            continue;
+        // x drops the upper side when above; y and z drop the lower side when above.
+        for (int c = 0; c < 8; ++c) {
+            const bool isUpper = upper[k][c];
+            bool drop;
+            if (k == 0)
+                drop = above ? isUpper : !isUpper;
+            else
+                drop = above ? !isUpper : isUpper;
+            if (drop)
+                kept[c] = false;
+        }
+    }
+    bool any = false;
+    for (bool k : kept)
+        any = any || k;
+    if (!any)
+        return items;
+    CollectNear(pRoot, kept, items);
+    return items;
+}
+
+}  // namespace GeoTreeEx

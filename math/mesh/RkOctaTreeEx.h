@@ -1,0 +1,95 @@
+#pragma once
+
+#include "math/mesh/GeoVector.h"
+#include "math/mesh/MeshforgeExport.h"
+#include "math/mesh/RkPoint3d.h"
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace GeoTreeEx {
+
+// A node of the loose octree: its box (min x, y, z, max x, y, z), the items
+// stored in it, its eight children (all null or all set, owned) and the union
+// of the boxes of the items ever stored in it.
+struct MESHFORGE_API _sOctaNode {
+    explicit _sOctaNode(double const box[6]);
+    ~_sOctaNode();
+    _sOctaNode(_sOctaNode const&) = delete;
+    _sOctaNode& operator=(_sOctaNode const&) = delete;
+
+    // True when the node has no children.
+    bool IsLeaf() const { return pChild[0] == nullptr; }
+
+    double dBox[6];
+    std::vector<void*> vecItem;
+    _sOctaNode* pChild[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    double dDataBox[6];
+};
+
+// A loose octree over axis-aligned boxes that stores opaque item pointers
+// (owning none of them), each under the box of the thing it stands for. The
+// mesh variant (AddItem, DelItem and the box, column, ray and near-tree
+// queries) keeps each item in one node; the collision variant (AddItemSpread
+// and the region and near queries) spreads an item that fits in no child over
+// every child it meets. Boxes are min x, min y, min z, max x, max y, max z.
+class MESHFORGE_API CRkOctaTreeEx {
+public:
+    // No root; depth limit 10; looseness 0.2.
+    CRkOctaTreeEx();
+    ~CRkOctaTreeEx();
+    CRkOctaTreeEx(CRkOctaTreeEx const&) = delete;
+    CRkOctaTreeEx& operator=(CRkOctaTreeEx const&) = delete;
+
+    // Frees any tree and makes the root over the box widened by dRatio / 2 of its extent on each side.
+    void Init(double minx, double miny, double minz, double maxx, double maxy, double maxz, int nDepth,
+              double dRatio);
+    // Frees all nodes; no root, depth limit -1, looseness 0.2.
+    void ClearTree();
+
+    // Stores the item in the deepest first child that holds its box; null when the box is not inside the root box.
+    _sOctaNode* AddItem(void* item, double minx, double miny, double minz, double maxx, double maxy, double maxz);
+    // As AddItem, but an item that fits in no child goes into every child it meets; returns the node where descent stopped.
+    _sOctaNode* AddItemSpread(void* item, double minx, double miny, double minz, double maxx, double maxy,
+                              double maxz);
+    // Removes the last entry of the item in the node its box descends to; false when not found.
+    bool DelItem(void* item, double minx, double miny, double minz, double maxx, double maxy, double maxz);
+
+    // Appends the item-holding nodes whose box meets the query box.
+    void GetNodesInBox(double minx, double miny, double minz, double maxx, double maxy, double maxz,
+                       std::vector<_sOctaNode*>& nodes) const;
+    // The same over the root's whole z range.
+    void GetNodesInColumn(double minx, double miny, double maxx, double maxy, std::vector<_sOctaNode*>& nodes) const;
+    // Adds the items of every node whose box the ray p + t dir (t >= 0) meets.
+    void GetItemsByRay(CRkPoint3d const& p, RkWqdGeo::CGeoVector const& dir, std::set<void*>& items) const;
+    // Empties the item lists of nodes with no item near the other tree, then appends all items left (changes this tree).
+    void GetItemsNearTree(CRkOctaTreeEx const& other, std::vector<void*>& items);
+    // Whether an item-holding node under node has a data box meeting the box.
+    bool HasItemNear(_sOctaNode const* node, double const box[6]) const;
+
+    // True when the two root boxes meet (false when either has no root).
+    bool IsRootBoxOverlap(CRkOctaTreeEx const& other) const;
+    // The items of the leaves that meet the other tree's root box.
+    std::set<void*> GetRegionItems(CRkOctaTreeEx const& other) const;
+    // The items of the leaves on the side of this tree that faces the other tree.
+    std::set<void*> GetNearItems(CRkOctaTreeEx const& other) const;
+
+    // The root node; null before Init.
+    _sOctaNode const* Root() const { return pRoot; }
+
+    // True when boxes a and b overlap or touch.
+    static bool IsBoxMeet(double const a[6], double const b[6]);
+    // True when box a lies within box b.
+    static bool IsBoxIn(double const a[6], double const b[6]);
+
+private:
+    void Split(_sOctaNode* node) const;
+    static void Store(_sOctaNode* node, void* item, double const box[6]);
+
+    _sOctaNode* pRoot = nullptr;
+    int32_t nMaxDepth = 10;
+    double dRatio = 0.2;
+};
+
+}  // namespace GeoTreeEx

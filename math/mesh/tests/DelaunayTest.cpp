@@ -1,0 +1,377 @@
+// Constrained Delaunay triangulation: the small cases, and random inputs
+// checked for the empty-circle property and against CGAL's constrained
+// Delaunay triangulation of the same points and constraints.
+
+#include "math/mesh/RkDelaunay.h"
+
+#include "PointExpect.h"
+
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+using namespace WqdTriMesh;
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Vb = CGAL::Triangulation_vertex_base_with_info_2<int, K>;
+using Fb = CGAL::Constrained_triangulation_face_base_2<K>;
+using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;
+using Cdt = CGAL::Constrained_Delaunay_triangulation_2<K, Tds, CGAL::No_constraint_intersection_tag>;
+using Triple = std::array<int, 3>;
+
+K::Point_2 P2(CRkPoint3d const& p) {
+    return K::Point_2(p.x, p.y);
+}
+
+// Counter-clockwise in plan, by the exact predicate.
+bool IsCcw(_sTri const* t) {
+    return CGAL::orientation(P2(*t->pVer[0]), P2(*t->pVer[1]), P2(*t->pVer[2])) == CGAL::LEFT_TURN;
+}
+
+bool HasEdge(CRkMeshData const& mesh, CRkPoint3d const& a, CRkPoint3d const& b) {
+    for (_sEdge const* e : mesh.setEdge) {
+        if ((*e->pVer1 == a && *e->pVer2 == b) || (*e->pVer1 == b && *e->pVer2 == a))
+            return true;
+    }
+    return false;
+}
+
+// Every edge between two triangles passes the empty-circle test unless it lies on a constraint.
+int CountNonDelaunayEdges(CRkMeshData const& mesh, std::set<std::pair<CRkPoint3d const*, CRkPoint3d const*>> const&
+                                                      constrained = {}) {
+    int bad = 0;
+    for (_sEdge const* e : mesh.setEdge) {
+        if (!e->pTri1 || !e->pTri2)
+            continue;
+        if (constrained.count({e->pVer1, e->pVer2}) || constrained.count({e->pVer2, e->pVer1}))
+            continue;
+        _sTri const* t1 = e->pTri1;
+        _sVertex const* far = nullptr;
+        for (_sVertex const* v : e->pTri2->pVer) {
+            if (v != e->pVer1 && v != e->pVer2)
+                far = v;
+        }
+        if (CGAL::side_of_oriented_circle(P2(*t1->pVer[0]), P2(*t1->pVer[1]), P2(*t1->pVer[2]), P2(*far)) ==
+            CGAL::ON_POSITIVE_SIDE)
+            ++bad;
+    }
+    return bad;
+}
+
+// The triangles of the store as sorted triples of input indices (points matched by position).
+std::set<Triple> OurTriples(CRkMeshData& mesh, std::vector<CRkPoint3d> const& input) {
+    std::map<std::pair<long long, long long>, int> index;
+    for (size_t i = 0; i < input.size(); ++i)
+        index[{std::llround(input[i].x * 1e6), std::llround(input[i].y * 1e6)}] = static_cast<int>(i);
+    std::set<Triple> out;
+    for (_sTri const* t : mesh.setTri) {
+        Triple tr;
+        for (int k = 0; k < 3; ++k) {
+            auto it = index.find({std::llround(t->pVer[k]->x * 1e6), std::llround(t->pVer[k]->y * 1e6)});
+            tr[k] = it == index.end() ? -1 : it->second;
+        }
+        std::sort(tr.begin(), tr.end());
+        out.insert(tr);
+    }
+    return out;
+}
+
+std::set<Triple> CgalTriples(std::vector<CRkPoint3d> const& pts, std::vector<std::pair<int, int>> const& cons) {
+    Cdt cdt;
+    std::vector<Cdt::Vertex_handle> handles;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        Cdt::Vertex_handle h = cdt.insert(P2(pts[i]));
+        h->info() = static_cast<int>(i);
+        handles.push_back(h);
+    }
+    for (auto const& c : cons)
+        cdt.insert_constraint(handles[c.first], handles[c.second]);
+    std::set<Triple> out;
+    for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
+        Triple tr{f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()};
+        std::sort(tr.begin(), tr.end());
+        out.insert(tr);
+    }
+    return out;
+}
+
+double Cross(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+bool SegmentsCross(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c, CRkPoint3d const& d) {
+    return CGAL::do_intersect(K::Segment_2(P2(a), P2(b)), K::Segment_2(P2(c), P2(d)));
+}
+
+}  // namespace
+
+TEST(Delaunay, ThreePointsEitherOrder) {
+    for (bool reversed : {false, true}) {
+        CRkMeshData mesh;
+        CRkDelaunay tri(mesh, 0.01);
+        std::vector<CRkPoint3d> pts{{0.0, 0.0, 1.0}, {1.0, 0.0, 2.0}, {0.0, 1.0, 3.0}};
+        if (reversed)
+            std::reverse(pts.begin(), pts.end());
+        for (auto const& p : pts)
+            tri.AddVertex(p);
+        ASSERT_TRUE(tri.Delaunay());
+        ASSERT_EQ(mesh.TriNum(), 1);
+        _sTri const* t = *mesh.setTri.begin();
+        EXPECT_TRUE(IsCcw(t));
+        std::vector<CRkPoint3d> out;
+        mesh.OutputPoints(out);
+        std::set<double> zs;
+        for (auto const& p : out)
+            zs.insert(p.z);
+        EXPECT_EQ(zs, (std::set<double>{1.0, 2.0, 3.0}));
+    }
+    CRkMeshData line;
+    CRkDelaunay tri(line, 0.01);
+    tri.AddVertex({10.0, 10.0, 0.0});
+    tri.AddVertex({11.0, 11.0, 0.0});
+    tri.AddVertex({12.0, 12.0, 0.0});
+    EXPECT_FALSE(tri.Delaunay());
+    EXPECT_EQ(line.TriNum(), 0);
+    std::vector<CRkPoint3d> out;
+    line.OutputPoints(out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_PT(out[0], CRkPoint3d(10.0, 10.0, 0.0));  // translated back
+
+    CRkMeshData two;
+    CRkDelaunay tri2(two, 0.01);
+    tri2.AddVertex({0.0, 0.0, 0.0});
+    tri2.AddVertex({1.0, 0.0, 0.0});
+    EXPECT_FALSE(tri2.Delaunay());
+}
+
+TEST(Delaunay, SuperTriangleExtentsAndMergedPoints) {
+    CRkMeshData mesh;
+    CRkDelaunay tri(mesh, 0.01);
+    tri.AddVertex({0.0, 0.0, 0.0});
+    tri.AddVertex({10.0, 0.0, 0.0});
+    tri.AddVertex({10.0, 10.0, 0.0});
+    tri.AddVertex({0.0, 10.0, 0.0});
+    _sVertex* first = tri.AddVertex({5.0, 5.0, 1.0});
+    EXPECT_EQ(tri.AddVertex({5.005, 4.995, 7.0}), first);
+    ASSERT_TRUE(tri.Delaunay());
+    EXPECT_EQ(mesh.TriNum(), 4);
+    EXPECT_EQ(mesh.setVertex.size(), 5u);
+    EXPECT_PT(mesh.GetMinLimit(), CRkPoint3d(-15.0, -5.0, 0.0));
+    EXPECT_PT(mesh.GetMaxLimit(), CRkPoint3d(25.0, 25.0, 1.0));
+    EXPECT_EQ(first->z, 1.0);
+    EXPECT_TRUE(mesh.IsMeshOk());
+    EXPECT_NE(mesh.pOctTree, nullptr);
+    for (_sTri const* t : mesh.setTri)
+        EXPECT_TRUE(IsCcw(t));
+}
+
+TEST(Delaunay, ExistingEdgeConstraintChangesNothing) {
+    std::vector<CRkPoint3d> pts{{0.0, 0.0, 0.0}, {4.0, 0.0, 0.0}, {4.0, 3.0, 0.0}, {0.0, 3.0, 0.0}, {2.0, 1.4, 0.0}};
+    CRkMeshData plain, constrained;
+    CRkDelaunay t1(plain, 0.01), t2(constrained, 0.01);
+    for (auto const& p : pts) {
+        t1.AddVertex(p);
+        t2.AddVertex(p);
+    }
+    t2.AddSegYS({pts[0], pts[4]}, -1, false);
+    ASSERT_TRUE(t1.Delaunay());
+    ASSERT_TRUE(t2.Delaunay());
+    ASSERT_TRUE(HasEdge(plain, pts[0], pts[4]));
+    std::vector<CRkTri3d> a, b;
+    plain.OutputData(a);
+    constrained.OutputData(b);
+    EXPECT_EQ(a.size(), b.size());
+}
+
+TEST(Delaunay, ConstraintAcrossDelaunayEdgeIsRecovered) {
+    // A flat rhombus: the Delaunay diagonal is the short one; the constraint forces the long one.
+    std::vector<CRkPoint3d> pts{{0.0, 0.0, 0.0}, {10.0, -1.0, 0.0}, {20.0, 0.0, 0.0}, {10.0, 1.0, 0.0}};
+    CRkMeshData mesh;
+    CRkDelaunay tri(mesh, 0.01);
+    for (auto const& p : pts)
+        tri.AddVertex(p);
+    tri.AddSegYS({pts[0], pts[2]}, false, false);
+    ASSERT_TRUE(tri.Delaunay());
+    EXPECT_TRUE(HasEdge(mesh, pts[0], pts[2]));
+    EXPECT_FALSE(HasEdge(mesh, pts[1], pts[3]));
+    EXPECT_EQ(mesh.TriNum(), 2);
+    EXPECT_TRUE(mesh.IsMeshOk());
+}
+
+TEST(Delaunay, OutlineAndHole) {
+    CRkMeshData mesh;
+    CRkDelaunay tri(mesh, 0.01);
+    const std::vector<CRkPoint3d> outline{{0.0, 0.0, 0.0}, {10.0, 0.0, 0.0}, {10.0, 10.0, 0.0}, {0.0, 10.0, 0.0}};
+    const std::vector<CRkPoint3d> hole{{4.0, 4.0, 0.0}, {6.0, 4.0, 0.0}, {6.0, 6.0, 0.0}, {4.0, 6.0, 0.0}};
+    ASSERT_TRUE(tri.SetOutline(outline));
+    ASSERT_TRUE(tri.AddHoleLine(hole));
+    EXPECT_FALSE(tri.AddHoleLine({{1.0, 1.0, 0.0}, {2.0, 2.0, 0.0}}));
+    for (double x = 1.0; x < 10.0; x += 2.0)
+        for (double y = 1.0; y < 10.0; y += 2.0)
+            tri.AddVertex({x + 0.1 * y, y, 0.0});
+    tri.AddVertex({5.0, 5.0, 0.0});  // inside the hole
+    ASSERT_TRUE(tri.Delaunay());
+    CRkPolyLine holeLine, outLine;
+    holeLine.vecVertex = hole;
+    outLine.vecVertex = outline;
+    double area = 0.0;
+    for (_sTri const* t : mesh.setTri) {
+        const CRkPoint3d c = (*t->pVer[0] + *t->pVer[1] + *t->pVer[2]) / 3.0;
+        int pos = 0;
+        ASSERT_TRUE(holeLine.HitTest(c, pos, 0.0));
+        EXPECT_NE(pos, 1);
+        ASSERT_TRUE(outLine.HitTest(c, pos, 0.0));
+        EXPECT_EQ(pos, 1);
+        area += Cross(*t->pVer[0], *t->pVer[1], *t->pVer[2]) / 2.0;
+    }
+    EXPECT_NEAR(area, 96.0, 1e-9);
+    for (_sVertex const* v : mesh.setVertex)
+        EXPECT_FALSE(v->x == 5.0 && v->y == 5.0);
+    EXPECT_TRUE(mesh.IsMeshOk());
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_TRUE(HasEdge(mesh, hole[k], hole[(k + 1) % 4]));
+        EXPECT_TRUE(HasEdge(mesh, outline[k], outline[(k + 1) % 4]));
+    }
+}
+
+TEST(Delaunay, LineTagsAndCrossingSplit) {
+    CRkMeshData mesh;
+    CRkDelaunay tri(mesh, 0.01);
+    _sVertex* early = tri.AddVertex({5.0, 0.0, 0.0}, 7);
+    ASSERT_TRUE(tri.AddSegYS({{0.0, 0.0, 0.0}, {5.0, 0.0, 0.0}, {10.0, 0.0, 0.0}}, false, true));
+    EXPECT_FALSE(tri.AddSegYS({{0.0, 0.0, 0.0}}, true, true));
+    EXPECT_EQ(early->nID, 7);
+    for (_sVertex const* v : tri.setVertex) {
+        if (v->x == 0.0 || v->x == 10.0) {
+            EXPECT_EQ(v->nID, 1);
+        }
+    }
+    EXPECT_EQ(tri.vecSeg.size(), 2u);
+
+    CRkMeshData m2;
+    CRkDelaunay t2(m2, 0.01);
+    t2.AddSegYS({{0.0, 0.0, 0.0}, {10.0, 10.0, 10.0}}, -1, false);
+    t2.AddSegYS({{0.0, 10.0, 50.0}, {10.0, 0.0, 50.0}}, -1, false);
+    t2.SetIsCheckYS(true);
+    ASSERT_TRUE(t2.Delaunay());
+    EXPECT_EQ(t2.vecSeg.size(), 4u);
+    bool found = false;
+    for (_sVertex const* v : m2.setVertex) {
+        if (std::abs(v->x - 5.0) < 1e-9 && std::abs(v->y - 5.0) < 1e-9) {
+            found = true;
+            EXPECT_NEAR(v->z, 5.0, 1e-9);  // on the first segment
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(m2.TriNum(), 4);
+}
+
+TEST(Delaunay, GridWithDiagonalConstraints) {
+    // Cocircular grid points: every cell's diagonal is a constraint, alternating direction.
+    CRkMeshData mesh;
+    CRkDelaunay tri(mesh, 0.01);
+    const int n = 12;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+            tri.AddVertex({double(i), double(j), 0.0});
+    std::vector<std::pair<CRkPoint3d, CRkPoint3d>> diagonals;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if ((i + j) % 2 == 0)
+                diagonals.push_back({{double(i), double(j), 0.0}, {i + 1.0, j + 1.0, 0.0}});
+            else
+                diagonals.push_back({{i + 1.0, double(j), 0.0}, {double(i), j + 1.0, 0.0}});
+            tri.AddSegYS({diagonals.back().first, diagonals.back().second}, -1, false);
+        }
+    }
+    ASSERT_TRUE(tri.Delaunay());
+    EXPECT_EQ(mesh.TriNum(), 2 * n * n);
+    for (auto const& d : diagonals)
+        EXPECT_TRUE(HasEdge(mesh, d.first, d.second)) << d.first.x << "," << d.first.y;
+    EXPECT_TRUE(mesh.IsMeshOk());
+}
+
+TEST(Delaunay, RandomPointsAreDelaunay) {
+    std::mt19937 gen(2024);
+    std::uniform_real_distribution<double> pos(0.0, 100.0);
+    for (int round = 0; round < 4; ++round) {
+        std::vector<CRkPoint3d> pts;
+        CRkMeshData mesh;
+        CRkDelaunay tri(mesh, 0.01);
+        for (int i = 0; i < 400; ++i) {
+            pts.emplace_back(pos(gen), pos(gen), pos(gen));
+            tri.AddVertex(pts.back());
+        }
+        ASSERT_TRUE(tri.Delaunay());
+        EXPECT_TRUE(mesh.IsMeshOk());
+        EXPECT_EQ(CountNonDelaunayEdges(mesh), 0);
+        for (_sTri const* t : mesh.setTri)
+            EXPECT_TRUE(IsCcw(t));
+        // Every triangle we keep is one of CGAL's (hull slivers may be lost to the finite super triangle).
+        const std::set<Triple> ours = OurTriples(mesh, pts);
+        const std::set<Triple> theirs = CgalTriples(pts, {});
+        for (Triple const& t : ours)
+            EXPECT_TRUE(theirs.count(t)) << t[0] << " " << t[1] << " " << t[2];
+        EXPECT_LE(ours.size(), theirs.size());
+        EXPECT_GE(ours.size() * 50, theirs.size() * 48);  // at most 4 % lost along the hull
+    }
+}
+
+TEST(Delaunay, RandomConstrainedMatchesCgal) {
+    std::mt19937 gen(77);
+    std::uniform_real_distribution<double> pos(1.0, 99.0), step(-8.0, 8.0);
+    for (int round = 0; round < 6; ++round) {
+        std::vector<CRkPoint3d> pts{{0.0, 0.0, 0.0}, {100.0, 0.0, 0.0}, {100.0, 100.0, 0.0}, {0.0, 100.0, 0.0}};
+        std::vector<std::pair<int, int>> cons{{0, 1}, {1, 2}, {2, 3}, {3, 0}};
+        for (int i = 0; i < 300; ++i)
+            pts.emplace_back(pos(gen), pos(gen), pos(gen));
+        // Short constraints between random points, none crossing another.
+        for (int tries = 0; tries < 200 && cons.size() < 40; ++tries) {
+            const CRkPoint3d a(pos(gen), pos(gen), 0.0);
+            const CRkPoint3d b(std::clamp(a.x + step(gen), 1.0, 99.0), std::clamp(a.y + step(gen), 1.0, 99.0), 0.0);
+            bool crosses = false;
+            for (auto const& c : cons)
+                crosses = crosses || SegmentsCross(a, b, pts[c.first], pts[c.second]);
+            for (auto const& p : pts)
+                crosses = crosses || CGAL::squared_distance(K::Segment_2(P2(a), P2(b)), P2(p)) < 1e-4;
+            if (crosses)
+                continue;
+            pts.push_back(a);
+            pts.push_back(b);
+            cons.emplace_back(int(pts.size()) - 2, int(pts.size()) - 1);
+        }
+        CRkMeshData mesh;
+        CRkDelaunay tri(mesh, 0.01);
+        tri.SetOutline({pts[0], pts[1], pts[2], pts[3]});
+        for (size_t i = 4; i < pts.size(); ++i)
+            tri.AddVertex(pts[i]);
+        for (size_t c = 4; c < cons.size(); ++c)
+            tri.AddSegYS({pts[cons[c].first], pts[cons[c].second]}, -1, false);
+        ASSERT_TRUE(tri.Delaunay());
+        EXPECT_TRUE(mesh.IsMeshOk());
+        for (auto const& c : cons)
+            EXPECT_TRUE(HasEdge(mesh, pts[c.first], pts[c.second])) << "round " << round;
+        std::set<std::pair<CRkPoint3d const*, CRkPoint3d const*>> constrained;
+        for (_sEdge const* e : mesh.setEdge) {
+            for (auto const& c : cons) {
+                if (CRkSeg3d::IsSameSeg(*e->pVer1, *e->pVer2, pts[c.first], pts[c.second]))
+                    constrained.insert({e->pVer1, e->pVer2});
+            }
+        }
+        EXPECT_EQ(CountNonDelaunayEdges(mesh, constrained), 0);
+        const std::set<Triple> ours = OurTriples(mesh, pts);
+        const std::set<Triple> theirs = CgalTriples(pts, cons);
+        EXPECT_EQ(ours.size(), theirs.size());
+        EXPECT_EQ(ours, theirs) << "round " << round;
+    }
+}

@@ -1,0 +1,362 @@
+// The mesh topology store: loading and merging, writing out, editing, border
+// lines and the consistency checks.
+
+#include "math/mesh/RkMeshData.h"
+
+#include "PointExpect.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cfloat>
+#include <vector>
+
+namespace WqdTriMesh {
+
+// Reaches the store's private operations, as the mesh routines do.
+struct CRkMeshDataTestPeer {
+    static _sTri* AddTri(CRkMeshData& m, _sVertex* a, _sVertex* b, _sVertex* c) { return m.AddTri(a, b, c); }
+    static void DelTri(CRkMeshData& m, _sTri* t) { m.DelTri(t); }
+    static void DelVoidVet(CRkMeshData& m) { m.DelVoidVet(); }
+    static int Null(CRkMeshData& m) { return m.CheckMeshDataNull(); }
+    static int Same(CRkMeshData& m) { return m.CheckMeshDataSame(); }
+    static int Unite(CRkMeshData& m) { return m.CheckMeshDataUnite(); }
+    static bool EdgeOk(CRkMeshData& m) { return m.CheckEdgeOk(); }
+    static _sTri* FindTriCoEdge(CRkMeshData& m, _sVertex* a, _sVertex* b, _sTri* t) {
+        return m.FindTriCoEdge(a, b, t);
+    }
+};
+
+}  // namespace WqdTriMesh
+
+using namespace WqdTriMesh;
+using Peer = WqdTriMesh::CRkMeshDataTestPeer;
+using RkWqdGeo::_sTri_ID;
+
+namespace {
+
+_sTri_ID Ids(int a, int b, int c) {
+    _sTri_ID id;
+    id.nV1 = a;
+    id.nV2 = b;
+    id.nV3 = c;
+    return id;
+}
+
+// A 3 x 3 grid of unit squares split into 18 counter-clockwise triangles.
+void LoadGrid(CRkMeshData& mesh) {
+    std::vector<CRkPoint3d> pts;
+    for (int j = 0; j <= 3; ++j)
+        for (int i = 0; i <= 3; ++i)
+            pts.emplace_back(double(i), double(j), 0.0);
+    std::vector<_sTri_ID> ids;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            const int a = j * 4 + i, b = a + 1, c = a + 5, d = a + 4;
+            ids.push_back(Ids(a, b, c));
+            ids.push_back(Ids(a, c, d));
+        }
+    }
+    mesh.InputData(pts, ids, true);
+}
+
+}  // namespace
+
+TEST(MeshData, MergingLoadSharesEdges) {
+    CRkMeshData mesh(0.01);
+    mesh.InputData({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.004, 0.0, 0.0}, {0.0, 1.0, 0.0}},
+                   {Ids(0, 1, 3), Ids(2, 1, 3)}, true);
+    EXPECT_EQ(mesh.setVertex.size(), 3u);
+    EXPECT_EQ(mesh.setEdge.size(), 3u);
+    EXPECT_EQ(mesh.TriNum(), 2);
+    for (_sEdge* e : mesh.setEdge) {
+        EXPECT_NE(e->pTri1, nullptr);
+        EXPECT_NE(e->pTri2, nullptr);
+    }
+    EXPECT_NE(mesh.pOctTree, nullptr);
+}
+
+TEST(MeshData, CollapsedAndBadTriplesAreDropped) {
+    CRkMeshData mesh;
+    mesh.InputData({{0.0, 0.0, 0.0}, {0.004, 0.0, 0.0}, {1.0, 0.0, 0.0}}, {Ids(0, 1, 2)}, true);
+    EXPECT_EQ(mesh.setVertex.size(), 2u);
+    EXPECT_TRUE(mesh.setEdge.empty());
+    EXPECT_EQ(mesh.TriNum(), 0);
+    EXPECT_EQ(mesh.pOctTree, nullptr);
+
+    // Indices outside the point list are dropped like a degenerate triangle.
+    CGeDataTriMesh record;
+    for (double x : {0.0, 1.0, 0.0})
+        record.aPoints.append(new CGeDataPoint3D{x, x == 0.0 && record.aPoints.length() == 2 ? 1.0 : 0.0, 0.0});
+    record.aFaces.append(new CGeDataIndex3{0, 1, 2});
+    record.aFaces.append(new CGeDataIndex3{0, 1, 3});
+    record.aFaces.append(new CGeDataIndex3{-1, 1, 2});
+    mesh.InputData(record, true);
+    EXPECT_EQ(mesh.TriNum(), 1);
+    EXPECT_TRUE(mesh.IsMeshOk());
+}
+
+TEST(MeshData, TolerancesBelongToEachStore) {
+    CRkMeshData fine(0.01);
+    CRkMeshData coarse(0.5);
+    fine.InputData({{0.0, 0.0, 0.0}, {0.1, 0.0, 0.0}, {0.0, 0.1, 0.0}}, {Ids(0, 1, 2)}, true);
+    EXPECT_EQ(fine.setVertex.size(), 3u);
+    EXPECT_EQ(fine.TriNum(), 1);
+    coarse.InputData({{0.0, 0.0, 0.0}, {0.1, 0.0, 0.0}, {0.0, 0.1, 0.0}}, {Ids(0, 1, 2)}, true);
+    EXPECT_EQ(coarse.setVertex.size(), 1u);
+    EXPECT_DOUBLE_EQ(fine.GetTolerance(), 0.01);
+}
+
+TEST(MeshData, WritingOutNumbersByVertexOrder) {
+    CRkMeshData mesh;
+    mesh.InputData({{5.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 5.0, 0.0}}, {Ids(0, 1, 2)}, true);
+    std::vector<CRkPoint3d> pts;
+    std::vector<_sTri_ID> ids;
+    mesh.OutputData(pts, ids);
+    ASSERT_EQ(pts.size(), 3u);
+    EXPECT_PT(pts[0], CRkPoint3d(0.0, 0.0, 0.0));
+    EXPECT_PT(pts[1], CRkPoint3d(0.0, 5.0, 0.0));
+    EXPECT_PT(pts[2], CRkPoint3d(5.0, 0.0, 0.0));
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(ids[0].nV1, 2);
+    EXPECT_EQ(ids[0].nV2, 0);
+    EXPECT_EQ(ids[0].nV3, 1);
+
+    CGeDataTriMesh record;
+    record.aPoints.append(new CGeDataPoint3D{9, 9, 9});  // replaced
+    mesh.OutputData(record);
+    ASSERT_EQ(record.aPoints.length(), 3);
+    ASSERT_EQ(record.aFaces.length(), 1);
+    EXPECT_EQ(record.aPoints.at(2)->x, 5.0);
+    EXPECT_EQ(record.aFaces.at(0)->nV1, 2);
+
+    std::vector<CRkTri3d> tris;
+    mesh.OutputData(tris);
+    ASSERT_EQ(tris.size(), 1u);
+    EXPECT_PT(tris[0].pt[0], CRkPoint3d(5.0, 0.0, 0.0));
+
+    CRkMeshData copy, empty;
+    EXPECT_TRUE(mesh.OutputData(copy));
+    EXPECT_EQ(copy.TriNum(), 1);
+    EXPECT_TRUE(copy.IsMeshOk());
+    EXPECT_FALSE(empty.OutputData(copy));
+    EXPECT_EQ(copy.TriNum(), 1);
+}
+
+TEST(MeshData, TriangleListLoadMergesCorners) {
+    CRkMeshData mesh;
+    std::vector<CRkTri3d> tris{CRkTri3d({0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}),
+                               CRkTri3d({1.0, 0.0, 0.0}, {1.0, 1.0, 0.0}, {0.0, 1.0, 0.0}),
+                               CRkTri3d({0.0, 0.0, 0.0}, {0.001, 0.0, 0.0}, {5.0, 5.0, 0.0})};
+    mesh.InputData(tris, true);
+    EXPECT_EQ(mesh.TriNum(), 2);
+    EXPECT_EQ(mesh.setVertex.size(), 5u);
+    EXPECT_EQ(mesh.setEdge.size(), 5u);
+    EXPECT_TRUE(mesh.IsMeshOk());
+    mesh.InputData(std::vector<CRkTri3d>{}, false);
+    EXPECT_EQ(mesh.TriNum(), 2);
+    CRkMeshData copy;
+    ASSERT_TRUE(mesh.OutputData(copy));
+    int expected = 0;
+    for (_sVertex const* v : mesh.setVertex)
+        EXPECT_EQ(v->nID, expected++);
+    EXPECT_EQ(copy.setVertex.size(), 5u);
+    EXPECT_PT(copy.GetMaxLimit(), mesh.GetMaxLimit());
+}
+
+TEST(MeshData, DeleteAndVoidVertices) {
+    CRkMeshData mesh;
+    mesh.InputData({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}}, {Ids(0, 1, 2)}, true);
+    _sTri* t = *mesh.setTri.begin();
+    Peer::DelTri(mesh, t);
+    EXPECT_EQ(mesh.TriNum(), 0);
+    EXPECT_TRUE(mesh.setEdge.empty());
+    EXPECT_EQ(mesh.setVertex.size(), 3u);
+    for (_sVertex* v : mesh.setVertex)
+        EXPECT_TRUE(v->setTri.empty());
+    Peer::DelVoidVet(mesh);
+    EXPECT_TRUE(mesh.setVertex.empty());
+}
+
+TEST(MeshData, AddAndDeleteKeepTopologyAndIndex) {
+    CRkMeshData mesh;
+    LoadGrid(mesh);
+    EXPECT_EQ(mesh.TriNum(), 18);
+    EXPECT_EQ(mesh.setEdge.size(), 33u);
+    EXPECT_TRUE(mesh.IsMeshOk());
+    // Neighbour across an inner edge.
+    _sTri* t = *mesh.setTri.begin();
+    _sTri* n = Peer::FindTriCoEdge(mesh, t->pVer[0], t->pVer[1], t);
+    if (n) {
+        EXPECT_TRUE(n->pVer[0] == t->pVer[0] || n->pVer[1] == t->pVer[0] || n->pVer[2] == t->pVer[0]);
+    }
+    // Delete every other triangle, then add them back: the index follows.
+    std::vector<std::array<_sVertex*, 3>> removed;
+    int k = 0;
+    for (_sTri* tri : std::vector<_sTri*>(mesh.setTri.begin(), mesh.setTri.end())) {
+        if (k++ % 2 == 0) {
+            removed.push_back({tri->pVer[0], tri->pVer[1], tri->pVer[2]});
+            Peer::DelTri(mesh, tri);
+        }
+    }
+    EXPECT_TRUE(mesh.IsMeshOk());
+    for (auto const& c : removed)
+        ASSERT_NE(Peer::AddTri(mesh, c[0], c[1], c[2]), nullptr);
+    EXPECT_EQ(Peer::AddTri(mesh, removed[0][0], removed[0][0], removed[0][1]), nullptr);
+    EXPECT_TRUE(mesh.IsMeshOk());
+    std::vector<GeoTreeEx::_sOctaNode*> nodes;
+    mesh.pOctTree->GetNodesInBox(-1, -1, -1, 4, 4, 1, nodes);
+    size_t indexed = 0;
+    for (auto* node : nodes)
+        indexed += node->vecItem.size();
+    EXPECT_EQ(indexed, 18u);
+}
+
+TEST(MeshData, ThirdTriangleOnAnEdgeFailsTheChecks) {
+    CRkMeshData mesh;
+    mesh.InputData({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.5, 1.0, 0.0}, {0.5, -1.0, 0.0}, {0.5, 0.0, 1.0}},
+                   {Ids(0, 1, 2), Ids(1, 0, 3), Ids(0, 1, 4)}, true);
+    EXPECT_EQ(mesh.TriNum(), 3);
+    EXPECT_FALSE(Peer::EdgeOk(mesh));
+    EXPECT_FALSE(mesh.IsMeshOk());
+    EXPECT_EQ(Peer::Unite(mesh), 2);
+}
+
+TEST(MeshData, ChecksReportEachFlag) {
+    CRkMeshData mesh;
+    LoadGrid(mesh);
+    EXPECT_EQ(Peer::Null(mesh), 0);
+    EXPECT_EQ(Peer::Same(mesh), 0);
+    EXPECT_EQ(Peer::Unite(mesh), 0);
+    _sTri* t = *mesh.setTri.begin();
+
+    _sEdge* keep = t->pEdge[1];
+    t->pEdge[1] = nullptr;
+    EXPECT_EQ(Peer::Null(mesh), 2);
+    EXPECT_FALSE(mesh.IsMeshOk());
+    t->pEdge[1] = keep;
+
+    _sVertex* v = t->pVer[2];
+    v->setTri.erase(t);
+    EXPECT_EQ(Peer::Unite(mesh), 1);
+    v->setTri.insert(t);
+
+    _sTri* other = *std::next(mesh.setTri.begin());
+    _sVertex* stranger = nullptr;
+    for (_sVertex* c : other->pVer) {
+        if (c != t->pVer[0] && c != t->pVer[1] && c != t->pVer[2])
+            stranger = c;
+    }
+    ASSERT_NE(stranger, nullptr);
+    stranger->setTri.insert(t);
+    EXPECT_EQ(Peer::Unite(mesh), 8);
+    stranger->setTri.erase(t);
+
+    _sEdge* e = t->pEdge[0];
+    _sTri* slot = e->pTri2;
+    e->pTri2 = e->pTri1;
+    EXPECT_EQ(Peer::Same(mesh) & 8, 8);
+    e->pTri2 = slot;
+    EXPECT_TRUE(mesh.IsMeshOk());
+}
+
+TEST(MeshData, SetZRekeysAndSimplifyMerges) {
+    CRkMeshData mesh;
+    // Two triangles stacked 1 apart in z; flattening makes their corners coincide.
+    mesh.InputData({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, {1.0, 0.0, 1.0},
+                    {0.0, 1.0, 1.0}, {5.0, 5.0, 1.0}},
+                   {Ids(0, 1, 2), Ids(3, 4, 6)}, true);
+    ASSERT_EQ(mesh.setVertex.size(), 7u);
+    mesh.SetZ(0.0);
+    EXPECT_TRUE(mesh.IsMeshOk());
+    EXPECT_EQ(mesh.setVertex.size(), 7u);
+    // After the move, deleting a triangle still finds it in the index.
+    _sTri* t = *mesh.setTri.begin();
+    Peer::DelTri(mesh, t);
+    std::vector<GeoTreeEx::_sOctaNode*> nodes;
+    mesh.pOctTree->GetNodesInBox(-10, -10, -10, 10, 10, 10, nodes);
+    size_t indexed = 0;
+    for (auto* node : nodes)
+        indexed += node->vecItem.size();
+    EXPECT_EQ(indexed, 1u);
+
+    CRkMeshData m2;
+    m2.InputData({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, {1.0, 0.0, 1.0},
+                  {0.0, 1.0, 1.0}, {5.0, 5.0, 1.0}},
+                 {Ids(0, 1, 2), Ids(3, 4, 6), Ids(3, 4, 5)}, true);
+    m2.SetZ(0.0);
+    m2.Simplify();
+    EXPECT_EQ(m2.setVertex.size(), 4u);
+    EXPECT_EQ(m2.TriNum(), 3);  // same corners twice are not merged into one triangle
+    m2.Simplify(1.0, 2.0);
+    EXPECT_EQ(m2.TriNum(), 3);
+}
+
+TEST(MeshData, ExtentsSignsAndInvert) {
+    CRkMeshData mesh;
+    LoadGrid(mesh);
+    EXPECT_PT(mesh.GetMinLimit(), CRkPoint3d(0.0, 0.0, 0.0));
+    EXPECT_PT(mesh.GetMaxLimit(), CRkPoint3d(3.0, 3.0, 0.0));
+    _sTri* t = *mesh.setTri.begin();
+    _sVertex* v0 = t->pVer[0];
+    t->nSign = 4;
+    t->vecSign.push_back(3);
+    t->bMark = true;
+    (*mesh.setEdge.begin())->bMark = true;
+    mesh.nSignNum = 9;
+    mesh.ResetSign();
+    EXPECT_EQ(t->nSign, -1);
+    EXPECT_TRUE(t->vecSign.empty());
+    EXPECT_TRUE(t->bMark);
+    EXPECT_FALSE((*mesh.setEdge.begin())->bMark);
+    EXPECT_EQ(mesh.nSignNum, 1);
+    mesh.Invert();
+    EXPECT_EQ(t->pVer[1], v0);
+    mesh.ClearAllData();
+    EXPECT_EQ(mesh.TriNum(), 0);
+    EXPECT_EQ(mesh.GetMaxLimit().x, -DBL_MAX);
+}
+
+TEST(MeshData, BorderLines) {
+    CRkMeshData mesh;
+    std::vector<CRkPolyLine> lines;
+    EXPECT_FALSE(mesh.GetBorderLine(lines, false));
+    LoadGrid(mesh);
+    EXPECT_FALSE(mesh.GetBorderLine(lines, false));  // all marks -1
+    EXPECT_TRUE(lines.empty());
+
+    CRkMeshData one;
+    one.InputData({{0.0, 0.0, 0.0}, {2.0, 0.0, 0.0}, {0.0, 2.0, 0.0}}, {Ids(0, 1, 2)}, true);
+    auto mark = [&](CRkMeshData& m, double x, double y, int id) {
+        for (_sVertex* v : m.setVertex) {
+            if (v->x == x && v->y == y)
+                v->nID = id;
+        }
+    };
+    mark(one, 0, 0, 0);
+    mark(one, 2, 0, 2);
+    mark(one, 0, 2, 2);
+    ASSERT_TRUE(one.GetBorderLine(lines, false));
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].NumVerts(), 2u);
+    std::vector<CRkPolyLine> centred;
+    ASSERT_TRUE(one.GetBorderLine(centred, true));
+    ASSERT_EQ(centred.size(), 1u);
+    EXPECT_EQ(centred[0].NumVerts(), 3u);
+    CRkPoint3d mid;
+    centred[0].GetVertex(1, mid);
+    EXPECT_PT(mid, CRkPoint3d(2.0 / 3.0, 2.0 / 3.0, 0.0));
+
+    // A border edge met from both of its triangles is kept once.
+    CRkMeshData two;
+    two.InputData({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {1.0, 1.0, 0.0}},
+                  {Ids(0, 1, 2), Ids(1, 3, 2)}, true);
+    mark(two, 1, 0, 1);
+    mark(two, 0, 1, 1);
+    mark(two, 0, 0, 0);
+    mark(two, 1, 1, 2);
+    std::vector<CRkPolyLine> shared;
+    ASSERT_TRUE(two.GetBorderLine(shared, false));
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0].NumVerts(), 2u);
+}

@@ -1,0 +1,391 @@
+// Mesh element records, the exchange record, the octree and the collision check.
+
+#include "math/mesh/Collision.h"
+#include "math/mesh/GeDataTriMesh.h"
+#include "math/mesh/MeshElements.h"
+#include "math/mesh/RkOctaTreeEx.h"
+#include "math/mesh/RkSpaceMath.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cfloat>
+#include <memory>
+#include <set>
+#include <random>
+#include <vector>
+
+using namespace WqdTriMesh;
+using GeoTreeEx::CRkOctaTreeEx;
+using GeoTreeEx::_sOctaNode;
+
+namespace {
+
+void AddPoint(CGeDataTriMesh& mesh, double x, double y, double z) {
+    mesh.aPoints.append(new CGeDataPoint3D{x, y, z});
+}
+
+void AddFace(CGeDataTriMesh& mesh, int a, int b, int c) {
+    mesh.aFaces.append(new CGeDataIndex3{a, b, c});
+}
+
+// One triangle with the given corners.
+struct D3 {
+    double x, y, z;
+};
+
+void OneTriangle(CGeDataTriMesh& mesh, D3 a, D3 b, D3 c) {
+    AddPoint(mesh, a.x, a.y, a.z);
+    AddPoint(mesh, b.x, b.y, b.z);
+    AddPoint(mesh, c.x, c.y, c.z);
+    AddFace(mesh, 0, 1, 2);
+}
+
+}  // namespace
+
+TEST(MeshElements, EdgeSlotsAndOrder) {
+    _sVertex a, b;
+    _sEdge e1(&a, &b), e2(&b, &a);
+    EXPECT_EQ(e1.pVer1, e2.pVer1);
+    EXPECT_EQ(e1.pVer2, e2.pVer2);
+    EXPECT_TRUE(std::less<_sVertex*>()(e1.pVer1, e1.pVer2));
+
+    _sTri t1, t2, t3;
+    EXPECT_TRUE(e1.IsEmpty());
+    EXPECT_TRUE(e1.AddEdgeTri(&t1));
+    EXPECT_TRUE(e1.AddEdgeTri(&t2));
+    EXPECT_FALSE(e1.AddEdgeTri(&t3));
+    EXPECT_EQ(e1.pTri1, &t1);
+    EXPECT_EQ(e1.pTri2, &t2);
+    EXPECT_EQ(e1.CoEdgeTri(&t1), &t2);
+    EXPECT_EQ(e1.CoEdgeTri(&t2), &t1);
+    EXPECT_EQ(e1.CoEdgeTri(&t3), nullptr);
+    e1.DelEdgeTri(&t3);
+    EXPECT_EQ(e1.pTri1, &t1);
+    e1.DelEdgeTri(&t1);
+    EXPECT_EQ(e1.pTri1, nullptr);
+    EXPECT_EQ(e1.CoEdgeTri(&t2), nullptr);
+
+    _sEdge same(&a, &a);
+    EXPECT_TRUE(same.AddEdgeTri(&t1));
+    EXPECT_TRUE(same.AddEdgeTri(&t1));
+    EXPECT_EQ(same.pTri1, &t1);
+    EXPECT_EQ(same.pTri2, &t1);
+}
+
+TEST(MeshElements, TriangleInvertAndDefaults) {
+    _sVertex a, b, c;
+    EXPECT_EQ(a.nID, -1);
+    EXPECT_EQ(a.nType, 1);
+    _sTri t;
+    EXPECT_EQ(t.nSign, -1);
+    EXPECT_EQ(t.nVisit, -1);
+    EXPECT_FALSE(t.bMark);
+    _sEdge e0(&a, &b), e1(&b, &c), e2(&c, &a);
+    t.pVer[0] = &a;
+    t.pVer[1] = &b;
+    t.pVer[2] = &c;
+    t.pEdge[0] = &e0;
+    t.pEdge[1] = &e1;
+    t.pEdge[2] = &e2;
+    t.Invert();
+    EXPECT_EQ(t.pVer[0], &b);
+    EXPECT_EQ(t.pVer[1], &a);
+    EXPECT_EQ(t.pEdge[0], &e0);
+    t.Invert();
+    EXPECT_EQ(t.pVer[0], &a);
+    EXPECT_EQ(t.pVer[1], &b);
+    EXPECT_EQ(t.pEdge[2], &e2);
+
+    _sSeg s(&a, &b), copy;
+    copy = s;
+    copy = copy;
+    EXPECT_EQ(copy.pVer1, &a);
+    EXPECT_EQ(copy.pVer2, &b);
+}
+
+TEST(MeshElements, TolerantVertexOrder) {
+    const CompVertex less(0.01);
+    struct Case {
+        CRkPoint3d a, b;
+        bool aFirst, bFirst;
+    } cases[] = {
+        {{0.0, 0.0, 0.0}, {0.005, 0.005, 0.005}, false, false},  // 0.00866 apart: one vertex
+        {{0.0, 0.0, 0.0}, {0.009, 0.009, 0.0}, true, false},     // 0.0127 apart, x decides
+        {{0.0, 0.0, 0.0}, {0.02, -1.0, 0.0}, true, false},       // x decides first
+        {{0.0, 0.0, 0.0}, {0.0, 0.02, -5.0}, true, false},       // then y
+        {{0.0, 0.0, 1.0}, {0.0, 0.0, 0.0}, false, true},         // then z
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(less(&c.a, &c.b), c.aFirst) << c.b.x << "," << c.b.y << "," << c.b.z;
+        EXPECT_EQ(less(&c.b, &c.a), c.bFirst) << c.b.x << "," << c.b.y << "," << c.b.z;
+    }
+}
+
+TEST(GeDataTriMesh, OwnsItsRecords) {
+    CGeDataTriMesh empty;
+    EXPECT_EQ(empty.aPoints.length(), 0);
+    EXPECT_EQ(empty.aFaces.length(), 0);
+    EXPECT_EQ(empty.aPoints.growLength(), 8);
+
+    auto mesh = std::make_unique<CGeDataTriMesh>();
+    for (int i = 0; i < 20; ++i)
+        AddPoint(*mesh, i, 0, 0);
+    AddFace(*mesh, 0, 1, 2);
+    mesh->ClearPoints();
+    EXPECT_EQ(mesh->aPoints.length(), 0);
+    EXPECT_GT(mesh->aPoints.physicalLength(), 0);
+    AddPoint(*mesh, 1, 2, 3);
+    mesh.reset();  // the leak checker reports a record left behind
+}
+
+// --- octree ---
+
+TEST(OctaTree, InitAndChildBoxes) {
+    CRkOctaTreeEx tree;
+    tree.Init(0, 0, 0, 10, 10, 10, 8, 0.2);
+    _sOctaNode const* root = tree.Root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_DOUBLE_EQ(root->dBox[0], -1.0);
+    EXPECT_DOUBLE_EQ(root->dBox[5], 11.0);
+
+    int item = 0;
+    // The whole root box stays at the root, which is split on the way.
+    EXPECT_EQ(tree.AddItem(&item, -1, -1, -1, 11, 11, 11), root);
+    ASSERT_FALSE(root->IsLeaf());
+    const double expected0[6] = {-1.0, -1.0, 3.8, 6.2, 6.2, 11.0};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(root->pChild[0]->dBox[k], expected0[k], 1e-12) << k;
+    // Child table: 2 is upper on all axes, 4 lower on all.
+    EXPECT_NEAR(root->pChild[2]->dBox[0], 3.8, 1e-12);
+    EXPECT_NEAR(root->pChild[2]->dBox[1], 3.8, 1e-12);
+    EXPECT_NEAR(root->pChild[4]->dBox[5], 6.2, 1e-12);
+
+    EXPECT_EQ(tree.AddItem(&item, -1.5, 0, 0, 1, 1, 1), nullptr);
+}
+
+TEST(OctaTree, DepthLimitAndDelete) {
+    CRkOctaTreeEx tree;
+    tree.Init(0, 0, 0, 10, 10, 10, 8, 0.2);
+    int item = 0;
+    _sOctaNode* leaf = tree.AddItem(&item, -0.99, -0.99, -0.99, -0.98, -0.98, -0.98);
+    ASSERT_NE(leaf, nullptr);
+    int depth = 0;
+    for (_sOctaNode const* n = tree.Root(); n != leaf; ++depth) {
+        _sOctaNode const* next = nullptr;
+        for (_sOctaNode const* c : n->pChild) {
+            if (c && CRkOctaTreeEx::IsBoxIn(leaf->dBox, c->dBox)) {
+                next = c;
+                break;
+            }
+        }
+        ASSERT_NE(next, nullptr);
+        n = next;
+    }
+    EXPECT_EQ(depth, 8);
+    EXPECT_TRUE(leaf->IsLeaf());
+
+    int other = 1;
+    tree.AddItem(&other, 1, 1, 1, 2, 2, 2);
+    tree.AddItem(&other, 1, 1, 1, 2, 2, 2);
+    _sOctaNode* n = tree.AddItem(&item, 1, 1, 1, 2, 2, 2);
+    ASSERT_EQ(n->vecItem.size(), 3u);
+    EXPECT_TRUE(tree.DelItem(&other, 1, 1, 1, 2, 2, 2));
+    EXPECT_EQ(n->vecItem[1], static_cast<void*>(&item));  // the later entry went first
+    EXPECT_TRUE(tree.DelItem(&other, 1, 1, 1, 2, 2, 2));
+    EXPECT_FALSE(tree.DelItem(&other, 1, 1, 1, 2, 2, 2));
+    EXPECT_EQ(n->vecItem.size(), 1u);
+}
+
+TEST(OctaTree, BoxQueriesAreSupersetsOfBruteForce) {
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> pos(0.0, 100.0), size(0.0, 8.0);
+    CRkOctaTreeEx tree;
+    tree.Init(0, 0, 0, 108, 108, 108, 8, 0.2);
+    std::vector<std::array<double, 6>> boxes(400);
+    for (auto& b : boxes) {
+        for (int k = 0; k < 3; ++k) {
+            b[k] = pos(gen);
+            b[k + 3] = b[k] + size(gen);
+        }
+        ASSERT_NE(tree.AddItem(&b, b[0], b[1], b[2], b[3], b[4], b[5]), nullptr);
+    }
+    for (int q = 0; q < 50; ++q) {
+        double box[6];
+        for (int k = 0; k < 3; ++k) {
+            box[k] = pos(gen);
+            box[k + 3] = box[k] + 15.0 * size(gen) / 8.0;
+        }
+        std::vector<_sOctaNode*> nodes;
+        tree.GetNodesInBox(box[0], box[1], box[2], box[3], box[4], box[5], nodes);
+        std::set<void*> found;
+        for (_sOctaNode* n : nodes) {
+            for (void* item : n->vecItem)
+                EXPECT_TRUE(found.insert(item).second) << "an item was listed twice";
+        }
+        for (auto& b : boxes) {
+            if (CRkOctaTreeEx::IsBoxMeet(b.data(), box)) {
+                EXPECT_TRUE(found.count(&b)) << "query " << q;
+            }
+        }
+        std::vector<_sOctaNode*> column;
+        tree.GetNodesInColumn(box[0], box[1], box[3], box[4], column);
+        EXPECT_GE(column.size(), nodes.size());
+    }
+    // A ray along +x at y = z = 50 finds every box it passes through.
+    std::set<void*> hits;
+    tree.GetItemsByRay(CRkPoint3d(-5.0, 50.0, 50.0), RkWqdGeo::CGeoVector(1.0, 0.0, 0.0), hits);
+    for (auto& b : boxes) {
+        if (b[1] <= 50 && b[4] >= 50 && b[2] <= 50 && b[5] >= 50) {
+            EXPECT_TRUE(hits.count(&b));
+        }
+    }
+}
+
+TEST(OctaTree, TouchingFaceMeets) {
+    CRkOctaTreeEx tree;
+    tree.Init(0, 0, 0, 10, 10, 10, 8, 0.2);
+    int item = 0;
+    tree.AddItem(&item, 1, 1, 1, 2, 2, 2);
+    std::vector<_sOctaNode*> nodes;
+    tree.GetNodesInBox(11, -1, -1, 12, 11, 11, nodes);  // only the root's face is touched
+    tree.GetNodesInBox(-3, -3, -3, -1, -1, -1, nodes);  // touches the root's corner
+    std::vector<_sOctaNode*> none;
+    tree.GetNodesInBox(11.5, 0, 0, 12, 1, 1, none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(OctaTree, NearTreeAndRegionQueries) {
+    CRkOctaTreeEx a, empty;
+    a.Init(0, 0, 0, 10, 10, 10, 8, 0.2);
+    empty.Init(100, 100, 100, 110, 110, 110, 8, 0.2);
+    int solid = 0, flat = 1;
+    a.AddItem(&solid, 1, 1, 1, 2, 2, 2);
+    a.AddItem(&flat, 5, 5, 5, 6, 6, 5);  // flat in z: never pruned
+    std::vector<void*> items;
+    a.GetItemsNearTree(empty, items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0], static_cast<void*>(&flat));
+
+    CRkOctaTreeEx s1, s2;
+    s1.Init(0, 0, 0, 10, 10, 10, 8, 0.2);
+    s2.Init(5, 5, 5, 15, 15, 15, 8, 0.2);
+    int i1 = 0, i2 = 0;
+    s1.AddItemSpread(&i1, 0, 0, 0, 1, 1, 1);
+    s1.AddItemSpread(&i2, 9, 9, 9, 10, 10, 10);
+    EXPECT_TRUE(s1.IsRootBoxOverlap(s2));
+    std::set<void*> region = s1.GetRegionItems(s2);
+    EXPECT_TRUE(region.count(&i2));
+    EXPECT_FALSE(region.count(&i1));
+    // Overlapping on every axis: every leaf's items.
+    std::set<void*> near = s1.GetNearItems(s2);
+    EXPECT_TRUE(near.count(&i1));
+    EXPECT_TRUE(near.count(&i2));
+
+    // An item spread over children meets each of them.
+    CRkOctaTreeEx sp;
+    sp.Init(0, 0, 0, 10, 10, 10, 8, 0.2);
+    int wide = 0;
+    _sOctaNode* at = sp.AddItemSpread(&wide, 0, 0, 0, 10, 10, 10);
+    EXPECT_EQ(at, sp.Root());
+    for (_sOctaNode const* c : at->pChild)
+        EXPECT_EQ(c->vecItem.size(), 1u);
+}
+
+// --- collision ---
+
+TEST(Collision, Cases) {
+    CGeDataTriMesh crossA, crossB;
+    OneTriangle(crossA, {0, 0, 0}, {2, 0, 0}, {0, 2, 0});
+    OneTriangle(crossB, {0.5, 0.5, -1}, {0.5, 0.5, 1}, {1.5, -0.5, 0});
+    CCollision c1;
+    EXPECT_TRUE(c1.CollisionCheck(crossA, crossB));
+    EXPECT_TRUE(c1.IsColl());
+    EXPECT_EQ(c1.DistClose(), 0.0);
+
+    CGeDataTriMesh low, high;
+    OneTriangle(low, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    OneTriangle(high, {0, 0, 5}, {1, 0, 5}, {0, 1, 5});
+    CCollision c2;
+    EXPECT_TRUE(c2.CollisionCheck(low, high));
+    EXPECT_FALSE(c2.IsColl());
+    EXPECT_NEAR(c2.DistClose(), 5.0, 1e-12);
+
+    CGeDataTriMesh apart;
+    OneTriangle(apart, {50, 50, 50}, {51, 50, 50}, {50, 51, 50});
+    CCollision c3;
+    EXPECT_TRUE(c3.CollisionCheck(low, apart));
+    EXPECT_FALSE(c3.IsColl());
+    EXPECT_GT(c3.DistClose(), 80.0);
+
+    CGeDataTriMesh none;
+    CCollision c4;
+    EXPECT_FALSE(c4.CollisionCheck(none, low));
+    EXPECT_FALSE(c4.CollisionCheck(low, none));
+    EXPECT_EQ(c4.DistClose(), DBL_MAX);
+
+    // The verdict and the distance accumulate.
+    EXPECT_TRUE(c1.CollisionCheck(low, apart));
+    EXPECT_TRUE(c1.IsColl());
+    EXPECT_EQ(c1.DistClose(), 0.0);
+
+    CCollision copy;
+    copy = c2;
+    EXPECT_NEAR(copy.DistClose(), 5.0, 1e-12);
+    EXPECT_FALSE(copy.IsColl());
+}
+
+TEST(Collision, FacesNamingMissingPointsAreSkipped) {
+    CGeDataTriMesh bad, low;
+    OneTriangle(bad, {0, 0, 0}, {2, 0, 0}, {0, 2, 0});
+    AddFace(bad, 0, 1, 7);
+    AddFace(bad, -1, 1, 2);
+    OneTriangle(low, {0.5, 0.5, -1}, {0.5, 0.5, 1}, {1.5, -0.5, 0});
+    CCollision c;
+    EXPECT_TRUE(c.CollisionCheck(bad, low));
+    EXPECT_TRUE(c.IsColl());
+
+    CGeDataTriMesh onlyBad;
+    AddPoint(onlyBad, 0, 0, 0);
+    AddFace(onlyBad, 0, 5, 9);
+    CCollision c2;
+    EXPECT_FALSE(c2.CollisionCheck(onlyBad, low));
+}
+
+TEST(Collision, AgreesWithBruteForceOnRandomPairs) {
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> pos(0.0, 10.0), off(-1.0, 1.0);
+    for (int round = 0; round < 40; ++round) {
+        CGeDataTriMesh a, b;
+        for (CGeDataTriMesh* m : {&a, &b}) {
+            for (int t = 0; t < 12; ++t) {
+                const double x = pos(gen), y = pos(gen), z = pos(gen);
+                const int base = m->aPoints.length();
+                AddPoint(*m, x, y, z);
+                AddPoint(*m, x + off(gen), y + off(gen), z + off(gen));
+                AddPoint(*m, x + off(gen), y + off(gen), z + off(gen));
+                AddFace(*m, base, base + 1, base + 2);
+            }
+        }
+        bool brute = false;
+        for (int i = 0; i < a.aFaces.length() && !brute; ++i) {
+            for (int j = 0; j < b.aFaces.length() && !brute; ++j) {
+                auto corner = [](CGeDataTriMesh const& m, int idx) {
+                    CGeDataPoint3D const* p = m.aPoints.at(idx);
+                    return CRkPoint3d(p->x, p->y, p->z);
+                };
+                CGeDataIndex3 const* fa = a.aFaces.at(i);
+                CGeDataIndex3 const* fb = b.aFaces.at(j);
+                double d = 1.0;
+                if (CRkSpaceMath::Test_Dist_Tri_And_Tri_3D(corner(a, fa->nV1), corner(a, fa->nV2),
+                                                           corner(a, fa->nV3), corner(b, fb->nV1),
+                                                           corner(b, fb->nV2), corner(b, fb->nV3), d) &&
+                    d == 0.0)
+                    brute = true;
+            }
+        }
+        CCollision c;
+        c.CollisionCheck(a, b);
+        EXPECT_EQ(c.IsColl(), brute) << "round " << round;
+    }
+}
