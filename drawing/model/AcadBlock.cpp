@@ -126,6 +126,8 @@ ACAD_ENTITY* ACAD_BLOCK::WorkingEntity(int typeCode) {
         case kAcadSolid: return &curSolid;
         case kAcad3DFace: return &cur3DFace;
         case kAcadInsert: return &curInsert;
+        case kAcadDimension: return &curDimension;
+        case kAcadHatch: return &curHatch;
         default: return nullptr;
     }
 }
@@ -273,6 +275,12 @@ std::unique_ptr<ACAD_ENTITY> CloneEntity(int typeCode, const ACAD_ENTITY& source
         case kAcadSolid: return copied<ACAD_SOLID>(source);
         case kAcad3DFace: return copied<ACAD_3DFACE>(source);
         case kAcadInsert: return copied<ACAD_INSERT>(source);
+        case kAcadDimension: return copied<ACAD_DIMENSION>(source);
+        case kAcadHatch: {
+            auto hatch = std::make_unique<ACAD_HATCH>();
+            hatch->CopyFrom(static_cast<const ACAD_HATCH&>(source));
+            return hatch;
+        }
         default: return nullptr;
     }
 }
