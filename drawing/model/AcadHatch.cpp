@@ -258,8 +258,10 @@ int HATCH_BOUNDARY_DATA::ReadDxf(DxfReader& in) {
             polyline.hasBulge = bulgeFlag;
         } else if (code == " 93") {
             const int32_t stated = DxfInt(value);
+            // Edges end at the path's source handles, whatever count the
+            // file states.
             for (int32_t i = 0; i < stated; ++i) {
-                if (!nextPair(in, code, value, {})) break;
+                if (!nextPair(in, code, value, {" 97"})) break;
                 if (code != " 72") continue;
                 std::unique_ptr<HATCH_EDGE_DATA> edge;
                 const int32_t type = DxfInt(value);
