@@ -29,6 +29,8 @@ public:
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
+    int TransformD(const double* rotation, const double* offset, const double* scale) override;
+    int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadInsert; }
 
     std::string blockName;   // 2

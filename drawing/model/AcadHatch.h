@@ -172,6 +172,8 @@ public:
     int WriteR12(DxfWriter& out) override;
     // Advances handle by two (group 330 carries handle + 1).
     int WriteR2000(DxfWriter& out) override;
+    int TransformD(const double* rotation, const double* offset, const double* scale) override;
+    int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadHatch; }
 
     void SetElevation(double z) { elevationPoint = {0, 0, z}; }
