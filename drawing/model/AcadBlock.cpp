@@ -1,5 +1,6 @@
 #include "drawing/model/AcadBlock.h"
 
+#include "drawing/model/AcadImage.h"
 #include "drawing/model/DxfLineIo.h"
 
 namespace drawing {
@@ -280,6 +281,16 @@ std::unique_ptr<ACAD_ENTITY> CloneEntity(int typeCode, const ACAD_ENTITY& source
             auto hatch = std::make_unique<ACAD_HATCH>();
             hatch->CopyFrom(static_cast<const ACAD_HATCH&>(source));
             return hatch;
+        }
+        case kAcadImage:
+        case kAcadWipeout: {
+            std::unique_ptr<ACAD_IMAGE> image;
+            if (typeCode == kAcadImage)
+                image = std::make_unique<ACAD_IMAGE>();
+            else
+                image = std::make_unique<ACAD_WIPEOUT>();
+            image->CopyFrom(static_cast<const ACAD_IMAGE&>(source));
+            return image;
         }
         default: return nullptr;
     }

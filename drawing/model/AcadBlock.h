@@ -103,7 +103,8 @@ public:
 // The entity factory: a new entity of the class of `typeCode`, copied from
 // `source` (which must be of that class): copy assignment for most classes,
 // ACAD_POLYLINE::CopyGeometry for polylines, ACAD_HATCH::CopyFrom for
-// hatches. Null for a code without a class.
+// hatches, ACAD_IMAGE::CopyFrom for images and wipeouts. Null for a code
+// without a class.
 std::unique_ptr<ACAD_ENTITY> CloneEntity(int typeCode, const ACAD_ENTITY& source);
 
 }  // namespace drawing

@@ -17,6 +17,7 @@
 // Nothing throws. Names are GBK texts compared byte for byte.
 
 #include "drawing/model/AcadBlock.h"
+#include "drawing/model/AcadImage.h"
 #include "drawing/model/AcadTable.h"
 
 #include <cstdint>
@@ -168,6 +169,17 @@ public:
                           const std::vector<double>& bulge, const char* patternFile, const char* patternName,
                           double angle, double scale, bool patternDouble, bool associative, int hatchStyle,
                           const char* layer, const char* color);
+
+    // Adds a wipeout over a polygon (one vertex per pair of x and y values)
+    // or a rectangle given by two corners. The boundary is stored relative
+    // to its lower-left corner, the insertion point. The wipeout goes to the
+    // entity list in either mode. Null after "Layer Name Error !".
+    ACAD_WIPEOUT* AddWipeoutF(const std::vector<float>& x, const std::vector<float>& y, const char* layer,
+                              const char* color);
+    ACAD_WIPEOUT* AddWipeoutD(const std::vector<double>& x, const std::vector<double>& y, const char* layer,
+                              const char* color);
+    ACAD_WIPEOUT* AddWipeoutRectD(double x1, double y1, double x2, double y2, const char* layer, const char* color);
+    ACAD_WIPEOUT* AddWipeoutRectF(float x1, float y1, float x2, float y2, const char* layer, const char* color);
 
     // ---- reading -------------------------------------------------------------
 

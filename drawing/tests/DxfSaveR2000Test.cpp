@@ -151,6 +151,8 @@ TEST_F(DxfTest, R2000FilesPassTheEzdxfAudit) {
     ASSERT_NE(drawing.AddHatchD({0, 10, 10, 0}, {0, 0, 10, 10}, {0, 0, 0, 0}, pat.c_str(), "NET", 0, 1, false, true,
                                 0, "WALLS", "BYLAYER"),
               nullptr);
+    ASSERT_NE(drawing.AddWipeoutRectD(0, 0, 4, 3, "0", "BYLAYER"), nullptr);
+    ASSERT_NE(drawing.AddWipeoutD({20, 25, 22}, {0, 0, 6}, "0", "2"), nullptr);
     const std::string path = folder.text() + "audit.dxf";
     ASSERT_EQ(drawing.SaveDxfR2000(path.c_str()), 1);
     int check = ezdxfCheck(path);
