@@ -2,6 +2,7 @@
 
 #include "drawing/DlgPrompt.h"
 #include "drawing/NumericLocale.h"
+#include "drawing/PlaneGeometry.h"
 #include "drawing/model/DxfLineIo.h"
 
 #include <algorithm>
@@ -692,6 +693,72 @@ void ACAD_HATCH::GetBoundary(int* type, std::vector<double>& x, std::vector<doub
     x = boundary.polyline.x;
     y = boundary.polyline.y;
     bulge = boundary.polyline.bulge;
+}
+
+void ACAD_HATCH::SetBoundaryFromLines(int type, const int* positions, int count,
+                                      const std::vector<std::unique_ptr<ACAD_ENTITY>>& entities) {
+    boundary.pathType = type;
+    std::vector<const ACAD_LINE*> lines;
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        bool chosen = false;
+        for (int k = 0; k < count && positions != nullptr && !chosen; ++k) chosen = positions[k] == int(i) + 1;
+        if (chosen && entities[i]->GetType() == kAcadLine) lines.push_back(static_cast<const ACAD_LINE*>(entities[i].get()));
+    }
+    if (lines.empty()) return;
+    HATCH_POLYLINE_DATA& path = boundary.polyline;
+    path.hasBulge = 0;
+    path.isClosed = 1;
+    for (const ACAD_LINE* a : lines) {
+        for (const ACAD_LINE* b : lines) {
+            if (a == b) continue;
+            float x = 0, y = 0;
+            if (IntersectLines2f(float(a->start.x), float(a->start.y), float(a->end.x), float(a->end.y),
+                                 float(b->start.x), float(b->start.y), float(b->end.x), float(b->end.y), &x,
+                                 &y) == 0)
+                continue;
+            path.x.push_back(x);
+            path.y.push_back(y);
+        }
+    }
+
+    std::vector<double> xs, ys;
+    for (std::size_t i = 0; i < path.x.size() && i < path.y.size(); ++i) {
+        bool repeated = false;
+        for (std::size_t k = 0; k < xs.size() && !repeated; ++k)
+            repeated = std::fabs(xs[k] - path.x[i]) < 1e-6 && std::fabs(ys[k] - path.y[i]) < 1e-6;
+        if (!repeated) {
+            xs.push_back(path.x[i]);
+            ys.push_back(path.y[i]);
+        }
+    }
+    // Fewer than four distinct points have no corners to order: they are
+    // kept as found.
+    if (xs.size() >= 4) {
+        std::size_t upper = 0, lower = 0;
+        for (std::size_t i = 1; i < xs.size(); ++i) {
+            if (xs[i] >= xs[upper] && ys[i] >= ys[upper]) upper = i;
+            if (xs[i] <= xs[lower] && ys[i] <= ys[lower]) lower = i;
+        }
+        std::size_t a = xs.size(), b = xs.size();
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            if (i == upper || i == lower) continue;
+            if (a == xs.size()) a = i;
+            b = i;
+        }
+        if (a != xs.size() && a != b) {
+            if (xs[a] > xs[b]) std::swap(a, b);
+            const double cx[4] = {xs[upper], xs[a], xs[lower], xs[b]};
+            const double cy[4] = {ys[upper], ys[a], ys[lower], ys[b]};
+            for (int k = 0; k < 4; ++k) {
+                xs[std::size_t(k)] = cx[k];
+                ys[std::size_t(k)] = cy[k];
+            }
+        }
+    }
+    path.x = xs;
+    path.y = ys;
+    path.bulge.assign(xs.size(), 0.0);
+    path.vertexCount = int32_t(xs.size());
 }
 
 }  // namespace drawing

@@ -215,6 +215,13 @@ public:
     int GetBoundary(int* type, std::vector<float>& x, std::vector<float>& y, std::vector<float>& bulge) const;
     void GetBoundary(int* type, std::vector<double>& x, std::vector<double>& y, std::vector<double>& bulge) const;
 
+    // A four-corner boundary from the LINE entities at the given 1-based
+    // positions of `entities`: the meeting points of every two lines,
+    // without repeats, ordered upper-right, left of the two others,
+    // lower-left, right of the two others.
+    void SetBoundaryFromLines(int type, const int* positions, int count,
+                              const std::vector<std::unique_ptr<ACAD_ENTITY>>& entities);
+
     DxfPoint3 elevationPoint{0, 0, 1};  // 10, 20, 30
     DxfPoint3 extrusion{0, 0, 1};       // 210, 220, 230
     std::string patternName;            // 2; "solid" (any case) is a solid fill

@@ -271,3 +271,24 @@ TEST_F(DxfTest, HatchCopiesAreDeepAndReversed) {
     EXPECT_EQ(copy.owner, nullptr);
     EXPECT_NE(copy.boundary.edges[0].get(), source.boundary.edges[1].get());
 }
+
+TEST_F(DxfTest, HatchBoundaryFromFourLines) {
+    DXF drawing;
+    drawing.NewDxf();
+    drawing.AddLine(-1, 0, 0, 11, 0, 0, 1, "0", "1", "BYLAYER");   // bottom
+    drawing.AddPoint(5, 5, 0, "0");                                 // not a line
+    drawing.AddLine(10, -1, 0, 10, 6, 0, 1, "0", "1", "BYLAYER");  // right
+    drawing.AddLine(-1, 5, 0, 11, 5, 0, 1, "0", "1", "BYLAYER");   // top
+    drawing.AddLine(0, -1, 0, 0, 6, 0, 1, "0", "1", "BYLAYER");    // left
+    const int positions[] = {1, 2, 3, 4, 5};
+    ACAD_HATCH hatch;
+    hatch.SetBoundaryFromLines(2, positions, 5, drawing.entities);
+    const HATCH_POLYLINE_DATA& path = hatch.boundary.polyline;
+    ASSERT_EQ(path.x.size(), 4u);
+    EXPECT_EQ(path.x, (std::vector<double>{10, 0, 0, 10}));
+    EXPECT_EQ(path.y, (std::vector<double>{5, 5, 0, 0}));
+    EXPECT_EQ(path.vertexCount, 4);
+    EXPECT_EQ(path.bulge.size(), 4u);
+    EXPECT_EQ(path.isClosed, 1);
+    EXPECT_EQ(hatch.boundary.pathType, 2);
+}
