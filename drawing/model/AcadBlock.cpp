@@ -1,5 +1,6 @@
 #include "drawing/model/AcadBlock.h"
 
+#include "drawing/model/AcadImage.h"
 #include "drawing/model/DxfLineIo.h"
 
 namespace drawing {
@@ -126,6 +127,8 @@ ACAD_ENTITY* ACAD_BLOCK::WorkingEntity(int typeCode) {
         case kAcadSolid: return &curSolid;
         case kAcad3DFace: return &cur3DFace;
         case kAcadInsert: return &curInsert;
+        case kAcadDimension: return &curDimension;
+        case kAcadHatch: return &curHatch;
         default: return nullptr;
     }
 }
@@ -273,6 +276,22 @@ std::unique_ptr<ACAD_ENTITY> CloneEntity(int typeCode, const ACAD_ENTITY& source
         case kAcadSolid: return copied<ACAD_SOLID>(source);
         case kAcad3DFace: return copied<ACAD_3DFACE>(source);
         case kAcadInsert: return copied<ACAD_INSERT>(source);
+        case kAcadDimension: return copied<ACAD_DIMENSION>(source);
+        case kAcadHatch: {
+            auto hatch = std::make_unique<ACAD_HATCH>();
+            hatch->CopyFrom(static_cast<const ACAD_HATCH&>(source));
+            return hatch;
+        }
+        case kAcadImage:
+        case kAcadWipeout: {
+            std::unique_ptr<ACAD_IMAGE> image;
+            if (typeCode == kAcadImage)
+                image = std::make_unique<ACAD_IMAGE>();
+            else
+                image = std::make_unique<ACAD_WIPEOUT>();
+            image->CopyFrom(static_cast<const ACAD_IMAGE&>(source));
+            return image;
+        }
         default: return nullptr;
     }
 }

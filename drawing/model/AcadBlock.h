@@ -9,7 +9,9 @@
 // block, or one that refers to itself, never makes reading, copying or
 // writing recurse.
 
+#include "drawing/model/AcadDimension.h"
 #include "drawing/model/AcadEntities.h"
+#include "drawing/model/AcadHatch.h"
 
 #include <memory>
 #include <string>
@@ -27,6 +29,8 @@ public:
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
+    int TransformD(const double* rotation, const double* offset, const double* scale) override;
+    int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadInsert; }
 
     std::string blockName;   // 2
@@ -87,6 +91,8 @@ public:
     ACAD_SOLID curSolid;
     ACAD_3DFACE cur3DFace;
     ACAD_INSERT curInsert;
+    ACAD_DIMENSION curDimension;
+    ACAD_HATCH curHatch;
 
     std::string name = "0";  // 2
     int32_t flags = 0;       // 70
@@ -96,7 +102,9 @@ public:
 
 // The entity factory: a new entity of the class of `typeCode`, copied from
 // `source` (which must be of that class): copy assignment for most classes,
-// ACAD_POLYLINE::CopyGeometry for polylines. Null for a code without a class.
+// ACAD_POLYLINE::CopyGeometry for polylines, ACAD_HATCH::CopyFrom for
+// hatches, ACAD_IMAGE::CopyFrom for images and wipeouts. Null for a code
+// without a class.
 std::unique_ptr<ACAD_ENTITY> CloneEntity(int typeCode, const ACAD_ENTITY& source);
 
 }  // namespace drawing

@@ -28,6 +28,8 @@ public:
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
+    int TransformD(const double* rotation, const double* offset, const double* scale) override;
+    int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadPoint; }
     void GetMaxPoint(float out[3]) const override;
     void GetMinPoint(float out[3]) const override;
@@ -42,6 +44,8 @@ public:
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
+    int TransformD(const double* rotation, const double* offset, const double* scale) override;
+    int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadLine; }
     void GetMaxPoint(float out[3]) const override;
     void GetMinPoint(float out[3]) const override;
@@ -60,6 +64,8 @@ public:
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
+    int TransformD(const double* rotation, const double* offset, const double* scale) override;
+    int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadText; }
 
     int32_t widthFactorRead = 0;   // 1 when the last read met group 41; kept by Reset
@@ -89,6 +95,8 @@ public:
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
+    int TransformD(const double* rotation, const double* offset, const double* scale) override;
+    int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadCircle; }
 
     DxfPoint3 centre;      // 10, 20, 30
@@ -103,6 +111,8 @@ public:
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
+    int TransformD(const double* rotation, const double* offset, const double* scale) override;
+    int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadArc; }
 
     DxfPoint3 centre;          // 10, 20, 30
@@ -144,6 +154,8 @@ public:
     int WriteR12(DxfWriter& out) override;
     // The R2000 form is an LWPOLYLINE: no z, no vertex attributes, no XData.
     int WriteR2000(DxfWriter& out) override;
+    int TransformD(const double* rotation, const double* offset, const double* scale) override;
+    int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadPolyline; }
     void GetMaxPoint(float out[3]) const override;
     void GetMinPoint(float out[3]) const override;
@@ -165,6 +177,8 @@ public:
 // reading and writing that the two differ in only by record name and marker.
 class AcadCornerEntity : public ACAD_ENTITY {
 public:
+    int TransformD(const double* rotation, const double* offset, const double* scale) override;
+    int TransformF(const float* rotation, const float* offset, const float* scale) override;
     void Reset();
     void GetMaxPoint(float out[3]) const override;
     void GetMinPoint(float out[3]) const override;

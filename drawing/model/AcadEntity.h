@@ -69,6 +69,20 @@ public:
     // The per-axis minimum of the stored 3-D points (base: zeros).
     virtual void GetMinPoint(float out[3]) const;
 
+    // Moves the entity: every stored point p becomes R·p, then S·p, then
+    // p + offset (each step only when its array is given; R and S are 3 x 3
+    // row by row), and the lengths that scale are multiplied by S[0]. 1 when
+    // the class can be moved (the base: 0, nothing changed).
+    virtual int TransformD(const double* rotation, const double* offset, const double* scale);
+    // TransformD with single-precision matrices.
+    virtual int TransformF(const float* rotation, const float* offset, const float* scale);
+
+    // Transforms one stored point in place (see TransformD). Always 1.
+    static int TransformPointD(double* x, double* y, double* z, const double* rotation, const double* offset,
+                               const double* scale);
+    static int TransformPointDF(double* x, double* y, double* z, const float* rotation, const float* offset,
+                                const float* scale);
+
     // Clears owner, id, highlight and the extended values, sets exportFlag 1
     // and draws a new handle; layer, linetype and colour are left alone.
     void Reset();

@@ -17,6 +17,7 @@
 // Nothing throws. Names are GBK texts compared byte for byte.
 
 #include "drawing/model/AcadBlock.h"
+#include "drawing/model/AcadImage.h"
 #include "drawing/model/AcadTable.h"
 
 #include <cstdint>
@@ -136,6 +137,93 @@ public:
                            double z3, double x4, double y4, double z4, const char* layer, const char* color,
                            const char* lineType);
 
+    // ---- dimensions, hatches and wipeouts --------------------------------------
+
+    // Adds a dimension and builds its block "*D<n>" (n = ++dimBlockCount).
+    // Colour "BYLAYER" or a number; the text position code sets the
+    // justification overrides (TL/BL, TR/BR). Null after "Layer Name Error !"
+    // or "LType Name Error !". A block that cannot be built leaves the
+    // dimension without one.
+    ACAD_DIMENSION* AddDimension(const char* dimStyle, double x10, double y10, double z10, double x11, double y11,
+                                 double z11, double x12, double y12, double z12, int dimType, const char* text,
+                                 double x13, double y13, double z13, double x14, double y14, double z14,
+                                 double x15, double y15, double z15, double x16, double y16, double z16,
+                                 double leaderLength, double angle, double dimScale, double lengthFactor,
+                                 const char* textPosition, const char* layer, const char* color,
+                                 const char* lineType);
+    // The block builders of rotated and aligned, radius and three-point
+    // angular dimensions; 1 when the block was added.
+    int Write_AlignedDimVirtualBlock(const ACAD_DIMENSION& dim);
+    int Write_RadiusDimVirtualBlock(const ACAD_DIMENSION& dim);
+    int Write_AngularDimVirtualBlock(const ACAD_DIMENSION& dim);
+
+    // Adds a hatch with a closed polyline boundary (x, y, bulge: one value
+    // per vertex) and the lines of pattern `patternName` from the ".pat"
+    // file. The hatch goes to the entity list in either mode. Null after
+    // "Layer Name Error !".
+    ACAD_HATCH* AddHatchF(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>& bulge,
+                          const char* patternFile, const char* patternName, float angle, float scale,
+                          bool patternDouble, bool associative, int hatchStyle, const char* layer,
+                          const char* color);
+    ACAD_HATCH* AddHatchD(const std::vector<double>& x, const std::vector<double>& y,
+                          const std::vector<double>& bulge, const char* patternFile, const char* patternName,
+                          double angle, double scale, bool patternDouble, bool associative, int hatchStyle,
+                          const char* layer, const char* color);
+
+    // Adds a wipeout over a polygon (one vertex per pair of x and y values)
+    // or a rectangle given by two corners. The boundary is stored relative
+    // to its lower-left corner, the insertion point. The wipeout goes to the
+    // entity list in either mode. Null after "Layer Name Error !".
+    ACAD_WIPEOUT* AddWipeoutF(const std::vector<float>& x, const std::vector<float>& y, const char* layer,
+                              const char* color);
+    ACAD_WIPEOUT* AddWipeoutD(const std::vector<double>& x, const std::vector<double>& y, const char* layer,
+                              const char* color);
+    ACAD_WIPEOUT* AddWipeoutRectD(double x1, double y1, double x2, double y2, const char* layer, const char* color);
+    ACAD_WIPEOUT* AddWipeoutRectF(float x1, float y1, float x2, float y2, const char* layer, const char* color);
+
+    // ---- reading -------------------------------------------------------------
+
+    // Reads a DXF file into this drawing (memory mode): 1 read, 0 when the
+    // file cannot be opened or the reading failed (a 301 prompt says why).
+    int ReadDxfFile(const char* path);
+    // Reads DXF text from `in` (see ReadDxfFile).
+    int ReadDxfStream(DxfReader* in);
+    // Section search: 1 and the cursor after the section's name line.
+    int SeekHeader();
+    int SeekTables();
+    int SeekBlocks();
+    int SeekEntities();
+    // Reads $LTSCALE; 0 when not reading or without HEADER.
+    int ReadHeader();
+    // Reads the TABLES section; 1 when read to its end.
+    int ReadTables();
+    // Reads one table after its "  0" "TABLE" pair.
+    int ReadTable();
+    // 1 when a block was read into curBlock.
+    int ReadNextBlock();
+    // The type code of the entity read into its working entity, 13 when a
+    // reader failed (or not reading), 14 at the end.
+    int ReadNextEntity();
+
+    // ---- R2000 writing ---------------------------------------------------------
+
+    // Writes the drawing (memory mode) as an "AC1015" file. 1 written, 0 not
+    // (streaming drawing, no tables, or the file cannot be written: any old
+    // file is kept).
+    int SaveDxfR2000(const char* path);
+
+    // ---- merging ---------------------------------------------------------------
+
+    // Appends `source` to this drawing: the linetypes, layers, styles, blocks
+    // and dimension styles this drawing lacks, then a transformed copy of
+    // every entity (rotation, then scale, then offset; null arrays leave
+    // their step out). 0 after the overflow prompt of a full table.
+    int MergeDrawing(const DXF& source, const double* offset, const double* rotation, const double* scale);
+    int MergeDrawingF(const DXF& source, const float* offset, const float* rotation, const float* scale);
+    // MergeDrawing with a turn by `angle` degrees, scales sx, sy and an
+    // offset (dx, dy).
+    int MergeDrawingAt(const DXF& source, double dx, double dy, double angle, double sx, double sy);
+
     // ---- R12 writing -------------------------------------------------------
 
     // Writes the drawing (memory mode) as an R12 file; each top-level
@@ -187,6 +275,8 @@ public:
     ACAD_SOLID curSolid;
     ACAD_3DFACE cur3DFace;
     ACAD_INSERT curInsert;
+    ACAD_DIMENSION curDimension;
+    ACAD_HATCH curHatch;
     double ltScale = 1.0;          // $LTSCALE
     uint32_t currentEntityId = 0;  // given to each entity built in memory mode
 
@@ -215,7 +305,17 @@ private:
     bool WriteTableR12(const char* tableName, std::vector<Record>& records, int32_t count,
                        uint32_t& nextHandle);
 
+    // The working entity of a type code read from a file, or null.
+    ACAD_ENTITY* WorkingEntity(int typeCode);
+    // Finds the line `name` after a line "  2"; every search starts at the top.
+    int SeekSection(const char* name);
+    // Reads one table's records into `records` (grown to `count` when needed).
+    template <class Record>
+    int ReadTableRecords(std::vector<Record>& records, int32_t& count, int32_t& capacity, const char* recordName,
+                         const char* countError, bool countedLoop);
+
     std::string m_streamTempPath;  // the temporary file a streamed drawing is written to
+    DxfReader* m_reader = nullptr; // the text being read, while reading
 };
 
 // Colour text of the building operations: "BYLAYER" 256, else atoi.

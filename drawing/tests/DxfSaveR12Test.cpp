@@ -34,60 +34,6 @@ std::string dataFile(const char* name) {
     return std::string(folder != nullptr ? folder : "data") + "/" + name;
 }
 
-// Fills a drawing with one entity of every kind the model builds.
-void buildSample(DXF& drawing) {
-    ASSERT_EQ(drawing.NewDxf(), 1);
-    const float dashes[2] = {0.5f, -0.25f};
-    drawing.AddLType("DASHED", "Dashed __ __", 2, 0.75f, dashes, 1.0f);
-    drawing.AddLayer("WALLS", 1, "DASHED");
-    drawing.AddLayer("墙体", 3, "CONTINUOUS");
-    drawing.AddStyle("HZ", "txt", "hztxt", 0, 0.75);
-    drawing.AddDimStyle("DIM1", 0, 2, 1, 0.5, 2.5, 2, "HZ", 3, "", 1, 1, 0, 7);
-    drawing.AddArrowBlock("ARROW", 0, 2, 0, 0, 0, 0, 0, "0", "BYLAYER", "BYLAYER");
-    drawing.AddPoint(1, 2, 3, "0");
-    drawing.AddLine(0, 0, 0, 10, 5, 0, 1, "WALLS", "BYLAYER", "BYLAYER");
-    ACAD_TEXT* text = drawing.AddText(1, 1, 0, 2.5, 30, "标高 \x87 12.5", "HZ", "墙体", "2", "BYLAYER");
-    text->SetExValue1(11);
-    text->SetExValue3(1, 2, 3, 4);
-    drawing.AddCircle(5, 5, 0, 2, 1, "0", "1", "DASHED");
-    drawing.AddArc(5, 5, 0, 3, 350, 10, 1, "0", "BYLAYER", "BYLAYER");
-    drawing.AddWideLine(0, 0, 0, 4, 0, 0, 0.5, 0.5, 1, "0", "4", "BYLAYER");
-    const double x[3] = {0, 5, 5}, y[3] = {0, 0, 5}, b[3] = {0, 0.4, 0};
-    drawing.AddPolylineD(3, x, y, nullptr, b, 1, nullptr, nullptr, 1, "WALLS", "BYLAYER", "BYLAYER");
-    drawing.AddSolid(0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, "0", "5", "BYLAYER");
-    drawing.Add3DFace(0, 0, 0, 1, 0, 0, 1, 1, 1, 0, 1, 1, "0", "6", "BYLAYER");
-    auto insert = std::make_unique<ACAD_INSERT>();
-    insert->blockName = "ARROW";
-    insert->insertPoint = {10, 5, 0};
-    insert->rotation = 45;
-    drawing.entities.push_back(std::move(insert));
-}
-
-// Runs ezdxf's reader and audit on the file: 0 passed, 1 failed, 77 when
-// ezdxf is not installed (or python3 is missing).
-int ezdxfCheck(const fs::path& file) {
-    static const char kScript[] =
-        "import sys\n"
-        "try:\n"
-        "    import ezdxf\n"
-        "except ImportError:\n"
-        "    sys.exit(77)\n"
-        "doc = ezdxf.readfile(sys.argv[1])\n"
-        "auditor = doc.audit()\n"
-        "for e in auditor.errors: print(e, file=sys.stderr)\n"
-        "sys.exit(1 if auditor.has_errors else 0)\n";
-    // Debian's package goes with the system's interpreter, which need not be
-    // the first python3 on the path.
-    for (const char* python : {"/usr/bin/python3", "python3"}) {
-        auto child = platform::ChildProcess::start(python, {"-c", kScript, file.string()});
-        if (!child) continue;
-        if (!child->wait(60000)) return 1;
-        int code = child->exitCode().value_or(1);
-        if (code != 77) return code;
-    }
-    return 77;
-}
-
 }  // namespace
 
 TEST_F(DxfTest, NewDrawingMatchesTheGoldenR12File) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,3 +53,11 @@ std::string Lines(std::initializer_list<const char*> lines);
 
 // True when `text` contains `part`.
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Fills a drawing with one entity of every kind the building interface
+// makes (a new drawing with a few records, a block and an insert).
+void buildSample(drawing::DXF& drawing);
+
+// Runs ezdxf's reader and audit on the file: 0 passed, 1 failed, 77 when
+// ezdxf is not installed (or python3 is missing).
+int ezdxfCheck(const std::filesystem::path& file);

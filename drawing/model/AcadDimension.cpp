@@ -1,0 +1,263 @@
+#include "drawing/model/AcadDimension.h"
+
+#include "drawing/model/AcadTable.h"
+#include "drawing/model/DxfLineIo.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace drawing {
+
+namespace {
+
+void writePoint(DxfWriter& out, const char* x, const char* y, const char* z, const DxfPoint3& p, int decimals) {
+    out.Real(x, p.x, decimals);
+    out.Real(y, p.y, decimals);
+    out.Real(z, p.z, decimals);
+}
+
+// Stores a coordinate group of the points 10..16 (x 1N, y 2N, z 3N).
+bool readPointGroup(ACAD_DIMENSION& dim, const std::string& code, const std::string& value) {
+    if (code.size() != 3 || code[0] != ' ') return false;
+    const char axis = code[1];
+    const char which = code[2];
+    if (axis < '1' || axis > '3' || which < '0' || which > '6') return false;
+    DxfPoint3* points[] = {&dim.point10, &dim.point11, &dim.point12, &dim.point13,
+                           &dim.point14, &dim.point15, &dim.point16};
+    DxfPoint3& p = *points[which - '0'];
+    double v = DxfReal(value);
+    if (axis == '1')
+        p.x = v;
+    else if (axis == '2')
+        p.y = v;
+    else
+        p.z = v;
+    return true;
+}
+
+// Reads the DSTYLE group after its "1000" "DSTYLE" pair, up to "1002" "}".
+void readOverrides(ACAD_DIMENSION& dim, DxfReader& in) {
+    std::string code;
+    std::string value;
+    for (;;) {
+        std::size_t mark = in.Tell();
+        if (!in.ReadPair(code, value)) return;
+        if (EndsDxfRecord(code, value)) {
+            in.Seek(mark);
+            return;
+        }
+        if (code == "1002" && value == "}") return;
+        if (code == "1000") {
+            SetDxfField(dim.textPosition, value);
+            continue;
+        }
+        if (code != "1070") continue;
+        const std::string which = value;
+        mark = in.Tell();
+        if (!in.ReadPair(code, value)) return;
+        if (EndsDxfRecord(code, value)) {
+            in.Seek(mark);
+            return;
+        }
+        if (which == " 40")
+            dim.dimScale = DxfReal(value);
+        else if (which == "144")
+            dim.lengthFactor = DxfReal(value);
+        else if (which == "280")
+            dim.dimJust = DxfInt(value);
+        else if (which == "287")
+            dim.dimFit = DxfInt(value);
+        else if (which == " 77")
+            dim.dimTad = DxfInt(value);
+    }
+}
+
+}  // namespace
+
+ACAD_DIMENSION::ACAD_DIMENSION() { Reset(); }
+
+void ACAD_DIMENSION::Reset() {
+    ACAD_ENTITY::Reset();
+    layer = "0";
+    lineType = "BYLAYER";
+    color = -1;
+    blockName.clear();
+    dimStyle = "STANDARD";
+    point10 = point11 = point12 = point13 = point14 = point15 = point16 = {};
+    dimType = 0;
+    text.clear();
+    leaderLength = 100.0;
+    angle = 0.0;
+    dimScale = 1.0;
+    lengthFactor = 1.0;
+    textPosition = "TC";
+    dimJust = 0;
+    dimFit = 3;
+    dimTad = 1;
+}
+
+int ACAD_DIMENSION::ReadDxf(DxfReader& in) {
+    Reset();
+    return ReadDxfRecord(in, "DIMENSION", [&](std::string& code, std::string& value) {
+        if (ReadCommonGroup(code, value)) return true;
+        if (readPointGroup(*this, code, value)) return true;
+        if (code == "  2")
+            SetDxfField(blockName, value);
+        else if (code == "  3")
+            SetDxfField(dimStyle, value);
+        else if (code == " 70")
+            dimType = DxfInt(value);
+        else if (code == "  1")
+            SetDxfField(text, value);
+        else if (code == " 40")
+            leaderLength = DxfReal(value);
+        else if (code == " 50")
+            angle = DxfReal(value);
+        else if (code == "1000" && value == "DSTYLE")
+            readOverrides(*this, in);
+        else
+            ReadXData(code, value, in);
+        return true;
+    });
+}
+
+void ACAD_DIMENSION::WriteOverrides(DxfWriter& out) {
+    out.Pair("1001", "RKDIMSTY");
+    out.Pair("1000", "DSTYLE");
+    out.Pair("1002", "{");
+    out.Pair("1070", " 40");
+    out.Real("1040", dimScale, 2);
+    out.Pair("1070", "144");
+    out.Real("1040", lengthFactor, 2);
+    out.Pair("1070", "280");
+    out.Int("1040", dimJust);
+    out.Pair("1070", "287");
+    out.Int("1040", dimFit);
+    out.Pair("1070", " 77");
+    out.Int("1040", dimTad);
+    out.Pair("1000", textPosition);
+    out.Pair("1002", "}");
+    WriteXData(out);
+}
+
+int ACAD_DIMENSION::WriteR12(DxfWriter& out) {
+    WriteCommonR12(out, "DIMENSION");
+    out.Pair("  2", blockName);
+    out.Pair("  3", dimStyle);
+    writePoint(out, " 10", " 20", " 30", point10, 2);
+    writePoint(out, " 11", " 21", " 31", point11, 2);
+    writePoint(out, " 12", " 22", " 32", point12, 2);
+    out.Int(" 70", dimType);
+    out.Pair("  1", text);
+    writePoint(out, " 13", " 23", " 33", point13, 2);
+    writePoint(out, " 14", " 24", " 34", point14, 2);
+    writePoint(out, " 15", " 25", " 35", point15, 2);
+    writePoint(out, " 16", " 26", " 36", point16, 2);
+    out.Real(" 40", leaderLength, 2);
+    out.Real(" 50", angle, 2);
+    WriteOverrides(out);
+    return 1;
+}
+
+int ACAD_DIMENSION::WriteR2000(DxfWriter& out) {
+    WriteCommonR2000(out, "DIMENSION");
+    out.Pair("100", "AcDbDimension");
+    out.Pair("  2", blockName);
+    out.Pair("  3", dimStyle);
+    writePoint(out, " 10", " 20", " 30", point10, 6);
+    writePoint(out, " 11", " 21", " 31", point11, 6);
+    writePoint(out, " 12", " 22", " 32", point12, 6);
+    out.Int(" 70", dimType);
+    out.Pair("  1", text);
+    switch (dimType) {
+        case 0:
+        case 1:
+            out.Pair("100", "AcDbAlignedDimension");
+            writePoint(out, " 13", " 23", " 33", point13, 6);
+            writePoint(out, " 14", " 24", " 34", point14, 6);
+            if (dimType == 0) {
+                out.Real(" 50", angle, 6);
+                out.Pair("100", "AcDbRotatedDimension");
+            }
+            break;
+        case 3:
+        case 4:
+            out.Pair("100", dimType == 3 ? "AcDbDiametricDimension" : "AcDbRadialDimension");
+            writePoint(out, " 15", " 25", " 35", point15, 6);
+            out.Real(" 40", leaderLength, 6);
+            break;
+        case 2:
+        case 5:
+            out.Pair("100", dimType == 2 ? "AcDb2LineAngularDimension" : "AcDb3PointAngularDimension");
+            writePoint(out, " 16", " 26", " 36", point16, 6);
+            break;
+        default: break;
+    }
+    WriteOverrides(out);
+    return 1;
+}
+
+// ---- measuring and text placement ------------------------------------------
+
+namespace {
+
+// The y of p in the frame of the line through o with direction `angle`.
+float acrossLine(float ox, float oy, float angle, float px, float py) {
+    float dx = px - ox;
+    float dy = py - oy;
+    return -dx * std::sin(angle) + dy * std::cos(angle);
+}
+
+}  // namespace
+
+float PointLineDistance(float x1, float y1, float x2, float y2, float px, float py) {
+    float direction = float(std::atan2(double(y2 - y1), double(x2 - x1)));
+    if (direction < 0.0f) direction += float(2.0 * M_PI);
+    return std::fabs(acrossLine(x1, y1, direction, px, py));
+}
+
+float DistanceFromLine(float ox, float oy, float angle, float px, float py) {
+    return std::fabs(acrossLine(ox, oy, angle, px, py));
+}
+
+bool IsLeftOfLine(float ox, float oy, float angle, float px, float py) {
+    return acrossLine(ox, oy, angle, px, py) >= 0.0f;
+}
+
+DimensionTextPlace PlaceDimensionText(const ACAD_DIMSTYLE& style, float scale, const char* code, float length,
+                                      float angleDeg, float textWidth) {
+    const float h = float(style.DIMTXT) * scale;
+    const float g = float(style.DIMGAP) * scale;
+    const float w = textWidth;
+    const float l = length;
+    const bool reversed = angleDeg > 90.0f && angleDeg <= 270.0f;
+    const std::string position = code != nullptr ? code : "";
+
+    struct Row {
+        const char* code;
+        float x, y, xr, yr;
+    };
+    const Row rows[] = {
+        {"TC", l / 2 - w / 2, g, l / 2 + w / 2, -g},    {"TL", -w, g, l + w, -g},
+        {"TR", l, g, 0.0f, -g},                         {"BC", l / 2 - w / 2, -(h + g), l / 2 + w / 2, h + g},
+        {"BL", -w, -(h + g), l + w, h + g},             {"BR", l, -(h + g), 0.0f, h + g},
+    };
+    // An unknown code places the text as "TC".
+    const Row* chosen = &rows[0];
+    for (const Row& row : rows)
+        if (position == row.code) {
+            chosen = &row;
+            break;
+        }
+
+    DimensionTextPlace place;
+    place.x = reversed ? chosen->xr : chosen->x;
+    place.y = reversed ? chosen->yr : chosen->y;
+    place.angleDeg = reversed ? angleDeg + 180.0f : angleDeg;
+    while (place.angleDeg >= 360.0f) place.angleDeg -= 360.0f;
+    return place;
+}
+
+float DimensionTextWidth(const std::string& /*text*/, float /*height*/, float /*widthFactor*/) { return 0.0f; }
+
+}  // namespace drawing

@@ -1,0 +1,92 @@
+#pragma once
+
+// ACAD_DIMENSION: a dimension entity. It records what is measured (its
+// definition points, kind, direction and text) and which dimension style
+// governs it; its visible geometry lives in an anonymous block "*D<n>" that
+// DXF::AddDimension builds from the entity and its style (BuildDimensionBlock).
+//
+// Kinds (dimType): 0 rotated, 1 aligned, 2 angular by two lines, 3 diameter,
+// 4 radius, 5 angular by three points. Blocks are built for 0, 1, 4 and 5.
+//
+// The style overrides (scale, length factor, justification, fit, text
+// above the line and the text position code) travel in an "RKDIMSTY" DSTYLE
+// group of extended data after the record.
+
+#include "drawing/model/AcadEntities.h"
+
+#include <string>
+
+namespace drawing {
+
+class ACAD_DIMSTYLE;
+
+class ACAD_DIMENSION : public ACAD_ENTITY {
+public:
+    ACAD_DIMENSION();
+    // Resets the base, layer "0", linetype "BYLAYER", colour -1 and the
+    // fields below to the values beside them.
+    void Reset();
+    // Reads one DIMENSION record with its DSTYLE overrides; 0 when the text
+    // does not start with it.
+    int ReadDxf(DxfReader& in) override;
+    int WriteR12(DxfWriter& out) override;
+    int WriteR2000(DxfWriter& out) override;
+    int TransformD(const double* rotation, const double* offset, const double* scale) override;
+    int TransformF(const float* rotation, const float* offset, const float* scale) override;
+    int GetType() const override { return kAcadDimension; }
+
+    std::string blockName;              // 2
+    std::string dimStyle = "STANDARD";  // 3
+    DxfPoint3 point10;                  // a point on the dimension line (angular: on the arc)
+    DxfPoint3 point11;
+    DxfPoint3 point12;
+    int32_t dimType = 0;                // 70
+    std::string text;                   // 1, shown unchanged
+    DxfPoint3 point13;                  // first measured point (angular: on the first leg)
+    DxfPoint3 point14;                  // second measured point (radius: on the curve)
+    DxfPoint3 point15;                  // radius: centre; angular: vertex
+    DxfPoint3 point16;
+    double leaderLength = 100.0;        // 40
+    double angle = 0.0;                 // 50, degrees
+    double dimScale = 1.0;              // DSTYLE 40
+    double lengthFactor = 1.0;          // DSTYLE 144
+    std::string textPosition = "TC";    // DSTYLE 1000
+    int32_t dimJust = 0;                // DSTYLE 280
+    int32_t dimFit = 3;                 // DSTYLE 287
+    int32_t dimTad = 1;                 // DSTYLE 77
+
+private:
+    // The groups both forms share after the subclass markers: the DSTYLE
+    // overrides and the extended data.
+    void WriteOverrides(DxfWriter& out);
+};
+
+// Where the text of a dimension line goes: the line starts at the origin and
+// runs along +x for `length`, y positive to its left. Codes TC, TL, TR, BC,
+// BL, BR (any other is taken as TC). The text is turned by 180 degrees when
+// 90 < angleDeg <= 270.
+struct DimensionTextPlace {
+    float x = 0.0f;
+    float y = 0.0f;
+    float angleDeg = 0.0f;
+};
+DimensionTextPlace PlaceDimensionText(const ACAD_DIMSTYLE& style, float scale, const char* code, float length,
+                                      float angleDeg, float textWidth);
+
+// Distance of p from the line through (x1, y1) and (x2, y2).
+float PointLineDistance(float x1, float y1, float x2, float y2, float px, float py);
+// Distance of p from the line through o with direction `angle` (radians).
+float DistanceFromLine(float ox, float oy, float angle, float px, float py);
+// Whether p lies on the line through o with direction `angle` or left of it.
+bool IsLeftOfLine(float ox, float oy, float angle, float px, float py);
+
+class DXF;
+// Builds the block of `dim` in `drawing` by its kind; 1 when a block was
+// added, 0 otherwise.
+int BuildDimensionBlock(DXF& drawing, const ACAD_DIMENSION& dim);
+
+// The width of a dimension's text at height h with the style's width
+// factor. The drawing holds no stroke fonts, so this is 0.
+float DimensionTextWidth(const std::string& text, float height, float widthFactor);
+
+}  // namespace drawing

@@ -1,0 +1,272 @@
+// Reading of DXF files into a drawing: the header value $LTSCALE, the four
+// symbol tables, the blocks and the entities. Each record is read by its own
+// class; this file finds the sections, counts and sizes the tables and
+// copies what was read into the drawing.
+
+#include "drawing/DlgPrompt.h"
+#include "drawing/model/Dxf.h"
+#include "drawing/model/DxfLineIo.h"
+
+#include <new>
+
+namespace drawing {
+
+namespace {
+
+// Largest number of records a table of a file may hold.
+constexpr int32_t kMaxTableRecords = 1000;
+
+struct RecordKind {
+    const char* name;
+    int type;
+};
+
+// The entity records the reader takes, in the order in which they are tested.
+const RecordKind kEntityRecords[] = {
+    {"POINT", kAcadPoint},   {"LINE", kAcadLine},           {"CIRCLE", kAcadCircle}, {"ARC", kAcadArc},
+    {"TEXT", kAcadText},     {"POLYLINE", kAcadPolyline},   {"SOLID", kAcadSolid},   {"3DFACE", kAcad3DFace},
+    {"DIMENSION", kAcadDimension}, {"HATCH", kAcadHatch},   {"INSERT", kAcadInsert}};
+
+// A text that is empty or holds only blanks.
+bool isBlankText(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+}  // namespace
+
+ACAD_ENTITY* DXF::WorkingEntity(int typeCode) {
+    switch (typeCode) {
+        case kAcadPoint: return &curPoint;
+        case kAcadLine: return &curLine;
+        case kAcadText: return &curText;
+        case kAcadCircle: return &curCircle;
+        case kAcadArc: return &curArc;
+        case kAcadPolyline: return &curPolyline;
+        case kAcadSolid: return &curSolid;
+        case kAcad3DFace: return &cur3DFace;
+        case kAcadInsert: return &curInsert;
+        case kAcadDimension: return &curDimension;
+        case kAcadHatch: return &curHatch;
+        default: return nullptr;
+    }
+}
+
+int DXF::ReadDxfFile(const char* path) {
+    if (path == nullptr) return 0;
+    std::unique_ptr<DxfReader> in = DxfReader::Open(path);
+    if (!in) return 0;
+    return ReadDxfStream(in.get());
+}
+
+int DXF::ReadDxfStream(DxfReader* in) {
+    if (in == nullptr || inMemory == 0) return 0;
+    ResetDxf();
+    if (state != 0) return 0;  // the tables could not be allocated
+    // Whatever the drawing held is discarded, $LTSCALE included.
+    ltScale = 1.0;
+    m_reader = in;
+    state = 1;
+
+    ReadHeader();
+    if (ReadTables() == 0) {
+        ShowPrompt(301, "读入表段时错误");
+        m_reader = nullptr;
+        return 0;
+    }
+    if (SeekBlocks() == 1) {
+        while (ReadNextBlock() == 1) {
+            auto block = std::make_unique<ACAD_BLOCK>();
+            block->CopyFrom(curBlock);
+            blocks.push_back(std::move(block));
+        }
+    }
+    if (SeekEntities() == 0) {
+        ShowPrompt(301, "找不到实体段的开始标志 !");
+        m_reader = nullptr;
+        return 0;
+    }
+    for (;;) {
+        const int type = ReadNextEntity();
+        if (type == ACAD_BLOCK::kReadFailed || type == ACAD_BLOCK::kReadEnd) break;
+        ACAD_ENTITY* working = WorkingEntity(type);
+        if (working == nullptr) continue;
+        if (type == kAcadText && isBlankText(curText.text)) continue;
+        if (auto entity = CloneEntity(type, *working)) entities.push_back(std::move(entity));
+    }
+    m_reader = nullptr;
+    return 1;
+}
+
+int DXF::SeekSection(const char* name) {
+    if (state != 1 || m_reader == nullptr) return 0;
+    m_reader->Seek(0);
+    std::string previous;
+    std::string line;
+    while (m_reader->ReadLine(line)) {
+        if (line == name && previous == "  2") return 1;
+        previous.swap(line);
+    }
+    return 0;
+}
+
+int DXF::SeekHeader() { return SeekSection("HEADER"); }
+int DXF::SeekTables() { return SeekSection("TABLES"); }
+int DXF::SeekBlocks() { return SeekSection("BLOCKS"); }
+int DXF::SeekEntities() { return SeekSection("ENTITIES"); }
+
+int DXF::ReadHeader() {
+    if (SeekHeader() == 0) return 0;
+    while (m_reader->ReadPair(codeLine, valueLine)) {
+        if (codeLine == "  0" && valueLine == "ENDSEC") break;
+        if (codeLine == "  9" && valueLine == "$LTSCALE") {
+            if (m_reader->ReadPair(codeLine, valueLine) && codeLine == " 40") ltScale = DxfReal(valueLine);
+            break;
+        }
+    }
+    return 1;
+}
+
+int DXF::ReadTables() {
+    if (SeekTables() == 0) return 0;
+    const std::size_t start = m_reader->Tell();
+
+    // Counting pass.
+    Num_LType = Num_Layer = Num_Style = Num_DimStyle = 0;
+    while (m_reader->ReadPair(codeLine, valueLine)) {
+        if (codeLine != "  0") continue;
+        if (valueLine == "ENDSEC") break;
+        if (valueLine == "LTYPE")
+            ++Num_LType;
+        else if (valueLine == "LAYER")
+            ++Num_Layer;
+        else if (valueLine == "STYLE")
+            ++Num_Style;
+        else if (valueLine == "DIMSTYLE")
+            ++Num_DimStyle;
+    }
+
+    m_reader->Seek(start);
+    while (m_reader->ReadPair(valueLine, codeLine)) {
+        if (valueLine != "  0") continue;
+        if (codeLine == "ENDSEC") return 1;
+        if (codeLine == "TABLE" && ReadTable() < 0) return 0;
+    }
+    return 0;
+}
+
+template <class Record>
+int DXF::ReadTableRecords(std::vector<Record>& records, int32_t& count, int32_t& capacity, const char* recordName,
+                          const char* countError, bool countedLoop) {
+    if (count < 1 || count > kMaxTableRecords) {
+        ShowPrompt(301, countError);
+        // The table is not read and holds no records.
+        count = 0;
+        return 0;
+    }
+    if (count > capacity) {
+        try {
+            records = std::vector<Record>(std::size_t(count));
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        capacity = count;
+    }
+    for (Record& record : records) record.owner = this;
+
+    DxfReader& in = *m_reader;
+    if (countedLoop) {
+        for (int32_t i = 0; i < count; ++i) {
+            for (;;) {
+                const std::size_t mark = in.Tell();
+                if (!in.ReadPair(codeLine, valueLine)) break;
+                if (codeLine != "  0") continue;
+                if (valueLine == recordName) {
+                    in.Seek(mark);
+                    records[std::size_t(i)].ReadDxf(in);
+                    break;
+                }
+                if (IsDxfKeyword(valueLine)) break;
+            }
+        }
+        return 1;
+    }
+    int32_t k = 0;
+    for (;;) {
+        const std::size_t mark = in.Tell();
+        if (!in.ReadPair(codeLine, valueLine)) return 1;
+        if (codeLine != "  0") continue;
+        if (valueLine == "ENDTAB") return 1;
+        if (valueLine == recordName && k < count) {
+            in.Seek(mark);
+            records[std::size_t(k)].ReadDxf(in);
+            ++k;
+        }
+    }
+}
+
+int DXF::ReadTable() {
+    if (state != 1 || m_reader == nullptr) return 0;
+    int result = 0;
+    while (m_reader->ReadPair(codeLine, valueLine)) {
+        if (codeLine == "  0" && valueLine == "ENDTAB") return 0;
+        if (codeLine != "  2") continue;
+        if (valueLine == "LTYPE") {
+            result = ReadTableRecords(ltypes, Num_LType, Max_LType, "LTYPE", "Num_LType Error !", true);
+            if (result < 0) ShowPrompt(301, "Out of Memery When Read LType!");
+        } else if (valueLine == "LAYER") {
+            result = ReadTableRecords(layers, Num_Layer, Max_Layer, "LAYER", "Num_Layer Error !", true);
+            if (result < 0) ShowPrompt(301, "Out of Memery When Read Layer!");
+        } else if (valueLine == "STYLE") {
+            result = ReadTableRecords(styles, Num_Style, Max_Style, "STYLE", "Num_Style Error !", false);
+            if (result < 0) ShowPrompt(301, "Out of Memery When Read Style!");
+        } else if (valueLine == "DIMSTYLE") {
+            result = ReadTableRecords(dimStyles, Num_DimStyle, Max_DimStyle, "DIMSTYLE", "Num_DimStyle Error !",
+                                      false);
+            if (result < 0) ShowPrompt(301, "Out of Memery When Read DimStyle!");
+        } else {
+            continue;
+        }
+        // A table whose records were read ends the search; a table with a
+        // bad count is passed over up to its ENDTAB.
+        if (result != 0) return result;
+    }
+    return 0;
+}
+
+int DXF::ReadNextBlock() {
+    if (state != 1 || m_reader == nullptr) return 0;
+    DxfReader& in = *m_reader;
+    for (;;) {
+        const std::size_t mark = in.Tell();
+        if (!in.ReadPair(valueLine, codeLine)) return 0;
+        if (valueLine != "  0") continue;
+        if (codeLine == "ENDSEC" || codeLine == "EOF" || codeLine == "ENDBLK") return 0;
+        if (codeLine == "BLOCK") {
+            in.Seek(mark);
+            return curBlock.ReadDxf(in) == 1 ? 1 : 0;
+        }
+    }
+}
+
+int DXF::ReadNextEntity() {
+    if (state != 1 || m_reader == nullptr) return ACAD_BLOCK::kReadFailed;
+    DxfReader& in = *m_reader;
+    for (;;) {
+        const std::size_t mark = in.Tell();
+        if (!in.ReadPair(valueLine, codeLine)) return ACAD_BLOCK::kReadEnd;
+        if (valueLine != "  0") continue;
+        if (codeLine == "ENDSEC" || codeLine == "EOF") return ACAD_BLOCK::kReadEnd;
+        for (const RecordKind& kind : kEntityRecords) {
+            if (codeLine != kind.name) continue;
+            ACAD_ENTITY* working = WorkingEntity(kind.type);
+            in.Seek(mark);
+            if (kind.type == kAcadText) curText.widthFactorRead = 0;
+            if (working->ReadDxf(in) == 0) return ACAD_BLOCK::kReadFailed;
+            if (kind.type == kAcadText && curText.widthFactorRead == 0) {
+                int index = FindStyleIndex(curText.style.c_str());
+                if (index >= 0) curText.widthFactor = styles[std::size_t(index)].widthFactor;
+            }
+            return kind.type;
+        }
+    }
+}
+
+}  // namespace drawing

@@ -1,0 +1,294 @@
+// Hatches: pattern files, the building operations, the record forms and the
+// reading of hatch records (boundaries, edges, pattern lines, seeds).
+
+#include "DxfTestSupport.h"
+#include "TestFiles.h"
+
+#include <cmath>
+
+using namespace drawing;
+
+namespace {
+
+const char kPatterns[] =
+    ";; patterns of the tests\n"
+    "*SOLID, Solid fill\n"
+    "*GRID45, diagonal grid\n"
+    ";; a comment inside the pattern\n"
+    "45, 0,0, 0,.125\n"
+    "135, 0,0, 0,.125,\n"
+    "*DASH\n"
+    "0, 1,2, 0,.5, .25,-.125, 0\n"
+    "\n";
+
+struct PatternFile {
+    TestFolder folder;
+    std::string path;
+    PatternFile() : path(folder.text() + "test.pat") { WriteBytes(folder.path() / "test.pat", kPatterns); }
+};
+
+ACAD_HATCH* addSquareHatch(DXF& drawing, const std::string& file, const char* name, double angle = 0,
+                           double scale = 1, const char* layer = "0") {
+    return drawing.AddHatchD({0, 10, 10, 0}, {0, 0, 10, 10}, {0, 0.5, 0, 0}, file.c_str(), name, angle, scale, false,
+                             true, 1, layer, "BYLAYER");
+}
+
+std::vector<int> edgeKinds(const ACAD_HATCH& hatch) {
+    std::vector<int> kinds;
+    for (const auto& edge : hatch.boundary.edges) kinds.push_back(edge->GetKind());
+    return kinds;
+}
+
+}  // namespace
+
+TEST_F(DxfTest, PatternLinesComeFromThePatternFileInDrawingCoordinates) {
+    PatternFile pat;
+    ACAD_HATCH hatch;
+    hatch.SetPattern(1, pat.path.c_str(), "grid45", 0, 2, false);
+    ASSERT_EQ(hatch.patternLines.size(), 2u);
+    EXPECT_EQ(hatch.patternLineCount, 2);
+    const HATCH_PATTERN_DATA& first = *hatch.patternLines[0];
+    EXPECT_FLOAT_EQ(float(first.angle), 45);
+    EXPECT_EQ(first.baseX, 0.0);
+    EXPECT_NEAR(first.offsetX, -0.17678, 1e-5);
+    EXPECT_NEAR(first.offsetY, 0.17678, 1e-5);
+    EXPECT_TRUE(first.dashes.empty());
+    // A trailing comma adds a dot.
+    EXPECT_EQ(hatch.patternLines[1]->dashes, std::vector<double>{0.0});
+
+    ACAD_HATCH dashed;
+    dashed.SetPattern(1, pat.path.c_str(), "Dash", 90, 2, true);
+    ASSERT_EQ(dashed.patternLines.size(), 1u);
+    const HATCH_PATTERN_DATA& line = *dashed.patternLines[0];
+    EXPECT_FLOAT_EQ(float(line.angle), 90);
+    EXPECT_NEAR(line.baseX, -4, 1e-5);  // (2, 4) turned by 90 degrees
+    EXPECT_NEAR(line.baseY, 2, 1e-5);
+    EXPECT_NEAR(line.offsetX, -1, 1e-5);
+    EXPECT_NEAR(line.offsetY, 0, 1e-5);
+    EXPECT_EQ(line.dashes, (std::vector<double>{0.5, -0.25, 0.0}));
+    EXPECT_EQ(line.dashCount, 3);
+    EXPECT_EQ(dashed.patternDouble, 1);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(DxfTest, PatternFilesThatFailAreReported) {
+    PatternFile pat;
+    ACAD_HATCH hatch;
+    hatch.SetPattern(1, pat.path.c_str(), "NONE", 0, 1, false);
+    EXPECT_TRUE(hatch.patternLines.empty());
+    EXPECT_TRUE(Contains(Notes(), "在 " + pat.path + " 中找不到 NONE!"));
+    const std::string missing = pat.folder.text() + "missing.pat";
+    hatch.SetPattern(1, missing.c_str(), "GRID45", 0, 1, false);
+    EXPECT_TRUE(hatch.patternLines.empty());
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], "setPartternItem()函数打不开指定的填充文件：\n" + missing + "!\n ");
+}
+
+TEST_F(DxfTest, AddHatchBuildsAClosedPolylinePath) {
+    PatternFile pat;
+    DXF drawing;
+    drawing.NewDxf();
+    drawing.SetEntityId(42);
+    ACAD_HATCH* hatch = addSquareHatch(drawing, pat.path, "GRID45");
+    ASSERT_NE(hatch, nullptr);
+    EXPECT_EQ(hatch->id, 42u);
+    EXPECT_EQ(hatch->color, 256);
+    EXPECT_EQ(hatch->solidFill, 0);
+    EXPECT_EQ(hatch->pathCount, 1);
+    EXPECT_EQ(hatch->hatchStyle, 1);
+    EXPECT_EQ(hatch->elevationPoint.z, 0.0);
+    EXPECT_EQ(hatch->boundary.pathType, 2);
+    EXPECT_EQ(hatch->boundary.polyline.vertexCount, 4);
+    EXPECT_EQ(hatch->boundary.polyline.isClosed, 1);
+    EXPECT_EQ(hatch->boundary.polyline.bulge[1], 0.5);
+    // The building copy puts the file's pattern lines in reverse order.
+    ASSERT_EQ(hatch->patternLines.size(), 2u);
+    EXPECT_FLOAT_EQ(float(hatch->patternLines[0]->angle), 135);
+    EXPECT_FLOAT_EQ(float(hatch->patternLines[1]->angle), 45);
+
+    ACAD_HATCH* solid = addSquareHatch(drawing, pat.path, "SOLID");
+    ASSERT_NE(solid, nullptr);
+    EXPECT_TRUE(solid->patternLines.empty());
+    EXPECT_EQ(solid->solidFill, 0);
+    // A missing pattern file still adds the hatch.
+    const std::string missing = pat.folder.text() + "missing.pat";
+    EXPECT_NE(addSquareHatch(drawing, missing, "SOLID"), nullptr);
+    EXPECT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(addSquareHatch(drawing, pat.path, "SOLID", 0, 1, "NOLAYER"), nullptr);
+    EXPECT_EQ(Errors().back(), "Layer Name Error !");
+    EXPECT_EQ(drawing.entities.size(), 3u);
+
+    std::vector<float> x{0, 1, 1}, y{0, 0, 1}, bulge{0, 0, 0};
+    ACAD_HATCH* single = drawing.AddHatchF(x, y, bulge, pat.path.c_str(), "DASH", 0, 1, false, false, 0, "0", "5");
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->color, 5);
+    EXPECT_EQ(single->associative, 0);
+    EXPECT_EQ(single->boundary.polyline.vertexCount, 3);
+}
+
+TEST_F(DxfTest, HatchRecordForms) {
+    PatternFile pat;
+    DXF drawing;
+    drawing.NewDxf();
+    ACAD_HATCH* hatch = addSquareHatch(drawing, pat.path, "DASH");
+    hatch->handle = 0x300;
+    hatch->SetExValue1(7);
+    const std::string r2000 = R2000Of(*hatch);
+    EXPECT_TRUE(r2000.starts_with(Lines({"  0", "HATCH", "1001", "RAVEVO", "1000", "RKEX", "1002", "{", "1071", "7",
+                                         "1002", "}", "  5", "300", "  330", "301", "100", "AcDbEntity", "  8", "0",
+                                         " 62", "256", "100", "AcDbHatch", " 10", "0.000000"})));
+    EXPECT_TRUE(Contains(r2000, Lines({" 91", "1", " 92", "2", " 72", "1", " 73", "1", " 93", "4", " 10", "0.000000",
+                                       " 20", "0.000000", " 42", "0.000000", " 10", "10.000000"})));
+    EXPECT_TRUE(Contains(r2000, Lines({" 97", "0", " 75", "1", " 76", "1", " 52", "0.000000", " 41", "1.000000", " 77",
+                                       "0", " 78", "1", " 53", "0.000000", " 43", "1.000000", " 44", "2.000000", " 45",
+                                       "0.000000", " 46", "0.500000", " 79", "3", " 49", "0.250000", " 49",
+                                       "-0.125000", " 49", "0.000000", " 98", "0"})));
+    EXPECT_EQ(hatch->handle, 0x302u);
+    const std::string r12 = R12Of(*hatch);
+    EXPECT_TRUE(Contains(r12, Lines({"  5", "302", "100", "AcDbEntity"})));
+    EXPECT_TRUE(Contains(r12, Lines({" 45", "0.00", " 46", "0.50"})));
+    EXPECT_EQ(hatch->handle, 0x303u);
+    hatch->exportFlag = 0;
+    EXPECT_EQ(R12Of(*hatch), "");
+}
+
+TEST_F(DxfTest, HatchesInR12FilesOnlyWhenAsked) {
+    PatternFile pat;
+    DXF drawing;
+    drawing.NewDxf();
+    addSquareHatch(drawing, pat.path, "SOLID");
+    auto block = std::make_unique<ACAD_BLOCK>();
+    block->name = "HB";
+    auto inBlock = std::make_unique<ACAD_HATCH>();
+    inBlock->CopyFrom(static_cast<ACAD_HATCH&>(*drawing.entities[0]));
+    block->entities.push_back(std::move(inBlock));
+    drawing.blocks.push_back(std::move(block));
+    const std::string path = pat.folder.text() + "h.dxf";
+    ASSERT_EQ(drawing.SaveDxfR12(path.c_str(), 0), 1);
+    std::string text = ReadBytes(path);
+    EXPECT_EQ(text.find("HATCH"), text.rfind("HATCH"));  // the block's only
+    EXPECT_LT(text.find("HATCH"), text.find("ENTITIES"));
+    ASSERT_EQ(drawing.SaveDxfR2000(path.c_str()), 1);
+    text = ReadBytes(path);
+    EXPECT_GT(text.rfind("HATCH"), text.find("ENTITIES"));
+}
+
+TEST_F(DxfTest, HatchReadingTakesTheFirstPathAndConsistentCounts) {
+    // Two paths: an edge path with a line and an arc edge (and an elliptic
+    // arc, which is not read), then a polyline path whose 330 handles are
+    // collected as well. Counts in the file overstate what is there.
+    const std::string record = Lines({
+        "  0", "HATCH", "  5", "A1", "  8", "H", " 62", "3", " 10", "0", " 20", "0", " 30", "0", "  2", "NET",
+        " 70", "0", " 71", "1", " 91", "2",
+        " 92", "1", " 93", "5",
+        " 72", "1", " 10", "0", " 20", "0", " 11", "5", " 21", "0",
+        " 72", "2", " 10", "5", " 20", "5", " 40", "5", " 50", "270", " 51", "90", " 73", "1",
+        " 72", "3", " 10", "1", " 20", "1", " 11", "2", " 21", "0", " 40", "0.5", " 50", "0", " 51", "360", " 73", "1",
+        " 97", "3", "330", "1F", "330", "2E",
+        " 92", "2", " 72", "1", " 73", "1", " 93", "3", " 10", "0", " 20", "0", " 42", "0", " 10", "1", " 20", "0",
+        " 97", "1", "330", "3D",
+        " 75", "1", " 76", "1", " 52", "0", " 41", "1", " 77", "0", " 78", "9",
+        " 53", "45", " 43", "0", " 44", "0", " 45", "-1", " 46", "1", " 79", "4", " 49", "1", " 49", "-1",
+        " 53", "135", " 43", "0", " 44", "0", " 45", "-1", " 46", "-1", " 79", "0",
+        " 98", "1", " 10", "5", " 20", "7",
+        "  0", "MTEXT"});
+    DxfReader reader(record);
+    ACAD_HATCH hatch;
+    ASSERT_EQ(hatch.ReadDxf(reader), 1);
+    EXPECT_EQ(hatch.handle, 0xA1u);
+    EXPECT_EQ(hatch.layer, "H");
+    EXPECT_EQ(hatch.color, 3);
+    EXPECT_EQ(hatch.pathCount, 2);
+    EXPECT_EQ(hatch.boundary.pathType, 1);
+    EXPECT_EQ(edgeKinds(hatch), (std::vector<int>{0, 1}));
+    EXPECT_EQ(hatch.boundary.edgeCount, 2);
+    auto* arc = dynamic_cast<HATCH_ARC_EDGEDATA*>(hatch.boundary.edges[1].get());
+    ASSERT_NE(arc, nullptr);
+    EXPECT_EQ(arc->radius, 5.0);
+    EXPECT_EQ(arc->endAngle, 90.0);
+    EXPECT_EQ(arc->counterClockwise, 1);
+    EXPECT_EQ(hatch.boundary.sourceHandles, (std::vector<uint32_t>{0x1F, 0x2E, 0x3D}));
+    EXPECT_EQ(hatch.boundary.sourceCount, 3);
+    ASSERT_EQ(hatch.patternLines.size(), 2u);
+    EXPECT_EQ(hatch.patternLineCount, 2);
+    EXPECT_EQ(hatch.patternLines[0]->dashes, (std::vector<double>{1, -1}));
+    EXPECT_EQ(hatch.patternLines[0]->dashCount, 2);
+    EXPECT_EQ(hatch.patternLines[1]->angle, 135.0);
+    EXPECT_EQ(hatch.seedX, std::vector<double>{5});
+    EXPECT_EQ(hatch.seedY, std::vector<double>{7});
+    EXPECT_EQ(hatch.elevationPoint.x, 0.0);
+    // MTEXT ends the record.
+    std::string code, value;
+    ASSERT_TRUE(reader.ReadPair(code, value));
+    EXPECT_EQ(value, "MTEXT");
+
+    // Written back, every count agrees with what follows it.
+    hatch.handle = 0x10;
+    DxfReader again(R12Of(hatch));
+    ACAD_HATCH back;
+    ASSERT_EQ(back.ReadDxf(again), 1);
+    back.handle = hatch.handle = 0x10;
+    EXPECT_EQ(R12Of(back), R12Of(hatch));
+    EXPECT_TRUE(Contains(R12Of(hatch), Lines({" 78", "2", " 53"})));
+    EXPECT_TRUE(Contains(R12Of(hatch), Lines({" 92", "1", " 93", "2", " 72", "1"})));
+}
+
+TEST_F(DxfTest, HatchPolylinePathsWithMissingValuesStayConsistent) {
+    DxfReader reader(Lines({"  0", "HATCH", " 91", "1", " 92", "2", " 72", "1", " 73", "1", " 93", "1000000",
+                            " 10", "1", " 20", "2", " 42", "0.5", " 10", "3", " 20", "4", " 10", "9",
+                            " 97", "0", " 75", "0", " 98", "1000000000", " 10", "1"}));
+    ACAD_HATCH hatch;
+    ASSERT_EQ(hatch.ReadDxf(reader), 1);
+    const HATCH_POLYLINE_DATA& path = hatch.boundary.polyline;
+    EXPECT_EQ(path.vertexCount, 2);
+    EXPECT_EQ(path.x, (std::vector<double>{1, 3}));
+    EXPECT_EQ(path.bulge, (std::vector<double>{0.5, 0}));
+    EXPECT_EQ(hatch.seedCount, 1);
+    EXPECT_EQ(hatch.seedY, std::vector<double>{0});
+    EXPECT_TRUE(Contains(R12Of(hatch), Lines({" 93", "2", " 10", "1.00", " 20", "2.00", " 42", "0.50"})));
+    EXPECT_TRUE(Contains(R12Of(hatch), Lines({" 98", "1", " 10", "1.00", " 20", "0.00"})));
+}
+
+TEST_F(DxfTest, HatchCopiesAreDeepAndReversed) {
+    ACAD_HATCH source;
+    source.boundary.pathType = 1;
+    source.boundary.edges.push_back(std::make_unique<HATCH_LINE_EDGEDATA>());
+    source.boundary.edges.push_back(std::make_unique<HATCH_ARC_EDGEDATA>());
+    source.boundary.edgeCount = 2;
+    source.AddPatternLine(10, 0, 0, 1, 1, 0, nullptr);
+    source.AddPatternLine(20, 0, 0, 1, 1, 0, nullptr);
+    source.layer = "L";
+    source.handle = 5;
+    DXF owner;
+    source.owner = &owner;
+    ACAD_HATCH copy;
+    const uint32_t ownHandle = copy.handle;
+    copy.CopyFrom(source);
+    EXPECT_EQ(edgeKinds(copy), (std::vector<int>{1, 0}));
+    EXPECT_EQ(copy.patternLines[0]->angle, 20.0);
+    EXPECT_EQ(copy.layer, "L");
+    EXPECT_EQ(copy.handle, ownHandle);
+    EXPECT_EQ(copy.owner, nullptr);
+    EXPECT_NE(copy.boundary.edges[0].get(), source.boundary.edges[1].get());
+}
+
+TEST_F(DxfTest, HatchBoundaryFromFourLines) {
+    DXF drawing;
+    drawing.NewDxf();
+    drawing.AddLine(-1, 0, 0, 11, 0, 0, 1, "0", "1", "BYLAYER");   // bottom
+    drawing.AddPoint(5, 5, 0, "0");                                 // not a line
+    drawing.AddLine(10, -1, 0, 10, 6, 0, 1, "0", "1", "BYLAYER");  // right
+    drawing.AddLine(-1, 5, 0, 11, 5, 0, 1, "0", "1", "BYLAYER");   // top
+    drawing.AddLine(0, -1, 0, 0, 6, 0, 1, "0", "1", "BYLAYER");    // left
+    const int positions[] = {1, 2, 3, 4, 5};
+    ACAD_HATCH hatch;
+    hatch.SetBoundaryFromLines(2, positions, 5, drawing.entities);
+    const HATCH_POLYLINE_DATA& path = hatch.boundary.polyline;
+    ASSERT_EQ(path.x.size(), 4u);
+    EXPECT_EQ(path.x, (std::vector<double>{10, 0, 0, 10}));
+    EXPECT_EQ(path.y, (std::vector<double>{5, 5, 0, 0}));
+    EXPECT_EQ(path.vertexCount, 4);
+    EXPECT_EQ(path.bulge.size(), 4u);
+    EXPECT_EQ(path.isClosed, 1);
+    EXPECT_EQ(hatch.boundary.pathType, 2);
+}

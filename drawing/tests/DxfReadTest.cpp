@@ -1,0 +1,289 @@
+// Reading DXF files: sections, tables and their counts, blocks, entities,
+// the prompts for missing sections, and round trips of the system's own
+// R12 and R2000 files.
+
+#include "DxfTestSupport.h"
+#include "TestFiles.h"
+
+#include "platform/os/CrtRandom.h"
+
+#include <string>
+
+using namespace drawing;
+
+namespace {
+
+std::string lf(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// A minimal file: the given TABLES body and ENTITIES body.
+std::string dxfFile(const std::string& tables, const std::string& entities, const std::string& header = "") {
+    std::string text;
+    if (!header.empty()) text += Lines({"  0", "SECTION", "  2", "HEADER"}) + header + Lines({"  0", "ENDSEC"});
+    text += Lines({"  0", "SECTION", "  2", "TABLES"}) + tables + Lines({"  0", "ENDSEC"});
+    text += Lines({"  0", "SECTION", "  2", "ENTITIES"}) + entities + Lines({"  0", "ENDSEC", "  0", "EOF"});
+    return text;
+}
+
+std::string table(const char* name, const char* recordName, int records, int firstNumber = 0) {
+    std::string text = Lines({"  0", "TABLE", "  2", name, " 70", "0"});
+    for (int i = 0; i < records; ++i) {
+        std::string recordNameText = std::string(name) == "LAYER" ? "L" : "T";
+        text += Lines({"  0", recordName, "  2"}) + recordNameText + std::to_string(firstNumber + i) + "\n" +
+                Lines({" 70", "0"});
+    }
+    return text + Lines({"  0", "ENDTAB"});
+}
+
+int readText(DXF& drawing, const std::string& text) {
+    DxfReader reader(text);
+    return drawing.ReadDxfStream(&reader);
+}
+
+// The R12 text of every entity of a list, handles set to 0 first.
+std::string entitiesR12(const std::vector<std::unique_ptr<ACAD_ENTITY>>& list) {
+    std::string text;
+    DxfWriter out(&text);
+    for (const auto& entity : list) {
+        entity->handle = 0;
+        entity->exportFlag = 1;
+        entity->WriteR12(out);
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST_F(DxfTest, ReadingNeedsMemoryModeAndAStream) {
+    DXF drawing;
+    DxfReader reader(dxfFile(table("LAYER", "LAYER", 1), ""));
+    EXPECT_EQ(drawing.ReadDxfStream(&reader), 0);  // constructed: streaming mode
+    drawing.NewDxf();
+    EXPECT_EQ(drawing.ReadDxfStream(nullptr), 0);
+    EXPECT_EQ(drawing.ReadDxfFile("/no/such/file.dxf"), 0);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(DxfTest, HeaderGivesLtScale) {
+    DXF drawing;
+    drawing.NewDxf();
+    drawing.ltScale = 5;
+    ASSERT_EQ(readText(drawing, dxfFile(table("LAYER", "LAYER", 1), "")), 1);
+    EXPECT_EQ(drawing.ltScale, 1.0);
+    ASSERT_EQ(readText(drawing, dxfFile(table("LAYER", "LAYER", 1), "",
+                                        Lines({"  9", "$ACADVER", "  1", "AC1009", "  9", "$LTSCALE", " 40", "0.3"}))),
+              1);
+    EXPECT_EQ(drawing.ltScale, double(0.3f));
+    EXPECT_EQ(drawing.state, 1);
+}
+
+TEST_F(DxfTest, TableCountsAndCapacitiesComeFromTheFile) {
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readText(drawing, dxfFile(table("LAYER", "LAYER", 150) + table("LTYPE", "LTYPE", 300), "")), 1);
+    EXPECT_EQ(drawing.Num_Layer, 150);
+    EXPECT_EQ(drawing.Max_Layer, 250);
+    EXPECT_EQ(drawing.Num_LType, 300);
+    EXPECT_EQ(drawing.Max_LType, 300);
+    EXPECT_EQ(drawing.ltypes.size(), 300u);
+    EXPECT_EQ(drawing.ltypes[299].name, "T299");
+    EXPECT_EQ(drawing.layers[149].name, "L149");
+    // No STYLE and no DIMSTYLE table: no records at all, not even defaults.
+    EXPECT_EQ(drawing.Num_Style, 0);
+    EXPECT_EQ(drawing.Num_DimStyle, 0);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(DxfTest, EmptyOrOversizedTablesAreNotRead) {
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readText(drawing, dxfFile(table("LTYPE", "LTYPE", 0) + table("LAYER", "LAYER", 1001) +
+                                            table("STYLE", "STYLE", 2),
+                                        Lines({"  0", "POINT", "  8", "0", " 10", "1"}))),
+              1);
+    EXPECT_EQ(drawing.Num_LType, 0);
+    EXPECT_EQ(drawing.Num_Layer, 0);
+    EXPECT_EQ(drawing.Num_Style, 2);
+    EXPECT_EQ(drawing.entities.size(), 1u);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Num_LType Error !", "Num_Layer Error !"}));
+}
+
+TEST_F(DxfTest, MissingSectionsFailWithTheirPrompts) {
+    struct Case {
+        std::string text;
+        const char* prompt;
+    };
+    const Case cases[] = {
+        // Group codes without their leading blanks are not recognised.
+        {"0\nSECTION\n2\nTABLES\n0\nENDSEC\n0\nEOF\n", "读入表段时错误"},
+        {Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC"}), "读入表段时错误"},
+        {Lines({"  0", "SECTION", "  2", "TABLES"}) + table("LAYER", "LAYER", 1), "读入表段时错误"},
+        {Lines({"  0", "SECTION", "  2", "TABLES", "  0", "ENDSEC", "  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK",
+                "  2", "B", "  0", "ENDBLK", "  0", "ENDSEC", "  0", "EOF"}),
+         "找不到实体段的开始标志 !"},
+    };
+    for (const Case& c : cases) {
+        m_boxes->clear();
+        DXF drawing;
+        drawing.NewDxf();
+        EXPECT_EQ(readText(drawing, c.text), 0) << c.text;
+        EXPECT_EQ(Errors(), (std::vector<std::string>{c.prompt})) << c.text;
+    }
+}
+
+TEST_F(DxfTest, EntitiesOfUnknownKindsAreSkippedAndBlankTextsDropped) {
+    DXF drawing;
+    drawing.NewDxf();
+    const std::string styles = Lines({"  0", "TABLE", "  2", "STYLE", " 70", "1", "  0", "STYLE", "  2", "HZ", " 41",
+                                      "0.6", "  0", "ENDTAB"});
+    const std::string entities =
+        Lines({"  0", "LINE", "  8", "0", " 10", "1", " 20", "2", " 11", "3", " 21", "4",
+               // The system's own R2000 files put LWPOLYLINE after LINE.
+               "  0", "LWPOLYLINE", "  8", "0", " 90", "1", " 10", "99", " 20", "99",
+               "  0", "MTEXT", "  8", "0", "  1", "x", " 10", "77",
+               "  0", "TEXT", "  8", "0", "  1", "   ", " 10", "5",
+               "  0", "TEXT", "  8", "0", "  1", "A", "  7", "HZ",
+               "  0", "TEXT", "  8", "0", "  1", "B", "  7", "HZ", " 41", "0.9",
+               "  0", "WIPEOUT", "  8", "0", " 10", "5"});
+    ASSERT_EQ(readText(drawing, dxfFile(table("LAYER", "LAYER", 1) + styles, entities)), 1);
+    ASSERT_EQ(drawing.entities.size(), 3u);
+    auto* line = dynamic_cast<ACAD_LINE*>(drawing.entities[0].get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->start.x, 1.0);
+    EXPECT_EQ(line->start.y, 2.0);
+    EXPECT_EQ(line->end.x, 3.0);
+    auto* styled = dynamic_cast<ACAD_TEXT*>(drawing.entities[1].get());
+    ASSERT_NE(styled, nullptr);
+    EXPECT_EQ(styled->text, "A");
+    EXPECT_EQ(styled->widthFactor, double(0.6f));
+    auto* own = dynamic_cast<ACAD_TEXT*>(drawing.entities[2].get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->widthFactor, double(0.9f));
+}
+
+TEST_F(DxfTest, SectionsMayComeInAnyOrder) {
+    std::string text = Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "POINT", "  8", "0", " 10", "7", "  0",
+                              "ENDSEC", "  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK", "  2", "B1", "  0", "LINE",
+                              "  8", "0", "  0", "ENDBLK", "  0", "ENDSEC"}) +
+                       Lines({"  0", "SECTION", "  2", "TABLES"}) + table("LAYER", "LAYER", 2) +
+                       Lines({"  0", "ENDSEC", "  0", "EOF"});
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readText(drawing, text), 1);
+    EXPECT_EQ(drawing.Num_Layer, 2);
+    ASSERT_EQ(drawing.blocks.size(), 1u);
+    EXPECT_EQ(drawing.blocks[0]->name, "B1");
+    EXPECT_EQ(drawing.blocks[0]->entities.size(), 1u);
+    ASSERT_EQ(drawing.entities.size(), 1u);
+    EXPECT_EQ(drawing.entities[0]->GetType(), kAcadPoint);
+}
+
+TEST_F(DxfTest, R12FilesOfTheSystemReadBackWhole) {
+    TestFolder folder;
+    WriteBytes(folder.path() / "one.pat", "*ANSI31\n45, 0,0, 0,3.175\n");
+    DXF drawing;
+    buildSample(drawing);
+    drawing.AddText(0, 0, 0, 1, 0, "   ", "HZ", "0", "BYLAYER", "BYLAYER");
+    ASSERT_NE(drawing.AddDimension("DIM1", 0, -3, 0, 0, 0, 0, 0, 0, 0, 1, "10", 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   100, 0, 1, 1, "TC", "0", "BYLAYER", "BYLAYER"),
+              nullptr);
+    ASSERT_EQ(drawing.blocks.size(), 2u);
+    const std::string patFile = folder.text() + "one.pat";
+    ASSERT_NE(drawing.AddHatchD({0, 10, 10, 0}, {0, 0, 10, 10}, {0, 0, 0, 0}, patFile.c_str(), "ansi31", 0, 1, false,
+                                true, 0, "WALLS", "3"),
+              nullptr);
+    const std::string path = folder.text() + "round.dxf";
+    ASSERT_EQ(drawing.SaveDxfR12(path.c_str(), 1), 1);
+
+    DXF back;
+    back.NewDxf();
+    ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
+    ASSERT_EQ(back.Num_LType, drawing.Num_LType);
+    ASSERT_EQ(back.Num_Layer, drawing.Num_Layer);
+    ASSERT_EQ(back.Num_Style, drawing.Num_Style);
+    ASSERT_EQ(back.Num_DimStyle, drawing.Num_DimStyle);
+    for (int i = 0; i < drawing.Num_Layer; ++i) {
+        EXPECT_EQ(back.layers[std::size_t(i)].name, drawing.layers[std::size_t(i)].name);
+        EXPECT_EQ(back.layers[std::size_t(i)].color, drawing.layers[std::size_t(i)].color);
+    }
+    EXPECT_EQ(back.dimStyles[1].name, "DIM1");
+    ASSERT_EQ(back.blocks.size(), drawing.blocks.size());
+    for (std::size_t i = 0; i < drawing.blocks.size(); ++i) {
+        EXPECT_EQ(back.blocks[i]->name, drawing.blocks[i]->name);
+        EXPECT_EQ(entitiesR12(back.blocks[i]->entities), entitiesR12(drawing.blocks[i]->entities));
+    }
+    // The blank text is dropped; everything else is there in order, at the
+    // precision of the R12 forms.
+    ASSERT_EQ(back.entities.size(), drawing.entities.size() - 1);
+    drawing.entities.erase(drawing.entities.end() - 3);
+    EXPECT_EQ(lf(entitiesR12(back.entities)), lf(entitiesR12(drawing.entities)));
+    EXPECT_EQ(back.entities[back.entities.size() - 2]->GetType(), kAcadDimension);
+    EXPECT_EQ(back.entities.back()->GetType(), kAcadHatch);
+}
+
+TEST_F(DxfTest, R2000FilesOfTheSystemReadBackUncorrupted) {
+    TestFolder folder;
+    DXF drawing;
+    buildSample(drawing);
+    const std::string path = folder.text() + "r2000.dxf";
+    ASSERT_EQ(drawing.SaveDxfR2000(path.c_str()), 1);
+    DXF back;
+    back.NewDxf();
+    ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
+    // Polylines are LWPOLYLINE records there and are not read; every other
+    // entity keeps its values.
+    std::vector<int> types;
+    for (const auto& entity : back.entities) types.push_back(entity->GetType());
+    EXPECT_EQ(types, (std::vector<int>{kAcadPoint, kAcadLine, kAcadText, kAcadCircle, kAcadArc, kAcadSolid,
+                                       kAcad3DFace, kAcadInsert}));
+    auto* line = dynamic_cast<ACAD_LINE*>(back.entities[1].get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->start.x, 0.0);
+    EXPECT_EQ(line->end.x, 10.0);
+    EXPECT_EQ(line->end.y, 5.0);
+    auto* solid = dynamic_cast<ACAD_SOLID*>(back.entities[5].get());
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->corners[3].x, 1.0);
+    EXPECT_EQ(back.Num_Layer, drawing.Num_Layer);
+}
+
+TEST_F(DxfTest, RealFixturesReadAndWriteBack) {
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    if (source == nullptr) GTEST_SKIP();
+    const std::filesystem::path folder = std::filesystem::path(source) / ".." / "shared" / "fixtures" / "dxf";
+    if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no fixtures";
+    struct Case {
+        const char* file;
+        int result;
+        std::size_t entities;
+        std::size_t blocks;
+    };
+    // Files that write their group codes without leading blanks have no
+    // sections this reader recognises.
+    const Case cases[] = {
+        {"ASCII_R12.dxf", 1, 3, 3},          {"sample_AC1009_ascii.dxf", 1, 156, 95},
+        {"POLI-ALL210_12.DXF", 1, 31, 2},    {"hatches_1.dxf", 1, 16, 3},
+        {"dimension_in_block.dxf", 1, 4, 6}, {"images.dxf", 1, 126, 4},
+        {"issue100.dxf", 1, 84, 26},         {"wuson.dxf", 0, 0, 0},
+        {"PinkEggFromLW.dxf", 0, 0, 0},
+    };
+    TestFolder out;
+    for (const Case& c : cases) {
+        DXF drawing;
+        drawing.NewDxf();
+        EXPECT_EQ(drawing.ReadDxfFile((folder / c.file).string().c_str()), c.result) << c.file;
+        EXPECT_EQ(drawing.entities.size(), c.entities) << c.file;
+        EXPECT_EQ(drawing.blocks.size(), c.blocks) << c.file;
+        if (c.result == 0) continue;
+        // What was read is written again, and reads back the same.
+        const std::string path = out.text() + "back.dxf";
+        ASSERT_EQ(drawing.SaveDxfR12(path.c_str(), 1), 1) << c.file;
+        DXF back;
+        back.NewDxf();
+        EXPECT_EQ(back.ReadDxfFile(path.c_str()), 1) << c.file;
+        EXPECT_EQ(back.blocks.size(), c.blocks) << c.file;
+        EXPECT_EQ(lf(entitiesR12(back.entities)), lf(entitiesR12(drawing.entities))) << c.file;
+    }
+}
