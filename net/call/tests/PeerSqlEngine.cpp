@@ -15,9 +15,10 @@ std::string Escape(const std::string& text, bool attribute) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
+            // The rowset form writes numeric references, as its writer does.
+            case '&': out += attribute ? "&#x26;" : "&amp;"; break;
+            case '<': out += attribute ? "&#x3c;" : "&lt;"; break;
+            case '>': out += attribute ? "&#x3e;" : "&gt;"; break;
             case '\'': out += attribute ? "&#x27;" : "'"; break;
             case '"': out += attribute ? "&#x22;" : "\""; break;
             default: out += c;
