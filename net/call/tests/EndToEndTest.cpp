@@ -175,6 +175,15 @@ TEST_F(EndToEndTest, TcpAndHttpPeersReturnTheSameRows) {
     EXPECT_EQ(overTcp._str(0, "name"), "ZK-1 钻孔");
     EXPECT_EQ(overTcp._str(2, "name"), "a<b>&'c'");
     EXPECT_EQ(Rows(overTcp), Rows(overHttp));
+
+    // A packed answer of the web service is unpacked the same way.
+    QueryTable table;
+    ASSERT_TRUE(m_engine->Query(m_sql, table));
+    web.QueueReply({200, "OK", {"OpStatus: SUCCESS", "OpResult: 0", "Content-Encoding: gzip"},
+                    webrelaytest::Gzip(SchemaXml(table))});
+    CBqsDbRes packed;
+    ASSERT_EQ(CBqsDatabase::SelectSQL(&m_sql, &packed, "GEODB", 0), 0);
+    EXPECT_EQ(Rows(packed), Rows(overHttp));
     EXPECT_TRUE(FilesIn(m_scratch.path() / "results").empty());
 }
 

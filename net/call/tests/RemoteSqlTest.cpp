@@ -1,5 +1,6 @@
 #include "NetCallTestSupport.h"
 
+#include "collab/common/LoginParamRecord.h"
 #include "net/call/BqsDatabase.h"
 #include "net/call/BqsDbRes.h"
 #include "net/call/BqsServer.h"
@@ -331,4 +332,50 @@ TEST_F(RemoteSqlTest, OfflineCacheServesQueriesWhenSwitchedOn) {
     EXPECT_TRUE(FilesIn(ResultDir()).empty());
     CSqlCache::Instance().Clear();
     CBqsServer::SetCacheState(0);
+}
+
+TEST_F(RemoteSqlTest, OfferedCompressionFollowsTheUsersSavedChoice) {
+    // The user's choice lives in the login-parameter record of kind 4 in the
+    // user's data folder, here inside the scratch folder.
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string saved = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", m_scratch.text("data").c_str(), 1);
+    struct Case {
+        bool haveRecord;
+        int32_t choice;
+        int expectedId;
+    };
+    for (const Case& c : {Case{false, 0, 200}, Case{true, 1, 210}, Case{true, 0, 200}}) {
+        if (c.haveRecord) {
+            LoginParamRecord record;
+            FillRandomBytes(record, 4);
+            const uint32_t word = static_cast<uint32_t>(c.choice);
+            for (int i = 0; i < 4; ++i) {
+                record.payload[LoginParamRecord::kCompressedOffset + i] = static_cast<unsigned char>(word >> (8 * i));
+            }
+            ASSERT_EQ(SaveLoginRecord(record), 1);
+        }
+        CBqsDatabase::ResetSettings();
+        m_transport->sent.clear();
+        ServeQueries(SettingsTable("0", "1", "0", "1", "0"), RowsetXml(Boreholes()));
+        CBqsDbRes res;
+        ASSERT_EQ(CBqsDatabase::SelectSQL(&m_sql, &res, "GEODB", 0), 0);
+        ASSERT_EQ(Queries().size(), 1u);
+        EXPECT_EQ(Queries()[0].id, c.expectedId) << c.haveRecord << c.choice;
+    }
+    if (oldData) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(RemoteSqlTest, StoredProceduresUseTheirOwnIdAndSkipTheSettingsOverTcp) {
+    ServeQueries(SettingsTable("0", "1", "1", "0", "0"), RowsetXml(Boreholes()));
+    const std::string call = "exec p_boreholes 1";
+    CBqsDbRes res;
+    ASSERT_EQ(CBqsDatabase::ExecuteSP(&call, &res, "GEODB", 0), 0);
+    ExpectBoreholes(res);
+    const std::vector<SentMessage> sent = m_transport->Requests();
+    ASSERT_EQ(sent.size(), 1u) << "no settings query over TCP";
+    EXPECT_EQ(sent[0].id, 900);
+    EXPECT_EQ(sent[0].fields, (StringList{"GEODB", call}));
+    EXPECT_EQ(CBqsDatabase::ExecuteSP(&call, nullptr, "GEODB", 0), 1);
+    EXPECT_TRUE(FilesIn(ResultDir()).empty());
 }
