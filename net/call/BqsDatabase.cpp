@@ -315,7 +315,8 @@ int CBqsDatabase::SendFileRequest(int msgId, const std::vector<std::string>& fie
     if (filePath == nullptr || !IsRegularFile(filePath)) return kFailed;
     const std::string path(filePath);
     const std::size_t cut = path.find_last_of("\\/");
-    const std::string bareName = cut == std::string::npos ? path : path.substr(cut + 1);
+    // The header's name field holds 255 bytes; a longer name is cut between characters.
+    const std::string bareName = platform::cutGbk(cut == std::string::npos ? path : path.substr(cut + 1), 255);
 
     NetCallExchange x(kDatabaseBuffer, kDatabaseBuffer);
     x.request.SetMsgId(static_cast<uint32_t>(msgId));
