@@ -268,3 +268,40 @@ int CMsgContent::SetLocalFile(const char* name, unsigned char keep) {
     m_bSecondFileFlag = keep;
     return 0;
 }
+
+int CMsgContent::SetName(const char* name) {
+    char* field = GetName();
+    if (field == nullptr || name == nullptr) return -1;
+    std::memset(field, 0, kNameSize);
+    std::memcpy(field, name, strnlen(name, kNameSize - 1));
+    return 0;
+}
+
+int CMsgContent::SetIdName(const char* name, int32_t id) {
+    char* field = GetName();
+    if (field == nullptr || name == nullptr) return -1;
+    std::memset(field, 0, kNameSize);
+    if (id < 0) return 0;
+    std::memcpy(field, name, strnlen(name, 251));
+    collab::StoreLe32(reinterpret_cast<unsigned char*>(field) + 252, static_cast<uint32_t>(id));
+    return 0;
+}
+
+int CMsgContent::SetTransferFlag(unsigned char flag) {
+    SetFirstFileFlag(flag);
+    return 0;
+}
+
+int CMsgContent::ReadFieldToFile(std::FILE* file) {
+    CFIFOClass& fifo = GetFifo();
+    if (file == nullptr || fifo.IsInvalid() || fifo.GetData() == nullptr) return -1;
+    const uint32_t readPos = fifo.GetReadPosition();
+    const uint32_t writePos = fifo.GetWritePosition();
+    // A complete field: 4 length bytes, the bytes and the terminating zero.
+    if (writePos < readPos || writePos - readPos < 5) return -1;
+    const uint32_t length = collab::LoadLe32(fifo.GetData() + readPos);
+    if (length == 0 || length > writePos - readPos - 5) return -1;
+    std::vector<unsigned char> bytes(length);
+    if (fifo.ReadBytes(bytes.data(), length) != 0) return -1;
+    return std::fwrite(bytes.data(), 1, length, file) == length ? 0 : -2;
+}

@@ -5,6 +5,7 @@
 #include "collab/common/CRkMemFile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // A request to the collaboration server or its reply, laid over a caller's
@@ -201,6 +202,24 @@ public:
 
     // The second file flag: the keep flag of the named local file (1 in a new message).
     unsigned char GetSecondFileFlag() const { return m_bSecondFileFlag; }
+
+    // Copies at most 255 bytes of `name` into the header's 256-byte name
+    // field, zero-filled first: 0; -1 without a block or with a null name.
+    int SetName(const char* name);
+
+    // Writes a stored file's name and id into the header's name field: the
+    // name (at most 251 bytes) at bytes 0-250 and the id as a 32-bit
+    // little-endian number at bytes 252-255; a negative id leaves the whole
+    // field zero. 0; -1 without a block or with a null name.
+    int SetIdName(const char* name, int32_t id);
+
+    // Stores the transfer flag (the first file flag); database requests set 0.
+    int SetTransferFlag(unsigned char flag);
+
+    // Takes the next field and writes its bytes to the open `file`, wiping
+    // the field in the body: 0; -1 (nothing taken) when no complete field is
+    // left or the file is null, -2 (the field taken) when the write failed.
+    int ReadFieldToFile(std::FILE* file);
 
 private:
     char* m_pLocalFile = nullptr;

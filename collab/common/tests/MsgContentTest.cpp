@@ -413,3 +413,66 @@ TEST(MsgContentTransport, ResetForReplyRemovesAPreviousTemporaryFile) {
     EXPECT_FALSE(std::filesystem::exists(path)) << "a temporary file goes";
     EXPECT_EQ(reply.ResetForReply(), 0) << "a missing file is no error";
 }
+
+TEST(MsgContentNetCall, SetNameCutsAt255BytesAndZeroFills) {
+    CAutoBuf block(1024);
+    CMsgContent msg(block);
+    ASSERT_EQ(msg.SetName(std::string(300, 'n').c_str()), 0);
+    const unsigned char* name = block.GetBuffer() + CMsgContentBase::kNameOffset;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name)), std::string(255, 'n'));
+    EXPECT_EQ(name[255], 0);
+    ASSERT_EQ(msg.SetName("a.txt"), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name)), "a.txt");
+    EXPECT_TRUE(AllZero(name + 5, 251)) << "the longer name before is wiped";
+    EXPECT_EQ(msg.SetName(nullptr), -1);
+
+    CMsgContent detached(nullptr, 0);
+    EXPECT_EQ(detached.SetName("x"), -1);
+    EXPECT_EQ(detached.SetIdName("x", 1), -1);
+}
+
+TEST(MsgContentNetCall, SetIdNameStoresNameAndLittleEndianId) {
+    CAutoBuf block(1024);
+    CMsgContent msg(block);
+    ASSERT_EQ(msg.SetIdName(std::string(260, 's').c_str(), 0x01020304), 0);
+    const unsigned char* name = block.GetBuffer() + CMsgContentBase::kNameOffset;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name)), std::string(251, 's'));
+    EXPECT_EQ(name[251], 0);
+    EXPECT_EQ(Bytes(name + 252, 4), Le32(0x01020304));
+    ASSERT_EQ(msg.SetIdName("store", -5), 0);
+    EXPECT_TRUE(AllZero(name, 256)) << "a negative id leaves the name field zero";
+}
+
+TEST(MsgContentNetCall, TransferFlagIsTheFirstFileFlag) {
+    CAutoBuf block(1024);
+    CMsgContent msg(block);
+    EXPECT_EQ(msg.GetFirstFileFlag(), 1);
+    EXPECT_EQ(msg.SetTransferFlag(0), 0);
+    EXPECT_EQ(msg.GetFirstFileFlag(), 0);
+}
+
+TEST(MsgContentNetCall, ReadFieldToFileWritesTheNextFieldAndAdvances) {
+    CAutoBuf block(4096);
+    CMsgContent msg(block);
+    const std::string data("x\0y<z>", 6);
+    ASSERT_EQ(msg.WriteBytes(data.data(), static_cast<uint32_t>(data.size())), 0);
+    ASSERT_EQ(msg.WriteString("after"), 0);
+
+    const std::string path = std::filesystem::temp_directory_path() / ("fieldfile_" + std::to_string(getpid()));
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(msg.ReadFieldToFile(file), 0);
+    std::fclose(file);
+    std::ifstream in(path, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, data);
+    std::filesystem::remove(path);
+
+    EXPECT_EQ(msg.ReadString(), "after") << "the read moved past the written field";
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(msg.ReadFieldToFile(sink), -1) << "no field left";
+    EXPECT_EQ(std::ftell(sink), 0);
+    std::fclose(sink);
+    EXPECT_EQ(msg.ReadFieldToFile(nullptr), -1);
+}

@@ -1,0 +1,191 @@
+#include "PeerSqlEngine.h"
+
+#include "platform/os/TextCodec.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <stdexcept>
+
+namespace netcalltest {
+
+namespace {
+
+std::string Escape(const std::string& text, bool attribute) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            // The rowset form writes numeric references, as its writer does.
+            case '&': out += attribute ? "&#x26;" : "&amp;"; break;
+            case '<': out += attribute ? "&#x3c;" : "&lt;"; break;
+            case '>': out += attribute ? "&#x3e;" : "&gt;"; break;
+            case '\'': out += attribute ? "&#x27;" : "'"; break;
+            case '"': out += attribute ? "&#x22;" : "\""; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string Base64(const std::string& bytes) {
+    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+        out += table[v >> 18];
+        out += table[(v >> 12) & 63];
+        out += table[(v >> 6) & 63];
+        out += table[v & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        const unsigned v = (unsigned char)bytes[i] << 16;
+        out += table[v >> 18];
+        out += table[(v >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8;
+        out += table[v >> 18];
+        out += table[(v >> 12) & 63];
+        out += table[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string RowsetXml(const QueryTable& table) {
+    std::string xml =
+        "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
+        "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
+        "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
+        "\txmlns:z='#RowsetSchema'>\n"
+        "<s:Schema id='RowsetSchema'>\n"
+        "\t<s:ElementType name='row' content='eltOnly'>\n";
+    int number = 0;
+    for (const auto& [name, kind] : table.columns) {
+        const char* type = kind == 'i' ? "dt:type='int' dt:maxLength='4'"
+                           : kind == 'r' ? "dt:type='float' dt:maxLength='8'"
+                           : kind == 'b' ? "dt:type='bin.hex' dt:maxLength='2147483647' rs:long='true'"
+                                         : "dt:type='string' dt:maxLength='255'";
+        xml += "\t\t<s:AttributeType name='" + name + "' rs:number='" + std::to_string(++number) +
+               "' rs:nullable='true'>\n\t\t\t<s:datatype " + type + "/>\n\t\t</s:AttributeType>\n";
+    }
+    xml += "\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n<rs:data>\n";
+    for (const auto& row : table.rows) {
+        xml += "\t<z:row";
+        for (std::size_t c = 0; c < table.columns.size() && c < row.size(); ++c) {
+            if (!row[c]) continue;
+            const std::string value = table.columns[c].second == 'b' ? Hex(*row[c]) : Escape(*row[c], true);
+            xml += " " + table.columns[c].first + "='" + value + "'";
+        }
+        xml += "/>\n";
+    }
+    xml += "</rs:data>\n</xml>\n";
+    return std::string("\xFF\xFE", 2) + platform::wideToUtf16leBytes(platform::utf8ToWide(xml));
+}
+
+std::string SchemaXml(const QueryTable& table) {
+    std::string xml =
+        "<?xml version=\"1.0\" standalone=\"yes\"?>\n<NewDataSet>\n"
+        "  <xs:schema id=\"NewDataSet\" xmlns=\"\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:msdata=\"urn:schemas-microsoft-com:xml-msdata\">\n"
+        "    <xs:element name=\"NewDataSet\" msdata:IsDataSet=\"true\" msdata:MainDataTable=\"Table\" "
+        "msdata:UseCurrentLocale=\"true\">\n"
+        "      <xs:complexType>\n        <xs:choice minOccurs=\"0\" maxOccurs=\"unbounded\">\n"
+        "          <xs:element name=\"Table\">\n            <xs:complexType>\n              <xs:sequence>\n";
+    for (const auto& [name, kind] : table.columns) {
+        const char* type = kind == 'i' ? "xs:int" : kind == 'r' ? "xs:double" : kind == 'b' ? "xs:base64Binary" : "xs:string";
+        xml += "                <xs:element name=\"" + name + "\" type=\"" + type + "\" minOccurs=\"0\" />\n";
+    }
+    xml +=
+        "              </xs:sequence>\n            </xs:complexType>\n          </xs:element>\n"
+        "        </xs:choice>\n      </xs:complexType>\n    </xs:element>\n  </xs:schema>\n";
+    for (const auto& row : table.rows) {
+        xml += "  <Table>\n";
+        for (std::size_t c = 0; c < table.columns.size() && c < row.size(); ++c) {
+            if (!row[c]) continue;
+            const std::string& name = table.columns[c].first;
+            const std::string value = table.columns[c].second == 'b' ? Base64(*row[c]) : Escape(*row[c], false);
+            xml += "    <" + name + ">" + value + "</" + name + ">\n";
+        }
+        xml += "  </Table>\n";
+    }
+    xml += "</NewDataSet>\n";
+    return xml;
+}
+
+std::string PeerSql(const std::string& sql) {
+    // "<db>.dbo.<table>" becomes "<table>".
+    std::string out = sql;
+    for (std::size_t at = out.find(".dbo."); at != std::string::npos; at = out.find(".dbo.")) {
+        std::size_t start = at;
+        while (start > 0 && (std::isalnum(static_cast<unsigned char>(out[start - 1])) || out[start - 1] == '_')) --start;
+        out.erase(start, at + 5 - start);
+    }
+    return out;
+}
+
+PeerSqlEngine::PeerSqlEngine(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) {
+        sqlite3_close(m_db);
+        throw std::runtime_error("cannot open the peer database");
+    }
+}
+
+PeerSqlEngine::~PeerSqlEngine() { sqlite3_close(m_db); }
+
+bool PeerSqlEngine::Query(const std::string& sql, QueryTable& table) {
+    table = QueryTable();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, PeerSql(sql).c_str(), -1, &stmt, nullptr) != SQLITE_OK) return false;
+    const int count = sqlite3_column_count(stmt);
+    for (int c = 0; c < count; ++c) {
+        const char* declared = sqlite3_column_decltype(stmt, c);
+        const std::string decl = declared ? declared : "";
+        const char kind = decl.find("INT") != std::string::npos    ? 'i'
+                          : decl.find("REAL") != std::string::npos ? 'r'
+                          : decl.find("BLOB") != std::string::npos ? 'b'
+                                                                   : 't';
+        table.columns.emplace_back(sqlite3_column_name(stmt, c), kind);
+    }
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<std::optional<std::string>> row;
+        for (int c = 0; c < count; ++c) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                row.emplace_back();
+                continue;
+            }
+            const void* data = sqlite3_column_blob(stmt, c);
+            const int size = sqlite3_column_bytes(stmt, c);
+            row.emplace_back(std::string(static_cast<const char*>(data ? data : ""), static_cast<std::size_t>(size)));
+        }
+        table.rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return step == SQLITE_DONE;
+}
+
+int PeerSqlEngine::Execute(const std::string& sql) {
+    char* error = nullptr;
+    const int before = sqlite3_total_changes(m_db);
+    if (sqlite3_exec(m_db, PeerSql(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        sqlite3_free(error);
+        return -1;
+    }
+    return sqlite3_total_changes(m_db) - before;
+}
+
+}  // namespace netcalltest

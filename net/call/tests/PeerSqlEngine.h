@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+// The server side of the end-to-end tests: runs the statements the
+// collaboration server would run on a SQLite database in a test folder and
+// writes query results in the two recordset forms the server sends.
+namespace netcalltest {
+
+// A query result: columns with a kind ('i' integer, 'r' real, 't' text,
+// 'b' binary) and rows of values (nullopt for NULL).
+struct QueryTable {
+    std::vector<std::pair<std::string, char>> columns;
+    std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
+// The rowset form (UTF-16LE with a byte-order mark), from UTF-8 texts.
+std::string RowsetXml(const QueryTable& table);
+// The schema form (UTF-8), from UTF-8 texts.
+std::string SchemaXml(const QueryTable& table);
+
+class PeerSqlEngine {
+public:
+    // Opens (creating) the database file; throws when it cannot.
+    explicit PeerSqlEngine(const std::string& path);
+    ~PeerSqlEngine();
+    PeerSqlEngine(const PeerSqlEngine&) = delete;
+    PeerSqlEngine& operator=(const PeerSqlEngine&) = delete;
+
+    // Runs a query; false on an SQL error. The server's three-part names
+    // ("RkCoMis.dbo.X") are taken as plain table names.
+    bool Query(const std::string& sql, QueryTable& table);
+    // Runs statements without result; the number of changed rows, or -1.
+    int Execute(const std::string& sql);
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// The server's names of tables as SQLite takes them.
+std::string PeerSql(const std::string& sql);
+
+}  // namespace netcalltest
