@@ -3,6 +3,7 @@
 #include "database/DbObjectId.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbDatabaseReactor.h"
+#include "database/HvDbImpDatabase.h"
 #include "database/HvDbDictionary.h"
 #include "database/HvDbDictionaryIterator.h"
 #include "database/HvDbXrecord.h"
@@ -45,6 +46,12 @@ ByteBuilder& ByteBuilder::str(const std::u16string& text) {
     u64(text.size() + 1);
     for (char16_t unit : text) u16(static_cast<uint16_t>(unit));
     return u16(0);
+}
+
+BareDatabase::BareDatabase() : HvDbDatabase(false, false) {
+    ImpDatabase()->deleteTables();
+    ImpDatabase()->clearLists();
+    ImpDatabase()->mIdCounter = 0;
 }
 
 std::vector<uint8_t> contentOf(const RkDbFileMemFiler& filer) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/DbObjectId.h"
+#include "database/HvDbDatabase.h"
 #include "database/HvDbEntity.h"
 #include "database/HvDbSymbolTable.h"
 #include "database/RkDbExtents.h"
@@ -148,3 +149,10 @@ private:
 class RkDbFileMemFiler;
 // The content of a memory filer.
 std::vector<uint8_t> contentOf(const RkDbFileMemFiler& filer);
+
+// A database without tables, dictionary or handed-out ids, for tests that
+// build the containers they need themselves.
+class BareDatabase : public HvDbDatabase {
+public:
+    BareDatabase();
+};
