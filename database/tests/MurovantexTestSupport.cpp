@@ -33,6 +33,7 @@ HVRX_DEFINE_CONCRETE_CLASS(TestDbObject, RkDbObject, 1)
 HVRX_DEFINE_CONCRETE_CLASS(TestNotAnObject, HvRxObject, 1)
 HVRX_DEFINE_CONCRETE_CLASS(TestShape, HvShapeSymbol, 1)
 HVRX_DEFINE_CONCRETE_CLASS(TestBoxEntity, RkDbEntity, 1)
+HVRX_DEFINE_CONCRETE_CLASS(TestModelEntity, RkDbEntity, 1)
 HVRX_DEFINE_CONCRETE_CLASS(TestTableRecord, HvDbSymbolTableRecord, 1)
 HVRX_DEFINE_CONCRETE_CLASS(TestTable, HvDbSymbolTable, 1)
 
@@ -104,6 +105,7 @@ const ClassEntry kClasses[] = {
     {&HvDbMaterialTextureTableRecord::rxInit, &HvDbMaterialTextureTableRecord::gpDesc},
     {&TestShape::rxInit, &TestShape::gpDesc},
     {&TestBoxEntity::rxInit, &TestBoxEntity::gpDesc},
+    {&TestModelEntity::rxInit, &TestModelEntity::gpDesc},
     {&TestTableRecord::rxInit, &TestTableRecord::gpDesc},
     {&TestTable::rxInit, &TestTable::gpDesc},
     {&TestDbObject::rxInit, &TestDbObject::gpDesc},
