@@ -10,6 +10,7 @@
 #include "database/HvDbDictionary.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/HvDbLayerTable.h"
+#include "database/HvDbLayerTableRecord.h"
 #include "database/HvDbMaterialTextureTable.h"
 #include "database/HvDbTextureTable.h"
 #include "database/HvDbXrecord.h"
@@ -32,6 +33,8 @@ namespace {
 
 FakeGsView* gView = nullptr;
 RkGsView* currentTestView() { return gView; }
+std::vector<HvDbDatabase*> gUpdated;
+void recordUpdate(HvDbDatabase* db) { gUpdated.push_back(db); }
 
 std::vector<uint8_t> readBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -547,6 +550,69 @@ TEST_F(ModelFileTest, TruncatedAndGarbledFilesAreReadSafely) {
         }
         readDamaged(garbled);
     }
+}
+
+TEST_F(ModelFileTest, InsertingKeepsTheModelAndTakesTheFilesDictionary) {
+    HvDbLayerTable* sourceLayers = nullptr;
+    mSource.getLayerTable(sourceLayers, KtDb::kForWrite);
+    auto* walls = new HvDbLayerTableRecord();
+    walls->setName(L"walls");
+    DbObjectId wallsId;
+    sourceLayers->add(wallsId, walls);
+    for (int value : {2, 3}) {
+        auto* entity = new TestModelEntity(value, RkGePoint());
+        mSource.addKtDbEntity(entity);
+        entity->setLayer(wallsId);
+    }
+    HvDbDictionary* sourceNamed = nullptr;
+    mSource.getNamedObjectsDictionary(sourceNamed, KtDb::kForWrite);
+    DbObjectId id;
+    sourceNamed->setAt(L"RkStratahub", new HvDbDictionary(), id);
+    const std::wstring file = path("insert.hvb");
+    ASSERT_EQ(mSource.saveAs(file.c_str()), Vand::eOk);
+
+    HvDbDatabase db;
+    db.addKtDbEntity(new TestModelEntity(1, RkGePoint()));
+    HvDbDictionary* named = nullptr;
+    db.getNamedObjectsDictionary(named, KtDb::kForWrite);
+    named->setAt(L"Old", new HvDbDictionary(), id);
+    HvDbLayerTable* layers = nullptr;
+    db.getLayerTable(layers, KtDb::kForWrite);
+    auto* ownWalls = new HvDbLayerTableRecord();
+    ownWalls->setName(L"walls");
+    DbObjectId ownWallsId;
+    layers->add(ownWallsId, ownWalls);
+
+    gUpdated.clear();
+    hvdbDatabaseServices().updateElementEffect = &recordUpdate;
+    EXPECT_EQ(db.readFile(file.c_str(), true), Vand::eOk);
+    hvdbDatabaseServices().updateElementEffect = nullptr;
+    // The file is read into a database of its own first, which has its update too.
+    ASSERT_EQ(gUpdated.size(), 2u);
+    EXPECT_EQ(gUpdated.back(), &db) << "the scene update follows the read";
+    EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1, 2, 3}));
+    HvDbBlockTableRecord* model = modelSpace(db);
+    EXPECT_EQ(model->entities()[1]->database(), &db);
+    EXPECT_EQ(model->entities()[1]->layerId(), ownWallsId) << "the layer of the same name";
+    db.getNamedObjectsDictionary(named, KtDb::kForRead);
+    EXPECT_TRUE(named->has(L"RkStratahub"));
+    EXPECT_FALSE(named->has(L"Old"));
+}
+
+TEST_F(ModelFileTest, ReadingStraightIntoTheGraphicsModel) {
+    TestModelEntity* shown = sourceEntity(1);
+    TestModelEntity* hidden = sourceEntity(2);
+    hidden->setVisibility(KtDb::kInvisible);
+    const std::wstring file = path("direct.hvb");
+    ASSERT_EQ(mSource.saveAs(file.c_str()), Vand::eOk);
+
+    HvDbDatabase db;
+    RecordingGsModel model;
+    db.setGsModel(&model);
+    ASSERT_EQ(db.readFile(file.c_str(), KtDb::kForRead, false, nullptr), Vand::eOk);
+    EXPECT_EQ(model.mCalls, (std::vector<std::string>{"add " + std::to_string(shown->objectId().asIntId())}));
+    EXPECT_EQ(db.ImpDatabase()->mEntities.length(), 2);
+    EXPECT_TRUE(db.ImpDatabase()->mAppendedEntities.isEmpty());
 }
 
 }  // namespace
