@@ -181,7 +181,6 @@ TEST(DatabaseTest, AppendingToRecordsByIdAndToModelSpace) {
 TEST(DatabaseTest, ResetModelKeepsAUsableDatabase) {
     HvDbDatabase db;
     db.addKtDbEntity(new TestModelEntity(1, RkGePoint()));
-    db.saveAs(L"", nullptr);
     db.resetmodel();
     EXPECT_NE(modelSpace(db), nullptr) << "without a graphics model the defaults are made again";
     EXPECT_EQ(modelSpace(db)->entities().length(), 0);
