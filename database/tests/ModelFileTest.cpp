@@ -615,4 +615,44 @@ TEST_F(ModelFileTest, ReadingStraightIntoTheGraphicsModel) {
     EXPECT_TRUE(db.ImpDatabase()->mAppendedEntities.isEmpty());
 }
 
+TEST_F(ModelFileTest, HeaderWordsThatLeaveFieldsOut) {
+    std::vector<uint8_t> tables = tablesSection();
+    TestModelEntity* one = sourceEntity(1);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> words;  // everything between the header text and the tables
+        int fileVersion;
+    };
+    ByteBuilder noGraphicsVersion;
+    noGraphicsVersion.i16(1).i16(1).str(u"CompressFlags:NO").i16(0).i16(0).i16(0);
+    ByteBuilder noText;
+    noText.i16(1).i16(0).i16(0).i16(1).i16(1).i16(0);
+    ByteBuilder otherFormat;
+    otherFormat.i16(2);
+    const Case cases[] = {
+        {"graphics version absent", noGraphicsVersion.bytes(), 0},
+        {"compression text absent", noText.bytes(), 1},
+        {"another format version", otherFormat.bytes(), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteBuilder b;
+        b.str(u"RKMUROVANTEX VER02").raw(c.words).raw(tables).i16(0).u16(1);
+        record(b, u"TestModelEntity", fieldsOf(*one), Form::Raw);
+        viewSection(b, 40);
+        const std::wstring file = path("words.hvb");
+        writeBytes(file, b.bytes());
+
+        HvDbDatabase db;
+        FakeGsUtils utils;
+        utils.mVersion = -1;
+        db.setGsUtil(&utils);
+        ASSERT_EQ(db.readFile(file.c_str()), Vand::eOk);
+        EXPECT_FALSE(db.getFileFlags()) << "without the text the flag keeps its value";
+        EXPECT_EQ(utils.mVersion, c.fileVersion);
+        EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1}));
+        EXPECT_EQ(db.incIdCount(), 41);
+    }
+}
+
 }  // namespace
