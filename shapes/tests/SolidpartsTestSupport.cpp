@@ -1,8 +1,16 @@
 #include "SolidpartsTestSupport.h"
 
+#include "database/HvDbBlockTable.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbDictionary.h"
 #include "database/HvDbEntity.h"
+#include "database/HvDbLayerTable.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbTextureTable.h"
+#include "database/HvDbXrecord.h"
 #include "database/RkDbObject.h"
 #include "database/filer/RkDbFiler.h"
+#include "database/filer/RkDbHvbFiler.h"
 #include "geometry/RkGeContext.h"
 #include "runtime/HvRxClass.h"
 #include "runtime/HvRxSystemRegistry.h"
@@ -172,12 +180,27 @@ const DatabaseClass kDatabaseClasses[] = {
     {&RkDbObject::rxInit, &RkDbObject::gpDesc},
     {&RkDbFiler::rxInit, &RkDbFiler::gpDesc},
     {&RkDbFileMemFiler::rxInit, &RkDbFileMemFiler::gpDesc},
+    {&RkDbHvbFiler::rxInit, &RkDbHvbFiler::gpDesc},
+    {&HvDbDictionary::rxInit, &HvDbDictionary::gpDesc},
+    {&HvDbXrecord::rxInit, &HvDbXrecord::gpDesc},
+    {&HvDbDatabase::rxInit, &HvDbDatabase::gpDesc},
     {&RkGiSubEntityTraits::rxInit, &RkGiSubEntityTraits::gpDesc},
     {&RkGiDrawableTraits::rxInit, &RkGiDrawableTraits::gpDesc},
     {&RkGiNonEntityTraits::rxInit, &RkGiNonEntityTraits::gpDesc},
     {&RkDbEntity::rxInit, &RkDbEntity::gpDesc},
     {&HvDbEntity::rxInit, &HvDbEntity::gpDesc},
     {&HvShapeSymbol::rxInit, &HvShapeSymbol::gpDesc},
+    // The tables a database holds, for the model-file tests.
+    {&HvDbSymbolTable::rxInit, &HvDbSymbolTable::gpDesc},
+    {&HvDbSymbolTableRecord::rxInit, &HvDbSymbolTableRecord::gpDesc},
+    {&HvDbBlockTable::rxInit, &HvDbBlockTable::gpDesc},
+    {&HvDbBlockTableRecord::rxInit, &HvDbBlockTableRecord::gpDesc},
+    {&HvDbLayerTable::rxInit, &HvDbLayerTable::gpDesc},
+    {&HvDbLayerTableRecord::rxInit, &HvDbLayerTableRecord::gpDesc},
+    {&HvDbTextureTable::rxInit, &HvDbTextureTable::gpDesc},
+    {&HvDbTextureTableRecord::rxInit, &HvDbTextureTableRecord::gpDesc},
+    {&HvDbMaterialTextureTable::rxInit, &HvDbMaterialTextureTable::gpDesc},
+    {&HvDbMaterialTextureTableRecord::rxInit, &HvDbMaterialTextureTableRecord::gpDesc},
 };
 
 // Registers the database classes and loads the shape module once for the
