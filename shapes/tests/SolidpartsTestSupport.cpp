@@ -8,7 +8,7 @@
 #include "geometry/RkGeContext.h"
 #include "runtime/HvRxClass.h"
 #include "runtime/HvRxSystemRegistry.h"
-#include "shapes/HvSpIve.h"
+#include "shapes/HvSpShadow.h"
 #include "shapes/Solidparts.h"
 
 #include <gtest/gtest.h>
@@ -287,7 +287,7 @@ std::vector<uint8_t> recordOf(const RkDbObject& object) {
 }
 
 std::vector<uint8_t> shapeBaseRecord() {
-    HvSpIve plain;
+    HvSpShadow plain;
     return recordOf(plain);
 }
 
