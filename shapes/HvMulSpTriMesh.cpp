@@ -1,5 +1,8 @@
 #include "shapes/HvMulSpTriMesh.h"
 
+#include "database/HvDbDatabase.h"
+#include "database/HvDbImpDatabase.h"
+#include "database/HvDbMaterialTextureTable.h"
 #include "database/RkGiSubEntityTraits.h"
 #include "database/RkGiWorldDraw.h"
 #include "database/filer/RkDbFiler.h"
@@ -105,4 +108,17 @@ Vand::ErrorStatus HvMulSpTriMesh::fileInFields(RkDbFiler* filer) {
     PointRelease();
     mParts = parts;
     return filer->filerStatus();
+}
+
+Vand::ErrorStatus HvMulSpTriMesh::relevance() {
+    HvShapeSymbol::relevance();
+    HvDbDatabase* db = database();
+    HvDbMaterialTextureTable* table = db ? db->ImpDatabase()->mMaterialTextureTable : nullptr;
+    if (!table) return Vand::eOk;
+    for (int32_t i = 0; i < mParts.length(); ++i) {
+        DbObjectId id = mParts[i]->MaterialTextureTableRecordId();
+        table->relevance(id);
+        mParts[i]->MaterialTextureTableRecordId(id);
+    }
+    return Vand::eOk;
 }

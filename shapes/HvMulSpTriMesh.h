@@ -34,6 +34,9 @@ public:
     // A count larger than the bytes left, or a damaged part, fails the filer and keeps the parts.
     Vand::ErrorStatus fileInFields(RkDbFiler* filer) override;
     Vand::ErrorStatus fileOutFields(RkDbFiler* filer) const override;
+    // The entity's own re-linking, then each part's material-texture record id
+    // read from a file is mapped to the record now in the database. eOk.
+    Vand::ErrorStatus relevance() override;
 
 private:
     void copyParts(const HvMulSpTriMesh& other);

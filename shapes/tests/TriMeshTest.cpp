@@ -1,5 +1,10 @@
 #include "SolidpartsTestSupport.h"
 
+#include "database/HvDbDatabase.h"
+#include "database/HvDbImpDatabase.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbMaterialTextureTableRecord.h"
+#include "database/RkDbImpObject.h"
 #include "database/RkGiSubEntityTraits.h"
 #include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpTriMesh.h"
@@ -327,6 +332,33 @@ TEST(TriMeshTest, MultiMeshRecordHoldsItsPartsInline) {
     loadFiler(damaged, Bytes().raw(base).i16(1).raw({0xFF, 0xFF, 0, 0}).bytes());
     EXPECT_NE(read.fileIn(&damaged), Vand::eOk);
     EXPECT_EQ(read.GetSubNum(), 2) << "a damaged record keeps the parts";
+}
+
+TEST(TriMeshTest, MultiMeshRelinksThePartsMaterials) {
+    HvDbDatabase db;
+    auto* table = new HvDbMaterialTextureTable();
+    table->ImpObject()->mDatabase = &db;
+    db.ImpDatabase()->mMaterialTextureTable = table;
+    auto* record = new HvDbMaterialTextureTableRecord();
+    record->setName(L"1_HvDbMaterialTextureTableRecord");
+    ASSERT_EQ(table->add(record), Vand::eOk);
+    int32_t filedId = record->objectId().asIntId();
+
+    HvMulSpTriMesh multi;
+    multi.ImpObject()->mDatabase = &db;
+    HvSpTriMesh* textured = partWithPoint(1);
+    textured->MaterialTextureTableRecordId(DbObjectId(filedId));
+    multi.AddTriMesh(textured);
+    HvSpTriMesh* plain = partWithPoint(2);
+    multi.AddTriMesh(plain);
+    ASSERT_EQ(textured->MaterialTextureTableRecordId().object(), nullptr) << "an id as read from a file";
+    EXPECT_EQ(multi.relevance(), Vand::eOk);
+    EXPECT_EQ(textured->MaterialTextureTableRecordId().object(), record);
+    EXPECT_EQ(plain->MaterialTextureTableRecordId().object(), nullptr);
+
+    HvMulSpTriMesh alone;
+    alone.AddTriMesh(partWithPoint(3));
+    EXPECT_EQ(alone.relevance(), Vand::eOk) << "without a database nothing is mapped";
 }
 
 }  // namespace
