@@ -1,5 +1,15 @@
 #include "shapes/HvSpTriMesh.h"
 
+#include "database/DbHostApplicationServices.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbImpDatabase.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbMaterialTextureTableRecord.h"
+#include "database/HvDbTextureTable.h"
+#include "database/RkDbTextureUnit.h"
+#include "database/RkGePoint2d.h"
+#include "database/RkImage.h"
+#include "database/RkTextureValues.h"
 #include "database/RkGiGeometry.h"
 #include "database/RkGiWorldDraw.h"
 #include "database/filer/RkDbFiler.h"
@@ -486,4 +496,75 @@ bool HvSpTriMesh::InitData(const KtArray<tagGePoint*>& points, const KtArray<tag
     copyRecords(mPairs, pairs);
     copyRecords(mEdgeTriples, triples);
     return true;
+}
+
+namespace {
+
+// The entity's material-texture record when the id names one that is not erased.
+HvDbMaterialTextureTableRecord* openMaterial(const DbObjectId& id) {
+    auto* record = HvDbMaterialTextureTableRecord::cast(id.object());
+    if (!record || record->isErased()) return nullptr;
+    return record;
+}
+
+}  // namespace
+
+void HvSpTriMesh::ResetImagePath(const wchar_t* path, double scale) {
+    assertWriteEnabled(1, 1);
+    DbHostApplicationServices* services = dbHostApplicationServices();
+    HvDbDatabase* db = services ? services->workingDatabase() : nullptr;
+    if (!db) return;
+    HvDbMaterialTextureTable* materials = db->ImpDatabase()->mMaterialTextureTable;
+    HvDbTextureTable* textures = db->ImpDatabase()->mTextureTable;
+    if (!materials || !textures) return;
+
+    HvDbMaterialTextureTableRecord* record = openMaterial(MaterialTextureTableRecordId());
+    if (!record) {
+        record = new HvDbMaterialTextureTableRecord();
+        std::wstring name = std::to_wstring(db->incIdCount()) + L"_HvDbMaterialTextureTableRecord";
+        record->setName(name.c_str());
+        DbObjectId recordId;
+        if (materials->add(recordId, record) != Vand::eOk) {
+            delete record;
+            return;
+        }
+        MaterialTextureTableRecordId(recordId);
+    }
+
+    auto* image = new RkImage(path);
+    DbObjectId textureId;
+    Vand::ErrorStatus added = textures->add(image, textureId);
+    // The table keeps the image it took and hands back the one it already held.
+    if (added != Vand::eOk && added != Vand::eDuplicateImage) {
+        delete image;
+        return;
+    }
+    RkDbTextureUnit* unit = record->getTextureUnit(0);
+    if (unit) {
+        unit->LoadTexture(textureId);
+    } else {
+        unit = new RkDbTextureUnit();
+        unit->LoadTexture(textureId);
+        if (record->appendDbTextureUnit(unit) != Vand::eOk) delete unit;
+    }
+    mTextureScale = scale;
+}
+
+bool HvSpTriMesh::SetCoords(const KtArray<RkGePoint2d>& coordinates) {
+    assertWriteEnabled(1, 1);
+    HvDbMaterialTextureTableRecord* record = openMaterial(MaterialTextureTableRecordId());
+    RkDbTextureUnit* unit = record ? record->getTextureUnit(0) : nullptr;
+    if (!unit || unit->GetTextureTdId().isNull()) return false;
+    KtArray<vec2d*> pairs(0, 8);
+    for (int32_t i = 0; i < coordinates.length(); ++i) {
+        auto* pair = new vec2d();
+        pair->x = coordinates[i].x;
+        pair->y = coordinates[i].y;
+        pairs.append(pair);
+    }
+    unit->IsSaveTextureCoordArray(true);
+    unit->TextureCoordArray(pairs);
+    unit->updateTexCoords(false);
+    for (int32_t i = 0; i < pairs.length(); ++i) delete pairs[i];
+    return false;
 }

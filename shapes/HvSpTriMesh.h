@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class RkGeMatrix;
+class RkGePoint2d;
 
 // An index pair: an edge as two vertex indices.
 struct tagGeIndex2 {
@@ -79,6 +80,17 @@ public:
     void IsLineMode(int lineMode) { mLineMode = lineMode; }
     double TextureScale() const { return mTextureScale; }
     void TextureScale(double scale) { mTextureScale = scale; }
+
+    // Marks the object changed and gives the mesh the image at `path` through
+    // the working database: the entity's material-texture record (made and
+    // named "<next id>_HvDbMaterialTextureTableRecord" when it has none) points
+    // its texture unit 0 at the image's texture record. Sets the texture scale.
+    // Nothing happens without a working database with its two tables.
+    void ResetImagePath(const wchar_t* path, double scale);
+    // Marks the object changed and hands the texture coordinates to texture
+    // unit 0 of the material-texture record, which keeps them. Answers false
+    // in every case; nothing changes without a texture.
+    bool SetCoords(const KtArray<RkGePoint2d>& coordinates);
 
     // Constraints: the constrained triangulation and its result; no points: 0;
     // faces: the indexed mesh; neither faces nor pairs: the triangulation of the

@@ -1,6 +1,13 @@
 #include "SolidpartsTestSupport.h"
 
 #include "database/HvDbEntity.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbMaterialTextureTableRecord.h"
+#include "database/HvDbSymbolTable.h"
+#include "database/HvDbSymbolTableRecord.h"
+#include "database/HvDbTextureTable.h"
+#include "database/HvDbTextureTableRecord.h"
+#include "database/RkDbTextureUnit.h"
 #include "database/RkDbObject.h"
 #include "database/RkGeTriMesh.h"
 #include "geometry/RkGeVector.h"
@@ -320,6 +327,13 @@ const DatabaseClass kDatabaseClasses[] = {
     {&RkDbEntity::rxInit, &RkDbEntity::gpDesc},
     {&HvDbEntity::rxInit, &HvDbEntity::gpDesc},
     {&HvShapeSymbol::rxInit, &HvShapeSymbol::gpDesc},
+    {&HvDbSymbolTable::rxInit, &HvDbSymbolTable::gpDesc},
+    {&HvDbSymbolTableRecord::rxInit, &HvDbSymbolTableRecord::gpDesc},
+    {&HvDbMaterialTextureTable::rxInit, &HvDbMaterialTextureTable::gpDesc},
+    {&HvDbMaterialTextureTableRecord::rxInit, &HvDbMaterialTextureTableRecord::gpDesc},
+    {&HvDbTextureTable::rxInit, &HvDbTextureTable::gpDesc},
+    {&HvDbTextureTableRecord::rxInit, &HvDbTextureTableRecord::gpDesc},
+    {&RkDbTextureUnit::rxInit, &RkDbTextureUnit::gpDesc},
 };
 
 // Registers the database classes and loads the shape module once for the

@@ -1,6 +1,10 @@
 #include "SolidpartsTestSupport.h"
 
+#include "database/DbHostApplicationServices.h"
 #include "database/HvDbDatabase.h"
+#include "database/HvDbTextureTable.h"
+#include "database/RkDbTextureUnit.h"
+#include "database/RkGePoint2d.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/HvDbMaterialTextureTable.h"
 #include "database/HvDbMaterialTextureTableRecord.h"
@@ -359,6 +363,65 @@ TEST(TriMeshTest, MultiMeshRelinksThePartsMaterials) {
     HvMulSpTriMesh alone;
     alone.AddTriMesh(partWithPoint(3));
     EXPECT_EQ(alone.relevance(), Vand::eOk) << "without a database nothing is mapped";
+}
+
+// A working database with its material-texture and texture tables.
+class TextureDatabase {
+public:
+    TextureDatabase() {
+        mMaterials = new HvDbMaterialTextureTable();
+        mMaterials->ImpObject()->mDatabase = &mDb;
+        mDb.ImpDatabase()->mMaterialTextureTable = mMaterials;
+        mTextures = new HvDbTextureTable();
+        mTextures->ImpObject()->mDatabase = &mDb;
+        mDb.ImpDatabase()->mTextureTable = mTextures;
+        mPrevious = dbHostApplicationServices()->workingDatabase();
+        dbHostApplicationServices()->setWorkingDatabase(&mDb);
+    }
+    ~TextureDatabase() { dbHostApplicationServices()->setWorkingDatabase(mPrevious); }
+
+    HvDbDatabase mDb;
+    HvDbMaterialTextureTable* mMaterials;
+    HvDbTextureTable* mTextures;
+    HvDbDatabase* mPrevious;
+};
+
+TEST(TriMeshTest, ResetImagePathMakesOneMaterialRecordAndReusesIt) {
+    KtArray<RkGePoint2d> coordinates(0, 8);
+    coordinates.append(RkGePoint2d(0.5, 0.25));
+    HvSpTriMesh outside;
+    outside.ResetImagePath(L"grass.jpg", 2.0);
+    EXPECT_TRUE(outside.MaterialTextureTableRecordId().isNull()) << "no working database";
+
+    TextureDatabase database;
+    HvSpTriMesh mesh;
+    mesh.PointArray(valuePoints({{0, 0, 0}}));
+    EXPECT_FALSE(mesh.SetCoords(coordinates));
+    EXPECT_TRUE(mesh.MaterialTextureTableRecordId().isNull()) << "no texture: nothing changes";
+
+    int32_t nextId = database.mDb.incIdCount() + 1;
+    mesh.ResetImagePath(L"grass.jpg", 2.0);
+    EXPECT_EQ(mesh.TextureScale(), 2.0);
+    auto* record = HvDbMaterialTextureTableRecord::cast(mesh.MaterialTextureTableRecordId().object());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(std::wstring(record->name()), std::to_wstring(nextId) + L"_HvDbMaterialTextureTableRecord");
+    ASSERT_EQ(record->GetTextureUnitNumber(), 1);
+    RkDbTextureUnit* unit = record->getTextureUnit(0);
+    DbObjectId firstTexture = unit->GetTextureTdId();
+    EXPECT_FALSE(firstTexture.isNull());
+
+    mesh.ResetImagePath(L"rock.jpg", 3.0);
+    EXPECT_EQ(HvDbMaterialTextureTableRecord::cast(mesh.MaterialTextureTableRecordId().object()), record);
+    EXPECT_EQ(record->GetTextureUnitNumber(), 1) << "texture unit 0 is reused";
+    EXPECT_EQ(record->getTextureUnit(0), unit);
+    EXPECT_FALSE(unit->GetTextureTdId().isNull());
+    EXPECT_EQ(mesh.TextureScale(), 3.0);
+
+    EXPECT_FALSE(mesh.SetCoords(coordinates));
+    EXPECT_TRUE(unit->IsSaveTextureCoordArray());
+    ASSERT_EQ(unit->TextureCoordArrayNum(), 1);
+    EXPECT_EQ(unit->TextureCoordArray()[0]->x, 0.5);
+    EXPECT_EQ(unit->TextureCoordArray()[0]->y, 0.25);
 }
 
 }  // namespace
