@@ -72,6 +72,10 @@ int HvMulSpTriMesh::subWorldDraw(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvMulSpTriMesh::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
+    // A part that cannot be filed refuses the whole record before any byte is written.
+    for (int32_t i = 0; i < mParts.length(); ++i) {
+        if (!mParts[i]->FitsRecord()) return Vand::eOutOfRange;
+    }
     Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
     if (status != Vand::eOk) return status;
     filer->writeInt16(kVersion);

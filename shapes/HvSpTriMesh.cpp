@@ -366,12 +366,14 @@ void writeIndexRecords(RkDbFiler* filer, const KtArray<T*>& records) {
 
 }  // namespace
 
+bool HvSpTriMesh::FitsRecord() const {
+    return mPairs.length() <= shapefiling::kMaxFiledCount && mEdgeTriples.length() <= shapefiling::kMaxFiledCount &&
+           polylinesFit(mConstraints);
+}
+
 Vand::ErrorStatus HvSpTriMesh::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    if (mPairs.length() > shapefiling::kMaxFiledCount || mEdgeTriples.length() > shapefiling::kMaxFiledCount ||
-        !polylinesFit(mConstraints)) {
-        return Vand::eOutOfRange;
-    }
+    if (!FitsRecord()) return Vand::eOutOfRange;
     Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
     if (status != Vand::eOk) return status;
     filer->writeInt16(kVersion);

@@ -100,6 +100,8 @@ public:
     Vand::ErrorStatus fileInFields(RkDbFiler* filer) override;
     // Writes version 4; eOutOfRange and nothing written when a 16-bit count cannot hold its list.
     Vand::ErrorStatus fileOutFields(RkDbFiler* filer) const override;
+    // True when every list fits the counts of the record.
+    bool FitsRecord() const;
     // Marks the object changed and transforms every vertex; normals and constraints stay. eOk.
     Vand::ErrorStatus transformBy(const RkGeMatrix& matrix) override;
 

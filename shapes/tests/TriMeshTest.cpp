@@ -86,6 +86,8 @@ Bytes& legacyBody(Bytes& bytes, int version) {
     return bytes;
 }
 
+HvSpTriMesh* partWithPoint(double x);
+
 TEST(TriMeshTest, IndexSettersAndCaches) {
     HvSpTriMesh mesh;
     mesh.FaceIndexArray(ints({0, 1, 2, 3, 4, 5, 6}));
@@ -233,6 +235,13 @@ TEST(TriMeshTest, DamagedRecordsAndUnfileableCounts) {
     RkDbFileMemFiler out;
     EXPECT_EQ(tooManyPairs.fileOutFields(&out), Vand::eOutOfRange);
     EXPECT_EQ(out.MemFile()->length(), 0u) << "nothing is written";
+
+    HvMulSpTriMesh multi;
+    multi.AddTriMesh(partWithPoint(1));
+    multi.AddTriMesh(new HvSpTriMesh(tooManyPairs));
+    RkDbFileMemFiler multiOut;
+    EXPECT_EQ(multi.fileOutFields(&multiOut), Vand::eOutOfRange);
+    EXPECT_EQ(multiOut.MemFile()->length(), 0u) << "no part is written when one cannot be";
 }
 
 TEST(TriMeshTest, TransformMovesVerticesOnly) {
