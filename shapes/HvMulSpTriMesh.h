@@ -1,14 +1,47 @@
 #pragma once
 
 #include "database/HvDbEntity.h"
+#include "runtime/KtArray.h"
 #include "shapes/SolidpartsExport.h"
 
-// A mesh of several triangle-mesh parts. Registered with the module; its own fields, record and drawing are
-// not built yet, so it files its base record only and draws nothing.
+class HvSpTriMesh;
+
+// One entity made of several triangle-mesh parts that it owns; the parts are
+// no database objects of their own and are filed inline.
 class SOLIDPARTS_API HvMulSpTriMesh : public HvShapeSymbol {
     HVRX_DECLARE_MEMBERS(HvMulSpTriMesh)
 
 public:
+    static constexpr int16_t kVersion = 1;
+
     HvMulSpTriMesh();
-    ~HvMulSpTriMesh() override = default;
+    HvMulSpTriMesh(const HvMulSpTriMesh& other);
+    HvMulSpTriMesh& operator=(const HvMulSpTriMesh& other);
+    // Deletes the parts.
+    ~HvMulSpTriMesh() override;
+
+    // Marks the object changed and appends the part; the multi-mesh owns it. Null is ignored.
+    void AddTriMesh(HvSpTriMesh* part);
+    // The i-th part; null outside the parts.
+    HvSpTriMesh* GetSubMesh(int index) const;
+    // The number of parts.
+    int GetSubNum() const { return mParts.length(); }
+    // Deletes every part.
+    void PointRelease();
+
+    // Each part with its number on the draw traits; 1.
+    int subWorldDraw(RkGiWorldDraw* draw) override;
+    // A count larger than the bytes left, or a damaged part, fails the filer and keeps the parts.
+    Vand::ErrorStatus fileInFields(RkDbFiler* filer) override;
+    Vand::ErrorStatus fileOutFields(RkDbFiler* filer) const override;
+    // The entity's own re-linking, then each part's material-texture record id
+    // read from a file is mapped to the record now in the database. eOk.
+    Vand::ErrorStatus relevance() override;
+
+private:
+    void copyParts(const HvMulSpTriMesh& other);
+
+    // The count is always the length of the part array: a count kept apart
+    // from the array could name parts that are gone.
+    KtArray<HvSpTriMesh*> mParts{0, 8};
 };

@@ -1,5 +1,46 @@
 #include "shapes/HvSpIve.h"
 
+#include "database/RkGiGeometry.h"
+#include "database/RkGiWorldDraw.h"
+#include "shapes/ShapeFiling.h"
+
 HVRX_DEFINE_CONCRETE_CLASS(HvSpIve, HvShapeSymbol, 1)
 
-HvSpIve::HvSpIve() = default;
+HvSpIve::HvSpIve() { setColorIndex(255); }
+
+HvSpIve::HvSpIve(const HvSpIve& other) : HvShapeSymbol(), mModel(other.mModel) {
+    shapefiling::copyShapeBase(*this, other);
+}
+
+HvSpIve& HvSpIve::operator=(const HvSpIve& other) {
+    if (this == &other) return *this;
+    shapefiling::copyShapeBase(*this, other);
+    mModel = other.mModel;
+    return *this;
+}
+
+void HvSpIve::SetModelInfo(const wchar_t* path) {
+    assertWriteEnabled(1, 1);
+    modelfile::setPath(mModel.path, path);
+}
+
+void HvSpIve::SetModelInfo(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
+                           double scale) {
+    assertWriteEnabled(1, 1);
+    mModel.placed = 1;
+    modelfile::setPath(mModel.path, path);
+    mModel.insertion = insertion;
+    mModel.axis = axis;
+    mModel.angle = angle;
+    mModel.scale = scale;
+}
+
+int HvSpIve::subWorldDraw(RkGiWorldDraw* draw) {
+    if (!modelfile::readerAllowed(mModel.path, {L".ive", L".osg"})) return 0;
+    if (mModel.placed) {
+        draw->worldGeometry()->iveModelPlaced(mModel.path, mModel.insertion, mModel.axis, mModel.angle, mModel.scale);
+    } else {
+        draw->worldGeometry()->iveModel(mModel.path);
+    }
+    return 1;
+}

@@ -3,12 +3,15 @@
 #include "database/HvDbEntity.h"
 #include "shapes/SolidpartsExport.h"
 
-// The shadowed sample scene. Registered with the module; its own fields, record and drawing are
-// not built yet, so it files its base record only and draws nothing.
+// Asks the graphics system for its shadowed scene. No fields and no record of
+// its own: it files the shape-base record alone.
 class SOLIDPARTS_API HvSpShadow : public HvShapeSymbol {
     HVRX_DECLARE_MEMBERS(HvSpShadow)
 
 public:
     HvSpShadow();
     ~HvSpShadow() override = default;
+
+    // The shadow scene; 1.
+    int subWorldDraw(RkGiWorldDraw* draw) override;
 };

@@ -1,5 +1,48 @@
 #include "shapes/HvSpSignBase.h"
 
+#include "database/RkGiGeometry.h"
+#include "database/RkGiWorldDraw.h"
+#include "database/filer/RkDbFiler.h"
+#include "shapes/ShapeFiling.h"
+
 HVRX_DEFINE_CONCRETE_CLASS(HvSpSignBase, HvShapeSymbol, 1)
 
 HvSpSignBase::HvSpSignBase() = default;
+
+HvSpSignBase::HvSpSignBase(const HvSpSignBase& other) : HvShapeSymbol(), mInsertion(other.mInsertion) {
+    shapefiling::copyShapeBase(*this, other);
+}
+
+HvSpSignBase& HvSpSignBase::operator=(const HvSpSignBase& other) {
+    if (this == &other) return *this;
+    shapefiling::copyShapeBase(*this, other);
+    mInsertion = other.mInsertion;
+    return *this;
+}
+
+void HvSpSignBase::MartixInsert(const RkGePoint& insertion) {
+    assertWriteEnabled(1, 1);
+    mInsertion = insertion;
+}
+
+int HvSpSignBase::subWorldDraw(RkGiWorldDraw* draw) { return draw->worldGeometry()->signBase(mInsertion); }
+
+Vand::ErrorStatus HvSpSignBase::fileOutFields(RkDbFiler* filer) const {
+    assertReadEnabled();
+    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    if (status != Vand::eOk) return status;
+    filer->writeInt16(kVersion);
+    filer->writePoint3d(mInsertion);
+    return filer->filerStatus();
+}
+
+Vand::ErrorStatus HvSpSignBase::fileInFields(RkDbFiler* filer) {
+    assertWriteEnabled(1, 1);
+    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
+    if (status != Vand::eOk) return status;
+    int16_t version = 0;
+    filer->readInt16(&version);
+    if (version > kVersion) return Vand::eNewerVersion;
+    if (version == 1) filer->readPoint3d(&mInsertion);
+    return filer->filerStatus();
+}

@@ -1,5 +1,106 @@
 #include "shapes/HvSpText.h"
 
+#include "database/RkGiGeometry.h"
+#include "database/RkGiWorldDraw.h"
+#include "database/filer/RkDbFiler.h"
+#include "shapes/ShapeFiling.h"
+
+#include <cwchar>
+#include <string>
+
 HVRX_DEFINE_CONCRETE_CLASS(HvSpText, HvShapeSymbol, 1)
 
+namespace {
+
+void copyWide(wchar_t* field, size_t units, const wchar_t* text) {
+    size_t length = text ? std::wcslen(text) : 0;
+    if (length > units - 1) length = units - 1;
+    if (length) std::wmemcpy(field, text, length);
+    field[length] = L'\0';
+}
+
+void readWide(RkDbFiler* filer, wchar_t* field, size_t units) {
+    std::wstring text;
+    filer->readString(text, units - 1);
+    copyWide(field, units, text.c_str());
+}
+
+}  // namespace
+
 HvSpText::HvSpText() = default;
+
+HvSpText::HvSpText(const HvSpText& other) : HvShapeSymbol() { copyFields(other); }
+
+HvSpText& HvSpText::operator=(const HvSpText& other) {
+    if (this != &other) copyFields(other);
+    return *this;
+}
+
+void HvSpText::copyFields(const HvSpText& other) {
+    shapefiling::copyShapeBase(*this, other);
+    copyWide(mFontName, kFontUnits, other.mFontName);
+    mSize = other.mSize;
+    copyWide(mContent, kContentUnits, other.mContent);
+    mPosition = other.mPosition;
+    mAlignment = other.mAlignment;
+}
+
+void HvSpText::FontName(const wchar_t* name) {
+    assertWriteEnabled(1, 1);
+    copyWide(mFontName, kFontUnits, name);
+}
+
+void HvSpText::FontSize(short size) {
+    assertWriteEnabled(1, 1);
+    mSize = size;
+}
+
+void HvSpText::ConText(const wchar_t* content) { copyWide(mContent, kContentUnits, content); }
+
+void HvSpText::setPos(const RkGePoint& position) {
+    assertWriteEnabled(1, 1);
+    mPosition = position;
+}
+
+void HvSpText::TextType(TextAlignEnumOsg alignment) {
+    assertWriteEnabled(1, 1);
+    mAlignment = alignment;
+}
+
+int HvSpText::subWorldDraw(RkGiWorldDraw* draw) {
+    draw->worldGeometry()->text(mFontName, mSize, mContent, mAlignment, mPosition);
+    return 1;
+}
+
+bool HvSpText::subgetToolTip(wchar_t* text) {
+    RkDbEntity::subgetToolTip(text);
+    return true;
+}
+
+bool HvSpText::subGetBounds(RkDbExtents&) const { return true; }
+
+Vand::ErrorStatus HvSpText::fileOutFields(RkDbFiler* filer) const {
+    assertReadEnabled();
+    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    if (status != Vand::eOk) return status;
+    filer->writeInt16(kVersion);
+    filer->writeString(mFontName);
+    filer->writeInt16(mSize);
+    filer->writeString(mContent);
+    return filer->filerStatus();
+}
+
+Vand::ErrorStatus HvSpText::fileInFields(RkDbFiler* filer) {
+    assertWriteEnabled(1, 1);
+    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
+    if (status != Vand::eOk) return status;
+    int16_t version = 0;
+    filer->readInt16(&version);
+    if (version > kVersion) return Vand::eNewerVersion;
+    if (version == 1) {
+        readWide(filer, mFontName, kFontUnits);
+        filer->readInt16(&mSize);
+        readWide(filer, mContent, kContentUnits);
+    }
+    return filer->filerStatus();
+}

@@ -1,5 +1,572 @@
 #include "shapes/HvSpTriMesh.h"
 
+#include "database/DbHostApplicationServices.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbImpDatabase.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbMaterialTextureTableRecord.h"
+#include "database/HvDbTextureTable.h"
+#include "database/RkDbTextureUnit.h"
+#include "database/RkGePoint2d.h"
+#include "database/RkImage.h"
+#include "database/RkTextureValues.h"
+#include "database/RkGiGeometry.h"
+#include "database/RkGiWorldDraw.h"
+#include "database/filer/RkDbFiler.h"
+#include "geometry/RkGeMatrix.h"
+#include "shapes/ShapeFiling.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
 HVRX_DEFINE_CONCRETE_CLASS(HvSpTriMesh, HvShapeSymbol, 1)
 
-HvSpTriMesh::HvSpTriMesh() = default;
+namespace {
+
+template <typename T>
+void releaseRecords(KtArray<T*>& records) {
+    for (int32_t i = 0; i < records.length(); ++i) delete records[i];
+    records.setLength(0);
+}
+
+template <typename T>
+void copyRecords(KtArray<T*>& target, const KtArray<T*>& source) {
+    if (&target == &source) return;
+    releaseRecords(target);
+    for (int32_t i = 0; i < source.length(); ++i) target.append(source[i] ? new T(*source[i]) : nullptr);
+}
+
+void releasePolylines(KtArray<KtArray<RkGePoint*>*>& polylines) {
+    for (int32_t i = 0; i < polylines.length(); ++i) {
+        if (!polylines[i]) continue;
+        shapefiling::releasePoints(*polylines[i]);
+        delete polylines[i];
+    }
+    polylines.setLength(0);
+}
+
+KtArray<RkGePoint*>* copyPolyline(const KtArray<RkGePoint*>& source) {
+    auto* polyline = new KtArray<RkGePoint*>(0, 8);
+    for (int32_t i = 0; i < source.length(); ++i) polyline->append(source[i] ? new RkGePoint(*source[i]) : nullptr);
+    return polyline;
+}
+
+void copyPointArray(KtArray<RkGePoint*>& target, const KtArray<RkGePoint*>& source) {
+    if (&target == &source) return;
+    releaseRecords(target);
+    for (int32_t i = 0; i < source.length(); ++i) target.append(source[i] ? new RkGePoint(*source[i]) : nullptr);
+}
+
+void writePointList(RkDbFiler* filer, const KtArray<RkGePoint*>& points) {
+    for (int32_t i = 0; i < points.length(); ++i) filer->writePoint3d(points[i] ? *points[i] : RkGePoint());
+}
+
+// The lists of one record while it is read; what is left in them when the
+// read is abandoned is deleted.
+struct MeshLists {
+    KtArray<RkGePoint*> points{0, 8};
+    KtArray<RkGePoint*> normals{0, 8};
+    KtArray<tagGeIndex3*> faces{0, 8};
+    KtArray<tagGeIndex2*> pairs{0, 8};
+    KtArray<tagGeIndex3*> triples{0, 8};
+    KtArray<KtArray<RkGePoint*>*> constraints{0, 8};
+    char imagePath[HvSpTriMesh::kPathSize] = {};
+    int32_t lineMode = 0;
+    double textureScale = 0.0;
+
+    ~MeshLists() {
+        releaseRecords(points);
+        releaseRecords(normals);
+        releaseRecords(faces);
+        releaseRecords(pairs);
+        releaseRecords(triples);
+        releasePolylines(constraints);
+    }
+};
+
+// Reads the counts and indices of one record version: versions 1 and 2 hold
+// 16-bit counts and indices, versions 3 and 4 32-bit ones except the counts
+// of pairs, triples and polylines.
+class MeshReader {
+public:
+    MeshReader(RkDbFiler* filer, int16_t version) : mFiler(filer), mVersion(version), mWide(version >= 3) {}
+
+    bool read(MeshLists& lists) {
+        if (!readPoints(lists.points, mWide)) return false;
+        if (mVersion >= 2 && !readPoints(lists.normals, mWide)) return false;
+        if (!readTriples(lists.faces, mWide)) return false;
+        uint16_t lineMode = 0;
+        mFiler->readUInt16(&lineMode);
+        lists.lineMode = lineMode;
+        if (!readPairs(lists.pairs)) return false;
+        if (!readTriples(lists.triples, false)) return false;
+        if (!readPolylines(lists.constraints)) return false;
+        shapefiling::readNarrowField(mFiler, lists.imagePath, HvSpTriMesh::kPathSize, HvSpTriMesh::kPathSize - 1);
+        mFiler->readDouble(&lists.textureScale);
+        if (mVersion >= 4) {
+            uint16_t reserved = 0;
+            mFiler->readUInt16(&reserved);
+            mFiler->readUInt16(&reserved);
+        }
+        return mFiler->filerStatus() == Vand::eOk;
+    }
+
+private:
+    int64_t indexBytes() const { return mWide ? 4 : 2; }
+
+    uint32_t readCount(bool wide) {
+        if (wide) {
+            uint32_t count = 0;
+            mFiler->readUInt32(&count);
+            return count;
+        }
+        uint16_t count = 0;
+        mFiler->readUInt16(&count);
+        return count;
+    }
+
+    int32_t readIndex() {
+        if (mWide) {
+            uint32_t index = 0;
+            mFiler->readUInt32(&index);
+            return static_cast<int32_t>(index);
+        }
+        uint16_t index = 0;
+        mFiler->readUInt16(&index);
+        return index;
+    }
+
+    bool readPoints(KtArray<RkGePoint*>& points, bool wideCount) {
+        uint32_t count = readCount(wideCount);
+        if (!shapefiling::countFits(mFiler, count, shapefiling::kPointBytes)) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            auto* point = new RkGePoint();
+            mFiler->readPoint3d(point);
+            points.append(point);
+        }
+        return true;
+    }
+
+    bool readTriples(KtArray<tagGeIndex3*>& triples, bool wideCount) {
+        uint32_t count = readCount(wideCount);
+        if (!shapefiling::countFits(mFiler, count, 3 * indexBytes())) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            auto* triple = new tagGeIndex3();
+            for (int32_t& index : triple->v) index = readIndex();
+            triples.append(triple);
+        }
+        return true;
+    }
+
+    bool readPairs(KtArray<tagGeIndex2*>& pairs) {
+        uint32_t count = readCount(false);
+        if (!shapefiling::countFits(mFiler, count, 2 * indexBytes())) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            auto* pair = new tagGeIndex2();
+            for (int32_t& index : pair->v) index = readIndex();
+            pairs.append(pair);
+        }
+        return true;
+    }
+
+    bool readPolylines(KtArray<KtArray<RkGePoint*>*>& polylines) {
+        uint32_t count = readCount(false);
+        if (!shapefiling::countFits(mFiler, count, 2)) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            auto* polyline = new KtArray<RkGePoint*>(0, 8);
+            polylines.append(polyline);
+            if (!readPoints(*polyline, false)) return false;
+        }
+        return true;
+    }
+
+    RkDbFiler* mFiler;
+    int16_t mVersion;
+    bool mWide;
+};
+
+}  // namespace
+
+HvSpTriMesh::HvSpTriMesh() { InitData(); }
+
+HvSpTriMesh::HvSpTriMesh(const HvSpTriMesh& other) : HvShapeSymbol() { copyFields(other); }
+
+HvSpTriMesh& HvSpTriMesh::operator=(const HvSpTriMesh& other) {
+    if (this != &other) copyFields(other);
+    return *this;
+}
+
+HvSpTriMesh::~HvSpTriMesh() {
+    pointerRelease();
+    releasePolylines(mConstraints);
+}
+
+void HvSpTriMesh::copyFields(const HvSpTriMesh& other) {
+    shapefiling::copyShapeBase(*this, other);
+    mLineMode = other.mLineMode;
+    copyPointArray(mPoints, other.mPoints);
+    copyPointArray(mNormals, other.mNormals);
+    releasePolylines(mConstraints);
+    for (int32_t i = 0; i < other.mConstraints.length(); ++i) {
+        if (other.mConstraints[i]) mConstraints.append(copyPolyline(*other.mConstraints[i]));
+    }
+    std::memcpy(mImagePath, other.mImagePath, kPathSize);
+    copyRecords(mPairs, other.mPairs);
+    copyRecords(mEdgeTriples, other.mEdgeTriples);
+    copyRecords(mFaces, other.mFaces);
+    mTextureScale = other.mTextureScale;
+    mFlatFaces.setLength(0);
+    mFlatPairs.setLength(0);
+    mFlatEdges.setLength(0);
+}
+
+void HvSpTriMesh::pointerRelease() {
+    releaseRecords(mPoints);
+    releaseRecords(mNormals);
+    releaseRecords(mPairs);
+    releaseRecords(mEdgeTriples);
+    releaseRecords(mFaces);
+    mFlatFaces.setLength(0);
+    mFlatPairs.setLength(0);
+    mFlatEdges.setLength(0);
+    for (int32_t i = 0; i < mConstraints.length(); ++i) {
+        if (mConstraints[i]) shapefiling::releasePoints(*mConstraints[i]);
+    }
+}
+
+void HvSpTriMesh::InitData() {
+    assertWriteEnabled(1, 1);
+    pointerRelease();
+    releasePolylines(mConstraints);
+    mLineMode = 0;
+    mImagePath[0] = '\0';
+    mTextureScale = 0.0;
+}
+
+void HvSpTriMesh::PointArray(const KtArray<RkGePoint>& points) {
+    assertWriteEnabled(1, 1);
+    releaseRecords(mPoints);
+    for (int32_t i = 0; i < points.length(); ++i) mPoints.append(new RkGePoint(points[i]));
+}
+
+void HvSpTriMesh::PointArray(const KtArray<RkGePoint*>& points) {
+    assertWriteEnabled(1, 1);
+    copyPointArray(mPoints, points);
+}
+
+void HvSpTriMesh::NormalIndexArray(const KtArray<RkGePoint>& normals) {
+    assertWriteEnabled(1, 1);
+    releaseRecords(mNormals);
+    for (int32_t i = 0; i < normals.length(); ++i) mNormals.append(new RkGePoint(normals[i]));
+}
+
+void HvSpTriMesh::NormalIndexArray(const KtArray<RkGePoint*>& normals) {
+    assertWriteEnabled(1, 1);
+    copyPointArray(mNormals, normals);
+}
+
+void HvSpTriMesh::FaceIndexArray(const KtArray<tagGeIndex3*>& faces) { copyRecords(mFaces, faces); }
+
+void HvSpTriMesh::EdgeIndexArray(const KtArray<tagGeIndex3*>& triples) { copyRecords(mEdgeTriples, triples); }
+
+void HvSpTriMesh::PointIndexArray(const KtArray<tagGeIndex2*>& pairs) { copyRecords(mPairs, pairs); }
+
+namespace {
+
+void triplesFromInts(KtArray<tagGeIndex3*>& target, const KtArray<int>& indices) {
+    releaseRecords(target);
+    for (int32_t i = 0; i + 2 < indices.length(); i += 3) {
+        auto* triple = new tagGeIndex3();
+        for (int k = 0; k < 3; ++k) triple->v[k] = indices[i + k];
+        target.append(triple);
+    }
+}
+
+template <typename T, int N>
+const KtArray<int>& flatten(KtArray<int>& cache, const KtArray<T*>& records) {
+    cache.setLength(0);
+    for (int32_t i = 0; i < records.length(); ++i) {
+        for (int k = 0; k < N; ++k) cache.append(records[i] ? records[i]->v[k] : 0);
+    }
+    return cache;
+}
+
+}  // namespace
+
+void HvSpTriMesh::FaceIndexArray(const KtArray<int>& indices) { triplesFromInts(mFaces, indices); }
+
+void HvSpTriMesh::EdgeIndexArray(const KtArray<int>& indices) { triplesFromInts(mEdgeTriples, indices); }
+
+void HvSpTriMesh::PointIndexArray(const KtArray<int>& indices) {
+    releaseRecords(mPairs);
+    for (int32_t i = 0; i + 1 < indices.length(); i += 2) {
+        auto* pair = new tagGeIndex2();
+        pair->v[0] = indices[i];
+        pair->v[1] = indices[i + 1];
+        mPairs.append(pair);
+    }
+}
+
+const KtArray<int>& HvSpTriMesh::GetFaceIndexArray() { return flatten<tagGeIndex3, 3>(mFlatFaces, mFaces); }
+
+const KtArray<int>& HvSpTriMesh::GetPointIndexArray() { return flatten<tagGeIndex2, 2>(mFlatPairs, mPairs); }
+
+const KtArray<int>& HvSpTriMesh::GetEdgeIndexArray() { return flatten<tagGeIndex3, 3>(mFlatEdges, mEdgeTriples); }
+
+void HvSpTriMesh::ConstraintEdge(const KtArray<RkGePoint*>& polyline) {
+    if (polyline.isEmpty()) return;
+    mConstraints.append(copyPolyline(polyline));
+}
+
+RkGePoint* HvSpTriMesh::PointByIndex(int index) const {
+    if (index < 0 || index >= mPoints.length()) return nullptr;
+    return mPoints[index];
+}
+
+void HvSpTriMesh::ImagePath(const char* path) { shapefiling::setNarrowField(mImagePath, kPathSize, path); }
+
+Vand::ErrorStatus HvSpTriMesh::transformBy(const RkGeMatrix& matrix) {
+    assertWriteEnabled(1, 1);
+    for (int32_t i = 0; i < mPoints.length(); ++i) {
+        if (mPoints[i]) mPoints[i]->transformBy(matrix);
+    }
+    return Vand::eOk;
+}
+
+int HvSpTriMesh::subWorldDraw(RkGiWorldDraw* draw) {
+    RkGiWorldGeometry* geometry = draw->worldGeometry();
+    if (!mConstraints.isEmpty()) return geometry->triangulatedMeshWithBoundary(mPoints, mConstraints, mLineMode);
+    if (mPoints.isEmpty()) return 0;
+    if (!mFaces.isEmpty()) {
+        // The graphics system takes no texture scale from the mesh; the slot carries it as an int.
+        geometry->indexedMesh(mPoints, mNormals, mFaces, static_cast<int>(mTextureScale), mLineMode);
+    } else if (mPairs.isEmpty()) {
+        geometry->triangulatedMesh(mPoints, mLineMode);
+    }
+    return 1;
+}
+
+namespace {
+
+bool polylinesFit(const KtArray<KtArray<RkGePoint*>*>& polylines) {
+    if (polylines.length() > shapefiling::kMaxFiledCount) return false;
+    for (int32_t i = 0; i < polylines.length(); ++i) {
+        if (polylines[i] && polylines[i]->length() > shapefiling::kMaxFiledCount) return false;
+    }
+    return true;
+}
+
+template <int N, typename T>
+void writeIndexRecords(RkDbFiler* filer, const KtArray<T*>& records) {
+    for (int32_t i = 0; i < records.length(); ++i) {
+        for (int k = 0; k < N; ++k) filer->writeUInt32(static_cast<uint32_t>(records[i] ? records[i]->v[k] : 0));
+    }
+}
+
+}  // namespace
+
+bool HvSpTriMesh::FitsRecord() const {
+    return mPairs.length() <= shapefiling::kMaxFiledCount && mEdgeTriples.length() <= shapefiling::kMaxFiledCount &&
+           polylinesFit(mConstraints);
+}
+
+Vand::ErrorStatus HvSpTriMesh::fileOutFields(RkDbFiler* filer) const {
+    assertReadEnabled();
+    if (!FitsRecord()) return Vand::eOutOfRange;
+    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    if (status != Vand::eOk) return status;
+    filer->writeInt16(kVersion);
+    filer->writeUInt32(static_cast<uint32_t>(mPoints.length()));
+    writePointList(filer, mPoints);
+    filer->writeUInt32(static_cast<uint32_t>(mNormals.length()));
+    writePointList(filer, mNormals);
+    filer->writeUInt32(static_cast<uint32_t>(mFaces.length()));
+    writeIndexRecords<3>(filer, mFaces);
+    filer->writeUInt16(static_cast<uint16_t>(mLineMode));
+    filer->writeUInt16(static_cast<uint16_t>(mPairs.length()));
+    writeIndexRecords<2>(filer, mPairs);
+    filer->writeUInt16(static_cast<uint16_t>(mEdgeTriples.length()));
+    writeIndexRecords<3>(filer, mEdgeTriples);
+    int32_t polylineCount = 0;
+    for (int32_t i = 0; i < mConstraints.length(); ++i) polylineCount += mConstraints[i] ? 1 : 0;
+    filer->writeUInt16(static_cast<uint16_t>(polylineCount));
+    for (int32_t i = 0; i < mConstraints.length(); ++i) {
+        if (!mConstraints[i]) continue;
+        filer->writeUInt16(static_cast<uint16_t>(mConstraints[i]->length()));
+        writePointList(filer, *mConstraints[i]);
+    }
+    shapefiling::writeNarrowField(filer, mImagePath);
+    filer->writeDouble(mTextureScale);
+    filer->writeUInt16(0);
+    filer->writeUInt16(0);
+    return filer->filerStatus();
+}
+
+Vand::ErrorStatus HvSpTriMesh::fileInFields(RkDbFiler* filer) {
+    assertWriteEnabled(1, 1);
+    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
+    if (status != Vand::eOk) return status;
+    int16_t version = 0;
+    filer->readInt16(&version);
+    if (version > kVersion) return Vand::eNewerVersion;
+    if (version < 1) return filer->filerStatus();
+    MeshLists lists;
+    if (!MeshReader(filer, version).read(lists)) {
+        if (filer->filerStatus() != Vand::eOk) return filer->filerStatus();
+        return shapefiling::refuse(filer);
+    }
+    pointerRelease();
+    releasePolylines(mConstraints);
+    std::swap(mPoints, lists.points);
+    std::swap(mNormals, lists.normals);
+    std::swap(mFaces, lists.faces);
+    std::swap(mPairs, lists.pairs);
+    std::swap(mEdgeTriples, lists.triples);
+    std::swap(mConstraints, lists.constraints);
+    std::memcpy(mImagePath, lists.imagePath, kPathSize);
+    mLineMode = lists.lineMode;
+    mTextureScale = lists.textureScale;
+    return filer->filerStatus();
+}
+
+// Unique edges from faces. Each face gives three half-edges (a, b), (b, c),
+// (c, a) for slots 0, 1, 2 of its edge triple; the half-edges are sorted by
+// key (larger index first, then smaller) with a selection sort, equal keys
+// share the representative of their first sorted entry, and each
+// representative becomes one pair whose number fills the slots.
+bool HvSpTriMesh::InitData(const KtArray<tagGePoint*>& points, const KtArray<tagGeIndex3*>& faces) {
+    struct HalfEdge {
+        int32_t first, second;
+        int32_t keyLow, keyHigh;
+        int32_t face, slot;
+        int32_t edgeNumber = 0;
+        size_t representative = 0;
+    };
+    std::vector<HalfEdge> halfEdges;
+    KtArray<tagGeIndex3*> triples(0, 8);
+    for (int32_t i = 0; i < faces.length(); ++i) {
+        triples.append(new tagGeIndex3());
+        if (!faces[i]) continue;
+        const int32_t* v = faces[i]->v;
+        for (int slot = 0; slot < 3; ++slot) {
+            int32_t a = v[slot];
+            int32_t b = v[(slot + 1) % 3];
+            halfEdges.push_back({a, b, std::min(a, b), std::max(a, b), i, slot});
+        }
+    }
+    auto less = [](const HalfEdge& x, const HalfEdge& y) {
+        return x.keyHigh != y.keyHigh ? x.keyHigh < y.keyHigh : x.keyLow < y.keyLow;
+    };
+    for (size_t i = 0; i + 1 < halfEdges.size(); ++i) {
+        size_t smallest = i;
+        for (size_t j = i + 1; j < halfEdges.size(); ++j) {
+            if (less(halfEdges[j], halfEdges[smallest])) smallest = j;
+        }
+        if (smallest != i) std::swap(halfEdges[i], halfEdges[smallest]);
+    }
+    for (size_t i = 0; i < halfEdges.size(); ++i) halfEdges[i].representative = i;
+    for (size_t i = 1; i < halfEdges.size(); ++i) {
+        const HalfEdge& previous = halfEdges[i - 1];
+        if (halfEdges[i].keyLow == previous.keyLow && halfEdges[i].keyHigh == previous.keyHigh) {
+            halfEdges[i].representative = previous.representative;
+        }
+    }
+    KtArray<tagGeIndex2*> pairs(0, 8);
+    for (size_t i = 0; i < halfEdges.size(); ++i) {
+        if (halfEdges[i].representative != i) continue;
+        auto* pair = new tagGeIndex2();
+        pair->v[0] = halfEdges[i].first;
+        pair->v[1] = halfEdges[i].second;
+        halfEdges[i].edgeNumber = pairs.append(pair);
+    }
+    for (const HalfEdge& edge : halfEdges) {
+        triples[edge.face]->v[edge.slot] = halfEdges[edge.representative].edgeNumber;
+    }
+    bool result = InitData(points, pairs, triples);
+    releaseRecords(pairs);
+    releaseRecords(triples);
+    return result;
+}
+
+bool HvSpTriMesh::InitData(const KtArray<tagGePoint*>& points, const KtArray<tagGeIndex2*>& pairs,
+                           const KtArray<tagGeIndex3*>& triples) {
+    releaseRecords(mPoints);
+    for (int32_t i = 0; i < points.length(); ++i) {
+        mPoints.append(points[i] ? new RkGePoint(points[i]->x, points[i]->y, points[i]->z) : nullptr);
+    }
+    copyRecords(mPairs, pairs);
+    copyRecords(mEdgeTriples, triples);
+    return true;
+}
+
+namespace {
+
+// The entity's material-texture record when the id names one that is not erased.
+HvDbMaterialTextureTableRecord* openMaterial(const DbObjectId& id) {
+    auto* record = HvDbMaterialTextureTableRecord::cast(id.object());
+    if (!record || record->isErased()) return nullptr;
+    return record;
+}
+
+}  // namespace
+
+void HvSpTriMesh::ResetImagePath(const wchar_t* path, double scale) {
+    assertWriteEnabled(1, 1);
+    DbHostApplicationServices* services = dbHostApplicationServices();
+    HvDbDatabase* db = services ? services->workingDatabase() : nullptr;
+    if (!db) return;
+    HvDbMaterialTextureTable* materials = db->ImpDatabase()->mMaterialTextureTable;
+    HvDbTextureTable* textures = db->ImpDatabase()->mTextureTable;
+    if (!materials || !textures) return;
+
+    HvDbMaterialTextureTableRecord* record = openMaterial(MaterialTextureTableRecordId());
+    if (!record) {
+        record = new HvDbMaterialTextureTableRecord();
+        std::wstring name = std::to_wstring(db->incIdCount()) + L"_HvDbMaterialTextureTableRecord";
+        record->setName(name.c_str());
+        DbObjectId recordId;
+        if (materials->add(recordId, record) != Vand::eOk) {
+            delete record;
+            return;
+        }
+        MaterialTextureTableRecordId(recordId);
+    }
+
+    auto* image = new RkImage(path);
+    DbObjectId textureId;
+    Vand::ErrorStatus added = textures->add(image, textureId);
+    // The table keeps the image it took and hands back the one it already held.
+    if (added != Vand::eOk && added != Vand::eDuplicateImage) {
+        delete image;
+        return;
+    }
+    RkDbTextureUnit* unit = record->getTextureUnit(0);
+    if (unit) {
+        unit->LoadTexture(textureId);
+    } else {
+        unit = new RkDbTextureUnit();
+        unit->LoadTexture(textureId);
+        if (record->appendDbTextureUnit(unit) != Vand::eOk) delete unit;
+    }
+    mTextureScale = scale;
+}
+
+bool HvSpTriMesh::SetCoords(const KtArray<RkGePoint2d>& coordinates) {
+    assertWriteEnabled(1, 1);
+    HvDbMaterialTextureTableRecord* record = openMaterial(MaterialTextureTableRecordId());
+    RkDbTextureUnit* unit = record ? record->getTextureUnit(0) : nullptr;
+    if (!unit || unit->GetTextureTdId().isNull()) return false;
+    KtArray<vec2d*> pairs(0, 8);
+    for (int32_t i = 0; i < coordinates.length(); ++i) {
+        auto* pair = new vec2d();
+        pair->x = coordinates[i].x;
+        pair->y = coordinates[i].y;
+        pairs.append(pair);
+    }
+    unit->IsSaveTextureCoordArray(true);
+    unit->TextureCoordArray(pairs);
+    unit->updateTexCoords(false);
+    for (int32_t i = 0; i < pairs.length(); ++i) delete pairs[i];
+    return false;
+}

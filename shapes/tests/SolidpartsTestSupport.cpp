@@ -6,15 +6,22 @@
 #include "database/HvDbEntity.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbMaterialTextureTableRecord.h"
+#include "database/HvDbSymbolTable.h"
+#include "database/HvDbSymbolTableRecord.h"
 #include "database/HvDbTextureTable.h"
+#include "database/HvDbTextureTableRecord.h"
 #include "database/HvDbXrecord.h"
+#include "database/RkDbTextureUnit.h"
 #include "database/RkDbObject.h"
+#include "database/RkGeTriMesh.h"
+#include "geometry/RkGeVector.h"
 #include "database/filer/RkDbFiler.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "geometry/RkGeContext.h"
 #include "runtime/HvRxClass.h"
 #include "runtime/HvRxSystemRegistry.h"
-#include "shapes/HvSpIve.h"
+#include "shapes/HvSpShadow.h"
 #include "shapes/Solidparts.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +111,146 @@ int ArgumentRecordingGeometry::sweepSection(KtArray<RkGePoint*>& section, KtArra
     return mResult;
 }
 
+namespace {
+
+std::string narrowText(const wchar_t* text) {
+    std::string out;
+    for (; text && *text; ++text) out += *text < 128 ? static_cast<char>(*text) : '?';
+    return out;
+}
+
+std::string pointList(KtArray<RkGePoint*>& points) {
+    std::string out;
+    for (int32_t i = 0; i < points.length(); ++i) out += (i ? " " : "") + (points[i] ? pointText(*points[i]) : "null");
+    return out;
+}
+
+}  // namespace
+
+int ArgumentRecordingGeometry::triangle(const RkGePoint& first, const RkGePoint& second, const RkGePoint& third,
+                                        int lineMode) {
+    mCalls.push_back("triangle(" + pointText(first) + " " + pointText(second) + " " + pointText(third) + " " +
+                     std::to_string(lineMode) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::faceImageSized(const char* imagePath, int width, int height) {
+    mCalls.push_back("faceImageSized(" + imageText(imagePath) + " " + std::to_string(width) + "," +
+                     std::to_string(height) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::faceImagePaste(const char* imagePath, int row, int column, bool clip) {
+    mCalls.push_back("faceImagePaste(" + imageText(imagePath) + " " + std::to_string(row) + "," +
+                     std::to_string(column) + " " + std::to_string(clip) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::quad(const RkGiQuadCorners& corners, bool textured) {
+    std::string call = "quad(";
+    for (const RkGePoint& corner : corners.corners) call += pointText(corner) + " ";
+    mCalls.push_back(call + std::to_string(textured) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::arcFace(const RkGePoint& centre, double startAngle, double endAngle, double radius,
+                                       double height, double angleStep, bool textured) {
+    mCalls.push_back("arcFace(" + pointText(centre) + " " + number(startAngle) + "," + number(endAngle) + "," +
+                     number(radius) + "," + number(height) + "," + number(angleStep) + " " +
+                     std::to_string(textured) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::light(const RkGePoint& position, int showIcon, int& lightNumber, int lightType,
+                                     const RkGePoint& ambient, const RkGePoint& diffuse, const RkGePoint& specular,
+                                     const RkGeMatrix& transform, double constant, double linearAttenuation,
+                                     double quadraticAttenuation, double spotCutoff, double spotExponent,
+                                     const RkGePoint& direction) {
+    if (lightNumber == -1) lightNumber = mNextLightNumber++;
+    mCalls.push_back("light(" + pointText(position) + " " + std::to_string(showIcon) + "," +
+                     std::to_string(lightNumber) + "," + std::to_string(lightType) + " " + pointText(ambient) + " " +
+                     pointText(diffuse) + " " + pointText(specular) + " t=" + number(transform(3, 0)) + "," +
+                     number(transform(3, 1)) + "," + number(transform(3, 2)) + " " + number(constant) + "," +
+                     number(linearAttenuation) + "," + number(quadraticAttenuation) + "," + number(spotCutoff) +
+                     "," + number(spotExponent) + " " + pointText(direction) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::text(const wchar_t* fontFile, int size, const wchar_t* text, int alignment,
+                                    const RkGePoint& position) {
+    mCalls.push_back("text(" + narrowText(fontFile) + " " + std::to_string(size) + " " + narrowText(text) + " " +
+                     std::to_string(alignment) + " " + pointText(position) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::signBase(const RkGePoint& position) {
+    mCalls.push_back("signBase(" + pointText(position) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::triangulatedMesh(KtArray<RkGePoint*>& points, int lineMode) {
+    mCalls.push_back("triangulatedMesh(" + pointList(points) + " " + std::to_string(lineMode) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::triangulatedMeshWithBoundary(KtArray<RkGePoint*>& points,
+                                                            KtArray<KtArray<RkGePoint*>*>& boundaries,
+                                                            int lineMode) {
+    std::string call = "triangulatedMeshWithBoundary(" + pointList(points);
+    for (int32_t i = 0; i < boundaries.length(); ++i) call += " | " + pointList(*boundaries[i]);
+    mCalls.push_back(call + " " + std::to_string(lineMode) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::indexedMesh(KtArray<RkGePoint*>& points, KtArray<RkGePoint*>& normals,
+                                           KtArray<RkGeTriangle*>& triangles, int spare, int lineMode) {
+    std::string call = "indexedMesh(" + pointList(points) + " | " + pointList(normals) + " |";
+    for (int32_t i = 0; i < triangles.length(); ++i) {
+        call += " " + std::to_string(triangles[i]->v[0]) + "," + std::to_string(triangles[i]->v[1]) + "," +
+                std::to_string(triangles[i]->v[2]);
+    }
+    mCalls.push_back(call + " " + std::to_string(spare) + "," + std::to_string(lineMode) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::road(KtArray<RkGePoint*>& centreLine, double width, const char* image1,
+                                    const char* image2, const char* image3, const char* image4) {
+    mCalls.push_back("road(" + pointList(centreLine) + " " + number(width) + " " + imageText(image1) + "," +
+                     imageText(image2) + "," + imageText(image3) + "," + imageText(image4) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::dxfModelPlaced(const wchar_t* path, const RkGePoint& insertion,
+                                              const RkGeVector& axis, double angle, double scale) {
+    mCalls.push_back("dxfModelPlaced(" + narrowText(path) + " " + pointText(insertion) + " " +
+                     pointText(RkGePoint(axis.x, axis.y, axis.z)) + " " + number(angle) + "," + number(scale) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::dxfModel(const wchar_t* path) {
+    mCalls.push_back("dxfModel(" + narrowText(path) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::iveModelPlaced(const wchar_t* path, const RkGePoint& insertion,
+                                              const RkGeVector& axis, double angle, double scale) {
+    mCalls.push_back("iveModelPlaced(" + narrowText(path) + " " + pointText(insertion) + " " +
+                     pointText(RkGePoint(axis.x, axis.y, axis.z)) + " " + number(angle) + "," + number(scale) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::iveModel(const wchar_t* path) {
+    mCalls.push_back("iveModel(" + narrowText(path) + ")");
+    return mResult;
+}
+
+int ArgumentRecordingGeometry::universalMesh(KtArray<RkGePoint>& points) {
+    std::string call = "universalMesh(";
+    for (int32_t i = 0; i < points.length(); ++i) call += (i ? " " : "") + pointText(points[i]);
+    mCalls.push_back(call + ")");
+    return mResult;
+}
+
 int ArgumentRecordingGeometry::setColor(HvDbCmColor* colour) {
     mCalls.push_back("setColor(" + std::to_string(colour ? colour->ColorIndex() : -1) + ")");
     return mResult;
@@ -153,7 +300,7 @@ std::vector<uint8_t> recordOf(const RkDbObject& object) {
 }
 
 std::vector<uint8_t> shapeBaseRecord() {
-    HvSpIve plain;
+    HvSpShadow plain;
     return recordOf(plain);
 }
 
@@ -190,7 +337,7 @@ const DatabaseClass kDatabaseClasses[] = {
     {&RkDbEntity::rxInit, &RkDbEntity::gpDesc},
     {&HvDbEntity::rxInit, &HvDbEntity::gpDesc},
     {&HvShapeSymbol::rxInit, &HvShapeSymbol::gpDesc},
-    // The tables a database holds, for the model-file tests.
+    // The tables a database holds, for the model-file and texture tests.
     {&HvDbSymbolTable::rxInit, &HvDbSymbolTable::gpDesc},
     {&HvDbSymbolTableRecord::rxInit, &HvDbSymbolTableRecord::gpDesc},
     {&HvDbBlockTable::rxInit, &HvDbBlockTable::gpDesc},
@@ -201,6 +348,7 @@ const DatabaseClass kDatabaseClasses[] = {
     {&HvDbTextureTableRecord::rxInit, &HvDbTextureTableRecord::gpDesc},
     {&HvDbMaterialTextureTable::rxInit, &HvDbMaterialTextureTable::gpDesc},
     {&HvDbMaterialTextureTableRecord::rxInit, &HvDbMaterialTextureTableRecord::gpDesc},
+    {&RkDbTextureUnit::rxInit, &RkDbTextureUnit::gpDesc},
 };
 
 // Registers the database classes and loads the shape module once for the

@@ -32,6 +32,35 @@ public:
             int lineMode) override;
     int circle(const RkGePoint& centre, double radius, int lineMode, int segments) override;
     int sweepSection(KtArray<RkGePoint*>& section, KtArray<RkGePoint>& path) override;
+    int triangle(const RkGePoint& first, const RkGePoint& second, const RkGePoint& third, int lineMode) override;
+    int faceImageSized(const char* imagePath, int width, int height) override;
+    int faceImagePaste(const char* imagePath, int row, int column, bool clip) override;
+    int quad(const RkGiQuadCorners& corners, bool textured) override;
+    int arcFace(const RkGePoint& centre, double startAngle, double endAngle, double radius, double height,
+                double angleStep, bool textured) override;
+    int light(const RkGePoint& position, int showIcon, int& lightNumber, int lightType, const RkGePoint& ambient,
+              const RkGePoint& diffuse, const RkGePoint& specular, const RkGeMatrix& transform, double constant,
+              double linearAttenuation, double quadraticAttenuation, double spotCutoff, double spotExponent,
+              const RkGePoint& direction) override;
+    int text(const wchar_t* fontFile, int size, const wchar_t* text, int alignment,
+             const RkGePoint& position) override;
+    int signBase(const RkGePoint& position) override;
+    int triangulatedMesh(KtArray<RkGePoint*>& points, int lineMode) override;
+    int triangulatedMeshWithBoundary(KtArray<RkGePoint*>& points, KtArray<KtArray<RkGePoint*>*>& boundaries,
+                                     int lineMode) override;
+    int indexedMesh(KtArray<RkGePoint*>& points, KtArray<RkGePoint*>& normals, KtArray<RkGeTriangle*>& triangles,
+                    int spare, int lineMode) override;
+    int road(KtArray<RkGePoint*>& centreLine, double width, const char* image1, const char* image2,
+             const char* image3, const char* image4) override;
+    int dxfModelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
+                       double scale) override;
+    int dxfModel(const wchar_t* path) override;
+    int iveModelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
+                       double scale) override;
+    int iveModel(const wchar_t* path) override;
+    int universalMesh(KtArray<RkGePoint>& points) override;
+    // The number a light drawn with -1 receives.
+    int mNextLightNumber = 0;
     int setColor(HvDbCmColor* colour) override;
     int setTransparency(uint16_t transparency) override;
 };

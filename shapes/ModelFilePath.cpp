@@ -1,0 +1,67 @@
+#include "shapes/ModelFilePath.h"
+
+#include <cstdint>
+#include <cwchar>
+#include <string_view>
+
+namespace modelfile {
+
+void setPath(wchar_t* field, const wchar_t* path) {
+    size_t length = path ? std::wcslen(path) : 0;
+    if (length > kPathUnits - 1) length = kPathUnits - 1;
+    if (length) std::wmemcpy(field, path, length);
+    field[length] = L'\0';
+}
+
+namespace {
+
+wchar_t fold(wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
+
+bool endsWithFolded(std::wstring_view text, std::wstring_view ending) {
+    if (ending.size() > text.size()) return false;
+    std::wstring_view tailText = text.substr(text.size() - ending.size());
+    for (size_t i = 0; i < ending.size(); ++i) {
+        if (fold(tailText[i]) != fold(ending[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readerAllowed(const wchar_t* path, std::initializer_list<const wchar_t*> extensions) {
+    if (!path || !*path) return false;
+    std::wstring_view text(path);
+    if (text.find(L"://") != std::wstring_view::npos) return false;
+    for (const wchar_t* extension : extensions) {
+        if (endsWithFolded(text, extension)) return true;
+    }
+    return false;
+}
+
+void writePath(RkDbFiler* filer, const wchar_t* path) {
+    uint8_t bytes[2 * kFiledPathUnits] = {};
+    size_t length = std::wcslen(path);
+    // The text keeps its NUL inside the 256 units.
+    if (length > kFiledPathUnits - 1) length = kFiledPathUnits - 1;
+    for (size_t i = 0; i < length; ++i) {
+        uint32_t unit = static_cast<uint32_t>(path[i]);
+        if (unit > 0xFFFF) unit = '?';
+        bytes[2 * i] = static_cast<uint8_t>(unit);
+        bytes[2 * i + 1] = static_cast<uint8_t>(unit >> 8);
+    }
+    filer->writeBytes(bytes, sizeof bytes);
+}
+
+void readPath(RkDbFiler* filer, wchar_t* field) {
+    uint8_t bytes[2 * kFiledPathUnits] = {};
+    filer->readBytes(bytes, sizeof bytes);
+    size_t i = 0;
+    for (; i < kFiledPathUnits; ++i) {
+        wchar_t unit = static_cast<wchar_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        if (unit == L'\0') break;
+        field[i] = unit;
+    }
+    field[i < kPathUnits ? i : kPathUnits - 1] = L'\0';
+}
+
+}  // namespace modelfile

@@ -1,0 +1,431 @@
+#include "SolidpartsTestSupport.h"
+
+#include "database/DbHostApplicationServices.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbTextureTable.h"
+#include "database/RkDbTextureUnit.h"
+#include "database/RkGePoint2d.h"
+#include "database/HvDbImpDatabase.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbMaterialTextureTableRecord.h"
+#include "database/RkDbImpObject.h"
+#include "database/RkGiSubEntityTraits.h"
+#include "shapes/HvMulSpTriMesh.h"
+#include "shapes/HvSpTriMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// Opens the protected mesh builders to the tests.
+class BuildableMesh : public HvSpTriMesh {
+public:
+    using HvSpTriMesh::InitData;
+};
+
+KtArray<int> ints(std::initializer_list<int> values) {
+    KtArray<int> array(0, 8);
+    for (int value : values) array.append(value);
+    return array;
+}
+
+KtArray<RkGePoint> valuePoints(std::initializer_list<RkGePoint> points) {
+    KtArray<RkGePoint> array(0, 8);
+    for (const RkGePoint& point : points) array.append(point);
+    return array;
+}
+
+std::vector<int> toVector(const KtArray<int>& array) {
+    std::vector<int> out;
+    for (int32_t i = 0; i < array.length(); ++i) out.push_back(array[i]);
+    return out;
+}
+
+// A mesh with points, normals, faces, pairs, triples, one constraint polyline, an image and a scale.
+void fill(HvSpTriMesh& mesh) {
+    mesh.PointArray(valuePoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}));
+    mesh.NormalIndexArray(valuePoints({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}));
+    mesh.FaceIndexArray(ints({0, 1, 2, 2, 1, 3}));
+    mesh.PointIndexArray(ints({0, 1, 2, 0}));
+    mesh.EdgeIndexArray(ints({0, 2, 1}));
+    RkGePoint a(5, 5, 0), b(6, 6, 0);
+    KtArray<RkGePoint*> polyline(0, 8);
+    polyline.append(&a);
+    polyline.append(&b);
+    mesh.ConstraintEdge(polyline);
+    mesh.IsLineMode(1);
+    mesh.ImagePath("tex/grass.jpg");
+    mesh.TextureScale(2.5);
+}
+
+Bytes& legacyBody(Bytes& bytes, int version) {
+    bool wide = version >= 3;
+    auto count = [&](uint32_t n) -> Bytes& { return wide ? bytes.raw({uint8_t(n), uint8_t(n >> 8), 0, 0}) : bytes.u16(uint16_t(n)); };
+    auto index = [&](uint32_t n) -> Bytes& { return count(n); };
+    count(3).point(0, 0, 0).point(1, 0, 0).point(0, 1, 0);
+    if (version >= 2) count(1).point(0, 0, 1);
+    count(1);
+    index(0);
+    index(1);
+    index(2);
+    bytes.u16(0);           // line mode
+    bytes.u16(1);           // pairs
+    index(0);
+    index(1);
+    bytes.u16(1);           // triples
+    index(0);
+    index(0);
+    index(0);
+    bytes.u16(1).u16(2).point(9, 9, 9).point(8, 8, 8);  // one polyline of two points
+    bytes.str(u"a.png").f64(1.5);
+    return bytes;
+}
+
+HvSpTriMesh* partWithPoint(double x);
+
+TEST(TriMeshTest, IndexSettersAndCaches) {
+    HvSpTriMesh mesh;
+    mesh.FaceIndexArray(ints({0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(mesh.FaceIndexArray().length(), 2) << "a remainder is ignored";
+    mesh.EdgeIndexArray(ints({4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(toVector(mesh.GetEdgeIndexArray()), (std::vector<int>{4, 5, 6, 7, 8, 9}));
+    KtArray<int> flat = mesh.GetEdgeIndexArray();
+    mesh.EdgeIndexArray(flat);
+    EXPECT_EQ(toVector(mesh.GetEdgeIndexArray()), (std::vector<int>{4, 5, 6, 7, 8, 9}));
+    mesh.PointIndexArray(ints({1, 2, 3}));
+    EXPECT_EQ(toVector(mesh.GetPointIndexArray()), (std::vector<int>{1, 2}));
+    mesh.FaceIndexArray(ints({}));
+    EXPECT_TRUE(mesh.GetFaceIndexArray().isEmpty());
+    mesh.PointArray(valuePoints({{1, 2, 3}}));
+    EXPECT_EQ(pointText(*mesh.PointByIndex(0)), "1,2,3");
+    EXPECT_EQ(mesh.PointByIndex(1), nullptr);
+    EXPECT_EQ(mesh.PointByIndex(-1), nullptr);
+}
+
+TEST(TriMeshTest, UniqueEdgesFromFaces) {
+    tagGePoint p[4];
+    KtArray<tagGePoint*> points(0, 8);
+    for (tagGePoint& point : p) points.append(&point);
+    tagGeIndex3 f0{{0, 1, 2}}, f1{{2, 1, 3}};
+    KtArray<tagGeIndex3*> faces(0, 8);
+    faces.append(&f0);
+    faces.append(&f1);
+    BuildableMesh mesh;
+    EXPECT_TRUE(mesh.InitData(points, faces));
+    EXPECT_EQ(toVector(mesh.GetPointIndexArray()), (std::vector<int>{0, 1, 2, 0, 1, 2, 1, 3, 3, 2}));
+    EXPECT_EQ(toVector(mesh.GetEdgeIndexArray()), (std::vector<int>{0, 2, 1, 2, 3, 4}));
+    EXPECT_EQ(mesh.PointArray().length(), 4);
+    EXPECT_TRUE(mesh.FaceIndexArray().isEmpty()) << "the faces themselves are not stored";
+}
+
+TEST(TriMeshTest, DrawChoice) {
+    HvSpTriMesh empty;
+    ArgumentRecordingDraw emptyDraw;
+    EXPECT_EQ(empty.subWorldDraw(&emptyDraw), 0);
+    EXPECT_TRUE(emptyDraw.calls().empty());
+
+    HvSpTriMesh scattered;
+    scattered.PointArray(valuePoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    ArgumentRecordingDraw delaunay;
+    EXPECT_EQ(scattered.subWorldDraw(&delaunay), 1);
+    EXPECT_EQ(delaunay.calls(), (Calls{"triangulatedMesh(0,0,0 1,0,0 0,1,0 0)"}));
+
+    scattered.PointIndexArray(ints({0, 1}));
+    ArgumentRecordingDraw pairsOnly;
+    EXPECT_EQ(scattered.subWorldDraw(&pairsOnly), 1);
+    EXPECT_TRUE(pairsOnly.calls().empty());
+
+    scattered.FaceIndexArray(ints({0, 1, 2}));
+    ArgumentRecordingDraw faces;
+    EXPECT_EQ(scattered.subWorldDraw(&faces), 1);
+    EXPECT_EQ(faces.calls(), (Calls{"indexedMesh(0,0,0 1,0,0 0,1,0 |  | 0,1,2 0,0)"}));
+
+    RkGePoint a(5, 5, 0);
+    KtArray<RkGePoint*> polyline(0, 8);
+    polyline.append(&a);
+    scattered.ConstraintEdge(polyline);
+    scattered.ConstraintEdge(KtArray<RkGePoint*>(0, 8));
+    ArgumentRecordingDraw constrained;
+    constrained.mGeometry.mResult = 0;
+    EXPECT_EQ(scattered.subWorldDraw(&constrained), 0) << "answers the triangulation's own result";
+    EXPECT_EQ(constrained.calls(), (Calls{"triangulatedMeshWithBoundary(0,0,0 1,0,0 0,1,0 | 5,5,0 0)"}));
+}
+
+TEST(TriMeshTest, VersionFourRecordLayoutAndRoundTrip) {
+    HvSpTriMesh mesh;
+    fill(mesh);
+    std::vector<uint8_t> base = shapeBaseRecord();
+    Bytes expected;
+    expected.i16(4).raw({4, 0, 0, 0}).point(0, 0, 0).point(1, 0, 0).point(0, 1, 0).point(1, 1, 0);
+    expected.raw({4, 0, 0, 0});
+    for (int i = 0; i < 4; ++i) expected.point(0, 0, 1);
+    expected.raw({2, 0, 0, 0});
+    for (uint8_t index : {0, 1, 2, 2, 1, 3}) expected.raw({index, 0, 0, 0});
+    expected.u16(1).u16(2);
+    for (uint8_t index : {0, 1, 2, 0}) expected.raw({index, 0, 0, 0});
+    expected.u16(1);
+    for (uint8_t index : {0, 2, 1}) expected.raw({index, 0, 0, 0});
+    expected.u16(1).u16(2).point(5, 5, 0).point(6, 6, 0).str(u"tex/grass.jpg").f64(2.5).u16(0).u16(0);
+    EXPECT_EQ(tail(recordOf(mesh), base.size()), expected.bytes());
+
+    RkDbFileMemFiler filer;
+    loadFiler(filer, recordOf(mesh));
+    HvSpTriMesh read;
+    ASSERT_EQ(read.fileIn(&filer), Vand::eOk);
+    EXPECT_EQ(recordOf(read), recordOf(mesh));
+    ASSERT_EQ(read.ConstraintEdges().length(), 1);
+    EXPECT_EQ(pointText(*read.ConstraintEdges()[0]->at(1)), "6,6,0");
+    HvSpTriMesh copy(read);
+    EXPECT_EQ(recordOf(copy), recordOf(mesh));
+
+    RkDbFileMemFiler newer;
+    loadFiler(newer, Bytes().raw(base).i16(5).bytes());
+    EXPECT_EQ(HvSpTriMesh().fileIn(&newer), Vand::eNewerVersion);
+}
+
+TEST(TriMeshTest, LegacyRecordsReadAndRewriteAsVersionFour) {
+    std::vector<uint8_t> base = shapeBaseRecord();
+    for (int version = 1; version <= 3; ++version) {
+        SCOPED_TRACE(version);
+        Bytes bytes;
+        bytes.raw(base).i16(static_cast<int16_t>(version));
+        legacyBody(bytes, version);
+        RkDbFileMemFiler filer;
+        loadFiler(filer, bytes.bytes());
+        HvSpTriMesh mesh;
+        ASSERT_EQ(mesh.fileIn(&filer), Vand::eOk);
+        EXPECT_EQ(mesh.PointArray().length(), 3);
+        EXPECT_EQ(mesh.NormalIndexArray().length(), version == 1 ? 0 : 1);
+        EXPECT_EQ(toVector(mesh.GetFaceIndexArray()), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(toVector(mesh.GetPointIndexArray()), (std::vector<int>{0, 1}));
+        ASSERT_EQ(mesh.ConstraintEdges().length(), 1);
+        EXPECT_STREQ(mesh.ImagePath(), "a.png");
+        EXPECT_EQ(mesh.TextureScale(), 1.5);
+
+        std::vector<uint8_t> rewritten = recordOf(mesh);
+        ASSERT_GT(rewritten.size(), base.size() + 2);
+        EXPECT_EQ(rewritten[base.size()], 4);
+        RkDbFileMemFiler again;
+        loadFiler(again, rewritten);
+        HvSpTriMesh reread;
+        ASSERT_EQ(reread.fileIn(&again), Vand::eOk);
+        EXPECT_EQ(recordOf(reread), rewritten);
+    }
+}
+
+TEST(TriMeshTest, DamagedRecordsAndUnfileableCounts) {
+    std::vector<uint8_t> base = shapeBaseRecord();
+    HvSpTriMesh mesh;
+    fill(mesh);
+    std::vector<uint8_t> before = recordOf(mesh);
+    RkDbFileMemFiler filer;
+    loadFiler(filer, Bytes().raw(base).i16(4).raw({0xFF, 0xFF, 0xFF, 0x7F}).point(1, 1, 1).bytes());
+    EXPECT_NE(mesh.fileIn(&filer), Vand::eOk);
+    EXPECT_EQ(recordOf(mesh), before) << "a damaged record keeps the mesh";
+
+    HvSpTriMesh tooManyPairs;
+    KtArray<int> pairs(0, 8);
+    for (int i = 0; i < 2 * 65536; ++i) pairs.append(i);
+    tooManyPairs.PointIndexArray(pairs);
+    RkDbFileMemFiler out;
+    EXPECT_EQ(tooManyPairs.fileOutFields(&out), Vand::eOutOfRange);
+    EXPECT_EQ(out.MemFile()->length(), 0u) << "nothing is written";
+
+    HvMulSpTriMesh multi;
+    multi.AddTriMesh(partWithPoint(1));
+    multi.AddTriMesh(new HvSpTriMesh(tooManyPairs));
+    RkDbFileMemFiler multiOut;
+    EXPECT_EQ(multi.fileOutFields(&multiOut), Vand::eOutOfRange);
+    EXPECT_EQ(multiOut.MemFile()->length(), 0u) << "no part is written when one cannot be";
+}
+
+TEST(TriMeshTest, TransformMovesVerticesOnly) {
+    HvSpTriMesh mesh;
+    mesh.PointArray(valuePoints({{1, 2, 3}}));
+    mesh.NormalIndexArray(valuePoints({{0, 0, 1}}));
+    EXPECT_EQ(mesh.transformBy(RkGeMatrix::translation(RkGeVector(10, 0, 0))), Vand::eOk);
+    EXPECT_EQ(pointText(*mesh.PointArray()[0]), "11,2,3");
+    EXPECT_EQ(pointText(*mesh.NormalIndexArray()[0]), "0,0,1");
+}
+
+// Records the part numbers that the traits receive.
+class NumberRecordingTraits : public RkGiNonEntityTraits {
+public:
+    std::vector<std::string>* mCalls = nullptr;
+    void ApplyColorAndTrans(bool apply) override {
+        mCalls->push_back(std::string("apply(") + (apply ? "1" : "0") + ")");
+        RkGiNonEntityTraits::ApplyColorAndTrans(apply);
+    }
+    void setGeomNumAndparentEntity(int number, RkDbEntity* parent, int count) override {
+        mCalls->push_back("part(" + std::to_string(number) + "," + (parent ? "this" : "null") + "," +
+                          std::to_string(count) + ")");
+        RkGiNonEntityTraits::setGeomNumAndparentEntity(number, parent, count);
+    }
+};
+
+class MultiMeshDraw : public ArgumentRecordingDraw {
+public:
+    MultiMeshDraw() {
+        mNumbers.mCalls = &mGeometry.mCalls;
+        mNumbers.setVistacoreGeometry(&mGeometry);
+    }
+    RkGiSubEntityTraits* subEntityTraits() const override { return &mNumbers; }
+    mutable NumberRecordingTraits mNumbers;
+};
+
+// The part numbering and the parts' own drawing, without the per-entity calls of worldDraw.
+Calls partCalls(const Calls& calls) {
+    Calls out;
+    for (const std::string& call : calls) {
+        if (call.rfind("part(", 0) == 0 || call.rfind("apply(", 0) == 0 || call.rfind("triangulatedMesh(", 0) == 0) {
+            out.push_back(call);
+        }
+    }
+    return out;
+}
+
+HvSpTriMesh* partWithPoint(double x) {
+    auto* part = new HvSpTriMesh();
+    part->PointArray(valuePoints({{x, 0, 0}}));
+    return part;
+}
+
+TEST(TriMeshTest, MultiMeshDrawsEachPartWithItsNumber) {
+    HvMulSpTriMesh one;
+    one.AddTriMesh(partWithPoint(1));
+    MultiMeshDraw single;
+    EXPECT_EQ(one.subWorldDraw(&single), 1);
+    EXPECT_EQ(partCalls(single.calls()), (Calls{"part(1,this,1)", "triangulatedMesh(1,0,0 0)", "part(0,null,0)", "apply(0)"}));
+
+    HvMulSpTriMesh three;
+    for (double x : {1.0, 2.0, 3.0}) three.AddTriMesh(partWithPoint(x));
+    EXPECT_EQ(three.GetSubNum(), 3);
+    EXPECT_EQ(three.GetSubMesh(3), nullptr);
+    EXPECT_EQ(three.GetSubMesh(-1), nullptr);
+    MultiMeshDraw draw;
+    three.subWorldDraw(&draw);
+    EXPECT_EQ(partCalls(draw.calls()),
+              (Calls{"apply(1)", "part(1,this,3)", "triangulatedMesh(1,0,0 0)", "part(0,null,0)", "part(2,this,3)",
+                     "triangulatedMesh(2,0,0 0)", "part(0,null,0)", "part(3,this,3)", "triangulatedMesh(3,0,0 0)",
+                     "part(0,null,0)", "apply(0)"}));
+
+    three.PointRelease();
+    EXPECT_EQ(three.GetSubNum(), 0);
+    MultiMeshDraw released;
+    EXPECT_EQ(three.subWorldDraw(&released), 1);
+    EXPECT_EQ(released.calls(), (Calls{"apply(0)"})) << "no stale part is drawn";
+}
+
+TEST(TriMeshTest, MultiMeshRecordHoldsItsPartsInline) {
+    HvMulSpTriMesh multi;
+    auto* part = new HvSpTriMesh();
+    fill(*part);
+    multi.AddTriMesh(part);
+    multi.AddTriMesh(partWithPoint(7));
+    std::vector<uint8_t> base = shapeBaseRecord();
+    Bytes expected;
+    expected.i16(1).raw({2, 0, 0, 0}).raw(recordOf(*part)).raw(recordOf(*multi.GetSubMesh(1)));
+    EXPECT_EQ(tail(recordOf(multi), base.size()), expected.bytes());
+
+    RkDbFileMemFiler filer;
+    loadFiler(filer, recordOf(multi));
+    HvMulSpTriMesh read;
+    ASSERT_EQ(read.fileIn(&filer), Vand::eOk);
+    ASSERT_EQ(read.GetSubNum(), 2);
+    EXPECT_EQ(recordOf(*read.GetSubMesh(0)), recordOf(*part));
+    HvMulSpTriMesh copy(read);
+    EXPECT_EQ(recordOf(copy), recordOf(multi));
+
+    RkDbFileMemFiler damaged;
+    loadFiler(damaged, Bytes().raw(base).i16(1).raw({0xFF, 0xFF, 0, 0}).bytes());
+    EXPECT_NE(read.fileIn(&damaged), Vand::eOk);
+    EXPECT_EQ(read.GetSubNum(), 2) << "a damaged record keeps the parts";
+}
+
+TEST(TriMeshTest, MultiMeshRelinksThePartsMaterials) {
+    HvDbDatabase db;
+    HvDbMaterialTextureTable* table = db.ImpDatabase()->mMaterialTextureTable;
+    ASSERT_NE(table, nullptr);
+    auto* record = new HvDbMaterialTextureTableRecord();
+    record->setName(L"1_HvDbMaterialTextureTableRecord");
+    ASSERT_EQ(table->add(record), Vand::eOk);
+    int32_t filedId = record->objectId().asIntId();
+
+    HvMulSpTriMesh multi;
+    multi.ImpObject()->mDatabase = &db;
+    HvSpTriMesh* textured = partWithPoint(1);
+    textured->MaterialTextureTableRecordId(DbObjectId(filedId));
+    multi.AddTriMesh(textured);
+    HvSpTriMesh* plain = partWithPoint(2);
+    multi.AddTriMesh(plain);
+    ASSERT_EQ(textured->MaterialTextureTableRecordId().object(), nullptr) << "an id as read from a file";
+    EXPECT_EQ(multi.relevance(), Vand::eOk);
+    EXPECT_EQ(textured->MaterialTextureTableRecordId().object(), record);
+    EXPECT_EQ(plain->MaterialTextureTableRecordId().object(), nullptr);
+
+    HvMulSpTriMesh alone;
+    alone.AddTriMesh(partWithPoint(3));
+    EXPECT_EQ(alone.relevance(), Vand::eOk) << "without a database nothing is mapped";
+}
+
+// A working database with the material-texture and texture tables it makes.
+class TextureDatabase {
+public:
+    TextureDatabase() {
+        mMaterials = mDb.ImpDatabase()->mMaterialTextureTable;
+        mTextures = mDb.ImpDatabase()->mTextureTable;
+        mPrevious = dbHostApplicationServices()->workingDatabase();
+        dbHostApplicationServices()->setWorkingDatabase(&mDb);
+    }
+    ~TextureDatabase() { dbHostApplicationServices()->setWorkingDatabase(mPrevious); }
+
+    HvDbDatabase mDb;
+    HvDbMaterialTextureTable* mMaterials;
+    HvDbTextureTable* mTextures;
+    HvDbDatabase* mPrevious;
+};
+
+TEST(TriMeshTest, ResetImagePathMakesOneMaterialRecordAndReusesIt) {
+    KtArray<RkGePoint2d> coordinates(0, 8);
+    coordinates.append(RkGePoint2d(0.5, 0.25));
+    HvSpTriMesh outside;
+    outside.ResetImagePath(L"grass.jpg", 2.0);
+    EXPECT_TRUE(outside.MaterialTextureTableRecordId().isNull()) << "no working database";
+
+    TextureDatabase database;
+    HvSpTriMesh mesh;
+    mesh.PointArray(valuePoints({{0, 0, 0}}));
+    EXPECT_FALSE(mesh.SetCoords(coordinates));
+    EXPECT_TRUE(mesh.MaterialTextureTableRecordId().isNull()) << "no texture: nothing changes";
+
+    int32_t nextId = database.mDb.incIdCount() + 1;
+    mesh.ResetImagePath(L"grass.jpg", 2.0);
+    EXPECT_EQ(mesh.TextureScale(), 2.0);
+    auto* record = HvDbMaterialTextureTableRecord::cast(mesh.MaterialTextureTableRecordId().object());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(std::wstring(record->name()), std::to_wstring(nextId) + L"_HvDbMaterialTextureTableRecord");
+    ASSERT_EQ(record->GetTextureUnitNumber(), 1);
+    RkDbTextureUnit* unit = record->getTextureUnit(0);
+    DbObjectId firstTexture = unit->GetTextureTdId();
+    EXPECT_FALSE(firstTexture.isNull());
+
+    mesh.ResetImagePath(L"rock.jpg", 3.0);
+    EXPECT_EQ(HvDbMaterialTextureTableRecord::cast(mesh.MaterialTextureTableRecordId().object()), record);
+    EXPECT_EQ(record->GetTextureUnitNumber(), 1) << "texture unit 0 is reused";
+    EXPECT_EQ(record->getTextureUnit(0), unit);
+    EXPECT_FALSE(unit->GetTextureTdId().isNull());
+    EXPECT_EQ(mesh.TextureScale(), 3.0);
+
+    EXPECT_FALSE(mesh.SetCoords(coordinates));
+    EXPECT_TRUE(unit->IsSaveTextureCoordArray());
+    ASSERT_EQ(unit->TextureCoordArrayNum(), 1);
+    EXPECT_EQ(unit->TextureCoordArray()[0]->x, 0.5);
+    EXPECT_EQ(unit->TextureCoordArray()[0]->y, 0.25);
+}
+
+}  // namespace
