@@ -1,33 +1,232 @@
 #include "database/HvDbDatabase.h"
 
 #include "database/HvDbBlockTable.h"
+#include "database/HvDbBlockTableRecord.h"
+#include "database/HvDbDatabaseServices.h"
+#include "database/HvDbDictionary.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/HvDbLayerTable.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbTextureTable.h"
+#include "database/RkDbEntity.h"
+#include "database/RkDbImpObject.h"
+#include "database/RkGsModel.h"
+#include "database/filer/HvDbModelFile.h"
+
+#include <algorithm>
 
 HVRX_DEFINE_CONCRETE_CLASS(HvDbDatabase, HvRxObject, 1)
 
-HvDbDatabase::HvDbDatabase(bool, bool) : mImp(new HvDbImpDatabase(this)) {}
+HvDbDatabase::HvDbDatabase(bool buildDefaultDrawing, bool) : mImp(new HvDbImpDatabase(this)) {
+    mImp->createTables();
+    if (buildDefaultDrawing) mImp->createDefaultRecords();
+}
 
 HvDbDatabase::~HvDbDatabase() { delete mImp; }
 
-int32_t HvDbDatabase::incIdCount() { return ++mImp->mIdCounter; }
+namespace {
 
-void HvDbDatabase::addReactor(HvDbDatabaseReactor* reactor) { mImp->mReactors.append(reactor); }
-
-void HvDbDatabase::removeReactor(HvDbDatabaseReactor* reactor) {
-    int32_t index = mImp->mReactors.find(reactor);
-    if (index >= 0) mImp->mReactors.removeAt(index);
+std::wstring boundedPath(const wchar_t* path) {
+    std::wstring text(path ? path : L"");
+    if (text.size() > HvDbImpDatabase::kMaxPathLength) text.resize(HvDbImpDatabase::kMaxPathLength);
+    return text;
 }
 
-std::wstring& HvDbDatabase::getCurViewName() { return mImp->mCurViewName; }
+}  // namespace
 
-void HvDbDatabase::setCurViewName(const std::wstring& name) { mImp->mCurViewName = name; }
+Vand::ErrorStatus HvDbDatabase::readFile(const wchar_t* path, bool insert, int, bool, const wchar_t*) {
+    if (auto setPath = hvdbDatabaseServices().setSysHvbPath) setPath(path ? path : L"");
+    Vand::ErrorStatus status;
+    if (insert) {
+        status = insertFrom(path);
+    } else {
+        resetmodel();
+        status = readInto(path);
+    }
+    if (auto update = hvdbDatabaseServices().updateElementEffect) update(this);
+    return status;
+}
 
-Vand::ErrorStatus HvDbDatabase::getBlockTable(HvDbBlockTable*& table, KtDb::OpenMode mode) {
-    table = mImp->mBlockTable;
+Vand::ErrorStatus HvDbDatabase::readFile(const wchar_t* path, KtDb::OpenMode, bool, const wchar_t*) {
+    resetmodel();
+    Vand::ErrorStatus status = readInto(path);
+    db2model();
+    return status;
+}
+
+Vand::ErrorStatus HvDbDatabase::readInto(const wchar_t* path) {
+    HvDbImpDatabase& imp = *mImp;
+    imp.clearLists();
+    imp.deleteTables();
+    imp.mCurrentLayer.setNull();
+    imp.createTables();
+    if (path && *path) imp.mPath = boundedPath(path);
+
+    std::wstring header;
+    Vand::ErrorStatus status = HvDbModelFile::readHeader(imp.mPath, header);
+    if (status == Vand::eOk) {
+        if (header == HvDbModelFile::kHeader) {
+            status = HvDbModelFile::readCurrent(imp, imp.mPath);
+        } else if (header == HvDbModelFile::kIndexHeader) {
+            auto readIndex = hvdbDatabaseServices().readIndexFile;
+            status = readIndex ? (readIndex(this, imp.mPath.c_str()), Vand::eOk) : Vand::eBadFileHeader;
+        } else {
+            status = HvDbModelFile::readLegacy(imp, imp.mPath, false);
+        }
+    }
+
+    imp.mBlockTable->relevance();
+    imp.mLayerTable->relevance();
+    imp.mMaterialTextureTable->relevance();
+    imp.mTextureTable->relevance();
+    imp.mBlockTable->relevanceEntity(imp.mBackLight);
+    imp.mBlockTable->relevanceEntity(imp.mFillLight);
+    imp.mBlockTable->relevanceEntity(imp.mMainLight);
+
+    // Ids handed out later must not meet an id that the file gave an object.
+    imp.mIdCounter = std::max(imp.mIdCounter, imp.largestIdInUse());
+    // A read that failed or held no tables still leaves a model to draw into.
+    imp.createDefaultRecords();
+    return status;
+}
+
+Vand::ErrorStatus HvDbDatabase::insertFrom(const wchar_t* path) {
+    HvDbDatabase source(false, false);
+    Vand::ErrorStatus status = source.readFile(path, false);
+
+    HvDbImpDatabase& imp = *mImp;
+    HvDbDictionary* sourceDictionary = source.mImp->mDictionary;
+    if (sourceDictionary) {
+        sourceDictionary->setOpenMode(KtDb::kForRead);
+        if (HvDbDictionary* copy = HvDbDictionary::cast(sourceDictionary->clone())) {
+            delete imp.mDictionary;
+            imp.mDictionary = copy;
+            copy->ImpObject()->mDatabase = this;
+            DbStub stub;
+            stub.mId = incIdCount();
+            stub.mObject = copy;
+            copy->objectId(&stub);
+        }
+        sourceDictionary->close();
+    }
+
+    // The file's entities join "*Model3D" as copies, on the layer of their
+    // name when this database has one.
+    HvDbBlockTableRecordIterator* iterator = nullptr;
+    source.newEntityIterator(iterator);
+    for (; iterator && !iterator->done(); iterator->step()) {
+        RkDbEntity* entity = nullptr;
+        if (iterator->getEntity(entity) != Vand::eOk || !entity) continue;
+        RkDbEntity* copy = RkDbEntity::cast(entity->clone());
+        if (!copy) continue;
+        std::wstring layerName = copy->layer() ? copy->layer() : L"";
+        copy->ImpObject()->mLayerId.setNull();
+        copy->ImpObject()->mOwnerId.setNull();
+        if (addKtDbEntity(copy) != Vand::eOk) {
+            delete copy;
+            continue;
+        }
+        DbObjectId layerId;
+        if (imp.mLayerTable && imp.mLayerTable->getAt(layerName.c_str(), layerId) == Vand::eOk) copy->setLayer(layerId);
+    }
+    delete iterator;
+    return status;
+}
+
+Vand::ErrorStatus HvDbDatabase::save() { return HvDbModelFile::write(*mImp, mImp->mPath); }
+
+Vand::ErrorStatus HvDbDatabase::saveAs(const wchar_t* path, bool, KtDb::KtDbFileVersion, const KtSecurityParams*) {
+    if (path && *path) mImp->mPath = boundedPath(path);
+    return save();
+}
+
+Vand::ErrorStatus HvDbDatabase::saveAs(const wchar_t* path, const KtSecurityParams* security) {
+    return saveAs(path, true, KtDb::kDHL_CURRENT, security);
+}
+
+const wchar_t* HvDbDatabase::originalFileName() const { return mImp->mPath.c_str(); }
+
+bool HvDbDatabase::getFileFlags() const { return mImp->mCompressed; }
+
+void HvDbDatabase::resetmodel() {
+    HvDbImpDatabase& imp = *mImp;
+    imp.deleteTables();
+    imp.clearLists();
+    imp.mEntities.setCapacity(0);
+    imp.mAppendedEntities.setCapacity(0);
+    imp.mModifiedEntities.setCapacity(0);
+    imp.mAppendedRecords.setCapacity(0);
+    imp.mClosedObjects.setCapacity(0);
+    imp.mIdCounter = 0;
+    imp.mCurrentLayer.setNull();
+    imp.mPath.clear();
+    RkGsModel* model = imp.mCurrentGsModel;
+    if (model) model->EndingMySelf();
+    // Without a graphics model the tables are made again as well, so that the
+    // database stays usable.
+    imp.createTables();
+    imp.createDefaultRecords();
+    if (model) model->StartingMySelf();
+    if (auto reset = hvdbDatabaseServices().resetDocumentClient) reset();
+}
+
+void HvDbDatabase::db2model() {
+    HvDbImpDatabase& imp = *mImp;
+    RkGsModel* model = imp.findGsModel();
+    if (!model) return;
+    for (int32_t i = 0; i < imp.mModifiedEntities.length(); ++i) {
+        RkDbEntity* entity = imp.mModifiedEntities[i];
+        if (!entity) continue;
+        if (entity->isErased()) {
+            model->erase(entity);
+        } else {
+            model->modi(entity);
+        }
+    }
+    imp.mModifiedEntities.removeAll();
+    for (int32_t i = 0; i < imp.mAppendedEntities.length(); ++i) {
+        RkDbEntity* entity = imp.mAppendedEntities[i];
+        if (entity && entity->visibility() != KtDb::kInvisible) model->add(entity);
+    }
+    imp.mEntities.append(imp.mAppendedEntities);
+    imp.mAppendedEntities.removeAll();
+}
+
+void HvDbDatabase::db2model(RkDbEntity* entity) {
+    if (RkGsModel* model = mImp->findGsModel()) model->addSceneGraphRoot(entity);
+    mImp->mEntities.append(entity);
+}
+
+namespace {
+
+template <typename Table>
+Vand::ErrorStatus handOut(Table* stored, Table*& table, KtDb::OpenMode mode) {
+    table = stored;
     if (!table) return Vand::eInvalidInput;
     table->setOpenMode(mode);
     return Vand::eOk;
+}
+
+}  // namespace
+
+Vand::ErrorStatus HvDbDatabase::getBlockTable(HvDbBlockTable*& table, KtDb::OpenMode mode) {
+    return handOut(mImp->mBlockTable, table, mode);
+}
+
+Vand::ErrorStatus HvDbDatabase::getBlockTable(HvDbSymbolTable*& table, KtDb::OpenMode mode) {
+    HvDbBlockTable* blocks = nullptr;
+    Vand::ErrorStatus status = getBlockTable(blocks, mode);
+    table = blocks;
+    return status;
+}
+
+Vand::ErrorStatus HvDbDatabase::getSymbolTable(HvDbBlockTable*& table, KtDb::OpenMode) {
+    table = mImp->mBlockTable;
+    return table ? Vand::eOk : Vand::eInvalidInput;
+}
+
+Vand::ErrorStatus HvDbDatabase::getLayerTable(HvDbLayerTable*& table, KtDb::OpenMode mode) {
+    return handOut(mImp->mLayerTable, table, mode);
 }
 
 Vand::ErrorStatus HvDbDatabase::getLayerTable(HvDbSymbolTable*& table, KtDb::OpenMode mode) {
@@ -37,20 +236,178 @@ Vand::ErrorStatus HvDbDatabase::getLayerTable(HvDbSymbolTable*& table, KtDb::Ope
     return status;
 }
 
-Vand::ErrorStatus HvDbDatabase::getLayerTable(HvDbLayerTable*& table, KtDb::OpenMode mode) {
-    table = mImp->mLayerTable;
-    if (!table) return Vand::eInvalidInput;
-    table->setOpenMode(mode);
+Vand::ErrorStatus HvDbDatabase::getSymbolTable(HvDbLayerTable*& table, KtDb::OpenMode mode) {
+    return getLayerTable(table, mode);
+}
+
+Vand::ErrorStatus HvDbDatabase::getSymbolTable(HvDbTextureTable*& table, KtDb::OpenMode mode) {
+    return handOut(mImp->mTextureTable, table, mode);
+}
+
+Vand::ErrorStatus HvDbDatabase::getSymbolTable(HvDbMaterialTextureTable*& table, KtDb::OpenMode mode) {
+    return handOut(mImp->mMaterialTextureTable, table, mode);
+}
+
+Vand::ErrorStatus HvDbDatabase::getNamedObjectsDictionary(HvDbDictionary*& dictionary, KtDb::OpenMode mode) {
+    return handOut(mImp->mDictionary, dictionary, mode);
+}
+
+Vand::ErrorStatus HvDbDatabase::addKtDbEntity(RkDbEntity* entity) {
+    DbObjectId ignored;
+    return addKtDbEntity(ignored, entity);
+}
+
+Vand::ErrorStatus HvDbDatabase::addKtDbEntity(DbObjectId& id, RkDbEntity* entity) {
+    HvDbBlockTable* blocks = nullptr;
+    if (getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) return Vand::eInvalidInput;
+    HvDbBlockTableRecord* model = nullptr;
+    Vand::ErrorStatus status = blocks->getAt(L"*Model3D", model, KtDb::kForWrite);
+    if (status == Vand::eOk && model) {
+        status = model->appendDbEntity(id, entity);
+        if (status == Vand::eOk) entity->close();
+        model->close();
+    } else {
+        // Nothing to append to: the caller keeps the entity.
+        status = Vand::eInvalidInput;
+    }
+    blocks->close();
+    return status;
+}
+
+Vand::ErrorStatus HvDbDatabase::addKtDbEntity(RkDbEntity* entity, DbObjectId& record) {
+    DbObjectId ignored;
+    return addKtDbEntity(ignored, entity, record);
+}
+
+Vand::ErrorStatus HvDbDatabase::addKtDbEntity(DbObjectId& id, RkDbEntity* entity, DbObjectId& record) {
+    // Opening by id: a null id or one that names no block record cannot be
+    // opened; an erased record is refused.
+    HvDbBlockTableRecord* block = HvDbBlockTableRecord::cast(record.object());
+    if (record.isNull() || !block) return Vand::eInvalidInput;
+    if (block->isErased()) return Vand::eWasErased;
+    block->setOpenMode(KtDb::kForWrite);
+    Vand::ErrorStatus status = block->appendDbEntity(id, entity);
+    if (status == Vand::eOk) entity->close();
+    block->close();
+    return status;
+}
+
+Vand::ErrorStatus HvDbDatabase::addKtDbObject(RkDbObject*) { return Vand::eOk; }
+
+Vand::ErrorStatus HvDbDatabase::addKtDbObject(DbObjectId&, RkDbObject*) { return Vand::eOk; }
+
+Vand::ErrorStatus HvDbDatabase::newEntityIterator(HvDbBlockTableRecordIterator*& iterator, bool first,
+                                                  bool skipErased) {
+    mImp->rebuildEntityList();
+    iterator = new HvDbBlockTableRecordIterator();
+    iterator->init(mImp->mEntities, first, skipErased);
     return Vand::eOk;
 }
 
-DbObjectId HvDbDatabase::clayer() const { return mImp->mCurrentLayer; }
+int32_t HvDbDatabase::incIdCount() { return ++mImp->mIdCounter; }
+
+int HvDbDatabase::approxNumObjects() const { return static_cast<int>(mImp->mApproxNumObjects); }
+
+void HvDbDatabase::addReactor(HvDbDatabaseReactor* reactor) { mImp->mReactors.append(reactor); }
+
+void HvDbDatabase::removeReactor(HvDbDatabaseReactor* reactor) {
+    int32_t index = mImp->mReactors.find(reactor);
+    if (index >= 0) mImp->mReactors.removeAt(index);
+}
+
+DbObjectId HvDbDatabase::clayer() const {
+    if (!mImp->mCurrentLayer.isNull()) return mImp->mCurrentLayer;
+    DbObjectId layer;
+    if (mImp->mLayerTable) mImp->mLayerTable->getAt(L"0", layer);
+    return layer;
+}
 
 Vand::ErrorStatus HvDbDatabase::setClayer(const DbObjectId& layer) {
     mImp->mCurrentLayer = layer;
     return Vand::eOk;
 }
 
+Vand::ErrorStatus HvDbDatabase::setExtmin(const RkGePoint& point) {
+    mImp->mExtents.addPoint(point);
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbDatabase::setExtmax(const RkGePoint& point) {
+    mImp->mExtents.addPoint(point);
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbDatabase::updateExt(bool) {
+    bool first = true;
+    for (int32_t i = 0; i < mImp->mEntities.length(); ++i) {
+        RkDbEntity* entity = mImp->mEntities[i];
+        if (!entity || entity->isErased() || entity->visibility() == KtDb::kInvisible) continue;
+        RkDbExtents bounds;
+        if (!entity->bounds(bounds)) continue;
+        if (first) {
+            mImp->mExtents = bounds;
+            first = false;
+        } else {
+            mImp->mExtents.addExt(bounds);
+        }
+    }
+    return Vand::eOk;
+}
+
+RkGePoint HvDbDatabase::extmin() const { return mImp->mExtents.minPoint(); }
+
+RkGePoint HvDbDatabase::extmax() const { return mImp->mExtents.maxPoint(); }
+
+RkGsModel* HvDbDatabase::gsModel() const { return mImp->findGsModel(); }
+
+void HvDbDatabase::setGsModel(RkGsModel* model) { mImp->mGsModels.emplace(mImp->mCurViewName, model); }
+
 RkGsUtils* HvDbDatabase::gsUtil() const { return mImp->mGsUtils; }
 
 void HvDbDatabase::setGsUtil(RkGsUtils* utils) { mImp->mGsUtils = utils; }
+
+std::wstring& HvDbDatabase::getCurViewName() { return mImp->mCurViewName; }
+
+void HvDbDatabase::setCurViewName(const std::wstring& name) { mImp->mCurViewName = name; }
+
+bool HvDbDatabase::SetMainLight(const DbObjectId& id) {
+    mImp->mMainLight = id;
+    return true;
+}
+
+bool HvDbDatabase::SetSuppLight(const DbObjectId& id) {
+    mImp->mFillLight = id;
+    return true;
+}
+
+bool HvDbDatabase::SetBackLight(const DbObjectId& id) {
+    mImp->mBackLight = id;
+    return true;
+}
+
+DbObjectId HvDbDatabase::getMainLight() const { return mImp->mMainLight; }
+
+DbObjectId HvDbDatabase::getSuppLight() const { return mImp->mFillLight; }
+
+DbObjectId HvDbDatabase::getBackLight() const { return mImp->mBackLight; }
+
+Vand::ErrorStatus HvDbDatabase::relevance(KtArray<RkDbEntity*>& entities) {
+    if (entities.isEmpty()) return Vand::eInvalidInput;
+    for (int32_t i = 0; i < entities.length(); ++i) {
+        RkDbEntity* entity = entities[i];
+        if (!entity) continue;
+        entity->ImpObject()->mDatabase = this;
+        mImp->entityAppended(entity, entity);
+        entity->relevance(this);
+    }
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbDatabase::getOctfinder(HvOctfinder*& finder, KtDb::OpenMode) const {
+    finder = mOctfinder;
+    return Vand::eOk;
+}
+
+void HvDbDatabase::setOctfinder(HvOctfinder* finder) { mOctfinder = finder; }
+
+Vand::ErrorStatus HvDbDatabase::ClearArray() { return Vand::eOk; }

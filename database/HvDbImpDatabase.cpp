@@ -1,18 +1,26 @@
 #include "database/HvDbImpDatabase.h"
 
 #include "database/HvDbBlockTable.h"
+#include "database/HvDbBlockTableRecord.h"
+#include "database/HvDbDatabase.h"
 #include "database/HvDbDatabaseReactor.h"
+#include "database/HvDbDictionary.h"
 #include "database/HvDbLayerTable.h"
+#include "database/HvDbLayerTableRecord.h"
 #include "database/HvDbMaterialTextureTable.h"
 #include "database/HvDbTextureTable.h"
+#include "database/RkDbEntity.h"
+#include "database/RkDbImpObject.h"
+#include "database/RkGsModel.h"
+#include "database/filer/RkDbHvbFiler.h"
 
-HvDbImpDatabase::HvDbImpDatabase(HvDbDatabase* database) : mDatabase(database) {}
+#include <algorithm>
+
+HvDbImpDatabase::HvDbImpDatabase(HvDbDatabase* database) : mDatabase(database), mFiler(new RkDbHvbFiler()) {}
 
 HvDbImpDatabase::~HvDbImpDatabase() {
-    delete mBlockTable;
-    delete mLayerTable;
-    delete mMaterialTextureTable;
-    delete mTextureTable;
+    delete mFiler;
+    deleteTables();
     // A reactor listed twice is deleted once.
     for (int32_t i = 0; i < mReactors.length(); ++i) {
         HvDbDatabaseReactor* reactor = mReactors[i];
@@ -32,6 +40,43 @@ void notifyReactors(const KtArray<HvDbDatabaseReactor*>& reactors, Call call) {
     for (int32_t i = 0; i < count && i < reactors.length(); ++i) {
         if (reactors[i]) call(reactors[i]);
     }
+}
+
+// Gives a table or dictionary made by the database its database and a fresh id.
+void bindToDatabase(RkDbObject* object, HvDbDatabase* db) {
+    object->ImpObject()->mDatabase = db;
+    DbStub stub;
+    stub.mId = db->incIdCount();
+    stub.mObject = object;
+    object->objectId(&stub);
+}
+
+int32_t largestIdOf(const HvDbDictionary* dictionary, int depth) {
+    if (!dictionary) return 0;
+    int32_t largest = dictionary->objectId().asIntId();
+    for (const auto& entry : dictionary->entries()) {
+        if (!entry.second) continue;
+        largest = std::max(largest, entry.second->objectId().asIntId());
+        // Nesting deeper than a sane model would is not followed.
+        if (depth < 64) largest = std::max(largest, largestIdOf(HvDbDictionary::cast(entry.second), depth + 1));
+    }
+    return largest;
+}
+
+int32_t largestIdOf(const HvDbSymbolTable* table) {
+    if (!table) return 0;
+    int32_t largest = table->objectId().asIntId();
+    for (int32_t i = 0; i < table->records().length(); ++i) {
+        const HvDbSymbolTableRecord* record = table->records()[i];
+        if (!record) continue;
+        largest = std::max(largest, record->objectId().asIntId());
+        if (const HvDbBlockTableRecord* block = HvDbBlockTableRecord::cast(record)) {
+            for (int32_t j = 0; j < block->entities().length(); ++j) {
+                if (block->entities()[j]) largest = std::max(largest, block->entities()[j]->objectId().asIntId());
+            }
+        }
+    }
+    return largest;
 }
 
 }  // namespace
@@ -74,4 +119,137 @@ HvDbDatabaseReactor* HvDbImpDatabase::firstReactor() const {
         if (mReactors[i]) return mReactors[i];
     }
     return nullptr;
+}
+
+RkGsModel* HvDbImpDatabase::findGsModel() {
+    auto found = mGsModels.find(mCurViewName);
+    RkGsModel* model = found == mGsModels.end() ? nullptr : found->second;
+    if (model) mCurrentGsModel = model;
+    return model;
+}
+
+bool HvDbImpDatabase::addPass() {
+    RkGsModel* model = findGsModel();
+    if (!model) return false;
+    for (int32_t i = 0; i < mAppendedRecords.length(); ++i) {
+        if (mAppendedRecords[i]) model->onadd(mAppendedRecords[i]);
+    }
+    for (int32_t i = 0; i < mAppendedEntities.length(); ++i) {
+        if (mAppendedEntities[i]) model->onadd(mAppendedEntities[i]);
+    }
+    return true;
+}
+
+bool HvDbImpDatabase::handOver() {
+    RkGsModel* model = findGsModel();
+    if (!model) return false;
+    model->DealEntArrRelation(mModifiedEntities);
+    model->DealEntArrRelation(mClosedObjects);
+    model->DealEntArrRelation(mAppendedEntities);
+    model->DealEntArrRelation(mAppendedRecords);
+    return true;
+}
+
+void HvDbImpDatabase::rebuildEntityList() {
+    mEntities.removeAll();
+    if (!mBlockTable) return;
+    HvDbSymbolTableIterator* iterator = nullptr;
+    mBlockTable->newIterator(iterator);
+    KtArray<RkDbEntity*> entities{0, 8};
+    for (; iterator && !iterator->done(); iterator->step()) {
+        HvDbSymbolTableRecord* record = nullptr;
+        if (iterator->getRecord(record, KtDb::kForRead) != Vand::eOk) continue;
+        HvDbBlockTableRecord* block = HvDbBlockTableRecord::cast(record);
+        if (!block) continue;
+        block->GetEntArr(entities);
+        mEntities.append(entities);
+        block->close();
+    }
+    delete iterator;
+}
+
+void HvDbImpDatabase::createTables() {
+    if (!mBlockTable) {
+        mBlockTable = new HvDbBlockTable();
+        bindToDatabase(mBlockTable, mDatabase);
+    }
+    if (!mLayerTable) {
+        mLayerTable = new HvDbLayerTable();
+        bindToDatabase(mLayerTable, mDatabase);
+        mLayerTable->ImpObject()->mOwnerId = mBlockTable->ownerId();
+    }
+    if (!mTextureTable) {
+        mTextureTable = new HvDbTextureTable();
+        bindToDatabase(mTextureTable, mDatabase);
+    }
+    if (!mMaterialTextureTable) {
+        mMaterialTextureTable = new HvDbMaterialTextureTable();
+        bindToDatabase(mMaterialTextureTable, mDatabase);
+    }
+    if (!mDictionary) {
+        mDictionary = new HvDbDictionary();
+        bindToDatabase(mDictionary, mDatabase);
+    }
+}
+
+void HvDbImpDatabase::createDefaultRecords() {
+    createTables();
+    if (!mBlockTable->has(L"*Model3D")) {
+        auto* model = new HvDbBlockTableRecord();
+        model->setName(L"*Model3D");
+        mBlockTable->setOpenMode(KtDb::kForWrite);
+        if (mBlockTable->add(model) != Vand::eOk) {
+            delete model;
+        } else {
+            model->close();
+        }
+        mBlockTable->close();
+    }
+    if (!mLayerTable->has(L"0")) {
+        auto* layer = new HvDbLayerTableRecord();
+        layer->setName(L"0");
+        mLayerTable->setOpenMode(KtDb::kForWrite);
+        DbObjectId layerId;
+        if (mLayerTable->add(layerId, layer) != Vand::eOk) {
+            delete layer;
+        } else {
+            layer->close();
+            mCurrentLayer = layerId;
+        }
+        mLayerTable->close();
+    }
+}
+
+void HvDbImpDatabase::deleteTables() {
+    delete mBlockTable;
+    mBlockTable = nullptr;
+    delete mLayerTable;
+    mLayerTable = nullptr;
+    delete mTextureTable;
+    mTextureTable = nullptr;
+    delete mMaterialTextureTable;
+    mMaterialTextureTable = nullptr;
+    delete mDictionary;
+    mDictionary = nullptr;
+}
+
+void HvDbImpDatabase::clearLists() {
+    mEntities.setLength(0);
+    mAppendedEntities.setLength(0);
+    mModifiedEntities.setLength(0);
+    mAppendedRecords.setLength(0);
+    mClosedObjects.setLength(0);
+}
+
+int32_t HvDbImpDatabase::largestIdInUse() const {
+    int32_t largest = 0;
+    largest = std::max(largest, largestIdOf(mBlockTable));
+    largest = std::max(largest, largestIdOf(mLayerTable));
+    largest = std::max(largest, largestIdOf(mTextureTable));
+    largest = std::max(largest, largestIdOf(mMaterialTextureTable));
+    largest = std::max(largest, largestIdOf(mDictionary, 0));
+    for (int32_t i = 0; i < mAppendedEntities.length(); ++i) {
+        if (mAppendedEntities[i]) largest = std::max(largest, mAppendedEntities[i]->objectId().asIntId());
+    }
+    return largest;
 }

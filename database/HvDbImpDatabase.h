@@ -2,28 +2,39 @@
 
 #include "database/DbObjectId.h"
 #include "database/MurovantexExport.h"
+#include "database/RkDbExtents.h"
 #include "runtime/KtArray.h"
+#include "runtime/VandErrorStatus.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 class HvDbDatabase;
 class HvDbBlockTable;
 class HvDbDatabaseReactor;
+class HvDbDictionary;
 class HvDbLayerTable;
 class HvDbMaterialTextureTable;
 class HvDbTextureTable;
+class RkDbHvbFiler;
+class RkGsModel;
 class RkGsUtils;
 class RkDbEntity;
 class RkDbObject;
 
-// The state of a drawing database behind its handle: the lists of objects
-// waiting for the graphics model (pointers owned elsewhere), the registered
-// reactors (owned), the current view name and the object-id counter.
+// The state of a drawing database behind its handle: the tables and the
+// named-objects dictionary (owned), the entity list and the four lists of
+// objects waiting for the graphics model (pointers owned elsewhere), the
+// registered reactors (owned), the graphics models by view name, the file
+// filer and the object-id counter.
 class MUROVANTEX_API HvDbImpDatabase {
 public:
+    // The longest path kept, in characters (without the NUL).
+    static constexpr size_t kMaxPathLength = 511;
+
     explicit HvDbImpDatabase(HvDbDatabase* database);
-    // Deletes every reactor still registered.
+    // Deletes the filer, the tables, the dictionary and every reactor still registered.
     virtual ~HvDbImpDatabase();
     HvDbImpDatabase(const HvDbImpDatabase&) = delete;
     HvDbImpDatabase& operator=(const HvDbImpDatabase&) = delete;
@@ -45,22 +56,67 @@ public:
     // The first registered reactor, or null.
     HvDbDatabaseReactor* firstReactor() const;
 
+    // The graphics model of the current view name (remembered as the current
+    // graphics model), or null when the map has none.
+    RkGsModel* findGsModel();
+    // The add pass: the model's onadd for every appended record, then every
+    // appended entity; false without a graphics model. The lists stay.
+    bool addPass();
+    // The hand-over: the model's DealEntArrRelation with the modified-entity,
+    // closed-object, appended-entity and appended-record lists, in this order
+    // (each call empties its list); false and nothing done without a model.
+    bool handOver();
+    // Empties the entity list and refills it with the entities of every block
+    // record, in block-table order.
+    void rebuildEntityList();
+    // Creates, each only when missing, the block, layer, texture and
+    // material-texture tables and the dictionary, bound to the database with
+    // fresh ids in that order.
+    void createTables();
+    // Creates the tables when missing, then "*Model3D" and the layer "0" when
+    // missing; a layer "0" made here becomes the current layer.
+    void createDefaultRecords();
+    // Deletes the four tables and the dictionary and sets their pointers to null.
+    void deleteTables();
+    // Empties the entity list and the four pending lists (nothing is deleted).
+    void clearLists();
+    // The largest object id held by the tables, their records, the dictionary
+    // entries and the entities of the block records.
+    int32_t largestIdInUse() const;
+
     KtArray<RkDbEntity*> mEntities{0, 8};
     KtArray<RkDbEntity*> mAppendedEntities{0, 8};
     KtArray<RkDbEntity*> mModifiedEntities{0, 8};
     KtArray<RkDbObject*> mAppendedRecords{0, 8};
     KtArray<RkDbObject*> mClosedObjects{0, 8};
     KtArray<HvDbDatabaseReactor*> mReactors{0, 8};
-    // The tables, owned (deleted with the database); null until made.
-    HvDbBlockTable* mBlockTable = nullptr;
-    HvDbLayerTable* mLayerTable = nullptr;
-    HvDbMaterialTextureTable* mMaterialTextureTable = nullptr;
-    HvDbTextureTable* mTextureTable = nullptr;
-    // The current layer; null until set.
-    DbObjectId mCurrentLayer;
+    // The graphics model of each view (not owned).
+    std::map<std::wstring, RkGsModel*> mGsModels;
     // The graphics utilities, not owned.
     RkGsUtils* mGsUtils = nullptr;
-    std::wstring mCurViewName;
-    int32_t mIdCounter = 0;
+    // The file last read or saved (at most kMaxPathLength characters).
+    std::wstring mPath;
+    RkDbExtents mExtents;
+    // The model found by the last hand-over or lookup.
+    RkGsModel* mCurrentGsModel = nullptr;
+    // The tables and the dictionary, owned; null until made.
+    HvDbBlockTable* mBlockTable = nullptr;
+    HvDbLayerTable* mLayerTable = nullptr;
+    HvDbDictionary* mDictionary = nullptr;
+    // The current layer; null until set.
+    DbObjectId mCurrentLayer;
+    HvDbTextureTable* mTextureTable = nullptr;
+    HvDbMaterialTextureTable* mMaterialTextureTable = nullptr;
     HvDbDatabase* mDatabase;
+    std::wstring mCurViewName;
+    // Whether the object data of the last file read or written is compressed.
+    bool mCompressed = false;
+    // The filer of every file operation, owned.
+    RkDbHvbFiler* mFiler;
+    int32_t mIdCounter = 0;
+    // The object count of the last model file read.
+    int64_t mApproxNumObjects = 0;
+    DbObjectId mMainLight;
+    DbObjectId mFillLight;
+    DbObjectId mBackLight;
 };

@@ -107,11 +107,11 @@ Vand::ErrorStatus RkDbEntity::relevance(HvDbDatabase* db) {
     if (!db) return Vand::eRelevanceAnswer;
     if (mMaterialTable) mMaterialTable->relevance(mMaterialId);
     resolveLayer(db);
-    RkDbObject* owner = resolveOwner(db);
-    if (HvDbBlockTableRecord* record = HvDbBlockTableRecord::cast(owner)) {
-        record->setOpenMode(KtDb::kForWrite);
-        record->appendDbEntity(this);
-        record->close();
+    // The owner record takes the entity through the database, which opens it
+    // for write, appends and closes both.
+    if (resolveOwner(db)) {
+        DbObjectId owner(ImpObject()->mOwnerId);
+        db->addKtDbEntity(this, owner);
     }
     return Vand::eRelevanceAnswer;
 }

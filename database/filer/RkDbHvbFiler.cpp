@@ -2,7 +2,10 @@
 
 #include "database/RkDbObject.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
+
+#include <cstring>
 
 #include <vector>
 
@@ -31,9 +34,19 @@ int64_t RkDbHvbFiler::remainingBytes() const {
     FILE* file = mController->mFile;
     if (!file) return 0;
     long position = std::ftell(file);
-    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-    long end = std::ftell(file);
-    std::fseek(file, position, SEEK_SET);
+    if (position < 0) return -1;
+    // A regular file tells its size without moving the stream (which would
+    // throw its buffer away); other streams are measured by seeking to the end.
+    struct stat status {};
+    const int descriptor = ::fileno(file);
+    long end = -1;
+    if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        end = static_cast<long>(status.st_size);
+    } else {
+        if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+        end = std::ftell(file);
+        std::fseek(file, position, SEEK_SET);
+    }
     if (end < position) return 0;
     return static_cast<int64_t>(end - position);
 }
@@ -41,11 +54,24 @@ int64_t RkDbHvbFiler::remainingBytes() const {
 bool RkDbHvbFiler::readRaw(void* data, size_t count) {
     FILE* file = mController->mFile;
     if (!file) return false;
-    int64_t remaining = remainingBytes();
-    if (remaining >= 0 && static_cast<uint64_t>(remaining) < count) return false;
-    long position = std::ftell(file);
-    if (std::fread(data, 1, count, file) == count) return true;
-    if (position >= 0) std::fseek(file, position, SEEK_SET);
+    if (count == 0) return true;
+    // Small values go through a buffer of their own, so that a value the file
+    // does not hold in full leaves the target as it was; larger ones are
+    // measured against the file first.
+    uint8_t small[64];
+    const bool staged = count <= sizeof small;
+    if (!staged) {
+        int64_t remaining = remainingBytes();
+        if (remaining >= 0 && static_cast<uint64_t>(remaining) < count) return false;
+    }
+    const size_t got = std::fread(staged ? small : data, 1, count, file);
+    if (got == count) {
+        if (staged) std::memcpy(data, small, count);
+        return true;
+    }
+    // Back to where the value began.
+    std::clearerr(file);
+    std::fseek(file, -static_cast<long>(got), SEEK_CUR);
     return false;
 }
 

@@ -29,7 +29,7 @@ protected:
         return object;
     }
 
-    HvDbDatabase mDb;
+    BareDatabase mDb;
     HvDbDictionary mDictionary;
 };
 
@@ -135,7 +135,7 @@ TEST_F(DictionaryTest, FilesEntriesInNameOrderAndReadsThemBack) {
     EXPECT_EQ(contentOf(filer), expected.bytes());
 
     filer.seek(0, 0);
-    HvDbDatabase other;
+    BareDatabase other;
     HvDbDictionary read;
     read.ImpObject()->mDatabase = &other;
     EXPECT_EQ(read.fileIn(&filer), Vand::eOk);
@@ -222,7 +222,7 @@ TEST(XrecordTest, ChainRoundTripsAndIsReplaced) {
 }
 
 TEST(XrecordTest, ProjectDataProtocol) {
-    HvDbDatabase db;
+    BareDatabase db;
     HvDbDictionary named;
     named.ImpObject()->mDatabase = &db;
     DbObjectId id;

@@ -43,7 +43,7 @@ class EntityTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gLog = &mLog;
-        mDb = std::make_unique<HvDbDatabase>();
+        mDb = std::make_unique<BareDatabase>();
         auto* blocks = new HvDbBlockTable();
         blocks->ImpObject()->mDatabase = mDb.get();
         DbStub stub;

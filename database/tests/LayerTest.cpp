@@ -47,7 +47,7 @@ protected:
 
     HvDbLayerTable* layers() { return mDb.ImpDatabase()->mLayerTable; }
 
-    HvDbDatabase mDb;
+    BareDatabase mDb;
     HvDbBlockTableRecord* mModel = nullptr;
     HvDbLayerTableRecord* mLayer0 = nullptr;
 };

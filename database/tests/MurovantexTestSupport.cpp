@@ -3,6 +3,7 @@
 #include "database/DbObjectId.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbDatabaseReactor.h"
+#include "database/HvDbImpDatabase.h"
 #include "database/HvDbDictionary.h"
 #include "database/HvDbDictionaryIterator.h"
 #include "database/HvDbXrecord.h"
@@ -32,6 +33,7 @@ HVRX_DEFINE_CONCRETE_CLASS(TestDbObject, RkDbObject, 1)
 HVRX_DEFINE_CONCRETE_CLASS(TestNotAnObject, HvRxObject, 1)
 HVRX_DEFINE_CONCRETE_CLASS(TestShape, HvShapeSymbol, 1)
 HVRX_DEFINE_CONCRETE_CLASS(TestBoxEntity, RkDbEntity, 1)
+HVRX_DEFINE_CONCRETE_CLASS(TestModelEntity, RkDbEntity, 1)
 HVRX_DEFINE_CONCRETE_CLASS(TestTableRecord, HvDbSymbolTableRecord, 1)
 HVRX_DEFINE_CONCRETE_CLASS(TestTable, HvDbSymbolTable, 1)
 
@@ -45,6 +47,12 @@ ByteBuilder& ByteBuilder::str(const std::u16string& text) {
     u64(text.size() + 1);
     for (char16_t unit : text) u16(static_cast<uint16_t>(unit));
     return u16(0);
+}
+
+BareDatabase::BareDatabase() : HvDbDatabase(false, false) {
+    ImpDatabase()->deleteTables();
+    ImpDatabase()->clearLists();
+    ImpDatabase()->mIdCounter = 0;
 }
 
 std::vector<uint8_t> contentOf(const RkDbFileMemFiler& filer) {
@@ -97,6 +105,7 @@ const ClassEntry kClasses[] = {
     {&HvDbMaterialTextureTableRecord::rxInit, &HvDbMaterialTextureTableRecord::gpDesc},
     {&TestShape::rxInit, &TestShape::gpDesc},
     {&TestBoxEntity::rxInit, &TestBoxEntity::gpDesc},
+    {&TestModelEntity::rxInit, &TestModelEntity::gpDesc},
     {&TestTableRecord::rxInit, &TestTableRecord::gpDesc},
     {&TestTable::rxInit, &TestTable::gpDesc},
     {&TestDbObject::rxInit, &TestDbObject::gpDesc},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/DbObjectId.h"
+#include "database/HvDbDatabase.h"
 #include "database/HvDbEntity.h"
 #include "database/HvDbSymbolTable.h"
 #include "database/RkDbExtents.h"
@@ -93,6 +94,43 @@ protected:
     }
 };
 
+// An entity that files an int16 version, an int32 value and a point after
+// the entity fields. A version other than 1 in the data answers eNewerVersion.
+class TestModelEntity : public RkDbEntity {
+    HVRX_DECLARE_MEMBERS(TestModelEntity)
+
+public:
+    TestModelEntity() = default;
+    TestModelEntity(int32_t value, const RkGePoint& at) : mValue(value), mAt(at) {}
+    Vand::ErrorStatus fileOutFields(RkDbFiler* filer) const override {
+        Vand::ErrorStatus status = RkDbEntity::fileOutFields(filer);
+        if (status != Vand::eOk) return status;
+        filer->writeInt16(mVersion);
+        filer->writeInt32(mValue);
+        filer->writePoint3d(mAt);
+        return filer->filerStatus();
+    }
+    Vand::ErrorStatus fileInFields(RkDbFiler* filer) override {
+        Vand::ErrorStatus status = RkDbEntity::fileInFields(filer);
+        if (status != Vand::eOk) return status;
+        int16_t version = 0;
+        filer->readInt16(&version);
+        if (version != 1) return Vand::eNewerVersion;
+        filer->readInt32(&mValue);
+        filer->readPoint3d(&mAt);
+        return filer->filerStatus();
+    }
+    int16_t mVersion = 1;
+    int32_t mValue = 0;
+    RkGePoint mAt;
+
+protected:
+    bool subGetBounds(RkDbExtents& extents) const override {
+        extents.set(mAt, RkGePoint(mAt.x + 1, mAt.y + 1, mAt.z + 1));
+        return true;
+    }
+};
+
 // A concrete symbol table and record for the table tests.
 class TestTableRecord : public HvDbSymbolTableRecord {
     HVRX_DECLARE_MEMBERS(TestTableRecord)
@@ -148,3 +186,10 @@ private:
 class RkDbFileMemFiler;
 // The content of a memory filer.
 std::vector<uint8_t> contentOf(const RkDbFileMemFiler& filer);
+
+// A database without tables, dictionary or handed-out ids, for tests that
+// build the containers they need themselves.
+class BareDatabase : public HvDbDatabase {
+public:
+    BareDatabase();
+};

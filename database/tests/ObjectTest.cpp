@@ -169,7 +169,7 @@ TEST_F(ObjectTest, ReactorsHearInOrderAndTwiceWhenAddedTwice) {
 }
 
 TEST_F(ObjectTest, CloseAfterWriteTellsDatabaseThenReactorsAndQueuesEachTime) {
-    HvDbDatabase db;
+    BareDatabase db;
     db.addReactor(new RecordingDatabaseReactor());
     TestDbObject object;
     place(object, &db, db.incIdCount());
@@ -204,7 +204,7 @@ TEST_F(ObjectTest, CloseWithoutDatabaseUsesTheWorkingDatabaseOrNothing) {
     EXPECT_EQ(object.close(), Vand::eOk);
     EXPECT_TRUE(mEvents.empty());
 
-    HvDbDatabase working;
+    BareDatabase working;
     dbHostApplicationServices()->setWorkingDatabase(&working);
     object.close();
     EXPECT_EQ(mEvents, (std::vector<std::string>{"r: openedForModify"}));
@@ -216,7 +216,7 @@ TEST_F(ObjectTest, GraphicsNodesAreKeptPerViewTaughtChangesAndDeleted) {
     std::vector<int> marks;
     int deletions = 0;
     {
-        HvDbDatabase db;
+        BareDatabase db;
         TestDbObject object;
         FakeNode* lonely = new FakeNode(&marks, &deletions);
         object.setGsNode(lonely);  // no database: nothing is stored
@@ -339,7 +339,7 @@ TEST_F(ObjectTest, ExtendedDataProtocol) {
 }
 
 TEST_F(ObjectTest, ObjectFieldsAreFiledByteExact) {
-    HvDbDatabase db;
+    BareDatabase db;
     TestDbObject object(5);
     place(object, &db, 12);
     object.ImpObject()->mOwnerId.setFromIntId(3);
@@ -412,7 +412,7 @@ TEST_F(ObjectTest, OlderAndNewerObjectRecords) {
 }
 
 TEST_F(ObjectTest, CloneCarriesFieldsButNoIdentity) {
-    HvDbDatabase db;
+    BareDatabase db;
     TestDbObject source(17);
     place(source, &db, 9);
     source.ImpObject()->mOwnerId.setFromIntId(2);
@@ -445,7 +445,7 @@ TEST_F(ObjectTest, PropertiesCopyKeepsTheTargetsOwnApplications) {
 }
 
 TEST(DatabaseBasicsTest, IdsAndReactorsOfADatabase) {
-    HvDbDatabase db;
+    BareDatabase db;
     EXPECT_EQ(db.incIdCount(), 1);
     EXPECT_EQ(db.incIdCount(), 2);
     HvDbDatabaseReactor* kept = new HvDbDatabaseReactor();

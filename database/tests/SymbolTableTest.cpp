@@ -28,7 +28,7 @@ protected:
         mTable.objectId(&stub);
     }
 
-    HvDbDatabase mDb;
+    BareDatabase mDb;
     TestTable mTable;
 };
 
@@ -152,7 +152,7 @@ TEST_F(SymbolTableTest, FramesAreFiledByteExactAndReadBack) {
     EXPECT_EQ(bytes[nameAt + 4], 0);
 
     all.seek(0, 0);
-    HvDbDatabase other;
+    BareDatabase other;
     TestTable read;
     read.ImpObject()->mDatabase = &other;
     EXPECT_EQ(read.fileIn(&all), Vand::eOk);

@@ -135,7 +135,7 @@ protected:
     }
 
     FakeUtilsWithImages mUtils;
-    HvDbDatabase mDb;
+    BareDatabase mDb;
     HvDbTextureTable* mTextures = nullptr;
     HvDbMaterialTextureTable* mMaterials = nullptr;
 };

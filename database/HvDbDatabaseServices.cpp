@@ -1,0 +1,6 @@
+#include "database/HvDbDatabaseServices.h"
+
+HvDbDatabaseServices& hvdbDatabaseServices() {
+    static HvDbDatabaseServices services;
+    return services;
+}

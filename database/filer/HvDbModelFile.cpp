@@ -1,0 +1,483 @@
+#include "database/filer/HvDbModelFile.h"
+
+#include "database/DbHostApplicationServices.h"
+#include "database/HvDbBlockTable.h"
+#include "database/HvDbBlockTableRecord.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbDatabaseServices.h"
+#include "database/HvDbDictionary.h"
+#include "database/HvDbImpDatabase.h"
+#include "database/HvDbLayerTable.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbTextureTable.h"
+#include "database/RkDbEntity.h"
+#include "database/RkDbImpObject.h"
+#include "database/RkGsUtils.h"
+#include "database/RkGsView.h"
+#include "database/filer/RkDbHvbFiler.h"
+#include "geometry/RkGeVector.h"
+#include "platform/os/Folders.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/TextCodec.h"
+#include "runtime/HvRxClass.h"
+#include "runtime/HvRxDictionary.h"
+#include "runtime/HvRxSystemRegistry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+// Bytes of the view points and of what follows them, by view kind.
+constexpr int64_t kPointBytes = 24;
+
+int64_t viewPointBytes(int16_t kind) {
+    if (kind == 1) return 3 * kPointBytes;
+    if (kind == 2 || kind == 3) return 4 * kPointBytes;
+    return 0;
+}
+
+int64_t viewTailBytes(int16_t kind) { return (kind == 3 ? 12 : 0) + 4; }
+
+FILE* openForReading(const std::wstring& path) {
+    if (path.empty()) return nullptr;
+    std::filesystem::path file = platform::pathFromText(platform::wideToUtf8(path));
+    return std::fopen(file.c_str(), "rb");
+}
+
+// Hands the open file to the filer for the duration of one read and closes it afterwards.
+class FileSession {
+public:
+    FileSession(RkDbHvbFiler& filer, FILE* file) : mFiler(filer), mFile(file) {
+        mFiler.controller()->mFile = file;
+        mFiler.resetFilerStatus();
+    }
+    ~FileSession() {
+        mFiler.controller()->mFile = nullptr;
+        if (mFile) std::fclose(mFile);
+        mFiler.resetFilerStatus();
+    }
+    FileSession(const FileSession&) = delete;
+    FileSession& operator=(const FileSession&) = delete;
+    bool ended() const { return mFiler.filerStatus() != Vand::eOk; }
+
+private:
+    RkDbHvbFiler& mFiler;
+    FILE* mFile;
+};
+
+HvRxDictionary* classDictionary() {
+    HvRxDictionary* registry = hvrxSysRegistry();
+    return registry ? HvRxDictionary::cast(registry->at(L"ClassDictionary")) : nullptr;
+}
+
+// The class record of an entity class of that name, or null.
+HvRxClass* entityClass(HvRxDictionary* classes, const std::wstring& name) {
+    HvRxClass* classRecord = HvRxClass::cast(classes->at(name.c_str()));
+    HvRxClass* entityBase = RkDbEntity::desc();
+    if (!classRecord || !entityBase || !classRecord->isDerivedFrom(entityBase)) return nullptr;
+    return classRecord;
+}
+
+// Moves over `count` bytes; false (and the filer failed) when the file does not hold them.
+bool skipBytes(RkDbHvbFiler& filer, int64_t count) {
+    int64_t remaining = filer.remainingBytes();
+    if (count < 0 || (remaining >= 0 && count > remaining)) {
+        filer.setFilerStatus(Vand::eInvalidInput);
+        return false;
+    }
+    filer.seek(static_cast<int32_t>(count), 1);
+    return true;
+}
+
+// Skips the data of a record whose class is not read. eOk, eNewerVersion for
+// a record version that cannot be skipped, eInvalidInput when the file ends.
+Vand::ErrorStatus skipRecordData(RkDbHvbFiler& filer, bool compressed, int32_t length) {
+    if (!compressed) return skipBytes(filer, length) ? Vand::eOk : Vand::eInvalidInput;
+    int16_t version = 0;
+    filer.readInt16(&version);
+    if (filer.filerStatus() != Vand::eOk) return Vand::eInvalidInput;
+    int16_t reserved = 0;
+    int32_t compressedLength = -1;
+    if (version == 2) {
+        filer.readInt32(&compressedLength);
+        if (filer.filerStatus() != Vand::eOk || !skipBytes(filer, compressedLength)) return Vand::eInvalidInput;
+        return Vand::eOk;
+    }
+    if (version == 1) {
+        filer.readInt16(&reserved);
+        filer.readInt16(&reserved);
+        filer.readInt32(&compressedLength);
+        if (filer.filerStatus() != Vand::eOk || !skipBytes(filer, compressedLength)) return Vand::eInvalidInput;
+        filer.readInt16(&reserved);
+        filer.readInt16(&reserved);
+        return filer.filerStatus() == Vand::eOk ? Vand::eOk : Vand::eInvalidInput;
+    }
+    return Vand::eNewerVersion;
+}
+
+// Files the entity in from its record. eNewerVersion only for a record
+// version word that is neither 1 nor 2 (only that word is read).
+Vand::ErrorStatus readRecordData(RkDbHvbFiler& filer, bool compressed, RkDbEntity* entity, int32_t length,
+                                 bool& badRecordVersion) {
+    badRecordVersion = false;
+    if (!compressed) return filer.readObjectData(entity, length);
+    int16_t version = 0;
+    filer.readInt16(&version);
+    if (filer.filerStatus() != Vand::eOk) return Vand::eInvalidInput;
+    if (version == 2) return filer.readCompressObjectData1(entity, length);
+    if (version == 1) return filer.readCompressObjectData(entity, length);
+    badRecordVersion = true;
+    return Vand::eNewerVersion;
+}
+
+RkGsUtils* graphicsUtilities(const HvDbImpDatabase& db) {
+    if (db.mGsUtils) return db.mGsUtils;
+    HvDbDatabase* working = dbHostApplicationServices()->workingDatabase();
+    return working ? working->gsUtil() : nullptr;
+}
+
+RkGsView* currentView() {
+    auto provider = hvdbDatabaseServices().currentView;
+    return provider ? provider() : nullptr;
+}
+
+Vand::ErrorStatus readHeaderWords(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
+    int16_t formatVersion = 0;
+    filer.readInt16(&formatVersion);
+    if (formatVersion != 1) return filer.filerStatus();
+    int16_t textPresent = 0;
+    filer.readInt16(&textPresent);
+    if (textPresent == 1) {
+        std::wstring text;
+        filer.readString(text, HvDbModelFile::kMaxHeaderLength);
+        if (filer.filerStatus() == Vand::eOk) db.mCompressed = text == HvDbModelFile::kCompressedText;
+    }
+    int16_t ignored = 0;
+    filer.readInt16(&ignored);
+    int16_t graphicsVersionPresent = 0;
+    filer.readInt16(&graphicsVersionPresent);
+    RkGsUtils* utils = graphicsUtilities(db);
+    if (graphicsVersionPresent == 1) {
+        filer.readInt16(&ignored);
+        if (utils) utils->SetFileVersion(1);
+    } else if (utils) {
+        utils->SetFileVersion(0);
+    }
+    filer.readInt16(&ignored);
+    return filer.filerStatus();
+}
+
+// Reads the four tables and the dictionary. eOk also when the file ends
+// early; a table that cannot be read answers its status.
+Vand::ErrorStatus readTablesSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
+    int16_t ignored = 0;
+    filer.readInt16(&ignored);
+    RkDbObject* tables[] = {db.mBlockTable, db.mLayerTable, db.mTextureTable, db.mMaterialTextureTable};
+    for (RkDbObject* table : tables) {
+        if (filer.filerStatus() != Vand::eOk) return Vand::eOk;
+        Vand::ErrorStatus status = table->fileInFields(&filer);
+        if (status != Vand::eOk && filer.filerStatus() == Vand::eOk) return status;
+    }
+    int16_t dictionaryPresent = 0;
+    filer.readInt16(&dictionaryPresent);
+    if (dictionaryPresent == 1 && filer.filerStatus() == Vand::eOk) {
+        Vand::ErrorStatus status = db.mDictionary->fileInFields(&filer);
+        if (status != Vand::eOk && filer.filerStatus() == Vand::eOk) return status;
+    }
+    for (int i = 0; i < 6; ++i) filer.readInt16(&ignored);
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
+    int16_t ignored = 0;
+    filer.readInt16(&ignored);
+    HvRxDictionary* classes = classDictionary();
+    if (!classes) return Vand::eNoClassDictionary;
+    uint16_t count = 0;
+    filer.readUInt16(&count);
+    db.mApproxNumObjects = count;
+    for (uint32_t i = 0; i < count && filer.filerStatus() == Vand::eOk; ++i) {
+        std::wstring name;
+        filer.readString(name, HvDbModelFile::kMaxClassNameLength);
+        int32_t length = 0;
+        filer.readObjectDataLength(&length);
+        if (filer.filerStatus() != Vand::eOk) break;
+
+        HvRxClass* classRecord = entityClass(classes, name);
+        RkDbEntity* entity = nullptr;
+        if (classRecord) {
+            HvRxObject* created = classRecord->create();
+            entity = RkDbEntity::cast(created);
+            if (!entity) delete created;
+        }
+        if (!entity) {
+            Vand::ErrorStatus skipped = skipRecordData(filer, db.mCompressed, length);
+            if (skipped == Vand::eNewerVersion) return skipped;
+            continue;
+        }
+        entity->ImpObject()->mDatabase = db.mDatabase;
+        bool badRecordVersion = false;
+        Vand::ErrorStatus status = readRecordData(filer, db.mCompressed, entity, length, badRecordVersion);
+        if (status != Vand::eOk) {
+            delete entity;
+            if (badRecordVersion) return Vand::eNewerVersion;
+            continue;
+        }
+        db.entityAppended(entity, entity);
+        entity->relevance(db.mDatabase);
+    }
+    return Vand::eOk;
+}
+
+void readViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
+    RkGePoint minimum;
+    RkGePoint maximum;
+    filer.readPoint3d(&minimum);
+    filer.readPoint3d(&maximum);
+    if (filer.filerStatus() != Vand::eOk) return;
+    db.mExtents.set(minimum, maximum);
+    int16_t kind = 0;
+    filer.readInt16(&kind);
+    if (filer.filerStatus() != Vand::eOk) return;
+
+    // The points carry no marker: they are there when the bytes that remain
+    // hold them and the fields after them.
+    const int64_t pointBytes = viewPointBytes(kind);
+    const int64_t remaining = filer.remainingBytes();
+    if (pointBytes > 0 && remaining >= pointBytes + viewTailBytes(kind)) {
+        RkGePoint eye;
+        RkGePoint target;
+        RkGePoint up;
+        RkGePoint centre;
+        filer.readPoint3d(&eye);
+        filer.readPoint3d(&target);
+        filer.readPoint3d(&up);
+        if (kind != 1) filer.readPoint3d(&centre);
+        if (RkGsView* view = currentView()) {
+            if (kind != 1) view->setViewCentre(centre);
+            view->setView(eye, target, RkGeVector(up.x, up.y, up.z), 0.0, 0.0, 0);
+        }
+    }
+    if (kind == 3) {
+        filer.readObjectId(&db.mMainLight);
+        filer.readObjectId(&db.mFillLight);
+        filer.readObjectId(&db.mBackLight);
+    }
+    int32_t counter = 0;
+    filer.readInt32(&counter);
+    if (filer.filerStatus() == Vand::eOk) db.mIdCounter = counter;
+}
+
+void writeHeader(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
+    filer.writeString(HvDbModelFile::kHeader);
+    filer.writeInt16(1);
+    filer.writeInt16(1);
+    filer.writeString(db.mCompressed ? HvDbModelFile::kCompressedText : HvDbModelFile::kUncompressedText);
+    filer.writeInt16(0);
+    filer.writeInt16(1);
+    filer.writeInt16(1);
+    filer.writeInt16(0);
+}
+
+void writeTablesSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
+    filer.writeInt16(0);
+    db.mBlockTable->fileOutFields(&filer);
+    db.mLayerTable->fileOutFields(&filer);
+    db.mTextureTable->fileOutFields(&filer);
+    db.mMaterialTextureTable->fileOutFields(&filer);
+    filer.writeInt16(1);
+    db.mDictionary->fileOutFields(&filer);
+    for (int i = 0; i < 6; ++i) filer.writeInt16(0);
+}
+
+bool writeObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer, uint16_t count) {
+    filer.writeInt16(0);
+    filer.writeUInt16(count);
+    for (int32_t i = 0; i < db.mEntities.length(); ++i) {
+        RkDbEntity* entity = db.mEntities[i];
+        if (!entity || entity->isErased()) continue;
+        HvRxClass* classRecord = entity->isA();
+        filer.writeString(classRecord ? classRecord->name() : L"");
+        filer.writeObjectDataLength(entity);
+        if (filer.writeObjectData(entity) != Vand::eOk) return false;
+        db.objectSaved(entity);
+    }
+    return true;
+}
+
+void writeViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
+    db.mDatabase->updateExt();
+    filer.writePoint3d(db.mExtents.minPoint());
+    filer.writePoint3d(db.mExtents.maxPoint());
+    filer.writeInt16(3);
+    if (RkGsView* view = currentView()) {
+        RkGePoint eye;
+        RkGePoint target;
+        RkGeVector up;
+        RkGePoint centre;
+        view->eye(eye);
+        view->target(target);
+        view->upVector(up);
+        view->viewCentre(centre);
+        filer.writePoint3d(eye);
+        filer.writePoint3d(target);
+        filer.writePoint3d(RkGePoint(up.x, up.y, up.z));
+        filer.writePoint3d(centre);
+    }
+    filer.writeObjectId(db.mMainLight);
+    filer.writeObjectId(db.mFillLight);
+    filer.writeObjectId(db.mBackLight);
+    filer.writeInt32(db.mIdCounter);
+}
+
+// A memory stream that the filer writes the whole file into.
+class MemoryFile {
+public:
+    MemoryFile() { mFile = open_memstream(&mData, &mSize); }
+    ~MemoryFile() {
+        if (mFile) std::fclose(mFile);
+        std::free(mData);
+    }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    FILE* file() const { return mFile; }
+    // Closes the stream; false when a write or the close failed.
+    bool finish() {
+        bool ok = mFile && std::ferror(mFile) == 0;
+        if (mFile && std::fclose(mFile) != 0) ok = false;
+        mFile = nullptr;
+        return ok;
+    }
+    std::string_view bytes() const { return std::string_view(mData ? mData : "", mSize); }
+
+private:
+    char* mData = nullptr;
+    size_t mSize = 0;
+    FILE* mFile = nullptr;
+};
+
+}  // namespace
+
+Vand::ErrorStatus HvDbModelFile::write(HvDbImpDatabase& db, const std::wstring& path) {
+    db.mCompressed = true;
+    if (path.empty() || !db.mBlockTable || !db.mLayerTable || !db.mTextureTable || !db.mMaterialTextureTable ||
+        !db.mDictionary) {
+        return Vand::eInvalidInput;
+    }
+    db.mBlockTable->SavedAll(true);
+    db.mLayerTable->SavedAll(true);
+    db.mTextureTable->SavedAll(true);
+    db.mMaterialTextureTable->SavedAll(true);
+    db.rebuildEntityList();
+    int32_t count = 0;
+    for (int32_t i = 0; i < db.mEntities.length(); ++i) {
+        if (db.mEntities[i] && !db.mEntities[i]->isErased()) ++count;
+    }
+    // The file counts its records in 16 bits: a larger model cannot be written in one file.
+    if (count > kMaxObjectCount) return Vand::eInvalidInput;
+
+    MemoryFile memory;
+    if (!memory.file()) return Vand::eInvalidInput;
+    RkDbHvbFiler& filer = *db.mFiler;
+    filer.controller()->mFile = memory.file();
+    filer.clearWriteFailure();
+    filer.resetFilerStatus();
+    writeHeader(db, filer);
+    writeTablesSection(db, filer);
+    bool recordsWritten = writeObjectSection(db, filer, static_cast<uint16_t>(count));
+    writeViewSection(db, filer);
+    filer.controller()->mFile = nullptr;
+    const bool written = recordsWritten && !filer.writeFailed() && memory.finish();
+    filer.clearWriteFailure();
+    if (!written) return Vand::eInvalidInput;
+
+    std::filesystem::path file = platform::pathFromText(platform::wideToUtf8(path));
+    if (!platform::writeFileReplacing(file, memory.bytes())) return Vand::eInvalidInput;
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbModelFile::readHeader(const std::wstring& path, std::wstring& header) {
+    header.clear();
+    FILE* file = openForReading(path);
+    if (!file) return Vand::eCannotOpenFile;
+    RkDbHvbFiler filer;
+    FileSession session(filer, file);
+    filer.readString(header, kMaxHeaderLength);
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbModelFile::readCurrent(HvDbImpDatabase& db, const std::wstring& path) {
+    FILE* file = openForReading(path);
+    if (!file) return Vand::eCannotOpenFile;
+    RkDbHvbFiler& filer = *db.mFiler;
+    FileSession session(filer, file);
+    std::wstring header;
+    filer.readString(header, kMaxHeaderLength);
+    if (header != kHeader) return Vand::eBadFileHeader;
+
+    readHeaderWords(db, filer);
+    if (session.ended()) return Vand::eOk;
+    Vand::ErrorStatus status = readTablesSection(db, filer);
+    if (status != Vand::eOk) return status;
+    if (session.ended()) return Vand::eOk;
+    status = readObjectSection(db, filer);
+    if (status != Vand::eOk) return status;
+    if (!session.ended()) readViewSection(db, filer);
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbModelFile::readLegacy(HvDbImpDatabase& db, const std::wstring& path, bool inserting) {
+    FILE* file = openForReading(path);
+    if (!file) return Vand::eCannotOpenFile;
+    RkDbHvbFiler& filer = *db.mFiler;
+    FileSession session(filer, file);
+    std::wstring header;
+    filer.readString(header, kMaxHeaderLength);
+    if (header != kLegacyHeader) return Vand::eBadFileHeader;
+    // The lists only point at objects that the tables and block records own:
+    // they are emptied, never deleted through.
+    if (!inserting) db.clearLists();
+    HvRxDictionary* classes = classDictionary();
+    if (!classes) return Vand::eNoClassDictionary;
+
+    int32_t counter = 0;
+    filer.readInt32(&counter);
+    if (filer.filerStatus() == Vand::eOk) db.mIdCounter = counter;
+    uint16_t count = 0;
+    filer.readUInt16(&count);
+
+    // The legacy format has no tables: its entities join "*Model3D", so that
+    // the entity list and the next save keep them.
+    db.createDefaultRecords();
+    HvDbBlockTableRecord* model = nullptr;
+    db.mBlockTable->getAt(L"*Model3D", model, KtDb::kForRead);
+
+    for (uint32_t i = 0; i < count && filer.filerStatus() == Vand::eOk; ++i) {
+        std::wstring name;
+        filer.readString(name, kMaxClassNameLength);
+        if (filer.filerStatus() != Vand::eOk) break;
+        // A record has no length: one whose class is unknown or no entity cannot be passed over.
+        HvRxClass* classRecord = entityClass(classes, name);
+        HvRxObject* created = classRecord ? classRecord->create() : nullptr;
+        RkDbEntity* entity = RkDbEntity::cast(created);
+        if (!entity) {
+            delete created;
+            return Vand::eUnregisteredClass;
+        }
+        entity->ImpObject()->mDatabase = db.mDatabase;
+        if (entity->fileIn(&filer) != Vand::eOk || filer.filerStatus() != Vand::eOk) {
+            delete entity;
+            break;
+        }
+        // An entity without an id of its own gets one, and is announced, as it joins "*Model3D".
+        const bool announced = model && entity->objectId().isNull();
+        if (!announced) db.entityAppended(entity, entity);
+        if (model) {
+            entity->ImpObject()->mOwnerId = model->objectId();
+            model->appendDbEntity(entity);
+        }
+    }
+    return Vand::eOk;
+}

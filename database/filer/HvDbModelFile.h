@@ -1,0 +1,44 @@
+#pragma once
+
+#include "database/MurovantexExport.h"
+#include "runtime/VandErrorStatus.h"
+
+#include <cstdint>
+#include <string>
+
+class HvDbImpDatabase;
+class RkDbHvbFiler;
+
+// The model file (".hvb" and ".hvp"): the current "RKMUROVANTEX VER02" form
+// with its header words, tables section, object records and view section,
+// and the legacy "RKMUROVANTEX VER01" form, which is only read. The database
+// writes and reads through these functions with its own filer.
+class MUROVANTEX_API HvDbModelFile {
+public:
+    static constexpr const wchar_t* kHeader = L"RKMUROVANTEX VER02";
+    static constexpr const wchar_t* kLegacyHeader = L"RKMUROVANTEX VER01";
+    static constexpr const wchar_t* kIndexHeader = L"RKMUROVANTEX_INDEX VER01";
+    static constexpr const wchar_t* kCompressedText = L"CompressFlags:YES";
+    static constexpr const wchar_t* kUncompressedText = L"CompressFlags:NO";
+    // The longest header and compression text read, in characters.
+    static constexpr size_t kMaxHeaderLength = 31;
+    // The longest class name read, in characters.
+    static constexpr size_t kMaxClassNameLength = 127;
+    // The most object records one file can count.
+    static constexpr int32_t kMaxObjectCount = 65535;
+
+    // Writes the database's model file to `path`: the bytes are made in
+    // memory and replace the file only when all of them were written. 0; 3
+    // when the file cannot be written or the model has more entities than
+    // the file can count (the old file stays either way).
+    static Vand::ErrorStatus write(HvDbImpDatabase& db, const std::wstring& path);
+    // The first string of the file (at most kMaxHeaderLength characters):
+    // eOk, or eCannotOpenFile.
+    static Vand::ErrorStatus readHeader(const std::wstring& path, std::wstring& header);
+    // Reads a current-format file into the database, whose tables are new
+    // and empty: 0, 44, 37, 11, or 301 for a record version it cannot skip.
+    static Vand::ErrorStatus readCurrent(HvDbImpDatabase& db, const std::wstring& path);
+    // Reads a legacy file: 0, 44, 37, 11, or 35 for a class that is unknown
+    // or no entity (the records before it stay).
+    static Vand::ErrorStatus readLegacy(HvDbImpDatabase& db, const std::wstring& path, bool inserting);
+};

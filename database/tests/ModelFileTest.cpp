@@ -1,0 +1,552 @@
+#include "DatabaseFakes.h"
+#include "MurovantexTestSupport.h"
+
+#include "database/DbHostApplicationServices.h"
+#include "database/HvDbAppName.h"
+#include "database/HvDbBlockTable.h"
+#include "database/HvDbBlockTableRecord.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbDatabaseServices.h"
+#include "database/HvDbDictionary.h"
+#include "database/HvDbImpDatabase.h"
+#include "database/HvDbLayerTable.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbTextureTable.h"
+#include "database/HvDbXrecord.h"
+#include "database/RkDbImpObject.h"
+#include "database/filer/RkDbFileMemFiler.h"
+#include "database/resbuf.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FakeGsView* gView = nullptr;
+RkGsView* currentTestView() { return gView; }
+
+std::vector<uint8_t> readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> fieldsOf(const RkDbObject& object) {
+    RkDbFileMemFiler filer;
+    object.fileOutFields(&filer);
+    return contentOf(filer);
+}
+
+std::vector<uint8_t> deflated(const std::vector<uint8_t>& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::vector<uint8_t> out(size);
+    compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+HvDbBlockTableRecord* modelSpace(HvDbDatabase& db) {
+    HvDbBlockTable* blocks = nullptr;
+    if (db.getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) return nullptr;
+    HvDbBlockTableRecord* model = nullptr;
+    blocks->getAt(L"*Model3D", model, KtDb::kForRead);
+    return model;
+}
+
+// The values of the test entities of a database's model space, in order.
+std::vector<int32_t> valuesOf(HvDbDatabase& db) {
+    std::vector<int32_t> values;
+    HvDbBlockTableRecord* model = modelSpace(db);
+    if (!model) return values;
+    for (int32_t i = 0; i < model->entities().length(); ++i) {
+        if (auto* entity = TestModelEntity::cast(model->entities()[i])) values.push_back(entity->mValue);
+    }
+    return values;
+}
+
+// How one record of a hand-made file is laid out.
+enum class Form { Raw, Version2, Version1, Version3 };
+
+class ModelFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mFolder = fs::temp_directory_path() / ("murovantex-model-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder);
+        hvdbDatabaseServices().currentView = &currentTestView;
+        gView = nullptr;
+    }
+    void TearDown() override {
+        hvdbDatabaseServices().currentView = nullptr;
+        gView = nullptr;
+        dbHostApplicationServices()->setWorkingDatabase(nullptr);
+        fs::remove_all(mFolder);
+    }
+
+    std::wstring path(const char* name) const { return (mFolder / name).wstring(); }
+
+    // The start of a current file up to the tables section.
+    static ByteBuilder header(bool compressed) {
+        ByteBuilder b;
+        b.str(u"RKMUROVANTEX VER02").i16(1).i16(1);
+        b.str(compressed ? u"CompressFlags:YES" : u"CompressFlags:NO");
+        b.i16(0).i16(1).i16(1).i16(0);
+        return b;
+    }
+
+    // The tables section of a new database (block, layer, texture and
+    // material tables, the dictionary and the reserved words).
+    std::vector<uint8_t> tablesSection() {
+        HvDbImpDatabase* imp = mSource.ImpDatabase();
+        RkDbFileMemFiler filer;
+        filer.writeInt16(0);
+        imp->mBlockTable->SavedAll(true);
+        imp->mLayerTable->SavedAll(true);
+        imp->mTextureTable->SavedAll(true);
+        imp->mMaterialTextureTable->SavedAll(true);
+        imp->mBlockTable->fileOutFields(&filer);
+        imp->mLayerTable->fileOutFields(&filer);
+        imp->mTextureTable->fileOutFields(&filer);
+        imp->mMaterialTextureTable->fileOutFields(&filer);
+        filer.writeInt16(1);
+        imp->mDictionary->fileOutFields(&filer);
+        for (int i = 0; i < 6; ++i) filer.writeInt16(0);
+        return contentOf(filer);
+    }
+
+    // An entity of the source database (owner "*Model3D", layer "0").
+    TestModelEntity* sourceEntity(int32_t value) {
+        auto* entity = new TestModelEntity(value, RkGePoint(value, 0, 0));
+        mSource.addKtDbEntity(entity);
+        return entity;
+    }
+
+    static void record(ByteBuilder& b, const std::u16string& className, const std::vector<uint8_t>& data, Form form) {
+        b.str(className).i32(static_cast<int32_t>(data.size()));
+        if (form == Form::Raw) {
+            b.raw(data);
+            return;
+        }
+        std::vector<uint8_t> packed = deflated(data);
+        if (form == Form::Version1) {
+            b.i16(1).i16(0).i16(0).i32(static_cast<int32_t>(packed.size())).raw(packed).i16(0).i16(0);
+            return;
+        }
+        b.i16(form == Form::Version3 ? 3 : 2).i32(static_cast<int32_t>(packed.size())).raw(packed);
+    }
+
+    // A view section of kind 3 without view points.
+    static void viewSection(ByteBuilder& b, int32_t counter) {
+        for (int i = 0; i < 6; ++i) b.f64(i);
+        b.i16(3).i32(0).i32(0).i32(0).i32(counter);
+    }
+
+    fs::path mFolder;
+    HvDbDatabase mSource;
+};
+
+TEST_F(ModelFileTest, WriterBytesFollowTheLayout) {
+    HvDbDatabase db;
+    const std::wstring file = path("empty.hvb");
+    ASSERT_EQ(db.saveAs(file.c_str()), Vand::eOk);
+    EXPECT_TRUE(db.getFileFlags());
+    std::vector<uint8_t> bytes = readBytes(file);
+
+    std::vector<uint8_t> expected = header(true).bytes();
+    ASSERT_EQ(expected.size(), 102u);
+    expected.push_back(0);
+    expected.push_back(0);
+    ASSERT_GE(bytes.size(), 104u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 104), expected);
+
+    // Tables, then the object section with no records, then the view
+    // section without view points: 48 + 2 + 12 + 4 bytes.
+    std::vector<uint8_t> tables = tablesSection();
+    ASSERT_EQ(bytes.size(), 102 + tables.size() + 4 + 66);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 102, bytes.begin() + 102 + tables.size()), tables);
+    ByteBuilder objects;
+    objects.i16(0).u16(0);
+    const auto objectsAt = bytes.begin() + 102 + static_cast<std::ptrdiff_t>(tables.size());
+    EXPECT_EQ(std::vector<uint8_t>(objectsAt, objectsAt + 4), objects.bytes());
+    ByteBuilder tail;
+    tail.i16(3).i32(0).i32(0).i32(0).i32(7);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 18, bytes.end()), tail.bytes());
+
+    // With a current view its four points come before the lights: 96 bytes more.
+    FakeGsView view;
+    gView = &view;
+    ASSERT_EQ(db.save(), Vand::eOk);
+    std::vector<uint8_t> withView = readBytes(file);
+    ASSERT_EQ(withView.size(), bytes.size() + 96);
+    ByteBuilder points;
+    points.i16(3);
+    for (double v : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 0.0, 0.0, 1.0, 7.0, 8.0, 9.0}) points.f64(v);
+    const size_t kindAt = withView.size() - 16 - 96 - 2;
+    EXPECT_EQ(std::vector<uint8_t>(withView.begin() + kindAt, withView.begin() + kindAt + 98), points.bytes());
+}
+
+TEST_F(ModelFileTest, ModelsRoundTripWithExtendedDataDictionaryAndLights) {
+    HvDbDatabase db;
+    auto* first = new TestModelEntity(11, RkGePoint(1, 2, 3));
+    auto* erased = new TestModelEntity(12, RkGePoint(0, 0, 0));
+    auto* light = new TestModelEntity(13, RkGePoint(-4, 5, 6));
+    db.addKtDbEntity(first);
+    db.addKtDbEntity(erased);
+    db.addKtDbEntity(light);
+    erased->erase();
+    wchar_t appName[kHvDbAppNameLength] = {};
+    hvdbSetAppNameField(appName);
+    acdbRegApp(L"RkStratahub");
+    resbuf* xdata = acutBuildList(5005, rkResbufDupText(L"RkStratahub"), 5003, 42, 5005, rkResbufDupText(L"井"), 0);
+    first->setXData(xdata);
+    acutRelRb(xdata);
+    hvdbSetAppNameField(nullptr);
+
+    HvDbDictionary* named = nullptr;
+    ASSERT_EQ(db.getNamedObjectsDictionary(named, KtDb::kForWrite), Vand::eOk);
+    auto* hub = new HvDbDictionary();
+    DbObjectId id;
+    named->setAt(L"RkStratahub", hub, id);
+    auto* construct = new HvDbXrecord();
+    hub->setAt(L"Construct", construct, id);
+    resbuf* chain = acutBuildList(5005, rkResbufDupText(L"<construct/>"), 5010, 7, 0);
+    construct->setFromRbChain(*chain);
+    acutRelRb(chain);
+    DbObjectId lightId = light->objectId();
+    db.SetMainLight(lightId);
+    db.SetBackLight(first->objectId());
+    const int32_t counter = db.incIdCount();
+
+    struct Case {
+        const char* name;
+        bool withView;
+    };
+    for (const Case& c : {Case{"plain.hvb", false}, Case{"viewed.hvp", true}}) {
+        SCOPED_TRACE(c.name);
+        FakeGsView view;
+        gView = c.withView ? &view : nullptr;
+        const std::wstring file = path(c.name);
+        ASSERT_EQ(db.saveAs(file.c_str()), Vand::eOk);
+
+        FakeGsView readerView;
+        gView = c.withView ? &readerView : nullptr;
+        HvDbDatabase back(false, false);
+        ASSERT_EQ(back.readFile(file.c_str()), Vand::eOk);
+        EXPECT_EQ(std::wstring(back.originalFileName()), file);
+        EXPECT_TRUE(back.getFileFlags());
+        EXPECT_EQ(back.approxNumObjects(), 2) << "the erased entity is neither counted nor written";
+        EXPECT_EQ(valuesOf(back), (std::vector<int32_t>{11, 13}));
+        EXPECT_EQ(back.incIdCount(), counter + 1);
+        EXPECT_EQ(back.getMainLight(), lightId);
+        ASSERT_NE(back.getMainLight().object(), nullptr) << "the light id names the entity read";
+        EXPECT_EQ(back.getMainLight().object()->objectId(), lightId);
+        EXPECT_EQ(back.getBackLight(), first->objectId());
+        EXPECT_TRUE(back.getSuppLight().isNull());
+        EXPECT_EQ(back.extmin().x, -4.0);
+        EXPECT_EQ(back.extmax().z, 7.0);
+        if (c.withView) {
+            EXPECT_EQ(readerView.mSetViewCalls, 1);
+            EXPECT_EQ(readerView.mCentre.x, 7.0);
+            EXPECT_EQ(readerView.mTarget.y, 5.0);
+        }
+
+        auto* firstBack = TestModelEntity::cast(modelSpace(back)->entities()[0]);
+        EXPECT_EQ(firstBack->mAt.y, 2.0);
+        EXPECT_EQ(firstBack->database(), &back);
+        EXPECT_EQ(firstBack->ownerId().object(), modelSpace(back));
+        const resbuf* written = first->ImpObject()->mXData[L"RkStratahub"];
+        const resbuf* read = firstBack->ImpObject()->mXData[L"RkStratahub"];
+        ASSERT_NE(written, nullptr);
+        int buffers = 0;
+        for (; written && read; written = written->rbnext, read = read->rbnext, ++buffers) {
+            EXPECT_TRUE(rkResbufEqual(written, read)) << "buffer " << buffers;
+        }
+        EXPECT_EQ(written, nullptr);
+        EXPECT_EQ(read, nullptr);
+        EXPECT_EQ(buffers, 3);
+
+        HvDbDictionary* namedBack = nullptr;
+        back.getNamedObjectsDictionary(namedBack, KtDb::kForRead);
+        RkDbObject* hubBack = nullptr;
+        ASSERT_EQ(namedBack->getAt(L"RkStratahub", hubBack, KtDb::kForRead), Vand::eOk);
+        RkDbObject* constructBack = nullptr;
+        ASSERT_EQ(HvDbDictionary::cast(hubBack)->getAt(L"Construct", constructBack, KtDb::kForRead), Vand::eOk);
+        resbuf* data = nullptr;
+        HvDbXrecord::cast(constructBack)->rbChain(data);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(std::wstring(data->resval.rstring), L"<construct/>");
+    }
+
+    gView = nullptr;
+
+    // An empty database round-trips its tables, counter and lights too.
+    HvDbDatabase empty;
+    const std::wstring emptyFile = path("empty.hvb");
+    ASSERT_EQ(empty.saveAs(emptyFile.c_str()), Vand::eOk);
+    HvDbDatabase emptyBack;
+    ASSERT_EQ(emptyBack.readFile(emptyFile.c_str()), Vand::eOk);
+    EXPECT_EQ(emptyBack.approxNumObjects(), 0);
+    EXPECT_NE(modelSpace(emptyBack), nullptr);
+    EXPECT_EQ(emptyBack.clayer().asIntId(), 7);
+    EXPECT_EQ(emptyBack.incIdCount(), 8);
+}
+
+TEST_F(ModelFileTest, RecordFormsAndUnknownClasses) {
+    std::vector<uint8_t> tables = tablesSection();
+    TestModelEntity* one = sourceEntity(1);
+    TestModelEntity* two = sourceEntity(2);
+    TestDbObject notAnEntity(5);
+    std::vector<uint8_t> unknownData(37, 0xAB);
+
+    struct Case {
+        const char* name;
+        bool compressed;
+        Form second;
+    };
+    const Case cases[] = {
+        {"uncompressed", false, Form::Raw},
+        {"compressed, version 2", true, Form::Version2},
+        {"compressed, version 1", true, Form::Version1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Form form = c.compressed ? Form::Version2 : Form::Raw;
+        ByteBuilder b = header(c.compressed);
+        b.raw(tables).i16(0).u16(4);
+        record(b, u"NoSuchClass", unknownData, form);
+        record(b, u"TestModelEntity", fieldsOf(*one), form);
+        record(b, u"TestDbObject", fieldsOf(notAnEntity), c.second);
+        record(b, u"TestModelEntity", fieldsOf(*two), c.second);
+        viewSection(b, 40);
+        const std::wstring file = path("forms.hvb");
+        writeBytes(file, b.bytes());
+
+        HvDbDatabase db;
+        ASSERT_EQ(db.readFile(file.c_str()), Vand::eOk);
+        EXPECT_EQ(db.getFileFlags(), c.compressed);
+        EXPECT_EQ(db.approxNumObjects(), 4);
+        EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(db.incIdCount(), 41);
+    }
+}
+
+TEST_F(ModelFileTest, RecordVersionThreeEndsTheObjectsAndNewerObjectsAreDropped) {
+    std::vector<uint8_t> tables = tablesSection();
+    TestModelEntity* one = sourceEntity(1);
+    TestModelEntity* newer = sourceEntity(2);
+    newer->mVersion = 2;
+    TestModelEntity* three = sourceEntity(3);
+
+    ByteBuilder b = header(true);
+    b.raw(tables).i16(0).u16(3);
+    record(b, u"TestModelEntity", fieldsOf(*one), Form::Version2);
+    record(b, u"TestModelEntity", fieldsOf(*newer), Form::Version2);
+    record(b, u"TestModelEntity", fieldsOf(*three), Form::Version2);
+    viewSection(b, 40);
+    const std::wstring newerFile = path("newer.hvb");
+    writeBytes(newerFile, b.bytes());
+    HvDbDatabase db;
+    ASSERT_EQ(db.readFile(newerFile.c_str()), Vand::eOk);
+    EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1, 3})) << "a newer object is dropped, the next one read";
+
+    ByteBuilder v3 = header(true);
+    v3.raw(tables).i16(0).u16(3);
+    record(v3, u"TestModelEntity", fieldsOf(*one), Form::Version2);
+    record(v3, u"NoSuchClass", std::vector<uint8_t>(10, 1), Form::Version3);
+    record(v3, u"TestModelEntity", fieldsOf(*three), Form::Version2);
+    viewSection(v3, 40);
+    const std::wstring v3File = path("v3.hvb");
+    writeBytes(v3File, v3.bytes());
+    ASSERT_EQ(db.readFile(v3File.c_str()), Vand::eNewerVersion);
+    EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1}));
+    const int32_t next = db.incIdCount();
+    EXPECT_GT(next, db.ImpDatabase()->largestIdInUse());
+    EXPECT_LT(next, 41) << "the view section is not read";
+}
+
+TEST_F(ModelFileTest, LegacyFilesJoinModelSpaceAndAreKeptBySaving) {
+    TestModelEntity* one = sourceEntity(1);
+    TestModelEntity* two = sourceEntity(2);
+    ByteBuilder b;
+    b.str(u"RKMUROVANTEX VER01").i32(50).u16(2);
+    b.str(u"TestModelEntity").raw(fieldsOf(*one));
+    b.str(u"TestModelEntity").raw(fieldsOf(*two));
+    const std::wstring file = path("legacy.hvb");
+    writeBytes(file, b.bytes());
+
+    HvDbDatabase db;
+    ASSERT_EQ(db.readFile(file.c_str()), Vand::eOk);
+    EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(db.ImpDatabase()->mAppendedEntities.length(), 2);
+    EXPECT_EQ(db.incIdCount(), 53) << "the file's counter, then \"*Model3D\" and \"0\"";
+
+    const std::wstring saved = path("legacy-saved.hvb");
+    ASSERT_EQ(db.saveAs(saved.c_str()), Vand::eOk);
+    HvDbDatabase back;
+    ASSERT_EQ(back.readFile(saved.c_str()), Vand::eOk);
+    EXPECT_EQ(valuesOf(back), (std::vector<int32_t>{1, 2}));
+
+    // A class that cannot be read stops the read; the entities before it stay.
+    ByteBuilder unknown;
+    unknown.str(u"RKMUROVANTEX VER01").i32(50).u16(3);
+    unknown.str(u"TestModelEntity").raw(fieldsOf(*one));
+    unknown.str(u"TestDbObject").raw(fieldsOf(TestDbObject(3)));
+    unknown.str(u"TestModelEntity").raw(fieldsOf(*two));
+    writeBytes(file, unknown.bytes());
+    EXPECT_EQ(db.readFile(file.c_str()), Vand::eUnregisteredClass);
+    EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1}));
+}
+
+TEST_F(ModelFileTest, UnreadableFilesLeaveAUsableDatabase) {
+    const std::wstring other = path("other.hvb");
+    ByteBuilder b;
+    b.str(u"SOMETHING ELSE").i32(1);
+    writeBytes(other, b.bytes());
+    // An index of a sliced model needs the sliced-model reader, which is not installed here.
+    const std::wstring index = path("index.hvb");
+    ByteBuilder indexBytes;
+    indexBytes.str(u"RKMUROVANTEX_INDEX VER01").str(u"RkHc_hvb_1.hvbx");
+    writeBytes(index, indexBytes.bytes());
+    struct Case {
+        std::wstring file;
+        Vand::ErrorStatus expected;
+    };
+    for (const Case& c : {Case{other, Vand::eBadFileHeader}, Case{path("missing.hvb"), Vand::eCannotOpenFile},
+                          Case{index, Vand::eBadFileHeader}}) {
+        HvDbDatabase db;
+        db.addKtDbEntity(new TestModelEntity(1, RkGePoint()));
+        EXPECT_EQ(db.readFile(c.file.c_str()), c.expected);
+        ASSERT_NE(modelSpace(db), nullptr);
+        EXPECT_EQ(modelSpace(db)->entities().length(), 0);
+        EXPECT_FALSE(db.clayer().isNull());
+        EXPECT_EQ(db.addKtDbEntity(new TestModelEntity(2, RkGePoint())), Vand::eOk);
+    }
+}
+
+TEST_F(ModelFileTest, FailedSavesKeepTheOldFile) {
+    HvDbDatabase db;
+    db.addKtDbEntity(new TestModelEntity(1, RkGePoint()));
+    const std::wstring file = path("kept.hvb");
+    ASSERT_EQ(db.saveAs(file.c_str()), Vand::eOk);
+    const std::vector<uint8_t> before = readBytes(file);
+
+    // The temporary file beside the target cannot be made.
+    fs::create_directory(fs::path(file).string() + ".tmp" + std::to_string(::getpid()));
+    db.addKtDbEntity(new TestModelEntity(2, RkGePoint()));
+    EXPECT_NE(db.save(), Vand::eOk);
+    EXPECT_EQ(readBytes(file), before);
+
+    EXPECT_EQ(db.saveAs(path("no/such/folder/x.hvb").c_str()), Vand::eInvalidInput);
+}
+
+TEST_F(ModelFileTest, MoreEntitiesThanTheCountHoldsAreRefused) {
+    HvDbDatabase db;
+    const std::wstring file = path("big.hvb");
+    ASSERT_EQ(db.saveAs(file.c_str()), Vand::eOk);
+    const std::vector<uint8_t> before = readBytes(file);
+    HvDbBlockTableRecord* model = modelSpace(db);
+    for (int i = 0; i < 65536; ++i) model->appendDbEntity(new TestModelEntity(i, RkGePoint()));
+    EXPECT_NE(db.save(), Vand::eOk);
+    EXPECT_EQ(readBytes(file), before);
+    model->entities()[0]->erase();
+    EXPECT_EQ(db.save(), Vand::eOk) << "erased entities are not counted";
+}
+
+TEST_F(ModelFileTest, IdCounterIsAboveEveryIdRead) {
+    std::vector<uint8_t> tables = tablesSection();
+    TestModelEntity* one = sourceEntity(1);
+    ByteBuilder b = header(true);
+    b.raw(tables).i16(0).u16(1);
+    record(b, u"TestModelEntity", fieldsOf(*one), Form::Version2);
+    viewSection(b, 1);
+    const std::wstring file = path("counter.hvb");
+    writeBytes(file, b.bytes());
+    HvDbDatabase db;
+    ASSERT_EQ(db.readFile(file.c_str()), Vand::eOk);
+    EXPECT_EQ(db.incIdCount(), one->objectId().asIntId() + 1);
+}
+
+TEST_F(ModelFileTest, ViewPointsAreFoundByTheBytesThatRemain) {
+    HvDbDatabase db;
+    auto* light = new TestModelEntity(1, RkGePoint());
+    db.addKtDbEntity(light);
+    DbObjectId lightId = light->objectId();
+    db.SetSuppLight(lightId);
+    const int32_t counter = db.incIdCount();
+
+    FakeGsView writerView;
+    gView = &writerView;
+    const std::wstring withView = path("with-view.hvb");
+    ASSERT_EQ(db.saveAs(withView.c_str()), Vand::eOk);
+    gView = nullptr;
+    const std::wstring withoutView = path("without-view.hvb");
+    ASSERT_EQ(db.saveAs(withoutView.c_str()), Vand::eOk);
+
+    HvDbDatabase readNoView;
+    ASSERT_EQ(readNoView.readFile(withView.c_str()), Vand::eOk);
+    EXPECT_EQ(readNoView.getSuppLight(), lightId);
+    EXPECT_EQ(readNoView.incIdCount(), counter + 1);
+
+    FakeGsView readerView;
+    gView = &readerView;
+    HvDbDatabase readWithView;
+    ASSERT_EQ(readWithView.readFile(withoutView.c_str()), Vand::eOk);
+    EXPECT_EQ(readerView.mSetViewCalls, 0);
+    EXPECT_EQ(readWithView.getSuppLight(), lightId);
+    EXPECT_EQ(readWithView.incIdCount(), counter + 1);
+}
+
+TEST_F(ModelFileTest, TruncatedAndGarbledFilesAreReadSafely) {
+    HvDbDatabase db;
+    for (int i = 0; i < 3; ++i) db.addKtDbEntity(new TestModelEntity(i, RkGePoint(i, i, i)));
+    HvDbDictionary* named = nullptr;
+    db.getNamedObjectsDictionary(named, KtDb::kForWrite);
+    DbObjectId id;
+    auto* hub = new HvDbDictionary();
+    named->setAt(L"RkStratahub", hub, id);
+    auto* xrecord = new HvDbXrecord();
+    hub->setAt(L"RoamXml", xrecord, id);
+    resbuf* chain = acutBuildList(5005, rkResbufDupText(L"<roam/>"), 0);
+    xrecord->setFromRbChain(*chain);
+    acutRelRb(chain);
+    const std::wstring golden = path("golden.hvb");
+    ASSERT_EQ(db.saveAs(golden.c_str()), Vand::eOk);
+    const std::vector<uint8_t> bytes = readBytes(golden);
+    const std::wstring damaged = path("damaged.hvb");
+
+    auto readDamaged = [&](const std::vector<uint8_t>& content) {
+        writeBytes(damaged, content);
+        HvDbDatabase target;
+        target.readFile(damaged.c_str());
+        ASSERT_NE(modelSpace(target), nullptr);
+        EXPECT_EQ(target.addKtDbEntity(new TestModelEntity(9, RkGePoint())), Vand::eOk);
+        EXPECT_GT(target.incIdCount(), target.ImpDatabase()->largestIdInUse());
+    };
+    for (size_t length = 0; length < bytes.size(); length += 3) {
+        readDamaged(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)));
+    }
+    std::mt19937 random(8);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> garbled = bytes;
+        const int flips = 1 + static_cast<int>(random() % 4);
+        for (int f = 0; f < flips; ++f) {
+            garbled[random() % garbled.size()] = static_cast<uint8_t>(random() & 0xFF);
+        }
+        readDamaged(garbled);
+    }
+}
+
+}  // namespace
