@@ -59,7 +59,36 @@ void appendText(std::wstring& out, const Conversion& c, std::wstring text) {
     out += left ? text + pad : pad + text;
 }
 
-std::wstring format(const std::wstring& fmt, bool narrowDefault, va_list args) {
+// How the texts of one formatting run are held: a wide run holds characters
+// (narrow arguments are decoded from GBK); a narrow run holds one byte per
+// element, so its bytes pass through unchanged (wide arguments are encoded to GBK).
+struct TextForm {
+    bool narrowDefault;
+    std::wstring (*fromNarrow)(const char* text);
+    std::wstring (*fromWide)(const wchar_t* text);
+};
+
+std::wstring bytesAsUnits(std::string_view bytes) {
+    std::wstring units;
+    units.reserve(bytes.size());
+    for (unsigned char byte : bytes) units += static_cast<wchar_t>(byte);
+    return units;
+}
+
+std::string unitsAsBytes(const std::wstring& units) {
+    std::string bytes;
+    bytes.reserve(units.size());
+    for (wchar_t unit : units) bytes += static_cast<char>(static_cast<unsigned char>(unit));
+    return bytes;
+}
+
+const TextForm kWideForm = {false, [](const char* text) { return platform::gbkToWide(text); },
+                            [](const wchar_t* text) { return std::wstring(text); }};
+const TextForm kNarrowForm = {true, [](const char* text) { return bytesAsUnits(text); },
+                              [](const wchar_t* text) { return bytesAsUnits(platform::wideToGbk(text)); }};
+
+std::wstring format(const std::wstring& fmt, const TextForm& form, va_list args) {
+    const bool narrowDefault = form.narrowDefault;
     std::wstring out;
     size_t i = 0;
     const size_t n = fmt.size();
@@ -137,17 +166,18 @@ std::wstring format(const std::wstring& fmt, bool narrowDefault, va_list args) {
         case L'C': {
             bool isNarrow = narrow || (!wide && ((type == L'c') == narrowDefault));
             int value = va_arg(args, int);
-            wchar_t text[2] = {0, 0};
+            std::wstring text;
             if (isNarrow) {
                 char byte[2] = {static_cast<char>(value), 0};
-                std::wstring w = platform::gbkToWide(std::string_view(byte, 1));
-                text[0] = w.empty() ? L'?' : w[0];
+                text = form.fromNarrow(byte);
             } else {
-                text[0] = static_cast<wchar_t>(value);
+                wchar_t unit[2] = {static_cast<wchar_t>(value), 0};
+                text = form.fromWide(unit);
             }
+            if (text.empty()) text = L"?";
             Conversion plain = c;
             plain.precision = -1;
-            appendText(out, plain, std::wstring(text, 1));
+            appendText(out, plain, std::move(text));
             break;
         }
         case L's':
@@ -156,10 +186,10 @@ std::wstring format(const std::wstring& fmt, bool narrowDefault, va_list args) {
             std::wstring text;
             if (isNarrow) {
                 const char* value = va_arg(args, const char*);
-                text = value ? platform::gbkToWide(value) : L"(null)";
+                text = value ? form.fromNarrow(value) : L"(null)";
             } else {
                 const wchar_t* value = va_arg(args, const wchar_t*);
-                text = value ? value : L"(null)";
+                text = value ? form.fromWide(value) : L"(null)";
             }
             appendText(out, c, std::move(text));
             break;
@@ -211,7 +241,7 @@ std::wstring ktFormatWide(const wchar_t* fmt, va_list args) {
     if (!fmt) return {};
     va_list copy;
     va_copy(copy, args);
-    std::wstring result = format(fmt, false, copy);
+    std::wstring result = format(fmt, kWideForm, copy);
     va_end(copy);
     return result;
 }
@@ -220,7 +250,7 @@ std::string ktFormatNarrow(const char* fmt, va_list args) {
     if (!fmt) return {};
     va_list copy;
     va_copy(copy, args);
-    std::wstring result = format(platform::gbkToWide(fmt), true, copy);
+    std::wstring result = format(bytesAsUnits(fmt), kNarrowForm, copy);
     va_end(copy);
-    return platform::wideToGbk(result);
+    return unitsAsBytes(result);
 }

@@ -11,7 +11,8 @@
 // narrow ones; in a narrow format it is the other way round; "h" always means
 // narrow and "l" always wide. "I64" marks a 64-bit integer; "F", "N" and "L"
 // are size prefixes without effect; an integer without "I64" is 32 bits.
-// Narrow texts are in the ANSI code page (GBK). A null text prints "(null)".
+// Narrow texts are in the ANSI code page (GBK): a wide result decodes them, a
+// narrow result keeps their bytes as they are. A null text prints "(null)".
 // "%n" is never honoured: its argument is taken and nothing is written there.
 // Formats are program constants; never pass outside text as a format.
 

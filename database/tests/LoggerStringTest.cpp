@@ -126,6 +126,9 @@ TEST_F(KtLoggerTest, WithoutTheLoggingModuleTheLoggersArePlainAndSilent) {
     EXPECT_EQ(oper->wideText(), L"value 3");
     oper->log(KtLog::kInfo, __FILE__, __LINE__, __func__, "narrow %s", "text");
     EXPECT_EQ(oper->narrowText(), "narrow text");
+    // Narrow texts keep their bytes; wide arguments become GBK.
+    oper->log(KtLog::kInfo, __FILE__, __LINE__, __func__, "\xb5\xd8 %s|%S|%ls|%c", "\xd6\xd0", L"\u6587", L"ab", 'z');
+    EXPECT_EQ(oper->narrowText(), "\xb5\xd8 \xd6\xd0|\xce\xc4|ab|z");
     EXPECT_TRUE(startupEvents().empty());
 }
 
