@@ -1,5 +1,6 @@
 #include "shapes/Solidparts.h"
 
+#include "database/HvRxService.h"
 #include "runtime/HvRxClass.h"
 #include "runtime/HvRxDictionary.h"
 #include "runtime/HvRxSystemRegistry.h"
@@ -74,15 +75,9 @@ const ShapeClass kRemovalOrder[] = {
 
 static_assert(std::size(kRegistrationOrder) == 27 && std::size(kRemovalOrder) == 27);
 
-// The database library keeps no record of announced services (its
-// announcement stores nothing and no name counts as registered), so the
-// announcement has nothing to store here either.
-bool serviceIsRegistered(const wchar_t*) { return false; }
-void registerService(const wchar_t*) {}
-
 void load() {
     for (const ShapeClass& shape : kRegistrationOrder) shape.rxInit();
-    if (!serviceIsRegistered(kSolidpartsServiceName)) registerService(kSolidpartsServiceName);
+    if (!hvrxServiceIsRegistered(kSolidpartsServiceName)) hvrxRegisterService(kSolidpartsServiceName);
     hvRxBuildClassHierarchy();
 }
 

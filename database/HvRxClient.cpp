@@ -1,0 +1,220 @@
+#include "database/HvRxClient.h"
+
+#include "database/DbHostApplicationServices.h"
+#include "database/HvDbBlockReference.h"
+#include "database/HvDbBlockTable.h"
+#include "database/HvDbBlockTableRecord.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbDatabaseReactor.h"
+#include "database/HvDbDatabaseServices.h"
+#include "database/HvDbDictionary.h"
+#include "database/HvDbDictionaryIterator.h"
+#include "database/HvDbEntity.h"
+#include "database/HvDbLayerTable.h"
+#include "database/HvDbLayerTableRecord.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbMaterialTextureTableRecord.h"
+#include "database/HvDbSymbolTable.h"
+#include "database/HvDbSymbolTableRecord.h"
+#include "database/HvDbTextureTable.h"
+#include "database/HvDbTextureTableRecord.h"
+#include "database/HvDbXrecord.h"
+#include "database/HvEditorReactor.h"
+#include "database/HvGloPathManger.h"
+#include "database/HvRxService.h"
+#include "database/KtLogger.h"
+#include "database/KtString.h"
+#include "database/RkDbEntity.h"
+#include "database/RkDbEntityReactor.h"
+#include "database/RkDbObject.h"
+#include "database/RkDbObjectReactor.h"
+#include "database/RkGiDrawable.h"
+#include "database/RkGiSubEntityTraits.h"
+#include "database/RkGsClient.h"
+#include "database/filer/RkDbFileMemFiler.h"
+#include "database/filer/RkDbFiler.h"
+#include "database/filer/RkDbHvbFiler.h"
+#include "database/filer/RkDbStreamFiler.h"
+#include "geometry/RkGeContext.h"
+#include "platform/os/Folders.h"
+#include "platform/os/TextCodec.h"
+#include "runtime/HvEdCommandStack.h"
+#include "runtime/HvRxClass.h"
+#include "runtime/HvRxDictionary.h"
+#include "runtime/HvRxDynamicLinker.h"
+#include "runtime/HvRxSystemRegistry.h"
+
+#include <memory>
+
+namespace {
+
+// A class of the library: its registration and its cached record.
+struct LibraryClass {
+    void (*rxInit)();
+    HvRxClass** gpDesc;
+};
+
+#define LIBRARY_CLASS(CLASS) {&CLASS::rxInit, &CLASS::gpDesc}
+
+// The library's classes in the order they are registered; they are removed
+// in the reverse order.
+const LibraryClass kLibraryClasses[] = {
+    LIBRARY_CLASS(HvRxServicePrototype),
+    LIBRARY_CLASS(HvRxService),
+    LIBRARY_CLASS(RkGiDrawable),
+    LIBRARY_CLASS(RkDbObject),
+    LIBRARY_CLASS(RkDbEntity),
+    LIBRARY_CLASS(HvDbEntity),
+    LIBRARY_CLASS(HvDbGouJian),
+    LIBRARY_CLASS(HvShapeSymbol),
+    LIBRARY_CLASS(HvDbSymbolTableRecord),
+    LIBRARY_CLASS(HvDbSymbolTable),
+    LIBRARY_CLASS(HvDbBlockTableRecord),
+    LIBRARY_CLASS(HvDbBlockReference),
+    LIBRARY_CLASS(HvDbBlockTable),
+    LIBRARY_CLASS(HvDbLayerTableRecord),
+    LIBRARY_CLASS(HvDbLayerTable),
+    LIBRARY_CLASS(HvDbMaterialTextureTable),
+    LIBRARY_CLASS(HvDbMaterialTextureTableRecord),
+    LIBRARY_CLASS(HvDbTextureTable),
+    LIBRARY_CLASS(HvDbTextureTableRecord),
+    LIBRARY_CLASS(HvDbDictionary),
+    LIBRARY_CLASS(HvDbDictionaryIterator),
+    LIBRARY_CLASS(HvDbImpDictionaryIterator),
+    LIBRARY_CLASS(HvDbXrecord),
+    LIBRARY_CLASS(HvDbXrecordIterator),
+    LIBRARY_CLASS(RkDbFiler),
+    LIBRARY_CLASS(RkDbHvbFiler),
+    LIBRARY_CLASS(RkDbFileMemFiler),
+    LIBRARY_CLASS(RkDbStreamFiler),
+    LIBRARY_CLASS(RkGiSubEntityTraits),
+    LIBRARY_CLASS(RkGiDrawableTraits),
+    LIBRARY_CLASS(RkGiNonEntityTraits),
+    LIBRARY_CLASS(HvDbDatabaseReactor),
+    LIBRARY_CLASS(RkDbObjectReactor),
+    LIBRARY_CLASS(RkDbEntityReactor),
+    LIBRARY_CLASS(HvEditorReactor),
+    LIBRARY_CLASS(KtLogger),
+};
+
+std::unique_ptr<HvRxClient>& clientSlot() {
+    static std::unique_ptr<HvRxClient> client;
+    return client;
+}
+
+HvRxDynamicLinker* registryLinker() { return HvRxDynamicLinker::cast(hvrxSysRegistry()->at(L"DynamicLinker")); }
+
+// Makes the private loader by class name; null when the class is not registered.
+HvRxDynamicLinker* makePrivateLinker() {
+    auto* classes = HvRxDictionary::cast(hvrxSysRegistry()->at(L"ClassDictionary"));
+    if (!classes) return nullptr;
+    HvRxClass* record = HvRxClass::cast(classes->at(L"HvRxImpDynamicLinker"));
+    if (!record) return nullptr;
+    HvRxObject* object = record->create();
+    HvRxDynamicLinker* linker = HvRxDynamicLinker::cast(object);
+    if (!linker) delete object;
+    return linker;
+}
+
+void libraryAttach() {
+    RkGeContext::gMatrixForm = kRowForm;
+    hvdbDatabaseServices().setSysHvbPath = &hvSetSysHvbPath;
+    getHvRxClient()->InitPath(reinterpret_cast<void*>(&libraryAttach));
+}
+
+void libraryDetach() {
+    if (hvdbDatabaseServices().setSysHvbPath == &hvSetSysHvbPath) hvdbDatabaseServices().setSysHvbPath = nullptr;
+    clientSlot().reset();
+}
+
+// What the system's loader does for the library: attach when loaded, detach
+// when unloaded.
+struct LibraryLifetime {
+    LibraryLifetime() { libraryAttach(); }
+    ~LibraryLifetime() { libraryDetach(); }
+} gLibraryLifetime;
+
+}  // namespace
+
+HvRxClient::HvRxClient() : mGraphicsClient(new RkGsClient()) {}
+
+HvRxClient::~HvRxClient() {
+    delete mGraphicsClient;
+    delete mPrivateLinker;
+    delete mWorkingDatabase;
+}
+
+std::filesystem::path HvRxClient::programPath() const {
+    return mProgramPath.empty() ? platform::programPath() : mProgramPath;
+}
+
+HvRxClient* getHvRxClient() {
+    std::unique_ptr<HvRxClient>& client = clientSlot();
+    if (!client) client = std::make_unique<HvRxClient>();
+    return client.get();
+}
+
+void hvInitialize(void* app) {
+    HvRxClient* client = getHvRxClient();
+    client->mApplication = app;
+    hvRxClassInitialize();
+
+    if (RkGsClient* graphics = client->graphicsClient()) {
+        graphics->load(client->DllPath());
+        HvGloPathManger* paths = GetOrCreateHvGloPathManger();
+        paths->GetMyClient()->InitPath(client->DllPath());
+        KtString testData;
+        testData.Format(L"%s/../data/", client->DllPath());
+        paths->SetDataForTestPath(testData.c_str());
+    }
+
+    if (!client->mPrivateLinker) client->mPrivateLinker = makePrivateLinker();
+    HvRxDynamicLinker* registry = registryLinker();
+    if (client->mPrivateLinker && registry) registry->setPrivateLinker(client->mPrivateLinker);
+
+    for (const LibraryClass& libraryClass : kLibraryClasses) libraryClass.rxInit();
+
+    KtString libraryList;
+    libraryList.Format(L"%s%s.dlcfg", client->DllPath(), client->DllName());
+    hvSetPluginsIniPath(libraryList.c_str());
+    if (client->mPrivateLinker) client->mPrivateLinker->loadModuleList(libraryList.c_str());
+    std::filesystem::path program = client->programPath();
+    if (registry && !program.empty()) {
+        std::wstring programList = platform::utf8ToWide(program.string()) + L".dlcfg";
+        registry->loadModuleList(programList.c_str());
+    }
+
+    if (!client->mWorkingDatabase) client->mWorkingDatabase = new HvDbDatabase(true, false);
+    dbHostApplicationServices()->setWorkingDatabase(client->mWorkingDatabase);
+}
+
+void hvUninitialize() {
+    HvRxClient* client = getHvRxClient();
+    KtLogger::releaseLoggers();
+    delete client->mWorkingDatabase;
+    client->mWorkingDatabase = nullptr;
+    dbHostApplicationServices()->setWorkingDatabase(nullptr);
+
+    if (auto* commands = HvEdCommandStack::cast(hvrxSysRegistry()->at(L"CAD_REGISTERED_COMMANDS")))
+        commands->removeGroup(L"HVSDK_KERNEL");
+
+    HvRxDynamicLinker* registry = registryLinker();
+    if (registry) registry->sendUnloadToAll(false);
+    if (client->mPrivateLinker) client->mPrivateLinker->sendUnloadToAll(false);
+
+    if (hvrxSysRegistry()->at(L"ClassDictionary")) {
+        for (size_t i = std::size(kLibraryClasses); i-- > 0;) {
+            deleteHvRxClass(*kLibraryClasses[i].gpDesc);
+            *kLibraryClasses[i].gpDesc = nullptr;
+        }
+    }
+
+    if (registry) registry->unloadAll(true);
+    if (client->mPrivateLinker) {
+        client->mPrivateLinker->unloadAll(true);
+        delete client->mPrivateLinker;
+        client->mPrivateLinker = nullptr;
+    }
+    if (RkGsClient* graphics = client->graphicsClient()) graphics->unload();
+    hvRxClassUninitialize();
+}

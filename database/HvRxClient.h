@@ -1,0 +1,61 @@
+#pragma once
+
+#include "database/MyClient.h"
+
+#include <cstdint>
+#include <filesystem>
+
+class HvDbDatabase;
+class HvRxDynamicLinker;
+class RkGsClient;
+
+// The database library's host client, one per process: its folders (derived
+// from the library's own file), the graphics-system client, the private
+// module loader and the working database made at start-up.
+class MUROVANTEX_API HvRxClient : public MyClient {
+public:
+    // Creates the graphics-system client.
+    HvRxClient();
+    // Deletes the graphics-system client, the private loader and the working database.
+    ~HvRxClient() override;
+    HvRxClient(const HvRxClient&) = delete;
+    HvRxClient& operator=(const HvRxClient&) = delete;
+
+    RkGsClient* graphicsClient() const { return mGraphicsClient; }
+    HvRxDynamicLinker* privateLinker() const { return mPrivateLinker; }
+    HvDbDatabase* workingDatabase() const { return mWorkingDatabase; }
+    // The single-document flag (0 at start).
+    int32_t singleDocument() const { return mSingleDocument; }
+    void setSingleDocument(int32_t flag) { mSingleDocument = flag; }
+    // The host application object handed to hvInitialize.
+    void* application() const { return mApplication; }
+
+    // The host program's file, whose list "<program>.dlcfg" is loaded at
+    // start-up: the running program unless set otherwise.
+    std::filesystem::path programPath() const;
+    void setProgramPath(const std::filesystem::path& path) { mProgramPath = path; }
+
+private:
+    friend void hvInitialize(void* app);
+    friend void hvUninitialize();
+
+    RkGsClient* mGraphicsClient;
+    HvDbDatabase* mWorkingDatabase = nullptr;
+    HvRxDynamicLinker* mPrivateLinker = nullptr;
+    int32_t mSingleDocument = 0;
+    void* mApplication = nullptr;
+    std::filesystem::path mProgramPath;
+};
+
+// The host client, created on first use (the library creates it when it is
+// loaded and deletes it when it is unloaded).
+MUROVANTEX_API HvRxClient* getHvRxClient();
+
+// Starts the library for the host program `app`: the registry, the graphics
+// system and its list, the private loader, the library's classes, the
+// library's and the program's module lists, and the working database.
+MUROVANTEX_API void hvInitialize(void* app);
+// Ends what hvInitialize started: loggers, working database, message 2 to the
+// modules, the library's classes, then the modules, the graphics system and
+// the registry.
+MUROVANTEX_API void hvUninitialize();
