@@ -190,6 +190,8 @@ private:
 
 HvSpTriMesh::HvSpTriMesh() { InitData(); }
 
+HvSpTriMesh::HvSpTriMesh(const CGeDataTriMesh& mesh, bool flag) { ResetData(mesh, flag); }
+
 HvSpTriMesh::HvSpTriMesh(const HvSpTriMesh& other) : HvShapeSymbol() { copyFields(other); }
 
 HvSpTriMesh& HvSpTriMesh::operator=(const HvSpTriMesh& other) {
@@ -498,6 +500,65 @@ bool HvSpTriMesh::InitData(const KtArray<tagGePoint*>& points, const KtArray<tag
     copyRecords(mPairs, pairs);
     copyRecords(mEdgeTriples, triples);
     return true;
+}
+
+bool HvSpTriMesh::KtGeDataPoint3dPtrArray2KtGePoint3dPtrArray(const CGeDataTriMesh::PointArray& src,
+                                                              KtArray<RkGePoint*>& dst) {
+    releaseRecords(dst);
+    if (src.isEmpty()) return false;
+    for (int32_t i = 0; i < src.length(); ++i) {
+        const CGeDataPoint3D* point = src[i];
+        dst.append(point ? new RkGePoint(point->x, point->y, point->z) : nullptr);
+    }
+    return true;
+}
+
+bool HvSpTriMesh::KtGeDataIndex3PtrArray2KtGeFacePointIndexArray(const CGeDataTriMesh::FaceArray& src,
+                                                                 KtArray<tagGeIndex3*>& dst) {
+    releaseRecords(dst);
+    if (src.isEmpty()) return false;
+    for (int32_t i = 0; i < src.length(); ++i) {
+        const CGeDataIndex3* triangle = src[i];
+        if (!triangle) continue;
+        if (triangle->nV1 == triangle->nV2 || triangle->nV2 == triangle->nV3 || triangle->nV1 == triangle->nV3) {
+            continue;
+        }
+        auto* face = new tagGeIndex3();
+        face->v[0] = triangle->nV1;
+        face->v[1] = triangle->nV2;
+        face->v[2] = triangle->nV3;
+        dst.append(face);
+    }
+    return true;
+}
+
+namespace {
+
+// True when every corner of the face is a position in the point list that holds a point.
+bool cornersArePoints(const tagGeIndex3& face, const KtArray<RkGePoint*>& points) {
+    for (int32_t index : face.v) {
+        if (index < 0 || index >= points.length() || !points[index]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void HvSpTriMesh::ResetData(const CGeDataTriMesh& mesh, bool /*flag*/) {
+    InitData();
+    KtGeDataPoint3dPtrArray2KtGePoint3dPtrArray(mesh.aPoints, mPoints);
+    KtGeDataIndex3PtrArray2KtGeFacePointIndexArray(mesh.aFaces, mFaces);
+    // A triangle that names a corner the mesh does not hold would make the
+    // drawing read outside the point list: it is left out like a degenerate one.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < mFaces.length(); ++i) {
+        if (cornersArePoints(*mFaces[i], mPoints)) {
+            mFaces[kept++] = mFaces[i];
+        } else {
+            delete mFaces[i];
+        }
+    }
+    mFaces.setLength(kept);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "database/HvDbEntity.h"
 #include "database/RkGeTriMesh.h"
 #include "geometry/RkGePoint.h"
+#include "math/mesh/GeDataTriMesh.h"
 #include "runtime/KtArray.h"
 #include "shapes/SolidpartsExport.h"
 
@@ -37,6 +38,8 @@ public:
 
     // Empty mesh, line mode 0, no image, texture scale 0.
     HvSpTriMesh();
+    // The points and triangles of the exchange mesh, as ResetData gives them.
+    HvSpTriMesh(const CGeDataTriMesh& mesh, bool flag);
     HvSpTriMesh(const HvSpTriMesh& other);
     HvSpTriMesh& operator=(const HvSpTriMesh& other);
     // Deletes everything held.
@@ -87,6 +90,12 @@ public:
     // its texture unit 0 at the image's texture record. Sets the texture scale.
     // Nothing happens without a working database with its two tables.
     void ResetImagePath(const wchar_t* path, double scale);
+    // Marks the object changed, empties the mesh and takes a new point for each
+    // point record of `mesh` and a face for each of its triangles whose three
+    // corners are different points of that list, in order; other triangles
+    // (a repeated corner, a corner outside the point list or on a missing
+    // point record) are left out. The flag has no effect.
+    void ResetData(const CGeDataTriMesh& mesh, bool flag);
     // Marks the object changed and hands the texture coordinates to texture
     // unit 0 of the material-texture record, which keeps them. Answers false
     // in every case; nothing changes without a texture.
@@ -113,6 +122,15 @@ protected:
     bool InitData(const KtArray<tagGePoint*>& points, const KtArray<tagGeIndex3*>& faces);
     bool InitData(const KtArray<tagGePoint*>& points, const KtArray<tagGeIndex2*>& pairs,
                   const KtArray<tagGeIndex3*>& triples);
+    // Deletes the points of dst, then holds a new point per source record (a
+    // null record gives a null entry). False, with dst empty, for an empty source.
+    static bool KtGeDataPoint3dPtrArray2KtGePoint3dPtrArray(const CGeDataTriMesh::PointArray& src,
+                                                            KtArray<RkGePoint*>& dst);
+    // Deletes the records of dst, then appends a face for each source triangle
+    // whose three indices are pairwise different; null records and triangles
+    // with a repeated index are left out. False, with dst empty, for an empty source.
+    static bool KtGeDataIndex3PtrArray2KtGeFacePointIndexArray(const CGeDataTriMesh::FaceArray& src,
+                                                               KtArray<tagGeIndex3*>& dst);
 
 private:
     void copyFields(const HvSpTriMesh& other);

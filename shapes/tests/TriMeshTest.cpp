@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,25 @@ using Calls = std::vector<std::string>;
 class BuildableMesh : public HvSpTriMesh {
 public:
     using HvSpTriMesh::InitData;
+    using HvSpTriMesh::KtGeDataIndex3PtrArray2KtGeFacePointIndexArray;
+    using HvSpTriMesh::KtGeDataPoint3dPtrArray2KtGePoint3dPtrArray;
 };
+
+// An exchange mesh with the given points and triangles; a null point record where `missingPoint` says.
+void fillExchange(CGeDataTriMesh& mesh, std::initializer_list<RkGePoint> points,
+                  std::initializer_list<std::array<int32_t, 3>> triangles, int missingPoint = -1) {
+    for (const RkGePoint& point : points) {
+        mesh.aPoints.append(mesh.aPoints.length() == missingPoint ? nullptr
+                                                                  : new CGeDataPoint3D{point.x, point.y, point.z});
+    }
+    for (const auto& triangle : triangles) mesh.aFaces.append(new CGeDataIndex3{triangle[0], triangle[1], triangle[2]});
+}
+
+std::vector<std::string> pointTexts(const KtArray<RkGePoint*>& points) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < points.length(); ++i) out.push_back(points[i] ? pointText(*points[i]) : "null");
+    return out;
+}
 
 KtArray<int> ints(std::initializer_list<int> values) {
     KtArray<int> array(0, 8);
@@ -154,6 +173,78 @@ TEST(TriMeshTest, DrawChoice) {
     constrained.mGeometry.mResult = 0;
     EXPECT_EQ(scattered.subWorldDraw(&constrained), 0) << "answers the triangulation's own result";
     EXPECT_EQ(constrained.calls(), (Calls{"triangulatedMeshWithBoundary(0,0,0 1,0,0 0,1,0 | 5,5,0 0)"}));
+}
+
+TEST(TriMeshTest, ExchangeMeshKeepsOnlyTrianglesOfThreeDifferentHeldPoints) {
+    struct Case {
+        const char* name;
+        std::vector<std::array<int32_t, 3>> triangles;
+        int missingPoint;
+        std::vector<int> faces;
+        Calls draw;
+    };
+    const std::vector<Case> cases = {
+        {"a repeated index", {{0, 1, 2}, {1, 1, 3}, {2, 1, 3}}, -1, {0, 1, 2, 2, 1, 3},
+         {"indexedMesh(0,0,0 1,0,0 0,1,0 1,1,1 |  | 0,1,2 2,1,3 0,0)"}},
+        {"indices outside the point list", {{0, 1, 4}, {-1, 0, 1}, {2, 1, 3}, {0, 1, INT32_MAX}}, -1, {2, 1, 3},
+         {"indexedMesh(0,0,0 1,0,0 0,1,0 1,1,1 |  | 2,1,3 0,0)"}},
+        {"a corner on a missing point record", {{0, 1, 3}, {0, 1, 2}}, 3, {0, 1, 2},
+         {"indexedMesh(0,0,0 1,0,0 0,1,0 null |  | 0,1,2 0,0)"}},
+        {"no triangle left", {{0, 0, 0}, {0, 1, 9}}, -1, {}, {"triangulatedMesh(0,0,0 1,0,0 0,1,0 1,1,1 0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGeDataTriMesh exchange;
+        fillExchange(exchange, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, {}, c.missingPoint);
+        for (const auto& t : c.triangles) exchange.aFaces.append(new CGeDataIndex3{t[0], t[1], t[2]});
+
+        HvSpTriMesh mesh;
+        fill(mesh);
+        mesh.ResetData(exchange, true);
+        std::vector<std::string> expectedPoints = {"0,0,0", "1,0,0", "0,1,0", "1,1,1"};
+        if (c.missingPoint >= 0) expectedPoints[c.missingPoint] = "null";
+        EXPECT_EQ(pointTexts(mesh.PointArray()), expectedPoints);
+        EXPECT_EQ(toVector(mesh.GetFaceIndexArray()), c.faces);
+        EXPECT_TRUE(mesh.NormalIndexArray().isEmpty()) << "the mesh is emptied first";
+        EXPECT_TRUE(mesh.PointIndexArray().isEmpty());
+        EXPECT_TRUE(mesh.EdgeIndexArray().isEmpty());
+        EXPECT_TRUE(mesh.ConstraintEdges().isEmpty());
+        EXPECT_STREQ(mesh.ImagePath(), "");
+        EXPECT_EQ(mesh.IsLineMode(), 0);
+        ArgumentRecordingDraw draw;
+        EXPECT_EQ(mesh.subWorldDraw(&draw), 1);
+        EXPECT_EQ(draw.calls(), c.draw);
+
+        HvSpTriMesh built(exchange, false);
+        EXPECT_EQ(recordOf(built), recordOf(mesh)) << "the constructor gives the same mesh; the flag has no effect";
+    }
+
+    HvSpTriMesh mesh;
+    fill(mesh);
+    mesh.ResetData(CGeDataTriMesh(), false);
+    EXPECT_TRUE(mesh.PointArray().isEmpty());
+    EXPECT_TRUE(mesh.FaceIndexArray().isEmpty());
+    ArgumentRecordingDraw draw;
+    EXPECT_EQ(mesh.subWorldDraw(&draw), 0) << "an empty exchange mesh leaves nothing to draw";
+}
+
+TEST(TriMeshTest, ExchangeRecordConversions) {
+    CGeDataTriMesh exchange;
+    fillExchange(exchange, {{1, 2, 3}, {4, 5, 6}}, {{0, 1, 2}, {2, 2, 0}, {5, 6, 7}});
+    KtArray<RkGePoint*> points(0, 8);
+    EXPECT_TRUE(BuildableMesh::KtGeDataPoint3dPtrArray2KtGePoint3dPtrArray(exchange.aPoints, points));
+    EXPECT_EQ(pointTexts(points), (std::vector<std::string>{"1,2,3", "4,5,6"}));
+    KtArray<tagGeIndex3*> faces(0, 8);
+    EXPECT_TRUE(BuildableMesh::KtGeDataIndex3PtrArray2KtGeFacePointIndexArray(exchange.aFaces, faces));
+    ASSERT_EQ(faces.length(), 2) << "no point list here: only the repeated index is dropped";
+    EXPECT_EQ(faces[1]->v[0], 5);
+    EXPECT_EQ(faces[1]->v[2], 7);
+
+    CGeDataTriMesh empty;
+    EXPECT_FALSE(BuildableMesh::KtGeDataPoint3dPtrArray2KtGePoint3dPtrArray(empty.aPoints, points));
+    EXPECT_TRUE(points.isEmpty()) << "the previous points are released";
+    EXPECT_FALSE(BuildableMesh::KtGeDataIndex3PtrArray2KtGeFacePointIndexArray(empty.aFaces, faces));
+    EXPECT_TRUE(faces.isEmpty()) << "the previous faces are released";
 }
 
 TEST(TriMeshTest, VersionFourRecordLayoutAndRoundTrip) {
