@@ -7,6 +7,7 @@
 #include "database/HvDbDatahttp.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvDbLayerTableRecord.h"
+#include "database/filer/RkDbHvbFiler.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -137,6 +138,32 @@ TEST_F(SlicedModelTest, SlicesSplitAtTheLimitAndTheIndexListsThemBeforeTheMainFi
         for (const auto& name : c.expected) EXPECT_TRUE(fs::exists(mModel / fs::path(name))) << fs::path(name);
         // Nothing unfinished stays behind.
         for (const auto& entry : fs::directory_iterator(mModel)) EXPECT_NE(entry.path().extension(), ".part");
+    }
+}
+
+// Before each record the file's current size plus the record's uncompressed
+// length is held against the limit (records of these entities differ by a
+// few bytes, hence the margin).
+TEST_F(SlicedModelTest, LimitIsTestedBeforeEachRecord) {
+    HvDbDatahttp::IdArray one = addEntities({1});
+    RkDbHvbFiler filer;
+    const long length = filer.GetObjectDataLength(one[0].object());
+    publish({one}, 7340032);
+    const long recordSize = static_cast<long>(fs::file_size(mModel / "RkHc_hvb_0.hvbx"));
+    ASSERT_GT(length, 0);
+    struct Case {
+        long maximum;
+        std::vector<std::u16string> slices;
+    };
+    for (const Case& c : {Case{recordSize + length - 8, {u"RkHc_hvb_0.hvbx", u"RkHc_hvb_0-0.hvbx"}},
+                          Case{recordSize + length + 8, {u"RkHc_hvb_0.hvbx"}}}) {
+        SCOPED_TRACE(c.maximum);
+        fs::remove_all(mModel);
+        fs::create_directories(mModel);
+        publish({addEntities({2, 3})}, c.maximum);
+        std::vector<std::u16string> expected = c.slices;
+        expected.push_back(u"RkHc_MAIN_.hvbx");
+        EXPECT_EQ(fileBytes(indexPath()), indexBytes(expected));
     }
 }
 
