@@ -403,6 +403,14 @@ Vand::ErrorStatus HvDbDatabase::relevance(KtArray<RkDbEntity*>& entities) {
     return Vand::eOk;
 }
 
+Vand::ErrorStatus HvDbDatabase::SaveConFigFile(const wchar_t* path) {
+    return HvDbModelFile::writeMain(*mImp, path ? std::wstring(path) : std::wstring());
+}
+
+Vand::ErrorStatus HvDbDatabase::ReadConFigFile(const wchar_t* path) {
+    return HvDbModelFile::readMain(*mImp, path ? std::wstring(path) : std::wstring());
+}
+
 Vand::ErrorStatus HvDbDatabase::getOctfinder(HvOctfinder*& finder, KtDb::OpenMode) const {
     finder = mOctfinder;
     return Vand::eOk;

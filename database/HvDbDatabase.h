@@ -151,6 +151,12 @@ public:
     // Binds entities read elsewhere to this database: each joins the
     // appended-entity list and its owner block record. eInvalidInput for an empty array.
     Vand::ErrorStatus relevance(KtArray<RkDbEntity*>& entities);
+    // Writes the main file of a sliced model (tables, dictionary and view,
+    // no objects) with the database's filer: 0, or 3 when it cannot be written.
+    Vand::ErrorStatus SaveConFigFile(const wchar_t* path);
+    // Reads a main file's tables, dictionary and view into the database: 0,
+    // or 3 when the file is missing or has another header.
+    Vand::ErrorStatus ReadConFigFile(const wchar_t* path);
     // The spatial index of the model (not owned): stored and handed back.
     Vand::ErrorStatus getOctfinder(HvOctfinder*& finder, KtDb::OpenMode mode) const;
     void setOctfinder(HvOctfinder* finder);

@@ -7,6 +7,7 @@
 #include "database/HvDbDatabase.h"
 #include "database/HvDbDatabaseReactor.h"
 #include "database/HvDbDatabaseServices.h"
+#include "database/HvDbDatahttp.h"
 #include "database/HvDbDictionary.h"
 #include "database/HvDbDictionaryIterator.h"
 #include "database/HvDbEntity.h"
@@ -119,11 +120,13 @@ HvRxDynamicLinker* makePrivateLinker() {
 void libraryAttach() {
     RkGeContext::gMatrixForm = kRowForm;
     hvdbDatabaseServices().setSysHvbPath = &hvSetSysHvbPath;
+    hvdbDatabaseServices().readIndexFile = &hvdbReadSlicedModel;
     getHvRxClient()->InitPath(reinterpret_cast<void*>(&libraryAttach));
 }
 
 void libraryDetach() {
     if (hvdbDatabaseServices().setSysHvbPath == &hvSetSysHvbPath) hvdbDatabaseServices().setSysHvbPath = nullptr;
+    if (hvdbDatabaseServices().readIndexFile == &hvdbReadSlicedModel) hvdbDatabaseServices().readIndexFile = nullptr;
     clientSlot().reset();
 }
 

@@ -398,6 +398,111 @@ Vand::ErrorStatus HvDbModelFile::write(HvDbImpDatabase& db, const std::wstring& 
     return Vand::eOk;
 }
 
+Vand::ErrorStatus HvDbModelFile::writeMain(HvDbImpDatabase& db, const std::wstring& path) {
+    db.mCompressed = true;
+    if (path.empty() || !db.mBlockTable || !db.mLayerTable || !db.mTextureTable || !db.mMaterialTextureTable ||
+        !db.mDictionary) {
+        return Vand::eInvalidInput;
+    }
+    MemoryFile memory;
+    if (!memory.file()) return Vand::eInvalidInput;
+    RkDbHvbFiler& filer = *db.mFiler;
+    filer.controller()->mFile = memory.file();
+    filer.clearWriteFailure();
+    filer.resetFilerStatus();
+    filer.writeString(kMainHeader);
+    db.mBlockTable->SavedAll(true);
+    db.mLayerTable->SavedAll(true);
+    db.mTextureTable->SavedAll(true);
+    db.mMaterialTextureTable->SavedAll(true);
+    filer.writeInt16(1);
+    filer.writeInt16(1);
+    filer.writeString(kCompressedText);
+    for (int i = 0; i < 3; ++i) filer.writeInt16(0);
+    writeTablesSection(db, filer);
+    filer.writeInt16(0);
+    writeViewSection(db, filer);
+    filer.controller()->mFile = nullptr;
+    const bool written = !filer.writeFailed() && memory.finish();
+    filer.clearWriteFailure();
+    if (!written) return Vand::eInvalidInput;
+    std::filesystem::path file = platform::pathFromText(platform::wideToUtf8(path));
+    if (!platform::writeFileReplacing(file, memory.bytes())) return Vand::eInvalidInput;
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbModelFile::readMain(HvDbImpDatabase& db, const std::wstring& path) {
+    FILE* file = openForReading(path);
+    if (!file) return Vand::eInvalidInput;
+    RkDbHvbFiler& filer = *db.mFiler;
+    FileSession session(filer, file);
+    std::wstring header;
+    filer.readString(header, kMaxHeaderLength);
+    if (header != kMainHeader) return Vand::eInvalidInput;
+    int16_t formatVersion = 0;
+    filer.readInt16(&formatVersion);
+    if (formatVersion == 1) {
+        int16_t textPresent = 0;
+        filer.readInt16(&textPresent);
+        if (textPresent == 1) {
+            std::wstring text;
+            filer.readString(text, kMaxHeaderLength);
+            if (filer.filerStatus() == Vand::eOk) db.mCompressed = text == kCompressedText;
+        }
+        int16_t ignored = 0;
+        for (int i = 0; i < 3; ++i) filer.readInt16(&ignored);
+    }
+    if (session.ended()) return Vand::eOk;
+    Vand::ErrorStatus status = readTablesSection(db, filer);
+    if (status != Vand::eOk || session.ended()) return Vand::eOk;
+    int16_t ignored = 0;
+    filer.readInt16(&ignored);
+    if (!session.ended()) readViewSection(db, filer);
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstring& path,
+                                           KtArray<RkDbEntity*>& entities) {
+    FILE* file = openForReading(path);
+    if (!file) return Vand::eCannotOpenFile;
+    RkDbHvbFiler filer;
+    FileSession session(filer, file);
+    HvRxDictionary* classes = classDictionary();
+    if (!classes) return Vand::eNoClassDictionary;
+    // Slices are only ever written in the compressed record form, whatever
+    // the database's own flag says at this moment.
+    const bool compressed = true;
+    while (filer.remainingBytes() > 0 && filer.filerStatus() == Vand::eOk) {
+        std::wstring name;
+        filer.readString(name, kMaxClassNameLength);
+        int32_t length = 0;
+        filer.readObjectDataLength(&length);
+        if (filer.filerStatus() != Vand::eOk) break;
+
+        HvRxClass* classRecord = entityClass(classes, name);
+        RkDbEntity* entity = nullptr;
+        if (classRecord) {
+            HvRxObject* created = classRecord->create();
+            entity = RkDbEntity::cast(created);
+            if (!entity) delete created;
+        }
+        if (!entity) {
+            if (skipRecordData(filer, compressed, length) == Vand::eNewerVersion) return Vand::eNewerVersion;
+            continue;
+        }
+        entity->ImpObject()->mDatabase = db.mDatabase;
+        bool badRecordVersion = false;
+        Vand::ErrorStatus status = readRecordData(filer, compressed, entity, length, badRecordVersion);
+        if (status != Vand::eOk) {
+            delete entity;
+            if (badRecordVersion) return Vand::eNewerVersion;
+            continue;
+        }
+        entities.append(entity);
+    }
+    return Vand::eOk;
+}
+
 Vand::ErrorStatus HvDbModelFile::readHeader(const std::wstring& path, std::wstring& header) {
     header.clear();
     FILE* file = openForReading(path);

@@ -3,10 +3,13 @@
 #include "database/MurovantexExport.h"
 #include "runtime/VandErrorStatus.h"
 
+#include "runtime/KtArray.h"
+
 #include <cstdint>
 #include <string>
 
 class HvDbImpDatabase;
+class RkDbEntity;
 class RkDbHvbFiler;
 
 // The model file (".hvb" and ".hvp"): the current "RKMUROVANTEX VER02" form
@@ -18,6 +21,7 @@ public:
     static constexpr const wchar_t* kHeader = L"RKMUROVANTEX VER02";
     static constexpr const wchar_t* kLegacyHeader = L"RKMUROVANTEX VER01";
     static constexpr const wchar_t* kIndexHeader = L"RKMUROVANTEX_INDEX VER01";
+    static constexpr const wchar_t* kMainHeader = L"RKMUROVANTEX_MAIN VER01";
     static constexpr const wchar_t* kCompressedText = L"CompressFlags:YES";
     static constexpr const wchar_t* kUncompressedText = L"CompressFlags:NO";
     // The longest header and compression text read, in characters.
@@ -41,4 +45,18 @@ public:
     // Reads a legacy file: 0, 44, 37, 11, or 35 for a class that is unknown
     // or no entity (the records before it stay).
     static Vand::ErrorStatus readLegacy(HvDbImpDatabase& db, const std::wstring& path, bool inserting);
+
+    // Writes the main file of a sliced model (header words, tables section
+    // and view section, no objects) through a temporary file: 0, or 3 when
+    // the file cannot be written (the old file stays).
+    static Vand::ErrorStatus writeMain(HvDbImpDatabase& db, const std::wstring& path);
+    // Reads a main file into the database's tables and view: 0; 3 when the
+    // file cannot be opened or has another header (nothing read then).
+    static Vand::ErrorStatus readMain(HvDbImpDatabase& db, const std::wstring& path);
+    // Reads the object records of a slice file (no header, no count, always
+    // the compressed record form) and appends the entities read to
+    // `entities`: 0, 44, 11, or 301 for a record version it cannot skip
+    // (the entities before it stay).
+    static Vand::ErrorStatus readSlice(HvDbImpDatabase& db, const std::wstring& path,
+                                       KtArray<RkDbEntity*>& entities);
 };

@@ -418,7 +418,7 @@ TEST_F(ModelFileTest, UnreadableFilesLeaveAUsableDatabase) {
     ByteBuilder b;
     b.str(u"SOMETHING ELSE").i32(1);
     writeBytes(other, b.bytes());
-    // An index of a sliced model needs the sliced-model reader, which is not installed here.
+    // The sliced-model reader reads an index; a listed slice that is missing reads nothing.
     const std::wstring index = path("index.hvb");
     ByteBuilder indexBytes;
     indexBytes.str(u"RKMUROVANTEX_INDEX VER01").str(u"RkHc_hvb_1.hvbx");
@@ -428,7 +428,7 @@ TEST_F(ModelFileTest, UnreadableFilesLeaveAUsableDatabase) {
         Vand::ErrorStatus expected;
     };
     for (const Case& c : {Case{other, Vand::eBadFileHeader}, Case{path("missing.hvb"), Vand::eCannotOpenFile},
-                          Case{index, Vand::eBadFileHeader}}) {
+                          Case{index, Vand::eOk}}) {
         HvDbDatabase db;
         db.addKtDbEntity(new TestModelEntity(1, RkGePoint()));
         EXPECT_EQ(db.readFile(c.file.c_str()), c.expected);

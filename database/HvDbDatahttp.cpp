@@ -1,0 +1,327 @@
+#include "database/HvDbDatahttp.h"
+
+#include "database/HvDbBlockTable.h"
+#include "database/HvDbBlockTableRecord.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbImpDatabase.h"
+#include "database/RkDbEntity.h"
+#include "database/filer/HvDbModelFile.h"
+#include "database/filer/RkDbHvbFiler.h"
+#include "platform/os/Folders.h"
+#include "platform/os/TextCodec.h"
+#include "runtime/HvRxClass.h"
+
+#include <cwchar>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// The longest index entry read, in units.
+constexpr size_t kMaxEntryLength = 255;
+// Unfinished files carry this suffix until they are renamed into place.
+constexpr const wchar_t* kPartSuffix = L".part";
+
+std::filesystem::path fileSystemPath(const std::wstring& path) {
+    return platform::pathFromText(platform::wideToUtf8(path));
+}
+
+FILE* openFile(const std::wstring& path, const char* mode) {
+    if (path.empty()) return nullptr;
+    return std::fopen(fileSystemPath(path).c_str(), mode);
+}
+
+// Copies `text` into a field of `capacity` units; text that does not fit is
+// refused and the field left empty.
+bool copyBounded(wchar_t* field, size_t capacity, const wchar_t* text) {
+    field[0] = L'\0';
+    if (!text) return false;
+    const size_t length = std::wcslen(text);
+    if (length >= capacity) return false;
+    std::wmemcpy(field, text, length + 1);
+    return true;
+}
+
+// Formats into a path field; false (field empty) when the result does not fit.
+template <typename... Args>
+bool formatPath(wchar_t* field, const wchar_t* format, Args... args) {
+    const int written = std::swprintf(field, HvDbDatahttp::kPathCapacity, format, args...);
+    if (written < 0 || static_cast<size_t>(written) >= HvDbDatahttp::kPathCapacity) {
+        field[0] = L'\0';
+        return false;
+    }
+    return true;
+}
+
+size_t lastSeparator(const std::wstring& path) { return path.find_last_of(L"/\\"); }
+
+std::wstring fileNameOf(const std::wstring& path) {
+    const size_t separator = lastSeparator(path);
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+std::wstring folderOf(const std::wstring& path) {
+    const size_t separator = lastSeparator(path);
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+// An index entry names a file inside the index's folder: no separators, no
+// drive, not "." or "..".
+bool isPlainFileName(const std::wstring& name) {
+    if (name.empty() || name == L"." || name == L"..") return false;
+    return name.find_first_of(L"/\\:") == std::wstring::npos;
+}
+
+bool renameInto(const std::wstring& from, const std::wstring& to) {
+    std::error_code error;
+    std::filesystem::rename(fileSystemPath(from), fileSystemPath(to), error);
+    if (error) std::filesystem::remove(fileSystemPath(from), error);
+    return !error;
+}
+
+// The entity behind an id, when it is live and not erased.
+RkDbEntity* openForRead(const DbObjectId& id) {
+    if (id.isNull()) return nullptr;
+    RkDbEntity* entity = RkDbEntity::cast(id.object());
+    if (!entity || entity->isErased()) return nullptr;
+    return entity;
+}
+
+}  // namespace
+
+HvDbDatahttp::HvDbDatahttp()
+    : KtArray<RkDbEntity*>(0, 8), mIndexFiler(new RkDbHvbFiler()), mSliceFiler(new RkDbHvbFiler()) {}
+
+HvDbDatahttp::~HvDbDatahttp() {
+    // A slice left open by an interrupted save is not a finished file.
+    discardSlice();
+    delete mIndexFiler;
+    delete mSliceFiler;
+}
+
+void HvDbDatahttp::SetSavePath(const wchar_t* folder) { copyBounded(mSaveFolder, kSaveFolderCapacity, folder); }
+
+void HvDbDatahttp::initIndexFile(const wchar_t* name) {
+    wchar_t path[kPathCapacity];
+    if (!formatPath(path, L"%ls%ls.hvb", mSaveFolder, name ? name : L"RkHc_Index_")) return;
+    initIndexFilePath(path);
+}
+
+void HvDbDatahttp::initIndexFilePath(const wchar_t* path) {
+    if (!path) return;
+    releaseIndexFile();
+    if (!copyBounded(mIndexPath, kPathCapacity, path)) return;
+    const std::wstring partPath = std::wstring(mIndexPath) + kPartSuffix;
+    FILE* file = openFile(partPath, "wb");
+    if (!file) return;
+    mIndexFiler->controller()->mFile = file;
+    mIndexFiler->resetFilerStatus();
+    mIndexFiler->clearWriteFailure();
+    mIndexFiler->writeString(kIndexHeader);
+    mIndexFiler->controller()->mFile = nullptr;
+    std::fclose(file);
+    mIndexFile = openFile(partPath, "ab+");
+    mIndexFiler->controller()->mFile = mIndexFile;
+}
+
+void HvDbDatahttp::InsertThingsTIndexFile(const wchar_t* path) {
+    if (!mIndexFile || !path) return;
+    mIndexFiler->writeString(fileNameOf(path).c_str());
+}
+
+void HvDbDatahttp::releaseIndexFile() {
+    if (!mIndexFile) return;
+    mIndexFiler->controller()->mFile = nullptr;
+    std::fflush(mIndexFile);
+    const bool written = !mIndexFiler->writeFailed() && std::ferror(mIndexFile) == 0;
+    const bool closed = std::fclose(mIndexFile) == 0;
+    mIndexFile = nullptr;
+    mIndexFiler->clearWriteFailure();
+    const std::wstring partPath = std::wstring(mIndexPath) + kPartSuffix;
+    if (written && closed) {
+        renameInto(partPath, mIndexPath);
+    } else {
+        std::error_code error;
+        std::filesystem::remove(fileSystemPath(partPath), error);
+    }
+}
+
+bool HvDbDatahttp::openSlice(const wchar_t* path) {
+    if (!copyBounded(mSlicePath, kPathCapacity, path)) return false;
+    mSliceFile = openFile(std::wstring(mSlicePath) + kPartSuffix, "wb");
+    if (!mSliceFile) return false;
+    mSliceFiler->controller()->mFile = mSliceFile;
+    mSliceFiler->resetFilerStatus();
+    mSliceFiler->clearWriteFailure();
+    return true;
+}
+
+long HvDbDatahttp::currentSliceSize() const {
+    if (!mSliceFile) return 0;
+    std::fflush(mSliceFile);
+    return std::ftell(mSliceFile);
+}
+
+bool HvDbDatahttp::finishSlice() {
+    if (!mSliceFile) return true;
+    mSliceFiler->controller()->mFile = nullptr;
+    const bool written = !mSliceFiler->writeFailed() && std::ferror(mSliceFile) == 0;
+    const bool closed = std::fclose(mSliceFile) == 0;
+    mSliceFile = nullptr;
+    mSliceFiler->clearWriteFailure();
+    const std::wstring partPath = std::wstring(mSlicePath) + kPartSuffix;
+    if (!written || !closed) {
+        std::error_code error;
+        std::filesystem::remove(fileSystemPath(partPath), error);
+        return false;
+    }
+    if (!renameInto(partPath, mSlicePath)) return false;
+    InsertThingsTIndexFile(mSlicePath);
+    return true;
+}
+
+void HvDbDatahttp::discardSlice() {
+    if (!mSliceFile) return;
+    mSliceFiler->controller()->mFile = nullptr;
+    std::fclose(mSliceFile);
+    mSliceFile = nullptr;
+    std::error_code error;
+    std::filesystem::remove(fileSystemPath(std::wstring(mSlicePath) + kPartSuffix), error);
+}
+
+Vand::ErrorStatus HvDbDatahttp::SaveEntity(const IdArray& ids) {
+    if (ids.isEmpty()) return Vand::eOk;
+    wchar_t path[kPathCapacity];
+    if (!formatPath(path, L"%ls%ls%d%ls", mSaveFolder, L"RkHc_hvb_", mGroup, L".hvbx") || !openSlice(path)) {
+        return Vand::eCannotOpenFile;
+    }
+    Vand::ErrorStatus status = Vand::eOk;
+    // The next continuation file is opened when a record needs it, so that a
+    // group never ends with an empty file.
+    auto openContinuation = [&]() {
+        const bool formed =
+            formatPath(path, L"%ls%ls%d-%d%ls", mSaveFolder, L"RkHc_hvb_", mGroup, mFileNumber, L".hvbx");
+        ++mFileNumber;
+        return formed && openSlice(path);
+    };
+    for (int32_t i = 0; i < ids.length(); ++i) {
+        RkDbEntity* entity = openForRead(ids[i]);
+        if (!entity) continue;
+        HvRxClass* classRecord = entity->isA();
+        const long length = mSliceFiler->GetObjectDataLength(entity);
+        const long size = currentSliceSize();
+        if (mSliceFile && size + length > mSliceMaximum && size > 0) {
+            if (!finishSlice()) {
+                status = kContinuationFailed;
+                break;
+            }
+        }
+        if (!mSliceFile && !openContinuation()) {
+            status = kContinuationFailed;
+            break;
+        }
+        mSliceFiler->writeString(classRecord ? classRecord->name() : L"");
+        mSliceFiler->writeObjectDataLength(entity);
+        mSliceFiler->writeObjectData(entity);
+        if (currentSliceSize() >= mSliceMaximum && !finishSlice()) {
+            status = kContinuationFailed;
+            break;
+        }
+    }
+    // The file being written is finished when it holds records, whatever
+    // the trailing ids were; an empty one is not kept.
+    if (mSliceFile) {
+        if (currentSliceSize() > 0) {
+            if (!finishSlice() && status == Vand::eOk) status = kContinuationFailed;
+        } else {
+            discardSlice();
+        }
+    }
+    mFileNumber = 0;
+    ++mGroup;
+    return status;
+}
+
+void HvDbDatahttp::SaveConFigFile(const wchar_t* name) {
+    wchar_t path[kPathCapacity];
+    if (!formatPath(path, L"%ls%ls%ls", mSaveFolder, name ? name : L"RkHc_MAIN_", L".hvbx")) return;
+    SaveConFigFilePath(path);
+}
+
+void HvDbDatahttp::SaveConFigFilePath(const wchar_t* path) {
+    if (!path || !mDatabase) return;
+    if (!copyBounded(mMainPath, kPathCapacity, path)) return;
+    if (mDatabase->SaveConFigFile(mMainPath) == Vand::eOk) InsertThingsTIndexFile(mMainPath);
+}
+
+Vand::ErrorStatus HvDbDatahttp::ReadIndexFile(const wchar_t* path) {
+    if (!path || !mIndexFiler) return Vand::eInvalidInput;
+    const std::wstring indexPath(path);
+    FILE* file = openFile(indexPath, "rb");
+    if (!file) return Vand::eInvalidInput;
+    RkDbHvbFiler& filer = *mIndexFiler;
+    filer.controller()->mFile = file;
+    filer.resetFilerStatus();
+    std::wstring header;
+    filer.readString(header, HvDbModelFile::kMaxHeaderLength);
+    const std::wstring folder = folderOf(indexPath);
+    while (filer.filerStatus() == Vand::eOk && filer.remainingBytes() > 0) {
+        std::wstring entry;
+        filer.readString(entry, kMaxEntryLength);
+        if (filer.filerStatus() != Vand::eOk) break;
+        if (!isPlainFileName(entry)) continue;
+        const std::wstring listed = folder + entry;
+        if (listed.size() >= kPathCapacity) continue;
+        if (ReadConFigFile(listed.c_str()) != Vand::eOk) ReadEntity(listed.c_str());
+    }
+    filer.controller()->mFile = nullptr;
+    filer.resetFilerStatus();
+    std::fclose(file);
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbDatahttp::ReadConFigFile(const wchar_t* path) {
+    if (!mDatabase) return Vand::eInvalidInput;
+    return mDatabase->ReadConFigFile(path);
+}
+
+Vand::ErrorStatus HvDbDatahttp::ReadEntity(const wchar_t* path) {
+    if (!mSliceFiler || !mDatabase) return Vand::eInvalidInput;
+    if (!path) return Vand::eCannotOpenFile;
+    return HvDbModelFile::readSlice(*mDatabase->ImpDatabase(), path, *this);
+}
+
+Vand::ErrorStatus HvDbDatahttp::relevance() {
+    if (!mDatabase) return Vand::eInvalidInput;
+    // Slices are read before the main file that holds the block records; an
+    // entity whose owner record did not arrive would belong to nobody, so it
+    // is dropped rather than handed over.
+    HvDbBlockTable* blocks = nullptr;
+    if (mDatabase->getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) blocks = nullptr;
+    KtArray<RkDbEntity*> bindable;
+    for (int32_t i = 0; i < length(); ++i) {
+        RkDbEntity* entity = at(i);
+        if (!entity) continue;
+        DbObjectId owner(entity->ownerId());
+        if (blocks && !owner.isNull()) blocks->relevance(owner);
+        if (HvDbBlockTableRecord::cast(owner.object())) {
+            bindable.append(entity);
+        } else {
+            delete entity;
+        }
+    }
+    if (blocks) blocks->close();
+    removeAll();
+    append(bindable);
+    return mDatabase->relevance(*this);
+}
+
+Vand::ErrorStatus hvdbReadSlicedModel(HvDbDatabase* database, const wchar_t* path) {
+    if (!database) return Vand::eInvalidInput;
+    HvDbDatahttp model;
+    model.SetOperDatabase(database);
+    Vand::ErrorStatus status = model.ReadIndexFile(path);
+    model.relevance();
+    return status;
+}

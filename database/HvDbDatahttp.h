@@ -1,0 +1,92 @@
+#pragma once
+
+#include "database/DbObjectId.h"
+#include "database/MurovantexExport.h"
+#include "runtime/KtArray.h"
+#include "runtime/VandErrorStatus.h"
+
+#include <cstdio>
+
+class HvDbDatabase;
+class RkDbEntity;
+class RkDbHvbFiler;
+
+// A sliced model: the database split into slice files (".hvbx", object
+// records only), one main file (tables, dictionary, view) and an index file
+// that lists them by plain file name. The array holds the entities read from
+// slices until relevance() hands them to the operating database.
+class MUROVANTEX_API HvDbDatahttp : public KtArray<RkDbEntity*> {
+public:
+    // Identifiers own their stubs, so the array copies them as objects.
+    using IdArray = KtArray<DbObjectId, KtArrayObjectCopyReallocator<DbObjectId>>;
+    static constexpr const wchar_t* kIndexHeader = L"RKMUROVANTEX_INDEX VER01";
+    // The result when a continuation slice file cannot be created.
+    static constexpr Vand::ErrorStatus kContinuationFailed = static_cast<Vand::ErrorStatus>(45);
+    // Field capacities in units, the terminating NUL included.
+    static constexpr size_t kSaveFolderCapacity = 128;
+    static constexpr size_t kPathCapacity = 256;
+
+    HvDbDatahttp();
+    // Deletes the two filers; the index file and the entities are not touched.
+    ~HvDbDatahttp();
+    HvDbDatahttp(const HvDbDatahttp&) = delete;
+    HvDbDatahttp& operator=(const HvDbDatahttp&) = delete;
+
+    void SetOperDatabase(HvDbDatabase* database) { mDatabase = database; }
+    // Copies the save folder (ending with a separator); a folder longer than
+    // the field holds is refused and leaves the folder empty.
+    void SetSavePath(const wchar_t* folder);
+    void SetCliceFileMax(long maximum) { mSliceMaximum = maximum; }
+
+    // Creates the index file ("RkHc_Index_" when `name` is null) in the save
+    // folder, writes its header and keeps it open for appending.
+    void initIndexFile(const wchar_t* name);
+    // The same with the full path given; nothing for null.
+    void initIndexFilePath(const wchar_t* path);
+    // Appends the file name (no folder) of `path` to the open index file.
+    void InsertThingsTIndexFile(const wchar_t* path);
+    // Writes the entities of `ids` as the next group of slices: 0, 44 when
+    // the group's first file cannot be created, 45 when a later one cannot.
+    Vand::ErrorStatus SaveEntity(const IdArray& ids);
+    // Writes the main file ("RkHc_MAIN_" when `name` is null) and lists it.
+    void SaveConFigFile(const wchar_t* name);
+    void SaveConFigFilePath(const wchar_t* path);
+    // Finishes the index file: it replaces an older one of that name only now.
+    void releaseIndexFile();
+
+    // Reads the index at `path` and every file it lists: 0, or 3 when the
+    // index cannot be opened.
+    Vand::ErrorStatus ReadIndexFile(const wchar_t* path);
+    // Reads a main file into the operating database: 0; 3 without one.
+    Vand::ErrorStatus ReadConFigFile(const wchar_t* path);
+    // Reads the records of one slice file into the array: 0, 3, 44, 11 or 301.
+    Vand::ErrorStatus ReadEntity(const wchar_t* path);
+    // Hands the array to the operating database; 3 without one.
+    Vand::ErrorStatus relevance();
+
+    long sliceMaximum() const { return mSliceMaximum; }
+    int groupNumber() const { return mGroup; }
+
+private:
+    bool openSlice(const wchar_t* path);
+    long currentSliceSize() const;
+    bool finishSlice();
+    void discardSlice();
+
+    HvDbDatabase* mDatabase = nullptr;
+    RkDbHvbFiler* mIndexFiler;
+    RkDbHvbFiler* mSliceFiler;
+    long mSliceMaximum = 5120;
+    int mGroup = 0;
+    int mFileNumber = 0;
+    wchar_t mSaveFolder[kSaveFolderCapacity] = {};
+    wchar_t mSlicePath[kPathCapacity] = {};
+    wchar_t mIndexPath[kPathCapacity] = {};
+    wchar_t mMainPath[kPathCapacity] = {};
+    FILE* mIndexFile = nullptr;
+    FILE* mSliceFile = nullptr;
+};
+
+// Reads the sliced model whose index is at `path` into `database` and binds
+// what it read; the database's reader calls it through its services.
+MUROVANTEX_API Vand::ErrorStatus hvdbReadSlicedModel(HvDbDatabase* database, const wchar_t* path);

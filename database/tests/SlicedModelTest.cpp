@@ -1,0 +1,262 @@
+#include "MurovantexTestSupport.h"
+
+#include "database/DbHostApplicationServices.h"
+#include "database/HvDbBlockTable.h"
+#include "database/HvDbBlockTableRecord.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbDatahttp.h"
+#include "database/HvDbLayerTable.h"
+#include "database/HvDbLayerTableRecord.h"
+#include "database/filer/RkDbHvbFiler.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void putBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<int32_t> modelValues(HvDbDatabase& db) {
+    std::vector<int32_t> values;
+    HvDbBlockTable* blocks = nullptr;
+    if (db.getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) return values;
+    HvDbBlockTableRecord* model = nullptr;
+    blocks->getAt(L"*Model3D", model, KtDb::kForRead);
+    if (!model) return values;
+    for (int32_t i = 0; i < model->entities().length(); ++i) {
+        if (auto* entity = TestModelEntity::cast(model->entities()[i])) values.push_back(entity->mValue);
+    }
+    return values;
+}
+
+std::vector<uint8_t> indexBytes(const std::vector<std::u16string>& entries) {
+    ByteBuilder b;
+    b.str(u"RKMUROVANTEX_INDEX VER01");
+    for (const auto& entry : entries) b.str(entry);
+    return b.bytes();
+}
+
+class SlicedModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mFolder = fs::temp_directory_path() / ("murovantex-sliced-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder / "model");
+        mModel = mFolder / "model";
+    }
+    void TearDown() override {
+        dbHostApplicationServices()->setWorkingDatabase(nullptr);
+        fs::remove_all(mFolder);
+    }
+
+    std::wstring saveFolder() const { return mModel.wstring() + L"/"; }
+
+    // Adds entities with these values to the source; answers their ids.
+    HvDbDatahttp::IdArray addEntities(std::initializer_list<int32_t> values, const DbObjectId* layer = nullptr) {
+        HvDbDatahttp::IdArray ids;
+        for (int32_t value : values) {
+            auto* entity = new TestModelEntity(value, RkGePoint(value, 0, 0));
+            mSource.addKtDbEntity(entity);
+            if (layer) entity->setLayer(*layer);
+            ids.append(entity->objectId());
+        }
+        return ids;
+    }
+
+    // Writes the source as the publisher does: groups of slices, then the main file.
+    void publish(const std::vector<HvDbDatahttp::IdArray>& groups, long maximum) {
+        HvDbDatahttp model;
+        model.SetOperDatabase(&mSource);
+        model.SetSavePath(saveFolder().c_str());
+        model.initIndexFile(nullptr);
+        model.SetCliceFileMax(maximum);
+        for (const auto& group : groups) ASSERT_EQ(model.SaveEntity(group), Vand::eOk);
+        model.SaveConFigFile(nullptr);
+        model.releaseIndexFile();
+    }
+
+    fs::path indexPath() const { return mModel / "RkHc_Index_.hvb"; }
+
+    fs::path mFolder;
+    fs::path mModel;
+    HvDbDatabase mSource;
+};
+
+TEST_F(SlicedModelTest, NewObjectHasItsDefaults) {
+    HvDbDatahttp model;
+    EXPECT_EQ(model.length(), 0);
+    EXPECT_EQ(model.sliceMaximum(), 5120);
+    EXPECT_EQ(model.groupNumber(), 0);
+    EXPECT_EQ(model.relevance(), Vand::eInvalidInput);
+    EXPECT_EQ(model.ReadConFigFile(L"x"), Vand::eInvalidInput);
+    EXPECT_EQ(model.ReadIndexFile((mModel / "missing.hvb").wstring().c_str()), Vand::eInvalidInput);
+}
+
+TEST_F(SlicedModelTest, SlicesSplitAtTheLimitAndTheIndexListsThemBeforeTheMainFile) {
+    struct Case {
+        long maximum;
+        std::vector<std::u16string> expected;
+    };
+    for (const Case& c : {Case{7340032, {u"RkHc_hvb_0.hvbx", u"RkHc_hvb_1.hvbx", u"RkHc_MAIN_.hvbx"}},
+                          // Every record reaches a limit of one byte: one file per record.
+                          Case{1,
+                               {u"RkHc_hvb_0.hvbx", u"RkHc_hvb_0-0.hvbx", u"RkHc_hvb_0-1.hvbx", u"RkHc_hvb_1.hvbx",
+                                u"RkHc_MAIN_.hvbx"}}}) {
+        SCOPED_TRACE(c.maximum);
+        fs::remove_all(mModel);
+        fs::create_directories(mModel);
+        HvDbDatahttp::IdArray first;
+        HvDbDatahttp::IdArray second;
+        for (int value : {1, 2, 3}) {
+            auto* entity = new TestModelEntity(value, RkGePoint());
+            mSource.addKtDbEntity(entity);
+            first.append(entity->objectId());
+        }
+        first.append(DbObjectId());  // trailing null ids are skipped and do not lose the last file
+        auto* last = new TestModelEntity(4, RkGePoint());
+        mSource.addKtDbEntity(last);
+        second.append(DbObjectId());
+        second.append(last->objectId());
+        publish({first, second}, c.maximum);
+        EXPECT_EQ(fileBytes(indexPath()), indexBytes(c.expected));
+        for (const auto& name : c.expected) EXPECT_TRUE(fs::exists(mModel / fs::path(name))) << fs::path(name);
+        // Nothing unfinished stays behind.
+        for (const auto& entry : fs::directory_iterator(mModel)) EXPECT_NE(entry.path().extension(), ".part");
+    }
+}
+
+// Before each record the file's current size plus the record's uncompressed
+// length is held against the limit (records of these entities differ by a
+// few bytes, hence the margin).
+TEST_F(SlicedModelTest, LimitIsTestedBeforeEachRecord) {
+    HvDbDatahttp::IdArray one = addEntities({1});
+    RkDbHvbFiler filer;
+    const long length = filer.GetObjectDataLength(one[0].object());
+    publish({one}, 7340032);
+    const long recordSize = static_cast<long>(fs::file_size(mModel / "RkHc_hvb_0.hvbx"));
+    ASSERT_GT(length, 0);
+    struct Case {
+        long maximum;
+        std::vector<std::u16string> slices;
+    };
+    for (const Case& c : {Case{recordSize + length - 8, {u"RkHc_hvb_0.hvbx", u"RkHc_hvb_0-0.hvbx"}},
+                          Case{recordSize + length + 8, {u"RkHc_hvb_0.hvbx"}}}) {
+        SCOPED_TRACE(c.maximum);
+        fs::remove_all(mModel);
+        fs::create_directories(mModel);
+        publish({addEntities({2, 3})}, c.maximum);
+        std::vector<std::u16string> expected = c.slices;
+        expected.push_back(u"RkHc_MAIN_.hvbx");
+        EXPECT_EQ(fileBytes(indexPath()), indexBytes(expected));
+    }
+}
+
+TEST_F(SlicedModelTest, MainFileStartsWithItsHeaderWords) {
+    publish({addEntities({1})}, 5120);
+    ByteBuilder expected;
+    expected.str(u"RKMUROVANTEX_MAIN VER01").i16(1).i16(1).str(u"CompressFlags:YES").i16(0).i16(0).i16(0);
+    const std::vector<uint8_t> bytes = fileBytes(mModel / "RkHc_MAIN_.hvbx");
+    ASSERT_GT(bytes.size(), expected.bytes().size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + expected.bytes().size()), expected.bytes());
+}
+
+TEST_F(SlicedModelTest, ModelReadsBackThroughTheDatabaseReader) {
+    HvDbLayerTable* layers = nullptr;
+    mSource.getLayerTable(layers, KtDb::kForWrite);
+    auto* walls = new HvDbLayerTableRecord();
+    walls->setName(L"walls");
+    DbObjectId wallsId;
+    layers->add(wallsId, walls);
+    publish({addEntities({5, 6}, &wallsId), addEntities({7})}, 5120);
+
+    HvDbDatabase target;
+    // A new database's compression flag is off; slices are read compressed all the same.
+    ASSERT_FALSE(target.getFileFlags());
+    EXPECT_EQ(target.readFile(indexPath().wstring().c_str()), Vand::eOk);
+    EXPECT_EQ(modelValues(target), (std::vector<int32_t>{5, 6, 7}));
+    HvDbLayerTable* targetLayers = nullptr;
+    target.getLayerTable(targetLayers, KtDb::kForRead);
+    ASSERT_NE(targetLayers, nullptr);
+    EXPECT_TRUE(targetLayers->has(L"walls"));
+    EXPECT_EQ(target.addKtDbEntity(new TestModelEntity(9, RkGePoint())), Vand::eOk);
+}
+
+TEST_F(SlicedModelTest, IndexEntriesOutsideTheIndexFolderAreSkipped) {
+    publish({addEntities({1})}, 5120);
+    // A valid slice outside the model folder and one in a sub-folder.
+    fs::copy_file(mModel / "RkHc_hvb_0.hvbx", mFolder / "outside.hvbx");
+    fs::create_directories(mModel / "sub");
+    fs::copy_file(mModel / "RkHc_hvb_0.hvbx", mModel / "sub" / "inner.hvbx");
+    putBytes(indexPath(), indexBytes({u"../outside.hvbx", u"sub/inner.hvbx", u"sub\\inner.hvbx", u"..", u"",
+                                      u"missing.hvbx", u"RkHc_hvb_0.hvbx", u"RkHc_MAIN_.hvbx"}));
+    HvDbDatabase target;
+    EXPECT_EQ(target.readFile(indexPath().wstring().c_str()), Vand::eOk);
+    EXPECT_EQ(modelValues(target), (std::vector<int32_t>{1}));
+}
+
+TEST_F(SlicedModelTest, FailuresAreReported) {
+    HvDbDatahttp model;
+    model.SetOperDatabase(&mSource);
+    // A folder longer than the field is refused, not cut.
+    model.SetSavePath(std::wstring(200, L'a').c_str());
+    model.SetSavePath((mModel / "absent" / "").wstring().c_str());
+    EXPECT_EQ(model.SaveEntity(addEntities({1})), Vand::eCannotOpenFile);
+    EXPECT_EQ(model.groupNumber(), 0);
+    HvDbDatahttp::IdArray none;
+    EXPECT_EQ(model.SaveEntity(none), Vand::eOk);
+    EXPECT_EQ(model.ReadEntity((mModel / "missing.hvbx").wstring().c_str()), Vand::eCannotOpenFile);
+    putBytes(mModel / "empty.hvbx", {});
+    EXPECT_EQ(model.ReadEntity((mModel / "empty.hvbx").wstring().c_str()), Vand::eOk);
+    EXPECT_EQ(model.length(), 0);
+    EXPECT_EQ(model.ReadConFigFile((mModel / "empty.hvbx").wstring().c_str()), Vand::eInvalidInput);
+}
+
+// Truncated and flipped copies of each golden file go through the reader:
+// no crash, no over-read, and the database stays usable.
+TEST_F(SlicedModelTest, DamagedFilesAreReadSafely) {
+    publish({addEntities({1, 2, 3})}, 5120);
+    const std::wstring index = indexPath().wstring();
+    for (const char* name : {"RkHc_Index_.hvb", "RkHc_MAIN_.hvbx", "RkHc_hvb_0.hvbx"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = mModel / name;
+        const std::vector<uint8_t> golden = fileBytes(file);
+        auto readWith = [&](const std::vector<uint8_t>& content) {
+            putBytes(file, content);
+            HvDbDatabase target;
+            target.readFile(index.c_str());
+            EXPECT_LE(modelValues(target).size(), 3u);
+            EXPECT_EQ(target.addKtDbEntity(new TestModelEntity(9, RkGePoint())), Vand::eOk);
+        };
+        const size_t step = std::max<size_t>(1, golden.size() / 60);
+        for (size_t length = 0; length < golden.size(); length += step) {
+            readWith(std::vector<uint8_t>(golden.begin(), golden.begin() + static_cast<std::ptrdiff_t>(length)));
+        }
+        std::mt19937 random(11);
+        for (int round = 0; round < 60; ++round) {
+            std::vector<uint8_t> garbled = golden;
+            for (int f = 0; f < 1 + static_cast<int>(random() % 3); ++f) {
+                garbled[random() % garbled.size()] = static_cast<uint8_t>(random() & 0xFF);
+            }
+            readWith(garbled);
+        }
+        putBytes(file, golden);
+    }
+}
+
+}  // namespace
