@@ -1,7 +1,7 @@
 #include "geometry/RkGeLog.h"
 
 #include "geometry/RkGeMatrix.h"
-#include "platform/os/Folders.h"
+#include "platform/os/PrivateTempFolder.h"
 #include "platform/os/TextCodec.h"
 
 #include <fcntl.h>
@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -26,24 +25,10 @@ constexpr std::size_t kFormatBufferSize = 3000;
 
 std::FILE* logFile = nullptr;
 
-// The private folder of the current user below the temporary folder.
-std::filesystem::path userLogFolder() {
-    return platform::tempFolder() / ("strata-" + std::to_string(static_cast<unsigned long>(getuid())));
-}
-
-// Creates the user's log folder, or checks that an existing one is a real
-// folder owned by this user that nobody else may write into.
-bool prepareLogFolder(const std::filesystem::path& folder) {
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 // Opens the log for writing, emptying it; never follows a link.
 std::FILE* openLog() {
-    const std::filesystem::path folder = userLogFolder();
-    if (!prepareLogFolder(folder)) return nullptr;
+    const std::filesystem::path folder = platform::privateTempFolder();
+    if (folder.empty()) return nullptr;
     const std::filesystem::path path = folder / "FormkitLog.txt";
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
@@ -110,7 +95,7 @@ void formkitFini() {
     logFile = nullptr;
 }
 
-std::filesystem::path formkitLogPath() { return userLogFolder() / "FormkitLog.txt"; }
+std::filesystem::path formkitLogPath() { return platform::privateTempFolderPath() / "FormkitLog.txt"; }
 
 void rkge_print_message(const wchar_t* format, ...) {
     if (!logFile) return;

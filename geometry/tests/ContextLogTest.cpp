@@ -160,13 +160,26 @@ TEST_F(GeometryLogTest, ALinkAtTheLogPathIsNotFollowed) {
     EXPECT_EQ(content, "keep me");
 }
 
-TEST_F(GeometryLogTest, AFolderOthersMayWriteIntoIsRefused) {
+TEST_F(GeometryLogTest, AFolderOthersMayWriteIntoIsClosedBeforeTheLogGoesThere) {
     const fs::path folder = formkitLogPath().parent_path();
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
     formkitInit();
     rkge_print_message(L"x");
-    EXPECT_FALSE(fs::exists(formkitLogPath()));
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(readLog(), "x");
+}
+
+TEST_F(GeometryLogTest, AFolderOfTheNameThatIsALinkIsRefused) {
+    const fs::path folder = formkitLogPath().parent_path();
+    const fs::path elsewhere = m_root / "elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    fs::create_directory_symlink(elsewhere, folder);
+    formkitInit();
+    rkge_print_message(L"x");
+    EXPECT_FALSE(fs::exists(elsewhere / "FormkitLog.txt"));
 }
 
 TEST(TextConversionTest, FormatStringGivesGbkBytes) {

@@ -24,8 +24,10 @@ bool isOwnPrivateFolder(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::filesystem::path privateTempFolderPath() { return tempFolder() / ("strata-" + std::to_string(getuid())); }
+
 std::filesystem::path privateTempFolder() {
-    const std::filesystem::path folder = tempFolder() / ("strata-" + std::to_string(getuid()));
+    const std::filesystem::path folder = privateTempFolderPath();
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
     return isOwnPrivateFolder(folder) ? folder : std::filesystem::path();
 }

@@ -14,4 +14,7 @@ namespace platform {
 // instead of the shared temporary folder.
 PLATFORM_OS_API std::filesystem::path privateTempFolder();
 
+// Where privateTempFolder() lives, without creating or checking anything.
+PLATFORM_OS_API std::filesystem::path privateTempFolderPath();
+
 }  // namespace platform
