@@ -103,17 +103,33 @@ int DXF::ResetDxf() {
     return 1;
 }
 
+bool DXF::BeginReplacingWrite() {
+    if (filePath.empty()) return false;
+    std::string temporary = temporaryPathBeside(filePath);
+    FILE* stream = OpenDxfFile(temporary, "wb");
+    if (stream == nullptr) return false;
+    file = std::make_unique<DxfWriter>(stream, DxfWriter::LineEnd::CrLf);
+    m_streamTempPath = temporary;
+    return true;
+}
+
+bool DXF::FinishReplacingWrite() {
+    bool ok = file && file->Close();
+    file.reset();
+    std::string temporary = m_streamTempPath;
+    m_streamTempPath.clear();
+    if (ok) ok = std::rename(platform::gbkToUtf8(temporary).c_str(), platform::gbkToUtf8(filePath).c_str()) == 0;
+    if (!ok) removeFile(temporary);
+    return ok;
+}
+
 int DXF::OpenDxfForWrite(const char* path) {
     Clear();
     filePath = path != nullptr ? path : "";
-    std::string temporary = temporaryPathBeside(filePath);
-    FILE* stream = filePath.empty() ? nullptr : OpenDxfFile(temporary, "wb");
-    if (stream == nullptr) {
+    if (!BeginReplacingWrite()) {
         state = -1;
         return 0;
     }
-    file = std::make_unique<DxfWriter>(stream, DxfWriter::LineEnd::CrLf);
-    m_streamTempPath = temporary;
     inMemory = 0;
     state = 0;
     Num_LType = Num_Layer = Num_Style = Num_DimStyle = 1;
@@ -130,13 +146,7 @@ int DXF::CloseDxf() {
     if (!file || state != 0 || inMemory != 0) return 1;
     file->Pair("  0", "ENDSEC");
     file->Pair("  0", "EOF");
-    bool ok = file->Close();
-    file.reset();
-    std::string temporary = m_streamTempPath;
-    m_streamTempPath.clear();
-    if (ok) ok = std::rename(platform::gbkToUtf8(temporary).c_str(), platform::gbkToUtf8(filePath).c_str()) == 0;
-    if (!ok) {
-        removeFile(temporary);
+    if (!FinishReplacingWrite()) {
         ShowPromptF(301, "不能写入DXF文件：\n%s!\n ", filePath.c_str());
         return 0;
     }

@@ -314,7 +314,14 @@ private:
     int ReadTableRecords(std::vector<Record>& records, int32_t& count, int32_t& capacity, const char* recordName,
                          const char* countError, bool countedLoop);
 
-    std::string m_streamTempPath;  // the temporary file a streamed drawing is written to
+    // Starts writing `filePath` through a temporary file beside it; false when
+    // that file cannot be made.
+    bool BeginReplacingWrite();
+    // Ends the write begun by BeginReplacingWrite: the temporary file takes the
+    // target's place only when every byte was written, else it is removed.
+    bool FinishReplacingWrite();
+
+    std::string m_streamTempPath;  // the temporary file a drawing is being written to
     DxfReader* m_reader = nullptr; // the text being read, while reading
 };
 

@@ -68,12 +68,9 @@ int DXF::SaveDxfR12(const char* path, int exportFlag) {
     filePath = path;
     // The file is written beside the target and put in its place only when
     // every byte was written.
-    const std::string temporary = filePath + ".tmp";
-    FILE* stream = OpenDxfFile(temporary, "wb");
-    if (stream == nullptr) return 0;
+    if (!BeginReplacingWrite()) return 0;
 
     state = 0;
-    file = std::make_unique<DxfWriter>(stream, DxfWriter::LineEnd::CrLf);
     inMemory = 0;
 
     WriteTablesR12();
@@ -93,14 +90,7 @@ int DXF::SaveDxfR12(const char* path, int exportFlag) {
     EndEntities();
 
     inMemory = 1;
-    bool ok = file->Close();
-    file.reset();
-    if (ok) ok = std::rename(platform::gbkToUtf8(temporary).c_str(), platform::gbkToUtf8(filePath).c_str()) == 0;
-    if (!ok) {
-        std::remove(platform::gbkToUtf8(temporary).c_str());
-        return 0;
-    }
-    return 1;
+    return FinishReplacingWrite() ? 1 : 0;
 }
 
 int DXF::BeginBlocks() {

@@ -74,11 +74,8 @@ int DXF::SaveDxfR2000(const char* path) {
     if (inMemory == 0 || path == nullptr || *path == '\0') return 0;
     filePath = path;
     // Written beside the target and put in its place only when complete.
-    const std::string temporary = filePath + ".tmp";
-    FILE* stream = OpenDxfFile(temporary, "wb");
-    if (stream == nullptr) return 0;
+    if (!BeginReplacingWrite()) return 0;
     state = 0;
-    file = std::make_unique<DxfWriter>(stream, DxfWriter::LineEnd::CrLf);
     inMemory = 0;
     DxfWriter& out = *file;
 
@@ -217,14 +214,7 @@ int DXF::SaveDxfR2000(const char* path) {
     out.Pair("  0", "EOF");
 
     inMemory = 1;
-    bool ok = file->Close();
-    file.reset();
-    if (ok) ok = std::rename(platform::gbkToUtf8(temporary).c_str(), platform::gbkToUtf8(filePath).c_str()) == 0;
-    if (!ok) {
-        std::remove(platform::gbkToUtf8(temporary).c_str());
-        return 0;
-    }
-    return 1;
+    return FinishReplacingWrite() ? 1 : 0;
 }
 
 }  // namespace drawing
