@@ -1,32 +1,13 @@
 #include "cloud/localdb/LocalDbAccess.h"
 
 #include "cloud/schema/RkSnFields.h"
+#include "platform/os/TextCodec.h"
 
 #include <ctime>
 #include <limits>
 
 CLocalData g_localData;
 std::string g_szLocalDbName = "Stratahub";
-
-namespace {
-
-// Lowers ASCII letters and leaves the second byte of a GBK character alone.
-std::string lowerGbk(const std::string& text) {
-    std::string lowered = text;
-    for (std::size_t i = 0; i < lowered.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(lowered[i]);
-        if (c >= 0x81 && c <= 0xFE) {
-            ++i;
-            continue;
-        }
-        if (c >= 'A' && c <= 'Z') {
-            lowered[i] = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
-}
-
-}  // namespace
 
 namespace LocalDb {
 
@@ -106,8 +87,8 @@ int32_t IsFieldInList(std::string column, std::string fields) {
     if (fields.front() != ',') {
         fields.insert(fields.begin(), ',');
     }
-    const std::string framed = lowerGbk("," + column + ",");
-    return lowerGbk(fields).find(framed) != std::string::npos ? 1 : 0;
+    const std::string framed = platform::lowerAsciiGbk("," + column + ",");
+    return platform::lowerAsciiGbk(fields).find(framed) != std::string::npos ? 1 : 0;
 }
 
 }  // namespace LocalDb

@@ -2,6 +2,7 @@
 
 #include "drawing/model/Dxf.h"
 #include "drawing/model/DxfLineIo.h"
+#include "platform/os/TextCodec.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,19 +17,7 @@ constexpr std::size_t kFontBytes = 255;
 // True when the GBK text, with its ASCII letters lower-cased (trail bytes of
 // double-byte characters left alone), contains ".ttf".
 bool namesTrueTypeFile(const std::string& file) {
-    std::string folded;
-    folded.reserve(file.size());
-    for (std::size_t i = 0; i < file.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(file[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < file.size()) {
-            folded += char(c);
-            folded += '\x01';  // a trail byte never matches a letter of ".ttf"
-            ++i;
-            continue;
-        }
-        folded += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : char(c);
-    }
-    return folded.find(".ttf") != std::string::npos;
+    return platform::lowerAsciiGbk(file).find(".ttf") != std::string::npos;
 }
 
 }  // namespace

@@ -175,6 +175,19 @@ std::wstring utf16leBytesToWide(std::string_view bytes) {
     return utf16ToWide(units);
 }
 
+std::string lowerAsciiGbk(std::string_view gbk) {
+    std::string lowered(gbk);
+    for (std::size_t i = 0; i < lowered.size(); ++i) {
+        const auto c = static_cast<unsigned char>(lowered[i]);
+        if (isGbkLeadByte(c)) {
+            ++i;
+        } else if (c >= 'A' && c <= 'Z') {
+            lowered[i] = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lowered;
+}
+
 std::size_t gbkCutLength(std::string_view gbk, std::size_t maxBytes) {
     std::size_t i = 0;
     while (i < gbk.size()) {

@@ -33,6 +33,10 @@ PLATFORM_OS_API std::wstring utf16leBytesToWide(std::string_view bytes);
 // True when `byte` starts a two-byte GBK character (0x81..0xFE).
 inline bool isGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
+// `gbk` with its ASCII letters lower-cased; the trail bytes of double-byte
+// characters are left alone even when they look like letters.
+PLATFORM_OS_API std::string lowerAsciiGbk(std::string_view gbk);
+
 // Length of the longest prefix of `gbk` of at most `maxBytes` bytes that does
 // not end inside a two-byte character.
 PLATFORM_OS_API std::size_t gbkCutLength(std::string_view gbk, std::size_t maxBytes);

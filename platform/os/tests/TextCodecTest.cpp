@@ -74,3 +74,17 @@ TEST(TextCodec, CutNeverSplitsADoubleByteCharacter) {
     EXPECT_EQ(cutGbk(withBackslashTrail, 2), "a");
     EXPECT_EQ(gbkCutLength(withBackslashTrail, 3), 3u);
 }
+
+TEST(TextCodec, LowerAsciiGbkLeavesTrailBytesAlone) {
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"ABC.TTF", "abc.ttf"},
+        {"\xB0\x41Z", "\xB0\x41z"},  // trail byte 'A' of a double-byte character stays
+        {"\x95\x5CQ", "\x95\x5Cq"},
+        {"x\xB0", "x\xB0"},  // a lead byte cut off at the end
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lowerAsciiGbk(c.in), c.out) << c.in;
+}
