@@ -1,5 +1,6 @@
 #include "net/http/SessionRecord.h"
 
+#include "collab/common/MsgByteOrder.h"
 #include "platform/os/TextCodec.h"
 
 #include <cstring>
@@ -9,16 +10,6 @@ namespace {
 // Offsets and texts of the four guard marks (each two characters and a NUL).
 constexpr uint32_t kGuardOffsets[4] = {0, 5, 8, 636};
 constexpr char kGuardMarks[4][3] = {"WR", "SR", "TK", "ED"};
-
-void StoreLe32(unsigned char* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-uint32_t LoadLe32(const unsigned char* at) {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(at[i]) << (8 * i);
-    return value;
-}
 
 }  // namespace
 
@@ -51,8 +42,8 @@ void S_SessionRecord::ClearUser() {
     std::lock_guard<std::mutex> guard(m_lock);
     std::memset(m_bytes + kUserNameOffset, 0, 2 * kNameSize);
     std::memset(m_bytes + kServerOffset, 0, kServerSize);
-    StoreLe32(m_bytes + kPortOffset, 0);
-    StoreLe32(m_bytes + kExtraOffset, 0);
+    collab::StoreLe32(m_bytes + kPortOffset, 0);
+    collab::StoreLe32(m_bytes + kExtraOffset, 0);
 }
 
 void S_SessionRecord::Fill(const std::string& userName, const std::string& secondName, const std::string& server,
@@ -61,8 +52,8 @@ void S_SessionRecord::Fill(const std::string& userName, const std::string& secon
     PutText(kUserNameOffset, kNameSize, userName);
     PutText(kSecondNameOffset, kNameSize, secondName);
     PutText(kServerOffset, kServerSize, server);
-    StoreLe32(m_bytes + kPortOffset, port);
-    StoreLe32(m_bytes + kExtraOffset, static_cast<uint32_t>(extra));
+    collab::StoreLe32(m_bytes + kPortOffset, port);
+    collab::StoreLe32(m_bytes + kExtraOffset, static_cast<uint32_t>(extra));
 }
 
 void S_SessionRecord::SetToken(const std::string& token) {
@@ -97,7 +88,7 @@ std::string S_SessionRecord::GetServer() const {
 
 uint32_t S_SessionRecord::GetPort() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    return LoadLe32(m_bytes + kPortOffset);
+    return collab::LoadLe32(m_bytes + kPortOffset);
 }
 
 void S_SessionRecord::DamageGuardForTest() {

@@ -1,5 +1,6 @@
 #include "net/http/Webrelay.h"
 
+#include "collab/common/MsgByteOrder.h"
 #include "net/http/CHttpThread.h"
 #include "net/http/WebrelayApp.h"
 #include "net/tcp/EventsinkClient.h"
@@ -92,11 +93,6 @@ std::vector<std::string> RequestTexts(const CMsgContent& request, std::size_t co
     return texts;
 }
 
-void StoreLe32(unsigned char* at, int32_t value) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
 // Answers the exchange's result; `accepted` tells whether the server took the
 // login (only then does the session hold a token).
 int Login(int subSystemId, const char* subSystemName, const CTeamadminInfo& user, const std::string& server,
@@ -161,7 +157,7 @@ int DatabaseOperation(int msgId, const std::string& server, uint32_t port, const
     if (res != 0) return res;
     reply.WriteString(answer.status.c_str());
     unsigned char result[4];
-    StoreLe32(result, answer.result);
+    collab::StoreLe32(result, static_cast<uint32_t>(answer.result));
     reply.WriteBytes(result, sizeof result);
     if (answer.status == "SUCCESS" || answer.status == "SUCCESS_COMPRESS") reply.WriteString("FILE");
     return 0;
