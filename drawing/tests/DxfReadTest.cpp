@@ -13,11 +13,6 @@ using namespace drawing;
 
 namespace {
 
-std::string lf(std::string text) {
-    std::erase(text, '\r');
-    return text;
-}
-
 // A minimal file: the given TABLES body and ENTITIES body.
 std::string dxfFile(const std::string& tables, const std::string& entities, const std::string& header = "") {
     std::string text;

@@ -11,26 +11,6 @@
 using namespace drawing;
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string lf(std::string text) {
-    std::erase(text, '\r');
-    return text;
-}
-
-uint32_t handleAfter(const std::string& text, const std::string& marker) {
-    std::size_t at = text.find(marker);
-    if (at == std::string::npos) return 0;
-    at += marker.size();
-    return uint32_t(std::stoul(text.substr(at, text.find('\n', at) - at), nullptr, 16));
-}
-
-std::string dataFile(const char* name) {
-    const char* folder = std::getenv("STRATA_TEST_DATA");
-    return std::string(folder != nullptr ? folder : "data") + "/" + name;
-}
-
-}  // namespace
 
 TEST_F(DxfTest, NewDrawingMatchesTheGoldenR2000File) {
     TestFolder folder;

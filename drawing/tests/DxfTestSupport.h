@@ -61,3 +61,13 @@ void buildSample(drawing::DXF& drawing);
 // Runs ezdxf's reader and audit on the file: 0 passed, 1 failed, 77 when
 // ezdxf is not installed (or python3 is missing).
 int ezdxfCheck(const std::filesystem::path& file);
+
+// The text with its carriage returns removed.
+std::string lf(std::string text);
+
+// The hexadecimal handle on the line after the first `marker` in `text`; 0
+// when the marker is missing.
+uint32_t handleAfter(const std::string& text, const std::string& marker);
+
+// The path of a committed test data file.
+std::string dataFile(const char* name);
