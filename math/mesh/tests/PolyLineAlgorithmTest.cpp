@@ -1,29 +1,12 @@
 #include "math/mesh/RkPolyLine.h"
 
-#include "PointExpect.h"
+#include "PolyLineExpect.h"
 
 #include <cmath>
 
 using RkWqdGeo::CGeoVector;
 
 namespace {
-
-CRkPoint3d P(double x, double y, double z = 0.0) {
-    return CRkPoint3d(x, y, z);
-}
-
-CRkPolyLine line(std::vector<CRkPoint3d> pts, bool closed = false) {
-    CRkPolyLine pl;
-    pl.vecVertex = std::move(pts);
-    pl.SetClosed(closed);
-    return pl;
-}
-
-void expectVertices(CRkPolyLine const& pl, std::vector<CRkPoint3d> const& expected, double tol = 1e-9) {
-    ASSERT_EQ(pl.NumVerts(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_PT(pl.vecVertex[i], expected[i], tol) << " at vertex " << i;
-}
 
 bool allFinite(CRkPolyLine const& pl) {
     for (CRkPoint3d const& p : pl.vecVertex) {
