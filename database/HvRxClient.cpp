@@ -1,6 +1,8 @@
 #include "database/HvRxClient.h"
 
 #include "database/DbHostApplicationServices.h"
+#include "database/HvApDocImpManager.h"
+#include "database/HvApImpDocument.h"
 #include "database/HvDbBlockReference.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
@@ -22,7 +24,9 @@
 #include "database/HvDbXrecord.h"
 #include "database/HvEditorReactor.h"
 #include "database/HvGloPathManger.h"
+#include "database/HvRxDocClient.h"
 #include "database/HvRxService.h"
+#include "database/HvGsInterface.h"
 #include "database/KtLogger.h"
 #include "database/KtString.h"
 #include "database/RkDbEntity.h"
@@ -68,6 +72,11 @@ const LibraryClass kLibraryClasses[] = {
     LIBRARY_CLASS(HvDbEntity),
     LIBRARY_CLASS(HvDbGouJian),
     LIBRARY_CLASS(HvShapeSymbol),
+    LIBRARY_CLASS(HvApDocument),
+    LIBRARY_CLASS(HvApImpDocument),
+    LIBRARY_CLASS(HvApDocManager),
+    LIBRARY_CLASS(HvApDocImpManager),
+    LIBRARY_CLASS(HvApDocManagerReactor),
     LIBRARY_CLASS(HvDbSymbolTableRecord),
     LIBRARY_CLASS(HvDbSymbolTable),
     LIBRARY_CLASS(HvDbBlockTableRecord),
@@ -117,14 +126,27 @@ HvRxDynamicLinker* makePrivateLinker() {
     return linker;
 }
 
+// The first view of the current document's device: the view a model file's
+// camera goes to.
+RkGsView* currentView() { return hvgsGetGsView(0, 0); }
+
+void resetCurrentDocClient() {
+    if (HvRxDocClient* client = hvCurrentDocClient()) client->reset();
+}
+
 void libraryAttach() {
     RkGeContext::gMatrixForm = kRowForm;
+    hvdbDatabaseServices().currentView = &currentView;
+    hvdbDatabaseServices().resetDocumentClient = &resetCurrentDocClient;
     hvdbDatabaseServices().setSysHvbPath = &hvSetSysHvbPath;
     hvdbDatabaseServices().readIndexFile = &hvdbReadSlicedModel;
     getHvRxClient()->InitPath(reinterpret_cast<void*>(&libraryAttach));
 }
 
 void libraryDetach() {
+    if (hvdbDatabaseServices().currentView == &currentView) hvdbDatabaseServices().currentView = nullptr;
+    if (hvdbDatabaseServices().resetDocumentClient == &resetCurrentDocClient)
+        hvdbDatabaseServices().resetDocumentClient = nullptr;
     if (hvdbDatabaseServices().setSysHvbPath == &hvSetSysHvbPath) hvdbDatabaseServices().setSysHvbPath = nullptr;
     if (hvdbDatabaseServices().readIndexFile == &hvdbReadSlicedModel) hvdbDatabaseServices().readIndexFile = nullptr;
     clientSlot().reset();
@@ -145,6 +167,27 @@ HvRxClient::~HvRxClient() {
     delete mGraphicsClient;
     delete mPrivateLinker;
     delete mWorkingDatabase;
+    for (auto& entry : mDocClients) delete entry.second;
+    mDocClients.clear();
+}
+
+void HvRxClient::attachDocClient(HvApImpDocument* document) {
+    if (!document || mDocClients.count(document)) return;
+    auto* client = new HvRxDocClient();
+    mDocClients.emplace(document, client);
+}
+
+void HvRxClient::detachDocClient(HvApImpDocument* document) {
+    auto found = mDocClients.find(document);
+    if (found == mDocClients.end()) return;
+    HvRxDocClient* client = found->second;
+    mDocClients.erase(found);
+    delete client;
+}
+
+HvRxDocClient* HvRxClient::docClientOf(const HvApImpDocument* document) const {
+    auto found = mDocClients.find(document);
+    return found == mDocClients.end() ? nullptr : found->second;
 }
 
 std::filesystem::path HvRxClient::programPath() const {
@@ -189,6 +232,8 @@ void hvInitialize(void* app) {
 
     if (!client->mWorkingDatabase) client->mWorkingDatabase = new HvDbDatabase(true, false);
     dbHostApplicationServices()->setWorkingDatabase(client->mWorkingDatabase);
+
+    if (RkGsClient* graphics = client->graphicsClient()) graphics->setGsAppSystemID(app);
 }
 
 void hvUninitialize() {
@@ -211,6 +256,10 @@ void hvUninitialize() {
             *kLibraryClasses[i].gpDesc = nullptr;
         }
     }
+
+    // Documents go (with their graphics objects and clients) after the
+    // modules heard message 2 and before any module is unloaded.
+    if (RkGsClient* graphics = client->graphicsClient()) graphics->releaseDocumentManager();
 
     if (registry) registry->unloadAll(true);
     if (client->mPrivateLinker) {

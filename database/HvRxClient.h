@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 
+class HvApImpDocument;
 class HvDbDatabase;
+class HvRxDocClient;
 class HvRxDynamicLinker;
 class RkGsClient;
 
@@ -27,6 +30,13 @@ public:
     // The single-document flag (0 at start).
     int32_t singleDocument() const { return mSingleDocument; }
     void setSingleDocument(int32_t flag) { mSingleDocument = flag; }
+    // Gives the document a document client; a document that has one keeps it.
+    void attachDocClient(HvApImpDocument* document);
+    // Deletes the document's client, when it has one.
+    void detachDocClient(HvApImpDocument* document);
+    // The document's client, or null.
+    HvRxDocClient* docClientOf(const HvApImpDocument* document) const;
+
     // The host application object handed to hvInitialize.
     void* application() const { return mApplication; }
 
@@ -45,6 +55,7 @@ private:
     int32_t mSingleDocument = 0;
     void* mApplication = nullptr;
     std::filesystem::path mProgramPath;
+    std::map<const HvApImpDocument*, HvRxDocClient*> mDocClients;
 };
 
 // The host client, created on first use (the library creates it when it is

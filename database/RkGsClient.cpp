@@ -1,5 +1,6 @@
 #include "database/RkGsClient.h"
 
+#include "database/HvApDocImpManager.h"
 #include "database/KtString.h"
 #include "database/RkDynamicLinker.h"
 #include "platform/os/DynamicLibrary.h"
@@ -22,6 +23,7 @@ void RkGsSysInfo::setPath(const wchar_t* path) {
 RkGsClient::RkGsClient() : mLinker(new RkDynamicLinker()) {}
 
 RkGsClient::~RkGsClient() {
+    delete mDocManager;
     delete mLinker;
     for (int32_t i = 0; i < mLibraries.length(); ++i) delete mLibraries[i];
 }
@@ -40,6 +42,17 @@ void RkGsClient::load(const wchar_t* folder) {
         std::wstring line = std::wstring(libraryPath.c_str()) + L"****************************加载失败！\n";
         std::fputs(platform::wideToUtf8(line).c_str(), stderr);
     }
+    if (!mDocManager) mDocManager = new HvApDocImpManager();
+}
+
+void RkGsClient::releaseDocumentManager() {
+    HvApDocImpManager* manager = mDocManager;
+    mDocManager = nullptr;
+    delete manager;
+}
+
+void RkGsClient::setGsAppSystemID(void* app) {
+    if (mDocManager) mDocManager->setGsAppSystemID(app);
 }
 
 bool RkGsClient::loadGraphicsLibrary(const std::wstring& path) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+class HvApDocImpManager;
 class RkDynamicLinker;
 
 // The framework class of the graphics library's view, handed to the host's
@@ -60,7 +61,14 @@ public:
     // points), then the graphics library "vistacore<suffix>" with its three
     // entry points; a library that lacks one is freed again, and a line
     // "<path>****************************加载失败！" goes to the diagnostic output.
+    // Then creates the document manager (also when the library failed).
     void load(const wchar_t* folder);
+    // Deletes the document manager with every document still open.
+    void releaseDocumentManager();
+    // The document manager, or null before load and after its release.
+    HvApDocImpManager* documentManager() const { return mDocManager; }
+    // Hands the host program's application object to the document manager.
+    void setGsAppSystemID(void* app);
     // Frees the graphics libraries (first to last), then the listed modules
     // (last first), and deletes every record.
     void unload();
@@ -79,4 +87,5 @@ private:
 
     KtArray<RkGsSysInfo*> mLibraries{0, 8};
     RkDynamicLinker* mLinker;
+    HvApDocImpManager* mDocManager = nullptr;
 };

@@ -1,0 +1,35 @@
+#include "database/HvGsInterface.h"
+
+#include "database/DbHostApplicationServices.h"
+#include "database/HvApDocImpManager.h"
+#include "database/HvDbDatabase.h"
+#include "database/RkGsDevice.h"
+#include "database/RkGsManager.h"
+
+RkGsManager* hvgsGetGsManager(CView* view) {
+    HvApDocImpManager* manager = hvDocManagerPtr();
+    return manager ? manager->gsManager(view) : nullptr;
+}
+
+RkGsView* hvgsGetGsView(int index, int) {
+    RkGsManager* manager = hvgsGetGsManager(nullptr);
+    RkGsDevice* device = manager ? manager->device() : nullptr;
+    return device ? device->viewAt(index) : nullptr;
+}
+
+RkGsUtils* hvgsGetGsUtils(CView* view) {
+    if (RkGsManager* manager = hvgsGetGsManager(view)) return manager->utils();
+    HvDbDatabase* database = dbHostApplicationServices()->workingDatabase();
+    return database ? database->gsUtil() : nullptr;
+}
+
+HvApDocument* hvgsGetApDocument(CDocument* document) {
+    HvApDocImpManager* manager = hvDocManagerPtr();
+    return manager ? manager->apDocument(document) : nullptr;
+}
+
+void hvDrawCurrentDevice() {
+    RkGsManager* manager = hvgsGetGsManager(nullptr);
+    RkGsDevice* device = manager ? manager->device() : nullptr;
+    if (device) device->update();
+}

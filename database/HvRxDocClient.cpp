@@ -1,0 +1,33 @@
+#include "database/HvRxDocClient.h"
+
+#include "database/HvApDocImpManager.h"
+#include "database/HvApImpDocument.h"
+#include "database/HvRxClient.h"
+#include "database/KtWideCopy.h"
+
+HvRxDocClient::HvRxDocClient() = default;
+
+HvRxDocClient::~HvRxDocClient() = default;
+
+void HvRxDocClient::setPoint(double x, double y, double z) {
+    mPoint[0] = x;
+    mPoint[1] = y;
+    mPoint[2] = z;
+}
+
+void HvRxDocClient::setAppName(const wchar_t* name) { ktCopyBounded(mAppName, kAppNameCapacity, name); }
+
+void HvRxDocClient::reset() {
+    mSelection.clear();
+    mHide.clear();
+    mUnselection.clear();
+    mUnhide.clear();
+    mWink.clear();
+    mUnwink.clear();
+    mAppName[0] = L'\0';
+}
+
+HvRxDocClient* hvCurrentDocClient() {
+    HvApImpDocument* document = HvApImpDocument::cast(hvCurrentDocument());
+    return document ? getHvRxClient()->docClientOf(document) : nullptr;
+}
