@@ -37,4 +37,4 @@ MUROVANTEX_API bool handleDocumentNew();
 // Deletes the documents that handleInitGs made and that are still open,
 // making sure none of them stays current or active. hvUninitialize calls it
 // before the document manager goes.
-void hvReleaseWindowDocuments();
+MUROVANTEX_API void hvReleaseWindowDocuments();
