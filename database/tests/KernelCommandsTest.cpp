@@ -1,5 +1,6 @@
 #include "SceneTestSupport.h"
 
+#include "database/HvDbDatabaseServices.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/HvKernelCommands.h"
 #include "database/HvRxClient.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -187,9 +189,23 @@ TEST_F(KernelCommandsTest, OperViewWithoutArgumentOrViewOnlyZooms) {
     EXPECT_EQ(gZooms, 2);
 }
 
+std::thread::id gReaderThread;
+void (*gSetSysHvbPath)(const wchar_t*) = nullptr;
+void recordReaderThread(const wchar_t* path) {
+    gReaderThread = std::this_thread::get_id();
+    if (gSetSysHvbPath) gSetSysHvbPath(path);
+}
+
 TEST_F(KernelCommandsTest, OpenReadsTheChosenFileIntoANewDatabase) {
     const std::wstring path = writeModelFile("a.hvb", L"walls");
+    // The database names the file it reads through this service: note the thread.
+    gSetSysHvbPath = hvdbDatabaseServices().setSysHvbPath;
+    hvdbDatabaseServices().setSysHvbPath = &recordReaderThread;
+    gReaderThread = std::thread::id();
     openFile(path);
+    hvdbDatabaseServices().setSysHvbPath = gSetSysHvbPath;
+    EXPECT_NE(gReaderThread, std::thread::id());
+    EXPECT_NE(gReaderThread, std::this_thread::get_id()) << "the file is read on a thread of its own";
     EXPECT_EQ(mRecorder->lines, std::vector<std::wstring>{L"open"}) << "no redrawall after open";
     ASSERT_EQ(manager()->documentCount(), 1);
     HvApDocument* document = manager()->curDocument();
