@@ -168,7 +168,12 @@ struct LibraryLifetime {
 HvRxClient::HvRxClient() : mGraphicsClient(new RkGsClient()) {}
 
 HvRxClient::~HvRxClient() {
-    // Clients first: their workers end before the objects they look up go.
+    // Clients first: every worker ends (none then reads the map) before the
+    // clients and the objects the workers look up go.
+    for (auto& entry : mDocClients) {
+        entry.second->stopTimer();
+        entry.second->stopWorker();
+    }
     for (auto& entry : mDocClients) delete entry.second;
     mDocClients.clear();
     delete mGraphicsClient;
