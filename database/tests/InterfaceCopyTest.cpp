@@ -1,23 +1,12 @@
 // The programming interface on plain databases (no documents): copying
 // entities between databases, walking the working database, the helpers, and
 // the answers of the document functions when there is no document.
-#include "MurovantexTestSupport.h"
+#include "InterfaceTestSupport.h"
 
 #include "database/DbHostApplicationServices.h"
 #include "database/HvApInterface.h"
 #include "database/HvDbAppName.h"
-#include "database/HvDbBlockTable.h"
-#include "database/HvDbBlockTableRecord.h"
-#include "database/HvDbDatabase.h"
-#include "database/HvDbImpDatabase.h"
-#include "database/HvDbLayerTable.h"
-#include "database/HvDbLayerTableRecord.h"
-#include "database/HvDbMaterialTextureTable.h"
-#include "database/HvDbMaterialTextureTableRecord.h"
-#include "database/HvDbTextureTable.h"
-#include "database/HvDbTextureTableRecord.h"
 #include "database/RkDbImpObject.h"
-#include "database/RkDbTextureUnit.h"
 #include "database/resbuf.h"
 #include "geometry/RkGePoint.h"
 
@@ -29,85 +18,17 @@
 
 namespace {
 
-// Ids of a database's records, found by name; null when there is none.
-DbObjectId layerNamed(HvDbDatabase& db, const wchar_t* name) {
-    HvDbLayerTable* layers = nullptr;
-    DbObjectId id;
-    if (db.getLayerTable(layers, KtDb::kForRead) == Vand::eOk) layers->getAt(name, id);
-    return id;
-}
-
-HvDbBlockTableRecord* blockNamed(HvDbDatabase& db, const wchar_t* name) {
-    HvDbBlockTable* blocks = nullptr;
-    HvDbBlockTableRecord* block = nullptr;
-    if (db.getBlockTable(blocks, KtDb::kForRead) == Vand::eOk) blocks->getAt(name, block, KtDb::kForRead);
-    return block;
-}
-
-HvDbMaterialTextureTable* materialsOf(HvDbDatabase& db) {
-    HvDbMaterialTextureTable* materials = nullptr;
-    db.getSymbolTable(materials, KtDb::kForRead);
-    return materials;
-}
-
-HvDbTextureTable* texturesOf(HvDbDatabase& db) {
-    HvDbTextureTable* textures = nullptr;
-    db.getSymbolTable(textures, KtDb::kForRead);
-    return textures;
-}
-
-// A database with the default drawing and builders for what the copy needs.
+// A database with the default drawing, with the builders at hand.
 class ModelBuilder {
 public:
-    DbObjectId addLayer(const wchar_t* name) {
-        HvDbLayerTable* layers = nullptr;
-        mDb.getLayerTable(layers, KtDb::kForWrite);
-        auto* record = new HvDbLayerTableRecord();
-        record->setName(name);
-        record->setDescription(L"copied along");
-        DbObjectId id;
-        EXPECT_EQ(layers->add(id, record), Vand::eOk);
-        return id;
-    }
-    HvDbBlockTableRecord* addBlock(const wchar_t* name) {
-        HvDbBlockTable* blocks = nullptr;
-        mDb.getBlockTable(blocks, KtDb::kForWrite);
-        auto* record = new HvDbBlockTableRecord();
-        record->setName(name);
-        EXPECT_EQ(blocks->add(record), Vand::eOk);
-        return record;
-    }
-    DbObjectId addTexture(const wchar_t* name) {
-        auto* record = new HvDbTextureTableRecord();
-        record->setName(name);
-        DbObjectId id;
-        EXPECT_EQ(texturesOf(mDb)->add(id, record), Vand::eOk);
-        return id;
-    }
-    // A material record whose unit 0 uses the texture and holds `coordinates` texture coordinates.
+    DbObjectId addLayer(const wchar_t* name) { return ::addLayer(mDb, name); }
+    HvDbBlockTableRecord* addBlock(const wchar_t* name) { return ::addBlock(mDb, name); }
+    DbObjectId addTexture(const wchar_t* name) { return ::addTexture(mDb, name); }
     DbObjectId addMaterial(const wchar_t* name, const DbObjectId& texture, int coordinates, bool withUnit = true) {
-        auto* record = new HvDbMaterialTextureTableRecord();
-        record->setName(name);
-        DbObjectId id;
-        EXPECT_EQ(materialsOf(mDb)->add(id, record), Vand::eOk);
-        if (!withUnit) return id;
-        auto* unit = new RkDbTextureUnit();
-        unit->LoadTexture(texture);
-        KtArray<vec2d*> coords{0, 8};
-        for (int i = 0; i < coordinates; ++i) coords.append(new vec2d());
-        unit->TextureCoordArray(coords);
-        for (int i = 0; i < coords.length(); ++i) delete coords[i];
-        EXPECT_EQ(record->appendDbTextureUnit(unit), Vand::eOk);
-        return id;
+        return ::addMaterial(mDb, name, texture, coordinates, withUnit);
     }
-    // A box entity appended to `block`, on `layer`, with `material` when not null.
-    TestBoxEntity* addEntity(HvDbBlockTableRecord* block, const DbObjectId& layer, const DbObjectId& material,
-                             const RkGePoint& low = RkGePoint(0, 0, 0), const RkGePoint& high = RkGePoint(1, 1, 1)) {
-        auto* entity = new TestBoxEntity(low, high);
-        EXPECT_EQ(block->appendDbEntity(entity), Vand::eOk);
-        entity->setLayer(layer);
-        if (!material.isNull()) entity->MaterialTextureTableRecordId(material);
-        return entity;
+    TestBoxEntity* addEntity(HvDbBlockTableRecord* block, const DbObjectId& layer, const DbObjectId& material) {
+        return addBox(block, layer, material);
     }
     HvDbBlockTableRecord* model() { return blockNamed(mDb, L"*Model3D"); }
 

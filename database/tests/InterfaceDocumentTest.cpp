@@ -2,25 +2,16 @@
 // the client's lock, the id sets, the point and application name, changing
 // entities by id, copying them by id and the extents of a group.
 #include "DocumentTestSupport.h"
+#include "InterfaceTestSupport.h"
 
 #include "database/DbHostApplicationServices.h"
 #include "database/HvApInterface.h"
 #include "database/HvDbAppName.h"
-#include "database/HvDbBlockTable.h"
-#include "database/HvDbBlockTableRecord.h"
-#include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
-#include "database/HvDbLayerTable.h"
-#include "database/HvDbLayerTableRecord.h"
-#include "database/HvDbMaterialTextureTable.h"
-#include "database/HvDbMaterialTextureTableRecord.h"
-#include "database/HvDbTextureTable.h"
-#include "database/HvDbTextureTableRecord.h"
 #include "database/HvRxDocClient.h"
 #include "database/RkDbEntity.h"
 #include "database/RkDbExtents.h"
 #include "database/RkDbObjectReactor.h"
-#include "database/RkDbTextureUnit.h"
 #include "geometry/RkGePoint.h"
 #include "runtime/HvRxClass.h"
 
@@ -29,35 +20,18 @@
 #include <string>
 #include <vector>
 
+// This binary registers the library's classes by starting the library; the
+// test entity's class is registered by the fixture.
+HVRX_DEFINE_CONCRETE_CLASS(TestBoxEntity, RkDbEntity, 1)
+
 namespace interface_test {
 
-// An entity with bounds set by the test (none when `mHasBox` is false).
-class BoxEntity : public RkDbEntity {
-    HVRX_DECLARE_MEMBERS(BoxEntity)
-
-public:
-    BoxEntity() = default;
-    BoxEntity(const RkGePoint& low, const RkGePoint& high) : mBox(low, high), mHasBox(true) {}
-    RkDbExtents mBox;
-    bool mHasBox = false;
-
-protected:
-    bool subGetBounds(RkDbExtents& extents) const override {
-        if (mHasBox) extents = mBox;
-        return mHasBox;
-    }
-};
-
 // An entity whose class carries the name of the lights' class.
-class HvSpLight : public BoxEntity {
+class HvSpLight : public TestBoxEntity {
     HVRX_DECLARE_MEMBERS(HvSpLight)
-
-public:
-    HvSpLight() : BoxEntity(RkGePoint(-50, -50, -50), RkGePoint(50, 50, 50)) {}
 };
 
-HVRX_DEFINE_CONCRETE_CLASS(BoxEntity, RkDbEntity, 1)
-HVRX_DEFINE_CONCRETE_CLASS(HvSpLight, BoxEntity, 1)
+HVRX_DEFINE_CONCRETE_CLASS(HvSpLight, TestBoxEntity, 1)
 
 // Records the modified notifications an entity sends.
 class ModifiedCounter : public RkDbObjectReactor {
@@ -68,7 +42,6 @@ public:
 
 }  // namespace interface_test
 
-using interface_test::BoxEntity;
 using interface_test::HvSpLight;
 
 namespace {
@@ -86,50 +59,39 @@ class InterfaceDocumentTest : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        BoxEntity::rxInit();
+        TestBoxEntity::rxInit();
         HvSpLight::rxInit();
         ASSERT_NE(newDocument(), nullptr);
         mClient = hvCurrentDocClient();
         ASSERT_NE(mClient, nullptr);
         mDb = dbHostApplicationServices()->workingDatabase();
         ASSERT_NE(mDb, nullptr);
-        HvDbBlockTable* blocks = nullptr;
-        ASSERT_EQ(mDb->getBlockTable(blocks, KtDb::kForRead), Vand::eOk);
-        ASSERT_EQ(blocks->getAt(L"*Model3D", mModel, KtDb::kForWrite), Vand::eOk);
-        HvDbLayerTable* layers = nullptr;
-        ASSERT_EQ(mDb->getLayerTable(layers, KtDb::kForWrite), Vand::eOk);
-        ASSERT_EQ(layers->getAt(L"0", mLayer0), Vand::eOk);
-        auto* locked = new HvDbLayerTableRecord();
-        locked->setName(L"locked");
-        locked->setIsLocked(true);
-        ASSERT_EQ(layers->add(mLockedLayer, locked), Vand::eOk);
+        mModel = blockNamed(*mDb, L"*Model3D");
+        ASSERT_NE(mModel, nullptr);
+        mLayer0 = layerNamed(*mDb, L"0");
+        ASSERT_FALSE(mLayer0.isNull());
+        mLockedLayer = addLayer(*mDb, L"locked", true);
     }
     void TearDown() override {
         DocumentTest::TearDown();
         // The class dictionary went with the library; the test classes' records
         // stay ours. A parent first: it lets go of its children as it goes.
-        for (HvRxClass** desc : {&BoxEntity::gpDesc, &HvSpLight::gpDesc}) {
+        for (HvRxClass** desc : {&TestBoxEntity::gpDesc, &HvSpLight::gpDesc}) {
             delete *desc;
             *desc = nullptr;
         }
     }
 
-    template <typename T = BoxEntity>
-    T* add(const RkGePoint& low = RkGePoint(0, 0, 0), const RkGePoint& high = RkGePoint(1, 1, 1),
-           const DbObjectId* layer = nullptr) {
-        T* entity = new T();
-        entity->mBox = RkDbExtents(low, high);
-        entity->mHasBox = true;
-        EXPECT_EQ(mModel->appendDbEntity(entity), Vand::eOk);
-        entity->setLayer(layer ? *layer : mLayer0);
-        return entity;
+    template <typename T = TestBoxEntity>
+    T* add(const RkGePoint& low = RkGePoint(0, 0, 0), const RkGePoint& high = RkGePoint(1, 1, 1)) {
+        return addBox<T>(mModel, mLayer0, DbObjectId(), low, high);
     }
-    BoxEntity* addErased() {
-        BoxEntity* entity = add();
+    TestBoxEntity* addErased() {
+        TestBoxEntity* entity = add();
         entity->erase();
         return entity;
     }
-    BoxEntity* addLocked() { return add(RkGePoint(0, 0, 0), RkGePoint(1, 1, 1), &mLockedLayer); }
+    TestBoxEntity* addLocked() { return addBox(mModel, mLockedLayer); }
 
     HvRxDocClient* mClient = nullptr;
     HvDbDatabase* mDb = nullptr;
@@ -141,14 +103,14 @@ protected:
 }  // namespace
 
 TEST_F(InterfaceDocumentTest, OpeningAnswersErasedAndLockedLayerAndSetsTheMode) {
-    BoxEntity* plain = add();
-    BoxEntity* erased = addErased();
-    BoxEntity* locked = addLocked();
-    BoxEntity* erasedLocked = addLocked();
+    TestBoxEntity* plain = add();
+    TestBoxEntity* erased = addErased();
+    TestBoxEntity* locked = addLocked();
+    TestBoxEntity* erasedLocked = addLocked();
     erasedLocked->erase();
     struct Case {
         const char* what;
-        BoxEntity* entity;
+        TestBoxEntity* entity;
         int mode;
         bool openErased;
         int expected;
@@ -188,7 +150,7 @@ TEST_F(InterfaceDocumentTest, OpeningAnyObject) {
     EXPECT_EQ(out, layer);
     EXPECT_EQ(layer->openMode(), KtDb::kForWrite);
 
-    BoxEntity* erased = addErased();
+    TestBoxEntity* erased = addErased();
     erased->setOpenMode(KtDb::kForRead);
     out = nullptr;
     EXPECT_EQ(hvdbOpenRkDbObject(out, erased->objectId(), KtDb::kForWrite, false), 80);
@@ -205,7 +167,7 @@ TEST_F(InterfaceDocumentTest, OpeningAnyObject) {
 }
 
 TEST_F(InterfaceDocumentTest, OpeningTakesTheClientLockWhileAnotherThreadHoldsIt) {
-    BoxEntity* plain = add();
+    TestBoxEntity* plain = add();
     // A caller already holding the lock opens again (the lock is re-entrant).
     std::lock_guard<platform::ReentrantLock> guard(mClient->lock());
     RkDbObject* out = nullptr;
@@ -243,8 +205,8 @@ TEST_F(InterfaceDocumentTest, SetsAreTheClientsLiveSetsAndCopiesSkipNullIds) {
         {"wink", GetCurrentWinkSet, &HvRxDocClient::winkSet, acedGetCurrentWinkSet},
         {"unwink", GetCurrentUnWinkSet, &HvRxDocClient::unwinkSet, nullptr},
     };
-    BoxEntity* second = add();
-    BoxEntity* first = add();
+    TestBoxEntity* second = add();
+    TestBoxEntity* first = add();
     for (const SetCase& c : cases) {
         HvRxIdSet* set = c.live();
         ASSERT_EQ(set, &(mClient->*c.own)()) << c.what;
@@ -267,10 +229,10 @@ TEST_F(InterfaceDocumentTest, SetsAreTheClientsLiveSetsAndCopiesSkipNullIds) {
 }
 
 TEST_F(InterfaceDocumentTest, ChangingEntitiesByIdReachesTheScene) {
-    BoxEntity* first = add();
-    BoxEntity* second = add();
-    BoxEntity* erased = addErased();
-    BoxEntity* locked = addLocked();
+    TestBoxEntity* first = add();
+    TestBoxEntity* second = add();
+    TestBoxEntity* erased = addErased();
+    TestBoxEntity* locked = addLocked();
     interface_test::ModifiedCounter counter;
     first->addReactor(&counter);
     HvDbObjectIdArray ids;
@@ -337,38 +299,12 @@ TEST_F(InterfaceDocumentTest, PointAndApplicationNameRoundTrip) {
 }
 
 TEST_F(InterfaceDocumentTest, IdsAreClonedIntoAnotherDatabaseWithTheirRecords) {
-    HvDbLayerTable* layers = nullptr;
-    mDb->getLayerTable(layers, KtDb::kForWrite);
-    auto* rock = new HvDbLayerTableRecord();
-    rock->setName(L"rock");
-    DbObjectId rockId;
-    ASSERT_EQ(layers->add(rockId, rock), Vand::eOk);
-    HvDbBlockTable* blocks = nullptr;
-    mDb->getBlockTable(blocks, KtDb::kForWrite);
-    auto* tunnel = new HvDbBlockTableRecord();
-    tunnel->setName(L"Tunnel");
-    ASSERT_EQ(blocks->add(tunnel), Vand::eOk);
-    HvDbTextureTable* textures = nullptr;
-    mDb->getSymbolTable(textures, KtDb::kForWrite);
-    auto* texture = new HvDbTextureTableRecord();
-    texture->setName(L"clay.png_TextureTableRecord");
-    DbObjectId textureId;
-    ASSERT_EQ(textures->add(textureId, texture), Vand::eOk);
-    HvDbMaterialTextureTable* materials = nullptr;
-    mDb->getSymbolTable(materials, KtDb::kForWrite);
-    auto* material = new HvDbMaterialTextureTableRecord();
-    material->setName(L"clay");
-    DbObjectId materialId;
-    ASSERT_EQ(materials->add(materialId, material), Vand::eOk);
-    auto* unit = new RkDbTextureUnit();
-    unit->LoadTexture(textureId);
-    ASSERT_EQ(material->appendDbTextureUnit(unit), Vand::eOk);
-
-    auto* entity = new BoxEntity(RkGePoint(0, 0, 0), RkGePoint(1, 1, 1));
-    ASSERT_EQ(tunnel->appendDbEntity(entity), Vand::eOk);
-    entity->setLayer(rockId);
-    entity->MaterialTextureTableRecordId(materialId);
-    BoxEntity* erased = addErased();
+    const DbObjectId rockId = addLayer(*mDb, L"rock");
+    HvDbBlockTableRecord* tunnel = addBlock(*mDb, L"Tunnel");
+    const DbObjectId textureId = addTexture(*mDb, L"clay.png_TextureTableRecord");
+    const DbObjectId materialId = addMaterial(*mDb, L"clay", textureId, 3);
+    TestBoxEntity* entity = addBox(tunnel, rockId, materialId);
+    TestBoxEntity* erased = addErased();
     HvDbObjectIdArray ids;
     ids.append(entity->objectId());
     ids.append(erased->objectId());
@@ -376,43 +312,37 @@ TEST_F(InterfaceDocumentTest, IdsAreClonedIntoAnotherDatabaseWithTheirRecords) {
 
     HvDbDatabase target;
     ASSERT_TRUE(AppendEntIdArrToDb(ids, &target));
-    HvDbBlockTable* targetBlocks = nullptr;
-    target.getBlockTable(targetBlocks, KtDb::kForRead);
-    HvDbBlockTableRecord* targetTunnel = nullptr;
-    ASSERT_EQ(targetBlocks->getAt(L"Tunnel", targetTunnel, KtDb::kForRead), Vand::eOk);
+    HvDbBlockTableRecord* targetTunnel = blockNamed(target, L"Tunnel");
+    ASSERT_NE(targetTunnel, nullptr);
     ASSERT_EQ(targetTunnel->entities().length(), 1) << "the erased id did not open";
     RkDbEntity* copy = targetTunnel->entities()[0];
     EXPECT_NE(copy, entity);
     EXPECT_STREQ(copy->layer(), L"rock");
-    HvDbLayerTable* targetLayers = nullptr;
-    target.getLayerTable(targetLayers, KtDb::kForRead);
-    DbObjectId targetRock;
-    ASSERT_EQ(targetLayers->getAt(L"rock", targetRock), Vand::eOk);
+    const DbObjectId targetRock = layerNamed(target, L"rock");
+    ASSERT_FALSE(targetRock.isNull());
     EXPECT_EQ(copy->layerId(), targetRock);
     auto* copiedMaterial = HvDbMaterialTextureTableRecord::cast(copy->MaterialTextureTableRecordId().object());
     ASSERT_NE(copiedMaterial, nullptr);
     EXPECT_STREQ(copiedMaterial->name(), L"clay");
     EXPECT_EQ(copiedMaterial->database(), &target);
-    HvDbTextureTable* targetTextures = nullptr;
-    target.getSymbolTable(targetTextures, KtDb::kForRead);
     DbObjectId targetTexture;
-    ASSERT_EQ(targetTextures->getAt(L"clay.png_TextureTableRecord", targetTexture), Vand::eOk);
+    ASSERT_EQ(texturesOf(target)->getAt(L"clay.png_TextureTableRecord", targetTexture), Vand::eOk);
     EXPECT_EQ(copiedMaterial->getTextureUnit(0)->GetTextureTdId().object(), targetTexture.object());
     EXPECT_EQ(tunnel->entities().length(), 1) << "the source keeps its entity";
 }
 
 TEST_F(InterfaceDocumentTest, GroupExtentsSkipHiddenErasedLightsAndFlatOnes) {
     const RkGePoint o(0, 0, 0);
-    BoxEntity* a = add(o, RkGePoint(1, 1, 1));
-    BoxEntity* b = add(RkGePoint(2, 2, 2), RkGePoint(3, 3, 5));
-    BoxEntity* flat = add(RkGePoint(-9, -9, 0), RkGePoint(9, 9, 0.00005));
-    BoxEntity* flat2 = add(RkGePoint(-1, -1, 2), RkGePoint(4, 4, 2));
-    BoxEntity* hidden = add(RkGePoint(-20, -20, -20), RkGePoint(1, 1, 1));
+    TestBoxEntity* a = add(o, RkGePoint(1, 1, 1));
+    TestBoxEntity* b = add(RkGePoint(2, 2, 2), RkGePoint(3, 3, 5));
+    TestBoxEntity* flat = add(RkGePoint(-9, -9, 0), RkGePoint(9, 9, 0.00005));
+    TestBoxEntity* flat2 = add(RkGePoint(-1, -1, 2), RkGePoint(4, 4, 2));
+    TestBoxEntity* hidden = add(RkGePoint(-20, -20, -20), RkGePoint(1, 1, 1));
     hidden->setVisibility(KtDb::kInvisible);
-    BoxEntity* erased = add(RkGePoint(-30, -30, -30), RkGePoint(1, 1, 1));
+    TestBoxEntity* erased = add(RkGePoint(-30, -30, -30), RkGePoint(1, 1, 1));
     erased->erase();
     HvSpLight* light = add<HvSpLight>(RkGePoint(-50, -50, -50), RkGePoint(50, 50, 50));
-    BoxEntity* noBounds = add(o, RkGePoint(1, 1, 1));
+    TestBoxEntity* noBounds = add(o, RkGePoint(1, 1, 1));
     noBounds->mHasBox = false;
 
     const RkDbExtents untouched(RkGePoint(7, 7, 7), RkGePoint(8, 8, 8));
@@ -440,7 +370,7 @@ TEST_F(InterfaceDocumentTest, GroupExtentsSkipHiddenErasedLightsAndFlatOnes) {
     }
 
     // Entities on a locked layer do not open, so they are not counted either.
-    BoxEntity* locked = addLocked();
+    TestBoxEntity* locked = addLocked();
     locked->mBox = RkDbExtents(RkGePoint(-5, -5, -5), RkGePoint(1, 1, 1));
     HvDbObjectIdArray ids;
     ids.append(a->objectId());
