@@ -3,6 +3,9 @@
 #include "database/HvDbImpDatabase.h"
 #include "database/HvRxClient.h"
 #include "runtime/HvEdCommandLine.h"
+#include "runtime/HvEditor.h"
+#include "runtime/HvRxDictionary.h"
+#include "runtime/HvRxSystemRegistry.h"
 
 #include <chrono>
 #include <filesystem>
@@ -47,6 +50,15 @@ size_t indexOf(const std::vector<std::wstring>& calls, const std::wstring& call)
     return calls.size();
 }
 
+// Counts the "redrawall" commands that start.
+class RedrawCounter : public HvRxEventReactor {
+public:
+    void commandWillStart(const wchar_t* line) override {
+        if (std::wstring(line) == L"redrawall") ++count;
+    }
+    int count = 0;
+};
+
 class DocumentClientTest : public SceneTest {
 protected:
     // A document with one box that has a scene node (handed over once).
@@ -82,15 +94,21 @@ TEST_F(DocumentClientTest, WinkingEntityBlinksOncePerTickAndTheWorkerDrawsOneFra
     client()->winkSet()[box->objectId()] = workingDatabase();
     ASSERT_TRUE(waitIdle());
     int frames = world().updates;
+    auto* editor = HvImpEditor::cast(hvrxSysRegistry()->at(L"HvEditor"));
+    ASSERT_NE(editor, nullptr);
+    RedrawCounter redraws;
+    editor->addReactor(&redraws);
 
     for (int tick = 1; tick <= 2; ++tick) {
         EXPECT_EQ(mTimers->tick(), 1);
         EXPECT_EQ(node->blinks, tick);
+        EXPECT_EQ(redraws.count, tick);
         ASSERT_TRUE(world().waitFor([&] { return world().updates >= frames + 1; }));
         ASSERT_TRUE(waitIdle());
         EXPECT_EQ(world().updates, frames + 1) << "one wake-up draws one frame";
         frames = world().updates;
     }
+    editor->removeReactor(&redraws);
 }
 
 TEST_F(DocumentClientTest, TickWithoutBlinkingEntityDrawsNothing) {
