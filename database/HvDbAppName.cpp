@@ -1,7 +1,9 @@
 #include "database/HvDbAppName.h"
 
+#include "database/HvRxDocClient.h"
+#include "database/KtWideCopy.h"
+
 #include <atomic>
-#include <cwchar>
 
 namespace {
 
@@ -10,16 +12,22 @@ std::atomic<wchar_t*> gAppNameField{nullptr};
 }  // namespace
 
 int acdbRegApp(const wchar_t* name) {
-    wchar_t* field = gAppNameField.load();
-    if (!field) return 1;
-    if (!name) name = L"";
-    size_t length = std::wcslen(name);
-    if (length > kHvDbAppNameLength - 1) length = kHvDbAppNameLength - 1;
-    std::wmemmove(field, name, length);
-    field[length] = L'\0';
+    if (HvRxDocClient* client = hvCurrentDocClient()) {
+        client->setAppName(name);
+        return 1;
+    }
+    // A name may be the field's own text: copy through a buffer.
+    if (wchar_t* field = gAppNameField.load()) {
+        wchar_t copy[kHvDbAppNameLength];
+        ktCopyBounded(copy, kHvDbAppNameLength, name);
+        ktCopyBounded(field, kHvDbAppNameLength, copy);
+    }
     return 1;
 }
 
-const wchar_t* acedGetAppName() { return gAppNameField.load(); }
+const wchar_t* acedGetAppName() {
+    if (HvRxDocClient* client = hvCurrentDocClient()) return client->appName();
+    return gAppNameField.load();
+}
 
 void hvdbSetAppNameField(wchar_t* field) { gAppNameField.store(field); }

@@ -24,6 +24,7 @@
 #include "database/HvDbXrecord.h"
 #include "database/HvEditorReactor.h"
 #include "database/HvGloPathManger.h"
+#include "database/HvKernelCommands.h"
 #include "database/HvRxDocClient.h"
 #include "database/HvRxService.h"
 #include "database/HvWindowEntry.h"
@@ -139,6 +140,7 @@ void libraryAttach() {
     RkGeContext::gMatrixForm = kRowForm;
     hvdbDatabaseServices().currentView = &currentView;
     hvdbDatabaseServices().resetDocumentClient = &resetCurrentDocClient;
+    hvdbDatabaseServices().updateElementEffect = &HvUpdateElementEffect;
     hvdbDatabaseServices().setSysHvbPath = &hvSetSysHvbPath;
     hvdbDatabaseServices().readIndexFile = &hvdbReadSlicedModel;
     getHvRxClient()->InitPath(reinterpret_cast<void*>(&libraryAttach));
@@ -148,6 +150,8 @@ void libraryDetach() {
     if (hvdbDatabaseServices().currentView == &currentView) hvdbDatabaseServices().currentView = nullptr;
     if (hvdbDatabaseServices().resetDocumentClient == &resetCurrentDocClient)
         hvdbDatabaseServices().resetDocumentClient = nullptr;
+    if (hvdbDatabaseServices().updateElementEffect == &HvUpdateElementEffect)
+        hvdbDatabaseServices().updateElementEffect = nullptr;
     if (hvdbDatabaseServices().setSysHvbPath == &hvSetSysHvbPath) hvdbDatabaseServices().setSysHvbPath = nullptr;
     if (hvdbDatabaseServices().readIndexFile == &hvdbReadSlicedModel) hvdbDatabaseServices().readIndexFile = nullptr;
     clientSlot().reset();
@@ -165,16 +169,25 @@ struct LibraryLifetime {
 HvRxClient::HvRxClient() : mGraphicsClient(new RkGsClient()) {}
 
 HvRxClient::~HvRxClient() {
+    // Clients first: every worker ends (none then reads the map) before the
+    // clients and the objects the workers look up go.
+    for (auto& entry : mDocClients) {
+        entry.second->stopTimer();
+        entry.second->stopWorker();
+    }
+    for (auto& entry : mDocClients) delete entry.second;
+    mDocClients.clear();
     delete mGraphicsClient;
     delete mPrivateLinker;
     delete mWorkingDatabase;
-    for (auto& entry : mDocClients) delete entry.second;
-    mDocClients.clear();
 }
 
 void HvRxClient::attachDocClient(HvApImpDocument* document) {
     if (!document || mDocClients.count(document)) return;
     auto* client = new HvRxDocClient();
+    client->startTimer(800);
+    client->startWorker();
+    std::lock_guard<std::mutex> frame(hvDocFrameMutex());
     mDocClients.emplace(document, client);
 }
 
@@ -182,7 +195,14 @@ void HvRxClient::detachDocClient(HvApImpDocument* document) {
     auto found = mDocClients.find(document);
     if (found == mDocClients.end()) return;
     HvRxDocClient* client = found->second;
-    mDocClients.erase(found);
+    client->stopTimer();
+    client->stopWorker();
+    {
+        // Another document's worker may be drawing this document's device:
+        // the entry goes once that frame is done, and no frame starts after.
+        std::lock_guard<std::mutex> frame(hvDocFrameMutex());
+        mDocClients.erase(found);
+    }
     delete client;
 }
 
@@ -231,6 +251,8 @@ void hvInitialize(void* app) {
         registry->loadModuleList(programList.c_str());
     }
 
+    HvKernelCommands::registerCommands();
+
     if (!client->mWorkingDatabase) client->mWorkingDatabase = new HvDbDatabase(true, false);
     dbHostApplicationServices()->setWorkingDatabase(client->mWorkingDatabase);
 
@@ -244,8 +266,7 @@ void hvUninitialize() {
     client->mWorkingDatabase = nullptr;
     dbHostApplicationServices()->setWorkingDatabase(nullptr);
 
-    if (auto* commands = HvEdCommandStack::cast(hvrxSysRegistry()->at(L"CAD_REGISTERED_COMMANDS")))
-        commands->removeGroup(L"HVSDK_KERNEL");
+    HvKernelCommands::removeCommands();
 
     HvRxDynamicLinker* registry = registryLinker();
     if (registry) registry->sendUnloadToAll(false);

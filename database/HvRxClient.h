@@ -30,12 +30,17 @@ public:
     // The single-document flag (0 at start).
     int32_t singleDocument() const { return mSingleDocument; }
     void setSingleDocument(int32_t flag) { mSingleDocument = flag; }
-    // Gives the document a document client; a document that has one keeps it.
+    // Gives the document a document client with its 800 ms wink timer and
+    // its redraw worker running; a document that has one keeps it.
     void attachDocClient(HvApImpDocument* document);
-    // Deletes the document's client, when it has one.
+    // Stops the document's client's timer and worker (waiting for the worker
+    // to end) and deletes the client, when it has one.
     void detachDocClient(HvApImpDocument* document);
     // The document's client, or null.
     HvRxDocClient* docClientOf(const HvApImpDocument* document) const;
+    // Every document with its client. The map changes only on the thread
+    // that attaches and detaches, and then under hvDocFrameMutex().
+    const std::map<const HvApImpDocument*, HvRxDocClient*>& docClients() const { return mDocClients; }
 
     // The host application object handed to hvInitialize.
     void* application() const { return mApplication; }

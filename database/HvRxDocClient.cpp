@@ -5,9 +5,13 @@
 #include "database/HvRxClient.h"
 #include "database/KtWideCopy.h"
 
-HvRxDocClient::HvRxDocClient() = default;
+HvRxDocClient::HvRxDocClient() : mWorkerRecord(std::make_unique<HvRxDocWorkerRecord>()) {}
 
-HvRxDocClient::~HvRxDocClient() = default;
+HvRxDocClient::~HvRxDocClient() {
+    // No timer fires for a client that is gone, and no worker outlives it.
+    stopTimer();
+    stopWorker();
+}
 
 void HvRxDocClient::setPoint(double x, double y, double z) {
     mPoint[0] = x;

@@ -4,13 +4,68 @@
 #include "database/MurovantexExport.h"
 #include "platform/os/Event.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 class HvDbDatabase;
 class HvApImpDocument;
 
+namespace platform {
+class ThreadTimerService;
+}
+
 // A set of object ids, each with the database of its object; an id occurs once.
 using HvRxIdSet = std::map<DbObjectId, HvDbDatabase*>;
+
+// What a document client shares with its redraw worker: the wake event (a
+// copy; the client owns it), the stop flag, and the drawing and idle flags.
+// The worker may draw while drawing is allowed; it is idle while it does not
+// draw. The worker's "may I draw? then I am busy" and the scene update's "is
+// it idle? then hold drawing" are each one step under the record's mutex, so
+// at most one of the two goes ahead.
+class MUROVANTEX_API HvRxDocWorkerRecord {
+public:
+    HvRxDocWorkerRecord() = default;
+    HvRxDocWorkerRecord(const HvRxDocWorkerRecord&) = delete;
+    HvRxDocWorkerRecord& operator=(const HvRxDocWorkerRecord&) = delete;
+
+    // The wake event the worker waits on, or null before the worker starts.
+    platform::Event* wakeEvent() const { return mWakeEvent.load(); }
+    void setWakeEvent(platform::Event* event) { mWakeEvent.store(event); }
+    bool stopRequested() const { return mStop.load(); }
+    void requestStop() { mStop.store(true); }
+    // Whether the worker may draw (no scene update holds it back).
+    bool drawingAllowed() const;
+    // Whether the worker is not drawing.
+    bool isIdle() const { return mIdle.load(); }
+
+    // The worker: when drawing is allowed, marks the worker busy and answers
+    // true; otherwise false and nothing changes.
+    bool beginFrame();
+    // The worker: the frame is drawn, the worker is idle again.
+    void endFrame() { mIdle.store(true); }
+    // The scene update: when the worker is idle, holds drawing back and
+    // answers true; otherwise false and nothing changes.
+    bool holdDrawingWhenIdle();
+    // The scene update: waits (polling every millisecond) until the worker
+    // is idle and holds drawing back.
+    void waitIdleAndHoldDrawing();
+    // The scene update: drawing is allowed again (once every hold is released).
+    void releaseDrawing();
+
+private:
+    std::atomic<platform::Event*> mWakeEvent{nullptr};
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mIdle{true};
+    mutable std::mutex mFlagMutex;
+    // Scene updates holding drawing back; drawing is allowed at 0. A count,
+    // so that an update nested in another does not allow drawing early.
+    int mDrawingHolds = 0;
+};
 
 // What the database library keeps for one document that has graphics: the
 // id sets the graphics system's pickers and highlighters fill, a point and
@@ -21,7 +76,9 @@ public:
     // Application-name capacity, terminator included.
     static constexpr int kAppNameCapacity = 133;
 
+    // The sets are empty, no timer runs and no worker exists yet.
     HvRxDocClient();
+    // Stops the timer and the worker, and waits for the worker to end.
     virtual ~HvRxDocClient();
     HvRxDocClient(const HvRxDocClient&) = delete;
     HvRxDocClient& operator=(const HvRxDocClient&) = delete;
@@ -45,7 +102,31 @@ public:
     void setAppName(const wchar_t* name);
 
     // Empties the six sets and the application name (the model was reset).
+    // The timer keeps running and keeps its id, so that detach still stops it.
     void reset();
+
+    // Starts the wink timer on the thread-timer service in force with the
+    // given period (a running one is stopped first); false when none started.
+    bool startTimer(uint32_t periodMs);
+    // Stops the wink timer when one runs.
+    void stopTimer();
+    // The wink timer's id, -1 when none runs.
+    int32_t timerId() const { return mTimerId; }
+
+    // Creates the wake event (auto-reset, not set) and starts the redraw
+    // worker; false when a worker already runs.
+    bool startWorker();
+    // Resets and then sets the wake event; false when there is none.
+    bool wake();
+    // Resets the wake event when there is one, unless the worker is to stop.
+    void clearWake();
+    // Sets the worker's stop flag, wakes it and waits for it to end. Must not
+    // be called from the worker itself.
+    void stopWorker();
+    // Whether the worker thread runs (started and not yet joined).
+    bool workerRunning() const { return mWorkerThread.joinable(); }
+    // The record shared with the worker (its flags).
+    HvRxDocWorkerRecord* workerRecord() { return mWorkerRecord.get(); }
 
 private:
     HvRxIdSet mSelection;
@@ -57,7 +138,38 @@ private:
     double mPoint[3] = {0, 0, 0};
     platform::ReentrantLock mLock;
     wchar_t mAppName[kAppNameCapacity] = {};
+    int32_t mTimerId = -1;
+    // The service the timer was started on: it is stopped there.
+    std::shared_ptr<platform::ThreadTimerService> mTimerService;
+    std::unique_ptr<HvRxDocWorkerRecord> mWorkerRecord;
+    std::unique_ptr<platform::Event> mWakeEvent;
+    // Makes a stop request and a clearing of the wake event (which any
+    // worker may do) one after the other, so the stop's wake-up is never lost.
+    std::mutex mWakeMutex;
+    std::thread mWorkerThread;
 };
 
 // The client of the document manager's current document, or null.
 MUROVANTEX_API HvRxDocClient* hvCurrentDocClient();
+
+// Held by a redraw worker while it picks the current document and draws its
+// frame, and by the host client while it enters or removes a document
+// client: a document whose client is gone is never drawn again.
+MUROVANTEX_API std::mutex& hvDocFrameMutex();
+
+// The wink timer's procedure: blinks the scene node of each entity of the
+// current document client's wink set, then has "redrawall" draw the frame
+// (or clears pending wake-ups when nothing blinked).
+MUROVANTEX_API void hvWinkTimerProc();
+
+extern "C" {
+// Hands the database's pending changes (null: the working database's) to its
+// graphics model. Does nothing without a pending change, a current graphics
+// device or a current document client; otherwise waits until the redraw
+// worker is idle, holds it back, stops the device's rendering threads, hands
+// over under the client's lock, and lets rendering and the worker go again.
+MUROVANTEX_API void HvUpdateElementEffect(HvDbDatabase* db);
+// Only the hand-over under the current document client's lock, for the
+// graphics system's handlers while a frame is being drawn.
+MUROVANTEX_API void HvUpdateElementEffect1(HvDbDatabase* db);
+}

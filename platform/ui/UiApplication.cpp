@@ -1,8 +1,10 @@
 #include "platform/ui/UiApplication.h"
 
 #include "platform/ui/MessageBoxSink.h"
+#include "platform/ui/QtThreadTimerService.h"
 
 #include "platform/os/Prompt.h"
+#include "platform/os/ThreadTimer.h"
 
 #include <QApplication>
 #include <QThread>
@@ -18,6 +20,7 @@ struct StartState {
     std::mutex mutex;
     bool installed = false;
     std::shared_ptr<PromptSink> replaced;
+    std::shared_ptr<ThreadTimerService> replacedTimers;
 };
 
 StartState& startState() {
@@ -54,6 +57,7 @@ void init() {
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.installed || !hasApplication()) return;
     state.replaced = setPromptSink(std::make_shared<MessageBoxSink>(promptSink()));
+    state.replacedTimers = setThreadTimerService(std::make_shared<QtThreadTimerService>());
     state.installed = true;
 }
 
@@ -63,6 +67,8 @@ void fini() {
     if (!state.installed) return;
     setPromptSink(state.replaced);
     state.replaced.reset();
+    setThreadTimerService(state.replacedTimers);
+    state.replacedTimers.reset();
     state.installed = false;
 }
 

@@ -1,0 +1,192 @@
+#include "database/HvRxDocClient.h"
+
+#include "database/DbHostApplicationServices.h"
+#include "database/HvApDocImpManager.h"
+#include "database/HvApImpDocument.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbImpDatabase.h"
+#include "database/HvGsInterface.h"
+#include "database/HvRxClient.h"
+#include "database/RkGsDevice.h"
+#include "database/RkGsManager.h"
+#include "platform/os/Event.h"
+#include "platform/os/ThreadTimer.h"
+
+#include <chrono>
+
+namespace {
+
+// The client of the current document, found while the frame mutex is held:
+// the document (its address compared, never followed) must have a client
+// in the host client's map, so it cannot be going away. `document`, when
+// given, receives the document.
+HvRxDocClient* currentClientWhileFrameHeld(const HvApImpDocument** document) {
+    HvApDocImpManager* manager = hvDocManagerPtr();
+    const HvApDocument* current = manager ? manager->curDocument() : nullptr;
+    if (!current) return nullptr;
+    for (const auto& entry : getHvRxClient()->docClients()) {
+        if (static_cast<const HvApDocument*>(entry.first) != current) continue;
+        if (document) *document = entry.first;
+        return entry.second;
+    }
+    return nullptr;
+}
+
+// One wake-up of the worker: draws one frame of the current document's
+// device unless the document is locked for writing or a scene update holds
+// drawing back. Answers false when the worker is to end.
+bool drawOnWake(HvRxDocWorkerRecord* record) {
+    std::lock_guard<std::mutex> frame(hvDocFrameMutex());
+    const HvApImpDocument* document = nullptr;
+    // No current document, or one whose client is already gone: nothing to draw.
+    if (!currentClientWhileFrameHeld(&document)) return true;
+    if (document->myLockMode() == HvAp::kWrite) return true;
+    if (!record->beginFrame()) return true;
+    if (RkGsDevice* device = document->device()) device->update();
+    HvRxDocClient* client = currentClientWhileFrameHeld(nullptr);
+    if (!client) {
+        record->endFrame();
+        return false;
+    }
+    // Wake-ups that came while the frame was drawn are dropped.
+    client->clearWake();
+    record->endFrame();
+    return true;
+}
+
+void runWorker(HvRxDocWorkerRecord* record) {
+    platform::Event* wakeEvent = record->wakeEvent();
+    if (!wakeEvent) return;
+    for (;;) {
+        if (!wakeEvent->wait()) return;
+        if (record->stopRequested()) return;
+        if (!drawOnWake(record)) return;
+    }
+}
+
+// Gives the database's graphics model the pending lists: onadd for the
+// appended records and entities, then the modified, closed, appended-entity
+// and appended-record lists (each emptied), and rebuilds the entity list.
+void handOver(HvDbDatabase* db) {
+    HvDbImpDatabase* imp = db->ImpDatabase();
+    imp->addPass();
+    imp->handOver();
+    imp->rebuildEntityList();
+}
+
+HvDbDatabase* resolveDatabase(HvDbDatabase* db) {
+    return db ? db : dbHostApplicationServices()->workingDatabase();
+}
+
+}  // namespace
+
+bool HvRxDocWorkerRecord::drawingAllowed() const {
+    std::lock_guard<std::mutex> lock(mFlagMutex);
+    return mDrawingHolds == 0;
+}
+
+bool HvRxDocWorkerRecord::beginFrame() {
+    std::lock_guard<std::mutex> lock(mFlagMutex);
+    if (mDrawingHolds != 0) return false;
+    mIdle.store(false);
+    return true;
+}
+
+bool HvRxDocWorkerRecord::holdDrawingWhenIdle() {
+    std::lock_guard<std::mutex> lock(mFlagMutex);
+    if (!mIdle.load()) return false;
+    ++mDrawingHolds;
+    return true;
+}
+
+void HvRxDocWorkerRecord::waitIdleAndHoldDrawing() {
+    while (!holdDrawingWhenIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void HvRxDocWorkerRecord::releaseDrawing() {
+    std::lock_guard<std::mutex> lock(mFlagMutex);
+    if (mDrawingHolds > 0) --mDrawingHolds;
+}
+
+bool HvRxDocClient::startTimer(uint32_t periodMs) {
+    stopTimer();
+    std::shared_ptr<platform::ThreadTimerService> service = platform::threadTimerService();
+    uint32_t id = service->start(periodMs, &hvWinkTimerProc);
+    if (id == 0) return false;
+    mTimerService = std::move(service);
+    mTimerId = static_cast<int32_t>(id);
+    return true;
+}
+
+void HvRxDocClient::stopTimer() {
+    if (mTimerId == -1) return;
+    if (mTimerService) mTimerService->stop(static_cast<uint32_t>(mTimerId));
+    mTimerService.reset();
+    mTimerId = -1;
+}
+
+bool HvRxDocClient::startWorker() {
+    if (mWorkerThread.joinable()) return false;
+    mWakeEvent = std::make_unique<platform::Event>(platform::Event::Reset::Automatic, false);
+    mWorkerRecord->setWakeEvent(mWakeEvent.get());
+    mWorkerThread = std::thread(&runWorker, mWorkerRecord.get());
+    return true;
+}
+
+bool HvRxDocClient::wake() {
+    std::lock_guard<std::mutex> lock(mWakeMutex);
+    if (!mWakeEvent) return false;
+    mWakeEvent->reset();
+    mWakeEvent->set();
+    return true;
+}
+
+void HvRxDocClient::clearWake() {
+    // Any document's worker clears the current client's event after its
+    // frame; the wake-up of a stop request must survive that.
+    std::lock_guard<std::mutex> lock(mWakeMutex);
+    if (mWakeEvent && !mWorkerRecord->stopRequested()) mWakeEvent->reset();
+}
+
+void HvRxDocClient::stopWorker() {
+    {
+        std::lock_guard<std::mutex> lock(mWakeMutex);
+        mWorkerRecord->requestStop();
+    }
+    wake();
+    if (mWorkerThread.joinable()) mWorkerThread.join();
+}
+
+std::mutex& hvDocFrameMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+void HvUpdateElementEffect(HvDbDatabase* db) {
+    db = resolveDatabase(db);
+    if (!db || !db->ImpDatabase()->hasPending()) return;
+    RkGsManager* manager = hvgsGetGsManager(nullptr);
+    RkGsDevice* device = manager ? manager->device() : nullptr;
+    if (!device) return;
+    HvRxDocClient* client = hvCurrentDocClient();
+    if (!client) return;
+
+    HvRxDocWorkerRecord* record = client->workerRecord();
+    record->waitIdleAndHoldDrawing();
+    device->stopRendering();
+    {
+        std::lock_guard<platform::ReentrantLock> lock(client->lock());
+        handOver(db);
+    }
+    device->resumeRendering();
+    record->releaseDrawing();
+}
+
+void HvUpdateElementEffect1(HvDbDatabase* db) {
+    db = resolveDatabase(db);
+    if (!db) return;
+    HvRxDocClient* client = hvCurrentDocClient();
+    if (!client) return;
+    std::lock_guard<platform::ReentrantLock> lock(client->lock());
+    handOver(db);
+}

@@ -1,0 +1,291 @@
+#include "SceneTestSupport.h"
+
+#include "database/HvDbImpDatabase.h"
+#include "database/HvRxClient.h"
+#include "runtime/HvEdCommandLine.h"
+#include "runtime/HvEditor.h"
+#include "runtime/HvRxDictionary.h"
+#include "runtime/HvRxSystemRegistry.h"
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Threads of this process.
+int threadCount() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+bool waitForThreadCount(int expected) {
+    auto limit = std::chrono::steady_clock::now() + 20s;
+    while (threadCount() != expected) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+std::wstring idsText(const std::wstring& head, const KtArray<RkDbObject*>& objects) {
+    std::wstring text = head;
+    for (int32_t i = 0; i < objects.length(); ++i) text += L" " + fakeDrawableName(objects[i]);
+    return text;
+}
+
+std::wstring idsText(const std::wstring& head, const KtArray<RkDbEntity*>& entities) {
+    std::wstring text = head;
+    for (int32_t i = 0; i < entities.length(); ++i) text += L" " + fakeDrawableName(entities[i]);
+    return text;
+}
+
+size_t indexOf(const std::vector<std::wstring>& calls, const std::wstring& call) {
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i] == call) return i;
+    return calls.size();
+}
+
+// Counts the "redrawall" commands that start.
+class RedrawCounter : public HvRxEventReactor {
+public:
+    void commandWillStart(const wchar_t* line) override {
+        if (std::wstring(line) == L"redrawall") ++count;
+    }
+    int count = 0;
+};
+
+class DocumentClientTest : public SceneTest {
+protected:
+    // A document with one box that has a scene node (handed over once).
+    BoxEntity* documentWithNodeBox() {
+        newDocument();
+        BoxEntity* box = addBox();
+        HvUpdateElementEffect(nullptr);
+        EXPECT_NE(box->gsNode(), nullptr);
+        return box;
+    }
+    // Waits until the current client's worker is idle.
+    bool waitIdle() {
+        return world().waitFor([] { return client()->workerRecord()->isIdle(); });
+    }
+};
+
+}  // namespace
+
+TEST_F(DocumentClientTest, AttachStartsTheWinkTimerAndTheWorker) {
+    newDocument();
+    HvRxDocClient* docClient = client();
+    ASSERT_NE(docClient, nullptr);
+    EXPECT_NE(docClient->timerId(), -1);
+    EXPECT_EQ(mTimers->period(static_cast<uint32_t>(docClient->timerId())), 800u);
+    EXPECT_TRUE(docClient->workerRunning());
+    EXPECT_TRUE(docClient->workerRecord()->isIdle());
+    EXPECT_TRUE(docClient->workerRecord()->drawingAllowed());
+}
+
+TEST_F(DocumentClientTest, WinkingEntityBlinksOncePerTickAndTheWorkerDrawsOneFrame) {
+    BoxEntity* box = documentWithNodeBox();
+    auto* node = static_cast<FakeNode*>(box->gsNode());
+    client()->winkSet()[box->objectId()] = workingDatabase();
+    ASSERT_TRUE(waitIdle());
+    int frames = world().updates;
+    auto* editor = HvImpEditor::cast(hvrxSysRegistry()->at(L"HvEditor"));
+    ASSERT_NE(editor, nullptr);
+    RedrawCounter redraws;
+    editor->addReactor(&redraws);
+
+    for (int tick = 1; tick <= 2; ++tick) {
+        EXPECT_EQ(mTimers->tick(), 1);
+        EXPECT_EQ(node->blinks, tick);
+        EXPECT_EQ(redraws.count, tick);
+        ASSERT_TRUE(world().waitFor([&] { return world().updates >= frames + 1; }));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(world().updates, frames + 1) << "one wake-up draws one frame";
+        frames = world().updates;
+    }
+    editor->removeReactor(&redraws);
+}
+
+TEST_F(DocumentClientTest, TickWithoutBlinkingEntityDrawsNothing) {
+    newDocument();
+    ASSERT_TRUE(waitIdle());
+    // An empty set, then an entity without a scene node.
+    for (bool withEntity : {false, true}) {
+        if (withEntity) client()->winkSet()[addBox()->objectId()] = workingDatabase();
+        world().take();
+        int frames = world().updates;
+        mTimers->tick();
+        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(world().updates, frames);
+        EXPECT_TRUE(world().matching(L"node").empty());
+    }
+}
+
+TEST_F(DocumentClientTest, RedrawAllHandsOverAndWakesTheWorker) {
+    newDocument();
+    BoxEntity* box = addBox();
+    ASSERT_TRUE(waitIdle());
+    int frames = world().updates;
+    EXPECT_EQ(hvedCommand(L"redrawall"), kHvedCommandRan);
+    EXPECT_NE(box->gsNode(), nullptr) << "the pending box reached the scene";
+    EXPECT_FALSE(workingDatabase()->ImpDatabase()->hasPending());
+    ASSERT_TRUE(world().waitFor([&] { return world().updates >= frames + 1; }));
+}
+
+TEST_F(DocumentClientTest, RedrawAllWithoutDocumentDoesNothing) {
+    ASSERT_EQ(client(), nullptr);
+    world().take();
+    int frames = world().updates;
+    EXPECT_EQ(hvedCommand(L"redrawall"), kHvedCommandRan);
+    EXPECT_EQ(world().updates, frames);
+    EXPECT_TRUE(world().snapshot().empty());
+}
+
+TEST_F(DocumentClientTest, UpdateWithNothingPendingReturnsWithoutWaitingForABusyWorker) {
+    newDocument();
+    HvUpdateElementEffect(nullptr);
+    ASSERT_TRUE(waitIdle());
+    HvDbDatabase* db = workingDatabase();
+    ASSERT_FALSE(db->ImpDatabase()->hasPending());
+    HvRxDocWorkerRecord* record = client()->workerRecord();
+    ASSERT_TRUE(record->beginFrame());  // the worker seems to draw
+    world().take();
+    auto update = std::async(std::launch::async, [db] { HvUpdateElementEffect(db); });
+    bool returned = update.wait_for(20s) == std::future_status::ready;
+    record->endFrame();
+    update.wait();
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(world().matching(L"device").empty()) << "rendering was neither stopped nor resumed";
+}
+
+TEST_F(DocumentClientTest, UpdateWaitsForTheFrameAndHandsOverBetweenStopAndResume) {
+    HvApDocument* document = newDocument();
+    BoxEntity* modified = addBox();
+    HvUpdateElementEffect(nullptr);
+    modified->setOpenMode(KtDb::kForWrite);
+    modified->close();
+    BoxEntity* appended = addBox(RkGePoint(2, 2, 2), RkGePoint(3, 3, 3));
+    addLayer(workingDatabase(), L"walls");
+    HvDbImpDatabase* imp = workingDatabase()->ImpDatabase();
+
+    // What the model must see, from the pending lists as they stand.
+    const std::wstring model = modelOf(document)->name;
+    const std::wstring device = deviceOf(document)->name;
+    std::vector<std::wstring> expected{device + L" stopRendering"};
+    for (int32_t i = 0; i < imp->mAppendedRecords.length(); ++i)
+        expected.push_back(model + L" onadd " + fakeDrawableName(imp->mAppendedRecords[i]));
+    for (int32_t i = 0; i < imp->mAppendedEntities.length(); ++i)
+        expected.push_back(model + L" onadd " + fakeDrawableName(imp->mAppendedEntities[i]));
+    expected.push_back(idsText(model + L" entities", imp->mModifiedEntities));
+    expected.push_back(idsText(model + L" objects", imp->mClosedObjects));
+    expected.push_back(idsText(model + L" entities", imp->mAppendedEntities));
+    expected.push_back(idsText(model + L" objects", imp->mAppendedRecords));
+    expected.push_back(device + L" resumeRendering");
+    ASSERT_EQ(expected[1], model + L" onadd " + fakeDrawableName(imp->mAppendedRecords[0]));
+
+    ASSERT_TRUE(waitIdle());
+    world().updateDelayMs = 300;
+    world().take();
+    int frames = world().updates;
+    client()->wake();
+    // Usually caught mid-frame; on a slow machine the frame may be done already.
+    ASSERT_TRUE(world().waitFor(
+        [&] { return !client()->workerRecord()->isIdle() || world().updates > frames; }));
+    HvUpdateElementEffect(nullptr);
+    world().updateDelayMs = 0;
+
+    std::vector<std::wstring> calls = world().take();
+    size_t frame = indexOf(calls, device + L" update");
+    size_t stop = indexOf(calls, device + L" stopRendering");
+    ASSERT_LT(frame, calls.size());
+    ASSERT_LT(stop, calls.size());
+    EXPECT_LT(frame, stop) << "the update waited for the frame in progress";
+    std::vector<std::wstring> handOver(calls.begin() + static_cast<long>(stop), calls.end());
+    EXPECT_EQ(handOver, expected);
+
+    EXPECT_FALSE(imp->hasPending());
+    EXPECT_GE(imp->mEntities.find(modified), 0);
+    EXPECT_GE(imp->mEntities.find(appended), 0);
+    EXPECT_TRUE(client()->workerRecord()->drawingAllowed());
+}
+
+TEST_F(DocumentClientTest, SecondUpdateHandsOverWhileTheWorkerDraws) {
+    newDocument();
+    BoxEntity* box = addBox();
+    ASSERT_TRUE(waitIdle());
+    HvRxDocWorkerRecord* record = client()->workerRecord();
+    ASSERT_TRUE(record->beginFrame());  // the worker seems to draw
+    world().take();
+    auto update = std::async(std::launch::async, [] { HvUpdateElementEffect1(nullptr); });
+    bool returned = update.wait_for(20s) == std::future_status::ready;
+    record->endFrame();
+    update.wait();
+    ASSERT_TRUE(returned);
+    EXPECT_NE(box->gsNode(), nullptr);
+    EXPECT_FALSE(workingDatabase()->ImpDatabase()->hasPending());
+    EXPECT_TRUE(world().matching(L"device").empty()) << "rendering was not stopped";
+}
+
+TEST_F(DocumentClientTest, DocumentLockedForWritingIsNotDrawn) {
+    auto* document = HvApImpDocument::cast(newDocument());
+    ASSERT_TRUE(waitIdle());
+    int frames = world().updates;
+    document->SetLockMode(HvAp::kWrite);
+    client()->wake();
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(world().updates, frames);
+
+    document->SetLockMode(HvAp::kNotLocked);
+    client()->wake();
+    ASSERT_TRUE(world().waitFor([&] { return world().updates >= frames + 1; }));
+}
+
+TEST_F(DocumentClientTest, ClosingADocumentStopsItsTimerAndJoinsItsWorker) {
+    const int before = threadCount();
+    // With graphics, and a framework document without a view (no graphics).
+    for (bool hasView : {true, false}) {
+        ASSERT_EQ(manager()->newDocument(app().makeDocument(L"", hasView)), Vand::eOk);
+        HvRxDocClient* docClient = client();
+        ASSERT_NE(docClient, nullptr);
+        EXPECT_TRUE(docClient->workerRunning());
+        EXPECT_EQ(threadCount(), before + 1);
+        EXPECT_EQ(mTimers->runningCount(), 1);
+        docClient->reset();
+        EXPECT_NE(docClient->timerId(), -1) << "reset keeps the timer's id";
+
+        ASSERT_EQ(manager()->closeDocument(manager()->curDocument()), Vand::eOk);
+        EXPECT_EQ(mTimers->runningCount(), 0);
+        EXPECT_TRUE(waitForThreadCount(before));
+        EXPECT_TRUE(getHvRxClient()->docClients().empty());
+    }
+}
+
+TEST_F(DocumentClientTest, ShutdownWithOpenDocumentsLeavesNoWorker) {
+    const int before = threadCount();
+    newDocument();
+    newDocument();
+    EXPECT_EQ(threadCount(), before + 2);
+    hvUninitialize();
+    mStarted = false;
+    EXPECT_EQ(mTimers->runningCount(), 0);
+    EXPECT_TRUE(waitForThreadCount(before));
+}
+
+TEST_F(DocumentClientTest, ClientOwnedOutsideTheHostStopsAndJoinsOnDelete) {
+    const int before = threadCount();
+    auto* own = new HvRxDocClient();
+    ASSERT_TRUE(own->startTimer(800));
+    ASSERT_TRUE(own->startWorker());
+    EXPECT_FALSE(own->startWorker());
+    EXPECT_TRUE(own->wake());
+    delete own;
+    EXPECT_EQ(mTimers->runningCount(), 0);
+    EXPECT_TRUE(waitForThreadCount(before));
+}
