@@ -7,9 +7,6 @@
 #include "database/HvRxDocClient.h"
 #include "database/HvWindowEntry.h"
 #include "database/RkGsManager.h"
-#include "runtime/HvEdCommandStack.h"
-#include "runtime/HvRxDictionary.h"
-#include "runtime/HvRxSystemRegistry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -67,18 +64,6 @@ MSG messageOf(uint32_t number) {
     MSG msg;
     msg.message = number;
     return msg;
-}
-
-// What the recording "close" command saw when it ran.
-struct CloseCommandLog {
-    int runs = 0;
-    HvApDocument* current = nullptr;
-};
-CloseCommandLog gCloseLog;
-
-void recordClose() {
-    ++gCloseLog.runs;
-    gCloseLog.current = hvCurrentDocument();
 }
 
 }  // namespace
@@ -259,17 +244,6 @@ TEST_F(WindowEntryTest, ActivatingADocumentMakesItCurrent) {
 }
 
 TEST_F(WindowEntryTest, ClosingADocumentRunsTheCloseCommandOnIt) {
-    auto* commands = HvEdCommandStack::cast(hvrxSysRegistry()->at(L"CAD_REGISTERED_COMMANDS"));
-    ASSERT_NE(commands, nullptr);
-    // Without the kernel's own "close", a recording command of the same names
-    // stands in for it so that the call can be watched.
-    const bool kernelClose = commands->lookupLocal(L"close") != nullptr;
-    if (!kernelClose) {
-        ASSERT_EQ(commands->addCommand(L"HVSDK_KERNEL", L"HVSDK_CLOSE", L"close", 0, recordClose, nullptr, -1,
-                                       nullptr, nullptr),
-                  Vand::eOk);
-    }
-    gCloseLog = {};
     HvApDocument* first = newDocument();
     HvApDocument* second = newDocument();
     CDocument* firstFramework = first->cDoc();
@@ -278,19 +252,15 @@ TEST_F(WindowEntryTest, ClosingADocumentRunsTheCloseCommandOnIt) {
     EXPECT_FALSE(handleDocumentClose(app().makeDocument()));
     EXPECT_EQ(manager()->curDocument(), second);
     EXPECT_EQ(manager()->documentCount(), 2);
-    EXPECT_EQ(gCloseLog.runs, 0);
 
+    // "close" closes the current document: the first one became current first.
     EXPECT_TRUE(handleDocumentClose(firstFramework));
-    if (kernelClose) {
-        EXPECT_EQ(manager()->documentCount(), 1);
-        EXPECT_EQ(manager()->apDocument(firstFramework), nullptr);
-        EXPECT_TRUE(FakeFrameworkApp::of(firstFramework)->closed);
-        EXPECT_EQ(manager()->curDocument(), nullptr);
-    } else {
-        EXPECT_EQ(gCloseLog.runs, 1);
-        EXPECT_EQ(gCloseLog.current, first);
-        EXPECT_EQ(manager()->curDocument(), first);
-    }
+    EXPECT_EQ(manager()->documentCount(), 1);
+    EXPECT_EQ(manager()->apDocument(firstFramework), nullptr);
+    EXPECT_NE(manager()->apDocument(second->cDoc()), nullptr);
+    EXPECT_TRUE(FakeFrameworkApp::of(firstFramework)->closed);
+    EXPECT_FALSE(FakeFrameworkApp::of(second->cDoc())->closed);
+    EXPECT_EQ(manager()->curDocument(), nullptr);
 }
 
 TEST_F(WindowEntryTest, AWindowDocumentIsCurrentOutsideTheListAndDrawsOnItsWindow) {
