@@ -27,6 +27,7 @@
 #include "database/HvKernelCommands.h"
 #include "database/HvRxDocClient.h"
 #include "database/HvRxService.h"
+#include "database/HvWindowEntry.h"
 #include "database/HvGsInterface.h"
 #include "database/KtLogger.h"
 #include "database/KtString.h"
@@ -280,6 +281,7 @@ void hvUninitialize() {
 
     // Documents go (with their graphics objects and clients) after the
     // modules heard message 2 and before any module is unloaded.
+    hvReleaseWindowDocuments();
     if (RkGsClient* graphics = client->graphicsClient()) graphics->releaseDocumentManager();
 
     if (registry) registry->unloadAll(true);
