@@ -23,6 +23,15 @@ void MakeBox(double box[6], double minx, double miny, double minz, double maxx, 
     box[5] = maxz;
 }
 
+// The first child, in child order, whose box holds box, or null; node has children.
+_sOctaNode* ChildHolding(_sOctaNode const* node, double const box[6]) {
+    for (_sOctaNode* child : node->pChild) {
+        if (CRkOctaTreeEx::IsBoxIn(box, child->dBox))
+            return child;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 _sOctaNode::_sOctaNode(double const box[6]) {
@@ -127,13 +136,7 @@ _sOctaNode* CRkOctaTreeEx::AddItem(void* item, double minx, double miny, double 
             break;
         if (node->IsLeaf())
             Split(node);
-        _sOctaNode* next = nullptr;
-        for (_sOctaNode* child : node->pChild) {
-            if (IsBoxIn(box, child->dBox)) {
-                next = child;
-                break;
-            }
-        }
+        _sOctaNode* next = ChildHolding(node, box);
         if (!next)
             break;
         node = next;
@@ -160,13 +163,7 @@ _sOctaNode* CRkOctaTreeEx::AddItemSpread(void* item, double minx, double miny, d
         }
         if (node->IsLeaf())
             Split(node);
-        _sOctaNode* next = nullptr;
-        for (_sOctaNode* child : node->pChild) {
-            if (IsBoxIn(box, child->dBox)) {
-                next = child;
-                break;
-            }
-        }
+        _sOctaNode* next = ChildHolding(node, box);
         if (!next) {
             for (_sOctaNode* child : node->pChild) {
                 if (IsBoxMeet(box, child->dBox))
@@ -187,13 +184,7 @@ bool CRkOctaTreeEx::DelItem(void* item, double minx, double miny, double minz, d
     if (!node || !IsBoxIn(box, node->dBox))
         return false;
     while (!node->IsLeaf()) {
-        _sOctaNode* next = nullptr;
-        for (_sOctaNode* child : node->pChild) {
-            if (IsBoxIn(box, child->dBox)) {
-                next = child;
-                break;
-            }
-        }
+        _sOctaNode* next = ChildHolding(node, box);
         if (!next)
             break;
         node = next;
