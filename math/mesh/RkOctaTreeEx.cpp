@@ -32,6 +32,31 @@ _sOctaNode* ChildHolding(_sOctaNode const* node, double const box[6]) {
     return nullptr;
 }
 
+// Descends from root toward box: each node that is not at the depth limit is
+// split when it is a leaf and left for the first child that holds the box.
+// Returns the node where the descent stops (null when root is null or does
+// not hold the box); atDepthLimit tells whether it stopped at the limit
+// rather than at a node none of whose children holds the box.
+template <class SplitLeaf>
+_sOctaNode* Descend(_sOctaNode* root, double const box[6], int maxDepth, SplitLeaf splitLeaf, bool& atDepthLimit) {
+    atDepthLimit = false;
+    if (!root || !CRkOctaTreeEx::IsBoxIn(box, root->dBox))
+        return nullptr;
+    _sOctaNode* node = root;
+    for (int depth = 0;; ++depth) {
+        if (depth >= maxDepth) {
+            atDepthLimit = true;
+            return node;
+        }
+        if (node->IsLeaf())
+            splitLeaf(node);
+        _sOctaNode* next = ChildHolding(node, box);
+        if (!next)
+            return node;
+        node = next;
+    }
+}
+
 }  // namespace
 
 _sOctaNode::_sOctaNode(double const box[6]) {
@@ -126,24 +151,10 @@ _sOctaNode* CRkOctaTreeEx::AddItem(void* item, double minx, double miny, double 
                                    double maxz) {
     double box[6];
     MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
-    _sOctaNode* node = pRoot;
-    int depth = -1;
-    while (node) {
-        if (!IsBoxIn(box, node->dBox))
-            return nullptr;
-        ++depth;
-        if (depth >= nMaxDepth)
-            break;
-        if (node->IsLeaf())
-            Split(node);
-        _sOctaNode* next = ChildHolding(node, box);
-        if (!next)
-            break;
-        node = next;
-    }
-    if (!node)
-        return nullptr;
-    Store(node, item, box);
+    bool atDepthLimit = false;
+    _sOctaNode* node = Descend(pRoot, box, nMaxDepth, [this](_sOctaNode* n) { Split(n); }, atDepthLimit);
+    if (node)
+        Store(node, item, box);
     return node;
 }
 
@@ -151,29 +162,20 @@ _sOctaNode* CRkOctaTreeEx::AddItemSpread(void* item, double minx, double miny, d
                                          double maxy, double maxz) {
     double box[6];
     MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
-    _sOctaNode* node = pRoot;
-    int depth = -1;
-    while (node) {
-        if (!IsBoxIn(box, node->dBox))
-            return nullptr;
-        ++depth;
-        if (depth >= nMaxDepth) {
-            Store(node, item, box);
-            return node;
-        }
-        if (node->IsLeaf())
-            Split(node);
-        _sOctaNode* next = ChildHolding(node, box);
-        if (!next) {
-            for (_sOctaNode* child : node->pChild) {
-                if (IsBoxMeet(box, child->dBox))
-                    Store(child, item, box);
-            }
-            return node;
-        }
-        node = next;
+    bool atDepthLimit = false;
+    _sOctaNode* node = Descend(pRoot, box, nMaxDepth, [this](_sOctaNode* n) { Split(n); }, atDepthLimit);
+    if (!node)
+        return nullptr;
+    if (atDepthLimit) {
+        Store(node, item, box);
+        return node;
     }
-    return nullptr;
+    // No child holds the box whole: it goes into every child it meets.
+    for (_sOctaNode* child : node->pChild) {
+        if (IsBoxMeet(box, child->dBox))
+            Store(child, item, box);
+    }
+    return node;
 }
 
 bool CRkOctaTreeEx::DelItem(void* item, double minx, double miny, double minz, double maxx, double maxy,
