@@ -1,5 +1,7 @@
 #include "geometry/RkGeDynamicOctTree.h"
 
+#include "geometry/DynamicTreeDetail.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -191,15 +193,8 @@ bool RkGeDynamicOctTree::GrowToHold(const RkGeDynaOctBox& box) {
         const double h = extents[1];
         double a = 0.0;
         double b = 0.0;
-        if (std::fabs(h) > std::fabs(w)) {
-            const auto lineX = [&](double y) { return root.MinX() + (root.MaxY() - y) * w / h; };
-            a = box.MaxX() - lineX(box.MinY());
-            b = box.MinX() - lineX(box.MaxY());
-        } else {
-            const auto lineY = [&](double x) { return root.MaxY() - (x - root.MinX()) * h / w; };
-            a = box.MinY() - lineY(box.MaxX());
-            b = box.MaxY() - lineY(box.MinX());
-        }
+        formkit_detail::diagonalSides(root.MinX(), root.MaxY(), w, h, box.MinX(), box.MinY(), box.MaxX(), box.MaxY(), a,
+                                      b);
         const bool up = box.MaxZ() > root.MaxZ();
         if (a > 0.0 && b > 0.0) {
             ExpandTree(up ? DOT_Octant0 : DOT_Octant4);
@@ -214,22 +209,14 @@ bool RkGeDynamicOctTree::GrowToHold(const RkGeDynaOctBox& box) {
 }
 
 RkDynaOctNode* RkGeDynamicOctTree::InsertNode(RkDynaOctNode* node, void* p, RkGeDynaOctBox& box, int& level) {
-    if (!box.IsInside(*node)) {
-        // Only the root can fail to hold an item: grow it and retry there.
-        if (node != m_root.get() || !GrowToHold(box)) return nullptr;
-        return InsertNode(m_root.get(), p, box, level);
-    }
-    ++level;
-    if (level < m_depthLimit) {
-        if (!node->HasChild()) node->CreateSubNode(static_cast<float>(m_looseness), level);
-        for (int slot = 0; slot < 8; ++slot) {
-            RkDynaOctNode* child = node->GetChild(slot);
-            if (box.IsInside(*child)) return InsertNode(child, p, box, level);
-        }
-    }
-    node->AddData(p);
-    m_dataMap[p] = node;
-    return node;
+    // Only the root can fail to hold an item: grow it and retry there.
+    const auto growRoot = [this, &box](RkDynaOctNode* n) -> RkDynaOctNode* {
+        return (n == m_root.get() && GrowToHold(box)) ? m_root.get() : nullptr;
+    };
+    const auto makeChildren = [this](RkDynaOctNode& n, int depth) {
+        n.CreateSubNode(static_cast<float>(m_looseness), depth);
+    };
+    return formkit_detail::placeBelow<8>(node, p, box, level, m_depthLimit, m_dataMap, growRoot, makeChildren);
 }
 
 int RkGeDynamicOctTree::Search(double x1, double y1, double z1, double x2, double y2, double z2,
@@ -238,9 +225,7 @@ int RkGeDynamicOctTree::Search(double x1, double y1, double z1, double x2, doubl
     if (m_root) {
         std::vector<RkDynaOctNode*> nodes;
         SearchNodes(m_root.get(), query, nodes);
-        for (const RkDynaOctNode* node : nodes) {
-            for (const auto& entry : node->GetData()) out.push_back(entry.first);
-        }
+        formkit_detail::appendHeldItems(nodes, out);
     }
     return static_cast<int>(out.size());
 }
@@ -250,24 +235,12 @@ int RkGeDynamicOctTree::Search(const RkGeBox& box, std::vector<void*>& out) {
 }
 
 void RkGeDynamicOctTree::SearchNodes(RkDynaOctNode* node, RkGeDynaOctBox& query, std::vector<RkDynaOctNode*>& nodes) {
-    if (!node || !node->IsOverlaped(query)) return;
-    if (node->HasData()) nodes.push_back(node);
-    if (!node->HasChild()) return;
-    for (int slot = 0; slot < 8; ++slot) SearchNodes(node->GetChild(slot), query, nodes);
+    formkit_detail::collectMeetingNodes<8>(node, query, nodes);
 }
 
-RkDynaOctNode* RkGeDynamicOctTree::FindData(void* p) const {
-    const auto it = m_dataMap.find(p);
-    return it == m_dataMap.end() ? nullptr : it->second;
-}
+RkDynaOctNode* RkGeDynamicOctTree::FindData(void* p) const { return formkit_detail::recordedNode(m_dataMap, p); }
 
-int RkGeDynamicOctTree::DeleteData(void* p) {
-    const auto it = m_dataMap.find(p);
-    if (it == m_dataMap.end() || !it->second || !it->second->HoldsData(p)) return 0;
-    it->second->RemoveData(p);
-    m_dataMap.erase(it);
-    return 1;
-}
+int RkGeDynamicOctTree::DeleteData(void* p) { return formkit_detail::removeRecorded(m_dataMap, p); }
 
 int RkGeDynamicOctTree::GetExtent(double& minX, double& minY, double& minZ, double& maxX, double& maxY,
                                   double& maxZ) const {

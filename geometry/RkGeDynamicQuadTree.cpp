@@ -1,5 +1,7 @@
 #include "geometry/RkGeDynamicQuadTree.h"
 
+#include "geometry/DynamicTreeDetail.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -155,19 +157,10 @@ bool RkGeDynamicQuadTree::GrowToHold(const CRkDynaQuadBox& box) {
         if (!std::isfinite(4.0 * w) || !std::isfinite(4.0 * h) || !root.IsFinite() ||
             !std::isfinite(std::fabs(root.MinX()) + 4.0 * w) || !std::isfinite(std::fabs(root.MinY()) + 4.0 * h))
             return false;
-        // The side of the root's north-west to south-east diagonal on which
-        // the item's south-east and north-west corners lie.
         double a = 0.0;
         double b = 0.0;
-        if (std::fabs(h) > std::fabs(w)) {
-            const auto lineX = [&](double y) { return root.MinX() + (root.MaxY() - y) * w / h; };
-            a = box.MaxX() - lineX(box.MinY());
-            b = box.MinX() - lineX(box.MaxY());
-        } else {
-            const auto lineY = [&](double x) { return root.MaxY() - (x - root.MinX()) * h / w; };
-            a = box.MinY() - lineY(box.MaxX());
-            b = box.MaxY() - lineY(box.MinX());
-        }
+        formkit_detail::diagonalSides(root.MinX(), root.MaxY(), w, h, box.MinX(), box.MinY(), box.MaxX(), box.MaxY(), a,
+                                      b);
         if (a > 0.0 && b > 0.0) {
             ExpandTree(DQT_NorthEast);
         } else if (a < 0.0 && b < 0.0) {
@@ -181,22 +174,12 @@ bool RkGeDynamicQuadTree::GrowToHold(const CRkDynaQuadBox& box) {
 }
 
 CRkDynaQuadNode* RkGeDynamicQuadTree::InsertNode(CRkDynaQuadNode* node, void* p, CRkDynaQuadBox& box, int& level) {
-    if (!box.IsInside(*node)) {
-        // Only the root can fail to hold an item: grow it and retry there.
-        if (node != m_root.get() || !GrowToHold(box)) return nullptr;
-        return InsertNode(m_root.get(), p, box, level);
-    }
-    ++level;
-    if (level < m_depthLimit) {
-        if (!node->HasChild()) node->CreateSubNode(m_looseness, level);
-        for (int slot = 0; slot < 4; ++slot) {
-            CRkDynaQuadNode* child = node->GetChild(slot);
-            if (box.IsInside(*child)) return InsertNode(child, p, box, level);
-        }
-    }
-    node->AddData(p);
-    m_dataMap[p] = node;
-    return node;
+    // Only the root can fail to hold an item: grow it and retry there.
+    const auto growRoot = [this, &box](CRkDynaQuadNode* n) -> CRkDynaQuadNode* {
+        return (n == m_root.get() && GrowToHold(box)) ? m_root.get() : nullptr;
+    };
+    const auto makeChildren = [this](CRkDynaQuadNode& n, int depth) { n.CreateSubNode(m_looseness, depth); };
+    return formkit_detail::placeBelow<4>(node, p, box, level, m_depthLimit, m_dataMap, growRoot, makeChildren);
 }
 
 int RkGeDynamicQuadTree::Search(double x1, double y1, double x2, double y2, std::vector<void*>& out) {
@@ -204,9 +187,7 @@ int RkGeDynamicQuadTree::Search(double x1, double y1, double x2, double y2, std:
     if (m_root) {
         std::vector<CRkDynaQuadNode*> nodes;
         SearchNodes(m_root.get(), query, nodes);
-        for (const CRkDynaQuadNode* node : nodes) {
-            for (const auto& entry : node->GetData()) out.push_back(entry.first);
-        }
+        formkit_detail::appendHeldItems(nodes, out);
     }
     return static_cast<int>(out.size());
 }
@@ -217,21 +198,9 @@ int RkGeDynamicQuadTree::Search(RkGeBox box, std::vector<void*>& out) {
 
 void RkGeDynamicQuadTree::SearchNodes(CRkDynaQuadNode* node, CRkDynaQuadBox& query,
                                       std::vector<CRkDynaQuadNode*>& nodes) {
-    if (!node || !node->IsOverlaped(query)) return;
-    if (node->HasData()) nodes.push_back(node);
-    if (!node->HasChild()) return;
-    for (int slot = 0; slot < 4; ++slot) SearchNodes(node->GetChild(slot), query, nodes);
+    formkit_detail::collectMeetingNodes<4>(node, query, nodes);
 }
 
-CRkDynaQuadNode* RkGeDynamicQuadTree::FindData(void* p) const {
-    const auto it = m_dataMap.find(p);
-    return it == m_dataMap.end() ? nullptr : it->second;
-}
+CRkDynaQuadNode* RkGeDynamicQuadTree::FindData(void* p) const { return formkit_detail::recordedNode(m_dataMap, p); }
 
-int RkGeDynamicQuadTree::DeleteData(void* p) {
-    const auto it = m_dataMap.find(p);
-    if (it == m_dataMap.end() || !it->second || !it->second->HoldsData(p)) return 0;
-    it->second->RemoveData(p);
-    m_dataMap.erase(it);
-    return 1;
-}
+int RkGeDynamicQuadTree::DeleteData(void* p) { return formkit_detail::removeRecorded(m_dataMap, p); }

@@ -196,29 +196,29 @@ public:
         }
     }
 
-    // Leaves lie inside their parents, so a cell that misses the query box
-    // is skipped whole.
-    static bool boxQuery(HvOctreeNode* cell, const RkDbExtents& box, KtArray<HvNodeData*>& out) {
-        if (cell->mCount == 0 || !boxesMeet(cell->mBox, box)) return false;
+    // Gathers the leaves below the cells that hold items and whose boxes
+    // pass `meets`; true when some leaf was reached. Leaves lie inside their
+    // parents, so a cell that fails is skipped whole.
+    template <class Meets>
+    static bool gatherWhere(HvOctreeNode* cell, const Meets& meets, KtArray<HvNodeData*>& out) {
+        if (cell->mCount == 0 || !meets(cell->mBox)) return false;
         if (cell->mHasChildren) {
             bool reached = false;
-            for (HvOctreeNode* child : cell->mChildren) reached = boxQuery(child, box, out) || reached;
+            for (HvOctreeNode* child : cell->mChildren) reached = gatherWhere(child, meets, out) || reached;
             return reached;
         }
         gatherLeaf(cell, out);
         return true;
     }
 
+    static bool boxQuery(HvOctreeNode* cell, const RkDbExtents& box, KtArray<HvNodeData*>& out) {
+        return gatherWhere(cell, [&box](const RkDbExtents& cellBox) { return boxesMeet(cellBox, box); }, out);
+    }
+
     static bool rayQuery(HvOctreeNode* cell, const RkGePoint& from, const RkGeVector& dir,
                          KtArray<HvNodeData*>& out) {
-        if (cell->mCount == 0 || !rayAgainstBox(from, dir, cell->mBox).hit) return false;
-        if (cell->mHasChildren) {
-            bool reached = false;
-            for (HvOctreeNode* child : cell->mChildren) reached = rayQuery(child, from, dir, out) || reached;
-            return reached;
-        }
-        gatherLeaf(cell, out);
-        return true;
+        return gatherWhere(
+            cell, [&](const RkDbExtents& cellBox) { return rayAgainstBox(from, dir, cellBox).hit; }, out);
     }
 
     // The ray query limited to leaves that meet `clip`; gathered items show

@@ -124,6 +124,15 @@ protected:
         ASSERT_EQ(shx.SetHzFont(folder().c_str(), write("big.shx", makeBigFont(big, 0)).c_str()), 1);
     }
 
+    // The stroke points of the text; the stroke starts are not kept.
+    static std::vector<RkGePoint> strokePoints(RkGeShx& shx, const wchar_t* text, float height, float widthFactor,
+                                               bool mirror) {
+        std::vector<int> starts;
+        std::vector<RkGePoint> points;
+        shx.getLineStripe(text, height, widthFactor, starts, points, mirror);
+        return points;
+    }
+
     fs::path m_folder;
 };
 
@@ -186,16 +195,12 @@ TEST_F(ShxTest, StrokesStartOnlyAfterThePenWasUp) {
     }
 
     // Glyphs follow one another by their own moves: "AS" starts the strokes at x 8.
-    std::vector<int> s2;
-    std::vector<RkGePoint> p2;
-    shx.getLineStripe(L"AS", 12, 0.5f, s2, p2, false);
+    const std::vector<RkGePoint> p2 = strokePoints(shx, L"AS", 12, 0.5f, false);
     ASSERT_EQ(p2.size(), 5u);
     EXPECT_DOUBLE_EQ(p2[0].x, 8);
     EXPECT_DOUBLE_EQ(p2[1].y, 4);
 
-    std::vector<int> s3;
-    std::vector<RkGePoint> p3;
-    shx.getLineStripe(L"AS", 12, 0.5f, s3, p3, true);
+    const std::vector<RkGePoint> p3 = strokePoints(shx, L"AS", 12, 0.5f, true);
     ASSERT_EQ(p3.size(), p2.size());
     for (std::size_t i = 0; i < p2.size(); ++i) {
         EXPECT_DOUBLE_EQ(p3[i].x, p2[i].x);
@@ -203,9 +208,7 @@ TEST_F(ShxTest, StrokesStartOnlyAfterThePenWasUp) {
     }
 
     // A restore before any save returns to the glyph's start.
-    std::vector<int> s4;
-    std::vector<RkGePoint> p4;
-    shx.getLineStripe(L"AN", 6, 1, s4, p4, false);
+    const std::vector<RkGePoint> p4 = strokePoints(shx, L"AN", 6, 1, false);
     ASSERT_EQ(p4.size(), 3u);
     EXPECT_DOUBLE_EQ(p4[2].x, 9);
     EXPECT_DOUBLE_EQ(p4[2].y, 0.5);
@@ -214,24 +217,18 @@ TEST_F(ShxTest, StrokesStartOnlyAfterThePenWasUp) {
 TEST_F(ShxTest, BigFontGlyphsAndMissingCells) {
     RkGeShx shx;
     loadBoth(shx);
-    std::vector<int> starts;
-    std::vector<RkGePoint> points;
-    shx.getLineStripe(L"啊", 32, 1, starts, points, false);
+    const std::vector<RkGePoint> points = strokePoints(shx, L"啊", 32, 1, false);
     ASSERT_EQ(points.size(), 3u);
     EXPECT_DOUBLE_EQ(points[1].x, 30);
     EXPECT_DOUBLE_EQ(points[2].x, 32);
 
     // A missing cell draws "?" twice at the text scale: the cursor moves 2·3.
-    std::vector<int> s2;
-    std::vector<RkGePoint> p2;
-    shx.getLineStripe(L"阿S", 6, 1, s2, p2, false);
+    const std::vector<RkGePoint> p2 = strokePoints(shx, L"阿S", 6, 1, false);
     ASSERT_FALSE(p2.empty());
     EXPECT_DOUBLE_EQ(p2[0].x, 6);
 
     // A line feed returns to x 0 one big-font step lower.
-    std::vector<int> s3;
-    std::vector<RkGePoint> p3;
-    shx.getLineStripe(L"A\nS", 16, 1, s3, p3, false);
+    const std::vector<RkGePoint> p3 = strokePoints(shx, L"A\nS", 16, 1, false);
     ASSERT_FALSE(p3.empty());
     EXPECT_DOUBLE_EQ(p3[0].x, 0);
     EXPECT_DOUBLE_EQ(p3[0].y, -1);

@@ -23,6 +23,17 @@ VertexPair Ordered(_sVertex* a, _sVertex* b) {
     return std::less<_sVertex*>()(b, a) ? VertexPair(b, a) : VertexPair(a, b);
 }
 
+// Appends a segment between each pair of neighbouring distinct vertices of the
+// chain, and from the last back to the first when closed.
+void AppendChainSegs(std::vector<_sVertex*> const& verts, bool bClosed, std::vector<_sSeg*>& segs) {
+    for (size_t i = 0; i + 1 < verts.size(); ++i) {
+        if (verts[i] != verts[i + 1])
+            segs.push_back(new _sSeg(verts[i], verts[i + 1]));
+    }
+    if (bClosed && verts.back() != verts.front())
+        segs.push_back(new _sSeg(verts.back(), verts.front()));
+}
+
 }  // namespace
 
 bool CompVertex2D::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
@@ -72,12 +83,7 @@ bool CRkDelaunay::AddSegYS(std::vector<CRkPoint3d> const& pts, int nTag, bool bC
     verts.reserve(pts.size());
     for (CRkPoint3d const& p : pts)
         verts.push_back(AddVertex(p, nTag));
-    for (size_t i = 0; i + 1 < verts.size(); ++i) {
-        if (verts[i] != verts[i + 1])
-            vecSeg.push_back(new _sSeg(verts[i], verts[i + 1]));
-    }
-    if (bClosed && verts.back() != verts.front())
-        vecSeg.push_back(new _sSeg(verts.back(), verts.front()));
+    AppendChainSegs(verts, bClosed, vecSeg);
     return true;
 }
 
@@ -92,12 +98,7 @@ bool CRkDelaunay::AddSegYS(std::vector<CRkPoint3d> const& pts, bool bClosed, boo
         else
             verts.push_back(AddVertex(pts[i]));
     }
-    for (size_t i = 0; i + 1 < verts.size(); ++i) {
-        if (verts[i] != verts[i + 1])
-            vecSeg.push_back(new _sSeg(verts[i], verts[i + 1]));
-    }
-    if (bClosed && verts.back() != verts.front())
-        vecSeg.push_back(new _sSeg(verts.back(), verts.front()));
+    AppendChainSegs(verts, bClosed, vecSeg);
     return true;
 }
 

@@ -23,6 +23,40 @@ void MakeBox(double box[6], double minx, double miny, double minz, double maxx, 
     box[5] = maxz;
 }
 
+// The first child, in child order, whose box holds box, or null; node has children.
+_sOctaNode* ChildHolding(_sOctaNode const* node, double const box[6]) {
+    for (_sOctaNode* child : node->pChild) {
+        if (CRkOctaTreeEx::IsBoxIn(box, child->dBox))
+            return child;
+    }
+    return nullptr;
+}
+
+// Descends from root toward box: each node that is not at the depth limit is
+// split when it is a leaf and left for the first child that holds the box.
+// Returns the node where the descent stops (null when root is null or does
+// not hold the box); atDepthLimit tells whether it stopped at the limit
+// rather than at a node none of whose children holds the box.
+template <class SplitLeaf>
+_sOctaNode* Descend(_sOctaNode* root, double const box[6], int maxDepth, SplitLeaf splitLeaf, bool& atDepthLimit) {
+    atDepthLimit = false;
+    if (!root || !CRkOctaTreeEx::IsBoxIn(box, root->dBox))
+        return nullptr;
+    _sOctaNode* node = root;
+    for (int depth = 0;; ++depth) {
+        if (depth >= maxDepth) {
+            atDepthLimit = true;
+            return node;
+        }
+        if (node->IsLeaf())
+            splitLeaf(node);
+        _sOctaNode* next = ChildHolding(node, box);
+        if (!next)
+            return node;
+        node = next;
+    }
+}
+
 }  // namespace
 
 _sOctaNode::_sOctaNode(double const box[6]) {
@@ -117,30 +151,10 @@ _sOctaNode* CRkOctaTreeEx::AddItem(void* item, double minx, double miny, double 
                                    double maxz) {
     double box[6];
     MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
-    _sOctaNode* node = pRoot;
-    int depth = -1;
-    while (node) {
-        if (!IsBoxIn(box, node->dBox))
-            return nullptr;
-        ++depth;
-        if (depth >= nMaxDepth)
-            break;
-        if (node->IsLeaf())
-            Split(node);
-        _sOctaNode* next = nullptr;
-        for (_sOctaNode* child : node->pChild) {
-            if (IsBoxIn(box, child->dBox)) {
-                next = child;
-                break;
-            }
-        }
-        if (!next)
-            break;
-        node = next;
-    }
-    if (!node)
-        return nullptr;
-    Store(node, item, box);
+    bool atDepthLimit = false;
+    _sOctaNode* node = Descend(pRoot, box, nMaxDepth, [this](_sOctaNode* n) { Split(n); }, atDepthLimit);
+    if (node)
+        Store(node, item, box);
     return node;
 }
 
@@ -148,35 +162,20 @@ _sOctaNode* CRkOctaTreeEx::AddItemSpread(void* item, double minx, double miny, d
                                          double maxy, double maxz) {
     double box[6];
     MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
-    _sOctaNode* node = pRoot;
-    int depth = -1;
-    while (node) {
-        if (!IsBoxIn(box, node->dBox))
-            return nullptr;
-        ++depth;
-        if (depth >= nMaxDepth) {
-            Store(node, item, box);
-            return node;
-        }
-        if (node->IsLeaf())
-            Split(node);
-        _sOctaNode* next = nullptr;
-        for (_sOctaNode* child : node->pChild) {
-            if (IsBoxIn(box, child->dBox)) {
-                next = child;
-                break;
-            }
-        }
-        if (!next) {
-            for (_sOctaNode* child : node->pChild) {
-                if (IsBoxMeet(box, child->dBox))
-                    Store(child, item, box);
-            }
-            return node;
-        }
-        node = next;
+    bool atDepthLimit = false;
+    _sOctaNode* node = Descend(pRoot, box, nMaxDepth, [this](_sOctaNode* n) { Split(n); }, atDepthLimit);
+    if (!node)
+        return nullptr;
+    if (atDepthLimit) {
+        Store(node, item, box);
+        return node;
     }
-    return nullptr;
+    // No child holds the box whole: it goes into every child it meets.
+    for (_sOctaNode* child : node->pChild) {
+        if (IsBoxMeet(box, child->dBox))
+            Store(child, item, box);
+    }
+    return node;
 }
 
 bool CRkOctaTreeEx::DelItem(void* item, double minx, double miny, double minz, double maxx, double maxy,
@@ -187,13 +186,7 @@ bool CRkOctaTreeEx::DelItem(void* item, double minx, double miny, double minz, d
     if (!node || !IsBoxIn(box, node->dBox))
         return false;
     while (!node->IsLeaf()) {
-        _sOctaNode* next = nullptr;
-        for (_sOctaNode* child : node->pChild) {
-            if (IsBoxIn(box, child->dBox)) {
-                next = child;
-                break;
-            }
-        }
+        _sOctaNode* next = ChildHolding(node, box);
         if (!next)
             break;
         node = next;

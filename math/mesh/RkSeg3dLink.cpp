@@ -3,6 +3,7 @@
 #include "math/mesh/RkPolyLine.h"
 #include "math/mesh/RkSeg3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -23,21 +24,8 @@ bool CRkSeg3d::Average(double dStep, CRkPolyLine& pl, bool b3D) const {
     int n = static_cast<int>(q);
     if (q - n >= 0.5)
         ++n;
-    pl.AddVertex(ptStart);
-    if (n <= 1) {
-        pl.AddVertex(ptEnd);
-        return true;
-    }
-    const double count = n;
-    const CRkPoint3d step((ptEnd.x - ptStart.x) / count, (ptEnd.y - ptStart.y) / count,
-                          (ptEnd.z - ptStart.z) / count);
-    CRkPoint3d current = ptStart;
-    for (int i = 1; i < n; ++i) {
-        current += step;
-        pl.AddVertex(current);
-    }
-    pl.AddVertex(ptEnd);
-    return true;
+    // At least one piece: the two ends, with the even divisions between them.
+    return Average(std::max(n, 1), pl.vecVertex);
 }
 
 bool CRkSeg3d::LinkSeg(std::vector<CRkSeg3d>& segs, std::vector<CRkPolyLine>& plines) {

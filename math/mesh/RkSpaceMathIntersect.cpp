@@ -146,12 +146,12 @@ void reorient(CRkPoint3d const& s, CRkPoint3d const& e, CRkPoint3d& first, CRkPo
     }
 }
 
-// Ray or line against a triangle; `ray` keeps r >= 0, tol bounds the inside test.
-int rayOrLineAndTriangle(CRkPoint3d const& O, CGeoVector const& dir, CRkPoint3d const& A, CRkPoint3d const& B,
-                         CRkPoint3d const& C, CRkPoint3d& I, bool ray, double tol) {
-    const CGeoVector u(B - A);
-    const CGeoVector v(C - A);
-    const CGeoVector K = u ^ v;
+// Ray or line against the plane of A B C; `ray` keeps r >= 0. -1 for a
+// degenerate triangle, 2 when the line lies in the plane, 0 when it misses,
+// 1 with I the crossing.
+int rayOrLineAndPlane(CRkPoint3d const& O, CGeoVector const& dir, CRkPoint3d const& A, CRkPoint3d const& B,
+                      CRkPoint3d const& C, CRkPoint3d& I, bool ray) {
+    const CGeoVector K = CGeoVector(B - A) ^ CGeoVector(C - A);
     if (K.Length2() < 1e-6)
         return -1;
     const CGeoVector w0(O - A);
@@ -163,6 +163,17 @@ int rayOrLineAndTriangle(CRkPoint3d const& O, CGeoVector const& dir, CRkPoint3d 
     if (ray && r < 0.0)
         return 0;
     I = O + dir * r;
+    return 1;
+}
+
+// Ray or line against a triangle; `ray` keeps r >= 0, tol bounds the inside test.
+int rayOrLineAndTriangle(CRkPoint3d const& O, CGeoVector const& dir, CRkPoint3d const& A, CRkPoint3d const& B,
+                         CRkPoint3d const& C, CRkPoint3d& I, bool ray, double tol) {
+    const int onPlane = rayOrLineAndPlane(O, dir, A, B, C, I, ray);
+    if (onPlane != 1)
+        return onPlane;
+    const CGeoVector u(B - A);
+    const CGeoVector v(C - A);
     const double uu = u * u, uv = u * v, vv = v * v;
     const CGeoVector w(I - A);
     const double wu = w * u, wv = w * v;
@@ -457,19 +468,7 @@ int CRkSpaceMath::Test_Intersect_Seg_And_Plane_3D(CRkPoint3d const& S0, CRkPoint
 
 int CRkSpaceMath::Test_Intersect_Ray_And_Plane_3D(CRkPoint3d const& O, CGeoVector const& dir, CRkPoint3d const& A,
                                                   CRkPoint3d const& B, CRkPoint3d const& C, CRkPoint3d& I) {
-    const CGeoVector K = CGeoVector(B - A) ^ CGeoVector(C - A);
-    if (K.Length2() < 1e-6)
-        return -1;
-    const CGeoVector w0(O - A);
-    const double a = K * w0;
-    const double b = K * dir;
-    if (std::fabs(b) < 1e-6)
-        return std::fabs(a) < 1e-6 ? 2 : 0;
-    const double r = -a / b;
-    if (r < 0.0)
-        return 0;
-    I = O + dir * r;
-    return 1;
+    return rayOrLineAndPlane(O, dir, A, B, C, I, true);
 }
 
 int CRkSpaceMath::Test_Intersect_Ray_And_Plane_3D(CRkPoint3d const& O, CRkPoint3d const& P1, CRkPoint3d const& A,

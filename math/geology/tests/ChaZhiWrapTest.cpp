@@ -48,17 +48,9 @@ struct Arrays {
     std::vector<double> x, y, z;
 };
 
-std::vector<double> valuesOf(const CChaZhiWrap& wrap) {
-    std::vector<double> out;
-    for (const auto& p : kProbes) {
-        double z = -12345.0;
-        EXPECT_TRUE(wrap.CalUnkonwnPt(p[0], p[1], z));
-        out.push_back(z);
-    }
-    return out;
-}
-
-std::vector<double> valuesOf(const CChaZhi& c) {
+// The values at the probes of a wrapper or a bare interpolator.
+template <class Interpolator>
+std::vector<double> valuesOf(const Interpolator& c) {
     std::vector<double> out;
     for (const auto& p : kProbes) {
         double z = -12345.0;

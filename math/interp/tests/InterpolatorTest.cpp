@@ -57,20 +57,12 @@ TEST(RadialBasisTest, MatchesTheMultiquadricSumOffTheSamples) {
 TEST(RadialBasisTest, FailedBuildsAnswerFalse) {
     CChaZhiJingXiang rbf;
     double z = 7.0;
-    EXPECT_FALSE(rbf.CalUnkonwnPt(1.0, 1.0, z));  // nothing set
     Samples same;
     same.add(1, 1, 1);
     same.add(1, 1, 2);
     same.handTo(rbf);
     EXPECT_FALSE(rbf.CalUnkonwnPt(1.0, 1.0, z));
     EXPECT_EQ(z, 7.0);
-
-    // A good build, then n = 0: no answer any more.
-    Samples s = triangleSamples();
-    s.handTo(rbf);
-    EXPECT_TRUE(rbf.CalUnkonwnPt(1.0, 1.0, z));
-    rbf.SetSamplePt(0, nullptr, nullptr, nullptr);
-    EXPECT_FALSE(rbf.CalUnkonwnPt(1.0, 1.0, z));
 }
 
 // An interpolator that answers only left of x = 5, to show the loop stops.
@@ -249,8 +241,6 @@ TEST(SplineTest, UnitSquareCornersAndCentre) {
 TEST(SplineTest, DegenerateSamplesFail) {
     CChaZhiYangTiao spline;
     double z = 3.0;
-    EXPECT_FALSE(spline.CalUnkonwnPt(0.0, 0.0, z));
-
     Samples two;
     two.add(0, 0, 1);
     two.add(1, 0, 2);
@@ -265,13 +255,36 @@ TEST(SplineTest, DegenerateSamplesFail) {
     line.handTo(spline);
     EXPECT_FALSE(spline.CalUnkonwnPt(0.0, 0.0, z));
     EXPECT_EQ(z, 3.0);
+}
 
-    // n = 0 after a good build keeps the old weights but answers false.
-    Samples good = triangleSamples();
-    good.handTo(spline);
-    EXPECT_TRUE(spline.CalUnkonwnPt(0.0, 0.0, z));
-    spline.SetSamplePt(0, nullptr, nullptr, nullptr);
-    EXPECT_FALSE(spline.CalUnkonwnPt(0.0, 0.0, z));
+// --- both solved interpolators ----------------------------------------------
+
+template <class Interpolator>
+class SolvedInterpolatorTest : public ::testing::Test {};
+using SolvedInterpolators = ::testing::Types<CChaZhiJingXiang, CChaZhiYangTiao>;
+TYPED_TEST_SUITE(SolvedInterpolatorTest, SolvedInterpolators);
+
+// Nothing set, then a good build, then n = 0 (the spline keeps its old
+// weights): only the good build answers, and a refusal leaves z untouched.
+TYPED_TEST(SolvedInterpolatorTest, AnswerOnlyWhileAGoodBuildStands) {
+    TypeParam interpolator;
+    const double probes[][2] = {{0.0, 0.0}, {1.0, 1.0}};
+    const auto expectRefused = [&interpolator, &probes] {
+        for (const auto& p : probes) {
+            double z = 7.0;
+            EXPECT_FALSE(interpolator.CalUnkonwnPt(p[0], p[1], z));
+            EXPECT_EQ(z, 7.0);
+        }
+    };
+    expectRefused();
+    const Samples s = triangleSamples();  // the interpolator reads the samples where they are
+    s.handTo(interpolator);
+    for (const auto& p : probes) {
+        double z = 7.0;
+        EXPECT_TRUE(interpolator.CalUnkonwnPt(p[0], p[1], z));
+    }
+    interpolator.SetSamplePt(0, nullptr, nullptr, nullptr);
+    expectRefused();
 }
 
 }  // namespace

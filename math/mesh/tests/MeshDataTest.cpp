@@ -35,6 +35,17 @@ using RkWqdGeo::_sTri_ID;
 
 namespace {
 
+// How many items the mesh's index files in the nodes that meet the box.
+size_t IndexedIn(CRkMeshData const& mesh, double minx, double miny, double minz, double maxx, double maxy,
+                 double maxz) {
+    std::vector<GeoTreeEx::_sOctaNode*> nodes;
+    mesh.pOctTree->GetNodesInBox(minx, miny, minz, maxx, maxy, maxz, nodes);
+    size_t indexed = 0;
+    for (auto* node : nodes)
+        indexed += node->vecItem.size();
+    return indexed;
+}
+
 _sTri_ID Ids(int a, int b, int c) {
     _sTri_ID id;
     id.nV1 = a;
@@ -204,12 +215,7 @@ TEST(MeshData, AddAndDeleteKeepTopologyAndIndex) {
         ASSERT_NE(Peer::AddTri(mesh, c[0], c[1], c[2]), nullptr);
     EXPECT_EQ(Peer::AddTri(mesh, removed[0][0], removed[0][0], removed[0][1]), nullptr);
     EXPECT_TRUE(mesh.IsMeshOk());
-    std::vector<GeoTreeEx::_sOctaNode*> nodes;
-    mesh.pOctTree->GetNodesInBox(-1, -1, -1, 4, 4, 1, nodes);
-    size_t indexed = 0;
-    for (auto* node : nodes)
-        indexed += node->vecItem.size();
-    EXPECT_EQ(indexed, 18u);
+    EXPECT_EQ(IndexedIn(mesh, -1, -1, -1, 4, 4, 1), 18u);
 }
 
 TEST(MeshData, ThirdTriangleOnAnEdgeFailsTheChecks) {
@@ -273,12 +279,7 @@ TEST(MeshData, SetZRekeysAndSimplifyMerges) {
     // After the move, deleting a triangle still finds it in the index.
     _sTri* t = *mesh.setTri.begin();
     Peer::DelTri(mesh, t);
-    std::vector<GeoTreeEx::_sOctaNode*> nodes;
-    mesh.pOctTree->GetNodesInBox(-10, -10, -10, 10, 10, 10, nodes);
-    size_t indexed = 0;
-    for (auto* node : nodes)
-        indexed += node->vecItem.size();
-    EXPECT_EQ(indexed, 1u);
+    EXPECT_EQ(IndexedIn(mesh, -10, -10, -10, 10, 10, 10), 1u);
 
     CRkMeshData m2;
     m2.InputData({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, {1.0, 0.0, 1.0},

@@ -290,6 +290,18 @@ TEST(OctaTree, NearTreeAndRegionQueries) {
     EXPECT_EQ(at, sp.Root());
     for (_sOctaNode const* c : at->pChild)
         EXPECT_EQ(c->vecItem.size(), 1u);
+    EXPECT_TRUE(at->vecItem.empty());
+    // A box that fits a child at the depth limit stays whole in that child.
+    CRkOctaTreeEx shallow;
+    shallow.Init(0, 0, 0, 10, 10, 10, 1, 0.2);
+    int small = 0;
+    _sOctaNode* leaf = shallow.AddItemSpread(&small, 1, 1, 1, 2, 2, 2);
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_NE(leaf, shallow.Root());
+    EXPECT_TRUE(leaf->IsLeaf());
+    EXPECT_EQ(leaf->vecItem, std::vector<void*>{&small});
+    // A box outside the root is refused.
+    EXPECT_EQ(sp.AddItemSpread(&small, 20, 20, 20, 30, 30, 30), nullptr);
 }
 
 // --- collision ---
