@@ -1,27 +1,10 @@
 #include "MurovantexTestSupport.h"
 
-#include "database/DbObjectId.h"
 #include "database/HvDbDatabase.h"
-#include "database/HvDbDatabaseReactor.h"
 #include "database/HvDbImpDatabase.h"
-#include "database/HvDbDictionary.h"
-#include "database/HvDbDictionaryIterator.h"
-#include "database/HvDbXrecord.h"
-#include "database/HvDbBlockReference.h"
-#include "database/HvDbBlockTable.h"
-#include "database/HvDbLayerTable.h"
-#include "database/HvDbMaterialTextureTable.h"
-#include "database/HvDbTextureTable.h"
-#include "database/HvEditorReactor.h"
-#include "database/RkGiSubEntityTraits.h"
-#include "database/RkDbEntityReactor.h"
-#include "database/RkDbObjectReactor.h"
-#include "database/RkGiDrawable.h"
+#include "database/HvRxClient.h"
 #include "database/filer/RkDbFileMemFiler.h"
-#include "database/filer/RkDbHvbFiler.h"
-#include "database/filer/RkDbStreamFiler.h"
 #include "geometry/RkGeContext.h"
-#include "runtime/HvEditor.h"
 #include "runtime/HvRxClass.h"
 #include "runtime/HvRxSystemRegistry.h"
 
@@ -62,47 +45,15 @@ std::vector<uint8_t> contentOf(const RkDbFileMemFiler& filer) {
 
 namespace {
 
-// The database classes this binary uses, parents first.
+// The classes this binary registers besides the library's own: the database
+// and the test classes, parents first.
 struct ClassEntry {
     void (*init)();
     HvRxClass** gpDesc;
 };
 
 const ClassEntry kClasses[] = {
-    {&RkGiDrawable::rxInit, &RkGiDrawable::gpDesc},
-    {&RkDbObject::rxInit, &RkDbObject::gpDesc},
-    {&RkDbObjectReactor::rxInit, &RkDbObjectReactor::gpDesc},
-    {&RkDbEntityReactor::rxInit, &RkDbEntityReactor::gpDesc},
-    {&HvDbDatabaseReactor::rxInit, &HvDbDatabaseReactor::gpDesc},
-    {&HvEditorReactor::rxInit, &HvEditorReactor::gpDesc},
-    {&RkDbFiler::rxInit, &RkDbFiler::gpDesc},
-    {&RkDbFileMemFiler::rxInit, &RkDbFileMemFiler::gpDesc},
-    {&RkDbHvbFiler::rxInit, &RkDbHvbFiler::gpDesc},
-    {&RkDbStreamFiler::rxInit, &RkDbStreamFiler::gpDesc},
-    {&HvDbDictionary::rxInit, &HvDbDictionary::gpDesc},
-    {&HvDbDictionaryIterator::rxInit, &HvDbDictionaryIterator::gpDesc},
-    {&HvDbImpDictionaryIterator::rxInit, &HvDbImpDictionaryIterator::gpDesc},
-    {&HvDbXrecord::rxInit, &HvDbXrecord::gpDesc},
-    {&HvDbXrecordIterator::rxInit, &HvDbXrecordIterator::gpDesc},
     {&HvDbDatabase::rxInit, &HvDbDatabase::gpDesc},
-    {&RkGiSubEntityTraits::rxInit, &RkGiSubEntityTraits::gpDesc},
-    {&RkGiDrawableTraits::rxInit, &RkGiDrawableTraits::gpDesc},
-    {&RkGiNonEntityTraits::rxInit, &RkGiNonEntityTraits::gpDesc},
-    {&RkDbEntity::rxInit, &RkDbEntity::gpDesc},
-    {&HvDbEntity::rxInit, &HvDbEntity::gpDesc},
-    {&HvShapeSymbol::rxInit, &HvShapeSymbol::gpDesc},
-    {&HvDbGouJian::rxInit, &HvDbGouJian::gpDesc},
-    {&HvDbBlockReference::rxInit, &HvDbBlockReference::gpDesc},
-    {&HvDbSymbolTable::rxInit, &HvDbSymbolTable::gpDesc},
-    {&HvDbSymbolTableRecord::rxInit, &HvDbSymbolTableRecord::gpDesc},
-    {&HvDbBlockTable::rxInit, &HvDbBlockTable::gpDesc},
-    {&HvDbBlockTableRecord::rxInit, &HvDbBlockTableRecord::gpDesc},
-    {&HvDbLayerTable::rxInit, &HvDbLayerTable::gpDesc},
-    {&HvDbLayerTableRecord::rxInit, &HvDbLayerTableRecord::gpDesc},
-    {&HvDbTextureTable::rxInit, &HvDbTextureTable::gpDesc},
-    {&HvDbTextureTableRecord::rxInit, &HvDbTextureTableRecord::gpDesc},
-    {&HvDbMaterialTextureTable::rxInit, &HvDbMaterialTextureTable::gpDesc},
-    {&HvDbMaterialTextureTableRecord::rxInit, &HvDbMaterialTextureTableRecord::gpDesc},
     {&TestShape::rxInit, &TestShape::gpDesc},
     {&TestBoxEntity::rxInit, &TestBoxEntity::gpDesc},
     {&TestModelEntity::rxInit, &TestModelEntity::gpDesc},
@@ -119,6 +70,7 @@ public:
         // The database library computes with row vectors, as its start-up sets.
         RkGeContext::gMatrixForm = kRowForm;
         hvRxClassInitialize();
+        hvRegisterLibraryClasses();
         for (const ClassEntry& entry : kClasses) entry.init();
     }
     void TearDown() override {
@@ -126,6 +78,7 @@ public:
             deleteHvRxClass(*it->gpDesc);
             *it->gpDesc = nullptr;
         }
+        hvRemoveLibraryClasses();
         hvRxClassUninitialize();
     }
 };
