@@ -40,10 +40,13 @@ int64_t viewPointBytes(int16_t kind) {
 
 int64_t viewTailBytes(int16_t kind) { return (kind == 3 ? 12 : 0) + 4; }
 
+std::filesystem::path filePathOf(const std::wstring& path) {
+    return platform::pathFromText(platform::wideToUtf8(path));
+}
+
 FILE* openForReading(const std::wstring& path) {
     if (path.empty()) return nullptr;
-    std::filesystem::path file = platform::pathFromText(platform::wideToUtf8(path));
-    return std::fopen(file.c_str(), "rb");
+    return std::fopen(filePathOf(path).c_str(), "rb");
 }
 
 // Hands the open file to the filer for the duration of one read and closes it afterwards.
@@ -132,6 +135,40 @@ Vand::ErrorStatus readRecordData(RkDbHvbFiler& filer, bool compressed, RkDbEntit
     return Vand::eNewerVersion;
 }
 
+// Reads one record: class name, data length and data. `entity` is the entity
+// read, for the database; null when the filer failed before the data, when the
+// class is no registered entity class (its data is skipped) or when the
+// entity could not be filed in. eNewerVersion for a record version that can be
+// neither read nor skipped: the rest of the file cannot be followed.
+Vand::ErrorStatus readRecord(HvDbImpDatabase& db, RkDbHvbFiler& filer, HvRxDictionary* classes, bool compressed,
+                             RkDbEntity*& entity) {
+    entity = nullptr;
+    std::wstring name;
+    filer.readString(name, HvDbModelFile::kMaxClassNameLength);
+    int32_t length = 0;
+    filer.readObjectDataLength(&length);
+    if (filer.filerStatus() != Vand::eOk) return Vand::eOk;
+
+    RkDbEntity* read = nullptr;
+    if (HvRxClass* classRecord = entityClass(classes, name)) {
+        HvRxObject* created = classRecord->create();
+        read = RkDbEntity::cast(created);
+        if (!read) delete created;
+    }
+    if (!read) {
+        Vand::ErrorStatus skipped = skipRecordData(filer, compressed, length);
+        return skipped == Vand::eNewerVersion ? skipped : Vand::eOk;
+    }
+    read->ImpObject()->mDatabase = db.mDatabase;
+    bool badRecordVersion = false;
+    if (readRecordData(filer, compressed, read, length, badRecordVersion) != Vand::eOk) {
+        delete read;
+        return badRecordVersion ? Vand::eNewerVersion : Vand::eOk;
+    }
+    entity = read;
+    return Vand::eOk;
+}
+
 RkGsUtils* graphicsUtilities(const HvDbImpDatabase& db) {
     if (db.mGsUtils) return db.mGsUtils;
     HvDbDatabase* working = dbHostApplicationServices()->workingDatabase();
@@ -199,32 +236,9 @@ Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     filer.readUInt16(&count);
     db.mApproxNumObjects = count;
     for (uint32_t i = 0; i < count && filer.filerStatus() == Vand::eOk; ++i) {
-        std::wstring name;
-        filer.readString(name, HvDbModelFile::kMaxClassNameLength);
-        int32_t length = 0;
-        filer.readObjectDataLength(&length);
-        if (filer.filerStatus() != Vand::eOk) break;
-
-        HvRxClass* classRecord = entityClass(classes, name);
         RkDbEntity* entity = nullptr;
-        if (classRecord) {
-            HvRxObject* created = classRecord->create();
-            entity = RkDbEntity::cast(created);
-            if (!entity) delete created;
-        }
-        if (!entity) {
-            Vand::ErrorStatus skipped = skipRecordData(filer, db.mCompressed, length);
-            if (skipped == Vand::eNewerVersion) return skipped;
-            continue;
-        }
-        entity->ImpObject()->mDatabase = db.mDatabase;
-        bool badRecordVersion = false;
-        Vand::ErrorStatus status = readRecordData(filer, db.mCompressed, entity, length, badRecordVersion);
-        if (status != Vand::eOk) {
-            delete entity;
-            if (badRecordVersion) return Vand::eNewerVersion;
-            continue;
-        }
+        if (readRecord(db, filer, classes, db.mCompressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
+        if (!entity) continue;
         db.entityAppended(entity, entity);
         entity->relevance(db.mDatabase);
     }
@@ -358,18 +372,44 @@ private:
     FILE* mFile = nullptr;
 };
 
-}  // namespace
+// The tables and the dictionary that every model file holds.
+bool hasContainers(const HvDbImpDatabase& db) {
+    return db.mBlockTable && db.mLayerTable && db.mTextureTable && db.mMaterialTextureTable && db.mDictionary;
+}
 
-Vand::ErrorStatus HvDbModelFile::write(HvDbImpDatabase& db, const std::wstring& path) {
-    db.mCompressed = true;
-    if (path.empty() || !db.mBlockTable || !db.mLayerTable || !db.mTextureTable || !db.mMaterialTextureTable ||
-        !db.mDictionary) {
-        return Vand::eInvalidInput;
-    }
+void markTablesSaved(HvDbImpDatabase& db) {
     db.mBlockTable->SavedAll(true);
     db.mLayerTable->SavedAll(true);
     db.mTextureTable->SavedAll(true);
     db.mMaterialTextureTable->SavedAll(true);
+}
+
+// Writes the whole file into memory through the database's filer with `body`
+// (false when it failed) and only then replaces the file at `path`, so that a
+// failed write leaves the old file as it was. eInvalidInput for any failure.
+template <typename Body>
+Vand::ErrorStatus writeThroughMemory(HvDbImpDatabase& db, const std::wstring& path, Body body) {
+    MemoryFile memory;
+    if (!memory.file()) return Vand::eInvalidInput;
+    RkDbHvbFiler& filer = *db.mFiler;
+    filer.controller()->mFile = memory.file();
+    filer.clearWriteFailure();
+    filer.resetFilerStatus();
+    const bool bodyWritten = body(filer);
+    filer.controller()->mFile = nullptr;
+    const bool written = bodyWritten && !filer.writeFailed() && memory.finish();
+    filer.clearWriteFailure();
+    if (!written) return Vand::eInvalidInput;
+    if (!platform::writeFileReplacing(filePathOf(path), memory.bytes())) return Vand::eInvalidInput;
+    return Vand::eOk;
+}
+
+}  // namespace
+
+Vand::ErrorStatus HvDbModelFile::write(HvDbImpDatabase& db, const std::wstring& path) {
+    db.mCompressed = true;
+    if (path.empty() || !hasContainers(db)) return Vand::eInvalidInput;
+    markTablesSaved(db);
     db.rebuildEntityList();
     int32_t count = 0;
     for (int32_t i = 0; i < db.mEntities.length(); ++i) {
@@ -378,57 +418,30 @@ Vand::ErrorStatus HvDbModelFile::write(HvDbImpDatabase& db, const std::wstring& 
     // The file counts its records in 16 bits: a larger model cannot be written in one file.
     if (count > kMaxObjectCount) return Vand::eInvalidInput;
 
-    MemoryFile memory;
-    if (!memory.file()) return Vand::eInvalidInput;
-    RkDbHvbFiler& filer = *db.mFiler;
-    filer.controller()->mFile = memory.file();
-    filer.clearWriteFailure();
-    filer.resetFilerStatus();
-    writeHeader(db, filer);
-    writeTablesSection(db, filer);
-    bool recordsWritten = writeObjectSection(db, filer, static_cast<uint16_t>(count));
-    writeViewSection(db, filer);
-    filer.controller()->mFile = nullptr;
-    const bool written = recordsWritten && !filer.writeFailed() && memory.finish();
-    filer.clearWriteFailure();
-    if (!written) return Vand::eInvalidInput;
-
-    std::filesystem::path file = platform::pathFromText(platform::wideToUtf8(path));
-    if (!platform::writeFileReplacing(file, memory.bytes())) return Vand::eInvalidInput;
-    return Vand::eOk;
+    return writeThroughMemory(db, path, [&db, count](RkDbHvbFiler& filer) {
+        writeHeader(db, filer);
+        writeTablesSection(db, filer);
+        bool recordsWritten = writeObjectSection(db, filer, static_cast<uint16_t>(count));
+        writeViewSection(db, filer);
+        return recordsWritten;
+    });
 }
 
 Vand::ErrorStatus HvDbModelFile::writeMain(HvDbImpDatabase& db, const std::wstring& path) {
     db.mCompressed = true;
-    if (path.empty() || !db.mBlockTable || !db.mLayerTable || !db.mTextureTable || !db.mMaterialTextureTable ||
-        !db.mDictionary) {
-        return Vand::eInvalidInput;
-    }
-    MemoryFile memory;
-    if (!memory.file()) return Vand::eInvalidInput;
-    RkDbHvbFiler& filer = *db.mFiler;
-    filer.controller()->mFile = memory.file();
-    filer.clearWriteFailure();
-    filer.resetFilerStatus();
-    filer.writeString(kMainHeader);
-    db.mBlockTable->SavedAll(true);
-    db.mLayerTable->SavedAll(true);
-    db.mTextureTable->SavedAll(true);
-    db.mMaterialTextureTable->SavedAll(true);
-    filer.writeInt16(1);
-    filer.writeInt16(1);
-    filer.writeString(kCompressedText);
-    for (int i = 0; i < 3; ++i) filer.writeInt16(0);
-    writeTablesSection(db, filer);
-    filer.writeInt16(0);
-    writeViewSection(db, filer);
-    filer.controller()->mFile = nullptr;
-    const bool written = !filer.writeFailed() && memory.finish();
-    filer.clearWriteFailure();
-    if (!written) return Vand::eInvalidInput;
-    std::filesystem::path file = platform::pathFromText(platform::wideToUtf8(path));
-    if (!platform::writeFileReplacing(file, memory.bytes())) return Vand::eInvalidInput;
-    return Vand::eOk;
+    if (path.empty() || !hasContainers(db)) return Vand::eInvalidInput;
+    return writeThroughMemory(db, path, [&db](RkDbHvbFiler& filer) {
+        filer.writeString(kMainHeader);
+        markTablesSaved(db);
+        filer.writeInt16(1);
+        filer.writeInt16(1);
+        filer.writeString(kCompressedText);
+        for (int i = 0; i < 3; ++i) filer.writeInt16(0);
+        writeTablesSection(db, filer);
+        filer.writeInt16(0);
+        writeViewSection(db, filer);
+        return true;
+    });
 }
 
 Vand::ErrorStatus HvDbModelFile::readMain(HvDbImpDatabase& db, const std::wstring& path) {
@@ -473,31 +486,9 @@ Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstri
     // the database's own flag says at this moment.
     const bool compressed = true;
     while (filer.remainingBytes() > 0 && filer.filerStatus() == Vand::eOk) {
-        std::wstring name;
-        filer.readString(name, kMaxClassNameLength);
-        int32_t length = 0;
-        filer.readObjectDataLength(&length);
-        if (filer.filerStatus() != Vand::eOk) break;
-
-        HvRxClass* classRecord = entityClass(classes, name);
         RkDbEntity* entity = nullptr;
-        if (classRecord) {
-            HvRxObject* created = classRecord->create();
-            entity = RkDbEntity::cast(created);
-            if (!entity) delete created;
-        }
-        if (!entity) {
-            if (skipRecordData(filer, compressed, length) == Vand::eNewerVersion) return Vand::eNewerVersion;
-            continue;
-        }
-        entity->ImpObject()->mDatabase = db.mDatabase;
-        bool badRecordVersion = false;
-        Vand::ErrorStatus status = readRecordData(filer, compressed, entity, length, badRecordVersion);
-        if (status != Vand::eOk) {
-            delete entity;
-            if (badRecordVersion) return Vand::eNewerVersion;
-            continue;
-        }
+        if (readRecord(db, filer, classes, compressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
+        if (!entity) continue;
         entities.append(entity);
     }
     return Vand::eOk;
