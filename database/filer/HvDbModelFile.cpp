@@ -1,5 +1,6 @@
 #include "database/filer/HvDbModelFile.h"
 
+#include "database/DbClassCreate.h"
 #include "database/DbHostApplicationServices.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
@@ -70,19 +71,6 @@ private:
     FILE* mFile;
 };
 
-HvRxDictionary* classDictionary() {
-    HvRxDictionary* registry = hvrxSysRegistry();
-    return registry ? HvRxDictionary::cast(registry->at(L"ClassDictionary")) : nullptr;
-}
-
-// The class record of an entity class of that name, or null.
-HvRxClass* entityClass(HvRxDictionary* classes, const std::wstring& name) {
-    HvRxClass* classRecord = HvRxClass::cast(classes->at(name.c_str()));
-    HvRxClass* entityBase = RkDbEntity::desc();
-    if (!classRecord || !entityBase || !classRecord->isDerivedFrom(entityBase)) return nullptr;
-    return classRecord;
-}
-
 // Moves over `count` bytes; false (and the filer failed) when the file does not hold them.
 bool skipBytes(RkDbHvbFiler& filer, int64_t count) {
     int64_t remaining = filer.remainingBytes();
@@ -149,12 +137,7 @@ Vand::ErrorStatus readRecord(HvDbImpDatabase& db, RkDbHvbFiler& filer, HvRxDicti
     filer.readObjectDataLength(&length);
     if (filer.filerStatus() != Vand::eOk) return Vand::eOk;
 
-    RkDbEntity* read = nullptr;
-    if (HvRxClass* classRecord = entityClass(classes, name)) {
-        HvRxObject* created = classRecord->create();
-        read = RkDbEntity::cast(created);
-        if (!read) delete created;
-    }
+    RkDbEntity* read = hvdbCreateDerived<RkDbEntity>(classes, name);
     if (!read) {
         Vand::ErrorStatus skipped = skipRecordData(filer, compressed, length);
         return skipped == Vand::eNewerVersion ? skipped : Vand::eOk;
@@ -230,7 +213,7 @@ Vand::ErrorStatus readTablesSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
 Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     int16_t ignored = 0;
     filer.readInt16(&ignored);
-    HvRxDictionary* classes = classDictionary();
+    HvRxDictionary* classes = hvdbClassDictionary();
     if (!classes) return Vand::eNoClassDictionary;
     uint16_t count = 0;
     filer.readUInt16(&count);
@@ -480,7 +463,7 @@ Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstri
     if (!file) return Vand::eCannotOpenFile;
     RkDbHvbFiler filer;
     FileSession session(filer, file);
-    HvRxDictionary* classes = classDictionary();
+    HvRxDictionary* classes = hvdbClassDictionary();
     if (!classes) return Vand::eNoClassDictionary;
     // Slices are only ever written in the compressed record form, whatever
     // the database's own flag says at this moment.
@@ -535,7 +518,7 @@ Vand::ErrorStatus HvDbModelFile::readLegacy(HvDbImpDatabase& db, const std::wstr
     // The lists only point at objects that the tables and block records own:
     // they are emptied, never deleted through.
     if (!inserting) db.clearLists();
-    HvRxDictionary* classes = classDictionary();
+    HvRxDictionary* classes = hvdbClassDictionary();
     if (!classes) return Vand::eNoClassDictionary;
 
     int32_t counter = 0;
@@ -555,13 +538,8 @@ Vand::ErrorStatus HvDbModelFile::readLegacy(HvDbImpDatabase& db, const std::wstr
         filer.readString(name, kMaxClassNameLength);
         if (filer.filerStatus() != Vand::eOk) break;
         // A record has no length: one whose class is unknown or no entity cannot be passed over.
-        HvRxClass* classRecord = entityClass(classes, name);
-        HvRxObject* created = classRecord ? classRecord->create() : nullptr;
-        RkDbEntity* entity = RkDbEntity::cast(created);
-        if (!entity) {
-            delete created;
-            return Vand::eUnregisteredClass;
-        }
+        RkDbEntity* entity = hvdbCreateDerived<RkDbEntity>(classes, name);
+        if (!entity) return Vand::eUnregisteredClass;
         entity->ImpObject()->mDatabase = db.mDatabase;
         if (entity->fileIn(&filer) != Vand::eOk || filer.filerStatus() != Vand::eOk) {
             delete entity;
