@@ -16,14 +16,6 @@
 
 namespace {
 
-HvDbBlockTableRecord* modelSpace(HvDbDatabase& db) {
-    HvDbBlockTable* blocks = nullptr;
-    if (db.getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) return nullptr;
-    HvDbBlockTableRecord* model = nullptr;
-    blocks->getAt(L"*Model3D", model, KtDb::kForRead);
-    return model;
-}
-
 TEST(DatabaseTest, NewDatabaseHasItsTablesModelSpaceAndLayerZero) {
     HvDbDatabase db(true, false);
     HvDbImpDatabase* imp = db.ImpDatabase();

@@ -1,5 +1,7 @@
 #include "MurovantexTestSupport.h"
 
+#include "database/HvDbBlockTable.h"
+#include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/HvRxClient.h"
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 HVRX_DEFINE_CONCRETE_CLASS(TestDbObject, RkDbObject, 1)
 HVRX_DEFINE_CONCRETE_CLASS(TestNotAnObject, HvRxObject, 1)
@@ -41,6 +45,34 @@ BareDatabase::BareDatabase() : HvDbDatabase(false, false) {
 std::vector<uint8_t> contentOf(const RkDbFileMemFiler& filer) {
     const RkMemFile* file = filer.MemFile();
     return std::vector<uint8_t>(file->data(), file->data() + file->length());
+}
+
+HvDbBlockTableRecord* modelSpace(HvDbDatabase& db) {
+    HvDbBlockTable* blocks = nullptr;
+    if (db.getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) return nullptr;
+    HvDbBlockTableRecord* model = nullptr;
+    blocks->getAt(L"*Model3D", model, KtDb::kForRead);
+    return model;
+}
+
+std::vector<int32_t> modelValues(HvDbDatabase& db) {
+    std::vector<int32_t> values;
+    HvDbBlockTableRecord* model = modelSpace(db);
+    if (!model) return values;
+    for (int32_t i = 0; i < model->entities().length(); ++i) {
+        if (auto* entity = TestModelEntity::cast(model->entities()[i])) values.push_back(entity->mValue);
+    }
+    return values;
+}
+
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFileBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 namespace {
