@@ -2,9 +2,6 @@
 
 #include "database/RkDbEntity.h"
 #include "database/RkGsModel.h"
-#include "database/RkGsView.h"
-#include "geometry/RkGePoint.h"
-#include "geometry/RkGeVector.h"
 
 #include <string>
 #include <vector>
@@ -54,49 +51,4 @@ private:
         mCalls.push_back(std::string(what) + " " + std::to_string(object ? object->objectId().asIntId() : -1));
         return true;
     }
-};
-
-// A view that keeps the camera it is given.
-class FakeGsView : public RkGsView {
-public:
-    int setView(const RkGePoint& eye, const RkGePoint& target, const RkGeVector& up, double, double, int) override {
-        mEye = eye;
-        mTarget = target;
-        mUp = up;
-        ++mSetViewCalls;
-        return 0;
-    }
-    RkGePoint* viewCentre(RkGePoint& centre) override {
-        centre = mCentre;
-        return &centre;
-    }
-    int setViewCentre(const RkGePoint& centre) override {
-        mCentre = centre;
-        return 0;
-    }
-    RkGePoint* eye(RkGePoint& eye) override {
-        eye = mEye;
-        return &eye;
-    }
-    RkGePoint* target(RkGePoint& target) override {
-        target = mTarget;
-        return &target;
-    }
-    RkGeVector* upVector(RkGeVector& up) override {
-        up = mUp;
-        return &up;
-    }
-    double getViewValue1() override { return 0; }
-    double getViewValue2() override { return 0; }
-    void setViewValue1(double) override {}
-    void setViewValue2(double) override {}
-    int startRendering() override { return 0; }
-    int home(double) override { return 0; }
-    void attachModel(RkGsModel*) override {}
-
-    RkGePoint mEye{1, 2, 3};
-    RkGePoint mTarget{4, 5, 6};
-    RkGeVector mUp{0, 0, 1};
-    RkGePoint mCentre{7, 8, 9};
-    int mSetViewCalls = 0;
 };

@@ -1,4 +1,5 @@
 #include "DatabaseFakes.h"
+#include "FakeGraphics.h"
 #include "MurovantexTestSupport.h"
 
 #include "database/DbHostApplicationServices.h"
@@ -31,7 +32,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-FakeGsView* gView = nullptr;
+// The views below record into this world; the tests read the views themselves.
+FakeGraphicsWorld gViewWorld;
+
+// A view of the recording graphics objects with a known camera: eye (1,2,3),
+// target (4,5,6), up (0,0,1) and centre (7,8,9).
+class CameraView : public FakeView {
+public:
+    CameraView() : FakeView(&gViewWorld) {
+        eyePoint = RkGePoint(1, 2, 3);
+        targetPoint = RkGePoint(4, 5, 6);
+        up = RkGeVector(0, 0, 1);
+        centre = RkGePoint(7, 8, 9);
+    }
+};
+
+// A view that starts with an all-zero camera, to see what a read sets.
+class ReaderView : public FakeView {
+public:
+    ReaderView() : FakeView(&gViewWorld) {}
+};
+
+RkGsView* gView = nullptr;
 RkGsView* currentTestView() { return gView; }
 std::vector<HvDbDatabase*> gUpdated;
 void recordUpdate(HvDbDatabase* db) { gUpdated.push_back(db); }
@@ -160,7 +182,7 @@ TEST_F(ModelFileTest, WriterBytesFollowTheLayout) {
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 18, bytes.end()), tail.bytes());
 
     // With a current view its four points come before the lights: 96 bytes more.
-    FakeGsView view;
+    CameraView view;
     gView = &view;
     ASSERT_EQ(db.save(), Vand::eOk);
     std::vector<uint8_t> withView = readFileBytes(file);
@@ -210,12 +232,12 @@ TEST_F(ModelFileTest, ModelsRoundTripWithExtendedDataDictionaryAndLights) {
     };
     for (const Case& c : {Case{"plain.hvb", false}, Case{"viewed.hvp", true}}) {
         SCOPED_TRACE(c.name);
-        FakeGsView view;
+        CameraView view;
         gView = c.withView ? &view : nullptr;
         const std::wstring file = path(c.name);
         ASSERT_EQ(db.saveAs(file.c_str()), Vand::eOk);
 
-        FakeGsView readerView;
+        ReaderView readerView;
         gView = c.withView ? &readerView : nullptr;
         HvDbDatabase back(false, false);
         ASSERT_EQ(back.readFile(file.c_str()), Vand::eOk);
@@ -232,9 +254,11 @@ TEST_F(ModelFileTest, ModelsRoundTripWithExtendedDataDictionaryAndLights) {
         EXPECT_EQ(back.extmin().x, -4.0);
         EXPECT_EQ(back.extmax().z, 7.0);
         if (c.withView) {
-            EXPECT_EQ(readerView.mSetViewCalls, 1);
-            EXPECT_EQ(readerView.mCentre.x, 7.0);
-            EXPECT_EQ(readerView.mTarget.y, 5.0);
+            EXPECT_EQ(readerView.setViews, 1);
+            EXPECT_EQ(readerView.centre.x, 7.0);
+            EXPECT_EQ(readerView.targetPoint.y, 5.0);
+            EXPECT_EQ(readerView.eyePoint.z, 3.0);
+            EXPECT_EQ(readerView.up.z, 1.0);
         }
 
         auto* firstBack = TestModelEntity::cast(modelSpace(back)->entities()[0]);
@@ -461,7 +485,7 @@ TEST_F(ModelFileTest, ViewPointsAreFoundByTheBytesThatRemain) {
     db.SetSuppLight(lightId);
     const int32_t counter = db.incIdCount();
 
-    FakeGsView writerView;
+    CameraView writerView;
     gView = &writerView;
     const std::wstring withView = path("with-view.hvb");
     ASSERT_EQ(db.saveAs(withView.c_str()), Vand::eOk);
@@ -474,11 +498,11 @@ TEST_F(ModelFileTest, ViewPointsAreFoundByTheBytesThatRemain) {
     EXPECT_EQ(readNoView.getSuppLight(), lightId);
     EXPECT_EQ(readNoView.incIdCount(), counter + 1);
 
-    FakeGsView readerView;
+    ReaderView readerView;
     gView = &readerView;
     HvDbDatabase readWithView;
     ASSERT_EQ(readWithView.readFile(withoutView.c_str()), Vand::eOk);
-    EXPECT_EQ(readerView.mSetViewCalls, 0);
+    EXPECT_EQ(readerView.setViews, 0);
     EXPECT_EQ(readWithView.getSuppLight(), lightId);
     EXPECT_EQ(readWithView.incIdCount(), counter + 1);
 }
