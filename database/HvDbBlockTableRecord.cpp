@@ -3,6 +3,7 @@
 #include "database/DbClassCreate.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
+#include "database/KtWideCopy.h"
 #include "database/RkDbEntity.h"
 #include "database/RkDbImpObject.h"
 #include "database/filer/RkDbFiler.h"
@@ -124,11 +125,7 @@ Vand::ErrorStatus HvDbBlockTableRecord::setBlockInsertUnits(KtDb::UnitsValue uni
 }
 
 Vand::ErrorStatus HvDbBlockTableRecord::setPathName(const wchar_t* path) {
-    if (!path) path = L"";
-    size_t length = std::wcslen(path);
-    if (length > kPathNameLength - 1) length = kPathNameLength - 1;
-    std::wmemcpy(mPathName, path, length);
-    mPathName[length] = L'\0';
+    ktCopyBounded(mPathName, kPathNameLength, path);
     return Vand::eOk;
 }
 
