@@ -1,5 +1,4 @@
 #include "DatabaseFakes.h"
-#include "FakeGraphics.h"
 #include "MurovantexTestSupport.h"
 
 #include "database/DbHostApplicationServices.h"
@@ -605,7 +604,7 @@ TEST_F(ModelFileTest, ReadingStraightIntoTheGraphicsModel) {
     RecordingGsModel model;
     db.setGsModel(&model);
     ASSERT_EQ(db.readFile(file.c_str(), KtDb::kForRead, false, nullptr), Vand::eOk);
-    EXPECT_EQ(model.mCalls, (std::vector<std::string>{"add " + std::to_string(shown->objectId().asIntId())}));
+    EXPECT_EQ(model.takeCalls(), (std::vector<std::string>{"add " + std::to_string(shown->objectId().asIntId())}));
     EXPECT_EQ(db.ImpDatabase()->mEntities.length(), 2);
     EXPECT_TRUE(db.ImpDatabase()->mAppendedEntities.isEmpty());
 }
