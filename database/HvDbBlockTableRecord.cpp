@@ -1,7 +1,9 @@
 #include "database/HvDbBlockTableRecord.h"
 
+#include "database/DbClassCreate.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
+#include "database/KtWideCopy.h"
 #include "database/RkDbEntity.h"
 #include "database/RkDbImpObject.h"
 #include "database/filer/RkDbFiler.h"
@@ -19,22 +21,6 @@ HVRX_DEFINE_CONCRETE_CLASS(HvDbBlockTableRecord, HvDbSymbolTableRecord, 3071)
 namespace {
 
 constexpr size_t kMaxClassName = 127;
-
-HvRxDictionary* classDictionary() {
-    HvRxDictionary* registry = hvrxSysRegistry();
-    return registry ? HvRxDictionary::cast(registry->at(L"ClassDictionary")) : nullptr;
-}
-
-// A new entity of the named class; null for a class that is unknown or no entity.
-RkDbEntity* createEntity(HvRxDictionary* classes, const std::wstring& className) {
-    HvRxClass* classRecord = HvRxClass::cast(classes->at(className.c_str()));
-    HvRxClass* baseClass = RkDbEntity::desc();
-    if (!classRecord || !baseClass || !classRecord->isDerivedFrom(baseClass)) return nullptr;
-    HvRxObject* created = classRecord->create();
-    RkDbEntity* entity = RkDbEntity::cast(created);
-    if (!entity) delete created;
-    return entity;
-}
 
 }  // namespace
 
@@ -139,11 +125,7 @@ Vand::ErrorStatus HvDbBlockTableRecord::setBlockInsertUnits(KtDb::UnitsValue uni
 }
 
 Vand::ErrorStatus HvDbBlockTableRecord::setPathName(const wchar_t* path) {
-    if (!path) path = L"";
-    size_t length = std::wcslen(path);
-    if (length > kPathNameLength - 1) length = kPathNameLength - 1;
-    std::wmemcpy(mPathName, path, length);
-    mPathName[length] = L'\0';
+    ktCopyBounded(mPathName, kPathNameLength, path);
     return Vand::eOk;
 }
 
@@ -215,7 +197,7 @@ void HvDbBlockTableRecord::appendRead(RkDbEntity* entity) {
 }
 
 Vand::ErrorStatus HvDbBlockTableRecord::fileInFields01(RkDbFiler* filer) {
-    HvRxDictionary* classes = classDictionary();
+    HvRxDictionary* classes = hvdbClassDictionary();
     if (!classes) return Vand::eNoClassDictionary;
     Vand::ErrorStatus status = fileInCommon(filer);
     if (status != Vand::eOk) return status;
@@ -226,7 +208,7 @@ Vand::ErrorStatus HvDbBlockTableRecord::fileInFields01(RkDbFiler* filer) {
         std::wstring className;
         filer->readString(className, kMaxClassName);
         if (filer->filerStatus() != Vand::eOk) break;
-        RkDbEntity* entity = createEntity(classes, className);
+        RkDbEntity* entity = hvdbCreateDerived<RkDbEntity>(classes, className);
         if (!entity) return Vand::eUnregisteredClass;
         entity->ImpObject()->mDatabase = database();
         entity->fileIn(filer);
@@ -242,7 +224,7 @@ Vand::ErrorStatus HvDbBlockTableRecord::fileInFields01(RkDbFiler* filer) {
 Vand::ErrorStatus HvDbBlockTableRecord::fileInFields02(RkDbFiler* filer) {
     RkDbHvbFiler* fileFiler = RkDbHvbFiler::cast(filer);
     if (!fileFiler) return Vand::eInvalidInput;
-    HvRxDictionary* classes = classDictionary();
+    HvRxDictionary* classes = hvdbClassDictionary();
     if (!classes) return Vand::eNoClassDictionary;
     Vand::ErrorStatus status = fileInCommon(filer);
     if (status != Vand::eOk) return status;
@@ -255,7 +237,7 @@ Vand::ErrorStatus HvDbBlockTableRecord::fileInFields02(RkDbFiler* filer) {
         int32_t length = 0;
         fileFiler->readObjectDataLength(&length);
         if (filer->filerStatus() != Vand::eOk) break;
-        RkDbEntity* entity = createEntity(classes, className);
+        RkDbEntity* entity = hvdbCreateDerived<RkDbEntity>(classes, className);
         if (!entity) {
             // Skipped over its record version, compressed length and compressed bytes.
             int16_t recordVersion = 0;

@@ -4,6 +4,7 @@
 #include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
+#include "database/MyClient.h"
 #include "database/RkDbEntity.h"
 #include "database/filer/HvDbModelFile.h"
 #include "database/filer/RkDbHvbFiler.h"
@@ -54,16 +55,9 @@ bool formatPath(wchar_t* field, const wchar_t* format, Args... args) {
     return true;
 }
 
-size_t lastSeparator(const std::wstring& path) { return path.find_last_of(L"/\\"); }
-
-std::wstring fileNameOf(const std::wstring& path) {
-    const size_t separator = lastSeparator(path);
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
-}
-
+// The folder part of a path, its last separator included; empty when it has none.
 std::wstring folderOf(const std::wstring& path) {
-    const size_t separator = lastSeparator(path);
-    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+    return path.substr(0, static_cast<size_t>(hvLastSeparatorOf(path.c_str()) + 1));
 }
 
 // An index entry names a file inside the index's folder: no separators, no
@@ -127,7 +121,7 @@ void HvDbDatahttp::initIndexFilePath(const wchar_t* path) {
 
 void HvDbDatahttp::InsertThingsTIndexFile(const wchar_t* path) {
     if (!mIndexFile || !path) return;
-    mIndexFiler->writeString(fileNameOf(path).c_str());
+    mIndexFiler->writeString(hvFileNamePart(path).c_str());
 }
 
 void HvDbDatahttp::releaseIndexFile() {

@@ -1,5 +1,6 @@
 #include "database/HvDbDictionary.h"
 
+#include "database/DbClassCreate.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbDictionaryIterator.h"
 #include "database/RkDbImpObject.h"
@@ -93,8 +94,7 @@ Vand::ErrorStatus HvDbDictionary::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled();
     int16_t version = 0;
     filer->readInt16(&version);
-    HvRxDictionary* registry = hvrxSysRegistry();
-    HvRxDictionary* classes = registry ? HvRxDictionary::cast(registry->at(L"ClassDictionary")) : nullptr;
+    HvRxDictionary* classes = hvdbClassDictionary();
     if (!classes) return Vand::eNoClassDictionary;
     if (version != kVersion) return filer->filerStatus();
 
@@ -102,7 +102,6 @@ Vand::ErrorStatus HvDbDictionary::fileInFields(RkDbFiler* filer) {
     if (status != Vand::eOk) return status;
     uint16_t count = 0;
     filer->readUInt16(&count);
-    HvRxClass* baseClass = RkDbObject::desc();
     for (uint16_t i = 0; i < count; ++i) {
         if (filer->filerStatus() != Vand::eOk) break;
         std::wstring name;
@@ -111,14 +110,8 @@ Vand::ErrorStatus HvDbDictionary::fileInFields(RkDbFiler* filer) {
         filer->readString(className, kMaxNameLength);
         if (filer->filerStatus() != Vand::eOk) break;
         // Only a registered class that is a database object is created.
-        HvRxClass* classRecord = HvRxClass::cast(classes->at(className.c_str()));
-        if (!classRecord || !baseClass || !classRecord->isDerivedFrom(baseClass)) return Vand::eUnregisteredClass;
-        HvRxObject* created = classRecord->create();
-        RkDbObject* object = RkDbObject::cast(created);
-        if (!object) {
-            delete created;
-            return Vand::eUnregisteredClass;
-        }
+        RkDbObject* object = hvdbCreateDerived<RkDbObject>(classes, className);
+        if (!object) return Vand::eUnregisteredClass;
         object->ImpObject()->mDatabase = database();
         object->fileIn(filer);
         if (filer->filerStatus() != Vand::eOk) {

@@ -1,5 +1,6 @@
 #include "database/HvDbSymbolTable.h"
 
+#include "database/DbClassCreate.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/RkDbImpObject.h"
@@ -158,24 +159,16 @@ Vand::ErrorStatus HvDbSymbolTable::fileInFields(RkDbFiler* filer) {
         filer->setFilerStatus(Vand::eInvalidInput);
         return Vand::eInvalidInput;
     }
-    HvRxDictionary* registry = hvrxSysRegistry();
-    HvRxDictionary* classes = registry ? HvRxDictionary::cast(registry->at(L"ClassDictionary")) : nullptr;
+    HvRxDictionary* classes = hvdbClassDictionary();
     if (!classes) return Vand::eNoClassDictionary;
-    HvRxClass* baseClass = HvDbSymbolTableRecord::desc();
     HvDbDatabase* db = database();
     for (uint32_t i = 0; i < count; ++i) {
         if (filer->filerStatus() != Vand::eOk) break;
         std::wstring className;
         filer->readString(className, kMaxClassName);
         if (filer->filerStatus() != Vand::eOk) break;
-        HvRxClass* classRecord = HvRxClass::cast(classes->at(className.c_str()));
-        if (!classRecord || !baseClass || !classRecord->isDerivedFrom(baseClass)) return Vand::eUnregisteredClass;
-        HvRxObject* created = classRecord->create();
-        HvDbSymbolTableRecord* record = HvDbSymbolTableRecord::cast(created);
-        if (!record) {
-            delete created;
-            return Vand::eUnregisteredClass;
-        }
+        HvDbSymbolTableRecord* record = hvdbCreateDerived<HvDbSymbolTableRecord>(classes, className);
+        if (!record) return Vand::eUnregisteredClass;
         record->ImpObject()->mDatabase = db;
         record->fileIn(filer);
         if (filer->filerStatus() != Vand::eOk) {

@@ -221,6 +221,17 @@ HvRxClient* getHvRxClient() {
     return client.get();
 }
 
+void hvRegisterLibraryClasses() {
+    for (const LibraryClass& libraryClass : kLibraryClasses) libraryClass.rxInit();
+}
+
+void hvRemoveLibraryClasses() {
+    for (size_t i = std::size(kLibraryClasses); i-- > 0;) {
+        deleteHvRxClass(*kLibraryClasses[i].gpDesc);
+        *kLibraryClasses[i].gpDesc = nullptr;
+    }
+}
+
 void hvInitialize(void* app) {
     HvRxClient* client = getHvRxClient();
     client->mApplication = app;
@@ -239,7 +250,7 @@ void hvInitialize(void* app) {
     HvRxDynamicLinker* registry = registryLinker();
     if (client->mPrivateLinker && registry) registry->setPrivateLinker(client->mPrivateLinker);
 
-    for (const LibraryClass& libraryClass : kLibraryClasses) libraryClass.rxInit();
+    hvRegisterLibraryClasses();
 
     KtString libraryList;
     libraryList.Format(L"%s%s.dlcfg", client->DllPath(), client->DllName());
@@ -272,12 +283,7 @@ void hvUninitialize() {
     if (registry) registry->sendUnloadToAll(false);
     if (client->mPrivateLinker) client->mPrivateLinker->sendUnloadToAll(false);
 
-    if (hvrxSysRegistry()->at(L"ClassDictionary")) {
-        for (size_t i = std::size(kLibraryClasses); i-- > 0;) {
-            deleteHvRxClass(*kLibraryClasses[i].gpDesc);
-            *kLibraryClasses[i].gpDesc = nullptr;
-        }
-    }
+    if (hvrxSysRegistry()->at(L"ClassDictionary")) hvRemoveLibraryClasses();
 
     // Documents go (with their graphics objects and clients) after the
     // modules heard message 2 and before any module is unloaded.

@@ -67,6 +67,14 @@ private:
 // loaded and deletes it when it is unloaded).
 MUROVANTEX_API HvRxClient* getHvRxClient();
 
+// Registers the library's runtime classes, parents first (the class
+// dictionary must exist); hvInitialize does this, and so may a program or a
+// test that needs the classes without the rest of the start-up.
+MUROVANTEX_API void hvRegisterLibraryClasses();
+// Deletes the class records that hvRegisterLibraryClasses made, in the
+// reverse order.
+MUROVANTEX_API void hvRemoveLibraryClasses();
+
 // Starts the library for the host program `app`: the registry, the graphics
 // system and its list, the private loader, the library's classes, the
 // library's and the program's module lists, and the working database.

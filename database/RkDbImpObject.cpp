@@ -1,5 +1,6 @@
 #include "database/RkDbImpObject.h"
 
+#include "database/KtWideCopy.h"
 #include "database/RkDbExtents.h"
 #include "database/RkGsNode.h"
 #include "database/filer/RkDbFileMemFiler.h"
@@ -19,11 +20,7 @@ RkDbImpObject::~RkDbImpObject() {
 }
 
 void RkDbImpObject::setLayerName(const wchar_t* name) {
-    if (!name) name = L"";
-    size_t length = std::wcslen(name);
-    if (length > kLayerNameLength - 1) length = kLayerNameLength - 1;
-    std::wmemcpy(mLayerName, name, length);
-    mLayerName[length] = L'\0';
+    ktCopyBounded(mLayerName, kLayerNameLength, name);
 }
 
 void RkDbImpObject::insertXData(const std::wstring& application, resbuf* chain) {

@@ -4,21 +4,10 @@
 // the counters give MB/s (bytes_per_second) and entities/s (items_per_second)
 // over both.
 
-#include "database/HvDbBlockTable.h"
-#include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabase.h"
-#include "database/HvDbDatabaseReactor.h"
-#include "database/HvDbDictionary.h"
-#include "database/HvDbLayerTable.h"
-#include "database/HvDbLayerTableRecord.h"
-#include "database/HvDbMaterialTextureTable.h"
-#include "database/HvDbMaterialTextureTableRecord.h"
-#include "database/HvDbTextureTable.h"
-#include "database/HvDbTextureTableRecord.h"
-#include "database/HvDbXrecord.h"
+#include "database/HvRxClient.h"
 #include "database/RkDbEntity.h"
-#include "database/filer/RkDbFileMemFiler.h"
-#include "database/filer/RkDbHvbFiler.h"
+#include "database/filer/RkDbFiler.h"
 #include "geometry/RkGeContext.h"
 #include "runtime/HvRxClass.h"
 #include "runtime/HvRxSystemRegistry.h"
@@ -66,23 +55,16 @@ namespace {
 constexpr int kEntities = 100000;
 constexpr int kFiles = 2;
 
-// Registers the classes that the model file needs, parents first.
+// Registers the library's classes, the database and the entity class.
 void registerClasses() {
     static bool done = false;
     if (done) return;
     done = true;
     RkGeContext::gMatrixForm = kRowForm;
     hvRxClassInitialize();
-    for (void (*init)() : {&RkGiDrawable::rxInit, &RkDbObject::rxInit, &HvDbDatabaseReactor::rxInit, &RkDbFiler::rxInit,
-                           &RkDbFileMemFiler::rxInit, &RkDbHvbFiler::rxInit, &HvDbDictionary::rxInit,
-                           &HvDbXrecord::rxInit, &HvDbDatabase::rxInit, &RkDbEntity::rxInit,
-                           &HvDbSymbolTable::rxInit, &HvDbSymbolTableRecord::rxInit, &HvDbBlockTable::rxInit,
-                           &HvDbBlockTableRecord::rxInit, &HvDbLayerTable::rxInit, &HvDbLayerTableRecord::rxInit,
-                           &HvDbTextureTable::rxInit, &HvDbTextureTableRecord::rxInit,
-                           &HvDbMaterialTextureTable::rxInit, &HvDbMaterialTextureTableRecord::rxInit,
-                           &BenchEntity::rxInit}) {
-        init();
-    }
+    hvRegisterLibraryClasses();
+    HvDbDatabase::rxInit();
+    BenchEntity::rxInit();
 }
 
 std::wstring filePath(int index) {

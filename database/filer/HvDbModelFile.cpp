@@ -1,5 +1,6 @@
 #include "database/filer/HvDbModelFile.h"
 
+#include "database/DbClassCreate.h"
 #include "database/DbHostApplicationServices.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
@@ -40,10 +41,13 @@ int64_t viewPointBytes(int16_t kind) {
 
 int64_t viewTailBytes(int16_t kind) { return (kind == 3 ? 12 : 0) + 4; }
 
+std::filesystem::path filePathOf(const std::wstring& path) {
+    return platform::pathFromText(platform::wideToUtf8(path));
+}
+
 FILE* openForReading(const std::wstring& path) {
     if (path.empty()) return nullptr;
-    std::filesystem::path file = platform::pathFromText(platform::wideToUtf8(path));
-    return std::fopen(file.c_str(), "rb");
+    return std::fopen(filePathOf(path).c_str(), "rb");
 }
 
 // Hands the open file to the filer for the duration of one read and closes it afterwards.
@@ -66,19 +70,6 @@ private:
     RkDbHvbFiler& mFiler;
     FILE* mFile;
 };
-
-HvRxDictionary* classDictionary() {
-    HvRxDictionary* registry = hvrxSysRegistry();
-    return registry ? HvRxDictionary::cast(registry->at(L"ClassDictionary")) : nullptr;
-}
-
-// The class record of an entity class of that name, or null.
-HvRxClass* entityClass(HvRxDictionary* classes, const std::wstring& name) {
-    HvRxClass* classRecord = HvRxClass::cast(classes->at(name.c_str()));
-    HvRxClass* entityBase = RkDbEntity::desc();
-    if (!classRecord || !entityBase || !classRecord->isDerivedFrom(entityBase)) return nullptr;
-    return classRecord;
-}
 
 // Moves over `count` bytes; false (and the filer failed) when the file does not hold them.
 bool skipBytes(RkDbHvbFiler& filer, int64_t count) {
@@ -130,6 +121,35 @@ Vand::ErrorStatus readRecordData(RkDbHvbFiler& filer, bool compressed, RkDbEntit
     if (version == 1) return filer.readCompressObjectData(entity, length);
     badRecordVersion = true;
     return Vand::eNewerVersion;
+}
+
+// Reads one record: class name, data length and data. `entity` is the entity
+// read, for the database; null when the filer failed before the data, when the
+// class is no registered entity class (its data is skipped) or when the
+// entity could not be filed in. eNewerVersion for a record version that can be
+// neither read nor skipped: the rest of the file cannot be followed.
+Vand::ErrorStatus readRecord(HvDbImpDatabase& db, RkDbHvbFiler& filer, HvRxDictionary* classes, bool compressed,
+                             RkDbEntity*& entity) {
+    entity = nullptr;
+    std::wstring name;
+    filer.readString(name, HvDbModelFile::kMaxClassNameLength);
+    int32_t length = 0;
+    filer.readObjectDataLength(&length);
+    if (filer.filerStatus() != Vand::eOk) return Vand::eOk;
+
+    RkDbEntity* read = hvdbCreateDerived<RkDbEntity>(classes, name);
+    if (!read) {
+        Vand::ErrorStatus skipped = skipRecordData(filer, compressed, length);
+        return skipped == Vand::eNewerVersion ? skipped : Vand::eOk;
+    }
+    read->ImpObject()->mDatabase = db.mDatabase;
+    bool badRecordVersion = false;
+    if (readRecordData(filer, compressed, read, length, badRecordVersion) != Vand::eOk) {
+        delete read;
+        return badRecordVersion ? Vand::eNewerVersion : Vand::eOk;
+    }
+    entity = read;
+    return Vand::eOk;
 }
 
 RkGsUtils* graphicsUtilities(const HvDbImpDatabase& db) {
@@ -193,38 +213,15 @@ Vand::ErrorStatus readTablesSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
 Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     int16_t ignored = 0;
     filer.readInt16(&ignored);
-    HvRxDictionary* classes = classDictionary();
+    HvRxDictionary* classes = hvdbClassDictionary();
     if (!classes) return Vand::eNoClassDictionary;
     uint16_t count = 0;
     filer.readUInt16(&count);
     db.mApproxNumObjects = count;
     for (uint32_t i = 0; i < count && filer.filerStatus() == Vand::eOk; ++i) {
-        std::wstring name;
-        filer.readString(name, HvDbModelFile::kMaxClassNameLength);
-        int32_t length = 0;
-        filer.readObjectDataLength(&length);
-        if (filer.filerStatus() != Vand::eOk) break;
-
-        HvRxClass* classRecord = entityClass(classes, name);
         RkDbEntity* entity = nullptr;
-        if (classRecord) {
-            HvRxObject* created = classRecord->create();
-            entity = RkDbEntity::cast(created);
-            if (!entity) delete created;
-        }
-        if (!entity) {
-            Vand::ErrorStatus skipped = skipRecordData(filer, db.mCompressed, length);
-            if (skipped == Vand::eNewerVersion) return skipped;
-            continue;
-        }
-        entity->ImpObject()->mDatabase = db.mDatabase;
-        bool badRecordVersion = false;
-        Vand::ErrorStatus status = readRecordData(filer, db.mCompressed, entity, length, badRecordVersion);
-        if (status != Vand::eOk) {
-            delete entity;
-            if (badRecordVersion) return Vand::eNewerVersion;
-            continue;
-        }
+        if (readRecord(db, filer, classes, db.mCompressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
+        if (!entity) continue;
         db.entityAppended(entity, entity);
         entity->relevance(db.mDatabase);
     }
@@ -358,18 +355,44 @@ private:
     FILE* mFile = nullptr;
 };
 
-}  // namespace
+// The tables and the dictionary that every model file holds.
+bool hasContainers(const HvDbImpDatabase& db) {
+    return db.mBlockTable && db.mLayerTable && db.mTextureTable && db.mMaterialTextureTable && db.mDictionary;
+}
 
-Vand::ErrorStatus HvDbModelFile::write(HvDbImpDatabase& db, const std::wstring& path) {
-    db.mCompressed = true;
-    if (path.empty() || !db.mBlockTable || !db.mLayerTable || !db.mTextureTable || !db.mMaterialTextureTable ||
-        !db.mDictionary) {
-        return Vand::eInvalidInput;
-    }
+void markTablesSaved(HvDbImpDatabase& db) {
     db.mBlockTable->SavedAll(true);
     db.mLayerTable->SavedAll(true);
     db.mTextureTable->SavedAll(true);
     db.mMaterialTextureTable->SavedAll(true);
+}
+
+// Writes the whole file into memory through the database's filer with `body`
+// (false when it failed) and only then replaces the file at `path`, so that a
+// failed write leaves the old file as it was. eInvalidInput for any failure.
+template <typename Body>
+Vand::ErrorStatus writeThroughMemory(HvDbImpDatabase& db, const std::wstring& path, Body body) {
+    MemoryFile memory;
+    if (!memory.file()) return Vand::eInvalidInput;
+    RkDbHvbFiler& filer = *db.mFiler;
+    filer.controller()->mFile = memory.file();
+    filer.clearWriteFailure();
+    filer.resetFilerStatus();
+    const bool bodyWritten = body(filer);
+    filer.controller()->mFile = nullptr;
+    const bool written = bodyWritten && !filer.writeFailed() && memory.finish();
+    filer.clearWriteFailure();
+    if (!written) return Vand::eInvalidInput;
+    if (!platform::writeFileReplacing(filePathOf(path), memory.bytes())) return Vand::eInvalidInput;
+    return Vand::eOk;
+}
+
+}  // namespace
+
+Vand::ErrorStatus HvDbModelFile::write(HvDbImpDatabase& db, const std::wstring& path) {
+    db.mCompressed = true;
+    if (path.empty() || !hasContainers(db)) return Vand::eInvalidInput;
+    markTablesSaved(db);
     db.rebuildEntityList();
     int32_t count = 0;
     for (int32_t i = 0; i < db.mEntities.length(); ++i) {
@@ -378,57 +401,30 @@ Vand::ErrorStatus HvDbModelFile::write(HvDbImpDatabase& db, const std::wstring& 
     // The file counts its records in 16 bits: a larger model cannot be written in one file.
     if (count > kMaxObjectCount) return Vand::eInvalidInput;
 
-    MemoryFile memory;
-    if (!memory.file()) return Vand::eInvalidInput;
-    RkDbHvbFiler& filer = *db.mFiler;
-    filer.controller()->mFile = memory.file();
-    filer.clearWriteFailure();
-    filer.resetFilerStatus();
-    writeHeader(db, filer);
-    writeTablesSection(db, filer);
-    bool recordsWritten = writeObjectSection(db, filer, static_cast<uint16_t>(count));
-    writeViewSection(db, filer);
-    filer.controller()->mFile = nullptr;
-    const bool written = recordsWritten && !filer.writeFailed() && memory.finish();
-    filer.clearWriteFailure();
-    if (!written) return Vand::eInvalidInput;
-
-    std::filesystem::path file = platform::pathFromText(platform::wideToUtf8(path));
-    if (!platform::writeFileReplacing(file, memory.bytes())) return Vand::eInvalidInput;
-    return Vand::eOk;
+    return writeThroughMemory(db, path, [&db, count](RkDbHvbFiler& filer) {
+        writeHeader(db, filer);
+        writeTablesSection(db, filer);
+        bool recordsWritten = writeObjectSection(db, filer, static_cast<uint16_t>(count));
+        writeViewSection(db, filer);
+        return recordsWritten;
+    });
 }
 
 Vand::ErrorStatus HvDbModelFile::writeMain(HvDbImpDatabase& db, const std::wstring& path) {
     db.mCompressed = true;
-    if (path.empty() || !db.mBlockTable || !db.mLayerTable || !db.mTextureTable || !db.mMaterialTextureTable ||
-        !db.mDictionary) {
-        return Vand::eInvalidInput;
-    }
-    MemoryFile memory;
-    if (!memory.file()) return Vand::eInvalidInput;
-    RkDbHvbFiler& filer = *db.mFiler;
-    filer.controller()->mFile = memory.file();
-    filer.clearWriteFailure();
-    filer.resetFilerStatus();
-    filer.writeString(kMainHeader);
-    db.mBlockTable->SavedAll(true);
-    db.mLayerTable->SavedAll(true);
-    db.mTextureTable->SavedAll(true);
-    db.mMaterialTextureTable->SavedAll(true);
-    filer.writeInt16(1);
-    filer.writeInt16(1);
-    filer.writeString(kCompressedText);
-    for (int i = 0; i < 3; ++i) filer.writeInt16(0);
-    writeTablesSection(db, filer);
-    filer.writeInt16(0);
-    writeViewSection(db, filer);
-    filer.controller()->mFile = nullptr;
-    const bool written = !filer.writeFailed() && memory.finish();
-    filer.clearWriteFailure();
-    if (!written) return Vand::eInvalidInput;
-    std::filesystem::path file = platform::pathFromText(platform::wideToUtf8(path));
-    if (!platform::writeFileReplacing(file, memory.bytes())) return Vand::eInvalidInput;
-    return Vand::eOk;
+    if (path.empty() || !hasContainers(db)) return Vand::eInvalidInput;
+    return writeThroughMemory(db, path, [&db](RkDbHvbFiler& filer) {
+        filer.writeString(kMainHeader);
+        markTablesSaved(db);
+        filer.writeInt16(1);
+        filer.writeInt16(1);
+        filer.writeString(kCompressedText);
+        for (int i = 0; i < 3; ++i) filer.writeInt16(0);
+        writeTablesSection(db, filer);
+        filer.writeInt16(0);
+        writeViewSection(db, filer);
+        return true;
+    });
 }
 
 Vand::ErrorStatus HvDbModelFile::readMain(HvDbImpDatabase& db, const std::wstring& path) {
@@ -467,37 +463,15 @@ Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstri
     if (!file) return Vand::eCannotOpenFile;
     RkDbHvbFiler filer;
     FileSession session(filer, file);
-    HvRxDictionary* classes = classDictionary();
+    HvRxDictionary* classes = hvdbClassDictionary();
     if (!classes) return Vand::eNoClassDictionary;
     // Slices are only ever written in the compressed record form, whatever
     // the database's own flag says at this moment.
     const bool compressed = true;
     while (filer.remainingBytes() > 0 && filer.filerStatus() == Vand::eOk) {
-        std::wstring name;
-        filer.readString(name, kMaxClassNameLength);
-        int32_t length = 0;
-        filer.readObjectDataLength(&length);
-        if (filer.filerStatus() != Vand::eOk) break;
-
-        HvRxClass* classRecord = entityClass(classes, name);
         RkDbEntity* entity = nullptr;
-        if (classRecord) {
-            HvRxObject* created = classRecord->create();
-            entity = RkDbEntity::cast(created);
-            if (!entity) delete created;
-        }
-        if (!entity) {
-            if (skipRecordData(filer, compressed, length) == Vand::eNewerVersion) return Vand::eNewerVersion;
-            continue;
-        }
-        entity->ImpObject()->mDatabase = db.mDatabase;
-        bool badRecordVersion = false;
-        Vand::ErrorStatus status = readRecordData(filer, compressed, entity, length, badRecordVersion);
-        if (status != Vand::eOk) {
-            delete entity;
-            if (badRecordVersion) return Vand::eNewerVersion;
-            continue;
-        }
+        if (readRecord(db, filer, classes, compressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
+        if (!entity) continue;
         entities.append(entity);
     }
     return Vand::eOk;
@@ -544,7 +518,7 @@ Vand::ErrorStatus HvDbModelFile::readLegacy(HvDbImpDatabase& db, const std::wstr
     // The lists only point at objects that the tables and block records own:
     // they are emptied, never deleted through.
     if (!inserting) db.clearLists();
-    HvRxDictionary* classes = classDictionary();
+    HvRxDictionary* classes = hvdbClassDictionary();
     if (!classes) return Vand::eNoClassDictionary;
 
     int32_t counter = 0;
@@ -564,13 +538,8 @@ Vand::ErrorStatus HvDbModelFile::readLegacy(HvDbImpDatabase& db, const std::wstr
         filer.readString(name, kMaxClassNameLength);
         if (filer.filerStatus() != Vand::eOk) break;
         // A record has no length: one whose class is unknown or no entity cannot be passed over.
-        HvRxClass* classRecord = entityClass(classes, name);
-        HvRxObject* created = classRecord ? classRecord->create() : nullptr;
-        RkDbEntity* entity = RkDbEntity::cast(created);
-        if (!entity) {
-            delete created;
-            return Vand::eUnregisteredClass;
-        }
+        RkDbEntity* entity = hvdbCreateDerived<RkDbEntity>(classes, name);
+        if (!entity) return Vand::eUnregisteredClass;
         entity->ImpObject()->mDatabase = db.mDatabase;
         if (entity->fileIn(&filer) != Vand::eOk || filer.filerStatus() != Vand::eOk) {
             delete entity;

@@ -158,13 +158,6 @@ Vand::ErrorStatus RkDbByteFiler::readPoint3d(RkGePoint* point) {
     return Vand::eOk;
 }
 
-Vand::ErrorStatus RkDbByteFiler::writePoint3d(const RkGePoint& point) {
-    writeDouble(point.x);
-    writeDouble(point.y);
-    writeDouble(point.z);
-    return Vand::eOk;
-}
-
 Vand::ErrorStatus RkDbByteFiler::readDriverPathPoint(RkGeDriverPathPoint* point) {
     if (remainingBytes() >= 0 && remainingBytes() < 64) {
         setFilerStatus(Vand::eInvalidInput);
@@ -173,11 +166,6 @@ Vand::ErrorStatus RkDbByteFiler::readDriverPathPoint(RkGeDriverPathPoint* point)
     double values[8] = {};
     for (double& value : values) readDouble(&value);
     if (point) point->set(values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7]);
-    return Vand::eOk;
-}
-
-Vand::ErrorStatus RkDbByteFiler::writeDriverPathPoint(const RkGeDriverPathPoint& point) {
-    for (int i = 0; i < 8; ++i) writeDouble(point.value(i));
     return Vand::eOk;
 }
 

@@ -12,23 +12,12 @@ public:
     // The largest string, in UTF-16 units, that a read accepts.
     static constexpr uint64_t kMaxStringUnits = 16u * 1024u * 1024u;
 
-    Vand::ErrorStatus filerStatus() const override { return mStatus; }
-    Vand::ErrorStatus filerType() const override { return Vand::eOk; }
-    void setFilerStatus(Vand::ErrorStatus status) override { mStatus = status; }
-    void resetFilerStatus() override { mStatus = Vand::eOk; }
-    Vand::ErrorStatus dwgVersion(KtDb::KtDbFileVersion&, KtDb::MaintenanceReleaseVersion&) const override {
-        return Vand::eOk;
-    }
-
     Vand::ErrorStatus readObjectId(DbObjectId* id) override;
     Vand::ErrorStatus writeObjectId(const DbObjectId& id) override;
     Vand::ErrorStatus readChar(wchar_t* value) override;
     Vand::ErrorStatus writeChar(wchar_t value) override;
     Vand::ErrorStatus readString(wchar_t* buffer, size_t capacity) override;
-    Vand::ErrorStatus readString(wchar_t**) override { return Vand::eOk; }
     Vand::ErrorStatus writeString(const wchar_t* text) override;
-    Vand::ErrorStatus readDbHandle(DbHandle*) override { return Vand::eOk; }
-    Vand::ErrorStatus writeDbHandle(const DbHandle&) override { return Vand::eOk; }
     Vand::ErrorStatus readInt32(int32_t* value) override;
     Vand::ErrorStatus writeInt32(int32_t value) override;
     Vand::ErrorStatus readInt16(int16_t* value) override;
@@ -48,15 +37,9 @@ public:
     Vand::ErrorStatus readDouble(double* value) override;
     Vand::ErrorStatus writeDouble(double value) override;
     Vand::ErrorStatus readPoint3d(RkGePoint* point) override;
-    Vand::ErrorStatus writePoint3d(const RkGePoint& point) override;
     Vand::ErrorStatus readDriverPathPoint(RkGeDriverPathPoint* point) override;
-    Vand::ErrorStatus writeDriverPathPoint(const RkGeDriverPathPoint& point) override;
-    Vand::ErrorStatus readVector3d(RkGeVector*) override { return Vand::eOk; }
-    Vand::ErrorStatus writeVector3d(const RkGeVector&) override { return Vand::eOk; }
     Vand::ErrorStatus readBytes(void* data, uint32_t count) override;
     Vand::ErrorStatus writeBytes(const void* data, uint32_t count) override;
-    Vand::ErrorStatus readAddress(void**) override { return Vand::eOk; }
-    Vand::ErrorStatus writeAddress(const void*) override { return Vand::eOk; }
 
 protected:
     RkDbByteFiler() = default;
@@ -70,7 +53,4 @@ protected:
 
     // Reads `count` bytes or marks the filer failed.
     bool readChecked(void* data, size_t count);
-
-private:
-    Vand::ErrorStatus mStatus = Vand::eOk;
 };

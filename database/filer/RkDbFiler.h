@@ -29,16 +29,18 @@ public:
     ~RkDbFiler() override = default;
 
     // eOk, or eInvalidInput after a read found malformed or missing data.
-    virtual Vand::ErrorStatus filerStatus() const = 0;
+    virtual Vand::ErrorStatus filerStatus() const { return mStatus; }
     // The filer type; always eOk.
-    virtual Vand::ErrorStatus filerType() const = 0;
+    virtual Vand::ErrorStatus filerType() const { return Vand::eOk; }
     // Records a failure status (eOk clears it).
-    virtual void setFilerStatus(Vand::ErrorStatus status) = 0;
+    virtual void setFilerStatus(Vand::ErrorStatus status) { mStatus = status; }
     // Clears the failure status.
-    virtual void resetFilerStatus() = 0;
+    virtual void resetFilerStatus() { mStatus = Vand::eOk; }
     // Answers eOk and leaves both arguments unchanged.
-    virtual Vand::ErrorStatus dwgVersion(KtDb::KtDbFileVersion& version,
-                                         KtDb::MaintenanceReleaseVersion& maintenance) const = 0;
+    virtual Vand::ErrorStatus dwgVersion(KtDb::KtDbFileVersion& /*version*/,
+                                         KtDb::MaintenanceReleaseVersion& /*maintenance*/) const {
+        return Vand::eOk;
+    }
 
     virtual Vand::ErrorStatus readObjectId(DbObjectId* id) = 0;
     virtual Vand::ErrorStatus writeObjectId(const DbObjectId& id) = 0;
@@ -48,11 +50,12 @@ public:
     // whole string is consumed and cut to capacity - 1 characters.
     virtual Vand::ErrorStatus readString(wchar_t* buffer, size_t capacity) = 0;
     // Transfers nothing in every filer of this library; the pointer stays as it is.
-    virtual Vand::ErrorStatus readString(wchar_t** text) = 0;
+    virtual Vand::ErrorStatus readString(wchar_t** /*text*/) { return Vand::eOk; }
     // Writes a string; null is written as the empty text.
     virtual Vand::ErrorStatus writeString(const wchar_t* text) = 0;
-    virtual Vand::ErrorStatus readDbHandle(DbHandle* handle) = 0;
-    virtual Vand::ErrorStatus writeDbHandle(const DbHandle& handle) = 0;
+    // Transfer nothing.
+    virtual Vand::ErrorStatus readDbHandle(DbHandle* /*handle*/) { return Vand::eOk; }
+    virtual Vand::ErrorStatus writeDbHandle(const DbHandle& /*handle*/) { return Vand::eOk; }
     virtual Vand::ErrorStatus readInt32(int32_t* value) = 0;
     virtual Vand::ErrorStatus writeInt32(int32_t value) = 0;
     virtual Vand::ErrorStatus readInt16(int16_t* value) = 0;
@@ -75,18 +78,18 @@ public:
     virtual Vand::ErrorStatus writeDouble(double value) = 0;
     // x, y and z as three doubles.
     virtual Vand::ErrorStatus readPoint3d(RkGePoint* point) = 0;
-    virtual Vand::ErrorStatus writePoint3d(const RkGePoint& point) = 0;
+    virtual Vand::ErrorStatus writePoint3d(const RkGePoint& point);
     // Eight doubles in declaration order.
     virtual Vand::ErrorStatus readDriverPathPoint(RkGeDriverPathPoint* point) = 0;
-    virtual Vand::ErrorStatus writeDriverPathPoint(const RkGeDriverPathPoint& point) = 0;
+    virtual Vand::ErrorStatus writeDriverPathPoint(const RkGeDriverPathPoint& point);
     // Transfer nothing: a class that files a vector files its three doubles itself.
-    virtual Vand::ErrorStatus readVector3d(RkGeVector* vector) = 0;
-    virtual Vand::ErrorStatus writeVector3d(const RkGeVector& vector) = 0;
+    virtual Vand::ErrorStatus readVector3d(RkGeVector* /*vector*/) { return Vand::eOk; }
+    virtual Vand::ErrorStatus writeVector3d(const RkGeVector& /*vector*/) { return Vand::eOk; }
     virtual Vand::ErrorStatus readBytes(void* data, uint32_t count) = 0;
     virtual Vand::ErrorStatus writeBytes(const void* data, uint32_t count) = 0;
     // Transfer nothing.
-    virtual Vand::ErrorStatus readAddress(void** address) = 0;
-    virtual Vand::ErrorStatus writeAddress(const void* address) = 0;
+    virtual Vand::ErrorStatus readAddress(void** /*address*/) { return Vand::eOk; }
+    virtual Vand::ErrorStatus writeAddress(const void* /*address*/) { return Vand::eOk; }
     // Moves the position: origin 0 from the start, 1 from the position, 2 from the end.
     virtual Vand::ErrorStatus seek(int32_t offset, int origin) = 0;
     // The position (the memory filer answers the length of its content).
@@ -100,4 +103,7 @@ public:
 
 protected:
     RkDbFiler() = default;
+
+    // The failure status that filerStatus() answers.
+    Vand::ErrorStatus mStatus = Vand::eOk;
 };

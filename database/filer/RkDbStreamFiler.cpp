@@ -104,22 +104,11 @@ Vand::ErrorStatus RkDbStreamFiler::readPoint3d(RkGePoint* point) {
     return Vand::eOk;
 }
 
-Vand::ErrorStatus RkDbStreamFiler::writePoint3d(const RkGePoint& point) {
-    writeDouble(point.x);
-    writeDouble(point.y);
-    return writeDouble(point.z);
-}
-
 Vand::ErrorStatus RkDbStreamFiler::readDriverPathPoint(RkGeDriverPathPoint* point) {
     double values[8] = {};
     for (double& value : values) readDouble(&value);
     if (point && mStatus == Vand::eOk)
         point->set(values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7]);
-    return Vand::eOk;
-}
-
-Vand::ErrorStatus RkDbStreamFiler::writeDriverPathPoint(const RkGeDriverPathPoint& point) {
-    for (int i = 0; i < 8; ++i) writeDouble(point.value(i));
     return Vand::eOk;
 }
 

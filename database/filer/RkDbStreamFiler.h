@@ -23,25 +23,14 @@ public:
     // The controller holding the stream and the C file.
     HvDbFilerController* controller() const { return mController; }
 
-    Vand::ErrorStatus filerStatus() const override { return mStatus; }
-    Vand::ErrorStatus filerType() const override { return Vand::eOk; }
-    void setFilerStatus(Vand::ErrorStatus status) override { mStatus = status; }
-    void resetFilerStatus() override { mStatus = Vand::eOk; }
-    Vand::ErrorStatus dwgVersion(KtDb::KtDbFileVersion&, KtDb::MaintenanceReleaseVersion&) const override {
-        return Vand::eOk;
-    }
-
     Vand::ErrorStatus readObjectId(DbObjectId* id) override;
     Vand::ErrorStatus writeObjectId(const DbObjectId& id) override;
     Vand::ErrorStatus readChar(wchar_t*) override { return Vand::eOk; }
     Vand::ErrorStatus writeChar(wchar_t) override { return Vand::eOk; }
     // Reads the count and then one whitespace-delimited word.
     Vand::ErrorStatus readString(wchar_t* buffer, size_t capacity) override;
-    Vand::ErrorStatus readString(wchar_t**) override { return Vand::eOk; }
     // Writes the count (length + 1), a line break, the text and a line break.
     Vand::ErrorStatus writeString(const wchar_t* text) override;
-    Vand::ErrorStatus readDbHandle(DbHandle*) override { return Vand::eOk; }
-    Vand::ErrorStatus writeDbHandle(const DbHandle&) override { return Vand::eOk; }
     Vand::ErrorStatus readInt32(int32_t* value) override;
     Vand::ErrorStatus writeInt32(int32_t value) override;
     Vand::ErrorStatus readInt16(int16_t* value) override;
@@ -61,15 +50,9 @@ public:
     Vand::ErrorStatus readDouble(double* value) override;
     Vand::ErrorStatus writeDouble(double value) override;
     Vand::ErrorStatus readPoint3d(RkGePoint* point) override;
-    Vand::ErrorStatus writePoint3d(const RkGePoint& point) override;
     Vand::ErrorStatus readDriverPathPoint(RkGeDriverPathPoint* point) override;
-    Vand::ErrorStatus writeDriverPathPoint(const RkGeDriverPathPoint& point) override;
-    Vand::ErrorStatus readVector3d(RkGeVector*) override { return Vand::eOk; }
-    Vand::ErrorStatus writeVector3d(const RkGeVector&) override { return Vand::eOk; }
     Vand::ErrorStatus readBytes(void*, uint32_t) override { return Vand::eOk; }
     Vand::ErrorStatus writeBytes(const void*, uint32_t) override { return Vand::eOk; }
-    Vand::ErrorStatus readAddress(void**) override { return Vand::eOk; }
-    Vand::ErrorStatus writeAddress(const void*) override { return Vand::eOk; }
     // Seek and tell act on the controller's C file.
     Vand::ErrorStatus seek(int32_t offset, int origin) override;
     int32_t tell() const override;
@@ -83,5 +66,4 @@ private:
     Vand::ErrorStatus insert(const T& value);
 
     HvDbFilerController* mController;
-    Vand::ErrorStatus mStatus = Vand::eOk;
 };

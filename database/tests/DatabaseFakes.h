@@ -1,102 +1,33 @@
 #pragma once
 
-#include "database/RkDbEntity.h"
-#include "database/RkGsModel.h"
-#include "database/RkGsView.h"
-#include "geometry/RkGePoint.h"
-#include "geometry/RkGeVector.h"
+#include "FakeGraphics.h"
+
+#include "platform/os/TextCodec.h"
 
 #include <string>
 #include <vector>
 
-// A graphics model that records the calls the database makes, by entity id
-// or object id, and empties the lists it is handed as the real one does.
-class RecordingGsModel : public RkGsModel {
-public:
-    bool addSceneGraphRoot(RkGiDrawable*) override {
-        mCalls.push_back("root");
-        return false;
-    }
-    bool eraseSceneGraphRoot() override { return true; }
-    bool eraseSceneGraphRoot(RkGiDrawable*) override { return true; }
-    bool add(RkGiDrawable* drawable) override { return record("add", drawable); }
-    bool modi(RkGiDrawable* drawable) override { return record("modi", drawable); }
-    bool erase(RkGiDrawable* drawable) override { return record("erase", drawable); }
-    bool onadd(RkGiDrawable* drawable) override { return record("onadd", drawable); }
-    bool DealEntArrRelation(KtArray<RkDbObject*>& objects) override {
-        mCalls.push_back("objects " + std::to_string(objects.length()));
-        objects.removeAll();
-        return true;
-    }
-    bool DealEntArrRelation(KtArray<RkDbEntity*>& entities) override {
-        mCalls.push_back("entities " + std::to_string(entities.length()));
-        entities.removeAll();
-        return true;
-    }
-    bool changeContextByGsModel(RkGsModel*) override { return true; }
-    RkGiWorldDraw* GiWorldDraw() override { return nullptr; }
-    bool StartingMySelf() override {
-        mCalls.push_back("starting");
-        return true;
-    }
-    bool EndingMySelf() override {
-        mCalls.push_back("ending");
-        return true;
-    }
-    void* DealSingleEntRelation(RkDbEntity*) override { return nullptr; }
-    bool createGsNode(RkGiDrawable*) override { return true; }
-
-    std::vector<std::string> mCalls;
-
-private:
-    bool record(const char* what, RkGiDrawable* drawable) {
-        auto* object = dynamic_cast<RkDbObject*>(drawable);
-        mCalls.push_back(std::string(what) + " " + std::to_string(object ? object->objectId().asIntId() : -1));
-        return true;
-    }
+// The world a RecordingGsModel records into; a base so that it is made
+// before the model and goes after it.
+struct RecordingGsModelWorld {
+    FakeGraphicsWorld mOwnWorld;
 };
 
-// A view that keeps the camera it is given.
-class FakeGsView : public RkGsView {
+// A recording graphics model of the fake graphics objects with a world of
+// its own, for the tests that hand a database a model directly.
+class RecordingGsModel : private RecordingGsModelWorld, public FakeModel {
 public:
-    int setView(const RkGePoint& eye, const RkGePoint& target, const RkGeVector& up, double, double, int) override {
-        mEye = eye;
-        mTarget = target;
-        mUp = up;
-        ++mSetViewCalls;
-        return 0;
-    }
-    RkGePoint* viewCentre(RkGePoint& centre) override {
-        centre = mCentre;
-        return &centre;
-    }
-    int setViewCentre(const RkGePoint& centre) override {
-        mCentre = centre;
-        return 0;
-    }
-    RkGePoint* eye(RkGePoint& eye) override {
-        eye = mEye;
-        return &eye;
-    }
-    RkGePoint* target(RkGePoint& target) override {
-        target = mTarget;
-        return &target;
-    }
-    RkGeVector* upVector(RkGeVector& up) override {
-        up = mUp;
-        return &up;
-    }
-    double getViewValue1() override { return 0; }
-    double getViewValue2() override { return 0; }
-    void setViewValue1(double) override {}
-    void setViewValue2(double) override {}
-    int startRendering() override { return 0; }
-    int home(double) override { return 0; }
-    void attachModel(RkGsModel*) override {}
+    RecordingGsModel() : FakeModel(&mOwnWorld) {}
 
-    RkGePoint mEye{1, 2, 3};
-    RkGePoint mTarget{4, 5, 6};
-    RkGeVector mUp{0, 0, 1};
-    RkGePoint mCentre{7, 8, 9};
-    int mSetViewCalls = 0;
+    // The calls since the last look, without the model's name: "onadd 8",
+    // "entities 9 10", "objects", "starting", ...
+    std::vector<std::string> takeCalls() {
+        const std::wstring prefix = name + L" ";
+        std::vector<std::string> calls;
+        for (const std::wstring& call : mOwnWorld.take()) {
+            const bool own = call.compare(0, prefix.size(), prefix) == 0;
+            calls.push_back(platform::wideToUtf8(own ? call.substr(prefix.size()) : call));
+        }
+        return calls;
+    }
 };

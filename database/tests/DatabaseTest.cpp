@@ -16,14 +16,6 @@
 
 namespace {
 
-HvDbBlockTableRecord* modelSpace(HvDbDatabase& db) {
-    HvDbBlockTable* blocks = nullptr;
-    if (db.getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) return nullptr;
-    HvDbBlockTableRecord* model = nullptr;
-    blocks->getAt(L"*Model3D", model, KtDb::kForRead);
-    return model;
-}
-
 TEST(DatabaseTest, NewDatabaseHasItsTablesModelSpaceAndLayerZero) {
     HvDbDatabase db(true, false);
     HvDbImpDatabase* imp = db.ImpDatabase();
@@ -102,17 +94,18 @@ TEST(DatabaseTest, AddPassThenHandOverInOrderAndListsEmptied) {
     EXPECT_TRUE(imp->addPass());
     EXPECT_TRUE(imp->handOver());
     imp->rebuildEntityList();
-    EXPECT_EQ(model.mCalls, (std::vector<std::string>{"onadd 8", "onadd 9", "entities 1", "objects 1", "entities 1",
-                                                      "objects 1"}));
+    // Modified entities (b), closed objects (the layer), appended entities (a), appended records (the layer).
+    EXPECT_EQ(model.takeCalls(), (std::vector<std::string>{"onadd 8", "onadd 9", "entities 10", "objects 8",
+                                                           "entities 9", "objects 8"}));
     EXPECT_FALSE(imp->hasPending());
     ASSERT_EQ(imp->mEntities.length(), 2);
     EXPECT_EQ(imp->mEntities[0], a);
     EXPECT_EQ(imp->mEntities[1], b);
 
     // With nothing pending the model is still called four times.
-    model.mCalls.clear();
+    model.takeCalls();
     EXPECT_TRUE(imp->handOver());
-    EXPECT_EQ(model.mCalls.size(), 4u);
+    EXPECT_EQ(model.takeCalls(), (std::vector<std::string>{"entities", "objects", "entities", "objects"}));
     EXPECT_FALSE(imp->hasPending());
 }
 
@@ -138,7 +131,7 @@ TEST(DatabaseTest, Db2ModelSkipsInvisibleEntitiesButListsThem) {
     db.db2model();
     const std::string shownId = std::to_string(shown->objectId().asIntId());
     const std::string goneId = std::to_string(gone->objectId().asIntId());
-    EXPECT_EQ(model.mCalls, (std::vector<std::string>{"erase " + goneId, "modi " + shownId, "add " + shownId}));
+    EXPECT_EQ(model.takeCalls(), (std::vector<std::string>{"erase " + goneId, "modi " + shownId, "add " + shownId}));
     EXPECT_TRUE(imp->mAppendedEntities.isEmpty());
     EXPECT_TRUE(imp->mModifiedEntities.isEmpty());
     EXPECT_EQ(imp->mEntities.length(), 2);
@@ -191,7 +184,7 @@ TEST(DatabaseTest, ResetModelKeepsAUsableDatabase) {
     db.setGsModel(&model);
     db.gsModel();
     db.resetmodel();
-    EXPECT_EQ(model.mCalls, (std::vector<std::string>{"ending", "starting"}));
+    EXPECT_EQ(model.takeCalls(), (std::vector<std::string>{"ending", "starting"}));
     EXPECT_EQ(db.ImpDatabase()->mBlockTable->objectId().asIntId(), 1) << "the counter starts again";
     EXPECT_NE(modelSpace(db), nullptr);
 }

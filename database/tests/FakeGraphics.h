@@ -263,8 +263,14 @@ public:
     }
     bool changeContextByGsModel(RkGsModel*) override { return true; }
     RkGiWorldDraw* GiWorldDraw() override { return nullptr; }
-    bool StartingMySelf() override { return true; }
-    bool EndingMySelf() override { return true; }
+    bool StartingMySelf() override {
+        mWorld->record(name + L" starting");
+        return true;
+    }
+    bool EndingMySelf() override {
+        mWorld->record(name + L" ending");
+        return true;
+    }
     void* DealSingleEntRelation(RkDbEntity*) override { return nullptr; }
     bool createGsNode(RkGiDrawable* drawable) override {
         giveNode(drawable);

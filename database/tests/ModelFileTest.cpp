@@ -31,20 +31,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-FakeGsView* gView = nullptr;
+// The views below record into this world; the tests read the views themselves.
+FakeGraphicsWorld gViewWorld;
+
+// A view of the recording graphics objects with a known camera: eye (1,2,3),
+// target (4,5,6), up (0,0,1) and centre (7,8,9).
+class CameraView : public FakeView {
+public:
+    CameraView() : FakeView(&gViewWorld) {
+        eyePoint = RkGePoint(1, 2, 3);
+        targetPoint = RkGePoint(4, 5, 6);
+        up = RkGeVector(0, 0, 1);
+        centre = RkGePoint(7, 8, 9);
+    }
+};
+
+// A view that starts with an all-zero camera, to see what a read sets.
+class ReaderView : public FakeView {
+public:
+    ReaderView() : FakeView(&gViewWorld) {}
+};
+
+RkGsView* gView = nullptr;
 RkGsView* currentTestView() { return gView; }
 std::vector<HvDbDatabase*> gUpdated;
 void recordUpdate(HvDbDatabase* db) { gUpdated.push_back(db); }
-
-std::vector<uint8_t> readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<uint8_t> fieldsOf(const RkDbObject& object) {
     RkDbFileMemFiler filer;
@@ -58,25 +69,6 @@ std::vector<uint8_t> deflated(const std::vector<uint8_t>& data) {
     compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9);
     out.resize(size);
     return out;
-}
-
-HvDbBlockTableRecord* modelSpace(HvDbDatabase& db) {
-    HvDbBlockTable* blocks = nullptr;
-    if (db.getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) return nullptr;
-    HvDbBlockTableRecord* model = nullptr;
-    blocks->getAt(L"*Model3D", model, KtDb::kForRead);
-    return model;
-}
-
-// The values of the test entities of a database's model space, in order.
-std::vector<int32_t> valuesOf(HvDbDatabase& db) {
-    std::vector<int32_t> values;
-    HvDbBlockTableRecord* model = modelSpace(db);
-    if (!model) return values;
-    for (int32_t i = 0; i < model->entities().length(); ++i) {
-        if (auto* entity = TestModelEntity::cast(model->entities()[i])) values.push_back(entity->mValue);
-    }
-    return values;
 }
 
 // How one record of a hand-made file is laid out.
@@ -166,7 +158,7 @@ TEST_F(ModelFileTest, WriterBytesFollowTheLayout) {
     const std::wstring file = path("empty.hvb");
     ASSERT_EQ(db.saveAs(file.c_str()), Vand::eOk);
     EXPECT_TRUE(db.getFileFlags());
-    std::vector<uint8_t> bytes = readBytes(file);
+    std::vector<uint8_t> bytes = readFileBytes(file);
 
     std::vector<uint8_t> expected = header(true).bytes();
     ASSERT_EQ(expected.size(), 102u);
@@ -189,10 +181,10 @@ TEST_F(ModelFileTest, WriterBytesFollowTheLayout) {
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 18, bytes.end()), tail.bytes());
 
     // With a current view its four points come before the lights: 96 bytes more.
-    FakeGsView view;
+    CameraView view;
     gView = &view;
     ASSERT_EQ(db.save(), Vand::eOk);
-    std::vector<uint8_t> withView = readBytes(file);
+    std::vector<uint8_t> withView = readFileBytes(file);
     ASSERT_EQ(withView.size(), bytes.size() + 96);
     ByteBuilder points;
     points.i16(3);
@@ -239,19 +231,19 @@ TEST_F(ModelFileTest, ModelsRoundTripWithExtendedDataDictionaryAndLights) {
     };
     for (const Case& c : {Case{"plain.hvb", false}, Case{"viewed.hvp", true}}) {
         SCOPED_TRACE(c.name);
-        FakeGsView view;
+        CameraView view;
         gView = c.withView ? &view : nullptr;
         const std::wstring file = path(c.name);
         ASSERT_EQ(db.saveAs(file.c_str()), Vand::eOk);
 
-        FakeGsView readerView;
+        ReaderView readerView;
         gView = c.withView ? &readerView : nullptr;
         HvDbDatabase back(false, false);
         ASSERT_EQ(back.readFile(file.c_str()), Vand::eOk);
         EXPECT_EQ(std::wstring(back.originalFileName()), file);
         EXPECT_TRUE(back.getFileFlags());
         EXPECT_EQ(back.approxNumObjects(), 2) << "the erased entity is neither counted nor written";
-        EXPECT_EQ(valuesOf(back), (std::vector<int32_t>{11, 13}));
+        EXPECT_EQ(modelValues(back), (std::vector<int32_t>{11, 13}));
         EXPECT_EQ(back.incIdCount(), counter + 1);
         EXPECT_EQ(back.getMainLight(), lightId);
         ASSERT_NE(back.getMainLight().object(), nullptr) << "the light id names the entity read";
@@ -261,9 +253,11 @@ TEST_F(ModelFileTest, ModelsRoundTripWithExtendedDataDictionaryAndLights) {
         EXPECT_EQ(back.extmin().x, -4.0);
         EXPECT_EQ(back.extmax().z, 7.0);
         if (c.withView) {
-            EXPECT_EQ(readerView.mSetViewCalls, 1);
-            EXPECT_EQ(readerView.mCentre.x, 7.0);
-            EXPECT_EQ(readerView.mTarget.y, 5.0);
+            EXPECT_EQ(readerView.setViews, 1);
+            EXPECT_EQ(readerView.centre.x, 7.0);
+            EXPECT_EQ(readerView.targetPoint.y, 5.0);
+            EXPECT_EQ(readerView.eyePoint.z, 3.0);
+            EXPECT_EQ(readerView.up.z, 1.0);
         }
 
         auto* firstBack = TestModelEntity::cast(modelSpace(back)->entities()[0]);
@@ -335,13 +329,13 @@ TEST_F(ModelFileTest, RecordFormsAndUnknownClasses) {
         record(b, u"TestModelEntity", fieldsOf(*two), c.second);
         viewSection(b, 40);
         const std::wstring file = path("forms.hvb");
-        writeBytes(file, b.bytes());
+        writeFileBytes(file, b.bytes());
 
         HvDbDatabase db;
         ASSERT_EQ(db.readFile(file.c_str()), Vand::eOk);
         EXPECT_EQ(db.getFileFlags(), c.compressed);
         EXPECT_EQ(db.approxNumObjects(), 4);
-        EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1, 2}));
         EXPECT_EQ(db.incIdCount(), 41);
     }
 }
@@ -360,10 +354,10 @@ TEST_F(ModelFileTest, RecordVersionThreeEndsTheObjectsAndNewerObjectsAreDropped)
     record(b, u"TestModelEntity", fieldsOf(*three), Form::Version2);
     viewSection(b, 40);
     const std::wstring newerFile = path("newer.hvb");
-    writeBytes(newerFile, b.bytes());
+    writeFileBytes(newerFile, b.bytes());
     HvDbDatabase db;
     ASSERT_EQ(db.readFile(newerFile.c_str()), Vand::eOk);
-    EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1, 3})) << "a newer object is dropped, the next one read";
+    EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1, 3})) << "a newer object is dropped, the next one read";
 
     ByteBuilder v3 = header(true);
     v3.raw(tables).i16(0).u16(3);
@@ -372,9 +366,9 @@ TEST_F(ModelFileTest, RecordVersionThreeEndsTheObjectsAndNewerObjectsAreDropped)
     record(v3, u"TestModelEntity", fieldsOf(*three), Form::Version2);
     viewSection(v3, 40);
     const std::wstring v3File = path("v3.hvb");
-    writeBytes(v3File, v3.bytes());
+    writeFileBytes(v3File, v3.bytes());
     ASSERT_EQ(db.readFile(v3File.c_str()), Vand::eNewerVersion);
-    EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1}));
+    EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1}));
     const int32_t next = db.incIdCount();
     EXPECT_GT(next, db.ImpDatabase()->largestIdInUse());
     EXPECT_LT(next, 41) << "the view section is not read";
@@ -388,11 +382,11 @@ TEST_F(ModelFileTest, LegacyFilesJoinModelSpaceAndAreKeptBySaving) {
     b.str(u"TestModelEntity").raw(fieldsOf(*one));
     b.str(u"TestModelEntity").raw(fieldsOf(*two));
     const std::wstring file = path("legacy.hvb");
-    writeBytes(file, b.bytes());
+    writeFileBytes(file, b.bytes());
 
     HvDbDatabase db;
     ASSERT_EQ(db.readFile(file.c_str()), Vand::eOk);
-    EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(db.ImpDatabase()->mAppendedEntities.length(), 2);
     EXPECT_EQ(db.incIdCount(), 53) << "the file's counter, then \"*Model3D\" and \"0\"";
 
@@ -400,7 +394,7 @@ TEST_F(ModelFileTest, LegacyFilesJoinModelSpaceAndAreKeptBySaving) {
     ASSERT_EQ(db.saveAs(saved.c_str()), Vand::eOk);
     HvDbDatabase back;
     ASSERT_EQ(back.readFile(saved.c_str()), Vand::eOk);
-    EXPECT_EQ(valuesOf(back), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(modelValues(back), (std::vector<int32_t>{1, 2}));
 
     // A class that cannot be read stops the read; the entities before it stay.
     ByteBuilder unknown;
@@ -408,21 +402,21 @@ TEST_F(ModelFileTest, LegacyFilesJoinModelSpaceAndAreKeptBySaving) {
     unknown.str(u"TestModelEntity").raw(fieldsOf(*one));
     unknown.str(u"TestDbObject").raw(fieldsOf(TestDbObject(3)));
     unknown.str(u"TestModelEntity").raw(fieldsOf(*two));
-    writeBytes(file, unknown.bytes());
+    writeFileBytes(file, unknown.bytes());
     EXPECT_EQ(db.readFile(file.c_str()), Vand::eUnregisteredClass);
-    EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1}));
+    EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1}));
 }
 
 TEST_F(ModelFileTest, UnreadableFilesLeaveAUsableDatabase) {
     const std::wstring other = path("other.hvb");
     ByteBuilder b;
     b.str(u"SOMETHING ELSE").i32(1);
-    writeBytes(other, b.bytes());
+    writeFileBytes(other, b.bytes());
     // The sliced-model reader reads an index; a listed slice that is missing reads nothing.
     const std::wstring index = path("index.hvb");
     ByteBuilder indexBytes;
     indexBytes.str(u"RKMUROVANTEX_INDEX VER01").str(u"RkHc_hvb_1.hvbx");
-    writeBytes(index, indexBytes.bytes());
+    writeFileBytes(index, indexBytes.bytes());
     struct Case {
         std::wstring file;
         Vand::ErrorStatus expected;
@@ -444,13 +438,13 @@ TEST_F(ModelFileTest, FailedSavesKeepTheOldFile) {
     db.addKtDbEntity(new TestModelEntity(1, RkGePoint()));
     const std::wstring file = path("kept.hvb");
     ASSERT_EQ(db.saveAs(file.c_str()), Vand::eOk);
-    const std::vector<uint8_t> before = readBytes(file);
+    const std::vector<uint8_t> before = readFileBytes(file);
 
     // The temporary file beside the target cannot be made.
     fs::create_directory(fs::path(file).string() + ".tmp" + std::to_string(::getpid()));
     db.addKtDbEntity(new TestModelEntity(2, RkGePoint()));
     EXPECT_NE(db.save(), Vand::eOk);
-    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(readFileBytes(file), before);
 
     EXPECT_EQ(db.saveAs(path("no/such/folder/x.hvb").c_str()), Vand::eInvalidInput);
 }
@@ -459,11 +453,11 @@ TEST_F(ModelFileTest, MoreEntitiesThanTheCountHoldsAreRefused) {
     HvDbDatabase db;
     const std::wstring file = path("big.hvb");
     ASSERT_EQ(db.saveAs(file.c_str()), Vand::eOk);
-    const std::vector<uint8_t> before = readBytes(file);
+    const std::vector<uint8_t> before = readFileBytes(file);
     HvDbBlockTableRecord* model = modelSpace(db);
     for (int i = 0; i < 65536; ++i) model->appendDbEntity(new TestModelEntity(i, RkGePoint()));
     EXPECT_NE(db.save(), Vand::eOk);
-    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(readFileBytes(file), before);
     model->entities()[0]->erase();
     EXPECT_EQ(db.save(), Vand::eOk) << "erased entities are not counted";
 }
@@ -476,7 +470,7 @@ TEST_F(ModelFileTest, IdCounterIsAboveEveryIdRead) {
     record(b, u"TestModelEntity", fieldsOf(*one), Form::Version2);
     viewSection(b, 1);
     const std::wstring file = path("counter.hvb");
-    writeBytes(file, b.bytes());
+    writeFileBytes(file, b.bytes());
     HvDbDatabase db;
     ASSERT_EQ(db.readFile(file.c_str()), Vand::eOk);
     EXPECT_EQ(db.incIdCount(), one->objectId().asIntId() + 1);
@@ -490,7 +484,7 @@ TEST_F(ModelFileTest, ViewPointsAreFoundByTheBytesThatRemain) {
     db.SetSuppLight(lightId);
     const int32_t counter = db.incIdCount();
 
-    FakeGsView writerView;
+    CameraView writerView;
     gView = &writerView;
     const std::wstring withView = path("with-view.hvb");
     ASSERT_EQ(db.saveAs(withView.c_str()), Vand::eOk);
@@ -503,11 +497,11 @@ TEST_F(ModelFileTest, ViewPointsAreFoundByTheBytesThatRemain) {
     EXPECT_EQ(readNoView.getSuppLight(), lightId);
     EXPECT_EQ(readNoView.incIdCount(), counter + 1);
 
-    FakeGsView readerView;
+    ReaderView readerView;
     gView = &readerView;
     HvDbDatabase readWithView;
     ASSERT_EQ(readWithView.readFile(withoutView.c_str()), Vand::eOk);
-    EXPECT_EQ(readerView.mSetViewCalls, 0);
+    EXPECT_EQ(readerView.setViews, 0);
     EXPECT_EQ(readWithView.getSuppLight(), lightId);
     EXPECT_EQ(readWithView.incIdCount(), counter + 1);
 }
@@ -527,11 +521,11 @@ TEST_F(ModelFileTest, TruncatedAndGarbledFilesAreReadSafely) {
     acutRelRb(chain);
     const std::wstring golden = path("golden.hvb");
     ASSERT_EQ(db.saveAs(golden.c_str()), Vand::eOk);
-    const std::vector<uint8_t> bytes = readBytes(golden);
+    const std::vector<uint8_t> bytes = readFileBytes(golden);
     const std::wstring damaged = path("damaged.hvb");
 
     auto readDamaged = [&](const std::vector<uint8_t>& content) {
-        writeBytes(damaged, content);
+        writeFileBytes(damaged, content);
         HvDbDatabase target;
         target.readFile(damaged.c_str());
         ASSERT_NE(modelSpace(target), nullptr);
@@ -590,7 +584,7 @@ TEST_F(ModelFileTest, InsertingKeepsTheModelAndTakesTheFilesDictionary) {
     // The file is read into a database of its own first, which has its update too.
     ASSERT_EQ(gUpdated.size(), 2u);
     EXPECT_EQ(gUpdated.back(), &db) << "the scene update follows the read";
-    EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1, 2, 3}));
     HvDbBlockTableRecord* model = modelSpace(db);
     EXPECT_EQ(model->entities()[1]->database(), &db);
     EXPECT_EQ(model->entities()[1]->layerId(), ownWallsId) << "the layer of the same name";
@@ -610,7 +604,7 @@ TEST_F(ModelFileTest, ReadingStraightIntoTheGraphicsModel) {
     RecordingGsModel model;
     db.setGsModel(&model);
     ASSERT_EQ(db.readFile(file.c_str(), KtDb::kForRead, false, nullptr), Vand::eOk);
-    EXPECT_EQ(model.mCalls, (std::vector<std::string>{"add " + std::to_string(shown->objectId().asIntId())}));
+    EXPECT_EQ(model.takeCalls(), (std::vector<std::string>{"add " + std::to_string(shown->objectId().asIntId())}));
     EXPECT_EQ(db.ImpDatabase()->mEntities.length(), 2);
     EXPECT_TRUE(db.ImpDatabase()->mAppendedEntities.isEmpty());
 }
@@ -641,7 +635,7 @@ TEST_F(ModelFileTest, HeaderWordsThatLeaveFieldsOut) {
         record(b, u"TestModelEntity", fieldsOf(*one), Form::Raw);
         viewSection(b, 40);
         const std::wstring file = path("words.hvb");
-        writeBytes(file, b.bytes());
+        writeFileBytes(file, b.bytes());
 
         HvDbDatabase db;
         FakeGsUtils utils;
@@ -650,7 +644,7 @@ TEST_F(ModelFileTest, HeaderWordsThatLeaveFieldsOut) {
         ASSERT_EQ(db.readFile(file.c_str()), Vand::eOk);
         EXPECT_FALSE(db.getFileFlags()) << "without the text the flag keeps its value";
         EXPECT_EQ(utils.mVersion, c.fileVersion);
-        EXPECT_EQ(valuesOf(db), (std::vector<int32_t>{1}));
+        EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1}));
         EXPECT_EQ(db.incIdCount(), 41);
     }
 }

@@ -1,33 +1,20 @@
 #include "MurovantexTestSupport.h"
 
-#include "database/DbObjectId.h"
-#include "database/HvDbDatabase.h"
-#include "database/HvDbDatabaseReactor.h"
-#include "database/HvDbImpDatabase.h"
-#include "database/HvDbDictionary.h"
-#include "database/HvDbDictionaryIterator.h"
-#include "database/HvDbXrecord.h"
-#include "database/HvDbBlockReference.h"
 #include "database/HvDbBlockTable.h"
-#include "database/HvDbLayerTable.h"
-#include "database/HvDbMaterialTextureTable.h"
-#include "database/HvDbTextureTable.h"
-#include "database/HvEditorReactor.h"
-#include "database/RkGiSubEntityTraits.h"
-#include "database/RkDbEntityReactor.h"
-#include "database/RkDbObjectReactor.h"
-#include "database/RkGiDrawable.h"
+#include "database/HvDbBlockTableRecord.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbImpDatabase.h"
+#include "database/HvRxClient.h"
 #include "database/filer/RkDbFileMemFiler.h"
-#include "database/filer/RkDbHvbFiler.h"
-#include "database/filer/RkDbStreamFiler.h"
 #include "geometry/RkGeContext.h"
-#include "runtime/HvEditor.h"
 #include "runtime/HvRxClass.h"
 #include "runtime/HvRxSystemRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 HVRX_DEFINE_CONCRETE_CLASS(TestDbObject, RkDbObject, 1)
 HVRX_DEFINE_CONCRETE_CLASS(TestNotAnObject, HvRxObject, 1)
@@ -60,49 +47,45 @@ std::vector<uint8_t> contentOf(const RkDbFileMemFiler& filer) {
     return std::vector<uint8_t>(file->data(), file->data() + file->length());
 }
 
+HvDbBlockTableRecord* modelSpace(HvDbDatabase& db) {
+    HvDbBlockTable* blocks = nullptr;
+    if (db.getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) return nullptr;
+    HvDbBlockTableRecord* model = nullptr;
+    blocks->getAt(L"*Model3D", model, KtDb::kForRead);
+    return model;
+}
+
+std::vector<int32_t> modelValues(HvDbDatabase& db) {
+    std::vector<int32_t> values;
+    HvDbBlockTableRecord* model = modelSpace(db);
+    if (!model) return values;
+    for (int32_t i = 0; i < model->entities().length(); ++i) {
+        if (auto* entity = TestModelEntity::cast(model->entities()[i])) values.push_back(entity->mValue);
+    }
+    return values;
+}
+
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFileBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 namespace {
 
-// The database classes this binary uses, parents first.
+// The classes this binary registers besides the library's own: the database
+// and the test classes, parents first.
 struct ClassEntry {
     void (*init)();
     HvRxClass** gpDesc;
 };
 
 const ClassEntry kClasses[] = {
-    {&RkGiDrawable::rxInit, &RkGiDrawable::gpDesc},
-    {&RkDbObject::rxInit, &RkDbObject::gpDesc},
-    {&RkDbObjectReactor::rxInit, &RkDbObjectReactor::gpDesc},
-    {&RkDbEntityReactor::rxInit, &RkDbEntityReactor::gpDesc},
-    {&HvDbDatabaseReactor::rxInit, &HvDbDatabaseReactor::gpDesc},
-    {&HvEditorReactor::rxInit, &HvEditorReactor::gpDesc},
-    {&RkDbFiler::rxInit, &RkDbFiler::gpDesc},
-    {&RkDbFileMemFiler::rxInit, &RkDbFileMemFiler::gpDesc},
-    {&RkDbHvbFiler::rxInit, &RkDbHvbFiler::gpDesc},
-    {&RkDbStreamFiler::rxInit, &RkDbStreamFiler::gpDesc},
-    {&HvDbDictionary::rxInit, &HvDbDictionary::gpDesc},
-    {&HvDbDictionaryIterator::rxInit, &HvDbDictionaryIterator::gpDesc},
-    {&HvDbImpDictionaryIterator::rxInit, &HvDbImpDictionaryIterator::gpDesc},
-    {&HvDbXrecord::rxInit, &HvDbXrecord::gpDesc},
-    {&HvDbXrecordIterator::rxInit, &HvDbXrecordIterator::gpDesc},
     {&HvDbDatabase::rxInit, &HvDbDatabase::gpDesc},
-    {&RkGiSubEntityTraits::rxInit, &RkGiSubEntityTraits::gpDesc},
-    {&RkGiDrawableTraits::rxInit, &RkGiDrawableTraits::gpDesc},
-    {&RkGiNonEntityTraits::rxInit, &RkGiNonEntityTraits::gpDesc},
-    {&RkDbEntity::rxInit, &RkDbEntity::gpDesc},
-    {&HvDbEntity::rxInit, &HvDbEntity::gpDesc},
-    {&HvShapeSymbol::rxInit, &HvShapeSymbol::gpDesc},
-    {&HvDbGouJian::rxInit, &HvDbGouJian::gpDesc},
-    {&HvDbBlockReference::rxInit, &HvDbBlockReference::gpDesc},
-    {&HvDbSymbolTable::rxInit, &HvDbSymbolTable::gpDesc},
-    {&HvDbSymbolTableRecord::rxInit, &HvDbSymbolTableRecord::gpDesc},
-    {&HvDbBlockTable::rxInit, &HvDbBlockTable::gpDesc},
-    {&HvDbBlockTableRecord::rxInit, &HvDbBlockTableRecord::gpDesc},
-    {&HvDbLayerTable::rxInit, &HvDbLayerTable::gpDesc},
-    {&HvDbLayerTableRecord::rxInit, &HvDbLayerTableRecord::gpDesc},
-    {&HvDbTextureTable::rxInit, &HvDbTextureTable::gpDesc},
-    {&HvDbTextureTableRecord::rxInit, &HvDbTextureTableRecord::gpDesc},
-    {&HvDbMaterialTextureTable::rxInit, &HvDbMaterialTextureTable::gpDesc},
-    {&HvDbMaterialTextureTableRecord::rxInit, &HvDbMaterialTextureTableRecord::gpDesc},
     {&TestShape::rxInit, &TestShape::gpDesc},
     {&TestBoxEntity::rxInit, &TestBoxEntity::gpDesc},
     {&TestModelEntity::rxInit, &TestModelEntity::gpDesc},
@@ -119,6 +102,7 @@ public:
         // The database library computes with row vectors, as its start-up sets.
         RkGeContext::gMatrixForm = kRowForm;
         hvRxClassInitialize();
+        hvRegisterLibraryClasses();
         for (const ClassEntry& entry : kClasses) entry.init();
     }
     void TearDown() override {
@@ -126,6 +110,7 @@ public:
             deleteHvRxClass(*it->gpDesc);
             *it->gpDesc = nullptr;
         }
+        hvRemoveLibraryClasses();
         hvRxClassUninitialize();
     }
 };

@@ -12,6 +12,7 @@
 #include "database/filer/RkDbFiler.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -193,3 +194,14 @@ class BareDatabase : public HvDbDatabase {
 public:
     BareDatabase();
 };
+
+class HvDbBlockTableRecord;
+// The database's "*Model3D" record, or null.
+HvDbBlockTableRecord* modelSpace(HvDbDatabase& db);
+// The values of the TestModelEntity entities of the database's model space, in order.
+std::vector<int32_t> modelValues(HvDbDatabase& db);
+
+// The whole content of a file (empty when it cannot be read).
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& file);
+// Writes `bytes` as the whole content of a file.
+void writeFileBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);

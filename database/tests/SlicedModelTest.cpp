@@ -21,29 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> fileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void putBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<int32_t> modelValues(HvDbDatabase& db) {
-    std::vector<int32_t> values;
-    HvDbBlockTable* blocks = nullptr;
-    if (db.getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) return values;
-    HvDbBlockTableRecord* model = nullptr;
-    blocks->getAt(L"*Model3D", model, KtDb::kForRead);
-    if (!model) return values;
-    for (int32_t i = 0; i < model->entities().length(); ++i) {
-        if (auto* entity = TestModelEntity::cast(model->entities()[i])) values.push_back(entity->mValue);
-    }
-    return values;
-}
-
 std::vector<uint8_t> indexBytes(const std::vector<std::u16string>& entries) {
     ByteBuilder b;
     b.str(u"RKMUROVANTEX_INDEX VER01");
@@ -134,7 +111,7 @@ TEST_F(SlicedModelTest, SlicesSplitAtTheLimitAndTheIndexListsThemBeforeTheMainFi
         second.append(DbObjectId());
         second.append(last->objectId());
         publish({first, second}, c.maximum);
-        EXPECT_EQ(fileBytes(indexPath()), indexBytes(c.expected));
+        EXPECT_EQ(readFileBytes(indexPath()), indexBytes(c.expected));
         for (const auto& name : c.expected) EXPECT_TRUE(fs::exists(mModel / fs::path(name))) << fs::path(name);
         // Nothing unfinished stays behind.
         for (const auto& entry : fs::directory_iterator(mModel)) EXPECT_NE(entry.path().extension(), ".part");
@@ -163,7 +140,7 @@ TEST_F(SlicedModelTest, LimitIsTestedBeforeEachRecord) {
         publish({addEntities({2, 3})}, c.maximum);
         std::vector<std::u16string> expected = c.slices;
         expected.push_back(u"RkHc_MAIN_.hvbx");
-        EXPECT_EQ(fileBytes(indexPath()), indexBytes(expected));
+        EXPECT_EQ(readFileBytes(indexPath()), indexBytes(expected));
     }
 }
 
@@ -171,7 +148,7 @@ TEST_F(SlicedModelTest, MainFileStartsWithItsHeaderWords) {
     publish({addEntities({1})}, 5120);
     ByteBuilder expected;
     expected.str(u"RKMUROVANTEX_MAIN VER01").i16(1).i16(1).str(u"CompressFlags:YES").i16(0).i16(0).i16(0);
-    const std::vector<uint8_t> bytes = fileBytes(mModel / "RkHc_MAIN_.hvbx");
+    const std::vector<uint8_t> bytes = readFileBytes(mModel / "RkHc_MAIN_.hvbx");
     ASSERT_GT(bytes.size(), expected.bytes().size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + expected.bytes().size()), expected.bytes());
 }
@@ -203,7 +180,7 @@ TEST_F(SlicedModelTest, IndexEntriesOutsideTheIndexFolderAreSkipped) {
     fs::copy_file(mModel / "RkHc_hvb_0.hvbx", mFolder / "outside.hvbx");
     fs::create_directories(mModel / "sub");
     fs::copy_file(mModel / "RkHc_hvb_0.hvbx", mModel / "sub" / "inner.hvbx");
-    putBytes(indexPath(), indexBytes({u"../outside.hvbx", u"sub/inner.hvbx", u"sub\\inner.hvbx", u"..", u"",
+    writeFileBytes(indexPath(), indexBytes({u"../outside.hvbx", u"sub/inner.hvbx", u"sub\\inner.hvbx", u"..", u"",
                                       u"missing.hvbx", u"RkHc_hvb_0.hvbx", u"RkHc_MAIN_.hvbx"}));
     HvDbDatabase target;
     EXPECT_EQ(target.readFile(indexPath().wstring().c_str()), Vand::eOk);
@@ -221,7 +198,7 @@ TEST_F(SlicedModelTest, FailuresAreReported) {
     HvDbDatahttp::IdArray none;
     EXPECT_EQ(model.SaveEntity(none), Vand::eOk);
     EXPECT_EQ(model.ReadEntity((mModel / "missing.hvbx").wstring().c_str()), Vand::eCannotOpenFile);
-    putBytes(mModel / "empty.hvbx", {});
+    writeFileBytes(mModel / "empty.hvbx", {});
     EXPECT_EQ(model.ReadEntity((mModel / "empty.hvbx").wstring().c_str()), Vand::eOk);
     EXPECT_EQ(model.length(), 0);
     EXPECT_EQ(model.ReadConFigFile((mModel / "empty.hvbx").wstring().c_str()), Vand::eInvalidInput);
@@ -235,9 +212,9 @@ TEST_F(SlicedModelTest, DamagedFilesAreReadSafely) {
     for (const char* name : {"RkHc_Index_.hvb", "RkHc_MAIN_.hvbx", "RkHc_hvb_0.hvbx"}) {
         SCOPED_TRACE(name);
         const fs::path file = mModel / name;
-        const std::vector<uint8_t> golden = fileBytes(file);
+        const std::vector<uint8_t> golden = readFileBytes(file);
         auto readWith = [&](const std::vector<uint8_t>& content) {
-            putBytes(file, content);
+            writeFileBytes(file, content);
             HvDbDatabase target;
             target.readFile(index.c_str());
             EXPECT_LE(modelValues(target).size(), 3u);
@@ -255,7 +232,7 @@ TEST_F(SlicedModelTest, DamagedFilesAreReadSafely) {
             }
             readWith(garbled);
         }
-        putBytes(file, golden);
+        writeFileBytes(file, golden);
     }
 }
 

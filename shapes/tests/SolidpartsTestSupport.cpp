@@ -12,6 +12,7 @@
 #include "database/HvDbTextureTable.h"
 #include "database/HvDbTextureTableRecord.h"
 #include "database/HvDbXrecord.h"
+#include "database/HvRxClient.h"
 #include "database/RkDbTextureUnit.h"
 #include "database/RkDbObject.h"
 #include "database/RkGeTriMesh.h"
@@ -316,38 +317,15 @@ void loadFiler(RkDbFileMemFiler& filer, const std::vector<uint8_t>& bytes) {
 
 namespace {
 
-// The database classes the shapes stand on, parents first.
+// The database classes the shapes stand on that the library's own list does
+// not hold, parents first.
 struct DatabaseClass {
     void (*init)();
     HvRxClass** gpDesc;
 };
 
 const DatabaseClass kDatabaseClasses[] = {
-    {&RkGiDrawable::rxInit, &RkGiDrawable::gpDesc},
-    {&RkDbObject::rxInit, &RkDbObject::gpDesc},
-    {&RkDbFiler::rxInit, &RkDbFiler::gpDesc},
-    {&RkDbFileMemFiler::rxInit, &RkDbFileMemFiler::gpDesc},
-    {&RkDbHvbFiler::rxInit, &RkDbHvbFiler::gpDesc},
-    {&HvDbDictionary::rxInit, &HvDbDictionary::gpDesc},
-    {&HvDbXrecord::rxInit, &HvDbXrecord::gpDesc},
     {&HvDbDatabase::rxInit, &HvDbDatabase::gpDesc},
-    {&RkGiSubEntityTraits::rxInit, &RkGiSubEntityTraits::gpDesc},
-    {&RkGiDrawableTraits::rxInit, &RkGiDrawableTraits::gpDesc},
-    {&RkGiNonEntityTraits::rxInit, &RkGiNonEntityTraits::gpDesc},
-    {&RkDbEntity::rxInit, &RkDbEntity::gpDesc},
-    {&HvDbEntity::rxInit, &HvDbEntity::gpDesc},
-    {&HvShapeSymbol::rxInit, &HvShapeSymbol::gpDesc},
-    // The tables a database holds, for the model-file and texture tests.
-    {&HvDbSymbolTable::rxInit, &HvDbSymbolTable::gpDesc},
-    {&HvDbSymbolTableRecord::rxInit, &HvDbSymbolTableRecord::gpDesc},
-    {&HvDbBlockTable::rxInit, &HvDbBlockTable::gpDesc},
-    {&HvDbBlockTableRecord::rxInit, &HvDbBlockTableRecord::gpDesc},
-    {&HvDbLayerTable::rxInit, &HvDbLayerTable::gpDesc},
-    {&HvDbLayerTableRecord::rxInit, &HvDbLayerTableRecord::gpDesc},
-    {&HvDbTextureTable::rxInit, &HvDbTextureTable::gpDesc},
-    {&HvDbTextureTableRecord::rxInit, &HvDbTextureTableRecord::gpDesc},
-    {&HvDbMaterialTextureTable::rxInit, &HvDbMaterialTextureTable::gpDesc},
-    {&HvDbMaterialTextureTableRecord::rxInit, &HvDbMaterialTextureTableRecord::gpDesc},
     {&RkDbTextureUnit::rxInit, &RkDbTextureUnit::gpDesc},
 };
 
@@ -358,6 +336,7 @@ public:
     void SetUp() override {
         RkGeContext::gMatrixForm = kRowForm;
         hvRxClassInitialize();
+        hvRegisterLibraryClasses();
         for (const DatabaseClass& entry : kDatabaseClasses) entry.init();
         hvrxEntryPoint(1, nullptr);
     }
@@ -367,6 +346,7 @@ public:
             deleteHvRxClass(*it->gpDesc);
             *it->gpDesc = nullptr;
         }
+        hvRemoveLibraryClasses();
         hvRxClassUninitialize();
     }
 };
