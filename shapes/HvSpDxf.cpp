@@ -27,22 +27,12 @@ void HvSpDxf::SetModelInfo(const wchar_t* path) {
 void HvSpDxf::SetModelInfo(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
                            double scale) {
     assertWriteEnabled(1, 1);
-    mModel.placed = 1;
-    modelfile::setPath(mModel.path, path);
-    mModel.insertion = insertion;
-    mModel.axis = axis;
-    mModel.angle = angle;
-    mModel.scale = scale;
+    modelfile::place(mModel, path, insertion, axis, angle, scale);
 }
 
 int HvSpDxf::subWorldDraw(RkGiWorldDraw* draw) {
-    if (!modelfile::readerAllowed(mModel.path, {L".dxf"})) return 0;
-    if (mModel.placed) {
-        draw->worldGeometry()->dxfModelPlaced(mModel.path, mModel.insertion, mModel.axis, mModel.angle, mModel.scale);
-    } else {
-        draw->worldGeometry()->dxfModel(mModel.path);
-    }
-    return 1;
+    return modelfile::draw(draw->worldGeometry(), mModel, {L".dxf"}, &RkGiGeometry::dxfModel,
+                           &RkGiGeometry::dxfModelPlaced);
 }
 
 Vand::ErrorStatus HvSpDxf::fileOutFields(RkDbFiler* filer) const {
