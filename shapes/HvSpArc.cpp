@@ -10,16 +10,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpArc, HvShapeSymbol, 1)
 
 HvSpArc::HvSpArc() = default;
 
-HvSpArc::HvSpArc(const HvSpArc& other)
-    : HvShapeSymbol(),
-      mCenter(other.mCenter),
-      mStartAngle(other.mStartAngle),
-      mEndAngle(other.mEndAngle),
-      mRadius(other.mRadius),
-      mAngleStep(other.mAngleStep),
-      mLineMode(other.mLineMode) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpArc::HvSpArc(const HvSpArc& other) : HvShapeSymbol() { *this = other; }
 
 HvSpArc& HvSpArc::operator=(const HvSpArc& other) {
     if (this == &other) return *this;

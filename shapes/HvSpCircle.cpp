@@ -8,14 +8,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpCircle, HvShapeSymbol, 1)
 
 HvSpCircle::HvSpCircle() = default;
 
-HvSpCircle::HvSpCircle(const HvSpCircle& other)
-    : HvShapeSymbol(),
-      mCenter(other.mCenter),
-      mRadius(other.mRadius),
-      mLineMode(other.mLineMode),
-      mSegments(other.mSegments) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpCircle::HvSpCircle(const HvSpCircle& other) : HvShapeSymbol() { *this = other; }
 
 HvSpCircle& HvSpCircle::operator=(const HvSpCircle& other) {
     if (this == &other) return *this;

@@ -8,10 +8,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpCone, HvShapeSymbol, 1)
 
 HvSpCone::HvSpCone() = default;
 
-HvSpCone::HvSpCone(const HvSpCone& other)
-    : HvShapeSymbol(), mCenter(other.mCenter), mRadius(other.mRadius), mHeight(other.mHeight) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpCone::HvSpCone(const HvSpCone& other) : HvShapeSymbol() { *this = other; }
 
 HvSpCone& HvSpCone::operator=(const HvSpCone& other) {
     if (this == &other) return *this;

@@ -8,9 +8,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpDxf, HvShapeSymbol, 1)
 
 HvSpDxf::HvSpDxf() { setColorIndex(256); }
 
-HvSpDxf::HvSpDxf(const HvSpDxf& other) : HvShapeSymbol(), mModel(other.mModel) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpDxf::HvSpDxf(const HvSpDxf& other) : HvShapeSymbol() { *this = other; }
 
 HvSpDxf& HvSpDxf::operator=(const HvSpDxf& other) {
     if (this == &other) return *this;

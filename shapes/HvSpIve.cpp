@@ -8,9 +8,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpIve, HvShapeSymbol, 1)
 
 HvSpIve::HvSpIve() { setColorIndex(255); }
 
-HvSpIve::HvSpIve(const HvSpIve& other) : HvShapeSymbol(), mModel(other.mModel) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpIve::HvSpIve(const HvSpIve& other) : HvShapeSymbol() { *this = other; }
 
 HvSpIve& HvSpIve::operator=(const HvSpIve& other) {
     if (this == &other) return *this;

@@ -8,11 +8,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpPolyline, HvShapeSymbol, 1)
 
 HvSpPolyline::HvSpPolyline() = default;
 
-HvSpPolyline::HvSpPolyline(const HvSpPolyline& other)
-    : HvShapeSymbol(), mClose(other.mClose), mLineMode(other.mLineMode) {
-    shapefiling::copyShapeBase(*this, other);
-    shapefiling::copyPoints(mPoints, other.mPoints);
-}
+HvSpPolyline::HvSpPolyline(const HvSpPolyline& other) : HvShapeSymbol() { *this = other; }
 
 HvSpPolyline& HvSpPolyline::operator=(const HvSpPolyline& other) {
     if (this == &other) return *this;

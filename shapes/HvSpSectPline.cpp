@@ -10,10 +10,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpSectPline, HvShapeSymbol, 1)
 
 HvSpSectPline::HvSpSectPline() = default;
 
-HvSpSectPline::HvSpSectPline(const HvSpSectPline& other)
-    : HvShapeSymbol(), mSection(other.mSection), mPath(other.mPath), mFineness(other.mFineness) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpSectPline::HvSpSectPline(const HvSpSectPline& other) : HvShapeSymbol() { *this = other; }
 
 HvSpSectPline& HvSpSectPline::operator=(const HvSpSectPline& other) {
     if (this == &other) return *this;

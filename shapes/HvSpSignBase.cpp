@@ -9,9 +9,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpSignBase, HvShapeSymbol, 1)
 
 HvSpSignBase::HvSpSignBase() = default;
 
-HvSpSignBase::HvSpSignBase(const HvSpSignBase& other) : HvShapeSymbol(), mInsertion(other.mInsertion) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpSignBase::HvSpSignBase(const HvSpSignBase& other) : HvShapeSymbol() { *this = other; }
 
 HvSpSignBase& HvSpSignBase::operator=(const HvSpSignBase& other) {
     if (this == &other) return *this;

@@ -8,9 +8,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpSphere, HvShapeSymbol, 1)
 
 HvSpSphere::HvSpSphere() = default;
 
-HvSpSphere::HvSpSphere(const HvSpSphere& other) : HvShapeSymbol(), mCenter(other.mCenter), mRadius(other.mRadius) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpSphere::HvSpSphere(const HvSpSphere& other) : HvShapeSymbol() { *this = other; }
 
 HvSpSphere& HvSpSphere::operator=(const HvSpSphere& other) {
     if (this == &other) return *this;

@@ -10,10 +10,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpTriangle, HvShapeSymbol, 1)
 
 HvSpTriangle::HvSpTriangle() = default;
 
-HvSpTriangle::HvSpTriangle(const HvSpTriangle& other) : HvShapeSymbol(), mLineMode(other.mLineMode) {
-    shapefiling::copyShapeBase(*this, other);
-    for (int i = 0; i < 3; ++i) mCorners[i] = other.mCorners[i];
-}
+HvSpTriangle::HvSpTriangle(const HvSpTriangle& other) : HvShapeSymbol() { *this = other; }
 
 HvSpTriangle& HvSpTriangle::operator=(const HvSpTriangle& other) {
     if (this == &other) return *this;

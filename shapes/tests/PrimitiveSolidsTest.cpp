@@ -4,11 +4,19 @@
 #include "geometry/RkGeMatrix.h"
 #include "geometry/RkGeVector.h"
 #include "runtime/HvRxClass.h"
+#include "shapes/HvSpArc.h"
 #include "shapes/HvSpBox.h"
+#include "shapes/HvSpCircle.h"
 #include "shapes/HvSpComboX.h"
 #include "shapes/HvSpCone.h"
 #include "shapes/HvSpCylinder.h"
+#include "shapes/HvSpDxf.h"
+#include "shapes/HvSpIve.h"
+#include "shapes/HvSpPolyline.h"
+#include "shapes/HvSpSectPline.h"
+#include "shapes/HvSpSignBase.h"
 #include "shapes/HvSpSphere.h"
+#include "shapes/HvSpTriangle.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +316,113 @@ TEST(PrimitiveSolidsTest, CopiesHoldTheirOwnFields) {
     HvSpCone coneCopy;
     coneCopy = cone;
     EXPECT_EQ(coneCopy.Radius(), 2.0);
+}
+
+// A copy made by the copy constructor and one made by assignment both file
+// the record of the original, base fields included.
+template <class Shape>
+void expectCopiesFileAsTheOriginal(Shape& shape) {
+    shape.setTransparency(40);
+    shape.setColorIndex(7);
+    Shape constructed(shape);
+    Shape assigned;
+    assigned = shape;
+    std::vector<uint8_t> record = recordOf(shape);
+    EXPECT_EQ(recordOf(constructed), record);
+    EXPECT_EQ(recordOf(assigned), record);
+    EXPECT_NE(recordOf(Shape()), record) << "the original must differ from a new shape";
+}
+
+TEST(PrimitiveSolidsTest, CopiesFileAsTheOriginal) {
+    KtArray<RkGePoint> path(0, 4);
+    path.append(RkGePoint(0, 0, 0));
+    path.append(RkGePoint(5, 0, 1));
+    {
+        SCOPED_TRACE("arc");
+        HvSpArc arc;
+        arc.ArcCenter(RkGePoint(1, 2, 3));
+        arc.StartAngle(0.5);
+        arc.EndAngle(2.5);
+        arc.Radius(4);
+        arc.Delta_Angle(0.25);
+        arc.IsLineMode(1);
+        expectCopiesFileAsTheOriginal(arc);
+    }
+    {
+        SCOPED_TRACE("circle");
+        HvSpCircle circle;
+        circle.Center(RkGePoint(1, 2, 3));
+        circle.Radius(4);
+        circle.Num(12);
+        circle.IsLineMode(1);
+        expectCopiesFileAsTheOriginal(circle);
+    }
+    {
+        SCOPED_TRACE("cone");
+        HvSpCone cone;
+        cone.Center(RkGePoint(1, 2, 3));
+        cone.Radius(4);
+        cone.Height(5);
+        expectCopiesFileAsTheOriginal(cone);
+    }
+    {
+        SCOPED_TRACE("sphere");
+        HvSpSphere sphere;
+        sphere.Center(RkGePoint(1, 2, 3));
+        sphere.Radius(4);
+        expectCopiesFileAsTheOriginal(sphere);
+    }
+    {
+        SCOPED_TRACE("polyline");
+        HvSpPolyline line;
+        line.PointArray(path);
+        line.IsClose(1);
+        line.IsLineMode(1);
+        expectCopiesFileAsTheOriginal(line);
+    }
+    {
+        SCOPED_TRACE("sweep");
+        HvSpSectPline sweep;
+        ASSERT_EQ(sweep.SetSectRectAndPline(2, 3, path), 1);
+        expectCopiesFileAsTheOriginal(sweep);
+    }
+    {
+        SCOPED_TRACE("sign base");
+        HvSpSignBase sign;
+        sign.MartixInsert(RkGePoint(1, 2, 3));
+        expectCopiesFileAsTheOriginal(sign);
+    }
+    {
+        SCOPED_TRACE("triangle");
+        HvSpTriangle triangle;
+        triangle.points(RkGePoint(1, 0, 0), RkGePoint(0, 1, 0), RkGePoint(0, 0, 1));
+        triangle.IsLineMode(1);
+        expectCopiesFileAsTheOriginal(triangle);
+    }
+    {
+        SCOPED_TRACE("dxf");
+        HvSpDxf dxf;
+        dxf.SetModelInfo(L"plan.dxf", RkGePoint(1, 2, 3), RkGeVector(0, 0, 1), 0.5, 2);
+        expectCopiesFileAsTheOriginal(dxf);
+        HvSpDxf constructed(dxf);
+        HvSpDxf assigned;
+        assigned = dxf;
+        for (const HvSpDxf* copy : {&constructed, &assigned}) EXPECT_TRUE(copy->IsPlaced());
+    }
+    {
+        SCOPED_TRACE("ive");
+        // The scene-file record holds neither path nor placement: the copies show them.
+        HvSpIve ive;
+        ive.SetModelInfo(L"site.ive", RkGePoint(1, 2, 3), RkGeVector(0, 0, 1), 0.5, 2);
+        expectCopiesFileAsTheOriginal(ive);
+        HvSpIve constructed(ive);
+        HvSpIve assigned;
+        assigned = ive;
+        for (const HvSpIve* copy : {&constructed, &assigned}) {
+            EXPECT_STREQ(copy->ModelPath(), L"site.ive");
+            EXPECT_TRUE(copy->IsPlaced());
+        }
+    }
 }
 
 TEST(PrimitiveSolidsTest, ToolTipsAreTheStandardEntityText) {
