@@ -47,9 +47,8 @@ int HvDriverPathLine::subWorldDraw(RkGiWorldDraw*) { return 1; }
 Vand::ErrorStatus HvDriverPathLine::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
     if (mPoints.length() > shapefiling::kMaxFiledCount) return Vand::eOutOfRange;
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writeUInt16(static_cast<uint16_t>(mPoints.length()));
     for (int32_t i = 0; i < mPoints.length(); ++i) {
         filer->writeDriverPathPoint(mPoints[i] ? *mPoints[i] : RkGeDriverPathPoint());
@@ -59,11 +58,9 @@ Vand::ErrorStatus HvDriverPathLine::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvDriverPathLine::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         uint16_t count = 0;
         filer->readUInt16(&count);

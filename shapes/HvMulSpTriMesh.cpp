@@ -76,9 +76,8 @@ Vand::ErrorStatus HvMulSpTriMesh::fileOutFields(RkDbFiler* filer) const {
     for (int32_t i = 0; i < mParts.length(); ++i) {
         if (!mParts[i]->FitsRecord()) return Vand::eOutOfRange;
     }
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writeInt32(mParts.length());
     for (int32_t i = 0; i < mParts.length(); ++i) {
         status = mParts[i]->fileOutFields(filer);
@@ -89,11 +88,9 @@ Vand::ErrorStatus HvMulSpTriMesh::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvMulSpTriMesh::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version != 1) return filer->filerStatus();
     int32_t count = 0;
     filer->readInt32(&count);

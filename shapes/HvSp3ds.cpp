@@ -166,9 +166,8 @@ int HvSp3ds::setAttributes(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvSp3ds::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     modelfile::writePath(filer, mModel.path);
     int32_t count = mModelBytes ? mModelByteCount : 0;
     filer->writeInt32(count);
@@ -192,11 +191,9 @@ Vand::ErrorStatus HvSp3ds::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSp3ds::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version != 1) return filer->filerStatus();
 
     wchar_t path[modelfile::kPathUnits] = {};

@@ -35,20 +35,17 @@ int HvSpDxf::subWorldDraw(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvSpDxf::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     modelfile::writePath(filer, mModel.path);
     return filer->filerStatus();
 }
 
 Vand::ErrorStatus HvSpDxf::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) modelfile::readPath(filer, mModel.path);
     return filer->filerStatus();
 }

@@ -37,9 +37,8 @@ int HvSpPoint::subWorldDraw(RkGiWorldDraw* draw) {
 Vand::ErrorStatus HvSpPoint::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
     if (mPoints.length() > shapefiling::kMaxFiledCount) return Vand::eOutOfRange;
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     shapefiling::writePoints(filer, mPoints);
     filer->writeUInt16(static_cast<uint16_t>(mPoints.length()));
     return filer->filerStatus();
@@ -47,11 +46,9 @@ Vand::ErrorStatus HvSpPoint::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpPoint::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1 && !shapefiling::readPoints(filer, mPoints)) return shapefiling::refuse(filer);
     return filer->filerStatus();
 }

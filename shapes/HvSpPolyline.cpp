@@ -47,9 +47,8 @@ int HvSpPolyline::subWorldDraw(RkGiWorldDraw* draw) {
 Vand::ErrorStatus HvSpPolyline::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
     if (mPoints.length() > shapefiling::kMaxFiledCount) return Vand::eOutOfRange;
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     shapefiling::writePoints(filer, mPoints);
     filer->writeUInt16(static_cast<uint16_t>(mClose));
     filer->writeUInt16(static_cast<uint16_t>(mLineMode));
@@ -58,11 +57,9 @@ Vand::ErrorStatus HvSpPolyline::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpPolyline::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         if (!shapefiling::readPoints(filer, mPoints)) return shapefiling::refuse(filer);
         uint16_t close = 0;

@@ -85,9 +85,8 @@ int HvSpRectFace::subWorldDraw(RkGiWorldDraw* draw) {
 Vand::ErrorStatus HvSpRectFace::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
     if (mWindows.length() > shapefiling::kMaxFiledCount) return Vand::eOutOfRange;
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     shapefiling::writePoints(filer, mWindows);
     for (const RkGePoint& corner : mCorners) filer->writePoint3d(corner);
     filer->writePoint3d(mVector);
@@ -100,11 +99,9 @@ Vand::ErrorStatus HvSpRectFace::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpRectFace::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         if (!shapefiling::readPoints(filer, mWindows)) return shapefiling::refuse(filer);
         for (RkGePoint& corner : mCorners) filer->readPoint3d(&corner);

@@ -135,9 +135,8 @@ Vand::ErrorStatus HvSpRoad::fileOutFields(RkDbFiler* filer) const {
     if (mCentreLine.length() > shapefiling::kMaxFiledCount || mOutline.length() > shapefiling::kMaxFiledCount) {
         return Vand::eOutOfRange;
     }
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     shapefiling::writePoints(filer, mCentreLine);
     shapefiling::writePoints(filer, mOutline);
     filer->writePoint3d(mPoints[0]);
@@ -154,11 +153,9 @@ Vand::ErrorStatus HvSpRoad::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpRoad::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version != 1) return filer->filerStatus();
     KtArray<RkGePoint*> centreLine(0, 8);
     KtArray<RkGePoint*> outline(0, 8);

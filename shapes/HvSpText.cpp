@@ -81,9 +81,8 @@ bool HvSpText::subGetBounds(RkDbExtents&) const { return true; }
 
 Vand::ErrorStatus HvSpText::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writeString(mFontName);
     filer->writeInt16(mSize);
     filer->writeString(mContent);
@@ -92,11 +91,9 @@ Vand::ErrorStatus HvSpText::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpText::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         readWide(filer, mFontName, kFontUnits);
         filer->readInt16(&mSize);

@@ -376,9 +376,8 @@ bool HvSpTriMesh::FitsRecord() const {
 Vand::ErrorStatus HvSpTriMesh::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
     if (!FitsRecord()) return Vand::eOutOfRange;
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writeUInt32(static_cast<uint32_t>(mPoints.length()));
     writePointList(filer, mPoints);
     filer->writeUInt32(static_cast<uint32_t>(mNormals.length()));
@@ -407,11 +406,9 @@ Vand::ErrorStatus HvSpTriMesh::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpTriMesh::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version < 1) return filer->filerStatus();
     MeshLists lists;
     if (!MeshReader(filer, version).read(lists)) {

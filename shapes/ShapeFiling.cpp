@@ -91,6 +91,33 @@ void readNarrowField(RkDbFiler* filer, char* field, size_t fieldSize, size_t max
     setNarrowField(field, fieldSize, platform::wideToGbk(wide).c_str());
 }
 
+Vand::ErrorStatus writeShapeHeader(const HvShapeSymbol& shape, RkDbFiler* filer, int16_t version) {
+    Vand::ErrorStatus status = shape.HvShapeSymbol::fileOutFields(filer);
+    if (status != Vand::eOk) return status;
+    filer->writeInt16(version);
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus readShapeHeader(HvShapeSymbol& shape, RkDbFiler* filer, int16_t current, int16_t& version) {
+    Vand::ErrorStatus status = shape.HvShapeSymbol::fileInFields(filer);
+    if (status != Vand::eOk) return status;
+    filer->readInt16(&version);
+    if (version > current) return Vand::eNewerVersion;
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus writeVersionFirstHeader(const HvShapeSymbol& shape, RkDbFiler* filer, int16_t version) {
+    filer->writeInt16(version);
+    return shape.HvShapeSymbol::fileOutFields(filer);
+}
+
+Vand::ErrorStatus readVersionFirstHeader(HvShapeSymbol& shape, RkDbFiler* filer, int16_t current, int16_t& version) {
+    filer->readInt16(&version);
+    if (version > current) return Vand::eNewerVersion;
+    if (version == 0) return Vand::eVersionZero;
+    return shape.HvShapeSymbol::fileInFields(filer);
+}
+
 void copyShapeBase(HvDbEntity& target, const HvDbEntity& source) {
     if (&target == &source) return;
     auto& from = const_cast<HvDbEntity&>(source);

@@ -48,6 +48,19 @@ void writeNarrowField(RkDbFiler* filer, const char* field);
 // Reads a wide string of at most `maxUnits` characters into a narrow field.
 void readNarrowField(RkDbFiler* filer, char* field, size_t fieldSize, size_t maxUnits);
 
+// Writes the shape-base fields of `shape`, then the version word of its own
+// record. The base's status when it failed, else eOk.
+Vand::ErrorStatus writeShapeHeader(const HvShapeSymbol& shape, RkDbFiler* filer, int16_t version);
+// Reads the shape-base fields into `shape`, then the version word into
+// `version`. The base's status when it failed, eNewerVersion for a version
+// above `current`, else eOk (a failed read of the word leaves it to the filer).
+Vand::ErrorStatus readShapeHeader(HvShapeSymbol& shape, RkDbFiler* filer, int16_t current, int16_t& version);
+// The same for the records that put the version word before the shape-base
+// fields; reading answers eNewerVersion above `current` and eVersionZero for 0
+// before the base fields are read.
+Vand::ErrorStatus writeVersionFirstHeader(const HvShapeSymbol& shape, RkDbFiler* filer, int16_t version);
+Vand::ErrorStatus readVersionFirstHeader(HvShapeSymbol& shape, RkDbFiler* filer, int16_t current, int16_t& version);
+
 // Copies the shape-base part of `source` into `target`: its entity
 // properties, both matrices and the outline switch.
 void copyShapeBase(HvDbEntity& target, const HvDbEntity& source);
