@@ -6,10 +6,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvDriverPathLine, HvShapeSymbol, 1)
 
 HvDriverPathLine::HvDriverPathLine() = default;
 
-HvDriverPathLine::HvDriverPathLine(const HvDriverPathLine& other) : HvShapeSymbol() {
-    shapefiling::copyShapeBase(*this, other);
-    copyPoints(other.mPoints);
-}
+HvDriverPathLine::HvDriverPathLine(const HvDriverPathLine& other) : HvShapeSymbol() { *this = other; }
 
 HvDriverPathLine& HvDriverPathLine::operator=(const HvDriverPathLine& other) {
     if (this == &other) return *this;

@@ -20,10 +20,7 @@ constexpr int64_t kSmallestPartBytes = 2;
 
 HvMulSpTriMesh::HvMulSpTriMesh() = default;
 
-HvMulSpTriMesh::HvMulSpTriMesh(const HvMulSpTriMesh& other) : HvShapeSymbol() {
-    shapefiling::copyShapeBase(*this, other);
-    copyParts(other);
-}
+HvMulSpTriMesh::HvMulSpTriMesh(const HvMulSpTriMesh& other) : HvShapeSymbol() { *this = other; }
 
 HvMulSpTriMesh& HvMulSpTriMesh::operator=(const HvMulSpTriMesh& other) {
     if (this == &other) return *this;

@@ -11,10 +11,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpBox, HvShapeSymbol, 1)
 
 HvSpBox::HvSpBox() = default;
 
-HvSpBox::HvSpBox(const HvSpBox& other) : HvShapeSymbol() {
-    shapefiling::copyShapeBase(*this, other);
-    copyFields(other);
-}
+HvSpBox::HvSpBox(const HvSpBox& other) : HvShapeSymbol() { *this = other; }
 
 HvSpBox& HvSpBox::operator=(const HvSpBox& other) {
     if (this == &other) return *this;

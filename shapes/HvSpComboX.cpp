@@ -12,10 +12,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpComboX, HvShapeSymbol, 1)
 
 HvSpComboX::HvSpComboX() = default;
 
-HvSpComboX::HvSpComboX(const HvSpComboX& other) : HvShapeSymbol() {
-    shapefiling::copyShapeBase(*this, other);
-    copyFields(other);
-}
+HvSpComboX::HvSpComboX(const HvSpComboX& other) : HvShapeSymbol() { *this = other; }
 
 HvSpComboX& HvSpComboX::operator=(const HvSpComboX& other) {
     if (this == &other) return *this;

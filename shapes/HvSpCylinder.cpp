@@ -11,10 +11,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpCylinder, HvShapeSymbol, 1)
 
 HvSpCylinder::HvSpCylinder() = default;
 
-HvSpCylinder::HvSpCylinder(const HvSpCylinder& other) : HvShapeSymbol() {
-    shapefiling::copyShapeBase(*this, other);
-    copyFields(other);
-}
+HvSpCylinder::HvSpCylinder(const HvSpCylinder& other) : HvShapeSymbol() { *this = other; }
 
 HvSpCylinder& HvSpCylinder::operator=(const HvSpCylinder& other) {
     if (this == &other) return *this;

@@ -8,10 +8,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpPoint, HvShapeSymbol, 1)
 
 HvSpPoint::HvSpPoint() = default;
 
-HvSpPoint::HvSpPoint(const HvSpPoint& other) : HvShapeSymbol() {
-    shapefiling::copyShapeBase(*this, other);
-    shapefiling::copyPoints(mPoints, other.mPoints);
-}
+HvSpPoint::HvSpPoint(const HvSpPoint& other) : HvShapeSymbol() { *this = other; }
 
 HvSpPoint& HvSpPoint::operator=(const HvSpPoint& other) {
     if (this == &other) return *this;

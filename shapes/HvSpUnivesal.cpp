@@ -10,10 +10,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpUnivesal, HvShapeSymbol, 1)
 
 HvSpUnivesal::HvSpUnivesal() : mModel(new HvSp3ds()) {}
 
-HvSpUnivesal::HvSpUnivesal(const HvSpUnivesal& other)
-    : HvShapeSymbol(), mPoints(other.mPoints), mModel(new HvSp3ds(*other.mModel)) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpUnivesal::HvSpUnivesal(const HvSpUnivesal& other) : HvShapeSymbol(), mModel(new HvSp3ds()) { *this = other; }
 
 HvSpUnivesal& HvSpUnivesal::operator=(const HvSpUnivesal& other) {
     if (this == &other) return *this;

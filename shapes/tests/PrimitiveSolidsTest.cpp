@@ -4,6 +4,7 @@
 #include "geometry/RkGeMatrix.h"
 #include "geometry/RkGeVector.h"
 #include "runtime/HvRxClass.h"
+#include "shapes/HvDriverPathLine.h"
 #include "shapes/HvSpArc.h"
 #include "shapes/HvSpBox.h"
 #include "shapes/HvSpCircle.h"
@@ -12,6 +13,7 @@
 #include "shapes/HvSpCylinder.h"
 #include "shapes/HvSpDxf.h"
 #include "shapes/HvSpIve.h"
+#include "shapes/HvSpPoint.h"
 #include "shapes/HvSpPolyline.h"
 #include "shapes/HvSpSectPline.h"
 #include "shapes/HvSpSignBase.h"
@@ -371,6 +373,44 @@ TEST(PrimitiveSolidsTest, CopiesFileAsTheOriginal) {
         sphere.Center(RkGePoint(1, 2, 3));
         sphere.Radius(4);
         expectCopiesFileAsTheOriginal(sphere);
+    }
+    {
+        SCOPED_TRACE("cylinder");
+        HvSpCylinder cylinder;
+        cylinder.Center(RkGePoint(1, 2, 3));
+        cylinder.Radius(4);
+        cylinder.Height(5);
+        cylinder.ImagePath("c.png");
+        expectCopiesFileAsTheOriginal(cylinder);
+    }
+    {
+        SCOPED_TRACE("combined box");
+        HvSpComboX combo;
+        combo.Center(RkGePoint(1, 2, 3));
+        combo.Radius(4);
+        combo.Height(5);
+        combo.LengthX(6);
+        combo.LengthZ(7);
+        expectCopiesFileAsTheOriginal(combo);
+    }
+    {
+        SCOPED_TRACE("points");
+        RkGePoint first(1, 2, 3);
+        RkGePoint second(4, 5, 6);
+        KtArray<RkGePoint*> held(0, 4);
+        held.append(&first);
+        held.append(&second);
+        HvSpPoint points;
+        points.pointArray(held);
+        expectCopiesFileAsTheOriginal(points);
+    }
+    {
+        SCOPED_TRACE("driving path");
+        KtArray<RkGeDriverPathPoint> drive(0, 4);
+        drive.append(RkGeDriverPathPoint(1, 2, 3, 4, 5, 6, 7, 8));
+        HvDriverPathLine line;
+        line.PointArray(drive);
+        expectCopiesFileAsTheOriginal(line);
     }
     {
         SCOPED_TRACE("polyline");
