@@ -48,14 +48,14 @@ void releasePolylines(KtArray<KtArray<RkGePoint*>*>& polylines) {
 
 KtArray<RkGePoint*>* copyPolyline(const KtArray<RkGePoint*>& source) {
     auto* polyline = new KtArray<RkGePoint*>(0, 8);
-    for (int32_t i = 0; i < source.length(); ++i) polyline->append(source[i] ? new RkGePoint(*source[i]) : nullptr);
+    copyRecords(*polyline, source);
     return polyline;
 }
 
-void copyPointArray(KtArray<RkGePoint*>& target, const KtArray<RkGePoint*>& source) {
-    if (&target == &source) return;
+// Replaces the held points by new copies of the given values.
+void copyPointValues(KtArray<RkGePoint*>& target, const KtArray<RkGePoint>& source) {
     releaseRecords(target);
-    for (int32_t i = 0; i < source.length(); ++i) target.append(source[i] ? new RkGePoint(*source[i]) : nullptr);
+    for (int32_t i = 0; i < source.length(); ++i) target.append(new RkGePoint(source[i]));
 }
 
 void writePointList(RkDbFiler* filer, const KtArray<RkGePoint*>& points) {
@@ -207,8 +207,8 @@ HvSpTriMesh::~HvSpTriMesh() {
 void HvSpTriMesh::copyFields(const HvSpTriMesh& other) {
     shapefiling::copyShapeBase(*this, other);
     mLineMode = other.mLineMode;
-    copyPointArray(mPoints, other.mPoints);
-    copyPointArray(mNormals, other.mNormals);
+    copyRecords(mPoints, other.mPoints);
+    copyRecords(mNormals, other.mNormals);
     releasePolylines(mConstraints);
     for (int32_t i = 0; i < other.mConstraints.length(); ++i) {
         if (other.mConstraints[i]) mConstraints.append(copyPolyline(*other.mConstraints[i]));
@@ -248,24 +248,22 @@ void HvSpTriMesh::InitData() {
 
 void HvSpTriMesh::PointArray(const KtArray<RkGePoint>& points) {
     assertWriteEnabled(1, 1);
-    releaseRecords(mPoints);
-    for (int32_t i = 0; i < points.length(); ++i) mPoints.append(new RkGePoint(points[i]));
+    copyPointValues(mPoints, points);
 }
 
 void HvSpTriMesh::PointArray(const KtArray<RkGePoint*>& points) {
     assertWriteEnabled(1, 1);
-    copyPointArray(mPoints, points);
+    copyRecords(mPoints, points);
 }
 
 void HvSpTriMesh::NormalIndexArray(const KtArray<RkGePoint>& normals) {
     assertWriteEnabled(1, 1);
-    releaseRecords(mNormals);
-    for (int32_t i = 0; i < normals.length(); ++i) mNormals.append(new RkGePoint(normals[i]));
+    copyPointValues(mNormals, normals);
 }
 
 void HvSpTriMesh::NormalIndexArray(const KtArray<RkGePoint*>& normals) {
     assertWriteEnabled(1, 1);
-    copyPointArray(mNormals, normals);
+    copyRecords(mNormals, normals);
 }
 
 void HvSpTriMesh::FaceIndexArray(const KtArray<tagGeIndex3*>& faces) { copyRecords(mFaces, faces); }
@@ -276,12 +274,14 @@ void HvSpTriMesh::PointIndexArray(const KtArray<tagGeIndex2*>& pairs) { copyReco
 
 namespace {
 
-void triplesFromInts(KtArray<tagGeIndex3*>& target, const KtArray<int>& indices) {
+// Replaces the records by ones made of each N indices in turn; a short tail is left out.
+template <typename T, int N>
+void recordsFromInts(KtArray<T*>& target, const KtArray<int>& indices) {
     releaseRecords(target);
-    for (int32_t i = 0; i + 2 < indices.length(); i += 3) {
-        auto* triple = new tagGeIndex3();
-        for (int k = 0; k < 3; ++k) triple->v[k] = indices[i + k];
-        target.append(triple);
+    for (int32_t i = 0; i + N - 1 < indices.length(); i += N) {
+        auto* record = new T();
+        for (int k = 0; k < N; ++k) record->v[k] = indices[i + k];
+        target.append(record);
     }
 }
 
@@ -296,19 +296,13 @@ const KtArray<int>& flatten(KtArray<int>& cache, const KtArray<T*>& records) {
 
 }  // namespace
 
-void HvSpTriMesh::FaceIndexArray(const KtArray<int>& indices) { triplesFromInts(mFaces, indices); }
+void HvSpTriMesh::FaceIndexArray(const KtArray<int>& indices) { recordsFromInts<tagGeIndex3, 3>(mFaces, indices); }
 
-void HvSpTriMesh::EdgeIndexArray(const KtArray<int>& indices) { triplesFromInts(mEdgeTriples, indices); }
-
-void HvSpTriMesh::PointIndexArray(const KtArray<int>& indices) {
-    releaseRecords(mPairs);
-    for (int32_t i = 0; i + 1 < indices.length(); i += 2) {
-        auto* pair = new tagGeIndex2();
-        pair->v[0] = indices[i];
-        pair->v[1] = indices[i + 1];
-        mPairs.append(pair);
-    }
+void HvSpTriMesh::EdgeIndexArray(const KtArray<int>& indices) {
+    recordsFromInts<tagGeIndex3, 3>(mEdgeTriples, indices);
 }
+
+void HvSpTriMesh::PointIndexArray(const KtArray<int>& indices) { recordsFromInts<tagGeIndex2, 2>(mPairs, indices); }
 
 const KtArray<int>& HvSpTriMesh::GetFaceIndexArray() { return flatten<tagGeIndex3, 3>(mFlatFaces, mFaces); }
 
