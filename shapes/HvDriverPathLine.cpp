@@ -17,24 +17,15 @@ HvDriverPathLine& HvDriverPathLine::operator=(const HvDriverPathLine& other) {
 
 HvDriverPathLine::~HvDriverPathLine() { pointerRelease(); }
 
-void HvDriverPathLine::pointerRelease() {
-    if (mPoints.isEmpty()) return;
-    for (int32_t i = 0; i < mPoints.length(); ++i) delete mPoints[i];
-    mPoints.setLength(0);
-}
+void HvDriverPathLine::pointerRelease() { shapefiling::releaseRecords(mPoints); }
 
 void HvDriverPathLine::copyPoints(const KtArray<RkGeDriverPathPoint*>& points) {
-    if (&points == &mPoints) return;
-    pointerRelease();
-    for (int32_t i = 0; i < points.length(); ++i) {
-        if (points[i]) mPoints.append(new RkGeDriverPathPoint(*points[i]));
-    }
+    shapefiling::copyRecords(mPoints, points);
 }
 
 void HvDriverPathLine::PointArray(const KtArray<RkGeDriverPathPoint>& points) {
     ChangeAttribute(1);
-    pointerRelease();
-    for (int32_t i = 0; i < points.length(); ++i) mPoints.append(new RkGeDriverPathPoint(points[i]));
+    shapefiling::copyRecordValues(mPoints, points);
 }
 
 void HvDriverPathLine::PointArray(const KtArray<RkGeDriverPathPoint*>& points) { copyPoints(points); }

@@ -13,17 +13,17 @@ HvSpPoint::HvSpPoint(const HvSpPoint& other) : HvShapeSymbol() { *this = other; 
 HvSpPoint& HvSpPoint::operator=(const HvSpPoint& other) {
     if (this == &other) return *this;
     shapefiling::copyShapeBase(*this, other);
-    shapefiling::copyPoints(mPoints, other.mPoints);
+    shapefiling::copyRecords(mPoints, other.mPoints);
     return *this;
 }
 
 HvSpPoint::~HvSpPoint() { pointRelease(); }
 
-void HvSpPoint::pointRelease() { shapefiling::releasePoints(mPoints); }
+void HvSpPoint::pointRelease() { shapefiling::releaseRecords(mPoints); }
 
 void HvSpPoint::pointArray(const KtArray<RkGePoint*>& points) {
     assertWriteEnabled(1, 1);
-    shapefiling::copyPoints(mPoints, points);
+    shapefiling::copyRecords(mPoints, points);
 }
 
 int HvSpPoint::subWorldDraw(RkGiWorldDraw* draw) {

@@ -13,7 +13,7 @@ HvSpPolyline::HvSpPolyline(const HvSpPolyline& other) : HvShapeSymbol() { *this 
 HvSpPolyline& HvSpPolyline::operator=(const HvSpPolyline& other) {
     if (this == &other) return *this;
     shapefiling::copyShapeBase(*this, other);
-    shapefiling::copyPoints(mPoints, other.mPoints);
+    shapefiling::copyRecords(mPoints, other.mPoints);
     mClose = other.mClose;
     mLineMode = other.mLineMode;
     return *this;
@@ -21,17 +21,16 @@ HvSpPolyline& HvSpPolyline::operator=(const HvSpPolyline& other) {
 
 HvSpPolyline::~HvSpPolyline() { pointerRelease(); }
 
-void HvSpPolyline::pointerRelease() { shapefiling::releasePoints(mPoints); }
+void HvSpPolyline::pointerRelease() { shapefiling::releaseRecords(mPoints); }
 
 void HvSpPolyline::PointArray(const KtArray<RkGePoint>& points) {
     assertWriteEnabled(1, 1);
-    pointerRelease();
-    for (int32_t i = 0; i < points.length(); ++i) mPoints.append(new RkGePoint(points[i]));
+    shapefiling::copyRecordValues(mPoints, points);
 }
 
 void HvSpPolyline::PointArray(const KtArray<RkGePoint*>& points) {
     assertWriteEnabled(1, 1);
-    shapefiling::copyPoints(mPoints, points);
+    shapefiling::copyRecords(mPoints, points);
 }
 
 RkGePoint* HvSpPolyline::PointByIndex(int index) const {

@@ -34,7 +34,7 @@ void HvSpRectFace::copyFields(const HvSpRectFace& other) {
     std::memcpy(mWindowImage, other.mWindowImage, kPathSize);
 }
 
-void HvSpRectFace::releaseWindows() { shapefiling::releasePoints(mWindows); }
+void HvSpRectFace::releaseWindows() { shapefiling::releaseRecords(mWindows); }
 
 RkGePoint HvSpRectFace::points(int index) const {
     if (index < 0 || index > 3) return RkGePoint();

@@ -24,23 +24,14 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpTriMesh, HvShapeSymbol, 1)
 
 namespace {
 
-template <typename T>
-void releaseRecords(KtArray<T*>& records) {
-    for (int32_t i = 0; i < records.length(); ++i) delete records[i];
-    records.setLength(0);
-}
-
-template <typename T>
-void copyRecords(KtArray<T*>& target, const KtArray<T*>& source) {
-    if (&target == &source) return;
-    releaseRecords(target);
-    for (int32_t i = 0; i < source.length(); ++i) target.append(source[i] ? new T(*source[i]) : nullptr);
-}
+using shapefiling::releaseRecords;
+// The mesh lists keep null entries in place: faces and edges refer to positions.
+using shapefiling::copyRecordsKeepingNulls;
 
 void releasePolylines(KtArray<KtArray<RkGePoint*>*>& polylines) {
     for (int32_t i = 0; i < polylines.length(); ++i) {
         if (!polylines[i]) continue;
-        shapefiling::releasePoints(*polylines[i]);
+        shapefiling::releaseRecords(*polylines[i]);
         delete polylines[i];
     }
     polylines.setLength(0);
@@ -48,14 +39,8 @@ void releasePolylines(KtArray<KtArray<RkGePoint*>*>& polylines) {
 
 KtArray<RkGePoint*>* copyPolyline(const KtArray<RkGePoint*>& source) {
     auto* polyline = new KtArray<RkGePoint*>(0, 8);
-    copyRecords(*polyline, source);
+    copyRecordsKeepingNulls(*polyline, source);
     return polyline;
-}
-
-// Replaces the held points by new copies of the given values.
-void copyPointValues(KtArray<RkGePoint*>& target, const KtArray<RkGePoint>& source) {
-    releaseRecords(target);
-    for (int32_t i = 0; i < source.length(); ++i) target.append(new RkGePoint(source[i]));
 }
 
 void writePointList(RkDbFiler* filer, const KtArray<RkGePoint*>& points) {
@@ -207,16 +192,16 @@ HvSpTriMesh::~HvSpTriMesh() {
 void HvSpTriMesh::copyFields(const HvSpTriMesh& other) {
     shapefiling::copyShapeBase(*this, other);
     mLineMode = other.mLineMode;
-    copyRecords(mPoints, other.mPoints);
-    copyRecords(mNormals, other.mNormals);
+    copyRecordsKeepingNulls(mPoints, other.mPoints);
+    copyRecordsKeepingNulls(mNormals, other.mNormals);
     releasePolylines(mConstraints);
     for (int32_t i = 0; i < other.mConstraints.length(); ++i) {
         if (other.mConstraints[i]) mConstraints.append(copyPolyline(*other.mConstraints[i]));
     }
     std::memcpy(mImagePath, other.mImagePath, kPathSize);
-    copyRecords(mPairs, other.mPairs);
-    copyRecords(mEdgeTriples, other.mEdgeTriples);
-    copyRecords(mFaces, other.mFaces);
+    copyRecordsKeepingNulls(mPairs, other.mPairs);
+    copyRecordsKeepingNulls(mEdgeTriples, other.mEdgeTriples);
+    copyRecordsKeepingNulls(mFaces, other.mFaces);
     mTextureScale = other.mTextureScale;
     mFlatFaces.setLength(0);
     mFlatPairs.setLength(0);
@@ -233,7 +218,7 @@ void HvSpTriMesh::pointerRelease() {
     mFlatPairs.setLength(0);
     mFlatEdges.setLength(0);
     for (int32_t i = 0; i < mConstraints.length(); ++i) {
-        if (mConstraints[i]) shapefiling::releasePoints(*mConstraints[i]);
+        if (mConstraints[i]) shapefiling::releaseRecords(*mConstraints[i]);
     }
 }
 
@@ -248,29 +233,29 @@ void HvSpTriMesh::InitData() {
 
 void HvSpTriMesh::PointArray(const KtArray<RkGePoint>& points) {
     assertWriteEnabled(1, 1);
-    copyPointValues(mPoints, points);
+    shapefiling::copyRecordValues(mPoints, points);
 }
 
 void HvSpTriMesh::PointArray(const KtArray<RkGePoint*>& points) {
     assertWriteEnabled(1, 1);
-    copyRecords(mPoints, points);
+    copyRecordsKeepingNulls(mPoints, points);
 }
 
 void HvSpTriMesh::NormalIndexArray(const KtArray<RkGePoint>& normals) {
     assertWriteEnabled(1, 1);
-    copyPointValues(mNormals, normals);
+    shapefiling::copyRecordValues(mNormals, normals);
 }
 
 void HvSpTriMesh::NormalIndexArray(const KtArray<RkGePoint*>& normals) {
     assertWriteEnabled(1, 1);
-    copyRecords(mNormals, normals);
+    copyRecordsKeepingNulls(mNormals, normals);
 }
 
-void HvSpTriMesh::FaceIndexArray(const KtArray<tagGeIndex3*>& faces) { copyRecords(mFaces, faces); }
+void HvSpTriMesh::FaceIndexArray(const KtArray<tagGeIndex3*>& faces) { copyRecordsKeepingNulls(mFaces, faces); }
 
-void HvSpTriMesh::EdgeIndexArray(const KtArray<tagGeIndex3*>& triples) { copyRecords(mEdgeTriples, triples); }
+void HvSpTriMesh::EdgeIndexArray(const KtArray<tagGeIndex3*>& triples) { copyRecordsKeepingNulls(mEdgeTriples, triples); }
 
-void HvSpTriMesh::PointIndexArray(const KtArray<tagGeIndex2*>& pairs) { copyRecords(mPairs, pairs); }
+void HvSpTriMesh::PointIndexArray(const KtArray<tagGeIndex2*>& pairs) { copyRecordsKeepingNulls(mPairs, pairs); }
 
 namespace {
 
@@ -488,8 +473,8 @@ bool HvSpTriMesh::InitData(const KtArray<tagGePoint*>& points, const KtArray<tag
     for (int32_t i = 0; i < points.length(); ++i) {
         mPoints.append(points[i] ? new RkGePoint(points[i]->x, points[i]->y, points[i]->z) : nullptr);
     }
-    copyRecords(mPairs, pairs);
-    copyRecords(mEdgeTriples, triples);
+    copyRecordsKeepingNulls(mPairs, pairs);
+    copyRecordsKeepingNulls(mEdgeTriples, triples);
     return true;
 }
 

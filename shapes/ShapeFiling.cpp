@@ -19,21 +19,6 @@ Vand::ErrorStatus refuse(RkDbFiler* filer) {
     return Vand::eInvalidInput;
 }
 
-void releasePoints(KtArray<RkGePoint*>& points) {
-    if (points.isEmpty()) return;
-    for (int32_t i = 0; i < points.length(); ++i) delete points[i];
-    points.setLength(0);
-}
-
-void copyPoints(KtArray<RkGePoint*>& target, const KtArray<RkGePoint*>& source) {
-    if (&target == &source) return;
-    releasePoints(target);
-    for (int32_t i = 0; i < source.length(); ++i) {
-        const RkGePoint* point = source[i];
-        if (point) target.append(new RkGePoint(point->x, point->y, point->z));
-    }
-}
-
 void writePoints(RkDbFiler* filer, const KtArray<RkGePoint*>& points) {
     filer->writeUInt16(static_cast<uint16_t>(points.length()));
     for (int32_t i = 0; i < points.length(); ++i) {
@@ -56,7 +41,7 @@ bool readPoints(RkDbFiler* filer, KtArray<RkGePoint*>& points) {
         filer->readPoint3d(point);
         read.append(point);
     }
-    releasePoints(points);
+    releaseRecords(points);
     for (int32_t i = 0; i < read.length(); ++i) points.append(read[i]);
     return true;
 }

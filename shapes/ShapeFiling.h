@@ -26,10 +26,37 @@ bool countFits(const RkDbFiler* filer, int64_t count, int64_t bytesEach);
 // Marks the filer as failed on damaged data and answers the failure status.
 Vand::ErrorStatus refuse(RkDbFiler* filer);
 
-// Deletes every held point and empties the array (storage kept).
-void releasePoints(KtArray<RkGePoint*>& points);
-// Replaces the held points by new copies of the given ones; null entries are skipped.
-void copyPoints(KtArray<RkGePoint*>& target, const KtArray<RkGePoint*>& source);
+// Deletes every held record and empties the array (storage kept).
+template <typename T>
+void releaseRecords(KtArray<T*>& records) {
+    for (int32_t i = 0; i < records.length(); ++i) delete records[i];
+    records.setLength(0);
+}
+
+// Replaces the held records by new copies of the given ones; null entries are skipped.
+template <typename T>
+void copyRecords(KtArray<T*>& target, const KtArray<T*>& source) {
+    if (&target == &source) return;
+    releaseRecords(target);
+    for (int32_t i = 0; i < source.length(); ++i) {
+        if (source[i]) target.append(new T(*source[i]));
+    }
+}
+
+// As copyRecords, but a null entry stays null in its place (for lists that indices refer to).
+template <typename T>
+void copyRecordsKeepingNulls(KtArray<T*>& target, const KtArray<T*>& source) {
+    if (&target == &source) return;
+    releaseRecords(target);
+    for (int32_t i = 0; i < source.length(); ++i) target.append(source[i] ? new T(*source[i]) : nullptr);
+}
+
+// Replaces the held records by new copies of the given values.
+template <typename T>
+void copyRecordValues(KtArray<T*>& target, const KtArray<T>& source) {
+    releaseRecords(target);
+    for (int32_t i = 0; i < source.length(); ++i) target.append(new T(source[i]));
+}
 
 // Writes a UInt16 count, then the points.
 void writePoints(RkDbFiler* filer, const KtArray<RkGePoint*>& points);
