@@ -22,11 +22,7 @@ HvSpRectFace::~HvSpRectFace() { releaseWindows(); }
 void HvSpRectFace::copyFields(const HvSpRectFace& other) {
     shapefiling::copyShapeBase(*this, other);
     for (int i = 0; i < 4; ++i) mCorners[i] = other.mCorners[i];
-    releaseWindows();
-    for (int32_t i = 0; i < other.mWindows.length(); ++i) {
-        const RkGePoint* point = other.mWindows[i];
-        mWindows.append(point ? new RkGePoint(*point) : nullptr);
-    }
+    shapefiling::copyRecordsKeepingNulls(mWindows, other.mWindows);
     mWidth = other.mWidth;
     mHeight = other.mHeight;
     mVector = other.mVector;
@@ -54,11 +50,7 @@ void HvSpRectFace::points(const RkGePoint* corners) {
 void HvSpRectFace::PointArray(const KtArray<RkGePoint*>& positions) {
     if (&positions == &mWindows) return;
     assertWriteEnabled(1, 1);
-    releaseWindows();
-    for (int32_t i = 0; i < positions.length(); ++i) {
-        const RkGePoint* point = positions[i];
-        mWindows.append(point ? new RkGePoint(*point) : nullptr);
-    }
+    shapefiling::copyRecordsKeepingNulls(mWindows, positions);
 }
 
 void HvSpRectFace::Image_RectFace(const char* path) { shapefiling::setNarrowField(mFaceImage, kPathSize, path); }

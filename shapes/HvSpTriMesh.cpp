@@ -604,6 +604,6 @@ bool HvSpTriMesh::SetCoords(const KtArray<RkGePoint2d>& coordinates) {
     unit->IsSaveTextureCoordArray(true);
     unit->TextureCoordArray(pairs);
     unit->updateTexCoords(false);
-    for (int32_t i = 0; i < pairs.length(); ++i) delete pairs[i];
+    releaseRecords(pairs);
     return false;
 }
