@@ -30,12 +30,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-void expectPoint(const RkGePoint& actual, double x, double y, double z) {
-    EXPECT_NEAR(actual.x, x, 1e-12);
-    EXPECT_NEAR(actual.y, y, 1e-12);
-    EXPECT_NEAR(actual.z, z, 1e-12);
-}
-
 void expectBounds(RkDbEntity& entity, RkGePoint low, RkGePoint high) {
     RkDbExtents extents;
     ASSERT_TRUE(entity.bounds(extents));

@@ -314,6 +314,18 @@ void loadFiler(RkDbFileMemFiler& filer, const std::vector<uint8_t>& bytes) {
     filer.seek(0, 0);
 }
 
+KtArray<RkGePoint> valuePoints(std::initializer_list<RkGePoint> points) {
+    KtArray<RkGePoint> array(0, 8);
+    for (const RkGePoint& point : points) array.append(point);
+    return array;
+}
+
+void expectPoint(const RkGePoint& actual, double x, double y, double z) {
+    EXPECT_NEAR(actual.x, x, 1e-12);
+    EXPECT_NEAR(actual.y, y, 1e-12);
+    EXPECT_NEAR(actual.z, z, 1e-12);
+}
+
 namespace {
 
 // The database classes the shapes stand on, parents first.
