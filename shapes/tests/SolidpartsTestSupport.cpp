@@ -220,10 +220,20 @@ int ArgumentRecordingGeometry::road(KtArray<RkGePoint*>& centreLine, double widt
     return mResult;
 }
 
+namespace {
+
+// "name(path x,y,z ax,ay,az angle,scale)" for a placed model file.
+std::string placedModelCall(const char* name, const wchar_t* path, const RkGePoint& insertion,
+                            const RkGeVector& axis, double angle, double scale) {
+    return std::string(name) + "(" + narrowText(path) + " " + pointText(insertion) + " " +
+           pointText(RkGePoint(axis.x, axis.y, axis.z)) + " " + number(angle) + "," + number(scale) + ")";
+}
+
+}  // namespace
+
 int ArgumentRecordingGeometry::dxfModelPlaced(const wchar_t* path, const RkGePoint& insertion,
                                               const RkGeVector& axis, double angle, double scale) {
-    mCalls.push_back("dxfModelPlaced(" + narrowText(path) + " " + pointText(insertion) + " " +
-                     pointText(RkGePoint(axis.x, axis.y, axis.z)) + " " + number(angle) + "," + number(scale) + ")");
+    mCalls.push_back(placedModelCall("dxfModelPlaced", path, insertion, axis, angle, scale));
     return mResult;
 }
 
@@ -234,8 +244,7 @@ int ArgumentRecordingGeometry::dxfModel(const wchar_t* path) {
 
 int ArgumentRecordingGeometry::iveModelPlaced(const wchar_t* path, const RkGePoint& insertion,
                                               const RkGeVector& axis, double angle, double scale) {
-    mCalls.push_back("iveModelPlaced(" + narrowText(path) + " " + pointText(insertion) + " " +
-                     pointText(RkGePoint(axis.x, axis.y, axis.z)) + " " + number(angle) + "," + number(scale) + ")");
+    mCalls.push_back(placedModelCall("iveModelPlaced", path, insertion, axis, angle, scale));
     return mResult;
 }
 
