@@ -1,6 +1,7 @@
 #include "shapes/ModelFilePath.h"
 
 #include "database/RkGiGeometry.h"
+#include "shapes/ShapeFiling.h"
 
 #include <cstdint>
 #include <cwchar>
@@ -8,12 +9,7 @@
 
 namespace modelfile {
 
-void setPath(wchar_t* field, const wchar_t* path) {
-    size_t length = path ? std::wcslen(path) : 0;
-    if (length > kPathUnits - 1) length = kPathUnits - 1;
-    if (length) std::wmemcpy(field, path, length);
-    field[length] = L'\0';
-}
+void setPath(wchar_t* field, const wchar_t* path) { shapefiling::setWideField(field, kPathUnits, path); }
 
 void place(Placement& model, const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
            double scale) {

@@ -3,6 +3,7 @@
 #include "platform/os/TextCodec.h"
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace shapefiling {
@@ -63,6 +64,13 @@ void setNarrowField(char* field, size_t fieldSize, const char* text) {
     std::string cut = platform::cutGbk(text ? std::string_view(text) : std::string_view(), fieldSize - 1);
     std::memcpy(field, cut.data(), cut.size());
     field[cut.size()] = '\0';
+}
+
+void setWideField(wchar_t* field, size_t fieldUnits, const wchar_t* text) {
+    size_t length = text ? std::wcslen(text) : 0;
+    if (length > fieldUnits - 1) length = fieldUnits - 1;
+    if (length) std::wmemcpy(field, text, length);
+    field[length] = L'\0';
 }
 
 void writeNarrowField(RkDbFiler* filer, const char* field) {

@@ -70,6 +70,9 @@ bool readPoints(RkDbFiler* filer, KtArray<RkGePoint>& points);
 // Copies a narrow (ANSI code page) text into a field of `fieldSize` bytes,
 // cut so that no double-byte character is split; null leaves the field empty.
 void setNarrowField(char* field, size_t fieldSize, const char* text);
+// Copies a wide text into a field of `fieldUnits` units, cut to the field;
+// null leaves the field empty.
+void setWideField(wchar_t* field, size_t fieldUnits, const wchar_t* text);
 // Writes a narrow field as a wide string.
 void writeNarrowField(RkDbFiler* filer, const char* field);
 // Reads a wide string of at most `maxUnits` characters into a narrow field.
