@@ -84,9 +84,13 @@ void HvSpRoad::ImagePath_railingMain(const char* path) {
     shapefiling::setNarrowField(mMainRailingImage, kPathSize, path);
 }
 
-void HvSpRoad::PointArray(const KtArray<RkGePoint*>& points) { shapefiling::copyRecordsKeepingNulls(mCentreLine, points); }
+void HvSpRoad::PointArray(const KtArray<RkGePoint*>& points) {
+    shapefiling::copyRecordsKeepingNulls(mCentreLine, points);
+}
 
-void HvSpRoad::PointArray_polyline(const KtArray<RkGePoint*>& points) { shapefiling::copyRecordsKeepingNulls(mOutline, points); }
+void HvSpRoad::PointArray_polyline(const KtArray<RkGePoint*>& points) {
+    shapefiling::copyRecordsKeepingNulls(mOutline, points);
+}
 
 void HvSpRoad::CreateRoad_by_polyline() {
     shapefiling::releaseRecords(mCentreLine);

@@ -253,7 +253,9 @@ void HvSpTriMesh::NormalIndexArray(const KtArray<RkGePoint*>& normals) {
 
 void HvSpTriMesh::FaceIndexArray(const KtArray<tagGeIndex3*>& faces) { copyRecordsKeepingNulls(mFaces, faces); }
 
-void HvSpTriMesh::EdgeIndexArray(const KtArray<tagGeIndex3*>& triples) { copyRecordsKeepingNulls(mEdgeTriples, triples); }
+void HvSpTriMesh::EdgeIndexArray(const KtArray<tagGeIndex3*>& triples) {
+    copyRecordsKeepingNulls(mEdgeTriples, triples);
+}
 
 void HvSpTriMesh::PointIndexArray(const KtArray<tagGeIndex2*>& pairs) { copyRecordsKeepingNulls(mPairs, pairs); }
 
