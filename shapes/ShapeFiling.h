@@ -10,9 +10,9 @@
 
 class RkGeDriverPathPoint;
 
-// Helpers that the shape records share: bounded point lists, narrow path
-// fields filed as wide strings, and copying of the shape base. Internal to
-// the library.
+// Helpers that the shape records share: the start of a record (shape base
+// and version word), owned record lists, bounded point lists, fixed text
+// fields, and copying of the shape base. Internal to the library.
 namespace shapefiling {
 
 // The most entries a 16-bit count of a record can hold.
