@@ -46,6 +46,16 @@ HvSpBox makeBox(RkGePoint centre, double x, double y, double z) {
     return box;
 }
 
+HvSpComboX makeCombo(RkGePoint centre, double radius, double height, double lengthX, double lengthZ) {
+    HvSpComboX combo;
+    combo.Center(centre);
+    combo.Radius(radius);
+    combo.Height(height);
+    combo.LengthX(lengthX);
+    combo.LengthZ(lengthZ);
+    return combo;
+}
+
 TEST(PrimitiveSolidsTest, NewSolidsStartAtTheOriginWithZeroSizes) {
     HvSpBox box;
     expectPoint(box.Center(), 0, 0, 0);
@@ -166,12 +176,7 @@ TEST(PrimitiveSolidsTest, CylinderConeAndSphereDrawWithTheirFields) {
 }
 
 TEST(PrimitiveSolidsTest, CombinedBoxDrawsAHalfTransparentCylinderThenTheBoxOnTop) {
-    HvSpComboX combo;
-    combo.Center(RkGePoint(1, 1, 0));
-    combo.Radius(3);
-    combo.Height(2);
-    combo.LengthX(4);
-    combo.LengthZ(1);
+    HvSpComboX combo = makeCombo(RkGePoint(1, 1, 0), 3, 2, 4, 1);
     ArgumentRecordingDraw draw;
     draw.mGeometry.mResult = 0;
     EXPECT_EQ(combo.subWorldDraw(&draw), 1);
@@ -202,12 +207,7 @@ TEST(PrimitiveSolidsTest, BoxAndCylinderRecordsFollowTheBase) {
     cylinder.Height(8);
     EXPECT_EQ(tail(recordOf(cylinder), base.size()), Bytes().i16(1).point(1, 2, 3).f64(7).f64(8).str(u"").bytes());
 
-    HvSpComboX combo;
-    combo.Center(RkGePoint(1, 2, 3));
-    combo.Radius(4);
-    combo.Height(5);
-    combo.LengthX(6);
-    combo.LengthZ(7);
+    HvSpComboX combo = makeCombo(RkGePoint(1, 2, 3), 4, 5, 6, 7);
     EXPECT_EQ(tail(recordOf(combo), base.size()),
               Bytes().i16(1).point(1, 2, 3).f64(4).f64(5).f64(6).f64(7).bytes());
 }
@@ -379,12 +379,7 @@ TEST(PrimitiveSolidsTest, CopiesFileAsTheOriginal) {
     }
     {
         SCOPED_TRACE("combined box");
-        HvSpComboX combo;
-        combo.Center(RkGePoint(1, 2, 3));
-        combo.Radius(4);
-        combo.Height(5);
-        combo.LengthX(6);
-        combo.LengthZ(7);
+        HvSpComboX combo = makeCombo(RkGePoint(1, 2, 3), 4, 5, 6, 7);
         expectCopiesFileAsTheOriginal(combo);
     }
     {
