@@ -6,10 +6,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvDriverPathLine, HvShapeSymbol, 1)
 
 HvDriverPathLine::HvDriverPathLine() = default;
 
-HvDriverPathLine::HvDriverPathLine(const HvDriverPathLine& other) : HvShapeSymbol() {
-    shapefiling::copyShapeBase(*this, other);
-    copyPoints(other.mPoints);
-}
+HvDriverPathLine::HvDriverPathLine(const HvDriverPathLine& other) : HvShapeSymbol() { *this = other; }
 
 HvDriverPathLine& HvDriverPathLine::operator=(const HvDriverPathLine& other) {
     if (this == &other) return *this;
@@ -20,24 +17,15 @@ HvDriverPathLine& HvDriverPathLine::operator=(const HvDriverPathLine& other) {
 
 HvDriverPathLine::~HvDriverPathLine() { pointerRelease(); }
 
-void HvDriverPathLine::pointerRelease() {
-    if (mPoints.isEmpty()) return;
-    for (int32_t i = 0; i < mPoints.length(); ++i) delete mPoints[i];
-    mPoints.setLength(0);
-}
+void HvDriverPathLine::pointerRelease() { shapefiling::releaseRecords(mPoints); }
 
 void HvDriverPathLine::copyPoints(const KtArray<RkGeDriverPathPoint*>& points) {
-    if (&points == &mPoints) return;
-    pointerRelease();
-    for (int32_t i = 0; i < points.length(); ++i) {
-        if (points[i]) mPoints.append(new RkGeDriverPathPoint(*points[i]));
-    }
+    shapefiling::copyRecords(mPoints, points);
 }
 
 void HvDriverPathLine::PointArray(const KtArray<RkGeDriverPathPoint>& points) {
     ChangeAttribute(1);
-    pointerRelease();
-    for (int32_t i = 0; i < points.length(); ++i) mPoints.append(new RkGeDriverPathPoint(points[i]));
+    shapefiling::copyRecordValues(mPoints, points);
 }
 
 void HvDriverPathLine::PointArray(const KtArray<RkGeDriverPathPoint*>& points) { copyPoints(points); }
@@ -47,9 +35,8 @@ int HvDriverPathLine::subWorldDraw(RkGiWorldDraw*) { return 1; }
 Vand::ErrorStatus HvDriverPathLine::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
     if (mPoints.length() > shapefiling::kMaxFiledCount) return Vand::eOutOfRange;
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writeUInt16(static_cast<uint16_t>(mPoints.length()));
     for (int32_t i = 0; i < mPoints.length(); ++i) {
         filer->writeDriverPathPoint(mPoints[i] ? *mPoints[i] : RkGeDriverPathPoint());
@@ -59,11 +46,9 @@ Vand::ErrorStatus HvDriverPathLine::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvDriverPathLine::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         uint16_t count = 0;
         filer->readUInt16(&count);

@@ -20,10 +20,7 @@ constexpr int64_t kSmallestPartBytes = 2;
 
 HvMulSpTriMesh::HvMulSpTriMesh() = default;
 
-HvMulSpTriMesh::HvMulSpTriMesh(const HvMulSpTriMesh& other) : HvShapeSymbol() {
-    shapefiling::copyShapeBase(*this, other);
-    copyParts(other);
-}
+HvMulSpTriMesh::HvMulSpTriMesh(const HvMulSpTriMesh& other) : HvShapeSymbol() { *this = other; }
 
 HvMulSpTriMesh& HvMulSpTriMesh::operator=(const HvMulSpTriMesh& other) {
     if (this == &other) return *this;
@@ -76,9 +73,8 @@ Vand::ErrorStatus HvMulSpTriMesh::fileOutFields(RkDbFiler* filer) const {
     for (int32_t i = 0; i < mParts.length(); ++i) {
         if (!mParts[i]->FitsRecord()) return Vand::eOutOfRange;
     }
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writeInt32(mParts.length());
     for (int32_t i = 0; i < mParts.length(); ++i) {
         status = mParts[i]->fileOutFields(filer);
@@ -89,11 +85,9 @@ Vand::ErrorStatus HvMulSpTriMesh::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvMulSpTriMesh::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version != 1) return filer->filerStatus();
     int32_t count = 0;
     filer->readInt32(&count);

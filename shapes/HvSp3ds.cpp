@@ -15,23 +15,6 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSp3ds, HvShapeSymbol, 1)
 
 namespace {
 
-// The blocks of the texture images, on the C heap as the graphics system hands them out.
-struct ImageBlocks {
-    KtArray<unsigned char*> images{0, 8};
-    KtArray<int32_t> sizes{0, 8};
-    KtArray<wchar_t*> names{0, 8};
-    KtArray<int32_t> nameSizes{0, 8};
-
-    void release() {
-        for (int32_t i = 0; i < images.length(); ++i) std::free(images[i]);
-        for (int32_t i = 0; i < names.length(); ++i) std::free(names[i]);
-        images.setLength(0);
-        sizes.setLength(0);
-        names.setLength(0);
-        nameSizes.setLength(0);
-    }
-};
-
 // True when the bytes begin with the main chunk of a 3DS file whose length fits them.
 bool looksLike3ds(const unsigned char* bytes, int32_t count) {
     if (!bytes || count < 6) return false;
@@ -61,6 +44,15 @@ bool readSize(RkDbFiler* filer, int32_t& size) {
 
 }  // namespace
 
+void HvSp3ds::Images::release() {
+    for (int32_t i = 0; i < blocks.length(); ++i) std::free(blocks[i]);
+    for (int32_t i = 0; i < names.length(); ++i) std::free(names[i]);
+    blocks.setLength(0);
+    sizes.setLength(0);
+    names.setLength(0);
+    nameSizes.setLength(0);
+}
+
 HvSp3ds::HvSp3ds() { setColorIndex(29); }
 
 HvSp3ds::HvSp3ds(const HvSp3ds& other) : HvShapeSymbol() { copyFields(other); }
@@ -70,42 +62,42 @@ HvSp3ds& HvSp3ds::operator=(const HvSp3ds& other) {
     return *this;
 }
 
-HvSp3ds::~HvSp3ds() {
-    freeModelBytes();
-    pointerRelease();
-}
+HvSp3ds::~HvSp3ds() { freeModel(); }
 
 void HvSp3ds::copyFields(const HvSp3ds& other) {
     shapefiling::copyShapeBase(*this, other);
     mModel = other.mModel;
-    freeModelBytes();
-    pointerRelease();
+    freeModel();
     if (other.mModelByteCount > 0 && other.mModelBytes) {
         mModelBytes = byteCopy(other.mModelBytes, other.mModelByteCount);
         mModelByteCount = mModelBytes ? other.mModelByteCount : 0;
     }
-    for (int32_t i = 0; i < other.mImages.length(); ++i) {
-        mImages.append(byteCopy(other.mImages[i], other.mImageSizes[i]));
-        mImageSizes.append(other.mImageSizes[i]);
-        mImageNames.append(wideCopy(other.mImageNames[i] ? other.mImageNames[i] : L""));
-        mImageNameSizes.append(other.mImageNameSizes[i]);
+    const Images& from = other.mImages;
+    for (int32_t i = 0; i < from.blocks.length(); ++i) {
+        mImages.blocks.append(byteCopy(from.blocks[i], from.sizes[i]));
+        mImages.sizes.append(from.sizes[i]);
+        mImages.names.append(wideCopy(from.names[i] ? from.names[i] : L""));
+        mImages.nameSizes.append(from.nameSizes[i]);
     }
     mLastDraw = other.mLastDraw;
 }
 
-void HvSp3ds::freeModelBytes() {
+void HvSp3ds::freeModel() {
     std::free(mModelBytes);
     mModelBytes = nullptr;
+    pointerRelease();
+}
+
+void HvSp3ds::adoptModel(unsigned char* bytes, int32_t count, const Images& images) {
+    freeModel();
+    mModelBytes = bytes;
+    mModelByteCount = count;
+    mImages = images;
 }
 
 void HvSp3ds::pointerRelease() {
     mModelByteCount = 0;
-    for (int32_t i = 0; i < mImages.length(); ++i) std::free(mImages[i]);
-    for (int32_t i = 0; i < mImageNames.length(); ++i) std::free(mImageNames[i]);
-    mImages.setLength(0);
-    mImageSizes.setLength(0);
-    mImageNames.setLength(0);
-    mImageNameSizes.setLength(0);
+    mImages.release();
 }
 
 void HvSp3ds::SetModelInfo(const wchar_t* path) {
@@ -116,12 +108,7 @@ void HvSp3ds::SetModelInfo(const wchar_t* path) {
 void HvSp3ds::SetModelInfo(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
                            double scale) {
     assertWriteEnabled(1, 1);
-    mModel.placed = 1;
-    modelfile::setPath(mModel.path, path);
-    mModel.insertion = insertion;
-    mModel.axis = axis;
-    mModel.angle = angle;
-    mModel.scale = scale;
+    modelfile::place(mModel, path, insertion, axis, angle, scale);
 }
 
 bool HvSp3ds::subgetToolTip(wchar_t* text) {
@@ -141,36 +128,29 @@ int HvSp3ds::loadFromFile(RkGiWorldDraw* draw) {
         mModelByteCount = 0;
         return 0;
     }
-    freeModelBytes();
-    pointerRelease();
-    mModelBytes = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(count), 1));
-    if (!mModelBytes) return 0;
-    int drawn = geometry->model3dsFromFile(mModel.path, count, mModelBytes);
-    if (drawn != 1 || !looksLike3ds(mModelBytes, count)) {
-        freeModelBytes();
+    freeModel();
+    auto* bytes = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(count), 1));
+    if (!bytes) return 0;
+    int drawn = geometry->model3dsFromFile(mModel.path, count, bytes);
+    if (drawn != 1 || !looksLike3ds(bytes, count)) {
+        std::free(bytes);
         return 0;
     }
-    mModelByteCount = count;
-    ImageBlocks blocks;
+    Images images;
     int32_t imageCount = 0;
-    geometry->modelTextures(imageCount, blocks.images, blocks.sizes, blocks.names, blocks.nameSizes);
-    int32_t n = blocks.images.length();
-    if (blocks.sizes.length() != n || blocks.names.length() != n || blocks.nameSizes.length() != n) {
-        blocks.release();
-        return 1;
-    }
-    mImages = blocks.images;
-    mImageSizes = blocks.sizes;
-    mImageNames = blocks.names;
-    mImageNameSizes = blocks.nameSizes;
+    geometry->modelTextures(imageCount, images.blocks, images.sizes, images.names, images.nameSizes);
+    int32_t n = images.blocks.length();
+    // Lists that do not pair up are dropped: the model is kept without images.
+    if (images.sizes.length() != n || images.names.length() != n || images.nameSizes.length() != n) images.release();
+    adoptModel(bytes, count, images);
     return 1;
 }
 
 int HvSp3ds::subWorldDraw(RkGiWorldDraw* draw) {
     mLastDraw = draw;
     if (mModelByteCount != 0) {
-        draw->worldGeometry()->model3dsFromMemory(mModel.path, mModelByteCount, mModelBytes, mImages, mImageSizes,
-                                                  mImageNames);
+        draw->worldGeometry()->model3dsFromMemory(mModel.path, mModelByteCount, mModelBytes, mImages.blocks,
+                                                  mImages.sizes, mImages.names);
         return 1;
     }
     return loadFromFile(draw);
@@ -186,21 +166,23 @@ int HvSp3ds::setAttributes(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvSp3ds::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     modelfile::writePath(filer, mModel.path);
     int32_t count = mModelBytes ? mModelByteCount : 0;
     filer->writeInt32(count);
     if (count > 0) filer->writeBytes(mModelBytes, static_cast<uint32_t>(count));
-    int32_t n = mImages.length();
+    const Images& images = mImages;
+    int32_t n = images.blocks.length();
     filer->writeInt32(n);
-    for (int32_t i = 0; i < n; ++i) filer->writeInt32(mImages[i] ? mImageSizes[i] : 0);
+    for (int32_t i = 0; i < n; ++i) filer->writeInt32(images.blocks[i] ? images.sizes[i] : 0);
     for (int32_t i = 0; i < n; ++i) {
-        if (mImages[i] && mImageSizes[i] > 0) filer->writeBytes(mImages[i], static_cast<uint32_t>(mImageSizes[i]));
+        if (images.blocks[i] && images.sizes[i] > 0) {
+            filer->writeBytes(images.blocks[i], static_cast<uint32_t>(images.sizes[i]));
+        }
     }
     std::vector<std::string> names;
-    for (int32_t i = 0; i < n; ++i) names.push_back(platform::wideToGbk(mImageNames[i] ? mImageNames[i] : L""));
+    for (int32_t i = 0; i < n; ++i) names.push_back(platform::wideToGbk(images.names[i] ? images.names[i] : L""));
     for (const std::string& name : names) filer->writeInt32(static_cast<int32_t>(name.size() + 1));
     for (const std::string& name : names) filer->writeBytes(name.c_str(), static_cast<uint32_t>(name.size() + 1));
     filer->writeInt32(kEndMark);
@@ -209,11 +191,9 @@ Vand::ErrorStatus HvSp3ds::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSp3ds::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version != 1) return filer->filerStatus();
 
     wchar_t path[modelfile::kPathUnits] = {};
@@ -224,7 +204,7 @@ Vand::ErrorStatus HvSp3ds::fileInFields(RkDbFiler* filer) {
     if (!bytes) return shapefiling::refuse(filer);
     if (count > 0) filer->readBytes(bytes, static_cast<uint32_t>(count));
 
-    ImageBlocks blocks;
+    Images blocks;
     int32_t n = 0;
     filer->readInt32(&n);
     bool sound = filer->filerStatus() == Vand::eOk && shapefiling::countFits(filer, n, 8);
@@ -242,7 +222,7 @@ Vand::ErrorStatus HvSp3ds::fileInFields(RkDbFiler* filer) {
             break;
         }
         if (size > 0) filer->readBytes(block, static_cast<uint32_t>(size));
-        blocks.images.append(block);
+        blocks.blocks.append(block);
     }
     KtArray<int32_t> nameBytes(0, 8);
     for (int32_t i = 0; sound && i < n; ++i) {
@@ -270,13 +250,6 @@ Vand::ErrorStatus HvSp3ds::fileInFields(RkDbFiler* filer) {
         return shapefiling::refuse(filer);
     }
     std::wmemcpy(mModel.path, path, modelfile::kPathUnits);
-    freeModelBytes();
-    pointerRelease();
-    mModelBytes = bytes;
-    mModelByteCount = count;
-    mImages = blocks.images;
-    mImageSizes = blocks.sizes;
-    mImageNames = blocks.names;
-    mImageNameSizes = blocks.nameSizes;
+    adoptModel(bytes, count, blocks);
     return filer->filerStatus();
 }

@@ -39,7 +39,7 @@ public:
     // The byte count of the kept model; 0 while not loaded.
     int32_t ModelByteCount() const { return mModelByteCount; }
     const unsigned char* ModelBytes() const { return mModelBytes; }
-    int32_t ImageCount() const { return mImages.length(); }
+    int32_t ImageCount() const { return mImages.blocks.length(); }
     RkGiWorldDraw* LastDraw() const { return mLastDraw; }
 
     // Loads the model without leaving it drawn: 1 when it was loaded now, 0
@@ -58,16 +58,28 @@ public:
     bool subgetToolTip(wchar_t* text) override;
 
 private:
+    // The texture images of the model: their blocks, byte counts, names and
+    // name lengths, on the C heap as the graphics system hands them out.
+    struct Images {
+        KtArray<unsigned char*> blocks{0, 8};
+        KtArray<int32_t> sizes{0, 8};
+        KtArray<wchar_t*> names{0, 8};
+        KtArray<int32_t> nameSizes{0, 8};
+
+        // Frees the blocks and names and empties the four lists.
+        void release();
+    };
+
     int loadFromFile(RkGiWorldDraw* draw);
     void copyFields(const HvSp3ds& other);
-    void freeModelBytes();
+    // Frees the model bytes and the images.
+    void freeModel();
+    // Frees what is kept, then keeps the given model bytes and images.
+    void adoptModel(unsigned char* bytes, int32_t count, const Images& images);
 
     modelfile::Placement mModel;
     unsigned char* mModelBytes = nullptr;
     int32_t mModelByteCount = 0;
-    KtArray<unsigned char*> mImages{0, 8};
-    KtArray<int32_t> mImageSizes{0, 8};
-    KtArray<wchar_t*> mImageNames{0, 8};
-    KtArray<int32_t> mImageNameSizes{0, 8};
+    Images mImages;
     RkGiWorldDraw* mLastDraw = nullptr;
 };

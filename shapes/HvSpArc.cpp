@@ -10,16 +10,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpArc, HvShapeSymbol, 1)
 
 HvSpArc::HvSpArc() = default;
 
-HvSpArc::HvSpArc(const HvSpArc& other)
-    : HvShapeSymbol(),
-      mCenter(other.mCenter),
-      mStartAngle(other.mStartAngle),
-      mEndAngle(other.mEndAngle),
-      mRadius(other.mRadius),
-      mAngleStep(other.mAngleStep),
-      mLineMode(other.mLineMode) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpArc::HvSpArc(const HvSpArc& other) : HvShapeSymbol() { *this = other; }
 
 HvSpArc& HvSpArc::operator=(const HvSpArc& other) {
     if (this == &other) return *this;
@@ -70,9 +61,8 @@ int HvSpArc::subWorldDraw(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvSpArc::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writePoint3d(mCenter);
     filer->writeDouble(mStartAngle);
     filer->writeDouble(mEndAngle);
@@ -84,11 +74,9 @@ Vand::ErrorStatus HvSpArc::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpArc::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         filer->readPoint3d(&mCenter);
         filer->readDouble(&mStartAngle);

@@ -42,9 +42,8 @@ int HvSpArcRectFace::subWorldDraw(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvSpArcRectFace::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writePoint3d(mCentre);
     filer->writeDouble(mRadius);
     filer->writeDouble(mHeight);
@@ -57,11 +56,9 @@ Vand::ErrorStatus HvSpArcRectFace::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpArcRectFace::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         filer->readPoint3d(&mCentre);
         filer->readDouble(&mRadius);

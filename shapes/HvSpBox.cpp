@@ -11,10 +11,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpBox, HvShapeSymbol, 1)
 
 HvSpBox::HvSpBox() = default;
 
-HvSpBox::HvSpBox(const HvSpBox& other) : HvShapeSymbol() {
-    shapefiling::copyShapeBase(*this, other);
-    copyFields(other);
-}
+HvSpBox::HvSpBox(const HvSpBox& other) : HvShapeSymbol() { *this = other; }
 
 HvSpBox& HvSpBox::operator=(const HvSpBox& other) {
     if (this == &other) return *this;
@@ -78,9 +75,8 @@ int HvSpBox::subWorldDraw(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvSpBox::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writePoint3d(mCenter);
     filer->writeDouble(mLengthX);
     filer->writeDouble(mLengthY);
@@ -91,11 +87,9 @@ Vand::ErrorStatus HvSpBox::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpBox::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         filer->readPoint3d(&mCenter);
         filer->readDouble(&mLengthX);

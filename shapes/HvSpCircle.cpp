@@ -8,14 +8,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpCircle, HvShapeSymbol, 1)
 
 HvSpCircle::HvSpCircle() = default;
 
-HvSpCircle::HvSpCircle(const HvSpCircle& other)
-    : HvShapeSymbol(),
-      mCenter(other.mCenter),
-      mRadius(other.mRadius),
-      mLineMode(other.mLineMode),
-      mSegments(other.mSegments) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpCircle::HvSpCircle(const HvSpCircle& other) : HvShapeSymbol() { *this = other; }
 
 HvSpCircle& HvSpCircle::operator=(const HvSpCircle& other) {
     if (this == &other) return *this;
@@ -54,9 +47,8 @@ int HvSpCircle::subWorldDraw(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvSpCircle::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writePoint3d(mCenter);
     filer->writeDouble(mRadius);
     filer->writeUInt16(mLineMode ? 1 : 0);
@@ -66,11 +58,9 @@ Vand::ErrorStatus HvSpCircle::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpCircle::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         filer->readPoint3d(&mCenter);
         filer->readDouble(&mRadius);

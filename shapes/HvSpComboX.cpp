@@ -12,10 +12,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpComboX, HvShapeSymbol, 1)
 
 HvSpComboX::HvSpComboX() = default;
 
-HvSpComboX::HvSpComboX(const HvSpComboX& other) : HvShapeSymbol() {
-    shapefiling::copyShapeBase(*this, other);
-    copyFields(other);
-}
+HvSpComboX::HvSpComboX(const HvSpComboX& other) : HvShapeSymbol() { *this = other; }
 
 HvSpComboX& HvSpComboX::operator=(const HvSpComboX& other) {
     if (this == &other) return *this;
@@ -80,9 +77,8 @@ int HvSpComboX::subWorldDraw(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvSpComboX::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writePoint3d(mCenter);
     filer->writeDouble(mRadius);
     filer->writeDouble(mHeight);
@@ -93,11 +89,9 @@ Vand::ErrorStatus HvSpComboX::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpComboX::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         filer->readPoint3d(&mCenter);
         filer->readDouble(&mRadius);

@@ -8,10 +8,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpCone, HvShapeSymbol, 1)
 
 HvSpCone::HvSpCone() = default;
 
-HvSpCone::HvSpCone(const HvSpCone& other)
-    : HvShapeSymbol(), mCenter(other.mCenter), mRadius(other.mRadius), mHeight(other.mHeight) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpCone::HvSpCone(const HvSpCone& other) : HvShapeSymbol() { *this = other; }
 
 HvSpCone& HvSpCone::operator=(const HvSpCone& other) {
     if (this == &other) return *this;
@@ -29,8 +26,7 @@ int HvSpCone::subWorldDraw(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvSpCone::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    filer->writeInt16(kVersion);
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeVersionFirstHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
     filer->writePoint3d(mCenter);
     filer->writeDouble(mRadius);
@@ -41,10 +37,7 @@ Vand::ErrorStatus HvSpCone::fileOutFields(RkDbFiler* filer) const {
 Vand::ErrorStatus HvSpCone::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
-    if (version == 0) return Vand::eVersionZero;
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
+    Vand::ErrorStatus status = shapefiling::readVersionFirstHeader(*this, filer, kVersion, version);
     if (status != Vand::eOk) return status;
     if (version == 1) {
         filer->readPoint3d(&mCenter);

@@ -11,10 +11,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpCylinder, HvShapeSymbol, 1)
 
 HvSpCylinder::HvSpCylinder() = default;
 
-HvSpCylinder::HvSpCylinder(const HvSpCylinder& other) : HvShapeSymbol() {
-    shapefiling::copyShapeBase(*this, other);
-    copyFields(other);
-}
+HvSpCylinder::HvSpCylinder(const HvSpCylinder& other) : HvShapeSymbol() { *this = other; }
 
 HvSpCylinder& HvSpCylinder::operator=(const HvSpCylinder& other) {
     if (this == &other) return *this;
@@ -61,9 +58,8 @@ int HvSpCylinder::subWorldDraw(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvSpCylinder::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writePoint3d(mCenter);
     filer->writeDouble(mRadius);
     filer->writeDouble(mHeight);
@@ -73,11 +69,9 @@ Vand::ErrorStatus HvSpCylinder::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpCylinder::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         filer->readPoint3d(&mCenter);
         filer->readDouble(&mRadius);

@@ -8,9 +8,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpDxf, HvShapeSymbol, 1)
 
 HvSpDxf::HvSpDxf() { setColorIndex(256); }
 
-HvSpDxf::HvSpDxf(const HvSpDxf& other) : HvShapeSymbol(), mModel(other.mModel) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpDxf::HvSpDxf(const HvSpDxf& other) : HvShapeSymbol() { *this = other; }
 
 HvSpDxf& HvSpDxf::operator=(const HvSpDxf& other) {
     if (this == &other) return *this;
@@ -27,40 +25,27 @@ void HvSpDxf::SetModelInfo(const wchar_t* path) {
 void HvSpDxf::SetModelInfo(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
                            double scale) {
     assertWriteEnabled(1, 1);
-    mModel.placed = 1;
-    modelfile::setPath(mModel.path, path);
-    mModel.insertion = insertion;
-    mModel.axis = axis;
-    mModel.angle = angle;
-    mModel.scale = scale;
+    modelfile::place(mModel, path, insertion, axis, angle, scale);
 }
 
 int HvSpDxf::subWorldDraw(RkGiWorldDraw* draw) {
-    if (!modelfile::readerAllowed(mModel.path, {L".dxf"})) return 0;
-    if (mModel.placed) {
-        draw->worldGeometry()->dxfModelPlaced(mModel.path, mModel.insertion, mModel.axis, mModel.angle, mModel.scale);
-    } else {
-        draw->worldGeometry()->dxfModel(mModel.path);
-    }
-    return 1;
+    return modelfile::draw(draw->worldGeometry(), mModel, {L".dxf"}, &RkGiGeometry::dxfModel,
+                           &RkGiGeometry::dxfModelPlaced);
 }
 
 Vand::ErrorStatus HvSpDxf::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     modelfile::writePath(filer, mModel.path);
     return filer->filerStatus();
 }
 
 Vand::ErrorStatus HvSpDxf::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) modelfile::readPath(filer, mModel.path);
     return filer->filerStatus();
 }

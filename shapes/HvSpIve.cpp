@@ -8,9 +8,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpIve, HvShapeSymbol, 1)
 
 HvSpIve::HvSpIve() { setColorIndex(255); }
 
-HvSpIve::HvSpIve(const HvSpIve& other) : HvShapeSymbol(), mModel(other.mModel) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpIve::HvSpIve(const HvSpIve& other) : HvShapeSymbol() { *this = other; }
 
 HvSpIve& HvSpIve::operator=(const HvSpIve& other) {
     if (this == &other) return *this;
@@ -27,20 +25,10 @@ void HvSpIve::SetModelInfo(const wchar_t* path) {
 void HvSpIve::SetModelInfo(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
                            double scale) {
     assertWriteEnabled(1, 1);
-    mModel.placed = 1;
-    modelfile::setPath(mModel.path, path);
-    mModel.insertion = insertion;
-    mModel.axis = axis;
-    mModel.angle = angle;
-    mModel.scale = scale;
+    modelfile::place(mModel, path, insertion, axis, angle, scale);
 }
 
 int HvSpIve::subWorldDraw(RkGiWorldDraw* draw) {
-    if (!modelfile::readerAllowed(mModel.path, {L".ive", L".osg"})) return 0;
-    if (mModel.placed) {
-        draw->worldGeometry()->iveModelPlaced(mModel.path, mModel.insertion, mModel.axis, mModel.angle, mModel.scale);
-    } else {
-        draw->worldGeometry()->iveModel(mModel.path);
-    }
-    return 1;
+    return modelfile::draw(draw->worldGeometry(), mModel, {L".ive", L".osg"}, &RkGiGeometry::iveModel,
+                           &RkGiGeometry::iveModelPlaced);
 }

@@ -8,25 +8,22 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpPoint, HvShapeSymbol, 1)
 
 HvSpPoint::HvSpPoint() = default;
 
-HvSpPoint::HvSpPoint(const HvSpPoint& other) : HvShapeSymbol() {
-    shapefiling::copyShapeBase(*this, other);
-    shapefiling::copyPoints(mPoints, other.mPoints);
-}
+HvSpPoint::HvSpPoint(const HvSpPoint& other) : HvShapeSymbol() { *this = other; }
 
 HvSpPoint& HvSpPoint::operator=(const HvSpPoint& other) {
     if (this == &other) return *this;
     shapefiling::copyShapeBase(*this, other);
-    shapefiling::copyPoints(mPoints, other.mPoints);
+    shapefiling::copyRecords(mPoints, other.mPoints);
     return *this;
 }
 
 HvSpPoint::~HvSpPoint() { pointRelease(); }
 
-void HvSpPoint::pointRelease() { shapefiling::releasePoints(mPoints); }
+void HvSpPoint::pointRelease() { shapefiling::releaseRecords(mPoints); }
 
 void HvSpPoint::pointArray(const KtArray<RkGePoint*>& points) {
     assertWriteEnabled(1, 1);
-    shapefiling::copyPoints(mPoints, points);
+    shapefiling::copyRecords(mPoints, points);
 }
 
 int HvSpPoint::subWorldDraw(RkGiWorldDraw* draw) {
@@ -37,9 +34,8 @@ int HvSpPoint::subWorldDraw(RkGiWorldDraw* draw) {
 Vand::ErrorStatus HvSpPoint::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
     if (mPoints.length() > shapefiling::kMaxFiledCount) return Vand::eOutOfRange;
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     shapefiling::writePoints(filer, mPoints);
     filer->writeUInt16(static_cast<uint16_t>(mPoints.length()));
     return filer->filerStatus();
@@ -47,11 +43,9 @@ Vand::ErrorStatus HvSpPoint::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpPoint::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1 && !shapefiling::readPoints(filer, mPoints)) return shapefiling::refuse(filer);
     return filer->filerStatus();
 }

@@ -8,16 +8,12 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpPolyline, HvShapeSymbol, 1)
 
 HvSpPolyline::HvSpPolyline() = default;
 
-HvSpPolyline::HvSpPolyline(const HvSpPolyline& other)
-    : HvShapeSymbol(), mClose(other.mClose), mLineMode(other.mLineMode) {
-    shapefiling::copyShapeBase(*this, other);
-    shapefiling::copyPoints(mPoints, other.mPoints);
-}
+HvSpPolyline::HvSpPolyline(const HvSpPolyline& other) : HvShapeSymbol() { *this = other; }
 
 HvSpPolyline& HvSpPolyline::operator=(const HvSpPolyline& other) {
     if (this == &other) return *this;
     shapefiling::copyShapeBase(*this, other);
-    shapefiling::copyPoints(mPoints, other.mPoints);
+    shapefiling::copyRecords(mPoints, other.mPoints);
     mClose = other.mClose;
     mLineMode = other.mLineMode;
     return *this;
@@ -25,17 +21,16 @@ HvSpPolyline& HvSpPolyline::operator=(const HvSpPolyline& other) {
 
 HvSpPolyline::~HvSpPolyline() { pointerRelease(); }
 
-void HvSpPolyline::pointerRelease() { shapefiling::releasePoints(mPoints); }
+void HvSpPolyline::pointerRelease() { shapefiling::releaseRecords(mPoints); }
 
 void HvSpPolyline::PointArray(const KtArray<RkGePoint>& points) {
     assertWriteEnabled(1, 1);
-    pointerRelease();
-    for (int32_t i = 0; i < points.length(); ++i) mPoints.append(new RkGePoint(points[i]));
+    shapefiling::copyRecordValues(mPoints, points);
 }
 
 void HvSpPolyline::PointArray(const KtArray<RkGePoint*>& points) {
     assertWriteEnabled(1, 1);
-    shapefiling::copyPoints(mPoints, points);
+    shapefiling::copyRecords(mPoints, points);
 }
 
 RkGePoint* HvSpPolyline::PointByIndex(int index) const {
@@ -51,9 +46,8 @@ int HvSpPolyline::subWorldDraw(RkGiWorldDraw* draw) {
 Vand::ErrorStatus HvSpPolyline::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
     if (mPoints.length() > shapefiling::kMaxFiledCount) return Vand::eOutOfRange;
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     shapefiling::writePoints(filer, mPoints);
     filer->writeUInt16(static_cast<uint16_t>(mClose));
     filer->writeUInt16(static_cast<uint16_t>(mLineMode));
@@ -62,11 +56,9 @@ Vand::ErrorStatus HvSpPolyline::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpPolyline::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         if (!shapefiling::readPoints(filer, mPoints)) return shapefiling::refuse(filer);
         uint16_t close = 0;

@@ -22,11 +22,7 @@ HvSpRectFace::~HvSpRectFace() { releaseWindows(); }
 void HvSpRectFace::copyFields(const HvSpRectFace& other) {
     shapefiling::copyShapeBase(*this, other);
     for (int i = 0; i < 4; ++i) mCorners[i] = other.mCorners[i];
-    releaseWindows();
-    for (int32_t i = 0; i < other.mWindows.length(); ++i) {
-        const RkGePoint* point = other.mWindows[i];
-        mWindows.append(point ? new RkGePoint(*point) : nullptr);
-    }
+    shapefiling::copyRecordsKeepingNulls(mWindows, other.mWindows);
     mWidth = other.mWidth;
     mHeight = other.mHeight;
     mVector = other.mVector;
@@ -34,7 +30,7 @@ void HvSpRectFace::copyFields(const HvSpRectFace& other) {
     std::memcpy(mWindowImage, other.mWindowImage, kPathSize);
 }
 
-void HvSpRectFace::releaseWindows() { shapefiling::releasePoints(mWindows); }
+void HvSpRectFace::releaseWindows() { shapefiling::releaseRecords(mWindows); }
 
 RkGePoint HvSpRectFace::points(int index) const {
     if (index < 0 || index > 3) return RkGePoint();
@@ -54,11 +50,7 @@ void HvSpRectFace::points(const RkGePoint* corners) {
 void HvSpRectFace::PointArray(const KtArray<RkGePoint*>& positions) {
     if (&positions == &mWindows) return;
     assertWriteEnabled(1, 1);
-    releaseWindows();
-    for (int32_t i = 0; i < positions.length(); ++i) {
-        const RkGePoint* point = positions[i];
-        mWindows.append(point ? new RkGePoint(*point) : nullptr);
-    }
+    shapefiling::copyRecordsKeepingNulls(mWindows, positions);
 }
 
 void HvSpRectFace::Image_RectFace(const char* path) { shapefiling::setNarrowField(mFaceImage, kPathSize, path); }
@@ -85,9 +77,8 @@ int HvSpRectFace::subWorldDraw(RkGiWorldDraw* draw) {
 Vand::ErrorStatus HvSpRectFace::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
     if (mWindows.length() > shapefiling::kMaxFiledCount) return Vand::eOutOfRange;
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     shapefiling::writePoints(filer, mWindows);
     for (const RkGePoint& corner : mCorners) filer->writePoint3d(corner);
     filer->writePoint3d(mVector);
@@ -100,11 +91,9 @@ Vand::ErrorStatus HvSpRectFace::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpRectFace::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         if (!shapefiling::readPoints(filer, mWindows)) return shapefiling::refuse(filer);
         for (RkGePoint& corner : mCorners) filer->readPoint3d(&corner);

@@ -16,12 +16,6 @@ namespace {
 
 constexpr double kNotSet = 0.0001;
 
-void copyWithNulls(KtArray<RkGePoint*>& target, const KtArray<RkGePoint*>& source) {
-    if (&target == &source) return;
-    shapefiling::releasePoints(target);
-    for (int32_t i = 0; i < source.length(); ++i) target.append(source[i] ? new RkGePoint(*source[i]) : nullptr);
-}
-
 }  // namespace
 
 HvSpRoad::HvSpRoad() = default;
@@ -34,8 +28,8 @@ HvSpRoad& HvSpRoad::operator=(const HvSpRoad& other) {
 }
 
 HvSpRoad::~HvSpRoad() {
-    shapefiling::releasePoints(mCentreLine);
-    shapefiling::releasePoints(mOutline);
+    shapefiling::releaseRecords(mCentreLine);
+    shapefiling::releaseRecords(mOutline);
 }
 
 void HvSpRoad::copyFields(const HvSpRoad& other) {
@@ -49,8 +43,8 @@ void HvSpRoad::copyFields(const HvSpRoad& other) {
     std::memcpy(mRoadImage, other.mRoadImage, kPathSize);
     std::memcpy(mSideRailingImage, other.mSideRailingImage, kPathSize);
     std::memcpy(mMainRailingImage, other.mMainRailingImage, kPathSize);
-    copyWithNulls(mCentreLine, other.mCentreLine);
-    copyWithNulls(mOutline, other.mOutline);
+    shapefiling::copyRecordsKeepingNulls(mCentreLine, other.mCentreLine);
+    shapefiling::copyRecordsKeepingNulls(mOutline, other.mOutline);
 }
 
 RkGePoint HvSpRoad::points(int index) const {
@@ -90,12 +84,16 @@ void HvSpRoad::ImagePath_railingMain(const char* path) {
     shapefiling::setNarrowField(mMainRailingImage, kPathSize, path);
 }
 
-void HvSpRoad::PointArray(const KtArray<RkGePoint*>& points) { copyWithNulls(mCentreLine, points); }
+void HvSpRoad::PointArray(const KtArray<RkGePoint*>& points) {
+    shapefiling::copyRecordsKeepingNulls(mCentreLine, points);
+}
 
-void HvSpRoad::PointArray_polyline(const KtArray<RkGePoint*>& points) { copyWithNulls(mOutline, points); }
+void HvSpRoad::PointArray_polyline(const KtArray<RkGePoint*>& points) {
+    shapefiling::copyRecordsKeepingNulls(mOutline, points);
+}
 
 void HvSpRoad::CreateRoad_by_polyline() {
-    shapefiling::releasePoints(mCentreLine);
+    shapefiling::releaseRecords(mCentreLine);
     int32_t n = mOutline.length();
     if (n == 0) return;
     for (int32_t i = 0; i < n / 2; ++i) {
@@ -135,9 +133,8 @@ Vand::ErrorStatus HvSpRoad::fileOutFields(RkDbFiler* filer) const {
     if (mCentreLine.length() > shapefiling::kMaxFiledCount || mOutline.length() > shapefiling::kMaxFiledCount) {
         return Vand::eOutOfRange;
     }
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     shapefiling::writePoints(filer, mCentreLine);
     shapefiling::writePoints(filer, mOutline);
     filer->writePoint3d(mPoints[0]);
@@ -154,21 +151,19 @@ Vand::ErrorStatus HvSpRoad::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpRoad::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version != 1) return filer->filerStatus();
     KtArray<RkGePoint*> centreLine(0, 8);
     KtArray<RkGePoint*> outline(0, 8);
     if (!shapefiling::readPoints(filer, centreLine) || !shapefiling::readPoints(filer, outline)) {
-        shapefiling::releasePoints(centreLine);
-        shapefiling::releasePoints(outline);
+        shapefiling::releaseRecords(centreLine);
+        shapefiling::releaseRecords(outline);
         return shapefiling::refuse(filer);
     }
-    shapefiling::releasePoints(mCentreLine);
-    shapefiling::releasePoints(mOutline);
+    shapefiling::releaseRecords(mCentreLine);
+    shapefiling::releaseRecords(mOutline);
     mCentreLine = centreLine;
     mOutline = outline;
     filer->readPoint3d(&mPoints[0]);

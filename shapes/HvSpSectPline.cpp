@@ -10,10 +10,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpSectPline, HvShapeSymbol, 1)
 
 HvSpSectPline::HvSpSectPline() = default;
 
-HvSpSectPline::HvSpSectPline(const HvSpSectPline& other)
-    : HvShapeSymbol(), mSection(other.mSection), mPath(other.mPath), mFineness(other.mFineness) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpSectPline::HvSpSectPline(const HvSpSectPline& other) : HvShapeSymbol() { *this = other; }
 
 HvSpSectPline& HvSpSectPline::operator=(const HvSpSectPline& other) {
     if (this == &other) return *this;
@@ -75,9 +72,8 @@ Vand::ErrorStatus HvSpSectPline::fileOutFields(RkDbFiler* filer) const {
     if (mSection.length() > shapefiling::kMaxFiledCount || mPath.length() > shapefiling::kMaxFiledCount) {
         return Vand::eOutOfRange;
     }
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     shapefiling::writePoints(filer, mSection);
     shapefiling::writePoints(filer, mPath);
     return filer->filerStatus();
@@ -85,11 +81,9 @@ Vand::ErrorStatus HvSpSectPline::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpSectPline::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         KtArray<RkGePoint> section(0, 8);
         KtArray<RkGePoint> path(0, 8);

@@ -9,9 +9,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpSignBase, HvShapeSymbol, 1)
 
 HvSpSignBase::HvSpSignBase() = default;
 
-HvSpSignBase::HvSpSignBase(const HvSpSignBase& other) : HvShapeSymbol(), mInsertion(other.mInsertion) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpSignBase::HvSpSignBase(const HvSpSignBase& other) : HvShapeSymbol() { *this = other; }
 
 HvSpSignBase& HvSpSignBase::operator=(const HvSpSignBase& other) {
     if (this == &other) return *this;
@@ -29,20 +27,17 @@ int HvSpSignBase::subWorldDraw(RkGiWorldDraw* draw) { return draw->worldGeometry
 
 Vand::ErrorStatus HvSpSignBase::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writePoint3d(mInsertion);
     return filer->filerStatus();
 }
 
 Vand::ErrorStatus HvSpSignBase::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) filer->readPoint3d(&mInsertion);
     return filer->filerStatus();
 }

@@ -8,9 +8,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpSphere, HvShapeSymbol, 1)
 
 HvSpSphere::HvSpSphere() = default;
 
-HvSpSphere::HvSpSphere(const HvSpSphere& other) : HvShapeSymbol(), mCenter(other.mCenter), mRadius(other.mRadius) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpSphere::HvSpSphere(const HvSpSphere& other) : HvShapeSymbol() { *this = other; }
 
 HvSpSphere& HvSpSphere::operator=(const HvSpSphere& other) {
     if (this == &other) return *this;
@@ -27,8 +25,7 @@ int HvSpSphere::subWorldDraw(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvSpSphere::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    filer->writeInt16(kVersion);
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeVersionFirstHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
     filer->writePoint3d(mCenter);
     filer->writeDouble(mRadius);
@@ -38,10 +35,7 @@ Vand::ErrorStatus HvSpSphere::fileOutFields(RkDbFiler* filer) const {
 Vand::ErrorStatus HvSpSphere::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
-    if (version == 0) return Vand::eVersionZero;
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
+    Vand::ErrorStatus status = shapefiling::readVersionFirstHeader(*this, filer, kVersion, version);
     if (status != Vand::eOk) return status;
     if (version == 1) {
         filer->readPoint3d(&mCenter);

@@ -12,17 +12,10 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpText, HvShapeSymbol, 1)
 
 namespace {
 
-void copyWide(wchar_t* field, size_t units, const wchar_t* text) {
-    size_t length = text ? std::wcslen(text) : 0;
-    if (length > units - 1) length = units - 1;
-    if (length) std::wmemcpy(field, text, length);
-    field[length] = L'\0';
-}
-
 void readWide(RkDbFiler* filer, wchar_t* field, size_t units) {
     std::wstring text;
     filer->readString(text, units - 1);
-    copyWide(field, units, text.c_str());
+    shapefiling::setWideField(field, units, text.c_str());
 }
 
 }  // namespace
@@ -38,16 +31,16 @@ HvSpText& HvSpText::operator=(const HvSpText& other) {
 
 void HvSpText::copyFields(const HvSpText& other) {
     shapefiling::copyShapeBase(*this, other);
-    copyWide(mFontName, kFontUnits, other.mFontName);
+    shapefiling::setWideField(mFontName, kFontUnits, other.mFontName);
     mSize = other.mSize;
-    copyWide(mContent, kContentUnits, other.mContent);
+    shapefiling::setWideField(mContent, kContentUnits, other.mContent);
     mPosition = other.mPosition;
     mAlignment = other.mAlignment;
 }
 
 void HvSpText::FontName(const wchar_t* name) {
     assertWriteEnabled(1, 1);
-    copyWide(mFontName, kFontUnits, name);
+    shapefiling::setWideField(mFontName, kFontUnits, name);
 }
 
 void HvSpText::FontSize(short size) {
@@ -55,7 +48,7 @@ void HvSpText::FontSize(short size) {
     mSize = size;
 }
 
-void HvSpText::ConText(const wchar_t* content) { copyWide(mContent, kContentUnits, content); }
+void HvSpText::ConText(const wchar_t* content) { shapefiling::setWideField(mContent, kContentUnits, content); }
 
 void HvSpText::setPos(const RkGePoint& position) {
     assertWriteEnabled(1, 1);
@@ -81,9 +74,8 @@ bool HvSpText::subGetBounds(RkDbExtents&) const { return true; }
 
 Vand::ErrorStatus HvSpText::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writeString(mFontName);
     filer->writeInt16(mSize);
     filer->writeString(mContent);
@@ -92,11 +84,9 @@ Vand::ErrorStatus HvSpText::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpText::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         readWide(filer, mFontName, kFontUnits);
         filer->readInt16(&mSize);

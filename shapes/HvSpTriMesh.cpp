@@ -24,23 +24,14 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpTriMesh, HvShapeSymbol, 1)
 
 namespace {
 
-template <typename T>
-void releaseRecords(KtArray<T*>& records) {
-    for (int32_t i = 0; i < records.length(); ++i) delete records[i];
-    records.setLength(0);
-}
-
-template <typename T>
-void copyRecords(KtArray<T*>& target, const KtArray<T*>& source) {
-    if (&target == &source) return;
-    releaseRecords(target);
-    for (int32_t i = 0; i < source.length(); ++i) target.append(source[i] ? new T(*source[i]) : nullptr);
-}
+using shapefiling::releaseRecords;
+// The mesh lists keep null entries in place: faces and edges refer to positions.
+using shapefiling::copyRecordsKeepingNulls;
 
 void releasePolylines(KtArray<KtArray<RkGePoint*>*>& polylines) {
     for (int32_t i = 0; i < polylines.length(); ++i) {
         if (!polylines[i]) continue;
-        shapefiling::releasePoints(*polylines[i]);
+        shapefiling::releaseRecords(*polylines[i]);
         delete polylines[i];
     }
     polylines.setLength(0);
@@ -48,14 +39,8 @@ void releasePolylines(KtArray<KtArray<RkGePoint*>*>& polylines) {
 
 KtArray<RkGePoint*>* copyPolyline(const KtArray<RkGePoint*>& source) {
     auto* polyline = new KtArray<RkGePoint*>(0, 8);
-    for (int32_t i = 0; i < source.length(); ++i) polyline->append(source[i] ? new RkGePoint(*source[i]) : nullptr);
+    copyRecordsKeepingNulls(*polyline, source);
     return polyline;
-}
-
-void copyPointArray(KtArray<RkGePoint*>& target, const KtArray<RkGePoint*>& source) {
-    if (&target == &source) return;
-    releaseRecords(target);
-    for (int32_t i = 0; i < source.length(); ++i) target.append(source[i] ? new RkGePoint(*source[i]) : nullptr);
 }
 
 void writePointList(RkDbFiler* filer, const KtArray<RkGePoint*>& points) {
@@ -207,16 +192,16 @@ HvSpTriMesh::~HvSpTriMesh() {
 void HvSpTriMesh::copyFields(const HvSpTriMesh& other) {
     shapefiling::copyShapeBase(*this, other);
     mLineMode = other.mLineMode;
-    copyPointArray(mPoints, other.mPoints);
-    copyPointArray(mNormals, other.mNormals);
+    copyRecordsKeepingNulls(mPoints, other.mPoints);
+    copyRecordsKeepingNulls(mNormals, other.mNormals);
     releasePolylines(mConstraints);
     for (int32_t i = 0; i < other.mConstraints.length(); ++i) {
         if (other.mConstraints[i]) mConstraints.append(copyPolyline(*other.mConstraints[i]));
     }
     std::memcpy(mImagePath, other.mImagePath, kPathSize);
-    copyRecords(mPairs, other.mPairs);
-    copyRecords(mEdgeTriples, other.mEdgeTriples);
-    copyRecords(mFaces, other.mFaces);
+    copyRecordsKeepingNulls(mPairs, other.mPairs);
+    copyRecordsKeepingNulls(mEdgeTriples, other.mEdgeTriples);
+    copyRecordsKeepingNulls(mFaces, other.mFaces);
     mTextureScale = other.mTextureScale;
     mFlatFaces.setLength(0);
     mFlatPairs.setLength(0);
@@ -233,7 +218,7 @@ void HvSpTriMesh::pointerRelease() {
     mFlatPairs.setLength(0);
     mFlatEdges.setLength(0);
     for (int32_t i = 0; i < mConstraints.length(); ++i) {
-        if (mConstraints[i]) shapefiling::releasePoints(*mConstraints[i]);
+        if (mConstraints[i]) shapefiling::releaseRecords(*mConstraints[i]);
     }
 }
 
@@ -248,40 +233,42 @@ void HvSpTriMesh::InitData() {
 
 void HvSpTriMesh::PointArray(const KtArray<RkGePoint>& points) {
     assertWriteEnabled(1, 1);
-    releaseRecords(mPoints);
-    for (int32_t i = 0; i < points.length(); ++i) mPoints.append(new RkGePoint(points[i]));
+    shapefiling::copyRecordValues(mPoints, points);
 }
 
 void HvSpTriMesh::PointArray(const KtArray<RkGePoint*>& points) {
     assertWriteEnabled(1, 1);
-    copyPointArray(mPoints, points);
+    copyRecordsKeepingNulls(mPoints, points);
 }
 
 void HvSpTriMesh::NormalIndexArray(const KtArray<RkGePoint>& normals) {
     assertWriteEnabled(1, 1);
-    releaseRecords(mNormals);
-    for (int32_t i = 0; i < normals.length(); ++i) mNormals.append(new RkGePoint(normals[i]));
+    shapefiling::copyRecordValues(mNormals, normals);
 }
 
 void HvSpTriMesh::NormalIndexArray(const KtArray<RkGePoint*>& normals) {
     assertWriteEnabled(1, 1);
-    copyPointArray(mNormals, normals);
+    copyRecordsKeepingNulls(mNormals, normals);
 }
 
-void HvSpTriMesh::FaceIndexArray(const KtArray<tagGeIndex3*>& faces) { copyRecords(mFaces, faces); }
+void HvSpTriMesh::FaceIndexArray(const KtArray<tagGeIndex3*>& faces) { copyRecordsKeepingNulls(mFaces, faces); }
 
-void HvSpTriMesh::EdgeIndexArray(const KtArray<tagGeIndex3*>& triples) { copyRecords(mEdgeTriples, triples); }
+void HvSpTriMesh::EdgeIndexArray(const KtArray<tagGeIndex3*>& triples) {
+    copyRecordsKeepingNulls(mEdgeTriples, triples);
+}
 
-void HvSpTriMesh::PointIndexArray(const KtArray<tagGeIndex2*>& pairs) { copyRecords(mPairs, pairs); }
+void HvSpTriMesh::PointIndexArray(const KtArray<tagGeIndex2*>& pairs) { copyRecordsKeepingNulls(mPairs, pairs); }
 
 namespace {
 
-void triplesFromInts(KtArray<tagGeIndex3*>& target, const KtArray<int>& indices) {
+// Replaces the records by ones made of each N indices in turn; a short tail is left out.
+template <typename T, int N>
+void recordsFromInts(KtArray<T*>& target, const KtArray<int>& indices) {
     releaseRecords(target);
-    for (int32_t i = 0; i + 2 < indices.length(); i += 3) {
-        auto* triple = new tagGeIndex3();
-        for (int k = 0; k < 3; ++k) triple->v[k] = indices[i + k];
-        target.append(triple);
+    for (int32_t i = 0; i + N - 1 < indices.length(); i += N) {
+        auto* record = new T();
+        for (int k = 0; k < N; ++k) record->v[k] = indices[i + k];
+        target.append(record);
     }
 }
 
@@ -296,19 +283,13 @@ const KtArray<int>& flatten(KtArray<int>& cache, const KtArray<T*>& records) {
 
 }  // namespace
 
-void HvSpTriMesh::FaceIndexArray(const KtArray<int>& indices) { triplesFromInts(mFaces, indices); }
+void HvSpTriMesh::FaceIndexArray(const KtArray<int>& indices) { recordsFromInts<tagGeIndex3, 3>(mFaces, indices); }
 
-void HvSpTriMesh::EdgeIndexArray(const KtArray<int>& indices) { triplesFromInts(mEdgeTriples, indices); }
-
-void HvSpTriMesh::PointIndexArray(const KtArray<int>& indices) {
-    releaseRecords(mPairs);
-    for (int32_t i = 0; i + 1 < indices.length(); i += 2) {
-        auto* pair = new tagGeIndex2();
-        pair->v[0] = indices[i];
-        pair->v[1] = indices[i + 1];
-        mPairs.append(pair);
-    }
+void HvSpTriMesh::EdgeIndexArray(const KtArray<int>& indices) {
+    recordsFromInts<tagGeIndex3, 3>(mEdgeTriples, indices);
 }
+
+void HvSpTriMesh::PointIndexArray(const KtArray<int>& indices) { recordsFromInts<tagGeIndex2, 2>(mPairs, indices); }
 
 const KtArray<int>& HvSpTriMesh::GetFaceIndexArray() { return flatten<tagGeIndex3, 3>(mFlatFaces, mFaces); }
 
@@ -376,9 +357,8 @@ bool HvSpTriMesh::FitsRecord() const {
 Vand::ErrorStatus HvSpTriMesh::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
     if (!FitsRecord()) return Vand::eOutOfRange;
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writeUInt32(static_cast<uint32_t>(mPoints.length()));
     writePointList(filer, mPoints);
     filer->writeUInt32(static_cast<uint32_t>(mNormals.length()));
@@ -407,11 +387,9 @@ Vand::ErrorStatus HvSpTriMesh::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpTriMesh::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version < 1) return filer->filerStatus();
     MeshLists lists;
     if (!MeshReader(filer, version).read(lists)) {
@@ -497,8 +475,8 @@ bool HvSpTriMesh::InitData(const KtArray<tagGePoint*>& points, const KtArray<tag
     for (int32_t i = 0; i < points.length(); ++i) {
         mPoints.append(points[i] ? new RkGePoint(points[i]->x, points[i]->y, points[i]->z) : nullptr);
     }
-    copyRecords(mPairs, pairs);
-    copyRecords(mEdgeTriples, triples);
+    copyRecordsKeepingNulls(mPairs, pairs);
+    copyRecordsKeepingNulls(mEdgeTriples, triples);
     return true;
 }
 
@@ -628,6 +606,6 @@ bool HvSpTriMesh::SetCoords(const KtArray<RkGePoint2d>& coordinates) {
     unit->IsSaveTextureCoordArray(true);
     unit->TextureCoordArray(pairs);
     unit->updateTexCoords(false);
-    for (int32_t i = 0; i < pairs.length(); ++i) delete pairs[i];
+    releaseRecords(pairs);
     return false;
 }

@@ -10,10 +10,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpTriangle, HvShapeSymbol, 1)
 
 HvSpTriangle::HvSpTriangle() = default;
 
-HvSpTriangle::HvSpTriangle(const HvSpTriangle& other) : HvShapeSymbol(), mLineMode(other.mLineMode) {
-    shapefiling::copyShapeBase(*this, other);
-    for (int i = 0; i < 3; ++i) mCorners[i] = other.mCorners[i];
-}
+HvSpTriangle::HvSpTriangle(const HvSpTriangle& other) : HvShapeSymbol() { *this = other; }
 
 HvSpTriangle& HvSpTriangle::operator=(const HvSpTriangle& other) {
     if (this == &other) return *this;
@@ -72,9 +69,8 @@ int HvSpTriangle::subWorldDraw(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvSpTriangle::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     for (const RkGePoint& corner : mCorners) filer->writePoint3d(corner);
     filer->writeUInt16(static_cast<uint16_t>(mLineMode));
     return filer->filerStatus();
@@ -82,11 +78,9 @@ Vand::ErrorStatus HvSpTriangle::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpTriangle::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version == 1) {
         for (RkGePoint& corner : mCorners) filer->readPoint3d(&corner);
         uint16_t lineMode = 0;

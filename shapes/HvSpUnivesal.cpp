@@ -10,10 +10,7 @@ HVRX_DEFINE_CONCRETE_CLASS(HvSpUnivesal, HvShapeSymbol, 1)
 
 HvSpUnivesal::HvSpUnivesal() : mModel(new HvSp3ds()) {}
 
-HvSpUnivesal::HvSpUnivesal(const HvSpUnivesal& other)
-    : HvShapeSymbol(), mPoints(other.mPoints), mModel(new HvSp3ds(*other.mModel)) {
-    shapefiling::copyShapeBase(*this, other);
-}
+HvSpUnivesal::HvSpUnivesal(const HvSpUnivesal& other) : HvShapeSymbol(), mModel(new HvSp3ds()) { *this = other; }
 
 HvSpUnivesal& HvSpUnivesal::operator=(const HvSpUnivesal& other) {
     if (this == &other) return *this;
@@ -48,9 +45,8 @@ int HvSpUnivesal::subWorldDraw(RkGiWorldDraw* draw) {
 
 Vand::ErrorStatus HvSpUnivesal::fileOutFields(RkDbFiler* filer) const {
     assertReadEnabled();
-    Vand::ErrorStatus status = HvShapeSymbol::fileOutFields(filer);
+    Vand::ErrorStatus status = shapefiling::writeShapeHeader(*this, filer, kVersion);
     if (status != Vand::eOk) return status;
-    filer->writeInt16(kVersion);
     filer->writeUInt64(static_cast<uint64_t>(mPoints.length()));
     for (int32_t i = 0; i < mPoints.length(); ++i) filer->writePoint3d(mPoints[i]);
     status = mModel->fileOut(filer);
@@ -60,11 +56,9 @@ Vand::ErrorStatus HvSpUnivesal::fileOutFields(RkDbFiler* filer) const {
 
 Vand::ErrorStatus HvSpUnivesal::fileInFields(RkDbFiler* filer) {
     assertWriteEnabled(1, 1);
-    Vand::ErrorStatus status = HvShapeSymbol::fileInFields(filer);
-    if (status != Vand::eOk) return status;
     int16_t version = 0;
-    filer->readInt16(&version);
-    if (version > kVersion) return Vand::eNewerVersion;
+    Vand::ErrorStatus status = shapefiling::readShapeHeader(*this, filer, kVersion, version);
+    if (status != Vand::eOk) return status;
     if (version != 1) return filer->filerStatus();
     uint64_t count = 0;
     filer->readUInt64(&count);

@@ -1,16 +1,24 @@
 #include "shapes/ModelFilePath.h"
 
+#include "database/RkGiGeometry.h"
+#include "shapes/ShapeFiling.h"
+
 #include <cstdint>
 #include <cwchar>
 #include <string_view>
 
 namespace modelfile {
 
-void setPath(wchar_t* field, const wchar_t* path) {
-    size_t length = path ? std::wcslen(path) : 0;
-    if (length > kPathUnits - 1) length = kPathUnits - 1;
-    if (length) std::wmemcpy(field, path, length);
-    field[length] = L'\0';
+void setPath(wchar_t* field, const wchar_t* path) { shapefiling::setWideField(field, kPathUnits, path); }
+
+void place(Placement& model, const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
+           double scale) {
+    model.placed = 1;
+    setPath(model.path, path);
+    model.insertion = insertion;
+    model.axis = axis;
+    model.angle = angle;
+    model.scale = scale;
 }
 
 namespace {
@@ -36,6 +44,17 @@ bool readerAllowed(const wchar_t* path, std::initializer_list<const wchar_t*> ex
         if (endsWithFolded(text, extension)) return true;
     }
     return false;
+}
+
+int draw(RkGiGeometry* geometry, const Placement& model, std::initializer_list<const wchar_t*> extensions,
+         DrawFile plain, DrawPlacedFile placed) {
+    if (!readerAllowed(model.path, extensions)) return 0;
+    if (model.placed) {
+        (geometry->*placed)(model.path, model.insertion, model.axis, model.angle, model.scale);
+    } else {
+        (geometry->*plain)(model.path);
+    }
+    return 1;
 }
 
 void writePath(RkDbFiler* filer, const wchar_t* path) {

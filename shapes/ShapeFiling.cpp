@@ -3,6 +3,7 @@
 #include "platform/os/TextCodec.h"
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace shapefiling {
@@ -17,21 +18,6 @@ bool countFits(const RkDbFiler* filer, int64_t count, int64_t bytesEach) {
 Vand::ErrorStatus refuse(RkDbFiler* filer) {
     filer->setFilerStatus(Vand::eInvalidInput);
     return Vand::eInvalidInput;
-}
-
-void releasePoints(KtArray<RkGePoint*>& points) {
-    if (points.isEmpty()) return;
-    for (int32_t i = 0; i < points.length(); ++i) delete points[i];
-    points.setLength(0);
-}
-
-void copyPoints(KtArray<RkGePoint*>& target, const KtArray<RkGePoint*>& source) {
-    if (&target == &source) return;
-    releasePoints(target);
-    for (int32_t i = 0; i < source.length(); ++i) {
-        const RkGePoint* point = source[i];
-        if (point) target.append(new RkGePoint(point->x, point->y, point->z));
-    }
 }
 
 void writePoints(RkDbFiler* filer, const KtArray<RkGePoint*>& points) {
@@ -56,7 +42,7 @@ bool readPoints(RkDbFiler* filer, KtArray<RkGePoint*>& points) {
         filer->readPoint3d(point);
         read.append(point);
     }
-    releasePoints(points);
+    releaseRecords(points);
     for (int32_t i = 0; i < read.length(); ++i) points.append(read[i]);
     return true;
 }
@@ -80,6 +66,13 @@ void setNarrowField(char* field, size_t fieldSize, const char* text) {
     field[cut.size()] = '\0';
 }
 
+void setWideField(wchar_t* field, size_t fieldUnits, const wchar_t* text) {
+    size_t length = text ? std::wcslen(text) : 0;
+    if (length > fieldUnits - 1) length = fieldUnits - 1;
+    if (length) std::wmemcpy(field, text, length);
+    field[length] = L'\0';
+}
+
 void writeNarrowField(RkDbFiler* filer, const char* field) {
     std::wstring wide = platform::gbkToWide(field);
     filer->writeString(wide.c_str());
@@ -89,6 +82,33 @@ void readNarrowField(RkDbFiler* filer, char* field, size_t fieldSize, size_t max
     std::wstring wide;
     filer->readString(wide, maxUnits);
     setNarrowField(field, fieldSize, platform::wideToGbk(wide).c_str());
+}
+
+Vand::ErrorStatus writeShapeHeader(const HvShapeSymbol& shape, RkDbFiler* filer, int16_t version) {
+    Vand::ErrorStatus status = shape.HvShapeSymbol::fileOutFields(filer);
+    if (status != Vand::eOk) return status;
+    filer->writeInt16(version);
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus readShapeHeader(HvShapeSymbol& shape, RkDbFiler* filer, int16_t current, int16_t& version) {
+    Vand::ErrorStatus status = shape.HvShapeSymbol::fileInFields(filer);
+    if (status != Vand::eOk) return status;
+    filer->readInt16(&version);
+    if (version > current) return Vand::eNewerVersion;
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus writeVersionFirstHeader(const HvShapeSymbol& shape, RkDbFiler* filer, int16_t version) {
+    filer->writeInt16(version);
+    return shape.HvShapeSymbol::fileOutFields(filer);
+}
+
+Vand::ErrorStatus readVersionFirstHeader(HvShapeSymbol& shape, RkDbFiler* filer, int16_t current, int16_t& version) {
+    filer->readInt16(&version);
+    if (version > current) return Vand::eNewerVersion;
+    if (version == 0) return Vand::eVersionZero;
+    return shape.HvShapeSymbol::fileInFields(filer);
 }
 
 void copyShapeBase(HvDbEntity& target, const HvDbEntity& source) {

@@ -27,12 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-KtArray<RkGePoint> valuePoints(std::initializer_list<RkGePoint> points) {
-    KtArray<RkGePoint> array(0, 8);
-    for (const RkGePoint& point : points) array.append(point);
-    return array;
-}
-
 HvDbBlockTableRecord* modelSpace(HvDbDatabase& db) {
     HvDbBlockTable* blocks = nullptr;
     if (db.getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) return nullptr;

@@ -262,6 +262,16 @@ TEST_F(ModelFileShapesTest, LongPathKeepsItsFirst255Characters) {
     HvSpDxf read;
     ASSERT_EQ(read.fileIn(&filer), Vand::eOk);
     EXPECT_EQ(std::wstring(read.ModelPath()), longPath.substr(0, 255));
+
+    // The path field itself holds 511 characters, placed or not; null empties it.
+    std::wstring tooLong(600, L'b');
+    dxf.SetModelInfo(tooLong.c_str());
+    EXPECT_EQ(std::wstring(dxf.ModelPath()), tooLong.substr(0, 511));
+    HvSpIve ive;
+    ive.SetModelInfo(tooLong.c_str(), RkGePoint(1, 2, 3), RkGeVector(0, 0, 1), 0.5, 2);
+    EXPECT_EQ(std::wstring(ive.ModelPath()), tooLong.substr(0, 511));
+    dxf.SetModelInfo(nullptr);
+    EXPECT_STREQ(dxf.ModelPath(), L"");
 }
 
 TEST_F(ModelFileShapesTest, UniversalDrawsPointsOrItsModelAndFilesBoth) {

@@ -16,12 +16,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-KtArray<RkGePoint> valuePoints(std::initializer_list<RkGePoint> points) {
-    KtArray<RkGePoint> array(0, 8);
-    for (const RkGePoint& point : points) array.append(point);
-    return array;
-}
-
 TEST(PointsLinesTest, PointSetRecordRepeatsTheCountAndReadsBack) {
     RkGePoint a(1, 2, 3), b(4, 5, 6), c(7, 8, 9);
     KtArray<RkGePoint*> given(0, 8);

@@ -4,11 +4,21 @@
 #include "geometry/RkGeMatrix.h"
 #include "geometry/RkGeVector.h"
 #include "runtime/HvRxClass.h"
+#include "shapes/HvDriverPathLine.h"
+#include "shapes/HvSpArc.h"
 #include "shapes/HvSpBox.h"
+#include "shapes/HvSpCircle.h"
 #include "shapes/HvSpComboX.h"
 #include "shapes/HvSpCone.h"
 #include "shapes/HvSpCylinder.h"
+#include "shapes/HvSpDxf.h"
+#include "shapes/HvSpIve.h"
+#include "shapes/HvSpPoint.h"
+#include "shapes/HvSpPolyline.h"
+#include "shapes/HvSpSectPline.h"
+#include "shapes/HvSpSignBase.h"
 #include "shapes/HvSpSphere.h"
+#include "shapes/HvSpTriangle.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +29,6 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-
-void expectPoint(const RkGePoint& actual, double x, double y, double z) {
-    EXPECT_NEAR(actual.x, x, 1e-12);
-    EXPECT_NEAR(actual.y, y, 1e-12);
-    EXPECT_NEAR(actual.z, z, 1e-12);
-}
 
 void expectBounds(RkDbEntity& entity, RkGePoint low, RkGePoint high) {
     RkDbExtents extents;
@@ -40,6 +44,16 @@ HvSpBox makeBox(RkGePoint centre, double x, double y, double z) {
     box.LengthY(y);
     box.LengthZ(z);
     return box;
+}
+
+HvSpComboX makeCombo(RkGePoint centre, double radius, double height, double lengthX, double lengthZ) {
+    HvSpComboX combo;
+    combo.Center(centre);
+    combo.Radius(radius);
+    combo.Height(height);
+    combo.LengthX(lengthX);
+    combo.LengthZ(lengthZ);
+    return combo;
 }
 
 TEST(PrimitiveSolidsTest, NewSolidsStartAtTheOriginWithZeroSizes) {
@@ -162,12 +176,7 @@ TEST(PrimitiveSolidsTest, CylinderConeAndSphereDrawWithTheirFields) {
 }
 
 TEST(PrimitiveSolidsTest, CombinedBoxDrawsAHalfTransparentCylinderThenTheBoxOnTop) {
-    HvSpComboX combo;
-    combo.Center(RkGePoint(1, 1, 0));
-    combo.Radius(3);
-    combo.Height(2);
-    combo.LengthX(4);
-    combo.LengthZ(1);
+    HvSpComboX combo = makeCombo(RkGePoint(1, 1, 0), 3, 2, 4, 1);
     ArgumentRecordingDraw draw;
     draw.mGeometry.mResult = 0;
     EXPECT_EQ(combo.subWorldDraw(&draw), 1);
@@ -198,12 +207,7 @@ TEST(PrimitiveSolidsTest, BoxAndCylinderRecordsFollowTheBase) {
     cylinder.Height(8);
     EXPECT_EQ(tail(recordOf(cylinder), base.size()), Bytes().i16(1).point(1, 2, 3).f64(7).f64(8).str(u"").bytes());
 
-    HvSpComboX combo;
-    combo.Center(RkGePoint(1, 2, 3));
-    combo.Radius(4);
-    combo.Height(5);
-    combo.LengthX(6);
-    combo.LengthZ(7);
+    HvSpComboX combo = makeCombo(RkGePoint(1, 2, 3), 4, 5, 6, 7);
     EXPECT_EQ(tail(recordOf(combo), base.size()),
               Bytes().i16(1).point(1, 2, 3).f64(4).f64(5).f64(6).f64(7).bytes());
 }
@@ -308,6 +312,146 @@ TEST(PrimitiveSolidsTest, CopiesHoldTheirOwnFields) {
     HvSpCone coneCopy;
     coneCopy = cone;
     EXPECT_EQ(coneCopy.Radius(), 2.0);
+}
+
+// A copy made by the copy constructor and one made by assignment both file
+// the record of the original, base fields included.
+template <class Shape>
+void expectCopiesFileAsTheOriginal(Shape& shape) {
+    shape.setTransparency(40);
+    shape.setColorIndex(7);
+    Shape constructed(shape);
+    Shape assigned;
+    assigned = shape;
+    std::vector<uint8_t> record = recordOf(shape);
+    EXPECT_EQ(recordOf(constructed), record);
+    EXPECT_EQ(recordOf(assigned), record);
+    EXPECT_NE(recordOf(Shape()), record) << "the original must differ from a new shape";
+}
+
+TEST(PrimitiveSolidsTest, CopiesFileAsTheOriginal) {
+    KtArray<RkGePoint> path(0, 4);
+    path.append(RkGePoint(0, 0, 0));
+    path.append(RkGePoint(5, 0, 1));
+    {
+        SCOPED_TRACE("arc");
+        HvSpArc arc;
+        arc.ArcCenter(RkGePoint(1, 2, 3));
+        arc.StartAngle(0.5);
+        arc.EndAngle(2.5);
+        arc.Radius(4);
+        arc.Delta_Angle(0.25);
+        arc.IsLineMode(1);
+        expectCopiesFileAsTheOriginal(arc);
+    }
+    {
+        SCOPED_TRACE("circle");
+        HvSpCircle circle;
+        circle.Center(RkGePoint(1, 2, 3));
+        circle.Radius(4);
+        circle.Num(12);
+        circle.IsLineMode(1);
+        expectCopiesFileAsTheOriginal(circle);
+    }
+    {
+        SCOPED_TRACE("cone");
+        HvSpCone cone;
+        cone.Center(RkGePoint(1, 2, 3));
+        cone.Radius(4);
+        cone.Height(5);
+        expectCopiesFileAsTheOriginal(cone);
+    }
+    {
+        SCOPED_TRACE("sphere");
+        HvSpSphere sphere;
+        sphere.Center(RkGePoint(1, 2, 3));
+        sphere.Radius(4);
+        expectCopiesFileAsTheOriginal(sphere);
+    }
+    {
+        SCOPED_TRACE("cylinder");
+        HvSpCylinder cylinder;
+        cylinder.Center(RkGePoint(1, 2, 3));
+        cylinder.Radius(4);
+        cylinder.Height(5);
+        cylinder.ImagePath("c.png");
+        expectCopiesFileAsTheOriginal(cylinder);
+    }
+    {
+        SCOPED_TRACE("combined box");
+        HvSpComboX combo = makeCombo(RkGePoint(1, 2, 3), 4, 5, 6, 7);
+        expectCopiesFileAsTheOriginal(combo);
+    }
+    {
+        SCOPED_TRACE("points");
+        RkGePoint first(1, 2, 3);
+        RkGePoint second(4, 5, 6);
+        KtArray<RkGePoint*> held(0, 4);
+        held.append(&first);
+        held.append(&second);
+        HvSpPoint points;
+        points.pointArray(held);
+        expectCopiesFileAsTheOriginal(points);
+    }
+    {
+        SCOPED_TRACE("driving path");
+        KtArray<RkGeDriverPathPoint> drive(0, 4);
+        drive.append(RkGeDriverPathPoint(1, 2, 3, 4, 5, 6, 7, 8));
+        HvDriverPathLine line;
+        line.PointArray(drive);
+        expectCopiesFileAsTheOriginal(line);
+    }
+    {
+        SCOPED_TRACE("polyline");
+        HvSpPolyline line;
+        line.PointArray(path);
+        line.IsClose(1);
+        line.IsLineMode(1);
+        expectCopiesFileAsTheOriginal(line);
+    }
+    {
+        SCOPED_TRACE("sweep");
+        HvSpSectPline sweep;
+        ASSERT_EQ(sweep.SetSectRectAndPline(2, 3, path), 1);
+        expectCopiesFileAsTheOriginal(sweep);
+    }
+    {
+        SCOPED_TRACE("sign base");
+        HvSpSignBase sign;
+        sign.MartixInsert(RkGePoint(1, 2, 3));
+        expectCopiesFileAsTheOriginal(sign);
+    }
+    {
+        SCOPED_TRACE("triangle");
+        HvSpTriangle triangle;
+        triangle.points(RkGePoint(1, 0, 0), RkGePoint(0, 1, 0), RkGePoint(0, 0, 1));
+        triangle.IsLineMode(1);
+        expectCopiesFileAsTheOriginal(triangle);
+    }
+    {
+        SCOPED_TRACE("dxf");
+        HvSpDxf dxf;
+        dxf.SetModelInfo(L"plan.dxf", RkGePoint(1, 2, 3), RkGeVector(0, 0, 1), 0.5, 2);
+        expectCopiesFileAsTheOriginal(dxf);
+        HvSpDxf constructed(dxf);
+        HvSpDxf assigned;
+        assigned = dxf;
+        for (const HvSpDxf* copy : {&constructed, &assigned}) EXPECT_TRUE(copy->IsPlaced());
+    }
+    {
+        SCOPED_TRACE("ive");
+        // The scene-file record holds neither path nor placement: the copies show them.
+        HvSpIve ive;
+        ive.SetModelInfo(L"site.ive", RkGePoint(1, 2, 3), RkGeVector(0, 0, 1), 0.5, 2);
+        expectCopiesFileAsTheOriginal(ive);
+        HvSpIve constructed(ive);
+        HvSpIve assigned;
+        assigned = ive;
+        for (const HvSpIve* copy : {&constructed, &assigned}) {
+            EXPECT_STREQ(copy->ModelPath(), L"site.ive");
+            EXPECT_TRUE(copy->IsPlaced());
+        }
+    }
 }
 
 TEST(PrimitiveSolidsTest, ToolTipsAreTheStandardEntityText) {

@@ -173,6 +173,14 @@ TEST(SceneFurnitureTest, TextDrawsFilesAndCutsLongStoredTexts) {
     EXPECT_EQ(std::wstring(cut.FontName()), std::wstring(14, L'f'));
     EXPECT_EQ(cut.FontSize(), 9) << "fields after a long text are still read in place";
     EXPECT_EQ(std::wstring(cut.ConText()), std::wstring(252, L'c'));
+    // Setting cuts to the fields as reading does; null empties them.
+    std::wstring tooLong(300, L'g');
+    cut.FontName(tooLong.c_str());
+    cut.ConText(tooLong.c_str());
+    EXPECT_EQ(std::wstring(cut.FontName()), std::wstring(14, L'g'));
+    EXPECT_EQ(std::wstring(cut.ConText()), std::wstring(252, L'g'));
+    cut.FontName(nullptr);
+    EXPECT_STREQ(cut.FontName(), L"");
 
     RkDbExtents extents;
     EXPECT_TRUE(text.subGetBounds(extents));

@@ -25,18 +25,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-KtArray<RkGePoint> valuePoints(std::initializer_list<RkGePoint> points) {
-    KtArray<RkGePoint> array(0, 8);
-    for (const RkGePoint& point : points) array.append(point);
-    return array;
-}
-
-void expectPoint(const RkGePoint& actual, double x, double y, double z) {
-    EXPECT_NEAR(actual.x, x, 1e-12);
-    EXPECT_NEAR(actual.y, y, 1e-12);
-    EXPECT_NEAR(actual.z, z, 1e-12);
-}
-
 const KtArray<RkGePoint> kPath = valuePoints({RkGePoint(0, 0, 0), RkGePoint(10, 0, 0)});
 
 TEST(SectionSweepTest, CircularSectionFollowsTheFineness) {

@@ -221,10 +221,20 @@ int ArgumentRecordingGeometry::road(KtArray<RkGePoint*>& centreLine, double widt
     return mResult;
 }
 
+namespace {
+
+// "name(path x,y,z ax,ay,az angle,scale)" for a placed model file.
+std::string placedModelCall(const char* name, const wchar_t* path, const RkGePoint& insertion,
+                            const RkGeVector& axis, double angle, double scale) {
+    return std::string(name) + "(" + narrowText(path) + " " + pointText(insertion) + " " +
+           pointText(RkGePoint(axis.x, axis.y, axis.z)) + " " + number(angle) + "," + number(scale) + ")";
+}
+
+}  // namespace
+
 int ArgumentRecordingGeometry::dxfModelPlaced(const wchar_t* path, const RkGePoint& insertion,
                                               const RkGeVector& axis, double angle, double scale) {
-    mCalls.push_back("dxfModelPlaced(" + narrowText(path) + " " + pointText(insertion) + " " +
-                     pointText(RkGePoint(axis.x, axis.y, axis.z)) + " " + number(angle) + "," + number(scale) + ")");
+    mCalls.push_back(placedModelCall("dxfModelPlaced", path, insertion, axis, angle, scale));
     return mResult;
 }
 
@@ -235,8 +245,7 @@ int ArgumentRecordingGeometry::dxfModel(const wchar_t* path) {
 
 int ArgumentRecordingGeometry::iveModelPlaced(const wchar_t* path, const RkGePoint& insertion,
                                               const RkGeVector& axis, double angle, double scale) {
-    mCalls.push_back("iveModelPlaced(" + narrowText(path) + " " + pointText(insertion) + " " +
-                     pointText(RkGePoint(axis.x, axis.y, axis.z)) + " " + number(angle) + "," + number(scale) + ")");
+    mCalls.push_back(placedModelCall("iveModelPlaced", path, insertion, axis, angle, scale));
     return mResult;
 }
 
@@ -313,6 +322,18 @@ std::vector<uint8_t> tail(const std::vector<uint8_t>& bytes, size_t skip) {
 void loadFiler(RkDbFileMemFiler& filer, const std::vector<uint8_t>& bytes) {
     filer.loadMemFile(bytes.data(), bytes.size());
     filer.seek(0, 0);
+}
+
+KtArray<RkGePoint> valuePoints(std::initializer_list<RkGePoint> points) {
+    KtArray<RkGePoint> array(0, 8);
+    for (const RkGePoint& point : points) array.append(point);
+    return array;
+}
+
+void expectPoint(const RkGePoint& actual, double x, double y, double z) {
+    EXPECT_NEAR(actual.x, x, 1e-12);
+    EXPECT_NEAR(actual.y, y, 1e-12);
+    EXPECT_NEAR(actual.z, z, 1e-12);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "geometry/RkGeMatrix.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -108,3 +109,7 @@ std::vector<uint8_t> shapeBaseRecord();
 std::vector<uint8_t> tail(const std::vector<uint8_t>& bytes, size_t skip);
 // A memory filer holding `bytes`, positioned at the start.
 void loadFiler(RkDbFileMemFiler& filer, const std::vector<uint8_t>& bytes);
+// A value list of the points, in order.
+KtArray<RkGePoint> valuePoints(std::initializer_list<RkGePoint> points);
+// Expects each coordinate of `actual` within 1e-12 of the given one.
+void expectPoint(const RkGePoint& actual, double x, double y, double z);

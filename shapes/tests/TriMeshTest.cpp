@@ -53,12 +53,6 @@ KtArray<int> ints(std::initializer_list<int> values) {
     return array;
 }
 
-KtArray<RkGePoint> valuePoints(std::initializer_list<RkGePoint> points) {
-    KtArray<RkGePoint> array(0, 8);
-    for (const RkGePoint& point : points) array.append(point);
-    return array;
-}
-
 std::vector<int> toVector(const KtArray<int>& array) {
     std::vector<int> out;
     for (int32_t i = 0; i < array.length(); ++i) out.push_back(array[i]);
