@@ -1,6 +1,7 @@
 #include "drawing/model/AcadBlock.h"
 
 #include "drawing/model/AcadImage.h"
+#include "drawing/model/DxfEntityRecords.h"
 #include "drawing/model/DxfLineIo.h"
 
 namespace drawing {
@@ -12,18 +13,6 @@ void writePoint(DxfWriter& out, const DxfPoint3& p, int decimals) {
     out.Real(" 20", p.y, decimals);
     out.Real(" 30", p.z, decimals);
 }
-
-struct RecordKind {
-    const char* name;
-    int type;
-};
-
-// The record names that a block's entity reader looks for, in the order in
-// which they are tested.
-const RecordKind kEntityRecords[] = {
-    {"POINT", kAcadPoint},   {"LINE", kAcadLine},     {"CIRCLE", kAcadCircle},       {"ARC", kAcadArc},
-    {"TEXT", kAcadText},     {"POLYLINE", kAcadPolyline}, {"SOLID", kAcadSolid},     {"3DFACE", kAcad3DFace},
-    {"DIMENSION", kAcadDimension}, {"HATCH", kAcadHatch}, {"INSERT", kAcadInsert}};
 
 template <class T>
 std::unique_ptr<ACAD_ENTITY> copied(const ACAD_ENTITY& source) {
@@ -116,22 +105,7 @@ void ACAD_BLOCK::Reset() {
     entities.clear();
 }
 
-ACAD_ENTITY* ACAD_BLOCK::WorkingEntity(int typeCode) {
-    switch (typeCode) {
-        case kAcadPoint: return &curPoint;
-        case kAcadLine: return &curLine;
-        case kAcadText: return &curText;
-        case kAcadCircle: return &curCircle;
-        case kAcadArc: return &curArc;
-        case kAcadPolyline: return &curPolyline;
-        case kAcadSolid: return &curSolid;
-        case kAcad3DFace: return &cur3DFace;
-        case kAcadInsert: return &curInsert;
-        case kAcadDimension: return &curDimension;
-        case kAcadHatch: return &curHatch;
-        default: return nullptr;
-    }
-}
+ACAD_ENTITY* ACAD_BLOCK::WorkingEntity(int typeCode) { return WorkingEntityOf(*this, typeCode); }
 
 int ACAD_BLOCK::ReadDxf(DxfReader& in) {
     Reset();
@@ -186,19 +160,7 @@ int ACAD_BLOCK::ReadDxf(DxfReader& in) {
 int ACAD_BLOCK::ReadNextEntity(DxfReader& in) {
     std::string code;
     std::string value;
-    for (;;) {
-        std::size_t mark = in.Tell();
-        if (!in.ReadPair(code, value)) return kReadEnd;
-        if (code != "  0") continue;
-        if (value == "ENDSEC" || value == "EOF" || value == "ENDBLK") return kReadEnd;
-        for (const RecordKind& kind : kEntityRecords) {
-            if (value != kind.name) continue;
-            ACAD_ENTITY* working = WorkingEntity(kind.type);
-            if (working == nullptr) break;  // a kind this model does not hold: passed over
-            in.Seek(mark);
-            return working->ReadDxf(in) == 0 ? kReadFailed : kind.type;
-        }
-    }
+    return ReadNextKnownEntity(in, code, value, true, [this](int type) { return WorkingEntity(type); });
 }
 
 int ACAD_BLOCK::WriteR12(DxfWriter& out) {
