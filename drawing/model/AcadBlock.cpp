@@ -8,12 +8,6 @@ namespace drawing {
 
 namespace {
 
-void writePoint(DxfWriter& out, const DxfPoint3& p, int decimals) {
-    out.Real(" 10", p.x, decimals);
-    out.Real(" 20", p.y, decimals);
-    out.Real(" 30", p.z, decimals);
-}
-
 template <class T>
 std::unique_ptr<ACAD_ENTITY> copied(const ACAD_ENTITY& source) {
     auto entity = std::make_unique<T>();
@@ -41,16 +35,11 @@ void ACAD_INSERT::Reset() {
 int ACAD_INSERT::ReadDxf(DxfReader& in) {
     Reset();
     return ReadDxfRecord(in, "INSERT", [&](std::string& code, std::string& value) {
+        if (ReadDxfPointGroup(code, value, '0', insertPoint)) return true;
         if (code == "  8")
             SetDxfField(layer, value);
         else if (code == "  2")
             SetDxfField(blockName, value);
-        else if (code == " 10")
-            insertPoint.x = DxfReal(value);
-        else if (code == " 20")
-            insertPoint.y = DxfReal(value);
-        else if (code == " 30")
-            insertPoint.z = DxfReal(value);
         else if (code == " 41")
             scaleX = DxfReal(value);
         else if (code == " 42")
@@ -72,7 +61,7 @@ int ACAD_INSERT::WriteR12(DxfWriter& out) {
 
 void ACAD_INSERT::WritePlacement(DxfWriter& out) {
     out.Pair("  2", blockName);
-    writePoint(out, insertPoint, 2);
+    WriteDxfPoint(out, insertPoint, '0', 2);
     out.Real(" 41", scaleX, 2);
     out.Real(" 42", scaleY, 2);
     out.Real(" 50", rotation, 2);
@@ -127,12 +116,8 @@ int ACAD_BLOCK::ReadDxf(DxfReader& in) {
             SetDxfField(name, value);
         else if (code == " 70")
             flags = DxfInt(value);
-        else if (code == " 10")
-            basePoint.x = DxfReal(value);
-        else if (code == " 20")
-            basePoint.y = DxfReal(value);
-        else if (code == " 30")
-            basePoint.z = DxfReal(value);
+        else
+            ReadDxfPointGroup(code, value, '0', basePoint);
     }
 
     // The block ends just after its ENDBLK pair, or at the end of the text.
@@ -168,7 +153,7 @@ int ACAD_BLOCK::WriteR12(DxfWriter& out) {
     out.Pair("  8", layer);
     out.Pair("  2", name);
     out.Int(" 70", flags);
-    writePoint(out, basePoint, 2);
+    WriteDxfPoint(out, basePoint, '0', 2);
     out.Pair("  1", "");
     for (const auto& entity : entities) entity->WriteR12(out);
     out.Pair("  0", "ENDBLK");
@@ -184,7 +169,7 @@ int ACAD_BLOCK::WriteR2000Block(DxfWriter& out, uint32_t* nextHandle) {
     out.Pair("100", "AcDbBlockBegin");
     out.Pair("  2", name);
     out.Int(" 70", flags);
-    writePoint(out, basePoint, 6);
+    WriteDxfPoint(out, basePoint, '0', 6);
     out.Pair("  3", name);
     out.Pair("  1", "");
     uint32_t next = first + 1;

@@ -502,9 +502,7 @@ int ACAD_HATCH::Write(DxfWriter& out, int decimals, bool r2000) {
     out.Pair("  8", layer);
     if (color >= 0) out.Int(" 62", color);
     out.Pair("100", "AcDbHatch");
-    out.Real(" 10", elevationPoint.x, decimals);
-    out.Real(" 20", elevationPoint.y, decimals);
-    out.Real(" 30", elevationPoint.z, decimals);
+    WriteDxfPoint(out, elevationPoint, '0', decimals);
     out.Real("210", extrusion.x, decimals);
     out.Real("220", extrusion.y, decimals);
     out.Real("230", extrusion.z, decimals);

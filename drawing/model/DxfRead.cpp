@@ -119,10 +119,10 @@ int DXF::ReadTables() {
     }
 
     m_reader->Seek(start);
-    while (m_reader->ReadPair(valueLine, codeLine)) {
-        if (valueLine != "  0") continue;
-        if (codeLine == "ENDSEC") return 1;
-        if (codeLine == "TABLE" && ReadTable() < 0) return 0;
+    while (m_reader->ReadPair(codeLine, valueLine)) {
+        if (codeLine != "  0") continue;
+        if (valueLine == "ENDSEC") return 1;
+        if (valueLine == "TABLE" && ReadTable() < 0) return 0;
     }
     return 0;
 }
@@ -211,10 +211,10 @@ int DXF::ReadNextBlock() {
     DxfReader& in = *m_reader;
     for (;;) {
         const std::size_t mark = in.Tell();
-        if (!in.ReadPair(valueLine, codeLine)) return 0;
-        if (valueLine != "  0") continue;
-        if (codeLine == "ENDSEC" || codeLine == "EOF" || codeLine == "ENDBLK") return 0;
-        if (codeLine == "BLOCK") {
+        if (!in.ReadPair(codeLine, valueLine)) return 0;
+        if (codeLine != "  0") continue;
+        if (valueLine == "ENDSEC" || valueLine == "EOF" || valueLine == "ENDBLK") return 0;
+        if (valueLine == "BLOCK") {
             in.Seek(mark);
             return curBlock.ReadDxf(in) == 1 ? 1 : 0;
         }
@@ -223,9 +223,7 @@ int DXF::ReadNextBlock() {
 
 int DXF::ReadNextEntity() {
     if (state != 1 || m_reader == nullptr) return ACAD_BLOCK::kReadFailed;
-    // The reader's pair buffers take the code in valueLine and the value in
-    // codeLine.
-    const int type = ReadNextKnownEntity(*m_reader, valueLine, codeLine, false, [this](int kind) {
+    const int type = ReadNextKnownEntity(*m_reader, codeLine, valueLine, false, [this](int kind) {
         if (kind == kAcadText) curText.widthFactorRead = 0;
         return WorkingEntity(kind);
     });
