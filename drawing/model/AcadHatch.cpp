@@ -62,22 +62,6 @@ std::string firstField(const std::string& line) {
     return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// Fields of a pattern line: separated by runs of blanks and commas; the line
-// end belongs to the last field (so a trailing separator adds a 0 field).
-std::vector<std::string> patternFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == ',')) ++i;
-        if (i >= line.size()) break;
-        std::size_t end = line.find_first_of(" ,", i);
-        if (end == std::string::npos) end = line.size();
-        fields.push_back(line.substr(i, end - i));
-        i = end;
-    }
-    return fields;
-}
-
 }  // namespace
 
 // ---- edges ------------------------------------------------------------------
@@ -631,7 +615,7 @@ void ACAD_HATCH::setPartternItem(const char* patternFile) {
     for (std::size_t i = header + 1; i < lines.size(); ++i) {
         const std::string first = firstField(lines[i]);
         if (!first.empty() && first[0] == '*') break;
-        std::vector<std::string> fields = patternFields(lines[i]);
+        std::vector<std::string> fields = SplitPatternFields(lines[i]);
         // A line without angle, origin and offsets is no pattern line.
         if (fields.size() < 5) continue;
         float values[5];
