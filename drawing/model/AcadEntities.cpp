@@ -568,18 +568,13 @@ void ACAD_POLYLINE::GetMinPoint(float out[3]) const {
 void ACAD_POLYLINE::CopyGeometry(const ACAD_POLYLINE& source) {
     if (&source == this) return;
     Reset();
-    layer = source.layer;
-    lineType = source.lineType;
-    color = source.color;
+    CopyAttributes(source);
     startWidth = source.startWidth;
     endWidth = source.endWidth;
     flags = source.flags;
     ltScale = source.ltScale;
     highlight = source.highlight;
     id = source.id;
-    exValue1 = source.exValue1;
-    exValue2 = source.exValue2;
-    exValue3 = source.exValue3;
     vertices = source.vertices;
 }
 

@@ -155,6 +155,15 @@ bool ACAD_ENTITY::ReadCommonGroup(const std::string& code, const std::string& va
     return false;
 }
 
+void ACAD_ENTITY::CopyAttributes(const ACAD_ENTITY& source) {
+    layer = source.layer;
+    lineType = source.lineType;
+    color = source.color;
+    exValue1 = source.exValue1;
+    exValue2 = source.exValue2;
+    exValue3 = source.exValue3;
+}
+
 int SetMetafileColours(int on) {
     g_metafileColours = on;
     return 1;

@@ -365,12 +365,7 @@ void ACAD_HATCH::Reset() {
 
 void ACAD_HATCH::CopyFrom(const ACAD_HATCH& source) {
     if (&source == this) return;
-    layer = source.layer;
-    lineType = source.lineType;
-    color = source.color;
-    exValue1 = source.exValue1;
-    exValue2 = source.exValue2;
-    exValue3 = source.exValue3;
+    CopyAttributes(source);
     id = source.id;
     highlight = source.highlight;
     elevationPoint = source.elevationPoint;
