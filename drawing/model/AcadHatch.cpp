@@ -3,13 +3,13 @@
 #include "drawing/DlgPrompt.h"
 #include "drawing/NumericLocale.h"
 #include "drawing/PlaneGeometry.h"
+#include "drawing/TextLists.h"
 #include "drawing/model/DxfLineIo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace drawing {
 
@@ -530,11 +530,7 @@ void ACAD_HATCH::GetExtrusion(float* x, float* y, float* z) const {
 void ACAD_HATCH::GetPattern(int* type, char* name, double* angle, double* scale, int* isDouble,
                             int* lineCount) const {
     if (type) *type = patternType;
-    if (name) {
-        std::size_t n = std::min(patternName.size(), std::size_t(99));
-        std::memcpy(name, patternName.data(), n);
-        name[n] = '\0';
-    }
+    CopyTextOut(patternName.c_str(), name, 100);
     if (angle) *angle = patternAngle;
     if (scale) *scale = patternScale;
     if (isDouble) *isDouble = patternDouble;

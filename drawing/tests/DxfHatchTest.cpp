@@ -68,6 +68,26 @@ TEST_F(DxfTest, PatternLinesComeFromThePatternFileInDrawingCoordinates) {
     EXPECT_EQ(line.dashes, (std::vector<double>{0.5, -0.25, 0.0}));
     EXPECT_EQ(line.dashCount, 3);
     EXPECT_EQ(dashed.patternDouble, 1);
+
+    // The pattern fields through the getters of both precisions; a name
+    // fills at most 100 bytes with its terminator.
+    int type = 0, isDouble = 0, lineCount = 0;
+    double angle = 0, scale = 0;
+    char name[100];
+    dashed.GetPattern(&type, name, &angle, &scale, &isDouble, &lineCount);
+    EXPECT_EQ(type, 1);
+    EXPECT_STREQ(name, "Dash");
+    EXPECT_EQ(angle, 90.0);
+    EXPECT_EQ(scale, 2.0);
+    EXPECT_EQ(isDouble, 1);
+    EXPECT_EQ(lineCount, 1);
+    float angleF = 0, scaleF = 0;
+    dashed.GetPattern(nullptr, nullptr, &angleF, &scaleF, nullptr, nullptr);
+    EXPECT_EQ(angleF, 90.0f);
+    EXPECT_EQ(scaleF, 2.0f);
+    dashed.patternName = std::string(150, 'P');
+    dashed.GetPattern(nullptr, name, &angle, &scale, nullptr, nullptr);
+    EXPECT_EQ(std::string(name), std::string(99, 'P'));
     EXPECT_TRUE(Errors().empty());
 }
 
