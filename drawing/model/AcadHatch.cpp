@@ -394,18 +394,13 @@ void ACAD_HATCH::CopyFrom(const ACAD_HATCH& source) {
 int ACAD_HATCH::ReadDxf(DxfReader& in) {
     Reset();
     return ReadDxfRecord(in, "HATCH", [&](std::string& code, std::string& value) {
+        if (ReadDxfPointGroup(code, value, '0', elevationPoint)) return true;
         if (code == "  8")
             SetDxfField(layer, value);
         else if (code == " 62")
             color = DxfInt(value);
         else if (code == "  5")
             handle = hexValue(value);
-        else if (code == " 10")
-            elevationPoint.x = DxfReal(value);
-        else if (code == " 20")
-            elevationPoint.y = DxfReal(value);
-        else if (code == " 30")
-            elevationPoint.z = DxfReal(value);
         else if (code == "210")
             extrusion.x = DxfReal(value);
         else if (code == "220")

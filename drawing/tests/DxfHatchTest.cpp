@@ -237,6 +237,7 @@ TEST_F(DxfTest, HatchReadingTakesTheFirstPathAndConsistentCounts) {
     EXPECT_EQ(hatch.seedX, std::vector<double>{5});
     EXPECT_EQ(hatch.seedY, std::vector<double>{7});
     EXPECT_EQ(hatch.elevationPoint.x, 0.0);
+    EXPECT_EQ(hatch.elevationPoint.z, 0.0);  // read over the reset value 1
     // MTEXT ends the record.
     std::string code, value;
     ASSERT_TRUE(reader.ReadPair(code, value));
