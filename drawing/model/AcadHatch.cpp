@@ -5,6 +5,7 @@
 #include "drawing/PlaneGeometry.h"
 #include "drawing/TextLists.h"
 #include "drawing/model/DxfLineIo.h"
+#include "platform/os/TextCodec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,17 +41,6 @@ void skipEdge(DxfReader& in) {
     std::string code, value;
     while (nextPair(in, code, value, {" 72", " 97"})) {
     }
-}
-
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x < 128 && y < 128 && std::tolower(x) == std::tolower(y)) continue;
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // The first field of a pattern-file line: leading blanks and tabs skipped,
@@ -582,10 +572,13 @@ void ACAD_HATCH::setPartternItem(const char* patternFile) {
     }
     std::fclose(in);
 
+    // Names compare without the case of ASCII letters; double-byte
+    // characters compare whole.
+    const std::string wanted = platform::lowerAsciiGbk(patternName);
     std::size_t header = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string first = firstField(lines[i]);
-        if (!first.empty() && first[0] == '*' && equalsIgnoringCase(first.substr(1), patternName)) {
+        if (!first.empty() && first[0] == '*' && platform::lowerAsciiGbk(first.substr(1)) == wanted) {
             header = i;
             break;
         }

@@ -104,6 +104,21 @@ TEST_F(DxfTest, PatternFilesThatFailAreReported) {
     EXPECT_EQ(Errors()[0], "setPartternItem()函数打不开指定的填充文件：\n" + missing + "!\n ");
 }
 
+TEST_F(DxfTest, PatternNamesIgnoreTheCaseOfAsciiLettersOnly) {
+    // "\x81\x41" and "\x81\x61" are two different double-byte characters
+    // whose trail bytes look like "A" and "a".
+    TestFolder folder;
+    WriteBytes(folder.path() / "gbk.pat", "*Net\x81\x41\n0, 0,0, 0,1\n");
+    const std::string path = folder.text() + "gbk.pat";
+    ACAD_HATCH found;
+    found.SetPattern(1, path.c_str(), "NET\x81\x41", 0, 1, false);
+    EXPECT_EQ(found.patternLines.size(), 1u);
+    ACAD_HATCH other;
+    other.SetPattern(1, path.c_str(), "NET\x81\x61", 0, 1, false);
+    EXPECT_TRUE(other.patternLines.empty());
+    EXPECT_TRUE(Contains(Notes(), "中找不到 NET\x81\x61!"));
+}
+
 TEST_F(DxfTest, AddHatchBuildsAClosedPolylinePath) {
     PatternFile pat;
     DXF drawing;
