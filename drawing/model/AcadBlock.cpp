@@ -1,29 +1,12 @@
 #include "drawing/model/AcadBlock.h"
 
 #include "drawing/model/AcadImage.h"
+#include "drawing/model/DxfEntityRecords.h"
 #include "drawing/model/DxfLineIo.h"
 
 namespace drawing {
 
 namespace {
-
-void writePoint(DxfWriter& out, const DxfPoint3& p, int decimals) {
-    out.Real(" 10", p.x, decimals);
-    out.Real(" 20", p.y, decimals);
-    out.Real(" 30", p.z, decimals);
-}
-
-struct RecordKind {
-    const char* name;
-    int type;
-};
-
-// The record names that a block's entity reader looks for, in the order in
-// which they are tested.
-const RecordKind kEntityRecords[] = {
-    {"POINT", kAcadPoint},   {"LINE", kAcadLine},     {"CIRCLE", kAcadCircle},       {"ARC", kAcadArc},
-    {"TEXT", kAcadText},     {"POLYLINE", kAcadPolyline}, {"SOLID", kAcadSolid},     {"3DFACE", kAcad3DFace},
-    {"DIMENSION", kAcadDimension}, {"HATCH", kAcadHatch}, {"INSERT", kAcadInsert}};
 
 template <class T>
 std::unique_ptr<ACAD_ENTITY> copied(const ACAD_ENTITY& source) {
@@ -52,16 +35,11 @@ void ACAD_INSERT::Reset() {
 int ACAD_INSERT::ReadDxf(DxfReader& in) {
     Reset();
     return ReadDxfRecord(in, "INSERT", [&](std::string& code, std::string& value) {
+        if (ReadDxfPointGroup(code, value, '0', insertPoint)) return true;
         if (code == "  8")
             SetDxfField(layer, value);
         else if (code == "  2")
             SetDxfField(blockName, value);
-        else if (code == " 10")
-            insertPoint.x = DxfReal(value);
-        else if (code == " 20")
-            insertPoint.y = DxfReal(value);
-        else if (code == " 30")
-            insertPoint.z = DxfReal(value);
         else if (code == " 41")
             scaleX = DxfReal(value);
         else if (code == " 42")
@@ -83,7 +61,7 @@ int ACAD_INSERT::WriteR12(DxfWriter& out) {
 
 void ACAD_INSERT::WritePlacement(DxfWriter& out) {
     out.Pair("  2", blockName);
-    writePoint(out, insertPoint, 2);
+    WriteDxfPoint(out, insertPoint, '0', 2);
     out.Real(" 41", scaleX, 2);
     out.Real(" 42", scaleY, 2);
     out.Real(" 50", rotation, 2);
@@ -116,22 +94,7 @@ void ACAD_BLOCK::Reset() {
     entities.clear();
 }
 
-ACAD_ENTITY* ACAD_BLOCK::WorkingEntity(int typeCode) {
-    switch (typeCode) {
-        case kAcadPoint: return &curPoint;
-        case kAcadLine: return &curLine;
-        case kAcadText: return &curText;
-        case kAcadCircle: return &curCircle;
-        case kAcadArc: return &curArc;
-        case kAcadPolyline: return &curPolyline;
-        case kAcadSolid: return &curSolid;
-        case kAcad3DFace: return &cur3DFace;
-        case kAcadInsert: return &curInsert;
-        case kAcadDimension: return &curDimension;
-        case kAcadHatch: return &curHatch;
-        default: return nullptr;
-    }
-}
+ACAD_ENTITY* ACAD_BLOCK::WorkingEntity(int typeCode) { return WorkingEntityOf(*this, typeCode); }
 
 int ACAD_BLOCK::ReadDxf(DxfReader& in) {
     Reset();
@@ -153,12 +116,8 @@ int ACAD_BLOCK::ReadDxf(DxfReader& in) {
             SetDxfField(name, value);
         else if (code == " 70")
             flags = DxfInt(value);
-        else if (code == " 10")
-            basePoint.x = DxfReal(value);
-        else if (code == " 20")
-            basePoint.y = DxfReal(value);
-        else if (code == " 30")
-            basePoint.z = DxfReal(value);
+        else
+            ReadDxfPointGroup(code, value, '0', basePoint);
     }
 
     // The block ends just after its ENDBLK pair, or at the end of the text.
@@ -186,19 +145,7 @@ int ACAD_BLOCK::ReadDxf(DxfReader& in) {
 int ACAD_BLOCK::ReadNextEntity(DxfReader& in) {
     std::string code;
     std::string value;
-    for (;;) {
-        std::size_t mark = in.Tell();
-        if (!in.ReadPair(code, value)) return kReadEnd;
-        if (code != "  0") continue;
-        if (value == "ENDSEC" || value == "EOF" || value == "ENDBLK") return kReadEnd;
-        for (const RecordKind& kind : kEntityRecords) {
-            if (value != kind.name) continue;
-            ACAD_ENTITY* working = WorkingEntity(kind.type);
-            if (working == nullptr) break;  // a kind this model does not hold: passed over
-            in.Seek(mark);
-            return working->ReadDxf(in) == 0 ? kReadFailed : kind.type;
-        }
-    }
+    return ReadNextKnownEntity(in, code, value, true, [this](int type) { return WorkingEntity(type); });
 }
 
 int ACAD_BLOCK::WriteR12(DxfWriter& out) {
@@ -206,7 +153,7 @@ int ACAD_BLOCK::WriteR12(DxfWriter& out) {
     out.Pair("  8", layer);
     out.Pair("  2", name);
     out.Int(" 70", flags);
-    writePoint(out, basePoint, 2);
+    WriteDxfPoint(out, basePoint, '0', 2);
     out.Pair("  1", "");
     for (const auto& entity : entities) entity->WriteR12(out);
     out.Pair("  0", "ENDBLK");
@@ -222,7 +169,7 @@ int ACAD_BLOCK::WriteR2000Block(DxfWriter& out, uint32_t* nextHandle) {
     out.Pair("100", "AcDbBlockBegin");
     out.Pair("  2", name);
     out.Int(" 70", flags);
-    writePoint(out, basePoint, 6);
+    WriteDxfPoint(out, basePoint, '0', 6);
     out.Pair("  3", name);
     out.Pair("  1", "");
     uint32_t next = first + 1;

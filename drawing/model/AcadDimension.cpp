@@ -10,29 +10,13 @@ namespace drawing {
 
 namespace {
 
-void writePoint(DxfWriter& out, const char* x, const char* y, const char* z, const DxfPoint3& p, int decimals) {
-    out.Real(x, p.x, decimals);
-    out.Real(y, p.y, decimals);
-    out.Real(z, p.z, decimals);
-}
-
 // Stores a coordinate group of the points 10..16 (x 1N, y 2N, z 3N).
 bool readPointGroup(ACAD_DIMENSION& dim, const std::string& code, const std::string& value) {
-    if (code.size() != 3 || code[0] != ' ') return false;
-    const char axis = code[1];
-    const char which = code[2];
-    if (axis < '1' || axis > '3' || which < '0' || which > '6') return false;
     DxfPoint3* points[] = {&dim.point10, &dim.point11, &dim.point12, &dim.point13,
                            &dim.point14, &dim.point15, &dim.point16};
-    DxfPoint3& p = *points[which - '0'];
-    double v = DxfReal(value);
-    if (axis == '1')
-        p.x = v;
-    else if (axis == '2')
-        p.y = v;
-    else
-        p.z = v;
-    return true;
+    for (int i = 0; i < 7; ++i)
+        if (ReadDxfPointGroup(code, value, char('0' + i), *points[i])) return true;
+    return false;
 }
 
 // Reads the DSTYLE group after its "1000" "DSTYLE" pair, up to "1002" "}".
@@ -144,15 +128,15 @@ int ACAD_DIMENSION::WriteR12(DxfWriter& out) {
     WriteCommonR12(out, "DIMENSION");
     out.Pair("  2", blockName);
     out.Pair("  3", dimStyle);
-    writePoint(out, " 10", " 20", " 30", point10, 2);
-    writePoint(out, " 11", " 21", " 31", point11, 2);
-    writePoint(out, " 12", " 22", " 32", point12, 2);
+    WriteDxfPoint(out, point10, '0', 2);
+    WriteDxfPoint(out, point11, '1', 2);
+    WriteDxfPoint(out, point12, '2', 2);
     out.Int(" 70", dimType);
     out.Pair("  1", text);
-    writePoint(out, " 13", " 23", " 33", point13, 2);
-    writePoint(out, " 14", " 24", " 34", point14, 2);
-    writePoint(out, " 15", " 25", " 35", point15, 2);
-    writePoint(out, " 16", " 26", " 36", point16, 2);
+    WriteDxfPoint(out, point13, '3', 2);
+    WriteDxfPoint(out, point14, '4', 2);
+    WriteDxfPoint(out, point15, '5', 2);
+    WriteDxfPoint(out, point16, '6', 2);
     out.Real(" 40", leaderLength, 2);
     out.Real(" 50", angle, 2);
     WriteOverrides(out);
@@ -164,17 +148,17 @@ int ACAD_DIMENSION::WriteR2000(DxfWriter& out) {
     out.Pair("100", "AcDbDimension");
     out.Pair("  2", blockName);
     out.Pair("  3", dimStyle);
-    writePoint(out, " 10", " 20", " 30", point10, 6);
-    writePoint(out, " 11", " 21", " 31", point11, 6);
-    writePoint(out, " 12", " 22", " 32", point12, 6);
+    WriteDxfPoint(out, point10, '0', 6);
+    WriteDxfPoint(out, point11, '1', 6);
+    WriteDxfPoint(out, point12, '2', 6);
     out.Int(" 70", dimType);
     out.Pair("  1", text);
     switch (dimType) {
         case 0:
         case 1:
             out.Pair("100", "AcDbAlignedDimension");
-            writePoint(out, " 13", " 23", " 33", point13, 6);
-            writePoint(out, " 14", " 24", " 34", point14, 6);
+            WriteDxfPoint(out, point13, '3', 6);
+            WriteDxfPoint(out, point14, '4', 6);
             if (dimType == 0) {
                 out.Real(" 50", angle, 6);
                 out.Pair("100", "AcDbRotatedDimension");
@@ -183,13 +167,13 @@ int ACAD_DIMENSION::WriteR2000(DxfWriter& out) {
         case 3:
         case 4:
             out.Pair("100", dimType == 3 ? "AcDbDiametricDimension" : "AcDbRadialDimension");
-            writePoint(out, " 15", " 25", " 35", point15, 6);
+            WriteDxfPoint(out, point15, '5', 6);
             out.Real(" 40", leaderLength, 6);
             break;
         case 2:
         case 5:
             out.Pair("100", dimType == 2 ? "AcDb2LineAngularDimension" : "AcDb3PointAngularDimension");
-            writePoint(out, " 16", " 26", " 36", point16, 6);
+            WriteDxfPoint(out, point16, '6', 6);
             break;
         default: break;
     }

@@ -11,27 +11,6 @@ namespace drawing {
 
 namespace {
 
-// Stores a coordinate group "?0", "?1", ... of digit `index` into a point.
-bool readPointGroup(const std::string& code, const std::string& value, char index, DxfPoint3& point) {
-    if (code.size() != 3 || code[0] != ' ' || code[2] != index) return false;
-    switch (code[1]) {
-        case '1': point.x = DxfReal(value); return true;
-        case '2': point.y = DxfReal(value); return true;
-        case '3': point.z = DxfReal(value); return true;
-        default: return false;
-    }
-}
-
-// Writes " 1i", " 2i", " 3i" for digit `index`.
-void writePoint(DxfWriter& out, const DxfPoint3& point, char index, int decimals) {
-    char code[4] = {' ', '1', index, '\0'};
-    out.Real(code, point.x, decimals);
-    code[1] = '2';
-    out.Real(code, point.y, decimals);
-    code[1] = '3';
-    out.Real(code, point.z, decimals);
-}
-
 void setMax(float out[3], double x, double y, double z) {
     out[0] = std::max(out[0], float(x));
     out[1] = std::max(out[1], float(y));
@@ -56,6 +35,27 @@ int32_t truncatedInt(const std::string& value) {
 }
 
 }  // namespace
+
+// ---- points ----------------------------------------------------------------
+
+bool ReadDxfPointGroup(const std::string& code, const std::string& value, char index, DxfPoint3& point) {
+    if (code.size() != 3 || code[0] != ' ' || code[2] != index) return false;
+    switch (code[1]) {
+        case '1': point.x = DxfReal(value); return true;
+        case '2': point.y = DxfReal(value); return true;
+        case '3': point.z = DxfReal(value); return true;
+        default: return false;
+    }
+}
+
+void WriteDxfPoint(DxfWriter& out, const DxfPoint3& point, char index, int decimals) {
+    char code[4] = {' ', '1', index, '\0'};
+    out.Real(code, point.x, decimals);
+    code[1] = '2';
+    out.Real(code, point.y, decimals);
+    code[1] = '3';
+    out.Real(code, point.z, decimals);
+}
 
 // ---- text coding -----------------------------------------------------------
 
@@ -114,7 +114,7 @@ int ACAD_POINT::ReadDxf(DxfReader& in) {
     return ReadDxfRecord(in, "POINT", [&](std::string& code, std::string& value) {
         if (code == "  8")
             SetDxfField(layer, value);
-        else if (!readPointGroup(code, value, '0', position))
+        else if (!ReadDxfPointGroup(code, value, '0', position))
             ReadXData(code, value, in);
         return true;
     });
@@ -123,7 +123,7 @@ int ACAD_POINT::ReadDxf(DxfReader& in) {
 int ACAD_POINT::WriteR12(DxfWriter& out) {
     out.Pair("  0", "POINT");
     out.Pair("  8", layer);
-    writePoint(out, position, '0', 2);
+    WriteDxfPoint(out, position, '0', 2);
     WriteXData(out);
     return 1;
 }
@@ -134,7 +134,7 @@ int ACAD_POINT::WriteR2000(DxfWriter& out) {
     out.Pair("100", "AcDbEntity");
     out.Pair("  8", layer);
     out.Pair("100", "AcDbPoint");
-    writePoint(out, position, '0', 6);
+    WriteDxfPoint(out, position, '0', 6);
     WriteXData(out);
     return 1;
 }
@@ -166,8 +166,8 @@ void ACAD_LINE::Reset() {
 int ACAD_LINE::ReadDxf(DxfReader& in) {
     Reset();
     return ReadDxfRecord(in, "LINE", [&](std::string& code, std::string& value) {
-        if (ReadCommonGroup(code, value) || readPointGroup(code, value, '0', start) ||
-            readPointGroup(code, value, '1', end))
+        if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', start) ||
+            ReadDxfPointGroup(code, value, '1', end))
             return true;
         if (code == " 48")
             ltScale = DxfReal(value);
@@ -179,8 +179,8 @@ int ACAD_LINE::ReadDxf(DxfReader& in) {
 
 int ACAD_LINE::WriteR12(DxfWriter& out) {
     WriteCommonR12(out, "LINE");
-    writePoint(out, start, '0', 2);
-    writePoint(out, end, '1', 2);
+    WriteDxfPoint(out, start, '0', 2);
+    WriteDxfPoint(out, end, '1', 2);
     out.Real(" 48", ltScale, 2);
     WriteXData(out);
     return 1;
@@ -189,8 +189,8 @@ int ACAD_LINE::WriteR12(DxfWriter& out) {
 int ACAD_LINE::WriteR2000(DxfWriter& out) {
     WriteCommonR2000(out, "LINE");
     out.Pair("100", "AcDbLine");
-    writePoint(out, start, '0', 6);
-    writePoint(out, end, '1', 6);
+    WriteDxfPoint(out, start, '0', 6);
+    WriteDxfPoint(out, end, '1', 6);
     out.Real(" 48", ltScale, 6);
     WriteXData(out);
     return 1;
@@ -233,8 +233,8 @@ void ACAD_TEXT::Reset() {
 int ACAD_TEXT::ReadDxf(DxfReader& in) {
     Reset();
     return ReadDxfRecord(in, "TEXT", [&](std::string& code, std::string& value) {
-        if (ReadCommonGroup(code, value) || readPointGroup(code, value, '0', insertion) ||
-            readPointGroup(code, value, '1', alignPoint))
+        if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', insertion) ||
+            ReadDxfPointGroup(code, value, '1', alignPoint))
             return true;
         if (code == " 40")
             height = DxfReal(value);
@@ -259,9 +259,9 @@ int ACAD_TEXT::ReadDxf(DxfReader& in) {
 
 int ACAD_TEXT::WriteR12(DxfWriter& out) {
     WriteCommonR12(out, "TEXT");
-    writePoint(out, insertion, '0', 2);
+    WriteDxfPoint(out, insertion, '0', 2);
     out.Real(" 40", height, 2);
-    writePoint(out, alignPoint, '1', 2);
+    WriteDxfPoint(out, alignPoint, '1', 2);
     out.Real(" 41", widthFactor, 2);
     out.Int(" 72", hAlign);
     if (vAlign != 0 && vAlign != 1) out.Int(" 73", vAlign);
@@ -275,7 +275,7 @@ int ACAD_TEXT::WriteR12(DxfWriter& out) {
 int ACAD_TEXT::WriteR2000(DxfWriter& out) {
     WriteCommonR2000(out, "TEXT");
     out.Pair("100", "AcDbText");
-    writePoint(out, insertion, '0', 6);
+    WriteDxfPoint(out, insertion, '0', 6);
     out.Real(" 40", height, 6);
     if (std::fabs(float(widthFactor)) > 1e-5f) out.Real(" 41", widthFactor, 6);
     out.Pair("  1", EncodeDxfText(text));
@@ -283,7 +283,7 @@ int ACAD_TEXT::WriteR2000(DxfWriter& out) {
     out.Real(" 50", rotation, 6);
     if (hAlign != 0 || vAlign != 0) {
         if (hAlign != 0) out.Int(" 72", hAlign);
-        writePoint(out, alignPoint, '1', 6);
+        WriteDxfPoint(out, alignPoint, '1', 6);
     }
     out.Pair("100", "AcDbText");
     if (vAlign != 0 && vAlign != 1) out.Int(" 73", vAlign);
@@ -308,7 +308,7 @@ void ACAD_CIRCLE::Reset() {
 int ACAD_CIRCLE::ReadDxf(DxfReader& in) {
     Reset();
     return ReadDxfRecord(in, "CIRCLE", [&](std::string& code, std::string& value) {
-        if (ReadCommonGroup(code, value) || readPointGroup(code, value, '0', centre)) return true;
+        if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', centre)) return true;
         if (code == " 48")
             ltScale = DxfReal(value);
         else if (code == " 40")
@@ -321,7 +321,7 @@ int ACAD_CIRCLE::ReadDxf(DxfReader& in) {
 
 int ACAD_CIRCLE::WriteR12(DxfWriter& out) {
     WriteCommonR12(out, "CIRCLE");
-    writePoint(out, centre, '0', 6);
+    WriteDxfPoint(out, centre, '0', 6);
     out.Real(" 40", radius, 6);
     out.Real(" 48", ltScale, 6);
     WriteXData(out);
@@ -331,7 +331,7 @@ int ACAD_CIRCLE::WriteR12(DxfWriter& out) {
 int ACAD_CIRCLE::WriteR2000(DxfWriter& out) {
     WriteCommonR2000(out, "CIRCLE");
     out.Pair("100", "AcDbCircle");
-    writePoint(out, centre, '0', 6);
+    WriteDxfPoint(out, centre, '0', 6);
     out.Real(" 40", radius, 6);
     out.Real(" 48", ltScale, 6);
     WriteXData(out);
@@ -355,7 +355,7 @@ void ACAD_ARC::Reset() {
 int ACAD_ARC::ReadDxf(DxfReader& in) {
     Reset();
     return ReadDxfRecord(in, "ARC", [&](std::string& code, std::string& value) {
-        if (ReadCommonGroup(code, value) || readPointGroup(code, value, '0', centre)) return true;
+        if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', centre)) return true;
         if (code == " 48")
             ltScale = DxfReal(value);
         else if (code == " 40")
@@ -372,7 +372,7 @@ int ACAD_ARC::ReadDxf(DxfReader& in) {
 
 int ACAD_ARC::WriteR12(DxfWriter& out) {
     WriteCommonR12(out, "ARC");
-    writePoint(out, centre, '0', 6);
+    WriteDxfPoint(out, centre, '0', 6);
     out.Real(" 40", radius, 6);
     out.Real(" 50", startAngle, 6);
     out.Real(" 51", endAngle, 6);
@@ -384,7 +384,7 @@ int ACAD_ARC::WriteR12(DxfWriter& out) {
 int ACAD_ARC::WriteR2000(DxfWriter& out) {
     WriteCommonR2000(out, "ARC");
     out.Pair("100", "AcDbCircle");
-    writePoint(out, centre, '0', 6);
+    WriteDxfPoint(out, centre, '0', 6);
     out.Real(" 40", radius, 6);
     out.Pair("100", "AcDbArc");
     out.Real(" 50", startAngle, 6);
@@ -568,18 +568,13 @@ void ACAD_POLYLINE::GetMinPoint(float out[3]) const {
 void ACAD_POLYLINE::CopyGeometry(const ACAD_POLYLINE& source) {
     if (&source == this) return;
     Reset();
-    layer = source.layer;
-    lineType = source.lineType;
-    color = source.color;
+    CopyAttributes(source);
     startWidth = source.startWidth;
     endWidth = source.endWidth;
     flags = source.flags;
     ltScale = source.ltScale;
     highlight = source.highlight;
     id = source.id;
-    exValue1 = source.exValue1;
-    exValue2 = source.exValue2;
-    exValue3 = source.exValue3;
     vertices = source.vertices;
 }
 
@@ -604,7 +599,7 @@ int AcadCornerEntity::ReadCorners(DxfReader& in, const char* recordName) {
     return ReadDxfRecord(in, recordName, [&](std::string& code, std::string& value) {
         if (ReadCommonGroup(code, value)) return true;
         for (int i = 0; i < 4; ++i)
-            if (readPointGroup(code, value, char('0' + i), corners[i])) return true;
+            if (ReadDxfPointGroup(code, value, char('0' + i), corners[i])) return true;
         ReadXData(code, value, in);
         return true;
     });
@@ -612,13 +607,13 @@ int AcadCornerEntity::ReadCorners(DxfReader& in, const char* recordName) {
 
 void AcadCornerEntity::WriteCornersR12(DxfWriter& out, const char* recordName) const {
     WriteCommonR12(out, recordName);
-    for (int i = 0; i < 4; ++i) writePoint(out, corners[i], char('0' + i), 2);
+    for (int i = 0; i < 4; ++i) WriteDxfPoint(out, corners[i], char('0' + i), 2);
 }
 
 void AcadCornerEntity::WriteCornersR2000(DxfWriter& out, const char* recordName, const char* marker) const {
     WriteCommonR2000(out, recordName);
     out.Pair("100", marker);
-    for (int i = 0; i < 4; ++i) writePoint(out, corners[i], char('0' + i), 6);
+    for (int i = 0; i < 4; ++i) WriteDxfPoint(out, corners[i], char('0' + i), 6);
 }
 
 void AcadCornerEntity::GetMaxPoint(float out[3]) const {

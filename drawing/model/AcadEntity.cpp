@@ -76,19 +76,15 @@ void ACAD_ENTITY::GetMaxPoint(float out[3]) const { out[0] = out[1] = out[2] = 0
 void ACAD_ENTITY::GetMinPoint(float out[3]) const { out[0] = out[1] = out[2] = 0.0f; }
 
 ACAD_STYLE* ACAD_ENTITY::FindStyle(const std::string& name) const {
-    if (owner != nullptr) {
-        for (int i = 0; i < owner->Num_Style && i < int(owner->styles.size()); ++i)
-            if (owner->styles[std::size_t(i)].name == name) return &owner->styles[std::size_t(i)];
-    }
+    const int index = owner != nullptr ? owner->FindStyleIndex(name.c_str()) : -1;
+    if (index >= 0) return &owner->styles[std::size_t(index)];
     ShowPromptF(0, "找不到字型%s!", name.c_str());
     return nullptr;
 }
 
 ACAD_LAYER* ACAD_ENTITY::FindLayer(const std::string& name) const {
-    if (owner != nullptr) {
-        for (int i = 0; i < owner->Num_Layer && i < int(owner->layers.size()); ++i)
-            if (owner->layers[std::size_t(i)].name == name) return &owner->layers[std::size_t(i)];
-    }
+    const int index = owner != nullptr ? owner->FindLayerIndex(name.c_str()) : -1;
+    if (index >= 0) return &owner->layers[std::size_t(index)];
     ShowPromptF(0, "找不到层%s!", name.c_str());
     return nullptr;
 }
@@ -101,9 +97,8 @@ ACAD_LTYPE* ACAD_ENTITY::FindLType(const std::string& name) const {
         wanted = own->lineType;
     }
     if (owner == nullptr || owner->ltypes.empty()) return nullptr;
-    for (int i = 0; i < owner->Num_LType && i < int(owner->ltypes.size()); ++i)
-        if (owner->ltypes[std::size_t(i)].name == wanted) return &owner->ltypes[std::size_t(i)];
-    return &owner->ltypes[0];
+    const int index = owner->FindLTypeIndex(wanted.c_str());
+    return &owner->ltypes[std::size_t(index >= 0 ? index : 0)];
 }
 
 ACAD_BLOCK* ACAD_ENTITY::FindBlock(const std::string& name) const {
@@ -158,6 +153,15 @@ bool ACAD_ENTITY::ReadCommonGroup(const std::string& code, const std::string& va
         return true;
     }
     return false;
+}
+
+void ACAD_ENTITY::CopyAttributes(const ACAD_ENTITY& source) {
+    layer = source.layer;
+    lineType = source.lineType;
+    color = source.color;
+    exValue1 = source.exValue1;
+    exValue2 = source.exValue2;
+    exValue3 = source.exValue3;
 }
 
 int SetMetafileColours(int on) {

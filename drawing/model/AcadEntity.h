@@ -133,6 +133,8 @@ protected:
     void WriteCommonR2000(DxfWriter& out, const char* recordName) const;
     // Stores the 8, 6 and 62 groups; true when the code was one of them.
     bool ReadCommonGroup(const std::string& code, const std::string& value);
+    // Takes the source's layer, linetype, colour and extended values.
+    void CopyAttributes(const ACAD_ENTITY& source);
 };
 
 // The process-wide metafile-colours switch: while it is 0, entities drawn on

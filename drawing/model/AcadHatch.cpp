@@ -3,13 +3,14 @@
 #include "drawing/DlgPrompt.h"
 #include "drawing/NumericLocale.h"
 #include "drawing/PlaneGeometry.h"
+#include "drawing/TextLists.h"
 #include "drawing/model/DxfLineIo.h"
+#include "platform/os/TextCodec.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace drawing {
 
@@ -42,17 +43,6 @@ void skipEdge(DxfReader& in) {
     }
 }
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x < 128 && y < 128 && std::tolower(x) == std::tolower(y)) continue;
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // The first field of a pattern-file line: leading blanks and tabs skipped,
 // ended by a comma, blank, tab or the line end.
 std::string firstField(const std::string& line) {
@@ -60,22 +50,6 @@ std::string firstField(const std::string& line) {
     if (start == std::string::npos) return {};
     std::size_t end = line.find_first_of(", \t\r\n", start);
     return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-// Fields of a pattern line: separated by runs of blanks and commas; the line
-// end belongs to the last field (so a trailing separator adds a 0 field).
-std::vector<std::string> patternFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == ',')) ++i;
-        if (i >= line.size()) break;
-        std::size_t end = line.find_first_of(" ,", i);
-        if (end == std::string::npos) end = line.size();
-        fields.push_back(line.substr(i, end - i));
-        i = end;
-    }
-    return fields;
 }
 
 }  // namespace
@@ -381,12 +355,7 @@ void ACAD_HATCH::Reset() {
 
 void ACAD_HATCH::CopyFrom(const ACAD_HATCH& source) {
     if (&source == this) return;
-    layer = source.layer;
-    lineType = source.lineType;
-    color = source.color;
-    exValue1 = source.exValue1;
-    exValue2 = source.exValue2;
-    exValue3 = source.exValue3;
+    CopyAttributes(source);
     id = source.id;
     highlight = source.highlight;
     elevationPoint = source.elevationPoint;
@@ -415,18 +384,13 @@ void ACAD_HATCH::CopyFrom(const ACAD_HATCH& source) {
 int ACAD_HATCH::ReadDxf(DxfReader& in) {
     Reset();
     return ReadDxfRecord(in, "HATCH", [&](std::string& code, std::string& value) {
+        if (ReadDxfPointGroup(code, value, '0', elevationPoint)) return true;
         if (code == "  8")
             SetDxfField(layer, value);
         else if (code == " 62")
             color = DxfInt(value);
         else if (code == "  5")
             handle = hexValue(value);
-        else if (code == " 10")
-            elevationPoint.x = DxfReal(value);
-        else if (code == " 20")
-            elevationPoint.y = DxfReal(value);
-        else if (code == " 30")
-            elevationPoint.z = DxfReal(value);
         else if (code == "210")
             extrusion.x = DxfReal(value);
         else if (code == "220")
@@ -502,9 +466,7 @@ int ACAD_HATCH::Write(DxfWriter& out, int decimals, bool r2000) {
     out.Pair("  8", layer);
     if (color >= 0) out.Int(" 62", color);
     out.Pair("100", "AcDbHatch");
-    out.Real(" 10", elevationPoint.x, decimals);
-    out.Real(" 20", elevationPoint.y, decimals);
-    out.Real(" 30", elevationPoint.z, decimals);
+    WriteDxfPoint(out, elevationPoint, '0', decimals);
     out.Real("210", extrusion.x, decimals);
     out.Real("220", extrusion.y, decimals);
     out.Real("230", extrusion.z, decimals);
@@ -553,11 +515,7 @@ void ACAD_HATCH::GetExtrusion(float* x, float* y, float* z) const {
 void ACAD_HATCH::GetPattern(int* type, char* name, double* angle, double* scale, int* isDouble,
                             int* lineCount) const {
     if (type) *type = patternType;
-    if (name) {
-        std::size_t n = std::min(patternName.size(), std::size_t(99));
-        std::memcpy(name, patternName.data(), n);
-        name[n] = '\0';
-    }
+    CopyTextOut(patternName.c_str(), name, 100);
     if (angle) *angle = patternAngle;
     if (scale) *scale = patternScale;
     if (isDouble) *isDouble = patternDouble;
@@ -614,10 +572,13 @@ void ACAD_HATCH::setPartternItem(const char* patternFile) {
     }
     std::fclose(in);
 
+    // Names compare without the case of ASCII letters; double-byte
+    // characters compare whole.
+    const std::string wanted = platform::lowerAsciiGbk(patternName);
     std::size_t header = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string first = firstField(lines[i]);
-        if (!first.empty() && first[0] == '*' && equalsIgnoringCase(first.substr(1), patternName)) {
+        if (!first.empty() && first[0] == '*' && platform::lowerAsciiGbk(first.substr(1)) == wanted) {
             header = i;
             break;
         }
@@ -633,7 +594,7 @@ void ACAD_HATCH::setPartternItem(const char* patternFile) {
     for (std::size_t i = header + 1; i < lines.size(); ++i) {
         const std::string first = firstField(lines[i]);
         if (!first.empty() && first[0] == '*') break;
-        std::vector<std::string> fields = patternFields(lines[i]);
+        std::vector<std::string> fields = SplitPatternFields(lines[i]);
         // A line without angle, origin and offsets is no pattern line.
         if (fields.size() < 5) continue;
         float values[5];

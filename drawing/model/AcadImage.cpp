@@ -27,12 +27,7 @@ void ACAD_IMAGE::Reset() {
 
 void ACAD_IMAGE::CopyFrom(const ACAD_IMAGE& source) {
     if (&source == this) return;
-    SetDxfField(layer, source.layer);
-    SetDxfField(lineType, source.lineType);
-    color = source.color;
-    exValue1 = source.exValue1;
-    exValue2 = source.exValue2;
-    exValue3 = source.exValue3;
+    CopyAttributes(source);
     std::copy(source.insertPoint, source.insertPoint + 3, insertPoint);
     std::copy(source.uVector, source.uVector + 3, uVector);
     std::copy(source.vVector, source.vVector + 3, vVector);

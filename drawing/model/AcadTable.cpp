@@ -268,14 +268,8 @@ void ACAD_DIMSTYLE::WriteBody(DxfWriter& out) const {
     out.Pair("  2", name);
     out.Int(" 70", flags);
     for (const TextVariable& v : kTextVariables) out.Pair(v.code, this->*v.field);
-    if (owner != nullptr) {
-        for (int i = 0; i < owner->Num_Style && i < int(owner->styles.size()); ++i) {
-            if (owner->styles[std::size_t(i)].name == DIMTXSTY) {
-                out.Hex("340", owner->styles[std::size_t(i)].handle);
-                break;
-            }
-        }
-    }
+    const int textStyle = owner != nullptr ? owner->FindStyleIndex(DIMTXSTY.c_str()) : -1;
+    if (textStyle >= 0) out.Hex("340", owner->styles[std::size_t(textStyle)].handle);
     for (const RealVariable& v : kRealVariables) out.Real(v.code, this->*v.field, 6);
     for (const IntVariable& v : kIntVariables) out.Int(v.code, this->*v.field);
 }

@@ -31,26 +31,25 @@ void CDXF_3D::AddDefaultLTypes() {
     AddLType("DASHDOT", "- . - . - . - . -", 4, 1.0f, dashDot, 1.0f);
 }
 
-void CDXF_3D::ToDrawing(double* x, double* y, double* z) const {
-    const float* r = m_settings.rotation;
-    const double p[3] = {*x, *y, *z};
-    double q[3];
-    for (int i = 0; i < 3; ++i)
-        q[i] = double(r[3 * i]) * p[0] + double(r[3 * i + 1]) * p[1] + double(r[3 * i + 2]) * p[2];
-    *x = double(m_settings.scale) * q[0] + double(m_settings.origin[0]);
-    *y = double(m_settings.scale) * q[1] + double(m_settings.origin[1]);
-    *z = double(m_settings.scale) * q[2] + double(m_settings.origin[2]);
+namespace {
+
+// scale · (rotation · p) + origin, computed in the precision of the point.
+template <class T>
+void toDrawing(const CDXF_3D::Settings& settings, T* x, T* y, T* z) {
+    const float* r = settings.rotation;
+    const T p[3] = {*x, *y, *z};
+    T q[3];
+    for (int i = 0; i < 3; ++i) q[i] = T(r[3 * i]) * p[0] + T(r[3 * i + 1]) * p[1] + T(r[3 * i + 2]) * p[2];
+    *x = T(settings.scale) * q[0] + T(settings.origin[0]);
+    *y = T(settings.scale) * q[1] + T(settings.origin[1]);
+    *z = T(settings.scale) * q[2] + T(settings.origin[2]);
 }
 
-void CDXF_3D::ToDrawingF(float* x, float* y, float* z) const {
-    const float* r = m_settings.rotation;
-    const float p[3] = {*x, *y, *z};
-    float q[3];
-    for (int i = 0; i < 3; ++i) q[i] = r[3 * i] * p[0] + r[3 * i + 1] * p[1] + r[3 * i + 2] * p[2];
-    *x = m_settings.scale * q[0] + m_settings.origin[0];
-    *y = m_settings.scale * q[1] + m_settings.origin[1];
-    *z = m_settings.scale * q[2] + m_settings.origin[2];
-}
+}  // namespace
+
+void CDXF_3D::ToDrawing(double* x, double* y, double* z) const { toDrawing(m_settings, x, y, z); }
+
+void CDXF_3D::ToDrawingF(float* x, float* y, float* z) const { toDrawing(m_settings, x, y, z); }
 
 ACAD_POINT* CDXF_3D::Point(double x, double y, double z) {
     ToDrawing(&x, &y, &z);

@@ -196,33 +196,26 @@ void DXF::DeleteEntity(ACAD_ENTITY* entity) {
     if (found != entities.end()) entities.erase(found);
 }
 
-int DXF::FindLTypeIndex(const char* name) const {
+namespace {
+
+// Index of the first of records 0..count-1 called `name`, or -1.
+template <class Record>
+int findRecordIndex(const std::vector<Record>& records, int32_t count, const char* name) {
     if (name == nullptr) return -1;
-    for (int i = 0; i < Num_LType && i < int(ltypes.size()); ++i)
-        if (ltypes[std::size_t(i)].name == name) return i;
+    for (int i = 0; i < count && i < int(records.size()); ++i)
+        if (records[std::size_t(i)].name == name) return i;
     return -1;
 }
 
-int DXF::FindLayerIndex(const char* name) const {
-    if (name == nullptr) return -1;
-    for (int i = 0; i < Num_Layer && i < int(layers.size()); ++i)
-        if (layers[std::size_t(i)].name == name) return i;
-    return -1;
-}
+}  // namespace
 
-int DXF::FindStyleIndex(const char* name) const {
-    if (name == nullptr) return -1;
-    for (int i = 0; i < Num_Style && i < int(styles.size()); ++i)
-        if (styles[std::size_t(i)].name == name) return i;
-    return -1;
-}
+int DXF::FindLTypeIndex(const char* name) const { return findRecordIndex(ltypes, Num_LType, name); }
 
-int DXF::FindDimStyleIndex(const char* name) const {
-    if (name == nullptr) return -1;
-    for (int i = 0; i < Num_DimStyle && i < int(dimStyles.size()); ++i)
-        if (dimStyles[std::size_t(i)].name == name) return i;
-    return -1;
-}
+int DXF::FindLayerIndex(const char* name) const { return findRecordIndex(layers, Num_Layer, name); }
+
+int DXF::FindStyleIndex(const char* name) const { return findRecordIndex(styles, Num_Style, name); }
+
+int DXF::FindDimStyleIndex(const char* name) const { return findRecordIndex(dimStyles, Num_DimStyle, name); }
 
 ACAD_BLOCK* DXF::FindBlockByName(const char* name) const {
     if (name == nullptr) return nullptr;

@@ -300,6 +300,11 @@ private:
     // Step 7/8: writes the working entity (streaming) or appends a copy.
     template <class T>
     T* FinishEntity(T& working);
+    // AddPolyline and AddPolylineD over vertex arrays of either precision.
+    template <class T>
+    ACAD_POLYLINE* AddPolylineOf(int n, const T* x, const T* y, const T* z, const T* bulge, int flags,
+                                 const T* startWidth, const T* endWidth, double lineScale, const char* layer,
+                                 const char* color, const char* lineType);
     // Writes the TABLE ... ENDTAB of one table; false after the count prompt.
     template <class Record>
     bool WriteTableR12(const char* tableName, std::vector<Record>& records, int32_t count,

@@ -23,18 +23,12 @@ double elementAt(const T* values, int i) {
     return values != nullptr ? double(values[i]) : 0.0;
 }
 
-// Splits `text` at runs of blanks and commas and converts each field with
-// strtod, at most `limit` values.
+// The first `limit` fields of a pattern line, converted with strtod.
 std::vector<float> patternValues(const std::string& text, std::size_t limit) {
     std::vector<float> values;
-    std::size_t i = 0;
-    while (i < text.size() && values.size() < limit) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == ',')) ++i;
-        if (i >= text.size()) break;
-        std::size_t end = text.find_first_of(" ,", i);
-        if (end == std::string::npos) end = text.size();
-        values.push_back(float(StrToDoubleC(text.substr(i, end - i).c_str())));
-        i = end;
+    for (const std::string& field : SplitPatternFields(text)) {
+        if (values.size() >= limit) break;
+        values.push_back(float(StrToDoubleC(field.c_str())));
     }
     return values;
 }
@@ -404,22 +398,10 @@ void fillPolyline(ACAD_POLYLINE& polyline, int n, const T* x, const T* y, const 
 
 }  // namespace
 
-ACAD_POLYLINE* DXF::AddPolyline(int n, const float* x, const float* y, const float* z, const float* bulge, int flags,
-                                const float* startWidth, const float* endWidth, float lineScale, const char* layer,
-                                const char* color, const char* lineType) {
-    curPolyline.Reset();
-    if (!PrepareEntity(curPolyline, layer, color, lineType)) return nullptr;
-    if (n < 1 || x == nullptr || y == nullptr) return nullptr;
-    curPolyline.flags = flags;
-    curPolyline.owner = this;
-    curPolyline.ltScale = double(lineScale) * lineTypeScale(curPolyline);
-    fillPolyline(curPolyline, n, x, y, z, bulge, startWidth, endWidth);
-    return FinishEntity(curPolyline);
-}
-
-ACAD_POLYLINE* DXF::AddPolylineD(int n, const double* x, const double* y, const double* z, const double* bulge,
-                                 int flags, const double* startWidth, const double* endWidth, double lineScale,
-                                 const char* layer, const char* color, const char* lineType) {
+template <class T>
+ACAD_POLYLINE* DXF::AddPolylineOf(int n, const T* x, const T* y, const T* z, const T* bulge, int flags,
+                                  const T* startWidth, const T* endWidth, double lineScale, const char* layer,
+                                  const char* color, const char* lineType) {
     curPolyline.Reset();
     if (!PrepareEntity(curPolyline, layer, color, lineType)) return nullptr;
     if (n < 1 || x == nullptr || y == nullptr) return nullptr;
@@ -428,6 +410,18 @@ ACAD_POLYLINE* DXF::AddPolylineD(int n, const double* x, const double* y, const 
     curPolyline.ltScale = lineScale * lineTypeScale(curPolyline);
     fillPolyline(curPolyline, n, x, y, z, bulge, startWidth, endWidth);
     return FinishEntity(curPolyline);
+}
+
+ACAD_POLYLINE* DXF::AddPolyline(int n, const float* x, const float* y, const float* z, const float* bulge, int flags,
+                                const float* startWidth, const float* endWidth, float lineScale, const char* layer,
+                                const char* color, const char* lineType) {
+    return AddPolylineOf(n, x, y, z, bulge, flags, startWidth, endWidth, double(lineScale), layer, color, lineType);
+}
+
+ACAD_POLYLINE* DXF::AddPolylineD(int n, const double* x, const double* y, const double* z, const double* bulge,
+                                 int flags, const double* startWidth, const double* endWidth, double lineScale,
+                                 const char* layer, const char* color, const char* lineType) {
+    return AddPolylineOf(n, x, y, z, bulge, flags, startWidth, endWidth, lineScale, layer, color, lineType);
 }
 
 ACAD_SOLID* DXF::AddSolid(double x1, double y1, double z1, double x2, double y2, double z2, double x3, double y3,

@@ -193,4 +193,18 @@ FILE* OpenDxfFile(const std::string& path, const char* mode) {
     return std::fopen(platform::gbkToUtf8(path).c_str(), mode);
 }
 
+std::vector<std::string> SplitPatternFields(std::string_view line) {
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == ',')) ++i;
+        if (i >= line.size()) break;
+        std::size_t end = line.find_first_of(" ,", i);
+        if (end == std::string_view::npos) end = line.size();
+        fields.emplace_back(line.substr(i, end - i));
+        i = end;
+    }
+    return fields;
+}
+
 }  // namespace drawing

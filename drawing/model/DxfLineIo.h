@@ -135,6 +135,11 @@ uint32_t NewDxfHandle();
 // Opens a file at the GBK path with the C mode; null on failure.
 FILE* OpenDxfFile(const std::string& path, const char* mode);
 
+// The fields of a line of a linetype or hatch pattern file: separated by runs
+// of blanks and commas. A line end is not a separator: it stays in the last
+// field.
+std::vector<std::string> SplitPatternFields(std::string_view line);
+
 }  // namespace drawing
 
 namespace drawing {

@@ -5,6 +5,7 @@
 
 #include "drawing/DlgPrompt.h"
 #include "drawing/model/Dxf.h"
+#include "drawing/model/DxfEntityRecords.h"
 #include "drawing/model/DxfLineIo.h"
 
 #include <new>
@@ -16,38 +17,12 @@ namespace {
 // Largest number of records a table of a file may hold.
 constexpr int32_t kMaxTableRecords = 1000;
 
-struct RecordKind {
-    const char* name;
-    int type;
-};
-
-// The entity records the reader takes, in the order in which they are tested.
-const RecordKind kEntityRecords[] = {
-    {"POINT", kAcadPoint},   {"LINE", kAcadLine},           {"CIRCLE", kAcadCircle}, {"ARC", kAcadArc},
-    {"TEXT", kAcadText},     {"POLYLINE", kAcadPolyline},   {"SOLID", kAcadSolid},   {"3DFACE", kAcad3DFace},
-    {"DIMENSION", kAcadDimension}, {"HATCH", kAcadHatch},   {"INSERT", kAcadInsert}};
-
 // A text that is empty or holds only blanks.
 bool isBlankText(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
 
-ACAD_ENTITY* DXF::WorkingEntity(int typeCode) {
-    switch (typeCode) {
-        case kAcadPoint: return &curPoint;
-        case kAcadLine: return &curLine;
-        case kAcadText: return &curText;
-        case kAcadCircle: return &curCircle;
-        case kAcadArc: return &curArc;
-        case kAcadPolyline: return &curPolyline;
-        case kAcadSolid: return &curSolid;
-        case kAcad3DFace: return &cur3DFace;
-        case kAcadInsert: return &curInsert;
-        case kAcadDimension: return &curDimension;
-        case kAcadHatch: return &curHatch;
-        default: return nullptr;
-    }
-}
+ACAD_ENTITY* DXF::WorkingEntity(int typeCode) { return WorkingEntityOf(*this, typeCode); }
 
 int DXF::ReadDxfFile(const char* path) {
     if (path == nullptr) return 0;
@@ -144,10 +119,10 @@ int DXF::ReadTables() {
     }
 
     m_reader->Seek(start);
-    while (m_reader->ReadPair(valueLine, codeLine)) {
-        if (valueLine != "  0") continue;
-        if (codeLine == "ENDSEC") return 1;
-        if (codeLine == "TABLE" && ReadTable() < 0) return 0;
+    while (m_reader->ReadPair(codeLine, valueLine)) {
+        if (codeLine != "  0") continue;
+        if (valueLine == "ENDSEC") return 1;
+        if (valueLine == "TABLE" && ReadTable() < 0) return 0;
     }
     return 0;
 }
@@ -236,10 +211,10 @@ int DXF::ReadNextBlock() {
     DxfReader& in = *m_reader;
     for (;;) {
         const std::size_t mark = in.Tell();
-        if (!in.ReadPair(valueLine, codeLine)) return 0;
-        if (valueLine != "  0") continue;
-        if (codeLine == "ENDSEC" || codeLine == "EOF" || codeLine == "ENDBLK") return 0;
-        if (codeLine == "BLOCK") {
+        if (!in.ReadPair(codeLine, valueLine)) return 0;
+        if (codeLine != "  0") continue;
+        if (valueLine == "ENDSEC" || valueLine == "EOF" || valueLine == "ENDBLK") return 0;
+        if (valueLine == "BLOCK") {
             in.Seek(mark);
             return curBlock.ReadDxf(in) == 1 ? 1 : 0;
         }
@@ -248,25 +223,16 @@ int DXF::ReadNextBlock() {
 
 int DXF::ReadNextEntity() {
     if (state != 1 || m_reader == nullptr) return ACAD_BLOCK::kReadFailed;
-    DxfReader& in = *m_reader;
-    for (;;) {
-        const std::size_t mark = in.Tell();
-        if (!in.ReadPair(valueLine, codeLine)) return ACAD_BLOCK::kReadEnd;
-        if (valueLine != "  0") continue;
-        if (codeLine == "ENDSEC" || codeLine == "EOF") return ACAD_BLOCK::kReadEnd;
-        for (const RecordKind& kind : kEntityRecords) {
-            if (codeLine != kind.name) continue;
-            ACAD_ENTITY* working = WorkingEntity(kind.type);
-            in.Seek(mark);
-            if (kind.type == kAcadText) curText.widthFactorRead = 0;
-            if (working->ReadDxf(in) == 0) return ACAD_BLOCK::kReadFailed;
-            if (kind.type == kAcadText && curText.widthFactorRead == 0) {
-                int index = FindStyleIndex(curText.style.c_str());
-                if (index >= 0) curText.widthFactor = styles[std::size_t(index)].widthFactor;
-            }
-            return kind.type;
-        }
+    const int type = ReadNextKnownEntity(*m_reader, codeLine, valueLine, false, [this](int kind) {
+        if (kind == kAcadText) curText.widthFactorRead = 0;
+        return WorkingEntity(kind);
+    });
+    // A text without its own width factor takes its style's.
+    if (type == kAcadText && curText.widthFactorRead == 0) {
+        int index = FindStyleIndex(curText.style.c_str());
+        if (index >= 0) curText.widthFactor = styles[std::size_t(index)].widthFactor;
     }
+    return type;
 }
 
 }  // namespace drawing

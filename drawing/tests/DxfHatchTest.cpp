@@ -68,6 +68,26 @@ TEST_F(DxfTest, PatternLinesComeFromThePatternFileInDrawingCoordinates) {
     EXPECT_EQ(line.dashes, (std::vector<double>{0.5, -0.25, 0.0}));
     EXPECT_EQ(line.dashCount, 3);
     EXPECT_EQ(dashed.patternDouble, 1);
+
+    // The pattern fields through the getters of both precisions; a name
+    // fills at most 100 bytes with its terminator.
+    int type = 0, isDouble = 0, lineCount = 0;
+    double angle = 0, scale = 0;
+    char name[100];
+    dashed.GetPattern(&type, name, &angle, &scale, &isDouble, &lineCount);
+    EXPECT_EQ(type, 1);
+    EXPECT_STREQ(name, "Dash");
+    EXPECT_EQ(angle, 90.0);
+    EXPECT_EQ(scale, 2.0);
+    EXPECT_EQ(isDouble, 1);
+    EXPECT_EQ(lineCount, 1);
+    float angleF = 0, scaleF = 0;
+    dashed.GetPattern(nullptr, nullptr, &angleF, &scaleF, nullptr, nullptr);
+    EXPECT_EQ(angleF, 90.0f);
+    EXPECT_EQ(scaleF, 2.0f);
+    dashed.patternName = std::string(150, 'P');
+    dashed.GetPattern(nullptr, name, &angle, &scale, nullptr, nullptr);
+    EXPECT_EQ(std::string(name), std::string(99, 'P'));
     EXPECT_TRUE(Errors().empty());
 }
 
@@ -82,6 +102,21 @@ TEST_F(DxfTest, PatternFilesThatFailAreReported) {
     EXPECT_TRUE(hatch.patternLines.empty());
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_EQ(Errors()[0], "setPartternItem()函数打不开指定的填充文件：\n" + missing + "!\n ");
+}
+
+TEST_F(DxfTest, PatternNamesIgnoreTheCaseOfAsciiLettersOnly) {
+    // "\x81\x41" and "\x81\x61" are two different double-byte characters
+    // whose trail bytes look like "A" and "a".
+    TestFolder folder;
+    WriteBytes(folder.path() / "gbk.pat", "*Net\x81\x41\n0, 0,0, 0,1\n");
+    const std::string path = folder.text() + "gbk.pat";
+    ACAD_HATCH found;
+    found.SetPattern(1, path.c_str(), "NET\x81\x41", 0, 1, false);
+    EXPECT_EQ(found.patternLines.size(), 1u);
+    ACAD_HATCH other;
+    other.SetPattern(1, path.c_str(), "NET\x81\x61", 0, 1, false);
+    EXPECT_TRUE(other.patternLines.empty());
+    EXPECT_TRUE(Contains(Notes(), "中找不到 NET\x81\x61!"));
 }
 
 TEST_F(DxfTest, AddHatchBuildsAClosedPolylinePath) {
@@ -217,6 +252,7 @@ TEST_F(DxfTest, HatchReadingTakesTheFirstPathAndConsistentCounts) {
     EXPECT_EQ(hatch.seedX, std::vector<double>{5});
     EXPECT_EQ(hatch.seedY, std::vector<double>{7});
     EXPECT_EQ(hatch.elevationPoint.x, 0.0);
+    EXPECT_EQ(hatch.elevationPoint.z, 0.0);  // read over the reset value 1
     // MTEXT ends the record.
     std::string code, value;
     ASSERT_TRUE(reader.ReadPair(code, value));

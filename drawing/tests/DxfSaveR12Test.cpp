@@ -84,26 +84,38 @@ TEST_F(DxfTest, SaveStampsTopLevelEntitiesOnly) {
     EXPECT_EQ(inBlock->exportFlag, 1);
 }
 
-TEST_F(DxfTest, SaveRefusesStreamingDrawingsAndKeepsOldFilesOnFailure) {
-    TestFolder folder;
-    DXF streaming;
-    std::string streamed = folder.text() + "stream.dxf";
-    ASSERT_EQ(streaming.OpenDxfForWrite(streamed.c_str()), 1);
-    std::string other = folder.text() + "other.dxf";
-    EXPECT_EQ(streaming.SaveDxfR12(other.c_str(), 1), 0);
-    EXPECT_FALSE(fs::exists(folder.path() / "other.dxf"));
+TEST_F(DxfTest, SavesRefuseStreamingDrawingsAndKeepOldFilesOnFailure) {
+    struct Form {
+        const char* name;
+        int (*save)(DXF&, const std::string&);
+    };
+    const Form forms[] = {
+        {"R12", [](DXF& d, const std::string& path) { return d.SaveDxfR12(path.c_str(), 1); }},
+        {"R2000", [](DXF& d, const std::string& path) { return d.SaveDxfR2000(path.c_str()); }},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        TestFolder folder;
+        DXF streaming;
+        std::string streamed = folder.text() + "stream.dxf";
+        ASSERT_EQ(streaming.OpenDxfForWrite(streamed.c_str()), 1);
+        std::string other = folder.text() + "other.dxf";
+        EXPECT_EQ(form.save(streaming, other), 0);
+        EXPECT_FALSE(fs::exists(folder.path() / "other.dxf"));
 
-    DXF drawing;
-    drawing.NewDxf();
-    std::string missingFolder = folder.text() + "no/such/x.dxf";
-    EXPECT_EQ(drawing.SaveDxfR12(missingFolder.c_str(), 1), 0);
-    EXPECT_EQ(drawing.inMemory, 1);
+        DXF drawing;
+        drawing.NewDxf();
+        std::string missingFolder = folder.text() + "no/such/x.dxf";
+        EXPECT_EQ(form.save(drawing, missingFolder), 0);
+        EXPECT_EQ(drawing.filePath, missingFolder);
+        EXPECT_EQ(drawing.inMemory, 1);
 
-    WriteBytes(folder.path() / "keep.dxf", "old");
-    fs::create_directory(folder.path() / "keep.dxf.tmp");  // the temporary file cannot be made
-    std::string keep = folder.text() + "keep.dxf";
-    EXPECT_EQ(drawing.SaveDxfR12(keep.c_str(), 1), 0);
-    EXPECT_EQ(ReadBytes(folder.path() / "keep.dxf"), "old");
+        WriteBytes(folder.path() / "keep.dxf", "old");
+        fs::create_directory(folder.path() / "keep.dxf.tmp");  // the temporary file cannot be made
+        std::string keep = folder.text() + "keep.dxf";
+        EXPECT_EQ(form.save(drawing, keep), 0);
+        EXPECT_EQ(ReadBytes(folder.path() / "keep.dxf"), "old");
+    }
 }
 
 TEST_F(DxfTest, EmptyTablesAreWrittenWellFormed) {

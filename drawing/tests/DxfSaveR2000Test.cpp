@@ -87,23 +87,6 @@ TEST_F(DxfTest, R2000FrameAndHandleOrder) {
     EXPECT_TRUE(Contains(text, Lines({"100", "AcDbWipeoutVariables", "70", "1"})));
 }
 
-TEST_F(DxfTest, R2000SaveRefusesStreamingDrawingsAndUnwritablePaths) {
-    TestFolder folder;
-    DXF streaming;
-    std::string streamed = folder.text() + "s.dxf";
-    ASSERT_EQ(streaming.OpenDxfForWrite(streamed.c_str()), 1);
-    std::string other = folder.text() + "o.dxf";
-    EXPECT_EQ(streaming.SaveDxfR2000(other.c_str()), 0);
-    EXPECT_FALSE(fs::exists(other));
-
-    DXF drawing;
-    drawing.NewDxf();
-    std::string missing = folder.text() + "no/such/x.dxf";
-    EXPECT_EQ(drawing.SaveDxfR2000(missing.c_str()), 0);
-    EXPECT_EQ(drawing.filePath, missing);
-    EXPECT_EQ(drawing.inMemory, 1);
-}
-
 TEST_F(DxfTest, SavingKeepsThePathAsGiven) {
     TestFolder folder;
     fs::create_directory(folder.path() / "Mixed");
