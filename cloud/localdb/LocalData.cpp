@@ -80,10 +80,6 @@ LocalDBErrorStatus prepareSingle(sqlite3* db, const std::string& utf8, sqlite3_s
     return LocalDB::eOk;
 }
 
-std::filesystem::path pathOfGbk(const std::string& gbk) {
-    return platform::pathFromText(platform::gbkToUtf8(gbk));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- RESLOC
@@ -202,7 +198,7 @@ LocalDBErrorStatus CLocalData::OpenDB(const std::string& name) {
     if (connection(name)) {
         return LocalDB::eOk;
     }
-    const std::filesystem::path path = pathOfGbk(name);
+    const std::filesystem::path path = platform::pathFromGbk(name);
     if (name.empty() || !std::filesystem::is_regular_file(path)) {
         return LocalDB::eOpenFailed;
     }
@@ -366,7 +362,8 @@ LocalDBErrorStatus CLocalData::DownloadFileFromDB(const std::string& select, con
     const void* bytes = sqlite3_column_blob(statement.get(), 0);
     const int size = sqlite3_column_bytes(statement.get(), 0);
     std::string_view content(static_cast<const char*>(bytes), bytes ? static_cast<std::size_t>(size) : 0);
-    return platform::writeFileReplacing(pathOfGbk(localPath), content) ? LocalDB::eOk : LocalDB::eFileFailed;
+    return platform::writeFileReplacing(platform::pathFromGbk(localPath), content) ? LocalDB::eOk
+                                                                                  : LocalDB::eFileFailed;
 }
 
 LocalDBErrorStatus CLocalData::UpdateFileToDB(const std::string& select, const std::string& column,
@@ -379,7 +376,7 @@ LocalDBErrorStatus CLocalData::UpdateFileToDB(const std::string& select, const s
         return LocalDB::eStatementFailed;
     }
     // Read the file first, within the largest value the database accepts.
-    const std::filesystem::path path = pathOfGbk(localPath);
+    const std::filesystem::path path = platform::pathFromGbk(localPath);
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     const auto limit = static_cast<std::uintmax_t>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1));

@@ -256,7 +256,7 @@ int CMsgContent::ResetForReply() {
     SetLocalFile("", 1);
     if (wasTemporary && !previous.empty()) {
         std::error_code ec;
-        std::filesystem::remove(platform::pathFromText(platform::gbkToUtf8(previous)), ec);
+        std::filesystem::remove(platform::pathFromGbk(previous), ec);
     }
     return 0;
 }

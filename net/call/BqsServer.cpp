@@ -6,6 +6,7 @@
 #include "net/call/SqlCache.h"
 #include "net/http/Webrelay.h"
 #include "net/tcp/Sockrelay.h"
+#include "platform/os/DecimalText.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 
@@ -185,10 +186,10 @@ int CBqsServer::GetRkNetExeInfo(CRkNetExeInfo* info) {
     if (res == -1) return 0;
     if (ReadStatusNumber(x.reply) != 1) return 0;
     info->m_strText1 = x.reply.ReadString();
-    info->m_nNumber1 = std::atoi(x.reply.ReadString().c_str());
+    info->m_nNumber1 = platform::readDecimalInt(x.reply.ReadString());
     info->m_strText2 = x.reply.ReadString();
-    info->m_nNumber2 = std::atoi(x.reply.ReadString().c_str());
-    info->m_nNumber3 = std::atoi(x.reply.ReadString().c_str());
+    info->m_nNumber2 = platform::readDecimalInt(x.reply.ReadString());
+    info->m_nNumber3 = platform::readDecimalInt(x.reply.ReadString());
     info->m_strText3 = x.reply.ReadString();
     info->m_strText4 = x.reply.ReadString();
     return 1;
@@ -300,12 +301,12 @@ int CRkNetExeInfo::LoadData(const char* path) {
         return text;
     };
     m_strText1 = line();
-    m_nNumber1 = std::atoi(line().c_str());
+    m_nNumber1 = platform::readDecimalInt(line());
     m_strText2 = line();
     m_strServer = line();
-    m_nPort = std::atoi(line().c_str());
-    m_nNumber2 = std::atoi(line().c_str());
-    m_nNumber3 = std::atoi(line().c_str());
+    m_nPort = platform::readDecimalInt(line());
+    m_nNumber2 = platform::readDecimalInt(line());
+    m_nNumber3 = platform::readDecimalInt(line());
     m_strText3 = line();
     m_strText4 = line();
     std::fclose(file);

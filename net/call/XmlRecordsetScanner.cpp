@@ -3,6 +3,8 @@
 #include "net/call/BqsDbRes.h"
 #include "net/call/NetText.h"
 #include "net/call/NumberText.h"
+#include "platform/os/DecimalText.h"
+#include "platform/os/Folders.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,7 +42,9 @@ std::string decodeTextValue(std::string value) {
 // ("2015-03-07T08:09:10..."); the zero date-time otherwise.
 OleDateTime parseDateTime(const std::string& text) {
     if (text.size() < 19) return OleDateTime();
-    auto part = [&](std::size_t pos, std::size_t len) { return readDecimalInt(std::string_view(text).substr(pos, len)); };
+    auto part = [&](std::size_t pos, std::size_t len) {
+        return platform::readDecimalInt(std::string_view(text).substr(pos, len));
+    };
     OleDateTime value = OleDateTime::fromParts(part(0, 4), part(5, 2), part(8, 2), part(11, 2), part(14, 2), part(17, 2));
     return value.status() == OleDateTime::valid ? value : OleDateTime();
 }
@@ -149,7 +153,7 @@ void appendRecord(CBqsDbRes& res, int firstField, int count, const std::vector<s
             break;
         }
         case 2: case 3: case 17: case 20: {
-            const int32_t number = readDecimalInt(value);
+            const int32_t number = platform::readDecimalInt(value);
             res.AppendInt(field, number);
             widthText = IntToStr(number);
             break;
@@ -192,7 +196,7 @@ void appendDefaultRecord(CBqsDbRes& res, int firstField, int count) {
 }
 
 bool readWholeFile(const std::string& gbkPath, std::string& bytes) {
-    const auto path = pathFromGbk(gbkPath);
+    const auto path = platform::pathFromGbk(gbkPath);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     const auto size = std::filesystem::file_size(path, ec);
@@ -206,7 +210,7 @@ bool readWholeFile(const std::string& gbkPath, std::string& bytes) {
 }
 
 int createOutputFile(const std::string& gbkPath, bool exclusive) {
-    const auto path = pathFromGbk(gbkPath);
+    const auto path = platform::pathFromGbk(gbkPath);
     const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
     return open(path.c_str(), flags, 0600);
 }

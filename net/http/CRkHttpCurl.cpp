@@ -71,14 +71,10 @@ void SetCommonOptions(CURL* handle, const std::string& url, const HeaderList& he
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.Get());
 }
 
-std::filesystem::path ResultFilePath(const std::string& gbkName) {
-    return platform::pathFromText(platform::gbkToUtf8(gbkName));
-}
-
 // Opens the result file for writing, replacing it, after creating the folders
 // along its path; -1 when it cannot be created.
 int OpenResultFile(const std::string& gbkName) {
-    const std::filesystem::path path = ResultFilePath(gbkName);
+    const std::filesystem::path path = platform::pathFromGbk(gbkName);
     if (path.has_parent_path()) platform::createFolderPath(path.parent_path());
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
@@ -104,7 +100,7 @@ CRkHttpCurl::~CRkHttpCurl() { ReleaseHandle(); }
 void CRkHttpCurl::RemoveResultFile(const std::string& resultFile) {
     if (resultFile.empty()) return;
     std::error_code ec;
-    std::filesystem::remove(ResultFilePath(resultFile), ec);
+    std::filesystem::remove(platform::pathFromGbk(resultFile), ec);
 }
 
 bool CRkHttpCurl::EnsureHandle() {
