@@ -48,11 +48,12 @@ int32_t clampToInt32(double value) {
 struct StatementDeleter {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
 // Compiles the first statement of `utf8` and makes sure nothing but blanks,
 // semicolons and comments follows it.
-LocalDBErrorStatus prepareSingle(sqlite3* db, const std::string& utf8, sqlite3_stmt** out) {
-    *out = nullptr;
+LocalDBErrorStatus prepareSingle(sqlite3* db, const std::string& utf8, Statement& out) {
+    out.reset();
     const char* tail = nullptr;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, utf8.c_str(), static_cast<int>(utf8.size()), &statement, &tail) != SQLITE_OK ||
@@ -76,8 +77,24 @@ LocalDBErrorStatus prepareSingle(sqlite3* db, const std::string& utf8, sqlite3_s
         }
         tail = nextTail;
     }
-    *out = statement;
+    out.reset(statement);
     return LocalDB::eOk;
+}
+
+// Compiles one GBK statement on an open connection.
+LocalDBErrorStatus prepareGbk(sqlite3* db, const std::string& gbk, Statement& out) {
+    if (!db) {
+        return LocalDB::eNotOpen;
+    }
+    return prepareSingle(db, platform::gbkToUtf8(gbk), out);
+}
+
+// Runs a fixed statement without results on an open connection.
+LocalDBErrorStatus execFixed(sqlite3* db, const char* sql) {
+    if (!db) {
+        return LocalDB::eNotOpen;
+    }
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? LocalDB::eOk : LocalDB::eStatementFailed;
 }
 
 }  // namespace
@@ -229,16 +246,11 @@ LocalDBErrorStatus CLocalData::CloseDB(const std::string& name) {
 
 LocalDBErrorStatus CLocalData::ExecuteSQL(const std::string& sql, const std::string& key) {
     observe(sql, key);
-    sqlite3* db = connection(key);
-    if (!db) {
-        return LocalDB::eNotOpen;
-    }
-    sqlite3_stmt* raw = nullptr;
-    LocalDBErrorStatus status = prepareSingle(db, platform::gbkToUtf8(sql), &raw);
+    Statement statement;
+    LocalDBErrorStatus status = prepareGbk(connection(key), sql, statement);
     if (status != LocalDB::eOk) {
         return status;
     }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(raw);
     int rc;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
     }
@@ -248,16 +260,11 @@ LocalDBErrorStatus CLocalData::ExecuteSQL(const std::string& sql, const std::str
 LocalDBErrorStatus CLocalData::SelectSQL(const std::string& sql, RESLOC& result, const std::string& key) {
     result.Clear();
     observe(sql, key);
-    sqlite3* db = connection(key);
-    if (!db) {
-        return LocalDB::eNotOpen;
-    }
-    sqlite3_stmt* raw = nullptr;
-    LocalDBErrorStatus status = prepareSingle(db, platform::gbkToUtf8(sql), &raw);
+    Statement statement;
+    LocalDBErrorStatus status = prepareGbk(connection(key), sql, statement);
     if (status != LocalDB::eOk) {
         return status;
     }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(raw);
     const int columnCount = sqlite3_column_count(statement.get());
     if (columnCount <= 0) {
         return LocalDB::eStatementFailed;
@@ -320,35 +327,20 @@ LocalDBErrorStatus CLocalData::SelectSQL(const std::string& sql, RESLOC& result,
 }
 
 LocalDBErrorStatus CLocalData::BeginTransaction(const std::string& key) {
-    sqlite3* db = connection(key);
-    if (!db) {
-        return LocalDB::eNotOpen;
-    }
-    return sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK ? LocalDB::eOk
-                                                                             : LocalDB::eStatementFailed;
+    return execFixed(connection(key), "BEGIN");
 }
 
 LocalDBErrorStatus CLocalData::CommitTransaction(const std::string& key) {
-    sqlite3* db = connection(key);
-    if (!db) {
-        return LocalDB::eNotOpen;
-    }
-    return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? LocalDB::eOk
-                                                                              : LocalDB::eStatementFailed;
+    return execFixed(connection(key), "COMMIT");
 }
 
 LocalDBErrorStatus CLocalData::DownloadFileFromDB(const std::string& select, const std::string& localPath,
                                                   const std::string& key) {
-    sqlite3* db = connection(key);
-    if (!db) {
-        return LocalDB::eNotOpen;
-    }
-    sqlite3_stmt* raw = nullptr;
-    LocalDBErrorStatus status = prepareSingle(db, platform::gbkToUtf8(select), &raw);
+    Statement statement;
+    LocalDBErrorStatus status = prepareGbk(connection(key), select, statement);
     if (status != LocalDB::eOk) {
         return status;
     }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(raw);
     if (!sqlite3_stmt_readonly(statement.get())) {
         return LocalDB::eStatementFailed;
     }
@@ -397,12 +389,11 @@ LocalDBErrorStatus CLocalData::UpdateFileToDB(const std::string& select, const s
         return LocalDB::eStatementFailed;
     }
     utf8.insert(start + 6, " rowid AS strata_row_id_,");
-    sqlite3_stmt* raw = nullptr;
-    LocalDBErrorStatus status = prepareSingle(db, utf8, &raw);
+    Statement query;
+    LocalDBErrorStatus status = prepareSingle(db, utf8, query);
     if (status != LocalDB::eOk) {
         return status;
     }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> query(raw);
     const char* table = sqlite3_column_count(query.get()) > 1 ? sqlite3_column_table_name(query.get(), 1) : nullptr;
     if (!sqlite3_stmt_readonly(query.get()) || !table) {
         return LocalDB::eStatementFailed;
@@ -430,7 +421,7 @@ LocalDBErrorStatus CLocalData::UpdateFileToDB(const std::string& select, const s
         sqlite3_finalize(rawUpdate);
         return LocalDB::eStatementFailed;
     }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> write(rawUpdate);
+    Statement write(rawUpdate);
     for (sqlite3_int64 rowId : rowIds) {
         sqlite3_reset(write.get());
         sqlite3_bind_blob64(write.get(), 1, content.data(), content.size(), SQLITE_STATIC);
