@@ -33,8 +33,7 @@ CMsgContentBase::~CMsgContentBase() {
     m_fifo.Reset();
 }
 
-int CMsgContentBase::AttachBuffer(unsigned char* block, uint32_t size) {
-    if (block == nullptr || size <= kHeaderSize) return -1;
+void CMsgContentBase::LayHeaderOver(unsigned char* block, uint32_t size) {
     m_pHeader = block;
     m_nHeaderSize = size;
     m_pMsgId = block + kMsgIdOffset;
@@ -43,6 +42,11 @@ int CMsgContentBase::AttachBuffer(unsigned char* block, uint32_t size) {
     m_pFlag = block + kFlagOffset;
     m_pName = reinterpret_cast<char*>(block + kNameOffset);
     m_pBody = block + kHeaderSize;
+}
+
+int CMsgContentBase::AttachBuffer(unsigned char* block, uint32_t size) {
+    if (block == nullptr || size <= kHeaderSize) return -1;
+    LayHeaderOver(block, size);
     m_fifo.Attach(m_pBody, size - kHeaderSize);
     std::memset(block, 0, size);
     return 0;
@@ -50,14 +54,7 @@ int CMsgContentBase::AttachBuffer(unsigned char* block, uint32_t size) {
 
 int CMsgContentBase::AttachImage(unsigned char* block, uint32_t size) {
     if (block == nullptr || size < kHeaderSize) return -1;
-    m_pHeader = block;
-    m_nHeaderSize = size;
-    m_pMsgId = block + kMsgIdOffset;
-    m_pTotalLength = block + kTotalLengthOffset;
-    m_pMsgLength = block + kMsgLengthOffset;
-    m_pFlag = block + kFlagOffset;
-    m_pName = reinterpret_cast<char*>(block + kNameOffset);
-    m_pBody = block + kHeaderSize;
+    LayHeaderOver(block, size);
     m_fifo.AttachImage(m_pBody, size - kHeaderSize);
     return 0;
 }

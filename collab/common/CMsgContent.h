@@ -148,6 +148,8 @@ protected:
     void AppendOverflowField(const unsigned char* data, uint32_t length);
 
 private:
+    // Points the header fields into `block` (of `size` bytes, at least a header).
+    void LayHeaderOver(unsigned char* block, uint32_t size);
     int AppendField(const unsigned char* data, uint32_t length, bool isText, int* pError);
 
     CFIFOClass m_fifo;
