@@ -130,7 +130,7 @@ void RESLOC::Clear() {
 
 int RESLOC::columnIndex(const std::string& column) const {
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        if (rkSnEqualsNoCase(m_columns[i], column)) {
+        if (platform::equalsNoCaseGbk(m_columns[i], column)) {
             return static_cast<int>(i);
         }
     }
@@ -385,7 +385,7 @@ LocalDBErrorStatus CLocalData::UpdateFileToDB(const std::string& select, const s
     std::string utf8 = platform::gbkToUtf8(select);
     std::size_t start = utf8.find_first_not_of(" \t\r\n");
     if (start == std::string::npos || utf8.size() - start < 6 ||
-        !rkSnEqualsNoCase(utf8.substr(start, 6), "select")) {
+        !platform::equalsNoCaseGbk(utf8.substr(start, 6), "select")) {
         return LocalDB::eStatementFailed;
     }
     utf8.insert(start + 6, " rowid AS strata_row_id_,");

@@ -136,7 +136,7 @@ uint8_t CBqsDbRes::GetFieldType(int field) const {
 
 int CBqsDbRes::GetFieldNameId(const std::string& name) const {
     for (int field = 0; field < GetFieldCount(); ++field) {
-        if (linkrelay::equalsNoCase(m_arrFieldName[field], name)) return field;
+        if (platform::equalsNoCaseGbk(m_arrFieldName[field], name)) return field;
     }
     return -1;
 }

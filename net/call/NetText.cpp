@@ -46,10 +46,6 @@ double readDecimalDouble(std::string_view text) {
     return negative ? -value : value;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && platform::lowerAsciiGbk(a) == platform::lowerAsciiGbk(b);
-}
-
 std::string trimBlanks(std::string_view text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && isBlank(text[begin])) ++begin;

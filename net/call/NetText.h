@@ -15,9 +15,6 @@ namespace linkrelay {
 // 0.0 when the text does not start with a number.
 double readDecimalDouble(std::string_view text);
 
-// True when both texts are equal without regard to ASCII letter case.
-bool equalsNoCase(std::string_view a, std::string_view b);
-
 // The text without white space at either end.
 std::string trimBlanks(std::string_view text);
 

@@ -5,6 +5,7 @@
 #include "net/call/NumberText.h"
 #include "platform/os/DecimalText.h"
 #include "platform/os/Folders.h"
+#include "platform/os/TextCodec.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -147,7 +148,7 @@ void appendRecord(CBqsDbRes& res, int firstField, int count, const std::vector<s
         std::string widthText;
         switch (code) {
         case 11: {
-            const int32_t flag = equalsNoCase(value, "True") ? 1 : 0;
+            const int32_t flag = platform::equalsNoCaseGbk(value, "True") ? 1 : 0;
             res.AppendInt(field, flag);
             widthText = IntToStr(flag);
             break;
