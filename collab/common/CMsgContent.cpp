@@ -279,8 +279,8 @@ int CMsgContent::SetIdName(const char* name, int32_t id) {
     if (field == nullptr || name == nullptr) return -1;
     std::memset(field, 0, kNameSize);
     if (id < 0) return 0;
-    std::memcpy(field, name, strnlen(name, 251));
-    collab::StoreLe32(reinterpret_cast<unsigned char*>(field) + 252, static_cast<uint32_t>(id));
+    std::memcpy(field, name, strnlen(name, kIdNameChars));
+    collab::StoreLe32(reinterpret_cast<unsigned char*>(field) + kIdOffsetInName, static_cast<uint32_t>(id));
     return 0;
 }
 

@@ -170,6 +170,10 @@ private:
 class CMsgContent : public CMsgContentBase {
 public:
     static constexpr uint32_t kLocalFileSize = 1025;
+    // The name field of a stored file's message: the name's bytes and the
+    // offset of its 32-bit id (see SetIdName).
+    static constexpr uint32_t kIdNameChars = 251;
+    static constexpr uint32_t kIdOffsetInName = 252;
 
     // Builds the message over the caller's block (zero-filling it). A null or
     // too small block is refused silently: every operation then fails with -1.

@@ -26,8 +26,6 @@ constexpr char kSuccess[] = "SUCCESS";
 constexpr char kFailure[] = "FAILURE";
 constexpr char kAddr[] = "local";
 constexpr uint32_t kLoginBlockBytes = 102400;
-constexpr std::size_t kSubStoreChars = 251;
-constexpr std::size_t kIdOffsetInName = 252;
 
 enum FileMessage : int32_t {
     kStoreByName = 100,
@@ -57,8 +55,9 @@ void SubStoreAndIdOf(const CMsgContent& msg, std::string& subStore, int32_t& fil
     subStore.clear();
     fileId = 0;
     if (!name) return;
-    subStore.assign(name, strnlen(name, kSubStoreChars));
-    fileId = static_cast<int32_t>(collab::LoadLe32(reinterpret_cast<const unsigned char*>(name + kIdOffsetInName)));
+    subStore.assign(name, strnlen(name, CMsgContent::kIdNameChars));
+    const auto* id = reinterpret_cast<const unsigned char*>(name + CMsgContent::kIdOffsetInName);
+    fileId = static_cast<int32_t>(collab::LoadLe32(id));
 }
 
 bool FileExists(const std::string& gbkPath) {
