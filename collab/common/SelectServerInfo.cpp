@@ -5,7 +5,6 @@
 #include "platform/os/TextCodec.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <map>
 #include <string>
