@@ -7,6 +7,7 @@
 #include "net/http/Webrelay.h"
 #include "net/tcp/Sockrelay.h"
 #include "platform/os/DecimalText.h"
+#include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 
@@ -281,7 +282,7 @@ void CBqsServer::ResetState() {
 
 int CRkNetExeInfo::SaveData(const char* path) const {
     if (path == nullptr) return 0;
-    std::FILE* file = std::fopen(platform::gbkToUtf8(path).c_str(), "w");
+    std::FILE* file = std::fopen(platform::pathFromGbk(path).c_str(), "w");
     if (file == nullptr) return 0;
     std::fprintf(file, "%s\n%d\n%s\n%s\n%d\n%d\n%d\n%s\n%s\n", m_strText1.c_str(), m_nNumber1, m_strText2.c_str(),
                  m_strServer.c_str(), m_nPort, m_nNumber2, m_nNumber3, m_strText3.c_str(), m_strText4.c_str());
@@ -291,7 +292,7 @@ int CRkNetExeInfo::SaveData(const char* path) const {
 
 int CRkNetExeInfo::LoadData(const char* path) {
     if (path == nullptr) return 0;
-    std::FILE* file = std::fopen(platform::gbkToUtf8(path).c_str(), "r");
+    std::FILE* file = std::fopen(platform::pathFromGbk(path).c_str(), "r");
     if (file == nullptr) return 0;
     auto line = [file]() {
         char buffer[300] = {};
