@@ -2,13 +2,13 @@
 
 #include "cloud/schema/RkSnFields.h"
 
+#include "platform/os/DecimalText.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 
 #include <sqlite3.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -19,18 +19,6 @@
 using LocalDB::LocalDBErrorStatus;
 
 namespace {
-
-// A number read from text in the C form whatever the process locale is:
-// leading blanks skipped, then a decimal real; 0 when there is none.
-double parseReal(const std::string& text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-    if (pos < text.size() && text[pos] == '+') ++pos;
-    double value = 0.0;
-    auto [end, ec] = std::from_chars(text.data() + pos, text.data() + text.size(), value);
-    (void)end;
-    return ec == std::errc() ? value : 0.0;
-}
 
 int32_t clampToInt32(double value) {
     if (!std::isfinite(value)) {
@@ -155,7 +143,7 @@ double RESLOC::_dabl(int row, const std::string& column) const {
     if (!value || value->isNull) {
         return 0.0;
     }
-    return value->isNumber ? value->number : parseReal(value->text);
+    return value->isNumber ? value->number : platform::readDecimalDouble(value->text);
 }
 
 OleDateTime RESLOC::_time(int row, const std::string& column) const {
@@ -181,7 +169,7 @@ int32_t RESLOC::FirstValueAsInt() const {
     if (value.isNull) {
         return 0;
     }
-    return clampToInt32(value.isNumber ? value.number : parseReal(value.text));
+    return clampToInt32(value.isNumber ? value.number : platform::readDecimalDouble(value.text));
 }
 
 // ---------------------------------------------------------------- CLocalData

@@ -1,11 +1,9 @@
 #include "net/call/NetText.h"
 
-#include "platform/os/DecimalText.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 
 #include <charconv>
-#include <cmath>
 
 namespace linkrelay {
 
@@ -25,26 +23,6 @@ void forEachCharacter(std::string_view gbk, F visit) {
 }
 
 }  // namespace
-
-double readDecimalDouble(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0.0;
-    double value = 0.0;
-    auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone; atof gives infinity or zero.
-        const std::string_view rest = text.substr(i);
-        const auto e = rest.find_first_of("eE");
-        const bool smallNumber = e != std::string_view::npos && platform::readDecimalInt(rest.substr(e + 1)) < 0;
-        value = smallNumber ? 0.0 : HUGE_VAL;
-    } else if (result.ec != std::errc()) {
-        return 0.0;
-    }
-    return negative ? -value : value;
-}
 
 std::string trimBlanks(std::string_view text) {
     std::size_t begin = 0, end = text.size();

@@ -11,10 +11,6 @@
 
 namespace linkrelay {
 
-// The text read as a floating-point number the way atof does (C locale);
-// 0.0 when the text does not start with a number.
-double readDecimalDouble(std::string_view text);
-
 // The text without white space at either end.
 std::string trimBlanks(std::string_view text);
 

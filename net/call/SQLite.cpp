@@ -83,12 +83,12 @@ int32_t CRstData::GetLong(int row, const char* name) const { return GetInt(row, 
 
 double CRstData::GetDouble(int row, int column) const {
     const tagRstData* cell = findCell(row, column);
-    return cell ? linkrelay::readDecimalDouble(cell->strValue) : kNotFoundDouble;
+    return cell ? platform::readDecimalDouble(cell->strValue) : kNotFoundDouble;
 }
 
 double CRstData::GetDouble(int row, const char* name) const {
     const tagRstData* cell = findCell(row, name);
-    return cell ? linkrelay::readDecimalDouble(cell->strValue) : kNotFoundDouble;
+    return cell ? platform::readDecimalDouble(cell->strValue) : kNotFoundDouble;
 }
 
 std::string CRstData::GetString(int row, int column) const {

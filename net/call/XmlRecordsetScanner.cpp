@@ -160,7 +160,7 @@ void appendRecord(CBqsDbRes& res, int firstField, int count, const std::vector<s
             break;
         }
         case 5: {
-            const double number = readDecimalDouble(value);
+            const double number = platform::readDecimalDouble(value);
             res.AppendDouble(field, number);
             widthText = fixedText(number);
             break;

@@ -13,4 +13,9 @@ namespace platform {
 // saturated instead of being left undefined.
 PLATFORM_OS_API int32_t readDecimalInt(std::string_view text);
 
+// The text read as a floating-point number the way atof does in the C
+// locale: leading white space, an optional sign, then a decimal real; 0.0
+// when no number follows, infinity or 0.0 past the range of a double.
+PLATFORM_OS_API double readDecimalDouble(std::string_view text);
+
 }  // namespace platform
