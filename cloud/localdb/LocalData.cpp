@@ -2,13 +2,13 @@
 
 #include "cloud/schema/RkSnFields.h"
 
+#include "platform/os/DecimalText.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 
 #include <sqlite3.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -19,18 +19,6 @@
 using LocalDB::LocalDBErrorStatus;
 
 namespace {
-
-// A number read from text in the C form whatever the process locale is:
-// leading blanks skipped, then a decimal real; 0 when there is none.
-double parseReal(const std::string& text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-    if (pos < text.size() && text[pos] == '+') ++pos;
-    double value = 0.0;
-    auto [end, ec] = std::from_chars(text.data() + pos, text.data() + text.size(), value);
-    (void)end;
-    return ec == std::errc() ? value : 0.0;
-}
 
 int32_t clampToInt32(double value) {
     if (!std::isfinite(value)) {
@@ -48,11 +36,12 @@ int32_t clampToInt32(double value) {
 struct StatementDeleter {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
 // Compiles the first statement of `utf8` and makes sure nothing but blanks,
 // semicolons and comments follows it.
-LocalDBErrorStatus prepareSingle(sqlite3* db, const std::string& utf8, sqlite3_stmt** out) {
-    *out = nullptr;
+LocalDBErrorStatus prepareSingle(sqlite3* db, const std::string& utf8, Statement& out) {
+    out.reset();
     const char* tail = nullptr;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, utf8.c_str(), static_cast<int>(utf8.size()), &statement, &tail) != SQLITE_OK ||
@@ -76,12 +65,24 @@ LocalDBErrorStatus prepareSingle(sqlite3* db, const std::string& utf8, sqlite3_s
         }
         tail = nextTail;
     }
-    *out = statement;
+    out.reset(statement);
     return LocalDB::eOk;
 }
 
-std::filesystem::path pathOfGbk(const std::string& gbk) {
-    return platform::pathFromText(platform::gbkToUtf8(gbk));
+// Compiles one GBK statement on an open connection.
+LocalDBErrorStatus prepareGbk(sqlite3* db, const std::string& gbk, Statement& out) {
+    if (!db) {
+        return LocalDB::eNotOpen;
+    }
+    return prepareSingle(db, platform::gbkToUtf8(gbk), out);
+}
+
+// Runs a fixed statement without results on an open connection.
+LocalDBErrorStatus execFixed(sqlite3* db, const char* sql) {
+    if (!db) {
+        return LocalDB::eNotOpen;
+    }
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? LocalDB::eOk : LocalDB::eStatementFailed;
 }
 
 }  // namespace
@@ -117,7 +118,7 @@ void RESLOC::Clear() {
 
 int RESLOC::columnIndex(const std::string& column) const {
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        if (rkSnEqualsNoCase(m_columns[i], column)) {
+        if (platform::equalsNoCaseGbk(m_columns[i], column)) {
             return static_cast<int>(i);
         }
     }
@@ -142,7 +143,7 @@ double RESLOC::_dabl(int row, const std::string& column) const {
     if (!value || value->isNull) {
         return 0.0;
     }
-    return value->isNumber ? value->number : parseReal(value->text);
+    return value->isNumber ? value->number : platform::readDecimalDouble(value->text);
 }
 
 OleDateTime RESLOC::_time(int row, const std::string& column) const {
@@ -168,7 +169,7 @@ int32_t RESLOC::FirstValueAsInt() const {
     if (value.isNull) {
         return 0;
     }
-    return clampToInt32(value.isNumber ? value.number : parseReal(value.text));
+    return clampToInt32(value.isNumber ? value.number : platform::readDecimalDouble(value.text));
 }
 
 // ---------------------------------------------------------------- CLocalData
@@ -202,7 +203,7 @@ LocalDBErrorStatus CLocalData::OpenDB(const std::string& name) {
     if (connection(name)) {
         return LocalDB::eOk;
     }
-    const std::filesystem::path path = pathOfGbk(name);
+    const std::filesystem::path path = platform::pathFromGbk(name);
     if (name.empty() || !std::filesystem::is_regular_file(path)) {
         return LocalDB::eOpenFailed;
     }
@@ -233,16 +234,11 @@ LocalDBErrorStatus CLocalData::CloseDB(const std::string& name) {
 
 LocalDBErrorStatus CLocalData::ExecuteSQL(const std::string& sql, const std::string& key) {
     observe(sql, key);
-    sqlite3* db = connection(key);
-    if (!db) {
-        return LocalDB::eNotOpen;
-    }
-    sqlite3_stmt* raw = nullptr;
-    LocalDBErrorStatus status = prepareSingle(db, platform::gbkToUtf8(sql), &raw);
+    Statement statement;
+    LocalDBErrorStatus status = prepareGbk(connection(key), sql, statement);
     if (status != LocalDB::eOk) {
         return status;
     }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(raw);
     int rc;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
     }
@@ -252,16 +248,11 @@ LocalDBErrorStatus CLocalData::ExecuteSQL(const std::string& sql, const std::str
 LocalDBErrorStatus CLocalData::SelectSQL(const std::string& sql, RESLOC& result, const std::string& key) {
     result.Clear();
     observe(sql, key);
-    sqlite3* db = connection(key);
-    if (!db) {
-        return LocalDB::eNotOpen;
-    }
-    sqlite3_stmt* raw = nullptr;
-    LocalDBErrorStatus status = prepareSingle(db, platform::gbkToUtf8(sql), &raw);
+    Statement statement;
+    LocalDBErrorStatus status = prepareGbk(connection(key), sql, statement);
     if (status != LocalDB::eOk) {
         return status;
     }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(raw);
     const int columnCount = sqlite3_column_count(statement.get());
     if (columnCount <= 0) {
         return LocalDB::eStatementFailed;
@@ -324,35 +315,20 @@ LocalDBErrorStatus CLocalData::SelectSQL(const std::string& sql, RESLOC& result,
 }
 
 LocalDBErrorStatus CLocalData::BeginTransaction(const std::string& key) {
-    sqlite3* db = connection(key);
-    if (!db) {
-        return LocalDB::eNotOpen;
-    }
-    return sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK ? LocalDB::eOk
-                                                                             : LocalDB::eStatementFailed;
+    return execFixed(connection(key), "BEGIN");
 }
 
 LocalDBErrorStatus CLocalData::CommitTransaction(const std::string& key) {
-    sqlite3* db = connection(key);
-    if (!db) {
-        return LocalDB::eNotOpen;
-    }
-    return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? LocalDB::eOk
-                                                                              : LocalDB::eStatementFailed;
+    return execFixed(connection(key), "COMMIT");
 }
 
 LocalDBErrorStatus CLocalData::DownloadFileFromDB(const std::string& select, const std::string& localPath,
                                                   const std::string& key) {
-    sqlite3* db = connection(key);
-    if (!db) {
-        return LocalDB::eNotOpen;
-    }
-    sqlite3_stmt* raw = nullptr;
-    LocalDBErrorStatus status = prepareSingle(db, platform::gbkToUtf8(select), &raw);
+    Statement statement;
+    LocalDBErrorStatus status = prepareGbk(connection(key), select, statement);
     if (status != LocalDB::eOk) {
         return status;
     }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(raw);
     if (!sqlite3_stmt_readonly(statement.get())) {
         return LocalDB::eStatementFailed;
     }
@@ -366,7 +342,8 @@ LocalDBErrorStatus CLocalData::DownloadFileFromDB(const std::string& select, con
     const void* bytes = sqlite3_column_blob(statement.get(), 0);
     const int size = sqlite3_column_bytes(statement.get(), 0);
     std::string_view content(static_cast<const char*>(bytes), bytes ? static_cast<std::size_t>(size) : 0);
-    return platform::writeFileReplacing(pathOfGbk(localPath), content) ? LocalDB::eOk : LocalDB::eFileFailed;
+    return platform::writeFileReplacing(platform::pathFromGbk(localPath), content) ? LocalDB::eOk
+                                                                                  : LocalDB::eFileFailed;
 }
 
 LocalDBErrorStatus CLocalData::UpdateFileToDB(const std::string& select, const std::string& column,
@@ -379,7 +356,7 @@ LocalDBErrorStatus CLocalData::UpdateFileToDB(const std::string& select, const s
         return LocalDB::eStatementFailed;
     }
     // Read the file first, within the largest value the database accepts.
-    const std::filesystem::path path = pathOfGbk(localPath);
+    const std::filesystem::path path = platform::pathFromGbk(localPath);
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     const auto limit = static_cast<std::uintmax_t>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1));
@@ -396,16 +373,15 @@ LocalDBErrorStatus CLocalData::UpdateFileToDB(const std::string& select, const s
     std::string utf8 = platform::gbkToUtf8(select);
     std::size_t start = utf8.find_first_not_of(" \t\r\n");
     if (start == std::string::npos || utf8.size() - start < 6 ||
-        !rkSnEqualsNoCase(utf8.substr(start, 6), "select")) {
+        !platform::equalsNoCaseGbk(utf8.substr(start, 6), "select")) {
         return LocalDB::eStatementFailed;
     }
     utf8.insert(start + 6, " rowid AS strata_row_id_,");
-    sqlite3_stmt* raw = nullptr;
-    LocalDBErrorStatus status = prepareSingle(db, utf8, &raw);
+    Statement query;
+    LocalDBErrorStatus status = prepareSingle(db, utf8, query);
     if (status != LocalDB::eOk) {
         return status;
     }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> query(raw);
     const char* table = sqlite3_column_count(query.get()) > 1 ? sqlite3_column_table_name(query.get(), 1) : nullptr;
     if (!sqlite3_stmt_readonly(query.get()) || !table) {
         return LocalDB::eStatementFailed;
@@ -433,7 +409,7 @@ LocalDBErrorStatus CLocalData::UpdateFileToDB(const std::string& select, const s
         sqlite3_finalize(rawUpdate);
         return LocalDB::eStatementFailed;
     }
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> write(rawUpdate);
+    Statement write(rawUpdate);
     for (sqlite3_int64 rowId : rowIds) {
         sqlite3_reset(write.get());
         sqlite3_bind_blob64(write.get(), 1, content.data(), content.size(), SQLITE_STATIC);

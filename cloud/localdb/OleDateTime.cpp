@@ -1,43 +1,13 @@
 #include "cloud/localdb/OleDateTime.h"
 
+#include "platform/os/CivilDate.h"
+
 #include <cmath>
 #include <cstdint>
 
 namespace {
 
-// Days from 1970-01-01 to the civil date (proleptic Gregorian calendar).
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void civilFromDays(int64_t z, int& year, int& month, int& day) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t y = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(y + (month <= 2));
-}
-
-bool isLeap(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : days[month - 1];
-}
-
-const int64_t kEpochOffset = daysFromCivil(1899, 12, 30);
+const int64_t kEpochOffset = platform::daysFromCivil(1899, 12, 30);
 
 // Reads exactly `count` digits at `pos`; false when there are fewer.
 bool readDigits(std::string_view text, std::size_t& pos, int count, int& value) {
@@ -68,12 +38,12 @@ bool expect(std::string_view text, std::size_t& pos, char wanted) {
 
 OleDateTime OleDateTime::fromFields(int year, int month, int day, int hour, int minute, int second) {
     OleDateTime result;
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) ||
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > platform::daysInMonth(year, month) ||
         hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
         result.m_status = invalid;
         return result;
     }
-    const int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffset;
+    const int64_t days = platform::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffset;
     const double fraction = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
     result.m_dt = static_cast<double>(days) + fraction;
     return result;
@@ -128,7 +98,7 @@ bool OleDateTime::toFields(int& year, int& month, int& day, int& hour, int& minu
         seconds -= 86400;
         ++days;
     }
-    civilFromDays(days + kEpochOffset, year, month, day);
+    platform::civilFromDays(days + kEpochOffset, year, month, day);
     hour = static_cast<int>(seconds / 3600);
     minute = static_cast<int>(seconds / 60 % 60);
     second = static_cast<int>(seconds % 60);

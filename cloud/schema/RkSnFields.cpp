@@ -1,12 +1,12 @@
 #include "cloud/schema/RkSnFields.h"
 
+#include "platform/os/DecimalText.h"
 #include "platform/os/TextCodec.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -88,32 +88,7 @@ std::string rkSnSqlReal(double value) {
 }
 
 int32_t rkSnParseInt(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r' ||
-                                 text[pos] == '\v' || text[pos] == '\f')) {
-        ++pos;
-    }
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    int64_t value = 0;
-    const int64_t cap = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        value = value * 10 + (text[pos] - '0');
-        if (value > cap) {
-            value = cap;
-        }
-        ++pos;
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value > std::numeric_limits<int32_t>::max()) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    return static_cast<int32_t>(value);
+    return platform::readDecimalInt(text);
 }
 
 bool rkSnIsPlainName(std::string_view name) {
@@ -131,18 +106,3 @@ bool rkSnIsPlainName(std::string_view name) {
     return true;
 }
 
-bool rkSnEqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}

@@ -47,6 +47,3 @@ int32_t rkSnParseInt(std::string_view text);
 // True when `name` is a plain SQL name: a letter or "_", then letters, digits
 // or "_". Only such names are pasted into statements as table or column names.
 bool rkSnIsPlainName(std::string_view name);
-
-// True when the two texts are equal after lowering ASCII letters.
-bool rkSnEqualsNoCase(std::string_view a, std::string_view b);

@@ -1,6 +1,7 @@
 #include "cloud/schema/RkSnSchema.h"
 
 #include "cloud/schema/RkSnFields.h"
+#include "platform/os/TextCodec.h"
 
 #include <sqlite3.h>
 
@@ -105,7 +106,7 @@ std::string createTaskWorkViewStatement() {
 
 const RkSnColumn* RkSnTable::findColumn(std::string_view wanted) const {
     for (std::size_t i = 0; i < columnCount; ++i) {
-        if (rkSnEqualsNoCase(columns[i].name, wanted)) {
+        if (platform::equalsNoCaseGbk(columns[i].name, wanted)) {
             return &columns[i];
         }
     }

@@ -33,8 +33,7 @@ CMsgContentBase::~CMsgContentBase() {
     m_fifo.Reset();
 }
 
-int CMsgContentBase::AttachBuffer(unsigned char* block, uint32_t size) {
-    if (block == nullptr || size <= kHeaderSize) return -1;
+void CMsgContentBase::LayHeaderOver(unsigned char* block, uint32_t size) {
     m_pHeader = block;
     m_nHeaderSize = size;
     m_pMsgId = block + kMsgIdOffset;
@@ -43,6 +42,11 @@ int CMsgContentBase::AttachBuffer(unsigned char* block, uint32_t size) {
     m_pFlag = block + kFlagOffset;
     m_pName = reinterpret_cast<char*>(block + kNameOffset);
     m_pBody = block + kHeaderSize;
+}
+
+int CMsgContentBase::AttachBuffer(unsigned char* block, uint32_t size) {
+    if (block == nullptr || size <= kHeaderSize) return -1;
+    LayHeaderOver(block, size);
     m_fifo.Attach(m_pBody, size - kHeaderSize);
     std::memset(block, 0, size);
     return 0;
@@ -50,14 +54,7 @@ int CMsgContentBase::AttachBuffer(unsigned char* block, uint32_t size) {
 
 int CMsgContentBase::AttachImage(unsigned char* block, uint32_t size) {
     if (block == nullptr || size < kHeaderSize) return -1;
-    m_pHeader = block;
-    m_nHeaderSize = size;
-    m_pMsgId = block + kMsgIdOffset;
-    m_pTotalLength = block + kTotalLengthOffset;
-    m_pMsgLength = block + kMsgLengthOffset;
-    m_pFlag = block + kFlagOffset;
-    m_pName = reinterpret_cast<char*>(block + kNameOffset);
-    m_pBody = block + kHeaderSize;
+    LayHeaderOver(block, size);
     m_fifo.AttachImage(m_pBody, size - kHeaderSize);
     return 0;
 }
@@ -256,7 +253,7 @@ int CMsgContent::ResetForReply() {
     SetLocalFile("", 1);
     if (wasTemporary && !previous.empty()) {
         std::error_code ec;
-        std::filesystem::remove(platform::pathFromText(platform::gbkToUtf8(previous)), ec);
+        std::filesystem::remove(platform::pathFromGbk(previous), ec);
     }
     return 0;
 }
@@ -282,8 +279,8 @@ int CMsgContent::SetIdName(const char* name, int32_t id) {
     if (field == nullptr || name == nullptr) return -1;
     std::memset(field, 0, kNameSize);
     if (id < 0) return 0;
-    std::memcpy(field, name, strnlen(name, 251));
-    collab::StoreLe32(reinterpret_cast<unsigned char*>(field) + 252, static_cast<uint32_t>(id));
+    std::memcpy(field, name, strnlen(name, kIdNameChars));
+    collab::StoreLe32(reinterpret_cast<unsigned char*>(field) + kIdOffsetInName, static_cast<uint32_t>(id));
     return 0;
 }
 

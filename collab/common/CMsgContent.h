@@ -148,6 +148,8 @@ protected:
     void AppendOverflowField(const unsigned char* data, uint32_t length);
 
 private:
+    // Points the header fields into `block` (of `size` bytes, at least a header).
+    void LayHeaderOver(unsigned char* block, uint32_t size);
     int AppendField(const unsigned char* data, uint32_t length, bool isText, int* pError);
 
     CFIFOClass m_fifo;
@@ -168,6 +170,10 @@ private:
 class CMsgContent : public CMsgContentBase {
 public:
     static constexpr uint32_t kLocalFileSize = 1025;
+    // The name field of a stored file's message: the name's bytes and the
+    // offset of its 32-bit id (see SetIdName).
+    static constexpr uint32_t kIdNameChars = 251;
+    static constexpr uint32_t kIdOffsetInName = 252;
 
     // Builds the message over the caller's block (zero-filling it). A null or
     // too small block is refused silently: every operation then fails with -1.

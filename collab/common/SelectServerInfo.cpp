@@ -1,10 +1,10 @@
 #include "collab/common/SelectServerInfo.h"
 
+#include "platform/os/DecimalText.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <map>
 #include <string>
@@ -17,14 +17,6 @@ constexpr const char* kSection = "SelectServerInfo";
 constexpr std::uintmax_t kMaxFileBytes = 1024 * 1024;
 constexpr std::size_t kMaxValueBytes = 1023;
 constexpr std::size_t kMaxFieldBytes = 99;
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 std::string_view Unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
@@ -41,23 +33,10 @@ std::map<std::string, std::string> ReadSection(const std::filesystem::path& path
         std::size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
         std::string value(Unquote(std::string_view(line).substr(eq + 1)));
-        values.emplace(AsciiLower(std::string_view(line).substr(0, eq)), platform::cutGbk(value, kMaxValueBytes));
+        values.emplace(platform::lowerAsciiGbk(std::string_view(line).substr(0, eq)),
+                       platform::cutGbk(value, kMaxValueBytes));
     }
     return values;
-}
-
-// A decimal integer as the C library's atoi reads it: leading white space, a
-// sign, then digits up to the first other character; no digits give 0.
-long long ParseCount(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min<long long>(value * 10 + (text[i] - '0'), INT_MAX);
-    }
-    return negative ? -value : value;
 }
 
 // The entry number n of a key "ip<n>" written as "%d" would write it; 0 otherwise.
@@ -88,7 +67,7 @@ int ReadServerList(std::vector<S_SelectServerInfo>& list, const std::filesystem:
     const std::map<std::string, std::string> values = ReadSection(path);
     auto count = values.find("count");
     if (count == values.end() || count->second.empty()) return -1;
-    const long long last = ParseCount(count->second);
+    const long long last = platform::readDecimalInt(count->second);
 
     // Only numbers that have an address key can give an entry, so the walk
     // from 1 to count visits just those, in ascending order.

@@ -9,6 +9,7 @@
 #include "net/call/RowsetXmlReader.h"
 #include "net/call/SchemaXmlReader.h"
 #include "net/call/SqlCache.h"
+#include "platform/os/DecimalText.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Guid.h"
 #include "platform/os/IniFile.h"
@@ -40,17 +41,16 @@ tagTEMPFILEINFO& TempInfo() {
     return info;
 }
 
-std::filesystem::path FsPath(const std::string& gbk) { return platform::pathFromText(platform::gbkToUtf8(gbk)); }
 
 void RemoveFile(const std::string& gbk) {
     if (gbk.empty()) return;
     std::error_code ec;
-    std::filesystem::remove(FsPath(gbk), ec);
+    std::filesystem::remove(platform::pathFromGbk(gbk), ec);
 }
 
 bool IsRegularFile(const std::string& gbk) {
     std::error_code ec;
-    return !gbk.empty() && std::filesystem::is_regular_file(FsPath(gbk), ec);
+    return !gbk.empty() && std::filesystem::is_regular_file(platform::pathFromGbk(gbk), ec);
 }
 
 std::string WithSeparator(std::string folder) {
@@ -64,7 +64,7 @@ std::string CacheKey(const char* dbName, const std::string& sql) {
 
 // True when the file starts with the two gzip magic bytes.
 bool LooksLikeGzip(const std::string& gbk) {
-    std::FILE* file = std::fopen(FsPath(gbk).c_str(), "rb");
+    std::FILE* file = std::fopen(platform::pathFromGbk(gbk).c_str(), "rb");
     if (file == nullptr) return false;
     unsigned char magic[2] = {};
     const bool ok = std::fread(magic, 1, 2, file) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
@@ -129,7 +129,7 @@ int FetchResultFile(int msgId, const char* dbName, const std::string& sql, bool 
         return kBadReply;
     }
     if (where == "MEMORY") {
-        std::FILE* file = std::fopen(FsPath(resultFile).c_str(), "wb");
+        std::FILE* file = std::fopen(platform::pathFromGbk(resultFile).c_str(), "wb");
         if (file == nullptr) return kFailed;
         const int wrote = x.reply.ReadFieldToFile(file);
         if (std::fclose(file) != 0 || wrote == -2) {
@@ -396,11 +396,12 @@ int CBqsDatabase::ReadFromXmlFileReturnFile(const char* xmlPath, const char* tar
     if (single && !written.empty()) {
         // The value's file becomes the target through a copy beside it, so
         // that a failed copy leaves no half-written target.
-        const std::filesystem::path target = FsPath(targetPath);
+        const std::filesystem::path target = platform::pathFromGbk(targetPath);
         std::filesystem::path partial = target;
         partial += ".part";
         std::error_code ec;
-        std::filesystem::copy_file(FsPath(written), partial, std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::copy_file(platform::pathFromGbk(written), partial,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
         if (!ec) std::filesystem::rename(partial, target, ec);
         if (ec) {
             std::error_code ignored;
@@ -465,10 +466,10 @@ int CBqsDatabase::UpdateServerIsCompressInfo() {
     if (res.GetRecordCount() > 0) {
         auto on = [&res](const char* column, int& member) {
             const std::string value = res[column];
-            if (!value.empty() && std::atoi(value.c_str()) == 1) member = 1;
+            if (!value.empty() && platform::readDecimalInt(value) == 1) member = 1;
         };
         const std::string cache = res["CI_ServerSetCache"];
-        if (!cache.empty()) m_bServerSetCache = std::atoi(cache.c_str()) == 1 ? 1 : 0;
+        if (!cache.empty()) m_bServerSetCache = platform::readDecimalInt(cache) == 1 ? 1 : 0;
         on("CI_ServerCompress", m_ServerIsCompress);
         on("CI_DefaultSelectCompress", m_DefaultSelectCompress);
         on("CI_DefaultDisplayCompress", m_DefaultDisplayCompress);

@@ -1,6 +1,8 @@
 #include "net/call/BqsDbRes.h"
 
 #include "net/call/NetText.h"
+#include "platform/os/DecimalText.h"
+#include "platform/os/TextCodec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,9 +61,9 @@ bool CBqsDbRes::hasCell(int record, int field) const {
 }
 
 std::string CBqsDbRes::operator[](const char* name) const {
-    const std::string wanted = linkrelay::lowerGbk(linkrelay::trimBlanks(name ? name : ""));
+    const std::string wanted = platform::lowerAsciiGbk(linkrelay::trimBlanks(name ? name : ""));
     for (int field = 0; field < GetFieldCount(); ++field) {
-        if (linkrelay::lowerGbk(m_arrFieldName[field]) == wanted) return _str(m_nCurRecord, field);
+        if (platform::lowerAsciiGbk(m_arrFieldName[field]) == wanted) return _str(m_nCurRecord, field);
     }
     return {};
 }
@@ -91,7 +93,7 @@ int32_t CBqsDbRes::_int(int record, int field) const {
     case intClass: return std::get<IntColumn>(column)[record];
     case doubleClass: return toInt32(std::ceil(std::get<DoubleColumn>(column)[record]));
     case timeClass: return 0;
-    default: return linkrelay::readDecimalInt(std::get<TextColumn>(column)[record]);
+    default: return platform::readDecimalInt(std::get<TextColumn>(column)[record]);
     }
 }
 
@@ -134,7 +136,7 @@ uint8_t CBqsDbRes::GetFieldType(int field) const {
 
 int CBqsDbRes::GetFieldNameId(const std::string& name) const {
     for (int field = 0; field < GetFieldCount(); ++field) {
-        if (linkrelay::equalsNoCase(m_arrFieldName[field], name)) return field;
+        if (platform::equalsNoCaseGbk(m_arrFieldName[field], name)) return field;
     }
     return -1;
 }

@@ -6,6 +6,8 @@
 #include "net/call/SqlCache.h"
 #include "net/http/Webrelay.h"
 #include "net/tcp/Sockrelay.h"
+#include "platform/os/DecimalText.h"
+#include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 
@@ -185,10 +187,10 @@ int CBqsServer::GetRkNetExeInfo(CRkNetExeInfo* info) {
     if (res == -1) return 0;
     if (ReadStatusNumber(x.reply) != 1) return 0;
     info->m_strText1 = x.reply.ReadString();
-    info->m_nNumber1 = std::atoi(x.reply.ReadString().c_str());
+    info->m_nNumber1 = platform::readDecimalInt(x.reply.ReadString());
     info->m_strText2 = x.reply.ReadString();
-    info->m_nNumber2 = std::atoi(x.reply.ReadString().c_str());
-    info->m_nNumber3 = std::atoi(x.reply.ReadString().c_str());
+    info->m_nNumber2 = platform::readDecimalInt(x.reply.ReadString());
+    info->m_nNumber3 = platform::readDecimalInt(x.reply.ReadString());
     info->m_strText3 = x.reply.ReadString();
     info->m_strText4 = x.reply.ReadString();
     return 1;
@@ -280,7 +282,7 @@ void CBqsServer::ResetState() {
 
 int CRkNetExeInfo::SaveData(const char* path) const {
     if (path == nullptr) return 0;
-    std::FILE* file = std::fopen(platform::gbkToUtf8(path).c_str(), "w");
+    std::FILE* file = std::fopen(platform::pathFromGbk(path).c_str(), "w");
     if (file == nullptr) return 0;
     std::fprintf(file, "%s\n%d\n%s\n%s\n%d\n%d\n%d\n%s\n%s\n", m_strText1.c_str(), m_nNumber1, m_strText2.c_str(),
                  m_strServer.c_str(), m_nPort, m_nNumber2, m_nNumber3, m_strText3.c_str(), m_strText4.c_str());
@@ -290,7 +292,7 @@ int CRkNetExeInfo::SaveData(const char* path) const {
 
 int CRkNetExeInfo::LoadData(const char* path) {
     if (path == nullptr) return 0;
-    std::FILE* file = std::fopen(platform::gbkToUtf8(path).c_str(), "r");
+    std::FILE* file = std::fopen(platform::pathFromGbk(path).c_str(), "r");
     if (file == nullptr) return 0;
     auto line = [file]() {
         char buffer[300] = {};
@@ -300,12 +302,12 @@ int CRkNetExeInfo::LoadData(const char* path) {
         return text;
     };
     m_strText1 = line();
-    m_nNumber1 = std::atoi(line().c_str());
+    m_nNumber1 = platform::readDecimalInt(line());
     m_strText2 = line();
     m_strServer = line();
-    m_nPort = std::atoi(line().c_str());
-    m_nNumber2 = std::atoi(line().c_str());
-    m_nNumber3 = std::atoi(line().c_str());
+    m_nPort = platform::readDecimalInt(line());
+    m_nNumber2 = platform::readDecimalInt(line());
+    m_nNumber3 = platform::readDecimalInt(line());
     m_strText3 = line();
     m_strText4 = line();
     std::fclose(file);

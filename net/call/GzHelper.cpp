@@ -1,6 +1,7 @@
 #include "net/call/GzHelper.h"
 
 #include "net/call/NetText.h"
+#include "platform/os/Folders.h"
 
 #include <zlib.h>
 
@@ -36,8 +37,8 @@ void removeFile(const std::filesystem::path& path) {
 
 int CGzHelper::CompressFile(const char* source, const char* target) {
     if (!source || !target || std::strlen(source) + 3 >= kPathLimit || std::strlen(target) >= kPathLimit) return -1;
-    const auto sourcePath = linkrelay::pathFromGbk(source);
-    const auto targetPath = linkrelay::pathFromGbk(target);
+    const auto sourcePath = platform::pathFromGbk(source);
+    const auto targetPath = platform::pathFromGbk(target);
     FILE* in = std::fopen(sourcePath.c_str(), "rb");
     if (!in) return -2;
     const int fd = open(targetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -63,8 +64,8 @@ int CGzHelper::CompressFile(const char* source, const char* target) {
 
 int CGzHelper::UncompressFile(const char* source, const char* target) {
     if (!source || !target || std::strlen(source) >= kPathLimit) return -1;
-    const auto sourcePath = linkrelay::pathFromGbk(source);
-    const auto targetPath = linkrelay::pathFromGbk(target);
+    const auto sourcePath = platform::pathFromGbk(source);
+    const auto targetPath = platform::pathFromGbk(target);
     gzFile in = gzopen(sourcePath.c_str(), "rb");
     if (!in) return -2;
     FILE* out = createTarget(targetPath);

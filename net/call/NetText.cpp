@@ -4,8 +4,6 @@
 #include "platform/os/TextCodec.h"
 
 #include <charconv>
-#include <climits>
-#include <cmath>
 
 namespace linkrelay {
 
@@ -26,54 +24,6 @@ void forEachCharacter(std::string_view gbk, F visit) {
 
 }  // namespace
 
-int32_t readDecimalInt(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT32_MAX) + 1) value = static_cast<long long>(INT32_MAX) + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
-double readDecimalDouble(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0.0;
-    double value = 0.0;
-    auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone; atof gives infinity or zero.
-        const std::string_view rest = text.substr(i);
-        const auto e = rest.find_first_of("eE");
-        const bool smallNumber = e != std::string_view::npos && readDecimalInt(rest.substr(e + 1)) < 0;
-        value = smallNumber ? 0.0 : HUGE_VAL;
-    } else if (result.ec != std::errc()) {
-        return 0.0;
-    }
-    return negative ? -value : value;
-}
-
-std::string lowerGbk(std::string_view text) {
-    std::string lowered(text);
-    forEachCharacter(text, [&](std::size_t i, bool twoBytes) {
-        if (!twoBytes && lowered[i] >= 'A' && lowered[i] <= 'Z') lowered[i] = static_cast<char>(lowered[i] + 32);
-    });
-    return lowered;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && lowerGbk(a) == lowerGbk(b);
-}
-
 std::string trimBlanks(std::string_view text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && isBlank(text[begin])) ++begin;
@@ -85,10 +35,6 @@ std::string fixedText(double value) {
     char text[400];
     auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
     return result.ec == std::errc() ? std::string(text, result.ptr) : std::string();
-}
-
-std::filesystem::path pathFromGbk(std::string_view gbk) {
-    return platform::pathFromText(platform::gbkToUtf8(gbk));
 }
 
 std::string gbkFromPath(const std::filesystem::path& path) { return platform::utf8ToGbk(path.string()); }

@@ -11,29 +11,12 @@
 
 namespace linkrelay {
 
-// The text read as a decimal integer the way the C run-time's atoi does:
-// leading white space, an optional sign, digits up to the first other
-// character; 0 when no digit follows; saturated to the 32-bit range.
-int32_t readDecimalInt(std::string_view text);
-
-// The text read as a floating-point number the way atof does (C locale);
-// 0.0 when the text does not start with a number.
-double readDecimalDouble(std::string_view text);
-
-// The text with ASCII capitals lowered (GBK trail bytes untouched).
-std::string lowerGbk(std::string_view text);
-
-// True when both texts are equal without regard to ASCII letter case.
-bool equalsNoCase(std::string_view a, std::string_view b);
-
 // The text without white space at either end.
 std::string trimBlanks(std::string_view text);
 
 // The "%f" text of a value (six decimals, C locale).
 std::string fixedText(double value);
 
-// A GBK path text as a path of this system ("\" accepted as separator).
-std::filesystem::path pathFromGbk(std::string_view gbk);
 
 // A path of this system as GBK text.
 std::string gbkFromPath(const std::filesystem::path& path);

@@ -1,5 +1,7 @@
 #include "net/call/OleDateTime.h"
 
+#include "platform/os/CivilDate.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -7,39 +9,16 @@ namespace linkrelay {
 
 namespace {
 
-// Days from 1 March of year 0 (proleptic Gregorian) to the given date.
-long daysFromCivil(long y, long m, long d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe;
-}
+using platform::civilFromDays;
+using platform::daysFromCivil;
+using platform::daysInMonth;
 
-void civilFromDays(long z, int& year, int& month, int& day) {
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long doe = z - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2));
-}
-
-const long kEpochDays = daysFromCivil(1899, 12, 30);
+const int64_t kEpochDays = daysFromCivil(1899, 12, 30);
 
 // Day counts of 1 January 100 and 31 December 9999, the range the
 // framework's date-time accepts.
 const double kMinDays = static_cast<double>(daysFromCivil(100, 1, 1) - kEpochDays) - 1.0;
 const double kMaxDays = static_cast<double>(daysFromCivil(9999, 12, 31) - kEpochDays) + 1.0;
-
-int daysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
 
 }  // namespace
 
@@ -51,7 +30,8 @@ OleDateTime OleDateTime::fromParts(int year, int month, int day, int hour, int m
         result.m_status = invalid;
         return result;
     }
-    const double days = static_cast<double>(daysFromCivil(year, month, day) - kEpochDays);
+    const int64_t dayNumber = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    const double days = static_cast<double>(dayNumber - kEpochDays);
     const double fraction = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
     // Before 1899-12-30 the day count is negative and the time of day still
     // counts forward: -1.25 is 29 December 1899, 06:00.
@@ -81,7 +61,7 @@ bool OleDateTime::parts(int& year, int& month, int& day, int& hour, int& minute,
         secondsOfDay -= 86400;
         whole += m_value >= 0 ? 1 : -1;
     }
-    civilFromDays(static_cast<long>(whole) + kEpochDays, year, month, day);
+    civilFromDays(static_cast<int64_t>(whole) + kEpochDays, year, month, day);
     hour = static_cast<int>(secondsOfDay / 3600);
     minute = static_cast<int>(secondsOfDay / 60 % 60);
     second = static_cast<int>(secondsOfDay % 60);

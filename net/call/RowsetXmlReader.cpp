@@ -5,6 +5,7 @@
 #include "net/call/TempFileInfo.h"
 #include "net/call/XmlRecordsetScanner.h"
 
+#include "platform/os/DecimalText.h"
 #include "platform/os/TextCodec.h"
 
 #include <cerrno>
@@ -136,7 +137,7 @@ int CRowsetXmlReader::Read(const char* path, CBqsDbRes* res, const tagTEMPFILEIN
         const std::string name = text.valueOf(attributes, "name");
         if (!name.empty()) {
             const int32_t size = XmlScanText::has(attributes, "dt:maxLength")
-                                     ? linkrelay::readDecimalInt(text.valueOf(attributes, "dt:maxLength"))
+                                     ? platform::readDecimalInt(text.valueOf(attributes, "dt:maxLength"))
                                      : 0;
             res->AddField(name, size, 0, rowsetTypeCode(text, attributes));
             fieldNames.push_back(name);

@@ -3,6 +3,7 @@
 #include "net/call/NetText.h"
 #include "net/call/SqliteWrapper.h"
 
+#include "platform/os/DecimalText.h"
 #include "platform/os/TextCodec.h"
 
 #include <cstring>
@@ -68,12 +69,12 @@ const tagRstData* CRstData::findCell(int row, const char* name) const {
 
 int32_t CRstData::GetInt(int row, int column) const {
     const tagRstData* cell = findCell(row, column);
-    return cell ? linkrelay::readDecimalInt(cell->strValue) : kNotFoundInt;
+    return cell ? platform::readDecimalInt(cell->strValue) : kNotFoundInt;
 }
 
 int32_t CRstData::GetInt(int row, const char* name) const {
     const tagRstData* cell = findCell(row, name);
-    return cell ? linkrelay::readDecimalInt(cell->strValue) : kNotFoundInt;
+    return cell ? platform::readDecimalInt(cell->strValue) : kNotFoundInt;
 }
 
 int32_t CRstData::GetLong(int row, int column) const { return GetInt(row, column); }
@@ -82,12 +83,12 @@ int32_t CRstData::GetLong(int row, const char* name) const { return GetInt(row, 
 
 double CRstData::GetDouble(int row, int column) const {
     const tagRstData* cell = findCell(row, column);
-    return cell ? linkrelay::readDecimalDouble(cell->strValue) : kNotFoundDouble;
+    return cell ? platform::readDecimalDouble(cell->strValue) : kNotFoundDouble;
 }
 
 double CRstData::GetDouble(int row, const char* name) const {
     const tagRstData* cell = findCell(row, name);
-    return cell ? linkrelay::readDecimalDouble(cell->strValue) : kNotFoundDouble;
+    return cell ? platform::readDecimalDouble(cell->strValue) : kNotFoundDouble;
 }
 
 std::string CRstData::GetString(int row, int column) const {

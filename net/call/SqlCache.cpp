@@ -4,6 +4,7 @@
 #include "net/call/NetText.h"
 #include "net/call/SQLite.h"
 
+#include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/PrivateTempFolder.h"
 #include "platform/os/TextCodec.h"
@@ -18,8 +19,7 @@
 #include <vector>
 
 using linkrelay::gbkFromPath;
-using linkrelay::lowerGbk;
-using linkrelay::pathFromGbk;
+using platform::pathFromGbk;
 
 namespace {
 
@@ -156,13 +156,13 @@ void appendText(std::string& bytes, const std::string& text) {
 }  // namespace
 
 void CCacheIndexFile::SetValue(const std::string& section, const std::string& key, const std::string& value) {
-    const std::string sectionName = lowerGbk(section);
+    const std::string sectionName = platform::lowerAsciiGbk(section);
     auto& slot = m_sections[sectionName];
     if (!slot) {
         slot = std::make_unique<CCacheIndexSection>();
         slot->m_strName = sectionName;
     }
-    const std::string keyName = lowerGbk(key);
+    const std::string keyName = platform::lowerAsciiGbk(key);
     auto& entry = slot->m_entries[keyName];
     if (!entry) {
         entry = std::make_unique<CCacheIndexEntry>();
@@ -173,14 +173,14 @@ void CCacheIndexFile::SetValue(const std::string& section, const std::string& ke
 }
 
 const CCacheIndexEntry* CCacheIndexFile::FindEntry(const std::string& section, const std::string& key) const {
-    auto found = m_sections.find(lowerGbk(section));
+    auto found = m_sections.find(platform::lowerAsciiGbk(section));
     if (found == m_sections.end()) return nullptr;
-    auto entry = found->second->m_entries.find(lowerGbk(key));
+    auto entry = found->second->m_entries.find(platform::lowerAsciiGbk(key));
     return entry == found->second->m_entries.end() ? nullptr : entry->second.get();
 }
 
 CCacheIndexSection* CCacheIndexFile::FindSection(const std::string& section) {
-    auto found = m_sections.find(lowerGbk(section));
+    auto found = m_sections.find(platform::lowerAsciiGbk(section));
     return found == m_sections.end() ? nullptr : found->second.get();
 }
 

@@ -3,6 +3,9 @@
 #include "net/call/BqsDbRes.h"
 #include "net/call/NetText.h"
 #include "net/call/NumberText.h"
+#include "platform/os/DecimalText.h"
+#include "platform/os/Folders.h"
+#include "platform/os/TextCodec.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,7 +43,9 @@ std::string decodeTextValue(std::string value) {
 // ("2015-03-07T08:09:10..."); the zero date-time otherwise.
 OleDateTime parseDateTime(const std::string& text) {
     if (text.size() < 19) return OleDateTime();
-    auto part = [&](std::size_t pos, std::size_t len) { return readDecimalInt(std::string_view(text).substr(pos, len)); };
+    auto part = [&](std::size_t pos, std::size_t len) {
+        return platform::readDecimalInt(std::string_view(text).substr(pos, len));
+    };
     OleDateTime value = OleDateTime::fromParts(part(0, 4), part(5, 2), part(8, 2), part(11, 2), part(14, 2), part(17, 2));
     return value.status() == OleDateTime::valid ? value : OleDateTime();
 }
@@ -143,19 +148,19 @@ void appendRecord(CBqsDbRes& res, int firstField, int count, const std::vector<s
         std::string widthText;
         switch (code) {
         case 11: {
-            const int32_t flag = equalsNoCase(value, "True") ? 1 : 0;
+            const int32_t flag = platform::equalsNoCaseGbk(value, "True") ? 1 : 0;
             res.AppendInt(field, flag);
             widthText = IntToStr(flag);
             break;
         }
         case 2: case 3: case 17: case 20: {
-            const int32_t number = readDecimalInt(value);
+            const int32_t number = platform::readDecimalInt(value);
             res.AppendInt(field, number);
             widthText = IntToStr(number);
             break;
         }
         case 5: {
-            const double number = readDecimalDouble(value);
+            const double number = platform::readDecimalDouble(value);
             res.AppendDouble(field, number);
             widthText = fixedText(number);
             break;
@@ -192,7 +197,7 @@ void appendDefaultRecord(CBqsDbRes& res, int firstField, int count) {
 }
 
 bool readWholeFile(const std::string& gbkPath, std::string& bytes) {
-    const auto path = pathFromGbk(gbkPath);
+    const auto path = platform::pathFromGbk(gbkPath);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     const auto size = std::filesystem::file_size(path, ec);
@@ -206,7 +211,7 @@ bool readWholeFile(const std::string& gbkPath, std::string& bytes) {
 }
 
 int createOutputFile(const std::string& gbkPath, bool exclusive) {
-    const auto path = pathFromGbk(gbkPath);
+    const auto path = platform::pathFromGbk(gbkPath);
     const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
     return open(path.c_str(), flags, 0600);
 }

@@ -2,6 +2,7 @@
 
 #include "net/http/HttpMessageText.h"
 #include "net/tcp/EventsinkClient.h"
+#include "platform/os/DecimalText.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 
@@ -143,7 +144,7 @@ int CHttpThread::DbworkPost(const std::string& baseUrl, const std::string& path,
     } else if (status == 200) {
         const auto values = webrelay::ReadReplyHeaders(headers, {"OpStatus", "OpResult", "Content-Encoding"});
         answer.status = values[0];
-        answer.result = webrelay::ParseDecimal(values[1]);
+        answer.result = platform::readDecimalInt(values[1]);
         if (answer.status == "SUCCESS" && webrelay::EqualsNoCase(values[2], "gzip")) answer.status = "SUCCESS_COMPRESS";
     } else {
         LogPrint(1, "  ####  CHttpThread::DbworkPost HttpResponse Not OK(%s) Code=%ld ThreadID=%02d", baseUrl.c_str(),
@@ -174,7 +175,7 @@ int CHttpThread::UserTypeGet(const std::string& baseUrl, const std::string& path
         curl.ReleaseHandle();
         res = -2;
     } else if (status == 200) {
-        userType = webrelay::ParseDecimal(body);
+        userType = platform::readDecimalInt(body);
     } else {
         LogPrint(1, "  ####  CHttpThread::DbworkPost HttpResponse Not OK(%s) Code=%ld ThreadID=%02d", baseUrl.c_str(),
                  status, slot);

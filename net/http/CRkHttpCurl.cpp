@@ -71,14 +71,25 @@ void SetCommonOptions(CURL* handle, const std::string& url, const HeaderList& he
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.Get());
 }
 
-std::filesystem::path ResultFilePath(const std::string& gbkName) {
-    return platform::pathFromText(platform::gbkToUtf8(gbkName));
+// The headers of a JSON post, login included.
+bool AddJsonHeaders(HeaderList& headers) {
+    return headers.Add("Accept:Agent-007") && headers.Add("Content-Type: application/json") &&
+           headers.Add("charsets: utf-8");
+}
+
+// A POST of `postBody` whose reply headers are collected in `headerText`.
+void SetPostOptions(CURL* handle, const std::string& postBody, std::string& headerText) {
+    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "POST");
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, postBody.data());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(postBody.size()));
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, CollectText);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &headerText);
 }
 
 // Opens the result file for writing, replacing it, after creating the folders
 // along its path; -1 when it cannot be created.
 int OpenResultFile(const std::string& gbkName) {
-    const std::filesystem::path path = ResultFilePath(gbkName);
+    const std::filesystem::path path = platform::pathFromGbk(gbkName);
     if (path.has_parent_path()) platform::createFolderPath(path.parent_path());
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
@@ -104,7 +115,7 @@ CRkHttpCurl::~CRkHttpCurl() { ReleaseHandle(); }
 void CRkHttpCurl::RemoveResultFile(const std::string& resultFile) {
     if (resultFile.empty()) return;
     std::error_code ec;
-    std::filesystem::remove(ResultFilePath(resultFile), ec);
+    std::filesystem::remove(platform::pathFromGbk(resultFile), ec);
 }
 
 bool CRkHttpCurl::EnsureHandle() {
@@ -138,15 +149,10 @@ int CRkHttpCurl::PostLogin(const std::string& url, const std::string& postBody, 
     LogPrint(3, "_________CRkHttpCurl::Post[LOGIN] BEGIN___________");
     int nRet = -2;
     HeaderList headers;
-    if (m_handle && headers.Add("Accept:Agent-007") && headers.Add("Content-Type: application/json") &&
-        headers.Add("charsets: utf-8")) {
+    if (m_handle && AddJsonHeaders(headers)) {
         curl_easy_reset(m_handle);
         SetCommonOptions(m_handle, url, headers);
-        curl_easy_setopt(m_handle, CURLOPT_CUSTOMREQUEST, "POST");
-        curl_easy_setopt(m_handle, CURLOPT_POSTFIELDS, postBody.data());
-        curl_easy_setopt(m_handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(postBody.size()));
-        curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, CollectText);
-        curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &headerText);
+        SetPostOptions(m_handle, postBody, headerText);
         curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, CollectText);
         curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &body);
         if (Perform(m_handle, "Post[LOGIN]", status) == CURLE_OK) nRet = 0;
@@ -161,8 +167,7 @@ int CRkHttpCurl::Post(const std::string& url, const std::string& postBody, int c
     int nRet = -1;
     int fd = -1;
     HeaderList headers;
-    bool ready = m_handle && headers.Add("Accept:Agent-007") && headers.Add("Content-Type: application/json") &&
-                 headers.Add("charsets: utf-8") && headers.Add("Authorization: Bearer " + m_token) &&
+    bool ready = m_handle && AddJsonHeaders(headers) && headers.Add("Authorization: Bearer " + m_token) &&
                  (compress != 1 || headers.Add("Accept-Encoding: gzip,deflate"));
     if (ready && !resultFile.empty()) {
         fd = OpenResultFile(resultFile);
@@ -175,11 +180,7 @@ int CRkHttpCurl::Post(const std::string& url, const std::string& postBody, int c
     if (ready) {
         curl_easy_reset(m_handle);
         SetCommonOptions(m_handle, url, headers);
-        curl_easy_setopt(m_handle, CURLOPT_CUSTOMREQUEST, "POST");
-        curl_easy_setopt(m_handle, CURLOPT_POSTFIELDS, postBody.data());
-        curl_easy_setopt(m_handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(postBody.size()));
-        curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, CollectText);
-        curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &headerText);
+        SetPostOptions(m_handle, postBody, headerText);
         if (fd >= 0) {
             curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, WriteToFile);
             curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &fd);

@@ -3,10 +3,7 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
 #include <memory>
 
 namespace webrelay {
@@ -96,18 +93,6 @@ std::vector<std::string> ReadReplyHeaders(std::string_view headerText, const std
         }
     }
     return values;
-}
-
-int32_t ParseDecimal(std::string_view text) {
-    // strtol needs a terminated text; numbers longer than this are clamped anyway.
-    std::string copy(text.substr(0, 64));
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(copy.c_str(), &end, 10);
-    if (end == copy.c_str()) return 0;
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
 }
 
 bool ParseLoginReply(const std::string& body, LoginReplyBody& out) {

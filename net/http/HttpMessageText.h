@@ -33,11 +33,6 @@ std::string JsonQuoted(std::string_view text);
 // the reply lacks answers its own name.
 std::vector<std::string> ReadReplyHeaders(std::string_view headerText, const std::vector<std::string>& names);
 
-// A decimal number read as a base-10 integer from the start of `text` (after
-// white space, with an optional sign), clamped to 32 bits; text that starts
-// with no number gives 0.
-int32_t ParseDecimal(std::string_view text);
-
 // True when `a` and `b` are equal without regard to ASCII case.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 

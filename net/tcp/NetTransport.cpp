@@ -6,6 +6,7 @@
 #include "net/tcp/LoginRecord.h"
 #include "net/tcp/SlotConnection.h"
 #include "net/tcp/TransferFiles.h"
+#include "platform/os/DecimalText.h"
 #include "platform/os/Folders.h"
 #include "platform/os/PrivateTempFolder.h"
 #include "platform/os/Prompt.h"
@@ -69,13 +70,6 @@ uint32_t RequestImageSize(const CMsgContent& request) {
     return std::min(std::max(built, request.GetInBufferSize()), request.GetHeaderSize());
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 // Reads the option named in the request into the reply (message id -1).
 void ReadOption(const CMsgContent& request, CMsgContent& reply) {
     ImageCopy copy(request, RequestImageSize(request));
@@ -87,7 +81,7 @@ void ReadOption(const CMsgContent& request, CMsgContent& reply) {
         reply.WriteString("0");
         return;
     }
-    name = Lower(name);
+    name = platform::lowerAsciiGbk(name);
     char value[32] = "0";
     if (name == "dispmsg") {
         value[0] = Options().dispMsg.load() ? '1' : '0';
@@ -111,7 +105,7 @@ void SetOption(const CMsgContent& request, CMsgContent& reply) {
     CMsgContent& msg = *copy.message;
     msg.GetFifo().SetWritePosition(request.GetFifo().GetWritePosition());
     int error = 0;
-    std::string name = Lower(msg.ReadString(&error));
+    std::string name = platform::lowerAsciiGbk(msg.ReadString(&error));
     std::string value = msg.ReadString(&error);
     if (error != 0) {
         reply.WriteString("0");
@@ -120,7 +114,7 @@ void SetOption(const CMsgContent& request, CMsgContent& reply) {
     if (name == "dispmsg") {
         Options().dispMsg = value == "1" ? 1 : 0;
     } else if (name == "timeout") {
-        Options().timeoutSec = std::atoi(value.c_str());
+        Options().timeoutSec = platform::readDecimalInt(value);
     } else if (name == "autolink") {
         Options().autoLink = value == "1" ? 1 : 0;
     } else {

@@ -13,7 +13,7 @@
 namespace sockrelay {
 
 std::filesystem::path PathOfText(const std::string& gbkName) {
-    return platform::pathFromText(platform::gbkToUtf8(gbkName));
+    return platform::pathFromGbk(gbkName);
 }
 
 int ReadFromFile(int file, uint64_t offset, unsigned char* buffer, uint32_t size, uint32_t* count) {

@@ -1,5 +1,7 @@
 #include "platform/os/Folders.h"
 
+#include "platform/os/TextCodec.h"
+
 #include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -69,6 +71,10 @@ std::filesystem::path pathFromText(std::string_view text) {
         if (c == '\\') c = '/';
     }
     return std::filesystem::path(converted);
+}
+
+std::filesystem::path pathFromGbk(std::string_view gbk) {
+    return pathFromText(gbkToUtf8(gbk));
 }
 
 }  // namespace platform

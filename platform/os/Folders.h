@@ -36,4 +36,8 @@ PLATFORM_OS_API bool createFolderPath(const std::filesystem::path& path);
 // byte can be 0x5C.
 PLATFORM_OS_API std::filesystem::path pathFromText(std::string_view text);
 
+// The same for a GBK path text: converted to UTF-8 first, so that a trail
+// byte 0x5C is never taken for a separator.
+PLATFORM_OS_API std::filesystem::path pathFromGbk(std::string_view gbk);
+
 }  // namespace platform

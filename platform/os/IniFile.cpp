@@ -29,25 +29,9 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Case-insensitive comparison by ASCII folding. Bytes of GBK characters are
-// never letters of the ASCII range in lead position, and a trail byte that
-// looks like a letter must not fold, so folding skips trail bytes.
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    bool trail = false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (trail) {
-            if (a[i] != b[i]) return false;
-            trail = false;
-            continue;
-        }
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-        trail = isGbkLeadByte(static_cast<unsigned char>(a[i]));
-    }
-    return true;
-}
+// Section and key names compare without regard to ASCII case; a trail byte
+// that looks like a letter never folds.
+bool sameName(std::string_view a, std::string_view b) { return equalsNoCaseGbk(a, b); }
 
 // One physical line of the file, without its line end.
 struct Line {

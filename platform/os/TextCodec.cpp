@@ -188,6 +188,24 @@ std::string lowerAsciiGbk(std::string_view gbk) {
     return lowered;
 }
 
+bool equalsNoCaseGbk(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    // Equal texts so far have their lead bytes at the same places, so the
+    // trail bytes of `a` are those of `b`.
+    bool trail = false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (trail) {
+            if (a[i] != b[i]) return false;
+            trail = false;
+            continue;
+        }
+        if (lower(a[i]) != lower(b[i])) return false;
+        trail = isGbkLeadByte(static_cast<unsigned char>(a[i]));
+    }
+    return true;
+}
+
 std::size_t gbkCutLength(std::string_view gbk, std::size_t maxBytes) {
     std::size_t i = 0;
     while (i < gbk.size()) {

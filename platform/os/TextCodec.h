@@ -37,6 +37,9 @@ inline bool isGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0
 // characters are left alone even when they look like letters.
 PLATFORM_OS_API std::string lowerAsciiGbk(std::string_view gbk);
 
+// True when `a` and `b` are equal once both are lowered as lowerAsciiGbk does.
+PLATFORM_OS_API bool equalsNoCaseGbk(std::string_view a, std::string_view b);
+
 // Length of the longest prefix of `gbk` of at most `maxBytes` bytes that does
 // not end inside a two-byte character.
 PLATFORM_OS_API std::size_t gbkCutLength(std::string_view gbk, std::size_t maxBytes);

@@ -8,9 +8,9 @@
 
 #include "collab/common/strings/CStrFunLib.h"
 #include "collab/common/strings/GbkText.h"
+#include "platform/os/DecimalText.h"
 #include "platform/os/Folders.h"
 
-#include <climits>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -46,21 +46,6 @@ std::optional<std::string> readLine(std::FILE* file, std::size_t limit) {
     return line;
 }
 
-// The leading decimal integer of `text` as the C library reads it (blanks,
-// optional sign, digits); 0 without digits; kept within the int range.
-int leadingInteger(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT_MAX) value = INT_MAX;
-    }
-    return static_cast<int>(negative ? -value : value);
-}
-
 // One record line: the prefix letter it adds (0 for none) and its detail count.
 struct RecordLine {
     char prefixLetter = 0;
@@ -77,7 +62,7 @@ RecordLine parseRecordLine(std::string_view line) {
     }
     RecordLine record;
     if (fields.size() < 4) return record;  // not a record line: adds nothing
-    int details = leadingInteger(fields[1]);
+    int details = platform::readDecimalInt(fields[1]);
     record.detailLines = details < 0 ? 0 : (details > kMaxDetailLines ? kMaxDetailLines : details);
     const std::string code = gbktext::trim(fields[2]);
     if (!code.empty()) {
@@ -95,7 +80,7 @@ std::optional<std::string> readPrefixList(const std::filesystem::path& configFil
     std::optional<std::string> header = readLine(file.get(), kFirstLineLimit);
     if (!header || header->find(kHeader) == std::string::npos) return std::nullopt;
     std::optional<std::string> countLine = readLine(file.get(), kLineLimit);
-    const int count = countLine ? leadingInteger(*countLine) : 0;
+    const int count = countLine ? platform::readDecimalInt(*countLine) : 0;
     std::string prefixes;
     // Every record needs a line of the file, so the count never outruns the file.
     for (int i = 0; i < count; ++i) {

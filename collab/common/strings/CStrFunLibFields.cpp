@@ -70,7 +70,7 @@ std::string CStrFunLib::ReadIniString(const char* section, const char* key, std:
     if (section == nullptr || key == nullptr || iniPath.empty()) {
         return platform::cutGbk(defaultValue, kMaxIniValueBytes);
     }
-    const auto file = platform::pathFromText(platform::gbkToUtf8(iniPath));
+    const auto file = platform::pathFromGbk(iniPath);
     return platform::cutGbk(platform::iniGetString(section, key, defaultValue, file), kMaxIniValueBytes);
 }
 

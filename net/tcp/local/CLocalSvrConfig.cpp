@@ -2,6 +2,7 @@
 
 #include "net/tcp/EventsinkClient.h"
 #include "net/tcp/TransferFiles.h"
+#include "platform/os/DecimalText.h"
 #include "platform/os/DynamicLibrary.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
@@ -40,24 +41,6 @@ std::size_t LastSeparator(std::string_view text) {
         if (IsSeparator(text[i])) last = i;
     }
     return last;
-}
-
-// Leading sign and digits, as atoi reads them; 0 when the text does not
-// start with a number. Values beyond 32 bits are clamped.
-int32_t ReadDecimal(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT64_C(1) << 32) break;
-    }
-    if (negative) value = -value;
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
 }
 
 // The tokens of a list line: runs separated by spaces, commas, tabs and line
@@ -200,7 +183,7 @@ void CLocalSvrConfig::ReadFunctionFile(CSvrDllInfo& dll) {
     for (const std::string& line : lines) {
         const std::vector<std::string> tokens = Tokens(line);
         CSvrFuncInfo func;
-        if (!tokens.empty()) func.FuncID = ReadDecimal(tokens[0]);
+        if (!tokens.empty()) func.FuncID = platform::readDecimalInt(tokens[0]);
         if (tokens.size() > 1) func.FuncName = tokens[1];
         func.LibPath = dll.LibPath;
         if (dll.BeginFuncID <= func.FuncID && func.FuncID <= dll.EndFuncID) dll.Funcs.push_back(std::move(func));
@@ -219,8 +202,8 @@ void CLocalSvrConfig::ReadSvrDllList() {
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> tokens = Tokens(lines[i]);
         auto dll = std::make_unique<CSvrDllInfo>();
-        if (tokens.size() > 0) dll->BeginFuncID = ReadDecimal(tokens[0]);
-        if (tokens.size() > 1) dll->EndFuncID = ReadDecimal(tokens[1]);
+        if (tokens.size() > 0) dll->BeginFuncID = platform::readDecimalInt(tokens[0]);
+        if (tokens.size() > 1) dll->EndFuncID = platform::readDecimalInt(tokens[1]);
         if (tokens.size() > 2) dll->LibName = tokens[2];
         dll->LibPath = m_dllList.RootDir + dll->LibName;
         m_dllList.Dlls.push_back(std::move(dll));
@@ -277,7 +260,7 @@ bool CLocalSvrConfig::ParseStoreDir(const std::string& value, CStoreDir& dir) {
         static constexpr std::string_view kEndId = "EndID=";
         const std::string second = Trim(tokens[1]);
         if (second.size() <= kEndId.size() || second.compare(0, kEndId.size(), kEndId) != 0) return false;
-        parsed.EndID = ReadDecimal(std::string_view(second).substr(kEndId.size()));
+        parsed.EndID = platform::readDecimalInt(std::string_view(second).substr(kEndId.size()));
     }
     dir = std::move(parsed);
     return true;

@@ -3,6 +3,7 @@
 #include "collab/common/CAutoBuf.h"
 #include "collab/common/CMsgContent.h"
 #include "collab/common/CTeamadminInfo.h"
+#include "collab/common/MsgByteOrder.h"
 #include "net/tcp/EventsinkClient.h"
 #include "net/tcp/TransferFiles.h"
 #include "net/tcp/local/CLocalSvrConfig.h"
@@ -25,8 +26,6 @@ constexpr char kSuccess[] = "SUCCESS";
 constexpr char kFailure[] = "FAILURE";
 constexpr char kAddr[] = "local";
 constexpr uint32_t kLoginBlockBytes = 102400;
-constexpr std::size_t kSubStoreChars = 251;
-constexpr std::size_t kIdOffsetInName = 252;
 
 enum FileMessage : int32_t {
     kStoreByName = 100,
@@ -56,10 +55,9 @@ void SubStoreAndIdOf(const CMsgContent& msg, std::string& subStore, int32_t& fil
     subStore.clear();
     fileId = 0;
     if (!name) return;
-    subStore.assign(name, strnlen(name, kSubStoreChars));
-    const auto* id = reinterpret_cast<const unsigned char*>(name + kIdOffsetInName);
-    fileId = static_cast<int32_t>(static_cast<uint32_t>(id[0]) | static_cast<uint32_t>(id[1]) << 8 |
-                                  static_cast<uint32_t>(id[2]) << 16 | static_cast<uint32_t>(id[3]) << 24);
+    subStore.assign(name, strnlen(name, CMsgContent::kIdNameChars));
+    const auto* id = reinterpret_cast<const unsigned char*>(name + CMsgContent::kIdOffsetInName);
+    fileId = static_cast<int32_t>(collab::LoadLe32(id));
 }
 
 bool FileExists(const std::string& gbkPath) {
@@ -107,8 +105,8 @@ void MakeFolders(const std::string& gbkPath) { sockrelay::MakeFileFolders(gbkPat
 void WriteResult(CMsgContent& reply, bool success) { reply.WriteString(success ? kSuccess : kFailure); }
 
 void WriteInt(CMsgContent& reply, int32_t value) {
-    unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    unsigned char bytes[4];
+    collab::StoreLe32(bytes, static_cast<uint32_t>(value));
     reply.WriteBytes(bytes, 4);
 }
 
@@ -116,8 +114,28 @@ int32_t ReadInt(CMsgContent& request, int* error) {
     unsigned char bytes[4] = {};
     request.ReadBytes(bytes, 4, error);
     if (*error != 0) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+    return static_cast<int32_t>(collab::LoadLe32(bytes));
+}
+
+// A by-name request whose name would leave the output folder is answered
+// with a failure and goes no further.
+bool RefusedName(CMsgContent& reply, const std::string& name) {
+    if (CRkLocalClient::IsConfinedName(name)) return false;
+    LogPrint(1, "addr:%s CRkLocalClient::CallFunc refused file name (%s) (L:%d)", kAddr, name.c_str(), __LINE__);
+    WriteResult(reply, false);
+    return true;
+}
+
+// The path of a by-id file; a file id whose sub-store has no folder is kept
+// in the output folder.
+std::string IdFilePathOf(const CLocalSvrConfig& config, const std::string& subStore, int32_t fileId) {
+    std::string folder = config.FindDir(subStore, fileId);
+    if (folder.empty()) {
+        LogPrint(1, "addr:%s CRkLocalClient::CallFunc - DownloadIdFile - Empty dir for FileID (%d) (L:%d)", kAddr,
+                 fileId, __LINE__);
+        folder = config.GetOutputDir();
+    }
+    return folder + CRkLocalClient::MakeIdFilePath(fileId);
 }
 
 void LogLookup(bool found, int32_t funcId, const CFoundFunc& func) {
@@ -182,11 +200,7 @@ bool CRkLocalClient::IsConfinedName(const std::string& name) {
 }
 
 int32_t CRkLocalClient::StoreByName(const CMsgContent& request, CMsgContent& reply, const std::string& name) {
-    if (!IsConfinedName(name)) {
-        LogPrint(1, "addr:%s CRkLocalClient::CallFunc refused file name (%s) (L:%d)", kAddr, name.c_str(), __LINE__);
-        WriteResult(reply, false);
-        return 0;
-    }
+    if (RefusedName(reply, name)) return 0;
     const std::string target = m_config.GetOutputDir() + name;
     MakeFolders(target);
     WriteResult(reply, CopyFileSafely(LocalFileOf(request), target, true) == 0);
@@ -194,22 +208,14 @@ int32_t CRkLocalClient::StoreByName(const CMsgContent& request, CMsgContent& rep
 }
 
 int32_t CRkLocalClient::FetchByName(CMsgContent& reply, const std::string& name, const std::string& destination) {
-    if (!IsConfinedName(name)) {
-        LogPrint(1, "addr:%s CRkLocalClient::CallFunc refused file name (%s) (L:%d)", kAddr, name.c_str(), __LINE__);
-        WriteResult(reply, false);
-        return 0;
-    }
+    if (RefusedName(reply, name)) return 0;
     MakeFolders(destination);
     WriteResult(reply, CopyFileSafely(m_config.GetOutputDir() + name, destination, true) == 0);
     return 0;
 }
 
 int32_t CRkLocalClient::DeleteByName(CMsgContent& reply, const std::string& name) {
-    if (!IsConfinedName(name)) {
-        LogPrint(1, "addr:%s CRkLocalClient::CallFunc refused file name (%s) (L:%d)", kAddr, name.c_str(), __LINE__);
-        WriteResult(reply, false);
-        return 0;
-    }
+    if (RefusedName(reply, name)) return 0;
     WriteResult(reply, DeleteFile(m_config.GetOutputDir() + name));
     return 0;
 }
@@ -218,13 +224,7 @@ int32_t CRkLocalClient::StoreById(const CMsgContent& request, CMsgContent& reply
     std::string subStore;
     int32_t fileId = 0;
     SubStoreAndIdOf(request, subStore, fileId);
-    std::string folder = m_config.FindDir(subStore, fileId);
-    if (folder.empty()) {
-        LogPrint(1, "addr:%s CRkLocalClient::CallFunc - DownloadIdFile - Empty dir for FileID (%d) (L:%d)", kAddr, fileId,
-                 __LINE__);
-        folder = m_config.GetOutputDir();
-    }
-    const std::string target = folder + MakeIdFilePath(fileId);
+    const std::string target = IdFilePathOf(m_config, subStore, fileId);
     const std::string source = LocalFileOf(request);
     MakeFolders(target);
     if (CopyFileSafely(source, target, true) == 0) {
@@ -243,13 +243,7 @@ int32_t CRkLocalClient::FetchById(const CMsgContent& request, CMsgContent& reply
     std::string subStore;
     int32_t fileId = 0;
     SubStoreAndIdOf(request, subStore, fileId);
-    std::string folder = m_config.FindDir(subStore, fileId);
-    if (folder.empty()) {
-        LogPrint(1, "addr:%s CRkLocalClient::CallFunc - DownloadIdFile - Empty dir for FileID (%d) (L:%d)", kAddr, fileId,
-                 __LINE__);
-        folder = m_config.GetOutputDir();
-    }
-    const std::string path = folder + MakeIdFilePath(fileId);
+    const std::string path = IdFilePathOf(m_config, subStore, fileId);
     const std::string destination = LocalFileOf(reply);
     bool copied = false;
     if (FileExists(path) && !destination.empty()) {

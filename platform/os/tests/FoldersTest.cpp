@@ -1,4 +1,5 @@
 #include "platform/os/Folders.h"
+#include "platform/os/TextCodec.h"
 
 #include "TestFolder.h"
 
@@ -75,6 +76,14 @@ TEST(Folders, CreateFolderPathMakesEveryLevel) {
 TEST(Folders, PathFromTextAcceptsBackslashes) {
     EXPECT_EQ(platform::pathFromText("Context\\Materials\\a.json"), "Context/Materials/a.json");
     EXPECT_EQ(platform::pathFromText("a/b\\c"), "a/b/c");
+}
+
+TEST(Folders, PathFromGbkKeepsTrailBytesThatLookLikeSeparators) {
+    // "\xD5\x5C" is one character whose trail byte is a backslash.
+    EXPECT_EQ(platform::pathFromGbk("a\\\xD5\x5C.txt"),
+              std::filesystem::path("a/" + platform::gbkToUtf8("\xD5\x5C") + ".txt"));
+    EXPECT_EQ(platform::pathFromGbk("\xB9\xA4\xB3\xCC\\b"),
+              std::filesystem::path(platform::gbkToUtf8("\xB9\xA4\xB3\xCC") + "/b"));
 }
 
 TEST(Folders, TestsSeeTheBuildsVariables) {

@@ -88,3 +88,25 @@ TEST(TextCodec, LowerAsciiGbkLeavesTrailBytesAlone) {
     };
     for (const Case& c : cases) EXPECT_EQ(lowerAsciiGbk(c.in), c.out) << c.in;
 }
+
+TEST(TextCodec, EqualsNoCaseGbkFoldsOnlyAsciiLetters) {
+    struct Case {
+        std::string a;
+        std::string b;
+        bool equal;
+    } cases[] = {
+        {"ItemID", "itemid", true},
+        {"SELECT", "select", true},
+        {"abc", "abd", false},
+        {"abc", "abcd", false},
+        {"\xB0\x41z", "\xB0\x41Z", true},
+        {"\xB0\x41", "\xB0\x61", false},  // trail bytes that look like letters are compared as they are
+        {"[\x5B", "[\x7B", false},         // ASCII punctuation is no letter
+        {"x\xB0", "X\xB0", true},          // a lead byte cut off at the end
+        {"", "", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(equalsNoCaseGbk(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(equalsNoCaseGbk(c.b, c.a), c.equal) << c.b << " / " << c.a;
+    }
+}
