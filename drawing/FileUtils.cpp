@@ -3,6 +3,7 @@
 #include "drawing/DlgPrompt.h"
 #include "drawing/FolderSearch.h"
 
+#include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/FolderDialog.h"
 
@@ -80,13 +81,6 @@ bool writeNewFile(const fs::path& target, std::string_view bytes, bool replace) 
     }
     ::unlink(temporary.c_str());
     return ok;
-}
-
-bool readWholeFile(const fs::path& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 }  // namespace
@@ -209,7 +203,7 @@ void CopyFiles(std::string sourceFolder, std::string targetFolder, const char* p
     for (const FolderEntry& entry : SearchFolder(searchText)) {
         if (entry.isFolder) continue;
         std::string bytes;
-        if (!readWholeFile(NativePath(searchFolder + entry.name), bytes)) continue;
+        if (!platform::readFileBytes(NativePath(searchFolder + entry.name), bytes)) continue;
         writeNewFile(NativePath(targetFolder + entry.name), bytes, false);
     }
 }

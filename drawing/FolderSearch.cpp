@@ -70,7 +70,7 @@ bool EndsWithPathSeparator(std::string_view text) {
 }
 
 std::filesystem::path NativePath(std::string_view gbkPath) {
-    return platform::pathFromText(platform::gbkToUtf8(gbkPath));
+    return platform::pathFromGbk(gbkPath);
 }
 
 bool MatchFileNamePattern(std::string_view name, std::string_view pattern) {

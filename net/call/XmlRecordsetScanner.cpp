@@ -5,6 +5,7 @@
 #include "net/call/NumberText.h"
 #include "platform/os/DecimalText.h"
 #include "platform/os/Folders.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 
 #include <fcntl.h>
@@ -197,17 +198,7 @@ void appendDefaultRecord(CBqsDbRes& res, int firstField, int count) {
 }
 
 bool readWholeFile(const std::string& gbkPath, std::string& bytes) {
-    const auto path = platform::pathFromGbk(gbkPath);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxRecordsetFileSize) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return !in.bad();
+    return platform::readFileBytes(platform::pathFromGbk(gbkPath), bytes, kMaxRecordsetFileSize);
 }
 
 int createOutputFile(const std::string& gbkPath, bool exclusive) {

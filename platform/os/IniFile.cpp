@@ -55,13 +55,6 @@ std::vector<Line> splitLines(const std::string& bytes) {
     return lines;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return bytes;
-}
-
 bool isComment(std::string_view trimmed) { return !trimmed.empty() && trimmed.front() == ';'; }
 
 // The section name when the line is a section header.
@@ -112,8 +105,8 @@ std::optional<SectionRange> findSection(const std::vector<Line>& lines, std::str
 }
 
 std::vector<Line> loadLines(const std::filesystem::path& file) {
-    auto bytes = readWholeFile(file);
-    return bytes ? splitLines(*bytes) : std::vector<Line>{};
+    std::string bytes;
+    return readFileBytes(file, bytes) ? splitLines(bytes) : std::vector<Line>{};
 }
 
 std::string defaultEnding(const std::vector<Line>& lines) {
@@ -295,6 +288,23 @@ bool iniWriteString(std::wstring_view section, std::optional<std::wstring_view> 
     if (narrowKey) keyView = *narrowKey;
     if (narrowValue) valueView = *narrowValue;
     return iniWriteString(wideToGbk(section), keyView, valueView, file);
+}
+
+bool readFileBytes(const std::filesystem::path& file, std::string& bytes, std::uintmax_t maxBytes) {
+    bytes.clear();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return false;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > maxBytes) return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size) {
+        bytes.clear();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform

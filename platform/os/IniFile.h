@@ -68,4 +68,10 @@ PLATFORM_OS_API bool iniWriteString(std::wstring_view section, std::optional<std
 // over the target; the old file stays when any step fails.
 PLATFORM_OS_API bool writeFileReplacing(const std::filesystem::path& file, std::string_view bytes);
 
+// Reads the whole of a regular file into `bytes`. False (and `bytes` left
+// empty) when it is not a regular file, is longer than `maxBytes`, or cannot
+// be read to its end.
+PLATFORM_OS_API bool readFileBytes(const std::filesystem::path& file, std::string& bytes,
+                                   std::uintmax_t maxBytes = UINTMAX_MAX);
+
 }  // namespace platform

@@ -141,3 +141,27 @@ TEST(IniFile, WideFormsStoreGbk) {
     EXPECT_EQ(iniGetString(std::wstring_view(L"设置"), L"名称", L"", file), L"中文");
     EXPECT_EQ(iniGetInt(std::wstring_view(L"设置"), L"缺少", 7, file), 7);
 }
+
+TEST(IniFile, ReadingWholeFilesRefusesWhatIsNotARegularFileWithinTheLimit) {
+    TestFolder folder;
+    const char raw[] = "line one\r\n\0binary\xff";
+    const std::string content(raw, sizeof raw - 1);
+    ASSERT_TRUE(writeFileReplacing(folder / "data.bin", content));
+    struct Case {
+        std::filesystem::path file;
+        std::uintmax_t limit;
+        bool read;
+    };
+    const Case cases[] = {
+        {folder / "data.bin", UINTMAX_MAX, true},
+        {folder / "data.bin", content.size(), true},
+        {folder / "data.bin", content.size() - 1, false},
+        {folder / "missing.bin", UINTMAX_MAX, false},
+        {folder.path(), UINTMAX_MAX, false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = "stale";
+        EXPECT_EQ(readFileBytes(c.file, bytes, c.limit), c.read) << c.file << " " << c.limit;
+        EXPECT_EQ(bytes, c.read ? content : std::string()) << c.file << " " << c.limit;
+    }
+}
