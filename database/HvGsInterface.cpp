@@ -11,9 +11,13 @@ RkGsManager* hvgsGetGsManager(CView* view) {
     return manager ? manager->gsManager(view) : nullptr;
 }
 
-RkGsView* hvgsGetGsView(int index, int) {
+RkGsDevice* hvCurrentGsDevice() {
     RkGsManager* manager = hvgsGetGsManager(nullptr);
-    RkGsDevice* device = manager ? manager->device() : nullptr;
+    return manager ? manager->device() : nullptr;
+}
+
+RkGsView* hvgsGetGsView(int index, int) {
+    RkGsDevice* device = hvCurrentGsDevice();
     return device ? device->viewAt(index) : nullptr;
 }
 
@@ -29,7 +33,5 @@ HvApDocument* hvgsGetApDocument(CDocument* document) {
 }
 
 void hvDrawCurrentDevice() {
-    RkGsManager* manager = hvgsGetGsManager(nullptr);
-    RkGsDevice* device = manager ? manager->device() : nullptr;
-    if (device) device->update();
+    if (RkGsDevice* device = hvCurrentGsDevice()) device->update();
 }

@@ -5,6 +5,7 @@
 class CDocument;
 class CView;
 class HvApDocument;
+class RkGsDevice;
 class RkGsManager;
 class RkGsUtils;
 class RkGsView;
@@ -23,6 +24,8 @@ MUROVANTEX_API RkGsUtils* hvgsGetGsUtils(CView* view);
 MUROVANTEX_API HvApDocument* hvgsGetApDocument(CDocument* document);
 }
 
+// The window device of the current document's graphics manager, or null.
+MUROVANTEX_API RkGsDevice* hvCurrentGsDevice();
 // Draws one frame of the current document's graphics device; nothing without
 // a document manager, a current document or its graphics.
 MUROVANTEX_API void hvDrawCurrentDevice();

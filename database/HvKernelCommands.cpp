@@ -8,8 +8,6 @@
 #include "database/HvRxClient.h"
 #include "database/HvRxDocClient.h"
 #include "database/RkDbExtents.h"
-#include "database/RkGsDevice.h"
-#include "database/RkGsManager.h"
 #include "database/RkGsView.h"
 #include "geometry/RkGePoint.h"
 #include "geometry/RkGeVector.h"
@@ -199,9 +197,7 @@ void eyeAndUp(int code, const RkGePoint& c, double d, RkGePoint& eye, RkGeVector
 
 // Points the current view at the working database's entities from direction `code`.
 void lookFrom(int code) {
-    RkGsManager* manager = hvgsGetGsManager(nullptr);
-    RkGsDevice* device = manager ? manager->device() : nullptr;
-    RkGsView* view = device ? device->viewAt(0) : nullptr;
+    RkGsView* view = hvgsGetGsView(0, 0);
     if (!view) return;
     HvDbObjectIdArray ids;
     hvedDbGet(ids);

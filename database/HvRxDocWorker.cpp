@@ -8,7 +8,6 @@
 #include "database/HvGsInterface.h"
 #include "database/HvRxClient.h"
 #include "database/RkGsDevice.h"
-#include "database/RkGsManager.h"
 #include "platform/os/Event.h"
 #include "platform/os/ThreadTimer.h"
 
@@ -165,8 +164,7 @@ std::mutex& hvDocFrameMutex() {
 void HvUpdateElementEffect(HvDbDatabase* db) {
     db = resolveDatabase(db);
     if (!db || !db->ImpDatabase()->hasPending()) return;
-    RkGsManager* manager = hvgsGetGsManager(nullptr);
-    RkGsDevice* device = manager ? manager->device() : nullptr;
+    RkGsDevice* device = hvCurrentGsDevice();
     if (!device) return;
     HvRxDocClient* client = hvCurrentDocClient();
     if (!client) return;

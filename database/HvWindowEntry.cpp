@@ -88,8 +88,7 @@ bool handleWindowingProc(void* window, unsigned message) {
     HvApDocument* current = documents ? documents->curDocument() : nullptr;
     if (!current || current->myLockMode() == HvAp::kWrite) return false;
 
-    RkGsManager* graphics = hvgsGetGsManager(nullptr);
-    RkGsDevice* device = graphics ? graphics->device() : nullptr;
+    RkGsDevice* device = hvCurrentGsDevice();
     if (!device) return false;
     RkGsView* firstView = device->viewAt(0);
 
@@ -120,8 +119,7 @@ bool handleWindowingProc(void* window, unsigned message) {
 
 bool hvPreTranslateMessage(const MSG* msg) {
     if (!msg) return false;
-    RkGsManager* graphics = hvgsGetGsManager(nullptr);
-    RkGsDevice* device = graphics ? graphics->device() : nullptr;
+    RkGsDevice* device = hvCurrentGsDevice();
     if (!device) return false;
 
     RkGsView* firstView = device->viewAt(0);
