@@ -44,11 +44,42 @@ set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_C_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
-if(CMAKE_GENERATOR MATCHES "Ninja" OR CMAKE_GENERATOR MATCHES "Makefiles")
-  find_program(STRATA_CCACHE ccache)
-  if(STRATA_CCACHE)
-    set(CMAKE_C_COMPILER_LAUNCHER ${STRATA_CCACHE})
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${STRATA_CCACHE})
+# ccache, set up so that a build in another checkout of the same commit (CI
+# builds a fresh clone right after a developer's build) hits the cache: paths
+# under the source root are hashed relative to it, the working folder is not
+# hashed, and precompiled headers are accepted. The settings travel with the
+# compiler call, so they hold for every build of this tree whatever the user's
+# own ccache configuration says.
+option(STRATA_CCACHE "Compile through ccache when it is installed" ON)
+set(STRATA_CCACHE_SIZE "8G" CACHE STRING "Size of the ccache store (holds two full builds of every kind)")
+if(STRATA_CCACHE AND (CMAKE_GENERATOR MATCHES "Ninja" OR CMAKE_GENERATOR MATCHES "Makefiles"))
+  find_program(STRATA_CCACHE_PROGRAM ccache)
+  if(STRATA_CCACHE_PROGRAM)
+    set(launcher /usr/bin/env
+        CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+        CCACHE_NOHASHDIR=true
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        CCACHE_MAXSIZE=${STRATA_CCACHE_SIZE}
+        ${STRATA_CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+  endif()
+endif()
+
+# Object files name their sources relative to the source root, so that a
+# cached object is right for every checkout and sanitizer reports read the same
+# everywhere (a report names "database/RkDbObject.cpp:120").
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
+# A fast linker when one is installed: mold, else lld, else the default.
+option(STRATA_FAST_LINKER "Link with mold or lld when installed" ON)
+if(STRATA_FAST_LINKER)
+  find_program(STRATA_MOLD mold)
+  find_program(STRATA_LLD ld.lld)
+  if(STRATA_MOLD)
+    add_link_options(-fuse-ld=mold)
+  elseif(STRATA_LLD)
+    add_link_options(-fuse-ld=lld)
   endif()
 endif()
 
@@ -62,9 +93,30 @@ if(STRATA_SANITIZE)
   set(STRATA_SANITIZER_FLAGS
       -fsanitize=address,undefined -fno-sanitize=vptr
       -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_compile_options(${STRATA_SANITIZER_FLAGS} -O1 -g)
+  # -Og keeps the optimisations that do not get in the way of debugging and
+  # compiles about twice as fast as -O1 under the sanitizers; -g1 keeps the
+  # line tables that sanitizer reports and backtraces need.
+  set(STRATA_SANITIZE_DEBUG_FLAGS -Og -g1 CACHE STRING
+      "Optimisation and debug-information flags of the sanitizer build")
+  add_compile_options(${STRATA_SANITIZER_FLAGS} ${STRATA_SANITIZE_DEBUG_FLAGS})
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Unity builds: each target's sources are compiled in batches, one compiler run
+# per batch, so the headers they share are read once per batch. A target whose
+# files cannot share one translation unit sets UNITY_BUILD OFF (or marks a file
+# SKIP_UNITY_BUILD_INCLUSION) in its own CMakeLists.txt.
+option(STRATA_UNITY "Compile targets as unity builds" ON)
+set(STRATA_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+if(STRATA_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${STRATA_UNITY_BATCH})
+endif()
+
+# Precompiled headers for the heavy outside headers a target uses (GoogleTest,
+# OpenSceneGraph, Qt): strata_precompile_outside_headers() at the end of the
+# top-level CMakeLists.txt gives every target the set its links call for.
+option(STRATA_PCH "Precompile the outside headers each target uses" ON)
 
 include_directories(${CMAKE_SOURCE_DIR})
 
@@ -135,6 +187,7 @@ function(strata_test name)
   cmake_parse_arguments(A "GBK;QT_OFFSCREEN" "TIMEOUT" "SOURCES;LINK;ENV;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
+  set_property(TARGET ${name} PROPERTY STRATA_PCH_SETS gtest)
   if(A_GBK)
     strata_gbk(${name})
   endif()
@@ -160,15 +213,26 @@ function(strata_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  # Test discovery passes PROPERTIES on as a flat list, which keeps only the
-  # first entry of an ENVIRONMENT list; the tests are therefore started
-  # through env(1) with their variables instead.
+  # The tests are started through env(1) with their variables, so that a test
+  # binary run by CTest sees the same environment however it is registered.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${STRATA_BIN_DIR}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+  if(STRATA_TEST_EACH_CASE)
+    # One CTest entry per test case, each in a process of its own. Test
+    # discovery passes PROPERTIES on as a flat list, which is why the
+    # environment travels through the emulator above.
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${STRATA_BIN_DIR}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+  else()
+    # One CTest entry per test binary: every test case of the binary runs in
+    # one process, which spares the start-up and leak check of a sanitized
+    # process per case. A binary's timeout is the per-case timeout times four.
+    math(EXPR binary_timeout "${A_TIMEOUT} * 4")
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${STRATA_BIN_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${binary_timeout} LABELS "${A_LABELS}")
+  endif()
 endfunction()
 
 function(strata_test_module name)
@@ -195,3 +259,90 @@ macro(strata_add_tests)
     add_subdirectory(tests)
   endif()
 endmacro()
+
+# The outside headers precompiled for each set. A set applies to a target that
+# is a test (gtest) or links the library directly (osg, qt).
+set(STRATA_PCH_HEADERS_gtest <gtest/gtest.h> <gmock/gmock.h>)
+set(STRATA_PCH_HEADERS_osg
+    <osg/Array> <osg/Geode> <osg/Geometry> <osg/Group> <osg/Matrix> <osg/MatrixTransform>
+    <osg/Node> <osg/NodeVisitor> <osg/StateSet> <osg/Texture2D> <osgDB/ReadFile>
+    <osgDB/WriteFile> <osgGA/GUIEventHandler> <osgViewer/Viewer>)
+set(STRATA_PCH_HEADERS_qt
+    <QApplication> <QColor> <QEvent> <QFont> <QImage> <QPainter> <QPixmap> <QString>
+    <QTimer> <QWidget>)
+# A precompiled header pays only where a target compiles several translation
+# units: with unity batches, a target of one or two batches reads the headers
+# once or twice anyway, and building the header would cost more.
+set(STRATA_PCH_MIN_UNITS 3 CACHE STRING "Translation units a target needs before its headers are precompiled")
+
+function(_strata_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _strata_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(_strata_translation_units target out)
+  get_target_property(sources ${target} SOURCES)
+  set(count 0)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.(cpp|cc|cxx)$")
+      math(EXPR count "${count} + 1")
+    endif()
+  endforeach()
+  get_target_property(unity ${target} UNITY_BUILD)
+  if(unity)
+    math(EXPR count "(${count} + ${STRATA_UNITY_BATCH} - 1) / ${STRATA_UNITY_BATCH}")
+  endif()
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+function(strata_precompile_outside_headers)
+  if(NOT STRATA_PCH)
+    return()
+  endif()
+  _strata_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(sets ${target} STRATA_PCH_SETS)
+    if(NOT sets)
+      set(sets)
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if("strata::osg" IN_LIST links)
+      list(APPEND sets osg)
+    endif()
+    if("strata::qt_widgets" IN_LIST links OR "strata::qt_opengl" IN_LIST links
+       OR "strata::qt_print" IN_LIST links)
+      list(APPEND sets qt)
+    endif()
+    if(NOT sets)
+      continue()
+    endif()
+    _strata_translation_units(${target} units)
+    if(units LESS STRATA_PCH_MIN_UNITS)
+      continue()
+    endif()
+    set(headers)
+    foreach(set IN LISTS sets)
+      list(APPEND headers ${STRATA_PCH_HEADERS_${set}})
+    endforeach()
+    list(REMOVE_DUPLICATES headers)
+    # C++ only; ">" inside a generator expression has to be spelled out.
+    set(entries)
+    foreach(header IN LISTS headers)
+      string(REPLACE ">" "$<ANGLE-R>" header "${header}")
+      list(APPEND entries "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+    endforeach()
+    target_precompile_headers(${target} PRIVATE ${entries})
+    # ccache caches a compile that uses a precompiled header only when the
+    # preprocessed text names it.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+  endforeach()
+endfunction()

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  g++ cmake ninja-build ccache pkg-config git
+  g++ cmake ninja-build ccache mold pkg-config git
   # libraries the system links
   libopenscenegraph-dev zlib1g-dev libminizip-dev libsqlite3-dev libjsoncpp-dev
   libcurl4-openssl-dev libopenctm-dev libcminpack-dev libfcl-dev libpugixml-dev

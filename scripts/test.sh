@@ -21,6 +21,10 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATA_SANITIZE
 phase_end configure
 
 phase build
+# The compiles' ccache hit rate is printed at the end, whatever the outcome.
+stats="$(mktemp)"
+trap '"$ROOT/scripts/ccache-stats.sh" since "$stats"; rm -f "$stats"' EXIT
+"$ROOT/scripts/ccache-stats.sh" snapshot "$stats"
 cmake --build "$BUILD" -j "$JOBS"
 phase_end build
 
@@ -30,5 +34,5 @@ export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cd "$BUILD"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure --no-tests=error -j "$JOBS" --timeout 600
+  ctest --output-on-failure --no-tests=error -j "$JOBS" --timeout 1200
 phase_end test
