@@ -1,26 +1,25 @@
 #include "platform/os/XmlDocument.h"
 
+#include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 using namespace platform;
 
 namespace {
 
 void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out << bytes;
+    ASSERT_TRUE(writeFileReplacing(file, bytes)) << file;
 }
 
 std::string readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    EXPECT_TRUE(readFileBytes(file, bytes)) << file;
+    return bytes;
 }
 
 std::vector<std::wstring> namesOf(const std::vector<XmlElement>& elements) {
