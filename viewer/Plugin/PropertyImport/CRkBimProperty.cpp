@@ -1,0 +1,3 @@
+#include "viewer/Plugin/PropertyImport/CRkBimProperty.h"
+
+CRkBimProperty::~CRkBimProperty() = default;
