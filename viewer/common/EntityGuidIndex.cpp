@@ -41,7 +41,12 @@ void EntityGuidIndex::Rebuild() {
 
 void EntityGuidIndex::RegisterEntity(const DbObjectId& id, std::wstring& guid) {
     if (m_guids.count(guid) != 0) {
-        std::wstring fresh = NewGuidText();
+        // A text replaced before (by an earlier rebuild of the same drawing)
+        // gets the same replacement again while that one is free, so that the
+        // recorded pair keeps leading to an entity.
+        auto replaced = m_replaced.find(guid);
+        bool reuse = replaced != m_replaced.end() && m_guids.count(replaced->second) == 0;
+        std::wstring fresh = reuse ? replaced->second : NewGuidText();
         if (fresh.empty()) return;
         m_replaced.emplace(guid, fresh);
         guid = fresh;

@@ -35,8 +35,9 @@ public:
     // an entity without one gets a new GUID written to its "ID" extended data.
     void Rebuild();
     // Enters the entity under `guid`; when the text is taken already, `guid`
-    // becomes a new GUID and the old text is recorded as replaced by it. The
-    // entity's own extended data is not changed.
+    // becomes a new GUID and the old text is recorded as replaced by it (a
+    // text replaced before gets its recorded replacement while that one is
+    // not in use). The entity's own extended data is not changed.
     void RegisterEntity(const DbObjectId& id, std::wstring& guid);
     // The entity of the GUID (after one replacement step), marked referenced;
     // a null identifier when the text is not in the index.

@@ -77,5 +77,9 @@ RkGeMatrix ComposePlacementMatrix(const RkGeVector& translation, double angle, c
     scaling.setToScaling(scale, scaleCentre);
     RkGeMatrix moving;
     moving.setTranslation(translation);
+    // Points are column vectors in the column form and row vectors in the row
+    // form (the form of a running program): the product is ordered so that a
+    // point is rotated first, then scaled, then moved, in either form.
+    if (RkGeContext::gMatrixForm == kRowForm) return rotation * scaling * moving;
     return moving * scaling * rotation;
 }

@@ -21,6 +21,6 @@ void ComputeVertexNormals(int32_t vertexCount, int32_t triangleCount, const floa
 
 // The matrix that first rotates by `angle` radians about `axis` through
 // `rotationCentre`, then scales by `scale` about `scaleCentre`, then moves by
-// `translation`: T x S x R.
+// `translation` (T x S x R for column vectors, R x S x T in the row form).
 RkGeMatrix ComposePlacementMatrix(const RkGeVector& translation, double angle, const RkGeVector& axis,
                                   const RkGePoint& rotationCentre, double scale, const RkGePoint& scaleCentre);
