@@ -8,6 +8,7 @@
 
 #include "database/DbObjectId.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>

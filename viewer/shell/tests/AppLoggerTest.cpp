@@ -1,5 +1,6 @@
 // The viewer's text log: where it goes and what an entry looks like.
 #include "platform/os/Folders.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/tests/TestFolder.h"
 #include "viewer/shell/AppLogger.h"
 
@@ -7,8 +8,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -27,10 +26,9 @@ platform::LocalTime fixedTime() {
 }
 
 std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string bytes;
+    platform::readFileBytes(path, bytes);
+    return bytes;
 }
 
 std::string entry(const char* tag, const std::string& message) {

@@ -1,5 +1,6 @@
 // Loading the viewer's extension libraries and handing them commands.
 #include "platform/os/DynamicLibrary.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/tests/TestFolder.h"
 #include "viewer/shell/AppLogger.h"
 #include "viewer/shell/ExtensionManager.h"
@@ -21,10 +22,9 @@ constexpr fs::perms kPlainMode = fs::perms::owner_all | fs::perms::group_read | 
                                  fs::perms::others_read | fs::perms::others_exec;
 
 std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string bytes;
+    platform::readFileBytes(path, bytes);
+    return bytes;
 }
 
 // A program folder of the test's own, with copies of the built test
