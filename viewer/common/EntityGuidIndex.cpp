@@ -33,7 +33,9 @@ void EntityGuidIndex::Rebuild() {
             RegisterEntity(id, guid);
         } else {
             guid = NewGuidText();
-            if (!guid.empty() && AppendXDataText(entity, kGuidApplication, guid) == 1) m_guids.emplace(guid, Entry{id, 0});
+            if (!guid.empty() && AppendXDataText(entity, kGuidApplication, guid) == 1) {
+                m_guids.emplace(guid, Entry{id, 0});
+            }
         }
         entity->close();
     }
