@@ -1,0 +1,230 @@
+#include "viewer/common/EntityHelpers.h"
+
+#include "database/DbHostApplicationServices.h"
+#include "database/HvDbBlockTableRecord.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbEntity.h"
+#include "database/HvDbLayerTable.h"
+#include "database/HvDbMaterialTextureTableRecord.h"
+#include "database/RkDbEntity.h"
+#include "database/RkDbTextureUnit.h"
+#include "database/RkTextureValues.h"
+#include "geometry/RkGeMatrix.h"
+#include "runtime/HvEdCommandLine.h"
+#include "shapes/HvMulSpTriMesh.h"
+#include "shapes/HvSpTriMesh.h"
+
+#include <memory>
+
+namespace {
+
+// The texture settings a picture put on a mesh gets.
+constexpr double kTextureScale = 40.0;
+constexpr int32_t kTextureRepeat = 100;
+
+// The entity of `id` opened in `mode`, or null (null id, no entity, erased,
+// locked layer). The caller closes it.
+RkDbEntity* openEntityForHelpers(const DbObjectId& id, KtDb::OpenMode mode) {
+    if (id.isPtNULL()) return nullptr;
+    RkDbObject* object = nullptr;
+    if (hvdbOpenRkDbEntity(object, id, mode, false) != Vand::eOk) return nullptr;
+    return RkDbEntity::cast(object);
+}
+
+// Runs `change` on each entity of the array that opens for write, then closes it.
+template <typename Change>
+void changeEachEntity(const HvDbObjectIdArray& ids, Change change) {
+    for (int32_t i = 0; i < ids.length(); ++i) {
+        RkDbEntity* entity = openEntityForHelpers(ids[i], KtDb::kForWrite);
+        if (!entity) continue;
+        change(entity);
+        entity->close();
+    }
+}
+
+// Runs `change` on the entity and, for a multi-mesh, on each of its sub-meshes.
+template <typename Change>
+void changeEntityAndSubMeshes(RkDbEntity* entity, Change change) {
+    change(entity);
+    HvMulSpTriMesh* multi = HvMulSpTriMesh::cast(entity);
+    if (!multi) return;
+    multi->UpdateGeomData();
+    const int count = multi->GetSubNum();
+    for (int i = 0; i < count; ++i) {
+        HvSpTriMesh* part = multi->GetSubMesh(i);
+        if (!part) continue;
+        change(part);
+        part->close();
+    }
+}
+
+bool isHiddenEntity(const DbObjectId& id) {
+    RkDbEntity* entity = openEntityForHelpers(id, KtDb::kForRead);
+    if (!entity) return false;
+    bool hidden = entity->visibility() == KtDb::kInvisible;
+    entity->close();
+    return hidden;
+}
+
+// Gives one mesh the picture and the texture settings of its material record.
+void applyTextureToMesh(HvSpTriMesh* mesh, const std::wstring& picturePath) {
+    mesh->ResetImagePath(picturePath.c_str(), kTextureScale);
+    RkDbObject* object = nullptr;
+    DbObjectId recordId = mesh->MaterialTextureTableRecordId();
+    if (recordId.isPtNULL() || hvdbOpenRkDbObject(object, recordId, KtDb::kForWrite, false) != Vand::eOk) return;
+    if (auto* record = HvDbMaterialTextureTableRecord::cast(object)) {
+        record->TextureFace(HvDbMaterialTextureTableRecord::kFacePerTriangle);
+        record->TriMeshTyp(HvDbMaterialTextureTableRecord::kTriMeshExtents);
+        if (RkDbTextureUnit* unit = record->getTextureUnit(0)) {
+            RepeatStruct repeat;
+            repeat.repeatS = kTextureRepeat;
+            repeat.repeatT = kTextureRepeat;
+            repeat.first = 0.0;
+            repeat.second = 0.0;
+            repeat.flag = true;
+            repeat.vector = vec2d(0.0, 0.0);
+            unit->SetRepeatStruct(repeat);
+        }
+    }
+    if (object) object->close();
+}
+
+HvDbDatabase* helpersWorkingDatabase() {
+    DbHostApplicationServices* services = dbHostApplicationServices();
+    return services ? services->workingDatabase() : nullptr;
+}
+
+}  // namespace
+
+void ShowEntity(const DbObjectId& id) {
+    RkDbEntity* entity = openEntityForHelpers(id, KtDb::kForWrite);
+    if (!entity) return;
+    entity->setVisibility(KtDb::kVisible);
+    entity->close();
+}
+
+void HighlightEntities(const HvDbObjectIdArray& ids) {
+    changeEachEntity(ids, [](RkDbEntity* entity) { entity->highlight(); });
+}
+
+void EraseEntities(const HvDbObjectIdArray& ids) {
+    changeEachEntity(ids, [](RkDbEntity* entity) { entity->erase(1); });
+}
+
+void TransformEntities(const HvDbObjectIdArray& ids, const RkGeMatrix& matrix) {
+    changeEachEntity(ids, [&matrix](RkDbEntity* entity) {
+        if (entity->visibility() != KtDb::kVisible) return;
+        RkGeMatrix placed;
+        if (HvDbEntity* graphics = HvDbEntity::cast(entity)) placed = graphics->GetHvDbShapeEntityMartix();
+        placed *= matrix;
+        entity->transformBy(placed);
+    });
+    if (ids.length() > 0) hvedCommand(L"redrawall");
+}
+
+int ApplyTextureImage(const DbObjectId& id, const std::wstring& picturePath) {
+    if (RkDbEntity* entity = openEntityForHelpers(id, KtDb::kForWrite)) {
+        if (HvMulSpTriMesh* multi = HvMulSpTriMesh::cast(entity)) {
+            DbObjectId lastRecord;
+            for (int i = 0; i < multi->GetSubNum(); ++i) {
+                HvSpTriMesh* part = multi->GetSubMesh(i);
+                if (!part) continue;
+                applyTextureToMesh(part, picturePath);
+                part->close();
+                lastRecord = part->MaterialTextureTableRecordId();
+            }
+            if (!lastRecord.isPtNULL()) multi->UpdateGeomData();
+        } else if (HvSpTriMesh* mesh = HvSpTriMesh::cast(entity)) {
+            applyTextureToMesh(mesh, picturePath);
+        }
+        entity->close();
+    }
+    hvedCommand(L"redrawall");
+    return 0;
+}
+
+int GetEntitiesHiddenState(const HvDbObjectIdArray& ids) {
+    int32_t hidden = 0;
+    for (int32_t i = 0; i < ids.length(); ++i) {
+        if (isHiddenEntity(ids[i])) ++hidden;
+    }
+    if (hidden == ids.length()) return 1;
+    if (hidden == 0) return -1;
+    return 0;
+}
+
+bool AreAllEntitiesHidden(const HvDbObjectIdArray& ids) { return GetEntitiesHiddenState(ids) == 1; }
+
+int GetUnhideSetState(const HvDbObjectIdArray& ids) {
+    HvDbObjectIdArray unhidden;
+    acedGetCurrentUnHideSet(unhidden);
+    const int32_t u = unhidden.length();
+    const int32_t n = ids.length();
+    if (u == n || (u < n && !AreAllEntitiesHidden(ids))) return 1;
+    return -1;
+}
+
+RkDbExtents GetEntityExtents(const DbObjectId& id) {
+    RkDbExtents extents;
+    RkDbEntity* entity = openEntityForHelpers(id, KtDb::kForRead);
+    if (!entity) return extents;
+    RkDbExtents bounds;
+    if (entity->bounds(bounds)) extents = bounds;
+    entity->close();
+    return extents;
+}
+
+RkDbExtents GetEntitiesExtents(const HvDbObjectIdArray& ids) {
+    if (ids.length() == 0) return RkDbExtents();
+    RkDbExtents extents = GetEntityExtents(ids[0]);
+    for (int32_t i = 1; i < ids.length(); ++i) extents.addExt(GetEntityExtents(ids[i]));
+    return extents;
+}
+
+void CollectAllEntityIds(HvDbObjectIdArray& ids) {
+    HvDbDatabase* db = helpersWorkingDatabase();
+    HvDbBlockTableRecordIterator* iterator = nullptr;
+    if (!db || db->newEntityIterator(iterator) != Vand::eOk || !iterator) return;
+    std::unique_ptr<HvDbBlockTableRecordIterator> owned(iterator);
+    for (iterator->start(); !iterator->done(); iterator->step()) {
+        DbObjectId id;
+        if (iterator->getEntityId(id) == Vand::eOk) ids.append(id);
+    }
+}
+
+int CollectLayerIds(HvDbObjectIdArray& ids) {
+    ids.removeAll();
+    HvDbDatabase* db = helpersWorkingDatabase();
+    HvDbLayerTable* layers = nullptr;
+    if (!db || db->getLayerTable(layers, KtDb::kForRead) != Vand::eOk || !layers) return 0;
+    HvDbLayerTableIterator* iterator = nullptr;
+    if (layers->newIterator(iterator) != Vand::eOk || !iterator) {
+        layers->close();
+        return 0;
+    }
+    std::unique_ptr<HvDbLayerTableIterator> owned(iterator);
+    for (iterator->start(); !iterator->done(); iterator->step()) {
+        HvDbLayerTableRecord* layer = nullptr;
+        if (iterator->getRecord(layer, KtDb::kForRead) != Vand::eOk || !layer) continue;
+        const wchar_t* name = layer->name();
+        if (!name || std::wstring(name) != L"0") ids.append(layer->objectId());
+        layer->close();
+    }
+    layers->close();
+    return ids.length();
+}
+
+void SetEntityColor(RkDbEntity* entity, uint32_t colour) {
+    if (!entity) return;
+    changeEntityAndSubMeshes(entity, [colour](RkDbEntity* target) { target->setColor(colour); });
+}
+
+void SetEntityTransparency(RkDbEntity* entity, uint16_t value) {
+    if (!entity || value > kMaxEntityTransparency) return;
+    changeEntityAndSubMeshes(entity, [value](RkDbEntity* target) { target->setTransparency(value); });
+}
+
+void SetEntityReflection(RkDbEntity* entity, uint16_t value) {
+    if (!entity || value > kMaxEntityTransparency) return;
+    changeEntityAndSubMeshes(entity, [value](RkDbEntity* target) { target->setReFlex(value); });
+}

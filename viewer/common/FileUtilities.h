@@ -1,0 +1,88 @@
+#pragma once
+
+// Identifiers, folders, path pieces, text conversion and folder trees for
+// the whole viewer. Path texts are wide; either separator ("/" or "\\") is
+// accepted where a path text is taken apart, and texts that name a file on
+// disk are turned into paths through UTF-8. Narrow "ANSI" texts are GBK.
+// Every function is stateless and may be called from any thread.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A new GUID text, 36 characters "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" in
+// upper-case hexadecimal without braces; empty when no GUID can be made.
+std::wstring NewGuidText();
+
+// The folder of the loaded file (program or shared library) that holds
+// `moduleAddress`, normalised and ending with a separator; the program's own
+// folder for null. Empty when the file cannot be found.
+std::wstring GetModuleFolder(const void* moduleAddress = nullptr);
+
+// `subPath` ("\\" or "/" separated) below the per-user data folder, created
+// with its parents; the path without a trailing separator, or empty when the
+// folder does not exist afterwards. Stands in for "%APPDATA%".
+std::wstring GetAppDataSubFolder(const std::wstring& subPath);
+// The same below the per-user data folder, in place of "%CommonProgramFiles%".
+std::wstring GetCommonFilesSubFolder(const std::wstring& subPath);
+// The same below the temporary folder, in place of "%TEMP%".
+std::wstring GetTempSubFolder(const std::wstring& subPath);
+
+// Creates the folder and every missing parent. True when the path exists
+// afterwards; a path that names an existing file counts as existing.
+bool CreateFolderPath(const std::wstring& folder);
+// Creates the folder part of a GBK file path; false when the path has no
+// folder part or the folder cannot be made.
+bool CreateFolderOfFile(const std::string& filePathAnsi);
+
+// The part after the last separator; the whole text when there is none.
+std::wstring GetFileNamePart(const std::wstring& path);
+// The path without its file-name part, trailing separator kept; empty when
+// the path has no separator.
+std::wstring GetFolderPart(const std::wstring& path);
+// The text after the last "." of the file-name part, without the dot; empty
+// when the name has no dot or that text is longer than 8 characters.
+std::wstring GetFileExtensionPart(const std::wstring& path);
+// The file-name part without the dot and extension when GetFileExtensionPart
+// is not empty; otherwise the input path unchanged.
+std::wstring GetFileTitlePart(const std::wstring& path);
+
+// `text` with every occurrence of `piece` removed; unchanged for an empty piece.
+std::wstring RemoveSubstring(const std::wstring& text, const std::wstring& piece);
+
+// Cuts a text whose GBK form is longer than 50 bytes to the longest start
+// whose GBK form fits 50 bytes, never inside a character; shorter texts stay
+// as they are.
+void TruncateTextBytes(std::wstring& text);
+
+// The text in GBK, ending at the first zero byte; characters that GBK cannot
+// hold become "?".
+std::string WideToAnsiString(const std::wstring& text);
+// The GBK text as a wide text, exactly the converted characters.
+std::wstring AnsiToWideString(const std::string& text);
+
+// Empties `pieces`, then appends each comma-separated piece of `text` with
+// white space trimmed at both ends. Empty pieces (consecutive commas) are
+// skipped; a piece of white space only is appended as an empty text.
+void SplitCommaList(const std::wstring& text, std::vector<std::wstring>& pieces);
+
+// Deletes the folder with everything below it, going on past entries that
+// cannot be deleted. Symbolic links are removed themselves, never followed.
+// True when the folder itself is gone afterwards.
+bool DeleteFolderTree(const std::wstring& folder);
+// DeleteFolderTree of a GBK path.
+bool DeleteFolderTreeA(const std::string& folderAnsi);
+
+// Appends the full path of every file below `folder`, depth first and in name
+// order within a folder, without following linked folders; answers the size
+// of `files` afterwards.
+int ListFilesRecursive(std::vector<std::wstring>& files, const std::wstring& folder);
+
+// Deletes one file (or symbolic link); false when it is missing, is a folder
+// or cannot be deleted.
+bool DeleteFileNoConfirm(const std::wstring& file);
+
+// The path on disk that a wide path text names: UTF-8, "\\" read as "/".
+std::filesystem::path PathOfText(const std::wstring& text);
+// The wide text of a path on disk.
+std::wstring TextOfPath(const std::filesystem::path& path);
