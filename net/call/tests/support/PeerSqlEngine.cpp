@@ -1,4 +1,4 @@
-#include "PeerSqlEngine.h"
+#include "net/call/tests/support/PeerSqlEngine.h"
 
 #include "platform/os/TextCodec.h"
 
