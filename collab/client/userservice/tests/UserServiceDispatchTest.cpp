@@ -15,18 +15,6 @@ namespace {
 
 class UserServiceDispatchTest : public RecordingFixture {
 protected:
-    // Runs the request and gives all its reply fields.
-    std::vector<std::string> Reply(ServiceCall& call) {
-        EXPECT_EQ(call.Run(), 0);
-        return call.Fields();
-    }
-
-    std::vector<std::string> Reply(int32_t id, const std::vector<std::string>& texts = {}) {
-        ServiceCall call(id);
-        for (const auto& text : texts) call.Text(text);
-        return Reply(call);
-    }
-
     static CTeamadminInfo User(const std::string& id, const std::string& name) {
         CTeamadminInfo user{};
         SetInfoText(user.UserID, id);
@@ -107,15 +95,9 @@ TEST_F(UserServiceDispatchTest, AnExceptionAnswersMinusThreeAlone) {
     m_db->ThrowWhen("");
     for (const int32_t id : {1000, 1001, 1004, 1005, 1013, 1022, 1023, 1029, 1031, 1032, 1033, 1035, 1037, 1039})
         EXPECT_THAT(Reply(id, {"G1", "SU1", "1"}), ElementsAre("-3")) << id;
-    ServiceCall newUser(1010);
-    newUser.With(User("", "a"));
-    EXPECT_THAT(Reply(newUser), ElementsAre("-3"));
-    ServiceCall newDepart(1020);
-    newDepart.Text("XTROOT").With(DepartInfo{});
-    EXPECT_THAT(Reply(newDepart), ElementsAre("-3"));
-    ServiceCall right(1038);
-    right.With(RightInfo{});
-    EXPECT_THAT(Reply(right), ElementsAre("-3"));
+    EXPECT_THAT(ReplyTo(1010, User("", "a")), ElementsAre("-3"));
+    EXPECT_THAT(ReplyTo(1020, DepartInfo{}, {"XTROOT"}), ElementsAre("-3"));
+    EXPECT_THAT(ReplyTo(1038, RightInfo{}), ElementsAre("-3"));
 }
 
 TEST_F(UserServiceDispatchTest, EveryStatementRunsOnTheUserDatabase) {
@@ -153,46 +135,26 @@ TEST_F(UserServiceDispatchTest, FailedWritesAnswerTheirFailureCodes) {
     EXPECT_THAT(Reply(1036, {"SU1", "1"}), ElementsAre("0"));
     EXPECT_THAT(Reply(1033, {"SU1", "1", "mac"}), ElementsAre("0"));
 
-    ServiceCall newUser(1010);
-    newUser.With(User("", "a"));
-    EXPECT_THAT(Reply(newUser), ElementsAre("-2"));
-    ServiceCall modify(1012);
-    modify.With(User("SU1", "a")).Text("4");
-    EXPECT_THAT(Reply(modify), ElementsAre("-2"));
-    ServiceCall newDepart(1020);
-    newDepart.Text("XTROOT").With(DepartInfo{});
-    EXPECT_THAT(Reply(newDepart), ElementsAre("-20"));
-    ServiceCall modifyDepart(1021);
-    modifyDepart.With(DepartInfo{});
-    EXPECT_THAT(Reply(modifyDepart), ElementsAre("-2"));
-    ServiceCall manager(1028);
-    manager.With(ManagerInfo{});
-    EXPECT_THAT(Reply(manager), ElementsAre("-2"));
-    ServiceCall right(1038);
-    right.With(RightInfo{});
-    EXPECT_THAT(Reply(right), ElementsAre("0"));
+    EXPECT_THAT(ReplyTo(1010, User("", "a")), ElementsAre("-2"));
+    EXPECT_THAT(ReplyTo(1012, User("SU1", "a"), {}, {"4"}), ElementsAre("-2"));
+    EXPECT_THAT(ReplyTo(1020, DepartInfo{}, {"XTROOT"}), ElementsAre("-20"));
+    EXPECT_THAT(ReplyTo(1021, DepartInfo{}), ElementsAre("-2"));
+    EXPECT_THAT(ReplyTo(1028, ManagerInfo{}), ElementsAre("-2"));
+    EXPECT_THAT(ReplyTo(1038, RightInfo{}), ElementsAre("0"));
 }
 
 TEST_F(UserServiceDispatchTest, ARelationRowThatFailsAnswersMinusTwentyOne) {
     m_db->FailWhen("INSERT INTO CoDepartRelation");
-    ServiceCall call(1020);
-    call.Text("UG261201000001").With(DepartInfo{});
-    EXPECT_THAT(Reply(call), ElementsAre("-21"));
+    EXPECT_THAT(ReplyTo(1020, DepartInfo{}, {"UG261201000001"}), ElementsAre("-21"));
 }
 
 TEST_F(UserServiceDispatchTest, AFailedKeyQueryNeverReusesTheFirstKey) {
     // Identifier, code and key queries fail: nothing is inserted.
     m_db->FailWhen("MAX(");
-    ServiceCall newUser(1010);
-    newUser.With(User("", "a"));
-    EXPECT_THAT(Reply(newUser), ElementsAre("-2"));
-    ServiceCall newDepart(1020);
-    newDepart.Text("XTROOT").With(DepartInfo{});
-    EXPECT_THAT(Reply(newDepart), ElementsAre("-20"));
+    EXPECT_THAT(ReplyTo(1010, User("", "a")), ElementsAre("-2"));
+    EXPECT_THAT(ReplyTo(1020, DepartInfo{}, {"XTROOT"}), ElementsAre("-20"));
     EXPECT_THAT(Reply(1023, {"G1", "SU1"}), ElementsAre("-2"));
-    ServiceCall manager(1028);
-    manager.With(ManagerInfo{});
-    EXPECT_THAT(Reply(manager), ElementsAre("-2"));
+    EXPECT_THAT(ReplyTo(1028, ManagerInfo{}), ElementsAre("-2"));
     EXPECT_THAT(Reply(1033, {"SU1", "1", "mac"}), ElementsAre("0"));
     for (const auto& call : m_db->calls) EXPECT_TRUE(call.query) << call.sql;
 }
@@ -230,9 +192,7 @@ TEST_F(UserServiceDispatchTest, ConditionsThatCouldEndTheStatementAnswerAnEmptyL
 }
 
 TEST_F(UserServiceDispatchTest, UserChangeSetsTheMaskedColumnsOnly) {
-    ServiceCall call(1012);
-    call.With(User("SU261215000001", "O'Neil")).Text("20");
-    const std::vector<std::string> fields = Reply(call);
+    const std::vector<std::string> fields = ReplyTo(1012, User("SU261215000001", "O'Neil"), {}, {"20"});
     ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[0], "1");
     const CTeamadminInfo sent = User("SU261215000001", "O'Neil");
@@ -241,9 +201,7 @@ TEST_F(UserServiceDispatchTest, UserChangeSetsTheMaskedColumnsOnly) {
                                          "'900150983cd24fb0d6963f7d28e17f72' WHERE SU_UserID = 'SU261215000001'"));
 
     m_db->calls.clear();
-    ServiceCall none(1012);
-    none.With(User("SU261215000001", "a")).Text("129");
-    EXPECT_THAT(Reply(none), ElementsAre("-2"));
+    EXPECT_THAT(ReplyTo(1012, User("SU261215000001", "a"), {}, {"129"}), ElementsAre("-2"));
     EXPECT_TRUE(m_db->calls.empty());
 }
 
@@ -266,9 +224,7 @@ TEST_F(UserServiceDispatchTest, RecordRequestsWithoutTheirRecordAnswerFailure) {
         EXPECT_THAT(Reply(shortRecord), ElementsAre(failure)) << id;
         EXPECT_THAT(Reply(id), ElementsAre(failure)) << id;
     }
-    ServiceCall depart(1020);
-    depart.Text("XTROOT");
-    EXPECT_THAT(Reply(depart), ElementsAre("-20"));
+    EXPECT_THAT(Reply(1020, {"XTROOT"}), ElementsAre("-20"));
     EXPECT_TRUE(m_db->calls.empty());
 }
 

@@ -47,6 +47,30 @@ protected:
 
     virtual std::shared_ptr<userservice::ServiceDatabase> Database() = 0;
 
+    // Runs a request and gives all its reply fields.
+    static std::vector<std::string> Reply(ServiceCall& call) {
+        EXPECT_EQ(call.Run(), 0) << "ServerRequest always answers 0";
+        return call.Fields();
+    }
+
+    // Runs request `id` with text fields.
+    static std::vector<std::string> Reply(int32_t id, const std::vector<std::string>& texts = {}) {
+        ServiceCall call(id);
+        for (const auto& text : texts) call.Text(text);
+        return Reply(call);
+    }
+
+    // Runs request `id` with a record field between text fields.
+    template <class Record>
+    static std::vector<std::string> ReplyTo(int32_t id, const Record& record, const std::vector<std::string>& before = {},
+                                            const std::vector<std::string>& after = {}) {
+        ServiceCall call(id);
+        for (const auto& text : before) call.Text(text);
+        call.With(record);
+        for (const auto& text : after) call.Text(text);
+        return Reply(call);
+    }
+
     // The texts of the message boxes shown.
     std::vector<std::string> MessageTexts() const {
         std::vector<std::string> texts;

@@ -45,27 +45,6 @@ DepartInfo Depart(const std::string& id, const std::string& code, const std::str
 
 class UserServiceRequestsTest : public SqliteFixture {
 protected:
-    std::vector<std::string> Reply(ServiceCall& call) {
-        EXPECT_EQ(call.Run(), 0);
-        return call.Fields();
-    }
-
-    std::vector<std::string> Reply(int32_t id, const std::vector<std::string>& texts = {}) {
-        ServiceCall call(id);
-        for (const auto& text : texts) call.Text(text);
-        return Reply(call);
-    }
-
-    template <class Record>
-    std::vector<std::string> ReplyTo(int32_t id, const Record& record, const std::vector<std::string>& before = {},
-                                     const std::vector<std::string>& after = {}) {
-        ServiceCall call(id);
-        for (const auto& text : before) call.Text(text);
-        call.With(record);
-        for (const auto& text : after) call.Text(text);
-        return Reply(call);
-    }
-
     void Run(const std::string& sql) { ASSERT_TRUE(m_db->Run(sql)) << sql; }
 
     // A stored user and the record the service fills from its row.
