@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LinkrelayTestSupport.h"
-#include "PeerSqlEngine.h"
+#include "net/call/tests/support/PeerSqlEngine.h"
 
 #include "collab/common/CMsgContent.h"
 

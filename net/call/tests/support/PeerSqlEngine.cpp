@@ -1,4 +1,4 @@
-#include "PeerSqlEngine.h"
+#include "net/call/tests/support/PeerSqlEngine.h"
 
 #include "platform/os/TextCodec.h"
 
@@ -61,6 +61,49 @@ std::string Base64(const std::string& bytes) {
         out += '=';
     }
     return out;
+}
+
+// "[<db>].[dbo]." before a table name is dropped: "[RkCoMis].[dbo].[X]"
+// becomes "[X]", which SQLite takes as the table name X.
+std::string StripBracketedSchema(const std::string& sql) {
+    std::string out = sql;
+    for (std::size_t at = out.find("].[dbo]."); at != std::string::npos; at = out.find("].[dbo].")) {
+        const std::size_t open = out.rfind('[', at);
+        if (open == std::string::npos) break;
+        out.erase(open, at + 8 - open);
+    }
+    return out;
+}
+
+// The server's SUBSTRING(text, start, length): characters counted from 1; a
+// start before 1 still uses up length; NULL for a NULL argument or a negative
+// length.
+void ServerSubstring(sqlite3_context* context, int, sqlite3_value** args) {
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL ||
+        sqlite3_value_type(args[2]) == SQLITE_NULL || sqlite3_value_int64(args[2]) < 0) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const unsigned char* text = sqlite3_value_text(args[0]);
+    const int bytes = sqlite3_value_bytes(args[0]);
+    const sqlite3_int64 first = sqlite3_value_int64(args[1]);
+    const sqlite3_int64 last = first + sqlite3_value_int64(args[2]);  // exclusive
+    std::string out;
+    sqlite3_int64 character = 0;
+    for (int i = 0; i < bytes;) {
+        int width = 1;  // a UTF-8 character: its lead byte and continuation bytes
+        while (i + width < bytes && (text[i + width] & 0xC0) == 0x80) ++width;
+        ++character;
+        if (character >= first && character < last) out.append(reinterpret_cast<const char*>(text + i), width);
+        i += width;
+    }
+    sqlite3_result_text(context, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+// The server functions that the statements of the tested code use.
+void RegisterServerFunctions(sqlite3* db) {
+    sqlite3_create_function(db, "SUBSTRING", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, ServerSubstring, nullptr,
+                            nullptr);
 }
 
 }  // namespace
@@ -128,7 +171,7 @@ std::string SchemaXml(const QueryTable& table) {
 
 std::string PeerSql(const std::string& sql) {
     // "<db>.dbo.<table>" becomes "<table>".
-    std::string out = sql;
+    std::string out = StripBracketedSchema(sql);
     for (std::size_t at = out.find(".dbo."); at != std::string::npos; at = out.find(".dbo.")) {
         std::size_t start = at;
         while (start > 0 && (std::isalnum(static_cast<unsigned char>(out[start - 1])) || out[start - 1] == '_')) --start;
@@ -142,6 +185,7 @@ PeerSqlEngine::PeerSqlEngine(const std::string& path) {
         sqlite3_close(m_db);
         throw std::runtime_error("cannot open the peer database");
     }
+    RegisterServerFunctions(m_db);
 }
 
 PeerSqlEngine::~PeerSqlEngine() { sqlite3_close(m_db); }
