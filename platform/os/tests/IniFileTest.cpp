@@ -4,22 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 using namespace platform;
 
 namespace {
-
-void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out << bytes;
-}
-
-std::string readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // GBK value "中文" and a GBK comment, CR LF line ends, odd spacing.
 const std::string kSample =
@@ -42,7 +30,7 @@ const std::string kSample =
 TEST(IniFile, ReadsWithPrivateProfileSemantics) {
     TestFolder folder;
     auto file = folder / "Sockrelay.ini";
-    writeBytes(file, kSample);
+    writeTestFile(file, kSample);
     struct Case {
         const char* section;
         const char* key;
@@ -73,7 +61,7 @@ TEST(IniFile, ReadsWithPrivateProfileSemantics) {
 TEST(IniFile, ListsSectionsKeysAndLines) {
     TestFolder folder;
     auto file = folder / "a.ini";
-    writeBytes(file, kSample);
+    writeTestFile(file, kSample);
     EXPECT_EQ(iniGetSectionNames(file), (std::vector<std::string>{"Basic", "Other"}));
     EXPECT_EQ(iniGetKeys("other", file), (std::vector<std::string>{"Key"}));
     auto lines = iniGetSection("Basic", file);
@@ -86,27 +74,27 @@ TEST(IniFile, ListsSectionsKeysAndLines) {
 TEST(IniFile, WritingOneKeyKeepsEveryOtherByte) {
     TestFolder folder;
     auto file = folder / "a.ini";
-    writeBytes(file, kSample);
+    writeTestFile(file, kSample);
 
     ASSERT_TRUE(iniWriteString("basic", std::string_view("ServerType"), std::string_view("TCP"), file));
     std::string expected = kSample;
     expected.replace(expected.find("ServerType=WEB_IIS"), 18, "ServerType=TCP");
-    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_EQ(readTestFile(file), expected);
 
     // A new key goes after the section's last line, before the blank line.
     ASSERT_TRUE(iniWriteString("Basic", std::string_view("New"), std::string_view("\xD6\xD0"), file));
     expected.replace(expected.find("Empty=\r\n") + 8, 0, "New=\xD6\xD0\r\n");
-    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_EQ(readTestFile(file), expected);
 
     // Deleting a key removes its line alone.
     ASSERT_TRUE(iniWriteString("Basic", std::string_view("New"), std::nullopt, file));
     expected.erase(expected.find("New=\xD6\xD0\r\n"), 8);
-    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_EQ(readTestFile(file), expected);
 
     // Deleting a section removes its header and lines.
     ASSERT_TRUE(iniWriteString("Other", std::nullopt, std::nullopt, file));
     expected.erase(expected.find("[Other]"));
-    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_EQ(readTestFile(file), expected);
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
 }
 
@@ -114,15 +102,15 @@ TEST(IniFile, WritingCreatesFileAndSection) {
     TestFolder folder;
     auto file = folder / "new.ini";
     ASSERT_TRUE(iniWriteString("S", std::string_view("k"), std::string_view("v"), file));
-    EXPECT_EQ(readBytes(file), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(readTestFile(file), "[S]\r\nk=v\r\n");
     ASSERT_TRUE(iniWriteString("T", std::string_view("k2"), std::string_view("v2"), file));
-    EXPECT_EQ(readBytes(file), "[S]\r\nk=v\r\n[T]\r\nk2=v2\r\n");
+    EXPECT_EQ(readTestFile(file), "[S]\r\nk=v\r\n[T]\r\nk2=v2\r\n");
 
     // A file with LF endings and no final line end keeps its style.
     auto lf = folder / "lf.ini";
-    writeBytes(lf, "[A]\nx=1");
+    writeTestFile(lf, "[A]\nx=1");
     ASSERT_TRUE(iniWriteString("A", std::string_view("y"), std::string_view("2"), lf));
-    EXPECT_EQ(readBytes(lf), "[A]\nx=1\ny=2\n");
+    EXPECT_EQ(readTestFile(lf), "[A]\nx=1\ny=2\n");
 }
 
 TEST(IniFile, FailedWriteKeepsOldFile) {
@@ -137,7 +125,7 @@ TEST(IniFile, WideFormsStoreGbk) {
     auto file = folder / "w.ini";
     ASSERT_TRUE(iniWriteString(std::wstring_view(L"设置"), std::wstring_view(L"名称"),
                                std::wstring_view(L"中文"), file));
-    EXPECT_EQ(readBytes(file), "[\xC9\xE8\xD6\xC3]\r\n\xC3\xFB\xB3\xC6=\xD6\xD0\xCE\xC4\r\n");
+    EXPECT_EQ(readTestFile(file), "[\xC9\xE8\xD6\xC3]\r\n\xC3\xFB\xB3\xC6=\xD6\xD0\xCE\xC4\r\n");
     EXPECT_EQ(iniGetString(std::wstring_view(L"设置"), L"名称", L"", file), L"中文");
     EXPECT_EQ(iniGetInt(std::wstring_view(L"设置"), L"缺少", 7, file), 7);
 }

@@ -12,16 +12,6 @@ using namespace platform;
 
 namespace {
 
-void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
-    ASSERT_TRUE(writeFileReplacing(file, bytes)) << file;
-}
-
-std::string readBytes(const std::filesystem::path& file) {
-    std::string bytes;
-    EXPECT_TRUE(readFileBytes(file, bytes)) << file;
-    return bytes;
-}
-
 std::vector<std::wstring> namesOf(const std::vector<XmlElement>& elements) {
     std::vector<std::wstring> names;
     for (const XmlElement& element : elements) names.push_back(element.name());
@@ -234,9 +224,9 @@ TEST(XmlDocument, SavesUtf8WithADeclarationAndReplacesTheTarget) {
     XmlDocument document;
     ASSERT_TRUE(document.loadXml(L"<?xml version=\"1.0\" encoding=\"utf - 8\"?><Project Name=\"分类\"/>"));
     const auto file = folder / "project.xml";
-    writeBytes(file, "old");
+    writeTestFile(file, "old");
     ASSERT_TRUE(document.save(file));
-    EXPECT_EQ(readBytes(file), "<?xml version=\"1.0\" encoding=\"utf-8\"?><Project Name=\"分类\"/>");
+    EXPECT_EQ(readTestFile(file), "<?xml version=\"1.0\" encoding=\"utf-8\"?><Project Name=\"分类\"/>");
 
     XmlDocument reread;
     ASSERT_TRUE(reread.load(file));
@@ -264,7 +254,7 @@ TEST(XmlDocument, LoadsFilesInTheirEncoding) {
          }()},
     };
     for (const Case& c : cases) {
-        writeBytes(folder / c.name, c.bytes);
+        writeTestFile(folder / c.name, c.bytes);
         XmlDocument document;
         ASSERT_TRUE(document.load(folder / c.name)) << c.name;
         EXPECT_EQ(document.documentElement().attributeText(L"name"), L"地层") << c.name;

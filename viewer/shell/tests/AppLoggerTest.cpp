@@ -1,6 +1,5 @@
 // The viewer's text log: where it goes and what an entry looks like.
 #include "platform/os/Folders.h"
-#include "platform/os/IniFile.h"
 #include "platform/os/tests/TestFolder.h"
 #include "viewer/shell/AppLogger.h"
 
@@ -25,12 +24,6 @@ platform::LocalTime fixedTime() {
     return time;
 }
 
-std::string fileText(const fs::path& path) {
-    std::string bytes;
-    platform::readFileBytes(path, bytes);
-    return bytes;
-}
-
 std::string entry(const char* tag, const std::string& message) {
     std::string padded = tag;
     padded.resize(9, ' ');
@@ -42,7 +35,7 @@ TEST(AppLogger, EntryIsTwoLinesWithTheTagPaddedToNine) {
     AppLogger log((folder / "RkEditor.log").string(), &fixedTime);
     ASSERT_TRUE(log.IsOpen());
     log.Log("a.cpp", 79, 1, "%s", "x");
-    EXPECT_EQ(fileText(folder / "RkEditor.log"), "[INFO]   [2024-01-02 03:04:05.006] a.cpp(79):\nx\n");
+    EXPECT_EQ(readTestFile(folder / "RkEditor.log"), "[INFO]   [2024-01-02 03:04:05.006] a.cpp(79):\nx\n");
 }
 
 TEST(AppLogger, LevelsAndTheirTags) {
@@ -57,7 +50,7 @@ TEST(AppLogger, LevelsAndTheirTags) {
         AppLogger log((folder / "levels.log").string(), &fixedTime);
         log.Log("a.cpp", 79, c.level, "level %d", static_cast<int>(c.level));
         std::string expected = c.tag ? entry(c.tag, "level " + std::to_string(c.level)) : "";
-        EXPECT_EQ(fileText(folder / "levels.log"), expected) << c.level;
+        EXPECT_EQ(readTestFile(folder / "levels.log"), expected) << c.level;
     }
 }
 
@@ -67,7 +60,7 @@ TEST(AppLogger, MessagesLongerThan1024CharactersAreNotLogged) {
     const std::string longest(1024, 'a');
     log.Log("a.cpp", 79, 1, "%s", longest.c_str());
     log.Log("a.cpp", 79, 1, "%s%c", longest.c_str(), 'b');
-    EXPECT_EQ(fileText(folder / "long.log"), entry("[INFO]", longest) + entry("[INFO]", "TOO LONG,CAN NOT LOG!"));
+    EXPECT_EQ(readTestFile(folder / "long.log"), entry("[INFO]", longest) + entry("[INFO]", "TOO LONG,CAN NOT LOG!"));
 }
 
 TEST(AppLogger, OutsideTextIsWrittenAsItIs) {
@@ -75,7 +68,7 @@ TEST(AppLogger, OutsideTextIsWrittenAsItIs) {
     AppLogger log((folder / "text.log").string(), &fixedTime);
     const std::string outside = "50%s done %n \xD6\xD0";
     log.Log("a.cpp", 79, 3, "read %s", outside.c_str());
-    EXPECT_EQ(fileText(folder / "text.log"), entry("[ERROR]", "read " + outside));
+    EXPECT_EQ(readTestFile(folder / "text.log"), entry("[ERROR]", "read " + outside));
 }
 
 TEST(AppLogger, EntriesOfEarlierRunsStay) {
@@ -87,7 +80,7 @@ TEST(AppLogger, EntriesOfEarlierRunsStay) {
     second.Close();
     EXPECT_FALSE(second.IsOpen());
     second.Log("a.cpp", 79, 2, "after closing");
-    EXPECT_EQ(fileText(path), entry("[INFO]", "first") + entry("[WARNING]", "second"));
+    EXPECT_EQ(readTestFile(path), entry("[INFO]", "first") + entry("[WARNING]", "second"));
 }
 
 TEST(AppLogger, FileNamesResolveAsTheProgramExpects) {
@@ -118,7 +111,7 @@ TEST(AppLogger, FileNamesResolveAsTheProgramExpects) {
         EXPECT_EQ(unnamed.FilePath(), fs::path("YLog(" + platform::programPath().filename().string() + ").log"));
     }
     fs::current_path(saved);
-    EXPECT_EQ(fileText(folder / ("YLog(" + platform::programPath().filename().string() + ").log")),
+    EXPECT_EQ(readTestFile(folder / ("YLog(" + platform::programPath().filename().string() + ").log")),
               entry("[INFO]", "x"));
 }
 

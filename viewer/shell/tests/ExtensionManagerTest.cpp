@@ -1,6 +1,5 @@
 // Loading the viewer's extension libraries and handing them commands.
 #include "platform/os/DynamicLibrary.h"
-#include "platform/os/IniFile.h"
 #include "platform/os/tests/TestFolder.h"
 #include "viewer/shell/AppLogger.h"
 #include "viewer/shell/ExtensionManager.h"
@@ -20,12 +19,6 @@ namespace {
 
 constexpr fs::perms kPlainMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec;
-
-std::string fileText(const fs::path& path) {
-    std::string bytes;
-    platform::readFileBytes(path, bytes);
-    return bytes;
-}
 
 // A program folder of the test's own, with copies of the built test
 // extensions, and a log for the manager and one for the commands received.
@@ -59,7 +52,7 @@ protected:
     }
     std::string managerLog() {
         mLogger->Close();
-        return fileText(mRoot / "RkEditor.log");
+        return readTestFile(mRoot / "RkEditor.log");
     }
 
     TestFolder mRoot;
@@ -88,7 +81,7 @@ TEST_F(ExtensionManagerTest, EveryExtensionReceivesEveryCommandInHandleOrder) {
         std::string name = nameOf(module);
         if (!name.empty()) expected << name << ' ' << 0x9005 << ' ' << static_cast<void*>(&window) << '\n';
     }
-    EXPECT_EQ(fileText(mCommandLog), expected.str());
+    EXPECT_EQ(readTestFile(mCommandLog), expected.str());
     EXPECT_NE(expected.str().find("alpha"), std::string::npos);
     EXPECT_NE(expected.str().find("plain"), std::string::npos);
 
