@@ -1,0 +1,42 @@
+#include "net/call/tests/support/NetCallPeerService.h"
+
+#include "net/http/tests/support/LoopbackHttpServer.h"
+#include "platform/os/TextCodec.h"
+
+namespace netcalltest {
+
+using collabtest::CollabTestPeer;
+using collabtest::MakeReply;
+using collabtest::ReplyImage;
+
+collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabtest::PeerRequest& request) {
+    const uint32_t id = request.MsgId();
+    const std::vector<std::string> fields = request.Fields();
+    if (id == 3) return MakeReply(ReplyImage(3).Text("SUCCESS").Image());
+    if ((id == 200 || id == 210) && fields.size() == 2) {
+        QueryTable table;
+        if (!engine.Query(platform::gbkToUtf8(fields[1]), table)) {
+            return MakeReply(ReplyImage(id).Text("DBERROR").Int(9).Image());
+        }
+        const std::string xml = id == 210 ? webrelaytest::Gzip(RowsetXml(table)) : RowsetXml(table);
+        const char* status = id == 210 ? "SUCCESS_COMPRESS" : "SUCCESS";
+        const std::string image = ReplyImage(id).Text(status).Int(0).Text("FILE").Image(static_cast<uint32_t>(xml.size()));
+        return MakeReply(image, xml);
+    }
+    if (id == 300 && fields.size() == 2) {
+        return MakeReply(ReplyImage(id).Text(engine.Execute(platform::gbkToUtf8(fields[1])) >= 0 ? "SUCCESS" : "FAIL").Image());
+    }
+    if (id == 310 && fields.size() >= 2) {
+        int changed = 0;
+        for (std::size_t i = 2; i < fields.size(); ++i) {
+            const int n = engine.Execute(platform::gbkToUtf8(fields[i]));
+            if (n < 0) return MakeReply(ReplyImage(id).Text("FAIL").Image());
+            changed += n;
+        }
+        const uint32_t count = static_cast<uint32_t>(fields.size() - 2);
+        return MakeReply(ReplyImage(id).Text("SUCCESS").Int(count).Int(static_cast<uint32_t>(changed)).Image());
+    }
+    return CollabTestPeer::EmptyReply(request);
+}
+
+}  // namespace netcalltest
