@@ -1,7 +1,17 @@
 #include "net/call/tests/support/NetCallPeerService.h"
 
+#include "collab/common/CMsgContent.h"
+#include "collab/common/CTeamadminInfo.h"
+#include "net/call/BqsDatabase.h"
+#include "net/call/BqsServer.h"
+#include "net/call/NetCallTransport.h"
 #include "net/http/tests/support/LoopbackHttpServer.h"
+#include "net/tcp/NetTransport.h"
+#include "net/tcp/Sockrelay.h"
 #include "platform/os/TextCodec.h"
+
+#include <cstdio>
+#include <fstream>
 
 namespace netcalltest {
 
@@ -37,6 +47,42 @@ collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabte
         return MakeReply(ReplyImage(id).Text("SUCCESS").Int(count).Int(static_cast<uint32_t>(changed)).Image());
     }
     return CollabTestPeer::EmptyReply(request);
+}
+
+NetCallPeerSession::NetCallPeerSession(const std::filesystem::path& folder, PeerSqlEngine& engine)
+    : m_folder(folder), m_engine(engine) {}
+
+bool NetCallPeerSession::Start() {
+    std::filesystem::create_directories(m_folder / "module");
+    std::filesystem::create_directories(m_folder / "results");
+    std::ofstream(m_folder / "module" / "Sockrelay.ini", std::ios::trunc) << "[Basic]\nServerType=TCP_IP\n";
+    linkrelay::ResetTransports();
+    linkrelay::SetModuleFolder(m_folder / "module");
+    CBqsServer::ResetState();
+    CBqsDatabase::ResetSettings();
+    CBqsDatabase::SetFileTempInfo(((m_folder / "results").string() + "/").c_str(), "rkcd", "tmp");
+    if (NetworkTransInit() != 0) return false;
+    m_peer.SetHandler(collabtest::CollabTestPeer::LoginHandler(
+        7, "", [this](const collabtest::PeerRequest& r) { return AnswerNetCallRequest(m_engine, r); }));
+    if (!m_peer.Start()) return false;
+    CTeamadminInfo user{};
+    std::snprintf(user.LoginName, sizeof user.LoginName, "%s", "tester");
+    CAutoBuf block(1024);
+    CMsgContent reply(block);
+    if (NetworkLogin(7, "Teamlogin", user, "127.0.0.1", m_peer.Port(), reply) != 0) return false;
+    CBqsServer::SetConinfo("127.0.0.1", m_peer.Port());
+    return true;
+}
+
+NetCallPeerSession::~NetCallPeerSession() {
+    m_peer.Stop();
+    sockrelay::DisconnectFreeSlots();
+    sockrelay::ClearLoginState();
+    sockrelay::BadNetState() = 0;
+    CBqsServer::ResetState();
+    CBqsDatabase::ResetSettings();
+    CBqsDatabase::Ini();
+    linkrelay::SetModuleFolder({});
 }
 
 }  // namespace netcalltest

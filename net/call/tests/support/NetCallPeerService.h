@@ -17,3 +17,32 @@ namespace netcalltest {
 collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabtest::PeerRequest& request);
 
 }  // namespace netcalltest
+
+#include <filesystem>
+
+namespace netcalltest {
+
+// The net-call layer logged in to a TCP test peer on 127.0.0.1 whose database
+// requests the engine answers (AnswerNetCallRequest). The layer's module
+// folder (with "Sockrelay.ini" naming the TCP transport) and its result
+// folder are made inside `folder`. Start() brings the peer up, logs in and
+// points the layer at the peer; the destructor stops the peer and puts the
+// transports and the layer's settings back as they were at load.
+class NetCallPeerSession {
+public:
+    NetCallPeerSession(const std::filesystem::path& folder, PeerSqlEngine& engine);
+    ~NetCallPeerSession();
+    NetCallPeerSession(const NetCallPeerSession&) = delete;
+    NetCallPeerSession& operator=(const NetCallPeerSession&) = delete;
+
+    // True when the peer listens and the login succeeded.
+    bool Start();
+    collabtest::CollabTestPeer& Peer() { return m_peer; }
+
+private:
+    std::filesystem::path m_folder;
+    PeerSqlEngine& m_engine;
+    collabtest::CollabTestPeer m_peer;
+};
+
+}  // namespace netcalltest
