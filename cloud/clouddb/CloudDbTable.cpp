@@ -9,7 +9,7 @@ namespace CloudDb {
 namespace {
 
 // The one-row update sets a time below 1 to the server's current time.
-std::string updateTime(int32_t seconds) {
+std::string cloudUpdateTime(int32_t seconds) {
     return seconds < 1 ? std::string("getdate()") : rkSnSqlLocalTime(seconds);
 }
 
@@ -70,7 +70,7 @@ std::string InsertStatement(const RkSnTable& table, const void* record) {
 }
 
 std::string UpdateOneStatement(const RkSnTable& table, const void* record, const std::string& fields) {
-    return rkSnUpdateOneStatement(table, record, fields, updateTime);
+    return rkSnUpdateOneStatement(table, record, fields, cloudUpdateTime);
 }
 
 int32_t InsertOneRow(const RkSnTable& table, const void* record) {
@@ -98,7 +98,7 @@ bool SelectTableRows(const RkSnTable& table, const std::string& condition, const
     if (from.empty()) {
         return false;
     }
-    return RunSelect("select " + rkSnColumnList(table) + " from " + from + " where " + condition, &result) == 0;
+    return RunSelect(rkSnSelectStatement(table, from, condition), &result) == 0;
 }
 
 int32_t GetTopRow(const RkSnTable& table, const std::string& condition, void* record, const std::string& tableName,
@@ -132,23 +132,21 @@ int32_t GetRowByItemID(const RkSnTable& table, const std::string& itemId, void* 
         setError(error, 1);
         return 0;
     }
-    return readFirstRow(table,
-                        "select " + rkSnColumnList(table) + " from " + from + " where ItemID=" + rkSnSqlText(itemId),
-                        record, error);
+    return readFirstRow(table, rkSnSelectStatement(table, from, "ItemID=" + rkSnSqlText(itemId)), record, error);
 }
 
 int32_t DelRowByItemID(const RkSnTable& table, const std::string& itemId) {
     if (table.isView) {
         return 0;
     }
-    return RunStatement(std::string("delete from ") + table.name + " where ItemID=" + rkSnSqlText(itemId));
+    return RunStatement(rkSnDeleteByItemIdStatement(table, itemId));
 }
 
 int32_t DelRowsByCnd(const RkSnTable& table, const std::string& condition) {
     if (table.isView) {
         return 0;
     }
-    return RunStatement(std::string("delete from ") + table.name + " where " + condition);
+    return RunStatement(rkSnDeleteStatement(table, condition));
 }
 
 int32_t UpdateOneRow(const RkSnTable& table, const void* record, const std::string& fields) {
@@ -162,7 +160,7 @@ int32_t UpdateRowsByCnd(const RkSnTable& table, const std::string& setClause, co
     if (table.isView) {
         return 0;
     }
-    return RunStatement(std::string("update ") + table.name + " set " + setClause + " where " + condition);
+    return RunStatement(rkSnUpdateStatement(table, setClause, condition));
 }
 
 }  // namespace CloudDb

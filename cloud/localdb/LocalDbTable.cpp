@@ -78,8 +78,7 @@ bool SelectTableRows(const RkSnTable& table, const std::string& condition, const
         result.Clear();
         return false;
     }
-    const std::string sql = "select " + rkSnColumnList(table) + " from " + from + " where " + condition;
-    return g_localData.SelectSQL(sql, result, g_szLocalDbName) == LocalDB::eOk;
+    return g_localData.SelectSQL(rkSnSelectStatement(table, from, condition), result, g_szLocalDbName) == LocalDB::eOk;
 }
 
 int32_t GetTopRow(const RkSnTable& table, const std::string& condition, void* record, const std::string& tableName,
@@ -126,14 +125,14 @@ int32_t DelRowByItemID(const RkSnTable& table, const std::string& itemId) {
     if (table.isView) {
         return 0;
     }
-    return execute(std::string("delete from ") + table.name + " where ItemID=" + rkSnSqlText(itemId));
+    return execute(rkSnDeleteByItemIdStatement(table, itemId));
 }
 
 int32_t DelRowsByCnd(const RkSnTable& table, const std::string& condition) {
     if (table.isView) {
         return 0;
     }
-    return execute(std::string("delete from ") + table.name + " where " + condition);
+    return execute(rkSnDeleteStatement(table, condition));
 }
 
 int32_t UpdateOneRow(const RkSnTable& table, const void* record, const std::string& fields) {
@@ -147,7 +146,7 @@ int32_t UpdateRowsByCnd(const RkSnTable& table, const std::string& setClause, co
     if (table.isView) {
         return 0;
     }
-    return execute(std::string("update ") + table.name + " set " + setClause + " where " + condition);
+    return execute(rkSnUpdateStatement(table, setClause, condition));
 }
 
 }  // namespace LocalDb

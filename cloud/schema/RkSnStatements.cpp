@@ -31,6 +31,22 @@ std::string rkSnColumnList(const RkSnTable& table) {
     return list;
 }
 
+std::string rkSnSelectStatement(const RkSnTable& table, std::string_view from, std::string_view condition) {
+    return "select " + rkSnColumnList(table) + " from " + std::string(from) + " where " + std::string(condition);
+}
+
+std::string rkSnDeleteStatement(const RkSnTable& table, std::string_view condition) {
+    return std::string("delete from ") + table.name + " where " + std::string(condition);
+}
+
+std::string rkSnDeleteByItemIdStatement(const RkSnTable& table, std::string_view itemId) {
+    return std::string("delete from ") + table.name + " where ItemID=" + rkSnSqlText(itemId);
+}
+
+std::string rkSnUpdateStatement(const RkSnTable& table, std::string_view setClause, std::string_view condition) {
+    return std::string("update ") + table.name + " set " + std::string(setClause) + " where " + std::string(condition);
+}
+
 std::string rkSnInsertStatement(const RkSnTable& table, const void* record, RkSnTimeWriter time) {
     std::string values;
     for (std::size_t i = 0; i < table.columnCount; ++i) {

@@ -50,4 +50,8 @@ namespace CurDb {
 #define RKSN_END(T)
 #include "cloud/schema/RkSnTables.def"
 
+#undef CURDB_READ_FAMILY
+#undef CURDB_WRITE_FAMILY
+#undef CURDB_FORWARD
+
 }  // namespace CurDb

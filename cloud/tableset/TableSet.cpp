@@ -69,6 +69,9 @@ int32_t CTableSet::CloseDB() {
     RKSN_SET_READ(T, S, Key, Label)              \
     RKSN_SET_FIND_##KeyKind(T, Key)
 #include "cloud/tableset/TableSetTables.def"
+#undef RKSN_SET_READ
+#undef RKSN_SET_FIND_Text
+#undef RKSN_SET_FIND_Int
 
 int32_t CTableSet::ReadRkSn_DbVersion(std::string cnd, int32_t scope) {
     return tableset::ReadVersion(State(), cnd, scope, m_DbVersion);

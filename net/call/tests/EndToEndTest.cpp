@@ -1,7 +1,6 @@
 #include "LinkrelayTestSupport.h"
 #include "NetCallTestSupport.h"
 
-#include "collab/common/CTeamadminInfo.h"
 #include "net/call/BqsDatabase.h"
 #include "net/call/BqsDbRes.h"
 #include "net/call/BqsServer.h"
@@ -67,19 +66,7 @@ protected:
         out << "[Basic]\nServerType=" << type << "\n";
     }
 
-    void StartTcpPeerAndLogIn() {
-        ASSERT_EQ(NetworkTransInit(), 0);
-        m_peer.SetHandler(
-            CollabTestPeer::LoginHandler(7, "", [this](const PeerRequest& r) { return AnswerNetCallRequest(*m_engine, r); }));
-        ASSERT_TRUE(m_peer.Start());
-        CTeamadminInfo user{};
-        std::snprintf(user.LoginName, sizeof user.LoginName, "%s", "zhang");
-        CAutoBuf block(1024);
-        CMsgContent reply(block);
-        ASSERT_EQ(NetworkLogin(7, "Teamlogin", user, "127.0.0.1", m_peer.Port(), reply), 0);
-        ASSERT_EQ(reply.ReadString(), "SUCCESS");
-        CBqsServer::SetConinfo("127.0.0.1", m_peer.Port());
-    }
+    void StartTcpPeerAndLogIn() { ASSERT_TRUE(StartLoggedInPeer(m_peer, *m_engine)); }
 
     // Queues the HTTP answers of the next queries, computed from the database.
     void QueueHttpAnswer(webrelaytest::LoopbackHttpServer& server, const std::string& sql) {

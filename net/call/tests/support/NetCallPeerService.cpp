@@ -49,6 +49,22 @@ collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabte
     return CollabTestPeer::EmptyReply(request);
 }
 
+bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine) {
+    if (NetworkTransInit() != 0) return false;
+    peer.SetHandler(collabtest::CollabTestPeer::LoginHandler(
+        7, "", [&engine](const collabtest::PeerRequest& r) { return AnswerNetCallRequest(engine, r); }));
+    if (!peer.Start()) return false;
+    CTeamadminInfo user{};
+    std::snprintf(user.LoginName, sizeof user.LoginName, "%s", "tester");
+    CAutoBuf block(1024);
+    CMsgContent reply(block);
+    if (NetworkLogin(7, "Teamlogin", user, "127.0.0.1", peer.Port(), reply) != 0 || reply.ReadString() != "SUCCESS") {
+        return false;
+    }
+    CBqsServer::SetConinfo("127.0.0.1", peer.Port());
+    return true;
+}
+
 NetCallPeerSession::NetCallPeerSession(const std::filesystem::path& folder, PeerSqlEngine& engine)
     : m_folder(folder), m_engine(engine) {}
 
@@ -61,17 +77,7 @@ bool NetCallPeerSession::Start() {
     CBqsServer::ResetState();
     CBqsDatabase::ResetSettings();
     CBqsDatabase::SetFileTempInfo(((m_folder / "results").string() + "/").c_str(), "rkcd", "tmp");
-    if (NetworkTransInit() != 0) return false;
-    m_peer.SetHandler(collabtest::CollabTestPeer::LoginHandler(
-        7, "", [this](const collabtest::PeerRequest& r) { return AnswerNetCallRequest(m_engine, r); }));
-    if (!m_peer.Start()) return false;
-    CTeamadminInfo user{};
-    std::snprintf(user.LoginName, sizeof user.LoginName, "%s", "tester");
-    CAutoBuf block(1024);
-    CMsgContent reply(block);
-    if (NetworkLogin(7, "Teamlogin", user, "127.0.0.1", m_peer.Port(), reply) != 0) return false;
-    CBqsServer::SetConinfo("127.0.0.1", m_peer.Port());
-    return true;
+    return StartLoggedInPeer(m_peer, m_engine);
 }
 
 NetCallPeerSession::~NetCallPeerSession() {

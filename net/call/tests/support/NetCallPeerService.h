@@ -22,11 +22,17 @@ collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabte
 
 namespace netcalltest {
 
+// Starts `peer` on 127.0.0.1 answering the login and, through
+// AnswerNetCallRequest, the database requests from `engine`; logs the TCP
+// transport in to it and points the net-call layer at it. False when the
+// peer cannot listen or the login fails.
+bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine);
+
 // The net-call layer logged in to a TCP test peer on 127.0.0.1 whose database
 // requests the engine answers (AnswerNetCallRequest). The layer's module
 // folder (with "Sockrelay.ini" naming the TCP transport) and its result
-// folder are made inside `folder`. Start() brings the peer up, logs in and
-// points the layer at the peer; the destructor stops the peer and puts the
+// folder are made inside `folder`. Start() sets the layer up in them and
+// starts the peer (StartLoggedInPeer); the destructor stops the peer and puts the
 // transports and the layer's settings back as they were at load.
 class NetCallPeerSession {
 public:
