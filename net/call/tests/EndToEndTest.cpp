@@ -7,8 +7,6 @@
 #include "net/call/NetCallTransport.h"
 #include "net/call/tests/support/NetCallPeerService.h"
 #include "net/http/tests/support/LoopbackHttpServer.h"
-#include "net/tcp/NetTransport.h"
-#include "net/tcp/Sockrelay.h"
 #include "net/tcp/tests/support/CollabTestPeer.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
@@ -51,13 +49,7 @@ protected:
 
     void TearDown() override {
         m_peer.Stop();
-        sockrelay::DisconnectFreeSlots();
-        sockrelay::ClearLoginState();
-        sockrelay::BadNetState() = 0;
-        CBqsServer::ResetState();
-        CBqsDatabase::ResetSettings();
-        CBqsDatabase::Ini();
-        linkrelay::SetModuleFolder({});
+        ResetNetCallLayer();
         m_sink.reset();
     }
 

@@ -82,6 +82,10 @@ bool NetCallPeerSession::Start() {
 
 NetCallPeerSession::~NetCallPeerSession() {
     m_peer.Stop();
+    ResetNetCallLayer();
+}
+
+void ResetNetCallLayer() {
     sockrelay::DisconnectFreeSlots();
     sockrelay::ClearLoginState();
     sockrelay::BadNetState() = 0;

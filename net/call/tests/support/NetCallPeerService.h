@@ -28,6 +28,10 @@ namespace netcalltest {
 // peer cannot listen or the login fails.
 bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine);
 
+// Drops the transport's login and slots and puts the net-call layer's server
+// state, settings and module folder back as they are at load.
+void ResetNetCallLayer();
+
 // The net-call layer logged in to a TCP test peer on 127.0.0.1 whose database
 // requests the engine answers (AnswerNetCallRequest). The layer's module
 // folder (with "Sockrelay.ini" naming the TCP transport) and its result
