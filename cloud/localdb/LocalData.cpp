@@ -178,13 +178,13 @@ CLocalData::CLocalData() = default;
 
 CLocalData::~CLocalData() {
     for (auto& entry : m_connections) {
-        sqlite3_close_v2(entry.second);
+        sqlite3_close_v2(entry.second.db);
     }
 }
 
 sqlite3* CLocalData::connection(const std::string& key) const {
     auto found = m_connections.find(key);
-    return found == m_connections.end() ? nullptr : found->second;
+    return found == m_connections.end() ? nullptr : found->second.db;
 }
 
 void CLocalData::observe(const std::string& sql, const std::string& key) const {
@@ -200,7 +200,9 @@ CLocalData::StatementObserver CLocalData::SetStatementObserver(StatementObserver
 }
 
 LocalDBErrorStatus CLocalData::OpenDB(const std::string& name) {
-    if (connection(name)) {
+    auto open = m_connections.find(name);
+    if (open != m_connections.end()) {
+        ++open->second.opens;
         return LocalDB::eOk;
     }
     const std::filesystem::path path = platform::pathFromGbk(name);
@@ -218,7 +220,7 @@ LocalDBErrorStatus CLocalData::OpenDB(const std::string& name) {
         sqlite3_close_v2(db);
         return LocalDB::eOpenFailed;
     }
-    m_connections[name] = db;
+    m_connections[name] = OpenConnection{db, 1};
     return LocalDB::eOk;
 }
 
@@ -227,7 +229,10 @@ LocalDBErrorStatus CLocalData::CloseDB(const std::string& name) {
     if (found == m_connections.end()) {
         return LocalDB::eNotOpen;
     }
-    sqlite3_close_v2(found->second);
+    if (--found->second.opens > 0) {
+        return LocalDB::eOk;
+    }
+    sqlite3_close_v2(found->second.db);
     m_connections.erase(found);
     return LocalDB::eOk;
 }

@@ -90,10 +90,13 @@ public:
     CLocalData& operator=(const CLocalData&) = delete;
 
     // Opens the existing database file whose path (GBK) is `name` under the key
-    // `name`; a missing file or one that is not a database fails. A key that is
-    // already open stays open as it is.
+    // `name`; a missing file or one that is not a database fails. Opens are
+    // counted per key: opening a key that is already open keeps its connection
+    // and adds one to its count.
     LocalDB::LocalDBErrorStatus OpenDB(const std::string& name);
-    // Closes the database of the key; eNotOpen when none is open under it.
+    // Takes one from the key's open count and closes the connection when no
+    // open is left, so that each holder closes only its own opening; eNotOpen
+    // when nothing is open under the key.
     LocalDB::LocalDBErrorStatus CloseDB(const std::string& name);
     // Runs exactly one statement; a text with a second statement after the
     // first fails with eMultipleStatements and runs nothing.
@@ -128,6 +131,11 @@ private:
     sqlite3* connection(const std::string& key) const;
     void observe(const std::string& sql, const std::string& key) const;
 
-    std::map<std::string, sqlite3*> m_connections;
+    struct OpenConnection {
+        sqlite3* db = nullptr;
+        int opens = 0;  // successful OpenDB calls not yet matched by CloseDB
+    };
+
+    std::map<std::string, OpenConnection> m_connections;
     StatementObserver m_observer;
 };

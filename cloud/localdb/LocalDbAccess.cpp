@@ -1,7 +1,6 @@
 #include "cloud/localdb/LocalDbAccess.h"
 
 #include "cloud/schema/RkSnFields.h"
-#include "platform/os/TextCodec.h"
 
 #include <ctime>
 #include <limits>
@@ -43,15 +42,9 @@ int32_t UpdateFileToDB(std::string select, std::string column, std::string local
 }
 
 std::string FormatSqlTime(int32_t time) {
-    std::time_t moment = time < 0 ? std::time(nullptr) : static_cast<std::time_t>(time);
-    std::tm local{};
-    if (!localtime_r(&moment, &local)) {
-        std::time_t now = std::time(nullptr);
-        localtime_r(&now, &local);
-    }
-    char buffer[64];
-    std::size_t length = std::strftime(buffer, sizeof buffer, "'%Y-%m-%d %H:%M:%S'", &local);
-    return std::string(buffer, length);
+    const std::time_t now = std::time(nullptr);
+    const std::string literal = rkSnSqlLocalTime(time < 0 ? now : time);
+    return literal.empty() ? rkSnSqlLocalTime(now) : literal;
 }
 
 int32_t GetRowTime(const OleDateTime& value) {
@@ -62,33 +55,11 @@ int32_t GetRowTime(const OleDateTime& value) {
     if (!value.toFields(year, month, day, hour, minute, second)) {
         return 0;
     }
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    const std::time_t seconds = std::mktime(&local);
-    if (seconds < 0 || seconds > std::numeric_limits<int32_t>::max()) {
-        return 0;
-    }
-    return static_cast<int32_t>(seconds);
+    return rkSnLocalTimeToSeconds(year, month, day, hour, minute, second);
 }
 
 int32_t IsFieldInList(std::string column, std::string fields) {
-    if (fields.empty()) {
-        return 1;
-    }
-    if (fields.back() != ',') {
-        fields += ',';
-    }
-    if (fields.front() != ',') {
-        fields.insert(fields.begin(), ',');
-    }
-    const std::string framed = platform::lowerAsciiGbk("," + column + ",");
-    return platform::lowerAsciiGbk(fields).find(framed) != std::string::npos ? 1 : 0;
+    return rkSnIsFieldInList(column, fields) ? 1 : 0;
 }
 
 }  // namespace LocalDb

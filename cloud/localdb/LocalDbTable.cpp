@@ -1,37 +1,15 @@
 #include "cloud/localdb/LocalDbTable.h"
 
 #include "cloud/schema/RkSnFields.h"
+#include "cloud/schema/RkSnStatements.h"
 
 namespace LocalDb {
 
 namespace {
 
-// The value of a column in its INSERT form.
-std::string insertValue(const RkSnColumn& column, const void* record) {
-    switch (column.kind) {
-    case RkSnColumnKind::Text:
-        return rkSnSqlText(rkSnGetText(record, column));
-    case RkSnColumnKind::Integer:
-        return rkSnSqlInteger(rkSnGetInt(record, column));
-    case RkSnColumnKind::Real:
-        return rkSnSqlReal(rkSnGetReal(record, column));
-    case RkSnColumnKind::Time:
-        return FormatSqlTime(rkSnGetInt(record, column));
-    }
-    return std::string();
-}
-
-// The assignment of a column in a partial update, with its trailing ",";
-// empty for a time that local time cannot represent (a negative one).
-std::string assignment(const RkSnColumn& column, const void* record) {
-    if (column.kind == RkSnColumnKind::Time && rkSnGetInt(record, column) < 0) {
-        return std::string();
-    }
-    std::string piece = column.name;
-    piece += '=';
-    piece += insertValue(column, record);
-    piece += ',';
-    return piece;
+// A partial update leaves out a time that local time cannot represent (a negative one).
+std::string updateTime(int32_t time) {
+    return time < 0 ? std::string() : FormatSqlTime(time);
 }
 
 int32_t execute(const std::string& sql) {
@@ -39,17 +17,6 @@ int32_t execute(const std::string& sql) {
 }
 
 }  // namespace
-
-std::string ColumnList(const RkSnTable& table) {
-    std::string list;
-    for (std::size_t i = 0; i < table.columnCount; ++i) {
-        if (i > 0) {
-            list += ',';
-        }
-        list += table.columns[i].name;
-    }
-    return list;
-}
 
 int32_t ReadTableRow(const RkSnTable& table, void* record, RESLOC& result) {
     for (std::size_t i = 0; i < table.columnCount; ++i) {
@@ -73,29 +40,11 @@ int32_t ReadTableRow(const RkSnTable& table, void* record, RESLOC& result) {
 }
 
 std::string InsertStatement(const RkSnTable& table, const void* record) {
-    std::string values;
-    for (std::size_t i = 0; i < table.columnCount; ++i) {
-        if (i > 0) {
-            values += ',';
-        }
-        values += insertValue(table.columns[i], record);
-    }
-    return std::string("INSERT INTO ") + table.name + " (" + ColumnList(table) + ") VALUES (" + values + ")";
+    return rkSnInsertStatement(table, record, FormatSqlTime);
 }
 
 std::string UpdateOneStatement(const RkSnTable& table, const void* record, const std::string& fields) {
-    std::string assignments;
-    for (std::size_t i = 1; i < table.columnCount; ++i) {
-        const RkSnColumn& column = table.columns[i];
-        if (IsFieldInList(column.name, fields)) {
-            assignments += assignment(column, record);
-        }
-    }
-    if (!assignments.empty()) {
-        assignments.pop_back();
-    }
-    return std::string("update ") + table.name + " set " + assignments +
-           " where ItemID=" + rkSnSqlText(rkSnGetText(record, table.columns[0]));
+    return rkSnUpdateOneStatement(table, record, fields, updateTime);
 }
 
 int32_t InsertOneRow(const RkSnTable& table, const void* record) {
@@ -129,8 +78,7 @@ bool SelectTableRows(const RkSnTable& table, const std::string& condition, const
         result.Clear();
         return false;
     }
-    const std::string sql = "select " + ColumnList(table) + " from " + from + " where " + condition;
-    return g_localData.SelectSQL(sql, result, g_szLocalDbName) == LocalDB::eOk;
+    return g_localData.SelectSQL(rkSnSelectStatement(table, from, condition), result, g_szLocalDbName) == LocalDB::eOk;
 }
 
 int32_t GetTopRow(const RkSnTable& table, const std::string& condition, void* record, const std::string& tableName,
@@ -177,14 +125,14 @@ int32_t DelRowByItemID(const RkSnTable& table, const std::string& itemId) {
     if (table.isView) {
         return 0;
     }
-    return execute(std::string("delete from ") + table.name + " where ItemID=" + rkSnSqlText(itemId));
+    return execute(rkSnDeleteByItemIdStatement(table, itemId));
 }
 
 int32_t DelRowsByCnd(const RkSnTable& table, const std::string& condition) {
     if (table.isView) {
         return 0;
     }
-    return execute(std::string("delete from ") + table.name + " where " + condition);
+    return execute(rkSnDeleteStatement(table, condition));
 }
 
 int32_t UpdateOneRow(const RkSnTable& table, const void* record, const std::string& fields) {
@@ -198,7 +146,7 @@ int32_t UpdateRowsByCnd(const RkSnTable& table, const std::string& setClause, co
     if (table.isView) {
         return 0;
     }
-    return execute(std::string("update ") + table.name + " set " + setClause + " where " + condition);
+    return execute(rkSnUpdateStatement(table, setClause, condition));
 }
 
 }  // namespace LocalDb

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "cloud/localdb/LocalDbAccess.h"
+#include "cloud/schema/RkSnLoad.h"
 #include "cloud/schema/RkSnSchema.h"
 
 #include <cstdint>
-#include <new>
 #include <string>
 
 // The per-table operations of the local-database layer, written once over the
@@ -15,9 +15,6 @@
 // running anything. The named functions of LocalDbTables.h call these.
 
 namespace LocalDb {
-
-// Returns the table's column names joined by "," in column order.
-std::string ColumnList(const RkSnTable& table);
 
 // Fills `record` from the current row of `result`, every column by its name; returns 1.
 int32_t ReadTableRow(const RkSnTable& table, void* record, RESLOC& result);
@@ -78,39 +75,9 @@ int32_t UpdateRowsByCnd(const RkSnTable& table, const std::string& setClause, co
 template <class Rec>
 Rec* LoadRowsByCnd(const std::string& condition, int32_t* count, const std::string& tableName, int32_t* error) {
     const RkSnTable& table = rkSnTableOf<Rec>();
-    if (error) {
-        *error = 1;
-    }
-    if (!count) {
-        return nullptr;
-    }
-    *count = 0;
-    RESLOC result;
-    if (!SelectTableRows(table, condition, tableName, result)) {
-        return nullptr;
-    }
-    if (error) {
-        *error = 0;
-    }
-    const int32_t rows = result.GetRecordCount();
-    *count = rows;
-    if (rows <= 0) {
-        return nullptr;
-    }
-    Rec* records = new (std::nothrow) Rec[static_cast<std::size_t>(rows)];
-    if (!records) {
-        *count = 0;
-        if (error) {
-            *error = 1;
-        }
-        return nullptr;
-    }
-    result.MoveFirst();
-    for (int32_t i = 0; i < rows; ++i) {
-        ReadTableRow(table, &records[i], result);
-        result.MoveNext();
-    }
-    return records;
+    return rkSnLoadRows<Rec, RESLOC>(
+        [&](RESLOC& result) { return SelectTableRows(table, condition, tableName, result); },
+        [&](Rec* record, RESLOC& result) { ReadTableRow(table, record, result); }, count, error);
 }
 
 }  // namespace LocalDb

@@ -39,35 +39,7 @@
 
 namespace LocalDb {
 
-#define LOCALDB_READ_FAMILY(T)                                                                             \
-    int32_t Read##T##Row(T##Rec* rec, RESLOC* res);                                                        \
-    T##Rec* Load##T##ByCnd(std::string cnd, int32_t* count, std::string table = std::string(),             \
-                           int32_t* err = nullptr);                                                        \
-    int32_t GetTop##T##ByCnd(std::string cnd, T##Rec* rec, std::string table = std::string(),              \
-                             int32_t* err = nullptr);                                                      \
-    int32_t Select##T##Fields(std::string fields, std::string cnd, RESLOC* res,                            \
-                              std::string table = std::string(), int32_t* err = nullptr);                  \
-    int32_t Get##T##ByItemID(std::string itemId, T##Rec* rec, std::string table = std::string(),           \
-                             int32_t* err = nullptr);
-
-#define LOCALDB_WRITE_FAMILY(T)                                     \
-    int32_t InsertOne##T(const T##Rec* rec);                        \
-    int32_t InsertMult##T(const T##Rec* recs, int32_t n);           \
-    int32_t Del##T##ByItemID(std::string itemId);                   \
-    int32_t Del##T##ByCnd(std::string cnd);                         \
-    int32_t UpdateOne##T(const T##Rec* rec, std::string fields);    \
-    int32_t Update##T##ByCnd(std::string setClause, std::string cnd);
-
-#define RKSN_TABLE(T) LOCALDB_READ_FAMILY(T) LOCALDB_WRITE_FAMILY(T)
-#define RKSN_VIEW(T) LOCALDB_READ_FAMILY(T)
-#define RKSN_TEXT(Name, Width)
-#define RKSN_INT(Name)
-#define RKSN_REAL(Name)
-#define RKSN_TIME(Name)
-#define RKSN_END(T)
-#include "cloud/schema/RkSnTables.def"
-
-#undef LOCALDB_READ_FAMILY
-#undef LOCALDB_WRITE_FAMILY
+#define RKSN_FAMILY_RESULT RESLOC
+#include "cloud/schema/RkSnFamilyDeclarations.inc"
 
 }  // namespace LocalDb

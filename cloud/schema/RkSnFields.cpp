@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <limits>
 
 namespace {
 
@@ -89,6 +91,48 @@ std::string rkSnSqlReal(double value) {
 
 int32_t rkSnParseInt(std::string_view text) {
     return platform::readDecimalInt(text);
+}
+
+std::string rkSnSqlLocalTime(int64_t seconds) {
+    const std::time_t moment = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (!localtime_r(&moment, &local)) {
+        return std::string();
+    }
+    char buffer[64];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, "'%Y-%m-%d %H:%M:%S'", &local);
+    return std::string(buffer, length);
+}
+
+int32_t rkSnLocalTimeToSeconds(int year, int month, int day, int hour, int minute, int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    if (seconds < 0 || seconds > std::numeric_limits<int32_t>::max()) {
+        return 0;
+    }
+    return static_cast<int32_t>(seconds);
+}
+
+bool rkSnIsFieldInList(std::string_view column, std::string_view fields) {
+    if (fields.empty()) {
+        return true;
+    }
+    std::string framedList(fields);
+    if (framedList.back() != ',') {
+        framedList += ',';
+    }
+    if (framedList.front() != ',') {
+        framedList.insert(framedList.begin(), ',');
+    }
+    const std::string framedName = platform::lowerAsciiGbk("," + std::string(column) + ",");
+    return platform::lowerAsciiGbk(framedList).find(framedName) != std::string::npos;
 }
 
 bool rkSnIsPlainName(std::string_view name) {

@@ -44,6 +44,21 @@ std::string rkSnSqlReal(double value);
 // values beyond 32 bits are held at the nearest limit.
 int32_t rkSnParseInt(std::string_view text);
 
+// Returns the local date and time of `seconds` (since 1970-01-01 00:00:00
+// UTC) as the SQL literal "'%Y-%m-%d %H:%M:%S'", quotes included; empty when
+// the C runtime cannot form that local time.
+std::string rkSnSqlLocalTime(int64_t seconds);
+
+// Returns the seconds since 1970-01-01 00:00:00 UTC of a local date and time,
+// daylight saving as the C runtime decides; 0 (the records' "no time") for a
+// moment before 1970-01-01 00:00:01 UTC or after what 32 bits hold.
+int32_t rkSnLocalTimeToSeconds(int year, int month, int day, int hour, int minute, int second);
+
+// True when the comma-separated `fields` list is empty (every column) or
+// names `column`: whole names between commas, ASCII case ignored, blanks
+// counting as part of a name.
+bool rkSnIsFieldInList(std::string_view column, std::string_view fields);
+
 // True when `name` is a plain SQL name: a letter or "_", then letters, digits
 // or "_". Only such names are pasted into statements as table or column names.
 bool rkSnIsPlainName(std::string_view name);

@@ -37,6 +37,16 @@ TEST(LocalData, OpensOnlyExistingDatabaseFiles) {
 
 using LocalDataFixture = LocalDbFixture;
 
+TEST_F(LocalDataFixture, OpensAreCountedPerName) {
+    // The fixture holds one opening; a second holder opens the same file.
+    ASSERT_EQ(g_localData.OpenDB(m_dbPath.string()), LocalDB::eOk);
+    EXPECT_EQ(g_localData.CloseDB(m_dbPath.string()), LocalDB::eOk);
+    EXPECT_EQ(LocalDb::ExecuteSQL("delete from RkSn_Project where 1=1"), 1) << "the first holder's opening stays";
+    EXPECT_EQ(g_localData.CloseDB(m_dbPath.string()), LocalDB::eOk);
+    EXPECT_EQ(LocalDb::ExecuteSQL("delete from RkSn_Project where 1=1"), 0);
+    EXPECT_EQ(g_localData.CloseDB(m_dbPath.string()), LocalDB::eNotOpen);
+}
+
 TEST_F(LocalDataFixture, RunsExactlyOneStatement) {
     rawExec("INSERT INTO RkSn_Project (ItemID) VALUES ('P1')");
     EXPECT_EQ(LocalDb::ExecuteSQL("delete from RkSn_Project; drop table RkSn_Project"), 0);

@@ -1,14 +1,12 @@
 #include "LinkrelayTestSupport.h"
 #include "NetCallTestSupport.h"
 
-#include "collab/common/CTeamadminInfo.h"
 #include "net/call/BqsDatabase.h"
 #include "net/call/BqsDbRes.h"
 #include "net/call/BqsServer.h"
 #include "net/call/NetCallTransport.h"
+#include "net/call/tests/support/NetCallPeerService.h"
 #include "net/http/tests/support/LoopbackHttpServer.h"
-#include "net/tcp/NetTransport.h"
-#include "net/tcp/Sockrelay.h"
 #include "net/tcp/tests/support/CollabTestPeer.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
@@ -20,10 +18,7 @@
 
 using namespace netcalltest;
 using collabtest::CollabTestPeer;
-using collabtest::MakeReply;
-using collabtest::PeerReply;
 using collabtest::PeerRequest;
-using collabtest::ReplyImage;
 
 namespace {
 
@@ -54,13 +49,7 @@ protected:
 
     void TearDown() override {
         m_peer.Stop();
-        sockrelay::DisconnectFreeSlots();
-        sockrelay::ClearLoginState();
-        sockrelay::BadNetState() = 0;
-        CBqsServer::ResetState();
-        CBqsDatabase::ResetSettings();
-        CBqsDatabase::Ini();
-        linkrelay::SetModuleFolder({});
+        ResetNetCallLayer();
         m_sink.reset();
     }
 
@@ -69,49 +58,7 @@ protected:
         out << "[Basic]\nServerType=" << type << "\n";
     }
 
-    // The TCP peer answers the probe, the login, queries (rowset form,
-    // gzip-packed for message 210), statements and batches on the database.
-    PeerReply Serve(const PeerRequest& request) {
-        const uint32_t id = request.MsgId();
-        const std::vector<std::string> fields = request.Fields();
-        if (id == 3) return MakeReply(ReplyImage(3).Text("SUCCESS").Image());
-        if ((id == 200 || id == 210) && fields.size() == 2) {
-            QueryTable table;
-            if (!m_engine->Query(fields[1], table)) return MakeReply(ReplyImage(id).Text("DBERROR").Int(9).Image());
-            const std::string xml = id == 210 ? webrelaytest::Gzip(RowsetXml(table)) : RowsetXml(table);
-            const char* status = id == 210 ? "SUCCESS_COMPRESS" : "SUCCESS";
-            const std::string image =
-                ReplyImage(id).Text(status).Int(0).Text("FILE").Image(static_cast<uint32_t>(xml.size()));
-            return MakeReply(image, xml);
-        }
-        if (id == 300 && fields.size() == 2) {
-            return MakeReply(ReplyImage(id).Text(m_engine->Execute(fields[1]) >= 0 ? "SUCCESS" : "FAIL").Image());
-        }
-        if (id == 310 && fields.size() >= 2) {
-            int changed = 0;
-            for (std::size_t i = 2; i < fields.size(); ++i) {
-                const int n = m_engine->Execute(fields[i]);
-                if (n < 0) return MakeReply(ReplyImage(id).Text("FAIL").Image());
-                changed += n;
-            }
-            const uint32_t count = static_cast<uint32_t>(fields.size() - 2);
-            return MakeReply(ReplyImage(id).Text("SUCCESS").Int(count).Int(static_cast<uint32_t>(changed)).Image());
-        }
-        return CollabTestPeer::EmptyReply(request);
-    }
-
-    void StartTcpPeerAndLogIn() {
-        ASSERT_EQ(NetworkTransInit(), 0);
-        m_peer.SetHandler(CollabTestPeer::LoginHandler(7, "", [this](const PeerRequest& r) { return Serve(r); }));
-        ASSERT_TRUE(m_peer.Start());
-        CTeamadminInfo user{};
-        std::snprintf(user.LoginName, sizeof user.LoginName, "%s", "zhang");
-        CAutoBuf block(1024);
-        CMsgContent reply(block);
-        ASSERT_EQ(NetworkLogin(7, "Teamlogin", user, "127.0.0.1", m_peer.Port(), reply), 0);
-        ASSERT_EQ(reply.ReadString(), "SUCCESS");
-        CBqsServer::SetConinfo("127.0.0.1", m_peer.Port());
-    }
+    void StartTcpPeerAndLogIn() { ASSERT_TRUE(StartLoggedInPeer(m_peer, *m_engine)); }
 
     // Queues the HTTP answers of the next queries, computed from the database.
     void QueueHttpAnswer(webrelaytest::LoopbackHttpServer& server, const std::string& sql) {

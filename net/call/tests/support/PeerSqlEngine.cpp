@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <ctime>
 #include <stdexcept>
 
 namespace netcalltest {
@@ -63,6 +64,52 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
+// "YYYY-MM-DD HH:MM:SS" as the server writes dates: "YYYY-MM-DDTHH:MM:SS".
+std::string IsoDateTime(const std::string& value) {
+    std::string iso = value;
+    if (iso.size() > 10 && iso[10] == ' ') iso[10] = 'T';
+    return iso;
+}
+
+// The kind of a column from its declared type.
+char KindOfDeclared(const std::string& declared) {
+    std::string upper;
+    for (char c : declared) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.find("INT") != std::string::npos) return 'i';
+    if (upper.find("FLOA") != std::string::npos || upper.find("DOUB") != std::string::npos ||
+        upper.find("REAL") != std::string::npos)
+        return 'r';
+    if (upper.find("DATE") != std::string::npos || upper.find("TIME") != std::string::npos) return 'd';
+    if (upper.find("BLOB") != std::string::npos) return 'b';
+    return 't';
+}
+
+// The kind of a computed column from the storage class of a value.
+char KindOfValue(int type) {
+    return type == SQLITE_INTEGER ? 'i' : type == SQLITE_FLOAT ? 'r' : type == SQLITE_BLOB ? 'b' : 't';
+}
+
+// getdate(): the local date and time.
+void GetDate(sqlite3_context* context, int, sqlite3_value**) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = "";
+    if (localtime_r(&now, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    sqlite3_result_text(context, text, -1, SQLITE_TRANSIENT);
+}
+
+// The blanks and letters of "select top(1) " at the start of a statement.
+std::size_t SelectTopOneLength(const std::string& sql) {
+    std::size_t at = 0;
+    while (at < sql.size() && std::isspace(static_cast<unsigned char>(sql[at]))) ++at;
+    static const std::string prefix = "select top(1) ";
+    if (sql.size() - at < prefix.size()) return 0;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(sql[at + i])) != prefix[i]) return 0;
+    }
+    return at + prefix.size();
+}
+
 // "[<db>].[dbo]." before a table name is dropped: "[RkCoMis].[dbo].[X]"
 // becomes "[X]", which SQLite takes as the table name X.
 std::string StripBracketedSchema(const std::string& sql) {
@@ -104,6 +151,7 @@ void ServerSubstring(sqlite3_context* context, int, sqlite3_value** args) {
 void RegisterServerFunctions(sqlite3* db) {
     sqlite3_create_function(db, "SUBSTRING", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, ServerSubstring, nullptr,
                             nullptr);
+    sqlite3_create_function(db, "getdate", 0, SQLITE_UTF8, nullptr, GetDate, nullptr, nullptr);
 }
 
 }  // namespace
@@ -120,6 +168,8 @@ std::string RowsetXml(const QueryTable& table) {
     for (const auto& [name, kind] : table.columns) {
         const char* type = kind == 'i' ? "dt:type='int' dt:maxLength='4'"
                            : kind == 'r' ? "dt:type='float' dt:maxLength='8'"
+                           : kind == 'd' ? "dt:type='dateTime' rs:dbtype='timestamp' dt:maxLength='16' rs:scale='3' "
+                                           "rs:precision='23' rs:fixedlength='true'"
                            : kind == 'b' ? "dt:type='bin.hex' dt:maxLength='2147483647' rs:long='true'"
                                          : "dt:type='string' dt:maxLength='255'";
         xml += "\t\t<s:AttributeType name='" + name + "' rs:number='" + std::to_string(++number) +
@@ -130,7 +180,8 @@ std::string RowsetXml(const QueryTable& table) {
         xml += "\t<z:row";
         for (std::size_t c = 0; c < table.columns.size() && c < row.size(); ++c) {
             if (!row[c]) continue;
-            const std::string value = table.columns[c].second == 'b' ? Hex(*row[c]) : Escape(*row[c], true);
+            const char kind = table.columns[c].second;
+            const std::string value = kind == 'b' ? Hex(*row[c]) : kind == 'd' ? IsoDateTime(*row[c]) : Escape(*row[c], true);
             xml += " " + table.columns[c].first + "='" + value + "'";
         }
         xml += "/>\n";
@@ -149,7 +200,11 @@ std::string SchemaXml(const QueryTable& table) {
         "      <xs:complexType>\n        <xs:choice minOccurs=\"0\" maxOccurs=\"unbounded\">\n"
         "          <xs:element name=\"Table\">\n            <xs:complexType>\n              <xs:sequence>\n";
     for (const auto& [name, kind] : table.columns) {
-        const char* type = kind == 'i' ? "xs:int" : kind == 'r' ? "xs:double" : kind == 'b' ? "xs:base64Binary" : "xs:string";
+        const char* type = kind == 'i'   ? "xs:int"
+                           : kind == 'r' ? "xs:double"
+                           : kind == 'd' ? "xs:dateTime"
+                           : kind == 'b' ? "xs:base64Binary"
+                                         : "xs:string";
         xml += "                <xs:element name=\"" + name + "\" type=\"" + type + "\" minOccurs=\"0\" />\n";
     }
     xml +=
@@ -160,7 +215,8 @@ std::string SchemaXml(const QueryTable& table) {
         for (std::size_t c = 0; c < table.columns.size() && c < row.size(); ++c) {
             if (!row[c]) continue;
             const std::string& name = table.columns[c].first;
-            const std::string value = table.columns[c].second == 'b' ? Base64(*row[c]) : Escape(*row[c], false);
+            const char kind = table.columns[c].second;
+            const std::string value = kind == 'b' ? Base64(*row[c]) : kind == 'd' ? IsoDateTime(*row[c]) : Escape(*row[c], false);
             xml += "    <" + name + ">" + value + "</" + name + ">\n";
         }
         xml += "  </Table>\n";
@@ -170,8 +226,12 @@ std::string SchemaXml(const QueryTable& table) {
 }
 
 std::string PeerSql(const std::string& sql) {
-    // "<db>.dbo.<table>" becomes "<table>".
+    // "[<db>].[dbo].<table>" and "<db>.dbo.<table>" become "<table>"; "select
+    // top(1) ..." becomes "select ... limit 1".
     std::string out = StripBracketedSchema(sql);
+    if (const std::size_t top = SelectTopOneLength(out)) {
+        out = "select " + out.substr(top) + " limit 1";
+    }
     for (std::size_t at = out.find(".dbo."); at != std::string::npos; at = out.find(".dbo.")) {
         std::size_t start = at;
         while (start > 0 && (std::isalnum(static_cast<unsigned char>(out[start - 1])) || out[start - 1] == '_')) --start;
@@ -197,21 +257,18 @@ bool PeerSqlEngine::Query(const std::string& sql, QueryTable& table) {
     const int count = sqlite3_column_count(stmt);
     for (int c = 0; c < count; ++c) {
         const char* declared = sqlite3_column_decltype(stmt, c);
-        const std::string decl = declared ? declared : "";
-        const char kind = decl.find("INT") != std::string::npos    ? 'i'
-                          : decl.find("REAL") != std::string::npos ? 'r'
-                          : decl.find("BLOB") != std::string::npos ? 'b'
-                                                                   : 't';
-        table.columns.emplace_back(sqlite3_column_name(stmt, c), kind);
+        table.columns.emplace_back(sqlite3_column_name(stmt, c), declared ? KindOfDeclared(declared) : 0);
     }
     int step;
     while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
         std::vector<std::optional<std::string>> row;
         for (int c = 0; c < count; ++c) {
-            if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+            const int type = sqlite3_column_type(stmt, c);
+            if (type == SQLITE_NULL) {
                 row.emplace_back();
                 continue;
             }
+            if (table.columns[c].second == 0) table.columns[c].second = KindOfValue(type);
             const void* data = sqlite3_column_blob(stmt, c);
             const int size = sqlite3_column_bytes(stmt, c);
             row.emplace_back(std::string(static_cast<const char*>(data ? data : ""), static_cast<std::size_t>(size)));
@@ -219,6 +276,9 @@ bool PeerSqlEngine::Query(const std::string& sql, QueryTable& table) {
         table.rows.push_back(std::move(row));
     }
     sqlite3_finalize(stmt);
+    for (auto& column : table.columns) {
+        if (column.second == 0) column.second = 't';
+    }
     return step == SQLITE_DONE;
 }
 
@@ -227,6 +287,7 @@ int PeerSqlEngine::Execute(const std::string& sql) {
     const int before = sqlite3_total_changes(m_db);
     if (sqlite3_exec(m_db, PeerSql(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         sqlite3_free(error);
+        if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         return -1;
     }
     return sqlite3_total_changes(m_db) - before;

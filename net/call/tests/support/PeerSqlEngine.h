@@ -12,7 +12,8 @@ struct sqlite3;
 namespace netcalltest {
 
 // A query result: columns with a kind ('i' integer, 'r' real, 't' text,
-// 'b' binary) and rows of values (nullopt for NULL).
+// 'b' binary, 'd' date and time as "YYYY-MM-DD HH:MM:SS") and rows of values
+// (nullopt for NULL).
 struct QueryTable {
     std::vector<std::pair<std::string, char>> columns;
     std::vector<std::vector<std::optional<std::string>>> rows;
@@ -31,17 +32,24 @@ public:
     PeerSqlEngine(const PeerSqlEngine&) = delete;
     PeerSqlEngine& operator=(const PeerSqlEngine&) = delete;
 
-    // Runs a query; false on an SQL error. The server's three-part names
-    // ("RkCoMis.dbo.X") are taken as plain table names.
+    // Runs a query; false on an SQL error. The server's dialect is taken as
+    // PeerSql says. A column's kind comes from its declared type (INT
+    // integer, FLOAT, DOUBLE or REAL real, DATE or TIME date, BLOB binary,
+    // text otherwise), and for a computed column from its first value.
     bool Query(const std::string& sql, QueryTable& table);
-    // Runs statements without result; the number of changed rows, or -1.
+    // Runs statements without result (a batch with its own BEGIN TRANSACTION
+    // and COMMIT included); the number of changed rows, or -1 when one fails,
+    // in which case an open transaction is rolled back.
     int Execute(const std::string& sql);
 
 private:
     sqlite3* m_db = nullptr;
 };
 
-// The server's names of tables as SQLite takes them.
+// The server's dialect as SQLite takes it: three-part names
+// ("RkCoMis.dbo.X") become plain table names, and "select top(1) ..." becomes
+// "select ... limit 1". The engine also knows getdate(), the local date and
+// time as "YYYY-MM-DD HH:MM:SS".
 std::string PeerSql(const std::string& sql);
 
 }  // namespace netcalltest
