@@ -33,7 +33,8 @@ const std::vector<SampleSolid>& sampleSolids() {
 RkGePoint SampleSolid::middle() const {
     switch (kind) {
     case kSphere:
-        return at;
+        // Below the centre, away from the head light's highlight.
+        return RkGePoint(at.x, at.y, at.z - size / 2);
     case kCone:
         // A cone stands from a quarter to one and a quarter of its height above its point.
         return RkGePoint(at.x, at.y, at.z + 0.75 * height);

@@ -28,7 +28,7 @@ struct SampleSolid {
     uint8_t red, green, blue;
     bool byLayer;
     uint16_t transparency;
-    // Where the solid stands: the middle of what it draws.
+    // A point in the middle of what the solid draws.
     RkGePoint middle() const;
 };
 
