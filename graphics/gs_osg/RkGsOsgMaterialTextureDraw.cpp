@@ -11,6 +11,7 @@
 #include "database/RkGsModel.h"
 #include "geometry/RkGeMatrix.h"
 #include "graphics/gs_osg/RkGsOsgNode.h"
+#include "graphics/gs_osg/SceneGraphNames.h"
 #include "graphics/handlers/SceneNodeUtils.h"
 
 #include <osg/Geode>
@@ -20,8 +21,8 @@
 
 namespace {
 
-constexpr const char* kWrapTransformName = "RkTransForm";
-constexpr const char* kWrapGeodeName = "RkTransGeo";
+using scenegraph::kGeometryGeode;
+using scenegraph::kGeometryTransform;
 
 // The entity's material-texture record in the working database, or null.
 HvDbMaterialTextureTableRecord* findMaterialRecord(const DbObjectId& id) {
@@ -122,16 +123,16 @@ osg::MatrixTransform* RkGsOsgMaterialTextureDraw::wrapCurrentGeometry() {
     osg::Geometry* geometry = mCurrentGeometry.get();
     osg::Geode* geode = geometry && geometry->getNumParents() > 0 ? geometry->getParent(0)->asGeode() : nullptr;
     if (!geode) return nullptr;
-    if (geode->getName() == kWrapGeodeName) {
+    if (geode->getName() == kGeometryGeode) {
         auto* transform = geode->getNumParents() > 0 ? dynamic_cast<osg::MatrixTransform*>(geode->getParent(0)) : nullptr;
-        return transform && transform->getName() == kWrapTransformName ? transform : nullptr;
+        return transform && transform->getName() == kGeometryTransform ? transform : nullptr;
     }
     osg::Group* parent = geode->getNumParents() > 0 ? geode->getParent(0) : nullptr;
     if (!parent) return nullptr;
     osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform();
-    transform->setName(kWrapTransformName);
+    transform->setName(kGeometryTransform);
     osg::ref_ptr<osg::Geode> wrapped = new osg::Geode();
-    wrapped->setName(kWrapGeodeName);
+    wrapped->setName(kGeometryGeode);
     transform->addChild(wrapped);
     osg::ref_ptr<osg::Geometry> keep = geometry;
     wrapped->addDrawable(geometry);

@@ -7,6 +7,7 @@
 #include "graphics/gs_osg/RkGsOsgNode.h"
 #include "graphics/gs_osg/RkVistacoreDraw.h"
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
+#include "graphics/gs_osg/SceneGraphNames.h"
 #include "graphics/handlers/PickSelection.h"
 #include "graphics/handlers/SceneNodeUtils.h"
 
@@ -14,23 +15,14 @@
 
 namespace {
 
-constexpr const char* kBlockGroupName = "BlockRd";
-constexpr const char* kLayerGroupName = "layerRd";
-constexpr const char* kLayerScribeName = "layerRdscribe";
-constexpr const char* kLayerEntitiesName = "layerSecondGroup";
-constexpr const char* kDrawGroupName = "Entitydeletegate";
-constexpr const char* kOutlineGroupName = "OutLineGp";
+using namespace scenegraph;
+
 constexpr float kSelectionShininess = 20.0f;
 
 osg::ref_ptr<osg::Group> namedGroup(const char* name) {
     osg::ref_ptr<osg::Group> group = new osg::Group();
     group->setName(name);
     return group;
-}
-
-osg::Group* childGroup(osg::Group* group, unsigned int index) {
-    if (!group || index >= group->getNumChildren()) return nullptr;
-    return group->getChild(index)->asGroup();
 }
 
 RkGsOsgNode* osgNodeOf(const RkGiDrawable* drawable) {
@@ -52,11 +44,11 @@ void giveSelectionMaterial(osg::Group* scribe) {
 }
 
 osg::ref_ptr<osg::Group> makeLayerGroup() {
-    osg::ref_ptr<osg::Group> layer = namedGroup(kLayerGroupName);
-    osg::ref_ptr<osg::Group> scribe = namedGroup(kLayerScribeName);
+    osg::ref_ptr<osg::Group> layer = namedGroup(kLayerGroup);
+    osg::ref_ptr<osg::Group> scribe = namedGroup(kLayerScribe);
     giveSelectionMaterial(scribe);
     layer->addChild(scribe);
-    layer->addChild(namedGroup(kLayerEntitiesName));
+    layer->addChild(namedGroup(kLayerEntities));
     return layer;
 }
 
@@ -152,8 +144,10 @@ bool RkGsOsgModel::onadd(RkGiDrawable* drawable) {
     RkGsOsgNode* node = nodeFor(drawable);
     if (!node || !entity) return false;
 
+    // An entity handed in again leaves no second group naming its node behind.
+    if (osg::Node* old = node->getOsgNode()) detachGroup(old);
     osg::ref_ptr<osg::Group> entityGroup = new osg::Group();
-    entityGroup->addChild(namedGroup(kDrawGroupName));
+    entityGroup->addChild(namedGroup(kDrawGroup));
     node->setOsgNode(entityGroup);
     osg::ref_ptr<osg::Group> layerGroup;
     if (!DealEntityLayerId(entityGroup, layerGroup, entity->layerId())) {
@@ -177,13 +171,13 @@ bool RkGsOsgModel::DealEntityLayerId(osg::Group* entityGroup, osg::ref_ptr<osg::
         layer->close();
         return true;
     }
-    layerGroup = node->getOsgNode() ? node->getOsgNode()->asGroup() : nullptr;
+    layerGroup = node->getOsgGroup();
     if (!layerGroup) {
         layerGroup = makeLayerGroup();
         node->setOsgNode(layerGroup);
     }
-    osg::Group* entities = childGroup(layerGroup, 1);
-    osg::Group* scribe = childGroup(layerGroup, 0);
+    osg::Group* entities = childGroupAt(layerGroup, 1);
+    osg::Group* scribe = childGroupAt(layerGroup, 0);
     if (!entities || !scribe) {
         layer->close();
         return false;
@@ -192,8 +186,8 @@ bool RkGsOsgModel::DealEntityLayerId(osg::Group* entityGroup, osg::ref_ptr<osg::
     const osg::Node::ParentList parents = entityGroup->getParents();
     for (osg::Group* parent : parents) {
         osg::Group* target = nullptr;
-        if (parent->getName() == kLayerEntitiesName && parent != entities) target = entities;
-        if (parent->getName() == kLayerScribeName && parent != scribe) target = scribe;
+        if (parent->getName() == kLayerEntities && parent != entities) target = entities;
+        if (parent->getName() == kLayerScribe && parent != scribe) target = scribe;
         if (!target) continue;
         parent->removeChild(entityGroup);
         target->addChild(entityGroup);
@@ -209,9 +203,9 @@ bool RkGsOsgModel::DealEntityOwerId(osg::Group* layerGroup, const DbObjectId& ow
     if (!owner) return false;
     if (!osgNodeOf(owner)) onadd(owner);
     RkGsOsgNode* node = osgNodeOf(owner);
-    osg::Group* blockGroup = node && node->getOsgNode() ? node->getOsgNode()->asGroup() : nullptr;
+    osg::Group* blockGroup = node ? node->getOsgGroup() : nullptr;
     if (node && !blockGroup && mRoot) {
-        osg::ref_ptr<osg::Group> made = namedGroup(kBlockGroupName);
+        osg::ref_ptr<osg::Group> made = namedGroup(kBlockGroup);
         node->setOsgNode(made);
         mRoot->addChild(made);
         blockGroup = made.get();
@@ -239,8 +233,8 @@ void RkGsOsgModel::drawEntity(RkDbEntity* entity, osg::Group* drawGroup) {
 
 bool RkGsOsgModel::relateEntity(RkDbEntity* entity, bool redraw) {
     RkGsOsgNode* node = osgNodeOf(entity);
-    osg::ref_ptr<osg::Group> entityGroup = node && node->getOsgNode() ? node->getOsgNode()->asGroup() : nullptr;
-    osg::ref_ptr<osg::Group> drawGroup = childGroup(entityGroup, 0);
+    osg::ref_ptr<osg::Group> entityGroup = node ? node->getOsgGroup() : nullptr;
+    osg::ref_ptr<osg::Group> drawGroup = childGroupAt(entityGroup, 0);
     if (!drawGroup) return false;
 
     if (entity->isErase()) {
@@ -289,7 +283,7 @@ bool RkGsOsgModel::DealEntArrRelation(KtArray<RkDbObject*>& objects) {
         RkDbObject* object = objects[i];
         if (!object) continue;
         RkGsOsgNode* node = osgNodeOf(object);
-        if (node && node->getOsgNode() && node->getOsgNode()->asGroup()) node->updateOsgNode();
+        if (node && node->getOsgGroup()) node->updateOsgNode();
         object->close();
     }
     objects.removeAll();
@@ -318,7 +312,7 @@ bool RkGsOsgModel::add(RkGiDrawable* drawable) {
     // Only the outline group left: the drawable drew nothing.
     bool drewSomething = false;
     for (unsigned int i = 0; i < drawn->getNumChildren(); ++i)
-        drewSomething = drewSomething || drawn->getChild(i)->getName() != kOutlineGroupName;
+        drewSomething = drewSomething || drawn->getChild(i)->getName() != kOutlineGroup;
     if (!drewSomething) return false;
     osg::ref_ptr<OsgNodeUserData> data = new OsgNodeUserData(node);
     mRoot->addChild(drawn);

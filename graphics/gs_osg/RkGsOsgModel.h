@@ -54,8 +54,8 @@ public:
     // False without a root; true for a drawable without a node.
     bool erase(RkGiDrawable* drawable) override;
     // Gives a block record, layer record or entity a scene node when it has
-    // none; an entity also gets a new entity group under its layer's and
-    // owner's groups. True when the entity group is placed.
+    // none; an entity also gets a new entity group (in place of one it had)
+    // under its layer's and owner's groups. True when the entity group is placed.
     bool onadd(RkGiDrawable* drawable) override;
     // Brings the group of each layer record in step with it and closes every
     // object; empties the list. False for an empty list.

@@ -8,6 +8,7 @@
 #include "geometry/RkGeMatrix.h"
 #include "graphics/gs_osg/OsgNodeUserData.h"
 #include "graphics/gs_osg/SceneFiles.h"
+#include "graphics/gs_osg/SceneGraphNames.h"
 #include "graphics/handlers/GeometryNumsVisitor.h"
 #include "graphics/handlers/PickSelection.h"
 #include "graphics/handlers/SceneNodeUtils.h"
@@ -24,39 +25,32 @@
 
 namespace {
 
-constexpr int kByLayer = 256;
-constexpr const char* kOutlineGroupName = "OutLineGp";
-constexpr const char* kEntityTransformName = "RkTransEntity";
-
-osg::Group* childGroup(osg::Group* group, unsigned int index) {
-    if (!group || index >= group->getNumChildren()) return nullptr;
-    return group->getChild(index)->asGroup();
-}
+using namespace scenegraph;
 
 // The outline group among the first two children of `group`: the first when
 // it is named "OutLineGp", else the second when it is.
 osg::Group* outlineAmong(osg::Group* group) {
-    osg::Group* first = childGroup(group, 0);
-    if (first && first->getName() == kOutlineGroupName) return first;
-    osg::Group* second = childGroup(group, 1);
-    return second && second->getName() == kOutlineGroupName ? second : nullptr;
+    osg::Group* first = childGroupAt(group, 0);
+    if (first && first->getName() == kOutlineGroup) return first;
+    osg::Group* second = childGroupAt(group, 1);
+    return second && second->getName() == kOutlineGroup ? second : nullptr;
 }
 
 // The outline group of an entity group: in its draw group, or, when the draw
 // group holds only the entity transform, in that transform.
 osg::Group* outlineGroupOf(osg::Group* entityGroup) {
-    osg::Group* draw = childGroup(entityGroup, 0);
+    osg::Group* draw = childGroupAt(entityGroup, 0);
     if (!draw) return nullptr;
     if (draw->getNumChildren() >= 2) return outlineAmong(draw);
-    osg::Group* transform = childGroup(draw, 0);
-    if (!transform || transform->getName() != kEntityTransformName) return nullptr;
+    osg::Group* transform = childGroupAt(draw, 0);
+    if (!transform || transform->getName() != kEntityTransform) return nullptr;
     return outlineAmong(transform);
 }
 
 // Whether a layer's scene node has its groups in place.
 bool layerHasGroups(const HvDbLayerTableRecord* layer) {
     auto* node = dynamic_cast<RkGsOsgNode*>(layer->gsNode());
-    osg::Group* group = node && node->getOsgNode() ? node->getOsgNode()->asGroup() : nullptr;
+    osg::Group* group = node ? node->getOsgGroup() : nullptr;
     return group && group->getNumChildren() > 0 && group->getChild(0)->asGroup();
 }
 
@@ -74,7 +68,6 @@ void moveBetweenSets(const RkDbEntity* entity, HvRxIdSet& into, HvRxIdSet& outOf
 }  // namespace
 
 RkGsOsgNode::~RkGsOsgNode() {
-    mObjectState = 0;
     osg::ref_ptr<osg::Node> group;
     if (!mOsgNode.lock(group)) return;
     auto* data = dynamic_cast<OsgNodeUserData*>(group->getUserData());
@@ -82,6 +75,11 @@ RkGsOsgNode::~RkGsOsgNode() {
         data->clearNode();
         group->setUserData(nullptr);
     }
+}
+
+osg::Group* RkGsOsgNode::getOsgGroup() const {
+    osg::Node* node = getOsgNode();
+    return node ? node->asGroup() : nullptr;
 }
 
 bool RkGsOsgNode::computeBounds(RkDbExtents& extents) {
@@ -117,8 +115,7 @@ bool RkGsOsgNode::applyNodeColor() {
 }
 
 bool RkGsOsgNode::getModelFileName(std::wstring& name) const {
-    osg::Group* group = getOsgNode() ? getOsgNode()->asGroup() : nullptr;
-    osg::Group* model = childGroup(childGroup(group, 0), 0);
+    osg::Group* model = childGroupAt(childGroupAt(getOsgNode(), 0), 0);
     if (!model) return false;
     name = platform::utf8ToWide(model->getName());
     std::wstring extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::wstring();
@@ -133,7 +130,7 @@ bool RkGsOsgNode::writeToFile(const wchar_t* path) const {
 }
 
 void RkGsOsgNode::setTransform(const RkGeMatrix& matrix) {
-    osg::Group* draw = childGroup(getOsgNode() ? getOsgNode()->asGroup() : nullptr, 0);
+    osg::Group* draw = childGroupAt(getOsgNode(), 0);
     if (!draw || draw->getNumChildren() == 0) return;
     if (auto* transform = dynamic_cast<osg::MatrixTransform*>(draw->getChild(0)))
         transform->setMatrix(osg::Matrixd(static_cast<const double*>(matrix)));
@@ -142,7 +139,7 @@ void RkGsOsgNode::setTransform(const RkGeMatrix& matrix) {
 void RkGsOsgNode::resetTransform() { setTransform(RkGeMatrix()); }
 
 void RkGsOsgNode::updateOsgNode() {
-    osg::Group* group = getOsgNode() ? getOsgNode()->asGroup() : nullptr;
+    osg::Group* group = getOsgGroup();
     if (!group) return;
     if (RkDbEntity* entity = RkDbEntity::cast(mDrawable)) {
         updateEntity(entity, group);
@@ -219,10 +216,10 @@ void RkGsOsgNode::updateEntity(RkDbEntity* entity, osg::Group* group) {
 }
 
 void RkGsOsgNode::updateLayer(const HvDbLayerTableRecord* layer, osg::Group* group) {
-    setNodeTransparency(childGroup(group, 1), layer->trans(), osg::StateAttribute::ON);
+    setNodeTransparency(childGroupAt(group, 1), layer->trans(), osg::StateAttribute::ON);
     setNodeHidden(group, layer->isOff());
     const HvDbCmColor colour = layer->color();
-    setNodeMaterialColor(childGroup(group, 1), colour.red(), colour.green(), colour.blue(), osg::StateAttribute::ON);
+    setNodeMaterialColor(childGroupAt(group, 1), colour.red(), colour.green(), colour.blue(), osg::StateAttribute::ON);
     switchNodeLight0(group, layer->isWink());
 }
 
@@ -244,7 +241,7 @@ int RkGsOsgNode::getDrawnGeometry(int index, osg::Node*& node, osg::Geometry*& g
     node = getOsgNode();
     geometry = nullptr;
     if (index == -1) return 1;
-    osg::Group* draw = childGroup(node ? node->asGroup() : nullptr, 0);
+    osg::Group* draw = childGroupAt(node, 0);
     if (!draw) return 0;
     if (draw->getNumChildren() != 1) return 1;
     osg::Geode* geode = draw->getChild(0)->asGeode();

@@ -54,6 +54,8 @@ public:
     void attachDrawable(RkGiDrawable* drawable) { mDrawable = drawable; }
     // The drawable's group while the scene holds it, or null.
     osg::Node* getOsgNode() const { return mOsgNode.get(); }
+    // The same when it is a group, else null.
+    osg::Group* getOsgGroup() const;
     void setOsgNode(osg::Node* node) { mOsgNode = node; }
     int objectState() const { return mObjectState; }
     void setObjectState(int state) { mObjectState = state; }

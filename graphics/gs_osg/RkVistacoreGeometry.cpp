@@ -5,6 +5,7 @@
 #include "database/RkEntityGraphInfo.h"
 #include "geometry/RkGeMatrix.h"
 #include "graphics/gs_osg/RkGsOsgMaterialTextureDraw.h"
+#include "graphics/gs_osg/SceneGraphNames.h"
 
 #include <osg/Geometry>
 #include <osg/LineWidth>
@@ -12,8 +13,8 @@
 
 namespace {
 
-constexpr const char* kOutlineGroup = "OutLineGp";
-constexpr const char* kEntityTransform = "RkTransEntity";
+using namespace scenegraph;
+
 constexpr float kOutlineGrey = 0.15f;
 constexpr float kOutlineWidth = 2.0f;
 

@@ -6,13 +6,12 @@
 #include "database/RkDbEntity.h"
 #include "graphics/gs_osg/OsgNodeUserData.h"
 #include "graphics/gs_osg/RkGsOsgNode.h"
+#include "graphics/gs_osg/SceneGraphNames.h"
 #include "graphics/handlers/SceneNodeUtils.h"
 
 #include <osg/Node>
 
 namespace {
-
-constexpr int kLayerByIndex = 256;
 
 // What the entity's layer says about its colour: the colour the entity shows
 // (the layer's for colour index 256) and whether the layer is locked.
@@ -31,7 +30,7 @@ LayerLook lookOfEntity(const RkDbEntity* entity) {
     if (status == 0) {
         if (HvDbLayerTableRecord* layer = HvDbLayerTableRecord::cast(object)) {
             look.locked = layer->isLocked();
-            if (entity->colorIndex() == kLayerByIndex) look.colour = layer->color();
+            if (entity->colorIndex() == scenegraph::kByLayer) look.colour = layer->color();
         }
     }
     object->close();

@@ -46,7 +46,7 @@ RkGsOsgNode* SessionTest::nodeOf(const RkDbEntity* entity) {
 
 osg::Group* SessionTest::groupOf(const RkDbEntity* entity) {
     RkGsOsgNode* node = nodeOf(entity);
-    return node && node->getOsgNode() ? node->getOsgNode()->asGroup() : nullptr;
+    return node ? node->getOsgGroup() : nullptr;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "graphics/gs_osg/RkGsOsgNode.h"
 #include "graphics/gs_osg/RkVistacoreDraw.h"
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
+#include "graphics/gs_osg/SceneGraphNames.h"
 #include "shapes/HvSpBox.h"
 
 #include <osg/Geode>
@@ -45,12 +46,9 @@ protected:
     // The "layerRd" group of a layer record.
     static osg::Group* layerGroupOf(const DbObjectId& layer) {
         auto* node = dynamic_cast<RkGsOsgNode*>(layer.object()->gsNode());
-        return node && node->getOsgNode() ? node->getOsgNode()->asGroup() : nullptr;
+        return node ? node->getOsgGroup() : nullptr;
     }
-    static osg::Group* child(osg::Node* group, unsigned int index) {
-        osg::Group* g = group ? group->asGroup() : nullptr;
-        return g && index < g->getNumChildren() ? g->getChild(index)->asGroup() : nullptr;
-    }
+    static osg::Group* child(osg::Node* group, unsigned int index) { return scenegraph::childGroupAt(group, index); }
 };
 
 TEST_F(SceneModelTest, HandOverHangsEntitiesUnderTheirBlockAndLayerGroups) {
