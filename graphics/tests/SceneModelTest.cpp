@@ -128,6 +128,17 @@ TEST_F(SceneModelTest, AnErasedEntityKeepsAnEmptyGroupItsNodeAndItsUserData) {
     EXPECT_NE(group->getUserData(), nullptr);
 }
 
+TEST_F(SceneModelTest, AnEntityHandedInAgainKeepsOneGroup) {
+    RkDbEntity* box = addEntity(newBox());
+    mSession->handOver();
+    osg::ref_ptr<osg::Group> first = groupOf(box);
+    ASSERT_TRUE(model()->onadd(box));
+    EXPECT_NE(groupOf(box), first.get());
+    EXPECT_EQ(first->getNumParents(), 0u);
+    EXPECT_EQ(first->getUserData(), nullptr);
+    EXPECT_EQ(countNamed(root(), "Entitydeletegate"), 1);
+}
+
 TEST_F(SceneModelTest, AnEntityWithoutALayerToOpenGetsANodeWithoutGroup) {
     HvDbLayerTableRecord* gone = nullptr;
     const DbObjectId erased = addLayer(L"Gone", 1, 2, 3, &gone);

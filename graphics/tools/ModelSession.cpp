@@ -51,6 +51,8 @@ bool ModelSession::start() {
 }
 
 ModelSession::~ModelSession() {
+    // The working database lets go of the model before the model goes (the
+    // database's own setter never replaces a model it holds).
     if (HvDbDatabase* db = database()) db->ImpDatabase()->mGsModels.clear();
     if (mManager) {
         mManager->deleteModel(mManager->model());
