@@ -25,8 +25,9 @@ Bitmap Bitmap::fromImage(const QImage& image) {
     return Bitmap(std::make_shared<QImage>(image.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32)));
 }
 
-Bitmap Bitmap::loadFile(const std::filesystem::path& path) {
-    QImageReader reader(QString::fromStdString(path.string()));
+Bitmap Bitmap::loadFile(const std::filesystem::path& path, const char* format) {
+    QImageReader reader(QString::fromStdString(path.string()), format);
+    if (format != nullptr) reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels) return {};
     QImage image = reader.read();

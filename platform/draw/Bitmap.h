@@ -20,9 +20,10 @@ public:
     static Bitmap create(int width, int height);
     // A bitmap holding a copy of `image` (converted to 32 bits); null for a null image.
     static Bitmap fromImage(const QImage& image);
-    // The picture in the file (BMP, PNG and the other formats Qt reads);
-    // null when the file is missing or unreadable.
-    static Bitmap loadFile(const std::filesystem::path& path);
+    // The picture in the file, of the given Qt image format ("bmp", "png",
+    // ...) or, with none, of any format Qt reads; null when the file is
+    // missing, unreadable or of another format.
+    static Bitmap loadFile(const std::filesystem::path& path, const char* format = nullptr);
 
     bool isNull() const { return !m_image; }
     int width() const;

@@ -680,8 +680,18 @@ bool DrawContext::blit(const QRect& target, const QImage& source, const QRect& s
     bool known = false;
     const QPainter::CompositionMode mode = compositionForRop(rop, &known);
     if (!known || (mode != QPainter::CompositionMode_Source && !isRaster())) return false;
-    // Copy the source first when it is the image this context paints on.
-    QImage pixels = source.copy(sourceRect);
+    QRect to = target;
+    QRect from = sourceRect;
+    if (to.size() == from.size()) {
+        // An unscaled copy takes only what lies inside the source; the rest
+        // of the destination is left as it is.
+        const QRect inside = from.intersected(source.rect());
+        if (inside.isEmpty()) return true;
+        to = QRect(to.topLeft() + (inside.topLeft() - from.topLeft()), inside.size());
+        from = inside;
+    }
+    // A copy, also when the source is the image this context paints on.
+    QImage pixels = source.copy(from);
     if (pixels.isNull()) return false;
     QPainter* p = m_painting->painter;
     p->save();
@@ -701,7 +711,7 @@ bool DrawContext::blit(const QRect& target, const QImage& source, const QRect& s
         }
         p->setCompositionMode(mode);
     }
-    p->drawImage(target, pixels);
+    p->drawImage(to, pixels);
     p->restore();
     return true;
 }

@@ -11,12 +11,12 @@ namespace platform::ui {
 
 namespace {
 
-std::mutex& responderMutex() {
+std::mutex& popupMenuResponderMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::shared_ptr<PopupMenuResponder>& currentResponder() {
+std::shared_ptr<PopupMenuResponder>& currentPopupMenuResponder() {
     static std::shared_ptr<PopupMenuResponder> responder;
     return responder;
 }
@@ -119,8 +119,8 @@ bool PopupMenu::removeByPosition(int position) {
 int PopupMenu::track(QWidget* owner, draw::Point screenPosition, bool returnOnly) const {
     std::shared_ptr<PopupMenuResponder> responder;
     {
-        std::lock_guard<std::mutex> lock(responderMutex());
-        responder = currentResponder();
+        std::lock_guard<std::mutex> lock(popupMenuResponderMutex());
+        responder = currentPopupMenuResponder();
     }
     int picked = 0;
     if (responder) {
@@ -170,9 +170,9 @@ void PopupMenuResponder::record(ShownMenu menu) {
 }
 
 std::shared_ptr<PopupMenuResponder> setPopupMenuResponder(std::shared_ptr<PopupMenuResponder> responder) {
-    std::lock_guard<std::mutex> lock(responderMutex());
-    std::shared_ptr<PopupMenuResponder> previous = std::move(currentResponder());
-    currentResponder() = std::move(responder);
+    std::lock_guard<std::mutex> lock(popupMenuResponderMutex());
+    std::shared_ptr<PopupMenuResponder> previous = std::move(currentPopupMenuResponder());
+    currentPopupMenuResponder() = std::move(responder);
     return previous;
 }
 
