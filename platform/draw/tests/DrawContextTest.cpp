@@ -231,6 +231,16 @@ TEST_F(DrawContextTest, BlockCopiesCombineSourceAndDestinationByTheirOperation) 
     EXPECT_FALSE(dc.bitBlt(0, 0, 2, 2, Bitmap(), 0, 0));
 }
 
+TEST_F(DrawContextTest, UnscaledCopyTakesOnlyWhatLiesInsideTheSource) {
+    Bitmap source = Bitmap::create(2, 2);
+    source.setPixel(1, 1, kRed);
+    QImage image = drawn(6, 6, [&](DrawContext& dc) { EXPECT_TRUE(dc.bitBlt(2, 2, 3, 3, source, 1, 1)); });
+    EXPECT_EQ(pixelAt(image, 2, 2), kRed);
+    EXPECT_EQ(pixelAt(image, 3, 2), kWhite);  // beyond the source: left as it was
+    EXPECT_EQ(pixelAt(image, 2, 3), kWhite);
+    EXPECT_EQ(pixelAt(image, 4, 4), kWhite);
+}
+
 TEST_F(DrawContextTest, StretchCopyScalesByWholePixels) {
     Bitmap source = Bitmap::create(2, 1);
     source.setPixel(0, 0, kRed);

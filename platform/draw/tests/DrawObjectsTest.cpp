@@ -128,6 +128,13 @@ TEST(Bitmap, CreationLoadingAndPixels) {
     EXPECT_EQ(loaded.size(), (Size{3, 2}));
     EXPECT_EQ(loaded.pixel(2, 1), rgb(1, 2, 3));
     EXPECT_TRUE(Bitmap::loadFile(folder.filePath(QStringLiteral("missing.bmp")).toStdString()).isNull());
+    // A format given is the only one read.
+    const std::string png = folder.filePath(QStringLiteral("p.png")).toStdString();
+    ASSERT_TRUE(b.image()->save(QString::fromStdString(png), "PNG"));
+    EXPECT_FALSE(Bitmap::loadFile(png).isNull());
+    EXPECT_FALSE(Bitmap::loadFile(png, "png").isNull());
+    EXPECT_TRUE(Bitmap::loadFile(png, "bmp").isNull());
+    EXPECT_FALSE(Bitmap::loadFile(path, "bmp").isNull());
 }
 
 TEST(SystemColors, StandardValuesCanBePinnedAndReset) {
