@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace platform::draw {
 
@@ -48,21 +49,27 @@ QString stripPrefixMarks(const QString& text, int* underline) {
     return shown;
 }
 
+// One line of a text and where it starts in the text.
+struct TextLine {
+    QString text;
+    int start = 0;
+};
+
 // The lines of a text, broken at CR LF, CR and LF.
-QStringList splitTextLines(const QString& text) {
-    QStringList lines;
-    QString line;
+std::vector<TextLine> splitTextLines(const QString& text) {
+    std::vector<TextLine> lines;
+    TextLine line;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(line);
-            line.clear();
             if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+            lines.push_back(std::move(line));
+            line = TextLine{QString(), int(i + 1)};
         } else {
-            line.append(c);
+            line.text.append(c);
         }
     }
-    lines.append(line);
+    lines.push_back(std::move(line));
     return lines;
 }
 
@@ -554,17 +561,17 @@ int DrawContext::drawQText(const QString& text, Rect& rect, unsigned format) {
 
     int underline = -1;
     const QString shown = (format & DT_NOPREFIX) ? text : stripPrefixMarks(text, &underline);
-    QStringList lines;
+    std::vector<TextLine> lines;
     if (singleLine) {
         QString line = shown;
         line.remove(QLatin1Char('\r'));
         line.remove(QLatin1Char('\n'));
-        lines.append(line);
+        lines.push_back(TextLine{line, 0});
     } else {
         lines = splitTextLines(shown);
     }
     int widest = 0;
-    for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+    for (const TextLine& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line.text));
     const int total = lineHeight * int(lines.size());
     if (format & DT_CALCRECT) {
         rect.right = rect.left + widest;
@@ -587,15 +594,13 @@ int DrawContext::drawQText(const QString& text, Rect& rect, unsigned format) {
     if (!(format & DT_NOCLIP)) p->setClipRect(qRect(rect), Qt::IntersectClip);
     p->setFont(font);
     int y = top;
-    int charsBefore = 0;  // characters of the earlier lines, to find the marked one
-    for (const QString& line : lines) {
-        const int width = metrics.horizontalAdvance(line);
+    for (const TextLine& line : lines) {
+        const int width = metrics.horizontalAdvance(line.text);
         int x = rect.left;
         if (format & DT_CENTER) x = rect.left + (rect.width() - width) / 2;
         else if (format & DT_RIGHT) x = rect.right - width;
-        const int marked = underline >= charsBefore ? underline - charsBefore : -1;
-        drawTextLine(line, x, y + metrics.ascent(), marked);
-        charsBefore += int(line.size()) + 1;
+        const int marked = underline >= line.start ? underline - line.start : -1;
+        drawTextLine(line.text, x, y + metrics.ascent(), marked);
         y += lineHeight;
     }
     p->restore();

@@ -392,6 +392,16 @@ TEST_F(DrawContextTest, DrawTextFormatsLinesAlignmentClippingAndMarks) {
     measure.drawText(std::string_view("a&&&WW"), kept, DT_CALCRECT | DT_NOPREFIX);
     EXPECT_EQ(marked.width(), plain.width());
     EXPECT_GT(kept.width(), marked.width());
+    // The marked character is underlined, on its own line.
+    const int ascent = measure.textMetrics().ascent;
+    QImage underlined = drawn(60, 40, [&](DrawContext& dc) {
+        dc.setBkMode(TRANSPARENT);
+        dc.setTextColor(kBlue);
+        Rect area{0, 0, 60, 40};
+        dc.drawText(std::string_view("a\r\n&b"), area, DT_LEFT);
+    });
+    EXPECT_EQ(pixelAt(underlined, 1, lineHeight + ascent + 1), kBlue);
+    EXPECT_EQ(pixelAt(underlined, 1, ascent + 1), kWhite);
 
     // A single line centred both ways; the answer is the text's bottom.
     Rect box{0, 0, 100, 40};
