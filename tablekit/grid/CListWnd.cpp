@@ -1,6 +1,7 @@
 #include "tablekit/grid/CListWnd.h"
 
 #include "tablekit/grid/CTabEdit.h"
+#include "tablekit/grid/KitFonts.h"
 #include "tablekit/grid/TableKitMessages.h"
 
 #include "platform/ui/ControlId.h"
@@ -14,19 +15,6 @@
 namespace tablekit {
 
 using namespace platform::draw;
-
-namespace {
-
-LogFont listLogFont() {
-    LogFont lf;
-    lf.height = -12;
-    lf.weight = FW_NORMAL;
-    lf.charSet = GB2312_CHARSET;
-    lf.faceName = "宋体";
-    return lf;
-}
-
-}  // namespace
 
 void CListWndItem::Measure(DrawContext* pDC, const Font& font) {
     const Font old = pDC->selectFont(font);
@@ -46,7 +34,7 @@ void CListWndItem::Draw(DrawContext* pDC, const Font& font) const {
     pDC->selectFont(oldFont);
 }
 
-CListWnd::CListWnd() : m_pFont(Font::create(listLogFont())), m_timers([this](uint32_t id) { OnTimer(id); }) {
+CListWnd::CListWnd() : m_pFont(Font::create(KitLogFont())), m_timers([this](uint32_t id) { OnTimer(id); }) {
     setMouseTracking(true);
     setWindowTitle(QStringLiteral("CListWnd"));
 }

@@ -3,6 +3,7 @@
 #include "tablekit/grid/CListWnd.h"
 #include "tablekit/grid/DrawScriptText.h"
 #include "tablekit/grid/KitBitmaps.h"
+#include "tablekit/grid/KitFonts.h"
 #include "tablekit/grid/TableKitMessages.h"
 
 #include "platform/draw/SystemColors.h"
@@ -19,15 +20,6 @@ using namespace platform::draw;
 namespace {
 
 int s_nCloseDelay = 7;
-
-LogFont tipLogFont() {
-    LogFont lf;
-    lf.height = -12;
-    lf.weight = FW_NORMAL;
-    lf.charSet = GB2312_CHARSET;
-    lf.faceName = "宋体";
-    return lf;
-}
 
 // The comma-separated choices of a choice text.
 std::vector<std::string> SplitChoices(const std::string& text) {
@@ -47,7 +39,7 @@ std::vector<std::string> SplitChoices(const std::string& text) {
 }  // namespace
 
 CPopupTip::CPopupTip(const std::string& className)
-    : m_pFont(Font::create(tipLogFont())), m_strClass(className), m_timers([this](uint32_t id) { OnTimer(id); }) {
+    : m_pFont(Font::create(KitLogFont())), m_strClass(className), m_timers([this](uint32_t id) { OnTimer(id); }) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setObjectName(qStringFromGbk(className));

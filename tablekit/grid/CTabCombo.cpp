@@ -60,14 +60,7 @@ void CTabCombo::SendToGrid(uint32_t message, uintptr_t wParam) {
 }
 
 bool CTabCombo::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && IsEditorOwnedKey(static_cast<QKeyEvent*>(event)->key())) {
-        event->accept();
-        return true;
-    }
-    if (event->type() == QEvent::KeyPress && IsEditorOwnedKey(static_cast<QKeyEvent*>(event)->key())) {
-        keyPressEvent(static_cast<QKeyEvent*>(event));
-        return true;
-    }
+    if (TakeEditorOwnedKey(event, [this](QKeyEvent* key) { keyPressEvent(key); })) return true;
     return QComboBox::event(event);
 }
 

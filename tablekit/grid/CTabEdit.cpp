@@ -96,16 +96,7 @@ void CTabEdit::SendToGrid(uint32_t message, uintptr_t wParam) {
 }
 
 bool CTabEdit::event(QEvent* event) {
-    // Tab, Enter and Esc belong to the editor (the dialog code "all keys"):
-    // no focus chain, default button or shortcut takes them first.
-    if (event->type() == QEvent::ShortcutOverride && IsEditorOwnedKey(static_cast<QKeyEvent*>(event)->key())) {
-        event->accept();
-        return true;
-    }
-    if (event->type() == QEvent::KeyPress && IsEditorOwnedKey(static_cast<QKeyEvent*>(event)->key())) {
-        keyPressEvent(static_cast<QKeyEvent*>(event));
-        return true;
-    }
+    if (TakeEditorOwnedKey(event, [this](QKeyEvent* key) { keyPressEvent(key); })) return true;
     return QPlainTextEdit::event(event);
 }
 

@@ -1,6 +1,7 @@
 #include "tablekit/grid/CTabEditInputNum.h"
 
 #include "tablekit/grid/CTabEdit.h"
+#include "tablekit/grid/KitFonts.h"
 
 #include "platform/draw/DrawContext.h"
 #include "platform/draw/QtText.h"
@@ -87,12 +88,7 @@ void CTabEditInputNum::PressKey(int key) {
 
 void CTabEditInputNum::paintEvent(QPaintEvent*) {
     DrawContext dc(this);
-    LogFont lf;
-    lf.faceName = "宋体";
-    lf.charSet = GB2312_CHARSET;
-    lf.weight = FW_NORMAL;
-    lf.height = -(height() / 4);
-    const Font font = Font::create(lf);
+    const Font font = Font::create(KitLogFont(-(height() / 4)));
     const Font oldFont = dc.selectFont(font);
     for (int key = 0; key < kKeyCount; ++key) {
         const QRect r = KeyRect(key);

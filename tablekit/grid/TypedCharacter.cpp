@@ -24,4 +24,15 @@ bool IsEditorOwnedKey(int key) {
            key == Qt::Key_Escape;
 }
 
+bool TakeEditorOwnedKey(QEvent* event, const std::function<void(QKeyEvent*)>& keyPress) {
+    const bool keyEvent = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (!keyEvent || !IsEditorOwnedKey(static_cast<QKeyEvent*>(event)->key())) return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+    } else {
+        keyPress(static_cast<QKeyEvent*>(event));
+    }
+    return true;
+}
+
 }  // namespace tablekit

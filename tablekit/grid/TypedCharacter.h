@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class QEvent;
 class QKeyEvent;
 
 namespace tablekit {
@@ -14,5 +17,11 @@ int TypedCharacter(const QKeyEvent* event);
 // True for the keys the kit's editors take before any dialog: Tab,
 // Shift+Tab, Enter and Esc.
 bool IsEditorOwnedKey(int key);
+
+// Lets a kit editor take Tab, Shift+Tab, Enter and Esc before a dialog's
+// focus chain, shortcuts and default button see them (the dialog code "all
+// keys"): accepts their shortcut override and hands their key presses to
+// `keyPress`. True when `event` was one of them and has been dealt with.
+bool TakeEditorOwnedKey(QEvent* event, const std::function<void(QKeyEvent*)>& keyPress);
 
 }  // namespace tablekit

@@ -94,26 +94,17 @@ TEST_F(CTabComboTest, PlainListCommitsOnFocusLossAndOnEveryCloseOfItsList) {
     gridSpy->clear();
     uint32_t closedWith = 0;
     int selectionAtClose = -1;
-    struct Watch : QObject {
-        std::function<void(QEvent*)> seen;
-        bool eventFilter(QObject*, QEvent* event) override {
-            seen(event);
-            return false;
-        }
-    } watch;
-    watch.seen = [&](QEvent* event) {
-        if (auto* message = platform::ui::windowMessageOf(event); message && message->message() == msg::ComboCloseUp) {
-            closedWith = message->message();
-            selectionAtClose = combo->currentIndex();
-        }
-    };
-    grid->installEventFilter(&watch);
+    auto watch = std::make_unique<kittest::MessageWatch>(grid, [&](const platform::ui::WindowMessageEvent& message) {
+        if (message.message() != msg::ComboCloseUp) return;
+        closedWith = message.message();
+        selectionAtClose = combo->currentIndex();
+    });
     PickInList(combo, 2);
     EXPECT_EQ(closedWith, msg::ComboCloseUp);
     EXPECT_EQ(selectionAtClose, 2);
     EXPECT_EQ(Messages(*gridSpy), (std::vector<uint32_t>{msg::ComboCloseUp, msg::ComboSelChange}));
     EXPECT_FALSE(combo->isVisible());
-    grid->removeEventFilter(&watch);
+    watch.reset();
 
     // Closing the list without a pick is a close-up too; the selection stays.
     combo->show();
@@ -145,21 +136,11 @@ TEST_F(CTabComboTest, ListWithAnEditFieldCommitsOnConfirmedPickFocusLossAndRelea
     combo->setEditText(QStringLiteral("typed"));
     gridSpy->clear();
     QString textAtCommit;
-    struct Watch : QObject {
-        std::function<void(QEvent*)> seen;
-        bool eventFilter(QObject*, QEvent* event) override {
-            seen(event);
-            return false;
-        }
-    } watch;
-    watch.seen = [&](QEvent* event) {
-        if (auto* message = platform::ui::windowMessageOf(event); message && message->message() == msg::ComboCommit) {
-            textAtCommit = combo->currentText();
-        }
-    };
-    grid->installEventFilter(&watch);
+    auto watch = std::make_unique<kittest::MessageWatch>(grid, [&](const platform::ui::WindowMessageEvent& message) {
+        if (message.message() == msg::ComboCommit) textAtCommit = combo->currentText();
+    });
     PickInList(combo, 0);
-    grid->removeEventFilter(&watch);
+    watch.reset();
     EXPECT_EQ(textAtCommit, QStringLiteral("甲"));
     EXPECT_EQ(Messages(*gridSpy), (std::vector<uint32_t>{msg::ComboCommit, msg::ComboCloseUp, msg::ComboSelChange}));
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,25 @@ inline void SendMouseMove(QWidget* widget, QPoint at) {
                      Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &move);
 }
+
+// Calls `seen` with every window message that reaches `target`, before the
+// target handles it, for as long as the watch lives.
+class MessageWatch : public QObject {
+public:
+    MessageWatch(QObject* target, std::function<void(const platform::ui::WindowMessageEvent&)> seen)
+        : m_seen(std::move(seen)) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (const auto* message = platform::ui::windowMessageOf(event)) m_seen(*message);
+        return false;
+    }
+
+private:
+    std::function<void(const platform::ui::WindowMessageEvent&)> m_seen;
+};
 
 // The colour of a pixel of a grabbed widget.
 inline platform::draw::ColorRef PixelOf(const QImage& image, int x, int y) {
