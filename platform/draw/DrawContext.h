@@ -16,7 +16,6 @@
 class QImage;
 class QPaintDevice;
 class QPainter;
-class QRegion;
 class QString;
 
 namespace platform::draw {

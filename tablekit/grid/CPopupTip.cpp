@@ -12,6 +12,8 @@
 #include "platform/ui/WindowMessage.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace tablekit {
 

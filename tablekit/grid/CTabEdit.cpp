@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QTextBlock>
 #include <QTextCursor>
 
 namespace tablekit {
