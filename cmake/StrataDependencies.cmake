@@ -2,7 +2,7 @@
 # link them by the same names:
 #   strata::zlib strata::minizip strata::sqlite3 strata::jsoncpp strata::curl
 #   strata::openctm strata::cminpack strata::fcl strata::pugixml strata::osg
-#   strata::qt_widgets strata::qt_opengl strata::qt_print strata::qt_test
+#   strata::qt_gui strata::qt_widgets strata::qt_opengl strata::qt_print strata::qt_test
 #   strata::httplib (tests) strata::cgal (tests and benchmarks) Threads::Threads
 #   strata::iconv (glibc's iconv; nothing to link) strata::dl
 
@@ -44,6 +44,7 @@ _strata_alias(cminpack PkgConfig::STRATA_PC_CMINPACK)
 _strata_alias(fcl PkgConfig::STRATA_PC_FCL)
 _strata_alias(httplib PkgConfig::STRATA_PC_HTTPLIB Threads::Threads)
 _strata_alias(osg PkgConfig::STRATA_PC_OSG)
+_strata_alias(qt_gui Qt6::Gui)
 _strata_alias(qt_widgets Qt6::Widgets)
 _strata_alias(qt_opengl Qt6::OpenGL Qt6::OpenGLWidgets)
 _strata_alias(qt_print Qt6::PrintSupport)
