@@ -47,6 +47,22 @@ bool CdtIsFinite(CRkPoint3d const& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
+// Where the segment a-b meets the line through p and q (a and b on either side of it).
+void CdtCrossing(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& p, CRkPoint3d const& q, double& x,
+                 double& y) {
+    const double da = (q.x - p.x) * (a.y - p.y) - (q.y - p.y) * (a.x - p.x);
+    const double db = (q.x - p.x) * (b.y - p.y) - (q.y - p.y) * (b.x - p.x);
+    const double f = da != db ? std::clamp(da / (da - db), 0.0, 1.0) : 0.5;
+    x = a.x + f * (b.x - a.x);
+    y = a.y + f * (b.y - a.y);
+}
+
+// The z at the plan position (x, y) on the segment a-b, by plan distance from a.
+double CdtZOn(CRkPoint3d const& a, CRkPoint3d const& b, double x, double y) {
+    const double len = RkWqdGeo::get_dist(a.x, a.y, b.x, b.y);
+    return len > 0.0 ? a.z + (b.z - a.z) * RkWqdGeo::get_dist(x, y, a.x, a.y) / len : a.z;
+}
+
 int64_t CdtCellIndex(double v, double cell) {
     const double q = std::floor(v / cell);
     constexpr double kLimit = 0x1p62;
@@ -167,27 +183,27 @@ void CRkDelaunay::MoveToConstraint(_sVertex* v, CRkPoint3d const& pt) {
     setVertex.insert(v);
 }
 
-_sVertex* CRkDelaunay::AddPoint(CRkPoint3d const& pt, int nTag, bool bConstraint) {
-    _sVertex* v = FindNearVertex(pt, bConstraint);
+_sVertex* CRkDelaunay::AddPoint(CRkPoint3d const& pt, int nTag, PointKind eKind) {
+    _sVertex* v = FindNearVertex(pt, eKind != PointKind::Plain);
     if (!v) {
         v = NewVertex(pt, nTag);
     } else {
         if (mPreexisting.erase(v))
             setVertex.insert(v);
-        if (bConstraint && !mFixed.count(v))
+        if (eKind == PointKind::Given && !mFixed.count(v))
             MoveToConstraint(v, pt);
     }
-    if (bConstraint)
+    if (eKind != PointKind::Plain)
         mFixed.insert(v);
     return v;
 }
 
 _sVertex* CRkDelaunay::AddVertex(CRkPoint3d const& pt) {
-    return AddPoint(pt, -1, false);
+    return AddPoint(pt, -1, PointKind::Plain);
 }
 
 _sVertex* CRkDelaunay::AddVertex(CRkPoint3d const& pt, int nTag) {
-    return AddPoint(pt, nTag, false);
+    return AddPoint(pt, nTag, PointKind::Plain);
 }
 
 template <class TagOf>
@@ -195,7 +211,7 @@ std::vector<_sVertex*> CRkDelaunay::AddChain(std::vector<CRkPoint3d> const& pts,
     std::vector<_sVertex*> verts;
     verts.reserve(pts.size());
     for (size_t i = 0; i < pts.size(); ++i)
-        verts.push_back(AddPoint(pts[i], tagOf(i), true));
+        verts.push_back(AddPoint(pts[i], tagOf(i), PointKind::Given));
     auto append = [&](_sVertex* a, _sVertex* b) {
         if (a == b)
             return;
@@ -214,6 +230,11 @@ std::vector<_sVertex*> CRkDelaunay::AddChain(std::vector<CRkPoint3d> const& pts,
 int CRkDelaunay::SegKind(_sSeg const* seg) const {
     auto found = mSegKind.find(seg);
     return found == mSegKind.end() ? -1 : found->second;
+}
+
+CRkDelaunay::Carrier CRkDelaunay::SegCarrier(_sSeg const* seg) const {
+    auto found = mSegCarrier.find(seg);
+    return found == mSegCarrier.end() ? Carrier{*seg->pVer1, *seg->pVer2} : found->second;
 }
 
 bool CRkDelaunay::AddSegYS(std::vector<CRkPoint3d> const& pts, int nTag, bool bClosed) {
@@ -519,9 +540,23 @@ std::vector<int> CRkDelaunay::Unconstrain(_sVertex* a, _sVertex* b) {
     return kinds;
 }
 
-CRkDelaunay::StretchWalk CRkDelaunay::WalkStretch(_sVertex* a, _sVertex* b) const {
+CRkDelaunay::StretchWalk CRkDelaunay::WalkStretch(Stretch const& s) const {
     StretchWalk w;
+    _sVertex* const a = s.a;
+    _sVertex* const b = s.b;
     auto forward = [&](_sVertex const* v) { return (v->x - a->x) * (b->x - a->x) + (v->y - a->y) * (b->y - a->y) > 0.0; };
+    // A vertex exactly on the carrier, strictly between a and b, when the carrier is not a-b itself.
+    const Carrier& c = s.cCarrier;
+    const bool bent = !(c.ptFrom.x == a->x && c.ptFrom.y == a->y && c.ptTo.x == b->x && c.ptTo.y == b->y);
+    auto onCarrier = [&](_sVertex const* v) {
+        return bent && RkWqdGeo::Orient2D(c.ptFrom, c.ptTo, *v) == 0 && forward(v) &&
+               (v->x - b->x) * (a->x - b->x) + (v->y - b->y) * (a->y - b->y) > 0.0;
+    };
+    auto split = [&](_sVertex* v) {
+        w.eOutcome = StretchWalk::Split;
+        w.pStop = v;
+        return w;
+    };
     // The triangle around a through whose far edge the segment leaves a, or an edge along it.
     _sTri* t = nullptr;
     _sVertex *p = nullptr, *q = nullptr;
@@ -542,6 +577,8 @@ CRkDelaunay::StretchWalk CRkDelaunay::WalkStretch(_sVertex* a, _sVertex* b) cons
                 w.pStop = v;
                 return w;
             }
+            if (onCarrier(v))
+                return split(v);
         }
         if (op < 0 && oq > 0) {
             t = s;
@@ -576,6 +613,8 @@ CRkDelaunay::StretchWalk CRkDelaunay::WalkStretch(_sVertex* a, _sVertex* b) cons
             w.pStop = r;
             return w;
         }
+        if (onCarrier(r))
+            return split(r);
         if (o > 0) {
             w.vecLeft.push_back(r);
             q = r;
@@ -619,13 +658,9 @@ void CRkDelaunay::SplitAtCrossing(Stretch const& s, StretchWalk const& w, std::v
     _sVertex* a = s.a;
     _sVertex* b = s.b;
     // The crossing of a-b with the constraint edge p-q; its z on p-q, the constraint recovered first.
-    const double da = (q->x - p->x) * (a->y - p->y) - (q->y - p->y) * (a->x - p->x);
-    const double db = (q->x - p->x) * (b->y - p->y) - (q->y - p->y) * (b->x - p->x);
-    const double f = da != db ? std::clamp(da / (da - db), 0.0, 1.0) : 0.5;
-    const double x = a->x + f * (b->x - a->x), y = a->y + f * (b->y - a->y);
-    const double len = RkWqdGeo::get_dist(p->x, p->y, q->x, q->y);
-    const double g = len > 0.0 ? std::clamp(RkWqdGeo::get_dist(p->x, p->y, x, y) / len, 0.0, 1.0) : 0.0;
-    const CRkPoint3d X(x, y, p->z + g * (q->z - p->z));
+    double x = 0.0, y = 0.0;
+    CdtCrossing(*a, *b, *p, *q, x, y);
+    const CRkPoint3d X(x, y, CdtZOn(*p, *q, x, y));
 
     _sVertex* v = FindNearVertex(X, true);
     if (!v) {
@@ -641,18 +676,19 @@ void CRkDelaunay::SplitAtCrossing(Stretch const& s, StretchWalk const& w, std::v
     mFixed.insert(v);
     const std::vector<int> kinds = Unconstrain(p, q);
     // Last in, first out: the crossed constraint's halves are recovered before a's.
-    work.push_back({v, b, s.nKind});
-    work.push_back({a, v, s.nKind});
+    work.push_back({v, b, s.nKind, s.cCarrier});
+    work.push_back({a, v, s.nKind, s.cCarrier});
+    const Carrier crossed{*p, *q};
     for (int kind : kinds) {
-        work.push_back({v, q, kind});
-        work.push_back({p, v, kind});
+        work.push_back({v, q, kind, crossed});
+        work.push_back({p, v, kind, crossed});
     }
 }
 
 void CRkDelaunay::RecoverStretch(Stretch s, std::vector<Stretch>& work) {
     // Every straight run ends at a vertex further along the segment: the vertex count bounds the loop.
     for (size_t guard = pMesh->setVertex.size() + 1; guard > 0 && s.a != s.b; --guard) {
-        const StretchWalk w = WalkStretch(s.a, s.b);
+        const StretchWalk w = WalkStretch(s);
         switch (w.eOutcome) {
         case StretchWalk::Edge:
             Constrain(s.a, s.b, s.nKind);
@@ -675,6 +711,10 @@ void CRkDelaunay::RecoverStretch(Stretch s, std::vector<Stretch>& work) {
             s.a = w.pStop;
             break;
         }
+        case StretchWalk::Split:
+            work.push_back({w.pStop, s.b, s.nKind, s.cCarrier});
+            s.b = w.pStop;
+            break;
         case StretchWalk::Blocked:
             SplitAtCrossing(s, w, work);
             return;
@@ -685,7 +725,7 @@ void CRkDelaunay::RecoverStretch(Stretch s, std::vector<Stretch>& work) {
 }
 
 void CRkDelaunay::DealSegYS(_sSeg const* seg) {
-    std::vector<Stretch> work{{seg->pVer1, seg->pVer2, SegKind(seg)}};
+    std::vector<Stretch> work{{seg->pVer1, seg->pVer2, SegKind(seg), SegCarrier(seg)}};
     // Each crossing split adds a vertex or bends both constraints to one; the budget stops a runaway.
     size_t budget = 4 * (pMesh->setVertex.size() + vecSeg.size()) + 64;
     while (!work.empty() && budget-- > 0) {
@@ -703,9 +743,11 @@ int CRkDelaunay::BreakSeg(_sSeg*& s1, _sSeg*& s2, _sSeg*& s1a, _sSeg*& s1b, _sSe
     if (RkWqdGeo::JH_GetInterPoint_LineSection_Ex(a->x, a->y, b->x, b->y, c->x, c->y, d->x, d->y, &x, &y,
                                                   Tolerance()) != 1)
         return 0;
-    const double len = RkWqdGeo::get_dist(b->x, b->y, a->x, a->y);
-    const double z = len > 0.0 ? a->z + (b->z - a->z) * RkWqdGeo::get_dist(x, y, a->x, a->y) / len : a->z;
-    _sVertex* X = AddPoint(CRkPoint3d(x, y, z), -1, true);
+    // A proper crossing is placed by the plain formula, closer than the rotated frame puts it.
+    if (RkWqdGeo::Orient2D(*a, *b, *c) * RkWqdGeo::Orient2D(*a, *b, *d) < 0 &&
+        RkWqdGeo::Orient2D(*c, *d, *a) * RkWqdGeo::Orient2D(*c, *d, *b) < 0)
+        CdtCrossing(*a, *b, *c, *d, x, y);
+    _sVertex* X = AddPoint(CRkPoint3d(x, y, CdtZOn(*a, *b, x, y)), -1, PointKind::Crossing);
     s1a = new _sSeg(s1->pVer1, X);
     s1b = new _sSeg(X, s1->pVer2);
     s2a = new _sSeg(s2->pVer1, X);
@@ -726,20 +768,26 @@ void CRkDelaunay::PreDealForEdge() {
             if (!BreakSeg(vecSeg[i], vecSeg[j], s1a, s1b, s2a, s2b))
                 continue;
             const int kind1 = SegKind(vecSeg[i]), kind2 = SegKind(vecSeg[j]);
-            mSegKind.erase(vecSeg[i]);
-            mSegKind.erase(vecSeg[j]);
+            const Carrier carrier1 = SegCarrier(vecSeg[i]), carrier2 = SegCarrier(vecSeg[j]);
+            for (_sSeg const* gone : {vecSeg[i], vecSeg[j]}) {
+                mSegKind.erase(gone);
+                mSegCarrier.erase(gone);
+            }
             delete vecSeg[j];
             delete vecSeg[i];
             vecSeg.erase(vecSeg.begin() + static_cast<std::ptrdiff_t>(j));
             vecSeg.erase(vecSeg.begin() + static_cast<std::ptrdiff_t>(i));
-            for (auto [piece, kind] : {std::pair{s2a, kind2}, {s2b, kind2}, {s1a, kind1}, {s1b, kind1}}) {
+            for (int k = 0; k < 4; ++k) {
+                _sSeg* piece = k == 0 ? s2a : k == 1 ? s2b : k == 2 ? s1a : s1b;
                 if (piece->pVer1 == piece->pVer2) {
                     delete piece;
                     continue;
                 }
                 vecSeg.push_back(piece);
+                const int kind = k < 2 ? kind2 : kind1;
                 if (kind >= 0)
                     mSegKind[piece] = kind;
+                mSegCarrier[piece] = k < 2 ? carrier2 : carrier1;
             }
             broke = true;
             break;

@@ -79,18 +79,31 @@ protected:
 private:
     using VertexPair = std::pair<_sVertex*, _sVertex*>;
 
+    // How a point enters: a plain point; a point of the outline, a hole or a line, whose position is
+    // kept; or the crossing of two constraints, computed and so rounded, which takes a vertex within the
+    // tolerance as it is.
+    enum class PointKind { Plain, Given, Crossing };
+
+    // The straight side of a constraint as given, before crossings split it at rounded points: vertices
+    // exactly on it stay on the constraint's chain of edges.
+    struct Carrier {
+        CRkPoint3d ptFrom, ptTo;
+    };
+
     // A stretch of constraint still to recover: from a to b, of kind nKind
-    // (-1 a line, 0 the outline, k + 1 hole k).
+    // (-1 a line, 0 the outline, k + 1 hole k), part of the side cCarrier.
     struct Stretch {
         _sVertex* a;
         _sVertex* b;
         int nKind;
+        Carrier cCarrier;
     };
 
     // What walking along a stretch from a towards b finds.
     struct StretchWalk {
-        enum Outcome { Edge, Vertex, Cavity, Blocked, Failed } eOutcome = Failed;
-        _sVertex* pStop = nullptr;        // Vertex, Cavity: where the straight run ends
+        enum Outcome { Edge, Vertex, Cavity, Split, Blocked, Failed } eOutcome = Failed;
+        _sVertex* pStop = nullptr;        // Vertex, Cavity: where the straight run ends; Split: a vertex
+                                          // on the carrier just off a-b, where the stretch is to be split
         _sVertex* pBlock[2] = {nullptr, nullptr};  // Blocked: the constraint edge crossed
         std::vector<_sTri*> vecTri;       // Cavity, Blocked: the triangles crossed so far
         std::vector<_sVertex*> vecRight;  // the crossed edges' ends right of a->b, in order
@@ -118,9 +131,9 @@ private:
 
     // --- vertices ---
     double Tolerance() const { return setVertex.key_comp().dTol; }
-    // The vertex for pt: the nearest one within the tolerance (a constraint vertex first when bConstraint),
-    // which takes pt's position when pt is a constraint point and the vertex is a plain one; else a new one.
-    _sVertex* AddPoint(CRkPoint3d const& pt, int nTag, bool bConstraint);
+    // The vertex for pt: the nearest one within the tolerance (a constraint vertex first unless pt is
+    // plain), which takes a given constraint point's position when it is a plain one; else a new one.
+    _sVertex* AddPoint(CRkPoint3d const& pt, int nTag, PointKind eKind);
     _sVertex* NewVertex(CRkPoint3d const& pt, int nTag);
     _sVertex* FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) const;
     void MoveToConstraint(_sVertex* v, CRkPoint3d const& pt);
@@ -135,9 +148,10 @@ private:
     std::vector<_sVertex*> AddChain(std::vector<CRkPoint3d> const& pts, bool bClosed, int nKind, TagOf tagOf);
     bool SetOutlineTagged(std::vector<CRkPoint3d> const& pts, int nTag, bool bTagged);
     int SegKind(_sSeg const* seg) const;
+    Carrier SegCarrier(_sSeg const* seg) const;
 
     // --- constraint recovery ---
-    StretchWalk WalkStretch(_sVertex* a, _sVertex* b) const;
+    StretchWalk WalkStretch(Stretch const& s) const;
     void RecoverStretch(Stretch s, std::vector<Stretch>& work);
     void SplitAtCrossing(Stretch const& s, StretchWalk const& w, std::vector<Stretch>& work);
     // Puts a new vertex into the triangulation by splitting the triangle (or the edge) holding it.
@@ -176,6 +190,8 @@ private:
     std::unordered_set<_sVertex*> mAbsorbed;
     // The kind of each constraint segment that is not a plain line.
     std::unordered_map<_sSeg const*, int> mSegKind;
+    // The side each piece of a segment split at a crossing belongs to.
+    std::unordered_map<_sSeg const*, Carrier> mSegCarrier;
     // The recovered constraint edges with the kinds of the constraints running along each.
     std::map<VertexPair, std::vector<int>> mConstrained;
     // Marks the triangles of the cavity being collected.

@@ -107,9 +107,12 @@ TEST(DelaunayDegenerate, PointsHuggingTheOutline) {
         pts.emplace_back(s + 12.5, 0.0, 0.0);
         pts.emplace_back(0.0, s + 12.25, 0.0);
     }
-    // Within the tolerance of two corners, one outside and one inside: merged into the corner.
+    // Within the tolerance of corners, outside and inside: merged into the corner. The two beside
+    // (100, 0) are apart from each other; given first, one moves onto the corner and takes the other.
     pts.emplace_back(-0.005, 0.004, 7.0);
     pts.emplace_back(99.996, 99.997, 7.0);
+    pts.emplace_back(100.006, 0.002, 7.0);
+    pts.emplace_back(99.994, -0.002, 7.0);
 
     std::vector<CRkPoint3d> reference;
     for (Placement const& at : kPlacements) {
@@ -135,31 +138,53 @@ TEST(DelaunayDegenerate, PointsHuggingTheOutline) {
 }
 
 TEST(DelaunayDegenerate, ConstraintsThroughAndAcrossLatticePoints) {
+    struct Case {
+        const char* name;
+        Region given;
+        Region expected;  // what remains: the lines clipped to the outline
+        size_t nCrossings;  // vertices made where lines cross off the lattice
+    };
     // Lines along a lattice diagonal, through lattice points, and crossing each other at lattice
-    // points and between them.
-    Region r{Square(0.0, 0.0, 10.0, 10.0), {}, {}};
-    r.lines = {{{0.0, 0.0, 0.0}, {10.0, 10.0, 10.0}}, {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}},
-               {{4.0, 1.0, 0.0}, {1.0, 4.0, 0.0}},    {{10.0, 0.0, 0.0}, {0.0, 10.0, 0.0}},
-               {{6.5, 9.0, 0.0}, {9.0, 6.5, 0.0}},    {{0.0, 2.0, 0.0}, {9.0, 5.0, 0.0}}};
+    // points and between them; one runs out across the outline.
+    Region square{Square(0.0, 0.0, 10.0, 10.0), {}, {}};
+    square.lines = {{{0.0, 0.0, 0.0}, {10.0, 10.0, 10.0}}, {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}},
+                    {{4.0, 1.0, 0.0}, {1.0, 4.0, 0.0}},    {{10.0, 0.0, 0.0}, {0.0, 10.0, 0.0}},
+                    {{6.5, 9.0, 0.0}, {9.0, 6.5, 0.0}},    {{0.0, 2.0, 0.0}, {9.0, 5.0, 0.0}},
+                    {{0.0, 6.0, 0.0}, {9.0, 0.0, 0.0}},    {{5.0, 8.5, 0.0}, {12.0, 8.5, 0.0}}};
+    Region squareInside = square;
+    squareInside.lines.back().back().x = 10.0;
+    // A sloping outline side through lattice points, crossed between two of them where the rounded
+    // crossing falls a hair off the side: the lattice points on it stay on the outline.
+    Region sloped{{{1.0, 0.0, 0.0}, {10.0, 3.0, 0.0}, {10.0, 10.0, 0.0}, {0.0, 10.0, 0.0}}, {}, {}};
+    sloped.lines = {{{3.0, 3.0, 0.0}, {8.0, -1.0, 0.0}}};
+    Region slopedInside = sloped;
+    slopedInside.lines.back().back() = CRkPoint3d(86.0 / 17.0, 23.0 / 17.0, 0.0);
+    const Case cases[] = {{"square", square, squareInside, 3 + 1 + 8}, {"sloped side", sloped, slopedInside, 1}};
+
     std::vector<CRkPoint3d> lattice;
     for (int i = 0; i <= 10; ++i) {
         for (int j = 0; j <= 10; ++j)
             lattice.emplace_back(double(i), double(j), 0.0);
     }
-    for (bool check : {false, true}) {
-        for (Placement const& at : kPlacements) {
-            const Region moved = Moved(r, at);
-            const std::vector<CRkPoint3d> p = Moved(lattice, at);
-            CRkMeshData mesh;
-            CRkDelaunay tri(mesh, kTol);
-            tri.SetIsCheckYS(check);
-            Feed(tri, moved, p, at.bPointsFirst);
-            ASSERT_TRUE(tri.Delaunay());
-            // Crossing points are rounded: the pieces through them may bend by a rounding step.
-            EXPECT_EQ(MeshProblems(mesh, moved, kTol, 1e-9), "") << "check " << check << " at " << at.dX;
-            EXPECT_EQ(LostPoints(mesh, moved, p, kTol), 0);
-            // The lattice, two line ends off it and the four crossings between lattice points.
-            EXPECT_EQ(mesh.setVertex.size(), 121u + 2u + 4u);
+    for (Case const& c : cases) {
+        const size_t inRegion = std::count_if(lattice.begin(), lattice.end(),
+                                              [&](CRkPoint3d const& p) { return delaunay_expect::InRegion(c.given, p); });
+        for (bool check : {false, true}) {
+            for (Placement const& at : kPlacements) {
+                const Region given = Moved(c.given, at);
+                const std::vector<CRkPoint3d> p = Moved(lattice, at);
+                CRkMeshData mesh;
+                CRkDelaunay tri(mesh, kTol);
+                tri.SetIsCheckYS(check);
+                Feed(tri, given, p, at.bPointsFirst);
+                ASSERT_TRUE(tri.Delaunay());
+                // Crossing points are rounded: the pieces through them may bend by a rounding step.
+                const Region expected = Moved(c.expected, at);
+                EXPECT_EQ(MeshProblems(mesh, expected, kTol, 1e-9), "")
+                    << c.name << " check " << check << " at " << at.dX;
+                EXPECT_EQ(LostPoints(mesh, expected, p, kTol), 0) << c.name << " check " << check << " at " << at.dX;
+                EXPECT_EQ(mesh.setVertex.size(), inRegion + c.nCrossings) << c.name;
+            }
         }
     }
 }

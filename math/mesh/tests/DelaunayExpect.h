@@ -62,18 +62,18 @@ inline double TwiceArea(std::vector<CRkPoint3d> const& pts, CRkPoint3d const& re
     return sum;
 }
 
-// True when p lies strictly inside the outline and outside (not on) every hole.
-inline bool StrictlyInside(Region const& r, CRkPoint3d const& p) {
+// True when p lies inside or on the outline and not strictly inside a hole.
+inline bool InRegion(Region const& r, CRkPoint3d const& p) {
     auto side = [&](std::vector<CRkPoint3d> const& ring) {
         std::vector<K::Point_2> pts;
         for (auto const& q : ring)
             pts.push_back(P2(q));
         return CGAL::bounded_side_2(pts.begin(), pts.end(), P2(p), K());
     };
-    if (side(r.outline) != CGAL::ON_BOUNDED_SIDE)
+    if (side(r.outline) == CGAL::ON_UNBOUNDED_SIDE)
         return false;
     for (auto const& h : r.holes) {
-        if (side(h) != CGAL::ON_UNBOUNDED_SIDE)
+        if (side(h) == CGAL::ON_BOUNDED_SIDE)
             return false;
     }
     return true;
@@ -182,7 +182,7 @@ inline std::string MeshProblems(WqdTriMesh::CRkMeshData& mesh, Region const& r, 
     return out.str();
 }
 
-// The input points strictly inside the region with no vertex within dTol in both x and y.
+// The input points in the region or on its boundary with no vertex within dTol in both x and y.
 inline int LostPoints(WqdTriMesh::CRkMeshData const& mesh, Region const& r, std::vector<CRkPoint3d> const& pts,
                       double dTol) {
     std::vector<CRkPoint3d> verts;
@@ -190,7 +190,7 @@ inline int LostPoints(WqdTriMesh::CRkMeshData const& mesh, Region const& r, std:
     std::sort(verts.begin(), verts.end(), [](auto const& p, auto const& q) { return p.x < q.x; });
     int lost = 0;
     for (CRkPoint3d const& p : pts) {
-        if (!StrictlyInside(r, p))
+        if (!InRegion(r, p))
             continue;
         auto from = std::lower_bound(verts.begin(), verts.end(), p.x - dTol,
                                      [](CRkPoint3d const& v, double x) { return v.x <= x; });
