@@ -57,9 +57,9 @@ public:
     // When true, crossing constraint segments are split at their crossing (within the tolerance) first;
     // constraints that still cross are split where they meet while they are recovered.
     void SetIsCheckYS(bool b);
-    // Triangulates into the store; true when the store then holds a triangle. The triangles cover exactly
-    // the outline (or what the points span) less the holes, every constraint is a chain of mesh edges and
-    // the store's coordinates are left as they were given.
+    // Triangulates into the store; true when the store then holds a triangle. With an outline the
+    // triangles cover exactly the outline less the holes; every constraint becomes a chain of mesh edges
+    // (split where constraints cross); the store's coordinates are left exactly as they were given.
     bool Delaunay();
 
     CRkMeshData* pMesh = nullptr;
@@ -123,7 +123,6 @@ private:
     _sTri* FindTri(double x, double y) const;
     // The triangle holding (x, y) (inside or on its boundary), walking from t; null when none does.
     _sTri* LocateFrom(_sTri* t, double x, double y) const;
-    bool IsNotMesh() const;
     void PreDealForEdge();
     bool TriPolyDelaunay(std::vector<_sVertex*>& poly);
     // Flips non-constraint edges until every one passes the empty-circle test (bounded).

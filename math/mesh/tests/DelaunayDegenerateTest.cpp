@@ -167,8 +167,9 @@ TEST(DelaunayDegenerate, ConstraintsThroughAndAcrossLatticePoints) {
             lattice.emplace_back(double(i), double(j), 0.0);
     }
     for (Case const& c : cases) {
-        const size_t inRegion = std::count_if(lattice.begin(), lattice.end(),
-                                              [&](CRkPoint3d const& p) { return delaunay_expect::InRegion(c.given, p); });
+        const size_t inRegion = std::count_if(lattice.begin(), lattice.end(), [&](CRkPoint3d const& p) {
+            return delaunay_expect::InRegion(c.given, p);
+        });
         for (bool check : {false, true}) {
             for (Placement const& at : kPlacements) {
                 const Region given = Moved(c.given, at);
