@@ -118,7 +118,10 @@ _sVertex* CRkDelaunay::NewVertex(CRkPoint3d const& pt, int nTag) {
     _sVertex* v = new _sVertex(pt);
     v->nID = nTag;
     pMesh->setVertex.insert(v);
-    pMesh->UpdateExtent(*v);
+    // A point without finite x and y is kept as given but left out of the triangulation: it must not
+    // stretch the extents the super triangle is made from.
+    if (CdtIsFinite(pt))
+        pMesh->UpdateExtent(*v);
     setVertex.insert(v);
     GridInsert(v);
     return v;

@@ -269,6 +269,24 @@ TEST(DelaunayDegenerate, NearDuplicatesMergeWhateverTheOrder) {
     }
 }
 
+TEST(DelaunayDegenerate, ZeroToleranceAndNonFinitePoints) {
+    // With tolerance 0 only equal plan positions merge; a point 1e-12 from a corner is a vertex of its
+    // own. Points without finite coordinates are left out, the rest is triangulated.
+    const Region square{Square(0.0, 0.0, 1.0, 1.0), {}, {}};
+    const double inf = HUGE_VAL, nan = std::nan("");
+    const std::vector<CRkPoint3d> pts{{1e-12, 0.0, 0.0}, {0.5, 0.5, 1.0}, {0.5, 0.5, 2.0}, {0.5 + 1e-12, 0.5, 0.0},
+                                      {inf, 0.5, 0.0},   {0.5, nan, 0.0}, {1.0, 1.0, 3.0}};
+    CRkMeshData mesh;
+    CRkDelaunay tri(mesh, 0.0);
+    Feed(tri, square, pts, true);
+    ASSERT_TRUE(tri.Delaunay());
+    EXPECT_EQ(MeshProblems(mesh, square, 0.0), "");
+    EXPECT_EQ(mesh.setVertex.size(), 4u + 3u);
+    for (_sVertex const* v : mesh.setVertex)
+        EXPECT_TRUE(std::isfinite(v->x) && std::isfinite(v->y));
+    EXPECT_EQ(mesh.GetMaxLimit().x, 2.5);  // the super triangle's corner, not the infinite point
+}
+
 TEST(DelaunayDegenerate, MillimetreDetailFarOut) {
     // A 2 cm lattice and a 5 cm circle of points at 10^6: every quadruple is nearly cocircular.
     const double x0 = 1e6 + 0.123, y0 = 2e6 + 0.456, step = 0.02;
