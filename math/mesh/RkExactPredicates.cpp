@@ -1,6 +1,7 @@
 #include "math/mesh/RkExactPredicates.h"
 
 #include <cmath>
+#include <vector>
 
 namespace RkWqdGeo {
 
@@ -70,30 +71,35 @@ Expansion<2> ExactDiff(double a, double b) {
     return r;
 }
 
-// e + sign * f, merging the components by magnitude.
-template <int A, int B>
-Expansion<A + B> ExactSum(Expansion<A> const& e, Expansion<B> const& f, double sign = 1.0) {
-    Expansion<A + B> r;
-    int i = 0, j = 0;
+// h = e + sign * f (each at least one component), merging the components by magnitude; h's length.
+int SumComponents(double const* e, int en, double const* f, int fn, double sign, double* h) {
+    int i = 0, j = 0, hn = 0;
     auto takeE = [&] {
-        if (j == f.n)
+        if (j == fn)
             return true;
-        if (i == e.n)
+        if (i == en)
             return false;
-        const double fj = sign * f.c[j];
-        return (fj > e.c[i]) == (fj > -e.c[i]);
+        const double fj = sign * f[j];
+        return (fj > e[i]) == (fj > -e[i]);
     };
-    double q = takeE() ? e.c[i++] : sign * f.c[j++];
-    while (i < e.n || j < f.n) {
-        const double g = takeE() ? e.c[i++] : sign * f.c[j++];
+    double q = takeE() ? e[i++] : sign * f[j++];
+    while (i < en || j < fn) {
+        const double g = takeE() ? e[i++] : sign * f[j++];
         double sum, tail;
         TwoSum(q, g, sum, tail);
         if (tail != 0.0)
-            r.Push(tail);
+            h[hn++] = tail;
         q = sum;
     }
-    if (q != 0.0 || r.n == 0)
-        r.Push(q);
+    if (q != 0.0 || hn == 0)
+        h[hn++] = q;
+    return hn;
+}
+
+template <int A, int B>
+Expansion<A + B> ExactSum(Expansion<A> const& e, Expansion<B> const& f, double sign = 1.0) {
+    Expansion<A + B> r;
+    r.n = SumComponents(e.c, e.n, f.c, f.n, sign, r.c);
     return r;
 }
 
@@ -140,10 +146,15 @@ inline int SignOf(double v) {
     return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
 }
 
-int Orient2DExact(double ax, double ay, double bx, double by, double cx, double cy) {
+// (a - c) x (b - c) exactly.
+Expansion<16> CrossExact(double ax, double ay, double bx, double by, double cx, double cy) {
     const Expansion<2> acx = ExactDiff(ax, cx), bcy = ExactDiff(by, cy);
     const Expansion<2> acy = ExactDiff(ay, cy), bcx = ExactDiff(bx, cx);
-    return ExactSum(ExactProduct(acx, bcy), ExactProduct(acy, bcx), -1.0).Sign();
+    return ExactSum(ExactProduct(acx, bcy), ExactProduct(acy, bcx), -1.0);
+}
+
+int Orient2DExact(double ax, double ay, double bx, double by, double cx, double cy) {
+    return CrossExact(ax, ay, bx, by, cx, cy).Sign();
 }
 
 int InCircle2DExact(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
@@ -212,6 +223,36 @@ int InCircle2D(double ax, double ay, double bx, double by, double cx, double cy,
 
 int InCircle2D(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c, CRkPoint3d const& d) {
     return InCircle2D(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y);
+}
+
+int RingOrientation(std::vector<CRkPoint3d> const& ring) {
+    const size_t n = ring.size();
+    if (n < 3)
+        return 0;
+    // Twice the area as a fan from the first vertex: each term is (v[i] - v[0]) x (v[i+1] - v[0]).
+    CRkPoint3d const& o = ring[0];
+    double sum = 0.0, permanent = 0.0;
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const double left = (ring[i].x - o.x) * (ring[i + 1].y - o.y);
+        const double right = (ring[i].y - o.y) * (ring[i + 1].x - o.x);
+        sum += left - right;
+        permanent += std::abs(left) + std::abs(right);
+    }
+    // Each term is within 4 epsilon of its permanent, and the sum adds at most n epsilon more.
+    const double bound = 2.0 * (static_cast<double>(n) + 8.0) * kEpsilon * permanent;
+    if (sum > bound || -sum > bound)
+        return SignOf(sum);
+    if (sum != sum || permanent != permanent)
+        return 0;
+    std::vector<double> total{0.0}, next;
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const Expansion<16> term = CrossExact(ring[i].x, ring[i].y, ring[i + 1].x, ring[i + 1].y, o.x, o.y);
+        next.resize(total.size() + static_cast<size_t>(term.n));
+        next.resize(static_cast<size_t>(
+            SumComponents(total.data(), static_cast<int>(total.size()), term.c, term.n, 1.0, next.data())));
+        total.swap(next);
+    }
+    return SignOf(total.back());
 }
 
 }  // namespace RkWqdGeo

@@ -11,6 +11,8 @@
 #include "math/mesh/MeshforgeExport.h"
 #include "math/mesh/RkPoint3d.h"
 
+#include <vector>
+
 namespace RkWqdGeo {
 
 // +1 when (ax, ay), (bx, by), (cx, cy) turn counter-clockwise, -1 clockwise, 0 when collinear.
@@ -23,5 +25,9 @@ MESHFORGE_API int Orient2D(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d 
 MESHFORGE_API int InCircle2D(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
 // The same for the x-y positions of four points.
 MESHFORGE_API int InCircle2D(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c, CRkPoint3d const& d);
+
+// The sense of the closed ring by the sign of its signed area: +1 counter-clockwise, -1 clockwise, 0 for
+// a zero area (or fewer than 3 points); exact.
+MESHFORGE_API int RingOrientation(std::vector<CRkPoint3d> const& ring);
 
 }  // namespace RkWqdGeo
