@@ -5,7 +5,6 @@
 #include "math/mesh/RkWqdGeoFunc.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace RkWqdGeo {
