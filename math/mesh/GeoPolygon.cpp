@@ -118,16 +118,22 @@ std::vector<CRkPoint3d> CGeoPolygon::Ring() const {
     return ring;
 }
 
-double CGeoPolygon::BoundaryBand() const {
-    if (vecVertex.empty())
-        return 0.0;
-    double xMin = vecVertex[0]->x, xMax = xMin, yMin = vecVertex[0]->y, yMax = yMin;
+void CGeoPolygon::PlanBox(double& xMin, double& yMin, double& xMax, double& yMax) const {
+    xMin = xMax = vecVertex[0]->x;
+    yMin = yMax = vecVertex[0]->y;
     for (CRkPoint3d const* p : vecVertex) {
         xMin = std::min(xMin, p->x);
         xMax = std::max(xMax, p->x);
         yMin = std::min(yMin, p->y);
         yMax = std::max(yMax, p->y);
     }
+}
+
+double CGeoPolygon::BoundaryBand() const {
+    if (vecVertex.empty())
+        return 0.0;
+    double xMin, yMin, xMax, yMax;
+    PlanBox(xMin, yMin, xMax, yMax);
     const double extent = std::max(xMax - xMin, yMax - yMin);
     return std::isfinite(extent) ? 1e-6 * std::min(1.0, extent) : 0.0;
 }
@@ -384,13 +390,8 @@ int CGeoPolygon::Triangulate_Delauney() {
     const int n = static_cast<int>(vecVertex.size());
     if (n < 3)
         return 0;
-    double xMin = vecVertex[0]->x, xMax = xMin, yMin = vecVertex[0]->y, yMax = yMin;
-    for (CRkPoint3d const* p : vecVertex) {
-        xMin = std::min(xMin, p->x);
-        xMax = std::max(xMax, p->x);
-        yMin = std::min(yMin, p->y);
-        yMax = std::max(yMax, p->y);
-    }
+    double xMin, yMin, xMax, yMax;
+    PlanBox(xMin, yMin, xMax, yMax);
     const double d = std::max(xMax - xMin, yMax - yMin);
     const double cx = (xMin + xMax) / 2.0, cy = (yMin + yMax) / 2.0;
     // The working points: the vertices, then the three corners of the super-triangle.

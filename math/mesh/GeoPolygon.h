@@ -74,6 +74,8 @@ private:
     void ClearTriangles();
     // The vertices as values.
     std::vector<CRkPoint3d> Ring() const;
+    // The plan bounding box of the vertices (at least one).
+    void PlanBox(double& xMin, double& yMin, double& xMax, double& yMax) const;
     // How near an edge a point counts as on it: 1e-6, less for rings smaller than 1 (1e-6 of their extent).
     double BoundaryBand() const;
 };
