@@ -10,8 +10,11 @@
 #include "net/tcp/Sockrelay.h"
 #include "platform/os/TextCodec.h"
 
+#include <json/json.h>
+
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 namespace netcalltest {
 
@@ -47,6 +50,25 @@ collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabte
         return MakeReply(ReplyImage(id).Text("SUCCESS").Int(count).Int(static_cast<uint32_t>(changed)).Image());
     }
     return CollabTestPeer::EmptyReply(request);
+}
+
+std::optional<webrelaytest::ScriptedReply> AnswerHttpDatabaseRequest(PeerSqlEngine& engine,
+                                                                     const webrelaytest::RecordedRequest& request) {
+    if (request.requestLine.rfind("POST /api/RkDbOp/FillStream ", 0) != 0) return std::nullopt;
+    Json::Value body;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const char* begin = request.body.data();
+    if (!reader->parse(begin, begin + request.body.size(), &body, nullptr) || !body.isObject()) return std::nullopt;
+    const int funcId = body.get("nFuncId", 0).asInt();
+    const std::string sql = body.get("strSql", "").asString();
+    if (funcId == 300) {
+        const char* status = engine.Execute(sql) >= 0 ? "OpStatus: SUCCESS" : "OpStatus: FAIL";
+        return webrelaytest::ScriptedReply{200, "OK", {status, "OpResult: 0"}, ""};
+    }
+    QueryTable table;
+    if (!engine.Query(sql, table)) return webrelaytest::ScriptedReply{200, "OK", {"OpStatus: DBERROR", "OpResult: 9"}, ""};
+    return webrelaytest::ScriptedReply{200, "OK", {"OpStatus: SUCCESS", "OpResult: 0"}, SchemaXml(table)};
 }
 
 bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "net/call/tests/support/PeerSqlEngine.h"
+#include "net/http/tests/support/LoopbackHttpServer.h"
 #include "net/tcp/tests/support/CollabTestPeer.h"
+
+#include <optional>
 
 // The database side of the collaboration server for a TCP test peer: answers
 // the requests of the net-call layer from a PeerSqlEngine.
@@ -15,6 +18,15 @@ namespace netcalltest {
 // failing statement. Statements arrive in GBK and run as UTF-8. Any other
 // message gets an empty reply.
 collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabtest::PeerRequest& request);
+
+// Answers a database operation of the HTTP transport ("RkDbOp/FillStream",
+// a JSON body with "nFuncId", "strDbName" and "strSql" in UTF-8) as the web
+// service does: a query with its rows in the schema form and the headers
+// "OpStatus: SUCCESS" and "OpResult: 0", or "OpStatus: DBERROR" when it
+// fails; a statement text (300) with "OpStatus: SUCCESS" or "FAIL". Any other
+// request: none (the server's default reply goes).
+std::optional<webrelaytest::ScriptedReply> AnswerHttpDatabaseRequest(PeerSqlEngine& engine,
+                                                                     const webrelaytest::RecordedRequest& request);
 
 }  // namespace netcalltest
 
