@@ -18,6 +18,8 @@
 #include "net/tcp/Sockrelay.h"
 #include "platform/os/TextCodec.h"
 
+#include <cstddef>
+#include <cstring>
 #include <optional>
 
 namespace teamlogin {
@@ -106,6 +108,13 @@ private:
     bool m_web = false;
 };
 
+// The login marker (or the id) of a request record. "LABLOGBYOTHERSYS" is
+// longer than the user-id field: a caller writes it on into the user code.
+std::string LoginMarkerOf(const CTeamadminInfo& user) {
+    const char* bytes = reinterpret_cast<const char*>(&user);
+    return std::string(bytes, strnlen(bytes, offsetof(CTeamadminInfo, UserName)));
+}
+
 // The download and update programs, which never ask the other system.
 bool IsDownloadOrUpdateProgram(const std::filesystem::path& program) {
     std::string name = program.filename().string();
@@ -184,7 +193,7 @@ int LoginCopy(CTeamadminInfo& user, CTeamadminInfo& copy, int32_t subsystemId, c
               std::string_view typedPassword) {
     LoginState& state = CurrentLoginState();
     bool askOtherSystem = true;
-    const std::string marker = GetInfoText(copy.UserID);
+    const std::string marker = LoginMarkerOf(copy);
     if (marker == kDomainMarker || marker == kOtherSystemMarker) {
         // Without a configured domain there is no directory to vouch for the
         // account: no marker is sent.
@@ -195,6 +204,7 @@ int LoginCopy(CTeamadminInfo& user, CTeamadminInfo& copy, int32_t subsystemId, c
         state.domainLogin = 1;
         askOtherSystem = false;
         if (marker == kOtherSystemMarker) {
+            SetInfoText(copy.UserCode, "");
             SetInfoText(copy.UserID, kDomainMarker);
         } else if (platform::equalsNoCaseGbk(GetInfoText(copy.UserPwd), GetMD5String(""))) {
             SetInfoText(copy.LoginName, platform::cutGbk(state.windowsAccount, kAccountChars));

@@ -17,7 +17,8 @@ namespace teamlogin {
 
 // Login markers in the user-id field of a login request: a domain login (the
 // password field then carries the password as typed), and a login vouched
-// for by another system (sent as a domain login).
+// for by another system (sent as a domain login). The second is longer than
+// the field: its caller writes it on into the user-code field.
 inline constexpr char kDomainMarker[] = "@LABLOGBYAD";
 inline constexpr char kOtherSystemMarker[] = "LABLOGBYOTHERSYS";
 

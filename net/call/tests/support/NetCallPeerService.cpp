@@ -91,15 +91,19 @@ NetCallPeerSession::NetCallPeerSession(const std::filesystem::path& folder, Peer
     : m_folder(folder), m_engine(engine) {}
 
 bool NetCallPeerSession::Start() {
-    std::filesystem::create_directories(m_folder / "module");
-    std::filesystem::create_directories(m_folder / "results");
-    std::ofstream(m_folder / "module" / "Sockrelay.ini", std::ios::trunc) << "[Basic]\nServerType=TCP_IP\n";
+    PrepareNetCallLayer(m_folder, "TCP_IP");
+    return StartLoggedInPeer(m_peer, m_engine);
+}
+
+void PrepareNetCallLayer(const std::filesystem::path& folder, const std::string& serverType) {
+    std::filesystem::create_directories(folder / "module");
+    std::filesystem::create_directories(folder / "results");
+    std::ofstream(folder / "module" / "Sockrelay.ini", std::ios::trunc) << "[Basic]\nServerType=" << serverType << "\n";
     linkrelay::ResetTransports();
-    linkrelay::SetModuleFolder(m_folder / "module");
+    linkrelay::SetModuleFolder(folder / "module");
     CBqsServer::ResetState();
     CBqsDatabase::ResetSettings();
-    CBqsDatabase::SetFileTempInfo(((m_folder / "results").string() + "/").c_str(), "rkcd", "tmp");
-    return StartLoggedInPeer(m_peer, m_engine);
+    CBqsDatabase::SetFileTempInfo(((folder / "results").string() + "/").c_str(), "rkcd", "tmp");
 }
 
 NetCallPeerSession::~NetCallPeerSession() {

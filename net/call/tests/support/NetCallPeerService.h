@@ -40,6 +40,11 @@ namespace netcalltest {
 // peer cannot listen or the login fails.
 bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine);
 
+// Points the net-call layer at a module folder inside `folder` whose
+// "Sockrelay.ini" names `serverType`, and at a result folder beside it, with
+// the layer's server state and settings as they are at load.
+void PrepareNetCallLayer(const std::filesystem::path& folder, const std::string& serverType);
+
 // Drops the transport's login and slots and puts the net-call layer's server
 // state, settings and module folder back as they are at load.
 void ResetNetCallLayer();
