@@ -325,6 +325,10 @@ TEST_F(TcpLoginTest, ReLoginSendsTheKeptLoginAgain) {
     EXPECT_EQ(GetInfoText(again.user.UserDescrip), "");
     EXPECT_EQ(GetInfoText(user.UserID), kUserId);
     EXPECT_EQ(teamlogin::State().subsystemName, "第二子系统");
+
+    RestartLibrary();
+    EXPECT_EQ(Copied(_GetUserPassword), "") << "the unload wipes the typed password";
+    EXPECT_EQ(teamlogin::State().passwordField, "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/os/DecimalText.h"
 #include "platform/os/TextCodec.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace userrequest {
@@ -109,12 +110,17 @@ private:
     int32_t m_code = 0;
 };
 
+// Whether a list request is refused in the offline modes.
+enum class OfflineGuard { none, refuse };
+
 // A list request with one text field: the records when the code is a count
 // above 0 and the reply holds them; `count` is set to their number (0 when
 // there are none).
 template <class Record>
-std::unique_ptr<Record[]> AskList(int32_t id, uint32_t replyBytes, const std::string& field, int32_t& count) {
+std::unique_ptr<Record[]> AskList(int32_t id, uint32_t replyBytes, const std::string& field, int32_t& count,
+                                  OfflineGuard guard) {
     count = 0;
+    if (guard == OfflineGuard::refuse && IsOfflineMode()) return nullptr;
     WrapperExchange exchange(id, replyBytes);
     exchange.Text(field);
     if (!exchange.Send()) return nullptr;
@@ -154,15 +160,11 @@ void SetRequestDispatcher(RequestDispatcher dispatcher) {
 }
 
 std::unique_ptr<CTeamadminInfo[]> GetDepartUsers(const std::string& departId, int32_t& count) {
-    count = 0;
-    if (IsOfflineMode()) return nullptr;
-    return AskList<CTeamadminInfo>(1000, kUserListReply, departId, count);
+    return AskList<CTeamadminInfo>(1000, kUserListReply, departId, count, OfflineGuard::refuse);
 }
 
 std::unique_ptr<CTeamadminInfo[]> GetUsersByCondition(int32_t& count, const std::string& condition) {
-    count = 0;
-    if (IsOfflineMode()) return nullptr;
-    return AskList<CTeamadminInfo>(1001, kUserListReply, condition, count);
+    return AskList<CTeamadminInfo>(1001, kUserListReply, condition, count, OfflineGuard::refuse);
 }
 
 int ReadUsersByCondition(int32_t count, const std::string& condition, CTeamadminInfo* buffer) {
@@ -179,15 +181,11 @@ int ReadUsersByCondition(int32_t count, const std::string& condition, CTeamadmin
 }
 
 std::unique_ptr<DepartInfo[]> GetSubDeparts(int32_t& count, const std::string& parentId) {
-    count = 0;
-    if (IsOfflineMode()) return nullptr;
-    return AskList<DepartInfo>(1002, kListReply, parentId, count);
+    return AskList<DepartInfo>(1002, kListReply, parentId, count, OfflineGuard::refuse);
 }
 
 std::unique_ptr<DepartInfo[]> GetDepartsByCondition(int32_t& count, const std::string& condition) {
-    count = 0;
-    if (IsOfflineMode()) return nullptr;
-    return AskList<DepartInfo>(1003, kListReply, condition, count);
+    return AskList<DepartInfo>(1003, kListReply, condition, count, OfflineGuard::refuse);
 }
 
 int IsUserInDepart(const std::string& departId, const std::string& userId) {
@@ -197,7 +195,7 @@ int IsUserInDepart(const std::string& departId, const std::string& userId) {
 }
 
 std::unique_ptr<RkCoChar15[]> GetSubDepartIds(const std::string& departId, int32_t& count) {
-    return AskList<RkCoChar15>(1005, kIdListReply, departId, count);
+    return AskList<RkCoChar15>(1005, kIdListReply, departId, count, OfflineGuard::none);
 }
 
 int AddUser(CTeamadminInfo& user) {
@@ -274,7 +272,7 @@ int32_t GetServerDbType() {
 }
 
 std::unique_ptr<ManagerInfo[]> GetManagers(int32_t& count, const std::string& condition) {
-    return AskList<ManagerInfo>(1027, kListReply, condition, count);
+    return AskList<ManagerInfo>(1027, kListReply, condition, count, OfflineGuard::none);
 }
 
 int AddManager(ManagerInfo& manager) {
@@ -297,9 +295,7 @@ int HasManagerRight(const std::string& userId, int32_t rightType) {
 }
 
 std::unique_ptr<RkCoChar15[]> GetUserDepartIds(const std::string& userId, int32_t& count) {
-    count = 0;
-    if (IsOfflineMode()) return nullptr;
-    return AskList<RkCoChar15>(1031, kListReply, userId, count);
+    return AskList<RkCoChar15>(1031, kListReply, userId, count, OfflineGuard::refuse);
 }
 
 int CountUsers(int32_t& count) {
@@ -361,9 +357,7 @@ int SaveRight(const RightInfo& right) {
 }
 
 std::unique_ptr<RightInfo[]> GetRights(int32_t& count, const std::string& condition) {
-    count = 0;
-    if (IsOfflineMode()) return nullptr;
-    return AskList<RightInfo>(1039, kListReply, condition, count);
+    return AskList<RightInfo>(1039, kListReply, condition, count, OfflineGuard::refuse);
 }
 
 int GetNetLinkOption(const std::string& key, std::string& value) {
