@@ -8,11 +8,16 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A new GUID text, 36 characters "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" in
 // upper-case hexadecimal without braces; empty when no GUID can be made.
 std::wstring NewGuidText();
+// True when `text` has the form NewGuidText makes: 36 characters, groups of
+// 8, 4, 4, 4 and 12 hexadecimal digits joined by "-", no braces. Lower-case
+// digits count only when `lowerCaseAllowed`.
+bool IsGuidText(std::wstring_view text, bool lowerCaseAllowed = false);
 
 // The folder of the loaded file (program or shared library) that holds
 // `moduleAddress`, normalised and ending with a separator; the program's own
