@@ -274,7 +274,9 @@ bool CRkZipArchive::ExtractAll(const fs::path& destination, const ZipExtractLimi
 bool CompressToArchive(const fs::path& archive, const fs::path& source, std::wstring_view type) {
     if (type != L"ZIP") return false;
     fs::path temporary = archive;
-    temporary += "." + platform::newGuidText() + ".tmp";
+    temporary += '.';
+    temporary += platform::newGuidText();
+    temporary += ".tmp";
     std::unique_ptr<CRkZipArchive> zip = CRkZipArchive::Create(temporary);
     bool packed = zip && zip->AddPath(source);
     packed = zip && zip->Close() && packed;

@@ -83,6 +83,9 @@ public:
     explicit PropertyDatabaseWriter(const fs::path& path) {
         if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             return;
+        // The database lives in the work folder only until it is packed, so
+        // it is written without a journal and without waiting for the disk.
+        sqlite3_exec(m_db, "PRAGMA journal_mode=OFF;PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
         // Tables that exist already stay; each must be there afterwards.
         for (const char* statement : qmf::kCreateTableStatements) sqlite3_exec(m_db, statement, nullptr, nullptr, nullptr);
         m_ready = hasTables() && prepare(m_elementInsert, "insert into ElementProperty values(?,?,?,?,?)") &&
@@ -166,7 +169,7 @@ private:
 void CrkPublishQMF::CtmContextFree::operator()(void* context) const { ctmFreeContext(static_cast<CTMcontext>(context)); }
 
 CrkPublishQMF::CrkPublishQMF(const fs::path& packagePath, int32_t mode) : m_mode(mode), m_packagePath(packagePath) {
-    m_workFolder = packagePath.parent_path() / ("$" + platform::wideToUtf8(NewGuidText()));
+    m_workFolder = packagePath.parent_path() / platform::wideToUtf8(L"$" + NewGuidText());
     DeleteFolderTree(packagePathText(m_workFolder));
     std::error_code ec;
     m_ready = fs::create_directory(m_workFolder, ec);
