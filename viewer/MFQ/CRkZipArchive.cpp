@@ -34,11 +34,6 @@ constexpr unsigned kUnixSymbolicLink = 0120000;
 constexpr std::size_t kZipCopyBuffer = 256 << 10;
 constexpr std::size_t kZipLongestName = 0xFFFF;
 
-struct ZipFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using ZipFileHandle = std::unique_ptr<std::FILE, ZipFileCloser>;
-
 void logZip(int level, const std::wstring& message) { WritePropertyImportLog(kZipSource, 0, level, message); }
 
 std::wstring pathText(const fs::path& path) { return platform::utf8ToWide(path.string()); }
@@ -133,10 +128,10 @@ bool CRkZipArchive::Close() {
 
 bool CRkZipArchive::addEntry(const std::string& utf8Name, const fs::path* file) {
     if (!m_handle->writer) return false;
-    ZipFileHandle input;
+    StdioFile input;
     uint64_t size = 0;
     if (file) {
-        input.reset(std::fopen(file->c_str(), "rb"));
+        input = OpenStdioFile(*file, "rb");
         std::error_code ec;
         size = fs::file_size(*file, ec);
         if (!input || ec) return false;
@@ -199,7 +194,7 @@ namespace {
 bool extractZipEntryData(unzFile reader, const fs::path& target, uint64_t expectedBytes, uint64_t& budget,
                          char* buffer) {
     if (unzOpenCurrentFile(reader) != UNZ_OK) return false;
-    ZipFileHandle output(std::fopen(target.c_str(), "wb"));
+    StdioFile output = OpenStdioFile(target, "wb");
     bool good = static_cast<bool>(output);
     uint64_t extracted = 0;
     while (good) {
@@ -218,7 +213,7 @@ bool extractZipEntryData(unzFile reader, const fs::path& target, uint64_t expect
                static_cast<std::size_t>(count);
     }
     const bool checked = unzCloseCurrentFile(reader) == UNZ_OK;
-    const bool closed = output && std::fclose(output.release()) == 0;
+    const bool closed = CloseStdioFile(output);
     return good && checked && closed && extracted == expectedBytes;
 }
 

@@ -20,11 +20,6 @@ namespace {
 
 constexpr char kWriterSource[] = "MFQ/CrkPublishQMF.cpp";
 
-struct PackageFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using PackageFile = std::unique_ptr<std::FILE, PackageFileCloser>;
-
 std::wstring packagePathText(const fs::path& path) { return platform::utf8ToWide(path.string()); }
 
 void logWriteFailure(int line, const std::wstring& what) {
@@ -33,10 +28,9 @@ void logWriteFailure(int line, const std::wstring& what) {
 
 // Writes `bytes` as the whole file; false when any step fails.
 bool writePackageFile(const fs::path& path, std::string_view bytes) {
-    PackageFile file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    return std::fclose(file.release()) == 0 && written;
+    StdioFile file = OpenStdioFile(path, "wb");
+    const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    return CloseStdioFile(file) && written;
 }
 
 // A JSON text written as a text-mode file.
@@ -231,7 +225,7 @@ bool CrkPublishQMF::AppendMesh(const std::string& fileName, uint32_t vertexCount
     const std::wstring name = AnsiToWideString(fileName);
     const fs::path path = GetGeometryFolder() / platform::wideToUtf8(name);
     const std::wstring shownPath = packagePathText(path);
-    PackageFile file(qmf::IsPlainFileName(name) ? std::fopen(path.c_str(), "ab") : nullptr);
+    StdioFile file = qmf::IsPlainFileName(name) ? OpenStdioFile(path, "ab") : nullptr;
     if (!file) {
         m_meshWriteFailed = true;
         platform::messageBox(shownPath + L"打开失败", L"", platform::MB_OK);
@@ -247,7 +241,7 @@ bool CrkPublishQMF::AppendMesh(const std::string& fileName, uint32_t vertexCount
         ctmFreeContext(context);
     }
     const bool written = error == CTM_NONE && std::fwrite(mesh.data(), 1, mesh.size(), file.get()) == mesh.size();
-    if (std::fclose(file.release()) == 0 && written) return true;
+    if (CloseStdioFile(file) && written) return true;
     m_meshWriteFailed = true;
     platform::messageBox(shownPath + L"写入出错", L"", platform::MB_OK);
     return false;

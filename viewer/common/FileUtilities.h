@@ -6,7 +6,9 @@
 // disk are turned into paths through UTF-8. Narrow "ANSI" texts are GBK.
 // Every function is stateless and may be called from any thread.
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +88,19 @@ int ListFilesRecursive(std::vector<std::wstring>& files, const std::wstring& fol
 // Deletes one file (or symbolic link); false when it is missing, is a folder
 // or cannot be deleted.
 bool DeleteFileNoConfirm(const std::wstring& file);
+
+// A C stream that closes itself.
+struct StdioFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using StdioFile = std::unique_ptr<std::FILE, StdioFileCloser>;
+// Opens `path` with the fopen `mode`; null when it cannot be opened.
+inline StdioFile OpenStdioFile(const std::filesystem::path& path, const char* mode) {
+    return StdioFile(std::fopen(path.c_str(), mode));
+}
+// Closes the stream; true when that flushed everything written (a null
+// stream gives false).
+inline bool CloseStdioFile(StdioFile& file) { return file && std::fclose(file.release()) == 0; }
 
 // The path on disk that a wide path text names: UTF-8, "\\" read as "/".
 std::filesystem::path PathOfText(const std::wstring& text);

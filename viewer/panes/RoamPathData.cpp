@@ -7,7 +7,6 @@
 #include "platform/os/XmlDocument.h"
 
 #include <cstdio>
-#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -39,11 +38,6 @@ std::wstring makeRoamXml(const std::wstring& name, const std::wstring& id, const
     return L"<?xml version=\"1.0\" encoding=\"utf - 8\"?><roam name = \"" + roamXmlEscaped(name) + L"\" id = \"" +
            roamXmlEscaped(id) + L"\" data = \"" + roamXmlEscaped(data) + L"\" remarks = \"" + roamXmlEscaped(remarks) + L"\"/>";
 }
-
-struct RoamFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using RoamFileHandle = std::unique_ptr<std::FILE, RoamFileCloser>;
 
 // The whole content of an open file, or false on a read error or when it
 // is longer than `maxBytes`.
@@ -91,11 +85,11 @@ std::wstring RoamPathData::ToXml() const {
 fs::path RoamPathData::WritePathFile(const fs::path& roamFolder) const {
     if (m_id.empty() || m_data.empty() || !IsGuidText(m_id, true)) return {};
     const fs::path path = roamFolder / platform::wideToUtf8(m_id);
-    RoamFileHandle file(std::fopen(path.c_str(), "wb"));
+    StdioFile file = OpenStdioFile(path, "wb");
     if (!file) return {};
     const std::string bytes = WideToAnsiString(m_data);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    if (std::fclose(file.release()) == 0 && written) return path;
+    if (CloseStdioFile(file) && written) return path;
     std::error_code ignored;
     fs::remove(path, ignored);
     platform::messageBox(L"写入漫游数据错误。", L"", platform::MB_OK);
@@ -105,7 +99,7 @@ fs::path RoamPathData::WritePathFile(const fs::path& roamFolder) const {
 void RoamPathData::ReadPathFile(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return;
-    RoamFileHandle file(std::fopen(path.c_str(), "rb"));
+    StdioFile file = OpenStdioFile(path, "rb");
     if (!file) return;
     std::string bytes;
     if (!readRoamPathBytes(file.get(), bytes, kMaxPathFileBytes)) {
