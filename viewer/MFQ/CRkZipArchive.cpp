@@ -169,9 +169,9 @@ bool CRkZipArchive::AddFolder(const fs::path& root) {
     std::vector<std::wstring> files;
     ListFilesRecursive(files, pathText(root));
     for (const std::wstring& text : files) {
-        const fs::path file = PathOfText(text);
+        const fs::path file(platform::wideToUtf8(text));  // a listed path, not a text to translate
         const fs::path relative = file.lexically_relative(root);
-        if (relative.empty() || relative.native().starts_with("..")) return false;
+        if (relative.empty() || *relative.begin() == "..") return false;
         const fs::path folder = relative.parent_path();
         if (!folder.empty() && !addEntry(folder.generic_string() + "/", nullptr)) return false;
         if (!addEntry(relative.generic_string(), &file)) return false;

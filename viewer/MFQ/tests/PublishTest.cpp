@@ -181,6 +181,10 @@ TEST(PackageWriter, MaterialsShareAKeyWhenTheirValuesPrintAlike) {
                   "      \"Shi\" : 30,\n      \"Tra\" : 0.80000001192092896,\n      \"Uf\" : 0.0,\n"
                   "      \"Us\" : 1.0,\n      \"Vf\" : 0.0,\n      \"Vs\" : 1.0\n   }\n"
                   "}\n");
+    ASSERT_TRUE(ExtractArchive(folder / "m.qmf", folder / "x", L"ZIP"));
+    const std::string file = readTestFile(folder / "x" / "Elements" / "Materials.json");
+    EXPECT_EQ(file.size(), writer.GetMaterialsText().size() + 24) << "24 lines, each ending in CR LF";
+    EXPECT_TRUE(file.starts_with("{\r\n   \"1D8BC0A9\" : {\r\n"));
 }
 
 TEST(PackageWriter, MeshesOfOneFileAreStoredBackToBack) {
