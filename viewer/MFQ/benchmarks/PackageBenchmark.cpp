@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kMeshes = 200;
 constexpr int kGridSide = 50;  // 50 x 50 quads: 5000 triangles a mesh
-constexpr int64_t kGeometryFileBytes = 3276800;
 
 struct GridMesh {
     std::vector<float> vertices;
@@ -88,7 +87,7 @@ std::unique_ptr<CrkPublishQMF> filledWriter(const fs::path& package) {
     for (const GridMesh& mesh : benchmarkMeshes()) {
         const auto vertices = static_cast<uint32_t>(mesh.vertices.size() / 3);
         const auto triangles = static_cast<uint32_t>(mesh.indices.size() / 3);
-        if (counted > kGeometryFileBytes) {
+        if (counted > qmf::kGeometryFileBytes) {
             ++file;
             counted = 0;
             metadata += ",{\"Gfn\":\"" + std::to_string(file) + "\",\"Cdn\":\"" + std::to_string(file) + "\"}";
