@@ -35,7 +35,11 @@ TEST(Clock, TickCountAdvancesInMilliseconds) {
     uint64_t b = tickCount64();
     EXPECT_GE(b - a, 19u);
     EXPECT_LT(b - a, 5000u);
-    EXPECT_EQ(static_cast<uint32_t>(tickCount64()) - tickCount(), 0u);
+    // The 32-bit count is the low half of the same clock; read one after the
+    // other, a millisecond may pass between the two reads.
+    const uint32_t low = static_cast<uint32_t>(tickCount64());
+    const uint32_t narrow = tickCount();
+    EXPECT_LE(narrow - low, 1u);
 }
 
 TEST(Clock, LocalTimeMatchesTheCalendar) {
