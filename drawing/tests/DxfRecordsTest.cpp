@@ -12,9 +12,10 @@ using namespace drawing;
 namespace {
 
 std::string readValue(DxfReader& in) {
-    std::string code, value;
+    int32_t code = 0;
+    std::string_view value;
     in.ReadPair(code, value);
-    return code + "|" + value;
+    return std::to_string(code) + "|" + std::string(value);
 }
 
 }  // namespace
@@ -22,12 +23,13 @@ std::string readValue(DxfReader& in) {
 TEST(DxfLineIo, CrLfReadsAsLfAndLongLinesAreCut) {
     std::string longValue(400, 'a');
     DxfReader in("  0\r\nLINE\r\n  8\n" + longValue + "\r\n 10\n1.5");
-    EXPECT_EQ(readValue(in), "  0|LINE");
-    std::string code, value;
+    EXPECT_EQ(readValue(in), "0|LINE");
+    int32_t code = 0;
+    std::string_view value;
     ASSERT_TRUE(in.ReadPair(code, value));
-    EXPECT_EQ(code, "  8");
+    EXPECT_EQ(code, 8);
     EXPECT_EQ(value.size(), kDxfLineLimit - 1);
-    EXPECT_EQ(readValue(in), " 10|1.5");
+    EXPECT_EQ(readValue(in), "10|1.5");
     EXPECT_TRUE(in.AtEnd());
     EXPECT_FALSE(in.ReadPair(code, value));
 }
@@ -36,7 +38,8 @@ TEST(DxfLineIo, LongLinesAreNotCutInsideADoubleByteCharacter) {
     std::string value(287, 'a');
     value += "\xD6\xD0\xCE\xC4";  // two GBK characters across the limit
     DxfReader in("  1\n" + value + "\n");
-    std::string code, read;
+    int32_t code = 0;
+    std::string_view read;
     ASSERT_TRUE(in.ReadPair(code, read));
     EXPECT_EQ(read, std::string(287, 'a'));
 }
@@ -238,11 +241,11 @@ TEST(DxfTableRecords, RecordEndsAtTheNextRecordAndLeavesTheCursorThere) {
     EXPECT_EQ(layer.name, "WALLS");
     EXPECT_EQ(layer.color, 3);
     EXPECT_EQ(layer.lineType, "BYBLOCK");
-    EXPECT_EQ(readValue(in), "  0|ENDTAB");
+    EXPECT_EQ(readValue(in), "0|ENDTAB");
 
     DxfReader wrong(Lines({"  0", "STYLE", "  2", "X"}));
     EXPECT_EQ(layer.ReadDxf(wrong), 0);
-    EXPECT_EQ(readValue(wrong), "  2|X");
+    EXPECT_EQ(readValue(wrong), "2|X");
 }
 
 TEST(DxfTableRecords, LongNamesAreCutToTheirFields) {
