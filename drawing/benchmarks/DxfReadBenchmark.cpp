@@ -4,6 +4,12 @@
 // Counters: MB/s of our reader (bytes_per_second), "x_ezdxf" = ezdxf's time
 // per read over ours (how many times faster we read), "ezdxf_MB/s", and the
 // number of entities read.
+//
+// Both readers run with glibc's heap trimming off (mallopt here, the
+// MALLOC_TRIM_THRESHOLD_ variable for Python): freed memory stays with the
+// process, as in a viewer that has held a drawing before, so that repeated
+// reads measure the readers and not the first touch of fresh pages, which
+// costs tens of microseconds a page on the virtual machines this runs on.
 
 #include "drawing/model/Dxf.h"
 #include "platform/os/ChildProcess.h"
@@ -12,6 +18,7 @@
 #include "platform/os/TextCodec.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +34,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kGeneratedEntities = 100000;
+// Free memory the heap keeps instead of returning it to the system.
+constexpr int kTrimThreshold = 1 << 30;
 
 // The fixture files read, largest first.
 const char* const kFixtureFiles[] = {"sample_AC1009_ascii.dxf", "wuson.dxf", "issue100.dxf", "images.dxf",
@@ -130,7 +139,8 @@ void measureWithEzdxf(std::vector<BenchFile>& files, const fs::path& scratch) {
     std::vector<std::string> arguments = {"-c", kEzdxfScript, result.string(), "1.0"};
     for (const BenchFile& file : files) arguments.push_back(file.path.string());
     // Debian's ezdxf goes with the system's interpreter.
-    auto child = platform::ChildProcess::start("/usr/bin/python3", arguments);
+    arguments.insert(arguments.begin(), {"MALLOC_TRIM_THRESHOLD_=" + std::to_string(kTrimThreshold), "/usr/bin/python3"});
+    auto child = platform::ChildProcess::start("/usr/bin/env", arguments);
     if (!child || !child->wait(600000) || child->exitCode().value_or(1) != 0) return;
     std::ifstream in(result);
     for (BenchFile& file : files) {
@@ -141,6 +151,7 @@ void measureWithEzdxf(std::vector<BenchFile>& files, const fs::path& scratch) {
 // The files of the run, made and measured with ezdxf once.
 std::vector<BenchFile>& benchFiles() {
     static std::vector<BenchFile> files = [] {
+        mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
         std::vector<BenchFile> list;
         const fs::path scratch = platform::tempFolder() / ("dxf-bench-" + std::to_string(::getpid()));
         fs::create_directories(scratch);

@@ -515,11 +515,10 @@ int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
             return 1;
         }
         in.Seek(mark);
-        VERTEX_DATA vertex;
+        VERTEX_DATA& vertex = vertices.emplace_back();
         vertex.startWidth = startWidth;
         vertex.endWidth = endWidth;
         vertex.ReadDxf(in);
-        vertices.push_back(vertex);
     }
 }
 

@@ -334,15 +334,10 @@ private:
     std::string m_streamTempPath;  // the temporary file a drawing is being written to
     DxfReader* m_reader = nullptr; // the text being read, while reading
 
-    // Section search state of the text being read: where each section's
-    // head is (kHeadUnknown until the scan passes it, kHeadAbsent when the
-    // text has none), where the scan goes on and whether the line before
-    // that held group code 2.
-    static constexpr std::size_t kHeadUnknown = SIZE_MAX;
-    static constexpr std::size_t kHeadAbsent = SIZE_MAX - 1;
+    // Where each section's head lies in the text being read (kHeadUnknown
+    // until it is searched for; DxfReader::kNotFound when there is none).
+    static constexpr std::size_t kHeadUnknown = SIZE_MAX - 1;
     std::array<std::size_t, 4> m_sectionHeads{};
-    std::size_t m_scanPosition = 0;
-    bool m_scanAfterCode2 = false;
 };
 
 // Colour text of the building operations: "BYLAYER" 256, else atoi.

@@ -3,7 +3,6 @@
 #include "drawing/NumericLocale.h"
 #include "platform/os/CrtRandom.h"
 #include "platform/os/DecimalText.h"
-#include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 #include "platform/os/WholeFile.h"
 
@@ -28,9 +27,31 @@ DxfReader::~DxfReader() = default;
 
 std::unique_ptr<DxfReader> DxfReader::Open(const std::string& path) {
     if (path.empty()) return nullptr;
-    auto file = platform::WholeFile::read(platform::pathFromGbk(path), kDxfMaxFileBytes);
+    auto file = platform::WholeFile::read(std::filesystem::path(platform::gbkToUtf8(path)), kDxfMaxFileBytes);
     if (!file) return nullptr;
     return std::unique_ptr<DxfReader>(new DxfReader(std::move(file)));
+}
+
+std::size_t DxfReader::FindLineAfterCode(int32_t code, std::string_view line) const {
+    const std::string_view text = m_text;
+    if (line.empty() || line.find('\n') != std::string_view::npos) return kNotFound;
+    // Every place where the text holds `line` is looked at: it must fill a
+    // whole line (one carriage return may end it) that has a line before it.
+    for (std::size_t at = text.find(line, 1); at != std::string_view::npos; at = text.find(line, at + 1)) {
+        if (text[at - 1] != '\n') continue;
+        std::size_t next = at + line.size();
+        if (next < text.size() && text[next] == '\r' && (next + 1 == text.size() || text[next + 1] == '\n')) ++next;
+        if (next < text.size() && text[next] != '\n') continue;
+        if (next < text.size()) ++next;
+        const std::size_t previousEnd = at - 1;
+        const std::size_t feed = previousEnd == 0 ? std::string_view::npos : text.rfind('\n', previousEnd - 1);
+        const std::size_t previousStart = feed == std::string_view::npos ? 0 : feed + 1;
+        std::string_view previous = text.substr(previousStart, previousEnd - previousStart);
+        if (!previous.empty() && previous.back() == '\r') previous.remove_suffix(1);
+        if (previous.size() > kDxfLineLimit - 1) previous = CutLongLine(previous);
+        if (DxfGroupCode(previous) == code) return next;
+    }
+    return kNotFound;
 }
 
 std::string_view DxfReader::CutLongLine(std::string_view line) {
@@ -109,18 +130,18 @@ int32_t DxfInt(std::string_view value) { return platform::readDecimalInt(value);
 
 namespace {
 
-bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDxfNumberBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The plain decimal numbers that DXF files are made of ("-12.345000"): at
 // most 15 digits, no exponent. The digits then make an exact integer and the
 // power of ten is exact, so one division gives the correctly rounded value,
 // the one strtod gives. False for any other text.
-bool readPlainDecimal(std::string_view value, double& result) {
+bool readPlainDxfDecimal(std::string_view value, double& result) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = value.data();
     const char* end = p + value.size();
-    while (p < end && isCSpace(*p)) ++p;
+    while (p < end && isDxfNumberBlank(*p)) ++p;
     const bool negative = p < end && *p == '-';
     if (p < end && (*p == '-' || *p == '+')) ++p;
     uint64_t digits = 0;
@@ -142,12 +163,12 @@ bool readPlainDecimal(std::string_view value, double& result) {
 
 double DxfDouble(std::string_view value) {
     double parsed = 0.0;
-    if (readPlainDecimal(value, parsed)) return parsed;
+    if (readPlainDxfDecimal(value, parsed)) return parsed;
     // Anything else as strtod reads it: from_chars for the decimal forms,
     // strtod itself for hexadecimal numbers and values out of range.
     const char* p = value.data();
     const char* end = p + value.size();
-    while (p < end && isCSpace(*p)) ++p;
+    while (p < end && isDxfNumberBlank(*p)) ++p;
     if (p < end && *p == '+') {
         ++p;
         if (p < end && (*p == '+' || *p == '-')) return 0.0;

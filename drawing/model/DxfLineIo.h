@@ -67,6 +67,13 @@ public:
     // True when every line has been read.
     bool AtEnd() const { return m_next >= m_text.size(); }
 
+    // What FindLineAfterCode answers when there is no such line.
+    static constexpr std::size_t kNotFound = SIZE_MAX;
+    // The position after the first line, counted from the top, that equals
+    // `line` and follows a line holding the group code `code` (lines taken as
+    // ReadLine takes them); kNotFound when there is none. The cursor stays.
+    std::size_t FindLineAfterCode(int32_t code, std::string_view line) const;
+
 private:
     explicit DxfReader(std::unique_ptr<platform::WholeFile> file);
     // A line longer than the limit, cut to it (never inside a GBK character).

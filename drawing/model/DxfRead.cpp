@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kMaxTableRecords = 1000;
 
 // The sections a file is searched for, in the order of DXF::m_sectionHeads.
-const char* const kSectionNames[] = {"HEADER", "TABLES", "BLOCKS", "ENTITIES"};
+constexpr std::string_view kSectionNames[] = {"HEADER", "TABLES", "BLOCKS", "ENTITIES"};
 
 // A text that is empty or holds only blanks.
 bool isBlankText(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
@@ -43,8 +43,6 @@ int DXF::ReadDxfStream(DxfReader* in) {
     ltScale = 1.0;
     m_reader = in;
     m_sectionHeads.fill(kHeadUnknown);
-    m_scanPosition = 0;
-    m_scanAfterCode2 = false;
     state = 1;
 
     ReadHeader();
@@ -89,27 +87,11 @@ void DXF::EndReading() {
 
 int DXF::SeekSection(std::size_t section) {
     if (state != 1 || m_reader == nullptr || section >= m_sectionHeads.size()) return 0;
+    // Each search answers the first head from the top of the text; it is
+    // made once per read.
     std::size_t& head = m_sectionHeads[section];
-    // One scan from the top serves every search: it goes on only as far as
-    // the section asked for and notes the first head of each section it
-    // passes, so each answer is the first head from the top of the text.
-    if (head == kHeadUnknown) {
-        DxfReader& in = *m_reader;
-        in.Seek(m_scanPosition);
-        std::string_view line;
-        while (head == kHeadUnknown && in.ReadLine(line)) {
-            if (m_scanAfterCode2) {
-                for (std::size_t i = 0; i < std::size(kSectionNames); ++i)
-                    if (m_sectionHeads[i] == kHeadUnknown && line == kSectionNames[i]) m_sectionHeads[i] = in.Tell();
-            }
-            m_scanAfterCode2 = DxfGroupCode(line) == 2;
-        }
-        m_scanPosition = in.Tell();
-        if (in.AtEnd())
-            for (std::size_t& other : m_sectionHeads)
-                if (other == kHeadUnknown) other = kHeadAbsent;
-    }
-    if (head == kHeadAbsent) return 0;
+    if (head == kHeadUnknown) head = m_reader->FindLineAfterCode(2, kSectionNames[section]);
+    if (head == DxfReader::kNotFound) return 0;
     m_reader->Seek(head);
     return 1;
 }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <new>
 
 namespace platform {
 
@@ -49,17 +50,21 @@ std::unique_ptr<WholeFile> WholeFile::read(const std::filesystem::path& file, st
     const std::size_t size = std::size_t(status.st_size);
     if (size == 0) return whole;
 
-    // A huge page can only back a whole, aligned 2 MiB stretch: a large file
-    // gets a mapping one huge page longer, and its bytes start at the first
-    // aligned address in it.
-    const bool huge = size >= kHugePage;
-    const std::size_t length = huge ? size + kHugePage : size;
-    void* mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) return nullptr;
-    whole->m_mapping = mapping;
-    whole->m_mappingSize = length;
-    char* data = static_cast<char*>(mapping);
-    if (huge) {
+    char* data = nullptr;
+    if (size < kHugePage) {
+        whole->m_heap.reset(new (std::nothrow) char[size]);
+        data = whole->m_heap.get();
+        if (data == nullptr) return nullptr;
+    } else {
+        // A huge page can only back a whole, aligned 2 MiB stretch: the
+        // mapping is one huge page longer, and the bytes start at the first
+        // aligned address in it.
+        const std::size_t length = size + kHugePage;
+        void* mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED) return nullptr;
+        whole->m_mapping = mapping;
+        whole->m_mappingSize = length;
+        data = static_cast<char*>(mapping);
         const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(data);
         data += (kHugePage - address % kHugePage) % kHugePage;
         // Only advice: where huge pages are switched off the bytes sit in

@@ -11,11 +11,12 @@
 namespace platform {
 
 // The bytes of a whole regular file, read at once into memory of its own,
-// for readers that parse a large file in place. The memory is a private
-// anonymous mapping; a file of several megabytes is read into transparent
-// huge pages where the system offers them, which takes a small fraction of
-// the page faults (and no zero-filling pass) that a std::string of the same
-// size costs. Changes made to the file afterwards do not reach the bytes.
+// for readers that parse a file in place. A file of a few megabytes or more
+// is read into a private mapping of transparent huge pages where the system
+// offers them, which takes a small fraction of the page faults that the
+// same bytes in ordinary pages cost; a smaller one into the heap, whose
+// pages are mostly in use already. Either way no zero-filling pass runs over
+// the buffer, and changes made to the file afterwards do not reach the bytes.
 class PLATFORM_OS_API WholeFile {
 public:
     // Reads `file`; null when it is not a regular file, is larger than
@@ -33,6 +34,7 @@ public:
 private:
     WholeFile() = default;
 
+    std::unique_ptr<char[]> m_heap;
     void* m_mapping = nullptr;
     std::size_t m_mappingSize = 0;
     const char* m_data = "";
