@@ -8,7 +8,6 @@
 #include "drawing/model/DxfEntityRecords.h"
 #include "drawing/model/DxfLineIo.h"
 
-#include <iterator>
 #include <new>
 
 namespace drawing {
