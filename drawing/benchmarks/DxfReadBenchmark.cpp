@@ -25,7 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -136,10 +135,10 @@ const char kEzdxfScript[] =
 
 void measureWithEzdxf(std::vector<BenchFile>& files, const fs::path& scratch) {
     const fs::path result = scratch / "ezdxf-times.txt";
-    std::vector<std::string> arguments = {"-c", kEzdxfScript, result.string(), "1.0"};
-    for (const BenchFile& file : files) arguments.push_back(file.path.string());
     // Debian's ezdxf goes with the system's interpreter.
-    arguments.insert(arguments.begin(), {"MALLOC_TRIM_THRESHOLD_=" + std::to_string(kTrimThreshold), "/usr/bin/python3"});
+    std::vector<std::string> arguments = {"MALLOC_TRIM_THRESHOLD_=" + std::to_string(kTrimThreshold),
+                                          "/usr/bin/python3", "-c", kEzdxfScript, result.string(), "1.0"};
+    for (const BenchFile& file : files) arguments.push_back(file.path.string());
     auto child = platform::ChildProcess::start("/usr/bin/env", arguments);
     if (!child || !child->wait(600000) || child->exitCode().value_or(1) != 0) return;
     std::ifstream in(result);
@@ -148,12 +147,15 @@ void measureWithEzdxf(std::vector<BenchFile>& files, const fs::path& scratch) {
     }
 }
 
+// The run's own folder for the generated drawing and ezdxf's times.
+fs::path scratchFolder() { return platform::tempFolder() / ("dxf-bench-" + std::to_string(::getpid())); }
+
 // The files of the run, made and measured with ezdxf once.
 std::vector<BenchFile>& benchFiles() {
     static std::vector<BenchFile> files = [] {
         mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
         std::vector<BenchFile> list;
-        const fs::path scratch = platform::tempFolder() / ("dxf-bench-" + std::to_string(::getpid()));
+        const fs::path scratch = scratchFolder();
         fs::create_directories(scratch);
         const fs::path generated = scratch / "generated-100000.dxf";
         if (writeGeneratedDrawing(generated)) list.push_back({generated});
@@ -162,7 +164,7 @@ std::vector<BenchFile>& benchFiles() {
             if (!fixtures.empty() && fs::exists(fixtures / name)) list.push_back({fixtures / name});
         for (BenchFile& file : list) file.bytes = int64_t(fs::file_size(file.path));
         measureWithEzdxf(list, scratch);
-        std::atexit([] { fs::remove_all(platform::tempFolder() / ("dxf-bench-" + std::to_string(::getpid()))); });
+        std::atexit([] { fs::remove_all(scratchFolder()); });
         return list;
     }();
     return files;

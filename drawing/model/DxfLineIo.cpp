@@ -37,7 +37,14 @@ std::size_t DxfReader::FindLineAfterCode(int32_t code, std::string_view line) co
     if (line.empty() || line.find('\n') != std::string_view::npos) return kNotFound;
     // Every place where the text holds `line` is looked at: it must fill a
     // whole line (one carriage return may end it) that has a line before it.
-    for (std::size_t at = text.find(line, 1); at != std::string_view::npos; at = text.find(line, at + 1)) {
+    // glibc's memmem finds a word of a few letters far faster than a loop
+    // over its first letter.
+    auto find = [&](std::size_t from) -> std::size_t {
+        if (from >= text.size()) return std::string_view::npos;
+        const void* found = ::memmem(text.data() + from, text.size() - from, line.data(), line.size());
+        return found == nullptr ? std::string_view::npos : std::size_t(static_cast<const char*>(found) - text.data());
+    };
+    for (std::size_t at = find(1); at != std::string_view::npos; at = find(at + 1)) {
         if (text[at - 1] != '\n') continue;
         std::size_t next = at + line.size();
         if (next < text.size() && text[next] == '\r' && (next + 1 == text.size() || text[next + 1] == '\n')) ++next;

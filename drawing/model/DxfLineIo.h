@@ -249,13 +249,28 @@ inline bool DxfReader::ReadLine(std::string_view& line) {
 }
 
 inline bool DxfReader::ReadPair(int32_t& code, std::string_view& value) {
-    std::string_view line;
-    if (!ReadLine(line)) {
-        code = kDxfNoCode;
-        value = {};
-        return false;
+    // Most code lines are blanks, a few digits and the line end: those are
+    // read in one pass; any other line goes through ReadLine and DxfGroupCode.
+    const char* start = m_text.data() + m_next;
+    const char* end = m_text.data() + m_text.size();
+    const char* p = start;
+    while (p < end && *p == ' ') ++p;
+    const char* digits = p;
+    int32_t number = 0;
+    for (; p < end && p - digits < 9 && *p >= '0' && *p <= '9'; ++p) number = number * 10 + (*p - '0');
+    if (p < end && *p == '\r' && end - p > 1 && p[1] == '\n') ++p;
+    if (p > digits && p < end && *p == '\n' && std::size_t(p - start) < kDxfLineLimit - 1) {
+        code = number;
+        m_next += std::size_t(p - start) + 1;
+    } else {
+        std::string_view line;
+        if (!ReadLine(line)) {
+            code = kDxfNoCode;
+            value = {};
+            return false;
+        }
+        code = DxfGroupCode(line);
     }
-    code = DxfGroupCode(line);
     ReadLine(value);
     return true;
 }

@@ -190,15 +190,19 @@ TEST_F(DxfTest, CodeLinesThatHoldNoIntegerArePassedOver) {
     drawing.NewDxf();
     // Each broken code line takes its value line with it; the pairs around
     // them are read.
+    // A code line beyond the line limit is cut to its blanks.
+    const std::string longCode = std::string(300, ' ') + "11\n9\n";
     ASSERT_EQ(readText(drawing, dxfFile(table("LAYER", "LAYER", 1),
                                         Lines({"  0", "LINE", "1 0", "9", "x10", "9", "", "9", "10.0", "9",
-                                               "99999999999", "9", " 10", "1", " 20", "2"}))),
+                                               "99999999999", "9"}) +
+                                            longCode + Lines({" 10", "1", " 20", "2"}))),
               1);
     ASSERT_EQ(drawing.entities.size(), 1u);
     auto* line = dynamic_cast<ACAD_LINE*>(drawing.entities[0].get());
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->start.x, 1.0);
     EXPECT_EQ(line->start.y, 2.0);
+    EXPECT_EQ(line->end.x, 1.0);  // as reset: the cut code line holds no 11
     EXPECT_EQ(DxfGroupCode(" -5 "), -5);
     EXPECT_EQ(DxfGroupCode("1071\r"), 1071);
     EXPECT_EQ(DxfGroupCode("0 0"), kDxfNoCode);
