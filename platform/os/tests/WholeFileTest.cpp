@@ -4,17 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
-
-namespace {
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-}  // namespace
 
 TEST(WholeFile, HoldsExactlyTheFileBytes) {
     TestFolder folder;
@@ -23,7 +13,7 @@ TEST(WholeFile, HoldsExactlyTheFileBytes) {
     std::string large(5 * 1024 * 1024 + 123, '\0');
     for (std::size_t i = 0; i < large.size(); ++i) large[i] = char(i * 7 + i / 4093);
     for (const std::string& bytes : {std::string("  0\r\nEOF\r\n\0tail", 15), std::string(), large}) {
-        writeFile(folder / "f.bin", bytes);
+        writeTestFile(folder / "f.bin", bytes);
         auto whole = platform::WholeFile::read(folder / "f.bin");
         ASSERT_TRUE(whole);
         EXPECT_EQ(whole->bytes().size(), bytes.size());
@@ -33,7 +23,7 @@ TEST(WholeFile, HoldsExactlyTheFileBytes) {
 
 TEST(WholeFile, RefusesWhatIsNoReadableRegularFileOrTooLarge) {
     TestFolder folder;
-    writeFile(folder / "f.bin", "12345");
+    writeTestFile(folder / "f.bin", "12345");
     EXPECT_FALSE(platform::WholeFile::read(folder / "missing.bin"));
     EXPECT_FALSE(platform::WholeFile::read(folder.path()));
     EXPECT_FALSE(platform::WholeFile::read(folder / "f.bin", 4));
