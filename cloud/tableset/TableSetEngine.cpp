@@ -176,6 +176,28 @@ std::string ReadCondition(SetScope scope, const std::string& projectId, const st
     return where;
 }
 
+int32_t LocalDbOpening::Open(const std::string& name, bool showMsg) {
+    if (g_localData.OpenDB(name) != LocalDB::eOk) {
+        if (showMsg) {
+            ShowSetMessage("打开数据库" + name + "时发生错误");
+        }
+        return 0;
+    }
+    Close();
+    m_name = name;
+    m_open = true;
+    LocalDb::SetDbName(name);
+    return 1;
+}
+
+int32_t LocalDbOpening::Close() {
+    if (!m_open) {
+        return 1;
+    }
+    m_open = false;
+    return g_localData.CloseDB(m_name) == LocalDB::eOk ? 1 : 0;
+}
+
 std::string NewItemID() {
     try {
         return platform::newGuidText();

@@ -1,7 +1,7 @@
 #include "CloudDbTestSupport.h"
 #include "LocalDbFixture.h"
 
-#include "cloud/session/CurDbType.h"
+#include "cloud/session/Session.h"
 #include "cloud/tableset/CurDb.h"
 #include "platform/os/DynamicLibrary.h"
 #include "platform/os/Folders.h"

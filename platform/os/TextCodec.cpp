@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -152,6 +153,28 @@ std::wstring utf16ToWide(std::u16string_view utf16) {
         }
     }
     return out;
+}
+
+namespace {
+
+template <class Char>
+bool isPlainAscii(std::basic_string_view<Char> text) {
+    for (Char c : text) {
+        if (static_cast<uint32_t>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::u16string gbkToUtf16(std::string_view gbk) {
+    if (isPlainAscii(gbk)) return std::u16string(gbk.begin(), gbk.end());
+    return wideToUtf16(gbkToWide(gbk));
+}
+
+std::string utf16ToGbk(std::u16string_view utf16) {
+    if (isPlainAscii(utf16)) return std::string(utf16.begin(), utf16.end());
+    return wideToGbk(utf16ToWide(utf16));
 }
 
 std::string wideToUtf16leBytes(std::wstring_view wide) {

@@ -54,6 +54,23 @@ TEST(TextCodec, Utf16FormsKeepSurrogatePairs) {
     EXPECT_EQ(utf16leBytesToWide(std::string("A\0B", 3)), L"A");  // an odd last byte is dropped
 }
 
+TEST(TextCodec, GbkAndUtf16ConvertDirectly) {
+    struct Case {
+        std::u16string utf16;
+        std::string gbk;
+    } cases[] = {
+        {u"", ""},
+        {u"plain 'ascii' 123", "plain 'ascii' 123"},
+        {u"建设中....请耐心等待。", kUnderConstructionGbk},
+        {u"A中\U0001F600", "A\xD6\xD0?"},
+        {u"a€b", "a?b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf16ToGbk(c.utf16), c.gbk);
+    EXPECT_EQ(gbkToUtf16(kUnderConstructionGbk), u"建设中....请耐心等待。");
+    EXPECT_EQ(gbkToUtf16("a\x80" "b"), u"a?b");
+    EXPECT_EQ(gbkToUtf16("ab\xD6"), u"ab?");
+}
+
 TEST(TextCodec, CutNeverSplitsADoubleByteCharacter) {
     const std::string text = "\xD6\xD0\xCE\xC4" "abc";  // "中文abc"
     struct Case {
