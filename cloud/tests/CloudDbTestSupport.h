@@ -112,6 +112,11 @@ private:
     bool m_had = false;
 };
 
+// The collaboration server's database in the SQLite file `file`: the
+// cloud-data schema and the settings the net-call layer reads first (no
+// cache, no compression).
+std::unique_ptr<netcalltest::PeerSqlEngine> MakeCloudServerEngine(const std::filesystem::path& file);
+
 // The cloud layer against the collaboration server's database: a TCP test
 // peer on 127.0.0.1 whose database (a SQLite file holding the cloud-data
 // schema) answers the net-call layer's requests, and the net-call layer

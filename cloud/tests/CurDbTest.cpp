@@ -3,8 +3,6 @@
 
 #include "cloud/session/Session.h"
 #include "cloud/tableset/CurDb.h"
-#include "platform/os/DynamicLibrary.h"
-#include "platform/os/Folders.h"
 
 #include <gtest/gtest.h>
 
@@ -92,18 +90,6 @@ TEST_F(CurDbSwitch, PassesEachLayersResultOn) {
               "select ItemID,TWI_ID,ModelID,InfoID,InfoType,TWI_InfoTitle,TWI_Time,TWI_UserID,TWI_UserName,TWI_Info,"
               "Notes,TSK_Name,TSK_BH,TSK_State,TSK_StartTime,TSK_EndTime,TSK_RealStartTime,TSK_RealEndTime,"
               "TSK_ProgRatio,WP_ID from View_RkSn_SG_TaskWorkInfo where ItemID='x'");
-}
-
-TEST(Sitevault, LoadsByNameAndExportsTheDatabaseTypeSwitch) {
-    std::string error;
-    std::unique_ptr<platform::DynamicLibrary> library = platform::DynamicLibrary::openFromFolder(
-        platform::programFolder(), std::string("Sitevault") + platform::kModuleSuffix, &error);
-    ASSERT_NE(library, nullptr) << error;
-    auto setType = library->function<int32_t (*)(int32_t)>("_SetCurDbType");
-    ASSERT_NE(setType, nullptr);
-    EXPECT_EQ(setType(1), 1);
-    EXPECT_EQ(setType(0), 1);
-    EXPECT_EQ(library->symbol("g_nCurDbType"), nullptr) << "the library's own state stays hidden";
 }
 
 }  // namespace

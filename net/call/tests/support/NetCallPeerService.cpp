@@ -10,8 +10,11 @@
 #include "net/tcp/Sockrelay.h"
 #include "platform/os/TextCodec.h"
 
+#include <json/json.h>
+
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 namespace netcalltest {
 
@@ -49,6 +52,28 @@ collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabte
     return CollabTestPeer::EmptyReply(request);
 }
 
+webrelaytest::ScriptedReply AnswerNetCallHttpRequest(PeerSqlEngine& engine,
+                                                     const webrelaytest::RecordedRequest& request) {
+    Json::Value body;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream in(request.body);
+    if (request.requestLine.find("/api/RkDbOp/FillStream") == std::string::npos ||
+        !Json::parseFromStream(builder, in, &body, &errors) || !body.isObject()) {
+        return {404, "Not Found", {}, ""};
+    }
+    const int funcId = body.get("nFuncId", 0).asInt();
+    const std::string sql = body.get("strSql", "").asString();
+    auto status = [](const char* value) { return std::vector<std::string>{std::string("OpStatus: ") + value, "OpResult: 0"}; };
+    if (funcId == 200 || funcId == 210) {
+        QueryTable table;
+        if (!engine.Query(sql, table)) return {200, "OK", status("DBERROR"), ""};
+        return {200, "OK", status("SUCCESS"), SchemaXml(table)};
+    }
+    if (funcId == 300) return {200, "OK", status(engine.Execute(sql) >= 0 ? "SUCCESS" : "FAIL"), ""};
+    return {404, "Not Found", {}, ""};
+}
+
 bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine) {
     if (NetworkTransInit() != 0) return false;
     peer.SetHandler(collabtest::CollabTestPeer::LoginHandler(
@@ -68,16 +93,38 @@ bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine) 
 NetCallPeerSession::NetCallPeerSession(const std::filesystem::path& folder, PeerSqlEngine& engine)
     : m_folder(folder), m_engine(engine) {}
 
-bool NetCallPeerSession::Start() {
-    std::filesystem::create_directories(m_folder / "module");
-    std::filesystem::create_directories(m_folder / "results");
-    std::ofstream(m_folder / "module" / "Sockrelay.ini", std::ios::trunc) << "[Basic]\nServerType=TCP_IP\n";
+namespace {
+
+// Points the net-call layer at a module folder whose settings name the
+// transport `serverType`, with its result files in a folder beside it.
+void SetUpNetCallFolders(const std::filesystem::path& folder, const char* serverType) {
+    std::filesystem::create_directories(folder / "module");
+    std::filesystem::create_directories(folder / "results");
+    std::ofstream(folder / "module" / "Sockrelay.ini", std::ios::trunc) << "[Basic]\nServerType=" << serverType << "\n";
     linkrelay::ResetTransports();
-    linkrelay::SetModuleFolder(m_folder / "module");
+    linkrelay::SetModuleFolder(folder / "module");
     CBqsServer::ResetState();
     CBqsDatabase::ResetSettings();
-    CBqsDatabase::SetFileTempInfo(((m_folder / "results").string() + "/").c_str(), "rkcd", "tmp");
+    CBqsDatabase::SetFileTempInfo(((folder / "results").string() + "/").c_str(), "rkcd", "tmp");
+}
+
+}  // namespace
+
+bool NetCallPeerSession::Start() {
+    SetUpNetCallFolders(m_folder, "TCP_IP");
     return StartLoggedInPeer(m_peer, m_engine);
+}
+
+NetCallHttpSession::NetCallHttpSession(const std::filesystem::path& folder, PeerSqlEngine& engine) {
+    SetUpNetCallFolders(folder, "WEB_IIS");
+    m_server.SetResponder(
+        [&engine](const webrelaytest::RecordedRequest& request) { return AnswerNetCallHttpRequest(engine, request); });
+    CBqsServer::SetConinfo("127.0.0.1", m_server.Port());
+}
+
+NetCallHttpSession::~NetCallHttpSession() {
+    m_server.SetResponder(nullptr);
+    ResetNetCallLayer();
 }
 
 NetCallPeerSession::~NetCallPeerSession() {

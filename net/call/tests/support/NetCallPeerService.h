@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/call/tests/support/PeerSqlEngine.h"
+#include "net/http/tests/support/LoopbackHttpServer.h"
 #include "net/tcp/tests/support/CollabTestPeer.h"
 
 // The database side of the collaboration server for a TCP test peer: answers
@@ -15,6 +16,13 @@ namespace netcalltest {
 // failing statement. Statements arrive in GBK and run as UTF-8. Any other
 // message gets an empty reply.
 collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabtest::PeerRequest& request);
+
+// Answers one database request of the HTTP transport as the web service
+// does: the JSON body names the request (nFuncId) and carries the statement
+// (strSql, UTF-8). A query (200 or 210) gets its rows in the schema form with
+// "OpStatus: SUCCESS", or "OpStatus: DBERROR" when it fails; a statement
+// text (300) "OpStatus: SUCCESS" or "OpStatus: FAIL". Anything else gets 404.
+webrelaytest::ScriptedReply AnswerNetCallHttpRequest(PeerSqlEngine& engine, const webrelaytest::RecordedRequest& request);
 
 }  // namespace netcalltest
 
@@ -53,6 +61,25 @@ private:
     std::filesystem::path m_folder;
     PeerSqlEngine& m_engine;
     collabtest::CollabTestPeer m_peer;
+};
+
+// The net-call layer pointed at the loopback HTTP server, which answers its
+// database requests from the engine (AnswerNetCallHttpRequest): the layer's
+// module folder (with "Sockrelay.ini" naming the HTTP transport) and result
+// folder are made inside `folder`. The constructor sets the layer up and
+// starts the server; the destructor stops it and puts the transports and the
+// layer's settings back as they were at load.
+class NetCallHttpSession {
+public:
+    NetCallHttpSession(const std::filesystem::path& folder, PeerSqlEngine& engine);
+    ~NetCallHttpSession();
+    NetCallHttpSession(const NetCallHttpSession&) = delete;
+    NetCallHttpSession& operator=(const NetCallHttpSession&) = delete;
+
+    webrelaytest::LoopbackHttpServer& Server() { return m_server; }
+
+private:
+    webrelaytest::LoopbackHttpServer m_server;
 };
 
 }  // namespace netcalltest

@@ -110,6 +110,11 @@ void LoopbackHttpServer::SetDefaultReply(ScriptedReply reply) {
     m_default = std::move(reply);
 }
 
+void LoopbackHttpServer::SetResponder(Responder responder) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_responder = std::move(responder);
+}
+
 void LoopbackHttpServer::QueueReply(ScriptedReply reply) {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_queue.push_back(std::move(reply));
@@ -133,12 +138,20 @@ void LoopbackHttpServer::ReleaseHeld() {
     m_changed.notify_all();
 }
 
-ScriptedReply LoopbackHttpServer::NextReply() {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_queue.empty()) return m_default;
-    ScriptedReply reply = std::move(m_queue.front());
-    m_queue.pop_front();
-    return reply;
+ScriptedReply LoopbackHttpServer::NextReply(const RecordedRequest& request) {
+    Responder responder;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (!m_queue.empty()) {
+            ScriptedReply reply = std::move(m_queue.front());
+            m_queue.pop_front();
+            return reply;
+        }
+        if (!m_responder) return m_default;
+        responder = m_responder;
+    }
+    std::lock_guard<std::mutex> serial(m_responderMutex);
+    return responder(request);
 }
 
 bool LoopbackHttpServer::WaitReadable(int fd) {
@@ -210,7 +223,7 @@ void LoopbackHttpServer::ServeConnection(int fd, int connection) {
             std::lock_guard<std::mutex> guard(m_mutex);
             m_requests.push_back(request);
         }
-        ScriptedReply reply = NextReply();
+        ScriptedReply reply = NextReply(request);
         if (reply.hold) {
             std::unique_lock<std::mutex> lock(m_mutex);
             ++m_held;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,8 +36,8 @@ struct ScriptedReply {
 };
 
 // An HTTP/1.1 server on 127.0.0.1 (a free port) that records each request's
-// bytes and answers from a script: queued replies in order, then the default
-// reply. Connections are kept open for further requests. Every wait is
+// bytes and answers from a script: queued replies in order, then the
+// responder's answer when one is set, else the default reply. Connections are kept open for further requests. Every wait is
 // bounded and every thread is joined by the destructor.
 class LoopbackHttpServer {
 public:
@@ -49,6 +50,11 @@ public:
 
     void SetDefaultReply(ScriptedReply reply);
     void QueueReply(ScriptedReply reply);
+
+    // Answers each request that finds no queued reply (called on the
+    // connection's thread, one request at a time); empty to stop.
+    using Responder = std::function<ScriptedReply(const RecordedRequest&)>;
+    void SetResponder(Responder responder);
 
     // The requests received so far.
     std::vector<RecordedRequest> Requests() const;
@@ -64,7 +70,7 @@ private:
     void AcceptLoop();
     void ServeConnection(int fd, int connection);
     bool ReadRequest(int fd, std::string& pending, RecordedRequest& request);
-    ScriptedReply NextReply();
+    ScriptedReply NextReply(const RecordedRequest& request);
     bool WaitReadable(int fd);
 
     int m_listenFd = -1;
@@ -79,6 +85,8 @@ private:
     std::vector<RecordedRequest> m_requests;
     std::deque<ScriptedReply> m_queue;
     ScriptedReply m_default;
+    Responder m_responder;
+    std::mutex m_responderMutex;  // one responder call at a time
     int m_held = 0;
     bool m_released = false;
 };
