@@ -168,10 +168,10 @@ std::string ReadCondition(SetScope scope, const std::string& projectId, const st
     const std::size_t orderBy = findTopLevelOrderBy(condition);
     const std::string head = trimmedRight(condition.substr(0, orderBy));
     if (head.find_first_not_of(" \t\r\n") != std::string::npos) {
-        where += " and (" + head + ")";
+        where.append(" and (").append(head).append(")");
     }
     if (orderBy != std::string::npos) {
-        where += " " + condition.substr(orderBy);
+        where.append(" ").append(condition, orderBy);
     }
     return where;
 }
