@@ -2,15 +2,17 @@
 # link them by the same names:
 #   strata::zlib strata::minizip strata::sqlite3 strata::jsoncpp strata::curl
 #   strata::openctm strata::cminpack strata::fcl strata::pugixml strata::osg
-#   strata::qt_widgets strata::qt_opengl strata::qt_print strata::qt_test
+#   strata::qt_gui strata::qt_widgets strata::qt_opengl strata::qt_print strata::qt_test
 #   strata::httplib (tests) strata::cgal (tests and benchmarks) Threads::Threads
 #   strata::iconv (glibc's iconv; nothing to link) strata::dl
+#   strata::crypto (OpenSSL's libcrypto: PBKDF2 for the remembered-login verifiers)
 
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(pugixml REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
@@ -37,6 +39,7 @@ endfunction()
 _strata_alias(zlib ZLIB::ZLIB)
 _strata_alias(sqlite3 SQLite::SQLite3)
 _strata_alias(curl CURL::libcurl)
+_strata_alias(crypto OpenSSL::Crypto)
 _strata_alias(pugixml pugixml::pugixml)
 _strata_alias(minizip PkgConfig::STRATA_PC_MINIZIP)
 _strata_alias(jsoncpp PkgConfig::STRATA_PC_JSONCPP)
@@ -44,6 +47,7 @@ _strata_alias(cminpack PkgConfig::STRATA_PC_CMINPACK)
 _strata_alias(fcl PkgConfig::STRATA_PC_FCL)
 _strata_alias(httplib PkgConfig::STRATA_PC_HTTPLIB Threads::Threads)
 _strata_alias(osg PkgConfig::STRATA_PC_OSG)
+_strata_alias(qt_gui Qt6::Gui)
 _strata_alias(qt_widgets Qt6::Widgets)
 _strata_alias(qt_opengl Qt6::OpenGL Qt6::OpenGLWidgets)
 _strata_alias(qt_print Qt6::PrintSupport)

@@ -62,6 +62,11 @@ void RkDbObject::setGsNode(RkGsNode* node) {
     HvDbDatabase* db = database();
     if (!db) return;
     const std::wstring& view = db->getCurViewName();
+    // Null forgets the view's node: whoever passes null has deleted it.
+    if (!node) {
+        mImp->mGsNodes.erase(view);
+        return;
+    }
     if (mImp->mGsNodes.count(view)) return;
     mImp->mGsNodes[view] = node;
     mImp->pushChangedToNodes();

@@ -46,6 +46,7 @@ public:
     DbObjectId id() const override;
     // Stores the node under the database's current view name unless one is
     // there already; nothing without a database. The object owns the node.
+    // Null forgets the view's node without deleting it (its deleter passes null).
     void setGsNode(RkGsNode* node) override;
     // The node under the database's current view name; null without a database.
     RkGsNode* gsNode() const override;

@@ -11,6 +11,13 @@ struct RkGeTriangle {
     int32_t v[3] = {0, 0, 0};
 };
 
+// An index pair: an edge as two vertex indices.
+struct tagGeIndex2 {
+    int32_t v[2] = {0, 0};
+};
+// An index triple: a face as three vertex indices, or a face's three edge numbers.
+using tagGeIndex3 = RkGeTriangle;
+
 // A triangle mesh: owned vertices and owned triangles.
 class MUROVANTEX_API RkGeTriMesh {
 public:

@@ -29,7 +29,7 @@ RkGsClient::~RkGsClient() {
 }
 
 std::wstring RkGsClient::graphicsLibraryFileName() {
-    return L"vistacore" + platform::utf8ToWide(platform::kModuleSuffix);
+    return L"Vistacore" + platform::utf8ToWide(platform::kModuleSuffix);
 }
 
 void RkGsClient::load(const wchar_t* folder) {

@@ -46,7 +46,7 @@ private:
     RkGsGetRunClassViewFunc mGetView = nullptr;
 };
 
-// The graphics-system client: loads the graphics library "vistacore" and the
+// The graphics-system client: loads the graphics library "Vistacore" and the
 // modules of its list from the database library's folder, and unloads them.
 class MUROVANTEX_API RkGsClient {
 public:
@@ -57,8 +57,8 @@ public:
     RkGsClient(const RkGsClient&) = delete;
     RkGsClient& operator=(const RkGsClient&) = delete;
 
-    // Loads the modules of "vistacore<suffix>.dlcfg" from `folder` (no entry
-    // points), then the graphics library "vistacore<suffix>" with its three
+    // Loads the modules of "Vistacore<suffix>.dlcfg" from `folder` (no entry
+    // points), then the graphics library "Vistacore<suffix>" with its three
     // entry points; a library that lacks one is freed again, and a line
     // "<path>****************************加载失败！" goes to the diagnostic output.
     // Then creates the document manager (also when the library failed).
@@ -79,7 +79,7 @@ public:
     // The plain loader of the graphics system's list.
     const RkDynamicLinker* plainLinker() const { return mLinker; }
 
-    // The graphics library's file name on this system ("vistacore.so").
+    // The graphics library's file name on this system ("Vistacore.so").
     static std::wstring graphicsLibraryFileName();
 
 private:

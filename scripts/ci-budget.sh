@@ -37,7 +37,7 @@ build_and_test() {
   local src="$1" build="$1/build" t0 t1 t2
   git clone --quiet --no-hardlinks "$ROOT" "$src"
   cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATA_SANITIZE=ON \
-    -DSTRATA_BENCHMARKS=OFF >"$src.configure.log"
+    -DSTRATA_BENCHMARKS=OFF >"$src.configure.log" 2>&1
   t0=$(now)
   taskset -c "$CORES" cmake --build "$build" -j "$JOBS" >"$src.build.log"
   t1=$(now)

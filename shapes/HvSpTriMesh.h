@@ -12,12 +12,6 @@
 class RkGeMatrix;
 class RkGePoint2d;
 
-// An index pair: an edge as two vertex indices.
-struct tagGeIndex2 {
-    int32_t v[2] = {0, 0};
-};
-// An index triple: a face as three vertex indices, or a face's three edge numbers.
-using tagGeIndex3 = RkGeTriangle;
 // A point record handed in by the mesh builders.
 struct tagGePoint {
     double x = 0.0;

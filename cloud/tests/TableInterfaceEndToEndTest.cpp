@@ -5,6 +5,7 @@
 #include "cloud/datasets/CloudTableSet.h"
 #include "cloud/session/Session.h"
 #include "cloud/tables/TableApi.h"
+#include "net/call/BqsServer.h"
 #include "net/call/tests/support/NetCallPeerService.h"
 #include "platform/os/Folders.h"
 
@@ -84,6 +85,7 @@ protected:
         m_sink = std::make_unique<platform::ScopedPromptSink>(std::make_shared<platform::ScriptedPromptResponder>());
     }
     void TearDown() override {
+        netcalltest::ResetNetCallLayer();
         _SetCurDbType(0);
         g_tableApiCache.FreeAll();
         m_sink.reset();
@@ -116,9 +118,15 @@ TEST_F(TableInterfaceEndToEnd, TheLocalDatabaseAndBothServerTransportsKeepTheSam
     RowImages overHttp;
     {
         const std::unique_ptr<netcalltest::PeerSqlEngine> server = MakeCloudServerEngine(m_folder / "http.db3");
-        netcalltest::NetCallHttpSession session(m_folder / "http", *server);
+        webrelaytest::LoopbackHttpServer web;
+        web.SetResponder([&server](const webrelaytest::RecordedRequest& request) {
+            return netcalltest::AnswerHttpDatabaseRequest(*server, request);
+        });
+        netcalltest::PrepareNetCallLayer(m_folder / "http", "WEB_IIS");
+        CBqsServer::SetConinfo("127.0.0.1", web.Port());
         overHttp = runTableOperations();
-        EXPECT_FALSE(session.Server().Requests().empty());
+        EXPECT_FALSE(web.Requests().empty());
+        netcalltest::ResetNetCallLayer();
     }
     EXPECT_EQ(overTcp, local);
     EXPECT_EQ(overHttp, local);

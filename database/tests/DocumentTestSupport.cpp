@@ -60,7 +60,7 @@ void DocumentTest::SetUp() {
     fs::remove_all(mRoot);
     mBin = mRoot / "prog" / "bin";
     fs::create_directories(mBin);
-    fs::copy_file(platform::programFolder() / "MurovantexTestGraphics.so", mBin / "vistacore.so");
+    fs::copy_file(platform::programFolder() / "MurovantexTestGraphics.so", mBin / "Vistacore.so");
     HvRxClient* client = getHvRxClient();
     mOriginalPath = std::wstring(client->DllPath()) + client->DllName();
     client->InitPath(platform::utf8ToWide((mBin / "Murovantex.so").string()).c_str());
@@ -74,7 +74,7 @@ void DocumentTest::SetUp() {
     mWorld = world();
     // An extra reference keeps the fake library (and its world) loaded after
     // the database library lets go of it at shutdown.
-    mLibraryHold = platform::openLibraryHandle(mBin / "vistacore.so");
+    mLibraryHold = platform::openLibraryHandle(mBin / "Vistacore.so");
 }
 
 void DocumentTest::TearDown() {

@@ -235,13 +235,18 @@ TEST_F(ObjectTest, GraphicsNodesAreKeptPerViewTaughtChangesAndDeleted) {
         db.setCurViewName(L"side");
         EXPECT_EQ(object.gsNode(), nullptr);
         object.setGsNode(new FakeNode(&marks, &deletions));
+        db.setCurViewName(L"main");
+        object.setGsNode(nullptr);  // the caller deleted it: forgotten, not deleted again
+        EXPECT_EQ(object.gsNode(), nullptr);
+        delete first;
+        db.setCurViewName(L"side");
 
         marks.clear();
         object.assertWriteEnabled();
-        EXPECT_EQ(marks, (std::vector<int>{1, 1}));
+        EXPECT_EQ(marks, (std::vector<int>{1}));
         deletions = 0;
     }
-    EXPECT_EQ(deletions, 2) << "the object deletes the nodes it stores";
+    EXPECT_EQ(deletions, 1) << "the object deletes the nodes it stores";
 }
 
 // ---- Result buffers and extended data -------------------------------------

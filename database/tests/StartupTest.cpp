@@ -76,12 +76,12 @@ protected:
 }  // namespace
 
 TEST_F(StartupTest, LoadsAndUnloadsEverythingInOrder) {
-    install("MurovantexTestVistacore.so", "vistacore.so");
+    install("MurovantexTestVistacore.so", "Vistacore.so");
     install("MurovantexTestGraphicsPart.so", "gfxpart.so");
     install("MurovantexTestLogger.so", "logger.so");
     install("MurovantexTestModuleA.so", "moda.so");
     install("MurovantexTestModuleB.so", "modb.so");
-    writeText(mBin / "vistacore.so.dlcfg", "gfxpart.so\ngfxpart.so\n");
+    writeText(mBin / "Vistacore.so.dlcfg", "gfxpart.so\ngfxpart.so\n");
     writeText(mBin / "Murovantex.so.dlcfg", "logger.so\nmoda.so\n");
     writeText(mBin / "Strataview.dlcfg", "moda.so\nmodb.so\n");
 
@@ -138,11 +138,11 @@ TEST_F(StartupTest, LoadsAndUnloadsEverythingInOrder) {
 }
 
 TEST_F(StartupTest, AGraphicsLibraryWithoutItsViewClassIsFreedAgain) {
-    install("MurovantexTestVistacorePartial.so", "vistacore.so");
+    install("MurovantexTestVistacorePartial.so", "Vistacore.so");
     testing::internal::CaptureStderr();
     hvInitialize(nullptr);
     std::string output = testing::internal::GetCapturedStderr();
-    EXPECT_NE(output.find(platform::wideToUtf8(wide(mBin / "vistacore.so")) + "****************************加载失败！"),
+    EXPECT_NE(output.find(platform::wideToUtf8(wide(mBin / "Vistacore.so")) + "****************************加载失败！"),
               std::string::npos)
         << output;
     EXPECT_EQ(getHvRxClient()->graphicsClient()->firstGraphicsLibrary(), nullptr);

@@ -1,27 +1,36 @@
 #include "math/mesh/GeoPolygon.h"
 
 #include "math/mesh/LineSeg.h"
+#include "math/mesh/RkExactPredicates.h"
 #include "math/mesh/RkWqdGeoFunc.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace RkWqdGeo {
 
 namespace {
 
-// The z component of (c - b) x (b - a): positive for a clockwise turn a -> b -> c.
-double turn(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c) {
-    return (c.x - b.x) * (b.y - a.y) - (c.y - b.y) * (b.x - a.x);
-}
-
-double signedTriangleArea(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c) {
-    return 0.5 * ((a.x * b.y - b.x * a.y) + (b.x * c.y - c.x * b.y) + (c.x * a.y - a.x * c.y));
-}
-
 double perp(CRkPoint3d const& u, CRkPoint3d const& v) {
     return u.x * v.y - u.y * v.x;
+}
+
+// The plan distance from p to the segment ab.
+double PolygonDistToSeg(CRkPoint3d const& p, CRkPoint3d const& a, CRkPoint3d const& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, px = p.x - a.x, py = p.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    const double t = len2 > 0.0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(px - t * dx, py - t * dy);
+}
+
+bool PolygonSamePlace(CRkPoint3d const& a, CRkPoint3d const& b, double band) {
+    return std::fabs(a.x - b.x) <= band && std::fabs(a.y - b.y) <= band;
+}
+
+// True when the point n lies strictly inside the angle at corner c of the counter-clockwise triangle
+// (c, u, w): left of c->u and right of c->w.
+bool PolygonInCorner(CRkPoint3d const& c, CRkPoint3d const& u, CRkPoint3d const& w, CRkPoint3d const& n) {
+    return Orient2D(c, u, n) > 0 && Orient2D(c, w, n) < 0;
 }
 
 }  // namespace
@@ -89,13 +98,44 @@ double CGeoPolygon::Area() const {
     const size_t n = vecVertex.size();
     if (n < 3)
         return 0.0;
+    // Measured from the first vertex: the same sum, without the cancellation of products of far-out
+    // coordinates.
+    const CRkPoint3d& o = *vecVertex[0];
     double sum = 0.0;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 1; i + 1 < n; ++i) {
         const CRkPoint3d& p = *vecVertex[i];
-        const CRkPoint3d& q = *vecVertex[(i + 1) % n];
-        sum += p.x * q.y - q.x * p.y;
+        const CRkPoint3d& q = *vecVertex[i + 1];
+        sum += (p.x - o.x) * (q.y - o.y) - (q.x - o.x) * (p.y - o.y);
     }
     return 0.5 * sum;
+}
+
+std::vector<CRkPoint3d> CGeoPolygon::Ring() const {
+    std::vector<CRkPoint3d> ring;
+    ring.reserve(vecVertex.size());
+    for (CRkPoint3d const* p : vecVertex)
+        ring.push_back(*p);
+    return ring;
+}
+
+void CGeoPolygon::PlanBox(double& xMin, double& yMin, double& xMax, double& yMax) const {
+    xMin = xMax = vecVertex[0]->x;
+    yMin = yMax = vecVertex[0]->y;
+    for (CRkPoint3d const* p : vecVertex) {
+        xMin = std::min(xMin, p->x);
+        xMax = std::max(xMax, p->x);
+        yMin = std::min(yMin, p->y);
+        yMax = std::max(yMax, p->y);
+    }
+}
+
+double CGeoPolygon::BoundaryBand() const {
+    if (vecVertex.empty())
+        return 0.0;
+    double xMin, yMin, xMax, yMax;
+    PlanBox(xMin, yMin, xMax, yMax);
+    const double extent = std::max(xMax - xMin, yMax - yMin);
+    return std::isfinite(extent) ? 1e-6 * std::min(1.0, extent) : 0.0;
 }
 
 int CGeoPolygon::NextVertex(int i) const {
@@ -157,55 +197,46 @@ int CGeoPolygon::IsPointIn(CRkPoint3d& p) const {
     const size_t n = vecVertex.size();
     if (n < 3)
         return 0;
-    // The test works in plan, like the edge records: the point's height plays no part.
-    const CRkPoint3d planar(p.x, p.y, 0.0);
-    const _sLineSeg ray(planar, CRkPoint3d(-DBL_MAX, p.y, 0.0));
-    int count = 0;
+    // In plan: on an edge (exactly, or within the boundary band) counts as inside; otherwise the parity of
+    // the edges crossing the horizontal through p on its left, each edge taken half-open in y and its side
+    // of p decided exactly.
+    const double band = BoundaryBand();
+    bool inside = false;
     for (size_t k = 0; k < n; ++k) {
-        const _sLineSeg edge(*vecVertex[k], *vecVertex[(k + 1) % n]);
-        if (IsPtOnSeg3D(edge, planar))
+        const CRkPoint3d& a = *vecVertex[k];
+        const CRkPoint3d& b = *vecVertex[(k + 1) % n];
+        const int side = Orient2D(a, b, p);
+        if (side == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+            p.y <= std::max(a.y, b.y))
             return 1;
-        if (IsSegHorizontal2D(edge))
-            continue;
-        if (IsPtOnSeg3D(ray, edge.pt1)) {
-            if (edge.pt1.y > edge.pt2.y)
-                ++count;
-        } else if (IsPtOnSeg3D(ray, edge.pt2)) {
-            if (edge.pt2.y > edge.pt1.y)
-                ++count;
-        } else if (IsSegIntersectSeg(edge, ray)) {
-            ++count;
-        }
+        if (PolygonDistToSeg(p, a, b) <= band)
+            return 1;
+        if ((a.y > p.y) != (b.y > p.y) && (b.y > a.y ? side < 0 : side > 0))
+            inside = !inside;
     }
-    return count % 2 == 1 ? 1 : 0;
+    return inside ? 1 : 0;
 }
 
 CGeoPolygon::GEOPOLYGONDIRECTION CGeoPolygon::PolygonDirection() const {
-    const size_t n = vecVertex.size();
-    if (n == 0)
-        return GEO_DIRECTION_UNKNOWN;
-    int counter = 0;
-    for (size_t k = 0; k < n; ++k) {
-        const double z = turn(*vecVertex[k], *vecVertex[(k + 1) % n], *vecVertex[(k + 2) % n]);
-        counter += z > 1e-6 ? 1 : -1;
-    }
-    if (counter > 0)
-        return GEO_DIRECTION_CW;
-    if (counter < 0)
+    // The sign of the area, exactly: repeated, straight and reflex vertices cannot mislead it.
+    switch (RingOrientation(Ring())) {
+    case 1:
         return GEO_DIRECTION_CCW;
-    return GEO_DIRECTION_UNKNOWN;
+    case -1:
+        return GEO_DIRECTION_CW;
+    default:
+        return GEO_DIRECTION_UNKNOWN;
+    }
 }
 
 CGeoPolygon::GEOPOLYGONTYPE CGeoPolygon::PolygonType() const {
     const size_t n = vecVertex.size();
     if (n < 3)
         return GEO_POLYGON_UNKNOWN;
+    // Every turn decided exactly; a straight vertex counts with the counter-clockwise ones.
     int sense = 0;
     for (size_t k = 0; k < n; ++k) {
-        const double z = turn(*vecVertex[k], *vecVertex[(k + 1) % n], *vecVertex[(k + 2) % n]);
-        if (z == 1e-6)
-            continue;
-        const int here = z > 1e-6 ? 1 : -1;
+        const int here = Orient2D(*vecVertex[k], *vecVertex[(k + 1) % n], *vecVertex[(k + 2) % n]) < 0 ? 1 : -1;
         if (sense == 0)
             sense = here;
         else if (here != sense)
@@ -223,17 +254,88 @@ CGeoPolygon::GEOVERTEXTYPE CGeoPolygon::PolygonVertexType(int i) const {
     const CRkPoint3d* next = vecVertex[NextVertex(i)];
     if (!prev || !here || !next)
         return GEO_VERTEX_INVALID;
-    const double area = signedTriangleArea(*prev, *here, *next);
-    if (area < 1e-6)
-        return GEO_VERTEX_CONCAVE;
-    if (area > 1e-6)
-        return GEO_VERTEX_CONVEX;
-    return GEO_VERTEX_INVALID;
+    // A straight vertex is concave.
+    return Orient2D(*prev, *here, *next) > 0 ? GEO_VERTEX_CONVEX : GEO_VERTEX_CONCAVE;
 }
 
 void CGeoPolygon::ReversePolygonDirection() {
     std::reverse(vecVertex.begin(), vecVertex.end());
 }
+
+namespace {
+
+// Takes out of the counter-clockwise working ring what covers no area: a vertex at its predecessor's
+// place, and the tip of a spike (a vertex where the ring turns straight back).
+void PolygonDropDegenerate(std::vector<CRkPoint3d>& ring, std::vector<int>& index, double band) {
+    bool changed = true;
+    while (changed && ring.size() >= 3) {
+        changed = false;
+        for (size_t k = 0; k < ring.size() && ring.size() >= 3; ++k) {
+            const size_t m = ring.size();
+            const size_t prev = k == 0 ? m - 1 : k - 1, next = k + 1 == m ? 0 : k + 1;
+            const CRkPoint3d &a = ring[prev], &b = ring[k], &c = ring[next];
+            const bool repeated = PolygonSamePlace(a, b, band);
+            const bool spike = PolygonSamePlace(a, c, band) ||
+                               (Orient2D(a, b, c) == 0 && (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y) < 0.0);
+            if (repeated || spike) {
+                ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(k));
+                index.erase(index.begin() + static_cast<std::ptrdiff_t>(k));
+                changed = true;
+            }
+        }
+    }
+}
+
+// True when the vertex k of the counter-clockwise working ring is an ear: a strictly convex corner whose
+// triangle holds no other vertex, boundary included. A vertex at one of the triangle's corners (the ring
+// touching itself there) blocks only when one of its edges runs into the triangle.
+bool PolygonIsEar(std::vector<CRkPoint3d> const& ring, size_t k) {
+    const size_t m = ring.size();
+    const size_t prev = k == 0 ? m - 1 : k - 1, next = k + 1 == m ? 0 : k + 1;
+    const CRkPoint3d &a = ring[prev], &b = ring[k], &c = ring[next];
+    if (Orient2D(a, b, c) <= 0)
+        return false;
+    for (size_t o = 0; o < m; ++o) {
+        if (o == prev || o == k || o == next)
+            continue;
+        const CRkPoint3d& p = ring[o];
+        const CRkPoint3d& before = ring[o == 0 ? m - 1 : o - 1];
+        const CRkPoint3d& after = ring[o + 1 == m ? 0 : o + 1];
+        const CRkPoint3d* corner[3][3] = {{&a, &b, &c}, {&b, &c, &a}, {&c, &a, &b}};
+        bool atCorner = false;
+        for (auto const& q : corner) {
+            if (p.x == q[0]->x && p.y == q[0]->y) {
+                atCorner = true;
+                if (PolygonInCorner(*q[0], *q[1], *q[2], before) || PolygonInCorner(*q[0], *q[1], *q[2], after))
+                    return false;
+            }
+        }
+        if (!atCorner && Orient2D(a, b, p) >= 0 && Orient2D(b, c, p) >= 0 && Orient2D(c, a, p) >= 0)
+            return false;
+    }
+    return true;
+}
+
+// True when two sides of the ring that share no vertex cross at a point inside both.
+bool PolygonCrossesItself(std::vector<CRkPoint3d> const& ring) {
+    const size_t m = ring.size();
+    for (size_t i = 0; i < m; ++i) {
+        const CRkPoint3d &a = ring[i], &b = ring[(i + 1) % m];
+        for (size_t j = i + 2; j < m; ++j) {
+            if ((j + 1) % m == i)
+                continue;
+            const CRkPoint3d &c = ring[j], &d = ring[(j + 1) % m];
+            if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+                std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+                continue;
+            if (Orient2D(a, b, c) * Orient2D(a, b, d) < 0 && Orient2D(c, d, a) * Orient2D(c, d, b) < 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 int CGeoPolygon::Triangulate_CutEar() {
     ClearTriangles();
@@ -252,39 +354,33 @@ int CGeoPolygon::Triangulate_CutEar() {
         ring.push_back(*vecVertex[source]);
         index.push_back(static_cast<int>(source));
     }
-    while (index.size() >= 3) {
-        const size_t m = index.size();
-        bool cut = false;
-        for (size_t k = 0; k < m && !cut; ++k) {
-            const size_t prev = k == 0 ? m - 1 : k - 1;
-            const size_t next = k + 1 == m ? 0 : k + 1;
-            if (!(signedTriangleArea(ring[prev], ring[k], ring[next]) > 1e-6))
-                continue;
-            CGeoPolygon ear;
-            ear.AddVertex(ring[prev]);
-            ear.AddVertex(ring[k]);
-            ear.AddVertex(ring[next]);
-            bool empty = true;
-            for (size_t o = 0; o < m && empty; ++o) {
-                if (o == prev || o == k || o == next)
-                    continue;
-                CRkPoint3d other = ring[o];
-                if (ear.IsPointIn(other))
-                    empty = false;
-            }
-            if (!empty)
-                continue;
-            vecTri[0].push_back(index[prev]);
-            vecTri[1].push_back(index[k]);
-            vecTri[2].push_back(index[next]);
-            index.erase(index.begin() + static_cast<std::ptrdiff_t>(k));
-            ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(k));
-            cut = true;
+    const double band = BoundaryBand();
+    PolygonDropDegenerate(ring, index, band);
+    // A ring crossing itself has no triangulation inside it.
+    if (PolygonCrossesItself(ring))
+        return 0;
+    while (ring.size() > 3) {
+        size_t k = 0;
+        while (k < ring.size() && !PolygonIsEar(ring, k))
+            ++k;
+        // No ear in a ring with area left: not a simple ring; no partial result is given.
+        if (k == ring.size()) {
+            ClearTriangles();
+            return 0;
         }
-        if (!cut) {
-            index.pop_back();
-            ring.pop_back();
-        }
+        const size_t m = ring.size();
+        const size_t prev = k == 0 ? m - 1 : k - 1, next = k + 1 == m ? 0 : k + 1;
+        vecTri[0].push_back(index[prev]);
+        vecTri[1].push_back(index[k]);
+        vecTri[2].push_back(index[next]);
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(k));
+        index.erase(index.begin() + static_cast<std::ptrdiff_t>(k));
+        PolygonDropDegenerate(ring, index, band);
+    }
+    if (ring.size() == 3 && Orient2D(ring[0], ring[1], ring[2]) > 0) {
+        vecTri[0].push_back(index[0]);
+        vecTri[1].push_back(index[1]);
+        vecTri[2].push_back(index[2]);
     }
     return 1;
 }
@@ -294,13 +390,8 @@ int CGeoPolygon::Triangulate_Delauney() {
     const int n = static_cast<int>(vecVertex.size());
     if (n < 3)
         return 0;
-    double xMin = vecVertex[0]->x, xMax = xMin, yMin = vecVertex[0]->y, yMax = yMin;
-    for (CRkPoint3d const* p : vecVertex) {
-        xMin = std::min(xMin, p->x);
-        xMax = std::max(xMax, p->x);
-        yMin = std::min(yMin, p->y);
-        yMax = std::max(yMax, p->y);
-    }
+    double xMin, yMin, xMax, yMax;
+    PlanBox(xMin, yMin, xMax, yMax);
     const double d = std::max(xMax - xMin, yMax - yMin);
     const double cx = (xMin + xMax) / 2.0, cy = (yMin + yMax) / 2.0;
     // The working points: the vertices, then the three corners of the super-triangle.

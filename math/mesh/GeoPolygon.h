@@ -45,17 +45,21 @@ public:
     int IsInCircle(CRkPoint3d p, CRkPoint3d a, CRkPoint3d b, CRkPoint3d c) const;
     // 1 when p lies inside or on the circle through a, b, c (exact test); 0 outside or when a, b, c are exactly collinear.
     int IsInCircle_New(CRkPoint3d p, CRkPoint3d a, CRkPoint3d b, CRkPoint3d c) const;
-    // 1 when p lies inside or on the boundary in plan; 0 outside or with fewer than 3 vertices.
+    // 1 when p lies inside or on the boundary in plan (within 1e-6 of an edge, less for rings smaller than 1);
+    // 0 outside or with fewer than 3 vertices. Sides are decided exactly.
     int IsPointIn(CRkPoint3d& p) const;
-    // The orientation of the ring by a count of turns.
+    // The orientation of the ring by the sign of its area (exactly decided); unknown for a zero area.
     GEOPOLYGONDIRECTION PolygonDirection() const;
-    // Convex or concave; unknown below three vertices.
+    // Convex or concave by the exact sense of every turn; unknown below three vertices.
     GEOPOLYGONTYPE PolygonType() const;
-    // The type of vertex i of a counter-clockwise ring; invalid for an index out of range.
+    // The type of vertex i of a counter-clockwise ring (a straight vertex is concave); invalid for an index
+    // out of range.
     GEOVERTEXTYPE PolygonVertexType(int i) const;
     // Reverses the vertex order; the triangle lists stay as they are.
     void ReversePolygonDirection();
-    // Ear cutting into vecTri (replaced); 0 below 3 vertices or for an unknown direction, else 1.
+    // Ear cutting into vecTri (replaced): counter-clockwise triangles of the polygon's own indices, n - 2 of
+    // them for n distinct vertices (repeated vertices and spike tips cover nothing and are left out), else 1.
+    // 0, with no triangles, below 3 vertices, for a zero area, or for a ring that cannot be cut (not simple).
     int Triangulate_CutEar();
     // Delaunay triangulation by point insertion, trimmed to the polygon, into vecTri (replaced, clockwise triangles); 0 below 3 vertices, else 1.
     int Triangulate_Delauney();
@@ -68,6 +72,12 @@ public:
 private:
     void CopyFrom(CGeoPolygon const& other);
     void ClearTriangles();
+    // The vertices as values.
+    std::vector<CRkPoint3d> Ring() const;
+    // The plan bounding box of the vertices (at least one).
+    void PlanBox(double& xMin, double& yMin, double& xMax, double& yMax) const;
+    // How near an edge a point counts as on it: 1e-6, less for rings smaller than 1 (1e-6 of their extent).
+    double BoundaryBand() const;
 };
 
 // Triangulates a point loop (counter-clockwise) by always cutting the valid ear of smallest angle, appending index triples to tris; three points give exactly (0, 1, 2). False for fewer than 3 points or when no valid ear is left (triangles appended so far stay).

@@ -1,7 +1,8 @@
 #include "math/mesh/RkDelaunay.h"
 
 #include "math/interp/WQDCommFunc.h"
-#include "math/mesh/GeoPolygon.h"
+#include "math/mesh/RkDelaunayDetail.h"
+#include "math/mesh/RkExactPredicates.h"
 #include "math/mesh/RkWqdGeoFunc.h"
 
 #include <algorithm>
@@ -10,28 +11,22 @@
 
 namespace WqdTriMesh {
 
+using namespace cdt_detail;
+
 namespace {
 
-// Signed twice-area of a b c in x-y: positive when counter-clockwise.
-double Orient(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c) {
-    return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+bool CdtIsFinite(CRkPoint3d const& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-using VertexPair = std::pair<_sVertex*, _sVertex*>;
-
-VertexPair Ordered(_sVertex* a, _sVertex* b) {
-    return std::less<_sVertex*>()(b, a) ? VertexPair(b, a) : VertexPair(a, b);
-}
-
-// Appends a segment between each pair of neighbouring distinct vertices of the
-// chain, and from the last back to the first when closed.
-void AppendChainSegs(std::vector<_sVertex*> const& verts, bool bClosed, std::vector<_sSeg*>& segs) {
-    for (size_t i = 0; i + 1 < verts.size(); ++i) {
-        if (verts[i] != verts[i + 1])
-            segs.push_back(new _sSeg(verts[i], verts[i + 1]));
-    }
-    if (bClosed && verts.back() != verts.front())
-        segs.push_back(new _sSeg(verts.back(), verts.front()));
+int64_t CdtCellIndex(double v, double cell) {
+    const double q = std::floor(v / cell);
+    constexpr double kLimit = 0x1p62;
+    if (!(q > -kLimit))
+        return q != q ? 0 : -(int64_t(1) << 62);
+    if (q > kLimit)
+        return int64_t(1) << 62;
+    return static_cast<int64_t>(q);
 }
 
 }  // namespace
@@ -43,7 +38,21 @@ bool CompVertex2D::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
     return WQDCommFunc::CompDouble2(a->y, b->y, dTol) < 0;
 }
 
-CRkDelaunay::CRkDelaunay(CRkMeshData& mesh, double dTol) : pMesh(&mesh), setVertex(CompVertex2D(dTol)) {}
+size_t CRkDelaunay::CellHash::operator()(CellKey const& k) const {
+    const uint64_t mixed = static_cast<uint64_t>(k.i) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(k.j);
+    return std::hash<uint64_t>()(mixed);
+}
+
+CRkDelaunay::CRkDelaunay(CRkMeshData& mesh, double dTol) : pMesh(&mesh), setVertex(CompVertex2D(dTol)) {
+    // Cells twice the tolerance wide: two points within the tolerance are in neighbouring cells
+    // whatever the rounding of the division.
+    dGridCell = dTol > 0.0 ? 2.0 * dTol : 1.0;
+    for (_sVertex* v : mesh.setVertex) {
+        GridInsert(v);
+        mFixed.insert(v);
+        mPreexisting.insert(v);
+    }
+}
 
 CRkDelaunay::~CRkDelaunay() {
     for (CRkPolyLine* hole : vecHole)
@@ -52,60 +61,161 @@ CRkDelaunay::~CRkDelaunay() {
         delete seg;
 }
 
+// --- vertices ---
+
+CRkDelaunay::CellKey CRkDelaunay::CellOf(double x, double y) const {
+    return CellKey{CdtCellIndex(x, dGridCell), CdtCellIndex(y, dGridCell)};
+}
+
+void CRkDelaunay::GridInsert(_sVertex* v) {
+    mVertexGrid.emplace(CellOf(v->x, v->y), v);
+}
+
+void CRkDelaunay::GridErase(_sVertex* v) {
+    auto range = mVertexGrid.equal_range(CellOf(v->x, v->y));
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == v) {
+            mVertexGrid.erase(it);
+            return;
+        }
+    }
+}
+
+void CRkDelaunay::EraseFromSetVertex(_sVertex* v) {
+    // The tolerant order need not be transitive over arbitrary points: find the record by identity.
+    auto it = std::find(setVertex.begin(), setVertex.end(), v);
+    if (it != setVertex.end())
+        setVertex.erase(it);
+}
+
+_sVertex* CRkDelaunay::FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) const {
+    const double tol = Tolerance();
+    const CellKey centre = CellOf(pt.x, pt.y);
+    _sVertex* best = nullptr;
+    bool bestFixed = false;
+    double bestDist = 0.0;
+    for (int64_t di = -1; di <= 1; ++di) {
+        for (int64_t dj = -1; dj <= 1; ++dj) {
+            auto range = mVertexGrid.equal_range(CellKey{centre.i + di, centre.j + dj});
+            for (auto it = range.first; it != range.second; ++it) {
+                _sVertex* v = it->second;
+                if (WQDCommFunc::CompDouble2(v->x, pt.x, tol) != 0 || WQDCommFunc::CompDouble2(v->y, pt.y, tol) != 0)
+                    continue;
+                const bool fixed = bFixedFirst && mFixed.count(v) != 0;
+                const double dist = (v->x - pt.x) * (v->x - pt.x) + (v->y - pt.y) * (v->y - pt.y);
+                if (!best || (fixed && !bestFixed) || (fixed == bestFixed && dist < bestDist)) {
+                    best = v;
+                    bestFixed = fixed;
+                    bestDist = dist;
+                }
+            }
+        }
+    }
+    return best;
+}
+
+_sVertex* CRkDelaunay::NewVertex(CRkPoint3d const& pt, int nTag) {
+    _sVertex* v = new _sVertex(pt);
+    v->nID = nTag;
+    pMesh->setVertex.insert(v);
+    // A point without finite x and y is kept as given but left out of the triangulation: it must not
+    // stretch the extents the super triangle is made from.
+    if (CdtIsFinite(pt))
+        pMesh->UpdateExtent(*v);
+    setVertex.insert(v);
+    GridInsert(v);
+    return v;
+}
+
+void CRkDelaunay::MoveToConstraint(_sVertex* v, CRkPoint3d const& pt) {
+    GridErase(v);
+    EraseFromSetVertex(v);
+    pMesh->MoveVertex(v, pt);
+    // Plain vertices now within the tolerance of the new position merge into it (no constraint vertex
+    // is: the point would have been given to it instead).
+    while (_sVertex* other = FindNearVertex(pt, false)) {
+        GridErase(other);
+        EraseFromSetVertex(other);
+        mAbsorbed.insert(other);
+    }
+    GridInsert(v);
+    setVertex.insert(v);
+}
+
+_sVertex* CRkDelaunay::AddPoint(CRkPoint3d const& pt, int nTag, PointKind eKind) {
+    _sVertex* v = FindNearVertex(pt, eKind != PointKind::Plain);
+    if (!v) {
+        v = NewVertex(pt, nTag);
+    } else {
+        if (mPreexisting.erase(v))
+            setVertex.insert(v);
+        if (eKind == PointKind::Given && !mFixed.count(v))
+            MoveToConstraint(v, pt);
+    }
+    if (eKind != PointKind::Plain)
+        mFixed.insert(v);
+    return v;
+}
+
 _sVertex* CRkDelaunay::AddVertex(CRkPoint3d const& pt) {
-    return AddVertex(pt, -1);
+    return AddPoint(pt, -1, PointKind::Plain);
 }
 
 _sVertex* CRkDelaunay::AddVertex(CRkPoint3d const& pt, int nTag) {
-    _sVertex probe(pt);
-    auto found = setVertex.find(&probe);
-    if (found != setVertex.end())
-        return *found;
-    // A vertex the store already holds (it was filled before) is reused as it is.
-    auto inStore = pMesh->setVertex.find(&probe);
-    _sVertex* v;
-    if (inStore != pMesh->setVertex.end()) {
-        v = *inStore;
-    } else {
-        v = new _sVertex(pt);
-        v->nID = nTag;
-        pMesh->setVertex.insert(v);
-        pMesh->UpdateExtent(*v);
-    }
-    setVertex.insert(v);
-    return v;
+    return AddPoint(pt, nTag, PointKind::Plain);
+}
+
+template <class TagOf>
+std::vector<_sVertex*> CRkDelaunay::AddChain(std::vector<CRkPoint3d> const& pts, bool bClosed, int nKind, TagOf tagOf) {
+    std::vector<_sVertex*> verts;
+    verts.reserve(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i)
+        verts.push_back(AddPoint(pts[i], tagOf(i), PointKind::Given));
+    auto append = [&](_sVertex* a, _sVertex* b) {
+        if (a == b)
+            return;
+        _sSeg* seg = new _sSeg(a, b);
+        vecSeg.push_back(seg);
+        if (nKind >= 0)
+            mSegKind[seg] = nKind;
+    };
+    for (size_t i = 0; i + 1 < verts.size(); ++i)
+        append(verts[i], verts[i + 1]);
+    if (bClosed)
+        append(verts.back(), verts.front());
+    return verts;
+}
+
+int CRkDelaunay::SegKind(_sSeg const* seg) const {
+    auto found = mSegKind.find(seg);
+    return found == mSegKind.end() ? -1 : found->second;
+}
+
+CRkDelaunay::Carrier CRkDelaunay::SegCarrier(_sSeg const* seg) const {
+    auto found = mSegCarrier.find(seg);
+    return found == mSegCarrier.end() ? Carrier{*seg->pVer1, *seg->pVer2} : found->second;
 }
 
 bool CRkDelaunay::AddSegYS(std::vector<CRkPoint3d> const& pts, int nTag, bool bClosed) {
     if (pts.size() < 2)
         return false;
-    std::vector<_sVertex*> verts;
-    verts.reserve(pts.size());
-    for (CRkPoint3d const& p : pts)
-        verts.push_back(AddVertex(p, nTag));
-    AppendChainSegs(verts, bClosed, vecSeg);
+    AddChain(pts, bClosed, -1, [nTag](size_t) { return nTag; });
     return true;
 }
 
 bool CRkDelaunay::AddSegYS(std::vector<CRkPoint3d> const& pts, bool bClosed, bool bEndTag) {
     if (pts.size() < 2)
         return false;
-    std::vector<_sVertex*> verts;
-    verts.reserve(pts.size());
-    for (size_t i = 0; i < pts.size(); ++i) {
-        if (bEndTag)
-            verts.push_back(AddVertex(pts[i], (i == 0 || i + 1 == pts.size()) ? 1 : 0));
-        else
-            verts.push_back(AddVertex(pts[i]));
-    }
-    AppendChainSegs(verts, bClosed, vecSeg);
+    const size_t last = pts.size() - 1;
+    AddChain(pts, bClosed, -1, [bEndTag, last](size_t i) { return bEndTag ? ((i == 0 || i == last) ? 1 : 0) : -1; });
     return true;
 }
 
 bool CRkDelaunay::AddHoleLine(std::vector<CRkPoint3d> const& pts) {
     if (pts.size() < 3)
         return false;
-    AddSegYS(pts, true, false);
+    const int kind = static_cast<int>(vecHole.size()) + 1;
+    AddChain(pts, true, kind, [](size_t) { return -1; });
     CRkPolyLine* hole = new CRkPolyLine;
     hole->vecVertex = pts;
     hole->SetClosed(true);
@@ -113,84 +223,66 @@ bool CRkDelaunay::AddHoleLine(std::vector<CRkPoint3d> const& pts) {
     return true;
 }
 
-bool CRkDelaunay::SetOutline(std::vector<CRkPoint3d> const& pts) {
+bool CRkDelaunay::SetOutlineTagged(std::vector<CRkPoint3d> const& pts, int nTag, bool bTagged) {
     if (pts.size() < 3)
         return false;
+    // Only the last outline set trims; an earlier one stays a constraint line.
+    for (auto& entry : mSegKind) {
+        if (entry.second == 0)
+            entry.second = -1;
+    }
+    const int tag = bTagged ? nTag : -1;
+    const std::vector<_sVertex*> verts = AddChain(pts, true, 0, [tag](size_t) { return tag; });
+    // The outline's vertices are the positions of its vertices in order, runs of one vertex as one.
     std::vector<CRkPoint3d> kept;
-    _sVertex* last = nullptr;
-    for (CRkPoint3d const& p : pts) {
-        _sVertex* v = AddVertex(p);
-        if (v != last)
+    _sVertex* previous = nullptr;
+    for (_sVertex* v : verts) {
+        if (v != previous)
             kept.push_back(*v);
-        last = v;
+        previous = v;
     }
     plOutline.vecVertex = kept;
-    AddSegYS(pts, true, false);
     return true;
 }
 
+bool CRkDelaunay::SetOutline(std::vector<CRkPoint3d> const& pts) {
+    return SetOutlineTagged(pts, -1, false);
+}
+
 bool CRkDelaunay::SetOutline(std::vector<CRkPoint3d> const& pts, int nTag) {
-    if (pts.size() < 3)
-        return false;
-    std::vector<CRkPoint3d> kept;
-    _sVertex* last = nullptr;
-    for (CRkPoint3d const& p : pts) {
-        _sVertex* v = AddVertex(p, nTag);
-        if (v != last)
-            kept.push_back(*v);
-        last = v;
-    }
-    plOutline.vecVertex = kept;
-    AddSegYS(pts, nTag, true);
-    return true;
+    return SetOutlineTagged(pts, nTag, true);
 }
 
 void CRkDelaunay::SetIsCheckYS(bool b) {
     bCheckYS = b;
 }
 
-bool CRkDelaunay::IsNotMesh() const {
-    return pMesh->setVertex.size() < 3;
-}
-
-void CRkDelaunay::RekeyAll() {
-    pMesh->RekeyVertices();
-    std::vector<_sVertex*> all(setVertex.begin(), setVertex.end());
-    setVertex.clear();
-    for (_sVertex* v : all)
-        setVertex.insert(v);
-}
-
-void CRkDelaunay::TranslateCoord(bool bBack) {
-    if (pMesh->setVertex.empty())
-        return;
-    if (!bBack) {
-        ptOrigin.Set((pMesh->ptMin.x + pMesh->ptMax.x) / 2.0, (pMesh->ptMin.y + pMesh->ptMax.y) / 2.0, 0.0);
-    }
-    const double sign = bBack ? 1.0 : -1.0;
-    const double dx = sign * ptOrigin.x, dy = sign * ptOrigin.y;
-    pMesh->ptMin.x += dx;
-    pMesh->ptMin.y += dy;
-    pMesh->ptMax.x += dx;
-    pMesh->ptMax.y += dy;
+std::vector<_sVertex*> CRkDelaunay::LiveVertices() const {
+    std::vector<_sVertex*> live;
+    live.reserve(pMesh->setVertex.size());
     for (_sVertex* v : pMesh->setVertex) {
-        v->x += dx;
-        v->y += dy;
+        if (!mAbsorbed.count(v) && CdtIsFinite(*v))
+            live.push_back(v);
     }
-    for (CRkPolyLine* hole : vecHole)
-        hole->Offset(ptOrigin, bBack);
-    plOutline.Offset(ptOrigin, bBack);
-    // Shifting can change tolerant comparisons by a rounding step: re-sort both sets.
-    RekeyAll();
+    return live;
 }
+
+// --- point insertion ---
 
 void CRkDelaunay::SetTriBound() {
     const CRkPoint3d mn = pMesh->ptMin, mx = pMesh->ptMax;
     const double w = std::max(mx.x - mn.x, mx.y - mn.y);
     const double cx = (mn.x + mx.x) / 2.0, cy = (mn.y + mx.y) / 2.0;
-    pSuper[0] = AddVertex(CRkPoint3d(cx - 2.0 * w, cy - w, 0.0));
-    pSuper[1] = AddVertex(CRkPoint3d(cx, cy + 2.0 * w, 0.0));
-    pSuper[2] = AddVertex(CRkPoint3d(cx + 2.0 * w, cy - w, 0.0));
+    if (!(w > 0.0) || !std::isfinite(w) || !std::isfinite(cx) || !std::isfinite(cy))
+        throw -1;
+    const CRkPoint3d corners[3] = {{cx - 2.0 * w, cy - w, 0.0}, {cx, cy + 2.0 * w, 0.0}, {cx + 2.0 * w, cy - w, 0.0}};
+    // The corners are far from every point: they are made directly, never merged.
+    for (int k = 0; k < 3; ++k) {
+        pSuper[k] = new _sVertex(corners[k]);
+        pMesh->setVertex.insert(pSuper[k]);
+        pMesh->UpdateExtent(*pSuper[k]);
+        setVertex.insert(pSuper[k]);
+    }
     pHint = pMesh->AddTri(pSuper[2], pSuper[1], pSuper[0]);
     if (!pHint)
         throw -1;
@@ -203,7 +295,7 @@ void CRkDelaunay::ResetHints() {
     const CRkPoint3d mn = pMesh->ptMin, mx = pMesh->ptMax;
     const double w = std::max(mx.x - mn.x, mx.y - mn.y);
     const double n = static_cast<double>(pMesh->setVertex.size());
-    if (!(w > 0.0) || n < 64.0)
+    if (!(w > 0.0) || !std::isfinite(w) || n < 64.0)
         return;
     nHintCells = static_cast<long>(std::min(std::ceil(std::sqrt(n / 4.0)), 4096.0));
     dHintCell = w / static_cast<double>(nHintCells);
@@ -247,38 +339,60 @@ _sTri* CRkDelaunay::FindTri(double x, double y) const {
     if (pMesh->setTri.empty())
         return nullptr;
     _sTri* t = HintFor(x, y);
-    if (!t)
-        t = *pMesh->setTri.begin();
-    // The walk can circle on near-degenerate triangles: it is capped at the triangle count.
+    return LocateFrom(t ? t : *pMesh->setTri.begin(), x, y);
+}
+
+_sTri* CRkDelaunay::LocateFrom(_sTri* t, double x, double y) const {
+    // A visibility walk by exact orientation, trying the edges from a rotating start so that it cannot
+    // circle; capped, then a scan of every triangle.
     const size_t cap = pMesh->setTri.size() + 8;
     for (size_t step = 0; step < cap; ++step) {
-        const _sVertex *a = t->pVer[0], *b = t->pVer[1], *c = t->pVer[2];
-        const int code = RkWqdGeo::TestPtInTri2D(x, y, a->x, a->y, b->x, b->y, c->x, c->y, false, 0.0);
-        if (code < 1 || code > 3)
+        _sTri* next = nullptr;
+        bool outside = false;
+        for (int i = 0; i < 3 && !outside; ++i) {
+            const int k = static_cast<int>((step + static_cast<size_t>(i)) % 3);
+            _sVertex const* a = t->pVer[k];
+            _sVertex const* b = t->pVer[(k + 1) % 3];
+            if (RkWqdGeo::Orient2D(a->x, a->y, b->x, b->y, x, y) < 0) {
+                outside = true;
+                next = CdtAcross(t, k);
+            }
+        }
+        if (!outside)
             return t;
-        _sTri* next = t->pEdge[code - 1] ? t->pEdge[code - 1]->CoEdgeTri(t) : nullptr;
         if (!next)
             return nullptr;
         t = next;
     }
+    for (_sTri* s : pMesh->setTri) {
+        bool inside = true;
+        for (int k = 0; k < 3 && inside; ++k) {
+            _sVertex const* a = s->pVer[k];
+            _sVertex const* b = s->pVer[(k + 1) % 3];
+            inside = RkWqdGeo::Orient2D(a->x, a->y, b->x, b->y, x, y) >= 0;
+        }
+        if (inside)
+            return s;
+    }
     return nullptr;
 }
 
-void CRkDelaunay::FindCircumTri(_sVertex const* v, _sTri* t, std::vector<_sTri*>& cavity) const {
-    // Depth-first flood in the order edge 0, edge 1, edge 2, with an explicit stack.
+void CRkDelaunay::FindCircumTri(_sVertex const* v, _sTri* t, std::vector<_sTri*>& cavity) {
+    // Depth-first flood in the order edge 0, edge 1, edge 2, with an explicit stack; a triangle joins
+    // when v lies inside or on its circumcircle (exactly decided).
+    ++nCavityStamp;
     std::vector<_sTri*> stack{t};
     while (!stack.empty()) {
         _sTri* cur = stack.back();
         stack.pop_back();
-        if (!cur || std::find(cavity.begin(), cavity.end(), cur) != cavity.end())
+        if (!cur || cur->nVisit == nCavityStamp)
             continue;
-        const _sVertex *a = cur->pVer[0], *b = cur->pVer[1], *c = cur->pVer[2];
-        if (CRkPoint3d::IsPtIn3PCircle(v->x, v->y, a->x, a->y, b->x, b->y, c->x, c->y) == -1)
+        if (RkWqdGeo::InCircle2D(*cur->pVer[0], *cur->pVer[1], *cur->pVer[2], *v) < 0)
             continue;
+        cur->nVisit = nCavityStamp;
         cavity.push_back(cur);
         for (int k = 2; k >= 0; --k) {
-            _sTri* across = cur->pEdge[k] ? cur->pEdge[k]->CoEdgeTri(cur) : nullptr;
-            if (across)
+            if (_sTri* across = CdtAcross(cur, k))
                 stack.push_back(across);
         }
     }
@@ -288,294 +402,171 @@ bool CRkDelaunay::InsertPtIntoMesh(_sVertex* v) {
     _sTri* t = FindTri(v->x, v->y);
     if (!t)
         return false;
+    // A vertex at the very plan position of one already in the mesh (the store may hold such pairs
+    // differing in z) cannot be a corner of its own: it is left out.
+    for (_sVertex const* c : t->pVer) {
+        if (c->x == v->x && c->y == v->y)
+            return false;
+    }
     std::vector<_sTri*> cavity;
     FindCircumTri(v, t, cavity);
-    std::vector<VertexPair> edges;
-    edges.reserve(cavity.size() * 3);
+    // The cavity's boundary: the edges whose far side is not in the cavity, directed as in their
+    // (counter-clockwise) triangle.
+    std::vector<CdtVertexPair> boundary;
     for (_sTri* c : cavity) {
-        for (int k = 0; k < 3; ++k)
-            edges.emplace_back(c->pVer[k], c->pVer[(k + 1) % 3]);
-        pMesh->DelTri(c);
-    }
-    std::vector<VertexPair> boundary;
-    for (size_t i = 0; i < edges.size(); ++i) {
-        bool twice = false;
-        for (size_t j = 0; j < edges.size() && !twice; ++j) {
-            if (j != i && Ordered(edges[i].first, edges[i].second) == Ordered(edges[j].first, edges[j].second))
-                twice = true;
+        for (int k = 0; k < 3; ++k) {
+            _sTri const* across = CdtAcross(c, k);
+            if (!across || across->nVisit != nCavityStamp)
+                boundary.emplace_back(c->pVer[k], c->pVer[(k + 1) % 3]);
         }
-        if (!twice)
-            boundary.push_back(edges[i]);
     }
     if (boundary.empty())
         return false;
-    for (VertexPair const& e : boundary) {
+    for (_sTri* c : cavity)
+        pMesh->DelTri(c);
+    for (CdtVertexPair const& e : boundary) {
         if (_sTri* added = pMesh->AddTri(e.first, e.second, v))
             NoteHint(v, added);
     }
     return true;
 }
 
-_sTri* CRkDelaunay::FindNextTri(_sTri* t, _sVertex* a, _sVertex* b, double x1, double y1, double x2, double y2) {
-    if (!a || !b || !t)
-        return nullptr;
-    if (!RkWqdGeo::IsIntersectLineSeg(x1, y1, x2, y2, a->x, a->y, b->x, b->y, 0.0))
-        return nullptr;
-    _sTri* n = pMesh->FindTriCoEdge(pMesh->FindEdgeByVer(a, b, t), t);
-    if (!n)
-        return nullptr;
-    pMesh->DelTri(t);
-    return n;
-}
-
-bool CRkDelaunay::GetSegYsPoly(_sVertex* a, _sVertex* b, std::vector<_sVertex*>& polyA,
-                               std::vector<_sVertex*>& polyB, _sVertex*& next) {
-    next = nullptr;
-    polyA.assign(1, a);
-    polyB.assign(1, a);
-    auto onSeg = [&](_sVertex const* p) { return RkWqdGeo::IsPtInSeg2DEx(p->x, p->y, a->x, a->y, b->x, b->y, 0.0); };
-    auto finish = [&]() {
-        std::reverse(polyB.begin(), polyB.end());
-        if (polyA.size() < 3) {
-            polyA.clear();
-            polyB.clear();
-            return false;
-        }
-        return true;
-    };
-    _sTri* n = nullptr;
-    _sVertex *pA = nullptr, *pB = nullptr;
-    const std::vector<_sTri*> around(a->setTri.begin(), a->setTri.end());
-    for (_sTri* t : around) {
-        int k = 0;
-        while (k < 3 && t->pVer[k] != a)
-            ++k;
-        if (k == 3)
-            continue;
-        _sVertex* p = t->pVer[(k + 1) % 3];
-        _sVertex* q = t->pVer[(k + 2) % 3];
-        if (p == b || q == b) {
-            next = b;
-            polyA.clear();
-            polyB.clear();
-            return false;
-        }
-        if (onSeg(p)) {
-            next = p;
-            polyA.clear();
-            polyB.clear();
-            return false;
-        }
-        if (onSeg(q)) {
-            next = q;
-            polyA.clear();
-            polyB.clear();
-            return false;
-        }
-        n = FindNextTri(t, p, q, a->x, a->y, b->x, b->y);
-        if (n) {
-            polyA.push_back(p);
-            polyB.push_back(q);
-            pA = p;
-            pB = q;
-            break;
-        }
-    }
-    if (!n)
-        return finish();
-    // Each step deletes one triangle, so the walk ends within the triangle count.
-    for (size_t guard = pMesh->setTri.size() + 1; guard > 0; --guard) {
-        _sVertex* r = nullptr;
-        for (_sVertex* c : n->pVer) {
-            if (c != pA && c != pB)
-                r = c;
-        }
-        if (!r)
-            break;
-        if (r == b || onSeg(r)) {
-            next = r;
-            polyA.push_back(r);
-            polyB.push_back(r);
-            pMesh->DelTri(n);
-            break;
-        }
-        if (_sTri* m = FindNextTri(n, pA, r, a->x, a->y, b->x, b->y)) {
-            polyB.push_back(r);
-            pB = r;
-            n = m;
-            continue;
-        }
-        if (_sTri* m = FindNextTri(n, pB, r, a->x, a->y, b->x, b->y)) {
-            polyA.push_back(r);
-            pA = r;
-            n = m;
-            continue;
-        }
-        break;
-    }
-    return finish();
-}
-
-bool CRkDelaunay::TriPolyDelaunay(std::vector<_sVertex*>& poly) {
-    if (poly.size() < 3)
+bool CRkDelaunay::InsertSplitting(_sVertex* v, _sTri* start) {
+    _sTri* t = LocateFrom(start, v->x, v->y);
+    if (!t)
         return false;
-    if (poly.size() == 3) {
-        pMesh->AddTri(poly[0], poly[1], poly[2]);
+    int onEdge = -1;
+    for (int k = 0; k < 3; ++k) {
+        _sVertex const* a = t->pVer[k];
+        _sVertex const* b = t->pVer[(k + 1) % 3];
+        const int o = RkWqdGeo::Orient2D(*a, *b, *v);
+        if (o < 0)
+            return false;
+        if (o == 0) {
+            if (onEdge >= 0)
+                return false;  // at a corner: not a new position
+            onEdge = k;
+        }
+    }
+    if (onEdge < 0) {
+        _sVertex* c[3] = {t->pVer[0], t->pVer[1], t->pVer[2]};
+        pMesh->DelTri(t);
+        for (int k = 0; k < 3; ++k)
+            pMesh->AddTri(c[k], c[(k + 1) % 3], v);
         return true;
     }
-    std::vector<CRkPoint3d> pts;
-    pts.reserve(poly.size());
-    for (_sVertex const* v : poly)
-        pts.push_back(*v);
-    std::vector<RkWqdGeo::_sTri_ID> tris;
-    const bool ok = RkWqdGeo::CutEarByMinAngle(pts, tris);
-    if (ok) {
-        const int n = static_cast<int>(poly.size());
-        for (RkWqdGeo::_sTri_ID const& id : tris) {
-            if (id.nV1 < 0 || id.nV2 < 0 || id.nV3 < 0 || id.nV1 >= n || id.nV2 >= n || id.nV3 >= n)
-                continue;
-            pMesh->AddTri(poly[id.nV1], poly[id.nV2], poly[id.nV3]);
-        }
+    // On an edge: both triangles beside it are halved; a constraint along it runs through v.
+    _sVertex* a = t->pVer[onEdge];
+    _sVertex* b = t->pVer[(onEdge + 1) % 3];
+    _sTri* n = CdtAcross(t, onEdge);
+    std::vector<int> kinds = Unconstrain(a, b);
+    for (_sTri* side : {t, n}) {
+        if (!side)
+            continue;
+        const int k = CdtEdgeOf(side, a, b);
+        _sVertex* c[3] = {side->pVer[0], side->pVer[1], side->pVer[2]};
+        pMesh->DelTri(side);
+        pMesh->AddTri(c[(k + 1) % 3], c[(k + 2) % 3], v);
+        pMesh->AddTri(c[(k + 2) % 3], c[k], v);
     }
-    return ok;
-}
-
-void CRkDelaunay::DealSegYS(_sSeg const* seg) {
-    _sVertex* a = seg->pVer1;
-    _sVertex* const b = seg->pVer2;
-    std::vector<_sVertex*> polyA, polyB;
-    // Every stretch ends at a vertex further along the segment: the vertex count bounds the loop.
-    for (size_t guard = pMesh->setVertex.size() + 1; guard > 0 && a; --guard) {
-        _sVertex* next = nullptr;
-        if (GetSegYsPoly(a, b, polyA, polyB, next)) {
-            TriPolyDelaunay(polyA);
-            TriPolyDelaunay(polyB);
-        }
-        if (!next)
-            break;
-        mConstrained.insert(Ordered(a, next));
-        if (next == b)
-            break;
-        a = next;
+    for (int kind : kinds) {
+        Constrain(a, v, kind);
+        Constrain(v, b, kind);
     }
+    return true;
 }
 
-int CRkDelaunay::BreakSeg(_sSeg*& s1, _sSeg*& s2, _sSeg*& s1a, _sSeg*& s1b, _sSeg*& s2a, _sSeg*& s2b) {
-    if (s1->pVer1 == s2->pVer1 || s1->pVer1 == s2->pVer2 || s1->pVer2 == s2->pVer1 || s1->pVer2 == s2->pVer2)
-        return 0;
-    _sVertex const *a = s1->pVer1, *b = s1->pVer2, *c = s2->pVer1, *d = s2->pVer2;
-    double x = 0.0, y = 0.0;
-    if (RkWqdGeo::JH_GetInterPoint_LineSection_Ex(a->x, a->y, b->x, b->y, c->x, c->y, d->x, d->y, &x, &y,
-                                                  setVertex.key_comp().dTol) != 1)
-        return 0;
-    const double len = RkWqdGeo::get_dist(b->x, b->y, a->x, a->y);
-    const double z = len > 0.0 ? a->z + (b->z - a->z) * RkWqdGeo::get_dist(x, y, a->x, a->y) / len : a->z;
-    _sVertex* X = AddVertex(CRkPoint3d(x, y, z));
-    s1a = new _sSeg(s1->pVer1, X);
-    s1b = new _sSeg(X, s1->pVer2);
-    s2a = new _sSeg(s2->pVer1, X);
-    s2b = new _sSeg(X, s2->pVer2);
-    return 1;
+// --- trimming ---
+
+bool CRkDelaunay::IsSuperTri(_sTri const* t) const {
+    for (_sVertex const* v : t->pVer) {
+        if (v == pSuper[0] || v == pSuper[1] || v == pSuper[2])
+            return true;
+    }
+    return false;
 }
 
-void CRkDelaunay::PreDealForEdge() {
-    if (!bCheckYS || vecSeg.empty())
-        return;
-    // Each split adds at most one vertex; the cap keeps a pathological input from running on.
-    size_t budget = vecSeg.size() * vecSeg.size() * 4 + 1024;
-    size_t i = 0;
-    while (i < vecSeg.size() && budget > 0) {
-        bool broke = false;
-        for (size_t j = i + 1; j < vecSeg.size() && budget > 0; ++j, --budget) {
-            _sSeg *s1a = nullptr, *s1b = nullptr, *s2a = nullptr, *s2b = nullptr;
-            if (!BreakSeg(vecSeg[i], vecSeg[j], s1a, s1b, s2a, s2b))
-                continue;
-            delete vecSeg[j];
-            delete vecSeg[i];
-            vecSeg.erase(vecSeg.begin() + static_cast<std::ptrdiff_t>(j));
-            vecSeg.erase(vecSeg.begin() + static_cast<std::ptrdiff_t>(i));
-            for (_sSeg* piece : {s2a, s2b, s1a, s1b}) {
-                if (piece->pVer1 != piece->pVer2)
-                    vecSeg.push_back(piece);
-                else
-                    delete piece;
+void CRkDelaunay::RemoveOuterTriangles() {
+    const bool outlineTrims = plOutline.vecVertex.size() >= 3;
+    std::vector<_sTri*> doomed;
+    if (!outlineTrims && vecHole.empty()) {
+        for (_sTri* t : pMesh->setTri) {
+            if (IsSuperTri(t))
+                doomed.push_back(t);
+        }
+    } else {
+        // Where each triangle lies: inside the outline or not, and inside which holes, found by crossing
+        // from the super triangle (outside everything) to it; crossing an outline or hole edge toggles
+        // that side, so overlapping or repeated sides count by parity, as a point-in-polygon ray does.
+        struct Place {
+            bool bInOutline = false;
+            std::vector<int> vecHoles;
+        };
+        std::vector<_sTri*> tris(pMesh->setTri.begin(), pMesh->setTri.end());
+        std::vector<Place> place(tris.size());
+        std::vector<char> reached(tris.size(), 0);
+        std::vector<size_t> queue;
+        for (size_t i = 0; i < tris.size(); ++i) {
+            tris[i]->nVisit = static_cast<int32_t>(i);
+            if (IsSuperTri(tris[i])) {
+                reached[i] = 1;
+                queue.push_back(i);
             }
-            broke = true;
-            break;
         }
-        if (!broke)
-            ++i;
-    }
-}
-
-void CRkDelaunay::LegalizeEdges() {
-    std::vector<VertexPair> queue;
-    queue.reserve(pMesh->setEdge.size());
-    for (_sEdge* e : pMesh->setEdge)
-        queue.emplace_back(e->pVer1, e->pVer2);
-    // Each flip strictly improves the triangulation in exact arithmetic; the cap guards rounding.
-    size_t budget = 16 * (pMesh->setTri.size() + 16);
-    while (!queue.empty() && budget > 0) {
-        const VertexPair key = queue.back();
-        queue.pop_back();
-        if (mConstrained.count(Ordered(key.first, key.second)))
-            continue;
-        _sEdge probe(key.first, key.second);
-        auto found = pMesh->setEdge.find(&probe);
-        if (found == pMesh->setEdge.end())
-            continue;
-        _sEdge* e = *found;
-        _sTri *t1 = e->pTri1, *t2 = e->pTri2;
-        if (!t1 || !t2)
-            continue;
-        // t1 = (a, b, c) with a-b the edge in t1's orientation; d the far corner of t2.
-        int k = 0;
-        while (k < 3 && !((t1->pVer[k] == e->pVer1 && t1->pVer[(k + 1) % 3] == e->pVer2) ||
-                          (t1->pVer[k] == e->pVer2 && t1->pVer[(k + 1) % 3] == e->pVer1)))
-            ++k;
-        if (k == 3)
-            continue;
-        _sVertex* a = t1->pVer[k];
-        _sVertex* b = t1->pVer[(k + 1) % 3];
-        _sVertex* c = t1->pVer[(k + 2) % 3];
-        _sVertex* d = nullptr;
-        for (_sVertex* v : t2->pVer) {
-            if (v != a && v != b)
-                d = v;
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const size_t i = queue[head];
+            for (int k = 0; k < 3; ++k) {
+                _sTri const* n = CdtAcross(tris[i], k);
+                if (!n || reached[static_cast<size_t>(n->nVisit)])
+                    continue;
+                const size_t j = static_cast<size_t>(n->nVisit);
+                place[j] = place[i];
+                auto kinds = mConstrained.find(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]));
+                if (kinds != mConstrained.end()) {
+                    for (int kind : kinds->second) {
+                        if (kind == 0 && outlineTrims) {
+                            place[j].bInOutline = !place[j].bInOutline;
+                        } else if (kind > 0) {
+                            std::vector<int>& holes = place[j].vecHoles;
+                            auto at = std::find(holes.begin(), holes.end(), kind);
+                            if (at == holes.end())
+                                holes.push_back(kind);
+                            else
+                                holes.erase(at);
+                        }
+                    }
+                }
+                reached[j] = 1;
+                queue.push_back(j);
+            }
         }
-        if (!d || d == c)
-            continue;
-        if (CRkPoint3d::IsPtIn3PCircle(d->x, d->y, a->x, a->y, b->x, b->y, c->x, c->y) != 1)
-            continue;
-        // The quadrilateral a d b c must be strictly convex for the flip to c-d.
-        if (Orient(*c, *a, *d) <= 0.0 || Orient(*d, *b, *c) <= 0.0)
-            continue;
-        pMesh->DelTri(t1);
-        pMesh->DelTri(t2);
-        pMesh->AddTri(c, a, d);
-        pMesh->AddTri(d, b, c);
-        queue.emplace_back(a, d);
-        queue.emplace_back(d, b);
-        queue.emplace_back(b, c);
-        queue.emplace_back(c, a);
-        --budget;
+        for (size_t i = 0; i < tris.size(); ++i) {
+            tris[i]->nVisit = -1;
+            if (IsSuperTri(tris[i]) || !place[i].vecHoles.empty() || (outlineTrims && !place[i].bInOutline))
+                doomed.push_back(tris[i]);
+        }
     }
+    for (_sTri* t : doomed)
+        pMesh->DelTri(t);
 }
 
 bool CRkDelaunay::Delaunay() {
     bool result = false;
     pHint = nullptr;
     try {
-        TranslateCoord(false);
+        // The centre of the extents is kept as the origin of the triangulation; the coordinates are not
+        // moved to it: the exact predicates need no such conditioning, and moving there and back would
+        // round the caller's coordinates.
+        ptOrigin.Set((pMesh->ptMin.x + pMesh->ptMax.x) / 2.0, (pMesh->ptMin.y + pMesh->ptMax.y) / 2.0, 0.0);
         PreDealForEdge();
-        if (IsNotMesh())
+        const std::vector<_sVertex*> live = LiveVertices();
+        if (live.size() < 3)
             throw -1;
         pMesh->ClearTriData();
-        if (pMesh->setVertex.size() == 3) {
-            auto it = pMesh->setVertex.begin();
-            _sVertex* a = *it++;
-            _sVertex* b = *it++;
-            _sVertex* c = *it;
+        if (live.size() == 3) {
+            _sVertex* a = live[0];
+            _sVertex* b = live[1];
+            _sVertex* c = live[2];
             const double A = RkWqdGeo::GetTriAreaCW2D(a->x, a->y, b->x, b->y, c->x, c->y);
             if (std::fabs(A) < 1e-6)
                 throw -1;
@@ -587,50 +578,30 @@ bool CRkDelaunay::Delaunay() {
         } else {
             ResetHints();
             SetTriBound();
-            const std::vector<_sVertex*> order(pMesh->setVertex.begin(), pMesh->setVertex.end());
-            for (_sVertex* v : order) {
-                if (v != pSuper[0] && v != pSuper[1] && v != pSuper[2])
-                    InsertPtIntoMesh(v);
-            }
+            for (_sVertex* v : live)
+                InsertPtIntoMesh(v);
             for (_sSeg const* seg : vecSeg)
                 DealSegYS(seg);
             if (!vecSeg.empty())
                 LegalizeEdges();
-            std::vector<_sTri*> doomed;
-            for (_sTri* t : pMesh->setTri) {
-                for (_sVertex* v : t->pVer) {
-                    if (v == pSuper[0] || v == pSuper[1] || v == pSuper[2]) {
-                        doomed.push_back(t);
-                        break;
-                    }
-                }
-            }
-            for (_sTri* t : doomed)
-                pMesh->DelTri(t);
-            doomed.clear();
-            for (_sTri* t : pMesh->setTri) {
-                const CRkPoint3d c((t->pVer[0]->x + t->pVer[1]->x + t->pVer[2]->x) / 3.0,
-                                   (t->pVer[0]->y + t->pVer[1]->y + t->pVer[2]->y) / 3.0, 0.0);
-                bool inHole = false;
-                for (CRkPolyLine const* hole : vecHole) {
-                    int nPos = 0;
-                    if (hole->HitTest(c, nPos, 0.0) && nPos == 1) {
-                        inHole = true;
-                        break;
-                    }
-                }
-                int nPos = 0;
-                if (inHole || (plOutline.HitTest(c, nPos, 0.0) && nPos == 0))
-                    doomed.push_back(t);
-            }
-            for (_sTri* t : doomed)
-                pMesh->DelTri(t);
+            RemoveOuterTriangles();
+            // Vertices left without a triangle go (super corners, points outside or in holes, merged ones).
             for (auto it = setVertex.begin(); it != setVertex.end();) {
                 if ((*it)->setTri.empty())
                     it = setVertex.erase(it);
                 else
                     ++it;
             }
+            for (auto it = mVertexGrid.begin(); it != mVertexGrid.end();) {
+                if (it->second->setTri.empty()) {
+                    mFixed.erase(it->second);
+                    mPreexisting.erase(it->second);
+                    it = mVertexGrid.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            mAbsorbed.clear();
             pSuper[0] = pSuper[1] = pSuper[2] = nullptr;
             pMesh->DelVoidVet();
             result = pMesh->TriNum() != 0;
@@ -642,7 +613,6 @@ bool CRkDelaunay::Delaunay() {
     vecHintGrid.clear();
     nHintCells = 0;
     mConstrained.clear();
-    TranslateCoord(true);
     pMesh->ResetOctTree();
     return result;
 }

@@ -6,7 +6,11 @@
 #include "math/mesh/RkPoint3d.h"
 #include "math/mesh/RkPolyLine.h"
 
+#include <cstdint>
+#include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,7 +39,9 @@ public:
     CRkDelaunay(CRkDelaunay const&) = delete;
     CRkDelaunay& operator=(CRkDelaunay const&) = delete;
 
-    // The vertex at pt: an existing one within the tolerance (unchanged), else a new one in the store.
+    // The vertex at pt: the nearest existing one whose x and y both lie within the tolerance (unchanged),
+    // else a new one in the store. Points of the outline, holes and lines keep their own position: such a
+    // point within the tolerance of a plain vertex moves that vertex onto it, whichever came first.
     _sVertex* AddVertex(CRkPoint3d const& pt);
     // The same; a new vertex gets nID = nTag.
     _sVertex* AddVertex(CRkPoint3d const& pt, int nTag);
@@ -48,9 +54,12 @@ public:
     // Sets the outline (also a closed constraint line); false for fewer than 3 points.
     bool SetOutline(std::vector<CRkPoint3d> const& pts);
     bool SetOutline(std::vector<CRkPoint3d> const& pts, int nTag);
-    // When true, crossing constraint segments are split at their crossing first.
+    // When true, crossing constraint segments are split at their crossing (within the tolerance) first;
+    // constraints that still cross are split where they meet while they are recovered.
     void SetIsCheckYS(bool b);
-    // Triangulates into the store; true when the store then holds a triangle.
+    // Triangulates into the store; true when the store then holds a triangle. With an outline the
+    // triangles cover exactly the outline less the holes; every constraint becomes a chain of mesh edges
+    // (split where constraints cross); the store's coordinates are left exactly as they were given.
     bool Delaunay();
 
     CRkMeshData* pMesh = nullptr;
@@ -66,21 +75,95 @@ protected:
     bool InsertPtIntoMesh(_sVertex* v);
     void DealSegYS(_sSeg const* seg);
     void SetTriBound();
-    void TranslateCoord(bool bBack);
 
 private:
+    using VertexPair = std::pair<_sVertex*, _sVertex*>;
+
+    // How a point enters: a plain point; a point of the outline, a hole or a line, whose position is
+    // kept; or the crossing of two constraints, computed and so rounded, which takes a vertex within the
+    // tolerance as it is.
+    enum class PointKind { Plain, Given, Crossing };
+
+    // The straight side of a constraint as given, before crossings split it at rounded points: vertices
+    // exactly on it stay on the constraint's chain of edges.
+    struct Carrier {
+        CRkPoint3d ptFrom, ptTo;
+    };
+
+    // A stretch of constraint still to recover: from a to b, of kind nKind
+    // (-1 a line, 0 the outline, k + 1 hole k), part of the side cCarrier.
+    struct Stretch {
+        _sVertex* a;
+        _sVertex* b;
+        int nKind;
+        Carrier cCarrier;
+    };
+
+    // What walking along a stretch from a towards b finds.
+    struct StretchWalk {
+        enum Outcome { Edge, Vertex, Cavity, Split, Blocked, Failed } eOutcome = Failed;
+        _sVertex* pStop = nullptr;        // Vertex, Cavity: where the straight run ends; Split: a vertex
+                                          // on the carrier just off a-b, where the stretch is to be split
+        _sVertex* pBlock[2] = {nullptr, nullptr};  // Blocked: the constraint edge crossed
+        std::vector<_sTri*> vecTri;       // Cavity, Blocked: the triangles crossed so far
+        std::vector<_sVertex*> vecRight;  // the crossed edges' ends right of a->b, in order
+        std::vector<_sVertex*> vecLeft;   // and those left of it
+    };
+
+    struct CellKey {
+        int64_t i, j;
+        bool operator==(CellKey const& o) const { return i == o.i && j == o.j; }
+    };
+    struct CellHash {
+        size_t operator()(CellKey const& k) const;
+    };
+
     int BreakSeg(_sSeg*& s1, _sSeg*& s2, _sSeg*& s1a, _sSeg*& s1b, _sSeg*& s2a, _sSeg*& s2b);
-    void FindCircumTri(_sVertex const* v, _sTri* t, std::vector<_sTri*>& cavity) const;
-    _sTri* FindNextTri(_sTri* t, _sVertex* a, _sVertex* b, double x1, double y1, double x2, double y2);
+    void FindCircumTri(_sVertex const* v, _sTri* t, std::vector<_sTri*>& cavity);
     _sTri* FindTri(double x, double y) const;
-    bool GetSegYsPoly(_sVertex* a, _sVertex* b, std::vector<_sVertex*>& polyA, std::vector<_sVertex*>& polyB,
-                      _sVertex*& next);
-    bool IsNotMesh() const;
+    // The triangle holding (x, y) (inside or on its boundary), walking from t; null when none does.
+    _sTri* LocateFrom(_sTri* t, double x, double y) const;
     void PreDealForEdge();
     bool TriPolyDelaunay(std::vector<_sVertex*>& poly);
     // Flips non-constraint edges until every one passes the empty-circle test (bounded).
     void LegalizeEdges();
-    void RekeyAll();
+
+    // --- vertices ---
+    double Tolerance() const { return setVertex.key_comp().dTol; }
+    // The vertex for pt: the nearest one within the tolerance (a constraint vertex first unless pt is
+    // plain), which takes a given constraint point's position when it is a plain one; else a new one.
+    _sVertex* AddPoint(CRkPoint3d const& pt, int nTag, PointKind eKind);
+    _sVertex* NewVertex(CRkPoint3d const& pt, int nTag);
+    _sVertex* FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) const;
+    void MoveToConstraint(_sVertex* v, CRkPoint3d const& pt);
+    CellKey CellOf(double x, double y) const;
+    void GridInsert(_sVertex* v);
+    void GridErase(_sVertex* v);
+    void EraseFromSetVertex(_sVertex* v);
+    // The store's vertices that take part, in the store's order: not merged away, finite.
+    std::vector<_sVertex*> LiveVertices() const;
+    // Appends the constraint chain through pts (tags from tagOf) with the given kind; its vertices.
+    template <class TagOf>
+    std::vector<_sVertex*> AddChain(std::vector<CRkPoint3d> const& pts, bool bClosed, int nKind, TagOf tagOf);
+    bool SetOutlineTagged(std::vector<CRkPoint3d> const& pts, int nTag, bool bTagged);
+    int SegKind(_sSeg const* seg) const;
+    Carrier SegCarrier(_sSeg const* seg) const;
+
+    // --- constraint recovery ---
+    StretchWalk WalkStretch(Stretch const& s) const;
+    void RecoverStretch(Stretch s, std::vector<Stretch>& work);
+    void SplitAtCrossing(Stretch const& s, StretchWalk const& w, std::vector<Stretch>& work);
+    // Puts a new vertex into the triangulation by splitting the triangle (or the edge) holding it.
+    bool InsertSplitting(_sVertex* v, _sTri* start);
+    void Constrain(_sVertex* a, _sVertex* b, int nKind);
+    std::vector<int> Unconstrain(_sVertex* a, _sVertex* b);
+    bool IsConstrained(_sVertex* a, _sVertex* b) const;
+
+    // --- trimming ---
+    bool IsSuperTri(_sTri const* t) const;
+    // Deletes the super triangle's triangles and those outside the outline or inside a hole, judged by
+    // the recovered outline and hole edges crossed on the way from the super triangle.
+    void RemoveOuterTriangles();
 
     // Where point location starts: a coarse grid over the extents holding the
     // last vertex inserted in each cell (a triangle around the nearest such
@@ -93,8 +176,25 @@ private:
     long nHintCells = 0;
     CRkPoint3d ptHintMin;
     double dHintCell = 0.0;
-    // The vertex pairs recovered as constraint edges; never flipped.
-    std::set<std::pair<_sVertex*, _sVertex*>> mConstrained;
+
+    // The vertices by plan cell (twice the tolerance wide), for merging points within the tolerance
+    // whatever order they come in.
+    std::unordered_multimap<CellKey, _sVertex*, CellHash> mVertexGrid;
+    double dGridCell = 1.0;
+    // Vertices whose position is final: constraint vertices and those the store held before.
+    std::unordered_set<_sVertex*> mFixed;
+    // Store vertices from before that have not yet been handed out (they join setVertex when they are).
+    std::unordered_set<_sVertex*> mPreexisting;
+    // Plain vertices merged into a vertex that moved onto a constraint point; left out of the mesh.
+    std::unordered_set<_sVertex*> mAbsorbed;
+    // The kind of each constraint segment that is not a plain line.
+    std::unordered_map<_sSeg const*, int> mSegKind;
+    // The side each piece of a segment split at a crossing belongs to.
+    std::unordered_map<_sSeg const*, Carrier> mSegCarrier;
+    // The recovered constraint edges with the kinds of the constraints running along each.
+    std::map<VertexPair, std::vector<int>> mConstrained;
+    // Marks the triangles of the cavity being collected.
+    int32_t nCavityStamp = 0;
 };
 
 }  // namespace WqdTriMesh

@@ -1,13 +1,18 @@
 #include "math/mesh/RkGeoConvex.h"
 
+#include "math/mesh/RkExactPredicates.h"
+
 #include <algorithm>
+#include <cmath>
 
 CRkGeoConvex::CRkGeoConvex() = default;
 
 CRkGeoConvex::~CRkGeoConvex() = default;
 
 int CRkGeoConvex::Multi(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c) {
-    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < -1e-6 ? 1 : 0;
+    // Exactly decided: a fixed margin would keep inner points of small or far-out data and drop
+    // nothing that is truly on an edge.
+    return RkWqdGeo::Orient2D(a, b, c) < 0 ? 1 : 0;
 }
 
 bool CRkGeoConvex::ComparePt(CRkPoint3d const& a, CRkPoint3d const& b) {
@@ -18,11 +23,13 @@ int CRkGeoConvex::Convex(std::vector<CRkPoint3d> const& pts, std::vector<CRkPoin
     if (pts.size() < 2)
         return 0;
     std::vector<CRkPoint3d> p(pts);
-    std::sort(p.begin(), p.end(), &ComparePt);
-    // Keep the first point of each run of points equal to their predecessor.
+    std::stable_sort(p.begin(), p.end(), &ComparePt);
+    // Keep the first point of each run of points at their predecessor's plan position (within 1e-6 on x
+    // and y; the height plays no part in the hull). Compaction writes only below i, so p[i - 1] is still
+    // the sorted predecessor.
     size_t kept = 1;
     for (size_t i = 1; i < p.size(); ++i) {
-        if (p[i] == p[i - 1])
+        if (std::fabs(p[i].x - p[i - 1].x) < 1e-6 && std::fabs(p[i].y - p[i - 1].y) < 1e-6)
             continue;
         p[kept++] = p[i];
     }

@@ -234,25 +234,35 @@ void CRkMeshData::DelVoidEdge() {
     }
 }
 
-void CRkMeshData::DelVoidVet(_sVertex* v) {
-    if (!v)
-        return;
+bool CRkMeshData::EraseVertexEntry(_sVertex* v) {
     auto range = setVertex.equal_range(v);
     for (auto it = range.first; it != range.second; ++it) {
         if (*it == v) {
             setVertex.erase(it);
-            delete v;
-            return;
+            return true;
         }
     }
     // Not at its sorted place (moved in place): look for the record itself.
     for (auto it = setVertex.begin(); it != setVertex.end(); ++it) {
         if (*it == v) {
             setVertex.erase(it);
-            delete v;
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+void CRkMeshData::MoveVertex(_sVertex* v, CRkPoint3d const& pt) {
+    const bool held = EraseVertexEntry(v);
+    v->Set(pt.x, pt.y, pt.z);
+    if (held)
+        setVertex.insert(v);
+    UpdateExtent(*v);
+}
+
+void CRkMeshData::DelVoidVet(_sVertex* v) {
+    if (v && EraseVertexEntry(v))
+        delete v;
 }
 
 void CRkMeshData::DelVoidVet() {

@@ -98,6 +98,10 @@ private:
     _sTri* LinkTri(_sVertex* a, _sVertex* b, _sVertex* c);
     // Re-sorts the vertex set after positions moved in place.
     void RekeyVertices();
+    // Takes v out of the vertex set, found by identity; false when the set does not hold it.
+    bool EraseVertexEntry(_sVertex* v);
+    // Moves v (which has no triangles) to pt, keeping the vertex set sorted and growing the extents.
+    void MoveVertex(_sVertex* v, CRkPoint3d const& pt);
     void ResetExtent();
 
     _sTri* AddTri(_sVertex* a, _sVertex* b, _sVertex* c);

@@ -193,8 +193,10 @@ TEST(GeoPolygonTest, EarCutting) {
     ASSERT_EQ(clockwise.vecTri[0].size(), 1u);
     EXPECT_GT(signedArea(clockwise, 0), 0.0);  // counter-clockwise in position
 
+    // No area, no direction: nothing to cut is a failure, not an empty success.
     CGeoPolygon collinear = polygon(points({{0, 0}, {1, 0}, {2, 0}}));
-    EXPECT_EQ(collinear.Triangulate_CutEar(), 1);
+    EXPECT_EQ(collinear.PolygonDirection(), CGeoPolygon::GEO_DIRECTION_UNKNOWN);
+    EXPECT_EQ(collinear.Triangulate_CutEar(), 0);
     EXPECT_TRUE(collinear.vecTri[0].empty());
 
     CGeoPolygon ell = polygon(points({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}));

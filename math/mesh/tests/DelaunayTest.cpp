@@ -4,6 +4,7 @@
 
 #include "math/mesh/RkDelaunay.h"
 
+#include "DelaunayExpect.h"
 #include "PointExpect.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
@@ -22,16 +23,14 @@ using namespace WqdTriMesh;
 
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using delaunay_expect::CountNonDelaunayEdges;
+using delaunay_expect::K;
+using delaunay_expect::P2;
 using Vb = CGAL::Triangulation_vertex_base_with_info_2<int, K>;
 using Fb = CGAL::Constrained_triangulation_face_base_2<K>;
 using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;
 using Cdt = CGAL::Constrained_Delaunay_triangulation_2<K, Tds, CGAL::No_constraint_intersection_tag>;
 using Triple = std::array<int, 3>;
-
-K::Point_2 P2(CRkPoint3d const& p) {
-    return K::Point_2(p.x, p.y);
-}
 
 // Counter-clockwise in plan, by the exact predicate.
 bool IsCcw(_sTri const* t) {
@@ -44,28 +43,6 @@ bool HasEdge(CRkMeshData const& mesh, CRkPoint3d const& a, CRkPoint3d const& b) 
             return true;
     }
     return false;
-}
-
-// Every edge between two triangles passes the empty-circle test unless it lies on a constraint.
-int CountNonDelaunayEdges(CRkMeshData const& mesh, std::set<std::pair<CRkPoint3d const*, CRkPoint3d const*>> const&
-                                                      constrained = {}) {
-    int bad = 0;
-    for (_sEdge const* e : mesh.setEdge) {
-        if (!e->pTri1 || !e->pTri2)
-            continue;
-        if (constrained.count({e->pVer1, e->pVer2}) || constrained.count({e->pVer2, e->pVer1}))
-            continue;
-        _sTri const* t1 = e->pTri1;
-        _sVertex const* far = nullptr;
-        for (_sVertex const* v : e->pTri2->pVer) {
-            if (v != e->pVer1 && v != e->pVer2)
-                far = v;
-        }
-        if (CGAL::side_of_oriented_circle(P2(*t1->pVer[0]), P2(*t1->pVer[1]), P2(*t1->pVer[2]), P2(*far)) ==
-            CGAL::ON_POSITIVE_SIDE)
-            ++bad;
-    }
-    return bad;
 }
 
 // The triangles of the store as sorted triples of input indices (points matched by position).

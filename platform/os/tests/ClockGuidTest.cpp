@@ -35,7 +35,12 @@ TEST(Clock, TickCountAdvancesInMilliseconds) {
     uint64_t b = tickCount64();
     EXPECT_GE(b - a, 19u);
     EXPECT_LT(b - a, 5000u);
-    EXPECT_EQ(static_cast<uint32_t>(tickCount64()) - tickCount(), 0u);
+    // The 32-bit count is the low half of the 64-bit one: read between two
+    // 32-bit reads, it lies between them (a millisecond may pass meanwhile).
+    const uint32_t before = tickCount();
+    const uint32_t low = static_cast<uint32_t>(tickCount64());
+    const uint32_t after = tickCount();
+    EXPECT_LE(low - before, after - before);
 }
 
 TEST(Clock, LocalTimeMatchesTheCalendar) {

@@ -14,7 +14,7 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <memory>
 
 namespace netcalltest {
 
@@ -52,26 +52,23 @@ collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabte
     return CollabTestPeer::EmptyReply(request);
 }
 
-webrelaytest::ScriptedReply AnswerNetCallHttpRequest(PeerSqlEngine& engine,
-                                                     const webrelaytest::RecordedRequest& request) {
+std::optional<webrelaytest::ScriptedReply> AnswerHttpDatabaseRequest(PeerSqlEngine& engine,
+                                                                     const webrelaytest::RecordedRequest& request) {
+    if (request.requestLine.rfind("POST /api/RkDbOp/FillStream ", 0) != 0) return std::nullopt;
     Json::Value body;
     Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(request.body);
-    if (request.requestLine.find("/api/RkDbOp/FillStream") == std::string::npos ||
-        !Json::parseFromStream(builder, in, &body, &errors) || !body.isObject()) {
-        return {404, "Not Found", {}, ""};
-    }
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const char* begin = request.body.data();
+    if (!reader->parse(begin, begin + request.body.size(), &body, nullptr) || !body.isObject()) return std::nullopt;
     const int funcId = body.get("nFuncId", 0).asInt();
     const std::string sql = body.get("strSql", "").asString();
-    auto status = [](const char* value) { return std::vector<std::string>{std::string("OpStatus: ") + value, "OpResult: 0"}; };
-    if (funcId == 200 || funcId == 210) {
-        QueryTable table;
-        if (!engine.Query(sql, table)) return {200, "OK", status("DBERROR"), ""};
-        return {200, "OK", status("SUCCESS"), SchemaXml(table)};
+    if (funcId == 300) {
+        const char* status = engine.Execute(sql) >= 0 ? "OpStatus: SUCCESS" : "OpStatus: FAIL";
+        return webrelaytest::ScriptedReply{200, "OK", {status, "OpResult: 0"}, ""};
     }
-    if (funcId == 300) return {200, "OK", status(engine.Execute(sql) >= 0 ? "SUCCESS" : "FAIL"), ""};
-    return {404, "Not Found", {}, ""};
+    QueryTable table;
+    if (!engine.Query(sql, table)) return webrelaytest::ScriptedReply{200, "OK", {"OpStatus: DBERROR", "OpResult: 9"}, ""};
+    return webrelaytest::ScriptedReply{200, "OK", {"OpStatus: SUCCESS", "OpResult: 0"}, SchemaXml(table)};
 }
 
 bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine) {
@@ -93,11 +90,12 @@ bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine) 
 NetCallPeerSession::NetCallPeerSession(const std::filesystem::path& folder, PeerSqlEngine& engine)
     : m_folder(folder), m_engine(engine) {}
 
-namespace {
+bool NetCallPeerSession::Start() {
+    PrepareNetCallLayer(m_folder, "TCP_IP");
+    return StartLoggedInPeer(m_peer, m_engine);
+}
 
-// Points the net-call layer at a module folder whose settings name the
-// transport `serverType`, with its result files in a folder beside it.
-void SetUpNetCallFolders(const std::filesystem::path& folder, const char* serverType) {
+void PrepareNetCallLayer(const std::filesystem::path& folder, const std::string& serverType) {
     std::filesystem::create_directories(folder / "module");
     std::filesystem::create_directories(folder / "results");
     std::ofstream(folder / "module" / "Sockrelay.ini", std::ios::trunc) << "[Basic]\nServerType=" << serverType << "\n";
@@ -106,25 +104,6 @@ void SetUpNetCallFolders(const std::filesystem::path& folder, const char* server
     CBqsServer::ResetState();
     CBqsDatabase::ResetSettings();
     CBqsDatabase::SetFileTempInfo(((folder / "results").string() + "/").c_str(), "rkcd", "tmp");
-}
-
-}  // namespace
-
-bool NetCallPeerSession::Start() {
-    SetUpNetCallFolders(m_folder, "TCP_IP");
-    return StartLoggedInPeer(m_peer, m_engine);
-}
-
-NetCallHttpSession::NetCallHttpSession(const std::filesystem::path& folder, PeerSqlEngine& engine) {
-    SetUpNetCallFolders(folder, "WEB_IIS");
-    m_server.SetResponder(
-        [&engine](const webrelaytest::RecordedRequest& request) { return AnswerNetCallHttpRequest(engine, request); });
-    CBqsServer::SetConinfo("127.0.0.1", m_server.Port());
-}
-
-NetCallHttpSession::~NetCallHttpSession() {
-    m_server.SetResponder(nullptr);
-    ResetNetCallLayer();
 }
 
 NetCallPeerSession::~NetCallPeerSession() {

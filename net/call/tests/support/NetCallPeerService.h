@@ -4,6 +4,8 @@
 #include "net/http/tests/support/LoopbackHttpServer.h"
 #include "net/tcp/tests/support/CollabTestPeer.h"
 
+#include <optional>
+
 // The database side of the collaboration server for a TCP test peer: answers
 // the requests of the net-call layer from a PeerSqlEngine.
 namespace netcalltest {
@@ -17,12 +19,14 @@ namespace netcalltest {
 // message gets an empty reply.
 collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabtest::PeerRequest& request);
 
-// Answers one database request of the HTTP transport as the web service
-// does: the JSON body names the request (nFuncId) and carries the statement
-// (strSql, UTF-8). A query (200 or 210) gets its rows in the schema form with
-// "OpStatus: SUCCESS", or "OpStatus: DBERROR" when it fails; a statement
-// text (300) "OpStatus: SUCCESS" or "OpStatus: FAIL". Anything else gets 404.
-webrelaytest::ScriptedReply AnswerNetCallHttpRequest(PeerSqlEngine& engine, const webrelaytest::RecordedRequest& request);
+// Answers a database operation of the HTTP transport ("RkDbOp/FillStream",
+// a JSON body with "nFuncId", "strDbName" and "strSql" in UTF-8) as the web
+// service does: a query with its rows in the schema form and the headers
+// "OpStatus: SUCCESS" and "OpResult: 0", or "OpStatus: DBERROR" when it
+// fails; a statement text (300) with "OpStatus: SUCCESS" or "FAIL". Any other
+// request: none (the server's default reply goes).
+std::optional<webrelaytest::ScriptedReply> AnswerHttpDatabaseRequest(PeerSqlEngine& engine,
+                                                                     const webrelaytest::RecordedRequest& request);
 
 }  // namespace netcalltest
 
@@ -35,6 +39,11 @@ namespace netcalltest {
 // transport in to it and points the net-call layer at it. False when the
 // peer cannot listen or the login fails.
 bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine);
+
+// Points the net-call layer at a module folder inside `folder` whose
+// "Sockrelay.ini" names `serverType`, and at a result folder beside it, with
+// the layer's server state and settings as they are at load.
+void PrepareNetCallLayer(const std::filesystem::path& folder, const std::string& serverType);
 
 // Drops the transport's login and slots and puts the net-call layer's server
 // state, settings and module folder back as they are at load.
@@ -61,25 +70,6 @@ private:
     std::filesystem::path m_folder;
     PeerSqlEngine& m_engine;
     collabtest::CollabTestPeer m_peer;
-};
-
-// The net-call layer pointed at the loopback HTTP server, which answers its
-// database requests from the engine (AnswerNetCallHttpRequest): the layer's
-// module folder (with "Sockrelay.ini" naming the HTTP transport) and result
-// folder are made inside `folder`. The constructor sets the layer up and
-// starts the server; the destructor stops it and puts the transports and the
-// layer's settings back as they were at load.
-class NetCallHttpSession {
-public:
-    NetCallHttpSession(const std::filesystem::path& folder, PeerSqlEngine& engine);
-    ~NetCallHttpSession();
-    NetCallHttpSession(const NetCallHttpSession&) = delete;
-    NetCallHttpSession& operator=(const NetCallHttpSession&) = delete;
-
-    webrelaytest::LoopbackHttpServer& Server() { return m_server; }
-
-private:
-    webrelaytest::LoopbackHttpServer m_server;
 };
 
 }  // namespace netcalltest

@@ -110,11 +110,6 @@ void LoopbackHttpServer::SetDefaultReply(ScriptedReply reply) {
     m_default = std::move(reply);
 }
 
-void LoopbackHttpServer::SetResponder(Responder responder) {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_responder = std::move(responder);
-}
-
 void LoopbackHttpServer::QueueReply(ScriptedReply reply) {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_queue.push_back(std::move(reply));
@@ -138,6 +133,11 @@ void LoopbackHttpServer::ReleaseHeld() {
     m_changed.notify_all();
 }
 
+void LoopbackHttpServer::SetResponder(Responder responder) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_responder = std::move(responder);
+}
+
 ScriptedReply LoopbackHttpServer::NextReply(const RecordedRequest& request) {
     Responder responder;
     {
@@ -147,11 +147,13 @@ ScriptedReply LoopbackHttpServer::NextReply(const RecordedRequest& request) {
             m_queue.pop_front();
             return reply;
         }
-        if (!m_responder) return m_default;
         responder = m_responder;
     }
-    std::lock_guard<std::mutex> serial(m_responderMutex);
-    return responder(request);
+    if (responder) {
+        if (std::optional<ScriptedReply> reply = responder(request)) return *reply;
+    }
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_default;
 }
 
 bool LoopbackHttpServer::WaitReadable(int fd) {

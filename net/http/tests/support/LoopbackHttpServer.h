@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,8 +37,8 @@ struct ScriptedReply {
 };
 
 // An HTTP/1.1 server on 127.0.0.1 (a free port) that records each request's
-// bytes and answers from a script: queued replies in order, then the
-// responder's answer when one is set, else the default reply. Connections are kept open for further requests. Every wait is
+// bytes and answers from a script: queued replies in order, then the default
+// reply. Connections are kept open for further requests. Every wait is
 // bounded and every thread is joined by the destructor.
 class LoopbackHttpServer {
 public:
@@ -51,9 +52,10 @@ public:
     void SetDefaultReply(ScriptedReply reply);
     void QueueReply(ScriptedReply reply);
 
-    // Answers each request that finds no queued reply (called on the
-    // connection's thread, one request at a time); empty to stop.
-    using Responder = std::function<ScriptedReply(const RecordedRequest&)>;
+    // Answers, by what a request asks, the requests that find no queued
+    // reply; when it gives none, the default reply goes. It runs on the
+    // connection's thread, without the server's lock.
+    using Responder = std::function<std::optional<ScriptedReply>(const RecordedRequest&)>;
     void SetResponder(Responder responder);
 
     // The requests received so far.
@@ -86,7 +88,6 @@ private:
     std::deque<ScriptedReply> m_queue;
     ScriptedReply m_default;
     Responder m_responder;
-    std::mutex m_responderMutex;  // one responder call at a time
     int m_held = 0;
     bool m_released = false;
 };

@@ -1,0 +1,253 @@
+#include "graphics/gs_osg/RkGsOsgNode.h"
+
+#include "database/HvApInterface.h"
+#include "database/HvDbEntity.h"
+#include "database/HvDbLayerTableRecord.h"
+#include "database/RkDbEntity.h"
+#include "database/RkDbExtents.h"
+#include "geometry/RkGeMatrix.h"
+#include "graphics/gs_osg/OsgNodeUserData.h"
+#include "graphics/gs_osg/SceneFiles.h"
+#include "graphics/gs_osg/SceneGraphNames.h"
+#include "graphics/handlers/GeometryNumsVisitor.h"
+#include "graphics/handlers/PickSelection.h"
+#include "graphics/handlers/SceneNodeUtils.h"
+#include "platform/os/TextCodec.h"
+#include "runtime/HvRxClass.h"
+
+#include <osg/ComputeBoundsVisitor>
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/MatrixTransform>
+
+#include <algorithm>
+#include <cwctype>
+
+namespace {
+
+using namespace scenegraph;
+
+// The outline group among the first two children of `group`: the first when
+// it is named "OutLineGp", else the second when it is.
+osg::Group* outlineAmong(osg::Group* group) {
+    osg::Group* first = childGroupAt(group, 0);
+    if (first && first->getName() == kOutlineGroup) return first;
+    osg::Group* second = childGroupAt(group, 1);
+    return second && second->getName() == kOutlineGroup ? second : nullptr;
+}
+
+// The outline group of an entity group: in its draw group, or, when the draw
+// group holds only the entity transform, in that transform.
+osg::Group* outlineGroupOf(osg::Group* entityGroup) {
+    osg::Group* draw = childGroupAt(entityGroup, 0);
+    if (!draw) return nullptr;
+    if (draw->getNumChildren() >= 2) return outlineAmong(draw);
+    osg::Group* transform = childGroupAt(draw, 0);
+    if (!transform || transform->getName() != kEntityTransform) return nullptr;
+    return outlineAmong(transform);
+}
+
+// Whether a layer's scene node has its groups in place.
+bool layerHasGroups(const HvDbLayerTableRecord* layer) {
+    auto* node = dynamic_cast<RkGsOsgNode*>(layer->gsNode());
+    osg::Group* group = node ? node->getOsgGroup() : nullptr;
+    return group && group->getNumChildren() > 0 && group->getChild(0)->asGroup();
+}
+
+bool isLightEntity(const RkDbEntity* entity) {
+    HvRxClass* record = entity->isA();
+    return record && std::wstring(record->name()) == L"HvSpLight";
+}
+
+// Records the id in `into` and takes it out of `outOf`.
+void moveBetweenSets(const RkDbEntity* entity, HvRxIdSet& into, HvRxIdSet& outOf) {
+    into.emplace(entity->objectId(), entity->database());
+    outOf.erase(entity->objectId());
+}
+
+}  // namespace
+
+RkGsOsgNode::~RkGsOsgNode() {
+    osg::ref_ptr<osg::Node> group;
+    if (!mOsgNode.lock(group)) return;
+    auto* data = dynamic_cast<OsgNodeUserData*>(group->getUserData());
+    if (data && data->GetRkGsOsgNode() == this) {
+        data->clearNode();
+        group->setUserData(nullptr);
+    }
+}
+
+osg::Group* RkGsOsgNode::getOsgGroup() const {
+    osg::Node* node = getOsgNode();
+    return node ? node->asGroup() : nullptr;
+}
+
+bool RkGsOsgNode::computeBounds(RkDbExtents& extents) {
+    osg::Node* node = getOsgNode();
+    if (!node) return false;
+    GeometryNumsVisitor counter;
+    node->accept(counter);
+    if (counter.count() == 0) return false;
+    osg::ComputeBoundsVisitor bounds(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN);
+    node->accept(bounds);
+    const osg::BoundingBox& box = bounds.getBoundingBox();
+    extents.set(RkGePoint(box.xMin(), box.yMin(), box.zMin()), RkGePoint(box.xMax(), box.yMax(), box.zMax()));
+    return extents.isValidExtends();
+}
+
+bool RkGsOsgNode::blink() {
+    osg::Node* node = getOsgNode();
+    if (!node) return false;
+    applyWinkColor(node, true, mColor.red(), mColor.green(), mColor.blue());
+    return true;
+}
+
+int RkGsOsgNode::setAttributeChanged(int flag) {
+    mAttributeChanged = flag;
+    return 0;
+}
+
+bool RkGsOsgNode::applyNodeColor() {
+    osg::Node* node = getOsgNode();
+    if (!node) return false;
+    setNodeMaterialColor(node, mColor.red(), mColor.green(), mColor.blue(), osg::StateAttribute::ON);
+    return true;
+}
+
+bool RkGsOsgNode::getModelFileName(std::wstring& name) const {
+    osg::Group* model = childGroupAt(childGroupAt(getOsgNode(), 0), 0);
+    if (!model) return false;
+    name = platform::utf8ToWide(model->getName());
+    std::wstring extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::wstring();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return extension == L".3ds";
+}
+
+bool RkGsOsgNode::writeToFile(const wchar_t* path) const {
+    osg::Node* node = getOsgNode();
+    return node && path && writeSceneFile(*node, path);
+}
+
+void RkGsOsgNode::setTransform(const RkGeMatrix& matrix) {
+    osg::Group* draw = childGroupAt(getOsgNode(), 0);
+    if (!draw || draw->getNumChildren() == 0) return;
+    if (auto* transform = dynamic_cast<osg::MatrixTransform*>(draw->getChild(0)))
+        transform->setMatrix(osg::Matrixd(static_cast<const double*>(matrix)));
+}
+
+void RkGsOsgNode::resetTransform() { setTransform(RkGeMatrix()); }
+
+void RkGsOsgNode::updateOsgNode() {
+    osg::Group* group = getOsgGroup();
+    if (!group) return;
+    if (RkDbEntity* entity = RkDbEntity::cast(mDrawable)) {
+        updateEntity(entity, group);
+    } else if (HvDbLayerTableRecord* layer = HvDbLayerTableRecord::cast(mDrawable)) {
+        updateLayer(layer, group);
+    }
+}
+
+void RkGsOsgNode::updateEntity(RkDbEntity* entity, osg::Group* group) {
+    HvRxIdSet* hidden = GetCurrentHideSet();
+    HvRxIdSet* shown = GetCurrentUnHideSet();
+    HvRxIdSet* winking = GetCurrentWinkSet();
+    HvRxIdSet* steady = GetCurrentUnWinkSet();
+    if (!hidden || !shown || !winking || !steady) return;
+
+    const bool highlighted = entity->isHighlight() != 0;
+    const bool winks = entity->isWink() != 0;
+    const bool invisible = entity->visibility() != KtDb::kVisible;
+    HvDbCmColor colour = entity->color();
+    int transparency = entity->transparency();
+    bool ownColour = true;
+    bool ownTransparency = true;
+    bool layerReady = false;
+    if (!entity->layerId().isNull()) {
+        RkDbObject* object = nullptr;
+        int status = hvdbOpenObjectById(object, entity->layerId(), 0);
+        HvDbLayerTableRecord* layer = status == 0 ? HvDbLayerTableRecord::cast(object) : nullptr;
+        if (layer) {
+            // Colour and transparency are each the layer's only when their own value says "by layer".
+            if (entity->colorIndex() == kByLayer) {
+                colour = layer->color();
+                ownColour = false;
+            }
+            if (entity->transparency() == kByLayer) {
+                transparency = layer->trans();
+                ownTransparency = false;
+            }
+            layerReady = layerHasGroups(layer);
+        }
+        if (object) object->close();
+    }
+
+    if (ownColour) setNodeMaterialColor(group, colour.red(), colour.green(), colour.blue(), osg::StateAttribute::ON);
+    mColor = colour;
+    if (layerReady) {
+        if (highlighted)
+            highlightNode(group, kWinkRed, kWinkGreen, kWinkBlue, false);
+        else
+            restoreNodeColor(group);
+    }
+    if (isLightEntity(entity))
+        setLightShapeHidden(group, invisible);
+    else
+        setNodeHidden(group, invisible);
+    if (invisible)
+        moveBetweenSets(entity, *hidden, *shown);
+    else
+        moveBetweenSets(entity, *shown, *hidden);
+    if (ownTransparency) setNodeTransparency(group, transparency, osg::StateAttribute::ON);
+    applyWinkColor(group, winks, colour.red(), colour.green(), colour.blue());
+    if (winks)
+        moveBetweenSets(entity, *winking, *steady);
+    else
+        moveBetweenSets(entity, *steady, *winking);
+    if (entity->IsRenderPre())
+        setDrawOnTop(group);
+    else
+        removeDrawOnTop(group);
+
+    const HvDbEntity* shape = HvDbEntity::cast(entity);
+    if (!shape) return;
+    osg::Group* outline = outlineGroupOf(group);
+    if (outline && outline->getNumChildren() > 0) setNodeHidden(outline, !shape->IsShowOutLine());
+}
+
+void RkGsOsgNode::updateLayer(const HvDbLayerTableRecord* layer, osg::Group* group) {
+    setNodeTransparency(childGroupAt(group, 1), layer->trans(), osg::StateAttribute::ON);
+    setNodeHidden(group, layer->isOff());
+    const HvDbCmColor colour = layer->color();
+    setNodeMaterialColor(childGroupAt(group, 1), colour.red(), colour.green(), colour.blue(), osg::StateAttribute::ON);
+    switchNodeLight0(group, layer->isWink());
+}
+
+void RkGsOsgNode::updateDbEntity() {
+    RkDbEntity* entity = RkDbEntity::cast(mDrawable);
+    if (!entity) return;
+    const bool highlighted = entity->isHighlight() != 0;
+    if (mObjectState != 0 && !highlighted) {
+        entity->highlight(0);
+    } else if (mObjectState == 0 && highlighted) {
+        entity->unhighlight(0);
+    } else {
+        return;
+    }
+    entity->modified(entity);
+}
+
+int RkGsOsgNode::getDrawnGeometry(int index, osg::Node*& node, osg::Geometry*& geometry) const {
+    node = getOsgNode();
+    geometry = nullptr;
+    if (index == -1) return 1;
+    osg::Group* draw = childGroupAt(node, 0);
+    if (!draw) return 0;
+    if (draw->getNumChildren() != 1) return 1;
+    osg::Geode* geode = draw->getChild(0)->asGeode();
+    if (!geode) return 1;
+    if (geode->getNumDrawables() == 0) return 0;
+    if (index >= 0 && static_cast<unsigned int>(index) < geode->getNumDrawables())
+        geometry = geode->getDrawable(static_cast<unsigned int>(index))->asGeometry();
+    return 1;
+}

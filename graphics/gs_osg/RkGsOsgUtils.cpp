@@ -1,0 +1,3 @@
+#include "graphics/gs_osg/RkGsOsgUtils.h"
+
+RkGsOsgUtils::~RkGsOsgUtils() = default;

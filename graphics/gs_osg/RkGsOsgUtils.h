@@ -1,0 +1,27 @@
+#pragma once
+
+#include "database/RkGsUtils.h"
+#include "graphics/VistacoreExport.h"
+
+// The graphics utilities of one document: the scene file version that
+// applies to the entities read next, the image operations and the status
+// control of the interaction handlers. Made and deleted by the class factory;
+// not copyable (it owns what it hands out).
+class VISTACORE_API RkGsOsgUtils : public RkGsUtils {
+public:
+    RkGsOsgUtils() = default;
+    ~RkGsOsgUtils() override;
+    RkGsOsgUtils(const RkGsOsgUtils&) = delete;
+    RkGsOsgUtils& operator=(const RkGsOsgUtils&) = delete;
+
+    // The image operations: none in this library yet (null).
+    RkGiImageOperate* GetImageOperate() override { return nullptr; }
+    // The handlers' status control: none in this library yet (null), which
+    // the database takes as "no continuous rendering".
+    CStatusControl* GetStatusHandlesControl() override { return nullptr; }
+    int GetFileVersion() override { return mFileVersion; }
+    void SetFileVersion(int version) override { mFileVersion = version; }
+
+private:
+    int mFileVersion = 0;
+};

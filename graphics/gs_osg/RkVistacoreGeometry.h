@@ -1,0 +1,223 @@
+#pragma once
+
+#include "database/RkGeTriMesh.h"
+#include "database/RkGiGeometry.h"
+#include "graphics/VistacoreExport.h"
+#include "runtime/HvHeapOperators.h"
+
+#include <osg/Geode>
+#include <osg/Group>
+
+#include <memory>
+
+class RkGsOsgMaterialTextureDraw;
+class RkVistacoreDraw;
+
+// The world geometry of the graphics system: turns each drawing call of an
+// entity into OpenSceneGraph nodes under the group that the scene model
+// prepared for the entity (the entity group), mostly into the entity's
+// current geode. The per-entity state (entity group, current geode, the
+// material-texture draw's entity and geometry) is set by the scene model
+// before an entity draws and cleared after; outside a draw every operation
+// touches no entity and refuses (0 or false).
+//
+// The slots of RkGiGeometry keep the database's names; their behaviour is
+// the world geometry's: applyEntityMaterial binds the entity's material
+// texture, setDrawContext/isContextEntity keep the entity's drawing-graph
+// base, box/cylinder/cone/sphere/signBase build solids, commitModel removes
+// the current geode, setColor/setTransparency wrap the current geometry,
+// endEntity ends the entity's material texture.
+class VISTACORE_API RkVistacoreGeometry : public RkGiWorldGeometry, public HvHeapOperators {
+    HVRX_DECLARE_MEMBERS(RkVistacoreGeometry)
+
+public:
+    using HvHeapOperators::operator new;
+    using HvHeapOperators::operator delete;
+
+    // A frame of `owner` (not owned) with its own material-texture draw.
+    explicit RkVistacoreGeometry(RkVistacoreDraw* owner);
+    ~RkVistacoreGeometry() override;
+    RkVistacoreGeometry(const RkVistacoreGeometry&) = delete;
+    RkVistacoreGeometry& operator=(const RkVistacoreGeometry&) = delete;
+
+    // ---- Per-entity operations ----
+    // Binds the entity's material texture; true when its record was found.
+    bool applyEntityMaterial(RkDbEntity* entity) override;
+    // Keeps the entity's drawing-graph base; null keeps the stored one. 0.
+    int setDrawContext(void* context) override;
+    // 1 when a drawing-graph base is kept and the object is a graphics entity.
+    int isContextEntity(HvRxObject* object) override;
+    // Takes the current geode out of the entity group; 1.
+    int commitModel() override;
+    // The shape matrix onto the current geometry's wrapper; true without a
+    // current geometry, false when it cannot be wrapped.
+    int setShapeMatrix(const RkGeMatrix& matrix) override;
+    // Puts every child of the entity group under one "RkTransEntity" transform
+    // (made once) holding the matrix: 1. The identity, an empty group or a
+    // first child that is another matrix transform: 0 and nothing changes.
+    int setEntityMatrix(const RkGeMatrix& matrix) override;
+    // Ends the entity's material texture; 1.
+    int endEntity() override;
+    // Colour and transparency of the current geometry's wrapper; 0 without one.
+    int setColor(HvDbCmColor* colour) override;
+    int setTransparency(uint16_t transparency) override;
+    // The outline of a multi-part entity once its last part drew (`number`
+    // equal to `count`, a parent given): one "OutLineTransForm" per outline
+    // part of the parent's drawing data, as grey line pairs under "OutLineGp".
+    // 1 when drawn, else 0.
+    int drawOutline(int number, HvRxObject* parent, int count) override;
+
+    // ---- Solids ----
+    // Six quads around the base centre: 1, or 0 without a current geode.
+    int box(const RkGePoint& corner, double lengthX, double lengthY, double height, int spare) override;
+    // A box from the base point up to the top point's height; with base and
+    // top apart in x and in y as box(), otherwise the same faces without
+    // material textures. 1, or 0 without a current geode.
+    int drawUprightBox(const RkGePoint& base, const RkGePoint& top, double lengthX, double lengthY, double spare);
+    // Two 18-point caps and a 38-vertex side strip: 1, or 0 without a current geode.
+    int cylinder(const RkGePoint& baseCentre, double radius, double height) override;
+    // 20 rows of 40 segments and a base disc, 0.25 to 1.25 times the height
+    // above the point, in a positioned geode of their own; 1.
+    int cone(const RkGePoint& baseCentre, double radius, double height) override;
+    // 20 rows of 40 segments in a positioned geode of their own; 1.
+    int sphere(const RkGePoint& centre, double radius) override;
+    // A marker that faces the screen and keeps its size: what the entity drew
+    // so far, or a 50-unit box; 1.
+    int signBase(const RkGePoint& position) override;
+
+    // ---- Operations this library does not build yet: each answers 0 ----
+    int sweepSection(KtArray<RkGePoint*>& section, KtArray<RkGePoint>& path) override;
+    int model3dsFromStream(const wchar_t* path, std::istream& stream, int spare) override;
+    int modelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
+                    double scale) override;
+    int model3dsFromFile(const wchar_t* path, int32_t length, unsigned char* buffer) override;
+    int modelSmoothed(const wchar_t* path) override;
+    int model3dsFromMemory(const wchar_t* path, int32_t length, const unsigned char* bytes,
+                           KtArray<unsigned char*>& textureData, KtArray<int32_t>& textureLengths,
+                           KtArray<wchar_t*>& textureNames) override;
+    int model3dsFileSize(const wchar_t* path, int32_t& length) override;
+    int modelTextureCount(int32_t& count, int32_t& width, int32_t& height) override;
+    int modelTextureImagesOut(KtArray<unsigned char*>& pixels, KtArray<int32_t>& widths, KtArray<int32_t>& heights,
+                              KtArray<int32_t>& formats) override;
+    int modelTextureImagesIn(KtArray<unsigned char*>& pixels, KtArray<int32_t>& widths,
+                             KtArray<int32_t>& heights) override;
+    int modelTextures(int32_t& count, KtArray<unsigned char*>& data, KtArray<int32_t>& lengths,
+                      KtArray<wchar_t*>& names, KtArray<int32_t>& nameLengths) override;
+    int clearModelTextures(KtArray<unsigned char*>& data) override;
+    int dxfModelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
+                       double scale) override;
+    int dxfModel(const wchar_t* path) override;
+    int iveModelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
+                       double scale) override;
+    int iveModel(const wchar_t* path) override;
+    int revitConstrainedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals,
+                             KtArray<int32_t>& constraints) override;
+    int revitMeshFromFile(const wchar_t* path, KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals,
+                          KtArray<int32_t>& constraints) override;
+    int revitTriangles(KtArray<RkGePoint>& points, KtArray<int32_t>& indices, KtArray<RkGePoint>& normals) override;
+    int revitIndexedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals, KtArray<int32_t>& indices) override;
+    int revitMeshFromFileWithMatrices(const wchar_t* path, KtArray<RkGePoint>& points, KtArray<int32_t>& indices,
+                                      KtArray<RkGePoint>& normals, KtArray<RkGeMatrix*>& matrices) override;
+    int revitInstancedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals, KtArray<int32_t>& indices,
+                           KtArray<RkGeMatrix*>& matrices) override;
+    int ctmMesh(const wchar_t* path) override;
+    int quad(const RkGiQuadCorners& corners, bool textured) override;
+    int arcFace(const RkGePoint& centre, double startAngle, double endAngle, double radius, double height,
+                double angleStep, bool textured) override;
+    int polyline(KtArray<RkGePoint*>& points, bool closed, int lineMode) override;
+    int points(KtArray<RkGePoint*>& points) override;
+    int arc(const RkGePoint& centre, double startAngle, double endAngle, double radius, double angleStep,
+            int lineMode) override;
+    int circle(const RkGePoint& centre, double radius, int lineMode, int segments) override;
+    int constrainedMesh(KtArray<RkGePoint*>& points, KtArray<int32_t>& indexRecords, KtArray<int32_t>& faceRecords,
+                        int lineMode) override;
+    int constrainedMeshFromLists(KtArray<RkGePoint*>& points, KtArray<int32_t>& first,
+                                 KtArray<int32_t>& second) override;
+    int indexedMesh(KtArray<RkGePoint*>& points, KtArray<RkGePoint*>& normals, KtArray<RkGeTriangle*>& triangles,
+                    int spare, int lineMode) override;
+    int triangleList(KtArray<RkGePoint*>& points, KtArray<RkGeTriangle*>& triangles, int lineMode) override;
+    int constrainedMeshFromIndexes(KtArray<RkGePoint*>& points, KtArray<int32_t>& indices, int lineMode) override;
+    int triangulatedMeshWithBoundary(KtArray<RkGePoint*>& points, KtArray<KtArray<RkGePoint*>*>& boundaries,
+                                     int lineMode) override;
+    int triangulatedMesh(KtArray<RkGePoint*>& points, int lineMode) override;
+    int isDrawing(void* first, void* second, int third) override;
+    int indexedLines(KtArray<RkGePoint*>& points, KtArray<int32_t>& indices, int lineMode) override;
+    int triangles(KtArray<RkGePoint*>& points, int lineMode) override;
+    int trianglesByValue(KtArray<RkGePoint>& points, int lineMode) override;
+    int projectTextureOrtho(const char* imagePath) override;
+    int planarTexture(const char* imagePath) override;
+    int projectTextureRect(const char* imagePath, const RkGePoint& first, const RkGePoint& second, double a, double b,
+                           double c) override;
+    int skyBox(const char* image1, const char* image2, const char* image3, const char* image4, const char* image5,
+               const char* image6) override;
+    int boxTexture(const char* image1, const char* image2, const char* image3, const char* image4,
+                   const char* image5, const char* image6) override;
+    int boxTextureInBin(const char* image1, const char* image2, const char* image3, const char* image4,
+                        const char* image5, int spare) override;
+    int faceImage(const char* imagePath) override;
+    int faceImageSized(const char* imagePath, int width, int height) override;
+    int faceImageScaled(const char* imagePath, double xFactor, double yFactor) override;
+    int faceImagePaste(const char* imagePath, int row, int column, bool clip) override;
+    int faceImageAppendRow(const char* imagePath, int a, int b, int c, int d) override;
+    int faceImageAppendColumn(const char* imagePath, int a, int b, int c, int d) override;
+    int triangle(const RkGePoint& first, const RkGePoint& second, const RkGePoint& third, int lineMode) override;
+    int triangleSmoothed(const RkGePoint& first, const RkGePoint& second, const RkGePoint& third, int flag) override;
+    int triangleFromRecord(const RkGiTriangleCorners& corners, int flag) override;
+    int roadSegment(const RkGePoint& start, const RkGePoint& end, double width, const char* image1,
+                    const char* image2, const char* image3) override;
+    int road(KtArray<RkGePoint*>& centreLine, double width, const char* image1, const char* image2,
+             const char* image3, const char* image4) override;
+    int light(const RkGePoint& position, int showIcon, int& lightNumber, int lightType, const RkGePoint& ambient,
+              const RkGePoint& diffuse, const RkGePoint& specular, const RkGeMatrix& transform, double spare,
+              double linearAttenuation, double quadraticAttenuation, double spotCutoff, double spotExponent,
+              const RkGePoint& direction) override;
+    int lightWithIcon(const RkGePoint& position, double value, int lightType, int spare1, int spare2, int spare3,
+                      bool flag, double first, double second, const RkGePoint& direction) override;
+    int shadowScene() override;
+    int text(const wchar_t* fontFile, int size, const wchar_t* text, int alignment,
+             const RkGePoint& position) override;
+    int blockReference(const RkGeMatrix& transform, const RkGePoint& position,
+                       const DbObjectId& blockTableRecordId) override;
+    int universalMesh(KtArray<RkGePoint>& points) override;
+
+    // ---- Set by the scene model around each entity ----
+    // Makes the group the entity group and empties it; null is ignored.
+    void setEntityGroup(osg::Group* group);
+    // Makes the geode the current geode; with an entity group, adds it and a
+    // new empty "OutLineGp" group to it. Answers whether that last add worked.
+    bool setCurrentGeode(osg::Geode* geode);
+    // Forgets the entity: entity group, current geode, kept model node and
+    // drawing-graph base, and unbinds the material-texture draw.
+    void clearEntityState();
+    osg::Group* entityGroup() const { return mEntityGroup.get(); }
+    osg::Geode* currentGeode() const { return mCurrentGeode.get(); }
+    osg::Node* modelNode() const { return mModelNode.get(); }
+    void setModelNode(osg::Node* node) { mModelNode = node; }
+    RkGsOsgMaterialTextureDraw* materialTextureDraw() const { return mMaterialTextureDraw.get(); }
+    RkVistacoreDraw* owner() const { return mOwner; }
+
+    // ---- List utilities of the mesh and model-file operations ----
+    // Empties `target` (freeing its elements), then one new pair or triple per
+    // two or three integers of `source`; trailing integers are ignored. False
+    // for an empty source.
+    static bool toIndexPairs(const KtArray<int32_t>& source, KtArray<tagGeIndex2*>& target);
+    static bool toIndexTriples(const KtArray<int32_t>& source, KtArray<RkGeTriangle*>& target);
+    // Free every element and empty the list; true when it was empty already.
+    static bool clearIndexPairs(KtArray<tagGeIndex2*>& list);
+    static bool clearIndexTriples(KtArray<RkGeTriangle*>& list);
+    // Sets the target's length to the source's and fills it with new copies of
+    // the source's points; elements it held are not freed (their owner frees
+    // them). False for an empty source.
+    static bool copyPointList(const KtArray<RkGePoint>& source, KtArray<RkGePoint*>& target);
+
+private:
+    // The six faces of a box on the current geode; false without one.
+    bool addBoxFaces(const RkGePoint& base, double lengthX, double lengthY, double height);
+
+    osg::ref_ptr<osg::Geode> mCurrentGeode;
+    osg::ref_ptr<osg::Node> mModelNode;
+    osg::ref_ptr<osg::Group> mEntityGroup;
+    RkVistacoreDraw* mOwner;
+    std::unique_ptr<RkGsOsgMaterialTextureDraw> mMaterialTextureDraw;
+    void* mDrawGraphBase = nullptr;
+};

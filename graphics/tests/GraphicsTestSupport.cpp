@@ -1,0 +1,94 @@
+#include "GraphicsTestSupport.h"
+
+#include "database/HvDbCmColor.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbLayerTable.h"
+#include "database/HvDbLayerTableRecord.h"
+#include "database/RkDbEntity.h"
+#include "graphics/gs_osg/RkGsOsgNode.h"
+#include "platform/os/Folders.h"
+
+#include <osg/NodeVisitor>
+
+std::filesystem::path renderModelProgram() { return platform::programFolder() / "RenderModel"; }
+
+void SessionTest::SetUp() {
+    mSession = std::make_unique<ModelSession>(renderModelProgram());
+    ASSERT_TRUE(mSession->ready()) << mSession->error();
+}
+
+void SessionTest::TearDown() { mSession.reset(); }
+
+RkDbEntity* SessionTest::addEntity(RkDbEntity* entity, const DbObjectId& layer) {
+    if (!layer.isNull()) entity->setLayer(layer);
+    entity->ChangeAttribute(1);
+    EXPECT_EQ(db()->addKtDbEntity(entity), Vand::eOk);
+    return entity;
+}
+
+DbObjectId SessionTest::addLayer(const wchar_t* name, uint8_t red, uint8_t green, uint8_t blue,
+                                 HvDbLayerTableRecord** record) {
+    HvDbLayerTable* layers = nullptr;
+    EXPECT_EQ(db()->getLayerTable(layers, KtDb::kForWrite), Vand::eOk);
+    auto* layer = new HvDbLayerTableRecord();
+    layer->setName(name);
+    layer->setColor(HvDbCmColor(red, green, blue));
+    DbObjectId id;
+    layers->add(id, layer);
+    layers->close();
+    if (record) *record = layer;
+    return id;
+}
+
+RkGsOsgNode* SessionTest::nodeOf(const RkDbEntity* entity) {
+    return entity ? dynamic_cast<RkGsOsgNode*>(entity->gsNode()) : nullptr;
+}
+
+osg::Group* SessionTest::groupOf(const RkDbEntity* entity) {
+    RkGsOsgNode* node = nodeOf(entity);
+    return node ? node->getOsgGroup() : nullptr;
+}
+
+namespace {
+
+class NameFinder : public osg::NodeVisitor {
+public:
+    explicit NameFinder(std::string name) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), mName(std::move(name)) {
+        setNodeMaskOverride(~0u);
+    }
+    void apply(osg::Node& node) override {
+        if (node.getName() == mName) {
+            if (!first) first = &node;
+            ++count;
+        }
+        traverse(node);
+    }
+    osg::Node* first = nullptr;
+    int count = 0;
+
+private:
+    std::string mName;
+};
+
+}  // namespace
+
+osg::Node* findNamed(osg::Node* node, const std::string& name) {
+    NameFinder finder(name);
+    if (node) node->accept(finder);
+    return finder.first;
+}
+
+int countNamed(osg::Node* node, const std::string& name) {
+    NameFinder finder(name);
+    if (node) node->accept(finder);
+    return finder.count;
+}
+
+std::string childNames(const osg::Group* group) {
+    std::string names;
+    for (unsigned int i = 0; group && i < group->getNumChildren(); ++i) {
+        if (i > 0) names += "|";
+        names += group->getChild(i)->getName();
+    }
+    return names;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// What the graphics tests share: a session of the database library with a
+// current document and a scene model of the loaded graphics library, with
+// the shape module loaded; helpers that add entities and layers and find
+// nodes in the scene by name.
+
+#include "database/DbObjectId.h"
+#include "graphics/tools/ModelSession.h"
+
+#include <gtest/gtest.h>
+#include <osg/Group>
+
+#include <memory>
+#include <string>
+
+class HvDbDatabase;
+class HvDbLayerTableRecord;
+class RkDbEntity;
+class RkGsOsgNode;
+
+// The program whose module list the sessions load: RenderModel's lists the
+// shape module.
+std::filesystem::path renderModelProgram();
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    HvDbDatabase* db() const { return mSession->database(); }
+    osg::Group* root() const { return mSession->root(); }
+
+    // Appends the entity to "*Model3D" (on `layer` when given), marked to be
+    // drawn; answers it.
+    RkDbEntity* addEntity(RkDbEntity* entity, const DbObjectId& layer = DbObjectId());
+    // Adds a layer record of the colour; answers its id and record.
+    DbObjectId addLayer(const wchar_t* name, uint8_t red, uint8_t green, uint8_t blue,
+                        HvDbLayerTableRecord** record = nullptr);
+    // The scene node and group of a drawable (null when it has none).
+    static RkGsOsgNode* nodeOf(const RkDbEntity* entity);
+    static osg::Group* groupOf(const RkDbEntity* entity);
+
+    std::unique_ptr<ModelSession> mSession;
+};
+
+// The first node of that name at or below `node`, or null.
+osg::Node* findNamed(osg::Node* node, const std::string& name);
+// How many nodes of that name stand at or below `node`.
+int countNamed(osg::Node* node, const std::string& name);
+// The names of the group's children, "" for unnamed ones, joined by "|".
+std::string childNames(const osg::Group* group);

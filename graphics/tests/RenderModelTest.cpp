@@ -1,0 +1,167 @@
+// RenderModel as a user runs it: the picture of the sample model, and the
+// clear failures. Needs an X server (the suite runs under Xvfb).
+#include "GraphicsTestSupport.h"
+#include "SampleModel.h"
+
+#include "graphics/tools/ModelPicture.h"
+#include "platform/os/Folders.h"
+
+#include <osg/Viewport>
+#include <osgDB/Registry>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string errors;
+};
+
+// Runs RenderModel with the arguments; `withoutDisplay` takes DISPLAY out of
+// its environment. Standard error is kept.
+ProgramRun runRenderModel(const std::vector<std::string>& arguments, const fs::path& errors, bool withoutDisplay = false) {
+    const std::string program = (platform::programFolder() / "RenderModel").string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry; ++entry) {
+        if (withoutDisplay && std::string(*entry).rfind("DISPLAY=", 0) == 0) continue;
+        envp.push_back(*entry);
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ProgramRun run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(errors);
+    std::ostringstream text;
+    text << in.rdbuf();
+    run.errors = text.str();
+    return run;
+}
+
+class RenderModelTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        mFolder = fs::temp_directory_path() / ("rendermodel-" + std::to_string(::getpid()));
+        fs::create_directories(mFolder);
+    }
+    void TearDown() override {
+        fs::remove_all(mFolder);
+        SessionTest::TearDown();
+    }
+    fs::path mFolder;
+};
+
+// Red, green and blue as shares of their sum: the hue and saturation that
+// the lighting leaves in place.
+osg::Vec3 chroma(const osg::Vec3& rgb) {
+    const float sum = rgb.x() + rgb.y() + rgb.z();
+    return sum > 0 ? rgb / sum : osg::Vec3();
+}
+
+osg::Vec3 pixelAt(const osg::Image& image, int x, int y) {
+    const unsigned char* p = image.data(x, y);
+    return osg::Vec3(p[0], p[1], p[2]);
+}
+
+TEST_F(RenderModelTest, PictureShowsTheBackgroundAndEachSolidInItsColourWhereItStands) {
+    constexpr int kWidth = 400;
+    constexpr int kHeight = 300;
+    const fs::path picture = mFolder / "solids.png";
+    const ProgramRun run = runRenderModel({sampleModelPath().string(), picture.string(), "400", "300"}, mFolder / "err");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+
+    osgDB::ReaderWriter* png = osgDB::Registry::instance()->getReaderWriterForExtension("png");
+    ASSERT_NE(png, nullptr);
+    osg::ref_ptr<osg::Image> image = png->readImage(picture.string()).getImage();
+    ASSERT_TRUE(image.valid());
+    ASSERT_EQ(image->s(), kWidth);
+    ASSERT_EQ(image->t(), kHeight);
+
+    const osg::Vec4 background = ModelPicture::backgroundColour() * 255.0f;
+    const osg::Vec3 backgroundRgb(std::round(background.r()), std::round(background.g()), std::round(background.b()));
+    for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}) {
+        const osg::Vec3 corner = pixelAt(*image, x, y);
+        EXPECT_LE((corner - backgroundRgb).length(), 2.0f) << x << "," << y;
+    }
+
+    // Each solid's middle, projected as RenderModel frames the model, shows
+    // the colour nearest to the solid's own (over the background when transparent).
+    ASSERT_EQ(mSession->readModel(sampleModelPath()), 0);
+    const ModelPicture::Camera camera = ModelPicture::frame(mSession->modelExtents(), kWidth, kHeight);
+    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, kWidth, kHeight);
+    const osg::Matrixd toWindow = camera.view * camera.projection * viewport->computeWindowMatrix();
+    std::vector<osg::Vec3> expected;
+    for (const SampleSolid& solid : sampleSolids()) {
+        const float opacity = 1.0f - solid.transparency / 100.0f;
+        expected.push_back(osg::Vec3(solid.red, solid.green, solid.blue) * opacity + backgroundRgb * (1.0f - opacity));
+    }
+    expected.push_back(backgroundRgb);
+    for (size_t i = 0; i < sampleSolids().size(); ++i) {
+        const RkGePoint middle = sampleSolids()[i].middle();
+        const osg::Vec3d window = osg::Vec3d(middle.x, middle.y, middle.z) * toWindow;
+        ASSERT_TRUE(window.x() >= 0 && window.x() < kWidth && window.y() >= 0 && window.y() < kHeight);
+        const osg::Vec3 shown = pixelAt(*image, static_cast<int>(window.x()), static_cast<int>(window.y()));
+        size_t nearest = 0;
+        for (size_t k = 1; k < expected.size(); ++k) {
+            if ((chroma(shown) - chroma(expected[k])).length() < (chroma(shown) - chroma(expected[nearest])).length())
+                nearest = k;
+        }
+        EXPECT_EQ(nearest, i) << "solid " << i << " shows (" << shown.x() << ", " << shown.y() << ", " << shown.z()
+                              << ")";
+    }
+}
+
+TEST_F(RenderModelTest, FailuresSayWhyAndWriteNoPicture) {
+    const fs::path junk = mFolder / "junk.hvb";
+    std::ofstream(junk) << "not a model file at all";
+    const fs::path picture = mFolder / "out.png";
+    const std::string model = sampleModelPath().string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool withoutDisplay;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no arguments", {}, false, 1, "usage"},
+        {"zero width", {model, picture.string(), "0", "300"}, false, 1, "whole numbers"},
+        {"width with letters", {model, picture.string(), "12abc", "300"}, false, 1, "whole numbers"},
+        {"missing model", {(mFolder / "none.hvb").string(), picture.string()}, false, 2, "cannot read the model"},
+        {"not a model file", {junk.string(), picture.string()}, false, 2, "cannot read the model"},
+        {"no display", {model, picture.string()}, true, 4, "no OpenGL context"},
+        {"unwritable picture", {model, (mFolder / "none" / "out.png").string()}, false, 5, "cannot write the picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = runRenderModel(c.arguments, mFolder / "err", c.withoutDisplay);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_FALSE(fs::exists(picture));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+// The sample model of graphics/tests/data/solids.hvb: coloured solids side by
+// side along the diagonal of the xy plane, one of them on a layer whose
+// colour it takes, one half transparent. The table is what the committed
+// file holds; the picture tests check each solid's colour where it stands.
+
+#include "database/DbObjectId.h"
+#include "geometry/RkGePoint.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+class HvDbDatabase;
+class RkDbEntity;
+
+struct SampleSolid {
+    enum Kind { kBox, kCylinder, kSphere, kCone };
+    Kind kind;
+    // Base centre (box, cylinder, cone) or centre (sphere).
+    RkGePoint at;
+    // Box: edge; cylinder, sphere, cone: radius.
+    double size;
+    // Box, cylinder, cone: height.
+    double height;
+    // The colour it shows: its own, or its layer's when byLayer.
+    uint8_t red, green, blue;
+    bool byLayer;
+    uint16_t transparency;
+    // A point in the middle of what the solid draws.
+    RkGePoint middle() const;
+};
+
+// The solids in file order.
+const std::vector<SampleSolid>& sampleSolids();
+// The layer that the by-layer solid stands on.
+inline constexpr const wchar_t* kSampleLayerName = L"Cones";
+
+// The committed sample file.
+std::filesystem::path sampleModelPath();
+// A new shape entity of the solid (not in a database yet).
+RkDbEntity* makeSampleEntity(const SampleSolid& solid);
+// Adds the sample's layer and solids to the database.
+void addSampleModel(HvDbDatabase* db);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "database/HvApFramework.h"
+#include "database/RkDbExtents.h"
+
+#include <osg/Group>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class HvDbDatabase;
+class RkGsImpManager;
+class RkGsOsgModel;
+
+// The database library started as a program: the runtime registry, the
+// graphics library loaded by name, the modules of the program's list, and
+// one current document without a window whose working database has a scene
+// model of the loaded graphics library. The model's scene hangs under
+// root(). Everything is taken down again, in reverse, by the destructor.
+// One session at a time per process.
+class ModelSession : private HvApFrameworkApp {
+public:
+    // `program` names the program whose module list ("<program>.dlcfg")
+    // is loaded; empty loads none.
+    explicit ModelSession(const std::filesystem::path& program);
+    ~ModelSession() override;
+    ModelSession(const ModelSession&) = delete;
+    ModelSession& operator=(const ModelSession&) = delete;
+
+    // Whether the session stands; otherwise error() says why.
+    bool ready() const { return mModel != nullptr; }
+    const std::string& error() const { return mError; }
+
+    HvDbDatabase* database() const;
+    RkGsOsgModel* model() const { return mModel; }
+    osg::Group* root() const { return mRoot.get(); }
+
+    // Reads the model file into the working database and hands its entities
+    // to the scene; answers the database's read status (0 when read).
+    int readModel(const std::filesystem::path& file);
+    // Hands the working database's pending changes to the scene model, under
+    // the current document's lock.
+    void handOver();
+    // The joint extents of the visible entities that have bounds (the unit
+    // box when there are none).
+    RkDbExtents modelExtents() const;
+
+private:
+    // The framework of a program without windows: one document, no view.
+    bool hasDocumentTemplate() override { return true; }
+    CDocument* openNewDocument() override;
+    std::wstring documentFilter() override { return L"Model (*.hvb)|*.hvb||"; }
+    std::wstring openFileTitle() override { return L"打开"; }
+    CDocument* openDocumentFile(const wchar_t*) override { return nullptr; }
+    std::wstring pathName(CDocument*) override { return mPath; }
+    std::wstring title(CDocument*) override { return mTitle; }
+    void setPathName(CDocument*, const wchar_t* path, bool) override { mPath = path ? path : L""; }
+    void setTitle(CDocument*, const wchar_t* title) override { mTitle = title ? title : L""; }
+    CView* firstView(CDocument*) override { return nullptr; }
+    void* viewWindow(CView*) override { return nullptr; }
+    void closeDocument(CDocument*) override {}
+
+    bool start();
+
+    std::string mError;
+    std::wstring mPath;
+    std::wstring mTitle = L"Model";
+    // Stands for the one framework document (only its address is used).
+    char mDocument = 0;
+    std::unique_ptr<RkGsImpManager> mManager;
+    RkGsOsgModel* mModel = nullptr;
+    osg::ref_ptr<osg::Group> mRoot;
+};

@@ -1,0 +1,68 @@
+// RenderModel <model.hvb> <image.png> [width height]
+//
+// Reads a model file with the database library as the viewer does, builds
+// its scene with the graphics library, frames the whole model, renders one
+// frame off screen and writes it as a PNG picture. A bad model, a missing
+// graphics library or no OpenGL context give a message and a non-zero exit.
+#include "graphics/gs_osg/SceneFiles.h"
+#include "graphics/tools/ModelPicture.h"
+#include "graphics/tools/ModelSession.h"
+#include "platform/os/Folders.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Exit codes.
+constexpr int kUsageError = 1;
+constexpr int kModelError = 2;
+constexpr int kGraphicsError = 3;
+constexpr int kContextError = 4;
+constexpr int kWriteError = 5;
+
+constexpr int kDefaultWidth = 800;
+constexpr int kDefaultHeight = 600;
+
+int fail(int code, const std::string& message) {
+    std::fprintf(stderr, "RenderModel: %s\n", message.c_str());
+    return code;
+}
+
+// A picture side from the command line: a whole number from 1 to the largest side.
+bool readSide(const char* text, int& side) {
+    const char* end = text + std::strlen(text);
+    long long value = 0;
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end || value < 1 || value > ModelPicture::kMaxSide) return false;
+    side = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 5) return fail(kUsageError, "usage: RenderModel <model.hvb> <image.png> [width height]");
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
+    if (argc == 5 && (!readSide(argv[3], width) || !readSide(argv[4], height)))
+        return fail(kUsageError, "width and height must be whole numbers from 1 to " +
+                                     std::to_string(ModelPicture::kMaxSide));
+    const std::filesystem::path model = argv[1];
+    const std::filesystem::path picture = argv[2];
+
+    ModelSession session(platform::programPath());
+    if (!session.ready()) return fail(kGraphicsError, session.error());
+    if (const int status = session.readModel(model); status != 0)
+        return fail(kModelError, "cannot read the model " + model.string() + " (status " + std::to_string(status) + ")");
+
+    std::string error;
+    osg::ref_ptr<osg::Image> image =
+        ModelPicture::render(session.root(), ModelPicture::frame(session.modelExtents(), width, height), width,
+                             height, error);
+    if (!image) return fail(kContextError, error);
+    if (!writePngFile(*image, picture)) return fail(kWriteError, "cannot write the picture " + picture.string());
+    return 0;
+}

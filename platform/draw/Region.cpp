@@ -1,0 +1,66 @@
+#include "platform/draw/Region.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::draw {
+
+Region Region::fromRect(const Rect& rect) {
+    if (rect.isEmpty()) return {};
+    return Region(QRegion(rect.left, rect.top, rect.width(), rect.height()));
+}
+
+Region Region::fromRoundRect(const Rect& rect, int ellipseWidth, int ellipseHeight) {
+    if (rect.isEmpty()) return {};
+    const double rx = std::clamp(ellipseWidth, 0, rect.width()) / 2.0;
+    const double ry = std::clamp(ellipseHeight, 0, rect.height()) / 2.0;
+    if (rx <= 0 || ry <= 0) return fromRect(rect);
+    QRegion region;
+    int bandTop = rect.top;
+    int bandLeft = 0;
+    int bandRight = 0;
+    auto flush = [&](int bandBottom) {
+        if (bandRight > bandLeft && bandBottom > bandTop) region += QRect(bandLeft, bandTop, bandRight - bandLeft, bandBottom - bandTop);
+    };
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const double centre = y + 0.5;
+        double dy = 0;
+        if (centre < rect.top + ry) dy = rect.top + ry - centre;
+        else if (centre > rect.bottom - ry) dy = centre - (rect.bottom - ry);
+        const double dx = dy > 0 ? rx * std::sqrt(std::max(0.0, 1.0 - (dy / ry) * (dy / ry))) : rx;
+        // Pixels whose centres lie inside the row's span.
+        const int left = int(std::ceil(rect.left + rx - dx - 0.5));
+        const int right = int(std::floor(rect.right - rx + dx - 0.5)) + 1;
+        if (y == rect.top) {
+            bandLeft = left;
+            bandRight = right;
+        } else if (left != bandLeft || right != bandRight) {
+            flush(y);
+            bandTop = y;
+            bandLeft = left;
+            bandRight = right;
+        }
+    }
+    flush(rect.bottom);
+    return Region(region);
+}
+
+Region Region::fromEllipse(const Rect& rect) { return fromRoundRect(rect, rect.width(), rect.height()); }
+
+Region Region::combine(const Region& a, const Region& b, int mode) {
+    switch (mode) {
+    case RGN_AND: return Region(a.m_region.intersected(b.m_region));
+    case RGN_OR: return Region(a.m_region.united(b.m_region));
+    case RGN_XOR: return Region(a.m_region.xored(b.m_region));
+    case RGN_DIFF: return Region(a.m_region.subtracted(b.m_region));
+    default: return a;
+    }
+}
+
+Rect Region::box() const {
+    if (m_region.isEmpty()) return {};
+    const QRect r = m_region.boundingRect();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+}  // namespace platform::draw

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/draw/DrawTypes.h"
+#include "platform/draw/PlatformDrawExport.h"
+
+#include <QRegion>
+
+namespace platform::draw {
+
+// Combination modes with the values the system passes.
+inline constexpr int RGN_AND = 1;
+inline constexpr int RGN_OR = 2;
+inline constexpr int RGN_XOR = 3;
+inline constexpr int RGN_DIFF = 4;
+inline constexpr int RGN_COPY = 5;
+
+// A set of pixels. Shapes follow the system's conventions: a rectangle
+// region covers left..right-1 by top..bottom-1, and rounded shapes are laid
+// out row by row from their pixel centres, so they are symmetric.
+class PLATFORM_DRAW_API Region {
+public:
+    Region() = default;
+    explicit Region(const QRegion& region) : m_region(region) {}
+    static Region fromRect(const Rect& rect);
+    // The rectangle with corners rounded by ellipses of ellipseWidth x
+    // ellipseHeight (clamped to the rectangle's size).
+    static Region fromRoundRect(const Rect& rect, int ellipseWidth, int ellipseHeight);
+    // The ellipse inscribed in the rectangle.
+    static Region fromEllipse(const Rect& rect);
+    // The result of combining a and b by one of the RGN_* modes (RGN_COPY: a).
+    static Region combine(const Region& a, const Region& b, int mode);
+
+    bool isEmpty() const { return m_region.isEmpty(); }
+    bool contains(Point p) const { return m_region.contains(QPoint(p.x, p.y)); }
+    // The smallest rectangle holding the region (all zero when empty).
+    Rect box() const;
+    Region offsetBy(int dx, int dy) const { return Region(m_region.translated(dx, dy)); }
+    const QRegion& qregion() const { return m_region; }
+    friend bool operator==(const Region& a, const Region& b) { return a.m_region == b.m_region; }
+
+private:
+    QRegion m_region;
+};
+
+}  // namespace platform::draw
