@@ -3,6 +3,7 @@
 #include "LocalDbFixture.h"
 
 #include "cloud/schema/RkSnFields.h"
+#include "cloud/session/Session.h"
 #include "platform/os/TextCodec.h"
 
 #include <cstdlib>
@@ -150,6 +151,24 @@ ScopedTimeZone::~ScopedTimeZone() {
         unsetenv("TZ");
     }
     tzset();
+}
+
+void BothLayersFixture::SetUp() {
+    LocalDbFixture::SetUp();
+    m_recording = std::make_unique<CloudRecording>();
+    m_cloud = m_recording->executor;
+}
+
+void BothLayersFixture::TearDown() {
+    _SetCurDbType(0);
+    m_recording.reset();
+    LocalDbFixture::TearDown();
+}
+
+std::string BothLayersFixture::layerOfLastCall() {
+    const bool cloud = !m_cloud->TakeTexts().empty();
+    const bool local = !takeStatements().empty();
+    return cloud && local ? "both" : cloud ? "cloud" : local ? "local" : "none";
 }
 
 std::unique_ptr<netcalltest::PeerSqlEngine> MakeCloudServerEngine(const std::filesystem::path& file) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LocalDbFixture.h"
+
 #include "cloud/clouddb/CloudDbAccess.h"
 #include "cloud/schema/RkSnSchema.h"
 #include "net/call/BqsDbRes.h"
@@ -85,6 +87,24 @@ protected:
 
     std::unique_ptr<CloudRecording> m_recording;
     std::shared_ptr<RecordingExecutor> m_executor;
+};
+
+// A local database open under the layer's key (LocalDbFixture), the
+// recording executor in place of the server and a responder that records
+// message boxes, so that each call shows which layer ran it. The database
+// type is the cloud again after each test.
+class BothLayersFixture : public LocalDbFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // "cloud", "local", "both" or "none" for the statements since the last call.
+    std::string layerOfLastCall();
+    // The texts of the message boxes shown since the last call, in GBK.
+    std::vector<std::string> takeMessages() { return m_recording->TakeMessages(); }
+
+    std::unique_ptr<CloudRecording> m_recording;
+    std::shared_ptr<RecordingExecutor> m_cloud;
 };
 
 // Fills `result` as the server answers a select of every column of `table`

@@ -10,31 +10,7 @@
 
 namespace {
 
-// A local database open under the layer's key and the recording executor in
-// place of the server, so that each call shows which layer ran it.
-class CurDbSwitch : public LocalDbFixture {
-protected:
-    void SetUp() override {
-        LocalDbFixture::SetUp();
-        m_recording = std::make_unique<CloudRecording>();
-        m_cloud = m_recording->executor;
-    }
-    void TearDown() override {
-        m_recording.reset();
-        _SetCurDbType(0);
-        LocalDbFixture::TearDown();
-    }
-
-    // "cloud", "local" or "none" for the statements since the last call.
-    std::string layerOfLastCall() {
-        const bool cloud = !m_cloud->TakeTexts().empty();
-        const bool local = !takeStatements().empty();
-        return cloud && local ? "both" : cloud ? "cloud" : local ? "local" : "none";
-    }
-
-    std::unique_ptr<CloudRecording> m_recording;
-    std::shared_ptr<RecordingExecutor> m_cloud;
-};
+using CurDbSwitch = BothLayersFixture;
 
 TEST_F(CurDbSwitch, RoutesByTheCurrentDatabaseType) {
     EXPECT_EQ(g_nCurDbType, 1) << "the cloud database when the library is loaded";

@@ -10,29 +10,8 @@
 
 namespace {
 
-// A local database open under the layer's key, the recording executor in
-// place of the server and a responder that records message boxes: each set's
-// calls show which database they reached.
-class DataSetTest : public LocalDbFixture {
-protected:
-    void SetUp() override {
-        LocalDbFixture::SetUp();
-        m_recording = std::make_unique<CloudRecording>();
-        m_cloud = m_recording->executor;
-    }
-    void TearDown() override {
-        m_recording.reset();
-        LocalDbFixture::TearDown();
-    }
-
-    std::vector<std::string> takeMessages() { return m_recording->TakeMessages(); }
-
-    std::unique_ptr<CloudRecording> m_recording;
-    std::shared_ptr<RecordingExecutor> m_cloud;
-};
-
-using CCloudTableSetTest = DataSetTest;
-using CLocalTableSetTest = DataSetTest;
+using CCloudTableSetTest = BothLayersFixture;
+using CLocalTableSetTest = BothLayersFixture;
 
 TEST_F(CCloudTableSetTest, ReadsTheCloudDatabaseWithTheScope) {
     CCloudTableSet set;
@@ -76,25 +55,22 @@ TEST_F(CCloudTableSetTest, WritesInBatchesAndNamesTheFailedOne) {
 TEST_F(CLocalTableSetTest, ReadsAndWritesTheLocalDatabaseOnly) {
     CLocalTableSet set;
     set.m_bShowMsg = 1;
-    set.m_bNewItemID = 0;
     set.m_strProjectId = "P1";
-    ASSERT_EQ(set.AllocRkSn_Project(4), 1);
-    for (int i = 0; i < 4; ++i) {
-        std::snprintf(set.m_pRkSn_Project[i].ItemID, sizeof set.m_pRkSn_Project[i].ItemID, "R%d", i);
-    }
-    rawExec("INSERT INTO RkSn_Project (ItemID, ProjectId) VALUES ('R2', 'other')");
-    EXPECT_EQ(set.WriteRkSn_Project("", 0), 0);
-    EXPECT_EQ(takeMessages(), std::vector<std::string>({"写出“项目数据[2]”时发生错误。"}));
-    EXPECT_EQ(rawText("SELECT group_concat(ItemID) FROM (SELECT ItemID FROM RkSn_Project WHERE ProjectId='P1' "
-                      "ORDER BY ItemID)"),
-              "R0,R1");
+    ASSERT_EQ(set.AllocRkSn_SG_Team(3), 1);
+    std::strcpy(set.m_pRkSn_SG_Team[1].TM_ID, "Team-B");
+    rawExec("INSERT INTO RkSn_SG_Team (ItemID, ProjectId) VALUES ('other', 'P2')");
+    EXPECT_EQ(set.WriteRkSn_SG_Team("", 1), 1);
+    const std::vector<std::string> statements = takeStatements();
+    ASSERT_EQ(statements.size(), 4u) << "the scope's delete, then one insert per record";
+    EXPECT_EQ(statements[0], "delete from RkSn_SG_Team where ProjectId = 'P1'");
+    EXPECT_EQ(rawText("SELECT count(*) FROM RkSn_SG_Team WHERE ProjectId='P1'"), "3");
 
-    EXPECT_EQ(set.ReadRkSn_Project("", 1), 1);
-    EXPECT_EQ(set.m_nRkSn_Project, 2);
-    EXPECT_EQ(set.FindRkSn_Project("p1"), &set.m_pRkSn_Project[0]) << "keys compare without case";
-    EXPECT_EQ(set.ReadRkSn_Project("", 0), 0) << "an empty unscoped condition is refused";
-    EXPECT_EQ(set.m_nRkSn_Project, 0);
-    EXPECT_EQ(takeMessages(), std::vector<std::string>({"读入“项目数据”时发生错误。"}));
+    EXPECT_EQ(set.ReadRkSn_SG_Team("", 1), 1);
+    EXPECT_EQ(set.m_nRkSn_SG_Team, 3);
+    EXPECT_NE(set.FindRkSn_SG_Team("team-b"), nullptr) << "keys compare without case";
+    EXPECT_EQ(set.ReadRkSn_SG_Team("", 0), 0) << "an empty unscoped condition is refused";
+    EXPECT_EQ(set.m_nRkSn_SG_Team, 0);
+    EXPECT_EQ(takeMessages(), std::vector<std::string>({"读入“施工队数据”时发生错误。"}));
     EXPECT_TRUE(m_cloud->sent.empty()) << "nothing reached the server";
 }
 

@@ -28,17 +28,15 @@ void resetSession() {
     CBqsServer::ResetState();
 }
 
-class SessionExports : public LocalDbFixture {
+class SessionExports : public BothLayersFixture {
 protected:
     void SetUp() override {
-        LocalDbFixture::SetUp();
-        m_recording = std::make_unique<CloudRecording>();
+        BothLayersFixture::SetUp();
         resetSession();
     }
     void TearDown() override {
         resetSession();
-        m_recording.reset();
-        LocalDbFixture::TearDown();
+        BothLayersFixture::TearDown();
     }
 
     // What _GetServerInfo hands out, each buffer one byte larger than it
@@ -61,8 +59,6 @@ protected:
         info.projectId = projectId;
         return info;
     }
-
-    std::unique_ptr<CloudRecording> m_recording;
 };
 
 TEST_F(SessionExports, TheLibraryKnowsItsFolder) {
@@ -157,11 +153,11 @@ TEST_F(SessionExports, LogOutEndsTheLoginAndKeepsTheProject) {
 
 TEST_F(SessionExports, AFailedOpenOfTheLocalDatabaseKeepsTheKey) {
     EXPECT_EQ(_OpenLocalDB(u"/nonexistent/x.db"), 0);
-    EXPECT_EQ(m_recording->TakeMessages(), std::vector<std::string>({"打开数据库/nonexistent/x.db时发生错误"}));
+    EXPECT_EQ(takeMessages(), std::vector<std::string>({"打开数据库/nonexistent/x.db时发生错误"}));
     EXPECT_EQ(g_szLocalDbName, m_dbPath.string());
     EXPECT_EQ(_CloseLocalDB(u"/nonexistent/x.db"), 0);
     EXPECT_EQ(_CloseLocalDB(nullptr), 0);
-    EXPECT_TRUE(m_recording->TakeMessages().empty()) << "a failed close shows nothing";
+    EXPECT_TRUE(takeMessages().empty()) << "a failed close shows nothing";
 }
 
 }  // namespace

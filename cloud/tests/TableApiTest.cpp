@@ -15,22 +15,17 @@
 
 namespace {
 
-// The exported table functions called in this process, on a local database
-// open under the layer's key, with the recording executor in place of the
-// server; the database type is local unless a test says otherwise.
-class TableInterface : public LocalDbFixture {
+// The exported table functions called in this process beside both layers;
+// the database type is local unless a test says otherwise.
+class TableInterface : public BothLayersFixture {
 protected:
     void SetUp() override {
-        LocalDbFixture::SetUp();
-        m_recording = std::make_unique<CloudRecording>();
-        m_cloud = m_recording->executor;
+        BothLayersFixture::SetUp();
         _SetCurDbType(1);
     }
     void TearDown() override {
-        _SetCurDbType(0);
         g_tableApiCache.FreeAll();
-        m_recording.reset();
-        LocalDbFixture::TearDown();
+        BothLayersFixture::TearDown();
     }
 
     // Inserts models M0.. and projects P0.. through the exports.
@@ -52,9 +47,6 @@ protected:
             ASSERT_EQ(_InsertMultRkSn_Project(projectRows.data(), projects), 1);
         }
     }
-
-    std::unique_ptr<CloudRecording> m_recording;
-    std::shared_ptr<RecordingExecutor> m_cloud;
 };
 
 TEST_F(TableInterface, PublishingRoadOnACopyOfTheTemplateDatabase) {

@@ -30,37 +30,33 @@ public:
     // valid sequence, is replaced by `replacement` (already in the target form)
     // and skipped by `inputUnit` bytes.
     std::string convert(std::string_view input, std::string_view replacement, std::size_t inputUnit) {
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         std::string output;
         output.reserve(input.size() * 2 + 8);
-        char* in = const_cast<char*>(input.data());
-        std::size_t inLeft = input.size();
-        char buffer[1024];
-        while (inLeft > 0) {
-            char* out = buffer;
-            std::size_t outLeft = sizeof buffer;
-            std::size_t result = iconv(m_cd, &in, &inLeft, &out, &outLeft);
-            output.append(buffer, out - buffer);
-            if (result != static_cast<std::size_t>(-1)) continue;
-            if (errno == E2BIG) continue;
-            // EILSEQ (invalid or unconvertible) or EINVAL (truncated at end).
+        run(input, output, [&](char*& in, std::size_t& inLeft) {
             output.append(replacement);
             std::size_t skip = std::min(inputUnit, inLeft);
             in += skip;
             inLeft -= skip;
-        }
-        char* out = buffer;
-        std::size_t outLeft = sizeof buffer;
-        iconv(m_cd, nullptr, nullptr, &out, &outLeft);
-        output.append(buffer, out - buffer);
+            return true;
+        });
         return output;
     }
 
     // Converts the whole of `input` into `output`; false when some unit
     // cannot be converted or is not a valid sequence.
     bool convertStrict(std::string_view input, std::string& output) {
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         output.clear();
+        return run(input, output, [](char*&, std::size_t&) { return false; });
+    }
+
+private:
+    // Converts `input` onto the end of `output`. At an input unit that cannot
+    // be converted or is not a valid sequence (EILSEQ, or EINVAL for one cut
+    // off at the end), `onBadUnit(in, inLeft)` steps over it and answers true,
+    // or answers false to give up, which `run` then answers too.
+    template <class OnBadUnit>
+    bool run(std::string_view input, std::string& output, OnBadUnit&& onBadUnit) {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         char* in = const_cast<char*>(input.data());
         std::size_t inLeft = input.size();
         char buffer[1024];
@@ -69,12 +65,16 @@ public:
             std::size_t outLeft = sizeof buffer;
             std::size_t result = iconv(m_cd, &in, &inLeft, &out, &outLeft);
             output.append(buffer, out - buffer);
-            if (result == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+            if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+            if (!onBadUnit(in, inLeft)) return false;
         }
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        iconv(m_cd, nullptr, nullptr, &out, &outLeft);
+        output.append(buffer, out - buffer);
         return true;
     }
 
-private:
     iconv_t m_cd;
 };
 
