@@ -63,6 +63,10 @@ public:
     // GetServerType for the stored server.
     static std::string GetStoredServerType();
 
+    // The user name of the cloud data's FTP transfers: key FtpUser of
+    // section Basic of "Sockrelay.ini", "bprguollr7" when absent or empty.
+    static std::string GetFtpUserName();
+
     // Probes `server`:`port` with message 3 while the TCP client shows no
     // message box: 1 when it answers "SUCCESS", else 0.
     static int CheckServerLink(const std::string& server, uint32_t port);

@@ -49,7 +49,10 @@ SentMessage Record(const std::string& server, uint32_t port, const CMsgContent& 
     m.server = server;
     m.port = port;
     m.id = request.GetMsgId();
-    if (request.GetName()) m.name.assign(request.GetName(), strnlen(request.GetName(), CMsgContentBase::kNameSize));
+    if (request.GetName()) {
+        m.name.assign(request.GetName(), strnlen(request.GetName(), CMsgContentBase::kNameSize));
+        m.nameField.assign(request.GetName(), CMsgContentBase::kNameSize);
+    }
     m.localFile = request.GetLocalFile() ? request.GetLocalFile() : "";
     m.mode = request.GetSecondFileFlag();
     m.transfer = request.GetFirstFileFlag();

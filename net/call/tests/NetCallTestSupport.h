@@ -24,6 +24,7 @@ struct SentMessage {
     uint32_t port = 0;
     int32_t id = 0;
     std::string name;  // the header's name field up to its first zero byte
+    std::string nameField;  // all 256 bytes of the header's name field
     std::string localFile;
     int mode = 0;      // the local file's mode (second file flag)
     int transfer = 0;  // the transfer flag (first file flag)

@@ -5,6 +5,7 @@
 #include "net/call/BqsDatabase.h"
 #include "net/call/BqsServer.h"
 #include "net/call/NetCallTransport.h"
+#include "net/call/tests/support/PeerFileStore.h"
 #include "net/http/tests/support/LoopbackHttpServer.h"
 #include "net/tcp/NetTransport.h"
 #include "net/tcp/Sockrelay.h"
@@ -49,10 +50,13 @@ collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabte
     return CollabTestPeer::EmptyReply(request);
 }
 
-bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine) {
+bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine, PeerFileStore* files) {
     if (NetworkTransInit() != 0) return false;
-    peer.SetHandler(collabtest::CollabTestPeer::LoginHandler(
-        7, "", [&engine](const collabtest::PeerRequest& r) { return AnswerNetCallRequest(engine, r); }));
+    peer.SetHandler(collabtest::CollabTestPeer::LoginHandler(7, "", [&engine, files](const collabtest::PeerRequest& r) {
+        collabtest::PeerReply reply;
+        if (files != nullptr && files->Answer(r, reply)) return reply;
+        return AnswerNetCallRequest(engine, r);
+    }));
     if (!peer.Start()) return false;
     CTeamadminInfo user{};
     std::snprintf(user.LoginName, sizeof user.LoginName, "%s", "tester");

@@ -22,11 +22,14 @@ collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabte
 
 namespace netcalltest {
 
-// Starts `peer` on 127.0.0.1 answering the login and, through
-// AnswerNetCallRequest, the database requests from `engine`; logs the TCP
+class PeerFileStore;
+
+// Starts `peer` on 127.0.0.1 answering the login, the file, folder and
+// id-file requests from `files` when given, and through
+// AnswerNetCallRequest the database requests from `engine`; logs the TCP
 // transport in to it and points the net-call layer at it. False when the
 // peer cannot listen or the login fails.
-bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine);
+bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine, PeerFileStore* files = nullptr);
 
 // Drops the transport's login and slots and puts the net-call layer's server
 // state, settings and module folder back as they are at load.

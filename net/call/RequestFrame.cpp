@@ -1,0 +1,31 @@
+#include "net/call/RequestFrame.h"
+
+#include "net/call/BqsServer.h"
+#include "net/call/NetCallTransport.h"
+#include "net/call/SqlCache.h"
+
+#include <cstring>
+
+namespace linkrelay {
+
+bool IsOffline() { return CSqlCache::Instance().GetState() == 2; }
+
+int SendToStoredServer(NetCallExchange& x) {
+    return SendTcp(CBqsServer::GetServerName(), CBqsServer::GetServerPort(), x.request, x.reply);
+}
+
+bool FitsLocalFileBuffer(const char* path) {
+    return path != nullptr && std::strlen(path) < CMsgContent::kLocalFileSize;
+}
+
+int TransferAnswer(CMsgContent& reply) { return reply.ReadString() == "SUCCESS" ? 0 : 1; }
+
+int32_t AskNumber(int32_t msgId, std::initializer_list<std::string> texts) {
+    NetCallExchange x(kServerRequestBuffer, kServerReplyBuffer);
+    x.request.SetMsgId(static_cast<uint32_t>(msgId));
+    for (const std::string& text : texts) x.request.WriteString(text.c_str());
+    if (SendToStoredServer(x) == -1) return 0;
+    return ReadNumberField(x.reply);
+}
+
+}  // namespace linkrelay
