@@ -131,8 +131,10 @@ PeerReply PeerFileStore::Store(const std::filesystem::path& path, const PeerRequ
 }
 
 PeerReply PeerFileStore::Fetch(const std::filesystem::path& path, uint32_t msgId) {
+    // A name outside the store is refused with a text of its own.
+    if (path.empty()) return MakeReply(ReplyImage(msgId).Text("DENIED").Image());
     std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return StoreStatus(msgId, false);
+    if (!std::filesystem::is_regular_file(path, ec)) return StoreStatus(msgId, false);
     const std::string bytes = StoreReadFile(path);
     return MakeReply(ReplyImage(msgId).Text("SUCCESS").Image(static_cast<uint32_t>(bytes.size())), bytes);
 }

@@ -13,7 +13,8 @@
 // extended-information blocks of files, answering the file, folder and
 // id-file requests of the net-call layer as the server does. Server names
 // use "\" or "/" between folders; a name that would leave the root is
-// refused. Safe to use from the peer's connection threads.
+// refused (a download of one is answered "DENIED", of a missing file
+// "FAILURE"). Safe to use from the peer's connection threads.
 namespace netcalltest {
 
 class PeerFileStore {
