@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -115,14 +116,25 @@ int32_t CurlFtpComponent::Open(const char* host, uint16_t port, const char* user
     }
     curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
     const int32_t result = Run();
-    if (result != 0) Close();
-    return result;
+    if (result != 0) {
+        Close();
+        return result;
+    }
+    const char* entry = nullptr;
+    if (curl_easy_getinfo(m_curl, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry != nullptr) m_entryPath = entry;
+    return 0;
+}
+
+std::string CurlFtpComponent::CommandPath(const std::string& relative) const {
+    if (m_entryPath.empty()) return relative;
+    return m_entryPath.back() == '/' ? m_entryPath + relative : m_entryPath + "/" + relative;
 }
 
 void CurlFtpComponent::Close() {
     Wipe(m_password);
     Wipe(m_user);
     m_host.clear();
+    m_entryPath.clear();
     m_open = false;
     if (m_curl != nullptr) {
         // A new handle drops the connection and every option that held a credential.
@@ -260,54 +272,58 @@ int32_t CurlFtpComponent::DeleteFolderTree(const std::string& folder, int depth)
             // "fact=value;fact=value; name"
             const std::size_t gap = line.find("; ");
             if (gap == std::string::npos) continue;
-            const std::string facts = line.substr(0, gap + 1);
+            std::string facts = line.substr(0, gap + 1);
+            for (char& c : facts) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             const std::string name = line.substr(gap + 2);
             if (name.empty() || name == "." || name == ".." || HoldsLineBreak(name)) continue;
             const std::string child = folder + "/" + name;
             int32_t result = 0;
-            if (facts.find("type=dir;") != std::string::npos || facts.find("Type=dir;") != std::string::npos) {
+            if (facts.find("type=dir;") != std::string::npos) {
                 result = DeleteFolderTree(child, depth + 1);
-            } else if (facts.find("type=file;") != std::string::npos || facts.find("Type=file;") != std::string::npos) {
-                result = Quote({"DELE " + child});
+            } else if (facts.find("type=file;") != std::string::npos) {
+                result = Quote({"DELE " + CommandPath(child)});
             }
             if (result != 0) return result;
         }
     }
-    return Quote({"RMD " + folder});
+    return Quote({"RMD " + CommandPath(folder)});
 }
 
-int32_t CurlFtpComponent::AddPair(Pairs& pairs, const char* first, const char* second, bool localMustExist) {
-    const std::string a = first ? first : "";
-    const std::string b = second ? second : "";
+CurlFtpComponent::Pairs& CurlFtpComponent::PendingOf(Job job) {
+    return job == Job::Upload ? m_uploads : job == Job::Download ? m_downloads : m_copies;
+}
+
+int32_t CurlFtpComponent::AddPair(Job job, const char* first, const char* second) {
+    Pending pair{first ? first : "", second ? second : "", 0};
+    const bool serverSource = job == Job::Copy;
     std::error_code ec;
     if (!m_open) {
-        m_lastResult = kNotLoggedIn;
-    } else if (a.empty() || RelativeServerPath(b).empty() || HoldsLineBreak(b)) {
-        m_lastResult = kBadName;
-    } else if (localMustExist && !std::filesystem::is_regular_file(platform::pathFromText(a), ec)) {
-        m_lastResult = kLocalFileError;
-    } else {
-        pairs.emplace_back(a, b);
-        m_lastResult = 0;
+        pair.refusal = kNotLoggedIn;
+    } else if (pair.first.empty() || RelativeServerPath(pair.second).empty() || HoldsLineBreak(pair.second) ||
+               (serverSource && (RelativeServerPath(pair.first).empty() || HoldsLineBreak(pair.first)))) {
+        pair.refusal = kBadName;
+    } else if (job == Job::Upload && !std::filesystem::is_regular_file(platform::pathFromText(pair.first), ec)) {
+        pair.refusal = kLocalFileError;
     }
+    m_lastResult = pair.refusal;
+    PendingOf(job).push_back(std::move(pair));
     return 0;
 }
 
 int32_t CurlFtpComponent::RunPending(Job job, int32_t* count) {
-    Pairs& pairs = job == Job::Upload ? m_uploads : job == Job::Download ? m_downloads : m_copies;
     Pairs batch;
-    batch.swap(pairs);
+    batch.swap(PendingOf(job));
     m_outcomes.clear();
     int32_t transferred = 0;
     int32_t firstError = 0;
-    for (const auto& [first, second] : batch) {
-        int32_t result = kNotLoggedIn;
-        if (m_open) {
-            result = job == Job::Upload     ? Upload(first, second)
-                     : job == Job::Download ? Download(first, second)
-                                            : Copy(first, second);
+    for (const Pending& pair : batch) {
+        int32_t result = pair.refusal != 0 ? pair.refusal : m_open ? 0 : kNotLoggedIn;
+        if (result == 0) {
+            result = job == Job::Upload     ? Upload(pair.first, pair.second)
+                     : job == Job::Download ? Download(pair.first, pair.second)
+                                            : Copy(pair.first, pair.second);
         }
-        m_outcomes[first] = result == 0 ? 1 : 0;
+        m_outcomes[pair.first] = result == 0 ? 1 : 0;
         if (result == 0) {
             ++transferred;
         } else if (firstError == 0) {
@@ -342,13 +358,13 @@ int32_t CurlFtpComponent::Logout(int32_t* result) {
 }
 
 int32_t CurlFtpComponent::AddUploadPair(const char* first, const char* second) {
-    return AddPair(m_uploads, first, second, true);
+    return AddPair(Job::Upload, first, second);
 }
 
 int32_t CurlFtpComponent::UploadPending(int32_t, int32_t* count) { return RunPending(Job::Upload, count); }
 
 int32_t CurlFtpComponent::AddDownloadPair(const char* first, const char* second) {
-    return AddPair(m_downloads, first, second, false);
+    return AddPair(Job::Download, first, second);
 }
 
 int32_t CurlFtpComponent::DownloadPending(int32_t, int32_t, int32_t* count) {
@@ -356,12 +372,7 @@ int32_t CurlFtpComponent::DownloadPending(int32_t, int32_t, int32_t* count) {
 }
 
 int32_t CurlFtpComponent::AddCopyPair(const char* source, const char* target) {
-    // The source of a copy is a server path too.
-    if (source == nullptr || RelativeServerPath(source).empty() || HoldsLineBreak(source)) {
-        m_lastResult = m_open ? kBadName : kNotLoggedIn;
-        return 0;
-    }
-    return AddPair(m_copies, source, target, false);
+    return AddPair(Job::Copy, source, target);
 }
 
 int32_t CurlFtpComponent::CopyPending(int32_t, int32_t* count) { return RunPending(Job::Copy, count); }
@@ -371,7 +382,7 @@ int32_t CurlFtpComponent::RenameServerFile(const char* oldName, const char* newN
     const std::string to = RelativeServerPath(newName ? newName : "");
     int32_t r = kNotLoggedIn;
     if (m_open) {
-        r = from.empty() || to.empty() || HoldsLineBreak(from + to) ? kBadName : Quote({"RNFR " + from, "RNTO " + to});
+        r = from.empty() || to.empty() || HoldsLineBreak(from + to) ? kBadName : Quote({"RNFR " + CommandPath(from), "RNTO " + CommandPath(to)});
     }
     if (result != nullptr) *result = r;
     return 0;
@@ -380,7 +391,7 @@ int32_t CurlFtpComponent::RenameServerFile(const char* oldName, const char* newN
 int32_t CurlFtpComponent::DeleteServerFile(const char* name, int32_t* result) {
     const std::string path = RelativeServerPath(name ? name : "");
     int32_t r = kNotLoggedIn;
-    if (m_open) r = path.empty() || HoldsLineBreak(path) ? kBadName : Quote({"DELE " + path});
+    if (m_open) r = path.empty() || HoldsLineBreak(path) ? kBadName : Quote({"DELE " + CommandPath(path)});
     if (result != nullptr) *result = r;
     return 0;
 }

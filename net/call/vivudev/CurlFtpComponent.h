@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 typedef void CURL;
@@ -23,7 +22,9 @@ typedef void CURL;
 // below for what the component refuses itself. The transfer mode is not
 // used: whole files are transferred in every mode. A download is written to
 // a temporary file beside the target and renamed over it once complete;
-// an upload creates the missing server folders.
+// an upload creates the missing server folders. A pair whose add was
+// refused fails its batch, so a batch succeeds only when every pair added
+// for it was transferred.
 class CurlFtpComponent final : public IFtpComponent {
 public:
     static constexpr int32_t kNotLoggedIn = 1000;
@@ -58,8 +59,14 @@ public:
     static std::string RelativeServerPath(const std::string& name);
 
 private:
-    using Pairs = std::vector<std::pair<std::string, std::string>>;
     enum class Job { Upload, Download, Copy };
+    // A pending pair; a pair the add refused stays in the batch as a failure.
+    struct Pending {
+        std::string first;
+        std::string second;
+        int32_t refusal = 0;
+    };
+    using Pairs = std::vector<Pending>;
 
     int32_t Open(const char* host, uint16_t port, const char* user, const char* password);
     void Close();
@@ -68,12 +75,16 @@ private:
     bool Prepare(const std::string& path);
     int32_t Run();
     int32_t Quote(const std::vector<std::string>& commands);
+    // A relative server path as commands name it: from the login folder,
+    // whatever folder the connection is in after the last transfer.
+    std::string CommandPath(const std::string& relative) const;
     int32_t Upload(const std::string& localPath, const std::string& serverPath);
     int32_t Download(const std::string& localPath, const std::string& serverPath);
     int32_t Copy(const std::string& source, const std::string& target);
     int32_t DeleteFolderTree(const std::string& folder, int depth);
     int32_t ListFolder(const std::string& folder, std::string& listing);
-    int32_t AddPair(Pairs& pairs, const char* first, const char* second, bool localMustExist);
+    int32_t AddPair(Job job, const char* first, const char* second);
+    Pairs& PendingOf(Job job);
     int32_t RunPending(Job job, int32_t* count);
 
     CURL* m_curl = nullptr;
@@ -82,6 +93,7 @@ private:
     uint16_t m_port = 21;
     std::string m_user;
     std::string m_password;
+    std::string m_entryPath;  // the login folder, as the server named it
     bool m_requireTls = false;
     bool m_passive = true;
     bool m_binary = true;

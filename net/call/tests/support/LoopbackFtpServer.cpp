@@ -20,7 +20,7 @@ root, user, password, port_file = sys.argv[1:5]
 parent = os.getppid()
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
-handler = type("Handler", (FTPHandler,), {"authorizer": authorizer})
+handler = type("Handler", (FTPHandler,), {"authorizer": authorizer, "auth_failed_timeout": 0})
 server = FTPServer(("127.0.0.1", 0), handler)
 with open(port_file + ".part", "w") as out:
     out.write(str(server.socket.getsockname()[1]))
