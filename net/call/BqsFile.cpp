@@ -43,20 +43,10 @@ int CBqsFile::DeleteServerFile(const char* serverFile) {
 
 int CBqsFile::DownLoadServerFile(const char* localFile, const char* serverFile) {
     if (IsOffline()) return 0;
-    // Without a path of the caller's the transport would choose one.
-    if (!FitsLocalFileBuffer(localFile) || localFile[0] == '\0') return -1;
     NetCallExchange x(kSmallBuffer, kSmallBuffer);
     x.request.SetMsgId(101);
     x.request.SetName(serverFile ? serverFile : "");
-    x.request.SetTransferFlag(0);
-    x.reply.SetLocalFile(localFile, 1);
-    const int result = SendToStoredServer(x);
-    if (result != 0) return result;
-    const std::string answer = x.reply.ReadString();
-    if (answer == "SUCCESS") return 0;
-    std::error_code ec;
-    std::filesystem::remove(platform::pathFromGbk(localFile), ec);
-    return answer == "FAILURE" ? 2 : 1;
+    return DownloadToLocalFile(x, localFile);
 }
 
 int CBqsFile::GetFileInfor(const std::string& serverFile, CJoinbaseSvrFileInfo* info) {

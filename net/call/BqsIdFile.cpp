@@ -1,11 +1,8 @@
 #include "net/call/BqsIdFile.h"
 
 #include "net/call/RequestFrame.h"
-#include "platform/os/Folders.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 using namespace linkrelay;
 
@@ -22,12 +19,17 @@ void AddressById(NetCallExchange& x, int32_t msgId, const char* store, int fileI
     x.request.SetIdName(store ? store : "", fileId);
 }
 
+// Sends an Ex request: false, with the error text set, when the transport
+// fails with -1.
+bool SendExRequest(NetCallExchange& x, std::string& error) {
+    if (SendToStoredServer(x) != -1) return true;
+    error = kCallFailedText;
+    return false;
+}
+
 // The checksum answer of 6031 and 6032.
 int ReadChecksumAnswer(NetCallExchange& x, std::string& crc, int& size, std::string& error) {
-    if (SendToStoredServer(x) == -1) {
-        error = kCallFailedText;
-        return 0;
-    }
+    if (!SendExRequest(x, error)) return 0;
     const int32_t n = ReadNumberField(x.reply);
     if (n > 0) {
         crc = x.reply.ReadString();
@@ -55,18 +57,9 @@ int CBqsIdFile::UpLoadFileToServerByFileID(const char* localFile, const char* st
 
 int CBqsIdFile::DownLoadServerFileByFileID(const char* localFile, const char* store, int fileId) {
     if (IsOffline()) return 0;
-    if (!FitsLocalFileBuffer(localFile) || localFile[0] == '\0') return -1;
     NetCallExchange x(kSmallBuffer, kSmallBuffer);
     AddressById(x, 131, store, fileId);
-    x.request.SetTransferFlag(0);
-    x.reply.SetLocalFile(localFile, 1);
-    const int result = SendToStoredServer(x);
-    if (result != 0) return result;
-    const std::string answer = x.reply.ReadString();
-    if (answer == "SUCCESS") return 0;
-    std::error_code ec;
-    std::filesystem::remove(platform::pathFromGbk(localFile), ec);
-    return answer == "FAILURE" ? 2 : 1;
+    return DownloadToLocalFile(x, localFile);
 }
 
 int CBqsIdFile::DeleteServerFileByFileID(const char* store, int fileId) {
@@ -130,10 +123,7 @@ int CBqsIdFileEx::CopyPackFileToIdFile(const std::string& pack, const std::strin
     WriteInt32(x.request, number);
     x.request.WriteString(store.c_str());
     WriteInt32(x.request, fileId);
-    if (SendToStoredServer(x) == -1) {
-        error = kCallFailedText;
-        return 0;
-    }
+    if (!SendExRequest(x, error)) return 0;
     const int32_t n = ReadNumberField(x.reply);
     if (n < 1) error = x.reply.ReadString();
     return n;
@@ -169,10 +159,7 @@ int CBqsIdFileEx::GetIDFileSavePath(const std::string& store, int fileId, std::s
     x.request.SetMsgId(6033);
     x.request.WriteString(store.c_str());
     WriteInt32(x.request, fileId);
-    if (SendToStoredServer(x) == -1) {
-        error = kCallFailedText;
-        return 0;
-    }
+    if (!SendExRequest(x, error)) return 0;
     const int32_t n = ReadNumberField(x.reply);
     if (n > 0) {
         path = x.reply.ReadString();

@@ -25,6 +25,14 @@ bool FitsLocalFileBuffer(const char* path);
 // The answer of a whole-file transfer (its first text): 0 on "SUCCESS", else 1.
 int TransferAnswer(CMsgContent& reply);
 
+// Sends a download request whose reply writes `localFile` and reads its
+// answer: 0 on "SUCCESS"; a refusal deletes the local file (also one that
+// was there before) and gives 2 for "FAILURE", 1 for any other text; the
+// transport's non-zero result as it is. An empty path, or one the message
+// cannot hold whole, gives -1 before sending: only the caller's path is
+// ever written.
+int DownloadToLocalFile(NetCallExchange& x, const char* localFile);
+
 // Sends message `msgId` with the texts as fields (buffers of 10240 and
 // 512000 bytes; an empty text gives no field, as the message class has it)
 // and reads the answer's first text as a number; 0 when the transport fails

@@ -19,16 +19,10 @@
 
 using namespace netcalltest;
 
-class FtpComponentTest : public NetCallFixture {
+class FtpComponentTest : public ServerLogFixture {
 protected:
     void SetUp() override {
-        NetCallFixture::SetUp();
-        WriteServerType("TCP_IP");
-        CBqsServer::SetConinfo("10.1.2.3", 9100);
-        m_transport->SetHandler([](const SentMessage&, CMsgContent& reply) {
-            reply.WriteString("SUCCESS");
-            return 0;
-        });
+        ServerLogFixture::SetUp();
         linkrelay::ResetComponents();
         if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_oldConfig = old;
         setenv("XDG_CONFIG_HOME", m_scratch.text("config").c_str(), 1);
@@ -44,7 +38,7 @@ protected:
         } else {
             setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
         }
-        NetCallFixture::TearDown();
+        ServerLogFixture::TearDown();
     }
 
     int32_t LogIn(CBqsFtp& ftp, const std::string& password = LoopbackFtpServer::kPassword) {
@@ -55,14 +49,6 @@ protected:
     // A server file as the FTP server keeps it (GBK text in, the UTF-8 name on disk).
     std::filesystem::path OnServer(const std::string& gbkPath) const {
         return m_server->Root() / platform::pathFromGbk(gbkPath);
-    }
-
-    // The texts sent to the server log, emptied after reading.
-    std::vector<std::string> Reports() {
-        std::vector<std::string> texts;
-        for (const SentMessage& m : m_transport->Requests()) texts.push_back(m.fields.at(1));
-        m_transport->sent.clear();
-        return texts;
     }
 
     std::unique_ptr<LoopbackFtpServer> m_server;
@@ -77,7 +63,7 @@ TEST_F(FtpComponentTest, LoginChecksTheCredentials) {
     EXPECT_EQ(LogIn(ftp), 0);
     EXPECT_EQ(ftp.FtpLogout(), 0);
     EXPECT_EQ(ftp.DeleteServerFile("\\a.txt"), CurlFtpComponent::kNotLoggedIn) << "logged out";
-    EXPECT_EQ(Reports(), std::vector<std::string>{"FtpDelFile Fail \\a.txt"});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpDelFile Fail \\a.txt"});
 
     CBqsFtp unreachable;
     EXPECT_EQ(unreachable.FtpLogin("127.0.0.1", "u", "p", static_cast<int16_t>(webrelaytest::RefusingPort())), 7)
@@ -109,7 +95,7 @@ TEST_F(FtpComponentTest, BatchTransfersCopiesRenamesAndDeletes) {
     EXPECT_TRUE(readFileBytes(OnServer("QSN/P1/a.dat")) == big + "0");
     EXPECT_TRUE(readFileBytes(OnServer("QSN/P1/模型.dat")) == big + "1") << "names reach the server as UTF-8";
     EXPECT_EQ(ftp.IsOperatorFileSuc(Local(names[2])), 1);
-    EXPECT_TRUE(Reports().empty());
+    EXPECT_TRUE(TakeServerLog().empty());
 
     // Download over an older local file; nothing else is left in the folder.
     writeFileBytes(Local("back.dat"), "older");
@@ -121,7 +107,7 @@ TEST_F(FtpComponentTest, BatchTransfersCopiesRenamesAndDeletes) {
     EXPECT_EQ(ftp.DownloadOneFile(Local("back.dat"), "\\QSN\\none.dat", 0), 78) << "remote file not found";
     EXPECT_TRUE(readFileBytes(Local("back.dat")) == big + "0");
     EXPECT_EQ(FilesIn(m_scratch.path() / "local").size(), 4u);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"FtpDown Fail:  \\QSN\\none.dat(" + Local("back.dat") + ")"});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpDown Fail:  \\QSN\\none.dat(" + Local("back.dat") + ")"});
 
     ftp.AddCopyServerFile("\\QSN\\P1\\a.dat", "\\QSN\\Backup\\a.dat");
     ASSERT_EQ(ftp.CopyServerile(0, count), 0);
@@ -133,7 +119,7 @@ TEST_F(FtpComponentTest, BatchTransfersCopiesRenamesAndDeletes) {
     EXPECT_EQ(ftp.DeleteServerFile("\\QSN\\P2\\d.dat"), 0);
     EXPECT_FALSE(std::filesystem::exists(OnServer("QSN/P2/d.dat")));
     EXPECT_NE(ftp.DeleteServerFile("\\QSN\\P2\\d.dat"), 0);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"FtpDelFile Fail \\QSN\\P2\\d.dat"});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpDelFile Fail \\QSN\\P2\\d.dat"});
     EXPECT_EQ(ftp.DeleteServerPath("\\QSN\\P1"), 0) << "a folder goes with its files";
     EXPECT_FALSE(std::filesystem::exists(OnServer("QSN/P1")));
     EXPECT_EQ(ftp.RenameServerFile("\\QSN\\a\rDELE x", "\\b"), CurlFtpComponent::kBadName) << "no command injection";
@@ -149,7 +135,7 @@ TEST_F(FtpComponentTest, ABatchFailsWhenAnyOfItsPairsFails) {
     EXPECT_EQ(ftp.UploadFile(0, count), CurlFtpComponent::kLocalFileError);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(ftp.IsOperatorFileSuc(Local("ok.dat")), 1);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"FtpUp 2 Files FAIL\n\t\t\t<1> \\in\\missing.dat(" +
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpUp 2 Files FAIL\n\t\t\t<1> \\in\\missing.dat(" +
                                                   Local("missing.dat") + ")\n"});
 
     // Active data connections work as well.

@@ -178,3 +178,29 @@ void NetCallFixture::WriteServerType(const std::string& type) {
 }
 
 }  // namespace netcalltest
+
+namespace netcalltest {
+
+void ServerLogFixture::SetUp() {
+    NetCallFixture::SetUp();
+    WriteServerType("TCP_IP");
+    CBqsServer::SetConinfo("10.1.2.3", 9100);
+    m_transport->SetHandler([](const SentMessage&, CMsgContent& reply) {
+        reply.WriteString("SUCCESS");
+        return 0;
+    });
+}
+
+std::vector<std::string> ServerLogFixture::TakeServerLog() {
+    std::vector<std::string> texts;
+    for (const SentMessage& m : m_transport->Requests()) {
+        EXPECT_EQ(m.id, 4);
+        EXPECT_EQ(m.fields.size(), 2u);
+        EXPECT_EQ(m.fields.at(0), Le32Field(3));
+        texts.push_back(m.fields.at(1));
+    }
+    m_transport->sent.clear();
+    return texts;
+}
+
+}  // namespace netcalltest

@@ -105,4 +105,16 @@ protected:
     std::unique_ptr<ScriptedTransport> m_transport;
 };
 
+// The layer pointed at a TCP server (10.1.2.3:9100, type "TCP_IP" in the
+// settings file) that answers every request "SUCCESS": the failure reports
+// of the transfer wrappers reach its server log.
+class ServerLogFixture : public NetCallFixture {
+protected:
+    void SetUp() override;
+
+    // The texts sent to the server log (message 4, kind 3) since the last
+    // call, in order.
+    std::vector<std::string> TakeServerLog();
+};
+
 }  // namespace netcalltest

@@ -142,34 +142,16 @@ private:
 
 using namespace transfertest;
 
-class TransferWrapperTest : public NetCallFixture {
+class TransferWrapperTest : public ServerLogFixture {
 protected:
     void SetUp() override {
-        NetCallFixture::SetUp();
-        WriteServerType("TCP_IP");
-        CBqsServer::SetConinfo("10.1.2.3", 9100);
-        m_transport->SetHandler([](const SentMessage&, CMsgContent& reply) {
-            reply.WriteString("SUCCESS");
-            return 0;
-        });
+        ServerLogFixture::SetUp();
         linkrelay::Components().createFtp = [this] { return std::make_shared<FakeFtp>(m_script); };
         linkrelay::Components().createCloudStorage = [this] { return std::make_shared<FakeCloud>(m_script); };
     }
     void TearDown() override {
         linkrelay::ResetComponents();
-        NetCallFixture::TearDown();
-    }
-
-    // The texts sent to the server log (message 4, kind 3), emptied after reading.
-    std::vector<std::string> Reports() {
-        std::vector<std::string> texts;
-        for (const SentMessage& m : m_transport->Requests()) {
-            EXPECT_EQ(m.id, 4);
-            EXPECT_EQ(m.fields.at(0), Le32Field(3));
-            texts.push_back(m.fields.at(1));
-        }
-        m_transport->sent.clear();
-        return texts;
+        ServerLogFixture::TearDown();
     }
 
     void NoComponents() {
@@ -208,7 +190,7 @@ TEST_F(TransferWrapperTest, FtpBatchReportsNameTheFailedPairs) {
         int32_t count = -1;
         EXPECT_EQ(ftp.UploadFile(0, count), 5);
         EXPECT_EQ(count, c.count);
-        EXPECT_EQ(Reports(), c.report.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.report})
+        EXPECT_EQ(TakeServerLog(), c.report.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.report})
             << c.pairs << " pairs, count " << c.count;
     }
 
@@ -217,7 +199,7 @@ TEST_F(TransferWrapperTest, FtpBatchReportsNameTheFailedPairs) {
     m_script.outcomes.clear();
     m_script.count = 1;
     EXPECT_EQ(ftp.DownloadOneFile("C:/local/a.dat", "\\QSN\\a.dat", 0), 5);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"FtpDown Fail:  \\QSN\\a.dat(C:/local/a.dat)"});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpDown Fail:  \\QSN\\a.dat(C:/local/a.dat)"});
     EXPECT_EQ(m_script.calls.back(), "outcome C:/local/a.dat");
 }
 
@@ -228,21 +210,21 @@ TEST_F(TransferWrapperTest, FtpListsStartAfreshAfterSuccessAndGrowAfterFailure) 
     m_script.lastResult = 4;
     ftp.AddUploadFile("l1", "s1");
     ftp.UploadFile(0, count);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"FtpUp Fail:  s1(l1)"});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpUp Fail:  s1(l1)"});
     ftp.AddUploadFile("l2", "s2");
     ftp.UploadFile(0, count);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"FtpUp 2 Files FAIL\n\t\t\t<1> s1(l1)\n\t\t\t<2> s2(l2)\n"});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpUp 2 Files FAIL\n\t\t\t<1> s1(l1)\n\t\t\t<2> s2(l2)\n"});
 
     // After a successful batch the next add starts a new list.
     m_script.lastResult = 0;
     m_script.count = 2;
     EXPECT_EQ(ftp.UploadFile(0, count), 0);
-    EXPECT_TRUE(Reports().empty());
+    EXPECT_TRUE(TakeServerLog().empty());
     m_script.lastResult = 4;
     m_script.count = 0;
     ftp.AddUploadFile("l3", "s3");
     ftp.UploadFile(0, count);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"FtpUp Fail:  s3(l3)"});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpUp Fail:  s3(l3)"});
 
     // Logging in or out and adding a server clear all three lists.
     for (int step = 0; step < 3; ++step) {
@@ -256,7 +238,7 @@ TEST_F(TransferWrapperTest, FtpListsStartAfreshAfterSuccessAndGrowAfterFailure) 
         ftp.DownloadFile(0, count);
         ftp.AddCopyServerFile("new", "new");
         ftp.CopyServerile(0, count);
-        EXPECT_EQ(Reports(), (std::vector<std::string>{"FtpDown Fail:  new(new)", "FtpCopy Fail:  new(new)"}))
+        EXPECT_EQ(TakeServerLog(), (std::vector<std::string>{"FtpDown Fail:  new(new)", "FtpCopy Fail:  new(new)"}))
             << "step " << step;
     }
 }
@@ -288,7 +270,7 @@ TEST_F(TransferWrapperTest, FtpPassesItsArgumentsOn) {
         "second on",
     };
     EXPECT_EQ(m_script.calls, expected);
-    for (const std::string& report : Reports()) EXPECT_EQ(report.find("token"), std::string::npos);
+    for (const std::string& report : TakeServerLog()) EXPECT_EQ(report.find("token"), std::string::npos);
 }
 
 TEST_F(TransferWrapperTest, FtpSingleOperationsReportFailures) {
@@ -299,7 +281,7 @@ TEST_F(TransferWrapperTest, FtpSingleOperationsReportFailures) {
     EXPECT_EQ(ftp.DeleteServerPath("\\d"), 0);
     EXPECT_EQ(ftp.RenameServerFile("\\a", "\\b"), 0);
     EXPECT_EQ(ftp.IsOperatorFileSuc("a.dat"), 1);
-    EXPECT_TRUE(Reports().empty());
+    EXPECT_TRUE(TakeServerLog().empty());
 
     m_script.singleResult = 550;
     m_script.outcomes = {{"b.dat", 2}};
@@ -308,7 +290,7 @@ TEST_F(TransferWrapperTest, FtpSingleOperationsReportFailures) {
     EXPECT_EQ(ftp.RenameServerFile("\\a", "\\b"), 550);
     EXPECT_EQ(ftp.IsOperatorFileSuc("a.dat"), 0);
     EXPECT_EQ(ftp.IsOperatorFileSuc("b.dat"), 2);
-    EXPECT_EQ(Reports(), (std::vector<std::string>{"FtpDelFile Fail \\a.dat", "FtpDelPath Fail \\d",
+    EXPECT_EQ(TakeServerLog(), (std::vector<std::string>{"FtpDelFile Fail \\a.dat", "FtpDelPath Fail \\d",
                                                    "FtpRenFile Fail \\a->\\b", "Ftp_IsOperatorFileSuc Fail a.dat",
                                                    "Ftp_IsOperatorFileSuc Fail b.dat"}));
 
@@ -328,11 +310,11 @@ TEST_F(TransferWrapperTest, FtpWithoutComponentAnswersMinus100AndReportsEveryPai
     EXPECT_EQ(ftp.AddUploadFile("l2", "s2"), -100);
     EXPECT_EQ(ftp.UploadFile(0, count), -100);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"FtpUp 2 Files FAIL\n\t\t\t<1> s1(l1)\n\t\t\t<2> s2(l2)\n"});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpUp 2 Files FAIL\n\t\t\t<1> s1(l1)\n\t\t\t<2> s2(l2)\n"});
     EXPECT_EQ(ftp.DeleteServerFile("x"), -100);
     EXPECT_EQ(ftp.IsOperatorFileSuc("x"), -100);
     EXPECT_EQ(ftp.SetFtpTransModel(1, 1), -100);
-    EXPECT_EQ(Reports(), (std::vector<std::string>{"FtpDelFile Fail x", "Ftp_IsOperatorFileSuc Fail x"}));
+    EXPECT_EQ(TakeServerLog(), (std::vector<std::string>{"FtpDelFile Fail x", "Ftp_IsOperatorFileSuc Fail x"}));
 }
 
 TEST_F(TransferWrapperTest, ComponentFailuresBecomeNegativeResults) {
@@ -342,7 +324,7 @@ TEST_F(TransferWrapperTest, ComponentFailuresBecomeNegativeResults) {
     ftp.AddUploadFile("l1", "s1");
     EXPECT_EQ(ftp.UploadFile(0, count), linkrelay::kComponentFailed);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"FtpUp Fail:  s1(l1)"});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpUp Fail:  s1(l1)"});
 
     m_script.throwInBatch = false;
     m_script.failingStatus = -2147024891;  // a failed status of the interface
@@ -363,7 +345,7 @@ TEST_F(TransferWrapperTest, CloudBatchReportsCarryTheResult) {
     m_script.lastResult = 7;
     m_script.outcomes = {{"first", 2}};
     EXPECT_EQ(cloud.UploadOneFile("first", "second", 4), 7);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"CSCUp Fail:  second(first). Res:7."});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"CSCUp Fail:  second(first). Res:7."});
 
     // Three jobs, one done, answers 1, 0, 0: the header names 3 files.
     m_script.count = 1;
@@ -371,32 +353,32 @@ TEST_F(TransferWrapperTest, CloudBatchReportsCarryTheResult) {
     for (const char* n : {"1", "2", "3"}) cloud.AddDownloadFile(std::string("f") + n, std::string("s") + n);
     EXPECT_EQ(cloud.DownloadFile(6, done), 7);
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(Reports(),
+    EXPECT_EQ(TakeServerLog(),
               std::vector<std::string>{"CSCDown 3 Files FAIL\n\t\t\t<1> s2(f2)\n\t\t\t<2> s3(f3)\n. Res:7."});
     EXPECT_EQ(m_script.calls.at(m_script.calls.size() - 5), "run down 1 6 -1");
 
     // All three done: nothing, whatever the queries say.
     m_script.count = 3;
     cloud.DownloadFile(6, done);
-    EXPECT_TRUE(Reports().empty());
+    EXPECT_TRUE(TakeServerLog().empty());
 
     // Copies report without the result.
     m_script.count = 0;
     cloud.AddCopyServerFile("a", "b");
     EXPECT_EQ(cloud.CopyServerile(1, done), 7);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"CSCCopy Fail:  b(a)"});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"CSCCopy Fail:  b(a)"});
 
     // After a successful batch the next add starts afresh; after a failed one it appends.
     m_script.lastResult = 0;
     cloud.CopyServerile(1, done);
-    Reports();
+    TakeServerLog();
     m_script.lastResult = 7;
     cloud.AddCopyServerFile("c", "d");
     cloud.CopyServerile(1, done);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"CSCCopy Fail:  d(c)"});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"CSCCopy Fail:  d(c)"});
     cloud.AddCopyServerFile("e", "f");
     cloud.CopyServerile(1, done);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"CSCCopy 2 Files FAIL\n\t\t\t<1> d(c)\n\t\t\t<2> f(e)\n"});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"CSCCopy 2 Files FAIL\n\t\t\t<1> d(c)\n\t\t\t<2> f(e)\n"});
 
     // Logging in or out empties the lists.
     cloud.AddUploadFile("old", "old");
@@ -404,7 +386,7 @@ TEST_F(TransferWrapperTest, CloudBatchReportsCarryTheResult) {
     EXPECT_EQ(m_script.calls.back(), "login srv:8080 u secret 3");
     cloud.AddUploadFile("new", "new");
     cloud.UploadFile(1, done);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"CSCUp Fail:  new(new). Res:7."});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"CSCUp Fail:  new(new). Res:7."});
 }
 
 TEST_F(TransferWrapperTest, CloudSingleOperationsReportTheirResult) {
@@ -413,13 +395,13 @@ TEST_F(TransferWrapperTest, CloudSingleOperationsReportTheirResult) {
     m_script.outcomes = {{"p", 1}};
     EXPECT_EQ(cloud.DeleteServerFile("p"), 0);
     EXPECT_EQ(cloud.IsOperatorFileSuc("p"), 1);
-    EXPECT_TRUE(Reports().empty());
+    EXPECT_TRUE(TakeServerLog().empty());
     m_script.singleResult = 5;
     EXPECT_EQ(cloud.DeleteServerFile("p"), 5);
     EXPECT_EQ(cloud.DeleteServerPath("d"), 5);
     EXPECT_EQ(cloud.RenameServerFile("a", "b"), 5);
     EXPECT_EQ(cloud.IsOperatorFileSuc("q"), 0);
-    EXPECT_EQ(Reports(), (std::vector<std::string>{"CSCDelFile Fail p. Res:5.", "CSCDelPath Fail d. Res:5.",
+    EXPECT_EQ(TakeServerLog(), (std::vector<std::string>{"CSCDelFile Fail p. Res:5.", "CSCDelPath Fail d. Res:5.",
                                                    "CSCRenFile Fail a->b. Res:5.", "CSC_IsOperatorFileSuc Fail q"}));
 }
 
@@ -431,9 +413,9 @@ TEST_F(TransferWrapperTest, CloudWithoutComponentAnswersMinus100) {
     EXPECT_EQ(cloud.AddUploadFile("f1", "s1"), -100);
     EXPECT_EQ(cloud.UploadFile(1, done), -100);
     EXPECT_EQ(done, 0);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"CSCUp Fail:  s1(f1). Res:-100."});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"CSCUp Fail:  s1(f1). Res:-100."});
     EXPECT_EQ(cloud.DeleteServerFile("p"), -100);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"CSCDelFile Fail p. Res:-100."});
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"CSCDelFile Fail p. Res:-100."});
 }
 
 TEST_F(TransferWrapperTest, CloudComponentModuleIsTheOneTheSettingsName) {
