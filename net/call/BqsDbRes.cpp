@@ -207,6 +207,15 @@ void CBqsDbRes::AddSumInfo(const std::vector<std::string>& names) {
     }
 }
 
+void CBqsDbRes::Clear() {
+    m_arrFieldName.clear();
+    m_arrFieldSize.clear();
+    m_arrFieldLength.clear();
+    m_arrFieldType.clear();
+    m_arrColumn.clear();
+    m_nCurRecord = 0;
+}
+
 int CBqsDbRes::AddField(const std::string& name, int32_t size, int32_t width, uint8_t type) {
     const int records = GetRecordCount();
     m_arrFieldName.push_back(name);

@@ -93,6 +93,9 @@ public:
 
     // Filling (the readers and query paths of the net-call layer).
 
+    // Removes every field with its values; record 0 becomes current.
+    void Clear();
+
     // Appends a field with an empty column of its type's class; when the set
     // already has records the column is filled with defaults. Gives its index.
     int AddField(const std::string& name, int32_t size, int32_t width, uint8_t type);

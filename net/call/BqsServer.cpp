@@ -1,6 +1,7 @@
 #include "net/call/BqsServer.h"
 
 #include "collab/common/MsgByteOrder.h"
+#include "net/call/LocalData.h"
 #include "net/call/NetCallMessage.h"
 #include "net/call/NetCallTransport.h"
 #include "net/call/SqlCache.h"
@@ -199,6 +200,12 @@ CJoinbaseSvrSubStoreInfo* CBqsServer::GetSubStoreInfo(int& count, const std::str
 std::string CBqsServer::RkURL(const std::string& a, int n, const std::string& b) {
     return a + "_" + std::to_string(n) + ":" + b;
 }
+
+int CBqsServer::OpenLocalDB(const std::string& dbName, const std::string& connString) {
+    return LocalData().OpenLocalDB(dbName, connString);
+}
+
+int CBqsServer::CloseLocalDB(const std::string& dbName) { return LocalData().CloseLocalDB(dbName); }
 
 int CBqsServer::UseLocalDB(int on) {
     State().useLocalDB = on;

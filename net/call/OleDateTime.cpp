@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace linkrelay {
 
@@ -50,6 +51,12 @@ OleDateTime OleDateTime::fromTimeT(std::time_t seconds) {
                      local.tm_min, local.tm_sec);
 }
 
+OleDateTime OleDateTime::nullValue() {
+    OleDateTime result;
+    result.m_status = null;
+    return result;
+}
+
 bool OleDateTime::parts(int& year, int& month, int& day, int& hour, int& minute,
                         int& second) const {
     if (m_status != valid || !std::isfinite(m_value) || m_value < kMinDays || m_value > kMaxDays)
@@ -74,6 +81,20 @@ std::string OleDateTime::formatted() const {
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
     return text;
+}
+
+std::string OleDateTime::Format(const std::string& format) const {
+    std::tm tm{};
+    if (!parts(tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec)) return {};
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    const int64_t dayNumber = daysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
+                                            static_cast<unsigned>(tm.tm_mday));
+    tm.tm_wday = static_cast<int>(((dayNumber % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    tm.tm_yday = static_cast<int>(dayNumber - daysFromCivil(tm.tm_year + 1900, 1, 1));
+    char text[256];
+    const std::size_t length = std::strftime(text, sizeof text, format.empty() ? "%Y-%m-%d %H:%M:%S" : format.c_str(), &tm);
+    return std::string(text, length);
 }
 
 }  // namespace linkrelay

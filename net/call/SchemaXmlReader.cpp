@@ -8,6 +8,9 @@
 #include "platform/os/TextCodec.h"
 
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <vector>
 
 using linkrelay::XmlItem;
 using linkrelay::XmlScanText;
@@ -63,10 +66,23 @@ std::string decodeBase64(const std::string& text) {
     return bytes;
 }
 
-// Names and writes the binary values of one read.
+// The binary-value files that reads in progress have taken, so that two
+// reads with the same temporary-file record never write one file.
+std::mutex g_claimedLock;
+std::set<std::string> g_claimedPaths;
+
+// Names and writes the binary values of one read: the first at the exact
+// path of the record, later ones (and any whose name another read in
+// progress holds) at "<stem>_<n>.<ext>".
 class SchemaBinaryFiles {
 public:
     explicit SchemaBinaryFiles(const tagTEMPFILEINFO& info) : m_info(info) {}
+    ~SchemaBinaryFiles() {
+        std::lock_guard<std::mutex> guard(g_claimedLock);
+        for (const std::string& path : m_claimed) g_claimedPaths.erase(path);
+    }
+    SchemaBinaryFiles(const SchemaBinaryFiles&) = delete;
+    SchemaBinaryFiles& operator=(const SchemaBinaryFiles&) = delete;
 
     std::string write(const std::string& value) {
         const std::string path = nextPath();
@@ -78,17 +94,24 @@ public:
 
 private:
     std::string nextPath() {
-        std::string path = m_info.szFolder;
-        if (!path.empty() && !linkrelay::endsWithSeparator(path)) path += '/';
-        path += m_info.szName;
-        if (++m_count > 1) path += "_" + std::to_string(m_count);
-        path += '.';
-        path += m_info.szExt;
-        return path;
+        std::string stem = m_info.szFolder;
+        if (!stem.empty() && !linkrelay::endsWithSeparator(stem)) stem += '/';
+        stem += m_info.szName;
+        std::lock_guard<std::mutex> guard(g_claimedLock);
+        for (;;) {
+            ++m_count;
+            const std::string path =
+                stem + (m_count > 1 ? "_" + std::to_string(m_count) : std::string()) + "." + m_info.szExt;
+            if (g_claimedPaths.insert(path).second) {
+                m_claimed.push_back(path);
+                return path;
+            }
+        }
     }
 
     const tagTEMPFILEINFO& m_info;
     int m_count = 0;
+    std::vector<std::string> m_claimed;
 };
 
 }  // namespace
@@ -97,8 +120,8 @@ int CSchemaXmlReader::Read(const char* path, CBqsDbRes* res, const tagTEMPFILEIN
     if (!path || !res || !info) return 0;
     std::string bytes;
     if (!linkrelay::readWholeFile(path, bytes)) return 0;
-    // Entities are decoded per value after the scan, so that an escaped "<"
-    // inside a value does not end it.
+    // Entities are decoded per value after the scan (appendRecord), so that
+    // an escaped "<" inside a value does not end it.
     const XmlScanText text(platform::utf8ToGbk(bytes));
     bytes.clear();
 
@@ -108,8 +131,8 @@ int CSchemaXmlReader::Read(const char* path, CBqsDbRes* res, const tagTEMPFILEIN
     const std::size_t dataSetEnd = dataSet == XmlScanText::npos ? XmlScanText::npos : text.find(">", dataSet);
     if (dataSetEnd == XmlScanText::npos) return 0;
     const auto dataSetAttributes = text.readAttributes(dataSet + 11, dataSetEnd, linkrelay::QuoteRule::doubleOnly);
-    const std::string dataSetName = linkrelay::decodeSchemaEntities(text.valueOf(dataSetAttributes, "name"));
-    const std::string table = linkrelay::decodeSchemaEntities(text.valueOf(dataSetAttributes, "msdata:MainDataTable"));
+    const std::string dataSetName = linkrelay::decodeXmlText(text.valueOf(dataSetAttributes, "name"));
+    const std::string table = linkrelay::decodeXmlText(text.valueOf(dataSetAttributes, "msdata:MainDataTable"));
     if (dataSetName.empty() || table.empty()) return 0;
 
     const std::size_t sequence = text.find("<xs:sequence", 0);
@@ -125,9 +148,9 @@ int CSchemaXmlReader::Read(const char* path, CBqsDbRes* res, const tagTEMPFILEIN
         const std::size_t close = text.find("/>", element);
         if (close == XmlScanText::npos) break;
         const auto attributes = text.readAttributes(element + 11, close, linkrelay::QuoteRule::doubleOnly);
-        const std::string name = linkrelay::decodeSchemaEntities(text.valueOf(attributes, "name"));
+        const std::string name = linkrelay::decodeXmlText(text.valueOf(attributes, "name"));
         if (!name.empty()) {
-            res->AddField(name, 0, 0, schemaTypeCode(linkrelay::decodeSchemaEntities(text.valueOf(attributes, "type"))));
+            res->AddField(name, 0, 0, schemaTypeCode(linkrelay::decodeXmlText(text.valueOf(attributes, "type"))));
             fieldNames.push_back(name);
         }
         pos = afterFields = close + 2;
@@ -154,7 +177,7 @@ int CSchemaXmlReader::Read(const char* path, CBqsDbRes* res, const tagTEMPFILEIN
             if (end == XmlScanText::npos) return 0;
             const auto children = text.readChildren(pos + open.size(), end);
             for (std::size_t i = 0; i < fieldNames.size(); ++i)
-                values[i] = linkrelay::decodeSchemaEntities(text.valueOf(children, fieldNames[i]));
+                values[i] = text.valueOf(children, fieldNames[i]);
             linkrelay::appendRecord(*res, firstField, fieldCount, values, writeBinary);
             pos = end + closing.size();
         }
