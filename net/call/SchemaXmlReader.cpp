@@ -7,10 +7,10 @@
 
 #include "platform/os/TextCodec.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <set>
-#include <vector>
 
 using linkrelay::XmlItem;
 using linkrelay::XmlScanText;
@@ -66,52 +66,69 @@ std::string decodeBase64(const std::string& text) {
     return bytes;
 }
 
-// The binary-value files that reads in progress have taken, so that two
+// The exact binary-value paths that reads in progress hold, so that two
 // reads with the same temporary-file record never write one file.
 std::mutex g_claimedLock;
 std::set<std::string> g_claimedPaths;
 
 // Names and writes the binary values of one read: the first at the exact
-// path of the record, later ones (and any whose name another read in
-// progress holds) at "<stem>_<n>.<ext>".
+// path of the record (unless a read in progress holds it), every other in a
+// new file "<stem>_<n>.<ext>" that no file had before.
 class SchemaBinaryFiles {
 public:
-    explicit SchemaBinaryFiles(const tagTEMPFILEINFO& info) : m_info(info) {}
+    explicit SchemaBinaryFiles(const tagTEMPFILEINFO& info) : m_info(info) {
+        m_stem = m_info.szFolder;
+        if (!m_stem.empty() && !linkrelay::endsWithSeparator(m_stem)) m_stem += '/';
+        m_stem += m_info.szName;
+    }
     ~SchemaBinaryFiles() {
+        if (m_claimed.empty()) return;
         std::lock_guard<std::mutex> guard(g_claimedLock);
-        for (const std::string& path : m_claimed) g_claimedPaths.erase(path);
+        g_claimedPaths.erase(m_claimed);
     }
     SchemaBinaryFiles(const SchemaBinaryFiles&) = delete;
     SchemaBinaryFiles& operator=(const SchemaBinaryFiles&) = delete;
 
     std::string write(const std::string& value) {
-        const std::string path = nextPath();
-        if (value.empty()) return path;
-        const int fd = linkrelay::createOutputFile(path, false);
-        if (fd >= 0) linkrelay::writeAndClose(fd, decodeBase64(value));
-        return path;
-    }
-
-private:
-    std::string nextPath() {
-        std::string stem = m_info.szFolder;
-        if (!stem.empty() && !linkrelay::endsWithSeparator(stem)) stem += '/';
-        stem += m_info.szName;
-        std::lock_guard<std::mutex> guard(g_claimedLock);
-        for (;;) {
-            ++m_count;
-            const std::string path =
-                stem + (m_count > 1 ? "_" + std::to_string(m_count) : std::string()) + "." + m_info.szExt;
-            if (g_claimedPaths.insert(path).second) {
-                m_claimed.push_back(path);
+        if (++m_values == 1) {
+            const std::string path = m_stem + "." + m_info.szExt;
+            if (Claim(path)) {
+                if (!value.empty()) WriteTo(linkrelay::createOutputFile(path, false), value);
                 return path;
             }
         }
+        // A new file, created before it is named, so no other read can take it.
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            const std::string path = m_stem + "_" + std::to_string(++m_number) + "." + m_info.szExt;
+            const int fd = linkrelay::createOutputFile(path, true);
+            if (fd >= 0) {
+                WriteTo(fd, value);
+                return path;
+            }
+            if (errno != EEXIST) return path;
+        }
+        return {};
+    }
+
+private:
+    static constexpr int kNameAttempts = 100000;
+
+    bool Claim(const std::string& path) {
+        std::lock_guard<std::mutex> guard(g_claimedLock);
+        if (!g_claimedPaths.insert(path).second) return false;
+        m_claimed = path;
+        return true;
+    }
+
+    static void WriteTo(int fd, const std::string& value) {
+        if (fd >= 0) linkrelay::writeAndClose(fd, decodeBase64(value));
     }
 
     const tagTEMPFILEINFO& m_info;
-    int m_count = 0;
-    std::vector<std::string> m_claimed;
+    std::string m_stem;
+    int m_values = 0;
+    int m_number = 1;
+    std::string m_claimed;
 };
 
 }  // namespace

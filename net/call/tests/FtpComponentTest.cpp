@@ -24,8 +24,6 @@ protected:
     void SetUp() override {
         ServerLogFixture::SetUp();
         linkrelay::ResetComponents();
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_oldConfig = old;
-        setenv("XDG_CONFIG_HOME", m_scratch.text("config").c_str(), 1);
         std::filesystem::create_directories(m_scratch.path() / "local");
         m_server = std::make_unique<LoopbackFtpServer>(m_scratch.path() / "ftproot");
         std::string error;
@@ -33,11 +31,6 @@ protected:
     }
     void TearDown() override {
         m_server.reset();
-        if (m_oldConfig.empty()) {
-            unsetenv("XDG_CONFIG_HOME");
-        } else {
-            setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
-        }
         ServerLogFixture::TearDown();
     }
 
@@ -52,7 +45,6 @@ protected:
     }
 
     std::unique_ptr<LoopbackFtpServer> m_server;
-    std::string m_oldConfig;
 };
 
 TEST_F(FtpComponentTest, LoginChecksTheCredentials) {

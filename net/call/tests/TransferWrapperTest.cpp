@@ -420,8 +420,6 @@ TEST_F(TransferWrapperTest, CloudWithoutComponentAnswersMinus100) {
 
 TEST_F(TransferWrapperTest, CloudComponentModuleIsTheOneTheSettingsName) {
     linkrelay::ResetComponents();
-    const std::string oldConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-    setenv("XDG_CONFIG_HOME", m_scratch.text("config").c_str(), 1);
     {
         CBqsCloudStorage none;
         EXPECT_EQ(none.FtpLogin("s", "u", "p", 1, 7), -100) << "no module configured";
@@ -434,5 +432,4 @@ TEST_F(TransferWrapperTest, CloudComponentModuleIsTheOneTheSettingsName) {
         CBqsCloudStorage cloud;
         EXPECT_EQ(cloud.FtpLogin("s", "u", "p", 1, 7), result) << name;
     }
-    if (oldConfig.empty()) unsetenv("XDG_CONFIG_HOME"); else setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
 }
