@@ -34,6 +34,13 @@ collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabte
         const std::string image = ReplyImage(id).Text(status).Int(0).Text("FILE").Image(static_cast<uint32_t>(xml.size()));
         return MakeReply(image, xml);
     }
+    if (id == 710) {
+        const std::string connection = engine.ConnectionString();
+        ReplyImage image(id);
+        image.Text(connection.empty() ? "0" : "1");
+        if (!connection.empty()) image.Text(connection);
+        return MakeReply(image.Image());
+    }
     if (id == 300 && fields.size() == 2) {
         return MakeReply(ReplyImage(id).Text(engine.Execute(platform::gbkToUtf8(fields[1])) >= 0 ? "SUCCESS" : "FAIL").Image());
     }

@@ -10,7 +10,8 @@ namespace netcalltest {
 // Answers one request as the server does: the probe (message 3) with
 // "SUCCESS"; a query (200, or 210 for a gzip-packed answer) with its rows in
 // the rowset form as the reply's file, or "DBERROR" when it fails; a
-// statement text (300) with "SUCCESS" or "FAIL"; a batch (310) with
+// statement text (300) with "SUCCESS" or "FAIL"; the connection string of a
+// database (710) with "1" and the engine's string, or "0" when it has none; a batch (310) with
 // "SUCCESS", the statement count and the changed rows, or "FAIL" at the first
 // failing statement. Statements arrive in GBK and run as UTF-8. Any other
 // message gets an empty reply.
