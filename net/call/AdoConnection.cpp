@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -148,7 +149,7 @@ bool ParseWholeReal(std::string_view text, double& value) {
 
 // "YYYY-MM-DD", optionally followed by " HH:MM[:SS[.fff]]" (or "T" for the
 // blank) and a zone, which is ignored.
-bool ParseDateText(const std::string& text, double& days) {
+bool ParseDateText(std::string_view text, double& days) {
     auto digits = [&text](std::size_t at, std::size_t count, int& value) {
         if (at + count > text.size()) return false;
         value = 0;
@@ -174,73 +175,102 @@ bool ParseDateText(const std::string& text, double& days) {
     return true;
 }
 
-std::string ColumnText(sqlite3_stmt* statement, int column) {
+std::string_view ColumnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : std::string();
+    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+                : std::string_view();
 }
 
-std::string ColumnBytes(sqlite3_stmt* statement, int column) {
+std::string_view ColumnBytes(sqlite3_stmt* statement, int column) {
     const void* data = sqlite3_column_blob(statement, column);
     const int size = sqlite3_column_bytes(statement, column);
-    return data && size > 0 ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
+    return data && size > 0 ? std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(size))
+                            : std::string_view();
+}
+
+AdoValue MadeValue(uint16_t kind, int64_t integer) {
+    AdoValue value;
+    value.vt = kind;
+    value.integer = integer;
+    return value;
+}
+
+AdoValue MadeReal(uint16_t kind, double real) {
+    AdoValue value;
+    value.vt = kind;
+    value.real = kind == vtR4 ? static_cast<double>(static_cast<float>(real)) : real;
+    return value;
+}
+
+AdoValue MadeBytes(uint16_t kind, std::string_view bytes) {
+    AdoValue value;
+    value.vt = kind;
+    value.bytes = bytes;
+    return value;
 }
 
 // An integer in the narrowest of the field's kind and the wider ones that holds it.
-AdoVariant IntegerValue(uint16_t kind, int64_t value) {
-    if (kind == vtUi1 && value >= 0 && value <= 255) return AdoVariant::Integer(vtUi1, value);
-    if ((kind == vtUi1 || kind == vtI2) && value >= INT16_MIN && value <= INT16_MAX)
-        return AdoVariant::Integer(vtI2, value);
-    if (kind != vtI8 && value >= INT32_MIN && value <= INT32_MAX) return AdoVariant::Integer(vtI4, value);
-    return AdoVariant::Integer(vtI8, value);
+AdoValue IntegerValue(uint16_t kind, int64_t value) {
+    if (kind == vtUi1 && value >= 0 && value <= 255) return MadeValue(vtUi1, value);
+    if ((kind == vtUi1 || kind == vtI2) && value >= INT16_MIN && value <= INT16_MAX) return MadeValue(vtI2, value);
+    if (kind != vtI8 && value >= INT32_MIN && value <= INT32_MAX) return MadeValue(vtI4, value);
+    return MadeValue(vtI8, value);
 }
 
 // The value of a column as a field of `field`'s kind takes it; a value the
-// kind cannot hold keeps its own (a text, most often).
-AdoVariant ValueOf(sqlite3_stmt* statement, int column, const AdoField& field) {
+// kind cannot hold keeps its own (a text, most often). Its bytes lie in the
+// statement's row or in `scratch`, until the next step.
+AdoValue ValueOf(sqlite3_stmt* statement, int column, const AdoField& field, std::string& scratch) {
     const int storage = sqlite3_column_type(statement, column);
-    if (storage == SQLITE_NULL) return AdoVariant::Null();
+    if (storage == SQLITE_NULL) return MadeValue(vtNull, 0);
     const bool number = storage == SQLITE_INTEGER || storage == SQLITE_FLOAT;
-    auto asText = [&] { return AdoVariant::Text(gbkFromUtf8(ColumnText(statement, column))); };
+    const auto asText = [&]() {
+        const std::string_view utf8 = ColumnText(statement, column);
+        if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return MadeBytes(vtBstr, utf8);
+        scratch = platform::utf8ToGbk(utf8);
+        return MadeBytes(vtBstr, scratch);
+    };
     int64_t whole = 0;
     double real = 0.0;
     switch (field.kind) {
     case vtBool:
-        if (number) return AdoVariant::Boolean(sqlite3_column_double(statement, column) != 0.0);
-        if (ParseWholeInteger(ColumnText(statement, column), whole)) return AdoVariant::Boolean(whole != 0);
-        if (platform::equalsNoCaseGbk(trimBlanks(ColumnText(statement, column)), "true")) return AdoVariant::Boolean(true);
-        if (platform::equalsNoCaseGbk(trimBlanks(ColumnText(statement, column)), "false")) return AdoVariant::Boolean(false);
+        if (number) return MadeValue(vtBool, sqlite3_column_double(statement, column) != 0.0 ? -1 : 0);
+        if (ParseWholeInteger(ColumnText(statement, column), whole)) return MadeValue(vtBool, whole != 0 ? -1 : 0);
+        if (platform::equalsNoCaseGbk(trimBlanks(ColumnText(statement, column)), "true")) return MadeValue(vtBool, -1);
+        if (platform::equalsNoCaseGbk(trimBlanks(ColumnText(statement, column)), "false")) return MadeValue(vtBool, 0);
         return asText();
     case vtUi1: case vtI2: case vtI4: case vtI8:
         if (storage == SQLITE_INTEGER) return IntegerValue(field.kind, sqlite3_column_int64(statement, column));
-        if (storage == SQLITE_FLOAT) return AdoVariant::Real(vtR8, sqlite3_column_double(statement, column));
+        if (storage == SQLITE_FLOAT) return MadeReal(vtR8, sqlite3_column_double(statement, column));
         if (ParseWholeInteger(ColumnText(statement, column), whole)) return IntegerValue(field.kind, whole);
         return asText();
     case vtR4: case vtR8:
-        if (number) return AdoVariant::Real(field.kind, sqlite3_column_double(statement, column));
-        if (ParseWholeReal(ColumnText(statement, column), real)) return AdoVariant::Real(field.kind, real);
+        if (number) return MadeReal(field.kind, sqlite3_column_double(statement, column));
+        if (ParseWholeReal(ColumnText(statement, column), real)) return MadeReal(field.kind, real);
         return asText();
     case vtDecimal: {
-        AdoVariant value;
+        AdoValue value;
         if (storage != SQLITE_BLOB && AdoDecimal::Parse(trimBlanks(ColumnText(statement, column)), value.decimal)) {
             value.vt = vtDecimal;
             return value;
         }
-        if (number) return AdoVariant::Real(vtR8, sqlite3_column_double(statement, column));
+        if (number) return MadeReal(vtR8, sqlite3_column_double(statement, column));
         return asText();
     }
     case vtCy:
         if (number || ParseWholeReal(ColumnText(statement, column), real)) {
             if (number) real = sqlite3_column_double(statement, column);
-            if (std::fabs(real) < 9.2e14) return AdoVariant::Integer(vtCy, std::llround(real * 10000.0));
+            if (std::fabs(real) < 9.2e14) return MadeValue(vtCy, std::llround(real * 10000.0));
         }
         return asText();
     case vtDate:
         // Numbers are day counts since 30 December 1899, texts "YYYY-MM-DD HH:MM:SS".
-        if (number) return AdoVariant::Date(sqlite3_column_double(statement, column));
-        if (ParseDateText(ColumnText(statement, column), real)) return AdoVariant::Date(real);
+        if (number) return MadeReal(vtDate, sqlite3_column_double(statement, column));
+        if (ParseDateText(ColumnText(statement, column), real)) return MadeReal(vtDate, real);
         return asText();
     case vtBytes:
-        return AdoVariant::Bytes(storage == SQLITE_BLOB ? ColumnBytes(statement, column) : ColumnText(statement, column));
+        return MadeBytes(vtBytes, storage == SQLITE_BLOB ? ColumnBytes(statement, column) : ColumnText(statement, column));
     default:
         return asText();
     }
@@ -255,7 +285,7 @@ std::string QuotedName(const std::string& name) {
     return out + "\"";
 }
 
-int BindValue(sqlite3_stmt* statement, int index, const AdoVariant& value) {
+int BindValue(sqlite3_stmt* statement, int index, const AdoValue& value) {
     switch (value.vt) {
     case vtEmpty: case vtNull: return sqlite3_bind_null(statement, index);
     case vtR4: case vtR8: return sqlite3_bind_double(statement, index, value.real);
@@ -291,6 +321,43 @@ struct StatementGuard {
 };
 
 }  // namespace
+
+void AdoTable::Append(const AdoValue& value) { m_cells.push_back(CellOf(value)); }
+
+AdoTable::Cell AdoTable::CellOf(const AdoValue& value) {
+    Cell cell;
+    cell.vt = value.vt;
+    if (value.vt == vtDecimal) {
+        cell.offset = m_decimals.size();
+        m_decimals.push_back(value.decimal);
+    } else if (value.vt == vtBstr || value.vt == vtBytes) {
+        cell.offset = m_bytes.size();
+        cell.size = static_cast<uint32_t>(value.bytes.size());
+        m_bytes.append(value.bytes);
+    } else {
+        // The number's bits, whichever kind it is.
+        std::memcpy(&cell.integer, &value.integer, sizeof cell.integer);
+    }
+    return cell;
+}
+
+AdoValue AdoTable::At(std::size_t record, std::size_t field) const {
+    const Cell& cell = m_cells[record * fields.size() + field];
+    AdoValue value;
+    value.vt = cell.vt;
+    if (cell.vt == vtDecimal) {
+        value.decimal = m_decimals[cell.offset];
+    } else if (cell.vt == vtBstr || cell.vt == vtBytes) {
+        value.bytes = std::string_view(m_bytes).substr(cell.offset, cell.size);
+    } else {
+        std::memcpy(&value.integer, &cell.integer, sizeof cell.integer);
+    }
+    return value;
+}
+
+void AdoTable::Set(std::size_t record, std::size_t field, const AdoValue& value) {
+    m_cells[record * fields.size() + field] = CellOf(value);
+}
 
 AdoConnection::~AdoConnection() { Close(); }
 
@@ -331,7 +398,9 @@ bool AdoConnection::Open(const std::string& connectionString, AdoError& error) {
     // An absolute path is never read as a URI.
     const std::filesystem::path path = std::filesystem::absolute(platform::pathFromGbk(source), ec);
     sqlite3* db = nullptr;
-    int rc = ec ? SQLITE_CANTOPEN : sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // The connection's own lock serialises its use, so SQLite's is not needed.
+    int rc = ec ? SQLITE_CANTOPEN
+                : sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, kAdoBusyTimeoutMs);
     // The file must hold a database, not merely exist.
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
@@ -467,13 +536,11 @@ bool AdoConnection::ReadResult(sqlite3_stmt* statement, bool keyed, AdoTable& ta
         table.fields.push_back(std::move(field));
     }
     if (keyed) table.baseTable = sqlite3_column_table_name(statement, 0);
+    std::string scratch;
     while (rc == SQLITE_ROW) {
-        std::vector<AdoVariant> row;
-        row.reserve(table.fields.size());
         for (int column = first; column < count; ++column) {
-            row.push_back(ValueOf(statement, column, table.fields[static_cast<std::size_t>(column - first)]));
+            table.Append(ValueOf(statement, column, table.fields[static_cast<std::size_t>(column - first)], scratch));
         }
-        table.rows.push_back(std::move(row));
         if (keyed) table.rowIds.push_back(sqlite3_column_int64(statement, 0));
         rc = sqlite3_step(statement);
     }
@@ -505,7 +572,7 @@ bool AdoConnection::UpdateRow(const AdoTable& table, int64_t rowId,
     StatementGuard statement;
     int rc = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement.statement, nullptr);
     for (std::size_t i = 0; rc == SQLITE_OK && i < changes.size(); ++i)
-        rc = BindValue(statement.statement, static_cast<int>(i + 1), changes[i].second);
+        rc = BindValue(statement.statement, static_cast<int>(i + 1), changes[i].second.View());
     if (rc == SQLITE_OK) rc = sqlite3_bind_int64(statement.statement, static_cast<int>(changes.size() + 1), rowId);
     if (rc == SQLITE_OK) rc = sqlite3_step(statement.statement);
     if (rc != SQLITE_DONE) {

@@ -53,13 +53,39 @@ struct AdoField {
     std::string originTable;
 };
 
-// A whole result, held in memory (a client-side cursor): fields and records,
-// and, when all fields come from one table, that table and each record's row id.
-struct AdoTable {
+// A whole result, held in memory (a client-side cursor): fields and the
+// records' values, and, when all fields come from one table, that table and
+// each record's row id. Values are kept compactly, record after record: a
+// kind and a number per value, the bytes of all texts in one block.
+class AdoTable {
+public:
     std::vector<AdoField> fields;
-    std::vector<std::vector<AdoVariant>> rows;
     std::string baseTable;
     std::vector<int64_t> rowIds;
+
+    std::size_t RecordCount() const { return fields.empty() ? 0 : m_cells.size() / fields.size(); }
+    // Appends the next value (of the last record, field after field).
+    void Append(const AdoValue& value);
+    // The value of a field of a record; its bytes stay valid while the table lives.
+    AdoValue At(std::size_t record, std::size_t field) const;
+    // Replaces a value.
+    void Set(std::size_t record, std::size_t field, const AdoValue& value);
+
+private:
+    struct Cell {
+        uint16_t vt = vtEmpty;
+        uint32_t size = 0;  // of the bytes
+        union {
+            int64_t integer = 0;
+            double real;
+            uint64_t offset;  // of the bytes, or the index of a decimal
+        };
+    };
+    Cell CellOf(const AdoValue& value);
+
+    std::vector<Cell> m_cells;
+    std::string m_bytes;
+    std::vector<AdoDecimal> m_decimals;
 };
 
 class AdoConnection {

@@ -240,39 +240,39 @@ int CADORecordset::OpenFromFile(const std::string& path) {
         table.fields.push_back(def);
     }
     for (int record = 0; record < res.GetRecordCount(); ++record) {
-        std::vector<AdoVariant> row;
         for (int field = 0; field < res.GetFieldCount(); ++field) {
+            AdoVariant value;
             const uint8_t type = res.GetFieldType(field);
             switch (CBqsDbRes::ValueClassOf(type)) {
             case CBqsDbRes::intClass:
-                row.push_back(type == 11 ? AdoVariant::Boolean(res._int(record, field) != 0)
-                                         : AdoVariant::Integer(type == 2 ? vtI2 : type == 17 ? vtUi1 : vtI4,
-                                                               res._int(record, field)));
+                value = type == 11 ? AdoVariant::Boolean(res._int(record, field) != 0)
+                                   : AdoVariant::Integer(type == 2 ? vtI2 : type == 17 ? vtUi1 : vtI4,
+                                                         res._int(record, field));
                 break;
-            case CBqsDbRes::doubleClass: row.push_back(AdoVariant::Real(vtR8, res._dabl(record, field))); break;
+            case CBqsDbRes::doubleClass: value = AdoVariant::Real(vtR8, res._dabl(record, field)); break;
             case CBqsDbRes::timeClass: {
                 const OleDateTime date = res._time(record, field);
-                row.push_back(date.isZero() ? AdoVariant::Null() : AdoVariant::Date(date.value()));
+                value = date.isZero() ? AdoVariant::Null() : AdoVariant::Date(date.value());
                 break;
             }
             default: {
                 const std::string text = res._str(record, field);
                 if (type != 205) {
-                    row.push_back(AdoVariant::Text(text));
+                    value = AdoVariant::Text(text);
                 } else if (text.empty()) {
-                    row.push_back(AdoVariant::Null());
+                    value = AdoVariant::Null();
                 } else {
                     std::string bytes;
                     readWholeFile(text, bytes);
                     std::error_code ec;
                     std::filesystem::remove(platform::pathFromGbk(text), ec);
-                    row.push_back(AdoVariant::Bytes(std::move(bytes)));
+                    value = AdoVariant::Bytes(std::move(bytes));
                 }
                 break;
             }
             }
+            table.Append(value.View());
         }
-        table.rows.push_back(std::move(row));
     }
     m_state->table = std::move(table);
     m_state->open = true;
@@ -291,7 +291,7 @@ bool CADORecordset::IsOpen() const {
     return m_state->open && (m_state->fromFile || (m_pConnection && m_pConnection->IsOpen()));
 }
 
-bool CADORecordset::IsEof() const { return !m_state->open || m_state->position >= m_state->table.rows.size(); }
+bool CADORecordset::IsEof() const { return !m_state->open || m_state->position >= m_state->table.RecordCount(); }
 
 void CADORecordset::MoveFirst() { m_state->position = 0; }
 
@@ -300,15 +300,15 @@ void CADORecordset::MoveNext() {
 }
 
 int32_t CADORecordset::GetRecordCount() const {
-    return m_state->open ? static_cast<int32_t>(m_state->table.rows.size()) : 0;
+    return m_state->open ? static_cast<int32_t>(m_state->table.RecordCount()) : 0;
 }
 
 int CADORecordset::GetFieldCount() const { return m_state->open ? static_cast<int>(m_state->table.fields.size()) : 0; }
 
-const AdoVariant* CADORecordset::ValueOf(int field) const {
+AdoValue CADORecordset::ValueOf(int field) const {
     const auto edited = m_state->edits.find(field);
-    if (edited != m_state->edits.end()) return &edited->second;
-    return &m_state->table.rows[m_state->position][static_cast<std::size_t>(field)];
+    if (edited != m_state->edits.end()) return edited->second.View();
+    return m_state->table.At(m_state->position, static_cast<std::size_t>(field));
 }
 
 bool CADORecordset::GetFieldInfo(int position, CADOFieldInfo* info) const {
@@ -322,7 +322,7 @@ bool CADORecordset::GetFieldInfo(int position, CADOFieldInfo* info) const {
     info->m_lDefinedSize = field.definedSize;
     info->m_lAttributes = field.attributes;
     if (!IsEof()) {
-        const AdoVariant& value = *ValueOf(position);
+        const AdoValue value = ValueOf(position);
         info->m_lSize = value.IsNull() ? 0
                         : value.vt == vtBstr || value.vt == vtBytes ? static_cast<int32_t>(value.bytes.size())
                                                                     : field.definedSize;
@@ -336,52 +336,60 @@ int CADORecordset::CurrentField(const std::string& name) {
         return -1;
     }
     const auto& fields = m_state->table.fields;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (!platform::equalsNoCaseGbk(fields[i].name, name)) continue;
-        if (IsEof()) {
-            HandleError(kHrNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
-            return -1;
-        }
-        return static_cast<int>(i);
+    // The exact name is looked for first; it is what most callers pass.
+    std::size_t found = fields.size();
+    for (std::size_t i = 0; i < fields.size() && found == fields.size(); ++i) {
+        if (fields[i].name == name) found = i;
     }
-    HandleError(kHrItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
-    return -1;
+    for (std::size_t i = 0; i < fields.size() && found == fields.size(); ++i) {
+        if (platform::equalsNoCaseGbk(fields[i].name, name)) found = i;
+    }
+    if (found == fields.size()) {
+        HandleError(kHrItemNotFound,
+                    "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+        return -1;
+    }
+    if (IsEof()) {
+        HandleError(kHrNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
+        return -1;
+    }
+    return static_cast<int>(found);
 }
 
 bool CADORecordset::GetFieldValue(const std::string& name, double& value) {
     const int field = CurrentField(name);
-    return field >= 0 && ReadAsDouble(*ValueOf(field), value);
+    return field >= 0 && ReadAsDouble(ValueOf(field), value);
 }
 
 bool CADORecordset::GetFieldValueLong(const std::string& name, int32_t& value) {
     const int field = CurrentField(name);
-    return field >= 0 && ReadAsLong(*ValueOf(field), value);
+    return field >= 0 && ReadAsLong(ValueOf(field), value);
 }
 
 bool CADORecordset::GetFieldValueInt(const std::string& name, int32_t& value) {
     const int field = CurrentField(name);
-    return field >= 0 && ReadAsInt(*ValueOf(field), value);
+    return field >= 0 && ReadAsInt(ValueOf(field), value);
 }
 
 bool CADORecordset::GetFieldValue(const std::string& name, std::string& value, const std::string& dateFormat) {
     const int field = CurrentField(name);
-    return field >= 0 && ReadAsText(*ValueOf(field), dateFormat, value);
+    return field >= 0 && ReadAsText(ValueOf(field), dateFormat, value);
 }
 
 bool CADORecordset::GetFieldValue(const std::string& name, OleDateTime& value) {
     const int field = CurrentField(name);
-    return field >= 0 && ReadAsDate(*ValueOf(field), value);
+    return field >= 0 && ReadAsDate(ValueOf(field), value);
 }
 
 bool CADORecordset::GetChunk(const std::string& name, std::string& bytes) {
     const int field = CurrentField(name);
     if (field < 0) return false;
-    const AdoVariant& value = *ValueOf(field);
+    const AdoValue value = ValueOf(field);
     if (!value.IsNull() && value.vt != vtBytes && value.vt != vtBstr) {
         HandleError(kHrNotCapable, "Object or provider is not capable of performing requested operation.");
         return false;
     }
-    bytes = value.bytes;
+    bytes.assign(value.bytes);
     return true;
 }
 
@@ -442,14 +450,14 @@ bool CADORecordset::Update() {
         error = {kHrNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted."};
     } else if (m_state->edits.empty()) {
         done = true;
-    } else if (m_state->table.rowIds.size() != m_state->table.rows.size() || !m_pConnection) {
+    } else if (m_state->table.rowIds.size() != m_state->table.RecordCount() || !m_pConnection) {
         error = {kHrNotCapable, "Object or provider is not capable of performing requested operation."};
     } else {
         const std::vector<std::pair<int, AdoVariant>> changes(m_state->edits.begin(), m_state->edits.end());
         done = m_pConnection->UpdateRow(m_state->table, m_state->table.rowIds[m_state->position], changes, error);
         if (done) {
             for (const auto& [field, value] : changes) {
-                m_state->table.rows[m_state->position][static_cast<std::size_t>(field)] = value;
+                m_state->table.Set(m_state->position, static_cast<std::size_t>(field), value.View());
             }
         }
     }

@@ -11,7 +11,7 @@
 
 namespace linkrelay {
 class AdoConnection;
-struct AdoVariant;
+struct AdoValue;
 }  // namespace linkrelay
 
 // The ADO-shaped database layer of the local database mode: one connection
@@ -163,7 +163,7 @@ private:
     // The field `name` of the current record: its index, or -1 after
     // recording the error.
     int CurrentField(const std::string& name);
-    const linkrelay::AdoVariant* ValueOf(int field) const;
+    linkrelay::AdoValue ValueOf(int field) const;
     void HandleError(uint32_t code, const std::string& description);
 
     std::unique_ptr<State> m_state;

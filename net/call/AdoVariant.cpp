@@ -3,6 +3,7 @@
 #include "net/call/NumberText.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace linkrelay {
 
@@ -14,7 +15,7 @@ double AdoDecimal::ToDouble() const {
 
 bool AdoDecimal::Parse(const std::string& text, AdoDecimal& value) {
     std::size_t i = 0;
-    AdoDecimal parsed;
+    AdoDecimal parsed{};
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) parsed.negative = text[i++] == '-';
     unsigned __int128 mantissa = 0;
     const unsigned __int128 limit = (static_cast<unsigned __int128>(1) << 96) - 1;
@@ -74,6 +75,14 @@ AdoVariant AdoVariant::Date(double days) {
     return v;
 }
 
+AdoValue AdoVariant::View() const {
+    AdoValue value;
+    value.vt = vt;
+    std::memcpy(&value.decimal, &decimal, sizeof decimal);  // the number, whichever kind it is
+    value.bytes = bytes;
+    return value;
+}
+
 namespace {
 
 bool IsIntegerKind(uint16_t vt) {
@@ -88,7 +97,7 @@ bool IsIntegerKind(uint16_t vt) {
 
 }  // namespace
 
-bool ReadAsDouble(const AdoVariant& value, double& out) {
+bool ReadAsDouble(const AdoValue& value, double& out) {
     if (value.IsNull()) {
         out = 0.0;
     } else if (value.vt == vtR4 || value.vt == vtR8) {
@@ -105,7 +114,7 @@ bool ReadAsDouble(const AdoVariant& value, double& out) {
     return true;
 }
 
-bool ReadAsLong(const AdoVariant& value, int32_t& out) {
+bool ReadAsLong(const AdoValue& value, int32_t& out) {
     if (value.IsNull()) {
         out = 0;
     } else if (IsIntegerKind(value.vt)) {
@@ -117,7 +126,7 @@ bool ReadAsLong(const AdoVariant& value, int32_t& out) {
     return true;
 }
 
-bool ReadAsInt(const AdoVariant& value, int32_t& out) {
+bool ReadAsInt(const AdoValue& value, int32_t& out) {
     switch (value.vt) {
     case vtEmpty: case vtNull: out = 0; return true;
     case vtBool: out = value.integer != 0 ? -1 : 0; return true;
@@ -126,7 +135,7 @@ bool ReadAsInt(const AdoVariant& value, int32_t& out) {
     }
 }
 
-bool ReadAsDate(const AdoVariant& value, OleDateTime& out) {
+bool ReadAsDate(const AdoValue& value, OleDateTime& out) {
     if (value.IsNull()) {
         out = OleDateTime::nullValue();
         return true;
@@ -136,7 +145,7 @@ bool ReadAsDate(const AdoVariant& value, OleDateTime& out) {
     return true;
 }
 
-bool ReadAsText(const AdoVariant& value, const std::string& dateFormat, std::string& out) {
+bool ReadAsText(const AdoValue& value, const std::string& dateFormat, std::string& out) {
     switch (value.vt) {
     case vtEmpty: case vtNull: out.clear(); return true;
     case vtUi1: case vtI2: case vtInt: out = IntToStr(static_cast<int32_t>(value.integer)); return true;
@@ -146,7 +155,7 @@ bool ReadAsText(const AdoVariant& value, const std::string& dateFormat, std::str
     case vtR8: out = DblToStr(value.real, 20); return true;
     case vtDecimal: out = DblToStr(value.decimal.ToDouble(), 20); return true;
     case vtDate: out = OleDateTime(value.real).Format(dateFormat); return true;
-    case vtBstr: out = value.bytes; return true;
+    case vtBstr: out.assign(value.bytes); return true;
     default: return false;
     }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace linkrelay {
 
@@ -38,10 +39,10 @@ enum AdoVarType : uint16_t {
 // A decimal: a 96-bit unsigned mantissa, a sign and a scale (0 to 28): the
 // value is +-mantissa / 10^scale.
 struct AdoDecimal {
-    uint32_t hi = 0;
-    uint64_t lo = 0;
-    uint8_t scale = 0;
-    bool negative = false;
+    uint64_t lo;
+    uint32_t hi;
+    uint8_t scale;
+    bool negative;
 
     double ToDouble() const;
     // Reads "[-]digits[.digits]"; false when the text is not of that form,
@@ -49,12 +50,29 @@ struct AdoDecimal {
     static bool Parse(const std::string& text, AdoDecimal& value);
 };
 
+// A value as the typed reads see it: its kind, its number and its bytes
+// (texts in GBK, byte arrays), which it borrows from whoever holds them.
+struct AdoValue {
+    uint16_t vt = vtEmpty;
+    union {
+        int64_t integer = 0;  // the integer kinds, booleans (-1 true, 0 false), currency times 10000
+        double real;          // the real kinds and dates (days since 30 December 1899)
+        AdoDecimal decimal;
+    };
+    std::string_view bytes;
+
+    bool IsNull() const { return vt == vtEmpty || vt == vtNull; }
+};
+
+// A value that holds its own bytes (pending edits, values made by hand).
 struct AdoVariant {
     uint16_t vt = vtEmpty;
-    int64_t integer = 0;  // the integer kinds, booleans (-1 true, 0 false), currency times 10000
-    double real = 0.0;    // the real kinds and dates (days since 30 December 1899)
-    AdoDecimal decimal;
-    std::string bytes;    // texts (GBK) and byte arrays
+    union {
+        int64_t integer = 0;
+        double real;
+        AdoDecimal decimal;
+    };
+    std::string bytes;
 
     static AdoVariant Null() { return Integer(vtNull, 0); }
     static AdoVariant Integer(uint16_t kind, int64_t value);
@@ -65,6 +83,8 @@ struct AdoVariant {
     static AdoVariant Boolean(bool value) { return Integer(vtBool, value ? -1 : 0); }
 
     bool IsNull() const { return vt == vtEmpty || vt == vtNull; }
+    // The value as the reads see it, borrowing this variant's bytes.
+    AdoValue View() const;
 };
 
 // The typed reads: true with `out` set, or false (an unsupported kind) with
@@ -74,10 +94,10 @@ struct AdoVariant {
 //   int:    empty/null 0; booleans -1/0; the 8-, 16- and 32-bit integer kinds.
 //   date:   a date valid; empty/null a date with null status.
 //   text:   see ReadAsText.
-bool ReadAsDouble(const AdoVariant& value, double& out);
-bool ReadAsLong(const AdoVariant& value, int32_t& out);
-bool ReadAsInt(const AdoVariant& value, int32_t& out);
-bool ReadAsDate(const AdoVariant& value, OleDateTime& out);
+bool ReadAsDouble(const AdoValue& value, double& out);
+bool ReadAsLong(const AdoValue& value, int32_t& out);
+bool ReadAsInt(const AdoValue& value, int32_t& out);
+bool ReadAsDate(const AdoValue& value, OleDateTime& out);
 
 // The text form: empty/null ""; 8-bit unsigned, 16-bit and the int kind in
 // decimal; 32-bit signed and unsigned in decimal; 4-byte reals with 50 and
@@ -85,6 +105,6 @@ bool ReadAsDate(const AdoVariant& value, OleDateTime& out);
 // (strftime codes, empty: "%Y-%m-%d %H:%M:%S"); texts as they are. Every
 // other kind (booleans, currency, 8-byte integers, signed 8-bit, unsigned
 // 16-bit, byte arrays) is refused.
-bool ReadAsText(const AdoVariant& value, const std::string& dateFormat, std::string& out);
+bool ReadAsText(const AdoValue& value, const std::string& dateFormat, std::string& out);
 
 }  // namespace linkrelay

@@ -258,6 +258,12 @@ bool CBqsDbRes::AppendText(int field, const std::string& value) {
     if (column) column->push_back(value);
     return column != nullptr;
 }
+bool CBqsDbRes::AppendText(int field, std::string&& value) {
+    if (field < 0 || field >= GetFieldCount()) return false;
+    auto* column = std::get_if<TextColumn>(&m_arrColumn[field]);
+    if (column) column->push_back(std::move(value));
+    return column != nullptr;
+}
 
 void CBqsDbRes::SetFiledLength(int field, int32_t width) {
     if (field >= 0 && field < GetFieldCount()) m_arrFieldLength[field] = width;

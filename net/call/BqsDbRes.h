@@ -105,6 +105,7 @@ public:
     bool AppendDouble(int field, double value);
     bool AppendTime(int field, const linkrelay::OleDateTime& value);
     bool AppendText(int field, const std::string& value);
+    bool AppendText(int field, std::string&& value);
     // Sets the display width of `field` (ignored outside the fields).
     void SetFiledLength(int field, int32_t width);
     // The declared size of `field`; 0 outside the fields.

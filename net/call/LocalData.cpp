@@ -10,6 +10,22 @@
 
 namespace linkrelay {
 
+namespace {
+
+// Trims white space at both ends of `text` in place; gives the new length.
+std::size_t TrimInPlace(std::string& text) {
+    const std::size_t end = text.find_last_not_of(" \t\r\n\v\f");
+    if (end == std::string::npos) {
+        text.clear();
+        return 0;
+    }
+    text.erase(end + 1);
+    text.erase(0, text.find_first_not_of(" \t\r\n\v\f"));
+    return text.size();
+}
+
+}  // namespace
+
 struct CLocalData::Entry {
     std::string name;
     std::string connectionString;
@@ -141,54 +157,53 @@ void CLocalData::FillDbRes(CADORecordset& recordset, CBqsDbRes& res) {
         names[static_cast<std::size_t>(i)] = info.m_strName;
         res.AddField(info.m_strName, info.m_lDefinedSize, 0, static_cast<uint8_t>(info.m_nType & 0xFF));
     }
-    std::string text;
     for (; !recordset.IsEof(); recordset.MoveNext()) {
         for (int i = 0; i < fields; ++i) {
             const std::string& name = names[static_cast<std::size_t>(i)];
-            const uint8_t type = res.GetFieldType(i);
-            switch (type) {
+            std::size_t length = 0;  // of the value's text form
+            switch (res.GetFieldType(i)) {
             case 2: case 3: case 17: case 20: {
                 int32_t value = 0;
                 recordset.GetFieldValueLong(name, value);
                 res.AppendInt(i, value);
-                text = IntToStr(value);
+                length = IntToStr(value).size();
                 break;
             }
             case 11: {
                 int32_t value = 0;
                 recordset.GetFieldValueInt(name, value);
                 res.AppendInt(i, value != 0 ? 1 : 0);
-                text = value != 0 ? "1" : "0";
+                length = 1;
                 break;
             }
             case 5: {
                 double value = 0.0;
                 recordset.GetFieldValue(name, value);
                 res.AppendDouble(i, value);
-                text = fixedText(value);
+                length = fixedText(value).size();
                 break;
             }
             case 7: case 135: {
                 OleDateTime value = OleDateTime::nullValue();
                 recordset.GetFieldValue(name, value);
                 res.AppendTime(i, value);
-                text = value.Format("%Y-%m-%d %H-%M-%S");
+                length = value.Format("%Y-%m-%d %H-%M-%S").size();
                 break;
             }
             case 205:
                 // Binary values are not kept; the column holds empty texts.
                 res.AppendText(i, std::string());
-                continue;
+                break;
             default: {
                 std::string value;
                 recordset.GetFieldValue(name, value);
-                text = trimBlanks(value);
-                res.AppendText(i, text);
+                length = TrimInPlace(value);
+                res.AppendText(i, std::move(value));
                 break;
             }
             }
             int32_t& width = widths[static_cast<std::size_t>(i)];
-            width = std::max(width, static_cast<int32_t>(text.size()));
+            width = std::max(width, static_cast<int32_t>(length));
         }
     }
     for (int i = 0; i < fields; ++i) res.SetFiledLength(i, widths[static_cast<std::size_t>(i)]);
