@@ -359,6 +359,13 @@ void AdoTable::Set(std::size_t record, std::size_t field, const AdoValue& value)
     m_cells[record * fields.size() + field] = CellOf(value);
 }
 
+void AdoTable::ClearRecords() {
+    m_cells.clear();
+    m_bytes.clear();
+    m_decimals.clear();
+    rowIds.clear();
+}
+
 AdoConnection::~AdoConnection() { Close(); }
 
 AdoError AdoConnection::ErrorOf(int sqliteCode) const {
@@ -378,7 +385,7 @@ AdoError AdoConnection::ErrorOf(int sqliteCode) const {
 }
 
 bool AdoConnection::Open(const std::string& connectionString, AdoError& error) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -414,13 +421,13 @@ bool AdoConnection::Open(const std::string& connectionString, AdoError& error) {
 }
 
 void AdoConnection::Close() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_db) sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
 
 bool AdoConnection::IsOpen() const {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_db != nullptr;
 }
 
@@ -434,7 +441,7 @@ bool AdoConnection::RunToEnd(sqlite3_stmt* statement, AdoError& error) {
 }
 
 bool AdoConnection::Execute(const std::string& sql, AdoError& error) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_db) {
         error = {kHrObjectClosed, "Operation is not allowed when the object is closed."};
         return false;
@@ -479,44 +486,44 @@ sqlite3_stmt* AdoConnection::PrepareKeyed(const std::string& sql) {
     return statement;
 }
 
-bool AdoConnection::Query(const std::string& sql, bool keyed, AdoTable& table, AdoError& error) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    table = AdoTable();
+bool AdoConnection::PrepareResult(const std::string& sql, bool keyed, sqlite3_stmt*& statement, bool& hidden,
+                                  AdoError& error) {
+    statement = nullptr;
+    hidden = false;
     if (!m_db) {
         error = {kHrObjectClosed, "Operation is not allowed when the object is closed."};
         return false;
     }
+    // A lone query is first tried with its row ids beside it.
+    if (keyed && (statement = PrepareKeyed(sql)) != nullptr) {
+        hidden = true;
+        return true;
+    }
     const char* rest = sql.c_str();
     while (rest && *rest) {
-        StatementGuard statement;
-        // A lone query is first tried with its row ids beside it.
-        if (keyed && rest == sql.c_str()) statement.statement = PrepareKeyed(sql);
-        if (statement.statement) return ReadResult(statement.statement, true, table, error);
-        const int rc = sqlite3_prepare_v2(m_db, rest, -1, &statement.statement, &rest);
+        StatementGuard prepared;
+        const int rc = sqlite3_prepare_v2(m_db, rest, -1, &prepared.statement, &rest);
         if (rc != SQLITE_OK) {
             error = ErrorOf(rc);
             return false;
         }
-        if (!statement.statement) continue;
-        if (sqlite3_column_count(statement.statement) > 0) return ReadResult(statement.statement, false, table, error);
-        if (!RunToEnd(statement.statement, error)) return false;
+        if (!prepared.statement) continue;
+        if (sqlite3_column_count(prepared.statement) > 0) {
+            std::swap(statement, prepared.statement);
+            return true;
+        }
+        if (!RunToEnd(prepared.statement, error)) return false;
     }
     return true;
 }
 
-bool AdoConnection::ReadResult(sqlite3_stmt* statement, bool keyed, AdoTable& table, AdoError& error) {
-    int rc = sqlite3_step(statement);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        error = ErrorOf(rc);
-        return false;
-    }
-    const int first = keyed ? 1 : 0;
+void AdoConnection::DescribeFields(sqlite3_stmt* statement, bool hidden, bool haveRecord, AdoTable& table) {
     const int count = sqlite3_column_count(statement);
-    for (int column = first; column < count; ++column) {
+    for (int column = hidden ? 1 : 0; column < count; ++column) {
         AdoField field;
         field.name = gbkFromUtf8(sqlite3_column_name(statement, column));
         TypeColumn(sqlite3_column_decltype(statement, column),
-                   rc == SQLITE_ROW ? sqlite3_column_type(statement, column) : SQLITE_NULL, field);
+                   haveRecord ? sqlite3_column_type(statement, column) : SQLITE_NULL, field);
         field.attributes = kFldIsNullable | kFldMayBeNull;
         if (field.type == 201 || field.type == 203 || field.type == 205) field.attributes |= kFldLong;
         const char* origin = sqlite3_column_origin_name(statement, column);
@@ -531,18 +538,39 @@ bool AdoConnection::ReadResult(sqlite3_stmt* statement, bool keyed, AdoTable& ta
                 if (notNull) field.attributes &= ~(kFldIsNullable | kFldMayBeNull);
                 if (primaryKey) field.attributes |= kFldKeyColumn;
             }
-            if (keyed) field.attributes |= kFldUpdatable;
+            if (hidden) field.attributes |= kFldUpdatable;
         }
         table.fields.push_back(std::move(field));
     }
-    if (keyed) table.baseTable = sqlite3_column_table_name(statement, 0);
+    if (hidden) table.baseTable = sqlite3_column_table_name(statement, 0);
+}
+
+namespace {
+
+// Appends the statement's current row to the table (after the hidden row
+// id, which goes to the row ids).
+void AppendRecord(sqlite3_stmt* statement, bool hidden, AdoTable& table, std::string& scratch) {
+    const int first = hidden ? 1 : 0;
+    for (std::size_t field = 0; field < table.fields.size(); ++field) {
+        table.Append(ValueOf(statement, static_cast<int>(field) + first, table.fields[field], scratch));
+    }
+    if (hidden) table.rowIds.push_back(sqlite3_column_int64(statement, 0));
+}
+
+}  // namespace
+
+bool AdoConnection::Query(const std::string& sql, bool keyed, AdoTable& table, AdoError& error) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    table = AdoTable();
+    StatementGuard statement;
+    bool hidden = false;
+    if (!PrepareResult(sql, keyed, statement.statement, hidden, error)) return false;
+    if (!statement.statement) return true;
+    int rc = sqlite3_step(statement.statement);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) DescribeFields(statement.statement, hidden, rc == SQLITE_ROW, table);
     std::string scratch;
-    while (rc == SQLITE_ROW) {
-        for (int column = first; column < count; ++column) {
-            table.Append(ValueOf(statement, column, table.fields[static_cast<std::size_t>(column - first)], scratch));
-        }
-        if (keyed) table.rowIds.push_back(sqlite3_column_int64(statement, 0));
-        rc = sqlite3_step(statement);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement.statement)) {
+        AppendRecord(statement.statement, hidden, table, scratch);
     }
     if (rc != SQLITE_DONE) {
         error = ErrorOf(rc);
@@ -552,9 +580,38 @@ bool AdoConnection::ReadResult(sqlite3_stmt* statement, bool keyed, AdoTable& ta
     return true;
 }
 
+std::unique_ptr<AdoCursor> AdoConnection::OpenCursor(const std::string& sql, AdoError& error) {
+    std::unique_lock<std::recursive_mutex> lock(m_lock);
+    sqlite3_stmt* statement = nullptr;
+    bool hidden = false;
+    if (!PrepareResult(sql, false, statement, hidden, error)) return nullptr;
+    std::unique_ptr<AdoCursor> cursor(new AdoCursor(*this, std::move(lock), statement));
+    if (!statement) return cursor;
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        error = ErrorOf(rc);
+        return nullptr;
+    }
+    DescribeFields(statement, false, rc == SQLITE_ROW, cursor->m_current);
+    if (rc == SQLITE_ROW) AppendRecord(statement, false, cursor->m_current, cursor->m_scratch);
+    return cursor;
+}
+
+AdoCursor::~AdoCursor() { sqlite3_finalize(m_statement); }
+
+bool AdoCursor::Next(AdoError& error) {
+    if (AtEnd()) return true;
+    m_current.ClearRecords();
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW) AppendRecord(m_statement, false, m_current, m_scratch);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+    error = m_owner.ErrorOf(rc);
+    return false;
+}
+
 bool AdoConnection::UpdateRow(const AdoTable& table, int64_t rowId,
                               const std::vector<std::pair<int, AdoVariant>>& changes, AdoError& error) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_db) {
         error = {kHrObjectClosed, "Operation is not allowed when the object is closed."};
         return false;

@@ -70,6 +70,8 @@ public:
     AdoValue At(std::size_t record, std::size_t field) const;
     // Replaces a value.
     void Set(std::size_t record, std::size_t field, const AdoValue& value);
+    // Drops every record (the fields stay).
+    void ClearRecords();
 
 private:
     struct Cell {
@@ -86,6 +88,36 @@ private:
     std::vector<Cell> m_cells;
     std::string m_bytes;
     std::vector<AdoDecimal> m_decimals;
+};
+
+// One pass over the records of a query: only the current record is held,
+// read when Next reaches it. The cursor holds its connection (no other
+// thread uses it) until it goes.
+class AdoConnection;
+
+class AdoCursor {
+public:
+    ~AdoCursor();
+    AdoCursor(const AdoCursor&) = delete;
+    AdoCursor& operator=(const AdoCursor&) = delete;
+
+    // The fields and the current record (no record at the end).
+    const AdoTable& Current() const { return m_current; }
+    bool AtEnd() const { return m_current.RecordCount() == 0; }
+    // Moves to the next record; false, at the end with `error` set, when
+    // the records cannot be read further.
+    bool Next(AdoError& error);
+
+private:
+    friend class AdoConnection;
+    AdoCursor(const AdoConnection& owner, std::unique_lock<std::recursive_mutex> lock, sqlite3_stmt* statement)
+        : m_owner(owner), m_lock(std::move(lock)), m_statement(statement) {}
+
+    const AdoConnection& m_owner;
+    std::unique_lock<std::recursive_mutex> m_lock;
+    sqlite3_stmt* m_statement;
+    AdoTable m_current;
+    std::string m_scratch;
 };
 
 class AdoConnection {
@@ -108,18 +140,26 @@ public:
     // reads its records. With `keyed` the row ids of a one-table query are
     // kept for updates.
     bool Query(const std::string& sql, bool keyed, AdoTable& table, AdoError& error);
+    // Runs the statements of the text up to the first that gives fields and
+    // opens a cursor over its records; null with `error` set on failure.
+    std::unique_ptr<AdoCursor> OpenCursor(const std::string& sql, AdoError& error);
     // Writes `changes` (field index, value) into the record of row id
     // `rowId` of the table's base table.
     bool UpdateRow(const AdoTable& table, int64_t rowId, const std::vector<std::pair<int, AdoVariant>>& changes,
                    AdoError& error);
 
 private:
+    friend class AdoCursor;
     AdoError ErrorOf(int sqliteCode) const;
     bool RunToEnd(sqlite3_stmt* statement, AdoError& error);
-    bool ReadResult(sqlite3_stmt* statement, bool keyed, AdoTable& table, AdoError& error);
+    // Runs the statements before the first that gives fields and prepares
+    // that one (null when none gives fields); `keyed` tries a lone query
+    // with its row ids first, and `hidden` tells whether it got them.
+    bool PrepareResult(const std::string& sql, bool keyed, sqlite3_stmt*& statement, bool& hidden, AdoError& error);
     sqlite3_stmt* PrepareKeyed(const std::string& sql);
+    void DescribeFields(sqlite3_stmt* statement, bool hidden, bool haveRecord, AdoTable& table);
 
-    mutable std::mutex m_lock;
+    mutable std::recursive_mutex m_lock;
     sqlite3* m_db = nullptr;
 };
 

@@ -186,7 +186,12 @@ struct CADORecordset::State {
     bool fromFile = false;
     AdoTable table;
     std::size_t position = 0;
+    std::unique_ptr<AdoCursor> cursor;  // a one-pass recordset's records
+    std::size_t passed = 0;             // the records a one-pass recordset left behind
     std::map<int, AdoVariant> edits;
+
+    const AdoTable& Records() const { return cursor ? cursor->Current() : table; }
+    std::size_t Position() const { return cursor ? 0 : position; }
 };
 
 CADORecordset::CADORecordset() : m_state(std::make_unique<State>()) {}
@@ -199,12 +204,31 @@ void CADORecordset::HandleError(uint32_t code, const std::string& description) {
     if (code == kHrUnspecified && m_pConnection && m_pConnection->IsOpen()) m_pConnection->Close();
 }
 
-bool CADORecordset::Open(const std::shared_ptr<AdoConnection>& connection, const std::string& statement, int mode) {
+void CADORecordset::Prepare(const std::shared_ptr<AdoConnection>& connection, const std::string& statement) {
     Close();
     if (!statement.empty()) m_strQuery = statement;
     if (!m_pConnection) m_pConnection = connection;
     const std::size_t start = m_strQuery.find_first_not_of(" \t\r\n\v\f");
     m_strQuery = start == std::string::npos ? std::string() : m_strQuery.substr(start);
+}
+
+bool CADORecordset::OpenForward(const std::shared_ptr<AdoConnection>& connection, const std::string& statement) {
+    Prepare(connection, statement);
+    AdoError error;
+    if (const uint32_t fault = RaisedFault("query", m_strQuery)) {
+        error = {fault, "A fault was raised."};
+    } else if (!connection) {
+        error = kClosedError;
+    } else if ((m_state->cursor = connection->OpenCursor(utf8FromGbk(m_strQuery), error)) != nullptr) {
+        m_state->open = true;
+        return true;
+    }
+    HandleError(error.code, error.description);
+    return false;
+}
+
+bool CADORecordset::Open(const std::shared_ptr<AdoConnection>& connection, const std::string& statement, int mode) {
+    Prepare(connection, statement);
     if (mode < openUnknown || mode > openStoredProc) return false;
     AdoError error;
     if (const uint32_t fault = RaisedFault("query", m_strQuery)) {
@@ -291,31 +315,45 @@ bool CADORecordset::IsOpen() const {
     return m_state->open && (m_state->fromFile || (m_pConnection && m_pConnection->IsOpen()));
 }
 
-bool CADORecordset::IsEof() const { return !m_state->open || m_state->position >= m_state->table.RecordCount(); }
+bool CADORecordset::IsEof() const {
+    return !m_state->open || m_state->Position() >= m_state->Records().RecordCount();
+}
 
-void CADORecordset::MoveFirst() { m_state->position = 0; }
+void CADORecordset::MoveFirst() {
+    if (!m_state->cursor) m_state->position = 0;
+}
 
 void CADORecordset::MoveNext() {
-    if (!IsEof()) ++m_state->position;
+    if (IsEof()) return;
+    if (!m_state->cursor) {
+        ++m_state->position;
+        return;
+    }
+    ++m_state->passed;
+    AdoError error;
+    if (!m_state->cursor->Next(error)) HandleError(error.code, error.description);
 }
 
 int32_t CADORecordset::GetRecordCount() const {
-    return m_state->open ? static_cast<int32_t>(m_state->table.RecordCount()) : 0;
+    if (!m_state->open) return 0;
+    return static_cast<int32_t>(m_state->passed + m_state->Records().RecordCount());
 }
 
-int CADORecordset::GetFieldCount() const { return m_state->open ? static_cast<int>(m_state->table.fields.size()) : 0; }
+int CADORecordset::GetFieldCount() const {
+    return m_state->open ? static_cast<int>(m_state->Records().fields.size()) : 0;
+}
 
 AdoValue CADORecordset::ValueOf(int field) const {
     const auto edited = m_state->edits.find(field);
     if (edited != m_state->edits.end()) return edited->second.View();
-    return m_state->table.At(m_state->position, static_cast<std::size_t>(field));
+    return m_state->Records().At(m_state->Position(), static_cast<std::size_t>(field));
 }
 
 bool CADORecordset::GetFieldInfo(int position, CADOFieldInfo* info) const {
     if (info == nullptr) return false;
     *info = CADOFieldInfo();
     if (position < 0 || position >= GetFieldCount()) return false;
-    const AdoField& field = m_state->table.fields[static_cast<std::size_t>(position)];
+    const AdoField& field = m_state->Records().fields[static_cast<std::size_t>(position)];
     const std::string name = platform::cutGbk(field.name, sizeof info->m_strName - 1);
     std::memcpy(info->m_strName, name.data(), name.size());
     info->m_nType = field.type;
@@ -335,7 +373,7 @@ int CADORecordset::CurrentField(const std::string& name) {
         HandleError(kClosedError.code, kClosedError.description);
         return -1;
     }
-    const auto& fields = m_state->table.fields;
+    const auto& fields = m_state->Records().fields;
     // The exact name is looked for first; it is what most callers pass.
     std::size_t found = fields.size();
     for (std::size_t i = 0; i < fields.size() && found == fields.size(); ++i) {
@@ -396,7 +434,7 @@ bool CADORecordset::GetChunk(const std::string& name, std::string& bytes) {
 bool CADORecordset::AppendChunk(const std::string& name, const void* bytes, std::size_t count) {
     const int field = CurrentField(name);
     if (field < 0) return false;
-    const uint16_t kind = m_state->table.fields[static_cast<std::size_t>(field)].kind;
+    const uint16_t kind = m_state->Records().fields[static_cast<std::size_t>(field)].kind;
     if (kind != vtBytes && kind != vtBstr) {
         HandleError(kHrNotCapable, "Object or provider is not capable of performing requested operation.");
         return false;
@@ -450,7 +488,7 @@ bool CADORecordset::Update() {
         error = {kHrNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted."};
     } else if (m_state->edits.empty()) {
         done = true;
-    } else if (m_state->table.rowIds.size() != m_state->table.RecordCount() || !m_pConnection) {
+    } else if (m_state->cursor || m_state->table.rowIds.size() != m_state->table.RecordCount() || !m_pConnection) {
         error = {kHrNotCapable, "Object or provider is not capable of performing requested operation."};
     } else {
         const std::vector<std::pair<int, AdoVariant>> changes(m_state->edits.begin(), m_state->edits.end());

@@ -111,6 +111,10 @@ public:
     // any other mode answers false without an error. The first connection
     // given is remembered.
     bool Open(const std::shared_ptr<linkrelay::AdoConnection>& connection, const std::string& statement, int mode);
+    // Opens a query for one pass: its records are read as MoveNext reaches
+    // them and not kept, so GetRecordCount counts the records reached so
+    // far, MoveFirst stays where it is and records cannot be updated.
+    bool OpenForward(const std::shared_ptr<linkrelay::AdoConnection>& connection, const std::string& statement);
     // Opens a recordset persisted in the rowset XML form: 1 or 0.
     int OpenFromFile(const std::string& path);
     // Cancels a pending edit and closes.
@@ -160,6 +164,9 @@ public:
 
 private:
     struct State;
+    // Forgets the previous recordset and takes the statement (the previous
+    // one when empty, leading blanks dropped) and the connection.
+    void Prepare(const std::shared_ptr<linkrelay::AdoConnection>& connection, const std::string& statement);
     // The field `name` of the current record: its index, or -1 after
     // recording the error.
     int CurrentField(const std::string& name);

@@ -216,6 +216,13 @@ void CBqsDbRes::Clear() {
     m_nCurRecord = 0;
 }
 
+void CBqsDbRes::ReserveRecords(int records) {
+    if (records <= 0) return;
+    for (Column& column : m_arrColumn) {
+        std::visit([records](auto& values) { values.reserve(static_cast<std::size_t>(records)); }, column);
+    }
+}
+
 int CBqsDbRes::AddField(const std::string& name, int32_t size, int32_t width, uint8_t type) {
     const int records = GetRecordCount();
     m_arrFieldName.push_back(name);

@@ -95,6 +95,8 @@ public:
 
     // Removes every field with its values; record 0 becomes current.
     void Clear();
+    // Makes room for `records` records in every column (nothing changes in the set).
+    void ReserveRecords(int records);
 
     // Appends a field with an empty column of its type's class; when the set
     // already has records the column is filled with defaults. Gives its index.

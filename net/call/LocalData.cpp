@@ -90,12 +90,16 @@ int CLocalData::Query(const std::string* sql, CBqsDbRes* res, const std::string&
     CADODatabase* database = OpenConnection(name);
     if (sql == nullptr || sql->empty() || res == nullptr || database == nullptr) return 1;
     CADORecordset recordset;
-    if (!recordset.Open(database->GetActiveConnection(), *sql, mode)) {
+    // A query is read in one pass: its records go straight into the result set.
+    const bool opened = mode == CADORecordset::openTable ? recordset.OpenForward(database->GetActiveConnection(), *sql)
+                                                         : recordset.Open(database->GetActiveConnection(), *sql, mode);
+    if (!opened) {
         if (recordset.IsOpen()) recordset.Close();
         return 1;
     }
     FillDbRes(recordset, *res);
-    return 0;
+    // Records that could not be read to the end fail the query.
+    return recordset.GetLastError() == 0 ? 0 : 1;
 }
 
 int CLocalData::SelectSQL(const std::string* sql, CBqsDbRes* res, const std::string& name) {
@@ -157,6 +161,8 @@ void CLocalData::FillDbRes(CADORecordset& recordset, CBqsDbRes& res) {
         names[static_cast<std::size_t>(i)] = info.m_strName;
         res.AddField(info.m_strName, info.m_lDefinedSize, 0, static_cast<uint8_t>(info.m_nType & 0xFF));
     }
+    // One slot per record.
+    res.ReserveRecords(recordset.GetRecordCount());
     for (; !recordset.IsEof(); recordset.MoveNext()) {
         for (int i = 0; i < fields; ++i) {
             const std::string& name = names[static_cast<std::size_t>(i)];

@@ -363,3 +363,33 @@ TEST_F(AdoLayerTest, PersistedRowsetFilesOpenAsRecordsets) {
         << "the files the reader wrote for binary values are gone";
     EXPECT_EQ(rs.OpenFromFile(m_scratch.text("missing.xml")), 0);
 }
+
+TEST_F(AdoLayerTest, OnePassRecordsetsReadAsTheyGo) {
+    CADORecordset rs;
+    ASSERT_TRUE(rs.OpenForward(m_db.GetActiveConnection(), "select id, name from files order by id"));
+    EXPECT_EQ(rs.GetRecordCount(), 1) << "only the records reached so far are counted";
+    std::string name;
+    ASSERT_TRUE(rs.GetFieldValue("name", name));
+    EXPECT_EQ(name, "one");
+    rs.MoveNext();
+    rs.MoveFirst();
+    ASSERT_TRUE(rs.GetFieldValue("name", name));
+    EXPECT_EQ(name, "two") << "a one-pass recordset does not go back";
+    rs.Edit();
+    EXPECT_TRUE(rs.AppendChunk("name", "x", 1));
+    EXPECT_FALSE(rs.Update());
+    EXPECT_EQ(rs.GetLastError(), linkrelay::kHrNotCapable);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEof());
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+
+    // A record that cannot be read ends the pass with an error.
+    PeerSqlEngine engine(m_file);
+    ASSERT_GE(engine.Execute("create table big(v INTEGER); insert into big values(1), (-9223372036854775808);"), 0);
+    ASSERT_TRUE(rs.OpenForward(m_db.GetActiveConnection(), "select abs(v) as a from big order by rowid"));
+    EXPECT_EQ(rs.GetLastError(), linkrelay::kHrNotCapable) << "the earlier error is still the last";
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEof());
+    EXPECT_EQ(rs.GetLastError(), linkrelay::kHrErrorsInCommand);
+    EXPECT_TRUE(m_db.IsOpen());
+}

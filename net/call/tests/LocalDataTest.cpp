@@ -183,3 +183,12 @@ TEST(LocalDataEndToEnd, EachQueryAsksOnlyForTheConnectionString) {
     CBqsServer::UseLocalDB(0);
     CBqsServer::CareOpenDBConn(1);
 }
+
+TEST_F(LocalDataTest, AQueryWhoseRecordsCannotAllBeReadFails) {
+    ASSERT_EQ(CBqsServer::OpenLocalDB("GEODB", ConnectionString()), 1);
+    PeerSqlEngine engine(m_file);
+    ASSERT_GE(engine.Execute("create table big(v INTEGER); insert into big values(1), (-9223372036854775808);"), 0);
+    const std::string sql = "select abs(v) as a from big order by rowid";
+    CBqsDbRes res;
+    EXPECT_EQ(CBqsDatabase::SelectSQL(&sql, &res, "GEODB", 0), 1);
+}
