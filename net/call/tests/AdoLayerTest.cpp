@@ -393,3 +393,20 @@ TEST_F(AdoLayerTest, OnePassRecordsetsReadAsTheyGo) {
     EXPECT_EQ(rs.GetLastError(), linkrelay::kHrErrorsInCommand);
     EXPECT_TRUE(m_db.IsOpen());
 }
+
+TEST_F(AdoLayerTest, AnOracleConnectionRunsTheRewrittenStatement) {
+    // The kind comes from the whole connection string.
+    CADODatabase oracle;
+    ASSERT_TRUE(oracle.Open(ConnectionString("Extended Properties=OraOLEDB")));
+    EXPECT_EQ(oracle.GetProviderKind(), 1);
+    std::vector<std::string> executed;
+    linkrelay::SetAdoFaultHook([&](const std::string& operation, const std::string& text) {
+        if (operation == "execute") executed.push_back(text);
+        return 0u;
+    });
+    oracle.Execute("update [files] set name='a b' where id=1; update dbo.files set name='c' where id=2");
+    m_db.Execute("update [files] set name='x' where id=1");
+    ASSERT_EQ(executed.size(), 2u);
+    EXPECT_EQ(executed[0], "BEGIN update files set name='a b' where id=1; update files set name='c' where id=2;END;");
+    EXPECT_EQ(executed[1], "update [files] set name='x' where id=1") << "other providers run the statement as given";
+}
