@@ -30,6 +30,7 @@ inline constexpr uint32_t kHrNoCurrentRecord = 0x800A0BCDu;    // at the end of 
 inline constexpr uint32_t kHrObjectClosed = 0x800A0E78u;       // the connection or recordset is closed
 inline constexpr uint32_t kHrNotCapable = 0x800A0CB3u;         // the operation is not possible here
 inline constexpr uint32_t kHrProviderNotFound = 0x800A0E7Au;   // no such provider
+inline constexpr uint32_t kHrInvalidArgument = 0x800A0BB9u;    // e.g. a file that holds no recordset
 
 // An error caught by the layer: its code and the description its source gave.
 struct AdoError {

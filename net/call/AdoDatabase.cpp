@@ -212,14 +212,14 @@ void CADORecordset::Prepare(const std::shared_ptr<AdoConnection>& connection, co
     m_strQuery = start == std::string::npos ? std::string() : m_strQuery.substr(start);
 }
 
-bool CADORecordset::OpenForward(const std::shared_ptr<AdoConnection>& connection, const std::string& statement) {
-    Prepare(connection, statement);
+template <typename Run>
+bool CADORecordset::RunQuery(const std::shared_ptr<AdoConnection>& connection, Run run) {
     AdoError error;
     if (const uint32_t fault = RaisedFault("query", m_strQuery)) {
         error = {fault, "A fault was raised."};
     } else if (!connection) {
         error = kClosedError;
-    } else if ((m_state->cursor = connection->OpenCursor(utf8FromGbk(m_strQuery), error)) != nullptr) {
+    } else if (run(*connection, utf8FromGbk(m_strQuery), error)) {
         m_state->open = true;
         return true;
     }
@@ -227,21 +227,20 @@ bool CADORecordset::OpenForward(const std::shared_ptr<AdoConnection>& connection
     return false;
 }
 
+bool CADORecordset::OpenForward(const std::shared_ptr<AdoConnection>& connection, const std::string& statement) {
+    Prepare(connection, statement);
+    return RunQuery(connection, [this](AdoConnection& database, const std::string& sql, AdoError& error) {
+        m_state->cursor = database.OpenCursor(sql, error);
+        return m_state->cursor != nullptr;
+    });
+}
+
 bool CADORecordset::Open(const std::shared_ptr<AdoConnection>& connection, const std::string& statement, int mode) {
     Prepare(connection, statement);
     if (mode < openUnknown || mode > openStoredProc) return false;
-    AdoError error;
-    if (const uint32_t fault = RaisedFault("query", m_strQuery)) {
-        error = {fault, "A fault was raised."};
-    } else if (!connection) {
-        error = kClosedError;
-    } else if (connection->Query(utf8FromGbk(m_strQuery), mode != openStoredProc, m_state->table, error)) {
-        m_state->open = true;
-        m_state->position = 0;
-        return true;
-    }
-    HandleError(error.code, error.description);
-    return false;
+    return RunQuery(connection, [this, mode](AdoConnection& database, const std::string& sql, AdoError& error) {
+        return database.Query(sql, mode != openStoredProc, m_state->table, error);
+    });
 }
 
 int CADORecordset::OpenFromFile(const std::string& path) {
@@ -252,7 +251,7 @@ int CADORecordset::OpenFromFile(const std::string& path) {
     SetTempFileInfo(info, gbkFromPath(platform::privateTempFolder()), "rkado", "tmp");
     CBqsDbRes res;
     if (CRowsetXmlReader().Read(path.c_str(), &res, &info) == 0) {
-        HandleError(kHrUnspecified, "The file is not a recordset persisted in the rowset form.");
+        HandleError(kHrInvalidArgument, "The file is not a recordset persisted in the rowset form.");
         return 0;
     }
     AdoTable table;

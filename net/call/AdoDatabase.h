@@ -167,6 +167,10 @@ private:
     // Forgets the previous recordset and takes the statement (the previous
     // one when empty, leading blanks dropped) and the connection.
     void Prepare(const std::shared_ptr<linkrelay::AdoConnection>& connection, const std::string& statement);
+    // Runs `run` (connection, statement in UTF-8, error) unless a fault is
+    // raised or there is no connection; an error is recorded.
+    template <typename Run>
+    bool RunQuery(const std::shared_ptr<linkrelay::AdoConnection>& connection, Run run);
     // The field `name` of the current record: its index, or -1 after
     // recording the error.
     int CurrentField(const std::string& name);
