@@ -19,6 +19,8 @@ PACKAGES=(
   locales-all
   # reads the DXF files the system writes, as an outside check
   python3-ezdxf
+  # a real FTP server on loopback for the FTP component's tests
+  python3-pyftpdlib
 )
 
 missing=()
