@@ -3,19 +3,23 @@
 #include "database/RkGsUtils.h"
 #include "graphics/VistacoreExport.h"
 
+#include <memory>
+
+class RkVistacoreImageOperate;
+
 // The graphics utilities of one document: the scene file version that
 // applies to the entities read next, the image operations and the status
 // control of the interaction handlers. Made and deleted by the class factory;
 // not copyable (it owns what it hands out).
 class VISTACORE_API RkGsOsgUtils : public RkGsUtils {
 public:
-    RkGsOsgUtils() = default;
+    RkGsOsgUtils();
     ~RkGsOsgUtils() override;
     RkGsOsgUtils(const RkGsOsgUtils&) = delete;
     RkGsOsgUtils& operator=(const RkGsOsgUtils&) = delete;
 
-    // The image operations: none in this library yet (null).
-    RkGiImageOperate* GetImageOperate() override { return nullptr; }
+    // The image operations (RkVistacoreImageOperate), owned.
+    RkGiImageOperate* GetImageOperate() override;
     // The handlers' status control: none in this library yet (null), which
     // the database takes as "no continuous rendering".
     CStatusControl* GetStatusHandlesControl() override { return nullptr; }
@@ -23,5 +27,6 @@ public:
     void SetFileVersion(int version) override { mFileVersion = version; }
 
 private:
+    std::unique_ptr<RkVistacoreImageOperate> mImageOperate;
     int mFileVersion = 0;
 };
