@@ -283,7 +283,10 @@ bool RkGsMaterialTexOperator::mapToTriangleFrame(RkGePoint& p0, RkGePoint& p1, R
         const RkGeVector side = (p2 - p0).normal();
         const RkGeVector z = x.crossProduct(side).normal();
         const RkGeVector y = z.crossProduct(x);
-        matrix.setCoordSystem(RkGePoint(0, 0, 0), x, y, z);
+        // The inverse (the transpose) of the frame's axes re-expresses a point
+        // by its components along them: the first edge along x, the triangle
+        // in the plane z = constant.
+        matrix.setCoordSystem(RkGePoint(0, 0, 0), x, y, z).transposeIt();
     }
     p0.transformBy(matrix);
     p1.transformBy(matrix);

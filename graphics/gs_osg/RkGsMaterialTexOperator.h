@@ -100,8 +100,9 @@ public:
     bool computeImageExtentTexCoords(const KtArray<RkGePoint*>& vertices, const KtArray<RkGeTriangle*>& triangles,
                                      RkDbTextureUnit* unit);
 
-    // With `matrix` the identity, makes it the frame of the triangle (x along
-    // p0→p1, z along the normal) and transforms the three points by it. True.
+    // With `matrix` the identity, makes it the change into the frame of the
+    // triangle (x along p0→p1, z along the normal) and re-expresses the three
+    // points in that frame; another matrix transforms them as it is. True.
     bool mapToTriangleFrame(RkGePoint& p0, RkGePoint& p1, RkGePoint& p2, RkGeMatrix& matrix) const;
     // uvK = (pK.x / image width · scale, pK.y / image height · scale).
     void triangleUvFromFrame(const RkGePoint& p0, const RkGePoint& p1, const RkGePoint& p2, vec2d& uv0, vec2d& uv1,

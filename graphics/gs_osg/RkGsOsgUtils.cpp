@@ -2,8 +2,9 @@
 
 #include "graphics/gs_osg/RkVistacoreImageOperate.h"
 
-RkGsOsgUtils::RkGsOsgUtils() : mImageOperate(std::make_unique<RkVistacoreImageOperate>()) {}
-
 RkGsOsgUtils::~RkGsOsgUtils() = default;
 
-RkGiImageOperate* RkGsOsgUtils::GetImageOperate() { return mImageOperate.get(); }
+RkGiImageOperate* RkGsOsgUtils::GetImageOperate() {
+    static RkVistacoreImageOperate operate;
+    return &operate;
+}

@@ -3,22 +3,20 @@
 #include "database/RkGsUtils.h"
 #include "graphics/VistacoreExport.h"
 
-#include <memory>
-
-class RkVistacoreImageOperate;
-
 // The graphics utilities of one document: the scene file version that
 // applies to the entities read next, the image operations and the status
 // control of the interaction handlers. Made and deleted by the class factory;
 // not copyable (it owns what it hands out).
 class VISTACORE_API RkGsOsgUtils : public RkGsUtils {
 public:
-    RkGsOsgUtils();
+    RkGsOsgUtils() = default;
     ~RkGsOsgUtils() override;
     RkGsOsgUtils(const RkGsOsgUtils&) = delete;
     RkGsOsgUtils& operator=(const RkGsOsgUtils&) = delete;
 
-    // The image operations (RkVistacoreImageOperate), owned.
+    // The image operations (RkVistacoreImageOperate): the library's one
+    // object, which lives as long as the library is loaded, because the
+    // database's images keep it and may outlive the utilities.
     RkGiImageOperate* GetImageOperate() override;
     // The handlers' status control: none in this library yet (null), which
     // the database takes as "no continuous rendering".
@@ -27,6 +25,5 @@ public:
     void SetFileVersion(int version) override { mFileVersion = version; }
 
 private:
-    std::unique_ptr<RkVistacoreImageOperate> mImageOperate;
     int mFileVersion = 0;
 };

@@ -13,7 +13,10 @@ namespace {
 osg::Image* imageOf(RkGiImageHandle handle) { return static_cast<osg::Image*>(handle); }
 
 // Hands the picture out with one reference for the caller.
-RkGiImageHandle handOut(osg::ref_ptr<osg::Image> image) { return image.release(); }
+RkGiImageHandle handOut(const osg::ref_ptr<osg::Image>& image) {
+    if (image) image->ref();
+    return image.get();
+}
 
 // Copies the bytes into a new buffer for the caller: null and 0 for no bytes.
 Vand::ErrorStatus handOutBytes(const std::string& bytes, unsigned char*& data, uint32_t& length) {
@@ -154,5 +157,8 @@ bool RkVistacoreImageOperate::imageSize(RkGiImageHandle image, int& s, int& t) {
 
 int RkVistacoreImageOperate::forwardToObject(void* object, void* value) {
     if (!object || !value) return -2;
-    return static_cast<RkDbFiler*>(object)->readUInt8(static_cast<uint8_t*>(value));
+    auto* filer = static_cast<RkDbFiler*>(object);
+    const Vand::ErrorStatus status = filer->readUInt8(static_cast<uint8_t*>(value));
+    // The filers answer each read with eOk and keep a failure in their status.
+    return status != Vand::eOk ? status : filer->filerStatus();
 }
