@@ -303,9 +303,12 @@ void RkGsMaterialTexOperator::triangleUvFromFrame(const RkGePoint& p0, const RkG
 
 // ---- Mesh mappings ----
 
-int32_t RkGsMaterialTexOperator::triangleCount(const KtArray<RkGePoint*>& vertices,
-                                               const KtArray<RkGeTriangle*>& triangles) {
-    return triangles.isEmpty() ? vertices.length() / 3 : triangles.length();
+void RkGsMaterialTexOperator::setFrameUv(const RkGePoint& p0, const RkGePoint& p1, const RkGePoint& p2,
+                                         const int32_t at[3], double scale) {
+    RkGePoint q0 = p0, q1 = p1, q2 = p2;
+    RkGeMatrix frame;
+    mapToTriangleFrame(q0, q1, q2, frame);
+    triangleUvFromFrame(q0, q1, q2, *mUvPoints[at[0]], *mUvPoints[at[1]], *mUvPoints[at[2]], scale);
 }
 
 bool RkGsMaterialTexOperator::triangleCornersAt(const KtArray<RkGePoint*>& vertices,
@@ -332,11 +335,7 @@ bool RkGsMaterialTexOperator::mapMeshPlanar(const KtArray<RkGePoint*>& points, c
             at[i] = indices[k + i] - 1;
             usable = usable && at[i] >= 0 && at[i] < points.length() && at[i] < mUvPoints.length() && points[at[i]];
         }
-        if (!usable) continue;
-        RkGePoint p0 = *points[at[0]], p1 = *points[at[1]], p2 = *points[at[2]];
-        RkGeMatrix frame;
-        mapToTriangleFrame(p0, p1, p2, frame);
-        triangleUvFromFrame(p0, p1, p2, *mUvPoints[at[0]], *mUvPoints[at[1]], *mUvPoints[at[2]], scale);
+        if (usable) setFrameUv(*points[at[0]], *points[at[1]], *points[at[2]], at, scale);
     }
     storeIntoUnit();
     return true;
@@ -347,10 +346,7 @@ bool RkGsMaterialTexOperator::mapMeshTriangleBoxes(const KtArray<RkGePoint*>& po
     if (!mTextureUnit) return false;
     if (!mTextureUnit->updateTexCoords()) return true;
     if (!resetUvPoints(points.length())) return false;
-    const int32_t count = triangleCount(points, triangles);
-    for (int32_t k = 0; k < count; ++k) {
-        int32_t at[3];
-        if (!triangleCornersAt(points, triangles, k, at)) continue;
+    forEachTriangle(points, triangles, [&](const int32_t at[3]) {
         double minX = points[at[0]]->x, maxX = minX, minY = points[at[0]]->y, maxY = minY;
         for (int i = 1; i < 3; ++i) {
             minX = std::min(minX, points[at[i]]->x);
@@ -362,7 +358,7 @@ bool RkGsMaterialTexOperator::mapMeshTriangleBoxes(const KtArray<RkGePoint*>& po
             mUvPoints[at[i]]->set(quotientOrZero(points[at[i]]->x - minX, maxX - minX),
                                   quotientOrZero(points[at[i]]->y - minY, maxY - minY));
         }
-    }
+    });
     handOverToUnit();
     return true;
 }

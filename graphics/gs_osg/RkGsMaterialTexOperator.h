@@ -152,8 +152,20 @@ private:
     // vertices); false when it is to be skipped.
     static bool triangleCornersAt(const KtArray<RkGePoint*>& vertices, const KtArray<RkGeTriangle*>& triangles,
                                   int32_t k, int32_t corner[3]);
-    // The number of triangles to visit.
-    static int32_t triangleCount(const KtArray<RkGePoint*>& vertices, const KtArray<RkGeTriangle*>& triangles);
+    // Calls visit(corner) with the vertex positions of each triangle that
+    // names three vertices: by record, or the vertices in threes when there
+    // are no records.
+    template <typename Visit>
+    static void forEachTriangle(const KtArray<RkGePoint*>& vertices, const KtArray<RkGeTriangle*>& triangles,
+                                Visit visit) {
+        const int32_t count = triangles.isEmpty() ? vertices.length() / 3 : triangles.length();
+        for (int32_t k = 0; k < count; ++k) {
+            int32_t corner[3];
+            if (triangleCornersAt(vertices, triangles, k, corner)) visit(corner);
+        }
+    }
+    // The coordinates at the three positions from the corners' triangle frame.
+    void setFrameUv(const RkGePoint& p0, const RkGePoint& p1, const RkGePoint& p2, const int32_t at[3], double scale);
 
     int32_t mUseMode = kUseNone;
     int32_t mLocationX = 0;

@@ -29,6 +29,8 @@
 #include <osg/TexGen>
 #include <osg/Texture2D>
 
+#include <functional>
+
 namespace {
 
 using scenegraph::kGeometryGeode;
@@ -74,22 +76,22 @@ RkGsOsgNode* materialNodeOf(RkDbEntity* entity) {
     return parent ? dynamic_cast<RkGsOsgNode*>(parent->gsNode()) : nullptr;
 }
 
-RkDbExtents invalidExtents() {
+RkDbExtents unboundExtents() {
     RkDbExtents extents;
     extents.set(RkGePoint(0, 0, 0), RkGePoint(-1, -1, -1));
     return extents;
 }
 
-const osg::Vec3Array* vertexArrayOf(const osg::Geometry* geometry) {
+const osg::Vec3Array* geometryVertexArray(const osg::Geometry* geometry) {
     return geometry ? dynamic_cast<const osg::Vec3Array*>(geometry->getVertexArray()) : nullptr;
 }
 
-unsigned int vertexCountOf(const osg::Geometry* geometry) {
+unsigned int geometryVertexCount(const osg::Geometry* geometry) {
     const osg::Array* vertices = geometry ? geometry->getVertexArray() : nullptr;
     return vertices ? vertices->getNumElements() : 0;
 }
 
-RkGePoint toPoint(const osg::Vec3& v) { return RkGePoint(v.x(), v.y(), v.z()); }
+RkGePoint pointOfVertex(const osg::Vec3& v) { return RkGePoint(v.x(), v.y(), v.z()); }
 
 double vertexDistance(const osg::Vec3& a, const osg::Vec3& b) {
     const double squared = (a - b).length2();
@@ -100,13 +102,13 @@ double vertexDistance(const osg::Vec3& a, const osg::Vec3& b) {
 void quadSideLengths(const osg::Geometry* geometry, double& width, double& height) {
     width = 0.0;
     height = 0.0;
-    const osg::Vec3Array* vertices = vertexArrayOf(geometry);
+    const osg::Vec3Array* vertices = geometryVertexArray(geometry);
     if (!vertices || vertices->size() < 3) return;
     width = vertexDistance((*vertices)[1], (*vertices)[2]);
     height = vertexDistance((*vertices)[0], (*vertices)[1]);
 }
 
-osg::Vec2 uvAt(const KtArray<vec2d*>& coordinates, int32_t index) {
+osg::Vec2 unitUvAt(const KtArray<vec2d*>& coordinates, int32_t index) {
     if (index < 0 || index >= coordinates.length() || !coordinates[index]) return osg::Vec2(0.0f, 0.0f);
     return osg::Vec2(static_cast<float>(coordinates[index]->x), static_cast<float>(coordinates[index]->y));
 }
@@ -155,7 +157,7 @@ void RkGsOsgMaterialTextureDraw::resetMaterialEntity() {
     mMaterialRecord = nullptr;
     mEntityNode = nullptr;
     mCurrentImage = nullptr;
-    mEntityExtents = invalidExtents();
+    mEntityExtents = unboundExtents();
     setCurrentGeometry(nullptr);
     mSecondDrawable = nullptr;
 }
@@ -169,7 +171,7 @@ bool RkGsOsgMaterialTextureDraw::setCurrentGeometry(osg::Geometry* geometry) {
         return false;
     }
     osg::ref_ptr<osg::Vec2Array> coordinates = new osg::Vec2Array();
-    coordinates->assign(vertexCountOf(geometry), osg::Vec2(1.0f, 0.0f));
+    coordinates->assign(geometryVertexCount(geometry), osg::Vec2(1.0f, 0.0f));
     geometry->setTexCoordArray(0, coordinates, osg::Array::BIND_PER_VERTEX);
     return true;
 }
@@ -281,23 +283,18 @@ osg::Image* RkGsOsgMaterialTextureDraw::unitImage(const RkDbTextureUnit* unit) {
 
 bool RkGsOsgMaterialTextureDraw::prepareFirstUnit(int index, RkDbTextureUnit*& unit) {
     unit = nullptr;
-    if (!mCurrentGeometry.valid() || !mMaterialRecord) return false;
-    unit = textureUnitAt(index);
-    if (!unit) return false;
-    setOperatorUnit(unit);
-    mCurrentImage = unitImage(unit);
-    return setOperatorImageSize(mCurrentImage);
+    return mCurrentGeometry.valid() && mMaterialRecord && prepareUnit(index, unit);
 }
 
 void RkGsOsgMaterialTextureDraw::setTexCoords(osg::Geometry* geometry, const RkDbTextureUnit* unit, bool fill) {
     if (!geometry || !unit) return;
     const KtArray<vec2d*>& coordinates = unit->TextureCoordArray();
-    const unsigned int count = vertexCountOf(geometry);
+    const unsigned int count = geometryVertexCount(geometry);
     // A shorter array would be read past its end when the geometry is drawn.
     if (!fill && static_cast<unsigned int>(coordinates.length()) < count) return;
     osg::ref_ptr<osg::Vec2Array> array = new osg::Vec2Array();
     array->reserve(count);
-    for (unsigned int i = 0; i < count; ++i) array->push_back(uvAt(coordinates, static_cast<int32_t>(i)));
+    for (unsigned int i = 0; i < count; ++i) array->push_back(unitUvAt(coordinates, static_cast<int32_t>(i)));
     geometry->setTexCoordArray(unit->State_nId(), array, osg::Array::BIND_PER_VERTEX);
 }
 
@@ -305,7 +302,7 @@ void RkGsOsgMaterialTextureDraw::setIndexedTexCoords(osg::Geometry* geometry, co
                                                      const KtArray<RkGeTriangle*>& triangles) {
     if (!geometry || !unit) return;
     const KtArray<vec2d*>& coordinates = unit->TextureCoordArray();
-    const unsigned int count = vertexCountOf(geometry);
+    const unsigned int count = geometryVertexCount(geometry);
     if (static_cast<unsigned int>(coordinates.length()) == count) {
         setTexCoords(geometry, unit, false);
         return;
@@ -317,7 +314,7 @@ void RkGsOsgMaterialTextureDraw::setIndexedTexCoords(osg::Geometry* geometry, co
     osg::ref_ptr<osg::Vec2Array> array = new osg::Vec2Array();
     for (int32_t k = 0; k < triangles.length(); ++k) {
         if (!triangles[k]) continue;
-        for (int32_t corner : triangles[k]->v) array->push_back(uvAt(coordinates, corner));
+        for (int32_t corner : triangles[k]->v) array->push_back(unitUvAt(coordinates, corner));
     }
     if (array->size() == count) geometry->setTexCoordArray(unit->State_nId(), array, osg::Array::BIND_PER_VERTEX);
 }
@@ -367,10 +364,10 @@ bool RkGsOsgMaterialTextureDraw::applyFaceExtents() {
     RkDbTextureUnit* unit = nullptr;
     if (!prepareFirstUnit(0, unit)) return false;
     osg::Geometry* geometry = mCurrentGeometry.get();
-    RkDbExtents extents = invalidExtents();
-    if (const osg::Vec3Array* vertices = vertexArrayOf(geometry); vertices && !vertices->empty()) {
-        extents.set(toPoint(vertices->front()), toPoint(vertices->front()));
-        for (const osg::Vec3& vertex : *vertices) extents.addPoint(toPoint(vertex));
+    RkDbExtents extents = unboundExtents();
+    if (const osg::Vec3Array* vertices = geometryVertexArray(geometry); vertices && !vertices->empty()) {
+        extents.set(pointOfVertex(vertices->front()), pointOfVertex(vertices->front()));
+        for (const osg::Vec3& vertex : *vertices) extents.addPoint(pointOfVertex(vertex));
     }
     mTexOperator->computePlanarTexCoords(geometry, extents);
     setIndexedTexCoords(geometry, unit, mMeshIndices);
@@ -418,34 +415,43 @@ bool RkGsOsgMaterialTextureDraw::collectGeometryVertices() {
 
 // ---- Application operations of the drawing operations ----
 
-bool RkGsOsgMaterialTextureDraw::applyBoxTextures() {
-    if (!mMaterialRecord) return false;
+void RkGsOsgMaterialTextureDraw::forEachNamedDrawable(
+    const std::function<void(RkDbTextureUnit&, osg::Geometry&, int)>& apply) {
     HvDbMaterialTextureTableRecordIterator* raw = nullptr;
     mMaterialRecord->newIterator(raw);
     std::unique_ptr<HvDbMaterialTextureTableRecordIterator> units(raw);
-    for (; units && !units->done(); units->step()) {
+    for (; units && mEntityNode && !units->done(); units->step()) {
         RkDbTextureUnit* unit = nullptr;
-        if (units->getTextureUnit(unit) != Vand::eOk || !unit || !mEntityNode) continue;
+        if (units->getTextureUnit(unit) != Vand::eOk || !unit) continue;
         osg::Node* node = nullptr;
-        osg::Geometry* face = nullptr;
-        mEntityNode->getDrawnGeometry(unit->SerialNumber(), node, face);
-        if (face) applyFaceNodeTexture(face, units->Index());
+        osg::Geometry* drawable = nullptr;
+        mEntityNode->getDrawnGeometry(unit->SerialNumber(), node, drawable);
+        if (drawable) apply(*unit, *drawable, units->Index());
     }
+}
+
+bool RkGsOsgMaterialTextureDraw::prepareUnit(int index, RkDbTextureUnit*& unit) {
+    unit = textureUnitAt(index);
+    if (!unit) return false;
+    setOperatorUnit(unit);
+    mCurrentImage = unitImage(unit);
+    return setOperatorImageSize(mCurrentImage);
+}
+
+bool RkGsOsgMaterialTextureDraw::applyBoxTextures() {
+    if (!mMaterialRecord) return false;
+    forEachNamedDrawable([this](RkDbTextureUnit&, osg::Geometry& face, int position) {
+        applyFaceNodeTexture(&face, position);
+    });
     return true;
 }
 
 bool RkGsOsgMaterialTextureDraw::applyFaceNodeTexture(osg::Geometry* face, int index) {
-    RkDbTextureUnit* unit = textureUnitAt(index);
-    if (!unit) return false;
-    mCurrentImage = unitImage(unit);
-    mTexOperator->setTextureUnit(unit);
-    if (!mCurrentImage) return false;
+    RkDbTextureUnit* unit = nullptr;
+    if (!prepareUnit(index, unit)) return false;
     double width = 0.0, height = 0.0;
     quadSideLengths(face, width, height);
-    setOperatorImageSize(mCurrentImage);
     mTexOperator->setFaceSize(width, height);
-    mTexOperator->setUseMode(unit->USE_MODE());
-    mTexOperator->setLocationMode(unit->LOCATION_X(), unit->LOCATION_Y());
     mTexOperator->buildRectUv();
     mTexOperator->applyRectModes();
     setTexCoords(face, unit, false);
@@ -455,35 +461,20 @@ bool RkGsOsgMaterialTextureDraw::applyFaceNodeTexture(osg::Geometry* face, int i
 
 bool RkGsOsgMaterialTextureDraw::applyCylinderTextures(int segments, double radius, double height) {
     if (!mMaterialRecord) return false;
-    HvDbMaterialTextureTableRecordIterator* raw = nullptr;
-    mMaterialRecord->newIterator(raw);
-    std::unique_ptr<HvDbMaterialTextureTableRecordIterator> units(raw);
-    for (; units && !units->done(); units->step()) {
-        RkDbTextureUnit* unit = nullptr;
-        if (units->getTextureUnit(unit) != Vand::eOk || !unit || !mEntityNode) continue;
-        osg::Node* node = nullptr;
-        osg::Geometry* drawable = nullptr;
-        mEntityNode->getDrawnGeometry(unit->SerialNumber(), node, drawable);
-        if (!drawable) continue;
-        if (unit->SerialNumber() == kCylinderSide)
-            applyCylinderSideTexture(drawable, segments, radius, height, units->Index());
+    forEachNamedDrawable([&](RkDbTextureUnit& unit, osg::Geometry& drawable, int position) {
+        if (unit.SerialNumber() == kCylinderSide)
+            applyCylinderSideTexture(&drawable, segments, radius, height, position);
         else
-            applyDiscTexture(drawable, segments, radius, units->Index());
-    }
+            applyDiscTexture(&drawable, segments, radius, position);
+    });
     return true;
 }
 
 bool RkGsOsgMaterialTextureDraw::applyCylinderSideTexture(osg::Geometry* side, int segments, double radius,
                                                           double height, int index) {
-    RkDbTextureUnit* unit = textureUnitAt(index);
-    if (!unit) return false;
-    mTexOperator->setTextureUnit(unit);
-    mCurrentImage = unitImage(unit);
-    if (!mCurrentImage) return false;
-    setOperatorImageSize(mCurrentImage);
+    RkDbTextureUnit* unit = nullptr;
+    if (!prepareUnit(index, unit)) return false;
     mTexOperator->setFaceSize(kSideTurn * radius, height);
-    mTexOperator->setUseMode(unit->USE_MODE());
-    mTexOperator->setLocationMode(unit->LOCATION_X(), unit->LOCATION_Y());
     mTexOperator->buildStripUv(segments);
     mTexOperator->applyStripModes(segments);
     setTexCoords(side, unit, false);
@@ -492,15 +483,9 @@ bool RkGsOsgMaterialTextureDraw::applyCylinderSideTexture(osg::Geometry* side, i
 }
 
 bool RkGsOsgMaterialTextureDraw::applyDiscTexture(osg::Geometry* disc, int segments, double radius, int index) {
-    RkDbTextureUnit* unit = textureUnitAt(index);
-    if (!unit) return false;
-    mCurrentImage = unitImage(unit);
-    if (!mCurrentImage) return false;
-    setOperatorImageSize(mCurrentImage);
-    mTexOperator->setTextureUnit(unit);
+    RkDbTextureUnit* unit = nullptr;
+    if (!prepareUnit(index, unit)) return false;
     mTexOperator->setFaceSize(2 * radius, 2 * radius);
-    mTexOperator->setUseMode(unit->USE_MODE());
-    mTexOperator->setLocationMode(unit->LOCATION_X(), unit->LOCATION_Y());
     mTexOperator->buildCircleUv(segments);
     mTexOperator->applyCircleModes(segments);
     setTexCoords(disc, unit, false);
@@ -509,14 +494,12 @@ bool RkGsOsgMaterialTextureDraw::applyDiscTexture(osg::Geometry* disc, int segme
 }
 
 bool RkGsOsgMaterialTextureDraw::applyTriangleTexture(osg::Geometry* triangle, int index) {
-    RkDbTextureUnit* unit = textureUnitAt(index);
-    if (!unit) return false;
-    setOperatorUnit(unit);
-    mCurrentImage = unitImage(unit);
-    if (!setOperatorImageSize(mCurrentImage)) return false;
-    const osg::Vec3Array* vertices = vertexArrayOf(triangle);
+    RkDbTextureUnit* unit = nullptr;
+    if (!prepareUnit(index, unit)) return false;
+    const osg::Vec3Array* vertices = geometryVertexArray(triangle);
     if (vertices && vertices->size() >= 3) {
-        const RkGePoint corners[3] = {toPoint((*vertices)[0]), toPoint((*vertices)[1]), toPoint((*vertices)[2])};
+        const RkGePoint corners[3] = {pointOfVertex((*vertices)[0]), pointOfVertex((*vertices)[1]),
+                                      pointOfVertex((*vertices)[2])};
         mTexOperator->setTriangle(corners);
     }
     mTexOperator->buildTriangleUv();
@@ -529,11 +512,8 @@ bool RkGsOsgMaterialTextureDraw::applyTriangleTexture(osg::Geometry* triangle, i
 bool RkGsOsgMaterialTextureDraw::applyIndexedMeshTexture(const KtArray<RkGePoint*>& points,
                                                          const KtArray<int32_t>& indices, double scale,
                                                          osg::Geometry* geometry, int index) {
-    RkDbTextureUnit* unit = textureUnitAt(index);
-    if (!unit) return false;
-    setOperatorUnit(unit);
-    mCurrentImage = unitImage(unit);
-    if (!setOperatorImageSize(mCurrentImage)) return false;
+    RkDbTextureUnit* unit = nullptr;
+    if (!prepareUnit(index, unit)) return false;
     mTexOperator->mapMeshPlanar(points, indices, scale);
     setTexCoords(geometry, unit, false);
     DrawTexture2d(geometry, unit, kRepeat);

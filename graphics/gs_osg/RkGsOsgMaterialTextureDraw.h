@@ -8,6 +8,7 @@
 #include <osg/Geometry>
 #include <osg/observer_ptr>
 
+#include <functional>
 #include <memory>
 
 class HvDbCmColor;
@@ -146,9 +147,14 @@ private:
     bool applyFaceExtents();
     bool applyMeshTexture(int meshType);
     bool collectGeometryVertices();
-    // The unit at `index` made the operator's, with its image and modes;
-    // false without a current geometry, a record, the unit or its image.
+    // The unit at `index` made the operator's, with its modes, its image and
+    // the image's size; false without the unit or its image.
+    bool prepareUnit(int index, RkDbTextureUnit*& unit);
+    // The same, also false without a current geometry or a record.
     bool prepareFirstUnit(int index, RkDbTextureUnit*& unit);
+    // Each unit of the record with the drawable of the bound node that its
+    // serial number names (units that name none are passed over).
+    void forEachNamedDrawable(const std::function<void(RkDbTextureUnit&, osg::Geometry&, int)>& apply);
     RkDbTextureUnit* textureUnitAt(int index) const;
     void setOperatorUnit(RkDbTextureUnit* unit);
     bool setOperatorImageSize(const osg::Image* image);

@@ -23,7 +23,7 @@ void setOutlineNormal(osg::Geometry& geometry) {
     geometry.setNormalArray(normal, osg::Array::BIND_OVERALL);
 }
 
-osg::ref_ptr<osg::Geometry> geometryOf(osg::Vec3Array* vertices, GLenum mode) {
+osg::ref_ptr<osg::Geometry> lineGeometry(osg::Vec3Array* vertices, GLenum mode) {
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry();
     geometry->setVertexArray(vertices);
     geometry->addPrimitiveSet(new osg::DrawArrays(mode, 0, static_cast<GLsizei>(vertices->size())));
@@ -65,7 +65,7 @@ void RkVistacoreGeometry::addSurface(osg::Geometry* geometry, int lineMode) {
 
 int RkVistacoreGeometry::polyline(KtArray<RkGePoint*>& points, bool closed, int lineMode) {
     if (!mCurrentGeode || points.length() < 2) return 0;
-    osg::ref_ptr<osg::Geometry> geometry = geometryOf(vertexList(points, false), closed ? GL_POLYGON : GL_LINE_STRIP);
+    osg::ref_ptr<osg::Geometry> geometry = lineGeometry(vertexList(points, false), closed ? GL_POLYGON : GL_LINE_STRIP);
     setOutlineNormal(*geometry);
     if (lineMode) applyLineMode(*geometry);
     mCurrentGeode->addDrawable(geometry);
@@ -74,7 +74,7 @@ int RkVistacoreGeometry::polyline(KtArray<RkGePoint*>& points, bool closed, int 
 
 int RkVistacoreGeometry::points(KtArray<RkGePoint*>& points) {
     if (!mCurrentGeode || points.length() < 2) return 0;
-    osg::ref_ptr<osg::Geometry> geometry = geometryOf(vertexList(points, false), GL_POINTS);
+    osg::ref_ptr<osg::Geometry> geometry = lineGeometry(vertexList(points, false), GL_POINTS);
     geometry->getOrCreateStateSet()->setAttribute(new osg::Point(kPointSize));
     mCurrentGeode->addDrawable(geometry);
     return 1;
@@ -87,7 +87,7 @@ int RkVistacoreGeometry::arc(const RkGePoint& centre, double startAngle, double 
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array();
     for (double angle = startAngle; angle <= endAngle; angle += angleStep)
         vertices->push_back(osg::Vec3(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle), centre.z));
-    osg::ref_ptr<osg::Geometry> geometry = geometryOf(vertices, lineMode ? GL_LINE_STRIP : GL_POLYGON);
+    osg::ref_ptr<osg::Geometry> geometry = lineGeometry(vertices, lineMode ? GL_LINE_STRIP : GL_POLYGON);
     setOutlineNormal(*geometry);
     if (lineMode) applyLineMode(*geometry);
     mCurrentGeode->addDrawable(geometry);
@@ -101,7 +101,7 @@ int RkVistacoreGeometry::circle(const RkGePoint& centre, double radius, int line
     double angle = step;
     for (int i = 0; i < segments; ++i, angle += step)
         vertices->push_back(osg::Vec3(centre.x + radius * std::cos(angle), centre.y, centre.z + radius * std::sin(angle)));
-    osg::ref_ptr<osg::Geometry> geometry = geometryOf(vertices, GL_POLYGON);
+    osg::ref_ptr<osg::Geometry> geometry = lineGeometry(vertices, GL_POLYGON);
     setOutlineNormal(*geometry);
     if (lineMode) applyLineMode(*geometry);
     mCurrentGeode->addDrawable(geometry);

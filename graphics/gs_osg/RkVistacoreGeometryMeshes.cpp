@@ -12,27 +12,27 @@
 namespace {
 
 // Whether every index of the triple names a vertex.
-bool indicesWithin(const int32_t* v, int32_t count) {
+bool triangleWithin(const int32_t* v, int32_t count) {
     for (int i = 0; i < 3; ++i) {
         if (v[i] < 0 || v[i] >= count) return false;
     }
     return true;
 }
 
-void appendTriangle(osg::DrawElementsUInt& triangles, GLuint a, GLuint b, GLuint c) {
+void appendMeshTriangle(osg::DrawElementsUInt& triangles, GLuint a, GLuint b, GLuint c) {
     triangles.push_back(a);
     triangles.push_back(b);
     triangles.push_back(c);
 }
 
-bool hasNullEntry(const KtArray<RkGeTriangle*>& records) {
+bool hasNullFaceRecord(const KtArray<RkGeTriangle*>& records) {
     for (int32_t i = 0; i < records.length(); ++i) {
         if (!records[i]) return true;
     }
     return false;
 }
 
-bool isFinitePoint(const RkGePoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool isFiniteMeshPoint(const RkGePoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // Whether the positions (x, y) hold three distinct points off one line: the
 // least that the triangulator needs to make a triangle without failing.
@@ -70,8 +70,8 @@ int RkVistacoreGeometry::constrainedMesh(KtArray<RkGePoint*>& points, KtArray<in
         const int32_t a0 = indexRecords[2 * first], a1 = indexRecords[2 * first + 1];
         const int32_t b0 = indexRecords[2 * second], b1 = indexRecords[2 * second + 1];
         const int32_t corner[3] = {a0, a1, b0 == a0 ? b1 : b0};
-        if (!indicesWithin(corner, points.length())) continue;
-        appendTriangle(*triangles, corner[0], corner[1], corner[2]);
+        if (!triangleWithin(corner, points.length())) continue;
+        appendMeshTriangle(*triangles, corner[0], corner[1], corner[2]);
     }
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry();
     geometry->setVertexArray(vertices);
@@ -87,14 +87,14 @@ int RkVistacoreGeometry::constrainedMeshFromLists(KtArray<RkGePoint*>& points, K
 
 int RkVistacoreGeometry::indexedMesh(KtArray<RkGePoint*>& points, KtArray<RkGePoint*>& normals,
                                      KtArray<RkGeTriangle*>& triangles, int, int lineMode) {
-    if (!mCurrentGeode || points.length() < 2 || hasNullEntry(triangles)) return 0;
+    if (!mCurrentGeode || points.length() < 2 || hasNullFaceRecord(triangles)) return 0;
     osg::ref_ptr<osg::Vec3Array> vertices = vertexList(points, true);
     osg::ref_ptr<osg::Vec3Array> vertexNormals = vertexList(normals, true);
     if (!vertices || !vertexNormals) return 0;
     osg::ref_ptr<osg::DrawElementsUInt> faces = new osg::DrawElementsUInt(GL_TRIANGLES);
     for (int32_t i = 0; i < triangles.length(); ++i) {
         const int32_t* v = triangles[i]->v;
-        if (indicesWithin(v, points.length())) appendTriangle(*faces, v[0], v[1], v[2]);
+        if (triangleWithin(v, points.length())) appendMeshTriangle(*faces, v[0], v[1], v[2]);
     }
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry();
     geometry->setVertexArray(vertices);
@@ -112,13 +112,13 @@ int RkVistacoreGeometry::indexedMesh(KtArray<RkGePoint*>& points, KtArray<RkGePo
 }
 
 int RkVistacoreGeometry::triangleList(KtArray<RkGePoint*>& points, KtArray<RkGeTriangle*>& triangles, int lineMode) {
-    if (!mCurrentGeode || points.length() < 2 || hasNullEntry(triangles)) return 0;
+    if (!mCurrentGeode || points.length() < 2 || hasNullFaceRecord(triangles)) return 0;
     osg::ref_ptr<osg::Vec3Array> shared = vertexList(points, true);
     if (!shared) return 0;
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array();
     for (int32_t i = 0; i < triangles.length(); ++i) {
         const int32_t* v = triangles[i]->v;
-        if (!indicesWithin(v, points.length())) continue;
+        if (!triangleWithin(v, points.length())) continue;
         for (int k = 0; k < 3; ++k) vertices->push_back((*shared)[v[k]]);
     }
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry();
@@ -137,7 +137,7 @@ int RkVistacoreGeometry::constrainedMeshFromIndexes(KtArray<RkGePoint*>& points,
     osg::ref_ptr<osg::DrawElementsUInt> faces = new osg::DrawElementsUInt(GL_TRIANGLES);
     for (int32_t i = 0; i + 2 < indices.length(); i += 3) {
         const int32_t v[3] = {indices[i], indices[i + 1], indices[i + 2]};
-        if (indicesWithin(v, points.length())) appendTriangle(*faces, v[0], v[1], v[2]);
+        if (triangleWithin(v, points.length())) appendMeshTriangle(*faces, v[0], v[1], v[2]);
     }
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry();
     geometry->setVertexArray(vertices);
@@ -155,7 +155,7 @@ int RkVistacoreGeometry::drawDelaunaySurface(const KtArray<RkGePoint*>& points,
     std::vector<RkGePoint> inputs;
     auto gather = [&inputs](const KtArray<RkGePoint*>& list) {
         for (int32_t i = 0; i < list.length(); ++i) {
-            if (list[i] && isFinitePoint(*list[i])) inputs.push_back(*list[i]);
+            if (list[i] && isFiniteMeshPoint(*list[i])) inputs.push_back(*list[i]);
         }
     };
     gather(points);
@@ -177,7 +177,7 @@ int RkVistacoreGeometry::drawDelaunaySurface(const KtArray<RkGePoint*>& points,
             const KtArray<RkGePoint*>* polyline = (*constraints)[c];
             osg::ref_ptr<osg::Vec3Array> line = new osg::Vec3Array();
             for (int32_t i = 0; polyline && i < polyline->length(); ++i) {
-                if ((*polyline)[i] && isFinitePoint(*(*polyline)[i])) line->push_back(local(*(*polyline)[i]));
+                if ((*polyline)[i] && isFiniteMeshPoint(*(*polyline)[i])) line->push_back(local(*(*polyline)[i]));
             }
             if (line->empty()) continue;
             osg::ref_ptr<osgUtil::DelaunayConstraint> constraint = new osgUtil::DelaunayConstraint();

@@ -10,16 +10,16 @@
 
 namespace {
 
-osg::Image* imageOf(RkGiImageHandle handle) { return static_cast<osg::Image*>(handle); }
+osg::Image* osgImageOf(RkGiImageHandle handle) { return static_cast<osg::Image*>(handle); }
 
 // Hands the picture out with one reference for the caller.
-RkGiImageHandle handOut(const osg::ref_ptr<osg::Image>& image) {
+RkGiImageHandle handOutPicture(const osg::ref_ptr<osg::Image>& image) {
     if (image) image->ref();
     return image.get();
 }
 
 // Copies the bytes into a new buffer for the caller: null and 0 for no bytes.
-Vand::ErrorStatus handOutBytes(const std::string& bytes, unsigned char*& data, uint32_t& length) {
+Vand::ErrorStatus handOutFileBytes(const std::string& bytes, unsigned char*& data, uint32_t& length) {
     data = nullptr;
     length = 0;
     if (bytes.empty()) return Vand::eOk;
@@ -34,21 +34,21 @@ Vand::ErrorStatus handOutBytes(const std::string& bytes, unsigned char*& data, u
 }  // namespace
 
 RkGiImageHandle RkVistacoreImageOperate::readImage(const char* path) {
-    return path ? handOut(scenefiles::readImageFile(path)) : nullptr;
+    return path ? handOutPicture(scenefiles::readImageFile(path)) : nullptr;
 }
 
 bool RkVistacoreImageOperate::writeImageToFile(RkGiImageHandle image, const char* path) {
-    return image && path && scenefiles::writeImageFile(*imageOf(image), path);
+    return image && path && scenefiles::writeImageFile(*osgImageOf(image), path);
 }
 
 void RkVistacoreImageOperate::scaleImage(RkGiImageHandle image, int s, int t, int r) {
-    osg::Image* picture = imageOf(image);
+    osg::Image* picture = osgImageOf(image);
     if (!picture || !picture->data() || s < 1 || t < 1 || r != 1 || picture->r() != 1) return;
     picture->scaleImage(s, t, r);
 }
 
 bool RkVistacoreImageOperate::imageDimensions(RkGiImageHandle image, int& s, int& t, int& r) {
-    const osg::Image* picture = imageOf(image);
+    const osg::Image* picture = osgImageOf(image);
     if (!picture) return false;
     s = picture->s();
     t = picture->t();
@@ -57,11 +57,11 @@ bool RkVistacoreImageOperate::imageDimensions(RkGiImageHandle image, int& s, int
 }
 
 RkGiImageHandle RkVistacoreImageOperate::copyIntoNewImage(RkGiImageHandle image, int s, int t, int r) {
-    const osg::Image* source = imageOf(image);
+    const osg::Image* source = osgImageOf(image);
     if (!source) return nullptr;
     osg::ref_ptr<osg::Image> copy = new osg::Image();
     copy->copySubImage(s, t, r, source);
-    return handOut(copy);
+    return handOutPicture(copy);
 }
 
 Vand::ErrorStatus RkVistacoreImageOperate::readImageData(RkDbFiler* filer, unsigned char*& data, uint32_t& length) {
@@ -102,21 +102,21 @@ Vand::ErrorStatus RkVistacoreImageOperate::readFileData(const char* path, unsign
     std::string bytes;
     if (!path || !scenefiles::readProjectFile(scenefiles::FileKind::kImage, path, bytes) || bytes.empty())
         return kUnreadableFile;
-    return handOutBytes(bytes, data, length);
+    return handOutFileBytes(bytes, data, length);
 }
 
 Vand::ErrorStatus RkVistacoreImageOperate::readImageFileData(RkGiImageHandle image, unsigned char*& data,
                                                              uint32_t& length) {
-    const osg::Image* picture = imageOf(image);
+    const osg::Image* picture = osgImageOf(image);
     if (!picture) return Vand::eInvalidInput;
     std::string bytes;
     if (!scenefiles::readProjectFile(scenefiles::FileKind::kImage, picture->getFileName(), bytes))
         return kUnreadableFile;
-    return handOutBytes(bytes, data, length);
+    return handOutFileBytes(bytes, data, length);
 }
 
 Vand::ErrorStatus RkVistacoreImageOperate::setImageFileName(RkGiImageHandle image, const char* name) {
-    if (osg::Image* picture = imageOf(image)) picture->setFileName(name ? name : "");
+    if (osg::Image* picture = osgImageOf(image)) picture->setFileName(name ? name : "");
     return Vand::eInvalidInput;
 }
 
@@ -128,7 +128,7 @@ bool RkVistacoreImageOperate::decodeDataToFile(const unsigned char* data, uint32
 
 RkGiImageHandle RkVistacoreImageOperate::decodeData(const unsigned char* data, uint32_t length) {
     if (!data) return nullptr;
-    return handOut(scenefiles::decodeImage(data, length, mStoredPath));
+    return handOutPicture(scenefiles::decodeImage(data, length, mStoredPath));
 }
 
 bool RkVistacoreImageOperate::writeImage(RkGiImageHandle image, const std::string& path) {
@@ -136,7 +136,7 @@ bool RkVistacoreImageOperate::writeImage(RkGiImageHandle image, const std::strin
 }
 
 void RkVistacoreImageOperate::releaseImage(RkGiImageHandle& image) {
-    if (osg::Image* picture = imageOf(image)) picture->unref();
+    if (osg::Image* picture = osgImageOf(image)) picture->unref();
     image = nullptr;
 }
 
@@ -148,7 +148,7 @@ void RkVistacoreImageOperate::freeData(unsigned char*& data) {
 bool RkVistacoreImageOperate::imageSize(RkGiImageHandle image, int& s, int& t) {
     s = 0;
     t = 0;
-    const osg::Image* picture = imageOf(image);
+    const osg::Image* picture = osgImageOf(image);
     if (!picture) return false;
     s = picture->s();
     t = picture->t();

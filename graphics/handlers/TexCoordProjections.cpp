@@ -5,7 +5,6 @@
 
 #include "database/RkDbExtents.h"
 #include "database/RkDbTextureUnit.h"
-#include "geometry/RkGeMatrix.h"
 
 #include <osg/Geometry>
 
@@ -102,15 +101,9 @@ bool RkGsMaterialTexOperator::computeFrameTexCoords(const KtArray<RkGePoint*>& v
     if (!mTextureUnit) return false;
     if (!mTextureUnit->updateTexCoords()) return true;
     if (!resetUvPoints(vertices.length())) return false;
-    const int32_t count = triangleCount(vertices, triangles);
-    for (int32_t k = 0; k < count; ++k) {
-        int32_t at[3];
-        if (!triangleCornersAt(vertices, triangles, k, at)) continue;
-        RkGePoint p0 = *vertices[at[0]], p1 = *vertices[at[1]], p2 = *vertices[at[2]];
-        RkGeMatrix frame;
-        mapToTriangleFrame(p0, p1, p2, frame);
-        triangleUvFromFrame(p0, p1, p2, *mUvPoints[at[0]], *mUvPoints[at[1]], *mUvPoints[at[2]], scale);
-    }
+    forEachTriangle(vertices, triangles, [&](const int32_t at[3]) {
+        setFrameUv(*vertices[at[0]], *vertices[at[1]], *vertices[at[2]], at, scale);
+    });
     handOverToUnit();
     return true;
 }
@@ -143,10 +136,7 @@ bool RkGsMaterialTexOperator::computeBoxTexCoords(const KtArray<RkGePoint*>& ver
     if (!mTextureUnit->IsUseRepeatStruct()) return false;
     const RepeatStruct repeat = mTextureUnit->GetRepeatStruct();
     if (!resetUvPoints(vertices.length())) return false;
-    const int32_t count = triangleCount(vertices, triangles);
-    for (int32_t k = 0; k < count; ++k) {
-        int32_t at[3];
-        if (!triangleCornersAt(vertices, triangles, k, at)) continue;
+    forEachTriangle(vertices, triangles, [&](const int32_t at[3]) {
         const RkGePoint& p1 = *vertices[at[0]];
         const RkGePoint& p2 = *vertices[at[1]];
         const RkGePoint& p3 = *vertices[at[2]];
@@ -162,7 +152,7 @@ bool RkGsMaterialTexOperator::computeBoxTexCoords(const KtArray<RkGePoint*>& ver
             }
             mUvPoints[at[i]]->set(st.s, st.t);
         }
-    }
+    });
     handOverToUnit();
     return true;
 }
@@ -178,16 +168,13 @@ bool RkGsMaterialTexOperator::computeImageExtentTexCoords(const KtArray<RkGePoin
     unit->GetOrginImageST(originS, originT);
     if (!unit->updateTexCoords()) return true;
     if (!resetUvPoints(vertices.length())) return false;
-    const int32_t count = triangleCount(vertices, triangles);
-    for (int32_t k = 0; k < count; ++k) {
-        int32_t at[3];
-        if (!triangleCornersAt(vertices, triangles, k, at)) continue;
+    forEachTriangle(vertices, triangles, [&](const int32_t at[3]) {
         for (int i = 0; i < 3; ++i) {
             const RkGePoint& p = *vertices[at[i]];
             mUvPoints[at[i]]->set(finiteQuotient(std::fabs(p.x - origin.x) / width, originS),
                                   1 - finiteQuotient(std::fabs(p.y - origin.y) / height, originT));
         }
-    }
+    });
     unit->TextureCoordArray(mUvPoints);
     unit->updateTexCoords(false);
     return true;

@@ -1,5 +1,7 @@
 // Lines, points, curves, meshes and Delaunay surfaces of the world geometry,
 // checked by the geometry each puts into the current geode.
+#include "GraphicsTestSupport.h"
+
 #include "graphics/gs_osg/RkGsOsgMaterialTextureDraw.h"
 #include "graphics/gs_osg/RkVistacoreDraw.h"
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
@@ -11,7 +13,6 @@
 
 #include <array>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -31,38 +32,11 @@ protected:
         mFrame->setEntityGroup(mGroup);
         mFrame->setCurrentGeode(mGeode);
     }
-    void TearDown() override {
-        for (RkGePoint* point : mPoints) delete point;
-        for (RkGeTriangle* triangle : mTriangles) delete triangle;
+    KtArray<RkGePoint*>& points(std::initializer_list<RkGePoint> list) { return mLists.points(list); }
+    KtArray<RkGeTriangle*>& faces(std::initializer_list<std::array<int32_t, 3>> list) {
+        return mLists.triangles(list);
     }
-
-    // A point list the test owns; NaN x marks a null entry.
-    KtArray<RkGePoint*> points(std::initializer_list<RkGePoint> list) {
-        KtArray<RkGePoint*> array;
-        for (const RkGePoint& p : list) {
-            if (std::isnan(p.x) && std::isnan(p.y)) {
-                array.append(nullptr);
-                continue;
-            }
-            mPoints.push_back(new RkGePoint(p));
-            array.append(mPoints.back());
-        }
-        return array;
-    }
-    KtArray<RkGeTriangle*> faces(std::initializer_list<std::array<int32_t, 3>> list) {
-        KtArray<RkGeTriangle*> array;
-        for (const auto& v : list) {
-            mTriangles.push_back(new RkGeTriangle{{v[0], v[1], v[2]}});
-            array.append(mTriangles.back());
-        }
-        return array;
-    }
-    // An index list the fixture keeps.
-    KtArray<int32_t>& ints(std::initializer_list<int32_t> list) {
-        KtArray<int32_t>& array = mIndexLists.emplace_back();
-        for (int32_t i : list) array.append(i);
-        return array;
-    }
+    KtArray<int32_t>& ints(std::initializer_list<int32_t> list) { return mLists.ints(list); }
     // The geometry last added to the current geode.
     osg::Geometry* last() const {
         return mGeode->getNumDrawables() ? mGeode->getDrawable(mGeode->getNumDrawables() - 1)->asGeometry() : nullptr;
@@ -97,9 +71,7 @@ protected:
     RkVistacoreGeometry* mFrame = mDraw.geometryFrame();
     osg::ref_ptr<osg::Group> mGroup = new osg::Group();
     osg::ref_ptr<osg::Geode> mGeode = new osg::Geode();
-    std::vector<RkGePoint*> mPoints;
-    std::vector<RkGeTriangle*> mTriangles;
-    std::deque<KtArray<int32_t>> mIndexLists;
+    MeshLists mLists;
 };
 
 constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
@@ -323,16 +295,11 @@ TEST_F(FrameDrawingTest, DelaunaySurfaces) {
         {"cocircular", {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, 2},
         {"millimetres at 10^6", {{1e6, 1e6, 0}, {1e6 + 0.001, 1e6, 0}, {1e6, 1e6 + 0.001, 0}, {1e6 + 0.001, 1e6 + 0.001, 0}},
          2},
-        {"not a number", {{0, 0, 0}, {1, 0, 0}, {std::nan(""), 1, 0}, {0, 1, 0}}, 1},
+        {"not a number", {{0, 0, 0}, {1, 0, 0}, {1, std::nan(""), 0}, {0, 1, 0}}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        KtArray<RkGePoint*> list;
-        for (const RkGePoint& p : c.points) {
-            mPoints.push_back(new RkGePoint(p));
-            list.append(mPoints.back());
-        }
-        ASSERT_EQ(mFrame->triangulatedMesh(list, 0), 1);
+        ASSERT_EQ(mFrame->triangulatedMesh(mLists.points(c.points), 0), 1);
         EXPECT_EQ(trianglesOf(last()).size(), c.triangles);
         for (const Triangle& t : trianglesOf(last())) {
             for (unsigned int index : t) EXPECT_LT(index, verticesOf(last()).size());

@@ -1,6 +1,8 @@
 // The texture-coordinate operator: the coordinates of each face kind in each
 // use and location mode, the mesh mappings and projections, and the corner
 // table, as the texture unit receives them.
+#include "GraphicsTestSupport.h"
+
 #include "database/RkDbExtents.h"
 #include "database/RkDbTextureUnit.h"
 #include "graphics/gs_osg/RkGsMaterialTexOperator.h"
@@ -21,10 +23,6 @@ using Uv = std::pair<double, double>;
 class TexOperatorTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(mOperator.setTextureUnit(&mUnit)); }
-    void TearDown() override {
-        for (RkGePoint* point : mPoints) delete point;
-        for (RkGeTriangle* triangle : mTriangles) delete triangle;
-    }
 
     // The coordinates the unit holds.
     std::vector<Uv> unitCoordinates() const {
@@ -45,29 +43,15 @@ protected:
         const RkGePoint corners[3] = {a, b, c};
         mOperator.setTriangle(corners);
     }
-    // Mesh lists the test owns.
-    KtArray<RkGePoint*> points(std::initializer_list<RkGePoint> list) {
-        KtArray<RkGePoint*> array;
-        for (const RkGePoint& p : list) {
-            mPoints.push_back(new RkGePoint(p));
-            array.append(mPoints.back());
-        }
-        return array;
-    }
-    KtArray<RkGeTriangle*> triangles(std::initializer_list<std::array<int32_t, 3>> list) {
-        KtArray<RkGeTriangle*> array;
-        for (const auto& corners : list) {
-            mTriangles.push_back(new RkGeTriangle{{corners[0], corners[1], corners[2]}});
-            array.append(mTriangles.back());
-        }
-        return array;
+    KtArray<RkGePoint*>& points(std::initializer_list<RkGePoint> list) { return mLists.points(list); }
+    KtArray<RkGeTriangle*>& triangles(std::initializer_list<std::array<int32_t, 3>> list) {
+        return mLists.triangles(list);
     }
     static RkDbExtents box(RkGePoint low, RkGePoint high) { return RkDbExtents(low, high); }
 
     RkDbTextureUnit mUnit;
     RkGsMaterialTexOperator mOperator;
-    std::vector<RkGePoint*> mPoints;
-    std::vector<RkGeTriangle*> mTriangles;
+    MeshLists mLists;
 };
 
 TEST_F(TexOperatorTest, FaceKindsInEachUseAndLocationMode) {
