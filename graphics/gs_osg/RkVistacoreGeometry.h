@@ -137,8 +137,9 @@ public:
     int constrainedMeshFromIndexes(KtArray<RkGePoint*>& points, KtArray<int32_t>& indices, int lineMode) override;
     // Delaunay triangles in the xy plane through the points and the
     // constraint polylines (also points of their own); with no constraint,
-    // fewer than two points answer 0. Points that do not give three distinct
-    // positions in a plane give no triangles.
+    // fewer than two points answer 0. Points that do not hold three distinct
+    // positions off one line (in x and y) give no triangles; points that are
+    // not finite are left out.
     int triangulatedMeshWithBoundary(KtArray<RkGePoint*>& points, KtArray<KtArray<RkGePoint*>*>& boundaries,
                                      int lineMode) override;
     // Delaunay triangles through the points; then the entity's projection textures.
