@@ -66,6 +66,12 @@ bool ExecuteUserStatement(const std::string& sql) {
     }
 }
 
+// Wipes a password text when the row is done with, whichever way it ends.
+struct ScopedSecretWipe {
+    std::string& secret;
+    ~ScopedSecretWipe() { userservice::WipeSecret(secret); }
+};
+
 std::u16string SheetText(const std::string& gbk) { return platform::wideToUtf16(platform::gbkToWide(gbk)); }
 
 }  // namespace
@@ -152,12 +158,12 @@ void CLoadUserInfoToDbFormXLS::ImportRow(uint32_t row, const std::array<uint16_t
         userservice::WipeSecret(utf8);
         blank = blank && cells[i].empty();
     }
+    if (blank) return;
     std::string& password = cells[kPassword];
+    const ScopedSecretWipe wipePassword{password};
     const auto refuse = [&](RefusalReason reason) {
         m_refusedRows.push_back({row + 1, cells[kUserName], cells[kLoginName], reason});
-        userservice::WipeSecret(password);
     };
-    if (blank) return;
     if (cells[kLoginName].empty()) return refuse(RefusalReason::EmptyLoginName);
     if (cells[kLoginName].size() > kLoginNameBytes) return refuse(RefusalReason::LongLoginName);
     if (cells[kUserName].empty()) return refuse(RefusalReason::EmptyUserName);
@@ -166,10 +172,7 @@ void CLoadUserInfoToDbFormXLS::ImportRow(uint32_t row, const std::array<uint16_t
     if (!cells[kDepart].empty()) {
         const int found = FindOrCreateDepart(cells[kDepart], cells[kParentDepart], depart);
         if (found == -1) return refuse(RefusalReason::DepartmentLoop);
-        if (found != 1) {
-            userservice::WipeSecret(password);
-            return;
-        }
+        if (found != 1) return;
     }
 
     CTeamadminInfo user{};
@@ -177,16 +180,15 @@ void CLoadUserInfoToDbFormXLS::ImportRow(uint32_t row, const std::array<uint16_t
     SetInfoText(user.LoginName, cells[kLoginName]);
     // An empty cell leaves the password empty: no digest of an empty text.
     if (!password.empty()) SetInfoText(user.UserPwd, GetMD5String(password.c_str()));
-    userservice::WipeSecret(password);
     SetInfoText(user.UserDescrip, JoinFields({cells[kSpeciality], cells[kTitle], cells[kPosition]}));
 
     const int added = AddUserIfNew(user);
+    userservice::WipeBytes(user.UserPwd, sizeof user.UserPwd);
     if (added == 2) {
         m_skippedUsers.push_back(user);
     } else if (added == 1 && !cells[kDepart].empty()) {
         userrequest::AddDepartUser(GetInfoText(depart.UserGrpID), GetInfoText(user.UserID));
     }
-    userservice::WipeBytes(user.UserPwd, sizeof user.UserPwd);
 }
 
 int CLoadUserInfoToDbFormXLS::AddUserIfNew(CTeamadminInfo& user) {

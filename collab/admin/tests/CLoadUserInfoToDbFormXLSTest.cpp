@@ -93,6 +93,7 @@ TEST_F(CLoadUserInfoToDbFormXLSTest, ImportOfASheetWithReorderedAndExtraColumns)
 
     ASSERT_EQ(m_xls.GetSkippedUsers().size(), 1u);
     EXPECT_EQ(GetInfoText(m_xls.GetSkippedUsers()[0].UserName), "张三二");
+    EXPECT_EQ(GetInfoText(m_xls.GetSkippedUsers()[0].UserPwd), "") << "no digest is kept";
     const auto& refused = m_xls.GetRefusedRows();
     ASSERT_EQ(refused.size(), 2u);
     EXPECT_EQ(refused[0].row, 5u);
