@@ -400,8 +400,8 @@ void CRkBcgToolBar::mousePressEvent(QMouseEvent* event) {
 }
 
 void CRkBcgToolBar::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Not passed on: Qt's default would take it for a second press.
     if (event->button() == Qt::LeftButton) OnClick(clientPointOf(event), 1);
-    QWidget::mouseDoubleClickEvent(event);
 }
 
 void CRkBcgToolBar::resizeEvent(QResizeEvent* event) {
