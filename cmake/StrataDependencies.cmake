@@ -5,12 +5,14 @@
 #   strata::qt_gui strata::qt_widgets strata::qt_opengl strata::qt_print strata::qt_test
 #   strata::httplib (tests) strata::cgal (tests and benchmarks) Threads::Threads
 #   strata::iconv (glibc's iconv; nothing to link) strata::dl
+#   strata::crypto (OpenSSL's libcrypto: PBKDF2 for the remembered-login verifiers)
 
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(pugixml REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
@@ -37,6 +39,7 @@ endfunction()
 _strata_alias(zlib ZLIB::ZLIB)
 _strata_alias(sqlite3 SQLite::SQLite3)
 _strata_alias(curl CURL::libcurl)
+_strata_alias(crypto OpenSSL::Crypto)
 _strata_alias(pugixml pugixml::pugixml)
 _strata_alias(minizip PkgConfig::STRATA_PC_MINIZIP)
 _strata_alias(jsoncpp PkgConfig::STRATA_PC_JSONCPP)

@@ -8,7 +8,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache mold pkg-config git
   # libraries the system links
   libopenscenegraph-dev zlib1g-dev libminizip-dev libsqlite3-dev libjsoncpp-dev
-  libcurl4-openssl-dev libopenctm-dev libcminpack-dev libfcl-dev libpugixml-dev
+  libcurl4-openssl-dev libssl-dev libopenctm-dev libcminpack-dev libfcl-dev libpugixml-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev
   # the video encoder started as a child process
   ffmpeg

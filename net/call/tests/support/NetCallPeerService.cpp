@@ -10,8 +10,11 @@
 #include "net/tcp/Sockrelay.h"
 #include "platform/os/TextCodec.h"
 
+#include <json/json.h>
+
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 namespace netcalltest {
 
@@ -49,6 +52,25 @@ collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabte
     return CollabTestPeer::EmptyReply(request);
 }
 
+std::optional<webrelaytest::ScriptedReply> AnswerHttpDatabaseRequest(PeerSqlEngine& engine,
+                                                                     const webrelaytest::RecordedRequest& request) {
+    if (request.requestLine.rfind("POST /api/RkDbOp/FillStream ", 0) != 0) return std::nullopt;
+    Json::Value body;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const char* begin = request.body.data();
+    if (!reader->parse(begin, begin + request.body.size(), &body, nullptr) || !body.isObject()) return std::nullopt;
+    const int funcId = body.get("nFuncId", 0).asInt();
+    const std::string sql = body.get("strSql", "").asString();
+    if (funcId == 300) {
+        const char* status = engine.Execute(sql) >= 0 ? "OpStatus: SUCCESS" : "OpStatus: FAIL";
+        return webrelaytest::ScriptedReply{200, "OK", {status, "OpResult: 0"}, ""};
+    }
+    QueryTable table;
+    if (!engine.Query(sql, table)) return webrelaytest::ScriptedReply{200, "OK", {"OpStatus: DBERROR", "OpResult: 9"}, ""};
+    return webrelaytest::ScriptedReply{200, "OK", {"OpStatus: SUCCESS", "OpResult: 0"}, SchemaXml(table)};
+}
+
 bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine) {
     if (NetworkTransInit() != 0) return false;
     peer.SetHandler(collabtest::CollabTestPeer::LoginHandler(
@@ -69,15 +91,19 @@ NetCallPeerSession::NetCallPeerSession(const std::filesystem::path& folder, Peer
     : m_folder(folder), m_engine(engine) {}
 
 bool NetCallPeerSession::Start() {
-    std::filesystem::create_directories(m_folder / "module");
-    std::filesystem::create_directories(m_folder / "results");
-    std::ofstream(m_folder / "module" / "Sockrelay.ini", std::ios::trunc) << "[Basic]\nServerType=TCP_IP\n";
+    PrepareNetCallLayer(m_folder, "TCP_IP");
+    return StartLoggedInPeer(m_peer, m_engine);
+}
+
+void PrepareNetCallLayer(const std::filesystem::path& folder, const std::string& serverType) {
+    std::filesystem::create_directories(folder / "module");
+    std::filesystem::create_directories(folder / "results");
+    std::ofstream(folder / "module" / "Sockrelay.ini", std::ios::trunc) << "[Basic]\nServerType=" << serverType << "\n";
     linkrelay::ResetTransports();
-    linkrelay::SetModuleFolder(m_folder / "module");
+    linkrelay::SetModuleFolder(folder / "module");
     CBqsServer::ResetState();
     CBqsDatabase::ResetSettings();
-    CBqsDatabase::SetFileTempInfo(((m_folder / "results").string() + "/").c_str(), "rkcd", "tmp");
-    return StartLoggedInPeer(m_peer, m_engine);
+    CBqsDatabase::SetFileTempInfo(((folder / "results").string() + "/").c_str(), "rkcd", "tmp");
 }
 
 NetCallPeerSession::~NetCallPeerSession() {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "net/call/tests/support/PeerSqlEngine.h"
+#include "net/http/tests/support/LoopbackHttpServer.h"
 #include "net/tcp/tests/support/CollabTestPeer.h"
+
+#include <optional>
 
 // The database side of the collaboration server for a TCP test peer: answers
 // the requests of the net-call layer from a PeerSqlEngine.
@@ -16,6 +19,15 @@ namespace netcalltest {
 // message gets an empty reply.
 collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabtest::PeerRequest& request);
 
+// Answers a database operation of the HTTP transport ("RkDbOp/FillStream",
+// a JSON body with "nFuncId", "strDbName" and "strSql" in UTF-8) as the web
+// service does: a query with its rows in the schema form and the headers
+// "OpStatus: SUCCESS" and "OpResult: 0", or "OpStatus: DBERROR" when it
+// fails; a statement text (300) with "OpStatus: SUCCESS" or "FAIL". Any other
+// request: none (the server's default reply goes).
+std::optional<webrelaytest::ScriptedReply> AnswerHttpDatabaseRequest(PeerSqlEngine& engine,
+                                                                     const webrelaytest::RecordedRequest& request);
+
 }  // namespace netcalltest
 
 #include <filesystem>
@@ -27,6 +39,11 @@ namespace netcalltest {
 // transport in to it and points the net-call layer at it. False when the
 // peer cannot listen or the login fails.
 bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine);
+
+// Points the net-call layer at a module folder inside `folder` whose
+// "Sockrelay.ini" names `serverType`, and at a result folder beside it, with
+// the layer's server state and settings as they are at load.
+void PrepareNetCallLayer(const std::filesystem::path& folder, const std::string& serverType);
 
 // Drops the transport's login and slots and puts the net-call layer's server
 // state, settings and module folder back as they are at load.
