@@ -12,6 +12,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <optional>
 
 namespace tablekit {
 
