@@ -53,5 +53,4 @@ set(STRATA_UNITY_SKIPS
   net/tcp/local/CLocalSvrConfig.cpp
   net/tcp/tests/ExchangeTest.cpp
   net/tcp/tests/LocalServerTest.cpp
-  platform/ui/MessageBoxResponder.cpp
 )

@@ -1,15 +1,14 @@
-#include "platform/ui/MessageBoxSink.h"
+#include "platform/ui/QtPromptSink.h"
 
-#include "platform/ui/MessageBoxResponder.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/ModalRunHooks.h"
 #include "platform/ui/UiApplication.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QThread>
-#include <QTimer>
 
 #include <utility>
 #include <vector>
@@ -58,27 +57,6 @@ QAbstractButton* buttonOfId(const ButtonList& buttons, int id) {
     return nullptr;
 }
 
-// Records the open box and presses the button of the responder's answer.
-void answerWithResponder(QMessageBox* box, const ButtonList& buttons, const MessageBoxRequest& request,
-                         MessageBoxResponder& responder) {
-    int fallback = messageBoxDefaultAnswer(request.flags);
-    int answer = responder.takeAnswer(fallback);
-    QAbstractButton* button = buttonOfId(buttons, answer);
-    if (button == nullptr) {
-        answer = fallback;
-        button = buttonOfId(buttons, answer);
-    }
-    ShownMessageBox shown;
-    shown.text = box->text().toStdWString();
-    shown.caption = box->windowTitle().toStdWString();
-    shown.icon = request.flags & MB_ICONMASK;
-    for (const auto& entry : buttons) shown.buttons.push_back(entry.first);
-    shown.defaultButton = idOfButton(buttons, box->defaultButton());
-    shown.answer = answer;
-    responder.record(std::move(shown));
-    if (button != nullptr) button->click();
-}
-
 int showBox(const MessageBoxRequest& request) {
     QMessageBox box(iconOf(request.flags), QString::fromStdWString(request.caption),
                     QString::fromStdWString(request.text));
@@ -90,45 +68,64 @@ int showBox(const MessageBoxRequest& request) {
         if (id == IDCONTINUE) button->setText(QStringLiteral("Continue"));
         buttons.emplace_back(id, button);
     }
-    int defaultId = messageBoxDefaultAnswer(request.flags);
+    const int defaultId = messageBoxDefaultAnswer(request.flags);
     if (auto* defaultButton = qobject_cast<QPushButton*>(buttonOfId(buttons, defaultId)))
         box.setDefaultButton(defaultButton);
     if (QAbstractButton* cancel = buttonOfId(buttons, IDCANCEL)) box.setEscapeButton(cancel);
 
-    if (std::shared_ptr<MessageBoxResponder> responder = messageBoxResponder()) {
-        QPointer<QMessageBox> guard(&box);
-        QTimer::singleShot(0, &box, [guard, buttons, request, responder] {
-            if (guard) answerWithResponder(guard.data(), buttons, request, *responder);
-        });
-    }
-    box.exec();
-    int answer = idOfButton(buttons, box.clickedButton());
-    if (answer != 0) return answer;
-    // Closed without a button: Windows answers cancel when the box has one,
+    const auto press = [&buttons, defaultId](int id) {
+        QAbstractButton* button = buttonOfId(buttons, id);
+        if (button == nullptr) button = buttonOfId(buttons, defaultId);
+        if (button != nullptr) button->click();
+    };
+    detail::ModalHooks hooks;
+    hooks.kind = ModalKind::MessageBox;
+    hooks.describe = [&request, &buttons, defaultId](ShownDialog& shown) {
+        shown.text = request.text;
+        shown.icon = request.flags & MB_ICONMASK;
+        for (const auto& entry : buttons) shown.buttons.push_back(entry.first);
+        shown.defaultButton = defaultId;
+    };
+    hooks.answerCode = press;
+    hooks.endUnanswered = [press, defaultId] { press(defaultId); };
+    // Closed without a button, Windows answers cancel when the box has one,
     // and otherwise the only button a closable box can have (OK).
-    return buttonOfId(buttons, IDCANCEL) != nullptr ? IDCANCEL : buttons.front().first;
+    const auto answerOf = [&box, &buttons] {
+        const int pressed = idOfButton(buttons, box.clickedButton());
+        if (pressed != 0) return pressed;
+        return buttonOfId(buttons, IDCANCEL) != nullptr ? IDCANCEL : buttons.front().first;
+    };
+    hooks.finish = [answerOf](ShownDialog& shown, int) { shown.result = answerOf(); };
+    detail::runModalWith(box, hooks);
+    return answerOf();
+}
+
+// Runs `ask` on the application's thread and answers its result.
+template <class Result, class Ask>
+Result onApplicationThread(Result fallback, Ask ask) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (QThread::currentThread() == application->thread()) return ask();
+    // Widgets live on the application's thread only: ask there and wait.
+    Result answer = std::move(fallback);
+    QMetaObject::invokeMethod(
+        application, [&answer, &ask] { answer = ask(); }, Qt::BlockingQueuedConnection);
+    return answer;
 }
 
 }  // namespace
 
-MessageBoxSink::MessageBoxSink(std::shared_ptr<PromptSink> fallback) : m_fallback(std::move(fallback)) {}
+QtPromptSink::QtPromptSink(std::shared_ptr<PromptSink> fallback) : m_fallback(std::move(fallback)) {}
 
-int MessageBoxSink::messageBox(const MessageBoxRequest& request) {
-    QCoreApplication* application = QCoreApplication::instance();
+int QtPromptSink::messageBox(const MessageBoxRequest& request) {
     if (!hasApplication()) {
         return m_fallback ? m_fallback->messageBox(request) : messageBoxDefaultAnswer(request.flags);
     }
-    if (QThread::currentThread() == application->thread()) return showBox(request);
-    // Widgets live on the application's thread only: ask there and wait.
-    int answer = messageBoxDefaultAnswer(request.flags);
-    QMetaObject::invokeMethod(
-        application, [&answer, &request] { answer = showBox(request); }, Qt::BlockingQueuedConnection);
-    return answer;
+    return onApplicationThread(messageBoxDefaultAnswer(request.flags), [&request] { return showBox(request); });
 }
 
-std::optional<std::wstring> MessageBoxSink::fileDialog(const FileDialogRequest& request) {
-    if (m_fallback) return m_fallback->fileDialog(request);
-    return std::nullopt;
+std::optional<std::wstring> QtPromptSink::fileDialog(const FileDialogRequest& request) {
+    if (!hasApplication()) return m_fallback ? m_fallback->fileDialog(request) : std::nullopt;
+    return onApplicationThread(std::optional<std::wstring>(), [&request] { return showFileDialog(request); });
 }
 
 }  // namespace platform::ui

@@ -1,8 +1,9 @@
-#include "platform/ui/MessageBoxResponder.h"
-#include "platform/ui/MessageBoxSink.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/QtPromptSink.h"
 #include "platform/ui/UiApplication.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,24 @@ using namespace platform::ui;
 
 namespace {
 
-class MessageBoxSinkTest : public ::testing::Test {
+class QtPromptSinkTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(ensureApplication()); }
-    std::shared_ptr<MessageBoxResponder> responder = std::make_shared<MessageBoxResponder>();
-    ScopedMessageBoxResponder scoped{responder};
+    std::shared_ptr<ModalResponder> responder = std::make_shared<ModalResponder>();
+    ScopedModalResponder scoped{responder};
 };
 
 }  // namespace
 
-TEST_F(MessageBoxSinkTest, ApplicationIsMadeOnce) {
+TEST_F(QtPromptSinkTest, ApplicationIsMadeOnce) {
     EXPECT_TRUE(hasApplication());
     QCoreApplication* first = QCoreApplication::instance();
     EXPECT_TRUE(ensureApplication());
     EXPECT_EQ(QCoreApplication::instance(), first);
 }
 
-TEST_F(MessageBoxSinkTest, ShowsTextCaptionIconAndButtonsAndAnswersTheButtonPressed) {
-    MessageBoxSink sink(nullptr);
+TEST_F(QtPromptSinkTest, ShowsTextCaptionIconAndButtonsAndAnswersTheButtonPressed) {
+    QtPromptSink sink(nullptr);
     struct Case {
         unsigned flags;
         int queued;  // 0: nothing queued
@@ -54,17 +55,18 @@ TEST_F(MessageBoxSinkTest, ShowsTextCaptionIconAndButtonsAndAnswersTheButtonPres
         EXPECT_EQ(sink.messageBox(request), c.answer) << std::hex << c.flags;
         auto shown = responder->shown();
         ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].kind, ModalKind::MessageBox);
         EXPECT_EQ(shown[0].text, L"正文 text");
         EXPECT_EQ(shown[0].caption, L"标题");
         EXPECT_EQ(shown[0].icon, c.flags & MB_ICONMASK);
         EXPECT_EQ(shown[0].buttons, c.buttons);
         EXPECT_EQ(shown[0].defaultButton, c.defaultButton);
-        EXPECT_EQ(shown[0].answer, c.answer);
+        EXPECT_EQ(shown[0].result, c.answer);
     }
 }
 
-TEST_F(MessageBoxSinkTest, AskedFromAnotherThreadTheBoxOpensOnTheApplicationThread) {
-    MessageBoxSink sink(nullptr);
+TEST_F(QtPromptSinkTest, AskedFromAnotherThreadTheBoxOpensOnTheApplicationThread) {
+    QtPromptSink sink(nullptr);
     responder->queueAnswer(IDNO);
     std::atomic<bool> done{false};
     int answer = 0;
@@ -79,7 +81,7 @@ TEST_F(MessageBoxSinkTest, AskedFromAnotherThreadTheBoxOpensOnTheApplicationThre
     EXPECT_EQ(responder->shown()[0].text, L"from a worker");
 }
 
-TEST_F(MessageBoxSinkTest, InitInstallsTheQtBoxesAsPromptSinkAndFiniRestores) {
+TEST_F(QtPromptSinkTest, InitInstallsTheQtBoxesAsPromptSinkAndFiniRestores) {
     auto scripted = std::make_shared<ScriptedPromptResponder>();
     ScopedPromptSink scopedSink(scripted);
     init();
@@ -89,11 +91,29 @@ TEST_F(MessageBoxSinkTest, InitInstallsTheQtBoxesAsPromptSinkAndFiniRestores) {
     EXPECT_EQ(messageBox(L"through the sink", L"cap", MB_OKCANCEL), IDCANCEL);
     ASSERT_EQ(responder->shown().size(), 1u);
     EXPECT_TRUE(scripted->messageBoxes().empty());
-    // File questions go on to the sink that was replaced.
-    EXPECT_FALSE(askFileName(FileDialogRequest{}).has_value());
-    EXPECT_EQ(scripted->fileDialogs().size(), 1u);
+    // File questions become Qt file dialogs, answered by the same responder.
+    FileDialogRequest question;
+    question.title = L"打开";
+    EXPECT_FALSE(askFileName(question).has_value());
+    ASSERT_EQ(responder->shown().size(), 2u);
+    EXPECT_EQ(responder->shown()[1].kind, ModalKind::OpenFile);
+    EXPECT_EQ(responder->shown()[1].file.title, L"打开");
+    EXPECT_TRUE(scripted->fileDialogs().empty());
     fini();
     EXPECT_EQ(promptSink(), scripted);
     EXPECT_EQ(messageBox(L"after fini", L"cap"), IDOK);
     EXPECT_EQ(scripted->messageBoxes().size(), 1u);
+}
+
+TEST_F(QtPromptSinkTest, AnActionSeesTheRunningBoxAndAMisplacedAnswerCountsAsNone) {
+    QtPromptSink sink(nullptr);
+    std::wstring seen;
+    responder->queueAction([&seen](QDialog& box) { seen = box.windowTitle().toStdWString(); });
+    responder->queueFileName(L"/tmp");
+    EXPECT_EQ(sink.messageBox(MessageBoxRequest{L"one", L"第一", MB_YESNO | MB_DEFBUTTON2, nullptr}), IDNO);
+    EXPECT_EQ(sink.messageBox(MessageBoxRequest{L"two", L"", MB_OKCANCEL, nullptr}), IDOK);
+    EXPECT_EQ(seen, L"第一");
+    ASSERT_EQ(responder->shown().size(), 2u);
+    EXPECT_EQ(responder->shown()[0].result, IDNO);  // left open by the action: the default button
+    EXPECT_EQ(responder->shown()[1].result, IDOK);
 }
