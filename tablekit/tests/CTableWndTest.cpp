@@ -314,6 +314,30 @@ TEST_F(CTableWndTest, VerticalScrollByLinesPagesAndWheel) {
     EXPECT_EQ(grid->m_nVPos, 12);
 }
 
+TEST_F(CTableWndTest, ScrollingNeverMakesTheHeaderRowCurrent) {
+    grid->rows = 20;
+    ShowGrid(300, 150);
+    Scroll(ui::WM_VSCROLL, ui::SB_LINEDOWN);  // the edit cell is still (1, 1): editing follows to (2, 1)
+    EXPECT_EQ(grid->m_nCurRow, 2);
+    Scroll(ui::WM_VSCROLL, ui::SB_LINEUP);
+    EXPECT_EQ(grid->m_nVPos, 0);
+    EXPECT_EQ(grid->m_nCurRow, 2);
+    for (const auto& record : OwnerRecords(msg::CurrentRowSet)) EXPECT_NE(record.wParam, 0u);
+}
+
+TEST_F(CTableWndTest, WheelHidesTheEditorWhichCommitsOnLosingTheFocus) {
+    grid->rows = 20;
+    ShowGrid(300, 150);
+    Click(2, 2);
+    grid->m_wndEdit.SetWindowText("w");
+    QWheelEvent event(QPointF(50, 50), QPointF(grid->mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(grid, &event);
+    EXPECT_EQ(grid->m_nVPos, 1);
+    EXPECT_FALSE(grid->m_wndEdit.isVisible());
+    EXPECT_EQ(grid->stored, (std::vector<std::tuple<int, int, std::string>>{{2, 2, "w"}}));
+}
+
 TEST_F(CTableWndTest, VerticalBarStaysUntilScrolledBackToTheTop) {
     grid->rows = 10;
     CreateGrid(300, 150);
@@ -364,11 +388,20 @@ TEST_F(CTableWndPaintTest, LabelColumnHasTheGradientInEveryRow) {
     grid->m_bShadeSelRows = 1;
     CreateGrid(300, 150);
     grid->SelectSingleRow(2);
-    const QImage image = Grab();
-    for (int row = 1; row <= 3; ++row) {
-        const Rect r = CellRect(row, 1);
-        EXPECT_EQ(Pixel(image, 2, r.top + 2), rgb(210, 210, 210)) << row;     // light at the top
-        EXPECT_EQ(Pixel(image, 2, r.bottom - 1), rgb(190, 190, 190)) << row;  // dark at the bottom
+    // The shades stay within 0..255 however light or dark the button face is.
+    struct Face {
+        int face;
+        int light;
+        int dark;
+    };
+    for (const Face& f : {Face{200, 210, 190}, Face{250, 255, 240}, Face{5, 15, 0}}) {
+        setSysColor(COLOR_BTNFACE, rgb(f.face, f.face, f.face));
+        const QImage image = Grab();
+        for (int row = 1; row <= 3; ++row) {
+            const Rect r = CellRect(row, 1);
+            EXPECT_EQ(Pixel(image, 2, r.top + 2), rgb(f.light, f.light, f.light)) << f.face << " row " << row;
+            EXPECT_EQ(Pixel(image, 2, r.bottom - 1), rgb(f.dark, f.dark, f.dark)) << f.face << " row " << row;
+        }
     }
 }
 
@@ -488,6 +521,28 @@ TEST_F(CTableWndTest, ClickInLabelColumnSelectsAndOpensTheTipWithoutAnEditor) {
     EXPECT_TRUE(OwnerRecords(msg::EditorPlaced).empty());
     EXPECT_EQ(grid->m_nCurRow, 2);
     EXPECT_EQ(grid->GetCellTextColor(2, 1), 0x646464u);
+    ui::sendWindowMessage(grid, msg::CloseTip);  // the tip asks to be closed
+    EXPECT_EQ(grid->m_pTip, nullptr);
+}
+
+class HeaderGrid : public TestGrid {
+public:
+    std::vector<int> headerClicks;
+    int OnHeaderClick(int col) override {
+        headerClicks.push_back(col);
+        return 0;
+    }
+};
+
+TEST_F(CTableWndTest, HeaderClickGoesToTheHeaderHookOnly) {
+    delete grid;
+    grid = new HeaderGrid;
+    grid->m_nHeaderHeight = 20;
+    ShowGrid(300, 150);
+    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(70, 10));
+    EXPECT_EQ(static_cast<HeaderGrid*>(grid)->headerClicks, std::vector<int>{2});
+    EXPECT_TRUE(grid->m_arSelRows.empty());
+    EXPECT_TRUE(ownerSpy->records().empty());
 }
 
 TEST_F(CTableWndTest, EditableCellGetsTheEditorAndCommitsOnlyChangedText) {
