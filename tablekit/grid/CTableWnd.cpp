@@ -442,46 +442,37 @@ void CTableWnd::SetupScrollBars() {
     m_rcOrigin = GetClientRect();
 }
 
-void CTableWnd::UpdateVScrollBar() {
-    const bool fits = FitsVertically();
-    if (!m_bVBar && !fits) {
-        ShowVScrollBar();
-        SetBarRange(m_pVBar, m_nVMin, m_nVMax);
-        SetBarPos(m_pVBar, 0);
-        m_bVBar = 1;
-    } else if (m_bVBar && fits && m_nVPos == 0) {
-        HideVScrollBar();
-        SetBarRange(m_pVBar, 0, 0);
-        SetBarPos(m_pVBar, 0);
-        m_bVBar = 0;
-    } else if (m_bVBar) {
+void CTableWnd::UpdateScrollBar(QScrollBar* bar, bool fits, ScrollAxis axis) {
+    if (!axis.shown && !fits) {
+        (this->*axis.showBar)();
+        SetBarRange(bar, axis.min, axis.max);
+        SetBarPos(bar, 0);
+        axis.shown = 1;
+    } else if (axis.shown && fits && axis.pos == 0) {
+        (this->*axis.hideBar)();
+        SetBarRange(bar, 0, 0);
+        SetBarPos(bar, 0);
+        axis.shown = 0;
+    } else if (axis.shown) {
         // The bar stays while the table is scrolled: a range that shrank
         // below the position is raised to it.
-        m_nVMax = std::max(m_nVMax, m_nVPos);
-        SetBarRange(m_pVBar, m_nVMin, m_nVMax);
-        SetBarPos(m_pVBar, m_nVPos);
+        axis.max = std::max(axis.max, axis.pos);
+        SetBarRange(bar, axis.min, axis.max);
+        SetBarPos(bar, axis.pos);
     }
-    m_nVPos = m_pVBar->value();
+    axis.pos = bar->value();
+}
+
+void CTableWnd::UpdateVScrollBar() {
+    const bool fits = FitsVertically();
+    UpdateScrollBar(m_pVBar, fits,
+                    {m_bVBar, m_nVMin, m_nVMax, m_nVPos, &CTableWnd::ShowVScrollBar, &CTableWnd::HideVScrollBar});
 }
 
 void CTableWnd::UpdateHScrollBar() {
     const bool fits = FitsHorizontally();
-    if (!m_bHBar && !fits) {
-        ShowHScrollBar();
-        SetBarRange(m_pHBar, m_nHMin, m_nHMax);
-        SetBarPos(m_pHBar, 0);
-        m_bHBar = 1;
-    } else if (m_bHBar && fits && m_nHPos == 0) {
-        HideHScrollBar();
-        SetBarRange(m_pHBar, 0, 0);
-        SetBarPos(m_pHBar, 0);
-        m_bHBar = 0;
-    } else if (m_bHBar) {
-        m_nHMax = std::max(m_nHMax, m_nHPos);
-        SetBarRange(m_pHBar, m_nHMin, m_nHMax);
-        SetBarPos(m_pHBar, m_nHPos);
-    }
-    m_nHPos = m_pHBar->value();
+    UpdateScrollBar(m_pHBar, fits,
+                    {m_bHBar, m_nHMin, m_nHMax, m_nHPos, &CTableWnd::ShowHScrollBar, &CTableWnd::HideHScrollBar});
 }
 
 void CTableWnd::SetTableSize(int width, int height, int fit) {
@@ -1436,12 +1427,16 @@ void CTableWnd::FindNextCellDown(int row, int col, int* outRow, int* outCol) {
 
 // ---------------------------------------------------------------- row selection
 
-void CTableWnd::SelectSingleRow(int row) {
+void CTableWnd::ClearSelection() {
     while (!m_arSelRows.empty()) {
         const int removed = m_arSelRows.front();
         m_arSelRows.erase(m_arSelRows.begin());
         RedrawRow(removed);
     }
+}
+
+void CTableWnd::SelectSingleRow(int row) {
+    ClearSelection();
     m_arSelRows.push_back(row);
     RedrawRow(row);
     m_nSelAnchor = row;
@@ -1462,11 +1457,7 @@ void CTableWnd::ToggleRowSelection(int row) {
 
 void CTableWnd::ExtendRowSelection(int row) {
     if (!m_bMultiSel) return;
-    while (!m_arSelRows.empty()) {
-        const int removed = m_arSelRows.front();
-        m_arSelRows.erase(m_arSelRows.begin());
-        RedrawRow(removed);
-    }
+    ClearSelection();
     if (m_nSelAnchor < 1 || m_nSelAnchor > m_nRows) m_nSelAnchor = row;
     for (int r = std::min(m_nSelAnchor, row); r <= std::max(m_nSelAnchor, row); ++r) {
         m_arSelRows.push_back(r);

@@ -292,6 +292,17 @@ private:
     void DrawFixedGradient(platform::draw::DrawContext* pDC, const platform::draw::Rect& rect);
     void DrawRowMark(platform::draw::DrawContext* pDC, const platform::draw::Rect& rect);
     void DrawOuterFrame(platform::draw::DrawContext* pDC, const platform::draw::Rect& c);
+    // The state of one scroll direction, for the update both directions share.
+    struct ScrollAxis {
+        int& shown;
+        int& min;
+        int& max;
+        int& pos;
+        void (CTableWnd::*showBar)();
+        void (CTableWnd::*hideBar)();
+    };
+    void UpdateScrollBar(QScrollBar* bar, bool fits, ScrollAxis axis);
+    void ClearSelection();
     void SetBarRange(QScrollBar* bar, int min, int max);
     void SetBarPos(QScrollBar* bar, int pos);
     void LayoutBars();
