@@ -8,6 +8,7 @@
 #include "platform/ui/ControlId.h"
 #include "platform/ui/Dialog.h"
 
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <map>
@@ -336,6 +337,36 @@ TEST_F(CTableWndTest, WheelHidesTheEditorWhichCommitsOnLosingTheFocus) {
     EXPECT_EQ(grid->m_nVPos, 1);
     EXPECT_FALSE(grid->m_wndEdit.isVisible());
     EXPECT_EQ(grid->stored, (std::vector<std::tuple<int, int, std::string>>{{2, 2, "w"}}));
+}
+
+TEST_F(CTableWndTest, OwnBarsAndTheEditorsPageKeysScrollByScrollCodes) {
+    grid->rows = 20;
+    grid->widths = {100, 100, 100};
+    ShowGrid(200, 150);
+    QScrollBar* vertical = nullptr;
+    QScrollBar* horizontal = nullptr;
+    for (QScrollBar* bar : grid->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+        (bar->orientation() == Qt::Vertical ? vertical : horizontal) = bar;
+    }
+    ASSERT_TRUE(vertical != nullptr && horizontal != nullptr);
+    EXPECT_TRUE(vertical->isVisible());
+    EXPECT_EQ(vertical->geometry(), QRect(200, 0, kBar, 150));
+    EXPECT_EQ(horizontal->geometry(), QRect(0, 150, 200, kBar));
+    vertical->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(grid->m_nVPos, 6);
+    EXPECT_EQ(vertical->value(), 6);
+    vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(grid->m_nVPos, 5);
+    horizontal->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(grid->m_nHPos, 5);
+    EXPECT_EQ(grid->m_nXOffset, -35);
+
+    Click(7, 2);
+    QTest::keyClick(&grid->m_wndEdit, Qt::Key_PageDown);
+    EXPECT_EQ(grid->m_nVPos, 11);
+    EXPECT_EQ(grid->m_nEditRow, 13);
+    QTest::keyClick(&grid->m_wndEdit, Qt::Key_PageUp);
+    EXPECT_EQ(grid->m_nVPos, 5);
 }
 
 TEST_F(CTableWndTest, VerticalBarStaysUntilScrolledBackToTheTop) {
