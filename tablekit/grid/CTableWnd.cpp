@@ -722,7 +722,7 @@ void CTableWnd::DrawShadowBorder(DrawContext* pDC) {
     c.right -= 1 + 4;
     c.bottom -= 1 + 4;
     DrawOuterFrame(pDC, c);
-    const Rect s = c.inflatedBy(2, 2);
+    const Rect s{c.left, c.top, c.right + 2, c.bottom + 2};
     const Pen old = pDC->selectPen(Pen::solid(3, 0));
     pDC->moveTo(Point{s.right, s.top + 4});
     pDC->lineTo(Point{s.right, s.bottom + 2});
@@ -1075,8 +1075,10 @@ void CTableWnd::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CTableWnd::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click is this message alone: it is no
+    // button-down (Qt's default would make it one, toggling check cells twice).
     if (event->button() == Qt::LeftButton) NotifyOwner(msg::CellDoubleClick, uintptr_t(m_nEditRow), m_nEditCol);
-    QWidget::mouseDoubleClickEvent(event);
+    event->accept();
 }
 
 void CTableWnd::mouseMoveEvent(QMouseEvent* event) {

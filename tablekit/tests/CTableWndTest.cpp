@@ -70,6 +70,11 @@ public:
         return found != tipTitles.end() ? found->second : std::string();
     }
     int GetCellState(int, int) override { return 1; }
+    int ToggleCheckCell(int row, int col) override {
+        toggled.emplace_back(row, col);
+        return 1;
+    }
+    std::vector<Cell> toggled;
     int GetCellImage(int row, int col, int state) override {
         const auto found = stateImages.find({row, col});
         return found != stateImages.end() && state == 0 ? found->second : 0;
@@ -712,6 +717,10 @@ TEST_F(CTableWndTest, CheckCellClickTogglesAndMarksTheChange) {
     EXPECT_TRUE(grid->m_bChanged);
     EXPECT_EQ(grid->m_wndEdit.GetWindowText(), "");
     EXPECT_EQ(grid->m_wndEdit.width(), 1);
+    EXPECT_EQ(grid->toggled, std::vector<Cell>{Cell(2, 2)});
+    kittest::SendDoubleClick(grid, CellCentre(2, 2));  // one press, then the double click
+    EXPECT_EQ(grid->toggled.size(), 2u);
+    EXPECT_EQ(OwnerRecords(msg::CellDoubleClick).size(), 1u);
 }
 
 TEST_F(CTableWndTest, ComboCellGetsItsComboAndCommitsTheChoice) {
