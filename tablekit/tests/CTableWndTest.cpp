@@ -453,6 +453,29 @@ TEST_F(CTableWndPaintTest, BackgroundsOfReadOnlyAndSelectedCells) {
     EXPECT_EQ(Pixel(image, CellRect(2, 2).right - 3, 50), rgb(160, 220, 230));
     EXPECT_EQ(Pixel(image, CellRect(3, 2).right - 3, 70), rgb(255, 255, 255));
     EXPECT_EQ(grid->m_nCurRow, 1);  // painting a selection changes no current row
+    // The selected row's label: a grey triangle and a sunken frame over the gradient.
+    EXPECT_EQ(Pixel(image, 29, 50), ColorRef(0xB4B4B4));
+    EXPECT_EQ(Pixel(image, 10, 42), ColorRef(0x323232));
+    EXPECT_EQ(Pixel(image, 3, 50), ColorRef(0x323232));
+    EXPECT_EQ(Pixel(image, 10, 58), rgb(255, 255, 255));
+    EXPECT_NE(Pixel(image, 29, 30), ColorRef(0xB4B4B4));  // row 1 is not selected
+}
+
+TEST_F(CTableWndTest, HoverOverACellButtonZone) {
+    grid->m_bCellButtons = 1;
+    grid->buttonIds = {{{2, 3}, 9}, {{3, 3}, 9}};
+    ShowGrid(300, 150);
+    struct Case {
+        int row;
+        int xFromRight;
+        bool hot;
+    };
+    for (const Case& c : {Case{2, 5, true}, Case{2, 20, false}, Case{3, 5, false}}) {
+        const Rect r = CellRect(c.row, 3);
+        kittest::SendMouseMove(grid, QPoint(r.right - c.xFromRight, r.top + 10));
+        EXPECT_EQ(bool(grid->m_bButtonHot), c.hot) << c.row << " " << c.xFromRight;
+        EXPECT_EQ(grid->cursor().shape(), c.hot ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
 }
 
 TEST_F(CTableWndPaintTest, CheckCellWithoutStateImageShowsStateZeroFramedRed) {
