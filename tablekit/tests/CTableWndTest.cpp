@@ -584,6 +584,28 @@ TEST_F(CTableWndTest, ClickInLabelColumnSelectsAndOpensTheTipWithoutAnEditor) {
     EXPECT_EQ(grid->m_pTip, nullptr);
 }
 
+TEST_F(CTableWndTest, TipOpensBelowOrAboveTheCellsRightEdge) {
+    ui::pinSystemMetric(ui::SM_CXFULLSCREEN, 4000);
+    ui::pinSystemMetric(ui::SM_CYFULLSCREEN, 4000);
+    grid->tipTitles[{2, 3}] = "深度";
+    ShowGrid(300, 150);
+    const Rect r = CellRect(2, 3);
+    for (int above : {0, 1}) {
+        grid->m_bTipAbove = above;
+        Click(2, 3);
+        ASSERT_NE(grid->m_pTip, nullptr);
+        const QRect tip = grid->m_pTip->geometry();
+        if (above) {
+            EXPECT_EQ(QPoint(tip.left(), tip.bottom() + 1), grid->mapToGlobal(QPoint(r.right, r.top - 10)));
+        } else {
+            EXPECT_EQ(tip.topLeft(), grid->mapToGlobal(QPoint(r.right, r.bottom + 20)));
+        }
+    }
+    grid->SetShowTips(0);
+    Click(2, 3);
+    EXPECT_EQ(grid->m_pTip, nullptr);
+}
+
 class HeaderGrid : public TestGrid {
 public:
     std::vector<int> headerClicks;
