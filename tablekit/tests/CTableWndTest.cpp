@@ -113,7 +113,9 @@ protected:
     }
 
     // Creates the grid at (10, 10) with the size, in the owner.
-    void CreateGrid(int width, int height) { ASSERT_TRUE(grid->Create(Rect{10, 10, 10 + width, 10 + height}, owner.get(), 1023)); }
+    void CreateGrid(int width, int height) {
+        ASSERT_TRUE(grid->Create(Rect{10, 10, 10 + width, 10 + height}, owner.get(), 1023));
+    }
 
     // Creates the grid and shows it in the active owner.
     void ShowGrid(int width, int height) {
@@ -790,7 +792,8 @@ TEST_F(CTableWndTest, EscapeIsSwallowedOnlyWhenTheGridEatsIt) {
         bool dialogStays;
         bool typing;
     };
-    const Case cases[] = {{1, true, true, false}, {1, false, true, false}, {0, true, true, true}, {0, false, false, false}};
+    const Case cases[] = {
+        {1, true, true, false}, {1, false, true, false}, {0, true, true, true}, {0, false, false, false}};
     for (const Case& c : cases) {
         TearDown();
         SetUp();
