@@ -113,7 +113,11 @@ void HvSceneManager::notify(CommandType kind) {
 // ---- Time axes
 
 bool HvSceneManager::AddTimeAxis(HvTimeAxis* axis) {
-    if (!axis) return false;
+    // An axis the manager owns already would be deleted twice.
+    if (!axis || axis == mDefaultAxis.get()) return false;
+    for (const auto& held : mTimeAxes) {
+        if (held.get() == axis) return false;
+    }
     mTimeAxes.emplace_back(axis);
     notify(kCommandStructureChanged);
     return true;

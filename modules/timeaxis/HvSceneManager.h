@@ -51,7 +51,7 @@ public:
     HvSceneManager& operator=(const HvSceneManager&) = delete;
 
     // -- Time axes (notify 32 on a change, 64 on a new current axis)
-    // Appends an axis, which the manager then owns; false for null.
+    // Appends an axis, which the manager then owns; false for null or an axis it owns already.
     bool AddTimeAxis(HvTimeAxis* axis);
     // Deletes the axis at `index`; false outside the list.
     bool RemoveTimeAxis(int index);

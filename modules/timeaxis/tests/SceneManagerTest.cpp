@@ -55,9 +55,11 @@ TEST_F(SceneManagerTest, ANewManagerWorksOnItsDefaultAxisAndAction) {
 
 TEST_F(SceneManagerTest, OutsideATransactionEveryChangeIsAnnouncedAtOnce) {
     HvTimeAxis* first = newAxis(L"first", {L"Stage", L"Other"});
-    EXPECT_FALSE(mManager.AddTimeAxis(nullptr));
-    ASSERT_TRUE(mManager.AddTimeAxis(first));
     HvTimeAxis* byDefault = mManager.GetCurrentTimeAxis();
+    EXPECT_FALSE(mManager.AddTimeAxis(nullptr));
+    EXPECT_FALSE(mManager.AddTimeAxis(byDefault));
+    ASSERT_TRUE(mManager.AddTimeAxis(first));
+    EXPECT_FALSE(mManager.AddTimeAxis(first));
     EXPECT_EQ(mSpy.take(), (Heard{{32, byDefault}}));
 
     mManager.SetCurrentTimeAxis(0);
