@@ -95,9 +95,30 @@ std::wstring wideFromBytes(const std::string& bytes) {
     return wide;
 }
 
-const std::string& wideQuestionMark() {
-    static const std::string mark = wideBytes(L"?");
-    return mark;
+// Trivially destructible, so it outlives every destructor that converts.
+std::string_view wideQuestionMark() {
+    static constexpr wchar_t mark = L'?';
+    return {reinterpret_cast<const char*>(&mark), sizeof mark};
+}
+
+// Set on a thread once its converters are destroyed (at the thread's exit,
+// or at the program's for the main thread). A conversion asked after that,
+// by a destructor that runs later, uses a converter of its own.
+thread_local bool t_convertersGone = false;
+
+struct ConverterSlot {
+    ConverterSlot(const char* to, const char* from) : converter(to, from) {}
+    ~ConverterSlot() { t_convertersGone = true; }
+    Converter converter;
+};
+
+// Converts with the thread's converter that `slot` gives, or with a
+// converter of its own once the thread's are gone.
+template <class Slot>
+std::string convertOnThread(Slot slot, const char* to, const char* from, std::string_view input,
+                            std::string_view replacement, std::size_t inputUnit) {
+    if (t_convertersGone) return Converter(to, from).convert(input, replacement, inputUnit);
+    return slot().convert(input, replacement, inputUnit);
 }
 
 }  // namespace
@@ -105,8 +126,11 @@ const std::string& wideQuestionMark() {
 std::wstring gbkToWide(std::string_view gbk) {
     // An invalid byte is skipped alone, so that a lead byte followed by a byte
     // that cannot trail keeps that byte for the next character.
-    thread_local Converter converter(kWide, kGbk);
-    std::wstring wide = wideFromBytes(converter.convert(gbk, wideQuestionMark(), 1));
+    const auto slot = []() -> Converter& {
+        thread_local ConverterSlot s(kWide, kGbk);
+        return s.converter;
+    };
+    std::wstring wide = wideFromBytes(convertOnThread(slot, kWide, kGbk, gbk, wideQuestionMark(), 1));
     for (wchar_t& c : wide) {
         if (c == kEuro) c = L'?';
     }
@@ -114,22 +138,31 @@ std::wstring gbkToWide(std::string_view gbk) {
 }
 
 std::string wideToGbk(std::wstring_view wide) {
-    thread_local Converter converter(kGbk, kWide);
+    const auto slot = []() -> Converter& {
+        thread_local ConverterSlot s(kGbk, kWide);
+        return s.converter;
+    };
     std::wstring filtered(wide);
     for (wchar_t& c : filtered) {
         if (c == kEuro) c = L'?';
     }
-    return converter.convert(std::string_view(wideBytes(filtered)), "?", sizeof(wchar_t));
+    return convertOnThread(slot, kGbk, kWide, std::string_view(wideBytes(filtered)), "?", sizeof(wchar_t));
 }
 
 std::wstring utf8ToWide(std::string_view utf8) {
-    thread_local Converter converter(kWide, "UTF-8");
-    return wideFromBytes(converter.convert(utf8, wideQuestionMark(), 1));
+    const auto slot = []() -> Converter& {
+        thread_local ConverterSlot s(kWide, "UTF-8");
+        return s.converter;
+    };
+    return wideFromBytes(convertOnThread(slot, kWide, "UTF-8", utf8, wideQuestionMark(), 1));
 }
 
 std::string wideToUtf8(std::wstring_view wide) {
-    thread_local Converter converter("UTF-8", kWide);
-    return converter.convert(std::string_view(wideBytes(wide)), "?", sizeof(wchar_t));
+    const auto slot = []() -> Converter& {
+        thread_local ConverterSlot s("UTF-8", kWide);
+        return s.converter;
+    };
+    return convertOnThread(slot, "UTF-8", kWide, std::string_view(wideBytes(wide)), "?", sizeof(wchar_t));
 }
 
 namespace {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 using namespace platform;
 
 namespace {
@@ -19,6 +22,30 @@ TEST(TextCodec, GbkRoundTripsThroughWideAndUtf8) {
     EXPECT_EQ(gbkToUtf8(kUnderConstructionGbk), "建设中....请耐心等待。");
     EXPECT_EQ(utf8ToGbk("建设中....请耐心等待。"), kUnderConstructionGbk);
     EXPECT_EQ(gbkToWide("\xCC\xE1\xCA\xBE"), L"提示");
+}
+
+namespace {
+
+// Converts in its destructor, which runs at the thread's exit after the
+// thread's converters (made later) were destroyed: as a library's end does
+// when it runs at the program's exit.
+struct ConvertsAtThreadExit {
+    std::string* result = nullptr;
+    ~ConvertsAtThreadExit() {
+        if (result) *result = wideToUtf8(gbkToWide(kUnderConstructionGbk)) + utf8ToGbk(wideToUtf8(L"提示"));
+    }
+};
+
+}  // namespace
+
+TEST(TextCodec, ConvertsInDestructorsThatRunAfterTheThreadsConverters) {
+    std::string result;
+    std::thread([&result] {
+        thread_local ConvertsAtThreadExit late;
+        late.result = &result;
+        EXPECT_EQ(wideToGbk(utf8ToWide(gbkToUtf8("\xCC\xE1\xCA\xBE"))), "\xCC\xE1\xCA\xBE");
+    }).join();
+    EXPECT_EQ(result, "建设中....请耐心等待。\xCC\xE1\xCA\xBE");
 }
 
 TEST(TextCodec, CharacterGbkCannotHoldBecomesQuestionMark) {
