@@ -1,5 +1,6 @@
 #include "modules/timeaxis/HvSceneManager.h"
 
+#include "database/KtLogger.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "modules/timeaxis/HvAction.h"
 #include "modules/timeaxis/HvFrame.h"
@@ -38,6 +39,12 @@ bool sameNameIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
         if (x != y) return false;
     }
     return true;
+}
+
+// Reports an animation file that was not saved or not read to the system log.
+void logAnimationFileFailure(const wchar_t* what, const wchar_t* path, Vand::ErrorStatus status) {
+    KtLogger::getSysLogger()->log(KtLog::kWarn, __FILE__, __LINE__, "HvSceneManager", L"%s %s: %d", what,
+                                  path ? path : L"", static_cast<int>(status));
 }
 
 // A memory stream that the filer writes the whole animation file into.
@@ -388,6 +395,12 @@ void HvSceneManager::RecoverOriginState() {
 // ---- Animation file
 
 Vand::ErrorStatus HvSceneManager::Save(const wchar_t* path) {
+    const Vand::ErrorStatus status = writeAnimationFile(path);
+    if (status != Vand::eOk) logAnimationFileFailure(L"animation file not saved", path, status);
+    return status;
+}
+
+Vand::ErrorStatus HvSceneManager::writeAnimationFile(const wchar_t* path) {
     if (!path || !*path) return Vand::eCannotOpenFile;
     AnimationMemoryFile memory;
     if (!memory.file()) return Vand::eCannotOpenFile;
@@ -405,6 +418,12 @@ Vand::ErrorStatus HvSceneManager::Save(const wchar_t* path) {
 }
 
 Vand::ErrorStatus HvSceneManager::Open(const wchar_t* path) {
+    const Vand::ErrorStatus status = readAnimationFile(path);
+    if (status != Vand::eOk) logAnimationFileFailure(L"animation file not read", path, status);
+    return status;
+}
+
+Vand::ErrorStatus HvSceneManager::readAnimationFile(const wchar_t* path) {
     if (!path || !*path) return Vand::eCannotOpenFile;
     FILE* file = std::fopen(animationFilePath(path).c_str(), "rbe");
     if (!file) return Vand::eCannotOpenFile;

@@ -133,13 +133,14 @@ public:
     void InitFrameData(const HvDbObjectIdArray&) {}
 
     // -- Animation file
-    // Writes the header and the manager record; the old file stays when the
-    // file cannot be written. eOk, or eCannotOpenFile.
+    // Writes the header and the manager record into a temporary file beside
+    // `path` and renames it over `path`: the old file stays when the file
+    // cannot be written. eOk, or eCannotOpenFile (also logged).
     Vand::ErrorStatus Save(const wchar_t* path);
     // Appends the time axes of the file to the list, binding their ids to the
     // working database's entities with the same integer ids. eCannotOpenFile,
     // eBadFileHeader, eNewerVersion or eInvalidInput (damaged data) leave the
-    // manager as it was.
+    // manager as it was; a failure is logged.
     Vand::ErrorStatus Open(const wchar_t* path);
     // The manager record: int16 1, "SceneManager", the axis count and the
     // time-axis records.
@@ -148,6 +149,9 @@ public:
     Vand::ErrorStatus fileInFields(RkDbFiler* filer) override;
 
 private:
+    // Save and Open without their log line.
+    Vand::ErrorStatus writeAnimationFile(const wchar_t* path);
+    Vand::ErrorStatus readAnimationFile(const wchar_t* path);
     // Adds `kind` to the pending set in a transaction, else notifies it with the current axis.
     void notify(CommandType kind);
     // Whether deleting `axis`, `action` or `frame` deletes the current axis, action or frame.

@@ -8,11 +8,40 @@
 #include "platform/os/TextCodec.h"
 #include "platform/os/tests/TestFolder.h"
 
+#include "database/KtLogger.h"
+#include "runtime/HvRxClass.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <gtest/gtest.h>
 
-namespace {
-
 namespace fs = std::filesystem;
+
+// Stands in for the logging module's system logger: keeps the texts it is given.
+class AnimationLogSpy : public KtLogger {
+    HVRX_DECLARE_MEMBERS(AnimationLogSpy)
+
+public:
+    static std::vector<std::wstring>& lines() {
+        static std::vector<std::wstring> kept;
+        return kept;
+    }
+    void subLog(int, const char*, int, const char*, const wchar_t* text) override { lines().push_back(text); }
+    void subLog(int, const char*, int, const char*, const char* text) override {
+        lines().push_back(platform::gbkToWide(text));
+    }
+};
+
+HVRX_DEFINE_MEMBERS(AnimationLogSpy)
+
+void AnimationLogSpy::rxInit() {
+    hvrxRegisterClassRecord(&AnimationLogSpy::gpDesc, L"CLoggerWrapper", L"KtLogger", 0, 0, 0,
+                            []() -> HvRxObject* { return new AnimationLogSpy(); }, nullptr, nullptr);
+}
+
+namespace {
 
 class AnimationFileTest : public TimeAxisTest {
 protected:
@@ -181,6 +210,68 @@ TEST_F(AnimationFileTest, DamagedFilesLeaveTheManagerAsItWas) {
                 ASSERT_GE(manager.GetTimeAxisSize(), before) << at << " " << int(value);
         }
     }
+}
+
+// The file size limit of the process, lowered for the lifetime of the object;
+// writes past it fail (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        rlimit lowered = mOld;
+        lowered.rlim_cur = bytes;
+        mSet = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool set() const { return mSet; }
+
+private:
+    rlimit mOld {};
+    void (*mOldHandler)(int) = nullptr;
+    bool mSet = false;
+};
+
+TEST_F(AnimationFileTest, AFailedSaveKeepsTheOldFileAndFailuresAreLogged) {
+    KtLogger::releaseLoggers();
+    AnimationLogSpy::rxInit();
+    AnimationLogSpy::lines().clear();
+
+    const DbObjectId entity = addEntity({7, false, true});
+    HvSceneManager manager;
+    buildSmallAnimation(manager, entity);
+    const std::wstring kept = path("kept.anim");
+    ASSERT_EQ(manager.Save(kept.c_str()), Vand::eOk);
+    const std::string old = readTestFile(mFolder / "kept.anim");
+    EXPECT_TRUE(AnimationLogSpy::lines().empty()) << "a save that works logs nothing";
+
+    // The larger animation runs out of room half way through its write.
+    manager.AddTimeAxis(new HvTimeAxis());
+    {
+        FileSizeLimit limit(old.size());
+        ASSERT_TRUE(limit.set());
+        EXPECT_EQ(manager.Save(kept.c_str()), Vand::eCannotOpenFile);
+    }
+    EXPECT_EQ(readTestFile(mFolder / "kept.anim"), old);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(mFolder.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"kept.anim"}) << "no temporary file is left";
+
+    writeTestFile(mFolder / "other.anim", "not an animation");
+    EXPECT_EQ(manager.Open(path("other.anim").c_str()), Vand::eBadFileHeader);
+    EXPECT_EQ(AnimationLogSpy::lines(), (std::vector<std::wstring>{L"animation file not saved " + kept + L": 44",
+                                                                    L"animation file not read " + path("other.anim") +
+                                                                        L": 37"}));
+
+    KtLogger::releaseLoggers();
+    deleteHvRxClass(AnimationLogSpy::gpDesc);
+    AnimationLogSpy::gpDesc = nullptr;
 }
 
 }  // namespace
