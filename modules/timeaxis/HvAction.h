@@ -83,6 +83,9 @@ public:
     HvDbObjectIdArray BindDefaultId() const { return mDefaultIds; }
     // RecoverOriginState of every crucial frame, in list order.
     void RecoverOriginState();
+    // Have no effect.
+    void Update() {}
+    void AddCrucialFrame(int) {}
 
     bool IsCurrent() const { return mCurrent; }
     void SetCurrent(bool current) { mCurrent = current; }

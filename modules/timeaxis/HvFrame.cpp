@@ -188,8 +188,9 @@ Vand::ErrorStatus HvFrame::fileInFields(RkDbFiler* filer) {
     if (!hasRecords) return Vand::eOk;
     int32_t count = 0;
     if (!chronotrack::readRecordCount(filer, kFrameRecordBytes, count)) return Vand::eInvalidInput;
+    // Grown as records are read: a count is only checked against the bytes
+    // left when the stream can tell them.
     auto records = std::make_shared<HvFrameDataArray>();
-    records->reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         int32_t id = 0;
         HvFrameData record;

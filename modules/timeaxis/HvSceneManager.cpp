@@ -1,13 +1,13 @@
 #include "modules/timeaxis/HvSceneManager.h"
 
 #include "database/KtLogger.h"
+#include "database/filer/HvbFileWriter.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "modules/timeaxis/HvAction.h"
 #include "modules/timeaxis/HvFrame.h"
 #include "modules/timeaxis/HvTimeAxis.h"
 #include "modules/timeaxis/TimeAxisSupport.h"
 #include "platform/os/Folders.h"
-#include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 #include "runtime/HvRxClass.h"
 
@@ -46,32 +46,6 @@ void logAnimationFileFailure(const wchar_t* what, const wchar_t* path, Vand::Err
     KtLogger::getSysLogger()->log(KtLog::kWarn, __FILE__, __LINE__, "HvSceneManager", L"%s %s: %d", what,
                                   path ? path : L"", static_cast<int>(status));
 }
-
-// A memory stream that the filer writes the whole animation file into.
-class AnimationMemoryFile {
-public:
-    AnimationMemoryFile() { mFile = open_memstream(&mData, &mSize); }
-    ~AnimationMemoryFile() {
-        if (mFile) std::fclose(mFile);
-        std::free(mData);
-    }
-    AnimationMemoryFile(const AnimationMemoryFile&) = delete;
-    AnimationMemoryFile& operator=(const AnimationMemoryFile&) = delete;
-    FILE* file() const { return mFile; }
-    // Closes the stream; false when a write or the close failed.
-    bool finish() {
-        bool ok = mFile && std::ferror(mFile) == 0;
-        if (mFile && std::fclose(mFile) != 0) ok = false;
-        mFile = nullptr;
-        return ok;
-    }
-    std::string_view bytes() const { return std::string_view(mData ? mData : "", mSize); }
-
-private:
-    char* mData = nullptr;
-    size_t mSize = 0;
-    FILE* mFile = nullptr;
-};
 
 }  // namespace
 
@@ -402,19 +376,11 @@ Vand::ErrorStatus HvSceneManager::Save(const wchar_t* path) {
 
 Vand::ErrorStatus HvSceneManager::writeAnimationFile(const wchar_t* path) {
     if (!path || !*path) return Vand::eCannotOpenFile;
-    AnimationMemoryFile memory;
-    if (!memory.file()) return Vand::eCannotOpenFile;
-    mFiler->controller()->mFile = memory.file();
-    mFiler->clearWriteFailure();
-    mFiler->resetFilerStatus();
-    mFiler->writeString(kFileHeader);
-    const Vand::ErrorStatus status = fileOut(mFiler.get());
-    mFiler->controller()->mFile = nullptr;
-    const bool written = status == Vand::eOk && !mFiler->writeFailed() && memory.finish();
-    mFiler->clearWriteFailure();
-    if (!written || !platform::writeFileReplacing(animationFilePath(path), memory.bytes()))
-        return Vand::eCannotOpenFile;
-    return Vand::eOk;
+    const bool written = writeHvbFileReplacing(*mFiler, animationFilePath(path), [this](RkDbHvbFiler& filer) {
+        filer.writeString(kFileHeader);
+        return fileOut(&filer) == Vand::eOk;
+    });
+    return written ? Vand::eOk : Vand::eCannotOpenFile;
 }
 
 Vand::ErrorStatus HvSceneManager::Open(const wchar_t* path) {
