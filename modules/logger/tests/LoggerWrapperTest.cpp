@@ -197,7 +197,11 @@ TEST_F(LoggerWrapperTest, LinesOfManyThreadsStayWhole) {
             const std::string function = "thread" + std::to_string(t);
             for (int i = 0; i < kLines; ++i) {
                 const int level = 1 + (t + i) % 7;
-                if (i % 2) mLogger.subLog(level, "w.cpp", i, function.c_str(), L"wide \u4e2d line");
+                // Straight to the line writer, or formatted first, as the library's callers log.
+                const bool formatted = i % 4 >= 2;
+                if (i % 2 && formatted) mLogger.log(level, "w.cpp", i, function.c_str(), L"%s \u4e2d line", L"wide");
+                else if (i % 2) mLogger.subLog(level, "w.cpp", i, function.c_str(), L"wide \u4e2d line");
+                else if (formatted) mLogger.log(level, "n.cpp", i, function.c_str(), "%s line", "narrow");
                 else mLogger.subLog(level, "n.cpp", i, function.c_str(), "narrow line");
             }
         });
