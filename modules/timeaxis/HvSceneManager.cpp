@@ -12,7 +12,6 @@
 #include "runtime/HvRxClass.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
