@@ -98,6 +98,13 @@ void PropertyGridProperty::storeValue(const QVariant& value) {
     redraw();
 }
 
+void PropertyGridProperty::setValueNotifying(const QVariant& value) {
+    if (m_value.isValid() && m_value.typeId() != value.typeId()) return;
+    endEdit();
+    storeValue(value);
+    notifyChanged();
+}
+
 QString PropertyGridProperty::formatValue() const {
     if (m_value.typeId() == QMetaType::Double) return QString::number(m_value.toDouble(), 'g', 15);
     return m_value.toString();

@@ -103,6 +103,11 @@ public:
 protected:
     // Stores the value and redraws, without any other effect.
     void storeValue(const QVariant& value);
+    // The setValue of items that tell their owner of every value the program
+    // sets: a value of another type than the current (valid) one is
+    // ignored; otherwise an in-place edit ends, the value is stored, the row
+    // redrawn and the owner told.
+    void setValueNotifying(const QVariant& value);
 
 private:
     friend class PropertyGrid;
