@@ -7,6 +7,7 @@
 
 #include "platform/os/DecimalText.h"
 #include "platform/os/Prompt.h"
+#include "platform/ui/DialogFrame.h"
 #include "platform/ui/ColorRef.h"
 #include "platform/ui/PropertyGrid.h"
 
@@ -84,12 +85,7 @@ uint32_t ParseLibraryColor(const std::wstring& text) {
 CrkBimAttributeDLG::CrkBimAttributeDLG(int mode, QWidget* parent)
     : Dialog(parent, kTemplateId), m_mode(mode), m_library(MaterialLibraryFilePath()) {
     setObjectName(QStringLiteral("CrkBimAttributeDLG"));
-    setWindowTitle(QStringLiteral("材质"));
-    setWindowStyle(platform::ui::WS_POPUP | platform::ui::WS_CAPTION | platform::ui::WS_SYSMENU |
-                   platform::ui::DS_MODALFRAME);
-    setBaseUnits({6, 13});
-    const platform::draw::Rect client = mapDialogRect({0, 0, 411, 266});
-    resize(client.right - client.left, client.bottom - client.top);
+    platform::ui::applyTemplateFrame(*this, QStringLiteral("材质"), platform::ui::kModalFrameStyle, {411, 266});
 
     addControl<QGroupBox>(0, mapDialogRect({222, 12, 222 + 186, 12 + 228}), QStringLiteral("属性"));
     addControl<QGroupBox>(0, mapDialogRect({0, 12, 216, 12 + 228}), QStringLiteral("材质"));
@@ -259,6 +255,7 @@ void CrkBimAttributeDLG::OnPropertyChanged(PropertyGridProperty& property) {
             std::wstring picture = property.value().toString().toStdWString();
             if (picture.empty()) picture = kDefaultPictureName;
             (*material)[LibraryPictureMember()] = WideToAnsiString(picture);
+            static_cast<CrkChartlet&>(property).setPictureName(picture);
             m_modified = true;
         }
     }

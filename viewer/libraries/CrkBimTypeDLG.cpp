@@ -5,6 +5,7 @@
 #include "viewer/libraries/LibraryFolders.h"
 
 #include "platform/os/Prompt.h"
+#include "platform/ui/DialogFrame.h"
 #include "platform/ui/PropertyGrid.h"
 
 #include <QGroupBox>
@@ -81,12 +82,7 @@ std::vector<std::string> entryPathOf(const QTreeWidgetItem* item) {
 CrkBimTypeDLG::CrkBimTypeDLG(bool chooseMode, QWidget* parent)
     : Dialog(parent, kTemplateId), m_chooseMode(chooseMode), m_catalogue(TypeLibraryFilePath()) {
     setObjectName(QStringLiteral("CrkBimTypeDLG"));
-    setWindowTitle(QStringLiteral("编码类型"));
-    setWindowStyle(platform::ui::WS_POPUP | platform::ui::WS_CAPTION | platform::ui::WS_SYSMENU |
-                   platform::ui::DS_MODALFRAME);
-    setBaseUnits({6, 13});
-    const platform::draw::Rect client = mapDialogRect({0, 0, 447, 314});
-    resize(client.right - client.left, client.bottom - client.top);
+    platform::ui::applyTemplateFrame(*this, QStringLiteral("编码类型"), platform::ui::kModalFrameStyle, {447, 314});
 
     addControl<QGroupBox>(0, mapDialogRect({7, 7, 7 + 139, 7 + 273}), QStringLiteral("分类"));
     auto* tree = addControl<TypeCatalogueTree>(kTreeId, mapDialogRect({12, 18, 12 + 132, 18 + 258}));

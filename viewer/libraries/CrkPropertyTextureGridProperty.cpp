@@ -52,5 +52,7 @@ void CrkPropertyTextureGridProperty::onClickButton(const QPoint& /*point*/) {
         m_strPictureName = LibraryText(dialog.GetChosenMaterial(), LibraryPictureMember());
         setValue(QString::number(++textureChoiceCounter()));
     }
-    ApplyTextureImage(m_entity, TexturePicturePath(m_strPictureName));
+    // A picture name that names no picture file puts nothing on the entity.
+    const std::wstring picture = TexturePicturePath(m_strPictureName);
+    if (!picture.empty()) ApplyTextureImage(m_entity, picture);
 }

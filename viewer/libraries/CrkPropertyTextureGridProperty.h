@@ -34,7 +34,8 @@ public:
     // Runs the material library in choose mode; after OK with a material the
     // identifier and picture are taken, the program-wide choice counter
     // grows and becomes the value (so the owner always hears of a choice),
-    // and the picture is put on the entity.
+    // and the picture is put on the entity (nothing for a picture name that
+    // is no bare file name).
     void onClickButton(const QPoint& point) override;
 
     // The program-wide choice counter (0 until the first choice).

@@ -4,6 +4,7 @@
 #include "viewer/libraries/LibraryFolders.h"
 
 #include "platform/os/Prompt.h"
+#include "platform/ui/DialogFrame.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -26,12 +27,7 @@ std::wstring skyBoxLabel(const std::wstring& entry) {
 
 CrkSkyBoxSetDlg::CrkSkyBoxSetDlg(QWidget* parent) : Dialog(parent, kTemplateId) {
     setObjectName(QStringLiteral("CrkSkyBoxSetDlg"));
-    setWindowTitle(QStringLiteral("选择"));
-    setWindowStyle(platform::ui::WS_POPUP | platform::ui::WS_CAPTION | platform::ui::WS_SYSMENU |
-                   platform::ui::DS_MODALFRAME);
-    setBaseUnits({6, 13});
-    const platform::draw::Rect client = mapDialogRect({0, 0, 149, 164});
-    resize(client.right - client.left, client.bottom - client.top);
+    platform::ui::applyTemplateFrame(*this, QStringLiteral("选择"), platform::ui::kModalFrameStyle, {149, 164});
     m_list = addControl<QTreeWidget>(kListId, mapDialogRect({7, 7, 7 + 135, 7 + 121}));
     m_list->setRootIsDecorated(false);
     m_list->setColumnCount(1);

@@ -3,6 +3,7 @@
 #include "viewer/common/PlacementGeometry.h"
 
 #include "platform/os/Prompt.h"
+#include "platform/ui/DialogFrame.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -60,15 +61,6 @@ void refuseField(platform::ui::Dialog& dialog, int id, const wchar_t* text) {
     if (QWidget* field = dialog.item(id)) field->setFocus();
 }
 
-void setDialogFrame(platform::ui::Dialog& dialog, const wchar_t* caption, int width, int height) {
-    dialog.setWindowTitle(QString::fromStdWString(caption));
-    dialog.setWindowStyle(platform::ui::WS_POPUP | platform::ui::WS_CAPTION | platform::ui::WS_SYSMENU |
-                          platform::ui::DS_MODALFRAME);
-    dialog.setBaseUnits({6, 13});
-    const platform::draw::Rect client = dialog.mapDialogRect({0, 0, width, height});
-    dialog.resize(client.right - client.left, client.bottom - client.top);
-}
-
 void addOkCancel(platform::ui::Dialog& dialog, int top) {
     dialog.addButton(platform::IDOK, QStringLiteral("确定"), dialog.mapDialogRect({60, top, 110, top + 14}), true);
     dialog.addButton(platform::IDCANCEL, QStringLiteral("取消"), dialog.mapDialogRect({120, top, 170, top + 14}));
@@ -80,7 +72,8 @@ RkPlacementDialog::RkPlacementDialog(QWidget* parent, int templateId, const wcha
                                      std::vector<NumberField> fields, bool rotatesAboutExtents)
     : Dialog(parent, templateId), m_fields(std::move(fields)), m_rotatesAboutExtents(rotatesAboutExtents) {
     const int height = 30 + int(m_fields.size()) * (kPlacementRowHeight + 4);
-    setDialogFrame(*this, caption, 190, height);
+    platform::ui::applyTemplateFrame(*this, QString::fromWCharArray(caption), platform::ui::kModalFrameStyle,
+                                     {190, height});
     addOkCancel(*this, height - 20);
 }
 
@@ -173,7 +166,7 @@ CRkDataBaseInsertDlg::CRkDataBaseInsertDlg(QWidget* parent)
 
 CRkEntityBHRuleDlg::CRkEntityBHRuleDlg(QWidget* parent) : Dialog(parent, 322) {
     setObjectName(QStringLiteral("CRkEntityBHRuleDlg"));
-    setDialogFrame(*this, L"设置实体编号规则", 190, 84);
+    platform::ui::applyTemplateFrame(*this, QStringLiteral("设置实体编号规则"), platform::ui::kModalFrameStyle, {190, 84});
     addControl<QLabel>(0, mapDialogRect({7, 9, 80, 21}), QStringLiteral("规则表达式："));
     addControl<QLineEdit>(kRuleText, mapDialogRect({90, 7, 180, 21}));
     addControl<QLabel>(0, mapDialogRect({90, 23, 180, 33}), QStringLiteral("例如：P-%d"));

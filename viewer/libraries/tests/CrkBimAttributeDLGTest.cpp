@@ -142,6 +142,7 @@ TEST_F(CrkBimAttributeDLGTest, GridChangesAreStoredInTheSelectedMaterial) {
                       EXPECT_EQ(picture.pictureName(), L"a.jpg");
                       dialog.grid()->commitEdit(picture, QStringLiteral("b.jpg"));
                       EXPECT_EQ(LibraryText(dialog.GetLibrary().root()["A"], LibraryPictureMember()), L"b.jpg");
+                      EXPECT_EQ(picture.pictureName(), L"b.jpg");
                       dialog.grid()->commitEdit(picture, QString());
                       clickItem(dialog, IDOK);
                   },
