@@ -25,6 +25,15 @@ extern "C" {
 // an unreachable server was replaced by the offline login (login mode 0).
 TEAMLOGIN_API int _UserLogIn(const char* loginName, const char* password, CTeamadminInfo* user, int subsystemId,
                              const char* subsystemName, int* offline);
+// Asks for the login parameters in the login dialog (or takes the saved
+// ones with automatic login) until a login succeeds: 1; 2 when the user
+// cancels (the record then holds the remembered identity of the name shown)
+// or an updater was started.
+TEAMLOGIN_API int _InputAndLogIn(int loginNo, CTeamadminInfo* user, int subsystemId, const char* subsystemName);
+// The login dialog in its settings mode: 1 saved, 0 cancelled.
+TEAMLOGIN_API int _SetLogPara(int loginNo);
+// The new-version check: 1 when an update was offered or an updater started.
+TEAMLOGIN_API int _FindNewVersion(int loginNo, const char* subsystemName);
 // Logs the current user in again.
 TEAMLOGIN_API int _CurUserReLogIn(CTeamadminInfo* user, int subsystemId, const char* subsystemName);
 // Forgets the typed password and the transports' login. 1.
