@@ -170,6 +170,8 @@ int FindNewVersion(int32_t loginNo, const std::string& subsystemName) {
     CBqsServer::SetConinfo(state.serverName.c_str(), static_cast<int32_t>(state.serverPort));
     if (loginNo == kNoCheckLogin) return 0;
 
+    // The catalogue's files lie in the library folder the login state names.
+    CUpdatePackagesInfo::SetLibraryFolder(state.moduleFolder);
     CUpdatePackagesInfo catalogue(loginNo);
     download.m_strProductPath = catalogue.m_strClientName;
     catalogue.FlushUpdateLog();

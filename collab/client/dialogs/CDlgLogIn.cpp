@@ -103,9 +103,11 @@ std::string CDlgLogIn::ReadModuleIni(const std::string& section, const std::stri
 
 int CDlgLogIn::ReadLoginDefaults(std::string& server, std::string& port, int32_t& autoLogin, int32_t& domainUser,
                                  int32_t& rememberPassword) {
-    const std::string iniPath = platform::lowerAsciiGbk(ReadModuleIni("ServerInfo", "IniPath", "", kLoginIni));
-    const std::filesystem::path file = iniPath.empty() || iniPath == "local" ? ModuleFolder() / kLoginIni
-                                                                             : platform::pathFromGbk(iniPath);
+    // "local" in any letter case names the file itself; a path is used as
+    // written (file names here tell letter cases apart).
+    const std::string iniPath = ReadModuleIni("ServerInfo", "IniPath", "", kLoginIni);
+    const bool itself = iniPath.empty() || platform::lowerAsciiGbk(iniPath) == "local";
+    const std::filesystem::path file = itself ? ModuleFolder() / kLoginIni : platform::pathFromGbk(iniPath);
     const auto read = [&file](const char* key, const char* fallback) {
         return platform::cutGbk(platform::iniGetString("ServerInfo", key, fallback, file), kIniValueLimit);
     };
