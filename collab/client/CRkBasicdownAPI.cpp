@@ -1,5 +1,6 @@
 #include "collab/client/CRkBasicdownAPI.h"
 
+#include "collab/client/NewVersionCheck.h"
 #include "collab/client/userservice/LoginState.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
@@ -166,7 +167,9 @@ int CRkBasicdownAPI::GetNewVersions(std::string& installedVersion, std::vector<s
     }
     RemoveQuietly(listFile);
     for (const std::string& version : ascending) {
-        if (CompareVersions(installedVersion, version) == 2) newerVersions.push_back(version);
+        // A version text becomes part of a remote path and a command line.
+        if (CompareVersions(installedVersion, version) == 2 && teamlogin::IsSafeVersionText(version))
+            newerVersions.push_back(version);
     }
     return newerVersions.empty() ? 0 : 1;
 }

@@ -35,9 +35,7 @@ constexpr long kWaitSliceNs = 50L * 1000 * 1000;
 int OfferVersionList(CRkBasicdownAPI& download, int32_t loginNo, const std::string& productKey) {
     std::string installed;
     std::vector<std::string> newer;
-    download.GetNewVersions(installed, newer);
-    std::erase_if(newer, [](const std::string& version) { return !IsSafeVersionText(version); });
-    if (newer.empty()) return 0;
+    if (download.GetNewVersions(installed, newer) != 1) return 0;
     const std::string question = "注意:\n\n    发现服务器上有本程序的新版本" +
                                  CUpdatePackagesInfo::JoinTexts(newer, ",") + "，您本机的当前版本为[" +
                                  (installed.empty() ? std::string("---") : installed) +
@@ -100,9 +98,17 @@ int StartPackageUpdater(const CUpdatePackagesInfo& catalogue, int32_t loginNo, c
     const LoginState& state = CurrentLoginState();
     const std::filesystem::path source = folder / kUpdaterProgram;
     const std::filesystem::path copy = folder / kUpdaterCopy;
+    // Copied beside and renamed over the old copy, which may be read-only
+    // or still running from an earlier check.
+    std::filesystem::path staged = copy;
+    staged += ".part";
     std::error_code ec;
-    std::filesystem::permissions(copy, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
-    if (!std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing, ec)) return 1;
+    if (!std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing, ec)) return 1;
+    std::filesystem::rename(staged, copy, ec);
+    if (ec) {
+        std::filesystem::remove(staged, ec);
+        return 1;
+    }
 
     CSharedMemBlock::Unlink(kNoUpdateBlock);
     CSharedMemBlock answer(kNoUpdateBlock, 4, false);
