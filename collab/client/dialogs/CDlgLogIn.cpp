@@ -154,15 +154,8 @@ bool CDlgLogIn::onInitDialog() {
     }
     if (m_strServer.empty() || m_strPort.empty()) {
         m_bExpanded = 1;
-        std::string server, port;
-        int32_t autoLogin = 0, domainUser = 0, remember = 0;
-        if (ReadLoginDefaults(server, port, autoLogin, domainUser, remember) == 1) {
-            m_strServer = server;
-            m_strPort = port;
-            m_bAutoLog = autoLogin;
-            m_bUseAD = domainUser;
-            m_bMemPass = remember;
-        }
+        LoginDefaults defaults;
+        if (ReadDefaults(defaults)) TakeDefaults(defaults);
     }
 
     if (m_bSetMode) {
@@ -294,26 +287,35 @@ void CDlgLogIn::OnServerChosen(const QString& text) {
     setItemText(kPortEdit, qStringFromGbk(port));
 }
 
+bool CDlgLogIn::ReadDefaults(LoginDefaults& defaults) {
+    return ReadLoginDefaults(defaults.server, defaults.port, defaults.autoLogin, defaults.domainUser,
+                             defaults.rememberPassword) == 1;
+}
+
+void CDlgLogIn::TakeDefaults(const LoginDefaults& defaults) {
+    m_strServer = defaults.server;
+    m_strPort = defaults.port;
+    m_bAutoLog = defaults.autoLogin;
+    m_bUseAD = defaults.domainUser;
+    m_bMemPass = defaults.rememberPassword;
+}
+
 void CDlgLogIn::OnRestoreDefaults() {
-    std::string server, port;
-    int32_t autoLogin = 0, domainUser = 0, remember = 0;
-    if (ReadLoginDefaults(server, port, autoLogin, domainUser, remember) == 0) {
+    LoginDefaults defaults;
+    if (!ReadDefaults(defaults)) {
         platform::messageBoxGbk("抱歉，未找到系统默认设置 !", "Teamlogin", platform::MB_OK | platform::MB_ICONINFORMATION, this);
         return;
     }
-    const std::string question = "将设置“服务器:" + server + "”和“登录端口" + port + "”为系统默认值，是否继续?";
+    const std::string question =
+        "将设置“服务器:" + defaults.server + "”和“登录端口" + defaults.port + "”为系统默认值，是否继续?";
     if (platform::messageBoxGbk(question, "Teamlogin", platform::MB_YESNO | platform::MB_ICONQUESTION, this) !=
         platform::IDYES)
         return;
-    m_strServer = server;
-    m_strPort = port;
-    m_bAutoLog = autoLogin;
-    m_bUseAD = domainUser;
-    m_bMemPass = remember;
+    TakeDefaults(defaults);
     if (m_pServerCombo) {
-        m_pServerCombo->setEditText(qStringFromGbk(server));
+        m_pServerCombo->setEditText(qStringFromGbk(m_strServer));
     } else {
-        m_strServerEntry = server;
+        m_strServerEntry = m_strServer;
     }
     updateData(false);
 }

@@ -90,6 +90,15 @@ protected:
     bool doDataExchange(bool saveAndValidate) override;
 
 private:
+    struct LoginDefaults {
+        std::string server;
+        std::string port;
+        int32_t autoLogin = 0;
+        int32_t domainUser = 0;
+        int32_t rememberPassword = 0;
+    };
+    static bool ReadDefaults(LoginDefaults& defaults);
+    void TakeDefaults(const LoginDefaults& defaults);
     void CreateControls();
     void FillServerCombo();
     void OnServerChosen(const QString& text);

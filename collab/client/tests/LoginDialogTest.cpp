@@ -239,6 +239,35 @@ TEST_F(LoginDialogTest, RememberedDigestLogsInAsItIsAndAutomaticLoginRetriesTheS
     EXPECT_EQ(MessageTexts().size(), 1u);
 }
 
+TEST_F(LoginDialogTest, DomainBoxTakesTheAccountSendsTheInstallationsMarkerAndStoresNoPassword) {
+    ConfigureDomain("corp.example", "CORP");
+    const std::string marker = "#0123456789abcdef0123456789abcd#";
+    WriteLoginIni("[ServerInfo]\nDomainMarker=" + marker + "\n");
+    SaveRecord("127.0.0.1", ServerPort(), "zhang", "secret", 1);
+    const std::string account = teamlogin::State().windowsAccount;
+    const auto tickDomain = [account](QDialog& d) {
+        EXPECT_TRUE(clickItem(d, CDlgLogIn::kMoreOptions));
+        EXPECT_TRUE(clickItem(d, CDlgLogIn::kDomainCheck));
+        EXPECT_EQ(TextOf(d, CDlgLogIn::kUserNameEdit), account);
+        EXPECT_FALSE(findControl(&d, CDlgLogIn::kUserNameEdit)->isEnabled());
+        EXPECT_FALSE(findControl(&d, CDlgLogIn::kPasswordEdit)->isEnabled());
+        EXPECT_TRUE(clickItem(d, 1));
+    };
+    m_dialogs->queueAction(tickDomain);
+    m_dialogs->queueAnswer(platform::IDCANCEL);
+    CTeamadminInfo user{};
+    SetInfoText(user.UserName, "rkupco");
+    EXPECT_EQ(_InputAndLogIn(kLoginNo, &user, 7, "协同平台"), 2);
+    ASSERT_FALSE(m_server.Logins().empty());
+    const CTeamadminInfo sent = m_server.Logins().back().user;
+    EXPECT_EQ(GetInfoText(sent.UserID), "@LABLOGBYAD");
+    EXPECT_EQ(GetInfoText(sent.UserPwd), marker);
+    const LoginParamRecord record = LoadRecord();
+    EXPECT_EQ(record.bDomainLogin, 1);
+    EXPECT_EQ(record.GetRememberPassword(), 1);
+    EXPECT_EQ(record.GetPassword(), "");  // the marker is never stored
+}
+
 TEST_F(LoginDialogTest, LoginNumberFiveWantsASubsystemAdministrator) {
     SaveRecord("127.0.0.1", ServerPort(), "zhang", "", 0, 0, 5);
     m_dialogs->queueAction(TypeAndConfirm("zhang", "secret"));
