@@ -42,10 +42,8 @@ struct LabelSpec {
 CDlgLogIn::CDlgLogIn(QWidget* pParent) : Dialog(pParent, kTemplateId) {
     setObjectName("CDlgLogIn");
     // SimSun 9 points: 6 x 12 pixels per four and eight dialog units.
-    setBaseUnits({6, 12});
-    setWindowTitle(Gbk("Tarnel协同用户登录"));
-    const platform::draw::Rect client = TemplateRect(*this, 0, 0, 220, 179);
-    resize(client.width(), client.height());
+    platform::ui::applyTemplateFrame(*this, Gbk("Tarnel协同用户登录"), platform::ui::kModalFrameStyle, {220, 179},
+                                     {6, 12});
     CreateControls();
 }
 

@@ -18,10 +18,8 @@ using platform::draw::qStringFromGbk;
 
 CDlgPwd::CDlgPwd(QWidget* pParent) : Dialog(pParent, kTemplateId) {
     setObjectName("CDlgPwd");
-    setWindowTitle(qStringFromGbk("修改当前用户密码"));
-    setBaseUnits({7, 14});
-    const platform::draw::Rect client = TemplateRect(*this, 0, 0, 150, 116);
-    resize(client.width(), client.height());
+    platform::ui::applyTemplateFrame(*this, qStringFromGbk("修改当前用户密码"), platform::ui::kModalFrameStyle, {150, 116},
+                                     kSimSun10BaseUnits);
     const struct {
         const char* label;
         int id;

@@ -21,10 +21,8 @@ void TellDepartChoice(QWidget* owner, const char* text) {
 
 CDlgSelDepart::CDlgSelDepart(QWidget* pParent) : Dialog(pParent, kTemplateId) {
     setObjectName("CDlgSelDepart");
-    setWindowTitle(qStringFromGbk("选择部门"));
-    setBaseUnits({7, 14});
-    const platform::draw::Rect client = TemplateRect(*this, 0, 0, 194, 266);
-    resize(client.width(), client.height());
+    platform::ui::applyTemplateFrame(*this, qStringFromGbk("选择部门"), platform::ui::kModalFrameStyle, {194, 266},
+                                     kSimSun10BaseUnits);
     m_pTree = addControl<QTreeWidget>(kTree, TemplateRect(*this, 8, 11, 172, 220));
     m_pTree->setHeaderHidden(true);
     addButton(platform::IDOK, qStringFromGbk("确认"), TemplateRect(*this, 40, 242, 50, 14), true);

@@ -47,11 +47,8 @@ std::vector<int> HighlightedRows(const QListWidget& list) {
 
 CDlgSelUser::CDlgSelUser(QWidget* pParent) : Dialog(pParent, kTemplateId) {
     setObjectName("CDlgSelUser");
-    setWindowTitle(qStringFromGbk("选择用户"));
-    // SimSun 10 points.
-    setBaseUnits({7, 14});
-    const platform::draw::Rect client = TemplateRect(*this, 0, 0, 346, 267);
-    resize(client.width(), client.height());
+    platform::ui::applyTemplateFrame(*this, qStringFromGbk("选择用户"), platform::ui::kModalFrameStyle, {346, 267},
+                                     kSimSun10BaseUnits);
 
     m_pTree = addControl<QTreeWidget>(kTree, TemplateRect(*this, 7, 7, 179, 244));
     m_pTree->setHeaderHidden(true);

@@ -19,10 +19,8 @@ constexpr const char* kRightTypeNames[] = {"系统管理", "设计资源管理",
 CDlgUserListBase::CDlgUserListBase(QWidget* pParent, int templateId, const char* className)
     : Dialog(pParent, templateId) {
     setObjectName(className);
-    setWindowTitle(qStringFromGbk("选择用户"));
-    setBaseUnits({7, 14});
-    const platform::draw::Rect client = TemplateRect(*this, 0, 0, 117, 255);
-    resize(client.width(), client.height());
+    platform::ui::applyTemplateFrame(*this, qStringFromGbk("选择用户"), platform::ui::kModalFrameStyle, {117, 255},
+                                     kSimSun10BaseUnits);
     m_pList = addControl<QListWidget>(kList, TemplateRect(*this, 9, 10, 94, 210));
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     addButton(platform::IDOK, qStringFromGbk("确认"), TemplateRect(*this, 9, 230, 43, 14), true);

@@ -24,11 +24,7 @@ QLabel* AddNoticePicture(CRkUserCtrlMsgBox& box, int id, int x, int y) {
 
 CRkUserCtrlMsgBox::CRkUserCtrlMsgBox(QWidget* pParent) : Dialog(pParent, kTemplateId) {
     setObjectName("CRkUserCtrlMsgBox");
-    setWindowTitle(QStringLiteral("提示"));
-    // "MS Shell Dlg" 8 points: 6 x 13 pixels per four and eight dialog units.
-    setBaseUnits({6, 13});
-    const platform::draw::Rect client = TemplateRect(*this, 0, 0, 250, 93);
-    resize(client.width(), client.height());
+    platform::ui::applyTemplateFrame(*this, QStringLiteral("提示"), platform::ui::kModalFrameStyle, {250, 93});
 
     auto* mandatory = addControl<QLabel>(kMandatoryText, TemplateRect(*this, 7, 9, 232, 26),
                                          QStringLiteral("注意：\n\t服务器上存在更新包，请通过桌面快捷方式\t         启动。"));
