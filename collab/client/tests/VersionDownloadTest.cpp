@@ -14,7 +14,6 @@
 #include "net/call/tests/support/NetCallPeerService.h"
 #include "net/call/tests/support/PeerFileStore.h"
 #include "platform/os/ChildProcess.h"
-#include "platform/os/DynamicLibrary.h"
 #include "platform/os/Folders.h"
 #include "platform/os/PrivateTempFolder.h"
 #include "platform/ui/ModalRun.h"
@@ -30,7 +29,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 namespace teamlogintest {
