@@ -257,6 +257,7 @@ Vand::ErrorStatus HvDbDatahttp::ReadIndexFile(const wchar_t* path) {
     RkDbHvbFiler& filer = *mIndexFiler;
     filer.controller()->mFile = file;
     filer.resetFilerStatus();
+    filer.beginRead();
     std::wstring header;
     filer.readString(header, HvDbModelFile::kMaxHeaderLength);
     const std::wstring folder = folderOf(indexPath);
@@ -269,6 +270,7 @@ Vand::ErrorStatus HvDbDatahttp::ReadIndexFile(const wchar_t* path) {
         if (listed.size() >= kPathCapacity) continue;
         if (ReadConFigFile(listed.c_str()) != Vand::eOk) ReadEntity(listed.c_str());
     }
+    filer.endRead();
     filer.controller()->mFile = nullptr;
     filer.resetFilerStatus();
     std::fclose(file);

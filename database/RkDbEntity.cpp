@@ -5,6 +5,7 @@
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/HvDbLayerTable.h"
+#include "database/HvDbLayerTableRecord.h"
 #include "database/HvDbMaterialTextureTable.h"
 #include "database/RkDbExtents.h"
 #include "database/RkDbImpObject.h"
@@ -49,11 +50,9 @@ Vand::ErrorStatus RkDbEntity::setLayer(DbObjectId id, int, bool) {
     RkDbObject* object = id.object();
     if (!object || object->isErased()) return Vand::eInvalidInput;
     object->setOpenMode(KtDb::kForRead);
-    HvRxClass* lookup = nullptr;
-    HvRxClass* layerClass = hvrxLookupClassRecord(&lookup, L"HvDbLayerTableRecord");
-    if (layerClass && object->isKindOf(layerClass)) {
-        if (HvDbSymbolTableRecord* record = HvDbSymbolTableRecord::cast(object)) ImpObject()->setLayerName(record->name());
-    }
+    // The layer class's record is looked up once and kept, not searched for
+    // by name at every call: reading a model sets the layer of every entity.
+    if (HvDbLayerTableRecord* record = HvDbLayerTableRecord::cast(object)) ImpObject()->setLayerName(record->name());
     object->close();
     return Vand::eOk;
 }

@@ -2,7 +2,6 @@
 
 #include "database/RkGeDriverPathPoint.h"
 #include "geometry/RkGePoint.h"
-#include "platform/os/TextCodec.h"
 
 #include <cstring>
 #include <cwchar>
@@ -83,6 +82,36 @@ Vand::ErrorStatus RkDbByteFiler::writeChar(wchar_t value) {
     return writeUInt16(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
 }
 
+namespace {
+
+// Strings of the files are short (names, paths): their units are read into
+// a buffer on the stack, longer ones into one on the heap.
+constexpr size_t kStackStringBytes = 512;
+
+// Decodes UTF-16LE units up to the first NUL into `buffer` of `capacity`
+// characters, NUL included, as platform::utf16ToWide would (a lone surrogate
+// becomes '?'), cutting the text to capacity - 1 characters.
+void decodeUnits(const uint8_t* bytes, size_t units, wchar_t* buffer, size_t capacity) {
+    auto unitAt = [bytes](size_t i) { return static_cast<char16_t>(decodeLittleEndian<uint16_t>(bytes + i * 2)); };
+    size_t end = 0;
+    while (end < units && unitAt(end) != 0) ++end;
+    size_t count = 0;
+    for (size_t i = 0; i < end && count + 1 < capacity; ++i) {
+        const char16_t unit = unitAt(i);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < end && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) <= 0xDFFF) {
+            buffer[count++] = static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            buffer[count++] = L'?';
+        } else {
+            buffer[count++] = static_cast<wchar_t>(unit);
+        }
+    }
+    buffer[count] = L'\0';
+}
+
+}  // namespace
+
 Vand::ErrorStatus RkDbByteFiler::readString(wchar_t* buffer, size_t capacity) {
     uint8_t countBytes[8];
     if (!readChecked(countBytes, sizeof countBytes)) return Vand::eOk;
@@ -95,29 +124,54 @@ Vand::ErrorStatus RkDbByteFiler::readString(wchar_t* buffer, size_t capacity) {
         setFilerStatus(Vand::eInvalidInput);
         return Vand::eOk;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(units) * 2);
-    if (!readChecked(bytes.data(), bytes.size())) return Vand::eOk;
-    std::u16string text;
-    text.reserve(static_cast<size_t>(units));
-    for (size_t i = 0; i < units; ++i) {
-        char16_t unit = static_cast<char16_t>(decodeLittleEndian<uint16_t>(&bytes[i * 2]));
-        if (unit == 0) break;
-        text.push_back(unit);
+    const size_t byteCount = static_cast<size_t>(units) * 2;
+    uint8_t onStack[kStackStringBytes];
+    std::vector<uint8_t> onHeap;
+    uint8_t* bytes = onStack;
+    if (byteCount > sizeof onStack) {
+        onHeap.resize(byteCount);
+        bytes = onHeap.data();
     }
+    if (!readChecked(bytes, byteCount)) return Vand::eOk;
     if (!buffer || capacity == 0) return Vand::eOk;
-    std::wstring wide = platform::utf16ToWide(text);
-    size_t count = wide.size() < capacity - 1 ? wide.size() : capacity - 1;
-    std::wmemcpy(buffer, wide.data(), count);
-    buffer[count] = L'\0';
+    decodeUnits(bytes, static_cast<size_t>(units), buffer, capacity);
     return Vand::eOk;
 }
 
 Vand::ErrorStatus RkDbByteFiler::writeString(const wchar_t* text) {
-    std::u16string units = platform::wideToUtf16(text ? std::wstring_view(text) : std::wstring_view());
-    writeUInt64(static_cast<uint64_t>(units.size()) + 1);
-    std::vector<uint8_t> bytes((units.size() + 1) * 2, 0);
-    for (size_t i = 0; i < units.size(); ++i) encodeLittleEndian<uint16_t>(units[i], &bytes[i * 2]);
-    writeRaw(bytes.data(), bytes.size());
+    // Encoded as platform::wideToUtf16 does: a character beyond UTF-16 or a
+    // surrogate code point becomes '?'.
+    const std::wstring_view wide = text ? std::wstring_view(text) : std::wstring_view();
+    size_t units = 0;
+    for (wchar_t c : wide) units += static_cast<char32_t>(c) >= 0x10000 && static_cast<char32_t>(c) <= 0x10FFFF ? 2 : 1;
+    writeUInt64(static_cast<uint64_t>(units) + 1);
+    uint8_t onStack[kStackStringBytes];
+    std::vector<uint8_t> onHeap;
+    const size_t byteCount = (units + 1) * 2;
+    uint8_t* bytes = onStack;
+    if (byteCount > sizeof onStack) {
+        onHeap.resize(byteCount);
+        bytes = onHeap.data();
+    }
+    uint8_t* out = bytes;
+    auto put = [&out](char32_t unit) {
+        encodeLittleEndian<uint16_t>(static_cast<uint16_t>(unit), out);
+        out += 2;
+    };
+    for (wchar_t c : wide) {
+        char32_t code = static_cast<char32_t>(c);
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            put(u'?');
+        } else if (code >= 0x10000) {
+            code -= 0x10000;
+            put(0xD800 + (code >> 10));
+            put(0xDC00 + (code & 0x3FF));
+        } else {
+            put(code);
+        }
+    }
+    put(0);
+    writeRaw(bytes, byteCount);
     return Vand::eOk;
 }
 

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 // An in-memory file: a byte buffer with a position. Writing past the end
-// extends the content; the storage grows in steps of the grow size.
+// extends the content; the storage grows in steps of the grow size (at least
+// doubling, so that a large object filed value by value is not copied again
+// at every step). Emptying keeps the storage for the next content.
 class MUROVANTEX_API RkMemFile {
 public:
     // An empty file whose storage grows by `growBytes` (at least 1) at a time.
@@ -23,22 +25,29 @@ public:
     // The current position.
     size_t position() const { return mPosition; }
     // The number of bytes of content.
-    size_t length() const { return mContent.size(); }
+    size_t length() const { return mLength; }
     // Bytes between the position and the end of the content.
-    size_t remaining() const { return mPosition < mContent.size() ? mContent.size() - mPosition : 0; }
+    size_t remaining() const { return mPosition < mLength ? mLength - mPosition : 0; }
     // Discards the content; the position returns to 0.
     void empty();
     // Replaces the content by `count` bytes and sets the position to 0.
     void assign(const void* data, size_t count);
+    // Makes the content `count` bytes long with the position at 0 and answers
+    // where the caller writes them (their values are undefined until then);
+    // null when the storage cannot be made (the file is then empty).
+    uint8_t* prepare(size_t count);
     // The content.
-    const uint8_t* data() const { return mContent.data(); }
+    const uint8_t* data() const { return mData.get(); }
     // The storage size.
-    size_t capacity() const { return mContent.capacity(); }
+    size_t capacity() const { return mCapacity; }
 
 private:
-    void reserveFor(size_t bytes);
+    // Makes the storage hold at least `bytes`, keeping the content; false when it cannot.
+    bool reserveFor(size_t bytes);
 
-    std::vector<uint8_t> mContent;
+    std::unique_ptr<uint8_t[]> mData;
+    size_t mCapacity = 0;
+    size_t mLength = 0;
     size_t mPosition = 0;
     size_t mGrowBytes;
 };
