@@ -1,5 +1,6 @@
 #include "database/HvDbBlockTableRecord.h"
 
+#include "database/DbArrayGrowth.h"
 #include "database/DbClassCreate.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
@@ -52,7 +53,7 @@ Vand::ErrorStatus HvDbBlockTableRecord::appendDbEntity(RkDbEntity* entity) {
         entity->objectId(&stub);
         db->ImpDatabase()->entityAppended(entity, entity);
     }
-    mEntities.append(entity);
+    hvdbAppendGrowing(mEntities, entity);
     return Vand::eOk;
 }
 
@@ -192,7 +193,7 @@ Vand::ErrorStatus HvDbBlockTableRecord::fileInCommon(RkDbFiler* filer) {
 }
 
 void HvDbBlockTableRecord::appendRead(RkDbEntity* entity) {
-    mEntities.append(entity);
+    hvdbAppendGrowing(mEntities, entity);
     if (HvDbDatabase* db = database()) db->ImpDatabase()->entityAppended(entity, entity);
 }
 

@@ -153,7 +153,8 @@ bool HvDbDatahttp::openSlice(const wchar_t* path) {
 
 long HvDbDatahttp::currentSliceSize() const {
     if (!mSliceFile) return 0;
-    std::fflush(mSliceFile);
+    // ftell counts the bytes still in the stream's buffer: flushing first
+    // would cost a write to the file for every record.
     return std::ftell(mSliceFile);
 }
 
@@ -295,7 +296,7 @@ Vand::ErrorStatus HvDbDatahttp::relevance() {
     // is dropped rather than handed over.
     HvDbBlockTable* blocks = nullptr;
     if (mDatabase->getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) blocks = nullptr;
-    KtArray<RkDbEntity*> bindable;
+    KtArray<RkDbEntity*> bindable(length());
     for (int32_t i = 0; i < length(); ++i) {
         RkDbEntity* entity = at(i);
         if (!entity) continue;

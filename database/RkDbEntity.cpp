@@ -63,7 +63,7 @@ Vand::ErrorStatus RkDbEntity::setLayer(const wchar_t* name, int, bool) {
     HvDbLayerTable* layers = nullptr;
     if (!db || db->getLayerTable(layers, KtDb::kForRead) != Vand::eOk) return Vand::eInvalidInput;
     DbObjectId found;
-    if (layers->getAt(ImpObject()->mLayerName, found, false) == Vand::eOk) ImpObject()->mLayerId = found;
+    if (layers->getAt(ImpObject()->mLayerName.c_str(), found, false) == Vand::eOk) ImpObject()->mLayerId = found;
     layers->close();
     return Vand::eOk;
 }
@@ -205,7 +205,7 @@ void RkDbEntity::MaterialTextureTableRecordId(const DbObjectId& id) {
 HvDbCmColor& RkDbEntity::color() const { return ImpObject()->mColor; }
 uint16_t RkDbEntity::colorIndex() const { return ImpObject()->mColor.ColorIndex(); }
 uint16_t RkDbEntity::transparency() const { return ImpObject()->mTransparency; }
-const wchar_t* RkDbEntity::layer() const { return ImpObject()->mLayerName; }
+const wchar_t* RkDbEntity::layer() const { return ImpObject()->mLayerName.c_str(); }
 DbObjectId RkDbEntity::layerId() const { return ImpObject()->mLayerId; }
 
 KtDb::Visibility RkDbEntity::visibility() const {
@@ -310,7 +310,7 @@ Vand::ErrorStatus RkDbEntity::fileOutFields(RkDbFiler* filer) const {
     filer->writeInt16(kEntityVersion);
     status = imp->mColor.fileOutFields(filer);
     if (status != Vand::eOk) return status;
-    filer->writeString(imp->mLayerName);
+    filer->writeString(imp->mLayerName.c_str());
     filer->writeUInt8(static_cast<uint8_t>(imp->mVisibility));
     filer->writeBoolean(imp->mHighlight);
     filer->writeBoolean(imp->mWink);

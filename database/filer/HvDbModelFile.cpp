@@ -1,5 +1,6 @@
 #include "database/filer/HvDbModelFile.h"
 
+#include "database/DbArrayGrowth.h"
 #include "database/DbClassCreate.h"
 #include "database/DbHostApplicationServices.h"
 #include "database/HvDbBlockTable.h"
@@ -484,7 +485,7 @@ Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstri
         RkDbEntity* entity = nullptr;
         if (readRecord(db, filer, reader, compressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
         if (!entity) continue;
-        entities.append(entity);
+        hvdbAppendGrowing(entities, entity);
     }
     return Vand::eOk;
 }
