@@ -148,14 +148,16 @@ bool HvDbDatahttp::openSlice(const wchar_t* path) {
     mSliceFiler->controller()->mFile = mSliceFile;
     mSliceFiler->resetFilerStatus();
     mSliceFiler->clearWriteFailure();
+    mSliceFiler->resetWrittenBytes();
     return true;
 }
 
 long HvDbDatahttp::currentSliceSize() const {
     if (!mSliceFile) return 0;
-    // ftell counts the bytes still in the stream's buffer: flushing first
-    // would cost a write to the file for every record.
-    return std::ftell(mSliceFile);
+    // A slice holds only records, written through the slice filer: its count
+    // is the size, without asking the file (flushing, or telling its
+    // position, would cost a system call for every record).
+    return static_cast<long>(mSliceFiler->writtenBytes());
 }
 
 bool HvDbDatahttp::finishSlice() {

@@ -16,7 +16,8 @@
 // 500 000 entities are written and read as sliced models (slices of 7 MiB, as
 // the publisher writes them). "peak_MB" is the process's peak resident size
 // during the timed operation, "peak_extra_MB" what it grew by over the size
-// before it. Run with --benchmark_repetitions=N for medians on a busy machine.
+// before it. Times are CPU seconds of the benchmark thread (see threadSeconds);
+// run with --benchmark_repetitions=N for medians on a busy machine.
 
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
@@ -32,10 +33,10 @@
 #include "runtime/HvRxSystemRegistry.h"
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,9 +85,14 @@ constexpr int kMaxFileRecords = 65535;
 // The slice size that the publisher writes.
 constexpr long kSliceMaximum = 7340032;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+// Times are the CPU time of the benchmark's thread (user and system, page
+// faults and file writes included): the machine may be shared, and wall
+// time would then count what other processes ran.
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Registers the library's classes, the database and the entity class.
 void registerClasses() {
@@ -277,14 +283,14 @@ void BM_Write(benchmark::State& state) {
     double extra = 0.0;
     for (auto _ : state) {
         PeakMemory memory;
-        Clock::time_point start = Clock::now();
+        double start = threadSeconds();
         if (!saveModel(model)) state.SkipWithError("save failed");
-        write += secondsSince(start);
+        write += threadSeconds() - start;
         peak = std::max(peak, memory.peak());
         extra = std::max(extra, memory.extra());
-        start = Clock::now();
+        start = threadSeconds();
         for (const auto& record : model.raw) benchmark::DoNotOptimize(deflater.deflate(record, out));
-        deflate += secondsSince(start);
+        deflate += threadSeconds() - start;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["write_s"] = write / n;
@@ -307,9 +313,9 @@ void BM_Read(benchmark::State& state) {
     for (auto _ : state) {
         auto db = std::make_unique<HvDbDatabase>(false, false);
         PeakMemory memory;
-        Clock::time_point start = Clock::now();
+        double start = threadSeconds();
         if (db->readFile(model.openPath.wstring().c_str()) != Vand::eOk) state.SkipWithError("read failed");
-        read += secondsSince(start);
+        read += threadSeconds() - start;
         peak = std::max(peak, memory.peak());
         extra = std::max(extra, memory.extra());
         HvDbBlockTable* blocks = nullptr;
@@ -317,12 +323,12 @@ void BM_Read(benchmark::State& state) {
         if (db->getBlockTable(blocks, KtDb::kForRead) == Vand::eOk) blocks->getAt(L"*Model3D", space, KtDb::kForRead);
         if (!space || space->entities().length() != model.count) state.SkipWithError("entities missing");
         db.reset();
-        start = Clock::now();
+        start = threadSeconds();
         for (size_t i = 0; i < model.packed.size(); ++i) {
             out.resize(model.raw[i].size());
             if (!inflater.inflate(model.packed[i], out)) state.SkipWithError("inflate failed");
         }
-        inflate += secondsSince(start);
+        inflate += threadSeconds() - start;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["read_s"] = read / n;

@@ -201,7 +201,11 @@ void RkDbHvbFiler::writeRaw(const void* data, size_t count) {
     // Writing puts the file back in the C library's hands.
     endRead();
     FILE* file = mController->mFile;
-    if (!file || std::fwrite(data, 1, count, file) != count) mWriteFailed = true;
+    if (!file || std::fwrite(data, 1, count, file) != count) {
+        mWriteFailed = true;
+        return;
+    }
+    mWrittenBytes += static_cast<int64_t>(count);
 }
 
 void RkDbHvbFiler::skipRaw(size_t count) {

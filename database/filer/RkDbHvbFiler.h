@@ -50,6 +50,10 @@ public:
     void endRead();
     // True once a write to the file failed; cleared by clearWriteFailure().
     bool writeFailed() const { return mWriteFailed; }
+    // Bytes written to the file through this filer since resetWrittenBytes().
+    int64_t writtenBytes() const { return mWrittenBytes; }
+    // Starts the count of written bytes again at 0.
+    void resetWrittenBytes() { mWrittenBytes = 0; }
     // Forgets earlier write failures.
     void clearWriteFailure() { mWriteFailed = false; }
 
@@ -110,6 +114,7 @@ private:
     HvDbFilerController* mController;
     RkDbFileMemFiler* mMemFiler;
     bool mWriteFailed = false;
+    int64_t mWrittenBytes = 0;
     std::unique_ptr<ZlibStreams> mZlib;
     std::vector<uint8_t> mCompressed;
     // Buffered reading: the file, its size, the position, and the block of
