@@ -2,6 +2,7 @@
 
 #include "database/RkGeDriverPathPoint.h"
 #include "geometry/RkGePoint.h"
+#include "platform/os/TextCodec.h"
 
 #include <cstring>
 #include <cwchar>
@@ -84,31 +85,9 @@ Vand::ErrorStatus RkDbByteFiler::writeChar(wchar_t value) {
 
 namespace {
 
-// Strings of the files are short (names, paths): their units are read into
-// a buffer on the stack, longer ones into one on the heap.
-constexpr size_t kStackStringBytes = 512;
-
-// Decodes UTF-16LE units up to the first NUL into `buffer` of `capacity`
-// characters, NUL included, as platform::utf16ToWide would (a lone surrogate
-// becomes '?'), cutting the text to capacity - 1 characters.
-void decodeUnits(const uint8_t* bytes, size_t units, wchar_t* buffer, size_t capacity) {
-    auto unitAt = [bytes](size_t i) { return static_cast<char16_t>(decodeLittleEndian<uint16_t>(bytes + i * 2)); };
-    size_t end = 0;
-    while (end < units && unitAt(end) != 0) ++end;
-    size_t count = 0;
-    for (size_t i = 0; i < end && count + 1 < capacity; ++i) {
-        const char16_t unit = unitAt(i);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < end && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) <= 0xDFFF) {
-            buffer[count++] = static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            buffer[count++] = L'?';
-        } else {
-            buffer[count++] = static_cast<wchar_t>(unit);
-        }
-    }
-    buffer[count] = L'\0';
-}
+// Strings of the files are short (names, paths): their units are handled in
+// buffers on the stack, longer ones in buffers on the heap.
+constexpr size_t kStackStringUnits = 256;
 
 }  // namespace
 
@@ -124,53 +103,46 @@ Vand::ErrorStatus RkDbByteFiler::readString(wchar_t* buffer, size_t capacity) {
         setFilerStatus(Vand::eInvalidInput);
         return Vand::eOk;
     }
-    const size_t byteCount = static_cast<size_t>(units) * 2;
-    uint8_t onStack[kStackStringBytes];
-    std::vector<uint8_t> onHeap;
-    uint8_t* bytes = onStack;
-    if (byteCount > sizeof onStack) {
-        onHeap.resize(byteCount);
-        bytes = onHeap.data();
+    const size_t unitCount = static_cast<size_t>(units);
+    uint8_t bytesOnStack[kStackStringUnits * 2];
+    char16_t textOnStack[kStackStringUnits];
+    std::vector<uint8_t> bytesOnHeap;
+    std::vector<char16_t> textOnHeap;
+    uint8_t* bytes = bytesOnStack;
+    char16_t* text = textOnStack;
+    if (unitCount > kStackStringUnits) {
+        bytesOnHeap.resize(unitCount * 2);
+        textOnHeap.resize(unitCount);
+        bytes = bytesOnHeap.data();
+        text = textOnHeap.data();
     }
-    if (!readChecked(bytes, byteCount)) return Vand::eOk;
+    if (!readChecked(bytes, unitCount * 2)) return Vand::eOk;
+    size_t length = 0;
+    for (; length < unitCount; ++length) {
+        text[length] = static_cast<char16_t>(decodeLittleEndian<uint16_t>(bytes + length * 2));
+        if (text[length] == 0) break;
+    }
     if (!buffer || capacity == 0) return Vand::eOk;
-    decodeUnits(bytes, static_cast<size_t>(units), buffer, capacity);
+    std::wstring wide = platform::utf16ToWide(std::u16string_view(text, length));
+    size_t count = wide.size() < capacity - 1 ? wide.size() : capacity - 1;
+    std::wmemcpy(buffer, wide.data(), count);
+    buffer[count] = L'\0';
     return Vand::eOk;
 }
 
 Vand::ErrorStatus RkDbByteFiler::writeString(const wchar_t* text) {
-    // Encoded as platform::wideToUtf16 does: a character beyond UTF-16 or a
-    // surrogate code point becomes '?'.
-    const std::wstring_view wide = text ? std::wstring_view(text) : std::wstring_view();
-    size_t units = 0;
-    for (wchar_t c : wide) units += static_cast<char32_t>(c) >= 0x10000 && static_cast<char32_t>(c) <= 0x10FFFF ? 2 : 1;
-    writeUInt64(static_cast<uint64_t>(units) + 1);
-    uint8_t onStack[kStackStringBytes];
+    std::u16string units = platform::wideToUtf16(text ? std::wstring_view(text) : std::wstring_view());
+    writeUInt64(static_cast<uint64_t>(units.size()) + 1);
+    const size_t byteCount = (units.size() + 1) * 2;
+    uint8_t onStack[kStackStringUnits * 2];
     std::vector<uint8_t> onHeap;
-    const size_t byteCount = (units + 1) * 2;
     uint8_t* bytes = onStack;
     if (byteCount > sizeof onStack) {
         onHeap.resize(byteCount);
         bytes = onHeap.data();
     }
-    uint8_t* out = bytes;
-    auto put = [&out](char32_t unit) {
-        encodeLittleEndian<uint16_t>(static_cast<uint16_t>(unit), out);
-        out += 2;
-    };
-    for (wchar_t c : wide) {
-        char32_t code = static_cast<char32_t>(c);
-        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            put(u'?');
-        } else if (code >= 0x10000) {
-            code -= 0x10000;
-            put(0xD800 + (code >> 10));
-            put(0xDC00 + (code & 0x3FF));
-        } else {
-            put(code);
-        }
-    }
-    put(0);
+    for (size_t i = 0; i < units.size(); ++i) encodeLittleEndian<uint16_t>(units[i], bytes + i * 2);
+    encodeLittleEndian<uint16_t>(0, bytes + units.size() * 2);
     writeRaw(bytes, byteCount);
     return Vand::eOk;
 }

@@ -28,14 +28,6 @@ void RkMemFile::write(const void* data, size_t count) {
     if (end > mLength) mLength = end;
 }
 
-size_t RkMemFile::read(void* data, size_t count) {
-    size_t available = remaining();
-    if (count > available) count = available;
-    if (count > 0) std::memcpy(data, mData.get() + mPosition, count);
-    mPosition += count;
-    return count;
-}
-
 int64_t RkMemFile::seek(int64_t offset, int origin) {
     int64_t base = 0;
     if (origin == 1) base = static_cast<int64_t>(mPosition);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 // An in-memory file: a byte buffer with a position. Writing past the end
@@ -18,7 +19,14 @@ public:
     // Writes `count` bytes at the position and moves it past them.
     void write(const void* data, size_t count);
     // Reads up to `count` bytes from the position; answers how many were read.
-    size_t read(void* data, size_t count);
+    // Inline: objects are filed in value by value through it.
+    size_t read(void* data, size_t count) {
+        const size_t available = remaining();
+        if (count > available) count = available;
+        if (count > 0) std::memcpy(data, mData.get() + mPosition, count);
+        mPosition += count;
+        return count;
+    }
     // Moves the position: origin 0 from the start, 1 from the position, 2 from
     // the end. A position before the start becomes 0; answers the new position.
     int64_t seek(int64_t offset, int origin);
