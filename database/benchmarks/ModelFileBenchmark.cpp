@@ -37,6 +37,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -273,70 +274,87 @@ int64_t folderBytes(const fs::path& folder) {
     return bytes;
 }
 
+// The figures of one benchmark: the operation's and the reference's CPU
+// seconds over all iterations, and the operation's peak memory.
+class Figures {
+public:
+    // Runs and times the operation, watching its memory.
+    template <typename Operation>
+    void timeOperation(Operation operation) {
+        PeakMemory memory;
+        const double start = threadSeconds();
+        operation();
+        mOperation += threadSeconds() - start;
+        mPeak = std::max(mPeak, memory.peak());
+        mExtra = std::max(mExtra, memory.extra());
+    }
+    // Runs and times the reference.
+    template <typename Reference>
+    void timeReference(Reference reference) {
+        const double start = threadSeconds();
+        reference();
+        mReference += threadSeconds() - start;
+    }
+    // Sets the counters: per-iteration seconds under the two names, their
+    // ratio, the peaks, and entities per second.
+    void report(benchmark::State& state, const char* operation, const char* reference, const char* ratio,
+                int entities) const {
+        const double n = static_cast<double>(state.iterations());
+        state.counters[operation] = mOperation / n;
+        state.counters[reference] = mReference / n;
+        state.counters[ratio] = mReference > 0.0 ? mOperation / mReference : 0.0;
+        state.counters["peak_MB"] = mPeak;
+        state.counters["peak_extra_MB"] = mExtra;
+        state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * entities);
+    }
+
+private:
+    double mOperation = 0.0;
+    double mReference = 0.0;
+    double mPeak = 0.0;
+    double mExtra = 0.0;
+};
+
 void BM_Write(benchmark::State& state) {
     BenchModel& model = benchModel(static_cast<int>(state.range(0)));
     Deflater deflater;
     std::vector<uint8_t> out;
-    double write = 0.0;
-    double deflate = 0.0;
-    double peak = 0.0;
-    double extra = 0.0;
+    Figures figures;
     for (auto _ : state) {
-        PeakMemory memory;
-        double start = threadSeconds();
-        if (!saveModel(model)) state.SkipWithError("save failed");
-        write += threadSeconds() - start;
-        peak = std::max(peak, memory.peak());
-        extra = std::max(extra, memory.extra());
-        start = threadSeconds();
-        for (const auto& record : model.raw) benchmark::DoNotOptimize(deflater.deflate(record, out));
-        deflate += threadSeconds() - start;
+        figures.timeOperation([&] {
+            if (!saveModel(model)) state.SkipWithError("save failed");
+        });
+        figures.timeReference([&] {
+            for (const auto& record : model.raw) benchmark::DoNotOptimize(deflater.deflate(record, out));
+        });
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["write_s"] = write / n;
-    state.counters["deflate_s"] = deflate / n;
-    state.counters["write_over_deflate"] = deflate > 0.0 ? write / deflate : 0.0;
-    state.counters["peak_MB"] = peak;
-    state.counters["peak_extra_MB"] = extra;
+    figures.report(state, "write_s", "deflate_s", "write_over_deflate", model.count);
     state.counters["file_MB"] = static_cast<double>(folderBytes(model.folder)) / 1048576.0;
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * model.count);
 }
 
 void BM_Read(benchmark::State& state) {
     BenchModel& model = benchModel(static_cast<int>(state.range(0)));
     Inflater inflater;
     std::vector<uint8_t> out;
-    double read = 0.0;
-    double inflate = 0.0;
-    double peak = 0.0;
-    double extra = 0.0;
+    Figures figures;
     for (auto _ : state) {
         auto db = std::make_unique<HvDbDatabase>(false, false);
-        PeakMemory memory;
-        double start = threadSeconds();
-        if (db->readFile(model.openPath.wstring().c_str()) != Vand::eOk) state.SkipWithError("read failed");
-        read += threadSeconds() - start;
-        peak = std::max(peak, memory.peak());
-        extra = std::max(extra, memory.extra());
+        figures.timeOperation([&] {
+            if (db->readFile(model.openPath.wstring().c_str()) != Vand::eOk) state.SkipWithError("read failed");
+        });
         HvDbBlockTable* blocks = nullptr;
         HvDbBlockTableRecord* space = nullptr;
         if (db->getBlockTable(blocks, KtDb::kForRead) == Vand::eOk) blocks->getAt(L"*Model3D", space, KtDb::kForRead);
         if (!space || space->entities().length() != model.count) state.SkipWithError("entities missing");
         db.reset();
-        start = threadSeconds();
-        for (size_t i = 0; i < model.packed.size(); ++i) {
-            out.resize(model.raw[i].size());
-            if (!inflater.inflate(model.packed[i], out)) state.SkipWithError("inflate failed");
-        }
-        inflate += threadSeconds() - start;
+        figures.timeReference([&] {
+            for (size_t i = 0; i < model.packed.size(); ++i) {
+                out.resize(model.raw[i].size());
+                if (!inflater.inflate(model.packed[i], out)) state.SkipWithError("inflate failed");
+            }
+        });
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["read_s"] = read / n;
-    state.counters["inflate_s"] = inflate / n;
-    state.counters["read_over_inflate"] = inflate > 0.0 ? read / inflate : 0.0;
-    state.counters["peak_MB"] = peak;
-    state.counters["peak_extra_MB"] = extra;
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * model.count);
+    figures.report(state, "read_s", "inflate_s", "read_over_inflate", model.count);
 }
 
 BENCHMARK(BM_Write)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
