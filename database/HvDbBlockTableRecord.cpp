@@ -85,7 +85,8 @@ bool HvDbBlockTableRecord::relevance() {
 
 bool HvDbBlockTableRecord::relevanceEntity(DbObjectId& id) {
     if (!id.isPtNULL() || mEntities.isEmpty()) return false;
-    KtArray<RkDbObject*> objects;
+    // Sized once: a block record can hold hundreds of thousands of entities.
+    KtArray<RkDbObject*> objects(mEntities.length());
     for (int32_t i = 0; i < mEntities.length(); ++i) {
         if (mEntities[i]) objects.append(mEntities[i]);
     }
