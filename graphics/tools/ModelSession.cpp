@@ -9,7 +9,10 @@
 #include "database/HvRxDocClient.h"
 #include "database/RkGsClient.h"
 #include "database/RkGsManager.h"
+#include "database/RkGsDevice.h"
 #include "graphics/gs_osg/RkGsOsgModel.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "platform/os/TextCodec.h"
 
 ModelSession::ModelSession(const std::filesystem::path& program) {
@@ -50,7 +53,30 @@ bool ModelSession::start() {
     return true;
 }
 
+bool ModelSession::openOffscreenView() {
+    if (mView) return true;
+    mDevice = mManager->createOffscreenDevice();
+    mView = dynamic_cast<RkGsOsgView*>(mManager->createView());
+    if (!mDevice || !mView) {
+        mError = "the graphics library makes no off-screen device or view";
+        return false;
+    }
+    mDevice->addView(mView);
+    if (!mView->kernel() || !mView->kernel()->offscreenContext()) {
+        mError = "no OpenGL context could be made (is a display available?)";
+        return false;
+    }
+    mView->attachModel(mModel);
+    mRoot = mView->kernel()->sceneGroup();
+    return true;
+}
+
 ModelSession::~ModelSession() {
+    if (mManager) {
+        if (mDevice && mView) mDevice->eraseView(mView);
+        mManager->deleteView(mView);
+        mManager->deleteDevice(mDevice);
+    }
     // The working database lets go of the model before the model goes (the
     // database's own setter never replaces a model it holds).
     if (HvDbDatabase* db = database()) db->ImpDatabase()->mGsModels.clear();

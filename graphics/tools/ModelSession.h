@@ -10,8 +10,10 @@
 #include <string>
 
 class HvDbDatabase;
+class RkGsDevice;
 class RkGsImpManager;
 class RkGsOsgModel;
+class RkGsOsgView;
 
 // The database library started as a program: the runtime registry, the
 // graphics library loaded by name, the modules of the program's list, and
@@ -34,7 +36,16 @@ public:
 
     HvDbDatabase* database() const;
     RkGsOsgModel* model() const { return mModel; }
+    // The group the model's scene hangs under: the view's scene group once
+    // a view is open.
     osg::Group* root() const { return mRoot.get(); }
+
+    // Makes an off-screen device with a view that shows the model; false,
+    // with error() saying why, when no OpenGL context can be made. Open it
+    // before the model is read, so that the view shows what is handed over.
+    bool openOffscreenView();
+    // The off-screen view, or null.
+    RkGsOsgView* view() const { return mView; }
 
     // Reads the model file into the working database and hands its entities
     // to the scene; answers the database's read status (0 when read).
@@ -70,5 +81,7 @@ private:
     char mDocument = 0;
     std::unique_ptr<RkGsImpManager> mManager;
     RkGsOsgModel* mModel = nullptr;
+    RkGsDevice* mDevice = nullptr;
+    RkGsOsgView* mView = nullptr;
     osg::ref_ptr<osg::Group> mRoot;
 };
