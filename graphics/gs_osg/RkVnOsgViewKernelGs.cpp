@@ -182,13 +182,25 @@ void RkVnOsgViewKernelGs::applyBlockImage() {
     state->setTextureAttributeAndModes(0, texture, osg::StateAttribute::ON);
 }
 
+void RkVnOsgViewKernelGs::queueRequest(UserDefineExtendsEventReference* record) {
+    // Realizing a viewer empties its event queue and restarts the scene
+    // library's clock: it happens before the request is queued, and the
+    // request's time 0 lets the next event traversal take it whatever the
+    // clock says.
+    if (!isRealized()) {
+        std::lock_guard<std::mutex> lock(mFrameMutex);
+        realize();
+    }
+    getEventQueue()->userEvent(record, 0.0);
+}
+
 void RkVnOsgViewKernelGs::postCameraEvent(const RkGePoint& eye, const RkGePoint& target, const RkGeVector& up,
                                           double first, double second) {
     osg::ref_ptr<UserDefineExtendsEventReference> record = new UserDefineExtendsEventReference();
     record->setKind(UserDefineExtendsEventReference::kLookAt);
     record->setCamera(eye, target, up, mPivotPoint, first, second);
     mCameraEvent = record;
-    getEventQueue()->userEvent(record.get());
+    queueRequest(record);
 }
 
 void RkVnOsgViewKernelGs::postFrustumEvent(double left, double right, double bottom, double top, double zNear,
@@ -197,7 +209,7 @@ void RkVnOsgViewKernelGs::postFrustumEvent(double left, double right, double bot
     record->setKind(UserDefineExtendsEventReference::kFrustum);
     record->setFrustum(left, right, bottom, top, zNear, zFar);
     mFrustumEvent = record;
-    getEventQueue()->userEvent(record.get());
+    queueRequest(record);
 }
 
 void RkVnOsgViewKernelGs::setWireframe() {

@@ -179,6 +179,7 @@ private:
     // context, viewport and buffers.
     void drawInto(osg::GraphicsContext* context);
     void setPerspective(double aspect);
+    void queueRequest(UserDefineExtendsEventReference* record);
     osg::Geode* blockGeode() const;
     osg::ref_ptr<osg::Geometry> makeHudRectangle();
 
