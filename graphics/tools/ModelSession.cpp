@@ -2,6 +2,7 @@
 
 #include "database/DbHostApplicationServices.h"
 #include "database/HvApDocImpManager.h"
+#include "database/HvApImpDocument.h"
 #include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
@@ -15,13 +16,29 @@
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "platform/os/TextCodec.h"
 
-ModelSession::ModelSession(const std::filesystem::path& program) {
+ModelSession::ModelSession(const std::filesystem::path& program, void* window) : mWindow(window) {
     getHvRxClient()->setProgramPath(program);
     hvInitialize(static_cast<HvApFrameworkApp*>(this));
     if (!start()) mModel = nullptr;
 }
 
+bool ModelSession::startOnWindow() {
+    if (hvDocManagerPtr()->newDocument() != Vand::eOk) {
+        mError = "no document could be made";
+        return false;
+    }
+    HvApImpDocument* document = HvApImpDocument::cast(hvDocManagerPtr()->curDocument());
+    mModel = dynamic_cast<RkGsOsgModel*>(document ? document->model() : nullptr);
+    if (!mModel) {
+        mError = "the document has no scene model";
+        return false;
+    }
+    mRoot = mModel->GetGsModelRoot();
+    return true;
+}
+
 bool ModelSession::start() {
+    if (mWindow) return startOnWindow();
     RkGsClient* graphics = getHvRxClient()->graphicsClient();
     RkGsSysInfo* library = graphics ? graphics->firstGraphicsLibrary() : nullptr;
     if (!library) {
@@ -55,6 +72,10 @@ bool ModelSession::start() {
 
 bool ModelSession::openOffscreenView() {
     if (mView) return true;
+    if (!mManager) {
+        mError = "the session's document draws on its window";
+        return false;
+    }
     mDevice = mManager->createOffscreenDevice();
     mView = dynamic_cast<RkGsOsgView*>(mManager->createView());
     if (!mDevice || !mView) {
