@@ -22,7 +22,7 @@
 #include "shapes/HvSpBox.h"
 
 #include <benchmark/benchmark.h>
-#include <osg/GL>
+#include <osg/Image>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,10 +44,15 @@ constexpr int kGridSide = 317;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 1024;
 
-// Waits for the frame's drawing to end, so that a frame's time is its whole cost.
+// Waits for the frame's drawing to end, so that a frame's time is its whole
+// cost: reading a pixel back waits for everything drawn before it.
 class FinishDrawing : public osg::Camera::DrawCallback {
 public:
-    void operator()(osg::RenderInfo&) const override { glFinish(); }
+    FinishDrawing() : mPixel(new osg::Image()) {}
+    void operator()(osg::RenderInfo&) const override { mPixel->readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE); }
+
+private:
+    osg::ref_ptr<osg::Image> mPixel;
 };
 
 void addBoxes(HvDbDatabase* db) {

@@ -22,21 +22,28 @@ void clearToBackground(osg::GraphicsContext* context) {
     context->setClearMask(kWindowClearMask);
 }
 
-osg::ref_ptr<osg::GraphicsContext> pixelBuffer(int width, int height) {
+// Traits of an undecorated, double-buffered context of its own on the
+// default screen, at the origin.
+osg::ref_ptr<osg::GraphicsContext::Traits> contextTraits() {
     osg::ref_ptr<osg::GraphicsContext::Traits> traits =
         new osg::GraphicsContext::Traits(osg::DisplaySettings::instance().get());
     traits->readDISPLAY();
     traits->setUndefinedScreenDetailsToDefaultScreen();
     traits->x = 0;
     traits->y = 0;
+    traits->windowDecoration = false;
+    traits->doubleBuffer = true;
+    traits->sharedContext = nullptr;
+    return traits;
+}
+
+osg::ref_ptr<osg::GraphicsContext> pixelBuffer(int width, int height) {
+    osg::ref_ptr<osg::GraphicsContext::Traits> traits = contextTraits();
     traits->width = width;
     traits->height = height;
     traits->red = traits->green = traits->blue = traits->alpha = 8;
     traits->depth = 24;
     traits->pbuffer = true;
-    traits->doubleBuffer = true;
-    traits->windowDecoration = false;
-    traits->sharedContext = nullptr;
     // Pixel buffers take no multisampling: the pictures are read back as drawn.
     traits->sampleBuffers = 0;
     traits->samples = 0;
@@ -65,14 +72,7 @@ osg::Vec4 backgroundColour() { return osg::Vec4(0.50222224f, 0.5686275f, 0.76078
 osg::ref_ptr<osg::GraphicsContext> createWindowContext(unsigned long window) {
     if (window == 0) return nullptr;
     osg::DisplaySettings::instance()->setNumMultiSamples(kMultisamples);
-    osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits();
-    traits->readDISPLAY();
-    traits->setUndefinedScreenDetailsToDefaultScreen();
-    traits->x = 0;
-    traits->y = 0;
-    traits->windowDecoration = false;
-    traits->doubleBuffer = true;
-    traits->sharedContext = nullptr;
+    osg::ref_ptr<osg::GraphicsContext::Traits> traits = contextTraits();
     traits->inheritedWindowData = new osgViewer::GraphicsWindowX11::WindowData(static_cast<Window>(window));
     traits->setInheritedWindowPixelFormat = true;
     keepDriverLoaded();

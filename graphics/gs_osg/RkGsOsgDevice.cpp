@@ -148,7 +148,8 @@ void RkGsOsgDevice::drawOwnFrame() {
         if (RkVnOsgViewKernelGs* kernel = view->kernel()) frames.emplace_back(kernel->frameMutex());
     });
     HvFrameDrawingScope drawing;
-    if (mViewer->done()) return;
+    // Without its window's context the viewer would open windows of its own.
+    if (!mGraphicsContext || mViewer->done()) return;
     if (!mViewer->isRealized()) mViewer->realize();
     if (mViewer->isRealized()) mViewer->frame(DBL_MAX);
 }

@@ -9,6 +9,7 @@
 #include <osgViewer/CompositeViewer>
 #include <osgViewer/Viewer>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -140,7 +141,8 @@ private:
     int mArea[4] = {0, 0, 0, 0};
     mutable std::mutex mThreadMutex;
     std::unique_ptr<CRenderingThread> mRenderingThread;
-    bool mThreadWasRunning = false;
+    // Written by whichever thread suspends (the redraw worker too).
+    std::atomic<bool> mThreadWasRunning{false};
     RkGePoint mEye;
     RkGePoint mTarget;
     RkGeVector mUp;

@@ -5,6 +5,7 @@
 
 #include "database/HvApDocImpManager.h"
 #include "database/HvApImpDocument.h"
+#include "database/HvRxDocClient.h"
 #include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "graphics/gs_osg/RkGsOsgModel.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
@@ -140,6 +141,21 @@ TEST_F(ViewDeviceTest, ADocumentLockedForWritingGetsNoFrame) {
     setLockMode(HvAp::kNotLocked);
     mView->update();
     EXPECT_EQ(mKernel->frames(), 1);
+}
+
+// A scene update asked for while a frame is drawn (by a handler of that
+// frame) hands over at once under the lock: it neither waits for the redraw
+// worker nor stops rendering threads, which could be its own thread.
+TEST_F(ViewDeviceTest, AnUpdateInsideAFrameOnlyHandsOver) {
+    auto* box = new HvSpBox();
+    addEntity(box);
+    {
+        HvFrameDrawingScope drawing;
+        EXPECT_TRUE(HvFrameDrawingScope::active());
+        HvUpdateElementEffect(db());
+    }
+    EXPECT_FALSE(HvFrameDrawingScope::active());
+    EXPECT_NE(groupOf(box), nullptr);
 }
 
 TEST_F(ViewDeviceTest, DevicesAttachEachViewOnceAndAnswerTheFirst) {
