@@ -48,6 +48,14 @@ RkGsOsgView::~RkGsOsgView() {
 
 RkGsDevice* RkGsOsgView::device() const { return mDevice; }
 
+CRKVNViewKernelBase* RkGsOsgView::kernelView() const { return mDevice ? mDevice->hostView() : nullptr; }
+
+void RkGsOsgView::applyBlockImage(void*) {
+    if (mKernel) mKernel->applyBlockImage();
+}
+
+void RkGsOsgView::eraseAll() { hvedCommand(L"_earseall"); }
+
 void RkGsOsgView::createKernelWhenMissing() {
     if (!mKernel) mKernel = new RkVnOsgViewKernelGs();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/DbObjectId.h"
 #include "database/RkGsView.h"
 #include "geometry/RkGeMatrix.h"
 #include "geometry/RkGePoint.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+class CRKVNViewKernelBase;
 class CRenderingThread;
 class RkGsDevice;
 class RkGsOsgDevice;
@@ -97,6 +99,69 @@ public:
     void setWorkMode(int mode);
     int workMode() const { return mWorkMode; }
     RkGsDevice* device() const;
+    // The device's host view window, or null.
+    CRKVNViewKernelBase* kernelView() const;
+    // Textures the background block with the kernel's capture image.
+    void applyBlockImage(void* unused);
+    // Sends "_earseall", which erases every entity of the working database.
+    void eraseAll();
+    // Only what a model shows is in the scene: nothing to take out (false).
+    bool removeFromScene(RkGiDrawable*) { return false; }
+    bool isValid() const { return true; }
+    // Starts rendering continuously.
+    void flush() { startRendering(); }
+
+    // Values the view keeps for its callers; nothing else reads them.
+    void setViewTag(int tag) { mViewTag = tag; }
+    int viewTag() const { return mViewTag; }
+    void setFrontClipDistance(double distance) { mFrontClipDistance = distance; }
+    double frontClipDistance() const { return mFrontClipDistance; }
+    void setBackClipDistance(double distance) { mBackClipDistance = distance; }
+    double backClipDistance() const { return mBackClipDistance; }
+    void beginInteraction(double) { mInteracting = 1; }
+    void endInteraction() { mInteracting = 0; }
+    int isInteracting() const { return mInteracting; }
+    void setUpperLevel(int level) { mUpperLevel = level; }
+    int upperLevel() const { return mUpperLevel; }
+    void setLowerLevel(int level) { mLowerLevel = level; }
+    int lowerLevel() const { return mLowerLevel; }
+    void show() { mVisible = 1; }
+    void hide() { mVisible = 0; }
+    uint8_t isVisible() const { return mVisible; }
+    void setAuxFlag(uint8_t flag) { mAuxFlag = flag; }
+    uint8_t auxFlag() const { return mAuxFlag; }
+    void setAuxParameters(double first, double second) {
+        mAuxParameters[0] = first;
+        mAuxParameters[1] = second;
+    }
+    void auxParameters(double& first, double& second) const {
+        first = mAuxParameters[0];
+        second = mAuxParameters[1];
+    }
+    void setStyleObject(const DbObjectId& id) { mStyleObject = id; }
+    DbObjectId styleObject() const { return mStyleObject; }
+    void setBackdropObject(const DbObjectId& id) { mBackdropObject = id; }
+    DbObjectId backdropObject() const { return mBackdropObject; }
+    void setLighting(int first, int second) {
+        mLighting[0] = first;
+        mLighting[1] = second;
+    }
+    // Matrices nothing sets: the identity.
+    RkGeMatrix worldToDeviceMatrix() const { return mWorldToDeviceMatrix; }
+    RkGeMatrix objectToDeviceMatrix() const { return mObjectToDeviceMatrix; }
+    // Camera and item operations that the view leaves to its manipulators and model.
+    void moveCamera(double, double, double) {}
+    void rollCamera(double) {}
+    void orbitCamera(double, double) {}
+    void zoomToWindow(const RkGePoint&, const RkGePoint&) {}
+    void suppressItem(const DbObjectId&) {}
+    void restoreItem(const DbObjectId&) {}
+    void restoreAllItems() {}
+    void dropCachedGeometry() {}
+    bool containsPoint(const RkGePoint&) const { return false; }
+    bool containsExtents(const RkGePoint&, const RkGePoint&) const { return false; }
+    RkGsView* duplicate(bool, bool) const { return nullptr; }
+    bool isOutOfRange() const { return false; }
 
     // What the device does while attaching, laying out, drawing and detaching.
     void setDevice(RkGsDevice* device);
@@ -154,4 +219,18 @@ private:
     int mWorkMode = 0;
     int mCurrentManipulator = 1;
     double mFrustum[6] = {};
+    int mViewTag = 0;
+    double mFrontClipDistance = 0.0;
+    double mBackClipDistance = 0.0;
+    RkGeMatrix mWorldToDeviceMatrix;
+    RkGeMatrix mObjectToDeviceMatrix;
+    int mInteracting = 0;
+    int mUpperLevel = 0;
+    int mLowerLevel = 0;
+    uint8_t mVisible = 0;
+    uint8_t mAuxFlag = 0;
+    double mAuxParameters[2] = {};
+    DbObjectId mStyleObject;
+    DbObjectId mBackdropObject;
+    int mLighting[2] = {};
 };

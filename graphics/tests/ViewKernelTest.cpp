@@ -301,6 +301,31 @@ TEST(ViewKernelTest, ZoomingFitsTheExtentsAlongTheViewDirection) {
     EXPECT_LT(eye.y(), 11.0);
 }
 
+TEST(SceneCallbacksTest, CamerasFollowTheMainCameraByTheirNames) {
+    osg::ref_ptr<osg::Camera> main = new osg::Camera();
+    main->setViewport(0, 0, 640, 480);
+    osg::ref_ptr<CameraNodeCallback> callback = new CameraNodeCallback(main);
+    osgUtil::UpdateVisitor update;
+    struct Case {
+        const char* name;
+        bool sharesViewport;
+        bool takesView;
+    };
+    const Case cases[] = {{"BlkCamera", true, false}, {"MainCamera", false, true}, {"hudAxes", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        osg::ref_ptr<osg::Camera> camera = new osg::Camera();
+        camera->setName(c.name);
+        camera->setViewMatrixAsLookAt(osg::Vec3d(3, -9, 4), osg::Vec3d(), osg::Vec3d(0, 0, 1));
+        main->setViewMatrix(osg::Matrixd::identity());
+        (*callback)(camera.get(), &update);
+        EXPECT_EQ(camera->getViewport() == main->getViewport(), c.sharesViewport);
+        osg::Vec3d eye, centre, up;
+        main->getViewMatrixAsLookAt(eye, centre, up);
+        EXPECT_EQ((eye - osg::Vec3d(3, -9, 4)).length() < 1e-5, c.takesView);
+    }
+}
+
 TEST(SceneCallbacksTest, PagedPicksWriteTheirTextAndCapturesAreArmedForOneDraw) {
     EXPECT_EQ(PagedPickHandler::hitText(osg::Vec3f(1.5f, 2.0f, 0.25f), 3.2),
               "X = 1.5; Y = 2; Z = 0.25; Delta time = 3.2ms\n");
