@@ -147,3 +147,7 @@ std::string GetMD5String(const char* text) {
     }
     return hex;
 }
+
+bool IsMd5HexDigest(std::string_view text) {
+    return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // An MD5 computation in progress, exactly as RFC 1321 defines it.
 class CMD5 {
@@ -30,3 +31,8 @@ private:
 // The 32 lower-case hexadecimal digits of the MD5 digest of the bytes of the
 // NUL-terminated `text` (without the terminator); a null text counts as empty.
 std::string GetMD5String(const char* text);
+
+// True when `text` is exactly 32 lower-case hexadecimal digits: the form of a
+// digest made by GetMD5String, which the logins send as they are instead of
+// digesting them again.
+bool IsMd5HexDigest(std::string_view text);

@@ -53,10 +53,6 @@ void StoreInt(unsigned char* payload, uint32_t offset, int32_t value) {
     collab::StoreLe32(payload + offset, static_cast<uint32_t>(value));
 }
 
-bool IsMd5Digest(const std::string& text) {
-    return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
-
 std::string RecordFileName(uint32_t profile) {
     char name[64];
     std::snprintf(name, sizeof name, "~%d$@%d#", static_cast<int>(profile), static_cast<int>(profile - 1));
@@ -116,7 +112,7 @@ int OpenRecordFile(const std::filesystem::path& path) {
 std::string StoredPassword(const LoginParamRecord& record) {
     std::string password = SlotText(record.payload, LoginParamRecord::kPasswordOffset, LoginParamRecord::kTextSlotSize);
     if (record.GetRememberPassword() != 1 || record.bDomainLogin == 1 || password.empty()) return {};
-    return IsMd5Digest(password) ? password : GetMD5String(password.c_str());
+    return IsMd5HexDigest(password) ? password : GetMD5String(password.c_str());
 }
 
 }  // namespace

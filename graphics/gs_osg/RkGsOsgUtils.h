@@ -15,8 +15,10 @@ public:
     RkGsOsgUtils(const RkGsOsgUtils&) = delete;
     RkGsOsgUtils& operator=(const RkGsOsgUtils&) = delete;
 
-    // The image operations: none in this library yet (null).
-    RkGiImageOperate* GetImageOperate() override { return nullptr; }
+    // The image operations (RkVistacoreImageOperate): the library's one
+    // object, which lives as long as the library is loaded, because the
+    // database's images keep it and may outlive the utilities.
+    RkGiImageOperate* GetImageOperate() override;
     // The handlers' status control, made with the utilities and owned by them.
     CStatusControl* GetStatusHandlesControl() override { return &mStatusControl; }
     int GetFileVersion() override { return mFileVersion; }

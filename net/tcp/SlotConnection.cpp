@@ -119,7 +119,7 @@ std::string ResolveHost(const std::string& host) {
     return text;
 }
 
-bool ConnectSocket(int socket, const std::string& address, uint32_t port) {
+bool ConnectSocket(int socket, const std::string& address, uint32_t port, int timeoutMs) {
     if (socket < 0 || port > 65535) return false;
     sockaddr_in target{};
     target.sin_family = AF_INET;
@@ -127,8 +127,7 @@ bool ConnectSocket(int socket, const std::string& address, uint32_t port) {
     if (::inet_pton(AF_INET, address.c_str(), &target.sin_addr) != 1) return false;
     if (::connect(socket, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) return true;
     if (errno != EINPROGRESS) return false;
-    // The operating system's own connect time-out bounds the wait.
-    if (!WaitReady(socket, POLLOUT, -1)) return false;
+    if (!WaitReady(socket, POLLOUT, timeoutMs)) return false;
     int error = 0;
     socklen_t size = sizeof error;
     return ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;

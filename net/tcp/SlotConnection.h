@@ -44,8 +44,10 @@ int CreateTcpSocket();
 std::string ResolveHost(const std::string& host);
 
 // Connects `socket` to the dotted `address` and `port`; true on success. The
-// wait ends early, as a failure, when the cancel event is set.
-bool ConnectSocket(int socket, const std::string& address, uint32_t port);
+// wait ends early, as a failure, when the cancel event is set, and after
+// `timeoutMs` when it is not negative (else the system's own connect time-out
+// bounds it).
+bool ConnectSocket(int socket, const std::string& address, uint32_t port, int timeoutMs = -1);
 
 // 1 when a fresh socket connects to the resolved host and port, else 0; the
 // socket is closed again at once.

@@ -3,6 +3,7 @@
 #include "platform/os/TextCodec.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -132,6 +133,14 @@ bool writeFileReplacing(const std::filesystem::path& file, std::string_view byte
     temp += ".tmp" + std::to_string(::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    // The new file keeps the access rights of the one it replaces, so that a
+    // file kept private stays private.
+    struct stat target {};
+    if (::stat(file.c_str(), &target) == 0 && ::fchmod(fd, target.st_mode & 07777) != 0) {
+        ::close(fd);
+        std::remove(temp.c_str());
+        return false;
+    }
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     bool ok = true;

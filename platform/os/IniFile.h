@@ -65,7 +65,8 @@ PLATFORM_OS_API bool iniWriteString(std::wstring_view section, std::optional<std
                                     const std::filesystem::path& file);
 
 // Writes `bytes` to `file` through a temporary file beside it that is renamed
-// over the target; the old file stays when any step fails.
+// over the target; the old file stays when any step fails. A replaced file's
+// access rights are kept; a new file gets 0644 less the umask.
 PLATFORM_OS_API bool writeFileReplacing(const std::filesystem::path& file, std::string_view bytes);
 
 // Reads the whole of a regular file into `bytes`. False (and `bytes` left

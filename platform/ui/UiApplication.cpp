@@ -1,6 +1,6 @@
 #include "platform/ui/UiApplication.h"
 
-#include "platform/ui/MessageBoxSink.h"
+#include "platform/ui/QtPromptSink.h"
 #include "platform/ui/QtThreadTimerService.h"
 
 #include "platform/os/MessagePump.h"
@@ -58,7 +58,7 @@ void init() {
     StartState& state = startState();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.installed || !hasApplication()) return;
-    state.replaced = setPromptSink(std::make_shared<MessageBoxSink>(promptSink()));
+    state.replaced = setPromptSink(std::make_shared<QtPromptSink>(promptSink()));
     state.replacedTimers = setThreadTimerService(std::make_shared<QtThreadTimerService>());
     state.replacedPump = setMessagePump(&processPendingEvents);
     state.installed = true;

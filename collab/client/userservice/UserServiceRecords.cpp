@@ -3,6 +3,7 @@
 #include "collab/common/strings/GbkText.h"
 #include "net/call/BqsDbRes.h"
 #include "platform/os/DecimalText.h"
+#include "platform/os/TextCodec.h"
 
 #include <cstring>
 
@@ -66,4 +67,13 @@ int FillIdEntry(const CUserServiceContext&, const CBqsDbRes& res, const char* co
     entry = RkCoChar15{};
     SetInfoText(entry.Text, TrimmedColumn(res, column));
     return 1;
+}
+
+int CopyTextToField(char* field, std::string_view text, std::size_t maxLength) {
+    if (!field) return 0;
+    text = text.substr(0, text.find('\0'));
+    const std::size_t length = platform::gbkCutLength(text, maxLength);
+    std::memcpy(field, text.data(), length);
+    field[length] = '\0';
+    return length == text.size() ? 1 : 0;
 }

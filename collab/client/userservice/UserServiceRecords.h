@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 
 class CBqsDbRes;
@@ -80,3 +81,10 @@ int FillMangerInfo(const CUserServiceContext& context, const CBqsDbRes& res, Man
 int FillRightInfo(const CUserServiceContext& context, const CBqsDbRes& res, RightInfo& info);
 // An identifier entry from the column `column` of the current row.
 int FillIdEntry(const CUserServiceContext& context, const CBqsDbRes& res, const char* column, RkCoChar15& entry);
+
+// The bounded text copy of the user client: writes `text` (up to its first
+// zero byte) into `field`, which holds at least `maxLength` + 1 bytes: the
+// whole text when it has at most `maxLength` bytes, else its first bytes up
+// to `maxLength`, never cutting a GBK character; a terminating zero follows.
+// 1 when the whole text fitted, 0 when it was cut or `field` is null.
+int CopyTextToField(char* field, std::string_view text, std::size_t maxLength);

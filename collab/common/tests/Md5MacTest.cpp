@@ -147,3 +147,11 @@ TEST(MacAddressText, SystemListGivesTwelveHexDigitsOrNothing) {
         EXPECT_EQ(text.find_first_not_of("0123456789abcdef"), std::string::npos);
     }
 }
+
+TEST(Md5, OnlyThirtyTwoLowerCaseHexDigitsPassAsADigest) {
+    EXPECT_TRUE(IsMd5HexDigest("900150983cd24fb0d6963f7d28e17f72"));
+    for (const char* text : {"900150983CD24FB0D6963F7D28E17F72", "900150983cd24fb0d6963f7d28e17f7", "900150983cd24fb0d6963f7d28e17f72a",
+                             "900150983cd24fb0d6963f7d28e17g72", "a long typed password of 32 chs!", ""}) {
+        EXPECT_FALSE(IsMd5HexDigest(text)) << text;
+    }
+}

@@ -153,3 +153,15 @@ TEST(IniFile, ReadingWholeFilesRefusesWhatIsNotARegularFileWithinTheLimit) {
         EXPECT_EQ(bytes, c.read ? content : std::string()) << c.file << " " << c.limit;
     }
 }
+
+TEST(IniFile, AWriteKeepsTheAccessRightsOfThePrivateFileItReplaces) {
+    TestFolder folder;
+    const auto file = folder / "private.ini";
+    ASSERT_TRUE(iniWriteString("S", "a", "1", file));
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(iniWriteString("S", "b", "2", file));
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(iniGetString("S", "a", "", file), "1");
+    EXPECT_EQ(iniGetString("S", "b", "", file), "2");
+}

@@ -5,13 +5,17 @@
 #include "net/call/BqsDatabase.h"
 #include "net/call/BqsServer.h"
 #include "net/call/NetCallTransport.h"
+#include "net/call/tests/support/PeerFileStore.h"
 #include "net/http/tests/support/LoopbackHttpServer.h"
 #include "net/tcp/NetTransport.h"
 #include "net/tcp/Sockrelay.h"
 #include "platform/os/TextCodec.h"
 
+#include <json/json.h>
+
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 namespace netcalltest {
 
@@ -33,6 +37,13 @@ collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabte
         const std::string image = ReplyImage(id).Text(status).Int(0).Text("FILE").Image(static_cast<uint32_t>(xml.size()));
         return MakeReply(image, xml);
     }
+    if (id == 710) {
+        const std::string connection = engine.ConnectionString();
+        ReplyImage image(id);
+        image.Text(connection.empty() ? "0" : "1");
+        if (!connection.empty()) image.Text(connection);
+        return MakeReply(image.Image());
+    }
     if (id == 300 && fields.size() == 2) {
         return MakeReply(ReplyImage(id).Text(engine.Execute(platform::gbkToUtf8(fields[1])) >= 0 ? "SUCCESS" : "FAIL").Image());
     }
@@ -49,10 +60,32 @@ collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabte
     return CollabTestPeer::EmptyReply(request);
 }
 
-bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine) {
+std::optional<webrelaytest::ScriptedReply> AnswerHttpDatabaseRequest(PeerSqlEngine& engine,
+                                                                     const webrelaytest::RecordedRequest& request) {
+    if (request.requestLine.rfind("POST /api/RkDbOp/FillStream ", 0) != 0) return std::nullopt;
+    Json::Value body;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const char* begin = request.body.data();
+    if (!reader->parse(begin, begin + request.body.size(), &body, nullptr) || !body.isObject()) return std::nullopt;
+    const int funcId = body.get("nFuncId", 0).asInt();
+    const std::string sql = body.get("strSql", "").asString();
+    if (funcId == 300) {
+        const char* status = engine.Execute(sql) >= 0 ? "OpStatus: SUCCESS" : "OpStatus: FAIL";
+        return webrelaytest::ScriptedReply{200, "OK", {status, "OpResult: 0"}, ""};
+    }
+    QueryTable table;
+    if (!engine.Query(sql, table)) return webrelaytest::ScriptedReply{200, "OK", {"OpStatus: DBERROR", "OpResult: 9"}, ""};
+    return webrelaytest::ScriptedReply{200, "OK", {"OpStatus: SUCCESS", "OpResult: 0"}, SchemaXml(table)};
+}
+
+bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine, PeerFileStore* files) {
     if (NetworkTransInit() != 0) return false;
-    peer.SetHandler(collabtest::CollabTestPeer::LoginHandler(
-        7, "", [&engine](const collabtest::PeerRequest& r) { return AnswerNetCallRequest(engine, r); }));
+    peer.SetHandler(collabtest::CollabTestPeer::LoginHandler(7, "", [&engine, files](const collabtest::PeerRequest& r) {
+        collabtest::PeerReply reply;
+        if (files != nullptr && files->Answer(r, reply)) return reply;
+        return AnswerNetCallRequest(engine, r);
+    }));
     if (!peer.Start()) return false;
     CTeamadminInfo user{};
     std::snprintf(user.LoginName, sizeof user.LoginName, "%s", "tester");
@@ -69,15 +102,19 @@ NetCallPeerSession::NetCallPeerSession(const std::filesystem::path& folder, Peer
     : m_folder(folder), m_engine(engine) {}
 
 bool NetCallPeerSession::Start() {
-    std::filesystem::create_directories(m_folder / "module");
-    std::filesystem::create_directories(m_folder / "results");
-    std::ofstream(m_folder / "module" / "Sockrelay.ini", std::ios::trunc) << "[Basic]\nServerType=TCP_IP\n";
+    PrepareNetCallLayer(m_folder, "TCP_IP");
+    return StartLoggedInPeer(m_peer, m_engine);
+}
+
+void PrepareNetCallLayer(const std::filesystem::path& folder, const std::string& serverType) {
+    std::filesystem::create_directories(folder / "module");
+    std::filesystem::create_directories(folder / "results");
+    std::ofstream(folder / "module" / "Sockrelay.ini", std::ios::trunc) << "[Basic]\nServerType=" << serverType << "\n";
     linkrelay::ResetTransports();
-    linkrelay::SetModuleFolder(m_folder / "module");
+    linkrelay::SetModuleFolder(folder / "module");
     CBqsServer::ResetState();
     CBqsDatabase::ResetSettings();
-    CBqsDatabase::SetFileTempInfo(((m_folder / "results").string() + "/").c_str(), "rkcd", "tmp");
-    return StartLoggedInPeer(m_peer, m_engine);
+    CBqsDatabase::SetFileTempInfo(((folder / "results").string() + "/").c_str(), "rkcd", "tmp");
 }
 
 NetCallPeerSession::~NetCallPeerSession() {

@@ -133,12 +133,27 @@ void LoopbackHttpServer::ReleaseHeld() {
     m_changed.notify_all();
 }
 
-ScriptedReply LoopbackHttpServer::NextReply() {
+void LoopbackHttpServer::SetResponder(Responder responder) {
     std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_queue.empty()) return m_default;
-    ScriptedReply reply = std::move(m_queue.front());
-    m_queue.pop_front();
-    return reply;
+    m_responder = std::move(responder);
+}
+
+ScriptedReply LoopbackHttpServer::NextReply(const RecordedRequest& request) {
+    Responder responder;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (!m_queue.empty()) {
+            ScriptedReply reply = std::move(m_queue.front());
+            m_queue.pop_front();
+            return reply;
+        }
+        responder = m_responder;
+    }
+    if (responder) {
+        if (std::optional<ScriptedReply> reply = responder(request)) return *reply;
+    }
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_default;
 }
 
 bool LoopbackHttpServer::WaitReadable(int fd) {
@@ -210,7 +225,7 @@ void LoopbackHttpServer::ServeConnection(int fd, int connection) {
             std::lock_guard<std::mutex> guard(m_mutex);
             m_requests.push_back(request);
         }
-        ScriptedReply reply = NextReply();
+        ScriptedReply reply = NextReply(request);
         if (reply.hold) {
             std::unique_lock<std::mutex> lock(m_mutex);
             ++m_held;

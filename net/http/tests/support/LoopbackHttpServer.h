@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +52,12 @@ public:
     void SetDefaultReply(ScriptedReply reply);
     void QueueReply(ScriptedReply reply);
 
+    // Answers, by what a request asks, the requests that find no queued
+    // reply; when it gives none, the default reply goes. It runs on the
+    // connection's thread, without the server's lock.
+    using Responder = std::function<std::optional<ScriptedReply>(const RecordedRequest&)>;
+    void SetResponder(Responder responder);
+
     // The requests received so far.
     std::vector<RecordedRequest> Requests() const;
     // Connections accepted so far.
@@ -64,7 +72,7 @@ private:
     void AcceptLoop();
     void ServeConnection(int fd, int connection);
     bool ReadRequest(int fd, std::string& pending, RecordedRequest& request);
-    ScriptedReply NextReply();
+    ScriptedReply NextReply(const RecordedRequest& request);
     bool WaitReadable(int fd);
 
     int m_listenFd = -1;
@@ -79,6 +87,7 @@ private:
     std::vector<RecordedRequest> m_requests;
     std::deque<ScriptedReply> m_queue;
     ScriptedReply m_default;
+    Responder m_responder;
     int m_held = 0;
     bool m_released = false;
 };
