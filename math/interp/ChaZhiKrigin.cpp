@@ -57,17 +57,18 @@ bool CChaZhiKrigin::GenerateMatrix() {
     const std::size_t n = m_nSampleCount;
     if (n == 0)
         return false;
-    std::vector<double> distances(n * (n - 1) / 2);
-    std::vector<double> semivariances(distances.size());
-    std::size_t pair = 0;
+    std::vector<double> distances;
+    std::vector<double> semivariances;
+    distances.reserve(n * (n - 1) / 2);
+    semivariances.reserve(n * (n - 1) / 2);
     for (std::size_t i = 0; i < n; ++i) {
         const double xi = m_pSampleX[i];
         const double yi = m_pSampleY[i];
         const double zi = m_pSampleZ[i];
-        for (std::size_t j = i + 1; j < n; ++j, ++pair) {
-            distances[pair] = krigingPlanDistance(xi - m_pSampleX[j], yi - m_pSampleY[j]);
+        for (std::size_t j = i + 1; j < n; ++j) {
+            distances.push_back(krigingPlanDistance(xi - m_pSampleX[j], yi - m_pSampleY[j]));
             const double dz = zi - m_pSampleZ[j];
-            semivariances[pair] = 0.5 * dz * dz;
+            semivariances.push_back(0.5 * dz * dz);
         }
     }
     m_fitter.SetBase(std::move(distances), std::move(semivariances), m_nFitType);
