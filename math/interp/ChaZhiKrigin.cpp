@@ -15,10 +15,10 @@ constexpr wchar_t kLuFailure[] = L"数据存在问题，无法进行LU分解运�
 constexpr wchar_t kChooseModel[] = L"请选择拟合模型类型！";
 
 // The dual form answers a position only while the magnitudes summed in its dot
-// product stay below this many times the largest sample magnitude; beyond it
-// the rounding of that sum could reach the ninth digit of the result, and the
-// position's own weights are solved for instead.
-constexpr double kDualCancellationLimit = 1e5;
+// product stay below this many times the largest sample magnitude, so that the
+// rounding of that sum stays near 1e-10 of the data's scale; beyond it the
+// position's own weights are solved for instead, whose sum does not cancel.
+constexpr double kDualCancellationLimit = 1e4;
 
 double krigingPlanDistance(double dx, double dy) {
     return std::sqrt(dx * dx + dy * dy);
@@ -166,6 +166,7 @@ void CChaZhiKrigin::FactorSystem() {
     const std::size_t n = m_nSampleCount;
     const std::size_t m = static_cast<std::size_t>(m_nSystemDim);
     std::vector<double> values(m, 0.0);
+    m_dValueScale = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         values[i] = m_pSampleZ[i];
         m_dValueScale = std::max(m_dValueScale, std::fabs(values[i]));

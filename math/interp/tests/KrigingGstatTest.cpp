@@ -164,13 +164,25 @@ double weightedSum(const Meuse& m, const FittingOperate& variogram, int drifts, 
 }
 
 // Values are answered from one solution of the system for the sample values;
-// they must equal the weighted sums of the per-position solve.
+// they must equal the weighted sums of the per-position solve: to 1e-9 of the
+// value for the models of the gstat comparison, and as far as its condition
+// allows (about 1e9) for the Gaussian model on coordinates in units of 333 m,
+// where the dual form's sums cancel and positions are solved one by one.
 TEST(KrigingGstatTest, PredictionsAgreeWithThePerPositionSolve) {
     MessageRecorder messages;
+    struct Case {
+        int model;
+        double scale;
+        double relative;  // tolerance relative to the value
+        double absolute;  // tolerance in the units of the values
+    };
+    std::vector<Case> cases;
+    for (const auto& fit : readCsv("meuse_fits.csv"))
+        cases.push_back({static_cast<int>(fit.at(0)), fit.at(1), 1e-9, 0.0});
+    cases.push_back({FittingOperate::FitGauss, 3.0, 1e-7, 1e-6});
     const int drifts[] = {1, 3, 6};
-    for (const auto& fit : readCsv("meuse_fits.csv")) {
-        const int model = static_cast<int>(fit.at(0));
-        const Meuse m = loadSamples(fit.at(1));
+    for (const Case& c : cases) {
+        const Meuse m = loadSamples(c.scale);
         FittingOperate variogram;
         std::vector<double> h, g;
         for (std::size_t i = 0; i < m.x.size(); ++i) {
@@ -179,28 +191,29 @@ TEST(KrigingGstatTest, PredictionsAgreeWithThePerPositionSolve) {
                 g.push_back(0.5 * (m.z[i] - m.z[j]) * (m.z[i] - m.z[j]));
             }
         }
-        ASSERT_EQ(variogram.SetBase(h, g, static_cast<FittingOperate::FitType>(model)), 1);
+        ASSERT_EQ(variogram.SetBase(h, g, static_cast<FittingOperate::FitType>(c.model)), 1);
         variogram.Fitting();
         // Sample positions, midpoints between neighbours and points around
         // and outside the data.
         std::vector<double> px, py;
         for (std::size_t i = 0; i + 1 < m.x.size(); i += 19) {
-            px.insert(px.end(), {m.x[i], 0.5 * (m.x[i] + m.x[i + 1]), m.x[i] + 0.37 * fit.at(1)});
-            py.insert(py.end(), {m.y[i], 0.5 * (m.y[i] + m.y[i + 1]), m.y[i] - 0.21 * fit.at(1)});
+            px.insert(px.end(), {m.x[i], 0.5 * (m.x[i] + m.x[i + 1]), m.x[i] + 0.37 * c.scale});
+            py.insert(py.end(), {m.y[i], 0.5 * (m.y[i] + m.y[i + 1]), m.y[i] - 0.21 * c.scale});
         }
-        px.push_back(10.0 * fit.at(1));
-        py.push_back(-5.0 * fit.at(1));
+        px.push_back(10.0 * c.scale);
+        py.push_back(-5.0 * c.scale);
         for (int variant = 0; variant < 3; ++variant) {
-            SCOPED_TRACE(testing::Message() << "model " << model << " variant " << variant);
+            SCOPED_TRACE(testing::Message() << "model " << c.model << " scale " << c.scale << " variant " << variant);
             CChaZhiKrigin krigin;
             krigin.SetType(static_cast<CChaZhiKrigin::InterPolationType>(variant),
-                           static_cast<FittingOperate::FitType>(model));
+                           static_cast<FittingOperate::FitType>(c.model));
             krigin.SetSamplePt(m.x.size(), m.x.data(), m.y.data(), m.z.data());
             std::vector<double> pz(px.size());
             ASSERT_TRUE(krigin.CalUnkonwnPt(px.size(), px.data(), py.data(), pz.data()));
             for (std::size_t i = 0; i < px.size(); ++i) {
                 const double expected = weightedSum(m, variogram, drifts[variant], px[i], py[i]);
-                EXPECT_NEAR(pz[i], expected, 1e-9 * std::fabs(expected)) << "at " << px[i] << ", " << py[i];
+                EXPECT_NEAR(pz[i], expected, c.relative * std::fabs(expected) + c.absolute)
+                    << "at " << px[i] << ", " << py[i];
             }
         }
     }
