@@ -9,6 +9,9 @@ PACKAGES=(
   # libraries the system links
   libopenscenegraph-dev zlib1g-dev libminizip-dev libsqlite3-dev libjsoncpp-dev
   libcurl4-openssl-dev libssl-dev libopenctm-dev libcminpack-dev libfcl-dev libpugixml-dev
+  # LAPACK for the Kriging system; the serial OpenBLAS build serves it at run
+  # time (one thread, so tests and benchmarks stay on the cores they are given)
+  liblapack-dev libopenblas0-serial
   # reads the older Excel workbooks of the user import
   libfreexl-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev

@@ -3,6 +3,7 @@
 #include "math/interp/DenseLUImpl.h"
 #include "platform/os/Prompt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -13,7 +14,13 @@ namespace {
 constexpr wchar_t kLuFailure[] = L"数据存在问题，无法进行LU分解运算";
 constexpr wchar_t kChooseModel[] = L"请选择拟合模型类型！";
 
-double planDistance(double dx, double dy) {
+// The dual form answers a position only while the magnitudes summed in its dot
+// product stay below this many times the largest sample magnitude, so that the
+// rounding of that sum stays near 1e-10 of the data's scale; beyond it the
+// position's own weights are solved for instead, whose sum does not cancel.
+constexpr double kDualCancellationLimit = 1e4;
+
+double krigingPlanDistance(double dx, double dy) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -36,7 +43,8 @@ void CChaZhiKrigin::SetSamplePt(unsigned long n, double const* x, double const* 
     if (n > interpkit_detail::kMaxSystemDimension)
         return;
     try {
-        GenerateMatrix();
+        if (!GenerateMatrix())
+            return;
         BuildVariantSystem();
         FactorSystem();
     } catch (const std::bad_alloc&) {
@@ -54,9 +62,12 @@ bool CChaZhiKrigin::GenerateMatrix() {
     distances.reserve(n * (n - 1) / 2);
     semivariances.reserve(n * (n - 1) / 2);
     for (std::size_t i = 0; i < n; ++i) {
+        const double xi = m_pSampleX[i];
+        const double yi = m_pSampleY[i];
+        const double zi = m_pSampleZ[i];
         for (std::size_t j = i + 1; j < n; ++j) {
-            distances.push_back(planDistance(m_pSampleX[i] - m_pSampleX[j], m_pSampleY[i] - m_pSampleY[j]));
-            const double dz = m_pSampleZ[i] - m_pSampleZ[j];
+            distances.push_back(krigingPlanDistance(xi - m_pSampleX[j], yi - m_pSampleY[j]));
+            const double dz = zi - m_pSampleZ[j];
             semivariances.push_back(0.5 * dz * dz);
         }
     }
@@ -78,19 +89,7 @@ bool CChaZhiKrigin::GenerateMatrix() {
         platform::messageBox(kChooseModel, L"", platform::MB_OK);
         break;
     }
-    StorePairValues();
     return true;
-}
-
-void CChaZhiKrigin::StorePairValues() {
-    const std::size_t n = m_nSampleCount;
-    m_vecSystem.clear();
-    m_vecSystem.reserve(n * (n - 1) / 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = i + 1; j < n; ++j)
-            m_vecSystem.push_back(
-                m_fitter.Get_FitY(planDistance(m_pSampleX[i] - m_pSampleX[j], m_pSampleY[i] - m_pSampleY[j])));
-    }
 }
 
 bool CChaZhiKrigin::GenerateOKriginMatrix() {
@@ -108,36 +107,41 @@ bool CChaZhiKrigin::GenerateFKriginQMatrix() {
 bool CChaZhiKrigin::GenerateSystem(long constraints) {
     const std::size_t n = m_nSampleCount;
     const std::size_t m = n + static_cast<std::size_t>(constraints);
+    // Symmetric, both triangles filled; the diagonal stays 0 (the variogram
+    // at distance 0 is not used, the constraint block is 0).
     std::vector<double> matrix(m * m, 0.0);
-    std::size_t pair = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = i + 1; j < n; ++j, ++pair) {
-            const double value = pair < m_vecSystem.size() ? m_vecSystem[pair] : 0.0;
-            matrix[i * m + j] = value;
-            matrix[j * m + i] = value;
-        }
-    }
     for (std::size_t i = 0; i < n; ++i) {
         const double xi = m_pSampleX[i];
         const double yi = m_pSampleY[i];
+        double* row = matrix.data() + i * m;
+        for (std::size_t j = i + 1; j < n; ++j)
+            row[j] = m_fitter.Get_FitY(krigingPlanDistance(xi - m_pSampleX[j], yi - m_pSampleY[j]));
         const double drift[6] = {1.0, xi, yi, xi * xi, xi * yi, yi * yi};
-        for (std::size_t c = 0; c < static_cast<std::size_t>(constraints); ++c) {
-            matrix[i * m + n + c] = drift[c];
-            matrix[(n + c) * m + i] = drift[c];
+        for (std::size_t c = 0; c < static_cast<std::size_t>(constraints); ++c)
+            row[n + c] = drift[c];
+    }
+    // Mirror the upper triangle in tiles, so that both sides stay in cache.
+    constexpr std::size_t kTile = 64;
+    for (std::size_t ib = 0; ib < m; ib += kTile) {
+        for (std::size_t jb = ib; jb < m; jb += kTile) {
+            const std::size_t iEnd = std::min(ib + kTile, m);
+            const std::size_t jEnd = std::min(jb + kTile, m);
+            for (std::size_t i = ib; i < iEnd; ++i) {
+                for (std::size_t j = std::max(jb, i + 1); j < jEnd; ++j)
+                    matrix[j * m + i] = matrix[i * m + j];
+            }
         }
     }
-    // M[0][0] is 0: exchange rows 0 and n so that the factorisation meets a
-    // non-zero entry in the first column early. Right-hand sides follow.
-    for (std::size_t k = 0; k < m; ++k)
-        std::swap(matrix[k], matrix[n * m + k]);
-    m_bRowSwapped = true;
     m_vecSystem = std::move(matrix);
     m_nSystemDim = static_cast<long>(m);
     return true;
 }
 
 void CChaZhiKrigin::CalMatrix() {
-    StorePairValues();
+    m_factor.clear();
+    m_vecDual.clear();
+    if (m_nSampleCount == 0)
+        return;
     BuildVariantSystem();
     FactorSystem();
 }
@@ -157,39 +161,48 @@ void CChaZhiKrigin::BuildVariantSystem() {
 }
 
 void CChaZhiKrigin::FactorSystem() {
-    // The factors replace the system in place; evaluations need only them.
-    m_vecFactor = std::move(m_vecSystem);
-    m_vecSystem.clear();
-    m_vecPivot.assign(static_cast<std::size_t>(m_nSystemDim), 0);
-    // Factors that are not finite numbers (a nearly singular system) count as
-    // a failed factorisation.
-    m_bFactored = HSLUFactorization(m_nSystemDim, m_vecFactor.data(), m_vecPivot.data()) == 0 &&
-                  interpkit_detail::allFinite(m_vecFactor);
-    if (!m_bFactored) {
-        m_vecFactor.clear();
-        m_vecPivot.clear();
+    if (HSLUFactorization() != 0)
+        return;
+    const std::size_t n = m_nSampleCount;
+    const std::size_t m = static_cast<std::size_t>(m_nSystemDim);
+    std::vector<double> values(m, 0.0);
+    m_dValueScale = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        values[i] = m_pSampleZ[i];
+        m_dValueScale = std::max(m_dValueScale, std::fabs(values[i]));
     }
+    std::vector<double> dual = values;
+    HSLUSystem(dual.data());
+    // One step of refinement against the system as built takes the solution
+    // to the accuracy that the factorisation's backward error allows.
+    std::vector<double> correction(m);
+    m_factor.residual(dual.data(), values.data(), correction.data());
+    HSLUSystem(correction.data());
+    for (std::size_t i = 0; i < m; ++i)
+        dual[i] += correction[i];
+    // Without a finite dual solution every position is solved for its weights.
+    if (interpkit_detail::allFinite(dual))
+        m_vecDual = std::move(dual);
 }
 
 void CChaZhiKrigin::ClearMatrix() {
     m_vecSystem.clear();
     m_vecSystem.shrink_to_fit();
-    m_vecFactor.clear();
-    m_vecFactor.shrink_to_fit();
-    m_vecPivot.clear();
+    m_factor.clear();
+    m_vecDual.clear();
+    m_vecDual.shrink_to_fit();
     m_nSystemDim = 0;
-    m_bFactored = false;
-    m_bRowSwapped = false;
+    m_dValueScale = 0.0;
 }
 
-int CChaZhiKrigin::HSLUFactorization(long n, double* a, long* piv) const {
-    return interpkit_detail::luFactor(n, a, piv);
+int CChaZhiKrigin::HSLUFactorization() {
+    std::vector<double> system = std::move(m_vecSystem);
+    m_vecSystem.clear();
+    return m_factor.factor(std::move(system), static_cast<int>(m_nSystemDim)) ? 0 : -1;
 }
 
-int CChaZhiKrigin::HSLUSystem(long n, double const* a, double* b, double* x, long const* piv) const {
-    interpkit_detail::luSubstitute(n, a, piv, b);
-    for (long i = 0; i < n; ++i)
-        x[i] = b[i];
+int CChaZhiKrigin::HSLUSystem(double* b) const {
+    m_factor.solve(b);
     return 0;
 }
 
@@ -198,45 +211,65 @@ void CChaZhiKrigin::ShowLuFailure() const {
 }
 
 bool CChaZhiKrigin::CalUnkonwnPt(double x, double y, double& z) const {
-    if (!m_bFactored) {
+    if (!m_factor.factored()) {
         ShowLuFailure();
         return false;
     }
-    return CalUnkonwnPt(x, y, z, m_vecPivot.data());
+    std::vector<double> rhs(static_cast<std::size_t>(m_nSystemDim));
+    return Evaluate(x, y, z, rhs);
 }
 
 bool CChaZhiKrigin::CalUnkonwnPt(unsigned long n, double const* x, double const* y, double* z) const {
     if (n == 0)
         return false;
-    if (!m_bFactored) {
+    if (!m_factor.factored()) {
         ShowLuFailure();
         return false;
     }
+    std::vector<double> rhs(static_cast<std::size_t>(m_nSystemDim));
     for (unsigned long i = 0; i < n; ++i) {
-        if (!CalUnkonwnPt(x[i], y[i], z[i], m_vecPivot.data()))
+        if (!Evaluate(x[i], y[i], z[i], rhs))
             return false;
     }
     return true;
 }
 
-bool CChaZhiKrigin::CalUnkonwnPt(double x, double y, double& z, long const* piv) const {
+void CChaZhiKrigin::PositionTerms(double x, double y, double* rhs) const {
+    const std::size_t n = m_nSampleCount;
+    const std::size_t m = static_cast<std::size_t>(m_nSystemDim);
+    for (std::size_t i = 0; i < n; ++i)
+        rhs[i] = m_fitter.Get_FitY(krigingPlanDistance(x - m_pSampleX[i], y - m_pSampleY[i]));
+    const double drift[6] = {1.0, x, y, x * x, x * y, y * y};
+    for (std::size_t c = 0; n + c < m && c < 6; ++c)
+        rhs[n + c] = drift[c];
+}
+
+bool CChaZhiKrigin::Evaluate(double x, double y, double& z, std::vector<double>& rhs) const {
+    if (m_vecDual.empty())
+        return CalUnkonwnPt(x, y, z, rhs);
+    PositionTerms(x, y, rhs.data());
+    double sum = 0.0;
+    double magnitude = 0.0;
+    for (std::size_t i = 0; i < m_vecDual.size(); ++i) {
+        const double term = m_vecDual[i] * rhs[i];
+        sum += term;
+        magnitude += std::fabs(term);
+    }
+    if (!(magnitude <= kDualCancellationLimit * m_dValueScale))
+        return CalUnkonwnPt(x, y, z, rhs);
+    z = sum;
+    return true;
+}
+
+bool CChaZhiKrigin::CalUnkonwnPt(double x, double y, double& z, std::vector<double>& rhs) const {
     const std::size_t n = m_nSampleCount;
     if (n == 0)
         return false;
-    const std::size_t m = static_cast<std::size_t>(m_nSystemDim);
-    std::vector<double> b(m, 0.0);
-    for (std::size_t i = 0; i < n; ++i)
-        b[i] = m_fitter.Get_FitY(planDistance(x - m_pSampleX[i], y - m_pSampleY[i]));
-    const double drift[6] = {1.0, x, y, x * x, x * y, y * y};
-    for (std::size_t c = 0; n + c < m && c < 6; ++c)
-        b[n + c] = drift[c];
-    if (m_bRowSwapped)
-        std::swap(b[0], b[n]);
-    std::vector<double> lambda(m);
-    HSLUSystem(m_nSystemDim, m_vecFactor.data(), b.data(), lambda.data(), piv);
+    PositionTerms(x, y, rhs.data());
+    HSLUSystem(rhs.data());
     double sum = 0.0;
     for (std::size_t i = 0; i < n; ++i)
-        sum += lambda[i] * m_pSampleZ[i];
+        sum += rhs[i] * m_pSampleZ[i];
     // The data give no number here (values that are not finite).
     if (!std::isfinite(sum))
         return false;

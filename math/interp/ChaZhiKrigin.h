@@ -3,14 +3,18 @@
 #include "math/interp/ChaZhi.h"
 #include "math/interp/FittingOperate.h"
 #include "math/interp/InterpkitExport.h"
+#include "math/interp/SymmetricFactorization.h"
 
 #include <vector>
 
 // Kriging interpolation: at SetSamplePt the semivariances of all sample pairs
 // are fitted with a one-parameter variogram model (FittingOperate) and the
-// Kriging system of the chosen variant is built and factorised once; every
-// evaluation then solves it for the weights of the asked position by
-// substitution alone.
+// Kriging system of the chosen variant is built, factorised once and solved
+// once for the sample values (the dual form). The value at a position is then
+// the dot product of that solution with the position's variogram and drift
+// terms, which equals the weighted sum of the sample values with the
+// position's Kriging weights; where cancellation in that dot product would
+// cost digits, the weights of that position are solved for instead.
 class INTERPKIT_API CChaZhiKrigin : public CChaZhi {
 public:
     // The Kriging variant; any value above 1 builds the quadratic drift.
@@ -30,7 +34,8 @@ public:
     // system; problems surface as messages here (fit) or at evaluation (LU).
     void SetSamplePt(unsigned long n, double const* x, double const* y, double const* z) override;
     // The Kriging value at (x, y); false after a message when the system cannot
-    // be factorised, false alone when the value is not a finite number.
+    // be factorised (singular, or too badly conditioned to give any reliable
+    // digit), false alone when the value is not a finite number.
     bool CalUnkonwnPt(double x, double y, double& z) const override;
     // Values at n positions; false for n = 0, or after a message when the
     // system cannot be factorised, or at the first position that fails.
@@ -41,33 +46,45 @@ private:
     bool GenerateOKriginMatrix();
     bool GenerateFKriginPMatrix();
     bool GenerateFKriginQMatrix();
-    // Builds the system of the current variant again from the samples and the
-    // variogram already fitted (no new fit) and factorises it.
+    // Builds the system of the current variant again from the pair distances
+    // and the variogram already fitted (no new fit), then factorises and
+    // solves it.
     void CalMatrix();
     void ClearMatrix();
-    int HSLUFactorization(long n, double* a, long* piv) const;
-    int HSLUSystem(long n, double const* a, double* b, double* x, long const* piv) const;
-    bool CalUnkonwnPt(double x, double y, double& z, long const* piv) const;
+    // Factorises the built system: 0, or -1 when it is singular or too badly
+    // conditioned to give any reliable digit.
+    int HSLUFactorization();
+    // Overwrites b (system dimension entries) with the solution of the
+    // factorised system; always 0.
+    int HSLUSystem(double* b) const;
+    // The value at (x, y) from the position's own Kriging weights; rhs is
+    // scratch space of the system dimension.
+    bool CalUnkonwnPt(double x, double y, double& z, std::vector<double>& rhs) const;
 
-    // Builds the system of the current variant from the fitted pair values.
+    // Builds the system of the current variant from the fitted variogram.
     void BuildVariantSystem();
-    // Fills the system matrix from the fitted pair values with k constraints.
+    // Fills the system matrix from the fitted variogram with k constraints.
     bool GenerateSystem(long constraints);
-    // Replaces the buffer by the fitted variogram values of all sample pairs.
-    void StorePairValues();
-    // Factorises the system matrix into the kept factors.
+    // Factorises the system and solves it once for the sample values.
     void FactorSystem();
+    // Writes the right-hand side of the position (x, y): the variogram value
+    // to every sample, then the drift terms.
+    void PositionTerms(double x, double y, double* rhs) const;
+    // The value at (x, y) by the dual form, or from the weights where the dual
+    // form's cancellation is too large.
+    bool Evaluate(double x, double y, double& z, std::vector<double>& rhs) const;
     void ShowLuFailure() const;
 
     InterPolationType m_nType = OKrigin;
     FittingOperate::FitType m_nFitType = FittingOperate::FitLine;
     FittingOperate m_fitter;
-    bool m_bRowSwapped = false;
-    // The fitted pair values, then the (n + k) x (n + k) system, row-major.
+    // The (n + k) x (n + k) symmetric system between build and factorisation.
     std::vector<double> m_vecSystem;
     long m_nSystemDim = 0;
-    // The LU factors of the system and their pivot rows; valid when m_bFactored.
-    std::vector<double> m_vecFactor;
-    std::vector<long> m_vecPivot;
-    bool m_bFactored = false;
+    interpkit_detail::SymmetricFactorization m_factor;
+    // The system solved for the sample values (then k zeros); set when factored.
+    std::vector<double> m_vecDual;
+    // The largest magnitude among the sample values: the scale that the dual
+    // form's rounding is measured against.
+    double m_dValueScale = 0.0;
 };

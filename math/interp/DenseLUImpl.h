@@ -1,8 +1,7 @@
 #pragma once
 
 // The factorisation and substitution behind LUFactorization/LUSolveSystem,
-// shared with the Kriging interpolator, whose pivot lists are of another
-// integer type. Internal to Interpkit.
+// and the checks and limits the interpolators share. Internal to Interpkit.
 
 #include <cmath>
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -38,18 +39,19 @@ double modelValue(int model, double x) {
     }
 }
 
-// What the residual function reads: the data, the uncertainty and the model.
+// What the residual function reads: the data, the uncertainty (the same for
+// every point) and the model.
 struct FitData {
     const double* x;
     const double* y;
-    const double* sigma;
+    double sigma;
     int model;
 };
 
 int residuals(void* p, int m, int /*n*/, const double* param, double* fvec, int /*iflag*/) {
     const FitData& data = *static_cast<const FitData*>(p);
     for (int i = 0; i < m; ++i)
-        fvec[i] = (data.y[i] - param[0] * modelValue(data.model, data.x[i])) / data.sigma[i];
+        fvec[i] = (data.y[i] - param[0] * modelValue(data.model, data.x[i])) / data.sigma;
     return 0;
 }
 
@@ -131,16 +133,16 @@ int FittingOperate::FitOneParameter(int model, double sigma, double start, int s
         return 0;
     const int count = static_cast<int>(m_vecX.size());
     const std::size_t size = m_vecX.size();
-    std::vector<double> sigmas(size, sigma);
-    FitData data{m_vecX.data(), m_vecY.data(), sigmas.data(), model};
+    FitData data{m_vecX.data(), m_vecY.data(), sigma, model};
 
     // Tolerances and limits of the usual Levenberg-Marquardt defaults:
     // relative tolerances 1e-10, 200 iterations (two evaluations each for one
     // parameter), forward differences from the machine epsilon, step factor 100.
     double param = start;
-    std::vector<double> fvec(size);
-    std::vector<double> fjac(size);
-    std::vector<double> wa4(size);
+    // Work arrays the minimiser fills before it reads them.
+    const auto fvec = std::make_unique_for_overwrite<double[]>(size);
+    const auto fjac = std::make_unique_for_overwrite<double[]>(size);
+    const auto wa4 = std::make_unique_for_overwrite<double[]>(size);
     double diag = 0.0;
     double qtf = 0.0;
     double wa1 = 0.0;
@@ -148,8 +150,8 @@ int FittingOperate::FitOneParameter(int model, double sigma, double start, int s
     double wa3 = 0.0;
     int ipvt = 0;
     int nfev = 0;
-    lmdif(residuals, &data, count, 1, &param, fvec.data(), 1e-10, 1e-10, 1e-10, 400, DBL_EPSILON, &diag, 1, 100.0,
-          0, &nfev, fjac.data(), count, &ipvt, &qtf, &wa1, &wa2, &wa3, wa4.data());
+    lmdif(residuals, &data, count, 1, &param, fvec.get(), 1e-10, 1e-10, 1e-10, 400, DBL_EPSILON, &diag, 1, 100.0, 0,
+          &nfev, fjac.get(), count, &ipvt, &qtf, &wa1, &wa2, &wa3, wa4.get());
     m_dParam[slot] = param;
     return 0;
 }
