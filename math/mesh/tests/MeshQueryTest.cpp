@@ -46,7 +46,7 @@ struct CRkMeshQueryTestPeer {
 }  // namespace WqdTriMesh
 
 using namespace WqdTriMesh;
-using Peer = WqdTriMesh::CRkMeshQueryTestPeer;
+using QueryPeer = WqdTriMesh::CRkMeshQueryTestPeer;
 using Hit = WqdTriMesh::CRkMeshQuery::eTriHitMesh;
 using RkWqdGeo::CGeoVector;
 
@@ -205,7 +205,7 @@ TEST(MeshQuery, SegmentCandidatesEachOnceAndNarrow) {
     };
     for (Case const& c : cases) {
         std::vector<_sTri*> tris;
-        Peer::FindTriBySeg(query, c.a, c.b, tris);
+        QueryPeer::FindTriBySeg(query, c.a, c.b, tris);
         std::set<_sTri*> unique(tris.begin(), tris.end());
         EXPECT_EQ(unique.size(), tris.size());
         EXPECT_LT(tris.size(), c.atMost);
@@ -229,7 +229,7 @@ TEST(MeshQuery, TriangleHoldingPoint) {
     EXPECT_FALSE(query.FindTriIncludePt(CRkPoint3d(0.5, 0.5, 3.0), tri));  // the box search is 3-D
     EXPECT_PT(tri.pt[0], untouched.pt[0]);
     std::vector<_sTri*> list;
-    EXPECT_TRUE(Peer::FindTriIncludePt(query, CRkPoint3d(0.5, 0.5, 0.0), list));
+    EXPECT_TRUE(QueryPeer::FindTriIncludePt(query, CRkPoint3d(0.5, 0.5, 0.0), list));
     EXPECT_EQ(list.size(), 1u);
 }
 
@@ -287,8 +287,8 @@ TEST(MeshQuery, TrianglesUnderMapPolylineShareEnds) {
     LoadSlope(mesh);
     CRkMeshQuery query(mesh);
     std::vector<_sTri*> tris;
-    EXPECT_FALSE(Peer::GetTrisByMapPl(query, {{1.0, 1.0, 0.0}}, false, tris));
-    ASSERT_TRUE(Peer::GetTrisByMapPl(query, {{0.3, 0.4, 0.0}, {3.6, 2.9, 0.0}, {0.2, 3.8, 0.0}}, false, tris));
+    EXPECT_FALSE(QueryPeer::GetTrisByMapPl(query, {{1.0, 1.0, 0.0}}, false, tris));
+    ASSERT_TRUE(QueryPeer::GetTrisByMapPl(query, {{0.3, 0.4, 0.0}, {3.6, 2.9, 0.0}, {0.2, 3.8, 0.0}}, false, tris));
     ASSERT_FALSE(tris.empty());
     std::set<_sTri*> unique(tris.begin(), tris.end());
     EXPECT_EQ(unique.size(), tris.size());
@@ -351,13 +351,13 @@ TEST(MeshQuery, TrianglesAndVerticesInPolygon) {
     CRkMeshQuery query(mesh);
     const std::vector<CRkPoint3d> polygon = {{0.9, 0.9, 0.0}, {2.1, 0.9, 0.0}, {2.1, 2.1, 0.0}, {0.9, 2.1, 0.0}};
     std::vector<_sTri*> tris(1, nullptr);
-    ASSERT_TRUE(Peer::GetTrisByPolygon(query, polygon, tris));
+    ASSERT_TRUE(QueryPeer::GetTrisByPolygon(query, polygon, tris));
     EXPECT_EQ(tris.size(), 2u);  // the middle cell's two triangles
     std::vector<_sVertex*> vers;
-    ASSERT_TRUE(Peer::GetVersInMapPolygon(query, polygon, vers));
+    ASSERT_TRUE(QueryPeer::GetVersInMapPolygon(query, polygon, vers));
     EXPECT_EQ(vers.size(), 4u);
     std::vector<_sTri*> kept(1, nullptr);
-    EXPECT_FALSE(Peer::GetTrisByPolygon(query, {{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}}, kept));
+    EXPECT_FALSE(QueryPeer::GetTrisByPolygon(query, {{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}}, kept));
     EXPECT_EQ(kept.size(), 1u);
 }
 
