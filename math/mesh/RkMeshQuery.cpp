@@ -1,6 +1,7 @@
 #include "math/mesh/RkMeshQuery.h"
 
 #include "math/interp/WQDCommFunc.h"
+#include "math/mesh/PlanTriangleGrid.h"
 #include "math/mesh/PointCellIndex.h"
 #include "math/mesh/RkSpaceMath.h"
 #include "math/mesh/RkWqdGeoFunc.h"
@@ -39,6 +40,23 @@ void KeepFirstOccurrences(std::vector<_sTri*>& tris) {
     tris.resize(out);
 }
 
+// Appends the triangles of the nodes below node whose box meets the plan box of half-size 1e-6 around
+// (x, y) (over the whole height), when the triangle's widened plan box holds (x, y).
+void CollectUnderPosition(GeoTreeEx::_sOctaNode const* node, double x, double y, std::vector<_sTri*>& out) {
+    if (!PlanTriangleGrid::NodeMeets(node->dBox, x, y))
+        return;
+    for (size_t k = node->vecItem.size(); k-- > 0;) {
+        std::array<double, 6> const& t = node->vecItemBox[k];
+        const double box[4] = {t[0], t[1], t[3], t[4]};
+        if (PlanTriangleGrid::MayHold(box, x, y))
+            out.push_back(static_cast<_sTri*>(node->vecItem[k]));
+    }
+    for (int c = 0; c < 8; ++c) {
+        if (node->nLiveChildren & (1u << c))
+            CollectUnderPosition(node->pChild[c], x, y, out);
+    }
+}
+
 // The plan box of the polygon widened by 1e-6 on every side.
 void PolygonBox(std::vector<CRkPoint3d> const& polygon, double& minx, double& miny, double& maxx, double& maxy) {
     minx = miny = DBL_MAX;
@@ -59,7 +77,7 @@ void PolygonBox(std::vector<CRkPoint3d> const& polygon, double& minx, double& mi
 
 CRkMeshQuery::CRkMeshQuery(CRkMeshData const& mesh) : mMesh(mesh) {}
 
-CRkMeshQuery::~CRkMeshQuery() = default;
+CRkMeshQuery::~CRkMeshQuery() = default;  // here, where the plan grid is a complete type
 
 // --- candidates ---
 
@@ -165,9 +183,27 @@ bool CRkMeshQuery::FindTriIncludePt(CRkPoint3d const& pt, CRkTri3d& tri) const {
 bool CRkMeshQuery::GetMapPoint(double x, double y, double& z) const {
     if (!std::isfinite(x) || !std::isfinite(y))
         return false;
-    std::vector<_sTri*> candidates;
+    // The candidates of FindTriByPos(foot, ..., false), less those whose plan box lies so far from the
+    // position that even the coarse pass of the line test cannot accept them (it accepts barycentric
+    // coordinates down to -0.01, that is up to 2 % of the box beyond each side). The order of the
+    // candidates does not matter here: the highest height wins.
+    // A caller that asks many times gets a plan grid over the index, which proposes the same triangles.
     const CRkPoint3d foot(x, y, 0.0);
-    FindTriByPos(foot, candidates, false);
+    std::vector<_sTri*> candidates;
+    if (GeoTreeEx::CRkOctaTreeEx const* tree = mMesh.pOctTree) {
+        if (pPlanGrid && !pPlanGrid->IsFor(tree)) {
+            pPlanGrid.reset();
+            nMapQueries = 0;
+        }
+        if (!pPlanGrid && ++nMapQueries > std::max<size_t>(64, mMesh.setTri.size() / 256))
+            pPlanGrid = std::make_unique<PlanTriangleGrid>(*tree);
+        if (pPlanGrid && pPlanGrid->IsUsable())
+            pPlanGrid->Collect(x, y, candidates);
+        else if (GeoTreeEx::_sOctaNode const* root = tree->Root())
+            CollectUnderPosition(root, x, y, candidates);
+    } else {
+        candidates.assign(mMesh.setTri.begin(), mMesh.setTri.end());
+    }
     if (candidates.empty())
         return false;
     const CGeoVector up(0.0, 0.0, 1.0);

@@ -9,10 +9,12 @@
 #include "math/mesh/RkSeg3d.h"
 #include "math/mesh/RkTri3d.h"
 
+#include <memory>
 #include <vector>
 
 namespace WqdTriMesh {
 
+class PlanTriangleGrid;
 class SegmentRepeatFilter;
 
 // Read-only questions about one triangle mesh: which triangles lie at a
@@ -132,6 +134,10 @@ private:
 
     CRkMeshData const& mMesh;
     std::vector<CRkPolyLine> vecOutline;
+    // The plan grid of the height search, made once the query has been asked often enough to pay for it,
+    // and dropped when the mesh's index changes.
+    mutable std::unique_ptr<PlanTriangleGrid> pPlanGrid;
+    mutable size_t nMapQueries = 0;
 };
 
 }  // namespace WqdTriMesh

@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 
 namespace WqdTriMesh {
@@ -97,6 +98,49 @@ TEST(MeshQuery, MapPointOnSlopeAndOutside) {
         EXPECT_EQ(query.GetMapPoint(c.x, c.y, z), c.found) << c.x << ", " << c.y;
         EXPECT_NEAR(z, c.found ? c.x + 2.0 * c.y : -7.0, 1e-12) << c.x << ", " << c.y;
     }
+}
+
+TEST(MeshQuery, RepeatedHeightQueriesAgreeAndFollowEdits) {
+    // A jittered grid with random heights; positions inside, on vertices, and around the border.
+    CRkMeshData mesh;
+    std::mt19937 gen(4);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3), height(0.0, 10.0), pos(-1.0, 31.0);
+    std::vector<CRkPoint3d> pts;
+    std::vector<RkWqdGeo::_sTri_ID> ids;
+    for (int j = 0; j <= 30; ++j)
+        for (int i = 0; i <= 30; ++i)
+            pts.emplace_back(i + (i % 30 ? jitter(gen) : 0.0), j + (j % 30 ? jitter(gen) : 0.0), height(gen));
+    for (int j = 0; j < 30; ++j) {
+        for (int i = 0; i < 30; ++i) {
+            const int a = j * 31 + i;
+            ids.push_back(mesh_test::Triple(a, a + 1, a + 32));
+            ids.push_back(mesh_test::Triple(a, a + 32, a + 31));
+        }
+    }
+    mesh.InputData(pts, ids, true);
+    std::vector<std::pair<double, double>> positions;
+    for (int k = 0; k < 3000; ++k)
+        positions.emplace_back(pos(gen), pos(gen));
+    for (int k = 0; k < 200; ++k)
+        positions.emplace_back(pts[k * 4].x, pts[k * 4].y);
+    // One query asked again and again (it builds its plan grid) against a fresh query per position.
+    CRkMeshQuery busy(mesh);
+    for (auto const& [x, y] : positions) {
+        double z1 = -1.0, z2 = -1.0;
+        const bool a = CRkMeshQuery(mesh).GetMapPoint(x, y, z1);
+        const bool b = busy.GetMapPoint(x, y, z2);
+        ASSERT_EQ(a, b) << x << ", " << y;
+        ASSERT_EQ(z1, z2) << x << ", " << y;
+    }
+    // The mesh's index changes: the busy query answers from the new state.
+    mesh.SetZ(7.5);
+    double z = 0.0;
+    ASSERT_TRUE(busy.GetMapPoint(15.2, 15.7, z));
+    EXPECT_EQ(z, 7.5);
+    mesh_test::LoadGridTin(mesh, 2, 2, 1.0, [](double, double) { return 3.0; });
+    EXPECT_FALSE(busy.GetMapPoint(15.2, 15.7, z));
+    ASSERT_TRUE(busy.GetMapPoint(1.5, 0.5, z));
+    EXPECT_EQ(z, 3.0);
 }
 
 TEST(MeshQuery, MapPointOnFoldIsHighest) {
