@@ -57,22 +57,6 @@ void CollectUnderPosition(GeoTreeEx::_sOctaNode const* node, double x, double y,
     }
 }
 
-// The plan box of the polygon widened by 1e-6 on every side.
-void PolygonBox(std::vector<CRkPoint3d> const& polygon, double& minx, double& miny, double& maxx, double& maxy) {
-    minx = miny = DBL_MAX;
-    maxx = maxy = -DBL_MAX;
-    for (CRkPoint3d const& p : polygon) {
-        minx = std::min(minx, p.x);
-        miny = std::min(miny, p.y);
-        maxx = std::max(maxx, p.x);
-        maxy = std::max(maxy, p.y);
-    }
-    minx -= 1e-6;
-    miny -= 1e-6;
-    maxx += 1e-6;
-    maxy += 1e-6;
-}
-
 }  // namespace
 
 CRkMeshQuery::CRkMeshQuery(CRkMeshData const& mesh) : mMesh(mesh) {}
@@ -281,15 +265,24 @@ bool CRkMeshQuery::GetMapPolyline(std::vector<CRkPoint3d> const& pts, bool bClos
 
 // --- region selection ---
 
-bool CRkMeshQuery::GetPtByPolygon(std::vector<CRkPoint3d> const& polygon, int nSide,
-                                  std::vector<CRkPoint3d>& pts) const {
+bool CRkMeshQuery::CollectNearPolygon(std::vector<CRkPoint3d> const& polygon, std::vector<_sTri*>& tris) const {
     if (polygon.size() < 3)
         return false;
-    double minx, miny, maxx, maxy;
-    PolygonBox(polygon, minx, miny, maxx, maxy);
+    double minx = DBL_MAX, miny = DBL_MAX, maxx = -DBL_MAX, maxy = -DBL_MAX;
+    for (CRkPoint3d const& p : polygon) {
+        minx = std::min(minx, p.x);
+        miny = std::min(miny, p.y);
+        maxx = std::max(maxx, p.x);
+        maxy = std::max(maxy, p.y);
+    }
+    CollectTris2D(minx - 1e-6, miny - 1e-6, maxx + 1e-6, maxy + 1e-6, tris);
+    return !tris.empty();
+}
+
+bool CRkMeshQuery::GetPtByPolygon(std::vector<CRkPoint3d> const& polygon, int nSide,
+                                  std::vector<CRkPoint3d>& pts) const {
     std::vector<_sTri*> candidates;
-    CollectTris2D(minx, miny, maxx, maxy, candidates);
-    if (candidates.empty())
+    if (!CollectNearPolygon(polygon, candidates))
         return false;
     PointCellIndex held;
     for (size_t k = 0; k < pts.size(); ++k)
@@ -308,13 +301,8 @@ bool CRkMeshQuery::GetPtByPolygon(std::vector<CRkPoint3d> const& polygon, int nS
 }
 
 bool CRkMeshQuery::GetTrisByPolygon(std::vector<CRkPoint3d> const& polygon, std::vector<_sTri*>& tris) const {
-    if (polygon.size() < 3)
-        return false;
-    double minx, miny, maxx, maxy;
-    PolygonBox(polygon, minx, miny, maxx, maxy);
     std::vector<_sTri*> candidates;
-    CollectTris2D(minx, miny, maxx, maxy, candidates);
-    if (candidates.empty())
+    if (!CollectNearPolygon(polygon, candidates))
         return false;
     tris.clear();
     for (_sTri* t : candidates) {
@@ -327,13 +315,8 @@ bool CRkMeshQuery::GetTrisByPolygon(std::vector<CRkPoint3d> const& polygon, std:
 
 bool CRkMeshQuery::GetVersInMapPolygon(std::vector<CRkPoint3d> const& polygon,
                                        std::vector<_sVertex*>& vers) const {
-    if (polygon.size() < 3)
-        return false;
-    double minx, miny, maxx, maxy;
-    PolygonBox(polygon, minx, miny, maxx, maxy);
     std::vector<_sTri*> candidates;
-    CollectTris2D(minx, miny, maxx, maxy, candidates);
-    if (candidates.empty())
+    if (!CollectNearPolygon(polygon, candidates))
         return false;
     for (_sTri* t : candidates)
         vers.insert(vers.end(), std::begin(t->pVer), std::end(t->pVer));

@@ -131,6 +131,8 @@ private:
     void CollectTris(double const box[6], std::vector<_sTri*>& tris, bool bFirstToLast = false) const;
     // The same for a plan box over the whole height.
     void CollectTris2D(double minx, double miny, double maxx, double maxy, std::vector<_sTri*>& tris) const;
+    // The triangles near the polygon's plan box widened by 1e-6; false for fewer than 3 points or none.
+    bool CollectNearPolygon(std::vector<CRkPoint3d> const& polygon, std::vector<_sTri*>& tris) const;
 
     CRkMeshData const& mMesh;
     std::vector<CRkPolyLine> vecOutline;

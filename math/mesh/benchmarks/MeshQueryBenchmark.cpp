@@ -104,6 +104,13 @@ Surface ToSurface(Tin const& tin) {
     return s;
 }
 
+// The ratio of the two total times and the seconds of each per iteration.
+void SetTimeCounters(benchmark::State& state, double tOurs, double tCgal) {
+    state.counters["ours_over_cgal"] = tOurs / tCgal;
+    state.counters["ours_s"] = tOurs / static_cast<double>(state.iterations());
+    state.counters["cgal_s"] = tCgal / static_cast<double>(state.iterations());
+}
+
 std::vector<std::pair<double, double>> QueryPositions(double side) {
     std::mt19937_64 gen(77);
     std::uniform_real_distribution<double> u(-0.02 * side, 1.02 * side);
@@ -194,9 +201,7 @@ void BM_IndexBuildRatio(benchmark::State& state) {
         tOurs += Seconds(t0, t1);
         tCgal += Seconds(t1, t2);
     }
-    state.counters["ours_over_cgal"] = tOurs / tCgal;
-    state.counters["ours_s"] = tOurs / state.iterations();
-    state.counters["cgal_s"] = tCgal / state.iterations();
+    SetTimeCounters(state, tOurs, tCgal);
 }
 
 void BM_ContourRatio(benchmark::State& state) {
@@ -237,9 +242,7 @@ void BM_ContourRatio(benchmark::State& state) {
         tOurs += Seconds(t0, t1);
         tCgal += Seconds(t1, t2);
     }
-    state.counters["ours_over_cgal"] = tOurs / tCgal;
-    state.counters["ours_s"] = tOurs / state.iterations();
-    state.counters["cgal_s"] = tCgal / state.iterations();
+    SetTimeCounters(state, tOurs, tCgal);
     state.counters["lines_ours"] = static_cast<double>(linesOurs);
     state.counters["lines_cgal"] = static_cast<double>(linesCgal);
     state.counters["length_ours"] = lenOurs;

@@ -219,12 +219,15 @@ TEST(OctaTree, BoxQueriesAreSupersetsOfBruteForce) {
         }
         ASSERT_NE(tree.AddItem(&b, b[0], b[1], b[2], b[3], b[4], b[5]), nullptr);
     }
-    for (int q = 0; q < 50; ++q) {
-        double box[6];
+    auto queryBox = [&](double box[6]) {
         for (int k = 0; k < 3; ++k) {
             box[k] = pos(gen);
             box[k + 3] = box[k] + 15.0 * size(gen) / 8.0;
         }
+    };
+    for (int q = 0; q < 50; ++q) {
+        double box[6];
+        queryBox(box);
         std::vector<_sOctaNode*> nodes;
         tree.GetNodesInBox(box[0], box[1], box[2], box[3], box[4], box[5], nodes);
         std::set<void*> found;
@@ -259,10 +262,7 @@ TEST(OctaTree, BoxQueriesAreSupersetsOfBruteForce) {
     EXPECT_NE(tree.Stamp(), before);
     for (int q = 0; q < 50; ++q) {
         double box[6];
-        for (int k = 0; k < 3; ++k) {
-            box[k] = pos(gen);
-            box[k + 3] = box[k] + 15.0 * size(gen) / 8.0;
-        }
+        queryBox(box);
         std::vector<_sOctaNode*> nodes;
         tree.GetNodesInBox(box[0], box[1], box[2], box[3], box[4], box[5], nodes);
         std::set<void*> found;
