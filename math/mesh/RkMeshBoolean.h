@@ -5,9 +5,11 @@
 #include "math/mesh/RkMeshData.h"
 #include "math/mesh/RkPolyLine.h"
 #include "math/mesh/RkSeg3d.h"
+#include "math/mesh/RkTri3d.h"
 
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace WqdTriMesh {
@@ -37,8 +39,45 @@ public:
     // polylines, with the outline of any part lying flat at h. The mesh is not changed.
     static void IntersectWith_Mesh_And_HorPlane(CRkMeshData const& mesh, double h, std::vector<CRkPolyLine>& plines);
 
+    // --- classifying, cutting, splitting and uniting (B is changed, A only read) ---
+    // The six lists, in argument order: 1 B's triangles outside A, 2 inside A, 3 on A's surface facing as A,
+    // 4 facing against A, 5 unclassified, 6 bordering the inserted lines. segs receives the inserted lines;
+    // nothing is cleared unless said.
+
+    // ClassifyMesh_New with the six lists handed out as triangles (appended). Always true.
+    static bool ClassifyMesh_Out(CRkMeshData& A, CRkMeshData& B, std::vector<CRkSeg3d>& segs,
+                                 std::vector<CRkTri3d>& out1, std::vector<CRkTri3d>& out2,
+                                 std::vector<CRkTri3d>& out3, std::vector<CRkTri3d>& out4,
+                                 std::vector<CRkTri3d>& out5, std::vector<CRkTri3d>& out6,
+                                 std::vector<std::wstring>& texts, CRkTri3d& seed);
+    // Cuts B along its intersection lines with A, removes the triangles on A and the unclassified ones, then
+    // the part inside A (bInside) or outside it. Always true.
+    static bool CutMesh(CRkMeshData& A, CRkMeshData& B, std::vector<CRkSeg3d>& segs, bool bInside);
+    // Cuts B along its intersection lines with A and removes the part bounded by them that holds pt; false
+    // when pt lies on no triangle of B, or when that part cannot be found (B then as it was).
+    static bool CutMesh(CRkMeshData& A, CRkMeshData& B, std::vector<CRkSeg3d>& segs, CRkPoint3d const& pt);
+    // Replaces outside and inside with B's parts outside and inside A (B is cut along the lines). Always true.
+    static bool SplitMesh(CRkMeshData& A, CRkMeshData& B, std::vector<CRkSeg3d>& segs,
+                          std::vector<CRkTri3d>& outside, std::vector<CRkTri3d>& inside);
+    // Adds all triangles of A to B (coinciding vertices merge); A is unchanged.
+    static void UniteMesh(CRkMeshData& A, CRkMeshData& B);
+
 private:
     friend struct CRkMeshBooleanTestPeer;
+    friend class CRkSolidBoolean;
+
+    // Inserts A's intersection lines into B by B's own triangle lists and sorts B's triangles by sign
+    // numbers into the six lists (1 to 5 emptied first). Always true.
+    static bool ClassifyMesh(CRkMeshData& A, CRkMeshData& B, std::vector<CRkSeg3d>& segs, std::vector<_sTri*>& list1,
+                             std::vector<_sTri*>& list2, std::vector<_sTri*>& list3, std::vector<_sTri*>& list4,
+                             std::vector<_sTri*>& list5, std::vector<_sTri*>& list6, std::vector<std::wstring>& texts,
+                             CRkTri3d& seed);
+    // The same by split and densification records, sorting by marked edges. Without crossings B is classified
+    // whole by its first triangle; an empty A puts all of B in list 1. Always true.
+    static bool ClassifyMesh_New(CRkMeshData& A, CRkMeshData& B, std::vector<CRkSeg3d>& segs,
+                                 std::vector<_sTri*>& list1, std::vector<_sTri*>& list2, std::vector<_sTri*>& list3,
+                                 std::vector<_sTri*>& list4, std::vector<_sTri*>& list5, std::vector<_sTri*>& list6,
+                                 std::vector<std::wstring>& texts, CRkTri3d& seed);
 
     // Writes the crossings with B onto A's triangles (lines into vecPl, too short pieces into vecPt, coplanar
     // triangles marked), neighbours' crossings sharing exact coordinates on their common edge, and appends each

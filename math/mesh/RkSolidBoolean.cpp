@@ -1,0 +1,230 @@
+#include "math/mesh/RkSolidBoolean.h"
+
+#include "math/mesh/RkMeshBoolean.h"
+
+#include <charconv>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace WqdTriMesh {
+
+namespace {
+
+std::string& DumpFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// Appends the numbers with three decimals (in the C locale whatever the process locale is), comma-separated,
+// and a line end.
+void AppendLine(std::string& text, std::initializer_list<double> values) {
+    bool first = true;
+    for (double v : values) {
+        if (!first)
+            text += ',';
+        first = false;
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::fixed, 3);
+        text.append(buffer, result.ec == std::errc() ? result.ptr : buffer);
+    }
+    text += '\n';
+}
+
+// Writes the text as the named file of the dump folder, through a temporary file beside it; a file that
+// cannot be written is skipped without a message.
+void WriteDumpFile(std::string const& folder, char const* name, std::string const& text) {
+    const std::string target = folder + "/" + name;
+    const std::string temporary = target + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0)
+        ::unlink(temporary.c_str());
+}
+
+std::string SegmentLines(std::vector<CRkSeg3d> const& segs) {
+    std::string text;
+    for (CRkSeg3d const& s : segs)
+        AppendLine(text, {s.ptStart.x, s.ptStart.y, s.ptStart.z, s.ptEnd.x, s.ptEnd.y, s.ptEnd.z});
+    return text;
+}
+
+std::string TriangleLines(std::vector<_sTri*> const& tris) {
+    std::string text;
+    for (_sTri const* t : tris) {
+        CRkPoint3d const &a = *t->pVer[0], &b = *t->pVer[1], &c = *t->pVer[2];
+        AppendLine(text, {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z});
+    }
+    return text;
+}
+
+void InvertAll(std::vector<_sTri*> const& tris) {
+    for (_sTri* t : tris)
+        t->Invert();
+}
+
+// The selection as an exchange record: one point per distinct vertex record, one index triple per triangle.
+void SelectionRecord(std::vector<_sTri*> const& tris, CGeDataTriMesh& record, size_t& vertexCount) {
+    std::unordered_map<_sVertex*, int32_t> number;
+    std::vector<_sVertex*> order;
+    for (_sTri const* t : tris) {
+        for (_sVertex* v : t->pVer) {
+            if (number.emplace(v, static_cast<int32_t>(order.size())).second)
+                order.push_back(v);
+        }
+    }
+    vertexCount = order.size();
+    record.aPoints.setLength(static_cast<int32_t>(order.size()));
+    record.aFaces.setLength(static_cast<int32_t>(tris.size()));
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i]->nID = static_cast<int32_t>(i);
+        record.aPoints.at(static_cast<int32_t>(i)) = new CGeDataPoint3D{order[i]->x, order[i]->y, order[i]->z};
+    }
+    for (size_t i = 0; i < tris.size(); ++i) {
+        _sTri const* t = tris[i];
+        record.aFaces.at(static_cast<int32_t>(i)) = new CGeDataIndex3{t->pVer[0]->nID, t->pVer[1]->nID, t->pVer[2]->nID};
+    }
+}
+
+}  // namespace
+
+void CRkSolidBoolean::SetDumpFolder(std::string const& folder) {
+    DumpFolder() = folder;
+}
+
+std::string CRkSolidBoolean::GetDumpFolder() {
+    return DumpFolder();
+}
+
+CRkSolidBoolean::CRkSolidBoolean(CRkMeshData& meshA, CRkMeshData& meshB) : meshOwnA(0.01), meshOwnB(0.01) {
+    // The meshes as they were, to be put back should the classification fail.
+    CRkMeshData beforeA(meshA.GetTolerance()), beforeB(meshB.GetTolerance());
+    const bool hadA = meshA.OutputData(beforeA);
+    const bool hadB = meshB.OutputData(beforeB);
+    Classify(meshA, meshB);
+    if (bClassified)
+        return;
+    for (auto [before, had, mesh] : {std::tuple{&beforeA, hadA, &meshA}, std::tuple{&beforeB, hadB, &meshB}}) {
+        if (!had || !before->OutputData(*mesh))
+            mesh->ClearAllData();
+    }
+}
+
+CRkSolidBoolean::CRkSolidBoolean(CGeDataTriMesh const& dataA, CGeDataTriMesh const& dataB)
+    : meshOwnA(0.01), meshOwnB(0.01) {
+    meshOwnA.InputData(dataA, true);
+    meshOwnB.InputData(dataB, true);
+    Classify(meshOwnA, meshOwnB);
+}
+
+CRkSolidBoolean::~CRkSolidBoolean() = default;
+
+void CRkSolidBoolean::Classify(CRkMeshData& meshA, CRkMeshData& meshB) {
+    std::vector<CRkSeg3d> segs;
+    std::vector<_sTri*> border;
+    std::vector<std::wstring> texts;
+    CRkTri3d seed;
+    const std::string folder = DumpFolder();
+    CRkMeshBoolean::ClassifyMesh_New(meshB, meshA, segs, vecAOut, vecAIn, vecASame, vecAOpposite, vecAFail, border,
+                                     texts, seed);
+    if (!folder.empty()) {
+        WriteDumpFile(folder, "Seg-1.txt", SegmentLines(segs));
+        WriteDumpFile(folder, "MeshA-Out.txt", TriangleLines(vecAOut));
+        WriteDumpFile(folder, "MeshA-In.txt", TriangleLines(vecAIn));
+        WriteDumpFile(folder, "MeshA-Same.txt", TriangleLines(vecASame));
+    }
+    CRkMeshBoolean::ClassifyMesh_New(meshA, meshB, segs, vecBOut, vecBIn, vecBSame, vecBOpposite, vecBFail, border,
+                                     texts, seed);
+    if (!folder.empty()) {
+        WriteDumpFile(folder, "Seg-2.txt", SegmentLines(segs));
+        WriteDumpFile(folder, "MeshB-Out.txt", TriangleLines(vecBOut));
+        WriteDumpFile(folder, "MeshB-In.txt", TriangleLines(vecBIn));
+        WriteDumpFile(folder, "MeshB-Same.txt", TriangleLines(vecBSame));
+    }
+    bClassified = vecAFail.empty() && vecBFail.empty();
+    if (!bClassified) {
+        for (std::vector<_sTri*>* list : {&vecAIn, &vecAOut, &vecASame, &vecAOpposite, &vecAFail, &vecBIn, &vecBOut,
+                                          &vecBSame, &vecBOpposite, &vecBFail})
+            list->clear();
+    }
+}
+
+bool CRkSolidBoolean::ComposeSolid(int codeA1, int codeA2, int codeB, CRkMeshData& out) {
+    std::vector<_sTri*> selA;
+    auto wants = [&](int code) { return codeA1 == code || codeA2 == code; };
+    if (wants(2))
+        selA.insert(selA.end(), vecAIn.begin(), vecAIn.end());
+    if (wants(1))
+        selA.insert(selA.end(), vecAOut.begin(), vecAOut.end());
+    if (wants(3))
+        selA.insert(selA.end(), vecASame.begin(), vecASame.end());
+    if (wants(4))
+        selA.insert(selA.end(), vecAOpposite.begin(), vecAOpposite.end());
+    std::vector<_sTri*> const& selB = codeB == 2 ? vecBIn : codeB == 1 ? vecBOut : codeB == 3 ? vecBSame : vecBOpposite;
+
+    CGeDataTriMesh recordA, recordB;
+    size_t countA = 0, countB = 0;
+    SelectionRecord(selA, recordA, countA);
+    SelectionRecord(selB, recordB, countB);
+    // The selection with more vertices goes first: its positions win where the two meet.
+    if (countA > countB) {
+        out.InputData(recordA, true);
+        out.InputData(recordB, false);
+    } else {
+        out.InputData(recordB, true);
+        out.InputData(recordA, false);
+    }
+    return true;
+}
+
+bool CRkSolidBoolean::Union_A_And_B(CRkMeshData& out) {
+    return bClassified && ComposeSolid(1, 3, 1, out);
+}
+
+bool CRkSolidBoolean::Intersect_A_And_B(CRkMeshData& out) {
+    return bClassified && ComposeSolid(2, 3, 2, out);
+}
+
+bool CRkSolidBoolean::Diference_A_And_B(CRkMeshData& out) {
+    if (!bClassified)
+        return false;
+    InvertBInsideTris();
+    ComposeSolid(1, 4, 2, out);
+    InvertBInsideTris();
+    return true;
+}
+
+bool CRkSolidBoolean::Diference_B_And_A(CRkMeshData& out) {
+    if (!bClassified)
+        return false;
+    InvertAInsideTris();
+    InvertAOppositeTris();
+    ComposeSolid(2, 4, 1, out);
+    InvertAInsideTris();
+    InvertAOppositeTris();
+    return true;
+}
+
+void CRkSolidBoolean::InvertAInsideTris() {
+    InvertAll(vecAIn);
+}
+
+void CRkSolidBoolean::InvertAOppositeTris() {
+    InvertAll(vecAOpposite);
+}
+
+void CRkSolidBoolean::InvertBInsideTris() {
+    InvertAll(vecBIn);
+}
+
+}  // namespace WqdTriMesh
