@@ -53,8 +53,8 @@ public:
     // Cuts B along its intersection lines with A, removes the triangles on A and the unclassified ones, then
     // the part inside A (bInside) or outside it. Always true.
     static bool CutMesh(CRkMeshData& A, CRkMeshData& B, std::vector<CRkSeg3d>& segs, bool bInside);
-    // Cuts B along its intersection lines with A and removes the part bounded by them that holds pt; false
-    // when pt lies on no triangle of B, or when that part cannot be found (B then as it was).
+    // Cuts B along its intersection lines with A and removes the part bounded by them that holds pt; false,
+    // B as it was, when pt lies on no triangle of B (within 1e-6) or that part cannot be found.
     static bool CutMesh(CRkMeshData& A, CRkMeshData& B, std::vector<CRkSeg3d>& segs, CRkPoint3d const& pt);
     // Replaces outside and inside with B's parts outside and inside A (B is cut along the lines). Always true.
     static bool SplitMesh(CRkMeshData& A, CRkMeshData& B, std::vector<CRkSeg3d>& segs,

@@ -144,9 +144,7 @@ bool CRkMeshBoolean::CutMesh(CRkMeshData& A, CRkMeshData& B, std::vector<CRkSeg3
 }
 
 bool CRkMeshBoolean::CutMesh(CRkMeshData& A, CRkMeshData& B, std::vector<CRkSeg3d>& segs, CRkPoint3d const& pt) {
-    std::vector<_sTri*> at;
-    CRkMeshQuery(B).FindTriByPos(pt, at, true);
-    if (at.empty())
+    if (!CRkMeshQuery(B).FindTriHoldingPt(pt))
         return false;
     std::vector<_sTri*> touched;
     IntersectWith(B, A, touched);

@@ -107,6 +107,16 @@ void CRkMeshQuery::FindTriByPos(CRkPoint3d pt, std::vector<_sTri*>& tris, bool b
     }
 }
 
+_sTri* CRkMeshQuery::FindTriHoldingPt(CRkPoint3d const& pt) const {
+    std::vector<_sTri*> candidates;
+    FindTriByPos(pt, candidates, true);
+    for (_sTri* t : candidates) {
+        if (CRkSpaceMath::IsPtInTri3D(*t->pVer[0], *t->pVer[1], *t->pVer[2], pt) <= 0)
+            return t;
+    }
+    return nullptr;
+}
+
 void CRkMeshQuery::FindTriByShortSeg(CRkPoint3d const& p1, CRkPoint3d const& p2, std::vector<_sTri*>& tris) const {
     const double box[6] = {std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z),
                            std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};

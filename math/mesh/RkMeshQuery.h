@@ -85,6 +85,8 @@ protected:
     // Replaces tris with the candidates of a box of half-size 1e-6 around pt: 3-D when b3D, else over the
     // whole height. No exact test follows.
     void FindTriByPos(CRkPoint3d pt, std::vector<_sTri*>& tris, bool b3D) const;
+    // The first candidate of FindTriByPos(pt, ..., true) on which pt lies (within 1e-6); null when none.
+    _sTri* FindTriHoldingPt(CRkPoint3d const& pt) const;
     // Replaces tris with the candidates along the segment, each once; a segment longer than an eighth of the
     // mesh's box diagonal is searched as 16 pieces.
     void FindTriBySeg(CRkPoint3d const& p1, CRkPoint3d const& p2, std::vector<_sTri*>& tris) const;

@@ -90,8 +90,8 @@ public:
     bool IsEndOfSeg(_sTri const* pTri, _sEdge const* pEdge, _sTri*& pNext);
     // The same for regions bounded by marked edges.
     bool IsEndOfSeg_New(_sTri const* pTri, _sEdge const* pEdge, _sTri*& pNext);
-    // Appends the region (bounded by shared sign numbers) of the first triangle at pt; false, tris untouched,
-    // when no triangle is there.
+    // Appends the region (bounded by shared sign numbers) of the first triangle on which pt lies; false, tris
+    // untouched, when pt lies on none.
     bool GetOneSideTrisByOnePt(CRkPoint3d const& pt, std::vector<_sTri*>& tris);
     // The first sign number of pTri that the triangle across the edge pA-pB also carries; -1 when there is no
     // such triangle or no number is shared.

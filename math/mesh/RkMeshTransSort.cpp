@@ -151,12 +151,10 @@ bool CRkMeshTrans::SortTrisByEdge(CRkMeshData& other, std::vector<_sTri*>& vecOu
 }
 
 bool CRkMeshTrans::GetOneSideTrisByOnePt(CRkPoint3d const& pt, std::vector<_sTri*>& tris) {
-    CRkMeshQuery query(*pMesh);
-    std::vector<_sTri*> at;
-    query.FindTriByPos(pt, at, true);
-    if (at.empty())
+    // The box search alone may propose triangles beside the point: the seed is one the point lies on.
+    _sTri* seed = CRkMeshQuery(*pMesh).FindTriHoldingPt(pt);
+    if (!seed)
         return false;
-    _sTri* seed = at.front();
     seed->nVisit = 1;
     tris.push_back(seed);
     GrowRegion(seed, tris, false);

@@ -2,6 +2,7 @@
 
 #include "math/mesh/RkMeshBoolean.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fcntl.h>
@@ -184,7 +185,84 @@ bool CRkSolidBoolean::ComposeSolid(int codeA1, int codeA2, int codeB, CRkMeshDat
         out.InputData(recordB, true);
         out.InputData(recordA, false);
     }
+    CloseSeams(out);
     return true;
+}
+
+void CRkSolidBoolean::CloseSeams(CRkMeshData& out) {
+    const double tol = out.GetTolerance();
+    // Each pass splits at most one edge per triangle; a handful of passes settles any seam.
+    for (int pass = 0; pass < 8; ++pass) {
+        struct OpenEdge {
+            _sVertex* a;
+            _sVertex* b;
+            _sTri* tri;
+        };
+        std::vector<OpenEdge> open;
+        std::vector<_sVertex*> ends;
+        for (_sEdge* e : out.setEdge) {
+            if ((e->pTri1 == nullptr) == (e->pTri2 == nullptr))
+                continue;
+            open.push_back({e->pVer1, e->pVer2, e->pTri1 ? e->pTri1 : e->pTri2});
+            ends.push_back(e->pVer1);
+            ends.push_back(e->pVer2);
+        }
+        if (open.empty())
+            return;
+        std::sort(ends.begin(), ends.end(), [](_sVertex* u, _sVertex* v) { return u->x < v->x || (u->x == v->x && u < v); });
+        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+
+        std::unordered_map<_sTri*, std::vector<std::pair<double, _sVertex*>>> splits;
+        std::unordered_map<_sTri*, std::pair<_sVertex*, _sVertex*>> splitEdge;
+        for (OpenEdge const& e : open) {
+            if (splitEdge.count(e.tri) && splitEdge[e.tri] != std::make_pair(e.a, e.b))
+                continue;
+            const CRkPoint3d ab = *e.b - *e.a;
+            const double len2 = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
+            if (!(len2 > 0.0))
+                continue;
+            const double lo = std::min(e.a->x, e.b->x) - tol, hi = std::max(e.a->x, e.b->x) + tol;
+            auto first = std::lower_bound(ends.begin(), ends.end(), lo, [](_sVertex* v, double x) { return v->x < x; });
+            for (auto it = first; it != ends.end() && (*it)->x <= hi; ++it) {
+                _sVertex* v = *it;
+                if (v == e.a || v == e.b || v->Distance(*e.a) < tol || v->Distance(*e.b) < tol)
+                    continue;
+                const CRkPoint3d av = *v - *e.a;
+                const double s = (av.x * ab.x + av.y * ab.y + av.z * ab.z) / len2;
+                if (!(s > 0.0 && s < 1.0) || v->Distance(*e.a + ab * s) >= tol)
+                    continue;
+                splits[e.tri].emplace_back(s, v);
+                splitEdge[e.tri] = {e.a, e.b};
+            }
+        }
+        if (splits.empty())
+            return;
+        for (auto& [t, points] : splits) {
+            auto const [ea, eb] = splitEdge[t];
+            int k = 0;
+            while (k < 3 && !((t->pVer[k] == ea && t->pVer[(k + 1) % 3] == eb) ||
+                              (t->pVer[k] == eb && t->pVer[(k + 1) % 3] == ea)))
+                ++k;
+            if (k == 3)
+                continue;
+            _sVertex* p = t->pVer[k];
+            _sVertex* q = t->pVer[(k + 1) % 3];
+            _sVertex* c = t->pVer[(k + 2) % 3];
+            // The parameters were measured from ea: along p -> q when p is ea, reversed otherwise.
+            for (auto& point : points)
+                point.first = p == ea ? point.first : 1.0 - point.first;
+            std::sort(points.begin(), points.end());
+            out.DelTri(t);
+            _sVertex* from = p;
+            for (auto const& point : points) {
+                if (point.second == c || point.second == from)
+                    continue;
+                out.AddTri(from, point.second, c);
+                from = point.second;
+            }
+            out.AddTri(from, q, c);
+        }
+    }
 }
 
 bool CRkSolidBoolean::Union_A_And_B(CRkMeshData& out) {

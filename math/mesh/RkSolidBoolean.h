@@ -48,6 +48,10 @@ private:
     // Loads the A classes named by codeA1 and codeA2 and the B class named by codeB (1 outside, 2 inside,
     // 3 same, 4 opposite) into out.
     bool ComposeSolid(int codeA1, int codeA2, int codeB, CRkMeshData& out);
+    // Where a vertex on an open edge of the result lies on another open edge (within the result's vertex
+    // tolerance, between its ends), that edge's triangle is split there: the two selections then meet edge
+    // to edge also where faces of A and B lay in one plane and only one of them was cut.
+    static void CloseSeams(CRkMeshData& out);
     void InvertAInsideTris();
     void InvertAOppositeTris();
     void InvertBInsideTris();
