@@ -111,6 +111,10 @@ set(STRATA_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 if(STRATA_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${STRATA_UNITY_BATCH})
+  # GCC takes the sources of a batch for headers and then reports every class
+  # that derives from a type of an anonymous namespace (each test fixture), a
+  # warning that a file compiled on its own never gets.
+  add_compile_options(-Wno-subobject-linkage)
 endif()
 
 # Precompiled headers for the heavy outside headers a target uses (GoogleTest,

@@ -6,6 +6,7 @@
 #   strata::httplib (tests) strata::cgal (tests and benchmarks) Threads::Threads
 #   strata::iconv (glibc's iconv; nothing to link) strata::dl
 #   strata::crypto (OpenSSL's libcrypto: PBKDF2 for the remembered-login verifiers)
+#   strata::freexl (reads the older Excel workbooks of the user import)
 
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
@@ -23,6 +24,7 @@ pkg_check_modules(STRATA_PC_JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(STRATA_PC_CMINPACK REQUIRED IMPORTED_TARGET cminpack)
 pkg_check_modules(STRATA_PC_FCL REQUIRED IMPORTED_TARGET fcl)
 pkg_check_modules(STRATA_PC_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(STRATA_PC_FREEXL REQUIRED IMPORTED_TARGET freexl)
 pkg_check_modules(STRATA_PC_OSG REQUIRED IMPORTED_TARGET
   openscenegraph-osg openscenegraph-osgDB openscenegraph-osgUtil openscenegraph-osgViewer
   openscenegraph-osgText openscenegraph-osgFX openscenegraph-osgGA openscenegraph-osgShadow
@@ -45,6 +47,7 @@ _strata_alias(minizip PkgConfig::STRATA_PC_MINIZIP)
 _strata_alias(jsoncpp PkgConfig::STRATA_PC_JSONCPP)
 _strata_alias(cminpack PkgConfig::STRATA_PC_CMINPACK)
 _strata_alias(fcl PkgConfig::STRATA_PC_FCL)
+_strata_alias(freexl PkgConfig::STRATA_PC_FREEXL)
 _strata_alias(httplib PkgConfig::STRATA_PC_HTTPLIB Threads::Threads)
 _strata_alias(osg PkgConfig::STRATA_PC_OSG)
 _strata_alias(qt_gui Qt6::Gui)

@@ -1,7 +1,6 @@
 #include "database/RkImage.h"
 
-#include "database/DbHostApplicationServices.h"
-#include "database/HvDbDatabase.h"
+#include "database/HvGsInterface.h"
 #include "database/RkGsUtils.h"
 #include "database/filer/RkDbFiler.h"
 #include "platform/os/TextCodec.h"
@@ -12,10 +11,10 @@
 
 namespace {
 
-// The image operations of the current graphics utilities, or null.
+// The image operations of the current graphics utilities (those of the
+// current document's graphics manager, else the working database's), or null.
 RkGiImageOperate* currentImageOperate() {
-    HvDbDatabase* db = dbHostApplicationServices()->workingDatabase();
-    RkGsUtils* utils = db ? db->gsUtil() : nullptr;
+    RkGsUtils* utils = hvgsGetGsUtils(nullptr);
     return utils ? utils->GetImageOperate() : nullptr;
 }
 

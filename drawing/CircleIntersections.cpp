@@ -1,8 +1,8 @@
 #include "drawing/CircleIntersections.h"
 
 #include "drawing/LineIntersections.h"
+#include "drawing/PickGeometry.h"
 #include "drawing/PlaneGeometry.h"
-#include "drawing/SpaceVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,204 +11,227 @@ namespace drawing {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kArcTwoPi = 6.2831855f;
 
-float rootOf(float value) { return std::sqrt(std::max(value, 0.0f)); }
+double rootOfNonNegative(double value) { return std::sqrt(std::max(value, 0.0)); }
 
-// Keeps the points that `accepted` takes, with the slot rules: a single
+// Writes the points that `accepted` takes, with the slot rules: a single
 // accepted second point moves to slot A. Answers how many were kept.
 template <class Accept>
-int keepAccepted(int count, const float px[2], const float py[2], float* xA, float* yA, float* xB, float* yB,
+int keepAccepted(int count, const pick::Point points[2], float* xA, float* yA, float* xB, float* yB,
                  Accept accepted) {
     if (count <= 0) return count;
-    bool first = accepted(px[0], py[0]);
-    if (count == 1) {
-        if (!first) return 0;
-        *xA = px[0];
-        *yA = py[0];
-        return 1;
-    }
-    bool second = accepted(px[1], py[1]);
+    const bool first = accepted(points[0]);
+    const bool second = count == 2 && accepted(points[1]);
     if (first) {
-        *xA = px[0];
-        *yA = py[0];
+        *xA = float(points[0].x);
+        *yA = float(points[0].y);
         if (second) {
-            *xB = px[1];
-            *yB = py[1];
+            *xB = float(points[1].x);
+            *yB = float(points[1].y);
         }
     } else if (second) {
-        *xA = px[1];
-        *yA = py[1];
+        *xA = float(points[1].x);
+        *yA = float(points[1].y);
     }
     return int(first) + int(second);
 }
 
-bool onArc(float cx, float cy, float r, float start, float end, float x, float y, float tol) {
-    return AngleInArcRange(DirectionAngle2f(cx, cy, x, y), start, end, tol / r) == 1;
+// The unit direction of p1→p2 as LineAngle2d takes it: +x for a vector
+// shorter than 1e-10.
+pick::Point lineDirection(pick::Point p1, pick::Point p2) {
+    const double length = pick::Distance(p1, p2);
+    if (length < 1e-10) return {1, 0};
+    return {(p2.x - p1.x) / length, (p2.y - p1.y) / length};
+}
+
+// LineCircleIntersect2f in double: 0, 1 or 2 points in order.
+int lineCircle(pick::Point c, double r, pick::Point p1, pick::Point p2, double tol, pick::Point out[2]) {
+    // In the frame of the line's direction with c at the origin, the line
+    // is y = v.
+    const pick::Point axis = lineDirection(p1, p2);
+    const pick::Point w = p1 - c;
+    const double v = axis.x * w.y - axis.y * w.x;
+    const double fv = std::fabs(v);
+    if (fv > r + tol) return 0;
+    double us[2] = {0, 0};
+    int count = 1;
+    if (!(fv > r - tol && fv < r + tol)) {
+        count = 2;
+        us[0] = rootOfNonNegative(r * r - v * v);
+        us[1] = -us[0];
+    }
+    for (int i = 0; i < count; ++i) out[i] = c + pick::Point{us[i] * axis.x - v * axis.y, v * axis.x + us[i] * axis.y};
+    return count;
+}
+
+// RayCircleIntersect2f in double: the points of the line ahead of p1.
+int rayCircle(pick::Point c, double r, pick::Point p1, pick::Point p2, pick::Point out[2]) {
+    pick::Point points[2];
+    const int n = lineCircle(c, r, p1, p2, 1e-5, points);
+    const pick::Point along = p2 - p1;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const pick::Point toPoint = points[i] - p1;
+        if ((toPoint.x == 0 && toPoint.y == 0) || (along.x == 0 && along.y == 0)) continue;
+        if (toPoint.x * along.x + toPoint.y * along.y > 0) out[kept++] = points[i];
+    }
+    return kept;
+}
+
+void writeSlots(const pick::Point points[2], int count, float* xs, float* ys) {
+    for (int i = 0; i < count; ++i) {
+        xs[i] = float(points[i].x);
+        ys[i] = float(points[i].y);
+    }
 }
 
 }  // namespace
 
-int SegmentCircleIntersect2f(float cx, float cy, float r, float x1, float y1, float x2, float y2, float* xA,
-                             float* yA, float* xB, float* yB, float tol) {
-    float angle = DirectionAngle2f(x1, y1, x2, y2);
-    float len = Distance2f(x1, y1, x2, y2);
-    float a = cx, b = cy;
-    ToSegmentFrame2f(x1, y1, angle, &a, &b);
-    auto within = [&](float u) { return u >= -tol && u <= len + tol; };
-    auto back = [&](float u, float* x, float* y) {
-        float v = 0;
-        FromSegmentFrame2f(x1, y1, angle, &u, &v);
-        *x = u;
-        *y = v;
-    };
+namespace pick {
+
+int SegmentCircle(Point c, double r, Point p1, Point p2, double tol, Point out[2]) {
+    const Frame frame(p1, p2);
+    const Point centre = frame.To(c);
+    const double a = centre.x, b = centre.y;
+    auto within = [&](double u) { return u >= -tol && u <= frame.length + tol; };
     if (std::fabs(b) > r + tol) return 0;
     if (std::fabs(b) <= r - tol) {
-        float h = rootOf(r * r - b * b);
-        bool first = within(a + h), second = within(a - h);
-        if (first) back(a + h, xA, yA);
-        if (second) back(a - h, first ? xB : xA, first ? yB : yA);
-        return int(first) + int(second);
+        const double h = rootOfNonNegative(r * r - b * b);
+        const bool first = within(a + h), second = within(a - h);
+        int count = 0;
+        if (first) out[count++] = frame.From({a + h, 0});
+        if (second) out[count++] = frame.From({a - h, 0});
+        return count;
     }
     if (!within(a)) return 0;
-    back(a, xA, yA);
+    out[0] = frame.From({a, 0});
     return 1;
 }
 
-int SegmentArcIntersect2f(float x1, float y1, float x2, float y2, float cx, float cy, float r, float start, float end,
-                          float* xA, float* yA, float* xB, float* yB, float tol) {
-    float px[2], py[2];
-    int n = SegmentCircleIntersect2f(cx, cy, r, x1, y1, x2, y2, &px[0], &py[0], &px[1], &py[1], tol);
-    return keepAccepted(n, px, py, xA, yA, xB, yB,
-                        [&](float x, float y) { return onArc(cx, cy, r, start, end, x, y, tol); });
-}
-
-int CircleCircleIntersect2f(float cx1, float cy1, float r1, float cx2, float cy2, float r2, float* xA, float* yA,
-                            float* xB, float* yB, float tol) {
-    float d = Distance2f(cx1, cy1, cx2, cy2);
-    float s = r1 + r2;
-    float difference = std::fabs(r1 - r2);
+int CircleCircle(Point c1, double r1, Point c2, double r2, double tol, Point out[2]) {
+    const double d = Distance(c1, c2);
+    const double s = r1 + r2;
+    const double difference = std::fabs(r1 - r2);
     if (d > s + tol) return 0;
     if (d > s - tol) {
         if (s == 0) return 0;
-        *xA = cx1 + (cx2 - cx1) * r1 / s;
-        *yA = cy1 + (cy2 - cy1) * r1 / s;
+        out[0] = c1 + (r1 / s) * (c2 - c1);
         return 1;
     }
     if (d < tol && difference < tol) return -1;
     if (difference - tol > d) return 0;
     if (d >= difference + tol) {
-        float angle = DirectionAngle2f(cx1, cy1, cx2, cy2);
-        float x = (d * d - r2 * r2 + r1 * r1) / (2 * d);
-        float h = rootOf(r1 * r1 - x * x);
-        float ax = x, ay = h, bx = x, by = -h;
-        FromSegmentFrame2f(cx1, cy1, angle, &ax, &ay);
-        FromSegmentFrame2f(cx1, cy1, angle, &bx, &by);
-        *xA = ax;
-        *yA = ay;
-        *xB = bx;
-        *yB = by;
+        const Frame frame(c1, c2);
+        const double x = (d * d - r2 * r2 + r1 * r1) / (2 * d);
+        const double h = rootOfNonNegative(r1 * r1 - x * x);
+        out[0] = frame.From({x, h});
+        out[1] = frame.From({x, -h});
         return 2;
     }
+    // Touching from inside within the tolerance: the point of the smaller
+    // circle farthest from the other centre.
     if (r1 > r2) {
-        float phi = DirectionAngle2f(cx1, cy1, cx2, cy2);
-        *xA = cx2 + r2 * std::cos(phi);
-        *yA = cy2 + r2 * std::sin(phi);
+        const Frame frame(c1, c2);
+        out[0] = c2 + r2 * Point{frame.cosine, frame.sine};
     } else {
-        float psi = DirectionAngle2f(cx2, cy2, cx1, cy1);
-        *xA = cx1 + r1 * std::cos(psi);
-        *yA = cy1 + r1 * std::sin(psi);
+        const Frame frame(c2, c1);
+        out[0] = c1 + r1 * Point{frame.cosine, frame.sine};
     }
     return 1;
 }
 
+int ArcArc(Point c1, double r1, float start1, float end1, Point c2, double r2, float start2, float end2, double tol,
+           Point out[2]) {
+    Point points[2];
+    const int n = CircleCircle(c1, r1, c2, r2, tol, points);
+    if (n == -1) {
+        const float angleTol1 = float(tol / r1), angleTol2 = float(tol / r2);
+        const bool meet = AngleInArcRange(start1, start2, end2, angleTol2) ||
+                          AngleInArcRange(end1, start2, end2, angleTol2) ||
+                          AngleInArcRange(start2, start1, end1, angleTol1) || AngleInArcRange(end2, start1, end1, angleTol1);
+        return meet ? -1 : 0;
+    }
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (OnArc(c1, r1, start1, end1, points[i], tol) && OnArc(c2, r2, start2, end2, points[i], tol))
+            out[kept++] = points[i];
+    return kept;
+}
+
+}  // namespace pick
+
+int SegmentCircleIntersect2f(float cx, float cy, float r, float x1, float y1, float x2, float y2, float* xA,
+                             float* yA, float* xB, float* yB, float tol) {
+    pick::Point points[2];
+    const int n = pick::SegmentCircle({cx, cy}, r, {x1, y1}, {x2, y2}, tol, points);
+    return keepAccepted(n, points, xA, yA, xB, yB, [](pick::Point) { return true; });
+}
+
+int SegmentArcIntersect2f(float x1, float y1, float x2, float y2, float cx, float cy, float r, float start, float end,
+                          float* xA, float* yA, float* xB, float* yB, float tol) {
+    pick::Point points[2];
+    const pick::Point c{cx, cy};
+    const int n = pick::SegmentCircle(c, r, {x1, y1}, {x2, y2}, tol, points);
+    return keepAccepted(n, points, xA, yA, xB, yB,
+                        [&](pick::Point p) { return pick::OnArc(c, r, start, end, p, tol); });
+}
+
+int CircleCircleIntersect2f(float cx1, float cy1, float r1, float cx2, float cy2, float r2, float* xA, float* yA,
+                            float* xB, float* yB, float tol) {
+    pick::Point points[2];
+    const int n = pick::CircleCircle({cx1, cy1}, r1, {cx2, cy2}, r2, tol, points);
+    return keepAccepted(n, points, xA, yA, xB, yB, [](pick::Point) { return true; });
+}
+
 int CircleArcIntersect2f(float cx1, float cy1, float r1, float cx2, float cy2, float r2, float start2, float end2,
                          float* xA, float* yA, float* xB, float* yB, float tol) {
-    float px[2], py[2];
-    int n = CircleCircleIntersect2f(cx1, cy1, r1, cx2, cy2, r2, &px[0], &py[0], &px[1], &py[1], tol);
-    if (n <= 0) return n;
-    return keepAccepted(n, px, py, xA, yA, xB, yB,
-                        [&](float x, float y) { return onArc(cx2, cy2, r2, start2, end2, x, y, tol); });
+    pick::Point points[2];
+    const pick::Point c2{cx2, cy2};
+    const int n = pick::CircleCircle({cx1, cy1}, r1, c2, r2, tol, points);
+    return keepAccepted(n, points, xA, yA, xB, yB,
+                        [&](pick::Point p) { return pick::OnArc(c2, r2, start2, end2, p, tol); });
 }
 
 int ArcArcIntersect2f(float cx1, float cy1, float r1, float start1, float end1, float cx2, float cy2, float r2,
                       float start2, float end2, float* xA, float* yA, float* xB, float* yB, float tol) {
-    float px[2], py[2];
-    int n = CircleCircleIntersect2f(cx1, cy1, r1, cx2, cy2, r2, &px[0], &py[0], &px[1], &py[1], tol);
-    if (n == -1) {
-        bool meet = AngleInArcRange(start1, start2, end2, tol / r2) || AngleInArcRange(end1, start2, end2, tol / r2) ||
-                    AngleInArcRange(start2, start1, end1, tol / r1) || AngleInArcRange(end2, start1, end1, tol / r1);
-        return meet ? -1 : 0;
-    }
-    if (n == 0) return 0;
-    return keepAccepted(n, px, py, xA, yA, xB, yB, [&](float x, float y) {
-        return onArc(cx1, cy1, r1, start1, end1, x, y, tol) && onArc(cx2, cy2, r2, start2, end2, x, y, tol);
-    });
+    pick::Point points[2];
+    const int n = pick::ArcArc({cx1, cy1}, r1, start1, end1, {cx2, cy2}, r2, start2, end2, tol, points);
+    return keepAccepted(n, points, xA, yA, xB, yB, [](pick::Point) { return true; });
 }
 
 int LineCircleIntersect2f(float cx, float cy, float r, float x1, float y1, float x2, float y2, float xs[2],
                           float ys[2], float tol) {
-    float a = float(LineAngle2d(x1, y1, x2, y2));
-    float u = x1 - cx, v = y1 - cy;
-    RotatePoint2f(a, &u, &v);
-    float fv = std::fabs(v);
-    int count;
-    float us[2];
-    if (fv > r + tol) return 0;
-    if (fv > r - tol && fv < r + tol) {
-        count = 1;
-        us[0] = 0;
-    } else {
-        count = 2;
-        us[0] = rootOf(r * r - v * v);
-        us[1] = -us[0];
-    }
-    for (int i = 0; i < count; ++i) {
-        float x = us[i], y = v;
-        RotatePoint2f(-a, &x, &y);
-        xs[i] = x + cx;
-        ys[i] = y + cy;
-    }
-    return count;
+    pick::Point points[2];
+    const int n = lineCircle({cx, cy}, r, {x1, y1}, {x2, y2}, tol, points);
+    writeSlots(points, n, xs, ys);
+    return n;
 }
 
 int RayCircleIntersect2f(float cx, float cy, float r, float x1, float y1, float x2, float y2, float xs[2],
                          float ys[2]) {
-    float px[2], py[2];
-    int n = LineCircleIntersect2f(cx, cy, r, x1, y1, x2, y2, px, py, 1e-5f);
-    float ray = Distance2f(x1, y1, x2, y2);
-    int kept = 0;
-    for (int i = 0; i < n; ++i) {
-        float length = Distance2f(x1, y1, px[i], py[i]);
-        if (length == 0 || ray == 0) continue;
-        const float toPoint[3] = {(px[i] - x1) / length, (py[i] - y1) / length, 0};
-        const float along[3] = {(x2 - x1) / ray, (y2 - y1) / ray, 0};
-        if (Dot3f(toPoint, along) > 0) {
-            xs[kept] = px[i];
-            ys[kept] = py[i];
-            ++kept;
-        }
-    }
-    return kept;
+    pick::Point points[2];
+    const int n = rayCircle({cx, cy}, r, {x1, y1}, {x2, y2}, points);
+    writeSlots(points, n, xs, ys);
+    return n;
 }
 
 int RayArcIntersect2f(float cx, float cy, float r, float start, float end, float x1, float y1, float x2, float y2,
                       float xs[2], float ys[2], float tol) {
-    float px[2], py[2];
-    int n = RayCircleIntersect2f(cx, cy, r, x1, y1, x2, y2, px, py);
-    int kept = 0;
+    pick::Point points[2], kept[2];
+    const pick::Point c{cx, cy};
+    const int n = rayCircle(c, r, {x1, y1}, {x2, y2}, points);
+    int count = 0;
     for (int i = 0; i < n; ++i) {
-        float theta = float(LineAngle2d(cx, cy, px[i], py[i]));
-        bool accepted = end < kTwoPi
-                            ? (start - tol < theta && theta < end + tol)
-                            : ((start - tol < theta && theta < kTwoPi + tol) || (-tol < theta && theta < end - kTwoPi + tol));
-        if (accepted) {
-            xs[kept] = px[i];
-            ys[kept] = py[i];
-            ++kept;
-        }
+        const pick::Point q = points[i] - c;
+        const float theta = float(VectorAngle2d(q.x, q.y, 2));
+        const bool accepted = end < kArcTwoPi ? (start - tol < theta && theta < end + tol)
+                                              : ((start - tol < theta && theta < kArcTwoPi + tol) ||
+                                                 (-tol < theta && theta < end - kArcTwoPi + tol));
+        if (accepted) kept[count++] = points[i];
     }
-    return kept;
+    writeSlots(kept, count, xs, ys);
+    return count;
 }
 
 }  // namespace drawing

@@ -5,7 +5,7 @@
 
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
-#include "platform/ui/FolderDialog.h"
+#include "platform/ui/FileDialogs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

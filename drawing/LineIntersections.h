@@ -8,6 +8,11 @@
 // tol / r. A box is (minx, miny, maxx, maxy). The frame of a segment p1→p2
 // puts p1 at the origin and p2 on +x. Output slots that an operation does not
 // fill keep what the caller put there.
+//
+// Numbers come and go in single precision, but the tests and meeting points
+// are worked out in double on coordinate differences (PickGeometry.h): a
+// figure gets the same answer near 10^6, where one float step is 0.0625, as
+// at the origin, and a point written is the exact one rounded once.
 
 namespace drawing {
 
@@ -52,12 +57,14 @@ int IntersectLineCoefficientsTol2f(float a1, float b1, float c1, float a2, float
 int IntersectLinesTol2f(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float* x,
                         float* y, float tol);
 
-// 0 apart, 1 one meeting point (written), 2 collinear overlap (nothing written).
+// 0 apart, 1 one meeting point (written), 2 collinear overlap (nothing
+// written). Collinear segments that meet only at an end of the first meet at
+// that end (1); a segment shorter than tol both ways counts as its first
+// point and meets the other where it lies on it (1), in either argument order.
 int IntersectSegments2f(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float* x,
                         float* y, float tol);
 
-// 1 and the point when the segments meet at one point (a segment shorter
-// than tol counts as its first point), else 0.
+// 1 and the point when IntersectSegments2f finds one meeting point, else 0.
 int IntersectSegmentsPoint2f(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                              float* x, float* y, float tol);
 
@@ -89,9 +96,5 @@ int RaySegmentIntersect2f(float x1, float y1, float x2, float y2, float x3, floa
 // 1 and the point when the rays p1→p2 and p3→p4 meet ahead of both starts.
 int RaysIntersect2f(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float* x,
                     float* y, float tol);
-
-// Takes (x, y) into the frame of p1 at `angle` (the segment's direction), and back.
-void ToSegmentFrame2f(float x1, float y1, float angle, float* x, float* y);
-void FromSegmentFrame2f(float x1, float y1, float angle, float* x, float* y);
 
 }  // namespace drawing

@@ -9,6 +9,8 @@ PACKAGES=(
   # libraries the system links
   libopenscenegraph-dev zlib1g-dev libminizip-dev libsqlite3-dev libjsoncpp-dev
   libcurl4-openssl-dev libssl-dev libopenctm-dev libcminpack-dev libfcl-dev libpugixml-dev
+  # reads the older Excel workbooks of the user import
+  libfreexl-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev
   # the video encoder started as a child process
   ffmpeg
@@ -19,6 +21,10 @@ PACKAGES=(
   locales-all
   # reads the DXF files the system writes, as an outside check
   python3-ezdxf
+  # a real FTP server on loopback for the FTP component's tests
+  python3-pyftpdlib
+  # write the test workbooks of the user import and read its exports, as an outside check
+  python3-xlwt python3-xlrd
 )
 
 missing=()

@@ -74,9 +74,22 @@ int32_t UpdateRowsByCnd(const RkSnTable& table, const std::string& setClause, co
 template <class Rec>
 Rec* LoadRowsByCnd(const std::string& condition, int32_t* count, const std::string& tableName, int32_t* error) {
     const RkSnTable& table = rkSnTableOf<Rec>();
-    return rkSnLoadRows<Rec, CBqsDbRes>(
-        [&](CBqsDbRes& result) { return SelectTableRows(table, condition, tableName, result); },
-        [&](Rec* record, CBqsDbRes& result) { ReadTableRow(table, record, result); }, count, error);
+    auto select = [&](auto&& begin, auto&& each) {
+        CBqsDbRes result;
+        if (!SelectTableRows(table, condition, tableName, result)) {
+            return false;
+        }
+        const int32_t rows = result.GetRecordCount();
+        if (begin(rows)) {
+            result.MoveFirst();
+            for (int32_t i = 0; i < rows && each(result); ++i) {
+                result.MoveNext();
+            }
+        }
+        return true;
+    };
+    return rkSnLoadRows<Rec>(select, [&](Rec* record, CBqsDbRes& row) { ReadTableRow(table, record, row); }, count,
+                             error);
 }
 
 }  // namespace CloudDb

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -110,15 +111,34 @@ int RESLOC::MoveNext() {
 }
 
 void RESLOC::Clear() {
-    m_columns.clear();
+    setColumns({});
     m_cells.clear();
     m_rowCount = 0;
     m_nCurRow = -1;
 }
 
+void RESLOC::setColumns(std::vector<std::string> columns) {
+    m_columns = std::move(columns);
+    m_nextColumn = 0;
+    m_uniqueColumns = true;
+    for (std::size_t i = 0; i < m_columns.size() && m_uniqueColumns; ++i) {
+        for (std::size_t j = 0; j < i && m_uniqueColumns; ++j) {
+            m_uniqueColumns = !platform::equalsNoCaseGbk(m_columns[i], m_columns[j]);
+        }
+    }
+}
+
 int RESLOC::columnIndex(const std::string& column) const {
+    // Readers mostly ask for the columns in result order, so the column after
+    // the last one found is tried first; with unique names that is the column
+    // the search would find.
+    if (m_uniqueColumns && m_nextColumn < m_columns.size() &&
+        platform::equalsNoCaseGbk(m_columns[m_nextColumn], column)) {
+        return static_cast<int>(m_nextColumn++);
+    }
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         if (platform::equalsNoCaseGbk(m_columns[i], column)) {
+            m_nextColumn = i + 1;
             return static_cast<int>(i);
         }
     }
@@ -250,6 +270,60 @@ LocalDBErrorStatus CLocalData::ExecuteSQL(const std::string& sql, const std::str
     return rc == SQLITE_DONE ? LocalDB::eOk : LocalDB::eStatementFailed;
 }
 
+void CLocalData::readCell(sqlite3_stmt* statement, int column, RESLOC::Cell& cell) {
+    cell.isNull = false;
+    cell.isNumber = false;
+    cell.number = 0.0;
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        cell.isNull = true;
+        cell.text.clear();
+        break;
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 value = sqlite3_column_int64(statement, column);
+        cell.isNumber = true;
+        cell.number = static_cast<double>(value);
+        cell.text = std::to_string(value);
+        break;
+    }
+    case SQLITE_FLOAT: {
+        cell.isNumber = true;
+        cell.number = sqlite3_column_double(statement, column);
+        const unsigned char* text = sqlite3_column_text(statement, column);
+        cell.text = text ? reinterpret_cast<const char*>(text) : "";
+        break;
+    }
+    case SQLITE_BLOB: {
+        const void* bytes = sqlite3_column_blob(statement, column);
+        int size = sqlite3_column_bytes(statement, column);
+        cell.text.assign(static_cast<const char*>(bytes), bytes ? static_cast<std::size_t>(size) : 0);
+        break;
+    }
+    default: {
+        const unsigned char* text = sqlite3_column_text(statement, column);
+        int size = sqlite3_column_bytes(statement, column);
+        cell.text = platform::utf8ToGbk(
+            std::string_view(reinterpret_cast<const char*>(text), text ? static_cast<std::size_t>(size) : 0));
+        break;
+    }
+    }
+}
+
+namespace {
+
+// The GBK names of a statement's result columns.
+std::vector<std::string> resultColumnNames(sqlite3_stmt* statement) {
+    std::vector<std::string> columns;
+    const int count = sqlite3_column_count(statement);
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement, i);
+        columns.push_back(platform::utf8ToGbk(name ? name : ""));
+    }
+    return columns;
+}
+
+}  // namespace
+
 LocalDBErrorStatus CLocalData::SelectSQL(const std::string& sql, RESLOC& result, const std::string& key) {
     result.Clear();
     observe(sql, key);
@@ -258,65 +332,73 @@ LocalDBErrorStatus CLocalData::SelectSQL(const std::string& sql, RESLOC& result,
     if (status != LocalDB::eOk) {
         return status;
     }
-    const int columnCount = sqlite3_column_count(statement.get());
-    if (columnCount <= 0) {
+    std::vector<std::string> columns = resultColumnNames(statement.get());
+    if (columns.empty()) {
         return LocalDB::eStatementFailed;
-    }
-    std::vector<std::string> columns;
-    for (int i = 0; i < columnCount; ++i) {
-        const char* name = sqlite3_column_name(statement.get(), i);
-        columns.push_back(platform::utf8ToGbk(name ? name : ""));
     }
     std::vector<RESLOC::Cell> cells;
     int rows = 0;
     int rc;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        for (int i = 0; i < columnCount; ++i) {
-            RESLOC::Cell value;
-            switch (sqlite3_column_type(statement.get(), i)) {
-            case SQLITE_NULL:
-                break;
-            case SQLITE_INTEGER:
-                value.isNull = false;
-                value.isNumber = true;
-                value.number = static_cast<double>(sqlite3_column_int64(statement.get(), i));
-                value.text = std::to_string(sqlite3_column_int64(statement.get(), i));
-                break;
-            case SQLITE_FLOAT: {
-                value.isNull = false;
-                value.isNumber = true;
-                value.number = sqlite3_column_double(statement.get(), i);
-                const unsigned char* text = sqlite3_column_text(statement.get(), i);
-                value.text = text ? reinterpret_cast<const char*>(text) : "";
-                break;
-            }
-            case SQLITE_BLOB: {
-                value.isNull = false;
-                const void* bytes = sqlite3_column_blob(statement.get(), i);
-                int size = sqlite3_column_bytes(statement.get(), i);
-                value.text.assign(static_cast<const char*>(bytes), bytes ? static_cast<std::size_t>(size) : 0);
-                break;
-            }
-            default: {
-                value.isNull = false;
-                const unsigned char* text = sqlite3_column_text(statement.get(), i);
-                int size = sqlite3_column_bytes(statement.get(), i);
-                value.text = platform::utf8ToGbk(
-                    std::string_view(reinterpret_cast<const char*>(text), text ? static_cast<std::size_t>(size) : 0));
-                break;
-            }
-            }
-            cells.push_back(std::move(value));
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            cells.emplace_back();
+            readCell(statement.get(), static_cast<int>(i), cells.back());
         }
         ++rows;
     }
     if (rc != SQLITE_DONE) {
         return LocalDB::eStatementFailed;
     }
-    result.m_columns = std::move(columns);
+    result.setColumns(std::move(columns));
     result.m_cells = std::move(cells);
     result.m_rowCount = rows;
     return LocalDB::eOk;
+}
+
+LocalDBErrorStatus CLocalData::SelectRows(const std::string& sql, const std::string& key,
+                                          const std::function<bool(int32_t rows)>& begin,
+                                          const std::function<bool(RESLOC& row)>& each) {
+    observe(sql, key);
+    sqlite3* db = connection(key);
+    Statement statement;
+    LocalDBErrorStatus status = prepareGbk(db, sql, statement);
+    if (status != LocalDB::eOk) {
+        return status;
+    }
+    RESLOC row;
+    row.setColumns(resultColumnNames(statement.get()));
+    if (row.m_columns.empty()) {
+        return LocalDB::eStatementFailed;
+    }
+    // The counting pass and the reading pass see the same rows inside one
+    // read transaction, unless the caller holds a transaction already.
+    const bool ownTransaction = sqlite3_get_autocommit(db) != 0 && execFixed(db, "BEGIN") == LocalDB::eOk;
+    int32_t rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        ++rows;
+    }
+    if (rc == SQLITE_DONE && begin(rows)) {
+        sqlite3_reset(statement.get());
+        row.m_cells.resize(row.m_columns.size());
+        row.m_rowCount = 1;
+        row.m_nCurRow = 0;
+        bool more = true;
+        while (more && (rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+            for (std::size_t i = 0; i < row.m_cells.size(); ++i) {
+                readCell(statement.get(), static_cast<int>(i), row.m_cells[i]);
+            }
+            more = each(row);
+        }
+        if (!more) {
+            rc = SQLITE_DONE;
+        }
+    }
+    statement.reset();
+    if (ownTransaction) {
+        execFixed(db, "COMMIT");
+    }
+    return rc == SQLITE_DONE ? LocalDB::eOk : LocalDB::eStatementFailed;
 }
 
 LocalDBErrorStatus CLocalData::BeginTransaction(const std::string& key) {

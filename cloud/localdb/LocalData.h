@@ -9,6 +9,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The local database component: connections to SQLite database files, each
 // named by a text key, and the result sets of their queries. Texts are GBK
@@ -74,8 +75,11 @@ private:
 
     int columnIndex(const std::string& column) const;
     const Cell* cell(int row, const std::string& column) const;
+    void setColumns(std::vector<std::string> columns);
 
     std::vector<std::string> m_columns;
+    bool m_uniqueColumns = true;          // no two columns share a name
+    mutable std::size_t m_nextColumn = 0;  // the column after the one last looked up
     std::vector<Cell> m_cells;  // row after row
     int m_rowCount = 0;
 };
@@ -104,6 +108,14 @@ public:
     // Runs exactly one query and fills `result` with all its rows; on failure
     // the result is left with no column.
     LocalDB::LocalDBErrorStatus SelectSQL(const std::string& sql, RESLOC& result, const std::string& key);
+    // Runs exactly one query and hands its rows over one at a time: first
+    // `begin` with the number of rows, then `each` with a one-row result per
+    // row, in order, until `each` answers false. Both passes read one snapshot
+    // of the database. When `begin` answers false no row is handed over.
+    // The rows read as SelectSQL would give them.
+    LocalDB::LocalDBErrorStatus SelectRows(const std::string& sql, const std::string& key,
+                                           const std::function<bool(int32_t rows)>& begin,
+                                           const std::function<bool(RESLOC& row)>& each);
     // Starts a transaction on the connection of the key.
     LocalDB::LocalDBErrorStatus BeginTransaction(const std::string& key);
     // Commits the transaction on the connection of the key.
@@ -129,6 +141,8 @@ public:
 
 private:
     sqlite3* connection(const std::string& key) const;
+    // Reads column `column` of the statement's current row into `cell`.
+    static void readCell(sqlite3_stmt* statement, int column, RESLOC::Cell& cell);
     void observe(const std::string& sql, const std::string& key) const;
 
     struct OpenConnection {

@@ -81,6 +81,16 @@ bool SelectTableRows(const RkSnTable& table, const std::string& condition, const
     return g_localData.SelectSQL(rkSnSelectStatement(table, from, condition), result, g_szLocalDbName) == LocalDB::eOk;
 }
 
+bool SelectTableRowByRow(const RkSnTable& table, const std::string& condition, const std::string& tableName,
+                         const std::function<bool(int32_t)>& begin, const std::function<bool(RESLOC&)>& each) {
+    const std::string from = tableName.empty() ? std::string(table.name) : tableName;
+    if (!rkSnIsPlainName(from)) {
+        return false;
+    }
+    return g_localData.SelectRows(rkSnSelectStatement(table, from, condition), g_szLocalDbName, begin, each) ==
+           LocalDB::eOk;
+}
+
 int32_t GetTopRow(const RkSnTable& table, const std::string& condition, void* record, const std::string& tableName,
                   int32_t* error) {
     if (error) {

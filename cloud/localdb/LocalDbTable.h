@@ -5,6 +5,7 @@
 #include "cloud/schema/RkSnSchema.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The per-table operations of the local-database layer, written once over the
@@ -68,16 +69,24 @@ int32_t UpdateOneRow(const RkSnTable& table, const void* record, const std::stri
 // Runs "update <table> set <setClause> where <condition>"; 1 on success, 0 on failure.
 int32_t UpdateRowsByCnd(const RkSnTable& table, const std::string& setClause, const std::string& condition);
 
+// Runs the table's select as SelectTableRows does, handing the rows one at a
+// time to CLocalData::SelectRows's `begin` and `each`; true on success.
+bool SelectTableRowByRow(const RkSnTable& table, const std::string& condition, const std::string& tableName,
+                         const std::function<bool(int32_t)>& begin, const std::function<bool(RESLOC&)>& each);
+
 // Loads the rows where `condition` holds into a new array (array new; the
 // caller releases it with array delete). Sets `*count` to the number of rows
 // and `*error` (when given) to 0, or leaves the count 0 and the error flag 1
-// when the select fails. No array for no row or a failure.
+// when the select fails. No array for no row or a failure. The rows travel
+// one at a time, so a large result is never held twice.
 template <class Rec>
 Rec* LoadRowsByCnd(const std::string& condition, int32_t* count, const std::string& tableName, int32_t* error) {
     const RkSnTable& table = rkSnTableOf<Rec>();
-    return rkSnLoadRows<Rec, RESLOC>(
-        [&](RESLOC& result) { return SelectTableRows(table, condition, tableName, result); },
-        [&](Rec* record, RESLOC& result) { ReadTableRow(table, record, result); }, count, error);
+    auto select = [&](auto&& begin, auto&& each) {
+        return SelectTableRowByRow(table, condition, tableName, begin, [&](RESLOC& row) { return each(row); });
+    };
+    return rkSnLoadRows<Rec>(select, [&](Rec* record, RESLOC& row) { ReadTableRow(table, record, row); }, count,
+                             error);
 }
 
 }  // namespace LocalDb

@@ -2,7 +2,7 @@
 
 #include "cloud/clouddb/CloudDbTables.h"
 #include "cloud/localdb/LocalDbTables.h"
-#include "cloud/session/CurDbType.h"
+#include "cloud/session/Session.h"
 
 namespace CurDb {
 
@@ -52,6 +52,19 @@ namespace CurDb {
 
 #undef CURDB_READ_FAMILY
 #undef CURDB_WRITE_FAMILY
+
+int32_t GetOneMaxID(std::string table, std::string column) {
+    return CURDB_FORWARD(GetOneMaxID, table, column);
+}
+
+int32_t DownloadFileFromDB(std::string select, std::string localPath) {
+    return CURDB_FORWARD(DownloadFileFromDB, select, localPath);
+}
+
+int32_t UpdateFileToDB(std::string select, std::string column, std::string localPath) {
+    return CURDB_FORWARD(UpdateFileToDB, select, column, localPath);
+}
+
 #undef CURDB_FORWARD
 
 }  // namespace CurDb

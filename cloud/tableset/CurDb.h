@@ -18,7 +18,9 @@
 //   GetTopTByCnd(cnd, rec, table, err), GetTByItemID(id, rec, table, err),
 //   DelTByItemID(id), DelTByCnd(cnd), UpdateOneT(rec, fields), UpdateTByCnd(set, cnd)
 //
-// The view has LoadTByCnd, GetTopTByCnd and GetTByItemID only.
+// The view has LoadTByCnd, GetTopTByCnd and GetTByItemID only. Three more
+// serve every table: GetOneMaxID(table, column), DownloadFileFromDB(select,
+// localPath) and UpdateFileToDB(select, column, localPath).
 
 namespace CurDb {
 
@@ -49,5 +51,9 @@ namespace CurDb {
 
 #undef CURDB_READ_FAMILY
 #undef CURDB_WRITE_FAMILY
+
+int32_t GetOneMaxID(std::string table, std::string column);
+int32_t DownloadFileFromDB(std::string select, std::string localPath);
+int32_t UpdateFileToDB(std::string select, std::string column, std::string localPath);
 
 }  // namespace CurDb

@@ -168,12 +168,34 @@ std::string ReadCondition(SetScope scope, const std::string& projectId, const st
     const std::size_t orderBy = findTopLevelOrderBy(condition);
     const std::string head = trimmedRight(condition.substr(0, orderBy));
     if (head.find_first_not_of(" \t\r\n") != std::string::npos) {
-        where += " and (" + head + ")";
+        where.append(" and (").append(head).append(")");
     }
     if (orderBy != std::string::npos) {
-        where += " " + condition.substr(orderBy);
+        where.append(" ").append(condition, orderBy);
     }
     return where;
+}
+
+int32_t LocalDbOpening::Open(const std::string& name, bool showMsg) {
+    if (g_localData.OpenDB(name) != LocalDB::eOk) {
+        if (showMsg) {
+            ShowSetMessage("打开数据库" + name + "时发生错误");
+        }
+        return 0;
+    }
+    Close();
+    m_name = name;
+    m_open = true;
+    LocalDb::SetDbName(name);
+    return 1;
+}
+
+int32_t LocalDbOpening::Close() {
+    if (!m_open) {
+        return 1;
+    }
+    m_open = false;
+    return g_localData.CloseDB(m_name) == LocalDB::eOk ? 1 : 0;
 }
 
 std::string NewItemID() {

@@ -49,6 +49,27 @@ std::string ScopeCondition(SetScope scope, const std::string& projectId, const s
 std::string ReadCondition(SetScope scope, const std::string& projectId, const std::string& modelId,
                           const std::string& condition, bool scoped);
 
+// The local database that one set opened. A set closes only what it opened
+// itself, so that closing one set never takes a database from under another
+// user of it (the local component counts opens per name).
+class LocalDbOpening {
+public:
+    // Opens the local database `name`. On success makes it the local
+    // connection key of the process, closes the database this object held
+    // before, and returns 1; on failure shows "打开数据库<name>时发生错误"
+    // when `showMsg` is set and returns 0, the key and the held database
+    // unchanged.
+    int32_t Open(const std::string& name, bool showMsg);
+
+    // Closes the database this object holds; 1 on success or when it holds
+    // none, 0 when the database reports a failure.
+    int32_t Close();
+
+private:
+    std::string m_name;  // the database held open
+    bool m_open = false;  // whether one is held
+};
+
 // Returns a fresh item id, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with
 // upper-case digits; empty only when the system cannot make one.
 std::string NewItemID();

@@ -3,6 +3,7 @@
 #include "LocalDbFixture.h"
 
 #include "cloud/schema/RkSnFields.h"
+#include "cloud/session/Session.h"
 #include "platform/os/TextCodec.h"
 
 #include <cstdlib>
@@ -152,19 +153,42 @@ ScopedTimeZone::~ScopedTimeZone() {
     tzset();
 }
 
+void BothLayersFixture::SetUp() {
+    LocalDbFixture::SetUp();
+    m_recording = std::make_unique<CloudRecording>();
+    m_cloud = m_recording->executor;
+}
+
+void BothLayersFixture::TearDown() {
+    _SetCurDbType(0);
+    m_recording.reset();
+    LocalDbFixture::TearDown();
+}
+
+std::string BothLayersFixture::layerOfLastCall() {
+    const bool cloud = !m_cloud->TakeTexts().empty();
+    const bool local = !takeStatements().empty();
+    return cloud && local ? "both" : cloud ? "cloud" : local ? "local" : "none";
+}
+
+std::unique_ptr<netcalltest::PeerSqlEngine> MakeCloudServerEngine(const std::filesystem::path& file) {
+    auto engine = std::make_unique<netcalltest::PeerSqlEngine>(file.string());
+    for (const std::string& statement : rkSnSchemaStatements()) {
+        EXPECT_GE(engine->Execute(statement), 0) << statement;
+    }
+    // The settings the net-call layer reads first: no cache, no compression.
+    EXPECT_GE(engine->Execute("create table CoD_sys_BaseInfo(CI_ServerSetCache TEXT, CI_ServerCompress TEXT, "
+                              "CI_DefaultSelectCompress TEXT, CI_DefaultDisplayCompress TEXT, "
+                              "CI_DefaultDisplayDomain TEXT);"
+                              "insert into CoD_sys_BaseInfo values('0','0','0','0','0')"),
+              0);
+    return engine;
+}
+
 void CloudPeerFixture::SetUp() {
     m_folder = makeTempFolder();
     m_sink = std::make_unique<platform::ScopedPromptSink>(std::make_shared<platform::ScriptedPromptResponder>());
-    m_engine = std::make_unique<netcalltest::PeerSqlEngine>((m_folder / "server.db3").string());
-    for (const std::string& statement : rkSnSchemaStatements()) {
-        ASSERT_GE(m_engine->Execute(statement), 0) << statement;
-    }
-    // The settings the net-call layer reads first: no cache, no compression.
-    ASSERT_GE(m_engine->Execute("create table CoD_sys_BaseInfo(CI_ServerSetCache TEXT, CI_ServerCompress TEXT, "
-                                "CI_DefaultSelectCompress TEXT, CI_DefaultDisplayCompress TEXT, "
-                                "CI_DefaultDisplayDomain TEXT);"
-                                "insert into CoD_sys_BaseInfo values('0','0','0','0','0')"),
-              0);
+    m_engine = MakeCloudServerEngine(m_folder / "server.db3");
     m_session = std::make_unique<netcalltest::NetCallPeerSession>(m_folder / "client", *m_engine);
     ASSERT_TRUE(m_session->Start());
 }

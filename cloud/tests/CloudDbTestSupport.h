@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LocalDbFixture.h"
+
 #include "cloud/clouddb/CloudDbAccess.h"
 #include "cloud/schema/RkSnSchema.h"
 #include "net/call/BqsDbRes.h"
@@ -87,6 +89,24 @@ protected:
     std::shared_ptr<RecordingExecutor> m_executor;
 };
 
+// A local database open under the layer's key (LocalDbFixture), the
+// recording executor in place of the server and a responder that records
+// message boxes, so that each call shows which layer ran it. The database
+// type is the cloud again after each test.
+class BothLayersFixture : public LocalDbFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // "cloud", "local", "both" or "none" for the statements since the last call.
+    std::string layerOfLastCall();
+    // The texts of the message boxes shown since the last call, in GBK.
+    std::vector<std::string> takeMessages() { return m_recording->TakeMessages(); }
+
+    std::unique_ptr<CloudRecording> m_recording;
+    std::shared_ptr<RecordingExecutor> m_cloud;
+};
+
 // Fills `result` as the server answers a select of every column of `table`
 // with these records: texts as text fields, integers, reals, times as dates
 // (a time of 0 as a null date).
@@ -111,6 +131,11 @@ private:
     std::string m_previous;
     bool m_had = false;
 };
+
+// The collaboration server's database in the SQLite file `file`: the
+// cloud-data schema and the settings the net-call layer reads first (no
+// cache, no compression).
+std::unique_ptr<netcalltest::PeerSqlEngine> MakeCloudServerEngine(const std::filesystem::path& file);
 
 // The cloud layer against the collaboration server's database: a TCP test
 // peer on 127.0.0.1 whose database (a SQLite file holding the cloud-data

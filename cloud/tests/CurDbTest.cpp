@@ -1,10 +1,8 @@
 #include "CloudDbTestSupport.h"
 #include "LocalDbFixture.h"
 
-#include "cloud/session/CurDbType.h"
+#include "cloud/session/Session.h"
 #include "cloud/tableset/CurDb.h"
-#include "platform/os/DynamicLibrary.h"
-#include "platform/os/Folders.h"
 
 #include <gtest/gtest.h>
 
@@ -12,31 +10,7 @@
 
 namespace {
 
-// A local database open under the layer's key and the recording executor in
-// place of the server, so that each call shows which layer ran it.
-class CurDbSwitch : public LocalDbFixture {
-protected:
-    void SetUp() override {
-        LocalDbFixture::SetUp();
-        m_recording = std::make_unique<CloudRecording>();
-        m_cloud = m_recording->executor;
-    }
-    void TearDown() override {
-        m_recording.reset();
-        _SetCurDbType(0);
-        LocalDbFixture::TearDown();
-    }
-
-    // "cloud", "local" or "none" for the statements since the last call.
-    std::string layerOfLastCall() {
-        const bool cloud = !m_cloud->TakeTexts().empty();
-        const bool local = !takeStatements().empty();
-        return cloud && local ? "both" : cloud ? "cloud" : local ? "local" : "none";
-    }
-
-    std::unique_ptr<CloudRecording> m_recording;
-    std::shared_ptr<RecordingExecutor> m_cloud;
-};
+using CurDbSwitch = BothLayersFixture;
 
 TEST_F(CurDbSwitch, RoutesByTheCurrentDatabaseType) {
     EXPECT_EQ(g_nCurDbType, 1) << "the cloud database when the library is loaded";
@@ -92,18 +66,6 @@ TEST_F(CurDbSwitch, PassesEachLayersResultOn) {
               "select ItemID,TWI_ID,ModelID,InfoID,InfoType,TWI_InfoTitle,TWI_Time,TWI_UserID,TWI_UserName,TWI_Info,"
               "Notes,TSK_Name,TSK_BH,TSK_State,TSK_StartTime,TSK_EndTime,TSK_RealStartTime,TSK_RealEndTime,"
               "TSK_ProgRatio,WP_ID from View_RkSn_SG_TaskWorkInfo where ItemID='x'");
-}
-
-TEST(Sitevault, LoadsByNameAndExportsTheDatabaseTypeSwitch) {
-    std::string error;
-    std::unique_ptr<platform::DynamicLibrary> library = platform::DynamicLibrary::openFromFolder(
-        platform::programFolder(), std::string("Sitevault") + platform::kModuleSuffix, &error);
-    ASSERT_NE(library, nullptr) << error;
-    auto setType = library->function<int32_t (*)(int32_t)>("_SetCurDbType");
-    ASSERT_NE(setType, nullptr);
-    EXPECT_EQ(setType(1), 1);
-    EXPECT_EQ(setType(0), 1);
-    EXPECT_EQ(library->symbol("g_nCurDbType"), nullptr) << "the library's own state stays hidden";
 }
 
 }  // namespace

@@ -93,6 +93,81 @@ TEST_F(LocalDataFixture, ResultSetReadsValuesByColumnName) {
     EXPECT_EQ(rawText("SELECT ModelName FROM RkSn_Model WHERE ItemID='M1'"), platform::gbkToUtf8("模型一"));
 }
 
+TEST_F(LocalDataFixture, RowByRowSelectHandsOutWhatTheWholeResultHolds) {
+    rawExec(platform::gbkToUtf8("INSERT INTO RkSn_Model (ItemID, ModelName, Version, SortXH, CreateTime) "
+                                "VALUES ('M1', '模型一', 7, 2.5, '2023-11-15 06:13:20'), ('M2', NULL, -3, NULL, 'junk'), "
+                                "('M3', 'x', 0, 1e10, NULL)"));
+    // Each row's values, asked for in and out of the result's order.
+    auto values = [](RESLOC& row) {
+        std::string text;
+        for (const char* name : {"ItemID", "ModelName", "Version", "ItemID", "x", "SortXH", "version", "Y"}) {
+            text += row[name] + "|";
+        }
+        return text + std::to_string(row._dabl(row.m_nCurRow, "SortXH")) + "|" +
+               std::to_string(LocalDb::GetRowTime(row._time(row.m_nCurRow, "CreateTime")));
+    };
+    struct Case {
+        const char* sql;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"select ItemID, ModelName, Version, SortXH, CreateTime, ItemID as x, 5 as y from RkSn_Model order by ItemID",
+         {"M1|模型一|7|M1|M1|2.5|7|5|2.500000|1700000000", "M2||-3|M2|M2||-3|5|0.000000|0",
+          "M3|x|0|M3|M3|10000000000.0|0|5|10000000000.000000|0"}},
+        // Two columns share a name: the first of them answers.
+        {"select ItemID, Version, ItemID as version, ModelName, SortXH, 1 as x, 2 as y, CreateTime from RkSn_Model "
+         "order by ItemID",
+         {"M1|模型一|7|M1|1|2.5|7|2|2.500000|1700000000", "M2||-3|M2|1||-3|2|0.000000|0",
+          "M3|x|0|M3|1|10000000000.0|0|2|10000000000.000000|0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        RESLOC whole;
+        ASSERT_EQ(g_localData.SelectSQL(c.sql, whole, g_szLocalDbName), LocalDB::eOk);
+        std::vector<std::string> rows;
+        for (int more = whole.MoveFirst(); more; more = whole.MoveNext()) {
+            rows.push_back(values(whole));
+        }
+        EXPECT_EQ(rows, c.rows);
+        int32_t counted = -1;
+        rows.clear();
+        EXPECT_EQ(g_localData.SelectRows(
+                      c.sql, g_szLocalDbName, [&](int32_t count) { return counted = count, true; },
+                      [&](RESLOC& row) { return rows.push_back(values(row)), true; }),
+                  LocalDB::eOk);
+        EXPECT_EQ(counted, 3);
+        EXPECT_EQ(rows, c.rows);
+    }
+
+    // The handing stops when asked; a refused begin hands nothing.
+    int calls = 0;
+    EXPECT_EQ(g_localData.SelectRows(
+                  "select ItemID from RkSn_Model", g_szLocalDbName, [](int32_t) { return true; },
+                  [&](RESLOC&) { return ++calls < 2; }),
+              LocalDB::eOk);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(g_localData.SelectRows(
+                  "select ItemID from RkSn_Model", g_szLocalDbName, [](int32_t) { return false; },
+                  [&](RESLOC&) { return ++calls, true; }),
+              LocalDB::eOk);
+    EXPECT_EQ(calls, 2);
+    bool began = false;
+    EXPECT_NE(g_localData.SelectRows(
+                  "select nothing from nowhere", g_szLocalDbName, [&](int32_t) { return began = true; },
+                  [](RESLOC&) { return true; }),
+              LocalDB::eOk);
+    EXPECT_FALSE(began);
+    // Inside the caller's transaction the rows are those the transaction sees.
+    ASSERT_EQ(g_localData.BeginTransaction(g_szLocalDbName), LocalDB::eOk);
+    ASSERT_EQ(LocalDb::ExecuteSQL("delete from RkSn_Model where ItemID='M1'"), 1);
+    EXPECT_EQ(g_localData.SelectRows(
+                  "select ItemID from RkSn_Model", g_szLocalDbName, [&](int32_t rows) { return calls = rows, true; },
+                  [](RESLOC&) { return true; }),
+              LocalDB::eOk);
+    EXPECT_EQ(calls, 2);
+    ASSERT_EQ(g_localData.CommitTransaction(g_szLocalDbName), LocalDB::eOk);
+}
+
 TEST_F(LocalDataFixture, StoresAndFetchesFileContents) {
     rawExec("CREATE TABLE Files (ItemID TEXT, Data BLOB)");
     rawExec("INSERT INTO Files VALUES ('a', NULL), ('b', NULL)");

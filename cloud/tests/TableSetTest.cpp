@@ -12,23 +12,14 @@
 
 namespace {
 
-// A local database open under the layer's key, the recording executor in
-// place of the server and a responder that records message boxes.
-class CTableSetTest : public LocalDbFixture {
+// A set with a project and a model for its scope, beside both layers.
+class CTableSetTest : public BothLayersFixture {
 protected:
     void SetUp() override {
-        LocalDbFixture::SetUp();
-        m_recording = std::make_unique<CloudRecording>();
-        m_cloud = m_recording->executor;
+        BothLayersFixture::SetUp();
         m_set.m_strProjectId = "P'1";
         m_set.m_strModelID = "M1";
     }
-    void TearDown() override {
-        m_recording.reset();
-        LocalDbFixture::TearDown();
-    }
-
-    std::vector<std::string> takeMessages() { return m_recording->TakeMessages(); }
 
     // The number of INSERTs in each text sent to the server.
     std::vector<std::size_t> insertsPerText() {
@@ -44,8 +35,6 @@ protected:
     }
 
     CTableSet m_set;
-    std::unique_ptr<CloudRecording> m_recording;
-    std::shared_ptr<RecordingExecutor> m_cloud;
 };
 
 bool isItemId(const char* text) {

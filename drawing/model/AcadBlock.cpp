@@ -4,6 +4,8 @@
 #include "drawing/model/DxfEntityRecords.h"
 #include "drawing/model/DxfLineIo.h"
 
+#include <algorithm>
+
 namespace drawing {
 
 namespace {
@@ -34,17 +36,17 @@ void ACAD_INSERT::Reset() {
 
 int ACAD_INSERT::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "INSERT", [&](std::string& code, std::string& value) {
+    return ReadDxfRecord(in, "INSERT", [&](int32_t& code, std::string_view& value) {
         if (ReadDxfPointGroup(code, value, '0', insertPoint)) return true;
-        if (code == "  8")
+        if (code == 8)
             SetDxfField(layer, value);
-        else if (code == "  2")
+        else if (code == 2)
             SetDxfField(blockName, value);
-        else if (code == " 41")
+        else if (code == 41)
             scaleX = DxfReal(value);
-        else if (code == " 42")
+        else if (code == 42)
             scaleY = DxfReal(value);
-        else if (code == " 50")
+        else if (code == 50)
             rotation = DxfReal(value);
         else
             ReadXData(code, value, in);
@@ -98,53 +100,46 @@ ACAD_ENTITY* ACAD_BLOCK::WorkingEntity(int typeCode) { return WorkingEntityOf(*t
 
 int ACAD_BLOCK::ReadDxf(DxfReader& in) {
     Reset();
-    std::string code;
-    std::string value;
-    if (!in.ReadPair(code, value) || code != "  0" || value != "BLOCK") return 0;
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    if (!in.ReadPair(code, value) || code != 0 || value != "BLOCK") return 0;
 
     // Header.
     while (!in.AtEnd()) {
         std::size_t mark = in.Tell();
         in.ReadPair(code, value);
-        if (EndsDxfRecord(code, value)) {
+        if (EndsDxfRecord(code)) {
             in.Seek(mark);
             break;
         }
-        if (code == "  8")
+        if (code == 8)
             SetDxfField(layer, value);
-        else if (code == "  2")
+        else if (code == 2)
             SetDxfField(name, value);
-        else if (code == " 70")
+        else if (code == 70)
             flags = DxfInt(value);
         else
             ReadDxfPointGroup(code, value, '0', basePoint);
     }
 
-    // The block ends just after its ENDBLK pair, or at the end of the text.
-    std::size_t start = in.Tell();
-    std::size_t end = in.LineCount();
-    while (in.ReadPair(code, value)) {
-        if (code == "  0" && value == "ENDBLK") {
-            end = in.Tell();
-            break;
-        }
-    }
-    in.Seek(start);
-
-    while (in.Tell() < end) {
-        int type = ReadNextEntity(in);
+    for (;;) {
+        const int type = ReadNextKnownEntity(in, code, value, true, [this](int kind) { return WorkingEntity(kind); });
         if (type == kReadFailed || type == kReadEnd) break;
         ACAD_ENTITY* working = WorkingEntity(type);
         if (working == nullptr) continue;
         if (auto entity = CloneEntity(type, *working)) entities.push_back(std::move(entity));
     }
-    in.Seek(end);
+    // The block ends just after its ENDBLK pair, or at the end of the text;
+    // entities end earlier at ENDSEC or EOF, or where an entity could not be
+    // read.
+    while (!(code == 0 && value == "ENDBLK") && in.ReadPair(code, value)) {
+    }
     return 1;
 }
 
 int ACAD_BLOCK::ReadNextEntity(DxfReader& in) {
-    std::string code;
-    std::string value;
+    int32_t code = kDxfNoCode;
+    std::string_view value;
     return ReadNextKnownEntity(in, code, value, true, [this](int type) { return WorkingEntity(type); });
 }
 
@@ -176,6 +171,8 @@ int ACAD_BLOCK::WriteR2000Block(DxfWriter& out, uint32_t* nextHandle) {
     for (const auto& entity : entities) {
         entity->handle = next++;
         entity->WriteR2000(out);
+        // An entity that takes a second handle leaves its field past it.
+        next = std::max(next, entity->handle);
     }
     out.Pair("  0", "ENDBLK");
     out.Hex("  5", next);

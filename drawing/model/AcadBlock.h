@@ -70,7 +70,9 @@ public:
     // Writes the block and its entities in R12 form (no handle).
     int WriteR12(DxfWriter& out) override;
     // Writes the R2000 form, numbering from this block's handle H: entities
-    // H+1.., ENDBLK H+1+n; *nextHandle and handle become H+2+n.
+    // H+1.. (a hatch, image or wipeout takes two), then ENDBLK; *nextHandle
+    // and handle become one past the ENDBLK handle (H+2+n for n entities
+    // of one handle each).
     int WriteR2000Block(DxfWriter& out, uint32_t* nextHandle);
     // Writes nothing: a block's R2000 form needs the handle counter.
     int WriteR2000(DxfWriter& out) override;

@@ -11,7 +11,7 @@ namespace drawing {
 namespace {
 
 // Stores a coordinate group of the points 10..16 (x 1N, y 2N, z 3N).
-bool readPointGroup(ACAD_DIMENSION& dim, const std::string& code, const std::string& value) {
+bool readPointGroup(ACAD_DIMENSION& dim, int32_t code, std::string_view value) {
     DxfPoint3* points[] = {&dim.point10, &dim.point11, &dim.point12, &dim.point13,
                            &dim.point14, &dim.point15, &dim.point16};
     for (int i = 0; i < 7; ++i)
@@ -21,25 +21,25 @@ bool readPointGroup(ACAD_DIMENSION& dim, const std::string& code, const std::str
 
 // Reads the DSTYLE group after its "1000" "DSTYLE" pair, up to "1002" "}".
 void readOverrides(ACAD_DIMENSION& dim, DxfReader& in) {
-    std::string code;
-    std::string value;
+    int32_t code = kDxfNoCode;
+    std::string_view value;
     for (;;) {
         std::size_t mark = in.Tell();
         if (!in.ReadPair(code, value)) return;
-        if (EndsDxfRecord(code, value)) {
+        if (EndsDxfRecord(code)) {
             in.Seek(mark);
             return;
         }
-        if (code == "1002" && value == "}") return;
-        if (code == "1000") {
+        if (code == 1002 && value == "}") return;
+        if (code == 1000) {
             SetDxfField(dim.textPosition, value);
             continue;
         }
-        if (code != "1070") continue;
-        const std::string which = value;
+        if (code != 1070) continue;
+        const std::string_view which = value;
         mark = in.Tell();
         if (!in.ReadPair(code, value)) return;
-        if (EndsDxfRecord(code, value)) {
+        if (EndsDxfRecord(code)) {
             in.Seek(mark);
             return;
         }
@@ -82,22 +82,22 @@ void ACAD_DIMENSION::Reset() {
 
 int ACAD_DIMENSION::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "DIMENSION", [&](std::string& code, std::string& value) {
+    return ReadDxfRecord(in, "DIMENSION", [&](int32_t& code, std::string_view& value) {
         if (ReadCommonGroup(code, value)) return true;
         if (readPointGroup(*this, code, value)) return true;
-        if (code == "  2")
+        if (code == 2)
             SetDxfField(blockName, value);
-        else if (code == "  3")
+        else if (code == 3)
             SetDxfField(dimStyle, value);
-        else if (code == " 70")
+        else if (code == 70)
             dimType = DxfInt(value);
-        else if (code == "  1")
+        else if (code == 1)
             SetDxfField(text, value);
-        else if (code == " 40")
+        else if (code == 40)
             leaderLength = DxfReal(value);
-        else if (code == " 50")
+        else if (code == 50)
             angle = DxfReal(value);
-        else if (code == "1000" && value == "DSTYLE")
+        else if (code == 1000 && value == "DSTYLE")
             readOverrides(*this, in);
         else
             ReadXData(code, value, in);

@@ -1,6 +1,5 @@
 #include "drawing/model/AcadEntities.h"
 
-#include "drawing/NumericLocale.h"
 #include "drawing/model/DxfLineIo.h"
 
 #include <algorithm>
@@ -26,8 +25,8 @@ void setMin(float out[3], double x, double y, double z) {
 void setAll(float out[3], float value) { out[0] = out[1] = out[2] = value; }
 
 // An integer read with strtod and truncated toward zero, clamped to 32 bits.
-int32_t truncatedInt(const std::string& value) {
-    double parsed = StrToDoubleC(value.c_str());
+int32_t truncatedInt(std::string_view value) {
+    double parsed = DxfDouble(value);
     if (std::isnan(parsed)) return 0;
     if (parsed >= 2147483647.0) return INT32_MAX;
     if (parsed <= -2147483648.0) return INT32_MIN;
@@ -38,14 +37,17 @@ int32_t truncatedInt(const std::string& value) {
 
 // ---- points ----------------------------------------------------------------
 
-bool ReadDxfPointGroup(const std::string& code, const std::string& value, char index, DxfPoint3& point) {
-    if (code.size() != 3 || code[0] != ' ' || code[2] != index) return false;
-    switch (code[1]) {
-        case '1': point.x = DxfReal(value); return true;
-        case '2': point.y = DxfReal(value); return true;
-        case '3': point.z = DxfReal(value); return true;
-        default: return false;
-    }
+bool ReadDxfPointGroup(int32_t code, std::string_view value, char index, DxfPoint3& point) {
+    const int digit = index - '0';
+    if (code == 10 + digit)
+        point.x = DxfReal(value);
+    else if (code == 20 + digit)
+        point.y = DxfReal(value);
+    else if (code == 30 + digit)
+        point.z = DxfReal(value);
+    else
+        return false;
+    return true;
 }
 
 void WriteDxfPoint(DxfWriter& out, const DxfPoint3& point, char index, int decimals) {
@@ -81,8 +83,7 @@ std::string DecodeDxfText(std::string_view value) {
     std::size_t i = 0;
     while (i + 5 <= value.size()) {
         if (value[i] == '%' && value[i + 1] == '%') {
-            std::string digits(value.substr(i + 2, 3));
-            int number = AtoiClamped(digits.c_str());
+            const int number = DxfInt(value.substr(i + 2, 3));
             if (number >= 130 && number <= 143) {
                 decoded += char(number);
                 i += 5;
@@ -111,8 +112,8 @@ void ACAD_POINT::Reset() {
 
 int ACAD_POINT::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "POINT", [&](std::string& code, std::string& value) {
-        if (code == "  8")
+    return ReadDxfRecord(in, "POINT", [&](int32_t& code, std::string_view& value) {
+        if (code == 8)
             SetDxfField(layer, value);
         else if (!ReadDxfPointGroup(code, value, '0', position))
             ReadXData(code, value, in);
@@ -165,11 +166,11 @@ void ACAD_LINE::Reset() {
 
 int ACAD_LINE::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "LINE", [&](std::string& code, std::string& value) {
+    return ReadDxfRecord(in, "LINE", [&](int32_t& code, std::string_view& value) {
         if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', start) ||
             ReadDxfPointGroup(code, value, '1', end))
             return true;
-        if (code == " 48")
+        if (code == 48)
             ltScale = DxfReal(value);
         else
             ReadXData(code, value, in);
@@ -232,23 +233,23 @@ void ACAD_TEXT::Reset() {
 
 int ACAD_TEXT::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "TEXT", [&](std::string& code, std::string& value) {
+    return ReadDxfRecord(in, "TEXT", [&](int32_t& code, std::string_view& value) {
         if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', insertion) ||
             ReadDxfPointGroup(code, value, '1', alignPoint))
             return true;
-        if (code == " 40")
+        if (code == 40)
             height = DxfReal(value);
-        else if (code == "  1")
+        else if (code == 1)
             SetDxfField(text, DecodeDxfText(value), kTextBytes);
-        else if (code == "  7")
+        else if (code == 7)
             SetDxfField(style, value);
-        else if (code == " 50")
+        else if (code == 50)
             rotation = DxfReal(value);
-        else if (code == " 72")
+        else if (code == 72)
             hAlign = DxfInt(value);
-        else if (code == " 73")
+        else if (code == 73)
             vAlign = DxfInt(value);
-        else if (code == " 41") {
+        else if (code == 41) {
             widthFactor = DxfReal(value);
             widthFactorRead = 1;
         } else
@@ -307,11 +308,11 @@ void ACAD_CIRCLE::Reset() {
 
 int ACAD_CIRCLE::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "CIRCLE", [&](std::string& code, std::string& value) {
+    return ReadDxfRecord(in, "CIRCLE", [&](int32_t& code, std::string_view& value) {
         if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', centre)) return true;
-        if (code == " 48")
+        if (code == 48)
             ltScale = DxfReal(value);
-        else if (code == " 40")
+        else if (code == 40)
             radius = DxfReal(value);
         else
             ReadXData(code, value, in);
@@ -354,15 +355,15 @@ void ACAD_ARC::Reset() {
 
 int ACAD_ARC::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "ARC", [&](std::string& code, std::string& value) {
+    return ReadDxfRecord(in, "ARC", [&](int32_t& code, std::string_view& value) {
         if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', centre)) return true;
-        if (code == " 48")
+        if (code == 48)
             ltScale = DxfReal(value);
-        else if (code == " 40")
+        else if (code == 40)
             radius = DxfReal(value);
-        else if (code == " 50")
+        else if (code == 50)
             startAngle = DxfReal(value);
-        else if (code == " 51")
+        else if (code == 51)
             endAngle = DxfReal(value);
         else
             ReadXData(code, value, in);
@@ -414,26 +415,26 @@ int ACAD_POLYLINE::VERTEX_DATA::ReadDxf(DxfReader& in) {
     Reset();
     startWidth = presetStart;
     endWidth = presetEnd;
-    return ReadDxfRecord(in, "VERTEX", [&](std::string& code, std::string& value) {
-        if (code == "  8")
+    return ReadDxfRecord(in, "VERTEX", [&](int32_t& code, std::string_view& value) {
+        if (code == 8)
             SetDxfField(layer, value);
-        else if (code == "  6")
+        else if (code == 6)
             SetDxfField(lineType, value);
-        else if (code == " 62")
+        else if (code == 62)
             color = DxfInt(value);
-        else if (code == " 10")
+        else if (code == 10)
             x = DxfReal(value);
-        else if (code == " 20")
+        else if (code == 20)
             y = DxfReal(value);
-        else if (code == " 30")
+        else if (code == 30)
             z = DxfReal(value);
-        else if (code == " 40")
+        else if (code == 40)
             startWidth = DxfReal(value);
-        else if (code == " 41")
+        else if (code == 41)
             endWidth = DxfReal(value);
-        else if (code == " 42")
+        else if (code == 42)
             bulge = DxfReal(value);
-        else if (code == " 70")
+        else if (code == 70)
             flags = truncatedInt(value);
         return true;
     });
@@ -469,33 +470,33 @@ void ACAD_POLYLINE::Reset() {
 
 int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
     Reset();
-    std::string code;
-    std::string value;
-    if (!in.ReadPair(code, value) || code != "  0" || value != "POLYLINE") return 0;
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    if (!in.ReadPair(code, value) || code != 0 || value != "POLYLINE") return 0;
 
     // Header: up to the first record pair (normally the first VERTEX).
     for (;;) {
         std::size_t mark = in.Tell();
         if (!in.ReadPair(code, value)) return 1;
-        if (code == "  0") {
+        if (code == 0) {
             in.Seek(mark);
             break;
         }
-        if (code == "  8")
+        if (code == 8)
             SetDxfField(layer, value);
-        else if (code == "  6")
+        else if (code == 6)
             SetDxfField(lineType, value);
-        else if (CompareTrimmed(code, "48") == 0)
+        else if (code == 48)
             ltScale = DxfReal(value);
-        else if (CompareTrimmed(code, "62") == 0)
+        else if (code == 62)
             color = DxfInt(value);
-        else if (code == " 40")
+        else if (code == 40)
             startWidth = DxfReal(value);
-        else if (code == " 41")
+        else if (code == 41)
             endWidth = DxfReal(value);
-        else if (code == " 70")
+        else if (code == 70)
             flags = DxfInt(value);
-        else if (code == " 10" || code == " 20" || code == " 30")
+        else if (code == 10 || code == 20 || code == 30)
             continue;
         else
             ReadXData(code, value, in);
@@ -507,18 +508,17 @@ int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
     for (;;) {
         std::size_t mark = in.Tell();
         if (!in.ReadPair(code, value)) return 1;
-        if (code != "  0") continue;
+        if (code != 0) continue;
         if (value == "SEQEND") return 1;
         if (value != "VERTEX") {
             in.Seek(mark);
             return 1;
         }
         in.Seek(mark);
-        VERTEX_DATA vertex;
+        VERTEX_DATA& vertex = vertices.emplace_back();
         vertex.startWidth = startWidth;
         vertex.endWidth = endWidth;
         vertex.ReadDxf(in);
-        vertices.push_back(vertex);
     }
 }
 
@@ -596,7 +596,7 @@ void AcadCornerEntity::Reset() {
 
 int AcadCornerEntity::ReadCorners(DxfReader& in, const char* recordName) {
     Reset();
-    return ReadDxfRecord(in, recordName, [&](std::string& code, std::string& value) {
+    return ReadDxfRecord(in, recordName, [&](int32_t& code, std::string_view& value) {
         if (ReadCommonGroup(code, value)) return true;
         for (int i = 0; i < 4; ++i)
             if (ReadDxfPointGroup(code, value, char('0' + i), corners[i])) return true;

@@ -24,9 +24,9 @@ struct DxfPoint3 {
 // Writes a point as the groups " 1n", " 2n", " 3n" of the digit `index`
 // ('0' gives 10, 20, 30).
 void WriteDxfPoint(DxfWriter& out, const DxfPoint3& point, char index, int decimals);
-// Stores a group " 1n", " 2n" or " 3n" of the digit `index` into the point;
-// false when the code is none of them.
-bool ReadDxfPointGroup(const std::string& code, const std::string& value, char index, DxfPoint3& point);
+// Stores a group 1n, 2n or 3n of the digit `index` ('0' takes 10, 20, 30)
+// into the point; false when the code is none of them.
+bool ReadDxfPointGroup(int32_t code, std::string_view value, char index, DxfPoint3& point);
 
 class ACAD_POINT : public ACAD_ENTITY {
 public:

@@ -33,19 +33,19 @@ int ACAD_ENTITY::WriteR12(DxfWriter&) { return 1; }
 
 int ACAD_ENTITY::WriteR2000(DxfWriter&) { return 1; }
 
-int ACAD_ENTITY::ReadXData(std::string& code, std::string& value, DxfReader& in) {
-    if (code != "1000" || value != "RKEX") return 1;
+int ACAD_ENTITY::ReadXData(int32_t& code, std::string_view& value, DxfReader& in) {
+    if (code != 1000 || value != "RKEX") return 1;
     int met = 0;
     for (;;) {
         std::size_t mark = in.Tell();
         if (!in.ReadPair(code, value)) return 1;
-        if (code == "1002" && value == "}") return 1;
-        if (EndsDxfRecord(code, value)) {
+        if (code == 1002 && value == "}") return 1;
+        if (EndsDxfRecord(code)) {
             // An unclosed group ends with its record.
             in.Seek(mark);
             return 1;
         }
-        if (code != "1071") continue;
+        if (code != 1071) continue;
         uint32_t number = uint32_t(DxfInt(value));
         if (met == 0)
             exValue1 = number;
@@ -139,16 +139,16 @@ void ACAD_ENTITY::WriteCommonR2000(DxfWriter& out, const char* recordName) const
     if (color >= 0) out.Int(" 62", color);
 }
 
-bool ACAD_ENTITY::ReadCommonGroup(const std::string& code, const std::string& value) {
-    if (code == "  8") {
+bool ACAD_ENTITY::ReadCommonGroup(int32_t code, std::string_view value) {
+    if (code == 8) {
         SetDxfField(layer, value);
         return true;
     }
-    if (code == "  6") {
+    if (code == 6) {
         SetDxfField(lineType, value);
         return true;
     }
-    if (code == " 62") {
+    if (code == 62) {
         color = DxfInt(value);
         return true;
     }

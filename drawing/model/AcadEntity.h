@@ -59,7 +59,7 @@ public:
     // Takes a pair that the entity's reader does not know: at "1000" "RKEX"
     // it reads the RKEX group up to "1002" "}" into the extended values (the
     // pair buffers are reused); any other pair is ignored. Always 1.
-    virtual int ReadXData(std::string& code, std::string& value, DxfReader& in);
+    virtual int ReadXData(int32_t& code, std::string_view& value, DxfReader& in);
     // Writes the RKEX extended data when exValue1 is not 0. Always 1.
     virtual int WriteXData(DxfWriter& out);
     // The type code.
@@ -132,7 +132,7 @@ protected:
     // The same with "  5" handle and "100" "AcDbEntity" after the name.
     void WriteCommonR2000(DxfWriter& out, const char* recordName) const;
     // Stores the 8, 6 and 62 groups; true when the code was one of them.
-    bool ReadCommonGroup(const std::string& code, const std::string& value);
+    bool ReadCommonGroup(int32_t code, std::string_view value);
     // Takes the source's layer, linetype, colour and extended values.
     void CopyAttributes(const ACAD_ENTITY& source);
 };

@@ -20,11 +20,11 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Reads the next pair, remembering where it started; false (cursor set back)
 // at the record's end or at one of the stop codes, and at the end of the text.
-bool nextPair(DxfReader& in, std::string& code, std::string& value, std::initializer_list<const char*> stops) {
+bool nextPair(DxfReader& in, int32_t& code, std::string_view& value, std::initializer_list<int32_t> stops) {
     std::size_t mark = in.Tell();
     if (!in.ReadPair(code, value)) return false;
-    bool stop = EndsDxfRecord(code, value);
-    for (const char* s : stops) stop = stop || code == s;
+    bool stop = EndsDxfRecord(code);
+    for (int32_t s : stops) stop = stop || code == s;
     if (stop) {
         in.Seek(mark);
         return false;
@@ -32,14 +32,16 @@ bool nextPair(DxfReader& in, std::string& code, std::string& value, std::initial
     return true;
 }
 
-uint32_t hexValue(const std::string& value) {
-    return uint32_t(std::strtoul(value.c_str(), nullptr, 16));
+uint32_t hexValue(std::string_view value) {
+    const std::string text(value);
+    return uint32_t(std::strtoul(text.c_str(), nullptr, 16));
 }
 
 // Skips the groups of an edge this model does not read, up to the next edge.
 void skipEdge(DxfReader& in) {
-    std::string code, value;
-    while (nextPair(in, code, value, {" 72", " 97"})) {
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    while (nextPair(in, code, value, {72, 97})) {
     }
 }
 
@@ -62,15 +64,16 @@ int HATCH_EDGE_DATA::WriteR2000(DxfWriter&) { return 1; }
 
 int HATCH_LINE_EDGEDATA::ReadDxf(DxfReader& in) {
     startX = startY = endX = endY = 0;
-    std::string code, value;
-    while (nextPair(in, code, value, {" 72", " 97"})) {
-        if (code == " 10")
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    while (nextPair(in, code, value, {72, 97})) {
+        if (code == 10)
             startX = DxfReal(value);
-        else if (code == " 20")
+        else if (code == 20)
             startY = DxfReal(value);
-        else if (code == " 11")
+        else if (code == 11)
             endX = DxfReal(value);
-        else if (code == " 21")
+        else if (code == 21)
             endY = DxfReal(value);
     }
     return 1;
@@ -90,19 +93,20 @@ int HATCH_LINE_EDGEDATA::WriteR2000(DxfWriter& out) { return Write(out, 6); }
 int HATCH_ARC_EDGEDATA::ReadDxf(DxfReader& in) {
     centreX = centreY = radius = startAngle = endAngle = 0;
     counterClockwise = 0;
-    std::string code, value;
-    while (nextPair(in, code, value, {" 72", " 97"})) {
-        if (code == " 10")
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    while (nextPair(in, code, value, {72, 97})) {
+        if (code == 10)
             centreX = DxfReal(value);
-        else if (code == " 20")
+        else if (code == 20)
             centreY = DxfReal(value);
-        else if (code == " 40")
+        else if (code == 40)
             radius = DxfReal(value);
-        else if (code == " 50")
+        else if (code == 50)
             startAngle = DxfReal(value);
-        else if (code == " 51")
+        else if (code == 51)
             endAngle = DxfReal(value);
-        else if (code == " 73")
+        else if (code == 73)
             counterClockwise = uint8_t(DxfInt(value));
     }
     return 1;
@@ -163,19 +167,20 @@ void HATCH_POLYLINE_DATA::Reset() {
 
 int HATCH_POLYLINE_DATA::ReadDxf(DxfReader& in) {
     Reset();
-    std::string code, value;
-    while (nextPair(in, code, value, {" 97"})) {
-        if (code == " 72") {
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    while (nextPair(in, code, value, {97})) {
+        if (code == 72) {
             hasBulge = DxfInt(value);
-        } else if (code == " 73") {
+        } else if (code == 73) {
             isClosed = DxfInt(value);
-        } else if (code == " 93") {
-            while (nextPair(in, code, value, {" 97"})) {
-                if (code == " 10")
+        } else if (code == 93) {
+            while (nextPair(in, code, value, {97})) {
+                if (code == 10)
                     x.push_back(DxfReal(value));
-                else if (code == " 20")
+                else if (code == 20)
                     y.push_back(DxfReal(value));
-                else if (code == " 42")
+                else if (code == 42)
                     bulge.push_back(DxfReal(value));
             }
         }
@@ -223,21 +228,22 @@ void HATCH_BOUNDARY_DATA::Clear() {
 
 int HATCH_BOUNDARY_DATA::ReadDxf(DxfReader& in) {
     Clear();
-    std::string code, value;
-    while (nextPair(in, code, value, {" 75"})) {
-        if (code == " 92") {
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    while (nextPair(in, code, value, {75})) {
+        if (code == 92) {
             pathType = DxfInt(value);
-        } else if (code == " 72") {
+        } else if (code == 72) {
             const int32_t bulgeFlag = DxfInt(value);
             polyline.ReadDxf(in);
             polyline.hasBulge = bulgeFlag;
-        } else if (code == " 93") {
+        } else if (code == 93) {
             const int32_t stated = DxfInt(value);
             // Edges end at the path's source handles, whatever count the
             // file states.
             for (int32_t i = 0; i < stated; ++i) {
-                if (!nextPair(in, code, value, {" 97"})) break;
-                if (code != " 72") continue;
+                if (!nextPair(in, code, value, {97})) break;
+                if (code != 72) continue;
                 std::unique_ptr<HATCH_EDGE_DATA> edge;
                 const int32_t type = DxfInt(value);
                 if (type == 1)
@@ -252,9 +258,9 @@ int HATCH_BOUNDARY_DATA::ReadDxf(DxfReader& in) {
                 }
             }
             edgeCount = int32_t(edges.size());
-        } else if (code == " 97") {
-            while (nextPair(in, code, value, {" 75"}))
-                if (code == "330") sourceHandles.push_back(hexValue(value));
+        } else if (code == 97) {
+            while (nextPair(in, code, value, {75}))
+                if (code == 330) sourceHandles.push_back(hexValue(value));
             sourceCount = int32_t(sourceHandles.size());
         }
         if (in.AtEnd()) break;
@@ -285,29 +291,30 @@ void HATCH_PATTERN_DATA::Reset() { *this = HATCH_PATTERN_DATA{}; }
 
 int HATCH_PATTERN_DATA::ReadDxf(DxfReader& in) {
     Reset();
-    std::string code, value;
+    int32_t code = kDxfNoCode;
+    std::string_view value;
     bool angleMet = false;
     for (;;) {
         const std::size_t mark = in.Tell();
-        if (!nextPair(in, code, value, {" 98"})) break;
-        if (code == " 53") {
+        if (!nextPair(in, code, value, {98})) break;
+        if (code == 53) {
             if (angleMet) {
                 in.Seek(mark);
                 break;
             }
             angleMet = true;
             angle = DxfReal(value);
-        } else if (code == " 43") {
+        } else if (code == 43) {
             baseX = DxfReal(value);
-        } else if (code == " 44") {
+        } else if (code == 44) {
             baseY = DxfReal(value);
-        } else if (code == " 45") {
+        } else if (code == 45) {
             offsetX = DxfReal(value);
-        } else if (code == " 46") {
+        } else if (code == 46) {
             offsetY = DxfReal(value);
-        } else if (code == " 79") {
-            while (nextPair(in, code, value, {" 98", " 53"}))
-                if (code == " 49") dashes.push_back(DxfReal(value));
+        } else if (code == 79) {
+            while (nextPair(in, code, value, {98, 53}))
+                if (code == 49) dashes.push_back(DxfReal(value));
         }
         if (in.AtEnd()) break;
     }
@@ -383,45 +390,46 @@ void ACAD_HATCH::CopyFrom(const ACAD_HATCH& source) {
 
 int ACAD_HATCH::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "HATCH", [&](std::string& code, std::string& value) {
+    return ReadDxfRecord(in, "HATCH", [&](int32_t& code, std::string_view& value) {
         if (ReadDxfPointGroup(code, value, '0', elevationPoint)) return true;
-        if (code == "  8")
+        if (code == 8)
             SetDxfField(layer, value);
-        else if (code == " 62")
+        else if (code == 62)
             color = DxfInt(value);
-        else if (code == "  5")
+        else if (code == 5)
             handle = hexValue(value);
-        else if (code == "210")
+        else if (code == 210)
             extrusion.x = DxfReal(value);
-        else if (code == "220")
+        else if (code == 220)
             extrusion.y = DxfReal(value);
-        else if (code == "230")
+        else if (code == 230)
             extrusion.z = DxfReal(value);
-        else if (code == "  2")
+        else if (code == 2)
             SetDxfField(patternName, value);
-        else if (code == " 70")
+        else if (code == 70)
             solidFill = DxfInt(value);
-        else if (code == " 71")
+        else if (code == 71)
             associative = DxfInt(value);
-        else if (code == " 75")
+        else if (code == 75)
             hatchStyle = DxfInt(value);
-        else if (code == " 76")
+        else if (code == 76)
             patternType = DxfInt(value);
-        else if (code == " 52")
+        else if (code == 52)
             patternAngle = DxfReal(value);
-        else if (code == " 41")
+        else if (code == 41)
             patternScale = DxfReal(value);
-        else if (code == " 77")
+        else if (code == 77)
             patternDouble = DxfInt(value);
-        else if (code == " 91") {
+        else if (code == 91) {
             pathCount = DxfInt(value);
             boundary.ReadDxf(in);
-        } else if (code == " 78") {
+        } else if (code == 78) {
             const int32_t stated = DxfInt(value);
             for (int32_t i = 0; i < stated; ++i) {
                 std::size_t mark = in.Tell();
-                std::string c, v;
-                if (!in.ReadPair(c, v) || c != " 53") {
+                int32_t c = kDxfNoCode;
+                std::string_view v;
+                if (!in.ReadPair(c, v) || c != 53) {
                     in.Seek(mark);
                     break;
                 }
@@ -431,13 +439,14 @@ int ACAD_HATCH::ReadDxf(DxfReader& in) {
                 patternLines.push_back(std::move(line));
             }
             patternLineCount = int32_t(patternLines.size());
-        } else if (code == " 98") {
+        } else if (code == 98) {
             const int32_t stated = std::max(DxfInt(value), 0);
-            std::string c, v;
+            int32_t c = kDxfNoCode;
+            std::string_view v;
             while ((int32_t(seedX.size()) < stated || int32_t(seedY.size()) < stated) && nextPair(in, c, v, {})) {
-                if (c == " 10")
+                if (c == 10)
                     seedX.push_back(DxfReal(v));
-                else if (c == " 20")
+                else if (c == 20)
                     seedY.push_back(DxfReal(v));
             }
             // Seeds are whole points: a missing coordinate counts as 0.

@@ -33,21 +33,21 @@ ACAD_LTYPE::ACAD_LTYPE() { handle = NewDxfHandle(); }
 int ACAD_LTYPE::ReadDxf(DxfReader& in) {
     int read = 0;  // elements read so far
     elementCount = 0;
-    int result = ReadDxfRecord(in, "LTYPE", [&](std::string& code, std::string& value) {
-        if (code == "  2") {
-            SetDxfField(name, (value == "BYBLOCK" || value == "BYLAYER") ? std::string("CONTINUOUS") : value,
+    int result = ReadDxfRecord(in, "LTYPE", [&](int32_t& code, std::string_view& value) {
+        if (code == 2) {
+            SetDxfField(name, (value == "BYBLOCK" || value == "BYLAYER") ? std::string_view("CONTINUOUS") : value,
                         kNameBytes);
-        } else if (code == "  3") {
+        } else if (code == 3) {
             SetDxfField(description, value, kNameBytes);
-        } else if (code == " 72") {
+        } else if (code == 72) {
             alignment = DxfInt(value);
-        } else if (code == " 73") {
+        } else if (code == 73) {
             // A count outside 0..30 cannot describe the elements that follow.
             int32_t count = DxfInt(value);
             elementCount = count < 0 ? 0 : (count > kMaxElements ? kMaxElements : count);
-        } else if (code == " 40") {
+        } else if (code == 40) {
             patternLength = DxfReal(value);
-        } else if (code == " 49") {
+        } else if (code == 49) {
             if (read >= elementCount || read >= kMaxElements) return false;
             elements[std::size_t(read++)] = DxfReal(value);
         }
@@ -92,14 +92,14 @@ int ACAD_LTYPE::WriteR2000(DxfWriter& out) {
 ACAD_LAYER::ACAD_LAYER() { handle = NewDxfHandle(); }
 
 int ACAD_LAYER::ReadDxf(DxfReader& in) {
-    return ReadDxfRecord(in, "LAYER", [&](std::string& code, std::string& value) {
-        if (code == "  2")
+    return ReadDxfRecord(in, "LAYER", [&](int32_t& code, std::string_view& value) {
+        if (code == 2)
             SetDxfField(name, value, kNameBytes);
-        else if (code == " 70")
+        else if (code == 70)
             flags = DxfInt(value);
-        else if (code == " 62")
+        else if (code == 62)
             color = DxfInt(value);
-        else if (code == "  6")
+        else if (code == 6)
             SetDxfField(lineType, value, kNameBytes);
         return true;
     });
@@ -132,26 +132,26 @@ int ACAD_LAYER::WriteR2000(DxfWriter& out) {
 ACAD_STYLE::ACAD_STYLE() { handle = NewDxfHandle(); }
 
 int ACAD_STYLE::ReadDxf(DxfReader& in) {
-    return ReadDxfRecord(in, "STYLE", [&](std::string& code, std::string& value) {
-        if (code == "  2")
+    return ReadDxfRecord(in, "STYLE", [&](int32_t& code, std::string_view& value) {
+        if (code == 2)
             SetDxfField(name, value, kNameBytes);
-        else if (code == " 70")
+        else if (code == 70)
             flags = DxfInt(value);
-        else if (code == " 40")
+        else if (code == 40)
             height = DxfReal(value);
-        else if (code == " 41")
+        else if (code == 41)
             widthFactor = DxfReal(value);
-        else if (code == " 50")
+        else if (code == 50)
             obliqueAngle = DxfReal(value);
-        else if (code == " 71")
+        else if (code == 71)
             generationFlags = DxfInt(value);
-        else if (code == " 42")
+        else if (code == 42)
             lastHeight = DxfReal(value);
-        else if (code == "  3")
+        else if (code == 3)
             SetDxfField(fontFile, value, kFontBytes);
-        else if (code == "  4")
+        else if (code == 4)
             SetDxfField(bigFontFile, value, kFontBytes);
-        else if (code == "1000")
+        else if (code == 1000)
             SetDxfField(trueTypeFace, value, kNameBytes);
         return true;
     });
@@ -236,27 +236,27 @@ const IntVariable kIntVariables[] = {
 ACAD_DIMSTYLE::ACAD_DIMSTYLE() { handle = NewDxfHandle(); }
 
 int ACAD_DIMSTYLE::ReadDxf(DxfReader& in) {
-    return ReadDxfRecord(in, "DIMSTYLE", [&](std::string& code, std::string& value) {
-        if (code == "  2") {
+    return ReadDxfRecord(in, "DIMSTYLE", [&](int32_t& code, std::string_view& value) {
+        if (code == 2) {
             SetDxfField(name, value, kNameBytes);
             return true;
         }
-        if (code == " 70") {
+        if (code == 70) {
             flags = DxfInt(value);
             return true;
         }
         for (const TextVariable& v : kTextVariables)
-            if (code == v.code) {
+            if (code == DxfGroupCode(v.code)) {
                 SetDxfField(this->*v.field, value, kNameBytes);
                 return true;
             }
         for (const RealVariable& v : kRealVariables)
-            if (code == v.code) {
+            if (code == DxfGroupCode(v.code)) {
                 this->*v.field = DxfReal(value);
                 return true;
             }
         for (const IntVariable& v : kIntVariables)
-            if (code == v.code) {
+            if (code == DxfGroupCode(v.code)) {
                 this->*v.field = DxfInt(value);
                 return true;
             }

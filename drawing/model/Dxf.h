@@ -20,9 +20,11 @@
 #include "drawing/model/AcadImage.h"
 #include "drawing/model/AcadTable.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace drawing {
@@ -244,8 +246,8 @@ public:
 
     // ---- fields -------------------------------------------------------------
 
-    std::string codeLine;     // the reader's current group-code line
-    std::string valueLine;    // the reader's current value line
+    int32_t codeLine = 0;         // the reader's current group code
+    std::string_view valueLine;   // the reader's current value line, while a file is read
     int32_t inMemory = 0;     // 1 memory mode, 0 streaming mode
     std::string filePath;     // the file last opened for writing
     std::unique_ptr<DxfWriter> file;  // the open output, or null
@@ -312,8 +314,11 @@ private:
 
     // The working entity of a type code read from a file, or null.
     ACAD_ENTITY* WorkingEntity(int typeCode);
-    // Finds the line `name` after a line "  2"; every search starts at the top.
-    int SeekSection(const char* name);
+    // Finds the first line that names section `section` (0 HEADER, 1 TABLES,
+    // 2 BLOCKS, 3 ENTITIES) after a line of group code 2, counted from the top.
+    int SeekSection(std::size_t section);
+    // Ends a read: no text, no current value line.
+    void EndReading();
     // Reads one table's records into `records` (grown to `count` when needed).
     template <class Record>
     int ReadTableRecords(std::vector<Record>& records, int32_t& count, int32_t& capacity, const char* recordName,
@@ -328,6 +333,11 @@ private:
 
     std::string m_streamTempPath;  // the temporary file a drawing is being written to
     DxfReader* m_reader = nullptr; // the text being read, while reading
+
+    // Where each section's head lies in the text being read (kHeadUnknown
+    // until it is searched for; DxfReader::kNotFound when there is none).
+    static constexpr std::size_t kHeadUnknown = SIZE_MAX - 1;
+    std::array<std::size_t, 4> m_sectionHeads{};
 };
 
 // Colour text of the building operations: "BYLAYER" 256, else atoi.

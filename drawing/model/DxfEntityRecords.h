@@ -8,7 +8,7 @@
 #include "drawing/model/AcadBlock.h"
 #include "drawing/model/DxfLineIo.h"
 
-#include <string>
+#include <string_view>
 
 namespace drawing {
 
@@ -50,12 +50,12 @@ ACAD_ENTITY* WorkingEntityOf(Owner& owner, int typeCode) {
 // without a working entity, are passed over. `code` and `value` are the pair
 // buffers.
 template <class WorkingOf>
-int ReadNextKnownEntity(DxfReader& in, std::string& code, std::string& value, bool endsAtEndblk,
+int ReadNextKnownEntity(DxfReader& in, int32_t& code, std::string_view& value, bool endsAtEndblk,
                         WorkingOf&& workingOf) {
     for (;;) {
         const std::size_t mark = in.Tell();
         if (!in.ReadPair(code, value)) return ACAD_BLOCK::kReadEnd;
-        if (code != "  0") continue;
+        if (code != 0) continue;
         if (value == "ENDSEC" || value == "EOF" || (endsAtEndblk && value == "ENDBLK")) return ACAD_BLOCK::kReadEnd;
         for (const DxfEntityRecord& kind : kDxfEntityRecords) {
             if (value != kind.name) continue;

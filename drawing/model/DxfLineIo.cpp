@@ -2,8 +2,11 @@
 
 #include "drawing/NumericLocale.h"
 #include "platform/os/CrtRandom.h"
+#include "platform/os/DecimalText.h"
 #include "platform/os/TextCodec.h"
+#include "platform/os/WholeFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cfloat>
@@ -13,65 +16,55 @@
 
 namespace drawing {
 
-DxfReader::DxfReader(std::string bytes) : m_text(std::move(bytes)) {
-    if (m_text.size() > kDxfMaxFileBytes) m_text.resize(kDxfMaxFileBytes);
-    const std::string_view text(m_text);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        std::size_t length = (end == std::string_view::npos ? text.size() : end) - start;
-        if (length > 0 && text[start + length - 1] == '\r') --length;
-        // The line feed counts toward the limit, so a line keeps 288 bytes.
-        if (length > kDxfLineLimit - 1) length = platform::gbkCutLength(text.substr(start, length), kDxfLineLimit - 1);
-        m_lines.push_back({uint32_t(start), uint32_t(length)});
-        start = next;
-    }
+DxfReader::DxfReader(std::string bytes) : m_owned(std::move(bytes)) {
+    if (m_owned.size() > kDxfMaxFileBytes) m_owned.resize(kDxfMaxFileBytes);
+    m_text = m_owned;
 }
+
+DxfReader::DxfReader(std::unique_ptr<platform::WholeFile> file) : m_file(std::move(file)) { m_text = m_file->bytes(); }
+
+DxfReader::~DxfReader() = default;
 
 std::unique_ptr<DxfReader> DxfReader::Open(const std::string& path) {
-    FILE* file = OpenDxfFile(path, "rb");
-    if (file == nullptr) return nullptr;
-    std::string bytes;
-    std::array<char, 65536> chunk;
-    bool ok = true;
-    for (;;) {
-        std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
-        bytes.append(chunk.data(), got);
-        if (bytes.size() > kDxfMaxFileBytes) {
-            ok = false;
-            break;
-        }
-        if (got < chunk.size()) {
-            ok = std::ferror(file) == 0;
-            break;
-        }
-    }
-    std::fclose(file);
-    if (!ok) return nullptr;
-    return std::make_unique<DxfReader>(std::move(bytes));
+    if (path.empty()) return nullptr;
+    auto file = platform::WholeFile::read(std::filesystem::path(platform::gbkToUtf8(path)), kDxfMaxFileBytes);
+    if (!file) return nullptr;
+    return std::unique_ptr<DxfReader>(new DxfReader(std::move(file)));
 }
 
-bool DxfReader::ReadLine(std::string& line) {
-    if (m_next >= m_lines.size()) {
-        line.clear();
-        return false;
+std::size_t DxfReader::FindLineAfterCode(int32_t code, std::string_view line) const {
+    const std::string_view text = m_text;
+    if (line.empty() || line.find('\n') != std::string_view::npos) return kNotFound;
+    // Every place where the text holds `line` is looked at: it must fill a
+    // whole line (one carriage return may end it) that has a line before it.
+    // glibc's memmem finds a word of a few letters far faster than a loop
+    // over its first letter.
+    auto find = [&](std::size_t from) -> std::size_t {
+        if (from >= text.size()) return std::string_view::npos;
+        const void* found = ::memmem(text.data() + from, text.size() - from, line.data(), line.size());
+        return found == nullptr ? std::string_view::npos : std::size_t(static_cast<const char*>(found) - text.data());
+    };
+    for (std::size_t at = find(1); at != std::string_view::npos; at = find(at + 1)) {
+        if (text[at - 1] != '\n') continue;
+        std::size_t next = at + line.size();
+        if (next < text.size() && text[next] == '\r' && (next + 1 == text.size() || text[next + 1] == '\n')) ++next;
+        if (next < text.size() && text[next] != '\n') continue;
+        if (next < text.size()) ++next;
+        const std::size_t previousEnd = at - 1;
+        const std::size_t feed = previousEnd == 0 ? std::string_view::npos : text.rfind('\n', previousEnd - 1);
+        const std::size_t previousStart = feed == std::string_view::npos ? 0 : feed + 1;
+        std::string_view previous = text.substr(previousStart, previousEnd - previousStart);
+        if (!previous.empty() && previous.back() == '\r') previous.remove_suffix(1);
+        if (previous.size() > kDxfLineLimit - 1) previous = CutLongLine(previous);
+        if (DxfGroupCode(previous) == code) return next;
     }
-    const LineSpan& span = m_lines[m_next++];
-    line.assign(m_text, span.start, span.length);
-    return true;
+    return kNotFound;
 }
 
-bool DxfReader::ReadPair(std::string& code, std::string& value) {
-    if (!ReadLine(code)) {
-        value.clear();
-        return false;
-    }
-    ReadLine(value);
-    return true;
+std::string_view DxfReader::CutLongLine(std::string_view line) {
+    // The line feed counts toward the limit, so a line keeps 288 bytes.
+    return line.substr(0, platform::gbkCutLength(line, kDxfLineLimit - 1));
 }
-
-void DxfReader::Seek(std::size_t position) { m_next = position < m_lines.size() ? position : m_lines.size(); }
 
 DxfWriter::DxfWriter(std::string* text, LineEnd lineEnd) : m_text(text), m_lineEnd(lineEnd) {}
 
@@ -140,10 +133,64 @@ std::string FormatHex(uint32_t value) {
     return text;
 }
 
-int32_t DxfInt(const std::string& value) { return AtoiClamped(value.c_str()); }
+int32_t DxfInt(std::string_view value) { return platform::readDecimalInt(value); }
 
-double DxfReal(const std::string& value) {
-    double parsed = StrToDoubleC(value.c_str());
+namespace {
+
+bool isDxfNumberBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The plain decimal numbers that DXF files are made of ("-12.345000"): at
+// most 15 digits, no exponent. The digits then make an exact integer and the
+// power of ten is exact, so one division gives the correctly rounded value,
+// the one strtod gives. False for any other text.
+bool readPlainDxfDecimal(std::string_view value, double& result) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = value.data();
+    const char* end = p + value.size();
+    while (p < end && isDxfNumberBlank(*p)) ++p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++count) digits = digits * 10 + uint64_t(*p - '0');
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++count, ++decimals)
+            digits = digits * 10 + uint64_t(*p - '0');
+    }
+    if (count == 0 || count > 15) return false;
+    if (p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')) return false;
+    const double magnitude = double(digits) / kPowers[decimals];
+    result = negative ? -magnitude : magnitude;
+    return true;
+}
+
+}  // namespace
+
+double DxfDouble(std::string_view value) {
+    double parsed = 0.0;
+    if (readPlainDxfDecimal(value, parsed)) return parsed;
+    // Anything else as strtod reads it: from_chars for the decimal forms,
+    // strtod itself for hexadecimal numbers and values out of range.
+    const char* p = value.data();
+    const char* end = p + value.size();
+    while (p < end && isDxfNumberBlank(*p)) ++p;
+    if (p < end && *p == '+') {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-')) return 0.0;
+    }
+    auto result = std::from_chars(p, end, parsed);
+    if (result.ec == std::errc::invalid_argument) return 0.0;
+    if (result.ec == std::errc() && (result.ptr == end || (*result.ptr != 'x' && *result.ptr != 'X'))) return parsed;
+    std::array<char, kDxfLineLimit + 1> text{};
+    const std::size_t length = std::min(value.size(), text.size() - 1);
+    std::copy_n(value.data(), length, text.data());
+    return StrToDoubleC(text.data());
+}
+
+double DxfReal(std::string_view value) {
+    double parsed = DxfDouble(value);
     if (std::isnan(parsed)) return 0.0;
     if (parsed > FLT_MAX) return double(FLT_MAX);
     if (parsed < -FLT_MAX) return double(-FLT_MAX);
@@ -170,8 +217,6 @@ int IsDxfKeyword(std::string_view value) {
         if (value == keyword) return 1;
     return 0;
 }
-
-bool EndsDxfRecord(std::string_view code, std::string_view /*value*/) { return code == "  0"; }
 
 namespace {
 

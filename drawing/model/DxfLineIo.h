@@ -1,23 +1,33 @@
 #pragma once
 
 // DXF text as the drawing model reads and writes it: a file is a sequence of
-// pairs of lines, a group-code line and a value line. Group codes are written
-// right-aligned in three columns ("  0", " 70", "100"); four-digit codes stand
-// as they are ("1000"). Texts are GBK bytes; numbers are written and read in
-// the C locale whatever locale the process runs in.
+// pairs of lines, a group-code line and a value line. Group codes are
+// integers: they are written right-aligned in three columns ("  0", " 70",
+// "100"), four-digit codes as they are ("1000"), and read as integers whatever
+// the blanks around them, as files of other programs write them ("0"). Value
+// lines are taken as they stand. Texts are GBK bytes; numbers are written and
+// read in the C locale whatever locale the process runs in.
 //
-// DxfReader holds a whole file as lines (CR LF read as LF, each line cut to
-// the reader's 289-character limit) with a cursor that can be remembered and
-// set back, the stand-in for the original's ftell/fseek over a text stream.
-// DxfWriter writes lines to a file (CR LF line ends, as DXF files of this
-// system have always been written) or to a text in memory.
+// DxfReader holds a whole file and reads it line by line from a byte cursor
+// that can be remembered and set back, the stand-in for the original's
+// ftell/fseek over a text stream. Lines are handed out as views into the
+// file's bytes (CR LF read as LF, each line cut to the reader's 289-character
+// limit). DxfWriter writes lines to a file (CR LF line ends, as DXF files of
+// this system have always been written) or to a text in memory.
 
+#include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace platform {
+class WholeFile;
+}
 
 namespace drawing {
 
@@ -25,43 +35,59 @@ namespace drawing {
 inline constexpr std::size_t kDxfLineLimit = 289;
 // Largest DXF file the reader loads into memory.
 inline constexpr std::size_t kDxfMaxFileBytes = std::size_t(512) << 20;
+// The group code of a code line that holds no integer; no reader acts on it.
+inline constexpr int32_t kDxfNoCode = INT32_MIN;
 
 class DxfReader {
 public:
     // A reader over the lines of `bytes` (LF or CR LF line ends); a text
     // beyond kDxfMaxFileBytes is read up to that size.
     explicit DxfReader(std::string bytes);
+    ~DxfReader();
+    DxfReader(const DxfReader&) = delete;
+    DxfReader& operator=(const DxfReader&) = delete;
 
-    // Opens and loads the file at the GBK path; null when it cannot be read
-    // or is larger than kDxfMaxFileBytes.
+    // Opens and loads the file at the GBK path; null when it cannot be read,
+    // is not a regular file or is larger than kDxfMaxFileBytes.
     static std::unique_ptr<DxfReader> Open(const std::string& path);
 
-    // Reads the next line (without its line end) into `line`; false at the
-    // end, with `line` emptied.
-    bool ReadLine(std::string& line);
+    // Reads the next line (without its line end) into `line`, a view into
+    // the reader's text that stays valid while the reader lives; false at
+    // the end, with `line` emptied.
+    bool ReadLine(std::string_view& line);
     // Reads a group-code line and a value line; false when no code line was
-    // left (both emptied). A code line without a value line gives an empty
-    // value.
-    bool ReadPair(std::string& code, std::string& value);
+    // left (code kDxfNoCode, value emptied). A code line without a value line
+    // gives an empty value.
+    bool ReadPair(int32_t& code, std::string_view& value);
 
-    // The cursor: the index of the next line to read.
+    // The cursor: the offset of the next line to read.
     std::size_t Tell() const { return m_next; }
-    // Sets the cursor (clamped to the end).
-    void Seek(std::size_t position);
+    // Sets the cursor to a position that Tell gave (clamped to the end).
+    void Seek(std::size_t position) { m_next = position < m_text.size() ? position : m_text.size(); }
     // True when every line has been read.
-    bool AtEnd() const { return m_next >= m_lines.size(); }
-    // Number of lines held.
-    std::size_t LineCount() const { return m_lines.size(); }
+    bool AtEnd() const { return m_next >= m_text.size(); }
+
+    // What FindLineAfterCode answers when there is no such line.
+    static constexpr std::size_t kNotFound = SIZE_MAX;
+    // The position after the first line, counted from the top, that equals
+    // `line` and follows a line holding the group code `code` (lines taken as
+    // ReadLine takes them); kNotFound when there is none. The cursor stays.
+    std::size_t FindLineAfterCode(int32_t code, std::string_view line) const;
 
 private:
-    struct LineSpan {
-        uint32_t start;
-        uint32_t length;
-    };
-    std::string m_text;
-    std::vector<LineSpan> m_lines;
+    explicit DxfReader(std::unique_ptr<platform::WholeFile> file);
+    // A line longer than the limit, cut to it (never inside a GBK character).
+    static std::string_view CutLongLine(std::string_view line);
+
+    std::string m_owned;                          // a text handed to the reader
+    std::unique_ptr<platform::WholeFile> m_file;  // or the file it loaded
+    std::string_view m_text;                      // the bytes read
     std::size_t m_next = 0;
 };
+
+// The group code a code line holds: an integer with optional blanks (and a
+// carriage return) around it; kDxfNoCode for anything else.
+inline int32_t DxfGroupCode(std::string_view line);
 
 class DxfWriter {
 public:
@@ -106,10 +132,13 @@ std::string FormatInt(int32_t value);
 std::string FormatHex(uint32_t value);
 
 // An integer value as the readers take it: atoi, clamped to 32 bits.
-int32_t DxfInt(const std::string& value);
-// A real value as the readers take it: strtod, narrowed to single precision
-// (values beyond the float range become the largest float, not-a-number 0).
-double DxfReal(const std::string& value);
+int32_t DxfInt(std::string_view value);
+// A real value as the readers take it: strtod in the C locale, narrowed to
+// single precision (values beyond the float range become the largest float,
+// not-a-number 0).
+double DxfReal(std::string_view value);
+// A real value read as strtod does in the C locale, not narrowed.
+double DxfDouble(std::string_view value);
 
 // Copies `value` into a text field of `fieldBytes` bytes (terminator
 // included): cut to fieldBytes - 1 bytes, never inside a GBK character.
@@ -119,10 +148,11 @@ void SetDxfField(std::string& field, std::string_view value, std::size_t fieldBy
 // the specified reading pattern ("LINE", "TEXT", ..., "VIEWPORT").
 int IsDxfKeyword(std::string_view value);
 
-// True when a pair ends the record being read: every "  0" pair starts the
-// next record, whatever its kind (records of kinds the model does not know,
-// MTEXT, ATTRIB or LWPOLYLINE, are not read into the record before them).
-bool EndsDxfRecord(std::string_view code, std::string_view value);
+// True when a pair ends the record being read: every pair of group code 0
+// starts the next record, whatever its kind (records of kinds the model does
+// not know, MTEXT, ATTRIB or LWPOLYLINE, are not read into the record before
+// them).
+inline bool EndsDxfRecord(int32_t code) { return code == 0; }
 
 // 0 when the two texts are equal once leading and trailing white space is
 // removed from each, 1 otherwise.
@@ -145,25 +175,121 @@ std::vector<std::string> SplitPatternFields(std::string_view line);
 namespace drawing {
 
 // Reads one record of the pattern described above: the first pair must be
-// "  0" and `keyword` (else 0, that pair consumed); each following pair is
-// handed to onPair(code, value) until the next record's "  0" pair (the
+// group 0 and `keyword` (else 0, that pair consumed); each following pair is
+// handed to onPair(code, value) until the next record's group-0 pair (the
 // cursor is set back to it) or the end of the text. onPair answers false to
 // end the read with 0. Answers 1 otherwise.
 template <class OnPair>
 int ReadDxfRecord(DxfReader& in, std::string_view keyword, OnPair&& onPair) {
-    std::string code;
-    std::string value;
-    if (!in.ReadPair(code, value) || code != "  0" || value != keyword) return 0;
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    if (!in.ReadPair(code, value) || code != 0 || value != keyword) return 0;
     for (;;) {
         std::size_t mark = in.Tell();
         if (!in.ReadPair(code, value)) return 1;
-        if (EndsDxfRecord(code, value)) {
+        if (EndsDxfRecord(code)) {
             in.Seek(mark);
             return 1;
         }
         if (!onPair(code, value)) return 0;
         if (in.AtEnd()) return 1;
     }
+}
+
+}  // namespace drawing
+
+// ---- the reading loop's inline parts ------------------------------------------
+
+namespace drawing {
+
+namespace dxf_detail {
+
+// The first line feed in [p, end), or end. Eight bytes are tested at a time
+// (the lines of a DXF file are mostly a few bytes long, too short for memchr
+// to pay off): after the exclusive or a line feed is a zero byte, and the
+// top bit of each zero byte, and of no other, is set in `zeros`.
+inline const char* FindLineFeed(const char* p, const char* end) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t kFeeds = 0x0A0A0A0A0A0A0A0Aull;
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const uint64_t x = word ^ kFeeds;
+        const uint64_t zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
+        if (zeros != 0) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(zeros)
+                                                                       : std::countl_zero(zeros);
+            return p + bit / 8;
+        }
+        p += 8;
+    }
+    while (p < end && *p != '\n') ++p;
+    return p;
+}
+
+inline bool IsCodeBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace dxf_detail
+
+inline bool DxfReader::ReadLine(std::string_view& line) {
+    const std::size_t size = m_text.size();
+    if (m_next >= size) {
+        line = {};
+        return false;
+    }
+    const char* start = m_text.data() + m_next;
+    const char* end = m_text.data() + size;
+    const char* feed = dxf_detail::FindLineFeed(start, end);
+    std::size_t length = std::size_t(feed - start);
+    m_next += feed < end ? length + 1 : length;
+    if (length > 0 && start[length - 1] == '\r') --length;
+    line = std::string_view(start, length);
+    if (length > kDxfLineLimit - 1) line = CutLongLine(line);
+    return true;
+}
+
+inline bool DxfReader::ReadPair(int32_t& code, std::string_view& value) {
+    // Most code lines are blanks, a few digits and the line end: those are
+    // read in one pass; any other line goes through ReadLine and DxfGroupCode.
+    const char* start = m_text.data() + m_next;
+    const char* end = m_text.data() + m_text.size();
+    const char* p = start;
+    while (p < end && *p == ' ') ++p;
+    const char* digits = p;
+    int32_t number = 0;
+    for (; p < end && p - digits < 9 && *p >= '0' && *p <= '9'; ++p) number = number * 10 + (*p - '0');
+    if (p < end && *p == '\r' && end - p > 1 && p[1] == '\n') ++p;
+    if (p > digits && p < end && *p == '\n' && std::size_t(p - start) < kDxfLineLimit - 1) {
+        code = number;
+        m_next += std::size_t(p - start) + 1;
+    } else {
+        std::string_view line;
+        if (!ReadLine(line)) {
+            code = kDxfNoCode;
+            value = {};
+            return false;
+        }
+        code = DxfGroupCode(line);
+    }
+    ReadLine(value);
+    return true;
+}
+
+inline int32_t DxfGroupCode(std::string_view line) {
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (p < end && dxf_detail::IsCodeBlank(*p)) ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    if (p == end || *p < '0' || *p > '9') return kDxfNoCode;
+    int64_t code = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        code = code * 10 + (*p - '0');
+        if (code > INT32_MAX) return kDxfNoCode;
+    }
+    while (p < end && dxf_detail::IsCodeBlank(*p)) ++p;
+    if (p != end) return kDxfNoCode;
+    return int32_t(negative ? -code : code);
 }
 
 }  // namespace drawing

@@ -17,6 +17,9 @@ namespace {
 // Largest number of records a table of a file may hold.
 constexpr int32_t kMaxTableRecords = 1000;
 
+// The sections a file is searched for, in the order of DXF::m_sectionHeads.
+constexpr std::string_view kSectionNames[] = {"HEADER", "TABLES", "BLOCKS", "ENTITIES"};
+
 // A text that is empty or holds only blanks.
 bool isBlankText(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
@@ -38,12 +41,18 @@ int DXF::ReadDxfStream(DxfReader* in) {
     // Whatever the drawing held is discarded, $LTSCALE included.
     ltScale = 1.0;
     m_reader = in;
+    m_sectionHeads.fill(kHeadUnknown);
     state = 1;
 
     ReadHeader();
-    if (ReadTables() == 0) {
+    // Every section of a DXF file may be left out: a file without TABLES
+    // section has empty tables. One whose TABLES section breaks off is not
+    // read.
+    if (SeekTables() == 0) {
+        Num_LType = Num_Layer = Num_Style = Num_DimStyle = 0;
+    } else if (ReadTables() == 0) {
         ShowPrompt(301, "读入表段时错误");
-        m_reader = nullptr;
+        EndReading();
         return 0;
     }
     if (SeekBlocks() == 1) {
@@ -55,7 +64,7 @@ int DXF::ReadDxfStream(DxfReader* in) {
     }
     if (SeekEntities() == 0) {
         ShowPrompt(301, "找不到实体段的开始标志 !");
-        m_reader = nullptr;
+        EndReading();
         return 0;
     }
     for (;;) {
@@ -66,33 +75,37 @@ int DXF::ReadDxfStream(DxfReader* in) {
         if (type == kAcadText && isBlankText(curText.text)) continue;
         if (auto entity = CloneEntity(type, *working)) entities.push_back(std::move(entity));
     }
-    m_reader = nullptr;
+    EndReading();
     return 1;
 }
 
-int DXF::SeekSection(const char* name) {
-    if (state != 1 || m_reader == nullptr) return 0;
-    m_reader->Seek(0);
-    std::string previous;
-    std::string line;
-    while (m_reader->ReadLine(line)) {
-        if (line == name && previous == "  2") return 1;
-        previous.swap(line);
-    }
-    return 0;
+void DXF::EndReading() {
+    m_reader = nullptr;
+    valueLine = {};
 }
 
-int DXF::SeekHeader() { return SeekSection("HEADER"); }
-int DXF::SeekTables() { return SeekSection("TABLES"); }
-int DXF::SeekBlocks() { return SeekSection("BLOCKS"); }
-int DXF::SeekEntities() { return SeekSection("ENTITIES"); }
+int DXF::SeekSection(std::size_t section) {
+    if (state != 1 || m_reader == nullptr || section >= m_sectionHeads.size()) return 0;
+    // Each search answers the first head from the top of the text; it is
+    // made once per read.
+    std::size_t& head = m_sectionHeads[section];
+    if (head == kHeadUnknown) head = m_reader->FindLineAfterCode(2, kSectionNames[section]);
+    if (head == DxfReader::kNotFound) return 0;
+    m_reader->Seek(head);
+    return 1;
+}
+
+int DXF::SeekHeader() { return SeekSection(0); }
+int DXF::SeekTables() { return SeekSection(1); }
+int DXF::SeekBlocks() { return SeekSection(2); }
+int DXF::SeekEntities() { return SeekSection(3); }
 
 int DXF::ReadHeader() {
     if (SeekHeader() == 0) return 0;
     while (m_reader->ReadPair(codeLine, valueLine)) {
-        if (codeLine == "  0" && valueLine == "ENDSEC") break;
-        if (codeLine == "  9" && valueLine == "$LTSCALE") {
-            if (m_reader->ReadPair(codeLine, valueLine) && codeLine == " 40") ltScale = DxfReal(valueLine);
+        if (codeLine == 0 && valueLine == "ENDSEC") break;
+        if (codeLine == 9 && valueLine == "$LTSCALE") {
+            if (m_reader->ReadPair(codeLine, valueLine) && codeLine == 40) ltScale = DxfReal(valueLine);
             break;
         }
     }
@@ -106,7 +119,7 @@ int DXF::ReadTables() {
     // Counting pass.
     Num_LType = Num_Layer = Num_Style = Num_DimStyle = 0;
     while (m_reader->ReadPair(codeLine, valueLine)) {
-        if (codeLine != "  0") continue;
+        if (codeLine != 0) continue;
         if (valueLine == "ENDSEC") break;
         if (valueLine == "LTYPE")
             ++Num_LType;
@@ -120,7 +133,7 @@ int DXF::ReadTables() {
 
     m_reader->Seek(start);
     while (m_reader->ReadPair(codeLine, valueLine)) {
-        if (codeLine != "  0") continue;
+        if (codeLine != 0) continue;
         if (valueLine == "ENDSEC") return 1;
         if (valueLine == "TABLE" && ReadTable() < 0) return 0;
     }
@@ -152,7 +165,7 @@ int DXF::ReadTableRecords(std::vector<Record>& records, int32_t& count, int32_t&
             for (;;) {
                 const std::size_t mark = in.Tell();
                 if (!in.ReadPair(codeLine, valueLine)) break;
-                if (codeLine != "  0") continue;
+                if (codeLine != 0) continue;
                 if (valueLine == recordName) {
                     in.Seek(mark);
                     records[std::size_t(i)].ReadDxf(in);
@@ -167,7 +180,7 @@ int DXF::ReadTableRecords(std::vector<Record>& records, int32_t& count, int32_t&
     for (;;) {
         const std::size_t mark = in.Tell();
         if (!in.ReadPair(codeLine, valueLine)) return 1;
-        if (codeLine != "  0") continue;
+        if (codeLine != 0) continue;
         if (valueLine == "ENDTAB") return 1;
         if (valueLine == recordName && k < count) {
             in.Seek(mark);
@@ -181,8 +194,8 @@ int DXF::ReadTable() {
     if (state != 1 || m_reader == nullptr) return 0;
     int result = 0;
     while (m_reader->ReadPair(codeLine, valueLine)) {
-        if (codeLine == "  0" && valueLine == "ENDTAB") return 0;
-        if (codeLine != "  2") continue;
+        if (codeLine == 0 && valueLine == "ENDTAB") return 0;
+        if (codeLine != 2) continue;
         if (valueLine == "LTYPE") {
             result = ReadTableRecords(ltypes, Num_LType, Max_LType, "LTYPE", "Num_LType Error !", true);
             if (result < 0) ShowPrompt(301, "Out of Memery When Read LType!");
@@ -212,7 +225,7 @@ int DXF::ReadNextBlock() {
     for (;;) {
         const std::size_t mark = in.Tell();
         if (!in.ReadPair(codeLine, valueLine)) return 0;
-        if (codeLine != "  0") continue;
+        if (codeLine != 0) continue;
         if (valueLine == "ENDSEC" || valueLine == "EOF" || valueLine == "ENDBLK") return 0;
         if (valueLine == "BLOCK") {
             in.Seek(mark);

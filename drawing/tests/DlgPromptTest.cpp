@@ -2,7 +2,7 @@
 
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
-#include "platform/ui/MessageBoxResponder.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/PromptWindow.h"
 #include "platform/ui/UiApplication.h"
 
@@ -198,9 +198,9 @@ TEST_F(PromptTest, NullTextIsTakenAsEmpty) {
     EXPECT_EQ(text(), L"ab");
 }
 
-TEST_F(PromptTest, WarningReachesTheQtMessageBoxResponder) {
-    auto responder = std::make_shared<platform::ui::MessageBoxResponder>();
-    platform::ui::ScopedMessageBoxResponder scoped(responder);
+TEST_F(PromptTest, WarningReachesTheQtMessageBox) {
+    auto responder = std::make_shared<platform::ui::ModalResponder>();
+    platform::ui::ScopedModalResponder scoped(responder);
     platform::ui::init();
     ShowPrompt(250, "警告");
     platform::ui::fini();

@@ -42,7 +42,8 @@ TEST(DxfBlocks, EmptyBlockReadsEmptyAndLeavesTheCursorAfterEndblk) {
     EXPECT_EQ(block.flags, 1);
     EXPECT_EQ(block.basePoint.z, 3.0);
     EXPECT_TRUE(block.entities.empty());
-    std::string code, value;
+    int32_t code = 0;
+    std::string_view value;
     in.ReadPair(code, value);
     EXPECT_EQ(value, "BLOCK");
 }
@@ -59,7 +60,8 @@ TEST(DxfBlocks, BlockReadsKnownEntitiesAndPassesOverOthers) {
     EXPECT_EQ(block.entities[1]->GetType(), kAcadPolyline);
     EXPECT_EQ(static_cast<ACAD_POLYLINE&>(*block.entities[1]).vertices.size(), 1u);
     EXPECT_EQ(block.entities[2]->GetType(), kAcadInsert);
-    std::string code, value;
+    int32_t code = 0;
+    std::string_view value;
     in.ReadPair(code, value);
     EXPECT_EQ(value, "ENDSEC");
 }

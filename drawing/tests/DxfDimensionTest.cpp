@@ -326,7 +326,8 @@ TEST_F(DxfTest, DimensionRecordsReadBack) {
     ASSERT_EQ(back.ReadDxf(reader), 1);
     EXPECT_EQ(R12Of(back), R12Of(dim));
     EXPECT_EQ(back.exValue1, 9u);
-    std::string code, value;
+    int32_t code = 0;
+    std::string_view value;
     ASSERT_TRUE(reader.ReadPair(code, value));
     EXPECT_EQ(value, "LINE");
 

@@ -254,7 +254,8 @@ TEST_F(DxfTest, HatchReadingTakesTheFirstPathAndConsistentCounts) {
     EXPECT_EQ(hatch.elevationPoint.x, 0.0);
     EXPECT_EQ(hatch.elevationPoint.z, 0.0);  // read over the reset value 1
     // MTEXT ends the record.
-    std::string code, value;
+    int32_t code = 0;
+    std::string_view value;
     ASSERT_TRUE(reader.ReadPair(code, value));
     EXPECT_EQ(value, "MTEXT");
 

@@ -5,8 +5,10 @@
 #include "DxfTestSupport.h"
 #include "TestFiles.h"
 
+#include "drawing/model/DxfEntityRecords.h"
 #include "platform/os/CrtRandom.h"
 
+#include <map>
 #include <string>
 
 using namespace drawing;
@@ -111,9 +113,7 @@ TEST_F(DxfTest, MissingSectionsFailWithTheirPrompts) {
         const char* prompt;
     };
     const Case cases[] = {
-        // Group codes without their leading blanks are not recognised.
-        {"0\nSECTION\n2\nTABLES\n0\nENDSEC\n0\nEOF\n", "读入表段时错误"},
-        {Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC"}), "读入表段时错误"},
+        // A TABLES section that breaks off.
         {Lines({"  0", "SECTION", "  2", "TABLES"}) + table("LAYER", "LAYER", 1), "读入表段时错误"},
         {Lines({"  0", "SECTION", "  2", "TABLES", "  0", "ENDSEC", "  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK",
                 "  2", "B", "  0", "ENDBLK", "  0", "ENDSEC", "  0", "EOF"}),
@@ -126,6 +126,104 @@ TEST_F(DxfTest, MissingSectionsFailWithTheirPrompts) {
         EXPECT_EQ(readText(drawing, c.text), 0) << c.text;
         EXPECT_EQ(Errors(), (std::vector<std::string>{c.prompt})) << c.text;
     }
+}
+
+TEST_F(DxfTest, GroupCodesAreReadAsIntegersWhateverTheirBlanks) {
+    // One drawing written with its code lines in the forms other programs
+    // use; every form reads as the standard one does.
+    const std::string standard =
+        dxfFile(table("LAYER", "LAYER", 2),
+                Lines({"  0", "LINE", "  8", "L1", " 10", "1.5", " 20", "2", " 11", "3", " 21", "4", "  0", "TEXT",
+                       "  8", "L0", "  1", "A", " 40", "2.5", "1000", "RKEX"}),
+                Lines({"  9", "$LTSCALE", " 40", "0.5"}));
+    struct Style {
+        const char* name;
+        std::string (*codeLine)(const std::string& digits);
+    };
+    const Style styles[] = {
+        {"no blanks", [](const std::string& d) { return d; }},
+        {"trailing blanks", [](const std::string& d) { return d + "  "; }},
+        {"wide", [](const std::string& d) { return "      " + d; }},
+        {"tab", [](const std::string& d) { return "\t" + d; }},
+        {"CR LF", [](const std::string& d) { return "  " + d + "\r"; }},
+    };
+    auto rewritten = [&](const Style& style) {
+        std::string text;
+        std::size_t start = 0;
+        for (int line = 0; start < standard.size(); ++line) {
+            const std::size_t end = standard.find('\n', start);
+            std::string content = standard.substr(start, end - start);
+            if (line % 2 == 0) {
+                content = style.codeLine(content.substr(content.find_first_not_of(' ')));
+            } else if (std::string(style.name) == "CR LF") {
+                content += '\r';
+            }
+            text += content + "\n";
+            start = end + 1;
+        }
+        return text;
+    };
+    for (const Style& style : styles) {
+        SCOPED_TRACE(style.name);
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readText(drawing, rewritten(style)), 1);
+        EXPECT_EQ(drawing.ltScale, double(0.5f));
+        EXPECT_EQ(drawing.Num_Layer, 2);
+        EXPECT_EQ(drawing.layers[1].name, "L1");
+        ASSERT_EQ(drawing.entities.size(), 2u);
+        auto* line = dynamic_cast<ACAD_LINE*>(drawing.entities[0].get());
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->layer, "L1");
+        EXPECT_EQ(line->start.x, 1.5);
+        EXPECT_EQ(line->end.y, 4.0);
+        auto* text = dynamic_cast<ACAD_TEXT*>(drawing.entities[1].get());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text, "A");
+        EXPECT_EQ(text->height, 2.5);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(DxfTest, CodeLinesThatHoldNoIntegerArePassedOver) {
+    DXF drawing;
+    drawing.NewDxf();
+    // Each broken code line takes its value line with it; the pairs around
+    // them are read.
+    // A code line beyond the line limit is cut to its blanks.
+    const std::string longCode = std::string(300, ' ') + "11\n9\n";
+    ASSERT_EQ(readText(drawing, dxfFile(table("LAYER", "LAYER", 1),
+                                        Lines({"  0", "LINE", "1 0", "9", "x10", "9", "", "9", "10.0", "9",
+                                               "99999999999", "9"}) +
+                                            longCode + Lines({" 10", "1", " 20", "2"}))),
+              1);
+    ASSERT_EQ(drawing.entities.size(), 1u);
+    auto* line = dynamic_cast<ACAD_LINE*>(drawing.entities[0].get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->start.x, 1.0);
+    EXPECT_EQ(line->start.y, 2.0);
+    EXPECT_EQ(line->end.x, 1.0);  // as reset: the cut code line holds no 11
+    EXPECT_EQ(DxfGroupCode(" -5 "), -5);
+    EXPECT_EQ(DxfGroupCode("1071\r"), 1071);
+    EXPECT_EQ(DxfGroupCode("0 0"), kDxfNoCode);
+    EXPECT_EQ(DxfGroupCode("-"), kDxfNoCode);
+}
+
+TEST_F(DxfTest, FileWithoutTablesSectionHasEmptyTables) {
+    // DXF lets a file leave out any section; exporters often write only
+    // ENTITIES.
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readText(drawing, Lines({"0", "SECTION", "2", "ENTITIES", "0", "POINT", "8", "0", "10", "7", "0",
+                                       "ENDSEC", "0", "EOF"})),
+              1);
+    EXPECT_EQ(drawing.Num_LType, 0);
+    EXPECT_EQ(drawing.Num_Layer, 0);
+    EXPECT_EQ(drawing.Num_Style, 0);
+    EXPECT_EQ(drawing.Num_DimStyle, 0);
+    ASSERT_EQ(drawing.entities.size(), 1u);
+    EXPECT_EQ(static_cast<ACAD_POINT&>(*drawing.entities[0]).position.x, 7.0);
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(DxfTest, EntitiesOfUnknownKindsAreSkippedAndBlankTextsDropped) {
@@ -245,40 +343,59 @@ TEST_F(DxfTest, R2000FilesOfTheSystemReadBackUncorrupted) {
 }
 
 TEST_F(DxfTest, RealFixturesReadAndWriteBack) {
-    const char* source = std::getenv("STRATA_SOURCE_DIR");
-    if (source == nullptr) GTEST_SKIP();
-    const std::filesystem::path folder = std::filesystem::path(source) / ".." / "shared" / "fixtures" / "dxf";
-    if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no fixtures";
+    const std::filesystem::path folder = dxfFixtureFolder();
+    if (folder.empty()) GTEST_SKIP() << "no fixtures";
     struct Case {
         const char* file;
-        int result;
         std::size_t entities;
         std::size_t blocks;
     };
-    // Files that write their group codes without leading blanks have no
-    // sections this reader recognises.
     const Case cases[] = {
-        {"ASCII_R12.dxf", 1, 3, 3},          {"sample_AC1009_ascii.dxf", 1, 156, 95},
-        {"POLI-ALL210_12.DXF", 1, 31, 2},    {"hatches_1.dxf", 1, 16, 3},
-        {"dimension_in_block.dxf", 1, 4, 6}, {"images.dxf", 1, 126, 4},
-        {"issue100.dxf", 1, 84, 26},         {"wuson.dxf", 0, 0, 0},
-        {"PinkEggFromLW.dxf", 0, 0, 0},
+        {"ASCII_R12.dxf", 3, 3},           {"sample_AC1009_ascii.dxf", 156, 95}, {"POLI-ALL210_12.DXF", 31, 2},
+        {"hatches_1.dxf", 16, 3},          {"dimension_in_block.dxf", 4, 6},     {"images.dxf", 126, 4},
+        {"issue100.dxf", 84, 26},          {"wuson.dxf", 1, 1},                  {"PinkEggFromLW.dxf", 288, 0},
+        {"cc_dxflib.dxf", 1, 3},           {"issue1106.dxf", 10, 2},             {"t.r2000.dxf", 1, 2},
+        {"dxf_unicode.dxf", 0, 2},
     };
     TestFolder out;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         DXF drawing;
         drawing.NewDxf();
-        EXPECT_EQ(drawing.ReadDxfFile((folder / c.file).string().c_str()), c.result) << c.file;
-        EXPECT_EQ(drawing.entities.size(), c.entities) << c.file;
-        EXPECT_EQ(drawing.blocks.size(), c.blocks) << c.file;
-        if (c.result == 0) continue;
+        EXPECT_EQ(drawing.ReadDxfFile((folder / c.file).string().c_str()), 1);
+        EXPECT_EQ(drawing.entities.size(), c.entities);
+        EXPECT_EQ(drawing.blocks.size(), c.blocks);
         // What was read is written again, and reads back the same.
         const std::string path = out.text() + "back.dxf";
-        ASSERT_EQ(drawing.SaveDxfR12(path.c_str(), 1), 1) << c.file;
+        ASSERT_EQ(drawing.SaveDxfR12(path.c_str(), 1), 1);
         DXF back;
         back.NewDxf();
-        EXPECT_EQ(back.ReadDxfFile(path.c_str()), 1) << c.file;
-        EXPECT_EQ(back.blocks.size(), c.blocks) << c.file;
-        EXPECT_EQ(lf(entitiesR12(back.entities)), lf(entitiesR12(drawing.entities))) << c.file;
+        EXPECT_EQ(back.ReadDxfFile(path.c_str()), 1);
+        EXPECT_EQ(back.blocks.size(), c.blocks);
+        EXPECT_EQ(lf(entitiesR12(back.entities)), lf(entitiesR12(drawing.entities)));
+    }
+}
+
+TEST_F(DxfTest, FixturesReadTheEntitiesEzdxfReads) {
+    const std::vector<std::filesystem::path> files = dxfFixtureFiles();
+    if (files.empty()) GTEST_SKIP() << "no fixtures";
+    const auto reference = ezdxfEntityCounts(files);
+    if (!reference) GTEST_SKIP() << "ezdxf is not installed";
+    for (const std::filesystem::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        DXF drawing;
+        drawing.NewDxf();
+        EXPECT_EQ(drawing.ReadDxfFile(file.string().c_str()), 1);
+        std::map<std::string, int> ours;
+        for (const auto& entity : drawing.entities)
+            for (const DxfEntityRecord& kind : kDxfEntityRecords)
+                if (kind.type == entity->GetType()) ++ours[kind.name];
+        std::map<std::string, int> theirs;
+        const auto found = reference->find(file.string());
+        if (found != reference->end())
+            for (const DxfEntityRecord& kind : kDxfEntityRecords)
+                if (auto count = found->second.find(kind.name); count != found->second.end())
+                    theirs[kind.name] = count->second;
+        EXPECT_EQ(ours, theirs);
     }
 }

@@ -2,19 +2,24 @@
 
 #include "DxfTestSupport.h"
 
+#include "drawing/NumericLocale.h"
 #include "drawing/model/AcadTable.h"
 #include "platform/os/CrtRandom.h"
 
 #include <clocale>
+#include <cmath>
+#include <cstring>
+#include <random>
 
 using namespace drawing;
 
 namespace {
 
 std::string readValue(DxfReader& in) {
-    std::string code, value;
+    int32_t code = 0;
+    std::string_view value;
     in.ReadPair(code, value);
-    return code + "|" + value;
+    return std::to_string(code) + "|" + std::string(value);
 }
 
 }  // namespace
@@ -22,12 +27,13 @@ std::string readValue(DxfReader& in) {
 TEST(DxfLineIo, CrLfReadsAsLfAndLongLinesAreCut) {
     std::string longValue(400, 'a');
     DxfReader in("  0\r\nLINE\r\n  8\n" + longValue + "\r\n 10\n1.5");
-    EXPECT_EQ(readValue(in), "  0|LINE");
-    std::string code, value;
+    EXPECT_EQ(readValue(in), "0|LINE");
+    int32_t code = 0;
+    std::string_view value;
     ASSERT_TRUE(in.ReadPair(code, value));
-    EXPECT_EQ(code, "  8");
+    EXPECT_EQ(code, 8);
     EXPECT_EQ(value.size(), kDxfLineLimit - 1);
-    EXPECT_EQ(readValue(in), " 10|1.5");
+    EXPECT_EQ(readValue(in), "10|1.5");
     EXPECT_TRUE(in.AtEnd());
     EXPECT_FALSE(in.ReadPair(code, value));
 }
@@ -36,9 +42,30 @@ TEST(DxfLineIo, LongLinesAreNotCutInsideADoubleByteCharacter) {
     std::string value(287, 'a');
     value += "\xD6\xD0\xCE\xC4";  // two GBK characters across the limit
     DxfReader in("  1\n" + value + "\n");
-    std::string code, read;
+    int32_t code = 0;
+    std::string_view read;
     ASSERT_TRUE(in.ReadPair(code, read));
     EXPECT_EQ(read, std::string(287, 'a'));
+}
+
+TEST(DxfLineIo, FindsAWholeLineAfterAGroupCode) {
+    struct Case {
+        std::string text;
+        std::size_t found;
+    };
+    const Case cases[] = {
+        {"  2\nBLOCKS\n  0\n", 11},
+        {"  8\nBLOCKS\n2\r\nBLOCKS\r\n", 22},   // a layer named BLOCKS comes first
+        {"BLOCKS\n  2\nBLOCKS", 17},             // the first line has no line before it
+        {"  2\nBLOCKSX\n  2\nXBLOCKS\n", DxfReader::kNotFound},
+        {" 20\nBLOCKS\n", DxfReader::kNotFound},
+        {"  2\nBLOCKS\r\r\n", DxfReader::kNotFound},
+    };
+    for (const Case& c : cases) {
+        DxfReader in(c.text);
+        EXPECT_EQ(in.FindLineAfterCode(2, "BLOCKS"), c.found) << c.text;
+        EXPECT_EQ(in.Tell(), 0u);
+    }
 }
 
 TEST(DxfLineIo, NumbersAreReadAtSinglePrecisionAndClamped) {
@@ -49,6 +76,34 @@ TEST(DxfLineIo, NumbersAreReadAtSinglePrecisionAndClamped) {
     EXPECT_EQ(DxfInt("  42"), 42);
     EXPECT_EQ(DxfInt("99999999999"), INT32_MAX);
     EXPECT_EQ(DxfInt("x"), 0);
+}
+
+TEST(DxfLineIo, RealsReadAsStrtodReadsThem) {
+    // Whatever a value line holds, the reader's conversion gives strtod's
+    // value in the C locale, to the last bit.
+    auto same = [](const std::string& text) {
+        const double ours = DxfDouble(text);
+        const double theirs = StrToDoubleC(text.c_str());
+        if (std::isnan(theirs)) return std::isnan(ours);
+        return std::memcmp(&ours, &theirs, sizeof ours) == 0;
+    };
+    for (const char* text : {"0", "-0", "0.0", "-0.000000", "12.50", "+3.25", " \t7.5", "1.", ".5", "-.5", "1e3",
+                             "2.5E-3", "1e400", "-1e400", "1e-400", "4.9e-324", "0x1A", "-0x1p3", "inf", "-Infinity",
+                             "nan", "+-5", "-+5", "--5", "+", "-", ".", "junk", "12abc", "1,5", "1.5 ", "1.5e",
+                             "-566.1685822008870446", "1852.1856335495920121", "123456789012345", "1234567890123456",
+                             "0.000000000000001", "999999999999999.9", ""})
+        EXPECT_TRUE(same(text)) << '"' << text << '"';
+    // The forms the writers use, and the full precision of a double.
+    std::mt19937_64 random(91);
+    std::uniform_real_distribution<double> coordinate(-4e6, 4e6);
+    char text[64];
+    for (int i = 0; i < 20000; ++i) {
+        const double value = coordinate(random) / double(1 << (i % 20));
+        for (const char* format : {"%.2f", "%.6f", "%.17g"}) {
+            std::snprintf(text, sizeof text, format, value);
+            ASSERT_TRUE(same(text)) << text;
+        }
+    }
 }
 
 TEST(DxfLineIo, WritersUseTheCLocaleAndCrLfForFiles) {
@@ -238,11 +293,11 @@ TEST(DxfTableRecords, RecordEndsAtTheNextRecordAndLeavesTheCursorThere) {
     EXPECT_EQ(layer.name, "WALLS");
     EXPECT_EQ(layer.color, 3);
     EXPECT_EQ(layer.lineType, "BYBLOCK");
-    EXPECT_EQ(readValue(in), "  0|ENDTAB");
+    EXPECT_EQ(readValue(in), "0|ENDTAB");
 
     DxfReader wrong(Lines({"  0", "STYLE", "  2", "X"}));
     EXPECT_EQ(layer.ReadDxf(wrong), 0);
-    EXPECT_EQ(readValue(wrong), "  2|X");
+    EXPECT_EQ(readValue(wrong), "2|X");
 }
 
 TEST(DxfTableRecords, LongNamesAreCutToTheirFields) {

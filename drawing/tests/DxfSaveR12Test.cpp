@@ -216,8 +216,9 @@ TEST_F(DxfTest, SampleDrawingRoundTripsAndOpensInEzdxf) {
 
     // Read the entities back with the block reader's entity loop.
     DxfReader in(text);
-    std::string code, value;
-    while (in.ReadPair(code, value) && !(code == "  2" && value == "ENTITIES")) {
+    int32_t code = 0;
+    std::string_view value;
+    while (in.ReadPair(code, value) && !(code == 2 && value == "ENTITIES")) {
     }
     ACAD_BLOCK reader;
     std::vector<int> types;
@@ -236,11 +237,12 @@ namespace {
 // Reads what the model's record readers can take from a DXF text: the
 // linetype, layer and style records, the blocks and the top-level entities.
 void loadSections(DXF& drawing, DxfReader& in) {
-    std::string code, value;
+    int32_t code = 0;
+    std::string_view value;
     while (!in.AtEnd()) {
         std::size_t mark = in.Tell();
         in.ReadPair(code, value);
-        if (code != "  0") continue;
+        if (code != 0) continue;
         if (value == "LTYPE" || value == "LAYER" || value == "STYLE") {
             in.Seek(mark);
             if (value == "LTYPE") {
@@ -268,7 +270,7 @@ void loadSections(DXF& drawing, DxfReader& in) {
             }
         } else if (value == "SECTION") {
             in.ReadPair(code, value);
-            if (code != "  2" || value != "ENTITIES") continue;
+            if (code != 2 || value != "ENTITIES") continue;
             ACAD_BLOCK& reader = drawing.curBlock;
             for (int type = reader.ReadNextEntity(in); type < ACAD_BLOCK::kReadFailed; type = reader.ReadNextEntity(in))
                 if (auto entity = CloneEntity(type, *reader.WorkingEntity(type)))
@@ -280,19 +282,14 @@ void loadSections(DXF& drawing, DxfReader& in) {
 }  // namespace
 
 TEST_F(DxfTest, RealDxfFilesAreReadAndWrittenBack) {
-    const char* source = std::getenv("STRATA_SOURCE_DIR");
-    fs::path fixtures = fs::path(source != nullptr ? source : ".") / ".." / "shared" / "fixtures" / "dxf";
-    if (!fs::is_directory(fixtures)) GTEST_SKIP() << "no DXF fixtures at " << fixtures;
+    const std::vector<fs::path> files = dxfFixtureFiles();
+    if (files.empty()) GTEST_SKIP() << "no DXF fixtures";
     ShowPrompt(-8888, "FALSE");  // foreign names need not resolve
     TestFolder folder;
-    int files = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fixtures)) {
-        std::string name = entry.path().filename().string();
-        std::string extension = entry.path().extension().string();
-        if (extension != ".dxf" && extension != ".DXF") continue;
-        ++files;
+    for (const fs::path& file : files) {
+        std::string name = file.filename().string();
         SCOPED_TRACE(name);
-        std::unique_ptr<DxfReader> in = DxfReader::Open(entry.path().string());
+        std::unique_ptr<DxfReader> in = DxfReader::Open(file.string());
         ASSERT_TRUE(in);
         DXF drawing;
         ASSERT_EQ(drawing.NewDxf(), 1);
@@ -318,5 +315,4 @@ TEST_F(DxfTest, RealDxfFilesAreReadAndWrittenBack) {
         EXPECT_TRUE(check == 0 || check == 77) << "ezdxf rejected the written file";
     }
     ShowPrompt(-8888, "TRUE");
-    EXPECT_GE(files, 1);
 }

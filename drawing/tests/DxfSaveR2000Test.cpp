@@ -6,6 +6,7 @@
 
 #include "platform/os/CrtRandom.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace drawing;
@@ -121,4 +122,57 @@ TEST_F(DxfTest, R2000FilesPassTheEzdxfAudit) {
     int check = ezdxfCheck(path);
     if (check == 77) GTEST_SKIP() << "ezdxf is not installed";
     EXPECT_EQ(check, 0);
+}
+
+TEST_F(DxfTest, R2000HandlesNeverRepeat) {
+    // Hatches and wipeouts take two handles each (group 5, then group 330),
+    // at the top level and inside blocks; whatever follows them takes the
+    // next free handle.
+    TestFolder folder;
+    WriteBytes(folder.path() / "p.pat", "*SOLID, solid fill\n");
+    const std::string pat = folder.text() + "p.pat";
+    DXF drawing;
+    ASSERT_EQ(drawing.NewDxf(), 1);
+    ASSERT_NE(drawing.AddHatchD({0, 1, 1}, {0, 0, 1}, {0, 0, 0}, pat.c_str(), "SOLID", 0, 1, false, true, 0, "0", "1"),
+              nullptr);
+    ASSERT_NE(drawing.AddWipeoutRectD(0, 0, 4, 3, "0", "BYLAYER"), nullptr);
+    ASSERT_NE(drawing.AddLine(0, 0, 0, 1, 1, 0, 1, "0", "BYLAYER", "BYLAYER"), nullptr);
+    auto block = std::make_unique<ACAD_BLOCK>();
+    block->name = "B";
+    block->entities.push_back(CloneEntity(kAcadHatch, *drawing.entities[0]));
+    block->entities.push_back(CloneEntity(kAcadWipeout, *drawing.entities[1]));
+    block->entities.push_back(CloneEntity(kAcadLine, *drawing.entities[2]));
+    drawing.blocks.push_back(std::move(block));
+    const std::string path = folder.text() + "handles.dxf";
+    ASSERT_EQ(drawing.SaveDxfR2000(path.c_str()), 1);
+
+    DxfReader in(ReadBytes(path));
+    std::vector<uint32_t> handles;
+    std::string_view record;
+    bool secondTaken = false;
+    int32_t code = 0;
+    std::string_view value;
+    while (in.ReadPair(code, value)) {
+        if (code == 0) {
+            record = value;
+            secondTaken = false;
+        }
+        const bool takesTwo = record == "HATCH" || record == "WIPEOUT" || record == "IMAGE";
+        if (code == 5 || code == 105 || (code == 330 && takesTwo && !secondTaken)) {
+            handles.push_back(uint32_t(std::stoul(std::string(value), nullptr, 16)));
+            if (code == 330) secondTaken = true;
+        }
+    }
+    std::vector<uint32_t> sorted = handles;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a handle is written twice";
+    // Top level: hatch h (330 h+1), wipeout h+2 (330 h+3), line h+4.
+    const uint32_t first = drawing.entities[0]->handle - 2;
+    EXPECT_EQ(drawing.entities[1]->handle, first + 4);
+    EXPECT_EQ(drawing.entities[2]->handle, first + 4);
+    // In the block: hatch b+1, wipeout b+3, line b+5, ENDBLK b+6.
+    const ACAD_BLOCK& written = *drawing.blocks[0];
+    EXPECT_EQ(written.entities[1]->handle, written.entities[0]->handle + 2);
+    EXPECT_EQ(written.entities[2]->handle, written.entities[0]->handle + 2);
+    EXPECT_EQ(written.handle, written.entities[2]->handle + 2);
 }

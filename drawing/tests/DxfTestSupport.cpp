@@ -5,6 +5,10 @@
 #include "platform/ui/PromptWindow.h"
 #include "platform/ui/UiApplication.h"
 #include "platform/os/ChildProcess.h"
+#include "TestFiles.h"
+
+#include <algorithm>
+#include <sstream>
 
 void DxfTest::SetUp() {
     ASSERT_TRUE(platform::ui::ensureApplication());
@@ -110,4 +114,95 @@ uint32_t handleAfter(const std::string& text, const std::string& marker) {
 std::string dataFile(const char* name) {
     const char* folder = std::getenv("STRATA_TEST_DATA");
     return std::string(folder != nullptr ? folder : "data") + "/" + name;
+}
+
+std::filesystem::path dxfFixtureFolder() {
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    if (source == nullptr) return {};
+    std::filesystem::path folder = std::filesystem::absolute(source);
+    for (int up = 0; up < 3 && !folder.empty(); ++up, folder = folder.parent_path()) {
+        const std::filesystem::path candidate = folder.parent_path() / "shared" / "fixtures" / "dxf";
+        if (std::filesystem::is_directory(candidate)) return candidate;
+    }
+    return {};
+}
+
+std::vector<std::filesystem::path> dxfFixtureFiles() {
+    std::vector<std::filesystem::path> files;
+    const std::filesystem::path folder = dxfFixtureFolder();
+    if (folder.empty()) return files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".dxf" || extension == ".DXF") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::optional<std::map<std::string, std::map<std::string, int>>> ezdxfEntityCounts(
+    const std::vector<std::filesystem::path>& files) {
+    static const char kScript[] =
+        "import sys, collections\n"
+        "try:\n"
+        "    import ezdxf\n"
+        "    from ezdxf.lldxf.tagger import ascii_tags_loader\n"
+        "except ImportError:\n"
+        "    sys.exit(77)\n"
+        "def blank(e):\n"
+        "    return e.dxftype() == 'TEXT' and e.dxf.get('text', '').strip(' ') == ''\n"
+        "def by_document(path):\n"
+        "    try:\n"
+        "        doc = ezdxf.readfile(path)\n"
+        "    except Exception:\n"
+        "        doc, _ = ezdxf.recover.readfile(path)\n"
+        "    counts = collections.Counter()\n"
+        "    for layout in (doc.modelspace(), doc.layouts.active_layout()):\n"
+        "        counts.update(e.dxftype() for e in layout if not blank(e))\n"
+        "    return counts\n"
+        "def by_tags(path):\n"
+        "    counts, section, kind, text = collections.Counter(), None, None, None\n"
+        "    def close():\n"
+        "        if section == 'ENTITIES' and kind and not (kind == 'TEXT' and (text or '').strip(' ') == ''):\n"
+        "            counts[kind] += 1\n"
+        "    with open(path, 'rt', encoding='cp1252', errors='replace') as f:\n"
+        "        tags = list(ascii_tags_loader(f))\n"
+        "    for i, (code, value) in enumerate(tags):\n"
+        "        if code == 0:\n"
+        "            close()\n"
+        "            kind, text = value, None\n"
+        "            if value == 'ENDSEC': section, kind = None, None\n"
+        "        elif code == 2 and i > 0 and tags[i - 1] == (0, 'SECTION'):\n"
+        "            section, kind = value, None\n"
+        "        elif code == 1:\n"
+        "            text = value\n"
+        "    return counts\n"
+        "ezdxf.options.load_proxy_graphics = False\n"
+        "with open(sys.argv[1], 'w') as out:\n"
+        "    for path in sys.argv[2:]:\n"
+        "        try:\n"
+        "            counts = by_document(path)\n"
+        "        except Exception:\n"
+        "            counts = by_tags(path)\n"
+        "        for kind, n in sorted(counts.items()):\n"
+        "            out.write('%s\\t%s\\t%d\\n' % (path, kind, n))\n";
+    std::map<std::string, std::map<std::string, int>> counts;
+    TestFolder folder;
+    const std::filesystem::path result = folder.path() / "counts.txt";
+    std::vector<std::string> arguments = {"-c", kScript, result.string()};
+    for (const auto& file : files) arguments.push_back(file.string());
+    // Debian's ezdxf goes with the system's interpreter.
+    auto child = platform::ChildProcess::start("/usr/bin/python3", arguments);
+    if (!child) return std::nullopt;
+    // A run that fails otherwise gives no counts, which the caller sees.
+    if (!child->wait(300000)) return counts;
+    if (child->exitCode().value_or(1) == 77) return std::nullopt;
+    std::istringstream lines(ReadBytes(result));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t first = line.find('\t');
+        const std::size_t second = line.find('\t', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        counts[line.substr(0, first)][line.substr(first + 1, second - first - 1)] = std::stoi(line.substr(second + 1));
+    }
+    return counts;
 }

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,3 +73,17 @@ uint32_t handleAfter(const std::string& text, const std::string& marker);
 
 // The path of a committed test data file.
 std::string dataFile(const char* name);
+
+// The shared DXF fixtures ("shared/fixtures/dxf" beside the source tree or
+// beside one of its parents); empty when there are none.
+std::filesystem::path dxfFixtureFolder();
+
+// The DXF files of the fixture folder, sorted by name.
+std::vector<std::filesystem::path> dxfFixtureFiles();
+
+// What ezdxf reads from each file: per file, the number of entities of each
+// kind in its ENTITIES section (model space and the active paper space),
+// TEXT entities whose text is empty or blank left out. A file ezdxf cannot
+// load as a document is counted from its tags. Nothing when ezdxf is not
+// installed. Keyed by the paths as given.
+std::optional<std::map<std::string, std::map<std::string, int>>> ezdxfEntityCounts(const std::vector<std::filesystem::path>& files);

@@ -7,7 +7,7 @@
 
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
-#include "platform/ui/FolderDialog.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/UiApplication.h"
 
 #include <gtest/gtest.h>
@@ -181,16 +181,15 @@ TEST(FileUtils, WorkFilesOpenInTheWorkFolderAndReportFailures) {
 TEST(FileUtils, BrowseForFolderAddsTheSeparator) {
     ASSERT_TRUE(platform::ui::ensureApplication());
     TestFolder folder;
-    auto responder = std::make_shared<platform::ui::FolderDialogResponder>();
-    auto previous = platform::ui::setFolderDialogResponder(responder);
-    responder->queueFolder(folder.path().wstring());
-    responder->queueFolder(std::nullopt);
-    responder->queueFolder(L"/");
+    auto responder = std::make_shared<platform::ui::ModalResponder>();
+    platform::ui::ScopedModalResponder scoped(responder);
+    responder->queueFileName(folder.path().wstring());
+    responder->queueFileName(std::nullopt);
+    responder->queueFileName(L"/");
     EXPECT_EQ(BrowseForFolder(nullptr, "选择文件夹"), platform::utf8ToGbk(folder.path().string()) + "\\");
     EXPECT_EQ(BrowseForFolder(nullptr, "选择文件夹"), "");
     EXPECT_EQ(BrowseForFolder(nullptr, "root"), "/");
-    EXPECT_EQ(responder->titles().front(), L"选择文件夹");
-    platform::ui::setFolderDialogResponder(previous);
+    EXPECT_EQ(responder->shown().front().caption, L"选择文件夹");
 }
 
 TEST(FileUtils, TempFileNameIsExchanged) {

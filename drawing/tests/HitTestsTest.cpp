@@ -65,7 +65,7 @@ TEST(LineIntersections, SegmentIntersectionsTable) {
         {{0, 0, 2, 0, 1, 0, 3, 0}, 0.001f, 2, 0, 0, 0},  // collinear overlap
         {{0, 0, 2, 0, 1, 0, 3, 0}, 0, 0, 0, 0, 0},       // zero tolerance: the boxes' strict test
         {{0, 0, 1, 0, 2, 0, 3, 1}, 0.001f, 0, 0, 0, 0},
-        {{0, 0, 2, 0, 1, 0, 1, 0}, 0.001f, 0, 1, 1, 0},  // a degenerate second segment is a point
+        {{0, 0, 2, 0, 1, 0, 1, 0}, 0.001f, 1, 1, 1, 0},  // a degenerate second segment is a point
         {{1, 0, 1, 0, 0, 0, 2, 0}, 0.001f, 1, 1, 1, 0},  // and so is a degenerate first one
         {{0, 0, 4, 0, 2, -1, 2, 3}, 0.001f, 1, 1, 2, 0},
         {{0, 0, 4, 0, 2, 0.5f, 2, 3}, 0.001f, 0, 0, 0, 0},
@@ -284,4 +284,197 @@ TEST(ShapeHitTests, PolygonsAndWideArcs) {
     EXPECT_EQ(WideArcsMeet2f(0, 0, 2, 1, 0, kPi, 0, 0, 2, 1, 0, kPi, 0.001f), 1);
     EXPECT_EQ(WideArcsMeet2f(0, 0, 2, 1, 0, kPi / 2, 0, 0, 2, 1, kPi, 3 * kPi / 2, 0.001f), 0);
     EXPECT_EQ(WideArcsMeet2f(0, 0, 2, 1, 0, kPi, 4, 0, 2, 1, kPi / 2, kPi, 0.001f), 1);
+}
+
+// ---- the same answers at survey coordinates -----------------------------------------
+//
+// Site plans lie near 10^6 in metres, where one float step is 0.0625 (0.25 to
+// 0.5 near 4·10^6). Each figure below is drawn with coordinates that are whole
+// multiples of 0.25 about an offset added to x and y, so that it is exactly
+// the same figure at every offset; it must get the same answer there as at
+// the origin, for each tolerance.
+
+namespace {
+
+constexpr float kSurveyOffsets[] = {0, 1e4f, 1e5f, 1e6f, 4e6f};
+constexpr float kSurveyTolerances[] = {1e-3f, 1e-2f, 0.1f};
+
+struct SegmentPair {
+    const char* name;
+    float s[8];  // first segment, then second, about the offset
+    int full;    // IntersectSegments2f in either argument order; IntersectSegmentsPoint2f gives 1 when it is 1
+    float x, y;  // the meeting point when there is one
+};
+
+const SegmentPair kSegmentPairs[] = {
+    {"crossing at right angles", {0, 0, 4, 0, 2, -1, 2, 3}, 1, 2, 0},
+    {"oblique crossing", {0, 0, 4, 4, 0, 4, 4, 0}, 1, 2, 2},
+    {"T-junction", {0, 0, 4, 0, 2, 0, 2, 3}, 1, 2, 0},
+    {"T-junction from below", {0, 0, 4, 0, 2.5f, -3, 2.5f, 0}, 1, 2.5f, 0},
+    {"shared vertex", {0, 0, 4, 0, 4, 0, 6, 3}, 1, 4, 0},
+    {"shared vertex, both reversed", {4, 0, 0, 0, 6, 3, 4, 0}, 1, 4, 0},
+    {"oblique end on a vertex", {1, 1, 3, 3, 3, 3, 5, 1}, 1, 3, 3},
+    // Collinear segments that meet only at an end meet at that end; a
+    // longer overlap has no single point.
+    {"collinear, end to end", {0, 0, 4, 0, 4, 0, 7, 0}, 1, 4, 0},
+    {"collinear, vertical, end to end", {0, 0, 0, 4, 0, 4, 0, 7}, 1, 0, 4},
+    {"collinear overlap", {0, 0, 4, 0, 2, 0, 7, 0}, 2, 0, 0},
+    {"collinear, apart", {0, 0, 4, 0, 4.25f, 0, 7, 0}, 0, 0, 0},
+    // A segment of no length is a point: it meets the other where it lies
+    // on it, whichever argument it is.
+    {"zero length on the segment", {0, 0, 4, 0, 1.5f, 0, 1.5f, 0}, 1, 1.5f, 0},
+    {"zero length at its end", {0, 0, 4, 0, 4, 0, 4, 0}, 1, 4, 0},
+    {"zero length beside it", {0, 0, 4, 0, 1.5f, 0.25f, 1.5f, 0.25f}, 0, 0, 0},
+    {"parallel", {0, 0, 4, 0, 0, 0.25f, 4, 0.25f}, 0, 0, 0},
+    {"T with a gap", {0, 0, 4, 0, 2, 0.25f, 2, 3}, 0, 0, 0},
+};
+
+// The meeting point is the exact one, rounded once to the float grid.
+void expectMeetingPoint(float x, float y, const SegmentPair& c, float offset) {
+    const double slack = offset == 0 ? 1e-5 : 0;
+    EXPECT_NEAR(x, c.x + offset, slack);
+    EXPECT_NEAR(y, c.y + offset, slack);
+}
+
+}  // namespace
+
+TEST(SurveyCoordinates, SegmentPairsMeetAlikeAtEveryOffset) {
+    for (const SegmentPair& c : kSegmentPairs) {
+        for (float offset : kSurveyOffsets) {
+            for (float tol : kSurveyTolerances) {
+                for (bool swapped : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << c.name << (swapped ? " (swapped)" : "") << " at " << offset
+                                                    << ", tol " << tol);
+                    float s[8];
+                    for (int i = 0; i < 8; ++i) s[i] = c.s[swapped ? (i + 4) % 8 : i] + offset;
+                    float x = -9, y = -9;
+                    EXPECT_EQ(IntersectSegments2f(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], &x, &y, tol), c.full);
+                    if (c.full == 1)
+                        expectMeetingPoint(x, y, c, offset);
+                    else
+                        EXPECT_EQ(x, -9);  // nothing written
+                    x = y = -9;
+                    EXPECT_EQ(IntersectSegmentsPoint2f(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], &x, &y, tol),
+                              c.full == 1 ? 1 : 0);
+                    if (c.full == 1) expectMeetingPoint(x, y, c, offset);
+                    EXPECT_EQ(SegmentsMeet2f(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], tol), c.full != 0 ? 1 : 0);
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// A yes/no or count question about a figure placed at (o, o).
+struct OffsetQuestion {
+    const char* name;
+    int answer;
+    int (*ask)(float o, float tol);
+};
+
+constexpr float kSurveyPi = 3.14159265f;
+
+// The unit circle about the offset and the line y = 0.5 cross at x = ±0.866,
+// which no float grid near 4·10^6 holds: exactly at 30 degrees, the end of
+// the arc below (its end lies 0.0005 beyond, within every tolerance used).
+constexpr float kArcEnd = kSurveyPi / 6 + 0.0005f;
+
+const OffsetQuestion kOffsetQuestions[] = {
+    {"touching intervals overlap", 1, [](float o, float t) { return IntervalsOverlap2f(o, o + 1, o + 1, o + 2, t); }},
+    {"boxes sharing an edge overlap", 1,
+     [](float o, float t) { return RectsOverlap2f(o, o, o + 1, o + 1, o + 1, o, o + 2, o + 1, t); }},
+    {"a point on the box's edge is in it", 1,
+     [](float o, float t) { return PointInBox2f(o, o, o + 1, o + 1, o + 1, o + 0.5f, t); }},
+    {"a point a quarter out is not", 0,
+     [](float o, float t) { return PointInBox2f(o, o, o + 1, o + 1, o + 1.25f, o + 0.5f, t); }},
+    {"segment ending on a circle", 1,
+     [](float o, float t) {
+         float ax, ay, bx, by;
+         return SegmentCircleIntersect2f(o, o, 1, o - 2, o, o - 1, o, &ax, &ay, &bx, &by, t);
+     }},
+    {"segment crossing at the arc's end", 1,
+     [](float o, float t) {
+         float ax, ay, bx, by;
+         return SegmentArcIntersect2f(o - 2, o + 0.5f, o + 2, o + 0.5f, o, o, 1, 0, kArcEnd, &ax, &ay, &bx, &by, t);
+     }},
+    {"segment hits the arc at its end", 1,
+     [](float o, float t) { return SegmentHitsArc2f(o - 2, o + 0.5f, o + 2, o + 0.5f, o, o, 1, 0, kArcEnd, t); }},
+    {"circle meeting an arc at its end", 1,
+     [](float o, float t) {
+         // Circles of radius 1 about (0, 0) and (0, 1) cross at (±0.866, 0.5).
+         float ax, ay, bx, by;
+         return CircleArcIntersect2f(o, o + 1, 1, o, o, 1, 0, kArcEnd, &ax, &ay, &bx, &by, t);
+     }},
+    {"arcs meeting at an end", 1,
+     [](float o, float t) {
+         float ax, ay, bx, by;
+         return ArcArcIntersect2f(o, o + 1, 1, 3 * kSurveyPi / 2, 2 * kSurveyPi - 0.1f, o, o, 1, 0, kArcEnd, &ax, &ay,
+                                  &bx, &by, t);
+     }},
+    {"touching circles", 1,
+     [](float o, float t) {
+         float ax, ay, bx, by;
+         return CircleCircleIntersect2f(o, o, 1, o + 2, o, 1, &ax, &ay, &bx, &by, t);
+     }},
+    {"ray crossing at the arc's end", 1,
+     [](float o, float t) {
+         float xs[2], ys[2];
+         return RayArcIntersect2f(o, o, 1, 0, kArcEnd, o - 2, o + 0.5f, o + 2, o + 0.5f, xs, ys, t);
+     }},
+    {"ray starting on the circle, pointing in", 1,
+     [](float o, float) {
+         float xs[2], ys[2];
+         return RayCircleIntersect2f(o, o, 1, o + 1, o, o - 3, o, xs, ys);
+     }},
+    {"ray along a line", 1,
+     [](float o, float t) {
+         float x, y;
+         return RaySegmentIntersect2f(o, o, o + 1, o, o + 3, o - 1, o + 3, o + 2, &x, &y, t);
+     }},
+    {"ray starting on the line is not ahead", 0,
+     [](float o, float t) {
+         float x, y;
+         return RayLineIntersect2f(o, o, o + 1, o, o, o - 1, o, o + 1, &x, &y, t);
+     }},
+    {"point on a polygon's edge", 1,
+     [](float o, float t) {
+         const float xs[] = {o, o + 1, o + 1, o}, ys[] = {o, o, o + 1, o + 1};
+         return PointInConvexPolygon2f(o + 1, o + 0.5f, 4, xs, ys, t);
+     }},
+    {"point a quarter outside a polygon", 0,
+     [](float o, float t) {
+         const float xs[] = {o, o + 1, o + 1, o}, ys[] = {o, o, o + 1, o + 1};
+         return PointInConvexPolygon2f(o + 1.25f, o + 0.5f, 4, xs, ys, t);
+     }},
+    {"collinear points", 1, [](float o, float t) { return CollinearTol2f(o, o, o + 1, o + 1, o + 2, o + 2, t); }},
+    {"polygons sharing an edge", 1,
+     [](float o, float t) {
+         const float ax[] = {o, o + 1, o + 1, o}, ay[] = {o, o, o + 1, o + 1};
+         const float bx[] = {o + 1, o + 2, o + 2, o + 1}, by[] = {o, o, o + 1, o + 1};
+         return PolygonsMeet2f(4, ax, ay, 4, bx, by, t);
+     }},
+    {"arc ending on a polygon's edge", 1,
+     [](float o, float t) {
+         // The lower right quarter of the unit circle about (-1, 0.5) ends at (0, 0.5).
+         const float xs[] = {o, o + 1, o + 1, o}, ys[] = {o, o, o + 1, o + 1};
+         return ArcMeetsPolygon2f(4, xs, ys, o - 1, o + 0.5f, 1, 3 * kSurveyPi / 2, 0, t);
+     }},
+    {"disc touching an arc", 1,
+     [](float o, float t) { return DiscMeetsArc2f(o, o, 1, o + 2, o, 1, kSurveyPi / 2, 3 * kSurveyPi / 2, t); }},
+    {"disc beside an arc's gap", 0,
+     [](float o, float t) { return DiscMeetsArc2f(o, o, 1, o + 2, o, 1, 3 * kSurveyPi / 2 + 0.2f, kSurveyPi / 2 - 0.2f, t); }},
+    {"segment touching a wide arc's end edge", 1,
+     [](float o, float t) { return SegmentMeetsWideArc2f(o + 1.5f, o - 1, o + 1.5f, o, o, o, 2, 1, 0, kSurveyPi, t); }},
+    {"wide arcs meeting at their end edges", 1,
+     [](float o, float t) { return WideArcsMeet2f(o, o, 2, 1, 0, kSurveyPi / 2, o + 4, o, 2, 1, kSurveyPi / 2, kSurveyPi, t); }},
+};
+
+}  // namespace
+
+TEST(SurveyCoordinates, SiblingTestsAnswerAlikeAtEveryOffset) {
+    for (const OffsetQuestion& q : kOffsetQuestions)
+        for (float offset : kSurveyOffsets)
+            for (float tol : kSurveyTolerances)
+                EXPECT_EQ(q.ask(offset, tol), q.answer) << q.name << " at " << offset << ", tol " << tol;
 }

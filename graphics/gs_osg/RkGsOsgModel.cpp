@@ -226,6 +226,8 @@ void RkGsOsgModel::drawEntity(RkDbEntity* entity, osg::Group* drawGroup) {
     frame->setCurrentGeode(mCurrentGeode);
     frame->setDrawContext(entity->GetDrawGraphBase());
     frame->isContextEntity(entity);
+    // Bound before it draws, so that its solids find their material textures.
+    frame->applyEntityMaterial(entity);
     entity->worldDraw(mWorldDraw.get());
     frame->clearEntityState();
     dropIfEmpty(mCurrentGeode);

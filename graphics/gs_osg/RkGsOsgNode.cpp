@@ -243,8 +243,8 @@ int RkGsOsgNode::getDrawnGeometry(int index, osg::Node*& node, osg::Geometry*& g
     if (index == -1) return 1;
     osg::Group* draw = childGroupAt(node, 0);
     if (!draw) return 0;
-    if (draw->getNumChildren() != 1) return 1;
-    osg::Geode* geode = draw->getChild(0)->asGeode();
+    // The geode that the entity drew into comes first; "OutLineGp" stands beside it.
+    osg::Geode* geode = draw->getNumChildren() > 0 ? draw->getChild(0)->asGeode() : nullptr;
     if (!geode) return 1;
     if (geode->getNumDrawables() == 0) return 0;
     if (index >= 0 && static_cast<unsigned int>(index) < geode->getNumDrawables())

@@ -86,9 +86,10 @@ public:
     // Brings the entity's highlight flag in step with the selection state.
     void updateDbEntity();
     // The group in `node` and, for index ≥ 0, the drawable at the index of the
-    // draw group's single geode (null when it is none or out of range) in
-    // `geometry`. 0 when the group or its draw group is missing or the geode
-    // is empty; else 1 (index -1: 1 with a null geometry).
+    // geode that is the draw group's first child (null when there is no such
+    // geode or the index is out of range) in `geometry`. 0 when the group or
+    // its draw group is missing or the geode is empty; else 1 (index -1: 1
+    // with a null geometry).
     int getDrawnGeometry(int index, osg::Node*& node, osg::Geometry*& geometry) const;
 
 private:

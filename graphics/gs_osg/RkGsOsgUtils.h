@@ -14,8 +14,10 @@ public:
     RkGsOsgUtils(const RkGsOsgUtils&) = delete;
     RkGsOsgUtils& operator=(const RkGsOsgUtils&) = delete;
 
-    // The image operations: none in this library yet (null).
-    RkGiImageOperate* GetImageOperate() override { return nullptr; }
+    // The image operations (RkVistacoreImageOperate): the library's one
+    // object, which lives as long as the library is loaded, because the
+    // database's images keep it and may outlive the utilities.
+    RkGiImageOperate* GetImageOperate() override;
     // The handlers' status control: none in this library yet (null), which
     // the database takes as "no continuous rendering".
     CStatusControl* GetStatusHandlesControl() override { return nullptr; }

@@ -143,6 +143,7 @@ int RkVistacoreGeometry::setEntityMatrix(const RkGeMatrix& matrix) {
 }
 
 int RkVistacoreGeometry::endEntity() {
+    mMaterialTextureDraw->applyMaterialTexture();
     mMaterialTextureDraw->resetMaterialEntity();
     return 1;
 }
@@ -196,9 +197,9 @@ bool RkVistacoreGeometry::copyPointList(const KtArray<RkGePoint>& source, KtArra
 }
 
 // ---- Operations this library does not build yet ----
-// Model files, imported meshes, lines and curves, faces, meshes, textures and
-// images, roads, lights, text and block references: each refuses (0), so the
-// entity shows what its other operations built.
+// Model files, imported meshes, faces, textures and images, roads, lights,
+// text and block references: each refuses (0), so the entity shows what its
+// other operations built.
 
 int RkVistacoreGeometry::sweepSection(KtArray<RkGePoint*>&, KtArray<RkGePoint>&) { return 0; }
 int RkVistacoreGeometry::model3dsFromStream(const wchar_t*, std::istream&, int) { return 0; }
@@ -251,29 +252,6 @@ int RkVistacoreGeometry::revitInstancedMesh(KtArray<RkGePoint>&, KtArray<RkGePoi
 int RkVistacoreGeometry::ctmMesh(const wchar_t*) { return 0; }
 int RkVistacoreGeometry::quad(const RkGiQuadCorners&, bool) { return 0; }
 int RkVistacoreGeometry::arcFace(const RkGePoint&, double, double, double, double, double, bool) { return 0; }
-int RkVistacoreGeometry::polyline(KtArray<RkGePoint*>&, bool, int) { return 0; }
-int RkVistacoreGeometry::points(KtArray<RkGePoint*>&) { return 0; }
-int RkVistacoreGeometry::arc(const RkGePoint&, double, double, double, double, int) { return 0; }
-int RkVistacoreGeometry::circle(const RkGePoint&, double, int, int) { return 0; }
-int RkVistacoreGeometry::constrainedMesh(KtArray<RkGePoint*>&, KtArray<int32_t>&, KtArray<int32_t>&, int) {
-    return 0;
-}
-int RkVistacoreGeometry::constrainedMeshFromLists(KtArray<RkGePoint*>&, KtArray<int32_t>&, KtArray<int32_t>&) {
-    return 0;
-}
-int RkVistacoreGeometry::indexedMesh(KtArray<RkGePoint*>&, KtArray<RkGePoint*>&, KtArray<RkGeTriangle*>&, int, int) {
-    return 0;
-}
-int RkVistacoreGeometry::triangleList(KtArray<RkGePoint*>&, KtArray<RkGeTriangle*>&, int) { return 0; }
-int RkVistacoreGeometry::constrainedMeshFromIndexes(KtArray<RkGePoint*>&, KtArray<int32_t>&, int) { return 0; }
-int RkVistacoreGeometry::triangulatedMeshWithBoundary(KtArray<RkGePoint*>&, KtArray<KtArray<RkGePoint*>*>&, int) {
-    return 0;
-}
-int RkVistacoreGeometry::triangulatedMesh(KtArray<RkGePoint*>&, int) { return 0; }
-int RkVistacoreGeometry::isDrawing(void*, void*, int) { return 0; }
-int RkVistacoreGeometry::indexedLines(KtArray<RkGePoint*>&, KtArray<int32_t>&, int) { return 0; }
-int RkVistacoreGeometry::triangles(KtArray<RkGePoint*>&, int) { return 0; }
-int RkVistacoreGeometry::trianglesByValue(KtArray<RkGePoint>&, int) { return 0; }
 int RkVistacoreGeometry::projectTextureOrtho(const char*) { return 0; }
 int RkVistacoreGeometry::planarTexture(const char*) { return 0; }
 int RkVistacoreGeometry::projectTextureRect(const char*, const RkGePoint&, const RkGePoint&, double, double, double) {

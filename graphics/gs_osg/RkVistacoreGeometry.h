@@ -6,6 +6,7 @@
 #include "runtime/HvHeapOperators.h"
 
 #include <osg/Geode>
+#include <osg/Geometry>
 #include <osg/Group>
 
 #include <memory>
@@ -24,9 +25,10 @@ class RkVistacoreDraw;
 // The slots of RkGiGeometry keep the database's names; their behaviour is
 // the world geometry's: applyEntityMaterial binds the entity's material
 // texture, setDrawContext/isContextEntity keep the entity's drawing-graph
-// base, box/cylinder/cone/sphere/signBase build solids, commitModel removes
-// the current geode, setColor/setTransparency wrap the current geometry,
-// endEntity ends the entity's material texture.
+// base, box/cylinder/cone/sphere/signBase build solids, polyline to circle
+// lines and curves, constrainedMesh to trianglesByValue meshes, commitModel
+// removes the current geode, setColor/setTransparency wrap the current
+// geometry, endEntity applies and ends the entity's material texture.
 class VISTACORE_API RkVistacoreGeometry : public RkGiWorldGeometry, public HvHeapOperators {
     HVRX_DECLARE_MEMBERS(RkVistacoreGeometry)
 
@@ -56,7 +58,8 @@ public:
     // (made once) holding the matrix: 1. The identity, an empty group or a
     // first child that is another matrix transform: 0 and nothing changes.
     int setEntityMatrix(const RkGeMatrix& matrix) override;
-    // Ends the entity's material texture; 1.
+    // Applies the entity's material texture by its texture-face type, then
+    // unbinds it; 1.
     int endEntity() override;
     // Colour and transparency of the current geometry's wrapper; 0 without one.
     int setColor(HvDbCmColor* colour) override;
@@ -68,13 +71,15 @@ public:
     int drawOutline(int number, HvRxObject* parent, int count) override;
 
     // ---- Solids ----
-    // Six quads around the base centre: 1, or 0 without a current geode.
+    // Six quads around the base centre, with the entity's box textures: 1, or
+    // 0 without a current geode.
     int box(const RkGePoint& corner, double lengthX, double lengthY, double height, int spare) override;
     // A box from the base point up to the top point's height; with base and
     // top apart in x and in y as box(), otherwise the same faces without
     // material textures. 1, or 0 without a current geode.
     int drawUprightBox(const RkGePoint& base, const RkGePoint& top, double lengthX, double lengthY, double spare);
-    // Two 18-point caps and a 38-vertex side strip: 1, or 0 without a current geode.
+    // Two 18-point caps and a 38-vertex side strip (the current geometry),
+    // with the entity's cylinder textures: 1, or 0 without a current geode.
     int cylinder(const RkGePoint& baseCentre, double radius, double height) override;
     // 20 rows of 40 segments and a base disc, 0.25 to 1.25 times the height
     // above the point, in a positioned geode of their own; 1.
@@ -84,6 +89,66 @@ public:
     // A marker that faces the screen and keeps its size: what the entity drew
     // so far, or a 50-unit box; 1.
     int signBase(const RkGePoint& position) override;
+
+    // ---- Lines, points and curves ----
+    // Each builds one geometry into the current geode and answers 1, or 0
+    // without a current geode. Point lists skip null entries; lists of fewer
+    // than two points answer 0. Line mode draws both faces of a filled shape
+    // as lines (a fresh state set). None sets a colour of its own.
+    // A line strip, or a filled polygon when closed; normal (0, -1, 0).
+    int polyline(KtArray<RkGePoint*>& points, bool closed, int lineMode) override;
+    // Points of size 4.
+    int points(KtArray<RkGePoint*>& points) override;
+    // From the start angle by the step while not past the end angle, in the
+    // plane z = centre z: a line strip in line mode, else a polygon. A step
+    // that is not positive, or a range of more than a million vertices, answers 0.
+    int arc(const RkGePoint& centre, double startAngle, double endAngle, double radius, double angleStep,
+            int lineMode) override;
+    // A polygon of `segments` corners in the plane y = centre y, the first one
+    // step past angle 0, with the entity's disc texture. Fewer than one or
+    // more than a million segments answer 0.
+    int circle(const RkGePoint& centre, double radius, int lineMode, int segments) override;
+    // Segments between index pairs; pairs with an index outside the list are
+    // dropped. A list holding a null entry answers 0.
+    int indexedLines(KtArray<RkGePoint*>& points, KtArray<int32_t>& indices, int lineMode) override;
+
+    // ---- Triangle meshes and Delaunay surfaces ----
+    // Each builds one smoothed geometry into the current geode and answers 1,
+    // or 0 without a current geode or with fewer than two points. Indexed
+    // meshes answer 0 for a list holding a null entry and drop the faces
+    // whose indices lie outside the lists.
+    // Faces as three edge numbers into the edge pairs (flat lists): the
+    // triangle is the first edge and the end of the second that the first
+    // does not start with.
+    int constrainedMesh(KtArray<RkGePoint*>& points, KtArray<int32_t>& indexRecords, KtArray<int32_t>& faceRecords,
+                        int lineMode) override;
+    // The same, always in line mode.
+    int constrainedMeshFromLists(KtArray<RkGePoint*>& points, KtArray<int32_t>& first,
+                                 KtArray<int32_t>& second) override;
+    // Faces as vertex triples; the normals are used per vertex when there is
+    // one per point, else the mesh is smoothed. The mesh becomes the current
+    // geometry, with its points and faces, for the entity's colour, matrix
+    // and material texture.
+    int indexedMesh(KtArray<RkGePoint*>& points, KtArray<RkGePoint*>& normals, KtArray<RkGeTriangle*>& triangles,
+                    int spare, int lineMode) override;
+    // Each face with corners of its own; then the entity's projection textures.
+    int triangleList(KtArray<RkGePoint*>& points, KtArray<RkGeTriangle*>& triangles, int lineMode) override;
+    // Faces as a flat list of vertex triples.
+    int constrainedMeshFromIndexes(KtArray<RkGePoint*>& points, KtArray<int32_t>& indices, int lineMode) override;
+    // Delaunay triangles in the xy plane through the points and the
+    // constraint polylines (also points of their own); with no constraint,
+    // fewer than two points answer 0. Points that do not hold three distinct
+    // positions off one line (in x and y) give no triangles; points that are
+    // not finite are left out.
+    int triangulatedMeshWithBoundary(KtArray<RkGePoint*>& points, KtArray<KtArray<RkGePoint*>*>& boundaries,
+                                     int lineMode) override;
+    // Delaunay triangles through the points; then the entity's projection textures.
+    int triangulatedMesh(KtArray<RkGePoint*>& points, int lineMode) override;
+    // Builds nothing: 1 while there is a current geode, else 0.
+    int isDrawing(void* first, void* second, int third) override;
+    // Every three points a triangle; one or two left over draw nothing.
+    int triangles(KtArray<RkGePoint*>& points, int lineMode) override;
+    int trianglesByValue(KtArray<RkGePoint>& points, int lineMode) override;
 
     // ---- Operations this library does not build yet: each answers 0 ----
     int sweepSection(KtArray<RkGePoint*>& section, KtArray<RkGePoint>& path) override;
@@ -124,26 +189,6 @@ public:
     int quad(const RkGiQuadCorners& corners, bool textured) override;
     int arcFace(const RkGePoint& centre, double startAngle, double endAngle, double radius, double height,
                 double angleStep, bool textured) override;
-    int polyline(KtArray<RkGePoint*>& points, bool closed, int lineMode) override;
-    int points(KtArray<RkGePoint*>& points) override;
-    int arc(const RkGePoint& centre, double startAngle, double endAngle, double radius, double angleStep,
-            int lineMode) override;
-    int circle(const RkGePoint& centre, double radius, int lineMode, int segments) override;
-    int constrainedMesh(KtArray<RkGePoint*>& points, KtArray<int32_t>& indexRecords, KtArray<int32_t>& faceRecords,
-                        int lineMode) override;
-    int constrainedMeshFromLists(KtArray<RkGePoint*>& points, KtArray<int32_t>& first,
-                                 KtArray<int32_t>& second) override;
-    int indexedMesh(KtArray<RkGePoint*>& points, KtArray<RkGePoint*>& normals, KtArray<RkGeTriangle*>& triangles,
-                    int spare, int lineMode) override;
-    int triangleList(KtArray<RkGePoint*>& points, KtArray<RkGeTriangle*>& triangles, int lineMode) override;
-    int constrainedMeshFromIndexes(KtArray<RkGePoint*>& points, KtArray<int32_t>& indices, int lineMode) override;
-    int triangulatedMeshWithBoundary(KtArray<RkGePoint*>& points, KtArray<KtArray<RkGePoint*>*>& boundaries,
-                                     int lineMode) override;
-    int triangulatedMesh(KtArray<RkGePoint*>& points, int lineMode) override;
-    int isDrawing(void* first, void* second, int third) override;
-    int indexedLines(KtArray<RkGePoint*>& points, KtArray<int32_t>& indices, int lineMode) override;
-    int triangles(KtArray<RkGePoint*>& points, int lineMode) override;
-    int trianglesByValue(KtArray<RkGePoint>& points, int lineMode) override;
     int projectTextureOrtho(const char* imagePath) override;
     int planarTexture(const char* imagePath) override;
     int projectTextureRect(const char* imagePath, const RkGePoint& first, const RkGePoint& second, double a, double b,
@@ -210,9 +255,25 @@ public:
     // them). False for an empty source.
     static bool copyPointList(const KtArray<RkGePoint>& source, KtArray<RkGePoint*>& target);
 
+    // The most vertices that one curve or circle is drawn with.
+    static constexpr int32_t kMaxCurveVertices = 1000000;
+
 private:
     // The six faces of a box on the current geode; false without one.
     bool addBoxFaces(const RkGePoint& base, double lengthX, double lengthY, double height);
+    // The line-mode step: a new state set that draws both faces as lines.
+    static void applyLineMode(osg::Geometry& geometry);
+    // The vertices of the list's points in order, null entries skipped; with
+    // `whole`, null for a list that holds a null entry.
+    static osg::ref_ptr<osg::Vec3Array> vertexList(const KtArray<RkGePoint*>& points, bool whole);
+    // Smooths the geometry, applies line mode when asked and adds it to the
+    // current geode.
+    void addSurface(osg::Geometry* geometry, int lineMode);
+    // The Delaunay surface of the points and constraint polylines.
+    int drawDelaunaySurface(const KtArray<RkGePoint*>& points, const KtArray<KtArray<RkGePoint*>*>* constraints,
+                            int lineMode);
+    // The surface of point triples, every three vertices a triangle.
+    int drawPointTriangles(osg::Vec3Array* vertices, int lineMode);
 
     osg::ref_ptr<osg::Geode> mCurrentGeode;
     osg::ref_ptr<osg::Node> mModelNode;

@@ -2,6 +2,7 @@
 // and sign base, each tessellated here into scene geometry.
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
 
+#include "graphics/gs_osg/RkGsMaterialTexOperator.h"
 #include "graphics/gs_osg/RkGsOsgMaterialTextureDraw.h"
 
 #include <osg/AutoTransform>
@@ -128,16 +129,15 @@ void placeRoundSolid(osg::Group* entityGroup, osg::Geode* geode, const RkGePoint
 
 bool RkVistacoreGeometry::addBoxFaces(const RkGePoint& base, double lengthX, double lengthY, double height) {
     if (!mCurrentGeode) return false;
-    const double corners[4][2] = {{-lengthX / 2, -lengthY / 2},
-                                  {lengthX / 2, -lengthY / 2},
-                                  {lengthX / 2, lengthY / 2},
-                                  {-lengthX / 2, lengthY / 2}};
+    double** corners = nullptr;
+    RkGsMaterialTexOperator::rectangleCorners(corners, lengthX, lengthY);
     osg::Vec3 b[4];
     osg::Vec3 t[4];
     for (int i = 0; i < 4; ++i) {
         b[i] = osg::Vec3(base.x + corners[i][0], base.y + corners[i][1], base.z);
         t[i] = osg::Vec3(base.x + corners[i][0], base.y + corners[i][1], base.z + height);
     }
+    RkGsMaterialTexOperator::releaseRectangleCorners(corners);
     const osg::Vec3 faces[6][4] = {{b[1], t[1], t[0], b[0]}, {b[2], t[2], t[1], b[1]}, {b[3], t[3], t[2], b[2]},
                                    {b[0], t[0], t[3], b[3]}, {b[3], b[2], b[1], b[0]}, {t[0], t[1], t[2], t[3]}};
     for (const auto& face : faces) {
@@ -148,7 +148,9 @@ bool RkVistacoreGeometry::addBoxFaces(const RkGePoint& base, double lengthX, dou
 }
 
 int RkVistacoreGeometry::box(const RkGePoint& corner, double lengthX, double lengthY, double height, int) {
-    return addBoxFaces(corner, lengthX, lengthY, height) ? 1 : 0;
+    if (!addBoxFaces(corner, lengthX, lengthY, height)) return 0;
+    mMaterialTextureDraw->applyBoxTextures();
+    return 1;
 }
 
 int RkVistacoreGeometry::drawUprightBox(const RkGePoint& base, const RkGePoint& top, double lengthX, double lengthY,
@@ -175,6 +177,7 @@ int RkVistacoreGeometry::cylinder(const RkGePoint& baseCentre, double radius, do
     osg::ref_ptr<osg::Geometry> sideFace = smoothedFace(side, GL_QUAD_STRIP);
     mCurrentGeode->addDrawable(sideFace);
     mMaterialTextureDraw->setCurrentGeometry(sideFace);
+    mMaterialTextureDraw->applyCylinderTextures(kCylinderRing, radius, height);
     return 1;
 }
 

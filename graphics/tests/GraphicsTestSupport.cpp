@@ -10,6 +10,8 @@
 
 #include <osg/NodeVisitor>
 
+#include <cmath>
+
 std::filesystem::path renderModelProgram() { return platform::programFolder() / "RenderModel"; }
 
 void SessionTest::SetUp() {
@@ -91,4 +93,26 @@ std::string childNames(const osg::Group* group) {
         names += group->getChild(i)->getName();
     }
     return names;
+}
+
+KtArray<RkGePoint*>& MeshLists::points(std::initializer_list<RkGePoint> list) {
+    return points(std::vector<RkGePoint>(list));
+}
+
+KtArray<RkGePoint*>& MeshLists::points(const std::vector<RkGePoint>& list) {
+    KtArray<RkGePoint*>& array = mPointLists.emplace_back();
+    for (const RkGePoint& point : list) array.append(std::isnan(point.x) ? nullptr : &mPoints.emplace_back(point));
+    return array;
+}
+
+KtArray<RkGeTriangle*>& MeshLists::triangles(std::initializer_list<std::array<int32_t, 3>> list) {
+    KtArray<RkGeTriangle*>& array = mTriangleLists.emplace_back();
+    for (const auto& corners : list) array.append(&mTriangles.emplace_back(RkGeTriangle{{corners[0], corners[1], corners[2]}}));
+    return array;
+}
+
+KtArray<int32_t>& MeshLists::ints(std::initializer_list<int32_t> list) {
+    KtArray<int32_t>& array = mIndexLists.emplace_back();
+    for (int32_t value : list) array.append(value);
+    return array;
 }

@@ -6,13 +6,17 @@
 // nodes in the scene by name.
 
 #include "database/DbObjectId.h"
+#include "database/RkGeTriMesh.h"
 #include "graphics/tools/ModelSession.h"
 
 #include <gtest/gtest.h>
 #include <osg/Group>
 
+#include <array>
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 class HvDbDatabase;
 class HvDbLayerTableRecord;
@@ -50,3 +54,26 @@ osg::Node* findNamed(osg::Node* node, const std::string& name);
 int countNamed(osg::Node* node, const std::string& name);
 // The names of the group's children, "" for unnamed ones, joined by "|".
 std::string childNames(const osg::Group* group);
+
+// Point, triangle and index lists that a test hands to the drawing
+// operations; the lists and the records they point to live as long as this
+// object.
+class MeshLists {
+public:
+    MeshLists() = default;
+    MeshLists(const MeshLists&) = delete;
+    MeshLists& operator=(const MeshLists&) = delete;
+
+    // The points in order; a point whose x is NaN stands for a null entry.
+    KtArray<RkGePoint*>& points(std::initializer_list<RkGePoint> list);
+    KtArray<RkGePoint*>& points(const std::vector<RkGePoint>& list);
+    KtArray<RkGeTriangle*>& triangles(std::initializer_list<std::array<int32_t, 3>> list);
+    KtArray<int32_t>& ints(std::initializer_list<int32_t> list);
+
+private:
+    std::deque<RkGePoint> mPoints;
+    std::deque<RkGeTriangle> mTriangles;
+    std::deque<KtArray<RkGePoint*>> mPointLists;
+    std::deque<KtArray<RkGeTriangle*>> mTriangleLists;
+    std::deque<KtArray<int32_t>> mIndexLists;
+};

@@ -2,6 +2,7 @@
 // clear failures. Needs an X server (the suite runs under Xvfb).
 #include "GraphicsTestSupport.h"
 #include "SampleModel.h"
+#include "TextureTestSupport.h"
 
 #include "graphics/tools/ModelPicture.h"
 #include "platform/os/Folders.h"
@@ -131,6 +132,45 @@ TEST_F(RenderModelTest, PictureShowsTheBackgroundAndEachSolidInItsColourWhereItS
         }
         EXPECT_EQ(nearest, i) << "solid " << i << " shows (" << shown.x() << ", " << shown.y() << ", " << shown.z()
                               << ")";
+    }
+}
+
+TEST_F(RenderModelTest, PictureShowsTheTexturedSurfaceAndTheBoxFrontQuadrantByQuadrant) {
+    constexpr int kWidth = 400;
+    constexpr int kHeight = 300;
+    const fs::path picture = mFolder / "textured.png";
+    const ProgramRun run =
+        runRenderModel({texturedSampleModelPath().string(), picture.string(), "400", "300"}, mFolder / "err");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    osgDB::ReaderWriter* png = osgDB::Registry::instance()->getReaderWriterForExtension("png");
+    osg::ref_ptr<osg::Image> image = png->readImage(picture.string()).getImage();
+    ASSERT_TRUE(image.valid());
+
+    // Where each quadrant of the picture lies on the surface and on the box's
+    // front, projected as RenderModel frames the model, the nearest of the four
+    // colours (by hue) is that quadrant's.
+    ASSERT_EQ(mSession->readModel(texturedSampleModelPath()), 0);
+    const ModelPicture::Camera camera = ModelPicture::frame(mSession->modelExtents(), kWidth, kHeight);
+    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, kWidth, kHeight);
+    const osg::Matrixd toWindow = camera.view * camera.projection * viewport->computeWindowMatrix();
+    const std::vector<QuadrantColour> colours = {kLowerLeft, kLowerRight, kUpperLeft, kUpperRight};
+    auto rgb = [](const QuadrantColour& c) { return osg::Vec3(c.red, c.green, c.blue); };
+    for (auto [where, place] : {std::pair{"surface", &texturedSurfacePointAt}, {"box front", &texturedBoxFrontPointAt}}) {
+        for (auto [u, v] : {std::pair{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}}) {
+            SCOPED_TRACE(std::string(where) + " at " + std::to_string(u) + ", " + std::to_string(v));
+            const RkGePoint point = place(u, v);
+            const osg::Vec3d window = osg::Vec3d(point.x, point.y, point.z) * toWindow;
+            ASSERT_TRUE(window.x() >= 0 && window.x() < kWidth && window.y() >= 0 && window.y() < kHeight);
+            const osg::Vec3 shown = pixelAt(*image, static_cast<int>(window.x()), static_cast<int>(window.y()));
+            const QuadrantColour expected = quadrantAt(u, v);
+            const QuadrantColour* nearest = &colours[0];
+            for (const QuadrantColour& c : colours) {
+                if ((chroma(shown) - chroma(rgb(c))).length() < (chroma(shown) - chroma(rgb(*nearest))).length())
+                    nearest = &c;
+            }
+            EXPECT_EQ(rgb(*nearest), rgb(expected))
+                << "shows (" << shown.x() << ", " << shown.y() << ", " << shown.z() << ")";
+        }
     }
 }
 

@@ -43,3 +43,21 @@ std::filesystem::path sampleModelPath();
 RkDbEntity* makeSampleEntity(const SampleSolid& solid);
 // Adds the sample's layer and solids to the database.
 void addSampleModel(HvDbDatabase* db);
+
+// The textured sample of graphics/tests/data/textured.hvb: a sloping
+// triangle-mesh surface over the square (0, 0)-(10, 10), which carries the
+// quadrant picture spread over its extents once, and a box whose front face
+// (towards -y, its first face) carries the picture. Both are white, so that
+// the picture shows. Only what model files keep of a texture unit is used:
+// units file neither their serial number (a unit textures a box's first face)
+// nor their image sizes.
+std::filesystem::path texturedSampleModelPath();
+// The picture's side in pixels.
+inline constexpr int kSamplePictureSide = 64;
+// Adds the surface, the box and their texture records; the picture is
+// written into `folder` first (the model keeps its bytes).
+void addTexturedSampleModel(HvDbDatabase* db, const std::filesystem::path& folder);
+// The point of the surface and of the box's front face that shows the
+// picture at (u, v).
+RkGePoint texturedSurfacePointAt(double u, double v);
+RkGePoint texturedBoxFrontPointAt(double u, double v);

@@ -5,8 +5,16 @@
 #include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbLayerTableRecord.h"
+#include "database/HvDbMaterialTextureTableRecord.h"
+#include "database/HvDbTextureTableRecord.h"
 #include "database/RkDbEntity.h"
+#include "database/RkDbTextureUnit.h"
+#include "database/RkImage.h"
+#include "platform/os/tests/TestFolder.h"
 #include "runtime/HvRxClass.h"
+#include "shapes/HvSpTriMesh.h"
+
+#include <osg/Image>
 
 namespace {
 
@@ -49,11 +57,56 @@ TEST_F(SampleModelTest, CommittedFileHoldsTheTable) {
     }
 }
 
-// Writes the sample file anew from the table (run on purpose with
+// The picture of the entity's first material-texture unit, decoded from the
+// bytes the model keeps; null when a link is missing.
+osg::Image* firstUnitPicture(const RkDbEntity* entity) {
+    RkDbObject* object = nullptr;
+    if (hvdbOpenRkDbObject(object, entity->MaterialTextureTableRecordId(), 0, false) != 0) return nullptr;
+    const auto* material = HvDbMaterialTextureTableRecord::cast(object);
+    const RkDbTextureUnit* unit = material ? material->getTextureUnit(0) : nullptr;
+    object->close();
+    if (!unit || hvdbOpenRkDbObject(object, unit->GetTextureTdId(), 0, false) != 0) return nullptr;
+    const auto* texture = HvDbTextureTableRecord::cast(object);
+    RkImage* image = texture ? texture->getImage() : nullptr;
+    object->close();
+    return image ? static_cast<osg::Image*>(image->GetImage()) : nullptr;
+}
+
+TEST_F(SampleModelTest, CommittedTexturedFileHoldsTheSurfaceTheBoxAndThePicture) {
+    ASSERT_EQ(mSession->readModel(texturedSampleModelPath()), 0) << texturedSampleModelPath();
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    ASSERT_EQ(ids.length(), 2);
+    const wchar_t* classes[] = {L"HvSpTriMesh", L"HvSpBox"};
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        RkDbObject* object = nullptr;
+        ASSERT_EQ(hvdbOpenRkDbEntity(object, ids[i], 0, false), 0);
+        RkDbEntity* entity = RkDbEntity::cast(object);
+        EXPECT_EQ(std::wstring(entity->isA()->name()), classes[i]);
+        EXPECT_EQ(entity->color(), HvDbCmColor(255, 255, 255));
+        osg::Image* picture = firstUnitPicture(entity);
+        ASSERT_NE(picture, nullptr) << "the picture decodes from the model's own bytes";
+        EXPECT_EQ(picture->s(), kSamplePictureSide);
+        if (const HvSpTriMesh* surface = HvSpTriMesh::cast(entity)) {
+            EXPECT_EQ(surface->PointArray().length(), 36);
+            EXPECT_EQ(surface->FaceIndexArray().length(), 50);
+        }
+        entity->close();
+    }
+}
+
+// Write the sample files anew from their tables (run on purpose with
 // --gtest_also_run_disabled_tests).
 TEST_F(SampleModelTest, DISABLED_WriteSampleFile) {
     addSampleModel(db());
     EXPECT_EQ(db()->saveAs(sampleModelPath().wstring().c_str()), Vand::eOk);
+}
+
+TEST_F(SampleModelTest, DISABLED_WriteTexturedSampleFile) {
+    TestFolder folder;
+    addTexturedSampleModel(db(), folder.path());
+    EXPECT_EQ(db()->saveAs(texturedSampleModelPath().wstring().c_str()), Vand::eOk);
 }
 
 }  // namespace

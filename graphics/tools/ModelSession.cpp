@@ -41,6 +41,9 @@ bool ModelSession::start() {
     // that the document (which has no window, hence no model of its own)
     // leaves it in place.
     db->setGsModel(mModel);
+    // Without a window the document has no graphics manager, so the database
+    // hands out the utilities (and with them the image operations).
+    db->setGsUtil(mManager->utils());
     if (hvDocManagerPtr()->newDocument() != Vand::eOk) {
         mError = "no document could be made";
         return false;
@@ -53,7 +56,10 @@ bool ModelSession::start() {
 ModelSession::~ModelSession() {
     // The working database lets go of the model before the model goes (the
     // database's own setter never replaces a model it holds).
-    if (HvDbDatabase* db = database()) db->ImpDatabase()->mGsModels.clear();
+    if (HvDbDatabase* db = database()) {
+        db->ImpDatabase()->mGsModels.clear();
+        db->setGsUtil(nullptr);
+    }
     if (mManager) {
         mManager->deleteModel(mManager->model());
         mManager->unbind();

@@ -3,7 +3,9 @@
 #include "collab/common/LoginParamRecord.h"
 #include "net/call/BqsDbRes.h"
 #include "net/call/BqsServer.h"
+#include "net/call/AdoDatabase.h"
 #include "net/call/GzHelper.h"
+#include "net/call/LocalData.h"
 #include "net/call/NetCallMessage.h"
 #include "net/call/NetCallTransport.h"
 #include "net/call/RowsetXmlReader.h"
@@ -156,6 +158,19 @@ int FetchResultFile(int msgId, const char* dbName, const std::string& sql, bool 
     return 0;
 }
 
+// Runs `run` with the name of the local connection of `dbName`; when
+// connections are not caller-managed the connection is opened before (with
+// the server's connection string) and closed after.
+template <typename Run>
+int RunLocal(const char* dbName, Run run) {
+    const std::string name = dbName ? dbName : "";
+    const bool ownConnection = CBqsServer::IsCareOpenDBConn() == 0;
+    if (ownConnection) CBqsServer::OpenLocalDB(name, CBqsServer::GetDBConnString(name));
+    const int result = run(name);
+    if (ownConnection) CBqsServer::CloseLocalDB(name);
+    return result;
+}
+
 std::string TempFolderText() {
     std::filesystem::path folder = platform::privateTempFolder();
     if (folder.empty()) folder = std::filesystem::temp_directory_path();
@@ -228,7 +243,11 @@ int CBqsDatabase::QueryCommon(const std::string* sql, CBqsDbRes* res, const char
     try {
         const bool web = IsWebType(CBqsServer::GetStoredServerType());
         if (!procedure || web) UpdateServerIsCompressInfo();
-        if (CBqsServer::IsUseLocalDB()) return kFailed;
+        if (CBqsServer::IsUseLocalDB()) {
+            return RunLocal(dbName, [&](const std::string& name) {
+                return procedure ? LocalData().ExecuteSP(sql, res, name) : LocalData().SelectSQL(sql, res, name);
+            });
+        }
         if (sql == nullptr || sql->empty() || res == nullptr) return kFailed;
 
         const std::string key = CacheKey(dbName, *sql);
@@ -265,7 +284,9 @@ int CBqsDatabase::QueryCommon(const std::string* sql, CBqsDbRes* res, const char
 
 int CBqsDatabase::ExecuteSQL(const std::string* sql, const char* dbName) {
     try {
-        if (CBqsServer::IsUseLocalDB()) return kFailed;
+        if (CBqsServer::IsUseLocalDB()) {
+            return RunLocal(dbName, [&](const std::string& name) { return LocalData().ExecuteSQL(sql, name); });
+        }
         if (sql == nullptr || sql->empty()) return kFailed;
         if (IsCanUseOffCache(1)) return kFailed;
         NetCallExchange x(kDatabaseBuffer, kDatabaseBuffer);
@@ -336,7 +357,11 @@ int CBqsDatabase::SendFileRequest(int msgId, const std::vector<std::string>& fie
 
 int CBqsDatabase::UpdateFileToDB(const char* sql, const char* fieldName, const char* filePath, const char* dbName) {
     try {
-        if (CBqsServer::IsUseLocalDB()) return kFailed;
+        if (CBqsServer::IsUseLocalDB()) {
+            return RunLocal(dbName, [&](const std::string& name) {
+                return LocalData().UpdateFileToDB(sql, fieldName, filePath, name);
+            });
+        }
         return SendFileRequest(400, {dbName ? dbName : "", sql ? sql : "", fieldName ? fieldName : ""}, filePath);
     } catch (...) {
         return kFailed;
@@ -357,7 +382,11 @@ int CBqsDatabase::InsertFileToDB(const char* text1, const char* text2, const cha
 int CBqsDatabase::DownloadFileFromDB(const char* sql, const char* targetPath, const char* dbName) {
     try {
         const bool web = IsWebType(CBqsServer::GetStoredServerType());
-        if (CBqsServer::IsUseLocalDB()) return kFailed;
+        if (CBqsServer::IsUseLocalDB()) {
+            return RunLocal(dbName, [&](const std::string& name) {
+                return LocalData().DownloadFileFromDB(sql, targetPath, name);
+            });
+        }
         if (sql == nullptr || targetPath == nullptr || targetPath[0] == '\0') return kFailed;
         const std::string key = CacheKey(dbName, sql);
         const int state = CSqlCache::Instance().GetState();
@@ -385,32 +414,17 @@ int CBqsDatabase::DownloadFileFromDB(const char* sql, const char* targetPath, co
 }
 
 int CBqsDatabase::ReadFromXmlFileReturnFile(const char* xmlPath, const char* targetPath) {
-    const tagTEMPFILEINFO base = GetTempFileInfo();
-    tagTEMPFILEINFO info;
-    SetTempFileInfo(info, base.szFolder, "rkdl", "tmp");
-    CBqsDbRes res;
-    const int read = ReadFromXmlFile(xmlPath, &res, info);
-    const bool single = read != 0 && res.GetFieldCount() == 1 && res.GetRecordCount() == 1 && res.GetFieldType(0) == 205;
-    const std::string written = single ? res._str(0, 0) : std::string();
+    if (xmlPath == nullptr || targetPath == nullptr) return 0;
+    CADORecordset recordset;
+    if (recordset.OpenFromFile(xmlPath) == 0) return 0;
+    CADOFieldInfo info;
     int result = 0;
-    if (single && !written.empty()) {
-        // The value's file becomes the target through a copy beside it, so
-        // that a failed copy leaves no half-written target.
-        const std::filesystem::path target = platform::pathFromGbk(targetPath);
-        std::filesystem::path partial = target;
-        partial += ".part";
-        std::error_code ec;
-        std::filesystem::copy_file(platform::pathFromGbk(written), partial,
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        if (!ec) std::filesystem::rename(partial, target, ec);
-        if (ec) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-        } else {
-            result = 1;
-        }
+    if (recordset.GetFieldCount() == 1 && recordset.GetRecordCount() == 1 && recordset.GetFieldInfo(0, &info) &&
+        info.m_nType == 205) {
+        recordset.MoveFirst();
+        result = recordset.GetChunkToFile(info.m_strName, targetPath);
     }
-    RemoveBinaryFiles(res);
+    recordset.Close();
     return result;
 }
 
@@ -440,7 +454,12 @@ int CBqsDatabase::UpdateServerIsCompressInfo() {
     m_DefaultSelectCompress = 0;
     m_DefaultDisplayCompress = 0;
     m_DefaultDisplayDomain = 0;
-    if (CBqsServer::IsUseLocalDB()) return kFailed;
+    if (CBqsServer::IsUseLocalDB()) {
+        // The query runs on the local connection; the settings stay 0.
+        const std::string sql = kSettingsSql;
+        CBqsDbRes scratch;
+        return RunLocal(kSettingsDb, [&](const std::string& name) { return LocalData().SelectSQL(&sql, &scratch, name); });
+    }
 
     const bool web = IsWebType(CBqsServer::GetStoredServerType());
     const std::string key = CacheKey(kSettingsDb, kSettingsSql);

@@ -19,8 +19,12 @@ class CBqsDbRes;
 //   statement, offline without a cached result, or a result that cannot be
 //   read; 2 a reply whose fields cannot be read; 3 the server refused;
 //   10 a compressed result that cannot be unpacked.
-// The local-database mode is not available in this build: with the
-// local-database switch on, the operations fail (1, or -1 where stated).
+// With the local-database switch on (CBqsServer::UseLocalDB) the statements
+// run on the named local database connections instead (0 success, 1
+// failure); when connections are not caller-managed (CBqsServer::
+// CareOpenDBConn(0)) each operation first asks the server for the
+// database's connection string (message 710), opens the connection and
+// closes it after. ExecuteMultiSQL and InsertFileToDB give -1 in that mode.
 class LINKRELAY_API CBqsDatabase {
 public:
     // Fills `res` with the result of the query `sql` on database `dbName`;

@@ -207,6 +207,22 @@ void CBqsDbRes::AddSumInfo(const std::vector<std::string>& names) {
     }
 }
 
+void CBqsDbRes::Clear() {
+    m_arrFieldName.clear();
+    m_arrFieldSize.clear();
+    m_arrFieldLength.clear();
+    m_arrFieldType.clear();
+    m_arrColumn.clear();
+    m_nCurRecord = 0;
+}
+
+void CBqsDbRes::ReserveRecords(int records) {
+    if (records <= 0) return;
+    for (Column& column : m_arrColumn) {
+        std::visit([records](auto& values) { values.reserve(static_cast<std::size_t>(records)); }, column);
+    }
+}
+
 int CBqsDbRes::AddField(const std::string& name, int32_t size, int32_t width, uint8_t type) {
     const int records = GetRecordCount();
     m_arrFieldName.push_back(name);
@@ -247,6 +263,12 @@ bool CBqsDbRes::AppendText(int field, const std::string& value) {
     if (field < 0 || field >= GetFieldCount()) return false;
     auto* column = std::get_if<TextColumn>(&m_arrColumn[field]);
     if (column) column->push_back(value);
+    return column != nullptr;
+}
+bool CBqsDbRes::AppendText(int field, std::string&& value) {
+    if (field < 0 || field >= GetFieldCount()) return false;
+    auto* column = std::get_if<TextColumn>(&m_arrColumn[field]);
+    if (column) column->push_back(std::move(value));
     return column != nullptr;
 }
 

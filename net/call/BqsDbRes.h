@@ -93,6 +93,11 @@ public:
 
     // Filling (the readers and query paths of the net-call layer).
 
+    // Removes every field with its values; record 0 becomes current.
+    void Clear();
+    // Makes room for `records` records in every column (nothing changes in the set).
+    void ReserveRecords(int records);
+
     // Appends a field with an empty column of its type's class; when the set
     // already has records the column is filled with defaults. Gives its index.
     int AddField(const std::string& name, int32_t size, int32_t width, uint8_t type);
@@ -102,6 +107,7 @@ public:
     bool AppendDouble(int field, double value);
     bool AppendTime(int field, const linkrelay::OleDateTime& value);
     bool AppendText(int field, const std::string& value);
+    bool AppendText(int field, std::string&& value);
     // Sets the display width of `field` (ignored outside the fields).
     void SetFiledLength(int field, int32_t width);
     // The declared size of `field`; 0 outside the fields.

@@ -1,6 +1,7 @@
 #include "net/call/BqsServer.h"
 
 #include "collab/common/MsgByteOrder.h"
+#include "net/call/LocalData.h"
 #include "net/call/NetCallMessage.h"
 #include "net/call/NetCallTransport.h"
 #include "net/call/SqlCache.h"
@@ -16,23 +17,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-
-namespace linkrelay {
-
-int WriteInt32(CMsgContent& msg, int32_t value, int* pError) {
-    unsigned char bytes[4];
-    collab::StoreLe32(bytes, static_cast<uint32_t>(value));
-    return msg.WriteBytes(bytes, sizeof bytes, pError);
-}
-
-int ReadInt32(CMsgContent& msg, int32_t& value) {
-    unsigned char bytes[4];
-    if (msg.ReadBytes(bytes, sizeof bytes) != 0) return -1;
-    value = static_cast<int32_t>(collab::LoadLe32(bytes));
-    return 0;
-}
-
-}  // namespace linkrelay
 
 using namespace linkrelay;
 
@@ -51,13 +35,6 @@ struct ServerState {
 ServerState& State() {
     static ServerState state;
     return state;
-}
-
-// The first field of a reply read as a decimal number (0 when unreadable).
-long ReadStatusNumber(CMsgContent& reply) {
-    std::string text;
-    if (reply.ReadStringTo(text) != 0) return 0;
-    return std::atol(text.c_str());
 }
 
 }  // namespace
@@ -89,7 +66,7 @@ int CBqsServer::GetServerType(std::string& type, const std::string& server, uint
         return 1;
     }
     try {
-        type = platform::iniGetString("Basic", "ServerType", "", ModuleFolder() / "Sockrelay.ini");
+        type = platform::iniGetString("Basic", "ServerType", "", SettingsFile());
     } catch (...) {
         type.clear();
     }
@@ -105,6 +82,17 @@ std::string CBqsServer::GetStoredServerType() {
     std::string type;
     GetServerType(type, State().server, State().port);
     return type;
+}
+
+std::string CBqsServer::GetFtpUserName() {
+    std::string user;
+    try {
+        user = platform::iniGetString("Basic", "FtpUser", "", SettingsFile());
+    } catch (...) {
+        user.clear();
+    }
+    if (user.size() > 100) user = platform::cutGbk(user, 100);
+    return user.empty() ? "bprguollr7" : user;
 }
 
 int CBqsServer::CheckServerLink(const std::string& server, uint32_t port) {
@@ -126,7 +114,7 @@ int CBqsServer::GetNetClientPara(const std::string& name, std::string& value) {
     x.request.SetMsgId(static_cast<uint32_t>(-1));
     x.request.WriteString(name.c_str());
     if (SendTcp(State().server, State().port, x.request, x.reply) != 0) return 0;
-    if (ReadStatusNumber(x.reply) != 1) return 0;
+    if (ReadNumberField(x.reply) != 1) return 0;
     std::string read;
     if (x.reply.ReadStringTo(read) != 0) return 0;
     value = read;
@@ -140,7 +128,7 @@ int CBqsServer::SetNetClientPara(const std::string& name, const std::string& val
     x.request.WriteString(name.c_str(), &err);
     x.request.WriteString(value.c_str(), &err);
     if (SendTcp(State().server, State().port, x.request, x.reply) != 0) return 0;
-    return ReadStatusNumber(x.reply) == 1 ? 1 : 0;
+    return ReadNumberField(x.reply) == 1 ? 1 : 0;
 }
 
 int CBqsServer::CheckSvrTei(int) {
@@ -173,7 +161,7 @@ std::string CBqsServer::GetDBConnString(const std::string& dbName) {
     x.request.SetMsgId(710);
     x.request.WriteString(dbName.c_str());
     if (SendTcp(State().server, State().port, x.request, x.reply) == -1) return {};
-    if (ReadStatusNumber(x.reply) != 1) return {};
+    if (ReadNumberField(x.reply) != 1) return {};
     return x.reply.ReadString();
 }
 
@@ -185,7 +173,7 @@ int CBqsServer::GetRkNetExeInfo(CRkNetExeInfo* info) {
     info->m_strServer = State().server;
     info->m_nPort = static_cast<int32_t>(State().port);
     if (res == -1) return 0;
-    if (ReadStatusNumber(x.reply) != 1) return 0;
+    if (ReadNumberField(x.reply) != 1) return 0;
     info->m_strText1 = x.reply.ReadString();
     info->m_nNumber1 = platform::readDecimalInt(x.reply.ReadString());
     info->m_strText2 = x.reply.ReadString();
@@ -201,21 +189,23 @@ CJoinbaseSvrSubStoreInfo* CBqsServer::GetSubStoreInfo(int& count, const std::str
     x.request.SetMsgId(6009);
     x.request.WriteString(name.c_str());
     if (SendTcp(State().server, State().port, x.request, x.reply) == -1) return nullptr;
-    const long n = ReadStatusNumber(x.reply);
-    // The entries must all be in the reply: a count larger than the reply
-    // block can hold is refused before anything is allocated.
-    if (n <= 0 || static_cast<unsigned long>(n) > kServerReplyBuffer / sizeof(CJoinbaseSvrSubStoreInfo)) return nullptr;
-    std::unique_ptr<CJoinbaseSvrSubStoreInfo[]> entries(new (std::nothrow) CJoinbaseSvrSubStoreInfo[n]);
+    const int32_t n = ReadNumberField(x.reply);
+    // The entries must all be in the reply: nothing is allocated otherwise.
+    std::unique_ptr<CJoinbaseSvrSubStoreInfo[]> entries = ReadRecordArray<CJoinbaseSvrSubStoreInfo>(x.reply, n);
     if (!entries) return nullptr;
-    const uint32_t bytes = static_cast<uint32_t>(n) * sizeof(CJoinbaseSvrSubStoreInfo);
-    if (x.reply.ReadBytes(entries.get(), bytes) != 0) return nullptr;
-    count = static_cast<int>(n);
+    count = n;
     return entries.release();
 }
 
 std::string CBqsServer::RkURL(const std::string& a, int n, const std::string& b) {
     return a + "_" + std::to_string(n) + ":" + b;
 }
+
+int CBqsServer::OpenLocalDB(const std::string& dbName, const std::string& connString) {
+    return LocalData().OpenLocalDB(dbName, connString);
+}
+
+int CBqsServer::CloseLocalDB(const std::string& dbName) { return LocalData().CloseLocalDB(dbName); }
 
 int CBqsServer::UseLocalDB(int on) {
     State().useLocalDB = on;

@@ -63,6 +63,10 @@ public:
     // GetServerType for the stored server.
     static std::string GetStoredServerType();
 
+    // The user name of the cloud data's FTP transfers: key FtpUser of
+    // section Basic of "Sockrelay.ini", "bprguollr7" when absent or empty.
+    static std::string GetFtpUserName();
+
     // Probes `server`:`port` with message 3 while the TCP client shows no
     // message box: 1 when it answers "SUCCESS", else 0.
     static int CheckServerLink(const std::string& server, uint32_t port);
@@ -95,6 +99,13 @@ public:
 
     // "%s_%d:%s" of the three values.
     static std::string RkURL(const std::string& a, int n, const std::string& b);
+
+    // Opens (or reopens) the named local database connection: 1 open, 0 not.
+    // A name seen first is registered with this connection string, which a
+    // later open of the name (ASCII case ignored) keeps using.
+    static int OpenLocalDB(const std::string& dbName, const std::string& connString);
+    // Closes and forgets the named local connection: 1, or 0 for an unknown name.
+    static int CloseLocalDB(const std::string& dbName);
 
     // The local-database switch and the caller-managed connections switch; 1.
     static int UseLocalDB(int on);

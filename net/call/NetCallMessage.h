@@ -4,6 +4,8 @@
 #include "collab/common/CMsgContent.h"
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 
 // One request of the net-call layer and its reply, each a message over its
@@ -30,5 +32,27 @@ inline constexpr uint32_t kDatabaseBuffer = 1048576;
 int WriteInt32(CMsgContent& msg, int32_t value, int* pError = nullptr);
 // Reads a 4-byte field as a 32-bit number: 0, or -1 (value unchanged).
 int ReadInt32(CMsgContent& msg, int32_t& value);
+
+// The next text field read as a decimal number (leading sign and digits, as
+// atol); 0 when the field cannot be read.
+int32_t ReadNumberField(CMsgContent& msg);
+
+// The length of the next complete field of a received message, without
+// taking it: false when no complete field is left.
+bool NextFieldLength(const CMsgContent& msg, uint32_t& length);
+
+// Takes the next field as `count` records of `Record` (a byte record) when
+// it holds exactly count x sizeof(Record) bytes; null (nothing allocated,
+// nothing taken) otherwise. A server's count thus never sizes an allocation
+// beyond what the reply holds.
+template <typename Record>
+std::unique_ptr<Record[]> ReadRecordArray(CMsgContent& msg, int32_t count) {
+    uint32_t length = 0;
+    if (count <= 0 || !NextFieldLength(msg, length)) return nullptr;
+    if (length % sizeof(Record) != 0 || length / sizeof(Record) != static_cast<uint32_t>(count)) return nullptr;
+    std::unique_ptr<Record[]> records(new (std::nothrow) Record[static_cast<uint32_t>(count)]);
+    if (!records || msg.ReadBytes(records.get(), length) != 0) return nullptr;
+    return records;
+}
 
 }  // namespace linkrelay

@@ -2,6 +2,7 @@
 
 #include "net/http/Webrelay.h"
 #include "net/tcp/Sockrelay.h"
+#include "net/tcp/SockrelayApp.h"
 #include "platform/os/Folders.h"
 
 #include <mutex>
@@ -43,7 +44,12 @@ std::filesystem::path ModuleFolder() {
     return own;
 }
 
-void SetModuleFolder(const std::filesystem::path& folder) { FolderOverride() = folder; }
+void SetModuleFolder(const std::filesystem::path& folder) {
+    FolderOverride() = folder;
+    GetSockrelayApp().SetSettingsFolder(folder);
+}
+
+std::filesystem::path SettingsFile() { return GetSockrelayApp().GetSettingsFile(); }
 
 int SendTcp(const std::string& server, uint32_t port, const CMsgContent& request, CMsgContent& reply) {
     try {

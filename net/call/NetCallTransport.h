@@ -27,11 +27,16 @@ LINKRELAY_API NetCallTransports& Transports();
 // Puts the transport libraries' own exports back.
 LINKRELAY_API void ResetTransports();
 
-// The folder of the Linkrelay library, where its settings file
-// "Sockrelay.ini" and "RkLogIn.ini" are read. `SetModuleFolder` points the
-// layer at another folder (an empty path restores the library's own).
+// The folder of the Linkrelay library, where "RkLogIn.ini" is read.
+// `SetModuleFolder` points the layer at another folder (an empty path
+// restores the library's own), and with it the one "Sockrelay.ini" that
+// this layer and the TCP transport share.
 LINKRELAY_API std::filesystem::path ModuleFolder();
 LINKRELAY_API void SetModuleFolder(const std::filesystem::path& folder);
+
+// "Sockrelay.ini": the settings file of the TCP transport, which also holds
+// this layer's ServerType and FtpUser (section Basic).
+LINKRELAY_API std::filesystem::path SettingsFile();
 
 // Sends over TCP or HTTP through the transports in use; an exception of a
 // transport becomes -1.

@@ -37,6 +37,23 @@ std::string fixedText(double value) {
     return result.ec == std::errc() ? std::string(text, result.ptr) : std::string();
 }
 
+namespace {
+
+bool isAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string gbkFromUtf8(std::string_view utf8) {
+    return isAscii(utf8) ? std::string(utf8) : platform::utf8ToGbk(utf8);
+}
+
+std::string utf8FromGbk(std::string_view gbk) { return isAscii(gbk) ? std::string(gbk) : platform::gbkToUtf8(gbk); }
+
 std::string gbkFromPath(const std::filesystem::path& path) { return platform::utf8ToGbk(path.string()); }
 
 bool endsWithSeparator(std::string_view gbk) {

@@ -18,6 +18,11 @@ std::string trimBlanks(std::string_view text);
 std::string fixedText(double value);
 
 
+// UTF-8 text as GBK ("?" for what GBK cannot hold) and back; plain ASCII
+// passes unchanged without a conversion.
+std::string gbkFromUtf8(std::string_view utf8);
+std::string utf8FromGbk(std::string_view gbk);
+
 // A path of this system as GBK text.
 std::string gbkFromPath(const std::filesystem::path& path);
 

@@ -13,7 +13,7 @@ namespace linkrelay {
 // status valid is the "zero date-time".
 class LINKRELAY_API OleDateTime {
 public:
-    enum Status { valid = 0, invalid = 1 };
+    enum Status { valid = 0, invalid = 1, null = 2 };
 
     // The zero date-time.
     OleDateTime() = default;
@@ -26,6 +26,8 @@ public:
     // The local date-time of a count of seconds since 1970 (UTC); invalid
     // when the local time cannot be had.
     static OleDateTime fromTimeT(std::time_t seconds);
+    // The date-time of a database null: value 0, status null.
+    static OleDateTime nullValue();
 
     // The day count.
     double value() const { return m_value; }
@@ -40,6 +42,10 @@ public:
 
     // "%Y-%m-%d %H:%M:%S"; empty text when the value has no parts.
     std::string formatted() const;
+    // The value formatted with strftime codes (an empty format is
+    // "%Y-%m-%d %H:%M:%S"); empty text when the value has no parts or the
+    // text would pass 255 bytes.
+    std::string Format(const std::string& format) const;
 
     bool operator==(const OleDateTime& other) const {
         return m_value == other.m_value && m_status == other.m_status;

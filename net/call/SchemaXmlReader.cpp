@@ -7,7 +7,10 @@
 
 #include "platform/os/TextCodec.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 using linkrelay::XmlItem;
 using linkrelay::XmlScanText;
@@ -63,32 +66,69 @@ std::string decodeBase64(const std::string& text) {
     return bytes;
 }
 
-// Names and writes the binary values of one read.
+// The exact binary-value paths that reads in progress hold, so that two
+// reads with the same temporary-file record never write one file.
+std::mutex g_claimedLock;
+std::set<std::string> g_claimedPaths;
+
+// Names and writes the binary values of one read: the first at the exact
+// path of the record (unless a read in progress holds it), every other in a
+// new file "<stem>_<n>.<ext>" that no file had before.
 class SchemaBinaryFiles {
 public:
-    explicit SchemaBinaryFiles(const tagTEMPFILEINFO& info) : m_info(info) {}
+    explicit SchemaBinaryFiles(const tagTEMPFILEINFO& info) : m_info(info) {
+        m_stem = m_info.szFolder;
+        if (!m_stem.empty() && !linkrelay::endsWithSeparator(m_stem)) m_stem += '/';
+        m_stem += m_info.szName;
+    }
+    ~SchemaBinaryFiles() {
+        if (m_claimed.empty()) return;
+        std::lock_guard<std::mutex> guard(g_claimedLock);
+        g_claimedPaths.erase(m_claimed);
+    }
+    SchemaBinaryFiles(const SchemaBinaryFiles&) = delete;
+    SchemaBinaryFiles& operator=(const SchemaBinaryFiles&) = delete;
 
     std::string write(const std::string& value) {
-        const std::string path = nextPath();
-        if (value.empty()) return path;
-        const int fd = linkrelay::createOutputFile(path, false);
-        if (fd >= 0) linkrelay::writeAndClose(fd, decodeBase64(value));
-        return path;
+        if (++m_values == 1) {
+            const std::string path = m_stem + "." + m_info.szExt;
+            if (Claim(path)) {
+                if (!value.empty()) WriteTo(linkrelay::createOutputFile(path, false), value);
+                return path;
+            }
+        }
+        // A new file, created before it is named, so no other read can take it.
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            const std::string path = m_stem + "_" + std::to_string(++m_number) + "." + m_info.szExt;
+            const int fd = linkrelay::createOutputFile(path, true);
+            if (fd >= 0) {
+                WriteTo(fd, value);
+                return path;
+            }
+            if (errno != EEXIST) return path;
+        }
+        return {};
     }
 
 private:
-    std::string nextPath() {
-        std::string path = m_info.szFolder;
-        if (!path.empty() && !linkrelay::endsWithSeparator(path)) path += '/';
-        path += m_info.szName;
-        if (++m_count > 1) path += "_" + std::to_string(m_count);
-        path += '.';
-        path += m_info.szExt;
-        return path;
+    static constexpr int kNameAttempts = 100000;
+
+    bool Claim(const std::string& path) {
+        std::lock_guard<std::mutex> guard(g_claimedLock);
+        if (!g_claimedPaths.insert(path).second) return false;
+        m_claimed = path;
+        return true;
+    }
+
+    static void WriteTo(int fd, const std::string& value) {
+        if (fd >= 0) linkrelay::writeAndClose(fd, decodeBase64(value));
     }
 
     const tagTEMPFILEINFO& m_info;
-    int m_count = 0;
+    std::string m_stem;
+    int m_values = 0;
+    int m_number = 1;
+    std::string m_claimed;
 };
 
 }  // namespace
@@ -97,8 +137,8 @@ int CSchemaXmlReader::Read(const char* path, CBqsDbRes* res, const tagTEMPFILEIN
     if (!path || !res || !info) return 0;
     std::string bytes;
     if (!linkrelay::readWholeFile(path, bytes)) return 0;
-    // Entities are decoded per value after the scan, so that an escaped "<"
-    // inside a value does not end it.
+    // Entities are decoded per value after the scan (appendRecord), so that
+    // an escaped "<" inside a value does not end it.
     const XmlScanText text(platform::utf8ToGbk(bytes));
     bytes.clear();
 
@@ -108,8 +148,8 @@ int CSchemaXmlReader::Read(const char* path, CBqsDbRes* res, const tagTEMPFILEIN
     const std::size_t dataSetEnd = dataSet == XmlScanText::npos ? XmlScanText::npos : text.find(">", dataSet);
     if (dataSetEnd == XmlScanText::npos) return 0;
     const auto dataSetAttributes = text.readAttributes(dataSet + 11, dataSetEnd, linkrelay::QuoteRule::doubleOnly);
-    const std::string dataSetName = linkrelay::decodeSchemaEntities(text.valueOf(dataSetAttributes, "name"));
-    const std::string table = linkrelay::decodeSchemaEntities(text.valueOf(dataSetAttributes, "msdata:MainDataTable"));
+    const std::string dataSetName = linkrelay::decodeXmlText(text.valueOf(dataSetAttributes, "name"));
+    const std::string table = linkrelay::decodeXmlText(text.valueOf(dataSetAttributes, "msdata:MainDataTable"));
     if (dataSetName.empty() || table.empty()) return 0;
 
     const std::size_t sequence = text.find("<xs:sequence", 0);
@@ -125,9 +165,9 @@ int CSchemaXmlReader::Read(const char* path, CBqsDbRes* res, const tagTEMPFILEIN
         const std::size_t close = text.find("/>", element);
         if (close == XmlScanText::npos) break;
         const auto attributes = text.readAttributes(element + 11, close, linkrelay::QuoteRule::doubleOnly);
-        const std::string name = linkrelay::decodeSchemaEntities(text.valueOf(attributes, "name"));
+        const std::string name = linkrelay::decodeXmlText(text.valueOf(attributes, "name"));
         if (!name.empty()) {
-            res->AddField(name, 0, 0, schemaTypeCode(linkrelay::decodeSchemaEntities(text.valueOf(attributes, "type"))));
+            res->AddField(name, 0, 0, schemaTypeCode(linkrelay::decodeXmlText(text.valueOf(attributes, "type"))));
             fieldNames.push_back(name);
         }
         pos = afterFields = close + 2;
@@ -154,7 +194,7 @@ int CSchemaXmlReader::Read(const char* path, CBqsDbRes* res, const tagTEMPFILEIN
             if (end == XmlScanText::npos) return 0;
             const auto children = text.readChildren(pos + open.size(), end);
             for (std::size_t i = 0; i < fieldNames.size(); ++i)
-                values[i] = linkrelay::decodeSchemaEntities(text.valueOf(children, fieldNames[i]));
+                values[i] = text.valueOf(children, fieldNames[i]);
             linkrelay::appendRecord(*res, firstField, fieldCount, values, writeBinary);
             pos = end + closing.size();
         }

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 
@@ -18,26 +19,18 @@ namespace linkrelay {
 
 namespace {
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    for (std::size_t hit; (hit = text.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
-        out.append(text, pos, hit - pos);
-        out.append(to);
-    }
-    out.append(text, pos, std::string::npos);
-    text.swap(out);
-}
-
-// Text values: the character references a rowset writer uses, then trimmed.
-std::string decodeTextValue(std::string value) {
-    replaceAll(value, "&#x3c;", "<");
-    replaceAll(value, "&#x3e;", ">");
-    replaceAll(value, "&#x27;", "'");
-    replaceAll(value, "&#x26;", "&");
-    replaceAll(value, "&#x22;", "\"");
-    return trimBlanks(value);
+// The character of a reference's number ("x3e" or "62"); false for another text.
+bool referencedCharacter(std::string_view number, std::string& out) {
+    uint32_t code = 0;
+    const bool hex = !number.empty() && (number[0] == 'x' || number[0] == 'X');
+    if (hex) number.remove_prefix(1);
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), code, hex ? 16 : 10);
+    if (number.empty() || result.ec != std::errc() || result.ptr != number.data() + number.size() || code == 0 ||
+        code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return false;
+    out += code < 0x80 ? std::string(1, static_cast<char>(code))
+                       : platform::wideToGbk(std::wstring(1, static_cast<wchar_t>(code)));
+    return true;
 }
 
 // A date-time from fixed places of a text of at least 19 characters
@@ -132,12 +125,35 @@ bool XmlScanText::has(const std::vector<XmlItem>& items, std::string_view name) 
     return false;
 }
 
-std::string decodeSchemaEntities(std::string_view text) {
-    std::string value(text);
-    replaceAll(value, "&amp;", "&");
-    replaceAll(value, "&lt;", "<");
-    replaceAll(value, "&gt;", ">");
-    return value;
+std::string decodeXmlText(std::string_view text) {
+    static const struct { std::string_view name; char character; } entities[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t semicolon = text[i] == '&' ? text.find(';', i + 1) : std::string_view::npos;
+        if (semicolon == std::string_view::npos || semicolon - i > 10) {
+            out += text[i++];
+            continue;
+        }
+        const std::string_view name = text.substr(i + 1, semicolon - i - 1);
+        bool decoded = false;
+        if (!name.empty() && name[0] == '#') {
+            decoded = referencedCharacter(name.substr(1), out);
+        } else {
+            for (const auto& entity : entities) {
+                if (name != entity.name) continue;
+                out += entity.character;
+                decoded = true;
+            }
+        }
+        if (decoded) {
+            i = semicolon + 1;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 void appendRecord(CBqsDbRes& res, int firstField, int count, const std::vector<std::string>& values,
@@ -177,7 +193,7 @@ void appendRecord(CBqsDbRes& res, int firstField, int count, const std::vector<s
             res.AppendText(field, widthText);
             break;
         default:
-            widthText = decodeTextValue(value);
+            widthText = trimBlanks(decodeXmlText(value));
             res.AppendText(field, widthText);
             break;
         }

@@ -62,9 +62,11 @@ private:
     std::string m_text;
 };
 
-// Replaces "&amp;", "&lt;" and "&gt;" by the characters (three passes in this
-// order), as the schema form's text is decoded.
-std::string decodeSchemaEntities(std::string_view text);
+// The text of an XML value with its entities ("&amp;", "&lt;", "&gt;",
+// "&quot;", "&apos;") and character references ("&#x3e;", "&#62;") replaced
+// by their characters (GBK), in one pass: a decoded "&" never starts another
+// entity. Anything else after "&" stays as it is.
+std::string decodeXmlText(std::string_view text);
 
 // Gives the column text of a binary value (a file path, or "") after writing
 // the value out; called once per binary value.
@@ -72,8 +74,9 @@ using BinaryValueWriter = std::function<std::string(const std::string& value)>;
 
 // Appends one record to the fields [firstField, firstField + count) of `res`:
 // each field's value is looked up by the field's name in `values` (missing:
-// ""), converted by the field's type code and appended; the display width
-// grows to the length of the value's text form.
+// ""), converted by the field's type code and appended (texts decoded with
+// decodeXmlText and trimmed); the display width grows to the length of the
+// value's text form.
 void appendRecord(CBqsDbRes& res, int firstField, int count, const std::vector<std::string>& values,
                   const BinaryValueWriter& writeBinary);
 

@@ -75,8 +75,18 @@ void CSockrelayApp::ExitInstance() {
     if (RelayLog().IsEnabled()) LogLibraryCall(EventsinkClient::kFiniLog, nullptr, m_moduleId, 0);
 }
 
+std::filesystem::path CSockrelayApp::GetSettingsFile() const {
+    std::lock_guard<std::mutex> guard(m_settingsLock);
+    return (m_settingsFolder.empty() ? m_moduleFolder : m_settingsFolder) / kSettingsFile;
+}
+
+void CSockrelayApp::SetSettingsFolder(const std::filesystem::path& folder) {
+    std::lock_guard<std::mutex> guard(m_settingsLock);
+    m_settingsFolder = folder;
+}
+
 std::string CSockrelayApp::ReadWorkingMode() const {
-    std::string mode = platform::iniGetString("Basic", "WorkingMode", "NET", m_moduleFolder / kSettingsFile);
+    std::string mode = platform::iniGetString("Basic", "WorkingMode", "NET", GetSettingsFile());
     if (mode.size() > 1023) mode.resize(1023);
     return mode;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 // What the library does when it is loaded and unloaded. The one object is
@@ -34,6 +35,15 @@ public:
     // The heartbeat timer.
     CMyTimer& GetTimer() { return m_timer; }
 
+    // The settings file "Sockrelay.ini" that the collaboration libraries
+    // share: beside the libraries, or in the folder SetSettingsFolder named.
+    // Sockrelay reads WorkingMode from it, Linkrelay ServerType and FtpUser.
+    std::filesystem::path GetSettingsFile() const;
+    // Points every reader of "Sockrelay.ini" at the one in `folder` (tests,
+    // a host with its own settings); an empty path restores the library's
+    // folder.
+    void SetSettingsFolder(const std::filesystem::path& folder);
+
     // The working mode from the settings file, at most 1023 bytes ("NET" by default).
     std::string ReadWorkingMode() const;
 
@@ -43,6 +53,8 @@ public:
 private:
     CMyTimer m_timer;
     std::filesystem::path m_moduleFolder;
+    std::filesystem::path m_settingsFolder;  // under m_settingsLock (the heartbeat reads it)
+    mutable std::mutex m_settingsLock;
     uint32_t m_moduleId = 0;
     bool m_started = false;
     bool m_ended = false;

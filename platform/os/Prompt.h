@@ -68,6 +68,7 @@ struct FileDialogRequest {
     std::wstring folder;            // initial folder
     std::wstring fileName;          // initial file name
     void* owner = nullptr;
+    bool pickFolder = false;        // ask for an existing folder instead of a file
 };
 
 // Where message boxes and file questions go. Libraries below the UI ask
@@ -77,7 +78,7 @@ public:
     virtual ~PromptSink() = default;
     // Shows the message box and answers an ID* code.
     virtual int messageBox(const MessageBoxRequest& request) = 0;
-    // Asks for a file name; nullopt when cancelled.
+    // Asks for a file name (or a folder); nullopt when cancelled.
     virtual std::optional<std::wstring> fileDialog(const FileDialogRequest& request) = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -29,9 +30,33 @@ public:
     // valid sequence, is replaced by `replacement` (already in the target form)
     // and skipped by `inputUnit` bytes.
     std::string convert(std::string_view input, std::string_view replacement, std::size_t inputUnit) {
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         std::string output;
         output.reserve(input.size() * 2 + 8);
+        run(input, output, [&](char*& in, std::size_t& inLeft) {
+            output.append(replacement);
+            std::size_t skip = std::min(inputUnit, inLeft);
+            in += skip;
+            inLeft -= skip;
+            return true;
+        });
+        return output;
+    }
+
+    // Converts the whole of `input` into `output`; false when some unit
+    // cannot be converted or is not a valid sequence.
+    bool convertStrict(std::string_view input, std::string& output) {
+        output.clear();
+        return run(input, output, [](char*&, std::size_t&) { return false; });
+    }
+
+private:
+    // Converts `input` onto the end of `output`. At an input unit that cannot
+    // be converted or is not a valid sequence (EILSEQ, or EINVAL for one cut
+    // off at the end), `onBadUnit(in, inLeft)` steps over it and answers true,
+    // or answers false to give up, which `run` then answers too.
+    template <class OnBadUnit>
+    bool run(std::string_view input, std::string& output, OnBadUnit&& onBadUnit) {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         char* in = const_cast<char*>(input.data());
         std::size_t inLeft = input.size();
         char buffer[1024];
@@ -40,22 +65,16 @@ public:
             std::size_t outLeft = sizeof buffer;
             std::size_t result = iconv(m_cd, &in, &inLeft, &out, &outLeft);
             output.append(buffer, out - buffer);
-            if (result != static_cast<std::size_t>(-1)) continue;
-            if (errno == E2BIG) continue;
-            // EILSEQ (invalid or unconvertible) or EINVAL (truncated at end).
-            output.append(replacement);
-            std::size_t skip = std::min(inputUnit, inLeft);
-            in += skip;
-            inLeft -= skip;
+            if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+            if (!onBadUnit(in, inLeft)) return false;
         }
         char* out = buffer;
         std::size_t outLeft = sizeof buffer;
         iconv(m_cd, nullptr, nullptr, &out, &outLeft);
         output.append(buffer, out - buffer);
-        return output;
+        return true;
     }
 
-private:
     iconv_t m_cd;
 };
 
@@ -76,9 +95,30 @@ std::wstring wideFromBytes(const std::string& bytes) {
     return wide;
 }
 
-const std::string& wideQuestionMark() {
-    static const std::string mark = wideBytes(L"?");
-    return mark;
+// Trivially destructible, so it outlives every destructor that converts.
+std::string_view wideQuestionMark() {
+    static constexpr wchar_t mark = L'?';
+    return {reinterpret_cast<const char*>(&mark), sizeof mark};
+}
+
+// Set on a thread once its converters are destroyed (at the thread's exit,
+// or at the program's for the main thread). A conversion asked after that,
+// by a destructor that runs later, uses a converter of its own.
+thread_local bool t_convertersGone = false;
+
+struct ConverterSlot {
+    ConverterSlot(const char* to, const char* from) : converter(to, from) {}
+    ~ConverterSlot() { t_convertersGone = true; }
+    Converter converter;
+};
+
+// Converts with the thread's converter that `slot` gives, or with a
+// converter of its own once the thread's are gone.
+template <class Slot>
+std::string convertOnThread(Slot slot, const char* to, const char* from, std::string_view input,
+                            std::string_view replacement, std::size_t inputUnit) {
+    if (t_convertersGone) return Converter(to, from).convert(input, replacement, inputUnit);
+    return slot().convert(input, replacement, inputUnit);
 }
 
 }  // namespace
@@ -86,8 +126,11 @@ const std::string& wideQuestionMark() {
 std::wstring gbkToWide(std::string_view gbk) {
     // An invalid byte is skipped alone, so that a lead byte followed by a byte
     // that cannot trail keeps that byte for the next character.
-    thread_local Converter converter(kWide, kGbk);
-    std::wstring wide = wideFromBytes(converter.convert(gbk, wideQuestionMark(), 1));
+    const auto slot = []() -> Converter& {
+        thread_local ConverterSlot s(kWide, kGbk);
+        return s.converter;
+    };
+    std::wstring wide = wideFromBytes(convertOnThread(slot, kWide, kGbk, gbk, wideQuestionMark(), 1));
     for (wchar_t& c : wide) {
         if (c == kEuro) c = L'?';
     }
@@ -95,27 +138,74 @@ std::wstring gbkToWide(std::string_view gbk) {
 }
 
 std::string wideToGbk(std::wstring_view wide) {
-    thread_local Converter converter(kGbk, kWide);
+    const auto slot = []() -> Converter& {
+        thread_local ConverterSlot s(kGbk, kWide);
+        return s.converter;
+    };
     std::wstring filtered(wide);
     for (wchar_t& c : filtered) {
         if (c == kEuro) c = L'?';
     }
-    return converter.convert(std::string_view(wideBytes(filtered)), "?", sizeof(wchar_t));
+    return convertOnThread(slot, kGbk, kWide, std::string_view(wideBytes(filtered)), "?", sizeof(wchar_t));
 }
 
 std::wstring utf8ToWide(std::string_view utf8) {
-    thread_local Converter converter(kWide, "UTF-8");
-    return wideFromBytes(converter.convert(utf8, wideQuestionMark(), 1));
+    const auto slot = []() -> Converter& {
+        thread_local ConverterSlot s(kWide, "UTF-8");
+        return s.converter;
+    };
+    return wideFromBytes(convertOnThread(slot, kWide, "UTF-8", utf8, wideQuestionMark(), 1));
 }
 
 std::string wideToUtf8(std::wstring_view wide) {
-    thread_local Converter converter("UTF-8", kWide);
-    return converter.convert(std::string_view(wideBytes(wide)), "?", sizeof(wchar_t));
+    const auto slot = []() -> Converter& {
+        thread_local ConverterSlot s("UTF-8", kWide);
+        return s.converter;
+    };
+    return convertOnThread(slot, "UTF-8", kWide, std::string_view(wideBytes(wide)), "?", sizeof(wchar_t));
 }
 
-std::string gbkToUtf8(std::string_view gbk) { return wideToUtf8(gbkToWide(gbk)); }
+namespace {
 
-std::string utf8ToGbk(std::string_view utf8) { return wideToGbk(utf8ToWide(utf8)); }
+// True when every unit is below 0x80: such a text is the same in GBK, UTF-8
+// and UTF-16, unit for unit, and needs no conversion.
+template <class Char>
+bool isPlainAscii(std::basic_string_view<Char> text) {
+    for (Char c : text) {
+        if (static_cast<uint32_t>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// The UTF-8 bytes of the euro sign, which glibc's GBK table holds at 0x80.
+constexpr std::string_view kEuroUtf8 = "\xE2\x82\xAC";
+
+std::string_view utf16Bytes(std::u16string_view utf16) {
+    return std::string_view(reinterpret_cast<const char*>(utf16.data()), utf16.size() * sizeof(char16_t));
+}
+
+}  // namespace
+
+// The texts that convert cleanly and hold no euro sign go through one iconv
+// pass between GBK and their form; any other text goes through the two passes
+// by way of wchar_t, which replace what does not convert. Both give the same
+// result for the texts the one pass accepts.
+
+std::string gbkToUtf8(std::string_view gbk) {
+    if (isPlainAscii(gbk)) return std::string(gbk);
+    thread_local Converter direct("UTF-8", kGbk);
+    std::string utf8;
+    if (direct.convertStrict(gbk, utf8) && utf8.find(kEuroUtf8) == std::string::npos) return utf8;
+    return wideToUtf8(gbkToWide(gbk));
+}
+
+std::string utf8ToGbk(std::string_view utf8) {
+    if (isPlainAscii(utf8)) return std::string(utf8);
+    thread_local Converter direct(kGbk, "UTF-8");
+    std::string gbk;
+    if (utf8.find(kEuroUtf8) == std::string_view::npos && direct.convertStrict(utf8, gbk)) return gbk;
+    return wideToGbk(utf8ToWide(utf8));
+}
 
 std::u16string wideToUtf16(std::wstring_view wide) {
     std::u16string out;
@@ -152,6 +242,29 @@ std::wstring utf16ToWide(std::u16string_view utf16) {
         }
     }
     return out;
+}
+
+std::u16string gbkToUtf16(std::string_view gbk) {
+    if (isPlainAscii(gbk)) return std::u16string(gbk.begin(), gbk.end());
+    thread_local Converter direct("UTF-16LE", kGbk);
+    std::string bytes;
+    if (direct.convertStrict(gbk, bytes)) {
+        std::u16string utf16(bytes.size() / sizeof(char16_t), u'\0');
+        std::memcpy(utf16.data(), bytes.data(), utf16.size() * sizeof(char16_t));
+        if (utf16.find(static_cast<char16_t>(kEuro)) == std::u16string::npos) return utf16;
+    }
+    return wideToUtf16(gbkToWide(gbk));
+}
+
+std::string utf16ToGbk(std::u16string_view utf16) {
+    if (isPlainAscii(utf16)) return std::string(utf16.begin(), utf16.end());
+    thread_local Converter direct(kGbk, "UTF-16LE");
+    std::string gbk;
+    if (utf16.find(static_cast<char16_t>(kEuro)) == std::u16string_view::npos &&
+        direct.convertStrict(utf16Bytes(utf16), gbk)) {
+        return gbk;
+    }
+    return wideToGbk(utf16ToWide(utf16));
 }
 
 std::string wideToUtf16leBytes(std::wstring_view wide) {

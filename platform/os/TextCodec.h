@@ -26,6 +26,11 @@ PLATFORM_OS_API std::string utf8ToGbk(std::string_view utf8);
 PLATFORM_OS_API std::u16string wideToUtf16(std::wstring_view wide);
 PLATFORM_OS_API std::wstring utf16ToWide(std::u16string_view utf16);
 
+// GBK and UTF-16, as the cloud wing's exported interfaces cross between them;
+// plain ASCII texts are copied without a conversion.
+PLATFORM_OS_API std::u16string gbkToUtf16(std::string_view gbk);
+PLATFORM_OS_API std::string utf16ToGbk(std::u16string_view utf16);
+
 // UTF-16LE byte forms, for filers and wire records.
 PLATFORM_OS_API std::string wideToUtf16leBytes(std::wstring_view wide);
 PLATFORM_OS_API std::wstring utf16leBytesToWide(std::string_view bytes);

@@ -1,6 +1,6 @@
 #include "platform/ui/UiApplication.h"
 
-#include "platform/ui/MessageBoxSink.h"
+#include "platform/ui/QtPromptSink.h"
 #include "platform/ui/QtThreadTimerService.h"
 
 #include "platform/os/Prompt.h"
@@ -56,7 +56,7 @@ void init() {
     StartState& state = startState();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.installed || !hasApplication()) return;
-    state.replaced = setPromptSink(std::make_shared<MessageBoxSink>(promptSink()));
+    state.replaced = setPromptSink(std::make_shared<QtPromptSink>(promptSink()));
     state.replacedTimers = setThreadTimerService(std::make_shared<QtThreadTimerService>());
     state.installed = true;
 }

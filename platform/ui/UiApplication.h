@@ -18,10 +18,10 @@ PLATFORM_UI_API bool ensureApplication();
 // off the application's thread.
 PLATFORM_UI_API void processPendingEvents();
 
-// Idempotent start-up of the library: installs the Qt message boxes as the
-// prompt sink of platform/os, and the Qt event loop as its thread-timer
-// service, when an application exists. Nothing Qt happens
-// at load time; hosts call this once their application object is made.
+// Idempotent start-up of the library: installs the Qt message boxes and file
+// dialogs (QtPromptSink) as the prompt sink of platform/os, and the Qt event
+// loop as its thread-timer service, when an application exists. Nothing Qt
+// happens at load time; hosts call this once their application object is made.
 PLATFORM_UI_API void init();
 
 // Undoes init: restores the prompt sink and the timer service that init replaced.

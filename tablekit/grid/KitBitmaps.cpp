@@ -32,6 +32,11 @@ platform::draw::Bitmap freshCopy(const platform::draw::Bitmap& bitmap) {
 
 }  // namespace
 
+ModuleHandle KitModule() {
+    static const char tag = 0;
+    return &tag;
+}
+
 void RegisterKitBitmap(int id, const platform::draw::Bitmap& bitmap) {
     if (resourceId(id) == 0) return;
     KitBitmapStore& store = kitBitmapStore();

@@ -13,6 +13,11 @@ namespace tablekit {
 // Identifies the module whose resources a named bitmap belongs to.
 using ModuleHandle = const void*;
 
+// The handle of the deliverable the kit is compiled into (each has its own
+// copy of the kit, so each answers its own handle): the module of the kit's
+// own named bitmaps.
+ModuleHandle KitModule();
+
 // Registers (or replaces) the bitmap of a resource id; as with resource ids,
 // only the low 16 bits count and 0 names nothing. A null bitmap removes it.
 void RegisterKitBitmap(int id, const platform::draw::Bitmap& bitmap);

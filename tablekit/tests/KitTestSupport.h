@@ -73,6 +73,20 @@ inline void SendMouseMove(QWidget* widget, QPoint at) {
     QCoreApplication::sendEvent(widget, &move);
 }
 
+// Sends a left double click to a widget at a client point as Qt delivers
+// one: press, release, double click, release.
+inline void SendDoubleClick(QWidget* widget, QPoint at) {
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    const QEvent::Type steps[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease};
+    for (QEvent::Type type : steps) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+}
+
 // Calls `seen` with every window message that reaches `target`, before the
 // target handles it, for as long as the watch lives.
 class MessageWatch : public QObject {

@@ -93,6 +93,22 @@ std::wstring NewGuidText() {
     return std::wstring(text, text + std::char_traits<char>::length(text));
 }
 
+bool IsGuidText(std::wstring_view text, bool lowerCaseAllowed) {
+    constexpr std::size_t kGuidTextLength = 36;
+    if (text.size() != kGuidTextLength) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != L'-') return false;
+            continue;
+        }
+        const bool hex = (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') ||
+                         (lowerCaseAllowed && c >= L'a' && c <= L'f');
+        if (!hex) return false;
+    }
+    return true;
+}
+
 std::wstring GetModuleFolder(const void* moduleAddress) {
     fs::path folder = moduleAddress ? platform::moduleFolderOf(moduleAddress) : platform::programFolder();
     if (folder.empty()) return {};

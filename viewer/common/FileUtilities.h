@@ -6,13 +6,20 @@
 // disk are turned into paths through UTF-8. Narrow "ANSI" texts are GBK.
 // Every function is stateless and may be called from any thread.
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A new GUID text, 36 characters "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" in
 // upper-case hexadecimal without braces; empty when no GUID can be made.
 std::wstring NewGuidText();
+// True when `text` has the form NewGuidText makes: 36 characters, groups of
+// 8, 4, 4, 4 and 12 hexadecimal digits joined by "-", no braces. Lower-case
+// digits count only when `lowerCaseAllowed`.
+bool IsGuidText(std::wstring_view text, bool lowerCaseAllowed = false);
 
 // The folder of the loaded file (program or shared library) that holds
 // `moduleAddress`, normalised and ending with a separator; the program's own
@@ -81,6 +88,19 @@ int ListFilesRecursive(std::vector<std::wstring>& files, const std::wstring& fol
 // Deletes one file (or symbolic link); false when it is missing, is a folder
 // or cannot be deleted.
 bool DeleteFileNoConfirm(const std::wstring& file);
+
+// A C stream that closes itself.
+struct StdioFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using StdioFile = std::unique_ptr<std::FILE, StdioFileCloser>;
+// Opens `path` with the fopen `mode`; null when it cannot be opened.
+inline StdioFile OpenStdioFile(const std::filesystem::path& path, const char* mode) {
+    return StdioFile(std::fopen(path.c_str(), mode));
+}
+// Closes the stream; true when that flushed everything written (a null
+// stream gives false).
+inline bool CloseStdioFile(StdioFile& file) { return file && std::fclose(file.release()) == 0; }
 
 // The path on disk that a wide path text names: UTF-8, "\\" read as "/".
 std::filesystem::path PathOfText(const std::wstring& text);

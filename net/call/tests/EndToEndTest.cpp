@@ -20,8 +20,6 @@ using namespace netcalltest;
 using collabtest::CollabTestPeer;
 using collabtest::PeerRequest;
 
-namespace {
-
 // The layer against a real server peer: the TCP test peer or the loopback
 // HTTP server, both answering from the same SQLite database.
 class EndToEndTest : public ::testing::Test {
@@ -86,8 +84,6 @@ protected:
         "select CI_ServerSetCache,CI_ServerCompress,CI_DefaultSelectCompress,CI_DefaultDisplayCompress,"
         "CI_DefaultDisplayDomain from RkCoMis.dbo.CoD_sys_BaseInfo";
 };
-
-}  // namespace
 
 TEST_F(EndToEndTest, TcpAndHttpPeersReturnTheSameRows) {
     // Over TCP: the probe finds the server, the settings allow compression,

@@ -9,16 +9,23 @@ ScratchFolder::ScratchFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "linkrelay-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     m_path = pattern;
-    if (const char* old = std::getenv("TMPDIR")) {
-        m_oldTmpDir = old;
-        m_hadTmpDir = true;
+    for (const auto& [variable, folder] : {std::pair<const char*, const char*>{"TMPDIR", "tmp"},
+                                           {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}}) {
+        const char* old = std::getenv(variable);
+        m_oldVariables.emplace_back(variable, old ? std::optional<std::string>(old) : std::nullopt);
+        std::filesystem::create_directory(m_path / folder);
+        setenv(variable, (m_path / folder).c_str(), 1);
     }
-    setenv("TMPDIR", (m_path / "tmp").c_str(), 1);
-    std::filesystem::create_directory(m_path / "tmp");
 }
 
 ScratchFolder::~ScratchFolder() {
-    if (m_hadTmpDir) setenv("TMPDIR", m_oldTmpDir.c_str(), 1); else unsetenv("TMPDIR");
+    for (const auto& [variable, old] : m_oldVariables) {
+        if (old) {
+            setenv(variable.c_str(), old->c_str(), 1);
+        } else {
+            unsetenv(variable.c_str());
+        }
+    }
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
 }

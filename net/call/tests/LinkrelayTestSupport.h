@@ -1,11 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A fresh temporary folder for one test, removed with everything in it when
-// the object goes. TMPDIR points into it meanwhile, so that the private
-// temporary folder of the code under test is inside it too.
+// the object goes. TMPDIR, XDG_DATA_HOME and XDG_CONFIG_HOME point into it
+// meanwhile, so that the private temporary folder, the error report and the
+// user's settings of the code under test are inside it too.
 class ScratchFolder {
 public:
     ScratchFolder();
@@ -19,8 +23,7 @@ public:
 
 private:
     std::filesystem::path m_path;
-    std::string m_oldTmpDir;
-    bool m_hadTmpDir = false;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_oldVariables;
 };
 
 // The bytes of a file ("" when it cannot be read).

@@ -49,7 +49,10 @@ SentMessage Record(const std::string& server, uint32_t port, const CMsgContent& 
     m.server = server;
     m.port = port;
     m.id = request.GetMsgId();
-    if (request.GetName()) m.name.assign(request.GetName(), strnlen(request.GetName(), CMsgContentBase::kNameSize));
+    if (request.GetName()) {
+        m.name.assign(request.GetName(), strnlen(request.GetName(), CMsgContentBase::kNameSize));
+        m.nameField.assign(request.GetName(), CMsgContentBase::kNameSize);
+    }
     m.localFile = request.GetLocalFile() ? request.GetLocalFile() : "";
     m.mode = request.GetSecondFileFlag();
     m.transfer = request.GetFirstFileFlag();
@@ -172,6 +175,32 @@ void NetCallFixture::TearDown() {
 void NetCallFixture::WriteServerType(const std::string& type) {
     std::ofstream out(ModuleDir() / "Sockrelay.ini", std::ios::trunc);
     out << "[Basic]\nServerType=" << type << "\n";
+}
+
+}  // namespace netcalltest
+
+namespace netcalltest {
+
+void ServerLogFixture::SetUp() {
+    NetCallFixture::SetUp();
+    WriteServerType("TCP_IP");
+    CBqsServer::SetConinfo("10.1.2.3", 9100);
+    m_transport->SetHandler([](const SentMessage&, CMsgContent& reply) {
+        reply.WriteString("SUCCESS");
+        return 0;
+    });
+}
+
+std::vector<std::string> ServerLogFixture::TakeServerLog() {
+    std::vector<std::string> texts;
+    for (const SentMessage& m : m_transport->Requests()) {
+        EXPECT_EQ(m.id, 4);
+        EXPECT_EQ(m.fields.size(), 2u);
+        EXPECT_EQ(m.fields.at(0), Le32Field(3));
+        texts.push_back(m.fields.at(1));
+    }
+    m_transport->sent.clear();
+    return texts;
 }
 
 }  // namespace netcalltest

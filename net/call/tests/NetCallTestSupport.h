@@ -24,6 +24,7 @@ struct SentMessage {
     uint32_t port = 0;
     int32_t id = 0;
     std::string name;  // the header's name field up to its first zero byte
+    std::string nameField;  // all 256 bytes of the header's name field
     std::string localFile;
     int mode = 0;      // the local file's mode (second file flag)
     int transfer = 0;  // the transfer flag (first file flag)
@@ -102,6 +103,18 @@ protected:
 
     ScratchFolder m_scratch;
     std::unique_ptr<ScriptedTransport> m_transport;
+};
+
+// The layer pointed at a TCP server (10.1.2.3:9100, type "TCP_IP" in the
+// settings file) that answers every request "SUCCESS": the failure reports
+// of the transfer wrappers reach its server log.
+class ServerLogFixture : public NetCallFixture {
+protected:
+    void SetUp() override;
+
+    // The texts sent to the server log (message 4, kind 3) since the last
+    // call, in order.
+    std::vector<std::string> TakeServerLog();
 };
 
 }  // namespace netcalltest

@@ -24,6 +24,8 @@ QueryTable Boreholes() {
     return t;
 }
 
+}  // namespace
+
 class RemoteSqlTest : public NetCallFixture {
 protected:
     void SetUp() override {
@@ -62,8 +64,6 @@ protected:
 
     const std::string m_sql = "select id,name,depth from boreholes";
 };
-
-}  // namespace
 
 TEST_F(RemoteSqlTest, FirstQueryFetchesTheSettingsRowFirst) {
     ServeQueries(SettingsTable("0", "0", "0", "0", "0"), RowsetXml(Boreholes()));

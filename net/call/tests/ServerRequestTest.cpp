@@ -2,7 +2,9 @@
 
 #include "net/call/BqsDatabase.h"
 #include "net/call/BqsServer.h"
+#include "net/call/NetCallTransport.h"
 #include "net/call/SqlCache.h"
+#include "net/tcp/SockrelayApp.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +13,6 @@
 
 using namespace netcalltest;
 
-namespace {
-
-using StringList = std::vector<std::string>;
-
 class ServerRequestTest : public NetCallFixture {
 protected:
     void SetUp() override {
@@ -22,6 +20,10 @@ protected:
         CBqsServer::SetConinfo("10.1.2.3", 9100);
     }
 };
+
+namespace {
+
+using StringList = std::vector<std::string>;
 
 int AnswerSuccess(const SentMessage&, CMsgContent& reply) {
     reply.WriteString("SUCCESS");
@@ -283,3 +285,27 @@ TEST_F(ServerRequestTest, DomainChoiceBeforeAServerIsStoredComesFromTheLoginSett
 }
 
 TEST(NetCallUrl, RkUrlJoinsItsParts) { EXPECT_EQ(CBqsServer::RkURL("a", 12, "b"), "a_12:b"); }
+
+TEST_F(ServerRequestTest, OneSettingsFileServesTheTransportAndTheLayer) {
+    // The test's folder replaces the library folder for both readers.
+    EXPECT_EQ(linkrelay::SettingsFile(), ModuleDir() / "Sockrelay.ini");
+    EXPECT_EQ(GetSockrelayApp().GetSettingsFile(), ModuleDir() / "Sockrelay.ini");
+
+    WriteServerType("");
+    EXPECT_EQ(CBqsServer::GetFtpUserName(), "bprguollr7") << "the default when the key is absent";
+    {
+        std::ofstream out(ModuleDir() / "Sockrelay.ini", std::ios::trunc);
+        out << "[Basic]\nWorkingMode=LOCAL\nServerType=TCP_IP\nFtpUser=modeller\n";
+    }
+    EXPECT_EQ(GetSockrelayApp().ReadWorkingMode(), "LOCAL");
+    EXPECT_FALSE(GetSockrelayApp().IsNetMode());
+    std::string type;
+    CBqsServer::GetServerType(type, "10.1.2.3", 9100);
+    EXPECT_EQ(type, "TCP_IP");
+    EXPECT_EQ(CBqsServer::GetFtpUserName(), "modeller");
+
+    linkrelay::SetModuleFolder({});
+    EXPECT_EQ(GetSockrelayApp().GetSettingsFile(), linkrelay::SettingsFile());
+    EXPECT_NE(linkrelay::SettingsFile(), ModuleDir() / "Sockrelay.ini") << "both are back beside the libraries";
+    EXPECT_TRUE(GetSockrelayApp().IsNetMode());
+}

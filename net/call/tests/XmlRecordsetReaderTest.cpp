@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -254,4 +255,75 @@ TEST(RowsetXmlReader, ReadsOnSeveralThreadsAtOnce) {
     const std::set<std::string> distinct(paths.begin(), paths.end());
     EXPECT_EQ(distinct.size(), paths.size());
     for (const auto& path : paths) EXPECT_EQ(readFileBytes(path), "\x0a\x1b") << path;
+}
+
+TEST(RowsetXmlReader, DecodesEntitiesOncePerValue) {
+    ScratchFolder scratch;
+    const tagTEMPFILEINFO info = tempInfo(scratch);
+    struct Case {
+        const char* written;  // the attribute value as the file holds it (UTF-8)
+        const char* read;     // the text read (GBK literal)
+    };
+    const Case cases[] = {
+        {"a &amp; b", "a & b"},
+        {"&lt;c&gt; &quot;q&quot; &apos;s&apos;", "<c> \"q\" 's'"},
+        {"&amp;lt; stays an entity text", "&lt; stays an entity text"},
+        {"&#x3e;&#62;&#x4E2D;", ">>中"},
+        {"&unknown; &amp &#xZZ;", "&unknown; &amp &#xZZ;"},
+    };
+    for (const Case& c : cases) {
+        CBqsDbRes res;
+        ASSERT_EQ(readRowset(editedRowset(scratch, "title='plain'", std::string("title='") + c.written + "'"), res,
+                             info),
+                  1);
+        EXPECT_EQ(res._str(1, "title"), c.read) << c.written;
+    }
+}
+
+TEST(SchemaXmlReader, ReadsOnTwoThreadsWithOneTemporaryFileRecordIntoDistinctFiles) {
+    ScratchFolder scratch;
+    const tagTEMPFILEINFO info = tempInfo(scratch);
+    // Records whose binary values differ ("rec<n>" in base64).
+    constexpr int kRecords = 300;
+    auto base64 = [](const std::string& bytes) {
+        static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        for (std::size_t i = 0; i < bytes.size(); i += 3) {
+            const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+            uint32_t group = 0;
+            for (std::size_t k = 0; k < 3; ++k) group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+            for (std::size_t k = 0; k < 4; ++k) out += k <= n ? digits[(group >> (18 - 6 * k)) & 63] : '=';
+        }
+        return out;
+    };
+    std::string file = readFileBytes(testDataFile("schema_binaries.xml"));
+    std::string records;
+    for (int n = 0; n < kRecords; ++n) {
+        records += "  <Table>\n    <id>" + std::to_string(n) + "</id>\n    <data>" + base64("rec" + std::to_string(n)) +
+                   "</data>\n  </Table>\n";
+    }
+    file.replace(file.find("  <Table>"), file.find("</NewDataSet>") - file.find("  <Table>"), records);
+    writeFileBytes(scratch.path() / "many.xml", file);
+
+    std::vector<std::vector<std::string>> paths(2);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < 2) std::this_thread::yield();
+            CBqsDbRes res;
+            if (readSchema(scratch.path() / "many.xml", res, info) != 1) return;
+            for (int n = 0; n < res.GetRecordCount(); ++n) paths[t].push_back(res._str(n, "data"));
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    ASSERT_EQ(paths[0].size(), static_cast<std::size_t>(kRecords));
+    ASSERT_EQ(paths[1].size(), static_cast<std::size_t>(kRecords));
+    std::set<std::string> distinct(paths[0].begin(), paths[0].end());
+    distinct.insert(paths[1].begin(), paths[1].end());
+    EXPECT_EQ(distinct.size(), 2u * kRecords) << "no file is shared between the reads";
+    for (int t = 0; t < 2; ++t) {
+        for (int n = 0; n < kRecords; ++n) EXPECT_EQ(readFileBytes(paths[t][n]), "rec" + std::to_string(n));
+    }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 using namespace platform;
 
 namespace {
@@ -19,6 +22,30 @@ TEST(TextCodec, GbkRoundTripsThroughWideAndUtf8) {
     EXPECT_EQ(gbkToUtf8(kUnderConstructionGbk), "建设中....请耐心等待。");
     EXPECT_EQ(utf8ToGbk("建设中....请耐心等待。"), kUnderConstructionGbk);
     EXPECT_EQ(gbkToWide("\xCC\xE1\xCA\xBE"), L"提示");
+}
+
+namespace {
+
+// Converts in its destructor, which runs at the thread's exit after the
+// thread's converters (made later) were destroyed: as a library's end does
+// when it runs at the program's exit.
+struct ConvertsAtThreadExit {
+    std::string* result = nullptr;
+    ~ConvertsAtThreadExit() {
+        if (result) *result = wideToUtf8(gbkToWide(kUnderConstructionGbk)) + utf8ToGbk(wideToUtf8(L"提示"));
+    }
+};
+
+}  // namespace
+
+TEST(TextCodec, ConvertsInDestructorsThatRunAfterTheThreadsConverters) {
+    std::string result;
+    std::thread([&result] {
+        thread_local ConvertsAtThreadExit late;
+        late.result = &result;
+        EXPECT_EQ(wideToGbk(utf8ToWide(gbkToUtf8("\xCC\xE1\xCA\xBE"))), "\xCC\xE1\xCA\xBE");
+    }).join();
+    EXPECT_EQ(result, "建设中....请耐心等待。\xCC\xE1\xCA\xBE");
 }
 
 TEST(TextCodec, CharacterGbkCannotHoldBecomesQuestionMark) {
@@ -52,6 +79,34 @@ TEST(TextCodec, Utf16FormsKeepSurrogatePairs) {
     EXPECT_EQ(utf16leBytesToWide(bytes), L"A中");
     EXPECT_EQ(utf16ToWide(u"\xD800x"), L"?x");  // a lone surrogate
     EXPECT_EQ(utf16leBytesToWide(std::string("A\0B", 3)), L"A");  // an odd last byte is dropped
+}
+
+TEST(TextCodec, GbkAndUtf16ConvertDirectly) {
+    struct Case {
+        std::u16string utf16;
+        std::string gbk;
+    } cases[] = {
+        {u"", ""},
+        {u"plain 'ascii' 123", "plain 'ascii' 123"},
+        {u"建设中....请耐心等待。", kUnderConstructionGbk},
+        {u"A中\U0001F600", "A\xD6\xD0?"},
+        {u"a€b", "a?b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf16ToGbk(c.utf16), c.gbk);
+        EXPECT_EQ(utf16ToGbk(c.utf16), wideToGbk(utf16ToWide(c.utf16))) << "as by way of wchar_t";
+    }
+    EXPECT_EQ(utf16ToGbk(u"x\xD800y"), "x?y");  // a lone surrogate
+    EXPECT_EQ(gbkToUtf16(kUnderConstructionGbk), u"建设中....请耐心等待。");
+    // Bytes that are no GBK character: 0x80 (the euro sign in glibc's table),
+    // a lead byte cut off at the end, a lead byte with a byte that cannot trail.
+    for (const std::string gbk : {"a\x80" "b", "ab\xD6", "\xD6\xD0\x81\x20z"}) {
+        EXPECT_EQ(gbkToUtf16(gbk), wideToUtf16(gbkToWide(gbk)));
+        EXPECT_EQ(gbkToUtf8(gbk), wideToUtf8(gbkToWide(gbk)));
+    }
+    EXPECT_EQ(gbkToUtf16("a\x80" "b"), u"a?b");
+    EXPECT_EQ(gbkToUtf8("\xD6\xD0\x80"), "中?");
+    EXPECT_EQ(utf8ToGbk("a€b\xFF中"), "a?b?\xD6\xD0");
 }
 
 TEST(TextCodec, CutNeverSplitsADoubleByteCharacter) {

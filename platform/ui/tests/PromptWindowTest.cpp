@@ -1,5 +1,4 @@
 #include "platform/ui/Clipboard.h"
-#include "platform/ui/FolderDialog.h"
 #include "platform/ui/PromptWindow.h"
 #include "platform/ui/UiApplication.h"
 
@@ -86,21 +85,6 @@ TEST(Clipboard, TextGoesOnAndComesBack) {
     ASSERT_TRUE(ensureApplication());
     ASSERT_TRUE(setClipboardText(L"剪贴板 text"));
     EXPECT_EQ(clipboardText(), std::optional<std::wstring>(L"剪贴板 text"));
-}
-
-TEST(FolderDialog, ResponderChoosesOrCancels) {
-    ASSERT_TRUE(ensureApplication());
-    auto responder = std::make_shared<FolderDialogResponder>();
-    auto previous = setFolderDialogResponder(responder);
-    std::wstring temp = std::filesystem::temp_directory_path().wstring();
-    responder->queueFolder(temp);
-    responder->queueFolder(std::nullopt);
-    responder->queueFolder(L"/no/such/folder/here");
-    EXPECT_EQ(browseForFolder(L"选择目录"), std::optional<std::wstring>(temp));
-    EXPECT_EQ(browseForFolder(L"second"), std::nullopt);
-    EXPECT_EQ(browseForFolder(L"third"), std::nullopt);
-    EXPECT_EQ(responder->titles(), (std::vector<std::wstring>{L"选择目录", L"second", L"third"}));
-    setFolderDialogResponder(previous);
 }
 
 TEST_F(PromptWindowTest, OtherThreadsCannotTouchTheWindow) {

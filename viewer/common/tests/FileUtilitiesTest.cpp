@@ -37,26 +37,35 @@ private:
     bool m_had = false;
 };
 
-// True for "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" in upper-case hexadecimal.
-bool isGuidText(const std::wstring& text) {
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        wchar_t c = text[i];
-        bool hex = (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F');
-        if (hyphen ? c != L'-' : !hex) return false;
-    }
-    return true;
-}
-
 TEST(FileUtilities, NewGuidTextIsUpperCaseHexWithoutBraces) {
     std::set<std::wstring> seen;
     for (int i = 0; i < 50; ++i) {
         std::wstring guid = NewGuidText();
-        EXPECT_TRUE(isGuidText(guid)) << platform::wideToUtf8(guid);
+        EXPECT_TRUE(IsGuidText(guid)) << platform::wideToUtf8(guid);
         seen.insert(guid);
     }
     EXPECT_EQ(seen.size(), 50u);
+}
+
+TEST(FileUtilities, IsGuidTextTable) {
+    struct Case {
+        std::wstring text;
+        bool upperOnly, anyCase;
+    };
+    const Case kCases[] = {
+        {L"0123ABCD-4567-89EF-0123-456789ABCDEF", true, true},
+        {L"0123abcd-4567-89ef-0123-456789abcdef", false, true},
+        {L"{0123ABCD-4567-89EF-0123-456789ABCDEF}", false, false},
+        {L"0123ABCD-4567-89EF-0123-456789ABCDE", false, false},
+        {L"0123ABCD+4567-89EF-0123-456789ABCDEF", false, false},
+        {L"0123ABCG-4567-89EF-0123-456789ABCDEF", false, false},
+        {L"../../../../etc/passwd-0123456789ABC", false, false},
+        {L"", false, false},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(IsGuidText(c.text), c.upperOnly) << platform::wideToUtf8(c.text);
+        EXPECT_EQ(IsGuidText(c.text, true), c.anyCase) << platform::wideToUtf8(c.text);
+    }
 }
 
 TEST(FileUtilities, PathPartsTable) {

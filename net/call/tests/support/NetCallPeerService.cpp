@@ -5,6 +5,7 @@
 #include "net/call/BqsDatabase.h"
 #include "net/call/BqsServer.h"
 #include "net/call/NetCallTransport.h"
+#include "net/call/tests/support/PeerFileStore.h"
 #include "net/http/tests/support/LoopbackHttpServer.h"
 #include "net/tcp/NetTransport.h"
 #include "net/tcp/Sockrelay.h"
@@ -35,6 +36,13 @@ collabtest::PeerReply AnswerNetCallRequest(PeerSqlEngine& engine, const collabte
         const char* status = id == 210 ? "SUCCESS_COMPRESS" : "SUCCESS";
         const std::string image = ReplyImage(id).Text(status).Int(0).Text("FILE").Image(static_cast<uint32_t>(xml.size()));
         return MakeReply(image, xml);
+    }
+    if (id == 710) {
+        const std::string connection = engine.ConnectionString();
+        ReplyImage image(id);
+        image.Text(connection.empty() ? "0" : "1");
+        if (!connection.empty()) image.Text(connection);
+        return MakeReply(image.Image());
     }
     if (id == 300 && fields.size() == 2) {
         return MakeReply(ReplyImage(id).Text(engine.Execute(platform::gbkToUtf8(fields[1])) >= 0 ? "SUCCESS" : "FAIL").Image());
@@ -71,10 +79,13 @@ std::optional<webrelaytest::ScriptedReply> AnswerHttpDatabaseRequest(PeerSqlEngi
     return webrelaytest::ScriptedReply{200, "OK", {"OpStatus: SUCCESS", "OpResult: 0"}, SchemaXml(table)};
 }
 
-bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine) {
+bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine, PeerFileStore* files) {
     if (NetworkTransInit() != 0) return false;
-    peer.SetHandler(collabtest::CollabTestPeer::LoginHandler(
-        7, "", [&engine](const collabtest::PeerRequest& r) { return AnswerNetCallRequest(engine, r); }));
+    peer.SetHandler(collabtest::CollabTestPeer::LoginHandler(7, "", [&engine, files](const collabtest::PeerRequest& r) {
+        collabtest::PeerReply reply;
+        if (files != nullptr && files->Answer(r, reply)) return reply;
+        return AnswerNetCallRequest(engine, r);
+    }));
     if (!peer.Start()) return false;
     CTeamadminInfo user{};
     std::snprintf(user.LoginName, sizeof user.LoginName, "%s", "tester");

@@ -13,7 +13,8 @@ namespace netcalltest {
 // Answers one request as the server does: the probe (message 3) with
 // "SUCCESS"; a query (200, or 210 for a gzip-packed answer) with its rows in
 // the rowset form as the reply's file, or "DBERROR" when it fails; a
-// statement text (300) with "SUCCESS" or "FAIL"; a batch (310) with
+// statement text (300) with "SUCCESS" or "FAIL"; the connection string of a
+// database (710) with "1" and the engine's string, or "0" when it has none; a batch (310) with
 // "SUCCESS", the statement count and the changed rows, or "FAIL" at the first
 // failing statement. Statements arrive in GBK and run as UTF-8. Any other
 // message gets an empty reply.
@@ -34,11 +35,14 @@ std::optional<webrelaytest::ScriptedReply> AnswerHttpDatabaseRequest(PeerSqlEngi
 
 namespace netcalltest {
 
-// Starts `peer` on 127.0.0.1 answering the login and, through
-// AnswerNetCallRequest, the database requests from `engine`; logs the TCP
+class PeerFileStore;
+
+// Starts `peer` on 127.0.0.1 answering the login, the file, folder and
+// id-file requests from `files` when given, and through
+// AnswerNetCallRequest the database requests from `engine`; logs the TCP
 // transport in to it and points the net-call layer at it. False when the
 // peer cannot listen or the login fails.
-bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine);
+bool StartLoggedInPeer(collabtest::CollabTestPeer& peer, PeerSqlEngine& engine, PeerFileStore* files = nullptr);
 
 // Points the net-call layer at a module folder inside `folder` whose
 // "Sockrelay.ini" names `serverType`, and at a result folder beside it, with

@@ -240,7 +240,7 @@ std::string PeerSql(const std::string& sql) {
     return out;
 }
 
-PeerSqlEngine::PeerSqlEngine(const std::string& path) {
+PeerSqlEngine::PeerSqlEngine(const std::string& path) : m_connectionString("Provider=SQLite;Data Source=" + path) {
     if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) {
         sqlite3_close(m_db);
         throw std::runtime_error("cannot open the peer database");
@@ -249,6 +249,16 @@ PeerSqlEngine::PeerSqlEngine(const std::string& path) {
 }
 
 PeerSqlEngine::~PeerSqlEngine() { sqlite3_close(m_db); }
+
+std::string PeerSqlEngine::ConnectionString() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_connectionString;
+}
+
+void PeerSqlEngine::SetConnectionString(std::string text) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_connectionString = std::move(text);
+}
 
 bool PeerSqlEngine::Query(const std::string& sql, QueryTable& table) {
     table = QueryTable();

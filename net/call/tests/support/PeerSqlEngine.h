@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +43,16 @@ public:
     // in which case an open transaction is rolled back.
     int Execute(const std::string& sql);
 
+    // The connection string the server gives for its databases (message
+    // 710): "Provider=SQLite;Data Source=<the database file>" unless set;
+    // empty: the server has none to give.
+    std::string ConnectionString() const;
+    void SetConnectionString(std::string text);
+
 private:
     sqlite3* m_db = nullptr;
+    mutable std::mutex m_lock;
+    std::string m_connectionString;
 };
 
 // The server's dialect as SQLite takes it: three-part names

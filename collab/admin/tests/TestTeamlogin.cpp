@@ -1,0 +1,97 @@
+// A user client for the loader's tests: it answers each export from what it
+// was given, so that a test sees the arguments arrive, and it records the
+// last call. Built twice: complete, and without the user pickers
+// (_SelOneUser, _GetUserOrRolesName), as a user client of another version.
+
+#include "collab/common/CTeamadminInfo.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#define TEST_TEAMLOGIN_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::string g_server;
+unsigned int g_port = 0;
+std::string g_lastCall;
+
+}  // namespace
+
+// The last call as "export|argument|...".
+TEST_TEAMLOGIN_API const char* TestTeamlogin_LastCall() { return g_lastCall.c_str(); }
+
+TEST_TEAMLOGIN_API int _SetServerInfo(const char* server, unsigned int port) {
+    g_server = server;
+    g_port = port;
+    return 1;
+}
+
+TEST_TEAMLOGIN_API int _GetServerInfo(char* server, unsigned int* port) {
+    std::memcpy(server, g_server.c_str(), g_server.size() + 1);
+    *port = g_port;
+    return 1;
+}
+
+// 1 for the user "U1" holding function 2 of subsystem 1, else 0.
+TEST_TEAMLOGIN_API int _IfUserHaveOneFuncRight(const char* userId, int subsystemId, int funcNo, int subFuncNo) {
+    g_lastCall = std::string("func|") + userId + "|" + std::to_string(subsystemId) + "|" + std::to_string(funcNo) +
+                 "|" + std::to_string(subFuncNo);
+    return std::strcmp(userId, "U1") == 0 && subsystemId == 1 && funcNo == 2 && subFuncNo == 0 ? 1 : 0;
+}
+
+// 1 for the user "U1" as super administrator (right type 0).
+TEST_TEAMLOGIN_API int _IfUserHaveOneManagerRight(const char* userId, int rightType) {
+    return std::strcmp(userId, "U1") == 0 && rightType == 0 ? 1 : 0;
+}
+
+TEST_TEAMLOGIN_API int _InputAndLogIn(int rightsSubsystemId, CTeamadminInfo* user, int loginSubsystemNo,
+                                      const char* loginSubsystemName) {
+    g_lastCall = "login|" + std::to_string(rightsSubsystemId) + "|" + std::to_string(loginSubsystemNo) + "|[" +
+                 loginSubsystemName + "]";
+    SetInfoText(user->UserID, "U1");
+    SetInfoText(user->UserName, "张三");
+    return 1;
+}
+
+TEST_TEAMLOGIN_API int _SetLogPara(int mode) { return mode == 3 ? 1 : 0; }
+
+// Chooses "U9" beside the users shown as chosen.
+TEST_TEAMLOGIN_API int _SelUser(void* parentWindow, std::vector<std::string>* userIds) {
+    if (parentWindow) return 0;
+    userIds->push_back("U9");
+    return 1;
+}
+
+#ifndef TEST_TEAMLOGIN_WITHOUT_PICKERS
+TEST_TEAMLOGIN_API int _SelOneUser(void*, char* userId, char* userName) {
+    std::strcpy(userId, "U2");
+    if (userName) std::strcpy(userName, "李四");
+    return 1;
+}
+
+TEST_TEAMLOGIN_API int _GetUserOrRolesName(const char* id, int kind, char* name) {
+    if (std::strcmp(id, "U1") != 0 || kind != 0) return 0;
+    std::strcpy(name, "张三");
+    return 1;
+}
+#endif
+
+TEST_TEAMLOGIN_API int _UserLogIn(const char* loginName, const char* password, CTeamadminInfo* user,
+                                  int loginSubsystemNo, const char* loginSubsystemName, int* flag) {
+    g_lastCall = std::string("userlogin|") + loginName + "|" + password + "|" + std::to_string(loginSubsystemNo) +
+                 "|[" + loginSubsystemName + "]|" + std::to_string(*flag);
+    SetInfoText(user->LoginName, loginName);
+    *flag = 1;
+    return 1;
+}
+
+TEST_TEAMLOGIN_API int _UserLogOut() {
+    g_lastCall = "logout";
+    return 1;
+}
+
+TEST_TEAMLOGIN_API int _CheckVersion(const char* productId, const char* version) {
+    return std::strcmp(productId, "RkTeam") == 0 && std::strcmp(version, "1.0") == 0 ? 1 : 0;
+}

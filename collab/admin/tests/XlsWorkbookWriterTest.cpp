@@ -1,0 +1,123 @@
+// The workbook writer, read back by the library's reader (FreeXL) and by
+// xlrd: texts of every kind, the shared-string table across several records,
+// the sheet's row limit and a file large enough to need extra FAT-list
+// sectors.
+
+#include "XlsTestSupport.h"
+
+#include "collab/admin/xls/XlsSheetReader.h"
+#include "collab/admin/xls/XlsWorkbookWriter.h"
+#include "platform/os/tests/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using admintest::ReadSheet;
+using admintest::ReadSheetWithXlrd;
+using admintest::SheetRows;
+using admintest::Utf8;
+
+class XlsWorkbookWriterTest : public ::testing::Test {
+protected:
+    // Saves the workbook and checks that both readers see `expected`.
+    void ExpectReadBack(const XlsWorkbookWriter& writer, const SheetRows& expected) {
+        const std::filesystem::path file = m_folder / "book.xls";
+        std::string error;
+        ASSERT_TRUE(writer.Save(file, &error)) << error;
+        const std::optional<SheetRows> ours = ReadSheet(file, "Sheet1");
+        ASSERT_TRUE(ours);
+        EXPECT_EQ(*ours, expected);
+        EXPECT_EQ(ReadSheetWithXlrd(file, "Sheet1"), expected);
+    }
+
+    TestFolder m_folder;
+};
+
+TEST_F(XlsWorkbookWriterTest, TextsReadBackAsWritten) {
+    XlsWorkbookWriter writer(u"Sheet1");
+    ASSERT_TRUE(writer.AppendRow({u"用户名", u"登录名称", u"", u"Café"}));
+    ASSERT_TRUE(writer.AppendRow({u"张三", u"o'neil", u"a,b", std::u16string(300, u'x')}));
+    ASSERT_TRUE(writer.AppendRow({}));
+    ASSERT_TRUE(writer.AppendRow({u"张三"}));
+    ExpectReadBack(writer, {{Utf8(u8"用户名"), Utf8(u8"登录名称"), "", Utf8(u8"Café")},
+                            {Utf8(u8"张三"), "o'neil", "a,b", std::string(255, 'x')},
+                            {},
+                            {Utf8(u8"张三")}});
+}
+
+TEST_F(XlsWorkbookWriterTest, ManySharedStringsSpanSeveralRecords) {
+    XlsWorkbookWriter writer(u"Sheet1");
+    SheetRows expected;
+    for (int r = 0; r < 3000; ++r) {
+        const std::string name = Utf8(u8"用户") + std::to_string(r);
+        std::u16string wide = u"用户";
+        for (char c : std::to_string(r)) wide += static_cast<char16_t>(c);
+        ASSERT_TRUE(writer.AppendRow({wide, u"部门"}));
+        expected.push_back({name, Utf8(u8"部门")});
+    }
+    ASSERT_GT(writer.WorkbookStream().size(), 3 * 8224u);
+    ExpectReadBack(writer, expected);
+}
+
+TEST_F(XlsWorkbookWriterTest, ALargeWorkbookListsItsFatSectorsBeyondTheHeader) {
+    XlsWorkbookWriter writer(u"Sheet1");
+    SheetRows expected;
+    for (int r = 0; r < 30000; ++r) {
+        const std::string tail = std::to_string(r);
+        std::u16string wide(240, u'y');
+        for (char c : tail) wide += static_cast<char16_t>(c);
+        ASSERT_TRUE(writer.AppendRow({wide}));
+        expected.push_back({std::string(240, 'y') + tail});
+    }
+    ASSERT_GT(writer.FileBytes().size(), 109u * 128u * 512u) << "more FAT sectors than the header lists";
+    ExpectReadBack(writer, expected);
+}
+
+TEST_F(XlsWorkbookWriterTest, TheSheetHoldsAtMost65536Rows) {
+    XlsWorkbookWriter writer(u"Sheet1");
+    for (std::size_t r = 0; r < XlsWorkbookWriter::kMaxRows; ++r) ASSERT_TRUE(writer.AppendRow({}));
+    EXPECT_FALSE(writer.AppendRow({}));
+    EXPECT_EQ(writer.RowCount(), XlsWorkbookWriter::kMaxRows);
+    EXPECT_FALSE(XlsWorkbookWriter(u"Sheet1").AppendRow(std::vector<std::u16string>(257)));
+}
+
+TEST_F(XlsWorkbookWriterTest, SheetNames) {
+    const std::pair<std::u16string, bool> cases[] = {
+        {u"Sheet1", true}, {u"用户", true}, {u"", false}, {u"a[1]", false}, {u"a:b", false},
+        {std::u16string(31, u'x'), true}, {std::u16string(32, u'x'), false},
+    };
+    for (const auto& [name, valid] : cases) EXPECT_EQ(XlsWorkbookWriter::IsValidSheetName(name), valid);
+}
+
+TEST_F(XlsWorkbookWriterTest, AFailedSaveKeepsTheOldFile) {
+    const std::filesystem::path file = m_folder / "book.xls";
+    writeTestFile(file, "old");
+    XlsWorkbookWriter writer(u"Sheet1");
+    writer.AppendRow({u"x"});
+    std::string error;
+    EXPECT_FALSE(writer.Save(m_folder / "missing" / "book.xls", &error));
+    EXPECT_FALSE(error.empty());
+    std::filesystem::create_directory(m_folder / "folder.xls");
+    EXPECT_FALSE(writer.Save(m_folder / "folder.xls", &error)) << "a folder is not replaced";
+    EXPECT_EQ(readTestFile(file), "old");
+    ASSERT_TRUE(writer.Save(file, &error)) << error;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), 2) << "no temporary file stays";
+}
+
+TEST(XlsSheetReader, RefusesWhatIsNotAWorkbookOrLacksTheSheet) {
+    TestFolder folder;
+    writeTestFile(folder / "text.xls", "not a workbook");
+    std::string error;
+    EXPECT_FALSE(XlsSheetReader::Open(folder / "text.xls", "Sheet1", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(XlsSheetReader::Open(folder / "missing.xls", "Sheet1"));
+    const std::filesystem::path fixture = std::filesystem::path(std::getenv("STRATA_TEST_DATA")) / "users_reordered.xls";
+    EXPECT_FALSE(XlsSheetReader::Open(fixture, "Sheet9"));
+    const auto notes = XlsSheetReader::Open(fixture, "notes");
+    ASSERT_TRUE(notes) << "sheet names compare without regard to case";
+    EXPECT_EQ(notes->CellText(0, 0), Utf8(u8"这一页不是用户表"));
+    EXPECT_EQ(notes->CellText(5, 5), "");
+}
+
+}  // namespace

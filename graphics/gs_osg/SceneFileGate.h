@@ -1,0 +1,60 @@
+#pragma once
+
+#include "graphics/VistacoreExport.h"
+
+#include <osg/Image>
+#include <osg/ref_ptr>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace osgDB {
+class ReaderWriter;
+}
+
+// The one way by which files named in a project reach the scene library's
+// readers and writers. Each kind of file has its own list of extensions; a
+// name holding "://" or beginning with "/vsi" (the network and archive
+// addresses of some readers) is never passed on. The reader of an allowed
+// extension is asked for by that extension only, so the scene library loads
+// no plug-in but the allowed ones on a project's behalf (its set also holds
+// script, URL and archive readers). Files are read into memory here and
+// decoded from there; paths are narrow texts in the ANSI code page (GBK),
+// "\" taken as a separator. Refusals are logged as warnings.
+namespace scenefiles {
+
+// The kinds of project file, each with its own extensions.
+enum class FileKind {
+    // png, jpg/jpeg, bmp, tga, gif, tif/tiff, dds, rgb.
+    kImage,
+};
+
+// The largest file that is read whole, in bytes.
+inline constexpr std::size_t kMaxFileBytes = 256u * 1024u * 1024u;
+
+// The extension of `path`: the text after its last ".", lowered; the whole
+// path when it has no ".".
+VISTACORE_API std::string extensionOf(std::string_view path);
+// Whether `path` may be read or written as a file of the kind.
+VISTACORE_API bool isAllowed(FileKind kind, std::string_view path);
+// The reader-writer for the path when it is allowed and its plug-in is
+// installed; null otherwise (refusals logged).
+VISTACORE_API osgDB::ReaderWriter* readerWriterFor(FileKind kind, std::string_view path);
+
+// Reads an allowed file whole into `bytes` (at most kMaxFileBytes); false
+// when it is refused, missing, too large or unreadable.
+VISTACORE_API bool readProjectFile(FileKind kind, std::string_view path, std::string& bytes);
+
+// The picture decoded from image bytes by the reader of `name`'s extension;
+// null when refused or undecodable. The image's file name is `name`.
+VISTACORE_API osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t length,
+                                                   std::string_view name);
+// The picture of an image file (its file name is `path`); null when refused,
+// unreadable or undecodable.
+VISTACORE_API osg::ref_ptr<osg::Image> readImageFile(std::string_view path);
+// Writes the picture encoded by the path's extension; the file is replaced
+// only once it is written whole. False when refused, not encodable or not written.
+VISTACORE_API bool writeImageFile(const osg::Image& image, std::string_view path);
+
+}  // namespace scenefiles

@@ -1,0 +1,47 @@
+#include "net/call/RequestFrame.h"
+
+#include "net/call/BqsServer.h"
+#include "net/call/NetCallTransport.h"
+#include "net/call/SqlCache.h"
+#include "platform/os/Folders.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace linkrelay {
+
+bool IsOffline() { return CSqlCache::Instance().GetState() == 2; }
+
+int SendToStoredServer(NetCallExchange& x) {
+    return SendTcp(CBqsServer::GetServerName(), CBqsServer::GetServerPort(), x.request, x.reply);
+}
+
+bool FitsLocalFileBuffer(const char* path) {
+    return path != nullptr && std::strlen(path) < CMsgContent::kLocalFileSize;
+}
+
+int TransferAnswer(CMsgContent& reply) { return reply.ReadString() == "SUCCESS" ? 0 : 1; }
+
+int DownloadToLocalFile(NetCallExchange& x, const char* localFile) {
+    if (!FitsLocalFileBuffer(localFile) || localFile[0] == '\0') return -1;
+    x.request.SetTransferFlag(0);
+    x.reply.SetLocalFile(localFile, 1);
+    const int result = SendToStoredServer(x);
+    if (result != 0) return result;
+    const std::string answer = x.reply.ReadString();
+    if (answer == "SUCCESS") return 0;
+    std::error_code ec;
+    std::filesystem::remove(platform::pathFromGbk(localFile), ec);
+    return answer == "FAILURE" ? 2 : 1;
+}
+
+int32_t AskNumber(int32_t msgId, std::initializer_list<std::string> texts) {
+    NetCallExchange x(kServerRequestBuffer, kServerReplyBuffer);
+    x.request.SetMsgId(static_cast<uint32_t>(msgId));
+    for (const std::string& text : texts) x.request.WriteString(text.c_str());
+    if (SendToStoredServer(x) == -1) return 0;
+    return ReadNumberField(x.reply);
+}
+
+}  // namespace linkrelay

@@ -1,0 +1,137 @@
+// The FTP wrapper with the FTP component module that ships (loaded from the
+// program's folder) against a real FTP server on loopback, the failure
+// reports going to the scripted transport's server log.
+#include "NetCallTestSupport.h"
+
+#include "net/call/BqsFtp.h"
+#include "net/call/BqsServer.h"
+#include "net/call/ComponentModules.h"
+#include "net/call/tests/support/LoopbackFtpServer.h"
+#include "net/call/vivudev/CurlFtpComponent.h"
+#include "net/http/tests/support/LoopbackHttpServer.h"
+#include "platform/os/Folders.h"
+#include "platform/os/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace netcalltest;
+
+class FtpComponentTest : public ServerLogFixture {
+protected:
+    void SetUp() override {
+        ServerLogFixture::SetUp();
+        linkrelay::ResetComponents();
+        std::filesystem::create_directories(m_scratch.path() / "local");
+        m_server = std::make_unique<LoopbackFtpServer>(m_scratch.path() / "ftproot");
+        std::string error;
+        ASSERT_TRUE(m_server->Start(&error)) << error;
+    }
+    void TearDown() override {
+        m_server.reset();
+        ServerLogFixture::TearDown();
+    }
+
+    int32_t LogIn(CBqsFtp& ftp, const std::string& password = LoopbackFtpServer::kPassword) {
+        return ftp.FtpLogin("127.0.0.1", LoopbackFtpServer::kUser, password, static_cast<int16_t>(m_server->Port()));
+    }
+    // A local path as GBK text, as the wrapper takes it.
+    std::string Local(const std::string& gbkName) const { return m_scratch.text("local/") + gbkName; }
+    // A server file as the FTP server keeps it (GBK text in, the UTF-8 name on disk).
+    std::filesystem::path OnServer(const std::string& gbkPath) const {
+        return m_server->Root() / platform::pathFromGbk(gbkPath);
+    }
+
+    std::unique_ptr<LoopbackFtpServer> m_server;
+};
+
+TEST_F(FtpComponentTest, LoginChecksTheCredentials) {
+    CBqsFtp ftp;
+    EXPECT_EQ(LogIn(ftp, "wrong"), 67) << "login denied";
+    writeFileBytes(Local("a.txt"), "a");
+    EXPECT_EQ(ftp.AddUploadFile(Local("a.txt"), "\\a.txt"), CurlFtpComponent::kNotLoggedIn);
+    EXPECT_EQ(LogIn(ftp), 0);
+    EXPECT_EQ(ftp.FtpLogout(), 0);
+    EXPECT_EQ(ftp.DeleteServerFile("\\a.txt"), CurlFtpComponent::kNotLoggedIn) << "logged out";
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpDelFile Fail \\a.txt"});
+
+    CBqsFtp unreachable;
+    EXPECT_EQ(unreachable.FtpLogin("127.0.0.1", "u", "p", static_cast<int16_t>(webrelaytest::RefusingPort())), 7)
+        << "could not connect";
+}
+
+TEST_F(FtpComponentTest, TlsRequiredBySettingRefusesAPlainServer) {
+    platform::SettingsStore store = platform::SettingsStore::user();
+    ASSERT_TRUE(store.setNumber(L"ViVuDev\\Ftp", L"RequireTls", 1));
+    CBqsFtp ftp;
+    EXPECT_EQ(LogIn(ftp), 64) << "TLS was required but the server offers none";
+    ASSERT_TRUE(store.setNumber(L"ViVuDev\\Ftp", L"RequireTls", 0));
+    EXPECT_EQ(LogIn(ftp), 0) << "TLS is used when offered, plain otherwise";
+}
+
+TEST_F(FtpComponentTest, BatchTransfersCopiesRenamesAndDeletes) {
+    CBqsFtp ftp;
+    ASSERT_EQ(LogIn(ftp), 0);
+    const std::string big(300000, 'm');
+    const std::string names[] = {"a.dat", "模型.dat", "c.dat"};
+    const std::string server[] = {"\\QSN\\P1\\a.dat", "\\QSN\\P1\\模型.dat", "\\QSN\\P2\\c.dat"};
+    for (int i = 0; i < 3; ++i) {
+        writeFileBytes(platform::pathFromGbk(Local(names[i])), big + std::to_string(i));
+        EXPECT_EQ(ftp.AddUploadFile(Local(names[i]), server[i]), 0);
+    }
+    int32_t count = -1;
+    ASSERT_EQ(ftp.UploadFile(0, count), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_TRUE(readFileBytes(OnServer("QSN/P1/a.dat")) == big + "0");
+    EXPECT_TRUE(readFileBytes(OnServer("QSN/P1/模型.dat")) == big + "1") << "names reach the server as UTF-8";
+    EXPECT_EQ(ftp.IsOperatorFileSuc(Local(names[2])), 1);
+    EXPECT_TRUE(TakeServerLog().empty());
+
+    // Download over an older local file; nothing else is left in the folder.
+    writeFileBytes(Local("back.dat"), "older");
+    ASSERT_EQ(ftp.DownloadOneFile(Local("back.dat"), "\\QSN\\P1\\a.dat", 0), 0);
+    EXPECT_TRUE(readFileBytes(Local("back.dat")) == big + "0");
+    EXPECT_EQ(FilesIn(m_scratch.path() / "local").size(), 4u);
+
+    // A failed download keeps the local file as it was.
+    EXPECT_EQ(ftp.DownloadOneFile(Local("back.dat"), "\\QSN\\none.dat", 0), 78) << "remote file not found";
+    EXPECT_TRUE(readFileBytes(Local("back.dat")) == big + "0");
+    EXPECT_EQ(FilesIn(m_scratch.path() / "local").size(), 4u);
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpDown Fail:  \\QSN\\none.dat(" + Local("back.dat") + ")"});
+
+    ftp.AddCopyServerFile("\\QSN\\P1\\a.dat", "\\QSN\\Backup\\a.dat");
+    ASSERT_EQ(ftp.CopyServerile(0, count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(readFileBytes(OnServer("QSN/Backup/a.dat")) == big + "0");
+
+    EXPECT_EQ(ftp.RenameServerFile("\\QSN\\P2\\c.dat", "\\QSN\\P2\\d.dat"), 0);
+    EXPECT_TRUE(std::filesystem::exists(OnServer("QSN/P2/d.dat")));
+    EXPECT_EQ(ftp.DeleteServerFile("\\QSN\\P2\\d.dat"), 0);
+    EXPECT_FALSE(std::filesystem::exists(OnServer("QSN/P2/d.dat")));
+    EXPECT_NE(ftp.DeleteServerFile("\\QSN\\P2\\d.dat"), 0);
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpDelFile Fail \\QSN\\P2\\d.dat"});
+    EXPECT_EQ(ftp.DeleteServerPath("\\QSN\\P1"), 0) << "a folder goes with its files";
+    EXPECT_FALSE(std::filesystem::exists(OnServer("QSN/P1")));
+    EXPECT_EQ(ftp.RenameServerFile("\\QSN\\a\rDELE x", "\\b"), CurlFtpComponent::kBadName) << "no command injection";
+}
+
+TEST_F(FtpComponentTest, ABatchFailsWhenAnyOfItsPairsFails) {
+    CBqsFtp ftp;
+    ASSERT_EQ(LogIn(ftp), 0);
+    writeFileBytes(Local("ok.dat"), "ok");
+    EXPECT_EQ(ftp.AddUploadFile(Local("ok.dat"), "\\in\\ok.dat"), 0);
+    EXPECT_EQ(ftp.AddUploadFile(Local("missing.dat"), "\\in\\missing.dat"), CurlFtpComponent::kLocalFileError);
+    int32_t count = -1;
+    EXPECT_EQ(ftp.UploadFile(0, count), CurlFtpComponent::kLocalFileError);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(ftp.IsOperatorFileSuc(Local("ok.dat")), 1);
+    EXPECT_EQ(TakeServerLog(), std::vector<std::string>{"FtpUp 2 Files FAIL\n\t\t\t<1> \\in\\missing.dat(" +
+                                                  Local("missing.dat") + ")\n"});
+
+    // Active data connections work as well.
+    EXPECT_EQ(ftp.SetFtpTransModel(0, 1), 0);
+    EXPECT_EQ(ftp.UploadOneFile(Local("ok.dat"), "\\in\\active.dat", 0), 0);
+    EXPECT_EQ(readFileBytes(OnServer("in/active.dat")), "ok");
+}

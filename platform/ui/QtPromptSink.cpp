@@ -1,0 +1,131 @@
+#include "platform/ui/QtPromptSink.h"
+
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/ModalRunHooks.h"
+#include "platform/ui/UiApplication.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include <utility>
+#include <vector>
+
+namespace platform::ui {
+
+namespace {
+
+QMessageBox::StandardButton standardButtonOf(int id) {
+    switch (id) {
+        case IDOK: return QMessageBox::Ok;
+        case IDCANCEL: return QMessageBox::Cancel;
+        case IDABORT: return QMessageBox::Abort;
+        case IDRETRY: return QMessageBox::Retry;
+        case IDIGNORE: return QMessageBox::Ignore;
+        case IDYES: return QMessageBox::Yes;
+        case IDNO: return QMessageBox::No;
+        case IDTRYAGAIN: return QMessageBox::Retry;
+        case IDCONTINUE: return QMessageBox::Ignore;
+        default: return QMessageBox::NoButton;
+    }
+}
+
+QMessageBox::Icon iconOf(unsigned flags) {
+    switch (flags & MB_ICONMASK) {
+        case MB_ICONERROR: return QMessageBox::Critical;
+        case MB_ICONQUESTION: return QMessageBox::Question;
+        case MB_ICONWARNING: return QMessageBox::Warning;
+        case MB_ICONINFORMATION: return QMessageBox::Information;
+        default: return QMessageBox::NoIcon;
+    }
+}
+
+// The buttons of one box with the ID* code each stands for.
+using ButtonList = std::vector<std::pair<int, QAbstractButton*>>;
+
+int idOfButton(const ButtonList& buttons, const QAbstractButton* button) {
+    for (const auto& [id, candidate] : buttons)
+        if (candidate == button) return id;
+    return 0;
+}
+
+QAbstractButton* buttonOfId(const ButtonList& buttons, int id) {
+    for (const auto& [candidate, button] : buttons)
+        if (candidate == id) return button;
+    return nullptr;
+}
+
+int showBox(const MessageBoxRequest& request) {
+    QMessageBox box(iconOf(request.flags), QString::fromStdWString(request.caption),
+                    QString::fromStdWString(request.text));
+    ButtonList buttons;
+    for (int id : messageBoxButtons(request.flags)) {
+        QAbstractButton* button = box.addButton(standardButtonOf(id));
+        // Try-again and continue share Qt's retry and ignore buttons; give them their own texts.
+        if (id == IDTRYAGAIN) button->setText(QStringLiteral("Try Again"));
+        if (id == IDCONTINUE) button->setText(QStringLiteral("Continue"));
+        buttons.emplace_back(id, button);
+    }
+    const int defaultId = messageBoxDefaultAnswer(request.flags);
+    if (auto* defaultButton = qobject_cast<QPushButton*>(buttonOfId(buttons, defaultId)))
+        box.setDefaultButton(defaultButton);
+    if (QAbstractButton* cancel = buttonOfId(buttons, IDCANCEL)) box.setEscapeButton(cancel);
+
+    const auto press = [&buttons, defaultId](int id) {
+        QAbstractButton* button = buttonOfId(buttons, id);
+        if (button == nullptr) button = buttonOfId(buttons, defaultId);
+        if (button != nullptr) button->click();
+    };
+    detail::ModalHooks hooks;
+    hooks.kind = ModalKind::MessageBox;
+    hooks.describe = [&request, &buttons, defaultId](ShownDialog& shown) {
+        shown.text = request.text;
+        shown.icon = request.flags & MB_ICONMASK;
+        for (const auto& entry : buttons) shown.buttons.push_back(entry.first);
+        shown.defaultButton = defaultId;
+    };
+    hooks.answerCode = press;
+    hooks.endUnanswered = [press, defaultId] { press(defaultId); };
+    // Closed without a button, Windows answers cancel when the box has one,
+    // and otherwise the only button a closable box can have (OK).
+    const auto answerOf = [&box, &buttons] {
+        const int pressed = idOfButton(buttons, box.clickedButton());
+        if (pressed != 0) return pressed;
+        return buttonOfId(buttons, IDCANCEL) != nullptr ? IDCANCEL : buttons.front().first;
+    };
+    hooks.finish = [answerOf](ShownDialog& shown, int) { shown.result = answerOf(); };
+    detail::runModalWith(box, hooks);
+    return answerOf();
+}
+
+// Runs `ask` on the application's thread and answers its result.
+template <class Result, class Ask>
+Result onApplicationThread(Result fallback, Ask ask) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (QThread::currentThread() == application->thread()) return ask();
+    // Widgets live on the application's thread only: ask there and wait.
+    Result answer = std::move(fallback);
+    QMetaObject::invokeMethod(
+        application, [&answer, &ask] { answer = ask(); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+}  // namespace
+
+QtPromptSink::QtPromptSink(std::shared_ptr<PromptSink> fallback) : m_fallback(std::move(fallback)) {}
+
+int QtPromptSink::messageBox(const MessageBoxRequest& request) {
+    if (!hasApplication()) {
+        return m_fallback ? m_fallback->messageBox(request) : messageBoxDefaultAnswer(request.flags);
+    }
+    return onApplicationThread(messageBoxDefaultAnswer(request.flags), [&request] { return showBox(request); });
+}
+
+std::optional<std::wstring> QtPromptSink::fileDialog(const FileDialogRequest& request) {
+    if (!hasApplication()) return m_fallback ? m_fallback->fileDialog(request) : std::nullopt;
+    return onApplicationThread(std::optional<std::wstring>(), [&request] { return showFileDialog(request); });
+}
+
+}  // namespace platform::ui

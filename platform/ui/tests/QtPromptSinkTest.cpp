@@ -1,0 +1,119 @@
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/QtPromptSink.h"
+#include "platform/ui/UiApplication.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+class QtPromptSinkTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(ensureApplication()); }
+    std::shared_ptr<ModalResponder> responder = std::make_shared<ModalResponder>();
+    ScopedModalResponder scoped{responder};
+};
+
+}  // namespace
+
+TEST_F(QtPromptSinkTest, ApplicationIsMadeOnce) {
+    EXPECT_TRUE(hasApplication());
+    QCoreApplication* first = QCoreApplication::instance();
+    EXPECT_TRUE(ensureApplication());
+    EXPECT_EQ(QCoreApplication::instance(), first);
+}
+
+TEST_F(QtPromptSinkTest, ShowsTextCaptionIconAndButtonsAndAnswersTheButtonPressed) {
+    QtPromptSink sink(nullptr);
+    struct Case {
+        unsigned flags;
+        int queued;  // 0: nothing queued
+        std::vector<int> buttons;
+        int defaultButton;
+        int answer;
+    } cases[] = {
+        {MB_OK | MB_ICONWARNING, 0, {IDOK}, IDOK, IDOK},
+        {MB_YESNO | MB_ICONQUESTION, IDNO, {IDYES, IDNO}, IDYES, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_ICONERROR, 0, {IDYES, IDNO, IDCANCEL}, IDCANCEL, IDCANCEL},
+        {MB_OKCANCEL | MB_ICONINFORMATION, IDRETRY, {IDOK, IDCANCEL}, IDOK, IDOK},  // no such button: default
+        {MB_RETRYCANCEL, IDRETRY, {IDRETRY, IDCANCEL}, IDRETRY, IDRETRY},
+        {MB_CANCELTRYCONTINUE, IDCONTINUE, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, IDCANCEL, IDCONTINUE},
+    };
+    for (const Case& c : cases) {
+        responder->clear();
+        if (c.queued != 0) responder->queueAnswer(c.queued);
+        MessageBoxRequest request{L"正文 text", L"标题", c.flags, nullptr};
+        EXPECT_EQ(sink.messageBox(request), c.answer) << std::hex << c.flags;
+        auto shown = responder->shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].kind, ModalKind::MessageBox);
+        EXPECT_EQ(shown[0].text, L"正文 text");
+        EXPECT_EQ(shown[0].caption, L"标题");
+        EXPECT_EQ(shown[0].icon, c.flags & MB_ICONMASK);
+        EXPECT_EQ(shown[0].buttons, c.buttons);
+        EXPECT_EQ(shown[0].defaultButton, c.defaultButton);
+        EXPECT_EQ(shown[0].result, c.answer);
+    }
+}
+
+TEST_F(QtPromptSinkTest, AskedFromAnotherThreadTheBoxOpensOnTheApplicationThread) {
+    QtPromptSink sink(nullptr);
+    responder->queueAnswer(IDNO);
+    std::atomic<bool> done{false};
+    int answer = 0;
+    std::thread worker([&] {
+        answer = sink.messageBox(MessageBoxRequest{L"from a worker", L"", MB_YESNO, nullptr});
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(answer, IDNO);
+    ASSERT_EQ(responder->shown().size(), 1u);
+    EXPECT_EQ(responder->shown()[0].text, L"from a worker");
+}
+
+TEST_F(QtPromptSinkTest, InitInstallsTheQtBoxesAsPromptSinkAndFiniRestores) {
+    auto scripted = std::make_shared<ScriptedPromptResponder>();
+    ScopedPromptSink scopedSink(scripted);
+    init();
+    init();  // idempotent
+    EXPECT_NE(promptSink(), scripted);
+    responder->queueAnswer(IDCANCEL);
+    EXPECT_EQ(messageBox(L"through the sink", L"cap", MB_OKCANCEL), IDCANCEL);
+    ASSERT_EQ(responder->shown().size(), 1u);
+    EXPECT_TRUE(scripted->messageBoxes().empty());
+    // File questions become Qt file dialogs, answered by the same responder.
+    FileDialogRequest question;
+    question.title = L"打开";
+    EXPECT_FALSE(askFileName(question).has_value());
+    ASSERT_EQ(responder->shown().size(), 2u);
+    EXPECT_EQ(responder->shown()[1].kind, ModalKind::OpenFile);
+    EXPECT_EQ(responder->shown()[1].file.title, L"打开");
+    EXPECT_TRUE(scripted->fileDialogs().empty());
+    fini();
+    EXPECT_EQ(promptSink(), scripted);
+    EXPECT_EQ(messageBox(L"after fini", L"cap"), IDOK);
+    EXPECT_EQ(scripted->messageBoxes().size(), 1u);
+}
+
+TEST_F(QtPromptSinkTest, AnActionSeesTheRunningBoxAndAMisplacedAnswerCountsAsNone) {
+    QtPromptSink sink(nullptr);
+    std::wstring seen;
+    responder->queueAction([&seen](QDialog& box) { seen = box.windowTitle().toStdWString(); });
+    responder->queueFileName(L"/tmp");
+    EXPECT_EQ(sink.messageBox(MessageBoxRequest{L"one", L"第一", MB_YESNO | MB_DEFBUTTON2, nullptr}), IDNO);
+    EXPECT_EQ(sink.messageBox(MessageBoxRequest{L"two", L"", MB_OKCANCEL, nullptr}), IDOK);
+    EXPECT_EQ(seen, L"第一");
+    ASSERT_EQ(responder->shown().size(), 2u);
+    EXPECT_EQ(responder->shown()[0].result, IDNO);  // left open by the action: the default button
+    EXPECT_EQ(responder->shown()[1].result, IDOK);
+}

@@ -1,0 +1,147 @@
+// Reading a package: unpacking, the meshes of the geometry files and the
+// materials.
+#include "viewer/MFQ/CrkPublishQMF.h"
+
+#include "viewer/MFQ/CRkZipArchive.h"
+#include "viewer/MFQ/CtmMeshScan.h"
+#include "viewer/Plugin/PropertyImport/PropertyImportLog.h"
+#include "viewer/common/FileUtilities.h"
+#include "viewer/panes/JsonText.h"
+
+#include "platform/os/IniFile.h"
+#include "platform/os/TextCodec.h"
+
+#include <openctm.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The source name and lines under which the application log has always
+// recorded the loader's entries.
+constexpr char kLoaderSource[] = "..\\..\\MFQ\\CrkPublishQMF";
+constexpr int kLogLineMissingGeometry = 610;
+constexpr int kLogLineBadMetadata = 675;
+constexpr int kLogLineNoMesh = 686;
+constexpr int kLogLineBadMaterials = 699;
+constexpr char kLoaderOwnSource[] = "MFQ/CrkPublishQMFLoad.cpp";
+
+// The largest geometry file the loader reads into memory.
+constexpr std::uintmax_t kMaxGeometryFileBytes = std::uintmax_t{1} << 30;
+
+std::wstring loaderPathText(const fs::path& path) { return platform::utf8ToWide(path.string()); }
+
+// Feeds OpenCTM the bytes of one checked mesh.
+struct CtmMeshBytes {
+    const char* data;
+    std::size_t size;
+    std::size_t position = 0;
+};
+
+CTMuint CTMCALL readCtmMeshBytes(void* buffer, CTMuint count, void* userData) {
+    auto* mesh = static_cast<CtmMeshBytes*>(userData);
+    const std::size_t available = std::min<std::size_t>(count, mesh->size - mesh->position);
+    std::memcpy(buffer, mesh->data + mesh->position, available);
+    mesh->position += available;
+    return static_cast<CTMuint>(available);
+}
+
+}  // namespace
+
+bool CrkPublishQMF::Load() {
+    if (!m_ready || !ExtractArchive(m_packagePath, m_workFolder, L"ZIP")) {
+        WritePropertyImportLog(kLoaderOwnSource, __LINE__, kLogError, L"解压文件" + loaderPathText(m_packagePath) + L"出错");
+        return false;
+    }
+    Json::Value metadata;
+    if (!ParseJsonFile(GetGeometryMetadataPath(), metadata)) {
+        WritePropertyImportLog(kLoaderSource, kLogLineBadMetadata, kLogError,
+                               L"读取文件" + loaderPathText(GetGeometryMetadataPath()) + L"出错");
+        return false;
+    }
+    int32_t meshCount = 0;
+    if (!LoadGeometryFiles(metadata, meshCount)) return false;
+    if (meshCount == 0) {
+        WritePropertyImportLog(kLoaderSource, kLogLineNoMesh, kLogWarning, L"实体个数为0");
+        return false;
+    }
+    return loadMaterials();
+}
+
+bool CrkPublishQMF::loadMaterials() {
+    Json::Value materials;
+    if (!ParseJsonFile(GetMaterialsPath(), materials) || !materials.isObject()) {
+        WritePropertyImportLog(kLoaderSource, kLogLineBadMaterials, kLogError,
+                               L"读取文件" + loaderPathText(GetMaterialsPath()) + L"出错");
+        return false;
+    }
+    // The member names are not read: each key is made again from the values.
+    for (const std::string& name : materials.getMemberNames()) {
+        const Json::Value& material = materials[name];
+        if (!material.isObject()) continue;
+        AddMaterial(JsonString(JsonMember(material, "Col")), JsonString(JsonMember(material, "Imp")),
+                    JsonInt(JsonMember(material, "Shi")), static_cast<float>(JsonNumber(JsonMember(material, "Tra"))),
+                    static_cast<float>(JsonNumber(JsonMember(material, "Uf"))),
+                    static_cast<float>(JsonNumber(JsonMember(material, "Us"))),
+                    static_cast<float>(JsonNumber(JsonMember(material, "Vf"))),
+                    static_cast<float>(JsonNumber(JsonMember(material, "Vs"))),
+                    JsonNumber(JsonMember(material, "Ang")));
+    }
+    return true;
+}
+
+bool CrkPublishQMF::LoadGeometryFiles(const Json::Value& metadata, int32_t& meshCount) {
+    if (!metadata.isArray()) return true;
+    for (const Json::Value& entry : metadata) {
+        const std::string fileName = JsonString(JsonMember(entry, "Gfn"));
+        if (m_geometry.count(fileName)) continue;  // a name met before keeps its meshes
+        bool contextFailed = false;
+        if (!loadGeometryFile(fileName, meshCount, contextFailed) && contextFailed) return false;
+    }
+    return true;
+}
+
+bool CrkPublishQMF::loadGeometryFile(const std::string& fileName, int32_t& meshCount, bool& contextFailed) {
+    const std::wstring name = AnsiToWideString(fileName);
+    const fs::path path = GetGeometryFolder() / platform::wideToUtf8(name);
+    std::string bytes;
+    if (!qmf::IsPlainFileName(name) || !platform::readFileBytes(path, bytes, kMaxGeometryFileBytes)) {
+        WritePropertyImportLog(kLoaderSource, kLogLineMissingGeometry, kLogWarning,
+                               qmf::IsPlainFileName(name) ? loaderPathText(path) + L"不存在" : name + L"不存在");
+        return false;
+    }
+    std::vector<CtmContext>& meshes = m_geometry[fileName];
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        const std::optional<std::size_t> length = qmf::ScanCtmMesh(std::string_view(bytes).substr(offset));
+        if (!length) break;  // the end of the file and a damaged mesh are not told apart
+        CtmContext context(ctmNewContext(CTM_IMPORT));
+        if (!context) {
+            WritePropertyImportLog(kLoaderOwnSource, __LINE__, kLogError, L"创建CTM上下文失败");
+            contextFailed = true;
+            return false;
+        }
+        CtmMeshBytes mesh{bytes.data() + offset, *length};
+        ctmLoadCustom(context.get(), readCtmMeshBytes, &mesh);
+        if (ctmGetError(context.get()) != CTM_NONE) break;
+        meshes.push_back(std::move(context));
+        ++meshCount;
+        offset += *length;
+    }
+    return true;
+}
+
+void* CrkPublishQMF::GetCtmContext(const std::string& fileName, int32_t position) const {
+    const auto found = m_geometry.find(fileName);
+    if (found == m_geometry.end() || position < 0 || static_cast<std::size_t>(position) >= found->second.size())
+        return nullptr;
+    return found->second[static_cast<std::size_t>(position)].get();
+}
+
+const MaterialData* CrkPublishQMF::FindMaterial(const std::string& key) const {
+    const auto found = m_materials.find(key);
+    return found == m_materials.end() ? nullptr : &found->second;
+}
