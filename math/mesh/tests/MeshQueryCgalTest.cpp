@@ -202,8 +202,9 @@ TEST(MeshQueryCgal, MapPointAgainstBruteForce) {
             EXPECT_NEAR(z, best, 1e-4) << q;
         } else {
             EXPECT_GT(outside, 0.0) << q;
-            if (outside > 0.05)
+            if (outside > 0.05) {
                 EXPECT_FALSE(ours) << q;
+            }
         }
     }
     EXPECT_GT(inside, 1000);
