@@ -105,6 +105,9 @@ private:
     // The two densifications; true when the triangle was replaced (and so deleted).
     bool DenseByLists(_sTri* pTri);
     bool DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, CompEdgeConVer> const& cons);
+    // The first mesh vertex in set order within 0.01 of pt (squared distance below 1e-4); with bExactFirst a
+    // vertex at exactly pt before it. Null when none.
+    _sVertex* VertexNear(CRkPoint3d const& pt, bool bExactFirst) const;
     // Whether the crossing rule of the sort by sign (bByEdge false) or by edge keeps a region from pTri's
     // edge; else pNext is the triangle across it.
     bool IsEndOf(_sTri const* pTri, _sEdge const* pEdge, _sTri*& pNext, bool bByEdge);

@@ -60,22 +60,28 @@ _sEdgeConVer const* SplitRecordOf(std::set<_sEdgeConVer*, CompEdgeConVer> const&
 // --- vertices and sign numbers ---
 
 _sVertex* CRkMeshTrans::FindSamePt(_sVertex const* pVertex) const {
-    if (!pVertex)
-        return nullptr;
+    return pVertex ? VertexNear(*pVertex, false) : nullptr;
+}
+
+_sVertex* CRkMeshTrans::VertexNear(CRkPoint3d const& pt, bool bExactFirst) const {
     // The vertex set is ordered by x first wherever x differs by more than the set's tolerance t: every
     // vertex within 0.01 of the point lies after the position of a probe 0.01 + 2t to the left, and none
     // lies beyond the first vertex more than 0.01 + t to the right. Between the two, set order is kept.
     CRkMeshData::VertexSet const& set = pMesh->setVertex;
     const double t = pMesh->GetTolerance();
-    _sVertex probe(CRkPoint3d(pVertex->x - 0.01 - 2.0 * t - 1e-9, pVertex->y, pVertex->z));
+    _sVertex probe(CRkPoint3d(pt.x - 0.01 - 2.0 * t - 1e-9, pt.y, pt.z));
+    _sVertex* first = nullptr;
     for (auto it = set.lower_bound(&probe); it != set.end(); ++it) {
         _sVertex* v = *it;
-        if (v->x > pVertex->x + 0.01 + t + 1e-9)
+        if (v->x > pt.x + 0.01 + t + 1e-9)
             break;
-        if (v->Dist2(*pVertex) < 1e-4)
-            return v;
+        const double d2 = v->Dist2(pt);
+        if (d2 < 1e-4 && !first)
+            first = v;
+        if (first && (!bExactFirst || d2 == 0.0))
+            return d2 == 0.0 ? v : first;
     }
-    return nullptr;
+    return first;
 }
 
 int CRkMeshTrans::GetTriTwinSign(_sTri*& pTri, _sEdge const* pEdge) {
@@ -332,7 +338,7 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
     _sTri* T = pDense->pTri;
 
     // The outline: each corner followed by the split vertices of the edge that starts there.
-    std::vector<_sVertex const*> outline;
+    std::vector<_sVertex*> outline;
     for (int k = 0; k < 3; ++k) {
         outline.push_back(T->pVer[k]);
         if (_sEdgeConVer const* split = SplitRecordOf(cons, T->pEdge[k])) {
@@ -350,12 +356,19 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
     }
 
     // Every point becomes a mesh vertex within 0.01 of it, or a new one; list index = triangulator tag.
+    // The record's vertex then takes the position of the mesh vertex it became, and a vertex at exactly
+    // a record vertex's position is taken before any other: a record vertex shared by several pieces and
+    // triangles so becomes one mesh vertex for all of them, and an intersection line stays unbroken where
+    // vertices crowd within 0.01 of each other (the first vertex in set order could otherwise change as
+    // vertices are added, breaking the line between two pieces).
     std::vector<_sVertex*> list;
     std::vector<CRkPoint3d> list2;
-    auto vertexFor = [&](_sVertex const* p) {
-        _sVertex* v = FindSamePt(p);
+    auto vertexFor = [&](_sVertex* p) {
+        _sVertex* v = VertexNear(*p, true);
         if (!v)
             v = mesh.MakeVertex(*p);
+        if (p != T->pVer[0] && p != T->pVer[1] && p != T->pVer[2])
+            static_cast<CRkPoint3d&>(*p) = *v;
         CRkPoint3d q;
         frame.Trans3DTo2D(q, *v);
         list.push_back(v);
@@ -370,7 +383,7 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
     }
     const size_t segmentEnds = list.size();
     std::vector<CRkPoint3d> outline2;
-    for (_sVertex const* p : outline) {
+    for (_sVertex* p : outline) {
         vertexFor(p);
         outline2.push_back(list2.back());
     }

@@ -254,6 +254,43 @@ TEST(MeshDense, RecordPiecesAttachAndMarkTheirEdges) {
     EXPECT_EQ(marked, 1);
 }
 
+TEST(MeshDense, RecordLineStaysUnbrokenWhereVerticesCrowd) {
+    // One line P-X-W-Y-Z whose middle vertex W lies within 0.01 of both X and Y, which are 0.014 apart:
+    // W must become one mesh vertex for both of its pieces whatever order the pieces come in, so that the
+    // marked edges still lead from P to Z.
+    CRkMeshData mesh;
+    LoadTiltedPair(mesh);
+    _sTri* t = TriAt(mesh, P3(0, 0, 1), P3(4, 0, 3), P3(4, 4, 4));
+    auto at = [](double x, double y) { return P3(x, y, TiltedZ(x, y)); };
+    _sVertex p(at(3.0, 0.5)), x(at(2.993, 1.5)), w(at(3.0, 1.5)), y(at(3.007, 1.5)), z(at(3.5, 2.0));
+    std::set<_sEdgeConVer*, CompEdgeConVer> cons;
+    _sDenseTri record;
+    record.pTri = t;
+    record.vecConSeg = {{&y, &z}, {&w, &y}, {&p, &x}, {&x, &w}};
+    CRkMeshTrans(mesh).DenseTri(&record, cons);
+    ASSERT_TRUE(mesh.IsMeshOk());
+    std::map<_sVertex const*, std::vector<_sVertex const*>> marked;
+    for (_sEdge const* e : mesh.setEdge) {
+        if (e->bMark) {
+            marked[e->pVer1].push_back(e->pVer2);
+            marked[e->pVer2].push_back(e->pVer1);
+        }
+    }
+    std::vector<_sVertex const*> todo;
+    std::set<_sVertex const*> reached;
+    for (_sVertex const* v : mesh.setVertex) {
+        if (*v == p)
+            todo.push_back(v);
+    }
+    while (!todo.empty()) {
+        _sVertex const* v = todo.back();
+        todo.pop_back();
+        if (reached.insert(v).second)
+            todo.insert(todo.end(), marked[v].begin(), marked[v].end());
+    }
+    EXPECT_TRUE(std::any_of(reached.begin(), reached.end(), [&](_sVertex const* v) { return *v == z; }));
+}
+
 TEST(MeshDense, SamePointIsTheFirstWithinOneCentimetre) {
     CRkMeshData mesh;
     mesh_test::LoadGridTin(mesh, 3, 3, 1.0, [](double, double) { return 0.0; });
