@@ -100,6 +100,15 @@ _sOctaNode* Descend(_sOctaNode* root, double const box[6], int maxDepth, SplitLe
 }  // namespace
 
 _sOctaNode::_sOctaNode(double const box[6]) {
+    SetBox(box);
+}
+
+_sOctaNode::_sOctaNode() {
+    const double empty[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    SetBox(empty);
+}
+
+void _sOctaNode::SetBox(double const box[6]) {
     for (int k = 0; k < 3; ++k) {
         dBox[k] = box[k];
         dBox[k + 3] = box[k + 3];
@@ -109,9 +118,9 @@ _sOctaNode::_sOctaNode(double const box[6]) {
 }
 
 _sOctaNode::~_sOctaNode() {
-    // Depth is bounded by the tree's depth limit, so the recursion stays shallow.
-    for (_sOctaNode* child : pChild)
-        delete child;
+    // The children are one block (Split makes all eight at once). Depth is bounded by the tree's depth
+    // limit, so the recursion stays shallow.
+    delete[] pChild[0];
 }
 
 CRkOctaTreeEx::CRkOctaTreeEx() {
@@ -173,6 +182,8 @@ void CRkOctaTreeEx::Split(_sOctaNode* node) const {
     for (int k = 0; k < 3; ++k)
         s[k] = (node->dBox[k + 3] - node->dBox[k]) * f;
     const bool* upper[3] = {kUpperX, kUpperY, kUpperZ};
+    // One allocation for the eight children: a tree over many small triangles splits very often.
+    _sOctaNode* children = new _sOctaNode[8];
     for (int c = 0; c < 8; ++c) {
         double box[6];
         for (int k = 0; k < 3; ++k) {
@@ -184,7 +195,8 @@ void CRkOctaTreeEx::Split(_sOctaNode* node) const {
                 box[k + 3] = node->dBox[k] + s[k];
             }
         }
-        node->pChild[c] = new _sOctaNode(box);
+        children[c].SetBox(box);
+        node->pChild[c] = &children[c];
     }
 }
 

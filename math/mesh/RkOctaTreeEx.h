@@ -16,7 +16,11 @@ namespace GeoTreeEx {
 // of the boxes of the items ever stored in it.
 struct MESHFORGE_API _sOctaNode {
     explicit _sOctaNode(double const box[6]);
+    // An empty box; the eight children of a node are made together in one block this way (see Split).
+    _sOctaNode();
     ~_sOctaNode();
+    // Sets the node's box.
+    void SetBox(double const box[6]);
     _sOctaNode(_sOctaNode const&) = delete;
     _sOctaNode& operator=(_sOctaNode const&) = delete;
 

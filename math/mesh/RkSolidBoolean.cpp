@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace WqdTriMesh {
 
@@ -74,26 +75,25 @@ void InvertAll(std::vector<_sTri*> const& tris) {
         t->Invert();
 }
 
-// The selection as an exchange record: one point per distinct vertex record, one index triple per triangle.
-void SelectionRecord(std::vector<_sTri*> const& tris, CGeDataTriMesh& record, size_t& vertexCount) {
-    std::unordered_map<_sVertex*, int32_t> number;
-    std::vector<_sVertex*> order;
+// Appends the selection as points and index triples: one point per distinct vertex record (its nID set to
+// the point's number), one triple per triangle.
+void AppendSelection(std::vector<_sTri*> const& tris, std::vector<CRkPoint3d>& pts,
+                       std::vector<RkWqdGeo::_sTri_ID>& ids) {
+    std::unordered_set<_sVertex const*> numbered;
     for (_sTri const* t : tris) {
         for (_sVertex* v : t->pVer) {
-            if (number.emplace(v, static_cast<int32_t>(order.size())).second)
-                order.push_back(v);
+            if (numbered.insert(v).second) {
+                v->nID = static_cast<int32_t>(pts.size());
+                pts.push_back(*v);
+            }
         }
     }
-    vertexCount = order.size();
-    record.aPoints.setLength(static_cast<int32_t>(order.size()));
-    record.aFaces.setLength(static_cast<int32_t>(tris.size()));
-    for (size_t i = 0; i < order.size(); ++i) {
-        order[i]->nID = static_cast<int32_t>(i);
-        record.aPoints.at(static_cast<int32_t>(i)) = new CGeDataPoint3D{order[i]->x, order[i]->y, order[i]->z};
-    }
-    for (size_t i = 0; i < tris.size(); ++i) {
-        _sTri const* t = tris[i];
-        record.aFaces.at(static_cast<int32_t>(i)) = new CGeDataIndex3{t->pVer[0]->nID, t->pVer[1]->nID, t->pVer[2]->nID};
+    for (_sTri const* t : tris) {
+        RkWqdGeo::_sTri_ID id;
+        id.nV1 = t->pVer[0]->nID;
+        id.nV2 = t->pVer[1]->nID;
+        id.nV3 = t->pVer[2]->nID;
+        ids.push_back(id);
     }
 }
 
@@ -108,17 +108,20 @@ std::string CRkSolidBoolean::GetDumpFolder() {
 }
 
 CRkSolidBoolean::CRkSolidBoolean(CRkMeshData& meshA, CRkMeshData& meshB) : meshOwnA(0.01), meshOwnB(0.01) {
-    // The meshes as they were, to be put back should the classification fail.
-    CRkMeshData beforeA(meshA.GetTolerance()), beforeB(meshB.GetTolerance());
-    const bool hadA = meshA.OutputData(beforeA);
-    const bool hadB = meshB.OutputData(beforeB);
+    // The meshes as they were (points and index triples: cheaper than whole stores with their index), to be
+    // put back should the classification fail.
+    struct Kept {
+        CRkMeshData* mesh;
+        std::vector<CRkPoint3d> pts;
+        std::vector<RkWqdGeo::_sTri_ID> ids;
+    } kept[2] = {{&meshA, {}, {}}, {&meshB, {}, {}}};
+    for (Kept& k : kept)
+        k.mesh->OutputData(k.pts, k.ids);
     Classify(meshA, meshB);
     if (bClassified)
         return;
-    for (auto [before, had, mesh] : {std::tuple{&beforeA, hadA, &meshA}, std::tuple{&beforeB, hadB, &meshB}}) {
-        if (!had || !before->OutputData(*mesh))
-            mesh->ClearAllData();
-    }
+    for (Kept& k : kept)
+        k.mesh->InputData(k.pts, k.ids, true);
 }
 
 CRkSolidBoolean::CRkSolidBoolean(CGeDataTriMesh const& dataA, CGeDataTriMesh const& dataB)
@@ -173,18 +176,21 @@ bool CRkSolidBoolean::ComposeSolid(int codeA1, int codeA2, int codeB, CRkMeshDat
         selA.insert(selA.end(), vecAOpposite.begin(), vecAOpposite.end());
     std::vector<_sTri*> const& selB = codeB == 2 ? vecBIn : codeB == 1 ? vecBOut : codeB == 3 ? vecBSame : vecBOpposite;
 
-    CGeDataTriMesh recordA, recordB;
-    size_t countA = 0, countB = 0;
-    SelectionRecord(selA, recordA, countA);
-    SelectionRecord(selB, recordB, countB);
-    // The selection with more vertices goes first: its positions win where the two meet.
-    if (countA > countB) {
-        out.InputData(recordA, true);
-        out.InputData(recordB, false);
-    } else {
-        out.InputData(recordB, true);
-        out.InputData(recordA, false);
-    }
+    // The selection with more distinct vertices goes first (B's when A's has no more): the store merges
+    // coinciding points keeping the first, so its positions win where the two meet. Both go in one load,
+    // which merges exactly as loading them one after the other would, with one index build.
+    auto countVertices = [](std::vector<_sTri*> const& tris) {
+        std::unordered_set<_sVertex const*> distinct;
+        for (_sTri const* t : tris)
+            distinct.insert(t->pVer, t->pVer + 3);
+        return distinct.size();
+    };
+    const bool aFirst = countVertices(selA) > countVertices(selB);
+    std::vector<CRkPoint3d> pts;
+    std::vector<RkWqdGeo::_sTri_ID> ids;
+    AppendSelection(aFirst ? selA : selB, pts, ids);
+    AppendSelection(aFirst ? selB : selA, pts, ids);
+    out.InputData(pts, ids, true);
     CloseSeams(out);
     return true;
 }
