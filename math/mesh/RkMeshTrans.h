@@ -36,7 +36,9 @@ public:
     // with nSign 1; vertices added by then stay too.
     void DenseTri(_sTri* pTri);
     // Replaces pDense->pTri by a fan holding the record's pieces and the split vertices of its edges in cons;
-    // the mesh edges along the pieces are marked. On failure the triangle stays, with nSign -1.
+    // the mesh edges along the pieces are marked. Each record vertex becomes the mesh vertex at its position
+    // or the first within 0.01, and is moved onto it, so that all pieces and triangles sharing the record
+    // vertex meet at one mesh vertex. On failure the triangle stays, with nSign -1.
     void DenseTri(_sDenseTri* pDense, std::set<_sEdgeConVer*, CompEdgeConVer> const& cons);
     // The first mesh vertex, in the vertex set's order, closer than 0.01 to pVertex; null when none is.
     _sVertex* FindSamePt(_sVertex const* pVertex) const;

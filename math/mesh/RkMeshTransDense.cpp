@@ -76,10 +76,13 @@ _sVertex* CRkMeshTrans::VertexNear(CRkPoint3d const& pt, bool bExactFirst) const
         if (v->x > pt.x + 0.01 + t + 1e-9)
             break;
         const double d2 = v->Dist2(pt);
-        if (d2 < 1e-4 && !first)
+        if (bExactFirst && d2 == 0.0)
+            return v;
+        if (d2 < 1e-4 && !first) {
             first = v;
-        if (first && (!bExactFirst || d2 == 0.0))
-            return d2 == 0.0 ? v : first;
+            if (!bExactFirst)
+                return v;
+        }
     }
     return first;
 }
