@@ -179,22 +179,34 @@ void ExpectSolid(CRkMeshData& out, double volume, std::string const& what) {
     }
 }
 
+// Each case at each origin.
+std::vector<std::pair<SolidCase, CRkPoint3d>> CasesAtOrigins(std::vector<SolidCase> const& cases,
+                                                             std::vector<CRkPoint3d> const& origins) {
+    std::vector<std::pair<SolidCase, CRkPoint3d>> all;
+    for (CRkPoint3d const& origin : origins) {
+        for (SolidCase const& c : cases)
+            all.emplace_back(c, origin);
+    }
+    return all;
+}
+
 }  // namespace
 
 TEST(SolidBoolean, UnitCubes) {
-    const SolidCase cases[] = {
+    const std::vector<SolidCase> cases = {
         {"overlapping by half", Q3(0.5, 0, 0), Q3(1.5, 1, 1), 1.5, 0.5, 0.5, 0.5},
         {"overlapping in general position", Q3(0.5, 0.3, 0.2), Q3(1.5, 1.3, 1.2), 2.0 - 0.28, 0.28, 0.72, 0.72},
         {"sharing a face", Q3(1, 0, 0), Q3(2, 1, 1), 2.0, 0.0, 1.0, 1.0},
         {"apart", Q3(3, 0, 0), Q3(4, 1, 1), 2.0, 0.0, 1.0, 1.0},
         {"B inside A", Q3(0.25, 0.25, 0.25), Q3(0.75, 0.75, 0.75), 1.0, 0.125, 0.875, 0.0},
     };
-    for (SolidCase const& c : cases) {
+    // Also far from the origin, as survey coordinates are.
+    for (auto [c, origin] : CasesAtOrigins(cases, {Q3(0, 0, 0), Q3(3.5e6, 1e6, 1200)})) {
         for (bool fromRecords : {false, true}) {
-            const std::string name = std::string(c.name) + (fromRecords ? " (records)" : "");
+            const std::string name = std::string(c.name) + (fromRecords ? " (records)" : "") + (origin.x > 0 ? " far" : "");
             CRkMeshData A, B;
-            mesh_test::LoadBox(A, Q3(0, 0, 0), Q3(1, 1, 1));
-            mesh_test::LoadBox(B, c.loB, c.hiB);
+            mesh_test::LoadBox(A, origin, origin + Q3(1, 1, 1));
+            mesh_test::LoadBox(B, origin + c.loB, origin + c.hiB);
             CGeDataTriMesh dataA, dataB;
             A.OutputData(dataA);
             B.OutputData(dataB);

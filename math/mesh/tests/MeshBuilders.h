@@ -128,13 +128,17 @@ inline void LoadIcosphere(CRkMeshData& mesh, CRkPoint3d const& centre, double ra
     mesh.InputData(pts, ids, true);
 }
 
-// The volume enclosed by the triangles (divergence theorem); positive for outward normals.
+// The volume enclosed by the triangles (divergence theorem); positive for outward normals. Measured from a
+// vertex of the mesh, so that far from the origin the products keep their precision.
 inline double MeshVolume(CRkMeshData const& mesh) {
+    if (mesh.setTri.empty())
+        return 0.0;
+    const CRkPoint3d o = *(*mesh.setTri.begin())->pVer[0];
     double v = 0.0;
     for (_sTri const* t : mesh.setTri) {
-        CRkPoint3d const& a = *t->pVer[0];
-        CRkPoint3d const& b = *t->pVer[1];
-        CRkPoint3d const& c = *t->pVer[2];
+        const CRkPoint3d a = *t->pVer[0] - o;
+        const CRkPoint3d b = *t->pVer[1] - o;
+        const CRkPoint3d c = *t->pVer[2] - o;
         v += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
     }
     return v / 6.0;
