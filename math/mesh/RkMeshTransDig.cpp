@@ -2,13 +2,13 @@
 // pieces, inserted by densification, and the inside or the outside removed.
 
 #include "math/mesh/MeshRecordMerge.h"
+#include "math/mesh/RkMeshQuery.h"
 #include "math/mesh/RkMeshTrans.h"
 #include "math/mesh/RkPolyLine.h"
 #include "math/mesh/RkSpaceMath.h"
 #include "math/mesh/RkWqdGeoFunc.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace WqdTriMesh {
@@ -141,26 +141,9 @@ void CRkMeshTrans::SignTrisInPolygon(std::vector<CRkPoint3d> const& polygon) con
     CRkMeshData& mesh = *pMesh;
     for (_sTri* t : mesh.setTri)
         t->nSign = 0;
-    if (polygon.size() < 3)
-        return;
-    double minx = DBL_MAX, miny = DBL_MAX, maxx = -DBL_MAX, maxy = -DBL_MAX;
-    for (CRkPoint3d const& p : polygon) {
-        minx = std::min(minx, p.x);
-        miny = std::min(miny, p.y);
-        maxx = std::max(maxx, p.x);
-        maxy = std::max(maxy, p.y);
-    }
     std::vector<_sTri*> tris;
-    if (mesh.pOctTree) {
-        std::vector<GeoTreeEx::_sOctaNode*> nodes;
-        mesh.pOctTree->GetNodesInColumn(minx - 1e-6, miny - 1e-6, maxx + 1e-6, maxy + 1e-6, nodes);
-        for (GeoTreeEx::_sOctaNode const* node : nodes) {
-            for (auto it = node->vecItem.rbegin(); it != node->vecItem.rend(); ++it)
-                tris.push_back(static_cast<_sTri*>(*it));
-        }
-    } else {
-        tris.assign(mesh.setTri.begin(), mesh.setTri.end());
-    }
+    if (!CRkMeshQuery(mesh).CollectNearPolygon(polygon, tris))
+        return;
     for (_sTri* t : tris) {
         const CRkPoint3d c((t->pVer[0]->x + t->pVer[1]->x + t->pVer[2]->x) / 3.0,
                            (t->pVer[0]->y + t->pVer[1]->y + t->pVer[2]->y) / 3.0, 0.0);

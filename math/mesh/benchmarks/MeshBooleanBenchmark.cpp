@@ -17,13 +17,12 @@
 #include "math/mesh/RkMeshData.h"
 #include "math/mesh/RkMeshTrans.h"
 #include "math/mesh/RkSolidBoolean.h"
+#include "math/mesh/tests/CgalSurface.h"
 #include "math/mesh/tests/MeshBuilders.h"
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
-#include <CGAL/Surface_mesh.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,24 +32,13 @@
 
 namespace {
 
-using BoolKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using BoolSurface = CGAL::Surface_mesh<BoolKernel::Point_3>;
+using BoolKernel = mesh_test::CgalKernel;
+using BoolSurface = mesh_test::CgalSurface;
 using BoolClock = std::chrono::steady_clock;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
 double ElapsedSeconds(BoolClock::time_point a, BoolClock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
-}
-
-BoolSurface SurfaceFrom(std::vector<CRkPoint3d> const& pts, std::vector<RkWqdGeo::_sTri_ID> const& ids) {
-    BoolSurface s;
-    std::vector<BoolSurface::Vertex_index> v;
-    v.reserve(pts.size());
-    for (CRkPoint3d const& p : pts)
-        v.push_back(s.add_vertex(BoolKernel::Point_3(p.x, p.y, p.z)));
-    for (auto const& id : ids)
-        s.add_face(v[id.nV1], v[id.nV2], v[id.nV3]);
-    return s;
 }
 
 void SetRatioCounters(benchmark::State& state, double tOurs, double tCgal) {
@@ -66,7 +54,7 @@ void BM_UnionRatio(benchmark::State& state) {
     std::vector<RkWqdGeo::_sTri_ID> idsA, idsB;
     mesh_test::IcosphereData(CRkPoint3d(0.0, 0.0, 0.0), 100.0, levels, ptsA, idsA);
     mesh_test::IcosphereData(CRkPoint3d(43.1, 21.7, -12.9), 100.0, levels, ptsB, idsB);
-    const BoolSurface surfaceA = SurfaceFrom(ptsA, idsA), surfaceB = SurfaceFrom(ptsB, idsB);
+    const BoolSurface surfaceA = mesh_test::ToCgalSurface(ptsA, idsA), surfaceB = mesh_test::ToCgalSurface(ptsB, idsB);
     double tOurs = 0.0, tClassify = 0.0, tCgal = 0.0, volOurs = 0.0, volCgal = 0.0;
     for (auto _ : state) {
         WqdTriMesh::CRkMeshData A(0.01), B(0.01), out(0.01);
@@ -163,7 +151,7 @@ void BM_DigRatio(benchmark::State& state) {
         const double a = 2.0 * M_PI * k / 100.0, r = 0.3 * side * (1.0 + wobble(gen));
         polygon.emplace_back(0.5 * side + r * std::cos(a), 0.5 * side + r * std::sin(a), 0.0);
     }
-    const BoolSurface tin = SurfaceFrom(pts, ids), prism = PolygonPrism(polygon, -1000.0, 1000.0);
+    const BoolSurface tin = mesh_test::ToCgalSurface(pts, ids), prism = PolygonPrism(polygon, -1000.0, 1000.0);
     double tOurs = 0.0, tCgal = 0.0, areaOurs = 0.0, areaCgal = 0.0;
     for (auto _ : state) {
         WqdTriMesh::CRkMeshData mesh(0.01);

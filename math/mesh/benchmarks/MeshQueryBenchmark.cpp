@@ -19,6 +19,7 @@
 #include "math/mesh/RkMeshBoolean.h"
 #include "math/mesh/RkMeshData.h"
 #include "math/mesh/RkMeshQuery.h"
+#include "math/mesh/tests/CgalSurface.h"
 
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
@@ -46,8 +47,8 @@ struct CRkMeshDataTestPeer {
 
 namespace {
 
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Surface = CGAL::Surface_mesh<Kernel::Point_3>;
+using Kernel = mesh_test::CgalKernel;
+using Surface = mesh_test::CgalSurface;
 using Primitive = CGAL::AABB_face_graph_triangle_primitive<Surface>;
 using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
 using Clock = std::chrono::steady_clock;
@@ -93,17 +94,6 @@ Tin MakeTin(int64_t triangles) {
     return tin;
 }
 
-Surface ToSurface(Tin const& tin) {
-    Surface s;
-    std::vector<Surface::Vertex_index> v;
-    v.reserve(tin.points.size());
-    for (CRkPoint3d const& p : tin.points)
-        v.push_back(s.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
-    for (auto const& f : tin.faces)
-        s.add_face(v[f.nV1], v[f.nV2], v[f.nV3]);
-    return s;
-}
-
 // The ratio of the two total times and the seconds of each per iteration.
 void SetTimeCounters(benchmark::State& state, double tOurs, double tCgal) {
     state.counters["ours_over_cgal"] = tOurs / tCgal;
@@ -136,7 +126,7 @@ Case& GetCase(int64_t triangles) {
         slot->tin = MakeTin(triangles);
         slot->mesh = std::make_unique<WqdTriMesh::CRkMeshData>(0.01);
         slot->mesh->InputData(slot->tin.points, slot->tin.faces, true);
-        slot->surface = ToSurface(slot->tin);
+        slot->surface = mesh_test::ToCgalSurface(slot->tin.points, slot->tin.faces);
         slot->tree = std::make_unique<Tree>(faces(slot->surface).first, faces(slot->surface).second, slot->surface);
         slot->tree->build();
     }

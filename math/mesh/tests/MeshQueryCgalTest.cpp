@@ -9,6 +9,7 @@
 #include "math/mesh/RkMeshBoolean.h"
 #include "math/mesh/RkMeshQuery.h"
 
+#include "CgalSurface.h"
 #include "MeshBuilders.h"
 #include "PointExpect.h"
 
@@ -32,25 +33,12 @@ using namespace WqdTriMesh;
 
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Surface = CGAL::Surface_mesh<K::Point_3>;
+using K = mesh_test::CgalKernel;
+using Surface = mesh_test::CgalSurface;
 using CgalLine = std::vector<K::Point_3>;
 
 CRkPoint3d Xyz(double x, double y, double z) {
     return CRkPoint3d(x, y, z);
-}
-
-Surface ToSurface(CRkMeshData& mesh) {
-    std::vector<CRkPoint3d> pts;
-    std::vector<RkWqdGeo::_sTri_ID> ids;
-    mesh.OutputData(pts, ids);
-    Surface s;
-    std::vector<Surface::Vertex_index> v;
-    for (CRkPoint3d const& p : pts)
-        v.push_back(s.add_vertex(K::Point_3(p.x, p.y, p.z)));
-    for (auto const& id : ids)
-        s.add_face(v[id.nV1], v[id.nV2], v[id.nV3]);
-    return s;
 }
 
 // A polyline as points with a closed flag (a repeated last point closes it).
@@ -232,7 +220,7 @@ TEST(MeshQueryCgal, PointSidesAgainstSideOfTriangleMesh) {
     ASSERT_NEAR(mesh_test::MeshVolume(prism), 3.0, 1e-12);
 
     for (CRkMeshData* mesh : {&sphere, &prism}) {
-        Surface surface = ToSurface(*mesh);
+        Surface surface = mesh_test::ToCgalSurface(*mesh);
         CGAL::Side_of_triangle_mesh<Surface, K> side(surface);
         using Primitive = CGAL::AABB_face_graph_triangle_primitive<Surface>;
         CGAL::AABB_tree<CGAL::AABB_traits<K, Primitive>> tree(faces(surface).first, faces(surface).second, surface);
@@ -279,7 +267,7 @@ TEST(MeshQueryCgal, IntersectionLinesAgainstSurfaceIntersection) {
     for (Case const& c : cases) {
         CRkMeshData A, B;
         c.load(A, B);
-        Surface sa = ToSurface(A), sb = ToSurface(B);
+        Surface sa = mesh_test::ToCgalSurface(A), sb = mesh_test::ToCgalSurface(B);
         std::vector<CgalLine> theirs;
         CGAL::Polygon_mesh_processing::surface_intersection(sa, sb, std::back_inserter(theirs));
         ASSERT_FALSE(theirs.empty()) << c.name;
@@ -311,7 +299,7 @@ TEST(MeshQueryCgal, ContoursAgainstSlicer) {
     }
     for (size_t c = 0; c < cases.size(); ++c) {
         auto const& [mesh, h] = cases[c];
-        Surface surface = ToSurface(*mesh);
+        Surface surface = mesh_test::ToCgalSurface(*mesh);
         CGAL::Polygon_mesh_slicer<Surface, K> slicer(surface);
         std::vector<CgalLine> theirs;
         slicer(K::Plane_3(0, 0, 1, -h), std::back_inserter(theirs));

@@ -6,13 +6,12 @@
 
 #include "math/mesh/RkSolidBoolean.h"
 
+#include "CgalSurface.h"
 #include "MeshBuilders.h"
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
-#include <CGAL/Surface_mesh.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,25 +21,7 @@
 using namespace WqdTriMesh;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-namespace {
-
-using SolidKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using SolidSurface = CGAL::Surface_mesh<SolidKernel::Point_3>;
-
-SolidSurface SurfaceOf(CRkMeshData& mesh) {
-    std::vector<CRkPoint3d> pts;
-    std::vector<RkWqdGeo::_sTri_ID> ids;
-    mesh.OutputData(pts, ids);
-    SolidSurface s;
-    std::vector<SolidSurface::Vertex_index> v;
-    for (CRkPoint3d const& p : pts)
-        v.push_back(s.add_vertex(SolidKernel::Point_3(p.x, p.y, p.z)));
-    for (auto const& id : ids)
-        s.add_face(v[id.nV1], v[id.nV2], v[id.nV3]);
-    return s;
-}
-
-}  // namespace
+using SolidSurface = mesh_test::CgalSurface;
 
 TEST(SolidBooleanCgal, IcospheresAgainstCorefinement) {
     struct Case {
@@ -54,7 +35,7 @@ TEST(SolidBooleanCgal, IcospheresAgainstCorefinement) {
             CRkMeshData A, B;
             mesh_test::LoadIcosphere(A, CRkPoint3d(0.0, 0.0, 0.0), radius, levels);
             mesh_test::LoadIcosphere(B, c.offset, radius, levels);
-            SolidSurface sa = SurfaceOf(A), sb = SurfaceOf(B);
+            SolidSurface sa = mesh_test::ToCgalSurface(A), sb = mesh_test::ToCgalSurface(B);
             CRkSolidBoolean solid(A, B);
 
             struct Operation {
@@ -88,7 +69,7 @@ TEST(SolidBooleanCgal, IcospheresAgainstCorefinement) {
                 EXPECT_NEAR(mesh_test::MeshVolume(out), theirs, 1e-6 * theirs) << name << " " << op.what;
                 EXPECT_TRUE(mesh_test::IsClosedManifold(out)) << name << " " << op.what;
                 EXPECT_TRUE(out.IsMeshOk()) << name << " " << op.what;
-                SolidSurface result = SurfaceOf(out);
+                SolidSurface result = mesh_test::ToCgalSurface(out);
                 EXPECT_FALSE(PMP::does_self_intersect(result)) << name << " " << op.what;
             }
         }
