@@ -71,6 +71,14 @@ bool CompEdge::operator()(_sEdge const* a, _sEdge const* b) const {
     return less(a->pVer2, b->pVer2);
 }
 
+bool CompEdgeConVer::operator()(_sEdgeConVer const* a, _sEdgeConVer const* b) const {
+    return std::less<_sEdge const*>()(a->pConEdge, b->pConEdge);
+}
+
+bool CompDenseTri::operator()(_sDenseTri const* a, _sDenseTri const* b) const {
+    return std::less<_sTri const*>()(a->pTri, b->pTri);
+}
+
 bool CompVertex::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
     if (dTol * dTol > a->Dist2(*b))
         return false;

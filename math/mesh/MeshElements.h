@@ -83,6 +83,31 @@ struct MESHFORGE_API _sSeg {
     _sVertex* pVer2 = nullptr;
 };
 
+// The vertices that split one mesh edge, in order of distance from the edge's
+// pVer1. The vertices belong to whoever made the record until a mesh adopts
+// their positions.
+struct MESHFORGE_API _sEdgeConVer {
+    _sEdge* pConEdge = nullptr;
+    std::vector<_sVertex*> vecConVer;
+};
+
+// Orders split records by the address of their edge: one record per edge in a set.
+struct MESHFORGE_API CompEdgeConVer {
+    bool operator()(_sEdgeConVer const* a, _sEdgeConVer const* b) const;
+};
+
+// The segments to insert into one triangle, each a pair of vertices that
+// belong to the record's maker (not to the mesh).
+struct MESHFORGE_API _sDenseTri {
+    _sTri* pTri = nullptr;
+    std::vector<_sSeg> vecConSeg;
+};
+
+// Orders densification records by the address of their triangle: one record per triangle in a set.
+struct MESHFORGE_API CompDenseTri {
+    bool operator()(_sDenseTri const* a, _sDenseTri const* b) const;
+};
+
 // Orders edges by the addresses of their ends (pVer1 first, then pVer2).
 struct MESHFORGE_API CompEdge {
     bool operator()(_sEdge const* a, _sEdge const* b) const;

@@ -17,6 +17,10 @@
 namespace WqdTriMesh {
 
 class CRkDelaunay;
+class CRkMeshQuery;
+class CRkMeshBoolean;
+class CRkMeshTrans;
+class CRkSolidBoolean;
 
 // The triangle-mesh store: vertices, edges and triangles in three ordered
 // sets with their topology links kept consistent, vertices closer than the
@@ -90,6 +94,10 @@ public:
 
 private:
     friend class CRkDelaunay;
+    friend class CRkMeshQuery;
+    friend class CRkMeshBoolean;
+    friend class CRkMeshTrans;
+    friend class CRkSolidBoolean;
     friend struct CRkMeshDataTestPeer;
 
     // The vertex at pt: an existing one within the tolerance, or a new one (growing the extents).

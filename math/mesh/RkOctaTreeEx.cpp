@@ -3,6 +3,7 @@
 #include "math/mesh/RkSpaceMath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 
 namespace GeoTreeEx {
@@ -23,13 +24,52 @@ void MakeBox(double box[6], double minx, double miny, double minz, double maxx, 
     box[5] = maxz;
 }
 
-// The first child, in child order, whose box holds box, or null; node has children.
-_sOctaNode* ChildHolding(_sOctaNode const* node, double const box[6]) {
-    for (_sOctaNode* child : node->pChild) {
-        if (CRkOctaTreeEx::IsBoxIn(box, child->dBox))
-            return child;
+// The index of the first child, in child order, whose box holds box, or -1; node has children.
+int ChildIndexHolding(_sOctaNode const* node, double const box[6]) {
+    for (int c = 0; c < 8; ++c) {
+        if (CRkOctaTreeEx::IsBoxIn(box, node->pChild[c]->dBox))
+            return c;
     }
-    return nullptr;
+    return -1;
+}
+
+_sOctaNode* ChildHolding(_sOctaNode const* node, double const box[6]) {
+    const int c = ChildIndexHolding(node, box);
+    return c < 0 ? nullptr : node->pChild[c];
+}
+
+// Whether boxes a and b overlap or touch (the rule of IsBoxMeet, inlined for the searches).
+inline bool BoxesMeet(double const a[6], double const b[6]) {
+    return !(a[0] > b[3] || b[0] > a[3] || a[1] > b[4] || b[1] > a[4] || a[2] > b[5] || b[2] > a[5]);
+}
+
+// Counts `entries` new entries at target in the subtree counts of every node from root down to target,
+// along the descent for box (which leads to target).
+void CountAlongDescent(_sOctaNode* root, _sOctaNode* target, double const box[6], int64_t entries) {
+    _sOctaNode* node = root;
+    while (node != target) {
+        node->nSubItems += entries;
+        const int c = ChildIndexHolding(node, box);
+        node->nLiveChildren = static_cast<uint8_t>(node->nLiveChildren | (1u << c));
+        node = node->pChild[c];
+    }
+    target->nSubItems += entries;
+}
+
+// Recomputes the subtree counts and live-child bits below node from its item lists.
+int64_t RecountSubtree(_sOctaNode* node) {
+    int64_t total = static_cast<int64_t>(node->vecItem.size());
+    node->nLiveChildren = 0;
+    if (!node->IsLeaf()) {
+        for (int c = 0; c < 8; ++c) {
+            const int64_t below = RecountSubtree(node->pChild[c]);
+            if (below > 0)
+                node->nLiveChildren = static_cast<uint8_t>(node->nLiveChildren | (1u << c));
+            total += below;
+        }
+    }
+    node->nSubItems = total;
+    return total;
 }
 
 // Descends from root toward box: each node that is not at the depth limit is
@@ -60,6 +100,15 @@ _sOctaNode* Descend(_sOctaNode* root, double const box[6], int maxDepth, SplitLe
 }  // namespace
 
 _sOctaNode::_sOctaNode(double const box[6]) {
+    SetBox(box);
+}
+
+_sOctaNode::_sOctaNode() {
+    const double empty[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    SetBox(empty);
+}
+
+void _sOctaNode::SetBox(double const box[6]) {
     for (int k = 0; k < 3; ++k) {
         dBox[k] = box[k];
         dBox[k + 3] = box[k + 3];
@@ -69,12 +118,19 @@ _sOctaNode::_sOctaNode(double const box[6]) {
 }
 
 _sOctaNode::~_sOctaNode() {
-    // Depth is bounded by the tree's depth limit, so the recursion stays shallow.
-    for (_sOctaNode* child : pChild)
-        delete child;
+    // The children are one block (Split makes all eight at once). Depth is bounded by the tree's depth
+    // limit, so the recursion stays shallow.
+    delete[] pChild[0];
 }
 
-CRkOctaTreeEx::CRkOctaTreeEx() = default;
+CRkOctaTreeEx::CRkOctaTreeEx() {
+    Touch();
+}
+
+void CRkOctaTreeEx::Touch() {
+    static std::atomic<uint64_t> counter{0};
+    nStamp = ++counter;
+}
 
 CRkOctaTreeEx::~CRkOctaTreeEx() {
     ClearTree();
@@ -82,6 +138,7 @@ CRkOctaTreeEx::~CRkOctaTreeEx() {
 
 void CRkOctaTreeEx::Init(double minx, double miny, double minz, double maxx, double maxy, double maxz, int nDepth,
                          double ratio) {
+    Touch();
     ClearTree();
     nMaxDepth = nDepth;
     dRatio = ratio;
@@ -96,6 +153,7 @@ void CRkOctaTreeEx::Init(double minx, double miny, double minz, double maxx, dou
 }
 
 void CRkOctaTreeEx::ClearTree() {
+    Touch();
     delete pRoot;
     pRoot = nullptr;
     nMaxDepth = -1;
@@ -124,6 +182,8 @@ void CRkOctaTreeEx::Split(_sOctaNode* node) const {
     for (int k = 0; k < 3; ++k)
         s[k] = (node->dBox[k + 3] - node->dBox[k]) * f;
     const bool* upper[3] = {kUpperX, kUpperY, kUpperZ};
+    // One allocation for the eight children: a tree over many small triangles splits very often.
+    _sOctaNode* children = new _sOctaNode[8];
     for (int c = 0; c < 8; ++c) {
         double box[6];
         for (int k = 0; k < 3; ++k) {
@@ -135,12 +195,14 @@ void CRkOctaTreeEx::Split(_sOctaNode* node) const {
                 box[k + 3] = node->dBox[k] + s[k];
             }
         }
-        node->pChild[c] = new _sOctaNode(box);
+        children[c].SetBox(box);
+        node->pChild[c] = &children[c];
     }
 }
 
 void CRkOctaTreeEx::Store(_sOctaNode* node, void* item, double const box[6]) {
     node->vecItem.push_back(item);
+    node->vecItemBox.push_back({box[0], box[1], box[2], box[3], box[4], box[5]});
     for (int k = 0; k < 3; ++k) {
         node->dDataBox[k] = std::min(node->dDataBox[k], box[k]);
         node->dDataBox[k + 3] = std::max(node->dDataBox[k + 3], box[k + 3]);
@@ -149,17 +211,21 @@ void CRkOctaTreeEx::Store(_sOctaNode* node, void* item, double const box[6]) {
 
 _sOctaNode* CRkOctaTreeEx::AddItem(void* item, double minx, double miny, double minz, double maxx, double maxy,
                                    double maxz) {
+    Touch();
     double box[6];
     MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
     bool atDepthLimit = false;
     _sOctaNode* node = Descend(pRoot, box, nMaxDepth, [this](_sOctaNode* n) { Split(n); }, atDepthLimit);
-    if (node)
+    if (node) {
         Store(node, item, box);
+        CountAlongDescent(pRoot, node, box, 1);
+    }
     return node;
 }
 
 _sOctaNode* CRkOctaTreeEx::AddItemSpread(void* item, double minx, double miny, double minz, double maxx,
                                          double maxy, double maxz) {
+    Touch();
     double box[6];
     MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
     bool atDepthLimit = false;
@@ -168,71 +234,92 @@ _sOctaNode* CRkOctaTreeEx::AddItemSpread(void* item, double minx, double miny, d
         return nullptr;
     if (atDepthLimit) {
         Store(node, item, box);
+        CountAlongDescent(pRoot, node, box, 1);
         return node;
     }
     // No child holds the box whole: it goes into every child it meets.
-    for (_sOctaNode* child : node->pChild) {
-        if (IsBoxMeet(box, child->dBox))
-            Store(child, item, box);
+    int64_t stored = 0;
+    for (int c = 0; c < 8; ++c) {
+        _sOctaNode* child = node->pChild[c];
+        if (!IsBoxMeet(box, child->dBox))
+            continue;
+        Store(child, item, box);
+        child->nSubItems += 1;
+        node->nLiveChildren = static_cast<uint8_t>(node->nLiveChildren | (1u << c));
+        ++stored;
     }
+    CountAlongDescent(pRoot, node, box, stored);
     return node;
 }
 
 bool CRkOctaTreeEx::DelItem(void* item, double minx, double miny, double minz, double maxx, double maxy,
                             double maxz) {
+    Touch();
     double box[6];
     MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
     _sOctaNode* node = pRoot;
     if (!node || !IsBoxIn(box, node->dBox))
         return false;
+    std::vector<std::pair<_sOctaNode*, int>> path;  // each parent with the index of the child taken
     while (!node->IsLeaf()) {
-        _sOctaNode* next = ChildHolding(node, box);
-        if (!next)
+        const int c = ChildIndexHolding(node, box);
+        if (c < 0)
             break;
-        node = next;
+        path.emplace_back(node, c);
+        node = node->pChild[c];
     }
     for (size_t i = node->vecItem.size(); i-- > 0;) {
-        if (node->vecItem[i] == item) {
-            node->vecItem.erase(node->vecItem.begin() + static_cast<std::ptrdiff_t>(i));
-            return true;
+        if (node->vecItem[i] != item)
+            continue;
+        node->vecItem.erase(node->vecItem.begin() + static_cast<std::ptrdiff_t>(i));
+        node->vecItemBox.erase(node->vecItemBox.begin() + static_cast<std::ptrdiff_t>(i));
+        node->nSubItems -= 1;
+        for (size_t k = path.size(); k-- > 0;) {
+            auto [parent, c] = path[k];
+            parent->nSubItems -= 1;
+            if (parent->pChild[c]->nSubItems == 0)
+                parent->nLiveChildren = static_cast<uint8_t>(parent->nLiveChildren & ~(1u << c));
         }
+        return true;
     }
     return false;
 }
 
 namespace {
 
+// The searches below visit only subtrees that hold entries: an empty subtree has no node to return.
+
 void CollectNodesInBox(_sOctaNode* node, double const box[6], std::vector<_sOctaNode*>& nodes) {
-    if (!CRkOctaTreeEx::IsBoxMeet(node->dBox, box))
+    if (node->nSubItems == 0 || !BoxesMeet(node->dBox, box))
         return;
     if (!node->vecItem.empty())
         nodes.push_back(node);
-    if (!node->IsLeaf()) {
-        for (_sOctaNode* child : node->pChild)
-            CollectNodesInBox(child, box, nodes);
+    for (int c = 0; c < 8; ++c) {
+        if (node->nLiveChildren & (1u << c))
+            CollectNodesInBox(node->pChild[c], box, nodes);
     }
 }
 
 void CollectByRay(_sOctaNode const* node, CRkPoint3d const& p, RkWqdGeo::CGeoVector const& dir,
                   std::set<void*>& items) {
-    if (node->IsLeaf() && node->vecItem.empty())
+    if (node->nSubItems == 0)
         return;
     const CRkPoint3d lo(node->dBox[0], node->dBox[1], node->dBox[2]);
     const CRkPoint3d hi(node->dBox[3], node->dBox[4], node->dBox[5]);
     if (!CRkSpaceMath::Test_Intersect_Ray_And_BoxAABB(p, dir, lo, hi))
         return;
     items.insert(node->vecItem.begin(), node->vecItem.end());
-    if (!node->IsLeaf()) {
-        for (_sOctaNode const* child : node->pChild)
-            CollectByRay(child, p, dir, items);
+    for (int c = 0; c < 8; ++c) {
+        if (node->nLiveChildren & (1u << c))
+            CollectByRay(node->pChild[c], p, dir, items);
     }
 }
 
 void CollectAll(_sOctaNode const* node, std::vector<void*>& items) {
     items.insert(items.end(), node->vecItem.begin(), node->vecItem.end());
-    if (!node->IsLeaf()) {
-        for (_sOctaNode const* child : node->pChild)
-            CollectAll(child, items);
+    for (int c = 0; c < 8; ++c) {
+        if (node->nLiveChildren & (1u << c))
+            CollectAll(node->pChild[c], items);
     }
 }
 
@@ -289,20 +376,19 @@ void CRkOctaTreeEx::GetItemsByRay(CRkPoint3d const& p, RkWqdGeo::CGeoVector cons
 }
 
 bool CRkOctaTreeEx::HasItemNear(_sOctaNode const* node, double const box[6]) const {
-    if (!node || !IsBoxMeet(node->dBox, box))
+    if (!node || node->nSubItems == 0 || !BoxesMeet(node->dBox, box))
         return false;
-    if (!node->vecItem.empty() && IsBoxMeet(node->dDataBox, box))
+    if (!node->vecItem.empty() && BoxesMeet(node->dDataBox, box))
         return true;
-    if (node->IsLeaf())
-        return false;
-    for (_sOctaNode const* child : node->pChild) {
-        if (HasItemNear(child, box))
+    for (int c = 0; c < 8; ++c) {
+        if ((node->nLiveChildren & (1u << c)) && HasItemNear(node->pChild[c], box))
             return true;
     }
     return false;
 }
 
 void CRkOctaTreeEx::GetItemsNearTree(CRkOctaTreeEx const& other, std::vector<void*>& items) {
+    Touch();
     if (!pRoot)
         return;
     std::vector<_sOctaNode*> stack{pRoot};
@@ -310,13 +396,16 @@ void CRkOctaTreeEx::GetItemsNearTree(CRkOctaTreeEx const& other, std::vector<voi
         _sOctaNode* node = stack.back();
         stack.pop_back();
         double const* d = node->dDataBox;
-        if (d[3] - d[0] > 0.0 && d[4] - d[1] > 0.0 && d[5] - d[2] > 0.0 && !other.HasItemNear(other.pRoot, d))
+        if (d[3] - d[0] > 0.0 && d[4] - d[1] > 0.0 && d[5] - d[2] > 0.0 && !other.HasItemNear(other.pRoot, d)) {
             node->vecItem.clear();
+            node->vecItemBox.clear();
+        }
         if (!node->IsLeaf()) {
             for (_sOctaNode* child : node->pChild)
                 stack.push_back(child);
         }
     }
+    RecountSubtree(pRoot);
     CollectAll(pRoot, items);
 }
 

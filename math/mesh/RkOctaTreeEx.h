@@ -4,6 +4,7 @@
 #include "math/mesh/MeshforgeExport.h"
 #include "math/mesh/RkPoint3d.h"
 
+#include <array>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -15,7 +16,11 @@ namespace GeoTreeEx {
 // of the boxes of the items ever stored in it.
 struct MESHFORGE_API _sOctaNode {
     explicit _sOctaNode(double const box[6]);
+    // An empty box; the eight children of a node are made together in one block this way (see Split).
+    _sOctaNode();
     ~_sOctaNode();
+    // Sets the node's box.
+    void SetBox(double const box[6]);
     _sOctaNode(_sOctaNode const&) = delete;
     _sOctaNode& operator=(_sOctaNode const&) = delete;
 
@@ -24,6 +29,13 @@ struct MESHFORGE_API _sOctaNode {
 
     double dBox[6];
     std::vector<void*> vecItem;
+    // The box each item was stored under, at the same position as the item: lets a query skip items whose
+    // box is far from what it looks for without reaching the item itself.
+    std::vector<std::array<double, 6>> vecItemBox;
+    // The number of item entries in this node and all nodes below it, and a bit per child (bit c for child
+    // c) whose subtree holds an entry: searches skip empty subtrees without visiting them.
+    int64_t nSubItems = 0;
+    uint8_t nLiveChildren = 0;
     _sOctaNode* pChild[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     double dDataBox[6];
 };
@@ -77,6 +89,9 @@ public:
 
     // The root node; null before Init.
     _sOctaNode const* Root() const { return pRoot; }
+    // A number that changes with every change of the tree and is never given to another tree: what was
+    // derived from the tree is still valid while the number stays the same.
+    uint64_t Stamp() const { return nStamp; }
 
     // True when boxes a and b overlap or touch.
     static bool IsBoxMeet(double const a[6], double const b[6]);
@@ -87,9 +102,12 @@ private:
     void Split(_sOctaNode* node) const;
     static void Store(_sOctaNode* node, void* item, double const box[6]);
 
+    void Touch();
+
     _sOctaNode* pRoot = nullptr;
     int32_t nMaxDepth = 10;
     double dRatio = 0.2;
+    uint64_t nStamp = 0;
 };
 
 }  // namespace GeoTreeEx

@@ -17,14 +17,14 @@ namespace {
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 
-struct Input {
+struct HullInput {
     std::vector<CRkPoint3d> ours;
     std::vector<Kernel::Point_2> cgal;
 };
 
 // Uniform points in a disc of radius 1000: the hull grows slowly with the count.
-Input makeInput(int64_t count) {
-    Input in;
+HullInput makeHullInput(int64_t count) {
+    HullInput in;
     std::mt19937_64 generator(20240611u + static_cast<uint64_t>(count));
     std::uniform_real_distribution<double> value(-1000.0, 1000.0);
     while (static_cast<int64_t>(in.ours.size()) < count) {
@@ -37,34 +37,34 @@ Input makeInput(int64_t count) {
     return in;
 }
 
-size_t ourHull(Input const& in) {
+size_t ourHull(HullInput const& in) {
     std::vector<CRkPoint3d> hull;
     CRkGeoConvex::Convex(in.ours, hull);
     return hull.size();
 }
 
-size_t cgalHull(Input const& in) {
+size_t cgalHull(HullInput const& in) {
     std::vector<Kernel::Point_2> hull;
     CGAL::convex_hull_2(in.cgal.begin(), in.cgal.end(), std::back_inserter(hull));
     return hull.size();
 }
 
 void BM_Convex(benchmark::State& state) {
-    const Input in = makeInput(state.range(0));
+    const HullInput in = makeHullInput(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(ourHull(in));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_CgalConvexHull2(benchmark::State& state) {
-    const Input in = makeInput(state.range(0));
+    const HullInput in = makeHullInput(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(cgalHull(in));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_HullRatio(benchmark::State& state) {
-    const Input in = makeInput(state.range(0));
+    const HullInput in = makeHullInput(state.range(0));
     using Clock = std::chrono::steady_clock;
     double ours = 0.0, cgal = 0.0;
     size_t oursSize = 0, cgalSize = 0;

@@ -26,14 +26,14 @@ namespace {
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel, CGAL::Default, CGAL::No_constraint_intersection_tag>;
 
-struct Input {
+struct CdtInput {
     std::vector<CRkPoint3d> points;
     std::vector<std::pair<CRkPoint3d, CRkPoint3d>> constraints;
     std::vector<CRkPoint3d> outline;
 };
 
-Input makeInput(int64_t count) {
-    Input in;
+CdtInput makeCdtInput(int64_t count) {
+    CdtInput in;
     const double side = 1000.0;
     in.outline = {CRkPoint3d(0.0, 0.0, 0.0), CRkPoint3d(side, 0.0, 0.0), CRkPoint3d(side, side, 0.0),
                   CRkPoint3d(0.0, side, 0.0)};
@@ -77,7 +77,7 @@ Input makeInput(int64_t count) {
     return in;
 }
 
-long ourTriangulation(Input const& in) {
+long ourTriangulation(CdtInput const& in) {
     WqdTriMesh::CRkMeshData mesh(0.01);
     WqdTriMesh::CRkDelaunay triangulator(mesh, 0.01);
     triangulator.SetOutline(in.outline);
@@ -89,7 +89,7 @@ long ourTriangulation(Input const& in) {
     return mesh.TriNum();
 }
 
-long cgalTriangulation(Input const& in) {
+long cgalTriangulation(CdtInput const& in) {
     Cdt cdt;
     for (size_t k = 0; k < in.outline.size(); ++k) {
         CRkPoint3d const& a = in.outline[k];
@@ -107,21 +107,21 @@ long cgalTriangulation(Input const& in) {
 }
 
 void BM_Delaunay(benchmark::State& state) {
-    const Input in = makeInput(state.range(0));
+    const CdtInput in = makeCdtInput(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(ourTriangulation(in));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_CgalConstrainedDelaunay(benchmark::State& state) {
-    const Input in = makeInput(state.range(0));
+    const CdtInput in = makeCdtInput(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(cgalTriangulation(in));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_DelaunayRatio(benchmark::State& state) {
-    const Input in = makeInput(state.range(0));
+    const CdtInput in = makeCdtInput(state.range(0));
     using Clock = std::chrono::steady_clock;
     double ours = 0.0, cgal = 0.0;
     long oursCount = 0, cgalCount = 0;

@@ -197,6 +197,15 @@ TEST(OctaTree, DepthLimitAndDelete) {
     EXPECT_EQ(n->vecItem.size(), 1u);
 }
 
+namespace {
+
+// Whether the item (an array of six doubles) equals the box filed beside it.
+bool SameBox(void const* item, std::array<double, 6> const& filed) {
+    return *static_cast<std::array<double, 6> const*>(item) == filed;
+}
+
+}  // namespace
+
 TEST(OctaTree, BoxQueriesAreSupersetsOfBruteForce) {
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> pos(0.0, 100.0), size(0.0, 8.0);
@@ -210,12 +219,15 @@ TEST(OctaTree, BoxQueriesAreSupersetsOfBruteForce) {
         }
         ASSERT_NE(tree.AddItem(&b, b[0], b[1], b[2], b[3], b[4], b[5]), nullptr);
     }
-    for (int q = 0; q < 50; ++q) {
-        double box[6];
+    auto queryBox = [&](double box[6]) {
         for (int k = 0; k < 3; ++k) {
             box[k] = pos(gen);
             box[k + 3] = box[k] + 15.0 * size(gen) / 8.0;
         }
+    };
+    for (int q = 0; q < 50; ++q) {
+        double box[6];
+        queryBox(box);
         std::vector<_sOctaNode*> nodes;
         tree.GetNodesInBox(box[0], box[1], box[2], box[3], box[4], box[5], nodes);
         std::set<void*> found;
@@ -238,6 +250,34 @@ TEST(OctaTree, BoxQueriesAreSupersetsOfBruteForce) {
     for (auto& b : boxes) {
         if (b[1] <= 50 && b[4] >= 50 && b[2] <= 50 && b[5] >= 50) {
             EXPECT_TRUE(hits.count(&b));
+        }
+    }
+    // After removing every other item the searches (which skip emptied subtrees) still find every item
+    // left, and no removed one; each node's item boxes stay beside their items.
+    const uint64_t before = tree.Stamp();
+    for (size_t k = 0; k < boxes.size(); k += 2) {
+        auto& b = boxes[k];
+        ASSERT_TRUE(tree.DelItem(&b, b[0], b[1], b[2], b[3], b[4], b[5]));
+    }
+    EXPECT_NE(tree.Stamp(), before);
+    for (int q = 0; q < 50; ++q) {
+        double box[6];
+        queryBox(box);
+        std::vector<_sOctaNode*> nodes;
+        tree.GetNodesInBox(box[0], box[1], box[2], box[3], box[4], box[5], nodes);
+        std::set<void*> found;
+        for (_sOctaNode* n : nodes) {
+            ASSERT_EQ(n->vecItem.size(), n->vecItemBox.size());
+            for (size_t i = 0; i < n->vecItem.size(); ++i)
+                EXPECT_TRUE(SameBox(n->vecItem[i], n->vecItemBox[i]));
+            found.insert(n->vecItem.begin(), n->vecItem.end());
+        }
+        for (size_t k = 0; k < boxes.size(); ++k) {
+            if (k % 2 == 0) {
+                EXPECT_FALSE(found.count(&boxes[k]));
+            } else if (CRkOctaTreeEx::IsBoxMeet(boxes[k].data(), box)) {
+                EXPECT_TRUE(found.count(&boxes[k])) << "query " << q;
+            }
         }
     }
 }

@@ -1,0 +1,97 @@
+#include "math/mesh/MeshRecordMerge.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace WqdTriMesh {
+
+namespace {
+
+// Merges the piece end V into the split record X of the same edge.
+void MergeIntoSplit(_sEdgeConVer* X, _sVertex*& V) {
+    std::vector<_sVertex*>& list = X->vecConVer;
+    for (_sVertex* w : list) {
+        if (w->Dist2(*V) < 1e-4) {
+            V = w;
+            return;
+        }
+    }
+    if (list.empty() || !X->pConEdge || !X->pConEdge->pVer1) {
+        list.push_back(V);
+        return;
+    }
+    size_t nearest = 0;
+    double best = DBL_MAX;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const double d = list[i]->Dist2(*V);
+        if (d < best) {
+            best = d;
+            nearest = i;
+        }
+    }
+    _sVertex const* start = X->pConEdge->pVer1;
+    const bool before = start->Dist2(*V) <= start->Dist2(*list[nearest]);
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(before ? nearest : nearest + 1), V);
+}
+
+}  // namespace
+
+void SnapToTriCorner(CRkPoint3d& p, _sTri const* t, double dSnap) {
+    for (_sVertex const* corner : t->pVer) {
+        if (std::fabs(p.x - corner->x) <= dSnap && std::fabs(p.y - corner->y) <= dSnap &&
+            std::fabs(p.z - corner->z) <= dSnap) {
+            p = *corner;
+            return;
+        }
+    }
+}
+
+void FreeSplitRecords(SplitRecordSet& records) {
+    for (_sEdgeConVer* r : records) {
+        for (_sVertex* v : r->vecConVer)
+            delete v;
+        delete r;
+    }
+    records.clear();
+}
+
+void FileSplitRecords(SplitRecordSet& temp, _sVertex*& V1, _sVertex*& V2, SplitRecordSet& cons) {
+    for (_sEdgeConVer* E : temp) {
+        _sVertex* C = E->vecConVer.front();
+        _sVertex** V = nullptr;
+        if (C->Dist2(*V1) < 1e-8)
+            V = &V1;
+        else if (C->Dist2(*V2) < 1e-8)
+            V = &V2;
+        delete C;
+        if (!V) {
+            delete E;
+            continue;
+        }
+        E->vecConVer.front() = *V;
+        auto placed = cons.insert(E);
+        if (placed.second)
+            continue;
+        delete E;
+        MergeIntoSplit(*placed.first, *V);
+    }
+    temp.clear();
+}
+
+void FileDensePiece(_sTri* tri, _sVertex* V1, _sVertex* V2, DenseRecordSet& dense) {
+    _sDenseTri* record = new _sDenseTri;
+    record->pTri = tri;
+    record->vecConSeg.emplace_back(V1, V2);
+    auto placed = dense.insert(record);
+    if (placed.second)
+        return;
+    delete record;
+    std::vector<_sSeg>& pieces = (*placed.first)->vecConSeg;
+    for (_sSeg const& s : pieces) {
+        if ((s.pVer1 == V1 && s.pVer2 == V2) || (s.pVer1 == V2 && s.pVer2 == V1))
+            return;
+    }
+    pieces.emplace_back(V1, V2);
+}
+
+}  // namespace WqdTriMesh

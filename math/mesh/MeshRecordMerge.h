@@ -1,0 +1,36 @@
+#pragma once
+
+// Internal to the library: how a piece found on a mesh triangle is filed as
+// records for densification, shared by the mesh intersection and the map
+// segments of digging. The crossing records of the triangle's edges (one
+// vertex each, made by the plane test) are kept for the edges on which a
+// piece end lies; the piece goes to the triangle's densification record.
+
+#include "math/mesh/MeshElements.h"
+
+#include <set>
+#include <vector>
+
+namespace WqdTriMesh {
+
+using SplitRecordSet = std::set<_sEdgeConVer*, CompEdgeConVer>;
+using DenseRecordSet = std::set<_sDenseTri*, CompDenseTri>;
+
+// Moves p onto the first corner of t (in corner order) that it differs from by at most dSnap on every axis.
+void SnapToTriCorner(CRkPoint3d& p, _sTri const* t, double dSnap);
+
+// Deletes the records and the vertices they hold, and empties the set.
+void FreeSplitRecords(SplitRecordSet& records);
+
+// Files the crossing records of temp (each holding one vertex of its own) into cons: a record whose vertex
+// lies within 1e-4 of end V1 or V2 (in that order of preference) takes that end in its place; one that
+// matches neither is deleted with its vertex. When cons already holds a record for the edge, the end joins
+// it: a vertex of it closer than 0.01 becomes the end instead, or the end is inserted next to its nearest
+// vertex so that the list stays ordered from the edge's first end. temp is left empty.
+void FileSplitRecords(SplitRecordSet& temp, _sVertex*& V1, _sVertex*& V2, SplitRecordSet& cons);
+
+// Adds the piece (V1, V2) to the densification record of tri in dense (made when missing), unless the
+// record already holds it in either direction.
+void FileDensePiece(_sTri* tri, _sVertex* V1, _sVertex* V2, DenseRecordSet& dense);
+
+}  // namespace WqdTriMesh

@@ -1,0 +1,214 @@
+// The intersection lines of two meshes: candidate pairs from the two octrees,
+// the segment form with its yes/no tests, and the form written onto the
+// triangles of the first mesh.
+
+#include "math/mesh/RkMeshBoolean.h"
+
+#include "math/mesh/PointCellIndex.h"
+#include "math/mesh/RkSpaceMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace WqdTriMesh {
+
+namespace {
+
+bool IsFiniteCrossing(CRkPoint3d const& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+void TriangleBox(_sTri const* t, double box[6]) {
+    for (int k = 0; k < 3; ++k) {
+        const double c[3] = {t->pVer[k]->x, t->pVer[k]->y, t->pVer[k]->z};
+        for (int a = 0; a < 3; ++a) {
+            box[a] = k == 0 ? c[a] : std::min(box[a], c[a]);
+            box[a + 3] = k == 0 ? c[a] : std::max(box[a + 3], c[a]);
+        }
+    }
+}
+
+// Appends the chained lines as runs of consecutive segments; a closed line ends at its first vertex.
+void AppendLineSegments(std::vector<CRkPolyLine> const& lines, std::vector<CRkSeg3d>& segs) {
+    for (CRkPolyLine const& line : lines) {
+        std::vector<CRkPoint3d> const& p = line.vecVertex;
+        if (p.size() < 2)
+            continue;
+        for (size_t i = 0; i + 1 < p.size(); ++i)
+            segs.emplace_back(p[i], p[i + 1]);
+        if (line.IsClosed())
+            segs.emplace_back(p.back(), p.front());
+    }
+}
+
+// Erases each point that lies within squared distance 1e-8 of an earlier one (the earliest of a group stays).
+void RemoveRepeatedPoints(std::vector<CRkPoint3d>& pts) {
+    for (size_t k = pts.size(); k-- > 0;) {
+        for (size_t j = 0; j < k; ++j) {
+            if (pts[j].Dist2(pts[k]) < 1e-8) {
+                pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(k));
+                break;
+            }
+        }
+    }
+}
+
+// Every item within squared distance 1e-8 of one of the sources takes its coordinates; the sources are
+// compared in order, so a later match overwrites an earlier one.
+template <class Items, class Sources>
+void SnapItemsTo(Items& items, Sources const& sources) {
+    for (CRkPoint3d& item : items) {
+        for (CRkPoint3d const& source : sources) {
+            if (source.Dist2(item) < 1e-8)
+                item = source;
+        }
+    }
+}
+
+std::vector<CRkPoint3d> ChainVertices(_sTri const* t) {
+    std::vector<CRkPoint3d> all;
+    for (CRkPolyLine const& pl : t->vecPl)
+        all.insert(all.end(), pl.vecVertex.begin(), pl.vecVertex.end());
+    return all;
+}
+
+}  // namespace
+
+CRkMeshBoolean::CRkMeshBoolean() = default;
+
+CRkMeshBoolean::~CRkMeshBoolean() = default;
+
+void CRkMeshBoolean::ForEachCandidatePair(CRkMeshData& A, CRkMeshData& B,
+                                          std::function<bool(_sTri*, _sTri*, bool)> const& visit) {
+    if (A.setTri.empty() || B.setTri.empty())
+        return;
+    const bool aIsS = A.TriNum() <= B.TriNum();
+    CRkMeshData& S = aIsS ? A : B;
+    CRkMeshData& L = aIsS ? B : A;
+    if (!S.pOctTree)
+        S.ResetOctTree();
+    if (!L.pOctTree)
+        L.ResetOctTree();
+    if (!S.pOctTree || !L.pOctTree)
+        return;
+    // The pruning empties node lists of the smaller mesh's index: gather its candidates, then rebuild it
+    // at once, so that the index is whole again whatever the visitor does.
+    std::vector<void*> candidates;
+    S.pOctTree->GetItemsNearTree(*L.pOctTree, candidates);
+    S.ResetOctTree();
+    std::vector<GeoTreeEx::_sOctaNode*> nodes;
+    for (void* item : candidates) {
+        _sTri* t = static_cast<_sTri*>(item);
+        double box[6];
+        TriangleBox(t, box);
+        nodes.clear();
+        L.pOctTree->GetNodesInBox(box[0], box[1], box[2], box[3], box[4], box[5], nodes);
+        for (GeoTreeEx::_sOctaNode const* node : nodes) {
+            for (void* other : node->vecItem) {
+                if (!visit(t, static_cast<_sTri*>(other), aIsS))
+                    return;
+            }
+        }
+    }
+}
+
+void CRkMeshBoolean::IntersectWith(CRkMeshData& A, CRkMeshData& B, std::vector<CRkSeg3d>& segs) {
+    segs.clear();
+    std::vector<CRkSeg3d> pieces;
+    SegmentRepeatFilter held;
+    ForEachCandidatePair(A, B, [&](_sTri* t, _sTri* u, bool) {
+        CRkPoint3d P, Q;
+        if (CRkSpaceMath::Test_Intersect_Tri_And_Tri_3D(*t->pVer[0], *t->pVer[1], *t->pVer[2], *u->pVer[0],
+                                                        *u->pVer[1], *u->pVer[2], P, Q) == 2 &&
+            P != Q && IsFiniteCrossing(P) && IsFiniteCrossing(Q) && held.AddIfNew(P, Q))
+            pieces.emplace_back(P, Q);
+        return true;
+    });
+    std::vector<CRkPolyLine> lines;
+    CRkSeg3d::LinkSeg(pieces, lines);
+    AppendLineSegments(lines, segs);
+}
+
+bool CRkMeshBoolean::IsIntersect(CRkMeshData& A, CRkMeshData& B) {
+    bool crossing = false;
+    ForEachCandidatePair(A, B, [&](_sTri* t, _sTri* u, bool) {
+        CRkPoint3d P, Q;
+        crossing = CRkSpaceMath::Test_Intersect_Tri_And_Tri_3D(*t->pVer[0], *t->pVer[1], *t->pVer[2], *u->pVer[0],
+                                                               *u->pVer[1], *u->pVer[2], P, Q) == 2 &&
+                   P != Q;
+        return !crossing;
+    });
+    return crossing;
+}
+
+bool CRkMeshBoolean::IsAThroughB(CRkMeshData& A, CRkMeshData& B) {
+    std::vector<CRkSeg3d> segs;
+    IntersectWith(A, B, segs);
+    std::vector<CRkPolyLine> lines;
+    if (!CRkSeg3d::LinkSeg(segs, lines) || lines.empty())
+        return false;
+    return std::all_of(lines.begin(), lines.end(), [](CRkPolyLine const& l) { return l.IsClosed(); });
+}
+
+void CRkMeshBoolean::IntersectWith(CRkMeshData& A, CRkMeshData& B, std::vector<_sTri*>& tris) {
+    std::vector<_sTri*> touched;
+    ForEachCandidatePair(A, B, [&](_sTri* t, _sTri* u, bool bAIsS) {
+        _sTri* T = bAIsS ? t : u;
+        CRkPoint3d P, Q;
+        const int r = CRkSpaceMath::IntersectTriAndTri3D(*t->pVer[0], *t->pVer[1], *t->pVer[2], *u->pVer[0],
+                                                         *u->pVer[1], *u->pVer[2], P, Q, 1e-6, 0.01);
+        if (r == 2 && IsFiniteCrossing(P) && IsFiniteCrossing(Q)) {
+            if (P.Dist2(Q) <= 1e-8)
+                T->vecPt.push_back(P);
+            else
+                T->vecSeg.emplace_back(P, Q);
+            touched.push_back(T);
+        } else if (r == 1) {
+            T->bMark = true;
+        }
+        return true;
+    });
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+
+    for (_sTri* T : touched) {
+        RemoveRepeatedSegs(T->vecSeg);
+        if (!T->vecSeg.empty())
+            CRkSeg3d::LinkSeg(T->vecSeg, T->vecPl);
+        T->vecSeg.clear();
+        RemoveRepeatedPoints(T->vecPt);
+        const std::vector<CRkPoint3d> chain = ChainVertices(T);
+        for (size_t k = T->vecPt.size(); k-- > 0;) {
+            const bool onChain = std::any_of(chain.begin(), chain.end(),
+                                             [&](CRkPoint3d const& q) { return q.Dist2(T->vecPt[k]) < 1e-8; });
+            if (onChain)
+                T->vecPt.erase(T->vecPt.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+    }
+
+    // A line running from one triangle into its neighbour must end on their common edge at the very same
+    // coordinates in both: each triangle gives its points to the neighbours still open.
+    std::unordered_map<_sTri*, size_t> position;
+    for (size_t k = 0; k < touched.size(); ++k)
+        position[touched[k]] = k;
+    for (size_t k = touched.size(); k-- > 0;) {
+        _sTri* T = touched[k];
+        tris.push_back(T);
+        const std::vector<CRkPoint3d> chain = ChainVertices(T);
+        for (int e = 0; e < 3; ++e) {
+            _sTri* N = A.FindTriCoEdge(T->pVer[e], T->pVer[(e + 1) % 3], T);
+            auto found = N ? position.find(N) : position.end();
+            if (found == position.end() || found->second >= k)
+                continue;
+            for (CRkPolyLine& pl : N->vecPl) {
+                SnapItemsTo(pl.vecVertex, chain);
+                SnapItemsTo(pl.vecVertex, T->vecPt);
+            }
+            SnapItemsTo(N->vecPt, chain);
+            SnapItemsTo(N->vecPt, T->vecPt);
+        }
+    }
+}
+
+}  // namespace WqdTriMesh

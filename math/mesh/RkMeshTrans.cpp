@@ -1,0 +1,114 @@
+#include "math/mesh/RkMeshTrans.h"
+
+#include "math/mesh/RkSpaceMath.h"
+
+#include <algorithm>
+
+namespace WqdTriMesh {
+
+using RkWqdGeo::CGeoVector;
+
+namespace {
+
+// Where the segment from a to b, whose ends lie on opposite sides of the plane, meets it.
+CRkPoint3d PlaneCrossing(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& ptPlane,
+                         CGeoVector const& vNormal) {
+    CRkPoint3d crossing;
+    if (CRkSpaceMath::Test_Intersect_Seg_And_Plane_3D(a, b, ptPlane, vNormal, crossing) == 1)
+        return crossing;
+    // The plane test refuses a short normal; the signed distances still place the crossing.
+    CGeoVector n = vNormal;
+    n.Normalize();
+    const double da = n * CGeoVector(a - ptPlane);
+    const double db = n * CGeoVector(b - ptPlane);
+    const double t = da == db ? 0.5 : std::clamp(da / (da - db), 0.0, 1.0);
+    return a + (b - a) * t;
+}
+
+}  // namespace
+
+CRkMeshTrans::CRkMeshTrans(CRkMeshData& mesh) : pMesh(&mesh) {}
+
+CRkMeshTrans::~CRkMeshTrans() {
+    pMesh = nullptr;
+}
+
+int CRkMeshTrans::Test_Intersect_Tri_And_Plane_3D(_sTri const* pTri, CRkPoint3d const& ptPlane,
+                                                  CGeoVector const& vNormal, CRkPoint3d& ptA, CRkPoint3d& ptB,
+                                                  std::set<_sEdgeConVer*, CompEdgeConVer>& cons, double dTol) {
+    int side[3];
+    for (int k = 0; k < 3; ++k)
+        side[k] = CRkSpaceMath::PointToPlane(*pTri->pVer[k], ptPlane, vNormal, dTol);
+
+    // The crossing on edge e (joining corners e and e + 1), recorded under the edge. It is measured from
+    // the edge's first end so that both triangles on an edge find the very same point.
+    auto crossing = [&](int e) {
+        _sEdge* edge = pTri->pEdge[e];
+        CRkPoint3d const* from = pTri->pVer[e];
+        CRkPoint3d const* to = pTri->pVer[(e + 1) % 3];
+        if (edge && edge->pVer1 && edge->pVer2) {
+            from = edge->pVer1;
+            to = edge->pVer2;
+        }
+        const CRkPoint3d point = PlaneCrossing(*from, *to, ptPlane, vNormal);
+        if (edge) {
+            _sEdgeConVer* record = new _sEdgeConVer;
+            record->pConEdge = edge;
+            record->vecConVer.push_back(new _sVertex(point));
+            if (!cons.insert(record).second) {
+                delete record->vecConVer.front();
+                delete record;
+            }
+        }
+        return point;
+    };
+
+    const int zeros = (side[0] == 0) + (side[1] == 0) + (side[2] == 0);
+    if (zeros == 3)
+        return 1;
+    if (zeros == 2) {
+        const int first = side[0] == 0 ? 0 : 1;
+        const int second = side[2] == 0 ? 2 : 1;
+        ptA = *pTri->pVer[first];
+        ptB = *pTri->pVer[second];
+        return 2;
+    }
+    if (zeros == 1) {
+        const int v = side[0] == 0 ? 0 : (side[1] == 0 ? 1 : 2);
+        const int p = v == 0 ? 1 : 0;
+        const int q = v == 2 ? 1 : 2;
+        ptA = *pTri->pVer[v];
+        if (side[p] == side[q]) {
+            ptB = ptA;
+        } else {
+            // The edge joining the other two corners: (1, 2) is edge 1, (0, 2) edge 2, (0, 1) edge 0.
+            const int e = v == 0 ? 1 : (v == 1 ? 2 : 0);
+            ptB = crossing(e);
+        }
+        return 2;
+    }
+    if (side[0] == side[1] && side[1] == side[2])
+        return 0;
+    if (side[1] == side[2]) {
+        ptA = crossing(0);
+        ptB = crossing(2);
+    } else if (side[0] == side[2]) {
+        ptA = crossing(0);
+        ptB = crossing(1);
+    } else {
+        ptA = crossing(2);
+        ptB = crossing(1);
+    }
+    return 2;
+}
+
+_sVertex* CRkMeshTrans::InsertVerInVec(std::vector<_sVertex*>& vers, CRkPoint3d const& pt) {
+    for (_sVertex* v : vers) {
+        if (v->IsEqualTo(pt))
+            return v;
+    }
+    vers.push_back(new _sVertex(pt));
+    return vers.back();
+}
+
+}  // namespace WqdTriMesh
