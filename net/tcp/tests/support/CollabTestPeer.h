@@ -49,7 +49,7 @@ struct PeerReply {
     std::vector<std::string> packets;  // information of each reply packet
     // Bytes sent after `packets` in packets of `fileChunk` bytes, straight
     // from this shared copy (large transfers without a copy per request).
-    std::shared_ptr<const std::string> file;
+    std::shared_ptr<const std::string> file = nullptr;
     uint32_t fileChunk = 1 << 20;
     bool sendEnd = true;               // END after the packets
     int shiftIdAt = -1;                // index of a packet sent with a wrong ID ...
