@@ -16,11 +16,13 @@ namespace {
 
 std::atomic<unsigned> g_partFileSerial{0};
 
-// A hidden name beside `target` that no other transfer of any process uses.
+// A hidden name beside `target` that no other transfer of any process uses;
+// a long target name is shortened in it, so that it stays a valid name.
 std::filesystem::path PartFileName(const std::filesystem::path& target) {
+    constexpr std::size_t kMaxStem = 200;
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".%d.%u.part", static_cast<int>(::getpid()), ++g_partFileSerial);
-    return target.parent_path() / ("." + target.filename().string() + suffix);
+    return target.parent_path() / ("." + target.filename().string().substr(0, kMaxStem) + suffix);
 }
 
 }  // namespace

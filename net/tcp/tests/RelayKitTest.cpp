@@ -225,6 +225,13 @@ TEST(PartFile, TargetChangesOnlyOnCommitAndNoTemporaryFileStays) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(outside), "through");
 
+    // The longest name a folder holds still gets its temporary file.
+    const auto longName = folder / std::string(255, 'n');
+    ASSERT_TRUE(file.Open(longName, false, 0600));
+    EXPECT_TRUE(file.Commit());
+    EXPECT_TRUE(std::filesystem::is_regular_file(longName));
+    std::filesystem::remove(longName);
+
     // What cannot be replaced is refused at once.
     EXPECT_FALSE(file.Open(folder / "sub", true, 0600)) << "a folder";
     EXPECT_FALSE(file.Open(folder / "missing" / "x.bin", true, 0600)) << "a missing folder";
