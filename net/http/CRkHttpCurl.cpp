@@ -1,11 +1,11 @@
 #include "net/http/CRkHttpCurl.h"
 
 #include "net/tcp/EventsinkClient.h"
+#include "net/tcp/PartFile.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +13,8 @@
 #include <string_view>
 
 namespace {
+
+constexpr long kReceivePieceBytes = 512 * 1024;
 
 // A list of request headers, freed with the object.
 class HeaderList {
@@ -86,12 +88,13 @@ void SetPostOptions(CURL* handle, const std::string& postBody, std::string& head
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &headerText);
 }
 
-// Opens the result file for writing, replacing it, after creating the folders
-// along its path; -1 when it cannot be created.
-int OpenResultFile(const std::string& gbkName) {
+// Opens the temporary file that becomes the result file, after creating the
+// folders along its path; false when it cannot be created. The result file is
+// never written through a symbolic link.
+bool OpenResultFile(const std::string& gbkName, relay::PartFile& file) {
     const std::filesystem::path path = platform::pathFromGbk(gbkName);
     if (path.has_parent_path()) platform::createFolderPath(path.parent_path());
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return file.Open(path, false, 0600);
 }
 
 // Runs the transfer and logs its outcome with the operation's name; the CURL
@@ -165,12 +168,13 @@ int CRkHttpCurl::Post(const std::string& url, const std::string& postBody, int c
                       std::string& headerText, const std::string& resultFile) {
     LogPrint(3, "_________CRkHttpCurl::Post BEGIN___________");
     int nRet = -1;
+    relay::PartFile file;
     int fd = -1;
     HeaderList headers;
     bool ready = m_handle && AddJsonHeaders(headers) && headers.Add("Authorization: Bearer " + m_token) &&
                  (compress != 1 || headers.Add("Accept-Encoding: gzip,deflate"));
     if (ready && !resultFile.empty()) {
-        fd = OpenResultFile(resultFile);
+        if (OpenResultFile(resultFile, file)) fd = file.Descriptor();
         if (fd < 0) {
             LogPrint(1, "_________CRkHttpCurl::Post cannot create the result file %s", resultFile.c_str());
             nRet = -3;
@@ -182,6 +186,8 @@ int CRkHttpCurl::Post(const std::string& url, const std::string& postBody, int c
         SetCommonOptions(m_handle, url, headers);
         SetPostOptions(m_handle, postBody, headerText);
         if (fd >= 0) {
+            // Large pieces: a result of many megabytes then takes few reads and writes.
+            curl_easy_setopt(m_handle, CURLOPT_BUFFERSIZE, kReceivePieceBytes);
             curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, WriteToFile);
             curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &fd);
         } else {
@@ -189,7 +195,11 @@ int CRkHttpCurl::Post(const std::string& url, const std::string& postBody, int c
         }
         if (Perform(m_handle, "Post", status) == CURLE_OK) nRet = 0;
     }
-    if (fd >= 0 && ::close(fd) != 0) nRet = -1;
+    // The result file is replaced only by a complete reply body.
+    if (fd >= 0 && (nRet != 0 || !file.Commit())) {
+        file.Discard();
+        nRet = -1;
+    }
     LogPrint(3, "_________CRkHttpCurl::Post END nRet=%d[成功：0，失败：-1]", nRet);
     return nRet;
 }

@@ -46,8 +46,9 @@ public:
 
     // POSTs a database body with the database headers ("Accept-Encoding:
     // gzip,deflate" only when `compress` is 1). The reply body is written
-    // unchanged into `resultFile` (a GBK path, missing folders created, the
-    // file replaced) as it arrives; with an empty name it is discarded. Reply
+    // unchanged, as it arrives, into a temporary file beside `resultFile` (a
+    // GBK path, missing folders created) that replaces the file once the
+    // body is complete; with an empty name it is discarded. Reply
     // headers are collected into `headers`. 0; -1 when the transfer fails
     // (a failed write to the file included); -3, with nothing sent, when the
     // file cannot be created.

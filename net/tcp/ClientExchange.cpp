@@ -3,10 +3,10 @@
 #include "net/tcp/ClientThread.h"
 #include "net/tcp/EventsinkClient.h"
 #include "net/tcp/NetTransport.h"
+#include "net/tcp/PartFile.h"
 #include "net/tcp/TConfirmData.h"
 #include "net/tcp/TransferFiles.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,10 +36,6 @@ public:
         : m_request(request), m_reply(reply), m_slotNumber(slot), m_slot(CClientThread::Slot(slot)),
           m_timeout(sockrelay::ExchangeTimeoutMs()), m_serial(++g_serialNumber) {}
 
-    ~Exchange() {
-        if (m_outFile >= 0) ::close(m_outFile);
-    }
-
     // The send phase: 0 when the receive phase may follow, else the result.
     int Send(int& uploadFile);
     // The receive phase: 0 when the reply is filled, else the result.
@@ -61,7 +57,7 @@ private:
     uint32_t m_inMemory = 0;
     uint64_t m_written = 0;
     bool m_toFile = false;
-    int m_outFile = -1;
+    relay::PartFile m_outFile;  // the reply's file until it is complete
     std::string m_outPath;
 };
 
@@ -193,15 +189,14 @@ int Exchange::BeginReplyFile(const unsigned char* info, uint32_t length) {
         m_outPath = sockrelay::DownloadFolder() + "/" + serverName;
     }
     sockrelay::MakeFileFolders(m_outPath, 0);
-    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (callerFile ? 0 : O_NOFOLLOW);
-    m_outFile = ::open(sockrelay::PathOfText(m_outPath).c_str(), flags, 0644);
-    if (m_outFile < 0) {
+    // A name the server chose never writes through a symbolic link.
+    if (!m_outFile.Open(sockrelay::PathOfText(m_outPath), callerFile, 0644)) {
         LogPrint(1, "    (%d) (ThreadID=%d) CClientThread::MyFile 错误  -------- End Recv hFileToWrite is INVALID", m_serial,
                  m_slotNumber);
         return 8;
     }
     LogPrint(4, "    (%d) (ThreadID=%d)  End Recv ( hFileToWrite = %d, sTmpRecvFileName=%s )", m_serial, m_slotNumber,
-             m_outFile, m_outPath.c_str());
+             m_outFile.Descriptor(), m_outPath.c_str());
     m_reply.SetLocalFile(m_outPath.c_str(), 1);
     m_reply.SetFirstFileFlag(0);
     m_toFile = true;
@@ -228,30 +223,38 @@ int Exchange::FillReply() {
     if (m_reply.GetFifo().SetWritePosition(msgLength - 256) != 0) return 8;
     if (m_toFile) {
         m_reply.SetLocalFile(m_outPath.c_str(), 0);
-        ::close(m_outFile);
-        m_outFile = -1;
         if (m_written == 0) {
+            // A reply that brought no file bytes leaves no file.
+            m_outFile.Discard();
             std::error_code ec;
             std::filesystem::remove(sockrelay::PathOfText(m_outPath), ec);
+        } else if (!m_outFile.Commit()) {
+            LogPrint(1, "    (%d) (ThreadID=%d) CClientThread::MyFile 错误  -------- %s not replaced", m_serial, m_slotNumber,
+                     m_outPath.c_str());
+            return 8;
         }
     }
     return 0;
 }
 
 int Exchange::Receive() {
-    std::unique_ptr<unsigned char[]> packet(new unsigned char[CClientThread::kPacketBufferSize]);
+    // The slot keeps its packet buffer between exchanges: a fresh megabyte
+    // for every exchange costs more in page faults than a small reply takes.
+    if (!m_slot.packet) m_slot.packet = std::make_unique_for_overwrite<unsigned char[]>(CClientThread::kPacketBufferSize);
+    unsigned char* const packet = m_slot.packet.get();
     LogPrint(4, "    (%d) (ThreadID=%d)  Begin Recv", m_serial, m_slotNumber);
     ++m_slot.counter;
     bool first = true;
     int error = 0;
     for (;;) {
         // The name field of a first packet is read up to offset 279.
-        std::memset(packet.get(), 0, TConfirmData::kHeadLen + CMsgContentBase::kHeaderSize);
-        TConfirmData header(packet.get());
-        uint32_t got = m_slot.connection.Recv(packet.get(), TConfirmData::kHeadLen, m_timeout);
+        std::memset(packet, 0, TConfirmData::kHeadLen + CMsgContentBase::kHeaderSize);
+        TConfirmData header(packet);
+        uint32_t got = m_slot.connection.Recv(packet, TConfirmData::kHeadLen, m_timeout);
         uint32_t infoLength = 0;
+        unsigned char* info = header.GetInfo();
         if (got > 0) {
-            LogRecv(m_slot.counter, packet.get());
+            LogRecv(m_slot.counter, packet);
             infoLength = header.GetInfoLen();
             if (got < TConfirmData::kHeadLen || header.GetID() != m_slot.counter || infoLength > CClientThread::kMaxReplyInfo) {
                 LogPrint(0, "    TConfirmData::GetHeadLen()=%d nRespondLen=%d", TConfirmData::kHeadLen, static_cast<int>(got));
@@ -260,15 +263,19 @@ int Exchange::Receive() {
                 error = 4;
                 break;
             }
-            got = m_slot.connection.Recv(header.GetInfo(), infoLength, m_timeout);
-            if (got > 0) LogRecv(m_slot.counter, packet.get());
+            // A later packet of a reply kept in memory goes straight to its
+            // place in the slot's buffer when it fits there.
+            if (!first && !m_toFile && uint64_t{m_inMemory} + infoLength < CClientThread::kReceiveBufferSize) {
+                info = m_slot.buffer.get() + m_inMemory;
+            }
+            got = m_slot.connection.Recv(info, infoLength, m_timeout);
+            if (got > 0) LogRecv(m_slot.counter, packet);
         }
         // Nothing, or less than announced, arrived in time.
         if (got == 0 || got != infoLength) {
             error = 6;
             break;
         }
-        const unsigned char* info = header.GetInfo();
         if (infoLength == 11 && std::memcmp(info, relay::kEndText, 11) == 0) {
             LogPrint(4, "    (%d) (ThreadID=%d)  End Recv %s", m_serial, m_slotNumber, relay::kEndText);
             break;
@@ -289,11 +296,13 @@ int Exchange::Receive() {
                     error = 8;
                     break;
                 }
-                m_outFile = sockrelay::AppendToFile(m_outFile, info, infoLength, m_written);
-                if (m_outFile < 0) {
+                if (sockrelay::AppendToFile(m_outFile.Descriptor(), info, infoLength, m_written) < 0) {
+                    m_outFile.DescriptorClosed();
                     error = 8;
                     break;
                 }
+            } else if (info != header.GetInfo()) {
+                m_inMemory += infoLength;
             } else if ((error = AppendToMemory(info, infoLength)) != 0) {
                 break;
             }

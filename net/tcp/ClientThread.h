@@ -10,14 +10,16 @@
 #include <memory>
 #include <string>
 
-// One connection slot: its TCP connection, its lock, its packet counter and
-// its 4 MB receive buffer. The counter and the buffer are touched only under
+// One connection slot: its TCP connection, its lock, its packet counter, its
+// 4 MB receive buffer and the buffer a reply's packets are read into (made on
+// the slot's first reply). The counter and the buffers are touched only under
 // the lock (slot 4, the reconnect probe's, is used by the heartbeat alone).
 struct ClientSlot {
     SlotConnection connection;
     CThreadMutex lock;
     uint16_t counter = 0;
     std::unique_ptr<unsigned char[]> buffer;
+    std::unique_ptr<unsigned char[]> packet;
 };
 
 // The slot layer of the TCP transport: five slots, created when the library

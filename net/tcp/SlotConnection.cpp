@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -193,6 +194,10 @@ bool SlotConnection::Open() {
     if (socket < 0) return false;
     linger option{1, 0};
     ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+    // Every packet is answered before the next is sent: a small packet held
+    // back for the acknowledgement of the one before only adds a wait.
+    int noDelay = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     m_socket = socket;
     return true;
 }

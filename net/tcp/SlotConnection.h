@@ -83,7 +83,8 @@ public:
     SlotConnection& operator=(const SlotConnection&) = delete;
 
     // Makes the socket, with linger on and a time of 0 (closing resets the
-    // connection at once); false when it cannot be made.
+    // connection at once) and no delay of small packets; false when it cannot
+    // be made.
     bool Open();
 
     // True while the connection has a socket; may be asked without the

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using webrelaytest::Gzip;
 using webrelaytest::ScriptedReply;
@@ -78,6 +79,7 @@ TEST_F(WebrelayTest, UncompressedDatabaseOperationSendsNoAcceptEncoding) {
     EXPECT_EQ(fields.result, Le32(3));
     EXPECT_EQ(fields.file, "FILE");
     EXPECT_EQ(ReadFile(resultFile), "plain rows");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(TempPath("")), {}), 1) << "no temporary file is left";
 }
 
 TEST_F(WebrelayTest, ControlCharactersOfStatementsAreEscaped) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -69,6 +70,20 @@ TEST_F(WebrelayTest, ServerErrorsFailWithoutMessageAndTheNextRequestConnectsAnew
     requests = m_server.Requests();
     ASSERT_EQ(requests.size(), 7u);
     for (std::size_t i = 4; i < requests.size(); ++i) EXPECT_NE(requests[i].connection, requests[i - 1].connection);
+}
+
+TEST_F(WebrelayTest, ResultCutOffInTheBodyLeavesNoFile) {
+    LoginWithToken("t");
+    const std::string resultFile = TempPath("cut/r.txt");
+    std::filesystem::create_directories(TempPath("cut"));
+    std::ofstream(resultFile) << "an older result";
+    ScriptedReply cutOff{200, "OK", {"OpStatus: SUCCESS"}, std::string(300000, 'r')};
+    cutOff.cutBodyAt = 200000;
+    m_server.QueueReply(cutOff);
+    Message reply;
+    EXPECT_EQ(Database(200, "select 1", resultFile, reply.msg), -1);
+    EXPECT_EQ(reply.msg.GetFifo().GetWritePosition(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(TempPath("cut"))) << "neither the result nor a part of it is left";
 }
 
 TEST_F(WebrelayTest, RefusedConnectionsShowTheMessageAndReturnTheirResults) {

@@ -6,7 +6,9 @@
 #include "net/tcp/ClientThread.h"
 #include "net/tcp/NetTransport.h"
 #include "net/tcp/Sockrelay.h"
+#include "net/tcp/TransferFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,6 +41,14 @@ std::string PatternBytes(std::size_t size) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
     return bytes;
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -231,6 +241,46 @@ TEST_F(SockrelayTest, ReplyIntoTheCallersFileKeepsIt) {
     std::filesystem::remove_all(path.parent_path().parent_path());
 }
 
+TEST_F(SockrelayTest, ReplyFileReplacesTheOldOneOnlyWhenComplete) {
+    const auto folder = std::filesystem::temp_directory_path() / UniqueName("replace");
+    const auto path = folder / "model.bin";
+    std::filesystem::create_directories(folder);
+    const std::string old = "the model as it was before, longer than nothing";
+    std::ofstream(path, std::ios::binary) << old;
+    std::filesystem::permissions(path, std::filesystem::perms(0640));
+    const std::string content = PatternBytes(5000);
+    struct Case {
+        const char* what;
+        int shiftIdAt;  // the reply packet sent with a wrong ID; -1 for none
+        int result;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"image packet wrong", 0, -1, old},
+        {"third file packet wrong", 3, -1, old},
+        {"last file packet wrong", 4, -1, old},
+        {"complete reply", -1, 0, content},
+    };
+    for (const Case& c : cases) {
+        ResetTransport();
+        m_peer.SetHandler([&](const PeerRequest&) {
+            PeerReply reply = MakeReply(ReplyImage(18).Image(static_cast<uint32_t>(content.size())), content, 1500);
+            reply.shiftIdAt = c.shiftIdAt;
+            reply.idShift = 1;
+            return reply;
+        });
+        CAutoBuf requestBlock(1024), replyBlock(1024);
+        CMsgContent request(requestBlock), reply(replyBlock);
+        request.SetMsgId(18);
+        reply.SetLocalFile(path.c_str(), 1);
+        EXPECT_EQ(Send(request, reply), c.result) << c.what;
+        EXPECT_EQ(ReadFile(path), c.expected) << c.what;
+        EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"model.bin"}) << c.what << ": no temporary file is left";
+    }
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0640)) << "the replaced file keeps its mode";
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(SockrelayTest, ServerFileNamesOutsideTheDownloadFolderAreRefused) {
     for (const std::string name : {"../escape.dat", "/tmp/escape.dat", "sub\\x.dat", ".."}) {
         ResetTransport();
@@ -243,6 +293,24 @@ TEST_F(SockrelayTest, ServerFileNamesOutsideTheDownloadFolderAreRefused) {
     }
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(sockrelay::DownloadFolder()).parent_path().parent_path() /
                                          "escape.dat"));
+}
+
+TEST_F(SockrelayTest, ServerFileNameThatIsALinkIsNotWrittenThrough) {
+    const std::string name = UniqueName("link") + ".dat";
+    const auto outside = std::filesystem::temp_directory_path() / (UniqueName("outside") + ".dat");
+    std::ofstream(outside) << "keep";
+    sockrelay::MakeFileFolders(sockrelay::DownloadFolder() + "/", 0);
+    const auto link = std::filesystem::path(sockrelay::DownloadFolder()) / name;
+    std::filesystem::create_symlink(outside, link);
+    m_peer.SetHandler([&](const PeerRequest&) { return MakeReply(ReplyImage(19).Name(name).Image(4), "data"); });
+    CAutoBuf requestBlock(1024), replyBlock(1024);
+    CMsgContent request(requestBlock), reply(replyBlock);
+    request.SetMsgId(19);
+    EXPECT_EQ(Send(request, reply), -1);
+    EXPECT_EQ(ReadFile(outside), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    std::filesystem::remove(link);
+    std::filesystem::remove(outside);
 }
 
 TEST_F(SockrelayTest, MisbehavingRepliesFailAndCloseTheSlot) {

@@ -1,6 +1,7 @@
-// The shared transport classes: packet header, log client, timer thread and
-// socket waits with their cancel event.
+// The shared transport classes: packet header, log client, timer thread,
+// socket waits with their cancel event and the temporary file of a download.
 #include "net/tcp/EventsinkClient.h"
+#include "net/tcp/PartFile.h"
 #include "net/tcp/SlotConnection.h"
 #include "net/tcp/TConfirmData.h"
 #include "net/tcp/TimerThread.h"
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -174,4 +177,66 @@ TEST(SocketWaits, ReceiveTimesOutAndPartialTransfersAreCounted) {
     EXPECT_EQ(buffer[2], 3);
     ::close(pair[0]);
     ::close(pair[1]);
+}
+
+TEST(PartFile, TargetChangesOnlyOnCommitAndNoTemporaryFileStays) {
+    const auto folder = std::filesystem::temp_directory_path() / ("partfile_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "sub");
+    const auto target = folder / "t.bin";
+    const auto outside = folder / "sub" / "outside.bin";
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    auto write = [](relay::PartFile& file, const std::string& text) {
+        return ::write(file.Descriptor(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    };
+    std::ofstream(target) << "old";
+    {
+        relay::PartFile file;
+        ASSERT_TRUE(file.Open(target, false, 0600));
+        ASSERT_TRUE(write(file, "half"));
+        EXPECT_EQ(names().size(), 3u) << "the temporary file lies beside the target";
+        EXPECT_EQ(ReadFile(target), "old");
+    }
+    EXPECT_EQ(ReadFile(target), "old") << "a file dropped before its commit leaves the target as it was";
+    relay::PartFile file;
+    ASSERT_TRUE(file.Open(target, false, 0600));
+    ASSERT_TRUE(write(file, "new"));
+    file.Discard();
+    EXPECT_EQ(ReadFile(target), "old");
+    ASSERT_TRUE(file.Open(target, false, 0600));
+    ASSERT_TRUE(write(file, "new"));
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(names(), (std::vector<std::string>{"sub", "t.bin"}));
+
+    // A link is replaced where it points only when links may be followed.
+    std::ofstream(outside) << "outside";
+    const auto link = folder / "link.bin";
+    std::filesystem::create_symlink(outside, link);
+    EXPECT_FALSE(file.Open(link, false, 0600));
+    ASSERT_TRUE(file.Open(link, true, 0600));
+    ASSERT_TRUE(write(file, "through"));
+    EXPECT_TRUE(file.Commit());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(outside), "through");
+
+    // The longest name a folder holds still gets its temporary file.
+    const auto longName = folder / std::string(255, 'n');
+    ASSERT_TRUE(file.Open(longName, false, 0600));
+    EXPECT_TRUE(file.Commit());
+    EXPECT_TRUE(std::filesystem::is_regular_file(longName));
+    std::filesystem::remove(longName);
+
+    // What cannot be replaced is refused at once.
+    EXPECT_FALSE(file.Open(folder / "sub", true, 0600)) << "a folder";
+    EXPECT_FALSE(file.Open(folder / "missing" / "x.bin", true, 0600)) << "a missing folder";
+    EXPECT_FALSE(file.Open(target / "x.bin", true, 0600)) << "a file as folder";
+    EXPECT_FALSE(file.Commit()) << "nothing open";
+    EXPECT_EQ(names(), (std::vector<std::string>{"link.bin", "sub", "t.bin"}));
+    std::filesystem::remove_all(folder);
 }

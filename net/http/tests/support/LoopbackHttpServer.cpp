@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <stdexcept>
 
 namespace webrelaytest {
@@ -29,10 +30,11 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-bool SendAll(int fd, const std::string& data) {
+// Sends all of `data`; `more` tells the system that more follows at once.
+bool SendAll(int fd, std::string_view data, bool more = false) {
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t sent = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+        const ssize_t sent = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
         if (sent <= 0) return false;
         done += static_cast<std::size_t>(sent);
     }
@@ -235,8 +237,11 @@ void LoopbackHttpServer::ServeConnection(int fd, int connection) {
         if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
         std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
         for (const std::string& header : reply.headers) answer += header + "\r\n";
-        answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
-        if (!SendAll(fd, answer)) break;
+        std::string_view body = reply.sharedBody ? std::string_view(*reply.sharedBody) : std::string_view(reply.body);
+        answer += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        const bool cut = reply.cutBodyAt >= 0 && static_cast<std::size_t>(reply.cutBodyAt) < body.size();
+        if (cut) body = body.substr(0, static_cast<std::size_t>(reply.cutBodyAt));
+        if (!SendAll(fd, answer, !body.empty()) || !SendAll(fd, body) || cut) break;
     }
     ::close(fd);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,6 +35,12 @@ struct ScriptedReply {
     std::string body;
     int delayMs = 0;    // wait before answering
     bool hold = false;  // wait for ReleaseHeld() before answering
+    // When set, the body sent instead of `body`, straight from this shared
+    // copy (large bodies without a copy per request).
+    std::shared_ptr<const std::string> sharedBody = nullptr;
+    // When not negative, the connection closes after this many body bytes,
+    // short of the length announced.
+    long cutBodyAt = -1;
 };
 
 // An HTTP/1.1 server on 127.0.0.1 (a free port) that records each request's

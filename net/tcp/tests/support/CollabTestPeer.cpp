@@ -5,10 +5,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 namespace collabtest {
 
@@ -43,6 +45,32 @@ bool SendAll(int fd, const std::string& bytes) {
         if (sent < 0 && errno == EINTR) continue;
         if (sent <= 0) return false;
         done += static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+// Sends a packet's header and information with one call where the socket
+// takes both, without joining them in a copy first.
+bool SendPacket(int fd, uint16_t id, const char* info, std::size_t size) {
+    const std::string header = Header(id, static_cast<uint32_t>(size));
+    iovec parts[2] = {{const_cast<char*>(header.data()), header.size()}, {const_cast<char*>(info), size}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    while (message.msg_iovlen > 0) {
+        ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 || (sent == 0 && message.msg_iov->iov_len > 0)) return false;
+        auto done = static_cast<std::size_t>(sent);
+        while (message.msg_iovlen > 0 && done >= message.msg_iov->iov_len) {
+            done -= message.msg_iov->iov_len;
+            ++message.msg_iov;
+            --message.msg_iovlen;
+        }
+        if (message.msg_iovlen > 0) {
+            message.msg_iov->iov_base = static_cast<char*>(message.msg_iov->iov_base) + done;
+            message.msg_iov->iov_len -= done;
+        }
     }
     return true;
 }
@@ -125,6 +153,14 @@ PeerReply MakeReply(const std::string& image, const std::string& file, uint32_t 
     PeerReply reply;
     reply.packets.push_back(image);
     for (std::size_t at = 0; at < file.size(); at += chunk) reply.packets.push_back(file.substr(at, chunk));
+    return reply;
+}
+
+PeerReply MakeSharedReply(const std::string& image, std::shared_ptr<const std::string> file, uint32_t chunk) {
+    PeerReply reply;
+    reply.packets.push_back(image);
+    reply.file = std::move(file);
+    reply.fileChunk = chunk;
     return reply;
 }
 
@@ -321,14 +357,20 @@ void CollabTestPeer::Serve(std::shared_ptr<Connection> connection) {
             if (reply.closeInstead) break;
             sleepFor(reply.delayMs);
             uint16_t counter = static_cast<uint16_t>(packet.id - 10000 + 1);
-            for (std::size_t i = 0; open && i < reply.packets.size(); ++i) {
-                const std::string& info = reply.packets[i];
+            // The packets, then the shared file's chunks, each answered by "next".
+            std::vector<std::string_view> infos(reply.packets.begin(), reply.packets.end());
+            if (reply.file && reply.fileChunk > 0) {
+                const std::string_view file(*reply.file);
+                for (std::size_t at = 0; at < file.size(); at += reply.fileChunk) infos.push_back(file.substr(at, reply.fileChunk));
+            }
+            for (std::size_t i = 0; open && i < infos.size(); ++i) {
+                const std::string_view info = infos[i];
                 uint16_t id = static_cast<uint16_t>(counter + (static_cast<int>(i) == reply.shiftIdAt ? reply.idShift : 0));
                 if (static_cast<int>(i) == reply.oversizeAt) {
                     open = SendAll(fd, Header(id, 1098295));
                     break;
                 }
-                open = SendAll(fd, Header(id, static_cast<uint32_t>(info.size())) + info);
+                open = SendPacket(fd, id, info.data(), info.size());
                 PeerPacket next;
                 if (!open || !readPacket(next) || next.info != "next") {
                     open = false;

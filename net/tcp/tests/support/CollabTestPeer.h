@@ -47,6 +47,10 @@ struct PeerRequest {
 // What the peer sends back for one request.
 struct PeerReply {
     std::vector<std::string> packets;  // information of each reply packet
+    // Bytes sent after `packets` in packets of `fileChunk` bytes, straight
+    // from this shared copy (large transfers without a copy per request).
+    std::shared_ptr<const std::string> file = nullptr;
+    uint32_t fileChunk = 1 << 20;
     bool sendEnd = true;               // END after the packets
     int shiftIdAt = -1;                // index of a packet sent with a wrong ID ...
     int idShift = 0;                   // ... shifted by this much
@@ -75,6 +79,8 @@ private:
 // A reply of one image packet followed by the file's bytes in packets of
 // `chunk` bytes.
 PeerReply MakeReply(const std::string& image, const std::string& file = std::string(), uint32_t chunk = 1 << 20);
+// The same packets, with the file's bytes sent from `file` itself.
+PeerReply MakeSharedReply(const std::string& image, std::shared_ptr<const std::string> file, uint32_t chunk = 1 << 20);
 
 enum class HeartbeatMode { Answer, WrongId, Silent, Close };
 
