@@ -160,6 +160,8 @@ bool CustomDriveManipulator::moveOneStep() {
 
 bool CustomDriveManipulator::settleOnGround(const osg::Vec3d& from, const osg::Vec3d& to, osg::Vec3d up,
                                             const osg::Vec3d& side) {
+    // Without a scene nothing lies below (the library's test needs one).
+    if (!getNode()) return false;
     osg::Vec3d point;
     osg::Vec3d normal;
     if (!intersect(from, to, point, normal)) return false;

@@ -28,15 +28,18 @@ void SunlightSimulateCallback::operator()(osg::Node* node, osg::NodeVisitor* nv)
         float azimuth = 0.0f;
         sunPosition(today.year, today.month, today.day, hour, 0, 0, kSiteLatitude, kSiteLongitude, altitude,
                     azimuth);
-        const float d = azimuth > 0.0f ? -40.0f : 40.0f;
-        const osg::Vec4 position(d, d / std::tan(azimuth), std::fabs(d * std::tan(altitude)), 1.0f);
-        // Due south (azimuth 0) has no finite place on this construction:
-        // the light then stays where it was.
-        if (std::isfinite(position.x()) && std::isfinite(position.y()) && std::isfinite(position.z())) {
-            mLightSource->getLight()->setPosition(position);
-        }
+        osg::Vec4 position = mLightSource->getLight()->getPosition();
+        if (lightPosition(altitude, azimuth, position)) mLightSource->getLight()->setPosition(position);
     }
     traverse(node, nv);
+}
+
+bool SunlightSimulateCallback::lightPosition(float altitude, float azimuth, osg::Vec4& position) {
+    const float d = azimuth > 0.0f ? -40.0f : 40.0f;
+    const osg::Vec4 place(d, d / std::tan(azimuth), std::fabs(d * std::tan(altitude)), 1.0f);
+    if (!std::isfinite(place.x()) || !std::isfinite(place.y()) || !std::isfinite(place.z())) return false;
+    position = place;
+    return true;
 }
 
 int SunlightSimulateCallback::dayOfYear(int year, int month, int day) {

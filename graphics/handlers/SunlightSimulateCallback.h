@@ -45,6 +45,12 @@ public:
     static void sunPosition(int year, int month, int day, int hour, int minute, int second, float latitude,
                             float longitude, float& altitude, float& azimuth);
 
+    // The light's place for the sun at the altitude and azimuth: (d, d / tan
+    // azimuth, |d tan altitude|, 1) with d = -40 for an azimuth above 0, else
+    // 40. False, `position` left alone, when it has no finite value (the
+    // azimuth 0 of due south).
+    static bool lightPosition(float altitude, float azimuth, osg::Vec4& position);
+
 protected:
     ~SunlightSimulateCallback() override;
 
