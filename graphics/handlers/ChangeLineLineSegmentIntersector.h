@@ -2,11 +2,8 @@
 
 #include "graphics/VistacoreExport.h"
 
-#include <osg/Vec3>
 #include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
-
-#include <map>
 
 namespace osg {
 class KdTree;
@@ -54,53 +51,3 @@ public:
     void apply(osg::Geode& geode) override;
     using osgUtil::IntersectionVisitor::apply;
 };
-
-namespace LineSegmentIntersectorUtils {
-
-// One triangle hit of the single-precision triangle test: the triangle's
-// number, unit normal, and its corners A, B, C with their barycentric weights
-// (a corner's address is null when it is not known).
-struct TriangleHit {
-    unsigned int index = 0;
-    osg::Vec3 normal;
-    float r1 = 0.0f;
-    const osg::Vec3* v1 = nullptr;
-    float r2 = 0.0f;
-    const osg::Vec3* v2 = nullptr;
-    float r3 = 0.0f;
-    const osg::Vec3* v3 = nullptr;
-};
-
-// The triangle test, driven by osg::TriangleFunctor: records, by ratio along
-// its segment, each triangle that the segment crosses. Triangles are numbered
-// in the order they arrive, from 0.
-class VISTACORE_API TriangleIntersector {
-public:
-    typedef std::multimap<float, TriangleHit> TriangleHits;
-
-    // Starts over with the segment s-e (taken to single precision); with
-    // `limitOneIntersection` only the first hit is recorded.
-    void set(const osg::Vec3d& s, const osg::Vec3d& e, bool limitOneIntersection = false);
-
-    // Tests the next triangle (corners A, B, C); its number is the count of
-    // triangles seen before it.
-    void operator()(const osg::Vec3& v1, const osg::Vec3& v2, const osg::Vec3& v3);
-    // Tests a triangle of the given number without counting it; corner
-    // addresses are recorded as given. A triangle whose weights come out as
-    // not-a-number is reported on the warning stream and rejected.
-    void test(unsigned int index, const osg::Vec3& v1, const osg::Vec3& v2, const osg::Vec3& v3);
-
-    bool hit() const { return _hit; }
-    const TriangleHits& hits() const { return _thl; }
-
-private:
-    osg::Vec3 _s;
-    osg::Vec3 _d;
-    float _length = 0.0f;
-    int _index = 0;
-    bool _hit = false;
-    bool _limitOneIntersection = false;
-    TriangleHits _thl;
-};
-
-}  // namespace LineSegmentIntersectorUtils

@@ -4,7 +4,6 @@
 
 #include <osg/Geode>
 #include <osg/LineWidth>
-#include <osg/Matrixd>
 #include <osg/Shape>
 #include <osgManipulator/Dragger>
 #include <osgManipulator/Translate1DDragger>
@@ -73,5 +72,4 @@ private:
     osg::ref_ptr<osg::Cylinder> _pickCylinder;
     osg::ref_ptr<osg::LineWidth> _lineWidth;
     osg::ref_ptr<osg::Cone> _cone;
-    osg::Matrixd _matrix;
 };

@@ -25,7 +25,7 @@ osg::ref_ptr<osg::Geometry> boxGeometry(const std::vector<osg::Vec3>& corners, G
 }
 
 // A square of the half size around (x, y) at depth z.
-osg::ref_ptr<osg::Geometry> square(float x, float y, float z, float half) {
+osg::ref_ptr<osg::Geometry> boxSquare(float x, float y, float z, float half) {
     return boxGeometry({{x - half, y - half, z}, {x + half, y - half, z}, {x + half, y + half, z}, {x - half, y + half, z}});
 }
 
@@ -76,15 +76,15 @@ TEST(BoxSelectionTest, ConstructionGivesFivePlanes) {
 
 TEST(BoxSelectionTest, OnlyDrawablesWhollyInsideAreSelected) {
     const std::vector<BoxCase> cases = {
-        {"a square wholly inside", square(0, 0, 0, 1), "", 1},
-        {"a square partly inside", square(2, 0, 0, 2), "", 0},
-        {"a large square around the rectangle", square(0, 0, 0, 50), "", 0},
+        {"a square wholly inside", boxSquare(0, 0, 0, 1), "", 1},
+        {"a square partly inside", boxSquare(2, 0, 0, 2), "", 0},
+        {"a large square around the rectangle", boxSquare(0, 0, 0, 50), "", 0},
         {"points inside", boxGeometry({{0, 0, 0}, {0.5f, 0, 0}}, GL_POINTS), "", 0},
         {"lines inside", boxGeometry({{0, 0, 0}, {0.5f, 0.5f, 0}}, GL_LINES), "", 0},
         {"no vertices", boxGeometry({}, GL_TRIANGLES), "", 0},
-        {"the selection rectangle itself", square(0, 0, 0, 1), "BlkRect", 0},
-        {"a square beyond the far plane", square(0, 0, -500, 10), "", 1},
-        {"a square behind the eye", square(0, 0, 20, 1), "", 0},
+        {"the selection rectangle itself", boxSquare(0, 0, 0, 1), "BlkRect", 0},
+        {"a square beyond the far plane", boxSquare(0, 0, -500, 10), "", 1},
+        {"a square behind the eye", boxSquare(0, 0, 20, 1), "", 0},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,8 +128,8 @@ TEST(BoxSelectionTest, CornersOnAPlaneAreNotInside) {
 
 TEST(BoxSelectionTest, TwoDrawablesOnOnePathGiveTwoHits) {
     osg::ref_ptr<osg::Geode> geode = new osg::Geode();
-    geode->addDrawable(square(-1, 0, 0, 0.5f));
-    geode->addDrawable(square(1, 0, 0, 0.5f));
+    geode->addDrawable(boxSquare(-1, 0, 0, 0.5f));
+    geode->addDrawable(boxSquare(1, 0, 0, 0.5f));
 
     // The library's walk reaches each drawable as a node of its own path.
     EXPECT_EQ(boxSelect(geode.get())->getIntersections().size(), 2u);
@@ -148,7 +148,7 @@ TEST(BoxSelectionTest, DrawablesBelowTransformsAreFoundThroughClones) {
     osg::ref_ptr<osg::Group> root = new osg::Group();
     osg::ref_ptr<osg::MatrixTransform> inside = new osg::MatrixTransform(osg::Matrix::translate(1.0, 0.5, 0.0));
     osg::ref_ptr<osg::Geode> insideGeode = new osg::Geode();
-    insideGeode->addDrawable(square(0, 0, 0, 0.5f));
+    insideGeode->addDrawable(boxSquare(0, 0, 0, 0.5f));
     inside->addChild(insideGeode.get());
     osg::ref_ptr<osg::MatrixTransform> outside = new osg::MatrixTransform(osg::Matrix::translate(30.0, 0.0, 0.0));
     outside->addChild(insideGeode.get());

@@ -30,18 +30,18 @@ osg::ref_ptr<osg::Geometry> pickGeometry(const std::vector<typename ArrayType::E
     return geometry;
 }
 
-osg::ref_ptr<osg::Geometry> triangles(const std::vector<osg::Vec3>& corners, GLenum mode = GL_TRIANGLES) {
+osg::ref_ptr<osg::Geometry> pickTriangles(const std::vector<osg::Vec3>& corners, GLenum mode = GL_TRIANGLES) {
     return pickGeometry<osg::Vec3Array>(corners, mode);
 }
 
-osg::ref_ptr<osg::Geode> geodeOf(osg::Drawable* drawable) {
+osg::ref_ptr<osg::Geode> pickGeode(osg::Drawable* drawable) {
     osg::ref_ptr<osg::Geode> geode = new osg::Geode();
     geode->addDrawable(drawable);
     return geode;
 }
 
 // Runs a pick through the scene; the intersector holds the hits.
-osg::ref_ptr<ChangeLineLineSegmentIntersector> pick(osg::Node* scene, bool useKdTrees = true,
+osg::ref_ptr<ChangeLineLineSegmentIntersector> runPick(osg::Node* scene, bool useKdTrees = true,
                                                     const osg::Vec3d& start = kPickStart,
                                                     const osg::Vec3d& end = kPickEnd) {
     osg::ref_ptr<ChangeLineLineSegmentIntersector> intersector = new ChangeLineLineSegmentIntersector(start, end);
@@ -85,30 +85,30 @@ struct SegmentCase {
 
 TEST(PickIntersectorTest, SegmentAgainstSmallGeometries) {
     const std::vector<SegmentCase> cases = {
-        {"a plain triangle", triangles({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}), 1},
-        {"a triangle beside the segment", triangles({{1, 1, 0}, {2, 1, 0}, {1, 2, 0}}), 0},
+        {"a plain triangle", pickTriangles({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}), 1},
+        {"a triangle beside the segment", pickTriangles({{1, 1, 0}, {2, 1, 0}, {1, 2, 0}}), 0},
         {"two triangles whose shared edge the segment crosses",
-         triangles({{-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}, {1, 1, 0}}), 2},
-        {"a degenerate triangle", triangles({{-1, -1, 0}, {-1, -1, 0}, {1, 1, 0}}), 0},
-        {"a triangle parallel to the segment", triangles({{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}}), 0},
-        {"points", triangles({{0, 0, 0}, {0, 0, 1}, {0, 0, -1}}, GL_POINTS), 0},
-        {"lines", triangles({{0, 0, 1}, {0, 0, -1}, {-1, 0, 0}, {1, 0, 0}}, GL_LINES), 0},
-        {"a quad", triangles({{-1, -1, 2}, {3, -1, 2}, {3, 1, 2}, {-1, 1, 2}}, GL_QUADS), 1, 0.4},
-        {"a triangle strip", triangles({{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}}, GL_TRIANGLE_STRIP), 2},
+         pickTriangles({{-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}, {1, 1, 0}}), 2},
+        {"a degenerate triangle", pickTriangles({{-1, -1, 0}, {-1, -1, 0}, {1, 1, 0}}), 0},
+        {"a triangle parallel to the segment", pickTriangles({{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}}), 0},
+        {"points", pickTriangles({{0, 0, 0}, {0, 0, 1}, {0, 0, -1}}, GL_POINTS), 0},
+        {"lines", pickTriangles({{0, 0, 1}, {0, 0, -1}, {-1, 0, 0}, {1, 0, 0}}, GL_LINES), 0},
+        {"a quad", pickTriangles({{-1, -1, 2}, {3, -1, 2}, {3, 1, 2}, {-1, 1, 2}}, GL_QUADS), 1, 0.4},
+        {"a triangle strip", pickTriangles({{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}}, GL_TRIANGLE_STRIP), 2},
         {"double-precision vertices",
          pickGeometry<osg::Vec3dArray>({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}), 0},
         {"two-component vertices", pickGeometry<osg::Vec2Array>({{-1, -1}, {1, -1}, {0, 1}}), 0},
         {"four-component vertices",
          pickGeometry<osg::Vec4Array>({{-1, -1, 0, 1}, {1, -1, 0, 1}, {0, 1, 0, 1}}), 0},
-        {"no vertices", triangles({}), 0},
+        {"no vertices", pickTriangles({}), 0},
     };
     for (const SegmentCase& c : cases) {
         SCOPED_TRACE(c.name);
-        osg::ref_ptr<osg::Geode> geode = geodeOf(c.drawable.get());
+        osg::ref_ptr<osg::Geode> geode = pickGeode(c.drawable.get());
         osg::ref_ptr<ChangeLineLineSegmentIntersector> hits;
         {
             NotifyCapture quiet;  // the triangle functor's own warnings about vertex arrays
-            hits = pick(geode.get());
+            hits = runPick(geode.get());
         }
         ASSERT_EQ(hits->getIntersections().size(), c.hits);
         for (const auto& hit : hits->getIntersections()) {
@@ -122,9 +122,9 @@ TEST(PickIntersectorTest, SegmentAgainstSmallGeometries) {
 
 TEST(PickIntersectorTest, SharedEdgeGivesBothTrianglesAtOneRatio) {
     osg::ref_ptr<osg::Geometry> pair =
-        triangles({{-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}, {1, 1, 0}});
-    osg::ref_ptr<osg::Geode> geode = geodeOf(pair.get());
-    osg::ref_ptr<ChangeLineLineSegmentIntersector> hits = pick(geode.get());
+        pickTriangles({{-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}, {1, 1, 0}});
+    osg::ref_ptr<osg::Geode> geode = pickGeode(pair.get());
+    osg::ref_ptr<ChangeLineLineSegmentIntersector> hits = runPick(geode.get());
     ASSERT_EQ(hits->getIntersections().size(), 2u);
     auto first = hits->getIntersections().begin();
     auto second = std::next(first);
@@ -141,39 +141,39 @@ TEST(PickIntersectorTest, SharedEdgeGivesBothTrianglesAtOneRatio) {
 }
 
 TEST(PickIntersectorTest, DrawableThatIsNoGeometryHasNoIndexLists) {
-    osg::ref_ptr<osg::Geode> geode = geodeOf(new LoneTriangleDrawable());
-    osg::ref_ptr<ChangeLineLineSegmentIntersector> hits = pick(geode.get());
+    osg::ref_ptr<osg::Geode> geode = pickGeode(new LoneTriangleDrawable());
+    osg::ref_ptr<ChangeLineLineSegmentIntersector> hits = runPick(geode.get());
     ASSERT_EQ(hits->getIntersections().size(), 1u);
     EXPECT_TRUE(hits->getIntersections().begin()->indexList.empty());
     EXPECT_TRUE(hits->getIntersections().begin()->ratioList.empty());
 }
 
 TEST(PickIntersectorTest, GeodeMaskIsHonouredDrawableMaskIsNot) {
-    osg::ref_ptr<osg::Geometry> triangle = triangles({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}});
-    osg::ref_ptr<osg::Geode> geode = geodeOf(triangle.get());
+    osg::ref_ptr<osg::Geometry> triangle = pickTriangles({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}});
+    osg::ref_ptr<osg::Geode> geode = pickGeode(triangle.get());
     osg::ref_ptr<osg::Group> root = new osg::Group();
     root->addChild(geode.get());
 
     triangle->setNodeMask(0);
-    EXPECT_EQ(pick(root.get())->getIntersections().size(), 1u);
+    EXPECT_EQ(runPick(root.get())->getIntersections().size(), 1u);
 
     triangle->setNodeMask(~0u);
     geode->setNodeMask(0);
-    EXPECT_TRUE(pick(root.get())->getIntersections().empty());
+    EXPECT_TRUE(runPick(root.get())->getIntersections().empty());
 }
 
 TEST(PickIntersectorTest, GeometryBelowATransformIsHitAndSortedWithTheRest) {
     osg::ref_ptr<osg::Group> root = new osg::Group();
-    osg::ref_ptr<osg::Geode> plain = geodeOf(triangles({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}));
-    osg::ref_ptr<osg::Geode> moved = geodeOf(triangles({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}));
+    osg::ref_ptr<osg::Geode> plain = pickGeode(pickTriangles({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}));
+    osg::ref_ptr<osg::Geode> moved = pickGeode(pickTriangles({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}));
     osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform(osg::Matrix::translate(0.0, 0.0, 5.0));
     transform->addChild(moved.get());
-    osg::ref_ptr<osg::Geode> far = geodeOf(triangles({{-1, -1, -5}, {1, -1, -5}, {0, 1, -5}}));
+    osg::ref_ptr<osg::Geode> far = pickGeode(pickTriangles({{-1, -1, -5}, {1, -1, -5}, {0, 1, -5}}));
     root->addChild(plain.get());
     root->addChild(transform.get());
     root->addChild(far.get());
 
-    osg::ref_ptr<ChangeLineLineSegmentIntersector> hits = pick(root.get());
+    osg::ref_ptr<ChangeLineLineSegmentIntersector> hits = runPick(root.get());
     ASSERT_EQ(hits->getIntersections().size(), 3u);
     std::vector<double> ratios;
     std::vector<osg::Node*> ends;
@@ -208,7 +208,7 @@ TEST(PickIntersectorTest, KdTreeHitsMatchTheTrianglePath) {
     }
     grid->setVertexArray(vertices.get());
     grid->addPrimitiveSet(cells.get());
-    osg::ref_ptr<osg::Geode> geode = geodeOf(grid.get());
+    osg::ref_ptr<osg::Geode> geode = pickGeode(grid.get());
 
     osg::ref_ptr<osg::KdTreeBuilder> builder = new osg::KdTreeBuilder();
     builder->_buildOptions._targetNumTrianglesPerLeaf = 2;
@@ -220,8 +220,8 @@ TEST(PickIntersectorTest, KdTreeHitsMatchTheTrianglePath) {
         SCOPED_TRACE(testing::Message() << "at " << at.x() << ", " << at.y());
         const osg::Vec3d start(at.x(), at.y(), 10.0);
         const osg::Vec3d end(at.x() + 0.1, at.y() - 0.2, -10.0);
-        osg::ref_ptr<ChangeLineLineSegmentIntersector> withTree = pick(geode.get(), true, start, end);
-        osg::ref_ptr<ChangeLineLineSegmentIntersector> without = pick(geode.get(), false, start, end);
+        osg::ref_ptr<ChangeLineLineSegmentIntersector> withTree = runPick(geode.get(), true, start, end);
+        osg::ref_ptr<ChangeLineLineSegmentIntersector> without = runPick(geode.get(), false, start, end);
         ASSERT_EQ(withTree->getIntersections().size(), 1u);
         ASSERT_EQ(without->getIntersections().size(), 1u);
         const auto& a = *withTree->getIntersections().begin();
@@ -235,8 +235,8 @@ TEST(PickIntersectorTest, KdTreeHitsMatchTheTrianglePath) {
     }
 
     // On an edge the tree's hits leave out the corner of weight 0, the triangle path keeps it.
-    osg::ref_ptr<ChangeLineLineSegmentIntersector> withTree = pick(geode.get(), true, {0.5, 0.5, 10}, {0.5, 0.5, -10});
-    osg::ref_ptr<ChangeLineLineSegmentIntersector> without = pick(geode.get(), false, {0.5, 0.5, 10}, {0.5, 0.5, -10});
+    osg::ref_ptr<ChangeLineLineSegmentIntersector> withTree = runPick(geode.get(), true, {0.5, 0.5, 10}, {0.5, 0.5, -10});
+    osg::ref_ptr<ChangeLineLineSegmentIntersector> without = runPick(geode.get(), false, {0.5, 0.5, 10}, {0.5, 0.5, -10});
     ASSERT_EQ(withTree->getIntersections().size(), 2u);
     ASSERT_EQ(without->getIntersections().size(), 2u);
     EXPECT_EQ(withTree->getIntersections().begin()->indexList.size(), 2u);
@@ -245,9 +245,9 @@ TEST(PickIntersectorTest, KdTreeHitsMatchTheTrianglePath) {
 
 TEST(PickIntersectorTest, NotANumberWeightsWriteThreeWarningLines) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    osg::ref_ptr<osg::Geode> geode = geodeOf(triangles({{nan, 0, 0}, {-1, -1, 0}, {1, 1, 0}}));
+    osg::ref_ptr<osg::Geode> geode = pickGeode(pickTriangles({{nan, 0, 0}, {-1, -1, 0}, {1, 1, 0}}));
     NotifyCapture capture(osg::WARN);
-    osg::ref_ptr<ChangeLineLineSegmentIntersector> hits = pick(geode.get());
+    osg::ref_ptr<ChangeLineLineSegmentIntersector> hits = runPick(geode.get());
     EXPECT_TRUE(hits->getIntersections().empty());
     const std::vector<std::string> lines = capture.at(osg::WARN);
     ASSERT_EQ(capture.messages().size(), 3u);
@@ -259,8 +259,8 @@ TEST(PickIntersectorTest, NotANumberWeightsWriteThreeWarningLines) {
 
 TEST(PickIntersectorTest, LimitsOfTheLibraryHold) {
     osg::ref_ptr<osg::Group> root = new osg::Group();
-    root->addChild(geodeOf(triangles({{-1, -1, -5}, {1, -1, -5}, {0, 1, -5}, {-1, -1, 5}, {1, -1, 5}, {0, 1, 5}})));
-    root->addChild(geodeOf(triangles({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}})));
+    root->addChild(pickGeode(pickTriangles({{-1, -1, -5}, {1, -1, -5}, {0, 1, -5}, {-1, -1, 5}, {1, -1, 5}, {0, 1, 5}})));
+    root->addChild(pickGeode(pickTriangles({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}})));
 
     struct LimitCase {
         osgUtil::Intersector::IntersectionLimit limit;

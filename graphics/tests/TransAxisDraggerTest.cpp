@@ -41,7 +41,7 @@ void aimAcrossTheHandles(osgManipulator::PointerInfo& pointer) {
 }
 
 // The diffuse colour a dragger's material shows (black without one).
-osg::Vec4 shownColour(osg::Node* node) {
+osg::Vec4 draggerColour(osg::Node* node) {
     const osg::StateSet* state = node->getStateSet();
     const osg::Material* material =
         state ? dynamic_cast<const osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL)) : nullptr;
@@ -124,9 +124,9 @@ TEST(TransAxisDraggerTest, RightButtonIsRefused) {
     QuietActions actions;
     EXPECT_FALSE(dragger->handle(
         pointer, *pushWith(GUIEventAdapter::RIGHT_MOUSE_BUTTON | GUIEventAdapter::LEFT_MOUSE_BUTTON), actions));
-    EXPECT_EQ(shownColour(dragger->xDragger()), dragger->xDragger()->getColor());
+    EXPECT_EQ(draggerColour(dragger->xDragger()), dragger->xDragger()->getColor());
     EXPECT_TRUE(dragger->handle(pointer, *pushWith(GUIEventAdapter::LEFT_MOUSE_BUTTON), actions));
-    EXPECT_EQ(shownColour(dragger->xDragger()), dragger->xDragger()->getPickColor());
+    EXPECT_EQ(draggerColour(dragger->xDragger()), dragger->xDragger()->getPickColor());
 }
 
 TEST(TransAxisDraggerTest, AxisBehindAPlanarHandleTakesTheEvent) {
@@ -138,10 +138,10 @@ TEST(TransAxisDraggerTest, AxisBehindAPlanarHandleTakesTheEvent) {
                             osg::Vec3d(0, 0, 0.3));
     aimAcrossTheHandles(pointer);
     QuietActions actions;
-    const osg::Vec4 planeColour = shownColour(dragger->xzPlaneDragger());
+    const osg::Vec4 planeColour = draggerColour(dragger->xzPlaneDragger());
     EXPECT_TRUE(dragger->handle(pointer, *pushWith(GUIEventAdapter::LEFT_MOUSE_BUTTON), actions));
-    EXPECT_EQ(shownColour(dragger->zDragger()), dragger->zDragger()->getPickColor());
-    EXPECT_EQ(shownColour(dragger->xzPlaneDragger()), planeColour);
+    EXPECT_EQ(draggerColour(dragger->zDragger()), dragger->zDragger()->getPickColor());
+    EXPECT_EQ(draggerColour(dragger->xzPlaneDragger()), planeColour);
 
     // With the planar handle alone on the ray, the planar handle takes it.
     osgManipulator::PointerInfo planeOnly;
@@ -149,7 +149,7 @@ TEST(TransAxisDraggerTest, AxisBehindAPlanarHandleTakesTheEvent) {
                               osg::Vec3d(0.2, 0, 0.2));
     aimAcrossTheHandles(planeOnly);
     EXPECT_TRUE(dragger->handle(planeOnly, *pushWith(GUIEventAdapter::LEFT_MOUSE_BUTTON), actions));
-    EXPECT_EQ(shownColour(dragger->xzPlaneDragger()), dragger->xzPlaneDragger()->getPickColor());
+    EXPECT_EQ(draggerColour(dragger->xzPlaneDragger()), dragger->xzPlaneDragger()->getPickColor());
 
     // A hit that does not lead through the dragger is not its business.
     osg::ref_ptr<osg::Group> elsewhere = new osg::Group();
