@@ -1,7 +1,6 @@
 // The sky box: its state, its cube-face files, how it follows the eye, and a
 // rendered frame (which needs an X server, as under xvfb-run).
 
-#include "graphics/gs_osg/SceneFileGate.h"
 #include "graphics/handlers/SkyBox.h"
 #include "platform/os/tests/TestFolder.h"
 
@@ -11,10 +10,13 @@
 #include <osg/ShapeDrawable>
 #include <osg/TexEnv>
 #include <osg/TexGen>
+#include <osgDB/Registry>
 #include <osgUtil/CullVisitor>
 #include <osgViewer/Viewer>
 
 #include <array>
+#include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -43,12 +45,19 @@ void writeSkyPicture(const std::string& path, const osg::Vec3& colour) {
         pixel[1] = static_cast<unsigned char>(colour.y());
         pixel[2] = static_cast<unsigned char>(colour.z());
     }
-    ASSERT_TRUE(scenefiles::writeImageFile(*image, path)) << path;
+    // Encoded here and written by its UTF-8 path (the gate takes GBK paths).
+    osgDB::ReaderWriter* jpeg = osgDB::Registry::instance()->getReaderWriterForExtension("jpg");
+    ASSERT_NE(jpeg, nullptr);
+    std::ostringstream bytes(std::ios::out | std::ios::binary);
+    ASSERT_TRUE(jpeg->writeImage(*image, bytes).success());
+    writeTestFile(std::filesystem::path(path), bytes.str());
 }
 
 // A folder with the six faces (each its own colour, or all in `only`), less `missing`.
-std::string skyFolder(const TestFolder& folder, const std::string& missing = "", const osg::Vec3* only = nullptr) {
-    const std::string path = folder.path().string() + "/";
+std::string skyFolder(const std::filesystem::path& folder, const std::string& missing = "",
+                      const osg::Vec3* only = nullptr) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder.string() + "/";
     for (const SkyFace& face : kSkyFaces) {
         if (missing != face.file) writeSkyPicture(path + face.file, only ? *only : face.colour);
     }
@@ -125,7 +134,7 @@ osg::ref_ptr<osg::Image> renderSkyFrame(osg::Node* scene, const osg::Matrixd& vi
 
 TEST(SkyBoxTest, NodeCarriesTheSkyState) {
     TestFolder folder;
-    osg::ref_ptr<osg::ClearNode> sky = createSkyBoxNode(skyFolder(folder));
+    osg::ref_ptr<osg::ClearNode> sky = createSkyBoxNode(skyFolder(folder.path()));
     ASSERT_TRUE(sky.valid());
     ASSERT_NE(dynamic_cast<SkyBox::TexMatCallback*>(sky->getCullCallback()), nullptr);
     ASSERT_EQ(sky->getNumChildren(), 1u);
@@ -164,8 +173,9 @@ TEST(SkyBoxTest, NodeCarriesTheSkyState) {
 }
 
 TEST(SkyBoxTest, FaceFilesLandOnTheirFaces) {
+    // The folder is a file-system path in UTF-8, as the sky-box library names them.
     TestFolder folder;
-    osg::ref_ptr<osg::TextureCubeMap> cubeMap = readSkyCubeMap(skyFolder(folder));
+    osg::ref_ptr<osg::TextureCubeMap> cubeMap = readSkyCubeMap(skyFolder(folder / u8"晴空"));
     ASSERT_EQ(countImages(*cubeMap), 6);
     for (const SkyFace& face : kSkyFaces) {
         SCOPED_TRACE(face.file);
@@ -179,7 +189,7 @@ TEST(SkyBoxTest, FaceFilesLandOnTheirFaces) {
 
 TEST(SkyBoxTest, MissingFacesStillGiveTheNodeWithAnEmptyCubeMap) {
     TestFolder folder;
-    const std::string complete = skyFolder(folder, "up.jpg");
+    const std::string complete = skyFolder(folder.path(), "up.jpg");
     osg::ref_ptr<osg::ClearNode> withoutUp = createSkyBoxNode(complete);
     ASSERT_TRUE(withoutUp.valid());
     EXPECT_EQ(countImages(*cubeMapOf(*withoutUp)), 0);
@@ -230,7 +240,7 @@ TEST(SkyBoxTest, RenderedSkySurroundsABoxAndNeverHidesIt) {
     TestFolder folder;
     const osg::Vec3 skyBlue(40, 90, 220);
     osg::ref_ptr<osg::Group> scene = new osg::Group();
-    scene->addChild(createSkyBoxNode(skyFolder(folder, "", &skyBlue)).get());
+    scene->addChild(createSkyBoxNode(skyFolder(folder.path(), "", &skyBlue)).get());
     osg::ref_ptr<osg::ShapeDrawable> box = new osg::ShapeDrawable(new osg::Box(osg::Vec3(), 2.0f));
     box->setColor(osg::Vec4(1, 0, 0, 1));
     box->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
