@@ -43,7 +43,12 @@ bool CustomDriveManipulator::handle(const GUIEventAdapter& ea, osgGA::GUIActionA
         if (recordAndMove(ea)) us.requestRedraw();
         return false;
     case GUIEventAdapter::RESIZE:
-        init(ea, us);
+        // The library's start looks for the ground and needs a scene to look in.
+        if (getNode()) {
+            init(ea, us);
+        } else {
+            flushMouseEventStack();
+        }
         us.requestRedraw();
         return true;
     default:

@@ -144,6 +144,10 @@ TEST_F(DriveTest, KeysSetTheirFlagsAndOthersAreNotHandled) {
     EXPECT_FALSE(feed(cameraEvent(GUIEventAdapter::FRAME, 0.0)));
     EXPECT_TRUE(feed(cameraEvent(GUIEventAdapter::MOVE, 0.1)));
     EXPECT_TRUE(mActions.continuous);
+    const int redraws = mActions.redraws;
+    EXPECT_TRUE(feed(cameraEvent(GUIEventAdapter::RESIZE, 0.2)));  // without a scene too
+    EXPECT_EQ(mActions.redraws, redraws + 1);
+    EXPECT_TRUE(feed(keyEvent(GUIEventAdapter::KEYDOWN, GUIEventAdapter::KEY_Space, 0.3)));
 }
 
 TEST_F(DriveTest, WheelTiltsAtTheNextEvent) {
@@ -184,6 +188,9 @@ TEST_F(DriveTest, SettlesAtItsHeightAboveTheGround) {
     eye = mDrive->getMatrix().getTrans();
     EXPECT_NEAR(eye.z(), 1.5, 1e-6);
     EXPECT_NEAR(eye.y(), 1.0 + 1.15, 1e-6);
+
+    // A resize starts the library's camera over the scene.
+    EXPECT_TRUE(feed(cameraEvent(GUIEventAdapter::RESIZE, 0.3)));
 }
 
 TEST_F(DriveTest, MouseYSetsTheSpeedUnlessButtonsModeIsOn) {
