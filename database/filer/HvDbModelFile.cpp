@@ -1,5 +1,6 @@
 #include "database/filer/HvDbModelFile.h"
 
+#include "database/DbArrayGrowth.h"
 #include "database/DbClassCreate.h"
 #include "database/DbHostApplicationServices.h"
 #include "database/HvDbBlockTable.h"
@@ -15,18 +16,16 @@
 #include "database/RkDbImpObject.h"
 #include "database/RkGsUtils.h"
 #include "database/RkGsView.h"
+#include "database/filer/HvbFileWriter.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "geometry/RkGeVector.h"
 #include "platform/os/Folders.h"
-#include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 #include "runtime/HvRxClass.h"
 #include "runtime/HvRxDictionary.h"
 #include "runtime/HvRxSystemRegistry.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <string_view>
 
 namespace {
 
@@ -50,14 +49,17 @@ FILE* openForReading(const std::wstring& path) {
     return std::fopen(filePathOf(path).c_str(), "rb");
 }
 
-// Hands the open file to the filer for the duration of one read and closes it afterwards.
+// Hands the open file to the filer for the duration of one read, which the
+// filer reads buffered, and closes it afterwards.
 class FileSession {
 public:
     FileSession(RkDbHvbFiler& filer, FILE* file) : mFiler(filer), mFile(file) {
         mFiler.controller()->mFile = file;
         mFiler.resetFilerStatus();
+        mFiler.beginRead();
     }
     ~FileSession() {
+        mFiler.endRead();
         mFiler.controller()->mFile = nullptr;
         if (mFile) std::fclose(mFile);
         mFiler.resetFilerStatus();
@@ -123,21 +125,28 @@ Vand::ErrorStatus readRecordData(RkDbHvbFiler& filer, bool compressed, RkDbEntit
     return Vand::eNewerVersion;
 }
 
+// What the records of one file share: the entity classes met so far and the
+// buffer of the class name.
+struct RecordReader {
+    explicit RecordReader(HvRxDictionary* classes) : entityClasses(classes) {}
+    DerivedClassCache<RkDbEntity> entityClasses;
+    std::wstring name;
+};
+
 // Reads one record: class name, data length and data. `entity` is the entity
 // read, for the database; null when the filer failed before the data, when the
 // class is no registered entity class (its data is skipped) or when the
 // entity could not be filed in. eNewerVersion for a record version that can be
 // neither read nor skipped: the rest of the file cannot be followed.
-Vand::ErrorStatus readRecord(HvDbImpDatabase& db, RkDbHvbFiler& filer, HvRxDictionary* classes, bool compressed,
+Vand::ErrorStatus readRecord(HvDbImpDatabase& db, RkDbHvbFiler& filer, RecordReader& reader, bool compressed,
                              RkDbEntity*& entity) {
     entity = nullptr;
-    std::wstring name;
-    filer.readString(name, HvDbModelFile::kMaxClassNameLength);
+    filer.readString(reader.name, HvDbModelFile::kMaxClassNameLength);
     int32_t length = 0;
     filer.readObjectDataLength(&length);
     if (filer.filerStatus() != Vand::eOk) return Vand::eOk;
 
-    RkDbEntity* read = hvdbCreateDerived<RkDbEntity>(classes, name);
+    RkDbEntity* read = reader.entityClasses.create(reader.name);
     if (!read) {
         Vand::ErrorStatus skipped = skipRecordData(filer, compressed, length);
         return skipped == Vand::eNewerVersion ? skipped : Vand::eOk;
@@ -218,9 +227,10 @@ Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     uint16_t count = 0;
     filer.readUInt16(&count);
     db.mApproxNumObjects = count;
+    RecordReader reader(classes);
     for (uint32_t i = 0; i < count && filer.filerStatus() == Vand::eOk; ++i) {
         RkDbEntity* entity = nullptr;
-        if (readRecord(db, filer, classes, db.mCompressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
+        if (readRecord(db, filer, reader, db.mCompressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
         if (!entity) continue;
         db.entityAppended(entity, entity);
         entity->relevance(db.mDatabase);
@@ -329,32 +339,6 @@ void writeViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     filer.writeInt32(db.mIdCounter);
 }
 
-// A memory stream that the filer writes the whole file into.
-class MemoryFile {
-public:
-    MemoryFile() { mFile = open_memstream(&mData, &mSize); }
-    ~MemoryFile() {
-        if (mFile) std::fclose(mFile);
-        std::free(mData);
-    }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-    FILE* file() const { return mFile; }
-    // Closes the stream; false when a write or the close failed.
-    bool finish() {
-        bool ok = mFile && std::ferror(mFile) == 0;
-        if (mFile && std::fclose(mFile) != 0) ok = false;
-        mFile = nullptr;
-        return ok;
-    }
-    std::string_view bytes() const { return std::string_view(mData ? mData : "", mSize); }
-
-private:
-    char* mData = nullptr;
-    size_t mSize = 0;
-    FILE* mFile = nullptr;
-};
-
 // The tables and the dictionary that every model file holds.
 bool hasContainers(const HvDbImpDatabase& db) {
     return db.mBlockTable && db.mLayerTable && db.mTextureTable && db.mMaterialTextureTable && db.mDictionary;
@@ -372,19 +356,7 @@ void markTablesSaved(HvDbImpDatabase& db) {
 // failed write leaves the old file as it was. eInvalidInput for any failure.
 template <typename Body>
 Vand::ErrorStatus writeThroughMemory(HvDbImpDatabase& db, const std::wstring& path, Body body) {
-    MemoryFile memory;
-    if (!memory.file()) return Vand::eInvalidInput;
-    RkDbHvbFiler& filer = *db.mFiler;
-    filer.controller()->mFile = memory.file();
-    filer.clearWriteFailure();
-    filer.resetFilerStatus();
-    const bool bodyWritten = body(filer);
-    filer.controller()->mFile = nullptr;
-    const bool written = bodyWritten && !filer.writeFailed() && memory.finish();
-    filer.clearWriteFailure();
-    if (!written) return Vand::eInvalidInput;
-    if (!platform::writeFileReplacing(filePathOf(path), memory.bytes())) return Vand::eInvalidInput;
-    return Vand::eOk;
+    return writeHvbFileReplacing(*db.mFiler, filePathOf(path), body) ? Vand::eOk : Vand::eInvalidInput;
 }
 
 }  // namespace
@@ -468,11 +440,12 @@ Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstri
     // Slices are only ever written in the compressed record form, whatever
     // the database's own flag says at this moment.
     const bool compressed = true;
+    RecordReader reader(classes);
     while (filer.remainingBytes() > 0 && filer.filerStatus() == Vand::eOk) {
         RkDbEntity* entity = nullptr;
-        if (readRecord(db, filer, classes, compressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
+        if (readRecord(db, filer, reader, compressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
         if (!entity) continue;
-        entities.append(entity);
+        hvdbAppendGrowing(entities, entity);
     }
     return Vand::eOk;
 }

@@ -269,11 +269,12 @@ TEST_F(LoginRecordTest, AFileThatIsNotTheSavedOneIsRefused) {
     EXPECT_EQ(LoadLoginRecord(loaded), 0);
     EXPECT_EQ(loaded.GetServer(), "host");
 
-    // A copy made away and brought back is another file.
+    // A copy made away and brought back is another file. The saved file is
+    // moved away rather than deleted, so that the copy cannot be given its
+    // inode number again (the creation time where the file system keeps none).
     ASSERT_EQ(SaveLoginRecord(saved), 1);
     const fs::path away = TempFolder() / "away";
-    fs::copy_file(file, away);
-    fs::remove(file);
+    fs::rename(file, away);
     const std::time_t savedAt = std::time(nullptr);
     while (std::time(nullptr) == savedAt) ::usleep(20000);
     fs::copy_file(away, file);
