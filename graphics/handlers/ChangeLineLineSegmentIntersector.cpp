@@ -51,6 +51,13 @@ public:
     const TriangleHits& hits() const { return _thl; }
 
 private:
+    // The weight of corner c from the edge a-b opposite it: the segment's start
+    // must lie on c's side of the plane through the edge and the direction
+    // (false, the triangle missed, when not), and on the edge it weighs 0;
+    // false too when the start is off the edge but the triangle has no width
+    // across it.
+    bool edgeWeight(const osg::Vec3& a, const osg::Vec3& b, const osg::Vec3& c, float& weight) const;
+
     osg::Vec3 _s;
     osg::Vec3 _d;
     float _length = 0.0f;
@@ -151,55 +158,33 @@ void TriangleIntersector::operator()(const osg::Vec3& v1, const osg::Vec3& v2, c
     test(static_cast<unsigned int>(_index - 1), v1, v2, v3);
 }
 
+bool TriangleIntersector::edgeWeight(const osg::Vec3& a, const osg::Vec3& b, const osg::Vec3& c,
+                                     float& weight) const {
+    const osg::Vec3 normal = (b - a) ^ _d;
+    const float startSide = (_s - a) * normal;
+    const float cornerSide = (c - a) * normal;
+    if (cornerSide >= 0.0f) {
+        if (startSide < 0.0f || startSide > cornerSide) return false;
+    } else if (startSide > 0.0f || startSide < cornerSide) {
+        return false;
+    }
+    weight = 0.0f;
+    if (startSide != 0.0f) {
+        if (cornerSide == 0.0f) return false;
+        weight = startSide / cornerSide;
+    }
+    return true;
+}
+
 void TriangleIntersector::test(unsigned int index, const osg::Vec3& v1, const osg::Vec3& v2, const osg::Vec3& v3) {
     if (_limitOneIntersection && _hit) return;
     if (v1 == v2 || v2 == v3 || v1 == v3) return;
 
-    // Each edge: the segment's start must lie on the same side of the plane
-    // through the edge and the direction as the opposite corner.
-    const osg::Vec3 v12 = v2 - v1;
-    const osg::Vec3 n12 = v12 ^ _d;
-    const float ds12 = (_s - v1) * n12;
-    const float d312 = (v3 - v1) * n12;
-    if (d312 >= 0.0f) {
-        if (ds12 < 0.0f || ds12 > d312) return;
-    } else if (ds12 > 0.0f || ds12 < d312) {
-        return;
-    }
-    const osg::Vec3 v23 = v3 - v2;
-    const osg::Vec3 n23 = v23 ^ _d;
-    const float ds23 = (_s - v2) * n23;
-    const float d123 = (v1 - v2) * n23;
-    if (d123 >= 0.0f) {
-        if (ds23 < 0.0f || ds23 > d123) return;
-    } else if (ds23 > 0.0f || ds23 < d123) {
-        return;
-    }
-    const osg::Vec3 v31 = v1 - v3;
-    const osg::Vec3 n31 = v31 ^ _d;
-    const float ds31 = (_s - v3) * n31;
-    const float d231 = (v2 - v3) * n31;
-    if (d231 >= 0.0f) {
-        if (ds31 < 0.0f || ds31 > d231) return;
-    } else if (ds31 > 0.0f || ds31 < d231) {
-        return;
-    }
-
-    float r3 = 0.0f;
-    if (ds12 != 0.0f) {
-        if (d312 == 0.0f) return;
-        r3 = ds12 / d312;
-    }
+    // The weight of each corner comes from the edge opposite it.
     float r1 = 0.0f;
-    if (ds23 != 0.0f) {
-        if (d123 == 0.0f) return;
-        r1 = ds23 / d123;
-    }
     float r2 = 0.0f;
-    if (ds31 != 0.0f) {
-        if (d231 == 0.0f) return;
-        r2 = ds31 / d231;
-    }
+    float r3 = 0.0f;
+    if (!edgeWeight(v1, v2, v3, r3) || !edgeWeight(v2, v3, v1, r1) || !edgeWeight(v3, v1, v2, r2)) return;
     const float total = r1 + r2 + r3;
     if (total != 1.0f) {
         if (total == 0.0f) return;
@@ -219,7 +204,7 @@ void TriangleIntersector::test(unsigned int index, const osg::Vec3& v1, const os
     const float d = (in - _s) * _d;
     if (d < 0.0f || d > _length) return;
 
-    osg::Vec3 normal = v12 ^ v23;
+    osg::Vec3 normal = (v2 - v1) ^ (v3 - v2);
     normal.normalize();
 
     TriangleHit hit;
