@@ -151,8 +151,10 @@ public:
     osg::Geometry* frameSelectRectangle() const { return mFrameSelectRectangle.get(); }
     osg::Geometry* frameZoomRectangle() const { return mFrameZoomRectangle.get(); }
     void setUpHudAxes();
-    // The sky box from the six pictures under `folder`: its child index in
-    // the root, 0 when none could be made. A second sky box replaces the first.
+    // The sky box from the six pictures under `folder` (a UTF-8 path ending
+    // with a separator): its child index in the root. A sky box is made even
+    // when pictures are missing (without pictures then). A second sky box
+    // replaces the first.
     int setSkyBox(const std::string& folder);
     // Shows `skyBox` as the sky box ("skybox", added to the root, replacing
     // any other); its child index, 0 for null.

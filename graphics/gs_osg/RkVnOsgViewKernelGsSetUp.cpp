@@ -3,11 +3,11 @@
 // the head-up axes and the sky box.
 //
 // The interaction classes are not all in this library yet. Until they are,
-// OpenSceneGraph's own manipulators stand in for them in the set (a
-// trackball for the main, orthographic and off-screen manipulators, its
-// flight, drive and animation-path manipulators for the others), a small
-// handler applies the view's camera requests to a stand-in manipulator, and
-// no sky box can be built.
+// OpenSceneGraph's own manipulators stand in for the missing ones in the set
+// (a trackball for the main, orthographic and off-screen manipulators, its
+// animation-path manipulator for the camera-path and animation-path ones),
+// and a small handler applies the view's camera requests to a stand-in
+// manipulator.
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 
 #include "database/HvGsInterface.h"
@@ -17,13 +17,14 @@
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/ViewEventRecords.h"
 #include "graphics/handlers/CHandleStatusControl.h"
+#include "graphics/handlers/CustomDriveManipulator.h"
+#include "graphics/handlers/CustomFlightManipulator.h"
 #include "graphics/handlers/HUDAxis.h"
 #include "graphics/handlers/ScenePicks.h"
+#include "graphics/handlers/SkyBox.h"
 #include "platform/os/Prompt.h"
 
 #include <osgGA/AnimationPathManipulator>
-#include <osgGA/DriveManipulator>
-#include <osgGA/FlightManipulator>
 #include <osgGA/KeySwitchMatrixManipulator>
 #include <osgGA/TrackballManipulator>
 #include <osgViewer/ViewerEventHandlers>
@@ -112,14 +113,13 @@ void RkVnOsgViewKernelGs::setUpManipulators() {
     osg::ref_ptr<osgGA::KeySwitchMatrixManipulator> keySwitch = new osgGA::KeySwitchMatrixManipulator();
     keySwitch->addMatrixManipulator('1', "Trackball", new osgGA::TrackballManipulator(kOrbitFlags));
     keySwitch->selectMatrixManipulator(0);
-    mManipulators = {mMainManipulator,
-                     new osgGA::FlightManipulator(kFlightFlags),
-                     new osgGA::DriveManipulator(),
-                     keySwitch,
-                     new osgGA::AnimationPathManipulator(),
-                     new osgGA::AnimationPathManipulator(),
-                     orbitStandIn(kOffscreenStandIn),
-                     orbitStandIn(kOrthoStandIn)};
+    osg::ref_ptr<osgGA::CameraManipulator> flight = new CustomFlightManipulator(kFlightFlags);
+    osg::ref_ptr<osgGA::CameraManipulator> cameraPath = new osgGA::AnimationPathManipulator();
+    osg::ref_ptr<osgGA::CameraManipulator> drive = new CustomDriveManipulator();
+    osg::ref_ptr<osgGA::CameraManipulator> animationPath = new osgGA::AnimationPathManipulator();
+    osg::ref_ptr<osgGA::CameraManipulator> offscreen = orbitStandIn(kOffscreenStandIn);
+    osg::ref_ptr<osgGA::CameraManipulator> ortho = orbitStandIn(kOrthoStandIn);
+    mManipulators = {mMainManipulator, flight, drive, keySwitch, cameraPath, animationPath, offscreen, ortho};
     useManipulator(mManipulators[kOrthoManipulator - 1], true);
 }
 
@@ -201,10 +201,7 @@ void RkVnOsgViewKernelGs::setUpHudAxes() {
     if (osg::Group* root = rootGroup()) root->addChild(mHudAxes);
 }
 
-int RkVnOsgViewKernelGs::setSkyBox(const std::string&) {
-    // The sky-box builder is one of the interaction classes still missing.
-    return showSkyBox(nullptr);
-}
+int RkVnOsgViewKernelGs::setSkyBox(const std::string& folder) { return showSkyBox(createSkyBoxNode(folder).get()); }
 
 int RkVnOsgViewKernelGs::showSkyBox(osg::Node* skyBox) {
     osg::Group* root = rootGroup();

@@ -6,6 +6,7 @@
 #include "database/RkDbEntity.h"
 #include "database/RkDbExtents.h"
 #include "graphics/gs_osg/SceneGraphNames.h"
+#include "graphics/handlers/ChangeLineLineSegmentIntersector.h"
 #include "graphics/handlers/PickSelection.h"
 #include "graphics/handlers/SceneNodeUtils.h"
 #include "runtime/HvEdCommandLine.h"
@@ -57,8 +58,8 @@ osg::ref_ptr<osgUtil::LineSegmentIntersector> makePointerPick(osgViewer::Viewer*
     const osg::Camera& camera = *kernel->getCamera();
     const osg::Vec3d nearPoint = windowToWorld(camera, osg::Vec3d(event.getX(), event.getY(), 0.0));
     const osg::Vec3d farPoint = windowToWorld(camera, osg::Vec3d(event.getX(), event.getY(), 1.0));
-    osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector = new osgUtil::LineSegmentIntersector(nearPoint, farPoint);
-    osgUtil::IntersectionVisitor visitor(intersector);
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector = new ChangeLineLineSegmentIntersector(nearPoint, farPoint);
+    ChangeInterSectionVisitor visitor(intersector);
     if (osg::Group* scene = dynamic_cast<osg::Group*>(kernel->getSceneData())) scene->accept(visitor);
     return intersector;
 }
@@ -114,24 +115,25 @@ bool pickSelectAtPointer(osgViewer::Viewer* kernel, const osgGA::GUIEventAdapter
     return true;
 }
 
-osg::ref_ptr<osgUtil::PolytopeIntersector> makeBoxPick(double startX, double startY, osgViewer::Viewer* kernel,
-                                                      const osgGA::GUIEventAdapter& event) {
+osg::ref_ptr<osgUtil::ChangePolytopeIntersector> makeBoxPick(double startX, double startY,
+                                                              osgViewer::Viewer* kernel,
+                                                              const osgGA::GUIEventAdapter& event) {
     if (!kernel) return nullptr;
     const double x = event.getXnormalized();
     const double y = event.getYnormalized();
-    osg::ref_ptr<osgUtil::PolytopeIntersector> intersector =
-        new osgUtil::PolytopeIntersector(osgUtil::Intersector::PROJECTION, std::min(startX, x), std::min(startY, y),
-                                         std::max(startX, x), std::max(startY, y));
+    osg::ref_ptr<osgUtil::ChangePolytopeIntersector> intersector =
+        new osgUtil::ChangePolytopeIntersector(osgUtil::Intersector::PROJECTION, std::min(startX, x),
+                                               std::min(startY, y), std::max(startX, x), std::max(startY, y));
     osgUtil::IntersectionVisitor visitor(intersector);
     kernel->getCamera()->accept(visitor);
     return intersector;
 }
 
 void boxSelect(double startX, double startY, osgViewer::Viewer* kernel, const osgGA::GUIEventAdapter& event) {
-    osg::ref_ptr<osgUtil::PolytopeIntersector> pick = makeBoxPick(startX, startY, kernel, event);
+    osg::ref_ptr<osgUtil::ChangePolytopeIntersector> pick = makeBoxPick(startX, startY, kernel, event);
     if (!pick || !pick->containsIntersections()) return;
     bool selected = false;
-    for (const osgUtil::PolytopeIntersector::Intersection& hit : pick->getIntersections()) {
+    for (const osgUtil::ChangePolytopeIntersector::Intersection& hit : pick->getIntersections()) {
         const osg::NodePath& path = hit.nodePath;
         osg::Node* node = path.empty() ? nullptr : path.back();
         osg::Group* group = path.size() >= 2 ? path[path.size() - 2]->asGroup() : nullptr;

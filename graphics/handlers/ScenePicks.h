@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/VistacoreExport.h"
+#include "graphics/handlers/ChangePolytopeIntersector.h"
 #include "runtime/KtArray.h"
 
 #include <osg/Camera>
@@ -8,7 +9,6 @@
 #include <osgGA/GUIEventAdapter>
 #include <osgManipulator/Dragger>
 #include <osgUtil/LineSegmentIntersector>
-#include <osgUtil/PolytopeIntersector>
 #include <osgViewer/Viewer>
 
 class RkDbEntity;
@@ -47,10 +47,11 @@ VISTACORE_API bool pickEntityAtPointer(osgViewer::Viewer* kernel, const osgGA::G
 // "SelectedCmds"; false without a kernel or without hits.
 VISTACORE_API bool pickSelectAtPointer(osgViewer::Viewer* kernel, const osgGA::GUIEventAdapter& event, bool toggle);
 // The rectangle from (startX, startY) to the event's position (normalized,
-// -1 to 1) as a polytope in projection space, run from the kernel's camera.
-VISTACORE_API osg::ref_ptr<osgUtil::PolytopeIntersector> makeBoxPick(double startX, double startY,
-                                                                    osgViewer::Viewer* kernel,
-                                                                    const osgGA::GUIEventAdapter& event);
+// -1 to 1) as a polytope in projection space, run from the kernel's camera;
+// it holds a hit for each drawable wholly inside.
+VISTACORE_API osg::ref_ptr<osgUtil::ChangePolytopeIntersector> makeBoxPick(double startX, double startY,
+                                                                          osgViewer::Viewer* kernel,
+                                                                          const osgGA::GUIEventAdapter& event);
 // Selects every hit of the box; runs "SelectedCmds" when the last one selected.
 VISTACORE_API void boxSelect(double startX, double startY, osgViewer::Viewer* kernel,
                              const osgGA::GUIEventAdapter& event);

@@ -1,6 +1,6 @@
 // Picking through the view kernel's camera: a click selects the entity under
 // the pointer and toggles back, locked layers are passed over, a box selects
-// what lies inside it, and window and world points convert both ways.
+// what lies wholly inside it, and window and world points convert both ways.
 #include "GraphicsTestSupport.h"
 
 #include "database/HvApInterface.h"
@@ -115,6 +115,11 @@ TEST_F(PointerPickTest, ABoxSelectsWhatItCovers) {
     osg::ref_ptr<osgGA::GUIEventAdapter> emptyEnd = clickAt(osg::Vec3d(-1, 0, 2));
     osg::ref_ptr<osgGA::GUIEventAdapter> emptyStart = clickAt(osg::Vec3d(1, 0, 3));
     boxSelect(emptyStart->getXnormalized(), emptyStart->getYnormalized(), mKernel, *emptyEnd);
+    EXPECT_FALSE(selected(right));
+    // A box that covers no face of an entity wholly (the upper right quarter) leaves it alone.
+    osg::ref_ptr<osgGA::GUIEventAdapter> partStart = clickAt(osg::Vec3d(6, 0, 3));
+    osg::ref_ptr<osgGA::GUIEventAdapter> partEnd = clickAt(osg::Vec3d(8, 0, 1));
+    boxSelect(partStart->getXnormalized(), partStart->getYnormalized(), mKernel, *partEnd);
     EXPECT_FALSE(selected(right));
     EXPECT_EQ(countSelected(), 1);
 }

@@ -7,6 +7,8 @@
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/gs_osg/SceneCallbacks.h"
 #include "graphics/gs_osg/ViewEventRecords.h"
+#include "graphics/handlers/CustomDriveManipulator.h"
+#include "graphics/handlers/CustomFlightManipulator.h"
 #include "graphics/handlers/HUDAxis.h"
 #include "platform/os/Prompt.h"
 
@@ -14,6 +16,8 @@
 #include <osg/CullFace>
 #include <osg/PolygonMode>
 #include <osg/PolygonOffset>
+#include <osg/ClearNode>
+#include <osgGA/AnimationPathManipulator>
 #include <osgGA/FlightManipulator>
 #include <osgGA/KeySwitchMatrixManipulator>
 #include <osgUtil/UpdateVisitor>
@@ -228,16 +232,63 @@ TEST(ViewKernelTest, TheManipulatorSetAndItsSwitch) {
     EXPECT_EQ(prompts.messageBoxes().back().text, L"manipulatorSet为空 ！");
 }
 
+TEST(ViewKernelTest, TheManipulatorSetHoldsItsManipulatorsInOrder) {
+    osg::ref_ptr<RkVnOsgViewKernelGs> kernel = windowKernel();
+    using Kernel = RkVnOsgViewKernelGs;
+    using Test = bool (*)(osgGA::CameraManipulator*);
+    struct Entry {
+        unsigned int number;
+        const char* what;
+        Test is;
+    };
+    const Entry table[] = {
+        {Kernel::kMainManipulator, "main (a stand-in by name)",
+         [](osgGA::CameraManipulator* m) { return m->getName() == "CustomManipulator"; }},
+        {Kernel::kFlightManipulator, "flight",
+         [](osgGA::CameraManipulator* m) { return dynamic_cast<CustomFlightManipulator*>(m) != nullptr; }},
+        {Kernel::kDriveManipulator, "drive",
+         [](osgGA::CameraManipulator* m) { return dynamic_cast<CustomDriveManipulator*>(m) != nullptr; }},
+        {Kernel::kKeySwitchManipulator, "key switch",
+         [](osgGA::CameraManipulator* m) { return dynamic_cast<osgGA::KeySwitchMatrixManipulator*>(m) != nullptr; }},
+        {Kernel::kCameraPathManipulator, "camera path (an animation-path stand-in)",
+         [](osgGA::CameraManipulator* m) { return dynamic_cast<osgGA::AnimationPathManipulator*>(m) != nullptr; }},
+        {Kernel::kAnimationPathManipulator, "animation path",
+         [](osgGA::CameraManipulator* m) { return dynamic_cast<osgGA::AnimationPathManipulator*>(m) != nullptr; }},
+        {Kernel::kOffscreenManipulator, "off-screen (a stand-in by name)",
+         [](osgGA::CameraManipulator* m) { return m->getName() == "OffScreenManipulator"; }},
+        {Kernel::kOrthoManipulator, "orthographic (a stand-in by name)",
+         [](osgGA::CameraManipulator* m) { return m->getName() == "CustomManipulatorOrtho3D"; }},
+    };
+    const auto& set = kernel->manipulators();
+    ASSERT_EQ(set.size(), std::size(table));
+    for (unsigned int i = 0; i < std::size(table); ++i) {
+        SCOPED_TRACE(table[i].what);
+        EXPECT_EQ(table[i].number, i + 1);
+        EXPECT_TRUE(table[i].is(set[i].get()));
+    }
+    EXPECT_NE(set[Kernel::kCameraPathManipulator - 1], set[Kernel::kAnimationPathManipulator - 1]);
+
+    // Switching to the drive camera hands it the scene.
+    ASSERT_TRUE(kernel->selectManipulator(Kernel::kDriveManipulator));
+    EXPECT_EQ(kernel->getCameraManipulator(), set[Kernel::kDriveManipulator - 1].get());
+    EXPECT_EQ(kernel->getCameraManipulator()->getNode(), kernel->sceneGroup());
+}
+
 TEST(ViewKernelTest, TheSkyBoxGoesByReference) {
     osg::ref_ptr<RkVnOsgViewKernelGs> kernel = new RkVnOsgViewKernelGs();
     kernel->setUpScene();
     osg::Group* root = kernel->rootGroup();
     const unsigned int children = root->getNumChildren();
-    // No sky-box pictures can be turned into a sky box here yet.
-    EXPECT_EQ(kernel->setSkyBox("/nowhere/"), 0);
-    EXPECT_EQ(root->getNumChildren(), children);
+    // A folder without pictures still gives a sky box (without pictures).
+    EXPECT_EQ(kernel->setSkyBox("/nowhere/"), static_cast<int>(children));
+    ASSERT_EQ(root->getNumChildren(), children + 1);
+    EXPECT_NE(dynamic_cast<osg::ClearNode*>(root->getChild(children)), nullptr);
+    EXPECT_EQ(root->getChild(children)->getName(), "skybox");
     kernel->removeSkyBox();
+    EXPECT_EQ(root->getNumChildren(), children);
     EXPECT_EQ(kernel->skyBoxIndex(), -1);
+    kernel->removeSkyBox();
+    EXPECT_EQ(root->getNumChildren(), children);
 
     osg::ref_ptr<osg::Group> first = new osg::Group();
     EXPECT_EQ(kernel->showSkyBox(first), static_cast<int>(children));
