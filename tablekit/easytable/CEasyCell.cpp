@@ -21,23 +21,12 @@ namespace tablekit {
 
 namespace {
 
-// printf of one value with a caller's format, in the C locale, into a
-// string as long as the result.
+// printf of one value with a caller's format.
 std::string FormatEasyValue(const std::string& format, ...) {
-    drawing::ScopedCLocale cLocale;
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format.c_str(), args);
+    std::string text = FormatEasyTextV(format.c_str(), args);
     va_end(args);
-    std::string text;
-    if (length > 0) {
-        text.resize(size_t(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format.c_str(), again);
-        text.resize(size_t(length));
-    }
-    va_end(again);
     return text;
 }
 
@@ -86,6 +75,21 @@ int ComparisonHolds(const std::string& op, int order) {
 }
 
 }  // namespace
+
+std::string FormatEasyTextV(const char* format, va_list args) {
+    drawing::ScopedCLocale cLocale;
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    std::string text;
+    if (length > 0) {
+        text.resize(size_t(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(size_t(length));
+    }
+    va_end(again);
+    return text;
+}
 
 // ---------------------------------------------------------------- choice list
 

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <cstdarg>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@ namespace tablekit {
 
 class CEasyTableWnd;
 class CTabCombo;
+
+// printf into a string as long as the result, in the C locale.
+std::string FormatEasyTextV(const char* format, va_list args);
 
 // Value kinds of a definition-driven cell (m_nKind).
 inline constexpr int EASY_INT = 0;     // int, format "%d" by default

@@ -212,17 +212,8 @@ CEasyCell* CEasyTableWnd::AddCheckCell(int row, int col, int* var, const std::st
 CEasyCell* CEasyTableWnd::AddLabelCell(int row, int col, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const std::string caption = FormatEasyTextV(format, args);
     va_end(args);
-    std::string caption;
-    if (length > 0) {
-        caption.resize(size_t(length) + 1);
-        std::vsnprintf(caption.data(), caption.size(), format, again);
-        caption.resize(size_t(length));
-    }
-    va_end(again);
     CEasyCell* cell = AddCell(row, col, EASY_TEXT, nullptr, "%s");
     cell->m_nKind = EASY_LABEL;
     cell->m_strCaption = caption;

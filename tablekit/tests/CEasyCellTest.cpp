@@ -131,7 +131,9 @@ TEST_F(CEasyCellTest, GetTextAndSetTextOverTheKinds) {
         CEasyCell* cell = c.add(table, values);
         ASSERT_NE(cell, nullptr);
         if (c.before) c.before(values);
-        if (c.typed != nullptr) EXPECT_EQ(cell->SetText(c.typed), 1);
+        if (c.typed != nullptr) {
+            EXPECT_EQ(cell->SetText(c.typed), 1);
+        }
         EXPECT_EQ(cell->GetText(), c.shown);
         EXPECT_EQ(c.variable(values), c.expected);
     }
