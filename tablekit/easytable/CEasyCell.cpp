@@ -22,16 +22,16 @@ namespace tablekit {
 namespace {
 
 // printf of one value with a caller's format.
-std::string FormatEasyValue(const std::string& format, ...) {
+std::string FormatEasyValue(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatEasyTextV(format.c_str(), args);
+    std::string text = FormatEasyTextV(format, args);
     va_end(args);
     return text;
 }
 
 // ASCII letters upper-cased; the trail bytes of GBK characters kept.
-std::string UpperCaseGbk(std::string text) {
+std::string UpperCaseEasyExpr(std::string text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x81 && i + 1 < text.size()) {
@@ -44,7 +44,7 @@ std::string UpperCaseGbk(std::string text) {
 }
 
 // A state field: a keyword or a number, clamped to -1..2.
-int ReadStateField(const std::string& field) {
+int ReadEasyState(const std::string& field) {
     static const char* const kNone[] = {"ETCS_NONE", "NONE", "NO", "N"};
     static const char* const kEdit[] = {"ETCS_EDIT", "EDIT", "ED", "E"};
     static const char* const kGray[] = {"ETCS_GRAY", "GRAY", "GR", "G"};
@@ -59,12 +59,12 @@ int ReadStateField(const std::string& field) {
 
 // -1, 0 or 1 as a is below, equal to or above b.
 template <class T>
-int CompareValues(const T& a, const T& b) {
+int CompareEasyValues(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 // Whether the comparison `op` holds for the ordering `order`; -1 for an unknown operator.
-int ComparisonHolds(const std::string& op, int order) {
+int EasyComparisonHolds(const std::string& op, int order) {
     if (op == "==") return order == 0;
     if (op == "!=") return order != 0;
     if (op == ">") return order > 0;
@@ -238,8 +238,8 @@ void CEasyCell::StoreText(const std::string& text) {
 }
 
 std::string CEasyCell::FormatNumber(double value) const {
-    if (m_nKind == EASY_INT || m_nKind == EASY_SHORT) return FormatEasyValue(m_strFormat, int(value));
-    return FormatEasyValue(m_strFormat, value);
+    if (m_nKind == EASY_INT || m_nKind == EASY_SHORT) return FormatEasyValue(m_strFormat.c_str(), int(value));
+    return FormatEasyValue(m_strFormat.c_str(), value);
 }
 
 // ---------------------------------------------------------------- value and text
@@ -355,7 +355,7 @@ void CEasyCell::SetPlain(const std::string& text) {
 // ---------------------------------------------------------------- state expressions
 
 int CEasyCell::EvalStateExpr(const std::string& expression) {
-    const std::string upper = UpperCaseGbk(expression);
+    const std::string upper = UpperCaseEasyExpr(expression);
     std::string field[7];
     drawing::ScanTextString(upper, "%s,%s,%s,%s,%s,%s,%s", &field[0], &field[1], &field[2], &field[3], &field[4],
                             &field[5], &field[6]);
@@ -365,21 +365,21 @@ int CEasyCell::EvalStateExpr(const std::string& expression) {
         drawing::ShowPromptF(201, "表达式错误 %s!\n", upper.c_str());
         return -1;
     }
-    const int whenTrue = ReadStateField(field[4]);
-    const int whenFalse = field[5] == ":" ? ReadStateField(field[6]) : -1;
+    const int whenTrue = ReadEasyState(field[4]);
+    const int whenFalse = field[5] == ":" ? ReadEasyState(field[6]) : -1;
     if (m_pVar == nullptr) return -1;
     int order = 0;
     switch (m_nKind) {
     case EASY_INT:
-    case EASY_SHORT: order = CompareValues(int(NumberValue()), int(platform::readDecimalInt(field[2]))); break;
+    case EASY_SHORT: order = CompareEasyValues(int(NumberValue()), int(platform::readDecimalInt(field[2]))); break;
     case EASY_FLOAT:
-        order = CompareValues(float(NumberValue()), float(drawing::StrToDoubleC(field[2].c_str())));
+        order = CompareEasyValues(float(NumberValue()), float(drawing::StrToDoubleC(field[2].c_str())));
         break;
-    case EASY_DOUBLE: order = CompareValues(NumberValue(), drawing::StrToDoubleC(field[2].c_str())); break;
-    case EASY_TEXT: order = CompareValues(VariableText(), field[2]); break;
+    case EASY_DOUBLE: order = CompareEasyValues(NumberValue(), drawing::StrToDoubleC(field[2].c_str())); break;
+    case EASY_TEXT: order = CompareEasyValues(VariableText(), field[2]); break;
     default: return -1;
     }
-    const int holds = ComparisonHolds(field[1], order);
+    const int holds = EasyComparisonHolds(field[1], order);
     if (holds < 0) return -1;
     return holds ? whenTrue : whenFalse;
 }

@@ -30,7 +30,7 @@ std::vector<int> EasyListUpToEnd(const int* list) {
 }
 
 // Labels without their own colour: black in the row-label column, grey elsewhere.
-constexpr ColorRef kLabelGrey = 0x646464;
+constexpr ColorRef kEasyLabelGrey = 0x646464;
 
 }  // namespace
 
@@ -501,7 +501,7 @@ int CEasyTableWnd::FindComboItem(int row, int col, std::string text) {
 ColorRef CEasyTableWnd::GetCellTextColor(int row, int col) {
     const CEasyCell* cell = FindCell(row, col);
     if (cell != nullptr && cell->m_clrText != ColorRef(-1)) return cell->m_clrText;
-    if (cell != nullptr && cell->m_nKind == EASY_LABEL) return col == 1 ? 0 : kLabelGrey;
+    if (cell != nullptr && cell->m_nKind == EASY_LABEL) return col == 1 ? 0 : kEasyLabelGrey;
     return CTableWnd::GetCellTextColor(row, col);
 }
 
