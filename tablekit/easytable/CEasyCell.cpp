@@ -176,12 +176,7 @@ int CEasyCell::SetValueFlag(int* flag) {
 }
 
 int CEasyCell::AddRule(int kind, int a, int b, int c) {
-    auto rule = std::make_unique<CEasyRule>();
-    rule->m_nRuleKind = kind;
-    rule->m_nArg1 = a;
-    rule->m_nArg2 = b;
-    rule->m_nArg3 = c;
-    m_arRules.push_back(std::move(rule));
+    m_arRules.push_back(MakeEasyRule(kind, a, b, c));
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace tablekit {
@@ -20,6 +21,16 @@ public:
     int m_nArg3 = 0;        // 0 for kinds 6, 7 and 8
     std::string m_strExpr;  // state expression of kinds 6, 7 and 8; empty otherwise
 };
+
+// A new rule of `kind` with its three arguments and no expression.
+inline std::unique_ptr<CEasyRule> MakeEasyRule(int kind, int a, int b, int c) {
+    auto rule = std::make_unique<CEasyRule>();
+    rule->m_nRuleKind = kind;
+    rule->m_nArg1 = a;
+    rule->m_nArg2 = b;
+    rule->m_nArg3 = c;
+    return rule;
+}
 
 // The edit states of a cell, a row or a column.
 inline constexpr int ETCS_NONE = 0;  // the value is hidden and shown as "---"

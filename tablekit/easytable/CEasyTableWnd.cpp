@@ -221,12 +221,7 @@ CEasyCell* CEasyTableWnd::AddLabelCell(int row, int col, const char* format, ...
 }
 
 int CEasyTableWnd::AddRule(int kind, int a, int b, int c) {
-    auto rule = std::make_unique<CEasyRule>();
-    rule->m_nRuleKind = kind;
-    rule->m_nArg1 = a;
-    rule->m_nArg2 = b;
-    rule->m_nArg3 = c;
-    m_arTableRules.push_back(std::move(rule));
+    m_arTableRules.push_back(MakeEasyRule(kind, a, b, c));
     return 1;
 }
 

@@ -68,7 +68,7 @@ void CEasyTableWnd_FixedLie::DrawFixedColumns(DrawContext* pDC) {
 }
 
 // The rounded frame: the corners outside a rounded rectangle filled with the
-// light 3-D colour, dark top and left edges, white bottom and right edges.
+// light 3-D colour, dark top and left edges, light bottom and right edges.
 void CEasyTableWnd_FixedLie::DrawFixedFrame(DrawContext* pDC) {
     Rect c = GetClientRect();
     c.right -= 1;
@@ -77,14 +77,7 @@ void CEasyTableWnd_FixedLie::DrawFixedFrame(DrawContext* pDC) {
     const Region inner = Region::fromRoundRect(Rect{c.left - 5, c.top + 3, c.right - 3, c.bottom - 2}, 5, 5);
     pDC->fillRegion(Region::combine(outer, inner, platform::draw::RGN_XOR),
                     Brush::solid(platform::draw::sysColor(platform::draw::COLOR_3DLIGHT)));
-    const Pen old = pDC->selectPen(Pen::solid(1, kFixedDark));
-    pDC->moveTo(Point{c.right, c.top});
-    pDC->lineTo(Point{c.left, c.top});
-    pDC->lineTo(Point{c.left, c.bottom});
-    pDC->selectPen(Pen::solid(1, 0xFFFFFF));
-    pDC->lineTo(Point{c.right, c.bottom});
-    pDC->lineTo(Point{c.right, c.top});
-    pDC->selectPen(old);
+    DrawOuterFrame(pDC, c);
 }
 
 }  // namespace tablekit
