@@ -262,6 +262,8 @@ public:
     void OnMouseMove(platform::draw::Point point);
 
 protected:
+    // Dark along the top and down the left, light along the bottom and up the right of `c`.
+    void DrawOuterFrame(platform::draw::DrawContext* pDC, const platform::draw::Rect& c);
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -291,7 +293,6 @@ private:
     platform::draw::Rect ButtonZone(int row, int col);
     void DrawFixedGradient(platform::draw::DrawContext* pDC, const platform::draw::Rect& rect);
     void DrawRowMark(platform::draw::DrawContext* pDC, const platform::draw::Rect& rect);
-    void DrawOuterFrame(platform::draw::DrawContext* pDC, const platform::draw::Rect& c);
     // The state of one scroll direction, for the update both directions share.
     struct ScrollAxis {
         int& shown;

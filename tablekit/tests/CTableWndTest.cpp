@@ -2,6 +2,7 @@
 
 #include "tablekit/grid/CPopupTip.h"
 #include "tablekit/grid/CTabCombo.h"
+#include "tablekit/grid/CTabEditButton.h"
 #include "tablekit/grid/CTableWnd.h"
 #include "tablekit/grid/KitBitmaps.h"
 
