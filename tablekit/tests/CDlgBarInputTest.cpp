@@ -153,7 +153,9 @@ TEST_F(CDlgBarInputTest, SelectFromBarPutsOkAndCancelEighteenPixelsEitherSideOfT
             } else if (c.showOK) {
                 EXPECT_EQ(ok->x(), width / 2 - ok->width() / 2);
             }
-            if (c.showOK) EXPECT_EQ(ok->geometry().bottom() + 1, dialog.height() - 5);
+            if (c.showOK) {
+                EXPECT_EQ(ok->geometry().bottom() + 1, dialog.height() - 5);
+            }
             dialog.done(c.answer);
         });
         EXPECT_EQ(SelectFromBar(&bar, 240, 40, c.caption, c.showCancel, c.showOK), c.expected) << c.caption;
