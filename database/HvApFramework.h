@@ -9,6 +9,7 @@
 // opaque handles that the host hands out and takes back through the
 // application object below.
 class CDocument;
+class CRKVNViewKernelBase;
 class CView;
 
 // The host program's framework application: the object handed to
@@ -42,6 +43,9 @@ public:
     virtual CView* firstView(CDocument* document) = 0;
     // The window a view draws into, or null.
     virtual void* viewWindow(CView* view) = 0;
+    // The view as a view-kernel window of the graphics library, or null for
+    // any other kind of view (a graphics device on it then builds its own viewer).
+    virtual CRKVNViewKernelBase* viewKernel(CView*) { return nullptr; }
     // Closes the document with its frames and views; the handle is gone afterwards.
     virtual void closeDocument(CDocument* document) = 0;
 };

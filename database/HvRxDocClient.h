@@ -162,12 +162,28 @@ MUROVANTEX_API std::mutex& hvDocFrameMutex();
 // (or clears pending wake-ups when nothing blinked).
 MUROVANTEX_API void hvWinkTimerProc();
 
+// Marks the calling thread, while it lives, as one drawing a frame of a
+// graphics view: the graphics system holds one around every frame it draws.
+// Scopes nest.
+class MUROVANTEX_API HvFrameDrawingScope {
+public:
+    HvFrameDrawingScope();
+    ~HvFrameDrawingScope();
+    HvFrameDrawingScope(const HvFrameDrawingScope&) = delete;
+    HvFrameDrawingScope& operator=(const HvFrameDrawingScope&) = delete;
+    // Whether the calling thread is drawing a frame.
+    static bool active();
+};
+
 extern "C" {
 // Hands the database's pending changes (null: the working database's) to its
 // graphics model. Does nothing without a pending change, a current graphics
 // device or a current document client; otherwise waits until the redraw
 // worker is idle, holds it back, stops the device's rendering threads, hands
 // over under the client's lock, and lets rendering and the worker go again.
+// Asked for inside a frame (by an event handler of the frame), it only hands
+// over under the lock, as HvUpdateElementEffect1: waiting for the worker or
+// stopping the rendering threads would wait on the very thread that asks.
 MUROVANTEX_API void HvUpdateElementEffect(HvDbDatabase* db);
 // Only the hand-over under the current document client's lock, for the
 // graphics system's handlers while a frame is being drawn.

@@ -161,7 +161,23 @@ std::mutex& hvDocFrameMutex() {
     return mutex;
 }
 
+namespace {
+
+thread_local int tFrameDrawingDepth = 0;
+
+}  // namespace
+
+HvFrameDrawingScope::HvFrameDrawingScope() { ++tFrameDrawingDepth; }
+
+HvFrameDrawingScope::~HvFrameDrawingScope() { --tFrameDrawingDepth; }
+
+bool HvFrameDrawingScope::active() { return tFrameDrawingDepth > 0; }
+
 void HvUpdateElementEffect(HvDbDatabase* db) {
+    if (HvFrameDrawingScope::active()) {
+        HvUpdateElementEffect1(db);
+        return;
+    }
     db = resolveDatabase(db);
     if (!db || !db->ImpDatabase()->hasPending()) return;
     RkGsDevice* device = hvCurrentGsDevice();

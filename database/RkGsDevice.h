@@ -6,10 +6,19 @@ class RkGsView;
 
 // A drawing surface (a window or off screen) with up to four views side by
 // side. Implemented by the graphics library; deleted through its class factory.
+//
+// Other parts of the system know some operations by other names:
+//   add (view)              addView
+//   view (index)            viewAt
+//   redraw                  update
+//   stopRenderThreads       stopRendering
+//   restartRenderThreads    resumeRendering
 class MUROVANTEX_API RkGsDevice {
 public:
     virtual ~RkGsDevice() = default;
-    // Draws one frame of all views, whether their rendering threads run or not.
+    // Draws one frame of all views; a view's rendering thread is stopped
+    // first and stays stopped (resumeRendering, or the view's own
+    // startRendering, starts it again).
     virtual int update() = 0;
     // Adds the view once (false when present or null) and lays the views out.
     virtual bool addView(RkGsView* view) = 0;

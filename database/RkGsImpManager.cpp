@@ -45,6 +45,7 @@ void RkGsImpManager::deleteView(RkGsView* view) {
 void RkGsImpManager::deleteDevice(RkGsDevice* device) {
     if (!mClassFactory || !device) return;
     if (mDevice == device) mDevice = nullptr;
+    if (mOffscreenDevice == device) mOffscreenDevice = nullptr;
     mClassFactory->deleteDevice(device);
 }
 

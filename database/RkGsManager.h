@@ -48,7 +48,7 @@ public:
     // Nothing without a factory or for null; forgets the model when it is `model`.
     void deleteModel(RkGsModel* model) override;
     void deleteView(RkGsView* view) override;
-    // Nothing without a factory or for null; forgets the window device when it is `device`.
+    // Nothing without a factory or for null; forgets the window or off-screen device when it is `device`.
     void deleteDevice(RkGsDevice* device) override;
     RkGsClassFactory* classFactory() const override { return mClassFactory; }
     RkGsModel* model() const override { return mModel; }

@@ -17,6 +17,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libcgal-dev
   xvfb xauth libgl1-mesa-dri fonts-wqy-microhei sqlite3 assimp-utils
+  # osgviewer, the reference the graphics benchmark draws the same scenes with
+  openscenegraph
   # every locale, so tests can show that numbers ignore a comma-decimal locale
   locales-all
   # reads the DXF files the system writes, as an outside check

@@ -166,6 +166,34 @@ public:
         return 0;
     }
     void attachModel(RkGsModel*) override { mWorld->record(name + L" attachModel"); }
+    // What the database library never calls: recorded by name only.
+    int isPerspective() override { return 1; }
+    void zoomExtents(const RkGePoint&, const RkGePoint&) override { mWorld->record(name + L" zoomExtents"); }
+    void centerOnPoint(double, double, double) override { mWorld->record(name + L" centerOnPoint"); }
+    void setFrustum(double, double, double, double, double, double) override {
+        mWorld->record(name + L" setFrustum");
+    }
+    void frustum(double& l, double& r, double& b, double& t, double& n, double& f) override {
+        l = r = b = t = n = f = 0;
+    }
+    void applyFrustum() override { mWorld->record(name + L" applyFrustum"); }
+    void moveCameraBy(const RkGeVector&) override { mWorld->record(name + L" moveCameraBy"); }
+    void setBlockColor(const uint32_t*) override { mWorld->record(name + L" setBlockColor"); }
+    int setSkyBox(const wchar_t*) override { return 0; }
+    void removeSkyBox() override { mWorld->record(name + L" removeSkyBox"); }
+    void setCameraPathFile(const char*) override { mWorld->record(name + L" setCameraPathFile"); }
+    void startPathRecording() override { mWorld->record(name + L" startPathRecording"); }
+    bool cameraPathPoints(KtArray<RkGePoint>&) override { return false; }
+    void loadTravelPath(const char*) override { mWorld->record(name + L" loadTravelPath"); }
+    void writeTravelPath(const char*, const char*) override { mWorld->record(name + L" writeTravelPath"); }
+    bool addToScene(RkGiDrawable*, RkGsModel*) override { return false; }
+    void setUpOffscreenContext(const RkGsRect&) override { mWorld->record(name + L" setUpOffscreenContext"); }
+    void captureToFile(const wchar_t*) override { mWorld->record(name + L" captureToFile"); }
+    bool captureToFileAtSize(const wchar_t*, int, int, const RkGsRect&) override { return false; }
+    bool writeScene(const wchar_t*) override { return false; }
+    void openSceneFile() override { mWorld->record(name + L" openSceneFile"); }
+    void exportPagedLod(const wchar_t*, int) override { mWorld->record(name + L" exportPagedLod"); }
+    void checkSelectionInterference() override { mWorld->record(name + L" checkSelectionInterference"); }
 
     FakeGraphicsWorld* mWorld;
     std::wstring name;

@@ -1,9 +1,9 @@
 #include "graphics/gs_osg/RkGsOsgClassFactory.h"
 
-#include "database/RkGsDevice.h"
-#include "database/RkGsView.h"
+#include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "graphics/gs_osg/RkGsOsgModel.h"
 #include "graphics/gs_osg/RkGsOsgUtils.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
 
 #include <new>
 
@@ -16,16 +16,24 @@ int RkGsOsgClassFactory::deleteModel(RkGsModel* model) {
     return 0;
 }
 
-RkGsView* RkGsOsgClassFactory::createView(void*, void*) { return nullptr; }
+RkGsView* RkGsOsgClassFactory::createView(void*, void*) { return new (std::nothrow) RkGsOsgView(); }
 
 int RkGsOsgClassFactory::deleteView(RkGsView* view) {
     delete view;
     return 0;
 }
 
-RkGsDevice* RkGsOsgClassFactory::createDevice(void*, int) { return nullptr; }
+RkGsDevice* RkGsOsgClassFactory::createDevice(void* window, int) {
+    auto* device = new (std::nothrow) RkGsOsgDevice();
+    if (device) device->attachWindow(window);
+    return device;
+}
 
-RkGsDevice* RkGsOsgClassFactory::createOffscreenDevice() { return nullptr; }
+RkGsDevice* RkGsOsgClassFactory::createOffscreenDevice() {
+    auto* device = new (std::nothrow) RkGsOsgDevice();
+    if (device) device->setOffscreen(true);
+    return device;
+}
 
 int RkGsOsgClassFactory::deleteDevice(RkGsDevice* device) {
     delete device;

@@ -14,10 +14,12 @@ public:
     // A new scene model (RkGsOsgModel); the arguments are not read.
     RkGsModel* createModel(void* first, void* second, void* third, void* fourth) override;
     int deleteModel(RkGsModel* model) override;
-    // Views and devices are not made by this library yet: null.
+    // A new graphics view (RkGsOsgView); the arguments are not read.
     RkGsView* createView(void* first, void* second) override;
     int deleteView(RkGsView* view) override;
+    // A new device (RkGsOsgDevice) bound to the window, an X11 window id.
     RkGsDevice* createDevice(void* window, int flags) override;
+    // A new device that renders off screen.
     RkGsDevice* createOffscreenDevice() override;
     int deleteDevice(RkGsDevice* device) override;
     // New graphics utilities (RkGsOsgUtils).

@@ -2,6 +2,7 @@
 
 #include "database/RkGsUtils.h"
 #include "graphics/VistacoreExport.h"
+#include "graphics/handlers/CHandleStatusControl.h"
 
 // The graphics utilities of one document: the scene file version that
 // applies to the entities read next, the image operations and the status
@@ -18,12 +19,12 @@ public:
     // object, which lives as long as the library is loaded, because the
     // database's images keep it and may outlive the utilities.
     RkGiImageOperate* GetImageOperate() override;
-    // The handlers' status control: none in this library yet (null), which
-    // the database takes as "no continuous rendering".
-    CStatusControl* GetStatusHandlesControl() override { return nullptr; }
+    // The handlers' status control, made with the utilities and owned by them.
+    CStatusControl* GetStatusHandlesControl() override { return &mStatusControl; }
     int GetFileVersion() override { return mFileVersion; }
     void SetFileVersion(int version) override { mFileVersion = version; }
 
 private:
     int mFileVersion = 0;
+    CHandleStatusControl mStatusControl;
 };

@@ -30,3 +30,12 @@ bool writePngFile(const osg::Image& image, const std::filesystem::path& path) {
     if (!writer->writeImage(image, bytes).success()) return false;
     return platform::writeFileReplacing(path, bytes.str());
 }
+
+bool writeImageFile(const osg::Image& image, const std::filesystem::path& path) {
+    const std::string extension = osgDB::getLowerCaseFileExtension(path.string());
+    osgDB::ReaderWriter* writer = osgDB::Registry::instance()->getReaderWriterForExtension(extension);
+    if (!writer) return false;
+    std::ostringstream bytes;
+    if (!writer->writeImage(image, bytes).success()) return false;
+    return platform::writeFileReplacing(path, bytes.str());
+}

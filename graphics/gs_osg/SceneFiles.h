@@ -21,3 +21,6 @@ VISTACORE_API bool writeSceneFile(const osg::Node& node, const wchar_t* path);
 // Writes the image as a PNG file whatever the file's extension; false when it
 // cannot be encoded or written.
 VISTACORE_API bool writePngFile(const osg::Image& image, const std::filesystem::path& path);
+// Writes the image in the format of the file's extension; false when no
+// writer handles the extension or the file cannot be written.
+VISTACORE_API bool writeImageFile(const osg::Image& image, const std::filesystem::path& path);

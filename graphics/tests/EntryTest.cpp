@@ -8,7 +8,10 @@
 #include "database/RkGsModel.h"
 #include "database/RkGsUtils.h"
 #include "graphics/gs_osg/RkGsOsgModel.h"
+#include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "graphics/gs_osg/RkGsOsgUtils.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/handlers/CHandleStatusControl.h"
 #include "graphics/gs_osg/Vistacore.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
@@ -44,7 +47,18 @@ TEST_F(EntryTest, DatabaseLoadsTheLibraryByItsNameWithItsThreeEntryPoints) {
     EXPECT_EQ(utils->GetFileVersion(), 0);
     utils->SetFileVersion(1);
     EXPECT_EQ(utils->GetFileVersion(), 1);
-    EXPECT_EQ(utils->GetStatusHandlesControl(), nullptr);
+    // The utilities own the handlers' status control: one, the same each time.
+    CStatusControl* status = utils->GetStatusHandlesControl();
+    EXPECT_NE(dynamic_cast<CHandleStatusControl*>(status), nullptr);
+    EXPECT_EQ(utils->GetStatusHandlesControl(), status);
+    // Views and devices of this library; an off-screen device is marked so.
+    RkGsView* view = factory->createView(nullptr, nullptr);
+    RkGsDevice* offscreen = factory->createOffscreenDevice();
+    EXPECT_NE(dynamic_cast<RkGsOsgView*>(view), nullptr);
+    ASSERT_NE(dynamic_cast<RkGsOsgDevice*>(offscreen), nullptr);
+    EXPECT_TRUE(static_cast<RkGsOsgDevice*>(offscreen)->isOffscreen());
+    EXPECT_EQ(factory->deleteView(view), 0);
+    EXPECT_EQ(factory->deleteDevice(offscreen), 0);
     EXPECT_EQ(factory->deleteModel(model), 0);
     EXPECT_EQ(factory->deleteUtils(utils), 0);
     // Null deletes do nothing.

@@ -4,6 +4,7 @@
 #include "SampleModel.h"
 #include "TextureTestSupport.h"
 
+#include "graphics/gs_osg/GraphicsContexts.h"
 #include "graphics/tools/ModelPicture.h"
 #include "platform/os/Folders.h"
 
@@ -101,7 +102,7 @@ TEST_F(RenderModelTest, PictureShowsTheBackgroundAndEachSolidInItsColourWhereItS
     ASSERT_EQ(image->s(), kWidth);
     ASSERT_EQ(image->t(), kHeight);
 
-    const osg::Vec4 background = ModelPicture::backgroundColour() * 255.0f;
+    const osg::Vec4 background = gscontext::backgroundColour() * 255.0f;
     const osg::Vec3 backgroundRgb(std::round(background.r()), std::round(background.g()), std::round(background.b()));
     for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}) {
         const osg::Vec3 corner = pixelAt(*image, x, y);

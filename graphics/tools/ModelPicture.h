@@ -1,16 +1,11 @@
 #pragma once
 
-#include <osg/Image>
 #include <osg/Matrixd>
-#include <osg/Node>
-
-#include <string>
 
 class RkDbExtents;
 
-// One off-screen picture of a scene as the viewer's perspective view shows
-// it: the background colour of the graphics device, a 30-degree field of
-// view and the viewer's head light.
+// How a picture of a whole model is framed, as the viewer's perspective view
+// shows it with a 30-degree field of view.
 class ModelPicture {
 public:
     // The view direction of the picture: from the right, the front and above
@@ -29,14 +24,4 @@ public:
         osg::Matrixd projection;
     };
     static Camera frame(const RkDbExtents& extents, int width, int height);
-
-    // The background colour of the graphics device.
-    static osg::Vec4 backgroundColour();
-
-    // Renders one frame of the scene into a pixel buffer of the size and reads
-    // it back (8-bit RGB, first row at the bottom). Null when no OpenGL
-    // context can be made; `error` then says why. The context is kept open
-    // for the rest of the process.
-    static osg::ref_ptr<osg::Image> render(osg::Node* scene, const Camera& camera, int width, int height,
-                                           std::string& error);
 };

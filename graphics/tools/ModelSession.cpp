@@ -2,6 +2,7 @@
 
 #include "database/DbHostApplicationServices.h"
 #include "database/HvApDocImpManager.h"
+#include "database/HvApImpDocument.h"
 #include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
@@ -9,16 +10,35 @@
 #include "database/HvRxDocClient.h"
 #include "database/RkGsClient.h"
 #include "database/RkGsManager.h"
+#include "database/RkGsDevice.h"
 #include "graphics/gs_osg/RkGsOsgModel.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "platform/os/TextCodec.h"
 
-ModelSession::ModelSession(const std::filesystem::path& program) {
+ModelSession::ModelSession(const std::filesystem::path& program, void* window) : mWindow(window) {
     getHvRxClient()->setProgramPath(program);
     hvInitialize(static_cast<HvApFrameworkApp*>(this));
     if (!start()) mModel = nullptr;
 }
 
+bool ModelSession::startOnWindow() {
+    if (hvDocManagerPtr()->newDocument() != Vand::eOk) {
+        mError = "no document could be made";
+        return false;
+    }
+    HvApImpDocument* document = HvApImpDocument::cast(hvDocManagerPtr()->curDocument());
+    mModel = dynamic_cast<RkGsOsgModel*>(document ? document->model() : nullptr);
+    if (!mModel) {
+        mError = "the document has no scene model";
+        return false;
+    }
+    mRoot = mModel->GetGsModelRoot();
+    return true;
+}
+
 bool ModelSession::start() {
+    if (mWindow) return startOnWindow();
     RkGsClient* graphics = getHvRxClient()->graphicsClient();
     RkGsSysInfo* library = graphics ? graphics->firstGraphicsLibrary() : nullptr;
     if (!library) {
@@ -53,7 +73,34 @@ bool ModelSession::start() {
     return true;
 }
 
+bool ModelSession::openOffscreenView() {
+    if (mView) return true;
+    if (!mManager) {
+        mError = "the session's document draws on its window";
+        return false;
+    }
+    mDevice = mManager->createOffscreenDevice();
+    mView = dynamic_cast<RkGsOsgView*>(mManager->createView());
+    if (!mDevice || !mView) {
+        mError = "the graphics library makes no off-screen device or view";
+        return false;
+    }
+    mDevice->addView(mView);
+    if (!mView->kernel() || !mView->kernel()->offscreenContext()) {
+        mError = "no OpenGL context could be made (is a display available?)";
+        return false;
+    }
+    mView->attachModel(mModel);
+    mRoot = mView->kernel()->sceneGroup();
+    return true;
+}
+
 ModelSession::~ModelSession() {
+    if (mManager) {
+        if (mDevice && mView) mDevice->eraseView(mView);
+        mManager->deleteView(mView);
+        mManager->deleteDevice(mDevice);
+    }
     // The working database lets go of the model before the model goes (the
     // database's own setter never replaces a model it holds).
     if (HvDbDatabase* db = database()) {

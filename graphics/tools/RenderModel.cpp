@@ -1,13 +1,17 @@
 // RenderModel <model.hvb> <image.png> [width height]
 //
 // Reads a model file with the database library as the viewer does, builds
-// its scene with the graphics library, frames the whole model, renders one
-// frame off screen and writes it as a PNG picture. A bad model, a missing
+// its scene with the graphics library under an off-screen view, frames the
+// whole model, renders one frame at the size asked and writes the picture
+// (its format follows the file's extension). A bad model, a missing
 // graphics library or no OpenGL context give a message and a non-zero exit.
-#include "graphics/gs_osg/SceneFiles.h"
+#include "database/RkGsView.h"
+#include "geometry/RkGeVector.h"
 #include "graphics/tools/ModelPicture.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/tools/ModelSession.h"
 #include "platform/os/Folders.h"
+#include "platform/os/TextCodec.h"
 
 #include <charconv>
 #include <cstdio>
@@ -55,14 +59,19 @@ int main(int argc, char** argv) {
 
     ModelSession session(platform::programPath());
     if (!session.ready()) return fail(kGraphicsError, session.error());
+    if (!session.openOffscreenView()) return fail(kContextError, session.error());
     if (const int status = session.readModel(model); status != 0)
         return fail(kModelError, "cannot read the model " + model.string() + " (status " + std::to_string(status) + ")");
 
-    std::string error;
-    osg::ref_ptr<osg::Image> image =
-        ModelPicture::render(session.root(), ModelPicture::frame(session.modelExtents(), width, height), width,
-                             height, error);
-    if (!image) return fail(kContextError, error);
-    if (!writePngFile(*image, picture)) return fail(kWriteError, "cannot write the picture " + picture.string());
+    osg::Vec3d eye, target, up;
+    ModelPicture::frame(session.modelExtents(), width, height).view.getLookAt(eye, target, up);
+    RkGsView* view = session.view();
+    view->setView(RkGePoint(eye.x(), eye.y(), eye.z()), RkGePoint(target.x(), target.y(), target.z()),
+                  RkGeVector(up.x(), up.y(), up.z()), 0.0, 0.0, 0);
+    RkGsRect rect;
+    rect.right = width;
+    rect.bottom = height;
+    if (!view->captureToFileAtSize(platform::utf8ToWide(picture.string()).c_str(), 0, 0, rect))
+        return fail(kWriteError, "cannot write the picture " + picture.string());
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/ui/QtPromptSink.h"
 #include "platform/ui/QtThreadTimerService.h"
 
+#include "platform/os/MessagePump.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/ThreadTimer.h"
 
@@ -21,6 +22,7 @@ struct StartState {
     bool installed = false;
     std::shared_ptr<PromptSink> replaced;
     std::shared_ptr<ThreadTimerService> replacedTimers;
+    std::function<void()> replacedPump;
 };
 
 StartState& startState() {
@@ -58,6 +60,7 @@ void init() {
     if (state.installed || !hasApplication()) return;
     state.replaced = setPromptSink(std::make_shared<QtPromptSink>(promptSink()));
     state.replacedTimers = setThreadTimerService(std::make_shared<QtThreadTimerService>());
+    state.replacedPump = setMessagePump(&processPendingEvents);
     state.installed = true;
 }
 
@@ -69,6 +72,8 @@ void fini() {
     state.replaced.reset();
     setThreadTimerService(state.replacedTimers);
     state.replacedTimers.reset();
+    setMessagePump(std::move(state.replacedPump));
+    state.replacedPump = nullptr;
     state.installed = false;
 }
 

@@ -1,0 +1,196 @@
+#include "graphics/gs_osg/RkGsOsgDevice.h"
+
+#include "database/CRKVNViewKernelBase.h"
+#include "database/HvApDocImpManager.h"
+#include "database/HvApDocument.h"
+#include "database/HvGsInterface.h"
+#include "database/HvRxDocClient.h"
+#include "database/RkGsManager.h"
+#include "graphics/gs_osg/GraphicsContexts.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+
+#include <cfloat>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The document manager's current document, or null.
+HvApDocument* currentDocument() {
+    HvApDocImpManager* documents = hvDocManagerPtr();
+    return documents ? documents->curDocument() : nullptr;
+}
+
+// The view-kernel window that the current document's first view is, or null.
+CRKVNViewKernelBase* currentHostView() {
+    HvApDocImpManager* documents = hvDocManagerPtr();
+    HvApDocument* document = documents ? documents->curDocument() : nullptr;
+    HvApFrameworkApp* app = documents ? documents->application() : nullptr;
+    CDocument* framework = document ? document->cDoc() : nullptr;
+    CView* view = app && framework ? app->firstView(framework) : nullptr;
+    return view ? app->viewKernel(view) : nullptr;
+}
+
+}  // namespace
+
+RkGsOsgDevice::~RkGsOsgDevice() {
+    eraseAllViews();
+    mTraits = nullptr;
+    mGraphicsContext = nullptr;
+    mViewer = nullptr;
+}
+
+template <typename Visit>
+void RkGsOsgDevice::forEachOsgView(Visit visit) {
+    for (int32_t i = 0; i < mViews.length(); ++i)
+        if (auto* view = dynamic_cast<RkGsOsgView*>(mViews[i])) visit(view);
+}
+
+void RkGsOsgDevice::attachWindow(void* window) {
+    mWindow = window;
+    mHostView = currentHostView();
+    if (mHostView) return;
+    mViewer = new osgViewer::CompositeViewer();
+    mViewer->setKeyEventSetsDone(0);
+    // Frames are drawn whole inside frame() on the thread that asks.
+    mViewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+    mGraphicsContext = gscontext::createWindowContext(reinterpret_cast<unsigned long>(window));
+    if (!mGraphicsContext) return;
+    mTraits = mGraphicsContext->getTraits();
+    mWindowRect[0] = 0;
+    mWindowRect[1] = 0;
+    mWindowRect[2] = mTraits->width;
+    mWindowRect[3] = mTraits->height;
+}
+
+void RkGsOsgDevice::layOutViews() {
+    const double w = mWindowRect[2] - mWindowRect[0];
+    const double h = mWindowRect[3] - mWindowRect[1];
+    struct Area {
+        double x0, y0, x1, y1;
+    };
+    std::vector<Area> areas;
+    switch (mViews.length()) {
+    case 2:
+        areas = {{0, 0, w / 2, h}, {w / 2, 0, w, h}};
+        break;
+    case 3:
+        areas = {{0, 0, w / 2, h / 2}, {0, h / 2, w / 2, h}, {w / 2, 0, w, h}};
+        break;
+    case 4:
+        areas = {{0, 0, w / 2, h / 2}, {0, h / 2, w / 2, h}, {w / 2, 0, w, h / 2}, {w / 2, h / 2, w, h}};
+        break;
+    default:
+        return;
+    }
+    for (int32_t i = 0; i < mViews.length(); ++i) {
+        auto* view = dynamic_cast<RkGsOsgView*>(mViews[i]);
+        if (!view) continue;
+        const Area& area = areas[i];
+        view->setViewArea(area.x0, area.y0, area.x1, area.y1);
+        view->applyViewArea();
+        view->setViewOrigin(area.x0, area.y0);
+    }
+}
+
+bool RkGsOsgDevice::addView(RkGsView* view) {
+    if (!view || mViews.find(view) >= 0) return false;
+    mViews.append(view);
+    auto* osgView = dynamic_cast<RkGsOsgView*>(view);
+    if (!osgView) return true;
+    if (mHostView) {
+        osgView->setDevice(this);
+        osgView->adoptKernel(static_cast<osgViewer::Viewer*>(mHostView->getOsgViewer()));
+        return true;
+    }
+    if (mTraits) {
+        osgView->setViewArea(0, 0, mWindowRect[2] - mWindowRect[0], mWindowRect[3] - mWindowRect[1]);
+        layOutViews();
+    }
+    osgView->setDevice(this);
+    osgView->shareCompositeViewer();
+    osgView->attachDeviceContext();
+    if (mOffscreen)
+        osgView->setUpOffscreenKernel();
+    else
+        osgView->setUpKernel();
+    return true;
+}
+
+bool RkGsOsgDevice::eraseView(RkGsView* view) {
+    const int32_t index = view ? mViews.find(view) : -1;
+    if (index < 0) return false;
+    if (auto* osgView = dynamic_cast<RkGsOsgView*>(view)) osgView->detachFromCompositeViewer();
+    mViews.removeAt(index);
+    return true;
+}
+
+void RkGsOsgDevice::eraseAllViews() {
+    if (mViewer) {
+        while (mViewer->getNumViews() > 0) mViewer->removeView(mViewer->getView(0));
+    }
+    mViews.removeAll();
+}
+
+RkGsView* RkGsOsgDevice::viewAt(int) { return mViews.isEmpty() ? nullptr : mViews[0]; }
+
+bool RkGsOsgDevice::setBackgroundColor(const uint32_t& colour) {
+    mBackgroundColor = colour;
+    return true;
+}
+
+void RkGsOsgDevice::drawOwnFrame() {
+    // The views' kernels draw only in this frame meanwhile, and the thread
+    // counts as drawing a frame.
+    std::vector<std::unique_lock<std::mutex>> frames;
+    forEachOsgView([&](RkGsOsgView* view) {
+        if (RkVnOsgViewKernelGs* kernel = view->kernel()) frames.emplace_back(kernel->frameMutex());
+    });
+    HvFrameDrawingScope drawing;
+    // Without its window's context the viewer would open windows of its own.
+    if (!mGraphicsContext || mViewer->done()) return;
+    if (!mViewer->isRealized()) mViewer->realize();
+    if (mViewer->isRealized()) mViewer->frame(DBL_MAX);
+}
+
+int RkGsOsgDevice::update() {
+    if (!mViewer || !currentDocument()) return 0;
+    bool idle = true;
+    if (!mIdle.compare_exchange_strong(idle, false)) return 0;
+    stopRendering();
+    drawOwnFrame();
+    mIdle = true;
+    forEachOsgView([](RkGsOsgView* view) { view->syncCameraState(); });
+    return 0;
+}
+
+void RkGsOsgDevice::drawFrame(int, int) {
+    if (!mViewer) return;
+    bool idle = true;
+    if (!mIdle.compare_exchange_strong(idle, false)) return;
+    drawOwnFrame();
+    mIdle = true;
+}
+
+int RkGsOsgDevice::stopRendering() {
+    forEachOsgView([](RkGsOsgView* view) { view->suspendRendering(); });
+    return 0;
+}
+
+int RkGsOsgDevice::resumeRendering() {
+    forEachOsgView([](RkGsOsgView* view) { view->resumeRendering(); });
+    return 0;
+}
+
+void RkGsOsgDevice::createViews(int count) {
+    RkGsManager* manager = hvgsGetGsManager(nullptr);
+    RkGsModel* model = manager ? manager->model() : nullptr;
+    if (!model) return;
+    for (int i = 0; i < count; ++i) {
+        RkGsView* view = manager->createView();
+        if (!view) return;
+        addView(view);
+        view->attachModel(model);
+    }
+}

@@ -1,0 +1,427 @@
+#include "graphics/gs_osg/RkGsOsgView.h"
+
+#include "database/CRKVNViewKernelBase.h"
+#include "database/DbHostApplicationServices.h"
+#include "database/HvApDocImpManager.h"
+#include "database/HvApInterface.h"
+#include "database/RkDbEntity.h"
+#include "database/RkDbExtents.h"
+#include "geometry/RkGeContext.h"
+#include "graphics/gs_osg/CRenderingThread.h"
+#include "graphics/gs_osg/RkGsOsgDevice.h"
+#include "graphics/gs_osg/RkGsOsgModel.h"
+#include "graphics/gs_osg/RkGsOsgNode.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "graphics/gs_osg/SceneFiles.h"
+#include "platform/os/MessagePump.h"
+#include "platform/os/TextCodec.h"
+#include "runtime/HvEdCommandLine.h"
+
+#include <osg/Viewport>
+#include <osgDB/Registry>
+#include <osgGA/OrbitManipulator>
+
+namespace {
+
+// The current document's lock mode that allows no drawing.
+bool currentDocumentAllowsDrawing() {
+    HvApDocImpManager* documents = hvDocManagerPtr();
+    HvApDocument* current = documents ? documents->curDocument() : nullptr;
+    return current && current->myLockMode() != HvAp::kWrite;
+}
+
+RkGeMatrix toDatabaseMatrix(const osg::Matrixd& matrix) {
+    const int size = 4;
+    return RkGeMatrix(matrix.ptr(), size, RkGeContext::gMatrixForm);
+}
+
+constexpr double kAreaFar = 1000.0;
+
+}  // namespace
+
+RkGsOsgView::RkGsOsgView() = default;
+
+RkGsOsgView::~RkGsOsgView() {
+    stopThread();
+    detachFromCompositeViewer();
+}
+
+RkGsDevice* RkGsOsgView::device() const { return mDevice; }
+
+CRKVNViewKernelBase* RkGsOsgView::kernelView() const { return mDevice ? mDevice->hostView() : nullptr; }
+
+void RkGsOsgView::applyBlockImage(void*) {
+    if (mKernel) mKernel->applyBlockImage();
+}
+
+void RkGsOsgView::eraseAll() { hvedCommand(L"_earseall"); }
+
+void RkGsOsgView::createKernelWhenMissing() {
+    if (!mKernel) mKernel = new RkVnOsgViewKernelGs();
+}
+
+bool RkGsOsgView::hasRenderingThread() const {
+    std::lock_guard<std::mutex> lock(mThreadMutex);
+    return mRenderingThread != nullptr;
+}
+
+bool RkGsOsgView::stopThread() {
+    std::unique_ptr<CRenderingThread> thread;
+    {
+        std::lock_guard<std::mutex> lock(mThreadMutex);
+        thread = std::move(mRenderingThread);
+    }
+    // Deleting the thread waits for the frame in progress.
+    return thread != nullptr;
+}
+
+int RkGsOsgView::startThread() {
+    auto thread = std::make_unique<CRenderingThread>(mKernel.get(), mKernel && currentDocumentAllowsDrawing());
+    const int result = thread->launch();
+    std::lock_guard<std::mutex> lock(mThreadMutex);
+    mRenderingThread = std::move(thread);
+    return result;
+}
+
+int RkGsOsgView::setView(const RkGePoint& eye, const RkGePoint& target, const RkGeVector& up, double width,
+                         double height, int) {
+    if (mKernel) mKernel->postCameraEvent(eye, target, up, width, height);
+    update();
+    return 0;
+}
+
+RkGePoint* RkGsOsgView::viewCentre(RkGePoint& centre) {
+    if (mKernel) centre = mKernel->pivotPoint();
+    return &centre;
+}
+
+int RkGsOsgView::setViewCentre(const RkGePoint& centre) {
+    if (mKernel) mKernel->setPivotPoint(centre);
+    return 0;
+}
+
+RkGePoint* RkGsOsgView::eye(RkGePoint& eye) {
+    eye = mEye;
+    return &eye;
+}
+
+RkGePoint* RkGsOsgView::target(RkGePoint& target) {
+    target = mTarget;
+    return &target;
+}
+
+RkGeVector* RkGsOsgView::upVector(RkGeVector& up) {
+    up = mUp;
+    return &up;
+}
+
+int RkGsOsgView::startRendering() {
+    bool running = false;
+    {
+        std::lock_guard<std::mutex> lock(mThreadMutex);
+        running = mRenderingThread != nullptr;
+    }
+    if (!running && mKernel) startThread();
+    syncCameraState();
+    return 0;
+}
+
+void RkGsOsgView::update() {
+    if (!currentDocumentAllowsDrawing()) return;
+    stopThread();
+    if (mKernel) mKernel->drawFrame();
+    syncCameraState();
+}
+
+int RkGsOsgView::home(double) { return mKernel ? mKernel->zoomAll() : 0; }
+
+void RkGsOsgView::attachModel(RkGsModel* model) {
+    auto* osgModel = dynamic_cast<RkGsOsgModel*>(model);
+    if (!osgModel) return;
+    if (mKernel) {
+        osgModel->addSceneGraphRoot(mKernel->sceneGroup());
+        return;
+    }
+    CRKVNViewKernelBase* host = mDevice ? mDevice->hostView() : nullptr;
+    if (host) osgModel->addSceneGraphRoot(static_cast<osg::Group*>(host->getOsgModel()));
+}
+
+void RkGsOsgView::zoomExtents(const RkGePoint& min, const RkGePoint& max) {
+    if (!mKernel) return;
+    mKernel->zoomExtents(RkDbExtents(min, max));
+    update();
+}
+
+void RkGsOsgView::centerOnPoint(double x, double y, double z) {
+    if (!mKernel || !mDevice || !mKernel->cameraManipulatorIsMain()) return;
+    auto* orbit = dynamic_cast<osgGA::OrbitManipulator*>(mKernel->getCameraManipulator());
+    const osg::Camera* camera = mKernel->getCamera();
+    if (!orbit || !camera->getViewport()) return;
+    const osg::Matrixd toWindow =
+        camera->getViewMatrix() * camera->getProjectionMatrix() * camera->getViewport()->computeWindowMatrix();
+    const osg::Vec3d point(x, y, z);
+    const osg::Vec3d window = point * toWindow;
+    const double width = mArea[2] - mArea[0];
+    const double height = mArea[3] - mArea[1];
+    const osg::Vec3d middle = osg::Vec3d(width / 2, height / 2, window.z()) * osg::Matrixd::inverse(toWindow);
+    // The orbit centre moves by the point's offset from the middle of the view.
+    const osg::Vec3f offset = middle - point;
+    orbit->setCenter(orbit->getCenter() - osg::Vec3d(offset));
+}
+
+void RkGsOsgView::setFrustum(double left, double right, double bottom, double top, double zNear, double zFar) {
+    const double values[6] = {left, right, bottom, top, zNear, zFar};
+    for (int i = 0; i < 6; ++i) mFrustum[i] = values[i];
+    applyFrustum();
+}
+
+void RkGsOsgView::frustum(double& left, double& right, double& bottom, double& top, double& zNear, double& zFar) {
+    left = mFrustum[0];
+    right = mFrustum[1];
+    bottom = mFrustum[2];
+    top = mFrustum[3];
+    zNear = mFrustum[4];
+    zFar = mFrustum[5];
+}
+
+void RkGsOsgView::applyFrustum() {
+    if (mKernel) mKernel->postFrustumEvent(mFrustum[0], mFrustum[1], mFrustum[2], mFrustum[3], mFrustum[4], mFrustum[5]);
+    update();
+}
+
+void RkGsOsgView::moveCameraBy(const RkGeVector&) {}
+
+void RkGsOsgView::setBlockColor(const uint32_t* colour) {
+    if (mKernel) mKernel->setBlockColor(colour);
+}
+
+int RkGsOsgView::setSkyBox(const wchar_t* folder) {
+    return mKernel ? mKernel->setSkyBox(platform::wideToUtf8(folder ? folder : L"")) : 0;
+}
+
+void RkGsOsgView::removeSkyBox() {
+    if (mKernel) mKernel->removeSkyBox();
+}
+
+void RkGsOsgView::setCameraPathFile(const char* file) {
+    if (mKernel) mKernel->setCameraPathFile(file ? file : "");
+}
+
+void RkGsOsgView::startPathRecording() {
+    if (!mKernel) return;
+    if (mCurrentManipulator != RkVnOsgViewKernelGs::kFlightManipulator) {
+        mKernel->selectManipulator(RkVnOsgViewKernelGs::kFlightManipulator);
+        mCurrentManipulator = RkVnOsgViewKernelGs::kFlightManipulator;
+    }
+    mKernel->startPathRecording();
+}
+
+bool RkGsOsgView::cameraPathPoints(KtArray<RkGePoint>& points) {
+    return mKernel && mKernel->cameraPathPoints(points);
+}
+
+void RkGsOsgView::loadTravelPath(const char* file) {
+    if (mKernel) mKernel->loadTravelPath(file ? file : "");
+}
+
+void RkGsOsgView::writeTravelPath(const char* file, const char* text) {
+    if (mKernel) mKernel->writeTravelPath(file ? file : "", text ? text : "");
+}
+
+bool RkGsOsgView::addToScene(RkGiDrawable* drawable, RkGsModel* model) {
+    if (model && dynamic_cast<RkGsOsgModel*>(model)) return true;
+    auto* node = drawable ? dynamic_cast<RkGsOsgNode*>(drawable->gsNode()) : nullptr;
+    osg::Group* scene = mKernel ? mKernel->sceneGroup() : nullptr;
+    if (node && node->getOsgNode() && scene) scene->addChild(node->getOsgNode());
+    return false;
+}
+
+void RkGsOsgView::setUpOffscreenContext(const RkGsRect& rect) {
+    if (mKernel) mKernel->setUpOffscreenContext(rect);
+}
+
+void RkGsOsgView::captureToFile(const wchar_t* path) {
+    if (mKernel) mKernel->captureToFile(path ? path : L"");
+}
+
+bool RkGsOsgView::captureToFileAtSize(const wchar_t* path, int, int, const RkGsRect& rect) {
+    return mKernel && mKernel->captureToFileAtSize(path ? path : L"", rect);
+}
+
+bool RkGsOsgView::writeScene(const wchar_t* path) {
+    osg::Node* scene = mKernel ? mKernel->sceneGroup() : nullptr;
+    CRKVNViewKernelBase* host = mDevice ? mDevice->hostView() : nullptr;
+    if (!scene && host) scene = static_cast<osg::Node*>(host->getOsgModel());
+    return scene && writeSceneFile(*scene, path);
+}
+
+// Opening scene files and writing paged levels of detail come with the
+// scene-file operations of this library; until then they change nothing.
+void RkGsOsgView::openSceneFile() {}
+
+void RkGsOsgView::exportPagedLod(const wchar_t*, int) {}
+
+void RkGsOsgView::checkSelectionInterference() {
+    HvDbDatabase* database = dbHostApplicationServices()->workingDatabase();
+    if (!database) return;
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    if (ids.length() < 2) return;
+    // Opens each entity for reading, tests its box against every later
+    // visible entity's and closes both again: the pair test itself keeps
+    // nothing, so the pass changes neither the database nor the scene.
+    auto openVisible = [](const DbObjectId& id) -> RkDbEntity* {
+        RkDbObject* object = nullptr;
+        if (hvdbOpenRkDbEntity(object, id, 0, false) != 0) {
+            if (object) object->close();
+            return nullptr;
+        }
+        RkDbEntity* entity = RkDbEntity::cast(object);
+        if (entity && !entity->isErase() && entity->visibility() != 1) return entity;
+        if (object) object->close();
+        return nullptr;
+    };
+    for (int32_t i = 0; i < ids.length(); ++i) {
+        RkDbEntity* first = openVisible(ids[i]);
+        if (!first) continue;
+        for (int32_t j = i + 1; j < ids.length(); ++j) {
+            RkDbEntity* second = openVisible(ids[j]);
+            if (!second) continue;
+            KtArray<RkGePoint> points;
+            first->boundingBoxIntersectWith(second, KtDb::kExtendBoth, points);
+            second->close();
+        }
+        first->close();
+    }
+}
+
+RkGeMatrix RkGsOsgView::viewMatrix() {
+    return mKernel ? toDatabaseMatrix(mKernel->getCamera()->getViewMatrix()) : RkGeMatrix();
+}
+
+RkGeMatrix RkGsOsgView::projectionMatrix() {
+    return mKernel ? toDatabaseMatrix(mKernel->getCamera()->getProjectionMatrix()) : RkGeMatrix();
+}
+
+RkGeMatrix RkGsOsgView::windowMatrix() {
+    const osg::Viewport* viewport = mKernel ? mKernel->getCamera()->getViewport() : nullptr;
+    return viewport ? toDatabaseMatrix(viewport->computeWindowMatrix()) : RkGeMatrix();
+}
+
+void RkGsOsgView::setFrontFaceCulling(int on) {
+    mFrontFaceCulling = on;
+    if (mKernel) mKernel->setFrontFaceCulling(on != 0);
+}
+
+void RkGsOsgView::setBackFaceCulling(int on) {
+    mBackFaceCulling = on;
+    if (mKernel) mKernel->setBackFaceCulling(on != 0);
+}
+
+void RkGsOsgView::setWorkMode(int mode) {
+    mWorkMode = mode;
+    if (!mKernel) return;
+    if (mode == 2) mKernel->setWireframe();
+    if (mode == 8) mKernel->setFilled();
+}
+
+void RkGsOsgView::setDevice(RkGsDevice* device) { mDevice = dynamic_cast<RkGsOsgDevice*>(device); }
+
+void RkGsOsgView::adoptKernel(osgViewer::Viewer* viewer) {
+    auto* kernel = dynamic_cast<RkVnOsgViewKernelGs*>(viewer);
+    if (!kernel) return;
+    mKernel = kernel;
+    mKernel->fetchStatusControl();
+    mKernel->setUpManipulators();
+    mKernel->setUpPagedPickHandler();
+    mKernel->attachHandlers();
+}
+
+void RkGsOsgView::setViewArea(double x0, double y0, double x1, double y1) {
+    mArea[0] = static_cast<int>(x0);
+    mArea[1] = static_cast<int>(y0);
+    mArea[2] = static_cast<int>(x1);
+    mArea[3] = static_cast<int>(y1);
+    mFieldWidth = mArea[2] - mArea[0];
+    mFieldHeight = mArea[3] - mArea[1];
+    createKernelWhenMissing();
+    mKernel->setViewArea(mArea[0], mArea[1], mArea[2], mArea[3]);
+}
+
+void RkGsOsgView::applyViewArea() {
+    if (!mKernel) return;
+    const int width = mArea[2] - mArea[0];
+    const int height = mArea[3] - mArea[1];
+    osg::Camera* camera = mKernel->getCamera();
+    camera->setViewport(mArea[0], mArea[1], width, height);
+    camera->setProjectionMatrixAsPerspective(RkVnOsgViewKernelGs::kFieldOfView,
+                                             height != 0 ? static_cast<double>(width) / height : 1.0,
+                                             RkVnOsgViewKernelGs::kNear, kAreaFar);
+}
+
+void RkGsOsgView::setViewOrigin(double, double) {}
+
+void RkGsOsgView::shareCompositeViewer() {
+    if (mDevice) mCompositeViewer = mDevice->viewer();
+}
+
+void RkGsOsgView::attachDeviceContext() {
+    if (!mDevice) return;
+    createKernelWhenMissing();
+    mKernel->setWindowContext(mDevice->graphicsContext());
+    mKernel->setWindowHandle(mDevice->window());
+}
+
+void RkGsOsgView::setUpKernel() {
+    osgDB::Registry::instance()->setBuildKdTreesHint(osgDB::ReaderWriter::Options::BUILD_KDTREES);
+    createKernelWhenMissing();
+    mKernel->setUpMainCamera();
+    mKernel->setUpScene();
+    mKernel->setUpManipulators();
+    mKernel->setUpPagedPickHandler();
+    mKernel->attachHandlers();
+    mKernel->setUpBlockCamera();
+    mKernel->setUpHudAxes();
+    if (mCompositeViewer) mCompositeViewer->addView(mKernel.get());
+}
+
+int RkGsOsgView::setUpOffscreenKernel() {
+    createKernelWhenMissing();
+    return mKernel->setUpOffscreen();
+}
+
+void RkGsOsgView::detachFromCompositeViewer() {
+    if (mCompositeViewer && mKernel) mCompositeViewer->removeView(mKernel.get());
+    mCompositeViewer = nullptr;
+}
+
+int RkGsOsgView::suspendRendering() {
+    mThreadWasRunning = stopThread();
+    // Messages that came while the thread drew are handled before the scene changes.
+    if (mThreadWasRunning) platform::pumpMessages();
+    return mThreadWasRunning ? 1 : 0;
+}
+
+int RkGsOsgView::resumeRendering() {
+    if (!mThreadWasRunning || !mKernel) return 0;
+    if (hasRenderingThread()) return 0;
+    return startThread();
+}
+
+bool RkGsOsgView::syncCameraState() {
+    if (!mDevice || !mKernel) return false;
+    if (const osg::GraphicsContext::Traits* traits = mDevice->traits()) {
+        mFieldWidth = traits->width;
+        mFieldHeight = traits->height;
+    }
+    auto* manipulator = dynamic_cast<osgGA::StandardManipulator*>(mKernel->getCameraManipulator());
+    if (!manipulator || !mKernel->cameraManipulatorIsMain()) return false;
+    osg::Vec3d eye, centre, up;
+    manipulator->getTransformation(eye, centre, up);
+    mEye.set(eye.x(), eye.y(), eye.z());
+    mTarget.set(centre.x(), centre.y(), centre.z());
+    mUp.set(up.x(), up.y(), up.z());
+    mKernel->getCamera()->getProjectionMatrixAsFrustum(mFrustum[0], mFrustum[1], mFrustum[2], mFrustum[3], mFrustum[4],
+                                                       mFrustum[5]);
+    return true;
+}

@@ -1,0 +1,212 @@
+#include "graphics/handlers/ScenePicks.h"
+
+#include "database/HvApInterface.h"
+#include "database/HvDbCmColor.h"
+#include "database/HvDbLayerTableRecord.h"
+#include "database/RkDbEntity.h"
+#include "database/RkDbExtents.h"
+#include "graphics/gs_osg/SceneGraphNames.h"
+#include "graphics/handlers/PickSelection.h"
+#include "graphics/handlers/SceneNodeUtils.h"
+#include "runtime/HvEdCommandLine.h"
+
+#include <osg/Viewport>
+#include <osgUtil/IntersectionVisitor>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The names of the view's own nodes: a hit on them is no model content.
+bool isAuxiliaryName(const std::string& name) {
+    static const char* const kNames[] = {"IconRotatePoint", "axesballs", "secondroot", "MainCamera",
+                                         "BlkCamera",       "BlkRect",   "mcamera",    "mRoot"};
+    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* known) { return name == known; });
+}
+
+osg::Matrixd windowMatrixOf(const osg::Camera& camera) {
+    const osg::Matrixd vpw = camera.getViewMatrix() * camera.getProjectionMatrix();
+    return camera.getViewport() ? vpw * camera.getViewport()->computeWindowMatrix() : vpw;
+}
+
+void announceSelection() { hvedCommand(L"SelectedCmds"); }
+
+// The layer colour the entity takes (colour index 256), when its layer opens.
+bool layerColourOf(const RkDbEntity* entity, HvDbCmColor& colour) {
+    if (entity->colorIndex() != scenegraph::kByLayer || entity->layerId().isNull()) return false;
+    RkDbObject* object = nullptr;
+    const int status = hvdbOpenObjectById(object, entity->layerId(), 0);
+    const HvDbLayerTableRecord* layer = status == 0 ? HvDbLayerTableRecord::cast(object) : nullptr;
+    if (layer) colour = layer->color();
+    if (object) object->close();
+    return layer != nullptr;
+}
+
+}  // namespace
+
+osg::Vec3d windowToWorld(const osg::Camera& camera, const osg::Vec3d& window) {
+    return window * osg::Matrixd::inverse(windowMatrixOf(camera));
+}
+
+osg::Vec3d worldToWindow(const osg::Camera& camera, const osg::Vec3d& world) { return world * windowMatrixOf(camera); }
+
+osg::ref_ptr<osgUtil::LineSegmentIntersector> makePointerPick(osgViewer::Viewer* kernel,
+                                                             const osgGA::GUIEventAdapter& event) {
+    if (!kernel) return nullptr;
+    const osg::Camera& camera = *kernel->getCamera();
+    const osg::Vec3d nearPoint = windowToWorld(camera, osg::Vec3d(event.getX(), event.getY(), 0.0));
+    const osg::Vec3d farPoint = windowToWorld(camera, osg::Vec3d(event.getX(), event.getY(), 1.0));
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector = new osgUtil::LineSegmentIntersector(nearPoint, farPoint);
+    osgUtil::IntersectionVisitor visitor(intersector);
+    if (osg::Group* scene = dynamic_cast<osg::Group*>(kernel->getSceneData())) scene->accept(visitor);
+    return intersector;
+}
+
+bool findPickableNode(const osg::NodePath& path, osg::Node*& node, osg::Group*& group) {
+    for (osg::Node* candidate : path) {
+        if (candidate->getNumParents() == 0) continue;
+        if (candidate->getNumParents() == 2 && candidate->getParent(1)->getName() == scenegraph::kLayerScribe) {
+            node = candidate->getParent(0);
+            group = candidate->getParent(1);
+            return true;
+        }
+        osg::Group* parent = candidate->getParent(0);
+        if (parent->getName() == scenegraph::kLayerEntities) {
+            node = candidate;
+            group = parent->getNumParents() > 0 ? scenegraph::childGroupAt(parent->getParent(0), 0) : nullptr;
+            return true;
+        }
+    }
+    node = nullptr;
+    return false;
+}
+
+bool pickEntityAtPointer(osgViewer::Viewer* kernel, const osgGA::GUIEventAdapter& event, RkDbEntity*& entity,
+                         osg::Node*& node) {
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> pick = makePointerPick(kernel, event);
+    if (!pick || !pick->containsIntersections()) return false;
+    for (const osgUtil::LineSegmentIntersector::Intersection& hit : pick->getIntersections()) {
+        osg::Node* found = nullptr;
+        osg::Group* group = nullptr;
+        if (!findPickableNode(hit.nodePath, found, group)) continue;
+        if (RkDbEntity* picked = entityOfNode(found)) {
+            entity = picked;
+            node = found;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool pickSelectAtPointer(osgViewer::Viewer* kernel, const osgGA::GUIEventAdapter& event, bool toggle) {
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> pick = makePointerPick(kernel, event);
+    if (!pick || !pick->containsIntersections()) return false;
+    for (const osgUtil::LineSegmentIntersector::Intersection& hit : pick->getIntersections()) {
+        osg::Node* node = nullptr;
+        osg::Group* group = nullptr;
+        findPickableNode(hit.nodePath, node, group);
+        if (highlightNode(node, kPickRed, kPickGreen, kPickBlue, toggle)) {
+            announceSelection();
+            return true;
+        }
+    }
+    return true;
+}
+
+osg::ref_ptr<osgUtil::PolytopeIntersector> makeBoxPick(double startX, double startY, osgViewer::Viewer* kernel,
+                                                      const osgGA::GUIEventAdapter& event) {
+    if (!kernel) return nullptr;
+    const double x = event.getXnormalized();
+    const double y = event.getYnormalized();
+    osg::ref_ptr<osgUtil::PolytopeIntersector> intersector =
+        new osgUtil::PolytopeIntersector(osgUtil::Intersector::PROJECTION, std::min(startX, x), std::min(startY, y),
+                                         std::max(startX, x), std::max(startY, y));
+    osgUtil::IntersectionVisitor visitor(intersector);
+    kernel->getCamera()->accept(visitor);
+    return intersector;
+}
+
+void boxSelect(double startX, double startY, osgViewer::Viewer* kernel, const osgGA::GUIEventAdapter& event) {
+    osg::ref_ptr<osgUtil::PolytopeIntersector> pick = makeBoxPick(startX, startY, kernel, event);
+    if (!pick || !pick->containsIntersections()) return;
+    bool selected = false;
+    for (const osgUtil::PolytopeIntersector::Intersection& hit : pick->getIntersections()) {
+        const osg::NodePath& path = hit.nodePath;
+        osg::Node* node = path.empty() ? nullptr : path.back();
+        osg::Group* group = path.size() >= 2 ? path[path.size() - 2]->asGroup() : nullptr;
+        findPickableNode(path, node, group);
+        selected = highlightNode(node, kPickRed, kPickGreen, kPickBlue, false);
+    }
+    if (selected) announceSelection();
+}
+
+bool dragPreviewPick(osgViewer::Viewer* kernel, const osgGA::GUIEventAdapter& event, osg::Group* host,
+                     osg::MatrixTransform* preview, osgManipulator::Dragger* dragger, RkDbEntity*& entity) {
+    osg::Node* node = nullptr;
+    if (!preview || !dragger || !pickEntityAtPointer(kernel, event, entity, node)) return false;
+    HvDbCmColor layerColour;
+    const bool useLayerColour = layerColourOf(entity, layerColour);
+    if (preview->getNumChildren() > 0) {
+        preview->setMatrix(osg::Matrixd::identity());
+        preview->removeChild(0u);
+    }
+    osg::ref_ptr<osg::Node> copy = osg::clone(node, osg::CopyOp::DEEP_COPY_NODES);
+    if (!copy) return false;
+    if (useLayerColour)
+        setNodeMaterialColor(copy, layerColour.red(), layerColour.green(), layerColour.blue(), osg::StateAttribute::ON);
+    preview->addChild(copy);
+    if (dragger->getNumParents() == 0 && host) host->addChild(dragger);
+    const osg::BoundingSphere bound = copy->getBound();
+    const double radius = bound.radius() * 1.6;
+    dragger->setMatrix(osg::Matrixd::scale(radius, radius, radius) * osg::Matrixd::translate(bound.center()));
+    dragger->addTransformUpdating(preview, osgManipulator::DraggerTransformCallback::HANDLE_ALL);
+    dragger->setHandleEvents(true);
+    return true;
+}
+
+bool isPointerOverEmpty(const osgGA::GUIEventAdapter& event, osgViewer::Viewer* kernel) {
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> pick = makePointerPick(kernel, event);
+    return pick && !pick->containsIntersections();
+}
+
+bool pointUnderPointer(const osgGA::GUIEventAdapter& event, osgViewer::Viewer* kernel, osg::Vec3f& point) {
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> pick = makePointerPick(kernel, event);
+    if (!pick) return false;
+    if (pick->containsIntersections()) point = pick->getFirstIntersection().getWorldIntersectPoint();
+    return true;
+}
+
+bool collectPointerHits(const osgGA::GUIEventAdapter& event, osgViewer::Viewer* kernel, KtArray<RkGePoint>& points) {
+    points.removeAll();
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> pick = makePointerPick(kernel, event);
+    if (!pick) return false;
+    if (!pick->containsIntersections()) return true;
+    for (const osgUtil::LineSegmentIntersector::Intersection& hit : pick->getIntersections()) {
+        const osg::Vec3f point = hit.getWorldIntersectPoint();
+        points.append(RkGePoint(point.x(), point.y(), point.z()));
+    }
+    for (const osg::Node* node : pick->getFirstIntersection().nodePath)
+        if (!isAuxiliaryName(node->getName())) return false;
+    return true;
+}
+
+int countSelected() {
+    HvDbObjectIdArray ids;
+    hvedSSGet(ids);
+    return ids.length();
+}
+
+void eraseSelected() {
+    HvDbObjectIdArray ids;
+    hvedSSGet(ids);
+    cDeldDbGet(ids);
+}
+
+bool getModelExtents(RkDbExtents& extents) {
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    if (ids.isEmpty()) return false;
+    GloGetGroupIdRkExtendsBaseUI(ids, extents);
+    return true;
+}

@@ -1,0 +1,173 @@
+// Devices and views that draw: on an X11 window made here (as the viewer's
+// native widget hands its window over) and off screen. Needs an X server.
+#include "GraphicsTestSupport.h"
+
+#include "database/HvDbCmColor.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvGsInterface.h"
+#include "database/HvRxDocClient.h"
+#include "database/HvWindowEntry.h"
+#include "database/RkGsUtils.h"
+#include "graphics/gs_osg/RkGsOsgDevice.h"
+#include "graphics/gs_osg/RkGsOsgModel.h"
+#include "graphics/gs_osg/RkGsOsgNode.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "graphics/gs_osg/SceneCallbacks.h"
+#include "graphics/handlers/CHandleStatusControl.h"
+#include "shapes/HvSpBox.h"
+#include "platform/os/TextCodec.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <osgDB/ReadFile>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A mapped top-level window of its own display connection.
+class TestWindow {
+public:
+    TestWindow(int width, int height) : mDisplay(XOpenDisplay(nullptr)) {
+        if (!mDisplay) return;
+        mWindow = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, width, height, 0, 0, 0);
+        XMapWindow(mDisplay, mWindow);
+        XSync(mDisplay, False);
+    }
+    ~TestWindow() {
+        if (!mDisplay) return;
+        XDestroyWindow(mDisplay, mWindow);
+        XCloseDisplay(mDisplay);
+    }
+    bool valid() const { return mDisplay != nullptr; }
+    void* handle() const { return reinterpret_cast<void*>(mWindow); }
+    // The window's pixel as (red, green, blue).
+    osg::Vec3i pixel(int x, int y) const {
+        XImage* image = XGetImage(mDisplay, mWindow, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return osg::Vec3i(-1, -1, -1);
+        const unsigned long value = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return osg::Vec3i((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
+    }
+
+private:
+    Display* mDisplay;
+    Window mWindow = 0;
+};
+
+using WindowDeviceTest = SessionTest;
+
+TEST_F(WindowDeviceTest, ThreeViewsShareTheWindow) {
+    TestWindow window(640, 480);
+    ASSERT_TRUE(window.valid());
+    RkGsOsgDevice device;
+    device.attachWindow(window.handle());
+    ASSERT_NE(device.traits(), nullptr);
+    EXPECT_EQ(device.traits()->width, 640);
+    RkGsOsgView views[3];
+    for (RkGsOsgView& view : views) ASSERT_TRUE(device.addView(&view));
+    const std::vector<std::vector<int>> expected{{0, 0, 320, 240}, {0, 240, 320, 480}, {320, 0, 640, 480}};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(std::vector<int>(views[i].area(), views[i].area() + 4), expected[i]) << i;
+    // Each view's kernel draws into the device's window through its viewer.
+    EXPECT_EQ(views[2].kernel()->getCamera()->getGraphicsContext(), device.graphicsContext());
+    EXPECT_EQ(device.viewer()->getNumViews(), 3u);
+    device.eraseAllViews();
+    EXPECT_EQ(device.viewer()->getNumViews(), 0u);
+}
+
+TEST_F(WindowDeviceTest, TheBlockColourIsTheBackgroundOfTheWindow) {
+    TestWindow window(320, 240);
+    ASSERT_TRUE(window.valid());
+    RkGsOsgDevice device;
+    device.attachWindow(window.handle());
+    RkGsOsgView view;
+    ASSERT_TRUE(device.addView(&view));
+    view.attachModel(mSession->model());
+    const uint32_t green = 0x0000FF00;
+    view.setBlockColor(&green);
+    // The window's first frame has no cleared background yet; the second shows it.
+    device.update();
+    device.update();
+    EXPECT_TRUE(device.isIdle());
+    EXPECT_EQ(window.pixel(300, 20), osg::Vec3i(0, 255, 0));
+    device.eraseView(&view);
+}
+
+TEST_F(WindowDeviceTest, ACaptureWritesOnePictureOfTheSizeAsked) {
+    ASSERT_TRUE(mSession->openOffscreenView());
+    RkGsOsgView* view = mSession->view();
+    const fs::path folder = fs::temp_directory_path() / ("vistacore-capture-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path picture = folder / "view.png";
+    RkGsRect rect;
+    rect.right = 800;
+    rect.bottom = 600;
+    ASSERT_TRUE(view->captureToFileAtSize(platform::utf8ToWide(picture.string()).c_str(), 0, 0, rect));
+    osg::ref_ptr<osg::Image> image = osgDB::readImageFile(picture.string());
+    ASSERT_TRUE(image.valid());
+    EXPECT_EQ(image->s(), 800);
+    EXPECT_EQ(image->t(), 600);
+    double fovy = 0, aspect = 0, zNear = 0, zFar = 0;
+    ASSERT_TRUE(view->kernel()->getCamera()->getProjectionMatrixAsPerspective(fovy, aspect, zNear, zFar));
+    EXPECT_NEAR(aspect, 800.0 / 600.0, 1e-9);
+    // The capture is spent: later frames write nothing.
+    fs::remove(picture);
+    view->update();
+    EXPECT_FALSE(fs::exists(picture));
+    EXPECT_FALSE(view->kernel()->captureCallback()->captureFlag());
+    // A picture that cannot be written is reported.
+    EXPECT_FALSE(view->captureToFileAtSize(platform::utf8ToWide((folder / "none" / "x.png").string()).c_str(), 0, 0,
+                                           rect));
+    fs::remove_all(folder);
+}
+
+// The viewer's road: a document whose view window is a native window gets
+// a device with a view on it; continuous rendering pauses around a hand-over
+// of entities and resumes; the entities then show in the window.
+TEST(DocumentWindowTest, EntitiesHandedOverShowInTheWindowWhileRenderingPausesAroundTheHandOver) {
+    TestWindow window(320, 240);
+    ASSERT_TRUE(window.valid());
+    ModelSession session(renderModelProgram(), window.handle());
+    ASSERT_TRUE(session.ready()) << session.error();
+    auto* view = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    ASSERT_NE(view, nullptr);
+    RkGsDevice* device = hvCurrentGsDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(session.root(), view->kernel()->sceneGroup());
+
+    // The handlers' status control asks for continuous rendering: a window
+    // message starts the first view's rendering thread.
+    auto* status = dynamic_cast<CHandleStatusControl*>(hvgsGetGsUtils(nullptr)->GetStatusHandlesControl());
+    ASSERT_NE(status, nullptr);
+    status->SetAuxFlag(true);
+    EXPECT_TRUE(handleWindowingProc(window.handle(), HvWm::kPaint));
+    EXPECT_TRUE(view->hasRenderingThread());
+
+    auto* box = new HvSpBox();
+    box->LengthX(2);
+    box->LengthY(2);
+    box->LengthZ(2);
+    box->setColor(HvDbCmColor(255, 0, 0));
+    box->ChangeAttribute(1);
+    ASSERT_EQ(session.database()->addKtDbEntity(box), Vand::eOk);
+    HvUpdateElementEffect(session.database());
+    EXPECT_TRUE(view->threadWasRunning());
+    EXPECT_TRUE(view->hasRenderingThread());
+    auto* node = dynamic_cast<RkGsOsgNode*>(box->gsNode());
+    ASSERT_TRUE(node && node->getOsgGroup());
+    EXPECT_EQ(countNamed(view->kernel()->sceneGroup(), "layerSecondGroup"), 1);
+
+    // A single frame ends continuous rendering; the box fills the middle.
+    status->SetAuxFlag(false);
+    view->setView(RkGePoint(1, -1, 20), RkGePoint(0, 0, 1), RkGeVector(0, 1, 0), 0, 0, 0);
+    EXPECT_FALSE(view->hasRenderingThread());
+    device->update();
+    device->update();
+    const osg::Vec3i middle = window.pixel(160, 120);
+    EXPECT_GT(middle.x(), middle.y() + 60) << middle.x() << "," << middle.y() << "," << middle.z();
+    EXPECT_GT(middle.x(), middle.z() + 60);
+}
+
+}  // namespace
