@@ -47,15 +47,21 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // A key reaches the focus widget once; the filter sees it first at the widget.
-        if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
-            m_app->OnHelp();
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->isAutoRepeat()) return false;
+        // A key the focus widget leaves goes on to its parents: one press, one help.
+        if (event == m_lastEvent && key->timestamp() == m_lastTime) return false;
+        m_lastEvent = event;
+        m_lastTime = key->timestamp();
+        m_app->OnHelp();
         return false;
     }
 
 private:
     CStrataviewApp* m_app;
+    const QEvent* m_lastEvent = nullptr;
+    quint64 m_lastTime = 0;
 };
 
 // Logs a start-up problem in the log, or on the standard error stream
@@ -233,6 +239,7 @@ void CStrataviewApp::closeDocument(CDocument*) {
 
 bool CStrataviewApp::OnHelp() {
     if (m_strHelpFile.empty()) return false;
+    if (m_openFile) return m_openFile(m_strHelpFile);
     // The system's viewer opens the file; no command text is ever built.
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(m_strHelpFile)));
 }

@@ -3,6 +3,7 @@
 #include "database/HvApFramework.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,8 +48,11 @@ public:
     // The running application object, or null.
     static CStrataviewApp* Instance();
 
-    // Opens the help file (F1 and command 33174); false when it cannot be opened.
+    // Opens the help file (F1 and command 33174) with the system's viewer for
+    // its kind; false when it cannot be opened.
     bool OnHelp();
+    // What opens a local file for OnHelp (the desktop's opener unless set).
+    void SetFileOpener(std::function<bool(const std::wstring&)> opener) { m_openFile = std::move(opener); }
     // Shows the About box.
     void OnAppAbout();
     // Commands the application handles (about, help, new, open); false for others.
@@ -114,4 +118,5 @@ private:
     AppLogger* m_pLogger = nullptr;
     std::vector<std::wstring> m_recentFiles;
     std::unique_ptr<QObject> m_helpKeyFilter;
+    std::function<bool(const std::wstring&)> m_openFile;
 };
