@@ -1,10 +1,12 @@
 // The view's frame time against osgviewer's on the same scene, under an X
 // server (xvfb-run -a -s "-screen 0 1280x1024x24" VistacoreBenchmarks).
 //
-// A database of 100 000 box entities (a 316 × 317 grid of unit boxes) is
-// handed to the scene of an off-screen view of 1280 × 1024; the benchmark
-// times that hand-over (the scene build) and then the view's frames from the
-// trackball's home. The same scene is written as an .osgb file and drawn by
+// Two scenes: a database of 100 000 box entities (a 316 × 317 grid of unit
+// boxes) and one mesh entity of 1 000 000 triangles (a 1001 × 501 grid of a
+// rolling surface). Each is handed to the scene of an off-screen view of
+// 1280 × 1024; the benchmark times that hand-over (the scene build) and then
+// the view's frames from the trackball's home. The same scene is written as
+// an .osgb file and drawn by
 // osgviewer at the same size from the same home, twice, with
 // OSG_RUN_FRAME_COUNT frames each: the per-frame time is the difference of
 // the two runs' times over the difference of their frame counts, which
@@ -20,6 +22,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 #include "shapes/HvSpBox.h"
+#include "shapes/HvSpTriMesh.h"
 
 #include <benchmark/benchmark.h>
 #include <osg/Image>
@@ -28,6 +31,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -41,6 +45,9 @@ namespace fs = std::filesystem;
 
 constexpr int kBoxes = 100000;
 constexpr int kGridSide = 317;
+// 1000 × 500 cells of two triangles each.
+constexpr int kMeshColumns = 1001;
+constexpr int kMeshRows = 501;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 1024;
 
@@ -66,6 +73,33 @@ void addBoxes(HvDbDatabase* db) {
         box->ChangeAttribute(1);
         db->addKtDbEntity(box);
     }
+}
+
+// One rolling surface of 1 000 000 triangles, 0.1 apart.
+void addMesh(HvDbDatabase* db) {
+    auto* mesh = new HvSpTriMesh();
+    KtArray<RkGePoint> points;
+    for (int row = 0; row < kMeshRows; ++row) {
+        for (int column = 0; column < kMeshColumns; ++column) {
+            const double x = 0.1 * column;
+            const double y = 0.1 * row;
+            points.append(RkGePoint(x, y, std::sin(x) * std::cos(y)));
+        }
+    }
+    mesh->PointArray(points);
+    KtArray<int> faces;
+    for (int row = 0; row + 1 < kMeshRows; ++row) {
+        for (int column = 0; column + 1 < kMeshColumns; ++column) {
+            const int corner = row * kMeshColumns + column;
+            for (int index : {corner, corner + 1, corner + kMeshColumns, corner + 1, corner + kMeshColumns + 1,
+                              corner + kMeshColumns})
+                faces.append(index);
+        }
+    }
+    mesh->FaceIndexArray(faces);
+    mesh->setColor(HvDbCmColor(160, 140, 90));
+    mesh->ChangeAttribute(1);
+    db->addKtDbEntity(mesh);
 }
 
 // Seconds osgviewer takes to load the file and draw `frames` frames at the
@@ -102,7 +136,9 @@ double osgviewerFrameSeconds(const fs::path& scene, bool optimize) {
     return (longRun - shortRun) / (kLongRun - kShortRun);
 }
 
-void BoxSceneAgainstOsgviewer(benchmark::State& state) {
+// Builds the scene that `fill` puts into the database, then times our frames
+// and osgviewer's on it.
+void sceneAgainstOsgviewer(benchmark::State& state, void (*fill)(HvDbDatabase*)) {
     ModelSession session(platform::programFolder() / "RenderModel");
     if (!session.ready() || !session.openOffscreenView()) {
         state.SkipWithError(session.error().c_str());
@@ -110,7 +146,7 @@ void BoxSceneAgainstOsgviewer(benchmark::State& state) {
     }
     RkGsOsgView* view = session.view();
     RkVnOsgViewKernelGs* kernel = view->kernel();
-    addBoxes(session.database());
+    fill(session.database());
 
     const auto buildStart = std::chrono::steady_clock::now();
     session.handOver();
@@ -134,7 +170,7 @@ void BoxSceneAgainstOsgviewer(benchmark::State& state) {
 
     const fs::path folder = fs::temp_directory_path() / ("vistacore-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    const fs::path scene = folder / "boxes.osgb";
+    const fs::path scene = folder / "scene.osgb";
     double reference = -1;
     double unoptimized = -1;
     if (writeSceneFile(*kernel->sceneGroup(), platform::utf8ToWide(scene.string()).c_str())) {
@@ -151,6 +187,11 @@ void BoxSceneAgainstOsgviewer(benchmark::State& state) {
     if (unoptimized > 0) state.counters["ratio_unoptimized"] = frameSeconds / unoptimized;
 }
 
+void BoxSceneAgainstOsgviewer(benchmark::State& state) { sceneAgainstOsgviewer(state, addBoxes); }
+
+void MeshSceneAgainstOsgviewer(benchmark::State& state) { sceneAgainstOsgviewer(state, addMesh); }
+
 }  // namespace
 
 BENCHMARK(BoxSceneAgainstOsgviewer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK(MeshSceneAgainstOsgviewer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
