@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
 
 HVRX_DEFINE_MEMBERS(KtLogger)
 
@@ -37,6 +38,13 @@ std::wstring cutName(const wchar_t* text) {
     return value;
 }
 
+// Guards the last formatted texts of every logger: any thread may log, and
+// each call hands its own text on.
+std::mutex& lastTextLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 bool sameText(const std::wstring& stored, const wchar_t* text) { return stored == cutName(text); }
 
 KtLogger* wellKnown(KtLogger*& slot, const wchar_t* category) {
@@ -59,17 +67,25 @@ void KtLogger::subLog(int, const char*, int, const char*, const char*) {}
 void KtLogger::log(int level, const char* file, int line, const char* function, const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
-    mWideText = ktFormatWide(format, args);
+    const std::wstring text = ktFormatWide(format, args);
     va_end(args);
-    subLog(level, file, line, function, mWideText.c_str());
+    {
+        std::lock_guard<std::mutex> lock(lastTextLock());
+        mWideText = text;
+    }
+    subLog(level, file, line, function, text.c_str());
 }
 
 void KtLogger::log(int level, const char* file, int line, const char* function, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    mNarrowText = ktFormatNarrow(format, args);
+    const std::string text = ktFormatNarrow(format, args);
     va_end(args);
-    subLog(level, file, line, function, mNarrowText.c_str());
+    {
+        std::lock_guard<std::mutex> lock(lastTextLock());
+        mNarrowText = text;
+    }
+    subLog(level, file, line, function, text.c_str());
 }
 
 const char* KtLogger::LogLevel_str(int level) {

@@ -53,7 +53,7 @@ public:
     void setLoggerName(const wchar_t* name);
     void setCategory(const wchar_t* category);
 
-    // The last formatted texts.
+    // The last formatted texts; read them only while no other thread logs.
     const std::wstring& wideText() const { return mWideText; }
     const std::string& narrowText() const { return mNarrowText; }
 

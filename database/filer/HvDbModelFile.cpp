@@ -15,18 +15,16 @@
 #include "database/RkDbImpObject.h"
 #include "database/RkGsUtils.h"
 #include "database/RkGsView.h"
+#include "database/filer/HvbFileWriter.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "geometry/RkGeVector.h"
 #include "platform/os/Folders.h"
-#include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 #include "runtime/HvRxClass.h"
 #include "runtime/HvRxDictionary.h"
 #include "runtime/HvRxSystemRegistry.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <string_view>
 
 namespace {
 
@@ -329,32 +327,6 @@ void writeViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     filer.writeInt32(db.mIdCounter);
 }
 
-// A memory stream that the filer writes the whole file into.
-class MemoryFile {
-public:
-    MemoryFile() { mFile = open_memstream(&mData, &mSize); }
-    ~MemoryFile() {
-        if (mFile) std::fclose(mFile);
-        std::free(mData);
-    }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-    FILE* file() const { return mFile; }
-    // Closes the stream; false when a write or the close failed.
-    bool finish() {
-        bool ok = mFile && std::ferror(mFile) == 0;
-        if (mFile && std::fclose(mFile) != 0) ok = false;
-        mFile = nullptr;
-        return ok;
-    }
-    std::string_view bytes() const { return std::string_view(mData ? mData : "", mSize); }
-
-private:
-    char* mData = nullptr;
-    size_t mSize = 0;
-    FILE* mFile = nullptr;
-};
-
 // The tables and the dictionary that every model file holds.
 bool hasContainers(const HvDbImpDatabase& db) {
     return db.mBlockTable && db.mLayerTable && db.mTextureTable && db.mMaterialTextureTable && db.mDictionary;
@@ -372,19 +344,7 @@ void markTablesSaved(HvDbImpDatabase& db) {
 // failed write leaves the old file as it was. eInvalidInput for any failure.
 template <typename Body>
 Vand::ErrorStatus writeThroughMemory(HvDbImpDatabase& db, const std::wstring& path, Body body) {
-    MemoryFile memory;
-    if (!memory.file()) return Vand::eInvalidInput;
-    RkDbHvbFiler& filer = *db.mFiler;
-    filer.controller()->mFile = memory.file();
-    filer.clearWriteFailure();
-    filer.resetFilerStatus();
-    const bool bodyWritten = body(filer);
-    filer.controller()->mFile = nullptr;
-    const bool written = bodyWritten && !filer.writeFailed() && memory.finish();
-    filer.clearWriteFailure();
-    if (!written) return Vand::eInvalidInput;
-    if (!platform::writeFileReplacing(filePathOf(path), memory.bytes())) return Vand::eInvalidInput;
-    return Vand::eOk;
+    return writeHvbFileReplacing(*db.mFiler, filePathOf(path), body) ? Vand::eOk : Vand::eInvalidInput;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "database/filer/RkDbHvbFiler.h"
 
+#include "database/KtLogger.h"
 #include "database/RkDbObject.h"
 
 #include <sys/stat.h>
@@ -10,6 +11,18 @@
 #include <vector>
 
 HVRX_DEFINE_CONCRETE_CLASS(RkDbHvbFiler, RkDbFiler, 1)
+
+namespace {
+
+// Reports the two lengths of a record compressed or inflated to the system
+// log (written once the logging module is loaded).
+void logRecordLengths(const char* function, int line, const wchar_t* format, int before, int after) {
+    KtLogger* logger = KtLogger::getSysLogger();
+    if (logger->isEnabledFor(KtLog::kError))
+        logger->log(KtLog::kError, __FILE__, line, function, format, before, after);
+}
+
+}  // namespace
 
 RkDbHvbFiler::RkDbHvbFiler() : mController(new HvDbFilerController()), mMemFiler(new RkDbFileMemFiler()) {}
 
@@ -107,10 +120,10 @@ Vand::ErrorStatus RkDbHvbFiler::writeObjectData(const RkDbObject* object) {
     return writeCompressData1(object);
 }
 
-bool RkDbHvbFiler::compressStaged(std::vector<uint8_t>& compressed) {
+bool RkDbHvbFiler::compressStaged(std::vector<uint8_t>& compressed, int32_t& length) {
     RkMemFile* memFile = mMemFiler->MemFile();
     mMemFiler->seek(0, 0);
-    const int32_t length = mMemFiler->tell();
+    length = mMemFiler->tell();
     // The output capacity that the record format has always used; zlib's own
     // bound is smaller for every length.
     const int32_t lengthWithHeader = length + 12;
@@ -127,7 +140,10 @@ bool RkDbHvbFiler::compressStaged(std::vector<uint8_t>& compressed) {
 Vand::ErrorStatus RkDbHvbFiler::writeCompressData1(const RkDbObject* object) {
     if (!object) return Vand::eInvalidInput;
     std::vector<uint8_t> compressed;
-    if (!compressStaged(compressed)) return Vand::eInvalidInput;
+    int32_t length = 0;
+    if (!compressStaged(compressed, length)) return Vand::eInvalidInput;
+    logRecordLengths(__func__, __LINE__, L"compress压缩之前的长度 = %d，压缩之后的长度是 = %d", length,
+                     static_cast<int>(compressed.size()));
     writeInt32(static_cast<int32_t>(compressed.size()));
     writeBytes(compressed.data(), static_cast<uint32_t>(compressed.size()));
     return Vand::eOk;
@@ -147,7 +163,8 @@ int32_t RkDbHvbFiler::GetObjectDataCompressLength(const RkDbObject* object) {
     if (!object) return -1;
     GetObjectDataLength(object);
     std::vector<uint8_t> compressed;
-    if (!compressStaged(compressed)) return -1;
+    int32_t length = 0;
+    if (!compressStaged(compressed, length)) return -1;
     return static_cast<int32_t>(compressed.size());
 }
 
@@ -184,6 +201,8 @@ Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int3
     uLongf inflatedLength = static_cast<uLongf>(inflated.size());
     int result = uncompress(inflated.data(), &inflatedLength, compressed.data(),
                             static_cast<uLong>(compressed.size()));
+    logRecordLengths(__func__, __LINE__, L"uncompress解压之前的长度 = %d，解压之后的长度是 = %d",
+                     static_cast<int>(compressed.size()), static_cast<int>(inflatedLength));
     if (result != Z_OK || inflatedLength != static_cast<uLongf>(length)) return Vand::eInvalidInput;
     return fileInFromBytes(object, inflated.data(), static_cast<size_t>(length));
 }

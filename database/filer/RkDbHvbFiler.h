@@ -75,8 +75,8 @@ protected:
     void skipRaw(size_t count) override;
 
 private:
-    // Compresses the staged bytes; false when zlib fails.
-    bool compressStaged(std::vector<uint8_t>& compressed);
+    // Compresses the staged bytes, whose count goes to `length`; false when zlib fails.
+    bool compressStaged(std::vector<uint8_t>& compressed, int32_t& length);
     // Files the object in from `count` bytes through the memory filer.
     Vand::ErrorStatus fileInFromBytes(RkDbObject* object, const uint8_t* data, size_t count);
 

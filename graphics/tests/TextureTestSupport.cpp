@@ -9,6 +9,8 @@
 #include "graphics/gs_osg/SceneFiles.h"
 #include "platform/os/TextCodec.h"
 #include "runtime/HvRxClass.h"
+#include "runtime/HvRxDictionary.h"
+#include "runtime/HvRxSystemRegistry.h"
 
 #include <algorithm>
 
@@ -105,18 +107,30 @@ void CLoggerWrapper::rxInit() {
                             []() -> HvRxObject* { return new CLoggerWrapper(); }, nullptr, nullptr);
 }
 
+// The class dictionary of the registry.
+HvRxDictionary* recorderClassDictionary() { return HvRxDictionary::cast(hvrxSysRegistry()->at(L"ClassDictionary")); }
+
 }  // namespace
 
 SysLogRecorder::SysLogRecorder() {
     recordedLines().clear();
-    CLoggerWrapper::rxInit();
     KtLogger::releaseLoggers();
+    // The logging module, loaded with the database library, registers the
+    // real class: its record steps aside while the recorder lives.
+    // Putting it back links it to its parent again, so it is unlinked here.
+    if (HvRxDictionary* classes = recorderClassDictionary()) mModuleClass = classes->remove(L"CLoggerWrapper");
+    if (auto* record = dynamic_cast<HvRxImpClass*>(mModuleClass)) {
+        if (auto* parent = dynamic_cast<HvRxImpClass*>(record->parent())) parent->removeChild(record);
+    }
+    CLoggerWrapper::rxInit();
 }
 
 SysLogRecorder::~SysLogRecorder() {
     KtLogger::releaseLoggers();
     deleteHvRxClass(CLoggerWrapper::desc());
     CLoggerWrapper::gpDesc = nullptr;
+    if (HvRxDictionary* classes = recorderClassDictionary(); classes && mModuleClass)
+        classes->atPut(L"CLoggerWrapper", mModuleClass);
     recordedLines().clear();
 }
 

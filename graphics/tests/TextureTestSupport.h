@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class HvRxObject;
+
 class HvDbDatabase;
 class RkDbTextureUnit;
 
@@ -64,4 +66,8 @@ public:
     const std::vector<Line>& lines() const;
     // How many lines hold the text.
     int count(const std::string& text) const;
+
+private:
+    // The class record the logging module registered, put back afterwards.
+    HvRxObject* mModuleClass = nullptr;
 };
