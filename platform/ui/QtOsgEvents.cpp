@@ -92,21 +92,6 @@ bool feedKey(const QKeyEvent& event, osgGA::EventQueue& queue) {
     return queue.keyRelease(key, unmodified) != nullptr;
 }
 
-Qt::KeyboardModifiers modifiersOf(const QEvent& event) {
-    switch (event.type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-        return static_cast<const QInputEvent&>(event).modifiers();
-    default:
-        return Qt::NoModifier;
-    }
-}
-
 bool isInputEvent(const QEvent& event) {
     switch (event.type()) {
     case QEvent::KeyPress:
@@ -157,7 +142,8 @@ int osgUnmodifiedKeyOf(const QKeyEvent& event) {
 }
 
 bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue) {
-    if (isInputEvent(event)) queue.getCurrentEventState()->setModKeyMask(osgModKeyMaskOf(modifiersOf(event)));
+    if (isInputEvent(event))
+        queue.getCurrentEventState()->setModKeyMask(osgModKeyMaskOf(static_cast<const QInputEvent&>(event).modifiers()));
     switch (event.type()) {
     case QEvent::Resize: {
         const QSize size = static_cast<const QResizeEvent&>(event).size();

@@ -16,6 +16,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QKeySequence>
 #include <QProgressBar>
 #include <QShortcut>
@@ -200,6 +204,11 @@ void CMainFrame::ShowContextCategory() {
     m_ribbonBar->recalcLayout();
 }
 
+void CMainFrame::SetPanes(FramePanes* panes) {
+    m_panes = panes;
+    if (m_panes) m_panes->SetMode(kPaneModeNormal);
+}
+
 void CMainFrame::ResetPanes() {
     if (m_panes) m_panes->ResetPanes();
 }
@@ -276,4 +285,18 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     QApplication::quit();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    CStrataviewDoc* document = frameDocument();
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile()) continue;
+        event->acceptProposedAction();
+        if (document) document->OpenDocumentFile(url.toLocalFile().toStdWString());
+        return;
+    }
 }

@@ -51,8 +51,9 @@ public:
     ExtensionManager& extensions() { return m_extensions; }
 
     // The panes of the frame (null until they are installed); the frame
-    // does not own them.
-    void SetPanes(FramePanes* panes) { m_panes = panes; }
+    // does not own them. Panes put in a frame that is active start in the
+    // normal work mode (1).
+    void SetPanes(FramePanes* panes);
     FramePanes* panes() const { return m_panes; }
 
     // Runs a command as the framework routes it: extension commands to the
@@ -89,7 +90,11 @@ public:
     int extensionRibbonCount() const { return m_extensionRibbons; }
 
 protected:
+    // Closing asks the document to save first; a cancelled save keeps the window.
     void closeEvent(QCloseEvent* event) override;
+    // A dropped file opens as the document (after the save prompt).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void LoadRibbons();

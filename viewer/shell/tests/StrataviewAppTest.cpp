@@ -504,4 +504,34 @@ TEST_F(StrataviewAppTest, ASnapshotIsAPictureOf500By500AndNoEntitiesGiveNone) {
     EXPECT_GT(differing, 20);
 }
 
+// The ribbons of the extensions in the program folder join the frame's
+// ribbon; one that adds none (0xFFFFFFFF) adds nothing; their commands reach them.
+TEST_F(StrataviewAppTest, AnExtensionsRibbonJoinsTheFrameAndItsCommandsReachIt) {
+    const char* built = std::getenv("STRATA_TEST_EXTENSIONS");
+    ASSERT_NE(built, nullptr);
+    const fs::path program = mFolder / "program";
+    fs::create_directories(program);
+    const fs::perms plain = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(program, plain);
+    for (const char* name : {"RkAlphaEditor.so", "RkEditor.so"}) {
+        fs::copy_file(fs::path(built) / name, program / name);
+        fs::permissions(program / name, plain);
+    }
+    ScopedEnvironment commandLog("RK_EXTENSION_TEST_LOG", (mFolder / "commands.txt").string());
+    CMainFrame frame(TextOfPath(program));
+    ASSERT_TRUE(frame.OnCreate());
+    EXPECT_EQ(frame.extensions().Handles().size(), 2u);
+    EXPECT_EQ(frame.extensionRibbonCount(), 1);
+    platform::ui::RibbonBar* ribbon = frame.ribbonBar();
+    // The program's ribbon, the extension's category, then the publishing ribbon.
+    EXPECT_EQ(ribbon->category(ribbon->categoryCount() - 2)->title(), L"alpha");
+    EXPECT_EQ(ribbon->category(ribbon->categoryCount() - 1)->title(), L"发布");
+    ASSERT_EQ(ribbon->findElementsById(0x9005).size(), 1u);
+    ribbon->runCommand(0x9005);
+    const std::string received = readTestFile(mFolder / "commands.txt");
+    EXPECT_NE(received.find("alpha 36869"), std::string::npos) << received;
+    EXPECT_NE(received.find("plain 36869"), std::string::npos) << received;
+}
+
 }  // namespace
