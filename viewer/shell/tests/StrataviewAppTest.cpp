@@ -22,6 +22,7 @@
 #include "database/HvDbDatabase.h"
 #include "database/HvGsInterface.h"
 #include "database/HvRxClient.h"
+#include "runtime/HvEdCommandLine.h"
 #include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "database/HvApDocImpManager.h"
 #include "platform/os/Folders.h"
@@ -52,12 +53,33 @@ using platform::ui::ShownDialog;
 
 namespace {
 
+// A pane as a receiver of entity sets: records each set's size, flags and value.
+class RecordingReceiver : public CFieldscopeBaseCtrl {
+public:
+    int64_t NotifyEntitySet(const void* payload, uint32_t flags, uint8_t value, const CFieldscopeBaseCtrl*) override {
+        const auto* ids = static_cast<const HvDbObjectIdArray*>(payload);
+        sets.push_back({ids ? ids->length() : -1, flags, value});
+        return 0;
+    }
+    void SetupPane() override {}
+    void PaneHook2() override {}
+    void PaneHook3() override {}
+    void LayoutLinked(int32_t, int32_t) override {}
+    struct Set {
+        int size;
+        uint32_t flags;
+        uint8_t value;
+        friend bool operator==(const Set&, const Set&) = default;
+    };
+    std::vector<Set> sets;
+};
+
 // The panes as the frame reaches them: records what the frame hands on.
 class RecordingPanes : public FramePanes {
 public:
-    CFieldscopeBaseCtrl* classView() override { return nullptr; }
-    CFieldscopeBaseCtrl* componentView() override { return nullptr; }
-    CFieldscopeBaseCtrl* propertiesWnd() override { return nullptr; }
+    CFieldscopeBaseCtrl* classView() override { return &classes; }
+    CFieldscopeBaseCtrl* componentView() override { return &components; }
+    CFieldscopeBaseCtrl* propertiesWnd() override { return &properties; }
     CFieldscopeBaseCtrl* roamView() override { return nullptr; }
     CFieldscopeBaseCtrl* viewPointView() override { return nullptr; }
     void InsertEntityItem(const std::wstring& xml, int form, int root) override {
@@ -80,6 +102,7 @@ public:
 
     std::vector<std::wstring> calls;
     std::wstring projectXml;
+    RecordingReceiver classes, components, properties;
 };
 
 class ScopedEnvironment {
@@ -532,6 +555,27 @@ TEST_F(StrataviewAppTest, AnExtensionsRibbonJoinsTheFrameAndItsCommandsReachIt) 
     const std::string received = readTestFile(mFolder / "commands.txt");
     EXPECT_NE(received.find("alpha 36869"), std::string::npos) << received;
     EXPECT_NE(received.find("plain 36869"), std::string::npos) << received;
+}
+
+// The command reactor hands the selection to the panes after "SelectedCmds"
+// and "EscapeKey", spelt exactly so.
+TEST_F(StrataviewAppTest, SelectionCommandsRefreshThePanes) {
+    ASSERT_TRUE(start({TextOfPath(sampleProjectFile())}));
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    HvDbObjectIdArray one;
+    one.append(ids[0]);
+    HighlightEntities(one);
+    hvedCommand(L"SelectedCmds");
+    using Set = RecordingReceiver::Set;
+    EXPECT_EQ(mPanes.classes.sets, (std::vector<Set>{{1, ES_SELECT, 1}}));
+    EXPECT_EQ(mPanes.components.sets, (std::vector<Set>{{1, ES_SELECT, 1}}));
+    EXPECT_EQ(mPanes.properties.sets, (std::vector<Set>{{1, ES_PROPERTIES, 1}}));
+    hvedCommand(L"selectedcmds");
+    hvedCommand(L"redrawall");
+    EXPECT_EQ(mPanes.classes.sets.size(), 1u);
+    hvedCommand(L"EscapeKey");
+    EXPECT_EQ(mPanes.classes.sets.size(), 2u);
 }
 
 }  // namespace
