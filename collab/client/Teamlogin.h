@@ -4,6 +4,11 @@
 #include "collab/client/userservice/UserServiceRecords.h"
 #include "collab/common/CTeamadminInfo.h"
 
+#include <string>
+#include <vector>
+
+class QWidget;
+
 // The exported interface of Teamlogin, the user client that the programs of
 // the collaboration wing load to log a user in to the collaboration server
 // and to ask about users, departments and rights. Hosts load the library and
@@ -25,6 +30,18 @@ extern "C" {
 // an unreachable server was replaced by the offline login (login mode 0).
 TEAMLOGIN_API int _UserLogIn(const char* loginName, const char* password, CTeamadminInfo* user, int subsystemId,
                              const char* subsystemName, int* offline);
+// Asks for the login parameters in the login dialog (or takes the saved
+// ones with automatic login) until a login succeeds: 1; 2 when the user
+// cancels (the record then holds the remembered identity of the name shown)
+// or an updater was started.
+TEAMLOGIN_API int _InputAndLogIn(int loginNo, CTeamadminInfo* user, int subsystemId, const char* subsystemName);
+// The login dialog in its settings mode: 1 saved, 0 cancelled.
+TEAMLOGIN_API int _SetLogPara(int loginNo);
+// The new-version check: 1 when an update was offered or an updater started.
+TEAMLOGIN_API int _FindNewVersion(int loginNo, const char* subsystemName);
+// Changes the logged-in user's password in the password dialog, asked again
+// after a wrong old password: 1 changed, 0 cancelled or refused.
+TEAMLOGIN_API int _ChangeCurUserPwd(QWidget* parent);
 // Logs the current user in again.
 TEAMLOGIN_API int _CurUserReLogIn(CTeamadminInfo* user, int subsystemId, const char* subsystemName);
 // Forgets the typed password and the transports' login. 1.
@@ -83,6 +100,21 @@ TEAMLOGIN_API int _IfUserHaveOneManagerRight(const char* userId, int rightType);
 TEAMLOGIN_API int _IfUserHaveOneFuncRight(const char* userId, int right, int function, int bit);
 // The server's database type.
 TEAMLOGIN_API int _GetDbType();
+
+// Selection dialogs (parent may be null). Each answers 1 when closed with OK
+// and something chosen (_SelUser and _SelDepart: closed with OK), else 0;
+// id buffers take 15 bytes. _SelUser and _SelDepart fill the caller's list
+// (in: the users or departments chosen before); _SelOneUser copies the
+// department the user was picked from when `departId` is given (the root is
+// then not offered); _SelManager copies the ids, each followed by ",", cut
+// to fit a buffer of `maxLength` bytes.
+TEAMLOGIN_API int _SelUser(QWidget* parent, std::vector<std::string>* userIds);
+TEAMLOGIN_API int _SelDepart(QWidget* parent, std::vector<std::string>* departIds);
+TEAMLOGIN_API int _SelOneUser(QWidget* parent, char* userId, char* departId);
+TEAMLOGIN_API int _SelOneDepart(QWidget* parent, char* departId);
+TEAMLOGIN_API int _SelOneDepartUser(QWidget* parent, const char* departId, char* userId);
+TEAMLOGIN_API int _SelOneManager(QWidget* parent, int rightType, char* userId);
+TEAMLOGIN_API int _SelManager(QWidget* parent, int rightType, char* userIds, int maxLength);
 
 // Link options of the TCP client.
 TEAMLOGIN_API int _IfNetLinkOk();

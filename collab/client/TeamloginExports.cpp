@@ -1,6 +1,8 @@
 #include "collab/client/Teamlogin.h"
 
 #include "collab/client/CheckVersion.h"
+#include "collab/client/InteractiveLogin.h"
+#include "collab/client/NewVersionCheck.h"
 #include "collab/client/ParameterStore.h"
 #include "collab/client/TeamloginApp.h"
 #include "collab/client/UserLogin.h"
@@ -50,6 +52,17 @@ int _UserLogIn(const char* loginName, const char* password, CTeamadminInfo* user
                const char* subsystemName, int* offline) {
     if (!user || !offline) return 0;
     return teamlogin::UserLogIn(loginName, password, *user, subsystemId, subsystemName, *offline);
+}
+
+int _InputAndLogIn(int loginNo, CTeamadminInfo* user, int subsystemId, const char* subsystemName) {
+    if (!user) return 2;
+    return teamlogin::InputAndLogIn(loginNo, *user, subsystemId, subsystemName);
+}
+
+int _SetLogPara(int loginNo) { return teamlogin::SetLogPara(loginNo); }
+
+int _FindNewVersion(int loginNo, const char* subsystemName) {
+    return teamlogin::FindNewVersion(loginNo, TextOf(subsystemName));
 }
 
 int _CurUserReLogIn(CTeamadminInfo* user, int subsystemId, const char* subsystemName) {

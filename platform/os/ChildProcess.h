@@ -20,6 +20,10 @@ public:
     struct Options {
         std::filesystem::path workingFolder;  // empty: the caller's
         bool quiet = false;                   // standard output and error to /dev/null
+        // Text the child reads on its standard input, which then ends; at
+        // most 4096 bytes (one pipe write that never blocks). Without it the
+        // child shares the caller's standard input.
+        std::optional<std::string> standardInput;
     };
 
     // Starts `program` (a path, or a name looked up in PATH) with `arguments`
@@ -51,12 +55,17 @@ public:
 
     pid_t pid() const { return m_pid; }
 
+    // Lets the child run on after this object is gone (it is then neither
+    // killed nor waited for).
+    void detach() { m_detached = true; }
+
 private:
     explicit ChildProcess(pid_t pid) : m_pid(pid) {}
     bool poll();
 
     pid_t m_pid;
     std::optional<int> m_exitCode;
+    bool m_detached = false;
 };
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/ui/PromptWindow.h"
 
+#include "platform/ui/ColorRef.h"
+
 #include "platform/ui/UiApplication.h"
 
 #include <QColor>
@@ -23,14 +25,6 @@ struct PromptWindow::Impl {
 };
 
 namespace {
-
-QColor colorOf(uint32_t colorRef) {
-    return QColor(int(colorRef & 0xFF), int((colorRef >> 8) & 0xFF), int((colorRef >> 16) & 0xFF));
-}
-
-uint32_t colorRefOf(const QColor& color) {
-    return uint32_t(color.red()) | (uint32_t(color.green()) << 8) | (uint32_t(color.blue()) << 16);
-}
 
 // Widgets belong to the application's thread; calls from elsewhere do nothing.
 bool onApplicationThread() {
@@ -93,7 +87,7 @@ int PromptWindow::textControlId() const { return m_impl->controlId; }
 void PromptWindow::appendText(std::wstring_view text, uint32_t color, int heightTwips, std::wstring_view faceName) {
     if (m_impl->edit.isNull() || !onApplicationThread()) return;
     QTextCharFormat format;
-    format.setForeground(colorOf(color));
+    format.setForeground(qColorOf(color));
     if (heightTwips > 0) format.setFontPointSize(heightTwips / 20.0);
     format.setFontFamilies({QString::fromWCharArray(faceName.data(), qsizetype(faceName.size()))});
     QTextCursor cursor(m_impl->edit->document());

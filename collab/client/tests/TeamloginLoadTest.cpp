@@ -20,7 +20,8 @@ TEST(TeamloginLoad, EveryExportIsFoundByItsName) {
         "_SaveDefLogInfo", "_ChangeAutoLog", "_GetUserInfo", "_GetAllUserInfo", "_GetUserNum", "_GetDepartInfo",
         "_GetDepartUserInfo", "_GetUserDepart", "_GetUserOrRolesName", "_UserBelongDepartSelf", "_UserBelongRole",
         "_IfUserHaveOneManagerRight", "_IfUserHaveOneFuncRight", "_GetDbType", "_IfNetLinkOk",
-        "_SetNetLink_DispMsg", "_SetNetLink_TimeOut", "_SetNetLink_AutoLink",
+        "_SetNetLink_DispMsg", "_SetNetLink_TimeOut", "_SetNetLink_AutoLink", "_InputAndLogIn", "_SetLogPara",
+        "_FindNewVersion",
     };
     for (const char* name : names) EXPECT_NE(library->symbol(name), nullptr) << name;
 

@@ -7,6 +7,7 @@
 #include "collab/common/CMsgContent.h"
 #include "collab/common/strings/GbkText.h"
 #include "platform/os/DecimalText.h"
+#include "platform/os/TextCodec.h"
 
 using userservice::SqlQuote;
 
@@ -23,15 +24,37 @@ std::string RightRowCondition(const RightInfo& right) {
            " and RightType = " + std::to_string(right.RightType);
 }
 
+// Splits a caller's condition at a trailing "order by" outside its string
+// literals (the selection dialogs ask for "RightType=3 order by ..."), so
+// that only the condition itself is put in parentheses.
+void SplitManagerOrder(const std::string& condition, std::string& where, std::string& order) {
+    const std::string lower = platform::lowerAsciiGbk(condition);
+    where = condition;
+    order.clear();
+    bool inLiteral = false;
+    std::size_t found = std::string::npos;
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        if (lower[i] == '\'') inLiteral = !inLiteral;
+        if (!inLiteral && lower.compare(i, 8, "order by") == 0 && (i == 0 || lower[i - 1] == ' ')) found = i;
+    }
+    if (found == std::string::npos) return;
+    where = condition.substr(0, found);
+    order = " " + condition.substr(found);
+}
+
 }  // namespace
 
 ServiceReply GetManagersByCnd(const CUserServiceContext& context, CMsgContent& request) {
     const std::string condition = ReadRequestText(request);
     if (!userservice::IsPlainCondition(condition)) return "0";
     const std::string& u = context.m_strUserTable;
+    std::string where;
+    std::string order;
+    SplitManagerOrder(condition, where, order);
+    if (gbktext::trim(where).empty()) where = "1 = 1";
     return ListReply<ManagerInfo>(context,
                                   "SELECT CoManager.*, " + u + ".SU_UserName FROM CoManager, " + u +
-                                      " WHERE CoManager.SU_UserID = " + u + ".SU_UserID AND (" + condition + ")",
+                                      " WHERE CoManager.SU_UserID = " + u + ".SU_UserID AND (" + where + ")" + order,
                                   FillMangerInfo);
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 using platform::ChildProcess;
 
 TEST(ChildProcess, ReportsExitCodes) {
@@ -78,3 +81,38 @@ TEST(ChildProcess, SanitizerFindingFailsTheRun) {
     EXPECT_NE(overflow->exitCode(), 0);
 }
 #endif
+
+TEST(ChildProcess, StandardInputTextReachesTheChildAndEnds) {
+    TestFolder folder;
+    ChildProcess::Options options;
+    options.standardInput = "line one\nsecret\n";
+    const std::string out = (folder / "got").string();
+    auto child = ChildProcess::start("/bin/sh", {"-c", "cat > \"$1\"", "sh", out}, options);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(child->wait(5000));  // cat ends: the input was closed
+    EXPECT_EQ(readTestFile(folder / "got"), "line one\nsecret\n");
+
+    // A child that never reads its input (it ends first) costs the caller nothing.
+    auto quitter = ChildProcess::start("/bin/true", {}, options);
+    ASSERT_NE(quitter, nullptr);
+    EXPECT_TRUE(quitter->wait(5000));
+
+    options.standardInput = std::string(4097, 'x');
+    std::string error;
+    EXPECT_EQ(ChildProcess::start("/bin/cat", {}, options, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(ChildProcess, DetachedChildRunsOn) {
+    pid_t pid = 0;
+    {
+        auto child = ChildProcess::start("sleep", {"30"});
+        ASSERT_NE(child, nullptr);
+        pid = child->pid();
+        child->detach();
+    }
+    EXPECT_EQ(kill(pid, 0), 0);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}

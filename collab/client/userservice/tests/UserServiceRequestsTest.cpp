@@ -271,6 +271,9 @@ TEST_F(UserServiceRequestsTest, Managers) {
     EXPECT_EQ(m_db->Rows("SELECT * FROM CoManager WHERE ManagerID = 42"), (Rows{{"42", "SU261215000001", "3"}}));
 
     EXPECT_THAT(Reply(1027, {"RightType = 3"}), ElementsAre("1", BytesOf(expected)));
+    // A trailing order clause stays outside the condition's parentheses; one inside a literal is text.
+    EXPECT_THAT(Reply(1027, {"RightType=3 order by CoManager.SU_UserID"}), ElementsAre("1", BytesOf(expected)));
+    EXPECT_THAT(Reply(1027, {"SU_UserName = ' order by x'"}), ElementsAre("0"));
     EXPECT_THAT(Reply(1027, {"RightType = 1"}), ElementsAre("0")) << "a manager without a user row is not listed";
     EXPECT_THAT(Reply(1030, {a.UserID, "3"}), ElementsAre("1"));
     EXPECT_THAT(Reply(1030, {a.UserID, "4"}), ElementsAre("0"));

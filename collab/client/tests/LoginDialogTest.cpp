@@ -1,0 +1,281 @@
+// The login dialog and the interactive login: offscreen, the dialog driven
+// through platform/ui's modal responder, message boxes answered by the
+// fixture's prompt responder, logins against the TCP test server.
+
+#include "collab/client/CServerListFile.h"
+#include "collab/client/PasswordVerifier.h"
+#include "collab/client/Teamlogin.h"
+#include "collab/client/TeamloginApp.h"
+#include "collab/client/dialogs/CDlgLogIn.h"
+#include "collab/client/userservice/LoginState.h"
+#include "collab/common/CMD5.h"
+#include "collab/common/LoginParamRecord.h"
+
+#include "TeamloginFixture.h"
+
+#include "platform/draw/QtText.h"
+#include "platform/ui/ControlId.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/UiApplication.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include <fstream>
+
+namespace teamlogintest {
+namespace {
+
+using platform::ui::clickItem;
+using platform::ui::findControl;
+using platform::ui::typeIntoItem;
+
+constexpr int kLoginNo = 3;
+
+std::string TextOf(QDialog& dialog, int id) {
+    return platform::draw::gbkFromQString(static_cast<platform::ui::Dialog&>(dialog).itemText(id));
+}
+
+class LoginDialogTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        ASSERT_TRUE(platform::ui::ensureApplication());
+        // Dialogs made here read the login state compiled into this program.
+        userservice::CurrentLoginState().moduleFolder = m_folder / "lib";
+    }
+    // Saves the login parameters of kLoginNo.
+    static void SaveRecord(const std::string& server, const std::string& port, const std::string& user,
+                           const std::string& password, int remember, int autoLogin = 0, int loginNo = kLoginNo) {
+        LoginParamRecord record;
+        FillRandomBytes(record, static_cast<uint32_t>(loginNo));
+        record.SetServer(server);
+        record.SetPort(port);
+        record.SetUserName(user);
+        record.SetRememberPassword(remember);
+        record.SetPassword(password);
+        record.SetAutoLogin(autoLogin);
+        ASSERT_EQ(SaveLoginRecord(record), 1);
+    }
+    static LoginParamRecord LoadRecord() {
+        LoginParamRecord record;
+        FillRandomBytes(record, kLoginNo);
+        LoadLoginRecord(record);
+        return record;
+    }
+    void WriteLoginIni(const std::string& text) { std::ofstream(m_folder / "lib" / "RkLogIn.ini") << text; }
+    std::string ServerPort() const { return std::to_string(m_server.Port()); }
+
+    // Types the login name and password and presses OK.
+    static platform::ui::ModalResponder::Action TypeAndConfirm(const std::string& login, const std::string& password) {
+        return [login, password](QDialog& d) {
+            static_cast<QLineEdit*>(findControl(&d, CDlgLogIn::kUserNameEdit))->clear();
+            typeIntoItem(d, CDlgLogIn::kUserNameEdit, platform::gbkToWide(login));
+            typeIntoItem(d, CDlgLogIn::kPasswordEdit, platform::gbkToWide(password));
+            EXPECT_TRUE(clickItem(d, findControl(&d, 1)->isVisible() ? 1 : 4));
+        };
+    }
+
+    std::shared_ptr<platform::ui::ModalResponder> m_dialogs = std::make_shared<platform::ui::ModalResponder>();
+    platform::ui::ScopedModalResponder m_scopedDialogs{m_dialogs};
+};
+
+TEST_F(LoginDialogTest, SavedRecordWithoutRememberPrefillsAllButThePasswordInTheSmallLayout) {
+    SaveRecord("127.0.0.1", ServerPort(), "zhang", "secret", 0);
+    m_dialogs->queueAction([](QDialog& d) {
+        EXPECT_EQ(TextOf(d, CDlgLogIn::kUserNameEdit), "zhang");
+        EXPECT_EQ(TextOf(d, CDlgLogIn::kPasswordEdit), "");
+        EXPECT_EQ(static_cast<platform::ui::Dialog&>(d).isButtonChecked(CDlgLogIn::kRememberCheck), 0);
+        EXPECT_EQ(TextOf(d, CDlgLogIn::kServerEdit), "127.0.0.1");
+        EXPECT_TRUE(findControl(&d, CDlgLogIn::kServerEdit)->isHidden());
+        EXPECT_TRUE(findControl(&d, 1)->isHidden());
+        const QWidget* ok = findControl(&d, CDlgLogIn::kOkSmall);
+        EXPECT_FALSE(ok->isHidden());
+        EXPECT_EQ(d.height(), ok->geometry().bottom() + 1 + 20);
+        if (d.logicalDpiX() == 96) EXPECT_EQ(d.width(), 330);
+        // The larger layout ends below button 1.
+        EXPECT_TRUE(clickItem(d, CDlgLogIn::kMoreOptions));
+        EXPECT_EQ(d.height(), findControl(&d, 1)->geometry().bottom() + 1 + 20);
+        EXPECT_FALSE(findControl(&d, CDlgLogIn::kServerEdit)->isHidden());
+    });
+    CDlgLogIn dialog;
+    dialog.m_nLoginNo = kLoginNo;
+    EXPECT_EQ(dialog.doModal(), platform::IDCANCEL);
+}
+
+TEST_F(LoginDialogTest, WithoutServerOrPortTheDefaultsComeFromTheNamedSettingsFile) {
+    const struct {
+        const char* iniPath;
+        bool other;
+    } cases[] = {{"LOCAL", false}, {"", false}, {"other", true}};
+    for (const auto& c : cases) {
+        const std::string other = (m_folder / "other.ini").string();
+        WriteLoginIni(std::string("[ServerInfo]\nIniPath=") + (c.other ? other : c.iniPath) +
+                      "\nIP=local.host\nPORT=81\nMemPass=0\nAutoLogin=1\n");
+        std::ofstream(other) << "[ServerInfo]\nIP=other.host\nPORT=82\nMemPass=1\nUseAD=1\n";
+        SaveRecord("kept", "", "zhang", "", 0);
+        CDlgLogIn dialog;
+        dialog.m_nLoginNo = kLoginNo;
+        ASSERT_FALSE(dialog.initialize().has_value());
+        EXPECT_EQ(dialog.m_bExpanded, 1);
+        EXPECT_EQ(dialog.m_strServer, c.other ? "other.host" : "local.host") << c.iniPath;
+        EXPECT_EQ(dialog.m_strPort, c.other ? "82" : "81");
+        EXPECT_EQ(dialog.m_bAutoLog, c.other ? 0 : 1);
+        EXPECT_EQ(dialog.m_bMemPass, c.other ? 1 : 0);
+        EXPECT_EQ(dialog.m_bUseAD, c.other ? 1 : 0);
+        EXPECT_EQ(dialog.m_strUserName, "zhang");
+        EXPECT_EQ(dialog.height(), findControl(&dialog, 1)->geometry().bottom() + 1 + 20);
+    }
+}
+
+TEST_F(LoginDialogTest, ServerListOffersTheSavedServerFirstAndFillsThePortOfTheChoice) {
+    WriteLoginIni("[SelectServerInfo]\ncount=2\nip1=A\nport1=1001\nip2=B\nport2=1002\n");
+    SaveRecord("B", "2002", "zhang", "secret", 1);
+    m_dialogs->queueAction([](QDialog& d) {
+        auto* combo = static_cast<QComboBox*>(findControl(&d, CDlgLogIn::kServerCombo));
+        ASSERT_NE(combo, nullptr);
+        ASSERT_EQ(combo->count(), 2);
+        EXPECT_EQ(combo->itemText(0), "B");
+        EXPECT_EQ(combo->itemText(1), "A");
+        EXPECT_EQ(combo->currentIndex(), 0);
+        const auto choose = [combo](int index) {
+            combo->setCurrentIndex(index);
+            emit combo->textActivated(combo->itemText(index));
+        };
+        choose(1);
+        EXPECT_EQ(TextOf(d, CDlgLogIn::kPortEdit), "1001");
+        choose(0);
+        EXPECT_EQ(TextOf(d, CDlgLogIn::kPortEdit), "2002");
+        combo->setEditText("C");
+        emit combo->textActivated("C");
+        EXPECT_EQ(TextOf(d, CDlgLogIn::kPortEdit), "");
+        // A remembered password is there until a name is typed.
+        EXPECT_FALSE(TextOf(d, CDlgLogIn::kPasswordEdit).empty());
+        typeIntoItem(d, CDlgLogIn::kUserNameEdit, L"x");
+        EXPECT_EQ(TextOf(d, CDlgLogIn::kPasswordEdit), "");
+    });
+    CDlgLogIn dialog;
+    dialog.m_nLoginNo = kLoginNo;
+    dialog.m_bExpanded = 1;
+    EXPECT_EQ(dialog.doModal(), platform::IDCANCEL);
+}
+
+TEST_F(LoginDialogTest, SettingsModeSavesOnOkWithOnlyADigestAndCancelSavesNothing) {
+    SaveRecord("127.0.0.1", ServerPort(), "zhang", "", 1);
+    m_dialogs->queueAction([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle().toStdWString(), L"登录参数设置");
+        typeIntoItem(d, CDlgLogIn::kPasswordEdit, L"typed");
+        EXPECT_TRUE(clickItem(d, 1));
+    });
+    EXPECT_EQ(_SetLogPara(kLoginNo), 1);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"登录参数设置成功，\n重新登录生效！"});
+    EXPECT_EQ(LoadRecord().GetPassword(), Digest("typed"));
+
+    m_dialogs->queueAction([](QDialog& d) {
+        static_cast<QLineEdit*>(findControl(&d, CDlgLogIn::kUserNameEdit))->clear();
+        typeIntoItem(d, CDlgLogIn::kUserNameEdit, L"other");
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(_SetLogPara(kLoginNo), 0);
+    EXPECT_EQ(LoadRecord().GetUserName(), "zhang");
+}
+
+TEST_F(LoginDialogTest, InteractiveLoginTellsFailuresRemembersSuccessAndCancelGivesTheRememberedIdentity) {
+    SaveRecord("127.0.0.1", ServerPort(), "zhang", "", 0);
+    m_dialogs->queueAction(TypeAndConfirm("zhang", "wrong"));
+    m_dialogs->queueAction(TypeAndConfirm("zhang", "secret"));
+    CTeamadminInfo user{};
+    SetInfoText(user.UserName, "rkupco");  // no version check
+    EXPECT_EQ(_InputAndLogIn(kLoginNo, &user, 7, "协同平台"), 1);
+    EXPECT_EQ(MessageTexts(),
+              std::vector<std::string>{"登录失败！(找不到此用户，或登录密码错误) \n\n请确认登录参数是否正确。"});
+    EXPECT_EQ(GetInfoText(user.UserID), kUserId);
+    EXPECT_EQ(Copied(_GetUserPassword), "secret");
+    // The typed password went out digested.
+    ASSERT_FALSE(m_server.Logins().empty());
+    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserPwd), Digest("secret"));
+
+    // Remembered for offline logins: the account with a verifier of the digest.
+    std::string name;
+    std::string userId;
+    std::string verifier;
+    CServerListFile(CServerListFile::DefaultFolder()).LoadUserLogin("zhang", "127.0.0.1", name, userId, verifier, kLoginNo);
+    EXPECT_EQ(userId, kUserId);
+    EXPECT_TRUE(teamlogin::CheckPasswordVerifier(verifier, Digest("secret")));
+
+    // Cancel: 2, and the record holds the remembered identity of the name shown.
+    m_dialogs->queueAnswer(platform::IDCANCEL);
+    CTeamadminInfo cancelled{};
+    SetInfoText(cancelled.UserName, "rkupco");
+    EXPECT_EQ(_InputAndLogIn(kLoginNo, &cancelled, 7, "协同平台"), 2);
+    EXPECT_EQ(GetInfoText(cancelled.LoginName), "zhang");
+    EXPECT_EQ(GetInfoText(cancelled.UserID), kUserId);
+}
+
+TEST_F(LoginDialogTest, RememberedDigestLogsInAsItIsAndAutomaticLoginRetriesTheSavedValues) {
+    SaveRecord("127.0.0.1", ServerPort(), "zhang", "secret", 1, 1);
+    CTeamadminInfo user{};
+    SetInfoText(user.UserName, "rkupco");
+    EXPECT_EQ(_InputAndLogIn(kLoginNo, &user, 7, "协同平台"), 1);
+    EXPECT_TRUE(m_dialogs->shown().empty());  // automatic: no dialog
+    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserPwd), Digest("secret"));
+
+    // A saved password the server refuses: the saved values first, then the dialog.
+    SaveRecord("127.0.0.1", ServerPort(), "zhang", "stale", 1, 1);
+    m_dialogs->queueAction([](QDialog& d) {
+        // The remembered digest passes as a digest.
+        EXPECT_TRUE(clickItem(d, findControl(&d, 1)->isVisible() ? 1 : 4));
+    });
+    m_dialogs->queueAction(TypeAndConfirm("zhang", "secret"));
+    const std::size_t before = m_server.Logins().size();
+    EXPECT_EQ(_InputAndLogIn(kLoginNo, &user, 7, "协同平台"), 1);
+    const std::vector<ReceivedLogin> logins = m_server.Logins();
+    // Saved, dialog (the remembered digest), failure message, saved again, dialog.
+    ASSERT_EQ(logins.size(), before + 4);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(GetInfoText(logins[before + i].user.UserPwd), Digest("stale"));
+    EXPECT_EQ(GetInfoText(logins[before + 3].user.UserPwd), Digest("secret"));
+    EXPECT_EQ(MessageTexts().size(), 1u);
+}
+
+TEST_F(LoginDialogTest, DomainBoxTakesTheAccountSendsTheInstallationsMarkerAndStoresNoPassword) {
+    ConfigureDomain("corp.example", "CORP");
+    const std::string marker = "#0123456789abcdef0123456789abcd#";
+    WriteLoginIni("[ServerInfo]\nDomainMarker=" + marker + "\n");
+    SaveRecord("127.0.0.1", ServerPort(), "zhang", "secret", 1);
+    const std::string account = teamlogin::State().windowsAccount;
+    const auto tickDomain = [account](QDialog& d) {
+        EXPECT_TRUE(clickItem(d, CDlgLogIn::kMoreOptions));
+        EXPECT_TRUE(clickItem(d, CDlgLogIn::kDomainCheck));
+        EXPECT_EQ(TextOf(d, CDlgLogIn::kUserNameEdit), account);
+        EXPECT_FALSE(findControl(&d, CDlgLogIn::kUserNameEdit)->isEnabled());
+        EXPECT_FALSE(findControl(&d, CDlgLogIn::kPasswordEdit)->isEnabled());
+        EXPECT_TRUE(clickItem(d, 1));
+    };
+    m_dialogs->queueAction(tickDomain);
+    m_dialogs->queueAnswer(platform::IDCANCEL);
+    CTeamadminInfo user{};
+    SetInfoText(user.UserName, "rkupco");
+    EXPECT_EQ(_InputAndLogIn(kLoginNo, &user, 7, "协同平台"), 2);
+    ASSERT_FALSE(m_server.Logins().empty());
+    const CTeamadminInfo sent = m_server.Logins().back().user;
+    EXPECT_EQ(GetInfoText(sent.UserID), "@LABLOGBYAD");
+    EXPECT_EQ(GetInfoText(sent.UserPwd), marker);
+    const LoginParamRecord record = LoadRecord();
+    EXPECT_EQ(record.bDomainLogin, 1);
+    EXPECT_EQ(record.GetRememberPassword(), 1);
+    EXPECT_EQ(record.GetPassword(), "");  // the marker is never stored
+}
+
+TEST_F(LoginDialogTest, LoginNumberFiveWantsASubsystemAdministrator) {
+    SaveRecord("127.0.0.1", ServerPort(), "zhang", "", 0, 0, 5);
+    m_dialogs->queueAction(TypeAndConfirm("zhang", "secret"));
+    m_dialogs->queueAnswer(platform::IDCANCEL);
+    CTeamadminInfo user{};
+    EXPECT_EQ(_InputAndLogIn(5, &user, 7, "协同平台"), 2);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"用户[zhang]不是子系统管理员!"});
+}
+
+}  // namespace
+}  // namespace teamlogintest

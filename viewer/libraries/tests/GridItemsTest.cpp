@@ -1,0 +1,166 @@
+// The property-grid items of the libraries: the texture item, the type item
+// and the picture item, in a grid whose owner records the change notices.
+
+#include "viewer/common/FileUtilities.h"
+#include "viewer/libraries/CrkBimAttributeDLG.h"
+#include "viewer/libraries/CrkBimTypeDLG.h"
+#include "viewer/libraries/CrkChartlet.h"
+#include "viewer/libraries/CrkPropertyTextureGridProperty.h"
+#include "viewer/libraries/CrkPropertyTypeGridProperty.h"
+#include "viewer/libraries/LibraryFolders.h"
+#include "viewer/libraries/tests/LibraryTestSupport.h"
+
+#include "platform/ui/PropertyGrid.h"
+
+#include <QImage>
+#include <QTreeWidget>
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+class GridItemTest : public LibraryTest {
+protected:
+    GridItemTest() {
+        grid.setChangeHandler([this](PropertyGridProperty& p) { notices.push_back(p.value().toString()); });
+        auto group = std::make_unique<PropertyGridProperty>(QStringLiteral("类型属性"));
+        holder = grid.addProperty(std::move(group));
+    }
+
+    template <class Item>
+    Item* add(std::unique_ptr<Item> item) {
+        return static_cast<Item*>(holder->addSubItem(std::move(item)));
+    }
+
+    // Answers the material library's next run by choosing the material at `row`.
+    void chooseMaterialRow(int row) {
+        dialogs->queueAction([row](QDialog& shown) {
+            auto& library = static_cast<CrkBimAttributeDLG&>(shown);
+            library.OnListClick(row);
+            clickItem(library, IDOK);
+        });
+    }
+
+    PropertyGrid grid;
+    PropertyGridProperty* holder = nullptr;
+    std::vector<QString> notices;
+};
+
+class CrkPropertyTextureGridPropertyTest : public GridItemTest {
+protected:
+    void SetUp() override {
+        writeTestFile(materialFile(), "{ \"M1\" : { \"ID\" : \"M1\", \"" + gbk(L"贴图") + "\" : \"" + gbk(L"砖.jpg") +
+                                          "\" }, \"M2\" : { \"ID\" : \"M2\", \"" + gbk(L"贴图") + "\" : \"b.jpg\" } }");
+        writePicture(below(mapPictures(), L"砖.jpg"), Qt::red);
+        texture = add(std::make_unique<CrkPropertyTextureGridProperty>(QStringLiteral("材质"), QString(),
+                                                                       QStringLiteral("节点材质")));
+    }
+    CrkPropertyTextureGridProperty* texture = nullptr;
+};
+
+class CrkPropertyTypeGridPropertyTest : public GridItemTest {};
+class CrkChartletTest : public GridItemTest {};
+
+}  // namespace
+
+TEST_F(CrkPropertyTextureGridPropertyTest, EachChoiceCountsAndNotifiesEvenForTheSameMaterial) {
+    const int32_t before = CrkPropertyTextureGridProperty::ChoiceCounter();
+    chooseMaterialRow(0);
+    EXPECT_TRUE(grid.clickButton(*texture));
+    chooseMaterialRow(0);
+    grid.clickButton(*texture);
+    EXPECT_EQ(notices, (std::vector<QString>{QString::number(before + 1), QString::number(before + 2)}));
+    EXPECT_EQ(texture->value(), QString::number(before + 2)) << "the value is the counter, not the name";
+    EXPECT_EQ(texture->GetStoredText(), L"M1");
+    EXPECT_EQ(texture->pictureName(), L"砖.jpg");
+
+    dialogs->queueAnswer(IDCANCEL);
+    grid.clickButton(*texture);
+    EXPECT_EQ(notices.size(), 2u);
+    EXPECT_EQ(CrkPropertyTextureGridProperty::ChoiceCounter(), before + 2);
+}
+
+TEST_F(CrkPropertyTextureGridPropertyTest, ThePictureComesFromTheSharedFolderFirstAndIsDrawnInPlaceOfTheText) {
+    texture->ChooseFromLibrary(L"M1");
+    EXPECT_EQ(texture->pictureName(), L"砖.jpg");
+    EXPECT_EQ(TexturePicturePath(L"砖.jpg"), PicturePathIn(ProgramPictureFolder(), L"砖.jpg"));
+    std::filesystem::create_directories(matsPictures());
+    writePicture(below(matsPictures(), L"砖.jpg"), Qt::blue);
+    EXPECT_EQ(TexturePicturePath(L"砖.jpg"), PicturePathIn(SharedPictureFolder(), L"砖.jpg"));
+    EXPECT_EQ(TexturePicturePath(L"../砖.jpg"), L"");
+
+    grid.resize(300, 200);
+    grid.show();
+    const QRect value = grid.valueRect(*texture);
+    ASSERT_FALSE(value.isEmpty());
+    QImage image(grid.size(), QImage::Format_ARGB32);
+    grid.render(&image);
+    EXPECT_GT(image.pixelColor(value.center()).blue(), 200) << "the shared folder's blue picture";
+
+    // An identifier the library does not hold empties the picture only.
+    chooseMaterialRow(1);
+    grid.clickButton(*texture);
+    texture->ChooseFromLibrary(L"none");
+    EXPECT_EQ(texture->pictureName(), L"");
+    EXPECT_EQ(texture->GetStoredText(), L"M2");
+}
+
+TEST_F(CrkPropertyTextureGridPropertyTest, SetValueIgnoresAnotherTypeAndNotifiesOtherwise) {
+    texture->setValue(42);
+    EXPECT_EQ(texture->value(), QString());
+    EXPECT_TRUE(notices.empty());
+    texture->setValue(QStringLiteral("x"));
+    EXPECT_EQ(notices, std::vector<QString>{"x"});
+}
+
+TEST_F(CrkPropertyTypeGridPropertyTest, AChosenTypeGivesCodeAndMaterialAndCancelChangesNothing) {
+    const std::string name = "\"" + gbk(L"名称") + "\"";
+    writeTestFile(typeFile(), "{ \"01\" : { \"0101\" : { \"010101\" : { \"ID\" : \"010101\", " + name + " : \"" +
+                                  gbk(L"墙") + "\", \"" + gbk(L"材质") + "\" : \"M9\" } } } }");
+    auto* type = add(std::make_unique<CrkPropertyTypeGridProperty>(QStringLiteral("类型"), QStringLiteral("墙")));
+    dialogs->queueAnswer(IDCANCEL);
+    grid.clickButton(*type);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(type->value(), QStringLiteral("墙"));
+    EXPECT_EQ(type->m_strTypeCode, L"");
+
+    const int32_t before = CrkPropertyTypeGridProperty::ChoiceCounter();
+    for (int i = 0; i < 2; ++i) {
+        dialogs->queueAction([](QDialog& shown) {
+            auto& types = static_cast<CrkBimTypeDLG&>(shown);
+            QTreeWidgetItem* item = types.tree()->topLevelItem(0)->child(0)->child(0);
+            types.OnTreeClick(item);
+            clickItem(types, IDOK);
+        });
+        grid.clickButton(*type);
+    }
+    EXPECT_EQ(notices, (std::vector<QString>{QString::number(before + 1), QString::number(before + 2)}));
+    EXPECT_EQ(type->m_strTypeCode, L"010101");
+    EXPECT_EQ(type->m_strMaterial, L"M9");
+}
+
+TEST_F(CrkChartletTest, ABrowsedPictureIsCopiedUnderItsOwnNameIntoThePictureFolder) {
+    writePicture(below(folder.path(), L"远处.jpg"), Qt::green);
+    for (const bool sharedFolder : {false, true}) {
+        SCOPED_TRACE(sharedFolder ? "shared folder" : "program folder");
+        if (sharedFolder) std::filesystem::create_directories(matsPictures());
+        auto* picture = add(std::make_unique<CrkChartlet>(QStringLiteral("贴图"), QString()));
+        const std::filesystem::path target = below(sharedFolder ? matsPictures() : mapPictures(), L"远处.jpg");
+        EXPECT_EQ(picture->pictureFolder(), (sharedFolder ? SharedPictureFolder() : ProgramPictureFolder()));
+        notices.clear();
+        prompts->queueFileName(std::nullopt);
+        grid.clickButton(*picture);
+        EXPECT_TRUE(notices.empty());
+        EXPECT_FALSE(std::filesystem::exists(target));
+
+        prompts->queueFileName(TextOfPath(below(folder.path(), L"远处.jpg")));
+        grid.clickButton(*picture);
+        EXPECT_TRUE(std::filesystem::exists(target));
+        EXPECT_EQ(picture->pictureName(), L"远处.jpg");
+        EXPECT_EQ(notices, std::vector<QString>{"远处.jpg"});
+        ASSERT_FALSE(prompts->fileDialogs().empty());
+        EXPECT_EQ(prompts->fileDialogs().back().filter, L"图片 (*.jpg)|*.jpg|所有文件(*.*)|*.*||");
+        EXPECT_FALSE(prompts->fileDialogs().back().save);
+    }
+}

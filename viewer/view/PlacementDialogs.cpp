@@ -1,0 +1,192 @@
+#include "viewer/view/PlacementDialogs.h"
+
+#include "viewer/common/PlacementGeometry.h"
+
+#include "platform/os/Prompt.h"
+#include "platform/ui/DialogFrame.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace {
+
+constexpr int kPlacementLabelWidth = 80;
+constexpr int kPlacementEditWidth = 90;
+constexpr int kPlacementRowHeight = 14;
+
+// The text of a field with blanks at both ends removed, narrowed; nullopt
+// when it holds anything but ASCII.
+std::optional<std::string> asciiFieldText(const QString& text) {
+    const QString trimmed = text.trimmed();
+    std::string narrow;
+    for (const QChar c : trimmed) {
+        if (c.unicode() > 0x7F) return std::nullopt;
+        narrow += char(c.unicode());
+    }
+    return narrow;
+}
+
+// The whole text read as a number in the C locale's form.
+template <typename Number>
+std::optional<Number> readWholeNumber(const QString& text) {
+    const std::optional<std::string> narrow = asciiFieldText(text);
+    if (!narrow || narrow->empty()) return std::nullopt;
+    const char* begin = narrow->data();
+    const char* end = begin + narrow->size();
+    if (*begin == '+') ++begin;
+    Number value{};
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (!std::isfinite(value)) return std::nullopt;
+    }
+    return value;
+}
+
+QString placementNumberText(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return QString::fromLatin1(text);
+}
+
+// Tells the user that the field holds no number and puts the focus on it.
+void refuseField(platform::ui::Dialog& dialog, int id, const wchar_t* text) {
+    platform::messageBox(text, dialog.windowTitle().toStdWString(), platform::MB_OK | platform::MB_ICONEXCLAMATION,
+                         &dialog);
+    if (QWidget* field = dialog.item(id)) field->setFocus();
+}
+
+void addOkCancel(platform::ui::Dialog& dialog, int top) {
+    dialog.addButton(platform::IDOK, QStringLiteral("确定"), dialog.mapDialogRect({60, top, 110, top + 14}), true);
+    dialog.addButton(platform::IDCANCEL, QStringLiteral("取消"), dialog.mapDialogRect({120, top, 170, top + 14}));
+}
+
+}  // namespace
+
+RkPlacementDialog::RkPlacementDialog(QWidget* parent, int templateId, const wchar_t* caption,
+                                     std::vector<NumberField> fields, bool rotatesAboutExtents)
+    : Dialog(parent, templateId), m_fields(std::move(fields)), m_rotatesAboutExtents(rotatesAboutExtents) {
+    const int height = 30 + int(m_fields.size()) * (kPlacementRowHeight + 4);
+    platform::ui::applyTemplateFrame(*this, QString::fromWCharArray(caption), platform::ui::kModalFrameStyle,
+                                     {190, height});
+    addOkCancel(*this, height - 20);
+}
+
+void RkPlacementDialog::addNumberField(const wchar_t* label, int id, int top) {
+    addControl<QLabel>(0, mapDialogRect({7, top + 2, 7 + kPlacementLabelWidth, top + kPlacementRowHeight}),
+                       QString::fromStdWString(label));
+    addControl<QLineEdit>(id, mapDialogRect({10 + kPlacementLabelWidth, top,
+                                             10 + kPlacementLabelWidth + kPlacementEditWidth,
+                                             top + kPlacementRowHeight}));
+}
+
+bool RkPlacementDialog::doDataExchange(bool saveAndValidate) {
+    for (const NumberField& field : m_fields) {
+        double& value = this->*field.value;
+        if (!saveAndValidate) {
+            setItemText(field.id, placementNumberText(value));
+            continue;
+        }
+        const std::optional<double> read = readWholeNumber<double>(itemText(field.id));
+        if (!read) {
+            refuseField(*this, field.id, L"请输入一个数字。");
+            return false;
+        }
+        value = *read;
+    }
+    return true;
+}
+
+void RkPlacementDialog::onOK() {
+    if (!updateData(true)) return;
+    m_dAngle = m_dAngle / 180.0 * std::numbers::pi;
+    const RkGePoint centre = m_rotatesAboutExtents ? m_extents.mcenter() : RkGePoint(0, 0, 0);
+    m_matrix = ComposePlacementMatrix(RkGeVector(m_dOffsetX, m_dOffsetY, m_dOffsetZ), m_dAngle, RkGeVector(0, 0, 1),
+                                      centre, m_dScale, RkGePoint(0, 0, 0));
+    endDialog(platform::IDOK);
+}
+
+using namespace placement_ids;
+
+CRkDataBaseMoveDlg::CRkDataBaseMoveDlg(QWidget* parent)
+    : RkPlacementDialog(parent, 364, L"设置偏移量",
+                        {{kMoveX, &RkPlacementDialog::m_dOffsetX},
+                         {kMoveY, &RkPlacementDialog::m_dOffsetY},
+                         {kMoveZ, &RkPlacementDialog::m_dOffsetZ}},
+                        false) {
+    setObjectName(QStringLiteral("CRkDataBaseMoveDlg"));
+    addControl<QLabel>(0, mapDialogRect({7, 4, 80, 12}), QStringLiteral("偏移量："));
+    addNumberField(L"X", kMoveX, 14);
+    addNumberField(L"Y", kMoveY, 32);
+    addNumberField(L"Z", kMoveZ, 50);
+}
+
+CRkDataBaseAngleDlg::CRkDataBaseAngleDlg(QWidget* parent)
+    : RkPlacementDialog(parent, 365, L"设置旋转角度", {{kAngleAngle, &RkPlacementDialog::m_dAngle}}, true) {
+    setObjectName(QStringLiteral("CRkDataBaseAngleDlg"));
+    addNumberField(L"旋转角度(绕Z轴)：", kAngleAngle, 10);
+}
+
+CRkDataBaseMoveAngleDlg::CRkDataBaseMoveAngleDlg(QWidget* parent)
+    : RkPlacementDialog(parent, 370, L"设置偏移量、旋转角度",
+                        {{kMoveAngleX, &RkPlacementDialog::m_dOffsetX},
+                         {kMoveAngleY, &RkPlacementDialog::m_dOffsetY},
+                         {kMoveAngleZ, &RkPlacementDialog::m_dOffsetZ},
+                         {kMoveAngleAngle, &RkPlacementDialog::m_dAngle}},
+                        true) {
+    setObjectName(QStringLiteral("CRkDataBaseMoveAngleDlg"));
+    addControl<QLabel>(0, mapDialogRect({7, 4, 80, 12}), QStringLiteral("偏移量："));
+    addNumberField(L"X", kMoveAngleX, 14);
+    addNumberField(L"Y", kMoveAngleY, 32);
+    addNumberField(L"Z", kMoveAngleZ, 50);
+    addNumberField(L"旋转角度(绕Z轴)：", kMoveAngleAngle, 68);
+}
+
+CRkDataBaseInsertDlg::CRkDataBaseInsertDlg(QWidget* parent)
+    : RkPlacementDialog(parent, 359, L"设置偏移量、旋转角度、比例",
+                        {{kInsertAngle, &RkPlacementDialog::m_dAngle},
+                         {kInsertScale, &RkPlacementDialog::m_dScale},
+                         {kInsertX, &RkPlacementDialog::m_dOffsetX},
+                         {kInsertY, &RkPlacementDialog::m_dOffsetY},
+                         {kInsertZ, &RkPlacementDialog::m_dOffsetZ}},
+                        true) {
+    setObjectName(QStringLiteral("CRkDataBaseInsertDlg"));
+    addControl<QLabel>(0, mapDialogRect({7, 4, 80, 12}), QStringLiteral("偏移量："));
+    addNumberField(L"X", kInsertX, 14);
+    addNumberField(L"Y", kInsertY, 32);
+    addNumberField(L"Z", kInsertZ, 50);
+    addNumberField(L"旋转角度(绕Z轴)：", kInsertAngle, 68);
+    addNumberField(L"比例：", kInsertScale, 86);
+}
+
+CRkEntityBHRuleDlg::CRkEntityBHRuleDlg(QWidget* parent) : Dialog(parent, 322) {
+    setObjectName(QStringLiteral("CRkEntityBHRuleDlg"));
+    platform::ui::applyTemplateFrame(*this, QStringLiteral("设置实体编号规则"), platform::ui::kModalFrameStyle, {190, 84});
+    addControl<QLabel>(0, mapDialogRect({7, 9, 80, 21}), QStringLiteral("规则表达式："));
+    addControl<QLineEdit>(kRuleText, mapDialogRect({90, 7, 180, 21}));
+    addControl<QLabel>(0, mapDialogRect({90, 23, 180, 33}), QStringLiteral("例如：P-%d"));
+    addControl<QLabel>(0, mapDialogRect({7, 39, 80, 51}), QStringLiteral("起始编号："));
+    addControl<QLineEdit>(kRuleStart, mapDialogRect({90, 37, 180, 51}));
+    addOkCancel(*this, 64);
+}
+
+bool CRkEntityBHRuleDlg::doDataExchange(bool saveAndValidate) {
+    if (!saveAndValidate) {
+        setItemText(kRuleText, QString::fromStdWString(m_strRule));
+        setItemText(kRuleStart, QString::number(m_nStartNumber));
+        return true;
+    }
+    const std::optional<int32_t> start = readWholeNumber<int32_t>(itemText(kRuleStart));
+    if (!start) {
+        refuseField(*this, kRuleStart, L"请输入一个整数。");
+        return false;
+    }
+    m_strRule = itemText(kRuleText).toStdWString();
+    m_nStartNumber = *start;
+    return true;
+}
