@@ -9,6 +9,7 @@
 #include "runtime/HvRxSystemRegistry.h"
 
 #include <string>
+#include <unordered_map>
 
 // The registry's class dictionary, or null.
 inline HvRxDictionary* hvdbClassDictionary() {
@@ -35,3 +36,44 @@ T* hvdbCreateDerived(HvRxDictionary* classes, const std::wstring& name) {
     if (!object) delete created;
     return object;
 }
+
+// hvdbCreateDerived for a reader that meets the same few class names over and
+// over (the records of a model file): the class record found for a name is
+// kept for the cache's lifetime, so that the dictionary is searched once per
+// name rather than once per object. Names that find no class are searched
+// again each time, as hvdbCreateDerived does.
+template <typename T>
+class DerivedClassCache {
+public:
+    explicit DerivedClassCache(HvRxDictionary* classes) : mClasses(classes) {}
+
+    // As hvdbCreateDerived(classes, name).
+    T* create(const std::wstring& name) {
+        HvRxClass* classRecord = classOf(name);
+        if (!classRecord) return nullptr;
+        HvRxObject* created = classRecord->create();
+        T* object = T::cast(created);
+        if (!object) delete created;
+        return object;
+    }
+
+private:
+    HvRxClass* classOf(const std::wstring& name) {
+        if (mLastRecord && name == mLastName) return mLastRecord;
+        auto found = mKnown.find(name);
+        HvRxClass* classRecord = found != mKnown.end() ? found->second : nullptr;
+        if (!classRecord) {
+            classRecord = hvdbDerivedClass(mClasses, name, T::desc());
+            if (!classRecord) return nullptr;
+            mKnown.emplace(name, classRecord);
+        }
+        mLastName = name;
+        mLastRecord = classRecord;
+        return classRecord;
+    }
+
+    HvRxDictionary* mClasses;
+    std::unordered_map<std::wstring, HvRxClass*> mKnown;
+    std::wstring mLastName;
+    HvRxClass* mLastRecord = nullptr;
+};

@@ -4,52 +4,32 @@
 
 const DbObjectId DbObjectId::kNull(static_cast<const DbStub*>(nullptr));
 
-DbObjectId::DbObjectId() : mStub(new DbStub()) {}
-
-DbObjectId::DbObjectId(int32_t id) : mStub(new DbStub()) { mStub->mId = id; }
-
-DbObjectId::DbObjectId(const DbObjectId& other) {
-    if (other.mStub) mStub = new DbStub(*other.mStub);
+DbObjectId::DbObjectId(const DbStub* stub) : mOwnsStub(stub != nullptr) {
+    if (stub) mStub = *stub;
 }
-
-DbObjectId::DbObjectId(const DbStub* stub) {
-    if (stub) mStub = new DbStub(*stub);
-}
-
-DbObjectId::~DbObjectId() { delete mStub; }
 
 DbObjectId& DbObjectId::operator=(const DbObjectId& other) {
     if (this == &other) return *this;
-    return *this = other.mStub;
+    return *this = static_cast<const DbStub*>(other);
 }
 
 DbObjectId& DbObjectId::operator=(const DbStub* stub) {
-    if (stub == mStub) return *this;
+    if (stub == &mStub) return *this;
     if (!stub) {
-        if (mStub) mStub->setNull();
+        mStub.setNull();
         return *this;
     }
     // An identifier without a stub gets one rather than losing the assignment.
-    if (!mStub) mStub = new DbStub();
-    *mStub = *stub;
+    mOwnsStub = true;
+    mStub = *stub;
     return *this;
 }
-
-bool DbObjectId::isNull() const { return !mStub || mStub->isNull(); }
-
-void DbObjectId::setNull() {
-    if (mStub) mStub->setNull();
-}
-
-int32_t DbObjectId::asIntId() const { return mStub ? mStub->mId : 0; }
 
 DbObjectId& DbObjectId::setFromIntId(int32_t id) {
-    if (!mStub) mStub = new DbStub();
-    mStub->mId = id;
+    mOwnsStub = true;
+    mStub.mId = id;
     return *this;
 }
-
-bool DbObjectId::isPtNULL() const { return !mStub || mStub->mObject == nullptr; }
 
 int32_t findIndexById(const KtArray<RkDbObject*>& objects, int32_t low, int32_t high, const DbObjectId& id) {
     const int32_t count = objects.length();

@@ -37,18 +37,23 @@ public:
 // none, which makes it null); copies get a new stub with the same fields.
 // Identifiers compare by their integer id only, so an unresolved identifier
 // (integer alone, as read from a file) equals the resolved one.
+//
+// The stub lives inside the identifier rather than on the heap: identifiers
+// are made and copied millions of times when a model is read, and an
+// allocation each would cost more than reading the model's records. The stub
+// keeps its address for the identifier's lifetime, as a heap stub would.
 class MUROVANTEX_API DbObjectId {
 public:
     // Owns a stub with id 0 and no object.
-    DbObjectId();
+    DbObjectId() = default;
     // Owns a stub with this id and no object (an unresolved identifier).
-    explicit DbObjectId(int32_t id);
+    explicit DbObjectId(int32_t id) { mStub.mId = id; }
     // A new stub with the other's fields, or no stub when the other has none.
-    DbObjectId(const DbObjectId& other);
+    DbObjectId(const DbObjectId& other) : mStub(other.mStub), mOwnsStub(other.mOwnsStub) {}
     // No stub for null; otherwise a new stub with a copy of that stub's fields.
     DbObjectId(const DbStub* stub);
     // Frees the own stub.
-    ~DbObjectId();
+    ~DbObjectId() = default;
 
     // Copies the other's id and object into the own stub; self-assignment does nothing.
     DbObjectId& operator=(const DbObjectId& other);
@@ -72,21 +77,21 @@ public:
     bool operator>=(const DbStub*) const { return true; }
 
     // True when there is no stub, or the stub has id 0 and no object.
-    bool isNull() const;
+    bool isNull() const { return mStub.isNull(); }
     // Exactly isNull(): callers test for false to learn that the identifier names something.
     bool isValid() const { return isNull(); }
     // Clears id and object of the own stub; an identifier without a stub stays so.
-    void setNull();
+    void setNull() { mStub.setNull(); }
     // The integer id; 0 for an identifier without a stub.
-    int32_t asIntId() const;
+    int32_t asIntId() const { return mStub.mId; }
     // Sets the integer id, keeping the object pointer; filers read identifiers with it.
     DbObjectId& setFromIntId(int32_t id);
     // True when the identifier names no live object (unresolved or null).
-    bool isPtNULL() const;
+    bool isPtNULL() const { return mStub.mObject == nullptr; }
     // The own stub (null when there is none), for the open functions.
-    operator DbStub*() const { return mStub; }
+    operator DbStub*() const { return mOwnsStub ? &mStub : nullptr; }
     // The live object, or null.
-    RkDbObject* object() const { return mStub ? mStub->mObject : nullptr; }
+    RkDbObject* object() const { return mStub.mObject; }
 
     // Members that take no part in the system: fixed answers.
     HvDbDatabase* database() const { return nullptr; }
@@ -102,7 +107,9 @@ public:
     static const DbObjectId kNull;
 
 private:
-    DbStub* mStub = nullptr;
+    // The own stub; all zero when the identifier owns none.
+    mutable DbStub mStub;
+    bool mOwnsStub = true;
 };
 
 // Binary search of `objects` (non-null database objects in increasing id

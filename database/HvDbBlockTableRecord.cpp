@@ -1,5 +1,6 @@
 #include "database/HvDbBlockTableRecord.h"
 
+#include "database/DbArrayGrowth.h"
 #include "database/DbClassCreate.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
@@ -52,7 +53,7 @@ Vand::ErrorStatus HvDbBlockTableRecord::appendDbEntity(RkDbEntity* entity) {
         entity->objectId(&stub);
         db->ImpDatabase()->entityAppended(entity, entity);
     }
-    mEntities.append(entity);
+    hvdbAppendGrowing(mEntities, entity);
     return Vand::eOk;
 }
 
@@ -84,7 +85,8 @@ bool HvDbBlockTableRecord::relevance() {
 
 bool HvDbBlockTableRecord::relevanceEntity(DbObjectId& id) {
     if (!id.isPtNULL() || mEntities.isEmpty()) return false;
-    KtArray<RkDbObject*> objects;
+    // Sized once: a block record can hold hundreds of thousands of entities.
+    KtArray<RkDbObject*> objects(mEntities.length());
     for (int32_t i = 0; i < mEntities.length(); ++i) {
         if (mEntities[i]) objects.append(mEntities[i]);
     }
@@ -192,7 +194,7 @@ Vand::ErrorStatus HvDbBlockTableRecord::fileInCommon(RkDbFiler* filer) {
 }
 
 void HvDbBlockTableRecord::appendRead(RkDbEntity* entity) {
-    mEntities.append(entity);
+    hvdbAppendGrowing(mEntities, entity);
     if (HvDbDatabase* db = database()) db->ImpDatabase()->entityAppended(entity, entity);
 }
 

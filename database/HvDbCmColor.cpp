@@ -2,7 +2,6 @@
 
 #include "database/filer/RkDbFiler.h"
 
-#include <cstdio>
 #include <cwchar>
 
 namespace {
@@ -46,6 +45,27 @@ const wchar_t* const kNamedIndexes[8] = {L"黑", L"红", L"黄", L"绿", L"青",
 
 constexpr uint16_t kByLayer = 256;
 constexpr uint16_t kNoPaletteEntry = 260;
+
+// Writes `text` at `out`; answers the position after it. The display name is
+// made for every colour of every object read, so it is put together by hand
+// rather than through the wide printf, which costs more than the rest of the
+// object's construction.
+wchar_t* colourNamePut(wchar_t* out, const wchar_t* text) {
+    while (*text) *out++ = *text++;
+    return out;
+}
+
+// Writes `value` (not negative) in decimal at `out`; answers the position after it.
+wchar_t* colourNamePutNumber(wchar_t* out, unsigned value) {
+    wchar_t digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
 
 }  // namespace
 
@@ -113,15 +133,20 @@ const wchar_t* HvDbCmColor::colorNameForDisplay() {
 
 bool HvDbCmColor::ComputeDeacribe() {
     // The whole field is renewed, so that no part of an older name is filed.
+    // The longest name, "(255,255,255)", fits the field with room to spare.
     std::wmemset(mDisplayName, L'\0', kNameLength);
+    wchar_t* out = mDisplayName;
     if (mColorIndex < 8) {
-        std::swprintf(mDisplayName, kNameLength, L"%ls", kNamedIndexes[mColorIndex]);
+        colourNamePut(out, kNamedIndexes[mColorIndex]);
     } else if (mColorIndex == kByLayer) {
-        std::swprintf(mDisplayName, kNameLength, L"ByLayer");
+        colourNamePut(out, L"ByLayer");
     } else if (mColorIndex == kNoPaletteEntry) {
-        std::swprintf(mDisplayName, kNameLength, L"(%d,%d,%d)", mRed, mGreen, mBlue);
+        out = colourNamePutNumber(colourNamePut(out, L"("), mRed);
+        out = colourNamePutNumber(colourNamePut(out, L","), mGreen);
+        out = colourNamePutNumber(colourNamePut(out, L","), mBlue);
+        colourNamePut(out, L")");
     } else {
-        std::swprintf(mDisplayName, kNameLength, L"%d", static_cast<int>(mColorIndex));
+        colourNamePutNumber(out, mColorIndex);
     }
     return false;
 }

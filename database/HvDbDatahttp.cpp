@@ -148,13 +148,16 @@ bool HvDbDatahttp::openSlice(const wchar_t* path) {
     mSliceFiler->controller()->mFile = mSliceFile;
     mSliceFiler->resetFilerStatus();
     mSliceFiler->clearWriteFailure();
+    mSliceFiler->resetWrittenBytes();
     return true;
 }
 
 long HvDbDatahttp::currentSliceSize() const {
     if (!mSliceFile) return 0;
-    std::fflush(mSliceFile);
-    return std::ftell(mSliceFile);
+    // A slice holds only records, written through the slice filer: its count
+    // is the size, without asking the file (flushing, or telling its
+    // position, would cost a system call for every record).
+    return static_cast<long>(mSliceFiler->writtenBytes());
 }
 
 bool HvDbDatahttp::finishSlice() {
@@ -257,6 +260,7 @@ Vand::ErrorStatus HvDbDatahttp::ReadIndexFile(const wchar_t* path) {
     RkDbHvbFiler& filer = *mIndexFiler;
     filer.controller()->mFile = file;
     filer.resetFilerStatus();
+    filer.beginRead();
     std::wstring header;
     filer.readString(header, HvDbModelFile::kMaxHeaderLength);
     const std::wstring folder = folderOf(indexPath);
@@ -269,6 +273,7 @@ Vand::ErrorStatus HvDbDatahttp::ReadIndexFile(const wchar_t* path) {
         if (listed.size() >= kPathCapacity) continue;
         if (ReadConFigFile(listed.c_str()) != Vand::eOk) ReadEntity(listed.c_str());
     }
+    filer.endRead();
     filer.controller()->mFile = nullptr;
     filer.resetFilerStatus();
     std::fclose(file);
@@ -293,7 +298,7 @@ Vand::ErrorStatus HvDbDatahttp::relevance() {
     // is dropped rather than handed over.
     HvDbBlockTable* blocks = nullptr;
     if (mDatabase->getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) blocks = nullptr;
-    KtArray<RkDbEntity*> bindable;
+    KtArray<RkDbEntity*> bindable(length());
     for (int32_t i = 0; i < length(); ++i) {
         RkDbEntity* entity = at(i);
         if (!entity) continue;

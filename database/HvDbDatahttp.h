@@ -69,6 +69,7 @@ public:
 
 private:
     bool openSlice(const wchar_t* path);
+    // Bytes of the slice being written, buffered ones included.
     long currentSliceSize() const;
     bool finishSlice();
     void discardSlice();

@@ -1,5 +1,6 @@
 #include "database/HvDbImpDatabase.h"
 
+#include "database/DbArrayGrowth.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabase.h"
@@ -83,7 +84,7 @@ int32_t largestIdOf(const HvDbSymbolTable* table) {
 
 void HvDbImpDatabase::entityAppended(RkDbEntity* entity, const RkDbObject* asObject) {
     notifyReactors(mReactors, [&](HvDbDatabaseReactor* r) { r->objectAppended(mDatabase, asObject); });
-    mAppendedEntities.append(entity);
+    hvdbAppendGrowing(mAppendedEntities, entity);
 }
 
 void HvDbImpDatabase::recordAppended(RkDbObject* record) {
@@ -92,13 +93,13 @@ void HvDbImpDatabase::recordAppended(RkDbObject* record) {
 }
 
 void HvDbImpDatabase::entityClosed(RkDbEntity* entity, const RkDbObject* asObject) {
-    mModifiedEntities.append(entity);
+    hvdbAppendGrowing(mModifiedEntities, entity);
     notifyReactors(mReactors, [&](HvDbDatabaseReactor* r) { r->objectModified(mDatabase, asObject); });
 }
 
 void HvDbImpDatabase::objectClosed(RkDbObject* object) {
     notifyReactors(mReactors, [&](HvDbDatabaseReactor* r) { r->objectModified(mDatabase, object); });
-    mClosedObjects.append(object);
+    hvdbAppendGrowing(mClosedObjects, object);
 }
 
 void HvDbImpDatabase::objectModified(const RkDbObject* object) {

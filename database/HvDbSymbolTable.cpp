@@ -116,7 +116,8 @@ Vand::ErrorStatus HvDbSymbolTable::relevance(DbObjectId& id) {
     if (!id.isPtNULL()) return Vand::eNothingToDo;
     if (id.asIntId() == 0) return Vand::eInvalidInput;
     if (mRecords.isEmpty()) return Vand::eNothingToDo;
-    KtArray<RkDbObject*> objects;
+    // Sized once: entities read look their layer, material and owner up here.
+    KtArray<RkDbObject*> objects(mRecords.length());
     for (int32_t i = 0; i < mRecords.length(); ++i) {
         if (mRecords[i]) objects.append(mRecords[i]);
     }

@@ -5,6 +5,7 @@
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/HvDbLayerTable.h"
+#include "database/HvDbLayerTableRecord.h"
 #include "database/HvDbMaterialTextureTable.h"
 #include "database/RkDbExtents.h"
 #include "database/RkDbImpObject.h"
@@ -49,11 +50,9 @@ Vand::ErrorStatus RkDbEntity::setLayer(DbObjectId id, int, bool) {
     RkDbObject* object = id.object();
     if (!object || object->isErased()) return Vand::eInvalidInput;
     object->setOpenMode(KtDb::kForRead);
-    HvRxClass* lookup = nullptr;
-    HvRxClass* layerClass = hvrxLookupClassRecord(&lookup, L"HvDbLayerTableRecord");
-    if (layerClass && object->isKindOf(layerClass)) {
-        if (HvDbSymbolTableRecord* record = HvDbSymbolTableRecord::cast(object)) ImpObject()->setLayerName(record->name());
-    }
+    // The layer class's record is looked up once and kept, not searched for
+    // by name at every call: reading a model sets the layer of every entity.
+    if (HvDbLayerTableRecord* record = HvDbLayerTableRecord::cast(object)) ImpObject()->setLayerName(record->name());
     object->close();
     return Vand::eOk;
 }
@@ -64,7 +63,7 @@ Vand::ErrorStatus RkDbEntity::setLayer(const wchar_t* name, int, bool) {
     HvDbLayerTable* layers = nullptr;
     if (!db || db->getLayerTable(layers, KtDb::kForRead) != Vand::eOk) return Vand::eInvalidInput;
     DbObjectId found;
-    if (layers->getAt(ImpObject()->mLayerName, found, false) == Vand::eOk) ImpObject()->mLayerId = found;
+    if (layers->getAt(ImpObject()->mLayerName.c_str(), found, false) == Vand::eOk) ImpObject()->mLayerId = found;
     layers->close();
     return Vand::eOk;
 }
@@ -206,7 +205,7 @@ void RkDbEntity::MaterialTextureTableRecordId(const DbObjectId& id) {
 HvDbCmColor& RkDbEntity::color() const { return ImpObject()->mColor; }
 uint16_t RkDbEntity::colorIndex() const { return ImpObject()->mColor.ColorIndex(); }
 uint16_t RkDbEntity::transparency() const { return ImpObject()->mTransparency; }
-const wchar_t* RkDbEntity::layer() const { return ImpObject()->mLayerName; }
+const wchar_t* RkDbEntity::layer() const { return ImpObject()->mLayerName.c_str(); }
 DbObjectId RkDbEntity::layerId() const { return ImpObject()->mLayerId; }
 
 KtDb::Visibility RkDbEntity::visibility() const {
@@ -311,7 +310,7 @@ Vand::ErrorStatus RkDbEntity::fileOutFields(RkDbFiler* filer) const {
     filer->writeInt16(kEntityVersion);
     status = imp->mColor.fileOutFields(filer);
     if (status != Vand::eOk) return status;
-    filer->writeString(imp->mLayerName);
+    filer->writeString(imp->mLayerName.c_str());
     filer->writeUInt8(static_cast<uint8_t>(imp->mVisibility));
     filer->writeBoolean(imp->mHighlight);
     filer->writeBoolean(imp->mWink);

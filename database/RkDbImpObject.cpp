@@ -1,6 +1,5 @@
 #include "database/RkDbImpObject.h"
 
-#include "database/KtWideCopy.h"
 #include "database/RkDbExtents.h"
 #include "database/RkGsNode.h"
 #include "database/filer/RkDbFileMemFiler.h"
@@ -20,7 +19,11 @@ RkDbImpObject::~RkDbImpObject() {
 }
 
 void RkDbImpObject::setLayerName(const wchar_t* name) {
-    ktCopyBounded(mLayerName, kLayerNameLength, name);
+    mLayerName.clear();
+    if (!name) return;
+    size_t length = 0;
+    while (length + 1 < static_cast<size_t>(kLayerNameLength) && name[length]) ++length;
+    mLayerName.assign(name, length);
 }
 
 void RkDbImpObject::insertXData(const std::wstring& application, resbuf* chain) {

@@ -38,7 +38,7 @@ public:
     RkDbImpObject(const RkDbImpObject&) = delete;
     RkDbImpObject& operator=(const RkDbImpObject&) = delete;
 
-    // Sets the layer name, cut to 127 characters.
+    // Sets the layer name, cut to kLayerNameLength - 1 characters; null sets it empty.
     void setLayerName(const wchar_t* name);
 
     // Stores (name, chain) unless the name is present, in which case the chain
@@ -56,7 +56,9 @@ public:
     DbObjectId mOwnerId;
     HvDbCmColor mColor;
     uint16_t mTransparency = 0;
-    wchar_t mLayerName[kLayerNameLength] = {};
+    // Held as a string rather than a fixed field: a model holds hundreds of
+    // thousands of objects and most layer names are short.
+    std::wstring mLayerName;
     KtDb::Visibility mVisibility = KtDb::kVisible;
     int32_t mHighlight = 0;
     int32_t mWink = 0;

@@ -1,23 +1,52 @@
-// Model-file throughput: writing and reading 100 000 entities that file an
-// int32 and a point after the entity fields. One model file counts at most
-// 65 535 records, so the model is written as two files of 50 000 entities;
-// the counters give MB/s (bytes_per_second) and entities/s (items_per_second)
-// over both.
+// Model-file speed against zlib, the floor of the format: a model cannot be
+// read faster than its records inflate, nor written faster than they deflate
+// at level 9.
+//
+// For models of 10 000, 100 000 and 500 000 entities (an int32 and a point
+// after the entity fields), each iteration times, on the same files:
+//   BM_Write: saving the model, and deflating every record's bytes at level 9
+//             (the record bytes are filed out beforehand; one z_stream reset
+//             per record, no allocation): "write_s", "deflate_s",
+//             "write_over_deflate" (goal: at most 2).
+//   BM_Read:  opening the saved model into a new database, and inflating every
+//             record of the files (the compressed records are in memory
+//             beforehand, one z_stream reset per record): "read_s",
+//             "inflate_s", "read_over_inflate" (goal: at most 2).
+// A model file counts at most 65 535 records, so the models of 100 000 and
+// 500 000 entities are written and read as sliced models (slices of 7 MiB, as
+// the publisher writes them). "peak_MB" is the process's peak resident size
+// during the timed operation, "peak_extra_MB" what it grew by over the size
+// before it. Times are CPU seconds of the benchmark thread (see threadSeconds);
+// run with --benchmark_repetitions=N for medians on a busy machine.
 
+#include "database/HvDbBlockTable.h"
+#include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabase.h"
+#include "database/HvDbDatahttp.h"
 #include "database/HvRxClient.h"
 #include "database/RkDbEntity.h"
+#include "database/filer/RkDbFileMemFiler.h"
 #include "database/filer/RkDbFiler.h"
+#include "database/filer/RkDbHvbFiler.h"
 #include "geometry/RkGeContext.h"
 #include "runtime/HvRxClass.h"
 #include "runtime/HvRxSystemRegistry.h"
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -52,8 +81,19 @@ HVRX_DEFINE_CONCRETE_CLASS(BenchEntity, RkDbEntity, 1)
 
 namespace {
 
-constexpr int kEntities = 100000;
-constexpr int kFiles = 2;
+// The most records one model file counts.
+constexpr int kMaxFileRecords = 65535;
+// The slice size that the publisher writes.
+constexpr long kSliceMaximum = 7340032;
+
+// Times are the CPU time of the benchmark's thread (user and system, page
+// faults and file writes included): the machine may be shared, and wall
+// time would then count what other processes ran.
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Registers the library's classes, the database and the entity class.
 void registerClasses() {
@@ -67,63 +107,257 @@ void registerClasses() {
     BenchEntity::rxInit();
 }
 
-std::wstring filePath(int index) {
-    std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                 ("murovantex-bench-" + std::to_string(::getpid()) + "-" + std::to_string(index) + ".hvb");
-    return file.wstring();
+// A kilobyte figure of /proc/self/status ("VmHWM", "VmRSS"); 0 when absent.
+double statusMegabytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    }
+    return 0.0;
 }
 
-// A database holding `count` entities in "*Model3D".
-std::unique_ptr<HvDbDatabase> makeModel(int count, int first) {
+// Peak resident size during one operation, and what it grew by.
+class PeakMemory {
+public:
+    PeakMemory() {
+        // Writing 5 resets the peak to the current resident size.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        mBefore = statusMegabytes("VmRSS");
+    }
+    double peak() const { return statusMegabytes("VmHWM"); }
+    double extra() const { return peak() - mBefore; }
+
+private:
+    double mBefore = 0.0;
+};
+
+// One model of `count` entities in "*Model3D", with the files it is saved as.
+struct BenchModel {
+    int count = 0;
+    std::unique_ptr<HvDbDatabase> db;
+    fs::path folder;
+    // The file that readFile opens: the model file, or the sliced model's index.
+    fs::path openPath;
+    // Every record's bytes as the entity files them out, and compressed.
+    std::vector<std::vector<uint8_t>> raw;
+    std::vector<std::vector<uint8_t>> packed;
+    bool sliced() const { return count > kMaxFileRecords; }
+    ~BenchModel() {
+        std::error_code error;
+        if (!folder.empty()) fs::remove_all(folder, error);
+    }
+};
+
+std::unique_ptr<HvDbDatabase> makeModel(int count) {
     auto db = std::make_unique<HvDbDatabase>(true, false);
     for (int i = 0; i < count; ++i) {
         auto* entity = new BenchEntity();
-        entity->mValue = first + i;
-        entity->mAt = RkGePoint(i * 0.5, i * 0.25, (first + i) % 97);
+        entity->mValue = i;
+        entity->mAt = RkGePoint(i * 0.5, i * 0.25, i % 97);
         db->addKtDbEntity(entity);
     }
     return db;
 }
 
-int64_t sizeOf(const std::wstring& path) {
-    std::error_code error;
-    auto size = std::filesystem::file_size(std::filesystem::path(path), error);
-    return error ? 0 : static_cast<int64_t>(size);
+// Saves the model: one model file, or slices, a main file and an index.
+bool saveModel(BenchModel& model) {
+    if (!model.sliced()) return model.db->saveAs(model.openPath.wstring().c_str()) == Vand::eOk;
+    HvDbDatahttp::IdArray ids;
+    HvDbBlockTableRecordIterator* iterator = nullptr;
+    model.db->newEntityIterator(iterator);
+    for (; iterator && !iterator->done(); iterator->step()) {
+        DbObjectId id;
+        if (iterator->getEntityId(id) == Vand::eOk) ids.append(id);
+    }
+    delete iterator;
+    HvDbDatahttp writer;
+    writer.SetOperDatabase(model.db.get());
+    writer.SetSavePath((model.folder.wstring() + L"/").c_str());
+    writer.initIndexFile(nullptr);
+    writer.SetCliceFileMax(kSliceMaximum);
+    const bool saved = writer.SaveEntity(ids) == Vand::eOk;
+    writer.SaveConFigFile(nullptr);
+    writer.releaseIndexFile();
+    return saved;
 }
 
-void BM_WriteModel(benchmark::State& state) {
-    registerClasses();
-    std::unique_ptr<HvDbDatabase> models[kFiles];
-    for (int f = 0; f < kFiles; ++f) models[f] = makeModel(kEntities / kFiles, f * kEntities / kFiles);
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        for (int f = 0; f < kFiles; ++f) {
-            if (models[f]->saveAs(filePath(f).c_str()) != Vand::eOk) state.SkipWithError("save failed");
-            bytes += sizeOf(filePath(f));
-        }
+// One z_stream for every record, as a tuned reader and writer would hold it.
+class Deflater {
+public:
+    Deflater() { mValid = deflateInit(&mStream, 9) == Z_OK; }
+    ~Deflater() { deflateEnd(&mStream); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    // The compressed size of `data`, written into `out`; 0 on failure.
+    size_t deflate(const std::vector<uint8_t>& data, std::vector<uint8_t>& out) {
+        if (!mValid || deflateReset(&mStream) != Z_OK) return 0;
+        const uLong bound = deflateBound(&mStream, static_cast<uLong>(data.size()));
+        if (out.size() < bound) out.resize(bound);
+        mStream.next_in = const_cast<Bytef*>(data.data());
+        mStream.avail_in = static_cast<uInt>(data.size());
+        mStream.next_out = out.data();
+        mStream.avail_out = static_cast<uInt>(out.size());
+        if (::deflate(&mStream, Z_FINISH) != Z_STREAM_END) return 0;
+        return mStream.total_out;
     }
-    state.SetBytesProcessed(bytes);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kEntities);
-    for (int f = 0; f < kFiles; ++f) std::filesystem::remove(std::filesystem::path(filePath(f)));
-}
-BENCHMARK(BM_WriteModel)->Unit(benchmark::kMillisecond);
 
-void BM_ReadModel(benchmark::State& state) {
-    registerClasses();
-    for (int f = 0; f < kFiles; ++f) makeModel(kEntities / kFiles, f * kEntities / kFiles)->saveAs(filePath(f).c_str());
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        for (int f = 0; f < kFiles; ++f) {
-            HvDbDatabase db(false, false);
-            if (db.readFile(filePath(f).c_str()) != Vand::eOk) state.SkipWithError("read failed");
-            bytes += sizeOf(filePath(f));
-            benchmark::DoNotOptimize(db.approxNumObjects());
-        }
+private:
+    z_stream mStream{};
+    bool mValid = false;
+};
+
+class Inflater {
+public:
+    Inflater() { mValid = inflateInit(&mStream) == Z_OK; }
+    ~Inflater() { inflateEnd(&mStream); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    // Inflates `data` into `out` (sized to the expected length); false when it does not fit exactly.
+    bool inflate(const std::vector<uint8_t>& data, std::vector<uint8_t>& out) {
+        if (!mValid || inflateReset(&mStream) != Z_OK) return false;
+        mStream.next_in = const_cast<Bytef*>(data.data());
+        mStream.avail_in = static_cast<uInt>(data.size());
+        mStream.next_out = out.data();
+        mStream.avail_out = static_cast<uInt>(out.size());
+        return ::inflate(&mStream, Z_FINISH) == Z_STREAM_END && mStream.avail_out == 0;
     }
-    state.SetBytesProcessed(bytes);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kEntities);
-    for (int f = 0; f < kFiles; ++f) std::filesystem::remove(std::filesystem::path(filePath(f)));
+
+private:
+    z_stream mStream{};
+    bool mValid = false;
+};
+
+// The bytes of every record, filed out as the writer files them, and their
+// level-9 zlib streams: the same bytes that the files hold.
+void collectRecords(BenchModel& model) {
+    RkDbHvbFiler filer;
+    HvDbBlockTableRecordIterator* iterator = nullptr;
+    model.db->newEntityIterator(iterator);
+    Deflater deflater;
+    std::vector<uint8_t> out;
+    for (; iterator && !iterator->done(); iterator->step()) {
+        RkDbEntity* entity = nullptr;
+        if (iterator->getEntity(entity) != Vand::eOk || !entity) continue;
+        const int32_t length = filer.GetObjectDataLength(entity);
+        const uint8_t* bytes = filer.memFiler()->MemFile()->data();
+        model.raw.emplace_back(bytes, bytes + length);
+        const size_t packed = deflater.deflate(model.raw.back(), out);
+        model.packed.emplace_back(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(packed));
+    }
+    delete iterator;
 }
-BENCHMARK(BM_ReadModel)->Unit(benchmark::kMillisecond);
+
+// The model of `count` entities, made, saved and collected once per run.
+BenchModel& benchModel(int count) {
+    static std::map<int, BenchModel> models;
+    BenchModel& model = models[count];
+    if (model.db) return model;
+    registerClasses();
+    model.count = count;
+    model.db = makeModel(count);
+    model.folder = fs::temp_directory_path() /
+                   ("murovantex-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count));
+    fs::remove_all(model.folder);
+    fs::create_directories(model.folder);
+    model.openPath = model.folder / (model.sliced() ? "RkHc_Index_.hvb" : "model.hvb");
+    saveModel(model);
+    collectRecords(model);
+    return model;
+}
+
+int64_t folderBytes(const fs::path& folder) {
+    int64_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) bytes += static_cast<int64_t>(entry.file_size());
+    }
+    return bytes;
+}
+
+// The figures of one benchmark: the operation's and the reference's CPU
+// seconds over all iterations, and the operation's peak memory.
+class Figures {
+public:
+    // Runs and times the operation, watching its memory.
+    template <typename Operation>
+    void timeOperation(Operation operation) {
+        PeakMemory memory;
+        const double start = threadSeconds();
+        operation();
+        mOperation += threadSeconds() - start;
+        mPeak = std::max(mPeak, memory.peak());
+        mExtra = std::max(mExtra, memory.extra());
+    }
+    // Runs and times the reference.
+    template <typename Reference>
+    void timeReference(Reference reference) {
+        const double start = threadSeconds();
+        reference();
+        mReference += threadSeconds() - start;
+    }
+    // Sets the counters: per-iteration seconds under the two names, their
+    // ratio, the peaks, and entities per second.
+    void report(benchmark::State& state, const char* operation, const char* reference, const char* ratio,
+                int entities) const {
+        const double n = static_cast<double>(state.iterations());
+        state.counters[operation] = mOperation / n;
+        state.counters[reference] = mReference / n;
+        state.counters[ratio] = mReference > 0.0 ? mOperation / mReference : 0.0;
+        state.counters["peak_MB"] = mPeak;
+        state.counters["peak_extra_MB"] = mExtra;
+        state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * entities);
+    }
+
+private:
+    double mOperation = 0.0;
+    double mReference = 0.0;
+    double mPeak = 0.0;
+    double mExtra = 0.0;
+};
+
+void BM_Write(benchmark::State& state) {
+    BenchModel& model = benchModel(static_cast<int>(state.range(0)));
+    Deflater deflater;
+    std::vector<uint8_t> out;
+    Figures figures;
+    for (auto _ : state) {
+        figures.timeOperation([&] {
+            if (!saveModel(model)) state.SkipWithError("save failed");
+        });
+        figures.timeReference([&] {
+            for (const auto& record : model.raw) benchmark::DoNotOptimize(deflater.deflate(record, out));
+        });
+    }
+    figures.report(state, "write_s", "deflate_s", "write_over_deflate", model.count);
+    state.counters["file_MB"] = static_cast<double>(folderBytes(model.folder)) / 1048576.0;
+}
+
+void BM_Read(benchmark::State& state) {
+    BenchModel& model = benchModel(static_cast<int>(state.range(0)));
+    Inflater inflater;
+    std::vector<uint8_t> out;
+    Figures figures;
+    for (auto _ : state) {
+        auto db = std::make_unique<HvDbDatabase>(false, false);
+        figures.timeOperation([&] {
+            if (db->readFile(model.openPath.wstring().c_str()) != Vand::eOk) state.SkipWithError("read failed");
+        });
+        HvDbBlockTable* blocks = nullptr;
+        HvDbBlockTableRecord* space = nullptr;
+        if (db->getBlockTable(blocks, KtDb::kForRead) == Vand::eOk) blocks->getAt(L"*Model3D", space, KtDb::kForRead);
+        if (!space || space->entities().length() != model.count) state.SkipWithError("entities missing");
+        db.reset();
+        figures.timeReference([&] {
+            for (size_t i = 0; i < model.packed.size(); ++i) {
+                out.resize(model.raw[i].size());
+                if (!inflater.inflate(model.packed[i], out)) state.SkipWithError("inflate failed");
+            }
+        });
+    }
+    figures.report(state, "read_s", "inflate_s", "read_over_inflate", model.count);
+}
+
+BENCHMARK(BM_Write)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Read)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

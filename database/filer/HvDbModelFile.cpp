@@ -1,5 +1,6 @@
 #include "database/filer/HvDbModelFile.h"
 
+#include "database/DbArrayGrowth.h"
 #include "database/DbClassCreate.h"
 #include "database/DbHostApplicationServices.h"
 #include "database/HvDbBlockTable.h"
@@ -48,14 +49,17 @@ FILE* openForReading(const std::wstring& path) {
     return std::fopen(filePathOf(path).c_str(), "rb");
 }
 
-// Hands the open file to the filer for the duration of one read and closes it afterwards.
+// Hands the open file to the filer for the duration of one read, which the
+// filer reads buffered, and closes it afterwards.
 class FileSession {
 public:
     FileSession(RkDbHvbFiler& filer, FILE* file) : mFiler(filer), mFile(file) {
         mFiler.controller()->mFile = file;
         mFiler.resetFilerStatus();
+        mFiler.beginRead();
     }
     ~FileSession() {
+        mFiler.endRead();
         mFiler.controller()->mFile = nullptr;
         if (mFile) std::fclose(mFile);
         mFiler.resetFilerStatus();
@@ -121,21 +125,28 @@ Vand::ErrorStatus readRecordData(RkDbHvbFiler& filer, bool compressed, RkDbEntit
     return Vand::eNewerVersion;
 }
 
+// What the records of one file share: the entity classes met so far and the
+// buffer of the class name.
+struct RecordReader {
+    explicit RecordReader(HvRxDictionary* classes) : entityClasses(classes) {}
+    DerivedClassCache<RkDbEntity> entityClasses;
+    std::wstring name;
+};
+
 // Reads one record: class name, data length and data. `entity` is the entity
 // read, for the database; null when the filer failed before the data, when the
 // class is no registered entity class (its data is skipped) or when the
 // entity could not be filed in. eNewerVersion for a record version that can be
 // neither read nor skipped: the rest of the file cannot be followed.
-Vand::ErrorStatus readRecord(HvDbImpDatabase& db, RkDbHvbFiler& filer, HvRxDictionary* classes, bool compressed,
+Vand::ErrorStatus readRecord(HvDbImpDatabase& db, RkDbHvbFiler& filer, RecordReader& reader, bool compressed,
                              RkDbEntity*& entity) {
     entity = nullptr;
-    std::wstring name;
-    filer.readString(name, HvDbModelFile::kMaxClassNameLength);
+    filer.readString(reader.name, HvDbModelFile::kMaxClassNameLength);
     int32_t length = 0;
     filer.readObjectDataLength(&length);
     if (filer.filerStatus() != Vand::eOk) return Vand::eOk;
 
-    RkDbEntity* read = hvdbCreateDerived<RkDbEntity>(classes, name);
+    RkDbEntity* read = reader.entityClasses.create(reader.name);
     if (!read) {
         Vand::ErrorStatus skipped = skipRecordData(filer, compressed, length);
         return skipped == Vand::eNewerVersion ? skipped : Vand::eOk;
@@ -216,9 +227,10 @@ Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     uint16_t count = 0;
     filer.readUInt16(&count);
     db.mApproxNumObjects = count;
+    RecordReader reader(classes);
     for (uint32_t i = 0; i < count && filer.filerStatus() == Vand::eOk; ++i) {
         RkDbEntity* entity = nullptr;
-        if (readRecord(db, filer, classes, db.mCompressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
+        if (readRecord(db, filer, reader, db.mCompressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
         if (!entity) continue;
         db.entityAppended(entity, entity);
         entity->relevance(db.mDatabase);
@@ -428,11 +440,12 @@ Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstri
     // Slices are only ever written in the compressed record form, whatever
     // the database's own flag says at this moment.
     const bool compressed = true;
+    RecordReader reader(classes);
     while (filer.remainingBytes() > 0 && filer.filerStatus() == Vand::eOk) {
         RkDbEntity* entity = nullptr;
-        if (readRecord(db, filer, classes, compressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
+        if (readRecord(db, filer, reader, compressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
         if (!entity) continue;
-        entities.append(entity);
+        hvdbAppendGrowing(entities, entity);
     }
     return Vand::eOk;
 }

@@ -83,6 +83,14 @@ Vand::ErrorStatus RkDbByteFiler::writeChar(wchar_t value) {
     return writeUInt16(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
 }
 
+namespace {
+
+// Strings of the files are short (names, paths): their units are handled in
+// buffers on the stack, longer ones in buffers on the heap.
+constexpr size_t kStackStringUnits = 256;
+
+}  // namespace
+
 Vand::ErrorStatus RkDbByteFiler::readString(wchar_t* buffer, size_t capacity) {
     uint8_t countBytes[8];
     if (!readChecked(countBytes, sizeof countBytes)) return Vand::eOk;
@@ -95,17 +103,27 @@ Vand::ErrorStatus RkDbByteFiler::readString(wchar_t* buffer, size_t capacity) {
         setFilerStatus(Vand::eInvalidInput);
         return Vand::eOk;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(units) * 2);
-    if (!readChecked(bytes.data(), bytes.size())) return Vand::eOk;
-    std::u16string text;
-    text.reserve(static_cast<size_t>(units));
-    for (size_t i = 0; i < units; ++i) {
-        char16_t unit = static_cast<char16_t>(decodeLittleEndian<uint16_t>(&bytes[i * 2]));
-        if (unit == 0) break;
-        text.push_back(unit);
+    const size_t unitCount = static_cast<size_t>(units);
+    uint8_t bytesOnStack[kStackStringUnits * 2];
+    char16_t textOnStack[kStackStringUnits];
+    std::vector<uint8_t> bytesOnHeap;
+    std::vector<char16_t> textOnHeap;
+    uint8_t* bytes = bytesOnStack;
+    char16_t* text = textOnStack;
+    if (unitCount > kStackStringUnits) {
+        bytesOnHeap.resize(unitCount * 2);
+        textOnHeap.resize(unitCount);
+        bytes = bytesOnHeap.data();
+        text = textOnHeap.data();
+    }
+    if (!readChecked(bytes, unitCount * 2)) return Vand::eOk;
+    size_t length = 0;
+    for (; length < unitCount; ++length) {
+        text[length] = static_cast<char16_t>(decodeLittleEndian<uint16_t>(bytes + length * 2));
+        if (text[length] == 0) break;
     }
     if (!buffer || capacity == 0) return Vand::eOk;
-    std::wstring wide = platform::utf16ToWide(text);
+    std::wstring wide = platform::utf16ToWide(std::u16string_view(text, length));
     size_t count = wide.size() < capacity - 1 ? wide.size() : capacity - 1;
     std::wmemcpy(buffer, wide.data(), count);
     buffer[count] = L'\0';
@@ -115,9 +133,17 @@ Vand::ErrorStatus RkDbByteFiler::readString(wchar_t* buffer, size_t capacity) {
 Vand::ErrorStatus RkDbByteFiler::writeString(const wchar_t* text) {
     std::u16string units = platform::wideToUtf16(text ? std::wstring_view(text) : std::wstring_view());
     writeUInt64(static_cast<uint64_t>(units.size()) + 1);
-    std::vector<uint8_t> bytes((units.size() + 1) * 2, 0);
-    for (size_t i = 0; i < units.size(); ++i) encodeLittleEndian<uint16_t>(units[i], &bytes[i * 2]);
-    writeRaw(bytes.data(), bytes.size());
+    const size_t byteCount = (units.size() + 1) * 2;
+    uint8_t onStack[kStackStringUnits * 2];
+    std::vector<uint8_t> onHeap;
+    uint8_t* bytes = onStack;
+    if (byteCount > sizeof onStack) {
+        onHeap.resize(byteCount);
+        bytes = onHeap.data();
+    }
+    for (size_t i = 0; i < units.size(); ++i) encodeLittleEndian<uint16_t>(units[i], bytes + i * 2);
+    encodeLittleEndian<uint16_t>(0, bytes + units.size() * 2);
+    writeRaw(bytes, byteCount);
     return Vand::eOk;
 }
 

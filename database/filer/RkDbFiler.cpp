@@ -3,16 +3,25 @@
 #include "database/RkGeDriverPathPoint.h"
 #include "geometry/RkGePoint.h"
 
+#include <iterator>
 #include <vector>
 
 HVRX_DEFINE_ABSTRACT_CLASS(RkDbFiler, HvRxObject)
 
 Vand::ErrorStatus RkDbFiler::readString(std::wstring& text, size_t maxChars) {
-    std::vector<wchar_t> buffer(maxChars + 1, L'\0');
+    // Names and headers fit the buffer on the stack; longer limits take one on the heap.
+    wchar_t onStack[256];
+    std::vector<wchar_t> onHeap;
+    wchar_t* buffer = onStack;
+    if (maxChars + 1 > std::size(onStack)) {
+        onHeap.resize(maxChars + 1);
+        buffer = onHeap.data();
+    }
+    buffer[0] = L'\0';
     bool wasFailed = filerStatus() != Vand::eOk;
-    Vand::ErrorStatus status = readString(buffer.data(), buffer.size());
+    Vand::ErrorStatus status = readString(buffer, maxChars + 1);
     if (!wasFailed && filerStatus() != Vand::eOk) return status;
-    text.assign(buffer.data());
+    text.assign(buffer);
     return status;
 }
 

@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
-
-#include <vector>
 
 HVRX_DEFINE_CONCRETE_CLASS(RkDbHvbFiler, RkDbFiler, 1)
 
 namespace {
+
+// The block of the file that buffered reading holds at a time.
+constexpr size_t kReadWindowBytes = 256 * 1024;
+// A larger block (left by a large record) is given back when reading ends.
+constexpr size_t kKeptWindowBytes = 1024 * 1024;
 
 // Reports the two lengths of a record compressed or inflated to the system
 // log (written once the logging module is loaded).
@@ -24,14 +28,120 @@ void logRecordLengths(const char* function, int line, const wchar_t* format, int
 
 }  // namespace
 
-RkDbHvbFiler::RkDbHvbFiler() : mController(new HvDbFilerController()), mMemFiler(new RkDbFileMemFiler()) {}
+// One deflate stream at the record format's level and one inflate stream,
+// each made on first use and reset for every record: making a level-9 stream
+// allocates and clears some 300 KiB, more work than deflating a small record.
+// A reset stream gives the same bytes as a new one.
+struct RkDbHvbFiler::ZlibStreams {
+    z_stream deflater{};
+    z_stream inflater{};
+    bool deflaterMade = false;
+    bool inflaterMade = false;
+
+    ~ZlibStreams() {
+        if (deflaterMade) deflateEnd(&deflater);
+        if (inflaterMade) inflateEnd(&inflater);
+    }
+
+    bool readyDeflater() {
+        if (deflaterMade) return deflateReset(&deflater) == Z_OK;
+        deflaterMade = deflateInit(&deflater, 9) == Z_OK;
+        return deflaterMade;
+    }
+
+    bool readyInflater() {
+        if (inflaterMade) return inflateReset(&inflater) == Z_OK;
+        inflaterMade = inflateInit(&inflater) == Z_OK;
+        return inflaterMade;
+    }
+
+    // Deflates `count` bytes at `data` into `out` of `capacity` bytes, as
+    // compress2 at level 9 does; the compressed length, or -1.
+    int64_t deflateAll(const uint8_t* data, size_t count, uint8_t* out, size_t capacity) {
+        if (!readyDeflater()) return -1;
+        deflater.next_in = const_cast<Bytef*>(data);
+        deflater.avail_in = static_cast<uInt>(count);
+        deflater.next_out = out;
+        deflater.avail_out = static_cast<uInt>(capacity);
+        if (deflate(&deflater, Z_FINISH) != Z_STREAM_END) return -1;
+        return static_cast<int64_t>(deflater.total_out);
+    }
+
+    // Inflates one zlib stream into exactly `count` bytes at `out`, as
+    // uncompress does (bytes after the stream's end are not looked at).
+    bool inflateExactly(const uint8_t* data, size_t dataCount, uint8_t* out, size_t count) {
+        if (!readyInflater()) return false;
+        uint8_t spare = 0;
+        inflater.next_in = const_cast<Bytef*>(data);
+        inflater.avail_in = static_cast<uInt>(dataCount);
+        inflater.next_out = count > 0 ? out : &spare;
+        inflater.avail_out = static_cast<uInt>(count);
+        return inflate(&inflater, Z_FINISH) == Z_STREAM_END && inflater.total_out == count;
+    }
+};
+
+RkDbHvbFiler::RkDbHvbFiler()
+    : mController(new HvDbFilerController()), mMemFiler(new RkDbFileMemFiler()), mZlib(new ZlibStreams()) {}
 
 RkDbHvbFiler::~RkDbHvbFiler() {
     delete mController;
     delete mMemFiler;
 }
 
+bool RkDbHvbFiler::beginRead() {
+    endRead();
+    FILE* file = mController->mFile;
+    if (!file) return false;
+    struct stat status {};
+    const int descriptor = ::fileno(file);
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    const off_t position = ::ftello(file);
+    if (position < 0) return false;
+    mReadFile = file;
+    mReadSize = static_cast<int64_t>(status.st_size);
+    mReadPosition = static_cast<int64_t>(position);
+    mWindowStart = 0;
+    mWindowLength = 0;
+    return true;
+}
+
+void RkDbHvbFiler::endRead() {
+    if (!mReadFile) return;
+    if (mController->mFile == mReadFile) ::fseeko(mReadFile, static_cast<off_t>(mReadPosition), SEEK_SET);
+    mReadFile = nullptr;
+    mWindowLength = 0;
+    if (mWindow.size() > kKeptWindowBytes) std::vector<uint8_t>().swap(mWindow);
+}
+
+bool RkDbHvbFiler::fillWindow(size_t count) {
+    const size_t wanted = std::max(count, kReadWindowBytes);
+    if (mWindow.size() < wanted) mWindow.resize(wanted);
+    mWindowLength = 0;
+    mWindowStart = mReadPosition;
+    if (::fseeko(mReadFile, static_cast<off_t>(mReadPosition), SEEK_SET) != 0) return false;
+    const int64_t left = mReadSize - mReadPosition;
+    const size_t toRead = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(mWindow.size()), left));
+    mWindowLength = std::fread(mWindow.data(), 1, toRead, mReadFile);
+    if (mWindowLength < toRead) std::clearerr(mReadFile);
+    return mWindowLength >= count;
+}
+
+const uint8_t* RkDbHvbFiler::takeBytes(size_t count) {
+    if (mReadPosition > mReadSize || static_cast<uint64_t>(mReadSize - mReadPosition) < count) return nullptr;
+    const bool held = mReadPosition >= mWindowStart &&
+                      static_cast<uint64_t>(mReadPosition - mWindowStart) + count <= mWindowLength;
+    if (!held && !fillWindow(count)) return nullptr;
+    const uint8_t* bytes = mWindow.data() + (mReadPosition - mWindowStart);
+    mReadPosition += static_cast<int64_t>(count);
+    return bytes;
+}
+
 Vand::ErrorStatus RkDbHvbFiler::seek(int32_t offset, int origin) {
+    if (buffered()) {
+        int64_t base = origin == 1 ? mReadPosition : (origin == 2 ? mReadSize : 0);
+        mReadPosition = std::max<int64_t>(0, base + offset);
+        return Vand::eOk;
+    }
     if (!mController->mFile) return Vand::eOk;
     int whence = origin == 1 ? SEEK_CUR : (origin == 2 ? SEEK_END : SEEK_SET);
     std::fseek(mController->mFile, offset, whence);
@@ -39,11 +149,13 @@ Vand::ErrorStatus RkDbHvbFiler::seek(int32_t offset, int origin) {
 }
 
 int32_t RkDbHvbFiler::tell() const {
+    if (buffered()) return static_cast<int32_t>(mReadPosition);
     if (!mController->mFile) return 0;
     return static_cast<int32_t>(std::ftell(mController->mFile));
 }
 
 int64_t RkDbHvbFiler::remainingBytes() const {
+    if (buffered()) return mReadSize > mReadPosition ? mReadSize - mReadPosition : 0;
     FILE* file = mController->mFile;
     if (!file) return 0;
     long position = std::ftell(file);
@@ -65,9 +177,15 @@ int64_t RkDbHvbFiler::remainingBytes() const {
 }
 
 bool RkDbHvbFiler::readRaw(void* data, size_t count) {
+    if (count == 0) return true;
+    if (buffered()) {
+        const uint8_t* bytes = takeBytes(count);
+        if (!bytes) return false;
+        std::memcpy(data, bytes, count);
+        return true;
+    }
     FILE* file = mController->mFile;
     if (!file) return false;
-    if (count == 0) return true;
     // Small values go through a buffer of their own, so that a value the file
     // does not hold in full leaves the target as it was; larger ones are
     // measured against the file first.
@@ -89,11 +207,22 @@ bool RkDbHvbFiler::readRaw(void* data, size_t count) {
 }
 
 void RkDbHvbFiler::writeRaw(const void* data, size_t count) {
+    // Writing puts the file back in the C library's hands.
+    endRead();
     FILE* file = mController->mFile;
-    if (!file || std::fwrite(data, 1, count, file) != count) mWriteFailed = true;
+    if (!file || std::fwrite(data, 1, count, file) != count) {
+        mWriteFailed = true;
+        return;
+    }
+    mWrittenBytes += static_cast<int64_t>(count);
 }
 
 void RkDbHvbFiler::skipRaw(size_t count) {
+    if (buffered()) {
+        const int64_t remaining = mReadSize > mReadPosition ? mReadSize - mReadPosition : 0;
+        mReadPosition += std::min<int64_t>(remaining, static_cast<int64_t>(std::min<size_t>(count, INT64_MAX)));
+        return;
+    }
     FILE* file = mController->mFile;
     if (!file) return;
     int64_t remaining = remainingBytes();
@@ -120,32 +249,32 @@ Vand::ErrorStatus RkDbHvbFiler::writeObjectData(const RkDbObject* object) {
     return writeCompressData1(object);
 }
 
-bool RkDbHvbFiler::compressStaged(std::vector<uint8_t>& compressed, int32_t& length) {
+int64_t RkDbHvbFiler::compressStaged(int32_t* stagedLength) {
     RkMemFile* memFile = mMemFiler->MemFile();
     mMemFiler->seek(0, 0);
-    length = mMemFiler->tell();
+    const int32_t length = mMemFiler->tell();
+    if (stagedLength) *stagedLength = length;
     // The output capacity that the record format has always used; zlib's own
     // bound is smaller for every length.
     const int32_t lengthWithHeader = length + 12;
-    uLongf capacity = static_cast<uLongf>(static_cast<double>(lengthWithHeader) * 1.001 + 1.0);
-    if (capacity < compressBound(static_cast<uLong>(length))) capacity = compressBound(static_cast<uLong>(length));
-    compressed.assign(capacity, 0);
-    int result = compress2(compressed.data(), &capacity, memFile->data(), static_cast<uLong>(length), 9);
+    size_t capacity = static_cast<size_t>(static_cast<double>(lengthWithHeader) * 1.001 + 1.0);
+    capacity = std::max<size_t>(capacity, compressBound(static_cast<uLong>(length)));
+    if (mCompressed.size() < capacity) mCompressed.resize(capacity);
+    const int64_t compressed =
+        mZlib->deflateAll(memFile->data(), static_cast<size_t>(length), mCompressed.data(), capacity);
     mMemFiler->emptyMemFile();
-    if (result != Z_OK) return false;
-    compressed.resize(capacity);
-    return true;
+    return compressed;
 }
 
 Vand::ErrorStatus RkDbHvbFiler::writeCompressData1(const RkDbObject* object) {
     if (!object) return Vand::eInvalidInput;
-    std::vector<uint8_t> compressed;
-    int32_t length = 0;
-    if (!compressStaged(compressed, length)) return Vand::eInvalidInput;
-    logRecordLengths(__func__, __LINE__, L"compress压缩之前的长度 = %d，压缩之后的长度是 = %d", length,
-                     static_cast<int>(compressed.size()));
-    writeInt32(static_cast<int32_t>(compressed.size()));
-    writeBytes(compressed.data(), static_cast<uint32_t>(compressed.size()));
+    int32_t stagedLength = 0;
+    const int64_t compressed = compressStaged(&stagedLength);
+    if (compressed < 0) return Vand::eInvalidInput;
+    logRecordLengths(__func__, __LINE__, L"compress压缩之前的长度 = %d，压缩之后的长度是 = %d", stagedLength,
+                     static_cast<int>(compressed));
+    writeInt32(static_cast<int32_t>(compressed));
+    writeBytes(mCompressed.data(), static_cast<uint32_t>(compressed));
     return Vand::eOk;
 }
 
@@ -162,10 +291,8 @@ Vand::ErrorStatus RkDbHvbFiler::writeCompressData(const RkDbObject* object) {
 int32_t RkDbHvbFiler::GetObjectDataCompressLength(const RkDbObject* object) {
     if (!object) return -1;
     GetObjectDataLength(object);
-    std::vector<uint8_t> compressed;
-    int32_t length = 0;
-    if (!compressStaged(compressed, length)) return -1;
-    return static_cast<int32_t>(compressed.size());
+    const int64_t compressed = compressStaged();
+    return compressed < 0 ? -1 : static_cast<int32_t>(compressed);
 }
 
 Vand::ErrorStatus RkDbHvbFiler::readObjectDataLength(int32_t* length) { return readInt32(length); }
@@ -179,6 +306,18 @@ Vand::ErrorStatus RkDbHvbFiler::readObjectDataByVersion(RkDbObject* object, int3
     return Vand::eNewerVersion;
 }
 
+bool RkDbHvbFiler::readRecordBytes(uint8_t* target, size_t count) {
+    if (count == 0) return true;
+    if (!buffered()) return readBytes(target, static_cast<uint32_t>(count)) == Vand::eOk && filerStatus() == Vand::eOk;
+    const uint8_t* bytes = takeBytes(count);
+    if (!bytes) {
+        setFilerStatus(Vand::eInvalidInput);
+        return false;
+    }
+    std::memcpy(target, bytes, count);
+    return true;
+}
+
 Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int32_t length) {
     if (!object) return Vand::eInvalidInput;
     int32_t compressedLength = -1;
@@ -190,21 +329,32 @@ Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int3
         setFilerStatus(Vand::eInvalidInput);
         return Vand::eInvalidInput;
     }
-    std::vector<uint8_t> compressed(static_cast<size_t>(compressedLength));
-    readBytes(compressed.data(), static_cast<uint32_t>(compressed.size()));
-    if (filerStatus() != Vand::eOk) return Vand::eInvalidInput;
+    // The compressed bytes are inflated where they lie in the read buffer
+    // when the file is read buffered, else from a copy.
+    const uint8_t* compressed = nullptr;
+    const size_t compressedCount = static_cast<size_t>(compressedLength);
+    if (buffered()) {
+        compressed = takeBytes(compressedCount);
+        if (!compressed) setFilerStatus(Vand::eInvalidInput);
+    } else {
+        if (mCompressed.size() < compressedCount) mCompressed.resize(compressedCount);
+        if (readRecordBytes(mCompressed.data(), compressedCount)) compressed = mCompressed.data();
+    }
+    if (!compressed && compressedCount > 0) return Vand::eInvalidInput;
     if (length < 0 || length > kMaxObjectDataLength) return Vand::eInvalidInput;
 
-    // One byte more than announced, so that a stream longer than the record
-    // says is caught as well as a shorter one.
-    std::vector<uint8_t> inflated(static_cast<size_t>(length) + 1);
-    uLongf inflatedLength = static_cast<uLongf>(inflated.size());
-    int result = uncompress(inflated.data(), &inflatedLength, compressed.data(),
-                            static_cast<uLong>(compressed.size()));
+    // The stream must inflate to exactly the announced length, neither
+    // shorter nor longer, or the record is dropped.
+    uint8_t* target = mMemFiler->MemFile()->prepare(static_cast<size_t>(length));
+    const bool inflated =
+        target && mZlib->inflateExactly(compressed, compressedCount, target, static_cast<size_t>(length));
     logRecordLengths(__func__, __LINE__, L"uncompress解压之前的长度 = %d，解压之后的长度是 = %d",
-                     static_cast<int>(compressed.size()), static_cast<int>(inflatedLength));
-    if (result != Z_OK || inflatedLength != static_cast<uLongf>(length)) return Vand::eInvalidInput;
-    return fileInFromBytes(object, inflated.data(), static_cast<size_t>(length));
+                     static_cast<int>(compressedCount), inflated ? length : 0);
+    if (!inflated) {
+        mMemFiler->emptyMemFile();
+        return Vand::eInvalidInput;
+    }
+    return fileInFromStaged(object);
 }
 
 Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData(RkDbObject* object, int32_t length) {
@@ -227,14 +377,21 @@ Vand::ErrorStatus RkDbHvbFiler::readObjectData(RkDbObject* object, int32_t lengt
         setFilerStatus(Vand::eInvalidInput);
         return Vand::eInvalidInput;
     }
-    std::vector<uint8_t> data(static_cast<size_t>(length));
-    readBytes(data.data(), static_cast<uint32_t>(data.size()));
-    if (filerStatus() != Vand::eOk) return Vand::eInvalidInput;
-    return fileInFromBytes(object, data.data(), data.size());
+    uint8_t* target = mMemFiler->MemFile()->prepare(static_cast<size_t>(length));
+    if (!target) {
+        // No memory for the record: it is passed over, the next one read.
+        skipRaw(static_cast<size_t>(length));
+        return Vand::eInvalidInput;
+    }
+    if (!readRecordBytes(target, static_cast<size_t>(length))) {
+        mMemFiler->emptyMemFile();
+        return Vand::eInvalidInput;
+    }
+    return fileInFromStaged(object);
 }
 
-Vand::ErrorStatus RkDbHvbFiler::fileInFromBytes(RkDbObject* object, const uint8_t* data, size_t count) {
-    mMemFiler->loadMemFile(data, count);
+Vand::ErrorStatus RkDbHvbFiler::fileInFromStaged(RkDbObject* object) {
+    mMemFiler->resetFilerStatus();
     Vand::ErrorStatus status = object->fileIn(mMemFiler);
     if (status == Vand::eOk && mMemFiler->filerStatus() != Vand::eOk) status = mMemFiler->filerStatus();
     return status;

@@ -4,12 +4,21 @@
 #include "database/filer/RkDbByteFiler.h"
 #include "database/filer/RkDbFileMemFiler.h"
 
+#include <memory>
+#include <vector>
+
 class RkDbObject;
 
 // The binary filer of the model files over a C file (controller().mFile),
 // which the caller opens, hands in and closes. It also moves whole objects as
 // records: the data that the object files out, staged in a memory filer and
 // written raw or zlib-compressed after its length.
+//
+// A reader that reads a whole file brackets the reading with beginRead() and
+// endRead(): the filer then reads the file in large blocks of its own and
+// keeps the position and the file's size itself, so that a value read costs
+// no call into the C library. The zlib streams are made once per filer and
+// reset for every record.
 class MUROVANTEX_API RkDbHvbFiler : public RkDbByteFiler {
     HVRX_DECLARE_MEMBERS(RkDbHvbFiler)
 
@@ -32,8 +41,19 @@ public:
     HvDbFilerController* controller() const { return mController; }
     // The memory filer that stages object data.
     RkDbFileMemFiler* memFiler() const { return mMemFiler; }
+    // Reads the controller's file through the filer's own buffer from its
+    // current position until endRead(); nothing else may move the file's
+    // position meanwhile. False (the filer reads value by value as before)
+    // when there is no file or its size cannot be told.
+    bool beginRead();
+    // Ends buffered reading and leaves the file's position where reading stopped.
+    void endRead();
     // True once a write to the file failed; cleared by clearWriteFailure().
     bool writeFailed() const { return mWriteFailed; }
+    // Bytes written to the file through this filer since resetWrittenBytes().
+    int64_t writtenBytes() const { return mWrittenBytes; }
+    // Starts the count of written bytes again at 0.
+    void resetWrittenBytes() { mWrittenBytes = 0; }
     // Forgets earlier write failures.
     void clearWriteFailure() { mWriteFailed = false; }
 
@@ -75,12 +95,35 @@ protected:
     void skipRaw(size_t count) override;
 
 private:
-    // Compresses the staged bytes, whose count goes to `length`; false when zlib fails.
-    bool compressStaged(std::vector<uint8_t>& compressed, int32_t& length);
-    // Files the object in from `count` bytes through the memory filer.
-    Vand::ErrorStatus fileInFromBytes(RkDbObject* object, const uint8_t* data, size_t count);
+    struct ZlibStreams;
+
+    // Compresses the staged bytes into mCompressed; its length, or -1 when zlib
+    // fails. The staged length goes to `stagedLength` when given.
+    int64_t compressStaged(int32_t* stagedLength = nullptr);
+    // Files the object in from the memory filer's content.
+    Vand::ErrorStatus fileInFromStaged(RkDbObject* object);
+    // True while beginRead() holds the controller's file.
+    bool buffered() const { return mReadFile && mReadFile == mController->mFile; }
+    // The next `count` bytes of the buffered file, valid until the next read;
+    // null (nothing consumed) when the file does not hold them.
+    const uint8_t* takeBytes(size_t count);
+    // Reads the file from the position into the buffer, at least `count` bytes.
+    bool fillWindow(size_t count);
+    // Reads `count` record bytes into `target`: false (filer failed) when the file does not hold them.
+    bool readRecordBytes(uint8_t* target, size_t count);
 
     HvDbFilerController* mController;
     RkDbFileMemFiler* mMemFiler;
     bool mWriteFailed = false;
+    int64_t mWrittenBytes = 0;
+    std::unique_ptr<ZlibStreams> mZlib;
+    std::vector<uint8_t> mCompressed;
+    // Buffered reading: the file, its size, the position, and the block of
+    // the file held in mWindow (from mWindowStart, mWindowLength bytes).
+    FILE* mReadFile = nullptr;
+    int64_t mReadSize = 0;
+    int64_t mReadPosition = 0;
+    int64_t mWindowStart = 0;
+    size_t mWindowLength = 0;
+    std::vector<uint8_t> mWindow;
 };

@@ -1,36 +1,37 @@
 #include "database/filer/RkMemFile.h"
 
 #include <cstring>
+#include <new>
 
 RkMemFile::RkMemFile(size_t growBytes) : mGrowBytes(growBytes == 0 ? 1 : growBytes) {}
 
-void RkMemFile::reserveFor(size_t bytes) {
-    if (bytes <= mContent.capacity()) return;
-    size_t steps = (bytes + mGrowBytes - 1) / mGrowBytes;
-    mContent.reserve(steps * mGrowBytes);
+bool RkMemFile::reserveFor(size_t bytes) {
+    if (bytes <= mCapacity) return true;
+    size_t wanted = bytes > mCapacity * 2 ? bytes : mCapacity * 2;
+    size_t steps = (wanted + mGrowBytes - 1) / mGrowBytes;
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[steps * mGrowBytes]);
+    if (!grown) return false;
+    if (mLength > 0) std::memcpy(grown.get(), mData.get(), mLength);
+    mData = std::move(grown);
+    mCapacity = steps * mGrowBytes;
+    return true;
 }
 
 void RkMemFile::write(const void* data, size_t count) {
     if (count == 0) return;
     size_t end = mPosition + count;
-    reserveFor(end);
-    if (end > mContent.size()) mContent.resize(end);
-    std::memcpy(mContent.data() + mPosition, data, count);
+    if (!reserveFor(end)) throw std::bad_alloc();
+    // A position beyond the content leaves zeros in between.
+    if (mPosition > mLength) std::memset(mData.get() + mLength, 0, mPosition - mLength);
+    std::memcpy(mData.get() + mPosition, data, count);
     mPosition = end;
-}
-
-size_t RkMemFile::read(void* data, size_t count) {
-    size_t available = remaining();
-    if (count > available) count = available;
-    if (count > 0) std::memcpy(data, mContent.data() + mPosition, count);
-    mPosition += count;
-    return count;
+    if (end > mLength) mLength = end;
 }
 
 int64_t RkMemFile::seek(int64_t offset, int origin) {
     int64_t base = 0;
     if (origin == 1) base = static_cast<int64_t>(mPosition);
-    if (origin == 2) base = static_cast<int64_t>(mContent.size());
+    if (origin == 2) base = static_cast<int64_t>(mLength);
     int64_t target = base + offset;
     if (target < 0) target = 0;
     mPosition = static_cast<size_t>(target);
@@ -38,13 +39,18 @@ int64_t RkMemFile::seek(int64_t offset, int origin) {
 }
 
 void RkMemFile::empty() {
-    mContent.clear();
+    mLength = 0;
     mPosition = 0;
 }
 
 void RkMemFile::assign(const void* data, size_t count) {
-    mContent.clear();
-    reserveFor(count);
-    if (count > 0) mContent.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count);
-    mPosition = 0;
+    uint8_t* target = prepare(count);
+    if (target && count > 0) std::memcpy(target, data, count);
+}
+
+uint8_t* RkMemFile::prepare(size_t count) {
+    empty();
+    if (!reserveFor(count == 0 ? 1 : count)) return nullptr;
+    mLength = count;
+    return mData.get();
 }

@@ -4,6 +4,7 @@
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabase.h"
+#include "database/HvDbDatabaseReactor.h"
 #include "database/HvDbDatahttp.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvDbLayerTableRecord.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -233,6 +235,46 @@ TEST_F(SlicedModelTest, DamagedFilesAreReadSafely) {
             readWith(garbled);
         }
         writeFileBytes(file, golden);
+    }
+}
+
+// What a progress display sees while a model is read: each entity announced
+// once, in the order of the files, on the thread that reads.
+class ProgressReactor : public HvDbDatabaseReactor {
+public:
+    void objectAppended(const HvDbDatabase*, const RkDbObject* object) override {
+        if (const auto* entity = dynamic_cast<const TestModelEntity*>(object)) mValues.push_back(entity->mValue);
+        if (std::this_thread::get_id() != mReader) ++mOtherThreadCalls;
+    }
+    std::vector<int32_t> mValues;
+    int mOtherThreadCalls = 0;
+    const std::thread::id mReader = std::this_thread::get_id();
+};
+
+TEST_F(SlicedModelTest, ReadingAnnouncesEveryEntityInFileOrder) {
+    constexpr int kCount = 1500;
+    std::vector<int32_t> expected;
+    HvDbDatahttp::IdArray ids;
+    for (int32_t value = 0; value < kCount; ++value) {
+        auto* entity = new TestModelEntity(value * 3, RkGePoint(value, 0, 0));
+        mSource.addKtDbEntity(entity);
+        ids.append(entity->objectId());
+        expected.push_back(value * 3);
+    }
+    const fs::path plain = mFolder / "plain.hvb";
+    ASSERT_EQ(mSource.saveAs(plain.wstring().c_str()), Vand::eOk);
+    publish({ids}, 20000);
+    ASSERT_GT(std::distance(fs::directory_iterator(mModel), fs::directory_iterator()), 4);
+
+    for (const fs::path& file : {plain, indexPath()}) {
+        SCOPED_TRACE(file.string());
+        HvDbDatabase target;
+        auto* reactor = new ProgressReactor();
+        target.addReactor(reactor);
+        ASSERT_EQ(target.readFile(file.wstring().c_str()), Vand::eOk);
+        EXPECT_EQ(reactor->mValues, expected);
+        EXPECT_EQ(reactor->mOtherThreadCalls, 0);
+        EXPECT_EQ(modelValues(target), expected);
     }
 }
 
