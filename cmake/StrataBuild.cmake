@@ -15,7 +15,7 @@
 #       deliverables; each keeps its own copy of its globals.
 #   strata_program(Name [GBK] SOURCES ... [LINK ...])
 #       A program in build/bin.
-#   strata_test(Name [GBK] [QT_OFFSCREEN] SOURCES ... [LINK ...] [ENV k=v ...]
+#   strata_test(Name [GBK] [QT_OFFSCREEN | QT_XCB] SOURCES ... [LINK ...] [ENV k=v ...]
 #               [DEPENDS target ...] [LABELS ...])
 #       A GoogleTest binary whose tests CTest discovers before they run.
 #       DEPENDS names modules the tests load at run time so they are built first.
@@ -188,7 +188,7 @@ function(strata_test name)
   if(NOT STRATA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "GBK;QT_OFFSCREEN" "TIMEOUT" "SOURCES;LINK;ENV;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "GBK;QT_OFFSCREEN;QT_XCB" "TIMEOUT" "SOURCES;LINK;ENV;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   set_property(TARGET ${name} PROPERTY STRATA_PCH_SETS gtest)
@@ -202,6 +202,14 @@ function(strata_test name)
   if(A_QT_OFFSCREEN)
     list(APPEND env QT_QPA_PLATFORM=offscreen)
   endif()
+  # Qt windows on the X server (native windows that OpenGL draws into). The
+  # X keyboard library that Qt's X11 plug-in uses hands strndup buffers that
+  # strict string checks report; those tests run without them.
+  set(strict_strings ":strict_string_checks=1")
+  if(A_QT_XCB)
+    list(APPEND env QT_QPA_PLATFORM=xcb)
+    set(strict_strings "")
+  endif()
   # Tests find their data through this variable whatever the working folder is.
   list(APPEND env STRATA_SOURCE_DIR=${CMAKE_SOURCE_DIR}
                   STRATA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data
@@ -210,7 +218,7 @@ function(strata_test name)
     # The same sanitizer settings whether the suite runs from scripts/test.sh
     # or from a plain ctest: leaks inside outside libraries are suppressed.
     list(APPEND env
-      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
+      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1${strict_strings}"
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()

@@ -16,8 +16,8 @@ if [ ! -x "$VIEWER" ]; then
 fi
 
 FILE="${1:-}"
-if [ -z "$FILE" ] && [ -f "$ROOT/viewer/samples/sample.hvp" ]; then
-  FILE="$ROOT/viewer/samples/sample.hvp"
+if [ -z "$FILE" ] && [ -f "$BUILD/bin/samples/sample.hvp" ]; then
+  FILE="$BUILD/bin/samples/sample.hvp"
 fi
 if [ -n "$FILE" ]; then
   exec "$VIEWER" "$FILE"

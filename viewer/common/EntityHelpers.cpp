@@ -6,6 +6,11 @@
 #include "database/HvDbEntity.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvDbMaterialTextureTableRecord.h"
+#include "database/HvGsInterface.h"
+#include "database/RkGsClassFactory.h"
+#include "database/RkGsDevice.h"
+#include "database/RkGsManager.h"
+#include "database/RkGsView.h"
 #include "database/RkDbEntity.h"
 #include "database/RkDbTextureUnit.h"
 #include "database/RkTextureValues.h"
@@ -227,4 +232,43 @@ void SetEntityTransparency(RkDbEntity* entity, uint16_t value) {
 void SetEntityReflection(RkDbEntity* entity, uint16_t value) {
     if (!entity || value > kMaxEntityTransparency) return;
     changeEntityAndSubMeshes(entity, [value](RkDbEntity* target) { target->setReFlex(value); });
+}
+
+bool SaveEntitiesSnapshot(const std::wstring& picturePath, const HvDbObjectIdArray& ids) {
+    RkGsManager* manager = hvgsGetGsManager(nullptr);
+    if (!manager || !manager->device()) return false;
+    RkGsClassFactory* factory = manager->classFactory();
+    RkGsDevice* device = factory ? factory->createOffscreenDevice() : nullptr;
+    if (!device) return false;
+    RkGsView* view = factory->createView(nullptr, nullptr);
+    // The off-screen objects go on every path.
+    struct Release {
+        RkGsClassFactory* factory;
+        RkGsDevice* device;
+        RkGsView*& view;
+        ~Release() {
+            if (view) device->eraseView(view);
+            factory->deleteView(view);
+            factory->deleteDevice(device);
+        }
+    } release{factory, device, view};
+    if (!view) return false;
+    device->addView(view);
+    if (ids.length() == 0) return false;
+    for (int32_t i = 0; i < ids.length(); ++i) {
+        RkDbObject* object = nullptr;
+        if (hvdbOpenRkDbEntity(object, ids[i], KtDb::kForRead, false) != Vand::eOk || !object) continue;
+        view->addToScene(object, nullptr);
+        object->close();
+    }
+    RkDbExtents extents;
+    GloGetGroupIdRkExtendsBaseUI(ids, extents);
+    RkGePoint eye, target, up;
+    GetPointEyeTargeUpRkExtendsAPI(extents, 9, eye, target, up);
+    view->setView(eye, target, RkGeVector(up.x, up.y, up.z), 0, 0, 0);
+    view->zoomExtents(extents.minPoint(), extents.maxPoint());
+    RkGsRect rect;
+    rect.right = kEntitySnapshotSide;
+    rect.bottom = kEntitySnapshotSide;
+    return view->captureToFileAtSize(picturePath.c_str(), 0, 0, rect);
 }

@@ -61,3 +61,13 @@ void SetEntityColor(RkDbEntity* entity, uint32_t colour);
 void SetEntityTransparency(RkDbEntity* entity, uint16_t value);
 // Sets the reflection value; a value above 90 changes nothing.
 void SetEntityReflection(RkDbEntity* entity, uint16_t value);
+
+// Renders the entities off screen, seen from above the south-west corner of
+// their joint extents (direction 9) and framed by them, and writes a 500 x
+// 500 picture to `picturePath` (format by extension). False, with no file
+// written, without a current graphics manager, device or off-screen device,
+// for an empty array or when the picture cannot be written. The off-screen
+// device and view are released on every path.
+bool SaveEntitiesSnapshot(const std::wstring& picturePath, const HvDbObjectIdArray& ids);
+// The side of a snapshot picture in pixels.
+inline constexpr int kEntitySnapshotSide = 500;

@@ -101,7 +101,7 @@ TEST_F(ExtensionManagerTest, OnlyARealRibbonIsHandedOn) {
     std::vector<ExtensionManager::Ribbon> ribbons = manager.Ribbons();
     ASSERT_EQ(ribbons.size(), 1u);
     EXPECT_EQ(ribbons[0].id, 7u);
-    EXPECT_EQ(ribbons[0].text, "ribbon of alpha");
+    EXPECT_EQ(ribbons[0].text, "category \"alpha\"\npanel \"p\"\nbutton 36869 \"go\"\n");
     EXPECT_EQ(nameOf(ribbons[0].module), "alpha");
 }
 

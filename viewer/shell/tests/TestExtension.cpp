@@ -25,7 +25,9 @@ RK_EDITOR_EXTENSION_EXPORT uint32_t RibbonId() {
 }
 
 RK_EDITOR_EXTENSION_EXPORT const char* RibbonText(uint32_t ribbonId) {
-    return ribbonId == RibbonId() ? "ribbon of " TEST_EXTENSION_NAME : nullptr;
+    // A category named after the extension with one button of an extension command.
+    return ribbonId == RibbonId() ? "category \"" TEST_EXTENSION_NAME "\"\npanel \"p\"\nbutton 36869 \"go\"\n"
+                                  : nullptr;
 }
 
 RK_EDITOR_EXTENSION_EXPORT int32_t OnCommand(uint32_t commandId, void* mainWindow) {

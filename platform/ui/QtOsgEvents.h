@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/ui/PlatformUiExport.h"
+
+#include <Qt>
+
+namespace osgGA {
+class EventQueue;
+}
+
+class QEvent;
+class QKeyEvent;
+
+namespace platform::ui {
+
+// Qt's input events as the scene library's event queue takes them, so that
+// a window the UI layer owns drives a viewer whose graphics context only
+// draws. Positions are the window's client pixels with y growing downwards
+// (the queue's default orientation); the input range follows the window's
+// size through its resize events.
+
+// The scene library's modifier mask: Ctrl is exactly the left Ctrl, Shift
+// exactly the left Shift, Alt the left Alt and Meta the left Meta, because
+// the scene handlers compare the whole mask with those single bits.
+PLATFORM_UI_API unsigned osgModKeyMaskOf(Qt::KeyboardModifiers modifiers);
+
+// The scene library's key of a key event: Ctrl with a letter gives the
+// control character (Ctrl+A is 1, Ctrl+Z 26), as the native windows of the
+// scene library deliver it; a printable character its code; the named keys
+// (Escape, Delete, arrows, F1-F35, the modifier keys, the keypad) their
+// symbols. 0 when the key has none.
+PLATFORM_UI_API int osgKeyOf(const QKeyEvent& event);
+
+// The key without modifiers: the lower-case letter or digit, else osgKeyOf.
+PLATFORM_UI_API int osgUnmodifiedKeyOf(const QKeyEvent& event);
+
+// Queues what the Qt event stands for (mouse motion, button presses,
+// releases and double clicks with buttons 1 left, 2 middle, 3 right, wheel
+// steps up and down, key presses and releases, window resizes and the
+// close request), with the event's modifier mask set on the queue's current
+// state first. Answers true when an event was queued.
+PLATFORM_UI_API bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue);
+
+}  // namespace platform::ui

@@ -1,0 +1,302 @@
+#include "viewer/shell/CMainFrame.h"
+
+#include "viewer/shell/AppLogger.h"
+#include "viewer/shell/CMFCRibbonStatusBarEx.h"
+#include "viewer/shell/CStrataviewApp.h"
+#include "viewer/shell/CStrataviewDoc.h"
+#include "viewer/shell/FramePanes.h"
+#include "viewer/shell/RibbonAccess.h"
+#include "viewer/shell/RibbonResources.h"
+#include "viewer/view/CStrataviewView.h"
+
+#include "platform/os/TextCodec.h"
+#include "platform/ui/RibbonBar.h"
+#include "runtime/HvEdCommandLine.h"
+#include "viewer/shell/RkEditorExtension.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QKeySequence>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRoamContextId = 33008;
+constexpr uint32_t kPaneModeNormal = 1;
+constexpr uint32_t kPaneModeRoam = 0x800;
+
+// The Qt style that stands in for the visual manager of a look.
+QString styleOfLook(int look) {
+    switch (look) {
+    case 205:
+    case 206:
+    case 207:
+        return QStringLiteral("Windows");
+    default:
+        return QStringLiteral("Fusion");
+    }
+}
+
+CStrataviewDoc* frameDocument() {
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    return app ? app->document() : nullptr;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(const std::wstring& extensionFolder, AppLogger* log)
+    : m_extensions(extensionFolder.empty() ? std::filesystem::path() : std::filesystem::path(platform::wideToUtf8(extensionFolder))) {
+    m_extensions.LoadAll(log);
+    if (CStrataviewApp* app = CStrataviewApp::Instance()) m_applicationLook = app->m_nApplicationLook;
+    setWindowTitle(QStringLiteral("Strataview"));
+}
+
+CMainFrame::~CMainFrame() {
+    SetEntitySetFrameHandler(std::move(m_replacedRelay));
+    // The view's window goes with the frame; the extensions after it.
+    delete m_view;
+    m_view = nullptr;
+    m_extensions.FreeAll();
+}
+
+bool CMainFrame::OnCreate() {
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_ribbonBar = new platform::ui::RibbonBar(central);
+    column->addWidget(m_ribbonBar);
+    m_view = new CStrataviewView(this, central);
+    column->addWidget(m_view, 1);
+    setCentralWidget(central);
+
+    LoadRibbons();
+    m_ribbonBar->setCommandHandler([this](int id) { OnCommand(id); });
+    m_ribbonBar->setCategoryChangedHandler([this] { OnRibbonCategoryChanged(); });
+
+    m_statusBar = new CMFCRibbonStatusBarEx(this);
+    m_statusBar->addTextPane(CMFCRibbonStatusBarEx::kTextPaneId, L"", L"坐标显示栏");
+    m_statusBar->addSeparator();
+    setStatusBar(nullptr);
+    column->addWidget(m_statusBar);
+    m_statusBar->ShowStatusText(L"就绪");
+
+    CreateAccelerators();
+    m_replacedRelay = SetEntitySetFrameHandler(
+        [this](const EntitySetMessage& message, const CFieldscopeBaseCtrl* sender) { return RelayEntitySet(message, sender); });
+    OnApplicationLook(m_applicationLook);
+    // The view's window exists from now on, at its place in the laid-out
+    // frame: the graphics device draws into it.
+    if (layout()) layout()->activate();
+    column->activate();
+    m_view->winId();
+    return true;
+}
+
+void CMainFrame::LoadRibbons() {
+    std::string error;
+    m_ribbonBar->loadDescription(ProgramRibbonText(kMainRibbonId), &error);
+    for (const ExtensionManager::Ribbon& ribbon : m_extensions.Ribbons()) {
+        if (m_ribbonBar->loadDescription(ribbon.text, &error)) ++m_extensionRibbons;
+        else if (CStrataviewApp* app = CStrataviewApp::Instance(); app && app->logger())
+            app->logger()->Log(__FILE__, __LINE__, 3, "extension ribbon %u is not a ribbon description: %s",
+                               unsigned(ribbon.id), error.c_str());
+    }
+    m_ribbonBar->loadDescription(ProgramRibbonText(kPublishRibbonId), &error);
+    // The transparency slider runs from 0 to 90.
+    for (platform::ui::RibbonElement* element : m_ribbonBar->findElementsById(kTransparencySliderId)) {
+        if (element->kind != platform::ui::RibbonElementKind::Slider) continue;
+        element->rangeMin = 0;
+        element->rangeMax = kMaxTransparency;
+        break;
+    }
+    m_ribbonBar->recalcLayout();
+}
+
+void CMainFrame::CreateAccelerators() {
+    static const std::pair<QKeyCombination, int> keys[] = {
+        {Qt::CTRL | Qt::Key_N, 57600},         {Qt::CTRL | Qt::Key_O, 57601},     {Qt::CTRL | Qt::Key_S, 57603},
+        {Qt::CTRL | Qt::Key_P, 57607},         {Qt::CTRL | Qt::Key_Z, 57643},     {Qt::ALT | Qt::Key_Backspace, 57643},
+        {Qt::CTRL | Qt::Key_X, 57635},         {Qt::SHIFT | Qt::Key_Delete, 57635}, {Qt::CTRL | Qt::Key_C, 57634},
+        {Qt::CTRL | Qt::Key_Insert, 57634},    {Qt::CTRL | Qt::Key_V, 57637},     {Qt::SHIFT | Qt::Key_Insert, 57637},
+        {QKeyCombination(Qt::Key_F6), 57680},  {Qt::SHIFT | Qt::Key_F6, 57681},
+    };
+    for (const auto& [key, id] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int command = id;
+        QObject::connect(shortcut, &QShortcut::activated, this, [this, command] { OnCommand(command); });
+    }
+}
+
+bool CMainFrame::OnCommand(int id) {
+    if (id >= int(kFirstExtensionCommand) && id <= int(kLastExtensionCommand))
+        return m_extensions.OnCommand(uint32_t(id), static_cast<QWidget*>(this));
+    if (m_view && m_view->OnCommand(id)) return true;
+    if (CStrataviewDoc* document = frameDocument(); document && document->OnCommand(id)) return true;
+    if (OnFrameCommand(id)) return true;
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    return app && app->OnCommand(id);
+}
+
+bool CMainFrame::OnFrameCommand(int id) {
+    if (id >= 205 && id <= 219) {
+        OnApplicationLook(id);
+        return true;
+    }
+    if (id == 57665) {  // ID_APP_EXIT
+        close();
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::OnApplicationLook(int id) {
+    m_applicationLook = id;
+    if (QStyle* style = QStyleFactory::create(styleOfLook(id))) QApplication::setStyle(style);
+    if (CStrataviewApp* app = CStrataviewApp::Instance()) {
+        app->m_nApplicationLook = id;
+        app->WriteProfileInt(L"ApplicationLook", id);
+    }
+}
+
+void CMainFrame::OnRibbonCategoryChanged() {
+    platform::ui::RibbonCategory* active = m_ribbonBar ? m_ribbonBar->activeCategory() : nullptr;
+    if (!active) return;
+    const int mode = int(active->data());
+    if (m_panes) m_panes->SetDisplayMode(mode);
+    if (m_view) m_view->SetRibbonMode(mode);
+    if (m_panes) m_panes->SetEditFlags(mode == kRibbonTagEdit);
+    if (mode == kRibbonTagRoam) {
+        if (m_panes) m_panes->SetMode(kPaneModeRoam);
+        return;
+    }
+    if (m_panes) m_panes->SetMode(kPaneModeNormal);
+    bool roamShown = false;
+    for (int i = 1; i < m_ribbonBar->categoryCount(); ++i) {
+        platform::ui::RibbonCategory* category = m_ribbonBar->category(i);
+        if (category && category->contextId() == kRoamContextId && category->isVisible()) roamShown = true;
+    }
+    if (!roamShown) return;
+    m_ribbonBar->hideAllContexts();
+    hvedCommand(L"ModeEngageRotate");
+}
+
+void CMainFrame::ShowContextCategory() {
+    for (int i = 1; i < m_ribbonBar->categoryCount(); ++i) {
+        platform::ui::RibbonCategory* category = m_ribbonBar->category(i);
+        if (!category || category->contextId() != kRoamContextId) continue;
+        if (!category->isVisible()) {
+            m_ribbonBar->showContext(kRoamContextId, true);
+            if (m_ribbonBar->activeCategory() != category) m_ribbonBar->setActiveCategory(category);
+        }
+        break;
+    }
+    m_ribbonBar->recalcLayout();
+}
+
+void CMainFrame::SetPanes(FramePanes* panes) {
+    m_panes = panes;
+    if (m_panes) m_panes->SetMode(kPaneModeNormal);
+}
+
+void CMainFrame::ResetPanes() {
+    if (m_panes) m_panes->ResetPanes();
+}
+
+int64_t CMainFrame::RelayEntitySet(const EntitySetMessage& message, const CFieldscopeBaseCtrl* sender) {
+    EntitySetReceivers receivers;
+    receivers.activeView = m_view;
+    if (m_panes) {
+        receivers.classView = m_panes->classView();
+        receivers.componentView = m_panes->componentView();
+        receivers.roamView = m_panes->roamView();
+        receivers.viewPointView = m_panes->viewPointView();
+        receivers.propertiesWnd = m_panes->propertiesWnd();
+    }
+    return FanOutEntitySet(receivers, message, sender);
+}
+
+int CMainFrame::OnProjectXml(uint32_t flags, const std::wstring& xml) {
+    const int root = (flags & 0x20) ? 32 : (flags & 0x10) ? 16 : -1;
+    if (m_panes) m_panes->InsertEntityItem(std::wstring(xml), int(flags & 1), root);
+    return 1;
+}
+
+int CMainFrame::OnProgress(int32_t step, int32_t total, const std::wstring& text) {
+    if (step == 0) {
+        if (m_statusBar->IsProgressShown()) return 1;
+        m_statusBar->ShowStatusText(L"正在处理，请稍候..........");
+        m_statusBar->ShowProgress(true, total == -1);
+        if (total != -1) m_statusBar->SetProgressRange(total);
+        return 1;
+    }
+    if (step > 0) {
+        if (!m_statusBar->IsProgressShown()) m_statusBar->ShowProgress(true, false);
+        if (QProgressBar* bar = m_statusBar->progress()) {
+            bar->setValue(std::clamp(int(step), bar->minimum(), bar->maximum()));
+            bar->repaint();
+        }
+        m_statusBar->ShowStatusText(text);
+        return 1;
+    }
+    if (step == -1) {
+        if (m_statusBar->IsProgressShown()) m_statusBar->ShowProgress(false, false);
+        m_statusBar->ShowStatusText(L"就绪");
+        g_nProgressCount = 0;
+    }
+    return 1;
+}
+
+int CMainFrame::OnPropertyFile(const std::wstring& path) {
+    if (m_panes) m_panes->ImportEntityProperties(std::wstring(path));
+    return 1;
+}
+
+int CMainFrame::OnViewpointXml(const std::wstring& xml) {
+    if (m_panes) m_panes->LoadViewpointsXml(xml);
+    return 1;
+}
+
+int CMainFrame::OnRoamXml(const std::wstring& xml) {
+    if (m_panes) m_panes->LoadRoamXml(xml);
+    return 1;
+}
+
+int CMainFrame::OnReloadGeologyTree() {
+    if (m_panes) m_panes->ReloadGeologyTree();
+    return 1;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    CStrataviewDoc* document = frameDocument();
+    if (document && !document->SaveModified()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QApplication::quit();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    CStrataviewDoc* document = frameDocument();
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile()) continue;
+        event->acceptProposedAction();
+        if (document) document->OpenDocumentFile(url.toLocalFile().toStdWString());
+        return;
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "viewer/panes/CFieldscopeBaseCtrl.h"
+#include "viewer/shell/ExtensionManager.h"
+#include "viewer/shell/FrameMessages.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppLogger;
+class CMFCRibbonStatusBarEx;
+class CStrataviewView;
+class FramePanes;
+
+namespace platform::ui {
+class RibbonBar;
+}
+
+// The viewer's main window: the ribbon (the program's ribbon 307, one
+// ribbon of each extension library, then the publishing ribbon 1), the
+// status bar, the 3-D view in the middle, and the hub through which the
+// document, the reactors, the importers and the panes reach each other (the
+// frame messages, the entity-set relay). It keeps the application look and
+// the accelerators and hands the extension commands 0x9000-0x9FFF to the
+// extensions. User-interface thread only.
+class CMainFrame : public QMainWindow, public FrameMessages {
+public:
+    // The window ids of the ribbon and the status bar.
+    static constexpr int kRibbonBarId = 59398;
+    static constexpr int kStatusBarId = 59393;
+    // The transparency slider, whose range is 0..90.
+    static constexpr int kTransparencySliderId = 32800;
+    static constexpr int kMaxTransparency = 90;
+
+    // Loads the extensions from `extensionFolder` (the program's folder when
+    // empty), logging to `log`.
+    explicit CMainFrame(const std::wstring& extensionFolder = {}, AppLogger* log = nullptr);
+    ~CMainFrame() override;
+
+    // Builds the ribbon, the status bar and the view in the window; false
+    // when a part cannot be made.
+    bool OnCreate();
+
+    platform::ui::RibbonBar* ribbonBar() const { return m_ribbonBar; }
+    CMFCRibbonStatusBarEx* statusBar() const { return m_statusBar; }
+    CStrataviewView* activeView() const { return m_view; }
+    ExtensionManager& extensions() { return m_extensions; }
+
+    // The panes of the frame (null until they are installed); the frame
+    // does not own them. Panes put in a frame that is active start in the
+    // normal work mode (1).
+    void SetPanes(FramePanes* panes);
+    FramePanes* panes() const { return m_panes; }
+
+    // Runs a command as the framework routes it: extension commands to the
+    // extensions; otherwise the view, the document, the frame and the
+    // application, the first that knows the command. False when none did.
+    bool OnCommand(int id);
+    // The frame's own commands (looks, pane toggles, exit, extensions).
+    bool OnFrameCommand(int id);
+
+    // The application look: stores the id, applies the Qt style that stands
+    // in for its visual manager and writes it to the profile.
+    void OnApplicationLook(int id);
+    int applicationLook() const { return m_applicationLook; }
+
+    // The active category changed: the panes' and the view's mode follow its tag.
+    void OnRibbonCategoryChanged();
+    // Shows the roaming context category and activates it.
+    void ShowContextCategory();
+    // Empties the panes and updates the view.
+    void ResetPanes();
+
+    // Hands a relayed entity set to the view and the panes, in order.
+    int64_t RelayEntitySet(const EntitySetMessage& message, const CFieldscopeBaseCtrl* sender);
+
+    // FrameMessages: every handler answers 1.
+    int OnProjectXml(uint32_t flags, const std::wstring& xml) override;
+    int OnProgress(int32_t step, int32_t total, const std::wstring& text) override;
+    int OnPropertyFile(const std::wstring& path) override;
+    int OnViewpointXml(const std::wstring& xml) override;
+    int OnRoamXml(const std::wstring& xml) override;
+    int OnReloadGeologyTree() override;
+
+    // Whether a ribbon of the extensions was added (for tests).
+    int extensionRibbonCount() const { return m_extensionRibbons; }
+
+protected:
+    // Closing asks the document to save first; a cancelled save keeps the window.
+    void closeEvent(QCloseEvent* event) override;
+    // A dropped file opens as the document (after the save prompt).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void LoadRibbons();
+    void CreateAccelerators();
+
+    ExtensionManager m_extensions;
+    platform::ui::RibbonBar* m_ribbonBar = nullptr;
+    CMFCRibbonStatusBarEx* m_statusBar = nullptr;
+    CStrataviewView* m_view = nullptr;
+    FramePanes* m_panes = nullptr;
+    int m_applicationLook = 216;
+    int m_extensionRibbons = 0;
+    EntitySetFrameHandler m_replacedRelay;
+};

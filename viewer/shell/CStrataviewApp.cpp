@@ -1,0 +1,298 @@
+#include "viewer/shell/CStrataviewApp.h"
+
+#include "viewer/shell/AppLogger.h"
+#include "viewer/shell/CMainFrame.h"
+#include "viewer/shell/CStrataviewDoc.h"
+#include "viewer/shell/Reactors.h"
+#include "viewer/view/CStrataviewView.h"
+
+#include "viewer/MFQ/WorkFolderCleanup.h"
+#include "viewer/common/FileUtilities.h"
+
+#include "database/HvApDocImpManager.h"
+#include "database/HvRxClient.h"
+#include "platform/os/Prompt.h"
+#include "platform/os/SettingsStore.h"
+#include "platform/os/TextCodec.h"
+#include "platform/ui/UiApplication.h"
+#include "runtime/HvEdCommandLine.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QUrl>
+
+#include <cstdio>
+#include <filesystem>
+
+int32_t g_nProgressCount = 0;
+
+namespace {
+
+CStrataviewApp* g_theApp = nullptr;
+
+// The profile key of the program's settings (the framework's profile).
+constexpr const wchar_t* kProfileKey = L"Software\\Tarnel\\RkStratahub\\Strataview\\Data\\Strataview\\Settings";
+constexpr const wchar_t* kRecentFilesKey =
+    L"Software\\Tarnel\\RkStratahub\\Strataview\\Data\\Strataview\\Recent File List";
+
+// The handle that stands for the one framework document and for its view.
+CDocument* documentHandle(CStrataviewDoc* document) { return reinterpret_cast<CDocument*>(document); }
+
+// F1 anywhere in the program opens the help file; the key goes on as usual.
+class HelpKeyFilter : public QObject {
+public:
+    explicit HelpKeyFilter(CStrataviewApp* app) : m_app(app) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->isAutoRepeat()) return false;
+        // A key the focus widget leaves goes on to its parents: one press, one help.
+        if (event == m_lastEvent && key->timestamp() == m_lastTime) return false;
+        m_lastEvent = event;
+        m_lastTime = key->timestamp();
+        m_app->OnHelp();
+        return false;
+    }
+
+private:
+    CStrataviewApp* m_app;
+    const QEvent* m_lastEvent = nullptr;
+    quint64 m_lastTime = 0;
+};
+
+// Logs a start-up problem in the log, or on the standard error stream
+// before the log exists.
+void logStartupProblem(AppLogger* log, const std::wstring& what) {
+    const std::string text = platform::wideToUtf8(what);
+    if (log) log->Log(__FILE__, __LINE__, 3, "%s", text.c_str());
+    else std::fprintf(stderr, "Strataview: %s\n", text.c_str());
+}
+
+}  // namespace
+
+CStrataviewApp::CStrataviewApp() = default;
+
+CStrataviewApp::~CStrataviewApp() {
+    if (m_running) ExitInstance();
+    if (g_theApp == this) g_theApp = nullptr;
+}
+
+CStrataviewApp* CStrataviewApp::Instance() { return g_theApp; }
+
+CStrataviewView* CStrataviewApp::view() const { return m_pMainFrame ? m_pMainFrame->activeView() : nullptr; }
+
+void CStrataviewApp::ComputeFolders() {
+    m_strProgramFolder = GetModuleFolder(nullptr);
+    m_strContextFolder = m_strProgramFolder.empty() ? std::wstring() : m_strProgramFolder + L"Context/";
+    if (!m_strContextFolder.empty() && !CreateFolderPath(m_strContextFolder))
+        logStartupProblem(nullptr, L"the context folder cannot be made: " + m_strContextFolder);
+    m_strHelpFile = m_strProgramFolder.empty() ? std::wstring() : m_strProgramFolder + L"Help/help.pdf";
+
+    // A folder that cannot be made leaves its file names empty: they never
+    // fall back to the file-system root.
+    const std::wstring data = GetAppDataSubFolder(kDataSubPath);
+    if (data.empty()) logStartupProblem(nullptr, L"the data folder cannot be made");
+    m_strLogFile = data.empty() ? std::wstring() : data + L"/RkEditor.log";
+    m_strConfigIni = data.empty() ? std::wstring() : data + L"/Config.ini";
+    m_strTypeAttribIni = data.empty() ? std::wstring() : data + L"/TypeAttribConfig.ini";
+    const std::wstring temp = GetTempSubFolder(kDataSubPath);
+    if (temp.empty()) logStartupProblem(nullptr, L"the temporary folder cannot be made");
+    m_strRoamFolder = temp.empty() ? std::wstring() : temp + L"/Roam";
+    if (!m_strRoamFolder.empty() && !CreateFolderPath(m_strRoamFolder)) {
+        logStartupProblem(nullptr, L"the roam folder cannot be made: " + m_strRoamFolder);
+        m_strRoamFolder.clear();
+    }
+    const std::wstring materials = GetCommonFilesSubFolder(kMaterialsSubPath);
+    if (materials.empty()) logStartupProblem(nullptr, L"the materials folder cannot be made");
+    m_strMaterialsFolder = materials.empty() ? std::wstring() : materials + L"/";
+}
+
+bool CStrataviewApp::InitInstance(const std::vector<std::wstring>& arguments) {
+    if (g_theApp && g_theApp != this) return false;
+    if (!platform::ui::hasApplication()) return false;
+    g_theApp = this;
+    m_running = true;
+    g_nProgressCount = 0;
+    m_nProgressTotal = 0;
+    // The Qt dialogs become the message boxes and file questions.
+    platform::ui::init();
+    m_nApplicationLook = GetProfileInt(L"ApplicationLook", 216);
+    LoadRecentFiles();
+    ComputeFolders();
+    if (!m_strConfigIni.empty()) ReadAppFilePaths(PathOfText(m_strConfigIni));
+    // The database library with this object as its framework application,
+    // the modules of the program's list included.
+    hvInitialize(static_cast<HvApFrameworkApp*>(this));
+    m_templateMade = true;
+    // Only a file name counts on the command line; switches are ignored.
+    for (const std::wstring& argument : arguments) {
+        if (argument.empty() || argument[0] == L'-') continue;
+        m_strCommandLineFile = argument;
+        break;
+    }
+    HvApDocImpManager* manager = hvDocManagerPtr();
+    if (!manager || manager->newDocument() != Vand::eOk || !m_pMainFrame) {
+        logStartupProblem(nullptr, L"the main window cannot be made");
+        return false;
+    }
+    hvedCommand(L"ModeEngageRotate");
+    m_pCommandReactor = new CommandReactor();
+    m_pDatabaseReactor = new CDatabaseReactorEx();
+    m_pMainFrame->showMaximized();
+    m_pMainFrame->setAcceptDrops(true);
+    if (!m_strLogFile.empty()) m_pLogger = new AppLogger(WideToAnsiString(m_strLogFile));
+    m_nProgressTotal = 0;
+    m_helpKeyFilter = std::make_unique<HelpKeyFilter>(this);
+    qApp->installEventFilter(m_helpKeyFilter.get());
+    if (!m_strCommandLineFile.empty()) m_pDocument->OnOpenDocument(m_strCommandLineFile);
+    return true;
+}
+
+int CStrataviewApp::ExitInstance() {
+    if (!m_running) return 0;
+    if (m_helpKeyFilter) qApp->removeEventFilter(m_helpKeyFilter.get());
+    m_helpKeyFilter.reset();
+    delete m_pDatabaseReactor;
+    m_pDatabaseReactor = nullptr;
+    delete m_pCommandReactor;
+    m_pCommandReactor = nullptr;
+    if (m_pLogger) m_pLogger->Close();
+    delete m_pLogger;
+    m_pLogger = nullptr;
+    // The document manager closes the document, which takes its graphics
+    // off the view's window; then the window goes.
+    hvUninitialize();
+    m_pMainFrame.reset();
+    m_pDocument.reset();
+    m_templateMade = false;
+    platform::ui::fini();
+    m_running = false;
+    if (g_theApp == this) g_theApp = nullptr;
+    return 0;
+}
+
+bool CStrataviewApp::CreateFrameDocumentView() {
+    if (m_pMainFrame) return true;
+    m_pDocument = std::make_unique<CStrataviewDoc>();
+    m_pMainFrame = std::make_unique<CMainFrame>(std::wstring(), nullptr);
+    // The frame takes its place on the screen before the view's window is
+    // made, so that the graphics device starts at the window's real size.
+    if (QScreen* screen = m_pMainFrame->screen()) m_pMainFrame->setGeometry(screen->availableGeometry());
+    if (!m_pMainFrame->OnCreate()) {
+        m_pMainFrame.reset();
+        m_pDocument.reset();
+        return false;
+    }
+    return true;
+}
+
+CDocument* CStrataviewApp::openNewDocument() {
+    if (!CreateFrameDocumentView()) return nullptr;
+    m_pDocument->OnNewDocument();
+    if (CStrataviewView* view = this->view()) view->OnInitialUpdate();
+    return documentHandle(m_pDocument.get());
+}
+
+std::wstring CStrataviewApp::documentFilter() { return CStrataviewDoc::kFilter; }
+
+CDocument* CStrataviewApp::openDocumentFile(const wchar_t* path) {
+    if (!path || !m_pDocument || !m_pDocument->OpenDocumentFile(path)) return nullptr;
+    return documentHandle(m_pDocument.get());
+}
+
+std::wstring CStrataviewApp::pathName(CDocument* document) {
+    return document && m_pDocument && document == documentHandle(m_pDocument.get()) ? m_pDocument->GetPathName()
+                                                                                    : std::wstring();
+}
+
+std::wstring CStrataviewApp::title(CDocument* document) {
+    return document && m_pDocument && document == documentHandle(m_pDocument.get()) ? m_pDocument->GetTitle()
+                                                                                    : std::wstring();
+}
+
+void CStrataviewApp::setPathName(CDocument* document, const wchar_t* path, bool addToRecent) {
+    if (document && m_pDocument && document == documentHandle(m_pDocument.get()))
+        m_pDocument->SetPathName(path ? path : L"", addToRecent);
+}
+
+void CStrataviewApp::setTitle(CDocument* document, const wchar_t* title) {
+    if (document && m_pDocument && document == documentHandle(m_pDocument.get())) m_pDocument->SetTitle(title ? title : L"");
+}
+
+CView* CStrataviewApp::firstView(CDocument* document) {
+    if (!document || !m_pDocument || document != documentHandle(m_pDocument.get())) return nullptr;
+    return reinterpret_cast<CView*>(view());
+}
+
+void* CStrataviewApp::viewWindow(CView* handle) {
+    CStrataviewView* own = view();
+    return own && reinterpret_cast<CView*>(own) == handle ? own->windowHandle() : nullptr;
+}
+
+void CStrataviewApp::closeDocument(CDocument*) {
+    // The single document lives as long as the program; its frame goes at exit.
+}
+
+bool CStrataviewApp::OnHelp() {
+    if (m_strHelpFile.empty()) return false;
+    if (m_openFile) return m_openFile(m_strHelpFile);
+    // The system's viewer opens the file; no command text is ever built.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(m_strHelpFile)));
+}
+
+void CStrataviewApp::OnAppAbout() {
+    platform::messageBox(L"Strataview，1.0 版\n地质 BIM 模型浏览程序", L"关于 Strataview", platform::MB_OK | platform::MB_ICONINFORMATION,
+                         static_cast<QWidget*>(m_pMainFrame.get()));
+}
+
+bool CStrataviewApp::OnCommand(int id) {
+    switch (id) {
+    case 57664:  // ID_APP_ABOUT
+        OnAppAbout();
+        return true;
+    case 33174:  // ID_APP_HELP
+        OnHelp();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CStrataviewApp::AddToRecentFileList(const std::wstring& path) {
+    if (path.empty()) return;
+    std::erase(m_recentFiles, path);
+    m_recentFiles.insert(m_recentFiles.begin(), path);
+    if (m_recentFiles.size() > size_t(kRecentFileCount)) m_recentFiles.resize(size_t(kRecentFileCount));
+    SaveRecentFiles();
+}
+
+void CStrataviewApp::LoadRecentFiles() {
+    m_recentFiles.clear();
+    platform::SettingsStore store = platform::SettingsStore::user();
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        std::optional<std::wstring> file = store.getString(kRecentFilesKey, L"File" + std::to_wstring(i));
+        if (file && !file->empty()) m_recentFiles.push_back(*file);
+    }
+}
+
+void CStrataviewApp::SaveRecentFiles() {
+    platform::SettingsStore store = platform::SettingsStore::user();
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const std::wstring name = L"File" + std::to_wstring(i);
+        if (size_t(i) <= m_recentFiles.size()) store.setString(kRecentFilesKey, name, m_recentFiles[size_t(i - 1)]);
+        else store.deleteValue(kRecentFilesKey, name);
+    }
+}
+
+int CStrataviewApp::GetProfileInt(const std::wstring& name, int fallback) const {
+    std::optional<uint32_t> value = platform::SettingsStore::user().getNumber(kProfileKey, name);
+    return value ? int(*value) : fallback;
+}
+
+void CStrataviewApp::WriteProfileInt(const std::wstring& name, int value) {
+    platform::SettingsStore::user().setNumber(kProfileKey, name, uint32_t(value));
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "database/HvApFramework.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppLogger;
+class CDatabaseReactorEx;
+class CMainFrame;
+class CommandReactor;
+class CStrataviewDoc;
+class CStrataviewView;
+class QObject;
+
+// The program-wide count of objects reported by the database reactor; the
+// document, the frame's progress handler and the importers reset it.
+extern int32_t g_nProgressCount;
+
+// The viewer program's application object and its single-document
+// framework: it prepares the folders and settings files, starts the database
+// library with itself as the framework application, makes the main frame,
+// document and view on the first new document, attaches the reactors, opens
+// the log and the file named on the command line; at exit it undoes this in
+// reverse. Its folders are fixed after start-up. User-interface thread only;
+// one application object at a time.
+class CStrataviewApp : public HvApFrameworkApp {
+public:
+    // The sub-path of the per-user folders that the program's folders lie in.
+    static constexpr const wchar_t* kDataSubPath = L"Tarnel\\RkStratahub\\Strataview\\Data";
+    static constexpr const wchar_t* kMaterialsSubPath = L"Tarnel\\RkStratahub\\Strataview\\Materials";
+    // How many recently used files the program keeps.
+    static constexpr int kRecentFileCount = 9;
+
+    CStrataviewApp();
+    ~CStrataviewApp() override;
+    CStrataviewApp(const CStrataviewApp&) = delete;
+    CStrataviewApp& operator=(const CStrataviewApp&) = delete;
+
+    // The start-up with the program's arguments (argv[0] excluded): true when
+    // the program runs. A Qt application must exist.
+    bool InitInstance(const std::vector<std::wstring>& arguments);
+    // The shutdown; answers the exit code (0).
+    int ExitInstance();
+    // The running application object, or null.
+    static CStrataviewApp* Instance();
+
+    // Opens the help file (F1 and command 33174) with the system's viewer for
+    // its kind; false when it cannot be opened.
+    bool OnHelp();
+    // What opens a local file for OnHelp (the desktop's opener unless set).
+    void SetFileOpener(std::function<bool(const std::wstring&)> opener) { m_openFile = std::move(opener); }
+    // Shows the About box.
+    void OnAppAbout();
+    // Commands the application handles (about, help, new, open); false for others.
+    bool OnCommand(int id);
+
+    CMainFrame* mainFrame() const { return m_pMainFrame.get(); }
+    CStrataviewDoc* document() const { return m_pDocument.get(); }
+    CStrataviewView* view() const;
+    AppLogger* logger() const { return m_pLogger; }
+    CommandReactor* commandReactor() const { return m_pCommandReactor; }
+    CDatabaseReactorEx* databaseReactor() const { return m_pDatabaseReactor; }
+    // The recently used files, newest first.
+    const std::vector<std::wstring>& recentFiles() const { return m_recentFiles; }
+    // Puts a file at the top of the recently used files.
+    void AddToRecentFileList(const std::wstring& path);
+    // The profile value (the settings store of "Tarnel\RkStratahub\Strataview\Data").
+    int GetProfileInt(const std::wstring& name, int fallback) const;
+    void WriteProfileInt(const std::wstring& name, int value);
+
+    // The file named on the command line (may be empty).
+    std::wstring m_strCommandLineFile;
+    std::wstring m_strProgramFolder;
+    std::wstring m_strContextFolder;
+    std::wstring m_strHelpFile;
+    std::wstring m_strLogFile;
+    std::wstring m_strConfigIni;
+    std::wstring m_strTypeAttribIni;
+    std::wstring m_strRoamFolder;
+    std::wstring m_strMaterialsFolder;
+    // The total of the running progress display (0 when none).
+    int32_t m_nProgressTotal = 0;
+    // The application look (205-219).
+    int m_nApplicationLook = 216;
+
+    // The framework application the database library calls.
+    bool hasDocumentTemplate() override { return m_templateMade; }
+    CDocument* openNewDocument() override;
+    std::wstring documentFilter() override;
+    std::wstring openFileTitle() override { return L"打开"; }
+    CDocument* openDocumentFile(const wchar_t* path) override;
+    std::wstring pathName(CDocument* document) override;
+    std::wstring title(CDocument* document) override;
+    void setPathName(CDocument* document, const wchar_t* path, bool addToRecent) override;
+    void setTitle(CDocument* document, const wchar_t* title) override;
+    CView* firstView(CDocument* document) override;
+    void* viewWindow(CView* view) override;
+    void closeDocument(CDocument* document) override;
+
+private:
+    // Start-up step 8: the folders and file names.
+    void ComputeFolders();
+    // Makes the main frame, document and view once.
+    bool CreateFrameDocumentView();
+    void LoadRecentFiles();
+    void SaveRecentFiles();
+
+    bool m_templateMade = false;
+    bool m_running = false;
+    std::unique_ptr<CStrataviewDoc> m_pDocument;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    CommandReactor* m_pCommandReactor = nullptr;
+    CDatabaseReactorEx* m_pDatabaseReactor = nullptr;
+    AppLogger* m_pLogger = nullptr;
+    std::vector<std::wstring> m_recentFiles;
+    std::unique_ptr<QObject> m_helpKeyFilter;
+    std::function<bool(const std::wstring&)> m_openFile;
+};

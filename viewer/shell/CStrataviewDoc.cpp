@@ -1,0 +1,245 @@
+#include "viewer/shell/CStrataviewDoc.h"
+
+#include "viewer/shell/CMainFrame.h"
+#include "viewer/shell/CMFCRibbonStatusBarEx.h"
+#include "viewer/shell/CStrataviewApp.h"
+#include "viewer/shell/FramePanes.h"
+
+#include "viewer/common/EntityGuidIndex.h"
+#include "viewer/common/EntityHelpers.h"
+#include "viewer/common/FileUtilities.h"
+#include "viewer/common/TextRecords.h"
+
+#include "database/DbHostApplicationServices.h"
+#include "database/HvApInterface.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvGsInterface.h"
+#include "database/RkGsView.h"
+#include "platform/os/Prompt.h"
+#include "runtime/HvEdCommandLine.h"
+
+#include <QWidget>
+
+#include <fstream>
+
+namespace {
+
+CMainFrame* documentFrame() {
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    return app ? app->mainFrame() : nullptr;
+}
+
+HvDbDatabase* documentDatabase() {
+    DbHostApplicationServices* services = dbHostApplicationServices();
+    return services ? services->workingDatabase() : nullptr;
+}
+
+void showDocumentStatus(const std::wstring& text) {
+    if (CMainFrame* frame = documentFrame()) frame->statusBar()->ShowStatusText(text);
+}
+
+void endDocumentProgress() {
+    if (CMainFrame* frame = documentFrame()) frame->OnProgress(-1, 0, {});
+}
+
+int documentMessage(const std::wstring& text, const std::wstring& caption, unsigned flags) {
+    return platform::messageBox(text, caption, flags, static_cast<QWidget*>(documentFrame()));
+}
+
+// The number of entities of the working database, kept as the progress total.
+int countEntitiesForProgress() {
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    if (CStrataviewApp* app = CStrataviewApp::Instance()) app->m_nProgressTotal = ids.length();
+    g_nProgressCount = 0;
+    return ids.length();
+}
+
+void emptyGuidIndex() {
+    EntityGuidIndex& index = EntityGuidIndex::Instance();
+    index.ClearReplacedGuidMap();
+    index.ClearGuidMap();
+}
+
+// Empties the model and the panes.
+void resetModelAndPanes() {
+    if (HvDbDatabase* db = documentDatabase()) db->resetmodel();
+    if (CMainFrame* frame = documentFrame()) frame->ResetPanes();
+}
+
+}  // namespace
+
+bool CStrataviewDoc::OnNewDocument() {
+    emptyGuidIndex();
+    if (documentFrame()) resetModelAndPanes();
+    EntityGuidIndex::Instance().ClearReplacedGuidMap();
+    hvedCommand(L"redrawall");
+    g_nProgressCount = 0;
+    return true;
+}
+
+bool CStrataviewDoc::OnOpenDocument(const std::wstring& path) {
+    // The file must be readable before the model is touched.
+    if (path.empty() || !std::ifstream(PathOfText(path), std::ios::binary).is_open()) {
+        documentMessage(L"无法打开文件：" + path, L"Strataview", platform::MB_OK | platform::MB_ICONERROR);
+        return false;
+    }
+    g_nProgressCount = 0;
+    emptyGuidIndex();
+    resetModelAndPanes();
+    HvDbDatabase* db = documentDatabase();
+    const int status = db ? int(db->readFile(path.c_str(), false, 0x20, false, nullptr)) : int(Vand::eNoDatabase);
+    if (status == Vand::eOk) {
+        CMainFrame* frame = documentFrame();
+        const std::wstring project = ReadXrecordText(kViewerDictionary, L"Construct");
+        const std::wstring viewpoints = ReadXrecordText(kViewerDictionary, L"ViewPoint");
+        const std::wstring roams = ReadXrecordText(kViewerDictionary, L"RoamXml");
+        if (frame && !project.empty()) frame->OnProjectXml(16, project);
+        if (frame && !viewpoints.empty()) frame->OnViewpointXml(viewpoints);
+        if (frame && !roams.empty()) frame->OnRoamXml(roams);
+    }
+    endDocumentProgress();
+    if (status != Vand::eOk) {
+        // Nothing half-read stays: the model is empty again.
+        resetModelAndPanes();
+        hvedCommand(L"redrawall");
+        g_nProgressCount = 0;
+        documentMessage(L"无法读取文件：" + path + L"\n（错误代码 " + std::to_wstring(status) + L"）", L"Strataview",
+                        platform::MB_OK | platform::MB_ICONERROR);
+        return false;
+    }
+    hvedCommand(L"ModeEngageRotate");
+    hvedCommand(L"OPER_ZOOM");
+    // No module serves "OPER_ZOOM": the view fits the model itself, so that
+    // what was opened is in sight.
+    if (RkGsView* view = hvgsGetGsView(0, 0)) view->home(1.0);
+    g_nProgressCount = 0;
+    EntityGuidIndex::Instance().ClearReplacedGuidMap();
+    return true;
+}
+
+bool CStrataviewDoc::OnSaveDocument(const std::wstring& path) {
+    if (countEntitiesForProgress() == 0) return false;
+    HvDbDatabase* db = documentDatabase();
+    if (!db || path.empty()) return false;
+    showDocumentStatus(L"正在保存文件，请耐心等候...");
+    CMainFrame* frame = documentFrame();
+    FramePanes* panes = frame ? frame->panes() : nullptr;
+    if (panes) {
+        const std::wstring project = panes->BuildProjectXml();
+        panes->StoreViewpoints();
+        WriteXrecordText(project, kViewerDictionary, L"Construct");
+    }
+    const wchar_t* original = db->originalFileName();
+    const bool inPlace = original && *original && path == original;
+    const int status = int(inPlace ? db->save() : db->saveAs(path.c_str()));
+    if (CStrataviewApp* app = CStrataviewApp::Instance()) app->m_nProgressTotal = 0;
+    endDocumentProgress();
+    showDocumentStatus(L"就绪");
+    g_nProgressCount = 0;
+    if (status != Vand::eOk) {
+        documentMessage(L"无法保存文件：" + path + L"\n原有文件保持不变。", L"Strataview",
+                        platform::MB_OK | platform::MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+bool CStrataviewDoc::SaveModified() {
+    if (countEntitiesForProgress() == 0) return true;
+    const std::wstring question = m_pathName.empty() ? L"是否保存文档?" : L"是否保存文档：" + m_pathName;
+    if (documentMessage(question, L"文档已经修改", platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+        return true;
+    // A save that fails or is cancelled keeps the model: what asked stops.
+    return OnFileSave();
+}
+
+void CStrataviewDoc::OnFileNew() {
+    if (!SaveModified()) return;
+    OnNewDocument();
+    SetPathName(L"", false);
+    SetTitle(kNewTitle);
+}
+
+void CStrataviewDoc::OnFileOpen() {
+    platform::FileDialogRequest request;
+    request.title = L"打开";
+    request.filter = kFilter;
+    request.defaultExtension = kExtension;
+    std::optional<std::wstring> path = platform::askFileName(request);
+    if (!path || path->empty()) return;
+    OpenDocumentFile(*path);
+}
+
+bool CStrataviewDoc::OpenDocumentFile(const std::wstring& path) {
+    if (!SaveModified()) return false;
+    const bool opened = OnOpenDocument(path);
+    if (opened) SetPathName(path, true);
+    else {
+        SetPathName(L"", false);
+        SetTitle(kNewTitle);
+    }
+    return opened;
+}
+
+std::wstring CStrataviewDoc::AskSaveName() {
+    platform::FileDialogRequest request;
+    request.save = true;
+    request.title = L"另存为";
+    request.filter = kFilter;
+    request.defaultExtension = kExtension;
+    request.fileName = m_pathName.empty() ? m_title : m_pathName;
+    std::optional<std::wstring> path = platform::askFileName(request);
+    return path ? *path : std::wstring();
+}
+
+bool CStrataviewDoc::OnFileSave() {
+    if (m_pathName.empty()) return OnFileSaveAs();
+    return OnSaveDocument(m_pathName);
+}
+
+bool CStrataviewDoc::OnFileSaveAs() {
+    const std::wstring path = AskSaveName();
+    if (path.empty() || !OnSaveDocument(path)) return false;
+    SetPathName(path, true);
+    return true;
+}
+
+bool CStrataviewDoc::OnCommand(int id) {
+    switch (id) {
+    case 57600:  // ID_FILE_NEW
+        OnFileNew();
+        return true;
+    case 57601:  // ID_FILE_OPEN
+        OnFileOpen();
+        return true;
+    case 57603:  // ID_FILE_SAVE
+        OnFileSave();
+        return true;
+    case 57604:  // ID_FILE_SAVE_AS
+        OnFileSaveAs();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CStrataviewDoc::SetPathName(const std::wstring& path, bool addToRecent) {
+    m_pathName = path;
+    if (!path.empty()) {
+        m_title = GetFileNamePart(path);
+        if (addToRecent)
+            if (CStrataviewApp* app = CStrataviewApp::Instance()) app->AddToRecentFileList(path);
+    }
+    UpdateFrameTitle();
+}
+
+void CStrataviewDoc::SetTitle(const std::wstring& title) {
+    m_title = title;
+    UpdateFrameTitle();
+}
+
+void CStrataviewDoc::UpdateFrameTitle() {
+    if (CMainFrame* frame = documentFrame())
+        frame->setWindowTitle(QString::fromStdWString(m_title + L" - Strataview"));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "database/HvApInterface.h"
+
+#include <cstdint>
+#include <string>
+
+class CFieldscopeBaseCtrl;
+
+// What the main frame needs of its five docking panes (classification tree,
+// component list, properties, viewpoints, roaming). The panes install one
+// object of this kind on the frame when they are made; until then the frame
+// hands nothing on. User-interface thread only.
+class FramePanes {
+public:
+    virtual ~FramePanes() = default;
+
+    // The panes as receivers of entity sets (any may be null).
+    virtual CFieldscopeBaseCtrl* classView() = 0;
+    virtual CFieldscopeBaseCtrl* componentView() = 0;
+    virtual CFieldscopeBaseCtrl* propertiesWnd() = 0;
+    virtual CFieldscopeBaseCtrl* roamView() = 0;
+    virtual CFieldscopeBaseCtrl* viewPointView() = 0;
+
+    // The class tree's insert operation with the loading form and the root
+    // choice (32, 16 or -1).
+    virtual void InsertEntityItem(const std::wstring& xml, int form, int root) = 0;
+    virtual void LoadViewpointsXml(const std::wstring& xml) = 0;
+    virtual void LoadRoamXml(const std::wstring& xml) = 0;
+    virtual void ImportEntityProperties(const std::wstring& path) = 0;
+    virtual void ReloadGeologyTree() = 0;
+    // Empties every pane (new and open).
+    virtual void ResetPanes() = 0;
+    // The class tree's project XML, for saving.
+    virtual std::wstring BuildProjectXml() = 0;
+    // Lets the viewpoint pane store its exchange XML into the drawing.
+    virtual void StoreViewpoints() = 0;
+    // Sets the display mode of the class tree and the component list.
+    virtual void SetDisplayMode(int mode) = 0;
+    // Switches the edit flags of the class tree and the component list.
+    virtual void SetEditFlags(bool on) = 0;
+    // Puts the panes into a mode (1 normal work, 0x800 roaming); 0 when it
+    // was the current mode already.
+    virtual int SetMode(uint32_t mode) = 0;
+};

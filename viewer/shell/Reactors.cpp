@@ -1,0 +1,131 @@
+#include "viewer/shell/Reactors.h"
+
+#include "viewer/shell/CMainFrame.h"
+#include "viewer/shell/CStrataviewApp.h"
+#include "viewer/shell/FramePanes.h"
+
+#include "database/DbHostApplicationServices.h"
+#include "database/HvApInterface.h"
+#include "database/HvDbDatabase.h"
+#include "database/RkDbEntity.h"
+#include "runtime/HvRxSystemRegistry.h"
+#include "runtime/HvRxDictionary.h"
+
+#include <cstdio>
+#include <cwchar>
+
+HVRX_DEFINE_MEMBERS(CommandReactor)
+HVRX_DEFINE_MEMBERS(CDatabaseReactorEx)
+
+namespace {
+
+HvEditor* registryEditor() {
+    HvRxDictionary* registry = hvrxSysRegistry();
+    return registry ? HvEditor::cast(registry->at(L"HvEditor")) : nullptr;
+}
+
+HvDbDatabase* workingDatabase() {
+    DbHostApplicationServices* services = dbHostApplicationServices();
+    return services ? services->workingDatabase() : nullptr;
+}
+
+// The progress text of an entity read or saved: "…（n%）" with the count
+// as a share of the total, or the text without a share.
+std::wstring progressText(bool saving, int32_t count, int32_t total) {
+    if (total <= 0) return saving ? L"正在保存文件（.........）" : L"正在读取文件（100%）";
+    const float share = float(double(count) * 100.0 / double(total));
+    wchar_t text[64];
+    std::swprintf(text, 64, saving ? L"正在保存文件（%.0f%%）" : L"正在读取文件（%.0f%%）", double(share));
+    return text;
+}
+
+}  // namespace
+
+CommandReactor::CommandReactor() {
+    HvEditor* editor = registryEditor();
+    if (editor) editor->addReactor(this);
+    else m_attached = false;
+}
+
+CommandReactor::~CommandReactor() { detachFromEditor(); }
+
+HvEditor* CommandReactor::editor() const { return registryEditor(); }
+
+void CommandReactor::detachFromEditor() {
+    HvEditor* source = editor();
+    if (!m_attached || !source) return;
+    source->removeReactor(this);
+    m_attached = false;
+}
+
+void CommandReactor::attachToEditor() {
+    detachFromEditor();
+    HvEditor* source = editor();
+    if (m_attached || !source) return;
+    source->addReactor(this);
+    m_attached = true;
+}
+
+void CommandReactor::commandEnded(const wchar_t* commandLine) {
+    if (!commandLine) return;
+    if (std::wcscmp(commandLine, L"SelectedCmds") != 0 && std::wcscmp(commandLine, L"EscapeKey") != 0) return;
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    if (!frame) return;
+    HvDbObjectIdArray ids;
+    hvedSSGet(ids);
+    FramePanes* panes = frame->panes();
+    if (!panes) return;
+    if (CFieldscopeBaseCtrl* pane = panes->classView()) pane->NotifyEntitySet(&ids, ES_SELECT, 1, nullptr);
+    if (CFieldscopeBaseCtrl* pane = panes->componentView()) pane->NotifyEntitySet(&ids, ES_SELECT, 1, nullptr);
+    if (CFieldscopeBaseCtrl* pane = panes->propertiesWnd()) pane->NotifyEntitySet(&ids, ES_PROPERTIES, 1, nullptr);
+}
+
+CDatabaseReactorEx::CDatabaseReactorEx() {
+    m_database = workingDatabase();
+    if (m_database) m_database->addReactor(this);
+    else m_attached = false;
+}
+
+CDatabaseReactorEx::~CDatabaseReactorEx() { detachFromDatabase(); }
+
+HvDbDatabase* CDatabaseReactorEx::database() const { return workingDatabase(); }
+
+void CDatabaseReactorEx::detachFromDatabase() {
+    if (!m_attached || !m_database) return;
+    m_database->removeReactor(this);
+    m_database = nullptr;
+    m_attached = false;
+}
+
+void CDatabaseReactorEx::attachToDatabase() {
+    detachFromDatabase();
+    HvDbDatabase* current = database();
+    if (m_attached || !current) return;
+    current->addReactor(this);
+    m_database = current;
+    m_attached = true;
+}
+
+void CDatabaseReactorEx::objectAppended(const HvDbDatabase* database, const RkDbObject* object) {
+    reportObject(database, object, false);
+}
+
+void CDatabaseReactorEx::objectSaved(const HvDbDatabase* database, const RkDbObject* object) {
+    reportObject(database, object, true);
+}
+
+void CDatabaseReactorEx::reportObject(const HvDbDatabase* database, const RkDbObject* object, bool saving) {
+    if (!database || !RkDbEntity::cast(object)) return;
+    ++g_nProgressCount;
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    const int total = database->approxNumObjects();
+    if (total > 0 && app) {
+        app->m_nProgressTotal = total;
+        if (frame) frame->OnProgress(0, total, {});
+    }
+    const int32_t progressTotal = app ? app->m_nProgressTotal : 0;
+    if (progressTotal > 0 && g_nProgressCount > progressTotal) g_nProgressCount = 0;
+    if (frame) frame->OnProgress(g_nProgressCount, 0, progressText(saving, g_nProgressCount, progressTotal));
+}

@@ -1,0 +1,69 @@
+// Opening a generated model of 100 000 box entities through the viewer's
+// document (the progress display, the records, the scene of the 3-D view)
+// beside the database's readFile alone on the same file, in the same run.
+// BM_OpenRatio reports "document_over_readfile" (the goal: at most 1.2).
+// Needs an X server, as the program does.
+#include "viewer/samples/SampleProject.h"
+#include "viewer/shell/CStrataviewApp.h"
+#include "viewer/shell/CStrataviewDoc.h"
+#include "viewer/shell/Reactors.h"
+
+#include "viewer/common/FileUtilities.h"
+
+#include "database/DbHostApplicationServices.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvRxClient.h"
+#include "platform/os/Folders.h"
+#include "platform/ui/UiApplication.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kEntities = 100000;
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_OpenRatio(benchmark::State& state) {
+    if (!platform::ui::ensureApplication()) {
+        state.SkipWithError("no Qt application (is a display available?)");
+        return;
+    }
+    getHvRxClient()->setProgramPath(platform::programFolder() / "Strataview");
+    CStrataviewApp app;
+    if (!app.InitInstance({})) {
+        state.SkipWithError("the viewer did not start");
+        return;
+    }
+    HvDbDatabase* db = dbHostApplicationServices()->workingDatabase();
+    const fs::path file = fs::temp_directory_path() / "strataview-open-benchmark.hvp";
+    addSampleBoxGrid(db, kEntities);
+    app.document()->OnSaveDocument(TextOfPath(file));
+    double document = 0, readOnly = 0;
+    for (auto _ : state) {
+        document += secondsOf([&] { app.document()->OnOpenDocument(TextOfPath(file)); });
+        // readFile alone: without the viewer's reactor on the database.
+        app.databaseReactor()->detachFromDatabase();
+        readOnly += secondsOf([&] { db->readFile(TextOfPath(file).c_str()); });
+        app.databaseReactor()->attachToDatabase();
+    }
+    state.counters["document_over_readfile"] = document / readOnly;
+    app.ExitInstance();
+    fs::remove(file);
+}
+
+BENCHMARK(BM_OpenRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "viewer/panes/CFieldscopeBaseCtrl.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class CMainFrame;
+
+namespace osgGA {
+class EventQueue;
+}
+namespace platform::ui {
+class PopupMenu;
+class RibbonBar;
+}  // namespace platform::ui
+
+// The single 3-D view: a native window on which the document's graphics
+// device draws. It draws nothing itself: every event of its window goes to
+// the database library's handleWindowingProc under the window message
+// number it stands for, and its input goes to the event queue of the
+// graphics view that shows the model. It serves the view's commands,
+// shows the context menus 346, 129 and 345, and, as one receiver of the
+// pane interface, highlights the entities that another pane selects.
+// User-interface thread only.
+class CStrataviewView : public QWidget, public CFieldscopeBaseCtrl {
+public:
+    // The context menus.
+    static constexpr int kMenuGeneral = 129;
+    static constexpr int kMenuGeneralViews = 346;
+    static constexpr int kMenuGeology = 345;
+
+    explicit CStrataviewView(CMainFrame* frame, QWidget* parent = nullptr);
+    ~CStrataviewView() override;
+
+    // The window handle the graphics device draws into (an X11 window id).
+    void* windowHandle() const;
+    // Tags the ribbon's categories and keeps the ribbon (once, after creation).
+    void OnInitialUpdate();
+    // The ribbon the view's commands read (null before OnInitialUpdate).
+    platform::ui::RibbonBar* ribbonBar() const { return m_ribbonBar; }
+
+    // The view's commands; false for a command it does not know.
+    bool OnCommand(int id);
+    // The context menu at a screen point: 345 while the ribbon mode is 2,
+    // else 129 with a selection and 346 without. Answers the menu's id.
+    int OnContextMenu(int screenX, int screenY);
+    // The menu of an id (129, 346, 345), made on first use; null for others.
+    const platform::ui::PopupMenu* contextMenu(int id);
+
+    // The mode of the ribbon's active category (0, or the tags 1-3).
+    int32_t ribbonMode() const { return m_ribbonMode; }
+    void SetRibbonMode(int32_t mode) { m_ribbonMode = mode; }
+    // Whether the view follows selections made in other panes (always 1).
+    int32_t followsSelection() const { return m_followsSelection; }
+
+    // Pane interface: another receiver's selection (bit 1) makes the view
+    // un-highlight everything and highlight the set. Answers 0.
+    int64_t NotifyEntitySet(const void* payload, uint32_t flags, uint8_t value,
+                            const CFieldscopeBaseCtrl* sender) override;
+    void SetupPane() override {}
+    void PaneHook2() override {}
+    void PaneHook3() override {}
+    void LayoutLinked(int32_t, int32_t) override {}
+
+    // Qt draws nothing into the window: the graphics device does.
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    // Gives the graphics device's window context the window's new size.
+    void ResizeGraphicsWindow();
+    // The event queue of the graphics view that draws into this window, or null.
+    osgGA::EventQueue* graphicsEventQueue() const;
+
+    CMainFrame* m_frame;
+    platform::ui::RibbonBar* m_ribbonBar = nullptr;
+    int32_t m_ribbonMode = 0;
+    int32_t m_followsSelection = 1;
+    std::unique_ptr<platform::ui::PopupMenu> m_menus[3];
+};
