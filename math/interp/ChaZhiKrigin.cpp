@@ -12,7 +12,6 @@
 namespace {
 
 constexpr wchar_t kLuFailure[] = L"数据存在问题，无法进行LU分解运算";
-constexpr wchar_t kChooseModel[] = L"请选择拟合模型类型！";
 
 // The dual form answers a position only while the magnitudes summed in its dot
 // product stay below this many times the largest sample magnitude, so that the
@@ -57,38 +56,13 @@ bool CChaZhiKrigin::GenerateMatrix() {
     const std::size_t n = m_nSampleCount;
     if (n == 0)
         return false;
-    std::vector<double> distances;
-    std::vector<double> semivariances;
-    distances.reserve(n * (n - 1) / 2);
-    semivariances.reserve(n * (n - 1) / 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double xi = m_pSampleX[i];
-        const double yi = m_pSampleY[i];
-        const double zi = m_pSampleZ[i];
-        for (std::size_t j = i + 1; j < n; ++j) {
-            distances.push_back(krigingPlanDistance(xi - m_pSampleX[j], yi - m_pSampleY[j]));
-            const double dz = zi - m_pSampleZ[j];
-            semivariances.push_back(0.5 * dz * dz);
-        }
-    }
-    m_fitter.SetBase(std::move(distances), std::move(semivariances), m_nFitType);
-    switch (m_fitter.Model()) {
-    case FittingOperate::FitLine:
-        m_fitter.LineFitting_LM();
-        break;
-    case FittingOperate::FitZs:
-        m_fitter.ZsFitting_LM();
-        break;
-    case FittingOperate::FitQuad:
-        m_fitter.QuadFitting_LM();
-        break;
-    case FittingOperate::FitGauss:
-        m_fitter.GaussFitting_LM();
-        break;
-    default:
-        platform::messageBox(kChooseModel, L"", platform::MB_OK);
-        break;
-    }
+    // One buffer serves the fit's work arrays (three per sample pair) and then
+    // the system matrix, so that a build touches fresh memory only once.
+    const std::size_t pairs = n * (n - 1) / 2;
+    const std::size_t dimension = n + 6;
+    std::vector<double> buffer(std::max(3 * pairs, dimension * dimension));
+    m_fitter.FitSamplePairs(m_pSampleX, m_pSampleY, m_pSampleZ, n, m_nFitType, buffer.data());
+    m_vecSystem = std::move(buffer);
     return true;
 }
 
@@ -108,8 +82,10 @@ bool CChaZhiKrigin::GenerateSystem(long constraints) {
     const std::size_t n = m_nSampleCount;
     const std::size_t m = n + static_cast<std::size_t>(constraints);
     // Symmetric, both triangles filled; the diagonal stays 0 (the variogram
-    // at distance 0 is not used, the constraint block is 0).
-    std::vector<double> matrix(m * m, 0.0);
+    // at distance 0 is not used, the constraint block is 0). The build's
+    // buffer is reused where it is large enough.
+    std::vector<double> matrix = std::move(m_vecSystem);
+    matrix.assign(m * m, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         const double xi = m_pSampleX[i];
         const double yi = m_pSampleY[i];

@@ -39,19 +39,40 @@ double modelValue(int model, double x) {
     }
 }
 
-// What the residual function reads: the data, the uncertainty (the same for
-// every point) and the model.
+// What the residual function reads: the data (stored points, or the pairs of
+// samples when sampleCount is set), the uncertainty (the same for every point)
+// and the model.
 struct FitData {
     const double* x;
     const double* y;
+    const double* z;
+    std::size_t sampleCount;
     double sigma;
     int model;
 };
 
 int residuals(void* p, int m, int /*n*/, const double* param, double* fvec, int /*iflag*/) {
     const FitData& data = *static_cast<const FitData*>(p);
-    for (int i = 0; i < m; ++i)
-        fvec[i] = (data.y[i] - param[0] * modelValue(data.model, data.x[i])) / data.sigma;
+    if (data.sampleCount == 0) {
+        for (int i = 0; i < m; ++i)
+            fvec[i] = (data.y[i] - param[0] * modelValue(data.model, data.x[i])) / data.sigma;
+        return 0;
+    }
+    // Pair (i, j), i < j, in order: the same distance and semivariance, to the
+    // bit, as the pair lists the samples would give.
+    double* out = fvec;
+    for (std::size_t i = 0; i < data.sampleCount; ++i) {
+        const double xi = data.x[i];
+        const double yi = data.y[i];
+        const double zi = data.z[i];
+        for (std::size_t j = i + 1; j < data.sampleCount; ++j) {
+            const double dx = xi - data.x[j];
+            const double dy = yi - data.y[j];
+            const double dz = zi - data.z[j];
+            const double distance = std::sqrt(dx * dx + dy * dy);
+            *out++ = (0.5 * dz * dz - param[0] * modelValue(data.model, distance)) / data.sigma;
+        }
+    }
     return 0;
 }
 
@@ -77,7 +98,32 @@ int FittingOperate::SetBase(std::vector<double> x, std::vector<double> y, FitTyp
     m_vecX = std::move(x);
     m_vecY = std::move(y);
     m_nFitType = model;
+    m_nFittedPairs = 0;
     return 1;
+}
+
+void FittingOperate::FitSamplePairs(double const* x, double const* y, double const* z, std::size_t n, FitType model,
+                                    double* work) {
+    const std::size_t pairs = n < 2 ? 0 : n * (n - 1) / 2;
+    if (pairs < 3) {
+        showMessage(kTooFewData);
+    } else {
+        m_vecX.clear();
+        m_vecX.shrink_to_fit();
+        m_vecY.clear();
+        m_vecY.shrink_to_fit();
+        m_nFitType = model;
+        m_nFittedPairs = pairs;
+        m_pPairX = x;
+        m_pPairY = y;
+        m_pPairZ = z;
+        m_nPairSamples = n;
+        m_pPairWork = work;
+    }
+    Fitting();
+    m_pPairX = m_pPairY = m_pPairZ = nullptr;
+    m_nPairSamples = 0;
+    m_pPairWork = nullptr;
 }
 
 void FittingOperate::Fitting() {
@@ -124,25 +170,36 @@ int FittingOperate::GaussFitting_LM() {
 }
 
 int FittingOperate::FitOneParameter(int model, double sigma, double start, int slot) {
-    if (m_vecX.empty()) {
+    const bool pairData = m_nPairSamples != 0;
+    if (!pairData && m_nFittedPairs != 0)
+        return 0;  // the stored parameter is already the fit of those pairs
+    if (!pairData && m_vecX.empty()) {
         showMessage(kNoFitData);
         return 0;
     }
+    const std::size_t size = pairData ? m_nFittedPairs : m_vecX.size();
     // The minimiser counts its points in an int; more cannot be fitted.
-    if (m_vecX.size() > static_cast<std::size_t>(INT_MAX) || m_vecY.size() != m_vecX.size())
+    if (size > static_cast<std::size_t>(INT_MAX) || (!pairData && m_vecY.size() != m_vecX.size()))
         return 0;
-    const int count = static_cast<int>(m_vecX.size());
-    const std::size_t size = m_vecX.size();
-    FitData data{m_vecX.data(), m_vecY.data(), sigma, model};
+    const int count = static_cast<int>(size);
+    FitData data = pairData ? FitData{m_pPairX, m_pPairY, m_pPairZ, m_nPairSamples, sigma, model}
+                                  : FitData{m_vecX.data(), m_vecY.data(), nullptr, 0, sigma, model};
 
     // Tolerances and limits of the usual Levenberg-Marquardt defaults:
     // relative tolerances 1e-10, 200 iterations (two evaluations each for one
     // parameter), forward differences from the machine epsilon, step factor 100.
     double param = start;
-    // Work arrays the minimiser fills before it reads them.
-    const auto fvec = std::make_unique_for_overwrite<double[]>(size);
-    const auto fjac = std::make_unique_for_overwrite<double[]>(size);
-    const auto wa4 = std::make_unique_for_overwrite<double[]>(size);
+    // Work arrays the minimiser fills before it reads them: the caller's for
+    // sample pairs, else our own.
+    std::unique_ptr<double[]> ownWork;
+    double* work = m_pPairWork;
+    if (!pairData || work == nullptr) {
+        ownWork = std::make_unique_for_overwrite<double[]>(3 * size);
+        work = ownWork.get();
+    }
+    double* const fvec = work;
+    double* const fjac = work + size;
+    double* const wa4 = work + 2 * size;
     double diag = 0.0;
     double qtf = 0.0;
     double wa1 = 0.0;
@@ -150,8 +207,8 @@ int FittingOperate::FitOneParameter(int model, double sigma, double start, int s
     double wa3 = 0.0;
     int ipvt = 0;
     int nfev = 0;
-    lmdif(residuals, &data, count, 1, &param, fvec.get(), 1e-10, 1e-10, 1e-10, 400, DBL_EPSILON, &diag, 1, 100.0, 0,
-          &nfev, fjac.get(), count, &ipvt, &qtf, &wa1, &wa2, &wa3, wa4.get());
+    lmdif(residuals, &data, count, 1, &param, fvec, 1e-10, 1e-10, 1e-10, 400, DBL_EPSILON, &diag, 1, 100.0, 0,
+          &nfev, fjac, count, &ipvt, &qtf, &wa1, &wa2, &wa3, wa4);
     m_dParam[slot] = param;
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "math/interp/InterpkitExport.h"
 
+#include <cstddef>
 #include <vector>
 
 class CChaZhiKrigin;
@@ -43,11 +44,27 @@ private:
     int ZsFitting_LM();
     int QuadFitting_LM();
     int GaussFitting_LM();
+    // Fits the variogram of n samples: the data are their pairs (i < j, in
+    // order), x the plan distance and y half the squared value difference,
+    // formed as the minimiser asks for them instead of being stored. work
+    // holds 3 doubles per pair. Messages, refusals and the parameter are those
+    // of SetBase with the pair lists followed by Fitting.
+    void FitSamplePairs(double const* x, double const* y, double const* z, std::size_t n, FitType model,
+                        double* work);
     // Runs the minimisation of one model and stores its parameter in slot.
     int FitOneParameter(int model, double sigma, double start, int slot);
 
     std::vector<double> m_vecX;
     std::vector<double> m_vecY;
+    // The samples whose pairs are the data, during FitSamplePairs only.
+    double const* m_pPairX = nullptr;
+    double const* m_pPairY = nullptr;
+    double const* m_pPairZ = nullptr;
+    std::size_t m_nPairSamples = 0;
+    double* m_pPairWork = nullptr;
+    // The pair count of the last accepted sample pairs (0 while the data are
+    // the stored vectors): their fit is the stored parameter.
+    std::size_t m_nFittedPairs = 0;
     FitType m_nFitType = FitLine;
     double m_dParam[4] = {0.0, 0.0, 0.0, 0.0};
 };
