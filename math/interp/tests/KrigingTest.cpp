@@ -203,4 +203,42 @@ TEST(KrigingTest, ModelOutsideTheTableKeepsThePreviousParameter) {
     EXPECT_EQ(messages.texts(), (Texts{kChooseModel, kLuFailure}));
 }
 
+TEST(KrigingTest, TooFewPairsKeepTheVariogramFittedBefore) {
+    MessageRecorder messages;
+    const Samples s = scattered(wavy);
+    // The variogram the pair lists of s give through the fitter's own interface.
+    std::vector<double> distances;
+    std::vector<double> semivariances;
+    for (std::size_t i = 0; i < s.x.size(); ++i) {
+        for (std::size_t j = i + 1; j < s.x.size(); ++j) {
+            distances.push_back(std::hypot(s.x[i] - s.x[j], s.y[i] - s.y[j]));
+            semivariances.push_back(0.5 * (s.z[i] - s.z[j]) * (s.z[i] - s.z[j]));
+        }
+    }
+    FittingOperate expected;
+    ASSERT_EQ(expected.SetBase(distances, semivariances, FittingOperate::FitZs), 1);
+    expected.Fitting();
+
+    CChaZhiKrigin krigin;
+    krigin.SetType(CChaZhiKrigin::OKrigin, FittingOperate::FitZs);
+    s.handTo(krigin);
+    // Two samples make one pair, too few to fit: the exponential variogram
+    // fitted to s stays, whatever model is asked for now.
+    krigin.SetType(CChaZhiKrigin::OKrigin, FittingOperate::FitGauss);
+    Samples two;
+    two.add(0.0, 0.0, 1.0);
+    two.add(2.0, 0.0, 5.0);
+    two.handTo(krigin);
+    EXPECT_EQ(messages.texts(), (Texts{kTooFewData}));
+    // Ordinary Kriging between two samples: w1 = 1/2 + (g(d2) - g(d1)) / (2 g(d12)).
+    const double x = 0.5;
+    const double y = 0.7;
+    const double g1 = expected.Get_FitY(std::hypot(x, y));
+    const double g2 = expected.Get_FitY(std::hypot(x - 2.0, y));
+    const double w1 = 0.5 + (g2 - g1) / (2.0 * expected.Get_FitY(2.0));
+    double z = 0.0;
+    ASSERT_TRUE(krigin.CalUnkonwnPt(x, y, z));
+    EXPECT_NEAR(z, w1 * 1.0 + (1.0 - w1) * 5.0, 1e-12);
+}
+
 }  // namespace
