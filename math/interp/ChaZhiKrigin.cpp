@@ -60,7 +60,7 @@ bool CChaZhiKrigin::GenerateMatrix() {
     // the system matrix, so that a build touches fresh memory only once.
     const std::size_t pairs = n * (n - 1) / 2;
     const std::size_t dimension = n + 6;
-    std::vector<double> buffer(std::max(3 * pairs, dimension * dimension));
+    interpkit_detail::SystemBuffer buffer(std::max(3 * pairs, dimension * dimension));
     m_fitter.FitSamplePairs(m_pSampleX, m_pSampleY, m_pSampleZ, n, m_nFitType, buffer.data());
     m_vecSystem = std::move(buffer);
     return true;
@@ -84,7 +84,7 @@ bool CChaZhiKrigin::GenerateSystem(long constraints) {
     // Symmetric, both triangles filled; the diagonal stays 0 (the variogram
     // at distance 0 is not used, the constraint block is 0). The build's
     // buffer is reused where it is large enough.
-    std::vector<double> matrix = std::move(m_vecSystem);
+    interpkit_detail::SystemBuffer matrix = std::move(m_vecSystem);
     matrix.assign(m * m, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         const double xi = m_pSampleX[i];
@@ -172,7 +172,7 @@ void CChaZhiKrigin::ClearMatrix() {
 }
 
 int CChaZhiKrigin::HSLUFactorization() {
-    std::vector<double> system = std::move(m_vecSystem);
+    interpkit_detail::SystemBuffer system = std::move(m_vecSystem);
     m_vecSystem.clear();
     return m_factor.factor(std::move(system), static_cast<int>(m_nSystemDim)) ? 0 : -1;
 }

@@ -79,7 +79,7 @@ private:
     FittingOperate::FitType m_nFitType = FittingOperate::FitLine;
     FittingOperate m_fitter;
     // The (n + k) x (n + k) symmetric system between build and factorisation.
-    std::vector<double> m_vecSystem;
+    interpkit_detail::SystemBuffer m_vecSystem;
     long m_nSystemDim = 0;
     interpkit_detail::SymmetricFactorization m_factor;
     // The system solved for the sample values (then k zeros); set when factored.

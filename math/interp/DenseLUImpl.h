@@ -85,7 +85,8 @@ void luSubstitute(Index n, const double* a, const Index* piv, double* b) {
 }
 
 // True when every value of the range is a finite number.
-inline bool allFinite(const std::vector<double>& values) {
+template <typename Values>
+inline bool allFinite(const Values& values) {
     for (double v : values) {
         if (!std::isfinite(v))
             return false;

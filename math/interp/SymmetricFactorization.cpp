@@ -2,8 +2,12 @@
 
 #include "math/interp/DenseLUImpl.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstddef>
 #include <utility>
 
@@ -22,7 +26,40 @@ void dsytrs_(const char* uplo, const int* n, const int* nrhs, const double* a, c
 
 namespace interpkit_detail {
 
-bool SymmetricFactorization::factor(std::vector<double> matrix, int m) {
+namespace {
+
+// Buffers from this size on are placed in huge pages (2 MiB on x86-64).
+constexpr std::size_t kSystemHugePage = std::size_t(2) << 20;
+constexpr std::size_t kSystemHugeFrom = 4 * kSystemHugePage;
+
+std::size_t systemHugeLength(std::size_t bytes) {
+    return (bytes + kSystemHugePage - 1) / kSystemHugePage * kSystemHugePage;
+}
+
+}  // namespace
+
+void* allocateSystemMemory(std::size_t bytes) {
+    if (bytes < kSystemHugeFrom)
+        return ::operator new(bytes);
+    if (bytes > SIZE_MAX - kSystemHugePage)
+        throw std::bad_alloc();
+    const std::size_t length = systemHugeLength(bytes);
+    void* memory = std::aligned_alloc(kSystemHugePage, length);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    // Only advice: where huge pages are switched off ordinary pages serve.
+    ::madvise(memory, length, MADV_HUGEPAGE);
+    return memory;
+}
+
+void releaseSystemMemory(void* memory, std::size_t bytes) {
+    if (bytes < kSystemHugeFrom)
+        ::operator delete(memory);
+    else
+        std::free(memory);
+}
+
+bool SymmetricFactorization::factor(SystemBuffer matrix, int m) {
     clear();
     const std::size_t size = m > 0 ? static_cast<std::size_t>(m) : 0;
     if (size == 0 || matrix.size() != size * size || !allFinite(matrix))

@@ -6,9 +6,32 @@
 // correct digit is refused like an exactly singular one. Internal to
 // Interpkit.
 
+#include <cstddef>
 #include <vector>
 
 namespace interpkit_detail {
+
+// Memory of the Kriging system and its fit: a build of thousands of samples
+// fills hundreds of megabytes at once, and buffers of that size go into
+// transparent huge pages where the system offers them, which costs a small
+// fraction of the page faults of ordinary pages. Smaller ones come from the
+// heap.
+void* allocateSystemMemory(std::size_t bytes);
+void releaseSystemMemory(void* memory, std::size_t bytes);
+
+template <typename T>
+struct SystemAllocator {
+    using value_type = T;
+    SystemAllocator() = default;
+    template <typename U>
+    SystemAllocator(const SystemAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateSystemMemory(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { releaseSystemMemory(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const SystemAllocator<U>&) const { return true; }
+};
+
+using SystemBuffer = std::vector<double, SystemAllocator<double>>;
 
 class SymmetricFactorization {
 public:
@@ -20,7 +43,7 @@ public:
     // column-major alike). Answers false, and keeps nothing, when m < 1, when
     // the matrix holds values that are not finite numbers, when a pivot block
     // is exactly singular, or when the condition estimate is hopeless.
-    bool factor(std::vector<double> matrix, int m);
+    bool factor(SystemBuffer matrix, int m);
     // Forgets the factors.
     void clear();
     // True after a successful factor.
@@ -37,7 +60,7 @@ public:
 private:
     // The factors in the lower triangle (column-major); the strict upper
     // triangle still holds the given matrix, whose diagonal is kept apart.
-    std::vector<double> m_vecFactor;
+    SystemBuffer m_vecFactor;
     std::vector<double> m_vecDiagonal;
     std::vector<int> m_vecPivot;
     int m_nDim = 0;
