@@ -183,7 +183,7 @@ int FittingOperate::FitOneParameter(int model, double sigma, double start, int s
         return 0;
     const int count = static_cast<int>(size);
     FitData data = pairData ? FitData{m_pPairX, m_pPairY, m_pPairZ, m_nPairSamples, sigma, model}
-                                  : FitData{m_vecX.data(), m_vecY.data(), nullptr, 0, sigma, model};
+                            : FitData{m_vecX.data(), m_vecY.data(), nullptr, 0, sigma, model};
 
     // Tolerances and limits of the usual Levenberg-Marquardt defaults:
     // relative tolerances 1e-10, 200 iterations (two evaluations each for one
