@@ -26,6 +26,7 @@ export CCACHE_DIR="$WORK/ccache"
 mkdir -p "$CCACHE_DIR"
 
 commit="$(git -C "$ROOT" rev-parse --short HEAD)"
+full_commit="$(git -C "$ROOT" rev-parse HEAD)"
 if [ -n "$(git -C "$ROOT" status --porcelain --untracked-files=no)" ]; then
   echo "ci-budget: the working tree has changes; HEAD ($commit) is measured, as CI would build it"
 fi
@@ -35,7 +36,9 @@ now() { date +%s; }
 # build_and_test CLONE -> sets BUILD_S and SUITE_S
 build_and_test() {
   local src="$1" build="$1/build" t0 t1 t2
-  git clone --quiet --no-hardlinks "$ROOT" "$src"
+  # Both clones hold the commit measured, even when HEAD moves during the run.
+  git clone --quiet --no-hardlinks --no-checkout "$ROOT" "$src"
+  git -C "$src" checkout --quiet --detach "$full_commit"
   cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATA_SANITIZE=ON \
     -DSTRATA_BENCHMARKS=OFF >"$src.configure.log" 2>&1
   t0=$(now)
@@ -69,7 +72,7 @@ warm_build=$BUILD_S warm_suite=$SUITE_S
 echo "warm build (cache of clone A):  $(mmss "$warm_build")   $("$ROOT/scripts/ccache-stats.sh" since "$stats")"
 echo "suite after the warm build:     $(mmss "$warm_suite")"
 
-lines=$(git -C "$ROOT" ls-files '*.cpp' '*.h' '*.hpp' '*.cxx' | (cd "$ROOT" && xargs cat) | wc -l)
+lines=$(git -C "$WORK/a" ls-files '*.cpp' '*.h' '*.hpp' '*.cxx' | (cd "$WORK/a" && xargs cat) | wc -l)
 cold=$((cold_build + cold_suite)); warm=$((warm_build + warm_suite))
 echo
 echo "cold run: $(mmss $cold) = $((100 * cold / (LIMIT_MIN * 60)))% of the ${LIMIT_MIN}-minute limit"
