@@ -1,8 +1,7 @@
 #include "math/interp/SymmetricFactorization.h"
 
 #include "math/interp/DenseLUImpl.h"
-
-#include <sys/mman.h>
+#include "platform/os/HugePageMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,27 +27,17 @@ namespace interpkit_detail {
 
 namespace {
 
-// Buffers from this size on are placed in huge pages (2 MiB on x86-64).
-constexpr std::size_t kSystemHugePage = std::size_t(2) << 20;
-constexpr std::size_t kSystemHugeFrom = 4 * kSystemHugePage;
-
-std::size_t systemHugeLength(std::size_t bytes) {
-    return (bytes + kSystemHugePage - 1) / kSystemHugePage * kSystemHugePage;
-}
+// Buffers from this size on are placed in huge pages.
+constexpr std::size_t kSystemHugeFrom = 4 * platform::kHugePageSize;
 
 }  // namespace
 
 void* allocateSystemMemory(std::size_t bytes) {
     if (bytes < kSystemHugeFrom)
         return ::operator new(bytes);
-    if (bytes > SIZE_MAX - kSystemHugePage)
-        throw std::bad_alloc();
-    const std::size_t length = systemHugeLength(bytes);
-    void* memory = std::aligned_alloc(kSystemHugePage, length);
+    void* memory = platform::allocateHugePageMemory(bytes);
     if (memory == nullptr)
         throw std::bad_alloc();
-    // Only advice: where huge pages are switched off ordinary pages serve.
-    ::madvise(memory, length, MADV_HUGEPAGE);
     return memory;
 }
 
@@ -56,7 +45,7 @@ void releaseSystemMemory(void* memory, std::size_t bytes) {
     if (bytes < kSystemHugeFrom)
         ::operator delete(memory);
     else
-        std::free(memory);
+        platform::freeHugePageMemory(memory);
 }
 
 bool SymmetricFactorization::factor(SystemBuffer matrix, int m) {

@@ -1,7 +1,8 @@
 #include "platform/os/WholeFile.h"
 
+#include "platform/os/HugePageMemory.h"
+
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,6 @@
 namespace platform {
 
 namespace {
-
-// Files from this size on are read into huge pages (2 MiB on x86-64).
-constexpr std::size_t kWholeFileHugePage = std::size_t(2) << 20;
 
 // Closes a descriptor when it goes.
 struct WholeFileDescriptor {
@@ -44,32 +42,22 @@ std::unique_ptr<WholeFile> WholeFile::read(const std::filesystem::path& file, st
     struct stat status {};
     if (::fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
     if (status.st_size < 0 || std::uintmax_t(status.st_size) > maxBytes ||
-        std::uintmax_t(status.st_size) > SIZE_MAX - kWholeFileHugePage)
+        std::uintmax_t(status.st_size) > SIZE_MAX - kHugePageSize)
         return nullptr;
     std::unique_ptr<WholeFile> whole(new WholeFile());
     const std::size_t size = std::size_t(status.st_size);
     if (size == 0) return whole;
 
     char* data = nullptr;
-    if (size < kWholeFileHugePage) {
+    // Files from a huge page's size on are read into huge pages.
+    if (size < kHugePageSize) {
         whole->m_heap.reset(new (std::nothrow) char[size]);
         data = whole->m_heap.get();
         if (data == nullptr) return nullptr;
     } else {
-        // A huge page can only back a whole, aligned 2 MiB stretch: the
-        // mapping is one huge page longer, and the bytes start at the first
-        // aligned address in it.
-        const std::size_t length = size + kWholeFileHugePage;
-        void* mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapping == MAP_FAILED) return nullptr;
-        whole->m_mapping = mapping;
-        whole->m_mappingSize = length;
-        data = static_cast<char*>(mapping);
-        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(data);
-        data += (kWholeFileHugePage - address % kWholeFileHugePage) % kWholeFileHugePage;
-        // Only advice: where huge pages are switched off the bytes sit in
-        // ordinary pages.
-        ::madvise(data, size, MADV_HUGEPAGE);
+        whole->m_huge = allocateHugePageMemory(size);
+        data = static_cast<char*>(whole->m_huge);
+        if (data == nullptr) return nullptr;
     }
     if (!readWholeFileBytes(in.fd, data, size)) return nullptr;
     whole->m_data = data;
@@ -77,8 +65,6 @@ std::unique_ptr<WholeFile> WholeFile::read(const std::filesystem::path& file, st
     return whole;
 }
 
-WholeFile::~WholeFile() {
-    if (m_mapping != nullptr) ::munmap(m_mapping, m_mappingSize);
-}
+WholeFile::~WholeFile() { freeHugePageMemory(m_huge); }
 
 }  // namespace platform

@@ -35,8 +35,7 @@ private:
     WholeFile() = default;
 
     std::unique_ptr<char[]> m_heap;
-    void* m_mapping = nullptr;
-    std::size_t m_mappingSize = 0;
+    void* m_huge = nullptr;  // from allocateHugePageMemory
     const char* m_data = "";
     std::size_t m_size = 0;
 };

@@ -1,9 +1,12 @@
 #include "platform/os/WholeFile.h"
 
+#include "platform/os/HugePageMemory.h"
+
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 TEST(WholeFile, HoldsExactlyTheFileBytes) {
@@ -28,4 +31,20 @@ TEST(WholeFile, RefusesWhatIsNoReadableRegularFileOrTooLarge) {
     EXPECT_FALSE(platform::WholeFile::read(folder.path()));
     EXPECT_FALSE(platform::WholeFile::read(folder / "f.bin", 4));
     EXPECT_TRUE(platform::WholeFile::read(folder / "f.bin", 5));
+}
+
+TEST(HugePageMemory, WholeAlignedPagesOrNothing) {
+    // A length that is no multiple of the page: the memory starts on a huge
+    // page and every byte up to the rounded length can be written.
+    const std::size_t bytes = platform::kHugePageSize + 1;
+    auto* memory = static_cast<unsigned char*>(platform::allocateHugePageMemory(bytes));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % platform::kHugePageSize, 0u);
+    for (std::size_t i = 0; i < 2 * platform::kHugePageSize; i += 4096) memory[i] = 1;
+    memory[2 * platform::kHugePageSize - 1] = 1;
+    platform::freeHugePageMemory(memory);
+
+    EXPECT_EQ(platform::allocateHugePageMemory(0), nullptr);
+    EXPECT_EQ(platform::allocateHugePageMemory(SIZE_MAX), nullptr);
+    platform::freeHugePageMemory(nullptr);
 }
