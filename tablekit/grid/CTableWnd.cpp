@@ -183,6 +183,25 @@ void CTableWnd::ResetState() {
     m_bFirstSize = 1;
     m_bScrollWindow = 0;
     m_bWheelScroll = 1;
+    m_bExcelPasteItem = 1;
+}
+
+void CTableWnd::DestroyWindow() {
+    ClosePopups(0);
+    HideOpenEditor();
+    hide();
+    setParent(nullptr);
+    m_pOwner = nullptr;
+    m_bHBar = 0;
+    m_bVBar = 0;
+    m_nHPos = 0;
+    m_nVPos = 0;
+    m_nXOffset = 0;
+    m_bFirstSize = 1;
+    SetBarRange(m_pHBar, 0, 0);
+    SetBarRange(m_pVBar, 0, 0);
+    SetBarPos(m_pHBar, 0);
+    SetBarPos(m_pVBar, 0);
 }
 
 void CTableWnd::Refresh() {
@@ -1043,6 +1062,7 @@ bool CTableWnd::OnWindowMessage(ui::WindowMessageEvent& message) {
         return true;
     case msg::CellButton: OnCellButtonClick(); return true;
     case msg::CloseTip: ClosePopups(0); return true;
+    case ui::WM_COMMAND: return OnRowCommand(ui::loWord(message.wParam()));
     default: return false;
     }
 }
@@ -1062,10 +1082,9 @@ void CTableWnd::WatchForEscape(QWidget* editor) {
 }
 
 void CTableWnd::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        const QPoint p = event->position().toPoint();
-        OnLButtonDown(event->modifiers(), Point{p.x(), p.y()});
-    }
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) OnLButtonDown(event->modifiers(), Point{p.x(), p.y()});
+    if (event->button() == Qt::RightButton) OnRButtonDown(event->modifiers(), Point{p.x(), p.y()});
     QWidget::mousePressEvent(event);
 }
 

@@ -8,12 +8,15 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QScrollBar;
 
 namespace platform::ui {
+class PopupMenu;
 class WindowMessageEvent;
 }
 
@@ -26,6 +29,14 @@ class CTabEditButton;
 // Show commands of PlaceTableWndOnControl.
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOW = 5;
+
+// Command ids of the row menu.
+inline constexpr int ID_ROW_ADD = 32789;
+inline constexpr int ID_ROW_INSERT = 32790;
+inline constexpr int ID_ROW_PASTE = 32791;
+inline constexpr int ID_ROW_COPY = 32792;
+inline constexpr int ID_ROW_DELETE = 32793;
+inline constexpr int ID_ROW_PASTE_EXCEL = 32804;
 
 // The owner-drawn, editable grid on which the table kit stands. It holds no
 // cell data: every text, kind, colour and button of a cell is asked through
@@ -116,8 +127,11 @@ public:
     int m_bMenuDelete = 1;
     int m_bMenuInsert = 1;
     int m_bMenuCopy = 1;
-    int m_bMenuPaste = 0;
+    int m_bMenuPaste = 0;      // set by the first copy a hook confirmed
     std::string m_strRowNoun;  // "行"
+    // The row menu offers the paste of spreadsheet rows (the administration
+    // library's build of the kit clears it).
+    int m_bExcelPasteItem = 1;
     int m_bFirstSize = 1;
     int m_bScrollWindow = 0;
     // The mouse wheel scrolls the rows (the administration library's build
@@ -164,6 +178,23 @@ public:
     virtual int GetDropDownHeight(int row, int col);
     virtual platform::draw::ColorRef GetCellTextColor(int row, int col);
     virtual platform::draw::ColorRef GetCellBkColor(int row, int col);
+    // The most lines (SplitTextLines) of any cell of the row, at least 1.
+    virtual int GetRowLineCount(int row);
+    // Column `col`'s share of the character range x0..x1: its width times
+    // (x1 - x0 + 1) over the sum of all widths, in single precision,
+    // truncated; `start` (may be null) gets x0 plus the shares of the columns
+    // before it. 0 for a column outside the table.
+    virtual int ScaleColumn(int x0, int x1, int col, int* start);
+    // Writes the header row as fixed-width text lines (each "%s\n", x0
+    // blanks first, every column padded to its share), the lines of a
+    // multi-line header cell one below the other; without a file appends
+    // them to m_strText. Everything is written at once; 0 when the file
+    // took less than all of it.
+    virtual int WriteHeaderText(FILE* file, int x0, int x1);
+    // Empties m_strText and writes the header (when asked) and every data row
+    // the same way, one line per row; without a file the text stays in
+    // m_strText. 0 when the file took less than all of it.
+    virtual int WriteTableText(FILE* file, int x0, int x1, int withHeader);
     virtual int IsCellFlagged(int row, int col);
     virtual int IsMultiLineCell(int row, int col);
     virtual int GetUserFlag();
@@ -188,12 +219,21 @@ public:
     virtual int OnHeaderClick(int col);
     // Puts every setting back to its constructor default.
     virtual void ResetState();
+    // The menu the right button shows (its texts and greying are set by
+    // position afterwards), or null for none: by default BuildRowMenu, then
+    // a separator and the spreadsheet paste (32804) unless m_bExcelPasteItem
+    // is clear.
+    virtual std::unique_ptr<platform::ui::PopupMenu> MakeRowMenu();
 
     // ---- creation ----
     // Makes the grid a hidden child of `owner` at `rect` (owner's client
     // coordinates, narrowed to the columns' total width) with the control
     // id; the owner receives the notifications. 0 without an owner.
     int Create(const platform::draw::Rect& rect, QWidget* owner, int id);
+    // Takes the window from its owner, hidden, and forgets its scroll state,
+    // so that a later Create lays it out afresh; the object stays (a host
+    // dialog that ends calls it).
+    void DestroyWindow();
     void SetShowTips(int show) { m_bShowTips = show; }
     void SetEatEscape(int eat) { m_bEatEscape = eat; }
 
@@ -260,6 +300,31 @@ public:
     void OnLButtonDown(Qt::KeyboardModifiers keys, platform::draw::Point point);
     void OnLButtonUp();
     void OnMouseMove(platform::draw::Point point);
+    // The right button at a client point: selects as the left button does in
+    // column 1, places the editor, then shows the row menu when m_bRowMenu is set.
+    void OnRButtonDown(Qt::KeyboardModifiers keys, platform::draw::Point point);
+
+    // ---- row menu, row counting and text export ----
+    // The six row commands (32789 "新增", 32793 "删除", 32790 "插入", a
+    // separator, 32792 "拷贝", 32791 "粘贴") as a menu made in code.
+    std::unique_ptr<platform::ui::PopupMenu> BuildRowMenu();
+    // Runs a row command's hook: a hook answering exactly 1 refreshes the
+    // table, or, for the copy, enables the paste items. False for another id.
+    bool OnRowCommand(int id);
+    // Counts a row inserted at `row` (1..rows + 1) and makes it current;
+    // other rows do nothing.
+    void InsertRow(int row);
+    // Counts row `row` (1..rows) as removed; the current row stays in the table.
+    void DeleteRow(int row);
+    // WriteTableText into a file that is replaced only once the whole text
+    // is written (a GBK path); 0 and the old file kept on any failure.
+    int SaveTableText(const std::string& path, int x0, int x1, int withHeader);
+    // Appends blanks until the text is `width` bytes long (a longer one stays). 1.
+    static int PadText(std::string& text, int width);
+    // Cuts a text of any length at its line feeds (dropped, except that the
+    // text's last character always stays in the last line); "" gives no
+    // lines. Answers the count.
+    static int SplitTextLines(const std::string& text, std::vector<std::string>* lines);
 
 protected:
     // Dark along the top and down the left, light along the bottom and up the right of `c`.
@@ -283,6 +348,9 @@ private:
     void MoveEditor(uint32_t message);
     void OnCellButtonClick();
     void NotifyOwner(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void ShowRowMenu();
+    // x0 blanks, then each column's text padded to its share of x0..x1.
+    std::string FixedWidthLine(int x0, int x1, const std::vector<std::string>& cells);
     void SetCurrentRow(int row, int col);
     void PlaceEditorOn(int row, int col);
     // Hides an editor window; a focused one first gives the focus to the grid.

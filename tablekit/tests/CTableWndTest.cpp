@@ -7,11 +7,16 @@
 #include "tablekit/grid/KitBitmaps.h"
 
 #include "platform/ui/ControlId.h"
+#include "platform/os/TextCodec.h"
+#include "platform/os/tests/TestFolder.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/PopupMenu.h"
 
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -84,6 +89,25 @@ public:
     int OnCellButton(int id) override {
         buttonsClicked.push_back(id);
         return 0;
+    }
+
+    // The row hooks answer from `hookAnswers` (by command id) and record "<hook> <row>".
+    std::map<int, int> hookAnswers;
+    std::vector<std::string> hookCalls;
+    int refreshes = 0;
+    int Hook(const char* name, int id, int row) {
+        hookCalls.push_back(std::string(name) + " " + std::to_string(row));
+        return hookAnswers[id];
+    }
+    int OnAppendRow() override { return Hook("append", tablekit::ID_ROW_ADD, 0); }
+    int OnDeleteRow(int row) override { return Hook("delete", tablekit::ID_ROW_DELETE, row); }
+    int OnInsertRow(int row) override { return Hook("insert", tablekit::ID_ROW_INSERT, row); }
+    int OnCopyRow(int row) override { return Hook("copy", tablekit::ID_ROW_COPY, row); }
+    int OnPasteRow(int row) override { return Hook("paste", tablekit::ID_ROW_PASTE, row); }
+    int OnPasteExcelRows() override { return Hook("excel", tablekit::ID_ROW_PASTE_EXCEL, 0); }
+    void Refresh() override {
+        ++refreshes;
+        CTableWnd::Refresh();
     }
 };
 
@@ -812,6 +836,272 @@ TEST_F(CTableWndTest, EscapeIsSwallowedOnlyWhenTheGridEatsIt) {
         EXPECT_EQ(owner->isVisible(), c.dialogStays) << c.eat << c.inEditor;
         EXPECT_EQ(!OwnerRecords(msg::Typing).empty(), c.typing) << c.eat << c.inEditor;
     }
+}
+
+// ------------------------------------------------------------ row menu
+
+// The grid with a pop-up menu responder and a pinned cursor.
+class CTableWndRowMenuTest : public CTableWndTest {
+protected:
+    void SetUp() override {
+        CTableWndTest::SetUp();
+        ui::pinCursorPos(kMenuAt);
+        grid->rows = 5;
+        grid->m_bRowMenu = 1;
+    }
+    void TearDown() override {
+        ui::pinCursorPos(std::nullopt);
+        CTableWndTest::TearDown();
+    }
+    void RightClick(QPoint at) { QTest::mouseClick(grid, Qt::RightButton, Qt::NoModifier, at); }
+    void RightClick(int row, int col) { RightClick(CellCentre(row, col)); }
+    // The last menu's items as "text" for commands ("-" for a separator),
+    // with "(grey)" after the greyed ones.
+    std::vector<std::wstring> LastMenu() const {
+        std::vector<std::wstring> items;
+        const std::vector<ui::ShownMenu> shown = menus->shown();
+        if (shown.empty()) return items;
+        for (const ui::ShownMenuItem& item : shown.back().items) {
+            items.push_back(item.separator ? L"-" : item.text + (item.enabled ? L"" : L"(grey)"));
+        }
+        return items;
+    }
+
+    static constexpr Point kMenuAt{321, 234};
+    std::shared_ptr<ui::PopupMenuResponder> menus = std::make_shared<ui::PopupMenuResponder>();
+    ui::ScopedPopupMenuResponder scopedMenus{menus};
+};
+
+TEST_F(CTableWndRowMenuTest, TextsNumberTheRowsAndPasteWaitsForACopy) {
+    ShowGrid(300, 200);
+    RightClick(2, 2);
+    EXPECT_EQ(grid->m_nCurRow, 2);
+    EXPECT_TRUE(grid->m_wndEdit.isVisible());
+    ASSERT_EQ(menus->shown().size(), 1u);
+    EXPECT_EQ(menus->shown()[0].position, kMenuAt);
+    // The current cell is editable: the spreadsheet paste is offered before any copy.
+    EXPECT_EQ(LastMenu(), (std::vector<std::wstring>{L"新增第6行", L"删除第2行", L"插入一行到第2行前", L"-",
+                                                     L"拷贝第2行到剪贴板", L"剪贴板粘贴到第2行前(grey)", L"-",
+                                                     L"剪贴板粘贴到第2行前(从Excel拷贝)"}));
+    std::vector<int> ids;
+    const std::vector<ui::ShownMenu> shown = menus->shown();
+    for (const ui::ShownMenuItem& item : shown[0].items) ids.push_back(item.commandId);
+    EXPECT_EQ(ids, (std::vector<int>{32789, 32793, 32790, 0, 32792, 32791, 0, 32804}));
+
+    // In the label column the current cell is not editable.
+    RightClick(2, 1);
+    EXPECT_EQ(LastMenu()[5], L"剪贴板粘贴到第2行前(grey)");
+    EXPECT_EQ(LastMenu()[7], L"剪贴板粘贴到第2行前(从Excel拷贝)(grey)");
+
+    // A copy that its hook does not confirm leaves the paste grey; a confirmed one enables it.
+    menus->queuePick(tablekit::ID_ROW_COPY);
+    RightClick(2, 1);
+    EXPECT_EQ(grid->m_bMenuPaste, 0);
+    grid->hookAnswers[tablekit::ID_ROW_COPY] = 1;
+    menus->queuePick(tablekit::ID_ROW_COPY);
+    RightClick(2, 1);
+    EXPECT_EQ(grid->m_bMenuPaste, 1);
+    EXPECT_EQ(grid->refreshes, 0);  // a copy never refreshes
+    RightClick(4, 1);
+    EXPECT_EQ(LastMenu()[1], L"删除第4行");
+    EXPECT_EQ(LastMenu()[5], L"剪贴板粘贴到第4行前");
+    EXPECT_EQ(LastMenu()[7], L"剪贴板粘贴到第4行前(从Excel拷贝)");
+}
+
+TEST_F(CTableWndRowMenuTest, EachCommandCallsItsHookAndOnlyAnAnswerOfOneRefreshes) {
+    struct Case {
+        int id;
+        const char* call;
+    };
+    const Case cases[] = {{tablekit::ID_ROW_ADD, "append 0"},   {tablekit::ID_ROW_DELETE, "delete 3"},
+                          {tablekit::ID_ROW_INSERT, "insert 3"}, {tablekit::ID_ROW_PASTE, "paste 3"},
+                          {tablekit::ID_ROW_PASTE_EXCEL, "excel 0"}};
+    grid->m_bMenuPaste = 1;
+    ShowGrid(300, 200);
+    for (const Case& c : cases) {
+        for (int answer : {1, 2, 0, -1}) {
+            grid->hookCalls.clear();
+            grid->refreshes = 0;
+            grid->hookAnswers[c.id] = answer;
+            menus->queuePick(c.id);
+            RightClick(3, 2);
+            EXPECT_EQ(grid->hookCalls, (std::vector<std::string>{c.call})) << c.id << " " << answer;
+            EXPECT_EQ(grid->refreshes, answer == 1 ? 1 : 0) << c.id << " " << answer;
+        }
+    }
+}
+
+TEST_F(CTableWndRowMenuTest, TableWithoutRowsOffersOnlyTheFirstRow) {
+    grid->rows = 0;
+    grid->m_nCurCol = 2;
+    ShowGrid(300, 200);
+    RightClick(QPoint(100, 100));
+    EXPECT_EQ(LastMenu(), (std::vector<std::wstring>{L"新增第1行", L"删除第1行(grey)", L"插入一行到第1行前(grey)", L"-",
+                                                     L"拷贝第1行到剪贴板(grey)", L"剪贴板粘贴到第1行前(grey)", L"-",
+                                                     L"剪贴板粘贴到第1行前(从Excel拷贝)(grey)"}));
+    grid->m_bMenuAdd = 0;
+    RightClick(QPoint(100, 100));
+    EXPECT_EQ(LastMenu()[0], L"新增第1行(grey)");
+}
+
+TEST_F(CTableWndRowMenuTest, HeaderClicksShowNothingAndSettingsShapeTheMenu) {
+    grid->m_strRowNoun = "层";
+    grid->m_bExcelPasteItem = 0;
+    ShowGrid(300, 200);
+    RightClick(QPoint(100, 10));
+    EXPECT_TRUE(menus->shown().empty());
+    RightClick(2, 2);
+    EXPECT_EQ(LastMenu(), (std::vector<std::wstring>{L"新增第6层", L"删除第2层", L"插入一层到第2层前", L"-",
+                                                     L"拷贝第2层到剪贴板", L"剪贴板粘贴到第2层前(grey)"}));
+    // Without the row menu the right button still selects and places the editor.
+    grid->m_bRowMenu = 0;
+    RightClick(4, 1);
+    EXPECT_EQ(menus->shown().size(), 1u);
+    EXPECT_EQ(grid->m_nCurRow, 4);
+    EXPECT_TRUE(grid->IsRowSelected(4));
+}
+
+TEST_F(CTableWndRowMenuTest, BuildRowMenuHasTheSixRowCommands) {
+    const std::unique_ptr<ui::PopupMenu> menu = grid->BuildRowMenu();
+    std::vector<std::pair<int, std::wstring>> items;
+    for (const ui::MenuItem& item : menu->items()) items.emplace_back(item.commandId, item.separator ? L"-" : item.text);
+    EXPECT_EQ(items, (std::vector<std::pair<int, std::wstring>>{
+                         {32789, L"新增"}, {32793, L"删除"}, {32790, L"插入"}, {0, L"-"}, {32792, L"拷贝"}, {32791, L"粘贴"}}));
+    delete grid;
+}
+
+// ------------------------------------------------------------ row counting
+
+TEST_F(CTableWndTest, InsertAndDeleteRowCountRowsAndKeepTheCurrentRowInTheTable) {
+    grid->rows = 5;
+    ShowGrid(300, 200);
+    struct Step {
+        bool insert;
+        int row;
+        int rows;     // afterwards
+        int current;  // afterwards; -1: no 0x1611 was sent
+    };
+    const Step steps[] = {{true, 3, 6, 3},  {true, 8, 6, -1}, {true, 0, 6, -1}, {true, 7, 7, 7},
+                          {false, 7, 6, 6}, {false, 7, 6, -1}, {false, 0, 6, -1}, {false, 2, 5, 5}};
+    for (const Step& s : steps) {
+        ownerSpy->clear();
+        if (s.insert) {
+            grid->InsertRow(s.row);
+        } else {
+            grid->DeleteRow(s.row);
+        }
+        EXPECT_EQ(grid->m_nRows, s.rows) << s.insert << s.row;
+        const auto told = OwnerRecords(msg::CurrentRowSet);
+        if (s.current < 0) {
+            EXPECT_TRUE(told.empty()) << s.insert << s.row;
+            continue;
+        }
+        EXPECT_EQ(grid->m_nCurRow, s.current) << s.insert << s.row;
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].wParam, uintptr_t(s.current));
+        EXPECT_EQ(told[0].lParam, ui::lParamFromObject(grid));
+    }
+    while (grid->m_nRows > 0) grid->DeleteRow(1);
+    EXPECT_EQ(grid->m_nCurRow, 0);
+}
+
+// ------------------------------------------------------------ text export
+
+TEST_F(CTableWndTest, SplitTextLinesKeepsTheLastCharacterInTheLastLine) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const std::string longLine(5000, 'x');
+    const Case cases[] = {{"", {}},
+                          {"a", {"a"}},
+                          {"a\nb", {"a", "b"}},
+                          {"a\n", {"a\n"}},
+                          {"\n", {"\n"}},
+                          {"名称\n\n单位\n", {"名称", "", "单位\n"}},
+                          {longLine + "\n" + longLine, {longLine, longLine}}};
+    for (const Case& c : cases) {
+        std::vector<std::string> lines{"stale"};
+        EXPECT_EQ(CTableWnd::SplitTextLines(c.text, &lines), int(c.lines.size())) << c.text.substr(0, 20);
+        EXPECT_EQ(lines, c.lines) << c.text.substr(0, 20);
+    }
+}
+
+TEST_F(CTableWndTest, ColumnsGetProportionalSharesOfTheCharacterRange) {
+    struct Case {
+        std::vector<int> widths;
+        int x0, x1, col;
+        int share, start;
+    };
+    const Case cases[] = {{{100, 300}, 0, 39, 1, 10, 0}, {{100, 300}, 0, 39, 2, 30, 10},
+                          {{100, 300}, 5, 44, 2, 30, 15}, {{1, 2}, 0, 9, 1, 3, 0},
+                          {{1, 2}, 0, 9, 2, 6, 3},        {{100, 300}, 0, 39, 3, 0, 40},
+                          {{0, 0}, 0, 39, 1, 0, 0}};
+    for (const Case& c : cases) {
+        grid->m_arColWidths = c.widths;
+        int start = -99;
+        EXPECT_EQ(grid->ScaleColumn(c.x0, c.x1, c.col, &start), c.share) << c.x0 << " " << c.col;
+        EXPECT_EQ(start, c.start) << c.x0 << " " << c.col;
+    }
+    std::string text = "名";
+    CTableWnd::PadText(text, 5);
+    EXPECT_EQ(text, "名   ");  // two bytes and three blanks
+    CTableWnd::PadText(text, 2);
+    EXPECT_EQ(text, "名   ");
+    delete grid;
+}
+
+TEST_F(CTableWndTest, TableTextPadsEveryColumnAndStacksMultiLineHeaders) {
+    grid->widths = {100, 300};
+    grid->rows = 2;
+    grid->texts = {{{0, 1}, "名称\n单位"}, {{0, 2}, "值"}, {{1, 1}, "长度"}, {{1, 2}, "12.5"}, {{2, 1}, "a\nb"}};
+    CreateGrid(300, 200);
+    EXPECT_EQ(grid->GetRowLineCount(0), 2);
+    EXPECT_EQ(grid->GetRowLineCount(1), 1);
+    // Texts padded with blanks to a width in bytes (a Chinese character is two).
+    const auto field = [](const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); };
+    const std::string header = "  " + field("名称", 10) + field("值", 30) + "\n" + "  " + field("单位", 10) +
+                               field(" ", 30) + "\n";
+    const std::string body = "  " + field("长度", 10) + field("12.5", 30) + "\n" + "  " + field("a\nb", 10) +
+                             field("2B", 30) + "\n";
+    const std::string expected = header + body;
+    grid->m_strText = "old";
+    EXPECT_EQ(grid->WriteTableText(nullptr, 2, 41, 1), 1);
+    EXPECT_EQ(grid->m_strText, expected);
+    EXPECT_EQ(grid->WriteTableText(nullptr, 2, 41, 0), 1);
+    EXPECT_EQ(grid->m_strText, body);
+    grid->m_strText = "kept ";
+    EXPECT_EQ(grid->WriteHeaderText(nullptr, 2, 41), 1);
+    EXPECT_EQ(grid->m_strText, "kept " + header);
+
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(grid->WriteTableText(file, 2, 41, 1), 1);
+    EXPECT_TRUE(grid->m_strText.empty());
+    std::rewind(file);
+    std::string written(expected.size() + 10, '\0');
+    written.resize(std::fread(written.data(), 1, written.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(written, expected);
+}
+
+TEST_F(CTableWndTest, TableTextReportsAFileThatTakesNothing) {
+    CreateGrid(300, 200);
+    FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(grid->WriteTableText(full, 0, 39, 1), 0);
+    EXPECT_EQ(grid->WriteHeaderText(full, 0, 39), 0);
+    std::fclose(full);
+
+    // Shares of 20 characters over widths 40, 60, 60, 60: 3, 5, 5, 5.
+    TestFolder folder;
+    const std::filesystem::path file = folder / std::filesystem::path(u8"表格.txt");
+    writeTestFile(file, "old");
+    const std::string gbkFolder = platform::utf8ToGbk(folder.path().string());
+    EXPECT_EQ(grid->SaveTableText(gbkFolder + "/missing/x.txt", 0, 19, 1), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+    EXPECT_EQ(grid->SaveTableText(gbkFolder + "/表格.txt", 0, 19, 0), 1);
+    EXPECT_EQ(readTestFile(file), "1A 1B   1C   1D   \n2A 2B   2C   2D   \n3A 3B   3C   3D   \n");
 }
 
 TEST_F(CTableWndTest, RowMenuHintIsTheToolTip) {

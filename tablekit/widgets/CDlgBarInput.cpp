@@ -1,6 +1,7 @@
 #include "tablekit/widgets/CDlgBarInput.h"
 
 #include "tablekit/grid/TableKitMessages.h"
+#include "tablekit/widgets/KitInputTemplate.h"
 
 #include "platform/draw/QtText.h"
 #include "platform/os/Prompt.h"
@@ -14,26 +15,10 @@ namespace tablekit {
 using namespace platform::draw;
 using platform::ui::WindowMessageEvent;
 
-namespace {
-
-// The style of the dialog's template when the constructor is given none.
-constexpr uint32_t kDefaultBarInputStyle = platform::ui::WS_VISIBLE | platform::ui::WS_CAPTION |
-                                           platform::ui::WS_SYSMENU | platform::ui::DS_CENTER |
-                                           platform::ui::DS_MODALFRAME;
-
-}  // namespace
-
 CDlgBarInput::CDlgBarInput(QWidget* pParent, uint32_t style)
     : Dialog(pParent), m_dwStyle(style), m_timers([this](uint32_t id) { OnTimer(id); }) {
     setObjectName(QStringLiteral("CDlgBarInput"));
-    const uint32_t templateStyle = style != 0 ? style : kDefaultBarInputStyle;
-    setWindowStyle(templateStyle);
-    setWindowTitle(qStringFromGbk("测试对话框"));
-    const Rect frame = mapDialogRect(Rect{10, 10, 110, 110});
-    if (!(templateStyle & platform::ui::DS_CENTER)) move(frame.left, frame.top);
-    resize(frame.width(), frame.height());
-    addButton(platform::IDOK, qStringFromGbk("确定"), mapDialogRect(Rect{10, 70, 50, 82}));
-    addButton(platform::IDCANCEL, qStringFromGbk("取消"), mapDialogRect(Rect{60, 70, 100, 82}));
+    MakeKitInputTemplate(*this, style != 0 ? style : kKitInputStyle);
 }
 
 CDlgBarInput::~CDlgBarInput() {
@@ -76,17 +61,8 @@ bool CDlgBarInput::onInitDialog() {
 }
 
 void CDlgBarInput::PlaceButtons(int width, int height) {
-    QWidget* ok = item(platform::IDOK);
-    QWidget* cancel = item(platform::IDCANCEL);
-    setItemText(platform::IDOK, qStringFromGbk(m_strOK));
-    setItemText(platform::IDCANCEL, qStringFromGbk(m_strCancel));
-    const auto place = [this, width, height](QWidget* button, bool shown, int besideX) {
-        button->setVisible(shown);
-        if (shown) button->move(besideX, height - button->height() - 5 - m_nCaptionHeight);
-    };
-    const bool both = m_bShowOK && m_bShowCancel;
-    place(ok, m_bShowOK, both ? width / 2 - ok->width() - 18 : width / 2 - ok->width() / 2);
-    place(cancel, m_bShowCancel, both ? width / 2 + 18 : width / 2 - cancel->width() / 2);
+    PlaceKitInputButtons(*this, width, height - 5 - m_nCaptionHeight, m_strOK, m_strCancel, m_bShowOK,
+                         m_bShowCancel);
 }
 
 void CDlgBarInput::OnTimer(uint32_t id) {
