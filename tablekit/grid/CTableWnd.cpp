@@ -1127,15 +1127,7 @@ void CTableWnd::OnLButtonDown(Qt::KeyboardModifiers keys, Point point) {
     }
     HitTest(point, &row, &col);
     if (row < 0 || IsLastHalfRowCell(row, col)) return;
-    if (col == 1 || !m_bSelectInLabelOnly) {
-        if (keys & Qt::ControlModifier) {
-            ToggleRowSelection(row);
-        } else if (keys & Qt::ShiftModifier) {
-            ExtendRowSelection(row);
-        } else {
-            SelectSingleRow(row);
-        }
-    }
+    if (col == 1 || !m_bSelectInLabelOnly) SelectRowByKeys(keys, row);
     if (IsComboCell(row, col)) {
         StartComboEdit(row, col);
     } else {
@@ -1453,6 +1445,16 @@ void CTableWnd::ClearSelection() {
         const int removed = m_arSelRows.front();
         m_arSelRows.erase(m_arSelRows.begin());
         RedrawRow(removed);
+    }
+}
+
+void CTableWnd::SelectRowByKeys(Qt::KeyboardModifiers keys, int row) {
+    if (keys & Qt::ControlModifier) {
+        ToggleRowSelection(row);
+    } else if (keys & Qt::ShiftModifier) {
+        ExtendRowSelection(row);
+    } else {
+        SelectSingleRow(row);
     }
 }
 

@@ -372,6 +372,8 @@ private:
     };
     void UpdateScrollBar(QScrollBar* bar, bool fits, ScrollAxis axis);
     void ClearSelection();
+    // A click's selection change: Ctrl toggles, Shift extends, else the row alone.
+    void SelectRowByKeys(Qt::KeyboardModifiers keys, int row);
     void SetBarRange(QScrollBar* bar, int min, int max);
     void SetBarPos(QScrollBar* bar, int pos);
     void LayoutBars();

@@ -70,15 +70,7 @@ void CTableWnd::OnRButtonDown(Qt::KeyboardModifiers keys, Point point) {
     HitTest(point, &row, &col);
     if (row >= 0 && IsLastHalfRowCell(row, col)) return;
     if (row >= 1) {
-        if (col == 1) {
-            if (keys & Qt::ControlModifier) {
-                ToggleRowSelection(row);
-            } else if (keys & Qt::ShiftModifier) {
-                ExtendRowSelection(row);
-            } else {
-                SelectSingleRow(row);
-            }
-        }
+        if (col == 1) SelectRowByKeys(keys, row);
         PlaceEditorOn(row, col);
     }
     if (m_bRowMenu) ShowRowMenu();

@@ -1,0 +1,51 @@
+#include "platform/os/ChildProcess.h"
+#include "platform/os/tests/TestFolder.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs the gallery with `arguments` and answers its exit code (-1 when it
+// could not start or did not end in time).
+int RunGallery(const std::vector<std::string>& arguments) {
+    const std::filesystem::path program = std::filesystem::path(std::getenv("STRATA_BIN_DIR")) / "TableKitGallery";
+    std::string error;
+    const auto child = platform::ChildProcess::start(program.string(), arguments, &error);
+    if (child == nullptr) {
+        ADD_FAILURE() << error;
+        return -1;
+    }
+    if (!child->wait(120000)) return -1;
+    return child->exitCode().value_or(-1);
+}
+
+}  // namespace
+
+TEST(TableKitGalleryTest, ScreenshotShowsTheWindow) {
+    TestFolder folder;
+    const std::filesystem::path picture = folder / "gallery.png";
+    ASSERT_EQ(RunGallery({"--screenshot", picture.string()}), 0);
+    const QImage image(QString::fromStdString(picture.string()));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(940, 560));
+    // Not blank: the form, the grid, the toolbar and the list give many colours.
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 50u);
+}
+
+TEST(TableKitGalleryTest, BadArgumentsAndAnUnwritableFileFail) {
+    EXPECT_EQ(RunGallery({"--bogus"}), 2);
+    TestFolder folder;
+    EXPECT_EQ(RunGallery({"--screenshot", (folder / "missing" / "gallery.png").string()}), 1);
+}
