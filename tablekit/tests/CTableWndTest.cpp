@@ -266,6 +266,7 @@ TEST_F(CTableWndTest, ResetStatePutsTheDefaultsBack) {
     grid->m_nCurRow = 3;
     grid->m_bMenuPaste = 1;
     grid->m_bWheelScroll = 0;
+    grid->m_bExcelPasteItem = 0;
     grid->ResetState();
     EXPECT_EQ(grid->m_bMultiSel, 0);
     EXPECT_EQ(grid->m_strRowNoun, "行");
@@ -274,6 +275,7 @@ TEST_F(CTableWndTest, ResetStatePutsTheDefaultsBack) {
     EXPECT_EQ(grid->m_nEditRow, 1);
     EXPECT_EQ(grid->m_bMenuPaste, 0);
     EXPECT_EQ(grid->m_bWheelScroll, 1);
+    EXPECT_EQ(grid->m_bExcelPasteItem, 1);
     EXPECT_EQ(grid->m_pOwner, nullptr);
     EXPECT_TRUE(grid->m_arColWidths.empty());
     EXPECT_TRUE(grid->m_hCellFont.isNull());
