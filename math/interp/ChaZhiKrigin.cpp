@@ -174,7 +174,9 @@ void CChaZhiKrigin::ClearMatrix() {
 int CChaZhiKrigin::HSLUFactorization() {
     interpkit_detail::SystemBuffer system = std::move(m_vecSystem);
     m_vecSystem.clear();
-    return m_factor.factor(std::move(system), static_cast<int>(m_nSystemDim)) ? 0 : -1;
+    const int dimension = static_cast<int>(m_nSystemDim);
+    const int constraints = dimension - static_cast<int>(m_nSampleCount);
+    return m_factor.factor(std::move(system), dimension, constraints, m_fitter.Sill()) ? 0 : -1;
 }
 
 int CChaZhiKrigin::HSLUSystem(double* b) const {

@@ -40,6 +40,9 @@ private:
 
     // The stored model, as a plain number (it may hold any value).
     int Model() const { return static_cast<int>(m_nFitType); }
+    // The value the fitted curve levels off at (its scale for every model but
+    // the line, which has none: 0).
+    double Sill() const { return Model() == FitLine ? 0.0 : m_dParam[2]; }
     int LineFitting_LM();
     int ZsFitting_LM();
     int QuadFitting_LM();

@@ -21,6 +21,10 @@ void dsycon_(const char* uplo, const int* n, const double* a, const int* lda, co
              double* rcond, double* work, int* iwork, int* info, std::size_t uploLength);
 void dsytrs_(const char* uplo, const int* n, const int* nrhs, const double* a, const int* lda, const int* ipiv,
              double* b, const int* ldb, int* info, std::size_t uploLength);
+void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t uploLength);
+void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, const int* lda, double* b,
+             const int* ldb, int* info, std::size_t uploLength);
+void dlacn2_(const int* n, double* v, double* x, int* isgn, double* est, int* kase, int* isave);
 }
 
 namespace interpkit_detail {
@@ -29,6 +33,9 @@ namespace {
 
 // Buffers from this size on are placed in huge pages.
 constexpr std::size_t kSystemHugeFrom = 4 * platform::kHugePageSize;
+// The covariance form serves systems of up to this many constraints (the
+// Kriging variants have 1, 3 or 6).
+constexpr int kMostDefiniteConstraints = 8;
 
 }  // namespace
 
@@ -48,7 +55,7 @@ void releaseSystemMemory(void* memory, std::size_t bytes) {
         platform::freeHugePageMemory(memory);
 }
 
-bool SymmetricFactorization::factor(SystemBuffer matrix, int m) {
+bool SymmetricFactorization::factor(SystemBuffer matrix, int m, int constraints, double sill) {
     clear();
     const std::size_t size = m > 0 ? static_cast<std::size_t>(m) : 0;
     if (size == 0 || matrix.size() != size * size || !allFinite(matrix))
@@ -58,6 +65,17 @@ bool SymmetricFactorization::factor(SystemBuffer matrix, int m) {
         diagonal[i] = matrix[i * size + i];
     std::vector<double> work(2 * size);
     const double norm = dlansy_("1", "L", &m, matrix.data(), &m, work.data(), 1, 1);
+
+    if (constraints >= 1 && constraints <= kMostDefiniteConstraints && constraints < m && sill > 0.0 && std::isfinite(sill)) {
+        m_vecFactor = std::move(matrix);
+        m_vecDiagonal = std::move(diagonal);
+        if (factorDefinite(m, constraints, sill, norm))
+            return true;
+        restoreSampleBlock(m, m - constraints);
+        matrix = std::move(m_vecFactor);
+        diagonal = std::move(m_vecDiagonal);
+        clear();
+    }
 
     std::vector<int> pivot(size);
     int info = 0;
@@ -85,16 +103,139 @@ bool SymmetricFactorization::factor(SystemBuffer matrix, int m) {
     return true;
 }
 
+bool SymmetricFactorization::factorDefinite(int m, int constraints, double sill, double norm) {
+    const int n = m - constraints;
+    const std::size_t size = static_cast<std::size_t>(m);
+    const std::size_t samples = static_cast<std::size_t>(n);
+    const std::size_t k = static_cast<std::size_t>(constraints);
+    double* a = m_vecFactor.data();
+    // The covariances into the lower triangle of the sample block; the upper
+    // triangle keeps the variogram values.
+    for (std::size_t j = 0; j < samples; ++j) {
+        double* column = a + j * size;
+        column[j] = sill - m_vecDiagonal[j];
+        for (std::size_t i = j + 1; i < samples; ++i)
+            column[i] = sill - column[i];
+    }
+    int info = 0;
+    dpotrf_("L", &n, a, &m, &info, 1);
+    if (info != 0)
+        return false;
+    // The constraint columns F lie above the diagonal, column n + c holding
+    // F's column c in its first n entries.
+    std::vector<double> cinvF(samples * k);
+    for (std::size_t c = 0; c < k; ++c) {
+        const double* column = a + (samples + c) * size;
+        std::copy(column, column + samples, cinvF.begin() + static_cast<std::ptrdiff_t>(c * samples));
+    }
+    dpotrs_("L", &n, &constraints, a, &m, cinvF.data(), &n, &info, 1);
+    if (info != 0)
+        return false;
+    std::vector<double> schur(k * k);
+    for (std::size_t c = 0; c < k; ++c) {
+        for (std::size_t d = 0; d < k; ++d) {
+            const double* f = a + (samples + c) * size;
+            const double* x = cinvF.data() + d * samples;
+            double sum = 0.0;
+            for (std::size_t i = 0; i < samples; ++i)
+                sum += f[i] * x[i];
+            schur[d * k + c] = sum;
+        }
+    }
+    dpotrf_("L", &constraints, schur.data(), &constraints, &info, 1);
+    if (info != 0)
+        return false;
+    m_nConstraints = constraints;
+    m_dSill = sill;
+    m_vecCinvF = std::move(cinvF);
+    m_vecSchur = std::move(schur);
+    m_nDim = m;
+
+    // The 1-norm of the inverse of the whole system, estimated as LAPACK's
+    // condition estimators do (the system is symmetric: its transpose solves
+    // alike).
+    std::vector<double> v(size);
+    std::vector<double> x(size);
+    std::vector<int> sign(size);
+    double estimate = 0.0;
+    int kase = 0;
+    int isave[3] = {0, 0, 0};
+    for (;;) {
+        dlacn2_(&m, v.data(), x.data(), sign.data(), &estimate, &kase, isave);
+        if (kase == 0)
+            break;
+        solveDefinite(x.data());
+    }
+    const double reciprocal = norm > 0.0 && estimate > 0.0 ? (1.0 / estimate) / norm : 0.0;
+    if (!(reciprocal >= kMinReciprocalCondition)) {
+        m_nConstraints = 0;
+        m_nDim = 0;
+        return false;
+    }
+    m_dReciprocalCondition = reciprocal;
+    return true;
+}
+
+void SymmetricFactorization::restoreSampleBlock(int m, int samples) {
+    const std::size_t size = static_cast<std::size_t>(m);
+    const std::size_t n = static_cast<std::size_t>(samples);
+    double* a = m_vecFactor.data();
+    for (std::size_t j = 0; j < n; ++j) {
+        a[j * size + j] = m_vecDiagonal[j];
+        for (std::size_t i = j + 1; i < n; ++i)
+            a[j * size + i] = a[i * size + j];
+    }
+}
+
+void SymmetricFactorization::solveDefinite(double* b) const {
+    // The given system [G F; F^T 0] (w, u) = (r, q) with G = s 1 1^T - C and
+    // 1^T w = q0 is C w + F u' = s q0 1 - r, F^T w = q with u = -u'. By block
+    // elimination: y = C^-1 (s q0 1 - r), S u' = F^T y - q, w = y - C^-1 F u'.
+    const int n = m_nDim - m_nConstraints;
+    const std::size_t samples = static_cast<std::size_t>(n);
+    const std::size_t size = static_cast<std::size_t>(m_nDim);
+    const std::size_t k = static_cast<std::size_t>(m_nConstraints);
+    const double shift = m_dSill * b[samples];
+    for (std::size_t i = 0; i < samples; ++i)
+        b[i] = shift - b[i];
+    const int one = 1;
+    int info = 0;
+    dpotrs_("L", &n, &one, m_vecFactor.data(), &m_nDim, b, &n, &info, 1);
+    double u[kMostDefiniteConstraints];
+    for (std::size_t c = 0; c < k; ++c) {
+        const double* f = m_vecFactor.data() + (samples + c) * size;
+        double sum = 0.0;
+        for (std::size_t i = 0; i < samples; ++i)
+            sum += f[i] * b[i];
+        u[c] = sum - b[samples + c];
+    }
+    dpotrs_("L", &m_nConstraints, &one, m_vecSchur.data(), &m_nConstraints, u, &m_nConstraints, &info, 1);
+    for (std::size_t c = 0; c < k; ++c) {
+        const double* x = m_vecCinvF.data() + c * samples;
+        for (std::size_t i = 0; i < samples; ++i)
+            b[i] -= x[i] * u[c];
+        b[samples + c] = -u[c];
+    }
+}
+
 void SymmetricFactorization::clear() {
     m_vecFactor.clear();
     m_vecFactor.shrink_to_fit();
     m_vecDiagonal.clear();
     m_vecPivot.clear();
+    m_nConstraints = 0;
+    m_dSill = 0.0;
+    m_vecCinvF.clear();
+    m_vecSchur.clear();
     m_nDim = 0;
     m_dReciprocalCondition = 0.0;
 }
 
 void SymmetricFactorization::solve(double* b) const {
+    if (m_nConstraints > 0) {
+        solveDefinite(b);
+        return;
+    }
     const int one = 1;
     int info = 0;
     dsytrs_("L", &m_nDim, &one, m_vecFactor.data(), &m_nDim, m_vecPivot.data(), b, &m_nDim, &info, 1);

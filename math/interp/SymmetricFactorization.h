@@ -1,10 +1,18 @@
 #pragma once
 
-// The factorisation of the Kriging system: LAPACK's symmetric indefinite
-// LDL^T factorisation (Bunch-Kaufman pivoting) with an estimate of the
-// condition number, so that a system too close to singular to give any
-// correct digit is refused like an exactly singular one. Internal to
-// Interpkit.
+// The factorisation of the Kriging system, with an estimate of the condition
+// number, so that a system too close to singular to give any correct digit is
+// refused like an exactly singular one. Internal to Interpkit.
+//
+// A variogram with a sill s turns the sample block G of the system
+// [G F; F^T 0] into the covariances C = s - G, which are positive definite
+// for a valid model; the system is then solved by the Cholesky factors of C
+// and of the small Schur complement F^T C^-1 F (block elimination), about
+// twice as fast as the symmetric indefinite LDL^T factorisation (Bunch-Kaufman
+// pivoting) of the whole system. The first constraint column must be the
+// constant 1 (the unbiasedness condition): it makes both forms give the same
+// solution. Where either factor fails or is badly conditioned the whole
+// system is factorised by LDL^T, which decides on refusal as before.
 
 #include <cstddef>
 #include <vector>
@@ -42,8 +50,12 @@ public:
     // Factorises the m x m symmetric matrix given with both triangles (row- and
     // column-major alike). Answers false, and keeps nothing, when m < 1, when
     // the matrix holds values that are not finite numbers, when a pivot block
-    // is exactly singular, or when the condition estimate is hopeless.
-    bool factor(SystemBuffer matrix, int m);
+    // is exactly singular, or when the condition estimate is hopeless. With
+    // constraints k >= 1 (the last k rows, the first of them all ones) and a
+    // positive sill, the covariance form is tried first (see above).
+    bool factor(SystemBuffer matrix, int m, int constraints = 0, double sill = 0.0);
+    // True when the last factor used the covariance form.
+    bool definite() const { return m_nConstraints > 0; }
     // Forgets the factors.
     void clear();
     // True after a successful factor.
@@ -58,9 +70,24 @@ public:
     void residual(const double* x, const double* b, double* r) const;
 
 private:
+    // The covariance form: Cholesky factors of C and of the Schur complement,
+    // C^-1 F and the condition estimate; false (state untouched otherwise)
+    // when any of them fails.
+    bool factorDefinite(int m, int constraints, double sill, double norm);
+    // Solves the given system through the covariance form's factors.
+    void solveDefinite(double* b) const;
+    // Puts the given matrix back into the lower triangle of the sample block.
+    void restoreSampleBlock(int m, int samples);
+
     // The factors in the lower triangle (column-major); the strict upper
     // triangle still holds the given matrix, whose diagonal is kept apart.
     SystemBuffer m_vecFactor;
+    // Covariance form only: the number of constraints k (0 for LDL^T), the
+    // sill, C^-1 F (n x k, column-major) and the Cholesky factor of F^T C^-1 F.
+    int m_nConstraints = 0;
+    double m_dSill = 0.0;
+    std::vector<double> m_vecCinvF;
+    std::vector<double> m_vecSchur;
     std::vector<double> m_vecDiagonal;
     std::vector<int> m_vecPivot;
     int m_nDim = 0;
