@@ -124,6 +124,13 @@ void CClassView::ExpandThreeLevels(QTreeWidgetItem* item) {
     }
 }
 
+void CClassView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(m_pClassTree->geometry().adjusted(-1, -1, 0, 0));
+}
+
 // ---------------------------------------------------------------- display modes
 
 void CClassView::SetDisplayMode(int mode) {

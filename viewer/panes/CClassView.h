@@ -115,6 +115,10 @@ public:
     // The text and background colours the tree draws an item with (invalid: default).
     std::pair<QColor, QColor> ItemColours(QTreeWidgetItem* item, bool selected, bool focused) const;
 
+protected:
+    // A 1-pixel frame in the 3-D shadow colour around the classification tree.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     TreeItemRecord* NewRecord();
     QTreeWidgetItem* EnsureRoot(TreeItemRecord*& rootRecord, const wchar_t* text);

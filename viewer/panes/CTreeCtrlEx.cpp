@@ -553,20 +553,33 @@ void TreeCtrlExCore::SetDropHighlight(QTreeWidgetItem* item) {
 
 // ---------------------------------------------------------------- drops from the component list
 
-void TreeCtrlExCore::OnListDragOver(const TreeHit& hit) { SetDropHighlight(hit.item); }
+Qt::DropAction CListTreeDropTarget::OnDragEnter(TreeCtrlExCore* tree) {
+    m_pTree = tree;
+    return Qt::MoveAction;
+}
 
-void TreeCtrlExCore::OnListDragLeave() { SetDropHighlight(nullptr); }
+Qt::DropAction CListTreeDropTarget::OnDragOver(TreeCtrlExCore* tree, const TreeHit& hit) {
+    m_pTree = tree;
+    if (m_pTree) m_pTree->SetDropHighlight(hit.item);
+    return Qt::MoveAction;
+}
 
-bool TreeCtrlExCore::OnListDrop() {
-    ComponentListDragSource* source = DraggingComponentList();
-    if (!source) return false;
+void CListTreeDropTarget::OnDragLeave(TreeCtrlExCore* tree) {
+    m_pTree = tree;
+    if (m_pTree) m_pTree->SetDropHighlight(nullptr);
+}
+
+bool CListTreeDropTarget::OnDrop(TreeCtrlExCore* tree) {
+    m_pTree = tree;
+    m_pSourceList = DraggingComponentList();
+    if (!m_pTree || !m_pSourceList) return false;
     HvDbObjectIdArray ids;
-    if (source->CollectSelectedIds(ids) < 1 || ids.length() < 1) return false;
-    QTreeWidgetItem* highlighted = m_dropHighlight;
-    SetDropHighlight(nullptr);
+    if (m_pSourceList->CollectSelectedIds(ids) < 1 || ids.length() < 1) return false;
+    QTreeWidgetItem* highlighted = m_pTree->DropHighlight();
+    m_pTree->SetDropHighlight(nullptr);
     if (!highlighted) return false;
-    MoveEntitiesTo(highlighted, ids);
-    source->DeleteSelectedRows();
+    m_pTree->MoveEntitiesTo(highlighted, ids);
+    m_pSourceList->DeleteSelectedRows();
     return true;
 }
 
@@ -741,31 +754,31 @@ void CTreeCtrlEx::focusOutEvent(QFocusEvent* event) {
 }
 
 void CTreeCtrlEx::dragEnterEvent(QDragEnterEvent* event) {
-    event->setDropAction(Qt::MoveAction);
+    event->setDropAction(m_dropTarget.OnDragEnter(this));
     event->accept();
 }
 
 void CTreeCtrlEx::dragMoveEvent(QDragMoveEvent* event) {
     const QPoint point = event->position().toPoint();
-    OnListDragOver(HitTest(point));
+    const Qt::DropAction action = m_dropTarget.OnDragOver(this, HitTest(point));
     const QRect area = viewport()->rect();
     constexpr int edge = 10;
     if (point.y() > area.bottom() - edge) verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
     if (point.y() < area.top() + edge) verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
     if (point.x() < area.left() + edge) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - 1);
     if (point.x() > area.right() - edge) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + 1);
-    event->setDropAction(Qt::MoveAction);
+    event->setDropAction(action);
     event->accept();
 }
 
 void CTreeCtrlEx::dragLeaveEvent(QDragLeaveEvent* event) {
-    OnListDragLeave();
+    m_dropTarget.OnDragLeave(this);
     event->accept();
 }
 
 void CTreeCtrlEx::dropEvent(QDropEvent* event) {
-    OnListDragOver(HitTest(event->position().toPoint()));
-    if (OnListDrop()) {
+    m_dropTarget.OnDragOver(this, HitTest(event->position().toPoint()));
+    if (m_dropTarget.OnDrop(this)) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {

@@ -187,14 +187,6 @@ public:
     bool OnEndLabelEdit(QTreeWidgetItem* item, const std::wstring& text);
     void OnTimer(uint32_t id);
 
-    // --- drops from the component list ------------------------------------
-    // The item under a drag over the tree becomes the drop highlight.
-    void OnListDragOver(const TreeHit& hit);
-    void OnListDragLeave();
-    // Moves the list's selected entities into the highlighted item and
-    // deletes the list's selected rows; false when nothing moved.
-    bool OnListDrop();
-
     // --- state, for the widget and for tests ------------------------------
     bool IsDragging() const { return m_bDragging != 0; }
     QTreeWidgetItem* DraggedItem() const { return m_hitemDrag; }
@@ -205,6 +197,8 @@ public:
     bool IsTimerRunning(uint32_t id) const;
     // The merge menu (menu 312).
     const platform::ui::PopupMenu& ContextMenu() const { return *m_contextMenu; }
+    // Makes the item the drop highlight (null: none).
+    void SetDropHighlight(QTreeWidgetItem* item);
 
 protected:
     // What the widget does on screen; the defaults suit a tree not shown.
@@ -227,7 +221,6 @@ protected:
     virtual int TrackContextMenu(QPoint screenPoint);
     virtual void Redraw() {}
 
-    void SetDropHighlight(QTreeWidgetItem* item);
     QTreeWidget& m_tree;
 
 private:
@@ -252,6 +245,27 @@ private:
     std::vector<uint32_t> m_runningTimers;
     TickSource m_tickSource;
     std::unique_ptr<platform::ui::PopupMenu> m_contextMenu;
+};
+
+// The drop target through which entities dragged out of the component list
+// move into a classification item. The dragged data itself is not read: the
+// list that runs the drag answers for its selected rows.
+class CListTreeDropTarget {
+public:
+    // The move effect.
+    Qt::DropAction OnDragEnter(TreeCtrlExCore* tree);
+    // The item under the point (`hit`) becomes the drop highlight; the move effect.
+    Qt::DropAction OnDragOver(TreeCtrlExCore* tree, const TreeHit& hit);
+    // Clears the drop highlight.
+    void OnDragLeave(TreeCtrlExCore* tree);
+    // Moves the ids of the dragging list's selected rows out of the tree's
+    // selected branches into the highlighted item and deletes those rows.
+    // False, with nothing changed, without a dragging list, without ids or
+    // without a highlighted item.
+    bool OnDrop(TreeCtrlExCore* tree);
+
+    TreeCtrlExCore* m_pTree = nullptr;
+    ComponentListDragSource* m_pSourceList = nullptr;
 };
 
 // The widget: a QTreeWidget with the core's behaviour, window timers, the
@@ -307,4 +321,5 @@ private:
     ItemColours m_itemColours;
     std::unique_ptr<platform::ui::WindowTimers> m_timers;
     class QLabel* m_dragImage = nullptr;
+    CListTreeDropTarget m_dropTarget;
 };

@@ -459,11 +459,14 @@ TEST_F(ClassViewTest, GeologyTreeLiftsNamelessElementsAndIsCopiedWhenLeavingMode
     EXPECT_EQ(strata->checkState(0), Qt::Checked);
     EXPECT_EQ(geology.Records().size(), 4u);
 
-    pane->SetDisplayMode(1);  // 0 -> 1 copies nothing
+    EXPECT_EQ(pane->ClassTree().editTriggers(), QAbstractItemView::NoEditTriggers);
+    pane->SetDisplayMode(1);  // 0 -> 1 copies nothing and allows label editing
     EXPECT_EQ(pane->GeologyRoot(), nullptr);
+    EXPECT_NE(pane->ClassTree().editTriggers(), QAbstractItemView::NoEditTriggers);
     pane->SetDisplayMode(2);
     pane->SetDisplayMode(0);
     ASSERT_NE(pane->GeologyRoot(), nullptr);
+    EXPECT_EQ(pane->ClassTree().editTriggers(), QAbstractItemView::NoEditTriggers);
     pane->SetDisplayMode(2);
     pane->SetDisplayMode(0);
     EXPECT_EQ(children(nullptr), Names{"Tarnel地质BIM模型"});

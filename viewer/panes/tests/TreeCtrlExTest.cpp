@@ -394,20 +394,24 @@ TEST_F(TreeCtrlExTest, DropsFromTheComponentListMoveEntitiesIntoTheHighlightedIt
     buildSmallTree();
     FakeComponentList list;
     list.selectedRows = {2, 4};
+    CListTreeDropTarget target;
+    EXPECT_EQ(target.OnDragEnter(&core), Qt::MoveAction);
     // Without a list drag nothing is read.
-    core.OnListDragOver({tree.item("C"), TreeHitArea::Label});
-    EXPECT_FALSE(core.OnListDrop());
+    target.OnDragOver(&core, {tree.item("C"), TreeHitArea::Label});
+    EXPECT_FALSE(target.OnDrop(&core));
 
     SetDraggingComponentList(&list);
     click("A");
     click("B", false, true);
-    core.OnListDragOver({});
-    EXPECT_FALSE(core.OnListDrop());
+    target.OnDragOver(&core, {tree.item("C"), TreeHitArea::Label});
+    target.OnDragLeave(&core);
+    EXPECT_EQ(core.DropHighlight(), nullptr);
+    EXPECT_FALSE(target.OnDrop(&core));
     EXPECT_EQ(list.deletes, 0);
     EXPECT_EQ(list.selectedRows.size(), 2u);
 
-    core.OnListDragOver({tree.item("C"), TreeHitArea::Label});
-    EXPECT_TRUE(core.OnListDrop());
+    EXPECT_EQ(target.OnDragOver(&core, {tree.item("C"), TreeHitArea::Label}), Qt::MoveAction);
+    EXPECT_TRUE(target.OnDrop(&core));
     EXPECT_EQ(core.DropHighlight(), nullptr);
     EXPECT_TRUE(tree.entities("a1").empty());  // removed from the selected branches
     EXPECT_TRUE(tree.entities("B").empty());
