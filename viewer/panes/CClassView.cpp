@@ -114,16 +114,6 @@ void CClassView::EmptyTree() {
 
 void CClassView::ClearTree() { EmptyTree(); }
 
-void CClassView::ExpandThreeLevels(QTreeWidgetItem* item) {
-    if (!item) return;
-    item->setExpanded(true);
-    for (int i = 0; i < item->childCount(); ++i) {
-        QTreeWidgetItem* child = item->child(i);
-        child->setExpanded(true);
-        for (int j = 0; j < child->childCount(); ++j) child->child(j)->setExpanded(true);
-    }
-}
-
 void CClassView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::Dark));
@@ -255,12 +245,12 @@ void CClassView::ReloadProjectTree(const std::wstring& path) {
 void CClassView::OnTreeSelectionChanged(const TreeSelectionChange& change) {
     if (m_bApplying) return;
     HvDbObjectIdArray ids(0, 8);
-    std::vector<TreeItemRecord*> records;
+    TreeItemRecordList records;
     QTreeWidgetItem* item = m_pClassTree->GetFirstSelectedItem();
     if (!item) item = change.newItem;
     for (; item; item = m_pClassTree->GetNextSelectedItem(item)) {
         TreeCtrlExCore::CollectEntityIds(ids, item, true);
-        records.push_back(RecordOfItem(item));
+        if (TreeItemRecord* record = RecordOfItem(item)) records.push_back(record);
     }
     CFieldscopeBaseCtrl::NotifyEntitySet(&ids, ES_SELECT, 1, this);
     hvedCommand(L"redrawall");
@@ -319,7 +309,7 @@ void CClassView::ApplySelection(const HvDbObjectIdArray& ids) {
         remaining.erase(held, remaining.end());
         items.push_back(record->item);
     }
-    m_pClassTree->TreeCtrlExCore::SelectItems(items);
+    m_pClassTree->SelectItems(items);
     m_pClassTree->setUpdatesEnabled(true);
     m_bApplying = 0;
 }

@@ -131,7 +131,6 @@ private:
     void ReadProjectElement(const platform::XmlElement& element, QTreeWidgetItem* parent, int depth);
     void WriteProjectItem(platform::XmlElement& element, QTreeWidgetItem* item);
     std::wstring BuildProjectXmlText(bool exportForm);
-    void ExpandThreeLevels(QTreeWidgetItem* item);
 
     int32_t m_nDisplayMode = 0;
     CTreeCtrlEx* m_pClassTree = nullptr;

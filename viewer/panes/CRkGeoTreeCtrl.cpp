@@ -32,6 +32,7 @@ CRkGeoTreeCtrl::~CRkGeoTreeCtrl() { ClearAll(); }
 
 std::filesystem::path CRkGeoTreeCtrl::GeoTreeFile() {
     const std::wstring folder = GetAppDataSubFolder(L"Tarnel\\RkStratahub\\Strataview\\Data");
+    if (folder.empty()) return {};
     return PathOfText(folder + L"\\Test\\GeoTreeXML.xml");
 }
 
@@ -49,14 +50,7 @@ bool CRkGeoTreeCtrl::LoadTreeXmlFile(const std::filesystem::path& file) {
     const platform::XmlElement root = document.selectSingleNode(L"/Item");
     if (!root) return false;
     ReadElement(root, nullptr, 0);
-    if (QTreeWidgetItem* first = topLevelItem(0)) {
-        first->setExpanded(true);
-        for (int i = 0; i < first->childCount(); ++i) {
-            QTreeWidgetItem* child = first->child(i);
-            child->setExpanded(true);
-            for (int j = 0; j < child->childCount(); ++j) child->child(j)->setExpanded(true);
-        }
-    }
+    ExpandThreeLevels(topLevelItem(0));
     return true;
 }
 
@@ -81,6 +75,7 @@ void CRkGeoTreeCtrl::ReadElement(const platform::XmlElement& element, QTreeWidge
 
 void CRkGeoTreeCtrl::CopyTreeTo(TreeCtrlExCore& target, QTreeWidgetItem* targetParent,
                                 TreeItemRecords& targetRecords) const {
+    if (!targetParent) return;
     target.DeleteChildren(targetParent);
     for (int i = 0; i < topLevelItemCount(); ++i) copyGeologyBranch(topLevelItem(i), target, targetParent, targetRecords);
 }

@@ -23,7 +23,8 @@ public:
     ~CRkGeoTreeCtrl() override;
 
     // The geology tree file: "Test/GeoTreeXML.xml" in the data folder
-    // "Tarnel/RkStratahub/Strataview/Data" of the user.
+    // "Tarnel/RkStratahub/Strataview/Data" of the user; empty when that
+    // folder cannot be made.
     static std::filesystem::path GeoTreeFile();
 
     // Empties the tree and its records, then reads the geology tree file.
@@ -35,7 +36,8 @@ public:
 
     // Replaces the children of `targetParent` in `target` with a copy of the
     // whole geology tree. The copies get records of their own, appended to
-    // `targetRecords`, so that reloading this tree leaves them valid.
+    // `targetRecords`, so that reloading this tree leaves them valid. A null
+    // parent does nothing.
     void CopyTreeTo(TreeCtrlExCore& target, QTreeWidgetItem* targetParent, TreeItemRecords& targetRecords) const;
 
     // The records, one per item, in creation order.

@@ -275,6 +275,9 @@ public:
     explicit CTreeCtrlEx(QWidget* parent = nullptr);
     ~CTreeCtrlEx() override;
 
+    // The control's SelectItems, not the item view's selection behaviour of that name.
+    using TreeCtrlExCore::SelectItems;
+
     // The images that items' image indexes refer to.
     void SetImageList(std::vector<QIcon> images);
     // Switches label editing on or off.

@@ -42,3 +42,13 @@ void SetItemBold(QTreeWidgetItem* item, bool bold) {
     font.setBold(bold);
     item->setFont(0, font);
 }
+
+void ExpandThreeLevels(QTreeWidgetItem* item) {
+    if (!item) return;
+    item->setExpanded(true);
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        child->setExpanded(true);
+        for (int j = 0; j < child->childCount(); ++j) child->child(j)->setExpanded(true);
+    }
+}

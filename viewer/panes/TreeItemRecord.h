@@ -39,6 +39,9 @@ struct TreeItemRecord {
 // The deepest nesting the tree readers follow in a stored tree.
 inline constexpr int kMaxTreeFileDepth = 512;
 
+// The records of the classification items a pane relays with ES_CLASS_ITEMS.
+using TreeItemRecordList = std::vector<TreeItemRecord*>;
+
 // Records in creation order, owned.
 using TreeItemRecords = std::vector<std::unique_ptr<TreeItemRecord>>;
 
@@ -54,3 +57,5 @@ int ItemSelectedImage(const QTreeWidgetItem* item);
 void SetItemImages(QTreeWidgetItem* item, int image, int selectedImage);
 // Draws the item's text bold or normal.
 void SetItemBold(QTreeWidgetItem* item, bool bold);
+// Expands the item, each of its children and each of their children.
+void ExpandThreeLevels(QTreeWidgetItem* item);

@@ -49,7 +49,7 @@ protected:
                 const auto& ids = *static_cast<const HvDbObjectIdArray*>(message.payload);
                 for (int32_t i = 0; i < ids.length(); ++i) set.ids.push_back(ids[i].asIntId());
             } else if (message.flags == ES_CLASS_ITEMS) {
-                set.records = static_cast<const std::vector<TreeItemRecord*>*>(message.payload)->size();
+                set.records = static_cast<const TreeItemRecordList*>(message.payload)->size();
             }
             relayed.push_back(set);
             return 0;
