@@ -5,6 +5,7 @@
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/UiApplication.h"
+#include "platform/ui/WindowTimers.h"
 #include "viewer/panes/CTreeCtrlEx.h"
 
 #include <QApplication>
@@ -470,6 +471,42 @@ TEST(CTreeCtrlExWidget, ClicksAndKeysReachTheCore) {
     QTest::keyClick(&widget, Qt::Key_Down);
     EXPECT_EQ(TextOf(widget.currentItem()), "Third");
     EXPECT_EQ(tree.selected(), Names{"Third"});
+}
+
+// A real drag with the mouse: Ctrl-press on a label, a move past the drag
+// distance once the delay has passed, a move onto another item, release.
+TEST(CTreeCtrlExWidget, DraggingWithTheMouseMovesTheBranch) {
+    ASSERT_TRUE(platform::ui::ensureApplication());
+    CTreeCtrlEx widget;
+    ClassTreeBuilder tree(widget, widget);
+    tree.add("First");
+    tree.add("Child", "First");
+    tree.add("Second");
+    widget.m_bStructureEditing = 1;
+    uint32_t now = 1000;
+    widget.SetTickSource([&] { return now; });
+    widget.resize(300, 200);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    const QPoint from = widget.visualItemRect(tree.item("First")).topLeft() + QPoint(30, 5);
+    const QPoint onto = widget.visualItemRect(tree.item("Second")).topLeft() + QPoint(30, 5);
+
+    QTest::mousePress(widget.viewport(), Qt::LeftButton, Qt::ControlModifier, from);
+    now += 100;
+    QTest::mouseMove(widget.viewport(), from + QPoint(0, 12));
+    ASSERT_TRUE(widget.IsDragging());
+    EXPECT_TRUE(widget.Timers().isRunning(kTreeAutoScrollTimer));
+    QTest::mouseMove(widget.viewport(), onto);
+    EXPECT_EQ(widget.DropItem(), tree.item("Second"));
+    EXPECT_TRUE(widget.Timers().isRunning(kTreeHoverTimer));
+    QTest::mouseRelease(widget.viewport(), Qt::LeftButton, Qt::NoModifier, onto);
+
+    EXPECT_FALSE(widget.IsDragging());
+    EXPECT_TRUE(widget.Timers().running().empty());
+    EXPECT_EQ(tree.children(), Names{"Second"});
+    EXPECT_EQ(tree.children("Second"), Names{"First"});
+    EXPECT_EQ(tree.children("First"), Names{"Child"});
+    EXPECT_EQ(widget.currentItem(), tree.item("First"));
 }
 
 }  // namespace
