@@ -55,7 +55,6 @@ inline constexpr int kTreeInsertFirst = 0;
 inline constexpr int kTreeInsertLast = -1;
 
 // Commands of the tree's context menu (menu 312, "树操作").
-inline constexpr int kTreeMenuId = 312;
 inline constexpr int ID_TREE_MERGE = 32967;          // "选中合并"
 inline constexpr int ID_TREE_MERGE_TO_PARENT = 32968;  // "选中合并到上级"
 
@@ -193,7 +192,6 @@ public:
     QTreeWidgetItem* DropItem() const { return m_hitemDrop; }
     QTreeWidgetItem* DropHighlight() const { return m_dropHighlight; }
     QTreeWidgetItem* AnchorItem() const { return m_hSelectAnchor; }
-    QTreeWidgetItem* ClickedItem() const { return m_hClickedItem; }
     bool IsTimerRunning(uint32_t id) const;
     // The merge menu (menu 312).
     const platform::ui::PopupMenu& ContextMenu() const { return *m_contextMenu; }
