@@ -35,7 +35,9 @@ bool knownMetric(int index) {
     case SM_CXFULLSCREEN:
     case SM_CYFULLSCREEN:
     case SM_CYVSCROLL:
-    case SM_CXHSCROLL: return true;
+    case SM_CXHSCROLL:
+    case SM_CXDRAG:
+    case SM_CYDRAG: return true;
     default: return false;
     }
 }
@@ -79,6 +81,9 @@ int systemMetric(int index) {
     case SM_CYCAPTION: return styleMetric(QStyle::PM_TitleBarHeight, 23);
     case SM_CXFULLSCREEN: return fullScreenArea().width();
     case SM_CYFULLSCREEN: return fullScreenArea().height() - systemMetric(SM_CYCAPTION);
+    case SM_CXDRAG:
+    case SM_CYDRAG:
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::startDragDistance() : 4;
     default: return 0;
     }
 }

@@ -18,11 +18,15 @@ inline constexpr int SM_CXFULLSCREEN = 16;
 inline constexpr int SM_CYFULLSCREEN = 17;
 inline constexpr int SM_CYVSCROLL = 20;
 inline constexpr int SM_CXHSCROLL = 21;
+// The distance a pressed mouse moves before a drag begins.
+inline constexpr int SM_CXDRAG = 68;
+inline constexpr int SM_CYDRAG = 69;
 
 // A system metric: the pinned value, else what Qt reports: the screen size
 // (platform/draw's screenSize), the scroll-bar thickness of the style, the
 // caption height of the style, the full-screen client area (the screen's
-// available area less one caption); 0 for an index not listed above.
+// available area less one caption), Qt's start-drag distance for the two drag
+// distances; 0 for an index not listed above.
 PLATFORM_UI_API int systemMetric(int index);
 
 // Pins one metric (tests and hosts); false for an index not listed above.

@@ -228,7 +228,7 @@ int64_t CMainFrame::RelayEntitySet(const EntitySetMessage& message, const CField
 
 int CMainFrame::OnProjectXml(uint32_t flags, const std::wstring& xml) {
     const int root = (flags & 0x20) ? 32 : (flags & 0x10) ? 16 : -1;
-    if (m_panes) m_panes->InsertEntityItem(std::wstring(xml), int(flags & 1), root);
+    if (m_panes) m_panes->LoadClassificationUnderRoot(std::wstring(xml), int(flags & 1), root);
     return 1;
 }
 

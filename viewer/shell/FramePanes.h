@@ -22,9 +22,9 @@ public:
     virtual CFieldscopeBaseCtrl* roamView() = 0;
     virtual CFieldscopeBaseCtrl* viewPointView() = 0;
 
-    // The class tree's insert operation with the loading form and the root
-    // choice (32, 16 or -1).
-    virtual void InsertEntityItem(const std::wstring& xml, int form, int root) = 0;
+    // The class tree's loading under a root: the loading form (0 project XML,
+    // 1 a package's element tree file) and the root choice (32, 16 or -1).
+    virtual void LoadClassificationUnderRoot(const std::wstring& xml, int form, int root) = 0;
     virtual void LoadViewpointsXml(const std::wstring& xml) = 0;
     virtual void LoadRoamXml(const std::wstring& xml) = 0;
     virtual void ImportEntityProperties(const std::wstring& path) = 0;

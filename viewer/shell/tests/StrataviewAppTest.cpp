@@ -82,7 +82,7 @@ public:
     CFieldscopeBaseCtrl* propertiesWnd() override { return &properties; }
     CFieldscopeBaseCtrl* roamView() override { return nullptr; }
     CFieldscopeBaseCtrl* viewPointView() override { return nullptr; }
-    void InsertEntityItem(const std::wstring& xml, int form, int root) override {
+    void LoadClassificationUnderRoot(const std::wstring& xml, int form, int root) override {
         calls.push_back(L"insert " + std::to_wstring(form) + L" " + std::to_wstring(root) + L" " +
                         std::to_wstring(xml.size() > 0));
     }

@@ -1,0 +1,508 @@
+// The classification pane: project XML written and read back, loading under
+// the roots, the package element tree, the selection exchange, hide and
+// isolate marks, display modes with the geology tree.
+#include "ClassTreeTestSupport.h"
+#include "../../common/tests/ViewerDocumentTest.h"
+#include "platform/os/tests/TestFolder.h"
+
+#include "platform/os/TextCodec.h"
+#include "platform/os/XmlDocument.h"
+#include "platform/ui/UiApplication.h"
+#include "viewer/common/EntityGuidIndex.h"
+#include "viewer/common/EntityHelpers.h"
+#include "viewer/common/FileUtilities.h"
+#include "viewer/common/TextRecords.h"
+#include "viewer/panes/CClassView.h"
+
+#include <gtest/gtest.h>
+
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::wstring kGuid1 = L"11111111-1111-1111-1111-111111111111";
+const std::wstring kGuid2 = L"22222222-2222-2222-2222-222222222222";
+const std::wstring kGuid3 = L"33333333-3333-3333-3333-333333333333";
+
+// The relayed sets and the command lines run before each of them.
+struct RelayedSet {
+    uint32_t flags;
+    std::vector<std::wstring> commandsBefore;
+    std::vector<int32_t> ids;
+    size_t records = 0;
+};
+
+class ClassViewTest : public ViewerDocumentTest {
+protected:
+    void SetUp() override {
+        ViewerDocumentTest::SetUp();
+        ASSERT_TRUE(platform::ui::ensureApplication());
+        index().ClearGuidMap();
+        index().ClearReplacedGuidMap();
+        std::filesystem::remove(CRkGeoTreeFile());
+        pane = std::make_unique<CClassView>();
+        m_previousFrame = SetEntitySetFrameHandler([this](const EntitySetMessage& message, const CFieldscopeBaseCtrl*) {
+            RelayedSet set{message.flags, takeCommands(), {}, 0};
+            if (message.flags == ES_SELECT) {
+                const auto& ids = *static_cast<const HvDbObjectIdArray*>(message.payload);
+                for (int32_t i = 0; i < ids.length(); ++i) set.ids.push_back(ids[i].asIntId());
+            } else if (message.flags == ES_CLASS_ITEMS) {
+                set.records = static_cast<const TreeItemRecordList*>(message.payload)->size();
+            }
+            relayed.push_back(set);
+            return 0;
+        });
+    }
+    void TearDown() override {
+        SetEntitySetFrameHandler(std::move(m_previousFrame));
+        pane.reset();
+        index().ClearGuidMap();
+        index().ClearReplacedGuidMap();
+        ViewerDocumentTest::TearDown();
+    }
+    static std::filesystem::path CRkGeoTreeFile() { return CRkGeoTreeCtrl::GeoTreeFile(); }
+    static EntityGuidIndex& index() { return EntityGuidIndex::Instance(); }
+    static DbObjectId boxWithGuid(const std::wstring& guid, double x) {
+        DbObjectId id = addTestBox(x);
+        EXPECT_TRUE(SetEntityXDataText(id, kGuidApplication, guid));
+        return id;
+    }
+    static std::wstring xdata(const DbObjectId& id, std::wstring_view application) {
+        std::wstring text;
+        GetEntityXDataText(id, std::wstring(application), text);
+        return text;
+    }
+    QTreeWidgetItem* item(const std::string& name) const {
+        for (QTreeWidgetItemIterator it(&pane->ClassTree()); *it; ++it) {
+            if (TextOf(*it) == name) return *it;
+        }
+        return nullptr;
+    }
+    // The texts of the children of `parent` (null: the top level).
+    Names children(const QTreeWidgetItem* parent) const {
+        Names names;
+        const int count = parent ? parent->childCount() : pane->ClassTree().topLevelItemCount();
+        for (int i = 0; i < count; ++i)
+            names.push_back(TextOf(parent ? parent->child(i) : pane->ClassTree().topLevelItem(i)));
+        return names;
+    }
+    static std::vector<DbObjectId> entitiesOf(const QTreeWidgetItem* item) {
+        const TreeItemRecord* record = RecordOfItem(item);
+        return record ? std::vector<DbObjectId>(record->entities.begin(), record->entities.end())
+                      : std::vector<DbObjectId>{};
+    }
+    void select(std::initializer_list<const char*> names) {
+        pane->ClassTree().ClearSelection();
+        for (const char* name : names) TreeCtrlExCore::SetSelected(item(name), true);
+    }
+
+    std::unique_ptr<CClassView> pane;
+    std::vector<RelayedSet> relayed;
+
+private:
+    EntitySetFrameHandler m_previousFrame;
+};
+
+// Class A (two entities) holding class B, as the shell hands a drawing's
+// classification to the pane.
+std::wstring twoClassXml(const std::wstring& aId = L"A-ID") {
+    return L"<?xml version=\"1.0\" encoding=\"utf - 8\"?><Project>"
+           L"<Item TypeCode=\"T1\" Type=\"Node\" ID=\"" + aId + L"\" Number=\"N1\" Name=\"A\" IsHide=\"01\" ExAttribute=\"\">"
+           L"<Item ID=\"" + kGuid1 + L"\" Type=\"Entity\" Name=\"墙\" Number=\"Q-1\" TypeCode=\"E1\" ExAttribute=\"\" ParentID=\"" + aId + L"\"/>"
+           L"<Item ID=\"" + kGuid2 + L"\" Type=\"Entity\" Name=\"柱\" ParentID=\"" + aId + L"\"/>"
+           L"<Item ID=\"99999999-0000-0000-0000-000000000000\" Type=\"Entity\" Name=\"x\" ParentID=\"" + aId + L"\"/>"
+           L"<Item Type=\"Node\" ID=\"B-ID\" Name=\"B\" IsCoerceShow=\"2\"/>"
+           L"</Item></Project>";
+}
+
+std::vector<std::wstring> attributeNames(const platform::XmlElement& element) {
+    std::vector<std::wstring> names;
+    for (const platform::XmlAttribute& attribute : element.attributes()) names.push_back(attribute.name);
+    return names;
+}
+
+TEST_F(ClassViewTest, EmptyTreeAndEmptyDocumentMatch) {
+    std::wstring text;
+    EXPECT_EQ(pane->BuildProjectXml(text), kEmptyProjectXml);
+    EXPECT_EQ(text, kEmptyProjectXml);
+    pane->LoadProjectXmlText(kEmptyProjectXml);
+    EXPECT_EQ(pane->ClassTree().topLevelItemCount(), 0);
+}
+
+TEST_F(ClassViewTest, ProjectXmlIsReadUnderTheModelRootAndWrittenBack) {
+    const DbObjectId wall = boxWithGuid(kGuid1, 0);
+    const DbObjectId column = boxWithGuid(kGuid2, 2);
+    {
+        RkDbObject* object = nullptr;
+        ASSERT_EQ(hvdbOpenRkDbEntity(object, wall, KtDb::kForWrite, false), Vand::eOk);
+        auto* entity = RkDbEntity::cast(object);
+        SetEntityColor(entity, 0x00030201);
+        SetEntityTransparency(entity, 40);
+        SetEntityReflection(entity, 7);
+        entity->close();
+    }
+    pane->LoadClassificationUnderRoot(twoClassXml(), 0, kModelRoot);
+    ASSERT_NE(pane->ModelRoot(), nullptr);
+    EXPECT_EQ(children(nullptr), Names{"BIM模型"});
+    EXPECT_EQ(children(pane->ModelRoot()), Names{"A"});
+    const TreeItemRecord* a = RecordOfItem(item("A"));
+    EXPECT_EQ(a->id, L"A-ID");
+    EXPECT_EQ(a->hidden, 1);  // "01"
+    EXPECT_EQ(a->typeCode, L"T1");
+    EXPECT_EQ(a->number, L"N1");
+    EXPECT_EQ(a->componentInfo, L"");
+    EXPECT_EQ(RecordOfItem(item("B"))->forcedShow, 2);
+    EXPECT_EQ(RecordOfItem(item("B"))->componentInfo, kNewNodeInfoText);
+    // The unknown GUID adds nothing.
+    EXPECT_EQ(entitiesOf(item("A")), (std::vector<DbObjectId>{wall, column}));
+    EXPECT_EQ(xdata(wall, kXDataName), L"墙");
+    EXPECT_EQ(xdata(wall, kXDataNumber), L"Q-1");
+    EXPECT_EQ(xdata(wall, kXDataEntTypeCode), L"E1");
+    EXPECT_EQ(xdata(wall, kXDataExAttribute), kNewNodeInfoText);
+    EXPECT_EQ(xdata(column, kXDataNumber), L"");  // absent attributes write nothing
+
+    std::wstring text;
+    pane->BuildProjectXml(text);
+    platform::XmlDocument written;
+    ASSERT_TRUE(written.loadXml(text));
+    const platform::XmlElement project = written.documentElement();
+    EXPECT_EQ(project.name(), L"Project");
+    EXPECT_EQ(project.attributeText(L"Name"), L"");
+    const std::vector<std::wstring> classOrder = {L"TypeCode", L"Type", L"ID", L"Number", L"Name", L"IsHide", L"ExAttribute"};
+    EXPECT_EQ(attributeNames(project), classOrder);
+    const platform::XmlElement classA = project.childElements().at(0);
+    EXPECT_EQ(attributeNames(classA), classOrder);
+    EXPECT_EQ(classA.attributeText(L"IsHide"), L"1");
+    const std::vector<platform::XmlElement> inA = classA.childElements();
+    ASSERT_EQ(inA.size(), 3u);  // two entities, then class B
+    EXPECT_EQ(attributeNames(inA[0]), (std::vector<std::wstring>{L"ID", L"Type", L"Name", L"Number", L"TypeCode", L"Color",
+                                                                  L"Transparency", L"Reflectance", L"ExAttribute", L"ParentID"}));
+    EXPECT_EQ(inA[0].attributeText(L"Color"), std::to_wstring(1 + 256 * 2 + 65536 * 3));
+    EXPECT_EQ(inA[0].attributeText(L"Transparency"), L"40");
+    EXPECT_EQ(inA[0].attributeText(L"Reflectance"), L"7");
+    EXPECT_EQ(inA[0].attributeText(L"ParentID"), L"A-ID");
+    EXPECT_EQ(inA[2].attributeText(L"Name"), L"B");
+
+    // Reopened: the entities' texts come back from the document.
+    SetEntityXDataText(wall, std::wstring(kXDataName), L"changed");
+    pane->ClearTree();
+    EXPECT_EQ(pane->ModelRoot(), nullptr);
+    pane->LoadClassificationUnderRoot(text, 0, kModelRoot);
+    EXPECT_EQ(children(pane->ModelRoot()), Names{"A"});
+    EXPECT_EQ(children(item("A")), Names{"B"});
+    EXPECT_EQ(entitiesOf(item("A")), (std::vector<DbObjectId>{wall, column}));
+    EXPECT_EQ(xdata(wall, kXDataName), L"墙");
+}
+
+TEST_F(ClassViewTest, ReadingEdgeCases) {
+    const DbObjectId quoted = boxWithGuid(kGuid1, 0);
+    struct Case {
+        const char* what;
+        std::wstring xml;
+        Names topLevel;
+        bool freshIds;
+    } cases[] = {
+        {"a class without ID gets a new GUID on every load",
+         L"<Project><Item Type=\"Node\" Name=\"N\"/></Project>", {"N"}, true},
+        {"an entity element creates no item",
+         L"<Project><Item Type=\"Entity\" ID=\"x\" Name=\"E\"/><Item Type=\"Node\" ID=\"k\" Name=\"K\"/></Project>", {"K"}, false},
+        {"nameless classes lift their contents",
+         L"<Project><Item Type=\"Node\" ID=\"z\" Name=\"\"><Item Type=\"Node\" ID=\"k\" Name=\"K\"/></Item></Project>", {"K"}, false},
+        {"a Project with class attributes is a class", L"<Project Type=\"Node\" ID=\"p\" Name=\"P\"/>", {"P"}, false},
+        {"other types are no classes", L"<Project Type=\"node\" ID=\"p\" Name=\"P\"/>", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pane->LoadProjectXmlText(c.xml);
+        EXPECT_EQ(children(nullptr), c.topLevel);
+        if (!c.freshIds) continue;
+        const std::wstring first = RecordOfItem(pane->ClassTree().topLevelItem(0))->id;
+        pane->LoadProjectXmlText(c.xml);
+        const std::wstring second = RecordOfItem(pane->ClassTree().topLevelItem(0))->id;
+        EXPECT_TRUE(IsGuidText(first));
+        EXPECT_NE(first, second);
+    }
+
+    // Parent ids are compared as values: quotes and apostrophes are plain text.
+    const std::wstring parentId = L"a'b\"c";
+    index().Rebuild();
+    pane->LoadProjectXmlText(L"<Project Type=\"Node\" ID=\"a'b&quot;c\" Name=\"Q\"><Item Type=\"Entity\" ID=\"" + kGuid1 +
+                             L"\" ParentID=\"a'b&quot;c\"/></Project>");
+    EXPECT_EQ(RecordOfItem(item("Q"))->id, parentId);
+    EXPECT_EQ(entitiesOf(item("Q")), std::vector<DbObjectId>{quoted});
+
+    // Text that does not parse, or has no Project, changes nothing.
+    for (const wchar_t* bad : {L"<Project", L"", L"<Other/>"}) {
+        pane->LoadProjectXmlText(bad);
+        EXPECT_EQ(children(nullptr), Names{"Q"});
+        pane->LoadProjectXmlUnder(bad, item("Q"));
+        EXPECT_TRUE(children(item("Q")).empty());
+    }
+}
+
+TEST_F(ClassViewTest, EntitiesThatDoNotOpenAreWrittenBare) {
+    const DbObjectId wall = boxWithGuid(kGuid1, 0);
+    index().Rebuild();
+    pane->LoadProjectXmlText(L"<Project Type=\"Node\" ID=\"p\" Name=\"P\"><Item Type=\"Entity\" ID=\"" + kGuid1 +
+                             L"\" ParentID=\"p\"/></Project>");
+    ASSERT_EQ(entitiesOf(item("P")).size(), 1u);
+    EraseEntities(testIdArray({wall}));
+    std::wstring text;
+    platform::XmlDocument written;
+    ASSERT_TRUE(written.loadXml(pane->BuildProjectXml(text)));
+    const std::vector<platform::XmlElement> inP = written.documentElement().childElements();
+    ASSERT_EQ(inP.size(), 1u);
+    EXPECT_TRUE(inP[0].attributes().empty());
+    EXPECT_EQ(inP[0].name(), L"Item");
+}
+
+TEST_F(ClassViewTest, ExportFormWritesLaterTopLevelItemsAsUnDefine) {
+    pane->LoadClassificationUnderRoot(L"<Project Type=\"Node\" ID=\"a\" Name=\"A\"/>", 0, kModelRoot);
+    pane->LoadClassificationUnderRoot(L"<Project Type=\"Node\" ID=\"g\" Name=\"G\"/>", 0, kGeologyRoot);
+    EXPECT_EQ(children(nullptr), (Names{"BIM模型", "Tarnel地质BIM模型"}));
+    std::wstring plain;
+    std::wstring exported;
+    pane->BuildProjectXml(plain);
+    pane->BuildExportProjectXml(exported);
+    EXPECT_EQ(plain.find(L"UnDefine"), std::wstring::npos);
+    platform::XmlDocument document;
+    ASSERT_TRUE(document.loadXml(exported));
+    const std::vector<platform::XmlElement> top = document.documentElement().childElements();
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].attributeText(L"Name"), L"A");
+    EXPECT_EQ(top[1].name(), L"UnDefine");
+    EXPECT_EQ(top[1].attributeText(L"Name"), L"Tarnel地质BIM模型");
+    EXPECT_EQ(top[1].childElements().at(0).attributeText(L"Name"), L"G");
+}
+
+TEST_F(ClassViewTest, LoadingTwiceUnderTheModelRootAddsTheClassesTwice) {
+    const std::wstring xml = L"<Project Type=\"Node\" ID=\"a\" Name=\"A\"><Item Type=\"Node\" ID=\"b\" Name=\"B\"/></Project>";
+    pane->LoadClassificationUnderRoot(xml, 0, kModelRoot);
+    pane->LoadClassificationUnderRoot(xml, 0, kModelRoot);
+    pane->LoadClassificationUnderRoot(xml, 0, 0);  // no root: nothing
+    EXPECT_EQ(children(nullptr), Names{"BIM模型"});
+    EXPECT_EQ(children(pane->ModelRoot()), (Names{"A", "A"}));
+    EXPECT_TRUE(pane->ModelRoot()->font(0).bold());
+}
+
+TEST_F(ClassViewTest, PackageElementTreeBuildsClassesAndPlacesTheRest) {
+    TestFolder folder;
+    const DbObjectId wall = boxWithGuid(kGuid1, 0);
+    const DbObjectId loose = boxWithGuid(kGuid2, 2);
+    boxWithGuid(kGuid3, 4);
+    const DbObjectId twin = boxWithGuid(kGuid3, 6);  // registered under a replacement GUID
+    index().Rebuild();
+    const std::wstring replacement = index().ResolveReplacedGuid(kGuid3);
+    ASSERT_NE(replacement, kGuid3);
+
+    const std::string json = "{\"Id\":\"R\",\"Txt\":\"" + platform::wideToGbk(L"工程") + "\",\"IsE\":0,\"Cid\":["
+                             "{\"Id\":\"W\",\"Txt\":\"" + platform::wideToGbk(L"墙") + "\",\"IsE\":0,\"Cid\":["
+                             "{\"Id\":\"" + platform::wideToGbk(kGuid1) + "\",\"Txt\":\"" + platform::wideToGbk(L"墙体1") + "\",\"IsE\":1}]},"
+                             "{\"Id\":\"" + platform::wideToGbk(kGuid3) + "\",\"Txt\":\"" + platform::wideToGbk(L"柱") + "\",\"IsE\":0,\"Cid\":["
+                             "{\"Id\":\"" + platform::wideToGbk(replacement) + "\",\"Txt\":\"T\",\"IsE\":1}]},"
+                             "{\"Id\":\"\",\"Txt\":\"\",\"IsE\":0,\"Cid\":[{\"Id\":\"L\",\"Txt\":\"" + platform::wideToGbk(L"梁") + "\",\"IsE\":0}]}"
+                             "]}";
+    writeTestFile(folder / "ElementsTree.json", json);
+    pane->LoadClassificationUnderRoot(TextOfPath(folder / "ElementsTree.json"), 1, kModelRoot);
+
+    EXPECT_EQ(children(pane->ModelRoot()), (Names{"工程", "未定义"}));
+    EXPECT_EQ(children(item("工程")), (Names{"墙", "柱", "梁"}));
+    EXPECT_EQ(entitiesOf(item("墙")), std::vector<DbObjectId>{wall});
+    EXPECT_EQ(xdata(wall, kNameApplication), L"墙体1");
+    EXPECT_EQ(RecordOfItem(item("柱"))->id, replacement);
+    EXPECT_EQ(entitiesOf(item("柱")), std::vector<DbObjectId>{twin});
+
+    const TreeItemRecord* catchAll = RecordOfItem(item("未定义"));
+    EXPECT_EQ(catchAll->id, L"0");
+    ASSERT_EQ(catchAll->entities.size(), 2u);  // the loose box and the first GUID-3 box
+    EXPECT_TRUE(catchAll->entities.count(loose));
+    EXPECT_EQ(xdata(loose, kNameApplication), L"未定义实体");
+    EXPECT_TRUE(IsGuidText(xdata(loose, kGuidApplication)));
+    EXPECT_NE(xdata(loose, kGuidApplication), kGuid2);
+
+    // A second package finds the catch-all class by its text.
+    writeTestFile(folder / "bad.json", "{\"Id\":");
+    pane->LoadClassificationUnderRoot(TextOfPath(folder / "bad.json"), 1, kModelRoot);
+    pane->LoadClassificationUnderRoot(TextOfPath(folder / "missing.json"), 1, kModelRoot);
+    EXPECT_EQ(children(pane->ModelRoot()), (Names{"工程", "未定义"}));
+}
+
+TEST_F(ClassViewTest, CatchAllClassOfAnEmptyTree) {
+    const DbObjectId loose = boxWithGuid(kGuid1, 0);
+    pane->PlaceUnclassifiedEntities({loose, DbObjectId()}, L"未定义", L"未定义实体");
+    EXPECT_EQ(children(nullptr), Names{"未定义"});
+    QTreeWidgetItem* top = pane->ClassTree().topLevelItem(0);
+    EXPECT_EQ(RecordOfItem(top)->id, L"");
+    ASSERT_EQ(children(top), Names{"未定义"});
+    EXPECT_EQ(RecordOfItem(top->child(0))->id, L"0");
+    EXPECT_EQ(entitiesOf(top->child(0)), std::vector<DbObjectId>{loose});
+}
+
+class ClassViewSelectionTest : public ClassViewTest {
+protected:
+    void SetUp() override {
+        ClassViewTest::SetUp();
+        e1 = boxWithGuid(kGuid1, 0);
+        e2 = boxWithGuid(kGuid2, 2);
+        e3 = boxWithGuid(kGuid3, 4);
+        auto entity = [](const std::wstring& guid, const wchar_t* parent) {
+            return L"<Item Type=\"Entity\" ID=\"" + guid + L"\" ParentID=\"" + parent + L"\"/>";
+        };
+        pane->LoadClassificationUnderRoot(
+            L"<Project><Item Type=\"Node\" ID=\"a\" Name=\"A\">" + entity(kGuid1, L"a") +
+                L"<Item Type=\"Node\" ID=\"a1\" Name=\"A1\">" + entity(kGuid3, L"a1") + L"</Item></Item>"
+                L"<Item Type=\"Node\" ID=\"b\" Name=\"B\">" + entity(kGuid1, L"b") + entity(kGuid2, L"b") + L"</Item></Project>",
+            0, kModelRoot);
+        pane->LoadClassificationUnderRoot(L"<Project Type=\"Node\" ID=\"g\" Name=\"G\"><Item Type=\"Node\" ID=\"g1\" "
+                                          L"Name=\"G1\"/></Project>",
+                                          0, kGeologyRoot);
+        pane->show();
+        relayed.clear();
+        takeCommands();
+    }
+    DbObjectId e1, e2, e3;
+};
+
+TEST_F(ClassViewSelectionTest, IncomingSelectionSelectsTheFirstClassHoldingEachId) {
+    struct Case {
+        const char* what;
+        std::vector<DbObjectId> ids;
+        Names selected;
+    } cases[] = {
+        {"each id selects the first class that holds it", {e1, e2}, {"A", "B"}},
+        {"ids of a child class", {e3}, {"A1"}},
+        {"ids no class holds clear the selection", {DbObjectId(987654)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        select({"G"});
+        HvDbObjectIdArray ids;
+        for (const DbObjectId& id : c.ids) ids.append(id);
+        pane->NotifyEntitySet(&ids, ES_SELECT | ES_HIDE, 1, nullptr);
+        Names selected;
+        for (QTreeWidgetItem* at = pane->ClassTree().GetFirstSelectedItem(); at; at = pane->ClassTree().GetNextSelectedItem(at))
+            selected.push_back(TextOf(at));
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_TRUE(relayed.empty());  // nothing goes back
+        EXPECT_EQ(RecordOfItem(item("A"))->hidden, 0);  // a selection only
+    }
+    // Its own sets and sets arriving while hidden are ignored.
+    HvDbObjectIdArray ids;
+    ids.append(e2);
+    pane->NotifyEntitySet(&ids, ES_SELECT, 1, pane.get());
+    EXPECT_EQ(pane->ClassTree().GetSelectedCount(), 0u);
+    pane->hide();
+    pane->NotifyEntitySet(&ids, ES_SELECT, 1, nullptr);
+    EXPECT_EQ(pane->ClassTree().GetSelectedCount(), 0u);
+}
+
+TEST_F(ClassViewSelectionTest, SelectingInTheTreeTellsTheOthers) {
+    pane->ClassTree().OnLButtonDown({item("A"), TreeHitArea::Label}, QPoint(30, 5), false, false);
+    ASSERT_EQ(relayed.size(), 2u);
+    EXPECT_EQ(relayed[0].flags, ES_SELECT);
+    EXPECT_TRUE(relayed[0].commandsBefore.empty());
+    EXPECT_EQ(relayed[0].ids, (std::vector<int32_t>{e1.asIntId(), e3.asIntId()}));  // with the child class
+    EXPECT_EQ(relayed[1].flags, ES_CLASS_ITEMS);
+    EXPECT_EQ(relayed[1].commandsBefore, std::vector<std::wstring>{L"redrawall"});
+    EXPECT_EQ(relayed[1].records, 1u);
+}
+
+TEST_F(ClassViewSelectionTest, HideAndIsolateMarkTheBranches) {
+    select({"A"});
+    pane->NotifyEntitySet(nullptr, ES_HIDE, 1, nullptr);
+    EXPECT_EQ(RecordOfItem(item("A"))->hidden, 1);
+    EXPECT_EQ(RecordOfItem(item("A1"))->hidden, 1);
+    EXPECT_EQ(ItemImage(item("A1")), kHiddenClassImage);
+    EXPECT_EQ(ItemSelectedImage(item("A")), kHiddenClassImage);
+    EXPECT_EQ(RecordOfItem(item("B"))->hidden, 0);
+    const auto [background, text] = pane->ItemColours(item("A"), true, false);
+    EXPECT_EQ(background, QColor(51, 153, 255));
+    EXPECT_EQ(text, QColor(177, 177, 177));  // hidden wins over white
+    EXPECT_EQ(pane->ItemColours(item("B"), true, false).second, QColor(Qt::white));
+    EXPECT_FALSE(pane->ItemColours(item("B"), true, true).first.isValid());
+
+    pane->NotifyEntitySet(nullptr, ES_HIDE, 0, nullptr);
+    EXPECT_EQ(RecordOfItem(item("A1"))->hidden, 0);
+    EXPECT_EQ(ItemImage(item("A")), kClassImage);
+    EXPECT_EQ(ItemSelectedImage(item("A")), kSelectedClassImage);
+
+    // Isolating a class under the second top-level item keeps its ancestors.
+    select({"G1"});
+    pane->NotifyEntitySet(nullptr, ES_ISOLATE, 1, nullptr);
+    for (const char* hidden : {"A", "A1", "B"}) {
+        EXPECT_EQ(RecordOfItem(item(hidden))->hidden, 1) << hidden;
+        EXPECT_EQ(ItemImage(item(hidden)), kHiddenClassImage) << hidden;
+    }
+    EXPECT_EQ(ItemImage(pane->ModelRoot()), kClassImage);
+    EXPECT_EQ(ItemImage(pane->GeologyRoot()), kClassImage);
+    EXPECT_EQ(RecordOfItem(item("G1"))->hidden, 0);
+    EXPECT_EQ(ItemImage(item("G1")), kClassImage);
+}
+
+void writeGeologyFile(const std::string& xml) {
+    std::filesystem::create_directories(CRkGeoTreeCtrl::GeoTreeFile().parent_path());
+    writeTestFile(CRkGeoTreeCtrl::GeoTreeFile(), xml);
+}
+
+TEST_F(ClassViewTest, GeologyTreeLiftsNamelessElementsAndIsCopiedWhenLeavingModeTwo) {
+    writeGeologyFile("<?xml version=\"1.0\" encoding=\"utf - 8\"?><Item name=\"地层\"><Item name=\"土层\"/>"
+                     "<Group><Item name=\"岩层\"><x name=\"风化\"/></Item></Group>text<Item/></Item>");
+    pane->ReloadGeologyTree();
+    CRkGeoTreeCtrl& geology = pane->GeoTree();
+    ASSERT_EQ(geology.topLevelItemCount(), 1);
+    QTreeWidgetItem* strata = geology.topLevelItem(0);
+    ASSERT_EQ(strata->childCount(), 2);
+    EXPECT_EQ(TextOf(strata->child(1)), "岩层");  // lifted out of the nameless group
+    EXPECT_EQ(TextOf(strata->child(1)->child(0)), "风化");
+    EXPECT_EQ(strata->checkState(0), Qt::Checked);
+    EXPECT_EQ(geology.Records().size(), 4u);
+
+    EXPECT_EQ(pane->ClassTree().editTriggers(), QAbstractItemView::NoEditTriggers);
+    pane->SetDisplayMode(1);  // 0 -> 1 copies nothing and allows label editing
+    EXPECT_EQ(pane->GeologyRoot(), nullptr);
+    EXPECT_NE(pane->ClassTree().editTriggers(), QAbstractItemView::NoEditTriggers);
+    pane->SetDisplayMode(2);
+    pane->SetDisplayMode(0);
+    ASSERT_NE(pane->GeologyRoot(), nullptr);
+    EXPECT_EQ(pane->ClassTree().editTriggers(), QAbstractItemView::NoEditTriggers);
+    pane->SetDisplayMode(2);
+    pane->SetDisplayMode(0);
+    EXPECT_EQ(children(nullptr), Names{"Tarnel地质BIM模型"});
+    EXPECT_EQ(children(pane->GeologyRoot()), Names{"地层"});
+    QTreeWidgetItem* copy = item("风化");
+    ASSERT_NE(copy, nullptr);
+
+    // Reloading the geology tree leaves the copies and their records intact.
+    writeGeologyFile("<Item name=\"新\"/>");
+    pane->ReloadGeologyTree();
+    EXPECT_EQ(RecordOfItem(copy)->name, L"风化");
+    EXPECT_EQ(RecordOfItem(copy)->item, copy);
+    EXPECT_EQ(children(pane->GeologyRoot()), Names{"地层"});
+
+    writeGeologyFile("<Item name=");
+    pane->ReloadGeologyTree();
+    EXPECT_EQ(geology.topLevelItemCount(), 0);
+}
+
+TEST_F(ClassViewTest, ReloadTakesAProjectFileOrTheStoredClassification) {
+    TestFolder folder;
+    ASSERT_EQ(WriteXrecordText(L"<Project Type=\"Node\" ID=\"s\" Name=\"Stored\"/>", kViewerDictionary, L"Construct"), 1);
+    writeTestFile(folder / "project.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><Project Type=\"Node\" ID=\"f\" Name=\"File\"/>");
+    writeTestFile(folder / "other.xml", "<Other/>");
+    struct Case {
+        std::string file;
+        Names topLevel;
+    } cases[] = {{"project.xml", {"File"}}, {"other.xml", {"Stored"}}, {"", {"Stored"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        pane->LoadClassificationUnderRoot(kEmptyProjectXml, 0, kModelRoot);
+        pane->ReloadProjectTree(c.file.empty() ? std::wstring() : TextOfPath(folder / c.file));
+        EXPECT_EQ(children(nullptr), c.topLevel);
+    }
+    std::wstring stored;
+    EXPECT_EQ(pane->ReadStoredProjectXml(stored), L"<Project Type=\"Node\" ID=\"s\" Name=\"Stored\"/>");
+}
+
+}  // namespace
