@@ -1,5 +1,7 @@
 #include "drawing/view/CRkQuadTree.h"
 
+#include <charconv>
+
 namespace drawing {
 
 namespace {
@@ -26,6 +28,16 @@ void splitNode(QuadNode& node, double k) {
     }
 }
 
+// The double the caller wrote as a float: 0.2f is taken as 0.2, not as
+// 0.200000003, so that the overlap widens by exactly the fraction meant.
+double decimalOfFloat(float value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double result = value;
+    std::from_chars(text, written.ptr, result);
+    return result;
+}
+
 void collectNodes(QuadNode* node, const QuadRect& query, std::vector<QuadNode*>& nodes) {
     if (node == nullptr || !rectsMeet(node->rect, query)) return;
     if (!node->items.empty()) nodes.push_back(node);
@@ -38,7 +50,7 @@ CRkQuadTree::~CRkQuadTree() = default;
 
 void CRkQuadTree::Init(float minX, float minY, float maxX, float maxY, int maxDepth, float overlap) {
     m_maxDepth = maxDepth;
-    m_overlap = overlap;
+    m_overlap = decimalOfFloat(overlap);
     QuadRect rect{minX, minY, maxX, maxY};
     const double dx = (rect.maxX - rect.minX) * m_overlap;
     const double dy = (rect.maxY - rect.minY) * m_overlap;

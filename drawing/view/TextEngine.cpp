@@ -165,7 +165,7 @@ int TextEngine::LoadBigFont(const char* folder, const char* file) {
         if (b0 == 0 && b1 == 0) continue;
         const int64_t offset = shapeU32(bytes, entry + 4);
         if (b1 == 0) {
-            if (offset < dataStart) single[b0] = uint32_t(offset);
+            if (offset < size) single[b0] = uint32_t(offset);
             continue;
         }
         const int row = uint8_t(b0 - kGbFirst);
@@ -217,8 +217,13 @@ TextEngine::Shape TextEngine::bigShape(unsigned char lead, unsigned char trail) 
 TextEngine::Shape TextEngine::bigSubshape(unsigned char number) const {
     if (m_bigSingle.empty()) return {};
     const uint32_t offset = m_bigSingle[number];
-    if (offset == kMissingShape || offset >= m_bigHead.size()) return {};
-    return {m_bigHead.data() + offset, m_bigHead.data() + m_bigHead.size()};
+    if (offset == kMissingShape) return {};
+    // The offset counts from the start of the file: in the head, or in the
+    // shape data that follows it.
+    if (offset < m_bigHead.size()) return {m_bigHead.data() + offset, m_bigHead.data() + m_bigHead.size()};
+    const std::size_t inData = offset - m_bigHead.size();
+    if (inData >= m_bigData.size()) return {};
+    return {m_bigData.data() + inData, m_bigData.data() + m_bigData.size()};
 }
 
 // The codes of a shape, walked once for drawing and once for measuring.
