@@ -1,5 +1,6 @@
 #include "drawing/view/TextEngine.h"
 
+#include "platform/draw/GlCalls.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 
@@ -87,7 +88,12 @@ TextEngine::Pen shapePen(int x, int y, float theta, float sx, float sy, int yDow
 
 TextEngine::TextEngine() = default;
 
-TextEngine::~TextEngine() = default;
+TextEngine::~TextEngine() {
+    if (m_outlineCreated == 0) return;
+    // The lists die with their context; they are deleted only while it is current.
+    const platform::draw::GlCalls* gl = platform::draw::glCalls();
+    if (gl != nullptr && gl->hasCurrentContext()) gl->deleteLists(m_outlineBase, 256);
+}
 
 int TextEngine::LoadShxFont(const char* folder, const char* file) {
     if (!m_txtTable.empty()) return 0;
@@ -448,6 +454,53 @@ float TextEngine::TextWidthBig(const char* text, float height, float widthFactor
         width += glyph.begin != nullptr ? GlyphAdvance(glyph, Mode::Big) * bigScale : 2.0f * defaultWidth;
     }
     return width;
+}
+
+bool TextEngine::CreateOutlineFont() {
+    namespace draw = platform::draw;
+    const draw::GlCalls* gl = draw::glCalls();
+    if (gl == nullptr || !gl->hasCurrentContext()) return false;
+    // LOGFONT height -12, width 2, weight 600, face "Arial".
+    const auto outliner = draw::GlyphOutliner::create("Arial", 600, 2.0 / 12.0);
+    if (outliner == nullptr) return false;
+    if (m_outlineCreated != 0) gl->deleteLists(m_outlineBase, 256);
+    m_outlineCreated = 0;
+    m_outlineBase = gl->genLists(256);
+    if (m_outlineBase == 0) return false;
+    m_outlineCreated = 1;
+    for (int code = 0; code < 255; ++code) {
+        const draw::GlyphOutline glyph = outliner->outline(static_cast<unsigned char>(code));
+        m_outlineMetrics[std::size_t(code)] = glyph.metrics;
+        gl->newList(m_outlineBase + unsigned(code), draw::kGlCompile);
+        for (const draw::GlyphPrimitive& primitive : glyph.primitives) {
+            gl->begin(primitive.mode);
+            for (const auto& v : primitive.vertices) gl->vertex2d(v[0], v[1]);
+            gl->end();
+        }
+        gl->translatef(glyph.metrics.cellIncX, glyph.metrics.cellIncY, 0.0f);
+        gl->endList();
+    }
+    return true;
+}
+
+void TextEngine::DrawOutlineText(float x, float y, float z, const char* text, float height, float rotation,
+                                 float widthFactor, float tiltX, float tiltY, int /*hAlign*/, int /*vAlign*/) {
+    namespace draw = platform::draw;
+    if (m_outlineCreated == 0 || text == nullptr) return;
+    const draw::GlCalls* gl = draw::glCalls();
+    if (gl == nullptr) return;
+    constexpr float kTiltThreshold = 0.00001f;
+    gl->pushMatrix();
+    gl->translatef(x, y, z);
+    gl->rotatef(rotation, 0.0f, 0.0f, 1.0f);
+    if (std::fabs(tiltX) > kTiltThreshold) gl->rotatef(tiltX, 1.0f, 0.0f, 0.0f);
+    if (std::fabs(tiltY) > kTiltThreshold) gl->rotatef(tiltY, 0.0f, 1.0f, 0.0f);
+    gl->scalef(height * widthFactor * 0.001f, height * 0.001f, 1.0f);
+    gl->pushAttrib(draw::kGlListBit);
+    gl->listBase(m_outlineBase);
+    gl->callLists(int(std::strlen(text)), draw::kGlUnsignedByte, text);
+    gl->popAttrib();
+    gl->popMatrix();
 }
 
 }  // namespace drawing

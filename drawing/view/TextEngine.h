@@ -11,6 +11,8 @@
 
 #include "drawing/view/CClipDC.h"
 
+#include "platform/draw/GlyphOutlines.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -53,9 +55,14 @@ public:
     // Width of a mixed text; 0 unless both fonts are held.
     float TextWidthBig(const char* text, float height, float widthFactor);
 
-    // Builds the outline font's 256 display lists in the current OpenGL
-    // context (replacing earlier ones); false when no context answers.
+    // Builds the outline font's display lists (codes 0-254 of 256 reserved
+    // names) in the current OpenGL context, replacing earlier ones, from the
+    // outlines of the installed stand-in for "Arial" (semi-bold, condensed to
+    // an average width of 2/12 em, em 1.0); false when no context is current
+    // or no outlines can be made.
     bool CreateOutlineFont();
+    // The metrics of code c of the outline font (zero before it was made).
+    const platform::draw::GlyphMetrics& OutlineMetrics(unsigned char c) const { return m_outlineMetrics[c]; }
     // Draws the text at (x, y, z) in the current OpenGL context with the
     // outline font, turned about z by `rotation` and tilted about x and y
     // (degrees; tilts of 0.00001 or less are not applied), scaled by
@@ -92,6 +99,7 @@ private:
     int m_bigLoaded = 0;
     uint32_t m_outlineBase = 0;
     int m_outlineCreated = 0;
+    std::array<platform::draw::GlyphMetrics, 256> m_outlineMetrics{};
     float m_txtHeight = 0.0f;
     std::vector<uint32_t> m_txtTable;  // 256 offsets into m_txtData; empty when none
     std::vector<unsigned char> m_txtData;
