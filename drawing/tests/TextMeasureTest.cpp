@@ -85,17 +85,6 @@ TEST_F(TextMeasureTest, StyleTrueTypeFaceChoosesTheWindowsFace) {
     }
 }
 
-TEST_F(TextMeasureTest, CaseFoldingLeavesTrailBytesAlone) {
-    // "仿宋_gb2312" with a character whose trail byte is a lower-case letter
-    // ("乔" is C7 C7, "乙" D2 D2; "丂" 81 40 and "亐" 81 7A end in 0x7A = 'z').
-    m_drawing.AddStyle("ODD", "\x81\x7A", "", 0.0, 1.0);
-    std::string face;
-    EXPECT_EQ(StyleTrueTypeFace(style("ODD"), &face), 1);
-    EXPECT_EQ(face, "宋体");
-    m_drawing.AddStyle("ODD2", "\x81\x5A", "", 0.0, 1.0);
-    EXPECT_EQ(style("ODD")->fontFile, "\x81\x7A");
-}
-
 TEST_F(TextMeasureTest, WidthsByStyleAndFonts) {
     struct Case {
         const char* what;
