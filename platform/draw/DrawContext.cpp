@@ -63,11 +63,6 @@ DrawRecord coloredRecord(const char* op, std::vector<Point> points, ColorRef col
     return entry;
 }
 
-DrawRecord fillRecord(const char* op, std::vector<Point> points, const Brush& brush) {
-    DrawRecord entry = drawRecord(op, std::move(points));
-    entry.brush = brush;
-    return entry;
-}
 
 // A text with the mnemonic marks of drawText taken out: "&x" shows x
 // underlined, "&&" shows one "&". `underline` gets the index of the marked
@@ -184,10 +179,10 @@ void DrawContext::clearRecords() {
     if (m_recording) m_recording->records.clear();
 }
 
-void DrawContext::record(DrawRecord entry) const {
+void DrawContext::record(DrawRecord entry, const Brush* fillBrush) const {
     if (!m_recording) return;
     entry.pen = m_pen;
-    if (entry.op != "fillRect" && entry.op != "fillRegion") entry.brush = m_brush;
+    entry.brush = fillBrush != nullptr ? *fillBrush : m_brush;
     entry.font = m_font.isNull() ? defaultLogFont() : m_font.logFont();
     if (m_painting->clip) {
         const QRect box = m_painting->clip->boundingRect();
@@ -510,7 +505,7 @@ void DrawContext::ellipse(const Rect& rect) { roundRect(rect, Size{rect.width(),
 
 void DrawContext::fillRect(const Rect& rect, const Brush& brush) {
     if (recording()) {
-        record(fillRecord("fillRect", deviceCorners(rect), brush));
+        record(drawRecord("fillRect", deviceCorners(rect)), &brush);
     }
     if (!active() || brush.isNull() || rect.isEmpty()) return;
     m_painting->painter->fillRect(qRect(rect), qBrushOf(brush));
@@ -543,7 +538,7 @@ void DrawContext::draw3dRect(const Rect& rect, ColorRef topLeft, ColorRef bottom
 void DrawContext::fillRegion(const Region& region, const Brush& brush) {
     if (recording()) {
         const Rect box = region.box();
-        record(fillRecord("fillRegion", deviceCorners(box), brush));
+        record(drawRecord("fillRegion", deviceCorners(box)), &brush);
     }
     fillShapeRegion(region, brush);
 }

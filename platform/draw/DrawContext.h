@@ -274,8 +274,9 @@ private:
     struct Painting;
     struct Recording;
 
-    // Logs a primitive on a recording context (with pen, brush, font and clip).
-    void record(DrawRecord entry) const;
+    // Logs a primitive on a recording context with the pen, the brush (the
+    // fill's own brush when given), the font and the clip.
+    void record(DrawRecord entry, const Brush* fillBrush = nullptr) const;
     bool recording() const { return m_recording != nullptr; }
     std::vector<Point> toDevice(std::span<const Point> points) const;
     std::vector<Point> deviceCorners(const Rect& rect) const;

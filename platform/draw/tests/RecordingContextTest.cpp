@@ -15,7 +15,6 @@ using drawtest::whiteImage;
 namespace {
 
 constexpr ColorRef kInk = rgb(200, 0, 0);
-constexpr ColorRef kPaper = rgb(255, 255, 255);
 
 class RecordingContextTest : public ::testing::Test {
 protected:
