@@ -175,6 +175,28 @@ TEST_F(CClipDCTest, StyledArcWithoutSweepDrawsNothing) {
     EXPECT_FALSE(clipLinesOf(*dc).empty());
 }
 
+TEST_F(CClipDCTest, DegenerateShapesDrawNothingAndEnd) {
+    auto dc = recording(DeviceKind::Window);
+    CClipDC clip(dc.get());
+    const int pattern[] = {3, -3};
+    // A zero-size box with both points at its centre.
+    const RECT point{500, 500, 500, 500};
+    EXPECT_EQ(clip.StyledArc(&point, POINT{500, 500}, POINT{500, 500}, kClipRed, 2, pattern, 4, 4), 0);
+    // Zero-length styled lines, thin and wide.
+    EXPECT_EQ(clip.StyledLine(POINT{7, 7}, POINT{7, 7}, kClipRed, 2, pattern, 1, 1), 1);
+    EXPECT_EQ(clip.StyledLine(POINT{7, 7}, POINT{7, 7}, kClipRed, 0, nullptr, 5, 5), 1);
+    // A pattern of dots only has no length: drawn solid instead of looping.
+    const int dots[] = {0, 0, 0};
+    clip.DrawStyledSegment(10, 10, 20, 10, kClipRed, 3, dots, 1, 1);
+    EXPECT_EQ(clipLinesOf(*dc), (std::vector<std::pair<Point, Point>>{{{10, 10}, {20, 10}}}));
+    // Nothing at all without a drawing context.
+    CClipDC detached;
+    EXPECT_EQ(detached.LineTo(5, 5), 0);
+    detached.DrawStyledSegment(0, 0, 10, 0, kClipRed, 0, nullptr, 3, 3);
+    detached.FillArcBand(0, 0, 10, 0, 1, kClipRed, 3, 3);
+    EXPECT_EQ(detached.FillRgn(nullptr, nullptr), 0);
+}
+
 TEST_F(CClipDCTest, DashPatternsAndTheShortPatternRule) {
     const int pattern[] = {2, -2};
     struct Case {

@@ -97,6 +97,17 @@ TEST(CRkQuadTree, BoxesNotStrictlyInsideTheRootAreDropped) {
     EXPECT_TRUE(queryItems(empty, -1, -1, 1, 1).empty());
 }
 
+TEST(CRkQuadTree, ZeroSizeBoxesGoToTheDeepestLevel) {
+    CRkQuadTree tree;
+    tree.Init(0, 0, 100, 100, 10, 0.2f);
+    int point = 0;
+    tree.Insert(&point, 30, 70, 30, 70);
+    std::vector<int> path;
+    ASSERT_TRUE(findItem(tree.Root(), &point, path));
+    EXPECT_EQ(path.size(), 10u);
+    EXPECT_EQ(queryItems(tree, 30, 70, 30, 70), std::vector<void*>{&point});
+}
+
 TEST(CRkQuadTree, DepthZeroKeepsEverythingInTheRoot) {
     CRkQuadTree tree;
     tree.Init(0, 0, 100, 100, 0, 0.2f);

@@ -339,7 +339,7 @@ int CClipDC::StyledLine(POINT p0, POINT p1, COLORREF c, int n, const int* patter
 void CClipDC::DrawStyledSegment(float x0, float y0, float x1, float y1, COLORREF c, int n, const int* pattern,
                                 float w0, float w1) {
     const double len = Distance2f(x0, y0, x1, y1);
-    if (len < 1e-5) return;
+    if (m_pDC == nullptr || len < 1e-5) return;
     // A pattern without length would never end: it is drawn solid.
     bool hasLength = false;
     for (int i = 0; pattern != nullptr && i < n; ++i) hasLength = hasLength || pattern[i] != 0;
@@ -421,7 +421,7 @@ int CClipDC::StyledArc(const RECT* box, POINT p0, POINT p1, COLORREF c, int n, c
 void CClipDC::DrawStyledArc(float cx, float cy, float r, float a0, float a1, COLORREF c, int n, const int* pattern,
                             float w0, float w1) {
     const double sweep = double(a1) - double(a0);
-    if (sweep < 1e-10 || !(r > 0.0f)) return;
+    if (m_pDC == nullptr || sweep < 1e-10 || !(r > 0.0f)) return;
     bool hasLength = false;
     for (int i = 0; pattern != nullptr && i < n; ++i) hasLength = hasLength || pattern[i] != 0;
     if (!hasLength) {
@@ -470,7 +470,7 @@ void CClipDC::DrawStyledArc(float cx, float cy, float r, float a0, float a1, COL
 
 void CClipDC::FillArcBand(float cx, float cy, float r, float a0, float a1, COLORREF c, float w0, float w1) {
     const double sweep = double(a1) - double(a0);
-    if (sweep < 1e-5) return;
+    if (m_pDC == nullptr || sweep < 1e-5) return;
     const double steps = std::min(sweep * (r + std::max(w0, w1)) / (2.0 * stepBase()), kMaxBandSteps);
     const int n = DeviceTrunc(steps);
     if (n < 1) return;
