@@ -66,7 +66,9 @@ int DeviceRound(double v) {
 
 int DeviceTrunc(double v) { return int(clampToInt(v)); }
 
-CClipDC::CClipDC() : CClipDC(nullptr) {}
+// The module-wide context is made at load time, when no screen may be asked
+// for: its clip area stays empty until the first drawing call refreshes it.
+CClipDC::CClipDC() = default;
 
 CClipDC::CClipDC(CDC* dc) : m_pDC(dc) {
     m_fClip[2] = float(platform::ui::systemMetric(platform::ui::SM_CXSCREEN));

@@ -31,9 +31,10 @@ int DeviceTrunc(double v);
 
 class CClipDC {
 public:
-    // A context without a device context (set m_pDC before drawing).
+    // A context without a device context (set m_pDC before drawing) and
+    // with an empty clip area until the first drawing call.
     CClipDC();
-    // A context on dc (not owned).
+    // A context on dc (not owned), its clip area the screen.
     explicit CClipDC(CDC* dc);
 
     // Sets the pixel when it lies in the clip area (edges included; always on
