@@ -345,6 +345,20 @@ TEST_F(CClipDCTest, ImagePixelProbe) {
     EXPECT_EQ(at(4, 10), platform::draw::rgb(255, 255, 255));
 }
 
+TEST_F(CClipDCTest, MemoryBitmapIsCutAtTheScreenSize) {
+    auto dc = DrawContext::createMemory();
+    const auto bitmap = platform::draw::Bitmap::create(2500, 4);
+    ASSERT_FALSE(bitmap.isNull());
+    dc->selectBitmap(bitmap);
+    dc->selectPen(platform::draw::Pen::solid(1, kClipRed));
+    CClipDC clip(dc.get());
+    clip.MoveTo(0, 1);
+    EXPECT_EQ(clip.LineTo(2400, 1), 1);
+    EXPECT_EQ(bitmap.pixel(1919, 1), kClipRed);
+    EXPECT_NE(bitmap.pixel(1921, 1), kClipRed);
+    EXPECT_NE(bitmap.pixel(2399, 1), kClipRed);
+}
+
 TEST_F(CClipDCTest, PdfPrinterUsesThePrintableArea) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
