@@ -15,6 +15,8 @@ PACKAGES=(
   # reads the older Excel workbooks of the user import
   libfreexl-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev
+  # the tessellator that fills the outline font's glyphs (loaded at run time)
+  libglu1-mesa
   # the video encoder started as a child process
   ffmpeg
   # tests and benchmarks

@@ -2,6 +2,7 @@
 
 #include "drawing/model/AcadTable.h"
 #include "drawing/model/DxfLineIo.h"
+#include "drawing/view/TextEngine.h"
 
 #include <cmath>
 #include <cstring>
@@ -242,6 +243,8 @@ DimensionTextPlace PlaceDimensionText(const ACAD_DIMSTYLE& style, float scale, c
     return place;
 }
 
-float DimensionTextWidth(const std::string& /*text*/, float /*height*/, float /*widthFactor*/) { return 0.0f; }
+float DimensionTextWidth(const std::string& text, float height, float widthFactor) {
+    return g_textEngine.TextWidth(text.c_str(), height, widthFactor);
+}
 
 }  // namespace drawing

@@ -86,7 +86,8 @@ class DXF;
 int BuildDimensionBlock(DXF& drawing, const ACAD_DIMENSION& dim);
 
 // The width of a dimension's text at height h with the style's width
-// factor. The drawing holds no stroke fonts, so this is 0.
+// factor, measured with the module's single-byte stroke font (0 while it is
+// not loaded).
 float DimensionTextWidth(const std::string& text, float height, float widthFactor);
 
 }  // namespace drawing

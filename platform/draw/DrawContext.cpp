@@ -4,6 +4,8 @@
 #include "platform/draw/Screen.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QTransform>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
@@ -31,6 +33,36 @@ DeviceKind kindOfDevice(const QPaintDevice* device) {
 }
 
 QRect qRect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+// The Qt brush of a system brush (hatches drawn in the brush's colour over
+// what is there).
+QBrush qBrushOf(const Brush& brush) {
+    if (brush.style != BS_HATCHED) return QBrush(qColor(brush.color));
+    static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
+                                                  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    const Qt::BrushStyle style = brush.hatch >= 0 && brush.hatch < 6 ? kHatches[brush.hatch] : Qt::DiagCrossPattern;
+    return QBrush(qColor(brush.color), style);
+}
+
+// Runs and gaps of a thin dotted pen, in pixels.
+constexpr int kDotRun = 3;
+
+std::string utf8Of(const QString& text) { return text.toStdString(); }
+
+DrawRecord drawRecord(const char* op, std::vector<Point> points) {
+    DrawRecord entry;
+    entry.op = op;
+    entry.points = std::move(points);
+    return entry;
+}
+
+DrawRecord coloredRecord(const char* op, std::vector<Point> points, ColorRef color, std::string text = {}) {
+    DrawRecord entry = drawRecord(op, std::move(points));
+    entry.color = color;
+    entry.text = std::move(text);
+    return entry;
+}
+
 
 // A text with the mnemonic marks of drawText taken out: "&x" shows x
 // underlined, "&&" shows one "&". `underline` gets the index of the marked
@@ -96,6 +128,12 @@ struct DrawContext::Painting {
     std::optional<QRegion> clip;          // clip in device units (under `base`)
 };
 
+// What a recording context stands for and what it logged.
+struct DrawContext::Recording {
+    Size deviceSize;
+    mutable std::vector<DrawRecord> records;
+};
+
 DrawContext::DrawContext(QPaintDevice* device)
     : m_kind(kindOfDevice(device)), m_painting(std::make_unique<Painting>()) {
     beginOwnPainter(device);
@@ -123,6 +161,45 @@ std::unique_ptr<DrawContext> DrawContext::createMemory() {
 
 std::unique_ptr<DrawContext> DrawContext::createScreen() {
     return std::unique_ptr<DrawContext>(new DrawContext(DeviceKind::Screen, Bitmap::create(1, 1)));
+}
+
+std::unique_ptr<DrawContext> DrawContext::createRecording(DeviceKind kind, Size deviceSize) {
+    std::unique_ptr<DrawContext> context(new DrawContext(kind, Bitmap()));
+    context->m_recording = std::make_unique<Recording>();
+    context->m_recording->deviceSize = deviceSize;
+    return context;
+}
+
+const std::vector<DrawRecord>& DrawContext::records() const {
+    static const std::vector<DrawRecord> none;
+    return m_recording ? m_recording->records : none;
+}
+
+void DrawContext::clearRecords() {
+    if (m_recording) m_recording->records.clear();
+}
+
+void DrawContext::record(DrawRecord entry, const Brush* fillBrush) const {
+    if (!m_recording) return;
+    entry.pen = m_pen;
+    entry.brush = fillBrush != nullptr ? *fillBrush : m_brush;
+    entry.font = m_font.isNull() ? defaultLogFont() : m_font.logFont();
+    if (m_painting->clip) {
+        const QRect box = m_painting->clip->boundingRect();
+        entry.clip = Rect{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
+    }
+    m_recording->records.push_back(std::move(entry));
+}
+
+std::vector<Point> DrawContext::deviceCorners(const Rect& rect) const {
+    return {logicalToDevice(Point{rect.left, rect.top}), logicalToDevice(Point{rect.right, rect.bottom})};
+}
+
+std::vector<Point> DrawContext::toDevice(std::span<const Point> points) const {
+    std::vector<Point> device;
+    device.reserve(points.size());
+    for (const Point& p : points) device.push_back(logicalToDevice(p));
+    return device;
 }
 
 DrawContext::~DrawContext() {
@@ -189,6 +266,9 @@ void DrawContext::applyClip() {
 
 int DrawContext::deviceCaps(int index) const {
     const QPaintDevice* device = m_painting->device;
+    if (m_recording && m_kind != DeviceKind::Screen && (index == HORZRES || index == VERTRES)) {
+        return index == HORZRES ? m_recording->deviceSize.cx : m_recording->deviceSize.cy;
+    }
     switch (index) {
     case HORZRES:
         if (m_kind == DeviceKind::Screen) return screenSize().cx;
@@ -266,24 +346,26 @@ Point DrawContext::moveTo(Point p) { return std::exchange(m_current, p); }
 void DrawContext::lineTo(Point p) {
     const Point from = std::exchange(m_current, p);
     const Point segment[] = {from, p};
+    if (recording()) record(drawRecord("lineTo", toDevice(segment)));
     strokeOutline(segment, false);
 }
 
 void DrawContext::polyline(std::span<const Point> points) {
     if (points.size() < 2) return;
+    if (recording()) record(drawRecord("polyline", toDevice(points)));
     strokeOutline(points, false);
 }
 
-void DrawContext::plotThinLine(Point from, Point to, ColorRef color) {
+void DrawContext::plotThinLine(Point from, Point to, ColorRef color, bool dotted) {
     QPainter* p = m_painting->painter;
     const QColor qc = qColor(color);
-    // Horizontal and vertical lines are single fills.
-    if (from.y == to.y && from.x != to.x) {
+    // Solid horizontal and vertical lines are single fills.
+    if (!dotted && from.y == to.y && from.x != to.x) {
         const int x0 = from.x < to.x ? from.x : to.x + 1;
         p->fillRect(QRect(x0, from.y, std::abs(to.x - from.x), 1), qc);
         return;
     }
-    if (from.x == to.x && from.y != to.y) {
+    if (!dotted && from.x == to.x && from.y != to.y) {
         const int y0 = from.y < to.y ? from.y : to.y + 1;
         p->fillRect(QRect(from.x, y0, 1, std::abs(to.y - from.y)), qc);
         return;
@@ -298,8 +380,9 @@ void DrawContext::plotThinLine(Point from, Point to, ColorRef color) {
     int err = dx + dy;
     int x = from.x;
     int y = from.y;
+    int step = 0;
     while (x != to.x || y != to.y) {
-        pixels.append(QPoint(x, y));
+        if (!dotted || (step++ / kDotRun) % 2 == 0) pixels.append(QPoint(x, y));
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -324,15 +407,18 @@ void DrawContext::strokeWideLine(Point from, Point to) {
 void DrawContext::strokeOutline(std::span<const Point> points, bool closed) {
     if (!active() || m_pen.isNull() || points.size() < 2) return;
     const bool thin = m_pen.width <= 1;
+    const bool dotted = thin && m_pen.style == PS_DOT;
     const size_t segments = closed ? points.size() : points.size() - 1;
     for (size_t i = 0; i < segments; ++i) {
         const Point a = points[i];
         const Point b = points[(i + 1) % points.size()];
         if (thin && isRaster()) {
-            plotThinLine(a, b, m_pen.color);
+            plotThinLine(a, b, m_pen.color, dotted);
         } else if (thin) {
             // Vector output: a hairline between the pixel centres.
-            m_painting->painter->setPen(QPen(qColor(m_pen.color), 0, Qt::SolidLine, Qt::FlatCap));
+            QPen hairline(qColor(m_pen.color), 0, Qt::SolidLine, Qt::FlatCap);
+            if (dotted) hairline.setDashPattern({double(kDotRun), double(kDotRun)});
+            m_painting->painter->setPen(hairline);
             m_painting->painter->drawLine(QPointF(a.x + 0.5, a.y + 0.5), QPointF(b.x + 0.5, b.y + 0.5));
         } else {
             strokeWideLine(a, b);
@@ -341,6 +427,7 @@ void DrawContext::strokeOutline(std::span<const Point> points, bool closed) {
 }
 
 void DrawContext::polygon(std::span<const Point> points) {
+    if (recording()) record(drawRecord("polygon", toDevice(points)));
     if (!active() || points.size() < 2) return;
     QPolygon shape;
     shape.reserve(qsizetype(points.size()));
@@ -348,7 +435,7 @@ void DrawContext::polygon(std::span<const Point> points) {
     if (!m_brush.isNull()) {
         QPainter* p = m_painting->painter;
         p->setPen(Qt::NoPen);
-        p->setBrush(qColor(m_brush.color));
+        p->setBrush(qBrushOf(m_brush));
         p->drawPolygon(shape, Qt::OddEvenFill);
         p->setBrush(Qt::NoBrush);
     }
@@ -357,8 +444,8 @@ void DrawContext::polygon(std::span<const Point> points) {
 
 void DrawContext::fillShapeRegion(const Region& region, const Brush& brush) {
     if (!active() || brush.isNull()) return;
-    const QColor qc = qColor(brush.color);
-    for (const QRect& r : region.qregion()) m_painting->painter->fillRect(r, qc);
+    const QBrush qb = qBrushOf(brush);
+    for (const QRect& r : region.qregion()) m_painting->painter->fillRect(r, qb);
 }
 
 void DrawContext::outlineRegion(const Region& region) {
@@ -371,6 +458,7 @@ void DrawContext::outlineRegion(const Region& region) {
 }
 
 void DrawContext::rectangle(const Rect& rect) {
+    if (recording()) record(drawRecord("rectangle", deviceCorners(rect)));
     if (!active() || rect.isEmpty()) return;
     if (m_pen.isNull()) {
         fillRect(Rect{rect.left, rect.top, rect.right - 1, rect.bottom - 1}, m_brush);
@@ -390,6 +478,9 @@ void DrawContext::rectangle(const Rect& rect) {
 }
 
 void DrawContext::roundRect(const Rect& rect, Size ellipse) {
+    if (recording()) {
+        record(drawRecord(ellipse == Size{rect.width(), rect.height()} ? "ellipse" : "roundRect", deviceCorners(rect)));
+    }
     if (!active() || rect.isEmpty()) return;
     if (m_pen.isNull()) {
         fillShapeRegion(Region::fromRoundRect(Rect{rect.left, rect.top, rect.right - 1, rect.bottom - 1}, ellipse.cx,
@@ -413,8 +504,11 @@ void DrawContext::roundRect(const Rect& rect, Size ellipse) {
 void DrawContext::ellipse(const Rect& rect) { roundRect(rect, Size{rect.width(), rect.height()}); }
 
 void DrawContext::fillRect(const Rect& rect, const Brush& brush) {
+    if (recording()) {
+        record(drawRecord("fillRect", deviceCorners(rect)), &brush);
+    }
     if (!active() || brush.isNull() || rect.isEmpty()) return;
-    m_painting->painter->fillRect(qRect(rect), qColor(brush.color));
+    m_painting->painter->fillRect(qRect(rect), qBrushOf(brush));
 }
 
 void DrawContext::fillSolidRect(const Rect& rect, ColorRef color) {
@@ -441,7 +535,13 @@ void DrawContext::draw3dRect(const Rect& rect, ColorRef topLeft, ColorRef bottom
     fillSolidRect(Rect{x, y + cy - 1, x + cx, y + cy}, bottomRight);
 }
 
-void DrawContext::fillRegion(const Region& region, const Brush& brush) { fillShapeRegion(region, brush); }
+void DrawContext::fillRegion(const Region& region, const Brush& brush) {
+    if (recording()) {
+        const Rect box = region.box();
+        record(drawRecord("fillRegion", deviceCorners(box)), &brush);
+    }
+    fillShapeRegion(region, brush);
+}
 
 // ---- pixels ----
 
@@ -455,6 +555,10 @@ ColorRef DrawContext::getPixel(Point p) const {
 }
 
 ColorRef DrawContext::setPixel(Point p, ColorRef color) {
+    if (recording()) {
+        record(coloredRecord("setPixel", {logicalToDevice(p)}, color & 0xFFFFFF));
+        return color & 0xFFFFFF;
+    }
     if (!active()) return CLR_INVALID;
     const QPoint device = m_painting->base.map(QPoint(p.x, p.y) + deviceOffset());
     if (m_painting->clip && !m_painting->clip->contains(device)) return CLR_INVALID;
@@ -498,6 +602,7 @@ void DrawContext::textOutQ(int x, int y, const QString& text) {
         x = m_current.x;
         y = m_current.y;
     }
+    if (recording()) record(coloredRecord("textOut", {logicalToDevice(Point{x, y})}, m_textColor, utf8Of(text)));
     const QFont& font = m_font.qfont();
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(text);
@@ -554,6 +659,9 @@ int DrawContext::drawText(std::wstring_view text, Rect& rect, unsigned format) {
 }
 
 int DrawContext::drawQText(const QString& text, Rect& rect, unsigned format) {
+    if (recording() && !(format & DT_CALCRECT)) {
+        record(coloredRecord("drawText", deviceCorners(rect), m_textColor, utf8Of(text)));
+    }
     const QFont& font = m_font.qfont();
     const QFontMetrics metrics(font);
     const int lineHeight = metrics.ascent() + metrics.descent();
@@ -605,6 +713,37 @@ int DrawContext::drawQText(const QString& text, Rect& rect, unsigned format) {
     }
     p->restore();
     return answer;
+}
+
+void DrawContext::drawWorldText(const QTransform& world, const QPointF& origin, const QString& family, double emSize,
+                                ColorRef color, const QString& text) {
+    if (recording()) {
+        DrawRecord entry = coloredRecord("worldText", {}, color & 0xFFFFFF, utf8Of(text));
+        entry.transform = {world.m11(), world.m12(), world.m21(), world.m22(), world.dx(), world.dy()};
+        entry.originX = origin.x();
+        entry.originY = origin.y();
+        entry.family = utf8Of(family);
+        entry.emSize = emSize;
+        record(std::move(entry));
+    }
+    if (!active() || family.isEmpty() || text.isEmpty() || !(emSize > 0.0)) return;
+    // Qt lays out whole pixel sizes: the font is made at a fixed size and
+    // the painter scaled to the em wanted.
+    constexpr int kLayoutPixels = 256;
+    QFont font(family);
+    font.setPixelSize(kLayoutPixels);
+    const QFontMetricsF metrics(font);
+    const double scale = emSize / kLayoutPixels;
+    QPainter* p = m_painting->painter;
+    p->save();
+    p->setRenderHint(QPainter::TextAntialiasing, true);
+    p->setTransform(world, true);
+    p->translate(origin);
+    p->scale(scale, scale);
+    p->setFont(font);
+    p->setPen(qColor(color));
+    p->drawText(QPointF(kLayoutPixels / 6.0, metrics.ascent()), text);
+    p->restore();
 }
 
 // ---- clipping ----
@@ -681,6 +820,10 @@ const QImage* DrawContext::sourcePixels(const DrawContext& source, QPoint* offse
 
 bool DrawContext::blit(const QRect& target, const QImage& source, const QRect& sourceRect, uint32_t rop,
                        std::optional<ColorRef> transparent) {
+    if (recording()) {
+        record(drawRecord("blit", deviceCorners(Rect{target.left(), target.top(), target.left() + target.width(),
+                                                     target.top() + target.height()})));
+    }
     if (!active() || target.isEmpty() || sourceRect.isEmpty()) return false;
     bool known = false;
     const QPainter::CompositionMode mode = compositionForRop(rop, &known);

@@ -2,6 +2,7 @@
 
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/DrawObjects.h"
+#include "platform/draw/DrawRecord.h"
 #include "platform/draw/DrawTypes.h"
 #include "platform/draw/Font.h"
 #include "platform/draw/PlatformDrawExport.h"
@@ -16,7 +17,9 @@
 class QImage;
 class QPaintDevice;
 class QPainter;
+class QPointF;
 class QString;
+class QTransform;
 
 namespace platform::draw {
 
@@ -71,6 +74,7 @@ enum class DeviceKind {
     Memory,   // the bitmap selected into a memory context
     Printer,  // a PDF writer or printer; pages of vector output
     Screen,   // measuring as the screen does; drawing goes nowhere
+    Metafile, // a recorded picture; output is never clipped to a device
 };
 
 // Font measures of the selected font, in device units.
@@ -108,6 +112,11 @@ public:
     // An information context of the screen: it measures text and answers the
     // screen's capabilities; what is drawn on it goes nowhere.
     static std::unique_ptr<DrawContext> createScreen();
+    // A recording context that stands for a device of the given kind and
+    // size (HORZRES x VERTRES; ignored for Screen, which answers the screen):
+    // it draws nothing and logs every primitive (records()). Its pixels read
+    // as CLR_INVALID; setPixel answers the colour.
+    static std::unique_ptr<DrawContext> createRecording(DeviceKind kind, Size deviceSize);
     ~DrawContext();
     DrawContext(const DrawContext&) = delete;
     DrawContext& operator=(const DrawContext&) = delete;
@@ -115,6 +124,12 @@ public:
     DeviceKind kind() const { return m_kind; }
     // True for printer contexts.
     bool isPrinting() const { return m_kind == DeviceKind::Printer; }
+    // True for metafile contexts.
+    bool isMetafile() const { return m_kind == DeviceKind::Metafile; }
+    // The primitives logged so far by a recording context (empty for others).
+    const std::vector<DrawRecord>& records() const;
+    // Forgets the logged primitives.
+    void clearRecords();
     // HORZRES, VERTRES (device size in pixels) or LOGPIXELSX, LOGPIXELSY
     // (pixels per inch; the screen's density for screen, window and image
     // contexts); 0 for other indices.
@@ -210,6 +225,13 @@ public:
     // of a single line: the distance from the rectangle's top to its bottom).
     int drawText(std::string_view gbk, Rect& rect, unsigned format);
     int drawText(std::wstring_view text, Rect& rect, unsigned format);
+    // Draws a text as a vector-graphics library lays strings out: in the
+    // installed family `family` at `emSize` world units per em, its layout box
+    // (left padding of one sixth of the em, then the first line's ascent) at
+    // `origin`, under `world` (world to logical units), in `color`; the
+    // background is never filled. Nothing is drawn for an empty family.
+    void drawWorldText(const QTransform& world, const QPointF& origin, const QString& family, double emSize,
+                       ColorRef color, const QString& text);
 
     // Clipping. The region is in device units; each answers the kind of
     // the resulting clip (NULLREGION, SIMPLEREGION, COMPLEXREGION).
@@ -250,6 +272,14 @@ public:
 private:
     DrawContext(DeviceKind kind, const Bitmap& bitmap);
     struct Painting;
+    struct Recording;
+
+    // Logs a primitive on a recording context with the pen, the brush (the
+    // fill's own brush when given), the font and the clip.
+    void record(DrawRecord entry, const Brush* fillBrush = nullptr) const;
+    bool recording() const { return m_recording != nullptr; }
+    std::vector<Point> toDevice(std::span<const Point> points) const;
+    std::vector<Point> deviceCorners(const Rect& rect) const;
 
     void beginOwnPainter(QPaintDevice* device);
     void endOwnPainter();
@@ -258,7 +288,7 @@ private:
     bool active() const;
     bool isRaster() const;
     QPoint deviceOffset() const;
-    void plotThinLine(Point from, Point to, ColorRef color);
+    void plotThinLine(Point from, Point to, ColorRef color, bool dotted);
     void strokeWideLine(Point from, Point to);
     void strokeOutline(std::span<const Point> points, bool closed);
     void fillShapeRegion(const Region& region, const Brush& brush);
@@ -273,6 +303,7 @@ private:
 
     DeviceKind m_kind;
     std::unique_ptr<Painting> m_painting;
+    std::unique_ptr<Recording> m_recording;
     Pen m_pen;
     Brush m_brush = WHITE_BRUSH;
     Font m_font;

@@ -6,15 +6,21 @@ namespace platform::draw {
 
 // Pen styles with the values the system passes.
 inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DOT = 2;
 inline constexpr int PS_NULL = 5;
 inline constexpr int PS_INSIDEFRAME = 6;
 
 // Brush styles with the values the system passes.
 inline constexpr int BS_SOLID = 0;
 inline constexpr int BS_NULL = 1;
+inline constexpr int BS_HATCHED = 2;
+
+// Hatch patterns of hatched brushes.
+inline constexpr int HS_DIAGCROSS = 5;
 
 // A pen: a width of 0 or 1 draws one-pixel lines; wider pens are centred on
-// the path with round ends and joins; a PS_NULL pen draws nothing.
+// the path with round ends and joins; a PS_NULL pen draws nothing. A PS_DOT
+// pen of width 0 or 1 draws runs of three pixels with gaps of three.
 struct Pen {
     int style = PS_SOLID;
     int width = 1;
@@ -26,13 +32,16 @@ struct Pen {
     friend constexpr bool operator==(const Pen&, const Pen&) = default;
 };
 
-// A brush: BS_SOLID fills with its colour, BS_NULL fills nothing.
+// A brush: BS_SOLID fills with its colour, BS_NULL fills nothing,
+// BS_HATCHED draws its hatch pattern in its colour and leaves the rest.
 struct Brush {
     int style = BS_SOLID;
     ColorRef color = rgb(255, 255, 255);
+    int hatch = 0;  // HS_* of a hatched brush
 
-    static constexpr Brush solid(ColorRef color) { return {BS_SOLID, color}; }
-    static constexpr Brush none() { return {BS_NULL, 0}; }
+    static constexpr Brush solid(ColorRef color) { return {BS_SOLID, color, 0}; }
+    static constexpr Brush hatched(int hatch, ColorRef color) { return {BS_HATCHED, color, hatch}; }
+    static constexpr Brush none() { return {BS_NULL, 0, 0}; }
     constexpr bool isNull() const { return style == BS_NULL; }
     friend constexpr bool operator==(const Brush&, const Brush&) = default;
 };

@@ -1,5 +1,7 @@
 #include "platform/draw/Region.h"
 
+#include <QPolygon>
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +48,19 @@ Region Region::fromRoundRect(const Rect& rect, int ellipseWidth, int ellipseHeig
 }
 
 Region Region::fromEllipse(const Rect& rect) { return fromRoundRect(rect, rect.width(), rect.height()); }
+
+Region Region::fromPolygon(std::span<const Point> points, int fillMode) {
+    if (points.size() < 3) return {};
+    QPolygon shape;
+    shape.reserve(qsizetype(points.size()));
+    for (const Point& p : points) shape.append(QPoint(p.x, p.y));
+    return Region(QRegion(shape, fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill));
+}
+
+bool Region::intersects(const Rect& rect) const {
+    if (rect.isEmpty()) return false;
+    return m_region.intersects(QRect(rect.left, rect.top, rect.width(), rect.height()));
+}
 
 Region Region::combine(const Region& a, const Region& b, int mode) {
     switch (mode) {

@@ -5,6 +5,8 @@
 
 #include <QRegion>
 
+#include <span>
+
 namespace platform::draw {
 
 // Combination modes with the values the system passes.
@@ -13,6 +15,10 @@ inline constexpr int RGN_OR = 2;
 inline constexpr int RGN_XOR = 3;
 inline constexpr int RGN_DIFF = 4;
 inline constexpr int RGN_COPY = 5;
+
+// Polygon fill modes.
+inline constexpr int ALTERNATE = 1;
+inline constexpr int WINDING = 2;
 
 // A set of pixels. Shapes follow the system's conventions: a rectangle
 // region covers left..right-1 by top..bottom-1, and rounded shapes are laid
@@ -27,11 +33,16 @@ public:
     static Region fromRoundRect(const Rect& rect, int ellipseWidth, int ellipseHeight);
     // The ellipse inscribed in the rectangle.
     static Region fromEllipse(const Rect& rect);
+    // The polygon through the points (closed), filled by the ALTERNATE or
+    // WINDING rule; empty for fewer than three points.
+    static Region fromPolygon(std::span<const Point> points, int fillMode);
     // The result of combining a and b by one of the RGN_* modes (RGN_COPY: a).
     static Region combine(const Region& a, const Region& b, int mode);
 
     bool isEmpty() const { return m_region.isEmpty(); }
     bool contains(Point p) const { return m_region.contains(QPoint(p.x, p.y)); }
+    // True when some pixel of the rectangle lies in the region.
+    bool intersects(const Rect& rect) const;
     // The smallest rectangle holding the region (all zero when empty).
     Rect box() const;
     Region offsetBy(int dx, int dy) const { return Region(m_region.translated(dx, dy)); }
