@@ -300,8 +300,10 @@ public:
     }
     bool DealEntArrRelation(KtArray<RkDbEntity*>& entities) override {
         std::wstring call = name + L" entities";
-        for (int32_t i = 0; i < entities.length(); ++i)
+        for (int32_t i = 0; i < entities.length(); ++i) {
             call += L" " + fakeDrawableName(entities[i]);
+            keepSets(entities[i]);
+        }
         entities.removeAll();
         mWorld->record(call);
         return true;
