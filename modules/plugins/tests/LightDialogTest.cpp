@@ -4,6 +4,7 @@
 #include "database/HvDbDatabase.h"
 #include "database/HvGsInterface.h"
 #include "database/RkGsView.h"
+#include "geometry/RkGeMatrix.h"
 #include "geometry/RkGeVector.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/Dialog.h"
@@ -137,6 +138,11 @@ TEST_F(LightDialogTest, SpinsMoveByTheStepAndEveryChangeIsAppliedAtOnce) {
     EXPECT_EQ(dialog->itemText(kMainDiffuseR), QStringLiteral("100.3"));
     EXPECT_NEAR(lightOf(main)->GetLightDiffuse().x, 100.3, 1e-9);
     EXPECT_FALSE(takeHandedOver().empty()) << "the lights are redrawn";
+    // Angles of 0 leave the light's transform a pure translation to its
+    // position (the box stands on z 0 to 10: main light at max z + dz).
+    RkGeMatrix placement;
+    placement.setTranslation(RkGeVector(-5, -5, 20));
+    EXPECT_TRUE(lightOf(main)->GetHvDbShapeEntityMartix() == placement);
     ASSERT_TRUE(platform::ui::clickSpin(*dialog, kMainDiffuseGSpin, +1));
     EXPECT_EQ(dialog->itemText(kMainDiffuseG), QStringLiteral("-99.7"));
     EXPECT_NEAR(lightOf(main)->GetLightDiffuse().y, -99.7, 1e-9);

@@ -196,7 +196,7 @@ TEST_F(SolidpanelShapesTest, TileFilesAreTakenWhereTheyBearTheirFolderNameAndOsg
     EXPECT_EQ(modelEntities().size(), 1u);
 }
 
-TEST_F(SolidpanelShapesTest, OffScreenRendersOneImageWithTheMainViewsCamera) {
+TEST_F(SolidpanelShapesTest, OffScreenRendersOneImageWithTheMainViewsCameraAndTheCheckRunsInTheFirstView) {
     const DbObjectId id = addBox({0, 0, 0});
     RkGsManager* manager = hvgsGetGsManager(nullptr);
     ASSERT_NE(manager, nullptr);
@@ -222,6 +222,9 @@ TEST_F(SolidpanelShapesTest, OffScreenRendersOneImageWithTheMainViewsCamera) {
                                platform::utf8ToWide((mUserFolders / "shots/frame0.jpg").string()) + L" 500x500");
     EXPECT_TRUE(fs::is_directory(mUserFolders / "shots"));
     EXPECT_EQ(world().matching(name + L" addToScene " + std::to_wstring(id.asIntId())).size(), 1u);
+
+    hvedCommand(L"CollisionCheck");
+    EXPECT_EQ(world().matching(static_cast<FakeView*>(main)->name + L" checkSelectionInterference").size(), 1u);
 }
 
 TEST_F(SolidpanelShapesTest, FileCliceWritesTheModelAsSlicesThatReadBack) {
