@@ -6,6 +6,7 @@
 // database library as its graphics library; tests reach the world through
 // the exported fakeGraphicsWorld().
 
+#include "database/HvApInterface.h"
 #include "database/RkDbEntity.h"
 #include "database/RkDbObject.h"
 #include "database/RkGiDrawable.h"
@@ -84,6 +85,11 @@ struct FakeGraphicsWorld {
     std::atomic<bool> hasStatusControl{true};
     // Numbers the objects made.
     std::atomic<int> nextNumber{1};
+    // Models keep the current document's selection and hide sets as the
+    // scene model does: an entity's id moves between the selection and
+    // un-selection sets by its highlight, between the hide and un-hide sets
+    // by its visibility, when it is added or handed over changed.
+    std::atomic<bool> keepDocumentSets{false};
 };
 
 // The world of the loaded fake library (exported by it).
@@ -186,10 +192,17 @@ public:
     bool cameraPathPoints(KtArray<RkGePoint>&) override { return false; }
     void loadTravelPath(const char*) override { mWorld->record(name + L" loadTravelPath"); }
     void writeTravelPath(const char*, const char*) override { mWorld->record(name + L" writeTravelPath"); }
-    bool addToScene(RkGiDrawable*, RkGsModel*) override { return false; }
+    bool addToScene(RkGiDrawable* drawable, RkGsModel*) override {
+        mWorld->record(name + L" addToScene " + fakeDrawableName(drawable));
+        return true;
+    }
     void setUpOffscreenContext(const RkGsRect&) override { mWorld->record(name + L" setUpOffscreenContext"); }
     void captureToFile(const wchar_t*) override { mWorld->record(name + L" captureToFile"); }
-    bool captureToFileAtSize(const wchar_t*, int, int, const RkGsRect&) override { return false; }
+    bool captureToFileAtSize(const wchar_t* path, int, int, const RkGsRect& rect) override {
+        mWorld->record(name + L" captureToFileAtSize " + std::wstring(path ? path : L"") + L" " +
+                       std::to_wstring(rect.right - rect.left) + L"x" + std::to_wstring(rect.bottom - rect.top));
+        return true;
+    }
     bool writeScene(const wchar_t*) override { return false; }
     void openSceneFile() override { mWorld->record(name + L" openSceneFile"); }
     void exportPagedLod(const wchar_t*, int) override { mWorld->record(name + L" exportPagedLod"); }
@@ -271,20 +284,26 @@ public:
     // Gives the drawable a scene node when it has none.
     bool onadd(RkGiDrawable* drawable) override {
         giveNode(drawable);
+        keepSets(drawable);
         mWorld->record(name + L" onadd " + fakeDrawableName(drawable));
         return true;
     }
     bool DealEntArrRelation(KtArray<RkDbObject*>& objects) override {
         std::wstring call = name + L" objects";
-        for (int32_t i = 0; i < objects.length(); ++i) call += L" " + fakeDrawableName(objects[i]);
+        for (int32_t i = 0; i < objects.length(); ++i) {
+            call += L" " + fakeDrawableName(objects[i]);
+            keepSets(objects[i]);
+        }
         objects.removeAll();
         mWorld->record(call);
         return true;
     }
     bool DealEntArrRelation(KtArray<RkDbEntity*>& entities) override {
         std::wstring call = name + L" entities";
-        for (int32_t i = 0; i < entities.length(); ++i)
+        for (int32_t i = 0; i < entities.length(); ++i) {
             call += L" " + fakeDrawableName(entities[i]);
+            keepSets(entities[i]);
+        }
         entities.removeAll();
         mWorld->record(call);
         return true;
@@ -309,6 +328,21 @@ public:
     std::wstring name;
 
 private:
+    void keepSets(RkGiDrawable* drawable) {
+        const RkDbEntity* entity = RkDbEntity::cast(drawable);
+        if (!mWorld->keepDocumentSets || !entity) return;
+        HvRxIdSet* selection = GetCurrentSelectionSet();
+        HvRxIdSet* unselection = GetCurrentUnSelectionSet();
+        HvRxIdSet* hidden = GetCurrentHideSet();
+        HvRxIdSet* shown = GetCurrentUnHideSet();
+        if (!selection || !unselection || !hidden || !shown) return;
+        const DbObjectId& id = entity->objectId();
+        for (HvRxIdSet* set : {selection, unselection, hidden, shown}) set->erase(id);
+        if (entity->isErase()) return;
+        (entity->isHighlight() ? selection : unselection)->emplace(id, entity->database());
+        (entity->visibility() == KtDb::kInvisible ? hidden : shown)->emplace(id, entity->database());
+    }
+
     void giveNode(RkGiDrawable* drawable) {
         if (drawable && !drawable->gsNode()) drawable->setGsNode(new FakeNode(mWorld, fakeDrawableName(drawable)));
     }

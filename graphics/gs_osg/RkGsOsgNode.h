@@ -71,7 +71,7 @@ public:
     // The name of the model-file group of a loaded model (the group three
     // levels down, along first children) in `name`; true when it ends in
     // ".3ds" without regard to case. False with no name when a level is missing.
-    bool getModelFileName(std::wstring& name) const;
+    bool getModelFileName(std::wstring& name) const override;
     // Writes the group to the scene file `path` (UTF-8 on the way to the
     // scene library, "\" taken as a separator); the type follows the
     // extension. The file is replaced only once it is written whole; false

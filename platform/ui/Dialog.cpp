@@ -156,6 +156,10 @@ QWidget* Dialog::placeControl(QWidget* control, int id, const draw::Rect& rect) 
         QObject::connect(button, &QAbstractButton::clicked, this,
                          [this, button] { sendCommand(controlId(button), BN_CLICKED, button); });
     }
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        QObject::connect(combo, &QComboBox::activated, this,
+                         [this, combo] { sendCommand(controlId(combo), CBN_SELCHANGE, combo); });
+    }
     if (isVisible()) control->show();
     return control;
 }
@@ -206,9 +210,17 @@ bool Dialog::onCommand(int id, int /*notifyCode*/) {
     return false;
 }
 
+bool Dialog::onNotify(int /*id*/, int /*code*/, intptr_t /*lParam*/) { return false; }
+
 bool Dialog::onWindowMessage(WindowMessageEvent& message) {
     if (message.message() == WM_COMMAND) {
         if (!onCommand(loWord(message.wParam()), hiWord(message.wParam()))) return false;
+        message.setResult(0);
+        return true;
+    }
+    if (message.message() == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NotifyHeader*>(message.lParam());
+        if (header == nullptr || !onNotify(header->idFrom, header->code, message.lParam())) return false;
         message.setResult(0);
         return true;
     }

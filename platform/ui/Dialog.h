@@ -27,6 +27,8 @@ inline constexpr uint32_t DS_CENTER = 0x00000800;
 
 // Notification code of a button click in WM_COMMAND (high word of wParam).
 inline constexpr uint16_t BN_CLICKED = 0;
+// Notification code of a combo box whose selection the user changed.
+inline constexpr uint16_t CBN_SELCHANGE = 1;
 
 // The dialog base units of a template without a font of its own (the
 // system font): 8 by 16 pixels, so one dialog unit is 2 by 2 pixels.
@@ -86,7 +88,8 @@ public:
 
     // Makes `control` a child control with the id at `rect` (client
     // pixels). A button's clicks then reach the dialog as WM_COMMAND
-    // (BN_CLICKED). Answers the control.
+    // (BN_CLICKED), a combo box's selection by the user as WM_COMMAND
+    // (CBN_SELCHANGE). Answers the control.
     QWidget* placeControl(QWidget* control, int id, const draw::Rect& rect);
     // Makes a control of type C (constructed from `args`) and places it.
     template <class C, class... Args>
@@ -121,6 +124,10 @@ protected:
     virtual void onCancel();
     // A WM_COMMAND; answers whether it was handled.
     virtual bool onCommand(int id, int notifyCode);
+    // A WM_NOTIFY from the control `id` with the notification code and the
+    // message's lParam (the control's notification record); answers whether
+    // it was handled. Nothing is handled by default.
+    virtual bool onNotify(int id, int code, intptr_t lParam);
     // A window message for the dialog; answers whether it was handled (the
     // result goes through message.setResult). By default WM_COMMAND goes to
     // onCommand and WM_CLOSE is the close box.

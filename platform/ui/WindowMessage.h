@@ -12,6 +12,7 @@ namespace platform::ui {
 
 // Window message numbers the system's code sends and dispatches on.
 inline constexpr uint32_t WM_CLOSE = 0x0010;
+inline constexpr uint32_t WM_NOTIFY = 0x004E;
 inline constexpr uint32_t WM_COMMAND = 0x0111;
 inline constexpr uint32_t WM_HSCROLL = 0x0114;
 inline constexpr uint32_t WM_VSCROLL = 0x0115;
@@ -33,6 +34,14 @@ inline constexpr uint32_t SB_LEFT = 6;
 inline constexpr uint32_t SB_BOTTOM = 7;
 inline constexpr uint32_t SB_RIGHT = 7;
 inline constexpr uint32_t SB_ENDSCROLL = 8;
+
+// The record every WM_NOTIFY's lParam points at (first in a control's own
+// notification record): the sending control's id and the notification code.
+struct NotifyHeader {
+    QObject* from = nullptr;
+    int idFrom = 0;
+    int code = 0;
+};
 
 // The two 16-bit halves of a message parameter.
 constexpr uintptr_t makeWParam(uint16_t low, uint16_t high) { return uintptr_t(low) | (uintptr_t(high) << 16); }
