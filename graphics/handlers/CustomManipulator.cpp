@@ -346,10 +346,18 @@ void CustomManipulator::getEyeDirectionUp(osg::Vec3f& eye, osg::Vec3f& direction
     up = upVector;
 }
 
+bool CustomManipulator::hasSymmetricPerspective() {
+    double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0, zNear = 0.0, zFar = 0.0;
+    if (!getFrustum(left, right, bottom, top, zNear, zFar)) return false;
+    constexpr double kTolerance = 1e-9;
+    return std::fabs(left + right) <= kTolerance * std::fabs(right - left) &&
+           std::fabs(bottom + top) <= kTolerance * std::fabs(top - bottom);
+}
+
 void CustomManipulator::zoomToRectangle(const RkGePoint& min, const RkGePoint& max) {
     double fovy = 0.0, aspect = 0.0, zNear = 0.0, zFar = 0.0;
-    // Without a readable perspective there is nothing to keep: the camera stays.
-    if (!getPerspective(fovy, aspect, zNear, zFar) || !(aspect > 0.0)) return;
+    // Without a symmetric perspective there is no field of view to keep: the camera stays.
+    if (!hasSymmetricPerspective() || !getPerspective(fovy, aspect, zNear, zFar) || !(aspect > 0.0)) return;
     const double w = max.x - min.x;
     const double h = max.y - min.y;
     if (!std::isfinite(w) || !std::isfinite(h) || w < 0.0 || h < 0.0) return;

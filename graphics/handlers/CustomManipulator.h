@@ -102,6 +102,8 @@ private:
     bool dragMovement(osg::Vec3d& movement);
     // Moves eye and look-at point by `offset`, keeping the view direction.
     void shiftEye(const osg::Vec3d& offset);
+    // Whether the camera's projection is a frustum centred on the view axis.
+    bool hasSymmetricPerspective();
     void showMarkerAtRotatePoint();
     void updateHeadlights(const osg::Matrixd& view) const;
 
