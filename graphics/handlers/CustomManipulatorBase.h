@@ -1,9 +1,9 @@
 #pragma once
 
+#include <osgGA/TrackballManipulator>
+
 #include "geometry/RkGePoint.h"
 #include "graphics/VistacoreExport.h"
-
-#include <osgGA/TrackballManipulator>
 
 // The base of the view's perspective and orthographic camera manipulators:
 // the operations through which the view kernel and the handlers reach the
@@ -15,37 +15,28 @@ public:
     explicit CustomManipulatorBase(int flags = DEFAULT_SETTINGS) : osgGA::TrackballManipulator(flags) {}
 
     // The point rotations turn about and the wheel moves towards.
-    virtual void setRotatePoint(const osg::Vec3d& point) { (void)point; }
+    virtual void setRotatePoint(const osg::Vec3d& /*point*/) {}
     virtual osg::Vec3d getRotatePoint() const { return osg::Vec3d(); }
     // Home position from an eye, a direction (centre = eye + direction) and an up.
-    virtual void setHomeByDirection(const osg::Vec3f& eye, const osg::Vec3f& direction, const osg::Vec3f& up) {
-        (void)eye, (void)direction, (void)up;
-    }
+    virtual void setHomeByDirection(const osg::Vec3f& /*eye*/, const osg::Vec3f& /*direction*/,
+                                    const osg::Vec3f& /*up*/) {}
     // Stores the home position; the camera moves at the next home().
-    virtual void setHomeLookAt(const osg::Vec3f& eye, const osg::Vec3f& centre, const osg::Vec3f& up) {
-        (void)eye, (void)centre, (void)up;
-    }
+    virtual void setHomeLookAt(const osg::Vec3f& /*eye*/, const osg::Vec3f& /*centre*/, const osg::Vec3f& /*up*/) {}
     // Projections of the bound viewer's camera.
-    virtual void setFrustum(double left, double right, double bottom, double top, double zNear, double zFar) {
-        (void)left, (void)right, (void)bottom, (void)top, (void)zNear, (void)zFar;
-    }
-    virtual void setPerspective(double fovy, double aspect, double zNear, double zFar) {
-        (void)fovy, (void)aspect, (void)zNear, (void)zFar;
-    }
+    virtual void setFrustum(double /*left*/, double /*right*/, double /*bottom*/, double /*top*/, double /*zNear*/,
+                            double /*zFar*/) {}
+    virtual void setPerspective(double /*fovy*/, double /*aspect*/, double /*zNear*/, double /*zFar*/) {}
     // Fits a rectangle given in view coordinates; fits the whole model.
-    virtual void zoomToRectangle(const RkGePoint& min, const RkGePoint& max) { (void)min, (void)max; }
+    virtual void zoomToRectangle(const RkGePoint& /*min*/, const RkGePoint& /*max*/) {}
     virtual void zoomAll() {}
     // Eye, unit viewing direction and up of the camera.
-    virtual void getEyeDirectionUp(osg::Vec3f& eye, osg::Vec3f& direction, osg::Vec3f& up) {
-        (void)eye, (void)direction, (void)up;
-    }
-    virtual void getViewMatrix(osg::Matrixd& matrix) { (void)matrix; }
+    virtual void getEyeDirectionUp(osg::Vec3f& /*eye*/, osg::Vec3f& /*direction*/, osg::Vec3f& /*up*/) {}
+    virtual void getViewMatrix(osg::Matrixd& /*matrix*/) {}
     // The camera's symmetric perspective; false when it has none.
-    virtual bool getPerspective(double& fovy, double& aspect, double& zNear, double& zFar) {
-        (void)fovy, (void)aspect, (void)zNear, (void)zFar;
+    virtual bool getPerspective(double& /*fovy*/, double& /*aspect*/, double& /*zNear*/, double& /*zFar*/) {
         return false;
     }
-    virtual void getProjectionMatrix(osg::Matrixd& matrix) { (void)matrix; }
+    virtual void getProjectionMatrix(osg::Matrixd& /*matrix*/) {}
 
 protected:
     ~CustomManipulatorBase() override = default;
