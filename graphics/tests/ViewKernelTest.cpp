@@ -318,6 +318,26 @@ TEST(ViewKernelTest, TheManipulatorSetHoldsItsManipulatorsInOrder) {
     EXPECT_EQ(kernel->getCameraManipulator()->getNode(), kernel->sceneGroup());
 }
 
+TEST(ViewKernelTest, TheOrthographicManipulatorZoomsAboutThePointerTheQueueLastSaw) {
+    osg::ref_ptr<RkVnOsgViewKernelGs> kernel = windowKernel();
+    auto* ortho = dynamic_cast<CustomManipulatorOrtho3D*>(
+        kernel->manipulators()[RkVnOsgViewKernelGs::kOrthoManipulator - 1].get());
+    ASSERT_NE(ortho, nullptr);
+    // As the view's window feeds it: window pixels, y growing downwards.
+    kernel->getEventQueue()->windowResize(0, 0, 800, 600);
+    kernel->getEventQueue()->mouseMotion(200, 150);
+    const RkGePoint under = ortho->screenToWorld(200, 150);
+    const double width = ortho->orthoBox().GetWidthX();
+    osg::ref_ptr<osgGA::GUIEventAdapter> wheel = new osgGA::GUIEventAdapter();
+    wheel->setEventType(osgGA::GUIEventAdapter::SCROLL);
+    wheel->setScrollingMotion(osgGA::GUIEventAdapter::SCROLL_UP);
+    EXPECT_TRUE(ortho->handle(*wheel, *kernel));
+    EXPECT_NEAR(ortho->orthoBox().GetWidthX(), width * 0.9, 1e-6);
+    const RkGePoint after = ortho->screenToWorld(200, 150);
+    EXPECT_NEAR(after.x, under.x, 1e-6);
+    EXPECT_NEAR(after.y, under.y, 1e-6);
+}
+
 TEST(ViewKernelTest, TheSkyBoxGoesByReference) {
     osg::ref_ptr<RkVnOsgViewKernelGs> kernel = new RkVnOsgViewKernelGs();
     kernel->setUpScene();
