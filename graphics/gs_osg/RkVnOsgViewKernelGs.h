@@ -21,6 +21,7 @@ class RkDbExtents;
 class RkVnOsgModelObject;
 class UserDefineEventReference;
 class UserDefineExtendsEventReference;
+class ViewWindowGeometry;
 class WindowCaptureCallback;
 
 // The viewer behind one graphics view: the scene roots (its model object),
@@ -108,8 +109,8 @@ public:
     UserDefineExtendsEventReference* frustumEvent() const { return mFrustumEvent.get(); }
     UserDefineEventReference* userEvent() const { return mUserEvent.get(); }
 
-    // Fits the camera to the whole model (the unit box without entities), or
-    // to the extents. Answers 1 when a manipulator was fitted.
+    // The main manipulator fits the whole model (the unit box without
+    // entities), or the extents. zoomAll answers 1 when there is one to fit.
     int zoomAll();
     void zoomExtents(const RkDbExtents& extents);
 
@@ -138,9 +139,9 @@ public:
     const std::vector<osg::ref_ptr<osgGA::CameraManipulator>>& manipulators() const { return mManipulators; }
     int currentManipulator() const { return mCurrentManipulator; }
     osgGA::CameraManipulator* mainManipulator() const { return mMainManipulator.get(); }
-    // Whether the camera manipulator is the main (or orthographic)
-    // manipulator: the one that fits, takes looks and frustums and reports
-    // the camera.
+    // Whether the camera manipulator is the main (perspective or
+    // orthographic) manipulator: the one that takes looks and frustums and
+    // reports the camera.
     bool cameraManipulatorIsMain() const;
     void setUpPagedPickHandler();
     PagedPickHandler* pagedPickHandler() const { return mPagedPickHandler.get(); }
@@ -210,4 +211,5 @@ private:
     osg::ref_ptr<UserDefineExtendsEventReference> mCameraEvent;
     osg::ref_ptr<UserDefineExtendsEventReference> mFrustumEvent;
     void* mWindowHandle = nullptr;
+    std::unique_ptr<ViewWindowGeometry> mWindowGeometry;
 };

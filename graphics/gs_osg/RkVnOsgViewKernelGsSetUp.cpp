@@ -2,12 +2,11 @@
 // camera manipulators, the event handlers with their head-up rectangles,
 // the head-up axes and the sky box.
 //
-// The interaction classes are not all in this library yet. Until they are,
-// OpenSceneGraph's own manipulators stand in for the missing ones in the set
-// (a trackball for the main, orthographic and off-screen manipulators, its
-// animation-path manipulator for the camera-path and animation-path ones),
-// and a small handler applies the view's camera requests to a stand-in
-// manipulator.
+// The camera-path and animation-path manipulators and the handlers of
+// camera paths, path following, clip dragging and view operations are not
+// in this library yet. Until they are, OpenSceneGraph's animation-path
+// manipulator stands in for the two manipulators, and a small handler in the
+// view-operation handler's place applies the view's camera requests.
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 
 #include "database/HvGsInterface.h"
@@ -16,10 +15,15 @@
 #include "graphics/gs_osg/PagedPickHandler.h"
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/ViewEventRecords.h"
+#include "graphics/handlers/BaseHandler.h"
 #include "graphics/handlers/CHandleStatusControl.h"
 #include "graphics/handlers/CustomDriveManipulator.h"
 #include "graphics/handlers/CustomFlightManipulator.h"
+#include "graphics/handlers/CustomManipulator.h"
+#include "graphics/handlers/CustomManipulatorOrtho3D.h"
 #include "graphics/handlers/HUDAxis.h"
+#include "graphics/handlers/OffScreenManipulator.h"
+#include "graphics/handlers/PickHandlers.h"
 #include "graphics/handlers/ScenePicks.h"
 #include "graphics/handlers/SkyBox.h"
 #include "platform/os/Prompt.h"
@@ -38,31 +42,49 @@ constexpr unsigned int kOrbitFlags =
 constexpr unsigned int kFlightFlags =
     osgGA::StandardManipulator::UPDATE_MODEL_SIZE | osgGA::StandardManipulator::COMPUTE_HOME_USING_BBOX;
 
-// The names by which the stand-ins say whose place they hold.
-constexpr const char* kMainStandIn = "CustomManipulator";
-constexpr const char* kOrthoStandIn = "CustomManipulatorOrtho3D";
-constexpr const char* kOffscreenStandIn = "OffScreenManipulator";
+// The kernel's window as the orthographic manipulator reads it: the main
+// camera's viewport as client area, placed on the screen where the window
+// context's traits put it; the cursor is the pointer's last position that
+// the kernel's event queue saw.
+class KernelWindowGeometry : public ViewWindowGeometry {
+public:
+    explicit KernelWindowGeometry(RkVnOsgViewKernelGs& kernel) : mKernel(kernel) {}
 
-osg::ref_ptr<osgGA::TrackballManipulator> orbitStandIn(const char* role) {
-    osg::ref_ptr<osgGA::TrackballManipulator> manipulator = new osgGA::TrackballManipulator(kOrbitFlags);
-    manipulator->setName(role);
-    return manipulator;
-}
+    RkGsRect clientRect() const override {
+        RkGsRect rect;
+        if (const osg::Viewport* viewport = mKernel.getCamera()->getViewport()) {
+            rect.right = static_cast<int32_t>(viewport->width());
+            rect.bottom = static_cast<int32_t>(viewport->height());
+        }
+        return rect;
+    }
+    void clientToScreen(int32_t& x, int32_t& y) const override {
+        if (const osg::GraphicsContext* context = mKernel.windowContext()) {
+            if (const osg::GraphicsContext::Traits* traits = context->getTraits()) {
+                x += traits->x;
+                y += traits->y;
+            }
+        }
+    }
+    void cursorPos(int32_t& x, int32_t& y) const override {
+        const osgGA::GUIEventAdapter* state = mKernel.getEventQueue()->getCurrentEventState();
+        x = static_cast<int32_t>(state->getX() - state->getXmin());
+        const float fromTop = state->getMouseYOrientation() == osgGA::GUIEventAdapter::Y_INCREASING_DOWNWARDS
+                                  ? state->getY() - state->getYmin()
+                                  : state->getYmax() - state->getY();
+        y = static_cast<int32_t>(fromTop);
+        clientToScreen(x, y);
+    }
 
-// A stand-in of the main or orthographic manipulator: fits, looks and takes frustums.
-bool isMainStandIn(const osgGA::CameraManipulator* manipulator) {
-    return manipulator && (manipulator->getName() == kMainStandIn || manipulator->getName() == kOrthoStandIn);
-}
-
-bool isOffscreenStandIn(const osgGA::CameraManipulator* manipulator) {
-    return manipulator && manipulator->getName() == kOffscreenStandIn;
-}
+private:
+    RkVnOsgViewKernelGs& mKernel;
+};
 
 // Applies the kernel's camera requests (user events carrying a view-event
 // record) to the view's manipulator in the event traversal, then sends the
 // view home: a look-at request becomes the home position of a main,
-// orthographic or off-screen manipulator, a frustum the projection of a main
-// or orthographic one. Other manipulators are left alone. Never consumes an event.
+// orthographic or off-screen manipulator, a frustum goes to a main or
+// orthographic one. Other manipulators are left alone. Never consumes an event.
 class KernelViewEventHandler : public osgGA::GUIEventHandler {
 public:
     bool handle(const osgGA::GUIEventAdapter& event, osgGA::GUIActionAdapter& action) override {
@@ -71,21 +93,29 @@ public:
         auto* view = dynamic_cast<osgViewer::View*>(&action);
         if (!record || !view || !view->getCamera()->getViewport()) return false;
         osgGA::CameraManipulator* manipulator = view->getCameraManipulator();
+        auto* main = dynamic_cast<CustomManipulatorBase*>(manipulator);
         if (record->kind() == UserDefineExtendsEventReference::kLookAt) {
-            if (!isMainStandIn(manipulator) && !isOffscreenStandIn(manipulator)) return false;
             RkGePoint eye, target, pivot;
             RkGeVector up;
             double first = 0, second = 0;
             record->getCamera(eye, target, up, pivot, first, second);
-            manipulator->setHomePosition(osg::Vec3d(eye.x, eye.y, eye.z), osg::Vec3d(target.x, target.y, target.z),
-                                         osg::Vec3d(up.x, up.y, up.z), false);
+            const osg::Vec3f eyeVector(eye.x, eye.y, eye.z);
+            const osg::Vec3f targetVector(target.x, target.y, target.z);
+            const osg::Vec3f upVector(up.x, up.y, up.z);
+            if (main) {
+                main->setHomeLookAt(eyeVector, targetVector, upVector);
+            } else if (auto* offscreen = dynamic_cast<OffScreenManipulator*>(manipulator)) {
+                offscreen->setHomePosition(eyeVector, targetVector, upVector, false);
+            } else {
+                return false;
+            }
             view->home();
             return false;
         }
-        if (!isMainStandIn(manipulator)) return false;
+        if (!main) return false;
         double left = 0, right = 0, bottom = 0, top = 0, zNear = 0, zFar = 0;
         record->getFrustum(left, right, bottom, top, zNear, zFar);
-        view->getCamera()->setProjectionMatrixAsFrustum(left, right, bottom, top, zNear, zFar);
+        main->setFrustum(left, right, bottom, top, zNear, zFar);
         view->home();
         return false;
     }
@@ -93,7 +123,9 @@ public:
 
 }  // namespace
 
-bool RkVnOsgViewKernelGs::cameraManipulatorIsMain() const { return isMainStandIn(getCameraManipulator()); }
+bool RkVnOsgViewKernelGs::cameraManipulatorIsMain() const {
+    return dynamic_cast<const CustomManipulatorBase*>(getCameraManipulator()) != nullptr;
+}
 
 void RkVnOsgViewKernelGs::fetchStatusControl() {
     RkGsUtils* utils = hvgsGetGsUtils(nullptr);
@@ -102,14 +134,14 @@ void RkVnOsgViewKernelGs::fetchStatusControl() {
 
 void RkVnOsgViewKernelGs::useManipulator(osgGA::CameraManipulator* manipulator, bool reset) {
     setCameraManipulator(manipulator, false);
-    // The stand-ins frame the scene content, not the cameras and icons of the view.
+    // The manipulators frame the scene content, not the cameras and icons of the view.
     if (osg::Group* scene = sceneGroup()) manipulator->setNode(scene);
     if (reset) home();
 }
 
 void RkVnOsgViewKernelGs::setUpManipulators() {
     fetchStatusControl();
-    mMainManipulator = orbitStandIn(kMainStandIn);
+    osg::ref_ptr<CustomManipulator> main = new CustomManipulator(kOrbitFlags);
     osg::ref_ptr<osgGA::KeySwitchMatrixManipulator> keySwitch = new osgGA::KeySwitchMatrixManipulator();
     keySwitch->addMatrixManipulator('1', "Trackball", new osgGA::TrackballManipulator(kOrbitFlags));
     keySwitch->selectMatrixManipulator(0);
@@ -117,10 +149,17 @@ void RkVnOsgViewKernelGs::setUpManipulators() {
     osg::ref_ptr<osgGA::CameraManipulator> cameraPath = new osgGA::AnimationPathManipulator();
     osg::ref_ptr<osgGA::CameraManipulator> drive = new CustomDriveManipulator();
     osg::ref_ptr<osgGA::CameraManipulator> animationPath = new osgGA::AnimationPathManipulator();
-    osg::ref_ptr<osgGA::CameraManipulator> offscreen = orbitStandIn(kOffscreenStandIn);
-    osg::ref_ptr<osgGA::CameraManipulator> ortho = orbitStandIn(kOrthoStandIn);
-    mManipulators = {mMainManipulator, flight, drive, keySwitch, cameraPath, animationPath, offscreen, ortho};
-    useManipulator(mManipulators[kOrthoManipulator - 1], true);
+    osg::ref_ptr<osgGA::CameraManipulator> offscreen = new OffScreenManipulator(kOrbitFlags);
+    osg::ref_ptr<CustomManipulatorOrtho3D> ortho = new CustomManipulatorOrtho3D();
+    mMainManipulator = main;
+    mManipulators = {main, flight, drive, keySwitch, cameraPath, animationPath, offscreen, ortho};
+    main->setLightGroup(mModelObject ? mModelObject->manipulatorGroup() : nullptr);
+    main->setViewKernel(this);
+    main->setStatusControl(mStatusControl);
+    if (!mWindowGeometry) mWindowGeometry = std::make_unique<KernelWindowGeometry>(*this);
+    ortho->setViewKernel(this);
+    ortho->setWindow(mWindowGeometry.get());
+    useManipulator(ortho, true);
 }
 
 bool RkVnOsgViewKernelGs::selectManipulator(unsigned number) {
@@ -175,12 +214,35 @@ void RkVnOsgViewKernelGs::attachViewOperationHandler() {
 }
 
 void RkVnOsgViewKernelGs::attachHandlers() {
-    // The frame-selection, pick and operation handlers come with the
-    // interaction classes; the frame-selection and frame-zoom rectangles are
-    // made for them here, in their places of the order.
+    // In the order the handlers see each event; those not in this library
+    // yet (camera path, path following, clip drag) are missing from it.
+    osg::ref_ptr<CFrameSawHandler> frameSelect = new CFrameSawHandler(this);
+    frameSelect->setStatusControl(mStatusControl);
+    frameSelect->setEnabled(true);
     mFrameSelectRectangle = makeHudRectangle();
+    frameSelect->setRubberBand(mFrameSelectRectangle.get());
+    addEventHandler(frameSelect);
+
+    osg::ref_ptr<CFPickHandler> pick = new CFPickHandler(this);
+    pick->setStatusControl(mStatusControl);
+    pick->setEnabled(true);
+    addEventHandler(pick);
+
+    osg::ref_ptr<BaseOperHandler> operation = new BaseOperHandler(this);
+    operation->setStatusControl(mStatusControl);
+    operation->setEnabled(true);
+    operation->setManipulatorList(&mManipulators);
+    addEventHandler(operation);
+
     attachViewOperationHandler();
+
+    osg::ref_ptr<CFrameScaleHandler> frameZoom = new CFrameScaleHandler(this);
+    frameZoom->setStatusControl(mStatusControl);
+    frameZoom->setEnabled(true);
     mFrameZoomRectangle = makeHudRectangle();
+    frameZoom->setRubberBand(mFrameZoomRectangle.get());
+    addEventHandler(frameZoom);
+
     if (mPagedPickHandler) addEventHandler(mPagedPickHandler);
     addEventHandler(new osgViewer::StatsHandler());
 }
@@ -238,28 +300,12 @@ void RkVnOsgViewKernelGs::writeTravelPath(const std::string&, const std::string&
 bool RkVnOsgViewKernelGs::cameraPathPoints(KtArray<RkGePoint>&) { return false; }
 
 int RkVnOsgViewKernelGs::zoomAll() {
-    RkDbExtents extents;
-    getModelExtents(extents);
-    zoomExtents(extents);
-    return isMainStandIn(getCameraManipulator()) ? 1 : 0;
+    auto* main = dynamic_cast<CustomManipulator*>(mMainManipulator.get());
+    if (!main) return 0;
+    main->zoomAll();
+    return 1;
 }
 
 void RkVnOsgViewKernelGs::zoomExtents(const RkDbExtents& extents) {
-    osgGA::CameraManipulator* manipulator = getCameraManipulator();
-    if (!isMainStandIn(manipulator)) return;
-    // The view keeps its direction; the eye stands 1.55 diameters from the
-    // centre of the extents.
-    const RkGePoint low = extents.minPoint();
-    const RkGePoint high = extents.maxPoint();
-    const osg::Vec3d lowPoint(low.x, low.y, low.z);
-    const osg::Vec3d highPoint(high.x, high.y, high.z);
-    const osg::Vec3d centre = (lowPoint + highPoint) * 0.5;
-    const double diameter = std::max((highPoint - lowPoint).length(), 1e-6);
-    osg::Vec3d eye, lookAt, up;
-    manipulator->getInverseMatrix().getLookAt(eye, lookAt, up);
-    osg::Vec3d direction = lookAt - eye;
-    if (direction.normalize() == 0.0) direction.set(0, 1, 0);
-    const double fitDistance = 1.55 * diameter;
-    manipulator->setHomePosition(centre - direction * fitDistance, centre, up, false);
-    home();
+    if (auto* main = dynamic_cast<CustomManipulator*>(mMainManipulator.get())) main->zoomToExtents(extents);
 }

@@ -7,12 +7,18 @@
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/gs_osg/SceneCallbacks.h"
 #include "graphics/gs_osg/ViewEventRecords.h"
+#include "graphics/handlers/BaseHandler.h"
 #include "graphics/handlers/CustomDriveManipulator.h"
 #include "graphics/handlers/CustomFlightManipulator.h"
+#include "graphics/handlers/CustomManipulator.h"
+#include "graphics/handlers/CustomManipulatorOrtho3D.h"
 #include "graphics/handlers/HUDAxis.h"
+#include "graphics/handlers/OffScreenManipulator.h"
+#include "graphics/handlers/PickHandlers.h"
 #include "platform/os/Prompt.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <osg/CullFace>
 #include <osg/PolygonMode>
 #include <osg/PolygonOffset>
@@ -128,13 +134,43 @@ TEST(ViewKernelTest, WindowSetUpAddsTheCamerasAndTheirNames) {
     EXPECT_EQ(hud->getViewport()->width(), 200);
     EXPECT_EQ(hud->mainCamera(), camera);
     EXPECT_EQ(hud->getRenderOrder(), osg::Camera::POST_RENDER);
-    // The handlers: the camera requests' handler, the paged pick, the statistics last.
-    const osgViewer::View::EventHandlers& handlers = kernel->getEventHandlers();
-    ASSERT_EQ(handlers.size(), 3u);
-    EXPECT_NE(dynamic_cast<osgViewer::StatsHandler*>(handlers.back().get()), nullptr);
-    EXPECT_EQ(std::next(handlers.begin())->get(), kernel->pagedPickHandler());
     ASSERT_NE(kernel->frameSelectRectangle(), nullptr);
     EXPECT_EQ(kernel->frameSelectRectangle()->getPrimitiveSet(0)->getMode(), static_cast<GLenum>(GL_LINE_LOOP));
+}
+
+TEST(ViewKernelTest, TheHandlersSeeEventsInTheirOrder) {
+    osg::ref_ptr<RkVnOsgViewKernelGs> kernel = windowKernel();
+    using Test = bool (*)(osgGA::EventHandler*);
+    struct Entry {
+        const char* what;
+        Test is;
+    };
+    const Entry table[] = {
+        {"frame selection", [](osgGA::EventHandler* h) { return dynamic_cast<CFrameSawHandler*>(h) != nullptr; }},
+        {"pick", [](osgGA::EventHandler* h) { return dynamic_cast<CFPickHandler*>(h) != nullptr; }},
+        {"operation", [](osgGA::EventHandler* h) { return dynamic_cast<BaseOperHandler*>(h) != nullptr; }},
+        {"view operation (the camera requests' handler)",
+         [](osgGA::EventHandler* h) { return dynamic_cast<BaseHandler*>(h) == nullptr; }},
+        {"frame zoom", [](osgGA::EventHandler* h) { return dynamic_cast<CFrameScaleHandler*>(h) != nullptr; }},
+        {"paged pick", [](osgGA::EventHandler* h) { return dynamic_cast<PagedPickHandler*>(h) != nullptr; }},
+        {"statistics",
+         [](osgGA::EventHandler* h) { return dynamic_cast<osgViewer::StatsHandler*>(h) != nullptr; }},
+    };
+    const osgViewer::View::EventHandlers& handlers = kernel->getEventHandlers();
+    ASSERT_EQ(handlers.size(), std::size(table));
+    auto handler = handlers.begin();
+    for (const Entry& entry : table) {
+        SCOPED_TRACE(entry.what);
+        EXPECT_TRUE(entry.is(handler->get()));
+        if (auto* base = dynamic_cast<BaseHandler*>(handler->get())) {
+            EXPECT_TRUE(base->enabled());
+            EXPECT_EQ(base->kernel(), kernel.get());
+            EXPECT_EQ(base->statusControl(), kernel->statusControl());
+        }
+        ++handler;
+    }
+    // The frame handlers draw the kernel's two head-up rectangles.
+    EXPECT_NE(kernel->frameSelectRectangle(), kernel->frameZoomRectangle());
 }
 
 TEST(ViewKernelTest, TheViewAreaBecomesTheViewport) {
@@ -242,8 +278,8 @@ TEST(ViewKernelTest, TheManipulatorSetHoldsItsManipulatorsInOrder) {
         Test is;
     };
     const Entry table[] = {
-        {Kernel::kMainManipulator, "main (a stand-in by name)",
-         [](osgGA::CameraManipulator* m) { return m->getName() == "CustomManipulator"; }},
+        {Kernel::kMainManipulator, "main",
+         [](osgGA::CameraManipulator* m) { return dynamic_cast<CustomManipulator*>(m) != nullptr; }},
         {Kernel::kFlightManipulator, "flight",
          [](osgGA::CameraManipulator* m) { return dynamic_cast<CustomFlightManipulator*>(m) != nullptr; }},
         {Kernel::kDriveManipulator, "drive",
@@ -254,10 +290,10 @@ TEST(ViewKernelTest, TheManipulatorSetHoldsItsManipulatorsInOrder) {
          [](osgGA::CameraManipulator* m) { return dynamic_cast<osgGA::AnimationPathManipulator*>(m) != nullptr; }},
         {Kernel::kAnimationPathManipulator, "animation path",
          [](osgGA::CameraManipulator* m) { return dynamic_cast<osgGA::AnimationPathManipulator*>(m) != nullptr; }},
-        {Kernel::kOffscreenManipulator, "off-screen (a stand-in by name)",
-         [](osgGA::CameraManipulator* m) { return m->getName() == "OffScreenManipulator"; }},
-        {Kernel::kOrthoManipulator, "orthographic (a stand-in by name)",
-         [](osgGA::CameraManipulator* m) { return m->getName() == "CustomManipulatorOrtho3D"; }},
+        {Kernel::kOffscreenManipulator, "off-screen",
+         [](osgGA::CameraManipulator* m) { return dynamic_cast<OffScreenManipulator*>(m) != nullptr; }},
+        {Kernel::kOrthoManipulator, "orthographic",
+         [](osgGA::CameraManipulator* m) { return dynamic_cast<CustomManipulatorOrtho3D*>(m) != nullptr; }},
     };
     const auto& set = kernel->manipulators();
     ASSERT_EQ(set.size(), std::size(table));
@@ -267,11 +303,39 @@ TEST(ViewKernelTest, TheManipulatorSetHoldsItsManipulatorsInOrder) {
         EXPECT_TRUE(table[i].is(set[i].get()));
     }
     EXPECT_NE(set[Kernel::kCameraPathManipulator - 1], set[Kernel::kAnimationPathManipulator - 1]);
+    // The main manipulator lights the view from the manipulator group, and
+    // the orthographic one reads the kernel's 800 × 600 client area.
+    auto* main = dynamic_cast<CustomManipulator*>(set[Kernel::kMainManipulator - 1].get());
+    EXPECT_EQ(main->lightGroup(), kernel->modelObject()->manipulatorGroup());
+    EXPECT_EQ(main->viewKernel(), kernel.get());
+    auto* ortho = dynamic_cast<CustomManipulatorOrtho3D*>(set[Kernel::kOrthoManipulator - 1].get());
+    EXPECT_EQ(ortho->clientRect().right, 800);
+    EXPECT_EQ(ortho->clientRect().bottom, 600);
 
     // Switching to the drive camera hands it the scene.
     ASSERT_TRUE(kernel->selectManipulator(Kernel::kDriveManipulator));
     EXPECT_EQ(kernel->getCameraManipulator(), set[Kernel::kDriveManipulator - 1].get());
     EXPECT_EQ(kernel->getCameraManipulator()->getNode(), kernel->sceneGroup());
+}
+
+TEST(ViewKernelTest, TheOrthographicManipulatorZoomsAboutThePointerTheQueueLastSaw) {
+    osg::ref_ptr<RkVnOsgViewKernelGs> kernel = windowKernel();
+    auto* ortho = dynamic_cast<CustomManipulatorOrtho3D*>(
+        kernel->manipulators()[RkVnOsgViewKernelGs::kOrthoManipulator - 1].get());
+    ASSERT_NE(ortho, nullptr);
+    // As the view's window feeds it: window pixels, y growing downwards.
+    kernel->getEventQueue()->windowResize(0, 0, 800, 600);
+    kernel->getEventQueue()->mouseMotion(200, 150);
+    const RkGePoint under = ortho->screenToWorld(200, 150);
+    const double width = ortho->orthoBox().GetWidthX();
+    osg::ref_ptr<osgGA::GUIEventAdapter> wheel = new osgGA::GUIEventAdapter();
+    wheel->setEventType(osgGA::GUIEventAdapter::SCROLL);
+    wheel->setScrollingMotion(osgGA::GUIEventAdapter::SCROLL_UP);
+    EXPECT_TRUE(ortho->handle(*wheel, *kernel));
+    EXPECT_NEAR(ortho->orthoBox().GetWidthX(), width * 0.9, 1e-6);
+    const RkGePoint after = ortho->screenToWorld(200, 150);
+    EXPECT_NEAR(after.x, under.x, 1e-6);
+    EXPECT_NEAR(after.y, under.y, 1e-6);
 }
 
 TEST(ViewKernelTest, TheSkyBoxGoesByReference) {
@@ -307,6 +371,7 @@ TEST(ViewKernelTest, TheSkyBoxGoesByReference) {
 
 TEST(ViewKernelTest, CameraRequestsReachTheManipulatorInTheNextFrame) {
     osg::ref_ptr<RkVnOsgViewKernelGs> kernel = windowKernel();
+    ASSERT_TRUE(kernel->selectManipulator(RkVnOsgViewKernelGs::kMainManipulator));
     UserDefineExtendsEventReference* initial = kernel->cameraEvent();
     kernel->postCameraEvent(RkGePoint(0, -50, 0), RkGePoint(0, 0, 0), RkGeVector(0, 0, 1), 0, 0);
     kernel->postCameraEvent(RkGePoint(10, -20, 5), RkGePoint(1, 2, 3), RkGeVector(0, 0, 1), 0, 0);
@@ -340,16 +405,25 @@ TEST(ViewKernelTest, CameraRequestsReachTheManipulatorInTheNextFrame) {
 
 TEST(ViewKernelTest, ZoomingFitsTheExtentsAlongTheViewDirection) {
     osg::ref_ptr<RkVnOsgViewKernelGs> kernel = windowKernel();
+    ASSERT_TRUE(kernel->selectManipulator(RkVnOsgViewKernelGs::kMainManipulator));
     kernel->postCameraEvent(RkGePoint(0, -10, 0), RkGePoint(), RkGeVector(0, 0, 1), 0, 0);
     kernel->drawFrame();
     kernel->zoomExtents(RkDbExtents(RkGePoint(10, 10, 10), RkGePoint(12, 12, 12)));
     kernel->drawFrame();
+    // Looking along +y at the box's near face: the window grows from the
+    // 2 × 2 face by tenths to 2.8 × 2.1 at the aspect 4:3, and the near plane
+    // lies on the face.
+    double left = 0, right = 0, bottom = 0, top = 0, zNear = 0, zFar = 0;
+    ASSERT_TRUE(kernel->getCamera()->getProjectionMatrixAsFrustum(left, right, bottom, top, zNear, zFar));
+    EXPECT_NEAR(top, 1.05, 1e-9);
+    EXPECT_NEAR(right, 1.4, 1e-9);
+    const double nearPlane = 1.05 / std::tan(15.0 / 180.0 * 3.1415926);
+    EXPECT_NEAR(zNear, nearPlane, 1e-6);
     osg::Vec3d eye, centre, up;
-    kernel->getCameraManipulator()->getInverseMatrix().getLookAt(eye, centre, up);
-    const osg::Vec3d middle(11, 11, 11);
-    EXPECT_NEAR((eye - middle).length(), 1.55 * std::sqrt(12.0), 1e-6);
-    EXPECT_NEAR(eye.x(), 11.0, 1e-6);
-    EXPECT_LT(eye.y(), 11.0);
+    kernel->getCamera()->getViewMatrixAsLookAt(eye, centre, up);
+    EXPECT_NEAR((eye - osg::Vec3d(11, 10 - nearPlane, 11)).length(), 0.0, 1e-5);
+    auto* main = dynamic_cast<CustomManipulator*>(kernel->mainManipulator());
+    EXPECT_EQ(main->getRotatePoint(), osg::Vec3d(11, 11, 11));
 }
 
 TEST(SceneCallbacksTest, CamerasFollowTheMainCameraByTheirNames) {
