@@ -165,7 +165,12 @@ void addTriangles(HvMulSpTriMesh& multi, const PackageMesh& mesh, const Material
         prototype->SetCoords(coords);
     }
     for (RkGeMatrix& matrix : placementsOf(member, memberName)) {
+        // The copy takes the mesh; the entity values are set again, because
+        // copying a mesh does not copy them (and a filed clone cannot hold
+        // meshes beyond the drawing record's 16-bit counts).
         auto* placed = new HvSpTriMesh(*prototype);
+        placed->setColor(colour);
+        placed->setTransparency(transparency);
         placed->SetHvDbEntityMartix(matrix);
         placed->MaterialTextureTableRecordId(prototype->MaterialTextureTableRecordId());
         multi.AddTriMesh(placed);
