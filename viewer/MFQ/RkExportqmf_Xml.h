@@ -29,8 +29,9 @@ public:
 class RkExportqmf_Xml : public CRkExportQMF {
 public:
     // `configIni` is the program's settings file (section "AppFilePath", key
-    // "EXPORT": the folder of the last export); `frame` receives the progress
-    // messages and may be null.
+    // "EXPORT": the folder of the last export; section "QMF", key "Url": the
+    // producer address the package head carries, empty by default); `frame`
+    // receives the progress messages and may be null.
     RkExportqmf_Xml(std::filesystem::path configIni, FrameMessages* frame);
     ~RkExportqmf_Xml() override;
 
@@ -67,9 +68,6 @@ public:
     void ExportViewPoints(const std::wstring& viewpointXml);
     // Adds `element` as a viewpoint when it has an id, then its child elements.
     void ExportViewPointNode(const platform::XmlElement& element);
-
-    // The writer of the export running (tests read it while a step runs).
-    CrkPublishQMF* writer() const { return m_writer.get(); }
 
 private:
     void exportEntityItem(CrkPublishQMF& writer, Json::Value& node, const platform::XmlElement& item,
