@@ -4,6 +4,7 @@
 
 #include "viewer/MFQ/CrkPublishQMF.h"
 #include "viewer/MFQ/QmfExportGeometry.h"
+#include "viewer/common/FileUtilities.h"
 #include "viewer/common/TextRecords.h"
 
 #include "database/HvApInterface.h"
@@ -15,6 +16,7 @@
 #include "shapes/HvSpTriMesh.h"
 
 #include <gtest/gtest.h>
+#include <openctm.h>
 
 namespace {
 
@@ -123,6 +125,44 @@ TEST_F(ExportGeometryTest, TriMeshWithAnOutlineTakesTwoKeysAndCountsBoth) {
     EXPECT_EQ(meshes[0].triangles, 2u);
     EXPECT_EQ(meshes[1].vertices, 4u) << "the fifth point has no partner";
     EXPECT_EQ(meshes[1].indices, (std::vector<uint32_t>{0, 1, 1, 2, 3, 3}));
+}
+
+// The texture coordinates of the only mesh of a geometry file.
+std::vector<float> uvsOfOnlyMesh(const std::filesystem::path& file) {
+    std::vector<float> uvs;
+    CTMcontext context = ctmNewContext(CTM_IMPORT);
+    ctmLoad(context, file.c_str());
+    if (ctmGetError(context) == CTM_NONE && ctmGetInteger(context, CTM_UV_MAP_COUNT) > 0) {
+        const CTMfloat* values = ctmGetFloatArray(context, CTM_UV_MAP_1);
+        uvs.assign(values, values + 2 * ctmGetInteger(context, CTM_VERTEX_COUNT));
+    }
+    ctmFreeContext(context);
+    return uvs;
+}
+
+TEST_F(ExportGeometryTest, TextureCoordinatesOfATriMeshFitItsVertices) {
+    const std::filesystem::path picture = *mFolder / "wall.png";
+    writeTestFile(picture, "picture");
+    struct Case {
+        std::vector<RkGePoint2d> coords;
+        std::vector<float> written;
+    };
+    const Case cases[] = {
+        {{{0.1, 0.2}, {0.3, 0.4}, {0.5, 0.6}, {0.7, 0.8}}, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}},
+        {{{0.1, 0.2}, {0.3, 0.4}}, {0.1f, 0.2f, 0.3f, 0.4f, 0.0f, 0.0f}},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        HvSpTriMesh* mesh = newMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+        mesh->ResetImagePath(TextOfPath(picture).c_str(), 40.0);
+        KtArray<RkGePoint2d> coords;
+        for (const RkGePoint2d& uv : c.coords) coords.append(uv);
+        mesh->SetCoords(coords);
+        const DbObjectId id = addEntity(mesh, L"T" + std::to_wstring(file));
+        const std::string name = std::to_string(file++);
+        exportEntity(id, name);
+        EXPECT_EQ(uvsOfOnlyMesh(mWriter->GetGeometryFolder() / name), c.written) << c.coords.size();
+    }
 }
 
 TEST_F(ExportGeometryTest, MultiMeshPartsArePlacedByTheirOwnMatrixTimesTheEntityMatrix) {
