@@ -122,10 +122,10 @@ void addTriangles(HvMulSpTriMesh& multi, const PackageMesh& mesh, const Material
     ComputeVertexNormals(static_cast<int32_t>(mesh.vertexCount), static_cast<int32_t>(mesh.triangleCount),
                          mesh.vertices, mesh.indices, normals.data());
     auto prototype = std::make_unique<HvSpTriMesh>();
-    KtArray<int> faces;
+    KtArray<int> faces(static_cast<int32_t>(3 * mesh.triangleCount));
     for (uint32_t i = 0; i < 3 * mesh.triangleCount; ++i) faces.append(static_cast<int>(mesh.indices[i]));
-    KtArray<RkGePoint> points;
-    KtArray<RkGePoint> vertexNormals;
+    KtArray<RkGePoint> points(static_cast<int32_t>(mesh.vertexCount));
+    KtArray<RkGePoint> vertexNormals(static_cast<int32_t>(mesh.vertexCount));
     for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
         points.append(mesh.vertex(i));
         vertexNormals.append(RkGePoint(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]));
@@ -164,15 +164,19 @@ void addTriangles(HvMulSpTriMesh& multi, const PackageMesh& mesh, const Material
         }
         prototype->SetCoords(coords);
     }
-    for (RkGeMatrix& matrix : placementsOf(member, memberName)) {
-        // The copy takes the mesh; the entity values are set again, because
-        // copying a mesh does not copy them (and a filed clone cannot hold
-        // meshes beyond the drawing record's 16-bit counts).
-        auto* placed = new HvSpTriMesh(*prototype);
+    // Every placement but the last takes a copy of the prototype; the last
+    // takes the prototype itself, which saves copying the mesh once. A copy
+    // takes the mesh only, so the entity values are set on each (a filed
+    // clone could not hold meshes beyond the drawing record's 16-bit counts).
+    const std::vector<RkGeMatrix> placements = placementsOf(member, memberName);
+    const DbObjectId textureRecord = prototype->MaterialTextureTableRecordId();
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        HvSpTriMesh* placed = i + 1 < placements.size() ? new HvSpTriMesh(*prototype) : prototype.release();
         placed->setColor(colour);
         placed->setTransparency(transparency);
+        RkGeMatrix matrix = placements[i];
         placed->SetHvDbEntityMartix(matrix);
-        placed->MaterialTextureTableRecordId(prototype->MaterialTextureTableRecordId());
+        placed->MaterialTextureTableRecordId(textureRecord);
         multi.AddTriMesh(placed);
     }
 }
