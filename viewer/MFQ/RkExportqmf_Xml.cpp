@@ -202,9 +202,9 @@ void RkExportqmf_Xml::ExportTreeNode(CrkPublishQMF& writer, Json::Value& node, J
         node["Txt"] = WideToAnsiString(name);
         node["IsE"] = 0;
         for (const XmlElement& item : entityItemsOf(element, id)) {
-            bool exported = false;
-            exportEntityItem(writer, node, item, groupEntry, byteCount, groupNumber, exported);
-            if (!exported || byteCount <= qmf::kGeometryFileBytes) continue;
+            if (!exportEntityItem(writer, node, item, groupEntry, byteCount, groupNumber) ||
+                byteCount <= qmf::kGeometryFileBytes)
+                continue;
             CloseGeometryGroup(groups, groupEntry, groupNumber);
             groupEntry = Json::Value(Json::objectValue);
             byteCount = 0;
@@ -219,9 +219,8 @@ void RkExportqmf_Xml::ExportTreeNode(CrkPublishQMF& writer, Json::Value& node, J
     }
 }
 
-void RkExportqmf_Xml::exportEntityItem(CrkPublishQMF& writer, Json::Value& node, const XmlElement& item,
-                                       Json::Value& groupEntry, int64_t& byteCount, uint32_t groupNumber,
-                                       bool& exported) {
+bool RkExportqmf_Xml::exportEntityItem(CrkPublishQMF& writer, Json::Value& node, const XmlElement& item,
+                                       Json::Value& groupEntry, int64_t& byteCount, uint32_t groupNumber) {
     ++g_nProgressCount;
     std::wstring text;
     if (m_nodeTotal > 0) {
@@ -235,13 +234,13 @@ void RkExportqmf_Xml::exportEntityItem(CrkPublishQMF& writer, Json::Value& node,
     std::wstring id = attributeOf(item, L"ID");
     if (id.empty()) id = NewGuidText();
     const DbObjectId entityId = EntityGuidIndex::Instance().FindEntity(id);
-    if (entityId.isPtNULL()) return;
+    if (entityId.isPtNULL()) return false;
     RkDbObject* object = nullptr;
-    if (hvdbOpenRkDbEntity(object, entityId, KtDb::kForRead, false) != Vand::eOk || !object) return;
+    if (hvdbOpenRkDbEntity(object, entityId, KtDb::kForRead, false) != Vand::eOk || !object) return false;
     RkDbEntity* entity = RkDbEntity::cast(object);
     if (!entity || entity->visibility() == KtDb::kInvisible) {
         object->close();
-        return;
+        return false;
     }
     ExportEntityGeometry(byteCount, entity, writer, std::to_string(groupNumber), groupEntry, m_subElementCounter);
     std::wstring entityName;
@@ -258,7 +257,7 @@ void RkExportqmf_Xml::exportEntityItem(CrkPublishQMF& writer, Json::Value& node,
     if (ReadXDataText(entity, L"类型代码", typeCode) && !typeCode.empty())
         writer.AddStdProperty(WideToAnsiString(id), "StdClass", "EntType", WideToAnsiString(typeCode));
     entity->close();
-    exported = true;
+    return true;
 }
 
 void RkExportqmf_Xml::ExportExAttributes(CrkPublishQMF& writer, const std::wstring& text) {

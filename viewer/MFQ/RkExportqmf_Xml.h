@@ -70,8 +70,10 @@ public:
     void ExportViewPointNode(const platform::XmlElement& element);
 
 private:
-    void exportEntityItem(CrkPublishQMF& writer, Json::Value& node, const platform::XmlElement& item,
-                          Json::Value& groupEntry, int64_t& byteCount, uint32_t groupNumber, bool& exported);
+    // One entity Item of a node; false when it was skipped (unknown, not
+    // openable or hidden entity).
+    bool exportEntityItem(CrkPublishQMF& writer, Json::Value& node, const platform::XmlElement& item,
+                          Json::Value& groupEntry, int64_t& byteCount, uint32_t groupNumber);
     void addViewPoint(const class CRkViewPointData& record, bool isDefault);
     void progress(int32_t step, int32_t total, const std::wstring& text) const;
 
