@@ -277,6 +277,10 @@ int CMainFrame::OnReloadGeologyTree() {
     return 1;
 }
 
+void CMainFrame::OnStatusText(const std::wstring& text) {
+    if (m_statusBar) m_statusBar->ShowStatusText(text);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     CStrataviewDoc* document = frameDocument();
     if (document && !document->SaveModified()) {

@@ -85,6 +85,7 @@ public:
     int OnViewpointXml(const std::wstring& xml) override;
     int OnRoamXml(const std::wstring& xml) override;
     int OnReloadGeologyTree() override;
+    void OnStatusText(const std::wstring& text) override;
 
     // Whether a ribbon of the extensions was added (for tests).
     int extensionRibbonCount() const { return m_extensionRibbons; }

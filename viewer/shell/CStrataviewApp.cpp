@@ -26,8 +26,6 @@
 #include <cstdio>
 #include <filesystem>
 
-int32_t g_nProgressCount = 0;
-
 namespace {
 
 CStrataviewApp* g_theApp = nullptr;

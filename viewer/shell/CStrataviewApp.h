@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/HvApFramework.h"
+#include "viewer/common/ImportState.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,9 +17,9 @@ class CStrataviewDoc;
 class CStrataviewView;
 class QObject;
 
-// The program-wide count of objects reported by the database reactor; the
-// document, the frame's progress handler and the importers reset it.
-extern int32_t g_nProgressCount;
+// g_nProgressCount (ImportState.h) is the program-wide count of objects
+// reported by the database reactor; the document, the frame's progress
+// handler and the importers reset it.
 
 // The viewer program's application object and its single-document
 // framework: it prepares the folders and settings files, starts the database

@@ -27,6 +27,8 @@ public:
     virtual int OnRoamXml(const std::wstring& xml) = 0;
     // Reload the geology tree of the classification pane from its file.
     virtual int OnReloadGeologyTree() = 0;
+    // Shows `text` in the status bar; a frame without one ignores it.
+    virtual void OnStatusText(const std::wstring& text) { (void)text; }
 };
 
 // The message numbers the frame's calls stand for (WM_USER + 600 to 605).

@@ -6,9 +6,23 @@
 // reports "ours_over_minizip_and_openctm", a reference that decodes the
 // meshes with OpenCTM after unpacking, as the loader must, and
 // "unpack_over_minizip", our unpacking alone beside minizip's.
+// BM_ImportRatio imports a package of the same meshes, one element each,
+// into the viewer's working drawing, beside unpacking it with minizip and
+// decoding its meshes with OpenCTM ("import_over_minizip_and_openctm"; the
+// goal: at most 2). It starts the viewer, so it needs an X server.
 
 #include "viewer/MFQ/CRkZipArchive.h"
 #include "viewer/MFQ/CrkPublishQMF.h"
+#include "viewer/MFQ/QmfExportGeometry.h"
+#include "viewer/MFQ/QmfImport.h"
+#include "viewer/common/FileUtilities.h"
+#include "viewer/panes/JsonText.h"
+#include "viewer/shell/CStrataviewApp.h"
+
+#include "database/HvRxClient.h"
+#include "geometry/RkGeMatrix.h"
+#include "platform/os/Folders.h"
+#include "platform/ui/UiApplication.h"
 
 #include <benchmark/benchmark.h>
 #include <openctm.h>
@@ -68,36 +82,61 @@ const std::vector<GridMesh>& benchmarkMeshes() {
 }
 
 fs::path benchmarkFolder() {
-    static const fs::path folder = [] {
+    // Never destroyed: the exit handler that removes the folder runs after
+    // the destructors of statics made later than it was registered.
+    static const fs::path* folder = [] {
         std::string pattern = (fs::temp_directory_path() / "strata-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         std::atexit([] { fs::remove_all(benchmarkFolder()); });
-        return fs::path(pattern);
+        return new fs::path(pattern);
     }();
-    return folder;
+    return *folder;
 }
 
 // A writer filled as the export fills it: meshes in numbered geometry files
-// of about 3.2 MB each, one material, metadata naming the files.
-std::unique_ptr<CrkPublishQMF> filledWriter(const fs::path& package) {
+// of about 3.2 MB each, one material, metadata naming the files and, with
+// `elements`, one element per mesh placed once.
+std::unique_ptr<CrkPublishQMF> filledWriter(const fs::path& package, bool elements = false) {
     auto writer = std::make_unique<CrkPublishQMF>(package, CrkPublishQMF::kWriteMode);
+    const std::string material = writer->AddMaterial("808080", "", 0, 1.0f, 0, 0, 0, 0, 0);
+    const std::string identity = MakeTransformText(RkGeMatrix());
     int file = 0;
+    int position = 0;
     int64_t counted = 0;
-    std::string metadata = "[{\"Gfn\":\"0\",\"Cdn\":\"0\"}";
+    Json::Value metadata(Json::arrayValue);
+    Json::Value* group = nullptr;
+    const auto startGroup = [&] {
+        Json::Value& entry = metadata.append(Json::Value(Json::objectValue));
+        entry["Gfn"] = std::to_string(file);
+        entry["Cdn"] = std::to_string(file);
+        group = elements ? &entry["Group"].append(Json::Value(Json::objectValue)) : nullptr;
+    };
+    startGroup();
     for (const GridMesh& mesh : benchmarkMeshes()) {
         const auto vertices = static_cast<uint32_t>(mesh.vertices.size() / 3);
         const auto triangles = static_cast<uint32_t>(mesh.indices.size() / 3);
         if (counted > qmf::kGeometryFileBytes) {
             ++file;
+            position = 0;
             counted = 0;
-            metadata += ",{\"Gfn\":\"" + std::to_string(file) + "\",\"Cdn\":\"" + std::to_string(file) + "\"}";
+            startGroup();
         }
         writer->AppendMesh(std::to_string(file), vertices, mesh.vertices.data(), mesh.indices.data(), triangles,
                            nullptr, nullptr, "");
+        if (group) {
+            std::string place = std::to_string(file);
+            place += '-';
+            place += std::to_string(position);
+            Json::Value& element = (*group)["Eles"].append(Json::Value(Json::objectValue));
+            element["Id"] = place;
+            Json::Value& member = element["Subcid"][place + "-0"];
+            member["Mid"] = material;
+            member["Trs"].append(identity);
+        }
+        ++position;
         counted += 32 * int64_t{vertices} + 12 * int64_t{triangles};
     }
-    writer->AddMaterial("808080", "", 0, 1.0f, 0, 0, 0, 0, 0);
-    writer->SetMetadataText(metadata + "]");
+    writer->SetMetadataText(CompactJsonText(metadata));
     writer->SetBaseInfoText("{\"id\":\"bench\",\"name\":\"bench\"}");
     writer->SetTreeText("{\"Id\":\"root\",\"IsE\":0,\"Txt\":\"bench\"}");
     return writer;
@@ -245,7 +284,37 @@ void BM_LoadRatio(benchmark::State& state) {
     state.counters["unpack_over_minizip"] = minizip > 0.0 ? unpack / minizip : 0.0;
 }
 
+void BM_ImportRatio(benchmark::State& state) {
+    if (!platform::ui::ensureApplication()) {
+        state.SkipWithError("no Qt application (is a display available?)");
+        return;
+    }
+    getHvRxClient()->setProgramPath(platform::programFolder() / "Strataview");
+    CStrataviewApp app;
+    if (!app.InitInstance({})) {
+        state.SkipWithError("the viewer did not start");
+        return;
+    }
+    const fs::path package = benchmarkFolder() / "elements.qmf";
+    if (!filledWriter(package, true)->Publish()) std::abort();
+    double import = 0.0;
+    double reference = 0.0;
+    for (auto _ : state) {
+        BenchClock::time_point start = BenchClock::now();
+        benchmark::DoNotOptimize(ImportQmfFile(TextOfPath(package), nullptr));
+        import += secondsSince(start);
+        const fs::path unpacked = benchmarkFolder() / "unpacked";
+        start = BenchClock::now();
+        benchmark::DoNotOptimize(minizipUnpackAndDecode(package, unpacked));
+        reference += secondsSince(start);
+        fs::remove_all(unpacked);
+    }
+    state.counters["import_over_minizip_and_openctm"] = reference > 0.0 ? import / reference : 0.0;
+    app.ExitInstance();
+}
+
 BENCHMARK(BM_PublishRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ImportRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

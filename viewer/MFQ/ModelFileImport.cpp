@@ -1,0 +1,226 @@
+#include "viewer/MFQ/ModelFileImport.h"
+
+#include "viewer/MFQ/QmfExportGeometry.h"
+#include "viewer/Plugin/PropertyImport/PropertyImportLog.h"
+#include "viewer/common/ClassificationXml.h"
+#include "viewer/common/EntityGuidIndex.h"
+#include "viewer/common/FileUtilities.h"
+#include "viewer/common/ImportState.h"
+#include "viewer/common/TextRecords.h"
+#include "viewer/shell/FrameMessages.h"
+
+#include "database/DbHostApplicationServices.h"
+#include "database/HvApInterface.h"
+#include "database/HvDbBlockTable.h"
+#include "database/HvDbBlockTableRecord.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbLayerTable.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbTextureTable.h"
+#include "database/RkEntityGraphInfo.h"
+#include "runtime/HvEdCommandLine.h"
+#include "shapes/HvMulSpTriMesh.h"
+#include "shapes/HvSp3ds.h"
+#include "shapes/HvSpDxf.h"
+#include "shapes/HvSpTriMesh.h"
+#include "shapes/ModelFilePath.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr char kModelImportSource[] = "MFQ/ModelFileImport.cpp";
+constexpr double kModelTextureScale = 40.0;
+// The temporary folder the 3DS model's texture images are written to.
+constexpr wchar_t kModelImageFolder[] = L"Tarnel\\RkStratahub\\Strataview\\Data";
+
+HvDbDatabase* importWorkingDatabase() {
+    DbHostApplicationServices* services = dbHostApplicationServices();
+    return services ? services->workingDatabase() : nullptr;
+}
+
+bool fileExists(const std::wstring& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(PathOfText(path), ec);
+}
+
+// True when the path fits the stored path of a model entity (its record
+// keeps 255 UTF-16 units); a longer path would name another file once the
+// drawing is saved and read again.
+bool fitsModelPath(const std::wstring& path) {
+    std::size_t units = 0;
+    for (wchar_t c : path) units += static_cast<uint32_t>(c) > 0xFFFF ? 2 : 1;
+    if (units < modelfile::kFiledPathUnits) return true;
+    WritePropertyImportLog(kModelImportSource, __LINE__, kLogError, L"模型文件路径过长：" + path);
+    return false;
+}
+
+// Appends the entity to the working database and closes it; deletes it and
+// answers a null id when it cannot be appended.
+DbObjectId appendToWorkingDatabase(RkDbEntity* entity) {
+    DbObjectId id;
+    HvDbDatabase* db = importWorkingDatabase();
+    if (!db || db->addKtDbEntity(id, entity) != Vand::eOk) {
+        delete entity;
+        return DbObjectId();
+    }
+    entity->close();
+    return id;
+}
+
+// Gives the new entity a GUID and its name, and hands its classification to the frame.
+void registerImportedEntity(const DbObjectId& id, const std::wstring& title, FrameMessages* frame) {
+    std::wstring guid = NewGuidText();
+    EntityGuidIndex::Instance().RegisterEntity(id, guid);
+    SetEntityXDataText(id, kGuidApplication, guid);
+    SetEntityXDataText(id, kNameApplication, title);
+    const std::wstring xml = BuildImportProjectXml(guid, title);
+    if (!xml.empty() && frame) frame->OnProjectXml(16, xml);
+}
+
+RkDbEntity* openImportEntity(const DbObjectId& id, KtDb::OpenMode mode) {
+    RkDbObject* object = nullptr;
+    if (id.isPtNULL() || hvdbOpenRkDbEntity(object, id, mode, false) != Vand::eOk) return nullptr;
+    return RkDbEntity::cast(object);
+}
+
+// Sub-geometry `part` of the collected scene geometry as a placed triangle mesh.
+HvSpTriMesh* sceneTriMesh(const RkEntityGraphInfo& info, int part) {
+    auto* mesh = new HvSpTriMesh();
+    KtArray<RkGePoint> points;
+    KtArray<int32_t> indices;
+    KtArray<RkGePoint> normals;
+    info.GetGeoPointsArrbyNum(part, points);
+    info.GetGeoVertexIndexListbyNum(part, indices);
+    info.GetGeoNormalArraybyNum(part, normals);
+    KtArray<int> faces;
+    for (int32_t i = 0; i < indices.length(); ++i) faces.append(indices[i]);
+    mesh->PointArray(points);
+    mesh->FaceIndexArray(faces);
+    mesh->NormalIndexArray(normals);
+    wchar_t* imageName = nullptr;
+    if (info.GetGeoImageNamebyNum(part, imageName) && imageName) {
+        const std::unique_ptr<wchar_t[]> owned(imageName);
+        mesh->ResetImagePath(owned.get(), kModelTextureScale);
+        KtArray<RkGePoint2d> coords;
+        info.GetGeoTextureArraybyNum(part, coords);
+        mesh->SetCoords(coords);
+    }
+    RkGeMatrix matrix;
+    info.GetGeoMatrixArrbyNum(part, matrix);
+    RkGeMatrix placed = matrix * g_insertMatrix;
+    mesh->SetHvDbEntityMartix(placed);
+    return mesh;
+}
+
+// One entity of a read drawing placed and appended to the working database
+// with a GUID; false when it could not be appended.
+bool appendReadEntity(RkDbEntity* entity, HvDbBlockTable* blocks, HvDbLayerTable* layers,
+                      HvDbMaterialTextureTable* materials, HvDbTextureTable* textures) {
+    std::wstring guid;
+    ReadXDataText(entity, kGuidApplication, guid);
+    if (HvDbEntity* shape = HvDbEntity::cast(entity)) {
+        // The placement goes into the entity matrix; a shape's own
+        // transformBy would move its points instead.
+        shape->HvDbEntity::transformBy(shape->GetHvDbShapeEntityMartix() * g_insertMatrix);
+    }
+    RkDbEntity* appended = entity;
+    if (!AppendEntSinglePtrToDb(appended, blocks, layers, materials, textures, true)) return false;
+    if (guid.empty()) guid = NewGuidText();
+    EntityGuidIndex::Instance().RegisterEntity(appended->objectId(), guid);
+    AppendXDataText(appended, kGuidApplication, guid);
+    appended->close();
+    return true;
+}
+
+}  // namespace
+
+int Import3dsFile(const std::wstring& path, FrameMessages* frame) {
+    if (!fileExists(path) || !fitsModelPath(path)) return 0;
+    const std::wstring title = GetFileTitlePart(path);
+    auto* model = new HvSp3ds();
+    model->pointerRelease();
+    model->SetModelInfo(path.c_str());
+    const DbObjectId modelId = appendToWorkingDatabase(model);
+    if (modelId.isPtNULL()) return 1;
+    hvedCommand(L"redrawall");
+
+    RkDbEntity* opened = openImportEntity(modelId, KtDb::kForRead);
+    if (!opened) return 0;
+    auto info = std::make_unique<RkEntityGraphInfo>();
+    const std::wstring imageFolder = GetTempSubFolder(kModelImageFolder);
+    if (!CollectSceneGeometry(opened, imageFolder + L"/", *info)) {
+        opened->close();
+        return 0;
+    }
+    auto* multi = new HvMulSpTriMesh();
+    const HvDbCmColor& colour = opened->color();
+    multi->setColor(static_cast<uint32_t>(colour.red() | colour.green() << 8 | colour.blue() << 16));
+    for (int part = 1; part <= info->GetSubNumGeo(); ++part) multi->AddTriMesh(sceneTriMesh(*info, part));
+    opened->close();
+
+    const DbObjectId multiId = appendToWorkingDatabase(multi);
+    if (!multiId.isPtNULL()) registerImportedEntity(multiId, title, frame);
+    if (RkDbEntity* temporary = openImportEntity(modelId, KtDb::kForWrite)) {
+        temporary->erase();
+        temporary->close();
+    }
+    return 1;
+}
+
+int ImportDxfFile(const std::wstring& path, FrameMessages* frame) {
+    if (!fileExists(path) || !fitsModelPath(path)) return 0;
+    auto* drawing = new HvSpDxf();
+    drawing->SetModelInfo(path.c_str());
+    const DbObjectId id = appendToWorkingDatabase(drawing);
+    if (!id.isPtNULL()) registerImportedEntity(id, GetFileTitlePart(path), frame);
+    hvedCommand(L"redrawall");
+    return 1;
+}
+
+int ImportDatabaseFile(const std::wstring& path, FrameMessages* frame) {
+    if (!fileExists(path)) {
+        if (frame) frame->OnProgress(-1, 0, {});
+        return 1;
+    }
+    if (frame) frame->OnStatusText(L"正在检查文件，请耐心等候...");
+    EntityGuidIndex::Instance();
+    auto read = std::make_unique<HvDbDatabase>(true, false);
+    if (read->readFile(path.c_str(), false, 32, false, nullptr) != Vand::eOk) {
+        if (frame) frame->OnStatusText(L"就绪");
+        return 0;
+    }
+    if (frame) frame->OnProgress(0, read->approxNumObjects(), {});
+
+    HvDbDatabase* working = importWorkingDatabase();
+    HvDbBlockTableRecordIterator* iterator = nullptr;
+    if (working && read->newEntityIterator(iterator) == Vand::eOk && iterator) {
+        std::unique_ptr<HvDbBlockTableRecordIterator> owned(iterator);
+        for (iterator->start(); !iterator->done(); iterator->step()) {
+            RkDbEntity* entity = nullptr;
+            if (iterator->getEntity(entity, KtDb::kForWrite) != Vand::eOk || !entity) continue;
+            HvDbBlockTable* blocks = nullptr;
+            HvDbLayerTable* layers = nullptr;
+            HvDbMaterialTextureTable* materials = nullptr;
+            HvDbTextureTable* textures = nullptr;
+            working->getBlockTable(blocks, KtDb::kForWrite);
+            working->getLayerTable(layers, KtDb::kForWrite);
+            working->getSymbolTable(materials, KtDb::kForWrite);
+            working->getSymbolTable(textures, KtDb::kForWrite);
+            appendReadEntity(entity, blocks, layers, materials, textures);
+            for (RkDbObject* table : std::initializer_list<RkDbObject*>{blocks, layers, materials, textures}) {
+                if (table) table->close();
+            }
+            entity->close();
+        }
+    }
+    hvedCommand(L"redrawall");
+    const std::wstring classification = ReadXrecordText(L"RkStratahub", L"Construct", read.get());
+    read.reset();
+    if (!classification.empty() && frame) frame->OnProjectXml(16, classification);
+    if (frame) frame->OnProgress(-1, 0, {});
+    return 1;
+}
+
+int ImportPlaceholderFile(const std::wstring& /*path*/, FrameMessages* /*frame*/) { return 1; }
