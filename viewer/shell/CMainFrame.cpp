@@ -213,6 +213,25 @@ void CMainFrame::ResetPanes() {
     if (m_panes) m_panes->ResetPanes();
 }
 
+void CMainFrame::SelectFoundEntity(const HvDbObjectIdArray& ids) {
+    if (m_view) m_view->OnCentreSelection();
+    if (!m_panes) return;
+    if (CFieldscopeBaseCtrl* tree = m_panes->classView()) tree->NotifyEntitySet(&ids, ES_SELECT, 1, nullptr);
+    if (CFieldscopeBaseCtrl* properties = m_panes->propertiesWnd())
+        properties->NotifyEntitySet(&ids, ES_PROPERTIES, 1, nullptr);
+    if (CFieldscopeBaseCtrl* components = m_panes->componentView())
+        components->NotifyEntitySet(&ids, ES_SELECT, 1, nullptr);
+}
+
+void CMainFrame::AddCopiedEntity(const DbObjectId& copy, const DbObjectId& source) {
+    if (!m_panes) return;
+    m_panes->AddEntityBeside(copy, source);
+    HvDbObjectIdArray selection;
+    hvedSSGet(selection);
+    if (CFieldscopeBaseCtrl* components = m_panes->componentView())
+        components->NotifyEntitySet(&selection, ES_SELECT, 1, nullptr);
+}
+
 int64_t CMainFrame::RelayEntitySet(const EntitySetMessage& message, const CFieldscopeBaseCtrl* sender) {
     EntitySetReceivers receivers;
     receivers.activeView = m_view;

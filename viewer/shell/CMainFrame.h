@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/panes/CFieldscopeBaseCtrl.h"
+#include "database/HvApInterface.h"
 #include "viewer/shell/ExtensionManager.h"
 #include "viewer/shell/FrameMessages.h"
 
@@ -74,6 +75,15 @@ public:
     void ShowContextCategory();
     // Empties the panes and updates the view.
     void ResetPanes();
+
+    // A found set of entities: the active view centres on the selection,
+    // then the class tree and the component list get the set as a selection
+    // and the properties pane as changed properties (value 1, no sender; a
+    // pane that is not visible ignores it).
+    void SelectFoundEntity(const HvDbObjectIdArray& ids);
+    // A copy made by the view: the class tree files `copy` beside `source`,
+    // then the component list gets the current selection (value 1).
+    void AddCopiedEntity(const DbObjectId& copy, const DbObjectId& source);
 
     // Hands a relayed entity set to the view and the panes, in order.
     int64_t RelayEntitySet(const EntitySetMessage& message, const CFieldscopeBaseCtrl* sender);
