@@ -139,10 +139,12 @@ void CMainFrame::CreateAccelerators() {
 }
 
 bool CMainFrame::OnCommand(int id) {
-    if (id >= int(kFirstExtensionCommand) && id <= int(kLastExtensionCommand))
-        return m_extensions.OnCommand(uint32_t(id), static_cast<QWidget*>(this));
+    // The view and the document come first, as the framework routes: the
+    // view's own commands 40018 and 40021 lie in the extensions' range.
     if (m_view && m_view->OnCommand(id)) return true;
     if (CStrataviewDoc* document = frameDocument(); document && document->OnCommand(id)) return true;
+    if (id >= int(kFirstExtensionCommand) && id <= int(kLastExtensionCommand))
+        return m_extensions.OnCommand(uint32_t(id), static_cast<QWidget*>(this));
     if (OnFrameCommand(id)) return true;
     CStrataviewApp* app = CStrataviewApp::Instance();
     return app && app->OnCommand(id);

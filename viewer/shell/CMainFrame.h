@@ -57,9 +57,9 @@ public:
     void SetPanes(FramePanes* panes);
     FramePanes* panes() const { return m_panes; }
 
-    // Runs a command as the framework routes it: extension commands to the
-    // extensions; otherwise the view, the document, the frame and the
-    // application, the first that knows the command. False when none did.
+    // Runs a command as the framework routes it: the view, the document, the
+    // frame (extension commands to the extensions) and the application, the
+    // first that knows the command. False when none did.
     bool OnCommand(int id);
     // The frame's own commands (looks, pane toggles, exit, extensions).
     bool OnFrameCommand(int id);
