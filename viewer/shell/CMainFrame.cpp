@@ -139,6 +139,13 @@ void CMainFrame::CreateAccelerators() {
 }
 
 bool CMainFrame::OnCommand(int id) {
+    const bool handled = RouteCommand(id);
+    // The buttons show what the command changed, as after the framework's idle update.
+    if (handled && m_view) m_view->UpdateRibbonStates();
+    return handled;
+}
+
+bool CMainFrame::RouteCommand(int id) {
     // The view and the document come first, as the framework routes: the
     // view's own commands 40018 and 40021 lie in the extensions' range.
     if (m_view && m_view->OnCommand(id)) return true;

@@ -107,6 +107,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The routing of OnCommand.
+    bool RouteCommand(int id);
     void LoadRibbons();
     void CreateAccelerators();
 

@@ -60,6 +60,9 @@ public:
     // Fills `ui` for the commands that have an update handler (32794,
     // 32962, 32797, 32853, 32976); false for the others.
     bool OnUpdateCommand(int id, CommandUi& ui) const;
+    // Runs the update handlers and shows their results on the ribbon's
+    // buttons of those commands (a radio mark shows as a tick).
+    void UpdateRibbonStates();
 
     // Where the view's frame messages (the progress display) go: the main
     // frame unless set otherwise (null: nowhere).

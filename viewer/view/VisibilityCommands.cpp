@@ -15,6 +15,7 @@
 
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/RibbonBar.h"
 #include "runtime/HvEdCommandLine.h"
 
 #include <json/value.h>
@@ -53,6 +54,9 @@ constexpr ViewSplitButton kVisibilitySplits[] = {
     {kHideSplit, 32794, {32974}},
     {kTextureSplit, 33140, {33141, 33142, 33143}},
 };
+
+// The commands with an update handler.
+constexpr int kUpdatedCommands[] = {32794, 32962, 32797, 32853, 32976};
 
 // Slider positions that act; 90 and above (and -1 for no slider) do nothing.
 constexpr int kLastSliderPosition = 89;
@@ -201,6 +205,19 @@ void CStrataviewView::OnTypeCode() {
     }
     // The panes refresh the properties even after Cancel.
     RelayEntities(selection, ES_PROPERTIES, 0);
+}
+
+void CStrataviewView::UpdateRibbonStates() {
+    if (!m_ribbonBar) return;
+    for (int id : kUpdatedCommands) {
+        CommandUi ui;
+        OnUpdateCommand(id, ui);
+        for (platform::ui::RibbonElement* element : m_ribbonBar->findElementsById(id)) {
+            element->enabled = ui.enabled;
+            element->checked = ui.checked || ui.radio;
+        }
+    }
+    m_ribbonBar->recalcLayout();
 }
 
 bool CStrataviewView::OnUpdateCommand(int id, CommandUi& ui) const {

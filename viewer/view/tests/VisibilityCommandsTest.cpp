@@ -145,6 +145,24 @@ TEST_F(VisibilityCommands, UpdateHandlersFollowTheSelectionAndItsHiddenState) {
     ASSERT_TRUE(view().OnUpdateCommand(32797, ui));
     EXPECT_TRUE(ui.checked);
     EXPECT_FALSE(view().OnUpdateCommand(32803, ui));
+    // After a command the ribbon's buttons show the states: switched off,
+    // the re-hidden entity stays selected.
+    auto states = [this](int id) {
+        std::vector<std::pair<bool, bool>> shown;
+        for (platform::ui::RibbonElement* element : ribbon().findElementsById(id))
+            shown.emplace_back(element->enabled, element->checked);
+        return shown;
+    };
+    select({});
+    run(32797);
+    ASSERT_FALSE(states(32797).empty());
+    ASSERT_FALSE(states(32794).empty());
+    for (const auto& state : states(32797)) EXPECT_FALSE(state.second);
+    for (const auto& state : states(32794)) EXPECT_EQ(state, std::make_pair(true, true));
+    select({a});
+    run(32797);
+    for (const auto& state : states(32797)) EXPECT_TRUE(state.second);
+    for (const auto& state : states(32794)) EXPECT_EQ(state, std::make_pair(true, false));
 }
 
 }  // namespace
