@@ -167,3 +167,27 @@ TEST_F(NavigationCommands, CentreTurnsTheCameraToTheSelectionThenRedraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// As a user tries it on the sample: each view direction and zoom all change the picture.
+TEST_F(NavigationCommands, OnTheSampleDirectionsAndZoomAllChangeThePicture) {
+    openSample();
+    run(32827);
+    QImage before = picture();
+    for (int id : {32803, 32815, 32801, 32817}) {
+        run(id);
+        const QImage after = picture();
+        EXPECT_GT(differingPixels(before, after), 1000) << id;
+        before = after;
+    }
+    // Far away the model is a speck; zoom all brings it back.
+    kernel().getCameraManipulator()->setHomePosition(osg::Vec3d(1e5, 1e5, 1e5), osg::Vec3d(2e5, 2e5, 2e5),
+                                                     osg::Vec3d(0, 0, 1));
+    kernel().home();
+    const QImage far = picture();
+    run(32827);
+    EXPECT_GT(differingPixels(far, picture()), 1000);
+}
+
+}  // namespace

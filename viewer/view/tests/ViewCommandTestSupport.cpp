@@ -14,11 +14,17 @@
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/UiApplication.h"
+#include "runtime/HvEdCommandLine.h"
 #include "runtime/HvEdCommandStack.h"
 #include "runtime/HvEditor.h"
 #include "runtime/HvRxDictionary.h"
 #include "runtime/HvRxSystemRegistry.h"
 #include "shapes/HvSpBox.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 
 #include <cstdlib>
 
@@ -95,6 +101,14 @@ private:
 struct ViewCommandTest::Environment {
     ScopedTestVariable data, config, temp;
 };
+
+void ViewTestPanes::ShowAllItems() {
+    RecordingPanes::ShowAllItems();
+    HvDbObjectIdArray all;
+    hvedDbGet(all);
+    hvedSShow(all);
+    hvedCommand(L"redrawall");
+}
 
 ViewCommandTest::ViewCommandTest() = default;
 ViewCommandTest::~ViewCommandTest() = default;
@@ -219,6 +233,33 @@ std::wstring ViewCommandTest::xdataText(const DbObjectId& id, const std::wstring
     std::wstring text;
     GetEntityXDataText(id, application, text);
     return text;
+}
+
+void ViewCommandTest::openSample() {
+    const std::filesystem::path sample = platform::programFolder() / "samples" / "sample.hvp";
+    ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
+    ASSERT_TRUE(m_app->document()->OpenDocumentFile(platform::utf8ToWide(sample.string())));
+    takeLines();
+}
+
+QImage ViewCommandTest::picture() {
+    // A frame drawn into the view's window, read back from the X server.
+    hvedCommand(L"redrawall");
+    QCoreApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    EXPECT_NE(screen, nullptr);
+    if (!screen) return {};
+    const QImage image = screen->grabWindow(view().winId()).toImage();
+    EXPECT_FALSE(image.isNull());
+    return image;
+}
+
+int ViewCommandTest::differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
 }
 
 std::vector<platform::ui::ShownDialog> ViewCommandTest::messageBoxes() const {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +37,13 @@ struct RecordedProgress {
     int32_t total;
     std::wstring text;
     friend bool operator==(const RecordedProgress&, const RecordedProgress&) = default;
+};
+
+// The panes of the tests: the class tree's show-all does what the tree
+// does for its entities (shows every entity, then "redrawall").
+class ViewTestPanes : public RecordingPanes {
+public:
+    void ShowAllItems() override;
 };
 
 class ViewCommandTest : public ::testing::Test {
@@ -69,12 +78,19 @@ protected:
     static bool isVisible(const DbObjectId& id);
     // The text of the extended data of the application ("" when none).
     static std::wstring xdataText(const DbObjectId& id, const std::wstring& application);
+    // Opens the program's sample project as the document.
+    void openSample();
+    // A picture of what the view shows now.
+    QImage picture();
+    // How many pixels of two pictures of the same size differ.
+    static int differingPixels(const QImage& a, const QImage& b);
+
     // The message boxes shown so far.
     std::vector<platform::ui::ShownDialog> messageBoxes() const;
 
     TestFolder folder;
     std::shared_ptr<platform::ui::ModalResponder> dialogs = std::make_shared<platform::ui::ModalResponder>();
-    RecordingPanes panes;
+    ViewTestPanes panes;
     std::vector<RecordedProgress> progress;
 
 private:

@@ -6,6 +6,7 @@
 #include "viewer/view/CStrataviewView.h"
 
 #include "platform/ui/RibbonBar.h"
+#include "database/RkDbEntity.h"
 #include "runtime/HvEdCommandLine.h"
 
 namespace {
@@ -163,6 +164,37 @@ TEST_F(VisibilityCommands, UpdateHandlersFollowTheSelectionAndItsHiddenState) {
     run(32797);
     for (const auto& state : states(32797)) EXPECT_TRUE(state.second);
     for (const auto& state : states(32794)) EXPECT_EQ(state, std::make_pair(true, false));
+}
+
+}  // namespace
+
+namespace {
+
+// As a user tries it on the sample: select all, hide, show all, then colour
+// and transparency of the selection. Hiding and colouring change the picture;
+// showing again and transparency are checked on the entities, since the
+// scene does not yet show entities shown again or a changed transparency.
+TEST_F(VisibilityCommands, OnTheSampleHideShowAllColourAndTransparencyAct) {
+    openSample();
+    run(32827);
+    run(32782);
+    const std::vector<DbObjectId> all = selected();
+    ASSERT_GE(all.size(), 10u);
+    const QImage selectedPicture = picture();
+    run(32794);
+    const QImage hiddenPicture = picture();
+    EXPECT_GT(differingPixels(selectedPicture, hiddenPicture), 1000);
+    for (const DbObjectId& id : all) EXPECT_FALSE(isVisible(id));
+    run(32974);
+    for (const DbObjectId& id : all) EXPECT_TRUE(isVisible(id));
+
+    for (platform::ui::RibbonElement* element : ribbon().findElementsById(32799)) element->color = 0x000000FF;
+    const QImage before = picture();
+    run(32799);
+    EXPECT_GT(differingPixels(before, picture()), 1000);
+    for (platform::ui::RibbonElement* element : ribbon().findElementsById(32800)) element->position = 80;
+    run(32800);
+    for (const DbObjectId& id : all) EXPECT_EQ(RkDbEntity::cast(id.object())->transparency(), 80);
 }
 
 }  // namespace
