@@ -1,9 +1,10 @@
 #pragma once
 
 #include "viewer/panes/CFieldscopeBaseCtrl.h"
-#include "database/HvApInterface.h"
 #include "viewer/shell/ExtensionManager.h"
 #include "viewer/shell/FrameMessages.h"
+
+#include "database/HvApInterface.h"
 
 #include <QMainWindow>
 

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CMainFrame;
 class FrameMessages;
-class RkGsView;
 
 namespace osgGA {
 class EventQueue;
@@ -95,6 +95,7 @@ public:
     // Temporary show-all: whether it is on, and the entities it showed.
     bool temporaryShowAll() const { return m_temporaryShowAll != 0; }
     const HvDbObjectIdArray& shownByShowAll() const { return m_shownByShowAll; }
+
     // The context menu at a screen point: 345 while the ribbon mode is 2,
     // else 129 with a selection and 346 without. Answers the menu's id.
     int OnContextMenu(int screenX, int screenY);
