@@ -177,7 +177,7 @@ TEST_F(NavigationCommands, OnTheSampleDirectionsAndZoomAllChangeThePicture) {
     QImage before = picture();
     for (int id : {32803, 32815, 32801, 32817}) {
         run(id);
-        const QImage after = picture();
+        const QImage after = pictureChangedFrom(before, 1000);
         EXPECT_GT(differingPixels(before, after), 1000) << id;
         before = after;
     }
@@ -185,9 +185,9 @@ TEST_F(NavigationCommands, OnTheSampleDirectionsAndZoomAllChangeThePicture) {
     kernel().getCameraManipulator()->setHomePosition(osg::Vec3d(1e5, 1e5, 1e5), osg::Vec3d(2e5, 2e5, 2e5),
                                                      osg::Vec3d(0, 0, 1));
     kernel().home();
-    const QImage far = picture();
+    const QImage far = pictureChangedFrom(before, 1000);
     run(32827);
-    EXPECT_GT(differingPixels(far, picture()), 1000);
+    EXPECT_GT(differingPixels(far, pictureChangedFrom(far, 1000)), 1000);
 }
 
 }  // namespace

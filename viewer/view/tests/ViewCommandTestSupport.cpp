@@ -22,6 +22,8 @@
 #include "shapes/HvSpBox.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -252,6 +254,17 @@ QImage ViewCommandTest::picture() {
     const QImage image = screen->grabWindow(view().winId()).toImage();
     EXPECT_FALSE(image.isNull());
     return image;
+}
+
+QImage ViewCommandTest::pictureChangedFrom(const QImage& before, int pixels) {
+    QElapsedTimer clock;
+    clock.start();
+    QImage now = picture();
+    while (differingPixels(before, now) <= pixels && clock.elapsed() < 5000) {
+        QThread::msleep(20);
+        now = picture();
+    }
+    return now;
 }
 
 int ViewCommandTest::differingPixels(const QImage& a, const QImage& b) {

@@ -82,6 +82,10 @@ protected:
     void openSample();
     // A picture of what the view shows now.
     QImage picture();
+    // A picture once it differs from `before` in more than `pixels` pixels:
+    // the frame is drawn by another connection to the X server, so its
+    // pixels may arrive after a first look. The last picture after 5 s.
+    QImage pictureChangedFrom(const QImage& before, int pixels);
     // How many pixels of two pictures of the same size differ.
     static int differingPixels(const QImage& a, const QImage& b);
 

@@ -182,8 +182,7 @@ TEST_F(VisibilityCommands, OnTheSampleHideShowAllColourAndTransparencyAct) {
     ASSERT_GE(all.size(), 10u);
     const QImage selectedPicture = picture();
     run(32794);
-    const QImage hiddenPicture = picture();
-    EXPECT_GT(differingPixels(selectedPicture, hiddenPicture), 1000);
+    EXPECT_GT(differingPixels(selectedPicture, pictureChangedFrom(selectedPicture, 1000)), 1000);
     for (const DbObjectId& id : all) EXPECT_FALSE(isVisible(id));
     run(32974);
     for (const DbObjectId& id : all) EXPECT_TRUE(isVisible(id));
@@ -191,7 +190,7 @@ TEST_F(VisibilityCommands, OnTheSampleHideShowAllColourAndTransparencyAct) {
     for (platform::ui::RibbonElement* element : ribbon().findElementsById(32799)) element->color = 0x000000FF;
     const QImage before = picture();
     run(32799);
-    EXPECT_GT(differingPixels(before, picture()), 1000);
+    EXPECT_GT(differingPixels(before, pictureChangedFrom(before, 1000)), 1000);
     for (platform::ui::RibbonElement* element : ribbon().findElementsById(32800)) element->position = 80;
     run(32800);
     for (const DbObjectId& id : all) EXPECT_EQ(RkDbEntity::cast(id.object())->transparency(), 80);
