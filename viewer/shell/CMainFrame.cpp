@@ -139,10 +139,19 @@ void CMainFrame::CreateAccelerators() {
 }
 
 bool CMainFrame::OnCommand(int id) {
-    if (id >= int(kFirstExtensionCommand) && id <= int(kLastExtensionCommand))
-        return m_extensions.OnCommand(uint32_t(id), static_cast<QWidget*>(this));
+    const bool handled = RouteCommand(id);
+    // The buttons show what the command changed, as after the framework's idle update.
+    if (handled && m_view) m_view->UpdateRibbonStates();
+    return handled;
+}
+
+bool CMainFrame::RouteCommand(int id) {
+    // The view and the document come first, as the framework routes: the
+    // view's own commands 40018 and 40021 lie in the extensions' range.
     if (m_view && m_view->OnCommand(id)) return true;
     if (CStrataviewDoc* document = frameDocument(); document && document->OnCommand(id)) return true;
+    if (id >= int(kFirstExtensionCommand) && id <= int(kLastExtensionCommand))
+        return m_extensions.OnCommand(uint32_t(id), static_cast<QWidget*>(this));
     if (OnFrameCommand(id)) return true;
     CStrataviewApp* app = CStrataviewApp::Instance();
     return app && app->OnCommand(id);
@@ -211,6 +220,25 @@ void CMainFrame::SetPanes(FramePanes* panes) {
 
 void CMainFrame::ResetPanes() {
     if (m_panes) m_panes->ResetPanes();
+}
+
+void CMainFrame::SelectFoundEntity(const HvDbObjectIdArray& ids) {
+    if (m_view) m_view->OnCentreSelection();
+    if (!m_panes) return;
+    if (CFieldscopeBaseCtrl* tree = m_panes->classView()) tree->NotifyEntitySet(&ids, ES_SELECT, 1, nullptr);
+    if (CFieldscopeBaseCtrl* properties = m_panes->propertiesWnd())
+        properties->NotifyEntitySet(&ids, ES_PROPERTIES, 1, nullptr);
+    if (CFieldscopeBaseCtrl* components = m_panes->componentView())
+        components->NotifyEntitySet(&ids, ES_SELECT, 1, nullptr);
+}
+
+void CMainFrame::AddCopiedEntity(const DbObjectId& copy, const DbObjectId& source) {
+    if (!m_panes) return;
+    m_panes->AddEntityBeside(copy, source);
+    HvDbObjectIdArray selection;
+    hvedSSGet(selection);
+    if (CFieldscopeBaseCtrl* components = m_panes->componentView())
+        components->NotifyEntitySet(&selection, ES_SELECT, 1, nullptr);
 }
 
 int64_t CMainFrame::RelayEntitySet(const EntitySetMessage& message, const CFieldscopeBaseCtrl* sender) {

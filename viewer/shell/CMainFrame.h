@@ -4,6 +4,8 @@
 #include "viewer/shell/ExtensionManager.h"
 #include "viewer/shell/FrameMessages.h"
 
+#include "database/HvApInterface.h"
+
 #include <QMainWindow>
 
 #include <cstdint>
@@ -56,9 +58,9 @@ public:
     void SetPanes(FramePanes* panes);
     FramePanes* panes() const { return m_panes; }
 
-    // Runs a command as the framework routes it: extension commands to the
-    // extensions; otherwise the view, the document, the frame and the
-    // application, the first that knows the command. False when none did.
+    // Runs a command as the framework routes it: the view, the document, the
+    // frame (extension commands to the extensions) and the application, the
+    // first that knows the command. False when none did.
     bool OnCommand(int id);
     // The frame's own commands (looks, pane toggles, exit, extensions).
     bool OnFrameCommand(int id);
@@ -74,6 +76,15 @@ public:
     void ShowContextCategory();
     // Empties the panes and updates the view.
     void ResetPanes();
+
+    // A found set of entities: the active view centres on the selection,
+    // then the class tree and the component list get the set as a selection
+    // and the properties pane as changed properties (value 1, no sender; a
+    // pane that is not visible ignores it).
+    void SelectFoundEntity(const HvDbObjectIdArray& ids);
+    // A copy made by the view: the class tree files `copy` beside `source`,
+    // then the component list gets the current selection (value 1).
+    void AddCopiedEntity(const DbObjectId& copy, const DbObjectId& source);
 
     // Hands a relayed entity set to the view and the panes, in order.
     int64_t RelayEntitySet(const EntitySetMessage& message, const CFieldscopeBaseCtrl* sender);
@@ -98,6 +109,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The routing of OnCommand.
+    bool RouteCommand(int id);
     void LoadRibbons();
     void CreateAccelerators();
 

@@ -42,4 +42,13 @@ public:
     // Puts the panes into a mode (1 normal work, 0x800 roaming); 0 when it
     // was the current mode already.
     virtual int SetMode(uint32_t mode) = 0;
+    // The class tree files `entity` (a copy) next to the item of `beside`.
+    virtual void AddEntityBeside(const DbObjectId& entity, const DbObjectId& beside) = 0;
+    // The class tree marks every item visible, shows their entities and
+    // sends "redrawall".
+    virtual void ShowAllItems() = 0;
+    // The text of column 1 (the name) of the first selected row of the
+    // component list into `name`; false when the component pane is not
+    // visible or no row is selected.
+    virtual bool SelectedComponentName(std::wstring& name) = 0;
 };

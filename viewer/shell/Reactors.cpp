@@ -3,6 +3,7 @@
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/FramePanes.h"
+#include "viewer/view/CStrataviewView.h"
 
 #include "database/DbHostApplicationServices.h"
 #include "database/HvApInterface.h"
@@ -72,6 +73,7 @@ void CommandReactor::commandEnded(const wchar_t* commandLine) {
     CStrataviewApp* app = CStrataviewApp::Instance();
     CMainFrame* frame = app ? app->mainFrame() : nullptr;
     if (!frame) return;
+    if (CStrataviewView* view = frame->activeView()) view->UpdateRibbonStates();
     HvDbObjectIdArray ids;
     hvedSSGet(ids);
     FramePanes* panes = frame->panes();

@@ -2,6 +2,7 @@
 
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/RibbonAccess.h"
+#include "viewer/view/ViewCommandSupport.h"
 
 #include "viewer/common/EntityHelpers.h"
 
@@ -120,7 +121,19 @@ std::unique_ptr<platform::ui::PopupMenu> makeGeologyMenu() {
 
 }  // namespace
 
-CStrataviewView::CStrataviewView(CMainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(frame) {
+OpenedViewEntity::OpenedViewEntity(const DbObjectId& id, KtDb::OpenMode mode) {
+    if (id.isPtNULL()) return;
+    RkDbObject* object = nullptr;
+    if (hvdbOpenRkDbEntity(object, id, mode, false) != Vand::eOk) return;
+    m_entity = RkDbEntity::cast(object);
+}
+
+OpenedViewEntity::~OpenedViewEntity() {
+    if (m_entity) m_entity->close();
+}
+
+CStrataviewView::CStrataviewView(CMainFrame* frame, QWidget* parent)
+    : QWidget(parent), m_frame(frame), m_frameMessages(frame) {
     // A window of its own that Qt never paints: the graphics device does.
     setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_PaintOnScreen);
@@ -173,11 +186,58 @@ bool CStrataviewView::event(QEvent* event) {
 bool CStrataviewView::OnCommand(int id) {
     if (listedViewCommand(kViewEmptyCommands, id) || listedViewCommand(kViewPrintCommands, id)) return true;
     if (listedViewCommand(kViewUnderConstructionCommands, id)) {
-        platform::messageBox(L"建设中....请耐心等待。", L"提示", platform::MB_OK | platform::MB_ICONINFORMATION,
-                             static_cast<QWidget*>(this));
+        ShowUnderConstruction();
         return true;
     }
+    using CommandTable = std::span<const ViewCommand> (*)();
+    using SplitTable = std::span<const ViewSplitButton> (*)();
+    static constexpr CommandTable commandTables[] = {NavigationCommandTable, SelectionCommandTable,
+                                                     VisibilityCommandTable, EditingCommandTable};
+    static constexpr SplitTable splitTables[] = {NavigationSplitButtons, SelectionSplitButtons,
+                                                 VisibilitySplitButtons, EditingSplitButtons};
+    for (SplitTable table : splitTables) {
+        for (const ViewSplitButton& split : table()) {
+            if (split.id != id) continue;
+            const int data = GetButtonData(m_ribbonBar, id);
+            const bool member = std::find(split.members.begin(), split.members.end(), data) != split.members.end();
+            return OnCommand(member && data != 0 ? data : split.defaultId);
+        }
+    }
+    for (CommandTable table : commandTables) {
+        for (const ViewCommand& command : table()) {
+            if (command.id != id) continue;
+            const ViewSplitChoice& choice = command.choice;
+            if (choice.splitId != 0)
+                SetButtonChoice(m_ribbonBar, choice.splitId, choice.text, choice.toolTip, choice.description, id);
+            switch (command.kind) {
+            case ViewCommandKind::TextCommands:
+                for (const wchar_t* line : command.lines)
+                    if (line) hvedCommand(line);
+                break;
+            case ViewCommandKind::UnderConstruction:
+                ShowUnderConstruction();
+                break;
+            case ViewCommandKind::Handler:
+                command.handler(*this);
+                break;
+            }
+            return true;
+        }
+    }
     return false;
+}
+
+void CStrataviewView::ShowUnderConstruction() {
+    platform::messageBox(L"建设中....请耐心等待。", L"提示", platform::MB_OK | platform::MB_ICONINFORMATION,
+                         static_cast<QWidget*>(this));
+}
+
+void CStrataviewView::RelayEntities(const HvDbObjectIdArray& ids, uint32_t flags, uint8_t value) {
+    RelayEntitySetToFrame(EntitySetMessage{&ids, flags, value}, this);
+}
+
+void CStrataviewView::SendProgress(int32_t step, int32_t total, const std::wstring& text) {
+    if (m_frameMessages) m_frameMessages->OnProgress(step, total, text);
 }
 
 const platform::ui::PopupMenu* CStrataviewView::contextMenu(int id) {

@@ -2,12 +2,16 @@
 
 #include "viewer/panes/CFieldscopeBaseCtrl.h"
 
+#include "database/HvApInterface.h"
+
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CMainFrame;
+class FrameMessages;
 
 namespace osgGA {
 class EventQueue;
@@ -42,8 +46,56 @@ public:
     // The ribbon the view's commands read (null before OnInitialUpdate).
     platform::ui::RibbonBar* ribbonBar() const { return m_ribbonBar; }
 
-    // The view's commands; false for a command it does not know.
+    // The view's commands; false for a command it does not know. Commands
+    // that sit in a split button record themselves on it first; split
+    // buttons run the command of their data value, else their default.
     bool OnCommand(int id);
+
+    // What an update handler shows on a command's buttons.
+    struct CommandUi {
+        bool enabled = true;
+        bool checked = false;  // the tick
+        bool radio = false;    // the radio mark
+    };
+    // Fills `ui` for the commands that have an update handler (32794,
+    // 32962, 32797, 32853, 32976); false for the others.
+    bool OnUpdateCommand(int id, CommandUi& ui) const;
+    // Runs the update handlers and shows their results on the ribbon's
+    // buttons of those commands (a radio mark shows as a tick).
+    void UpdateRibbonStates();
+
+    // Where the view's frame messages (the progress display) go: the main
+    // frame unless set otherwise (null: nowhere).
+    void SetFrameMessages(FrameMessages* messages) { m_frameMessages = messages; }
+
+    // Command handlers that the frame and the split buttons run.
+    // Navigation: zoom to the selection, to everything, centre on the selection.
+    void OnZoomSelection();
+    void OnZoomAll();
+    void OnCentreSelection();
+    // Selection: the entities sharing a type code or the component list's name.
+    void OnSelectSameType();
+    void OnSelectSameName();
+    // Visibility: hide or show the selection, show all, isolate, temporary show-all.
+    void OnHideSelection();
+    void OnShowAll();
+    void OnIsolate();
+    void OnTemporaryShowAll();
+    // Appearance: colour, transparency or reflection slider (32800, 32854),
+    // texture from the material library, type code from the type-code library.
+    void OnEntityColor();
+    void OnEntitySlider(int id);
+    void OnEntityTexture();
+    void OnTypeCode();
+    // Editing: move, rotate, copy the selection.
+    void OnMoveSelection();
+    void OnRotateSelection();
+    void OnCopySelection();
+
+    // Temporary show-all: whether it is on, and the entities it showed.
+    bool temporaryShowAll() const { return m_temporaryShowAll != 0; }
+    const HvDbObjectIdArray& shownByShowAll() const { return m_shownByShowAll; }
+
     // The context menu at a screen point: 345 while the ribbon mode is 2,
     // else 129 with a selection and 346 without. Answers the menu's id.
     int OnContextMenu(int screenX, int screenY);
@@ -72,6 +124,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Shows "建设中....请耐心等待。" under "提示".
+    void ShowUnderConstruction();
+    // Relays the set to the main frame with the flags and value, the view as sender.
+    void RelayEntities(const HvDbObjectIdArray& ids, uint32_t flags, uint8_t value);
+    // The frame's progress message 1625.
+    void SendProgress(int32_t step, int32_t total, const std::wstring& text);
+
     // Gives the graphics device's window context the window's new size.
     void ResizeGraphicsWindow();
     // The event queue of the graphics view that draws into this window, or null.
@@ -82,4 +141,7 @@ private:
     int32_t m_ribbonMode = 0;
     int32_t m_followsSelection = 1;
     std::unique_ptr<platform::ui::PopupMenu> m_menus[3];
+    FrameMessages* m_frameMessages = nullptr;
+    int32_t m_temporaryShowAll = 0;
+    HvDbObjectIdArray m_shownByShowAll{0, 8};
 };

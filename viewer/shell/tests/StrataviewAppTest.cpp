@@ -9,6 +9,7 @@
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
 #include "viewer/shell/FramePanes.h"
+#include "viewer/shell/tests/RecordingPanes.h"
 #include "viewer/shell/Reactors.h"
 #include "viewer/view/CStrataviewView.h"
 
@@ -52,58 +53,6 @@ using platform::ui::ModalResponder;
 using platform::ui::ShownDialog;
 
 namespace {
-
-// A pane as a receiver of entity sets: records each set's size, flags and value.
-class RecordingReceiver : public CFieldscopeBaseCtrl {
-public:
-    int64_t NotifyEntitySet(const void* payload, uint32_t flags, uint8_t value, const CFieldscopeBaseCtrl*) override {
-        const auto* ids = static_cast<const HvDbObjectIdArray*>(payload);
-        sets.push_back({ids ? ids->length() : -1, flags, value});
-        return 0;
-    }
-    void SetupPane() override {}
-    void PaneHook2() override {}
-    void PaneHook3() override {}
-    void LayoutLinked(int32_t, int32_t) override {}
-    struct Set {
-        int size;
-        uint32_t flags;
-        uint8_t value;
-        friend bool operator==(const Set&, const Set&) = default;
-    };
-    std::vector<Set> sets;
-};
-
-// The panes as the frame reaches them: records what the frame hands on.
-class RecordingPanes : public FramePanes {
-public:
-    CFieldscopeBaseCtrl* classView() override { return &classes; }
-    CFieldscopeBaseCtrl* componentView() override { return &components; }
-    CFieldscopeBaseCtrl* propertiesWnd() override { return &properties; }
-    CFieldscopeBaseCtrl* roamView() override { return nullptr; }
-    CFieldscopeBaseCtrl* viewPointView() override { return nullptr; }
-    void LoadClassificationUnderRoot(const std::wstring& xml, int form, int root) override {
-        calls.push_back(L"insert " + std::to_wstring(form) + L" " + std::to_wstring(root) + L" " +
-                        std::to_wstring(xml.size() > 0));
-    }
-    void LoadViewpointsXml(const std::wstring&) override { calls.push_back(L"viewpoints"); }
-    void LoadRoamXml(const std::wstring&) override { calls.push_back(L"roams"); }
-    void ImportEntityProperties(const std::wstring& path) override { calls.push_back(L"properties " + path); }
-    void ReloadGeologyTree() override { calls.push_back(L"geology"); }
-    void ResetPanes() override { calls.push_back(L"reset"); }
-    std::wstring BuildProjectXml() override { return projectXml; }
-    void StoreViewpoints() override { calls.push_back(L"store viewpoints"); }
-    void SetDisplayMode(int mode) override { calls.push_back(L"display " + std::to_wstring(mode)); }
-    void SetEditFlags(bool on) override { calls.push_back(on ? L"edit on" : L"edit off"); }
-    int SetMode(uint32_t mode) override {
-        calls.push_back(L"mode " + std::to_wstring(mode));
-        return 1;
-    }
-
-    std::vector<std::wstring> calls;
-    std::wstring projectXml;
-    RecordingReceiver classes, components, properties;
-};
 
 class ScopedEnvironment {
 public:

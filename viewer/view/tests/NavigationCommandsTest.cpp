@@ -1,0 +1,193 @@
+// The view's camera commands: view directions, pan, zoom and orbit modes
+// through their split buttons, look-around replies, zoom to the selection,
+// zoom to everything and centring on the selection.
+#include "viewer/view/tests/ViewCommandTestSupport.h"
+
+#include "viewer/view/CStrataviewView.h"
+
+#include "database/HvGsInterface.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "platform/ui/RibbonBar.h"
+#include "runtime/HvEdCommandLine.h"
+
+#include <osgGA/CameraManipulator>
+
+namespace {
+
+class NavigationCommands : public ViewCommandTest {
+protected:
+    static RkVnOsgViewKernelGs& kernel() {
+        auto* view = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+        EXPECT_NE(view, nullptr);
+        return *view->kernel();
+    }
+    // Where the camera manipulator was last sent home to look at.
+    static osg::Vec3d homeCentre() {
+        osg::Vec3d eye, centre, up;
+        kernel().getCameraManipulator()->getHomePosition(eye, centre, up);
+        return centre;
+    }
+    static void expectNear(const osg::Vec3d& actual, const osg::Vec3d& expected) {
+        EXPECT_NEAR(actual.x(), expected.x(), 1e-6);
+        EXPECT_NEAR(actual.y(), expected.y(), 1e-6);
+        EXPECT_NEAR(actual.z(), expected.z(), 1e-6);
+    }
+    // The data value and tool tip of the first split button of the id.
+    std::pair<intptr_t, std::wstring> splitChoice(int splitId) {
+        auto elements = ribbon().findElementsById(splitId);
+        EXPECT_FALSE(elements.empty()) << splitId;
+        if (elements.empty()) return {};
+        return {elements.front()->data, elements.front()->toolTip};
+    }
+};
+
+TEST_F(NavigationCommands, EachCommandSendsItsTextExactlyAndSplitButtonsRepeatTheLastChoice) {
+    // An unused split button runs its default command.
+    const std::pair<int, std::wstring> unused[] = {
+        {33109, L"operView leftfront"}, {33116, L"ModeadjustEye"}, {33117, L"ModeEngageRotate"}};
+    for (const auto& [split, line] : unused) {
+        run(split);
+        const std::vector<std::wstring> lines = takeLines();
+        ASSERT_FALSE(lines.empty()) << split;
+        EXPECT_EQ(lines.front(), line);
+    }
+    struct Case {
+        int id;
+        int split;
+        std::wstring line;
+        std::wstring toolTip;
+    };
+    const Case cases[] = {
+        {32803, 33109, L"operView top", L"视图：俯视"},
+        {32813, 33109, L"operView bottom", L"视图：仰视"},
+        {32801, 33109, L"operView left", L"视图：左视"},
+        {32814, 33109, L"operView right", L"视图：右视"},
+        {32815, 33109, L"operView front", L"视图：前视"},
+        {32816, 33109, L"operView back", L"视图：后视"},
+        {32818, 33109, L"operView rightfront", L"视图：东南等轴测"},
+        {32819, 33109, L"operView rightback", L"视图：东北等轴测视图"},
+        {32820, 33109, L"operView leftback", L"视图：西北等轴测视图"},
+        {32817, 33109, L"operView leftfront", L"视图：西南等轴测"},
+        {32824, 33116, L"ModeFrameScale ", L"缩放窗口"},
+        {32823, 33116, L"ModeadjustEye", L"放大/缩小"},
+        {32828, 33117, L"ModeDynamicRotate", L"动态观察"},
+        {32832, 33117, L"ModeEngageRotate", L"受约束的动态观察"},
+    };
+    for (const Case& c : cases) {
+        run(c.id);
+        std::vector<std::wstring> lines = takeLines();
+        ASSERT_FALSE(lines.empty()) << c.id;
+        EXPECT_EQ(lines.front(), c.line);
+        EXPECT_EQ(splitChoice(c.split), std::make_pair(intptr_t(c.id), c.toolTip));
+        // The split button sends the chosen command again.
+        run(c.split);
+        lines = takeLines();
+        ASSERT_FALSE(lines.empty()) << c.split;
+        EXPECT_EQ(lines.front(), c.line);
+    }
+    // Pan has no split button.
+    run(32822);
+    EXPECT_EQ(takeLines(), std::vector<std::wstring>{L"ModeTrans "});
+}
+
+TEST_F(NavigationCommands, InteractionModesThatNoModuleServesChangeNothing) {
+    removeRecordingGroup();
+    for (int id : {32822, 32824, 32823, 32832, 32828}) {
+        run(id);
+        EXPECT_TRUE(takeLines().empty()) << id;
+    }
+    // The button still records the choice.
+    EXPECT_EQ(splitChoice(33116).first, 32823);
+    EXPECT_TRUE(messageBoxes().empty());
+}
+
+TEST_F(NavigationCommands, LookAroundCommandsOnlySayTheyAreNotBuilt) {
+    for (int id : {32833, 32835, 32836}) {
+        run(id);
+        EXPECT_EQ(splitChoice(33155).first, id);
+        run(33155);
+    }
+    const auto boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 6u);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.text, L"建设中....请耐心等待。");
+        EXPECT_EQ(box.caption, L"提示");
+        EXPECT_EQ(box.icon, platform::MB_ICONINFORMATION);
+    }
+    EXPECT_TRUE(takeLines().empty());
+}
+
+TEST_F(NavigationCommands, ZoomToTheSelectionFramesItsBoxAndAFirstEntityWithoutBoundsKeepsTheUnitBox) {
+    const DbObjectId hidden = addBox(RkGePoint(-20, -20, -20), 2);
+    const DbObjectId near = addBox(RkGePoint(2.5, 2.5, 2), 1);  // (2,2,2)-(3,3,3)
+    const DbObjectId far = addBox(RkGePoint(10, 10, 9), 2);     // (9,9,9)-(11,11,11)
+    hvedSHide(idArray({hidden}));
+    hvedCommand(L"redrawall");
+    // Nothing selected: only the split button takes the command.
+    const osg::Vec3d before = homeCentre();
+    run(32826);
+    EXPECT_EQ(splitChoice(33116).first, 32826);
+    expectNear(homeCentre(), before);
+
+    select({near, far});
+    run(32826);
+    expectNear(homeCentre(), osg::Vec3d(6.5, 6.5, 6.5));
+    select({far});
+    run(32826);
+    expectNear(homeCentre(), osg::Vec3d(10, 10, 10));
+    // A hidden first entity has no bounds: the unit box stays in.
+    select({hidden, far});
+    run(32826);
+    expectNear(homeCentre(), osg::Vec3d(5.5, 5.5, 5.5));
+}
+
+TEST_F(NavigationCommands, ZoomAllFramesTheWholeModel) {
+    addBox(RkGePoint(10, 10, 9), 2);
+    addBox(RkGePoint(20, 10, 9), 2);
+    hvedCommand(L"redrawall");
+    kernel().getCameraManipulator()->setHomePosition(osg::Vec3d(0, -50, 0), osg::Vec3d(0, 0, 0), osg::Vec3d(0, 0, 1));
+    run(32827);
+    expectNear(homeCentre(), osg::Vec3d(15, 10, 10));
+    EXPECT_EQ(splitChoice(33116).first, 32827);
+}
+
+TEST_F(NavigationCommands, CentreTurnsTheCameraToTheSelectionThenRedraws) {
+    const DbObjectId box = addBox(RkGePoint(30, 5, 1), 2);
+    hvedCommand(L"redrawall");
+    takeLines();
+    const osg::Matrixd before = kernel().getCameraManipulator()->getInverseMatrix();
+    run(32790);
+    EXPECT_TRUE(takeLines().empty());
+    EXPECT_EQ(kernel().getCameraManipulator()->getInverseMatrix(), before);
+    select({box});
+    run(32790);
+    EXPECT_EQ(takeLines(), std::vector<std::wstring>{L"redrawall"});
+    EXPECT_NE(kernel().getCameraManipulator()->getInverseMatrix(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// As a user tries it on the sample: each view direction and zoom all change the picture.
+TEST_F(NavigationCommands, OnTheSampleDirectionsAndZoomAllChangeThePicture) {
+    openSample();
+    run(32827);
+    QImage before = picture();
+    for (int id : {32803, 32815, 32801, 32817}) {
+        run(id);
+        const QImage after = pictureChangedFrom(before, 1000);
+        EXPECT_GT(differingPixels(before, after), 1000) << id;
+        before = after;
+    }
+    // Far away the model is a speck; zoom all brings it back.
+    kernel().getCameraManipulator()->setHomePosition(osg::Vec3d(1e5, 1e5, 1e5), osg::Vec3d(2e5, 2e5, 2e5),
+                                                     osg::Vec3d(0, 0, 1));
+    kernel().home();
+    const QImage far = pictureChangedFrom(before, 1000);
+    run(32827);
+    EXPECT_GT(differingPixels(far, pictureChangedFrom(far, 1000)), 1000);
+}
+
+}  // namespace
