@@ -5,11 +5,13 @@
 #include "database/HvDbLayerTableRecord.h"
 #include "database/RkDbEntity.h"
 #include "database/RkDbExtents.h"
+#include "database/RkEntityGraphInfo.h"
 #include "geometry/RkGeMatrix.h"
 #include "graphics/gs_osg/OsgNodeUserData.h"
 #include "graphics/gs_osg/SceneFiles.h"
 #include "graphics/gs_osg/SceneGraphNames.h"
 #include "graphics/handlers/GeometryNumsVisitor.h"
+#include "graphics/handlers/InfoVisitor.h"
 #include "graphics/handlers/PickSelection.h"
 #include "graphics/handlers/SceneNodeUtils.h"
 #include "platform/os/TextCodec.h"
@@ -67,6 +69,8 @@ void moveBetweenSets(const RkDbEntity* entity, HvRxIdSet& into, HvRxIdSet& outOf
 
 }  // namespace
 
+RkGsOsgNode::RkGsOsgNode() : mInfoVisitor(std::make_unique<InfoVisitor>()) {}
+
 RkGsOsgNode::~RkGsOsgNode() {
     osg::ref_ptr<osg::Node> group;
     if (!mOsgNode.lock(group)) return;
@@ -122,6 +126,67 @@ bool RkGsOsgNode::getModelFileName(std::wstring& name) const {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
     return extension == L".3ds";
+}
+
+void RkGsOsgNode::attachDrawable(RkGiDrawable* drawable) {
+    mDrawable = drawable;
+    const HvDbEntity* entity = HvDbEntity::cast(drawable);
+    mInfoVisitor->setGraphInfo(entity ? entity->GetEntityGeoInfo() : nullptr);
+}
+
+bool RkGsOsgNode::getTriangleCorners(KtArray<RkGePoint>& corners) {
+    osg::Node* node = getOsgNode();
+    if (!node || !mInfoVisitor->graphInfo()) return false;
+    corners.setLength(0);
+    RkEntityGraphInfo mesh;
+    InfoVisitor visitor;
+    visitor.setGraphInfo(&mesh);
+    visitor.setCollectNormals(false);
+    visitor.setCollectTextures(false);
+    node->accept(visitor);
+    mesh.CreateMesh();
+    mesh.GetMesh(corners);
+    return true;
+}
+
+bool RkGsOsgNode::collectGraphInfo(RkEntityGraphInfo*& info, const wchar_t* imageFolder) {
+    osg::Node* node = getOsgNode();
+    RkEntityGraphInfo* data = mInfoVisitor->graphInfo();
+    if (!node || !data) return false;
+    InfoVisitor& visitor = *mInfoVisitor;
+    visitor.resetCounts();
+    visitor.setCollectNormals(true);
+    visitor.setCollectGeometry(true);
+    visitor.setCollectTextures(true);
+    visitor.setCollectFeatureEdges(false);
+    visitor.setImagePathPrefix(imageFolder ? imageFolder : L"");
+    data->ClearNormals();
+    data->ClearVerts();
+    data->ClearTextCoords();
+    data->ResetGeoNum(0);
+    data->Release();
+    node->accept(visitor);
+    info = data;
+    return true;
+}
+
+RkEntityGraphInfo* RkGsOsgNode::getOutlineInfo(RkEntityGraphInfo*& info, bool rebuild) {
+    osg::Node* node = getOsgNode();
+    RkEntityGraphInfo* data = mInfoVisitor->graphInfo();
+    if (rebuild && node && data) {
+        InfoVisitor& visitor = *mInfoVisitor;
+        visitor.resetCounts();
+        visitor.setCollectFeatureEdges(true);
+        visitor.setCollectGeometry(true);
+        visitor.setCollectTextures(false);
+        visitor.setCollectNormals(false);
+        data->ClearVerts();
+        data->ResetGeoNum(0);
+        data->ClearOutLine();
+        node->accept(visitor);
+    }
+    info = data;
+    return data;
 }
 
 bool RkGsOsgNode::writeToFile(const wchar_t* path) const {
