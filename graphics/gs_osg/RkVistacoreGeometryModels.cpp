@@ -78,6 +78,24 @@ bool readPictureFile(const std::string& fileName, std::string& bytes) {
     return platform::readFileBytes(platform::pathFromText(fileName), bytes, scenefiles::kMaxFileBytes);
 }
 
+// Whether the stream begins with a 3DS main chunk whose length fits the
+// bytes there are; the stream is left at its start.
+bool beginsWith3dsChunk(std::istream& stream) {
+    const std::istream::pos_type start = stream.tellg();
+    stream.seekg(0, std::ios::end);
+    const std::istream::pos_type end = stream.tellg();
+    stream.seekg(start);
+    unsigned char header[6] = {};
+    if (!stream || end - start < 6 || !stream.read(reinterpret_cast<char*>(header), 6)) {
+        stream.clear();
+        stream.seekg(start);
+        return false;
+    }
+    stream.seekg(start);
+    const uint32_t length = header[2] | (header[3] << 8) | (header[4] << 16) | (static_cast<uint32_t>(header[5]) << 24);
+    return header[0] == 0x4D && header[1] == 0x4D && length >= 6 && length <= static_cast<uint64_t>(end - start);
+}
+
 // The placement of a model: scale (s, s, s), rotation by the angle about
 // the axis, the insertion point as position; axis, scale and position are
 // rounded to single precision first.
@@ -105,7 +123,7 @@ void RkVistacoreGeometry::addToEntityGroup(osg::Node* node) {
 int RkVistacoreGeometry::model3dsFromStream(const wchar_t* path, std::istream& stream, int) {
     mModelNode = nullptr;
     const std::string name = platform::wideToUtf8(path ? path : L"");
-    if (name.find("://") != std::string::npos) return 0;
+    if (name.find("://") != std::string::npos || !beginsWith3dsChunk(stream)) return 0;
     osg::ref_ptr<osg::Node> model = scenefiles::readModelStream(stream, "3ds", sceneFilePath(path).parent_path());
     if (!model) return 0;
     model->setName(name);
