@@ -52,12 +52,19 @@ osg::ref_ptr<osg::Vec3Array> faceNormalsOf(const osg::Vec3Array& vertices) {
     return normals;
 }
 
+// Triangles over `count` vertices from `first`: the one or two vertices
+// after the last whole triangle are left out (the scene library's triangle
+// walkers would read past them).
+osg::ref_ptr<osg::DrawArrays> wholeTriangles(int32_t first, int32_t count) {
+    return new osg::DrawArrays(GL_TRIANGLES, first, count - count % 3);
+}
+
 // A triangle-list geometry over the vertices with one normal per vertex.
 osg::ref_ptr<osg::Geometry> triangleGeometry(osg::Vec3Array* vertices, osg::Vec3Array* normals) {
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry();
     geometry->setVertexArray(vertices);
     geometry->setNormalArray(normals, osg::Array::BIND_PER_VERTEX);
-    geometry->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices->size())));
+    geometry->addPrimitiveSet(wholeTriangles(0, static_cast<int32_t>(vertices->size())));
     return geometry;
 }
 
@@ -241,7 +248,7 @@ int RkVistacoreGeometry::revitInstancedMesh(KtArray<RkGePoint>& points, KtArray<
     geometry->setVertexArray(vertexRange(points, 0, points.length()));
     geometry->setNormalArray(vertexRange(normals, 0, normals.length()), osg::Array::BIND_PER_VERTEX);
     for (size_t g = 0; g < starts.size(); ++g)
-        geometry->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, starts[g], groupSizes[static_cast<int32_t>(g)]));
+        geometry->addPrimitiveSet(wholeTriangles(starts[g], groupSizes[static_cast<int32_t>(g)]));
     mEntityGroup->addChild(placedBy(matrices[0], geodeOf(geometry)));
     // The material texture takes the mesh from the geometry's own triangle
     // corners (the lists are emptied first): the points in their order.
