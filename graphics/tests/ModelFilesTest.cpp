@@ -156,6 +156,20 @@ TEST_F(ModelFilesTest, PictureFilesAreKeptOncePerFileUnderTheirBaseNames) {
     EXPECT_EQ(mFrame->clearModelTextures(data), 1);
     EXPECT_EQ(data.length(), 0);
 
+    // A model whose materials name one file twice keeps it once.
+    std::string twice = bytes;
+    const size_t second = twice.find("IMAGE2.JPG");
+    ASSERT_NE(second, std::string::npos);
+    twice.replace(second, 10, "IMAGE1.JPG");
+    const fs::path twiceModel = mFolder / "twice.3ds";
+    writeTestFile(twiceModel, twice);
+    nextDraw();
+    ASSERT_EQ(mFrame->model3dsFromFile(twiceModel.wstring().c_str(), static_cast<int32_t>(buffer.size()), buffer.data()), 1);
+    ASSERT_EQ(mFrame->modelTextures(count, data, lengths, names, nameLengths), 1);
+    EXPECT_EQ(count, 2);
+    for (int32_t i = 0; i < count; ++i) acdbFree(names[i]);
+    mFrame->clearModelTextures(data);
+
     // A picture that cannot be read gives an entry without bytes.
     nextDraw();
     ASSERT_EQ(mFrame->model3dsFromFile(model.wstring().c_str(), static_cast<int32_t>(buffer.size()), buffer.data()), 1);
