@@ -15,7 +15,6 @@
 #include <osg/Texture2D>
 
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <system_error>

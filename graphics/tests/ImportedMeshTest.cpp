@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Triangle = std::array<osg::Vec3d, 3>;
+using PlacedTriangle = std::array<osg::Vec3d, 3>;
 
 // The triangles below a node in the node's coordinates, in a fixed order.
 class WorldTriangles : public osg::NodeVisitor {
@@ -42,20 +42,20 @@ public:
             collector.corners = &corners;
             geode.getDrawable(i)->accept(collector);
             for (size_t c = 0; c + 3 <= corners.size(); c += 3) {
-                Triangle t{corners[c] * toWorld, corners[c + 1] * toWorld, corners[c + 2] * toWorld};
+                PlacedTriangle t{corners[c] * toWorld, corners[c + 1] * toWorld, corners[c + 2] * toWorld};
                 for (osg::Vec3d& v : t) v = osg::Vec3d(std::round(v.x() * 1e4), std::round(v.y() * 1e4), std::round(v.z() * 1e4)) / 1e4;
                 triangles.push_back(t);
             }
         }
         traverse(geode);
     }
-    static std::vector<Triangle> of(osg::Node* node) {
+    static std::vector<PlacedTriangle> of(osg::Node* node) {
         WorldTriangles visitor;
         node->accept(visitor);
         std::sort(visitor.triangles.begin(), visitor.triangles.end());
         return visitor.triangles;
     }
-    std::vector<Triangle> triangles;
+    std::vector<PlacedTriangle> triangles;
 };
 
 class ImportedMeshTest : public SessionTest {
@@ -181,7 +181,7 @@ TEST_F(ImportedMeshTest, TriangleGroupFilesPlaceEachGroupByItsMatrix) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->getPosition(), osg::Vec3d(10, 20, 30));
     EXPECT_EQ(second->getPosition(), osg::Vec3d(0, 0, 5));
-    const std::vector<Triangle> drawn = WorldTriangles::of(mGroup);
+    const std::vector<PlacedTriangle> drawn = WorldTriangles::of(mGroup);
     EXPECT_EQ(drawn.size(), 3u);
 
     // The filled arrays draw the same triangles again.
@@ -199,7 +199,7 @@ TEST_F(ImportedMeshTest, WithoutMatricesOneGroupStandsAtTheIdentityAndTakesTheMa
     EXPECT_EQ(values(sizes), (std::vector<int32_t>{6}));
     ASSERT_EQ(matrices.length(), 1);
     EXPECT_TRUE(matrices[0] == RkGeMatrix());
-    const std::vector<Triangle> drawn = WorldTriangles::of(mGroup);
+    const std::vector<PlacedTriangle> drawn = WorldTriangles::of(mGroup);
 
     // One placement for all groups: one geometry with a primitive per group,
     // the current geometry of the material texture.
@@ -243,7 +243,7 @@ TEST_F(ImportedMeshTest, VertexFaceFilesFillTheArraysAndDropFacesOutsideThePoint
     const auto* faces = dynamic_cast<const osg::DrawElementsUInt*>(geometry->getPrimitiveSet(0));
     ASSERT_NE(faces, nullptr);
     EXPECT_EQ(std::vector<unsigned int>(faces->begin(), faces->end()), (std::vector<unsigned int>{0, 1, 2, 1, 3, 2}));
-    const std::vector<Triangle> drawn = WorldTriangles::of(mGroup);
+    const std::vector<PlacedTriangle> drawn = WorldTriangles::of(mGroup);
 
     nextDraw();
     ASSERT_EQ(mFrame->revitConstrainedMesh(points, normals, indices), 1);
@@ -272,7 +272,7 @@ TEST_F(ImportedMeshTest, TriangleListsWriteTheirGroupAndNormalsForTheNextDraw) {
     EXPECT_EQ(normals[3].x, 1.0);
     EXPECT_EQ(normals[6].x, 0.0);
     EXPECT_EQ(points.length(), 7);
-    const std::vector<Triangle> drawn = WorldTriangles::of(mGroup);
+    const std::vector<PlacedTriangle> drawn = WorldTriangles::of(mGroup);
     EXPECT_EQ(drawn.size(), 2u);
 
     nextDraw();

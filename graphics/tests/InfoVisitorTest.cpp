@@ -59,13 +59,13 @@ void addPicture(osg::Geometry& geometry, unsigned int unit, const std::string& f
 
 osg::Vec3d translationOf(const RkGeMatrix& matrix) { return osg::Matrixd(static_cast<const double*>(matrix)).getTrans(); }
 
-std::vector<double> coordinates(const KtArray<RkGePoint>& points) {
+std::vector<double> coordinatesOf(const KtArray<RkGePoint>& points) {
     std::vector<double> out;
     for (int32_t i = 0; i < points.length(); ++i) out.insert(out.end(), {points[i].x, points[i].y, points[i].z});
     return out;
 }
 
-std::vector<int32_t> ints(const KtArray<int32_t>& list) {
+std::vector<int32_t> intsOf(const KtArray<int32_t>& list) {
     std::vector<int32_t> out;
     for (int32_t i = 0; i < list.length(); ++i) out.push_back(list[i]);
     return out;
@@ -105,8 +105,8 @@ TEST(InfoVisitorTest, WeldingKeepsTheFirstPointOfEachKey) {
         points.append(p);
     for (int32_t i : {0, 1, 3, 2, 3, 1}) indices.append(i);
     InfoVisitor::weldPoints(points, indices, welded, mapped);
-    EXPECT_EQ(coordinates(welded), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
-    EXPECT_EQ(ints(mapped), (std::vector<int32_t>{0, 1, 2, 0, 2, 1}));
+    EXPECT_EQ(coordinatesOf(welded), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(intsOf(mapped), (std::vector<int32_t>{0, 1, 2, 0, 2, 1}));
 }
 
 TEST(InfoVisitorTest, FeatureEdgeTable) {
@@ -173,10 +173,10 @@ TEST(InfoVisitorTest, EveryGeometryWithTrianglesBecomesOneSubGeometry) {
     root->addChild(hidden);
     RkEntityGraphInfo info = extract(root);
     EXPECT_EQ(info.GetSubNumGeo(), 1) << "lines, a degenerate triangle and a hidden geode leave no trace";
-    EXPECT_EQ(ints(info.mIndices), (std::vector<int32_t>{0, 1, 2, 1, 3, 2})) << "indices past the vertices are dropped";
-    EXPECT_EQ(ints(info.mIndexCounts), (std::vector<int32_t>{6}));
-    EXPECT_EQ(ints(info.mVertexCounts), (std::vector<int32_t>{4}));
-    EXPECT_EQ(coordinates(info.mVertices), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}));
+    EXPECT_EQ(intsOf(info.mIndices), (std::vector<int32_t>{0, 1, 2, 1, 3, 2})) << "indices past the vertices are dropped";
+    EXPECT_EQ(intsOf(info.mIndexCounts), (std::vector<int32_t>{6}));
+    EXPECT_EQ(intsOf(info.mVertexCounts), (std::vector<int32_t>{4}));
+    EXPECT_EQ(coordinatesOf(info.mVertices), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}));
     EXPECT_EQ(info.mNormals.length(), 4);
     ASSERT_EQ(info.mTexCoords.length(), 4);
     EXPECT_EQ(info.mTexCoords[3].x, 0.0) << "a coordinate that is not finite is stored as 0";
