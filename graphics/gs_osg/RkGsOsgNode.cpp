@@ -56,6 +56,14 @@ bool layerHasGroups(const HvDbLayerTableRecord* layer) {
     return group && group->getNumChildren() > 0 && group->getChild(0)->asGroup();
 }
 
+// Whether the name ends in ".3ds", in any case.
+bool names3dsFile(const std::wstring& name) {
+    std::wstring extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::wstring();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return extension == L".3ds";
+}
+
 bool isLightEntity(const RkDbEntity* entity) {
     HvRxClass* record = entity->isA();
     return record && std::wstring(record->name()) == L"HvSpLight";
@@ -119,13 +127,24 @@ bool RkGsOsgNode::applyNodeColor() {
 }
 
 bool RkGsOsgNode::getModelFileName(std::wstring& name) const {
-    osg::Group* model = childGroupAt(childGroupAt(getOsgNode(), 0), 0);
+    osg::Group* draw = childGroupAt(getOsgNode(), 0);
+    osg::Group* model = childGroupAt(draw, 0);
     if (!model) return false;
     name = platform::utf8ToWide(model->getName());
-    std::wstring extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::wstring();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-    return extension == L".3ds";
+    if (names3dsFile(name)) return true;
+    // The model a 3DS shape drew stands beside the entity's geode in the
+    // draw group, or in the entity transform there.
+    osg::Group* transform = childGroupAt(draw, 0);
+    for (osg::Group* holder : {draw, transform && transform->getName() == kEntityTransform ? transform : nullptr}) {
+        for (unsigned int i = 0; holder && i < holder->getNumChildren(); ++i) {
+            const std::wstring childName = platform::utf8ToWide(holder->getChild(i)->getName());
+            if (holder->getChild(i)->asGroup() && names3dsFile(childName)) {
+                name = childName;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void RkGsOsgNode::attachDrawable(RkGiDrawable* drawable) {

@@ -77,6 +77,8 @@ public:
     // The name of the model-file group of a loaded model (the group three
     // levels down, along first children) in `name`; true when it ends in
     // ".3ds" without regard to case. False with no name when a level is missing.
+    // A 3DS model drawn beside the entity's geode (in the draw group or its
+    // entity transform) is found there too.
     bool getModelFileName(std::wstring& name) const override;
     // The triangle corners of the group's geometry, extracted into a
     // drawing data of their own (the entity's stays as it is); false without

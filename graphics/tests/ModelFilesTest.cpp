@@ -6,6 +6,7 @@
 
 #include "database/HvApInterface.h"
 #include "geometry/RkGeVector.h"
+#include "graphics/gs_osg/RkGsOsgNode.h"
 #include "graphics/gs_osg/RkVistacoreDraw.h"
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
 #include "graphics/gs_osg/SceneFileGate.h"
@@ -183,6 +184,23 @@ TEST_F(ModelFilesTest, PictureFilesAreKeptOncePerFileUnderTheirBaseNames) {
         acdbFree(names[i]);
     }
     mFrame->clearModelTextures(data);
+}
+
+TEST_F(ModelFilesTest, TheNodeOfADrawn3dsShapeNamesItsModelFile) {
+    const fs::path model = copyFixture("RotatingCube.3DS");
+    if (model.empty()) GTEST_SKIP() << "no fixtures";
+    auto* shape = new HvSp3ds();
+    shape->SetModelInfo(model.wstring().c_str());
+    addEntity(shape);
+    mSession->handOver();
+    RkGsOsgNode* node = nodeOf(shape);
+    ASSERT_NE(node, nullptr);
+    std::wstring name;
+    EXPECT_TRUE(node->getModelFileName(name));
+    EXPECT_EQ(name, model.wstring());
+    KtArray<RkGePoint> corners;
+    ASSERT_TRUE(node->getTriangleCorners(corners));
+    EXPECT_EQ(corners.length(), 36) << "the cube's six faces";
 }
 
 TEST_F(ModelFilesTest, WithoutAModelThereAreNoPictureFiles) {
