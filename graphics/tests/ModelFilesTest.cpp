@@ -336,6 +336,35 @@ TEST_F(ModelFilesTest, PlacedAndPlainModelFiles) {
     }
 }
 
+TEST_F(ModelFilesTest, RealDrawingsAndSceneFilesLoadAsTheReadersMakeThem) {
+    struct Case {
+        const char* kind;
+        const char* file;
+        int geometries;
+    };
+    // Damaged and odd drawings included: what a reader makes of a file is
+    // in the scene, and nothing else is.
+    const Case cases[] = {
+        {"dxf", "ASCII_R12.dxf", 1},         {"dxf", "POLI-ALL210_12.DXF", 31},
+        {"dxf", "cc_dxflib.dxf", 1},         {"dxf", "issue1106.dxf", 6},
+        {"dxf", "PinkEggFromLW.dxf", 1},     {"dxf", "dimension_in_block.dxf", 1},
+        {"dxf", "dxf_unicode.dxf", 0},       {"dxf", "hatches_1.dxf", 22},
+        {"dxf", "t.r2000.dxf", 1},           {"dxf", "sample_AC1009_ascii.dxf", 342},
+        {"dxf", "issue100.dxf", 28},         {"dxf", "wuson.dxf", 1},
+        {"dxf", "images.dxf", 70},           {"osg", "cow.osg", 1},
+        {"osg", "simpleroom.osgt", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path folder = sharedFixtureFolder(c.kind);
+        if (folder.empty()) GTEST_SKIP() << "no fixtures";
+        nextDraw();
+        ASSERT_EQ(mFrame->dxfModel((folder / c.file).wstring().c_str()), 1);
+        EXPECT_EQ(mGroup->getNumChildren(), mFrame->modelNode() ? 3u : 2u);
+        EXPECT_EQ(geometryCount(mFrame->modelNode()), c.geometries);
+    }
+}
+
 TEST_F(ModelFilesTest, FilesOutsideTheAllowListOrTooLargeAreNotRead) {
     const fs::path big = mFolder / "big.ive";
     { std::ofstream create(big); }
