@@ -222,6 +222,8 @@ TEST_F(ModelFilesTest, FilesThatAreNo3dsModelAreNeitherDrawnNorKept) {
     badLength[3] = '\xff';
     badLength[4] = '\xff';
     badLength[5] = '\x7f';
+    std::string innerLength = model;  // the first inner chunk claims more than the file
+    for (size_t i = 8; i < 12; ++i) innerLength[i] = '\x7f';
     std::string garbledChunks = model;
     for (size_t i = 16; i < garbledChunks.size(); i += 7) garbledChunks[i] = static_cast<char>(garbledChunks[i] ^ 0x5a);
     struct Case {
@@ -234,6 +236,7 @@ TEST_F(ModelFilesTest, FilesThatAreNo3dsModelAreNeitherDrawnNorKept) {
         {"cut.3ds", model.substr(0, model.size() / 3)},
         {"nearly.3ds", model.substr(0, model.size() - 1)},
         {"length.3ds", badLength},
+        {"inner.3ds", innerLength},
         {"garbled.3ds", garbledChunks},
     };
     for (const Case& c : cases) {
