@@ -5,7 +5,6 @@
 #include "graphics/VistacoreExport.h"
 
 #include <osg/observer_ptr>
-#include <osg/ref_ptr>
 
 #include <memory>
 #include <string>

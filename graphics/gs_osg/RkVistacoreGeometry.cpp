@@ -201,8 +201,8 @@ bool RkVistacoreGeometry::copyPointList(const KtArray<RkGePoint>& source, KtArra
 }
 
 // ---- Operations this library does not build yet ----
-// Faces, textures and images, roads, lights, text and block references: each refuses (0), so the entity shows what its
-// other operations built.
+// Faces, textures and images, roads, lights, text and block references: each
+// refuses (0), so the entity shows what its other operations built.
 
 int RkVistacoreGeometry::sweepSection(KtArray<RkGePoint*>&, KtArray<RkGePoint>&) { return 0; }
 int RkVistacoreGeometry::quad(const RkGiQuadCorners&, bool) { return 0; }
