@@ -50,33 +50,38 @@ public:
     virtual int sweepSection(KtArray<RkGePoint*>& section, KtArray<RkGePoint>& path) = 0;
     // 6: box with faces parallel to the axes.
     virtual int box(const RkGePoint& corner, double lengthX, double lengthY, double height, int spare) = 0;
-    // 7: a 3DS model read from the stream; the path's folder is the texture search path.
+    // 7: a 3DS model read from the stream; the path's folder is searched for its pictures.
     virtual int model3dsFromStream(const wchar_t* path, std::istream& stream, int spare) = 0;
     // 8: a model file placed by rotation about the axis, uniform scale and insertion point.
     virtual int modelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
                             double scale) = 0;
-    // 9: reads the first `length` bytes of the file into `buffer`, then draws as operation 7.
+    // 9: reads the first `length` bytes of the file into `buffer`, then draws them as operation 7.
     virtual int model3dsFromFile(const wchar_t* path, int32_t length, unsigned char* buffer) = 0;
     // 10: a model file with smoothed normals.
     virtual int modelSmoothed(const wchar_t* path) = 0;
-    // 11: a 3DS model held in memory with its textures.
+    // 11: a 3DS model held in memory; its pictures come from the path's folder.
     virtual int model3dsFromMemory(const wchar_t* path, int32_t length, const unsigned char* bytes,
                                    KtArray<unsigned char*>& textureData, KtArray<int32_t>& textureLengths,
                                    KtArray<wchar_t*>& textureNames) = 0;
     // 12: the file's size in bytes.
     virtual int model3dsFileSize(const wchar_t* path, int32_t& length) = 0;
-    // 13: the model's texture count; width and height answer 240 and 400.
-    virtual int modelTextureCount(int32_t& count, int32_t& width, int32_t& height) = 0;
-    // 14: copies the pixel data of the model's texture images into the caller's buffers.
-    virtual int modelTextureImagesOut(KtArray<unsigned char*>& pixels, KtArray<int32_t>& widths,
-                                      KtArray<int32_t>& heights, KtArray<int32_t>& formats) = 0;
-    // 15: replaces the model's texture images.
-    virtual int modelTextureImagesIn(KtArray<unsigned char*>& pixels, KtArray<int32_t>& widths,
-                                     KtArray<int32_t>& heights) = 0;
-    // 16: every texture file of the model in memory (allocated with acdbAlloc).
+    // 13: the number of textures of the last model, and the sizes of one
+    // image record (240 bytes) and one texture record (400 bytes).
+    virtual int modelTextureCount(int32_t& count, int32_t& imageRecordSize, int32_t& textureRecordSize) = 0;
+    // 14: per texture of the last model: its image and texture records into
+    // the caller's buffers (where given), and a copy of its pixels with their
+    // byte count (pixel buffers allocated with acdbAlloc).
+    virtual int modelTextureImagesOut(KtArray<unsigned char*>& imageRecords, KtArray<unsigned char*>& pixels,
+                                      KtArray<unsigned char*>& textureRecords,
+                                      KtArray<int32_t>& pixelByteCounts) = 0;
+    // 15: textures rebuilt from such records onto the last model.
+    virtual int modelTextureImagesIn(KtArray<unsigned char*>& imageRecords, KtArray<unsigned char*>& pixels,
+                                     KtArray<unsigned char*>& textureRecords, KtArray<int32_t>& pixelByteCounts) = 0;
+    // 16: the picture files of the last model: bytes, byte counts, names and
+    // name lengths (counting the terminating zero), all allocated with acdbAlloc.
     virtual int modelTextures(int32_t& count, KtArray<unsigned char*>& data, KtArray<int32_t>& lengths,
                               KtArray<wchar_t*>& names, KtArray<int32_t>& nameLengths) = 0;
-    // 17: releases the entries of the array.
+    // 17: frees the entries of the array (acdbFree) and empties it.
     virtual int clearModelTextures(KtArray<unsigned char*>& data) = 0;
     // 18-21: DXF models and IVE scene files, placed or as they are.
     virtual int dxfModelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis,
@@ -85,21 +90,31 @@ public:
     virtual int iveModelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis,
                                double angle, double scale) = 0;
     virtual int iveModel(const wchar_t* path) = 0;
-    // 22-27: meshes of imported building elements.
+    // 22-27: meshes of imported building elements. Points and normals are
+    // parallel (one normal per point); group sizes count consecutive points,
+    // three per triangle; indices are 1-based, three per triangle; matrices
+    // place one group each. Arrays marked "out" are filled by the operation.
+    // 22: an indexed mesh with the given normals.
     virtual int revitConstrainedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals,
-                                     KtArray<int32_t>& constraints) = 0;
+                                     KtArray<int32_t>& indices) = 0;
+    // 23: an indexed mesh read from a vertex/face file; points, normals and indices out.
     virtual int revitMeshFromFile(const wchar_t* path, KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals,
-                                  KtArray<int32_t>& constraints) = 0;
-    virtual int revitTriangles(KtArray<RkGePoint>& points, KtArray<int32_t>& indices,
+                                  KtArray<int32_t>& indices) = 0;
+    // 24: every three points a triangle; group sizes and normals out.
+    virtual int revitTriangles(KtArray<RkGePoint>& points, KtArray<int32_t>& groupSizes,
                                KtArray<RkGePoint>& normals) = 0;
+    // 25: triangle groups with the given normals.
     virtual int revitIndexedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals,
-                                 KtArray<int32_t>& indices) = 0;
+                                 KtArray<int32_t>& groupSizes) = 0;
+    // 26: placed triangle groups read from a triangle-group file; points,
+    // group sizes, normals and matrices out.
     virtual int revitMeshFromFileWithMatrices(const wchar_t* path, KtArray<RkGePoint>& points,
-                                              KtArray<int32_t>& indices, KtArray<RkGePoint>& normals,
-                                              KtArray<RkGeMatrix*>& matrices) = 0;
+                                              KtArray<int32_t>& groupSizes, KtArray<RkGePoint>& normals,
+                                              KtArray<RkGeMatrix>& matrices) = 0;
+    // 27: triangle groups, each placed by its matrix.
     virtual int revitInstancedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals,
-                                   KtArray<int32_t>& indices, KtArray<RkGeMatrix*>& matrices) = 0;
-    // 28: hands the path of a CTM mesh file to the graphics system.
+                                   KtArray<int32_t>& groupSizes, KtArray<RkGeMatrix>& matrices) = 0;
+    // 28: hands the path of a CTM mesh file to the graphics system, which draws nothing of it.
     virtual int ctmMesh(const wchar_t* path) = 0;
     // 29: one four-cornered face, with the face image when `textured`.
     virtual int quad(const RkGiQuadCorners& corners, bool textured) = 0;
@@ -191,7 +206,8 @@ public:
     virtual int signBase(const RkGePoint& position) = 0;
     // 71: triangles, three points each, with normals.
     virtual int universalMesh(KtArray<RkGePoint>& points) = 0;
-    // 72: adds the geometry built so far to the node.
+    // 72: takes out of the scene what a model load hung into it (the model
+    // node and the current geode) and forgets the model node.
     virtual int commitModel() = 0;
     // 73: the shape's own transform.
     virtual int setShapeMatrix(const RkGeMatrix& matrix) = 0;

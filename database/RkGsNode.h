@@ -1,12 +1,13 @@
 #pragma once
 
 #include "database/MurovantexExport.h"
+#include "geometry/RkGePoint.h"
 #include "runtime/KtArray.h"
 
 #include <string>
 
 class RkDbExtents;
-class RkGePoint;
+class RkEntityGraphInfo;
 
 // A scene node of one database object in one view, made by the graphics
 // library. The object that stores it owns it and deletes it through the
@@ -27,11 +28,44 @@ public:
     virtual void* drawGraphBase() = 0;
     // Stores the object's changed flag as the node's attributes-changed mark; answers 0.
     virtual int setAttributeChanged(int flag) = 0;
-    // The name of the model file the node was built from in `name` (the
-    // caller's copy); true when its extension is ".3ds" (in any case). A node
-    // without a loaded model answers false and leaves `name` alone.
-    virtual bool getModelFileName(std::wstring& /*name*/) const { return false; }
-    // Empties `points` and appends the corners of the node's triangles, three
-    // per triangle; false when the node holds no scene geometry.
-    virtual bool getTriangleCorners(KtArray<RkGePoint>& /*points*/) { return false; }
+
+    // What other libraries ask of an entity's scene geometry. Other parts of
+    // the system call these by other names:
+    //   modelFileName(name)            -> getModelFileName(name)
+    //   meshPoints(points)             -> getTriangleCorners(points)
+    //   GetGraphInfo(info, folder)     -> collectGraphInfo(info, folder)
+    //   the geometry-information call for the outline (rebuild flag)
+    //                                  -> getOutlineInfo(info, rebuild)
+    //   the same call for a plain triangle mesh -> getTriangleCorners(points)
+    // A node without scene geometry answers false (null for the outline).
+
+    // The file name of the model the node was built from; true when it is a
+    // ".3ds" file (any case). False with no name when there is none.
+    virtual bool getModelFileName(std::wstring& name) const {
+        (void)name;
+        return false;
+    }
+    // The corners of every triangle of the node's geometry, three a
+    // triangle, each in its geometry's own coordinates; the array is emptied
+    // first. False without scene geometry or drawing data.
+    virtual bool getTriangleCorners(KtArray<RkGePoint>& corners) {
+        (void)corners;
+        return false;
+    }
+    // Copies the node's geometry into the entity's drawing data (vertices,
+    // indices, normals, texture coordinates, matrices) and writes the
+    // texture pictures as `imageFolder` + picture name; hands out the
+    // drawing data (owned by the entity). False without scene geometry.
+    virtual bool collectGraphInfo(RkEntityGraphInfo*& info, const wchar_t* imageFolder) {
+        (void)imageFolder;
+        info = nullptr;
+        return false;
+    }
+    // The entity's drawing data with its outline (feature edges), extracted
+    // anew when `rebuild` is true; hands it out and answers it.
+    virtual RkEntityGraphInfo* getOutlineInfo(RkEntityGraphInfo*& info, bool rebuild) {
+        (void)rebuild;
+        info = nullptr;
+        return nullptr;
+    }
 };

@@ -66,15 +66,15 @@ public:
         record("model3dsFileSize");
         return 0;
     }
-    int modelTextureCount(int32_t& count, int32_t& width, int32_t& height) override {
+    int modelTextureCount(int32_t& count, int32_t& imageRecordSize, int32_t& textureRecordSize) override {
         record("modelTextureCount");
         return 0;
     }
-    int modelTextureImagesOut(KtArray<unsigned char*>& pixels, KtArray<int32_t>& widths, KtArray<int32_t>& heights, KtArray<int32_t>& formats) override {
+    int modelTextureImagesOut(KtArray<unsigned char*>& imageRecords, KtArray<unsigned char*>& pixels, KtArray<unsigned char*>& textureRecords, KtArray<int32_t>& pixelByteCounts) override {
         record("modelTextureImagesOut");
         return 0;
     }
-    int modelTextureImagesIn(KtArray<unsigned char*>& pixels, KtArray<int32_t>& widths, KtArray<int32_t>& heights) override {
+    int modelTextureImagesIn(KtArray<unsigned char*>& imageRecords, KtArray<unsigned char*>& pixels, KtArray<unsigned char*>& textureRecords, KtArray<int32_t>& pixelByteCounts) override {
         record("modelTextureImagesIn");
         return 0;
     }
@@ -102,27 +102,27 @@ public:
         record("iveModel");
         return 0;
     }
-    int revitConstrainedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals, KtArray<int32_t>& constraints) override {
+    int revitConstrainedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals, KtArray<int32_t>& indices) override {
         record("revitConstrainedMesh");
         return 0;
     }
-    int revitMeshFromFile(const wchar_t* path, KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals, KtArray<int32_t>& constraints) override {
+    int revitMeshFromFile(const wchar_t* path, KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals, KtArray<int32_t>& indices) override {
         record("revitMeshFromFile");
         return 0;
     }
-    int revitTriangles(KtArray<RkGePoint>& points, KtArray<int32_t>& indices, KtArray<RkGePoint>& normals) override {
+    int revitTriangles(KtArray<RkGePoint>& points, KtArray<int32_t>& groupSizes, KtArray<RkGePoint>& normals) override {
         record("revitTriangles");
         return 0;
     }
-    int revitIndexedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals, KtArray<int32_t>& indices) override {
+    int revitIndexedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals, KtArray<int32_t>& groupSizes) override {
         record("revitIndexedMesh");
         return 0;
     }
-    int revitMeshFromFileWithMatrices(const wchar_t* path, KtArray<RkGePoint>& points, KtArray<int32_t>& indices, KtArray<RkGePoint>& normals, KtArray<RkGeMatrix*>& matrices) override {
+    int revitMeshFromFileWithMatrices(const wchar_t* path, KtArray<RkGePoint>& points, KtArray<int32_t>& groupSizes, KtArray<RkGePoint>& normals, KtArray<RkGeMatrix>& matrices) override {
         record("revitMeshFromFileWithMatrices");
         return 0;
     }
-    int revitInstancedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals, KtArray<int32_t>& indices, KtArray<RkGeMatrix*>& matrices) override {
+    int revitInstancedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals, KtArray<int32_t>& groupSizes, KtArray<RkGeMatrix>& matrices) override {
         record("revitInstancedMesh");
         return 0;
     }

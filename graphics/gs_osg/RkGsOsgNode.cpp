@@ -5,11 +5,13 @@
 #include "database/HvDbLayerTableRecord.h"
 #include "database/RkDbEntity.h"
 #include "database/RkDbExtents.h"
+#include "database/RkEntityGraphInfo.h"
 #include "geometry/RkGeMatrix.h"
 #include "graphics/gs_osg/OsgNodeUserData.h"
 #include "graphics/gs_osg/SceneFiles.h"
 #include "graphics/gs_osg/SceneGraphNames.h"
 #include "graphics/handlers/GeometryNumsVisitor.h"
+#include "graphics/handlers/InfoVisitor.h"
 #include "graphics/handlers/PickSelection.h"
 #include "graphics/handlers/SceneNodeUtils.h"
 #include "platform/os/TextCodec.h"
@@ -54,6 +56,14 @@ bool layerHasGroups(const HvDbLayerTableRecord* layer) {
     return group && group->getNumChildren() > 0 && group->getChild(0)->asGroup();
 }
 
+// Whether the name ends in ".3ds", in any case.
+bool names3dsFile(const std::wstring& name) {
+    std::wstring extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::wstring();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return extension == L".3ds";
+}
+
 bool isLightEntity(const RkDbEntity* entity) {
     HvRxClass* record = entity->isA();
     return record && std::wstring(record->name()) == L"HvSpLight";
@@ -66,6 +76,8 @@ void moveBetweenSets(const RkDbEntity* entity, HvRxIdSet& into, HvRxIdSet& outOf
 }
 
 }  // namespace
+
+RkGsOsgNode::RkGsOsgNode() : mInfoVisitor(std::make_unique<InfoVisitor>()) {}
 
 RkGsOsgNode::~RkGsOsgNode() {
     osg::ref_ptr<osg::Node> group;
@@ -115,13 +127,85 @@ bool RkGsOsgNode::applyNodeColor() {
 }
 
 bool RkGsOsgNode::getModelFileName(std::wstring& name) const {
-    osg::Group* model = childGroupAt(childGroupAt(getOsgNode(), 0), 0);
+    osg::Group* draw = childGroupAt(getOsgNode(), 0);
+    osg::Group* model = childGroupAt(draw, 0);
     if (!model) return false;
     name = platform::utf8ToWide(model->getName());
-    std::wstring extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::wstring();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-    return extension == L".3ds";
+    if (names3dsFile(name)) return true;
+    // The model a 3DS shape drew stands beside the entity's geode in the
+    // draw group, or in the entity transform there.
+    osg::Group* transform = childGroupAt(draw, 0);
+    for (osg::Group* holder : {draw, transform && transform->getName() == kEntityTransform ? transform : nullptr}) {
+        for (unsigned int i = 0; holder && i < holder->getNumChildren(); ++i) {
+            const std::wstring childName = platform::utf8ToWide(holder->getChild(i)->getName());
+            if (holder->getChild(i)->asGroup() && names3dsFile(childName)) {
+                name = childName;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void RkGsOsgNode::attachDrawable(RkGiDrawable* drawable) {
+    mDrawable = drawable;
+    const HvDbEntity* entity = HvDbEntity::cast(drawable);
+    mInfoVisitor->setGraphInfo(entity ? entity->GetEntityGeoInfo() : nullptr);
+}
+
+bool RkGsOsgNode::getTriangleCorners(KtArray<RkGePoint>& corners) {
+    osg::Node* node = getOsgNode();
+    if (!node || !mInfoVisitor->graphInfo()) return false;
+    corners.setLength(0);
+    RkEntityGraphInfo mesh;
+    InfoVisitor visitor;
+    visitor.setGraphInfo(&mesh);
+    visitor.setCollectNormals(false);
+    visitor.setCollectTextures(false);
+    node->accept(visitor);
+    mesh.CreateMesh();
+    mesh.GetMesh(corners);
+    return true;
+}
+
+bool RkGsOsgNode::collectGraphInfo(RkEntityGraphInfo*& info, const wchar_t* imageFolder) {
+    osg::Node* node = getOsgNode();
+    RkEntityGraphInfo* data = mInfoVisitor->graphInfo();
+    if (!node || !data) return false;
+    InfoVisitor& visitor = *mInfoVisitor;
+    visitor.resetCounts();
+    visitor.setCollectNormals(true);
+    visitor.setCollectGeometry(true);
+    visitor.setCollectTextures(true);
+    visitor.setCollectFeatureEdges(false);
+    visitor.setImagePathPrefix(imageFolder ? imageFolder : L"");
+    data->ClearNormals();
+    data->ClearVerts();
+    data->ClearTextCoords();
+    data->ResetGeoNum(0);
+    data->Release();
+    node->accept(visitor);
+    info = data;
+    return true;
+}
+
+RkEntityGraphInfo* RkGsOsgNode::getOutlineInfo(RkEntityGraphInfo*& info, bool rebuild) {
+    osg::Node* node = getOsgNode();
+    RkEntityGraphInfo* data = mInfoVisitor->graphInfo();
+    if (rebuild && node && data) {
+        InfoVisitor& visitor = *mInfoVisitor;
+        visitor.resetCounts();
+        visitor.setCollectFeatureEdges(true);
+        visitor.setCollectGeometry(true);
+        visitor.setCollectTextures(false);
+        visitor.setCollectNormals(false);
+        data->ClearVerts();
+        data->ResetGeoNum(0);
+        data->ClearOutLine();
+        node->accept(visitor);
+    }
+    info = data;
+    return data;
 }
 
 bool RkGsOsgNode::writeToFile(const wchar_t* path) const {

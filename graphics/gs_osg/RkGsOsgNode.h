@@ -6,9 +6,11 @@
 
 #include <osg/observer_ptr>
 
+#include <memory>
 #include <string>
 
 class HvDbLayerTableRecord;
+class InfoVisitor;
 class RkDbEntity;
 class RkGeMatrix;
 class RkGiDrawable;
@@ -31,7 +33,8 @@ class Node;
 // user data of its group.
 class VISTACORE_API RkGsOsgNode : public RkGsNode {
 public:
-    RkGsOsgNode() = default;
+    // A node with its own geometry-extraction visitor.
+    RkGsOsgNode();
     ~RkGsOsgNode() override;
     RkGsOsgNode(const RkGsOsgNode&) = delete;
     RkGsOsgNode& operator=(const RkGsOsgNode&) = delete;
@@ -51,7 +54,9 @@ public:
     // The drawable (not owned), or null.
     RkGiDrawable* getDrawable() const { return mDrawable; }
     void clearDrawable() { mDrawable = nullptr; }
-    void attachDrawable(RkGiDrawable* drawable) { mDrawable = drawable; }
+    // Stores the drawable; for a graphics entity the extraction visitor is
+    // bound to the entity's drawing data.
+    void attachDrawable(RkGiDrawable* drawable);
     // The drawable's group while the scene holds it, or null.
     osg::Node* getOsgNode() const { return mOsgNode.get(); }
     // The same when it is a group, else null.
@@ -71,7 +76,20 @@ public:
     // The name of the model-file group of a loaded model (the group three
     // levels down, along first children) in `name`; true when it ends in
     // ".3ds" without regard to case. False with no name when a level is missing.
+    // A 3DS model drawn beside the entity's geode (in the draw group or its
+    // entity transform) is found there too.
     bool getModelFileName(std::wstring& name) const override;
+    // The triangle corners of the group's geometry, extracted into a
+    // drawing data of their own (the entity's stays as it is); false without
+    // a group or without the entity's drawing data.
+    bool getTriangleCorners(KtArray<RkGePoint>& corners) override;
+    // A full copy of the group's geometry into the entity's drawing data,
+    // texture pictures written as `imageFolder` + name; false without a
+    // group or drawing data.
+    bool collectGraphInfo(RkEntityGraphInfo*& info, const wchar_t* imageFolder) override;
+    // The entity's drawing data; with `rebuild` (and a group) its vertices,
+    // geometry count and outline are extracted anew with feature edges.
+    RkEntityGraphInfo* getOutlineInfo(RkEntityGraphInfo*& info, bool rebuild) override;
     // Writes the group to the scene file `path` (UTF-8 on the way to the
     // scene library, "\" taken as a separator); the type follows the
     // extension. The file is replaced only once it is written whole; false
@@ -98,6 +116,7 @@ private:
 
     RkGiDrawable* mDrawable = nullptr;
     osg::observer_ptr<osg::Node> mOsgNode;
+    std::unique_ptr<InfoVisitor> mInfoVisitor;
     int mObjectState = 0;
     int mNodeFlag = 0;
     HvDbCmColor mColor;

@@ -115,7 +115,11 @@ int RkVistacoreGeometry::isContextEntity(HvRxObject* object) {
 }
 
 int RkVistacoreGeometry::commitModel() {
-    if (mEntityGroup && mCurrentGeode) mEntityGroup->removeChild(mCurrentGeode);
+    if (mEntityGroup) {
+        if (mModelNode) mEntityGroup->removeChild(mModelNode);
+        if (mCurrentGeode) mEntityGroup->removeChild(mCurrentGeode);
+    }
+    mModelNode = nullptr;
     return 1;
 }
 
@@ -197,59 +201,10 @@ bool RkVistacoreGeometry::copyPointList(const KtArray<RkGePoint>& source, KtArra
 }
 
 // ---- Operations this library does not build yet ----
-// Model files, imported meshes, faces, textures and images, roads, lights,
-// text and block references: each refuses (0), so the entity shows what its
-// other operations built.
+// Faces, textures and images, roads, lights, text and block references: each
+// refuses (0), so the entity shows what its other operations built.
 
 int RkVistacoreGeometry::sweepSection(KtArray<RkGePoint*>&, KtArray<RkGePoint>&) { return 0; }
-int RkVistacoreGeometry::model3dsFromStream(const wchar_t*, std::istream&, int) { return 0; }
-int RkVistacoreGeometry::modelPlaced(const wchar_t*, const RkGePoint&, const RkGeVector&, double, double) { return 0; }
-int RkVistacoreGeometry::model3dsFromFile(const wchar_t*, int32_t, unsigned char*) { return 0; }
-int RkVistacoreGeometry::modelSmoothed(const wchar_t*) { return 0; }
-int RkVistacoreGeometry::model3dsFromMemory(const wchar_t*, int32_t, const unsigned char*, KtArray<unsigned char*>&,
-                                            KtArray<int32_t>&, KtArray<wchar_t*>&) {
-    return 0;
-}
-int RkVistacoreGeometry::model3dsFileSize(const wchar_t*, int32_t&) { return 0; }
-int RkVistacoreGeometry::modelTextureCount(int32_t&, int32_t&, int32_t&) { return 0; }
-int RkVistacoreGeometry::modelTextureImagesOut(KtArray<unsigned char*>&, KtArray<int32_t>&, KtArray<int32_t>&,
-                                               KtArray<int32_t>&) {
-    return 0;
-}
-int RkVistacoreGeometry::modelTextureImagesIn(KtArray<unsigned char*>&, KtArray<int32_t>&, KtArray<int32_t>&) {
-    return 0;
-}
-int RkVistacoreGeometry::modelTextures(int32_t&, KtArray<unsigned char*>&, KtArray<int32_t>&, KtArray<wchar_t*>&,
-                                       KtArray<int32_t>&) {
-    return 0;
-}
-int RkVistacoreGeometry::clearModelTextures(KtArray<unsigned char*>&) { return 0; }
-int RkVistacoreGeometry::dxfModelPlaced(const wchar_t*, const RkGePoint&, const RkGeVector&, double, double) {
-    return 0;
-}
-int RkVistacoreGeometry::dxfModel(const wchar_t*) { return 0; }
-int RkVistacoreGeometry::iveModelPlaced(const wchar_t*, const RkGePoint&, const RkGeVector&, double, double) {
-    return 0;
-}
-int RkVistacoreGeometry::iveModel(const wchar_t*) { return 0; }
-int RkVistacoreGeometry::revitConstrainedMesh(KtArray<RkGePoint>&, KtArray<RkGePoint>&, KtArray<int32_t>&) {
-    return 0;
-}
-int RkVistacoreGeometry::revitMeshFromFile(const wchar_t*, KtArray<RkGePoint>&, KtArray<RkGePoint>&,
-                                           KtArray<int32_t>&) {
-    return 0;
-}
-int RkVistacoreGeometry::revitTriangles(KtArray<RkGePoint>&, KtArray<int32_t>&, KtArray<RkGePoint>&) { return 0; }
-int RkVistacoreGeometry::revitIndexedMesh(KtArray<RkGePoint>&, KtArray<RkGePoint>&, KtArray<int32_t>&) { return 0; }
-int RkVistacoreGeometry::revitMeshFromFileWithMatrices(const wchar_t*, KtArray<RkGePoint>&, KtArray<int32_t>&,
-                                                       KtArray<RkGePoint>&, KtArray<RkGeMatrix*>&) {
-    return 0;
-}
-int RkVistacoreGeometry::revitInstancedMesh(KtArray<RkGePoint>&, KtArray<RkGePoint>&, KtArray<int32_t>&,
-                                            KtArray<RkGeMatrix*>&) {
-    return 0;
-}
-int RkVistacoreGeometry::ctmMesh(const wchar_t*) { return 0; }
 int RkVistacoreGeometry::quad(const RkGiQuadCorners&, bool) { return 0; }
 int RkVistacoreGeometry::arcFace(const RkGePoint&, double, double, double, double, double, bool) { return 0; }
 int RkVistacoreGeometry::projectTextureOrtho(const char*) { return 0; }
@@ -293,4 +248,3 @@ int RkVistacoreGeometry::lightWithIcon(const RkGePoint&, double, int, int, int, 
 int RkVistacoreGeometry::shadowScene() { return 0; }
 int RkVistacoreGeometry::text(const wchar_t*, int, const wchar_t*, int, const RkGePoint&) { return 0; }
 int RkVistacoreGeometry::blockReference(const RkGeMatrix&, const RkGePoint&, const DbObjectId&) { return 0; }
-int RkVistacoreGeometry::universalMesh(KtArray<RkGePoint>&) { return 0; }

@@ -8,6 +8,7 @@
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Group>
+#include <osg/PositionAttitudeTransform>
 
 #include <memory>
 
@@ -26,9 +27,11 @@ class RkVistacoreDraw;
 // the world geometry's: applyEntityMaterial binds the entity's material
 // texture, setDrawContext/isContextEntity keep the entity's drawing-graph
 // base, box/cylinder/cone/sphere/signBase build solids, polyline to circle
-// lines and curves, constrainedMesh to trianglesByValue meshes, commitModel
-// removes the current geode, setColor/setTransparency wrap the current
-// geometry, endEntity applies and ends the entity's material texture.
+// lines and curves, constrainedMesh to trianglesByValue meshes, model3ds*,
+// dxf*, ive* and model* read model files, revit* and universalMesh draw
+// imported meshes, commitModel takes a model load out of the scene,
+// setColor/setTransparency wrap the current geometry, endEntity applies and
+// ends the entity's material texture.
 class VISTACORE_API RkVistacoreGeometry : public RkGiWorldGeometry, public HvHeapOperators {
     HVRX_DECLARE_MEMBERS(RkVistacoreGeometry)
 
@@ -49,7 +52,8 @@ public:
     int setDrawContext(void* context) override;
     // 1 when a drawing-graph base is kept and the object is a graphics entity.
     int isContextEntity(HvRxObject* object) override;
-    // Takes the current geode out of the entity group; 1.
+    // Takes the model node and the current geode out of the entity group
+    // (when there is one) and forgets the model node; 1.
     int commitModel() override;
     // The shape matrix onto the current geometry's wrapper; true without a
     // current geometry, false when it cannot be wrapped.
@@ -152,40 +156,6 @@ public:
 
     // ---- Operations this library does not build yet: each answers 0 ----
     int sweepSection(KtArray<RkGePoint*>& section, KtArray<RkGePoint>& path) override;
-    int model3dsFromStream(const wchar_t* path, std::istream& stream, int spare) override;
-    int modelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
-                    double scale) override;
-    int model3dsFromFile(const wchar_t* path, int32_t length, unsigned char* buffer) override;
-    int modelSmoothed(const wchar_t* path) override;
-    int model3dsFromMemory(const wchar_t* path, int32_t length, const unsigned char* bytes,
-                           KtArray<unsigned char*>& textureData, KtArray<int32_t>& textureLengths,
-                           KtArray<wchar_t*>& textureNames) override;
-    int model3dsFileSize(const wchar_t* path, int32_t& length) override;
-    int modelTextureCount(int32_t& count, int32_t& width, int32_t& height) override;
-    int modelTextureImagesOut(KtArray<unsigned char*>& pixels, KtArray<int32_t>& widths, KtArray<int32_t>& heights,
-                              KtArray<int32_t>& formats) override;
-    int modelTextureImagesIn(KtArray<unsigned char*>& pixels, KtArray<int32_t>& widths,
-                             KtArray<int32_t>& heights) override;
-    int modelTextures(int32_t& count, KtArray<unsigned char*>& data, KtArray<int32_t>& lengths,
-                      KtArray<wchar_t*>& names, KtArray<int32_t>& nameLengths) override;
-    int clearModelTextures(KtArray<unsigned char*>& data) override;
-    int dxfModelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
-                       double scale) override;
-    int dxfModel(const wchar_t* path) override;
-    int iveModelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
-                       double scale) override;
-    int iveModel(const wchar_t* path) override;
-    int revitConstrainedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals,
-                             KtArray<int32_t>& constraints) override;
-    int revitMeshFromFile(const wchar_t* path, KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals,
-                          KtArray<int32_t>& constraints) override;
-    int revitTriangles(KtArray<RkGePoint>& points, KtArray<int32_t>& indices, KtArray<RkGePoint>& normals) override;
-    int revitIndexedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals, KtArray<int32_t>& indices) override;
-    int revitMeshFromFileWithMatrices(const wchar_t* path, KtArray<RkGePoint>& points, KtArray<int32_t>& indices,
-                                      KtArray<RkGePoint>& normals, KtArray<RkGeMatrix*>& matrices) override;
-    int revitInstancedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals, KtArray<int32_t>& indices,
-                           KtArray<RkGeMatrix*>& matrices) override;
-    int ctmMesh(const wchar_t* path) override;
     int quad(const RkGiQuadCorners& corners, bool textured) override;
     int arcFace(const RkGePoint& centre, double startAngle, double endAngle, double radius, double height,
                 double angleStep, bool textured) override;
@@ -223,6 +193,89 @@ public:
              const RkGePoint& position) override;
     int blockReference(const RkGeMatrix& transform, const RkGePoint& position,
                        const DbObjectId& blockTableRecordId) override;
+
+    // ---- Model files ----
+    // Models are read by the scene library's readers; every file a model
+    // names passes the allow-lists of SceneFileGate.h. The node a model-file
+    // operation made becomes the model node and, during an entity's draw,
+    // a child of the entity group; outside a draw it is only kept.
+    // The 3DS model read from the stream, named with the path; the path's
+    // folder is searched for its pictures. 1 when a model was read, else 0
+    // (the model node is then empty).
+    int model3dsFromStream(const wchar_t* path, std::istream& stream, int spare) override;
+    // Reads `length` bytes of the 3DS file into the buffer and draws them as
+    // above; 0 when the file is refused, shorter or not a model.
+    int model3dsFromFile(const wchar_t* path, int32_t length, unsigned char* buffer) override;
+    // Draws kept 3DS bytes as above; the picture lists are not consulted.
+    int model3dsFromMemory(const wchar_t* path, int32_t length, const unsigned char* bytes,
+                           KtArray<unsigned char*>& textureData, KtArray<int32_t>& textureLengths,
+                           KtArray<wchar_t*>& textureNames) override;
+    // The size of an allowed model file; 0 (and answer 0) when it is refused,
+    // cannot be opened or is larger than the model cap.
+    int model3dsFileSize(const wchar_t* path, int32_t& length) override;
+    // The picture files of the model node's 2-D textures, one per distinct
+    // file: bytes (none when unreadable or refused), byte count, base name
+    // (after the last "/" or "\") and its length with the terminating zero.
+    // 0 without a model node. The model's own materials stay in place.
+    int modelTextures(int32_t& count, KtArray<unsigned char*>& data, KtArray<int32_t>& lengths,
+                      KtArray<wchar_t*>& names, KtArray<int32_t>& nameLengths) override;
+    // Frees the buffers and empties the array; 1.
+    int clearModelTextures(KtArray<unsigned char*>& data) override;
+    // The texture records of the model node: count and record sizes (240, 400).
+    int modelTextureCount(int32_t& count, int32_t& imageRecordSize, int32_t& textureRecordSize) override;
+    int modelTextureImagesOut(KtArray<unsigned char*>& imageRecords, KtArray<unsigned char*>& pixels,
+                              KtArray<unsigned char*>& textureRecords, KtArray<int32_t>& pixelByteCounts) override;
+    // Rebuilds each recorded texture whose pixel buffer holds the image's
+    // bytes onto unit 0 of the model node; 0 without a model node.
+    int modelTextureImagesIn(KtArray<unsigned char*>& imageRecords, KtArray<unsigned char*>& pixels,
+                             KtArray<unsigned char*>& textureRecords, KtArray<int32_t>& pixelByteCounts) override;
+    // A model file under a position-attitude transform: scale (s, s, s),
+    // rotation by the angle about the axis, insertion point as position;
+    // axis, scale and position pass through single precision. The transform
+    // is made (and becomes the model node) even when nothing is read. 1.
+    int dxfModelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
+                       double scale) override;
+    int iveModelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
+                       double scale) override;
+    int modelPlaced(const wchar_t* path, const RkGePoint& insertion, const RkGeVector& axis, double angle,
+                    double scale) override;
+    // A model file as it is read (nothing when nothing is read). 1.
+    int dxfModel(const wchar_t* path) override;
+    int iveModel(const wchar_t* path) override;
+    int modelSmoothed(const wchar_t* path) override;
+    // Takes nothing from the file: 1.
+    int ctmMesh(const wchar_t* path) override;
+
+    // ---- Imported meshes ----
+    // Geodes (under position-attitude transforms where placed) added to the
+    // entity group; the model node and current geode stay as they are. Faces
+    // whose indices lie outside the points, and groups reaching past them,
+    // are dropped. Without an entity group each answers 0.
+    // Indexed mesh with the given normals: 0 when indices, points or
+    // normals are empty or points and normals differ in number, else 1.
+    int revitConstrainedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals,
+                             KtArray<int32_t>& indices) override;
+    // Reads a vertex/face file into the arrays (the faces kept) and draws the
+    // mesh with averaged vertex normals and the entity's imported-mesh
+    // texture; 1 (nothing drawn for a file without faces).
+    int revitMeshFromFile(const wchar_t* path, KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals,
+                          KtArray<int32_t>& indices) override;
+    // One group of all points with face normals, written back; 0 for no points.
+    int revitTriangles(KtArray<RkGePoint>& points, KtArray<int32_t>& groupSizes, KtArray<RkGePoint>& normals) override;
+    // One geode per group; 0 when points and normals differ in number.
+    int revitIndexedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals,
+                         KtArray<int32_t>& groupSizes) override;
+    // Reads a triangle-group file into the arrays and draws each group under
+    // its placement; 1 when points, group sizes and normals are filled, else 0.
+    int revitMeshFromFileWithMatrices(const wchar_t* path, KtArray<RkGePoint>& points, KtArray<int32_t>& groupSizes,
+                                      KtArray<RkGePoint>& normals, KtArray<RkGeMatrix>& matrices) override;
+    // Groups under their placements: with one placement for all, one
+    // geometry that takes the entity's material texture; 0 when groups and
+    // matrices, or points and normals, differ in number.
+    int revitInstancedMesh(KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals, KtArray<int32_t>& groupSizes,
+                           KtArray<RkGeMatrix>& matrices) override;
+    // Every three points a triangle with its face normal, as the current
+    // geometry for the entity's material texture; 0 for no points.
     int universalMesh(KtArray<RkGePoint>& points) override;
 
     // ---- Set by the scene model around each entity ----
@@ -257,6 +310,9 @@ public:
 
     // The most vertices that one curve or circle is drawn with.
     static constexpr int32_t kMaxCurveVertices = 1000000;
+    // The sizes of the texture records of the model node.
+    static constexpr int32_t kImageRecordBytes = 240;
+    static constexpr int32_t kTextureRecordBytes = 400;
 
 private:
     // The six faces of a box on the current geode; false without one.
@@ -274,6 +330,11 @@ private:
                             int lineMode);
     // The surface of point triples, every three vertices a triangle.
     int drawPointTriangles(osg::Vec3Array* vertices, int lineMode);
+    // The model of a file read by its extension, under a placement when
+    // given; it becomes the model node and joins the entity group.
+    int drawModelFile(const wchar_t* path, osg::PositionAttitudeTransform* placement);
+    // Hangs a node into the entity group when there is one.
+    void addToEntityGroup(osg::Node* node);
 
     osg::ref_ptr<osg::Geode> mCurrentGeode;
     osg::ref_ptr<osg::Node> mModelNode;

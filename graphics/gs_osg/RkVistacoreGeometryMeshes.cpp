@@ -216,7 +216,8 @@ int RkVistacoreGeometry::isDrawing(void*, void*, int) { return mCurrentGeode ? 1
 int RkVistacoreGeometry::drawPointTriangles(osg::Vec3Array* vertices, int lineMode) {
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry();
     geometry->setVertexArray(vertices);
-    geometry->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices->size())));
+    // Whole triangles only: the scene library's triangle walkers would read past one or two spare vertices.
+    geometry->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices->size() / 3 * 3)));
     addSurface(geometry, lineMode);
     return 1;
 }

@@ -4,12 +4,14 @@
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 
+#include <osgDB/FileUtils>
 #include <osgDB/ReaderWriter>
 #include <osgDB/Registry>
 
 #include <algorithm>
 #include <array>
 #include <sstream>
+#include <system_error>
 
 namespace scenefiles {
 
@@ -17,14 +19,20 @@ namespace {
 
 constexpr std::array<std::string_view, 10> kImageExtensions = {"png", "jpg", "jpeg", "bmp", "tga",
                                                                "gif", "tif", "tiff", "dds", "rgb"};
+constexpr std::array<std::string_view, 8> kModelExtensions = {"3ds", "dxf", "ive", "osg",
+                                                              "osgt", "osgb", "obj", "stl"};
 
 bool isListed(FileKind kind, std::string_view extension) {
     switch (kind) {
     case FileKind::kImage:
         return std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end();
+    case FileKind::kModel:
+        return std::find(kModelExtensions.begin(), kModelExtensions.end(), extension) != kModelExtensions.end();
     }
     return false;
 }
+
+std::uintmax_t sizeCap(FileKind kind) { return kind == FileKind::kModel ? kMaxModelFileBytes : kMaxFileBytes; }
 
 // Network and archive addresses that some of the scene library's readers follow.
 bool namesAnAddress(std::string_view path) {
@@ -35,6 +43,53 @@ void logRefusal(const char* what, std::string_view path) {
     const std::string text(path);
     KtLogger::getSysLogger()->log(KtLog::kWarn, __FILE__, __LINE__, __func__, "%s: %s", what, text.c_str());
 }
+
+// Whether a file that a reader wants to open on a model's behalf may be
+// opened: allowed for its kind and, where it is found, within its size cap.
+bool mayOpenNested(FileKind kind, const std::string& file, const osgDB::Options* options) {
+    if (!isAllowed(kind, file)) {
+        logRefusal("file type not allowed", file);
+        return false;
+    }
+    const std::string found = osgDB::findDataFile(file, options);
+    std::error_code error;
+    const std::uintmax_t size = found.empty() ? 0 : std::filesystem::file_size(found, error);
+    if (!error && size > sizeCap(kind)) {
+        logRefusal("file too large", file);
+        return false;
+    }
+    return true;
+}
+
+// Lets the readers of a model open only allowed pictures and models; every
+// other kind of file (scripts, archives, shaders, objects) is refused.
+class GatedReadFileCallback : public osgDB::ReadFileCallback {
+public:
+    using ReadResult = osgDB::ReaderWriter::ReadResult;
+
+    ReadResult openArchive(const std::string& file, osgDB::ReaderWriter::ArchiveStatus, unsigned int,
+                           const osgDB::Options*) override {
+        return refuse(file);
+    }
+    ReadResult readObject(const std::string& file, const osgDB::Options*) override { return refuse(file); }
+    ReadResult readImage(const std::string& file, const osgDB::Options* options) override {
+        if (!mayOpenNested(FileKind::kImage, file, options)) return ReadResult::FILE_NOT_HANDLED;
+        return ReadFileCallback::readImage(file, options);
+    }
+    ReadResult readHeightField(const std::string& file, const osgDB::Options*) override { return refuse(file); }
+    ReadResult readNode(const std::string& file, const osgDB::Options* options) override {
+        if (!mayOpenNested(FileKind::kModel, file, options)) return ReadResult::FILE_NOT_HANDLED;
+        return ReadFileCallback::readNode(file, options);
+    }
+    ReadResult readShader(const std::string& file, const osgDB::Options*) override { return refuse(file); }
+    ReadResult readScript(const std::string& file, const osgDB::Options*) override { return refuse(file); }
+
+private:
+    static ReadResult refuse(const std::string& file) {
+        logRefusal("file type not allowed", file);
+        return ReadResult::FILE_NOT_HANDLED;
+    }
+};
 
 }  // namespace
 
@@ -95,6 +150,39 @@ bool writeImageFile(const osg::Image& image, std::string_view path) {
     std::ostringstream bytes(std::ios::out | std::ios::binary);
     if (!writer->writeImage(image, bytes).success()) return false;
     return platform::writeFileReplacing(platform::pathFromGbk(path), bytes.str());
+}
+
+osg::ref_ptr<osgDB::Options> modelReadOptions(const std::filesystem::path& folder) {
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options();
+    if (!folder.empty()) options->getDatabasePathList().push_back(folder.string());
+    options->setReadFileCallback(new GatedReadFileCallback());
+    return options;
+}
+
+osg::ref_ptr<osg::Node> readModelFile(const std::filesystem::path& path) {
+    const std::string name = path.string();
+    osgDB::ReaderWriter* reader = readerWriterFor(FileKind::kModel, name);
+    if (!reader) return nullptr;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        logRefusal("no such model file", name);
+        return nullptr;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxModelFileBytes) {
+        logRefusal("model file too large", name);
+        return nullptr;
+    }
+    osgDB::ReaderWriter::ReadResult result = reader->readNode(name, modelReadOptions(path.parent_path()));
+    return result.validNode() ? result.getNode() : nullptr;
+}
+
+osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std::string_view extension,
+                                        const std::filesystem::path& folder) {
+    osgDB::ReaderWriter* reader = readerWriterFor(FileKind::kModel, "model." + std::string(extension));
+    if (!reader) return nullptr;
+    osgDB::ReaderWriter::ReadResult result = reader->readNode(stream, modelReadOptions(folder));
+    return result.validNode() ? result.getNode() : nullptr;
 }
 
 }  // namespace scenefiles

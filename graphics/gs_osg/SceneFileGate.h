@@ -3,9 +3,13 @@
 #include "graphics/VistacoreExport.h"
 
 #include <osg/Image>
+#include <osg/Node>
 #include <osg/ref_ptr>
+#include <osgDB/Options>
 
 #include <cstddef>
+#include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -28,10 +32,14 @@ namespace scenefiles {
 enum class FileKind {
     // png, jpg/jpeg, bmp, tga, gif, tif/tiff, dds, rgb.
     kImage,
+    // 3ds, dxf, ive, osg, osgt, osgb, obj, stl.
+    kModel,
 };
 
 // The largest file that is read whole, in bytes.
 inline constexpr std::size_t kMaxFileBytes = 256u * 1024u * 1024u;
+// The largest model file that is read.
+inline constexpr std::uintmax_t kMaxModelFileBytes = 512u * 1024u * 1024u;
 
 // The extension of `path`: the text after its last ".", lowered; the whole
 // path when it has no ".".
@@ -56,5 +64,20 @@ VISTACORE_API osg::ref_ptr<osg::Image> readImageFile(std::string_view path);
 // Writes the picture encoded by the path's extension; the file is replaced
 // only once it is written whole. False when refused, not encodable or not written.
 VISTACORE_API bool writeImageFile(const osg::Image& image, std::string_view path);
+
+// Reader options for a model: `folder` (may be empty) is searched for the
+// files the model names, and every file the readers open on the model's
+// behalf (pictures, nested models) must pass the allow-list of its kind and
+// its size cap; refusals are logged.
+VISTACORE_API osg::ref_ptr<osgDB::Options> modelReadOptions(const std::filesystem::path& folder);
+// The model of an allowed model file (paths in this system's form), read by
+// the reader of its extension with modelReadOptions of its folder; null when
+// refused, missing, larger than kMaxModelFileBytes or unreadable.
+VISTACORE_API osg::ref_ptr<osg::Node> readModelFile(const std::filesystem::path& path);
+// The model read from the stream by the reader of `extension` ("3ds"), with
+// modelReadOptions of `folder`; null when there is no such reader or it
+// reads nothing.
+VISTACORE_API osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std::string_view extension,
+                                                      const std::filesystem::path& folder);
 
 }  // namespace scenefiles

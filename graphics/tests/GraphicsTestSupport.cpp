@@ -11,6 +11,7 @@
 #include <osg/NodeVisitor>
 
 #include <cmath>
+#include <cstdlib>
 
 std::filesystem::path renderModelProgram() { return platform::programFolder() / "RenderModel"; }
 
@@ -115,4 +116,15 @@ KtArray<int32_t>& MeshLists::ints(std::initializer_list<int32_t> list) {
     KtArray<int32_t>& array = mIndexLists.emplace_back();
     for (int32_t value : list) array.append(value);
     return array;
+}
+
+std::filesystem::path sharedFixtureFolder(const char* kind) {
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    if (!source) return {};
+    std::filesystem::path folder = std::filesystem::absolute(source);
+    for (int up = 0; up < 3 && !folder.empty(); ++up, folder = folder.parent_path()) {
+        const std::filesystem::path candidate = folder.parent_path() / "shared" / "fixtures" / kind;
+        if (std::filesystem::is_directory(candidate)) return candidate;
+    }
+    return {};
 }

@@ -77,3 +77,7 @@ private:
     std::deque<KtArray<RkGeTriangle*>> mTriangleLists;
     std::deque<KtArray<int32_t>> mIndexLists;
 };
+
+// The folder of the shared real-world files of a kind ("3ds", "dxf", "osg"),
+// beside the source tree; empty when it is not there.
+std::filesystem::path sharedFixtureFolder(const char* kind);

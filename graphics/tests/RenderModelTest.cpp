@@ -175,6 +175,35 @@ TEST_F(RenderModelTest, PictureShowsTheTexturedSurfaceAndTheBoxFrontQuadrantByQu
     }
 }
 
+TEST_F(RenderModelTest, PictureShowsTheEmbedded3dsModelWhereItStands) {
+    constexpr int kWidth = 400;
+    constexpr int kHeight = 300;
+    const fs::path picture = mFolder / "model3ds.png";
+    const ProgramRun run =
+        runRenderModel({model3dsSampleModelPath().string(), picture.string(), "400", "300"}, mFolder / "err");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    osgDB::ReaderWriter* png = osgDB::Registry::instance()->getReaderWriterForExtension("png");
+    osg::ref_ptr<osg::Image> image = png->readImage(picture.string()).getImage();
+    ASSERT_TRUE(image.valid());
+
+    // The model's middle, projected as RenderModel frames it, shows the model;
+    // the corners show the background.
+    ASSERT_EQ(mSession->readModel(model3dsSampleModelPath()), 0);
+    const RkDbExtents extents = mSession->modelExtents();
+    ASSERT_GT(extents.maxPoint().x - extents.minPoint().x, 0.0) << "the model has bounds of its own";
+    const ModelPicture::Camera camera = ModelPicture::frame(extents, kWidth, kHeight);
+    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, kWidth, kHeight);
+    const osg::Matrixd toWindow = camera.view * camera.projection * viewport->computeWindowMatrix();
+    const RkGePoint low = extents.minPoint(), high = extents.maxPoint();
+    const osg::Vec3d middle = osg::Vec3d((low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2) * toWindow;
+    const osg::Vec4 background = gscontext::backgroundColour() * 255.0f;
+    const osg::Vec3 backgroundRgb(std::round(background.r()), std::round(background.g()), std::round(background.b()));
+    const osg::Vec3 shown = pixelAt(*image, static_cast<int>(middle.x()), static_cast<int>(middle.y()));
+    EXPECT_GT((shown - backgroundRgb).length(), 20.0f)
+        << "shows (" << shown.x() << ", " << shown.y() << ", " << shown.z() << ")";
+    EXPECT_LE((pixelAt(*image, 0, 0) - backgroundRgb).length(), 2.0f);
+}
+
 TEST_F(RenderModelTest, FailuresSayWhyAndWriteNoPicture) {
     const fs::path junk = mFolder / "junk.hvb";
     std::ofstream(junk) << "not a model file at all";

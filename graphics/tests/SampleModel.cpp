@@ -126,6 +126,11 @@ void addSampleModel(HvDbDatabase* db) {
     }
 }
 
+std::filesystem::path model3dsSampleModelPath() {
+    const char* data = std::getenv("STRATA_TEST_DATA");
+    return std::filesystem::path(data ? data : ".") / "model3ds.hvb";
+}
+
 std::filesystem::path texturedSampleModelPath() {
     const char* data = std::getenv("STRATA_TEST_DATA");
     return std::filesystem::path(data ? data : ".") / "textured.hvb";

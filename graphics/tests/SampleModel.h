@@ -61,3 +61,10 @@ void addTexturedSampleModel(HvDbDatabase* db, const std::filesystem::path& folde
 // picture at (u, v).
 RkGePoint texturedSurfacePointAt(double u, double v);
 RkGePoint texturedBoxFrontPointAt(double u, double v);
+
+// The 3DS sample of graphics/tests/data/model3ds.hvb: one 3DS shape that
+// keeps the bytes of the shared 3DS fixture kSample3dsFixture. The path it
+// names was a temporary copy when the file was written and exists no more,
+// so the shape draws from the bytes it keeps.
+std::filesystem::path model3dsSampleModelPath();
+inline constexpr const char* kSample3dsFixture = "RotatingCube.3DS";

@@ -10,8 +10,10 @@
 #include "database/RkDbEntity.h"
 #include "database/RkDbTextureUnit.h"
 #include "database/RkImage.h"
+#include "platform/os/TextCodec.h"
 #include "platform/os/tests/TestFolder.h"
 #include "runtime/HvRxClass.h"
+#include "shapes/HvSp3ds.h"
 #include "shapes/HvSpTriMesh.h"
 
 #include <osg/Image>
@@ -101,6 +103,39 @@ TEST_F(SampleModelTest, CommittedTexturedFileHoldsTheSurfaceTheBoxAndThePicture)
 TEST_F(SampleModelTest, DISABLED_WriteSampleFile) {
     addSampleModel(db());
     EXPECT_EQ(db()->saveAs(sampleModelPath().wstring().c_str()), Vand::eOk);
+}
+
+TEST_F(SampleModelTest, CommittedModel3dsFileKeepsTheModelAndDrawsIt) {
+    ASSERT_EQ(mSession->readModel(model3dsSampleModelPath()), 0) << model3dsSampleModelPath();
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    ASSERT_EQ(ids.length(), 1);
+    RkDbObject* object = nullptr;
+    ASSERT_EQ(hvdbOpenRkDbEntity(object, ids[0], 0, false), 0);
+    auto* shape = HvSp3ds::cast(object);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(shape->ModelPath())) << "drawn from the kept bytes";
+    const std::filesystem::path fixture = sharedFixtureFolder("3ds") / kSample3dsFixture;
+    if (std::filesystem::exists(fixture)) {
+        const std::string bytes = readTestFile(fixture);
+        ASSERT_EQ(shape->ModelByteCount(), static_cast<int32_t>(bytes.size()));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(shape->ModelBytes()), bytes.size()), bytes);
+    }
+    object->close();
+    EXPECT_NE(findNamed(root(), std::string(platform::wideToUtf8(shape->ModelPath()))), nullptr)
+        << "the model stands in the scene";
+}
+
+TEST_F(SampleModelTest, DISABLED_WriteModel3dsSampleFile) {
+    TestFolder folder;
+    const std::filesystem::path copy = folder / kSample3dsFixture;
+    std::filesystem::copy_file(sharedFixtureFolder("3ds") / kSample3dsFixture, copy);
+    auto* shape = new HvSp3ds();
+    shape->SetModelInfo(copy.wstring().c_str());
+    addEntity(shape);
+    mSession->handOver();
+    ASSERT_GT(shape->ModelByteCount(), 0);
+    EXPECT_EQ(db()->saveAs(model3dsSampleModelPath().wstring().c_str()), Vand::eOk);
 }
 
 TEST_F(SampleModelTest, DISABLED_WriteTexturedSampleFile) {

@@ -1,0 +1,481 @@
+// Model files in the scene: real 3DS models drawn from their files and from
+// the bytes a shape keeps, their picture files and texture records, placed
+// and plain model files, and the allow-list every file a project names passes.
+#include "GraphicsTestSupport.h"
+#include "TextureTestSupport.h"
+
+#include "database/HvApInterface.h"
+#include "geometry/RkGeVector.h"
+#include "graphics/gs_osg/RkGsOsgNode.h"
+#include "graphics/gs_osg/RkVistacoreDraw.h"
+#include "graphics/gs_osg/RkVistacoreGeometry.h"
+#include "graphics/gs_osg/SceneFileGate.h"
+#include "graphics/handlers/GeometryNumsVisitor.h"
+#include "platform/os/tests/TestFolder.h"
+#include "shapes/HvSp3ds.h"
+
+#include <osg/Material>
+#include <osg/PositionAttitudeTransform>
+#include <osg/ShapeDrawable>
+#include <osg/Texture2D>
+#include <osgDB/Callbacks>
+#include <osgDB/WriteFile>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Counts the materials of the state sets below a node.
+class MaterialCounter : public osg::NodeVisitor {
+public:
+    MaterialCounter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Node& node) override {
+        if (node.getStateSet() && node.getStateSet()->getAttribute(osg::StateAttribute::MATERIAL)) ++count;
+        traverse(node);
+    }
+    int count = 0;
+};
+
+class ModelFilesTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        mFrame->setEntityGroup(mGroup);
+        mFrame->setCurrentGeode(mGeode);
+    }
+    // A fresh entity group and current geode, as for the next entity's draw.
+    void nextDraw() {
+        mGroup = new osg::Group();
+        mGeode = new osg::Geode();
+        mFrame->setEntityGroup(mGroup);
+        mFrame->setCurrentGeode(mGeode);
+    }
+    static int geometryCount(osg::Node* node) {
+        GeometryNumsVisitor counter;
+        if (node) node->accept(counter);
+        return counter.count();
+    }
+    static int materialCount(osg::Node* node) {
+        MaterialCounter counter;
+        if (node) node->accept(counter);
+        return counter.count;
+    }
+    // A copy of a shared 3DS fixture in the test folder.
+    fs::path copyFixture(const char* name) {
+        const fs::path fixtures = sharedFixtureFolder("3ds");
+        if (fixtures.empty()) return {};
+        const fs::path copy = mFolder / name;
+        fs::copy_file(fixtures / name, copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+    // The models the entity group holds beside the geode and outline group.
+    std::string modelChildren() const {
+        std::string names;
+        for (unsigned int i = 0; i < mGroup->getNumChildren(); ++i) {
+            const osg::Node* child = mGroup->getChild(i);
+            if (child == mGeode.get() || child->getName() == "OutLineGp") continue;
+            names += (names.empty() ? "" : "|") + child->getName();
+        }
+        return names;
+    }
+
+    RkVistacoreDraw mDraw;
+    RkVistacoreGeometry* mFrame = mDraw.geometryFrame();
+    osg::ref_ptr<osg::Group> mGroup = new osg::Group();
+    osg::ref_ptr<osg::Geode> mGeode = new osg::Geode();
+    TestFolder mFolder;
+};
+
+TEST_F(ModelFilesTest, RealModelsAreReadFromTheFileOnceAndThenFromTheKeptBytes) {
+    if (sharedFixtureFolder("3ds").empty()) GTEST_SKIP() << "no fixtures";
+    struct Case {
+        const char* file;
+        int geometries;
+    };
+    const Case cases[] = {
+        {"RotatingCube.3DS", 6},          {"cubes_with_alpha.3DS", 30}, {"fels.3ds", 1},
+        {"UVTransform_OffsetU0.5_ScaleUV2_Rotate45_clampUV.3DS", 1}, {"cube_with_diffuse_texture.3DS", 6},
+        {"test1.3ds", 54},                {"CameraRollAnimWithChildObject.3ds", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = copyFixture(c.file);
+        HvSp3ds shape;
+        shape.SetModelInfo(file.wstring().c_str());
+        nextDraw();
+        ASSERT_EQ(shape.subWorldDraw(&mDraw), 1);
+        EXPECT_EQ(shape.ModelByteCount(), static_cast<int32_t>(fs::file_size(file)));
+        EXPECT_EQ(modelChildren(), file.string()) << "the model is named with its path";
+        EXPECT_EQ(geometryCount(mFrame->modelNode()), c.geometries);
+
+        fs::remove(file);
+        nextDraw();
+        ASSERT_EQ(shape.subWorldDraw(&mDraw), 1) << "drawn from the kept bytes";
+        EXPECT_EQ(modelChildren(), file.string());
+        EXPECT_EQ(geometryCount(mFrame->modelNode()), c.geometries);
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+TEST_F(ModelFilesTest, PictureFilesAreKeptOncePerFileUnderTheirBaseNames) {
+    const fs::path model = copyFixture("test1.3ds");
+    if (model.empty()) GTEST_SKIP() << "no fixtures";
+    // The model names three pictures; the reader finds them in its folder
+    // whatever their case.
+    const std::map<std::string, int> sides = {{"IMAGE1.JPG", 8}, {"CWALL02.JPG", 16}, {"IMAGE2.JPG", 32}};
+    for (const auto& [name, side] : sides) ASSERT_TRUE(osgDB::writeImageFile(*makeQuadrantPicture(side, side), (mFolder / name).string()));
+
+    std::string bytes = readTestFile(model);
+    std::vector<unsigned char> buffer(bytes.size());
+    ASSERT_EQ(mFrame->model3dsFromFile(model.wstring().c_str(), static_cast<int32_t>(buffer.size()), buffer.data()), 1);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), bytes) << "the buffer holds the file";
+    const int materials = materialCount(mFrame->modelNode());
+    ASSERT_GT(materials, 0);
+
+    int32_t count = 0;
+    KtArray<unsigned char*> data;
+    KtArray<int32_t> lengths, nameLengths;
+    KtArray<wchar_t*> names;
+    ASSERT_EQ(mFrame->modelTextures(count, data, lengths, names, nameLengths), 1);
+    ASSERT_EQ(count, 3);
+    ASSERT_EQ(names.length(), 3);
+    std::map<std::string, std::string> kept;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string name(names[i], names[i] + std::wcslen(names[i]));
+        EXPECT_EQ(nameLengths[i], static_cast<int32_t>(name.size() + 1));
+        ASSERT_NE(data[i], nullptr) << name;
+        kept[name] = std::string(reinterpret_cast<const char*>(data[i]), static_cast<size_t>(lengths[i]));
+        acdbFree(names[i]);
+    }
+    for (const auto& [name, side] : sides) EXPECT_EQ(kept[name], readTestFile(mFolder / name)) << name;
+    EXPECT_EQ(materialCount(mFrame->modelNode()), materials) << "the model keeps its own materials";
+
+    EXPECT_EQ(mFrame->clearModelTextures(data), 1);
+    EXPECT_EQ(data.length(), 0);
+
+    // A model whose materials name one file twice keeps it once.
+    std::string twice = bytes;
+    const size_t second = twice.find("IMAGE2.JPG");
+    ASSERT_NE(second, std::string::npos);
+    twice.replace(second, 10, "IMAGE1.JPG");
+    const fs::path twiceModel = mFolder / "twice.3ds";
+    writeTestFile(twiceModel, twice);
+    nextDraw();
+    ASSERT_EQ(mFrame->model3dsFromFile(twiceModel.wstring().c_str(), static_cast<int32_t>(buffer.size()), buffer.data()), 1);
+    ASSERT_EQ(mFrame->modelTextures(count, data, lengths, names, nameLengths), 1);
+    EXPECT_EQ(count, 2);
+    for (int32_t i = 0; i < count; ++i) acdbFree(names[i]);
+    mFrame->clearModelTextures(data);
+
+    // A picture that cannot be read gives an entry without bytes.
+    nextDraw();
+    ASSERT_EQ(mFrame->model3dsFromFile(model.wstring().c_str(), static_cast<int32_t>(buffer.size()), buffer.data()), 1);
+    fs::remove(mFolder / "IMAGE2.JPG");
+    ASSERT_EQ(mFrame->modelTextures(count, data, lengths, names, nameLengths), 1);
+    for (int32_t i = 0; i < count; ++i) {
+        if (std::wstring(names[i]) == L"IMAGE2.JPG") {
+            EXPECT_EQ(data[i], nullptr);
+            EXPECT_EQ(lengths[i], 0);
+        }
+        acdbFree(names[i]);
+    }
+    mFrame->clearModelTextures(data);
+}
+
+TEST_F(ModelFilesTest, TheNodeOfADrawn3dsShapeNamesItsModelFile) {
+    const fs::path model = copyFixture("RotatingCube.3DS");
+    if (model.empty()) GTEST_SKIP() << "no fixtures";
+    auto* shape = new HvSp3ds();
+    shape->SetModelInfo(model.wstring().c_str());
+    addEntity(shape);
+    mSession->handOver();
+    RkGsOsgNode* node = nodeOf(shape);
+    ASSERT_NE(node, nullptr);
+    std::wstring name;
+    EXPECT_TRUE(node->getModelFileName(name));
+    EXPECT_EQ(name, model.wstring());
+    KtArray<RkGePoint> corners;
+    ASSERT_TRUE(node->getTriangleCorners(corners));
+    EXPECT_EQ(corners.length(), 36) << "the cube's six faces";
+}
+
+TEST_F(ModelFilesTest, WithoutAModelThereAreNoPictureFiles) {
+    int32_t count = 7;
+    KtArray<unsigned char*> data;
+    KtArray<int32_t> lengths, nameLengths;
+    KtArray<wchar_t*> names;
+    EXPECT_EQ(mFrame->modelTextures(count, data, lengths, names, nameLengths), 0);
+    EXPECT_EQ(count, 7);
+    EXPECT_EQ(data.length(), 0);
+}
+
+TEST_F(ModelFilesTest, FilesThatAreNo3dsModelAreNeitherDrawnNorKept) {
+    const fs::path real = copyFixture("test1.3ds");
+    if (real.empty()) GTEST_SKIP() << "no fixtures";
+    const std::string model = readTestFile(real);
+    std::string badLength = model;
+    badLength[2] = '\xff';
+    badLength[3] = '\xff';
+    badLength[4] = '\xff';
+    badLength[5] = '\x7f';
+    std::string innerLength = model;  // the first inner chunk claims more than the file
+    for (size_t i = 8; i < 12; ++i) innerLength[i] = '\x7f';
+    std::string garbledChunks = model;
+    for (size_t i = 16; i < garbledChunks.size(); i += 7) garbledChunks[i] = static_cast<char>(garbledChunks[i] ^ 0x5a);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"notes.3ds", "These are no 3DS bytes at all.\n"},
+        {"header.3ds", model.substr(0, 6)},
+        {"cut.3ds", model.substr(0, model.size() / 3)},
+        {"nearly.3ds", model.substr(0, model.size() - 1)},
+        {"length.3ds", badLength},
+        {"inner.3ds", innerLength},
+        {"garbled.3ds", garbledChunks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTestFile(mFolder / c.name, c.bytes);
+        HvSp3ds shape;
+        shape.SetModelInfo((mFolder / c.name).wstring().c_str());
+        nextDraw();
+        const int drawn = shape.subWorldDraw(&mDraw);
+        // Whatever the reader makes of damaged bytes, a model is kept only
+        // when it was drawn from them, and shown only when it is kept.
+        EXPECT_EQ(shape.ModelByteCount() != 0, drawn == 1);
+        EXPECT_EQ(modelChildren() != "", drawn == 1);
+    }
+    // Bytes that are plainly no model are never kept.
+    HvSp3ds notes;
+    notes.SetModelInfo((mFolder / "notes.3ds").wstring().c_str());
+    EXPECT_EQ(notes.subWorldDraw(&mDraw), 0);
+    EXPECT_EQ(notes.ModelByteCount(), 0);
+}
+
+TEST_F(ModelFilesTest, LoadingOutsideADrawLeavesEveryScenePartAsItWas) {
+    const fs::path model = copyFixture("fels.3ds");
+    if (model.empty()) GTEST_SKIP() << "no fixtures";
+    // During an entity's draw: what the load hung in is taken out again.
+    HvSp3ds during;
+    during.SetModelInfo(model.wstring().c_str());
+    ASSERT_EQ(during.setAttributes(&mDraw), 1);
+    EXPECT_GT(during.ModelByteCount(), 0);
+    EXPECT_EQ(childNames(mGroup), "OutLineGp");
+    EXPECT_EQ(mFrame->modelNode(), nullptr);
+
+    // Between two entities' draws the frame holds no entity group: the
+    // group the last entity drew stays as it is.
+    osg::ref_ptr<osg::Group> drawn = mGroup;
+    const std::string before = childNames(drawn);
+    mFrame->clearEntityState();
+    HvSp3ds between;
+    between.SetModelInfo(model.wstring().c_str());
+    ASSERT_EQ(between.setAttributes(&mDraw), 1);
+    EXPECT_EQ(between.ModelByteCount(), static_cast<int32_t>(fs::file_size(model)));
+    EXPECT_EQ(childNames(drawn), before);
+    EXPECT_EQ(mFrame->modelNode(), nullptr);
+}
+
+TEST_F(ModelFilesTest, PlacedAndPlainModelFiles) {
+    // A DXF drawing with one face, and a scene file written here.
+    const fs::path dxf = mFolder / "face.dxf";
+    writeTestFile(dxf, "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n"
+                       "12\n1\n22\n1\n32\n0\n13\n0\n23\n1\n33\n0\n0\nENDSEC\n0\nEOF\n");
+    const fs::path ive = mFolder / "box.ive";
+    osg::ref_ptr<osg::Geode> box = new osg::Geode();
+    box->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(), 1.0f)));
+    ASSERT_TRUE(osgDB::writeNodeFile(*box, ive.string()));
+
+    using Plain = int (RkVistacoreGeometry::*)(const wchar_t*);
+    using Placed = int (RkVistacoreGeometry::*)(const wchar_t*, const RkGePoint&, const RkGeVector&, double, double);
+    struct Case {
+        const char* what;
+        fs::path file;
+        Plain plain;
+        Placed placed;
+    };
+    const Case cases[] = {
+        {"dxf", dxf, &RkVistacoreGeometry::dxfModel, &RkVistacoreGeometry::dxfModelPlaced},
+        {"ive", ive, &RkVistacoreGeometry::iveModel, &RkVistacoreGeometry::iveModelPlaced},
+        {"model", ive, &RkVistacoreGeometry::modelSmoothed, &RkVistacoreGeometry::modelPlaced},
+    };
+    // Far from the origin: the position keeps single precision.
+    const RkGePoint insertion(412345.678, 3456789.123, 12.5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nextDraw();
+        ASSERT_EQ((mFrame->*c.plain)(c.file.wstring().c_str()), 1);
+        ASSERT_EQ(mGroup->getNumChildren(), 3u) << "the model is added as it was read";
+        EXPECT_EQ(mGroup->getChild(2), mFrame->modelNode());
+        EXPECT_EQ(dynamic_cast<osg::PositionAttitudeTransform*>(mFrame->modelNode()), nullptr);
+        EXPECT_GT(geometryCount(mFrame->modelNode()), 0);
+
+        nextDraw();
+        ASSERT_EQ((mFrame->*c.placed)(c.file.wstring().c_str(), insertion, RkGeVector(0, 0, 1), M_PI / 2, 2.0), 1);
+        auto* placement = dynamic_cast<osg::PositionAttitudeTransform*>(mFrame->modelNode());
+        ASSERT_NE(placement, nullptr);
+        EXPECT_EQ(mGroup->getChild(2), placement);
+        EXPECT_EQ(placement->getPosition(), osg::Vec3d(osg::Vec3f(412345.678f, 3456789.123f, 12.5f)));
+        EXPECT_NE(placement->getPosition().x(), insertion.x);
+        EXPECT_EQ(placement->getScale(), osg::Vec3d(2, 2, 2));
+        const osg::Vec3d turned = placement->getAttitude() * osg::Vec3d(1, 0, 0);
+        EXPECT_NEAR(turned.y(), 1.0, 1e-6);
+        EXPECT_GT(geometryCount(placement), 0);
+
+        // Unrotated at scale 1 the model stands at the insertion point.
+        nextDraw();
+        (mFrame->*c.placed)(c.file.wstring().c_str(), RkGePoint(5, 6, 7), RkGeVector(0, 0, 1), 0.0, 1.0);
+        placement = dynamic_cast<osg::PositionAttitudeTransform*>(mFrame->modelNode());
+        ASSERT_NE(placement, nullptr);
+        osg::Matrixd matrix;
+        placement->computeLocalToWorldMatrix(matrix, nullptr);
+        EXPECT_EQ(matrix, osg::Matrixd::translate(5, 6, 7));
+    }
+}
+
+TEST_F(ModelFilesTest, RealDrawingsAndSceneFilesLoadAsTheReadersMakeThem) {
+    struct Case {
+        const char* kind;
+        const char* file;
+        int geometries;
+    };
+    // Damaged and odd drawings included: what a reader makes of a file is
+    // in the scene, and nothing else is.
+    const Case cases[] = {
+        {"dxf", "ASCII_R12.dxf", 1},         {"dxf", "POLI-ALL210_12.DXF", 31},
+        {"dxf", "cc_dxflib.dxf", 1},         {"dxf", "issue1106.dxf", 6},
+        {"dxf", "PinkEggFromLW.dxf", 1},     {"dxf", "dimension_in_block.dxf", 1},
+        {"dxf", "dxf_unicode.dxf", 0},       {"dxf", "hatches_1.dxf", 22},
+        {"dxf", "t.r2000.dxf", 1},           {"dxf", "sample_AC1009_ascii.dxf", 342},
+        {"dxf", "issue100.dxf", 28},         {"dxf", "wuson.dxf", 1},
+        {"dxf", "images.dxf", 70},           {"osg", "cow.osg", 1},
+        {"osg", "simpleroom.osgt", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path folder = sharedFixtureFolder(c.kind);
+        if (folder.empty()) GTEST_SKIP() << "no fixtures";
+        nextDraw();
+        ASSERT_EQ(mFrame->dxfModel((folder / c.file).wstring().c_str()), 1);
+        EXPECT_EQ(mGroup->getNumChildren(), mFrame->modelNode() ? 3u : 2u);
+        EXPECT_EQ(geometryCount(mFrame->modelNode()), c.geometries);
+    }
+}
+
+TEST_F(ModelFilesTest, FilesOutsideTheAllowListOrTooLargeAreNotRead) {
+    const fs::path big = mFolder / "big.ive";
+    { std::ofstream create(big); }
+    fs::resize_file(big, scenefiles::kMaxModelFileBytes + 1);  // sparse: no disk taken
+    writeTestFile(mFolder / "script.lua", "print('hello')\n");
+    writeTestFile(mFolder / "notes.txt", "hello\n");
+    const std::wstring paths[] = {
+        big.wstring(),
+        (mFolder / "script.lua").wstring(),
+        (mFolder / "notes.txt").wstring(),
+        L"http://example.invalid/box.ive",
+        L"/vsicurl/http://example.invalid/box.ive",
+        (mFolder / "missing.ive").wstring(),
+        L"",
+    };
+    SysLogRecorder log;
+    for (const std::wstring& path : paths) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        nextDraw();
+        EXPECT_EQ(mFrame->iveModel(path.c_str()), 1);
+        EXPECT_EQ(mGroup->getNumChildren(), 2u) << "nothing read, nothing added";
+        EXPECT_EQ(mFrame->modelNode(), nullptr);
+        nextDraw();
+        EXPECT_EQ(mFrame->dxfModelPlaced(path.c_str(), RkGePoint(), RkGeVector(0, 0, 1), 0, 1), 1);
+        ASSERT_NE(mFrame->modelNode(), nullptr) << "the placement stands, empty";
+        EXPECT_EQ(mFrame->modelNode()->asGroup()->getNumChildren(), 0u);
+        int32_t size = 1;
+        EXPECT_EQ(mFrame->model3dsFileSize(path.c_str(), size), 0);
+        EXPECT_EQ(size, 0);
+    }
+    EXPECT_GE(log.count("file type not allowed"), 4);
+}
+
+TEST_F(ModelFilesTest, ReadersOfAModelOpenOnlyAllowedFilesOnItsBehalf) {
+    ASSERT_TRUE(writeQuadrantPicture(mFolder / "picture.png", 4, 4));
+    osg::ref_ptr<osgDB::Options> options = scenefiles::modelReadOptions(mFolder.path());
+    osgDB::ReadFileCallback* gate = options->getReadFileCallback();
+    ASSERT_NE(gate, nullptr);
+    using Status = osgDB::ReaderWriter::ReadResult::ReadStatus;
+    const Status refused = osgDB::ReaderWriter::ReadResult::FILE_NOT_HANDLED;
+    EXPECT_EQ(gate->readImage("script.lua", options.get()).status(), refused);
+    EXPECT_EQ(gate->readImage("http://example.invalid/a.png", options.get()).status(), refused);
+    EXPECT_EQ(gate->readNode("http://example.invalid/a.ive", options.get()).status(), refused);
+    EXPECT_EQ(gate->readNode("archive.zip", options.get()).status(), refused);
+    EXPECT_EQ(gate->readObject("anything.osg", options.get()).status(), refused);
+    EXPECT_EQ(gate->readScript("any.lua", options.get()).status(), refused);
+    EXPECT_EQ(gate->readShader("any.vert", options.get()).status(), refused);
+    // An allowed picture reaches the reader, found in the model's folder.
+    EXPECT_TRUE(gate->readImage("picture.png", options.get()).validImage());
+}
+
+TEST_F(ModelFilesTest, CtmMeshesAddNothing) {
+    const std::string before = childNames(mGroup);
+    for (const wchar_t* path : {L"/no/such/file.ctm", L""}) {
+        EXPECT_EQ(mFrame->ctmMesh(path), 1);
+        EXPECT_EQ(childNames(mGroup), before);
+    }
+    const fs::path ctm = sharedFixtureFolder("ctm");
+    if (!ctm.empty()) {
+        EXPECT_EQ(mFrame->ctmMesh((ctm / "squares.ctm").wstring().c_str()), 1);
+    }
+    EXPECT_EQ(childNames(mGroup), before);
+}
+
+TEST_F(ModelFilesTest, TextureRecordsCopyAndRebuildTheModelTextures) {
+    const fs::path model = copyFixture("cube_with_diffuse_texture.3DS");
+    if (model.empty()) GTEST_SKIP() << "no fixtures";
+    ASSERT_TRUE(writeQuadrantPicture(mFolder / "TEST.PNG", 16, 8));
+    std::string bytes = readTestFile(model);
+    std::vector<unsigned char> buffer(bytes.size());
+    ASSERT_EQ(mFrame->model3dsFromFile(model.wstring().c_str(), static_cast<int32_t>(buffer.size()), buffer.data()), 1);
+
+    int32_t count = 0, imageSize = 0, textureSize = 0;
+    ASSERT_EQ(mFrame->modelTextureCount(count, imageSize, textureSize), 1);
+    EXPECT_EQ(imageSize, 240);
+    EXPECT_EQ(textureSize, 400);
+    ASSERT_EQ(count, 1);
+
+    std::vector<unsigned char> imageRecord(240), textureRecord(400);
+    KtArray<unsigned char*> imageRecords, pixels, textureRecords;
+    KtArray<int32_t> byteCounts;
+    imageRecords.append(imageRecord.data());
+    textureRecords.append(textureRecord.data());
+    ASSERT_EQ(mFrame->modelTextureImagesOut(imageRecords, pixels, textureRecords, byteCounts), 1);
+    ASSERT_EQ(pixels.length(), 1);
+    EXPECT_EQ(byteCounts[0], 16 * 8 * 3);
+
+    // Rebuilt onto another model, the texture has the same picture.
+    nextDraw();
+    ASSERT_EQ(mFrame->model3dsFromFile(model.wstring().c_str(), static_cast<int32_t>(buffer.size()), buffer.data()), 1);
+    ASSERT_EQ(mFrame->modelTextureImagesIn(imageRecords, pixels, textureRecords, byteCounts), 1);
+    osg::StateSet* state = mFrame->modelNode()->getStateSet();
+    ASSERT_NE(state, nullptr);
+    auto* texture = dynamic_cast<osg::Texture2D*>(state->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+    ASSERT_NE(texture, nullptr);
+    const osg::Image* image = texture->getImage();
+    EXPECT_EQ(image->s(), 16);
+    EXPECT_EQ(image->t(), 8);
+    EXPECT_EQ(std::memcmp(image->data(), pixels[0], static_cast<size_t>(byteCounts[0])), 0);
+
+    // A pixel buffer shorter than the recorded picture rebuilds nothing.
+    nextDraw();
+    mFrame->model3dsFromFile(model.wstring().c_str(), static_cast<int32_t>(buffer.size()), buffer.data());
+    byteCounts[0] -= 1;
+    ASSERT_EQ(mFrame->modelTextureImagesIn(imageRecords, pixels, textureRecords, byteCounts), 1);
+    EXPECT_TRUE(!mFrame->modelNode()->getStateSet() ||
+                !mFrame->modelNode()->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+    mFrame->clearModelTextures(pixels);
+}
+
+}  // namespace
