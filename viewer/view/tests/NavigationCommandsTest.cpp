@@ -8,6 +8,7 @@
 #include "database/HvGsInterface.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "graphics/handlers/CustomManipulatorBase.h"
 #include "platform/ui/RibbonBar.h"
 #include "runtime/HvEdCommandLine.h"
 
@@ -22,11 +23,12 @@ protected:
         EXPECT_NE(view, nullptr);
         return *view->kernel();
     }
-    // Where the camera manipulator was last sent home to look at.
-    static osg::Vec3d homeCentre() {
-        osg::Vec3d eye, centre, up;
-        kernel().getCameraManipulator()->getHomePosition(eye, centre, up);
-        return centre;
+    // The centre of what the main manipulator last framed: fitting a box
+    // makes the box's centre its rotate point.
+    static osg::Vec3d framedCentre() {
+        auto* manipulator = dynamic_cast<CustomManipulatorBase*>(kernel().getCameraManipulator());
+        EXPECT_NE(manipulator, nullptr);
+        return manipulator ? manipulator->getRotatePoint() : osg::Vec3d();
     }
     static void expectNear(const osg::Vec3d& actual, const osg::Vec3d& expected) {
         EXPECT_NEAR(actual.x(), expected.x(), 1e-6);
@@ -125,30 +127,29 @@ TEST_F(NavigationCommands, ZoomToTheSelectionFramesItsBoxAndAFirstEntityWithoutB
     hvedSHide(idArray({hidden}));
     hvedCommand(L"redrawall");
     // Nothing selected: only the split button takes the command.
-    const osg::Vec3d before = homeCentre();
+    const osg::Vec3d before = framedCentre();
     run(32826);
     EXPECT_EQ(splitChoice(33116).first, 32826);
-    expectNear(homeCentre(), before);
+    expectNear(framedCentre(), before);
 
     select({near, far});
     run(32826);
-    expectNear(homeCentre(), osg::Vec3d(6.5, 6.5, 6.5));
+    expectNear(framedCentre(), osg::Vec3d(6.5, 6.5, 6.5));
     select({far});
     run(32826);
-    expectNear(homeCentre(), osg::Vec3d(10, 10, 10));
+    expectNear(framedCentre(), osg::Vec3d(10, 10, 10));
     // A hidden first entity has no bounds: the unit box stays in.
     select({hidden, far});
     run(32826);
-    expectNear(homeCentre(), osg::Vec3d(5.5, 5.5, 5.5));
+    expectNear(framedCentre(), osg::Vec3d(5.5, 5.5, 5.5));
 }
 
 TEST_F(NavigationCommands, ZoomAllFramesTheWholeModel) {
     addBox(RkGePoint(10, 10, 9), 2);
     addBox(RkGePoint(20, 10, 9), 2);
     hvedCommand(L"redrawall");
-    kernel().getCameraManipulator()->setHomePosition(osg::Vec3d(0, -50, 0), osg::Vec3d(0, 0, 0), osg::Vec3d(0, 0, 1));
     run(32827);
-    expectNear(homeCentre(), osg::Vec3d(15, 10, 10));
+    expectNear(framedCentre(), osg::Vec3d(15, 10, 10));
     EXPECT_EQ(splitChoice(33116).first, 32827);
 }
 
