@@ -400,13 +400,10 @@ int CDlgUser::AskPassword(std::string& password) {
         const bool same = password == confirmation;
         userservice::WipeSecret(confirmation);
         if (shown != 1) return 0;
-        if (!same) {
-            PageMessage(this, kPasswordMismatch);
-        } else if (password.size() > kMaxPassword) {
-            PageMessage(this, kPasswordTooLong);
-        } else {
-            return 1;
-        }
+        if (same && password.size() <= kMaxPassword) return 1;
+        PageMessage(this, same ? kPasswordTooLong : kPasswordMismatch);
+        // The form comes back empty: a refused password is not shown again.
+        userservice::WipeSecret(password);
     }
 }
 
