@@ -37,10 +37,6 @@ bool ContainsGbk(std::string_view text, std::string_view part) {
     return false;
 }
 
-platform::draw::Rect TemplateRect(int x, int y, int width, int height) {
-    return platform::draw::Rect{x, y, x + width, y + height};
-}
-
 void SetReportColumns(QTreeWidget& list, const std::vector<std::pair<std::string, int>>& columns) {
     list.setRootIsDecorated(false);
     list.setItemsExpandable(false);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/draw/DrawTypes.h"
-
 #include <QIcon>
 
 #include <string>
@@ -35,9 +33,6 @@ public:
 // True when `text` holds `part` as a run of whole GBK characters (an empty
 // part is in every text); case counts.
 bool ContainsGbk(std::string_view text, std::string_view part);
-
-// A rectangle of a dialog template, given as x, y, width and height.
-platform::draw::Rect TemplateRect(int x, int y, int width, int height);
 
 // Report lists (a QTreeWidget without tree decoration): the columns with
 // their titles and pixel widths, all left-aligned.

@@ -3,6 +3,7 @@
 #include "collab/admin/CADController2.h"
 #include "collab/admin/CTeamadminAPI.h"
 #include "collab/admin/pages/AdminPageSupport.h"
+#include "collab/client/dialogs/TemplateRect.h"
 #include "collab/client/userservice/RequestWrappers.h"
 #include "tablekit/easytable/CEasyInput.h"
 
@@ -46,7 +47,8 @@ CDlgADU::CDlgADU(QWidget* parent, const CTeamadminInfo* users, int32_t userCount
     setWindowStyle(platform::ui::WS_POPUP | platform::ui::WS_CAPTION | platform::ui::WS_SYSMENU |
                    platform::ui::DS_MODALFRAME);
     setWindowTitle(platform::draw::qStringFromGbk("Windows域用户导入"));
-    const platform::draw::Rect client = mapDialogRect(teamadmin::TemplateRect(0, 0, 394, 292));
+    setBaseUnits(kSimSun10BaseUnits);
+    const platform::draw::Rect client = TemplateRect(*this, 0, 0, 394, 292);
     setFixedSize(client.width(), client.height());
     CreateControls();
 }
@@ -54,21 +56,20 @@ CDlgADU::CDlgADU(QWidget* parent, const CTeamadminInfo* users, int32_t userCount
 CDlgADU::~CDlgADU() = default;
 
 void CDlgADU::CreateControls() {
-    using teamadmin::TemplateRect;
     auto text = [](const char* gbk) { return platform::draw::qStringFromGbk(gbk); };
-    placeControl(new QLabel(text("登录名")), 0, mapDialogRect(TemplateRect(7, 6, 31, 10)));
-    addControl<QLineEdit>(kAccountFilter, mapDialogRect(TemplateRect(43, 4, 55, 13)));
-    placeControl(new QLabel(text("显示名")), 0, mapDialogRect(TemplateRect(112, 6, 31, 10)));
-    addControl<QLineEdit>(kDisplayFilter, mapDialogRect(TemplateRect(148, 4, 55, 13)));
-    addButton(kFilter, text("过滤显示"), mapDialogRect(TemplateRect(221, 4, 44, 14)));
-    addControl<QCheckBox>(kHideUsed, mapDialogRect(TemplateRect(273, 6, 88, 10)), text("不显示已用过的帐号"));
-    m_pList = addControl<QTreeWidget>(kList, mapDialogRect(TemplateRect(6, 20, 382, 234)));
-    m_pProgress = addControl<QProgressBar>(kProgress, mapDialogRect(TemplateRect(6, 259, 381, 10)));
-    addButton(kImportAll, text("导入全部"), mapDialogRect(TemplateRect(109, 273, 50, 15)));
-    addButton(kImportSelected, text("导入选中"), mapDialogRect(TemplateRect(171, 273, 50, 15)));
-    addButton(platform::IDCANCEL, text("返回"), mapDialogRect(TemplateRect(233, 273, 50, 15)));
+    placeControl(new QLabel(text("登录名")), 0, TemplateRect(*this, 7, 6, 31, 10));
+    addControl<QLineEdit>(kAccountFilter, TemplateRect(*this, 43, 4, 55, 13));
+    placeControl(new QLabel(text("显示名")), 0, TemplateRect(*this, 112, 6, 31, 10));
+    addControl<QLineEdit>(kDisplayFilter, TemplateRect(*this, 148, 4, 55, 13));
+    addButton(kFilter, text("过滤显示"), TemplateRect(*this, 221, 4, 44, 14));
+    addControl<QCheckBox>(kHideUsed, TemplateRect(*this, 273, 6, 88, 10), text("不显示已用过的帐号"));
+    m_pList = addControl<QTreeWidget>(kList, TemplateRect(*this, 6, 20, 382, 234));
+    m_pProgress = addControl<QProgressBar>(kProgress, TemplateRect(*this, 6, 259, 381, 10));
+    addButton(kImportAll, text("导入全部"), TemplateRect(*this, 109, 273, 50, 15));
+    addButton(kImportSelected, text("导入选中"), TemplateRect(*this, 171, 273, 50, 15));
+    addButton(platform::IDCANCEL, text("返回"), TemplateRect(*this, 233, 273, 50, 15));
     // The hidden default button takes Enter, which then does nothing.
-    QPushButton* confirm = addButton(platform::IDOK, text("确认"), mapDialogRect(TemplateRect(32, 227, 50, 15)), true);
+    QPushButton* confirm = addButton(platform::IDOK, text("确认"), TemplateRect(*this, 32, 227, 50, 15), true);
     confirm->setEnabled(false);
     confirm->setVisible(false);
 }

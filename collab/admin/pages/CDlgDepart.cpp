@@ -50,14 +50,14 @@ CDlgDepart::~CDlgDepart() {
 
 void CDlgDepart::CreateControls() {
     auto text = [](const char* gbk) { return platform::draw::qStringFromGbk(gbk); };
-    m_pTree = addControl<QTreeWidget>(kTree, teamadmin::TemplateRect(1, 0, 200, 300));
+    m_pTree = addControl<QTreeWidget>(kTree, platform::draw::Rect{1, 0, 201, 300});
     m_pTree->setHeaderHidden(true);
     m_pTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_pList = addControl<QTreeWidget>(kList, teamadmin::TemplateRect(205, 0, 200, 300));
-    addButton(kAddMembers, text("新选用户"), teamadmin::TemplateRect(410, 30, 80, 25));
-    addButton(kRemoveMembers, text("排除用户"), teamadmin::TemplateRect(410, 70, 80, 25));
-    addButton(kRefresh, text("刷新显示"), teamadmin::TemplateRect(410, 110, 80, 25));
-    m_pStatus = addControl<QLabel>(kStatus, teamadmin::TemplateRect(2, 306, 496, 20));
+    m_pList = addControl<QTreeWidget>(kList, platform::draw::Rect{205, 0, 405, 300});
+    addButton(kAddMembers, text("新选用户"), platform::draw::Rect{410, 30, 490, 55});
+    addButton(kRemoveMembers, text("排除用户"), platform::draw::Rect{410, 70, 490, 95});
+    addButton(kRefresh, text("刷新显示"), platform::draw::Rect{410, 110, 490, 135});
+    m_pStatus = addControl<QLabel>(kStatus, platform::draw::Rect{2, 306, 498, 326});
     m_pStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     resize(500, 330);
 }

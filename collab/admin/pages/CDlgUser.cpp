@@ -5,6 +5,7 @@
 #include "collab/admin/TeamadminContext.h"
 #include "collab/admin/pages/AdminPageSupport.h"
 #include "collab/admin/pages/CDlgADU.h"
+#include "collab/client/dialogs/TemplateRect.h"
 #include "collab/client/userservice/LoginState.h"
 #include "collab/client/userservice/RequestWrappers.h"
 #include "collab/client/userservice/SqlText.h"
@@ -15,7 +16,6 @@
 #include "platform/draw/QtText.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
-#include "platform/ui/Dialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +23,6 @@
 
 #include <sys/random.h>
 
-#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -88,24 +87,24 @@ std::string FormatName(const char* format, const std::string& name) {
 
 CDlgUser::CDlgUser() : platform::ui::Dialog(nullptr, kTemplateId) {
     setWindowStyle(0);
-    resize(mapDialogRect(teamadmin::TemplateRect(0, 0, 428, 321)).width(),
-           mapDialogRect(teamadmin::TemplateRect(0, 0, 428, 321)).height());
+    setBaseUnits(kSimSun10BaseUnits);
+    const platform::draw::Rect client = TemplateRect(*this, 0, 0, 428, 321);
+    resize(client.width(), client.height());
     CreateControls();
 }
 
 CDlgUser::~CDlgUser() = default;
 
 void CDlgUser::CreateControls() {
-    using teamadmin::TemplateRect;
     auto label = [this](const char* text, const platform::draw::Rect& r) {
-        placeControl(new QLabel(platform::draw::qStringFromGbk(text)), 0, mapDialogRect(r));
+        placeControl(new QLabel(platform::draw::qStringFromGbk(text)), 0, r);
     };
-    label("用户名称", TemplateRect(7, 5, 34, 9));
-    addControl<QLineEdit>(kUserNameFilter, mapDialogRect(TemplateRect(42, 3, 54, 12)));
-    label("登录名称", TemplateRect(106, 5, 34, 9));
-    addControl<QLineEdit>(kLoginNameFilter, mapDialogRect(TemplateRect(140, 3, 54, 12)));
-    addButton(kFilter, platform::draw::qStringFromGbk("过滤查询"), mapDialogRect(TemplateRect(214, 2, 44, 16)));
-    m_pList = addControl<QTreeWidget>(kList, mapDialogRect(TemplateRect(9, 28, 345, 281)));
+    label("用户名称", TemplateRect(*this, 7, 5, 34, 9));
+    addControl<QLineEdit>(kUserNameFilter, TemplateRect(*this, 42, 3, 54, 12));
+    label("登录名称", TemplateRect(*this, 106, 5, 34, 9));
+    addControl<QLineEdit>(kLoginNameFilter, TemplateRect(*this, 140, 3, 54, 12));
+    addButton(kFilter, platform::draw::qStringFromGbk("过滤查询"), TemplateRect(*this, 214, 2, 44, 16));
+    m_pList = addControl<QTreeWidget>(kList, TemplateRect(*this, 9, 28, 345, 281));
     const struct {
         int id;
         const char* text;
@@ -118,7 +117,7 @@ void CDlgUser::CreateControls() {
         {kExportUsers, "导出用户", 365, 258}, {kImportDomainUsers, "导入域用户", 365, 283},
     };
     for (const auto& b : buttons)
-        addButton(b.id, platform::draw::qStringFromGbk(b.text), mapDialogRect(TemplateRect(b.x, b.y, 56, 16)));
+        addButton(b.id, platform::draw::qStringFromGbk(b.text), TemplateRect(*this, b.x, b.y, 56, 16));
 }
 
 int CDlgUser::Create() {
@@ -317,8 +316,9 @@ int CDlgUser::EditUser(CTeamadminInfo& user, bool isNew) {
 void CDlgUser::OnNewUser() {
     CTeamadminInfo user{};
     if (EditUser(user, true) != 1) return;
-    const std::string digest = GetMD5String(user.UserPwd);
+    std::string digest = GetMD5String(user.UserPwd);
     SetInfoText(user.UserPwd, digest);
+    userservice::WipeSecret(digest);
     const int added = userrequest::AddUser(user);
     userservice::WipeBytes(user.UserPwd, sizeof user.UserPwd);
     if (added != 1) return;

@@ -81,8 +81,8 @@ private:
     int AskFlag(const std::string& label, const std::string& tip, int& flag);
     // True when another user (not `exceptUserId`) has the login name.
     bool LoginNameUsed(const std::string& login, const std::string& exceptUserId);
-    // Asks the question for a selection of rows about `what` ("网卡绑定状态"
-    // and so on): the rows when confirmed, else none.
+    // Asks about the selected rows (the count for several, the user name for
+    // one) with Yes and No: the selected rows when confirmed, else none.
     std::vector<int> ConfirmSelection(const char* manyFormat, const char* oneFormat);
     bool IsCurrentUser(const std::string& userId) const;
 
