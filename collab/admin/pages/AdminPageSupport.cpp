@@ -13,11 +13,11 @@ namespace teamadmin {
 
 QIcon AdminImage(int index) {
     QStyle* style = QApplication::style();
-    if (index != 2 && index != 3) return style->standardIcon(QStyle::SP_FileIcon);
+    if (index != 2) return style->standardIcon(QStyle::SP_FileIcon);
     QIcon icon = style->standardIcon(QStyle::SP_DirClosedIcon);
     const QIcon open = style->standardIcon(QStyle::SP_DirOpenIcon);
     for (const QSize& size : open.availableSizes()) icon.addPixmap(open.pixmap(size), QIcon::Selected);
-    return index == 3 ? open : icon;
+    return icon;
 }
 
 int PageMessage(QWidget* owner, std::string_view text, unsigned flags) {

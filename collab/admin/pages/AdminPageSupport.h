@@ -14,8 +14,8 @@ class QWidget;
 // the wait cursor, GBK text tests and the rows of their report lists.
 namespace teamadmin {
 
-// The pictures of the pages' image strip: 0 a user, 2 a department, 3 a
-// department while selected (the department picture carries both states).
+// The pictures of the pages' image strip: 0 a user; 2 a department, whose
+// picture changes to the open folder (image 3) while it is selected.
 QIcon AdminImage(int index);
 
 // A message box of a page (GBK text): answers the ID* code.

@@ -9,6 +9,7 @@
 #include "collab/common/CMD5.h"
 
 #include "platform/draw/QtText.h"
+#include "platform/os/tests/TestFolder.h"
 #include "platform/ui/ModalRun.h"
 
 #include <QTreeWidget>
@@ -301,7 +302,31 @@ TEST_F(CDlgUserTest, TheLayoutFollowsThePageSize) {
     for (const auto& b : buttons) EXPECT_EQ(page.item(b.id)->geometry(), QRect(710, b.y, 90, 25)) << b.id;
 }
 
-TEST(CDlgUserPassword, EightCharactersLettersAndDigitsAlternating) {
+TEST_F(CDlgUserTest, SpreadsheetImportAndExportReportTheirOutcome) {
+    Page();
+    const std::string sheet = (std::filesystem::path(std::getenv("STRATA_TEST_DATA")) / "users_reordered.xls").string();
+    m_responder->queueAnswer(platform::IDNO);
+    m_responder->queueFileName(platform::utf8ToWide(sheet));
+    Click(CDlgUser::kImportUsers);
+    m_responder->queueAnswer(platform::IDNO);
+    m_responder->queueFileName(std::nullopt);
+    Click(CDlgUser::kImportUsers);
+    const TestFolder folder;
+    m_responder->queueFileName(platform::utf8ToWide((folder / "users.xls").string()));
+    Click(CDlgUser::kExportUsers);
+    m_responder->queueFileName(std::nullopt);
+    Click(CDlgUser::kExportUsers);
+
+    EXPECT_THAT(Boxes(), ElementsAre("导入信息前需要先清空所有已存在信息吗？",
+                                     "导入用户信息完成!\n\n以下用户由于登录名称已存在，导入时被跳过：\n张三二"
+                                     "\n\n以下行由于登录名称或用户名无效，未导入：\n第5行, 第8行",
+                                     "导入信息前需要先清空所有已存在信息吗？", "导出用户信息成功!"))
+        << "a cancelled file choice says nothing";
+    EXPECT_EQ(Page().UserCount(), 7) << "the page reloaded after the import";
+    EXPECT_TRUE(std::filesystem::exists(folder / "users.xls"));
+}
+
+TEST(CDlgUser, MakeRandomPasswordGivesEightCharactersLettersAndDigitsAlternating) {
     const std::regex shape("[a-z][0-9][a-z][0-9][a-z][0-9][a-z][0-9]");
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
