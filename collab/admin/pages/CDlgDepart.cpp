@@ -44,8 +44,10 @@ CDlgDepart::CDlgDepart() : platform::ui::Dialog(nullptr, kTemplateId) {
 }
 
 CDlgDepart::~CDlgDepart() {
-    // The items point at the nodes: they go first.
-    if (m_pTree) m_pTree->clear();
+    // The items point at the nodes: they go first, and the tree tells this
+    // page nothing more.
+    QObject::disconnect(m_pTree, nullptr, this, nullptr);
+    m_pTree->clear();
 }
 
 void CDlgDepart::CreateControls() {

@@ -346,8 +346,9 @@ void CDlgUser::OnDeleteUsers() {
             continue;
         }
         // The user's administrator rows go with the user; their rights must
-        // not pass to a later administrator given the same manager id.
-        teamadmin::ClearUserManagerRights(userId);
+        // not pass to a later administrator given the same manager id, so a
+        // user whose rights could not be emptied stays.
+        if (teamadmin::ClearUserManagerRights(userId) != 1) continue;
         if (userrequest::DeleteUser(userId) == 1) delete m_pList->takeTopLevelItem(*row);
     }
 }

@@ -174,6 +174,15 @@ TEST_F(CDlgUserTest, DeletingSkipsTheLoggedInUserAndGoesFromTheLastRowUp) {
     EXPECT_THAT(Column("SELECT RightValue || '/' || RightValueEx FROM CoRight"), ElementsAre("0/0", "0/0"))
         << "a later administrator with manager id 5 inherits nothing";
 
+    Run("INSERT INTO CoManager (ManagerID, SU_UserID, RightType) VALUES (6, 'SU4', 1)");
+    Run("INSERT INTO CoRight VALUES (2, 0, 0, 2, '6', 0, 7, 0)");
+    Run("CREATE TRIGGER KeepRights BEFORE UPDATE ON CoRight BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    Select({"SU4"});
+    m_responder->queueAnswer(platform::IDYES);
+    Click(CDlgUser::kDeleteUsers);
+    EXPECT_THAT(ListColumn(0), ElementsAre("SU4", "SU1")) << "rights that cannot be emptied keep the user";
+    EXPECT_THAT(Column("SELECT SU_UserID FROM CoUser ORDER BY SU_UserID"), ElementsAre("SU1", "SU4"));
+
     m_responder->clear();
     Select({});
     Click(CDlgUser::kDeleteUsers);
