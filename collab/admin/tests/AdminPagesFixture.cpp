@@ -13,6 +13,10 @@
 
 namespace teamadmintest {
 
+void LinkTestModule(const std::filesystem::path& folder, const std::string& module, const std::string& fileName) {
+    std::filesystem::create_symlink(platform::programFolder() / (module + platform::kModuleSuffix), folder / fileName);
+}
+
 void AdminPagesFixture::SetUp() {
     userservicetest::SqliteFixture::SetUp();
     ASSERT_TRUE(platform::ui::ensureApplication());
@@ -90,9 +94,7 @@ void AdminPagesFixture::AnswerForms(int count, const FormRows& values) {
 }
 
 TestUserClient::TestUserClient(const std::filesystem::path& folder) {
-    std::filesystem::create_symlink(platform::programFolder() / (std::string("TestTeamloginComplete") +
-                                                                  platform::kModuleSuffix),
-                                    folder / (std::string("Teamlogin") + platform::kModuleSuffix));
+    LinkTestModule(folder, "TestTeamloginComplete", std::string("Teamlogin") + platform::kModuleSuffix);
     m_api = std::make_unique<CTeamadminAPI>(folder, 2009990000, " ");
     teamadmin::SetUserClient(m_api.get());
 }

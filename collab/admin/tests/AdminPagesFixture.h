@@ -12,6 +12,10 @@
 
 namespace teamadmintest {
 
+// Puts the test module `module` of the program's folder into `folder` as
+// the file `fileName`.
+void LinkTestModule(const std::filesystem::path& folder, const std::string& module, const std::string& fileName);
+
 // One input form as it showed: its rows' labels and texts, in order.
 using FormRows = std::vector<std::pair<std::string, std::string>>;
 

@@ -1,6 +1,8 @@
 // The directory controller binding against the test controllers, its error
 // texts and the text splitting of the listing.
 
+#include "AdminPagesFixture.h"
+
 #include "collab/admin/CADController2.h"
 
 #include "platform/os/DynamicLibrary.h"
@@ -17,8 +19,7 @@ using ::testing::ElementsAre;
 class ControllerFolder {
 public:
     explicit ControllerFolder(const std::string& module) {
-        std::filesystem::create_symlink(platform::programFolder() / (module + platform::kModuleSuffix),
-                                        m_folder / CADController2::LibraryFileName());
+        teamadmintest::LinkTestModule(m_folder.path(), module, CADController2::LibraryFileName());
     }
     const std::filesystem::path& path() const { return m_folder.path(); }
 

@@ -42,9 +42,7 @@ protected:
 
     // The controller library is the test controller `module` (empty: none).
     void UseController(const std::string& module) {
-        if (!module.empty())
-            std::filesystem::create_symlink(platform::programFolder() / (module + platform::kModuleSuffix),
-                                            m_controllerFolder / CADController2::LibraryFileName());
+        if (!module.empty()) LinkTestModule(m_controllerFolder.path(), module, CADController2::LibraryFileName());
         teamadmin::SetControllerFolder(m_controllerFolder.path());
     }
 
@@ -158,9 +156,7 @@ TEST_F(CDlgADUTest, FailuresAreShownAndTheImportAnswersZero) {
     };
     for (const auto& c : cases) {
         TestFolder folder;
-        if (*c.module)
-            std::filesystem::create_symlink(platform::programFolder() / (std::string(c.module) + platform::kModuleSuffix),
-                                            folder / CADController2::LibraryFileName());
+        if (*c.module) LinkTestModule(folder.path(), c.module, CADController2::LibraryFileName());
         teamadmin::SetControllerFolder(folder.path());
         m_responder->clear();
         m_dialogs->clear();
