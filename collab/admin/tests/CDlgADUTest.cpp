@@ -96,6 +96,9 @@ TEST_F(CDlgADUTest, ImportAllAddsEveryUnusedAccountOnceWhateverTheFilterShows) {
         platform::ui::clickItem(dialog, CDlgADU::kHideUsed);  // untick
         platform::ui::clickItem(dialog, CDlgADU::kHideUsed);  // tick: the list is filled again
         hidden = Rows(dialog, 1);
+        dialog.setItemText(CDlgADU::kAccountFilter, "B");
+        platform::ui::clickItem(dialog, CDlgADU::kFilter);
+        EXPECT_THAT(Rows(dialog, 1), IsEmpty()) << "the filters' case counts";
         dialog.setItemText(CDlgADU::kAccountFilter, "b");
         platform::ui::clickItem(dialog, CDlgADU::kFilter);
         EXPECT_THAT(Rows(dialog, 1), ElementsAre("bob"));

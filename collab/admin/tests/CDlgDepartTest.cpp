@@ -214,6 +214,16 @@ TEST_F(CDlgDepartTest, MembersAreAddedThroughThePickerAndRemovedWhenSelected) {
     EXPECT_THAT(MemberIds(), ElementsAre("SU2"));
 }
 
+TEST_F(CDlgDepartTest, WithoutTheUserClientNobodyIsAddedAndTheMembersReload) {
+    StoreSampleTree();
+    Page();
+    Tree().setCurrentItem(FindItem("A"));
+    StoreMember("UGA", "SU3");
+    Click(CDlgDepart::kAddMembers);
+    EXPECT_THAT(StatementsWith("INSERT INTO CoDepartUser"), IsEmpty());
+    EXPECT_THAT(MemberIds(), ElementsAre("SU2", "SU3"));
+}
+
 TEST_F(CDlgDepartTest, AnotherUserTypeHasNoMenuAndNoMemberButtons) {
     StoreSampleTree();
     teamadmin::LoginContext().m_nUserType = 1;
