@@ -113,9 +113,9 @@ public:
     // (cleared first), one display name per account (empty when its line has
     // none). The listing is asked for its length, then read into a buffer
     // of that capacity; a length the library reports beyond the buffer is
-    // cut to it. Answers the library's result of the second call, negative
-    // on failure (the arrays then stay empty); 0 when the operation is
-    // missing.
+    // cut to it. Answers the library's result of the second call, or the
+    // first call's when that one failed: negative on failure (the arrays
+    // then stay empty); 0 when the operation is missing.
     int ListDomainUsers(const std::string& domain, const std::string& filter, std::vector<std::string>& accounts,
                         std::vector<std::string>& displayNames);
 
@@ -170,9 +170,9 @@ void SetControllerFolder(const std::filesystem::path& folder);
 
 }  // namespace teamadmin
 
-// The text of a directory or network error code: "<text>(<code>)" from the
-// system's message table (a code 0x8007xxxx is looked up as xxxx), line
-// breaks removed, else "未知信息(<code>)". GBK.
+// The text of a directory or network error code: "<text>(<code>)" with the
+// system's text of a common code (a code 0x8007xxxx is looked up as xxxx),
+// line breaks removed, else "未知信息(<code>)". GBK.
 std::string FormatNetError(int32_t code);
 
 // Clears `pieces`, then adds the pieces of `text` between `separator`

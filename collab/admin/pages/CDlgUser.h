@@ -18,7 +18,8 @@ class QTreeWidget;
 // suspend users or take them back, import and export users through a
 // spreadsheet and import users from a domain. With a user type other than 0
 // the page only shows, filters and exports. Texts are GBK; passwords leave
-// the page only as their digest and are never shown.
+// the page only as their digest (never logged), and the forms' password
+// texts are wiped once used.
 class CDlgUser : public platform::ui::Dialog {
 public:
     static constexpr int kTemplateId = 130;
