@@ -31,20 +31,6 @@ constexpr std::size_t kIdBuffer = 64;
 constexpr std::size_t kNameBuffer = 64;
 constexpr std::size_t kServerBuffer = 1024;
 
-// The Windows error codes a failed load is reported with: a missing file (or
-// one of its dependencies), a missing symbol of a dependency, a bad file.
-constexpr int kErrorModNotFound = 126;
-constexpr int kErrorProcNotFound = 127;
-constexpr int kErrorBadExeFormat = 193;
-
-int LoadErrorCode(const std::filesystem::path& file, const std::string& loaderText) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return kErrorModNotFound;
-    if (loaderText.find("cannot open shared object file") != std::string::npos) return kErrorModNotFound;
-    if (loaderText.find("undefined symbol") != std::string::npos) return kErrorProcNotFound;
-    return kErrorBadExeFormat;
-}
-
 std::string ModuleFileName(const char* name) { return std::string(name) + platform::kModuleSuffix; }
 
 std::string BufferText(const char* buffer, std::size_t size) { return std::string(buffer, strnlen(buffer, size)); }
@@ -52,7 +38,21 @@ std::string BufferText(const char* buffer, std::size_t size) { return std::strin
 // Where an empty folder points: the library this loader is compiled into.
 void LoaderAnchor() {}
 
+// The Windows error codes a failed load is reported with: a missing file (or
+// one of its dependencies), a missing symbol of a dependency, a bad file.
+constexpr int kErrorModNotFound = 126;
+constexpr int kErrorProcNotFound = 127;
+constexpr int kErrorBadExeFormat = 193;
+
 }  // namespace
+
+int LibraryLoadErrorCode(const std::filesystem::path& file, const std::string& loaderText) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return kErrorModNotFound;
+    if (loaderText.find("cannot open shared object file") != std::string::npos) return kErrorModNotFound;
+    if (loaderText.find("undefined symbol") != std::string::npos) return kErrorProcNotFound;
+    return kErrorBadExeFormat;
+}
 
 CTeamadminAPI::CTeamadminAPI(const std::filesystem::path& folder, int32_t loginSubsystemNo,
                              std::string loginSubsystemName)
@@ -65,7 +65,7 @@ CTeamadminAPI::CTeamadminAPI(const std::filesystem::path& folder, int32_t loginS
     std::string error;
     m_pTeamlogin = platform::DynamicLibrary::openFromFolder(from, teamlogin, &error);
     if (!m_pTeamlogin) {
-        const int code = LoadErrorCode(from / teamlogin, error);
+        const int code = LibraryLoadErrorCode(from / teamlogin, error);
         platform::messageBoxGbk(teamlogin + "加载失败 !\r\n" + "ErrorCode: " + std::to_string(code), "");
     }
 }

@@ -12,6 +12,11 @@ namespace platform {
 class DynamicLibrary;
 }
 
+// The Windows error code a failed load of `file` is reported with, from the
+// loader's text: 126 for a missing file (or a missing dependency), 127 for a
+// missing symbol of a dependency, 193 for a file that is no library.
+int LibraryLoadErrorCode(const std::filesystem::path& file, const std::string& loaderText);
+
 // The loader of the user client that a collaboration part library carries.
 // It loads the TCP client, the net-call layer and the user client when it is
 // made and keeps them loaded until it is destroyed; each wrapper looks its

@@ -8,6 +8,7 @@ namespace teamadmin {
 namespace {
 CTeamadminLoginContext g_loginContext;
 CTeamadminFolders g_folders;
+CTeamadminAPI* g_userClient = nullptr;
 }  // namespace
 
 CTeamadminLoginContext& LoginContext() { return g_loginContext; }
@@ -33,5 +34,9 @@ void ResetContext() {
     g_loginContext = CTeamadminLoginContext{};
     g_folders = CTeamadminFolders{};
 }
+
+CTeamadminAPI* UserClient() { return g_userClient; }
+
+void SetUserClient(CTeamadminAPI* api) { g_userClient = api; }
 
 }  // namespace teamadmin

@@ -24,6 +24,8 @@ struct CTeamadminFolders {
     std::filesystem::path m_workFolder;     // read from the settings at start, written back at the end
 };
 
+class CTeamadminAPI;
+
 namespace teamadmin {
 
 // The library's login context and folders. Used on the host's user-interface
@@ -42,5 +44,10 @@ void SetContextUser(const CTeamadminInfo& user);
 
 // Puts the login context and the folders back as they are at load.
 void ResetContext();
+
+// The user-client loader the pages call the user client through (its
+// pickers); null until the library's start (or a test) sets it.
+CTeamadminAPI* UserClient();
+void SetUserClient(CTeamadminAPI* api);
 
 }  // namespace teamadmin

@@ -6,6 +6,7 @@
 
 #include "collab/admin/CTeamadminAPI.h"
 #include "collab/admin/CTeamadminApp.h"
+#include "collab/admin/TeamadminContext.h"
 
 namespace {
 
@@ -17,8 +18,14 @@ CTeamadminApp theApp;
 CTeamadminAPI theTeamadminAPI({}, kLoginSubsystemNo, kLoginSubsystemName);
 
 struct TeamadminStart {
-    TeamadminStart() { theApp.InitInstance(); }
-    ~TeamadminStart() { theApp.ExitInstance(); }
+    TeamadminStart() {
+        teamadmin::SetUserClient(&theTeamadminAPI);
+        theApp.InitInstance();
+    }
+    ~TeamadminStart() {
+        theApp.ExitInstance();
+        teamadmin::SetUserClient(nullptr);
+    }
 } theStart;
 
 }  // namespace

@@ -16,6 +16,10 @@ namespace {
 std::string g_server;
 unsigned int g_port = 0;
 std::string g_lastCall;
+// The picker's scripted answer (ScriptSelUser), when there is one.
+bool g_pickScripted = false;
+std::vector<std::string> g_pickedIds;
+int g_pickResult = 0;
 
 }  // namespace
 
@@ -57,8 +61,23 @@ TEST_TEAMLOGIN_API int _InputAndLogIn(int rightsSubsystemId, CTeamadminInfo* use
 
 TEST_TEAMLOGIN_API int _SetLogPara(int mode) { return mode == 3 ? 1 : 0; }
 
-// Chooses "U9" beside the users shown as chosen.
+// From now on the multi-user picker answers `result` and, on 1, gives
+// `ids` as the chosen users; a null list puts the default picker back.
+TEST_TEAMLOGIN_API void TestTeamlogin_ScriptSelUser(const std::vector<std::string>* ids, int result) {
+    g_pickScripted = ids != nullptr;
+    g_pickedIds = ids ? *ids : std::vector<std::string>();
+    g_pickResult = result;
+}
+
+// Chooses "U9" beside the users shown as chosen (unless scripted); records
+// the users shown as chosen.
 TEST_TEAMLOGIN_API int _SelUser(void* parentWindow, std::vector<std::string>* userIds) {
+    g_lastCall = "seluser";
+    for (const std::string& id : *userIds) g_lastCall += "|" + id;
+    if (g_pickScripted) {
+        if (g_pickResult == 1) *userIds = g_pickedIds;
+        return g_pickResult;
+    }
     if (parentWindow) return 0;
     userIds->push_back("U9");
     return 1;

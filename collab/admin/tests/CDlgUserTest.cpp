@@ -1,0 +1,350 @@
+// The users page over the SQLite user tables: loading and filters, the user
+// form, deleting, modifying, passwords, binding, suspension, the read-only
+// user types and the layout.
+
+#include "AdminPagesFixture.h"
+
+#include "collab/admin/TeamadminContext.h"
+#include "collab/admin/pages/CDlgUser.h"
+#include "collab/common/CMD5.h"
+
+#include "platform/draw/QtText.h"
+#include "platform/os/tests/TestFolder.h"
+#include "platform/ui/ModalRun.h"
+
+#include <QTreeWidget>
+
+#include <gmock/gmock.h>
+
+#include <regex>
+#include <set>
+
+namespace teamadmintest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class CDlgUserTest : public AdminPagesFixture {
+protected:
+    void SetUp() override {
+        AdminPagesFixture::SetUp();
+        StoreUser("SU2", "Li Lei", "lilei");
+        StoreUser("SU3", "王五", "wang");
+        StoreUser("SU4", "丄x", "shang");  // the trail byte of 丄 is an upper-case 'A'
+    }
+
+    // The page, made and loaded as its creator does, shown at 800 x 600.
+    CDlgUser& Page() {
+        if (!m_page) {
+            m_page = std::make_unique<CDlgUser>();
+            m_page->Create();
+            m_page->resize(800, 600);
+            m_page->show();
+            m_page->LoadUsers();
+        }
+        return *m_page;
+    }
+    QTreeWidget& List() { return *static_cast<QTreeWidget*>(Page().item(CDlgUser::kList)); }
+
+    // Column `column` of every row.
+    std::vector<std::string> ListColumn(int column) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < List().topLevelItemCount(); ++i)
+            texts.push_back(platform::draw::gbkFromQString(List().topLevelItem(i)->text(column)));
+        return texts;
+    }
+    void Select(const std::vector<std::string>& userIds) {
+        List().clearSelection();
+        for (int i = 0; i < List().topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = List().topLevelItem(i);
+            for (const auto& id : userIds)
+                if (platform::draw::gbkFromQString(row->text(0)) == id) row->setSelected(true);
+        }
+    }
+    void Click(int id) { ASSERT_TRUE(platform::ui::clickItem(Page(), id)) << id; }
+    void Type(int id, const std::string& text) {
+        ASSERT_TRUE(platform::ui::typeIntoItem(Page(), id, platform::gbkToWide(text)));
+    }
+
+    std::unique_ptr<CDlgUser> m_page;
+};
+
+TEST_F(CDlgUserTest, LoadsEveryUserByNameAndFiltersOnlyWhenAsked) {
+    CDlgUser& page = Page();
+    EXPECT_THAT(StatementsWith("1 = 1 order by SU_UserName"), testing::SizeIs(1));
+    EXPECT_EQ(page.UserCount(), 4);
+    EXPECT_THAT(ListColumn(2), ElementsAre("Li Lei", "丄x", "张三", "王五")) << "in the order the service gives";
+    EXPECT_THAT(ListColumn(1), ElementsAre("CSU2", "CSU4", "CSU1", "CSU3"));
+
+    Type(CDlgUser::kUserNameFilter, "LI");
+    page.LoadUsers();
+    EXPECT_EQ(List().topLevelItemCount(), 4) << "typing without 过滤查询 changes nothing, even across a reload";
+
+    const struct {
+        const char* name;
+        const char* login;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"LI", "", {"Li Lei"}},
+        {"i l", "LEI", {"Li Lei"}},
+        {"a", "", {}},  // no letter hides in a Chinese character's trail byte
+        {"丄", "SHANG", {"丄x"}},
+        {"zz", "", {}},
+        {"", "", {"Li Lei", "丄x", "张三", "王五"}},
+    };
+    for (const auto& c : cases) {
+        page.setItemText(CDlgUser::kUserNameFilter, platform::draw::qStringFromGbk(c.name));
+        page.setItemText(CDlgUser::kLoginNameFilter, platform::draw::qStringFromGbk(c.login));
+        Click(CDlgUser::kFilter);
+        EXPECT_EQ(ListColumn(2), c.shown) << c.name << "/" << c.login;
+        EXPECT_EQ(page.UserCount(), 4) << "the records hold every user";
+    }
+}
+
+TEST_F(CDlgUserTest, ANewUserIsCheckedStoredWithItsDigestAndAppendedLast) {
+    Page();
+    const FormRows typed = {{"用户名", "Aaron"}, {"登录名", "aaron"}, {"是否绑定网卡", "√"}, {"是否挂起用户", "√"},
+                            {"用户描述", "土木"}};
+    auto with = [&typed](FormRows more) {
+        FormRows rows = typed;
+        rows.insert(rows.end(), more.begin(), more.end());
+        return rows;
+    };
+    AnswerForm(with({{"密码", "secret1"}, {"确认密码", "secret2"}}));
+    AnswerForm(with({{"密码", std::string(21, 'p')}, {"确认密码", std::string(21, 'p')}}));
+    AnswerForm(with({{"登录名", "lilei"}, {"密码", "s3cret"}, {"确认密码", "s3cret"}}));
+    AnswerForm(with({{"登录名", "aaron"}, {"密码", "s3cret"}, {"确认密码", "s3cret"}}));
+    Click(CDlgUser::kNewUser);
+
+    EXPECT_THAT(Boxes(), ElementsAre("密码和确认密码不吻合!", "密码最长不超过20个字符", "登陆名称已存在，请重新输入！"));
+    EXPECT_EQ(m_responder->messageBoxes()[2].flags & platform::MB_ICONMASK, platform::MB_ICONERROR);
+    ASSERT_EQ(m_forms->size(), 4u);
+    const FormRows& first = m_forms->front();
+    ASSERT_EQ(first.size(), 7u);
+    EXPECT_EQ(first[0], (std::pair<std::string, std::string>{"用户名", ""}));
+    EXPECT_TRUE(std::regex_match(first[5].second, std::regex("[a-z][0-9][a-z][0-9][a-z][0-9][a-z][0-9]")))
+        << "an initial password is offered";
+    EXPECT_EQ(first[5].second, first[6].second);
+    EXPECT_EQ((*m_forms)[1][0].second, "Aaron") << "the form comes back with what was typed";
+
+    const auto rows = m_db->Rows("SELECT u.SU_UserName, u.SU_LoginName, u.SU_UserPwd, u.SU_UserDescrip, u.SU_IsDel, "
+                                 "m.UI_LockState FROM CoUser u JOIN CoUserMac m ON m.SU_UserID = u.SU_UserID");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_THAT(rows[0], ElementsAre("Aaron", "aaron", GetMD5String("s3cret"), "土木", "1", "1"));
+    EXPECT_EQ(ListColumn(3).back(), "aaron") << "shown last whatever the order";
+    EXPECT_EQ(ListColumn(5).back(), "是");
+    EXPECT_EQ(ListColumn(7).back(), "是");
+    for (const std::string& statement : m_db->sql)
+        EXPECT_EQ(statement.find("s3cret"), std::string::npos) << "only the digest is sent";
+}
+
+TEST_F(CDlgUserTest, TheFormRefusesEmptyNamesAndCutsLongTextsAtCharacterBoundaries) {
+    Page();
+    std::string chinese;
+    for (int i = 0; i < 30; ++i) chinese += "王";  // 60 bytes
+    AnswerForm({{"用户名", ""}, {"登录名", "x"}});
+    AnswerForm({{"用户名", "n"}, {"登录名", ""}});
+    AnswerForm({{"用户名", "a" + chinese}, {"登录名", "cut"}, {"用户描述", chinese}});
+    Click(CDlgUser::kNewUser);
+    EXPECT_THAT(Boxes(), ElementsAre("用户名不能为空!", "登录名不能为空!"));
+    const auto rows = m_db->Rows("SELECT SU_UserName, SU_UserDescrip FROM CoUser WHERE SU_LoginName = 'cut'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "a" + chinese.substr(0, 48)) << "49 bytes: no half character";
+    EXPECT_EQ(rows[0][1], chinese.substr(0, 50));
+}
+
+TEST_F(CDlgUserTest, DeletingSkipsTheLoggedInUserAndGoesFromTheLastRowUp) {
+    Run("INSERT INTO CoManager (ManagerID, SU_UserID, RightType) VALUES (5, 'SU2', 1)");
+    Run("INSERT INTO CoRight VALUES (2, 0, 0, 2, '5', 0, 7, 3)");
+    Run("INSERT INTO CoRight VALUES (2, 1, 0, 2, '5', 0, 1, 0)");
+    Page();
+    Select({"SU1", "SU2", "SU3"});
+    m_responder->queueAnswer(platform::IDYES);
+    Click(CDlgUser::kDeleteUsers);
+
+    EXPECT_EQ(m_responder->messageBoxes()[0].text, platform::gbkToWide("是否删除选中的 3 个用户 ?"));
+    EXPECT_THAT(Boxes(), ElementsAre("是否删除选中的 3 个用户 ?", "[张三]删除失败！请确认不能删除登录者本身！"));
+    const auto deletes = StatementsWith("DELETE FROM CoUser WHERE");
+    ASSERT_EQ(deletes.size(), 2u);
+    EXPECT_NE(deletes[0].find("'SU3'"), std::string::npos) << deletes[0];
+    EXPECT_NE(deletes[1].find("'SU2'"), std::string::npos) << deletes[1];
+    EXPECT_THAT(ListColumn(0), ElementsAre("SU4", "SU1"));
+    EXPECT_THAT(Column("SELECT SU_UserID FROM CoUser ORDER BY SU_UserID"), ElementsAre("SU1", "SU4"));
+    EXPECT_THAT(Column("SELECT RightValue || '/' || RightValueEx FROM CoRight"), ElementsAre("0/0", "0/0"))
+        << "a later administrator with manager id 5 inherits nothing";
+
+    Run("INSERT INTO CoManager (ManagerID, SU_UserID, RightType) VALUES (6, 'SU4', 1)");
+    Run("INSERT INTO CoRight VALUES (2, 0, 0, 2, '6', 0, 7, 0)");
+    Run("CREATE TRIGGER KeepRights BEFORE UPDATE ON CoRight BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    Select({"SU4"});
+    m_responder->queueAnswer(platform::IDYES);
+    Click(CDlgUser::kDeleteUsers);
+    EXPECT_THAT(ListColumn(0), ElementsAre("SU4", "SU1")) << "rights that cannot be emptied keep the user";
+    EXPECT_THAT(Column("SELECT SU_UserID FROM CoUser ORDER BY SU_UserID"), ElementsAre("SU1", "SU4"));
+
+    m_responder->clear();
+    Select({});
+    Click(CDlgUser::kDeleteUsers);
+    Select({"SU4"});
+    m_responder->queueAnswer(platform::IDNO);
+    Click(CDlgUser::kDeleteUsers);
+    EXPECT_THAT(Boxes(), ElementsAre("是否删除选中的 1 个用户 ?")) << "no selection: no question";
+    EXPECT_EQ(List().topLevelItemCount(), 2);
+}
+
+TEST_F(CDlgUserTest, ModifyingKeepsThePasswordTheOwnSuspensionAndOtherUsersLogins) {
+    Page();
+    Select({"SU1", "SU2"});
+    Click(CDlgUser::kModifyUser);
+    Click(CDlgUser::kChangePassword);
+    EXPECT_THAT(Boxes(), ElementsAre("请选择一个用户修改 !", "请选择一个用户修改 !"));
+    EXPECT_TRUE(m_forms->empty());
+
+    m_responder->clear();
+    Select({"SU2"});
+    AnswerForm({{"登录名", "wang"}});
+    AnswerForm({{"用户名", "Li Lei2"}, {"登录名", "lilei2"}, {"是否挂起用户", "√"}});
+    Click(CDlgUser::kModifyUser);
+    EXPECT_THAT(Boxes(), ElementsAre("登陆名称已存在，请重新输入！")) << "another user's login name";
+    ASSERT_EQ(m_forms->size(), 2u);
+    EXPECT_EQ(m_forms->front().size(), 5u) << "no password rows";
+    EXPECT_EQ(m_forms->front()[0].second, "Li Lei");
+    const auto updates = StatementsWith("UPDATE CoUser SET SU_UserCode");
+    ASSERT_EQ(updates.size(), 1u);
+    for (const char* column : {"SU_UserName", "SU_LoginName", "SU_UserDescrip", "SU_IsDel"})
+        EXPECT_NE(updates[0].find(column), std::string::npos) << column;
+    EXPECT_EQ(updates[0].find("SU_UserPwd"), std::string::npos);
+    EXPECT_THAT(m_db->Rows("SELECT SU_UserName, SU_LoginName, SU_UserPwd, SU_IsDel FROM CoUser WHERE SU_UserID = 'SU2'")[0],
+                ElementsAre("Li Lei2", "lilei2", "digest", "1"));
+    EXPECT_THAT(ListColumn(3), testing::Contains("lilei2"));
+
+    Select({"SU1"});
+    AnswerForm({{"用户描述", "me"}, {"是否挂起用户", "√"}});
+    Click(CDlgUser::kModifyUser);
+    EXPECT_THAT(m_db->Rows("SELECT SU_UserDescrip, SU_IsDel FROM CoUser WHERE SU_UserID = 'SU1'")[0],
+                ElementsAre("me", "0"))
+        << "the logged-in user is not suspended";
+}
+
+TEST_F(CDlgUserTest, APasswordIsConfirmedLimitedAndStoredAsItsDigest) {
+    Page();
+    Select({"SU3"});
+    AnswerForm({{"密码", "abc"}, {"确认密码", "abd"}});
+    AnswerForm({{"密码", std::string(21, 'x')}, {"确认密码", std::string(21, 'x')}});
+    AnswerForm({{"密码", "new-pass"}, {"确认密码", "new-pass"}});
+    Click(CDlgUser::kChangePassword);
+    EXPECT_THAT(Boxes(), ElementsAre("密码和确认密码不吻合!", "密码最长不超过20个字符", "修改密码成功!"));
+    EXPECT_EQ(m_forms->at(1)[0].second, "") << "the typed password is not shown again";
+    EXPECT_EQ(Column("SELECT SU_UserPwd FROM CoUser WHERE SU_UserID = 'SU3'").at(0), GetMD5String("new-pass"));
+    const auto updates = StatementsWith("UPDATE CoUser SET");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].find("SU_UserName"), std::string::npos) << "the password alone";
+
+    m_responder->clear();
+    AnswerForm({{"密码", "x"}, {"确认密码", "x"}}, platform::IDCANCEL);
+    Click(CDlgUser::kChangePassword);
+    EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(CDlgUserTest, BindingAddressAndSuspensionWalkTheSelection) {
+    Run("INSERT INTO CoUserMac (UI_ID, SU_UserID, UI_MAC, UI_LockState) VALUES (1, 'SU2', '00AA', 0)");
+    Page();
+    EXPECT_EQ(ListColumn(4)[0], "00AA");
+
+    Select({});
+    AnswerForm({{"是否绑定网卡", "√"}});
+    Click(CDlgUser::kBindNic);
+    EXPECT_EQ(m_forms->size(), 1u) << "the choice shows first";
+    EXPECT_THAT(Boxes(), IsEmpty()) << "then nothing happens without a selection";
+
+    Select({"SU1", "SU2"});
+    AnswerForm({{"是否绑定网卡", "√"}});
+    m_responder->queueAnswer(platform::IDYES);
+    Click(CDlgUser::kBindNic);
+    Select({"SU2"});
+    m_responder->queueAnswer(platform::IDYES);
+    Click(CDlgUser::kClearMac);
+    Select({"SU1", "SU3"});
+    AnswerForm({{"是否挂起用户", "√"}});
+    m_responder->queueAnswer(platform::IDYES);
+    Click(CDlgUser::kSuspend);
+
+    EXPECT_THAT(Boxes(), ElementsAre("是否更改选中的2个用户的网卡绑定状态？", "是否清空用户[Li Lei]的网卡地址？",
+                                     "是否更改选中的2个用户的挂起状态？"));
+    EXPECT_EQ(m_responder->messageBoxes()[0].flags, platform::MB_YESNO | platform::MB_ICONQUESTION);
+    EXPECT_THAT(Column("SELECT SU_UserID || ':' || UI_LockState || ':' || IFNULL(UI_MAC, '-') FROM CoUserMac "
+                       "ORDER BY SU_UserID"),
+                ElementsAre("SU1:1:-", "SU2:1:")) << "the logged-in user is bound like any other";
+    EXPECT_THAT(Column("SELECT SU_IsDel FROM CoUser ORDER BY SU_UserID"), ElementsAre("0", "0", "1", "0"))
+        << "the logged-in user is not suspended";
+    EXPECT_THAT(ListColumn(5), ElementsAre("是", "", "是", ""));
+    EXPECT_THAT(ListColumn(4), ElementsAre("", "", "", ""));
+    EXPECT_THAT(ListColumn(7), ElementsAre("", "", "", "是"));
+}
+
+TEST_F(CDlgUserTest, AnotherUserTypeOnlyShowsFiltersAndExports) {
+    teamadmin::LoginContext().m_nUserType = 1;
+    CDlgUser& page = Page();
+    for (const int id : {1023, 1024, 1025, 1026, 1028, 1029, 1030, 1031, 1033})
+        EXPECT_FALSE(page.item(id)->isEnabled()) << id;
+    for (const int id : {1032, 1034, 1037, 1038}) EXPECT_TRUE(page.item(id)->isEnabled()) << id;
+    Select({"SU2"});
+    Q_EMIT List().itemDoubleClicked(List().topLevelItem(0), 0);
+    EXPECT_TRUE(m_forms->empty()) << "a double click does nothing";
+
+    teamadmin::LoginContext().m_nUserType = 0;
+    AnswerForm({}, platform::IDCANCEL);
+    Q_EMIT List().itemDoubleClicked(List().topLevelItem(0), 0);
+    EXPECT_EQ(m_forms->size(), 1u) << "with user type 0 it modifies";
+}
+
+TEST_F(CDlgUserTest, TheLayoutFollowsThePageSize) {
+    CDlgUser& page = Page();
+    ASSERT_EQ(page.logicalDpiX(), 96);
+    EXPECT_EQ(page.item(CDlgUser::kList)->geometry(), QRect(1, 30, 700, 570));
+    const struct {
+        int id;
+        int y;
+    } buttons[] = {{1023, 30}, {1024, 70}, {1030, 110}, {1025, 150}, {1026, 190},
+                   {1028, 230}, {1029, 270}, {1031, 310}, {1032, 350}, {1033, 390}};
+    for (const auto& b : buttons) EXPECT_EQ(page.item(b.id)->geometry(), QRect(710, b.y, 90, 25)) << b.id;
+}
+
+TEST_F(CDlgUserTest, SpreadsheetImportAndExportReportTheirOutcome) {
+    Page();
+    const std::string sheet = (std::filesystem::path(std::getenv("STRATA_TEST_DATA")) / "users_reordered.xls").string();
+    m_responder->queueAnswer(platform::IDNO);
+    m_responder->queueFileName(platform::utf8ToWide(sheet));
+    Click(CDlgUser::kImportUsers);
+    m_responder->queueAnswer(platform::IDNO);
+    m_responder->queueFileName(std::nullopt);
+    Click(CDlgUser::kImportUsers);
+    const TestFolder folder;
+    m_responder->queueFileName(platform::utf8ToWide((folder / "users.xls").string()));
+    Click(CDlgUser::kExportUsers);
+    m_responder->queueFileName(std::nullopt);
+    Click(CDlgUser::kExportUsers);
+
+    EXPECT_THAT(Boxes(), ElementsAre("导入信息前需要先清空所有已存在信息吗？",
+                                     "导入用户信息完成!\n\n以下用户由于登录名称已存在，导入时被跳过：\n张三二"
+                                     "\n\n以下行由于登录名称或用户名无效，未导入：\n第5行, 第8行",
+                                     "导入信息前需要先清空所有已存在信息吗？", "导出用户信息成功!"))
+        << "a cancelled file choice says nothing";
+    EXPECT_EQ(Page().UserCount(), 7) << "the page reloaded after the import";
+    EXPECT_TRUE(std::filesystem::exists(folder / "users.xls"));
+}
+
+TEST(CDlgUser, MakeRandomPasswordGivesEightCharactersLettersAndDigitsAlternating) {
+    const std::regex shape("[a-z][0-9][a-z][0-9][a-z][0-9][a-z][0-9]");
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        const std::string password = CDlgUser::MakeRandomPassword();
+        EXPECT_TRUE(std::regex_match(password, shape)) << password;
+        seen.insert(password);
+    }
+    EXPECT_GT(seen.size(), 190u) << "passwords drawn at once differ";
+}
+
+}  // namespace
+}  // namespace teamadmintest
