@@ -80,7 +80,8 @@ void test_texcachepool_Save() {
     HvApFrameworkApp* application = manager->application();
     if (CDocument* framework = document->cDoc(); framework && application) {
         application->setPathName(framework, path->c_str(), true);
-        application->setTitle(framework, std::filesystem::path(*path).filename().wstring().c_str());
+        // The title is the file's name without its extension, as the save dialog gives it.
+        application->setTitle(framework, std::filesystem::path(*path).stem().wstring().c_str());
     }
 }
 

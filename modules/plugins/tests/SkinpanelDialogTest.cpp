@@ -118,6 +118,30 @@ TEST_F(SkinpanelDialogTest, TheAddDialogMakesATextureFromAnImageFile) {
     EXPECT_EQ(mPrompts->fileDialogs()[0].title, L"打开");
 }
 
+TEST_F(SkinpanelDialogTest, AMissingImageFileKeepsThePreviewsAndTheLibraryRefusesTheTexture) {
+    const fs::path picture = mRoot / "wall.png";
+    ASSERT_TRUE(writeTestTextureImage(picture, 40, 20));
+    const int32_t count = library()->count();
+    onDialog("CInteractionalUI", [](Dialog& dialog) { ASSERT_TRUE(platform::ui::clickItem(dialog, 1006)); });
+    onDialog("CTextureAddUI", [&](Dialog& dialog) {
+        auto& add = static_cast<CTextureAddUI&>(dialog);
+        mPrompts->queueFileName(wideOf(picture));
+        ASSERT_TRUE(platform::ui::clickItem(dialog, 1010));
+        // The texture takes the missing path; its corners come from the image the first preview still holds.
+        mPrompts->queueFileName(wideOf(mRoot / "gone.png"));
+        ASSERT_TRUE(platform::ui::clickItem(dialog, 1010));
+        ASSERT_NE(add.preview(0)->image(), nullptr);
+        EXPECT_EQ(add.preview(0)->image()->width(), 40);
+        EXPECT_EQ(std::wstring(add.newTexture()->GetImagePath()), wideOf(mRoot / "gone.png"));
+        EXPECT_EQ(add.newTexture()->m_Quad1[2], (TexturePixelPoint{40, 20}));
+        ASSERT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
+        EXPECT_FALSE(add.isAdded());
+    });
+    ASSERT_EQ(hvedCommand(L"SetTexLibraryPath"), kHvedCommandRan);
+    EXPECT_EQ(library()->count(), count);
+    EXPECT_EQ(mResponder->shown().size(), 2u);
+}
+
 TEST_F(SkinpanelDialogTest, ACancelledAddAndTheDeleteDialogLeaveTheLibraryAsItWas) {
     const int32_t count = library()->count();
     onDialog("CInteractionalUI", [](Dialog& dialog) {

@@ -3,6 +3,8 @@
 #include "TextureLibraryFixture.h"
 
 #include "database/DbHostApplicationServices.h"
+#include "database/HvApDocImpManager.h"
+#include "database/HvApDocument.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbMaterialTextureTableRecord.h"
 #include "database/HvDbTextureTable.h"
@@ -121,6 +123,9 @@ TEST_F(SkinpanelModuleTest, TheTexturedTestBoxDrawsItsSixLibraryImagesAndFilesNo
     ASSERT_EQ(mPrompts->fileDialogs().size(), 2u);
     EXPECT_TRUE(mPrompts->fileDialogs()[1].save);
     EXPECT_EQ(mPrompts->fileDialogs()[1].filter, L"RkMurovantex 图形 (*.hvb)|*.hvb|所有文件 (*.*)|*.*||");
+    CDocument* framework = manager()->curDocument()->cDoc();
+    EXPECT_EQ(app().pathName(framework), wideOf(file));
+    EXPECT_EQ(app().title(framework), L"box");
 
     ASSERT_NE(newDocument(), nullptr);
     mPrompts->queueFileName(wideOf(file));

@@ -1,11 +1,14 @@
+#include "PluginsTestSupport.h"
 #include "TextureLibraryFixture.h"
 
 #include "database/DbObjectId.h"
+#include "database/KtLogger.h"
 #include "database/KtWideCopy.h"
 #include "database/RkImage.h"
 #include "modules/plugins/texture/HvTextureLibrary.h"
 #include "platform/os/TextCodec.h"
 #include "platform/os/tests/TestFolder.h"
+#include "runtime/HvRxClass.h"
 
 #include <QImage>
 #include <QString>
@@ -17,7 +20,41 @@
 
 namespace fs = std::filesystem;
 
+// Stands in for the logging module's system logger: keeps the texts it is given.
+class TextureLogSpy : public KtLogger {
+    HVRX_DECLARE_MEMBERS(TextureLogSpy)
+
+public:
+    static std::vector<std::wstring>& lines() {
+        static std::vector<std::wstring> kept;
+        return kept;
+    }
+    void subLog(int, const char*, int, const char*, const wchar_t* text) override { lines().push_back(text); }
+};
+
+HVRX_DEFINE_MEMBERS(TextureLogSpy)
+
+void TextureLogSpy::rxInit() {
+    hvrxRegisterClassRecord(&TextureLogSpy::gpDesc, L"CLoggerWrapper", L"KtLogger", 0, 0, 0,
+                            []() -> HvRxObject* { return new TextureLogSpy(); }, nullptr, nullptr);
+}
+
 namespace {
+
+// The spy is the system logger for the life of the object.
+class TextureLogCapture {
+public:
+    TextureLogCapture() {
+        KtLogger::releaseLoggers();
+        TextureLogSpy::rxInit();
+        TextureLogSpy::lines().clear();
+    }
+    ~TextureLogCapture() {
+        KtLogger::releaseLoggers();
+        deleteHvRxClass(TextureLogSpy::gpDesc);
+        TextureLogSpy::gpDesc = nullptr;
+    }
+};
 
 std::wstring wideOf(const fs::path& path) { return platform::utf8ToWide(path.string()); }
 
@@ -116,7 +153,10 @@ TEST(TextureLibraryTest, RefusedTexturesStayTheCallers) {
     EXPECT_EQ(QImage(QString::fromStdString((libraryFolder / "tex4.png").string())).width(), 5);
 }
 
-TEST(TextureLibraryTest, AMissingOrDamagedGuideGivesAnEmptyLibrary) {
+// The system logger needs the running database library.
+class TextureLibraryLogTest : public PluginsTest {};
+
+TEST_F(TextureLibraryLogTest, AMissingOrDamagedGuideGivesAnEmptyLibraryAndALogLine) {
     const std::string soundEntry = "[Texture4]\nFile=tex4.png\nName=a\nQuad1=0,0,0,6,5,6,5,0\nQuad2=0,0,0,6,5,6,5,0\n";
     struct Case {
         const char* what;
@@ -132,7 +172,9 @@ TEST(TextureLibraryTest, AMissingOrDamagedGuideGivesAnEmptyLibrary) {
         {"letters in a quad", "[Texture5]\nFile=tex4.png\nQuad1=0,0,0,0,0,0,0,0\nQuad2=0,0,x,0,0,0,0,0\n"},
         {"no quads", "[Texture5]\nFile=tex4.png\n"},
     };
+    TextureLogCapture log;
     for (const Case& c : cases) {
+        TextureLogSpy::lines().clear();
         TestFolder folder;
         writeTestTextureLibrary(folder.path(), {4});
         if (c.guide) writeTestFile(folder / "TexLibConfig.ini", soundEntry + c.guide);
@@ -142,6 +184,9 @@ TEST(TextureLibraryTest, AMissingOrDamagedGuideGivesAnEmptyLibrary) {
         EXPECT_FALSE(library.InitData()) << c.what;
         EXPECT_EQ(library.count(), 0) << c.what;
         EXPECT_EQ(library.Find(4), nullptr) << c.what;
+        ASSERT_EQ(TextureLogSpy::lines().size(), 1u) << c.what;
+        EXPECT_NE(TextureLogSpy::lines()[0].find(c.guide ? L"damaged entry" : L"no readable guide file"), std::wstring::npos)
+            << c.what;
     }
 }
 
