@@ -22,7 +22,9 @@ protected:
     // A test image of the size, written once into the test folder.
     std::wstring image(int width, int height) {
         const fs::path file = mFolder / ("image" + std::to_string(width) + "x" + std::to_string(height) + ".png");
-        if (!fs::exists(file)) EXPECT_TRUE(writeTestTextureImage(file, width, height));
+        if (!fs::exists(file)) {
+            EXPECT_TRUE(writeTestTextureImage(file, width, height));
+        }
         return platform::utf8ToWide(file.string());
     }
 
