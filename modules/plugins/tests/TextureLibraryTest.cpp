@@ -92,6 +92,7 @@ TEST(TextureLibraryTest, AddedTexturesComeBackFromTheSavedGuideInANewLibrary) {
     auto* chinese = new CPrimitiveTexture(7);
     chinese->SetImagePath(wideOf(elsewhere / "纹理.png").c_str());
     chinese->SetImageCorners(3, 5);
+    chinese->SetName(L" \"引号\" ");
     ASSERT_TRUE(library.Add(chinese));
     EXPECT_EQ(library.GetIdCount(), 8);
     ASSERT_TRUE(library.Save());
@@ -113,6 +114,7 @@ TEST(TextureLibraryTest, AddedTexturesComeBackFromTheSavedGuideInANewLibrary) {
     expectCorners(*found, 40, 20);
     ASSERT_NE(reread.Find(DbObjectId(7)), nullptr);
     expectCorners(*reread.Find(DbObjectId(7)), 3, 5);
+    EXPECT_EQ(std::wstring(reread.Find(7)->GetName()), L" \"引号\" ");
     EXPECT_EQ(std::wstring(reread.Find(7)->GetImagePath()), wideOf(libraryFolder / "纹理.png"));
     EXPECT_EQ(reread.Find(DbObjectId(2)), nullptr);
 }

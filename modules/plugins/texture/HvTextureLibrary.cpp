@@ -143,7 +143,8 @@ bool HvTextureLibrary::Save() {
     for (const auto& [id, texture] : m_textures) {
         text += "[" + std::string(kTextureSectionPrefix) + std::to_string(id) + "]\n";
         text += "File=" + textureLibraryPath(texture->GetImagePath()).filename().string() + "\n";
-        text += "Name=" + textureNameValue(texture->GetName()) + "\n";
+        // Quoted, so that blanks and quotes at either end of a name come back as they were.
+        text += "Name=\"" + textureNameValue(texture->GetName()) + "\"\n";
         text += "Quad1=" + formatTextureQuad(texture->m_Quad1) + "\n";
         text += "Quad2=" + formatTextureQuad(texture->m_Quad2) + "\n";
     }
