@@ -13,6 +13,9 @@ class RecordingWorldGeometry : public RkGiWorldGeometry {
 public:
     std::vector<std::string> mCalls;
     int mBlockReferenceResult = 0;
+    // The images of each boxTexture call and the corners of each quad call.
+    std::vector<std::vector<std::string>> mBoxTextures;
+    std::vector<RkGiQuadCorners> mQuads;
 
     void record(const char* name) { mCalls.emplace_back(name); }
 
@@ -132,6 +135,7 @@ public:
     }
     int quad(const RkGiQuadCorners& corners, bool textured) override {
         record("quad");
+        mQuads.push_back(corners);
         return 0;
     }
     int arcFace(const RkGePoint& centre, double startAngle, double endAngle, double radius, double height, double angleStep, bool textured) override {
@@ -224,6 +228,7 @@ public:
     }
     int boxTexture(const char* image1, const char* image2, const char* image3, const char* image4, const char* image5, const char* image6) override {
         record("boxTexture");
+        mBoxTextures.push_back({image1, image2, image3, image4, image5, image6});
         return 0;
     }
     int boxTextureInBin(const char* image1, const char* image2, const char* image3, const char* image4, const char* image5, int spare) override {

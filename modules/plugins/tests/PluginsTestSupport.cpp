@@ -14,6 +14,7 @@
 #include "shapes/HvSpBox.h"
 #include "shapes/HvSpLight.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -60,7 +61,7 @@ void PluginsTest::SetUp() {
 }
 
 void PluginsTest::TearDown() {
-    unloadSolidpanel();
+    while (!mLoadedModules.empty()) unloadPluginModule(mLoadedModules.back());
     if (mWorld) world().keepDocumentSets = false;
     if (pluginsLinker()) pluginsLinker()->unloadModule(L"Solidparts.so", false);
     pluginsRestoreEnv("XDG_DATA_HOME", mSavedData, mHadData);
@@ -68,18 +69,21 @@ void PluginsTest::TearDown() {
     DocumentTest::TearDown();
 }
 
-bool PluginsTest::loadSolidpanel() {
-    fs::copy_file(platform::programFolder() / "Solidpanel.so", mBin / "Solidpanel.so",
-                  fs::copy_options::overwrite_existing);
-    writeTestFile(mBin / "plugins.dlcfg", "Solidpanel.so\n");
-    mSolidpanelLoaded = pluginsLinker()->loadModuleList(platform::utf8ToWide((mBin / "plugins.dlcfg").string()).c_str());
-    return mSolidpanelLoaded && pluginsLinker()->findModule(L"Solidpanel.so") != nullptr;
+bool PluginsTest::loadPluginModule(const std::string& fileName) {
+    // A module that stays mapped after unloading must not be overwritten in place.
+    if (!fs::exists(mBin / fileName)) fs::copy_file(platform::programFolder() / fileName, mBin / fileName);
+    const fs::path list = mBin / (fs::path(fileName).stem().string() + ".dlcfg");
+    writeTestFile(list, fileName + "\n");
+    if (!pluginsLinker()->loadModuleList(platform::utf8ToWide(list.string()).c_str())) return false;
+    mLoadedModules.push_back(fileName);
+    return pluginsLinker()->findModule(platform::utf8ToWide(fileName).c_str()) != nullptr;
 }
 
-void PluginsTest::unloadSolidpanel() {
-    if (!mSolidpanelLoaded) return;
-    pluginsLinker()->unloadModule(L"Solidpanel.so", false);
-    mSolidpanelLoaded = false;
+void PluginsTest::unloadPluginModule(const std::string& fileName) {
+    auto loaded = std::find(mLoadedModules.begin(), mLoadedModules.end(), fileName);
+    if (loaded == mLoadedModules.end()) return;
+    pluginsLinker()->unloadModule(platform::utf8ToWide(fileName).c_str(), false);
+    mLoadedModules.erase(loaded);
 }
 
 HvDbDatabase* PluginsTest::workingDb() { return dbHostApplicationServices()->workingDatabase(); }
@@ -144,6 +148,14 @@ std::vector<int32_t> PluginsTest::hiddenIds() {
     HvDbObjectIdArray ids;
     acedGetCurrentHideSet(ids);
     return intIds(ids);
+}
+
+std::vector<RkDbEntity*> PluginsTest::modelEntities() {
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    std::vector<RkDbEntity*> entities;
+    for (int32_t i = 0; i < ids.length(); ++i) entities.push_back(RkDbEntity::cast(ids[i].object()));
+    return entities;
 }
 
 std::vector<int32_t> PluginsTest::takeHandedOver() {

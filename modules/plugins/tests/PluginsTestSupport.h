@@ -12,6 +12,7 @@
 #include "geometry/RkGePoint.h"
 #include "runtime/HvRxObject.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Loads Solidpanel.so from a module list in the program folder; false when it did not load.
-    bool loadSolidpanel();
-    void unloadSolidpanel();
+    // Loads a module (copied from the build's program folder) from a module
+    // list in the test's program folder; false when it did not load.
+    bool loadPluginModule(const std::string& fileName);
+    // Unloads a module that loadPluginModule loaded.
+    void unloadPluginModule(const std::string& fileName);
+    bool loadSolidpanel() { return loadPluginModule("Solidpanel.so"); }
+    void unloadSolidpanel() { unloadPluginModule("Solidpanel.so"); }
 
     static HvDbDatabase* workingDb();
     // A box (edges 10) centred at `centre` appended to the working database,
@@ -51,12 +56,14 @@ protected:
     // The integer ids of the entities the graphics model received as changed
     // since the last call, each once, ascending.
     std::vector<int32_t> takeHandedOver();
+    // The entities of the model space, in order.
+    static std::vector<RkDbEntity*> modelEntities();
 
     // The user's data and config folders point into this folder during a test.
     std::filesystem::path mUserFolders;
 
 private:
-    bool mSolidpanelLoaded = false;
+    std::vector<std::string> mLoadedModules;
     std::string mSavedData;
     std::string mSavedConfig;
     bool mHadData = false;

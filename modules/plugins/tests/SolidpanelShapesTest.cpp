@@ -29,14 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<RkDbEntity*> modelEntities() {
-    HvDbObjectIdArray ids;
-    hvedDbGet(ids);
-    std::vector<RkDbEntity*> entities;
-    for (int32_t i = 0; i < ids.length(); ++i) entities.push_back(RkDbEntity::cast(ids[i].object()));
-    return entities;
-}
-
 void writeTileFile(const fs::path& file) {
     fs::create_directories(file.parent_path());
     writeTestFile(file, "x");

@@ -1,0 +1,237 @@
+#include "PluginsTestSupport.h"
+#include "TextureLibraryFixture.h"
+
+#include "database/DbObjectId.h"
+#include "database/KtLogger.h"
+#include "database/KtWideCopy.h"
+#include "database/RkImage.h"
+#include "modules/plugins/texture/HvTextureLibrary.h"
+#include "platform/os/TextCodec.h"
+#include "platform/os/tests/TestFolder.h"
+#include "runtime/HvRxClass.h"
+
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+// Stands in for the logging module's system logger: keeps the texts it is given.
+class TextureLogSpy : public KtLogger {
+    HVRX_DECLARE_MEMBERS(TextureLogSpy)
+
+public:
+    static std::vector<std::wstring>& lines() {
+        static std::vector<std::wstring> kept;
+        return kept;
+    }
+    void subLog(int, const char*, int, const char*, const wchar_t* text) override { lines().push_back(text); }
+};
+
+HVRX_DEFINE_MEMBERS(TextureLogSpy)
+
+void TextureLogSpy::rxInit() {
+    hvrxRegisterClassRecord(&TextureLogSpy::gpDesc, L"CLoggerWrapper", L"KtLogger", 0, 0, 0,
+                            []() -> HvRxObject* { return new TextureLogSpy(); }, nullptr, nullptr);
+}
+
+namespace {
+
+// The spy is the system logger for the life of the object.
+class TextureLogCapture {
+public:
+    TextureLogCapture() {
+        KtLogger::releaseLoggers();
+        TextureLogSpy::rxInit();
+        TextureLogSpy::lines().clear();
+    }
+    ~TextureLogCapture() {
+        KtLogger::releaseLoggers();
+        deleteHvRxClass(TextureLogSpy::gpDesc);
+        TextureLogSpy::gpDesc = nullptr;
+    }
+};
+
+std::wstring wideOf(const fs::path& path) { return platform::utf8ToWide(path.string()); }
+
+// A library over `folder` with the guide "TexLibConfig.ini".
+void pointLibraryAt(HvTextureLibrary& library, const fs::path& folder) {
+    library.SetSystemPath(wideOf(folder).c_str());
+    ktCopyBounded(library.m_szConfigFile, HvTextureLibrary::kTextLength, L"TexLibConfig.ini");
+}
+
+void expectCorners(const CPrimitiveTexture& texture, int32_t width, int32_t height) {
+    const TexturePixelPoint expected[4] = {{0, 0}, {0, height}, {width, height}, {width, 0}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(texture.m_Quad1[i], expected[i]) << "corner " << i;
+        EXPECT_EQ(texture.m_Quad2[i], expected[i]) << "corner " << i;
+    }
+}
+
+TEST(TextureLibraryTest, AddedTexturesComeBackFromTheSavedGuideInANewLibrary) {
+    TestFolder folder;
+    const fs::path libraryFolder = folder / "lib";
+    const fs::path elsewhere = folder / "pictures";
+    fs::create_directories(elsewhere);
+    ASSERT_TRUE(writeTestTextureImage(elsewhere / "stone.png", 40, 20));
+    ASSERT_TRUE(writeTestTextureImage(elsewhere / "纹理.png", 3, 5));
+
+    HvTextureLibrary library;
+    pointLibraryAt(library, libraryFolder);
+    EXPECT_EQ(library.GetIdCount(), 1);
+    auto* stone = new CPrimitiveTexture(library.GetIdCount());
+    stone->SetImagePath(wideOf(elsewhere / "stone.png").c_str());
+    stone->SetName(L"石材");
+    stone->SetImageCorners(40, 20);
+    ASSERT_TRUE(library.Add(stone));
+    EXPECT_EQ(library.GetIdCount(), 2);
+    auto* chinese = new CPrimitiveTexture(7);
+    chinese->SetImagePath(wideOf(elsewhere / "纹理.png").c_str());
+    chinese->SetImageCorners(3, 5);
+    chinese->SetName(L" \"引号\" ");
+    ASSERT_TRUE(library.Add(chinese));
+    EXPECT_EQ(library.GetIdCount(), 8);
+    ASSERT_TRUE(library.Save());
+
+    // The images were copied into the folder; the guide names them plainly.
+    EXPECT_TRUE(fs::is_regular_file(libraryFolder / "stone.png"));
+    EXPECT_TRUE(fs::is_regular_file(libraryFolder / "纹理.png"));
+
+    HvTextureLibrary reread;
+    pointLibraryAt(reread, libraryFolder);
+    ASSERT_TRUE(reread.InitData());
+    EXPECT_EQ(reread.count(), 2);
+    EXPECT_EQ(reread.GetIdCount(), 8);
+    CPrimitiveTexture* found = reread.Find(DbObjectId(1));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->id(), 1);
+    EXPECT_EQ(std::wstring(found->GetImagePath()), wideOf(libraryFolder / "stone.png"));
+    EXPECT_EQ(std::wstring(found->GetName()), L"石材");
+    expectCorners(*found, 40, 20);
+    ASSERT_NE(reread.Find(DbObjectId(7)), nullptr);
+    expectCorners(*reread.Find(DbObjectId(7)), 3, 5);
+    EXPECT_EQ(std::wstring(reread.Find(7)->GetName()), L" \"引号\" ");
+    EXPECT_EQ(std::wstring(reread.Find(7)->GetImagePath()), wideOf(libraryFolder / "纹理.png"));
+    EXPECT_EQ(reread.Find(DbObjectId(2)), nullptr);
+}
+
+TEST(TextureLibraryTest, RefusedTexturesStayTheCallers) {
+    TestFolder folder;
+    const fs::path libraryFolder = folder / "lib";
+    writeTestTextureLibrary(libraryFolder, {4});
+    ASSERT_TRUE(writeTestTextureImage(folder / "tex4.png", 2, 2));  // same name as the library's image
+
+    HvTextureLibrary library;
+    pointLibraryAt(library, libraryFolder);
+    ASSERT_TRUE(library.InitData());
+    struct Case {
+        const char* what;
+        int32_t id;
+        fs::path image;
+    };
+    const Case cases[] = {
+        {"id taken", 4, {}},
+        {"id zero", 0, {}},
+        {"negative id", -3, {}},
+        {"missing image file", 5, folder / "none.png"},
+    };
+    for (const Case& c : cases) {
+        auto texture = std::make_unique<CPrimitiveTexture>(c.id);
+        texture->SetImagePath(wideOf(c.image).c_str());
+        EXPECT_FALSE(library.Add(texture.get())) << c.what;
+    }
+    EXPECT_FALSE(library.Add(nullptr));
+    EXPECT_EQ(library.count(), 1);
+
+    // An image whose name is taken in the folder is kept under a name of its own.
+    auto* clash = new CPrimitiveTexture(5);
+    clash->SetImagePath(wideOf(folder / "tex4.png").c_str());
+    ASSERT_TRUE(library.Add(clash));
+    EXPECT_EQ(std::wstring(clash->GetImagePath()), wideOf(libraryFolder / "5_tex4.png"));
+    EXPECT_EQ(QImage(QString::fromStdString((libraryFolder / "tex4.png").string())).width(), 5);
+}
+
+// The system logger needs the running database library.
+class TextureLibraryLogTest : public PluginsTest {};
+
+TEST_F(TextureLibraryLogTest, AMissingOrDamagedGuideGivesAnEmptyLibraryAndALogLine) {
+    const std::string soundEntry = "[Texture4]\nFile=tex4.png\nName=a\nQuad1=0,0,0,6,5,6,5,0\nQuad2=0,0,0,6,5,6,5,0\n";
+    struct Case {
+        const char* what;
+        const char* guide;  // null: no guide file
+    };
+    const Case cases[] = {
+        {"no guide", nullptr},
+        {"section that is no texture", "[Other]\nFile=tex4.png\nQuad1=0,0,0,0,0,0,0,0\nQuad2=0,0,0,0,0,0,0,0\n"},
+        {"id that is no number", "[Texture4x]\nFile=tex4.png\nQuad1=0,0,0,0,0,0,0,0\nQuad2=0,0,0,0,0,0,0,0\n"},
+        {"image outside the folder", "[Texture5]\nFile=../tex4.png\nQuad1=0,0,0,0,0,0,0,0\nQuad2=0,0,0,0,0,0,0,0\n"},
+        {"image in a sub-folder", "[Texture5]\nFile=a\\tex4.png\nQuad1=0,0,0,0,0,0,0,0\nQuad2=0,0,0,0,0,0,0,0\n"},
+        {"seven numbers", "[Texture5]\nFile=tex4.png\nQuad1=0,0,0,0,0,0,0\nQuad2=0,0,0,0,0,0,0,0\n"},
+        {"letters in a quad", "[Texture5]\nFile=tex4.png\nQuad1=0,0,0,0,0,0,0,0\nQuad2=0,0,x,0,0,0,0,0\n"},
+        {"no quads", "[Texture5]\nFile=tex4.png\n"},
+    };
+    TextureLogCapture log;
+    for (const Case& c : cases) {
+        TextureLogSpy::lines().clear();
+        TestFolder folder;
+        writeTestTextureLibrary(folder.path(), {4});
+        if (c.guide) writeTestFile(folder / "TexLibConfig.ini", soundEntry + c.guide);
+        else fs::remove(folder / "TexLibConfig.ini");
+        HvTextureLibrary library;
+        pointLibraryAt(library, folder.path());
+        EXPECT_FALSE(library.InitData()) << c.what;
+        EXPECT_EQ(library.count(), 0) << c.what;
+        EXPECT_EQ(library.Find(4), nullptr) << c.what;
+        ASSERT_EQ(TextureLogSpy::lines().size(), 1u) << c.what;
+        EXPECT_NE(TextureLogSpy::lines()[0].find(c.guide ? L"damaged entry" : L"no readable guide file"), std::wstring::npos)
+            << c.what;
+    }
+}
+
+TEST(TextureLibraryTest, AGuideNameThatLeavesTheFolderIsRefused) {
+    TestFolder folder;
+    writeTestTextureLibrary(folder / "lib", {4});
+    writeTestFile(folder / "TexLibConfig.ini", "[Texture9]\nFile=x.png\nQuad1=0,0,0,0,0,0,0,0\nQuad2=0,0,0,0,0,0,0,0\n");
+    HvTextureLibrary library;
+    library.SetSystemPath(wideOf(folder / "lib").c_str());
+    ktCopyBounded(library.m_szConfigFile, HvTextureLibrary::kTextLength, L"../TexLibConfig.ini");
+    EXPECT_FALSE(library.InitData());
+    EXPECT_EQ(library.count(), 0);
+    EXPECT_FALSE(library.Save());
+    EXPECT_NE(readTestFile(folder / "TexLibConfig.ini").find("Texture9"), std::string::npos);
+}
+
+TEST(TextureLibraryTest, TexturesGiveTheirImageAndNewCompleteImages) {
+    TestFolder folder;
+    writeTestTextureLibrary(folder.path(), {4, 5});
+    fs::remove(folder / "tex5.png");
+    HvTextureLibrary library;
+    // Separators of the system's form are taken too.
+    std::wstring withBackslashes = wideOf(folder.path());
+    library.SetSystemPath((withBackslashes + L"\\").c_str());
+    ktCopyBounded(library.m_szConfigFile, HvTextureLibrary::kTextLength, L"TexLibConfig.ini");
+    ASSERT_TRUE(library.InitData());
+
+    CPrimitiveTexture* texture = library.Find(4);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(std::wstring(texture->GetName()), L"texture 4");
+    RkImage* own = texture->LoadTextureImage();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(texture->LoadTextureImage(), own);
+    std::unique_ptr<RkImage> complete(texture->GetCompleteImage());
+    ASSERT_NE(complete, nullptr);
+    EXPECT_NE(complete.get(), own);
+    EXPECT_EQ(std::wstring(complete->FileName()), L"tex4.png");
+
+    // A texture whose image file is gone stays, without an image.
+    CPrimitiveTexture* missing = library.Find(5);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->LoadTextureImage(), nullptr);
+    EXPECT_EQ(missing->GetCompleteImage(), nullptr);
+}
+
+}  // namespace
