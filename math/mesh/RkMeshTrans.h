@@ -5,11 +5,15 @@
 #include "math/mesh/MeshforgeExport.h"
 #include "math/mesh/RkMeshData.h"
 #include "math/mesh/RkPoint3d.h"
+#include "math/mesh/RkPolyLine.h"
+#include "math/mesh/RkSeg3d.h"
 #include "math/mesh/RkTri3d.h"
 
 #include <set>
 #include <string>
 #include <vector>
+
+class CChaZhi;
 
 namespace WqdTriMesh {
 
@@ -99,10 +103,65 @@ public:
     // such triangle or no number is shared.
     int GetHoleTwinSign(_sTri*& pTri, _sVertex*& pA, _sVertex*& pB);
 
+    // --- adjusting to edit points and lines ---
+
+    // Moves the mesh vertices inside the plan polygon up by the difference pInterp gives at their plan
+    // position (a vertex where it gives none keeps its height). An edit line of two or more points, and
+    // with bAddOutline the polygon's sides (point i to i + 1, no closing side), are first inserted as mesh
+    // edges. False, no height changed, when edit is empty, when a single edit point lies over no triangle
+    // or when no vertex lies inside the polygon; the insertions have happened by then. The vertex set, the
+    // extents and the index follow the moved vertices.
+    bool AdjustByPtOrPl(std::vector<CRkPoint3d> const& edit, std::vector<CRkPoint3d> const& polygon,
+                        CChaZhi* pInterp, bool bAddOutline);
+    // The changed stretch of a line (the old points from one before the first change to one after the
+    // last) and, for every old point, the old point with z the new minus the old height; false, both
+    // emptied, when the lists differ in length or no point changed (1e-6 per axis).
+    bool ComputeEditSeg(std::vector<CRkPoint3d> const& oldPts, std::vector<CRkPoint3d> const& newPts,
+                        std::vector<CRkPoint3d>& section, std::vector<CRkPoint3d>& diffs);
+    // The outline of the region of triangles within plan distance dRange of the line, grown from the
+    // triangle under its first point, and the vertices reached (classified in nType: 1 within, -1 beyond;
+    // only vertices of nType 0 are classified while growing); false when no triangle lies under the first
+    // point or the border is not one loop. Visited triangles keep nSign 1.
+    bool ComputeRangeOutline(std::vector<CRkPoint3d> const& line, double dRange, CRkPolyLine& plOutline,
+                             std::vector<_sVertex*>& vers);
+    // Grows the region from pTri across its three edges and links its border into plOutline; false when
+    // the border has fewer than 3 pieces or does not chain into exactly one polyline.
+    bool ComputeRangeLine(_sTri* pTri, CRkPolyLine const& line, double dRange2, CRkPolyLine& plOutline,
+                          std::vector<_sVertex*>& vers);
+    // Grows the region across the edge pA-pB of pTri, appending border pieces and reached vertices.
+    void ComputeLimbTriangle(_sVertex* pA, _sVertex* pB, _sTri* pTri, CRkPolyLine const& line, double dRange2,
+                             std::vector<CRkSeg3d>& border, std::vector<_sVertex*>& vers);
+    // True when the squared plan distance from pt to its nearest point on the line is at most dRange2
+    // (within 1e-6); false also when the line gives no nearest point.
+    bool ComputeDistanceMin(CRkPoint3d const& pt, CRkPolyLine const& line, double dRange2);
+    // Classifies the three corners of pTri and marks it visited (nSign 1).
+    void SetTriangleInfo(CRkPolyLine const& line, double dRange2, _sTri* pTri, std::vector<_sVertex*>& vers);
+    // The corner of pTri other than pA and pB gets nType 1 when pt lies within the range, else -1, and is
+    // appended to vers; nothing when pA and pB are not two corners of pTri.
+    void SetPointType(double dRange2, CRkPoint3d const& pt, CRkPolyLine const& line, _sVertex* pA, _sVertex* pB,
+                      _sTri* pTri, std::vector<_sVertex*>& vers);
+    // The third corner of pTri when pA and pB are two of its corners by position; null otherwise.
+    _sVertex* FindVertexPoint(_sTri* pTri, _sVertex* pA, _sVertex* pB);
+    // For each point inside or on the polygon: the first vertex of vers at it becomes a fixed base vertex
+    // (nType 0) and a sample (x, y, 0) is appended.
+    void GetPointData(std::vector<CRkPoint3d> const& pts, CRkPolyLine const& polygon, std::vector<_sVertex*>& vers,
+                      std::vector<CRkPoint3d>& samples);
+    // The first vertex of vers at pt gets nType 0.
+    void SetBaseVertex(CRkPoint3d const& pt, std::vector<_sVertex*>& vers);
+    // Replaces samples with zero differences at the polygon's vertices and then values (parallel to pts,
+    // whose vertices in vers become base vertices); empty when the polygon has at most 2 vertices.
+    void SetDataChaZhi(CRkPolyLine const& polygon, std::vector<CRkPoint3d> const& pts,
+                       std::vector<CRkPoint3d> const& values, std::vector<_sVertex*>& vers,
+                       std::vector<CRkPoint3d>& samples);
+
     CRkMeshData* pMesh = nullptr;
 
 private:
     friend class CRkMeshBoolean;
+
+    // Inserts the plan segments pts[i]-pts[i + 1] (and the closing one with bClosed) as mesh edges by
+    // densification of the triangles they cross.
+    void InsertMapSegments(std::vector<CRkPoint3d> const& pts, bool bClosed);
 
     // The two densifications; true when the triangle was replaced (and so deleted).
     bool DenseByLists(_sTri* pTri);

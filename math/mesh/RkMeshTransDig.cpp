@@ -25,20 +25,7 @@ void CRkMeshTrans::DigPolygon(std::vector<CRkPoint3d> const& polygon, bool bInsi
         return;
     if (!mesh.pOctTree)
         mesh.ResetOctTree();
-
-    std::vector<_sVertex*> vers;
-    SplitRecordSet cons;
-    DenseRecordSet dense;
-    for (size_t i = 0; i < pts.size(); ++i)
-        GetSegMapTri(pts[i], pts[(i + 1) % pts.size()], vers, cons, dense);
-    for (_sDenseTri* record : dense)
-        DenseTri(record, cons);
-    for (_sEdgeConVer* r : cons)
-        delete r;
-    for (_sDenseTri* r : dense)
-        delete r;
-    for (_sVertex* v : vers)
-        delete v;
+    InsertMapSegments(pts, true);
 
     SignTrisInPolygon(pts);
     const int32_t removed = bInside ? 1 : 0;
@@ -53,6 +40,23 @@ void CRkMeshTrans::DigPolygon(std::vector<CRkPoint3d> const& polygon, bool bInsi
     mesh.DelVoidVet();
     mesh.ResetOctTree();
     mesh.ResetSign();
+}
+
+void CRkMeshTrans::InsertMapSegments(std::vector<CRkPoint3d> const& pts, bool bClosed) {
+    std::vector<_sVertex*> vers;
+    SplitRecordSet cons;
+    DenseRecordSet dense;
+    const size_t sides = bClosed ? pts.size() : (pts.empty() ? 0 : pts.size() - 1);
+    for (size_t i = 0; i < sides; ++i)
+        GetSegMapTri(pts[i], pts[(i + 1) % pts.size()], vers, cons, dense);
+    for (_sDenseTri* record : dense)
+        DenseTri(record, cons);
+    for (_sEdgeConVer* r : cons)
+        delete r;
+    for (_sDenseTri* r : dense)
+        delete r;
+    for (_sVertex* v : vers)
+        delete v;
 }
 
 bool CRkMeshTrans::GetSegMapTri(CRkPoint3d const& ptStart, CRkPoint3d const& ptEnd, std::vector<_sVertex*>& vers,
