@@ -2,6 +2,7 @@
 
 #include "cloud/localdb/LocalDbAccess.h"
 #include "cloud/session/ExportCall.h"
+#include "cloud/session/ServerFileTransfer.h"
 #include "net/call/BqsServer.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Prompt.h"
@@ -22,6 +23,7 @@ std::string g_strServerName;
 int32_t g_nServerPort = 0;
 std::string g_strProjectId = "1";
 std::string g_strProjectBH;
+int32_t g_bSystemAdmin = 0;
 
 namespace {
 
@@ -53,6 +55,7 @@ bool CRkStratahubDataApp::InitInstance() {
 }
 
 void SessionLogOut() {
+    FtpSessionLogout();
     if (!g_bLoggedIn) {
         return;
     }
@@ -97,6 +100,7 @@ extern "C" int32_t _SetConinfo(const char* server, int32_t port) {
     return guardedExport([&] {
         g_strServerName = server ? server : "";
         g_nServerPort = port;
+        FtpSessionLogout();
         CBqsServer::SetConinfo(g_strServerName.c_str(), port);
         return 1;
     });

@@ -38,6 +38,10 @@ extern int32_t g_nServerPort;
 // Id of the current project ("1" at load) and the number typed at the last login.
 extern std::string g_strProjectId;
 extern std::string g_strProjectBH;
+// The application-wide "system administrator" flag: set while a system
+// administrator manages projects, cleared by the project manager's login.
+// Other libraries read it through this library.
+extern "C" SITEVAULT_API int32_t g_bSystemAdmin;
 
 // Bytes the buffers of _GetServerInfo must hold: the server name and the
 // project id, each with its terminating zero.
@@ -77,7 +81,7 @@ SITEVAULT_API int32_t _OpenLocalDB(const char16_t* name);
 SITEVAULT_API int32_t _CloseLocalDB(const char16_t* name);
 
 // Sets the server name (GBK, null: empty) and port of the session and of the
-// net-call layer. Returns 1.
+// net-call layer, and ends the FTP session. Returns 1.
 SITEVAULT_API int32_t _SetConinfo(const char* server, int32_t port);
 
 // Copies the server name into `server` (at least kServerNameBufferSize
