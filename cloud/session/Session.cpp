@@ -2,11 +2,14 @@
 
 #include "cloud/localdb/LocalDbAccess.h"
 #include "cloud/session/ExportCall.h"
+#include "cloud/session/Login.h"
+#include "collab/admin/CTeamadminAPI.h"
 #include "cloud/session/ServerFileTransfer.h"
 #include "net/call/BqsServer.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Prompt.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::string g_strModuleFolder;
@@ -60,6 +63,9 @@ void SessionLogOut() {
         return;
     }
     g_bLoggedIn = 0;
+    if (g_pTeamadminAPI) g_pTeamadminAPI->UserLogOut();
+    std::memset(g_UserInfo.UserPwd, 0, sizeof g_UserInfo.UserPwd);
+    std::fill(g_strUserPwd.begin(), g_strUserPwd.end(), '\0');
     g_strUserID.clear();
     g_strLoginName.clear();
     g_strUserPwd.clear();

@@ -57,8 +57,9 @@ public:
     bool InitInstance();
 };
 
-// Ends the login: when a user is logged in, clears the logged-in flag, the
-// user texts, the server name and the port. The user record, the project,
+// Ends the login: when a user is logged in, logs the user client out,
+// clears the logged-in flag, the user texts, the password digest of the user
+// record, the server name and the port. The user record, the project,
 // the computer name and the net-call layer's connection stay.
 void SessionLogOut();
 
