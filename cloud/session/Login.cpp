@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,9 +185,15 @@ std::string ServiceAccountName() {
 }
 
 std::string ServiceAccountDigest() {
-    const std::optional<std::wstring> digest =
-        platform::SettingsStore::user().getString(kServiceKeyPath, L"ServiceDigest");
-    return digest ? platform::wideToGbk(*digest) : std::string();
+    const platform::SettingsStore store = platform::SettingsStore::user();
+    const std::optional<std::wstring> digest = store.getString(kServiceKeyPath, L"ServiceDigest");
+    if (!digest) return std::string();
+    // The file holds a secret: only its owner may read it.
+    struct stat info {};
+    if (::stat(store.file().c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
+        ::chmod(store.file().c_str(), info.st_mode & 0700);
+    }
+    return platform::wideToGbk(*digest);
 }
 
 int32_t SetLoginCaption(const std::string& section, const std::string& key, const std::string& text) {

@@ -32,7 +32,8 @@ inline constexpr std::size_t kUserClientServerMax = 255;
 // The service account: its login name (setting "ServiceUser", "flu92" when
 // unset) and its password digest (setting "ServiceDigest", no built-in
 // value), both under key path "Tarnel\RkStratahub\Sitevault" of the user's
-// settings store, which only the user can read.
+// settings store; reading the digest makes that file readable by its owner
+// only.
 std::string ServiceAccountName();
 std::string ServiceAccountDigest();
 

@@ -175,6 +175,10 @@ TEST_F(LoginTest, AProjectUserLogsInOnTheProjectsOwnServerOnce) {
     EXPECT_EQ(g_strProjectId, "PID");
     EXPECT_EQ(g_strUserID, "U7");
     EXPECT_EQ(DialogsShown(CDlgLogIn::kTemplateId), 1u);
+    EXPECT_EQ(std::filesystem::status(platform::SettingsStore::user().file()).permissions() &
+                  (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none)
+        << "the file with the service digest is the user's alone";
 
     char16_t again[51] = {};
     ASSERT_EQ(_UserLogIn(again, nullptr), 1);
@@ -193,6 +197,7 @@ TEST_F(LoginTest, FailuresShowTheirMessageAndAskAgainOrGiveUp) {
         std::function<void(LoginTest&)> script;
         std::vector<std::string> messages;
         bool loggedOut;
+        std::string server = "s1";
     } cases[] = {
         {"unreachable", [](LoginTest& t) { t.m_queueLogIn(-1); }, {"连接不到服务器“s1:9000”", "用户登陆失败 !"}, false},
         {"refused", [](LoginTest& t) { t.m_queueLogIn(0); }, {"向服务器“s1:9000”申请连接时失败!", "用户登陆失败 !"}, false},
@@ -202,12 +207,13 @@ TEST_F(LoginTest, FailuresShowTheirMessageAndAskAgainOrGiveUp) {
         {"wrong password or disabled", [](LoginTest& t) { t.AnswerProject(); t.AnswerNothing(); },
          {"用户名或密码错误，登录失败！", "用户登陆失败 !"}, true},
         {"version refused", [](LoginTest& t) { t.AnswerProject(); t.m_setVersion(0); }, {"用户登陆失败 !"}, true},
+        {"server name too long for the session", [](LoginTest&) {}, {"用户登陆失败 !"}, true, std::string(256, 'h')},
     };
     for (const Case& c : cases) {
         m_reset();
         m_recording->TakeMessages();
         m_modal->clear();
-        QueueLogin("P'1");
+        QueueLogin("P'1", "u", "p", c.server);
         c.script(*this);  // then the dialog's second showing is cancelled
         char16_t name[51] = {};
         EXPECT_EQ(_UserLogIn(name, nullptr), 0) << c.name;

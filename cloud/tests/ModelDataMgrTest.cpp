@@ -233,7 +233,6 @@ class ProgressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(platform::ui::ensureApplication());
-        platform::ui::init();
     }
     QString Lower() const { return m_mgr.m_pProgressDlg->itemText(CDlgProgress::kMessageTextId); }
     QProgressBar* Bar() const {
