@@ -192,3 +192,73 @@ bool createRkSnDatabase(const std::string& path, std::string* error) {
     }
     return true;
 }
+
+namespace {
+
+// The column names of `table` in the open database; empty when it has no such table.
+bool existingColumnNames(sqlite3* db, const char* table, std::vector<std::string>& names) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1)", -1, &statement, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(statement, 0);
+        names.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
+    }
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
+}
+
+bool hasColumnNamed(const std::vector<std::string>& names, const char* name) {
+    for (const std::string& existing : names) {
+        if (sqlite3_stricmp(existing.c_str(), name) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool upgradeRkSnDatabase(const std::string& path, std::string* error) {
+    auto fail = [error](const std::string& reason) {
+        if (error) {
+            *error = reason;
+        }
+        return false;
+    };
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::string reason = db ? sqlite3_errmsg(db) : "cannot open";
+        sqlite3_close(db);
+        return fail("cannot open " + path + ": " + reason);
+    }
+    std::string script = "BEGIN IMMEDIATE;";
+    for (const RkSnTable& table : kTables) {
+        if (table.isView) continue;
+        std::vector<std::string> names;
+        if (!existingColumnNames(db, table.name, names)) {
+            std::string reason = sqlite3_errmsg(db);
+            sqlite3_close(db);
+            return fail("cannot read " + path + ": " + reason);
+        }
+        if (names.empty()) {
+            script += createTableStatement(table) + ";";
+            continue;
+        }
+        for (std::size_t i = 0; i < table.columnCount; ++i) {
+            const RkSnColumn& column = table.columns[i];
+            if (hasColumnNamed(names, column.name)) continue;
+            script += std::string("ALTER TABLE ") + table.name + " ADD COLUMN " + column.name + " " +
+                      sqlTypeOf(column) + ";";
+        }
+    }
+    script += "COMMIT;";
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &message);
+    std::string reason = message ? message : "";
+    sqlite3_free(message);
+    if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_OK || fail("cannot change " + path + ": " + reason);
+}

@@ -97,3 +97,10 @@ std::vector<std::string> rkSnSchemaStatements();
 // failure leaves any previous file as it was. On failure returns false and,
 // when `error` is given, puts a reason there.
 bool createRkSnDatabase(const std::string& path, std::string* error = nullptr);
+
+// Brings the existing SQLite database file `path` (UTF-8) to the described
+// tables: creates every missing table and adds every missing column, in one
+// transaction, leaving existing rows and columns as they are. On failure
+// (the file is missing or no database, a statement fails) nothing is changed,
+// returns false and, when `error` is given, puts a reason there.
+bool upgradeRkSnDatabase(const std::string& path, std::string* error = nullptr);

@@ -2,10 +2,14 @@
 
 #include "cloud/localdb/LocalDbAccess.h"
 #include "cloud/session/ExportCall.h"
+#include "cloud/session/Login.h"
+#include "collab/admin/CTeamadminAPI.h"
+#include "cloud/session/ServerFileTransfer.h"
 #include "net/call/BqsServer.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Prompt.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::string g_strModuleFolder;
@@ -22,6 +26,7 @@ std::string g_strServerName;
 int32_t g_nServerPort = 0;
 std::string g_strProjectId = "1";
 std::string g_strProjectBH;
+int32_t g_bSystemAdmin = 0;
 
 namespace {
 
@@ -53,10 +58,14 @@ bool CRkStratahubDataApp::InitInstance() {
 }
 
 void SessionLogOut() {
+    FtpSessionLogout();
     if (!g_bLoggedIn) {
         return;
     }
     g_bLoggedIn = 0;
+    if (g_pTeamadminAPI) g_pTeamadminAPI->UserLogOut();
+    std::memset(g_UserInfo.UserPwd, 0, sizeof g_UserInfo.UserPwd);
+    std::fill(g_strUserPwd.begin(), g_strUserPwd.end(), '\0');
     g_strUserID.clear();
     g_strLoginName.clear();
     g_strUserPwd.clear();
@@ -97,6 +106,7 @@ extern "C" int32_t _SetConinfo(const char* server, int32_t port) {
     return guardedExport([&] {
         g_strServerName = server ? server : "";
         g_nServerPort = port;
+        FtpSessionLogout();
         CBqsServer::SetConinfo(g_strServerName.c_str(), port);
         return 1;
     });

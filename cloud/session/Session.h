@@ -38,6 +38,10 @@ extern int32_t g_nServerPort;
 // Id of the current project ("1" at load) and the number typed at the last login.
 extern std::string g_strProjectId;
 extern std::string g_strProjectBH;
+// The application-wide "system administrator" flag: set while a system
+// administrator manages projects, cleared by the project manager's login.
+// Other libraries read it through this library.
+extern "C" SITEVAULT_API int32_t g_bSystemAdmin;
 
 // Bytes the buffers of _GetServerInfo must hold: the server name and the
 // project id, each with its terminating zero.
@@ -53,8 +57,9 @@ public:
     bool InitInstance();
 };
 
-// Ends the login: when a user is logged in, clears the logged-in flag, the
-// user texts, the server name and the port. The user record, the project,
+// Ends the login: when a user is logged in, logs the user client out,
+// clears the logged-in flag, the user texts, the password digest of the user
+// record, the server name and the port. The user record, the project,
 // the computer name and the net-call layer's connection stay.
 void SessionLogOut();
 
@@ -77,7 +82,7 @@ SITEVAULT_API int32_t _OpenLocalDB(const char16_t* name);
 SITEVAULT_API int32_t _CloseLocalDB(const char16_t* name);
 
 // Sets the server name (GBK, null: empty) and port of the session and of the
-// net-call layer. Returns 1.
+// net-call layer, and ends the FTP session. Returns 1.
 SITEVAULT_API int32_t _SetConinfo(const char* server, int32_t port);
 
 // Copies the server name into `server` (at least kServerNameBufferSize

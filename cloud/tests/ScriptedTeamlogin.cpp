@@ -1,0 +1,69 @@
+// A user client for the login tests: its logins answer from a queue that the
+// test fills (1 when empty), its version check from a setting, and every
+// call is appended to a log the test reads. The test reaches the control
+// functions by loading the same file.
+#include "collab/common/CTeamadminInfo.h"
+
+#include <cstring>
+#include <deque>
+#include <string>
+
+#define SCRIPTED_TEAMLOGIN_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::deque<int> g_logInResults;
+int g_versionResult = 1;
+std::string g_server;
+unsigned int g_port = 0;
+std::string g_calls;
+
+}  // namespace
+
+SCRIPTED_TEAMLOGIN_API void ScriptedTeamlogin_Reset() {
+    g_logInResults.clear();
+    g_versionResult = 1;
+    g_server.clear();
+    g_port = 0;
+    g_calls.clear();
+}
+SCRIPTED_TEAMLOGIN_API void ScriptedTeamlogin_QueueLogIn(int result) { g_logInResults.push_back(result); }
+SCRIPTED_TEAMLOGIN_API void ScriptedTeamlogin_SetVersionResult(int result) { g_versionResult = result; }
+SCRIPTED_TEAMLOGIN_API const char* ScriptedTeamlogin_Calls() { return g_calls.c_str(); }
+
+SCRIPTED_TEAMLOGIN_API int _UserLogIn(const char* loginName, const char* password, CTeamadminInfo* user,
+                                      int subsystem, const char* extra, int* offline) {
+    g_calls += std::string("login(") + loginName + "," + password + "," + std::to_string(subsystem) + ",[" + extra +
+               "]," + std::to_string(*offline) + ")\n";
+    const int result = g_logInResults.empty() ? 1 : g_logInResults.front();
+    if (!g_logInResults.empty()) g_logInResults.pop_front();
+    if (result == 1) {
+        SetInfoText(user->UserID, "SVC");
+        SetInfoText(user->LoginName, loginName);
+        SetInfoText(user->UserPwd, password);
+    }
+    return result;
+}
+
+SCRIPTED_TEAMLOGIN_API int _CheckVersion(const char* program, const char* version) {
+    g_calls += std::string("version(") + program + "," + version + ")\n";
+    return g_versionResult;
+}
+
+SCRIPTED_TEAMLOGIN_API int _SetServerInfo(const char* server, unsigned int port) {
+    g_calls += std::string("server(") + server + "," + std::to_string(port) + ")\n";
+    g_server = server;
+    g_port = port;
+    return 1;
+}
+
+SCRIPTED_TEAMLOGIN_API int _GetServerInfo(char* server, unsigned int* port) {
+    std::memcpy(server, g_server.c_str(), g_server.size() + 1);
+    *port = g_port;
+    return 1;
+}
+
+SCRIPTED_TEAMLOGIN_API int _UserLogOut() {
+    g_calls += "logout\n";
+    return 1;
+}
