@@ -16,12 +16,17 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
 class QToolBar;
 namespace platform {
 class XmlElement;
+}
+namespace platform::ui {
+class PopupMenu;
 }
 namespace Json {
 class Value;
@@ -40,6 +45,19 @@ inline constexpr int kModelRoot = 16;
 inline constexpr int kGeologyRoot = 32;
 // The new-class command of the toolbar.
 inline constexpr int ID_NEW_CLASS = 143;
+// The text of a new class.
+inline constexpr const wchar_t* kNewClassText = L"新建分类别";
+// The move commands of the class menu (display mode 1 only).
+inline constexpr int ID_CLASS_MOVE_UP = 33158;
+inline constexpr int ID_CLASS_MOVE_DOWN = 33159;
+inline constexpr int ID_CLASS_MOVE_FIRST = 33160;
+inline constexpr int ID_CLASS_MOVE_LAST = 33161;
+// The view's delete command, run by the Delete key in structure editing.
+inline constexpr int ID_VIEW_DELETE = 32776;
+// The context menus: a class was hit, nothing was hit, the geology tree.
+inline constexpr int IDR_CLASS_ITEM_MENU = 129;
+inline constexpr int IDR_CLASS_PANE_MENU = 346;
+inline constexpr int IDR_GEOLOGY_MENU = 345;
 
 // Item images of the classification tree.
 inline constexpr int kClassImage = 0;
@@ -104,6 +122,45 @@ public:
     // The drawing's stored project XML (Xrecord "Construct"); empty when none.
     std::wstring ReadStoredProjectXml(std::wstring& text);
 
+    // --- editing --------------------------------------------------------
+    // The first popup of the context menu `menuId` (129, 346 or 345) as
+    // display mode `displayMode` shows it: outside mode 1 the class menu
+    // loses its move commands and the separator before them; the geology
+    // menu's entries have no handler here and are shown greyed.
+    static std::unique_ptr<platform::ui::PopupMenu> ContextMenu(int menuId, int displayMode);
+    // The context menu of the visible tree at `screenPoint`; `fromMouse`
+    // false (menu key) skips the hit test. A picked command goes to OnCommand.
+    void ShowContextMenu(QPoint screenPoint, bool fromMouse);
+    // Runs the new-class and move commands; every other command goes to
+    // onViewCommand. Answers whether the pane handled it itself.
+    bool OnCommand(int commandId);
+    // A new class "新建分类别" with a new GUID as last child of the caret
+    // item, made the caret, its label edited; nothing without a caret.
+    QTreeWidgetItem* NewClass();
+    // Moves the caret item among its siblings (33160 first, 33158 one up,
+    // 33159 one down, 33161 last) with its branch and records; nothing
+    // without a caret.
+    void MoveCaretClass(int commandId);
+    // After the view erased entities: removes the ids from the selected
+    // classes, descending into a class that keeps entities; a class left
+    // empty is deleted with its sub-classes (their records stay, unlinked).
+    void DetachEntities(const HvDbObjectIdArray& ids);
+    // Groups a model's entities by their "节点名称" text under a new model
+    // item named `modelName`, last child of the first top-level item (made
+    // with `rootName` when the tree is empty). Answers the model item.
+    QTreeWidgetItem* AddModelItems(const HvDbObjectIdArray& ids, const std::wstring& modelName,
+                                   const std::wstring& rootName);
+    // The copy `added` joins the class of the first record holding `existing`.
+    void AddEntityBeside(const DbObjectId& existing, const DbObjectId& added);
+    // Selected items take their records' names as text.
+    void RefreshSelectedLabels();
+    // Clears every hidden mark from the first top-level item down and shows
+    // the entities of each class, running "redrawall" after each class and once more at the end.
+    void ShowAllItems();
+    // The frame's handling of commands this pane does not handle (the view's
+    // display commands, the delete command of the Delete key).
+    std::function<void(int commandId)> onViewCommand;
+
     CTreeCtrlEx& ClassTree() { return *m_pClassTree; }
     CRkGeoTreeCtrl& GeoTree() { return *m_pGeoTree; }
     QToolBar& ToolBar() { return *m_pToolBar; }
@@ -116,6 +173,7 @@ public:
     std::pair<QColor, QColor> ItemColours(QTreeWidgetItem* item, bool selected, bool focused) const;
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // A 1-pixel frame in the 3-D shadow colour around the classification tree.
     void paintEvent(QPaintEvent* event) override;
 
@@ -131,6 +189,10 @@ private:
     void ReadProjectElement(const platform::XmlElement& element, QTreeWidgetItem* parent, int depth);
     void WriteProjectItem(platform::XmlElement& element, QTreeWidgetItem* item);
     std::wstring BuildProjectXmlText(bool exportForm);
+    QTreeWidgetItem* NewClassItem(const std::wstring& text, QTreeWidgetItem* parent);
+    void DetachFromItem(QTreeWidgetItem* item, const HvDbObjectIdArray& ids, std::vector<QTreeWidgetItem*>& emptied);
+    void ShowBranch(QTreeWidgetItem* item, int32_t forcedShow);
+    void OnTreeKeyDown(int key);
 
     int32_t m_nDisplayMode = 0;
     CTreeCtrlEx* m_pClassTree = nullptr;
