@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 
+class QProgressBar;
 class QToolBar;
 namespace platform {
 class XmlElement;
@@ -54,6 +55,11 @@ inline constexpr int ID_CLASS_MOVE_FIRST = 33160;
 inline constexpr int ID_CLASS_MOVE_LAST = 33161;
 // The view's delete command, run by the Delete key in structure editing.
 inline constexpr int ID_VIEW_DELETE = 32776;
+// The classification export and import commands.
+inline constexpr int ID_CLASSIFY_EXPORT = 32980;
+inline constexpr int ID_CLASSIFY_IMPORT = 32981;
+// The empty attribute document of an entity.
+inline constexpr const wchar_t* kEmptyAttribExXml = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><AttribEx/>";
 // The context menus: a class was hit, nothing was hit, the geology tree.
 inline constexpr int IDR_CLASS_ITEM_MENU = 129;
 inline constexpr int IDR_CLASS_PANE_MENU = 346;
@@ -157,6 +163,26 @@ public:
     // Clears every hidden mark from the first top-level item down and shows
     // the entities of each class, running "redrawall" after each class and once more at the end.
     void ShowAllItems();
+    // --- files ----------------------------------------------------------
+    // The settings files the shell keeps: Config.ini (section AppFilePath,
+    // keys EXPORT and IMPORT) and TypeAttribConfig.ini.
+    void SetSettingsFiles(const std::wstring& configIni, const std::wstring& typeAttribIni);
+    // For every class from the first top-level item down (an item without a
+    // record is skipped with its branch): the tags of the class's type-code
+    // section ("Count", "Tag%d") pick lines of each entity's parameter
+    // listing `folder`/para_<GUID>.txt (GBK); every picked line "P: word
+    // name value" becomes an Item (AttName, AttValue) of the attribute
+    // document written as `folder`/paraEx_<GUID>.txt, empty when nothing
+    // matched or the listing is missing. Entities whose "ID" is not a GUID
+    // text get no document. `progress` (may be null) advances by one per entity.
+    void ApplyTypeAttributes(const std::wstring& folder, QProgressBar* progress);
+    // Command 32980: asks for a file and writes the project XML to it; the
+    // chosen folder becomes EXPORT. False when nothing was written.
+    bool ExportClassification();
+    // Command 32981: asks for a classification file and rebuilds the tree
+    // from it; the chosen folder becomes IMPORT.
+    void ImportClassification();
+
     // The frame's handling of commands this pane does not handle (the view's
     // display commands, the delete command of the Delete key).
     std::function<void(int commandId)> onViewCommand;
@@ -193,6 +219,7 @@ private:
     void DetachFromItem(QTreeWidgetItem* item, const HvDbObjectIdArray& ids, std::vector<QTreeWidgetItem*>& emptied);
     void ShowBranch(QTreeWidgetItem* item, int32_t forcedShow);
     void OnTreeKeyDown(int key);
+    void ApplyTypeAttributesTo(QTreeWidgetItem* item, const std::wstring& folder, QProgressBar* progress);
 
     int32_t m_nDisplayMode = 0;
     CTreeCtrlEx* m_pClassTree = nullptr;
@@ -204,4 +231,6 @@ private:
     int32_t m_bApplying = 0;
     QToolBar* m_pToolBar = nullptr;
     TreeItemRecords m_records;
+    std::wstring m_configIni;
+    std::wstring m_typeAttribIni;
 };

@@ -119,6 +119,8 @@ bool CClassView::OnCommand(int commandId) {
     case ID_CLASS_MOVE_UP:
     case ID_CLASS_MOVE_DOWN:
     case ID_CLASS_MOVE_LAST: MoveCaretClass(commandId); return true;
+    case ID_CLASSIFY_EXPORT: ExportClassification(); return true;
+    case ID_CLASSIFY_IMPORT: ImportClassification(); return true;
     default:
         if (onViewCommand) onViewCommand(commandId);
         return false;

@@ -5,6 +5,8 @@
 #include "../../common/tests/ViewerDocumentTest.h"
 #include "platform/os/tests/TestFolder.h"
 
+#include "platform/os/IniFile.h"
+#include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "platform/os/XmlDocument.h"
 #include "platform/ui/PopupMenu.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -614,6 +617,103 @@ TEST_F(ClassViewSelectionTest, ShowAllItemsClearsTheMarksAndShowsEveryEntity) {
     pane->ClearTree();
     pane->ShowAllItems();
     EXPECT_TRUE(takeCommands().empty());
+}
+
+// ---------------------------------------------------------------- files
+
+// The Item elements of an attribute document as (name, value) pairs.
+std::vector<std::pair<std::wstring, std::wstring>> attribExItems(const std::filesystem::path& file) {
+    platform::XmlDocument document;
+    EXPECT_TRUE(document.load(file)) << file;
+    EXPECT_EQ(document.documentElement().name(), L"AttribEx");
+    std::vector<std::pair<std::wstring, std::wstring>> items;
+    for (const platform::XmlElement& item : document.selectNodes(L"/AttribEx/Item"))
+        items.emplace_back(item.attributeText(L"AttName"), item.attributeText(L"AttValue"));
+    return items;
+}
+
+TEST_F(ClassViewTest, TypeAttributesPickTaggedLinesOfTheParameterListings) {
+    TestFolder folder;
+    const std::wstring guid4 = L"44444444-4444-4444-4444-444444444444";
+    const DbObjectId withListing = boxWithGuid(kGuid1, 0);
+    const DbObjectId withoutListing = boxWithGuid(kGuid2, 1);
+    const DbObjectId badId = boxWithGuid(L"not-a-guid", 2);
+    const DbObjectId noSection = boxWithGuid(guid4, 3);
+    const DbObjectId noId = addTestBox(4);
+    // Only the first top-level item's branch is visited: C is left alone.
+    pane->LoadProjectXmlText(L"<Project><Item Type=\"Node\" ID=\"a\" Name=\"A\" TypeCode=\"T1\">"
+                             L"<Item Type=\"Node\" ID=\"b\" Name=\"B\" TypeCode=\"T9\"/></Item>"
+                             L"<Item Type=\"Node\" ID=\"c\" Name=\"C\" TypeCode=\"T1\"/></Project>");
+    ASSERT_NE(item("A"), nullptr);
+    RecordOfItem(item("A"))->entities = {withListing, withoutListing, badId, noId};
+    RecordOfItem(item("B"))->entities = {noSection};
+    RecordOfItem(item("C"))->entities = {boxWithGuid(L"55555555-5555-5555-5555-555555555555", 5)};
+    const std::filesystem::path ini = folder / "TypeAttribConfig.ini";
+    writeTestFile(ini, "[T1]\r\nCount=3\r\nTag0=Width\r\nTag1=Height\r\nName0=x\r\n");
+    pane->SetSettingsFiles(L"", ini.wstring());
+    const std::string listing = platform::wideToGbk(L"  P: Width 宽度 300 mm  \r\n"
+                                                    L"P: Height 高度\r\n"          // no value: no item
+                                                    L"xWidth 名 值\r\n"            // no "P:": the first character goes
+                                                    L"P: WidthHeight 宽高 1\r\n"   // two tags: two items
+                                                    L"P: Depth 深度 5\r\n"         // no tag: no item
+                                                    L"P: Height 高");
+    writeTestFile(folder / ("para_" + platform::wideToUtf8(kGuid1) + ".txt"), listing);
+    writeTestFile(folder / ("para_" + platform::wideToUtf8(guid4) + ".txt"), listing);
+    QProgressBar progress;
+    progress.setRange(0, 100);
+    progress.setValue(0);
+    pane->ApplyTypeAttributes(folder.path().wstring(), &progress);
+
+    using Items = std::vector<std::pair<std::wstring, std::wstring>>;
+    EXPECT_EQ(attribExItems(folder / ("paraEx_" + platform::wideToUtf8(kGuid1) + ".txt")),
+              (Items{{L"宽度", L"300 mm"}, {L"名", L"值"}, {L"宽高", L"1"}, {L"宽高", L"1"}}));
+    // A missing listing and a type code without a section give empty documents.
+    EXPECT_TRUE(attribExItems(folder / ("paraEx_" + platform::wideToUtf8(kGuid2) + ".txt")).empty());
+    EXPECT_TRUE(attribExItems(folder / ("paraEx_" + platform::wideToUtf8(guid4) + ".txt")).empty());
+    // Ids that are not GUID texts never reach a file name; every entity advanced the bar.
+    size_t written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        written += entry.path().filename().string().rfind("paraEx_", 0) == 0;
+    EXPECT_EQ(written, 3u);
+    EXPECT_EQ(progress.value(), 5);
+}
+
+TEST_F(ClassViewSelectionTest, ClassificationExportAndImportGoThroughTheChosenFile) {
+    TestFolder folder;
+    const std::filesystem::path ini = folder / "Config.ini";
+    pane->SetSettingsFiles(ini.wstring(), L"");
+    auto responder = std::make_shared<platform::ScriptedPromptResponder>();
+    platform::ScopedPromptSink sink(responder);
+    const std::wstring file = (folder / "sub" / "classes.xml").wstring();
+    std::filesystem::create_directories(folder / "sub");
+
+    responder->queueFileName(std::nullopt);
+    EXPECT_FALSE(pane->OnCommand(ID_CLASSIFY_EXPORT) && std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(ini));  // cancelled: nothing stored
+    responder->queueFileName(file);
+    ASSERT_TRUE(pane->ExportClassification());
+    std::wstring expected;
+    pane->BuildProjectXml(expected);
+    platform::XmlDocument written;
+    ASSERT_TRUE(written.load(file));
+    platform::XmlDocument built;
+    ASSERT_TRUE(built.loadXml(expected));
+    EXPECT_EQ(written.documentElement().xml(), built.documentElement().xml());
+    EXPECT_NE(written.selectSingleNode(L"/Project/Item"), platform::XmlElement());
+    EXPECT_EQ(platform::iniGetString(L"AppFilePath", L"EXPORT", L"", ini), (folder / "sub").wstring() + L"/");
+    const auto dialogs = responder->fileDialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_TRUE(dialogs[1].save);
+    EXPECT_EQ(dialogs[1].filter, L"HVP分类信息(*.xml)|*.xml||");
+    EXPECT_EQ(dialogs[1].defaultExtension, L"txt");
+
+    pane->ClearTree();
+    responder->queueFileName(file);
+    pane->OnCommand(ID_CLASSIFY_IMPORT);
+    EXPECT_EQ(platform::iniGetString(L"AppFilePath", L"IMPORT", L"", ini), (folder / "sub").wstring() + L"/");
+    EXPECT_NE(item("A1"), nullptr);
+    EXPECT_EQ(responder->fileDialogs().back().fileName, L"");  // IMPORT was not set before
+    EXPECT_FALSE(responder->fileDialogs().back().save);
 }
 
 TEST(ClassViewMenus, MenusFollowTheDisplayMode) {
