@@ -549,7 +549,9 @@ TEST_F(ClassViewTest, AddModelItemsGroupsByNodeName) {
     std::vector<DbObjectId> ids;
     for (const wchar_t* node : {L"雨水", L"污水", L"雨水", L""}) {
         ids.push_back(addTestBox(double(ids.size())));
-        if (*node) EXPECT_TRUE(SetEntityXDataText(ids.back(), kNodeNameApplication, node));
+        if (*node) {
+            EXPECT_TRUE(SetEntityXDataText(ids.back(), kNodeNameApplication, node));
+        }
     }
     HvDbObjectIdArray array;
     for (const DbObjectId& id : ids) array.append(id);
