@@ -5,6 +5,7 @@
 
 #include "platform/ui/PopupMenu.h"
 #include "runtime/HvEdCommandLine.h"
+#include "viewer/common/ClassContextMenus.h"
 #include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/EntityHelpers.h"
 #include "viewer/common/FileUtilities.h"
@@ -19,69 +20,26 @@ namespace {
 
 using platform::ui::PopupMenu;
 
-// The "视图" and "查看" submenus shared by menus 129 and 346.
-void appendViewSubmenus(PopupMenu& menu) {
-    auto views = std::make_shared<PopupMenu>();
-    views->appendItem(32803, L"俯视");
-    views->appendItem(32813, L"仰视");
-    views->appendItem(32801, L"左视");
-    views->appendItem(32814, L"右视");
-    views->appendItem(32815, L"前视");
-    views->appendItem(32816, L"后视");
-    views->appendSeparator();
-    views->appendItem(32817, L"西南等轴测");
-    views->appendItem(32818, L"东南等轴测");
-    views->appendItem(32819, L"东北等轴测");
-    views->appendItem(32820, L"西北等轴测");
-    menu.appendSubmenu(L"视图", views);
-    auto looks = std::make_shared<PopupMenu>();
-    looks->appendItem(32837, L"漫游");
-    looks->appendItem(32833, L"环视");
-    looks->appendItem(32823, L"缩放");
-    looks->appendItem(32824, L"缩放框");
-    looks->appendItem(32822, L"平移");
-    looks->appendItem(32828, L"动态观察");
-    menu.appendSubmenu(L"查看", looks);
-}
-
-std::unique_ptr<PopupMenu> classItemMenu(int displayMode) {
-    auto menu = std::make_unique<PopupMenu>();
-    menu->appendItem(32790, L"居中显示");
-    menu->appendItem(32794, L"隐藏");
-    menu->appendItem(32962, L"隐藏未选定对象");
-    menu->appendSeparator();
-    menu->appendItem(40170, L"属性");
-    menu->appendSeparator();
-    appendViewSubmenus(*menu);
-    // The move commands (and the separator before them) only serve structure editing.
-    if (displayMode != 1) return menu;
-    menu->appendSeparator();
-    menu->appendItem(ID_CLASS_MOVE_FIRST, L"置顶");
-    menu->appendItem(ID_CLASS_MOVE_UP, L"上移");
-    menu->appendItem(ID_CLASS_MOVE_DOWN, L"下移");
-    menu->appendItem(ID_CLASS_MOVE_LAST, L"置底");
-    return menu;
-}
-
-// The geology topics have no commands in this program: every entry is greyed.
-std::unique_ptr<PopupMenu> geologyMenu() {
-    auto menu = std::make_unique<PopupMenu>();
-    for (const wchar_t* topic : {L"地质展示", L"地表展示", L"剖切", L"挖洞挖坑", L"剖切专题成果输出"}) {
-        menu->appendSubmenu(topic, std::make_shared<PopupMenu>());
-        menu->enableByPosition(menu->itemCount() - 1, false);
-    }
-    menu->appendItem(33085, L"设置", false);
-    return menu;
-}
-
 }  // namespace
 
 std::unique_ptr<PopupMenu> CClassView::ContextMenu(int menuId, int displayMode) {
-    if (menuId == IDR_GEOLOGY_MENU) return geologyMenu();
-    if (menuId == IDR_CLASS_ITEM_MENU) return classItemMenu(displayMode);
-    if (menuId != IDR_CLASS_PANE_MENU) return nullptr;
-    auto menu = std::make_unique<PopupMenu>();
-    appendViewSubmenus(*menu);
+    if (menuId == IDR_GEOLOGY_MENU) {
+        // No command of the geology menu has a handler: its entries are shown greyed.
+        std::unique_ptr<PopupMenu> menu = MakeGeologyMenu();
+        for (int i = 0; i < menu->itemCount(); ++i) menu->enableByPosition(i, false);
+        return menu;
+    }
+    if (menuId == IDR_CLASS_PANE_MENU) return MakeClassPaneMenu();
+    if (menuId != IDR_CLASS_ITEM_MENU) return nullptr;
+    std::unique_ptr<PopupMenu> menu = MakeClassItemMenu();
+    if (displayMode == 1) return menu;
+    // The move commands, and the separator before them, only serve structure editing.
+    menu->removeByPosition(8);
+    for (int i = menu->itemCount() - 1; i >= 0; --i) {
+        const int id = menu->items()[size_t(i)].commandId;
+        if (id == ID_CLASS_MOVE_FIRST || id == ID_CLASS_MOVE_UP || id == ID_CLASS_MOVE_DOWN || id == ID_CLASS_MOVE_LAST)
+            menu->removeByPosition(i);
+    }
     return menu;
 }
 
