@@ -137,8 +137,9 @@ public:
     // The context menu of the visible tree at `screenPoint`; `fromMouse`
     // false (menu key) skips the hit test. A picked command goes to OnCommand.
     void ShowContextMenu(QPoint screenPoint, bool fromMouse);
-    // Runs the new-class and move commands; every other command goes to
-    // onViewCommand. Answers whether the pane handled it itself.
+    // Runs the new-class, move, classification export and import commands;
+    // every other command goes to onViewCommand. Answers whether the pane
+    // handled it itself.
     bool OnCommand(int commandId);
     // A new class "新建分类别" with a new GUID as last child of the caret
     // item, made the caret, its label edited; nothing without a caret.
