@@ -42,20 +42,6 @@ std::wstring takeListingWord(std::wstring& text) {
     return word;
 }
 
-// The GBK lines of a parameter listing; false when it cannot be read.
-bool readListingLines(const std::filesystem::path& file, std::vector<std::wstring>& lines) {
-    std::string bytes;
-    if (!platform::readFileBytes(file, bytes, kMaxParameterListingBytes)) return false;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        lines.push_back(platform::gbkToWide(std::string_view(bytes).substr(start, end - start)));
-        start = end + 1;
-    }
-    return true;
-}
-
 // Appends one Item per tag the line holds: "P:" then a first word, the
 // attribute name and the value.
 void appendTaggedItems(platform::XmlElement& root, const std::wstring& line, const std::vector<std::wstring>& tags) {
@@ -112,7 +98,7 @@ void CClassView::ApplyTypeAttributesTo(QTreeWidgetItem* item, const std::wstring
         document.loadXml(kEmptyAttribExXml);
         platform::XmlElement root = document.documentElement();
         std::vector<std::wstring> lines;
-        if (readListingLines(listingPath(folder, L"para_", guid), lines)) {
+        if (ReadGbkTextLines(listingPath(folder, L"para_", guid), lines, kMaxParameterListingBytes)) {
             for (const std::wstring& line : lines) appendTaggedItems(root, line, tags);
         }
         document.save(listingPath(folder, L"paraEx_", guid));

@@ -43,22 +43,6 @@ std::wstring afterFirst(const std::wstring& text, const std::wstring& marker) {
 // The text up to the first blank, or the whole text when there is none.
 std::wstring firstTypeWord(const std::wstring& text) { return text.substr(0, text.find(L' ')); }
 
-// The GBK lines of an export file; false when it cannot be read.
-bool readExportLines(const std::filesystem::path& file, std::vector<std::wstring>& lines) {
-    std::string bytes;
-    if (!platform::readFileBytes(file, bytes, kMaxExportBytes)) return false;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string_view line = std::string_view(bytes).substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(platform::gbkToWide(line));
-        start = end + 1;
-    }
-    return true;
-}
-
 QTreeWidget* makeReportList(const QStringList& columns, const std::vector<int>& widths) {
     auto* list = new QTreeWidget();
     list->setRootIsDecorated(false);
@@ -192,7 +176,7 @@ void CEntTypeAttributeDlg::ScanDataFolder() {
     for (const std::filesystem::path& file : files) {
         m_pProgress->setValue(++m_nFileCount);
         std::vector<std::wstring> lines;
-        if (!readExportLines(file, lines) || !IsUsableExport(lines)) continue;
+        if (!ReadGbkTextLines(file, lines, kMaxExportBytes) || !IsUsableExport(lines)) continue;
         std::wstring className = ExportClassName(lines);
         const bool known = std::any_of(m_samples.begin(), m_samples.end(),
                                        [&](const ClassSample& sample) { return sample.className == className; });
