@@ -6,7 +6,8 @@
 #   strata::httplib (tests) strata::cgal (tests and benchmarks) Threads::Threads
 #   strata::iconv (glibc's iconv; nothing to link) strata::dl
 #   strata::crypto (OpenSSL's libcrypto: PBKDF2 for the remembered-login verifiers)
-#   strata::freexl (reads the older Excel workbooks of the user import)
+#   strata::freexl (reads the older Excel workbooks of the user import and the pipeline import)
+#   strata::xlsxwriter (tests: writes .xlsx workbooks)
 
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
@@ -25,6 +26,8 @@ pkg_check_modules(STRATA_PC_CMINPACK REQUIRED IMPORTED_TARGET cminpack)
 pkg_check_modules(STRATA_PC_FCL REQUIRED IMPORTED_TARGET fcl)
 pkg_check_modules(STRATA_PC_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(STRATA_PC_FREEXL REQUIRED IMPORTED_TARGET freexl)
+# Tests only: writes the .xlsx workbooks of the pipeline import tests.
+pkg_check_modules(STRATA_PC_XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(STRATA_PC_OSG REQUIRED IMPORTED_TARGET
   openscenegraph-osg openscenegraph-osgDB openscenegraph-osgUtil openscenegraph-osgViewer
   openscenegraph-osgText openscenegraph-osgFX openscenegraph-osgGA openscenegraph-osgShadow
@@ -48,6 +51,7 @@ _strata_alias(jsoncpp PkgConfig::STRATA_PC_JSONCPP)
 _strata_alias(cminpack PkgConfig::STRATA_PC_CMINPACK)
 _strata_alias(fcl PkgConfig::STRATA_PC_FCL)
 _strata_alias(freexl PkgConfig::STRATA_PC_FREEXL)
+_strata_alias(xlsxwriter PkgConfig::STRATA_PC_XLSXWRITER)
 _strata_alias(httplib PkgConfig::STRATA_PC_HTTPLIB Threads::Threads)
 _strata_alias(osg PkgConfig::STRATA_PC_OSG)
 _strata_alias(qt_gui Qt6::Gui)

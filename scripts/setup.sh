@@ -14,6 +14,8 @@ PACKAGES=(
   liblapack-dev libopenblas0-serial
   # reads the older Excel workbooks of the user import
   libfreexl-dev
+  # writes the .xlsx workbooks of the pipeline import's tests
+  libxlsxwriter-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev
   # the tessellator that fills the outline font's glyphs (loaded at run time)
   libglu1-mesa

@@ -17,6 +17,9 @@
 inline constexpr const wchar_t* kGuidApplication = L"ID";
 // The application name of the extended data that holds an entity's name.
 inline constexpr const wchar_t* kNameApplication = L"名称";
+// The application name of the extended data that holds the name of the
+// model node (a pipeline's worksheet) an imported entity came from.
+inline constexpr const wchar_t* kNodeNameApplication = L"节点名称";
 
 class EntityGuidIndex {
 public:

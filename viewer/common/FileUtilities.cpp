@@ -2,6 +2,7 @@
 
 #include "platform/os/Folders.h"
 #include "platform/os/Guid.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 
 #include <algorithm>
@@ -248,4 +249,19 @@ bool DeleteFileNoConfirm(const std::wstring& file) {
     fs::file_status status = fs::symlink_status(path, ec);
     if (ec || !fs::exists(status) || fs::is_directory(status)) return false;
     return fs::remove(path, ec) && !ec;
+}
+
+bool ReadGbkTextLines(const std::filesystem::path& file, std::vector<std::wstring>& lines, std::uintmax_t maxBytes) {
+    std::string bytes;
+    if (!platform::readFileBytes(file, bytes, maxBytes)) return false;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string_view line = std::string_view(bytes).substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(platform::gbkToWide(line));
+        start = end + 1;
+    }
+    return true;
 }

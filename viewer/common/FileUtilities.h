@@ -6,6 +6,7 @@
 // disk are turned into paths through UTF-8. Narrow "ANSI" texts are GBK.
 // Every function is stateless and may be called from any thread.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -101,6 +102,11 @@ inline StdioFile OpenStdioFile(const std::filesystem::path& path, const char* mo
 // Closes the stream; true when that flushed everything written (a null
 // stream gives false).
 inline bool CloseStdioFile(StdioFile& file) { return file && std::fclose(file.release()) == 0; }
+
+// The lines of a GBK text file (LF or CR LF ends, ends not kept), decoded
+// explicitly whatever the process locale. False, `lines` unchanged, when the
+// file is not a regular file, is larger than `maxBytes` or cannot be read.
+bool ReadGbkTextLines(const std::filesystem::path& file, std::vector<std::wstring>& lines, std::uintmax_t maxBytes);
 
 // The path on disk that a wide path text names: UTF-8, "\\" read as "/".
 std::filesystem::path PathOfText(const std::wstring& text);

@@ -50,9 +50,7 @@ CClassView::CClassView(QWidget* parent) : QWidget(parent) {
     QAction* newClass = m_pToolBar->addAction(QStringLiteral("新建"));
     newClass->setToolTip(QStringLiteral("建立新的分类节点"));
     newClass->setData(ID_NEW_CLASS);
-    // The toolbar's commands are routed to this pane, which has no handler
-    // for the new-class command yet, so the button stays greyed.
-    newClass->setEnabled(false);
+    connect(newClass, &QAction::triggered, this, [this] { OnCommand(ID_NEW_CLASS); });
 
     m_pClassTree = new CTreeCtrlEx(this);
     platform::ui::setControlId(m_pClassTree, kClassTreeId);
@@ -61,6 +59,7 @@ CClassView::CClassView(QWidget* parent) : QWidget(parent) {
         return ItemColours(item, selected, focused);
     });
     m_pClassTree->onSelectionChanged = [this](const TreeSelectionChange& change) { OnTreeSelectionChanged(change); };
+    m_pClassTree->onKeyDown = [this](int key) { OnTreeKeyDown(key); };
 
     m_pGeoTree = new CRkGeoTreeCtrl(this);
     platform::ui::setControlId(m_pGeoTree, kGeologyTreeId);

@@ -16,12 +16,18 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
+class QProgressBar;
 class QToolBar;
 namespace platform {
 class XmlElement;
+}
+namespace platform::ui {
+class PopupMenu;
 }
 namespace Json {
 class Value;
@@ -40,6 +46,24 @@ inline constexpr int kModelRoot = 16;
 inline constexpr int kGeologyRoot = 32;
 // The new-class command of the toolbar.
 inline constexpr int ID_NEW_CLASS = 143;
+// The text of a new class.
+inline constexpr const wchar_t* kNewClassText = L"新建分类别";
+// The move commands of the class menu (display mode 1 only).
+inline constexpr int ID_CLASS_MOVE_UP = 33158;
+inline constexpr int ID_CLASS_MOVE_DOWN = 33159;
+inline constexpr int ID_CLASS_MOVE_FIRST = 33160;
+inline constexpr int ID_CLASS_MOVE_LAST = 33161;
+// The view's delete command, run by the Delete key in structure editing.
+inline constexpr int ID_VIEW_DELETE = 32776;
+// The classification export and import commands.
+inline constexpr int ID_CLASSIFY_EXPORT = 32980;
+inline constexpr int ID_CLASSIFY_IMPORT = 32981;
+// The empty attribute document of an entity.
+inline constexpr const wchar_t* kEmptyAttribExXml = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><AttribEx/>";
+// The context menus: a class was hit, nothing was hit, the geology tree.
+inline constexpr int IDR_CLASS_ITEM_MENU = 129;
+inline constexpr int IDR_CLASS_PANE_MENU = 346;
+inline constexpr int IDR_GEOLOGY_MENU = 345;
 
 // Item images of the classification tree.
 inline constexpr int kClassImage = 0;
@@ -104,6 +128,66 @@ public:
     // The drawing's stored project XML (Xrecord "Construct"); empty when none.
     std::wstring ReadStoredProjectXml(std::wstring& text);
 
+    // --- editing --------------------------------------------------------
+    // The first popup of the context menu `menuId` (129, 346 or 345) as
+    // display mode `displayMode` shows it: outside mode 1 the class menu
+    // loses its move commands and the separator before them; the geology
+    // menu's entries have no handler here and are shown greyed.
+    static std::unique_ptr<platform::ui::PopupMenu> ContextMenu(int menuId, int displayMode);
+    // The context menu of the visible tree at `screenPoint`; `fromMouse`
+    // false (menu key) skips the hit test. A picked command goes to OnCommand.
+    void ShowContextMenu(QPoint screenPoint, bool fromMouse);
+    // Runs the new-class, move, classification export and import commands;
+    // every other command goes to onViewCommand. Answers whether the pane
+    // handled it itself.
+    bool OnCommand(int commandId);
+    // A new class "新建分类别" with a new GUID as last child of the caret
+    // item, made the caret, its label edited; nothing without a caret.
+    QTreeWidgetItem* NewClass();
+    // Moves the caret item among its siblings (33160 first, 33158 one up,
+    // 33159 one down, 33161 last) with its branch and records; nothing
+    // without a caret.
+    void MoveCaretClass(int commandId);
+    // After the view erased entities: removes the ids from the selected
+    // classes, descending into a class that keeps entities; a class left
+    // empty is deleted with its sub-classes (their records stay, unlinked).
+    void DetachEntities(const HvDbObjectIdArray& ids);
+    // Groups a model's entities by their "节点名称" text under a new model
+    // item named `modelName`, last child of the first top-level item (made
+    // with `rootName` when the tree is empty). Answers the model item.
+    QTreeWidgetItem* AddModelItems(const HvDbObjectIdArray& ids, const std::wstring& modelName,
+                                   const std::wstring& rootName);
+    // The copy `added` joins the class of the first record holding `existing`.
+    void AddEntityBeside(const DbObjectId& existing, const DbObjectId& added);
+    // Selected items take their records' names as text.
+    void RefreshSelectedLabels();
+    // Clears every hidden mark from the first top-level item down and shows
+    // the entities of each class, running "redrawall" after each class and once more at the end.
+    void ShowAllItems();
+    // --- files ----------------------------------------------------------
+    // The settings files the shell keeps: Config.ini (section AppFilePath,
+    // keys EXPORT and IMPORT) and TypeAttribConfig.ini.
+    void SetSettingsFiles(const std::wstring& configIni, const std::wstring& typeAttribIni);
+    // For every class from the first top-level item down (an item without a
+    // record is skipped with its branch): the tags of the class's type-code
+    // section ("Count", "Tag%d") pick lines of each entity's parameter
+    // listing `folder`/para_<GUID>.txt (GBK); every picked line "P: word
+    // name value" becomes an Item (AttName, AttValue) of the attribute
+    // document written as `folder`/paraEx_<GUID>.txt, empty when nothing
+    // matched or the listing is missing. Entities whose "ID" is not a GUID
+    // text get no document. `progress` (may be null) advances by one per entity.
+    void ApplyTypeAttributes(const std::wstring& folder, QProgressBar* progress);
+    // Command 32980: asks for a file and writes the project XML to it; the
+    // chosen folder becomes EXPORT. False when nothing was written.
+    bool ExportClassification();
+    // Command 32981: asks for a classification file and rebuilds the tree
+    // from it; the chosen folder becomes IMPORT.
+    void ImportClassification();
+
+    // The frame's handling of commands this pane does not handle (the view's
+    // display commands, the delete command of the Delete key).
+    std::function<void(int commandId)> onViewCommand;
+
     CTreeCtrlEx& ClassTree() { return *m_pClassTree; }
     CRkGeoTreeCtrl& GeoTree() { return *m_pGeoTree; }
     QToolBar& ToolBar() { return *m_pToolBar; }
@@ -116,6 +200,7 @@ public:
     std::pair<QColor, QColor> ItemColours(QTreeWidgetItem* item, bool selected, bool focused) const;
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // A 1-pixel frame in the 3-D shadow colour around the classification tree.
     void paintEvent(QPaintEvent* event) override;
 
@@ -131,6 +216,11 @@ private:
     void ReadProjectElement(const platform::XmlElement& element, QTreeWidgetItem* parent, int depth);
     void WriteProjectItem(platform::XmlElement& element, QTreeWidgetItem* item);
     std::wstring BuildProjectXmlText(bool exportForm);
+    QTreeWidgetItem* NewClassItem(const std::wstring& text, QTreeWidgetItem* parent);
+    void DetachFromItem(QTreeWidgetItem* item, const HvDbObjectIdArray& ids, std::vector<QTreeWidgetItem*>& emptied);
+    void ShowBranch(QTreeWidgetItem* item, int32_t forcedShow);
+    void OnTreeKeyDown(int key);
+    void ApplyTypeAttributesTo(QTreeWidgetItem* item, const std::wstring& folder, QProgressBar* progress);
 
     int32_t m_nDisplayMode = 0;
     CTreeCtrlEx* m_pClassTree = nullptr;
@@ -142,4 +232,6 @@ private:
     int32_t m_bApplying = 0;
     QToolBar* m_pToolBar = nullptr;
     TreeItemRecords m_records;
+    std::wstring m_configIni;
+    std::wstring m_typeAttribIni;
 };

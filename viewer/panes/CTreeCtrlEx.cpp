@@ -365,6 +365,7 @@ void TreeCtrlExCore::OnKeyDown(int key, bool ctrl, bool shift, const std::functi
 
 void TreeCtrlExCore::MoveCaretAmongSiblings(int key) {
     QTreeWidgetItem* item = Caret();
+    if (!item) return;
     const int index = siblingIndex(item);
     const int count = item->parent() ? item->parent()->childCount() : m_tree.topLevelItemCount();
     int position = kTreeInsertLast;

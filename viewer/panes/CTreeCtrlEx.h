@@ -152,6 +152,10 @@ public:
     static int CollectEntityIds(HvDbObjectIdArray& ids, QTreeWidgetItem* item, bool recursive);
     // Removes the ids from the item's set (and its descendants' sets).
     static void RemoveEntities(QTreeWidgetItem* item, const HvDbObjectIdArray& ids, bool recursive);
+    // Moves the caret item with its branch among its siblings: Qt::Key_Home
+    // to the first place, Key_Up one up, Key_Down one down, any other key to
+    // the last place; the copy becomes the caret. Nothing without a caret.
+    void MoveCaretAmongSiblings(int key);
     // Removes the ids from every selected visible item's branch, then adds them to `target`.
     void MoveEntitiesTo(QTreeWidgetItem* target, const HvDbObjectIdArray& ids);
 
@@ -225,7 +229,6 @@ private:
     void SelectOnClick(QTreeWidgetItem* item, bool shift);
     void SelectRange(QTreeWidgetItem* anchor, QTreeWidgetItem* item);
     void NotifySelectionChanged(QTreeWidgetItem* oldItem, QTreeWidgetItem* newItem, bool fromClick);
-    void MoveCaretAmongSiblings(int key);
     void MergeItemInto(QTreeWidgetItem* item, QTreeWidgetItem* target);
     void ForgetItemsIn(QTreeWidgetItem* branch);
     void AutoScroll();

@@ -92,6 +92,30 @@ TEST(FileUtilities, PathPartsTable) {
     }
 }
 
+TEST(FileUtilities, ReadGbkTextLinesTable) {
+    TestFolder folder;
+    const struct {
+        std::string bytes;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {platform::wideToGbk(L"第一行\r\nsecond\n\r\nlast"), {L"第一行", L"second", L"", L"last"}},
+        {"ends with a line end\n", {L"ends with a line end"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        writeTestFile(folder / "lines.txt", c.bytes);
+        std::vector<std::wstring> lines;
+        EXPECT_TRUE(ReadGbkTextLines(folder / "lines.txt", lines, 1024));
+        EXPECT_EQ(lines, c.lines);
+    }
+    std::vector<std::wstring> lines{L"kept"};
+    writeTestFile(folder / "big.txt", std::string(2048, 'x'));
+    EXPECT_FALSE(ReadGbkTextLines(folder / "big.txt", lines, 1024));
+    EXPECT_FALSE(ReadGbkTextLines(folder / "missing.txt", lines, 1024));
+    EXPECT_FALSE(ReadGbkTextLines(folder.path(), lines, 1024));
+    EXPECT_EQ(lines, std::vector<std::wstring>{L"kept"});
+}
+
 TEST(FileUtilities, RemoveSubstringRemovesEveryOccurrence) {
     EXPECT_EQ(RemoveSubstring(L"a--b----c", L"--"), L"abc");
     EXPECT_EQ(RemoveSubstring(L"abc", L"x"), L"abc");

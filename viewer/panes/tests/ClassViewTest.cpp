@@ -5,8 +5,11 @@
 #include "../../common/tests/ViewerDocumentTest.h"
 #include "platform/os/tests/TestFolder.h"
 
+#include "platform/os/IniFile.h"
+#include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "platform/os/XmlDocument.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/UiApplication.h"
 #include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/EntityHelpers.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -439,6 +443,300 @@ TEST_F(ClassViewSelectionTest, HideAndIsolateMarkTheBranches) {
     EXPECT_EQ(ItemImage(pane->GeologyRoot()), kClassImage);
     EXPECT_EQ(RecordOfItem(item("G1"))->hidden, 0);
     EXPECT_EQ(ItemImage(item("G1")), kClassImage);
+}
+
+// ---------------------------------------------------------------- editing
+
+TEST_F(ClassViewSelectionTest, NewClassGoesUnderTheCaretWithAGuid) {
+    pane->ClassTree().SetCaret(nullptr);
+    EXPECT_EQ(pane->NewClass(), nullptr);
+    const size_t recordsBefore = pane->Records().size();
+    pane->ClassTree().SetCaret(item("B"));
+    pane->SetDisplayMode(1);
+    ASSERT_TRUE(pane->OnCommand(ID_NEW_CLASS));
+    EXPECT_EQ(children(item("B")), Names{"新建分类别"});
+    QTreeWidgetItem* added = item("B")->child(0);
+    EXPECT_EQ(pane->ClassTree().Caret(), added);
+    ASSERT_EQ(pane->Records().size(), recordsBefore + 1);
+    const TreeItemRecord* record = RecordOfItem(added);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(IsGuidText(record->id));
+    EXPECT_EQ(record->name, L"新建分类别");
+    EXPECT_TRUE(record->entities.empty());
+    EXPECT_EQ(ItemImage(added), kClassImage);
+    EXPECT_EQ(ItemSelectedImage(added), kSelectedClassImage);
+}
+
+TEST_F(ClassViewTest, MoveCommandsReorderTheCaretClassAmongItsSiblings) {
+    struct Case {
+        int command;
+        const char* caret;
+        Names order;
+    } cases[] = {
+        {ID_CLASS_MOVE_FIRST, "C", {"C", "A", "B"}}, {ID_CLASS_MOVE_UP, "A", {"A", "B", "C"}},
+        {ID_CLASS_MOVE_UP, "C", {"A", "C", "B"}},    {ID_CLASS_MOVE_DOWN, "A", {"B", "A", "C"}},
+        {ID_CLASS_MOVE_DOWN, "C", {"A", "B", "C"}},  {ID_CLASS_MOVE_LAST, "A", {"B", "C", "A"}},
+    };
+    const DbObjectId wall = addTestBox();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " on " + c.caret);
+        pane->LoadProjectXmlText(L"<Project><Item Type=\"Node\" ID=\"a\" Name=\"A\"><Item Type=\"Node\" ID=\"a1\" "
+                                 L"Name=\"A1\"/></Item><Item Type=\"Node\" ID=\"b\" Name=\"B\"/>"
+                                 L"<Item Type=\"Node\" ID=\"c\" Name=\"C\"/></Project>");
+        ASSERT_NE(item("A"), nullptr);
+        RecordOfItem(item("A"))->entities.insert(wall);
+        QTreeWidgetItem* root = item("A")->parent();
+        pane->ClassTree().SetCaret(item(c.caret));
+        EXPECT_TRUE(pane->OnCommand(c.command));
+        EXPECT_EQ(children(root), c.order);
+        EXPECT_EQ(TextOf(pane->ClassTree().Caret()), c.caret);
+        // The moved class keeps its entities and its sub-classes, and its record follows it.
+        EXPECT_EQ(entitiesOf(item("A")), std::vector<DbObjectId>{wall});
+        EXPECT_EQ(children(item("A")), Names{"A1"});
+        EXPECT_EQ(RecordOfItem(item("A"))->item, item("A"));
+    }
+    pane->ClassTree().SetCaret(nullptr);
+    pane->OnCommand(ID_CLASS_MOVE_FIRST);  // nothing to move
+    EXPECT_EQ(children(item("A")->parent()), (Names{"B", "C", "A"}));
+}
+
+TEST_F(ClassViewSelectionTest, OtherCommandsAndTheDeleteKeyGoToTheView) {
+    std::vector<int> heard;
+    pane->onViewCommand = [&](int id) { heard.push_back(id); };
+    EXPECT_FALSE(pane->OnCommand(32790));
+    pane->ClassTree().setFocus();
+    pane->ClassTree().OnKeyDown(Qt::Key_Delete, false, false, {});  // display mode 0: no structure editing
+    pane->SetDisplayMode(1);
+    pane->ClassTree().OnKeyDown(Qt::Key_Delete, false, false, {});
+    pane->ClassTree().OnKeyDown(Qt::Key_A, false, false, {});
+    EXPECT_EQ(heard, (std::vector<int>{32790, ID_VIEW_DELETE}));
+}
+
+TEST_F(ClassViewSelectionTest, DetachEntitiesDeletesOnlyTheClassesItEmptied) {
+    const size_t recordsBefore = pane->Records().size();
+    TreeItemRecord* a = RecordOfItem(item("A"));
+    TreeItemRecord* a1 = RecordOfItem(item("A1"));
+    select({"A", "B"});
+    pane->DetachEntities(testIdArray({e1}));
+    // A held only e1 and goes with its sub-class A1; B keeps e2.
+    EXPECT_EQ(children(pane->ModelRoot()), Names{"B"});
+    EXPECT_EQ(entitiesOf(item("B")), std::vector<DbObjectId>{e2});
+    EXPECT_EQ(pane->Records().size(), recordsBefore);
+    EXPECT_EQ(a->item, nullptr);
+    EXPECT_EQ(a1->item, nullptr);
+    EXPECT_TRUE(relayed.empty());  // the deletions relay no selection
+
+    // A class that keeps entities passes the ids on to its sub-classes; a
+    // selected class inside an emptied one is deleted once, with it.
+    pane->LoadClassificationUnderRoot(L"<Project><Item Type=\"Node\" ID=\"p\" Name=\"P\"><Item Type=\"Entity\" ID=\"" +
+                                          kGuid2 + L"\" ParentID=\"p\"/><Item Type=\"Node\" ID=\"q\" Name=\"Q\">"
+                                          L"<Item Type=\"Entity\" ID=\"" + kGuid3 + L"\" ParentID=\"q\"/>"
+                                          L"<Item Type=\"Node\" ID=\"r\" Name=\"R\"><Item Type=\"Entity\" ID=\"" +
+                                          kGuid3 + L"\" ParentID=\"r\"/></Item></Item></Item></Project>",
+                                      0, kModelRoot);
+    select({"P", "R"});
+    pane->DetachEntities(testIdArray({e3}));
+    EXPECT_EQ(children(item("P")), Names{});
+    EXPECT_EQ(entitiesOf(item("P")), std::vector<DbObjectId>{e2});
+
+    // Without a selection nothing changes.
+    pane->ClassTree().ClearSelection();
+    pane->DetachEntities(testIdArray({e2}));
+    EXPECT_EQ(entitiesOf(item("P")), std::vector<DbObjectId>{e2});
+}
+
+TEST_F(ClassViewTest, AddModelItemsGroupsByNodeName) {
+    std::vector<DbObjectId> ids;
+    for (const wchar_t* node : {L"雨水", L"污水", L"雨水", L""}) {
+        ids.push_back(addTestBox(double(ids.size())));
+        if (*node) {
+            EXPECT_TRUE(SetEntityXDataText(ids.back(), kNodeNameApplication, node));
+        }
+    }
+    HvDbObjectIdArray array;
+    for (const DbObjectId& id : ids) array.append(id);
+    array.append(DbObjectId(987654));  // does not open: grouped under an empty name
+    QTreeWidgetItem* model = pane->AddModelItems(array, L"管线", L"工程");
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(children(nullptr), Names{"工程"});
+    EXPECT_EQ(children(item("工程")), Names{"管线"});
+    EXPECT_TRUE(IsGuidText(RecordOfItem(model)->id));
+    EXPECT_EQ(RecordOfItem(model)->name, L"管线");
+    // Items in the order of first occurrence.
+    EXPECT_EQ(children(model), (Names{"雨水", "污水", ""}));
+    EXPECT_EQ(entitiesOf(model->child(0)), (std::vector<DbObjectId>{ids[0], ids[2]}));
+    EXPECT_EQ(entitiesOf(model->child(1)), std::vector<DbObjectId>{ids[1]});
+    EXPECT_EQ(entitiesOf(model->child(2)), (std::vector<DbObjectId>{ids[3], DbObjectId(987654)}));
+    // Records in name order: the empty name, then by code unit ("污" U+6C61 before "雨" U+96E8).
+    const auto& records = pane->Records();
+    ASSERT_GE(records.size(), 5u);
+    EXPECT_EQ(records[records.size() - 3]->name, L"");
+    EXPECT_EQ(records[records.size() - 2]->name, L"污水");
+    EXPECT_EQ(records[records.size() - 1]->name, L"雨水");
+
+    // A second import of the same model adds it again under the existing first item.
+    pane->AddModelItems(testIdArray({ids[1]}), L"管线", L"ignored");
+    EXPECT_EQ(children(item("工程")), (Names{"管线", "管线"}));
+    EXPECT_EQ(children(nullptr), Names{"工程"});
+}
+
+TEST_F(ClassViewSelectionTest, AddEntityBesideJoinsTheFirstClassHoldingTheOriginal) {
+    const DbObjectId copy = addTestBox(9);
+    pane->AddEntityBeside(DbObjectId(987654), copy);
+    for (const auto& record : pane->Records()) EXPECT_EQ(record->entities.count(copy), 0u);
+    pane->AddEntityBeside(e1, copy);  // A and B hold e1; A comes first
+    EXPECT_EQ(entitiesOf(item("A")), (std::vector<DbObjectId>{e1, copy}));
+    EXPECT_EQ(entitiesOf(item("B")), (std::vector<DbObjectId>{e1, e2}));
+    EXPECT_EQ(pane->ClassTree().topLevelItemCount(), 2);
+}
+
+TEST_F(ClassViewSelectionTest, RefreshSelectedLabelsFollowsTheRecords) {
+    RecordOfItem(item("A"))->name = L"甲";
+    RecordOfItem(item("B"))->name = L"乙";
+    select({"A"});
+    pane->RefreshSelectedLabels();
+    EXPECT_NE(item("甲"), nullptr);
+    EXPECT_NE(item("B"), nullptr);  // not selected: unchanged
+}
+
+TEST_F(ClassViewSelectionTest, ShowAllItemsClearsTheMarksAndShowsEveryEntity) {
+    for (const DbObjectId& id : {e1, e2, e3}) setTestEntityHidden(id, true);
+    select({"A", "B"});
+    pane->NotifyEntitySet(nullptr, ES_HIDE, 1, nullptr);
+    RecordOfItem(item("A"))->forcedShow = 2;
+    takeCommands();
+    pane->ShowAllItems();
+    for (const char* name : {"A", "A1", "B"}) EXPECT_EQ(RecordOfItem(item(name))->hidden, 0) << name;
+    EXPECT_EQ(GetEntitiesHiddenState(testIdArray({e1, e2, e3})), -1);
+    // A and its sub-class show forced, B and the model root plainly.
+    EXPECT_EQ(ItemImage(item("A")), kForcedShowClassImage);
+    EXPECT_EQ(ItemSelectedImage(item("A1")), kForcedShowClassImage);
+    EXPECT_EQ(ItemImage(item("B")), kClassImage);
+    EXPECT_EQ(ItemSelectedImage(pane->ModelRoot()), kSelectedClassImage);
+    // Once per class of the first top-level item's branch (root, A, A1, B), once more at the end.
+    EXPECT_EQ(takeCommands(), std::vector<std::wstring>(5, L"redrawall"));
+
+    pane->ClearTree();
+    pane->ShowAllItems();
+    EXPECT_TRUE(takeCommands().empty());
+}
+
+// ---------------------------------------------------------------- files
+
+// The Item elements of an attribute document as (name, value) pairs.
+std::vector<std::pair<std::wstring, std::wstring>> attribExItems(const std::filesystem::path& file) {
+    platform::XmlDocument document;
+    EXPECT_TRUE(document.load(file)) << file;
+    EXPECT_EQ(document.documentElement().name(), L"AttribEx");
+    std::vector<std::pair<std::wstring, std::wstring>> items;
+    for (const platform::XmlElement& item : document.selectNodes(L"/AttribEx/Item"))
+        items.emplace_back(item.attributeText(L"AttName"), item.attributeText(L"AttValue"));
+    return items;
+}
+
+TEST_F(ClassViewTest, TypeAttributesPickTaggedLinesOfTheParameterListings) {
+    TestFolder folder;
+    const std::wstring guid4 = L"44444444-4444-4444-4444-444444444444";
+    const DbObjectId withListing = boxWithGuid(kGuid1, 0);
+    const DbObjectId withoutListing = boxWithGuid(kGuid2, 1);
+    const DbObjectId badId = boxWithGuid(L"not-a-guid", 2);
+    const DbObjectId noSection = boxWithGuid(guid4, 3);
+    const DbObjectId noId = addTestBox(4);
+    // Only the first top-level item's branch is visited: C is left alone.
+    pane->LoadProjectXmlText(L"<Project><Item Type=\"Node\" ID=\"a\" Name=\"A\" TypeCode=\"T1\">"
+                             L"<Item Type=\"Node\" ID=\"b\" Name=\"B\" TypeCode=\"T9\"/></Item>"
+                             L"<Item Type=\"Node\" ID=\"c\" Name=\"C\" TypeCode=\"T1\"/></Project>");
+    ASSERT_NE(item("A"), nullptr);
+    RecordOfItem(item("A"))->entities = {withListing, withoutListing, badId, noId};
+    RecordOfItem(item("B"))->entities = {noSection};
+    RecordOfItem(item("C"))->entities = {boxWithGuid(L"55555555-5555-5555-5555-555555555555", 5)};
+    const std::filesystem::path ini = folder / "TypeAttribConfig.ini";
+    writeTestFile(ini, "[T1]\r\nCount=3\r\nTag0=Width\r\nTag1=Height\r\nName0=x\r\n");
+    pane->SetSettingsFiles(L"", ini.wstring());
+    const std::string listing = platform::wideToGbk(L"  P: Width 宽度 300 mm  \r\n"
+                                                    L"P: Height 高度\r\n"          // no value: no item
+                                                    L"xWidth 名 值\r\n"            // no "P:": the first character goes
+                                                    L"P: WidthHeight 宽高 1\r\n"   // two tags: two items
+                                                    L"P: Depth 深度 5\r\n"         // no tag: no item
+                                                    L"P: Height 高");
+    writeTestFile(folder / ("para_" + platform::wideToUtf8(kGuid1) + ".txt"), listing);
+    writeTestFile(folder / ("para_" + platform::wideToUtf8(guid4) + ".txt"), listing);
+    QProgressBar progress;
+    progress.setRange(0, 100);
+    progress.setValue(0);
+    pane->ApplyTypeAttributes(folder.path().wstring(), &progress);
+
+    using Items = std::vector<std::pair<std::wstring, std::wstring>>;
+    EXPECT_EQ(attribExItems(folder / ("paraEx_" + platform::wideToUtf8(kGuid1) + ".txt")),
+              (Items{{L"宽度", L"300 mm"}, {L"名", L"值"}, {L"宽高", L"1"}, {L"宽高", L"1"}}));
+    // A missing listing and a type code without a section give empty documents.
+    EXPECT_TRUE(attribExItems(folder / ("paraEx_" + platform::wideToUtf8(kGuid2) + ".txt")).empty());
+    EXPECT_TRUE(attribExItems(folder / ("paraEx_" + platform::wideToUtf8(guid4) + ".txt")).empty());
+    // Ids that are not GUID texts never reach a file name; every entity advanced the bar.
+    size_t written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        written += entry.path().filename().string().rfind("paraEx_", 0) == 0;
+    EXPECT_EQ(written, 3u);
+    EXPECT_EQ(progress.value(), 5);
+}
+
+TEST_F(ClassViewSelectionTest, ClassificationExportAndImportGoThroughTheChosenFile) {
+    TestFolder folder;
+    const std::filesystem::path ini = folder / "Config.ini";
+    pane->SetSettingsFiles(ini.wstring(), L"");
+    auto responder = std::make_shared<platform::ScriptedPromptResponder>();
+    platform::ScopedPromptSink sink(responder);
+    const std::wstring file = (folder / "sub" / "classes.xml").wstring();
+    std::filesystem::create_directories(folder / "sub");
+
+    responder->queueFileName(std::nullopt);
+    EXPECT_FALSE(pane->OnCommand(ID_CLASSIFY_EXPORT) && std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(ini));  // cancelled: nothing stored
+    responder->queueFileName(file);
+    ASSERT_TRUE(pane->ExportClassification());
+    std::wstring expected;
+    pane->BuildProjectXml(expected);
+    platform::XmlDocument written;
+    ASSERT_TRUE(written.load(file));
+    platform::XmlDocument built;
+    ASSERT_TRUE(built.loadXml(expected));
+    EXPECT_EQ(written.documentElement().xml(), built.documentElement().xml());
+    EXPECT_NE(written.selectSingleNode(L"/Project/Item"), platform::XmlElement());
+    EXPECT_EQ(platform::iniGetString(L"AppFilePath", L"EXPORT", L"", ini), (folder / "sub").wstring() + L"/");
+    const auto dialogs = responder->fileDialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_TRUE(dialogs[1].save);
+    EXPECT_EQ(dialogs[1].filter, L"HVP分类信息(*.xml)|*.xml||");
+    EXPECT_EQ(dialogs[1].defaultExtension, L"txt");
+
+    pane->ClearTree();
+    responder->queueFileName(file);
+    pane->OnCommand(ID_CLASSIFY_IMPORT);
+    EXPECT_EQ(platform::iniGetString(L"AppFilePath", L"IMPORT", L"", ini), (folder / "sub").wstring() + L"/");
+    EXPECT_NE(item("A1"), nullptr);
+    EXPECT_EQ(responder->fileDialogs().back().fileName, L"");  // IMPORT was not set before
+    EXPECT_FALSE(responder->fileDialogs().back().save);
+}
+
+TEST(ClassViewMenus, MenusFollowTheDisplayMode) {
+    auto commands = [](const platform::ui::PopupMenu& menu) {
+        std::vector<int> ids;
+        for (const platform::ui::MenuItem& entry : menu.items()) ids.push_back(entry.separator ? -1 : entry.submenu ? -2 : entry.commandId);
+        return ids;
+    };
+    const std::vector<int> itemMenu{32790, 32794, 32962, -1, 40170, -1, -2, -2};
+    std::vector<int> editingMenu = itemMenu;
+    editingMenu.insert(editingMenu.end(), {-1, 33160, 33158, 33159, 33161});
+    EXPECT_EQ(commands(*CClassView::ContextMenu(IDR_CLASS_ITEM_MENU, 1)), editingMenu);
+    for (int mode : {0, 3}) EXPECT_EQ(commands(*CClassView::ContextMenu(IDR_CLASS_ITEM_MENU, mode)), itemMenu);
+    const auto paneMenu = CClassView::ContextMenu(IDR_CLASS_PANE_MENU, 1);
+    EXPECT_EQ(commands(*paneMenu), (std::vector<int>{-2, -2}));
+    EXPECT_EQ(paneMenu->submenuAt(0)->itemCount(), 11);
+    EXPECT_EQ(paneMenu->submenuAt(1)->items().back().commandId, 32828);
+    const auto geology = CClassView::ContextMenu(IDR_GEOLOGY_MENU, 2);
+    EXPECT_EQ(geology->itemCount(), 6);
+    for (const platform::ui::MenuItem& entry : geology->items()) EXPECT_FALSE(entry.enabled);
+    EXPECT_EQ(CClassView::ContextMenu(999, 1), nullptr);
 }
 
 void writeGeologyFile(const std::string& xml) {

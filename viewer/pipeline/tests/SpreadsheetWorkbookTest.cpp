@@ -1,0 +1,157 @@
+// The workbook readers: sheet names in order, rows and cells as texts from
+// .xlsx (shared and inline strings) and .xls, and malformed files refused
+// with an error.
+#include "PipelineWorkbooks.h"
+#include "platform/os/tests/TestFolder.h"
+
+#include "platform/os/TextCodec.h"
+#include "viewer/pipeline/SpreadsheetWorkbook.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+namespace {
+
+using Cells = std::vector<std::wstring>;
+
+// Writes a zip of the named entries (deflated).
+void writeZipFile(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, bytes] : entries) {
+        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 1),
+                  ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size())), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+const std::string kWorkbookXml =
+    R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+    R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+
+std::string sheetXml(const std::string& rows) {
+    return R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" + rows +
+           "</sheetData></worksheet>";
+}
+
+// Every row of every sheet, for comparing two readings of one workbook.
+std::vector<std::pair<std::wstring, std::vector<Cells>>> readWhole(SpreadsheetWorkbook& book) {
+    std::vector<std::pair<std::wstring, std::vector<Cells>>> sheets;
+    for (const std::wstring& name : book.SheetNames()) {
+        std::wstring error;
+        EXPECT_TRUE(book.SelectSheet(name, error)) << platform::wideToUtf8(error);
+        std::vector<Cells> rows;
+        for (int32_t row = 0; row < book.RowCount(); ++row) rows.push_back(book.RowCells(row));
+        sheets.emplace_back(name, rows);
+    }
+    return sheets;
+}
+
+TEST(SpreadsheetWorkbook, XlsxAndXlsGiveTheSameTexts) {
+    TestFolder folder;
+    std::wstring error;
+    ASSERT_TRUE(writeXlsxWorkbook(folder / "shared.xlsx", twinWorkbook(), false));
+    ASSERT_TRUE(writeXlsxWorkbook(folder / "inline.xlsx", twinWorkbook(), true));
+    auto shared = SpreadsheetWorkbook::Open(folder / "shared.xlsx", error);
+    ASSERT_NE(shared, nullptr) << platform::wideToUtf8(error);
+    EXPECT_EQ(shared->SheetNames(), (Cells{L"雨水", L"污水"}));
+    ASSERT_TRUE(shared->SelectSheet(L"雨水", error));
+    EXPECT_EQ(shared->RowCount(), 9);
+    EXPECT_EQ(shared->RowCells(4),
+              (Cells{L"P1", L"", L"P2", L"", L"", L"600", L"", L"", L"200", L"100", L"10.5", L"", L"", L"2"}));
+    EXPECT_EQ(shared->RowCells(6)[5], L"1200×600");
+    EXPECT_EQ(shared->RowCells(7), (Cells{L"", L"", L"", L"", L"", L"300"}));  // up to the last non-empty cell
+    EXPECT_TRUE(shared->RowCells(1).empty());
+    EXPECT_TRUE(shared->RowCells(99).empty());
+    EXPECT_FALSE(shared->SelectSheet(L"没有", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(shared->RowCount(), 0);
+
+    const auto expected = readWhole(*shared);
+    for (const std::filesystem::path& other : {folder / "inline.xlsx", storedTwinXls()}) {
+        SCOPED_TRACE(other.string());
+        auto book = SpreadsheetWorkbook::Open(other, error);
+        ASSERT_NE(book, nullptr) << platform::wideToUtf8(error);
+        EXPECT_EQ(readWhole(*book), expected);
+    }
+}
+
+TEST(SpreadsheetWorkbook, NumbersReadAsTheirShortestText) {
+    const struct {
+        double value;
+        const wchar_t* text;
+    } cases[] = {{1200, L"1200"}, {0.5, L"0.5"}, {-3.25, L"-3.25"}, {12.3, L"12.3"}, {1e20, L"1e+20"}};
+    for (const auto& c : cases) EXPECT_EQ(NumberCellText(c.value), c.text);
+}
+
+TEST(SpreadsheetWorkbook, MalformedWorkbooksAreRefused) {
+    TestFolder folder;
+    ASSERT_TRUE(writeXlsxWorkbook(folder / "good.xlsx", twinWorkbook()));
+    const std::string good = readTestFile(folder / "good.xlsx");
+    std::string sparse;
+    for (int row = 1; row <= 300; ++row) sparse += "<row><c r=\"XFD" + std::to_string(row) + "\"><v>1</v></c></row>";
+    const std::string rels =
+        R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)";
+    auto withSheet = [&](const std::string& rows, const std::string& strings = "") {
+        std::vector<std::pair<std::string, std::string>> entries{
+            {"xl/workbook.xml", kWorkbookXml}, {"xl/_rels/workbook.xml.rels", rels},
+            {"xl/worksheets/sheet1.xml", sheetXml(rows)}};
+        if (!strings.empty()) entries.emplace_back("xl/sharedStrings.xml", strings);
+        return entries;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> zip;  // empty: `bytes` as they stand
+        std::string bytes;
+        bool opens;
+    } cases[] = {
+        {"not a workbook", {}, "just some text", false},
+        {"truncated", {}, good.substr(0, good.size() / 2), false},
+        {"no workbook part", {{"xl/other.xml", "<a/>"}}, "", false},
+        {"workbook part not XML", {{"xl/workbook.xml", "<workbook><sheets>"}}, "", false},
+        {"bad cell reference", withSheet(R"(<row r="1"><c r="1A"><v>1</v></c></row>)"), "", true},
+        {"row number out of range", withSheet(R"(<row r="0"><c><v>1</v></c></row>)"), "", true},
+        {"shared string past the table", withSheet(R"(<row><c t="s"><v>5</v></c></row>)", "<sst><si><t>a</t></si></sst>"),
+         "", true},
+        {"sparse cells past the cap", withSheet(sparse), "", true},
+        {"sheet part missing", {{"xl/workbook.xml", kWorkbookXml}}, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path path = folder / "bad.xlsx";
+        std::filesystem::remove(path);
+        if (c.zip.empty())
+            writeTestFile(path, c.bytes);
+        else
+            writeZipFile(path, c.zip);
+        std::wstring error;
+        auto book = SpreadsheetWorkbook::Open(path, error);
+        ASSERT_EQ(book != nullptr, c.opens) << platform::wideToUtf8(error);
+        if (!book) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        ASSERT_EQ(book->SheetNames(), Cells{L"S"});
+        EXPECT_FALSE(book->SelectSheet(L"S", error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(book->RowCount(), 0);
+    }
+    std::wstring error;
+    EXPECT_EQ(SpreadsheetWorkbook::Open(folder / "missing.xlsx", error), nullptr);
+    EXPECT_EQ(SpreadsheetWorkbook::Open(folder.path(), error), nullptr);
+}
+
+TEST(SpreadsheetWorkbook, OversizedPartsAreRefusedBeforeTheyAreRead) {
+    TestFolder folder;
+    std::string huge(size_t(SpreadsheetWorkbook::kMaxPartBytes) + 1, ' ');
+    huge.replace(0, kWorkbookXml.size(), kWorkbookXml);
+    writeZipFile(folder / "huge.xlsx", {{"xl/workbook.xml", huge}});
+    std::wstring error;
+    EXPECT_EQ(SpreadsheetWorkbook::Open(folder / "huge.xlsx", error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
