@@ -38,6 +38,11 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadPoint; }
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
     void GetMaxPoint(float out[3]) const override;
     void GetMinPoint(float out[3]) const override;
 
@@ -54,6 +59,11 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadLine; }
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
     void GetMaxPoint(float out[3]) const override;
     void GetMinPoint(float out[3]) const override;
 
@@ -105,6 +115,11 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadCircle; }
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
 
     DxfPoint3 centre;      // 10, 20, 30
     double radius = 1.0;   // 40
@@ -121,6 +136,11 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadArc; }
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
 
     DxfPoint3 centre;          // 10, 20, 30
     double radius = 1.0;       // 40

@@ -7,6 +7,11 @@
 
 namespace drawing {
 
+CFCoor* DefaultCoor() {
+    static CFCoor defaultCoor;
+    return &defaultCoor;
+}
+
 int32_t PixelOf(float v) {
     // Limited to the range of int: far-off points must not overflow.
     const float twice = v + v + 1.0f;

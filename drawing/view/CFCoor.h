@@ -62,6 +62,10 @@ public:
     float tilt = 1.5707964f;
 };
 
+// The module-wide transform with the default values that drawings point to
+// until they are drawn through another one.
+CFCoor* DefaultCoor();
+
 // pix(v) = trunc(2v + 1) / 2, both steps toward zero.
 int32_t PixelOf(float v);
 

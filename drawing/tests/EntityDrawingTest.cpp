@@ -1,0 +1,379 @@
+#include "drawing/ColorPalette.h"
+#include "drawing/model/AcadEntities.h"
+#include "drawing/model/AcadTable.h"
+#include "drawing/tests/DxfTestSupport.h"
+#include "drawing/tests/ViewTestSupport.h"
+#include "drawing/view/CClipDC.h"
+#include "drawing/view/CFCoor.h"
+#include "drawing/view/CFRegion.h"
+#include "drawing/view/CRkQuadTree.h"
+#include "drawing/view/EntityDrawing.h"
+
+#include <cmath>
+
+using drawing::ACAD_ARC;
+using drawing::ACAD_CIRCLE;
+using drawing::ACAD_LINE;
+using drawing::ACAD_POINT;
+using drawing::CFCoor;
+using drawing::CFRect;
+using drawing::CFRegion;
+using drawing::g_clipDC;
+using platform::draw::ColorRef;
+using platform::draw::DeviceKind;
+using platform::draw::DrawContext;
+using platform::draw::Point;
+using platform::draw::rgb;
+using viewtest::recordsOf;
+
+namespace {
+
+constexpr ColorRef kGripBlue = rgb(0, 0, 255);
+
+ColorRef paletteColour(int index) {
+    int r = 0, g = 0, b = 0;
+    drawing::AciToRgb(index, &r, &g, &b);
+    return rgb(r, g, b);
+}
+
+// A new drawing (layer "0" in colour 7, linetype CONTINUOUS), g_clipDC on a
+// recording window of 800 x 600 with a black background, and a view of 10
+// pixels per unit whose top-left pixel is the view point (-1, 5).
+class EntityDrawingFixture : public DxfTest {
+protected:
+    void SetUp() override {
+        DxfTest::SetUp();
+        viewtest::ensureGuiApplication();
+        platform::ui::pinSystemMetric(platform::ui::SM_CXSCREEN, 1920);
+        platform::ui::pinSystemMetric(platform::ui::SM_CYSCREEN, 1080);
+        ASSERT_EQ(m_drawing.NewDxf(), 1);
+        useDevice(DeviceKind::Window);
+        m_coor.scale = 10.0f;
+        m_coor.origin[0] = -1.0f;
+        m_coor.origin[1] = 5.0f;
+        m_coor.client = {0, 0, 800, 600};
+    }
+    void TearDown() override {
+        g_clipDC.m_pDC = nullptr;
+        g_clipDC.m_nPenStyle = 0;
+        drawing::SetMetafileColours(0);
+        platform::ui::unpinSystemMetrics();
+        DxfTest::TearDown();
+    }
+    void useDevice(DeviceKind kind) {
+        m_dc = DrawContext::createRecording(kind, {800, 600});
+        m_dc->setBkColor(rgb(0, 0, 0));
+        g_clipDC.m_pDC = m_dc.get();
+        g_clipDC.UpdateClip(0.0f);
+    }
+    std::vector<std::pair<Point, Point>> lines() const {
+        std::vector<std::pair<Point, Point>> out;
+        for (const auto& r : recordsOf(*m_dc, "lineTo")) out.emplace_back(r.points[0], r.points[1]);
+        return out;
+    }
+    std::vector<platform::draw::DrawRecord> grips() const { return recordsOf(*m_dc, "rectangle"); }
+
+    drawing::DXF m_drawing;
+    std::unique_ptr<DrawContext> m_dc;
+    CFCoor m_coor;
+};
+
+class AcadEntityDrawing : public EntityDrawingFixture {};
+class AcadPointDrawing : public EntityDrawingFixture {};
+class AcadLineDrawing : public EntityDrawingFixture {};
+class AcadCircleDrawing : public EntityDrawingFixture {};
+class AcadArcDrawing : public EntityDrawingFixture {};
+class DxfSelection : public EntityDrawingFixture {};
+
+void expectExtents(const CFRect& r, float x0, float y0, float x1, float y1, float tol = 1e-4f) {
+    EXPECT_NEAR(r.xMin, x0, tol);
+    EXPECT_NEAR(r.yMin, y0, tol);
+    EXPECT_NEAR(r.xMax, x1, tol);
+    EXPECT_NEAR(r.yMax, y1, tol);
+}
+
+}  // namespace
+
+TEST_F(AcadEntityDrawing, ColourRules) {
+    struct Case {
+        const char* name;
+        DeviceKind kind;
+        ColorRef background;
+        int colour;
+        int metafileColours;
+        ColorRef expected;
+    };
+    const ColorRef seven = paletteColour(7);
+    const ColorRef sevenInverted = rgb(255 - (seven & 0xFF), 255 - ((seven >> 8) & 0xFF), 255 - (seven >> 16));
+    const Case cases[] = {
+        {"palette", DeviceKind::Window, rgb(0, 0, 0), 1, 0, paletteColour(1)},
+        {"by layer", DeviceKind::Window, rgb(1, 2, 3), 256, 0, seven},
+        {"not given is by layer", DeviceKind::Window, rgb(1, 2, 3), -1, 0, seven},
+        {"by layer on its own background", DeviceKind::Window, seven, 256, 0, sevenInverted},
+        {"windows colour", DeviceKind::Window, rgb(0, 0, 0), -255, 0, rgb(255, 0, 0)},
+        {"windows colour on its background", DeviceKind::Window, rgb(255, 0, 0), -255, 0, rgb(255, 255, 255)},
+        {"printer", DeviceKind::Printer, rgb(0, 0, 0), 1, 0, 0},
+        {"metafile", DeviceKind::Metafile, rgb(0, 0, 0), 1, 0, 0},
+        {"metafile with its colours", DeviceKind::Metafile, rgb(0, 0, 0), 1, 1, paletteColour(1)},
+        {"printer with metafile colours", DeviceKind::Printer, rgb(0, 0, 0), 1, 1, paletteColour(1)},
+    };
+    ACAD_LINE line;
+    line.owner = &m_drawing;
+    line.layer = "0";
+    for (const auto& c : cases) {
+        useDevice(c.kind);
+        m_dc->setBkColor(c.background);
+        drawing::SetMetafileColours(c.metafileColours);
+        EXPECT_EQ(drawing::EntityDrawColour(line, c.colour), c.expected) << c.name;
+    }
+    drawing::SetMetafileColours(0);
+    // GL colours know no device rules.
+    EXPECT_EQ(line.GetRGBColour(256), seven);
+}
+
+TEST_F(AcadEntityDrawing, MissingLayerGivesTheMarkerColour) {
+    ACAD_LINE line;
+    line.owner = &m_drawing;
+    line.layer = "nosuch";
+    EXPECT_EQ(line.GetPenColour(256), drawing::kMissingLayerColour);
+    EXPECT_NE(Notes().find("找不到层nosuch!"), std::string::npos);
+    EXPECT_EQ(line.GetPenColour(3), paletteColour(3));
+}
+
+TEST_F(AcadEntityDrawing, DashPatternsInDeviceUnits) {
+    const float elements[3] = {0.5f, -0.25f, 0.0f};
+    ASSERT_NE(m_drawing.AddLType("DASHDOT1", "", 3, 0.75f, elements, 1.0f), nullptr);
+    const drawing::ACAD_LTYPE* lt = &m_drawing.ltypes[size_t(m_drawing.FindLTypeIndex("DASHDOT1"))];
+    ACAD_LINE line;
+    line.owner = &m_drawing;
+    EXPECT_EQ(line.GetDashPattern(*lt, m_coor, 1.0), (std::vector<int>{5, -2, 0}));
+    m_drawing.ltScale = 2.0;
+    EXPECT_EQ(line.GetDashPattern(*lt, m_coor, 1.5), (std::vector<int>{15, -7, 0}));
+    drawing::ACAD_LTYPE continuous;
+    EXPECT_TRUE(line.GetDashPattern(continuous, m_coor, 1.0).empty());
+}
+
+TEST_F(AcadEntityDrawing, DisplayLinetypeNames) {
+    const std::pair<const char*, int> cases[] = {{"fhx", 1},    {"FHX", 1},    {"Swx", 1},   {"BZHJCX", 1},
+                                                 {"jdbzh", 1},  {"pxbzh", 1},  {"aZDY_1", 1}, {"azdy_1", 0},
+                                                 {"DASHED", 0}, {"fhx2", 0},   {"", 0},      {nullptr, 0}};
+    for (const auto& [name, expected] : cases) EXPECT_EQ(drawing::IsDisplayLType(name), expected) << (name ? name : "null");
+}
+
+TEST_F(AcadEntityDrawing, GripMarksAreBlueOnScreenAndBlackOnPaper) {
+    drawing::DrawGripMark(m_dc.get(), {100, 50});
+    ASSERT_EQ(grips().size(), 1u);
+    EXPECT_EQ(grips()[0].points[0], (Point{97, 47}));
+    EXPECT_EQ(grips()[0].points[1], (Point{103, 53}));
+    EXPECT_EQ(grips()[0].pen.color, kGripBlue);
+
+    for (DeviceKind kind : {DeviceKind::Printer, DeviceKind::Metafile}) {
+        useDevice(kind);
+        drawing::DrawGripMark(m_dc.get(), {0, 2000});
+        ASSERT_EQ(grips().size(), 1u);
+        EXPECT_EQ(grips()[0].pen.color, 0u);
+    }
+    useDevice(DeviceKind::Window);
+    for (Point off : {Point{-1, 5}, Point{5, 2001}, Point{2001, 0}}) drawing::DrawGripMark(m_dc.get(), off);
+    EXPECT_TRUE(grips().empty());
+}
+
+TEST_F(AcadPointDrawing, ExtentsDrawingAndSelection) {
+    ACAD_POINT* point = m_drawing.AddPoint(5, 5, 0, "0");
+    ASSERT_NE(point, nullptr);
+    point->owner = &m_drawing;
+    expectExtents(point->GetExtents(), -5, -5, 15, 15);
+    expectExtents(point->GetViewExtents(1.5707964, 1.5707964), -5, -15, 15, 5);
+
+    point->color = 1;  // not used: a point is drawn in colour 7
+    point->Draw(m_dc.get(), &m_coor, 0, 0);
+    const auto pixels = recordsOf(*m_dc, "setPixel");
+    ASSERT_EQ(pixels.size(), 1u);
+    EXPECT_EQ(pixels[0].points[0], (Point{60, 0}));
+    EXPECT_EQ(pixels[0].color, paletteColour(7));
+    EXPECT_TRUE(grips().empty());
+
+    point->highlight = 1;
+    point->Draw(m_dc.get(), &m_coor, 1, -1);
+    ASSERT_EQ(grips().size(), 1u);
+    EXPECT_EQ(grips()[0].points[0], (Point{67, 7}));
+
+    const CFRegion pick(CFRect(4, 4, 6, 6));
+    EXPECT_EQ(point->IsInRegion(&pick, 1, 0, 1.5707964), 1);
+    EXPECT_EQ(point->IsInRect(CFRect(6, 6, 7, 7), 0, 0, 1.5707964), 0);
+}
+
+TEST_F(AcadLineDrawing, DrawnWithPatternPenStyleAndGrips) {
+    ACAD_LINE* line = m_drawing.AddLine(0, 0, 0, 10, 0, 0, 1.0, "0", "1", "CONTINUOUS");
+    ASSERT_NE(line, nullptr);
+    line->owner = &m_drawing;
+    line->Draw(m_dc.get(), &m_coor, 0, 0);
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0], std::make_pair(Point{10, 50}, Point{110, 50}));
+    EXPECT_EQ(recordsOf(*m_dc, "lineTo")[0].pen.color, paletteColour(1));
+    EXPECT_EQ(recordsOf(*m_dc, "lineTo")[0].pen.style, platform::draw::PS_SOLID);
+    EXPECT_TRUE(grips().empty());
+
+    useDevice(DeviceKind::Window);
+    line->highlight = 1;
+    line->Draw(m_dc.get(), &m_coor, 0, 0);
+    ASSERT_FALSE(lines().empty());
+    EXPECT_EQ(recordsOf(*m_dc, "lineTo")[0].pen.style, platform::draw::PS_DOT);
+    EXPECT_EQ(g_clipDC.m_nPenStyle, 0);
+    ASSERT_EQ(grips().size(), 2u);
+    EXPECT_EQ(grips()[0].points[0], (Point{7, 47}));
+    EXPECT_EQ(grips()[1].points[0], (Point{107, 47}));
+    EXPECT_EQ(grips()[0].pen.color, kGripBlue);
+
+    useDevice(DeviceKind::Printer);
+    line->Draw(m_dc.get(), &m_coor, 0, 0);
+    ASSERT_FALSE(lines().empty());
+    EXPECT_EQ(recordsOf(*m_dc, "lineTo")[0].pen.color, 0u);
+    EXPECT_EQ(grips()[0].pen.color, 0u);
+}
+
+TEST_F(AcadLineDrawing, DashedAndUndrawableLines) {
+    const float elements[2] = {1.0f, -1.0f};
+    ASSERT_NE(m_drawing.AddLType("DASH2", "", 2, 2.0f, elements, 1.0f), nullptr);
+    ACAD_LINE* dashed = m_drawing.AddLine(0, 0, 0, 10, 0, 0, 1.0, "0", "1", "DASH2");
+    ASSERT_NE(dashed, nullptr);
+    dashed->owner = &m_drawing;
+    dashed->Draw(m_dc.get(), &m_coor, 0, 0);
+    EXPECT_EQ(lines().size(), 5u);  // 10 px dashes, 10 px gaps over 100 px
+
+    // A by-layer linetype whose layer is missing: no linetype record, nothing drawn.
+    useDevice(DeviceKind::Window);
+    dashed->lineType = "BYLAYER";
+    dashed->layer = "gone";
+    dashed->Draw(m_dc.get(), &m_coor, 0, 0);
+    EXPECT_TRUE(m_dc->records().empty());
+}
+
+TEST_F(AcadLineDrawing, ExtentsAndSelection) {
+    ACAD_LINE* line = m_drawing.AddLine(1000000.5, 2000000.25, 3, 1000000, 2000000, 0, 1.0, "0", "1", "CONTINUOUS");
+    ASSERT_NE(line, nullptr);
+    expectExtents(line->GetExtents(), 1000000, 2000000, 1000000.5f, 2000000.25f, 0.0f);
+
+    struct Case {
+        const char* name;
+        double x1, y1, x2, y2;
+        int window, crossing;
+    };
+    const Case cases[] = {
+        {"inside", 1, 1, 9, 9, 1, 1},
+        {"across an edge", 5, 5, 15, 5, 0, 1},
+        {"outside", 11, 0, 20, 20, 0, 0},
+        {"zero length inside", 5, 5, 5, 5, 1, 1},
+        {"zero length outside", -5, 5, -5, 5, 0, 0},
+    };
+    const CFRect pick(0, 0, 10, 10);
+    for (const auto& c : cases) {
+        ACAD_LINE l;
+        l.start = {c.x1, c.y1, 0};
+        l.end = {c.x2, c.y2, 0};
+        EXPECT_EQ(l.IsInRect(pick, 1, 0, 1.5707964), c.window) << c.name;
+        EXPECT_EQ(l.IsInRect(pick, 0, 0, 1.5707964), c.crossing) << c.name;
+    }
+    // Seen from the side (tilt 0) a vertical line shows its height.
+    ACAD_LINE upright;
+    upright.start = {5, 0, 0};
+    upright.end = {5, 0, 8};
+    expectExtents(upright.GetViewExtents(0, 0), 5, 0, 5, 8);
+    EXPECT_EQ(upright.IsInRect(CFRect(4, -1, 6, 9), 1, 0, 0), 1);
+}
+
+TEST_F(AcadCircleDrawing, TwoHalvesAndGripsAtRightAndLeft) {
+    ACAD_CIRCLE* circle = m_drawing.AddCircle(5, 0, 0, 2, 1.0, "0", "1", "CONTINUOUS");
+    ASSERT_NE(circle, nullptr);
+    circle->owner = &m_drawing;
+    expectExtents(circle->GetExtents(), 3, -2, 7, 2);
+    const CFRect side = circle->GetViewExtents(0.7, 0.3);
+    EXPECT_NEAR(side.Width(), 4.0f, 1e-4f);
+    EXPECT_NEAR(side.Height(), 4.0f, 1e-4f);
+
+    circle->highlight = 1;
+    circle->Draw(m_dc.get(), &m_coor, 0, 0);
+    const auto drawn = lines();
+    ASSERT_GT(drawn.size(), 8u);
+    // Every chord end lies on the device circle about (60, 50) of radius 20.
+    for (const auto& [a, b] : drawn) {
+        EXPECT_NEAR(std::hypot(a.x - 60.0, a.y - 50.0), 20.0, 1.5);
+        EXPECT_NEAR(std::hypot(b.x - 60.0, b.y - 50.0), 20.0, 1.5);
+    }
+    ASSERT_EQ(grips().size(), 2u);
+    EXPECT_EQ(grips()[0].points[0], (Point{77, 47}));  // right
+    EXPECT_EQ(grips()[1].points[0], (Point{37, 47}));  // left
+
+    const CFRect pick(0, -5, 10, 5);
+    EXPECT_EQ(circle->IsInRect(pick, 1, 0, 1.5707964), 1);
+    EXPECT_EQ(circle->IsInRect(CFRect(6, -5, 10, 5), 1, 0, 1.5707964), 0);
+    EXPECT_EQ(circle->IsInRect(CFRect(6, -5, 10, 5), 0, 0, 1.5707964), 1);
+}
+
+TEST_F(AcadArcDrawing, ArcAcrossZeroDegrees) {
+    ACAD_ARC* arc = m_drawing.AddArc(0, 0, 0, 1, 350, 10, 1.0, "0", "1", "CONTINUOUS");
+    ASSERT_NE(arc, nullptr);
+    arc->owner = &m_drawing;
+    const float s10 = std::sin(10.0f * 3.1415927f / 180.0f);
+    expectExtents(arc->GetExtents(), std::cos(10.0f * 3.1415927f / 180.0f), -s10, 1, s10);
+
+    m_coor.scale = 100.0f;
+    m_coor.origin[0] = -2.0f;
+    m_coor.origin[1] = 2.0f;
+    arc->highlight = 1;
+    arc->Draw(m_dc.get(), &m_coor, 0, 0);
+    const auto drawn = lines();
+    ASSERT_FALSE(drawn.empty());
+    // A 20 degree arc through angle 0: every chord end right of x = 298.
+    for (const auto& [a, b] : drawn) {
+        EXPECT_GE(a.x, 296);
+        EXPECT_NEAR(std::hypot(a.x - 200.0, a.y - 200.0), 100.0, 1.5);
+    }
+    ASSERT_EQ(grips().size(), 2u);
+    EXPECT_EQ(grips()[0].points[0].y + 3, 200 + int(std::lround(100 * s10)));  // start below the x axis
+    EXPECT_EQ(grips()[1].points[0].y + 3, 200 - int(std::lround(100 * s10)));
+
+    const CFRect pick(0.5f, -0.5f, 1.5f, 0.5f);
+    EXPECT_EQ(arc->IsInRect(pick, 1, 0, 1.5707964), 1);
+    EXPECT_EQ(arc->IsInRect(CFRect(-2, -2, 0.99f, 2), 1, 0, 1.5707964), 0);
+    EXPECT_EQ(arc->IsInRect(CFRect(-2, -2, 0.99f, 2), 0, 0, 1.5707964), 1);
+}
+
+TEST_F(DxfSelection, EmptyAndMixedDrawings) {
+    const CFRect pick(0, 0, 10, 10);
+    EXPECT_TRUE(m_drawing.IsInPolygon(pick, 1, 0, 1.5707964));
+    EXPECT_FALSE(m_drawing.IsInPolygon(pick, 0, 0, 1.5707964));
+
+    ASSERT_NE(m_drawing.AddLine(1, 1, 0, 2, 2, 0, 1.0, "0", "1", "CONTINUOUS"), nullptr);
+    EXPECT_TRUE(m_drawing.IsInPolygon(pick, 1, 0, 1.5707964));
+    EXPECT_TRUE(m_drawing.IsInPolygon(pick, 0, 0, 1.5707964));
+    ASSERT_NE(m_drawing.AddCircle(50, 50, 0, 1, 1.0, "0", "1", "CONTINUOUS"), nullptr);
+    EXPECT_FALSE(m_drawing.IsInPolygon(pick, 1, 0, 1.5707964));
+    EXPECT_TRUE(m_drawing.IsInPolygon(pick, 0, 0, 1.5707964));
+    EXPECT_FALSE(m_drawing.IsInPolygon(CFRect(20, 20, 30, 30), 0, 0, 1.5707964));
+    for (const auto& e : m_drawing.entities) EXPECT_EQ(e->owner, &m_drawing);
+}
+
+TEST_F(DxfSelection, QuadTreeOffersOnlyTheEntitiesOfVisibleCells) {
+    ASSERT_NE(m_drawing.AddLine(1, 1, 0, 2, 2, 0, 1.0, "0", "1", "CONTINUOUS"), nullptr);
+    ASSERT_NE(m_drawing.AddCircle(50, 50, 0, 1, 1.0, "0", "1", "CONTINUOUS"), nullptr);
+    // Only the line is filed; the view shows (0, 0)-(100, 100) inside the margin.
+    m_drawing.quadTree = std::make_unique<drawing::CRkQuadTree>();
+    m_drawing.quadTree->Init(0, 0, 100, 100, 4, 0.2f);
+    m_drawing.quadTree->Insert(m_drawing.entities[0].get(), 1, 1, 2, 2);
+    CFCoor view;
+    view.scale = 1.0f;
+    view.origin[0] = -30.0f;
+    view.origin[1] = 130.0f;
+    view.client = {0, 0, 160, 160};
+    m_drawing.coor = &view;
+    const CFRect pick(0, 0, 10, 10);
+    EXPECT_TRUE(m_drawing.IsInPolygon(pick, 1, 0, 1.5707964));  // the circle is never asked
+    EXPECT_TRUE(m_drawing.IsInPolygon(pick, 0, 0, 1.5707964));
+
+    // Deleting an entity drops the tree, which filed it by address.
+    m_drawing.DeleteEntity(m_drawing.entities[0].get());
+    EXPECT_EQ(m_drawing.quadTree, nullptr);
+    EXPECT_FALSE(m_drawing.IsInPolygon(pick, 1, 0, 1.5707964));
+    m_drawing.coor = drawing::DefaultCoor();
+}
