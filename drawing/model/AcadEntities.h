@@ -184,6 +184,11 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadPolyline; }
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
     void GetMaxPoint(float out[3]) const override;
     void GetMinPoint(float out[3]) const override;
 
@@ -209,6 +214,13 @@ public:
     void Reset();
     void GetMaxPoint(float out[3]) const override;
     void GetMinPoint(float out[3]) const override;
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    // Draws the corners projected at the view angles.
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    // The projected corners in outline order (a triangle when corners 3 and 4
+    // meet) tested with PointsInRegion.
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
 
     DxfPoint3 corners[4];
 
@@ -225,6 +237,7 @@ public:
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
     int GetType() const override { return kAcadSolid; }
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
 };
 
 class ACAD_3DFACE : public AcadCornerEntity {
@@ -234,6 +247,7 @@ public:
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
     int GetType() const override { return kAcad3DFace; }
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
 };
 
 }  // namespace drawing

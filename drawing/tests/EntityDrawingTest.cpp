@@ -9,6 +9,7 @@
 #include "drawing/view/CRkQuadTree.h"
 #include "drawing/view/EntityDrawing.h"
 
+#include <array>
 #include <cmath>
 
 using drawing::ACAD_ARC;
@@ -376,4 +377,180 @@ TEST_F(DxfSelection, QuadTreeOffersOnlyTheEntitiesOfVisibleCells) {
     EXPECT_EQ(m_drawing.quadTree, nullptr);
     EXPECT_FALSE(m_drawing.IsInPolygon(pick, 1, 0, 1.5707964));
     m_drawing.coor = drawing::DefaultCoor();
+}
+
+namespace {
+
+class AcadPolylineDrawing : public EntityDrawingFixture {
+protected:
+    drawing::ACAD_POLYLINE polyline(std::initializer_list<std::array<double, 5>> vertices, int flags) {
+        drawing::ACAD_POLYLINE p;
+        p.owner = &m_drawing;
+        p.layer = "0";
+        p.lineType = "CONTINUOUS";
+        p.color = 1;
+        p.flags = flags;
+        for (const auto& v : vertices) {
+            drawing::ACAD_POLYLINE::VERTEX_DATA d;
+            d.x = v[0];
+            d.y = v[1];
+            d.bulge = v[2];
+            d.startWidth = v[3];
+            d.endWidth = v[3];
+            d.flags = int32_t(v[4]);
+            p.vertices.push_back(d);
+        }
+        return p;
+    }
+};
+class AcadSolidDrawing : public EntityDrawingFixture {};
+
+}  // namespace
+
+TEST_F(AcadPolylineDrawing, FlagsDecideWhichSegmentsAreDrawn) {
+    struct Case {
+        const char* name;
+        int flags;
+        int vertexFlags[4];
+        size_t segments;
+    };
+    const Case cases[] = {
+        {"open", 0, {0, 0, 0, 0}, 3},
+        {"closed", 1, {0, 0, 0, 0}, 4},
+        {"other flags close too", 6, {0, 0, 0, 0}, 4},
+        {"spline frame: alternate vertices never pair", 4, {8, 0, 8, 0}, 0},
+        {"spline frame: two neighbours of 8", 4, {8, 8, 0, 0}, 1},
+        {"fit vertices only, closed", 2, {1, 1, 0, 1}, 2},
+    };
+    for (const auto& c : cases) {
+        useDevice(DeviceKind::Window);
+        auto p = polyline({{0, 0, 0, 0, double(c.vertexFlags[0])},
+                           {10, 0, 0, 0, double(c.vertexFlags[1])},
+                           {10, 10, 0, 0, double(c.vertexFlags[2])},
+                           {0, 10, 0, 0, double(c.vertexFlags[3])}},
+                          c.flags);
+        m_coor.origin[1] = 15.0f;  // the whole square on the device
+        p.Draw(m_dc.get(), &m_coor, 0, 0);
+        EXPECT_EQ(lines().size(), c.segments) << c.name;
+    }
+}
+
+TEST_F(AcadPolylineDrawing, ExtentsOfBulgesAndWidths) {
+    struct Case {
+        const char* name;
+        drawing::ACAD_POLYLINE p;
+        CFRect box;
+    };
+    const Case cases[] = {
+        {"bulge 1 is the lower half circle", polyline({{0, 0, 1, 0, 0}, {2, 0, 0, 0, 0}}, 0), CFRect(0, -1, 2, 0)},
+        {"bulge -1 is the upper half circle", polyline({{0, 0, -1, 0, 0}, {2, 0, 0, 0, 0}}, 0), CFRect(0, 0, 2, 1)},
+        {"tiny bulge is straight", polyline({{0, 0, 0.00005, 0, 0}, {2, 0, 0, 0, 0}}, 0), CFRect(0, 0, 2, 0)},
+        {"start width 2 reaches 1 aside", polyline({{0, 0, 0, 2, 0}, {10, 0, 0, 4, 0}}, 0), CFRect(0, -1, 10, 1)},
+        {"single vertex", polyline({{3, 4, 0, 0, 0}}, 0), CFRect(3, 4, 3, 4)},
+        {"far off", polyline({{1000000, 2000000, 0, 0, 0}, {1000000.5, 2000000.25, 0, 0, 0}}, 0),
+         CFRect(1000000, 2000000, 1000000.5f, 2000000.25f)},
+    };
+    for (const auto& c : cases) {
+        const CFRect r = c.p.GetExtents();
+        const float tol = 1e-4f * std::max(1.0f, std::fabs(c.box.xMax));
+        EXPECT_NEAR(r.xMin, c.box.xMin, tol) << c.name;
+        EXPECT_NEAR(r.yMin, c.box.yMin, tol) << c.name;
+        EXPECT_NEAR(r.xMax, c.box.xMax, tol) << c.name;
+        EXPECT_NEAR(r.yMax, c.box.yMax, tol) << c.name;
+    }
+}
+
+TEST_F(AcadPolylineDrawing, SelectionInBothModes) {
+    const CFRect pick(0, 0, 10, 10);
+    struct Case {
+        const char* name;
+        drawing::ACAD_POLYLINE p;
+        int window, crossing;
+    };
+    const Case cases[] = {
+        {"no vertices", polyline({}, 0), 1, 0},
+        {"inside", polyline({{1, 1, 0, 0, 0}, {9, 1, 0, 0, 0}, {9, 9, 0, 0, 0}}, 1), 1, 1},
+        {"one segment leaves", polyline({{1, 1, 0, 0, 0}, {9, 1, 0, 0, 0}, {20, 9, 0, 0, 0}}, 0), 0, 1},
+        {"bulge pokes out", polyline({{1, 5, 3, 0, 0}, {9, 5, 0, 0, 0}}, 0), 0, 1},
+        {"apart", polyline({{20, 20, 0, 0, 0}, {30, 30, 0, 0, 0}}, 0), 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto p = c.p;
+        EXPECT_EQ(p.IsInRect(pick, 1, 0, 1.5707964), c.window) << c.name;
+        EXPECT_EQ(p.IsInRect(pick, 0, 0, 1.5707964), c.crossing) << c.name;
+    }
+}
+
+TEST_F(AcadPolylineDrawing, WideAndBulgedSegmentsOnTheDevice) {
+    auto p = polyline({{0, 0, 1, 0, 0}, {2, 0, 0, 0, 0}}, 0);
+    p.highlight = 1;
+    p.Draw(m_dc.get(), &m_coor, 0, 0);
+    // The lower half circle about (1, 0): device centre (20, 50), radius 10.
+    const auto drawn = lines();
+    ASSERT_FALSE(drawn.empty());
+    for (const auto& [a, b] : drawn) {
+        EXPECT_GE(a.y, 49);
+        EXPECT_NEAR(std::hypot(a.x - 20.0, a.y - 50.0), 10.0, 1.5);
+    }
+    EXPECT_EQ(recordsOf(*m_dc, "lineTo")[0].pen.style, platform::draw::PS_DOT);
+    ASSERT_EQ(grips().size(), 2u);
+
+    useDevice(DeviceKind::Window);
+    auto wide = polyline({{0, 0, 0, 2, 0}, {10, 0, 0, 2, 0}}, 0);
+    wide.vertices[0].endWidth = 4;
+    wide.Draw(m_dc.get(), &m_coor, 0, 0);
+    // A band tapering from 20 to 40 px is filled, not stroked.
+    EXPECT_TRUE(lines().empty());
+    EXPECT_FALSE(recordsOf(*m_dc, "fillRegion").empty());
+}
+
+TEST_F(AcadSolidDrawing, FillOrderHatchAndGrips) {
+    drawing::ACAD_SOLID solid;
+    solid.owner = &m_drawing;
+    solid.layer = "0";
+    solid.color = 1;
+    solid.corners[0] = {0, 0, 0};
+    solid.corners[1] = {10, 0, 0};
+    solid.corners[2] = {0, 10, 0};
+    solid.corners[3] = {10, 10, 0};
+    expectExtents(solid.GetExtents(), 0, 0, 10, 10);
+    m_coor.origin[1] = 15.0f;  // every corner on the device
+    solid.Draw(m_dc.get(), &m_coor, 0, 0);
+    auto fills = recordsOf(*m_dc, "fillRegion");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].brush, platform::draw::Brush::solid(paletteColour(1)));
+    EXPECT_TRUE(grips().empty());
+    EXPECT_TRUE(lines().empty());
+
+    useDevice(DeviceKind::Window);
+    solid.highlight = 1;
+    solid.Draw(m_dc.get(), &m_coor, 0, 0);
+    fills = recordsOf(*m_dc, "fillRegion");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].brush, platform::draw::Brush::hatched(platform::draw::HS_DIAGCROSS, paletteColour(1)));
+    EXPECT_EQ(grips().size(), 4u);
+    EXPECT_TRUE(lines().empty());
+
+    // Corners 1, 2, 4, 3 outline the square: its centre is inside.
+    const CFRegion centre(CFRect(4, 4, 6, 6));
+    EXPECT_EQ(solid.IsInRect(CFRect(-1, -1, 11, 11), 1, 0, 1.5707964), 1);
+    EXPECT_EQ(solid.IsInRegion(&centre, 0, 0, 1.5707964), 1);
+    EXPECT_EQ(solid.IsInRegion(&centre, 1, 0, 1.5707964), 0);
+}
+
+TEST_F(AcadSolidDrawing, FaceOutlineAndTriangleSelection) {
+    drawing::ACAD_3DFACE face;
+    face.owner = &m_drawing;
+    face.layer = "0";
+    face.color = 1;
+    face.corners[0] = {0, 0, 0};
+    face.corners[1] = {10, 0, 0};
+    face.corners[2] = {0, 10, 5};
+    face.corners[3] = {0, 10, 5};
+    face.Draw(m_dc.get(), &m_coor, 0, 0);
+    EXPECT_EQ(lines().size(), 3u);  // the fourth edge has no length on the device
+    for (const auto& r : recordsOf(*m_dc, "lineTo")) EXPECT_EQ(r.pen.color, paletteColour(1));
+    EXPECT_EQ(face.IsInRect(CFRect(-1, -1, 11, 11), 1, 0, 1.5707964), 1);
+    EXPECT_EQ(face.IsInRect(CFRect(6, 6, 9, 9), 0, 0, 1.5707964), 0);  // beside the hypotenuse
+    expectExtents(face.GetViewExtents(0, 0), 0, 0, 10, 5);
 }
