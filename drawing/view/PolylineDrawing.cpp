@@ -8,6 +8,7 @@
 #include "drawing/view/CFCoor.h"
 #include "drawing/view/CFRegion.h"
 #include "drawing/view/EntityDrawing.h"
+#include "drawing/view/LTypeDisplay.h"
 #include "platform/draw/Region.h"
 
 #include <cmath>
@@ -165,7 +166,13 @@ void ACAD_POLYLINE::Draw(DrawContext* dc, CFCoor* coor, double dx, double dy) {
     const std::vector<int> pattern = GetDashPattern(*lt, *coor, ltScale);
     const int count = int(pattern.size());
     const int* dashes = pattern.empty() ? nullptr : pattern.data();
+    const bool display = IsDisplayLType(lineType.c_str()) != 0;
     walkSegments(*this, [&](const PolySegment& seg) {
+        if (display && !seg.isArc) {
+            DrawDisplayLinetypeSegment(*this, dc, coor, seg.from->x, seg.from->y, seg.to->x, seg.to->y, ltScale,
+                                       colour, dx, dy);
+            return true;
+        }
         const int w1 = DeviceTrunc(coor->LenToScreen(seg.from->startWidth));
         const int w2 = DeviceTrunc(coor->LenToScreen(seg.from->endWidth));
         const Point s1 = polyDevice(*coor, seg.from->x + dx, seg.from->y + dy);

@@ -7,6 +7,7 @@
 #include "drawing/view/CFCoor.h"
 #include "drawing/view/CFRegion.h"
 #include "drawing/view/EntityDrawing.h"
+#include "drawing/view/LTypeDisplay.h"
 
 #include <cmath>
 
@@ -122,6 +123,10 @@ void ACAD_LINE::Draw(DrawContext* dc, CFCoor* coor, double dx, double dy) {
     const ColorRef colour = EntityDrawColour(*this, color);
     const ACAD_LTYPE* lt = FindLType(lineType);
     if (lt == nullptr) return;
+    if (IsDisplayLType(lineType.c_str()) != 0) {
+        DrawDisplayLinetypeSegment(*this, dc, coor, start.x, start.y, end.x, end.y, ltScale, colour, dx, dy);
+        return;
+    }
     const std::vector<int> pattern = GetDashPattern(*lt, *coor, ltScale);
     const Point s1 = deviceOf(*coor, start.x + dx, start.y + dy);
     const Point s2 = deviceOf(*coor, end.x + dx, end.y + dy);
