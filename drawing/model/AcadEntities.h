@@ -38,6 +38,7 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadPoint; }
+    void DrawGL() override;
     CFRect GetExtents() const override;
     CFRect GetViewExtents(double rotation, double tilt) const override;
     void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
@@ -59,6 +60,7 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadLine; }
+    void DrawGL() override;
     CFRect GetExtents() const override;
     CFRect GetViewExtents(double rotation, double tilt) const override;
     void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
@@ -136,6 +138,7 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadArc; }
+    void DrawGL() override;
     CFRect GetExtents() const override;
     CFRect GetViewExtents(double rotation, double tilt) const override;
     void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
@@ -184,6 +187,7 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadPolyline; }
+    void DrawGL() override;
     CFRect GetExtents() const override;
     CFRect GetViewExtents(double rotation, double tilt) const override;
     void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
@@ -237,6 +241,7 @@ public:
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
     int GetType() const override { return kAcadSolid; }
+    void DrawGL() override;
     void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
 };
 
@@ -247,6 +252,7 @@ public:
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
     int GetType() const override { return kAcad3DFace; }
+    void DrawGL() override;
     void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
 };
 

@@ -106,6 +106,9 @@ public:
     virtual int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt);
     // IsInRegion of the rectangle's region.
     virtual int IsInRect(const CFRect& rect, int mode, double rotation, double tilt);
+    // Draws the stored geometry with OpenGL into the current context, world
+    // (x, y, z) sent as (x, z, −y) / 1000 (base: nothing).
+    virtual void DrawGL();
 
     // The device colour of a colour number on g_clipDC's context: by layer for
     // 256 and -1 (kMissingLayerColour when the layer is missing), the palette

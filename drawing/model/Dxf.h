@@ -257,6 +257,9 @@ public:
     // (1): false at the first entity not selected, true when every entity
     // asked is (an empty drawing: true). Sets each asked entity's owner.
     bool IsInRegion(const CFRegion& region, int mode, double rotation, double tilt);
+    // Draws every entity with OpenGL (memory mode only), each with this
+    // drawing as its owner. The context is passed on to text drawing.
+    void DrawGL(void* context);
     // IsInRegion of the rectangle's region.
     bool IsInPolygon(const CFRect& rect, int mode, double rotation, double tilt);
 

@@ -2,6 +2,7 @@
 #include "drawing/model/AcadEntities.h"
 #include "drawing/model/AcadTable.h"
 #include "drawing/tests/DxfTestSupport.h"
+#include "drawing/tests/GlRecorder.h"
 #include "drawing/tests/ViewTestSupport.h"
 #include "drawing/view/CClipDC.h"
 #include "drawing/view/CFCoor.h"
@@ -9,6 +10,7 @@
 #include "drawing/view/CRkQuadTree.h"
 #include "drawing/view/EntityDrawing.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -553,4 +555,118 @@ TEST_F(AcadSolidDrawing, FaceOutlineAndTriangleSelection) {
     EXPECT_EQ(face.IsInRect(CFRect(-1, -1, 11, 11), 1, 0, 1.5707964), 1);
     EXPECT_EQ(face.IsInRect(CFRect(6, 6, 9, 9), 0, 0, 1.5707964), 0);  // beside the hypotenuse
     expectExtents(face.GetViewExtents(0, 0), 0, 0, 10, 5);
+}
+
+namespace {
+
+// Entities drawn through the recording OpenGL table.
+class EntityGl : public EntityDrawingFixture {
+protected:
+    void SetUp() override {
+        EntityDrawingFixture::SetUp();
+        viewtest::glRecorder() = viewtest::GlRecorder{};
+        platform::draw::installGlCalls(viewtest::recordingGl());
+    }
+    void TearDown() override {
+        platform::draw::installGlCalls(nullptr);
+        EntityDrawingFixture::TearDown();
+    }
+    static std::vector<std::vector<double>> vertices() {
+        std::vector<std::vector<double>> out;
+        for (const auto& c : viewtest::glRecorder().calls) {
+            if (c.name == "vertex3") out.push_back(c.args);
+        }
+        return out;
+    }
+    static bool called(const viewtest::GlCall& call) {
+        const auto& calls = viewtest::glRecorder().calls;
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+};
+
+}  // namespace
+
+TEST_F(EntityGl, ArcStripsInTenDegreeSteps) {
+    struct Case {
+        double start, end;
+        std::vector<double> angles;
+    };
+    const Case cases[] = {
+        {350, 10, {350, 360, 370, 370}},
+        {0, 90, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 90}},
+        {45, 50, {45, 50}},
+    };
+    for (const auto& c : cases) {
+        viewtest::glRecorder().calls.clear();
+        ACAD_ARC* arc = m_drawing.AddArc(1000, 2000, 3000, 1000, c.start, c.end, 1.0, "0", "1", "CONTINUOUS");
+        ASSERT_NE(arc, nullptr);
+        arc->owner = &m_drawing;
+        arc->DrawGL();
+        const auto v = vertices();
+        ASSERT_EQ(v.size(), c.angles.size()) << c.start;
+        for (size_t i = 0; i < v.size(); ++i) {
+            const double a = c.angles[i] * 3.14159265358979 / 180;
+            EXPECT_NEAR(v[i][0], 1 + std::cos(a), 1e-5) << c.start << " " << i;
+            EXPECT_NEAR(v[i][1], 3, 1e-5);
+            EXPECT_NEAR(v[i][2], -(2 + std::sin(a)), 1e-5);
+        }
+        EXPECT_TRUE(called({"disable", {double(platform::draw::kGlLighting)}}));
+        EXPECT_TRUE(called({"disable", {double(platform::draw::kGlLineStipple)}}));
+    }
+}
+
+TEST_F(EntityGl, PointsLinesAndCorners) {
+    ACAD_POINT* point = m_drawing.AddPoint(5, 6, 7, "0");
+    point->color = 1;
+    point->DrawGL();
+    EXPECT_TRUE(called({"pointSize", {2}}));
+    EXPECT_TRUE(called({"begin", {double(platform::draw::kGlPoints)}}));
+    ASSERT_EQ(vertices().size(), 1u);
+    EXPECT_NEAR(vertices()[0][0], 0.005, 1e-7);
+    EXPECT_NEAR(vertices()[0][1], 0.007, 1e-7);
+    EXPECT_NEAR(vertices()[0][2], -0.006, 1e-7);
+    EXPECT_TRUE(called({"color", {1, 0, 0}}));
+
+    const float elements[2] = {1.0f, -1.0f};
+    ASSERT_NE(m_drawing.AddLType("DASH2", "", 2, 2.0f, elements, 1.0f), nullptr);
+    viewtest::glRecorder().calls.clear();
+    ACAD_LINE* dashed = m_drawing.AddLine(0, 0, 0, 10, 0, 0, 1.0, "0", "1", "DASH2");
+    dashed->owner = &m_drawing;
+    dashed->DrawGL();
+    EXPECT_TRUE(called({"lineStipple", {3, double(0xAAAA)}}));
+    EXPECT_EQ(vertices().size(), 2u);
+
+    viewtest::glRecorder().calls.clear();
+    dashed->lineType = "BYLAYER";
+    dashed->layer = "gone";  // no linetype record: nothing
+    dashed->DrawGL();
+    EXPECT_TRUE(vertices().empty());
+
+    viewtest::glRecorder().calls.clear();
+    drawing::ACAD_SOLID solid;
+    solid.corners[0] = {0, 0, 0};
+    solid.corners[1] = {1000, 0, 0};
+    solid.corners[2] = {0, 1000, 0};
+    solid.corners[3] = {1000, 1000, 0};
+    solid.color = 1;
+    solid.DrawGL();
+    EXPECT_TRUE(called({"begin", {double(platform::draw::kGlLineLoop)}}));
+    const auto loop = vertices();
+    ASSERT_EQ(loop.size(), 4u);
+    EXPECT_EQ(loop[2], (std::vector<double>{1, 0, -1}));  // corner 4 third
+    EXPECT_EQ(loop[3], (std::vector<double>{0, 0, -1}));
+}
+
+TEST_F(EntityGl, DrawingsDrawOnlyInMemoryMode) {
+    ASSERT_NE(m_drawing.AddLine(0, 0, 0, 10, 0, 0, 1.0, "0", "1", "CONTINUOUS"), nullptr);
+    ASSERT_NE(m_drawing.AddPoint(1, 1, 0, "0"), nullptr);
+    m_drawing.DrawGL(nullptr);
+    EXPECT_EQ(vertices().size(), 3u);
+    for (const auto& e : m_drawing.entities) EXPECT_EQ(e->owner, &m_drawing);
+
+    viewtest::glRecorder().calls.clear();
+    m_drawing.inMemory = 0;
+    m_drawing.DrawGL(nullptr);
+    EXPECT_TRUE(viewtest::glRecorder().calls.empty());
+    m_drawing.inMemory = 1;
 }

@@ -1,4 +1,4 @@
-// Region selection over a whole drawing.
+// Region selection and OpenGL drawing over a whole drawing.
 
 #include "drawing/model/Dxf.h"
 #include "drawing/view/CFCoor.h"
@@ -52,6 +52,14 @@ bool DXF::IsInRegion(const CFRegion& region, int mode, double rotation, double t
         if (selectionDecided(*this, entity.get(), region, mode, rotation, tilt, &result)) return result;
     }
     return mode == 1;
+}
+
+void DXF::DrawGL(void*) {
+    if (inMemory == 0) return;
+    for (const auto& entity : entities) {
+        entity->owner = this;
+        entity->DrawGL();
+    }
 }
 
 bool DXF::IsInPolygon(const CFRect& rect, int mode, double rotation, double tilt) {

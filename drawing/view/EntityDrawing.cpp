@@ -8,6 +8,8 @@
 #include "drawing/view/CFCoor.h"
 #include "drawing/view/CFRegion.h"
 
+#include "platform/draw/GlCalls.h"
+
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -25,6 +27,8 @@ CFRect ACAD_ENTITY::GetViewExtents(double, double) const { return {}; }
 void ACAD_ENTITY::Draw(platform::draw::DrawContext*, CFCoor*, double, double) {}
 
 void ACAD_ENTITY::DrawAtView(platform::draw::DrawContext*, CFCoor*, double, double) {}
+
+void ACAD_ENTITY::DrawGL() {}
 
 int ACAD_ENTITY::IsInRegion(const CFRegion*, int, double, double) { return 0; }
 
@@ -117,6 +121,34 @@ int IsDisplayLType(const char* name) {
         if (sameAsciiFolded(n, known)) return 1;
     }
     return n.find("ZDY_") != std::string_view::npos ? 1 : 0;
+}
+
+// ---- OpenGL ---------------------------------------------------------------------
+
+bool GlBeginEntity(const ACAD_ENTITY& entity, int colour) {
+    const platform::draw::GlCalls* gl = platform::draw::glCalls();
+    if (gl == nullptr) return false;
+    const ColorRef rgb = entity.GetRGBColour(colour);
+    const float c[3] = {float(rgb & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f,
+                        float((rgb >> 16) & 0xFF) / 255.0f};
+    gl->disable(platform::draw::kGlLighting);
+    gl->color3fv(c);
+    return true;
+}
+
+void GlWorldVertex(double x, double y, double z) {
+    const double k = double(0.001f);
+    platform::draw::glCalls()->vertex3f(float(x * k), float(z * k), float(-y * k));
+}
+
+void GlStippleFor(const ACAD_LTYPE& lt) {
+    const platform::draw::GlCalls* gl = platform::draw::glCalls();
+    if (lt.name != "CONTINUOUS" && lt.elementCount > 0) {
+        gl->enable(platform::draw::kGlLineStipple);
+        gl->lineStipple(3, 0xAAAA);
+    } else {
+        gl->disable(platform::draw::kGlLineStipple);
+    }
 }
 
 // ---- grip marks -------------------------------------------------------------------

@@ -23,4 +23,14 @@ int IsDisplayLType(const char* linetypeName);
 // nothing when p lies outside 0..2000 either way.
 void DrawGripMark(platform::draw::DrawContext* dc, platform::draw::Point p);
 
+class ACAD_LTYPE;
+
+// OpenGL helpers of the entities' DrawGL (through platform::draw::glCalls(),
+// nothing when no table can be had): lighting off and the colour number's
+// colour; one vertex of world (x, y, z) as (x, z, −y) · 0.001; line
+// stippling (3, 0xAAAA) for a patterned linetype, off for a continuous one.
+bool GlBeginEntity(const ACAD_ENTITY& entity, int colour);
+void GlWorldVertex(double x, double y, double z);
+void GlStippleFor(const ACAD_LTYPE& lineType);
+
 }  // namespace drawing

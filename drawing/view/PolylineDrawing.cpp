@@ -9,6 +9,7 @@
 #include "drawing/view/CFRegion.h"
 #include "drawing/view/EntityDrawing.h"
 #include "drawing/view/LTypeDisplay.h"
+#include "platform/draw/GlCalls.h"
 #include "platform/draw/Region.h"
 
 #include <cmath>
@@ -295,6 +296,48 @@ void ACAD_3DFACE::Draw(DrawContext* dc, CFCoor* coor, double dx, double dy) {
     if (target != nullptr) target->selectPen(old);
     if (highlight == 0) return;
     for (const Point& p : device) DrawGripMark(dc, p);
+}
+
+// ---- OpenGL -----------------------------------------------------------------------
+
+void ACAD_POLYLINE::DrawGL() {
+    const ACAD_LTYPE* lt = FindLType(lineType);
+    if (lt == nullptr) return;
+    const platform::draw::GlCalls* gl = platform::draw::glCalls();
+    if (gl == nullptr) return;
+    GlStippleFor(*lt);
+    GlBeginEntity(*this, color);
+    // Neighbouring vertices only: no closing segment, arcs, widths or filter.
+    for (size_t i = 0; i + 1 < vertices.size(); ++i) {
+        gl->begin(platform::draw::kGlLines);
+        GlWorldVertex(vertices[i].x, vertices[i].y, vertices[i].z);
+        GlWorldVertex(vertices[i + 1].x, vertices[i + 1].y, vertices[i + 1].z);
+        gl->end();
+    }
+}
+
+namespace {
+
+void cornerLoopGl(const AcadCornerEntity& e) {
+    const platform::draw::GlCalls* gl = platform::draw::glCalls();
+    const int* order = cornerOrder(e);
+    gl->begin(platform::draw::kGlLineLoop);
+    for (int i = 0; i < 4; ++i) GlWorldVertex(e.corners[order[i]].x, e.corners[order[i]].y, e.corners[order[i]].z);
+    gl->end();
+}
+
+}  // namespace
+
+void ACAD_SOLID::DrawGL() {
+    if (!GlBeginEntity(*this, color)) return;
+    platform::draw::glCalls()->lineWidth(1.0f);
+    platform::draw::glCalls()->enable(platform::draw::kGlLineSmooth);
+    cornerLoopGl(*this);
+}
+
+void ACAD_3DFACE::DrawGL() {
+    if (!GlBeginEntity(*this, color)) return;
+    cornerLoopGl(*this);
 }
 
 }  // namespace drawing

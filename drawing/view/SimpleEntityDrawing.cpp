@@ -8,6 +8,7 @@
 #include "drawing/view/CFRegion.h"
 #include "drawing/view/EntityDrawing.h"
 #include "drawing/view/LTypeDisplay.h"
+#include "platform/draw/GlCalls.h"
 
 #include <cmath>
 
@@ -249,6 +250,52 @@ int ACAD_ARC::IsInRegion(const CFRegion* region, int mode, double rotation, doub
     float curve[kCurveValues];
     arcCurve(copy, curve);
     return CurveInRegion(*region, curve, mode) ? 1 : 0;
+}
+
+// ---- OpenGL -----------------------------------------------------------------------
+
+void ACAD_POINT::DrawGL() {
+    if (!GlBeginEntity(*this, color)) return;
+    const platform::draw::GlCalls* gl = platform::draw::glCalls();
+    gl->pointSize(2.0f);
+    gl->enable(platform::draw::kGlPointSmooth);
+    gl->begin(platform::draw::kGlPoints);
+    GlWorldVertex(position.x, position.y, position.z);
+    gl->end();
+}
+
+void ACAD_LINE::DrawGL() {
+    const ACAD_LTYPE* lt = FindLType(lineType);
+    if (lt == nullptr || !GlBeginEntity(*this, color)) return;
+    const platform::draw::GlCalls* gl = platform::draw::glCalls();
+    GlStippleFor(*lt);
+    gl->lineWidth(1.0f);
+    gl->enable(platform::draw::kGlLineSmooth);
+    gl->begin(platform::draw::kGlLines);
+    GlWorldVertex(start.x, start.y, start.z);
+    GlWorldVertex(end.x, end.y, end.z);
+    gl->end();
+}
+
+void ACAD_ARC::DrawGL() {
+    const ACAD_LTYPE* lt = FindLType(lineType);
+    if (lt == nullptr || !GlBeginEntity(*this, color)) return;
+    const platform::draw::GlCalls* gl = platform::draw::glCalls();
+    GlStippleFor(*lt);
+    gl->lineWidth(1.0f);
+    gl->enable(platform::draw::kGlLineSmooth);
+    // A strip in 10 degree steps from the start angle, then the end angle;
+    // at most 72 points.
+    const double last = endAngle < startAngle ? endAngle + 360.0 : endAngle;
+    gl->begin(platform::draw::kGlLineStrip);
+    int count = 0;
+    for (double a = startAngle; a <= last && count < 71; a += 10.0, ++count) {
+        GlWorldVertex(centre.x + radius * std::cos(a * kDegreesToRadians),
+                      centre.y + radius * std::sin(a * kDegreesToRadians), centre.z);
+    }
+    GlWorldVertex(centre.x + radius * std::cos(last * kDegreesToRadians),
+                  centre.y + radius * std::sin(last * kDegreesToRadians), centre.z);
+    gl->end();
 }
 
 }  // namespace drawing
