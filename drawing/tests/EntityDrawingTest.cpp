@@ -9,6 +9,9 @@
 #include "drawing/view/CFRegion.h"
 #include "drawing/view/CRkQuadTree.h"
 #include "drawing/view/EntityDrawing.h"
+#include "platform/draw/Bitmap.h"
+
+#include <QImage>
 
 #include <algorithm>
 #include <array>
@@ -669,4 +672,57 @@ TEST_F(EntityGl, DrawingsDrawOnlyInMemoryMode) {
     m_drawing.DrawGL(nullptr);
     EXPECT_TRUE(viewtest::glRecorder().calls.empty());
     m_drawing.inMemory = 1;
+}
+
+TEST_F(AcadEntityDrawing, PixelsLandWhereTheFittedViewPutsThem) {
+    auto* line = m_drawing.AddLine(0, 0, 0, 100, 0, 0, 1.0, "0", "1", "CONTINUOUS");
+    auto* circle = m_drawing.AddCircle(50, 50, 0, 20, 1.0, "0", "1", "CONTINUOUS");
+    auto* arc = m_drawing.AddArc(20, 80, 0, 10, 0, 90, 1.0, "0", "1", "CONTINUOUS");
+    const double xs[2] = {60, 80}, ys[2] = {10, 10}, zs[2] = {0, 0}, bulges[2] = {1, 0}, widths[2] = {2, 2};
+    auto* wide = m_drawing.AddPolylineD(2, xs, ys, zs, bulges, 0, widths, widths, 1.0, "0", "1", "CONTINUOUS");
+    ASSERT_TRUE(line && circle && arc && wide);
+    drawing::ACAD_SOLID solid;
+    solid.layer = "0";
+    solid.color = 1;
+    solid.corners[0] = {80, 80, 0};
+    solid.corners[1] = {100, 80, 0};
+    solid.corners[2] = {80, 100, 0};
+    solid.corners[3] = {100, 100, 0};
+
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    CFCoor view;
+    view.client = {0, 0, 400, 400};
+    ASSERT_TRUE(view.FitToRect(CFRect(0, 0, 100, 100), 1.02f));
+    {
+        DrawContext dc(&image);
+        dc.setBkColor(rgb(255, 255, 255));
+        g_clipDC.m_pDC = &dc;
+        g_clipDC.UpdateClip(0.0f);
+        for (auto& e : m_drawing.entities) {
+            e->owner = &m_drawing;
+            e->Draw(&dc, &view, 0, 0);
+        }
+        solid.owner = &m_drawing;
+        solid.Draw(&dc, &view, 0, 0);
+        g_clipDC.m_pDC = nullptr;
+    }
+    const ColorRef red = paletteColour(1);
+    const auto pixelNear = [&](double x, double y) {
+        const float world[3] = {float(x), float(y), 0};
+        Point p;
+        view.WorldToScreen(world, p);
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (platform::draw::colorRefFromQRgb(image.pixel(p.x + dx, p.y + dy)) == red) return true;
+            }
+        }
+        return false;
+    };
+    const double r45 = 10 * std::cos(3.14159265358979 / 4);
+    const std::pair<double, double> drawn[] = {{50, 0}, {70, 50}, {50, 70}, {20 + r45, 80 + r45}, {30, 80},
+                                               {70, 0},  {60.2, 8}, {90, 90}, {82, 98}};
+    for (const auto& [x, y] : drawn) EXPECT_TRUE(pixelNear(x, y)) << x << "," << y;
+    const std::pair<double, double> background[] = {{40, 60}, {10, 10}, {20 - r45, 80 - r45}, {70, 20}, {50, 40}};
+    for (const auto& [x, y] : background) EXPECT_FALSE(pixelNear(x, y)) << x << "," << y;
 }
