@@ -258,7 +258,8 @@ public:
     // asked is (an empty drawing: true). Sets each asked entity's owner.
     bool IsInRegion(const CFRegion& region, int mode, double rotation, double tilt);
     // Draws every entity with OpenGL (memory mode only), each with this
-    // drawing as its owner. The context is passed on to text drawing.
+    // drawing as its owner; texts also draw their outline text when a
+    // context is given.
     void DrawGL(void* context);
     // IsInRegion of the rectangle's region.
     bool IsInPolygon(const CFRect& rect, int mode, double rotation, double tilt);

@@ -7,6 +7,7 @@
 #include "drawing/view/CClipDC.h"
 #include "drawing/view/CFCoor.h"
 #include "drawing/view/CFRegion.h"
+#include "drawing/view/CRKCADPlatOption.h"
 #include "drawing/view/CRkQuadTree.h"
 #include "drawing/view/EntityDrawing.h"
 #include "platform/draw/Bitmap.h"
@@ -725,4 +726,110 @@ TEST_F(AcadEntityDrawing, PixelsLandWhereTheFittedViewPutsThem) {
     for (const auto& [x, y] : drawn) EXPECT_TRUE(pixelNear(x, y)) << x << "," << y;
     const std::pair<double, double> background[] = {{40, 60}, {10, 10}, {20 - r45, 80 - r45}, {70, 20}, {50, 40}};
     for (const auto& [x, y] : background) EXPECT_FALSE(pixelNear(x, y)) << x << "," << y;
+}
+
+namespace {
+
+class AcadTextDrawing : public EntityDrawingFixture {
+protected:
+    drawing::ACAD_TEXT* text(const char* value, const char* style, double rotation) {
+        drawing::ACAD_TEXT* t = m_drawing.AddText(2, 3, 0, 2, rotation, value, style, "0", "1", "CONTINUOUS");
+        if (t != nullptr) t->owner = &m_drawing;
+        return t;
+    }
+};
+
+}  // namespace
+
+TEST_F(AcadTextDrawing, BlankTexts) {
+    drawing::ACAD_TEXT t;
+    const std::pair<const char*, int> cases[] = {{"", 1}, {"   ", 1}, {" a", 0}, {"\t", 0}, {"a ", 0}};
+    for (const auto& [value, blank] : cases) {
+        t.text = value;
+        EXPECT_EQ(t.IsBlank(), blank) << '"' << value << '"';
+    }
+}
+
+TEST_F(AcadTextDrawing, BoxStartsAtTheInsertionAndTurnsOnlyForPositiveRotations) {
+    ASSERT_NE(m_drawing.AddStyle("HEI", "黑体", "", 0, 0.75), nullptr);
+    struct Case {
+        double rotation;
+        int hAlign;
+        bool turned;
+    };
+    const Case cases[] = {{0, 0, false}, {-30, 0, false}, {0.0005, 0, false}, {0, 2, false}, {30, 0, true}};
+    for (const auto& c : cases) {
+        drawing::ACAD_TEXT* t = text("ABCD", "HEI", c.rotation);
+        ASSERT_NE(t, nullptr);
+        t->hAlign = c.hAlign;
+        const float w = t->GetTextWidth();
+        ASSERT_GT(w, 0.0f);
+        float xs[4], ys[4];
+        t->GetCorners(xs, ys);
+        EXPECT_FLOAT_EQ(xs[0], 2.0f);
+        EXPECT_FLOAT_EQ(ys[0], 3.0f);
+        const float r = float(c.rotation * 3.14159265358979 / 180);
+        if (c.turned) {
+            EXPECT_NEAR(xs[1], 2 + w * std::cos(r), 1e-4f);
+            EXPECT_NEAR(ys[1], 3 + w * std::sin(r), 1e-4f);
+        } else {
+            EXPECT_FLOAT_EQ(xs[1], 2 + w);
+            EXPECT_FLOAT_EQ(ys[2], 5.0f);
+        }
+    }
+    drawing::ACAD_TEXT* t = text("ABCD", "HEI", 0);
+    const float w = t->GetTextWidth();
+    EXPECT_EQ(t->IsInRect(CFRect(1, 2, 3 + w, 6), 1, 0, 1.5707964), 1);
+    EXPECT_EQ(t->IsInRect(CFRect(1, 2, 2 + w / 2, 6), 1, 0, 1.5707964), 0);
+    EXPECT_EQ(t->IsInRect(CFRect(1, 2, 2 + w / 2, 6), 0, 0, 1.5707964), 1);
+}
+
+TEST_F(AcadTextDrawing, MetafileTextsUseAGdiFont) {
+    ASSERT_NE(m_drawing.AddStyle("HEI", "黑体", "", 0, 0.75), nullptr);
+    struct Case {
+        const char* style;
+        const char* face;
+    };
+    const Case cases[] = {{"HEI", "黑体"}, {"STANDARD", "宋体"}};  // "txt" names no face: 宋体
+    for (const auto& c : cases) {
+        useDevice(DeviceKind::Metafile);
+        drawing::ACAD_TEXT* t = text("AB", c.style, 30);
+        ASSERT_NE(t, nullptr);
+        t->widthFactor = 0.75;
+        t->Draw(m_dc.get(), &m_coor, 0, 0);  // device height 20
+        const auto out = recordsOf(*m_dc, "textOut");
+        ASSERT_EQ(out.size(), 1u) << c.style;
+        EXPECT_EQ(out[0].font.height, 26);
+        EXPECT_EQ(out[0].font.width, 10);
+        EXPECT_EQ(out[0].font.escapement, 300);
+        EXPECT_EQ(out[0].font.weight, 400);
+        EXPECT_EQ(out[0].font.charSet, 134);
+        EXPECT_EQ(out[0].font.faceName, c.face);
+        // pt = (30, 20): the top-left corner lies h up the turned text.
+        EXPECT_EQ(out[0].points[0], (Point{int(30 - 20 * std::sin(0.5235988f)), int(20 - 20 * std::cos(0.5235988f))}));
+        EXPECT_EQ(out[0].color, 0u);  // black while the metafile colours are off
+    }
+}
+
+TEST_F(AcadTextDrawing, ScreenTextsAndSmallOnes) {
+    drawing::ACAD_TEXT* t = text("AB", "STANDARD", 0);
+    ASSERT_NE(t, nullptr);
+    t->Draw(m_dc.get(), &m_coor, 0, 0);
+    // The "txt" style is drawn with the face chosen for it, not dropped.
+    EXPECT_FALSE(recordsOf(*m_dc, "worldText").empty());
+
+    useDevice(DeviceKind::Window);
+    t->style = "NOSUCH";
+    t->Draw(m_dc.get(), &m_coor, 0, 0);
+    EXPECT_TRUE(m_dc->records().empty());
+    t->style = "STANDARD";
+
+    drawing::g_cadPlatOption.simplifyTexts = 1;
+    m_coor.scale = 1.0f;  // device height 2: one pixel
+    t->Draw(m_dc.get(), &m_coor, 0, 0);
+    EXPECT_EQ(recordsOf(*m_dc, "setPixel").size(), 1u);
+    m_coor.scale = 2.0f;  // device height 4: a box
+    t->Draw(m_dc.get(), &m_coor, 0, 0);
+    EXPECT_EQ(recordsOf(*m_dc, "rectangle").size(), 1u);
+    drawing::g_cadPlatOption.simplifyTexts = 0;
 }

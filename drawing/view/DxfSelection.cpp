@@ -1,5 +1,6 @@
 // Region selection and OpenGL drawing over a whole drawing.
 
+#include "drawing/model/AcadEntities.h"
 #include "drawing/model/Dxf.h"
 #include "drawing/view/CFCoor.h"
 #include "drawing/view/CFRegion.h"
@@ -54,11 +55,12 @@ bool DXF::IsInRegion(const CFRegion& region, int mode, double rotation, double t
     return mode == 1;
 }
 
-void DXF::DrawGL(void*) {
+void DXF::DrawGL(void* context) {
     if (inMemory == 0) return;
     for (const auto& entity : entities) {
         entity->owner = this;
         entity->DrawGL();
+        if (entity->GetType() == kAcadText && context != nullptr) static_cast<ACAD_TEXT*>(entity.get())->DrawTextGL(context);
     }
 }
 
