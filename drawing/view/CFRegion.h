@@ -119,7 +119,7 @@ public:
     bool Load(const uint8_t* data, size_t size, size_t* used = nullptr);
 
 private:
-    // Edge i as a curve: i = −1 (or GetSize() − 1) the closing edge.
+    // The edge leaving vertex `from` (the last vertex: the closing edge) as a curve.
     void edgeCurve(int from, float* out) const;
 
     std::vector<CFShoot> m_shoots;

@@ -11,7 +11,6 @@
 #include "platform/draw/GlCalls.h"
 
 #include <cmath>
-#include <cstring>
 #include <string_view>
 
 namespace drawing {

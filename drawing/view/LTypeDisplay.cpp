@@ -9,6 +9,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

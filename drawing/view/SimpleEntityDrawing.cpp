@@ -64,12 +64,24 @@ public:
 
 const int* patternData(const std::vector<int>& pattern) { return pattern.empty() ? nullptr : pattern.data(); }
 
-// The device box and the right and left device points of a circle.
-void circleDevice(const CFCoor& coor, double cx, double cy, double r, platform::draw::Rect* box, Point* right,
-                  Point* left) {
-    coor.ViewRectToScreen(CFRect(float(cx - r), float(cy - r), float(cx + r), float(cy + r)), *box);
-    *right = deviceOf(coor, cx + r, cy);
-    *left = deviceOf(coor, cx - r, cy);
+// The device box of the circle about (cx, cy).
+platform::draw::Rect circleBox(const CFCoor& coor, double cx, double cy, double r) {
+    platform::draw::Rect box;
+    coor.ViewRectToScreen(CFRect(float(cx - r), float(cy - r), float(cx + r), float(cy + r)), box);
+    return box;
+}
+
+// One arc of the box's circle from `from` to `to` (counter-clockwise on the
+// screen) with the entity's pen style.
+void strokeArc(const ACAD_ENTITY& entity, const platform::draw::Rect& box, Point from, Point to, ColorRef colour,
+               const std::vector<int>& pattern) {
+    StrokeScope stroke(entity);
+    g_clipDC.StyledArc(&box, from, to, colour, int(pattern.size()), patternData(pattern), 0, 0);
+}
+
+void gripsWhenHighlighted(const ACAD_ENTITY& entity, DrawContext* dc, std::initializer_list<Point> points) {
+    if (entity.highlight == 0) return;
+    for (const Point& p : points) DrawGripMark(dc, p);
 }
 
 }  // namespace
@@ -90,7 +102,7 @@ void ACAD_POINT::Draw(DrawContext* dc, CFCoor* coor, double dx, double dy) {
     const ColorRef colour = EntityDrawColour(*this, 7);
     const Point p = deviceOf(*coor, position.x + dx, position.y + dy);
     g_clipDC.SetPixel(p, colour);
-    if (highlight != 0) DrawGripMark(dc, p);
+    gripsWhenHighlighted(*this, dc, {p});
 }
 
 void ACAD_POINT::DrawAtView(DrawContext* dc, CFCoor* coor, double rotation, double tilt) {
@@ -135,9 +147,7 @@ void ACAD_LINE::Draw(DrawContext* dc, CFCoor* coor, double dx, double dy) {
         StrokeScope stroke(*this);
         g_clipDC.StyledLine(s1, s2, colour, int(pattern.size()), patternData(pattern), 0, 0);
     }
-    if (highlight == 0) return;
-    DrawGripMark(dc, s1);
-    DrawGripMark(dc, s2);
+    gripsWhenHighlighted(*this, dc, {s1, s2});
 }
 
 void ACAD_LINE::DrawAtView(DrawContext* dc, CFCoor* coor, double rotation, double tilt) {
@@ -175,17 +185,13 @@ void ACAD_CIRCLE::Draw(DrawContext* dc, CFCoor* coor, double dx, double dy) {
     const ACAD_LTYPE* lt = FindLType(lineType);
     if (lt == nullptr) return;
     const std::vector<int> pattern = GetDashPattern(*lt, *coor, ltScale);
-    platform::draw::Rect box;
-    Point right, left;
-    circleDevice(*coor, centre.x + dx, centre.y + dy, radius, &box, &right, &left);
-    {
-        StrokeScope stroke(*this);
-        g_clipDC.StyledArc(&box, right, left, colour, int(pattern.size()), patternData(pattern), 0, 0);
-        g_clipDC.StyledArc(&box, left, right, colour, int(pattern.size()), patternData(pattern), 0, 0);
-    }
-    if (highlight == 0) return;
-    DrawGripMark(dc, right);
-    DrawGripMark(dc, left);
+    const double cx = centre.x + dx, cy = centre.y + dy;
+    const platform::draw::Rect box = circleBox(*coor, cx, cy, radius);
+    const Point right = deviceOf(*coor, cx + radius, cy);
+    const Point left = deviceOf(*coor, cx - radius, cy);
+    strokeArc(*this, box, right, left, colour, pattern);
+    strokeArc(*this, box, left, right, colour, pattern);
+    gripsWhenHighlighted(*this, dc, {right, left});
 }
 
 void ACAD_CIRCLE::DrawAtView(DrawContext* dc, CFCoor* coor, double rotation, double tilt) {
@@ -223,18 +229,11 @@ void ACAD_ARC::Draw(DrawContext* dc, CFCoor* coor, double dx, double dy) {
     if (lt == nullptr) return;
     const std::vector<int> pattern = GetDashPattern(*lt, *coor, ltScale);
     const double cx = centre.x + dx, cy = centre.y + dy;
-    platform::draw::Rect box;
-    coor->ViewRectToScreen(CFRect(float(cx - radius), float(cy - radius), float(cx + radius), float(cy + radius)), box);
     const double a0 = startAngle * kDegreesToRadians, a1 = endAngle * kDegreesToRadians;
     const Point s = deviceOf(*coor, cx + float(radius * std::cos(a0)), cy + float(radius * std::sin(a0)));
     const Point e = deviceOf(*coor, cx + float(radius * std::cos(a1)), cy + float(radius * std::sin(a1)));
-    {
-        StrokeScope stroke(*this);
-        g_clipDC.StyledArc(&box, s, e, colour, int(pattern.size()), patternData(pattern), 0, 0);
-    }
-    if (highlight == 0) return;
-    DrawGripMark(dc, s);
-    DrawGripMark(dc, e);
+    strokeArc(*this, circleBox(*coor, cx, cy, radius), s, e, colour, pattern);
+    gripsWhenHighlighted(*this, dc, {s, e});
 }
 
 void ACAD_ARC::DrawAtView(DrawContext* dc, CFCoor* coor, double rotation, double tilt) {
