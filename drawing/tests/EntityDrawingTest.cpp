@@ -158,6 +158,11 @@ TEST_F(AcadEntityDrawing, DashPatternsInDeviceUnits) {
     EXPECT_EQ(line.GetDashPattern(*lt, m_coor, 1.5), (std::vector<int>{15, -7, 0}));
     drawing::ACAD_LTYPE continuous;
     EXPECT_TRUE(line.GetDashPattern(continuous, m_coor, 1.0).empty());
+    // A count beyond the elements a record holds reads no further than 30.
+    drawing::ACAD_LTYPE overlong;
+    overlong.name = "LONG";
+    overlong.elementCount = 1000;
+    EXPECT_EQ(line.GetDashPattern(overlong, m_coor, 1.0).size(), size_t(drawing::ACAD_LTYPE::kMaxElements));
 }
 
 TEST_F(AcadEntityDrawing, DisplayLinetypeNames) {
@@ -659,6 +664,20 @@ TEST_F(EntityGl, PointsLinesAndCorners) {
     ASSERT_EQ(loop.size(), 4u);
     EXPECT_EQ(loop[2], (std::vector<double>{1, 0, -1}));  // corner 4 third
     EXPECT_EQ(loop[3], (std::vector<double>{0, 0, -1}));
+}
+
+TEST_F(EntityGl, TextsDrawOnlyWithAStyle) {
+    drawing::ACAD_TEXT* t = m_drawing.AddText(1, 2, 3, 2, 0, "AB", "STANDARD", "0", "1", "CONTINUOUS");
+    ASSERT_NE(t, nullptr);
+    t->owner = &m_drawing;
+    t->DrawTextGL(nullptr);
+    EXPECT_TRUE(called({"disable", {double(platform::draw::kGlLighting)}}));
+    EXPECT_TRUE(called({"color", {1, 0, 0}}));
+
+    viewtest::glRecorder().calls.clear();
+    t->style = "NOSUCH";
+    t->DrawTextGL(nullptr);
+    EXPECT_TRUE(viewtest::glRecorder().calls.empty());
 }
 
 TEST_F(EntityGl, DrawingsDrawOnlyInMemoryMode) {

@@ -10,6 +10,7 @@
 
 #include "platform/draw/GlCalls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -90,7 +91,7 @@ std::vector<int> ACAD_ENTITY::GetDashPattern(const ACAD_LTYPE& lt, const CFCoor&
     std::vector<int> pattern;
     if (lt.name == "CONTINUOUS") return pattern;
     const double drawingScale = owner != nullptr ? owner->ltScale : 1.0;
-    const int n = std::clamp(lt.elementCount, 0, int(lt.elements.size()));
+    const int n = std::clamp(lt.elementCount, 0, std::min(ACAD_LTYPE::kMaxElements, int(lt.elements.size())));
     pattern.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         const double device = coor.LenToScreen(lt.elements[size_t(i)] * scale * drawingScale);
