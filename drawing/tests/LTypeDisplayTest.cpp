@@ -121,6 +121,20 @@ TEST_F(LTypeDisplayTest, DashesDotsAndTexts) {
     EXPECT_EQ(words[0].font.height, 6);
     EXPECT_EQ(words[0].text, "X");
 
+    // A segment far longer than the device: only the passes near the device
+    // are walked, and they keep the pattern's phase.
+    m_dc = DrawContext::createRecording(DeviceKind::Window, {800, 600});
+    drawing::g_clipDC.m_pDC = m_dc.get();
+    m_coor.scale = 10.0f;
+    LTypeDisplay longLine(-1000000, 0, 1000000, 0, 1.0f, 1.0f, 0);
+    longLine.Load("aZDY_1");
+    longLine.Draw(m_dc.get(), &m_coor, 0, 0);
+    const auto longDashes = recordsOf(*m_dc, "lineTo");
+    ASSERT_FALSE(longDashes.empty());
+    EXPECT_LT(longDashes.size(), 1000u);
+    EXPECT_EQ(longDashes[0].points[1].x - longDashes[0].points[0].x, 20);  // whole 2-unit dashes
+    for (const auto& r : longDashes) EXPECT_EQ(((r.points[0].x % 40) + 40) % 40, 0);  // dashes start every 4 units
+
     // A segment shorter than 1e-5 pixels draws nothing.
     LTypeDisplay dot(5, 5, 5, 5, 1, 1, 0);
     dot.coor = &m_coor;

@@ -9,6 +9,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -186,6 +187,36 @@ void LTypeDisplay::solidLine(float x1, float y1, float x2, float y2) const {
     dc->selectPen(old);
 }
 
+bool LTypeDisplay::visibleStretch(float x1, float y1, float x2, float y2, float len, float* from, float* to) const {
+    const platform::draw::DrawContext* dc = g_clipDC.m_pDC;
+    if (dc == nullptr || dc->isMetafile()) return true;
+    // The device area widened by one pass of the pattern and the reach of
+    // its texts, so that nothing that can show is left out.
+    float reach = 0;
+    for (float d : pattern) reach += int(d) == int(kInsertMarker) ? 0.0f : std::fabs(d);
+    for (const TextIns& t : inserts) reach = std::max(reach, std::fabs(t.X) + std::fabs(t.Y) + 2 * t.S);
+    const float saved[4] = {g_clipDC.m_fClip[0], g_clipDC.m_fClip[1], g_clipDC.m_fClip[2], g_clipDC.m_fClip[3]};
+    g_clipDC.UpdateClip(float(std::min(coor->LenToScreen(reach) + 2.0, 1e6)));
+    const auto device = [this](float x, float y, float* dx, float* dy) {
+        *dx = coor->scale * (x - coor->origin[0]);
+        *dy = coor->yUp ? coor->scale * (coor->origin[1] - y) : coor->scale * (y - coor->origin[1]);
+    };
+    float ax, ay, bx, by;
+    device(x1, y1, &ax, &ay);
+    device(x2, y2, &bx, &by);
+    const float sx = ax, sy = ay, deviceLen = std::hypot(bx - ax, by - ay);
+    const bool visible = g_clipDC.ClipSegment(&ax, &ay, &bx, &by) != 0;
+    std::copy(saved, saved + 4, g_clipDC.m_fClip);
+    if (!visible) return false;
+    if (deviceLen > 0) {
+        const float t1 = len * std::hypot(ax - sx, ay - sy) / deviceLen;
+        const float t2 = len * std::hypot(bx - sx, by - sy) / deviceLen;
+        *from = std::max(0.0f, std::min(t1, t2));
+        *to = std::min(len, std::max(t1, t2));
+    }
+    return true;
+}
+
 void LTypeDisplay::drawInsert(const TextIns& insert, float bx, float by, float angle) const {
     platform::draw::DrawContext* dc = g_clipDC.m_pDC;
     if (dc == nullptr) return;
@@ -247,7 +278,15 @@ int LTypeDisplay::DrawLine(float x1, float y1, float x2, float y2) {
         out[0] = x1 + t * ca;
         out[1] = y1 + t * sa;
     };
-    float pos = 0, stop = 0;
+    float from = 0, to = len;
+    if (!visibleStretch(x1, y1, x2, y2, len, &from, &to)) return 1;
+    // Whole passes before the visible stretch are skipped, so that the
+    // pattern keeps its phase; the walk ends at the stretch's end.
+    float period = 0;
+    for (float d : pattern) {
+        if (int(d) != int(kInsertMarker) && int(d) != 0) period += std::fabs(d);
+    }
+    float pos = period > 0 ? std::floor(from / period) * period : 0, stop = pos;
     size_t insert = 0;
     bool done = false;
     // Each pass over the pattern advances by its total length (at least 2
@@ -270,8 +309,8 @@ int LTypeDisplay::DrawLine(float x1, float y1, float x2, float y2) {
                 continue;
             }
             stop += std::fabs(d);
-            if (stop >= len) {
-                stop = len;
+            if (stop >= to) {
+                stop = to;
                 done = true;
             }
             if (d > 0) {

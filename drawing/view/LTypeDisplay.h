@@ -64,6 +64,9 @@ public:
 
 private:
     void solidLine(float x1, float y1, float x2, float y2) const;
+    // The stretch [from, to] of the segment (lengths along it) that lies on
+    // or near the device; false when none does.
+    bool visibleStretch(float x1, float y1, float x2, float y2, float len, float* from, float* to) const;
     void drawInsert(const TextIns& insert, float bx, float by, float angle) const;
     void readPattern(std::string text);
 };
