@@ -38,6 +38,12 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadPoint; }
+    void DrawGL() override;
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
     void GetMaxPoint(float out[3]) const override;
     void GetMinPoint(float out[3]) const override;
 
@@ -54,6 +60,12 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadLine; }
+    void DrawGL() override;
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
     void GetMaxPoint(float out[3]) const override;
     void GetMinPoint(float out[3]) const override;
 
@@ -74,6 +86,25 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadText; }
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    // Draws with the SHX engine, the GDI+ drawer or (in a metafile) a GDI
+    // font, by the style's font; the box starts at the insertion point
+    // whatever the justification.
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
+    // Width in drawing units ("%%" read as "%"); 0 without an owner.
+    float GetTextWidth() const;
+    // The corners of the text's box; turned only for rotations above 0.001
+    // degrees. Always 1.
+    int GetCorners(float xs[4], float ys[4]) const;
+    // Offset from the alignment point to the text's start for its justification.
+    int GetAlignOffset(float width, float* dx, float* dy) const;
+    // Draws the text in OpenGL with the text engine's outline font.
+    void DrawTextGL(void* context);
+    // 1 when the text holds only spaces (or nothing).
+    int IsBlank() const;
 
     int32_t widthFactorRead = 0;   // 1 when the last read met group 41; kept by Reset
     DxfPoint3 insertion;           // 10, 20, 30
@@ -105,6 +136,11 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadCircle; }
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
 
     DxfPoint3 centre;      // 10, 20, 30
     double radius = 1.0;   // 40
@@ -121,6 +157,12 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadArc; }
+    void DrawGL() override;
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
 
     DxfPoint3 centre;          // 10, 20, 30
     double radius = 1.0;       // 40
@@ -164,6 +206,12 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadPolyline; }
+    void DrawGL() override;
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
     void GetMaxPoint(float out[3]) const override;
     void GetMinPoint(float out[3]) const override;
 
@@ -189,6 +237,13 @@ public:
     void Reset();
     void GetMaxPoint(float out[3]) const override;
     void GetMinPoint(float out[3]) const override;
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    // Draws the corners projected at the view angles.
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    // The projected corners in outline order (a triangle when corners 3 and 4
+    // meet) tested with PointsInRegion.
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
 
     DxfPoint3 corners[4];
 
@@ -205,6 +260,8 @@ public:
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
     int GetType() const override { return kAcadSolid; }
+    void DrawGL() override;
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
 };
 
 class ACAD_3DFACE : public AcadCornerEntity {
@@ -214,6 +271,8 @@ public:
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
     int GetType() const override { return kAcad3DFace; }
+    void DrawGL() override;
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
 };
 
 }  // namespace drawing

@@ -13,10 +13,21 @@
 // given (drawn by layer, never written), any other negative -n the Windows
 // colour value n.
 
+#include "drawing/view/CFRect.h"
+#include "platform/draw/DrawTypes.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
+
+namespace platform::draw {
+class DrawContext;
+}
 
 namespace drawing {
+
+class CFCoor;
+class CFRegion;
 
 class DXF;
 class DxfReader;
@@ -77,6 +88,41 @@ public:
     // TransformD with single-precision matrices.
     virtual int TransformF(const float* rotation, const float* offset, const float* scale);
 
+    // ---- measuring, drawing and picking ---------------------------------------
+    // Coordinates are the view plane's: "projected" points are the stored
+    // points seen at the view angles rotation and tilt (radians).
+
+    // The box of the stored geometry in the x-y plane (base: empty).
+    virtual CFRect GetExtents() const;
+    // The box of the geometry projected at the view angles (base: empty).
+    virtual CFRect GetViewExtents(double rotation, double tilt) const;
+    // Draws the entity shifted by (dx, dy) through the view transform onto
+    // g_clipDC's drawing context; dc receives the grip marks (base: nothing).
+    virtual void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy);
+    // Draws the geometry projected at the view angles (base: nothing).
+    virtual void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt);
+    // Selection of the projected geometry: mode 1 window (wholly inside),
+    // 0 crossing (inside or meeting the boundary); nonzero when selected.
+    virtual int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt);
+    // IsInRegion of the rectangle's region.
+    virtual int IsInRect(const CFRect& rect, int mode, double rotation, double tilt);
+    // Draws the stored geometry with OpenGL into the current context, world
+    // (x, y, z) sent as (x, z, −y) / 1000 (base: nothing).
+    virtual void DrawGL();
+
+    // The device colour of a colour number on g_clipDC's context: by layer for
+    // 256 and -1 (kMissingLayerColour when the layer is missing), the palette
+    // for 0..255, the Windows colour n for −n; black on a metafile while the
+    // metafile colours are off; the inverse when it equals the background.
+    platform::draw::ColorRef GetPenColour(int colour) const;
+    // The same without any device rule.
+    platform::draw::ColorRef GetRGBColour(int colour) const;
+    // 2 (dotted) when highlighted, else 0 (solid).
+    int GetPenStyle() const { return highlight != 0 ? 2 : 0; }
+    // The linetype's elements × scale × the owner's $LTSCALE in whole device
+    // units (gaps negative); empty for "CONTINUOUS".
+    std::vector<int> GetDashPattern(const ACAD_LTYPE& lineType, const CFCoor& coor, double scale) const;
+
     // Transforms one stored point in place (see TransformD). Always 1.
     static int TransformPointD(double* x, double* y, double* z, const double* rotation, const double* offset,
                                const double* scale);
@@ -136,6 +182,9 @@ protected:
     // Takes the source's layer, linetype, colour and extended values.
     void CopyAttributes(const ACAD_ENTITY& source);
 };
+
+// The colour GetPenColour gives a by-layer entity whose layer is missing.
+inline constexpr platform::draw::ColorRef kMissingLayerColour = platform::draw::ColorRef(-100000);
 
 // The process-wide metafile-colours switch: while it is 0, entities drawn on
 // a printer or into a metafile are black. SetMetafileColours answers 1.

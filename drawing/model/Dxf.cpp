@@ -2,6 +2,8 @@
 
 #include "drawing/DlgPrompt.h"
 #include "drawing/model/DxfLineIo.h"
+#include "drawing/view/CFCoor.h"
+#include "drawing/view/CRkQuadTree.h"
 #include "platform/os/TextCodec.h"
 
 #include <algorithm>
@@ -20,7 +22,7 @@ void removeFile(const std::string& gbkPath) {
 
 }  // namespace
 
-DXF::DXF() = default;
+DXF::DXF() : coor(DefaultCoor()) {}
 
 DXF::~DXF() { Clear(); }
 
@@ -182,18 +184,22 @@ int DXF::SetMaxTables(int nLType, int nLayer, int nStyle, int nDimStyle) {
 }
 
 void DXF::ClearEntities() {
+    quadTree.reset();  // it files the entities by address
     entities.clear();
     blocks.clear();
 }
 
 void DXF::DeleteEntitiesById(uint32_t entityId) {
+    quadTree.reset();
     std::erase_if(entities, [entityId](const std::unique_ptr<ACAD_ENTITY>& e) { return e->id == entityId; });
 }
 
 void DXF::DeleteEntity(ACAD_ENTITY* entity) {
     auto found = std::find_if(entities.begin(), entities.end(),
                               [entity](const std::unique_ptr<ACAD_ENTITY>& e) { return e.get() == entity; });
-    if (found != entities.end()) entities.erase(found);
+    if (found == entities.end()) return;
+    quadTree.reset();
+    entities.erase(found);
 }
 
 namespace {

@@ -29,6 +29,10 @@
 
 namespace drawing {
 
+class CFCoor;
+class CFRegion;
+class CRkQuadTree;
+
 class DXF {
 public:
     DXF();
@@ -244,6 +248,22 @@ public:
     int BeginEntities();
     int EndEntities();
 
+    // ---- selection ---------------------------------------------------------------
+
+    // Asks the entities (those filed in the quad-tree cells that meet the
+    // visible part of `coor`, when the drawing has a tree and the option
+    // record allows it) whether the region selects them at the view angles.
+    // Crossing (any mode but 1): true at the first entity selected. Window
+    // (1): false at the first entity not selected, true when every entity
+    // asked is (an empty drawing: true). Sets each asked entity's owner.
+    bool IsInRegion(const CFRegion& region, int mode, double rotation, double tilt);
+    // Draws every entity with OpenGL (memory mode only), each with this
+    // drawing as its owner; texts also draw their outline text when a
+    // context is given.
+    void DrawGL(void* context);
+    // IsInRegion of the rectangle's region.
+    bool IsInPolygon(const CFRect& rect, int mode, double rotation, double tilt);
+
     // ---- fields -------------------------------------------------------------
 
     int32_t codeLine = 0;         // the reader's current group code
@@ -280,6 +300,8 @@ public:
     ACAD_DIMENSION curDimension;
     ACAD_HATCH curHatch;
     double ltScale = 1.0;          // $LTSCALE
+    CFCoor* coor;                  // the view it was last drawn through (not owned); the default view until then
+    std::unique_ptr<CRkQuadTree> quadTree;  // entities filed by extents, or null
     uint32_t currentEntityId = 0;  // given to each entity built in memory mode
 
     // ---- lookups of the building operations ----------------------------------

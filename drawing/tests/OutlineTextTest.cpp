@@ -1,6 +1,7 @@
 #include "drawing/tests/ViewTestSupport.h"
 #include "drawing/view/TextEngine.h"
 
+#include "drawing/tests/GlRecorder.h"
 #include "platform/draw/GlCalls.h"
 
 #include <QOffscreenSurface>
@@ -13,56 +14,16 @@ namespace draw = platform::draw;
 
 namespace {
 
-// One recorded OpenGL call: its name and its numeric arguments.
-struct GlCall {
-    std::string name;
-    std::vector<double> args;
-    friend bool operator==(const GlCall&, const GlCall&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const GlCall& call) {
-    out << call.name;
-    for (double a : call.args) out << ' ' << a;
-    return out;
-}
-
-struct GlRecorder {
-    bool context = true;
-    std::vector<GlCall> calls;
-};
-GlRecorder g_glRecorder;
-
-void logGl(const char* name, std::vector<double> args = {}) { g_glRecorder.calls.push_back({name, std::move(args)}); }
-
-const draw::GlCalls kRecordingGl = {
-    [] { return g_glRecorder.context; },
-    [](int range) {
-        logGl("genLists", {double(range)});
-        return 1000u;
-    },
-    [](unsigned list, int range) { logGl("deleteLists", {double(list), double(range)}); },
-    [](unsigned list, unsigned mode) { logGl("newList", {double(list), double(mode)}); },
-    [] { logGl("endList"); },
-    [](unsigned mode) { logGl("begin", {double(mode)}); },
-    [] { logGl("end"); },
-    [](double x, double y) { logGl("vertex", {x, y}); },
-    [](float x, float y, float z) { logGl("translate", {x, y, z}); },
-    [](float a, float x, float y, float z) { logGl("rotate", {a, x, y, z}); },
-    [](float x, float y, float z) { logGl("scale", {x, y, z}); },
-    [] { logGl("pushMatrix"); },
-    [] { logGl("popMatrix"); },
-    [](unsigned mask) { logGl("pushAttrib", {double(mask)}); },
-    [] { logGl("popAttrib"); },
-    [](unsigned base) { logGl("listBase", {double(base)}); },
-    [](int n, unsigned type, const void*) { logGl("callLists", {double(n), double(type)}); },
-};
+using viewtest::GlCall;
+using viewtest::logGl;
+viewtest::GlRecorder& g_glRecorder = viewtest::glRecorder();
 
 class OutlineTextTest : public viewtest::PinnedScreenTest {
 protected:
     void SetUp() override {
         viewtest::PinnedScreenTest::SetUp();
-        g_glRecorder = GlRecorder{};
-        draw::installGlCalls(&kRecordingGl);
+        g_glRecorder = viewtest::GlRecorder{};
+        draw::installGlCalls(viewtest::recordingGl());
     }
     void TearDown() override {
         draw::installGlCalls(nullptr);

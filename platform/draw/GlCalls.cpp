@@ -54,6 +54,13 @@ void loadSystemGl(SystemGl& gl) {
     ok = bindGlSymbol(handle, "glPopAttrib", c.popAttrib) && ok;
     ok = bindGlSymbol(handle, "glListBase", c.listBase) && ok;
     ok = bindGlSymbol(handle, "glCallLists", c.callLists) && ok;
+    ok = bindGlSymbol(handle, "glEnable", c.enable) && ok;
+    ok = bindGlSymbol(handle, "glDisable", c.disable) && ok;
+    ok = bindGlSymbol(handle, "glColor3fv", c.color3fv) && ok;
+    ok = bindGlSymbol(handle, "glPointSize", c.pointSize) && ok;
+    ok = bindGlSymbol(handle, "glLineWidth", c.lineWidth) && ok;
+    ok = bindGlSymbol(handle, "glLineStipple", c.lineStipple) && ok;
+    ok = bindGlSymbol(handle, "glVertex3f", c.vertex3f) && ok;
     c.hasCurrentContext = systemHasCurrentContext;
     // The library stays loaded for the life of the process.
     gl.loaded = ok;
