@@ -79,7 +79,7 @@ void SkinprobeMaterial::appendUnit(RkDbEntity& owner, RkDbTextureUnit* unit) {
     if (record && record->appendDbTextureUnit(owned.get()) == Vand::eOk) owned.release();
 }
 
-void skinprobeAttachImage(RkDbEntity& owner, SkinprobeMaterial& material, RkImage* image, int serial,
+void skinprobeAttachImage(RkDbEntity& owner, SkinprobeMaterial& material, RkImage* image, std::optional<int> serial,
                           RkDbTextureUnit::TextureUseMode useMode, RkDbTextureUnit::TextureLocationXMode locationX,
                           RkDbTextureUnit::TextureLocationYMode locationY) {
     if (!image || !material.materialRecord(owner)) return;
@@ -87,7 +87,7 @@ void skinprobeAttachImage(RkDbEntity& owner, SkinprobeMaterial& material, RkImag
     if (!material.addImage(owner, *image, textureId)) return;
     auto* unit = new RkDbTextureUnit();
     unit->LoadTexture(textureId);
-    if (serial >= 0) unit->SerialNumber(serial);
+    if (serial) unit->SerialNumber(*serial);
     unit->USE_MODE(useMode);
     unit->LOCATION_X(locationX);
     unit->LOCATION_Y(locationY);
@@ -97,31 +97,31 @@ void skinprobeAttachImage(RkDbEntity& owner, SkinprobeMaterial& material, RkImag
 void CBoxTexture::AddTextureUnit(int serial, RkImage* image, RkDbTextureUnit::TextureUseMode useMode,
                                  RkDbTextureUnit::TextureLocationXMode locationX,
                                  RkDbTextureUnit::TextureLocationYMode locationY) {
-    skinprobeAttachImage(*this, m_Material, image, serial < 0 ? 0 : serial, useMode, locationX, locationY);
+    skinprobeAttachImage(*this, m_Material, image, serial, useMode, locationX, locationY);
 }
 
 void CCylinder::AddTextureUnit(int serial, RkImage* image, RkDbTextureUnit::TextureUseMode useMode,
                                RkDbTextureUnit::TextureLocationXMode locationX,
                                RkDbTextureUnit::TextureLocationYMode locationY) {
-    skinprobeAttachImage(*this, m_Material, image, serial < 0 ? 0 : serial, useMode, locationX, locationY);
+    skinprobeAttachImage(*this, m_Material, image, serial, useMode, locationX, locationY);
 }
 
 void CCircleTexture::AddTextureUnit(RkImage* image, RkDbTextureUnit::TextureUseMode useMode,
                                     RkDbTextureUnit::TextureLocationXMode locationX,
                                     RkDbTextureUnit::TextureLocationYMode locationY) {
-    skinprobeAttachImage(*this, m_Material, image, -1, useMode, locationX, locationY);
+    skinprobeAttachImage(*this, m_Material, image, std::nullopt, useMode, locationX, locationY);
 }
 
 void CTriangle::AddTextureUnit(RkImage* image, RkDbTextureUnit::TextureUseMode useMode,
                                RkDbTextureUnit::TextureLocationXMode locationX,
                                RkDbTextureUnit::TextureLocationYMode locationY) {
-    skinprobeAttachImage(*this, m_Material, image, -1, useMode, locationX, locationY);
+    skinprobeAttachImage(*this, m_Material, image, std::nullopt, useMode, locationX, locationY);
 }
 
 void CRectTexture::AddTextureUnit(RkImage* image, RkDbTextureUnit::TextureUseMode useMode,
                                   RkDbTextureUnit::TextureLocationXMode locationX,
                                   RkDbTextureUnit::TextureLocationYMode locationY) {
-    skinprobeAttachImage(*this, m_Material, image, -1, useMode, locationX, locationY);
+    skinprobeAttachImage(*this, m_Material, image, std::nullopt, useMode, locationX, locationY);
 }
 
 void CRectTexture::SetCorner(int index, const RkGePoint& point) {

@@ -12,6 +12,7 @@
 #include "shapes/HvSpTriangle.h"
 
 #include <filesystem>
+#include <optional>
 
 class HvDbDatabase;
 class HvDbMaterialTextureTable;
@@ -46,9 +47,9 @@ private:
     bool openTables(RkDbEntity& owner);
 };
 
-// A unit over the image with the modes; serial < 0 leaves the unit's serial
-// number at its default. Nothing for a null image or without a database.
-void skinprobeAttachImage(RkDbEntity& owner, SkinprobeMaterial& material, RkImage* image, int serial,
+// A unit over a copy of the image with the modes; without a serial number the
+// unit keeps its default one. Nothing for a null image or without a database.
+void skinprobeAttachImage(RkDbEntity& owner, SkinprobeMaterial& material, RkImage* image, std::optional<int> serial,
                           RkDbTextureUnit::TextureUseMode useMode, RkDbTextureUnit::TextureLocationXMode locationX,
                           RkDbTextureUnit::TextureLocationYMode locationY);
 

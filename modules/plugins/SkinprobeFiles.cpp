@@ -62,10 +62,12 @@ std::vector<std::string> fileWords(const fs::path& file) {
     if (error || size > kMaxListFileBytes) return {};
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};
+    std::string text(static_cast<size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<size_t>(in.gcount()));
     std::vector<std::string> words;
     std::string word;
-    char c = 0;
-    while (in.get(c)) {
+    for (char c : text) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
             if (!word.empty()) words.push_back(std::move(word));
             word.clear();
