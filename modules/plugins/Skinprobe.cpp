@@ -62,6 +62,8 @@ SkinprobeTestContext::SkinprobeTestContext() {
     library = services ? services->systemLibrary() : nullptr;
 }
 
+SkinprobeTestContext::~SkinprobeTestContext() = default;
+
 RkImage* SkinprobeTestContext::FetchLibraryImage(int textureId) const {
     CPrimitiveTexture* texture = library ? library->Find(textureId) : nullptr;
     return texture ? texture->GetCompleteImage() : nullptr;

@@ -21,6 +21,8 @@ public:
 
     // All slots empty; the library from systemTextureLibraryServices().
     SkinprobeTestContext();
+    // Releases the images still in the slots.
+    ~SkinprobeTestContext();
 
     HvTextureLibrary* library = nullptr;
 
