@@ -90,6 +90,8 @@ struct FakeGraphicsWorld {
     // un-selection sets by its highlight, between the hide and un-hide sets
     // by its visibility, when it is added or handed over changed.
     std::atomic<bool> keepDocumentSets{false};
+    // The image operations the utilities answer (none unless a test sets them).
+    std::atomic<RkGiImageOperate*> imageOperate{nullptr};
 };
 
 // The world of the loaded fake library (exported by it).
@@ -360,7 +362,7 @@ private:
 class FakeUtils : public RkGsUtils {
 public:
     explicit FakeUtils(FakeGraphicsWorld* world) : mWorld(world), mControl(world) {}
-    RkGiImageOperate* GetImageOperate() override { return nullptr; }
+    RkGiImageOperate* GetImageOperate() override { return mWorld->imageOperate.load(); }
     CStatusControl* GetStatusHandlesControl() override { return mWorld->hasStatusControl ? &mControl : nullptr; }
     int GetFileVersion() override { return mVersion; }
     void SetFileVersion(int version) override { mVersion = version; }
