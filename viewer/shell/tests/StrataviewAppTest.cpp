@@ -251,10 +251,49 @@ TEST_F(StrataviewAppTest, TheFrameDocksItsPanesAndTheClassTreeGetsTheSamplesClas
     RelayEntitySetToFrame(EntitySetMessage{&first, ES_SELECT, 1}, mApp->view());
     EXPECT_FALSE(classes->ClassTree().selectedItems().isEmpty());
 
+    // The roaming category puts the panes into roaming, which hides the
+    // class tree; any other category brings normal work back.
+    platform::ui::RibbonCategory* home = ribbon->activeCategory();
+    frame().ShowContextCategory();
+    ASSERT_EQ(ribbon->activeCategory()->title(), L"漫游");
+    EXPECT_EQ(panes->Group().Mode(), PaneGroup::kModeRoam);
+    EXPECT_TRUE(classDock->isHidden());
+    EXPECT_FALSE(toggle(32791)->checked);
+    ASSERT_TRUE(ribbon->setActiveCategory(home));
+    EXPECT_EQ(panes->Group().Mode(), PaneGroup::kModeNormal);
+    EXPECT_FALSE(classDock->isHidden());
+    EXPECT_TRUE(toggle(32791)->checked);
+
     // A new document empties the panes.
     ASSERT_TRUE(document().OnNewDocument());
     EXPECT_EQ(classes->ModelRoot(), nullptr);
     EXPECT_EQ(classes->ClassTree().topLevelItemCount(), 0);
+}
+
+TEST_F(StrataviewAppTest, TheFrameMessagesReachThePanes) {
+    ASSERT_TRUE(start());
+    struct ProjectXmlCase {
+        uint32_t flags;
+        const wchar_t* call;
+    };
+    // Bit 0 picks the loading form; bit 5 the geology root before bit 4 the model root.
+    const ProjectXmlCase cases[] = {{16, L"insert 0 16 1"}, {17, L"insert 1 16 1"}, {0x20, L"insert 0 32 1"},
+                                    {0x31, L"insert 1 32 1"}, {0, L"insert 0 -1 1"}};
+    for (const ProjectXmlCase& c : cases) {
+        mPanes.calls.clear();
+        EXPECT_EQ(frame().OnProjectXml(c.flags, L"<Project/>"), 1);
+        EXPECT_EQ(mPanes.calls, std::vector<std::wstring>{c.call}) << c.flags;
+    }
+    mPanes.calls.clear();
+    std::wstring path = L"/tmp/属性.xlsx";
+    EXPECT_EQ(frame().OnPropertyFile(path), 1);
+    path.clear();
+    EXPECT_EQ(frame().OnViewpointXml(L"<ViewPoints/>"), 1);
+    EXPECT_EQ(frame().OnRoamXml(L"<Roams/>"), 1);
+    EXPECT_EQ(frame().OnReloadGeologyTree(), 1);
+    frame().ResetPanes();
+    EXPECT_EQ(mPanes.calls, (std::vector<std::wstring>{L"properties /tmp/属性.xlsx", L"viewpoints", L"roams",
+                                                       L"geology", L"reset"}));
 }
 
 TEST_F(StrataviewAppTest, AStartWithoutAFileLeavesANewEmptyDocument) {
