@@ -77,8 +77,9 @@ bool CMainFrame::OnCreate() {
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_ribbonBar = new platform::ui::RibbonBar(central);
-    column->addWidget(m_ribbonBar);
+    // The ribbon spans the window's top, above the docking panes.
+    m_ribbonBar = new platform::ui::RibbonBar(this);
+    setMenuWidget(m_ribbonBar);
     m_view = new CStrataviewView(this, central);
     column->addWidget(m_view, 1);
     setCentralWidget(central);
