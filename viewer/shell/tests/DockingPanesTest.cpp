@@ -115,7 +115,7 @@ TEST_F(DockingPanesTest, EachPaneGetsItsDockWithIdCaptionSideAndTheGrouping) {
         EXPECT_EQ(panes.IsShown(DockingPanes::Kind(kind)), roaming[kind]) << kFakePaneNames[kind];
 }
 
-TEST_F(DockingPanesTest, ATogglesShowsAHiddenPaneAndHidesAShownOne) {
+TEST_F(DockingPanesTest, AToggleShowsAHiddenPaneAndHidesAShownOne) {
     DockingPanes panes(&mWindow, fakeMakers());
     mWindow.show();
     QDockWidget* properties = panes.Dock(DockingPanes::Properties);
