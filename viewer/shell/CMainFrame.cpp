@@ -4,6 +4,7 @@
 #include "viewer/shell/CMFCRibbonStatusBarEx.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
+#include "viewer/shell/DockingPanes.h"
 #include "viewer/shell/FramePanes.h"
 #include "viewer/shell/RibbonAccess.h"
 #include "viewer/shell/RibbonResources.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -62,6 +64,8 @@ CMainFrame::CMainFrame(const std::wstring& extensionFolder, AppLogger* log)
 
 CMainFrame::~CMainFrame() {
     SetEntitySetFrameHandler(std::move(m_replacedRelay));
+    m_panes = nullptr;
+    m_dockingPanes.reset();
     // The view's window goes with the frame; the extensions after it.
     delete m_view;
     m_view = nullptr;
@@ -73,8 +77,9 @@ bool CMainFrame::OnCreate() {
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_ribbonBar = new platform::ui::RibbonBar(central);
-    column->addWidget(m_ribbonBar);
+    // The ribbon spans the window's top, above the docking panes.
+    m_ribbonBar = new platform::ui::RibbonBar(this);
+    setMenuWidget(m_ribbonBar);
     m_view = new CStrataviewView(this, central);
     column->addWidget(m_view, 1);
     setCentralWidget(central);
@@ -91,6 +96,13 @@ bool CMainFrame::OnCreate() {
     m_statusBar->ShowStatusText(L"就绪");
 
     CreateAccelerators();
+    m_dockingPanes = std::make_unique<DockingPanes>(this);
+    for (int kind = 0; kind < DockingPanes::KindCount; ++kind) {
+        if (QDockWidget* dock = m_dockingPanes->Dock(DockingPanes::Kind(kind)))
+            QObject::connect(dock, &QDockWidget::visibilityChanged, this, [this] { UpdatePaneToggles(); });
+    }
+    SetPanes(m_dockingPanes.get());
+    UpdatePaneToggles();
     m_replacedRelay = SetEntitySetFrameHandler(
         [this](const EntitySetMessage& message, const CFieldscopeBaseCtrl* sender) { return RelayEntitySet(message, sender); });
     OnApplicationLook(m_applicationLook);
@@ -142,6 +154,7 @@ bool CMainFrame::OnCommand(int id) {
     const bool handled = RouteCommand(id);
     // The buttons show what the command changed, as after the framework's idle update.
     if (handled && m_view) m_view->UpdateRibbonStates();
+    if (handled) UpdatePaneToggles();
     return handled;
 }
 
@@ -166,7 +179,50 @@ bool CMainFrame::OnFrameCommand(int id) {
         close();
         return true;
     }
+    if (id == 57680 || id == 57681) {  // next and previous pane
+        MoveToPane(id == 57680);
+        return true;
+    }
+    const DockingPanes::Kind kind = DockingPanes::KindOfToggle(id);
+    if (kind != DockingPanes::KindCount) {
+        if (m_dockingPanes) m_dockingPanes->Toggle(kind);
+        return true;
+    }
     return false;
+}
+
+void CMainFrame::UpdatePaneToggles() {
+    if (!m_ribbonBar) return;
+    for (int kind = 0; kind < DockingPanes::KindCount; ++kind) {
+        const auto paneKind = DockingPanes::Kind(kind);
+        const bool exists = m_dockingPanes && m_dockingPanes->Dock(paneKind);
+        const bool shown = exists && m_dockingPanes->IsShown(paneKind);
+        for (platform::ui::RibbonElement* element :
+             m_ribbonBar->findElementsById(DockingPanes::Info(paneKind).toggleCommand)) {
+            element->enabled = exists;
+            element->checked = shown;
+        }
+    }
+    m_ribbonBar->recalcLayout();
+}
+
+QWidget* CMainFrame::MoveToPane(bool forward) {
+    std::vector<QWidget*> panes;
+    if (m_view) panes.push_back(m_view);
+    if (m_dockingPanes)
+        for (QWidget* pane : m_dockingPanes->ShownPaneWidgets()) panes.push_back(pane);
+    if (panes.empty()) return nullptr;
+    // The pane holding the focus, else the one F6 moved to last, else the view.
+    const QWidget* focus = QApplication::focusWidget();
+    auto holds = [focus](const QWidget* pane) { return focus && (focus == pane || pane->isAncestorOf(focus)); };
+    auto current = std::find_if(panes.begin(), panes.end(), holds);
+    if (current == panes.end()) current = std::find(panes.begin(), panes.end(), m_paneWithFocus.data());
+    const size_t index = current == panes.end() ? 0 : size_t(current - panes.begin());
+    const size_t count = panes.size();
+    QWidget* next = panes[forward ? (index + 1) % count : (index + count - 1) % count];
+    next->setFocus(Qt::OtherFocusReason);
+    m_paneWithFocus = next;
+    return next;
 }
 
 void CMainFrame::OnApplicationLook(int id) {
@@ -220,6 +276,7 @@ void CMainFrame::SetPanes(FramePanes* panes) {
 
 void CMainFrame::ResetPanes() {
     if (m_panes) m_panes->ResetPanes();
+    if (m_view) m_view->update();
 }
 
 void CMainFrame::SelectFoundEntity(const HvDbObjectIdArray& ids) {

@@ -7,6 +7,7 @@
 #include "database/HvApInterface.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 class AppLogger;
 class CMFCRibbonStatusBarEx;
 class CStrataviewView;
+class DockingPanes;
 class FramePanes;
 
 namespace platform::ui {
@@ -52,11 +54,20 @@ public:
     CStrataviewView* activeView() const { return m_view; }
     ExtensionManager& extensions() { return m_extensions; }
 
-    // The panes of the frame (null until they are installed); the frame
-    // does not own them. Panes put in a frame that is active start in the
-    // normal work mode (1).
+    // The panes the frame hands things to: its own docking panes from
+    // OnCreate on, or others put in their place (null: none), which the
+    // frame does not own. Panes put in a frame start in the normal work
+    // mode (1).
     void SetPanes(FramePanes* panes);
     FramePanes* panes() const { return m_panes; }
+    // The frame's own docking panes (null before OnCreate).
+    DockingPanes* dockingPanes() const { return m_dockingPanes.get(); }
+    // Shows the ticks of the pane toggles: checked while the pane is shown,
+    // disabled when the program has no such pane.
+    void UpdatePaneToggles();
+    // F6 and Shift+F6: moves the keyboard focus to the next (previous) of
+    // the view and the shown panes, round; answers the widget focused.
+    QWidget* MoveToPane(bool forward);
 
     // Runs a command as the framework routes it: the view, the document, the
     // frame (extension commands to the extensions) and the application, the
@@ -119,6 +130,9 @@ private:
     CMFCRibbonStatusBarEx* m_statusBar = nullptr;
     CStrataviewView* m_view = nullptr;
     FramePanes* m_panes = nullptr;
+    std::unique_ptr<DockingPanes> m_dockingPanes;
+    // The widget F6 last moved to, while the focus is in no pane.
+    QPointer<QWidget> m_paneWithFocus;
     int m_applicationLook = 216;
     int m_extensionRibbons = 0;
     EntitySetFrameHandler m_replacedRelay;

@@ -8,6 +8,8 @@
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
+#include "viewer/shell/DockingPanes.h"
+#include "viewer/panes/CClassView.h"
 #include "viewer/shell/FramePanes.h"
 #include "viewer/shell/tests/RecordingPanes.h"
 #include "viewer/shell/Reactors.h"
@@ -103,14 +105,16 @@ protected:
         mModal.reset();
     }
 
-    bool start(const std::vector<std::wstring>& arguments = {}) {
+    // Starts the program; the frame hands things to the recording panes
+    // unless it is to keep its own.
+    bool start(const std::vector<std::wstring>& arguments = {}, bool ownPanes = false) {
         mApp = std::make_unique<CStrataviewApp>();
         mApp->SetFileOpener([this](const std::wstring& file) {
             mOpened.push_back(file);
             return true;
         });
         if (!mApp->InitInstance(arguments)) return false;
-        mApp->mainFrame()->SetPanes(&mPanes);
+        if (!ownPanes) mApp->mainFrame()->SetPanes(&mPanes);
         return true;
     }
     CStrataviewDoc& document() { return *mApp->document(); }
@@ -185,6 +189,111 @@ TEST_F(StrataviewAppTest, StartUpOpensTheCommandLineFileInTheUsersFoldersAndShut
     EXPECT_EQ(CStrataviewApp::Instance(), nullptr);
     EXPECT_EQ(hvDocManagerPtr(), nullptr);
     mApp.reset();
+}
+
+// Whether an item below `item` shows `text`.
+bool branchHoldsText(const QTreeWidgetItem* item, const std::wstring& text) {
+    for (int i = 0; i < item->childCount(); ++i) {
+        const QTreeWidgetItem* child = item->child(i);
+        if (child->text(0).toStdWString() == text || branchHoldsText(child, text)) return true;
+    }
+    return false;
+}
+
+TEST_F(StrataviewAppTest, TheFrameDocksItsPanesAndTheClassTreeGetsTheSamplesClassification) {
+    ASSERT_TRUE(start({TextOfPath(sampleProjectFile())}, true));
+    DockingPanes* panes = frame().dockingPanes();
+    ASSERT_NE(panes, nullptr);
+    EXPECT_EQ(frame().panes(), panes);
+    EXPECT_EQ(panes->Group().Mode(), PaneGroup::kModeNormal);
+    CClassView* classes = panes->ClassPane();
+    ASSERT_NE(classes, nullptr);
+    QDockWidget* classDock = panes->Dock(DockingPanes::ClassTree);
+    ASSERT_NE(classDock, nullptr);
+    EXPECT_EQ(frame().dockWidgetArea(classDock), Qt::LeftDockWidgetArea);
+    EXPECT_TRUE(classDock->isVisible());
+
+    // Opening the sample at start-up handed its classification to the tree.
+    QTreeWidgetItem* root = classes->ModelRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0).toStdWString(), L"BIM模型");
+    for (const SampleProjectEntity& entity : sampleProjectEntities())
+        EXPECT_TRUE(branchHoldsText(root, entity.group)) << platform::wideToUtf8(entity.group);
+
+    // The toggles tick while their pane is shown; a pane the program lacks has a greyed toggle.
+    platform::ui::RibbonBar* ribbon = frame().ribbonBar();
+    auto toggle = [ribbon](int id) { return ribbon->findElementsById(id).front(); };
+    EXPECT_TRUE(toggle(32791)->enabled);
+    EXPECT_TRUE(toggle(32791)->checked);
+    for (int id : {32792, 32793, 139, 33033}) {
+        EXPECT_FALSE(toggle(id)->enabled) << id;
+        EXPECT_FALSE(toggle(id)->checked) << id;
+    }
+    EXPECT_TRUE(frame().OnCommand(32791));
+    EXPECT_TRUE(classDock->isHidden());
+    EXPECT_FALSE(toggle(32791)->checked);
+    // F6 and Shift+F6 go round the view and the shown panes.
+    EXPECT_EQ(frame().MoveToPane(true), static_cast<QWidget*>(mApp->view()));
+    EXPECT_TRUE(frame().OnCommand(32791));
+    EXPECT_FALSE(classDock->isHidden());
+    EXPECT_TRUE(toggle(32791)->checked);
+    EXPECT_EQ(frame().MoveToPane(true), static_cast<QWidget*>(classes));
+    EXPECT_EQ(frame().MoveToPane(true), static_cast<QWidget*>(mApp->view()));
+    EXPECT_EQ(frame().MoveToPane(false), static_cast<QWidget*>(classes));
+    EXPECT_TRUE(frame().OnCommand(57680));
+
+    // A set relayed by the view reaches the class tree: it selects the class of the entity.
+    HvDbObjectIdArray all;
+    hvedDbGet(all);
+    ASSERT_FALSE(all.isEmpty());
+    HvDbObjectIdArray first;
+    first.append(all[0]);
+    RelayEntitySetToFrame(EntitySetMessage{&first, ES_SELECT, 1}, mApp->view());
+    EXPECT_FALSE(classes->ClassTree().selectedItems().isEmpty());
+
+    // The roaming category puts the panes into roaming, which hides the
+    // class tree; any other category brings normal work back.
+    platform::ui::RibbonCategory* home = ribbon->activeCategory();
+    frame().ShowContextCategory();
+    ASSERT_EQ(ribbon->activeCategory()->title(), L"漫游");
+    EXPECT_EQ(panes->Group().Mode(), PaneGroup::kModeRoam);
+    EXPECT_TRUE(classDock->isHidden());
+    EXPECT_FALSE(toggle(32791)->checked);
+    ASSERT_TRUE(ribbon->setActiveCategory(home));
+    EXPECT_EQ(panes->Group().Mode(), PaneGroup::kModeNormal);
+    EXPECT_FALSE(classDock->isHidden());
+    EXPECT_TRUE(toggle(32791)->checked);
+
+    // A new document empties the panes.
+    ASSERT_TRUE(document().OnNewDocument());
+    EXPECT_EQ(classes->ModelRoot(), nullptr);
+    EXPECT_EQ(classes->ClassTree().topLevelItemCount(), 0);
+}
+
+TEST_F(StrataviewAppTest, TheFrameMessagesReachThePanes) {
+    ASSERT_TRUE(start());
+    struct ProjectXmlCase {
+        uint32_t flags;
+        const wchar_t* call;
+    };
+    // Bit 0 picks the loading form; bit 5 the geology root before bit 4 the model root.
+    const ProjectXmlCase cases[] = {{16, L"insert 0 16 1"}, {17, L"insert 1 16 1"}, {0x20, L"insert 0 32 1"},
+                                    {0x31, L"insert 1 32 1"}, {0, L"insert 0 -1 1"}};
+    for (const ProjectXmlCase& c : cases) {
+        mPanes.calls.clear();
+        EXPECT_EQ(frame().OnProjectXml(c.flags, L"<Project/>"), 1);
+        EXPECT_EQ(mPanes.calls, std::vector<std::wstring>{c.call}) << c.flags;
+    }
+    mPanes.calls.clear();
+    std::wstring path = L"/tmp/属性.xlsx";
+    EXPECT_EQ(frame().OnPropertyFile(path), 1);
+    path.clear();
+    EXPECT_EQ(frame().OnViewpointXml(L"<ViewPoints/>"), 1);
+    EXPECT_EQ(frame().OnRoamXml(L"<Roams/>"), 1);
+    EXPECT_EQ(frame().OnReloadGeologyTree(), 1);
+    frame().ResetPanes();
+    EXPECT_EQ(mPanes.calls, (std::vector<std::wstring>{L"properties /tmp/属性.xlsx", L"viewpoints", L"roams",
+                                                       L"geology", L"reset"}));
 }
 
 TEST_F(StrataviewAppTest, AStartWithoutAFileLeavesANewEmptyDocument) {
