@@ -1,0 +1,202 @@
+#pragma once
+
+// CBase_SGT: the construction-drawing writer. A DXF drawing model that carries
+// current drawing settings, so that its users draw in local coordinates with
+// sizes in paper millimetres: every point is turned counter-clockwise by
+// `angle` (degrees), multiplied by `scale` and moved by the origin before it
+// becomes an entity; every entity takes the current layer, colour and
+// linetype; the paper scale turns standard paper sizes into drawing units.
+// A settings stack lets composite drawings change settings and restore them.
+//
+// A missing layer, linetype or style is reported by the drawing model's
+// prompt (code 301) and the primitive answers null. Texts are GBK.
+// User-interface thread only.
+
+#include "drawing/model/Dxf.h"
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace drawing {
+
+// The settings record: exactly the fields that PushSettings saves and
+// PopSettings restores. Users and composite drawings assign the fields
+// directly; the text fields go through the writer's setters.
+struct SgtSettings {
+    float paperScale = 1.0f;           // drawing units per paper mm
+    std::string colour = "7";          // colour index in decimal, or "BYLAYER"
+    std::string layer = "0";
+    std::string textStyle = "STANDARD";
+    std::string lineType = "BYLAYER";
+    float originX = 0.0f, originY = 0.0f;  // local origin, drawing units
+    float scale = 1.0f;                // drawing units per local unit
+    float angle = 0.0f;                // turn of the local frame, degrees ccw
+    float textScale = 1.0f;            // factor on text heights
+    float widthScale = 1.0f;           // factor on WideLine widths
+    float penX = 0.0f, penY = 0.0f;    // pen position, local
+    std::array<int32_t, 4> edgeFlags{1, 1, 1, 1};  // rectangle edges drawn: bottom, right, top, left
+    std::string rebarColour = "1";
+    std::string annotationColour = "4";
+    int32_t dimTextPlacement = 0;
+    float dimLineOffset = 0.0f;
+    float dimExtLength1 = 200.0f, dimExtLength2 = 200.0f;
+    float dimTickSize = 100.0f;
+    float dimTickWidth = 30.0f;
+    float dimTextHeight = 150.0f;
+    float dimExtOvershoot = 0.0f;
+    float dimTextGap = 20.0f;
+    int32_t dimPrecision = 0;
+    float breakExtension = 0.0f, breakHeight = 0.0f, breakWidth = 0.0f;
+    float sectionStrokeLength = 0.0f, sectionStrokeWidth = 0.0f, sectionTextHeight = 0.0f;
+    float titleTextHeight = 0.0f, titleLineWidth = 0.0f;
+    float rebarDotDiameter = 0.0f, rebarLineWidth = 0.0f;
+    int32_t breakFlagLower = 1, breakFlagUpper = 1;
+    float bandX1 = 0.0f, bandX2 = 0.0f, bandY1 = 0.0f, bandY2 = 0.0f, bandWidth = 0.0f;
+    float arrowLength = 0.0f, arrowHalfWidth = 0.0f;
+};
+
+class CBase_SGT : public DXF, public SgtSettings {
+public:
+    // A writer with no drawing tables yet (NewLike or NewDxf makes them),
+    // paper scale 100, pen at (0, 0).
+    CBase_SGT();
+    ~CBase_SGT() override;
+
+    // A new in-memory drawing ready to draw on: tables, text style "HZ", the
+    // tick block "ARCHITECTURE", dimension style "RK", and the current
+    // settings of `model` when one is given. Null when the writer or its
+    // tables cannot be made. The caller owns the writer.
+    static std::unique_ptr<CBase_SGT> NewLike(CBase_SGT* model);
+
+    // A block `name` holding one 45-degree stroke of length `size` and line
+    // width `width` through the base point, in the annotation colour (which
+    // becomes the current colour). 1 added; 0 after the prompt for a missing
+    // layer or linetype. `color` is not read.
+    int AddTickBlock(const char* name, float width, float size, int flags, float baseX, float baseY, float baseZ,
+                     const char* layerName, const char* color, const char* lineTypeName);
+
+    // ---- settings ---------------------------------------------------------------
+
+    // The base line width in paper mm; the derived widths follow at the next
+    // SetPaperScale.
+    void SetLineWidthBase(float base) { lineWidthBase = base; }
+    // Base width of grade 0-5 (0.35, 0.5, 0.7, 1.0, 1.4, 2.0 mm); any other
+    // grade is ignored.
+    void SetLineWidthGrade(int grade);
+    // Sets the paper scale and every size that derives from it.
+    void SetPaperScale(float s);
+    // Resets the settings to their defaults (paper scale 1).
+    void ResetSettings();
+    // Each takes a text shorter than 99 characters and ignores a longer one.
+    void SetColor(const char* text);
+    void SetColorIndex(int index);
+    void SetLayer(const char* text);
+    void SetTextStyle(const char* text);
+    void SetLineType(const char* text);
+    // Adds the linetypes "DASHED", "DOT" and "DASHDOT".
+    void AddDefaultLTypes();
+
+    // ---- settings stack -----------------------------------------------------------
+
+    // 1 after the current settings were saved on the stack; 0 when no record
+    // could be made.
+    int PushSettings();
+    // 1 after the last saved settings became current again; 0 on an empty
+    // stack (nothing changes).
+    int PopSettings();
+    // Takes the current settings (not the line widths, text heights or chart
+    // decimals) of `other`; nothing for null. Always 1.
+    int TakeSettings(CBase_SGT* other);
+    // The number of saved settings records.
+    std::size_t SettingsDepth() const { return m_stack.size(); }
+
+    // Maps a local point to drawing coordinates in place.
+    void ToDrawing(float& x, float& y) const;
+    void ToDrawing(double& x, double& y) const;
+
+    // ---- primitives: each answers the new entity, or null ------------------------
+
+    ACAD_POINT* Point(float x, float y);
+    ACAD_LINE* Line(float x1, float y1, float x2, float y2, float ltScale);
+    // A text whose height is not multiplied by `scale`; a text whose total
+    // angle lies in (91, 271] is turned by 180 degrees about its box so that
+    // it reads upright.
+    ACAD_TEXT* Text(float x, float y, float height, float angle, const char* text);
+    ACAD_CIRCLE* Circle(float x, float y, float radius, float ltScale);
+    ACAD_ARC* Arc(float x, float y, float radius, float startAngle, float endAngle, float ltScale);
+    ACAD_POLYLINE* WideLine(double x1, double y1, double x2, double y2, float startWidth, float endWidth,
+                            float ltScale);
+    // Maps the caller's vertices in place and multiplies the widths by
+    // `scale` in place (each once, also when one array serves for both);
+    // null for n < 2. Missing bulge or width arrays count as zeros.
+    ACAD_POLYLINE* Polyline(int n, float* x, float* y, const float* bulge, int closed, float* startWidth,
+                            float* endWidth, float ltScale);
+    // Maps the caller's vertices in place; no bulges, no widths.
+    ACAD_POLYLINE* PolylineThin(int n, float* x, float* y, int closed, float ltScale);
+    // The counter-clockwise arc from startAngle to endAngle as an open
+    // two-vertex polyline with a bulge; widths not scaled.
+    ACAD_POLYLINE* WideArc(float x, float y, float radius, float startAngle, float endAngle, float startWidth,
+                           float endWidth);
+    ACAD_SOLID* Solid(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
+    ACAD_3DFACE* Face3D(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
+    // A hatch over mapped copies of the boundary; the pattern angle is turned
+    // with the local frame.
+    ACAD_HATCH* HatchF(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>& bulge,
+                       const char* patternFile, const char* patternName, float patternAngle, float patternScale,
+                       bool patternDouble, bool associative, int hatchStyle);
+    ACAD_HATCH* HatchD(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& bulge,
+                       const char* patternFile, const char* patternName, double patternAngle, double patternScale,
+                       bool patternDouble, bool associative, int hatchStyle);
+
+    // ---- pen (local coordinates, linetype scale 1) -------------------------------------
+
+    void MoveTo(float x, float y);
+    void MoveRel(float dx, float dy);
+    ACAD_LINE* LineTo(float x, float y);
+    ACAD_LINE* LineRel(float dx, float dy);
+    ACAD_POLYLINE* WideLineTo(float x, float y, float startWidth, float endWidth);
+    ACAD_POLYLINE* WideLineRel(float dx, float dy, float startWidth, float endWidth);
+
+    // ---- shapes --------------------------------------------------------------------
+
+    // n - 1 separate lines between successive points.
+    void LineStrip(int n, const float* x, const float* y);
+    // The edges whose `edgeFlags` are set, as separate lines (edge 0 bottom,
+    // 1 right, 2 top, 3 left of the unturned rectangle).
+    void RectCentred(float width, float height, float centreX, float centreY, float angle);
+    // RectCentred placed by the corner that is lower-left before turning.
+    void Rect(float width, float height, float cornerX, float cornerY, float angle);
+    // The flagged edges joined into as few wide polylines as possible.
+    void WideRectCentred(float width, float height, float centreX, float centreY, float angle, float lineWidth);
+    void WideRect(float width, float height, float cornerX, float cornerY, float angle, float lineWidth);
+
+    // ---- writer state that the settings stack does not save -----------------------------
+
+    float lineWidthBase = 0.65f;   // base line width, paper mm
+    float lineWidthThick = 0.0f;   // drawing units
+    float lineWidthMedium = 0.0f;
+    float lineWidthThin = 0.0f;
+    std::array<float, 6> textHeights{};       // 2.5 .. 14 paper mm
+    std::array<float, 6> smallTextHeights{};  // 1.8 .. 10 paper mm
+    int32_t chartDecimalsX = 2;
+    int32_t chartDecimalsY = 2;
+
+private:
+    // The corners c0..c3 of a turned rectangle about its centre, local.
+    static std::array<std::array<float, 2>, 4> RectCorners(float width, float height, float centreX, float centreY,
+                                                           float angle);
+    // The centre of the rectangle whose turned corner c0 lies at the point.
+    static std::array<float, 2> CentreFromCorner(float width, float height, float cornerX, float cornerY,
+                                                 float angle);
+    // A wide polyline through the given corners (open).
+    void WideCornerPolyline(const std::array<std::array<float, 2>, 4>& c, std::initializer_list<int> order,
+                            int closed, float lineWidth);
+
+    std::list<SgtSettings> m_stack;  // most recent first
+};
+
+}  // namespace drawing
