@@ -57,6 +57,8 @@ struct SgtSettings {
     int32_t breakFlagLower = 1, breakFlagUpper = 1;
     float bandX1 = 0.0f, bandX2 = 0.0f, bandY1 = 0.0f, bandY2 = 0.0f, bandWidth = 0.0f;
     float arrowLength = 0.0f, arrowHalfWidth = 0.0f;
+
+    bool operator==(const SgtSettings&) const = default;
 };
 
 class CBase_SGT : public DXF, public SgtSettings {
@@ -174,6 +176,97 @@ public:
     void WideRectCentred(float width, float height, float centreX, float centreY, float angle, float lineWidth);
     void WideRect(float width, float height, float cornerX, float cornerY, float angle, float lineWidth);
 
+    // ---- sheets (paper mm times the paper scale) -------------------------------------
+
+    // The 180 x 40 title block with its captions; (x, y) is its lower right corner.
+    void TitleBlock(float x, float y, float lineWidth);
+    // The 75 x 20 countersign grid left of and above (x, y), turned clockwise
+    // by `angle` degrees about that point.
+    void CountersignBlock(float x, float y, float angle);
+    // Sheet edge, inner frame, title block and countersign block of sheet
+    // size 0-3 (A0-A3; other sizes are clamped), the long side lengthened by
+    // `extra` paper mm; (x, y) is the sheet's lower left corner.
+    void DrawingFrame(float x, float y, int size, int extra, int portrait);
+
+    // ---- texts along geometry ---------------------------------------------------------
+
+    // The text at fraction i/n of the segment, `offset` to its left, along it.
+    ACAD_TEXT* TextAlongLine(float x1, float y1, float x2, float y2, int n, int i, const char* text, float height,
+                             float offset);
+    // The same point, the text turned 90 degrees further.
+    ACAD_TEXT* TextAcrossLine(float x1, float y1, float x2, float y2, int n, int i, const char* text, float height,
+                              float offset);
+    // The text centred (0), ending (1) or starting (other) at the fraction.
+    ACAD_TEXT* TextAlongLineAligned(float x1, float y1, float x2, float y2, float fraction, int alignment,
+                                    const char* text, float height, float offset);
+    // The text centred on the arc (angles in radians) at fraction i/n of its
+    // sweep, `offset` inside it, tangent to it.
+    ACAD_TEXT* TextOnArc(float x, float y, float radius, float startAngle, float endAngle, int n, int i,
+                         const char* text, float height, float offset);
+
+    // ---- dimensions -------------------------------------------------------------------------
+
+    // A ticked linear dimension of `length` from (x, y) at `angle` degrees,
+    // `dimLineOffset` below its base line; the text above the line for a
+    // textSide not 0; extension lines towards the object for extSide 0.
+    // Leaves the current colour at `annotationColour`; nothing for a length
+    // below 0.0001.
+    void DimLinear(float x, float y, float length, const char* text, float angle, int textSide, int extSide);
+    // DimLinear with the length written with `dimPrecision` decimals.
+    void DimLinearValue(float x, float y, float length, float angle, int textSide, int extSide);
+    // DimLinear from (x1, y1) towards (x2, y2), with their distance as text.
+    void DimAligned(float x1, float y1, float x2, float y2, int textSide, int extSide);
+    void DimAlignedText(float x1, float y1, float x2, float y2, const char* text, int textSide, int extSide);
+    // DimAligned for each pair of successive points (taken backwards with
+    // `reverse` set).
+    void DimChain(int n, const float* x, const float* y, int reverse, int textSide, int extSide);
+    // An aligned DIMENSION entity from P1 to P2 with its line through P3, in
+    // dimension style `styleName`; without a text the distance is written
+    // with the style's decimals. Null (after a note) for a missing style.
+    ACAD_DIMENSION* DimEntity(float x1, float y1, float x2, float y2, float x3, float y3, const char* text,
+                              const char* styleName);
+
+    // ---- marks -------------------------------------------------------------------------------
+
+    // A break line from P1 to P2 overhanging by `extension`, with a zigzag
+    // of `height` and half-width `width` (drawing units) in its middle.
+    void BreakLine(float x1, float y1, float x2, float y2, float extension, float height, float width);
+    void BreakLineStd(float x1, float y1, float x2, float y2);
+    // A rectangle interrupted by a gap of `gap` at `position` above its
+    // bottom edge, with break lines at the gap's edges (`breakFlagLower`,
+    // `breakFlagUpper`).
+    void RectBrokenCentred(float width, float height, float centreX, float centreY, float angle, float position,
+                           float gap);
+    void RectBroken(float width, float height, float cornerX, float cornerY, float angle, float position, float gap);
+    void WideRectBrokenCentred(float width, float height, float centreX, float centreY, float angle, float lineWidth,
+                               float position, float gap);
+    void WideRectBroken(float width, float height, float cornerX, float cornerY, float angle, float lineWidth,
+                        float position, float gap);
+    // A stroke and the text at each of P1 and P2 (text along the line with
+    // `along` set, else across it; above the stroke with `above` set).
+    void SectionMark(float x1, float y1, float x2, float y2, const char* text, float strokeLength, float strokeWidth,
+                     float textHeight, int along, int above);
+    void SectionMarkStd(float x1, float y1, float x2, float y2, const char* text, int along, int above);
+    // Reinforcement bars in `rebarColour`, `rebarLineWidth` wide.
+    void RebarLine(float x1, float y1, float x2, float y2);
+    // Through at most the first 20 points; the caller's arrays are mapped in place.
+    void RebarPolyline(int n, float* x, float* y);
+    // A filled ring between two radii (a disc for an inner radius 0).
+    ACAD_POLYLINE* Ring(float x, float y, float r1, float r2);
+    ACAD_POLYLINE* RingByWidth(float x, float y, float radius, float width);
+    ACAD_POLYLINE* Disc(float x, float y, float radius);
+    // A bar dot of `rebarDotDiameter` moved by its radius along (dx, dy).
+    void RebarDotAt(float x, float y, float dx, float dy);
+    void RebarDot(float x, float y, float r1, float r2);
+    // Stirrups: wide rectangles of `rebarLineWidth` t, the centred forms
+    // shrunk by k·t.
+    void StirrupCentred(float width, float height, float centreX, float centreY, float angle, float k);
+    void Stirrup(float width, float height, float cornerX, float cornerY, float angle);
+    void StirrupBrokenCentred(float width, float height, float centreX, float centreY, float angle, float position,
+                              float gap, float k);
+    void StirrupBroken(float width, float height, float cornerX, float cornerY, float angle, float position,
+                       float gap);
+
     // ---- writer state that the settings stack does not save -----------------------------
 
     float lineWidthBase = 0.65f;   // base line width, paper mm
@@ -195,6 +288,10 @@ private:
     // A wide polyline through the given corners (open).
     void WideCornerPolyline(const std::array<std::array<float, 2>, 4>& c, std::initializer_list<int> order,
                             int closed, float lineWidth);
+
+    // The two parts of a broken rectangle, plain or wide (lineWidth < 0: plain).
+    void BrokenRect(float width, float height, float centreX, float centreY, float angle, float lineWidth,
+                    float position, float gap);
 
     std::list<SgtSettings> m_stack;  // most recent first
 };
