@@ -1,11 +1,13 @@
 #include "drawing/construction/CBase_SGT.h"
 
 #include "drawing/DlgPrompt.h"
+#include "drawing/NumericLocale.h"
 #include "drawing/model/AcadEntities.h"
 #include "drawing/model/AcadHatch.h"
 #include "drawing/model/DxfLineIo.h"
 #include "drawing/view/TextEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +35,15 @@ std::array<float, 2> turnSgtPoint(float x, float y, float degrees) {
 }
 
 }  // namespace
+
+std::string CBase_SGT::FormatNumber(double value, int decimals) {
+    char format[32];
+    std::snprintf(format, sizeof format, "%%.%df", std::clamp(decimals, 0, 99));
+    char text[300];
+    ScopedCLocale cLocale;
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
 
 CBase_SGT::CBase_SGT() {
     ResetSettings();

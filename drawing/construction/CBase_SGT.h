@@ -267,6 +267,29 @@ public:
     void StirrupBroken(float width, float height, float cornerX, float cornerY, float angle, float position,
                        float gap);
 
+    // ---- charts ------------------------------------------------------------------------------
+
+    // A W x H chart frame at (x0, y0) for the ranges given: grey grid lines
+    // (colour "8") at steps of one significant digit, labels with
+    // `chartDecimalsX`/`chartDecimalsY` decimals, a top and a left title.
+    void ChartFrame(float x0, float y0, float xmin, float xmax, float ymin, float ymax, float width, float height,
+                    int nx, int ny, const char* topTitle, const char* leftTitle);
+    // The polyline through n points (with the x data upwards when `exchange`
+    // is set), after the frame when `frame` is set.
+    void ChartCurve(float x0, float y0, int n, const float* x, const float* y, float xmin, float xmax, float ymin,
+                    float ymax, float width, float height, int nx, int ny, const char* xTitle, const char* yTitle,
+                    int frame, int curve, int exchange);
+    // A curve whose value jumps at each abscissa from `before[i]` to `after[i]`.
+    void ChartStepCurve(float x0, float y0, int n, const float* x, const float* before, const float* after,
+                        float xmin, float xmax, float ymin, float ymax, float width, float height, int nx, int ny,
+                        const char* xTitle, const char* yTitle, int frame, int curve, int exchange);
+    // Values over abscissas as lines (times 1000), labelled at the ends, the
+    // peaks and the valleys, with a limit line when params[1] is not 0.
+    // params: label factor, limit value, x offset, base y, clamp value, half
+    // height. Uses the shorter of the two arrays; 0 (nothing drawn) for fewer
+    // than two points or a clamp value <= 0, else 1.
+    int ValueCurve(const float params[6], const std::vector<float>& x, const std::vector<float>& values);
+
     // ---- writer state that the settings stack does not save -----------------------------
 
     float lineWidthBase = 0.65f;   // base line width, paper mm
@@ -277,6 +300,10 @@ public:
     std::array<float, 6> smallTextHeights{};  // 1.8 .. 10 paper mm
     int32_t chartDecimalsX = 2;
     int32_t chartDecimalsY = 2;
+
+    // `value` written with `decimals` places ("%.<n>f", C locale), at most
+    // 299 characters.
+    static std::string FormatNumber(double value, int decimals);
 
 private:
     // The corners c0..c3 of a turned rectangle about its centre, local.

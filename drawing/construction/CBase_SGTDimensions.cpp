@@ -11,7 +11,6 @@
 #include "drawing/view/TextEngine.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace drawing {
 
@@ -19,15 +18,6 @@ namespace {
 
 constexpr double kDimPi = 3.14159265358979323846;
 constexpr float kDimTickFactor = 0.7071068f;
-
-// `value` written with `decimals` places ("%.<n>f"), in at most 299 characters.
-std::string formatDimNumber(double value, int decimals) {
-    char format[32];
-    std::snprintf(format, sizeof format, "%%.%df", decimals);
-    char text[300];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 // Degrees brought into [0, 360).
 double normaliseDimDegrees(double degrees) {
@@ -99,12 +89,12 @@ void CBase_SGT::DimLinear(float x, float y, float length, const char* text, floa
 }
 
 void CBase_SGT::DimLinearValue(float x, float y, float length, float dimAngle, int textSide, int extSide) {
-    DimLinear(x, y, length, formatDimNumber(length, dimPrecision).c_str(), dimAngle, textSide, extSide);
+    DimLinear(x, y, length, FormatNumber(length, dimPrecision).c_str(), dimAngle, textSide, extSide);
 }
 
 void CBase_SGT::DimAligned(float x1, float y1, float x2, float y2, int textSide, int extSide) {
     const float l = Distance2f(x1, y1, x2, y2);
-    DimAlignedText(x1, y1, x2, y2, formatDimNumber(l, dimPrecision).c_str(), textSide, extSide);
+    DimAlignedText(x1, y1, x2, y2, FormatNumber(l, dimPrecision).c_str(), textSide, extSide);
 }
 
 void CBase_SGT::DimAlignedText(float x1, float y1, float x2, float y2, const char* text, int textSide,
@@ -136,7 +126,7 @@ ACAD_DIMENSION* CBase_SGT::DimEntity(float x1, float y1, float x2, float y2, flo
     style.DIMSCALE = textScale;
     const double a = normaliseDimDegrees(LineAngle2d(x1, y1, x2, y2) * 180.0 / kDimPi + angle);
     const float l = Distance2f(x1, y1, x2, y2);
-    const std::string measured = text != nullptr ? text : formatDimNumber(l, style.DIMDEC);
+    const std::string measured = text != nullptr ? text : FormatNumber(l, style.DIMDEC);
     colour = annotationColour;
     ToDrawing(x1, y1);
     ToDrawing(x2, y2);
