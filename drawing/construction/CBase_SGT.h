@@ -290,6 +290,40 @@ public:
     // than two points or a clamp value <= 0, else 1.
     int ValueCurve(const float params[6], const std::vector<float>& x, const std::vector<float>& values);
 
+    // ---- annotation symbols ----------------------------------------------------------------
+
+    // A wide line of width class 0 thick, 1 medium, else thin, with 45-degree
+    // strokes of `pitch` hanging on its right side.
+    void HatchedLine(float x1, float y1, float x2, float y2, float pitch, int widthClass);
+    // An inverted triangle on the level point, a shelf and the elevation
+    // "%.3f" (byte 128 before a zero level); the text left of the point with
+    // `left` set.
+    void ElevationMark(float x, float y, float elevation, int left);
+    // A title centred on (x, y) at paper size with a thick underline and an
+    // optional thin line below it.
+    void ViewTitle(float x, float y, const char* text, int thickLine, int thinLine);
+    // Two rays of r paper mm from the centre at a1 and a2 degrees, an arc
+    // between them and the text; nothing for less than one degree.
+    void AngleMark(float x, float y, float a1, float a2, const char* text, float r);
+    // A line in `annotationColour`.
+    void AnnotationLine(float x1, float y1, float x2, float y2);
+    // Stores the mask band: the strip `width` wide about the axis A-B.
+    void SetMaskBand(float x1, float y1, float x2, float y2, float width);
+    // Lines between two points of a frame at (ox, oy) turned by theta radians.
+    ACAD_LINE* BandLine(float theta, float ox, float oy, float p1, float q1, float p2, float q2);
+    ACAD_POLYLINE* BandWideLine(float theta, float ox, float oy, float p1, float q1, float p2, float q2, float width);
+    // The parts of the segment that the mask band does not hide.
+    void MaskedLine(float x1, float y1, float x2, float y2);
+    void MaskedWideLine(float x1, float y1, float x2, float y2, float width);
+    void MaskedRebarLine(float x1, float y1, float x2, float y2);
+    // An open arrowhead of `arrowLength` and `arrowHalfWidth` at the tip.
+    void ArrowHead(float x, float y, float direction);
+    void ArrowLine(float x1, float y1, float x2, float y2);
+    void ArrowLineTo(float x, float y);
+    void ArrowLineRel(float dx, float dy);
+    // An arc with an arrowhead at its start (`atStart` set) or its end.
+    void ArcArrow(float x, float y, float radius, float a1, float a2, int atStart);
+
     // ---- writer state that the settings stack does not save -----------------------------
 
     float lineWidthBase = 0.65f;   // base line width, paper mm
@@ -319,6 +353,11 @@ private:
     // The two parts of a broken rectangle, plain or wide (lineWidth < 0: plain).
     void BrokenRect(float width, float height, float centreX, float centreY, float angle, float lineWidth,
                     float position, float gap);
+
+    // MaskedLine and MaskedWideLine: each visible piece goes to `draw` in band
+    // coordinates.
+    template <class Draw>
+    void MaskedPieces(float x1, float y1, float x2, float y2, Draw draw);
 
     std::list<SgtSettings> m_stack;  // most recent first
 };
