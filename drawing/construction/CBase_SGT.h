@@ -61,6 +61,35 @@ struct SgtSettings {
     bool operator==(const SgtSettings&) const = default;
 };
 
+// Input records of a reinforced section (owned by the caller).
+struct SectionBar {
+    int32_t grade = 1;     // steel grade 1-14
+    int32_t diameter = 0;  // millimetres, printed unchanged
+    int32_t position = 0;  // place along its side, 0 = the start corner
+    int32_t mark = 0;      // bar mark number
+};
+
+struct SectionBarLayer {
+    static constexpr int kMaxBars = 50;
+    int32_t markCount = 0;  // filled by the drawing: distinct marks in order
+    std::array<int32_t, kMaxBars> marks{};
+    int32_t barCount = 0;   // at most 50 are drawn
+    std::array<SectionBar, kMaxBars> bars{};
+};
+
+struct SectionSide {
+    int32_t positions = 2;                // equally spaced places, both corners included
+    std::vector<SectionBarLayer> layers;  // layer 0 next to the face
+};
+
+struct SectionStirrup {
+    int32_t unused = 0;
+    int32_t grade = 1;
+    int32_t diameter = 0;
+    int32_t spacing = 0;
+    int32_t mark = 0;
+};
+
 class CBase_SGT : public DXF, public SgtSettings {
 public:
     // A writer with no drawing tables yet (NewLike or NewDxf makes them),
@@ -324,6 +353,41 @@ public:
     // An arc with an arrowhead at its start (`atStart` set) or its end.
     void ArcArrow(float x, float y, float radius, float a1, float a2, int atStart);
 
+    // ---- reinforced sections and their marks --------------------------------------------------
+
+    // A beam section drawn at 1:m with flanges, stirrup, bar layers with
+    // grouped labels, centre line with bubble and two dimensions; answers the
+    // final PopSettings. Null sides are skipped; a side's positions below 2
+    // become 2. 0 and nothing drawn for a section scale m <= 0.
+    int ReinforcedSection(float x, float y, float m, float width, float height, float a, float b, float c, float d,
+                          int leftBreak, int rightBreak, const char* name, SectionSide* top, SectionSide* bottom,
+                          SectionSide* left, SectionSide* right, const SectionStirrup* stirrup);
+    // A leader by (dx, dy) paper mm, a shelf of `len` paper mm (to the left
+    // when negative) with the text, and the circled mark (mark >= 1).
+    void MarkLeader(float x, float y, float dx, float dy, float len, int mark, const char* text);
+    // One leader per bar to a collector line through (x, y) (modes 1-4: below,
+    // right, above, left), the text on it and the circled mark (mark > 0).
+    // The bar arrays receive the bars' drawing coordinates.
+    void GroupLeader(float x, float y, int n, float* barX, float* barY, float angle, int mode, int flip, int mark,
+                     const char* text);
+    // Notation texts; `out` is left unchanged for a grade outside 1-14.
+    static void FormatBarGroup(std::string& out, int count, int grade, int diameter);
+    static void FormatStirrup(std::string& out, int grade, int diameter, int spacing);
+    static void FormatStrand(std::string& out, int count, int strandClass);
+    // Fills markCount and marks with the distinct marks of the layer's bars.
+    static void CollectLayerMarks(SectionBarLayer& layer);
+    // A tie hooked around the bar dots at P1 and P2; nothing when they are
+    // closer than the hooks allow.
+    void CrossTie(float x1, float y1, float x2, float y2, int mirrored);
+    // A line with a circle of radius 4 paper mm beyond its end, the text centred in it.
+    void AxisBubble(float x1, float y1, float x2, float y2, const char* text);
+    // The text along the bar at fraction i/n with a circled mark before it;
+    // nothing for n = 0.
+    void BarLabelAlong(float x1, float y1, float x2, float y2, int mark, int n, int i, const char* text,
+                       float offset);
+    // A circle of radius 2.5 paper mm with the number centred in it.
+    void CircledNumber(float x, float y, float angle, int number);
+
     // ---- writer state that the settings stack does not save -----------------------------
 
     float lineWidthBase = 0.65f;   // base line width, paper mm
@@ -358,6 +422,13 @@ private:
     // coordinates.
     template <class Draw>
     void MaskedPieces(float x1, float y1, float x2, float y2, Draw draw);
+
+    // Pushes the settings and makes the transform the identity with the
+    // annotation colour, after mapping the anchor point: figures drawn
+    // upright at paper size. PopSettings ends it.
+    void BeginUpright(float& x, float& y);
+    // The circled number of the leaders, centred at (x, y), upright.
+    void LeaderCircle(float x, float y, int number);
 
     std::list<SgtSettings> m_stack;  // most recent first
 };

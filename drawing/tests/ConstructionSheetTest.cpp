@@ -429,6 +429,13 @@ TEST_F(SheetDrawingTest, SheetSavedAsR12ReadsInEzdxf) {
     m_sgt->DimEntity(5000, 8000, 8000, 8000, 6000, 9000, nullptr, "RK");
     m_sgt->SectionMarkStd(5000, 12000, 9000, 12000, "1", 1, 0);
     m_sgt->RebarDot(6000, 6000, 0, 50);
+    drawing::SectionSide bottom;
+    bottom.layers.resize(1);
+    bottom.layers[0].barCount = 2;
+    bottom.layers[0].bars[1] = {3, 20, 1, 1};
+    const drawing::SectionStirrup stirrup{0, 1, 8, 100, 2};
+    m_sgt->ReinforcedSection(20000, 10000, 20, 300, 500, 200, 100, 200, 100, 1, 0, "1-1", nullptr, &bottom, nullptr,
+                             nullptr, &stirrup);
     const auto path = m_folder.path() / "sheet.dxf";
     ASSERT_EQ(m_sgt->SaveDxfR12(path.string().c_str(), 0), 1);
     const int check = ezdxfCheck(path);
