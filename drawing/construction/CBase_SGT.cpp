@@ -1,5 +1,6 @@
 #include "drawing/construction/CBase_SGT.h"
 
+#include "drawing/construction/SgtGeometry.h"
 #include "drawing/DlgPrompt.h"
 #include "drawing/NumericLocale.h"
 #include "drawing/model/AcadEntities.h"
@@ -17,7 +18,6 @@ namespace drawing {
 
 namespace {
 
-constexpr double kSgtPi = 3.14159265358979323846;
 // Text fields are 100-byte buffers: a value of 99 or more characters is refused.
 constexpr std::size_t kSgtTextLimit = 99;
 
@@ -26,12 +26,9 @@ void setSgtText(std::string& field, const char* text) {
     field = text;
 }
 
-// (x, y) turned counter-clockwise by `degrees`, in single precision.
+// (x, y) turned counter-clockwise by `degrees`.
 std::array<float, 2> turnSgtPoint(float x, float y, float degrees) {
-    const float t = float(degrees * kSgtPi / 180.0);
-    const float c = std::cos(t);
-    const float s = std::sin(t);
-    return {x * c - y * s, x * s + y * c};
+    return sgt::turnAndMove(x, y, sgt::toRadians(degrees));
 }
 
 }  // namespace
@@ -227,7 +224,7 @@ int CBase_SGT::TakeSettings(CBase_SGT* other) {
 }
 
 void CBase_SGT::ToDrawing(float& x, float& y) const {
-    const float t = float(double(angle) * kSgtPi / 180.0);
+    const float t = float(double(angle) * sgt::kPi / 180.0);
     const float c = std::cos(t);
     const float s = std::sin(t);
     const float tx = (x * c - y * s) * scale + originX;
@@ -237,7 +234,7 @@ void CBase_SGT::ToDrawing(float& x, float& y) const {
 }
 
 void CBase_SGT::ToDrawing(double& x, double& y) const {
-    const double t = double(angle) * kSgtPi / 180.0;
+    const double t = double(angle) * sgt::kPi / 180.0;
     const double c = std::cos(t);
     const double s = std::sin(t);
     const double tx = (x * c - y * s) * scale + originX;
@@ -319,8 +316,8 @@ ACAD_POLYLINE* CBase_SGT::WideArc(float x, float y, float radius, float startAng
                                   float startWidth, float endWidth) {
     ToDrawing(x, y);
     const double r = double(radius) * scale;
-    const double a1 = double(startAngle + angle) * kSgtPi / 180.0;
-    const double a2 = double(endAngle + angle) * kSgtPi / 180.0;
+    const double a1 = double(startAngle + angle) * sgt::kPi / 180.0;
+    const double a2 = double(endAngle + angle) * sgt::kPi / 180.0;
     // Drawn clockwise from the end angle back to the start angle.
     const float vx[2] = {float(x + r * std::cos(a2)), float(x + r * std::cos(a1))};
     const float vy[2] = {float(y + r * std::sin(a2)), float(y + r * std::sin(a1))};

@@ -4,6 +4,7 @@
 
 #include "drawing/construction/CBase_SGT.h"
 
+#include "drawing/construction/SgtGeometry.h"
 #include "drawing/DlgPrompt.h"
 #include "drawing/PlaneGeometry.h"
 #include "drawing/model/AcadDimension.h"
@@ -16,15 +17,14 @@ namespace drawing {
 
 namespace {
 
-constexpr double kDimPi = 3.14159265358979323846;
 constexpr float kDimTickFactor = 0.7071068f;
 
 // Degrees brought into [0, 360).
 double normaliseDimDegrees(double degrees) {
-    double r = degrees * kDimPi / 180.0;
-    while (r < 0) r += 2 * kDimPi;
-    while (r >= 2 * kDimPi) r -= 2 * kDimPi;
-    return r * 180.0 / kDimPi;
+    double r = degrees * sgt::kPi / 180.0;
+    while (r < 0) r += 2 * sgt::kPi;
+    while (r >= 2 * sgt::kPi) r -= 2 * sgt::kPi;
+    return r * 180.0 / sgt::kPi;
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void CBase_SGT::DimLinear(float x, float y, float length, const char* text, floa
         }
     }
     // Lower by the line offset, turn by the angle and move to (x, y).
-    const double r = a * kDimPi / 180.0;
+    const double r = a * sgt::kPi / 180.0;
     const double cs = std::cos(r), sn = std::sin(r);
     auto place = [&](float px, float py) {
         py -= dimLineOffset;
@@ -100,7 +100,7 @@ void CBase_SGT::DimAligned(float x1, float y1, float x2, float y2, int textSide,
 void CBase_SGT::DimAlignedText(float x1, float y1, float x2, float y2, const char* text, int textSide,
                                int extSide) {
     const float l = Distance2f(x1, y1, x2, y2);
-    const float a = float(LineAngle2d(x1, y1, x2, y2) * 180.0 / kDimPi);
+    const float a = float(LineAngle2d(x1, y1, x2, y2) * 180.0 / sgt::kPi);
     DimLinear(x1, y1, l, text, a, textSide, extSide);
 }
 
@@ -124,7 +124,7 @@ ACAD_DIMENSION* CBase_SGT::DimEntity(float x1, float y1, float x2, float y2, flo
     }
     ACAD_DIMSTYLE& style = dimStyles[std::size_t(index)];
     style.DIMSCALE = textScale;
-    const double a = normaliseDimDegrees(LineAngle2d(x1, y1, x2, y2) * 180.0 / kDimPi + angle);
+    const double a = normaliseDimDegrees(LineAngle2d(x1, y1, x2, y2) * 180.0 / sgt::kPi + angle);
     const float l = Distance2f(x1, y1, x2, y2);
     const std::string measured = text != nullptr ? text : FormatNumber(l, style.DIMDEC);
     colour = annotationColour;

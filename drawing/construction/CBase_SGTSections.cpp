@@ -4,6 +4,7 @@
 
 #include "drawing/construction/CBase_SGT.h"
 
+#include "drawing/construction/SgtGeometry.h"
 #include "drawing/PlaneGeometry.h"
 #include "drawing/view/TextEngine.h"
 
@@ -15,16 +16,6 @@
 namespace drawing {
 
 namespace {
-
-constexpr double kSectionPi = 3.14159265358979323846;
-
-std::array<float, 2> turnSectionPoint(double x, double y, double radians, double ox, double oy) {
-    const double c = std::cos(radians);
-    const double s = std::sin(radians);
-    return {float(x * c - y * s + ox), float(x * s + y * c + oy)};
-}
-
-float sectionTextChars(const char* text) { return text != nullptr ? float(std::strlen(text)) : 0.0f; }
 
 bool sectionTextEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
@@ -95,7 +86,7 @@ void CBase_SGT::MarkLeader(float x, float y, float dx, float dy, float len, int 
     const float r = 2.5f * s;
     const float h = dimTextHeight;
     Line(x, y, x1, y1, 1);
-    const float tw = std::max(sectionTextChars(text) * h, 10 * s);
+    const float tw = std::max(sgt::textChars(text) * h, 10 * s);
     if (len > 0.00001f) {
         const float x2 = x1 + len + tw;
         Line(x1, y1, x2, y1, 1);
@@ -123,10 +114,10 @@ void CBase_SGT::GroupLeader(float x, float y, int n, float* barX, float* barY, f
     const float r = 2.5f * s;
     const float g = 5 * s;
     const float h = dimTextHeight;
-    const float tw = std::max(sectionTextChars(text) * h, 10 * s);
+    const float tw = std::max(sgt::textChars(text) * h, 10 * s);
     const bool vertical = mode == 1 || mode == 3;
     double alpha = leaderAngle;
-    const double sinAlpha = std::sin(alpha * kSectionPi / 180.0);
+    const double sinAlpha = std::sin(alpha * sgt::kPi / 180.0);
     if (vertical && std::fabs(std::fabs(sinAlpha) - 1) < 0.0001) alpha = 0;
     if (!vertical && std::fabs(sinAlpha) < 0.0001) alpha = 90;
 
@@ -139,14 +130,14 @@ void CBase_SGT::GroupLeader(float x, float y, int n, float* barX, float* barY, f
             beta = mode == 1 ? (dx > 0 ? -alpha : alpha - 180) : (dx > 0 ? alpha : 180 - alpha);
             if (flip == 1) beta = -beta;
             ex = x;
-            ey = float(barY[i] + dx * std::tan(beta * kSectionPi / 180.0));
+            ey = float(barY[i] + dx * std::tan(beta * sgt::kPi / 180.0));
             lo = std::min(lo, ey);
             hi = std::max(hi, ey);
         } else {
             const double dy = y - barY[i];
             beta = mode == 2 ? (dy > 0 ? alpha : 180 - alpha) : (dy > 0 ? 180 - alpha : alpha);
             if (flip == 1) beta = -beta;
-            const double b = beta * kSectionPi / 180.0;
+            const double b = beta * sgt::kPi / 180.0;
             ex = float(barX[i] + dy / std::sin(b) * std::cos(b));
             ey = y;
             lo = std::min(lo, ex);
@@ -193,11 +184,11 @@ void CBase_SGT::CrossTie(float x1, float y1, float x2, float y2, int mirrored) {
     const double sign = mirrored == 1 ? -1 : 1;
     const double local[6][2] = {{-half + m, 2 * m}, {-half - m, 2 * m}, {-half - m, 0},
                                 {half + m, 0},      {half + m, -2 * m}, {half - m, -2 * m}};
-    const double tilt = half > 0 ? std::atan(m / half) : kSectionPi / 2;
+    const double tilt = half > 0 ? std::atan(m / half) : sgt::kPi / 2;
     const double theta = LineAngle2d(x1, y1, x2, y2) + sign * tilt;
     float px[6], py[6];
     for (int i = 0; i < 6; ++i) {
-        const auto p = turnSectionPoint(local[i][0], sign * local[i][1], theta, (x1 + x2) / 2.0, (y1 + y2) / 2.0);
+        const auto p = sgt::turnAndMove(local[i][0], sign * local[i][1], theta, (x1 + x2) / 2.0, (y1 + y2) / 2.0);
         px[i] = p[0];
         py[i] = p[1];
     }
@@ -229,19 +220,19 @@ void CBase_SGT::BarLabelAlong(float x1, float y1, float x2, float y2, int mark, 
     const double t = LineAngle2d(x1, y1, x2, y2);
     const double u = l * i / n;
     const float r = 2.5f * paperScale;
-    const auto at = turnSectionPoint(u, offset, t, x1, y1);
-    const auto centre = turnSectionPoint(u - r, r + offset, t, x1, y1);
+    const auto at = sgt::turnAndMove(u, offset, t, x1, y1);
+    const auto centre = sgt::turnAndMove(u - r, r + offset, t, x1, y1);
     PushSettings();
     colour = annotationColour;
-    Text(at[0], at[1], dimTextHeight, float(t * 180.0 / kSectionPi), text);
-    CircledNumber(centre[0], centre[1], float(t * 180.0 / kSectionPi), mark);
+    Text(at[0], at[1], dimTextHeight, float(t * 180.0 / sgt::kPi), text);
+    CircledNumber(centre[0], centre[1], float(t * 180.0 / sgt::kPi), mark);
     PopSettings();
 }
 
 void CBase_SGT::CircledNumber(float x, float y, float numberAngle, int number) {
     const float h = dimTextHeight;
     const std::string text = std::to_string(number);
-    const auto at = turnSectionPoint(-float(text.size()) * h / 2, -h / 2, numberAngle * kSectionPi / 180.0, x, y);
+    const auto at = sgt::turnAndMove(-float(text.size()) * h / 2, -h / 2, numberAngle * sgt::kPi / 180.0, x, y);
     PushSettings();
     colour = annotationColour;
     Circle(x, y, 2.5f * paperScale, 1);

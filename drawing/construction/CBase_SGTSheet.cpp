@@ -4,6 +4,7 @@
 
 #include "drawing/construction/CBase_SGT.h"
 
+#include "drawing/construction/SgtGeometry.h"
 #include "drawing/PlaneGeometry.h"
 #include "drawing/model/AcadEntities.h"
 #include "drawing/view/TextEngine.h"
@@ -15,8 +16,6 @@
 namespace drawing {
 
 namespace {
-
-constexpr double kSheetPi = 3.14159265358979323846;
 
 // Sheet sizes in paper mm: short side, long side, binding margin, other
 // margins, frame line width.
@@ -30,11 +29,15 @@ constexpr SheetSize kSheetSizes[4] = {
     {297, 420, 25, 5, 1.0f},
 };
 
-// (x, y) turned counter-clockwise by `radians` and moved by (ox, oy).
-std::array<float, 2> placeSheetPoint(double x, double y, double radians, double ox, double oy) {
-    const double c = std::cos(radians);
-    const double s = std::sin(radians);
-    return {float(x * c - y * s + ox), float(x * s + y * c + oy)};
+// The point at `fraction` of the segment P1-P2, `offset` to its left, and
+// the segment's direction in degrees.
+struct LinePlace {
+    float x, y, degrees;
+};
+LinePlace pointAtFraction(float x1, float y1, float x2, float y2, float fraction, float offset) {
+    const double a = LineAngle2d(x1, y1, x2, y2);
+    const auto p = sgt::turnAndMove(Distance2f(x1, y1, x2, y2) * fraction, offset, a, x1, y1);
+    return {p[0], p[1], float(sgt::toDegrees(a))};
 }
 
 }  // namespace
@@ -75,10 +78,10 @@ void CBase_SGT::CountersignBlock(float x, float y, float blockAngle) {
     const float l = 75 * paperScale;
     const float h = 20 * paperScale;
     // Turned clockwise by the angle: counter-clockwise by its negative.
-    const double t = -double(blockAngle) * kSheetPi / 180.0;
+    const double t = -double(blockAngle) * sgt::kPi / 180.0;
     auto strip = [&](float ax, float ay, float bx, float by) {
-        const auto a = placeSheetPoint(ax, ay, t, x, y);
-        const auto b = placeSheetPoint(bx, by, t, x, y);
+        const auto a = sgt::turnAndMove(ax, ay, t, x, y);
+        const auto b = sgt::turnAndMove(bx, by, t, x, y);
         const float px[2] = {a[0], b[0]};
         const float py[2] = {a[1], b[1]};
         LineStrip(2, px, py);
@@ -116,19 +119,15 @@ void CBase_SGT::DrawingFrame(float x, float y, int size, int extra, int portrait
 ACAD_TEXT* CBase_SGT::TextAlongLine(float x1, float y1, float x2, float y2, int n, int i, const char* text,
                                     float height, float offset) {
     if (n == 0) return nullptr;
-    const double a = LineAngle2d(x1, y1, x2, y2);
-    const float l = Distance2f(x1, y1, x2, y2);
-    const auto p = placeSheetPoint(l * float(i) / float(n), offset, a, x1, y1);
-    return Text(p[0], p[1], height, float(a * 180.0 / kSheetPi), text);
+    const auto at = pointAtFraction(x1, y1, x2, y2, float(i) / float(n), offset);
+    return Text(at.x, at.y, height, at.degrees, text);
 }
 
 ACAD_TEXT* CBase_SGT::TextAcrossLine(float x1, float y1, float x2, float y2, int n, int i, const char* text,
                                      float height, float offset) {
     if (n == 0) return nullptr;
-    const double a = LineAngle2d(x1, y1, x2, y2);
-    const float l = Distance2f(x1, y1, x2, y2);
-    const auto p = placeSheetPoint(l * float(i) / float(n), offset, a, x1, y1);
-    return Text(p[0], p[1], height, float(a * 180.0 / kSheetPi + 90.0), text);
+    const auto at = pointAtFraction(x1, y1, x2, y2, float(i) / float(n), offset);
+    return Text(at.x, at.y, height, at.degrees + 90, text);
 }
 
 ACAD_TEXT* CBase_SGT::TextAlongLineAligned(float x1, float y1, float x2, float y2, float fraction, int alignment,
@@ -138,8 +137,8 @@ ACAD_TEXT* CBase_SGT::TextAlongLineAligned(float x1, float y1, float x2, float y
     const float w = MeasureTextWidth(this, text, height, 0.75f, textStyle.c_str());
     if (alignment == 0) u -= w / 2;
     if (alignment == 1) u -= w;
-    const auto p = placeSheetPoint(u, offset, a, x1, y1);
-    return Text(p[0], p[1], height, float(a * 180.0 / kSheetPi), text);
+    const auto p = sgt::turnAndMove(u, offset, a, x1, y1);
+    return Text(p[0], p[1], height, float(a * 180.0 / sgt::kPi), text);
 }
 
 ACAD_TEXT* CBase_SGT::TextOnArc(float x, float y, float radius, float startAngle, float endAngle, int n, int i,
@@ -148,10 +147,10 @@ ACAD_TEXT* CBase_SGT::TextOnArc(float x, float y, float radius, float startAngle
     const double t = startAngle + double(endAngle - startAngle) * i / n;
     const float w = g_textEngine.TextWidth(text, height, 0.75f);
     const double r = double(radius) - offset;
-    const double back = t + 1.5 * kSheetPi;  // t + 270 degrees
+    const double back = t + 1.5 * sgt::kPi;  // t + 270 degrees
     const float px = float(x + r * std::cos(t) + w / 2 * std::cos(back));
     const float py = float(y + r * std::sin(t) + w / 2 * std::sin(back));
-    return Text(px, py, height, float(t * 180.0 / kSheetPi + 90.0), text);
+    return Text(px, py, height, float(t * 180.0 / sgt::kPi + 90.0), text);
 }
 
 // ---- break lines and section marks -------------------------------------------------------------
@@ -173,7 +172,7 @@ void CBase_SGT::BreakLine(float x1, float y1, float x2, float y2, float extensio
                                {l + extension, 0}};
     float px[6], py[6];
     for (int i = 0; i < 6; ++i) {
-        const auto p = placeSheetPoint(local[i][0], local[i][1], a, x1, y1);
+        const auto p = sgt::turnAndMove(local[i][0], local[i][1], a, x1, y1);
         px[i] = p[0];
         py[i] = p[1];
     }
@@ -191,16 +190,16 @@ void CBase_SGT::SectionMark(float x1, float y1, float x2, float y2, const char* 
     ToDrawing(x1, y1);
     ToDrawing(x2, y2);
     const double a = LineAngle2d(x1, y1, x2, y2);
-    const float textAngle = float(a * 180.0 / kSheetPi) + (along != 0 ? 0.0f : 90.0f);
+    const float textAngle = float(a * 180.0 / sgt::kPi) + (along != 0 ? 0.0f : 90.0f);
     originX = originY = 0;
     scale = 1;
     angle = 0;
     const float d = above != 0 ? strokeWidth : along != 0 ? -strokeWidth - textHeight : -strokeWidth - 0.7f * textHeight;
     for (const auto& [px, py] : {std::array<float, 2>{x1, y1}, std::array<float, 2>{x2, y2}}) {
-        const auto s0 = placeSheetPoint(-strokeLength / 2, 0, a, px, py);
-        const auto s1 = placeSheetPoint(strokeLength / 2, 0, a, px, py);
+        const auto s0 = sgt::turnAndMove(-strokeLength / 2, 0, a, px, py);
+        const auto s1 = sgt::turnAndMove(strokeLength / 2, 0, a, px, py);
         WideLine(s0[0], s0[1], s1[0], s1[1], strokeWidth, strokeWidth, 1);
-        const auto t = placeSheetPoint(0, d, a, px, py);
+        const auto t = sgt::turnAndMove(0, d, a, px, py);
         Text(t[0], t[1], textHeight, textAngle, text);
     }
     PopSettings();
@@ -214,7 +213,7 @@ void CBase_SGT::SectionMarkStd(float x1, float y1, float x2, float y2, const cha
 
 void CBase_SGT::BrokenRect(float width, float height, float centreX, float centreY, float rectAngle,
                            float lineWidth, float position, float gap) {
-    const double t = double(rectAngle) * kSheetPi / 180.0;
+    const double t = double(rectAngle) * sgt::kPi / 180.0;
     // In the rectangle's frame about its centre, the bottom edge at -height/2.
     const float bottom = -height / 2;
     const float lowerTop = bottom + position - gap / 2;
@@ -229,7 +228,7 @@ void CBase_SGT::BrokenRect(float width, float height, float centreX, float centr
     const Part parts[2] = {{bottom, lowerTop, 2, lowerTop, breakFlagLower},
                            {upperBottom, top, 0, upperBottom, breakFlagUpper}};
     for (const Part& part : parts) {
-        const auto centre = placeSheetPoint(0, (part.y0 + part.y1) / 2, t, centreX, centreY);
+        const auto centre = sgt::turnAndMove(0, (part.y0 + part.y1) / 2, t, centreX, centreY);
         PushSettings();
         edgeFlags[part.openEdge] = 0;
         if (lineWidth < 0) {
@@ -239,8 +238,8 @@ void CBase_SGT::BrokenRect(float width, float height, float centreX, float centr
         }
         PopSettings();
         if (part.breakFlag != 0) {
-            const auto left = placeSheetPoint(-width / 2, part.breakY, t, centreX, centreY);
-            const auto right = placeSheetPoint(width / 2, part.breakY, t, centreX, centreY);
+            const auto left = sgt::turnAndMove(-width / 2, part.breakY, t, centreX, centreY);
+            const auto right = sgt::turnAndMove(width / 2, part.breakY, t, centreX, centreY);
             BreakLineStd(left[0], left[1], right[0], right[1]);
         }
     }

@@ -4,6 +4,7 @@
 
 #include "drawing/construction/CBase_SGT.h"
 
+#include "drawing/construction/SgtGeometry.h"
 #include "drawing/PlaneGeometry.h"
 #include "drawing/model/AcadEntities.h"
 
@@ -14,20 +15,6 @@
 
 namespace drawing {
 
-namespace {
-
-constexpr double kSymbolPi = 3.14159265358979323846;
-
-std::array<float, 2> turnSymbolPoint(double x, double y, double radians, double ox, double oy) {
-    const double c = std::cos(radians);
-    const double s = std::sin(radians);
-    return {float(x * c - y * s + ox), float(x * s + y * c + oy)};
-}
-
-float symbolTextLength(const char* text) { return text != nullptr ? float(std::strlen(text)) : 0.0f; }
-
-}  // namespace
-
 void CBase_SGT::HatchedLine(float x1, float y1, float x2, float y2, float pitch, int widthClass) {
     pitch = std::max(pitch, 0.0001f);
     const float width = widthClass == 0 ? lineWidthThick : widthClass == 1 ? lineWidthMedium : lineWidthThin;
@@ -35,8 +22,8 @@ void CBase_SGT::HatchedLine(float x1, float y1, float x2, float y2, float pitch,
     const double theta = LineAngle2d(x1, y1, x2, y2);
     const int n = int(Distance2f(x1, y1, x2, y2) / pitch);
     for (int i = 0; i < n; ++i) {
-        const auto a = turnSymbolPoint(double(i) * pitch, -pitch, theta, x1, y1);
-        const auto b = turnSymbolPoint(double(i + 1) * pitch, 0, theta, x1, y1);
+        const auto a = sgt::turnAndMove(double(i) * pitch, -pitch, theta, x1, y1);
+        const auto b = sgt::turnAndMove(double(i + 1) * pitch, 0, theta, x1, y1);
         Line(a[0], a[1], b[0], b[1], 1);
     }
 }
@@ -48,7 +35,7 @@ void CBase_SGT::ElevationMark(float x, float y, float elevation, int left) {
     } else {
         std::snprintf(text, sizeof text, "%s", FormatNumber(elevation, 3).c_str());
     }
-    const float tw = symbolTextLength(text) * textHeights[0] * 0.85f;
+    const float tw = sgt::textChars(text) * textHeights[0] * 0.85f;
     const float s = paperScale;
     PushSettings();
     colour = annotationColour;
@@ -70,7 +57,7 @@ void CBase_SGT::ViewTitle(float x, float y, const char* text, int thickLine, int
     originX = originY = 0;
     scale = textScale = widthScale = 1;
     angle = 0;
-    const float l = symbolTextLength(text) * titleTextHeight * 0.5f;
+    const float l = sgt::textChars(text) * titleTextHeight * 0.5f;
     const float x1 = x - l / 2;
     const float x2 = x + l / 2;
     if (thickLine != 0) WideLine(x1, y, x2, y, titleLineWidth, titleLineWidth, 1);
@@ -82,24 +69,19 @@ void CBase_SGT::ViewTitle(float x, float y, const char* text, int thickLine, int
 
 void CBase_SGT::AngleMark(float x, float y, float a1, float a2, const char* text, float r) {
     if (std::fabs(a2 - a1) < 1) return;
-    PushSettings();
-    ToDrawing(x, y);
-    originX = originY = 0;
-    scale = textScale = widthScale = 1;
-    angle = 0;
-    colour = annotationColour;
+    BeginUpright(x, y);
     const float rho = (r - 3) * paperScale;
     const float big = r * paperScale;
     Arc(x, y, rho, a1, a2, 1);
-    const double r1 = a1 * kSymbolPi / 180.0;
-    const double r2 = a2 * kSymbolPi / 180.0;
+    const double r1 = a1 * sgt::kPi / 180.0;
+    const double r2 = a2 * sgt::kPi / 180.0;
     Line(x, y, float(x + big * std::cos(r1)), float(y + big * std::sin(r1)), 1);
     Line(x, y, float(x + big * std::cos(r2)), float(y + big * std::sin(r2)), 1);
     const double m = (r1 + r2) / 2;
     float qx = float(x + rho * std::cos(m));
     const float qy = float(y + rho * std::sin(m));
     const double direction = LineAngle2d(x, y, qx, qy);
-    if (direction > 0.75 * kSymbolPi && direction < 1.25 * kSymbolPi) qx -= symbolTextLength(text) * dimTextHeight;
+    if (direction > 0.75 * sgt::kPi && direction < 1.25 * sgt::kPi) qx -= sgt::textChars(text) * dimTextHeight;
     Text(qx, qy, dimTextHeight, 0, text);
     PopSettings();
 }
@@ -122,15 +104,15 @@ void CBase_SGT::SetMaskBand(float x1, float y1, float x2, float y2, float width)
 }
 
 ACAD_LINE* CBase_SGT::BandLine(float theta, float ox, float oy, float p1, float q1, float p2, float q2) {
-    const auto a = turnSymbolPoint(p1, q1, theta, ox, oy);
-    const auto b = turnSymbolPoint(p2, q2, theta, ox, oy);
+    const auto a = sgt::turnAndMove(p1, q1, theta, ox, oy);
+    const auto b = sgt::turnAndMove(p2, q2, theta, ox, oy);
     return Line(a[0], a[1], b[0], b[1], 1);
 }
 
 ACAD_POLYLINE* CBase_SGT::BandWideLine(float theta, float ox, float oy, float p1, float q1, float p2, float q2,
                                        float width) {
-    const auto a = turnSymbolPoint(p1, q1, theta, ox, oy);
-    const auto b = turnSymbolPoint(p2, q2, theta, ox, oy);
+    const auto a = sgt::turnAndMove(p1, q1, theta, ox, oy);
+    const auto b = sgt::turnAndMove(p2, q2, theta, ox, oy);
     return WideLine(a[0], a[1], b[0], b[1], width, width, 1);
 }
 
@@ -139,7 +121,7 @@ void CBase_SGT::MaskedPieces(float x1, float y1, float x2, float y2, Draw draw) 
     const float theta = float(LineAngle2d(bandX1, bandY1, bandX2, bandY2));
     const float hw = bandWidth / 2;
     // Band coordinates: relative to A, turned back by the axis direction.
-    auto toBand = [&](float x, float y) { return turnSymbolPoint(x - bandX1, y - bandY1, -theta, 0, 0); };
+    auto toBand = [&](float x, float y) { return sgt::turnAndMove(x - bandX1, y - bandY1, -theta, 0, 0); };
     const auto e1 = toBand(x1, y1);
     const auto e2 = toBand(x2, y2);
     // The crossing of the segment's line with the edge q = edge. When the
@@ -197,7 +179,7 @@ void CBase_SGT::MaskedRebarLine(float x1, float y1, float x2, float y2) {
 // ---- arrows -------------------------------------------------------------------------------------
 
 void CBase_SGT::ArrowHead(float x, float y, float direction) {
-    const double phi = direction * kSymbolPi / 180.0;
+    const double phi = direction * sgt::kPi / 180.0;
     const double dx = std::cos(phi), dy = std::sin(phi);
     const double l = arrowLength, a = arrowHalfWidth;
     Line(x, y, float(x - l * dx - a * dy), float(y - l * dy + a * dx), 1);
@@ -206,7 +188,7 @@ void CBase_SGT::ArrowHead(float x, float y, float direction) {
 
 void CBase_SGT::ArrowLine(float x1, float y1, float x2, float y2) {
     Line(x1, y1, x2, y2, 1);
-    ArrowHead(x2, y2, float(LineAngle2d(x1, y1, x2, y2) * 180.0 / kSymbolPi));
+    ArrowHead(x2, y2, float(LineAngle2d(x1, y1, x2, y2) * 180.0 / sgt::kPi));
 }
 
 void CBase_SGT::ArrowLineTo(float x, float y) {
@@ -219,7 +201,7 @@ void CBase_SGT::ArrowLineRel(float dx, float dy) { ArrowLineTo(penX + dx, penY +
 void CBase_SGT::ArcArrow(float x, float y, float radius, float a1, float a2, int atStart) {
     Arc(x, y, radius, a1, a2, 1);
     const float at = atStart != 0 ? a1 : a2;
-    const double t = at * kSymbolPi / 180.0;
+    const double t = at * sgt::kPi / 180.0;
     ArrowHead(float(x + radius * std::cos(t)), float(y + radius * std::sin(t)), atStart != 0 ? a1 - 80 : a2 + 80);
 }
 

@@ -1,6 +1,4 @@
-#include "drawing/construction/CBase_SGT.h"
-#include "drawing/model/AcadEntities.h"
-#include "drawing/tests/DxfTestSupport.h"
+#include "drawing/tests/ConstructionTestSupport.h"
 
 #include <cmath>
 #include <string>
@@ -12,46 +10,17 @@ using drawing::CBase_SGT;
 
 namespace {
 
-using Segment = std::array<double, 4>;
-
-class ChartDrawingTest : public DxfTest {
+class ChartDrawingTest : public ConstructionDrawingTest {
 protected:
-    void SetUp() override {
-        DxfTest::SetUp();
-        m_sgt = CBase_SGT::NewLike(nullptr);
-        ASSERT_NE(m_sgt, nullptr);
-        m_sgt->SetColor("7");
-        m_before = *m_sgt;
-    }
-    static double r3(double v) { return std::round(v * 1000) / 1000 + 0.0; }
-    // The lines of one colour.
-    std::vector<Segment> linesOf(int colour) {
-        std::vector<Segment> found;
-        for (auto& e : m_sgt->entities) {
-            auto* l = dynamic_cast<ACAD_LINE*>(e.get());
-            if (l != nullptr && l->color == colour)
-                found.push_back({r3(l->start.x), r3(l->start.y), r3(l->end.x), r3(l->end.y)});
-        }
-        return found;
-    }
-    std::vector<ACAD_TEXT*> texts() {
-        std::vector<ACAD_TEXT*> found;
-        for (auto& e : m_sgt->entities) {
-            if (auto* t = dynamic_cast<ACAD_TEXT*>(e.get())) found.push_back(t);
-        }
-        return found;
-    }
     // The texts of the labels written at height `height`.
     std::vector<std::string> labels(double height) {
         std::vector<std::string> found;
-        for (auto* t : texts()) {
+        for (auto* t : entitiesOf<ACAD_TEXT>()) {
             if (std::fabs(t->height - height) < 1e-4) found.push_back(t->text);
         }
         return found;
     }
-
-    std::unique_ptr<CBase_SGT> m_sgt;
-    drawing::SgtSettings m_before;
+    std::vector<ACAD_TEXT*> textEntities() { return entitiesOf<ACAD_TEXT>(); }
 };
 
 }  // namespace
@@ -72,7 +41,7 @@ TEST_F(ChartDrawingTest, ChartFrameGridAtOneDigitSteps) {
         m_sgt->ClearEntities();
         m_sgt->ChartFrame(0, 0, c.xmin, c.xmax, 0, 1, 100, 100, c.nx, 1, nullptr, nullptr);
         std::vector<double> gridX;
-        for (const Segment& s : linesOf(8))
+        for (const Segment& s : lines(8))
             if (s[0] == s[2]) gridX.push_back(s[0]);
         if (c.nx == 4) {
             // Halfway steps may round either way: accept 20 or 30.
@@ -93,7 +62,7 @@ TEST_F(ChartDrawingTest, ChartFrameLabelsTitlesAndFrame) {
     EXPECT_EQ(x, (std::vector<std::string>{"0.0", "20.0", "40.0", "60.0", "80.0", "100.0"}));
     EXPECT_EQ(std::vector<std::string>(all.begin() + 6, all.end()),
               (std::vector<std::string>{"0.000", "0.200", "0.400", "0.600", "0.800", "1.000"}));
-    auto t = texts();
+    auto t = textEntities();
     EXPECT_FLOAT_EQ(t[1]->insertion.x, 30);
     EXPECT_FLOAT_EQ(t[1]->insertion.y, 20 - 12);
     EXPECT_FLOAT_EQ(t[7]->insertion.x, 10 + 100 + 6);
@@ -110,7 +79,7 @@ TEST_F(ChartDrawingTest, ChartFrameLabelsTitlesAndFrame) {
     EXPECT_FLOAT_EQ(t[13]->rotation, 90);
     EXPECT_EQ(t[0]->color, 7);
     // The frame in the current colour, the pen back at the corner.
-    EXPECT_EQ(linesOf(7), (std::vector<Segment>{{10, 20, 110, 20}, {110, 20, 110, 220}, {110, 220, 10, 220}, {10, 220, 10, 20}}));
+    EXPECT_EQ(lines(7), (std::vector<Segment>{{10, 20, 110, 20}, {110, 20, 110, 220}, {110, 220, 10, 220}, {10, 220, 10, 20}}));
     EXPECT_EQ(m_sgt->penX, 10);
     EXPECT_EQ(m_sgt->penY, 20);
     EXPECT_EQ(m_sgt->SettingsDepth(), 0u);
@@ -121,7 +90,7 @@ TEST_F(ChartDrawingTest, ChartFrameFarFromZeroKeepsItsTicks) {
     // 1e10 / 1 is beyond 32-bit tick indices.
     m_sgt->ChartFrame(0, 0, 1e10f, 1e10f + 1024, 0, 1, 1024, 100, 1000, 1, nullptr, nullptr);
     std::size_t vertical = 0;
-    for (const Segment& s : linesOf(8)) vertical += s[0] == s[2] ? 1 : 0;
+    for (const Segment& s : lines(8)) vertical += s[0] == s[2] ? 1 : 0;
     EXPECT_EQ(vertical, 1025u);
     EXPECT_EQ(labels(30).front(), "10000000000.00");
 }
@@ -130,7 +99,7 @@ TEST_F(ChartDrawingTest, ChartCurves) {
     const float x[3] = {0, 5, 10};
     const float y[3] = {0, 1, 0.5f};
     m_sgt->ChartCurve(0, 0, 3, x, y, 0, 10, 0, 1, 100, 50, 2, 2, "x", "y", 0, 1, 0);
-    EXPECT_EQ(linesOf(7), (std::vector<Segment>{{0, 0, 50, 50}, {50, 50, 100, 25}}));
+    EXPECT_EQ(lines(7), (std::vector<Segment>{{0, 0, 50, 50}, {50, 50, 100, 25}}));
 
     m_sgt->ClearEntities();
     m_sgt->ChartCurve(0, 0, 1, x, y, 0, 10, 0, 1, 100, 50, 2, 2, "x", "y", 0, 1, 0);
@@ -140,11 +109,11 @@ TEST_F(ChartDrawingTest, ChartCurves) {
     const float ex[2] = {0, 10};
     const float ey[2] = {1, 1};
     m_sgt->ChartCurve(0, 0, 2, ex, ey, 0, 10, 0, 1, 100, 50, 2, 2, "x", "y", 1, 1, 1);
-    const auto curve = linesOf(7);
+    const auto curve = lines(7);
     ASSERT_FALSE(curve.empty());
     EXPECT_EQ(curve.back(), (Segment{50, 0, 50, 100}));
     EXPECT_EQ(curve[1], (Segment{50, 0, 50, 100}));  // the frame's right edge
-    auto t = texts();
+    auto t = textEntities();
     EXPECT_EQ(t[t.size() - 2]->text, "y");
 }
 
@@ -153,10 +122,10 @@ TEST_F(ChartDrawingTest, ChartStepCurveJumpsAtEachAbscissaButTheLast) {
     const float before[3] = {0, 1, 2};
     const float after[3] = {1, 2, 3};
     m_sgt->ChartStepCurve(0, 0, 3, x, before, after, 0, 10, 0, 4, 100, 40, 1, 1, "x", "y", 0, 1, 0);
-    EXPECT_EQ(linesOf(7), (std::vector<Segment>{{0, 0, 0, 10}, {0, 10, 50, 10}, {50, 10, 50, 20}, {50, 20, 100, 20}}));
+    EXPECT_EQ(lines(7), (std::vector<Segment>{{0, 0, 0, 10}, {0, 10, 50, 10}, {50, 10, 50, 20}, {50, 20, 100, 20}}));
     m_sgt->ClearEntities();
     m_sgt->ChartStepCurve(0, 0, 2, x, before, after, 0, 10, 0, 4, 100, 40, 1, 1, "x", "y", 0, 1, 1);
-    EXPECT_EQ(linesOf(7), (std::vector<Segment>{{0, 0, 10, 0}, {10, 0, 10, 50}}));
+    EXPECT_EQ(lines(7), (std::vector<Segment>{{0, 0, 10, 0}, {10, 0, 10, 50}}));
 }
 
 // ---- value curve ------------------------------------------------------------------------------------
@@ -164,8 +133,8 @@ TEST_F(ChartDrawingTest, ChartStepCurveJumpsAtEachAbscissaButTheLast) {
 TEST_F(ChartDrawingTest, ValueCurveWorkedCase) {
     const float params[6] = {1, 0, 0, 0, 10, 5};
     EXPECT_EQ(m_sgt->ValueCurve(params, {0, 1, 2}, {0, 2, 1}), 1);
-    EXPECT_EQ(linesOf(7), (std::vector<Segment>{{0, 0, 1000, 1000}, {1000, 1000, 2000, 500}}));
-    auto t = texts();
+    EXPECT_EQ(lines(7), (std::vector<Segment>{{0, 0, 1000, 1000}, {1000, 1000, 2000, 500}}));
+    auto t = textEntities();
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[0]->text, "2.00");
     EXPECT_FLOAT_EQ(t[0]->insertion.x, 1000);
@@ -180,16 +149,16 @@ TEST_F(ChartDrawingTest, ValueCurveClampsPlateausAndLimit) {
     const float params[6] = {2, 12, 1, 3, 10, 5};
     EXPECT_EQ(m_sgt->ValueCurve(params, {0, 1, 2, 3, 4}, {25, 4, 4, 4, -3}), 1);
     std::vector<std::string> written;
-    for (auto* t : texts()) written.push_back(t->text);
+    for (auto* t : textEntities()) written.push_back(t->text);
     // 25 is clamped to 10; the plateau's ends are a valley and a peak, its
     // middle gets no label; the limit label is unclamped.
     EXPECT_EQ(written, (std::vector<std::string>{"20.00", "8.00", "8.00", "-6.00", "24.00"}));
-    EXPECT_FLOAT_EQ(texts()[0]->insertion.y, 8000);
-    EXPECT_FLOAT_EQ(texts()[2]->insertion.x, 4000);
-    EXPECT_EQ(linesOf(1), (std::vector<Segment>{{1000, 8000, 5000, 8000}}));
-    EXPECT_EQ(texts()[4]->color, 3);
-    EXPECT_FLOAT_EQ(texts()[4]->insertion.x, 3000);
-    EXPECT_FLOAT_EQ(texts()[4]->insertion.y, 8000 - 312.5f);
+    EXPECT_FLOAT_EQ(textEntities()[0]->insertion.y, 8000);
+    EXPECT_FLOAT_EQ(textEntities()[2]->insertion.x, 4000);
+    EXPECT_EQ(lines(1), (std::vector<Segment>{{1000, 8000, 5000, 8000}}));
+    EXPECT_EQ(textEntities()[4]->color, 3);
+    EXPECT_FLOAT_EQ(textEntities()[4]->insertion.x, 3000);
+    EXPECT_FLOAT_EQ(textEntities()[4]->insertion.y, 8000 - 312.5f);
     EXPECT_TRUE(static_cast<const drawing::SgtSettings&>(*m_sgt) == m_before);
 }
 
@@ -210,6 +179,6 @@ TEST_F(ChartDrawingTest, ValueCurveDegenerateInput) {
         m_sgt->ClearEntities();
         const float params[6] = {1, 0, 0, 0, c.clamp, 5};
         EXPECT_EQ(m_sgt->ValueCurve(params, c.x, c.values), c.result);
-        EXPECT_EQ(linesOf(7).size(), c.lines);
+        EXPECT_EQ(lines(7).size(), c.lines);
     }
 }

@@ -1,6 +1,4 @@
-#include "drawing/construction/CBase_SGT.h"
-#include "drawing/model/AcadEntities.h"
-#include "drawing/tests/DxfTestSupport.h"
+#include "drawing/tests/ConstructionTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,28 +16,8 @@ using drawing::SectionSide;
 
 namespace {
 
-class SectionDrawingTest : public DxfTest {
+class SectionDrawingTest : public ConstructionDrawingTest {
 protected:
-    void SetUp() override {
-        DxfTest::SetUp();
-        m_sgt = CBase_SGT::NewLike(nullptr);
-        ASSERT_NE(m_sgt, nullptr);
-        m_sgt->SetColor("7");
-        m_before = *m_sgt;
-    }
-    template <class T>
-    std::vector<T*> entitiesOf() {
-        std::vector<T*> found;
-        for (auto& e : m_sgt->entities) {
-            if (auto* typed = dynamic_cast<T*>(e.get())) found.push_back(typed);
-        }
-        return found;
-    }
-    std::vector<std::string> texts() {
-        std::vector<std::string> found;
-        for (auto* t : entitiesOf<ACAD_TEXT>()) found.push_back(t->text);
-        return found;
-    }
     // The bar dots: closed two-vertex polylines in the rebar colour, as centres.
     std::vector<std::array<double, 2>> dots() {
         std::vector<std::array<double, 2>> found;
@@ -55,10 +33,6 @@ protected:
         std::copy(bars.begin(), bars.end(), layer.bars.begin());
         return layer;
     }
-    void expectSettingsKept() { EXPECT_TRUE(static_cast<const drawing::SgtSettings&>(*m_sgt) == m_before); }
-
-    std::unique_ptr<CBase_SGT> m_sgt;
-    drawing::SgtSettings m_before;
 };
 
 }  // namespace

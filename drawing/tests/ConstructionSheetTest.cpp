@@ -1,7 +1,5 @@
-#include "drawing/construction/CBase_SGT.h"
 #include "drawing/model/AcadDimension.h"
-#include "drawing/model/AcadEntities.h"
-#include "drawing/tests/DxfTestSupport.h"
+#include "drawing/tests/ConstructionTestSupport.h"
 #include "drawing/tests/TestFiles.h"
 #include "drawing/tests/ViewTestSupport.h"
 #include "drawing/view/TextEngine.h"
@@ -19,41 +17,22 @@ using drawing::CBase_SGT;
 
 namespace {
 
-using Segment = std::array<double, 4>;
-
-// A drawing made by NewLike, with helpers that read back what was drawn.
-class SheetDrawingTest : public DxfTest {
+// Adds a folder for a test font and the extents of what was drawn.
+class SheetDrawingTest : public ConstructionDrawingTest {
 protected:
     void SetUp() override {
-        DxfTest::SetUp();
         drawing::g_textEngine.UnloadFonts();
-        m_sgt = CBase_SGT::NewLike(nullptr);
-        ASSERT_NE(m_sgt, nullptr);
-        m_before = *m_sgt;
+        ConstructionDrawingTest::SetUp();
     }
     void TearDown() override {
         drawing::g_textEngine.UnloadFonts();
-        DxfTest::TearDown();
+        ConstructionDrawingTest::TearDown();
     }
     // Loads a stroke font whose "A" is 4 wide at height 10.
     void loadFont() {
         WriteBytes(m_folder.path() / "TXT.SHX",
                    viewtest::singleByteFont(10, {{65, viewtest::shapeDefinition("A", {1, 0x40})}}));
         ASSERT_EQ(drawing::g_textEngine.LoadShxFont(m_folder.text().c_str(), "TXT.SHX"), 1);
-    }
-    template <class T>
-    std::vector<T*> entitiesOf() {
-        std::vector<T*> found;
-        for (auto& e : m_sgt->entities) {
-            if (auto* typed = dynamic_cast<T*>(e.get())) found.push_back(typed);
-        }
-        return found;
-    }
-    static double r3(double v) { return std::round(v * 1000) / 1000 + 0.0; }
-    std::vector<Segment> lines() {
-        std::vector<Segment> found;
-        for (auto* l : entitiesOf<ACAD_LINE>()) found.push_back({r3(l->start.x), r3(l->start.y), r3(l->end.x), r3(l->end.y)});
-        return found;
     }
     // The extents over lines and polyline vertices.
     std::array<double, 4> extents() {
@@ -73,14 +52,6 @@ protected:
         for (double& v : box) v = r3(v);
         return box;
     }
-    // The settings are as they were before the operation under test.
-    void expectSettingsKept() {
-        EXPECT_TRUE(static_cast<const drawing::SgtSettings&>(*m_sgt) == m_before);
-        EXPECT_EQ(m_sgt->SettingsDepth(), 0u);
-    }
-
-    std::unique_ptr<CBase_SGT> m_sgt;
-    drawing::SgtSettings m_before;
     TestFolder m_folder;
 };
 

@@ -1,6 +1,4 @@
-#include "drawing/construction/CBase_SGT.h"
-#include "drawing/model/AcadEntities.h"
-#include "drawing/tests/DxfTestSupport.h"
+#include "drawing/tests/ConstructionTestSupport.h"
 
 #include <cmath>
 #include <string>
@@ -11,40 +9,7 @@ using drawing::ACAD_POLYLINE;
 using drawing::ACAD_TEXT;
 using drawing::CBase_SGT;
 
-namespace {
-
-using Segment = std::array<double, 4>;
-
-class SymbolDrawingTest : public DxfTest {
-protected:
-    void SetUp() override {
-        DxfTest::SetUp();
-        m_sgt = CBase_SGT::NewLike(nullptr);
-        ASSERT_NE(m_sgt, nullptr);
-        m_sgt->SetColor("7");
-        m_before = *m_sgt;
-    }
-    template <class T>
-    std::vector<T*> entitiesOf() {
-        std::vector<T*> found;
-        for (auto& e : m_sgt->entities) {
-            if (auto* typed = dynamic_cast<T*>(e.get())) found.push_back(typed);
-        }
-        return found;
-    }
-    static double r3(double v) { return std::round(v * 1000) / 1000 + 0.0; }
-    std::vector<Segment> lines() {
-        std::vector<Segment> found;
-        for (auto* l : entitiesOf<ACAD_LINE>()) found.push_back({r3(l->start.x), r3(l->start.y), r3(l->end.x), r3(l->end.y)});
-        return found;
-    }
-    void expectSettingsKept() { EXPECT_TRUE(static_cast<const drawing::SgtSettings&>(*m_sgt) == m_before); }
-
-    std::unique_ptr<CBase_SGT> m_sgt;
-    drawing::SgtSettings m_before;
-};
-
-}  // namespace
+using SymbolDrawingTest = ConstructionDrawingTest;
 
 TEST_F(SymbolDrawingTest, HatchedLine) {
     m_sgt->HatchedLine(0, 0, 10, 0, 3, 0);
