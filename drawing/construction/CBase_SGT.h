@@ -254,6 +254,16 @@ public:
     // with the style's decimals. Null (after a note) for a missing style.
     ACAD_DIMENSION* DimEntity(float x1, float y1, float x2, float y2, float x3, float y3, const char* text,
                               const char* styleName);
+    // A rotated DIMENSION entity along P1-P2, its line through the two
+    // points and its text at their middle; the two integers are not read.
+    ACAD_DIMENSION* DimEntityAligned(float x1, float y1, float x2, float y2, const char* styleName, const char* text,
+                                     int, int);
+    // DimEntityAligned from (x, y) over `length` at `angle` degrees.
+    ACAD_DIMENSION* DimEntityAtAngle(float x, float y, float length, const char* styleName, const char* text,
+                                     float angle, int, int);
+    // DimEntityAligned with the distance for each pair of successive points
+    // (taken backwards with `reverse` set).
+    void DimEntityChain(int n, const float* x, const float* y, const char* styleName, int reverse, int, int);
 
     // ---- marks -------------------------------------------------------------------------------
 
@@ -429,6 +439,11 @@ private:
     void BeginUpright(float& x, float& y);
     // The circled number of the leaders, centred at (x, y), upright.
     void LeaderCircle(float x, float y, int number);
+
+    // The DIMENSION entities through a dimension style: type, measured
+    // points P1 and P2, definition point P3, text point P4.
+    ACAD_DIMENSION* StyledDimension(int dimType, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                                    float y4, const char* text, const char* styleName);
 
     std::list<SgtSettings> m_stack;  // most recent first
 };

@@ -115,8 +115,8 @@ void CBase_SGT::DimChain(int n, const float* x, const float* y, int reverse, int
     }
 }
 
-ACAD_DIMENSION* CBase_SGT::DimEntity(float x1, float y1, float x2, float y2, float x3, float y3, const char* text,
-                                     const char* styleName) {
+ACAD_DIMENSION* CBase_SGT::StyledDimension(int dimType, float x1, float y1, float x2, float y2, float x3, float y3,
+                                           float x4, float y4, const char* text, const char* styleName) {
     const int index = styleName != nullptr ? FindDimStyleIndex(styleName) : -1;
     if (index < 0) {
         ShowPromptF(0, "没有找到尺寸样式%s!", styleName != nullptr ? styleName : "");
@@ -124,15 +124,45 @@ ACAD_DIMENSION* CBase_SGT::DimEntity(float x1, float y1, float x2, float y2, flo
     }
     ACAD_DIMSTYLE& style = dimStyles[std::size_t(index)];
     style.DIMSCALE = textScale;
-    const double a = normaliseDimDegrees(LineAngle2d(x1, y1, x2, y2) * 180.0 / sgt::kPi + angle);
+    const double a = normaliseDimDegrees(sgt::toDegrees(LineAngle2d(x1, y1, x2, y2)) + angle);
     const float l = Distance2f(x1, y1, x2, y2);
     const std::string measured = text != nullptr ? text : FormatNumber(l, style.DIMDEC);
     colour = annotationColour;
     ToDrawing(x1, y1);
     ToDrawing(x2, y2);
     ToDrawing(x3, y3);
-    return AddDimension(styleName, x3, y3, 0, x3, y3, 0, 0, 0, 0, 1, measured.c_str(), x1, y1, 0, x2, y2, 0, 0, 0, 0,
-                        0, 0, 0, 0, a, paperScale, 1, "TC", layer.c_str(), colour.c_str(), lineType.c_str());
+    ToDrawing(x4, y4);
+    return AddDimension(styleName, x3, y3, 0, x4, y4, 0, 0, 0, 0, dimType, measured.c_str(), x1, y1, 0, x2, y2, 0, 0, 0,
+                        0, 0, 0, 0, 0, a, paperScale, 1, "TC", layer.c_str(), colour.c_str(), lineType.c_str());
+}
+
+ACAD_DIMENSION* CBase_SGT::DimEntity(float x1, float y1, float x2, float y2, float x3, float y3, const char* text,
+                                     const char* styleName) {
+    return StyledDimension(1, x1, y1, x2, y2, x3, y3, x3, y3, text, styleName);
+}
+
+ACAD_DIMENSION* CBase_SGT::DimEntityAligned(float x1, float y1, float x2, float y2, const char* styleName,
+                                            const char* text, int, int) {
+    // The dimension line runs through the measured points, the text at their middle.
+    return StyledDimension(0, x1, y1, x2, y2, x2, y2, (x1 + x2) / 2, (y1 + y2) / 2, text, styleName);
+}
+
+ACAD_DIMENSION* CBase_SGT::DimEntityAtAngle(float x, float y, float length, const char* styleName,
+                                            const char* text, float dimAngle, int a, int b) {
+    const auto end = sgt::turnAndMove(length, 0, sgt::toRadians(dimAngle), x, y);
+    return DimEntityAligned(x, y, end[0], end[1], styleName, text, a, b);
+}
+
+void CBase_SGT::DimEntityChain(int n, const float* x, const float* y, const char* styleName, int reverse, int a,
+                               int b) {
+    if (x == nullptr || y == nullptr) return;
+    for (int i = 1; i < n; ++i) {
+        if (reverse != 0) {
+            DimEntityAligned(x[i], y[i], x[i - 1], y[i - 1], styleName, nullptr, a, b);
+        } else {
+            DimEntityAligned(x[i - 1], y[i - 1], x[i], y[i], styleName, nullptr, a, b);
+        }
+    }
 }
 
 }  // namespace drawing

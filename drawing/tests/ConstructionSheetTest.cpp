@@ -413,3 +413,34 @@ TEST_F(SheetDrawingTest, SheetSavedAsR12ReadsInEzdxf) {
     if (check == 77) GTEST_SKIP() << "ezdxf is not installed";
     EXPECT_EQ(check, 0);
 }
+
+TEST_F(SheetDrawingTest, DimEntityVariantsAreRotatedDimensions) {
+    m_sgt->angle = 90;
+    drawing::ACAD_DIMENSION* aligned = m_sgt->DimEntityAligned(0, 0, 10, 0, "RK", nullptr, 0, 0);
+    ASSERT_NE(aligned, nullptr);
+    EXPECT_EQ(aligned->dimType & 7, 0);
+    EXPECT_EQ(aligned->text, "10");
+    EXPECT_NEAR(aligned->angle, 90, 1e-4);
+    EXPECT_NEAR(aligned->point14.y, 10, 1e-4);
+    EXPECT_NEAR(aligned->point11.y, 5, 1e-4);
+
+    m_sgt->angle = 0;
+    drawing::ACAD_DIMENSION* atAngle = m_sgt->DimEntityAtAngle(1, 1, 5, "RK", "five", 90, 0, 0);
+    ASSERT_NE(atAngle, nullptr);
+    EXPECT_EQ(atAngle->text, "five");
+    EXPECT_NEAR(atAngle->point14.x, 1, 1e-4);
+    EXPECT_NEAR(atAngle->point14.y, 6, 1e-4);
+
+    const float x[3] = {0, 3, 3};
+    const float y[3] = {0, 0, 7};
+    const std::size_t before = m_sgt->entities.size();
+    m_sgt->DimEntityChain(3, x, y, "RK", 1, 0, 0);
+    ASSERT_EQ(m_sgt->entities.size(), before + 2);
+    auto* second = dynamic_cast<drawing::ACAD_DIMENSION*>(m_sgt->entities.back().get());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->text, "7");
+    EXPECT_NEAR(second->angle, 270, 1e-4);
+
+    EXPECT_EQ(m_sgt->DimEntityAligned(0, 0, 1, 0, "NONE", nullptr, 0, 0), nullptr);
+    EXPECT_TRUE(Contains(Notes(), "没有找到尺寸样式NONE!"));
+}
