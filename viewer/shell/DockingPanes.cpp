@@ -129,13 +129,19 @@ void DockingPanes::SetEditFlags(bool on) {
 
 int DockingPanes::SetMode(uint32_t mode) { return m_group.SetMode(mode); }
 
-// The component list, the properties, viewpoint and roaming panes and the
-// class tree's filing of copies and show-all come with those panes; until
-// then the frame has nothing to hand these to.
+// The component list and the properties, viewpoint and roaming panes come
+// with their own issues; until then the frame has nothing to hand these to.
 void DockingPanes::LoadViewpointsXml(const std::wstring&) {}
 void DockingPanes::LoadRoamXml(const std::wstring&) {}
 void DockingPanes::ImportEntityProperties(const std::wstring&) {}
 void DockingPanes::StoreViewpoints() {}
-void DockingPanes::AddEntityBeside(const DbObjectId&, const DbObjectId&) {}
-void DockingPanes::ShowAllItems() {}
 bool DockingPanes::SelectedComponentName(std::wstring&) { return false; }
+
+// A copy joins the class of the entity it was copied from.
+void DockingPanes::AddEntityBeside(const DbObjectId& entity, const DbObjectId& beside) {
+    if (CClassView* classes = ClassPane()) classes->AddEntityBeside(beside, entity);
+}
+
+void DockingPanes::ShowAllItems() {
+    if (CClassView* classes = ClassPane()) classes->ShowAllItems();
+}
