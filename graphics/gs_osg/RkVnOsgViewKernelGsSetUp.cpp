@@ -3,10 +3,9 @@
 // the head-up axes and the sky box.
 //
 // The camera-path and animation-path manipulators and the handlers of
-// camera paths, path following, clip dragging and view operations are not
-// in this library yet. Until they are, OpenSceneGraph's animation-path
-// manipulator stands in for the two manipulators, and a small handler in the
-// view-operation handler's place applies the view's camera requests.
+// camera paths, path following and clip dragging are not in this library
+// yet. Until they are, OpenSceneGraph's animation-path manipulator stands in
+// for the two manipulators.
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 
 #include "database/HvGsInterface.h"
@@ -26,6 +25,7 @@
 #include "graphics/handlers/PickHandlers.h"
 #include "graphics/handlers/ScenePicks.h"
 #include "graphics/handlers/SkyBox.h"
+#include "graphics/handlers/ViewOperHandles.h"
 #include "platform/os/Prompt.h"
 
 #include <osgGA/AnimationPathManipulator>
@@ -78,47 +78,6 @@ public:
 
 private:
     RkVnOsgViewKernelGs& mKernel;
-};
-
-// Applies the kernel's camera requests (user events carrying a view-event
-// record) to the view's manipulator in the event traversal, then sends the
-// view home: a look-at request becomes the home position of a main,
-// orthographic or off-screen manipulator, a frustum goes to a main or
-// orthographic one. Other manipulators are left alone. Never consumes an event.
-class KernelViewEventHandler : public osgGA::GUIEventHandler {
-public:
-    bool handle(const osgGA::GUIEventAdapter& event, osgGA::GUIActionAdapter& action) override {
-        if (event.getEventType() != osgGA::GUIEventAdapter::USER) return false;
-        auto* record = dynamic_cast<const UserDefineExtendsEventReference*>(event.getUserData());
-        auto* view = dynamic_cast<osgViewer::View*>(&action);
-        if (!record || !view || !view->getCamera()->getViewport()) return false;
-        osgGA::CameraManipulator* manipulator = view->getCameraManipulator();
-        auto* main = dynamic_cast<CustomManipulatorBase*>(manipulator);
-        if (record->kind() == UserDefineExtendsEventReference::kLookAt) {
-            RkGePoint eye, target, pivot;
-            RkGeVector up;
-            double first = 0, second = 0;
-            record->getCamera(eye, target, up, pivot, first, second);
-            const osg::Vec3f eyeVector(eye.x, eye.y, eye.z);
-            const osg::Vec3f targetVector(target.x, target.y, target.z);
-            const osg::Vec3f upVector(up.x, up.y, up.z);
-            if (main) {
-                main->setHomeLookAt(eyeVector, targetVector, upVector);
-            } else if (auto* offscreen = dynamic_cast<OffScreenManipulator*>(manipulator)) {
-                offscreen->setHomePosition(eyeVector, targetVector, upVector, false);
-            } else {
-                return false;
-            }
-            view->home();
-            return false;
-        }
-        if (!main) return false;
-        double left = 0, right = 0, bottom = 0, top = 0, zNear = 0, zFar = 0;
-        record->getFrustum(left, right, bottom, top, zNear, zFar);
-        main->setFrustum(left, right, bottom, top, zNear, zFar);
-        view->home();
-        return false;
-    }
 };
 
 }  // namespace
@@ -209,7 +168,7 @@ osg::ref_ptr<osg::Geometry> RkVnOsgViewKernelGs::makeHudRectangle() {
 }
 
 void RkVnOsgViewKernelGs::attachViewOperationHandler() {
-    mViewOperationHandler = new KernelViewEventHandler();
+    mViewOperationHandler = new ViewOperHandles(sceneGroup(), this);
     addEventHandler(mViewOperationHandler);
 }
 

@@ -15,6 +15,7 @@
 #include "graphics/handlers/HUDAxis.h"
 #include "graphics/handlers/OffScreenManipulator.h"
 #include "graphics/handlers/PickHandlers.h"
+#include "graphics/handlers/ViewOperHandles.h"
 #include "platform/os/Prompt.h"
 
 #include <gtest/gtest.h>
@@ -149,8 +150,7 @@ TEST(ViewKernelTest, TheHandlersSeeEventsInTheirOrder) {
         {"frame selection", [](osgGA::EventHandler* h) { return dynamic_cast<CFrameSawHandler*>(h) != nullptr; }},
         {"pick", [](osgGA::EventHandler* h) { return dynamic_cast<CFPickHandler*>(h) != nullptr; }},
         {"operation", [](osgGA::EventHandler* h) { return dynamic_cast<BaseOperHandler*>(h) != nullptr; }},
-        {"view operation (the camera requests' handler)",
-         [](osgGA::EventHandler* h) { return dynamic_cast<BaseHandler*>(h) == nullptr; }},
+        {"view operation", [](osgGA::EventHandler* h) { return dynamic_cast<ViewOperHandles*>(h) != nullptr; }},
         {"frame zoom", [](osgGA::EventHandler* h) { return dynamic_cast<CFrameScaleHandler*>(h) != nullptr; }},
         {"paged pick", [](osgGA::EventHandler* h) { return dynamic_cast<PagedPickHandler*>(h) != nullptr; }},
         {"statistics",
@@ -162,7 +162,9 @@ TEST(ViewKernelTest, TheHandlersSeeEventsInTheirOrder) {
     for (const Entry& entry : table) {
         SCOPED_TRACE(entry.what);
         EXPECT_TRUE(entry.is(handler->get()));
-        if (auto* base = dynamic_cast<BaseHandler*>(handler->get())) {
+        // The view-operation handler reads neither flag nor status control.
+        auto* base = dynamic_cast<BaseHandler*>(handler->get());
+        if (base && !dynamic_cast<ViewOperHandles*>(base)) {
             EXPECT_TRUE(base->enabled());
             EXPECT_EQ(base->kernel(), kernel.get());
             EXPECT_EQ(base->statusControl(), kernel->statusControl());
