@@ -3,7 +3,7 @@
 // the head-up axes and the sky box.
 //
 // The camera-path and animation-path manipulators and the handlers of
-// camera paths, path following and clip dragging are not in this library
+// camera paths and path following are not in this library
 // yet. Until they are, OpenSceneGraph's animation-path manipulator stands in
 // for the two manipulators.
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
@@ -20,6 +20,7 @@
 #include "graphics/handlers/CustomFlightManipulator.h"
 #include "graphics/handlers/CustomManipulator.h"
 #include "graphics/handlers/CustomManipulatorOrtho3D.h"
+#include "graphics/handlers/DragHandlers.h"
 #include "graphics/handlers/HUDAxis.h"
 #include "graphics/handlers/OffScreenManipulator.h"
 #include "graphics/handlers/PickHandlers.h"
@@ -174,7 +175,8 @@ void RkVnOsgViewKernelGs::attachViewOperationHandler() {
 
 void RkVnOsgViewKernelGs::attachHandlers() {
     // In the order the handlers see each event; those not in this library
-    // yet (camera path, path following, clip drag) are missing from it.
+    // yet (camera path and path following, before the clip drag) are missing
+    // from it.
     osg::ref_ptr<CFrameSawHandler> frameSelect = new CFrameSawHandler(this);
     frameSelect->setStatusControl(mStatusControl);
     frameSelect->setEnabled(true);
@@ -201,6 +203,14 @@ void RkVnOsgViewKernelGs::attachHandlers() {
     mFrameZoomRectangle = makeHudRectangle();
     frameZoom->setRubberBand(mFrameZoomRectangle.get());
     addEventHandler(frameZoom);
+
+    if (mModelObject) {
+        osg::ref_ptr<DragCliphandler> clipDrag = new DragCliphandler(
+            this, mModelObject->sceneGroup(), mModelObject->dragger(), mModelObject->clipNode());
+        clipDrag->setStatusControl(mStatusControl);
+        clipDrag->setEnabled(true);
+        addEventHandler(clipDrag);
+    }
 
     if (mPagedPickHandler) addEventHandler(mPagedPickHandler);
     addEventHandler(new osgViewer::StatsHandler());

@@ -12,6 +12,7 @@
 #include "graphics/handlers/CustomFlightManipulator.h"
 #include "graphics/handlers/CustomManipulator.h"
 #include "graphics/handlers/CustomManipulatorOrtho3D.h"
+#include "graphics/handlers/DragHandlers.h"
 #include "graphics/handlers/HUDAxis.h"
 #include "graphics/handlers/OffScreenManipulator.h"
 #include "graphics/handlers/PickHandlers.h"
@@ -152,6 +153,7 @@ TEST(ViewKernelTest, TheHandlersSeeEventsInTheirOrder) {
         {"operation", [](osgGA::EventHandler* h) { return dynamic_cast<BaseOperHandler*>(h) != nullptr; }},
         {"view operation", [](osgGA::EventHandler* h) { return dynamic_cast<ViewOperHandles*>(h) != nullptr; }},
         {"frame zoom", [](osgGA::EventHandler* h) { return dynamic_cast<CFrameScaleHandler*>(h) != nullptr; }},
+        {"clip drag", [](osgGA::EventHandler* h) { return dynamic_cast<DragCliphandler*>(h) != nullptr; }},
         {"paged pick", [](osgGA::EventHandler* h) { return dynamic_cast<PagedPickHandler*>(h) != nullptr; }},
         {"statistics",
          [](osgGA::EventHandler* h) { return dynamic_cast<osgViewer::StatsHandler*>(h) != nullptr; }},
