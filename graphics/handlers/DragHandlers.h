@@ -9,7 +9,7 @@
 #include <osgManipulator/RotateCylinderDragger>
 #include <osgManipulator/TabBoxTrackballDragger>
 
-class RkDbEntity;
+#include "database/DbObjectId.h"
 
 // Turns the model's section (clip) box on and off by the status control's
 // clip-box state: at state 1 (once per start) six clip planes are put 0.1
@@ -44,4 +44,48 @@ private:
     osg::ClipNode* mClipNode;
     bool mStarted = false;
     osg::MatrixTransform* mClipTransform = nullptr;
+};
+
+// Moves one picked entity by dragging a preview: while the operation mode
+// is 15 and the clip-box state 1, a left push on an entity puts a copy of
+// its node under the preview transform and a rotate-cylinder dragger around
+// it, both hung under the host group; a drag passes the event to the
+// dragger; the release writes the change of the preview's translation since
+// the last release into the entity and runs "redrawall". State 3 takes the
+// preview and the dragger down. Never consumes an event.
+class VISTACORE_API DragHandler : public BaseHandler {
+public:
+    DragHandler(osgViewer::Viewer* kernel, osg::Group* hostGroup);
+
+    osg::MatrixTransform* previewTransform() const { return mPreviewTransform.get(); }
+    osgManipulator::RotateCylinderDragger* rotateDragger() const { return mRotateDragger.get(); }
+    // The guide geometry whose four vertices (the two guide points first) a drag refreshes.
+    osg::Geometry* guideGeometry() const { return mGuideGeometry.get(); }
+    bool attached() const { return mAttached; }
+    // The picked entity, kept by id so that one erased or freed since the
+    // pick is never touched.
+    const DbObjectId& pickedEntity() const { return mPickedId; }
+
+    bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+    using BaseHandler::handle;
+
+protected:
+    ~DragHandler() override;
+
+private:
+    void reset();
+    void push(const osgGA::GUIEventAdapter& ea);
+    void release();
+    void drag(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa);
+    void refreshGuide();
+
+    osg::ref_ptr<osg::Group> mHostGroup;
+    osg::ref_ptr<osg::MatrixTransform> mPreviewTransform;
+    osg::ref_ptr<osgManipulator::RotateCylinderDragger> mRotateDragger;
+    DbObjectId mPickedId;
+    bool mAttached = false;
+    osg::Matrixd mLastMatrix;
+    osg::ref_ptr<osg::Geometry> mGuideGeometry;
+    osg::Vec3f mGuidePoint0;
+    osg::Vec3f mGuidePoint1;
 };
