@@ -15,6 +15,8 @@
 #include <vector>
 
 class CHandleStatusControl;
+class CameraPathHandler;
+class CameraPathManipulator;
 class HUDAxis;
 class PagedPickHandler;
 class RkDbExtents;
@@ -50,6 +52,9 @@ public:
     static constexpr double kNear = 1.0;
     static constexpr double kFar = 10000.0;
     static constexpr int kOffscreenSide = 100;
+    // The camera-path recorder's default file (in the user's temporary folder) and rate.
+    static constexpr const char* kCameraPathFile = "saved_animation.path";
+    static constexpr float kCameraPathFps = 25.0f;
     // The message boxes of a refused manipulator switch.
     static constexpr const wchar_t* kNoManipulators = L"manipulatorSet为空 ！";
     static constexpr const wchar_t* kNoSuchManipulator = L"指定的操作器不存在！";
@@ -163,13 +168,17 @@ public:
     void removeSkyBox();
     int skyBoxIndex() const { return mSkyBoxIndex; }
     osg::Node* skyBox() const { return mSkyBox.get(); }
-    // Camera paths and path following: held by handlers this kernel does not
-    // have yet, so these answer false or do nothing.
+    // Camera-path recording: switches to the flight manipulator and starts a
+    // new recording (false without a recorder); the recording file; the
+    // recorded path as eye, look-at and up points.
+    CameraPathHandler* cameraPathHandler() const { return mCameraPathHandler.get(); }
     bool startPathRecording();
-    void loadTravelPath(const std::string& file);
     void setCameraPathFile(const std::string& file);
-    void writeTravelPath(const std::string& file, const std::string& text);
     bool cameraPathPoints(KtArray<RkGePoint>& points);
+    // Path following: held by a handler this kernel does not have yet, so
+    // these do nothing.
+    void loadTravelPath(const std::string& file);
+    void writeTravelPath(const std::string& file, const std::string& text);
 
 protected:
     ~RkVnOsgViewKernelGs() override;
@@ -196,6 +205,8 @@ private:
     osg::ref_ptr<osgGA::GUIEventHandler> mViewOperationHandler;
     CHandleStatusControl* mStatusControl = nullptr;
     osg::ref_ptr<osgGA::CameraManipulator> mMainManipulator;
+    osg::ref_ptr<CameraPathManipulator> mCameraPathManipulator;
+    osg::ref_ptr<CameraPathHandler> mCameraPathHandler;
     std::vector<osg::ref_ptr<osgGA::CameraManipulator>> mManipulators;
     osg::ref_ptr<WindowCaptureCallback> mCaptureCallback;
     int mSkyBoxIndex = -1;

@@ -2,10 +2,9 @@
 // camera manipulators, the event handlers with their head-up rectangles,
 // the head-up axes and the sky box.
 //
-// The camera-path and animation-path manipulators and the handlers of
-// camera paths and path following are not in this library
-// yet. Until they are, OpenSceneGraph's animation-path manipulator stands in
-// for the two manipulators.
+// The animation-path manipulator and the path-following handler are not in
+// this library yet; until they are, OpenSceneGraph's animation-path
+// manipulator stands in for the manipulator.
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 
 #include "database/HvGsInterface.h"
@@ -16,6 +15,7 @@
 #include "graphics/gs_osg/ViewEventRecords.h"
 #include "graphics/handlers/BaseHandler.h"
 #include "graphics/handlers/CHandleStatusControl.h"
+#include "graphics/handlers/CameraPathHandler.h"
 #include "graphics/handlers/CustomDriveManipulator.h"
 #include "graphics/handlers/CustomFlightManipulator.h"
 #include "graphics/handlers/CustomManipulator.h"
@@ -27,6 +27,7 @@
 #include "graphics/handlers/ScenePicks.h"
 #include "graphics/handlers/SkyBox.h"
 #include "graphics/handlers/ViewOperHandles.h"
+#include "platform/os/PrivateTempFolder.h"
 #include "platform/os/Prompt.h"
 
 #include <osgGA/AnimationPathManipulator>
@@ -106,7 +107,8 @@ void RkVnOsgViewKernelGs::setUpManipulators() {
     keySwitch->addMatrixManipulator('1', "Trackball", new osgGA::TrackballManipulator(kOrbitFlags));
     keySwitch->selectMatrixManipulator(0);
     osg::ref_ptr<osgGA::CameraManipulator> flight = new CustomFlightManipulator(kFlightFlags);
-    osg::ref_ptr<osgGA::CameraManipulator> cameraPath = new osgGA::AnimationPathManipulator();
+    mCameraPathManipulator = new CameraPathManipulator();
+    osg::ref_ptr<osgGA::CameraManipulator> cameraPath = mCameraPathManipulator;
     osg::ref_ptr<osgGA::CameraManipulator> drive = new CustomDriveManipulator();
     osg::ref_ptr<osgGA::CameraManipulator> animationPath = new osgGA::AnimationPathManipulator();
     osg::ref_ptr<osgGA::CameraManipulator> offscreen = new OffScreenManipulator(kOrbitFlags);
@@ -174,9 +176,8 @@ void RkVnOsgViewKernelGs::attachViewOperationHandler() {
 }
 
 void RkVnOsgViewKernelGs::attachHandlers() {
-    // In the order the handlers see each event; those not in this library
-    // yet (camera path and path following, before the clip drag) are missing
-    // from it.
+    // In the order the handlers see each event; the path-following handler,
+    // not in this library yet, would come before the clip drag.
     osg::ref_ptr<CFrameSawHandler> frameSelect = new CFrameSawHandler(this);
     frameSelect->setStatusControl(mStatusControl);
     frameSelect->setEnabled(true);
@@ -203,6 +204,17 @@ void RkVnOsgViewKernelGs::attachHandlers() {
     mFrameZoomRectangle = makeHudRectangle();
     frameZoom->setRubberBand(mFrameZoomRectangle.get());
     addEventHandler(frameZoom);
+
+    // The default recording file lies in the user's own temporary folder;
+    // the roaming commands name their own.
+    const std::filesystem::path temporary = platform::privateTempFolder();
+    mCameraPathHandler =
+        new CameraPathHandler(temporary.empty() ? std::string() : (temporary / kCameraPathFile).string(), kCameraPathFps);
+    mCameraPathHandler->setPlaybackManipulator(mCameraPathManipulator.get());
+    mCameraPathHandler->setEnabled(true);
+    mCameraPathHandler->setView(this);
+    mCameraPathHandler->setStatusControl(mStatusControl);
+    addEventHandler(mCameraPathHandler);
 
     if (mModelObject) {
         osg::ref_ptr<DragCliphandler> clipDrag = new DragCliphandler(
@@ -256,17 +268,22 @@ void RkVnOsgViewKernelGs::removeSkyBox() {
 
 bool RkVnOsgViewKernelGs::startPathRecording() {
     if (mCurrentManipulator != kFlightManipulator) selectManipulator(kFlightManipulator);
-    // No camera-path recorder yet: nothing is recorded.
-    return false;
+    if (!mCameraPathHandler) return false;
+    mCameraPathHandler->restartRecording();
+    return true;
 }
 
 void RkVnOsgViewKernelGs::loadTravelPath(const std::string&) {}
 
-void RkVnOsgViewKernelGs::setCameraPathFile(const std::string&) {}
+void RkVnOsgViewKernelGs::setCameraPathFile(const std::string& file) {
+    if (mCameraPathHandler) mCameraPathHandler->setFileName(file);
+}
 
 void RkVnOsgViewKernelGs::writeTravelPath(const std::string&, const std::string&) {}
 
-bool RkVnOsgViewKernelGs::cameraPathPoints(KtArray<RkGePoint>&) { return false; }
+bool RkVnOsgViewKernelGs::cameraPathPoints(KtArray<RkGePoint>& points) {
+    return mCameraPathHandler && mCameraPathHandler->getPathPoints(points);
+}
 
 int RkVnOsgViewKernelGs::zoomAll() {
     auto* main = dynamic_cast<CustomManipulator*>(mMainManipulator.get());

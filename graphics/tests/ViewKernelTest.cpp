@@ -8,6 +8,7 @@
 #include "graphics/gs_osg/SceneCallbacks.h"
 #include "graphics/gs_osg/ViewEventRecords.h"
 #include "graphics/handlers/BaseHandler.h"
+#include "graphics/handlers/CameraPathHandler.h"
 #include "graphics/handlers/CustomDriveManipulator.h"
 #include "graphics/handlers/CustomFlightManipulator.h"
 #include "graphics/handlers/CustomManipulator.h"
@@ -17,7 +18,9 @@
 #include "graphics/handlers/OffScreenManipulator.h"
 #include "graphics/handlers/PickHandlers.h"
 #include "graphics/handlers/ViewOperHandles.h"
+#include "platform/os/PrivateTempFolder.h"
 #include "platform/os/Prompt.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -153,6 +156,7 @@ TEST(ViewKernelTest, TheHandlersSeeEventsInTheirOrder) {
         {"operation", [](osgGA::EventHandler* h) { return dynamic_cast<BaseOperHandler*>(h) != nullptr; }},
         {"view operation", [](osgGA::EventHandler* h) { return dynamic_cast<ViewOperHandles*>(h) != nullptr; }},
         {"frame zoom", [](osgGA::EventHandler* h) { return dynamic_cast<CFrameScaleHandler*>(h) != nullptr; }},
+        {"camera path", [](osgGA::EventHandler* h) { return dynamic_cast<CameraPathHandler*>(h) != nullptr; }},
         {"clip drag", [](osgGA::EventHandler* h) { return dynamic_cast<DragCliphandler*>(h) != nullptr; }},
         {"paged pick", [](osgGA::EventHandler* h) { return dynamic_cast<PagedPickHandler*>(h) != nullptr; }},
         {"statistics",
@@ -290,8 +294,8 @@ TEST(ViewKernelTest, TheManipulatorSetHoldsItsManipulatorsInOrder) {
          [](osgGA::CameraManipulator* m) { return dynamic_cast<CustomDriveManipulator*>(m) != nullptr; }},
         {Kernel::kKeySwitchManipulator, "key switch",
          [](osgGA::CameraManipulator* m) { return dynamic_cast<osgGA::KeySwitchMatrixManipulator*>(m) != nullptr; }},
-        {Kernel::kCameraPathManipulator, "camera path (an animation-path stand-in)",
-         [](osgGA::CameraManipulator* m) { return dynamic_cast<osgGA::AnimationPathManipulator*>(m) != nullptr; }},
+        {Kernel::kCameraPathManipulator, "camera path",
+         [](osgGA::CameraManipulator* m) { return dynamic_cast<CameraPathManipulator*>(m) != nullptr; }},
         {Kernel::kAnimationPathManipulator, "animation path",
          [](osgGA::CameraManipulator* m) { return dynamic_cast<osgGA::AnimationPathManipulator*>(m) != nullptr; }},
         {Kernel::kOffscreenManipulator, "off-screen",
@@ -405,6 +409,27 @@ TEST(ViewKernelTest, CameraRequestsReachTheManipulatorInTheNextFrame) {
     kernel->postCameraEvent(RkGePoint(0, -500, 0), RkGePoint(), RkGeVector(0, 0, 1), 0, 0);
     kernel->drawFrame();
     EXPECT_EQ(kernel->getCameraManipulator()->getMatrix(), before);
+}
+
+TEST(ViewKernelTest, TheCameraPathRecorderRecordsFromTheFlightManipulator) {
+    osg::ref_ptr<RkVnOsgViewKernelGs> kernel = windowKernel();
+    CameraPathHandler* recorder = kernel->cameraPathHandler();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->playbackManipulator(), kernel->manipulators()[RkVnOsgViewKernelGs::kCameraPathManipulator - 1]);
+    // The default file lies in the user's own temporary folder, never the current one.
+    EXPECT_EQ(std::filesystem::path(recorder->fileName()),
+              platform::privateTempFolder() / RkVnOsgViewKernelGs::kCameraPathFile);
+
+    TestFolder folder;
+    kernel->setCameraPathFile((folder / "RoamDefault.path").string());
+    ASSERT_TRUE(kernel->startPathRecording());
+    EXPECT_EQ(kernel->currentManipulator(), static_cast<int>(RkVnOsgViewKernelGs::kFlightManipulator));
+    EXPECT_TRUE(recorder->recording());
+    EXPECT_EQ(recorder->outputFile(), (folder / "RoamDefault.path").string());
+    // The recorder answers for the points (true: the array is not empty).
+    KtArray<RkGePoint> points;
+    points.append(RkGePoint(1, 2, 3));
+    EXPECT_TRUE(kernel->cameraPathPoints(points));
 }
 
 TEST(ViewKernelTest, ZoomingFitsTheExtentsAlongTheViewDirection) {
