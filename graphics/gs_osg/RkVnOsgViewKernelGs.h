@@ -17,6 +17,8 @@
 class CHandleStatusControl;
 class CameraPathHandler;
 class CameraPathManipulator;
+class CustomAnimationPathManipulator;
+class TravelFollowHandler;
 class HUDAxis;
 class PagedPickHandler;
 class RkDbExtents;
@@ -175,10 +177,11 @@ public:
     bool startPathRecording();
     void setCameraPathFile(const std::string& file);
     bool cameraPathPoints(KtArray<RkGePoint>& points);
-    // Path following: held by a handler this kernel does not have yet, so
-    // these do nothing.
+    // Path following: loads a path file; builds a path from a route-point
+    // file and writes it to a path file.
+    TravelFollowHandler* travelFollowHandler() const { return mTravelFollowHandler.get(); }
     void loadTravelPath(const std::string& file);
-    void writeTravelPath(const std::string& file, const std::string& text);
+    void writeTravelPath(const std::string& routeFile, const std::string& pathFile);
 
 protected:
     ~RkVnOsgViewKernelGs() override;
@@ -207,6 +210,8 @@ private:
     osg::ref_ptr<osgGA::CameraManipulator> mMainManipulator;
     osg::ref_ptr<CameraPathManipulator> mCameraPathManipulator;
     osg::ref_ptr<CameraPathHandler> mCameraPathHandler;
+    osg::ref_ptr<CustomAnimationPathManipulator> mAnimationPathManipulator;
+    osg::ref_ptr<TravelFollowHandler> mTravelFollowHandler;
     std::vector<osg::ref_ptr<osgGA::CameraManipulator>> mManipulators;
     osg::ref_ptr<WindowCaptureCallback> mCaptureCallback;
     int mSkyBoxIndex = -1;

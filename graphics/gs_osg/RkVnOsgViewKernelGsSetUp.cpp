@@ -1,10 +1,6 @@
 // What the view kernel attaches besides its scene roots and cameras: the
 // camera manipulators, the event handlers with their head-up rectangles,
 // the head-up axes and the sky box.
-//
-// The animation-path manipulator and the path-following handler are not in
-// this library yet; until they are, OpenSceneGraph's animation-path
-// manipulator stands in for the manipulator.
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 
 #include "database/HvGsInterface.h"
@@ -26,11 +22,11 @@
 #include "graphics/handlers/PickHandlers.h"
 #include "graphics/handlers/ScenePicks.h"
 #include "graphics/handlers/SkyBox.h"
+#include "graphics/handlers/TravelFollowHandler.h"
 #include "graphics/handlers/ViewOperHandles.h"
 #include "platform/os/PrivateTempFolder.h"
 #include "platform/os/Prompt.h"
 
-#include <osgGA/AnimationPathManipulator>
 #include <osgGA/KeySwitchMatrixManipulator>
 #include <osgGA/TrackballManipulator>
 #include <osgViewer/ViewerEventHandlers>
@@ -110,7 +106,8 @@ void RkVnOsgViewKernelGs::setUpManipulators() {
     mCameraPathManipulator = new CameraPathManipulator();
     osg::ref_ptr<osgGA::CameraManipulator> cameraPath = mCameraPathManipulator;
     osg::ref_ptr<osgGA::CameraManipulator> drive = new CustomDriveManipulator();
-    osg::ref_ptr<osgGA::CameraManipulator> animationPath = new osgGA::AnimationPathManipulator();
+    mAnimationPathManipulator = new CustomAnimationPathManipulator();
+    osg::ref_ptr<osgGA::CameraManipulator> animationPath = mAnimationPathManipulator;
     osg::ref_ptr<osgGA::CameraManipulator> offscreen = new OffScreenManipulator(kOrbitFlags);
     osg::ref_ptr<CustomManipulatorOrtho3D> ortho = new CustomManipulatorOrtho3D();
     mMainManipulator = main;
@@ -176,8 +173,7 @@ void RkVnOsgViewKernelGs::attachViewOperationHandler() {
 }
 
 void RkVnOsgViewKernelGs::attachHandlers() {
-    // In the order the handlers see each event; the path-following handler,
-    // not in this library yet, would come before the clip drag.
+    // In the order the handlers see each event.
     osg::ref_ptr<CFrameSawHandler> frameSelect = new CFrameSawHandler(this);
     frameSelect->setStatusControl(mStatusControl);
     frameSelect->setEnabled(true);
@@ -215,6 +211,11 @@ void RkVnOsgViewKernelGs::attachHandlers() {
     mCameraPathHandler->setView(this);
     mCameraPathHandler->setStatusControl(mStatusControl);
     addEventHandler(mCameraPathHandler);
+
+    mTravelFollowHandler = new TravelFollowHandler(this, mAnimationPathManipulator.get());
+    mTravelFollowHandler->setStatusControl(mStatusControl);
+    mTravelFollowHandler->setEnabled(true);
+    addEventHandler(mTravelFollowHandler);
 
     if (mModelObject) {
         osg::ref_ptr<DragCliphandler> clipDrag = new DragCliphandler(
@@ -273,13 +274,17 @@ bool RkVnOsgViewKernelGs::startPathRecording() {
     return true;
 }
 
-void RkVnOsgViewKernelGs::loadTravelPath(const std::string&) {}
+void RkVnOsgViewKernelGs::loadTravelPath(const std::string& file) {
+    if (mTravelFollowHandler) mTravelFollowHandler->setPathFile(file);
+}
 
 void RkVnOsgViewKernelGs::setCameraPathFile(const std::string& file) {
     if (mCameraPathHandler) mCameraPathHandler->setFileName(file);
 }
 
-void RkVnOsgViewKernelGs::writeTravelPath(const std::string&, const std::string&) {}
+void RkVnOsgViewKernelGs::writeTravelPath(const std::string& routeFile, const std::string& pathFile) {
+    if (mTravelFollowHandler) mTravelFollowHandler->convertPointsFile(routeFile, pathFile);
+}
 
 bool RkVnOsgViewKernelGs::cameraPathPoints(KtArray<RkGePoint>& points) {
     return mCameraPathHandler && mCameraPathHandler->getPathPoints(points);

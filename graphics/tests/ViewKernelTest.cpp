@@ -17,6 +17,7 @@
 #include "graphics/handlers/HUDAxis.h"
 #include "graphics/handlers/OffScreenManipulator.h"
 #include "graphics/handlers/PickHandlers.h"
+#include "graphics/handlers/TravelFollowHandler.h"
 #include "graphics/handlers/ViewOperHandles.h"
 #include "platform/os/PrivateTempFolder.h"
 #include "platform/os/Prompt.h"
@@ -28,7 +29,6 @@
 #include <osg/PolygonMode>
 #include <osg/PolygonOffset>
 #include <osg/ClearNode>
-#include <osgGA/AnimationPathManipulator>
 #include <osgGA/FlightManipulator>
 #include <osgGA/KeySwitchMatrixManipulator>
 #include <osgUtil/UpdateVisitor>
@@ -157,6 +157,7 @@ TEST(ViewKernelTest, TheHandlersSeeEventsInTheirOrder) {
         {"view operation", [](osgGA::EventHandler* h) { return dynamic_cast<ViewOperHandles*>(h) != nullptr; }},
         {"frame zoom", [](osgGA::EventHandler* h) { return dynamic_cast<CFrameScaleHandler*>(h) != nullptr; }},
         {"camera path", [](osgGA::EventHandler* h) { return dynamic_cast<CameraPathHandler*>(h) != nullptr; }},
+        {"travel follow", [](osgGA::EventHandler* h) { return dynamic_cast<TravelFollowHandler*>(h) != nullptr; }},
         {"clip drag", [](osgGA::EventHandler* h) { return dynamic_cast<DragCliphandler*>(h) != nullptr; }},
         {"paged pick", [](osgGA::EventHandler* h) { return dynamic_cast<PagedPickHandler*>(h) != nullptr; }},
         {"statistics",
@@ -297,7 +298,7 @@ TEST(ViewKernelTest, TheManipulatorSetHoldsItsManipulatorsInOrder) {
         {Kernel::kCameraPathManipulator, "camera path",
          [](osgGA::CameraManipulator* m) { return dynamic_cast<CameraPathManipulator*>(m) != nullptr; }},
         {Kernel::kAnimationPathManipulator, "animation path",
-         [](osgGA::CameraManipulator* m) { return dynamic_cast<osgGA::AnimationPathManipulator*>(m) != nullptr; }},
+         [](osgGA::CameraManipulator* m) { return dynamic_cast<CustomAnimationPathManipulator*>(m) != nullptr; }},
         {Kernel::kOffscreenManipulator, "off-screen",
          [](osgGA::CameraManipulator* m) { return dynamic_cast<OffScreenManipulator*>(m) != nullptr; }},
         {Kernel::kOrthoManipulator, "orthographic",
@@ -430,6 +431,19 @@ TEST(ViewKernelTest, TheCameraPathRecorderRecordsFromTheFlightManipulator) {
     KtArray<RkGePoint> points;
     points.append(RkGePoint(1, 2, 3));
     EXPECT_TRUE(kernel->cameraPathPoints(points));
+}
+
+TEST(ViewKernelTest, PathFollowingGoesThroughTheTravelFollowHandler) {
+    osg::ref_ptr<RkVnOsgViewKernelGs> kernel = windowKernel();
+    TravelFollowHandler* follow = kernel->travelFollowHandler();
+    ASSERT_NE(follow, nullptr);
+    TestFolder folder;
+    writeTestFile(folder / "route.txt", "0,0,0\n100,0,0\n");
+    kernel->writeTravelPath((folder / "route.txt").string(), (folder / "route.path").string());
+    EXPECT_EQ(follow->path()->getTimeControlPointMap().size(), 2u);
+    follow->path()->clear();
+    kernel->loadTravelPath((folder / "route.path").string());
+    EXPECT_EQ(follow->path()->getTimeControlPointMap().size(), 2u);
 }
 
 TEST(ViewKernelTest, ZoomingFitsTheExtentsAlongTheViewDirection) {
