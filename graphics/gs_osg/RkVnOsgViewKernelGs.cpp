@@ -5,6 +5,8 @@
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/SceneCallbacks.h"
 #include "graphics/gs_osg/ViewEventRecords.h"
+#include "graphics/handlers/CameraPathHandler.h"
+#include "graphics/handlers/TravelFollowHandler.h"
 #include "graphics/handlers/ViewWindowGeometry.h"
 #include "platform/os/SettingsStore.h"
 #include "platform/os/TextCodec.h"

@@ -15,6 +15,10 @@
 #include <vector>
 
 class CHandleStatusControl;
+class CameraPathHandler;
+class CameraPathManipulator;
+class CustomAnimationPathManipulator;
+class TravelFollowHandler;
 class HUDAxis;
 class PagedPickHandler;
 class RkDbExtents;
@@ -50,6 +54,9 @@ public:
     static constexpr double kNear = 1.0;
     static constexpr double kFar = 10000.0;
     static constexpr int kOffscreenSide = 100;
+    // The camera-path recorder's default file (in the user's temporary folder) and rate.
+    static constexpr const char* kCameraPathFile = "saved_animation.path";
+    static constexpr float kCameraPathFps = 25.0f;
     // The message boxes of a refused manipulator switch.
     static constexpr const wchar_t* kNoManipulators = L"manipulatorSet为空 ！";
     static constexpr const wchar_t* kNoSuchManipulator = L"指定的操作器不存在！";
@@ -163,13 +170,18 @@ public:
     void removeSkyBox();
     int skyBoxIndex() const { return mSkyBoxIndex; }
     osg::Node* skyBox() const { return mSkyBox.get(); }
-    // Camera paths and path following: held by handlers this kernel does not
-    // have yet, so these answer false or do nothing.
+    // Camera-path recording: switches to the flight manipulator and starts a
+    // new recording (false without a recorder); the recording file; the
+    // recorded path as eye, look-at and up points.
+    CameraPathHandler* cameraPathHandler() const { return mCameraPathHandler.get(); }
     bool startPathRecording();
-    void loadTravelPath(const std::string& file);
     void setCameraPathFile(const std::string& file);
-    void writeTravelPath(const std::string& file, const std::string& text);
     bool cameraPathPoints(KtArray<RkGePoint>& points);
+    // Path following: loads a path file; builds a path from a route-point
+    // file and writes it to a path file.
+    TravelFollowHandler* travelFollowHandler() const { return mTravelFollowHandler.get(); }
+    void loadTravelPath(const std::string& file);
+    void writeTravelPath(const std::string& routeFile, const std::string& pathFile);
 
 protected:
     ~RkVnOsgViewKernelGs() override;
@@ -196,6 +208,10 @@ private:
     osg::ref_ptr<osgGA::GUIEventHandler> mViewOperationHandler;
     CHandleStatusControl* mStatusControl = nullptr;
     osg::ref_ptr<osgGA::CameraManipulator> mMainManipulator;
+    osg::ref_ptr<CameraPathManipulator> mCameraPathManipulator;
+    osg::ref_ptr<CameraPathHandler> mCameraPathHandler;
+    osg::ref_ptr<CustomAnimationPathManipulator> mAnimationPathManipulator;
+    osg::ref_ptr<TravelFollowHandler> mTravelFollowHandler;
     std::vector<osg::ref_ptr<osgGA::CameraManipulator>> mManipulators;
     osg::ref_ptr<WindowCaptureCallback> mCaptureCallback;
     int mSkyBoxIndex = -1;

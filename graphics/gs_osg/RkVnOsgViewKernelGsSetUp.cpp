@@ -1,12 +1,6 @@
 // What the view kernel attaches besides its scene roots and cameras: the
 // camera manipulators, the event handlers with their head-up rectangles,
 // the head-up axes and the sky box.
-//
-// The camera-path and animation-path manipulators and the handlers of
-// camera paths, path following, clip dragging and view operations are not
-// in this library yet. Until they are, OpenSceneGraph's animation-path
-// manipulator stands in for the two manipulators, and a small handler in the
-// view-operation handler's place applies the view's camera requests.
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 
 #include "database/HvGsInterface.h"
@@ -17,18 +11,22 @@
 #include "graphics/gs_osg/ViewEventRecords.h"
 #include "graphics/handlers/BaseHandler.h"
 #include "graphics/handlers/CHandleStatusControl.h"
+#include "graphics/handlers/CameraPathHandler.h"
 #include "graphics/handlers/CustomDriveManipulator.h"
 #include "graphics/handlers/CustomFlightManipulator.h"
 #include "graphics/handlers/CustomManipulator.h"
 #include "graphics/handlers/CustomManipulatorOrtho3D.h"
+#include "graphics/handlers/DragHandlers.h"
 #include "graphics/handlers/HUDAxis.h"
 #include "graphics/handlers/OffScreenManipulator.h"
 #include "graphics/handlers/PickHandlers.h"
 #include "graphics/handlers/ScenePicks.h"
 #include "graphics/handlers/SkyBox.h"
+#include "graphics/handlers/TravelFollowHandler.h"
+#include "graphics/handlers/ViewOperHandles.h"
+#include "platform/os/PrivateTempFolder.h"
 #include "platform/os/Prompt.h"
 
-#include <osgGA/AnimationPathManipulator>
 #include <osgGA/KeySwitchMatrixManipulator>
 #include <osgGA/TrackballManipulator>
 #include <osgViewer/ViewerEventHandlers>
@@ -80,47 +78,6 @@ private:
     RkVnOsgViewKernelGs& mKernel;
 };
 
-// Applies the kernel's camera requests (user events carrying a view-event
-// record) to the view's manipulator in the event traversal, then sends the
-// view home: a look-at request becomes the home position of a main,
-// orthographic or off-screen manipulator, a frustum goes to a main or
-// orthographic one. Other manipulators are left alone. Never consumes an event.
-class KernelViewEventHandler : public osgGA::GUIEventHandler {
-public:
-    bool handle(const osgGA::GUIEventAdapter& event, osgGA::GUIActionAdapter& action) override {
-        if (event.getEventType() != osgGA::GUIEventAdapter::USER) return false;
-        auto* record = dynamic_cast<const UserDefineExtendsEventReference*>(event.getUserData());
-        auto* view = dynamic_cast<osgViewer::View*>(&action);
-        if (!record || !view || !view->getCamera()->getViewport()) return false;
-        osgGA::CameraManipulator* manipulator = view->getCameraManipulator();
-        auto* main = dynamic_cast<CustomManipulatorBase*>(manipulator);
-        if (record->kind() == UserDefineExtendsEventReference::kLookAt) {
-            RkGePoint eye, target, pivot;
-            RkGeVector up;
-            double first = 0, second = 0;
-            record->getCamera(eye, target, up, pivot, first, second);
-            const osg::Vec3f eyeVector(eye.x, eye.y, eye.z);
-            const osg::Vec3f targetVector(target.x, target.y, target.z);
-            const osg::Vec3f upVector(up.x, up.y, up.z);
-            if (main) {
-                main->setHomeLookAt(eyeVector, targetVector, upVector);
-            } else if (auto* offscreen = dynamic_cast<OffScreenManipulator*>(manipulator)) {
-                offscreen->setHomePosition(eyeVector, targetVector, upVector, false);
-            } else {
-                return false;
-            }
-            view->home();
-            return false;
-        }
-        if (!main) return false;
-        double left = 0, right = 0, bottom = 0, top = 0, zNear = 0, zFar = 0;
-        record->getFrustum(left, right, bottom, top, zNear, zFar);
-        main->setFrustum(left, right, bottom, top, zNear, zFar);
-        view->home();
-        return false;
-    }
-};
-
 }  // namespace
 
 bool RkVnOsgViewKernelGs::cameraManipulatorIsMain() const {
@@ -146,9 +103,11 @@ void RkVnOsgViewKernelGs::setUpManipulators() {
     keySwitch->addMatrixManipulator('1', "Trackball", new osgGA::TrackballManipulator(kOrbitFlags));
     keySwitch->selectMatrixManipulator(0);
     osg::ref_ptr<osgGA::CameraManipulator> flight = new CustomFlightManipulator(kFlightFlags);
-    osg::ref_ptr<osgGA::CameraManipulator> cameraPath = new osgGA::AnimationPathManipulator();
+    mCameraPathManipulator = new CameraPathManipulator();
+    osg::ref_ptr<osgGA::CameraManipulator> cameraPath = mCameraPathManipulator;
     osg::ref_ptr<osgGA::CameraManipulator> drive = new CustomDriveManipulator();
-    osg::ref_ptr<osgGA::CameraManipulator> animationPath = new osgGA::AnimationPathManipulator();
+    mAnimationPathManipulator = new CustomAnimationPathManipulator();
+    osg::ref_ptr<osgGA::CameraManipulator> animationPath = mAnimationPathManipulator;
     osg::ref_ptr<osgGA::CameraManipulator> offscreen = new OffScreenManipulator(kOrbitFlags);
     osg::ref_ptr<CustomManipulatorOrtho3D> ortho = new CustomManipulatorOrtho3D();
     mMainManipulator = main;
@@ -209,13 +168,12 @@ osg::ref_ptr<osg::Geometry> RkVnOsgViewKernelGs::makeHudRectangle() {
 }
 
 void RkVnOsgViewKernelGs::attachViewOperationHandler() {
-    mViewOperationHandler = new KernelViewEventHandler();
+    mViewOperationHandler = new ViewOperHandles(sceneGroup(), this);
     addEventHandler(mViewOperationHandler);
 }
 
 void RkVnOsgViewKernelGs::attachHandlers() {
-    // In the order the handlers see each event; those not in this library
-    // yet (camera path, path following, clip drag) are missing from it.
+    // In the order the handlers see each event.
     osg::ref_ptr<CFrameSawHandler> frameSelect = new CFrameSawHandler(this);
     frameSelect->setStatusControl(mStatusControl);
     frameSelect->setEnabled(true);
@@ -242,6 +200,30 @@ void RkVnOsgViewKernelGs::attachHandlers() {
     mFrameZoomRectangle = makeHudRectangle();
     frameZoom->setRubberBand(mFrameZoomRectangle.get());
     addEventHandler(frameZoom);
+
+    // The default recording file lies in the user's own temporary folder;
+    // the roaming commands name their own.
+    const std::filesystem::path temporary = platform::privateTempFolder();
+    mCameraPathHandler =
+        new CameraPathHandler(temporary.empty() ? std::string() : (temporary / kCameraPathFile).string(), kCameraPathFps);
+    mCameraPathHandler->setPlaybackManipulator(mCameraPathManipulator.get());
+    mCameraPathHandler->setEnabled(true);
+    mCameraPathHandler->setView(this);
+    mCameraPathHandler->setStatusControl(mStatusControl);
+    addEventHandler(mCameraPathHandler);
+
+    mTravelFollowHandler = new TravelFollowHandler(this, mAnimationPathManipulator.get());
+    mTravelFollowHandler->setStatusControl(mStatusControl);
+    mTravelFollowHandler->setEnabled(true);
+    addEventHandler(mTravelFollowHandler);
+
+    if (mModelObject) {
+        osg::ref_ptr<DragCliphandler> clipDrag = new DragCliphandler(
+            this, mModelObject->sceneGroup(), mModelObject->dragger(), mModelObject->clipNode());
+        clipDrag->setStatusControl(mStatusControl);
+        clipDrag->setEnabled(true);
+        addEventHandler(clipDrag);
+    }
 
     if (mPagedPickHandler) addEventHandler(mPagedPickHandler);
     addEventHandler(new osgViewer::StatsHandler());
@@ -287,17 +269,26 @@ void RkVnOsgViewKernelGs::removeSkyBox() {
 
 bool RkVnOsgViewKernelGs::startPathRecording() {
     if (mCurrentManipulator != kFlightManipulator) selectManipulator(kFlightManipulator);
-    // No camera-path recorder yet: nothing is recorded.
-    return false;
+    if (!mCameraPathHandler) return false;
+    mCameraPathHandler->restartRecording();
+    return true;
 }
 
-void RkVnOsgViewKernelGs::loadTravelPath(const std::string&) {}
+void RkVnOsgViewKernelGs::loadTravelPath(const std::string& file) {
+    if (mTravelFollowHandler) mTravelFollowHandler->setPathFile(file);
+}
 
-void RkVnOsgViewKernelGs::setCameraPathFile(const std::string&) {}
+void RkVnOsgViewKernelGs::setCameraPathFile(const std::string& file) {
+    if (mCameraPathHandler) mCameraPathHandler->setFileName(file);
+}
 
-void RkVnOsgViewKernelGs::writeTravelPath(const std::string&, const std::string&) {}
+void RkVnOsgViewKernelGs::writeTravelPath(const std::string& routeFile, const std::string& pathFile) {
+    if (mTravelFollowHandler) mTravelFollowHandler->convertPointsFile(routeFile, pathFile);
+}
 
-bool RkVnOsgViewKernelGs::cameraPathPoints(KtArray<RkGePoint>&) { return false; }
+bool RkVnOsgViewKernelGs::cameraPathPoints(KtArray<RkGePoint>& points) {
+    return mCameraPathHandler && mCameraPathHandler->getPathPoints(points);
+}
 
 int RkVnOsgViewKernelGs::zoomAll() {
     auto* main = dynamic_cast<CustomManipulator*>(mMainManipulator.get());

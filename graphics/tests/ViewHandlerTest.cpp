@@ -12,6 +12,7 @@
 #include "graphics/handlers/CHandleStatusControl.h"
 #include "graphics/handlers/CustomManipulator.h"
 #include "graphics/handlers/CustomManipulatorOrtho3D.h"
+#include "graphics/handlers/DragHandlers.h"
 #include "graphics/handlers/PickHandlers.h"
 #include "graphics/handlers/PickSelection.h"
 #include "graphics/handlers/ScenePicks.h"
@@ -405,6 +406,87 @@ TEST_F(ViewHandlerTest, AMovingPointerReportsThePointUnderItToTheHost) {
     EXPECT_EQ(point[0], 0.0);
     EXPECT_EQ(point[1], 0.0);
     EXPECT_EQ(point[2], 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+class DragHandlerTest : public ViewHandlerTest {
+protected:
+    void SetUp() override {
+        ViewHandlerTest::SetUp();
+        mHost = new osg::Group();
+        mDrag = new DragHandler(mKernel.get(), mHost);
+        mDrag->setStatusControl(&mControl);
+        mDrag->setEnabled(true);
+        mControl.SetOperationMode(CHandleStatusControl::kDragEntity);
+        mControl.SetClipBoxState(DragCliphandler::kClipStart);
+    }
+    RkGePoint centreOf(RkDbEntity* entity) const { return static_cast<HvSpBox*>(entity)->Center(); }
+
+    osg::ref_ptr<osg::Group> mHost;
+    osg::ref_ptr<DragHandler> mDrag;
+};
+
+TEST_F(DragHandlerTest, AMovedReleaseWritesTheChangeOfTranslationAndRedraws) {
+    const unsigned left = GUIEventAdapter::LEFT_MOUSE_BUTTON;
+    EXPECT_FALSE(feed(*mDrag, *eventAt(GUIEventAdapter::PUSH, kOnMiddle, left)));
+    ASSERT_TRUE(mDrag->attached());
+    EXPECT_EQ(mDrag->pickedEntity(), mMiddle->objectId());
+    EXPECT_EQ(mDrag->previewTransform()->getNumChildren(), 1u);
+    EXPECT_TRUE(mHost->containsNode(mDrag->rotateDragger()));
+    takeCommands();
+
+    // A release without movement writes nothing.
+    feed(*mDrag, *eventAt(GUIEventAdapter::RELEASE, kOnMiddle));
+    EXPECT_EQ(centreOf(mMiddle), RkGePoint(0, 0, 0));
+    EXPECT_TRUE(takeCommands().empty());
+
+    // The dragger turned and moved the preview: only the move reaches the entity.
+    mDrag->previewTransform()->setMatrix(osg::Matrixd::rotate(0.5, osg::Vec3d(0, 0, 1)) *
+                                         osg::Matrixd::translate(3, 0, 0));
+    feed(*mDrag, *eventAt(GUIEventAdapter::RELEASE, kOnMiddle));
+    EXPECT_EQ(centreOf(mMiddle), RkGePoint(3, 0, 0));
+    EXPECT_EQ(takeCommands(), std::vector<std::wstring>{L"redrawall"});
+    // The next release writes the change since the last one.
+    mDrag->previewTransform()->setMatrix(osg::Matrixd::rotate(0.5, osg::Vec3d(0, 0, 1)) *
+                                         osg::Matrixd::translate(4, 0, 1));
+    feed(*mDrag, *eventAt(GUIEventAdapter::RELEASE, kOnMiddle));
+    EXPECT_EQ(centreOf(mMiddle), RkGePoint(4, 0, 1));
+
+    // Ending takes the preview and the dragger down.
+    mControl.SetClipBoxState(DragCliphandler::kClipEnd);
+    feed(*mDrag, *eventAt(GUIEventAdapter::FRAME, kOnMiddle));
+    EXPECT_FALSE(mDrag->attached());
+    EXPECT_EQ(mHost->getNumChildren(), 0u);
+    EXPECT_EQ(mDrag->rotateDragger(), nullptr);
+}
+
+TEST_F(DragHandlerTest, PushesThatPickNothingAttachNothing) {
+    struct Case {
+        const char* what;
+        osg::Vec3d at;
+        unsigned buttons;
+        int operationMode;
+        int clipBoxState;
+    };
+    const unsigned left = GUIEventAdapter::LEFT_MOUSE_BUTTON;
+    const Case cases[] = {
+        {"empty space", kOnNothing, left, CHandleStatusControl::kDragEntity, DragCliphandler::kClipStart},
+        {"two buttons", kOnMiddle, left | GUIEventAdapter::RIGHT_MOUSE_BUTTON, CHandleStatusControl::kDragEntity,
+         DragCliphandler::kClipStart},
+        {"another operation", kOnMiddle, left, CHandleStatusControl::kPick, DragCliphandler::kClipStart},
+        {"no clip-box start", kOnMiddle, left, CHandleStatusControl::kDragEntity, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mControl.SetOperationMode(c.operationMode);
+        mControl.SetClipBoxState(c.clipBoxState);
+        feed(*mDrag, *eventAt(GUIEventAdapter::PUSH, c.at, c.buttons));
+        EXPECT_FALSE(mDrag->attached());
+        EXPECT_EQ(mHost->getNumChildren(), 0u);
+    }
 }
 
 }  // namespace

@@ -8,14 +8,20 @@
 #include "graphics/gs_osg/SceneCallbacks.h"
 #include "graphics/gs_osg/ViewEventRecords.h"
 #include "graphics/handlers/BaseHandler.h"
+#include "graphics/handlers/CameraPathHandler.h"
 #include "graphics/handlers/CustomDriveManipulator.h"
 #include "graphics/handlers/CustomFlightManipulator.h"
 #include "graphics/handlers/CustomManipulator.h"
 #include "graphics/handlers/CustomManipulatorOrtho3D.h"
+#include "graphics/handlers/DragHandlers.h"
 #include "graphics/handlers/HUDAxis.h"
 #include "graphics/handlers/OffScreenManipulator.h"
 #include "graphics/handlers/PickHandlers.h"
+#include "graphics/handlers/TravelFollowHandler.h"
+#include "graphics/handlers/ViewOperHandles.h"
+#include "platform/os/PrivateTempFolder.h"
 #include "platform/os/Prompt.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -23,7 +29,6 @@
 #include <osg/PolygonMode>
 #include <osg/PolygonOffset>
 #include <osg/ClearNode>
-#include <osgGA/AnimationPathManipulator>
 #include <osgGA/FlightManipulator>
 #include <osgGA/KeySwitchMatrixManipulator>
 #include <osgUtil/UpdateVisitor>
@@ -149,9 +154,11 @@ TEST(ViewKernelTest, TheHandlersSeeEventsInTheirOrder) {
         {"frame selection", [](osgGA::EventHandler* h) { return dynamic_cast<CFrameSawHandler*>(h) != nullptr; }},
         {"pick", [](osgGA::EventHandler* h) { return dynamic_cast<CFPickHandler*>(h) != nullptr; }},
         {"operation", [](osgGA::EventHandler* h) { return dynamic_cast<BaseOperHandler*>(h) != nullptr; }},
-        {"view operation (the camera requests' handler)",
-         [](osgGA::EventHandler* h) { return dynamic_cast<BaseHandler*>(h) == nullptr; }},
+        {"view operation", [](osgGA::EventHandler* h) { return dynamic_cast<ViewOperHandles*>(h) != nullptr; }},
         {"frame zoom", [](osgGA::EventHandler* h) { return dynamic_cast<CFrameScaleHandler*>(h) != nullptr; }},
+        {"camera path", [](osgGA::EventHandler* h) { return dynamic_cast<CameraPathHandler*>(h) != nullptr; }},
+        {"travel follow", [](osgGA::EventHandler* h) { return dynamic_cast<TravelFollowHandler*>(h) != nullptr; }},
+        {"clip drag", [](osgGA::EventHandler* h) { return dynamic_cast<DragCliphandler*>(h) != nullptr; }},
         {"paged pick", [](osgGA::EventHandler* h) { return dynamic_cast<PagedPickHandler*>(h) != nullptr; }},
         {"statistics",
          [](osgGA::EventHandler* h) { return dynamic_cast<osgViewer::StatsHandler*>(h) != nullptr; }},
@@ -162,7 +169,9 @@ TEST(ViewKernelTest, TheHandlersSeeEventsInTheirOrder) {
     for (const Entry& entry : table) {
         SCOPED_TRACE(entry.what);
         EXPECT_TRUE(entry.is(handler->get()));
-        if (auto* base = dynamic_cast<BaseHandler*>(handler->get())) {
+        // The view-operation handler reads neither flag nor status control.
+        auto* base = dynamic_cast<BaseHandler*>(handler->get());
+        if (base && !dynamic_cast<ViewOperHandles*>(base)) {
             EXPECT_TRUE(base->enabled());
             EXPECT_EQ(base->kernel(), kernel.get());
             EXPECT_EQ(base->statusControl(), kernel->statusControl());
@@ -286,10 +295,10 @@ TEST(ViewKernelTest, TheManipulatorSetHoldsItsManipulatorsInOrder) {
          [](osgGA::CameraManipulator* m) { return dynamic_cast<CustomDriveManipulator*>(m) != nullptr; }},
         {Kernel::kKeySwitchManipulator, "key switch",
          [](osgGA::CameraManipulator* m) { return dynamic_cast<osgGA::KeySwitchMatrixManipulator*>(m) != nullptr; }},
-        {Kernel::kCameraPathManipulator, "camera path (an animation-path stand-in)",
-         [](osgGA::CameraManipulator* m) { return dynamic_cast<osgGA::AnimationPathManipulator*>(m) != nullptr; }},
+        {Kernel::kCameraPathManipulator, "camera path",
+         [](osgGA::CameraManipulator* m) { return dynamic_cast<CameraPathManipulator*>(m) != nullptr; }},
         {Kernel::kAnimationPathManipulator, "animation path",
-         [](osgGA::CameraManipulator* m) { return dynamic_cast<osgGA::AnimationPathManipulator*>(m) != nullptr; }},
+         [](osgGA::CameraManipulator* m) { return dynamic_cast<CustomAnimationPathManipulator*>(m) != nullptr; }},
         {Kernel::kOffscreenManipulator, "off-screen",
          [](osgGA::CameraManipulator* m) { return dynamic_cast<OffScreenManipulator*>(m) != nullptr; }},
         {Kernel::kOrthoManipulator, "orthographic",
@@ -401,6 +410,40 @@ TEST(ViewKernelTest, CameraRequestsReachTheManipulatorInTheNextFrame) {
     kernel->postCameraEvent(RkGePoint(0, -500, 0), RkGePoint(), RkGeVector(0, 0, 1), 0, 0);
     kernel->drawFrame();
     EXPECT_EQ(kernel->getCameraManipulator()->getMatrix(), before);
+}
+
+TEST(ViewKernelTest, TheCameraPathRecorderRecordsFromTheFlightManipulator) {
+    osg::ref_ptr<RkVnOsgViewKernelGs> kernel = windowKernel();
+    CameraPathHandler* recorder = kernel->cameraPathHandler();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->playbackManipulator(), kernel->manipulators()[RkVnOsgViewKernelGs::kCameraPathManipulator - 1]);
+    // The default file lies in the user's own temporary folder, never the current one.
+    EXPECT_EQ(std::filesystem::path(recorder->fileName()),
+              platform::privateTempFolder() / RkVnOsgViewKernelGs::kCameraPathFile);
+
+    TestFolder folder;
+    kernel->setCameraPathFile((folder / "RoamDefault.path").string());
+    ASSERT_TRUE(kernel->startPathRecording());
+    EXPECT_EQ(kernel->currentManipulator(), static_cast<int>(RkVnOsgViewKernelGs::kFlightManipulator));
+    EXPECT_TRUE(recorder->recording());
+    EXPECT_EQ(recorder->outputFile(), (folder / "RoamDefault.path").string());
+    // The recorder answers for the points (true: the array is not empty).
+    KtArray<RkGePoint> points;
+    points.append(RkGePoint(1, 2, 3));
+    EXPECT_TRUE(kernel->cameraPathPoints(points));
+}
+
+TEST(ViewKernelTest, PathFollowingGoesThroughTheTravelFollowHandler) {
+    osg::ref_ptr<RkVnOsgViewKernelGs> kernel = windowKernel();
+    TravelFollowHandler* follow = kernel->travelFollowHandler();
+    ASSERT_NE(follow, nullptr);
+    TestFolder folder;
+    writeTestFile(folder / "route.txt", "0,0,0\n100,0,0\n");
+    kernel->writeTravelPath((folder / "route.txt").string(), (folder / "route.path").string());
+    EXPECT_EQ(follow->path()->getTimeControlPointMap().size(), 2u);
+    follow->path()->clear();
+    kernel->loadTravelPath((folder / "route.path").string());
+    EXPECT_EQ(follow->path()->getTimeControlPointMap().size(), 2u);
 }
 
 TEST(ViewKernelTest, ZoomingFitsTheExtentsAlongTheViewDirection) {
