@@ -52,6 +52,22 @@ public:
         return osg::Vec3i((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
     }
 
+    // The pixel once `shows` accepts it: the frame reaches the window over
+    // the drawing library's own display connection, so this connection may
+    // read the window before the server has taken the frame. Draws again
+    // with `redraw` and reads once more, every 100 ms, for up to 5 s; answers
+    // the last pixel read.
+    template <typename Redraw, typename Shows>
+    osg::Vec3i pixelOnceShown(int x, int y, Redraw redraw, Shows shows) const {
+        osg::Vec3i value = pixel(x, y);
+        for (int attempt = 0; attempt < 50 && !shows(value); ++attempt) {
+            usleep(100 * 1000);
+            redraw();
+            value = pixel(x, y);
+        }
+        return value;
+    }
+
 private:
     Display* mDisplay;
     Window mWindow = 0;
@@ -91,7 +107,10 @@ TEST_F(WindowDeviceTest, TheBlockColourIsTheBackgroundOfTheWindow) {
     device.update();
     device.update();
     EXPECT_TRUE(device.isIdle());
-    EXPECT_EQ(window.pixel(300, 20), osg::Vec3i(0, 255, 0));
+    const osg::Vec3i green3(0, 255, 0);
+    EXPECT_EQ(window.pixelOnceShown(
+                  300, 20, [&] { device.update(); }, [&](const osg::Vec3i& p) { return p == green3; }),
+              green3);
     device.eraseView(&view);
 }
 
@@ -165,7 +184,9 @@ TEST(DocumentWindowTest, EntitiesHandedOverShowInTheWindowWhileRenderingPausesAr
     EXPECT_FALSE(view->hasRenderingThread());
     device->update();
     device->update();
-    const osg::Vec3i middle = window.pixel(160, 120);
+    const osg::Vec3i middle = window.pixelOnceShown(
+        160, 120, [&] { device->update(); },
+        [](const osg::Vec3i& p) { return p.x() > p.y() + 60 && p.x() > p.z() + 60; });
     EXPECT_GT(middle.x(), middle.y() + 60) << middle.x() << "," << middle.y() << "," << middle.z();
     EXPECT_GT(middle.x(), middle.z() + 60);
 }
