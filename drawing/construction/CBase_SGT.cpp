@@ -190,15 +190,6 @@ void CBase_SGT::SetLayer(const char* text) { setSgtText(layer, text); }
 void CBase_SGT::SetTextStyle(const char* text) { setSgtText(textStyle, text); }
 void CBase_SGT::SetLineType(const char* text) { setSgtText(lineType, text); }
 
-void CBase_SGT::AddDefaultLTypes() {
-    const float dashed[] = {0.5f, -0.5f};
-    const float dot[] = {0.0f, -0.5f};
-    const float dashDot[] = {0.5f, -0.25f, 0.0f, -0.25f};
-    AddLType("DASHED", "- - - - -", 2, 1.0f, dashed, 1.0f);
-    AddLType("DOT", ".........", 2, 0.5f, dot, 1.0f);
-    AddLType("DASHDOT", "- . - . - . - . -", 4, 1.0f, dashDot, 1.0f);
-}
-
 // ---- settings stack ---------------------------------------------------------------
 
 int CBase_SGT::PushSettings() {

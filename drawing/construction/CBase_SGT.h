@@ -128,8 +128,6 @@ public:
     void SetLayer(const char* text);
     void SetTextStyle(const char* text);
     void SetLineType(const char* text);
-    // Adds the linetypes "DASHED", "DOT" and "DASHDOT".
-    void AddDefaultLTypes();
 
     // ---- settings stack -----------------------------------------------------------
 

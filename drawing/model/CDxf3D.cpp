@@ -22,15 +22,6 @@ int CDXF_3D::PopSettings() {
     return 1;
 }
 
-void CDXF_3D::AddDefaultLTypes() {
-    const float dashed[] = {0.5f, -0.5f};
-    const float dot[] = {0.0f, -0.5f};
-    const float dashDot[] = {0.5f, -0.25f, 0.0f, -0.25f};
-    AddLType("DASHED", "- - - - -", 2, 1.0f, dashed, 1.0f);
-    AddLType("DOT", ".........", 2, 0.5f, dot, 1.0f);
-    AddLType("DASHDOT", "- . - . - . - . -", 4, 1.0f, dashDot, 1.0f);
-}
-
 namespace {
 
 // scale · (rotation · p) + origin, computed in the precision of the point.

@@ -26,8 +26,6 @@ public:
     int PushSettings();
     // Restores the newest saved settings; 0 when none are saved.
     int PopSettings();
-    // Adds "DASHED", "DOT" and "DASHDOT" (a name already there is kept).
-    void AddDefaultLTypes();
 
     // Converts a local point to drawing coordinates in place.
     void ToDrawing(double* x, double* y, double* z) const;

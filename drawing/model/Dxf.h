@@ -86,6 +86,8 @@ public:
     // null when the table is full or elementCount is not 0..30.
     ACAD_LTYPE* AddLType(const char* name, const char* description, int elementCount, float patternLength,
                          const float* elements, float scale);
+    // Adds "DASHED", "DOT" and "DASHDOT" (a name already there is kept).
+    void AddDefaultLTypes();
     // The linetype `name` from a ".lin" linetype file (present: unchanged).
     ACAD_LTYPE* LoadLType(const char* linFile, const char* name);
     // A new layer; null when the name exists, the table is full or the

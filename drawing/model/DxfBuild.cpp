@@ -70,6 +70,15 @@ ACAD_LTYPE* DXF::AddLType(const char* name, const char* description, int element
     return &record;
 }
 
+void DXF::AddDefaultLTypes() {
+    const float dashed[] = {0.5f, -0.5f};
+    const float dot[] = {0.0f, -0.5f};
+    const float dashDot[] = {0.5f, -0.25f, 0.0f, -0.25f};
+    AddLType("DASHED", "- - - - -", 2, 1.0f, dashed, 1.0f);
+    AddLType("DOT", ".........", 2, 0.5f, dot, 1.0f);
+    AddLType("DASHDOT", "- . - . - . - . -", 4, 1.0f, dashDot, 1.0f);
+}
+
 ACAD_LTYPE* DXF::LoadLType(const char* linFile, const char* name) {
     int existing = FindLTypeIndex(name);
     if (existing >= 0) return &ltypes[std::size_t(existing)];
