@@ -13,6 +13,7 @@
 #include "database/RkDbEntity.h"
 #include "database/RkDbTextureUnit.h"
 #include "database/RkEntityGraphInfo.h"
+#include "database/RkGsNode.h"
 #include "database/RkImage.h"
 #include "database/RkTextureValues.h"
 #include "geometry/RkGeMatrix.h"
@@ -38,9 +39,18 @@ SceneGeometryCollector& sceneGeometryCollector() {
     return collector;
 }
 
-// The graphics library's scene nodes do not yet hand out their geometry, so
-// the built-in collector finds none; the graphics library installs its own.
-bool collectFromSceneNode(RkDbEntity*, const std::wstring&, RkEntityGraphInfo&) { return false; }
+// Asks the entity's scene node for its drawn geometry (writing its texture
+// pictures into `imageFolder`) and copies it out: the node's copy belongs to
+// the entity. False while the entity has no scene node (nothing drawn yet or
+// no graphics library) or the node holds no geometry.
+bool collectFromSceneNode(RkDbEntity* entity, const std::wstring& imageFolder, RkEntityGraphInfo& info) {
+    RkGsNode* node = entity->gsNode();
+    if (!node) return false;
+    RkEntityGraphInfo* drawn = nullptr;
+    if (!node->collectGraphInfo(drawn, imageFolder.c_str()) || !drawn) return false;
+    info = *drawn;
+    return true;
+}
 
 // One mesh on its way to the writer.
 struct ExportMesh {

@@ -35,7 +35,10 @@
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/UiApplication.h"
+#include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpBox.h"
+#include "shapes/HvSpTriMesh.h"
+#include "viewer/MFQ/ModelFileImport.h"
 
 #include <QApplication>
 #include <QImage>
@@ -634,6 +637,32 @@ TEST_F(StrataviewAppTest, SelectionCommandsRefreshThePanes) {
     EXPECT_EQ(mPanes.classes.sets.size(), 1u);
     hvedCommand(L"EscapeKey");
     EXPECT_EQ(mPanes.classes.sets.size(), 2u);
+}
+
+// A 3DS model imported into the running program is read by the graphics
+// library and comes back out of its scene node as one multi-mesh holding
+// the model's triangles; the temporary 3DS entity is gone.
+TEST_F(StrataviewAppTest, ARealThreeDsModelImportsAsOneMultiMeshOfItsTriangles) {
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    const fs::path model = fs::path(source ? source : ".") / ".." / "shared" / "fixtures" / "3ds" / "RotatingCube.3DS";
+    if (!fs::exists(model)) GTEST_SKIP() << "no 3DS fixture";
+    ASSERT_TRUE(start());
+    ASSERT_EQ(Import3dsFile(TextOfPath(model), nullptr), 1);
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    ASSERT_EQ(ids.length(), 1);
+    RkDbObject* object = nullptr;
+    ASSERT_EQ(hvdbOpenRkDbEntity(object, ids[0], KtDb::kForRead, false), Vand::eOk);
+    auto* multi = HvMulSpTriMesh::cast(RkDbEntity::cast(object));
+    int triangles = 0;
+    if (multi) {
+        for (int part = 0; part < multi->GetSubNum(); ++part)
+            triangles += multi->GetSubMesh(part)->FaceIndexArray().length();
+    }
+    object->close();
+    ASSERT_NE(multi, nullptr) << "the 3DS entity was not replaced";
+    // The fixture is one cube: twelve triangles.
+    EXPECT_EQ(triangles, 12);
 }
 
 }  // namespace
