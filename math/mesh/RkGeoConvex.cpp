@@ -4,6 +4,236 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// Below this many points the hull is taken over all of them: the filter
+// would cost more than it saves.
+constexpr size_t kConvexFilterMinimum = 2048;
+
+// The relative error bound of the floating-point orientation determinant
+// (the one the exact predicate filters with).
+constexpr double kConvexOrientBound = (3.0 + 16.0 * std::numeric_limits<double>::epsilon() / 2.0) *
+                                      (std::numeric_limits<double>::epsilon() / 2.0);
+
+// True only when c lies certainly and strictly left of a -> b; false when
+// it does not or rounding leaves the sign in doubt.
+inline bool convexCertainlyLeft(double ax, double ay, double bx, double by, double cx, double cy) {
+    const double left = (ax - cx) * (by - cy);
+    const double right = (ay - cy) * (bx - cx);
+    const double det = left - right;
+    return det > kConvexOrientBound * (std::fabs(left) + std::fabs(right));
+}
+
+bool convexLessYX(CRkPoint3d const& a, CRkPoint3d const& b) {
+    return a.y < b.y || (a.y == b.y && a.x < b.x);
+}
+
+// Whether two neighbours in (y, x) order count as one plan position.
+inline bool convexSamePosition(CRkPoint3d const& previous, CRkPoint3d const& next) {
+    return std::fabs(next.x - previous.x) < 1e-6 && std::fabs(next.y - previous.y) < 1e-6;
+}
+
+// The hull of points already sorted by (y, x), from the sorted order on:
+// near-duplicates dropped, then the rising and the falling chain. `pushes`
+// counts the points the falling chain took in.
+template <typename TurnsClockwise>
+void convexChains(std::vector<CRkPoint3d>& p, std::vector<size_t>& stack, int& pushes, TurnsClockwise turnsClockwise) {
+    // Keep the first point of each run of points at their predecessor's plan position (within 1e-6 on x
+    // and y; the height plays no part in the hull). Compaction writes only below i, so p[i - 1] is still
+    // the sorted predecessor.
+    size_t kept = 1;
+    for (size_t i = 1; i < p.size(); ++i) {
+        if (convexSamePosition(p[i - 1], p[i]))
+            continue;
+        p[kept++] = p[i];
+    }
+    p.resize(kept);
+    stack.clear();
+    pushes = 0;
+    const size_t m = p.size();
+    if (m < 2)
+        return;
+    stack.reserve(m + 1);
+    stack.push_back(0);
+    stack.push_back(1);
+    for (size_t i = 2; i < m; ++i) {
+        while (stack.size() >= 2 && turnsClockwise(p[stack[stack.size() - 2]], p[stack.back()], p[i]))
+            stack.pop_back();
+        stack.push_back(i);
+    }
+    std::vector<char> used(m, 0);
+    for (size_t k = 1; k < stack.size(); ++k)
+        used[stack[k]] = 1;
+    for (size_t i = m; i-- > 0;) {
+        if (used[i])
+            continue;
+        while (stack.size() >= 2 && turnsClockwise(p[stack[stack.size() - 2]], p[stack.back()], p[i]))
+            stack.pop_back();
+        stack.push_back(i);
+        ++pushes;
+    }
+}
+
+// The polygon of the points extreme in eight directions (a subset of the
+// hull's vertices, counter-clockwise) and a box certainly inside it, used to
+// drop points strictly inside the hull before sorting.
+class ConvexInnerPolygon {
+public:
+    // False when the extremes do not span an area the filter can use.
+    bool build(std::vector<CRkPoint3d> const& pts) {
+        // Directions in counter-clockwise order from -y: the point of least y, of greatest x - y,
+        // greatest x, greatest x + y, greatest y, least x - y, least x, least x + y.
+        size_t best[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        double score[8];
+        for (int d = 0; d < 8; ++d)
+            score[d] = directionScore(d, pts[0]);
+        for (size_t i = 1; i < pts.size(); ++i) {
+            for (int d = 0; d < 8; ++d) {
+                const double s = directionScore(d, pts[i]);
+                if (s > score[d]) {
+                    score[d] = s;
+                    best[d] = i;
+                }
+            }
+        }
+        mCount = 0;
+        for (int d = 0; d < 8; ++d) {
+            CRkPoint3d const& v = pts[best[d]];
+            if (mCount > 0 && v.x == mX[mCount - 1] && v.y == mY[mCount - 1])
+                continue;
+            mX[mCount] = v.x;
+            mY[mCount] = v.y;
+            ++mCount;
+        }
+        while (mCount > 1 && mX[mCount - 1] == mX[0] && mY[mCount - 1] == mY[0])
+            --mCount;
+        if (mCount < 3)
+            return false;
+        // Every vertex must turn strictly left, or the filter is not used.
+        for (int i = 0; i < mCount; ++i) {
+            const int j = (i + 1) % mCount, k = (i + 2) % mCount;
+            if (!convexCertainlyLeft(mX[i], mY[i], mX[j], mY[j], mX[k], mY[k]))
+                return false;
+        }
+        // The box spanned by the vertices' inner coordinates, kept only when its
+        // corners are certainly inside (then the whole closed box is).
+        double loX = -std::numeric_limits<double>::infinity(), hiX = std::numeric_limits<double>::infinity();
+        double loY = loX, hiY = hiX;
+        for (int d = 0; d < 8; ++d) {
+            CRkPoint3d const& v = pts[best[d]];
+            if (d == 5 || d == 6 || d == 7) loX = std::max(loX, v.x);
+            if (d == 1 || d == 2 || d == 3) hiX = std::min(hiX, v.x);
+            if (d == 7 || d == 0 || d == 1) loY = std::max(loY, v.y);
+            if (d == 3 || d == 4 || d == 5) hiY = std::min(hiY, v.y);
+        }
+        mHasBox = loX < hiX && loY < hiY && strictlyInside(loX, loY) && strictlyInside(hiX, loY) &&
+                  strictlyInside(hiX, hiY) && strictlyInside(loX, hiY);
+        mBoxLoX = loX;
+        mBoxHiX = hiX;
+        mBoxLoY = loY;
+        mBoxHiY = hiY;
+        return true;
+    }
+
+    // True only for points certainly strictly inside the polygon.
+    bool strictlyInside(double x, double y) const {
+        if (mHasBox && x >= mBoxLoX && x <= mBoxHiX && y >= mBoxLoY && y <= mBoxHiY)
+            return true;
+        for (int i = 0; i < mCount; ++i) {
+            const int j = i + 1 == mCount ? 0 : i + 1;
+            if (!convexCertainlyLeft(mX[i], mY[i], mX[j], mY[j], x, y))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static double directionScore(int d, CRkPoint3d const& p) {
+        switch (d) {
+        case 0: return -p.y;
+        case 1: return p.x - p.y;
+        case 2: return p.x;
+        case 3: return p.x + p.y;
+        case 4: return p.y;
+        case 5: return p.y - p.x;
+        case 6: return -p.x;
+        default: return -p.x - p.y;
+        }
+    }
+
+    double mX[8] = {};
+    double mY[8] = {};
+    int mCount = 0;
+    bool mHasBox = false;
+    double mBoxLoX = 0.0, mBoxHiX = 0.0, mBoxLoY = 0.0, mBoxHiY = 0.0;
+};
+
+// True when dropping the points strictly inside `inner` leaves every kept
+// point's near-duplicate decision as the whole set gives it. A kept point is
+// compared with its predecessor in (y, x) order; where that predecessor was a
+// dropped point, the decision against the kept point before it must be the
+// same. Only a dropped point less than 1e-6 below a kept one in y can make a
+// difference; bins over y find the few dropped points worth that look.
+bool convexFilterKeepsRuns(std::vector<CRkPoint3d> const& all, std::vector<CRkPoint3d> const& keptSorted,
+                           ConvexInnerPolygon const& inner) {
+    constexpr double kWindow = 2e-6;  // 1e-6 with a margin for rounding
+    const double yMin = keptSorted.front().y, yMax = keptSorted.back().y;
+    const double span = yMax - yMin;
+    if (!std::isfinite(span) || span <= 0.0)
+        return false;
+    const double binCount = std::min(static_cast<double>(keptSorted.size()) * 32.0, span / (2.0 * kWindow));
+    if (!(binCount >= 16.0))
+        return false;
+    const size_t bins = static_cast<size_t>(binCount);
+    const double scale = static_cast<double>(bins) / span;
+    auto binOf = [&](double y) {
+        const double at = (y - yMin) * scale;
+        if (!(at > 0.0))
+            return size_t{0};
+        return std::min(bins - 1, static_cast<size_t>(at));
+    };
+    std::vector<uint64_t> marked((bins + 63) / 64, 0);
+    for (CRkPoint3d const& c : keptSorted) {
+        for (size_t b = binOf(c.y - kWindow), last = binOf(c.y); b <= last; ++b)
+            marked[b / 64] |= uint64_t{1} << (b % 64);
+    }
+    // For each kept point, the last dropped point close below it in (y, x) order.
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    std::vector<size_t> droppedBefore;
+    for (size_t i = 0; i < all.size(); ++i) {
+        CRkPoint3d const& q = all[i];
+        if (!(q.y >= yMin && q.y <= yMax))
+            continue;  // outside the kept points' rows: never dropped
+        const size_t b = binOf(q.y);
+        if (!(marked[b / 64] >> (b % 64) & 1u) || !inner.strictlyInside(q.x, q.y))
+            continue;
+        const size_t next = static_cast<size_t>(
+            std::lower_bound(keptSorted.begin(), keptSorted.end(), q, &convexLessYX) - keptSorted.begin());
+        if (next == keptSorted.size() || keptSorted[next].y - q.y > kWindow)
+            continue;
+        if (droppedBefore.empty())
+            droppedBefore.assign(keptSorted.size(), kNone);
+        size_t& last = droppedBefore[next];
+        if (last == kNone || convexLessYX(all[last], q))
+            last = i;
+    }
+    for (size_t k = 0; k < droppedBefore.size(); ++k) {
+        if (droppedBefore[k] == kNone)
+            continue;
+        CRkPoint3d const& dropped = all[droppedBefore[k]];
+        if (k > 0 && convexLessYX(dropped, keptSorted[k - 1]))
+            continue;  // the kept point before stays the predecessor
+        const bool wholeSetJoins = convexSamePosition(dropped, keptSorted[k]);
+        const bool keptJoins = k > 0 && convexSamePosition(keptSorted[k - 1], keptSorted[k]);
+        if (wholeSetJoins != keptJoins)
+            return false;
+    }
+    return true;
+}
+}  // namespace
 
 CRkGeoConvex::CRkGeoConvex() = default;
 
@@ -16,49 +246,55 @@ int CRkGeoConvex::Multi(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d con
 }
 
 bool CRkGeoConvex::ComparePt(CRkPoint3d const& a, CRkPoint3d const& b) {
-    return a.y < b.y || (a.y == b.y && a.x < b.x);
+    return convexLessYX(a, b);
 }
 
+// Large inputs first drop the points strictly inside the polygon of their
+// extremes in eight directions, which can never be hull vertices, and sort
+// only the rest. The answer is the one the whole set gives: the filtered run
+// is used only when no dropped point could have changed which neighbours
+// count as one position (a dropped point lying less than 1e-6 below a kept
+// one in y) and when it decides the result code by itself; otherwise the
+// whole set is sorted.
 int CRkGeoConvex::Convex(std::vector<CRkPoint3d> const& pts, std::vector<CRkPoint3d>& hull) {
     if (pts.size() < 2)
         return 0;
-    std::vector<CRkPoint3d> p(pts);
-    std::stable_sort(p.begin(), p.end(), &ComparePt);
-    // Keep the first point of each run of points at their predecessor's plan position (within 1e-6 on x
-    // and y; the height plays no part in the hull). Compaction writes only below i, so p[i - 1] is still
-    // the sorted predecessor.
-    size_t kept = 1;
-    for (size_t i = 1; i < p.size(); ++i) {
-        if (std::fabs(p[i].x - p[i - 1].x) < 1e-6 && std::fabs(p[i].y - p[i - 1].y) < 1e-6)
-            continue;
-        p[kept++] = p[i];
-    }
-    p.resize(kept);
-    const size_t m = p.size();
-    if (m < 2)
-        return 0;
-
+    std::vector<CRkPoint3d> p;
     std::vector<size_t> stack;
-    stack.reserve(m + 1);
-    stack.push_back(0);
-    stack.push_back(1);
-    for (size_t i = 2; i < m; ++i) {
-        while (stack.size() >= 2 && Multi(p[stack[stack.size() - 2]], p[stack.back()], p[i]))
-            stack.pop_back();
-        stack.push_back(i);
-    }
-    std::vector<char> used(m, 0);
-    for (size_t k = 1; k < stack.size(); ++k)
-        used[stack[k]] = 1;
     int pushes = 0;
-    for (size_t i = m; i-- > 0;) {
-        if (used[i])
-            continue;
-        while (stack.size() >= 2 && Multi(p[stack[stack.size() - 2]], p[stack.back()], p[i]))
-            stack.pop_back();
-        stack.push_back(i);
-        ++pushes;
+    bool decided = false;
+    auto turnsClockwise = [](CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c) {
+        return Multi(a, b, c) != 0;
+    };
+    ConvexInnerPolygon inner;
+    if (pts.size() >= kConvexFilterMinimum && inner.build(pts)) {
+        p.reserve(pts.size() / 4);
+        for (CRkPoint3d const& q : pts) {
+            if (!inner.strictlyInside(q.x, q.y))
+                p.push_back(q);
+        }
+        if (p.size() < pts.size()) {
+            std::stable_sort(p.begin(), p.end(), &convexLessYX);
+            decided = convexFilterKeepsRuns(pts, p, inner);
+            if (decided) {
+                convexChains(p, stack, pushes, turnsClockwise);
+                // A dropped point would have been taken in by the falling chain too, so the result
+                // code is settled only when the kept points already give 1.
+                decided = pushes > 1;
+            }
+        } else {
+            std::stable_sort(p.begin(), p.end(), &convexLessYX);
+            convexChains(p, stack, pushes, turnsClockwise);
+            decided = true;
+        }
     }
+    if (!decided) {
+        p.assign(pts.begin(), pts.end());
+        std::stable_sort(p.begin(), p.end(), &convexLessYX);
+        convexChains(p, stack, pushes, turnsClockwise);
+    }
+    if (p.size() < 2)
+        return 0;
     hull.clear();
     for (size_t k = 0; k + 1 < stack.size(); ++k)
         hull.push_back(p[stack[k]]);

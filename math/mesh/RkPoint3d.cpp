@@ -16,16 +16,6 @@ double safeDivisor(double d) {
 
 }  // namespace
 
-CRkPoint3d::CRkPoint3d() : x(0.0), y(0.0), z(0.0) {}
-
-CRkPoint3d::CRkPoint3d(double dx, double dy, double dz) : x(dx), y(dy), z(dz) {}
-
-CRkPoint3d::CRkPoint3d(float fx, float fy, float fz) : x(fx), y(fy), z(fz) {}
-
-CRkPoint3d::CRkPoint3d(CRkPoint3d const& other) = default;
-
-CRkPoint3d& CRkPoint3d::operator=(CRkPoint3d const& other) = default;
-
 CRkPoint3d& CRkPoint3d::operator=(CGeDataPoint3D const& other) {
     x = other.x;
     y = other.y;

@@ -9,13 +9,14 @@ struct CGeDataPoint3D;
 class MESHFORGE_API CRkPoint3d {
 public:
     // (0, 0, 0).
-    CRkPoint3d();
+    CRkPoint3d() : x(0.0), y(0.0), z(0.0) {}
     // The given coordinates.
-    CRkPoint3d(double dx, double dy, double dz);
+    CRkPoint3d(double dx, double dy, double dz) : x(dx), y(dy), z(dz) {}
     // The given coordinates, widened exactly.
-    CRkPoint3d(float fx, float fy, float fz);
-    CRkPoint3d(CRkPoint3d const& other);
-    CRkPoint3d& operator=(CRkPoint3d const& other);
+    CRkPoint3d(float fx, float fy, float fz) : x(fx), y(fy), z(fz) {}
+    // Plain copies (inline, so that arrays of points copy and sort as raw memory).
+    CRkPoint3d(CRkPoint3d const& other) = default;
+    CRkPoint3d& operator=(CRkPoint3d const& other) = default;
     // Copies the coordinates of an exchange point record.
     CRkPoint3d& operator=(CGeDataPoint3D const& other);
 

@@ -1,10 +1,13 @@
 #include "math/mesh/GeoPolygon.h"
+#include "math/mesh/RkExactPredicates.h"
 #include "math/mesh/RkGeoConvex.h"
 
 #include "PointExpect.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 using RkWqdGeo::CGeoPolygon;
 
@@ -69,6 +72,150 @@ TEST(ConvexHullTest, ResultCode) {
     EXPECT_EQ(hull.size(), 3u);
     EXPECT_EQ(CRkGeoConvex::Convex(points({{0, 0}, {-1, 0.5}, {0, 1}}), hull), 1);
     EXPECT_EQ(hull.size(), 3u);
+}
+
+// The hull as the whole set gives it: all points sorted by (y, x), runs of
+// near-duplicates cut to their first point, then the two chains. Large inputs
+// take a faster road that must give exactly this.
+int referenceHull(std::vector<CRkPoint3d> p, std::vector<CRkPoint3d>& hull) {
+    if (p.size() < 2)
+        return 0;
+    std::stable_sort(p.begin(), p.end(), [](CRkPoint3d const& a, CRkPoint3d const& b) {
+        return a.y < b.y || (a.y == b.y && a.x < b.x);
+    });
+    size_t kept = 1;
+    for (size_t i = 1; i < p.size(); ++i) {
+        if (std::fabs(p[i].x - p[i - 1].x) < 1e-6 && std::fabs(p[i].y - p[i - 1].y) < 1e-6)
+            continue;
+        p[kept++] = p[i];
+    }
+    p.resize(kept);
+    if (p.size() < 2)
+        return 0;
+    auto clockwise = [](CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c) {
+        return RkWqdGeo::Orient2D(a, b, c) < 0;
+    };
+    std::vector<size_t> stack{0, 1};
+    for (size_t i = 2; i < p.size(); ++i) {
+        while (stack.size() >= 2 && clockwise(p[stack[stack.size() - 2]], p[stack.back()], p[i]))
+            stack.pop_back();
+        stack.push_back(i);
+    }
+    std::vector<char> used(p.size(), 0);
+    for (size_t k = 1; k < stack.size(); ++k)
+        used[stack[k]] = 1;
+    int pushes = 0;
+    for (size_t i = p.size(); i-- > 0;) {
+        if (used[i])
+            continue;
+        while (stack.size() >= 2 && clockwise(p[stack[stack.size() - 2]], p[stack.back()], p[i]))
+            stack.pop_back();
+        stack.push_back(i);
+        ++pushes;
+    }
+    hull.clear();
+    for (size_t k = 0; k + 1 < stack.size(); ++k)
+        hull.push_back(p[stack[k]]);
+    return pushes > 1 ? 1 : 0;
+}
+
+struct LargeHullCase {
+    const char* name;
+    std::vector<CRkPoint3d> points;
+};
+
+std::vector<LargeHullCase> largeHullCases() {
+    std::vector<LargeHullCase> cases;
+    uint64_t state = 88172645463325252ull;
+    auto uniform = [&state]() {  // xorshift: the same numbers on every platform
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    auto add = [](std::vector<CRkPoint3d>& pts, double x, double y) {
+        pts.emplace_back(x, y, static_cast<double>(pts.size()));  // z tells which duplicate was kept
+    };
+    {
+        LargeHullCase c{"disc", {}};
+        while (c.points.size() < 20000) {
+            const double x = uniform() * 2 - 1, y = uniform() * 2 - 1;
+            if (x * x + y * y <= 1)
+                add(c.points, 1000 * x, 1000 * y);
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        // A survey grid: whole rows share one y, edge points lie on hull edges.
+        LargeHullCase c{"grid rows", {}};
+        for (int i = 0; i < 100; ++i)
+            for (int j = 0; j < 100; ++j)
+                add(c.points, j * 2.5, i * 2.5);
+        cases.push_back(std::move(c));
+    }
+    {
+        // Millimetre detail at 10^6 with every point given twice, once 4e-7 off.
+        LargeHullCase c{"far out with near-duplicates", {}};
+        for (int i = 0; i < 5000; ++i) {
+            const double x = 1e6 + std::floor(uniform() * 100000) / 1000, y = 2e6 + std::floor(uniform() * 100000) / 1000;
+            add(c.points, x, y);
+            add(c.points, x + 4e-7, y);
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        // A hull whose left side is one edge: the result code is 0 from the hull alone.
+        LargeHullCase c{"right triangle", {}};
+        add(c.points, 0, 0);
+        add(c.points, 0, 1000);
+        add(c.points, 1000, 0);
+        while (c.points.size() < 5000) {
+            const double x = uniform() * 1000, y = uniform() * 1000;
+            if (x + y < 1000 && x > 1)
+                add(c.points, x, y);
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        // Two near-duplicate hull points held apart in (y, x) order by an inner point whose y lies
+        // between theirs: dropping the inner point first would join them.
+        LargeHullCase c{"inner point between near-duplicates", {}};
+        while (c.points.size() < 5000) {
+            const double x = uniform() * 2 - 1, y = uniform() * 2 - 1;
+            if (x * x + y * y <= 1 && std::fabs(y) > 1e-3)
+                add(c.points, 100 * x, 100 * y);
+        }
+        for (auto [x, y] : {std::pair{0.0, -300.0}, {300.0, 0.5}, {0.0, 300.0}, {-300.0, 0.0}, {0.0, 4e-7},
+                            {-300.0 + 1e-7, 9e-7}})
+            add(c.points, x, y);
+        cases.push_back(std::move(c));
+    }
+    {
+        LargeHullCase c{"collinear", {}};
+        for (int i = 0; i < 4000; ++i)
+            add(c.points, i * 0.5, i * 0.25);
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+TEST(ConvexHullTest, LargeInputsGiveWhatTheWholeSetGives) {
+    for (LargeHullCase const& c : largeHullCases()) {
+        for (bool reversed : {false, true}) {
+            std::vector<CRkPoint3d> pts = c.points;
+            if (reversed)
+                std::reverse(pts.begin(), pts.end());
+            std::vector<CRkPoint3d> expected, actual;
+            const int expectedCode = referenceHull(pts, expected);
+            EXPECT_EQ(CRkGeoConvex::Convex(pts, actual), expectedCode) << c.name;
+            ASSERT_EQ(actual.size(), expected.size()) << c.name;
+            for (size_t i = 0; i < actual.size(); ++i) {
+                EXPECT_EQ(actual[i].x, expected[i].x) << c.name << " at " << i;
+                EXPECT_EQ(actual[i].y, expected[i].y) << c.name << " at " << i;
+                EXPECT_EQ(actual[i].z, expected[i].z) << c.name << " at " << i;
+            }
+        }
+    }
 }
 
 TEST(GeoPolygonTest, OwnershipAndCopies) {
