@@ -14,6 +14,8 @@
 
 namespace WqdTriMesh {
 
+class CRkMeshQuery;
+
 // Work on pairs of triangle meshes A (the first argument) and B (the second):
 // their intersection lines in three forms (loose segments chained line after
 // line; lines and points written onto A's triangles; split and densification
@@ -62,8 +64,37 @@ public:
     // Adds all triangles of A to B (coinciding vertices merge); A is unchanged.
     static void UniteMesh(CRkMeshData& A, CRkMeshData& B);
 
+    // --- fault offset ---
+
+    // Offsets stratum A across fault surface B: A is cut open along a band of dBand on each side of their
+    // intersection line and receives two connecting faces and the strip of B between the throw lines (dThrow
+    // wide in all, centred on the line); B is cut down to that strip. At a line end inside A the offsets
+    // taper to nothing over dTaper; at an end on A's outline they run out to it. bCross joins each band line
+    // to the throw line of the other side. False with msg replaced by the reason, A and B unchanged; msg is
+    // left as it was on success.
+    static bool StaggerMesh(CRkMeshData& A, CRkMeshData& B, double dThrow, double dBand, double dTaper,
+                            std::wstring& msg, bool bCross);
+
 private:
     friend struct CRkMeshBooleanTestPeer;
+
+    // The trace offset in plan by dDist to one side (tapering over dLen at ends that are not through ends),
+    // brought onto the outline at through ends and laid onto the surface of the query; false with the reason.
+    static bool GetMapOffsetPl(CRkMeshQuery& query, CRkPolyLine const& outline, double const& dLen,
+                               double const& dDist, CRkPolyLine const& trace, bool bLeft, bool bStart, bool bEnd,
+                               CRkPolyLine& result, std::wstring& reason);
+    // Brings the start (bStart) and the end (bEnd) of the line onto the outline; false for a line of fewer
+    // than 2 vertices, an outline of fewer than 3, or an end that never enters the outline.
+    static bool DealPlOfThrou(CRkPolyLine const& outline, CRkPolyLine& line, bool bStart, bool bEnd);
+    // A start inside the outline is lengthened to it along the first segment; vertices outside are dropped
+    // and the line starts where it enters.
+    static bool DealPlStart(CRkPolyLine const& outline, CRkPolyLine& line);
+    // The closed outline of the band between the band lines L and R, along the outline at through ends.
+    static bool FormStaggerOutLine(CRkPolyLine& outline, CRkPolyLine& L, CRkPolyLine& R, CRkPoint3d& s0,
+                                   CRkPoint3d& sN, bool bStart, bool bEnd, std::vector<CRkPoint3d>& ring);
+    // Triangulates into mesh the ring of P followed by Q reversed (shared ends once), with inner points.
+    static bool FormMeshByPl(CRkPolyLine const& P, CRkPolyLine const& Q, std::vector<CRkPoint3d> const& inner,
+                             CRkMeshData& mesh);
     friend class CRkSolidBoolean;
 
     // Inserts A's intersection lines into B by B's own triangle lists and sorts B's triangles by sign

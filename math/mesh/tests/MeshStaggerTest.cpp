@@ -1,0 +1,283 @@
+// The fault offset of a stratum surface: a planar stratum TIN cut by a steep
+// fault plane built here, with the fault ending inside the stratum (a lens
+// band), running through it (on sides parallel to x and on sloping sides),
+// both pairings of band and throw lines, and the refusals with their
+// messages, which leave both surfaces as they were.
+
+#include "math/mesh/RkMeshBoolean.h"
+
+#include "MeshBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace WqdTriMesh {
+
+// Reaches the private steps of the fault offset.
+struct CRkMeshBooleanTestPeer {
+    static bool DealPlStart(CRkPolyLine const& outline, CRkPolyLine& line) {
+        return CRkMeshBoolean::DealPlStart(outline, line);
+    }
+    static bool DealPlOfThrou(CRkPolyLine const& outline, CRkPolyLine& line, bool bStart, bool bEnd) {
+        return CRkMeshBoolean::DealPlOfThrou(outline, line, bStart, bEnd);
+    }
+    static bool FormStaggerOutLine(CRkPolyLine& outline, CRkPolyLine& L, CRkPolyLine& R, CRkPoint3d s0,
+                                   CRkPoint3d sN, bool bStart, bool bEnd, std::vector<CRkPoint3d>& ring) {
+        return CRkMeshBoolean::FormStaggerOutLine(outline, L, R, s0, sN, bStart, bEnd, ring);
+    }
+    static bool FormMeshByPl(CRkPolyLine const& P, CRkPolyLine const& Q, CRkMeshData& mesh) {
+        return CRkMeshBoolean::FormMeshByPl(P, Q, {}, mesh);
+    }
+};
+
+}  // namespace WqdTriMesh
+
+using namespace WqdTriMesh;
+
+namespace {
+
+// Turns plan positions by `angle` about (10, 10).
+struct PlanTurn {
+    double angle = 0.0;
+    CRkPoint3d operator()(double x, double y, double z) const {
+        const double c = std::cos(angle), s = std::sin(angle);
+        return CRkPoint3d(10.0 + c * (x - 10.0) - s * (y - 10.0), 10.0 + s * (x - 10.0) + c * (y - 10.0), z);
+    }
+};
+
+// A grid surface over (u, v) in [u0, u1] x [v0, v1], nu by nv cells, placed by `place`.
+void loadSurface(CRkMeshData& mesh, double u0, double u1, int nu, double v0, double v1, int nv,
+                 std::function<CRkPoint3d(double, double)> const& place, bool clear = true) {
+    std::vector<CRkPoint3d> pts;
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i)
+            pts.push_back(place(u0 + (u1 - u0) * i / nu, v0 + (v1 - v0) * j / nv));
+    std::vector<RkWqdGeo::_sTri_ID> ids;
+    for (int j = 0; j < nv; ++j) {
+        for (int i = 0; i < nu; ++i) {
+            const int a = j * (nu + 1) + i, b = a + 1, c = a + nu + 2, d = a + nu + 1;
+            ids.push_back(mesh_test::Triple(a, b, c));
+            ids.push_back(mesh_test::Triple(a, c, d));
+        }
+    }
+    mesh.InputData(pts, ids, clear);
+}
+
+// The stratum: the plane z = 0 over [0, 20] x [0, 20] in cells of 1.
+void loadStratum(CRkMeshData& mesh, PlanTurn turn = {}) {
+    loadSurface(mesh, 0, 20, 20, 0, 20, 20, [&](double x, double y) { return turn(x, y, 0.0); });
+}
+
+// A steep fault plane x = x0 + 0.1 z over y in [y0, y1] and z in [-8, 8].
+void loadFault(CRkMeshData& mesh, double x0, double y0, double y1, PlanTurn turn = {}, bool clear = true) {
+    loadSurface(mesh, y0, y1, 12, -8.3, 8.3, 16, [&](double y, double z) { return turn(x0 + 0.1 * z, y, z); },
+                clear);
+}
+
+struct MeshCopy {
+    std::vector<CRkPoint3d> pts;
+    std::vector<RkWqdGeo::_sTri_ID> ids;
+};
+
+MeshCopy copyOf(CRkMeshData& mesh) {
+    MeshCopy copy;
+    mesh.OutputData(copy.pts, copy.ids);
+    return copy;
+}
+
+void expectSameMesh(CRkMeshData& mesh, MeshCopy const& before, const char* what) {
+    const MeshCopy now = copyOf(mesh);
+    ASSERT_EQ(now.ids.size(), before.ids.size()) << what;
+    ASSERT_EQ(now.pts.size(), before.pts.size()) << what;
+    for (size_t i = 0; i < now.pts.size(); ++i)
+        EXPECT_TRUE(now.pts[i].IsEqualTo(before.pts[i])) << what << " vertex " << i;
+}
+
+// The mean height of A's triangles whose plan centroid lies in the box.
+double meanHeightIn(CRkMeshData const& mesh, double x0, double x1, double y0, double y1) {
+    std::vector<CRkTri3d> tris;
+    mesh.OutputData(tris);
+    double sum = 0.0;
+    int count = 0;
+    for (CRkTri3d const& t : tris) {
+        const CRkPoint3d c = (t.pt[0] + t.pt[1] + t.pt[2]) / 3.0;
+        if (c.x > x0 && c.x < x1 && c.y > y0 && c.y < y1) {
+            sum += c.z;
+            ++count;
+        }
+    }
+    return count ? sum / count : 0.0;
+}
+
+TEST(StaggerMesh, AFaultEndingInsideGivesALensBandBridgedByFacesAndTheStrip) {
+    for (bool cross : {false, true}) {
+        CRkMeshData A, B;
+        loadStratum(A);
+        loadFault(B, 10.37, 5.3, 14.7);
+        std::wstring msg = L"untouched";
+        ASSERT_TRUE(CRkMeshBoolean::StaggerMesh(A, B, 1.0, 2.0, 2.0, msg, cross)) << cross;
+        EXPECT_EQ(msg, L"untouched");
+        // B keeps only the strip between the throw lines, half the throw width each side of the trace.
+        std::vector<CRkPoint3d> faultPts;
+        B.OutputPoints(faultPts);
+        ASSERT_FALSE(faultPts.empty());
+        for (CRkPoint3d const& p : faultPts)
+            EXPECT_LE(std::fabs(p.x - (10.37 + 0.1 * p.z)), 1e-6);
+        double lowest = 0.0, highest = 0.0;
+        for (CRkPoint3d const& p : faultPts) {
+            EXPECT_LE(std::fabs(p.x - 10.37), 0.5 + 1e-6) << cross;
+            lowest = std::min(lowest, p.z);
+            highest = std::max(highest, p.z);
+        }
+        EXPECT_NEAR(lowest, -5.0, 1e-6);
+        EXPECT_NEAR(highest, 5.0, 1e-6);
+        // Between the left band line (x 8.37) and the left throw line (x 9.87) the left connecting face falls
+        // to the left throw line (z -5); crossed, it rises to the right throw line (z 5).
+        const double leftFace = meanHeightIn(A, 8.5, 9.7, 9.0, 11.0);
+        if (cross)
+            EXPECT_GT(leftFace, 0.5);
+        else
+            EXPECT_LT(leftFace, -0.5);
+    }
+}
+
+TEST(StaggerMesh, AFaultRunningThroughReachesTheOutlineOnStraightAndSlopingSides) {
+    for (double angle : {0.0, 0.5}) {
+        const PlanTurn turn{angle};
+        CRkMeshData A, B;
+        loadStratum(A, turn);
+        loadFault(B, 10.37, -6.0, 26.0, turn);
+        std::wstring msg;
+        ASSERT_TRUE(CRkMeshBoolean::StaggerMesh(A, B, 1.0, 2.0, 2.0, msg, false)) << angle;
+        EXPECT_TRUE(msg.empty());
+        // The offsets run out to the outline at full width: the step is as deep there as anywhere.
+        std::vector<CRkPoint3d> pts;
+        A.OutputPoints(pts);
+        double deepestAtBorder = 0.0;
+        for (CRkPoint3d const& p : pts) {
+            const PlanTurn back{-angle};
+            const CRkPoint3d q = back(p.x, p.y, p.z);
+            if (q.y < 0.05 || q.y > 19.95)
+                deepestAtBorder = std::min(deepestAtBorder, p.z);
+        }
+        EXPECT_LT(deepestAtBorder, -4.9) << angle;
+    }
+}
+
+TEST(StaggerMesh, RefusalsGiveTheirMessageAndLeaveBothSurfaces) {
+    struct Case {
+        const char* name;
+        std::function<void(CRkMeshData&)> fault;
+        double dThrow, dBand;
+        std::wstring message;
+    } cases[] = {
+        {"fault misses the stratum", [](CRkMeshData& B) { loadFault(B, 30.0, 0.0, 20.0); }, 1.0, 2.0,
+         L"\n获取岩层面和断层面交线失败!\n"},
+        {"two traces",
+         [](CRkMeshData& B) {
+             loadFault(B, 5.37, 5.3, 14.7);
+             loadFault(B, 15.37, 5.3, 14.7, {}, false);
+         },
+         1.0, 2.0, L"\n岩层面和断层面交线有多条!\n"},
+        {"throw lines beyond the fault", [](CRkMeshData& B) { loadFault(B, 10.37, 5.3, 14.7); }, 2.0, 2.0,
+         L"\n左侧断距范围线：部分超出岩层范围!\n"},
+    };
+    for (Case const& c : cases) {
+        CRkMeshData A, B;
+        loadStratum(A);
+        c.fault(B);
+        const MeshCopy stratum = copyOf(A), fault = copyOf(B);
+        std::wstring msg = L"before";
+        EXPECT_FALSE(CRkMeshBoolean::StaggerMesh(A, B, c.dThrow, c.dBand, 2.0, msg, false)) << c.name;
+        EXPECT_EQ(msg, c.message) << c.name;
+        expectSameMesh(A, stratum, c.name);
+        expectSameMesh(B, fault, c.name);
+    }
+}
+
+
+CRkPolyLine polyline(std::vector<CRkPoint3d> const& pts, bool closed = false) {
+    CRkPolyLine line;
+    line.SetVertex(pts);
+    line.SetClosed(closed);
+    return line;
+}
+
+std::vector<CRkPoint3d> verticesOf(CRkPolyLine const& line) {
+    std::vector<CRkPoint3d> pts;
+    line.OutputData(pts);
+    return pts;
+}
+
+void expectVertices(std::vector<CRkPoint3d> const& actual, std::vector<CRkPoint3d> const& expected,
+                    const char* what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_TRUE(actual[i].IsEqualTo(expected[i])) << what << " at " << i << ": " << actual[i].x << ","
+                                                      << actual[i].y << "," << actual[i].z;
+}
+
+using StaggerPeer = WqdTriMesh::CRkMeshBooleanTestPeer;
+
+TEST(StaggerMesh, LineStartsAreBroughtOntoTheOutline) {
+    const CRkPolyLine square = polyline({{0.0, 0.0, 0.0}, {10.0, 0.0, 0.0}, {10.0, 10.0, 0.0}, {0.0, 10.0, 0.0}}, true);
+    struct Case {
+        const char* name;
+        std::vector<CRkPoint3d> line;
+        bool ok;
+        std::vector<CRkPoint3d> expected;
+    } cases[] = {
+        {"inside: lengthened to the outline", {{5.0, 2.0, 7.0}, {5.0, 6.0, 1.0}}, true,
+         {{5.0, 0.0, 7.0}, {5.0, 2.0, 7.0}, {5.0, 6.0, 1.0}}},
+        {"on a side along x: unchanged", {{5.0, 0.0, 0.0}, {5.0, 6.0, 0.0}}, true, {{5.0, 0.0, 0.0}, {5.0, 6.0, 0.0}}},
+        {"outside: cut where it enters", {{5.0, -6.0, 3.0}, {5.0, -2.0, 4.0}, {5.0, 4.0, 0.0}, {5.0, 8.0, 0.0}}, true,
+         {{5.0, 0.0, 4.0}, {5.0, 4.0, 0.0}, {5.0, 8.0, 0.0}}},
+        {"wholly outside", {{-5.0, -6.0, 0.0}, {-5.0, 20.0, 0.0}}, false, {}},
+    };
+    for (Case const& c : cases) {
+        CRkPolyLine line = polyline(c.line);
+        EXPECT_EQ(StaggerPeer::DealPlStart(square, line), c.ok) << c.name;
+        if (c.ok)
+            expectVertices(verticesOf(line), c.expected, c.name);
+    }
+    // Both ends; a line of one vertex or an outline of two is refused.
+    CRkPolyLine both = polyline({{5.0, 2.0, 0.0}, {5.0, 8.0, 0.0}});
+    ASSERT_TRUE(StaggerPeer::DealPlOfThrou(square, both, true, true));
+    expectVertices(verticesOf(both), {{5.0, 0.0, 0.0}, {5.0, 2.0, 0.0}, {5.0, 8.0, 0.0}, {5.0, 10.0, 0.0}}, "both");
+    CRkPolyLine single = polyline({{5.0, 2.0, 0.0}});
+    EXPECT_FALSE(StaggerPeer::DealPlOfThrou(square, single, true, false));
+    CRkPolyLine line = polyline({{5.0, 2.0, 0.0}, {5.0, 8.0, 0.0}});
+    EXPECT_FALSE(StaggerPeer::DealPlOfThrou(polyline({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}}, true), line, true, false));
+}
+
+TEST(StaggerMesh, BandOutlinesAndConnectingFaces) {
+    CRkPolyLine square = polyline({{0.0, 0.0, 0.0}, {10.0, 0.0, 0.0}, {10.0, 10.0, 0.0}, {0.0, 10.0, 0.0}}, true);
+    // Ends inside: the band lines meet at both ends, the right line's ends are left out.
+    CRkPolyLine L = polyline({{5.0, 2.0, 0.0}, {4.0, 5.0, 0.0}, {5.0, 8.0, 0.0}});
+    CRkPolyLine R = polyline({{5.0, 2.0, 0.0}, {6.0, 5.0, 0.0}, {5.0, 8.0, 0.0}});
+    std::vector<CRkPoint3d> ring;
+    ASSERT_TRUE(StaggerPeer::FormStaggerOutLine(square, L, R, {5.0, 2.0, 0.0}, {5.0, 8.0, 0.0}, false, false, ring));
+    expectVertices(ring, {{5.0, 2.0, 0.0}, {4.0, 5.0, 0.0}, {5.0, 8.0, 0.0}, {6.0, 5.0, 0.0}}, "lens");
+    // Through at both ends: along the outline from the left line to the right one round the trace end.
+    CRkPolyLine L2 = polyline({{4.0, 0.0, 0.0}, {4.0, 10.0, 0.0}});
+    CRkPolyLine R2 = polyline({{6.0, 0.0, 0.0}, {6.0, 10.0, 0.0}});
+    ASSERT_TRUE(
+        StaggerPeer::FormStaggerOutLine(square, L2, R2, {5.0, 0.0, 0.0}, {5.0, 10.0, 0.0}, true, true, ring));
+    expectVertices(ring, {{6.0, 0.0, 0.0}, {6.0, 10.0, 0.0}, {4.0, 10.0, 0.0}, {4.0, 0.0, 0.0}}, "through");
+
+    // A face between two lines sharing their ends; lines of two vertices give none.
+    CRkMeshData face(0.01);
+    ASSERT_TRUE(StaggerPeer::FormMeshByPl(polyline({{0.0, 0.0, 0.0}, {1.0, 1.0, 0.0}, {2.0, 0.0, 0.0}}),
+                                          polyline({{0.0, 0.0, 0.0}, {1.0, -1.0, -1.0}, {2.0, 0.0, 0.0}}), face));
+    EXPECT_EQ(face.TriNum(), 2);
+    CRkMeshData none(0.01);
+    EXPECT_FALSE(StaggerPeer::FormMeshByPl(polyline({{0.0, 0.0, 0.0}, {2.0, 0.0, 0.0}}),
+                                           polyline({{0.0, 1.0, 0.0}, {1.0, 2.0, 0.0}, {2.0, 1.0, 0.0}}), none));
+    EXPECT_EQ(none.TriNum(), 0);
+}
+
+}  // namespace
