@@ -12,6 +12,7 @@
 #include "collab/common/CTeamadminInfo.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/ModalRun.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,19 @@ TEST_F(SitevaultEntryPointsTest, OpenModelNeedsAWorkFolderAndAChosenModel) {
     EXPECT_EQ(std::u16string(record.ModelName), u"隧道模型");
     EXPECT_EQ(record.Version, 1);
     EXPECT_TRUE(TakeMessages().empty());
+}
+
+TEST_F(SitevaultEntryPointsTest, OpenModelLogsInFirstAndStopsWhenTheLoginIsCancelled) {
+    g_bLoggedIn = 0;
+    const auto modal = std::make_shared<platform::ui::ModalResponder>();  // every dialog cancelled
+    platform::ui::ScopedModalResponder scope(modal);
+    const std::u16string work = u16((m_folder / "work" / "").string());
+    _SetWorkPath(work.c_str());
+    RkSn_ModelRecW record{};
+    EXPECT_EQ(_OpenModel(&record), 0);
+    EXPECT_EQ(modal->shown().size(), 1u);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"用户登陆失败 !"});
+    EXPECT_EQ(g_script.chooseCalls, 0);
 }
 
 TEST_F(SitevaultEntryPointsTest, TaskDocumentsGoUpComeDownAndAreDeleted) {

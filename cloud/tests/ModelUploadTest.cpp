@@ -98,6 +98,13 @@ TEST_F(CModel_UpLoadTest, AnUploadedModelIsOverwrittenOnlyAfterYesAndUnchangedFi
     for (int answer : {platform::IDNO, platform::IDCANCEL}) {
         m_prompts->queueAnswer(answer);
         EXPECT_EQ(Upload(m_folder / "pkg" / "pubinfo.ini"), 0);
+        // The file question offers the package chosen last.
+        const std::vector<platform::FileDialogRequest> questions = m_prompts->fileDialogs();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_FALSE(questions[0].save);
+        EXPECT_EQ(questions[0].filter, L"TarnelBIM模型发布文件(pubinfo.ini)|*.ini|");
+        EXPECT_EQ(questions[0].fileName, L"pubinfo.ini");
+        EXPECT_EQ(questions[0].folder, platform::utf8ToWide((m_folder / "pkg" / "").string()));
         const std::vector<std::string> messages = TakeMessages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].rfind("服务器上模型文件已存在，版本号：1, 上载日期：", 0), 0u) << messages[0];
