@@ -31,7 +31,7 @@ void copyToUtf16Buffer(const std::string& gbk, char16_t* buffer, std::size_t uni
 
 extern "C" int32_t _OpenModel(RkSn_ModelRecW* model) {
     return guardedExport([&] {
-        if (!g_bLoggedIn && !EnsureLogin()) return 0;
+        if (!EnsureLogin()) return 0;
         if (g_strWorkPath.empty()) {
             platform::messageBoxGbk("请先设置工作路径!", "Sitevault", platform::MB_OK);
             return 0;

@@ -1,5 +1,7 @@
 // The library's linker as a host program uses it, with a scripted user
 // client in the library's folder and stand-ins for the management dialogs.
+#include "TransferTestSupport.h"
+
 #include "cloud/session/Login.h"
 #include "cloud/session/ManagementDialogs.h"
 #include "cloud/session/Session.h"
@@ -14,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 
 namespace {
 
@@ -46,9 +46,7 @@ int32_t recordTestDialog(void*) {
 class CRkStratahubDataLinkerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_oldConfig = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
+        m_userFolders = std::make_unique<ScopedUserFolders>(m_folder.path());
         m_prompts = std::make_shared<platform::ScriptedPromptResponder>();
         m_sink = std::make_unique<platform::ScopedPromptSink>(m_prompts);
         m_savedModuleFolder = g_strModuleFolder;
@@ -95,11 +93,7 @@ protected:
         g_strUserPwd.clear();
         g_strModuleFolder = m_savedModuleFolder;
         m_sink.reset();
-        if (m_oldConfig) {
-            setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
-        } else {
-            unsetenv("XDG_CONFIG_HOME");
-        }
+        m_userFolders.reset();
     }
     std::vector<std::string> TakeMessages() {
         std::vector<std::string> texts;
@@ -116,7 +110,7 @@ protected:
     std::shared_ptr<platform::ScriptedPromptResponder> m_prompts;
     std::unique_ptr<platform::ScopedPromptSink> m_sink;
     std::string m_savedModuleFolder;
-    std::optional<std::string> m_oldConfig;
+    std::unique_ptr<ScopedUserFolders> m_userFolders;
 };
 
 TEST_F(CRkStratahubDataLinkerTest, TheSevenFunctionsAreDescribed) {

@@ -19,13 +19,27 @@
 #include <cstring>
 #include <sys/stat.h>
 
-void TransferPeerFixture::SetUp() {
-    ASSERT_TRUE(platform::ui::ensureApplication());
+ScopedUserFolders::ScopedUserFolders(const std::filesystem::path& folder) {
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
         const char* old = std::getenv(name);
-        m_savedEnvironment.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name, (m_folder / name).c_str(), 1);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, (folder / name).c_str(), 1);
     }
+}
+
+ScopedUserFolders::~ScopedUserFolders() {
+    for (const auto& [name, old] : m_saved) {
+        if (old) {
+            setenv(name, old->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+}
+
+void TransferPeerFixture::SetUp() {
+    ASSERT_TRUE(platform::ui::ensureApplication());
+    m_userFolders = std::make_unique<ScopedUserFolders>(m_folder.path());
     m_prompts = std::make_shared<platform::ScriptedPromptResponder>();
     m_sink = std::make_unique<platform::ScopedPromptSink>(m_prompts);
     m_savedModuleFolder = g_strModuleFolder;
@@ -53,13 +67,7 @@ void TransferPeerFixture::TearDown() {
     g_strWorkPath.clear();
     g_strModuleFolder = m_savedModuleFolder;
     m_sink.reset();
-    for (const auto& [name, old] : m_savedEnvironment) {
-        if (old) {
-            setenv(name, old->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
+    m_userFolders.reset();
 }
 
 std::vector<std::string> TransferPeerFixture::ServerColumn(const std::string& sql) {

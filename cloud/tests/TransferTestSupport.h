@@ -16,6 +16,20 @@
 #include <string>
 #include <vector>
 
+// Points the user's configuration and data folders (XDG_CONFIG_HOME,
+// XDG_DATA_HOME) into `folder` for the life of the object, so that settings
+// a test writes stay in its folder; the values before come back after.
+class ScopedUserFolders {
+public:
+    explicit ScopedUserFolders(const std::filesystem::path& folder);
+    ~ScopedUserFolders();
+    ScopedUserFolders(const ScopedUserFolders&) = delete;
+    ScopedUserFolders& operator=(const ScopedUserFolders&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
 // The collaboration server for the model and task transfers: a TCP test peer
 // on 127.0.0.1 whose database is a SQLite file with the cloud-data schema and
 // whose file store is a folder, the net-call layer logged in to it, a prompt
@@ -52,9 +66,9 @@ protected:
     std::shared_ptr<platform::ScriptedPromptResponder> m_prompts;
 
 private:
+    std::unique_ptr<ScopedUserFolders> m_userFolders;
     std::unique_ptr<platform::ScopedPromptSink> m_sink;
     std::string m_savedModuleFolder;
-    std::vector<std::pair<const char*, std::optional<std::string>>> m_savedEnvironment;
 };
 
 // A publish package as publishing leaves it: "pubinfo.ini", the files named
