@@ -7,6 +7,8 @@
 #include "collab/common/CTeamadminInfo.h"
 #include "platform/os/TextCodec.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -236,6 +238,37 @@ TEST_F(CModel_UpLoadTest, MissingAndEmptyFilesAndFailingStepsAnswerZeroWithTheir
     m_prompts->queueFileName(std::nullopt);
     EXPECT_EQ(UpLoadModelFromPubFile(nullptr, ServerModel("M1")), 0);
     EXPECT_TRUE(TakeMessages().empty());
+}
+
+// Answers as the fixture's responder does and notes whether the window was
+// enabled when each message box came.
+class EnabledStateSink : public platform::PromptSink {
+public:
+    EnabledStateSink(std::shared_ptr<platform::PromptSink> next, const QWidget& window)
+        : m_next(std::move(next)), m_window(window) {}
+    int messageBox(const platform::MessageBoxRequest& request) override {
+        enabledAtMessages.push_back(m_window.isEnabled());
+        return m_next->messageBox(request);
+    }
+    std::optional<std::wstring> fileDialog(const platform::FileDialogRequest& request) override {
+        return m_next->fileDialog(request);
+    }
+    std::vector<bool> enabledAtMessages;
+
+private:
+    std::shared_ptr<platform::PromptSink> m_next;
+    const QWidget& m_window;
+};
+
+TEST_F(CModel_UpLoadTest, TheCallingWindowIsDisabledWhileTheUploadRuns) {
+    QWidget window;
+    const auto sink = std::make_shared<EnabledStateSink>(m_prompts, window);
+    platform::ScopedPromptSink scope(sink);
+    m_prompts->queueFileName(platform::utf8ToWide(OneFilePackage().string()));
+    ASSERT_EQ(UpLoadModelFromPubFile(&window, ServerModel("M1")), 1);
+    EXPECT_EQ(sink->enabledAtMessages, std::vector<bool>{false}) << "the summary comes while it is disabled";
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(m_prompts->fileDialogs().at(0).owner, &window);
 }
 
 TEST_F(CModel_UpLoadTest, AnUnknownServerModelIsReported) {
