@@ -137,6 +137,31 @@ std::string GetFileExtLower(const std::string& path) {
     return platform::lowerAsciiGbk(dot == std::string::npos ? path : path.substr(dot + 1));
 }
 
+bool JoinServerName(const std::string& folder, const std::string& name, std::string& localPath) {
+    if (name.empty() || name.find('\0') != std::string::npos || name.find(':') != std::string::npos) return false;
+    std::string joined;
+    std::size_t partStart = 0;
+    const auto takePart = [&](std::size_t end) {
+        const std::string_view part(name.data() + partStart, end - partStart);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (!joined.empty()) joined += '/';
+        joined += part;
+        return true;
+    };
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        if (platform::isGbkLeadByte(byte) && i + 1 < name.size()) {
+            ++i;
+        } else if (byte == '\\' || byte == '/') {
+            if (!takePart(i)) return false;
+            partStart = i + 1;
+        }
+    }
+    if (!takePart(name.size())) return false;
+    localPath = folder + joined;
+    return true;
+}
+
 std::string GetServerProjectFolder(const std::string& projectId) { return "QSN\\PRJ\\" + projectId + "\\"; }
 
 std::string GetServerProjectSubFolder(const std::string& projectId, const std::string& name) {

@@ -46,6 +46,14 @@ std::string GetFileName(const std::string& path);
 // when it has no ".".
 std::string GetFileExtLower(const std::string& path);
 
+// Joins a name that came from the server ("main.hvp", "main.hvps\d1\s1.hvbx")
+// under `folder` (empty, or ending with a separator): true with `localPath` =
+// folder + the name's parts joined by "/", when the name is a plain relative
+// path; false, `localPath` untouched, when it is empty, holds a NUL or a ":",
+// starts with a separator, or has an empty, "." or ".." part, so that no
+// name from a row can reach outside the folder.
+bool JoinServerName(const std::string& folder, const std::string& name, std::string& localPath);
+
 // "QSN\PRJ\<projectId>\": a project's folder in the server's file store.
 std::string GetServerProjectFolder(const std::string& projectId);
 // The project's folder, then `name` and "\".

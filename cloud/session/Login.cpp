@@ -146,12 +146,6 @@ void copyUtf16(const std::string& gbk, char16_t* buffer, std::size_t units) {
     buffer[text.size()] = u'\0';
 }
 
-std::string computerName() {
-    char name[200] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return std::string();
-    return name;
-}
-
 // The outcome of one connection of the service account.
 enum class Connected { Yes, AskAgain, GiveUp };
 
@@ -178,6 +172,12 @@ Connected connectServiceAccount() {
 }
 
 }  // namespace
+
+std::string ReadComputerName() {
+    char name[200] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return std::string();
+    return name;
+}
 
 std::string ServiceAccountName() {
     const std::optional<std::wstring> name = platform::SettingsStore::user().getString(kServiceKeyPath, L"ServiceUser");
@@ -322,7 +322,7 @@ int32_t EnsureLogin() {
     if (g_bLoggedIn) return 1;
     CTeamadminInfo user{};
     const int32_t result = ProjectLogIn(kClientLoginDialogId, &user, 0);
-    g_strComputerName = computerName();
+    g_strComputerName = ReadComputerName();
     if (result != 1) {
         showLoginMessage("用户登陆失败 !");
         return 0;

@@ -37,6 +37,9 @@ inline constexpr std::size_t kUserClientServerMax = 255;
 std::string ServiceAccountName();
 std::string ServiceAccountDigest();
 
+// This computer's name; "" when the system cannot tell.
+std::string ReadComputerName();
+
 // The caption table of the login dialog: sections of (key, text) entries.
 struct LoginCaptionSection {
     std::string name;

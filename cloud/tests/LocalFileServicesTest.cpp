@@ -124,3 +124,33 @@ TEST(ChooseFileDialogTest, AsksWithTheFilterAndStartsAtTheInitialPath) {
 }
 
 }  // namespace
+
+TEST(JoinServerNameTest, OnlyPlainRelativeNamesBecomeLocalPaths) {
+    // "\x95\x5c" is one GBK character whose trail byte is "\".
+    const std::string trailBackslash = "\x95\x5c";
+    struct Case {
+        std::string name;
+        bool joined;
+        std::string path;
+    } cases[] = {
+        {"main.hvp", true, "f/main.hvp"},
+        {"main.hvps\\d1\\s1.hvbx", true, "f/main.hvps/d1/s1.hvbx"},
+        {"main.hvps/d1/s1.hvbx", true, "f/main.hvps/d1/s1.hvbx"},
+        {"模型" + trailBackslash + ".hvp", true, "f/模型" + trailBackslash + ".hvp"},
+        {"..\\..\\evil", false, ""},
+        {"a\\..", false, ""},
+        {".\\a", false, ""},
+        {"\\a", false, ""},
+        {"/etc/passwd", false, ""},
+        {"a\\\\b", false, ""},
+        {"a\\", false, ""},
+        {"C:\\a", false, ""},
+        {std::string("a\0b", 3), false, ""},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string path = "untouched";
+        EXPECT_EQ(JoinServerName("f/", c.name, path), c.joined) << c.name;
+        EXPECT_EQ(path, c.joined ? c.path : "untouched") << c.name;
+    }
+}

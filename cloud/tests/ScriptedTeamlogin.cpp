@@ -1,11 +1,13 @@
-// A user client for the login tests: its logins answer from a queue that the
-// test fills (1 when empty), its version check from a setting, and every
+// A user client for the login and linker tests: its logins answer from a
+// queue that the test fills (1 when empty), its version check from a
+// setting, its right check from a list of granted function numbers, and every
 // call is appended to a log the test reads. The test reaches the control
 // functions by loading the same file.
 #include "collab/common/CTeamadminInfo.h"
 
 #include <cstring>
 #include <deque>
+#include <set>
 #include <string>
 
 #define SCRIPTED_TEAMLOGIN_API extern "C" __attribute__((visibility("default")))
@@ -17,6 +19,7 @@ int g_versionResult = 1;
 std::string g_server;
 unsigned int g_port = 0;
 std::string g_calls;
+std::set<int> g_grantedFunctions;
 
 }  // namespace
 
@@ -26,9 +29,11 @@ SCRIPTED_TEAMLOGIN_API void ScriptedTeamlogin_Reset() {
     g_server.clear();
     g_port = 0;
     g_calls.clear();
+    g_grantedFunctions.clear();
 }
 SCRIPTED_TEAMLOGIN_API void ScriptedTeamlogin_QueueLogIn(int result) { g_logInResults.push_back(result); }
 SCRIPTED_TEAMLOGIN_API void ScriptedTeamlogin_SetVersionResult(int result) { g_versionResult = result; }
+SCRIPTED_TEAMLOGIN_API void ScriptedTeamlogin_GrantFunction(int funcNo) { g_grantedFunctions.insert(funcNo); }
 SCRIPTED_TEAMLOGIN_API const char* ScriptedTeamlogin_Calls() { return g_calls.c_str(); }
 
 SCRIPTED_TEAMLOGIN_API int _UserLogIn(const char* loginName, const char* password, CTeamadminInfo* user,
@@ -66,4 +71,10 @@ SCRIPTED_TEAMLOGIN_API int _GetServerInfo(char* server, unsigned int* port) {
 SCRIPTED_TEAMLOGIN_API int _UserLogOut() {
     g_calls += "logout\n";
     return 1;
+}
+
+SCRIPTED_TEAMLOGIN_API int _IfUserHaveOneFuncRight(const char* userId, int group, int funcNo, int subFuncNo) {
+    g_calls += "right(" + std::string(userId) + "," + std::to_string(group) + "," + std::to_string(funcNo) +
+               "," + std::to_string(subFuncNo) + ")\n";
+    return group == 2 && subFuncNo == 0 && g_grantedFunctions.count(funcNo) ? 1 : 0;
 }

@@ -62,8 +62,11 @@ TEST_F(SitevaultExports, EveryTableFunctionIsFoundByName) {
     for (const std::string& name : names) {
         EXPECT_NE(m_library->symbol(name.c_str()), nullptr) << name;
     }
-    for (const char* session : {"_SetWorkPath", "_SetCurDbType", "_OpenLocalDB", "_CloseLocalDB", "_SetConinfo",
-                                "_GetServerInfo", "_UserLogOut"}) {
+    for (const char* session :
+         {"_SetWorkPath", "_SetCurDbType", "_OpenLocalDB", "_CloseLocalDB", "_SetConinfo", "_GetServerInfo",
+          "_UserLogOut", "_OpenModel", "_UpLoadOneTaskDoc", "_DownloadOneTaskDoc", "_DeleteOneTaskDoc",
+          "_DownloadTaskWorkAttach", "_UpLoadOneTaskModelFile", "_InputMonitorPara", "_GetMonitorTypeName",
+          "_ShowMonitorCurve", "_GetRkPartDllLinker"}) {
         EXPECT_NE(m_library->symbol(session), nullptr) << session;
     }
     for (const char* absent :
