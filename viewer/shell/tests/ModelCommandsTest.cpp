@@ -27,6 +27,8 @@
 #include "runtime/HvRxSystemRegistry.h"
 
 
+#include <QImage>
+
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -484,6 +486,61 @@ TEST_F(ModelCommandsTest, TheHighlightModeFlipsAndTheEditFlagsFollow) {
     EXPECT_FALSE(frame().highlightMode());
     EXPECT_EQ(takeCommandLines(), std::vector<std::wstring>{L"_UnHideAll"});
     EXPECT_EQ(mPanes.calls, (std::vector<std::wstring>{L"edit on", L"edit off"}));
+}
+
+TEST_F(ModelCommandsTest, StartUpKeepsOnlyTheLastWorkFolderOfEachExchangeFolder) {
+    const fs::path imports = mFolder / "imports";
+    const fs::path configFolder = mFolder / "data" / "Tarnel" / "RkStratahub" / "Strataview" / "Data";
+    fs::create_directories(configFolder);
+    const std::wstring first = L"$0A1B2C3D-0000-4000-8000-000000000001";
+    const std::wstring last = L"$0A1B2C3D-0000-4000-8000-000000000002";
+    for (const std::wstring& name : {first, last}) fs::create_directories(imports / PathOfText(name) / "part");
+    writeTestFile(imports / "model.hvp", "kept");
+    ASSERT_TRUE(platform::iniWriteString(L"AppFilePath", L"IMPORT", TextOfPath(imports) + L"/", configFolder / "Config.ini"));
+
+    ASSERT_TRUE(start());
+    EXPECT_EQ(mApp->m_strConfigIni, TextOfPath(configFolder / "Config.ini"));
+    EXPECT_FALSE(fs::exists(imports / PathOfText(first)));
+    EXPECT_TRUE(fs::exists(imports / PathOfText(last) / "part"));
+    EXPECT_TRUE(fs::exists(imports / "model.hvp"));
+}
+
+// The shared model files of other programs, when they are there.
+fs::path sharedModelFixture(const char* relative) {
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    return fs::path(source ? source : ".") / ".." / "shared" / "fixtures" / relative;
+}
+
+TEST_F(ModelCommandsTest, LoadingReal3dsAndDxfFilesPlacesThemInTheView) {
+    const fs::path model = sharedModelFixture("3ds/RotatingCube.3DS");
+    const fs::path drawing = sharedModelFixture("dxf/ASCII_R12.dxf");
+    if (!fs::exists(model) || !fs::exists(drawing)) GTEST_SKIP() << "no 3DS or DXF fixtures";
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    for (const fs::path& file : {model, drawing}) {
+        SCOPED_TRACE(file.string());
+        const int before = entityCount();
+        mResponder->queueFileName(TextOfPath(file));
+        mResponder->queueAnswer(platform::IDOK);
+        EXPECT_TRUE(frame().OnCommand(33103));
+        EXPECT_EQ(entityCount(), before + 1);
+    }
+    // Each is drawn: its snapshot shows more than the background.
+    HvDbObjectIdArray all;
+    hvedDbGet(all);
+    for (int32_t i = 0; i < all.length(); ++i) {
+        HvDbObjectIdArray one;
+        one.append(all[i]);
+        const fs::path picture = mFolder / ("model" + std::to_string(i) + ".png");
+        ASSERT_TRUE(SaveEntitiesSnapshot(TextOfPath(picture), one));
+        const QImage image(QString::fromStdString(picture.string()));
+        ASSERT_FALSE(image.isNull());
+        const QRgb background = image.pixel(0, 0);
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) drawn += image.pixel(x, y) != background;
+        EXPECT_GT(drawn, 100) << i;
+    }
 }
 
 }  // namespace
