@@ -13,6 +13,7 @@
 #include "database/RkDbEntity.h"
 #include "database/RkDbTextureUnit.h"
 #include "database/RkEntityGraphInfo.h"
+#include "database/RkGsNode.h"
 #include "database/RkImage.h"
 #include "database/RkTextureValues.h"
 #include "geometry/RkGeMatrix.h"
@@ -38,9 +39,15 @@ SceneGeometryCollector& sceneGeometryCollector() {
     return collector;
 }
 
-// The graphics library's scene nodes do not yet hand out their geometry, so
-// the built-in collector finds none; the graphics library installs its own.
-bool collectFromSceneNode(RkDbEntity*, const std::wstring&, RkEntityGraphInfo&) { return false; }
+// The built-in collector: the geometry the entity's scene node drew.
+bool collectFromSceneNode(RkDbEntity* entity, const std::wstring& imageFolder, RkEntityGraphInfo& info) {
+    RkGsNode* node = entity->gsNode();
+    RkEntityGraphInfo* drawn = nullptr;
+    if (!node || !node->collectGraphInfo(drawn, imageFolder.c_str()) || !drawn || drawn->GetSubNumGeo() <= 0)
+        return false;
+    info = *drawn;
+    return true;
+}
 
 // One mesh on its way to the writer.
 struct ExportMesh {

@@ -52,7 +52,8 @@ public:
 
     // --- model commands ---------------------------------------------------
     // The model imports, delete sub-model, property and classification
-    // import (33103, 33119-33127, 33129, 33181, 32776, 32986, 32987); false
+    // import, the mesh dump (33103, 33119-33127, 33129, 33181, 32776, 32986,
+    // 32987, 33020); false
     // for other commands.
     bool OnModelCommand(int id);
     // Asks for a model file (filter, default extension, title), then for its
@@ -74,6 +75,10 @@ public:
     void OnImportProperties();
     // Command 32987: asks for a classification text and reloads the class tree from it.
     void OnImportClassification();
+    // Command 33020: the diagnostic mesh dump into the folder of the setting
+    // PATH of section MeshDump in Config.ini; nothing when that is no folder.
+    // False when nothing or not everything was written.
+    bool OnMeshDump();
 
     const std::wstring& GetPathName() const { return m_pathName; }
     void SetPathName(const std::wstring& path, bool addToRecent = true);

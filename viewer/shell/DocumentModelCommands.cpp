@@ -1,12 +1,14 @@
 // The document's model commands: the model-file imports with their file and
 // placement questions, the relabelling of the ribbon's choice buttons, the
-// deletion of a sub-model, and the property and classification imports.
+// deletion of a sub-model, the property and classification imports and the
+// diagnostic mesh dump.
 
 #include "viewer/shell/CStrataviewDoc.h"
 
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/FramePanes.h"
+#include "viewer/shell/MeshDump.h"
 #include "viewer/shell/RibbonAccess.h"
 #include "viewer/view/PlacementDialogs.h"
 
@@ -223,8 +225,18 @@ void CStrataviewDoc::OnImportClassification() {
     if (FramePanes* panes = modelCommandPanes()) panes->ReloadProjectTree(*path);
 }
 
+bool CStrataviewDoc::OnMeshDump() {
+    const std::filesystem::path ini = modelCommandConfigIni();
+    if (ini.empty()) return false;
+    const std::wstring folder = platform::iniGetString(L"MeshDump", L"PATH", L"", ini);
+    return !folder.empty() && WriteMeshDump(PathOfText(folder));
+}
+
 bool CStrataviewDoc::OnModelCommand(int id) {
     switch (id) {
+    case 33020:
+        OnMeshDump();
+        return true;
     case 32776:
         OnDeleteSubModel();
         return true;

@@ -3,6 +3,7 @@
 // property and classification import, the pipeline import, the type
 // attributes, the entity search and the highlight mode.
 #include "viewer/shell/EntitySearch.h"
+#include "viewer/shell/MeshDump.h"
 #include "viewer/shell/CMFCRibbonStatusBarEx.h"
 #include "viewer/shell/DockingPanes.h"
 #include "viewer/shell/tests/StrataviewAppFixture.h"
@@ -21,15 +22,23 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/RibbonBar.h"
+#include "runtime/HvEdCommandLine.h"
 #include "runtime/HvEdCommandStack.h"
 #include "runtime/HvEditor.h"
 #include "runtime/HvRxDictionary.h"
 #include "runtime/HvRxSystemRegistry.h"
+#include "shapes/HvMulSpTriMesh.h"
+#include "shapes/HvSpTriMesh.h"
 
 
 #include <QImage>
 
+#include <openctm.h>
+
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <numeric>
 
 namespace fs = std::filesystem;
 using platform::ui::ModalKind;
@@ -525,6 +534,11 @@ TEST_F(ModelCommandsTest, LoadingReal3dsAndDxfFilesPlacesThemInTheView) {
         EXPECT_TRUE(frame().OnCommand(33103));
         EXPECT_EQ(entityCount(), before + 1);
     }
+    // The 3DS model became a multi-mesh copied from what the graphics system drew.
+    RkDbObject* object = nullptr;
+    ASSERT_EQ(hvdbOpenRkDbEntity(object, allIds().front(), KtDb::kForRead, false), Vand::eOk);
+    EXPECT_NE(HvMulSpTriMesh::cast(object), nullptr);
+    object->close();
     // Each is drawn: its snapshot shows more than the background.
     HvDbObjectIdArray all;
     hvedDbGet(all);
@@ -541,6 +555,83 @@ TEST_F(ModelCommandsTest, LoadingReal3dsAndDxfFilesPlacesThemInTheView) {
             for (int x = 0; x < image.width(); ++x) drawn += image.pixel(x, y) != background;
         EXPECT_GT(drawn, 100) << i;
     }
+}
+
+// A triangle mesh of one triangle (three points, shifted by `offset` along x).
+HvSpTriMesh* oneTriangleMesh(double offset) {
+    auto* mesh = new HvSpTriMesh();
+    KtArray<RkGePoint> points;
+    points.append(RkGePoint(offset, 0, 0));
+    points.append(RkGePoint(offset + 1, 0, 0));
+    points.append(RkGePoint(offset, 1, 0.5));
+    KtArray<int> faces;
+    for (int index : {0, 1, 2}) faces.append(index);
+    mesh->PointArray(points);
+    mesh->FaceIndexArray(faces);
+    return mesh;
+}
+
+// The vertex counts of the CTM meshes stored one after another in `bytes`.
+std::vector<CTMuint> ctmVertexCounts(const std::string& bytes) {
+    struct Reader {
+        const std::string* bytes;
+        size_t offset = 0;
+    } reader{&bytes};
+    auto read = [](void* buffer, CTMuint count, void* data) -> CTMuint {
+        auto* r = static_cast<Reader*>(data);
+        const size_t n = std::min<size_t>(count, r->bytes->size() - r->offset);
+        std::memcpy(buffer, r->bytes->data() + r->offset, n);
+        r->offset += n;
+        return CTMuint(n);
+    };
+    std::vector<CTMuint> counts;
+    while (reader.offset < bytes.size()) {
+        CTMcontext context = ctmNewContext(CTM_IMPORT);
+        ctmLoadCustom(context, read, &reader);
+        const bool loaded = ctmGetError(context) == CTM_NONE;
+        if (loaded) counts.push_back(ctmGetInteger(context, CTM_VERTEX_COUNT));
+        ctmFreeContext(context);
+        if (!loaded) break;
+    }
+    return counts;
+}
+
+TEST_F(ModelCommandsTest, TheMeshDumpWritesSubMeshesAsTextAndEveryMeshAsCtm) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    auto* multi = new HvMulSpTriMesh();
+    multi->AddTriMesh(oneTriangleMesh(0));
+    multi->AddTriMesh(oneTriangleMesh(2.5));
+    ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(multi), Vand::eOk);
+    multi->close();
+    addNamedBox(L"盒子", L"1");
+    hvedCommand(L"redrawall");
+
+    // Without a folder setting, or with a missing folder, nothing is written.
+    const fs::path folder = mFolder / "dump";
+    EXPECT_TRUE(frame().OnCommand(33020));
+    EXPECT_FALSE(document().OnMeshDump());
+    ASSERT_TRUE(platform::iniWriteString(L"MeshDump", L"PATH", TextOfPath(folder), PathOfText(mApp->m_strConfigIni)));
+    EXPECT_FALSE(document().OnMeshDump());
+    EXPECT_FALSE(fs::exists(folder));
+
+    fs::create_directories(folder);
+    EXPECT_TRUE(frame().OnCommand(33020));
+    const std::string part = "--KtGePoint3dPtrArray\n0\t0.000, 0.000, 0.000;\n1\t1.000, 0.000, 0.000;\n"
+                             "2\t0.000, 1.000, 0.500;\n--KtGePoint3dPtrArray\n0\t0\n1\t1\n2\t2\n"
+                             "--KtGePoint3dPtrArray\n0\t0, 1, 2\n";
+    const std::string text = readTestFile(folder / kMeshDumpTextFile);
+    EXPECT_EQ(text.substr(0, part.size()), part);
+    EXPECT_NE(text.find("0\t2.500, 0.000, 0.000;\n"), std::string::npos);
+    EXPECT_EQ(ctmVertexCounts(readTestFile(folder / kMeshDumpMultiMeshFile)), (std::vector<CTMuint>{3, 3}));
+    // The box is dumped as the graphics system drew it.
+    const std::vector<CTMuint> drawn = ctmVertexCounts(readTestFile(folder / kMeshDumpEntityFile));
+    EXPECT_GE(std::accumulate(drawn.begin(), drawn.end(), 0u), 8u);
+
+    // Another run writes the text again and appends to the CTM files.
+    EXPECT_TRUE(document().OnMeshDump());
+    EXPECT_EQ(readTestFile(folder / kMeshDumpTextFile), text);
+    EXPECT_EQ(ctmVertexCounts(readTestFile(folder / kMeshDumpMultiMeshFile)), (std::vector<CTMuint>{3, 3, 3, 3}));
 }
 
 }  // namespace
