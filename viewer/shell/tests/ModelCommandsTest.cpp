@@ -266,6 +266,19 @@ TEST_F(ModelCommandsTest, ChoiceButtonsAreRelabelledAndStratumCommandsAreUnderCo
         }
     }
     ASSERT_FALSE(frame().ribbonBar()->findElementsById(33103).empty());
+
+    // The stratum button repeats the choice recorded on it in the active category.
+    platform::ui::RibbonBar& ribbon = *frame().ribbonBar();
+    ASSERT_TRUE(ribbon.loadDescription("category \"地层\"\npanel \"地层\"\nbutton 33126 \"地层数据\"\n"));
+    ASSERT_TRUE(ribbon.setActiveCategory(ribbon.category(ribbon.categoryCount() - 1)));
+    platform::ui::RibbonElement* stratum = firstElement(33126);
+    ASSERT_NE(stratum, nullptr);
+    const std::pair<int, const wchar_t*> steps[] = {
+        {33129, L"地层属性"}, {33126, L"地层属性"}, {33127, L"地层数据"}, {33126, L"地层数据"}};
+    for (const auto& [command, text] : steps) {
+        EXPECT_TRUE(frame().OnCommand(command));
+        EXPECT_EQ(stratum->text, text) << command;
+    }
     mResponder->clear();
     for (int command : {33127, 33129, 33126}) EXPECT_TRUE(frame().OnCommand(command)) << command;
     const std::vector<ShownDialog> boxes = messageBoxes();
