@@ -39,15 +39,12 @@ SceneGeometryCollector& sceneGeometryCollector() {
     return collector;
 }
 
-// Asks the entity's scene node for its drawn geometry (writing its texture
-// pictures into `imageFolder`) and copies it out: the node's copy belongs to
-// the entity. False while the entity has no scene node (nothing drawn yet or
-// no graphics library) or the node holds no geometry.
+// The built-in collector: the geometry the entity's scene node drew.
 bool collectFromSceneNode(RkDbEntity* entity, const std::wstring& imageFolder, RkEntityGraphInfo& info) {
     RkGsNode* node = entity->gsNode();
-    if (!node) return false;
     RkEntityGraphInfo* drawn = nullptr;
-    if (!node->collectGraphInfo(drawn, imageFolder.c_str()) || !drawn) return false;
+    if (!node || !node->collectGraphInfo(drawn, imageFolder.c_str()) || !drawn || drawn->GetSubNumGeo() <= 0)
+        return false;
     info = *drawn;
     return true;
 }

@@ -1,10 +1,12 @@
 #include "viewer/shell/CMainFrame.h"
 
+#include "viewer/panes/CClassView.h"
 #include "viewer/shell/AppLogger.h"
 #include "viewer/shell/CMFCRibbonStatusBarEx.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
 #include "viewer/shell/DockingPanes.h"
+#include "viewer/shell/EntitySearch.h"
 #include "viewer/shell/FramePanes.h"
 #include "viewer/shell/RibbonAccess.h"
 #include "viewer/shell/RibbonResources.h"
@@ -102,7 +104,14 @@ bool CMainFrame::OnCreate() {
             QObject::connect(dock, &QDockWidget::visibilityChanged, this, [this] { UpdatePaneToggles(); });
     }
     SetPanes(m_dockingPanes.get());
+    if (CClassView* classes = m_dockingPanes->ClassPane()) {
+        if (CStrataviewApp* app = CStrataviewApp::Instance())
+            classes->SetSettingsFiles(app->m_strConfigIni, app->m_strTypeAttribIni);
+        // The view's commands of the pane's menus and keys run as the ribbon's do.
+        classes->onViewCommand = [this](int id) { OnCommand(id); };
+    }
     UpdatePaneToggles();
+    UpdateCommandStates();
     m_replacedRelay = SetEntitySetFrameHandler(
         [this](const EntitySetMessage& message, const CFieldscopeBaseCtrl* sender) { return RelayEntitySet(message, sender); });
     OnApplicationLook(m_applicationLook);
@@ -155,6 +164,7 @@ bool CMainFrame::OnCommand(int id) {
     // The buttons show what the command changed, as after the framework's idle update.
     if (handled && m_view) m_view->UpdateRibbonStates();
     if (handled) UpdatePaneToggles();
+    if (handled) UpdateCommandStates();
     return handled;
 }
 
@@ -188,7 +198,7 @@ bool CMainFrame::OnFrameCommand(int id) {
         if (m_dockingPanes) m_dockingPanes->Toggle(kind);
         return true;
     }
-    return false;
+    return OnToolCommand(id);
 }
 
 void CMainFrame::UpdatePaneToggles() {
@@ -308,7 +318,10 @@ int64_t CMainFrame::RelayEntitySet(const EntitySetMessage& message, const CField
         receivers.viewPointView = m_panes->viewPointView();
         receivers.propertiesWnd = m_panes->propertiesWnd();
     }
-    return FanOutEntitySet(receivers, message, sender);
+    const int64_t result = FanOutEntitySet(receivers, message, sender);
+    // The component list's set may have changed, which enables deleting it.
+    UpdateCommandStates();
+    return result;
 }
 
 int CMainFrame::OnProjectXml(uint32_t flags, const std::wstring& xml) {

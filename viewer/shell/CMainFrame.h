@@ -16,8 +16,10 @@
 
 class AppLogger;
 class CMFCRibbonStatusBarEx;
+class CEntityFindDialog;
 class CStrataviewView;
 class DockingPanes;
+class EntitySearch;
 class FramePanes;
 
 namespace platform::ui {
@@ -109,6 +111,33 @@ public:
     int OnReloadGeologyTree() override;
     void OnStatusText(const std::wstring& text) override;
 
+    // --- tool commands of the frame ---------------------------------------
+    // The pipeline import, type attributes, entity search, highlight mode and
+    // the class tree's classification export and import (32897, 32978,
+    // 32789, 32960, 32980, 32981); false for other commands.
+    bool OnToolCommand(int id);
+    // 32897: asks for a pipeline workbook and its placement, makes its
+    // entities and files them under "管线" in the class tree.
+    void OnImportPipelineData();
+    // 32978: the type-attribute dialog, modal.
+    void OnTypeAttributes();
+    // 32789: shows the find dialog, made on first use.
+    void OnSearchItem();
+    // The find dialog's find-next: the next entity whose name or number
+    // matches is highlighted alone, centred and shown in the panes.
+    void OnFindNext(const std::wstring& text, bool matchCase, bool wholeWord);
+    // The find dialog closed: it and the search position are forgotten.
+    void OnFindDialogClosed();
+    CEntityFindDialog* findDialog() const;
+    // 32960: flips the highlight mode ("_UnHighlightAll" when it goes on,
+    // "_UnHideAll" when it goes off); the edit flags of the class tree and
+    // the component list follow it.
+    void OnHighlightMode();
+    bool highlightMode() const { return m_bHighlightMode != 0; }
+    // Shows the enabled and checked states of the frame's and the
+    // document's commands with update handlers (32776, 32960).
+    void UpdateCommandStates();
+
     // Whether a ribbon of the extensions was added (for tests).
     int extensionRibbonCount() const { return m_extensionRibbons; }
 
@@ -136,4 +165,7 @@ private:
     int m_applicationLook = 216;
     int m_extensionRibbons = 0;
     EntitySetFrameHandler m_replacedRelay;
+    QPointer<CEntityFindDialog> m_pFindDialog;
+    std::unique_ptr<EntitySearch> m_pFindIterator;
+    int m_bHighlightMode = 0;
 };

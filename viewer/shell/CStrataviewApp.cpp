@@ -7,6 +7,7 @@
 #include "viewer/view/CStrataviewView.h"
 
 #include "viewer/MFQ/WorkFolderCleanup.h"
+#include "viewer/Plugin/PropertyImport/PropertyImportLog.h"
 #include "viewer/common/FileUtilities.h"
 
 #include "database/HvApDocImpManager.h"
@@ -143,6 +144,12 @@ bool CStrataviewApp::InitInstance(const std::vector<std::wstring>& arguments) {
     m_pMainFrame->showMaximized();
     m_pMainFrame->setAcceptDrops(true);
     if (!m_strLogFile.empty()) m_pLogger = new AppLogger(WideToAnsiString(m_strLogFile));
+    // The property importers write to the application log.
+    if (m_pLogger) {
+        SetPropertyImportLog([logger = m_pLogger](std::string_view source, int line, int level, std::wstring_view text) {
+            logger->Log(std::string(source).c_str(), line, level, "%s", WideToAnsiString(std::wstring(text)).c_str());
+        });
+    }
     m_nProgressTotal = 0;
     m_helpKeyFilter = std::make_unique<HelpKeyFilter>(this);
     qApp->installEventFilter(m_helpKeyFilter.get());
@@ -158,6 +165,7 @@ int CStrataviewApp::ExitInstance() {
     m_pDatabaseReactor = nullptr;
     delete m_pCommandReactor;
     m_pCommandReactor = nullptr;
+    SetPropertyImportLog({});
     if (m_pLogger) m_pLogger->Close();
     delete m_pLogger;
     m_pLogger = nullptr;

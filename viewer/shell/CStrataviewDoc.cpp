@@ -220,7 +220,7 @@ bool CStrataviewDoc::OnCommand(int id) {
         OnFileSaveAs();
         return true;
     default:
-        return false;
+        return OnModelCommand(id);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 class CMainFrame;
+class FrameMessages;
 
 // The viewer's single document. It holds no data of its own: the model is
 // the working database, and the classification tree, viewpoints and
@@ -48,6 +49,36 @@ public:
     bool OnFileSaveAs();
     // Commands of the document (57600, 57601, 57603, 57604); false for others.
     bool OnCommand(int id);
+
+    // --- model commands ---------------------------------------------------
+    // The model imports, delete sub-model, property and classification
+    // import, the mesh dump (33103, 33119-33127, 33129, 33181, 32776, 32986,
+    // 32987, 33020); false
+    // for other commands.
+    bool OnModelCommand(int id);
+    // Asks for a model file (filter, default extension, title), then for its
+    // placement, and imports it by its extension with that placement as the
+    // insert matrix; the chosen file's folder becomes IMPORT. Answers the
+    // importer's result: 0 when a question was cancelled or the kind imports
+    // nothing.
+    int ImportModelFile(const std::wstring& title, const std::wstring& defaultExtension, const std::wstring& filter);
+    // Runs the importer of the file's extension (any case): HVB/HVP drawings,
+    // QMF/QMFX packages, 3DS, DXF, PNT and IFC placeholders; 0 for any other
+    // extension (WQD included), which imports nothing.
+    static int ImportByExtension(const std::wstring& path, FrameMessages* frame);
+    // Command 32776: after the question, erases the entities of the
+    // component list's id set and takes them out of the class tree.
+    void OnDeleteSubModel();
+    // Whether 32776 is enabled: the component list's id set is not empty.
+    bool CanDeleteSubModel() const;
+    // Command 32986: asks for a folder of property files and imports it.
+    void OnImportProperties();
+    // Command 32987: asks for a classification text and reloads the class tree from it.
+    void OnImportClassification();
+    // Command 33020: the diagnostic mesh dump into the folder of the setting
+    // PATH of section MeshDump in Config.ini; nothing when that is no folder.
+    // False when nothing or not everything was written.
+    bool OnMeshDump();
 
     const std::wstring& GetPathName() const { return m_pathName; }
     void SetPathName(const std::wstring& path, bool addToRecent = true);

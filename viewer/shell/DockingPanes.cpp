@@ -2,6 +2,7 @@
 
 #include "viewer/panes/CClassView.h"
 #include "viewer/panes/CFieldscopeBaseCtrl.h"
+#include "viewer/Plugin/PropertyImport/ImportEntityProperties.h"
 
 #include "platform/ui/ControlId.h"
 
@@ -133,7 +134,6 @@ int DockingPanes::SetMode(uint32_t mode) { return m_group.SetMode(mode); }
 // with their own issues; until then the frame has nothing to hand these to.
 void DockingPanes::LoadViewpointsXml(const std::wstring&) {}
 void DockingPanes::LoadRoamXml(const std::wstring&) {}
-void DockingPanes::ImportEntityProperties(const std::wstring&) {}
 void DockingPanes::StoreViewpoints() {}
 bool DockingPanes::SelectedComponentName(std::wstring&) { return false; }
 
@@ -145,3 +145,14 @@ void DockingPanes::AddEntityBeside(const DbObjectId& entity, const DbObjectId& b
 void DockingPanes::ShowAllItems() {
     if (CClassView* classes = ClassPane()) classes->ShowAllItems();
 }
+
+void DockingPanes::DetachEntities(const HvDbObjectIdArray& ids) {
+    if (CClassView* classes = ClassPane()) classes->DetachEntities(ids);
+}
+
+void DockingPanes::ReloadProjectTree(const std::wstring& path) {
+    if (CClassView* classes = ClassPane()) classes->ReloadProjectTree(path);
+}
+
+// The importers apply what they read to the drawing's entities.
+void DockingPanes::ImportEntityProperties(const std::wstring& path) { ::ImportEntityProperties(path); }

@@ -91,6 +91,9 @@ public:
     void AddEntityBeside(const DbObjectId& entity, const DbObjectId& beside) override;
     void ShowAllItems() override;
     bool SelectedComponentName(std::wstring& name) override;
+    CClassView* classTree() override { return ClassPane(); }
+    void DetachEntities(const HvDbObjectIdArray& ids) override;
+    void ReloadProjectTree(const std::wstring& path) override;
 
 private:
     void MakeDock(QMainWindow* window, Kind kind, const PaneMaker& maker);

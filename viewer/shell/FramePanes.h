@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class CClassView;
 class CFieldscopeBaseCtrl;
 
 // What the main frame needs of its five docking panes (classification tree,
@@ -51,4 +52,18 @@ public:
     // component list into `name`; false when the component pane is not
     // visible or no row is selected.
     virtual bool SelectedComponentName(std::wstring& name) = 0;
+
+    // The classification pane itself, for the commands that work on its
+    // tree (null: none).
+    virtual CClassView* classTree() { return nullptr; }
+    // The class tree removes the ids from its classes and deletes the
+    // classes left empty (after the entities were erased).
+    virtual void DetachEntities(const HvDbObjectIdArray& ids) { (void)ids; }
+    // The class tree is rebuilt from the classification text file `path`.
+    virtual void ReloadProjectTree(const std::wstring& path) { (void)path; }
+    // The component list's current id set (the entities it lists), which
+    // the delete command empties; null while there is no component list.
+    virtual HvDbObjectIdArray* ComponentIdSet() { return nullptr; }
+    // Deletes every row of the component list.
+    virtual void DeleteAllComponentItems() {}
 };

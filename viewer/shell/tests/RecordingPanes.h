@@ -68,6 +68,12 @@ public:
         name = *componentName;
         return true;
     }
+    void DetachEntities(const HvDbObjectIdArray& ids) override {
+        calls.push_back(L"detach " + std::to_wstring(ids.length()));
+    }
+    void ReloadProjectTree(const std::wstring& path) override { calls.push_back(L"reload " + path); }
+    HvDbObjectIdArray* ComponentIdSet() override { return &componentIds; }
+    void DeleteAllComponentItems() override { calls.push_back(L"delete component items"); }
 
     std::vector<std::wstring> calls;
     std::wstring projectXml;
@@ -76,4 +82,6 @@ public:
     std::vector<std::pair<DbObjectId, DbObjectId>> besides;
     // The name SelectedComponentName answers; none: no row selected.
     std::optional<std::wstring> componentName;
+    // The component list's id set.
+    HvDbObjectIdArray componentIds;
 };

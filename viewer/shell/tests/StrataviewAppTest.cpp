@@ -12,6 +12,7 @@
 #include "viewer/panes/CClassView.h"
 #include "viewer/shell/FramePanes.h"
 #include "viewer/shell/tests/RecordingPanes.h"
+#include "viewer/shell/tests/StrataviewAppFixture.h"
 #include "viewer/shell/Reactors.h"
 #include "viewer/view/CStrataviewView.h"
 
@@ -58,96 +59,6 @@ using platform::ui::ModalResponder;
 using platform::ui::ShownDialog;
 
 namespace {
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : mName(name) {
-        if (const char* old = std::getenv(name)) mOld = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (mOld) setenv(mName, mOld->c_str(), 1);
-        else unsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    std::optional<std::string> mOld;
-};
-
-fs::path sampleProjectFile() { return platform::programFolder() / "samples" / "sample.hvp"; }
-
-int entityCount() {
-    HvDbObjectIdArray ids;
-    hvedDbGet(ids);
-    return ids.length();
-}
-
-class StrataviewAppTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(platform::ui::ensureApplication());
-        for (const char* sub : {"data", "config", "tmp"}) fs::create_directories(mFolder / sub);
-        mData.emplace("XDG_DATA_HOME", (mFolder / "data").string());
-        mConfig.emplace("XDG_CONFIG_HOME", (mFolder / "config").string());
-        mTemp.emplace("TMPDIR", (mFolder / "tmp").string());
-        // The viewer's module list, which brings the shape entities.
-        getHvRxClient()->setProgramPath(platform::programFolder() / "Strataview");
-        mResponder = std::make_shared<ModalResponder>();
-        mModal = std::make_unique<platform::ui::ScopedModalResponder>(mResponder);
-    }
-
-    void TearDown() override {
-        if (mApp) {
-            if (mApp->mainFrame()) mApp->mainFrame()->SetPanes(nullptr);
-            EXPECT_EQ(mApp->ExitInstance(), 0);
-        }
-        mApp.reset();
-        EXPECT_EQ(CStrataviewApp::Instance(), nullptr);
-        getHvRxClient()->setProgramPath({});
-        mModal.reset();
-    }
-
-    // Starts the program; the frame hands things to the recording panes
-    // unless it is to keep its own.
-    bool start(const std::vector<std::wstring>& arguments = {}, bool ownPanes = false) {
-        mApp = std::make_unique<CStrataviewApp>();
-        mApp->SetFileOpener([this](const std::wstring& file) {
-            mOpened.push_back(file);
-            return true;
-        });
-        if (!mApp->InitInstance(arguments)) return false;
-        if (!ownPanes) mApp->mainFrame()->SetPanes(&mPanes);
-        return true;
-    }
-    CStrataviewDoc& document() { return *mApp->document(); }
-    CMainFrame& frame() { return *mApp->mainFrame(); }
-    std::vector<ShownDialog> messageBoxes() const {
-        std::vector<ShownDialog> boxes;
-        for (const ShownDialog& shown : mResponder->shown())
-            if (shown.kind == ModalKind::MessageBox) boxes.push_back(shown);
-        return boxes;
-    }
-    // A model of one box in the working database (after a new document).
-    void makeOneBoxModel() {
-        ASSERT_TRUE(document().OnNewDocument());
-        auto* box = new HvSpBox();
-        box->LengthX(2);
-        box->LengthY(2);
-        box->LengthZ(2);
-        box->setColor(HvDbCmColor(200, 10, 10));
-        ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(box), Vand::eOk);
-        box->close();
-    }
-
-    TestFolder mFolder;
-    std::optional<ScopedEnvironment> mData, mConfig, mTemp;
-    std::shared_ptr<ModalResponder> mResponder;
-    std::unique_ptr<platform::ui::ScopedModalResponder> mModal;
-    std::unique_ptr<CStrataviewApp> mApp;
-    RecordingPanes mPanes;
-    std::vector<std::wstring> mOpened;
-};
 
 TEST_F(StrataviewAppTest, StartUpOpensTheCommandLineFileInTheUsersFoldersAndShutdownUndoesIt) {
     ASSERT_TRUE(fs::exists(sampleProjectFile()));

@@ -1,0 +1,272 @@
+// The document's model commands: the model-file imports with their file and
+// placement questions, the relabelling of the ribbon's choice buttons, the
+// deletion of a sub-model, the property and classification imports and the
+// diagnostic mesh dump.
+
+#include "viewer/shell/CStrataviewDoc.h"
+
+#include "viewer/shell/CMainFrame.h"
+#include "viewer/shell/CStrataviewApp.h"
+#include "viewer/shell/FramePanes.h"
+#include "viewer/shell/MeshDump.h"
+#include "viewer/shell/RibbonAccess.h"
+#include "viewer/view/PlacementDialogs.h"
+
+#include "viewer/MFQ/ModelFileImport.h"
+#include "viewer/MFQ/QmfImport.h"
+#include "viewer/common/EntityGuidIndex.h"
+#include "viewer/common/EntityHelpers.h"
+#include "viewer/common/FileUtilities.h"
+#include "viewer/common/ImportState.h"
+
+#include "database/HvApInterface.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/Prompt.h"
+#include "runtime/HvEdCommandLine.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cwctype>
+#include <filesystem>
+
+namespace {
+
+constexpr const wchar_t* kImportSection = L"AppFilePath";
+constexpr const wchar_t* kImportKey = L"IMPORT";
+constexpr const wchar_t* kUnderConstructionText = L"建设中....请耐心等待。";
+
+// The model-file questions of the import commands: filter, default extension, title.
+struct ModelImportTexts {
+    int id;
+    const wchar_t* filter;
+    const wchar_t* extension;
+    const wchar_t* title;
+};
+
+const ModelImportTexts kModelImportTexts[] = {
+    {33103, L"模型文件(*.hvb;*.hvp;*.qmf;*.qmfx;*.3ds;*.dxf;) | *.hvb;*.hvp;*.qmf;*.qmfx;*.3ds;*.dxf; ||", L".HVB",
+     L"导入模型文件"},
+    {33119, L"Tarnel地质模型文件(*.WQD)|*.WQD;||", L".WQD", L"打开Tarnel地质模型文件"},
+    {33120, L"其他模型文件(*.hvb;*.hvp;*.qmf;*.qmfx;*.3ds;*.dxf;) | *.hvb;*.hvp;*.qmf;*.qmfx;*.3ds;*.dxf; ||", L".HVB",
+     L"导入其他模型文件"},
+    {33121, L"HVB模型文件(*.hvb;*.hvp;) | *.hvb;*.hvp; ||", L".HVB", L"导入HVB/HVP模型文件"},
+    {33122, L"QMF模型文件(*.qmf;*.qmfx;) | *.qmf;*.qmfx; ||", L".QMF", L"导入QMF/QMFX模型文件"},
+    {33123, L"3DS模型文件(*.3ds) | *.3ds; ||", L".3ds", L"导入3DS模型文件"},
+    {33124, L"DXF模型文件(*.dxf) | *.dxf; ||", L".DXF", L"导入DXF模型文件"},
+    {33181, L"IFC模型文件(*.IFC) | *.IFC; ||", L".IFC", L"导入IFC模型文件"},
+    {33125, L"地表影像文件(*.pnt) | *.pnt; ||", L".PNT", L"导入地表影像文件"},
+};
+
+// The choice buttons: the handler relabels its main button before its own work.
+struct ButtonChoice {
+    int id;
+    int mainButton;
+    const wchar_t* text;
+    const wchar_t* description;
+};
+
+const ButtonChoice kButtonChoices[] = {
+    {33119, 33103, L"地质模型", L"加载Tarnel地质模型文件。"},
+    {33120, 33103, L"其他模型", L"导入其他地质模型文件。"},
+    {33127, 33126, L"地层数据", L"导入地层数据信息。\n地层数据"},
+    {33129, 33126, L"地层属性", L"导入地层属性信息。\n地层属性"},
+};
+
+CMainFrame* modelCommandFrame() {
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    return app ? app->mainFrame() : nullptr;
+}
+
+FramePanes* modelCommandPanes() {
+    CMainFrame* frame = modelCommandFrame();
+    return frame ? frame->panes() : nullptr;
+}
+
+// The program's Config.ini; empty when the program has none.
+std::filesystem::path modelCommandConfigIni() {
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    if (!app || app->m_strConfigIni.empty()) return {};
+    return PathOfText(app->m_strConfigIni);
+}
+
+std::wstring readImportFolder() {
+    const std::filesystem::path ini = modelCommandConfigIni();
+    return ini.empty() ? std::wstring() : platform::iniGetString(kImportSection, kImportKey, L"", ini);
+}
+
+void writeImportFolder(const std::wstring& folder) {
+    const std::filesystem::path ini = modelCommandConfigIni();
+    if (!ini.empty()) platform::iniWriteString(kImportSection, kImportKey, folder, ini);
+}
+
+void showModelStatus(const std::wstring& text) {
+    if (CMainFrame* frame = modelCommandFrame()) frame->OnStatusText(text);
+}
+
+void endModelProgress() {
+    g_nProgressCount = 0;
+    if (CMainFrame* frame = modelCommandFrame()) frame->OnProgress(-1, 0, {});
+}
+
+int modelCommandMessage(const std::wstring& text, const std::wstring& caption, unsigned flags) {
+    return platform::messageBox(text, caption, flags, static_cast<QWidget*>(modelCommandFrame()));
+}
+
+void relabelChoiceButton(int id) {
+    CMainFrame* frame = modelCommandFrame();
+    if (!frame || !frame->ribbonBar()) return;
+    for (const ButtonChoice& choice : kButtonChoices) {
+        if (choice.id != id) continue;
+        SetButtonChoice(frame->ribbonBar(), choice.mainButton, choice.text, choice.text, choice.description, id);
+        return;
+    }
+}
+
+std::wstring upperCaseExtension(const std::wstring& path) {
+    std::wstring extension = std::filesystem::path(PathOfText(path)).extension().wstring();
+    if (!extension.empty() && extension[0] == L'.') extension.erase(0, 1);
+    for (wchar_t& c : extension) c = wchar_t(std::towupper(c));
+    return extension;
+}
+
+}  // namespace
+
+int CStrataviewDoc::ImportByExtension(const std::wstring& path, FrameMessages* frame) {
+    const std::wstring extension = upperCaseExtension(path);
+    if (extension == L"HVB" || extension == L"HVP") return ImportDatabaseFile(path, frame);
+    if (extension == L"QMF" || extension == L"QMFX") return ImportQmfFile(path, frame);
+    if (extension == L"3DS") return Import3dsFile(path, frame);
+    if (extension == L"DXF") return ImportDxfFile(path, frame);
+    if (extension == L"PNT" || extension == L"IFC") return ImportPlaceholderFile(path, frame);
+    return 0;
+}
+
+int CStrataviewDoc::ImportModelFile(const std::wstring& title, const std::wstring& defaultExtension,
+                                    const std::wstring& filter) {
+    EntityGuidIndex::Instance().ClearReplacedGuidMap();
+    g_nProgressCount = 0;
+    CMainFrame* frame = modelCommandFrame();
+    platform::FileDialogRequest request;
+    request.title = title;
+    request.filter = filter;
+    request.defaultExtension = defaultExtension;
+    request.folder = readImportFolder();
+    request.owner = static_cast<QWidget*>(frame);
+    const std::optional<std::wstring> path = platform::askFileName(request);
+    if (!path || path->empty()) {
+        endModelProgress();
+        return 0;
+    }
+    // The placement of the model; the importers read it from the insert matrix.
+    CRkDataBaseInsertDlg placement(frame);
+    if (placement.doModal() != platform::IDOK) return 0;
+    g_insertMatrix = placement.m_matrix;
+    writeImportFolder(GetFolderPart(*path));
+    const int imported = ImportByExtension(*path, frame);
+    if (imported != 0) {
+        showModelStatus(L"正在重绘图形，请耐心等候...");
+        hvedCommand(L"redrawall");
+        showModelStatus(L"就绪");
+    }
+    endModelProgress();
+    return imported;
+}
+
+bool CStrataviewDoc::CanDeleteSubModel() const {
+    FramePanes* panes = modelCommandPanes();
+    const HvDbObjectIdArray* set = panes ? panes->ComponentIdSet() : nullptr;
+    return set && !set->isEmpty();
+}
+
+void CStrataviewDoc::OnDeleteSubModel() {
+    g_nProgressCount = 0;
+    FramePanes* panes = modelCommandPanes();
+    HvDbObjectIdArray* set = panes ? panes->ComponentIdSet() : nullptr;
+    if (!set || set->isEmpty()) return;
+    if (modelCommandMessage(L"删除不可恢复，您确定更要继续吗？", L"删除提示",
+                            platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+        return;
+    const HvDbObjectIdArray erased = *set;
+    panes->DeleteAllComponentItems();
+    EraseEntities(erased);
+    set->removeAll();
+    panes->DetachEntities(erased);
+    hvedCommand(L"redrawall");
+    g_nProgressCount = 0;
+}
+
+void CStrataviewDoc::OnImportProperties() {
+    CMainFrame* frame = modelCommandFrame();
+    platform::FileDialogRequest request;
+    request.pickFolder = true;
+    request.title = L"请选择属性文件目录：";
+    request.folder = readImportFolder();
+    request.owner = static_cast<QWidget*>(frame);
+    const std::optional<std::wstring> folder = platform::askFileName(request);
+    if (!folder || folder->empty()) return;
+    std::error_code error;
+    if (!std::filesystem::is_directory(PathOfText(*folder), error)) return;
+    writeImportFolder(*folder);
+    if (FramePanes* panes = modelCommandPanes()) panes->ImportEntityProperties(*folder);
+}
+
+void CStrataviewDoc::OnImportClassification() {
+    platform::FileDialogRequest request;
+    request.defaultExtension = L".txt";
+    request.filter = L"Navisworks导出信息(*.txt)|*.txt||";
+    request.folder = readImportFolder();
+    request.owner = static_cast<QWidget*>(modelCommandFrame());
+    const std::optional<std::wstring> path = platform::askFileName(request);
+    if (!path || path->empty()) return;
+    writeImportFolder(GetFolderPart(*path));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(PathOfText(*path), error)) return;
+    if (FramePanes* panes = modelCommandPanes()) panes->ReloadProjectTree(*path);
+}
+
+bool CStrataviewDoc::OnMeshDump() {
+    const std::filesystem::path ini = modelCommandConfigIni();
+    if (ini.empty()) return false;
+    const std::wstring folder = platform::iniGetString(L"MeshDump", L"PATH", L"", ini);
+    return !folder.empty() && WriteMeshDump(PathOfText(folder));
+}
+
+bool CStrataviewDoc::OnModelCommand(int id) {
+    switch (id) {
+    case 33020:
+        OnMeshDump();
+        return true;
+    case 32776:
+        OnDeleteSubModel();
+        return true;
+    case 32986:
+        OnImportProperties();
+        return true;
+    case 32987:
+        OnImportClassification();
+        return true;
+    case 33126: {
+        // The stratum button repeats the choice recorded on it.
+        CMainFrame* frame = modelCommandFrame();
+        const int32_t chosen = frame ? GetButtonData(frame->ribbonBar(), 33126) : -1;
+        return OnModelCommand(chosen == 33129 ? 33129 : 33127);
+    }
+    case 33127:
+    case 33129:
+        relabelChoiceButton(id);
+        modelCommandMessage(kUnderConstructionText, L"提示", platform::MB_OK | platform::MB_ICONINFORMATION);
+        return true;
+    default:
+        break;
+    }
+    const auto texts = std::find_if(std::begin(kModelImportTexts), std::end(kModelImportTexts),
+                                    [id](const ModelImportTexts& entry) { return entry.id == id; });
+    if (texts == std::end(kModelImportTexts)) return false;
+    relabelChoiceButton(id);
+    ImportModelFile(texts->title, texts->extension, texts->filter);
+    // Surface images are not read yet: the placeholder only checks the file.
+    if (id == 33125)
+        modelCommandMessage(kUnderConstructionText, L"提示", platform::MB_OK | platform::MB_ICONINFORMATION);
+    return true;
+}

@@ -1,0 +1,128 @@
+// The main frame's tool commands: the pipeline import, the type-attribute
+// dialog, the entity search, the highlight mode and the classification
+// export and import of the class tree, with the update states of the
+// commands that have update handlers.
+
+#include "viewer/shell/CMainFrame.h"
+
+#include "viewer/shell/CStrataviewApp.h"
+#include "viewer/shell/CStrataviewDoc.h"
+#include "viewer/shell/EntitySearch.h"
+#include "viewer/shell/FramePanes.h"
+#include "viewer/view/PlacementDialogs.h"
+
+#include "viewer/Plugin/PropertyImport/ChooseExcelFile.h"
+#include "viewer/common/EntityHelpers.h"
+#include "viewer/common/FileUtilities.h"
+#include "viewer/panes/CClassView.h"
+#include "viewer/panes/CEntTypeAttributeDlg.h"
+#include "viewer/pipeline/PipelineData.h"
+
+#include "platform/os/Prompt.h"
+#include "platform/ui/RibbonBar.h"
+#include "runtime/HvEdCommandLine.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr int kDeleteSubModelCommand = 32776;
+constexpr int kHighlightModeCommand = 32960;
+
+}  // namespace
+
+bool CMainFrame::OnToolCommand(int id) {
+    switch (id) {
+    case 32897:
+        OnImportPipelineData();
+        return true;
+    case 32978:
+        OnTypeAttributes();
+        return true;
+    case 32789:
+        OnSearchItem();
+        return true;
+    case kHighlightModeCommand:
+        OnHighlightMode();
+        return true;
+    case ID_CLASSIFY_EXPORT:
+    case ID_CLASSIFY_IMPORT:
+        if (CClassView* classes = m_panes ? m_panes->classTree() : nullptr) classes->OnCommand(id);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::OnImportPipelineData() {
+    const std::wstring path = ChooseExcelFile();
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(PathOfText(path), error)) return;
+    CRkDataBaseInsertDlg placement(this);
+    if (placement.doModal() != platform::IDOK) return;
+    OnStatusText(L"正在导入管线数据，请耐心等候...");
+    ImportPipelineWorkbook(path, placement.m_matrix, m_panes ? m_panes->classTree() : nullptr);
+    OnStatusText(L"就绪");
+}
+
+void CMainFrame::OnTypeAttributes() {
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    CEntTypeAttributeDlg dialog(m_panes ? m_panes->classTree() : nullptr, app ? app->m_strTypeAttribIni : L"", this);
+    dialog.doModal();
+}
+
+CEntityFindDialog* CMainFrame::findDialog() const { return m_pFindDialog.data(); }
+
+void CMainFrame::OnSearchItem() {
+    if (!m_pFindDialog) {
+        m_pFindDialog = new CEntityFindDialog(this);
+        m_pFindDialog->onFindNext = [this](const std::wstring& text, bool matchCase, bool wholeWord) {
+            OnFindNext(text, matchCase, wholeWord);
+        };
+        m_pFindDialog->onClose = [this] { OnFindDialogClosed(); };
+    }
+    m_pFindDialog->show();
+    m_pFindDialog->raise();
+    m_pFindDialog->activateWindow();
+}
+
+void CMainFrame::OnFindNext(const std::wstring& text, bool matchCase, bool wholeWord) {
+    if (!m_pFindIterator) m_pFindIterator = std::make_unique<EntitySearch>();
+    const DbObjectId found = m_pFindIterator->FindNext(text, matchCase, wholeWord);
+    if (found.isNull()) return;
+    hvedCommand(L"_unHighlightAll");
+    HvDbObjectIdArray ids;
+    ids.append(found);
+    HighlightEntities(ids);
+    SelectFoundEntity(ids);
+}
+
+void CMainFrame::OnFindDialogClosed() {
+    m_pFindIterator.reset();
+    if (m_pFindDialog) m_pFindDialog->deleteLater();
+    m_pFindDialog = nullptr;
+}
+
+void CMainFrame::OnHighlightMode() {
+    const bool wasOn = m_bHighlightMode != 0;
+    m_bHighlightMode = wasOn ? 0 : 1;
+    hvedCommand(wasOn ? L"_UnHideAll" : L"_UnHighlightAll");
+    if (m_panes) m_panes->SetEditFlags(m_bHighlightMode != 0);
+}
+
+void CMainFrame::UpdateCommandStates() {
+    if (!m_ribbonBar) return;
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    CStrataviewDoc* document = app ? app->document() : nullptr;
+    const bool canDelete = document && document->CanDeleteSubModel();
+    bool changed = false;
+    for (platform::ui::RibbonElement* element : m_ribbonBar->findElementsById(kDeleteSubModelCommand)) {
+        changed = changed || element->enabled != canDelete;
+        element->enabled = canDelete;
+    }
+    for (platform::ui::RibbonElement* element : m_ribbonBar->findElementsById(kHighlightModeCommand)) {
+        changed = changed || element->checked != highlightMode();
+        element->checked = highlightMode();
+    }
+    if (changed) m_ribbonBar->recalcLayout();
+}
