@@ -108,8 +108,8 @@ TEST(PickLineTest, RaysAgainstATriangle) {
     EXPECT_FALSE(PickLine(RkGePoint(1, 0, 5), RkGeVector(0, 0, -10)).intersectTriangle(flat, at));
 }
 
-// The clip pick on the fixture's boxes (2 units, centred at x = −6, 0, 6,
-// y = 0, z = 0; the right one locked), seen from y = −50, with a box before
+// The clip pick on the fixture's boxes (2 units, at x = −6, 0, 6 and y = 0,
+// standing on z = 0; the right one locked), seen from y = −50, with a box before
 // the middle one (y = −10) and one behind it (y = 10). Clicks aim below the
 // boxes' top faces, so the ray crosses every box along it.
 const osg::Vec3d kAtMiddle(0, 0, 0.5);
@@ -250,7 +250,7 @@ protected:
 TEST_F(NearestClipHitTest, CandidatesAreTriedByWhereTheRayEntersTheirBoxes) {
     // The ray runs along y at x = 0, z = 0.5 from y = −20 (through the middle box).
     const RkGePoint start(0, -20, 0.5), end(0, 20, 0.5);
-    // Entered 2.0 from the start: the middle box's faces lie on the ray's line.
+    // Entered 2.0 from the start: the middle box's faces y = ±1 cross the ray's line.
     HvNodeData* nearMiddle = candidate(mMiddle, RkGePoint(-1, -18, -1), RkGePoint(1, 1, 1));
     // Entered 5.0 from the start, with the left box's triangles, off the ray.
     HvNodeData* farLeft = candidate(mLeft, RkGePoint(-1, -15, -1), RkGePoint(1, 1, 1));
