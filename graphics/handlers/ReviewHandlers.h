@@ -46,7 +46,8 @@ class VISTACORE_API ShowToolTipsHandler : public osgGA::GUIEventHandler {
 public:
     // WM_USER + 1.
     static constexpr uint32_t kPressNotice = 0x0400 + 1;
-    // Queues a message for the window's own thread and returns at once.
+    // Queues a message for the window's own thread and returns at once (for
+    // a window of the UI layer: platform::ui::postWindowMessage).
     using PostToWindow = std::function<void(uint32_t message, uintptr_t wParam, intptr_t lParam)>;
 
     // `window` may be empty: then nothing is told.
