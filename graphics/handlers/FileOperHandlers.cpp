@@ -27,9 +27,7 @@ bool FCadHandles::handle(const Event& ea, osgGA::GUIActionAdapter&) {
         if (ea.getButton() == Event::LEFT_MOUSE_BUTTON) press(ea);
         return false;
     case Event::DOUBLECLICK:
-        if (ea.getButton() == Event::MIDDLE_MOUSE_BUTTON &&
-            *mStatusControl->GetMiddleDoubleClickActionPtr() == CHandleStatusControl::kMiddleDoubleClickFits)
-            zoomToModelExtents(mKernel);
+        runMiddleDoubleClickAction(ea, *mStatusControl, mKernel);
         return false;
     case Event::KEYDOWN:
         return key(ea.getKey());

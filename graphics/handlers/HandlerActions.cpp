@@ -2,6 +2,7 @@
 
 #include "graphics/handlers/CHandleStatusControl.h"
 #include "graphics/handlers/ScenePicks.h"
+#include "graphics/handlers/ViewFraming.h"
 #include "runtime/HvEdCommandLine.h"
 
 osg::ref_ptr<osg::Vec3Array> rubberBandCorners(float sx, float sy, float x, float y) {
@@ -31,6 +32,15 @@ void runEscapeAction(CHandleStatusControl& control) {
                action == CHandleStatusControl::kEscapeClearsOrDefaultPick) {
         hvedCommand(L"_UnHighlightAll");
     }
+}
+
+void runMiddleDoubleClickAction(const osgGA::GUIEventAdapter& event, CHandleStatusControl& control,
+                                osgViewer::Viewer* kernel) {
+    if (event.getEventType() != osgGA::GUIEventAdapter::DOUBLECLICK ||
+        event.getButton() != osgGA::GUIEventAdapter::MIDDLE_MOUSE_BUTTON)
+        return;
+    if (*control.GetMiddleDoubleClickActionPtr() == CHandleStatusControl::kMiddleDoubleClickFits)
+        zoomToModelExtents(kernel);
 }
 
 void FrameByTwoClicks::recordPress(const osgGA::GUIEventAdapter& press) {

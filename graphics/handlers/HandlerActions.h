@@ -6,6 +6,13 @@
 
 class CHandleStatusControl;
 
+namespace osgGA {
+class GUIEventAdapter;
+}
+namespace osgViewer {
+class Viewer;
+}
+
 // Small actions that several of the view's handlers share.
 
 // The rubber band's four corners from (sx, sy) to (x, y) in normalized
@@ -22,12 +29,10 @@ void redrawRubberBand(osg::Geometry* band, float sx, float sy, float x, float y)
 // otherwise; other actions nothing.
 void runEscapeAction(CHandleStatusControl& control);
 
-namespace osgGA {
-class GUIEventAdapter;
-}
-namespace osgViewer {
-class Viewer;
-}
+// A double click of the middle button fits the whole model when the status
+// control's middle-double-click action is 7; anything else does nothing.
+void runMiddleDoubleClickAction(const osgGA::GUIEventAdapter& event, CHandleStatusControl& control,
+                                osgViewer::Viewer* kernel);
 
 // The two-click frame selection: a press on empty space starts it, pointer
 // moves without a button draw the rubber band from the press to the

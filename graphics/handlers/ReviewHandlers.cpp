@@ -3,7 +3,6 @@
 #include "graphics/handlers/CHandleStatusControl.h"
 #include "graphics/handlers/HandlerActions.h"
 #include "graphics/handlers/ScenePicks.h"
-#include "graphics/handlers/ViewFraming.h"
 #include "runtime/HvEdCommandLine.h"
 
 namespace {
@@ -30,9 +29,7 @@ bool CReviewOperHandler::handle(const Event& ea, osgGA::GUIActionAdapter&) {
         if (ea.getButtonMask() == Event::LEFT_MOUSE_BUTTON) press(ea);
         return false;
     case Event::DOUBLECLICK:
-        if (ea.getButton() == Event::MIDDLE_MOUSE_BUTTON &&
-            *mStatusControl->GetMiddleDoubleClickActionPtr() == CHandleStatusControl::kMiddleDoubleClickFits)
-            zoomToModelExtents(mKernel);
+        runMiddleDoubleClickAction(ea, *mStatusControl, mKernel);
         return false;
     default:
         return false;
