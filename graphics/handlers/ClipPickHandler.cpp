@@ -4,6 +4,7 @@
 #include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbDatabaseReactor.h"
+#include "database/HvRxDocClient.h"
 #include "database/RkDbEntity.h"
 #include "database/RkDbExtents.h"
 #include "database/RkGsNode.h"
@@ -165,16 +166,24 @@ bool octreePickWithClipBox(const RkDbExtents& clip, osgViewer::Viewer* kernel, c
     if (!pick) return false;
     HvDbDatabase* database = dbHostApplicationServices()->workingDatabase();
     if (!database) return false;
+    HvRxDocClient* client = hvCurrentDocClient();
+    if (!client) return false;
     const RkGePoint start = narrowedClipPickPoint(pick->getStart());
     const RkGePoint end = narrowedClipPickPoint(pick->getEnd());
-    HvOctreeIndex* index = ClipPickIndexHolder::of(database).upToDate();
-    KtArray<HvNodeData*> candidates;
-    index->IntersectPickWithClipbox(clip, start, end, true, candidates);
-    const HvNodeData* chosen = nearestClipHit(start, end, candidates);
-    if (!chosen) return false;
-    auto* node = dynamic_cast<RkGsOsgNode*>(chosen->entity()->gsNode());
-    osg::Group* group = node ? node->getOsgGroup() : nullptr;
-    return group && highlightNode(group, kPickRed, kPickGreen, kPickBlue, false);
+    osg::ref_ptr<osg::Group> group;
+    {
+        // The database's entities and its index manager may be changed by
+        // the UI thread while this runs on the rendering thread.
+        std::lock_guard<platform::ReentrantLock> guard(client->lock());
+        HvOctreeIndex* index = ClipPickIndexHolder::of(database).upToDate();
+        KtArray<HvNodeData*> candidates;
+        index->IntersectPickWithClipbox(clip, start, end, true, candidates);
+        const HvNodeData* chosen = nearestClipHit(start, end, candidates);
+        if (!chosen) return false;
+        auto* node = dynamic_cast<RkGsOsgNode*>(chosen->entity()->gsNode());
+        group = node ? node->getOsgGroup() : nullptr;
+    }
+    return group && highlightNode(group.get(), kPickRed, kPickGreen, kPickBlue, false);
 }
 
 HvNodeData* nearestClipHit(const RkGePoint& start, const RkGePoint& end, const KtArray<HvNodeData*>& candidates) {
