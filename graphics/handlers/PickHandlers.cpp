@@ -3,6 +3,7 @@
 #include "database/HvApInterface.h"
 #include "database/HvRxDocClient.h"
 #include "graphics/handlers/CHandleStatusControl.h"
+#include "graphics/handlers/HandlerActions.h"
 #include "graphics/handlers/ScenePicks.h"
 #include "graphics/handlers/ViewFraming.h"
 
@@ -22,12 +23,6 @@ void fillRubberBand(osg::Vec3Array& vertices, float sx, float sy, float x, float
     vertices[1].set(sx, 0.0f, y);
     vertices[2].set(x, 0.0f, y);
     vertices[3].set(x, 0.0f, sy);
-}
-
-osg::ref_ptr<osg::Vec3Array> rubberBandArray(float sx, float sy, float x, float y) {
-    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array(4);
-    fillRubberBand(*vertices, sx, sy, x, y);
-    return vertices;
 }
 
 // Moves the band's vertices in place when the geometry still has four.
@@ -99,9 +94,9 @@ bool CFrameScaleHandler::handle(const Event& ea, osgGA::GUIActionAdapter&) {
     osg::ref_ptr<osg::Geometry> band;
     mRubberBand.lock(band);
     if (ea.getEventType() == Event::DRAG) {
-        if (band) band->setVertexArray(rubberBandArray(mStartX, mStartY, ea.getXnormalized(), ea.getYnormalized()));
+        if (band) band->setVertexArray(rubberBandCorners(mStartX, mStartY, ea.getXnormalized(), ea.getYnormalized()));
     } else if (ea.getEventType() == Event::RELEASE) {
-        if (band) band->setVertexArray(rubberBandArray(0.0f, 0.0f, 0.0f, 0.0f));
+        if (band) band->setVertexArray(rubberBandCorners(0.0f, 0.0f, 0.0f, 0.0f));
         mReleaseX = ea.getX();
         mReleaseY = ea.getY();
         zoomToWindowRect(osg::Vec3d(std::min(mPressX, mReleaseX), std::min(mPressY, mReleaseY), 0.0),

@@ -28,6 +28,11 @@ intptr_t sendWindowMessage(QObject* target, uint32_t message, uintptr_t wParam, 
     return event.result();
 }
 
+void postWindowMessage(QObject* target, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (target == nullptr) return;
+    QCoreApplication::postEvent(target, new WindowMessageEvent(message, wParam, lParam));
+}
+
 WindowMessageSpy::WindowMessageSpy(QObject* target, bool swallow, intptr_t answer)
     : m_target(target), m_swallow(swallow), m_answer(answer) {
     if (m_target) m_target->installEventFilter(this);

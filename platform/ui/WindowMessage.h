@@ -84,6 +84,12 @@ PLATFORM_UI_API WindowMessageEvent* windowMessageOf(QEvent* event);
 // nothing handled it. Call on the target's thread.
 PLATFORM_UI_API intptr_t sendWindowMessage(QObject* target, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
 
+// Queues a message for `target`, as PostMessage does, and returns at once:
+// the target's thread handles it when its event loop next runs. Callable
+// from any thread; a message for a target destroyed before then is
+// dropped; nothing for a null target.
+PLATFORM_UI_API void postWindowMessage(QObject* target, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+
 // The parameter form of an object pointer (messages that pass a window).
 inline intptr_t lParamFromObject(const QObject* object) { return reinterpret_cast<intptr_t>(object); }
 inline uintptr_t wParamFromObject(const QObject* object) { return reinterpret_cast<uintptr_t>(object); }

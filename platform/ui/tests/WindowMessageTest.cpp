@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace platform::ui;
 
 namespace {
@@ -75,6 +77,29 @@ TEST_F(WindowMessageTest, SpyRecordsInOrderAndCanSwallow) {
     // Other events pass the spy untouched.
     target.resize(30, 20);
     EXPECT_EQ(target.width(), 30);
+}
+
+TEST_F(WindowMessageTest, PostQueuesForTheTargetsThreadAndDoesNotWait) {
+    auto* target = new AnsweringWidget;
+    WindowMessageSpy spy(target);
+    // Posted from another thread while this one is busy: the poster returns
+    // before the message is handled.
+    std::thread poster([target] { postWindowMessage(target, WM_USER + 1); });
+    poster.join();
+    postWindowMessage(target, 0x1602, 40, 2);
+    postWindowMessage(nullptr, 0x1602);
+    EXPECT_TRUE(spy.records().empty());
+    QCoreApplication::sendPostedEvents(target);
+    EXPECT_EQ(spy.records(),
+              (std::vector<WindowMessageSpy::Record>{{WM_USER + 1, 0, 0}, {0x1602, 40, 2}}));
+    // A message for a window destroyed before it is handled is dropped.
+    QWidget other;
+    auto* doomed = new AnsweringWidget;
+    doomed->setParent(&other);
+    postWindowMessage(doomed, 0x1602);
+    delete doomed;
+    QCoreApplication::sendPostedEvents();
+    delete target;
 }
 
 TEST_F(WindowMessageTest, ParameterHalvesAndObjects) {
