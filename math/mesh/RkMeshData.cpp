@@ -155,6 +155,7 @@ void CRkMeshData::DelTri(_sTri* t) {
         if (!e)
             continue;
         e->DelEdgeTri(t);
+        AdoptWaitingTri(e);
         if (e->IsEmpty() && setEdge.count(e) && *setEdge.find(e) == e) {
             setEdge.erase(e);
             delete e;
@@ -162,6 +163,24 @@ void CRkMeshData::DelTri(_sTri* t) {
     }
     setTri.erase(t);
     delete t;
+}
+
+void CRkMeshData::AdoptWaitingTri(_sEdge* e) {
+    // A triangle linked onto an edge whose two places were already taken names the edge without being
+    // held by it (densification of steep or crowded meshes can make such a third triangle). It takes a
+    // place as soon as one is free, so that the edge is never deleted under a triangle that names it.
+    for (_sVertex* v : {e->pVer1, e->pVer2}) {
+        if (!v)
+            continue;
+        for (_sTri* u : v->setTri) {
+            if (e->pTri1 && e->pTri2)
+                return;
+            if (u == e->pTri1 || u == e->pTri2)
+                continue;
+            if (u->pEdge[0] == e || u->pEdge[1] == e || u->pEdge[2] == e)
+                e->AddEdgeTri(u);
+        }
+    }
 }
 
 void CRkMeshData::ResetOctTree() {

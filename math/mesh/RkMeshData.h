@@ -114,6 +114,8 @@ private:
 
     _sTri* AddTri(_sVertex* a, _sVertex* b, _sVertex* c);
     void DelTri(_sTri* t);
+    // Gives a free place of the edge to a remaining triangle that names it without being held by it.
+    void AdoptWaitingTri(_sEdge* e);
     void UpdateExtent(_sVertex const& v);
     void ResetOctTree();
     _sEdge* FindEdgeByVer(_sVertex* a, _sVertex* b, _sTri* t) const;

@@ -72,9 +72,10 @@ void loadStratum(CRkMeshData& mesh, PlanTurn turn = {}) {
     loadSurface(mesh, 0, 20, 20, 0, 20, 20, [&](double x, double y) { return turn(x, y, 0.0); });
 }
 
-// A steep fault plane x = x0 + 0.1 z over y in [y0, y1] and z in [-8, 8].
-void loadFault(CRkMeshData& mesh, double x0, double y0, double y1, PlanTurn turn = {}, bool clear = true) {
-    loadSurface(mesh, y0, y1, 12, -8.3, 8.3, 16, [&](double y, double z) { return turn(x0 + 0.1 * z, y, z); },
+// A steep fault plane x = x0 + 0.1 z over y in [y0, y1] and z in [-depth, depth], in 12 by 16 cells.
+void loadFault(CRkMeshData& mesh, double x0, double y0, double y1, PlanTurn turn = {}, bool clear = true,
+               double depth = 8.3) {
+    loadSurface(mesh, y0, y1, 12, -depth, depth, 16, [&](double y, double z) { return turn(x0 + 0.1 * z, y, z); },
                 clear);
 }
 
@@ -166,6 +167,22 @@ TEST(StaggerMesh, AFaultRunningThroughReachesTheOutlineOnStraightAndSlopingSides
         }
         EXPECT_LT(deepestAtBorder, -4.9) << angle;
     }
+}
+
+// The throw lines run exactly along two grid rows of the fault (z = -5 and 5): the strip is cut along
+// existing edges of a surface that is steep in plan.
+TEST(StaggerMesh, ThrowLinesAlongTheFaultsGridRows) {
+    CRkMeshData A, B;
+    loadStratum(A);
+    loadFault(B, 10.37, -6.0, 26.0, {}, true, 8.0);
+    std::wstring msg;
+    ASSERT_TRUE(CRkMeshBoolean::StaggerMesh(A, B, 1.0, 2.0, 2.0, msg, false));
+    EXPECT_TRUE(msg.empty());
+    std::vector<CRkPoint3d> faultPts;
+    B.OutputPoints(faultPts);
+    ASSERT_FALSE(faultPts.empty());
+    for (CRkPoint3d const& p : faultPts)
+        EXPECT_LE(std::fabs(p.x - 10.37), 0.5 + 1e-6);
 }
 
 TEST(StaggerMesh, RefusalsGiveTheirMessageAndLeaveBothSurfaces) {
