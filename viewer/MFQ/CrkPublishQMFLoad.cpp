@@ -2,8 +2,8 @@
 // materials.
 #include "viewer/MFQ/CrkPublishQMF.h"
 
-#include "viewer/MFQ/CRkZipArchive.h"
 #include "modules/entities/CtmMeshReader.h"
+#include "viewer/MFQ/CRkZipArchive.h"
 #include "viewer/Plugin/PropertyImport/PropertyImportLog.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/panes/JsonText.h"

@@ -9,6 +9,9 @@
 #include "database/HvDbDatabase.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvDbLayerTableRecord.h"
+#include "database/HvGsInterface.h"
+#include "database/RkGsDevice.h"
+#include "database/RkGsManager.h"
 #include "modules/plugins/Glyphops.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
@@ -206,6 +209,16 @@ TEST_F(GlyphopsTest, SavingTheAnchorLayerWritesItsEntities) {
     mPrompts->queueFileName(platform::utf8ToWide(file.string()));
     run(L"LayerSaveByLayerByName");
     EXPECT_EQ(entitiesInModelFile(file), 2);
+}
+
+TEST_F(GlyphopsTest, SceneFileGoesIntoTheFirstView) {
+    RkGsManager* manager = hvgsGetGsManager(nullptr);
+    ASSERT_NE(manager, nullptr);
+    auto* view = static_cast<FakeView*>(manager->device()->viewAt(0));
+    ASSERT_NE(view, nullptr);
+    world().take();
+    run(L"InsertOSg");
+    EXPECT_EQ(world().matching(view->name + L" openSceneFile").size(), 1u);
 }
 
 TEST_F(GlyphopsTest, CommandsGoWithTheModule) {
