@@ -124,6 +124,7 @@ HvSpModelMesh::HvSpModelMesh(const HvSpModelMesh& other) : HvDbGouJian() { *this
 
 HvSpModelMesh& HvSpModelMesh::operator=(const HvSpModelMesh& other) {
     if (this == &other) return *this;
+    copyEntityBaseFrom(other);
     mModelPath = other.mModelPath;
     mGeomNum = other.mGeomNum;
     mName = other.mName;

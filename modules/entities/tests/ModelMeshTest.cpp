@@ -132,6 +132,15 @@ TEST(ModelMeshFiling, RecordOfOneTriangleGroupAndItsReading) {
                                               .bytes();
     const std::vector<uint8_t> record = fileOutBytes(entity);
     EXPECT_EQ(record, expected);
+    const HvSpRevit copy(entity);
+    const std::vector<uint8_t> copied = fileOutBytes(copy);
+    const auto ownRecord = [](const std::vector<uint8_t>& bytes) {
+        const size_t base = componentFields().size();
+        return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(base, bytes.size())),
+                                    bytes.end());
+    };
+    EXPECT_EQ(ownRecord(copied), ownRecord(record)) << "a copy carries every field of its own";
+    EXPECT_EQ(copy.ModelPath(), entity.ModelPath());
 
     HvSpRevit read;
     read.SetModelInfo(L"/before.txt");

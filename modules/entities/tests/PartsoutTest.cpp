@@ -69,6 +69,7 @@ TEST_F(PartsoutTest, LoadRevitTagsTheEntityWithTheIdentifierOfItsFileName) {
         {L"/models/v1.2/Slab_7.txt", {L"ID", L"7"}},
         {L"/models/a_b.c/plain", {L"ID", L"b"}},
         {L"/models/x.y_z", {L"ID", L""}},
+        {L"/models/plain.txt", {L"ID", L"/models/plain"}},
     };
     for (const Case& c : kCases) {
         mPrompts->queueFileName(c.path);
