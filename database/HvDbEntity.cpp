@@ -113,6 +113,15 @@ Vand::ErrorStatus HvShapeSymbol::fileInFields(RkDbFiler* filer) {
     return fileInFamilyVersion(filer, kVersion);
 }
 
+void HvDbEntity::copyEntityBaseFrom(const HvDbEntity& source) {
+    if (&source == this) return;
+    setPropertiesFrom(&source);
+    RkGeMatrix shape = source.mShapeMatrix;
+    SetHvDbEntityMartix(shape);
+    HvDbEntity::transformBy(source.mEntityMatrix);
+    IsShowOutLine(source.IsShowOutLine());
+}
+
 Vand::ErrorStatus HvDbGouJian::fileOutFields(RkDbFiler* filer) const {
     Vand::ErrorStatus status = HvDbEntity::fileOutFields(filer);
     if (status != Vand::eOk) return status;

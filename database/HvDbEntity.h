@@ -42,6 +42,9 @@ public:
     void SetHvDbEntityMartix(RkGeMatrix& matrix);
     // The entity matrix (the one transformBy replaces).
     RkGeMatrix& GetHvDbShapeEntityMartix() { return mEntityMatrix; }
+    // Copies what a copy of an entity takes over from `source`: its entity
+    // properties, both matrices and the outline switch.
+    void copyEntityBaseFrom(const HvDbEntity& source);
 
     // After the entity fields: int16 2, the 16 values of the shape matrix and
     // of the entity matrix; sets the graphics file version to 1 first.

@@ -1,11 +1,18 @@
 #include "database/HvDbMaterialTextureTableRecord.h"
 
+#include "database/DbHostApplicationServices.h"
 #include "database/HvDbDatabase.h"
+#include "database/HvDbImpDatabase.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbTextureTable.h"
+#include "database/RkDbEntity.h"
 #include "database/RkDbImpObject.h"
 #include "database/RkDbTextureUnit.h"
+#include "database/RkImage.h"
 #include "database/filer/RkDbFiler.h"
 
 #include <set>
+#include <string>
 
 HVRX_DEFINE_CONCRETE_CLASS(HvDbMaterialTextureTableRecord, HvDbSymbolTableRecord, 3071)
 
@@ -178,4 +185,45 @@ Vand::ErrorStatus HvDbMaterialTextureTableRecordIterator::seek(const DbObjectId&
     }
     mIndex = -1;
     return Vand::eEntityNotFound;
+}
+
+bool hvSetEntityImageTexture(RkDbEntity* entity, const wchar_t* imagePath) {
+    DbHostApplicationServices* services = dbHostApplicationServices();
+    HvDbDatabase* db = services ? services->workingDatabase() : nullptr;
+    if (!entity || !db) return false;
+    HvDbMaterialTextureTable* materials = db->ImpDatabase()->mMaterialTextureTable;
+    HvDbTextureTable* textures = db->ImpDatabase()->mTextureTable;
+    if (!materials || !textures) return false;
+
+    auto* record = HvDbMaterialTextureTableRecord::cast(entity->MaterialTextureTableRecordId().object());
+    if (record && record->isErased()) record = nullptr;
+    if (!record) {
+        record = new HvDbMaterialTextureTableRecord();
+        const std::wstring name = std::to_wstring(db->incIdCount()) + L"_HvDbMaterialTextureTableRecord";
+        record->setName(name.c_str());
+        DbObjectId recordId;
+        if (materials->add(recordId, record) != Vand::eOk) {
+            delete record;
+            return false;
+        }
+        entity->MaterialTextureTableRecordId(recordId);
+    }
+
+    auto* image = new RkImage(imagePath);
+    DbObjectId textureId;
+    const Vand::ErrorStatus added = textures->add(image, textureId);
+    // The table keeps the image it took and hands back the one it already held.
+    if (added != Vand::eOk && added != Vand::eDuplicateImage) {
+        delete image;
+        return false;
+    }
+    RkDbTextureUnit* unit = record->getTextureUnit(0);
+    if (unit) {
+        unit->LoadTexture(textureId);
+    } else {
+        unit = new RkDbTextureUnit();
+        unit->LoadTexture(textureId);
+        if (record->appendDbTextureUnit(unit) != Vand::eOk) delete unit;
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 #include "database/HvDbIterator.h"
 #include "database/HvDbSymbolTableRecord.h"
 
+class RkDbEntity;
 class RkDbTextureUnit;
 
 // A material texture: an ordered list of owned texture units and the modes
@@ -97,3 +98,11 @@ public:
 private:
     KtArray<RkDbTextureUnit*> mUnits{0, 8};
 };
+
+// Gives the entity (open for write) an image texture: its material-texture
+// record, or a new one named "<id count>_HvDbMaterialTextureTableRecord" of
+// the working database when it has none that is live, gets the image's
+// texture record on texture unit 0 (the unit is made when missing, reused
+// otherwise). False, changing nothing more, without a working database or
+// when a table refuses the record or the image.
+MUROVANTEX_API bool hvSetEntityImageTexture(RkDbEntity* entity, const wchar_t* imagePath);

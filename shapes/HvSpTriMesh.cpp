@@ -552,43 +552,7 @@ HvDbMaterialTextureTableRecord* openMaterial(const DbObjectId& id) {
 
 void HvSpTriMesh::ResetImagePath(const wchar_t* path, double scale) {
     assertWriteEnabled(1, 1);
-    DbHostApplicationServices* services = dbHostApplicationServices();
-    HvDbDatabase* db = services ? services->workingDatabase() : nullptr;
-    if (!db) return;
-    HvDbMaterialTextureTable* materials = db->ImpDatabase()->mMaterialTextureTable;
-    HvDbTextureTable* textures = db->ImpDatabase()->mTextureTable;
-    if (!materials || !textures) return;
-
-    HvDbMaterialTextureTableRecord* record = openMaterial(MaterialTextureTableRecordId());
-    if (!record) {
-        record = new HvDbMaterialTextureTableRecord();
-        std::wstring name = std::to_wstring(db->incIdCount()) + L"_HvDbMaterialTextureTableRecord";
-        record->setName(name.c_str());
-        DbObjectId recordId;
-        if (materials->add(recordId, record) != Vand::eOk) {
-            delete record;
-            return;
-        }
-        MaterialTextureTableRecordId(recordId);
-    }
-
-    auto* image = new RkImage(path);
-    DbObjectId textureId;
-    Vand::ErrorStatus added = textures->add(image, textureId);
-    // The table keeps the image it took and hands back the one it already held.
-    if (added != Vand::eOk && added != Vand::eDuplicateImage) {
-        delete image;
-        return;
-    }
-    RkDbTextureUnit* unit = record->getTextureUnit(0);
-    if (unit) {
-        unit->LoadTexture(textureId);
-    } else {
-        unit = new RkDbTextureUnit();
-        unit->LoadTexture(textureId);
-        if (record->appendDbTextureUnit(unit) != Vand::eOk) delete unit;
-    }
-    mTextureScale = scale;
+    if (hvSetEntityImageTexture(this, path)) mTextureScale = scale;
 }
 
 bool HvSpTriMesh::SetCoords(const KtArray<RkGePoint2d>& coordinates) {

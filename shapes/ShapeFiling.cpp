@@ -111,13 +111,6 @@ Vand::ErrorStatus readVersionFirstHeader(HvShapeSymbol& shape, RkDbFiler* filer,
     return shape.HvShapeSymbol::fileInFields(filer);
 }
 
-void copyShapeBase(HvDbEntity& target, const HvDbEntity& source) {
-    if (&target == &source) return;
-    auto& from = const_cast<HvDbEntity&>(source);
-    target.setPropertiesFrom(&source);
-    target.SetHvDbEntityMartix(from.GetHvDbShapeMartix());
-    target.HvDbEntity::transformBy(from.GetHvDbShapeEntityMartix());
-    target.IsShowOutLine(source.IsShowOutLine());
-}
+void copyShapeBase(HvDbEntity& target, const HvDbEntity& source) { target.copyEntityBaseFrom(source); }
 
 }  // namespace shapefiling

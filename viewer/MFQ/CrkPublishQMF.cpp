@@ -160,8 +160,6 @@ private:
 
 }  // namespace
 
-void CrkPublishQMF::CtmContextFree::operator()(void* context) const { ctmFreeContext(static_cast<CTMcontext>(context)); }
-
 CrkPublishQMF::CrkPublishQMF(const fs::path& packagePath, int32_t mode) : m_mode(mode), m_packagePath(packagePath) {
     m_workFolder = packagePath.parent_path() / platform::wideToUtf8(L"$" + NewGuidText());
     DeleteFolderTree(packagePathText(m_workFolder));

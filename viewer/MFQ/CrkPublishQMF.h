@@ -13,6 +13,7 @@
 // Narrow texts are GBK, as the package's JSON files store them; paths are
 // paths on disk. User-interface thread only.
 
+#include "modules/entities/CtmMeshReader.h"
 #include "viewer/MFQ/QmfFormat.h"
 
 #include <json/value.h>
@@ -145,11 +146,6 @@ public:
     std::filesystem::path GetImagesFolder() const;
 
 private:
-    struct CtmContextFree {
-        void operator()(void* context) const;
-    };
-    using CtmContext = std::unique_ptr<void, CtmContextFree>;
-
     bool writePackageFiles();
     bool writePropertyDatabase() const;
     bool loadGeometryFile(const std::string& fileName, int32_t& meshCount, bool& contextFailed);
@@ -158,7 +154,7 @@ private:
     int32_t m_mode;
     bool m_ready = false;
     bool m_meshWriteFailed = false;
-    std::map<std::string, std::vector<CtmContext>> m_geometry;
+    std::map<std::string, std::vector<modelparts::CtmContextPtr>> m_geometry;
     std::vector<ModelPropertyData> m_stdProperties;
     std::vector<ModelPropertyData> m_elementProperties;
     std::vector<ViewPortData> m_viewPoints;

@@ -2,19 +2,14 @@
 // materials.
 #include "viewer/MFQ/CrkPublishQMF.h"
 
+#include "modules/entities/CtmMeshReader.h"
 #include "viewer/MFQ/CRkZipArchive.h"
-#include "viewer/MFQ/CtmMeshScan.h"
 #include "viewer/Plugin/PropertyImport/PropertyImportLog.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/panes/JsonText.h"
 
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
-
-#include <openctm.h>
-
-#include <algorithm>
-#include <cstring>
 
 namespace fs = std::filesystem;
 
@@ -33,21 +28,6 @@ constexpr char kLoaderOwnSource[] = "MFQ/CrkPublishQMFLoad.cpp";
 constexpr std::uintmax_t kMaxGeometryFileBytes = std::uintmax_t{1} << 30;
 
 std::wstring loaderPathText(const fs::path& path) { return platform::utf8ToWide(path.string()); }
-
-// Feeds OpenCTM the bytes of one checked mesh.
-struct CtmMeshBytes {
-    const char* data;
-    std::size_t size;
-    std::size_t position = 0;
-};
-
-CTMuint CTMCALL readCtmMeshBytes(void* buffer, CTMuint count, void* userData) {
-    auto* mesh = static_cast<CtmMeshBytes*>(userData);
-    const std::size_t available = std::min<std::size_t>(count, mesh->size - mesh->position);
-    std::memcpy(buffer, mesh->data + mesh->position, available);
-    mesh->position += available;
-    return static_cast<CTMuint>(available);
-}
 
 }  // namespace
 
@@ -113,23 +93,21 @@ bool CrkPublishQMF::loadGeometryFile(const std::string& fileName, int32_t& meshC
                                qmf::IsPlainFileName(name) ? loaderPathText(path) + L"不存在" : name + L"不存在");
         return false;
     }
-    std::vector<CtmContext>& meshes = m_geometry[fileName];
+    std::vector<modelparts::CtmContextPtr>& meshes = m_geometry[fileName];
     std::size_t offset = 0;
     while (offset < bytes.size()) {
-        const std::optional<std::size_t> length = qmf::ScanCtmMesh(std::string_view(bytes).substr(offset));
-        if (!length) break;  // the end of the file and a damaged mesh are not told apart
-        CtmContext context(ctmNewContext(CTM_IMPORT));
-        if (!context) {
+        std::size_t length = 0;
+        modelparts::CtmReadStatus status = modelparts::CtmReadStatus::Ok;
+        modelparts::CtmContextPtr context = modelparts::LoadCtmMesh(std::string_view(bytes).substr(offset), length, status);
+        if (status == modelparts::CtmReadStatus::NoContext) {
             WritePropertyImportLog(kLoaderOwnSource, __LINE__, kLogError, L"创建CTM上下文失败");
             contextFailed = true;
             return false;
         }
-        CtmMeshBytes mesh{bytes.data() + offset, *length};
-        ctmLoadCustom(context.get(), readCtmMeshBytes, &mesh);
-        if (ctmGetError(context.get()) != CTM_NONE) break;
+        if (!context) break;  // the end of the file and a damaged mesh are not told apart
         meshes.push_back(std::move(context));
         ++meshCount;
-        offset += *length;
+        offset += length;
     }
     return true;
 }

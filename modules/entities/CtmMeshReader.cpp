@@ -1,9 +1,15 @@
-#include "viewer/MFQ/CtmMeshScan.h"
+#include "modules/entities/CtmMeshReader.h"
 
+#include "platform/os/IniFile.h"
+
+#include <openctm.h>
+
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
-namespace qmf {
+namespace modelparts {
 
 namespace {
 
@@ -203,4 +209,101 @@ std::optional<std::size_t> ScanCtmMesh(std::string_view bytes) {
     return cursor.offset();
 }
 
-}  // namespace qmf
+void CtmContextFree::operator()(void* context) const {
+    if (context) ctmFreeContext(static_cast<CTMcontext>(context));
+}
+
+namespace {
+
+// Feeds OpenCTM the bytes of one scanned mesh.
+struct CtmMeshBytes {
+    const char* data;
+    std::size_t size;
+    std::size_t position = 0;
+};
+
+CTMuint CTMCALL readCtmMeshBytes(void* buffer, CTMuint count, void* userData) {
+    auto* mesh = static_cast<CtmMeshBytes*>(userData);
+    const std::size_t available = std::min<std::size_t>(count, mesh->size - mesh->position);
+    std::memcpy(buffer, mesh->data + mesh->position, available);
+    mesh->position += available;
+    return static_cast<CTMuint>(available);
+}
+
+bool allFinite(const CTMfloat* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CtmContextPtr LoadCtmMesh(std::string_view bytes, std::size_t& length, CtmReadStatus& status) {
+    length = 0;
+    const std::optional<std::size_t> scanned = ScanCtmMesh(bytes);
+    if (!scanned) {
+        status = CtmReadStatus::Damaged;
+        return nullptr;
+    }
+    CtmContextPtr context(ctmNewContext(CTM_IMPORT));
+    if (!context) {
+        status = CtmReadStatus::NoContext;
+        return nullptr;
+    }
+    CtmMeshBytes mesh{bytes.data(), *scanned};
+    ctmLoadCustom(static_cast<CTMcontext>(context.get()), readCtmMeshBytes, &mesh);
+    if (ctmGetError(static_cast<CTMcontext>(context.get())) != CTM_NONE) {
+        status = CtmReadStatus::Damaged;
+        return nullptr;
+    }
+    length = *scanned;
+    status = CtmReadStatus::Ok;
+    return context;
+}
+
+bool CopyCtmMesh(void* context, CtmMeshData& mesh) {
+    mesh = CtmMeshData();
+    auto* ctm = static_cast<CTMcontext>(context);
+    if (!ctm) return false;
+    const CTMuint vertexCount = ctmGetInteger(ctm, CTM_VERTEX_COUNT);
+    const CTMuint triangleCount = ctmGetInteger(ctm, CTM_TRIANGLE_COUNT);
+    const CTMfloat* vertices = ctmGetFloatArray(ctm, CTM_VERTICES);
+    const CTMuint* indices = ctmGetIntegerArray(ctm, CTM_INDICES);
+    if (vertexCount == 0 || triangleCount == 0 || !vertices || !indices) return false;
+    const std::size_t coordinates = std::size_t{vertexCount} * 3;
+    const std::size_t corners = std::size_t{triangleCount} * 3;
+    if (!allFinite(vertices, coordinates)) return false;
+    if (std::any_of(indices, indices + corners, [vertexCount](CTMuint index) { return index >= vertexCount; }))
+        return false;
+    const CTMfloat* normals = ctmGetInteger(ctm, CTM_HAS_NORMALS) == CTM_TRUE ? ctmGetFloatArray(ctm, CTM_NORMALS)
+                                                                                 : nullptr;
+    if (normals && !allFinite(normals, coordinates)) normals = nullptr;  // computed by the caller instead
+    mesh.vertices.assign(vertices, vertices + coordinates);
+    mesh.indices.assign(indices, indices + corners);
+    if (normals) mesh.normals.assign(normals, normals + coordinates);
+    return true;
+}
+
+bool ReadCtmFile(const std::filesystem::path& path, CtmMeshData& mesh, std::string& error) {
+    mesh = CtmMeshData();
+    std::string bytes;
+    if (!platform::readFileBytes(path, bytes, kMaxCtmFileBytes)) {
+        error = "cannot read the file, or it is too large";
+        return false;
+    }
+    std::size_t length = 0;
+    CtmReadStatus status = CtmReadStatus::Ok;
+    CtmContextPtr context = LoadCtmMesh(bytes, length, status);
+    if (!context) {
+        error = status == CtmReadStatus::NoContext ? "no OpenCTM context" : "not a complete, well-formed CTM mesh";
+        return false;
+    }
+    if (!CopyCtmMesh(context.get(), mesh)) {
+        error = "a triangle names a vertex that is not there, or a coordinate is not a number";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace modelparts
