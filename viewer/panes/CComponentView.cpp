@@ -166,11 +166,6 @@ int64_t CComponentView::NotifyEntitySet(const void* payload, uint32_t flags, uin
     return 0;
 }
 
-void CComponentView::SetLinkMode(int32_t mode, int32_t divisor, int32_t value) {
-    CFieldscopeBaseCtrl::SetLinkMode(mode, divisor, value);
-    setVisible(mode != 0);
-}
-
 void CComponentView::SetRowTexts(int row) {
     QTreeWidgetItem* item = m_pList->topLevelItem(row);
     const DbObjectId id = m_pList->RowEntity(row);

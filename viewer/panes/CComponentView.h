@@ -75,8 +75,6 @@ public:
     // own and any set while the pane is hidden change nothing.
     int64_t NotifyEntitySet(const void* payload, uint32_t flags, uint8_t value,
                             const CFieldscopeBaseCtrl* sender) override;
-    // Shows the pane when `mode` is non-zero and hides it otherwise.
-    void SetLinkMode(int32_t mode, int32_t divisor, int32_t value) override;
 
     // One row per id, in order: row number, "编号", "名称", "EntTypeCode"
     // (empty texts for an entity that does not open).

@@ -116,11 +116,6 @@ int64_t CPropertiesWnd::NotifyEntitySet(const void* payload, uint32_t flags, uin
     return 0;
 }
 
-void CPropertiesWnd::SetLinkMode(int32_t mode, int32_t divisor, int32_t value) {
-    CFieldscopeBaseCtrl::SetLinkMode(mode, divisor, value);
-    setVisible(mode != 0);
-}
-
 void CPropertiesWnd::AddComboEntry(const std::wstring& text, const QVariant& data) {
     // The list keeps its entries sorted by their text.
     const QString label = QString::fromStdWString(text);

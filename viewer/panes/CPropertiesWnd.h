@@ -57,8 +57,6 @@ public:
     // visible or not. The pane's own sets are ignored.
     int64_t NotifyEntitySet(const void* payload, uint32_t flags, uint8_t value,
                             const CFieldscopeBaseCtrl* sender) override;
-    // Shows the pane when `mode` is non-zero and hides it otherwise.
-    void SetLinkMode(int32_t mode, int32_t divisor, int32_t value) override;
 
     // Entity mode with a copy of `ids`: one combo entry per entity, named by
     // its "名称", the first in sorted order shown; an empty set empties the grid.

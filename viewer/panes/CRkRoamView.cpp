@@ -75,11 +75,6 @@ int64_t CRkRoamView::NotifyEntitySet(const void*, uint32_t, uint8_t, const CFiel
     return sender == this ? 0 : 1;
 }
 
-void CRkRoamView::SetLinkMode(int32_t mode, int32_t divisor, int32_t value) {
-    CFieldscopeBaseCtrl::SetLinkMode(mode, divisor, value);
-    setVisible(mode != 0);
-}
-
 int CRkRoamView::RowCount() const { return m_pList->topLevelItemCount(); }
 
 RoamPathData* CRkRoamView::RecordOf(int row) const {

@@ -50,8 +50,6 @@ public:
     // Takes no action on any set; 0 for the pane's own sets, 1 otherwise.
     int64_t NotifyEntitySet(const void* payload, uint32_t flags, uint8_t value,
                             const CFieldscopeBaseCtrl* sender) override;
-    // Shows the pane when `mode` is non-zero and hides it otherwise.
-    void SetLinkMode(int32_t mode, int32_t divisor, int32_t value) override;
 
     // The folder the camera-path files of played roams are written to.
     void SetRoamFolder(const std::filesystem::path& folder) { m_roamFolder = folder; }

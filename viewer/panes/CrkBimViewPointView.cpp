@@ -98,11 +98,6 @@ int64_t CrkBimViewPointView::NotifyEntitySet(const void*, uint32_t, uint8_t, con
     return sender == this ? 0 : 1;
 }
 
-void CrkBimViewPointView::SetLinkMode(int32_t mode, int32_t divisor, int32_t value) {
-    CFieldscopeBaseCtrl::SetLinkMode(mode, divisor, value);
-    setVisible(mode != 0);
-}
-
 CRkViewPointData* CrkBimViewPointView::RecordOf(const QTreeWidgetItem* item) {
     if (!item) return nullptr;
     return reinterpret_cast<CRkViewPointData*>(item->data(0, kViewPointRecordRole).value<quintptr>());

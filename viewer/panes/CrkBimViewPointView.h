@@ -53,8 +53,6 @@ public:
     // Takes no action on any set; 0 for the pane's own sets, 1 otherwise.
     int64_t NotifyEntitySet(const void* payload, uint32_t flags, uint8_t value,
                             const CFieldscopeBaseCtrl* sender) override;
-    // Shows the pane when `mode` is non-zero and hides it otherwise.
-    void SetLinkMode(int32_t mode, int32_t divisor, int32_t value) override;
 
     // A new viewpoint (or folder) with the current camera of the graphics
     // view: at the top level without a caret item, inside a caret folder,

@@ -9,6 +9,8 @@
 #include "viewer/shell/RibbonAccess.h"
 #include "viewer/shell/RibbonResources.h"
 #include "viewer/view/CStrataviewView.h"
+#include "viewer/common/FileUtilities.h"
+#include "viewer/panes/CRkRoamView.h"
 
 #include "platform/os/TextCodec.h"
 #include "platform/ui/RibbonBar.h"
@@ -102,6 +104,11 @@ bool CMainFrame::OnCreate() {
             QObject::connect(dock, &QDockWidget::visibilityChanged, this, [this] { UpdatePaneToggles(); });
     }
     SetPanes(m_dockingPanes.get());
+    // A played roam brings up the roaming category; its path file goes to the program's roam folder.
+    if (CRkRoamView* roams = m_dockingPanes->RoamPane()) {
+        roams->showRoamCategory = [this] { ShowContextCategory(); };
+        if (CStrataviewApp* app = CStrataviewApp::Instance()) roams->SetRoamFolder(PathOfText(app->m_strRoamFolder));
+    }
     UpdatePaneToggles();
     m_replacedRelay = SetEntitySetFrameHandler(
         [this](const EntitySetMessage& message, const CFieldscopeBaseCtrl* sender) { return RelayEntitySet(message, sender); });
