@@ -4,7 +4,7 @@
 #include "viewer/common/EntityHelpers.h"
 #include "viewer/common/TextRecords.h"
 #include "viewer/panes/ComponentInfo.h"
-#include "viewer/panes/PaneImages.h"
+#include "viewer/panes/PaneChrome.h"
 #include "viewer/view/PlacementDialogs.h"
 
 #include "platform/os/Prompt.h"
@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -138,9 +137,7 @@ void CComponentViewList::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 CComponentView::CComponentView(QWidget* parent) : QWidget(parent) {
-    m_pToolBar = new QToolBar(this);
-    m_pToolBar->setIconSize(QSize(16, 16));
-    m_pToolBar->setMovable(false);
+    m_pToolBar = MakePaneToolBar(this);
     QAction* numbering = m_pToolBar->addAction(PaneListImage(3), QStringLiteral("编号"));
     numbering->setData(ID_COMPONENT_NUMBERING);
     connect(numbering, &QAction::triggered, this, [this] { OnNumbering(); });
@@ -152,12 +149,7 @@ CComponentView::CComponentView(QWidget* parent) : QWidget(parent) {
     for (int column = 0; column < 4; ++column) m_pList->setColumnWidth(column, widths[column]);
     m_pList->onClick = [this] { OnListClick(); };
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(1);
-    layout->addWidget(m_pToolBar);
-    layout->addWidget(m_pList, 1);
-    setFocusProxy(m_pList);
+    LayOutPane(this, m_pToolBar, m_pList);
 }
 
 int64_t CComponentView::NotifyEntitySet(const void* payload, uint32_t flags, uint8_t, const CFieldscopeBaseCtrl* sender) {
@@ -239,8 +231,5 @@ void CComponentView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CComponentView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(m_pList->geometry().adjusted(-1, -1, 0, 0));
+    DrawPaneFrame(this, m_pList);
 }

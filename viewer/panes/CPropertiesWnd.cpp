@@ -7,6 +7,7 @@
 #include "viewer/libraries/CrkPropertyTypeGridProperty.h"
 #include "viewer/libraries/LibraryJsonFile.h"
 #include "viewer/panes/ComponentInfo.h"
+#include "viewer/panes/PaneChrome.h"
 #include "viewer/panes/PaneGridItems.h"
 
 #include "database/HvDbCmColor.h"
@@ -77,9 +78,7 @@ CPropertiesWnd::CPropertiesWnd(QWidget* parent) : QWidget(parent) {
     platform::ui::setControlId(m_pCombo, kComboId);
     connect(m_pCombo, &QComboBox::activated, this, [this](int) { FillGrid(); });
 
-    m_pToolBar = new QToolBar(this);
-    m_pToolBar->setIconSize(QSize(16, 16));
-    m_pToolBar->setMovable(false);
+    m_pToolBar = MakePaneToolBar(this);
     QAction* expand = m_pToolBar->addAction(QStringLiteral("展开"));
     expand->setData(ID_PROPERTIES_EXPAND_ALL);
     connect(expand, &QAction::triggered, this, [this] { OnCommand(ID_PROPERTIES_EXPAND_ALL); });

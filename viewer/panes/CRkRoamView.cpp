@@ -2,7 +2,7 @@
 
 #include "viewer/common/TextRecords.h"
 #include "viewer/panes/CRkBimRoamInfoDlg.h"
-#include "viewer/panes/PaneImages.h"
+#include "viewer/panes/PaneChrome.h"
 
 #include "database/RkGsView.h"
 #include "platform/os/Prompt.h"
@@ -15,10 +15,8 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHeaderView>
-#include <QPainter>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <system_error>
 
@@ -36,9 +34,7 @@ constexpr const wchar_t* kRoamListPath = L"/exchange/Roams";
 }  // namespace
 
 CRkRoamView::CRkRoamView(QWidget* parent) : QWidget(parent) {
-    m_pToolBar = new QToolBar(this);
-    m_pToolBar->setIconSize(QSize(16, 16));
-    m_pToolBar->setMovable(false);
+    m_pToolBar = MakePaneToolBar(this);
     m_pToolBar->addAction(PaneListImage(2), QString())->setData(kRoamToolButton);
 
     m_pList = new QTreeWidget(this);
@@ -50,12 +46,7 @@ CRkRoamView::CRkRoamView(QWidget* parent) : QWidget(parent) {
     connect(m_pList, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { OnPlayItem(m_pList->indexOfTopLevelItem(item)); });
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(1);
-    layout->addWidget(m_pToolBar);
-    layout->addWidget(m_pList, 1);
-    setFocusProxy(m_pList);
+    LayOutPane(this, m_pToolBar, m_pList);
     SetupPane();
 }
 
@@ -272,8 +263,5 @@ void CRkRoamView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CRkRoamView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(m_pList->geometry().adjusted(-1, -1, 0, 0));
+    DrawPaneFrame(this, m_pList);
 }

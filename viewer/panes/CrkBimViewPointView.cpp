@@ -1,7 +1,7 @@
 #include "viewer/panes/CrkBimViewPointView.h"
 
 #include "viewer/common/TextRecords.h"
-#include "viewer/panes/PaneImages.h"
+#include "viewer/panes/PaneChrome.h"
 
 #include "platform/os/Prompt.h"
 #include "platform/os/XmlDocument.h"
@@ -11,11 +11,9 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -65,9 +63,7 @@ int viewPointLabelRight(const QTreeWidget& tree, QTreeWidgetItem* item) {
 }  // namespace
 
 CrkBimViewPointView::CrkBimViewPointView(QWidget* parent) : QWidget(parent) {
-    m_pToolBar = new QToolBar(this);
-    m_pToolBar->setIconSize(QSize(16, 16));
-    m_pToolBar->setMovable(false);
+    m_pToolBar = MakePaneToolBar(this);
     QAction* tool = m_pToolBar->addAction(PaneListImage(kViewpointImage), QString());
     tool->setData(kViewPointToolButton);
 
@@ -84,12 +80,7 @@ CrkBimViewPointView::CrkBimViewPointView(QWidget* parent) : QWidget(parent) {
         if (!m_bChanging) ApplyItem(m_pTree->currentItem());
     });
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(1);
-    layout->addWidget(m_pToolBar);
-    layout->addWidget(m_pTree, 1);
-    setFocusProxy(m_pTree);
+    LayOutPane(this, m_pToolBar, m_pTree);
 }
 
 CrkBimViewPointView::~CrkBimViewPointView() { ResetContent(); }
@@ -292,8 +283,5 @@ void CrkBimViewPointView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CrkBimViewPointView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(m_pTree->geometry().adjusted(-1, -1, 0, 0));
+    DrawPaneFrame(this, m_pTree);
 }

@@ -1,7 +1,9 @@
-#include "viewer/panes/PaneImages.h"
+#include "viewer/panes/PaneChrome.h"
 
 #include <QPainter>
 #include <QPixmap>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 QIcon PaneListImage(int index) {
     QPixmap picture(16, 16);
@@ -29,4 +31,27 @@ QIcon PaneListImage(int index) {
     }
     painter.end();
     return QIcon(picture);
+}
+
+QToolBar* MakePaneToolBar(QWidget* pane) {
+    auto* toolBar = new QToolBar(pane);
+    toolBar->setIconSize(QSize(16, 16));
+    toolBar->setMovable(false);
+    return toolBar;
+}
+
+void LayOutPane(QWidget* pane, QToolBar* toolBar, QWidget* body) {
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(1);
+    layout->addWidget(toolBar);
+    layout->addWidget(body, 1);
+    pane->setFocusProxy(body);
+}
+
+void DrawPaneFrame(QWidget* pane, const QWidget* body) {
+    QPainter painter(pane);
+    painter.setPen(pane->palette().color(QPalette::Dark));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(body->geometry().adjusted(-1, -1, 0, 0));
 }
