@@ -48,10 +48,8 @@ private:
     QTreeWidget& m_tree;
 };
 
-QString viewPointFolderQuestion(bool folder, const std::wstring& name) {
-    const std::wstring text = folder ? L"您确定要删除'" + name + L"'吗？子项同时被删除且不可恢复。"
-                                     : L"您确定要删除'" + name + L"'吗？";
-    return QString::fromStdWString(text);
+std::wstring viewPointDeleteQuestion(bool folder, const std::wstring& name) {
+    return folder ? L"您确定要删除'" + name + L"'吗？子项同时被删除且不可恢复。" : L"您确定要删除'" + name + L"'吗？";
 }
 
 // The right edge of an item's icon and label, in viewport coordinates.
@@ -155,7 +153,7 @@ void CrkBimViewPointView::OnDeleteItem() {
     const CRkViewPointData* record = RecordOf(caret);
     const std::wstring name = record ? record->GetName() : caret->text(0).toStdWString();
     const bool folder = record && record->type == 1;
-    const int answer = platform::messageBox(viewPointFolderQuestion(folder, name).toStdWString(), L"删除警告",
+    const int answer = platform::messageBox(viewPointDeleteQuestion(folder, name), L"删除警告",
                                             platform::MB_YESNO | platform::MB_ICONWARNING);
     if (answer != platform::IDYES) return;
     m_bChanging = true;
