@@ -4,10 +4,12 @@
 #include "PaneTestSupport.h"
 #include "platform/os/tests/TestFolder.h"
 
+#include "database/HvDbCmColor.h"
 #include "database/RkDbEntity.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/PropertyGrid.h"
 #include "viewer/common/TextRecords.h"
+#include "viewer/libraries/CrkPropertyTypeGridProperty.h"
 #include "viewer/libraries/LibraryFolders.h"
 #include "viewer/panes/CPropertiesWnd.h"
 #include "viewer/panes/CRkBimAcceptTextDlg.h"
@@ -247,6 +249,33 @@ TEST_F(PropertiesPaneTest, TextEditsGoIntoTheEntity) {
     EXPECT_EQ(ReadGroups(xdata(walls, L"ExAttribute"))[1].properties[0].value, L"9");
     EXPECT_EQ(grid().property(1)->subItem(0)->value().toString(), QStringLiteral("7"));
     EXPECT_EQ(grid().property(2)->subItem(0)->value().toString(), QStringLiteral("9"));
+}
+
+TEST_F(PropertiesPaneTest, AChosenTypeAndColourGoIntoTheEntity) {
+    pane->SetSelection(testIdArray({beams}));
+    auto* type = dynamic_cast<CrkPropertyTypeGridProperty*>(row(L"类型代码"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->m_entity, beams);
+    type->m_strTypeCode = L"010101";
+    type->m_strMaterial = L"M7";
+    grid().notifyPropertyChanged(*type);
+    QApplication::processEvents();
+    EXPECT_EQ(xdata(beams, L"类型代码"), L"010101");
+    EXPECT_EQ(xdata(beams, L"材质"), L"M7");
+    EXPECT_EQ(row(L"类型代码")->value().toString(), QStringLiteral("砖墙"));
+
+    auto* colour = dynamic_cast<platform::ui::PropertyGridColorProperty*>(row(L"颜色"));
+    ASSERT_NE(colour, nullptr);
+    colour->setColor(0x102030);
+    grid().notifyPropertyChanged(*colour);
+    QApplication::processEvents();
+    RkDbObject* object = nullptr;
+    ASSERT_EQ(hvdbOpenRkDbEntity(object, beams, KtDb::kForRead, false), Vand::eOk);
+    auto* entity = RkDbEntity::cast(object);
+    EXPECT_EQ((std::array<int, 3>{entity->color().red(), entity->color().green(), entity->color().blue()}),
+              (std::array<int, 3>{0x30, 0x20, 0x10}));
+    entity->close();
+    EXPECT_EQ(static_cast<platform::ui::PropertyGridColorProperty*>(row(L"颜色"))->color(), 0x102030u);
 }
 
 TEST_F(PropertiesPaneTest, ItemEditsGoIntoTheRecordAndRelabelTheTree) {

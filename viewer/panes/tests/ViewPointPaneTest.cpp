@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTreeWidget>
 
 namespace {
@@ -240,6 +241,27 @@ TEST_F(ViewPointPaneTest, TheMenuOffersDeleteOnlyWithACaretItem) {
     menus->queuePick(ID_VIEWPOINT_ADD_FOLDER);
     pane->ShowContextMenu(below, true);
     EXPECT_EQ(names(), (Names{L"视点", L"文件夹"}));
+}
+
+TEST_F(ViewPointPaneTest, ANewItemsLabelIsEditedInPlace) {
+    pane->resize(300, 300);
+    pane->show();
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* name;
+    };
+    for (const Case& c : {Case{L"大门", L"大门"}, Case{L"", L"视点"}}) {
+        QTreeWidgetItem* item = add(0, nullptr);
+        auto* editor = tree().viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QString::fromWCharArray(c.typed));
+        // What Enter in the editor does.
+        emit tree().itemDelegate()->commitData(editor);
+        emit tree().itemDelegate()->closeEditor(editor);
+        EXPECT_EQ(item->text(0).toStdWString(), c.name);
+        EXPECT_EQ(CrkBimViewPointView::RecordOf(item)->GetName(), c.name);
+    }
+    EXPECT_NE(stored().find(L"大门"), std::wstring::npos);
 }
 
 TEST_F(ViewPointPaneTest, SetsOfOtherSendersAreAnsweredWithOne) {
