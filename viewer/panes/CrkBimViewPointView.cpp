@@ -2,6 +2,7 @@
 
 #include "viewer/common/TextRecords.h"
 #include "viewer/panes/PaneChrome.h"
+#include "viewer/panes/TreeItemRecord.h"
 
 #include "platform/os/Prompt.h"
 #include "platform/os/XmlDocument.h"
@@ -56,6 +57,18 @@ std::wstring viewPointDeleteQuestion(bool folder, const std::wstring& name) {
 int viewPointLabelRight(const QTreeWidget& tree, QTreeWidgetItem* item) {
     const QRect row = tree.visualItemRect(item);
     return row.left() + 16 + 8 + tree.fontMetrics().horizontalAdvance(item->text(0));
+}
+
+// The view XML of a `view` element without the `view` elements a folder
+// nests in it: the record of an item reads only its own camera.
+std::wstring ownViewXml(const XmlElement& element) {
+    XmlDocument own;
+    if (!own.loadXml(L"<view/>")) return element.xml();
+    XmlElement root = own.documentElement();
+    for (const platform::XmlAttribute& attribute : element.attributes()) root.setAttribute(attribute.name, attribute.value);
+    for (const XmlElement& child : element.childElements())
+        if (child.name() != L"view") root.appendCopy(child);
+    return own.xml();
 }
 
 }  // namespace
@@ -221,16 +234,18 @@ void CrkBimViewPointView::LoadFromXml(const std::wstring& text) {
     ResetContent();
     XmlDocument document;
     if (document.loadXml(text)) {
-        if (const XmlElement list = document.selectSingleNode(kViewpointExchangeListPath)) LoadItems(nullptr, list);
+        if (const XmlElement list = document.selectSingleNode(kViewpointExchangeListPath)) LoadItems(nullptr, list, 0);
     }
     m_pTree->setUpdatesEnabled(true);
     m_bChanging = false;
 }
 
-void CrkBimViewPointView::LoadItems(QTreeWidgetItem* parent, const XmlElement& element) {
+void CrkBimViewPointView::LoadItems(QTreeWidgetItem* parent, const XmlElement& element, int depth) {
+    // A stored text nested deeper than any tree a user builds is not followed further.
+    if (depth > kMaxTreeFileDepth) return;
     const std::wstring id = element.attributeText(L"id");
-    if (!id.empty()) parent = AddRecordItem(std::make_unique<CRkViewPointData>(element.xml()), parent);
-    for (const XmlElement& child : element.childElements()) LoadItems(parent, child);
+    if (!id.empty()) parent = AddRecordItem(std::make_unique<CRkViewPointData>(ownViewXml(element)), parent);
+    for (const XmlElement& child : element.childElements()) LoadItems(parent, child, depth + 1);
 }
 
 void CrkBimViewPointView::DeleteItem(QTreeWidgetItem* item) {

@@ -109,7 +109,7 @@ private:
     QTreeWidgetItem* AddRecordItem(std::unique_ptr<CRkViewPointData> record, QTreeWidgetItem* parent);
     void AddItem(int kind);
     void AppendViewXml(const QTreeWidgetItem* item, platform::XmlElement parent) const;
-    void LoadItems(QTreeWidgetItem* parent, const platform::XmlElement& element);
+    void LoadItems(QTreeWidgetItem* parent, const platform::XmlElement& element, int depth);
     void FreeRecord(QTreeWidgetItem* item);
 
     QTreeWidget* m_pTree = nullptr;

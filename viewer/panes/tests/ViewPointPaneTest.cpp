@@ -213,6 +213,17 @@ TEST_F(ViewPointPaneTest, TextsThatDoNotParseLeaveTheTreeEmpty) {
         EXPECT_EQ(tree().topLevelItemCount(), 0) << text;
     }
     EXPECT_EQ(pane->BuildExchangeXml().find(L"<view "), std::wstring::npos);
+
+    // Nesting deeper than any tree a user builds is cut, not followed to the end.
+    std::wstring deep = L"<exchange><viewpoints>";
+    for (int i = 0; i < 600; ++i) deep += L"<view id=\"f" + std::to_wstring(i) + L"\" name=\"f\" type=\"1\">";
+    for (int i = 0; i < 600; ++i) deep += L"</view>";
+    deep += L"</viewpoints></exchange>";
+    pane->LoadFromXml(deep);
+    int levels = 0;
+    for (QTreeWidgetItem* item = top(0); item; item = item->childCount() ? item->child(0) : nullptr) ++levels;
+    EXPECT_GT(levels, 100);
+    EXPECT_LT(levels, 600);
 }
 
 TEST_F(ViewPointPaneTest, TheMenuOffersDeleteOnlyWithACaretItem) {
