@@ -17,9 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <algorithm>
 
 using platform::ui::PropertyGridProperty;
 
@@ -302,6 +307,32 @@ TEST_F(PropertiesPaneTest, ItemEditsGoIntoTheRecordAndRelabelTheTree) {
     grid().clickButton(*type);
     EXPECT_EQ(wall.typeCode, L"B2");
     EXPECT_EQ(relabels, 4);
+}
+
+TEST_F(PropertiesPaneTest, TheSortButtonTogglesAlphabeticalOrder) {
+    pane->SetSelection(testIdArray({walls}));
+    QTreeWidget* tree = grid().tree();
+    auto topTexts = [tree] {
+        Texts texts;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) texts.push_back(tree->topLevelItem(i)->text(0).toStdWString());
+        return texts;
+    };
+    QAction* sort = nullptr;
+    for (QAction* action : pane->ToolBar().actions())
+        if (action->data().toInt() == ID_PROPERTIES_SORT) sort = action;
+    ASSERT_NE(sort, nullptr);
+    const Texts documentOrder = topTexts();
+    EXPECT_EQ(documentOrder, (Texts{L"常规", L"几何", L"其他"}));
+    pane->OnCommand(ID_PROPERTIES_SORT);
+    EXPECT_TRUE(sort->isChecked());
+    Texts sorted = documentOrder;
+    std::sort(sorted.begin(), sorted.end(), [](const std::wstring& a, const std::wstring& b) {
+        return QString::fromStdWString(a) < QString::fromStdWString(b);
+    });
+    EXPECT_EQ(topTexts(), sorted);
+    pane->OnCommand(ID_PROPERTIES_SORT);
+    EXPECT_FALSE(sort->isChecked());
+    EXPECT_EQ(topTexts(), documentOrder);
 }
 
 TEST_F(PropertiesPaneTest, TheMenuGreysWhatTheSelectionCannotTake) {
