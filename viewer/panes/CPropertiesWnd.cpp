@@ -35,6 +35,13 @@ namespace {
 
 // The largest transparency and reflection the spin items offer.
 constexpr int kPropertiesPercentMaximum = 100;
+// The data numbers of the fixed rows.
+constexpr uintptr_t kNameData = 101;
+constexpr uintptr_t kNumberData = 102;
+constexpr uintptr_t kTypeCodeData = 103;
+constexpr uintptr_t kColourData = 104;
+constexpr uintptr_t kTransparencyData = 105;
+constexpr uintptr_t kReflectionData = 106;
 
 QString propertiesText(std::wstring_view text) { return QString::fromWCharArray(text.data(), qsizetype(text.size())); }
 
@@ -201,18 +208,18 @@ void CPropertiesWnd::FillEntityGrid(const DbObjectId& id) {
     auto general = std::make_unique<PropertyGridProperty>(propertiesText(kGeneralGroupName));
     general->addSubItem(std::make_unique<PropertyGridProperty>(QStringLiteral("名称"),
                                                                QString::fromStdWString(entityXData(entity, kXDataName)),
-                                                               QStringLiteral("指定实体的名称"), 101));
+                                                               QStringLiteral("指定实体的名称"), kNameData));
     general->addSubItem(std::make_unique<PropertyGridProperty>(QStringLiteral("编号"),
                                                                QString::fromStdWString(entityXData(entity, kXDataNumber)),
-                                                               QStringLiteral("指定实体的编号"), 102));
+                                                               QStringLiteral("指定实体的编号"), kNumberData));
     auto type = std::make_unique<CrkPropertyTypeGridProperty>(
         QStringLiteral("类型代码"), QString::fromStdWString(typeNameOfCode(entityXData(entity, kXDataTypeCode))));
     type->m_entity = id;
     general->addSubItem(std::move(type));
     general->addSubItem(std::make_unique<BoundedNumberGridProperty>(
-        QStringLiteral("透明度"), entity->transparency(), 0, kPropertiesPercentMaximum, QStringLiteral("指定实体的透明度"), 105));
+        QStringLiteral("透明度"), entity->transparency(), 0, kPropertiesPercentMaximum, QStringLiteral("指定实体的透明度"), kTransparencyData));
     general->addSubItem(std::make_unique<BoundedNumberGridProperty>(
-        QStringLiteral("反光度"), entity->ReFlex(), 0, kPropertiesPercentMaximum, QStringLiteral("指定实体的反光度"), 106));
+        QStringLiteral("反光度"), entity->ReFlex(), 0, kPropertiesPercentMaximum, QStringLiteral("指定实体的反光度"), kReflectionData));
     const std::wstring material = entityXData(entity, kXDataMaterial);
     auto texture = std::make_unique<CrkPropertyTextureGridProperty>(QStringLiteral("材质"),
                                                                     QString::fromStdWString(material), QString());
@@ -223,7 +230,7 @@ void CPropertiesWnd::FillEntityGrid(const DbObjectId& id) {
     const HvDbCmColor& colour = entity->color();
     auto colourItem = std::make_unique<PropertyGridColorProperty>(
         QStringLiteral("颜色"), uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16,
-        QStringLiteral("指定实体的颜色"), 104);
+        QStringLiteral("指定实体的颜色"), kColourData);
     colourItem->enableOtherButton(QStringLiteral("其他..."));
     colourItem->enableAutomaticButton(QStringLiteral("默认"),
                                       platform::ui::colorRefOf(QApplication::palette().color(QPalette::Button)));
@@ -237,12 +244,12 @@ void CPropertiesWnd::FillEntityGrid(const DbObjectId& id) {
 void CPropertiesWnd::FillItemGrid(const TreeItemRecord& record) {
     auto general = std::make_unique<PropertyGridProperty>(propertiesText(kGeneralGroupName));
     general->addSubItem(std::make_unique<PropertyGridProperty>(QStringLiteral("名称"), QString::fromStdWString(record.name),
-                                                               QStringLiteral("指定分类节点的名称"), 101));
+                                                               QStringLiteral("指定分类节点的名称"), kNameData));
     general->addSubItem(std::make_unique<PropertyGridProperty>(QStringLiteral("编号"), QString::fromStdWString(record.number),
-                                                               QStringLiteral("指定分类节点的编号"), 102));
+                                                               QStringLiteral("指定分类节点的编号"), kNumberData));
     general->addSubItem(std::make_unique<ChoiceGridProperty>(QStringLiteral("类型代码"),
                                                              QString::fromStdWString(record.typeCode), m_typeCodeOptions,
-                                                             QStringLiteral("指定分类节点的类型代码"), 103));
+                                                             QStringLiteral("指定分类节点的类型代码"), kTypeCodeData));
     m_pGrid->addProperty(std::move(general));
     AddDocumentGroups(record.componentInfo);
 }
@@ -274,28 +281,36 @@ void CPropertiesWnd::OnPropertyChanged(PropertyGridProperty& property) {
     }
     TreeItemRecord* record = CurrentRecord();
     if (!record) return;
-    const std::wstring name = property.name().toStdWString();
     const std::wstring text = property.value().toString().toStdWString();
-    if (name == kXDataTypeCode) record->typeCode = text;
-    else if (name == kXDataNumber) record->number = text;
-    else if (name == kXDataName) record->name = text;
-    else if (!record->componentInfo.empty()) record->componentInfo = SetPropertyValue(record->componentInfo, name, text);
+    switch (property.data()) {
+    case kNameData: record->name = text; break;
+    case kNumberData: record->number = text; break;
+    case kTypeCodeData: record->typeCode = text; break;
+    default:
+        if (!record->componentInfo.empty())
+            record->componentInfo = SetPropertyValue(record->componentInfo, property.name().toStdWString(), text);
+    }
     if (onItemChanged) onItemChanged();
 }
 
 void CPropertiesWnd::ApplyToEntity(RkDbEntity* entity, PropertyGridProperty& property) {
-    const std::wstring name = property.name().toStdWString();
-    if (name == L"颜色") {
-        SetEntityColor(entity, static_cast<PropertyGridColorProperty&>(property).color());
-    } else if (name == L"透明度") {
-        SetEntityTransparency(entity, uint16_t(property.value().toInt()));
-    } else if (name == L"反光度") {
-        SetEntityReflection(entity, uint16_t(property.value().toInt()));
-    } else if (auto* type = dynamic_cast<CrkPropertyTypeGridProperty*>(&property)) {
+    // The fixed rows are known by their data numbers and kinds, so that a
+    // document property that happens to share a fixed row's name stays a
+    // document property.
+    const std::wstring text = property.value().toString().toStdWString();
+    switch (property.data()) {
+    case kNameData: AppendXDataText(entity, std::wstring(kXDataName), text); return;
+    case kNumberData: AppendXDataText(entity, std::wstring(kXDataNumber), text); return;
+    case kColourData:
+        if (auto* colour = dynamic_cast<PropertyGridColorProperty*>(&property)) SetEntityColor(entity, colour->color());
+        return;
+    case kTransparencyData: SetEntityTransparency(entity, uint16_t(property.value().toInt())); return;
+    case kReflectionData: SetEntityReflection(entity, uint16_t(property.value().toInt())); return;
+    default: break;
+    }
+    if (auto* type = dynamic_cast<CrkPropertyTypeGridProperty*>(&property)) {
         AppendXDataText(entity, std::wstring(kXDataTypeCode), type->m_strTypeCode);
         AppendXDataText(entity, std::wstring(kXDataMaterial), type->m_strMaterial);
-    } else if (name == kXDataNumber || name == kXDataName) {
-        AppendXDataText(entity, name, property.value().toString().toStdWString());
     } else if (auto* texture = dynamic_cast<CrkPropertyTextureGridProperty*>(&property)) {
         const std::wstring material = texture->GetStoredText();
         texture->ChooseFromLibrary(material);
@@ -304,7 +319,7 @@ void CPropertiesWnd::ApplyToEntity(RkDbEntity* entity, PropertyGridProperty& pro
         const std::wstring document = entityXData(entity, kXDataExAttribute);
         if (document.empty()) return;
         AppendXDataText(entity, std::wstring(kXDataExAttribute),
-                        SetPropertyValue(document, name, property.value().toString().toStdWString()));
+                        SetPropertyValue(document, property.name().toStdWString(), text));
     }
 }
 

@@ -256,6 +256,21 @@ TEST_F(PropertiesPaneTest, TextEditsGoIntoTheEntity) {
     EXPECT_EQ(grid().property(2)->subItem(0)->value().toString(), QStringLiteral("9"));
 }
 
+TEST_F(PropertiesPaneTest, DocumentPropertiesNamedLikeFixedRowsStayInTheDocument) {
+    SetEntityXDataText(beams, L"ExAttribute",
+                       L"<NodeInfo><Attribute CUN=\"外观\"><Param 颜色=\"红\"/><Param 透明度=\"半\"/></Attribute></NodeInfo>");
+    pane->SetSelection(testIdArray({beams}));
+    PropertyGridProperty* group = grid().property(1);
+    ASSERT_EQ(group->subItemCount(), 2);
+    grid().commitEdit(*group->subItem(0), QStringLiteral("蓝"));
+    QApplication::processEvents();
+    grid().commitEdit(*grid().property(1)->subItem(1), QStringLiteral("50"));
+    QApplication::processEvents();
+    EXPECT_EQ(ReadGroups(xdata(beams, L"ExAttribute"))[0].properties,
+              (std::vector<NodeInfoProperty>{{L"颜色", L"蓝"}, {L"透明度", L"50"}}));
+    EXPECT_EQ(transparencyOf(beams), 0);
+}
+
 TEST_F(PropertiesPaneTest, AChosenTypeAndColourGoIntoTheEntity) {
     pane->SetSelection(testIdArray({beams}));
     auto* type = dynamic_cast<CrkPropertyTypeGridProperty*>(row(L"类型代码"));
