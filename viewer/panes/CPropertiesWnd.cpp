@@ -33,17 +33,32 @@ using platform::ui::PropertyGridProperty;
 
 namespace {
 
+QString propertiesText(std::wstring_view text) { return QString::fromWCharArray(text.data(), qsizetype(text.size())); }
+
 // The largest transparency and reflection the spin items offer.
 constexpr int kPropertiesPercentMaximum = 100;
-// The data numbers of the fixed rows.
-constexpr uintptr_t kNameData = 101;
-constexpr uintptr_t kNumberData = 102;
-constexpr uintptr_t kTypeCodeData = 103;
-constexpr uintptr_t kColourData = 104;
-constexpr uintptr_t kTransparencyData = 105;
-constexpr uintptr_t kReflectionData = 106;
 
-QString propertiesText(std::wstring_view text) { return QString::fromWCharArray(text.data(), qsizetype(text.size())); }
+// The fixed value `name` of the general group.
+constexpr const FixedComponentField& fixedField(std::wstring_view name) {
+    for (const FixedComponentField& field : kFixedComponentFields)
+        if (field.name == name) return field;
+    return kFixedComponentFields[0];
+}
+
+// The data numbers of the fixed rows.
+constexpr uintptr_t kNameData = uintptr_t(fixedField(kXDataName).entityDataNumber);
+constexpr uintptr_t kNumberData = uintptr_t(fixedField(kXDataNumber).entityDataNumber);
+constexpr uintptr_t kTypeCodeData = uintptr_t(fixedField(kXDataTypeCode).itemDataNumber);
+constexpr uintptr_t kColourData = uintptr_t(fixedField(L"颜色").entityDataNumber);
+constexpr uintptr_t kTransparencyData = uintptr_t(fixedField(L"透明度").entityDataNumber);
+constexpr uintptr_t kReflectionData = uintptr_t(fixedField(L"反光度").entityDataNumber);
+
+// A fixed row's name and its description for an entity or an item.
+QString fixedName(std::wstring_view name) { return propertiesText(fixedField(name).name); }
+QString fixedDescription(std::wstring_view name, bool forItem) {
+    const FixedComponentField& field = fixedField(name);
+    return propertiesText(forItem ? field.itemDescription : field.entityDescription);
+}
 
 // The entity opened in `mode`, or null; the caller closes it.
 RkDbEntity* openPropertiesEntity(const DbObjectId& id, KtDb::OpenMode mode) {
@@ -206,22 +221,24 @@ void CPropertiesWnd::FillEntityGrid(const DbObjectId& id) {
     RkDbEntity* entity = openPropertiesEntity(id, KtDb::kForRead);
     if (!entity) return;
     auto general = std::make_unique<PropertyGridProperty>(propertiesText(kGeneralGroupName));
-    general->addSubItem(std::make_unique<PropertyGridProperty>(QStringLiteral("名称"),
+    general->addSubItem(std::make_unique<PropertyGridProperty>(fixedName(kXDataName),
                                                                QString::fromStdWString(entityXData(entity, kXDataName)),
-                                                               QStringLiteral("指定实体的名称"), kNameData));
-    general->addSubItem(std::make_unique<PropertyGridProperty>(QStringLiteral("编号"),
+                                                               fixedDescription(kXDataName, false), kNameData));
+    general->addSubItem(std::make_unique<PropertyGridProperty>(fixedName(kXDataNumber),
                                                                QString::fromStdWString(entityXData(entity, kXDataNumber)),
-                                                               QStringLiteral("指定实体的编号"), kNumberData));
+                                                               fixedDescription(kXDataNumber, false), kNumberData));
     auto type = std::make_unique<CrkPropertyTypeGridProperty>(
-        QStringLiteral("类型代码"), QString::fromStdWString(typeNameOfCode(entityXData(entity, kXDataTypeCode))));
+        fixedName(kXDataTypeCode), QString::fromStdWString(typeNameOfCode(entityXData(entity, kXDataTypeCode))));
     type->m_entity = id;
     general->addSubItem(std::move(type));
     general->addSubItem(std::make_unique<BoundedNumberGridProperty>(
-        QStringLiteral("透明度"), entity->transparency(), 0, kPropertiesPercentMaximum, QStringLiteral("指定实体的透明度"), kTransparencyData));
+        fixedName(L"透明度"), entity->transparency(), 0, kPropertiesPercentMaximum, fixedDescription(L"透明度", false),
+        kTransparencyData));
     general->addSubItem(std::make_unique<BoundedNumberGridProperty>(
-        QStringLiteral("反光度"), entity->ReFlex(), 0, kPropertiesPercentMaximum, QStringLiteral("指定实体的反光度"), kReflectionData));
+        fixedName(L"反光度"), entity->ReFlex(), 0, kPropertiesPercentMaximum, fixedDescription(L"反光度", false),
+        kReflectionData));
     const std::wstring material = entityXData(entity, kXDataMaterial);
-    auto texture = std::make_unique<CrkPropertyTextureGridProperty>(QStringLiteral("材质"),
+    auto texture = std::make_unique<CrkPropertyTextureGridProperty>(fixedName(kXDataMaterial),
                                                                     QString::fromStdWString(material), QString());
     texture->allowEdit(false);
     texture->m_entity = id;
@@ -229,8 +246,8 @@ void CPropertiesWnd::FillEntityGrid(const DbObjectId& id) {
     general->addSubItem(std::move(texture));
     const HvDbCmColor& colour = entity->color();
     auto colourItem = std::make_unique<PropertyGridColorProperty>(
-        QStringLiteral("颜色"), uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16,
-        QStringLiteral("指定实体的颜色"), kColourData);
+        fixedName(L"颜色"), uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16,
+        fixedDescription(L"颜色", false), kColourData);
     colourItem->enableOtherButton(QStringLiteral("其他..."));
     colourItem->enableAutomaticButton(QStringLiteral("默认"),
                                       platform::ui::colorRefOf(QApplication::palette().color(QPalette::Button)));
@@ -243,13 +260,13 @@ void CPropertiesWnd::FillEntityGrid(const DbObjectId& id) {
 
 void CPropertiesWnd::FillItemGrid(const TreeItemRecord& record) {
     auto general = std::make_unique<PropertyGridProperty>(propertiesText(kGeneralGroupName));
-    general->addSubItem(std::make_unique<PropertyGridProperty>(QStringLiteral("名称"), QString::fromStdWString(record.name),
-                                                               QStringLiteral("指定分类节点的名称"), kNameData));
-    general->addSubItem(std::make_unique<PropertyGridProperty>(QStringLiteral("编号"), QString::fromStdWString(record.number),
-                                                               QStringLiteral("指定分类节点的编号"), kNumberData));
-    general->addSubItem(std::make_unique<ChoiceGridProperty>(QStringLiteral("类型代码"),
+    general->addSubItem(std::make_unique<PropertyGridProperty>(fixedName(kXDataName), QString::fromStdWString(record.name),
+                                                               fixedDescription(kXDataName, true), kNameData));
+    general->addSubItem(std::make_unique<PropertyGridProperty>(fixedName(kXDataNumber), QString::fromStdWString(record.number),
+                                                               fixedDescription(kXDataNumber, true), kNumberData));
+    general->addSubItem(std::make_unique<ChoiceGridProperty>(fixedName(kXDataTypeCode),
                                                              QString::fromStdWString(record.typeCode), m_typeCodeOptions,
-                                                             QStringLiteral("指定分类节点的类型代码"), kTypeCodeData));
+                                                             fixedDescription(kXDataTypeCode, true), kTypeCodeData));
     m_pGrid->addProperty(std::move(general));
     AddDocumentGroups(record.componentInfo);
 }
