@@ -124,7 +124,8 @@ void CRkRoamView::SaveRecordedRoam(const fs::path& path) {
 fs::path CRkRoamView::GetItemRoam(int row) {
     if (row == -1) row = FirstSelectedRow();
     const RoamPathData* record = RecordOf(row);
-    if (!record) return {};
+    // Without a roam folder there is nowhere to write a path file.
+    if (!record || m_roamFolder.empty()) return {};
     const fs::path file = record->WritePathFile(m_roamFolder);
     std::error_code ec;
     return !file.empty() && fs::exists(file, ec) ? file : fs::path();
@@ -226,13 +227,16 @@ void CRkRoamView::LoadFromXml(const std::wstring& text) {
 }
 
 void CRkRoamView::DeleteItem(int row) {
-    if (row < 0 || row >= RowCount()) return;
-    m_records.erase(RecordOf(row));
+    const RoamPathData* record = RecordOf(row);
+    if (!record) return;
+    m_records.erase(record);
     delete m_pList->takeTopLevelItem(row);
 }
 
 void CRkRoamView::ResetContent() {
     for (int row = RowCount() - 1; row >= 0; --row) DeleteItem(row);
+    m_pList->clear();
+    m_records.clear();
 }
 
 std::unique_ptr<PopupMenu> CRkRoamView::ContextMenu(bool rowHit) {

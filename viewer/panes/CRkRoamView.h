@@ -60,8 +60,8 @@ public:
     // on OK, adds a row with the file's path text and stores the roams.
     void SaveRecordedRoam(const std::filesystem::path& path);
     // Writes the roam of `row` (-1: the first selected row) into its
-    // camera-path file and answers the file's path; empty when there is no
-    // such row or no file was written.
+    // camera-path file in the roam folder and answers the file's path; empty
+    // when there is no such row, no roam folder or no file was written.
     std::filesystem::path GetItemRoam(int row);
     // Plays the roam of `row`: its path file, "ModeEngageRotate", the path
     // given to the graphics view, "Mode_3DWALKBYPATH". Nothing when the row
@@ -85,7 +85,8 @@ public:
     // Replaces every row by the roams of an exchange XML text; a text that
     // does not parse leaves the list empty. Roams without a name are dropped.
     void LoadFromXml(const std::wstring& text);
-    // Frees the row's record and removes the row; a row out of range is ignored.
+    // Frees the row's record and removes the row; a row out of range or
+    // without a record is ignored.
     void DeleteItem(int row);
     // Deletes every row, from the last to the first.
     void ResetContent();

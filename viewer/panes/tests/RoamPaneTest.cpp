@@ -138,6 +138,14 @@ TEST_F(RoamPaneTest, RoamsWithoutAPathOrWithAnIdThatIsNoGuidDoNotPlay) {
     EXPECT_TRUE(fs::is_empty(folder / "roam"));
     EXPECT_FALSE(fs::exists(folder / "outside"));
     EXPECT_TRUE(pane->GetItemRoam(-1).empty());
+
+    // Without a roam folder nothing is written anywhere.
+    pane->LoadFromXml(L"<exchange><Roams><roam name=\"r\" id=\"11111111-1111-1111-1111-111111111111\" data=\" 1\"/>"
+                      L"</Roams></exchange>");
+    pane->SetRoamFolder({});
+    pane->OnPlayItem(0);
+    EXPECT_TRUE(view->walkPaths.empty());
+    EXPECT_FALSE(fs::exists("11111111-1111-1111-1111-111111111111"));
 }
 
 TEST_F(RoamPaneTest, TheExchangeXmlReadsBackToTheSameRoams) {
