@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace platform::ui {
 
 namespace {
@@ -426,6 +428,25 @@ void PropertyGrid::removeAll() {
     }
     m_properties.clear();
     showDescription();
+}
+
+bool PropertyGrid::deleteProperty(PropertyGridProperty* property) {
+    if (!property || property->grid() != this) return false;
+    std::vector<std::unique_ptr<PropertyGridProperty>>& owner =
+        property->m_parent ? property->m_parent->m_subItems : m_properties;
+    const auto found = std::find_if(owner.begin(), owner.end(),
+                                    [property](const auto& held) { return held.get() == property; });
+    if (found == owner.end()) return false;
+    endEditing();
+    QTreeWidgetItem* row = property->m_row;
+    property->detach();
+    std::unique_ptr<PropertyGridProperty> removed = std::move(*found);
+    owner.erase(found);
+    removed->m_parent = nullptr;
+    delete row;
+    if (m_busy > 0) m_retired.push_back(std::move(removed));
+    showDescription();
+    return true;
 }
 
 void PropertyGrid::releaseRetired() { m_retired.clear(); }

@@ -184,6 +184,10 @@ public:
     // Deletes every row. Rows removed while the grid is telling its owner of
     // a change, or while a row's button runs, live until that has returned.
     void removeAll();
+    // Takes a row (a top-level row or a sub-item, with its own sub-items)
+    // out of the grid and deletes it, as removeAll does; false for a row
+    // the grid does not show.
+    bool deleteProperty(PropertyGridProperty* property);
     // The first row, depth first, whose data number is `data`; null when none.
     PropertyGridProperty* findItemByData(uintptr_t data) const;
     // The first row, depth first, named `name`; null when none.

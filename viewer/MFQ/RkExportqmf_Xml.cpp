@@ -11,6 +11,7 @@
 #include "viewer/common/TextRecords.h"
 #include "viewer/panes/CRkViewPointData.h"
 #include "viewer/panes/JsonText.h"
+#include "viewer/panes/ViewPointCamera.h"
 #include "viewer/shell/FrameMessages.h"
 
 #include "database/HvApInterface.h"
@@ -60,28 +61,6 @@ std::string formatLocalTime(const char* pattern) {
     char text[64];
     std::snprintf(text, sizeof text, pattern, now.year, now.month, now.day, now.hour, now.minute, now.second);
     return text;
-}
-
-// The camera of graphics view 0 and the extents of the drawing's entities.
-void captureCurrentView(CRkViewPointData& record) {
-    RkGsView* view = hvgsGetGsView(0, 0);
-    if (!view) return;
-    ViewCamera camera;
-    view->eye(camera.eye);
-    view->target(camera.target);
-    view->upVector(camera.up);
-    ViewProjection& p = camera.projection;
-    view->frustum(p.left, p.right, p.bottom, p.top, p.zNear, p.zFar);
-    camera.perspective = view->isPerspective() != 0;
-    HvDbObjectIdArray ids;
-    CollectAllEntityIds(ids);
-    std::optional<ViewModelBox> box;
-    if (ids.length() > 0) {
-        RkDbExtents extents;
-        GloGetGroupIdRkExtendsBaseUI(ids, extents);
-        box = ViewModelBox{extents.minPoint(), extents.maxPoint()};
-    }
-    record.CaptureView(camera, box);
 }
 
 }  // namespace
@@ -286,7 +265,7 @@ void RkExportqmf_Xml::ExportViewPoints(const std::wstring& viewpointXml) {
     }
     CRkViewPointData record;
     record.SetName(kDefaultViewpointName);
-    captureCurrentView(record);
+    CaptureViewPoint(record, hvgsGetGsView(0, 0));
     addViewPoint(record, true);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The exchange XML that holds no roam; the `roam` elements of a drawing go
 // into its element "/exchange/Roams".
@@ -26,6 +27,8 @@ public:
     const std::wstring& GetName() const { return m_name; }
     const std::wstring& GetPathData() const { return m_data; }
     const std::wstring& GetRemarks() const { return m_remarks; }
+    void SetName(std::wstring name) { m_name = std::move(name); }
+    void SetRemarks(std::wstring remarks) { m_remarks = std::move(remarks); }
 
     // Reads the attributes name, id, data and remarks of a `roam` element
     // into the fields; an attribute that is absent leaves its field, a text

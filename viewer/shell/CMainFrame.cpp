@@ -11,6 +11,8 @@
 #include "viewer/shell/RibbonAccess.h"
 #include "viewer/shell/RibbonResources.h"
 #include "viewer/view/CStrataviewView.h"
+#include "viewer/common/FileUtilities.h"
+#include "viewer/panes/CRkRoamView.h"
 
 #include "platform/os/TextCodec.h"
 #include "platform/ui/RibbonBar.h"
@@ -109,6 +111,11 @@ bool CMainFrame::OnCreate() {
             classes->SetSettingsFiles(app->m_strConfigIni, app->m_strTypeAttribIni);
         // The view's commands of the pane's menus and keys run as the ribbon's do.
         classes->onViewCommand = [this](int id) { OnCommand(id); };
+    }
+    // A played roam brings up the roaming category; its path file goes to the program's roam folder.
+    if (CRkRoamView* roams = m_dockingPanes->RoamPane()) {
+        roams->showRoamCategory = [this] { ShowContextCategory(); };
+        if (CStrataviewApp* app = CStrataviewApp::Instance()) roams->SetRoamFolder(PathOfText(app->m_strRoamFolder));
     }
     UpdatePaneToggles();
     UpdateCommandStates();

@@ -1,8 +1,12 @@
 #include "viewer/shell/DockingPanes.h"
 
 #include "viewer/panes/CClassView.h"
+#include "viewer/panes/CComponentView.h"
 #include "viewer/panes/CFieldscopeBaseCtrl.h"
 #include "viewer/Plugin/PropertyImport/ImportEntityProperties.h"
+#include "viewer/panes/CPropertiesWnd.h"
+#include "viewer/panes/CRkRoamView.h"
+#include "viewer/panes/CrkBimViewPointView.h"
 
 #include "platform/ui/ControlId.h"
 
@@ -36,6 +40,10 @@ DockingPanes::Kind DockingPanes::KindOfToggle(int command) {
 DockingPanes::PaneMakers DockingPanes::ProgramPanes() {
     PaneMakers makers;
     makers[ClassTree] = [](QWidget* parent) -> QWidget* { return new CClassView(parent); };
+    makers[ComponentList] = [](QWidget* parent) -> QWidget* { return new CComponentView(parent); };
+    makers[Properties] = [](QWidget* parent) -> QWidget* { return new CPropertiesWnd(parent); };
+    makers[Viewpoints] = [](QWidget* parent) -> QWidget* { return new CrkBimViewPointView(parent); };
+    makers[Roaming] = [](QWidget* parent) -> QWidget* { return new CRkRoamView(parent); };
     return makers;
 }
 
@@ -56,6 +64,15 @@ DockingPanes::DockingPanes(QMainWindow* window, const PaneMakers& makers) {
     }
     for (Kind kind : {ClassTree, ComponentList, Properties, Roaming, Viewpoints})
         m_group.Add(Pane(kind), m_docks[kind], kPaneKinds[kind].modeMask);
+    // An edit in the properties pane shows in the component list and the class tree.
+    if (CPropertiesWnd* properties = PropertiesPane()) {
+        properties->onEntityChanged = [this] {
+            if (CComponentView* components = ComponentPane()) components->RefreshSelectedRows();
+        };
+        properties->onItemChanged = [this] {
+            if (CClassView* classes = ClassPane()) classes->RefreshSelectedLabels();
+        };
+    }
     SetEditFlags(false);
 }
 
@@ -85,6 +102,16 @@ void DockingPanes::MakeDock(QMainWindow* window, Kind kind, const PaneMaker& mak
 }
 
 CClassView* DockingPanes::ClassPane() const { return dynamic_cast<CClassView*>(m_widgets[ClassTree].data()); }
+CComponentView* DockingPanes::ComponentPane() const {
+    return dynamic_cast<CComponentView*>(m_widgets[ComponentList].data());
+}
+CPropertiesWnd* DockingPanes::PropertiesPane() const {
+    return dynamic_cast<CPropertiesWnd*>(m_widgets[Properties].data());
+}
+CrkBimViewPointView* DockingPanes::ViewPointPane() const {
+    return dynamic_cast<CrkBimViewPointView*>(m_widgets[Viewpoints].data());
+}
+CRkRoamView* DockingPanes::RoamPane() const { return dynamic_cast<CRkRoamView*>(m_widgets[Roaming].data()); }
 
 bool DockingPanes::IsShown(Kind kind) const { return m_docks[kind] && !m_docks[kind]->isHidden(); }
 
@@ -112,6 +139,10 @@ void DockingPanes::ReloadGeologyTree() {
 
 void DockingPanes::ResetPanes() {
     if (CClassView* classes = ClassPane()) classes->ClearTree();
+    if (CComponentView* components = ComponentPane()) components->FillList(HvDbObjectIdArray());
+    if (CPropertiesWnd* properties = PropertiesPane()) properties->SetSelection(HvDbObjectIdArray());
+    if (CrkBimViewPointView* viewpoints = ViewPointPane()) viewpoints->ResetContent();
+    if (CRkRoamView* roams = RoamPane()) roams->ResetContent();
 }
 
 std::wstring DockingPanes::BuildProjectXml() {
@@ -126,16 +157,31 @@ void DockingPanes::SetDisplayMode(int mode) {
 
 void DockingPanes::SetEditFlags(bool on) {
     if (CClassView* classes = ClassPane()) classes->ClassTree().m_bStructureEditing = on ? 1 : 0;
+    if (CComponentView* components = ComponentPane()) components->List().m_bDragEnabled = on ? 1 : 0;
 }
 
 int DockingPanes::SetMode(uint32_t mode) { return m_group.SetMode(mode); }
 
-// The component list and the properties, viewpoint and roaming panes come
-// with their own issues; until then the frame has nothing to hand these to.
-void DockingPanes::LoadViewpointsXml(const std::wstring&) {}
-void DockingPanes::LoadRoamXml(const std::wstring&) {}
-void DockingPanes::StoreViewpoints() {}
-bool DockingPanes::SelectedComponentName(std::wstring&) { return false; }
+void DockingPanes::LoadViewpointsXml(const std::wstring& xml) {
+    if (CrkBimViewPointView* viewpoints = ViewPointPane()) viewpoints->LoadFromXml(xml);
+}
+
+void DockingPanes::LoadRoamXml(const std::wstring& xml) {
+    if (CRkRoamView* roams = RoamPane()) roams->LoadFromXml(xml);
+}
+
+void DockingPanes::StoreViewpoints() {
+    if (CrkBimViewPointView* viewpoints = ViewPointPane()) viewpoints->StoreViewpoints();
+}
+
+bool DockingPanes::SelectedComponentName(std::wstring& name) {
+    CComponentView* components = ComponentPane();
+    if (!components || !components->isVisible()) return false;
+    const int row = components->List().GetFirstSelected();
+    if (row < 0) return false;
+    name = components->List().GetItemSubText(row);
+    return true;
+}
 
 // A copy joins the class of the entity it was copied from.
 void DockingPanes::AddEntityBeside(const DbObjectId& entity, const DbObjectId& beside) {

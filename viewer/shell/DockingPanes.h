@@ -13,6 +13,10 @@
 #include <vector>
 
 class CClassView;
+class CComponentView;
+class CPropertiesWnd;
+class CRkRoamView;
+class CrkBimViewPointView;
 class CFieldscopeBaseCtrl;
 class QMainWindow;
 class QWidget;
@@ -59,8 +63,12 @@ public:
     // The pane of a kind as a widget and as a receiver of entity sets.
     QWidget* PaneWidget(Kind kind) const { return m_widgets[kind]; }
     CFieldscopeBaseCtrl* Pane(Kind kind) const { return m_widgets[kind] ? m_clients[kind] : nullptr; }
-    // The classification pane, when the program has it.
+    // The panes of each kind, when the program has them.
     CClassView* ClassPane() const;
+    CComponentView* ComponentPane() const;
+    CPropertiesWnd* PropertiesPane() const;
+    CrkBimViewPointView* ViewPointPane() const;
+    CRkRoamView* RoamPane() const;
     // Shows a hidden pane, hides a shown one (a pane tabbed behind another
     // counts as shown); false when the kind has no pane.
     bool Toggle(Kind kind);

@@ -221,6 +221,28 @@ TEST_F(PropertyGridTest, TheOwnerMayEmptyTheGridWhileItHearsOfAChange) {
     EXPECT_EQ(grid.tree()->topLevelItemCount(), 0);
 }
 
+TEST_F(PropertyGridTest, ASingleRowCanBeDeleted) {
+    EXPECT_TRUE(grid.deleteProperty(count));
+    ASSERT_EQ(grid.property(1)->subItemCount(), 3);
+    EXPECT_EQ(grid.property(1)->subItem(1), scale);
+    EXPECT_EQ(grid.tree()->topLevelItem(1)->childCount(), 3);
+    EXPECT_EQ(grid.findItemByName(QStringLiteral("数量")), nullptr);
+    // A group goes with its items; rows of no grid, or gone, are refused.
+    EXPECT_TRUE(grid.deleteProperty(grid.property(0)));
+    EXPECT_EQ(grid.propertyCount(), 1);
+    EXPECT_EQ(grid.tree()->topLevelItemCount(), 1);
+    PropertyGridProperty loose(QStringLiteral("x"), 1);
+    EXPECT_FALSE(grid.deleteProperty(&loose));
+    EXPECT_FALSE(grid.deleteProperty(nullptr));
+    // The row a notice is about lives until the notice returns.
+    grid.setChangeHandler([this](PropertyGridProperty& p) {
+        EXPECT_TRUE(grid.deleteProperty(&p));
+        EXPECT_EQ(p.name(), QStringLiteral("贴图"));
+    });
+    EXPECT_TRUE(grid.clickButton(*swatch));
+    EXPECT_EQ(grid.property(0)->subItemCount(), 2);
+}
+
 TEST_F(PropertyGridTest, TheColourItemOffersTheAutomaticAndTheFullColourChoice) {
     auto* color = static_cast<PropertyGridColorProperty*>(grid.property(1)->addSubItem(
         std::make_unique<PropertyGridColorProperty>(QStringLiteral("颜色"), 0x0000FFu, QStringLiteral("材质的颜色"))));

@@ -3,12 +3,17 @@
 #include "viewer/shell/DockingPanes.h"
 
 #include "viewer/panes/CClassView.h"
+#include "viewer/panes/CComponentView.h"
 #include "viewer/panes/CFieldscopeBaseCtrl.h"
+#include "viewer/panes/CPropertiesWnd.h"
+#include "viewer/panes/CRkRoamView.h"
+#include "viewer/panes/CrkBimViewPointView.h"
 
 #include "platform/ui/ControlId.h"
 #include "platform/ui/UiApplication.h"
 
 #include <QMainWindow>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -154,25 +159,51 @@ TEST_F(DockingPanesTest, TheFrameHandsTheSetsToThePanesInTheRelaysOrder) {
 TEST_F(DockingPanesTest, TheProgramsPanesAreTheOnesThatExist) {
     DockingPanes panes(&mWindow);
     ASSERT_NE(panes.ClassPane(), nullptr);
+    ASSERT_NE(panes.ComponentPane(), nullptr);
+    ASSERT_NE(panes.PropertiesPane(), nullptr);
+    ASSERT_NE(panes.ViewPointPane(), nullptr);
+    ASSERT_NE(panes.RoamPane(), nullptr);
     EXPECT_EQ(panes.classView(), static_cast<CFieldscopeBaseCtrl*>(panes.ClassPane()));
-    for (DockingPanes::Kind kind : {DockingPanes::ComponentList, DockingPanes::Properties, DockingPanes::Viewpoints,
-                                    DockingPanes::Roaming}) {
-        EXPECT_EQ(panes.Dock(kind), nullptr) << kFakePaneNames[kind];
-        EXPECT_EQ(panes.Pane(kind), nullptr);
-        EXPECT_FALSE(panes.Toggle(kind));
+    EXPECT_EQ(panes.componentView(), static_cast<CFieldscopeBaseCtrl*>(panes.ComponentPane()));
+    EXPECT_EQ(panes.propertiesWnd(), static_cast<CFieldscopeBaseCtrl*>(panes.PropertiesPane()));
+    EXPECT_EQ(panes.viewPointView(), static_cast<CFieldscopeBaseCtrl*>(panes.ViewPointPane()));
+    EXPECT_EQ(panes.roamView(), static_cast<CFieldscopeBaseCtrl*>(panes.RoamPane()));
+    for (int kind = 0; kind < DockingPanes::KindCount; ++kind) {
+        ASSERT_NE(panes.Dock(DockingPanes::Kind(kind)), nullptr) << kFakePaneNames[kind];
+        EXPECT_EQ(panes.Dock(DockingPanes::Kind(kind))->widget(), panes.PaneWidget(DockingPanes::Kind(kind)));
     }
-    // Frame messages reach the class tree; a reset empties it.
+    mWindow.show();
+
+    // Frame messages reach their panes; a reset empties them all.
     panes.LoadClassificationUnderRoot(
         L"<?xml version=\"1.0\" encoding=\"utf-8\"?><Project><Item Name=\"墙\" ID=\"1\"/></Project>", 0, kModelRoot);
     ASSERT_NE(panes.ClassPane()->ModelRoot(), nullptr);
     EXPECT_EQ(panes.ClassPane()->ClassTree().topLevelItemCount(), 1);
+    panes.LoadViewpointsXml(L"<exchange><viewpoints><view id=\"v1\" name=\"入口\" type=\"0\"/></viewpoints></exchange>");
+    ASSERT_EQ(panes.ViewPointPane()->Tree().topLevelItemCount(), 1);
+    EXPECT_EQ(panes.ViewPointPane()->Tree().topLevelItem(0)->text(0), QStringLiteral("入口"));
+    panes.LoadRoamXml(L"<exchange><Roams><roam name=\"北门\" id=\"r\" data=\"\" remarks=\"\"/></Roams></exchange>");
+    EXPECT_EQ(panes.RoamPane()->RowCount(), 1);
+    HvDbObjectIdArray unopened;
+    unopened.append(DbObjectId());
+    panes.ComponentPane()->FillList(unopened);
+    panes.ComponentPane()->List().topLevelItem(0)->setSelected(true);
+    std::wstring name = L"old";
+    EXPECT_TRUE(panes.SelectedComponentName(name));
+    EXPECT_EQ(name, L"");
     panes.ResetPanes();
     EXPECT_EQ(panes.ClassPane()->ModelRoot(), nullptr);
     EXPECT_EQ(panes.ClassPane()->ClassTree().topLevelItemCount(), 0);
-    // The edit flag of the class tree follows the frame; it starts off.
+    EXPECT_EQ(panes.ViewPointPane()->Tree().topLevelItemCount(), 0);
+    EXPECT_EQ(panes.RoamPane()->RowCount(), 0);
+    EXPECT_EQ(panes.ComponentPane()->List().topLevelItemCount(), 0);
+    EXPECT_FALSE(panes.SelectedComponentName(name));
+    // The edit flags of the class tree and the component list follow the frame; they start off.
     EXPECT_EQ(panes.ClassPane()->ClassTree().m_bStructureEditing, 0);
+    EXPECT_EQ(panes.ComponentPane()->List().m_bDragEnabled, 0);
     panes.SetEditFlags(true);
     EXPECT_EQ(panes.ClassPane()->ClassTree().m_bStructureEditing, 1);
+    EXPECT_EQ(panes.ComponentPane()->List().m_bDragEnabled, 1);
 }
 
 TEST_F(DockingPanesTest, ThePanesGoWithTheWindowOrBeforeIt) {

@@ -134,26 +134,30 @@ TEST_F(StrataviewAppTest, TheFrameDocksItsPanesAndTheClassTreeGetsTheSamplesClas
     for (const SampleProjectEntity& entity : sampleProjectEntities())
         EXPECT_TRUE(branchHoldsText(root, entity.group)) << platform::wideToUtf8(entity.group);
 
-    // The toggles tick while their pane is shown; a pane the program lacks has a greyed toggle.
+    // The toggles tick while their pane is shown; the roaming list shows only while roaming.
     platform::ui::RibbonBar* ribbon = frame().ribbonBar();
     auto toggle = [ribbon](int id) { return ribbon->findElementsById(id).front(); };
-    EXPECT_TRUE(toggle(32791)->enabled);
-    EXPECT_TRUE(toggle(32791)->checked);
-    for (int id : {32792, 32793, 139, 33033}) {
-        EXPECT_FALSE(toggle(id)->enabled) << id;
-        EXPECT_FALSE(toggle(id)->checked) << id;
+    for (int id : {32791, 32792, 32793, 139}) {
+        EXPECT_TRUE(toggle(id)->enabled) << id;
+        EXPECT_TRUE(toggle(id)->checked) << id;
     }
+    EXPECT_TRUE(toggle(33033)->enabled);
+    EXPECT_FALSE(toggle(33033)->checked);
     EXPECT_TRUE(frame().OnCommand(32791));
     EXPECT_TRUE(classDock->isHidden());
     EXPECT_FALSE(toggle(32791)->checked);
-    // F6 and Shift+F6 go round the view and the shown panes.
-    EXPECT_EQ(frame().MoveToPane(true), static_cast<QWidget*>(mApp->view()));
     EXPECT_TRUE(frame().OnCommand(32791));
     EXPECT_FALSE(classDock->isHidden());
     EXPECT_TRUE(toggle(32791)->checked);
-    EXPECT_EQ(frame().MoveToPane(true), static_cast<QWidget*>(classes));
-    EXPECT_EQ(frame().MoveToPane(true), static_cast<QWidget*>(mApp->view()));
-    EXPECT_EQ(frame().MoveToPane(false), static_cast<QWidget*>(classes));
+    // F6 and Shift+F6 go round the view and the shown panes.
+    QWidget* view = mApp->view();
+    for (int step = 0; step < 6 && frame().MoveToPane(true) != view; ++step) {
+    }
+    const std::vector<QWidget*> round = {classes, panes->PaneWidget(DockingPanes::ComponentList),
+                                         panes->PaneWidget(DockingPanes::Properties),
+                                         panes->PaneWidget(DockingPanes::Viewpoints), view};
+    for (QWidget* expected : round) EXPECT_EQ(frame().MoveToPane(true), expected);
+    EXPECT_EQ(frame().MoveToPane(false), panes->PaneWidget(DockingPanes::Viewpoints));
     EXPECT_TRUE(frame().OnCommand(57680));
 
     // A set relayed by the view reaches the class tree: it selects the class of the entity.

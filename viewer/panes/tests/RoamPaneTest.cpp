@@ -1,0 +1,228 @@
+// The roam pane: keeping a recording, default names and row numbers, the
+// stored exchange XML and its reading, playing a roam through the view,
+// editing, deleting and importing roams, and the menu.
+#include "PaneTestSupport.h"
+#include "platform/os/tests/TestFolder.h"
+
+#include "platform/os/TextCodec.h"
+#include "viewer/common/TextRecords.h"
+#include "viewer/panes/CRkBimRoamInfoDlg.h"
+#include "viewer/panes/CRkRoamView.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Texts = std::vector<std::wstring>;
+
+class RoamPaneTest : public PaneTest {
+protected:
+    void SetUp() override {
+        PaneTest::SetUp();
+        pane = std::make_unique<CRkRoamView>();
+        pane->graphicsView = [this] { return view.get(); };
+        pane->SetRoamFolder(folder / "roam");
+        fs::create_directories(folder / "roam");
+    }
+    void TearDown() override {
+        pane.reset();
+        PaneTest::TearDown();
+    }
+    // A recording file with the lines of `text`.
+    fs::path recording(const std::string& text) {
+        const fs::path path = folder / "roam" / "RoamDefault.path";
+        writeTestFile(path, text);
+        return path;
+    }
+    // Keeps a recording under the default name (Yes, then OK).
+    void keep(const std::string& text = "1 2 3\n4 5 6") {
+        prompts->queueAnswer(platform::IDYES);
+        dialogs->queueAnswer(platform::IDOK);
+        pane->SaveRecordedRoam(recording(text));
+    }
+    Texts column(int column) {
+        Texts texts;
+        for (int row = 0; row < pane->RowCount(); ++row)
+            texts.push_back(pane->List().topLevelItem(row)->text(column).toStdWString());
+        return texts;
+    }
+    void select(int row) {
+        pane->List().clearSelection();
+        if (row >= 0) pane->List().topLevelItem(row)->setSelected(true);
+    }
+    std::wstring stored() { return ReadXrecordText(kViewerDictionary, kRoamXrecord); }
+
+    TestFolder folder;
+    std::unique_ptr<CRkRoamView> pane;
+};
+
+TEST_F(RoamPaneTest, KeptRecordingsTakeFreeNamesAndNumbersAreNotReused) {
+    keep();
+    keep();
+    EXPECT_EQ(column(1), (Texts{L"漫游", L"漫游(1)"}));
+    select(0);
+    pane->OnDeleteRoam();
+    keep();
+    EXPECT_EQ(column(1), (Texts{L"漫游(1)", L"漫游"}));
+    EXPECT_EQ(column(0), (Texts{L"2", L"2"}));
+    EXPECT_EQ(prompts->messageBoxes().at(0).text, L"您是否需要保存本次漫游数据？");
+    EXPECT_EQ(prompts->messageBoxes().at(0).caption, L"提示");
+    EXPECT_EQ(prompts->messageBoxes().at(0).flags, platform::MB_YESNO);
+}
+
+TEST_F(RoamPaneTest, TheAnswersDecideWhatHappensToARecording) {
+    // No: the file goes, nothing is added.
+    prompts->queueAnswer(platform::IDNO);
+    pane->SaveRecordedRoam(recording("1 2"));
+    EXPECT_FALSE(fs::exists(folder / "roam" / "RoamDefault.path"));
+    // Yes, then Cancel: the file stays, nothing is added or stored.
+    prompts->queueAnswer(platform::IDYES);
+    dialogs->queueAnswer(platform::IDCANCEL);
+    pane->SaveRecordedRoam(recording("1 2"));
+    EXPECT_TRUE(fs::exists(folder / "roam" / "RoamDefault.path"));
+    EXPECT_EQ(pane->RowCount(), 0);
+    EXPECT_TRUE(stored().empty());
+    // Yes, then a name and remarks and OK: a row with the path text, stored.
+    prompts->queueAnswer(platform::IDYES);
+    dialogs->queueAction([](QDialog& shown) {
+        auto& dialog = static_cast<CRkBimRoamInfoDlg&>(shown);
+        EXPECT_EQ(dialog.itemText(CRkBimRoamInfoDlg::kNameId).toStdWString(), L"漫游");
+        static_cast<QLineEdit*>(dialog.item(CRkBimRoamInfoDlg::kNameId))->setText(QStringLiteral("北门"));
+        static_cast<QLineEdit*>(dialog.item(CRkBimRoamInfoDlg::kRemarksId))->setText(QStringLiteral("入口"));
+        platform::ui::clickItem(dialog, platform::IDOK);
+    });
+    pane->SaveRecordedRoam(recording("1 2\n3 4"));
+    ASSERT_EQ(pane->RowCount(), 1);
+    EXPECT_EQ(column(0), (Texts{L"1"}));
+    EXPECT_EQ(column(1), (Texts{L"北门"}));
+    EXPECT_EQ(column(2), (Texts{L"入口"}));
+    EXPECT_EQ(pane->RecordOf(0)->GetPathData(), L" 1 2 3 4");
+    EXPECT_EQ(stored(), pane->BuildExchangeXml());
+    EXPECT_NE(stored().find(L"北门"), std::wstring::npos);
+}
+
+TEST_F(RoamPaneTest, PlayingWritesThePathFileAndWalksAlongIt) {
+    keep("1 2\n3 4");
+    bool categoryShown = false;
+    pane->showRoamCategory = [&] { categoryShown = true; };
+    takeCommands();
+    pane->OnPlayItem(0);
+    const fs::path file = folder / "roam" / platform::wideToUtf8(pane->RecordOf(0)->GetId());
+    EXPECT_EQ(readTestFile(file), " 1 2 3 4");
+    EXPECT_TRUE(categoryShown);
+    ASSERT_EQ(view->walkPaths, (std::vector<std::string>{file.string()}));
+    EXPECT_EQ(view->commandsBeforeWalkPath, (Texts{L"ModeEngageRotate"}));
+    EXPECT_EQ(takeCommands(), (Texts{L"ModeEngageRotate", L"Mode_3DWALKBYPATH"}));
+
+    // The menu's play command plays the first selected row.
+    select(0);
+    pane->OnCommand(ID_ROAM_PLAY);
+    EXPECT_EQ(view->walkPaths.size(), 2u);
+}
+
+TEST_F(RoamPaneTest, RoamsWithoutAPathOrWithAnIdThatIsNoGuidDoNotPlay) {
+    pane->LoadFromXml(L"<exchange><Roams><roam name=\"空\" id=\"11111111-1111-1111-1111-111111111111\" data=\"\" remarks=\"\"/>"
+                      L"<roam name=\"坏\" id=\"../outside\" data=\" 1 2\" remarks=\"\"/></Roams></exchange>");
+    ASSERT_EQ(pane->RowCount(), 2);
+    takeCommands();
+    pane->OnPlayItem(0);
+    pane->OnPlayItem(1);
+    pane->OnPlayItem(7);
+    EXPECT_TRUE(takeCommands().empty());
+    EXPECT_TRUE(view->walkPaths.empty());
+    EXPECT_TRUE(fs::is_empty(folder / "roam"));
+    EXPECT_FALSE(fs::exists(folder / "outside"));
+    EXPECT_TRUE(pane->GetItemRoam(-1).empty());
+
+    // Without a roam folder nothing is written anywhere.
+    pane->LoadFromXml(L"<exchange><Roams><roam name=\"r\" id=\"11111111-1111-1111-1111-111111111111\" data=\" 1\"/>"
+                      L"</Roams></exchange>");
+    pane->SetRoamFolder({});
+    pane->OnPlayItem(0);
+    EXPECT_TRUE(view->walkPaths.empty());
+    EXPECT_FALSE(fs::exists("11111111-1111-1111-1111-111111111111"));
+}
+
+TEST_F(RoamPaneTest, TheExchangeXmlReadsBackToTheSameRoams) {
+    keep("1 2");
+    keep("3 4");
+    keep("5 6");
+    select(1);
+    pane->OnDeleteRoam();
+    const std::wstring xml = pane->BuildExchangeXml();
+    std::vector<Texts> before;
+    for (int row = 0; row < pane->RowCount(); ++row) {
+        const RoamPathData* r = pane->RecordOf(row);
+        before.push_back({r->GetName(), r->GetId(), r->GetPathData(), r->GetRemarks()});
+    }
+    pane->LoadFromXml(xml);
+    std::vector<Texts> after;
+    for (int row = 0; row < pane->RowCount(); ++row) {
+        const RoamPathData* r = pane->RecordOf(row);
+        after.push_back({r->GetName(), r->GetId(), r->GetPathData(), r->GetRemarks()});
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(column(0), (Texts{L"1", L"2"}));
+
+    // Roams without a name are dropped; a text that does not parse empties the list.
+    pane->LoadFromXml(L"<exchange><Roams><roam name=\"\" id=\"x\"/><roam name=\"r\"/></Roams></exchange>");
+    EXPECT_EQ(column(1), (Texts{L"r"}));
+    pane->LoadFromXml(L"<exchange><Roams>");
+    EXPECT_EQ(pane->RowCount(), 0);
+}
+
+TEST_F(RoamPaneTest, ModifyingTakesTheDialogsTextsAndStoresEitherWay) {
+    keep();
+    select(0);
+    dialogs->queueAction([](QDialog& shown) {
+        auto& dialog = static_cast<CRkBimRoamInfoDlg&>(shown);
+        static_cast<QLineEdit*>(dialog.item(CRkBimRoamInfoDlg::kRemarksId))->setText(QStringLiteral("改"));
+        platform::ui::clickItem(dialog, platform::IDOK);
+    });
+    pane->OnCommand(ID_ROAM_MODIFY);
+    EXPECT_EQ(column(2), (Texts{L"改"}));
+    EXPECT_EQ(pane->RecordOf(0)->GetRemarks(), L"改");
+    WriteXrecordText(L"marker", kViewerDictionary, kRoamXrecord);
+    dialogs->queueAnswer(platform::IDCANCEL);
+    pane->OnCommand(ID_ROAM_MODIFY);
+    EXPECT_EQ(column(2), (Texts{L"改"}));
+    EXPECT_EQ(stored(), pane->BuildExchangeXml());
+}
+
+TEST_F(RoamPaneTest, ImportAddsTheRoamsOfAnExchangeFile) {
+    keep();
+    writeTestFile(folder / "roams.xml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?><exchange><Roams><roam name=\"导入\" "
+                  "id=\"22222222-2222-2222-2222-222222222222\" data=\" 7 8\" remarks=\"r\"/></Roams></exchange>");
+    writeTestFile(folder / "broken.xml", "<exchange><Roams>");
+    prompts->queueFileName((folder / "roams.xml").wstring());
+    pane->OnCommand(ID_ROAM_IMPORT);
+    EXPECT_EQ(column(1), (Texts{L"漫游", L"导入"}));
+    EXPECT_EQ(column(0), (Texts{L"1", L"2"}));
+    EXPECT_EQ(prompts->fileDialogs().back().title, L"导入漫游数据文件");
+    prompts->queueFileName((folder / "broken.xml").wstring());
+    pane->OnCommand(ID_ROAM_IMPORT);
+    EXPECT_EQ(pane->RowCount(), 2);
+    EXPECT_EQ(stored(), pane->BuildExchangeXml());
+}
+
+TEST_F(RoamPaneTest, BesideTheRowsTheMenuOffersOnlyImport) {
+    keep();
+    pane->resize(400, 300);
+    pane->show();
+    QTreeWidget& list = pane->List();
+    pane->ShowContextMenu(list.viewport()->mapToGlobal(QPoint(5, list.viewport()->height() - 5)));
+    pane->ShowContextMenu(list.viewport()->mapToGlobal(list.visualItemRect(list.topLevelItem(0)).center()));
+    ASSERT_EQ(menus->shown().size(), 2u);
+    ASSERT_EQ(menus->shown()[0].items.size(), 1u);
+    EXPECT_EQ(menus->shown()[0].items[0].commandId, ID_ROAM_IMPORT);
+    EXPECT_EQ(menus->shown()[0].items[0].text, L"导入");
+    EXPECT_EQ(menus->shown()[1].items.size(), 5u);
+}
+
+}  // namespace
