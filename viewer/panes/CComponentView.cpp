@@ -182,6 +182,8 @@ void CComponentView::FillList(const HvDbObjectIdArray& ids) {
     m_pList->setUpdatesEnabled(true);
 }
 
+void CComponentView::DeleteAllItems() { m_pList->clear(); }
+
 void CComponentView::RefreshSelectedRows() {
     for (int row = 0; row < m_pList->topLevelItemCount(); ++row)
         if (m_pList->topLevelItem(row)->isSelected()) SetRowTexts(row);

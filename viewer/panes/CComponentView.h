@@ -95,6 +95,10 @@ public:
     CComponentViewList& List() const { return *m_pList; }
     QToolBar& ToolBar() const { return *m_pToolBar; }
     const HvDbObjectIdArray& Ids() const { return m_ids; }
+    // The listed ids, for the frame's delete command, which empties them.
+    HvDbObjectIdArray& IdSet() { return m_ids; }
+    // Removes every row; the id set is left to the caller.
+    void DeleteAllItems();
 
     // The frame's and view's handling of the menus' commands.
     std::function<void(int commandId)> onViewCommand;

@@ -202,3 +202,12 @@ void DockingPanes::ReloadProjectTree(const std::wstring& path) {
 
 // The importers apply what they read to the drawing's entities.
 void DockingPanes::ImportEntityProperties(const std::wstring& path) { ::ImportEntityProperties(path); }
+
+HvDbObjectIdArray* DockingPanes::ComponentIdSet() {
+    CComponentView* components = ComponentPane();
+    return components ? &components->IdSet() : nullptr;
+}
+
+void DockingPanes::DeleteAllComponentItems() {
+    if (CComponentView* components = ComponentPane()) components->DeleteAllItems();
+}

@@ -99,6 +99,8 @@ public:
     void AddEntityBeside(const DbObjectId& entity, const DbObjectId& beside) override;
     void ShowAllItems() override;
     bool SelectedComponentName(std::wstring& name) override;
+    HvDbObjectIdArray* ComponentIdSet() override;
+    void DeleteAllComponentItems() override;
     CClassView* classTree() override { return ClassPane(); }
     void DetachEntities(const HvDbObjectIdArray& ids) override;
     void ReloadProjectTree(const std::wstring& path) override;

@@ -191,6 +191,13 @@ TEST_F(DockingPanesTest, TheProgramsPanesAreTheOnesThatExist) {
     std::wstring name = L"old";
     EXPECT_TRUE(panes.SelectedComponentName(name));
     EXPECT_EQ(name, L"");
+    // The delete command reaches the listed set and the rows.
+    ASSERT_EQ(panes.ComponentIdSet(), &panes.ComponentPane()->IdSet());
+    EXPECT_EQ(panes.ComponentIdSet()->length(), 1);
+    panes.DeleteAllComponentItems();
+    EXPECT_EQ(panes.ComponentPane()->List().topLevelItemCount(), 0);
+    panes.ComponentPane()->FillList(unopened);
+    panes.ComponentPane()->List().topLevelItem(0)->setSelected(true);
     panes.ResetPanes();
     EXPECT_EQ(panes.ClassPane()->ModelRoot(), nullptr);
     EXPECT_EQ(panes.ClassPane()->ClassTree().topLevelItemCount(), 0);
