@@ -136,6 +136,9 @@ void DockingPanes::LoadRoamXml(const std::wstring&) {}
 void DockingPanes::ImportEntityProperties(const std::wstring&) {}
 void DockingPanes::StoreViewpoints() {}
 bool DockingPanes::SelectedComponentName(std::wstring&) { return false; }
+void DockingPanes::AddViewpoint() {}
+void DockingPanes::SaveRecordedRoam(const std::wstring&) {}
+std::optional<RoamPathData> DockingPanes::SelectedRoam() { return std::nullopt; }
 
 // A copy joins the class of the entity it was copied from.
 void DockingPanes::AddEntityBeside(const DbObjectId& entity, const DbObjectId& beside) {

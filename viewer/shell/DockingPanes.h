@@ -91,6 +91,9 @@ public:
     void AddEntityBeside(const DbObjectId& entity, const DbObjectId& beside) override;
     void ShowAllItems() override;
     bool SelectedComponentName(std::wstring& name) override;
+    void AddViewpoint() override;
+    void SaveRecordedRoam(const std::wstring& path) override;
+    std::optional<RoamPathData> SelectedRoam() override;
 
 private:
     void MakeDock(QMainWindow* window, Kind kind, const PaneMaker& maker);

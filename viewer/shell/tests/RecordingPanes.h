@@ -68,6 +68,12 @@ public:
         name = *componentName;
         return true;
     }
+    void AddViewpoint() override { calls.push_back(L"add viewpoint"); }
+    void SaveRecordedRoam(const std::wstring& path) override { calls.push_back(L"save roam " + path); }
+    std::optional<RoamPathData> SelectedRoam() override {
+        calls.push_back(L"selected roam");
+        return selectedRoam;
+    }
 
     std::vector<std::wstring> calls;
     std::wstring projectXml;
@@ -76,4 +82,6 @@ public:
     std::vector<std::pair<DbObjectId, DbObjectId>> besides;
     // The name SelectedComponentName answers; none: no row selected.
     std::optional<std::wstring> componentName;
+    // The roam SelectedRoam answers; none: no row selected.
+    std::optional<RoamPathData> selectedRoam;
 };
