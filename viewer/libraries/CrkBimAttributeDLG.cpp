@@ -1,9 +1,9 @@
 #include "viewer/libraries/CrkBimAttributeDLG.h"
 
 #include "viewer/common/FileUtilities.h"
-#include "viewer/common/StretchImage.h"
 #include "viewer/libraries/CrkChartlet.h"
 #include "viewer/libraries/LibraryFolders.h"
+#include "viewer/libraries/MaterialThumbnails.h"
 
 #include "platform/os/DecimalText.h"
 #include "platform/os/Prompt.h"
@@ -15,11 +15,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QMouseEvent>
-#include <QPixmap>
 
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 using platform::ui::PropertyGrid;
@@ -28,45 +25,8 @@ using platform::ui::PropertyGridProperty;
 
 namespace {
 
-constexpr int kThumbnailSize = 96;
 constexpr int kMaterialKeyRole = Qt::UserRole + 1;
 const wchar_t* const kMaterialCaption = L"BIM材质窗口";
-
-// The list of thumbnails: left and right presses go to the dialog with the
-// row hit (-1 for empty space).
-class MaterialThumbnailList : public QListWidget {
-public:
-    std::function<void(int row, Qt::MouseButton button)> m_onPress;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        QListWidget::mousePressEvent(event);
-        const QModelIndex hit = indexAt(event->position().toPoint());
-        if (m_onPress) m_onPress(hit.isValid() ? hit.row() : -1, event->button());
-    }
-};
-
-// A thumbnail of the picture: stretched to 96 by 96; null when it cannot be
-// loaded or scaled.
-QPixmap materialThumbnail(const std::wstring& picturePath) {
-    if (picturePath.empty()) return {};
-    QImage scaled;
-    if (!StretchImage(QImage(QString::fromStdWString(picturePath)), scaled, kThumbnailSize, kThumbnailSize)) return {};
-    return QPixmap::fromImage(scaled);
-}
-
-QPixmap blankThumbnail() {
-    QPixmap blank(kThumbnailSize, kThumbnailSize);
-    blank.fill(Qt::white);
-    return blank;
-}
-
-bool libraryNamesPicture(const Json::Value& root, const std::string& picture) {
-    for (const Json::Value& material : root) {
-        if (LibraryString(material, LibraryPictureMember()) == picture) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -90,11 +50,6 @@ CrkBimAttributeDLG::CrkBimAttributeDLG(int mode, QWidget* parent)
     addControl<QGroupBox>(0, mapDialogRect({222, 12, 222 + 186, 12 + 228}), QStringLiteral("属性"));
     addControl<QGroupBox>(0, mapDialogRect({0, 12, 216, 12 + 228}), QStringLiteral("材质"));
     auto* list = addControl<MaterialThumbnailList>(kListId, mapDialogRect({6, 23, 6 + 204, 23 + 216}));
-    list->setViewMode(QListView::IconMode);
-    list->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
-    list->setMovement(QListView::Static);
-    list->setResizeMode(QListView::Adjust);
-    list->setContextMenuPolicy(Qt::PreventContextMenu);
     list->m_onPress = [this](int row, Qt::MouseButton button) {
         if (button == Qt::LeftButton) OnListClick(row);
         if (button == Qt::RightButton) OnListRightClick(row);
@@ -136,10 +91,10 @@ void CrkBimAttributeDLG::BuildList() {
         const std::wstring picture = LibraryText(*it, LibraryPictureMember());
         QPixmap thumbnail;
         if (!picture.empty()) {
-            thumbnail = materialThumbnail(PicturePathIn(ProgramPictureFolder(), picture));
+            thumbnail = MaterialThumbnail(PicturePathIn(ProgramPictureFolder(), picture));
             if (thumbnail.isNull()) pictureFailed = true;
         }
-        if (thumbnail.isNull()) thumbnail = blankThumbnail();
+        if (thumbnail.isNull()) thumbnail = BlankMaterialThumbnail();
         auto* item = new QListWidgetItem(QIcon(thumbnail),
                                          QString::fromStdWString(LibraryText(*it, LibraryNameMember())), m_list);
         const std::string key = it.name();
@@ -287,9 +242,9 @@ void CrkBimAttributeDLG::RemoveUnusedPictures() {
     for (const std::wstring& picture : m_deletedPictures) {
         if (picture == kDefaultPictureName || !IsBarePictureName(picture)) continue;
         const std::string bytes = WideToAnsiString(picture);
-        if (libraryNamesPicture(m_library.root(), bytes)) continue;
+        if (LibraryNamesPicture(m_library.root(), bytes)) continue;
         // A physical material file that cannot be read may name it.
-        if (physical.state() == LibraryJsonFile::State::Invalid || libraryNamesPicture(physical.root(), bytes)) continue;
+        if (physical.state() == LibraryJsonFile::State::Invalid || LibraryNamesPicture(physical.root(), bytes)) continue;
         DeleteFileNoConfirm(PicturePathIn(ProgramPictureFolder(), picture));
     }
     m_deletedPictures.clear();

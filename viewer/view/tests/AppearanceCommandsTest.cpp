@@ -5,6 +5,8 @@
 
 #include "viewer/libraries/CrkBimAttributeDLG.h"
 #include "viewer/libraries/CrkBimTypeDLG.h"
+#include "viewer/libraries/CrkMaterialManagerDlg.h"
+#include "viewer/libraries/MaterialThumbnails.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
 
@@ -197,6 +199,43 @@ TEST_F(AppearanceCommands, TheTypeCodeIsStoredAsTheViewersTypeCodeAndCancelStill
     run(32976);
     for (const DbObjectId& id : {a, b}) EXPECT_EQ(xdataText(id, L"类型代码"), L"010101");
     EXPECT_EQ(panes.properties.sets, std::vector<Set>(2, Set{2, ES_PROPERTIES, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppearanceCommands, TheMaterialManagerPutsTheChosenPictureOnTheSelectedMeshesAndNamesItInEach) {
+    const std::filesystem::path materials = folder / "materials";
+    writePicture(materials / "Textures" / "1" / "Mats" / platform::wideToUtf8(L"砖.jpg"), Qt::red);
+    std::filesystem::create_directories(materials / "2.0");
+    writeTestFile(materials / "2.0" / "RkPhysicalMaterial.json",
+                  "{ \"P1\" : { \"ID\" : \"P1\", \"" + gbkText(L"名称") + "\" : \"" + gbkText(L"砖") + "\", \"" +
+                      gbkText(L"贴图") + "\" : \"" + gbkText(L"砖.jpg") + "\" } }\n");
+    const DbObjectId mesh = addMesh();
+    const DbObjectId box = addBox(RkGePoint(3, 0, 0), 1);
+    const DbObjectId other = addMesh();
+    select({mesh, box});
+    const auto chooseFirst = [](QDialog& shown) {
+        auto& dialog = static_cast<CrkMaterialManagerDlg&>(shown);
+        dialog.list()->setCurrentRow(0);
+        dialog.OnListClick(0);
+        platform::ui::clickItem(dialog, platform::IDOK);
+    };
+    dialogs->queueAction(chooseFirst);
+    run(33030);
+    EXPECT_EQ(meshPicture(mesh),
+              platform::utf8ToWide((materials / "Textures" / "1" / "Mats" / platform::wideToUtf8(L"砖.jpg")).string()));
+    for (const DbObjectId& id : {mesh, box}) EXPECT_EQ(xdataText(id, L"材质"), L"P1");
+    EXPECT_EQ(meshPicture(other), L"");
+    EXPECT_EQ(xdataText(other, L"材质"), L"");
+
+    // Cancel changes nothing.
+    select({other});
+    dialogs->queueAnswer(platform::IDCANCEL);
+    run(33030);
+    EXPECT_EQ(meshPicture(other), L"");
+    EXPECT_EQ(xdataText(other, L"材质"), L"");
 }
 
 }  // namespace
