@@ -3,7 +3,7 @@
 #include "viewer/common/FileUtilities.h"
 #include "viewer/libraries/CrkChartlet.h"
 #include "viewer/libraries/LibraryFolders.h"
-#include "viewer/libraries/MaterialThumbnails.h"
+#include "viewer/libraries/MaterialLists.h"
 
 #include "platform/os/DecimalText.h"
 #include "platform/os/Prompt.h"
@@ -25,7 +25,6 @@ using platform::ui::PropertyGridProperty;
 
 namespace {
 
-constexpr int kMaterialKeyRole = Qt::UserRole + 1;
 const wchar_t* const kMaterialCaption = L"BIM材质窗口";
 
 }  // namespace
@@ -76,31 +75,11 @@ bool CrkBimAttributeDLG::onInitDialog() {
     return true;
 }
 
-Json::Value* CrkBimAttributeDLG::selectedMaterial() {
-    if (m_selectedKey.empty()) return nullptr;
-    Json::Value& root = m_library.root();
-    if (!root.find(m_selectedKey.data(), m_selectedKey.data() + m_selectedKey.size())) return nullptr;
-    return &root[m_selectedKey];
-}
+Json::Value* CrkBimAttributeDLG::selectedMaterial() { return FindLibraryMaterial(m_library.root(), m_selectedKey); }
 
 void CrkBimAttributeDLG::BuildList() {
-    bool pictureFailed = false;
-    m_list->clear();
-    const Json::Value& root = m_library.root();
-    for (auto it = root.begin(); it != root.end(); ++it) {
-        const std::wstring picture = LibraryText(*it, LibraryPictureMember());
-        QPixmap thumbnail;
-        if (!picture.empty()) {
-            thumbnail = MaterialThumbnail(PicturePathIn(ProgramPictureFolder(), picture));
-            if (thumbnail.isNull()) pictureFailed = true;
-        }
-        if (thumbnail.isNull()) thumbnail = BlankMaterialThumbnail();
-        auto* item = new QListWidgetItem(QIcon(thumbnail),
-                                         QString::fromStdWString(LibraryText(*it, LibraryNameMember())), m_list);
-        const std::string key = it.name();
-        item->setData(kMaterialKeyRole, QByteArray(key.data(), qsizetype(key.size())));
-    }
-    if (pictureFailed) platform::messageBox(L"文件中贴图不符合要求", L"错误", platform::MB_OK, this);
+    if (!FillMaterialList(*m_list, m_library.root(), ProgramPictureFolder()))
+        platform::messageBox(L"文件中贴图不符合要求", L"错误", platform::MB_OK, this);
 }
 
 void CrkBimAttributeDLG::EmptyGrid() { m_grid->removeAll(); }
@@ -134,9 +113,7 @@ void CrkBimAttributeDLG::OnListClick(int index) {
         m_selectedKey.clear();
         return;
     }
-    QListWidgetItem* item = m_list->item(index);
-    const QByteArray key = item ? item->data(kMaterialKeyRole).toByteArray() : QByteArray();
-    m_selectedKey = key.toStdString();
+    m_selectedKey = MaterialKeyAt(*m_list, index);
     const Json::Value* material = selectedMaterial();
     if (!material) {
         m_selectedKey.clear();
@@ -147,8 +124,7 @@ void CrkBimAttributeDLG::OnListClick(int index) {
 }
 
 void CrkBimAttributeDLG::OnListRightClick(int index) {
-    QListWidgetItem* item = index >= 0 ? m_list->item(index) : nullptr;
-    m_selectedKey = item ? item->data(kMaterialKeyRole).toByteArray().toStdString() : std::string();
+    m_selectedKey = MaterialKeyAt(*m_list, index);
     const bool hit = selectedMaterial() != nullptr;
     if (!hit) m_selectedKey.clear();
     m_menu.enableByCommand(kAddCommand, !hit);
@@ -196,21 +172,13 @@ void CrkBimAttributeDLG::DeleteSelectedMaterial() {
 
 void CrkBimAttributeDLG::OnPropertyChanged(PropertyGridProperty& property) {
     if (Json::Value* material = selectedMaterial()) {
-        const QString name = property.name();
-        if (name == QStringLiteral("名称")) {
-            (*material)[LibraryNameMember()] = WideToAnsiString(property.value().toString().toStdWString());
+        if (StoreMaterialChange(*material, property)) {
             m_modified = true;
-        } else if (name == QStringLiteral("颜色")) {
+        } else if (property.name() == QStringLiteral("颜色")) {
             const QColor color = platform::ui::qColorOf(static_cast<PropertyGridColorProperty&>(property).color());
             char text[40];
             std::snprintf(text, sizeof text, "%d,%d,%d", color.red(), color.green(), color.blue());
             (*material)[LibraryColorMember()] = text;
-            m_modified = true;
-        } else if (name == QStringLiteral("贴图")) {
-            std::wstring picture = property.value().toString().toStdWString();
-            if (picture.empty()) picture = kDefaultPictureName;
-            (*material)[LibraryPictureMember()] = WideToAnsiString(picture);
-            static_cast<CrkChartlet&>(property).setPictureName(picture);
             m_modified = true;
         }
     }
@@ -238,15 +206,7 @@ void CrkBimAttributeDLG::onOK() {
 }
 
 void CrkBimAttributeDLG::RemoveUnusedPictures() {
-    const LibraryJsonFile physical(PhysicalMaterialFilePath());
-    for (const std::wstring& picture : m_deletedPictures) {
-        if (picture == kDefaultPictureName || !IsBarePictureName(picture)) continue;
-        const std::string bytes = WideToAnsiString(picture);
-        if (LibraryNamesPicture(m_library.root(), bytes)) continue;
-        // A physical material file that cannot be read may name it.
-        if (physical.state() == LibraryJsonFile::State::Invalid || LibraryNamesPicture(physical.root(), bytes)) continue;
-        DeleteFileNoConfirm(PicturePathIn(ProgramPictureFolder(), picture));
-    }
+    RemoveUnnamedPictures(m_deletedPictures, m_library.root(), PhysicalMaterialFilePath(), ProgramPictureFolder());
     m_deletedPictures.clear();
 }
 

@@ -4,7 +4,7 @@
 #include "viewer/libraries/CRkEditSearchCtrl.h"
 #include "viewer/libraries/CrkChartlet.h"
 #include "viewer/libraries/LibraryFolders.h"
-#include "viewer/libraries/MaterialThumbnails.h"
+#include "viewer/libraries/MaterialLists.h"
 
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
@@ -27,7 +27,6 @@ using platform::ui::PropertyGridProperty;
 
 namespace {
 
-constexpr int kPhysicalMaterialKeyRole = Qt::UserRole + 1;
 const wchar_t* const kPhysicalMaterialCaption = L"无效的材质";
 
 // Writes the picture at `source` into the shared picture folder under its
@@ -96,34 +95,11 @@ bool CrkMaterialManagerDlg::onInitDialog() {
     return true;
 }
 
-Json::Value* CrkMaterialManagerDlg::selectedMaterial() {
-    if (m_selectedKey.empty()) return nullptr;
-    Json::Value& root = m_library.root();
-    if (!root.find(m_selectedKey.data(), m_selectedKey.data() + m_selectedKey.size())) return nullptr;
-    return &root[m_selectedKey];
-}
+Json::Value* CrkMaterialManagerDlg::selectedMaterial() { return FindLibraryMaterial(m_library.root(), m_selectedKey); }
 
 void CrkMaterialManagerDlg::BuildList(const std::wstring& filter) {
-    bool pictureFailed = false;
-    m_list->clear();
-    const Json::Value& root = m_library.root();
-    for (auto it = root.begin(); it != root.end(); ++it) {
-        const std::wstring name = LibraryText(*it, LibraryNameMember());
-        if (name.find(filter) == std::wstring::npos) continue;
-        const std::wstring picture = LibraryText(*it, LibraryPictureMember());
-        QPixmap thumbnail;
-        // A material without a picture shows a blank thumbnail; a picture
-        // that is missing or unusable is reported once.
-        if (!picture.empty()) {
-            thumbnail = MaterialThumbnail(PicturePathIn(SharedPictureFolder(), picture));
-            if (thumbnail.isNull()) pictureFailed = true;
-        }
-        if (thumbnail.isNull()) thumbnail = BlankMaterialThumbnail();
-        auto* item = new QListWidgetItem(QIcon(thumbnail), QString::fromStdWString(name), m_list);
-        const std::string key = it.name();
-        item->setData(kPhysicalMaterialKeyRole, QByteArray(key.data(), qsizetype(key.size())));
-    }
-    if (pictureFailed) platform::messageBox(L"文件中贴图不符合要求", L"错误", platform::MB_OK, this);
+    if (!FillMaterialList(*m_list, m_library.root(), SharedPictureFolder(), filter))
+        platform::messageBox(L"文件中贴图不符合要求", L"错误", platform::MB_OK, this);
 }
 
 void CrkMaterialManagerDlg::EmptyGrid() { m_grid->removeAll(); }
@@ -150,8 +126,7 @@ void CrkMaterialManagerDlg::OnListClick(int index) {
         m_selectedKey.clear();
         return;
     }
-    QListWidgetItem* item = m_list->item(index);
-    m_selectedKey = item ? item->data(kPhysicalMaterialKeyRole).toByteArray().toStdString() : std::string();
+    m_selectedKey = MaterialKeyAt(*m_list, index);
     const Json::Value* material = selectedMaterial();
     if (!material) {
         m_selectedKey.clear();
@@ -164,8 +139,7 @@ void CrkMaterialManagerDlg::OnListClick(int index) {
 }
 
 void CrkMaterialManagerDlg::OnListRightClick(int index) {
-    QListWidgetItem* item = index >= 0 ? m_list->item(index) : nullptr;
-    m_selectedKey = item ? item->data(kPhysicalMaterialKeyRole).toByteArray().toStdString() : std::string();
+    m_selectedKey = MaterialKeyAt(*m_list, index);
     const bool hit = selectedMaterial() != nullptr;
     if (!hit) m_selectedKey.clear();
     m_menu.enableByCommand(kImportCommand, !hit);
@@ -233,19 +207,8 @@ void CrkMaterialManagerDlg::DeleteSelectedMaterial() {
 }
 
 void CrkMaterialManagerDlg::OnPropertyChanged(PropertyGridProperty& property) {
-    if (Json::Value* material = selectedMaterial()) {
-        const QString name = property.name();
-        if (name == QStringLiteral("名称")) {
-            (*material)[LibraryNameMember()] = WideToAnsiString(property.value().toString().toStdWString());
-            m_modified = true;
-        } else if (name == QStringLiteral("贴图")) {
-            std::wstring picture = property.value().toString().toStdWString();
-            if (picture.empty()) picture = kDefaultPictureName;
-            (*material)[LibraryPictureMember()] = WideToAnsiString(picture);
-            static_cast<CrkChartlet&>(property).setPictureName(picture);
-            m_modified = true;
-        }
-    }
+    Json::Value* material = selectedMaterial();
+    if (material && StoreMaterialChange(*material, property)) m_modified = true;
     BuildList({});
 }
 
@@ -270,14 +233,6 @@ void CrkMaterialManagerDlg::onOK() {
 }
 
 void CrkMaterialManagerDlg::RemoveUnusedPictures() {
-    const LibraryJsonFile materials(MaterialLibraryFilePath());
-    for (const std::wstring& picture : m_deletedPictures) {
-        if (picture == kDefaultPictureName || !IsBarePictureName(picture)) continue;
-        const std::string bytes = WideToAnsiString(picture);
-        if (LibraryNamesPicture(m_library.root(), bytes)) continue;
-        // A material library that cannot be read may name it.
-        if (materials.state() == LibraryJsonFile::State::Invalid || LibraryNamesPicture(materials.root(), bytes)) continue;
-        DeleteFileNoConfirm(PicturePathIn(SharedPictureFolder(), picture));
-    }
+    RemoveUnnamedPictures(m_deletedPictures, m_library.root(), MaterialLibraryFilePath(), SharedPictureFolder());
     m_deletedPictures.clear();
 }

@@ -2,7 +2,7 @@
 
 #include "viewer/libraries/CRkEditSearchCtrl.h"
 #include "viewer/libraries/LibraryJsonFile.h"
-#include "viewer/libraries/MaterialThumbnails.h"
+#include "viewer/libraries/MaterialLists.h"
 #include "viewer/libraries/tests/LibraryTestSupport.h"
 
 #include "platform/os/TextCodec.h"

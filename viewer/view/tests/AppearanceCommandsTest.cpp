@@ -6,7 +6,7 @@
 #include "viewer/libraries/CrkBimAttributeDLG.h"
 #include "viewer/libraries/CrkBimTypeDLG.h"
 #include "viewer/libraries/CrkMaterialManagerDlg.h"
-#include "viewer/libraries/MaterialThumbnails.h"
+#include "viewer/libraries/MaterialLists.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
 
