@@ -11,6 +11,7 @@
 #include "viewer/libraries/LibraryJsonFile.h"
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/CStrataviewApp.h"
+#include "viewer/shell/MaterialPreview.h"
 
 #include "database/HvApInterface.h"
 #include "database/RkDbEntity.h"
@@ -35,7 +36,16 @@ bool isMeshEntity(const DbObjectId& id) {
 void CStrataviewDoc::OnMaterialManager() {
     const CStrataviewApp* app = CStrataviewApp::Instance();
     CrkMaterialManagerDlg dialog(app ? app->mainFrame() : nullptr);
-    if (platform::ui::runModal(dialog) != platform::IDOK || !dialog.IsMaterialChosen()) return;
+    int answer = platform::IDCANCEL;
+    {
+        // The preview lives as long as the dialog shows; the user's document
+        // is current again before the chosen picture is applied.
+        MaterialPreview preview(dialog.previewFrame());
+        dialog.SetPictureHandler([&preview](const std::wstring& path) { preview.ShowPicture(path); });
+        answer = platform::ui::runModal(dialog);
+        dialog.SetPictureHandler(nullptr);
+    }
+    if (answer != platform::IDOK || !dialog.IsMaterialChosen()) return;
     const Json::Value material = dialog.GetChosenMaterial();
     const std::wstring picture = LibraryText(material, LibraryPictureMember());
     const std::wstring id = LibraryText(material, kLibraryIdMember);

@@ -11,6 +11,7 @@
 #include "viewer/shell/CStrataviewDoc.h"
 
 #include "database/DbHostApplicationServices.h"
+#include "database/HvApDocImpManager.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbMaterialTextureTableRecord.h"
 #include "database/HvDbTextureTableRecord.h"
@@ -18,6 +19,7 @@
 #include "database/RkImage.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/RibbonBar.h"
+#include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpTriMesh.h"
 
 #include <QImage>
@@ -77,8 +79,8 @@ protected:
         return id;
     }
     // The path of the picture on texture unit 0 of a mesh; "" when none.
-    static std::wstring meshPicture(const DbObjectId& id) {
-        auto* mesh = HvSpTriMesh::cast(id.object());
+    static std::wstring meshPicture(const DbObjectId& id) { return partPicture(HvSpTriMesh::cast(id.object())); }
+    static std::wstring partPicture(HvSpTriMesh* mesh) {
         auto* record = mesh ? HvDbMaterialTextureTableRecord::cast(mesh->MaterialTextureTableRecordId().object()) : nullptr;
         RkDbTextureUnit* unit = record ? record->getTextureUnit(0) : nullptr;
         auto* texture = unit ? HvDbTextureTableRecord::cast(unit->GetTextureTdId().object()) : nullptr;
@@ -216,16 +218,37 @@ TEST_F(AppearanceCommands, TheMaterialManagerPutsTheChosenPictureOnTheSelectedMe
     const DbObjectId box = addBox(RkGePoint(3, 0, 0), 1);
     const DbObjectId other = addMesh();
     select({mesh, box});
-    const auto chooseFirst = [](QDialog& shown) {
+    HvDbDatabase* userDatabase = dbHostApplicationServices()->workingDatabase();
+    HvApDocument* userDocument = hvDocManagerPtr()->curDocument();
+    // While the dialog shows, the preview's own database holds only its cube,
+    // which takes the clicked material's picture.
+    std::vector<std::wstring> previewPictures;
+    const auto chooseFirst = [&](QDialog& shown) {
         auto& dialog = static_cast<CrkMaterialManagerDlg&>(shown);
+        HvDbDatabase* preview = dbHostApplicationServices()->workingDatabase();
+        EXPECT_NE(preview, userDatabase);
+        HvDbObjectIdArray all;
+        hvedDbGet(all);
+        ASSERT_EQ(all.length(), 1);
+        auto* cube = HvMulSpTriMesh::cast(RkDbEntity::cast(all[0].object()));
+        ASSERT_NE(cube, nullptr);
+        ASSERT_GT(cube->GetSubNum(), 0);
         dialog.list()->setCurrentRow(0);
         dialog.OnListClick(0);
+        for (int i = 0; i < cube->GetSubNum(); ++i) previewPictures.push_back(partPicture(cube->GetSubMesh(i)));
         platform::ui::clickItem(dialog, platform::IDOK);
     };
     dialogs->queueAction(chooseFirst);
     run(33030);
-    EXPECT_EQ(meshPicture(mesh),
-              platform::utf8ToWide((materials / "Textures" / "1" / "Mats" / platform::wideToUtf8(L"砖.jpg")).string()));
+    EXPECT_EQ(dbHostApplicationServices()->workingDatabase(), userDatabase);
+    EXPECT_EQ(hvDocManagerPtr()->curDocument(), userDocument);
+    HvDbObjectIdArray userEntities;
+    hvedDbGet(userEntities);
+    EXPECT_EQ(userEntities.length(), 3) << "the preview's cube stays out of the user's model";
+    const std::wstring chosenPicture =
+        platform::utf8ToWide((materials / "Textures" / "1" / "Mats" / platform::wideToUtf8(L"砖.jpg")).string());
+    EXPECT_NE(std::find(previewPictures.begin(), previewPictures.end(), chosenPicture), previewPictures.end());
+    EXPECT_EQ(meshPicture(mesh), chosenPicture);
     for (const DbObjectId& id : {mesh, box}) EXPECT_EQ(xdataText(id, L"材质"), L"P1");
     EXPECT_EQ(meshPicture(other), L"");
     EXPECT_EQ(xdataText(other, L"材质"), L"");
