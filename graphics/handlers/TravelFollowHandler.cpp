@@ -187,17 +187,25 @@ void TravelFollowHandler::setPathFile(const std::string& pathFile) {
     mPath->clear();
     mStarted = false;
     // Read line by line: the scene library's own reader never ends on a
-    // line that is not a control point. Reading stops at the first such line.
+    // line that is not a control point. A line holds one control point or
+    // several (a roam's stored path text is one line); reading stops at the
+    // first text that is not a whole control point.
     std::ifstream in(pathFile);
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
         fields.imbue(std::locale::classic());
-        double time = 0, x = 0, y = 0, z = 0, qx = 0, qy = 0, qz = 0, qw = 0;
-        if (!(fields >> time >> x >> y >> z >> qx >> qy >> qz >> qw)) {
-            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        bool damaged = false;
+        while (!(fields >> std::ws).eof()) {
+            double time = 0, x = 0, y = 0, z = 0, qx = 0, qy = 0, qz = 0, qw = 0;
+            if (!(fields >> time >> x >> y >> z >> qx >> qy >> qz >> qw)) {
+                damaged = true;
+                break;
+            }
+            mPath->insert(time, osg::AnimationPath::ControlPoint(osg::Vec3d(x, y, z), osg::Quat(qx, qy, qz, qw)));
+        }
+        if (damaged) {
             OSG_WARN << "Path file " << pathFile << ": reading stopped at \"" << line << "\"" << std::endl;
             break;
         }
-        mPath->insert(time, osg::AnimationPath::ControlPoint(osg::Vec3d(x, y, z), osg::Quat(qx, qy, qz, qw)));
     }
 }

@@ -102,6 +102,12 @@ TEST_F(TravelFollowTest, AWrittenPathFileReadsBackEqual) {
     writeTestFile(mFolder / "damaged.path", "0 1 2 3 0 0 0 1\n\n1 4 5 6 0 0 0 1\nnot a point\n2 7 8 9 0 0 0 1\n");
     mFollow->setPathFile((mFolder / "damaged.path").string());
     EXPECT_EQ(controlPoints().size(), 2u);
+    // Several control points on one line (a roam's stored path text) all
+    // count; a line that ends inside a control point ends the reading.
+    writeTestFile(mFolder / "joined.path", " 0 1 2 3 0 0 0 1 1 4 5 6 0 0 0 1\n2 7 8 9 0 0 0 1 3 7\n4 1 1 1 0 0 0 1\n");
+    mFollow->setPathFile((mFolder / "joined.path").string());
+    ASSERT_EQ(controlPoints().size(), 3u);
+    EXPECT_EQ(controlPoints()[1].second.getPosition(), osg::Vec3d(4, 5, 6));
 }
 
 TEST_F(TravelFollowTest, RunPauseResumeAndGoToStart) {

@@ -2,6 +2,7 @@
 
 #include "platform/os/TextCodec.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
@@ -76,6 +77,21 @@ int messageBoxGbk(std::string_view text, std::string_view caption, unsigned flag
 
 std::optional<std::wstring> askFileName(const FileDialogRequest& request) {
     return promptSink()->fileDialog(request);
+}
+
+std::vector<std::wstring> askFileNames(FileDialogRequest request) {
+    request.save = false;
+    request.pickFolder = false;
+    request.multiSelect = true;
+    const std::optional<std::wstring> answer = promptSink()->fileDialog(request);
+    std::vector<std::wstring> names;
+    if (!answer) return names;
+    for (size_t start = 0; start <= answer->size();) {
+        const size_t end = std::min(answer->find(L'\0', start), answer->size());
+        if (end > start) names.push_back(answer->substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
 }
 
 void ScriptedPromptResponder::queueAnswer(int answer) {

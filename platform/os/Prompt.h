@@ -69,6 +69,9 @@ struct FileDialogRequest {
     std::wstring fileName;          // initial file name
     void* owner = nullptr;
     bool pickFolder = false;        // ask for an existing folder instead of a file
+    // An open question for one or more existing files: the answer holds
+    // their paths separated by L'\0'.
+    bool multiSelect = false;
 };
 
 // Where message boxes and file questions go. Libraries below the UI ask
@@ -96,6 +99,9 @@ PLATFORM_OS_API int messageBox(std::wstring_view text, std::wstring_view caption
 PLATFORM_OS_API int messageBoxGbk(std::string_view text, std::string_view caption, unsigned flags = MB_OK,
                                   void* owner = nullptr);
 PLATFORM_OS_API std::optional<std::wstring> askFileName(const FileDialogRequest& request);
+// Asks an open question for several files (the request's multiSelect is
+// set) and answers the chosen paths; none when cancelled.
+PLATFORM_OS_API std::vector<std::wstring> askFileNames(FileDialogRequest request);
 
 // A sink for tests: answers scripted replies in order (the default answer
 // when none is left) and records every request.

@@ -58,7 +58,7 @@ void setUpDialog(QFileDialog& dialog, const FileDialogRequest& request) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         break;
     default:
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         break;
     }
@@ -94,6 +94,19 @@ QString choosablePath(const FileDialogRequest& request, const std::wstring& answ
     }
 }
 
+// The same for a question that may take several files (names separated
+// by L'\0'): every name must be one a user could have chosen.
+QString choosablePaths(const FileDialogRequest& request, const std::wstring& answer) {
+    if (!request.multiSelect) return choosablePath(request, answer);
+    QStringList paths;
+    for (const QString& name : QString::fromStdWString(answer).split(QChar(0), Qt::SkipEmptyParts)) {
+        const QString path = choosablePath(request, name.toStdWString());
+        if (path.isEmpty()) return QString();
+        paths.append(path);
+    }
+    return paths.join(QChar(0));
+}
+
 }  // namespace
 
 std::optional<std::wstring> showFileDialog(const FileDialogRequest& request) {
@@ -108,7 +121,7 @@ std::optional<std::wstring> showFileDialog(const FileDialogRequest& request) {
     hooks.kind = kindOf(request);
     hooks.describe = [&request](ShownDialog& shown) { shown.file = request; };
     hooks.answerFile = [&run, &request, &answered](const std::optional<std::wstring>& fileName) {
-        const QString path = fileName ? choosablePath(request, *fileName) : QString();
+        const QString path = fileName ? choosablePaths(request, *fileName) : QString();
         if (path.isEmpty()) {
             run.done(QDialog::Rejected);
             return;
@@ -125,7 +138,10 @@ std::optional<std::wstring> showFileDialog(const FileDialogRequest& request) {
     if (answered) return answered->toStdWString();
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
-    return QFileInfo(chosen.front()).absoluteFilePath().toStdWString();
+    if (!request.multiSelect) return QFileInfo(chosen.front()).absoluteFilePath().toStdWString();
+    QStringList paths;
+    for (const QString& file : chosen) paths.append(QFileInfo(file).absoluteFilePath());
+    return paths.join(QChar(0)).toStdWString();
 }
 
 std::optional<std::wstring> browseForFolder(std::wstring_view title) {

@@ -85,34 +85,6 @@ RkDbEntity* openImportEntity(const DbObjectId& id, KtDb::OpenMode mode) {
     return RkDbEntity::cast(object);
 }
 
-// Sub-geometry `part` of the collected scene geometry as a placed triangle mesh.
-HvSpTriMesh* sceneTriMesh(const RkEntityGraphInfo& info, int part) {
-    auto* mesh = new HvSpTriMesh();
-    KtArray<RkGePoint> points;
-    KtArray<int32_t> indices;
-    KtArray<RkGePoint> normals;
-    info.GetGeoPointsArrbyNum(part, points);
-    info.GetGeoVertexIndexListbyNum(part, indices);
-    info.GetGeoNormalArraybyNum(part, normals);
-    KtArray<int> faces;
-    for (int32_t i = 0; i < indices.length(); ++i) faces.append(indices[i]);
-    mesh->PointArray(points);
-    mesh->FaceIndexArray(faces);
-    mesh->NormalIndexArray(normals);
-    wchar_t* imageName = nullptr;
-    if (info.GetGeoImageNamebyNum(part, imageName) && imageName) {
-        const std::unique_ptr<wchar_t[]> owned(imageName);
-        mesh->ResetImagePath(owned.get(), kModelTextureScale);
-        KtArray<RkGePoint2d> coords;
-        info.GetGeoTextureArraybyNum(part, coords);
-        mesh->SetCoords(coords);
-    }
-    RkGeMatrix matrix;
-    info.GetGeoMatrixArrbyNum(part, matrix);
-    RkGeMatrix placed = matrix * g_insertMatrix;
-    mesh->SetHvDbEntityMartix(placed);
-    return mesh;
-}
 
 // One entity of a read drawing placed and appended to the working database
 // with a GUID; false when it could not be appended.
@@ -136,6 +108,34 @@ bool appendReadEntity(RkDbEntity* entity, HvDbBlockTable* blocks, HvDbLayerTable
 
 }  // namespace
 
+HvSpTriMesh* SceneTriMesh(const RkEntityGraphInfo& info, int part, const RkGeMatrix& placement) {
+    auto* mesh = new HvSpTriMesh();
+    KtArray<RkGePoint> points;
+    KtArray<int32_t> indices;
+    KtArray<RkGePoint> normals;
+    info.GetGeoPointsArrbyNum(part, points);
+    info.GetGeoVertexIndexListbyNum(part, indices);
+    info.GetGeoNormalArraybyNum(part, normals);
+    KtArray<int> faces;
+    for (int32_t i = 0; i < indices.length(); ++i) faces.append(indices[i]);
+    mesh->PointArray(points);
+    mesh->FaceIndexArray(faces);
+    mesh->NormalIndexArray(normals);
+    wchar_t* imageName = nullptr;
+    if (info.GetGeoImageNamebyNum(part, imageName) && imageName) {
+        const std::unique_ptr<wchar_t[]> owned(imageName);
+        mesh->ResetImagePath(owned.get(), kModelTextureScale);
+        KtArray<RkGePoint2d> coords;
+        info.GetGeoTextureArraybyNum(part, coords);
+        mesh->SetCoords(coords);
+    }
+    RkGeMatrix matrix;
+    info.GetGeoMatrixArrbyNum(part, matrix);
+    RkGeMatrix placed = matrix * placement;
+    mesh->SetHvDbEntityMartix(placed);
+    return mesh;
+}
+
 int Import3dsFile(const std::wstring& path, FrameMessages* frame) {
     if (!fileExists(path) || !fitsModelPath(path)) return 0;
     const std::wstring title = GetFileTitlePart(path);
@@ -157,7 +157,8 @@ int Import3dsFile(const std::wstring& path, FrameMessages* frame) {
     auto* multi = new HvMulSpTriMesh();
     const HvDbCmColor& colour = opened->color();
     multi->setColor(static_cast<uint32_t>(colour.red() | colour.green() << 8 | colour.blue() << 16));
-    for (int part = 1; part <= info->GetSubNumGeo(); ++part) multi->AddTriMesh(sceneTriMesh(*info, part));
+    for (int part = 1; part <= info->GetSubNumGeo(); ++part)
+        multi->AddTriMesh(SceneTriMesh(*info, part, g_insertMatrix));
     opened->close();
 
     const DbObjectId multiId = appendToWorkingDatabase(multi);

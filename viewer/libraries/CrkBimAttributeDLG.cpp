@@ -1,9 +1,9 @@
 #include "viewer/libraries/CrkBimAttributeDLG.h"
 
 #include "viewer/common/FileUtilities.h"
-#include "viewer/common/StretchImage.h"
 #include "viewer/libraries/CrkChartlet.h"
 #include "viewer/libraries/LibraryFolders.h"
+#include "viewer/libraries/MaterialLists.h"
 
 #include "platform/os/DecimalText.h"
 #include "platform/os/Prompt.h"
@@ -15,11 +15,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QMouseEvent>
-#include <QPixmap>
 
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 using platform::ui::PropertyGrid;
@@ -28,45 +25,7 @@ using platform::ui::PropertyGridProperty;
 
 namespace {
 
-constexpr int kThumbnailSize = 96;
-constexpr int kMaterialKeyRole = Qt::UserRole + 1;
 const wchar_t* const kMaterialCaption = L"BIM材质窗口";
-
-// The list of thumbnails: left and right presses go to the dialog with the
-// row hit (-1 for empty space).
-class MaterialThumbnailList : public QListWidget {
-public:
-    std::function<void(int row, Qt::MouseButton button)> m_onPress;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        QListWidget::mousePressEvent(event);
-        const QModelIndex hit = indexAt(event->position().toPoint());
-        if (m_onPress) m_onPress(hit.isValid() ? hit.row() : -1, event->button());
-    }
-};
-
-// A thumbnail of the picture: stretched to 96 by 96; null when it cannot be
-// loaded or scaled.
-QPixmap materialThumbnail(const std::wstring& picturePath) {
-    if (picturePath.empty()) return {};
-    QImage scaled;
-    if (!StretchImage(QImage(QString::fromStdWString(picturePath)), scaled, kThumbnailSize, kThumbnailSize)) return {};
-    return QPixmap::fromImage(scaled);
-}
-
-QPixmap blankThumbnail() {
-    QPixmap blank(kThumbnailSize, kThumbnailSize);
-    blank.fill(Qt::white);
-    return blank;
-}
-
-bool libraryNamesPicture(const Json::Value& root, const std::string& picture) {
-    for (const Json::Value& material : root) {
-        if (LibraryString(material, LibraryPictureMember()) == picture) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -90,11 +49,6 @@ CrkBimAttributeDLG::CrkBimAttributeDLG(int mode, QWidget* parent)
     addControl<QGroupBox>(0, mapDialogRect({222, 12, 222 + 186, 12 + 228}), QStringLiteral("属性"));
     addControl<QGroupBox>(0, mapDialogRect({0, 12, 216, 12 + 228}), QStringLiteral("材质"));
     auto* list = addControl<MaterialThumbnailList>(kListId, mapDialogRect({6, 23, 6 + 204, 23 + 216}));
-    list->setViewMode(QListView::IconMode);
-    list->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
-    list->setMovement(QListView::Static);
-    list->setResizeMode(QListView::Adjust);
-    list->setContextMenuPolicy(Qt::PreventContextMenu);
     list->m_onPress = [this](int row, Qt::MouseButton button) {
         if (button == Qt::LeftButton) OnListClick(row);
         if (button == Qt::RightButton) OnListRightClick(row);
@@ -121,31 +75,11 @@ bool CrkBimAttributeDLG::onInitDialog() {
     return true;
 }
 
-Json::Value* CrkBimAttributeDLG::selectedMaterial() {
-    if (m_selectedKey.empty()) return nullptr;
-    Json::Value& root = m_library.root();
-    if (!root.find(m_selectedKey.data(), m_selectedKey.data() + m_selectedKey.size())) return nullptr;
-    return &root[m_selectedKey];
-}
+Json::Value* CrkBimAttributeDLG::selectedMaterial() { return FindLibraryMaterial(m_library.root(), m_selectedKey); }
 
 void CrkBimAttributeDLG::BuildList() {
-    bool pictureFailed = false;
-    m_list->clear();
-    const Json::Value& root = m_library.root();
-    for (auto it = root.begin(); it != root.end(); ++it) {
-        const std::wstring picture = LibraryText(*it, LibraryPictureMember());
-        QPixmap thumbnail;
-        if (!picture.empty()) {
-            thumbnail = materialThumbnail(PicturePathIn(ProgramPictureFolder(), picture));
-            if (thumbnail.isNull()) pictureFailed = true;
-        }
-        if (thumbnail.isNull()) thumbnail = blankThumbnail();
-        auto* item = new QListWidgetItem(QIcon(thumbnail),
-                                         QString::fromStdWString(LibraryText(*it, LibraryNameMember())), m_list);
-        const std::string key = it.name();
-        item->setData(kMaterialKeyRole, QByteArray(key.data(), qsizetype(key.size())));
-    }
-    if (pictureFailed) platform::messageBox(L"文件中贴图不符合要求", L"错误", platform::MB_OK, this);
+    if (!FillMaterialList(*m_list, m_library.root(), ProgramPictureFolder()))
+        platform::messageBox(L"文件中贴图不符合要求", L"错误", platform::MB_OK, this);
 }
 
 void CrkBimAttributeDLG::EmptyGrid() { m_grid->removeAll(); }
@@ -179,9 +113,7 @@ void CrkBimAttributeDLG::OnListClick(int index) {
         m_selectedKey.clear();
         return;
     }
-    QListWidgetItem* item = m_list->item(index);
-    const QByteArray key = item ? item->data(kMaterialKeyRole).toByteArray() : QByteArray();
-    m_selectedKey = key.toStdString();
+    m_selectedKey = MaterialKeyAt(*m_list, index);
     const Json::Value* material = selectedMaterial();
     if (!material) {
         m_selectedKey.clear();
@@ -192,8 +124,7 @@ void CrkBimAttributeDLG::OnListClick(int index) {
 }
 
 void CrkBimAttributeDLG::OnListRightClick(int index) {
-    QListWidgetItem* item = index >= 0 ? m_list->item(index) : nullptr;
-    m_selectedKey = item ? item->data(kMaterialKeyRole).toByteArray().toStdString() : std::string();
+    m_selectedKey = MaterialKeyAt(*m_list, index);
     const bool hit = selectedMaterial() != nullptr;
     if (!hit) m_selectedKey.clear();
     m_menu.enableByCommand(kAddCommand, !hit);
@@ -241,21 +172,13 @@ void CrkBimAttributeDLG::DeleteSelectedMaterial() {
 
 void CrkBimAttributeDLG::OnPropertyChanged(PropertyGridProperty& property) {
     if (Json::Value* material = selectedMaterial()) {
-        const QString name = property.name();
-        if (name == QStringLiteral("名称")) {
-            (*material)[LibraryNameMember()] = WideToAnsiString(property.value().toString().toStdWString());
+        if (StoreMaterialChange(*material, property)) {
             m_modified = true;
-        } else if (name == QStringLiteral("颜色")) {
+        } else if (property.name() == QStringLiteral("颜色")) {
             const QColor color = platform::ui::qColorOf(static_cast<PropertyGridColorProperty&>(property).color());
             char text[40];
             std::snprintf(text, sizeof text, "%d,%d,%d", color.red(), color.green(), color.blue());
             (*material)[LibraryColorMember()] = text;
-            m_modified = true;
-        } else if (name == QStringLiteral("贴图")) {
-            std::wstring picture = property.value().toString().toStdWString();
-            if (picture.empty()) picture = kDefaultPictureName;
-            (*material)[LibraryPictureMember()] = WideToAnsiString(picture);
-            static_cast<CrkChartlet&>(property).setPictureName(picture);
             m_modified = true;
         }
     }
@@ -283,15 +206,7 @@ void CrkBimAttributeDLG::onOK() {
 }
 
 void CrkBimAttributeDLG::RemoveUnusedPictures() {
-    const LibraryJsonFile physical(PhysicalMaterialFilePath());
-    for (const std::wstring& picture : m_deletedPictures) {
-        if (picture == kDefaultPictureName || !IsBarePictureName(picture)) continue;
-        const std::string bytes = WideToAnsiString(picture);
-        if (libraryNamesPicture(m_library.root(), bytes)) continue;
-        // A physical material file that cannot be read may name it.
-        if (physical.state() == LibraryJsonFile::State::Invalid || libraryNamesPicture(physical.root(), bytes)) continue;
-        DeleteFileNoConfirm(PicturePathIn(ProgramPictureFolder(), picture));
-    }
+    RemoveUnnamedPictures(m_deletedPictures, m_library.root(), PhysicalMaterialFilePath(), ProgramPictureFolder());
     m_deletedPictures.clear();
 }
 

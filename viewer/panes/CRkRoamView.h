@@ -99,6 +99,8 @@ public:
     void ShowContextMenu(QPoint screenPoint);
 
     int RowCount() const;
+    // The first selected row, -1 when none is.
+    int FirstSelectedRow() const;
     // The record of a row, or null.
     RoamPathData* RecordOf(int row) const;
     QTreeWidget& List() const { return *m_pList; }
@@ -116,7 +118,6 @@ protected:
 private:
     void AddRow(std::unique_ptr<RoamPathData> record);
     int AddRoamsOf(const std::wstring& text);
-    int FirstSelectedRow() const;
 
     QTreeWidget* m_pList = nullptr;
     QToolBar* m_pToolBar = nullptr;

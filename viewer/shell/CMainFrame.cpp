@@ -269,6 +269,8 @@ void CMainFrame::OnRibbonCategoryChanged() {
         if (category && category->contextId() == kRoamContextId && category->isVisible()) roamShown = true;
     }
     if (!roamShown) return;
+    // Leaving roaming ends a recording (with the roaming pane's question) and a playback.
+    if (m_view) m_view->EndRoaming();
     m_ribbonBar->hideAllContexts();
     hvedCommand(L"ModeEngageRotate");
 }

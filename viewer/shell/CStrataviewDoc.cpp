@@ -219,6 +219,9 @@ bool CStrataviewDoc::OnCommand(int id) {
     case 57604:  // ID_FILE_SAVE_AS
         OnFileSaveAs();
         return true;
+    case 33030:  // ID_BUTTON2 "材质库"
+        OnMaterialManager();
+        return true;
     default:
         return OnModelCommand(id);
     }

@@ -47,8 +47,12 @@ public:
     bool OnFileSave();
     // Save as: asks for a name, then saves under it.
     bool OnFileSaveAs();
-    // Commands of the document (57600, 57601, 57603, 57604); false for others.
+    // Commands of the document (57600, 57601, 57603, 57604, 33030); false for others.
     bool OnCommand(int id);
+    // 33030: the physical material manager; on OK the chosen material's
+    // picture goes onto the selected meshes and its identifier into every
+    // selected entity's extended data "材质".
+    void OnMaterialManager();
 
     // --- model commands ---------------------------------------------------
     // The model imports, delete sub-model, property and classification

@@ -1,5 +1,7 @@
 #include "viewer/shell/DockingPanes.h"
 
+#include "viewer/common/FileUtilities.h"
+
 #include "viewer/panes/CClassView.h"
 #include "viewer/panes/CComponentView.h"
 #include "viewer/panes/CFieldscopeBaseCtrl.h"
@@ -181,6 +183,21 @@ bool DockingPanes::SelectedComponentName(std::wstring& name) {
     if (row < 0) return false;
     name = components->List().GetItemSubText(row);
     return true;
+}
+
+void DockingPanes::AddViewpoint() {
+    if (CrkBimViewPointView* viewpoints = ViewPointPane()) viewpoints->OnAddViewpoint();
+}
+
+void DockingPanes::SaveRecordedRoam(const std::wstring& path) {
+    if (CRkRoamView* roams = RoamPane()) roams->SaveRecordedRoam(PathOfText(path));
+}
+
+std::optional<RoamPathData> DockingPanes::SelectedRoam() {
+    CRkRoamView* roams = RoamPane();
+    const RoamPathData* record = roams ? roams->RecordOf(roams->FirstSelectedRow()) : nullptr;
+    if (!record) return std::nullopt;
+    return *record;
 }
 
 // A copy joins the class of the entity it was copied from.

@@ -104,6 +104,9 @@ public:
     CClassView* classTree() override { return ClassPane(); }
     void DetachEntities(const HvDbObjectIdArray& ids) override;
     void ReloadProjectTree(const std::wstring& path) override;
+    void AddViewpoint() override;
+    void SaveRecordedRoam(const std::wstring& path) override;
+    std::optional<RoamPathData> SelectedRoam() override;
 
 private:
     void MakeDock(QMainWindow* window, Kind kind, const PaneMaker& maker);

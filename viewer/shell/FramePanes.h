@@ -1,8 +1,11 @@
 #pragma once
 
+#include "viewer/panes/RoamPathData.h"
+
 #include "database/HvApInterface.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CClassView;
@@ -66,4 +69,14 @@ public:
     virtual HvDbObjectIdArray* ComponentIdSet() { return nullptr; }
     // Deletes every row of the component list.
     virtual void DeleteAllComponentItems() {}
+    // The viewpoint pane adds a viewpoint made from the current graphics
+    // view to its tree (its command 33043).
+    virtual void AddViewpoint() = 0;
+    // The roaming pane's keeping of a recorded camera-path file: it asks
+    // "您是否需要保存本次漫游数据？"; No deletes the file, Yes asks for a name
+    // and remarks and adds the roam to its list.
+    virtual void SaveRecordedRoam(const std::wstring& path) = 0;
+    // The roam of the roaming list's selected row; nullopt when no row is
+    // selected (or there is no roaming pane).
+    virtual std::optional<RoamPathData> SelectedRoam() = 0;
 };

@@ -112,9 +112,11 @@ bool CStrataviewView::OnCommand(int id) {
     using CommandTable = std::span<const ViewCommand> (*)();
     using SplitTable = std::span<const ViewSplitButton> (*)();
     static constexpr CommandTable commandTables[] = {NavigationCommandTable, SelectionCommandTable,
-                                                     VisibilityCommandTable, EditingCommandTable};
+                                                     VisibilityCommandTable, EditingCommandTable,
+                                                     SceneCommandTable,      RoamingCommandTable};
     static constexpr SplitTable splitTables[] = {NavigationSplitButtons, SelectionSplitButtons,
-                                                 VisibilitySplitButtons, EditingSplitButtons};
+                                                 VisibilitySplitButtons, EditingSplitButtons,
+                                                 SceneSplitButtons,      RoamingSplitButtons};
     for (SplitTable table : splitTables) {
         for (const ViewSplitButton& split : table()) {
             if (split.id != id) continue;

@@ -19,6 +19,7 @@ class EventQueue;
 namespace platform::ui {
 class PopupMenu;
 class RibbonBar;
+class RibbonCategory;
 }  // namespace platform::ui
 
 // The single 3-D view: a native window on which the document's graphics
@@ -56,9 +57,11 @@ public:
         bool enabled = true;
         bool checked = false;  // the tick
         bool radio = false;    // the radio mark
+        std::wstring text;     // the button text; empty leaves it as it is
     };
     // Fills `ui` for the commands that have an update handler (32794,
-    // 32962, 32797, 32853, 32976); false for the others.
+    // 32962, 32797, 32853, 32976, 32883, the roaming buttons and the
+    // frame-line buttons); false for the others.
     bool OnUpdateCommand(int id, CommandUi& ui) const;
     // Runs the update handlers and shows their results on the ribbon's
     // buttons of those commands (a radio mark shows as a tick).
@@ -91,10 +94,47 @@ public:
     void OnMoveSelection();
     void OnRotateSelection();
     void OnCopySelection();
+    // Section: the section toggle (32883).
+    void OnSectionToggle();
+    // Scene: the sky-box chooser, the background colour, saving a viewpoint.
+    void OnSkyBox();
+    void OnBackgroundColor();
+    void OnSaveViewpoint();
+    // Roaming: the roam toggle, record start and end, play, pause or
+    // continue, replay, stop, the suspend button and the two camera-path tests.
+    void OnRoamToggle();
+    void OnRoamRecordStart();
+    void OnRoamRecordEnd();
+    void OnRoamPlay();
+    void OnRoamPause();
+    void OnRoamReplay();
+    void OnRoamStop();
+    void OnRoamSuspend();
+    void OnAnimationCreate();
+    void OnAnimationReplay();
+    // Frame lines: show or hide, recompute for the selection, delete.
+    void OnFrameLinesCheck();
+    void OnFrameLinesRecompute();
+    void OnFrameLinesDelete();
 
     // Temporary show-all: whether it is on, and the entities it showed.
     bool temporaryShowAll() const { return m_temporaryShowAll != 0; }
     const HvDbObjectIdArray& shownByShowAll() const { return m_shownByShowAll; }
+    // The view's flags of the section, roaming, camera-path and frame-line commands.
+    bool sectionActive() const { return m_sectionActive != 0; }
+    bool roamRecording() const { return m_roamRecording != 0; }
+    bool roamPlaying() const { return m_roamPlaying != 0; }
+    bool roamPaused() const { return m_roamPaused != 0; }
+    bool animationRecording() const { return m_animationRecording != 0; }
+    bool animationReplay() const { return m_animationReplay != 0; }
+    bool frameLinesShown() const { return m_frameLinesShown != 0; }
+    // The camera-path file of the last roam recording (empty before one).
+    const std::wstring& recordedRoamFile() const { return m_strRoamFile; }
+    // Leaving roaming from outside the roam toggle (the main frame, when
+    // another category becomes active): ends a running recording (with the
+    // roaming pane's question) and clears the playing flag, sending
+    // "ModeEngageRotate" for it.
+    void EndRoaming();
 
     // The context menu at a screen point: 345 while the ribbon mode is 2,
     // else 129 with a selection and 346 without. Answers the menu's id.
@@ -124,6 +164,11 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The update handlers of the section, roaming and frame-line buttons.
+    bool OnUpdateSceneCommand(int id, CommandUi& ui) const;
+    bool OnUpdateRoamCommand(int id, CommandUi& ui) const;
+    // The ribbon category of the roaming context (33008), or null.
+    platform::ui::RibbonCategory* RoamCategory() const;
     // Shows "建设中....请耐心等待。" under "提示".
     void ShowUnderConstruction();
     // Relays the set to the main frame with the flags and value, the view as sender.
@@ -144,4 +189,12 @@ private:
     FrameMessages* m_frameMessages = nullptr;
     int32_t m_temporaryShowAll = 0;
     HvDbObjectIdArray m_shownByShowAll{0, 8};
+    int32_t m_animationRecording = 0;
+    int32_t m_animationReplay = 0;
+    int32_t m_frameLinesShown = 0;
+    int32_t m_sectionActive = 0;
+    int32_t m_roamRecording = 0;
+    int32_t m_roamPlaying = 0;
+    int32_t m_roamPaused = 0;
+    std::wstring m_strRoamFile;
 };

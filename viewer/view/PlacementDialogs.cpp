@@ -2,7 +2,9 @@
 
 #include "viewer/common/PlacementGeometry.h"
 
+#include "platform/os/IniFile.h"
 #include "platform/os/Prompt.h"
+#include "platform/os/TextCodec.h"
 #include "platform/ui/DialogFrame.h"
 
 #include <QLabel>
@@ -189,4 +191,50 @@ bool CRkEntityBHRuleDlg::doDataExchange(bool saveAndValidate) {
     m_strRule = itemText(kRuleText).toStdWString();
     m_nStartNumber = *start;
     return true;
+}
+
+CRkFrameLineDlg::CRkFrameLineDlg(std::filesystem::path configIni, QWidget* parent)
+    : Dialog(parent, 362), m_configIni(std::move(configIni)) {
+    setObjectName(QStringLiteral("CRkFrameLineDlg"));
+    platform::ui::applyTemplateFrame(*this, QStringLiteral("框线计算参数"), platform::ui::kModalFrameStyle, {190, 56});
+    addControl<QLabel>(0, mapDialogRect({7, 9, 60, 21}), QStringLiteral("面夹角："));
+    addControl<QLineEdit>(kFrameLineAngle, mapDialogRect({64, 7, 180, 21}));
+    addOkCancel(*this, 36);
+}
+
+bool CRkFrameLineDlg::onInitDialog() {
+    // As the C run-time reads a number: its leading part; no number gives 0.
+    const std::string stored =
+        platform::wideToUtf8(platform::iniGetString(L"FRAMELINE", L"ANGLE", L"", m_configIni));
+    const char* begin = stored.data();
+    const char* end = begin + stored.size();
+    while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
+    if (begin != end && *begin == '+') ++begin;
+    double angle = 0.0;
+    if (std::from_chars(begin, end, angle).ec != std::errc() || !std::isfinite(angle)) angle = 0.0;
+    m_dAngle = angle;
+    return Dialog::onInitDialog();
+}
+
+bool CRkFrameLineDlg::doDataExchange(bool saveAndValidate) {
+    if (!saveAndValidate) {
+        setItemText(kFrameLineAngle, placementNumberText(m_dAngle));
+        return true;
+    }
+    const std::optional<double> read = readWholeNumber<double>(itemText(kFrameLineAngle));
+    if (!read) {
+        refuseField(*this, kFrameLineAngle, L"请输入一个数字。");
+        return false;
+    }
+    m_dAngle = *read;
+    return true;
+}
+
+void CRkFrameLineDlg::onOK() {
+    if (!updateData(true)) return;
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, m_dAngle, std::chars_format::fixed, 2);
+    const std::string value(text, written.ec == std::errc() ? written.ptr : text);
+    platform::iniWriteString(L"FRAMELINE", L"ANGLE", platform::utf8ToWide(value), m_configIni);
+    endDialog(platform::IDOK);
 }

@@ -2,7 +2,8 @@
 
 // The placement dialogs (move, rotate, move and rotate, insert) that turn an
 // offset, a rotation about the vertical axis and a scale into the one matrix
-// their caller applies, and the entity-numbering rule dialog.
+// their caller applies, the entity-numbering rule dialog and the frame-line
+// parameter dialog.
 
 #include "database/RkDbExtents.h"
 #include "geometry/RkGeMatrix.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/Dialog.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,26 @@ protected:
     bool doDataExchange(bool saveAndValidate) override;
 };
 
+// Template 362 "框线计算参数": the face angle of the frame lines in degrees,
+// kept as text with two decimals under [FRAMELINE] ANGLE of the given
+// Config.ini. It opens with the stored angle (0 when the key is missing or
+// does not start with a number); OK writes the angle back, unless the field
+// holds no number, which keeps the dialog open.
+class CRkFrameLineDlg : public platform::ui::Dialog {
+public:
+    explicit CRkFrameLineDlg(std::filesystem::path configIni, QWidget* parent = nullptr);
+
+    double m_dAngle = 0.0;
+
+protected:
+    bool onInitDialog() override;
+    bool doDataExchange(bool saveAndValidate) override;
+    void onOK() override;
+
+private:
+    std::filesystem::path m_configIni;
+};
+
 // The control ids of the dialogs' fields.
 namespace placement_ids {
 inline constexpr int kMoveX = 1058, kMoveY = 1059, kMoveZ = 1060;
@@ -94,4 +116,5 @@ inline constexpr int kAngleAngle = 1057;
 inline constexpr int kMoveAngleX = 1062, kMoveAngleY = 1063, kMoveAngleZ = 1064, kMoveAngleAngle = 1065;
 inline constexpr int kInsertAngle = 1021, kInsertScale = 1022, kInsertX = 1054, kInsertY = 1055, kInsertZ = 1056;
 inline constexpr int kRuleText = 1019, kRuleStart = 1020;
+inline constexpr int kFrameLineAngle = 1056;
 }  // namespace placement_ids

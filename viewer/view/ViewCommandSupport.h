@@ -63,7 +63,8 @@ struct ViewSplitButton {
 };
 
 // The tables of the families (NavigationCommands.cpp, SelectionCommands.cpp,
-// VisibilityCommands.cpp, EditingCommands.cpp).
+// VisibilityCommands.cpp, EditingCommands.cpp, SceneCommands.cpp,
+// RoamingCommands.cpp).
 std::span<const ViewCommand> NavigationCommandTable();
 std::span<const ViewSplitButton> NavigationSplitButtons();
 std::span<const ViewCommand> SelectionCommandTable();
@@ -72,3 +73,10 @@ std::span<const ViewCommand> VisibilityCommandTable();
 std::span<const ViewSplitButton> VisibilitySplitButtons();
 std::span<const ViewCommand> EditingCommandTable();
 std::span<const ViewSplitButton> EditingSplitButtons();
+std::span<const ViewCommand> SceneCommandTable();
+std::span<const ViewSplitButton> SceneSplitButtons();
+std::span<const ViewCommand> RoamingCommandTable();
+std::span<const ViewSplitButton> RoamingSplitButtons();
+// The commands of SceneCommands.cpp and RoamingCommands.cpp that have an
+// update handler (CStrataviewView::OnUpdateSceneCommand).
+std::span<const int> SceneUpdatedCommands();

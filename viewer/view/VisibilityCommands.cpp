@@ -209,12 +209,15 @@ void CStrataviewView::OnTypeCode() {
 
 void CStrataviewView::UpdateRibbonStates() {
     if (!m_ribbonBar) return;
-    for (int id : kUpdatedCommands) {
-        CommandUi ui;
-        OnUpdateCommand(id, ui);
-        for (platform::ui::RibbonElement* element : m_ribbonBar->findElementsById(id)) {
-            element->enabled = ui.enabled;
-            element->checked = ui.checked || ui.radio;
+    for (std::span<const int> ids : {std::span<const int>(kUpdatedCommands), SceneUpdatedCommands()}) {
+        for (int id : ids) {
+            CommandUi ui;
+            OnUpdateCommand(id, ui);
+            for (platform::ui::RibbonElement* element : m_ribbonBar->findElementsById(id)) {
+                element->enabled = ui.enabled;
+                element->checked = ui.checked || ui.radio;
+                if (!ui.text.empty()) element->text = ui.text;
+            }
         }
     }
     m_ribbonBar->recalcLayout();
@@ -253,6 +256,6 @@ bool CStrataviewView::OnUpdateCommand(int id, CommandUi& ui) const {
         return true;
     }
     default:
-        return false;
+        return OnUpdateSceneCommand(id, ui);
     }
 }

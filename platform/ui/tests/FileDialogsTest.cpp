@@ -123,3 +123,17 @@ TEST_F(FileDialogsTest, ThePromptSinksFileQuestionsShowTheQtDialogs) {
     ASSERT_EQ(responder->shown().size(), 1u);
     EXPECT_EQ(responder->shown()[0].kind, ModalKind::Folder);
 }
+
+TEST_F(FileDialogsTest, SeveralFilesAreAnsweredTogetherAndOneMissingFileCancelsThem) {
+    writeTestFile(folder.path() / "other.hvp", "y");
+    ScopedPromptSink sink(std::make_shared<QtPromptSink>(nullptr));
+    responder->queueFileName(in("model.hvp") + L'\0' + in("other.hvp"));
+    EXPECT_EQ(askFileNames(question(false)), (std::vector<std::wstring>{in("model.hvp"), in("other.hvp")}));
+    ASSERT_EQ(responder->shown().size(), 1u);
+    EXPECT_TRUE(responder->shown()[0].file.multiSelect);
+
+    responder->queueFileName(in("model.hvp") + L'\0' + in("none.hvp"));
+    EXPECT_TRUE(askFileNames(question(false)).empty());
+    responder->queueFileName(std::nullopt);
+    EXPECT_TRUE(askFileNames(question(false)).empty());
+}

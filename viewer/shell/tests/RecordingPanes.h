@@ -74,6 +74,12 @@ public:
     void ReloadProjectTree(const std::wstring& path) override { calls.push_back(L"reload " + path); }
     HvDbObjectIdArray* ComponentIdSet() override { return &componentIds; }
     void DeleteAllComponentItems() override { calls.push_back(L"delete component items"); }
+    void AddViewpoint() override { calls.push_back(L"add viewpoint"); }
+    void SaveRecordedRoam(const std::wstring& path) override { calls.push_back(L"save roam " + path); }
+    std::optional<RoamPathData> SelectedRoam() override {
+        calls.push_back(L"selected roam");
+        return selectedRoam;
+    }
 
     std::vector<std::wstring> calls;
     std::wstring projectXml;
@@ -84,4 +90,6 @@ public:
     std::optional<std::wstring> componentName;
     // The component list's id set.
     HvDbObjectIdArray componentIds;
+    // The roam SelectedRoam answers; none: no row selected.
+    std::optional<RoamPathData> selectedRoam;
 };

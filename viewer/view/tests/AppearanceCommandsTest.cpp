@@ -5,10 +5,13 @@
 
 #include "viewer/libraries/CrkBimAttributeDLG.h"
 #include "viewer/libraries/CrkBimTypeDLG.h"
+#include "viewer/libraries/CrkMaterialManagerDlg.h"
+#include "viewer/libraries/MaterialLists.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
 
 #include "database/DbHostApplicationServices.h"
+#include "database/HvApDocImpManager.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbMaterialTextureTableRecord.h"
 #include "database/HvDbTextureTableRecord.h"
@@ -16,6 +19,7 @@
 #include "database/RkImage.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/RibbonBar.h"
+#include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpTriMesh.h"
 
 #include <QImage>
@@ -75,8 +79,8 @@ protected:
         return id;
     }
     // The path of the picture on texture unit 0 of a mesh; "" when none.
-    static std::wstring meshPicture(const DbObjectId& id) {
-        auto* mesh = HvSpTriMesh::cast(id.object());
+    static std::wstring meshPicture(const DbObjectId& id) { return partPicture(HvSpTriMesh::cast(id.object())); }
+    static std::wstring partPicture(HvSpTriMesh* mesh) {
         auto* record = mesh ? HvDbMaterialTextureTableRecord::cast(mesh->MaterialTextureTableRecordId().object()) : nullptr;
         RkDbTextureUnit* unit = record ? record->getTextureUnit(0) : nullptr;
         auto* texture = unit ? HvDbTextureTableRecord::cast(unit->GetTextureTdId().object()) : nullptr;
@@ -197,6 +201,64 @@ TEST_F(AppearanceCommands, TheTypeCodeIsStoredAsTheViewersTypeCodeAndCancelStill
     run(32976);
     for (const DbObjectId& id : {a, b}) EXPECT_EQ(xdataText(id, L"类型代码"), L"010101");
     EXPECT_EQ(panes.properties.sets, std::vector<Set>(2, Set{2, ES_PROPERTIES, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppearanceCommands, TheMaterialManagerPutsTheChosenPictureOnTheSelectedMeshesAndNamesItInEach) {
+    const std::filesystem::path materials = folder / "materials";
+    writePicture(materials / "Textures" / "1" / "Mats" / platform::wideToUtf8(L"砖.jpg"), Qt::red);
+    std::filesystem::create_directories(materials / "2.0");
+    writeTestFile(materials / "2.0" / "RkPhysicalMaterial.json",
+                  "{ \"P1\" : { \"ID\" : \"P1\", \"" + gbkText(L"名称") + "\" : \"" + gbkText(L"砖") + "\", \"" +
+                      gbkText(L"贴图") + "\" : \"" + gbkText(L"砖.jpg") + "\" } }\n");
+    const DbObjectId mesh = addMesh();
+    const DbObjectId box = addBox(RkGePoint(3, 0, 0), 1);
+    const DbObjectId other = addMesh();
+    select({mesh, box});
+    HvDbDatabase* userDatabase = dbHostApplicationServices()->workingDatabase();
+    HvApDocument* userDocument = hvDocManagerPtr()->curDocument();
+    // While the dialog shows, the preview's own database holds only its cube,
+    // which takes the clicked material's picture.
+    std::vector<std::wstring> previewPictures;
+    const auto chooseFirst = [&](QDialog& shown) {
+        auto& dialog = static_cast<CrkMaterialManagerDlg&>(shown);
+        HvDbDatabase* preview = dbHostApplicationServices()->workingDatabase();
+        EXPECT_NE(preview, userDatabase);
+        HvDbObjectIdArray all;
+        hvedDbGet(all);
+        ASSERT_EQ(all.length(), 1);
+        auto* cube = HvMulSpTriMesh::cast(RkDbEntity::cast(all[0].object()));
+        ASSERT_NE(cube, nullptr);
+        ASSERT_GT(cube->GetSubNum(), 0);
+        dialog.list()->setCurrentRow(0);
+        dialog.OnListClick(0);
+        for (int i = 0; i < cube->GetSubNum(); ++i) previewPictures.push_back(partPicture(cube->GetSubMesh(i)));
+        platform::ui::clickItem(dialog, platform::IDOK);
+    };
+    dialogs->queueAction(chooseFirst);
+    run(33030);
+    EXPECT_EQ(dbHostApplicationServices()->workingDatabase(), userDatabase);
+    EXPECT_EQ(hvDocManagerPtr()->curDocument(), userDocument);
+    HvDbObjectIdArray userEntities;
+    hvedDbGet(userEntities);
+    EXPECT_EQ(userEntities.length(), 3) << "the preview's cube stays out of the user's model";
+    const std::wstring chosenPicture =
+        platform::utf8ToWide((materials / "Textures" / "1" / "Mats" / platform::wideToUtf8(L"砖.jpg")).string());
+    EXPECT_NE(std::find(previewPictures.begin(), previewPictures.end(), chosenPicture), previewPictures.end());
+    EXPECT_EQ(meshPicture(mesh), chosenPicture);
+    for (const DbObjectId& id : {mesh, box}) EXPECT_EQ(xdataText(id, L"材质"), L"P1");
+    EXPECT_EQ(meshPicture(other), L"");
+    EXPECT_EQ(xdataText(other, L"材质"), L"");
+
+    // Cancel changes nothing.
+    select({other});
+    dialogs->queueAnswer(platform::IDCANCEL);
+    run(33030);
+    EXPECT_EQ(meshPicture(other), L"");
+    EXPECT_EQ(xdataText(other, L"材质"), L"");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "geometry/RkGePoint.h"
 
+#include "platform/os/IniFile.h"
 #include "platform/os/Prompt.h"
+#include "platform/os/tests/TestFolder.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/UiApplication.h"
@@ -167,4 +169,51 @@ TEST_F(PlacementDialogsTest, TheNumberingRuleDialogHandsBackRuleAndStartNumber) 
     EXPECT_EQ(refused.m_nStartNumber, 1);
     ASSERT_EQ(prompts->messageBoxes().size(), 1u);
     EXPECT_EQ(prompts->messageBoxes()[0].text, L"请输入一个整数。");
+}
+
+TEST_F(PlacementDialogsTest, TheFrameLineAngleIsShownFromConfigIniAndWrittenWithTwoDecimals) {
+    TestFolder folder;
+    const std::filesystem::path ini = folder / "Config.ini";
+    struct Case {
+        const char* stored;  // null: no key
+        std::wstring shown;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"12.50", L"12.5", "12.50"}, {nullptr, L"0", "0.00"}, {"abc", L"0", "0.00"}, {"7.126x", L"7.126", "7.13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        std::filesystem::remove(ini);
+        if (c.stored) ASSERT_TRUE(iniWriteString("FRAMELINE", "ANGLE", c.stored, ini));
+        CRkFrameLineDlg dialog(ini);
+        std::wstring shown;
+        responder->queueAction([&](QDialog& running) {
+            shown = qobject_cast<QLineEdit*>(findControl(&running, kFrameLineAngle))->text().toStdWString();
+            clickItem(running, IDOK);
+        });
+        ASSERT_EQ(dialog.doModal(), IDOK);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(iniGetString("FRAMELINE", "ANGLE", "", ini), c.written);
+    }
+}
+
+TEST_F(PlacementDialogsTest, AFrameLineAngleThatIsNoNumberKeepsTheDialogOpenAndCancelWritesNothing) {
+    TestFolder folder;
+    const std::filesystem::path ini = folder / "Config.ini";
+    ASSERT_TRUE(iniWriteString("FRAMELINE", "ANGLE", "30.00", ini));
+    CRkFrameLineDlg dialog(ini);
+    bool stayedOpen = false;
+    responder->queueAction([&](QDialog& shown) {
+        qobject_cast<QLineEdit*>(findControl(&shown, kFrameLineAngle))->clear();
+        typeIntoItem(shown, kFrameLineAngle, L"x1");
+        clickItem(shown, IDOK);
+        stayedOpen = shown.isVisible();
+        clickItem(shown, IDCANCEL);
+    });
+    EXPECT_EQ(dialog.doModal(), IDCANCEL);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(prompts->messageBoxes().size(), 1u);
+    EXPECT_EQ(prompts->messageBoxes()[0].text, L"请输入一个数字。");
+    EXPECT_EQ(iniGetString("FRAMELINE", "ANGLE", "", ini), "30.00");
 }

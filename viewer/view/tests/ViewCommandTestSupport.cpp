@@ -137,7 +137,12 @@ void ViewCommandTest::SetUp() {
 
     static constexpr const wchar_t* kRecorded[] = {L"UnHideAll", L"purlselect", L"ModePick", L"ModeRaidoPick",
                                                    L"ModeFrameSaw", L"ModeEngageRotate", L"ModeTrans",
-                                                   L"ModeFrameScale", L"ModeadjustEye", L"ModeDynamicRotate"};
+                                                   L"ModeFrameScale", L"ModeadjustEye", L"ModeDynamicRotate",
+                                                   L"Drag_Start", L"Drag_Stop", L"StartPlaneClip", L"ModeShader",
+                                                   L"Mode_3DWalk", L"Mode_3DWALKBYPATH", L"Mode_3DWALKBYPATH_STOP",
+                                                   L"Mode_3DWALKBYPATH_CON", L"Mode_3DWALKBYPATH_HOME",
+                                                   L"CameraPath_Start", L"CameraPath_End", L"CameraPath_PlayBack",
+                                                   L"CameraPath_EndPlayBack"};
     HvEdCommandStack* stack = testCommandStack();
     ASSERT_NE(stack, nullptr);
     stack->addCommand(kRecordingGroup, L"HighlightAll", L"HighlightAll", 0, &highlightAllEntities, nullptr, -1,
