@@ -163,7 +163,7 @@ osg::ref_ptr<osg::Geometry> roadTile(double sx, double sy, double hz, osg::Image
 }
 
 osg::ref_ptr<osg::Image> readRoadPicture(const char* path) {
-    return path ? scenefiles::readImageFile(path) : nullptr;
+    return path && *path ? scenefiles::readImageFile(path) : nullptr;
 }
 
 // The two railing frames of a road tile. Railings have no geometry yet: the
