@@ -287,8 +287,9 @@ public:
     int text(const wchar_t* fontFile, int size, const wchar_t* text, int alignment,
              const RkGePoint& position) override;
     // Shows the text in a camera of window pixels (ortho 0..width, 0..height
-    // of the OpenSceneGraph device's window), drawn after the scene, under
-    // the entity group. False without an entity group or such a device.
+    // of the OpenSceneGraph device's window, or of its first view's
+    // off-screen context), drawn after the scene, under the entity group.
+    // False without an entity group or such a device.
     bool addScreenText(osgText::Text* text, const osg::Vec3d& position, const osg::Vec4d& colour,
                        const std::wstring& string, int size, int alignment);
     // Puts the block's scene group (shared, not copied) under a transform of

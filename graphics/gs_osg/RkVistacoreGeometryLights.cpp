@@ -10,6 +10,8 @@
 #include "geometry/RkGeMatrix.h"
 #include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "graphics/gs_osg/RkGsOsgNode.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/gs_osg/SceneFileGate.h"
 #include "graphics/gs_osg/SceneFiles.h"
 #include "graphics/gs_osg/ShadowTestScene.h"
@@ -22,6 +24,10 @@
 #include <osgShadow/ShadowedScene>
 #include <osgText/Font>
 #include <osgText/Text>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 namespace {
 
@@ -46,19 +52,44 @@ osg::ref_ptr<osg::LightSource> switchedOnSource(osg::Light* light, osg::Group& p
 // Chinese text still shows.
 constexpr const char* kFallbackTextFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
+// Whether two paths end in the same file name, letters compared without case.
+bool sameFileName(const std::string& first, const std::string& second) {
+    const std::string a = std::filesystem::path(first).filename().string();
+    const std::string b = std::filesystem::path(second).filename().string();
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 // The font of the text shape: the named font file when it is allowed and
 // readable (found also among the system's fonts), else the CJK font.
 osg::ref_ptr<osgText::Font> readTextFont(const wchar_t* fontFile) {
     if (fontFile && *fontFile) {
         const std::string path = sceneFilePath(fontFile).string();
         if (scenefiles::isAllowed(scenefiles::FileKind::kFont, path)) {
-            if (osg::ref_ptr<osgText::Font> font = osgText::readRefFontFile(path)) return font;
+            // Only the font asked for: the font search answers a missing
+            // one with some other installed font.
+            const std::string found = osgText::findFontFile(path);
+            if (!found.empty() && sameFileName(found, path)) {
+                if (osg::ref_ptr<osgText::Font> font = osgText::readRefFontFile(found)) return font;
+            }
         } else {
             KtLogger::getSysLogger()->log(KtLog::kWarn, __FILE__, __LINE__, __func__, "font type not allowed: %s",
                                           path.c_str());
         }
     }
     return osgText::readRefFontFile(kFallbackTextFont);
+}
+
+// The window traits that screen text is laid out in: the device's window,
+// or for an off-screen device the drawing context of its first view.
+const osg::GraphicsContext::Traits* screenTraitsOf(RkGsOsgDevice* device) {
+    if (!device) return nullptr;
+    if (device->traits()) return device->traits();
+    auto* view = dynamic_cast<RkGsOsgView*>(device->viewAt(0));
+    RkVnOsgViewKernelGs* kernel = view ? view->kernel() : nullptr;
+    osg::GraphicsContext* context = kernel ? kernel->offscreenContext() : nullptr;
+    return context ? context->getTraits() : nullptr;
 }
 
 }  // namespace
@@ -161,8 +192,7 @@ bool RkVistacoreGeometry::addScreenText(osgText::Text* text, const osg::Vec3d& p
     RkGsManager* manager = hvgsGetGsManager(nullptr);
     RkGsDevice* device = manager ? manager->device() : nullptr;
     if (!device && manager) device = manager->offscreenDevice();
-    auto* osgDevice = dynamic_cast<RkGsOsgDevice*>(device);
-    const osg::GraphicsContext::Traits* traits = osgDevice ? osgDevice->traits() : nullptr;
+    const osg::GraphicsContext::Traits* traits = screenTraitsOf(dynamic_cast<RkGsOsgDevice*>(device));
     if (!traits) return false;
     text->setPosition(position);
     text->setColor(colour);
