@@ -13,6 +13,14 @@
 
 namespace {
 
+// Unlit, a picture is modulated by its drawable's colour: a face showing
+// the face image is therefore white.
+void setWhiteColour(osg::Geometry& geometry) {
+    osg::ref_ptr<osg::Vec4Array> white = new osg::Vec4Array();
+    white->push_back(osg::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+    geometry.setColorArray(white, osg::Array::BIND_OVERALL);
+}
+
 // Shows the face image on a drawable or geode: unlit (and protected against
 // inherited lighting), in the transparent bin, as texture unit 0.
 void applyFaceImageState(osg::StateSet& state, osg::Image* image) {
@@ -51,6 +59,7 @@ int RkVistacoreGeometry::quad(const RkGiQuadCorners& corners, bool textured) {
     // the quad once, as on the arc face.
     if (textured && mFaceImage) {
         geometry->setTexCoordArray(0, wholePictureCoords());
+        setWhiteColour(*geometry);
         applyFaceImageState(*geometry->getOrCreateStateSet(), mFaceImage.get());
     }
     return 1;
@@ -91,7 +100,10 @@ int RkVistacoreGeometry::arcFace(const RkGePoint& centre, double startAngle, dou
     geometry->setTexCoordArray(0, coords);
     osg::ref_ptr<osg::Geode> strip = new osg::Geode();
     strip->addDrawable(geometry);
-    if (textured && mFaceImage) applyFaceImageState(*strip->getOrCreateStateSet(), mFaceImage.get());
+    if (textured && mFaceImage) {
+        setWhiteColour(*geometry);
+        applyFaceImageState(*strip->getOrCreateStateSet(), mFaceImage.get());
+    }
     mModelNode = strip;
     addToEntityGroup(strip);
     return 1;

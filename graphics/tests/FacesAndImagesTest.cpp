@@ -1,9 +1,16 @@
 // Faces, face images and their pastes, projections and cube maps of the
 // world geometry, checked on the scene graph they build.
+#include "database/RkGsView.h"
+#include "geometry/RkGeVector.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVistacoreDraw.h"
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/gs_osg/SceneFileGate.h"
+#include "graphics/tests/GraphicsTestSupport.h"
 #include "graphics/tests/TextureTestSupport.h"
+#include "platform/os/TextCodec.h"
+#include "shapes/HvSpRectFace.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +19,7 @@
 #include <osg/TexGen>
 #include <osg/Texture2D>
 #include <osg/TextureCubeMap>
+#include <osg/Viewport>
 
 #include <cmath>
 
@@ -337,6 +345,75 @@ TEST_F(FacesAndImagesTest, CubeMapsShowSixPicturesOrStayEmpty) {
     auto* box = dynamic_cast<osg::ShapeDrawable*>(mGeode->getDrawable(0));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(static_cast<const osg::Box*>(box->getShape())->getHalfLengths(), osg::Vec3(35, 35, 35));
+}
+
+// ---- A rectangular face with its picture and windows, as drawn ----
+
+using RectFacePictureTest = SessionTest;
+
+// A picture of one colour, side × side pixels.
+bool writePlainPicture(const std::filesystem::path& file, int side, unsigned char red, unsigned char green,
+                       unsigned char blue) {
+    osg::ref_ptr<osg::Image> image = new osg::Image();
+    image->allocateImage(side, side, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            unsigned char* pixel = image->data(x, y);
+            pixel[0] = red, pixel[1] = green, pixel[2] = blue;
+        }
+    }
+    return scenefiles::writeImageFile(*image, file.string());
+}
+
+TEST_F(RectFacePictureTest, TheFaceShowsItsPictureWithThePastedWindows) {
+    ASSERT_TRUE(mSession->openOffscreenView()) << mSession->error();
+    TestFolder folder;
+    const std::filesystem::path wall = folder / "wall.png";
+    const std::filesystem::path glass = folder / "glass.png";
+    ASSERT_TRUE(writePlainPicture(wall, 10, 220, 40, 30));
+    ASSERT_TRUE(writePlainPicture(glass, 20, 30, 40, 220));
+
+    // A 100 × 50 face in the xy plane; its face image 100 × 50 pixels with a
+    // window at row 10, column 60 (face x 60..80, y 10..30).
+    auto* face = new HvSpRectFace();
+    const RkGePoint corners[4] = {RkGePoint(0, 0, 0), RkGePoint(100, 0, 0), RkGePoint(100, 50, 0), RkGePoint(0, 50, 0)};
+    face->points(corners);
+    face->width(100);
+    face->height(50);
+    face->Image_RectFace(wall.string().c_str());
+    face->Image_Window(glass.string().c_str());
+    MeshLists lists;
+    face->PointArray(lists.points({RkGePoint(10, 60, 0)}));
+    addEntity(face);
+    mSession->handOver();
+
+    constexpr int kWidth = 400, kHeight = 300;
+    RkGsView* view = mSession->view();
+    view->setView(RkGePoint(50, 25, 150), RkGePoint(50, 25, 0), RkGeVector(0, 1, 0), 0.0, 0.0, 0);
+    const std::filesystem::path picture = folder / "face.png";
+    RkGsRect rect;
+    rect.right = kWidth;
+    rect.bottom = kHeight;
+    ASSERT_TRUE(view->captureToFileAtSize(platform::utf8ToWide(picture.string()).c_str(), 0, 0, rect));
+    osg::ref_ptr<osg::Image> image = scenefiles::readImageFile(picture.string());
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->s(), kWidth);
+
+    const osg::Camera* camera = mSession->view()->kernel()->getCamera();
+    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, kWidth, kHeight);
+    const osg::Matrixd toWindow =
+        camera->getViewMatrix() * camera->getProjectionMatrix() * viewport->computeWindowMatrix();
+    auto shownAt = [&](double x, double y) {
+        const osg::Vec3d window = osg::Vec3d(x, y, 0) * toWindow;
+        EXPECT_TRUE(window.x() >= 0 && window.x() < kWidth && window.y() >= 0 && window.y() < kHeight);
+        return image->getColor(static_cast<unsigned>(window.x()), static_cast<unsigned>(window.y()));
+    };
+    auto isWall = [](const osg::Vec4& c) { return c.r() > c.b() + 0.3f && c.r() > c.g() + 0.3f; };
+    auto isGlass = [](const osg::Vec4& c) { return c.b() > c.r() + 0.3f && c.b() > c.g() + 0.3f; };
+    for (auto [x, y] : std::initializer_list<std::pair<double, double>>{{20, 40}, {50, 5}, {90, 40}, {55, 20}})
+        EXPECT_TRUE(isWall(shownAt(x, y))) << x << "," << y;
+    for (auto [x, y] : std::initializer_list<std::pair<double, double>>{{70, 20}, {62, 12}, {78, 28}})
+        EXPECT_TRUE(isGlass(shownAt(x, y))) << x << "," << y;
 }
 
 }  // namespace
