@@ -1,8 +1,12 @@
 // The view-kernel window: a native Qt window hosting a kernel, made by the
 // graphics library's class record. Needs an X server.
 #include "graphics/gs_osg/CRKVNViewKernelGs.h"
+#include "graphics/gs_osg/RkGsOsgDevice.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/gs_osg/Vistacore.h"
+#include "graphics/tests/GraphicsTestSupport.h"
+#include "database/HvGsInterface.h"
 #include "platform/ui/QtWindowMessages.h"
 
 #include <QApplication>
@@ -88,6 +92,19 @@ TEST_F(ViewKernelWindowTest, TimersOffsetsStyleAndDataSubset) {
     int subset = 0;
     mWindow->setDataSubset(&subset);
     EXPECT_EQ(mWindow->getDataSubset(), &subset);
+}
+
+TEST_F(ViewKernelWindowTest, ADocumentOnSuchAWindowAdoptsItsKernel) {
+    mWindow->InitStateMgrAndOsgDevice(nullptr, nullptr);
+    ModelSession session(renderModelProgram(), mWindow->windowHandle(), mWindow.get());
+    ASSERT_TRUE(session.ready()) << session.error();
+    auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->hostView(), mWindow.get());
+    EXPECT_EQ(device->viewer(), nullptr) << "no viewer of its own";
+    auto* view = dynamic_cast<RkGsOsgView*>(device->viewAt(0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->kernel(), mWindow->kernel());
 }
 
 }  // namespace
