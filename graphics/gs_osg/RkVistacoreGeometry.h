@@ -34,9 +34,14 @@ class RkVistacoreDraw;
 // base, box/cylinder/cone/sphere/signBase build solids, polyline to circle
 // lines and curves, constrainedMesh to trianglesByValue meshes, model3ds*,
 // dxf*, ive* and model* read model files, revit* and universalMesh draw
-// imported meshes, commitModel takes a model load out of the scene,
-// setColor/setTransparency wrap the current geometry, endEntity applies and
-// ends the entity's material texture.
+// imported meshes, quad/arcFace/triangle* draw faces, faceImage* build and
+// paste into the face image, projectTexture*/planarTexture/skyBox/boxTexture*
+// put pictures onto the current geode, sweepSection sweeps a section,
+// road/roadSegment lay roads, light/lightWithIcon/shadowScene/text/
+// blockReference hang lights, the shadow scene, screen text and block
+// groups under the entity group, commitModel takes a model load out of the
+// scene, setColor/setTransparency wrap the current geometry, endEntity
+// applies and ends the entity's material texture.
 class VISTACORE_API RkVistacoreGeometry : public RkGiWorldGeometry, public HvHeapOperators {
     HVRX_DECLARE_MEMBERS(RkVistacoreGeometry)
 
@@ -451,6 +456,10 @@ private:
     int drawTriangleFace(const osg::Vec3& first, const osg::Vec3& second, const osg::Vec3& third, int lineMode);
     // The face image tiled from the source; 0 (kept) when it cannot be.
     int replaceFaceImage(const osg::Image* source, double xFactor, double yFactor);
+    // Projects the picture onto the current geode from `direction`: over its
+    // bounds, or through the width × height × depth volume when given.
+    int projectOntoCurrentGeode(const char* imagePath, const osg::Vec3d& direction, const osg::Vec3d& up,
+                                const double* volume);
     // The light number to use for an asked one (-1 takes the next).
     int takeLightNumber(int asked);
 

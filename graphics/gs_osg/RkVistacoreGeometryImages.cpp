@@ -115,33 +115,33 @@ osg::StateSet* installCubeMapState(osg::Geode& geode, const ImagePaths& paths, d
 // ---- Projections and reflections ----
 
 int RkVistacoreGeometry::projectTextureOrtho(const char* imagePath) {
-    if (!mCurrentGeode) return 0;
-    osg::ref_ptr<osg::Image> image = readPicture(imagePath);
-    if (!image) return 0;
-    const osg::BoundingSphere bound = mCurrentGeode->getBound();
-    const double r = bound.radius();
-    const double d = 2.0 * r;
-    const osg::Vec3d centre = bound.center();
-    const osg::Matrixd view = osg::Matrixd::lookAt(centre + osg::Vec3d(0, 0, 1) * d, centre, osg::Vec3d(0, 1, 0));
-    const osg::Matrixd projection = osg::Matrixd::ortho(-r, r, -r, r, d - r, d);
-    projectOntoGeode(*mCurrentGeode, projectedTexture(image.get()), view, projection);
-    return 1;
+    return projectOntoCurrentGeode(imagePath, osg::Vec3d(0, 0, 1), osg::Vec3d(0, 1, 0), nullptr);
 }
 
 int RkVistacoreGeometry::projectTextureRect(const char* imagePath, const RkGePoint& up, const RkGePoint& direction,
                                             double width, double height, double depth) {
+    const double volume[3] = {width, height, depth};
+    return projectOntoCurrentGeode(imagePath, osg::Vec3d(direction.x, direction.y, direction.z),
+                                   osg::Vec3d(up.x, up.y, up.z), volume);
+}
+
+int RkVistacoreGeometry::projectOntoCurrentGeode(const char* imagePath, const osg::Vec3d& direction,
+                                                 const osg::Vec3d& up, const double* volume) {
     if (!mCurrentGeode) return 0;
     osg::ref_ptr<osg::Image> image = readPicture(imagePath);
     if (!image) return 0;
+    // The eye stands a bounding diameter away from the geode's centre.
     const osg::BoundingSphere bound = mCurrentGeode->getBound();
     const double r = bound.radius();
     const double d = 2.0 * r;
     const osg::Vec3d centre = bound.center();
-    const osg::Vec3d towards(direction.x, direction.y, direction.z);
-    const osg::Matrixd view = osg::Matrixd::lookAt(centre + towards * d, centre, osg::Vec3d(up.x, up.y, up.z));
-    const float halfWidth = static_cast<float>(width / 2.0);
-    const float halfHeight = static_cast<float>(height / 2.0);
-    const osg::Matrixd projection = osg::Matrixd::ortho(-halfWidth, halfWidth, -halfHeight, halfHeight, d - r, depth + d);
+    const osg::Matrixd view = osg::Matrixd::lookAt(centre + direction * d, centre, up);
+    osg::Matrixd projection = osg::Matrixd::ortho(-r, r, -r, r, d - r, d);
+    if (volume) {
+        const float halfWidth = static_cast<float>(volume[0] / 2.0);
+        const float halfHeight = static_cast<float>(volume[1] / 2.0);
+        projection = osg::Matrixd::ortho(-halfWidth, halfWidth, -halfHeight, halfHeight, d - r, volume[2] + d);
+    }
     projectOntoGeode(*mCurrentGeode, projectedTexture(image.get()), view, projection);
     return 1;
 }

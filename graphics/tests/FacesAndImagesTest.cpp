@@ -303,6 +303,16 @@ TEST_F(FacesAndImagesTest, ProjectionFromAboveCoversTheGeodeBounds) {
     EXPECT_NEAR(coord(osg::TexGen::R, osg::Vec3(0, 0, 5)), 0.0, 1e-6);
     EXPECT_NEAR(coord(osg::TexGen::R, osg::Vec3(0, 0, 0)), 1.0, 1e-6);
 
+    // A rectangle of 4 × 2 seen along +z: its corners map to 0 and 1.
+    ASSERT_EQ(mFrame->projectTextureRect(mPicture.string().c_str(), RkGePoint(0, 1, 0), RkGePoint(0, 0, 1), 4.0, 2.0,
+                                         1.0),
+              1);
+    texGen = dynamic_cast<const osg::TexGen*>(state->getTextureAttribute(1, osg::StateAttribute::TEXGEN));
+    ASSERT_NE(texGen, nullptr);
+    EXPECT_NEAR(coord(osg::TexGen::S, osg::Vec3(2, 1, 0)), 1.0, 1e-6);
+    EXPECT_NEAR(coord(osg::TexGen::T, osg::Vec3(-2, -1, 0)), 0.0, 1e-6);
+    EXPECT_NEAR(coord(osg::TexGen::R, osg::Vec3(0, 0, 5)), 0.0, 1e-6);
+
     EXPECT_EQ(mFrame->projectTextureOrtho((mFolder / "missing.png").string().c_str()), 0);
     mFrame->clearEntityState();
     EXPECT_EQ(mFrame->projectTextureOrtho(mPicture.string().c_str()), 0);
