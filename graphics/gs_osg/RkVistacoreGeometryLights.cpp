@@ -110,7 +110,9 @@ int RkVistacoreGeometry::light(const RkGePoint& position, int showIcon, int& lig
                                const RkGeMatrix& transform, double, double linearAttenuation,
                                double quadraticAttenuation, double spotCutoff, double spotExponent,
                                const RkGePoint& direction) {
-    osg::ref_ptr<osg::Group> icons = new osg::Group();
+    // The icon's group is a transform of its own: the scene node hides an
+    // invisible light's icon there.
+    osg::ref_ptr<osg::MatrixTransform> icons = new osg::MatrixTransform();
     osg::ref_ptr<osg::MatrixTransform> placement =
         new osg::MatrixTransform(osg::Matrixd(static_cast<const double*>(transform)));
     const int number = takeLightNumber(lightNumber);

@@ -3,6 +3,7 @@
 #include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
 #include "geometry/RkGeMatrix.h"
+#include "graphics/gs_osg/RkGsOsgNode.h"
 #include "graphics/gs_osg/RkVistacoreDraw.h"
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
 #include "graphics/gs_osg/ShadowTestScene.h"
@@ -210,6 +211,27 @@ TEST_F(LightsTextBlocksTest, LightNumbersStayWithTheShapesThroughSaveAndReload) 
     ASSERT_TRUE(mSession->ready()) << mSession->error();
     ASSERT_EQ(mSession->readModel(file), 0);
     EXPECT_EQ(lightNumbers(), (std::set<int>{0, 1}));
+}
+
+TEST_F(LightsTextBlocksTest, AnInvisibleLightHidesItsIconOnly) {
+    auto* light = new HvSpLight();
+    light->SetLightType(kSpotLight);
+    addEntity(light);
+    mSession->handOver();
+    osg::Group* group = groupOf(light);
+    ASSERT_NE(group, nullptr);
+    // Drawn beside the entity's outline group.
+    osg::Group* draw = group->getChild(0)->asGroup();
+    ASSERT_EQ(draw->getNumChildren(), 2u);
+    EXPECT_EQ(draw->getChild(0)->getName(), "OutLineGp");
+    auto* placement = dynamic_cast<osg::MatrixTransform*>(draw->getChild(1));
+    ASSERT_NE(placement, nullptr);
+    osg::Node* icon = placement->getChild(1)->asGroup()->getChild(0);
+    ASSERT_NE(dynamic_cast<osgCore::IconSpotLight*>(icon), nullptr);
+    light->setVisibility(KtDb::kInvisible);
+    nodeOf(light)->updateOsgNode();
+    EXPECT_EQ(icon->getNodeMask(), 0u);
+    EXPECT_NE(placement->getChild(0)->getNodeMask(), 0u) << "the light still shines";
 }
 
 TEST_F(LightsTextBlocksTest, BlockReferencesShareTheBlockGroupUnderTheirOwnTransforms) {
