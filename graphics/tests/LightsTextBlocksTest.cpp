@@ -14,6 +14,9 @@
 #include "platform/os/tests/TestFolder.h"
 #include "shapes/HvSpBox.h"
 #include "shapes/HvSpLight.h"
+#include "shapes/HvSpText.h"
+#include "database/HvGsInterface.h"
+#include "database/RkGsDevice.h"
 
 #include <gtest/gtest.h>
 #include <osg/ComputeBoundsVisitor>
@@ -318,6 +321,34 @@ TEST_F(LightsTextBlocksTest, TextIsRedInWindowPixelsAfterTheSceneWhateverTheLoca
     text = dynamic_cast<osgText::Text*>(group->getChild(2)->asGroup()->getChild(0)->asGeode()->getDrawable(0));
     ASSERT_NE(text, nullptr);
     EXPECT_NE(text->getFont()->getFileName().find("DejaVuSans.ttf"), std::string::npos);
+}
+
+TEST_F(LightsTextBlocksTest, TextShapeShowsInRedOnTheWindow) {
+    TestWindow window(320, 240);
+    ASSERT_TRUE(window.valid());
+    mSession.reset();
+    mSession = std::make_unique<ModelSession>(renderModelProgram(), window.handle());
+    ASSERT_TRUE(mSession->ready()) << mSession->error();
+    auto* text = new HvSpText();
+    text->FontName(L"simsun.ttc");  // not installed here: the CJK font stands in
+    text->FontSize(48);
+    text->ConText(L"地层地层");
+    text->setPos(RkGePoint(10, 120, 0));
+    addEntity(text);
+    mSession->handOver();
+    RkGsDevice* device = hvCurrentGsDevice();
+    ASSERT_NE(device, nullptr);
+    // The glyphs stand above the base line at window height 120 (y 120 from
+    // the top in the window's own rows), from x = 10.
+    auto red = [](const osg::Vec3i& p) { return p.x() > 150 && p.y() < 80 && p.z() < 80; };
+    int shown = 0;
+    for (int attempt = 0; attempt < 50 && shown < 200; ++attempt) {
+        device->update();
+        usleep(100 * 1000);
+        shown = window.countPixels(0, 60, 320, 70, red);
+    }
+    EXPECT_GE(shown, 200) << "red glyph pixels";
+    EXPECT_EQ(window.countPixels(0, 180, 320, 60, red), 0) << "nothing red below the text";
 }
 
 }  // namespace

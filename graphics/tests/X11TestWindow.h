@@ -33,6 +33,22 @@ public:
         return osg::Vec3i((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
     }
 
+    // How many pixels of the rectangle (window pixels, y down) `counts` accepts.
+    template <typename Counts>
+    int countPixels(int x, int y, int width, int height, Counts counts) const {
+        XImage* image = XGetImage(mDisplay, mWindow, x, y, width, height, AllPlanes, ZPixmap);
+        if (!image) return -1;
+        int count = 0;
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                const unsigned long value = XGetPixel(image, column, row);
+                if (counts(osg::Vec3i((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff))) ++count;
+            }
+        }
+        XDestroyImage(image);
+        return count;
+    }
+
     // The pixel once `shows` accepts it: the frame reaches the window over
     // the drawing library's own display connection, so this connection may
     // read the window before the server has taken the frame. Draws again
