@@ -54,14 +54,18 @@ osg::ref_ptr<osg::GraphicsContext> pixelBuffer(int width, int height) {
     return context;
 }
 
+// The pixel buffer that keeps the driver loaded: released never, it lives as
+// long as the process (held here, so that it stays reachable whatever else
+// the process tears down at exit).
+osg::GraphicsContext* gDriverKeeper = nullptr;
+
 void keepDriverLoaded() {
     static std::once_flag once;
     std::call_once(once, [] {
         osg::ref_ptr<osg::GraphicsContext> keeper = pixelBuffer(1, 1);
         if (!keeper) return;
         keeper->realize();
-        // Released never: it lives as long as the process.
-        keeper->ref();
+        gDriverKeeper = keeper.release();
     });
 }
 

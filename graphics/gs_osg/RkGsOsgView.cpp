@@ -14,6 +14,7 @@
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/gs_osg/SceneFiles.h"
 #include "platform/os/MessagePump.h"
+#include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "runtime/HvEdCommandLine.h"
 
@@ -255,11 +256,27 @@ bool RkGsOsgView::writeScene(const wchar_t* path) {
     return scene && writeSceneFile(*scene, path);
 }
 
-// Opening scene files and writing paged levels of detail come with the
-// scene-file operations of this library; until then they change nothing.
-void RkGsOsgView::openSceneFile() {}
+void RkGsOsgView::openSceneFile() {
+    if (!mKernel) return;
+    platform::FileDialogRequest request;
+    request.filter = L"osg 图形 (*.osg)|*.osg|ive 图形 (*.ive)|*.ive|所有文件 (*.*)|*.*||";
+    request.defaultExtension = L"osg";
+    if (const std::optional<std::wstring> chosen = platform::askFileName(request)) {
+        osg::ref_ptr<osg::Node> node = readSceneFile(sceneFilePath(chosen->c_str()));
+        osg::Group* scene = mKernel->sceneGroup();
+        if (node && scene) {
+            scene->removeChildren(0, scene->getNumChildren());
+            scene->addChild(node);
+        }
+    }
+    // Confirmed or not, the camera goes home over what the scene now holds.
+    if (osgGA::CameraManipulator* manipulator = mKernel->getCameraManipulator()) {
+        manipulator->computeHomePosition(nullptr, false);
+        manipulator->home(0.0);
+    }
+}
 
-void RkGsOsgView::exportPagedLod(const wchar_t*, int) {}
+void RkGsOsgView::exportPagedLod(const wchar_t* folder, int levels) { exportPagedLevels(folder, levels); }
 
 void RkGsOsgView::checkSelectionInterference() {
     HvDbDatabase* database = dbHostApplicationServices()->workingDatabase();

@@ -79,7 +79,11 @@ public:
     // Writes the kernel's scene group (no cameras, axes, sky box or clip
     // nodes), or the host window's model node.
     bool writeScene(const wchar_t* path) override;
+    // Asks for a scene file (osg, ive) through the prompt sink; one that can
+    // be read becomes the scene group's only child. Then, also when
+    // cancelled, the camera manipulator goes home.
     void openSceneFile() override;
+    // The paged level-of-detail files of exportPagedLevels (SceneFiles.h).
     void exportPagedLod(const wchar_t* folder, int levels) override;
     void checkSelectionInterference() override;
 

@@ -10,8 +10,13 @@
 #include <osg/Group>
 #include <osg/PositionAttitudeTransform>
 
+#include <array>
 #include <memory>
+#include <string>
 
+namespace osgText {
+class Text;
+}
 class RkGsOsgMaterialTextureDraw;
 class RkVistacoreDraw;
 
@@ -29,9 +34,14 @@ class RkVistacoreDraw;
 // base, box/cylinder/cone/sphere/signBase build solids, polyline to circle
 // lines and curves, constrainedMesh to trianglesByValue meshes, model3ds*,
 // dxf*, ive* and model* read model files, revit* and universalMesh draw
-// imported meshes, commitModel takes a model load out of the scene,
-// setColor/setTransparency wrap the current geometry, endEntity applies and
-// ends the entity's material texture.
+// imported meshes, quad/arcFace/triangle* draw faces, faceImage* build and
+// paste into the face image, projectTexture*/planarTexture/skyBox/boxTexture*
+// put pictures onto the current geode, sweepSection sweeps a section,
+// road/roadSegment lay roads, light/lightWithIcon/shadowScene/text/
+// blockReference hang lights, the shadow scene, screen text and block
+// groups under the entity group, commitModel takes a model load out of the
+// scene, setColor/setTransparency wrap the current geometry, endEntity
+// applies and ends the entity's material texture.
 class VISTACORE_API RkVistacoreGeometry : public RkGiWorldGeometry, public HvHeapOperators {
     HVRX_DECLARE_MEMBERS(RkVistacoreGeometry)
 
@@ -154,45 +164,146 @@ public:
     int triangles(KtArray<RkGePoint*>& points, int lineMode) override;
     int trianglesByValue(KtArray<RkGePoint>& points, int lineMode) override;
 
-    // ---- Operations this library does not build yet: each answers 0 ----
-    int sweepSection(KtArray<RkGePoint*>& section, KtArray<RkGePoint>& path) override;
+    // ---- Faces and triangles ----
+    // A quad of the four corners with the entity's face texture; when
+    // `textured` and a face image exists, the face image spans it once
+    // (unlit, in the transparent bin). 1, or 0 without a current geode.
     int quad(const RkGiQuadCorners& corners, bool textured) override;
+    // An upright strip on the arc from the start angle by the step while not
+    // past the end angle, standing on z = centre z and `height` high, in a
+    // geode of its own (the model node); textured, it carries texture
+    // coordinates spanning the strip once, and the face image when there is
+    // one. An end below the start gives an empty strip (1); a step that is
+    // not positive, or a range of more than a million steps, answers 0, as
+    // does a missing current geode.
     int arcFace(const RkGePoint& centre, double startAngle, double endAngle, double radius, double height,
                 double angleStep, bool textured) override;
+    // One triangle lit with one normal, with the entity's triangle texture;
+    // the three forms draw the same. 1, or 0 without a current geode.
+    int triangle(const RkGePoint& first, const RkGePoint& second, const RkGePoint& third, int lineMode) override;
+    int triangleSmoothed(const RkGePoint& first, const RkGePoint& second, const RkGePoint& third,
+                         int lineMode) override;
+    int triangleFromRecord(const RkGiTriangleCorners& corners, int lineMode) override;
+
+    // ---- Section sweep ----
+    // The prisms that the section (in the local y-z plane) sweeps along the
+    // path, mitred at the bends, into the current geode. 0 for an empty path,
+    // else 1; a single vertex, a section of fewer than three points or a
+    // missing current geode draw nothing.
+    int sweepSection(KtArray<RkGePoint*>& section, KtArray<RkGePoint>& path) override;
+
+    // ---- Images: projections, cube maps and the face image ----
+    // Pictures are read through the allow-list of SceneFileGate.h.
+    // Projects the picture from above over the current geode's bounds, on
+    // texture unit 1. 1, or 0 without a current geode or picture.
     int projectTextureOrtho(const char* imagePath) override;
+    // A reflection map of the picture on unit 1, replacing the current
+    // geode's state set. 1, or 0 without a current geode or picture.
     int planarTexture(const char* imagePath) override;
-    int projectTextureRect(const char* imagePath, const RkGePoint& first, const RkGePoint& second, double a, double b,
-                           double c) override;
+    // Projects the picture onto the current geode from the direction, with
+    // the up vector and a width × height × depth orthographic volume, on
+    // unit 1. 1, or 0 without a current geode or picture.
+    int projectTextureRect(const char* imagePath, const RkGePoint& up, const RkGePoint& direction, double width,
+                           double height, double depth) override;
+    // Reads the six pictures (+x, -x, +y, -y, +z, -z) for addCubeMapBox.
     int skyBox(const char* image1, const char* image2, const char* image3, const char* image4, const char* image5,
                const char* image6) override;
+    // A reflecting cube map of the six pictures, unlit, drawn whatever the
+    // depth in the range 0 to 10000, replacing the current geode's state set;
+    // an unreadable picture leaves the cube map empty. 0.
     int boxTexture(const char* image1, const char* image2, const char* image3, const char* image4,
                    const char* image5, const char* image6) override;
+    // setSkyCubeMap of the five pictures, the last one also as the -z face.
     int boxTextureInBin(const char* image1, const char* image2, const char* image3, const char* image4,
                         const char* image5, int spare) override;
+    // The cube map of six images on unit 0 (overriding), unlit, and a box
+    // of edge 70 at the origin in the current geode; an empty cube map when
+    // an image is missing. 1, or 0 without a current geode.
+    int addCubeMapBox(const std::array<osg::ref_ptr<osg::Image>, 6>& images);
+    // As boxTexture, at depth 1 and in the render bin drawn first. 0.
+    int setSkyCubeMap(const std::array<const char*, 6>& paths);
+    // The picture becomes the face image: 1, or 0 when it cannot be read.
     int faceImage(const char* imagePath) override;
+    // The face image becomes the picture tiled to width × height pixels. 0
+    // (the face image kept) when the picture cannot be read or a size is not
+    // positive or larger than kMaxFaceImageSide.
     int faceImageSized(const char* imagePath, int width, int height) override;
+    // The same with the picture repeated by the factors.
     int faceImageScaled(const char* imagePath, double xFactor, double yFactor) override;
-    int faceImagePaste(const char* imagePath, int row, int column, bool clip) override;
-    int faceImageAppendRow(const char* imagePath, int a, int b, int c, int d) override;
-    int faceImageAppendColumn(const char* imagePath, int a, int b, int c, int d) override;
-    int triangle(const RkGePoint& first, const RkGePoint& second, const RkGePoint& third, int lineMode) override;
-    int triangleSmoothed(const RkGePoint& first, const RkGePoint& second, const RkGePoint& third, int flag) override;
-    int triangleFromRecord(const RkGiTriangleCorners& corners, int flag) override;
-    int roadSegment(const RkGePoint& start, const RkGePoint& end, double width, const char* image1,
-                    const char* image2, const char* image3) override;
-    int road(KtArray<RkGePoint*>& centreLine, double width, const char* image1, const char* image2,
-             const char* image3, const char* image4) override;
+    // Pastes the picture into the face image with its first pixel at (row,
+    // column); one that does not fit is clipped only when `allowPartial`. 1
+    // when pasted, 0 without a face image or picture, for a position past the
+    // face image, or when it does not fit and may not be clipped.
+    int faceImagePaste(const char* imagePath, int row, int column, bool allowPartial) override;
+    // Pastes the picture along the row from the first column, every picture
+    // width plus gap, while inside the face image; a step that is not
+    // positive pastes once. 1, or 0 without a face image or picture.
+    int faceImageAppendRow(const char* imagePath, int row, int firstColumn, int gap, int allowPartial) override;
+    // The same down the column from the first row; 1 also for an unreadable
+    // picture, 0 without a face image.
+    int faceImageAppendColumn(const char* imagePath, int firstRow, int column, int gap, int allowPartial) override;
+    // The source tiled by the factors into a new RGBA image of floats of
+    // (s · fx) × (t · fy) pixels: pixel (x, y) is the source's (x mod s,
+    // y mod t). Null for a missing source, a factor that is not positive, or
+    // a side below 1 or above kMaxFaceImageSide.
+    static osg::ref_ptr<osg::Image> tileImage(const osg::Image* source, double xFactor, double yFactor);
+    // Writes the stamp into the canvas at (row, column) under the rules of
+    // faceImagePaste; true when pasted (also when clipping leaves nothing).
+    static bool pastePicture(osg::Image* canvas, const osg::Image* stamp, int row, int column, bool allowPartial);
+    // The face image, or null.
+    osg::Image* faceImageData() const { return mFaceImage.get(); }
+
+    // ---- Roads ----
+    // Each builds a group of its own (the model node) under the entity group.
+    // Tiles width/2 along the road and width across, at width/100 above the
+    // ground, seen from above, with the road picture; a red centre line 0.1
+    // above the points. 0 when the points are horizontally closer than 1e-4;
+    // an empty group (1) when the width is not positive.
+    int roadSegment(const RkGePoint& start, const RkGePoint& end, double width, const char* roadImage,
+                    const char* sideRailingImage, const char* mainRailingImage) override;
+    // The tiles of every segment of the centre line, each end covered by a
+    // width × width patch of the patch picture 0.1 higher. Vertical or null
+    // segments are skipped; at most kMaxRoadTiles tiles are laid (logged).
+    // An empty group when the width is not positive. 1.
+    int road(KtArray<RkGePoint*>& centreLine, double width, const char* roadImage, const char* sideRailingImage,
+             const char* mainRailingImage, const char* patchImage) override;
+
+    // ---- Lights, shadows, text and block references ----
+    // A light under a transform of the placement matrix (the model node):
+    // directional (0) at the position, spot (1) or point (2, constant
+    // attenuation 1) at the transform's origin with an icon unless
+    // `showIcon` is 0. A number of -1 takes the frame's next free number
+    // and writes it back; numbers past the pipeline's eight lights become 7
+    // (logged). 1.
     int light(const RkGePoint& position, int showIcon, int& lightNumber, int lightType, const RkGePoint& ambient,
               const RkGePoint& diffuse, const RkGePoint& specular, const RkGeMatrix& transform, double spare,
               double linearAttenuation, double quadraticAttenuation, double spotCutoff, double spotExponent,
               const RkGePoint& direction) override;
-    int lightWithIcon(const RkGePoint& position, double value, int lightType, int spare1, int spare2, int spare3,
-                      bool flag, double first, double second, const RkGePoint& direction) override;
+    // A light of a new number at the position, white (type 0, 2) or dark (1),
+    // in a group (the model node) that follows the sun when `sunlight`. 1.
+    int lightWithIcon(const RkGePoint& position, double spare, int lightType, int spare1, int spare2, int spare3,
+                      bool sunlight, double spotCutoff, double spotExponent, const RkGePoint& direction) override;
+    // The shadow test scene under a shadow-mapped scene (receiving mask 0x1,
+    // casting mask 0x2) in a group, the model node. 1.
     int shadowScene() override;
+    // Red text at a window position (pixels from the lower left), drawn after
+    // the scene. The font file (ttf, otf, ttc) falls back to the CJK font
+    // when it cannot be read. 1.
     int text(const wchar_t* fontFile, int size, const wchar_t* text, int alignment,
              const RkGePoint& position) override;
+    // Shows the text in a camera of window pixels (ortho 0..width, 0..height
+    // of the OpenSceneGraph device's window, or of its first view's
+    // off-screen context), drawn after the scene, under the entity group.
+    // False without an entity group or such a device.
+    bool addScreenText(osgText::Text* text, const osg::Vec3d& position, const osg::Vec4d& colour,
+                       const std::wstring& string, int size, int alignment);
+    // Puts the block's scene group (shared, not copied) under a transform of
+    // the matrix in the entity group: 1, or 0 when the block record cannot
+    // be read or has no scene group yet.
     int blockReference(const RkGeMatrix& transform, const RkGePoint& position,
                        const DbObjectId& blockTableRecordId) override;
+    // The number the next light asking for one gets.
+    int nextLightNumber() const { return mNextLightNumber; }
 
     // ---- Model files ----
     // Models are read by the scene library's readers; every file a model
@@ -313,6 +424,12 @@ public:
     // The sizes of the texture records of the model node.
     static constexpr int32_t kImageRecordBytes = 240;
     static constexpr int32_t kTextureRecordBytes = 400;
+    // The largest side of the face image, in pixels.
+    static constexpr int kMaxFaceImageSide = 8192;
+    // The lights the pipeline has.
+    static constexpr int kMaxLights = 8;
+    // The most tiles one road lays.
+    static constexpr int64_t kMaxRoadTiles = 100000;
 
 private:
     // The six faces of a box on the current geode; false without one.
@@ -335,6 +452,16 @@ private:
     int drawModelFile(const wchar_t* path, osg::PositionAttitudeTransform* placement);
     // Hangs a node into the entity group when there is one.
     void addToEntityGroup(osg::Node* node);
+    // The triangle of the three triangle forms.
+    int drawTriangleFace(const osg::Vec3& first, const osg::Vec3& second, const osg::Vec3& third, int lineMode);
+    // The face image tiled from the source; 0 (kept) when it cannot be.
+    int replaceFaceImage(const osg::Image* source, double xFactor, double yFactor);
+    // Projects the picture onto the current geode from `direction`: over its
+    // bounds, or through the width × height × depth volume when given.
+    int projectOntoCurrentGeode(const char* imagePath, const osg::Vec3d& direction, const osg::Vec3d& up,
+                                const double* volume);
+    // The light number to use for an asked one (-1 takes the next).
+    int takeLightNumber(int asked);
 
     osg::ref_ptr<osg::Geode> mCurrentGeode;
     osg::ref_ptr<osg::Node> mModelNode;
@@ -342,4 +469,6 @@ private:
     RkVistacoreDraw* mOwner;
     std::unique_ptr<RkGsOsgMaterialTextureDraw> mMaterialTextureDraw;
     void* mDrawGraphBase = nullptr;
+    osg::ref_ptr<osg::Image> mFaceImage;
+    int mNextLightNumber = 0;
 };

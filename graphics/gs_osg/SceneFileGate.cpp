@@ -21,18 +21,29 @@ constexpr std::array<std::string_view, 10> kImageExtensions = {"png", "jpg", "jp
                                                                "gif", "tif", "tiff", "dds", "rgb"};
 constexpr std::array<std::string_view, 8> kModelExtensions = {"3ds", "dxf", "ive", "osg",
                                                               "osgt", "osgb", "obj", "stl"};
+constexpr std::array<std::string_view, 3> kFontExtensions = {"ttf", "otf", "ttc"};
+constexpr std::array<std::string_view, 4> kSceneExtensions = {"osg", "osgt", "osgb", "ive"};
+
+template <size_t N>
+bool inExtensionList(const std::array<std::string_view, N>& list, std::string_view extension) {
+    return std::find(list.begin(), list.end(), extension) != list.end();
+}
 
 bool isListed(FileKind kind, std::string_view extension) {
     switch (kind) {
     case FileKind::kImage:
-        return std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end();
+        return inExtensionList(kImageExtensions, extension);
     case FileKind::kModel:
-        return std::find(kModelExtensions.begin(), kModelExtensions.end(), extension) != kModelExtensions.end();
+        return inExtensionList(kModelExtensions, extension);
+    case FileKind::kFont:
+        return inExtensionList(kFontExtensions, extension);
+    case FileKind::kScene:
+        return inExtensionList(kSceneExtensions, extension);
     }
     return false;
 }
 
-std::uintmax_t sizeCap(FileKind kind) { return kind == FileKind::kModel ? kMaxModelFileBytes : kMaxFileBytes; }
+std::uintmax_t sizeCap(FileKind kind) { return kind == FileKind::kModel || kind == FileKind::kScene ? kMaxModelFileBytes : kMaxFileBytes; }
 
 // Network and archive addresses that some of the scene library's readers follow.
 bool namesAnAddress(std::string_view path) {

@@ -34,6 +34,10 @@ enum class FileKind {
     kImage,
     // 3ds, dxf, ive, osg, osgt, osgb, obj, stl.
     kModel,
+    // ttf, otf, ttc.
+    kFont,
+    // Scene files the views write and open: osg, osgt, osgb, ive.
+    kScene,
 };
 
 // The largest file that is read whole, in bytes.

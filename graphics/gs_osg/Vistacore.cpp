@@ -1,12 +1,14 @@
 #include "graphics/gs_osg/Vistacore.h"
 
+#include "graphics/gs_osg/CRKVNViewKernelGs.h"
 #include "graphics/gs_osg/RkGsOsgClassFactory.h"
 
 #include <new>
 
 namespace {
 
-const RkVnViewClassRecord kViewClassRecord = {L"CRKVNViewKernelGs", L"CRKVNViewKernelBase"};
+const RkVnViewClassRecord kViewClassRecord = {L"CRKVNViewKernelGs", L"CRKVNViewKernelBase",
+                                              &CRKVNViewKernelGs::CreateObject};
 
 }  // namespace
 

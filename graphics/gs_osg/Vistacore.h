@@ -2,13 +2,17 @@
 
 #include "graphics/VistacoreExport.h"
 
+class CRKVNViewKernelBase;
 class RkGsClassFactory;
 
 // The class record that GetRunClassView hands out: the view-kernel window
-// class of the graphics library and the database's view base it derives from.
+// class of the graphics library, the database's view base it derives from,
+// and the function that makes a new window of the class (a
+// CRKVNViewKernelGs, a Qt widget; it needs a Qt application).
 struct RkVnViewClassRecord {
     const wchar_t* className;
     const wchar_t* baseClassName;
+    CRKVNViewKernelBase* (*createObject)();
 };
 
 // The three entry points that the database library looks up by name when it

@@ -84,10 +84,15 @@ void setNodeHidden(osg::Node* node, bool hide) {
 
 void setLightShapeHidden(osg::Node* group, bool hide) {
     auto* lightGroup = childAs<osg::Group>(group, 0);
-    auto* placement = childAs<osg::MatrixTransform>(lightGroup, 0);
-    auto* shapeTransform = childAs<osg::MatrixTransform>(placement, 1);
-    if (!shapeTransform || shapeTransform->getNumChildren() == 0) return;
-    setNodeHidden(shapeTransform->getChild(0), hide);
+    if (!lightGroup) return;
+    // The light's placement stands beside the entity's outline group.
+    for (unsigned int i = 0; i < lightGroup->getNumChildren(); ++i) {
+        auto* placement = childAs<osg::MatrixTransform>(lightGroup, i);
+        auto* shapeTransform = childAs<osg::MatrixTransform>(placement, 1);
+        if (!shapeTransform) continue;
+        if (shapeTransform->getNumChildren() > 0) setNodeHidden(shapeTransform->getChild(0), hide);
+        return;
+    }
 }
 
 void setDrawOnTop(osg::Node* group) {

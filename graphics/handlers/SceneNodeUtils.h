@@ -40,8 +40,9 @@ VISTACORE_API void setNodeTransparency(osg::Node* node, int percent, osg::StateA
 // Node mask 0 when hidden, 1 when shown; nothing for null.
 VISTACORE_API void setNodeHidden(osg::Node* node, bool hide);
 // The same for the shape inside a light entity's group: child 0 (a group),
-// its child 0 (a matrix transform), that one's child 1 (a matrix transform),
-// its child 0. Nothing when a step is missing or of another kind.
+// its first child that is a matrix transform holding a matrix transform as
+// child 1 (the light's placement beside the outline group), that one's
+// child 1, its child 0. Nothing when a step is missing or of another kind.
 VISTACORE_API void setLightShapeHidden(osg::Node* group, bool hide);
 // The group's first child (a group) draws over everything: depth function
 // ALWAYS with the range 0-0. Nothing when the first child is no group.

@@ -9,6 +9,7 @@
 #include "platform/os/Folders.h"
 
 #include <osg/Viewport>
+#include <osgDB/ReadFile>
 #include <osgDB/Registry>
 
 #include <fcntl.h>
@@ -204,6 +205,26 @@ TEST_F(RenderModelTest, PictureShowsTheEmbedded3dsModelWhereItStands) {
     EXPECT_LE((pixelAt(*image, 0, 0) - backgroundRgb).length(), 2.0f);
 }
 
+TEST_F(RenderModelTest, SceneOptionAlsoWritesTheViewsScene) {
+    const fs::path picture = mFolder / "solids.png";
+    const fs::path scene = mFolder / "solids.osg";
+    ProgramRun run = runRenderModel({"--scene", scene.string(), sampleModelPath().string(), picture.string()},
+                                    mFolder / "err");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(fs::exists(picture));
+    osg::ref_ptr<osg::Node> written = osgDB::readNodeFile(scene.string());
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->getName(), "secondroot");
+    EXPECT_NE(findNamed(written.get(), "BlockRd"), nullptr);
+
+    // A scene file of a type that is not a scene is refused.
+    run = runRenderModel({"--scene", (mFolder / "solids.lua").string(), sampleModelPath().string(), picture.string()},
+                         mFolder / "err");
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_NE(run.errors.find("cannot write the scene"), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(mFolder / "solids.lua"));
+}
+
 TEST_F(RenderModelTest, FailuresSayWhyAndWriteNoPicture) {
     const fs::path junk = mFolder / "junk.hvb";
     std::ofstream(junk) << "not a model file at all";
@@ -224,6 +245,7 @@ TEST_F(RenderModelTest, FailuresSayWhyAndWriteNoPicture) {
         {"not a model file", {junk.string(), picture.string()}, false, 2, "cannot read the model"},
         {"no display", {model, picture.string()}, true, 4, "no OpenGL context"},
         {"unwritable picture", {model, (mFolder / "none" / "out.png").string()}, false, 5, "cannot write the picture"},
+        {"scene option without a model", {"--scene", (mFolder / "s.osg").string()}, false, 1, "usage"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 // Devices and views that draw: on an X11 window made here (as the viewer's
 // native widget hands its window over) and off screen. Needs an X server.
 #include "GraphicsTestSupport.h"
+#include "X11TestWindow.h"
 
 #include "database/HvDbCmColor.h"
 #include "database/HvDbDatabase.h"
@@ -18,60 +19,12 @@
 #include "shapes/HvSpBox.h"
 #include "platform/os/TextCodec.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <osgDB/ReadFile>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A mapped top-level window of its own display connection.
-class TestWindow {
-public:
-    TestWindow(int width, int height) : mDisplay(XOpenDisplay(nullptr)) {
-        if (!mDisplay) return;
-        mWindow = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, width, height, 0, 0, 0);
-        XMapWindow(mDisplay, mWindow);
-        XSync(mDisplay, False);
-    }
-    ~TestWindow() {
-        if (!mDisplay) return;
-        XDestroyWindow(mDisplay, mWindow);
-        XCloseDisplay(mDisplay);
-    }
-    bool valid() const { return mDisplay != nullptr; }
-    void* handle() const { return reinterpret_cast<void*>(mWindow); }
-    // The window's pixel as (red, green, blue).
-    osg::Vec3i pixel(int x, int y) const {
-        XImage* image = XGetImage(mDisplay, mWindow, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image) return osg::Vec3i(-1, -1, -1);
-        const unsigned long value = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        return osg::Vec3i((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
-    }
-
-    // The pixel once `shows` accepts it: the frame reaches the window over
-    // the drawing library's own display connection, so this connection may
-    // read the window before the server has taken the frame. Draws again
-    // with `redraw` and reads once more, every 100 ms, for up to 5 s; answers
-    // the last pixel read.
-    template <typename Redraw, typename Shows>
-    osg::Vec3i pixelOnceShown(int x, int y, Redraw redraw, Shows shows) const {
-        osg::Vec3i value = pixel(x, y);
-        for (int attempt = 0; attempt < 50 && !shows(value); ++attempt) {
-            usleep(100 * 1000);
-            redraw();
-            value = pixel(x, y);
-        }
-        return value;
-    }
-
-private:
-    Display* mDisplay;
-    Window mWindow = 0;
-};
 
 using WindowDeviceTest = SessionTest;
 

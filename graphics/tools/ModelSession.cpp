@@ -16,7 +16,8 @@
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "platform/os/TextCodec.h"
 
-ModelSession::ModelSession(const std::filesystem::path& program, void* window) : mWindow(window) {
+ModelSession::ModelSession(const std::filesystem::path& program, void* window, CRKVNViewKernelBase* hostView)
+    : mWindow(window), mHostView(hostView) {
     getHvRxClient()->setProgramPath(program);
     hvInitialize(static_cast<HvApFrameworkApp*>(this));
     if (!start()) mModel = nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class CRKVNViewKernelBase;
 class HvDbDatabase;
 class RkGsDevice;
 class RkGsImpManager;
@@ -27,7 +28,10 @@ class ModelSession : private HvApFrameworkApp {
 public:
     // `program` names the program whose module list ("<program>.dlcfg")
     // is loaded; empty loads none.
-    explicit ModelSession(const std::filesystem::path& program, void* window = nullptr);
+    // With `hostView` (a view window hosting a kernel on `window`), the
+    // document's view is that window, as a host program's would be.
+    explicit ModelSession(const std::filesystem::path& program, void* window = nullptr,
+                          CRKVNViewKernelBase* hostView = nullptr);
     ~ModelSession() override;
     ModelSession(const ModelSession&) = delete;
     ModelSession& operator=(const ModelSession&) = delete;
@@ -73,6 +77,7 @@ private:
     // With a window, the document has one view drawing into it.
     CView* firstView(CDocument*) override { return mWindow ? reinterpret_cast<CView*>(&mView3d) : nullptr; }
     void* viewWindow(CView*) override { return mWindow; }
+    CRKVNViewKernelBase* viewKernel(CView*) override { return mHostView; }
     void closeDocument(CDocument*) override {}
 
     bool start();
@@ -87,6 +92,7 @@ private:
     // Stands for the document's one view (only its address is used).
     char mView3d = 0;
     void* mWindow = nullptr;
+    CRKVNViewKernelBase* mHostView = nullptr;
     std::unique_ptr<RkGsImpManager> mManager;
     RkGsOsgModel* mModel = nullptr;
     RkGsDevice* mDevice = nullptr;

@@ -1,9 +1,10 @@
-// RenderModel <model.hvb> <image.png> [width height]
+// RenderModel [--scene <scene.osg>] <model.hvb> <image.png> [width height]
 //
 // Reads a model file with the database library as the viewer does, builds
 // its scene with the graphics library under an off-screen view, frames the
 // whole model, renders one frame at the size asked and writes the picture
-// (its format follows the file's extension). A bad model, a missing
+// (its format follows the file's extension); with --scene it also writes
+// the view's scene to that scene file (osg, osgt, osgb or ive). A bad model, a missing
 // graphics library or no OpenGL context give a message and a non-zero exit.
 #include "database/RkGsView.h"
 #include "geometry/RkGeVector.h"
@@ -48,7 +49,14 @@ bool readSide(const char* text, int& side) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5) return fail(kUsageError, "usage: RenderModel <model.hvb> <image.png> [width height]");
+    std::string scene;
+    if (argc > 2 && std::strcmp(argv[1], "--scene") == 0) {
+        scene = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc != 3 && argc != 5)
+        return fail(kUsageError, "usage: RenderModel [--scene <scene.osg>] <model.hvb> <image.png> [width height]");
     int width = kDefaultWidth;
     int height = kDefaultHeight;
     if (argc == 5 && (!readSide(argv[3], width) || !readSide(argv[4], height)))
@@ -73,5 +81,7 @@ int main(int argc, char** argv) {
     rect.bottom = height;
     if (!view->captureToFileAtSize(platform::utf8ToWide(picture.string()).c_str(), 0, 0, rect))
         return fail(kWriteError, "cannot write the picture " + picture.string());
+    if (!scene.empty() && !view->writeScene(platform::utf8ToWide(scene).c_str()))
+        return fail(kWriteError, "cannot write the scene " + scene);
     return 0;
 }
