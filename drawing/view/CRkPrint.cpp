@@ -1,6 +1,7 @@
 #include "drawing/view/CRkPrint.h"
 
 #include "drawing/model/Dxf.h"
+#include "drawing/view/CClipDC.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/SettingsStore.h"
 #include "platform/os/TextCodec.h"
@@ -153,14 +154,18 @@ int PrintDrawingPage(DrawContext* dc, const PageMargins& margins, Size paper) {
         coor.tilt = request.view->tilt;
     }
     FitExtentsToPage(coor, request.extents, page);
+    DrawContext* previous = g_clipDC.m_pDC;
+    CFCoor* previousView = request.drawing->coor;
     if (request.view) {
         const double k = 3.141592653589793 / 180.0;
         request.drawing->Draw(dc, &coor, coor.rotation * k, coor.tilt * k);
     } else {
         request.drawing->DrawInRect(dc, &coor, {0, 0, 0, 0});
     }
-    // The drawing must not keep pointing at this page's transform.
-    request.drawing->coor = nullptr;
+    // Neither the drawing nor the clipping context may keep pointing at
+    // this page's transform and context.
+    request.drawing->coor = previousView;
+    g_clipDC.m_pDC = previous;
     return 1;
 }
 
