@@ -432,6 +432,7 @@ TEST_F(AcadPolylineDrawing, FlagsDecideWhichSegmentsAreDrawn) {
         {"spline frame: alternate vertices never pair", 4, {8, 0, 8, 0}, 0},
         {"spline frame: two neighbours of 8", 4, {8, 8, 0, 0}, 1},
         {"fit vertices only, closed", 2, {1, 1, 0, 1}, 2},
+        {"polyface mesh: its face records are no points", 64, {192, 192, 192, 128}, 2},
     };
     for (const auto& c : cases) {
         useDevice(DeviceKind::Window);

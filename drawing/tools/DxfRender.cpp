@@ -4,7 +4,8 @@
 //   DxfRender <in.dxf> <out image> [width height]
 //
 // The image format follows the output file's suffix (png, bmp, jpg, ...);
-// the window is 800 x 600 pixels unless a size is given. Exit status 0 when
+// the window is 800 x 600 pixels unless a size is given. The drawing's
+// rectangle that the image shows is printed as "view x0 y0 x1 y1". Exit status 0 when
 // the image was written, 1 for bad arguments, 2 when the file cannot be
 // read, 3 when the image cannot be written.
 
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
     window.m_pDxf = &drawing;
     window.RefreshView();
     const QImage shown = window.grab().toImage();
+    // The drawing's rectangle the image shows, for tools that draw the same view.
+    drawing::CFRect view;
+    window.m_view.ScreenRectToView(window.ClientRect(), view);
+    std::printf("view %.9g %.9g %.9g %.9g\n", double(view.xMin), double(view.yMin), double(view.xMax), double(view.yMax));
     if (shown.isNull() || !shown.save(QString::fromLocal8Bit(argv[2]))) {
         std::fprintf(stderr, "DxfRender: cannot write %s\n", argv[2]);
         return 3;
