@@ -38,6 +38,14 @@ public:
     int CopyToDrawing(drawing::DXF&) override { return 1; }
 };
 
+// A slide whose vectors are one line.
+class OneLineSlide : public MenuOnlySlide {
+public:
+    int CopyToDrawing(drawing::DXF& drawing) override {
+        return drawing.AddLine(0, 0, 0, 3, 3, 0, 1, "0", "BYLAYER", "BYLAYER") != nullptr;
+    }
+};
+
 class MenuOnlyMetafile : public drawing::MetafileImage {
 public:
     void Draw(platform::draw::DrawContext*, drawing::CFCoor*, const platform::draw::Rect&) override {}
@@ -496,4 +504,17 @@ TEST_F(CDxfWndSave, OpenReadsIntoTheShownDrawing) {
     // Shift toggles the lock instead.
     mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_EQ(wnd.m_bScaleLocked, 1);
+}
+
+TEST_F(CDxfWndSave, ASlideIsSavedThroughADrawingMadeFromIt) {
+    TestFolder folder;
+    CDxfWnd& wnd = window(true);
+    OneLineSlide slide;
+    wnd.m_pSlide = &slide;
+    m_boxes->queueFileName((folder.path() / "slide").wstring(), 1);
+    wnd.OnCommand(drawing::ID_DXF_SAVEDXF);
+    const std::string text = ReadBytes(folder.path() / "slide.DXF");
+    EXPECT_NE(text.find("LINE"), std::string::npos);
+    EXPECT_NE(text.find("HZ"), std::string::npos);
+    wnd.m_pSlide = nullptr;
 }

@@ -2,7 +2,9 @@
 
 #include "platform/ui/QtWindowMessages.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QWheelEvent>
@@ -25,8 +27,8 @@ GraphDialogPlace& graphPlace() {
     return place;
 }
 
-std::unique_ptr<CDlgTXXX>& modelessGraph() {
-    static std::unique_ptr<CDlgTXXX> graph;
+QPointer<CDlgTXXX>& modelessGraph() {
+    static QPointer<CDlgTXXX> graph;
     return graph;
 }
 
@@ -140,13 +142,17 @@ int ShowGraphDialog(DXF* drawing, int angleView, platform::draw::ColorRef backgr
 }
 
 int ShowGraphModeless(DXF* drawing, int refit, int angleView, platform::draw::ColorRef background) {
-    std::unique_ptr<CDlgTXXX>& graph = modelessGraph();
+    QPointer<CDlgTXXX>& graph = modelessGraph();
     if (drawing == nullptr) {
-        graph.reset();
+        delete graph.data();
+        graph = nullptr;
         return 1;
     }
     if (graph == nullptr) {
-        graph = std::make_unique<CDlgTXXX>();
+        graph = new CDlgTXXX();
+        // A graph still open when the application quits goes with it.
+        CDlgTXXX* made = graph.data();
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, made, [made] { delete made; });
         graph->CreateModeless();
     }
     CDxfWnd& wnd = graph->m_wnd;
@@ -163,6 +169,6 @@ int ShowGraphModeless(DXF* drawing, int refit, int angleView, platform::draw::Co
     return 1;
 }
 
-CDlgTXXX* ModelessGraph() { return modelessGraph().get(); }
+CDlgTXXX* ModelessGraph() { return modelessGraph().data(); }
 
 }  // namespace drawing

@@ -2,6 +2,7 @@
 
 #include "drawing/DlgPrompt.h"
 #include "drawing/PlaneSpaceUtils.h"
+#include "drawing/construction/CBase_SGT.h"
 #include "drawing/model/Dxf.h"
 #include "drawing/view/CClipDC.h"
 #include "drawing/view/CDlgTXXX.h"
@@ -162,8 +163,8 @@ CFRect CDxfWnd::GetExtents() {
 
 DXF* CDxfWnd::GetDrawingCopy() {
     if (m_pSlide == nullptr) return nullptr;
-    auto copy = std::make_unique<DXF>();
-    copy->NewDxf();
+    std::unique_ptr<CBase_SGT> copy = CBase_SGT::NewLike(nullptr);
+    if (copy == nullptr) return nullptr;
     m_pSlide->CopyToDrawing(*copy);
     return copy.release();
 }

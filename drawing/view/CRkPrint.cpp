@@ -8,6 +8,7 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/WindowMessage.h"
 
+#include <QApplication>
 #include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
@@ -83,6 +84,8 @@ CRkPrintWindow* openPrintWindow(QWidget* parent) {
     ClosePrintWindow();
     auto* window = new CRkPrintWindow(parent);
     printWindow() = window;
+    // A print window still open when the application quits goes with it.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { delete window; });
     return window;
 }
 
