@@ -243,3 +243,23 @@ TEST_F(CRkPrintTest, PageDrawingNeedsADrawing) {
     EXPECT_EQ(drawing::PrintDrawingPage(dc.get(), PageMargins{}, {11906, 16838}), 1);
     EXPECT_FALSE(viewtest::recordsOf(*dc, "lineTo").empty());
 }
+
+TEST_F(CRkPrintTest, TheWindowsAngleViewIsPrintedWithoutTouchingItsView) {
+    drawing::CDxfWnd wnd;
+    wnd.Create({0, 0, 300, 200}, nullptr, 1);
+    wnd.m_pDxf = &m_drawing;
+    wnd.m_bAngleView = 1;
+    wnd.m_fRotation = 30;
+    wnd.m_fTilt = 45;
+    (void)wnd.grab();
+    const float rotation = wnd.m_view.rotation, tilt = wnd.m_view.tilt;
+    EXPECT_NEAR(rotation, 30 * 3.14159265f / 180, 1e-5f);
+    ASSERT_TRUE(wnd.OnCommand(drawing::ID_DXF_PRINT));
+    EXPECT_NE(drawing::CurrentPrintWindow(), nullptr);
+    EXPECT_EQ(wnd.m_view.rotation, rotation);
+    EXPECT_EQ(wnd.m_view.tilt, tilt);
+    // The page is drawn at the angles given in degrees.
+    auto dc = DrawContext::createRecording(platform::draw::DeviceKind::Printer, {4961, 7016});
+    EXPECT_EQ(drawing::PrintDrawingPage(dc.get(), PageMargins{}, {11906, 16838}), 1);
+    EXPECT_FALSE(viewtest::recordsOf(*dc, "lineTo").empty());
+}

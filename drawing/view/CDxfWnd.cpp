@@ -514,7 +514,6 @@ bool CDxfWnd::event(QEvent* event) {
             return true;
         }
     }
-    if (event->type() == QEvent::Leave && m_cursorId == kCursorArrow) unsetCursor();
     return QWidget::event(event);
 }
 
