@@ -13,9 +13,11 @@
 #include "platform/ui/QtWindowMessages.h"
 #include "platform/ui/WindowMessage.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QToolBar>
 #include <QWidget>
 
 #include <cmath>
@@ -517,4 +519,29 @@ TEST_F(CDxfWndSave, ASlideIsSavedThroughADrawingMadeFromIt) {
     EXPECT_NE(text.find("LINE"), std::string::npos);
     EXPECT_NE(text.find("HZ"), std::string::npos);
     wnd.m_pSlide = nullptr;
+}
+
+TEST_F(CDxfWndMenu, OnlyAPlacedWindowHasTheZoomToolbar) {
+    m_wnd = std::make_unique<CDxfWnd>();
+    m_wnd->m_bToolbar = 1;
+    m_wnd->Create({10, 10, 410, 410}, m_owner.get(), 1200);
+    EXPECT_EQ(m_wnd->m_bToolbar, 0);
+    EXPECT_EQ(platform::ui::findControl(m_wnd.get(), CDxfWnd::kZoomToolbarId), nullptr);
+
+    m_wnd = std::make_unique<CDxfWnd>();
+    m_wnd->m_bToolbar = 1;
+    auto* mark = new QWidget(m_owner.get());
+    mark->setGeometry(10, 10, 400, 400);
+    platform::ui::setControlId(mark, 1200);
+    drawing::PlaceDxfWndOnControl(m_owner.get(), m_wnd.get(), 1200, 1);
+    auto* toolbar = qobject_cast<QToolBar*>(platform::ui::findControl(m_wnd.get(), CDxfWnd::kZoomToolbarId));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->geometry(), QRect(400 - 180, -6, 405, 23));
+    for (QAction* action : toolbar->actions()) {
+        if (action->data().toInt() == drawing::ID_DXF_PAN) action->trigger();
+    }
+    EXPECT_EQ(m_wnd->m_nMode, 2);
+    m_owner->show();
+    m_wnd->resize(500, 400);
+    EXPECT_EQ(toolbar->geometry().x(), 500 - 180);
 }

@@ -16,10 +16,12 @@
 #include "platform/ui/QtWindowMessages.h"
 #include "platform/ui/WindowMessage.h"
 
+#include <QAction>
 #include <QCursor>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolBar>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -118,10 +120,34 @@ bool CDxfWnd::Create(const Rect& rect, QWidget* parent, unsigned id) {
     platform::ui::setControlId(this, int(id));
     setToolTip(QString::fromWCharArray(L"点鼠标右键->“放大操作菜单”"));
     m_view.client = ClientRect();
-    // The zoom toolbar's images are not part of this system: no window gets one.
-    m_bToolbar = 0;
+    if (m_bPlaced == 0) m_bToolbar = 0;
+    if (m_bToolbar != 0) CreateZoomToolbar();
     hide();
     return true;
+}
+
+void CDxfWnd::CreateZoomToolbar() {
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("zoomToolbar"));
+    platform::ui::setControlId(m_toolbar, kZoomToolbarId);
+    const struct {
+        int command;
+        const wchar_t* text;
+    } buttons[] = {{ID_DXF_FULL, L"全屏"}, {ID_DXF_WINDOW, L"开窗"}, {ID_DXF_PAN, L"平移"}, {ID_DXF_ZOOM, L"缩放"},
+                   {ID_DXF_PREVIOUS, L"前屏"}};
+    for (const auto& b : buttons) {
+        QAction* action = m_toolbar->addAction(QString::fromWCharArray(b.text));
+        action->setData(b.command);
+        const int command = b.command;
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    }
+    PlaceZoomToolbar();
+    m_toolbar->show();
+}
+
+void CDxfWnd::PlaceZoomToolbar() {
+    if (m_toolbar == nullptr || m_bToolbar == 0) return;
+    m_toolbar->setGeometry(width() - 180, -6, width() + 5, 23);
 }
 
 int PlaceDxfWndOnControl(QWidget* dialog, CDxfWnd* wnd, unsigned controlId, int showCommand) {
@@ -522,6 +548,7 @@ bool CDxfWnd::event(QEvent* event) {
 void CDxfWnd::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_view.client = ClientRect();
+    PlaceZoomToolbar();
 }
 
 void CDxfWnd::paintEvent(QPaintEvent*) {

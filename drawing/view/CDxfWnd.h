@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+class QToolBar;
+
 namespace platform::ui {
 class PopupMenu;
 }
@@ -113,6 +115,10 @@ public:
     ~CDxfWnd() override;
     CDxfWnd(const CDxfWnd&) = delete;
     CDxfWnd& operator=(const CDxfWnd&) = delete;
+
+    // The id of the zoom toolbar a placed window shows at its top right
+    // while m_bToolbar is set (buttons: fit, window zoom, pan, zoom, previous).
+    static constexpr int kZoomToolbarId = 32709;
 
     // Makes the window a hidden child of `parent` (its owner) at `rect`
     // with the id. An unplaced window gets no toolbar.
@@ -238,6 +244,8 @@ private:
     void SetModeCursor();
     void SetCursorId(int id);
     void ShowMenu(platform::draw::Point point);
+    void CreateZoomToolbar();
+    void PlaceZoomToolbar();
     void SaveAsDxf();
     void SaveAsImage();
     void ShowSeparately();
@@ -245,6 +253,7 @@ private:
     void PaintRubberBand(QPainter& painter) const;
 
     int m_cursorId = kCursorArrow;
+    QToolBar* m_toolbar = nullptr;  // a child; null without toolbar
     // The coordinate text shown at the lower right, or empty.
     std::string m_coordinateText;
     // A picture file drawn into the client area at the next paint, or empty.
