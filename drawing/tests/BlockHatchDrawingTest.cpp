@@ -1,7 +1,6 @@
 // Drawing, measuring and picking of hatches, block references, dimensions,
 // images and wipeouts.
 
-#include "drawing/ColorPalette.h"
 #include "drawing/model/AcadBlock.h"
 #include "drawing/model/AcadImage.h"
 #include "drawing/tests/DxfTestSupport.h"
@@ -35,12 +34,6 @@ using platform::draw::rgb;
 using viewtest::recordsOf;
 
 namespace {
-
-ColorRef aciColour(int index) {
-    int r = 0, g = 0, b = 0;
-    drawing::AciToRgb(index, &r, &g, &b);
-    return rgb(r, g, b);
-}
 
 void expectBox(const CFRect& r, float x0, float y0, float x1, float y1, float tol = 1e-4f) {
     EXPECT_NEAR(r.xMin, x0, tol);
@@ -158,7 +151,7 @@ TEST_F(AcadHatchDrawing, SolidFillsTheBoundaryInThePenColourAndLeavesTheWholeDev
         m_hatch.Draw(m_dc.get(), &m_coor, 0, 0);
         const auto fills = recordsOf(*m_dc, "fillRegion");
         ASSERT_EQ(fills.size(), 1u) << name;
-        EXPECT_EQ(fills[0].brush.color, aciColour(7)) << name;
+        EXPECT_EQ(fills[0].brush.color, viewtest::paletteColour(7)) << name;
         ASSERT_TRUE(fills[0].clip.has_value());
         const Point lowerLeft = device(0, 0), upperRight = device(4, 4);
         EXPECT_EQ(fills[0].clip->left, lowerLeft.x);

@@ -37,11 +37,7 @@ namespace {
 
 constexpr ColorRef kGripBlue = rgb(0, 0, 255);
 
-ColorRef paletteColour(int index) {
-    int r = 0, g = 0, b = 0;
-    drawing::AciToRgb(index, &r, &g, &b);
-    return rgb(r, g, b);
-}
+using viewtest::paletteColour;
 
 // A new drawing (layer "0" in colour 7, linetype CONTINUOUS), g_clipDC on a
 // recording window of 800 x 600 with a black background, and a view of 10

@@ -399,14 +399,18 @@ void CDxfWnd::LButtonDown(unsigned flags, Point point) {
         m_ptFirst = m_ptLast = point;
         m_bDragging = 1;
     } else if (m_nMode == 1) {
-        m_ptSecond = point;
         float a[3], b[3];
-        ScreenToView(m_ptFirst, a);
-        ScreenToView(m_ptSecond, b);
+        EndDrag(point, a, b);
         ZoomToRect(a, b);
         update();
-        m_bDragging = 0;
     }
+}
+
+void CDxfWnd::EndDrag(Point point, float first[3], float second[3]) {
+    m_ptSecond = point;
+    ScreenToView(m_ptFirst, first);
+    ScreenToView(m_ptSecond, second);
+    m_bDragging = 0;
 }
 
 void CDxfWnd::LButtonUp(unsigned flags, Point point) {
@@ -423,12 +427,10 @@ void CDxfWnd::LButtonUp(unsigned flags, Point point) {
         RefreshView();
         return;
     }
-    if (m_bDragging == 0) return;
+    if (m_bDragging == 0 || (m_nMode != 2 && m_nMode != 3)) return;
+    float a[3], b[3];
+    EndDrag(point, a, b);
     if (m_nMode == 3) {
-        m_ptSecond = point;
-        float a[3], b[3];
-        ScreenToView(m_ptFirst, a);
-        ScreenToView(m_ptSecond, b);
         CFRect visible;
         m_view.ScreenRectToView(ClientRect(), visible);
         const float h = visible.Height();
@@ -437,17 +439,10 @@ void CDxfWnd::LButtonUp(unsigned flags, Point point) {
         } else if (h > 0.0f && a[1] > b[1]) {
             ZoomIn(std::max(kMinDragZoomFactor, 1.0f - 0.9f / h * (a[1] - b[1])));
         }
-        update();
-        m_bDragging = 0;
-    } else if (m_nMode == 2) {
-        m_ptSecond = point;
-        float a[3], b[3];
-        ScreenToView(m_ptFirst, a);
-        ScreenToView(m_ptSecond, b);
+    } else {
         Pan(a, b);
-        update();
-        m_bDragging = 0;
     }
+    update();
 }
 
 void CDxfWnd::LButtonDoubleClick(unsigned flags, Point point) {

@@ -237,6 +237,8 @@ private:
     void LButtonDown(unsigned flags, platform::draw::Point point);
     void LButtonUp(unsigned flags, platform::draw::Point point);
     void LButtonDoubleClick(unsigned flags, platform::draw::Point point);
+    // Ends a drag at `point`: the view points of its first and second points.
+    void EndDrag(platform::draw::Point point, float first[3], float second[3]);
     void RButtonDown(unsigned flags, platform::draw::Point point);
     void MouseMove(unsigned flags, platform::draw::Point point);
     // Stores the flags and point and sends the notification; the owner's answer.

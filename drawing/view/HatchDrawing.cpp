@@ -63,18 +63,11 @@ void hatchBoundaryPolygon(const HATCH_POLYLINE_DATA& poly, std::vector<float>& x
     }
 }
 
-Point hatchDevicePoint(const CFCoor& coor, double x, double y) {
-    const float view[2] = {float(x), float(y)};
-    Point p;
-    coor.ViewToScreen(view, p);
-    return p;
-}
-
 // Draws from a to b (drawing units, shifted by dx, dy) with the selected pen.
 void hatchStroke(DrawContext* dc, const CFCoor& coor, double ax, double ay, double bx, double by, double dx,
                  double dy, bool penDown) {
-    dc->moveTo(hatchDevicePoint(coor, ax + dx, ay + dy));
-    const Point end = hatchDevicePoint(coor, bx + dx, by + dy);
+    dc->moveTo(ViewPointToDevice(coor, ax + dx, ay + dy));
+    const Point end = ViewPointToDevice(coor, bx + dx, by + dy);
     if (penDown) {
         dc->lineTo(end);
     } else {
@@ -135,8 +128,8 @@ void ACAD_HATCH::Draw(DrawContext* dc, CFCoor* coor, double dx, double dy) {
     if (xs.size() < 3) return;
 
     const CFRect extents = GetExtents();
-    const Point c1 = hatchDevicePoint(*coor, extents.xMin + dx, extents.yMin + dy);
-    const Point c2 = hatchDevicePoint(*coor, extents.xMax + dx, extents.yMax + dy);
+    const Point c1 = ViewPointToDevice(*coor, extents.xMin + dx, extents.yMin + dy);
+    const Point c2 = ViewPointToDevice(*coor, extents.xMax + dx, extents.yMax + dy);
     const int horz = dc->deviceCaps(platform::draw::HORZRES);
     const int vert = dc->deviceCaps(platform::draw::VERTRES);
     if (std::min(c1.x, c2.x) > horz || std::max(c1.x, c2.x) < 0 || std::min(c1.y, c2.y) > vert ||
@@ -144,7 +137,7 @@ void ACAD_HATCH::Draw(DrawContext* dc, CFCoor* coor, double dx, double dy) {
         return;
     }
     std::vector<Point> device(xs.size());
-    for (size_t i = 0; i < xs.size(); ++i) device[i] = hatchDevicePoint(*coor, xs[i] + dx, ys[i] + dy);
+    for (size_t i = 0; i < xs.size(); ++i) device[i] = ViewPointToDevice(*coor, xs[i] + dx, ys[i] + dy);
     const platform::draw::Region screen = platform::draw::Region::fromRect({0, 0, horz, vert});
     const platform::draw::Region area = platform::draw::Region::fromPolygon(device, platform::draw::WINDING);
     dc->selectClipRegion(area);

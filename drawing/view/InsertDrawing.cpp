@@ -71,13 +71,6 @@ CFRect unionOfEntities(ACAD_BLOCK& block, F extentsOf) {
     return box;
 }
 
-Point imageDevicePoint(const CFCoor& coor, double x, double y) {
-    const float view[3] = {float(x), float(y), 0.0f};
-    Point p;
-    coor.ViewToScreen(view, p);
-    return p;
-}
-
 }  // namespace
 
 // ---- INSERT -----------------------------------------------------------------------
@@ -242,11 +235,11 @@ void ACAD_IMAGE::Draw(DrawContext* dc, CFCoor* coor, double, double) {
         if (n < 2) return;
         const double x0 = insertPoint[0] + clipX[0], y0 = insertPoint[1] + clipY[0];
         const double x1 = insertPoint[0] + clipX[1], y1 = insertPoint[1] + clipY[1];
-        device = {imageDevicePoint(*coor, x0, y0), imageDevicePoint(*coor, x1, y0), imageDevicePoint(*coor, x1, y1),
-                  imageDevicePoint(*coor, x0, y1)};
+        device = {ViewPointToDevice(*coor, x0, y0), ViewPointToDevice(*coor, x1, y0), ViewPointToDevice(*coor, x1, y1),
+                  ViewPointToDevice(*coor, x0, y1)};
     } else {
         for (size_t i = 0; i < n; ++i)
-            device.push_back(imageDevicePoint(*coor, insertPoint[0] + clipX[i], insertPoint[1] + clipY[i]));
+            device.push_back(ViewPointToDevice(*coor, insertPoint[0] + clipX[i], insertPoint[1] + clipY[i]));
     }
     const platform::draw::Region area = platform::draw::Region::fromPolygon(device, platform::draw::ALTERNATE);
     if (area.isEmpty()) return;
