@@ -496,3 +496,16 @@ TEST_F(AcadImageDrawing, BoundariesThatDrawNothing) {
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0].brush.color, rgb(0, 0, 0));
 }
+
+TEST_F(AcadHatchDrawing, FamiliesDenserThanAPixelFillTheBoundary) {
+    // At a tenth of a pixel per unit, lines 0.125 apart would cover the same
+    // pixels many times over: the boundary is filled once instead.
+    m_coor.scale = 0.1f;
+    m_hatch.patternName = "ANSI31";
+    addDiagonalPattern(0.125);
+    m_hatch.Draw(m_dc.get(), &m_coor, 0, 0);
+    EXPECT_TRUE(recordsOf(*m_dc, "lineTo").empty());
+    const auto fills = recordsOf(*m_dc, "fillRegion");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].brush.color, viewtest::paletteColour(7));
+}

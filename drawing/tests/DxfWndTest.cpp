@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QToolBar>
@@ -544,4 +545,23 @@ TEST_F(CDxfWndMenu, OnlyAPlacedWindowHasTheZoomToolbar) {
     m_owner->show();
     m_wnd->resize(500, 400);
     EXPECT_EQ(toolbar->geometry().x(), 500 - 180);
+}
+
+TEST_F(CDxfWndView, APictureFileIsDrawnIntoTheClientAreaOnce) {
+    TestFolder folder;
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const auto file = folder.path() / "pic.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+    CDxfWnd& wnd = window(true);
+    EXPECT_EQ(wnd.DrawPictureFile(file.string().c_str()), 1);
+    QImage shown = wnd.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(200, 380)), QColor(Qt::green));
+    shown = wnd.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(200, 380)), QColor(Qt::black));
+    // A file that is no picture draws nothing.
+    WriteBytes(folder.path() / "bad.png", "no picture");
+    EXPECT_EQ(wnd.DrawPictureFile((folder.path() / "bad.png").string().c_str()), 1);
+    shown = wnd.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(200, 380)), QColor(Qt::black));
 }
