@@ -38,6 +38,7 @@ protected:
         setenv("XDG_CONFIG_HOME", m_config.path().c_str(), 1);
         ASSERT_EQ(m_drawing.NewDxf(), 1);
         m_drawing.AddLine(0, 0, 0, 200, 100, 0, 1, "0", "BYLAYER", "CONTINUOUS");
+        drawing::ForgetGraphDialogPlace();
     }
     void TearDown() override {
         drawing::ClosePrintWindow();

@@ -171,4 +171,6 @@ int ShowGraphModeless(DXF* drawing, int refit, int angleView, platform::draw::Co
 
 CDlgTXXX* ModelessGraph() { return modelessGraph().data(); }
 
+void ForgetGraphDialogPlace() { graphPlace() = GraphDialogPlace(); }
+
 }  // namespace drawing

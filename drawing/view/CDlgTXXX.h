@@ -50,5 +50,8 @@ int ShowGraphDialog2(DXF* drawing, DrawingOverlay* overlay, int angleView, platf
 int ShowGraphModeless(DXF* drawing, int refit, int angleView, platform::draw::ColorRef background);
 // The module's modeless graph dialog, or null.
 CDlgTXXX* ModelessGraph();
+// Forgets where the last graph dialog closed: the next one opens centred,
+// as the first of a run does.
+void ForgetGraphDialogPlace();
 
 }  // namespace drawing
