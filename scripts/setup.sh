@@ -28,8 +28,10 @@ PACKAGES=(
   openscenegraph
   # every locale, so tests can show that numbers ignore a comma-decimal locale
   locales-all
-  # reads the DXF files the system writes, as an outside check
+  # reads the DXF files the system writes, as an outside check; with
+  # matplotlib its drawing add-on renders them for the pixel comparison
   python3-ezdxf
+  python3-matplotlib
   # a real FTP server on loopback for the FTP component's tests
   python3-pyftpdlib
   # write the test workbooks of the user import and read its exports, as an outside check

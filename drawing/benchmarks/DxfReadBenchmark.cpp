@@ -11,8 +11,8 @@
 // reads measure the readers and not the first touch of fresh pages, which
 // costs tens of microseconds a page on the virtual machines this runs on.
 
+#include "drawing/benchmarks/EzdxfReadTiming.h"
 #include "drawing/model/Dxf.h"
-#include "platform/os/ChildProcess.h"
 #include "platform/os/CrtRandom.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,8 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kGeneratedEntities = 100000;
-// Free memory the heap keeps instead of returning it to the system.
-constexpr int kTrimThreshold = 1 << 30;
+using drawing_bench::kTrimThreshold;
 
 // The fixture files read, largest first.
 const char* const kFixtureFiles[] = {"sample_AC1009_ascii.dxf", "wuson.dxf", "issue100.dxf", "images.dxf",
@@ -110,41 +108,11 @@ struct BenchFile {
     double ezdxfSeconds = 0;  // per read; 0 when ezdxf could not read it
 };
 
-// Reads every file with ezdxf repeatedly for about `seconds` each and writes
-// the mean time per read, one line per file, to the output file. Exit code 77
-// when ezdxf is not installed.
-const char kEzdxfScript[] =
-    "import sys, time\n"
-    "try:\n"
-    "    import ezdxf\n"
-    "except ImportError:\n"
-    "    sys.exit(77)\n"
-    "out, seconds = sys.argv[1], float(sys.argv[2])\n"
-    "with open(out, 'w') as f:\n"
-    "    for path in sys.argv[3:]:\n"
-    "        try:\n"
-    "            ezdxf.readfile(path)\n"
-    "            n, start = 0, time.perf_counter()\n"
-    "            while True:\n"
-    "                ezdxf.readfile(path)\n"
-    "                n += 1\n"
-    "                if time.perf_counter() - start >= seconds: break\n"
-    "            f.write('%.9f\\n' % ((time.perf_counter() - start) / n))\n"
-    "        except Exception:\n"
-    "            f.write('0\\n')\n";
-
 void measureWithEzdxf(std::vector<BenchFile>& files, const fs::path& scratch) {
-    const fs::path result = scratch / "ezdxf-times.txt";
-    // Debian's ezdxf goes with the system's interpreter.
-    std::vector<std::string> arguments = {"MALLOC_TRIM_THRESHOLD_=" + std::to_string(kTrimThreshold),
-                                          "/usr/bin/python3", "-c", kEzdxfScript, result.string(), "1.0"};
-    for (const BenchFile& file : files) arguments.push_back(file.path.string());
-    auto child = platform::ChildProcess::start("/usr/bin/env", arguments);
-    if (!child || !child->wait(600000) || child->exitCode().value_or(1) != 0) return;
-    std::ifstream in(result);
-    for (BenchFile& file : files) {
-        if (!(in >> file.ezdxfSeconds)) file.ezdxfSeconds = 0;
-    }
+    std::vector<fs::path> paths;
+    for (const BenchFile& file : files) paths.push_back(file.path);
+    const std::vector<double> seconds = drawing_bench::ezdxfReadSeconds(paths, scratch);
+    for (std::size_t i = 0; i < files.size(); ++i) files[i].ezdxfSeconds = seconds[i];
 }
 
 // The run's own folder for the generated drawing and ezdxf's times.

@@ -428,8 +428,8 @@ private:
 
     // MaskedLine and MaskedWideLine: each visible piece goes to `draw` in band
     // coordinates.
-    template <class Draw>
-    void MaskedPieces(float x1, float y1, float x2, float y2, Draw draw);
+    template <class PieceDrawer>
+    void MaskedPieces(float x1, float y1, float x2, float y2, PieceDrawer draw);
 
     // Pushes the settings and makes the transform the identity with the
     // annotation colour, after mapping the anchor point: figures drawn

@@ -116,8 +116,8 @@ ACAD_POLYLINE* CBase_SGT::BandWideLine(float theta, float ox, float oy, float p1
     return WideLine(a[0], a[1], b[0], b[1], width, width, 1);
 }
 
-template <class Draw>
-void CBase_SGT::MaskedPieces(float x1, float y1, float x2, float y2, Draw draw) {
+template <class PieceDrawer>
+void CBase_SGT::MaskedPieces(float x1, float y1, float x2, float y2, PieceDrawer draw) {
     const float theta = float(LineAngle2d(bandX1, bandY1, bandX2, bandY2));
     const float hw = bandWidth / 2;
     // Band coordinates: relative to A, turned back by the axis direction.

@@ -33,6 +33,24 @@ public:
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadInsert; }
 
+    // The placement as the three arrays TransformF takes: offset the
+    // insertion point, rotation the turn by `rotation` degrees (row by row),
+    // scale diag(scaleX, scaleY, 1).
+    void GetTransform(float offset[3], float rotation[9], float scale[9]) const;
+    // Each slot works on a deep copy of the block moved by GetTransform; a
+    // missing block (or one already being expanded: a block that refers to
+    // itself) gives empty extents, nothing drawn and 0.
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    // Draws the copies at the block's base point (nested references and
+    // dimensions at (0, 0)); the reference's own dx and dy are not used.
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
+
+    // The block of `blockName` while it may be expanded, else null.
+    ACAD_BLOCK* ExpandableBlock() const;
+
     std::string blockName;   // 2
     DxfPoint3 insertPoint;   // 10, 20, 30
     double scaleX = 1.0;     // 41

@@ -19,6 +19,7 @@
 namespace drawing {
 
 class ACAD_DIMSTYLE;
+class ACAD_INSERT;
 
 class ACAD_DIMENSION : public ACAD_ENTITY {
 public:
@@ -34,6 +35,17 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadDimension; }
+
+    // Each slot hands the call to a reference to the dimension's own block
+    // at the origin (MakeReference); Draw passes the offset (0, 0).
+    CFRect GetExtents() const override;
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
+    // Fills ref as the reference to this dimension's block: name,
+    // highlight, colour, layer and owner; point (0, 0, 0), rotation 0, scales 1.
+    static void MakeReference(const ACAD_DIMENSION& dim, ACAD_INSERT& ref);
 
     std::string blockName;              // 2
     std::string dimStyle = "STANDARD";  // 3

@@ -176,6 +176,29 @@ public:
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadHatch; }
 
+    // The extents of the boundary polyline (bulges included).
+    CFRect GetExtents() const override;
+    // Clips to the boundary polygon (bulged segments as 30-step arcs), then
+    // fills it ("solid" in any case) or draws every pattern line as a family
+    // of dashed parallels; leaves the whole device as the clip. Nothing on a
+    // metafile, off the device, or for a boundary under three points. Prompt
+    // 0 "注意：显示比例太小！" and an end to drawing when a family's spacing
+    // times patternScale is below 0.1.
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    // PointsInRegion of the boundary vertices (bulges and view angles unused).
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
+    // One family of parallel lines |offsetY| apart across the line direction,
+    // centred on the extents moved by the base point.
+    void DrawPatternFamily(platform::draw::DrawContext* dc, const HATCH_PATTERN_DATA& line, const CFRect& extents,
+                           CFCoor* coor, double dx, double dy);
+    // Line k (of -n..n) of a family through (px, py), dashed forwards and
+    // backwards from its staggered start.
+    void DrawPatternLine(platform::draw::DrawContext* dc, double px, double py, double angle, const CFRect& extents,
+                         int k, const HATCH_PATTERN_DATA& line, CFCoor* coor, int n, double dx, double dy);
+    // v rounded to the nearest integer, halves toward minus infinity
+    // (2.5 -> 2, -2.5 -> -3).
+    static int NearestInt(double v);
+
     void SetElevation(double z) { elevationPoint = {0, 0, z}; }
     void SetExtrusion(double x, double y, double z) { extrusion = {x, y, z}; }
     void SetSolidFill(bool on) { solidFill = on ? 1 : 0; }

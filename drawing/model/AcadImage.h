@@ -29,6 +29,19 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     virtual std::string GetDxfName() const { return "IMAGE"; }
+
+    // The clip vertices placed at insertPoint; inverted without vertices.
+    CFRect GetExtents() const override;
+    // The same of the vertices projected at the view angles.
+    CFRect GetViewExtents(double rotation, double tilt) const override;
+    // Fills the boundary with g_clipDC's background colour (dx and dy are
+    // not applied); nothing on a metafile, nor for a rectangle under two
+    // vertices or a polygon under three.
+    void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+    // Draws nothing: angle views show no images.
+    void DrawAtView(platform::draw::DrawContext*, CFCoor*, double, double) override {}
+    // PointsInRegion of the placed clip vertices (view angles unused).
+    int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;
     virtual std::string GetSubclassMarker() const { return "AcDbRasterImage"; }
 
     // The rectangle of the clip vertices placed at insertPoint: x min,

@@ -266,6 +266,29 @@ public:
     // IsInRegion of the rectangle's region.
     bool IsInPolygon(const CFRect& rect, int mode, double rotation, double tilt);
 
+    // ---- measuring and drawing the whole drawing ---------------------------------
+    // Each sets every entity's owner to this drawing before it asks it.
+
+    // The union of the entities' extents in list order; (0, 0, 0, 0) when
+    // there are none.
+    CFRect GetExtents();
+    // The same of the extents seen at the view angles (radians).
+    CFRect GetViewExtents(double rotation, double tilt);
+    // Keeps `view` as the drawing's view; in memory mode draws every entity
+    // seen at the view angles (DrawAtView) onto dc, made g_clipDC's context
+    // with a transparent background.
+    void Draw(platform::draw::DrawContext* dc, CFCoor* view, double rotation, double tilt);
+    // Keeps `view` and, in memory mode, draws the plan view onto dc (made
+    // g_clipDC's context, transparent background): entities on a layer that
+    // is off (negative colour) are skipped, texts with an opaque background
+    // come last, and with a clip rectangle other than (0, 0, 0, 0) only the
+    // entities whose extents meet the visible rectangle are drawn (with a
+    // quad tree: those of the cells that meet it, less the query margin).
+    void DrawInRect(platform::draw::DrawContext* dc, CFCoor* view, const platform::draw::Rect& clip);
+    // Replaces the quad tree by one over GetExtents holding every entity;
+    // answers it (owned by the drawing).
+    CRkQuadTree* BuildQuadTree();
+
     // ---- fields -------------------------------------------------------------
 
     int32_t codeLine = 0;         // the reader's current group code

@@ -37,11 +37,7 @@ namespace {
 
 constexpr ColorRef kGripBlue = rgb(0, 0, 255);
 
-ColorRef paletteColour(int index) {
-    int r = 0, g = 0, b = 0;
-    drawing::AciToRgb(index, &r, &g, &b);
-    return rgb(r, g, b);
-}
+using viewtest::paletteColour;
 
 // A new drawing (layer "0" in colour 7, linetype CONTINUOUS), g_clipDC on a
 // recording window of 800 x 600 with a black background, and a view of 10
@@ -432,6 +428,7 @@ TEST_F(AcadPolylineDrawing, FlagsDecideWhichSegmentsAreDrawn) {
         {"spline frame: alternate vertices never pair", 4, {8, 0, 8, 0}, 0},
         {"spline frame: two neighbours of 8", 4, {8, 8, 0, 0}, 1},
         {"fit vertices only, closed", 2, {1, 1, 0, 1}, 2},
+        {"polyface mesh: its face records are no points", 64, {192, 192, 192, 128}, 2},
     };
     for (const auto& c : cases) {
         useDevice(DeviceKind::Window);

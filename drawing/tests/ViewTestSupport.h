@@ -4,6 +4,7 @@
 // primitives a recording context logged, and SHX shape fonts written byte by
 // byte.
 
+#include "drawing/ColorPalette.h"
 #include "platform/draw/DrawContext.h"
 #include "platform/ui/SystemMetrics.h"
 
@@ -35,6 +36,13 @@ protected:
     }
     void TearDown() override { platform::ui::unpinSystemMetrics(); }
 };
+
+// The device colour of a palette colour number.
+inline platform::draw::ColorRef paletteColour(int index) {
+    int r = 0, g = 0, b = 0;
+    drawing::AciToRgb(index, &r, &g, &b);
+    return platform::draw::rgb(r, g, b);
+}
 
 // The logged primitives of one kind.
 inline std::vector<platform::draw::DrawRecord> recordsOf(const platform::draw::DrawContext& dc, const std::string& op) {

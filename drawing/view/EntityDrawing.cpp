@@ -151,6 +151,13 @@ void GlStippleFor(const ACAD_LTYPE& lt) {
     }
 }
 
+platform::draw::Point ViewPointToDevice(const CFCoor& coor, double x, double y) {
+    const float view[2] = {float(x), float(y)};
+    platform::draw::Point p;
+    coor.ViewToScreen(view, p);
+    return p;
+}
+
 // ---- grip marks -------------------------------------------------------------------
 
 void DrawGripMark(platform::draw::DrawContext* dc, platform::draw::Point p) {

@@ -23,6 +23,11 @@ int IsDisplayLType(const char* linetypeName);
 // nothing when p lies outside 0..2000 either way.
 void DrawGripMark(platform::draw::DrawContext* dc, platform::draw::Point p);
 
+class CFCoor;
+
+// The device pixel of the view point (x, y), narrowed to float first.
+platform::draw::Point ViewPointToDevice(const CFCoor& coor, double x, double y);
+
 class ACAD_LTYPE;
 
 // OpenGL helpers of the entities' DrawGL (through platform::draw::glCalls(),

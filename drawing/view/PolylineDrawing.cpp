@@ -34,6 +34,9 @@ struct PolySegment {
 bool vertexTakesPart(const ACAD_POLYLINE& p, const Vertex& v) {
     if (p.flags == 2) return v.flags == 1;
     if (p.flags == 4) return v.flags == 8;
+    // A polyface mesh from another program: its face records (flag 128
+    // without 64) hold vertex numbers, not points.
+    if ((p.flags & 64) != 0) return (v.flags & 64) != 0;
     return true;
 }
 

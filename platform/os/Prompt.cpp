@@ -100,8 +100,13 @@ void ScriptedPromptResponder::queueAnswer(int answer) {
 }
 
 void ScriptedPromptResponder::queueFileName(std::optional<std::wstring> fileName) {
+    queueFileName(std::move(fileName), 0);
+}
+
+void ScriptedPromptResponder::queueFileName(std::optional<std::wstring> fileName, int filterIndex) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_fileNames.push_back(std::move(fileName));
+    m_filterIndexes.push_back(filterIndex);
 }
 
 int ScriptedPromptResponder::messageBox(const MessageBoxRequest& request) {
@@ -119,6 +124,9 @@ std::optional<std::wstring> ScriptedPromptResponder::fileDialog(const FileDialog
     if (m_fileNames.empty()) return std::nullopt;
     auto fileName = std::move(m_fileNames.front());
     m_fileNames.pop_front();
+    const int filterIndex = m_filterIndexes.front();
+    m_filterIndexes.pop_front();
+    if (fileName && filterIndex > 0 && request.filterIndex != nullptr) *request.filterIndex = filterIndex;
     return fileName;
 }
 
@@ -136,6 +144,7 @@ void ScriptedPromptResponder::clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_answers.clear();
     m_fileNames.clear();
+    m_filterIndexes.clear();
     m_messageBoxes.clear();
     m_fileDialogs.clear();
 }

@@ -72,6 +72,9 @@ struct FileDialogRequest {
     // An open question for one or more existing files: the answer holds
     // their paths separated by L'\0'.
     bool multiSelect = false;
+    // When given: in, the filter shown first (1-based, 0 as 1); out, the
+    // filter the user picked the file under.
+    int* filterIndex = nullptr;
 };
 
 // Where message boxes and file questions go. Libraries below the UI ask
@@ -109,6 +112,8 @@ class PLATFORM_OS_API ScriptedPromptResponder : public PromptSink {
 public:
     void queueAnswer(int answer);
     void queueFileName(std::optional<std::wstring> fileName);
+    // Queues a file name picked under the 1-based filter `filterIndex`.
+    void queueFileName(std::optional<std::wstring> fileName, int filterIndex);
 
     int messageBox(const MessageBoxRequest& request) override;
     std::optional<std::wstring> fileDialog(const FileDialogRequest& request) override;
@@ -121,6 +126,7 @@ private:
     mutable std::mutex m_mutex;
     std::deque<int> m_answers;
     std::deque<std::optional<std::wstring>> m_fileNames;
+    std::deque<int> m_filterIndexes;  // one per queued file name; 0 leaves the request's
     std::vector<MessageBoxRequest> m_messageBoxes;
     std::vector<FileDialogRequest> m_fileDialogs;
 };

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace platform::ui {
 
 namespace {
@@ -64,6 +66,8 @@ void setUpDialog(QFileDialog& dialog, const FileDialogRequest& request) {
     }
     const QStringList filters = nameFiltersOf(request.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (!filters.isEmpty() && request.filterIndex != nullptr)
+        dialog.selectNameFilter(filters.value(std::clamp(*request.filterIndex, 1, int(filters.size())) - 1));
     dialog.setDefaultSuffix(suffixOf(request.defaultExtension));
     if (!request.folder.empty()) dialog.setDirectory(qtPath(request.folder));
     if (!request.fileName.empty()) {
@@ -135,6 +139,10 @@ std::optional<std::wstring> showFileDialog(const FileDialogRequest& request) {
         if (code == QDialog::Accepted && answered) shown.fileName = answered->toStdWString();
     };
     if (detail::runModalWith(dialog, hooks) != QDialog::Accepted) return std::nullopt;
+    if (request.filterIndex != nullptr) {
+        const qsizetype picked = nameFiltersOf(request.filter).indexOf(dialog.selectedNameFilter());
+        if (picked >= 0) *request.filterIndex = int(picked) + 1;
+    }
     if (answered) return answered->toStdWString();
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;

@@ -57,6 +57,22 @@ TEST(Prompt, ResponderAnswersInOrderAndRecords) {
     EXPECT_EQ(responder->fileDialogs()[0].defaultExtension, L"hvp");
 }
 
+TEST(Prompt, ResponderReportsTheFilterOfAQueuedName) {
+    auto responder = std::make_shared<ScriptedPromptResponder>();
+    ScopedPromptSink scope(responder);
+    responder->queueFileName(L"/tmp/a.dxf", 2);
+    responder->queueFileName(L"/tmp/b.dxf");
+    int filterIndex = 1;
+    FileDialogRequest save;
+    save.save = true;
+    save.filterIndex = &filterIndex;
+    EXPECT_EQ(askFileName(save), L"/tmp/a.dxf");
+    EXPECT_EQ(filterIndex, 2);
+    filterIndex = 1;
+    EXPECT_EQ(askFileName(save), L"/tmp/b.dxf");
+    EXPECT_EQ(filterIndex, 1);
+}
+
 TEST(Prompt, ScopedSinkRestoresThePreviousOne) {
     auto before = promptSink();
     {

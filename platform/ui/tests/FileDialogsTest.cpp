@@ -137,3 +137,19 @@ TEST_F(FileDialogsTest, SeveralFilesAreAnsweredTogetherAndOneMissingFileCancelsT
     responder->queueFileName(std::nullopt);
     EXPECT_TRUE(askFileNames(question(false)).empty());
 }
+
+TEST_F(FileDialogsTest, TheFilterPickedIsReportedBack) {
+    for (int shownFirst : {1, 2}) {
+        int filterIndex = shownFirst;
+        FileDialogRequest request = question(true);
+        request.filterIndex = &filterIndex;
+        QString selected;
+        responder->queueAction([&](QDialog& running) {
+            selected = static_cast<QFileDialog&>(running).selectedNameFilter();
+            running.done(QDialog::Accepted);
+        });
+        showFileDialog(request);
+        EXPECT_EQ(selected.startsWith(shownFirst == 1 ? QStringLiteral("HVP") : QStringLiteral("模型")), true);
+        EXPECT_EQ(filterIndex, shownFirst);
+    }
+}

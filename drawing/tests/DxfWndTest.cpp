@@ -1,0 +1,567 @@
+// The drawing window as its owner and its user see it: fitting, the view
+// commands and drags, the wheel, the menu, the owner's notifications and
+// saving.
+
+#include "drawing/model/Dxf.h"
+#include "drawing/tests/DxfTestSupport.h"
+#include "drawing/tests/TestFiles.h"
+#include "drawing/tests/ViewTestSupport.h"
+#include "drawing/view/CDxfWnd.h"
+#include "platform/os/TextCodec.h"
+#include "platform/ui/ControlId.h"
+#include "platform/ui/PopupMenu.h"
+#include "platform/ui/QtWindowMessages.h"
+#include "platform/ui/WindowMessage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QToolBar>
+#include <QWidget>
+
+#include <cmath>
+#include <memory>
+
+using drawing::CDxfWnd;
+using drawing::CFRect;
+using platform::draw::Point;
+using platform::ui::WindowMessageSpy;
+
+namespace {
+
+// A slide and a metafile that only take part in the menu rules.
+class MenuOnlySlide : public drawing::SlideImage {
+public:
+    void Draw(platform::draw::DrawContext*, const platform::draw::Rect&) override {}
+    platform::draw::Rect PixelRect() const override { return {0, 0, 100, 100}; }
+    void Clear() override {}
+    int Load(const char*) override { return 1; }
+    int CopyToDrawing(drawing::DXF&) override { return 1; }
+};
+
+// A slide whose vectors are one line.
+class OneLineSlide : public MenuOnlySlide {
+public:
+    int CopyToDrawing(drawing::DXF& drawing) override {
+        return drawing.AddLine(0, 0, 0, 3, 3, 0, 1, "0", "BYLAYER", "BYLAYER") != nullptr;
+    }
+};
+
+class MenuOnlyMetafile : public drawing::MetafileImage {
+public:
+    void Draw(platform::draw::DrawContext*, drawing::CFCoor*, const platform::draw::Rect&) override {}
+    CFRect Extents(const platform::draw::Rect& c) const override { return CFRect(0, -float(c.bottom), float(c.right), 0); }
+    void Clear() override {}
+    int Load(const char*) override { return 1; }
+};
+
+// A window of 400 x 400 pixels on an owner that records its notifications,
+// showing a drawing with a rectangle (0, 0)-(100, 50).
+class DxfWndFixture : public DxfTest {
+protected:
+    void SetUp() override {
+        DxfTest::SetUp();
+        viewtest::ensureGuiApplication();
+        platform::ui::pinSystemMetric(platform::ui::SM_CXSCREEN, 1920);
+        platform::ui::pinSystemMetric(platform::ui::SM_CYSCREEN, 1080);
+        ASSERT_EQ(m_drawing.NewDxf(), 1);
+        addLine(0, 0, 100, 0);
+        addLine(100, 0, 100, 50);
+        addLine(100, 50, 0, 50);
+        addLine(0, 50, 0, 0);
+        m_owner = std::make_unique<QWidget>();
+        m_owner->resize(600, 600);
+        m_spy = std::make_unique<WindowMessageSpy>(m_owner.get(), true, 0);
+    }
+    void TearDown() override {
+        m_wnd.reset();
+        m_spy.reset();
+        m_owner.reset();
+        platform::ui::unpinSystemMetrics();
+        DxfTest::TearDown();
+    }
+    void addLine(double x1, double y1, double x2, double y2) {
+        ASSERT_NE(m_drawing.AddLine(x1, y1, 0, x2, y2, 0, 1, "0", "BYLAYER", "CONTINUOUS"), nullptr);
+    }
+    CDxfWnd& window(bool placed) {
+        m_wnd = std::make_unique<CDxfWnd>();
+        if (placed) {
+            auto* mark = new QWidget(m_owner.get());
+            mark->setGeometry(10, 10, 400, 400);
+            platform::ui::setControlId(mark, 1200);
+            drawing::PlaceDxfWndOnControl(m_owner.get(), m_wnd.get(), 1200, 1);
+        } else {
+            m_wnd->Create({10, 10, 410, 410}, m_owner.get(), 1200);
+            m_wnd->show();
+        }
+        m_wnd->m_pDxf = &m_drawing;
+        m_wnd->RefreshView();
+        return *m_wnd;
+    }
+    void paint() { (void)m_wnd->grab(); }
+    void mouse(QEvent::Type type, Point p, Qt::MouseButton button, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
+                                             ? Qt::MouseButtons(Qt::NoButton)
+                                             : Qt::MouseButtons(button);
+        const QPointF local(p.x, p.y);
+        QMouseEvent event(type, local, m_wnd->mapToGlobal(local), button, buttons, mods);
+        QApplication::sendEvent(m_wnd.get(), &event);
+    }
+    void click(Point p) {
+        mouse(QEvent::MouseButtonPress, p, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton);
+    }
+    void drag(Point from, Point to) {
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::NoButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton);
+    }
+    void wheel(Point p, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        const QPointF local(p.x, p.y);
+        QWheelEvent event(local, m_wnd->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_wnd.get(), &event);
+    }
+    std::vector<uint32_t> notifications() const {
+        std::vector<uint32_t> codes;
+        for (const auto& r : m_spy->records()) {
+            if (r.message == drawing::kDxfWndNotify) codes.push_back(uint32_t(r.wParam));
+        }
+        return codes;
+    }
+    float centreViewX() const {
+        float v[3];
+        return m_wnd->m_view.ScreenToView({200, 200}, v)[0];
+    }
+
+    drawing::DXF m_drawing;
+    std::unique_ptr<QWidget> m_owner;
+    std::unique_ptr<WindowMessageSpy> m_spy;
+    std::unique_ptr<CDxfWnd> m_wnd;
+};
+
+class CDxfWndView : public DxfWndFixture {};
+class CDxfWndMouse : public DxfWndFixture {};
+class CDxfWndMenu : public DxfWndFixture {};
+class CDxfWndSave : public DxfWndFixture {};
+
+std::vector<int> commandsOf(const platform::ui::PopupMenu& menu) {
+    std::vector<int> ids;
+    for (const auto& item : menu.items()) ids.push_back(item.separator ? 0 : item.commandId);
+    return ids;
+}
+
+}  // namespace
+
+// ---- fitting and view commands ------------------------------------------------------
+
+TEST_F(CDxfWndView, FitsTheExtentsCentredWithTheMargin) {
+    CDxfWnd& wnd = window(true);
+    // 100 x 50 in 400 x 400: the width limits, 400 / 102.
+    EXPECT_NEAR(wnd.m_view.scale, 400.0f / 102.0f, 1e-5f);
+    EXPECT_NEAR(centreViewX(), 50.0f, 0.2f);
+    EXPECT_EQ(wnd.m_bFirstFit, 0);
+}
+
+TEST_F(CDxfWndView, AnUnplacedWindowRefitsAtEveryPaintAPlacedOneKeepsItsView) {
+    CDxfWnd& unplaced = window(false);
+    const float fitted = unplaced.m_view.scale;
+    unplaced.ZoomIn(2.0f);
+    EXPECT_NEAR(unplaced.m_view.scale, 2 * fitted, 1e-4f);
+    paint();
+    EXPECT_NEAR(unplaced.m_view.scale, fitted, 1e-5f);
+
+    CDxfWnd& placed = window(true);
+    placed.ZoomIn(2.0f);
+    paint();
+    EXPECT_NEAR(placed.m_view.scale, 2 * fitted, 1e-4f);
+}
+
+TEST_F(CDxfWndView, DegenerateOrMissingContentIsNotFitted) {
+    CDxfWnd& wnd = window(true);
+    wnd.m_pDxf = nullptr;
+    wnd.m_view = drawing::CFCoor();
+    wnd.Fit();
+    EXPECT_EQ(wnd.m_view.scale, 1.0f);
+
+    drawing::DXF line;
+    ASSERT_EQ(line.NewDxf(), 1);
+    line.AddLine(0, 5, 0, 10, 5, 0, 1, "0", "BYLAYER", "CONTINUOUS");
+    wnd.m_pDxf = &line;
+    wnd.Fit();
+    EXPECT_EQ(wnd.m_view.scale, 1.0f);
+    EXPECT_EQ(wnd.m_view.origin[0], 0.0f);
+    paint();
+}
+
+TEST_F(CDxfWndView, PreviousViewIsOneLevelDeep) {
+    CDxfWnd& wnd = window(true);
+    const float fitted = wnd.m_view.scale;
+    wnd.ZoomIn(2.0f);
+    wnd.ZoomIn(2.0f);
+    ASSERT_TRUE(wnd.OnCommand(drawing::ID_DXF_PREVIOUS));
+    EXPECT_NEAR(wnd.m_view.scale, 2 * fitted, 1e-4f);
+    // The view at the centre stays at the centre through a zoom.
+    EXPECT_NEAR(centreViewX(), 50.0f, 0.2f);
+    wnd.OnCommand(drawing::ID_DXF_FULL);
+    EXPECT_NEAR(wnd.m_view.scale, fitted, 1e-5f);
+}
+
+TEST_F(CDxfWndView, MovesAreAFifthOfTheClient) {
+    CDxfWnd& wnd = window(true);
+    const float x = wnd.m_view.origin[0], y = wnd.m_view.origin[1];
+    const float fifth = 80.0f / wnd.m_view.scale;
+    wnd.MoveViewRight();
+    EXPECT_NEAR(wnd.m_view.origin[0], x + fifth, 1e-3f);
+    wnd.MoveViewLeft();
+    wnd.MoveViewDown();
+    EXPECT_NEAR(wnd.m_view.origin[1], y - fifth, 1e-3f);
+    EXPECT_NEAR(wnd.m_view.origin[0], x, 1e-3f);
+}
+
+TEST_F(CDxfWndView, WheelZoomsAboutTheCursorOrMovesWithCtrl) {
+    CDxfWnd& wnd = window(true);
+    const float scale = wnd.m_view.scale;
+    float before[3], after[3];
+    wnd.m_view.ScreenToView({100, 300}, before);
+    wheel({100, 300}, 120);
+    EXPECT_NEAR(wnd.m_view.scale, scale * 1.2f, 1e-4f);
+    wnd.m_view.ScreenToView({100, 300}, after);
+    EXPECT_NEAR(after[0], before[0], 0.05f);
+    EXPECT_NEAR(after[1], before[1], 0.05f);
+    wheel({100, 300}, 0);
+    EXPECT_NEAR(wnd.m_view.scale, scale * 1.2f * 0.8f, 1e-4f);
+
+    const struct {
+        Qt::KeyboardModifiers mods;
+        int delta;
+        int axis;
+        float sign;
+    } moves[] = {{Qt::ControlModifier, 120, 1, -1}, {Qt::ControlModifier, 0, 1, 1},
+                 {Qt::ControlModifier | Qt::ShiftModifier, 120, 0, -1},
+                 {Qt::ControlModifier | Qt::ShiftModifier, -120, 0, 1}};
+    for (const auto& m : moves) {
+        const float origin = wnd.m_view.origin[m.axis];
+        wheel({100, 300}, m.delta, m.mods);
+        EXPECT_NEAR(wnd.m_view.origin[m.axis] - origin, m.sign * 80.0f / wnd.m_view.scale, 1e-3f);
+    }
+    // Nothing while a mode is set.
+    wnd.OnCommand(drawing::ID_DXF_PAN);
+    const float kept = wnd.m_view.scale;
+    wheel({100, 300}, 120);
+    EXPECT_EQ(wnd.m_view.scale, kept);
+}
+
+// ---- mouse --------------------------------------------------------------------------
+
+TEST_F(CDxfWndMouse, OwnerIsNotifiedWhileNoModeIsSet) {
+    window(true);
+    mouse(QEvent::MouseButtonPress, {20, 30}, Qt::LeftButton, Qt::ShiftModifier);
+    mouse(QEvent::MouseMove, {21, 30}, Qt::NoButton);
+    mouse(QEvent::MouseButtonRelease, {21, 30}, Qt::LeftButton);
+    mouse(QEvent::MouseButtonDblClick, {21, 30}, Qt::LeftButton);
+    EXPECT_EQ(notifications(), (std::vector<uint32_t>{1, 3, 4, 5}));
+    const auto& first = m_spy->records().front();
+    EXPECT_EQ(first.lParam, intptr_t(platform::ui::MK_LBUTTON | platform::ui::MK_SHIFT));
+    EXPECT_EQ(m_wnd->m_ptLastMouse, (Point{21, 30}));
+
+    m_spy->clear();
+    m_wnd->OnCommand(drawing::ID_DXF_PAN);
+    drag({20, 20}, {40, 40});
+    EXPECT_TRUE(notifications().empty());
+}
+
+TEST_F(CDxfWndMouse, AnswerKeepsTheOwnersCursor) {
+    CDxfWnd& wnd = window(true);
+    wnd.OnCommand(drawing::ID_DXF_ZOOM);
+    mouse(QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton);
+    EXPECT_EQ(wnd.CursorId(), drawing::kCursorZoom);
+    wnd.m_nMode = 0;
+    m_spy = std::make_unique<WindowMessageSpy>(m_owner.get(), true, drawing::kDxfWndKeepCursor);
+    mouse(QEvent::MouseMove, {30, 30}, Qt::NoButton);
+    EXPECT_EQ(wnd.CursorId(), drawing::kCursorZoom);
+    m_spy = std::make_unique<WindowMessageSpy>(m_owner.get(), true, 0);
+    mouse(QEvent::MouseMove, {31, 30}, Qt::NoButton);
+    EXPECT_EQ(wnd.CursorId(), drawing::kCursorArrow);
+}
+
+TEST_F(CDxfWndMouse, WindowZoomTakesTwoClicks) {
+    CDxfWnd& wnd = window(true);
+    wnd.OnCommand(drawing::ID_DXF_WINDOW);
+    const drawing::CFCoor before = wnd.m_view;
+    float a[3], b[3];
+    wnd.m_view.ScreenToView({100, 100}, a);
+    wnd.m_view.ScreenToView({200, 150}, b);
+    click({100, 100});
+    EXPECT_EQ(wnd.m_bDragging, 1);
+    click({200, 150});
+    EXPECT_EQ(wnd.m_bDragging, 0);
+    EXPECT_NEAR(wnd.m_view.scale, before.scale * 4.0f, 1e-3f);
+    float centre[3];
+    wnd.m_view.ScreenToView({200, 200}, centre);
+    EXPECT_NEAR(centre[0], (a[0] + b[0]) / 2, 0.1f);
+    // Two clicks on one column change nothing but the previous view.
+    const float zoomed = wnd.m_view.scale;
+    click({50, 50});
+    click({50, 90});
+    EXPECT_EQ(wnd.m_view.scale, zoomed);
+    EXPECT_EQ(wnd.m_previousView.scale, zoomed);
+    EXPECT_EQ(wnd.m_nMode, 1);
+}
+
+TEST_F(CDxfWndMouse, ZoomDragScalesByTheDraggedShareOfTheHeight) {
+    CDxfWnd& wnd = window(true);
+    wnd.OnCommand(drawing::ID_DXF_ZOOM);
+    const float scale = wnd.m_view.scale;
+    drag({200, 400}, {200, 0});
+    // The whole visible height upward: factor 0.1 used as a divisor.
+    EXPECT_NEAR(wnd.m_view.scale, scale * 10.0f, scale * 0.1f);
+    drag({200, 0}, {200, 200});
+    EXPECT_LT(wnd.m_view.scale, scale * 10.0f);
+    // A release far beyond the view still zooms by a positive factor.
+    drag({200, 399}, {200, -5000});
+    EXPECT_GT(wnd.m_view.scale, 0.0f);
+    EXPECT_TRUE(std::isfinite(wnd.m_view.scale));
+}
+
+TEST_F(CDxfWndMouse, PanDragMovesTheDrawingWithTheMouse) {
+    CDxfWnd& wnd = window(true);
+    wnd.OnCommand(drawing::ID_DXF_PAN);
+    float under[3];
+    wnd.m_view.ScreenToView({100, 100}, under);
+    drag({100, 100}, {150, 120});
+    float now[3];
+    wnd.m_view.ScreenToView({150, 120}, now);
+    EXPECT_NEAR(now[0], under[0], 1e-3f);
+    EXPECT_NEAR(now[1], under[1], 1e-3f);
+    EXPECT_EQ(wnd.m_nMode, 2);
+    // The middle button pans and ends the mode.
+    wnd.OnCommand(drawing::ID_DXF_CANCEL);
+    wnd.m_view.ScreenToView({100, 100}, under);
+    mouse(QEvent::MouseButtonPress, {100, 100}, Qt::MiddleButton);
+    mouse(QEvent::MouseButtonRelease, {110, 100}, Qt::MiddleButton);
+    EXPECT_EQ(wnd.m_nMode, 0);
+    wnd.m_view.ScreenToView({110, 100}, now);
+    EXPECT_NEAR(now[0], under[0], 1e-3f);
+}
+
+TEST_F(CDxfWndMouse, RotationDrags) {
+    CDxfWnd& wnd = window(true);
+    wnd.m_bAngleView = 1;
+    wnd.OnCommand(drawing::ID_DXF_ROTATE);
+    const struct {
+        float rotation;
+        Point from, to;
+        float expected;
+    } cases[] = {
+        {15, {100, 100}, {110, 110}, 15},     // 10 pixels or less: nothing
+        {15, {0, 100}, {400, 100}, -45},      // the whole width right: -60
+        {170, {300, 100}, {100, 100}, -160},  // half the width left: 200, kept in range
+    };
+    for (const auto& c : cases) {
+        wnd.m_fRotation = c.rotation;
+        drag(c.from, c.to);
+        EXPECT_NEAR(wnd.m_fRotation, c.expected, 1e-3f) << c.rotation;
+    }
+}
+
+// ---- menu ---------------------------------------------------------------------------
+
+TEST_F(CDxfWndMenu, ItemsFollowTheFlags) {
+    using namespace drawing;
+    const int sep = 0;
+    EXPECT_EQ(commandsOf(*CreateViewMenu()),
+              (std::vector<int>{ID_DXF_CANCEL, ID_DXF_FULL, ID_DXF_WINDOW, ID_DXF_PAN, ID_DXF_ZOOM, ID_DXF_ROTATE,
+                                ID_DXF_PREVIOUS, sep, ID_DXF_SAVEDXF, ID_DXF_SAVEIMAGE, ID_DXF_SEPARATE, ID_DXF_LOCK,
+                                ID_DXF_PRINT}));
+    MenuOnlySlide slide;
+    MenuOnlyMetafile metafile;
+    struct Case {
+        const char* name;
+        bool placed;
+        std::function<void(CDxfWnd&)> set;
+        std::vector<int> expected;
+    } cases[] = {
+        {"not placed", false, [](CDxfWnd&) {},
+         {ID_DXF_CANCEL, sep, ID_DXF_SAVEDXF, ID_DXF_SAVEIMAGE, ID_DXF_SEPARATE, ID_DXF_PRINT}},
+        {"placed, plan view", true, [](CDxfWnd&) {},
+         {ID_DXF_CANCEL, ID_DXF_FULL, ID_DXF_WINDOW, ID_DXF_PAN, ID_DXF_ZOOM, ID_DXF_PREVIOUS, sep, ID_DXF_SAVEDXF,
+          ID_DXF_SAVEIMAGE, ID_DXF_SEPARATE, ID_DXF_LOCK, ID_DXF_PRINT}},
+        {"metafile", true, [&](CDxfWnd& w) { w.m_pMetafile = &metafile; w.m_bAngleView = 1; },
+         {ID_DXF_CANCEL, ID_DXF_FULL, ID_DXF_WINDOW, ID_DXF_PAN, ID_DXF_ZOOM, ID_DXF_ROTATE, ID_DXF_PREVIOUS, sep,
+          ID_DXF_SEPARATE, ID_DXF_LOCK}},
+        {"slide", false, [&](CDxfWnd& w) { w.m_pSlide = &slide; },
+         {ID_DXF_CANCEL, sep, ID_DXF_SAVEDXF, ID_DXF_SAVEIMAGE, ID_DXF_SEPARATE}},
+        {"flags off", true,
+         [](CDxfWnd& w) { w.m_bSeparateItem = w.m_bPrintItem = w.m_bDxfItem = w.m_bImageItem = w.m_bLockItem = 0; },
+         {ID_DXF_CANCEL, ID_DXF_FULL, ID_DXF_WINDOW, ID_DXF_PAN, ID_DXF_ZOOM, ID_DXF_PREVIOUS, sep}},
+    };
+    for (const auto& c : cases) {
+        CDxfWnd& wnd = window(c.placed);
+        c.set(wnd);
+        EXPECT_EQ(commandsOf(*wnd.BuildMenu()), c.expected) << c.name;
+        wnd.m_pSlide = nullptr;
+        wnd.m_pMetafile = nullptr;
+    }
+}
+
+TEST_F(CDxfWndMenu, RightButtonOpensTheMenuAndItsPickRuns) {
+    auto responder = std::make_shared<platform::ui::PopupMenuResponder>();
+    platform::ui::ScopedPopupMenuResponder scoped(responder);
+    CDxfWnd& wnd = window(true);
+    responder->queuePick(drawing::ID_DXF_LOCK);
+    mouse(QEvent::MouseButtonPress, {50, 60}, Qt::RightButton);
+    EXPECT_EQ(notifications(), (std::vector<uint32_t>{2}));
+    ASSERT_EQ(responder->shown().size(), 1u);
+    const QPoint screen = wnd.mapToGlobal(QPoint(50, 60));
+    EXPECT_EQ(responder->shown()[0].position, (Point{screen.x(), screen.y()}));
+    EXPECT_EQ(wnd.m_bScaleLocked, 1);
+    // The lock item now offers the unlock.
+    mouse(QEvent::MouseButtonPress, {50, 60}, Qt::RightButton);
+    bool found = false;
+    const auto menus = responder->shown();
+    for (const auto& item : menus[1].items) {
+        if (item.commandId == drawing::ID_DXF_LOCK) {
+            EXPECT_EQ(item.text, L"解除显示比例锁定");
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+    wnd.m_bMenu = 0;
+    mouse(QEvent::MouseButtonPress, {50, 60}, Qt::RightButton);
+    EXPECT_EQ(responder->shown().size(), 2u);
+}
+
+// ---- saving -------------------------------------------------------------------------
+
+TEST_F(CDxfWndSave, DrawingAsR12OrR2000UnderTheChosenFilter) {
+    TestFolder folder;
+    CDxfWnd& wnd = window(true);
+    struct Case {
+        const char* typed;
+        int filter;
+        const char* written;
+        bool r2000;
+    } cases[] = {
+        {"plan", 1, "plan.DXF", false},
+        {"Plan.dxf", 2, "Plan.dxf", true},
+        {"Sub.txt", 2, "Sub.DXF", true},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path typed = folder.path() / c.typed;
+        m_boxes->queueFileName(typed.wstring(), c.filter);
+        ASSERT_TRUE(wnd.OnCommand(drawing::ID_DXF_SAVEDXF));
+        const std::string text = ReadBytes(folder.path() / c.written);
+        EXPECT_NE(text.find("ENTITIES"), std::string::npos) << c.typed;
+        EXPECT_EQ(text.find("AC1015") != std::string::npos, c.r2000) << c.typed;
+    }
+    const auto asked = m_boxes->fileDialogs();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_TRUE(asked[0].save);
+    EXPECT_EQ(asked[0].filter, L"AutoCAD R12(*.DXF)|*.DXF|AutoCAD 2000(*.DXF)|*.DXF||");
+    EXPECT_TRUE(Errors().empty());
+
+    // A file that cannot be written is reported.
+    m_boxes->queueFileName((folder.path() / "missing" / "plan").wstring(), 1);
+    wnd.OnCommand(drawing::ID_DXF_SAVEDXF);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("missing"), std::string::npos);
+    // Cancelled: nothing.
+    m_boxes->queueFileName(std::nullopt);
+    wnd.OnCommand(drawing::ID_DXF_SAVEDXF);
+    EXPECT_EQ(Errors().size(), 1u);
+}
+
+TEST_F(CDxfWndSave, WindowAsBitmapOnlyUnderABmpName) {
+    TestFolder folder;
+    CDxfWnd& wnd = window(true);
+    m_boxes->queueFileName((folder.path() / "view.BMP").wstring());
+    wnd.OnCommand(drawing::ID_DXF_SAVEIMAGE);
+    const std::string bmp = ReadBytes(folder.path() / "view.BMP");
+    ASSERT_GT(bmp.size(), 58u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(bmp.size(), 58u + 400u * 400u * 4u);
+    EXPECT_EQ(m_boxes->fileDialogs().back().defaultExtension, L"bmp");
+
+    m_boxes->queueFileName((folder.path() / "view.png").wstring());
+    wnd.OnCommand(drawing::ID_DXF_SAVEIMAGE);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "view.png"));
+}
+
+TEST_F(CDxfWndSave, OpenReadsIntoTheShownDrawing) {
+    TestFolder folder;
+    drawing::DXF other;
+    ASSERT_EQ(other.NewDxf(), 1);
+    other.AddLine(0, 0, 0, 7, 7, 0, 1, "0", "BYLAYER", "CONTINUOUS");
+    const std::filesystem::path file = folder.path() / "other.dxf";
+    ASSERT_EQ(other.SaveDxfR12(file.string().c_str(), 1), 1);
+    CDxfWnd& wnd = window(true);
+    m_boxes->queueFileName(file.wstring());
+    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(m_drawing.entities.size(), 1u);
+    const CFRect e = m_drawing.GetExtents();
+    EXPECT_NEAR(e.xMax, 7.0f, 1e-4f);
+    EXPECT_NEAR(wnd.m_view.scale, 400.0f / (7.0f * 1.02f), 1e-3f);
+    // Shift toggles the lock instead.
+    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(wnd.m_bScaleLocked, 1);
+}
+
+TEST_F(CDxfWndSave, ASlideIsSavedThroughADrawingMadeFromIt) {
+    TestFolder folder;
+    CDxfWnd& wnd = window(true);
+    OneLineSlide slide;
+    wnd.m_pSlide = &slide;
+    m_boxes->queueFileName((folder.path() / "slide").wstring(), 1);
+    wnd.OnCommand(drawing::ID_DXF_SAVEDXF);
+    const std::string text = ReadBytes(folder.path() / "slide.DXF");
+    EXPECT_NE(text.find("LINE"), std::string::npos);
+    EXPECT_NE(text.find("HZ"), std::string::npos);
+    wnd.m_pSlide = nullptr;
+}
+
+TEST_F(CDxfWndMenu, OnlyAPlacedWindowHasTheZoomToolbar) {
+    m_wnd = std::make_unique<CDxfWnd>();
+    m_wnd->m_bToolbar = 1;
+    m_wnd->Create({10, 10, 410, 410}, m_owner.get(), 1200);
+    EXPECT_EQ(m_wnd->m_bToolbar, 0);
+    EXPECT_EQ(platform::ui::findControl(m_wnd.get(), CDxfWnd::kZoomToolbarId), nullptr);
+
+    m_wnd = std::make_unique<CDxfWnd>();
+    m_wnd->m_bToolbar = 1;
+    auto* mark = new QWidget(m_owner.get());
+    mark->setGeometry(10, 10, 400, 400);
+    platform::ui::setControlId(mark, 1200);
+    drawing::PlaceDxfWndOnControl(m_owner.get(), m_wnd.get(), 1200, 1);
+    auto* toolbar = qobject_cast<QToolBar*>(platform::ui::findControl(m_wnd.get(), CDxfWnd::kZoomToolbarId));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->geometry(), QRect(400 - 180, -6, 405, 23));
+    for (QAction* action : toolbar->actions()) {
+        if (action->data().toInt() == drawing::ID_DXF_PAN) action->trigger();
+    }
+    EXPECT_EQ(m_wnd->m_nMode, 2);
+    m_owner->show();
+    m_wnd->resize(500, 400);
+    EXPECT_EQ(toolbar->geometry().x(), 500 - 180);
+}
+
+TEST_F(CDxfWndView, APictureFileIsDrawnIntoTheClientAreaOnce) {
+    TestFolder folder;
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const auto file = folder.path() / "pic.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+    CDxfWnd& wnd = window(true);
+    EXPECT_EQ(wnd.DrawPictureFile(file.string().c_str()), 1);
+    QImage shown = wnd.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(200, 380)), QColor(Qt::green));
+    shown = wnd.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(200, 380)), QColor(Qt::black));
+    // A file that is no picture draws nothing.
+    WriteBytes(folder.path() / "bad.png", "no picture");
+    EXPECT_EQ(wnd.DrawPictureFile((folder.path() / "bad.png").string().c_str()), 1);
+    shown = wnd.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(200, 380)), QColor(Qt::black));
+}

@@ -1,0 +1,266 @@
+// The graph dialog and the print window.
+
+#include "drawing/model/Dxf.h"
+#include "drawing/tests/DxfTestSupport.h"
+#include "drawing/tests/TestFiles.h"
+#include "drawing/tests/ViewTestSupport.h"
+#include "drawing/view/CDlgTXXX.h"
+#include "drawing/view/CRkPrint.h"
+#include "platform/ui/ModalRun.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QWheelEvent>
+
+#include <cstdlib>
+#include <memory>
+
+using drawing::CDlgTXXX;
+using drawing::PageMargins;
+using platform::draw::DrawContext;
+using platform::draw::Rect;
+
+namespace {
+
+// A drawing of one line, a modal responder, and the settings store in a
+// folder of the test's own.
+class GraphPrintFixture : public DxfTest {
+protected:
+    void SetUp() override {
+        DxfTest::SetUp();
+        viewtest::ensureGuiApplication();
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_oldConfig = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        setenv("XDG_CONFIG_HOME", m_config.path().c_str(), 1);
+        ASSERT_EQ(m_drawing.NewDxf(), 1);
+        m_drawing.AddLine(0, 0, 0, 200, 100, 0, 1, "0", "BYLAYER", "CONTINUOUS");
+        drawing::ForgetGraphDialogPlace();
+    }
+    void TearDown() override {
+        drawing::ClosePrintWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (m_oldConfig) {
+            setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+        DxfTest::TearDown();
+    }
+
+    TestFolder m_config;
+    std::optional<std::string> m_oldConfig;
+    drawing::DXF m_drawing;
+    std::shared_ptr<platform::ui::ModalResponder> m_modal = std::make_shared<platform::ui::ModalResponder>();
+    platform::ui::ScopedModalResponder m_scoped{m_modal};
+};
+
+class CDlgTXXXTest : public GraphPrintFixture {};
+class CRkPrintTest : public GraphPrintFixture {};
+
+}  // namespace
+
+// ---- graph dialog ---------------------------------------------------------------------
+
+TEST_F(CDlgTXXXTest, FirstOpensCentredThenWhereTheLastClosed) {
+    QRect first, second;
+    m_modal->queueAction([&](QDialog& d) {
+        auto& graph = static_cast<CDlgTXXX&>(d);
+        first = graph.geometry();
+        EXPECT_EQ(graph.windowTitle(), QString::fromWCharArray(L"图形信息(单击右键->图形菜单)"));
+        EXPECT_EQ(graph.m_wnd.geometry(), QRect(0, 0, graph.width(), graph.height()));
+        EXPECT_EQ(graph.m_wnd.m_pDxf, &m_drawing);
+        EXPECT_EQ(graph.m_wnd.m_bShowCoordinates, 1);
+        graph.setGeometry(first.translated(30, 40));
+        graph.endDialog(1);
+    });
+    drawing::ShowGraphDialog(&m_drawing, 0, 0);
+    // 250 x 167 dialog units at 2 x 2 pixels each, in the middle of the screen.
+    EXPECT_EQ(first.size(), QSize(500, 334));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs(first.center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(first.center().y() - screen.center().y()), 1);
+
+    m_modal->queueAction([&](QDialog& d) {
+        second = d.geometry();
+        d.done(1);
+    });
+    drawing::ShowGraphDialog(&m_drawing, 0, 0);
+    EXPECT_EQ(second, first.translated(30, 40));
+}
+
+TEST_F(CDlgTXXXTest, AngleViewPlacesTheWindow25PixelsDown) {
+    m_modal->queueAction([&](QDialog& d) {
+        auto& graph = static_cast<CDlgTXXX&>(d);
+        graph.resize(600, 400);
+        EXPECT_EQ(graph.m_wnd.geometry(), QRect(0, 25, 600, 400));
+        d.done(1);
+    });
+    drawing::ShowGraphDialog(&m_drawing, 1, 0);
+}
+
+TEST_F(CDlgTXXXTest, FromAWindowTakesItsSettingsWithoutAFurtherSeparateView) {
+    drawing::CDxfWnd source;
+    source.m_bAngleView = 1;
+    source.m_crBackground = platform::draw::rgb(1, 2, 3);
+    source.m_bPrintItem = 0;
+    m_modal->queueAction([&](QDialog& d) {
+        auto& graph = static_cast<CDlgTXXX&>(d);
+        EXPECT_EQ(graph.m_wnd.m_bAngleView, 1);
+        EXPECT_EQ(graph.m_wnd.m_crBackground, platform::draw::rgb(1, 2, 3));
+        std::vector<int> ids;
+        const auto menu = graph.m_wnd.BuildMenu();
+        for (const auto& item : menu->items()) ids.push_back(item.commandId);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), drawing::ID_DXF_SEPARATE), 0);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), drawing::ID_DXF_PRINT), 0);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), drawing::ID_DXF_LOCK), 0);
+        d.done(1);
+    });
+    EXPECT_EQ(drawing::ShowGraphOfWindow(&m_drawing, nullptr, nullptr, nullptr, nullptr, &source), 1);
+    EXPECT_EQ(m_modal->shown().size(), 1u);
+}
+
+TEST_F(CDlgTXXXTest, OneModelessGraphIsReused) {
+    EXPECT_EQ(drawing::ModelessGraph(), nullptr);
+    drawing::ShowGraphModeless(&m_drawing, 1, 0, 0);
+    CDlgTXXX* first = drawing::ModelessGraph();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    drawing::ShowGraphModeless(&m_drawing, 0, 1, 0);
+    EXPECT_EQ(drawing::ModelessGraph(), first);
+    EXPECT_EQ(first->m_wnd.m_bAngleView, 1);
+    drawing::ShowGraphModeless(nullptr, 0, 0, 0);
+    EXPECT_EQ(drawing::ModelessGraph(), nullptr);
+    drawing::ShowGraphModeless(&m_drawing, 1, 0, 0);
+    EXPECT_NE(drawing::ModelessGraph(), nullptr);
+    drawing::ShowGraphModeless(nullptr, 0, 0, 0);
+}
+
+// ---- printing -------------------------------------------------------------------------
+
+TEST_F(CRkPrintTest, PageAreaOfAnA4SheetAt600Dpi) {
+    EXPECT_EQ(drawing::LoadPageMargins(), (PageMargins{1132, 1132, 1132, 1132}));
+    QPdfWriter writer((m_config.path() / "page.pdf").string().c_str());
+    writer.setResolution(600);
+    DrawContext dc(&writer);
+    const PageMargins margins;
+    const platform::draw::Size a4{11906, 16838};
+    EXPECT_EQ(drawing::GetPageRect(dc, &margins, &a4), (Rect{472, 472, 4489, 6544}));
+}
+
+TEST_F(CRkPrintTest, PageSetUpRoundsToTenthsOfAMillimetre) {
+    const PageMargins shown = drawing::MarginsToHundredthsMm({1132, 1132, 1132, 1132});
+    EXPECT_EQ(shown, (PageMargins{2000, 2000, 2000, 2000}));
+    EXPECT_EQ(drawing::MarginsFromHundredthsMm(shown), (PageMargins{1134, 1134, 1134, 1134}));
+    const struct {
+        int in, out;
+    } cases[] = {{1997, 2000}, {1994, 1990}, {1995, 2000}, {-1995, -2000}, {-1994, -1990}, {0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(drawing::RoundToTen(c.in), c.out) << c.in;
+}
+
+TEST_F(CRkPrintTest, FitExtentsToPageKeepsProportionsCentred) {
+    const struct {
+        const char* name;
+        drawing::CFRect extents;
+        float scale;
+        float originX, originY;
+    } cases[] = {
+        {"wide", drawing::CFRect(0, 0, 200, 100), 5, 0, 150},
+        {"tall", drawing::CFRect(0, 0, 100, 200), 5, -50, 200},
+        {"no width", drawing::CFRect(0, 0, 0, 100), 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        drawing::CFCoor coor;
+        drawing::FitExtentsToPage(coor, c.extents, {0, 0, 1000, 1000});
+        EXPECT_FLOAT_EQ(coor.scale, c.scale) << c.name;
+        EXPECT_FLOAT_EQ(coor.origin[0], c.originX) << c.name;
+        EXPECT_FLOAT_EQ(coor.origin[1], c.originY) << c.name;
+    }
+}
+
+TEST_F(CRkPrintTest, PrintsToTheApplicationPrinterThenCloses) {
+    const auto pdf = m_config.path() / "printed.pdf";
+    QPrinter& printer = drawing::ApplicationPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    drawing::CFCoor view;
+    view.rotation = 30;
+    view.tilt = 45;
+    ASSERT_EQ(drawing::PrintDrawing(nullptr, &m_drawing, m_drawing.GetExtents(), &view), 1);
+    drawing::CRkPrintWindow* window = drawing::CurrentPrintWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QString::fromWCharArray(L"打印"));
+    EXPECT_EQ(window->PageCount(), 1);
+    m_modal->queueAnswer(1);
+    window->PrintAndClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(drawing::CurrentPrintWindow(), nullptr);
+    const std::string bytes = ReadBytes(pdf);
+    ASSERT_GT(bytes.size(), 100u);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    printer.setOutputFileName(QString());
+}
+
+TEST_F(CRkPrintTest, ASecondPrintReplacesTheWindowAndMarginsPersist) {
+    drawing::PrintDrawing(nullptr, &m_drawing, m_drawing.GetExtents(), nullptr);
+    QPointer<drawing::CRkPrintWindow> first = drawing::CurrentPrintWindow();
+    ASSERT_FALSE(first.isNull());
+    first->m_margins = {1440, 720, 1440, 720};
+    drawing::PrintDrawing(nullptr, &m_drawing, m_drawing.GetExtents(), nullptr);
+    EXPECT_TRUE(first.isNull());
+    drawing::CRkPrintWindow* second = drawing::CurrentPrintWindow();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_margins, (PageMargins{1440, 720, 1440, 720}));
+    EXPECT_EQ(drawing::LoadPageMargins(), (PageMargins{1440, 720, 1440, 720}));
+
+    // A turn of the wheel towards the user shows the next page.
+    drawing::PrintDrawing(nullptr, &m_drawing, m_drawing.GetExtents(), nullptr);
+    drawing::CRkPrintWindow* window = drawing::CurrentPrintWindow();
+    QWheelEvent toUser(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window, &toUser);
+    EXPECT_EQ(window->CurrentPage(), 1);  // one page only: stays on it
+}
+
+TEST_F(CRkPrintTest, PageSetUpReopensThePreviewEvenWhenCancelled) {
+    drawing::PrintDrawing(nullptr, &m_drawing, m_drawing.GetExtents(), nullptr);
+    drawing::CRkPrintWindow* window = drawing::CurrentPrintWindow();
+    ASSERT_NE(window, nullptr);
+    m_modal->queueAnswer(2);
+    window->m_setupButton->click();
+    ASSERT_EQ(m_modal->shown().size(), 1u);
+    EXPECT_EQ(window->m_margins, (PageMargins{1132, 1132, 1132, 1132}));
+    EXPECT_EQ(drawing::CurrentPrintWindow(), window);
+}
+
+TEST_F(CRkPrintTest, PageDrawingNeedsADrawing) {
+    auto dc = DrawContext::createRecording(platform::draw::DeviceKind::Printer, {4961, 7016});
+    drawing::PrintDrawing(nullptr, nullptr, {}, nullptr);
+    EXPECT_EQ(drawing::PrintDrawingPage(dc.get(), PageMargins{}, {11906, 16838}), 0);
+    drawing::PrintDrawing(nullptr, &m_drawing, m_drawing.GetExtents(), nullptr);
+    EXPECT_EQ(drawing::PrintDrawingPage(dc.get(), PageMargins{}, {11906, 16838}), 1);
+    EXPECT_FALSE(viewtest::recordsOf(*dc, "lineTo").empty());
+}
+
+TEST_F(CRkPrintTest, TheWindowsAngleViewIsPrintedWithoutTouchingItsView) {
+    drawing::CDxfWnd wnd;
+    wnd.Create({0, 0, 300, 200}, nullptr, 1);
+    wnd.m_pDxf = &m_drawing;
+    wnd.m_bAngleView = 1;
+    wnd.m_fRotation = 30;
+    wnd.m_fTilt = 45;
+    (void)wnd.grab();
+    const float rotation = wnd.m_view.rotation, tilt = wnd.m_view.tilt;
+    EXPECT_NEAR(rotation, 30 * 3.14159265f / 180, 1e-5f);
+    ASSERT_TRUE(wnd.OnCommand(drawing::ID_DXF_PRINT));
+    EXPECT_NE(drawing::CurrentPrintWindow(), nullptr);
+    EXPECT_EQ(wnd.m_view.rotation, rotation);
+    EXPECT_EQ(wnd.m_view.tilt, tilt);
+    // The page is drawn at the angles given in degrees.
+    auto dc = DrawContext::createRecording(platform::draw::DeviceKind::Printer, {4961, 7016});
+    EXPECT_EQ(drawing::PrintDrawingPage(dc.get(), PageMargins{}, {11906, 16838}), 1);
+    EXPECT_FALSE(viewtest::recordsOf(*dc, "lineTo").empty());
+}

@@ -1,0 +1,215 @@
+// Device-independent bitmaps, BMP files and placed pictures.
+
+#include "drawing/tests/TestFiles.h"
+#include "drawing/tests/ViewTestSupport.h"
+#include "drawing/view/CFCoor.h"
+#include "drawing/view/CRkPic.h"
+#include "drawing/view/DibImage.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <cstring>
+
+using drawing::CRkPic;
+using drawing::DibImage;
+using platform::draw::DrawContext;
+
+namespace {
+
+uint32_t u32At(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
+    return v;
+}
+
+uint32_t u32At(const std::vector<uint8_t>& bytes, size_t at) {
+    return u32At(std::string(bytes.begin(), bytes.end()), at);
+}
+
+class DibImageTest : public ::testing::Test {
+protected:
+    void SetUp() override { viewtest::ensureGuiApplication(); }
+};
+
+class CRkPicTest : public ::testing::Test {
+protected:
+    void SetUp() override { viewtest::ensureGuiApplication(); }
+};
+
+}  // namespace
+
+TEST_F(DibImageTest, HeadersByBitCount) {
+    struct Case {
+        const char* name;
+        QImage image;
+        uint16_t bits;
+        int colours;
+        uint32_t bitsOffset;
+    };
+    QImage indexed(3, 2, QImage::Format_Indexed8);
+    indexed.setColorCount(256);
+    indexed.fill(0);
+    const Case cases[] = {
+        {"8 bits", indexed, 8, 256, 14 + 40 + 1024},
+        {"24 bits", QImage(3, 2, QImage::Format_RGB888), 24, 0, 14 + 40},
+        {"32 bits", QImage(3, 2, QImage::Format_RGB32), 32, 1, 58},
+    };
+    TestFolder folder;
+    for (const auto& c : cases) {
+        DibImage dib;
+        ASSERT_TRUE(dib.BitmapToDib(c.image, 0)) << c.name;
+        const auto& block = dib.Block();
+        const size_t row = ((3 * c.bits + 31) & ~31u) / 8;
+        ASSERT_EQ(block.size(), 40u + 4u * size_t(c.colours) + 2 * row) << c.name;
+        EXPECT_EQ(u32At(block, 0), 40u);
+        EXPECT_EQ(u32At(block, 4), 3u);
+        EXPECT_EQ(u32At(block, 8), 2u);
+        EXPECT_EQ(block[12] | block[13] << 8, 1);
+        EXPECT_EQ(block[14] | block[15] << 8, c.bits) << c.name;
+        EXPECT_EQ(u32At(block, 16), 0u);
+
+        const auto path = folder.path() / "out.bmp";
+        ASSERT_EQ(dib.WriteBmp(path.string().c_str()), 1);
+        const std::string file = ReadBytes(path);
+        ASSERT_EQ(file.size(), block.size() + 14) << c.name;
+        EXPECT_EQ(file.substr(0, 2), "BM");
+        EXPECT_EQ(u32At(file, 2), uint32_t(file.size()));
+        EXPECT_EQ(u32At(file, 6), 0u);
+        EXPECT_EQ(u32At(file, 10), c.bitsOffset) << c.name;
+        EXPECT_EQ(std::memcmp(file.data() + 14, block.data(), block.size()), 0);
+    }
+    DibImage bitFields;
+    EXPECT_FALSE(bitFields.BitmapToDib(QImage(3, 2, QImage::Format_RGB32), 3));
+}
+
+TEST_F(DibImageTest, RowsAreStoredBottomUpInBlueGreenRed) {
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(10, 20, 30));  // top left
+    image.setPixel(1, 0, qRgb(0, 0, 0));
+    image.setPixel(0, 1, qRgb(200, 100, 50));  // bottom left
+    image.setPixel(1, 1, qRgb(0, 0, 0));
+    DibImage dib;
+    ASSERT_TRUE(dib.BitmapToDib(image, 0));
+    const auto& b = dib.Block();
+    const size_t bits = 44;
+    EXPECT_EQ(b[bits], 50);
+    EXPECT_EQ(b[bits + 1], 100);
+    EXPECT_EQ(b[bits + 2], 200);
+    EXPECT_EQ(b[bits + 8], 30);
+    EXPECT_EQ(b[bits + 10], 10);
+}
+
+TEST_F(DibImageTest, CaptureTakesTheSizeFromTheCorner) {
+    QImage window(300, 200, QImage::Format_RGB32);
+    window.fill(Qt::blue);
+    window.setPixel(0, 0, qRgb(255, 0, 0));
+    DrawContext dc(&window);
+    DibImage dib;
+    ASSERT_EQ(dib.FromDcArea(dc, {50, 50, 250, 150}), 1);
+    EXPECT_EQ(dib.Width(), 200);
+    EXPECT_EQ(dib.Height(), 100);
+    // The window's top-left pixel is the last row's first pixel.
+    const size_t top = 44 + 99 * 800;
+    EXPECT_EQ(dib.Block()[top + 2], 255);
+
+    DibImage none;
+    EXPECT_EQ(none.Width(), 0);
+    EXPECT_EQ(none.WriteBmp("/tmp/never-written.bmp"), 0);
+    EXPECT_FALSE(std::filesystem::exists("/tmp/never-written.bmp"));
+    EXPECT_EQ(none.FromDcArea(dc, {0, 0, 0, 10}), 0);
+}
+
+TEST_F(DibImageTest, PaintCopiesOrStretches) {
+    QImage source(4, 4, QImage::Format_RGB32);
+    source.fill(Qt::green);
+    DibImage dib;
+    ASSERT_TRUE(dib.BitmapToDib(source, 0));
+    QImage target(20, 20, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    {
+        DrawContext dc(&target);
+        EXPECT_EQ(dib.Paint(dc, {1, 1, 5, 5}, {0, 0, 4, 4}), 4);
+        EXPECT_EQ(dib.Paint(dc, {10, 10, 18, 18}, {0, 0, 4, 4}), 4);
+    }
+    EXPECT_EQ(QColor(target.pixel(4, 4)), QColor(Qt::green));
+    EXPECT_EQ(QColor(target.pixel(5, 5)), QColor(Qt::black));
+    EXPECT_EQ(QColor(target.pixel(17, 17)), QColor(Qt::green));
+    EXPECT_EQ(QColor(target.pixel(18, 18)), QColor(Qt::black));
+    DibImage none;
+    DrawContext dc(&target);
+    EXPECT_EQ(none.Paint(dc, {0, 0, 4, 4}, {0, 0, 4, 4}), 0);
+}
+
+TEST_F(CRkPicTest, AnchoredByItsUpperLeftCornerInTheWorld) {
+    TestFolder folder;
+    QImage picture(10, 100, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const auto file = folder.path() / "pic.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+
+    CRkPic pic;
+    ASSERT_EQ(pic.Load(file.string().c_str()), 1);
+    EXPECT_EQ(pic.width, 10);
+    EXPECT_EQ(pic.height, 100);
+    pic.x = 10;
+    pic.y = 20;
+    pic.scale = 2;
+    pic.blended = 0;
+    drawing::CFCoor view;
+    view.scale = 0.5f;
+    view.origin[0] = 0;
+    view.origin[1] = 400;
+    QImage target(200, 200, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    {
+        DrawContext dc(&target);
+        ASSERT_EQ(pic.DrawInView(&dc, &view), 1);
+    }
+    // World (10, 220) is pixel (5, 90); the picture covers 10 x 100 pixels
+    // at the drawing scale 0.5 x 2.
+    EXPECT_EQ(QColor(target.pixel(5, 90)), QColor(Qt::red));
+    EXPECT_EQ(QColor(target.pixel(14, 189)), QColor(Qt::red));
+    EXPECT_EQ(QColor(target.pixel(4, 90)), QColor(Qt::black));
+    EXPECT_EQ(QColor(target.pixel(5, 89)), QColor(Qt::black));
+    EXPECT_EQ(QColor(target.pixel(15, 150)), QColor(Qt::black));
+}
+
+TEST_F(CRkPicTest, AFailedPictureDrawsNothing) {
+    TestFolder folder;
+    const auto broken = folder.path() / "broken.png";
+    WriteBytes(broken, "not a picture");
+    QImage target(50, 50, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    DrawContext dc(&target);
+    for (const std::string& path : {broken.string(), (folder.path() / "missing.png").string()}) {
+        CRkPic pic;
+        EXPECT_EQ(pic.Load(path.c_str()), 0) << path;
+        drawing::CFCoor view;
+        EXPECT_EQ(pic.DrawInView(&dc, &view), 0) << path;
+        EXPECT_EQ(pic.LoadAndDraw(path.c_str(), &dc, {0, 0, 50, 50}), 0) << path;
+    }
+    EXPECT_EQ(QColor(target.pixel(25, 25)), QColor(Qt::black));
+}
+
+TEST_F(CRkPicTest, SavesAnAreaAndDrawsAFileIntoARectangle) {
+    TestFolder folder;
+    QImage window(40, 30, QImage::Format_RGB32);
+    window.fill(Qt::yellow);
+    DrawContext dc(&window);
+    CRkPic saver;
+    const auto file = folder.path() / "area.png";
+    ASSERT_EQ(saver.SaveArea(file.string().c_str(), &dc, {0, 0, 20, 10}), 1);
+    const QImage saved(QString::fromStdString(file.string()));
+    EXPECT_EQ(saved.size(), QSize(20, 10));
+
+    QImage target(60, 60, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    {
+        DrawContext into(&target);
+        CRkPic pic;
+        ASSERT_EQ(pic.LoadAndDraw(file.string().c_str(), &into, {10, 10, 50, 30}), 1);
+    }
+    EXPECT_EQ(QColor(target.pixel(49, 29)), QColor(Qt::yellow));
+    EXPECT_EQ(QColor(target.pixel(50, 30)), QColor(Qt::black));
+}
