@@ -184,6 +184,11 @@ TEST_F(DockingPanesTest, TheProgramsPanesAreTheOnesThatExist) {
     EXPECT_EQ(panes.ViewPointPane()->Tree().topLevelItem(0)->text(0), QStringLiteral("入口"));
     panes.LoadRoamXml(L"<exchange><Roams><roam name=\"北门\" id=\"r\" data=\"\" remarks=\"\"/></Roams></exchange>");
     EXPECT_EQ(panes.RoamPane()->RowCount(), 1);
+    // The view's play command reads the selected roam; none without a selection.
+    EXPECT_FALSE(panes.SelectedRoam().has_value());
+    panes.RoamPane()->List().topLevelItem(0)->setSelected(true);
+    ASSERT_TRUE(panes.SelectedRoam().has_value());
+    EXPECT_EQ(panes.SelectedRoam()->GetName(), L"北门");
     HvDbObjectIdArray unopened;
     unopened.append(DbObjectId());
     panes.ComponentPane()->FillList(unopened);
