@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modules/timeaxis/ChronodemoExport.h"
 #include "modules/timeaxis/AviWriter.h"
+#include "modules/timeaxis/ChronodemoExport.h"
 #include "modules/timeaxis/HvTimeAxisOb.h"
 
 #include <cstdint>
