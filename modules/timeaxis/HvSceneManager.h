@@ -146,7 +146,7 @@ public:
     void ClearPlayData();
     // Hides every entity of the working database, redraws and starts playing
     // the play lists at `fps` positions per second on a playback thread.
-    // Nothing while playing or for fps below 1.
+    // Nothing while playing, for fps below 1, or on the playback thread itself.
     void Preview(int fps);
     // The playback loop: applies each position's single frames, redraws and
     // notifies 128 per position; at the end shows every entity, restores the
@@ -169,8 +169,8 @@ public:
     std::vector<HvSingleFrame*> GetPlayList(int index) const;
     // Plays the play lists synchronously into an off-screen view of the
     // current document's graphics and writes "temp-<position>.jpeg" per
-    // position into the capture folder. Nothing for fps below 1 or without
-    // graphics manager, device, scene model or off-screen device.
+    // position into the capture folder. Nothing for fps below 1, while
+    // playing, or without graphics manager, device, scene model or off-screen device.
     void PreDeriveVideo(int fps);
     // The folder PreDeriveVideo writes into; by default "Chronotrack" in the
     // per-user temporary folder. Created when images are written.

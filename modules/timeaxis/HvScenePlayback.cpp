@@ -120,6 +120,9 @@ void HvSceneManager::WaitForPlayback() {
 
 void HvSceneManager::Preview(int fps) {
     if (mPlaying || fps < 1) return;
+    // An observer hearing the end of playback cannot start the next one on
+    // the thread that is still ending.
+    if (mPlayThread.joinable() && mPlayThread.get_id() == std::this_thread::get_id()) return;
     // A playback that ended is still finishing its last step: collect its thread.
     WaitForPlayback();
     showAllEntities(false);
@@ -181,7 +184,8 @@ void HvSceneManager::playStarted() {
 // ---- Capture
 
 void HvSceneManager::PreDeriveVideo(int fps) {
-    if (fps < 1) return;
+    // The play lists and the play state belong to a running playback.
+    if (fps < 1 || mPlaying) return;
     mFrameRate = fps;
     RkGsManager* manager = hvgsGetGsManager(nullptr);
     if (!manager || !manager->device() || !manager->model()) return;

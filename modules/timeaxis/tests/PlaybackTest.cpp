@@ -244,8 +244,11 @@ TEST_F(PlaybackTest, PauseHoldsAndContinueResumesWithTheNextPosition) {
     mSpy.clear();
     mManager.Preview(1000);
     while (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // A second start while playing changes nothing.
+    // A second start, or a capture, while playing changes nothing.
     mManager.Preview(1);
+    world().take();
+    mManager.PreDeriveVideo(1000);
+    EXPECT_TRUE(world().take().empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_TRUE(mManager.IsPlaying());
     EXPECT_EQ(mManager.GetPalyType(), kControlPause);
@@ -270,6 +273,28 @@ TEST_F(PlaybackTest, StopWhilePausedEndsThePlayback) {
     while (mManager.GetPalyType() != kControlPause) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     mManager.Stop();
     mManager.WaitForPlayback();
+    EXPECT_EQ(mSpy.kinds(), (std::vector<int>{128, 128, 64, 16}));
+}
+
+TEST_F(PlaybackTest, AnObserverOfTheEndCannotRestartOnThePlaybackThread) {
+    DbObjectId a = addEntity();
+    addAxisWithAction();
+    addBoundFrames(idArray({a}), {{2, true, 10}});
+    mManager.Pretreatment();
+    struct Restarter : HvTimeAxisOb {
+        HvSceneManager* manager = nullptr;
+        void Update(CommandType kind, RkDbEntity*) override {
+            if (kind == kCommandFrameChanged) manager->Preview(1000);
+        }
+    } restarter;
+    restarter.manager = &mManager;
+    mManager.RegisterOb(&restarter);
+    playToTheEnd(1000);
+    mManager.RemoveOb(&restarter);
+    EXPECT_FALSE(mManager.IsPlaying());
+    EXPECT_EQ(mSpy.kinds(), (std::vector<int>{128, 128, 64, 16}));
+    // The next start from the caller's thread plays again.
+    playToTheEnd(1000);
     EXPECT_EQ(mSpy.kinds(), (std::vector<int>{128, 128, 64, 16}));
 }
 
