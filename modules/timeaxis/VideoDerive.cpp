@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -25,7 +26,9 @@ void logRecorder(const std::string& text) {
 
 }  // namespace
 
-VideoDerive::VideoDerive() : mImageFolder(platform::programFolder() / "temp") {
+std::filesystem::path VideoDerive::defaultImageFolder() { return platform::programFolder() / "temp"; }
+
+VideoDerive::VideoDerive(std::filesystem::path imageFolder) : mImageFolder(std::move(imageFolder)) {
     std::error_code error;
     if (!std::filesystem::is_directory(mImageFolder, error)) std::filesystem::create_directories(mImageFolder, error);
     RkGsManager* manager = hvgsGetGsManager(nullptr);

@@ -23,7 +23,10 @@ class RkGsView;
 // scene manager, and playback must have ended, before it is deleted.
 class CHRONODEMO_API VideoDerive : public HvTimeAxisOb {
 public:
-    VideoDerive();
+    // The numbered bitmaps go to `imageFolder` (created when missing); by
+    // default the folder "temp" beside the program.
+    explicit VideoDerive(std::filesystem::path imageFolder = defaultImageFolder());
+    static std::filesystem::path defaultImageFolder();
     // Completes the AVI file and deletes the off-screen view and device.
     ~VideoDerive() override;
     VideoDerive(const VideoDerive&) = delete;

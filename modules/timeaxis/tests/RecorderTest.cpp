@@ -177,9 +177,6 @@ protected:
     void TearDown() override {
         world().writeCaptures = false;
         std::filesystem::current_path(mOldCurrent);
-        std::error_code error;
-        for (uint32_t n = 0; n < 8; ++n)
-            std::filesystem::remove(platform::programFolder() / "temp" / ("temp-" + std::to_string(n) + ".bmp"), error);
         TimeAxisTest::TearDown();
     }
 
@@ -188,10 +185,11 @@ protected:
 };
 
 TEST_F(RecorderTest, EveryPlayedPositionBecomesANumberedBitmapAndAKeyFrame) {
-    auto recorder = std::make_unique<VideoDerive>();
+    EXPECT_EQ(VideoDerive::defaultImageFolder(), platform::programFolder() / "temp");
+    const std::filesystem::path images = mWork / "images";
+    auto recorder = std::make_unique<VideoDerive>(images);
     ASSERT_TRUE(recorder->IsActive());
-    const std::filesystem::path images = platform::programFolder() / "temp";
-    EXPECT_EQ(recorder->GetImageFolder(), images);
+    EXPECT_TRUE(std::filesystem::is_directory(images));
 
     recorder->Update(kCommandStateChanged, nullptr);
     recorder->Update(kCommandFrameChanged, nullptr);
@@ -237,7 +235,7 @@ TEST_F(RecorderTest, EveryPlayedPositionBecomesANumberedBitmapAndAKeyFrame) {
 }
 
 TEST_F(RecorderTest, ABadPictureLeavesOutItsFrame) {
-    auto recorder = std::make_unique<VideoDerive>();
+    auto recorder = std::make_unique<VideoDerive>(mWork / "images");
     recorder->Update(kCommandFramePlayed, nullptr);
     world().writeCaptures = false;
     // The view writes nothing now: the stale or missing bitmap gives no frame.
@@ -253,7 +251,7 @@ TEST_F(RecorderTest, ABadPictureLeavesOutItsFrame) {
 TEST_F(RecorderTest, WithoutADocumentTheRecorderIgnoresEverything) {
     ASSERT_EQ(manager()->closeDocument(manager()->curDocument()), Vand::eOk);
     ASSERT_EQ(manager()->curDocument(), nullptr);
-    auto recorder = std::make_unique<VideoDerive>();
+    auto recorder = std::make_unique<VideoDerive>(mWork / "images");
     EXPECT_FALSE(recorder->IsActive());
     recorder->Update(kCommandFramePlayed, nullptr);
     EXPECT_EQ(recorder->GetCount(), 0u);

@@ -62,7 +62,7 @@ TEST_F(VistacoreCaptureTest, TheRecorderWritesBitmapsOfTheOffscreenSizeAndAVideo
     TestFolder work;
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(work.path());
-    auto recorder = std::make_unique<VideoDerive>();
+    auto recorder = std::make_unique<VideoDerive>(work / "images");
     ASSERT_TRUE(recorder->IsActive());
     recorder->Update(kCommandFramePlayed, nullptr);
     recorder->Update(kCommandFramePlayed, nullptr);
@@ -71,14 +71,11 @@ TEST_F(VistacoreCaptureTest, TheRecorderWritesBitmapsOfTheOffscreenSizeAndAVideo
     EXPECT_TRUE(BmpImage::read(recorder->GetImageFolder() / "temp-1.bmp", image, error)) << error;
     EXPECT_EQ(image.width, 1024);
     EXPECT_EQ(image.height, 768);
-    const std::filesystem::path images = recorder->GetImageFolder();
     recorder.reset();
     std::filesystem::current_path(old);
     const std::string avi = readTestFile(work / "result.avi");
     EXPECT_EQ(avi.substr(0, 4), "RIFF");
     EXPECT_GT(avi.size(), 2u * 1024 * 768 * 3);
-    std::error_code ignored;
-    for (int n = 0; n < 2; ++n) std::filesystem::remove(images / ("temp-" + std::to_string(n) + ".bmp"), ignored);
 }
 
 }  // namespace
