@@ -22,6 +22,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -90,6 +92,12 @@ struct FakeGraphicsWorld {
     // un-selection sets by its highlight, between the hide and un-hide sets
     // by its visibility, when it is added or handed over changed.
     std::atomic<bool> keepDocumentSets{false};
+    // Views write a 24-bit bitmap file of their off-screen size for every
+    // captureToFile (rows bottom-up; the blue byte of a pixel is the low byte
+    // of its row counted from the top, green the high byte, red the number of
+    // pictures written so far, low byte).
+    std::atomic<bool> writeCaptures{false};
+    std::atomic<int> capturesWritten{0};
     // The image operations the utilities answer (none unless a test sets them).
     std::atomic<RkGiImageOperate*> imageOperate{nullptr};
 };
@@ -198,8 +206,16 @@ public:
         mWorld->record(name + L" addToScene " + fakeDrawableName(drawable));
         return true;
     }
-    void setUpOffscreenContext(const RkGsRect&) override { mWorld->record(name + L" setUpOffscreenContext"); }
-    void captureToFile(const wchar_t*) override { mWorld->record(name + L" captureToFile"); }
+    void setUpOffscreenContext(const RkGsRect& rect) override {
+        offscreenWidth = rect.right - rect.left;
+        offscreenHeight = rect.bottom - rect.top;
+        mWorld->record(name + L" setUpOffscreenContext");
+    }
+    void captureToFile(const wchar_t* path) override {
+        const std::wstring file = path ? path : L"";
+        mWorld->record(name + L" captureToFile " + file);
+        if (mWorld->writeCaptures) writeFakeBitmap(std::filesystem::path(file));
+    }
     bool captureToFileAtSize(const wchar_t* path, int, int, const RkGsRect& rect) override {
         mWorld->record(name + L" captureToFileAtSize " + std::wstring(path ? path : L"") + L" " +
                        std::to_wstring(rect.right - rect.left) + L"x" + std::to_wstring(rect.bottom - rect.top));
@@ -210,8 +226,37 @@ public:
     void exportPagedLod(const wchar_t*, int) override { mWorld->record(name + L" exportPagedLod"); }
     void checkSelectionInterference() override { mWorld->record(name + L" checkSelectionInterference"); }
 
+    // Writes the picture described at FakeGraphicsWorld::writeCaptures.
+    void writeFakeBitmap(const std::filesystem::path& file) {
+        const int w = offscreenWidth, h = offscreenHeight;
+        const uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+        const uint32_t dataSize = stride * static_cast<uint32_t>(h);
+        std::string bytes;
+        auto put = [&bytes](uint32_t value, int count) {
+            for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        };
+        bytes += "BM";
+        put(54 + dataSize, 4), put(0, 4), put(54, 4);
+        put(40, 4), put(static_cast<uint32_t>(w), 4), put(static_cast<uint32_t>(h), 4), put(1, 2), put(24, 2);
+        put(0, 4), put(dataSize, 4), put(0, 4), put(0, 4), put(0, 4), put(0, 4);
+        const int number = mWorld->capturesWritten++;
+        for (int stored = 0; stored < h; ++stored) {
+            const int fromTop = h - 1 - stored;
+            std::string row(stride, '\0');
+            for (int x = 0; x < w; ++x) {
+                row[static_cast<size_t>(x) * 3] = static_cast<char>(fromTop & 0xFF);
+                row[static_cast<size_t>(x) * 3 + 1] = static_cast<char>((fromTop >> 8) & 0xFF);
+                row[static_cast<size_t>(x) * 3 + 2] = static_cast<char>(number & 0xFF);
+            }
+            bytes += row;
+        }
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
     FakeGraphicsWorld* mWorld;
     std::wstring name;
+    int offscreenWidth = 1024, offscreenHeight = 768;
     RkGePoint centre, eyePoint, targetPoint;
     RkGeVector up;
     double value1 = 0.25, value2 = 0.75;

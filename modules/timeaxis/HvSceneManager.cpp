@@ -49,14 +49,19 @@ void logAnimationFileFailure(const wchar_t* what, const wchar_t* path, Vand::Err
 }  // namespace
 
 HvSceneManager::HvSceneManager()
-    : mDefaultAxis(std::make_unique<HvTimeAxis>()), mFiler(std::make_unique<RkDbHvbFiler>()) {
+    : mDefaultAxis(std::make_unique<HvTimeAxis>()), mFiler(std::make_unique<RkDbHvbFiler>()),
+      mCaptureFolder(platform::tempFolder() / "Chronotrack") {
     mDefaultAction = new HvAction();
     mDefaultAxis->Insert(mDefaultAction);
     mCurrentAxis = mDefaultAxis.get();
     mCurrentAction = mDefaultAction;
 }
 
-HvSceneManager::~HvSceneManager() = default;
+HvSceneManager::~HvSceneManager() {
+    // The playback thread uses the axes and the play lists: end it first.
+    if (mPlaying) Stop();
+    WaitForPlayback();
+}
 
 // ---- Selection
 

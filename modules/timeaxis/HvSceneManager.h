@@ -5,8 +5,12 @@
 #include "modules/timeaxis/HvTimeAxisOb.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class HvAction;
@@ -44,8 +48,8 @@ public:
 
     // No time axis in the list; the default axis with its default action is current.
     HvSceneManager();
-    // Deletes the time axes, the default axis and the play lists; observers
-    // are not deleted.
+    // Stops a running playback and waits for its thread, then deletes the
+    // time axes, the default axis and the play lists; observers are not deleted.
     ~HvSceneManager() override;
     HvSceneManager(const HvSceneManager&) = delete;
     HvSceneManager& operator=(const HvSceneManager&) = delete;
@@ -132,6 +136,47 @@ public:
     // Has no effect.
     void InitFrameData(const HvDbObjectIdArray&) {}
 
+    // -- Playback (the play lists are built on the caller's thread; one
+    // playback thread at a time plays them)
+    // Builds one play list per position 0 to (largest end position - 1) of
+    // the first time axis, which becomes the current axis; nothing without an
+    // axis or when no action has a frame.
+    void Pretreatment();
+    // Clears the rendering marks of the current axis's frames and deletes the play lists.
+    void ClearPlayData();
+    // Hides every entity of the working database, redraws and starts playing
+    // the play lists at `fps` positions per second on a playback thread.
+    // Nothing while playing, for fps below 1, or on the playback thread itself.
+    void Preview(int fps);
+    // The playback loop: applies each position's single frames, redraws and
+    // notifies 128 per position; at the end shows every entity, restores the
+    // origin state (64), redraws, clears the playing flag and notifies 16.
+    // Run by the playback thread.
+    void Play();
+    // Set the play type to pause, play or stop; the loop heeds it before its next position.
+    void Pause();
+    void Continue();
+    void Stop();
+    // Waits until the playback thread (if one was started) has ended. Must
+    // not be called from an observer running on that thread.
+    void WaitForPlayback();
+    ControlType GetPalyType() const { return static_cast<ControlType>(mPlayType.load()); }
+    bool IsPlaying() const { return mPlaying.load(); }
+    // The position being played; 0 outside playback.
+    int GetCurrentPlayFrame() const { return mCurrentPlayFrame.load(); }
+    int GetPlayFrameLength() const { return static_cast<int>(mPlayLists.size()); }
+    // The single frames of play list `index` (empty outside the lists).
+    std::vector<HvSingleFrame*> GetPlayList(int index) const;
+    // Plays the play lists synchronously into an off-screen view of the
+    // current document's graphics and writes "temp-<position>.jpeg" per
+    // position into the capture folder. Nothing for fps below 1, while
+    // playing, or without graphics manager, device, scene model or off-screen device.
+    void PreDeriveVideo(int fps);
+    // The folder PreDeriveVideo writes into; by default "Chronotrack" in the
+    // per-user temporary folder. Created when images are written.
+    void SetCaptureFolder(const std::filesystem::path& folder) { mCaptureFolder = folder; }
+    const std::filesystem::path& GetCaptureFolder() const { return mCaptureFolder; }
+
     // -- Animation file
     // Writes the header and the manager record into a temporary file beside
     // `path` and renames it over `path`: the old file stays when the file
@@ -149,6 +194,16 @@ public:
     Vand::ErrorStatus fileInFields(RkDbFiler* filer) override;
 
 private:
+    // Sets the play type and wakes a paused loop.
+    void setPlayType(ControlType type);
+    // Plays positions until the lists end or a stop; `position` runs after
+    // each position has been applied and redrawn.
+    template <typename PositionDone>
+    void playLoop(PositionDone&& position);
+    // Play without setting the play type and the playing flag first.
+    void playStarted();
+    // The end of playback: position 0, every entity visible, origin state, redraw.
+    void finishPlayback();
     // Save and Open without their log line.
     Vand::ErrorStatus writeAnimationFile(const wchar_t* path);
     Vand::ErrorStatus readAnimationFile(const wchar_t* path);
@@ -180,4 +235,9 @@ private:
     std::atomic<int32_t> mCurrentPlayFrame{0};
     uint32_t mPendingNotifications = 0;
     std::atomic<bool> mPlaying{false};
+    std::filesystem::path mCaptureFolder;
+    // The playback thread and what wakes a paused loop.
+    std::thread mPlayThread;
+    std::mutex mPlayMutex;
+    std::condition_variable mPlayWake;
 };

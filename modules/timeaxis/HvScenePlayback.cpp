@@ -1,0 +1,220 @@
+// Playback of a scene manager's animation: the play lists, the playback
+// thread with pause, continue and stop, and the capture of every position
+// into an image file.
+
+#include "modules/timeaxis/HvSceneManager.h"
+
+#include "database/HvApInterface.h"
+#include "database/HvGsInterface.h"
+#include "database/RkDbEntity.h"
+#include "database/RkGsClassFactory.h"
+#include "database/RkGsDevice.h"
+#include "database/RkGsManager.h"
+#include "database/RkGsView.h"
+#include "modules/timeaxis/HvAction.h"
+#include "modules/timeaxis/HvFrame.h"
+#include "modules/timeaxis/HvSingleFrame.h"
+#include "modules/timeaxis/HvTimeAxis.h"
+#include "platform/os/Folders.h"
+#include "platform/os/TextCodec.h"
+#include "runtime/HvEdCommandLine.h"
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+// How long a paused loop sleeps before it looks at the play type again
+// (Continue and Stop wake it at once).
+constexpr std::chrono::milliseconds kPausedWait{50};
+
+// Opens every entity of the working database for writing, sets its
+// visibility (and takes its highlight away when hiding), and closes it.
+// Entities that cannot be opened are skipped.
+void showAllEntities(bool visible) {
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    for (int32_t i = 0; i < ids.length(); ++i) {
+        RkDbObject* opened = nullptr;
+        if (hvdbOpenRkDbEntity(opened, ids[i], KtDb::kForWrite, false) != Vand::eOk) continue;
+        RkDbEntity* entity = RkDbEntity::cast(opened);
+        if (!entity) {
+            opened->close();
+            continue;
+        }
+        entity->setVisibility(visible ? KtDb::kVisible : KtDb::kInvisible, 1);
+        if (!visible) entity->unhighlight(0);
+        entity->close();
+    }
+}
+
+void redrawAll() { hvedCommand(L"redrawall"); }
+
+}  // namespace
+
+// ---- Play lists
+
+void HvSceneManager::ClearPlayData() {
+    if (mCurrentAxis) {
+        for (int i = 0; i < mCurrentAxis->GetSize(); ++i) {
+            HvAction* action = mCurrentAxis->GetAction(i);
+            if (!action) continue;
+            for (int f = 0; f < action->GetSize(); ++f)
+                if (HvFrame* frame = action->GetFrameByIndex(f)) frame->Rendering(false);
+        }
+    }
+    mPlayLists.clear();
+}
+
+void HvSceneManager::Pretreatment() {
+    if (mTimeAxes.empty()) return;
+    mCurrentAxis = mTimeAxes.front().get();
+    int maxPos = -1;
+    for (int i = 0; i < mCurrentAxis->GetSize(); ++i)
+        if (HvAction* action = mCurrentAxis->GetAction(i)) maxPos = std::max(maxPos, action->GetMaxPos());
+    if (maxPos < 0) return;
+    ClearPlayData();
+    mPlayLists.reserve(static_cast<size_t>(maxPos));
+    for (int pos = 0; pos < maxPos; ++pos) {
+        std::vector<HvSingleFrame*> list;
+        for (int i = 0; i < mCurrentAxis->GetSize(); ++i) {
+            HvAction* action = mCurrentAxis->GetAction(i);
+            if (!action || action->IsInFrame(pos) == -1) continue;
+            HvFrame* frame = action->GetFrame(pos);
+            if (!frame) continue;
+            // A gradient frame is applied at each of its positions, any
+            // other frame once, at the first position that has a single frame.
+            if (frame->IsGradient()) {
+                if (HvSingleFrame* single = action->GetSingle(pos)) list.push_back(single);
+            } else if (!frame->Rendering()) {
+                if (HvSingleFrame* single = action->GetSingle(pos)) list.push_back(single);
+                frame->Rendering(true);
+            }
+        }
+        mPlayLists.push_back(std::move(list));
+    }
+}
+
+std::vector<HvSingleFrame*> HvSceneManager::GetPlayList(int index) const {
+    if (index < 0 || index >= GetPlayFrameLength()) return {};
+    return mPlayLists[static_cast<size_t>(index)];
+}
+
+// ---- Playback
+
+void HvSceneManager::setPlayType(ControlType type) {
+    {
+        std::lock_guard<std::mutex> lock(mPlayMutex);
+        mPlayType = type;
+    }
+    mPlayWake.notify_all();
+}
+
+void HvSceneManager::Pause() { setPlayType(kControlPause); }
+void HvSceneManager::Continue() { setPlayType(kControlPlay); }
+void HvSceneManager::Stop() { setPlayType(kControlStop); }
+
+void HvSceneManager::WaitForPlayback() {
+    if (mPlayThread.joinable() && mPlayThread.get_id() != std::this_thread::get_id()) mPlayThread.join();
+}
+
+void HvSceneManager::Preview(int fps) {
+    if (mPlaying || fps < 1) return;
+    // An observer hearing the end of playback cannot start the next one on
+    // the thread that is still ending.
+    if (mPlayThread.joinable() && mPlayThread.get_id() == std::this_thread::get_id()) return;
+    // A playback that ended is still finishing its last step: collect its thread.
+    WaitForPlayback();
+    showAllEntities(false);
+    redrawAll();
+    mFrameRate = fps;
+    mPlayType = kControlPlay;
+    mPlaying = true;
+    // Preview has set the play type and the playing flag: a Stop that comes
+    // before the thread runs must not be overwritten.
+    mPlayThread = std::thread([this] { playStarted(); });
+}
+
+template <typename PositionDone>
+void HvSceneManager::playLoop(PositionDone&& position) {
+    const auto delay = std::chrono::milliseconds(1000 / std::max(mFrameRate, 1));
+    const int count = GetPlayFrameLength();
+    int i = 0;
+    while (i < count) {
+        const int type = mPlayType.load();
+        if (type == kControlPlay || type == kControlPlayToo) {
+            for (HvSingleFrame* single : mPlayLists[static_cast<size_t>(i)])
+                if (single) single->ChangeState();
+            redrawAll();
+            mCurrentPlayFrame = i;
+            position(i);
+            ++i;
+            std::this_thread::sleep_for(delay);
+        } else if (type == kControlStop) {
+            i = 0;
+        } else {
+            // Paused: wait, without spinning, for Continue or Stop.
+            std::unique_lock<std::mutex> lock(mPlayMutex);
+            mPlayWake.wait_for(lock, kPausedWait, [this] { return mPlayType.load() != kControlPause; });
+        }
+        if (mPlayType.load() == kControlStop) break;
+    }
+}
+
+void HvSceneManager::finishPlayback() {
+    mCurrentPlayFrame = 0;
+    showAllEntities(true);
+    RecoverOriginState();
+    redrawAll();
+}
+
+void HvSceneManager::Play() {
+    mPlaying = true;
+    mPlayType = kControlPlay;
+    playStarted();
+}
+
+void HvSceneManager::playStarted() {
+    playLoop([this](int) { NotifyOb(kCommandFramePlayed, nullptr); });
+    finishPlayback();
+    mPlaying = false;
+    NotifyOb(kCommandFrameChanged, nullptr);
+}
+
+// ---- Capture
+
+void HvSceneManager::PreDeriveVideo(int fps) {
+    // The play lists and the play state belong to a running playback.
+    if (fps < 1 || mPlaying) return;
+    mFrameRate = fps;
+    RkGsManager* manager = hvgsGetGsManager(nullptr);
+    if (!manager || !manager->device() || !manager->model()) return;
+    // A device and view of our own from the class factory: the document's
+    // own off-screen device stays as it is.
+    RkGsClassFactory* factory = manager->classFactory();
+    RkGsDevice* offscreen = factory ? factory->createOffscreenDevice() : nullptr;
+    if (!offscreen) return;
+    RkGsView* view = factory->createView(nullptr, nullptr);
+    if (view) offscreen->addView(view);
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    if (view && ids.length() > 0) {
+        view->attachModel(manager->model());
+        view->setUpOffscreenContext(RkGsRect{0, 0, 1024, 768});
+        const std::filesystem::path folder = mCaptureFolder;
+        platform::createFolderPath(folder);
+        mPlaying = true;
+        mPlayType = kControlPlay;
+        playLoop([&](int position) {
+            std::filesystem::path file = folder / ("temp-" + std::to_string(position) + ".jpeg");
+            view->captureToFile(platform::utf8ToWide(file.string()).c_str());
+        });
+        finishPlayback();
+        mPlaying = false;
+    }
+    if (view) {
+        offscreen->eraseView(view);
+        factory->deleteView(view);
+    }
+    factory->deleteDevice(offscreen);
+}

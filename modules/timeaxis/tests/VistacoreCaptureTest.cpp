@@ -1,0 +1,81 @@
+// Recording with the real graphics library: an off-screen view
+// of a document drawn on an X11 window. Needs an X server.
+#include "graphics/tests/GraphicsTestSupport.h"
+
+#include "database/HvDbCmColor.h"
+#include "database/HvDbDatabase.h"
+#include "modules/timeaxis/BmpImage.h"
+#include "modules/timeaxis/VideoDerive.h"
+#include "platform/os/Folders.h"
+#include "platform/os/tests/TestFolder.h"
+#include "shapes/HvSpBox.h"
+
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A mapped window of its own display connection for the document's view.
+class CaptureTestWindow {
+public:
+    CaptureTestWindow() : mDisplay(XOpenDisplay(nullptr)) {
+        if (!mDisplay) return;
+        mWindow = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 320, 240, 0, 0, 0);
+        XMapWindow(mDisplay, mWindow);
+        XSync(mDisplay, False);
+    }
+    ~CaptureTestWindow() {
+        if (!mDisplay) return;
+        XDestroyWindow(mDisplay, mWindow);
+        XCloseDisplay(mDisplay);
+    }
+    bool valid() const { return mDisplay != nullptr; }
+    void* handle() const { return reinterpret_cast<void*>(mWindow); }
+
+private:
+    Display* mDisplay;
+    Window mWindow = 0;
+};
+
+class VistacoreCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mWindow.valid());
+        mSession = std::make_unique<ModelSession>(renderModelProgram(), mWindow.handle());
+        ASSERT_TRUE(mSession->ready()) << mSession->error();
+        auto* box = new HvSpBox();
+        box->LengthX(2);
+        box->LengthY(2);
+        box->LengthZ(2);
+        box->setColor(HvDbCmColor(255, 0, 0));
+        box->ChangeAttribute(1);
+        ASSERT_EQ(mSession->database()->addKtDbEntity(box), Vand::eOk);
+        box->close();
+    }
+    void TearDown() override { mSession.reset(); }
+
+    CaptureTestWindow mWindow;
+    std::unique_ptr<ModelSession> mSession;
+};
+
+TEST_F(VistacoreCaptureTest, TheRecorderWritesBitmapsOfTheOffscreenSizeAndAVideo) {
+    TestFolder work;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(work.path());
+    auto recorder = std::make_unique<VideoDerive>(work / "images");
+    ASSERT_TRUE(recorder->IsActive());
+    recorder->Update(kCommandFramePlayed, nullptr);
+    recorder->Update(kCommandFramePlayed, nullptr);
+    BmpImage image;
+    std::string error;
+    EXPECT_TRUE(BmpImage::read(recorder->GetImageFolder() / "temp-1.bmp", image, error)) << error;
+    EXPECT_EQ(image.width, 1024);
+    EXPECT_EQ(image.height, 768);
+    recorder.reset();
+    std::filesystem::current_path(old);
+    const std::string avi = readTestFile(work / "result.avi");
+    EXPECT_EQ(avi.substr(0, 4), "RIFF");
+    EXPECT_GT(avi.size(), 2u * 1024 * 768 * 3);
+}
+
+}  // namespace
