@@ -10,6 +10,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Prompt.h"
+#include "platform/os/TextCodec.h"
 #include "platform/ui/DialogFrame.h"
 #include "viewer/common/EntityHelpers.h"
 #include "viewer/common/FileUtilities.h"
@@ -43,11 +44,6 @@ platform::draw::Rect publishRect(const platform::ui::Dialog& dialog, int x, int 
     return dialog.mapDialogRect({x, y, x + width, y + height});
 }
 
-std::u16string publishPathText(const fs::path& path) {
-    const std::wstring text = TextOfPath(path);
-    return std::u16string(text.begin(), text.end());
-}
-
 // Copies `from` over `to`; false when it fails.
 bool copyPublishFile(const fs::path& from, const fs::path& to) {
     std::error_code error;
@@ -56,7 +52,7 @@ bool copyPublishFile(const fs::path& from, const fs::path& to) {
 
 void callLocalDb(const CloudPublishBinding& binding, const char* function, const fs::path& database) {
     if (const auto call = reinterpret_cast<LocalDbFn>(binding.LoaderFunction(function)))
-        call(publishPathText(database).c_str());
+        call(platform::wideToUtf16(TextOfPath(database)).c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/Guid.h"
 #include "platform/os/Prompt.h"
+#include "platform/os/TextCodec.h"
 
 #include <cerrno>
 #include <cstring>
@@ -41,14 +42,6 @@ void* loadCloudLibrary(const std::filesystem::path& library) {
     return nullptr;
 }
 
-// Copies `text` into a zero-filled UTF-16 field of `units` units, cut to
-// leave room for the terminator.
-void putIdField(std::byte* field, std::u16string_view text) {
-    std::memset(field, 0, kIdFieldUnits * sizeof(char16_t));
-    const std::size_t length = std::min(text.size(), kIdFieldUnits - 1);
-    std::memcpy(field, text.data(), length * sizeof(char16_t));
-}
-
 // Byte offset of ModelID in a row of `rowSize` bytes: the type row keeps
 // its type code between the two ids.
 std::size_t modelIdOffset(std::size_t rowSize) {
@@ -56,23 +49,16 @@ std::size_t modelIdOffset(std::size_t rowSize) {
                                                       : offsetof(RkSn_Model_GouJianRecW, ModelID);
 }
 
-std::u16string toUtf16(std::wstring_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (wchar_t c : text) {
-        const auto unit = static_cast<uint32_t>(c);
-        if (unit >= 0x10000) {
-            const uint32_t rest = unit - 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (rest >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (rest & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(unit));
-        }
-    }
-    return out;
-}
-
 }  // namespace
+
+void PutRecordText(void* field, std::size_t units, std::u16string_view text) {
+    if (units == 0) return;
+    std::size_t length = std::min(text.size(), units - 1);
+    if (length > 0 && length < text.size() && text[length - 1] >= 0xD800 && text[length - 1] < 0xDC00) --length;
+    auto* bytes = static_cast<std::byte*>(field);
+    std::memcpy(bytes, text.data(), length * sizeof(char16_t));
+    std::memset(bytes + length * sizeof(char16_t), 0, (units - length) * sizeof(char16_t));
+}
 
 std::wstring NewBracedGuidText() {
     const std::string text = platform::newGuidText();
@@ -157,8 +143,8 @@ int CloudTableWriter::InsertBatch(std::byte* rows, int32_t count) {
     const std::size_t modelOffset = modelIdOffset(m_rowSize);
     for (int32_t i = 0; i < count; ++i) {
         std::byte* row = rows + static_cast<std::size_t>(i) * m_rowSize;
-        putIdField(row, toUtf16(NewBracedGuidText()));
-        putIdField(row + modelOffset, m_modelId);
+        PutRecordText(row, kIdFieldUnits, platform::wideToUtf16(NewBracedGuidText()));
+        PutRecordText(row + modelOffset, kIdFieldUnits, m_modelId);
     }
     return insert(rows, count);
 }

@@ -19,6 +19,11 @@
 // ("{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}").
 std::wstring NewBracedGuidText();
 
+// Copies `text` into the zero-terminated UTF-16 field of `units` units at
+// `field` (any alignment), cut to leave room for the terminator without
+// splitting a surrogate pair, and zero-fills the rest of the field.
+void PutRecordText(void* field, std::size_t units, std::u16string_view text);
+
 // The library's own load: the module the database-selection functions are
 // looked up in. The object exists whether or not the load succeeded.
 class CQSN_API_U {

@@ -5,13 +5,13 @@
 #include "cloud/tables/RkSnWideRecords.h"
 #include "database/HvApInterface.h"
 #include "database/RkDbEntity.h"
+#include "platform/os/TextCodec.h"
 #include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/TextRecords.h"
 
 #include <cstdlib>
 #include <cwchar>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,23 +19,10 @@ using platform::XmlElement;
 
 namespace {
 
-// Copies `text` as UTF-16 into a zero-filled field, cut to leave room for
-// the terminator (a pair is never split).
+// Copies `text` into a record's UTF-16 field, cut to the field.
 template <std::size_t Units>
 void putRowText(char16_t (&field)[Units], const std::wstring& text) {
-    std::size_t at = 0;
-    for (wchar_t c : text) {
-        const auto code = static_cast<uint32_t>(c);
-        if (code >= 0x10000) {
-            if (at + 2 > Units - 1) break;
-            field[at++] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            field[at++] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            if (at + 1 > Units - 1) break;
-            field[at++] = static_cast<char16_t>(code);
-        }
-    }
-    while (at < Units) field[at++] = 0;
+    PutRecordText(field, Units, platform::wideToUtf16(text));
 }
 
 // The leading integer of a text, as the C run-time's _wtoi reads it.
@@ -91,25 +78,25 @@ void collectComponentRow(PublishRowState& state, const XmlElement& item, const s
     // The publish leaves the type code under "编码" on the entity.
     SetEntityXDataText(entityId, L"编码", typeCode);
 
-    auto row = std::make_unique<RkSn_Model_GouJianRecW>();
+    RkSn_Model_GouJianRecW row;
     RkDbObject* object = nullptr;
     if (hvdbOpenRkDbEntity(object, entityId, KtDb::kForRead, false) == Vand::eOk && object) {
         if (const RkDbEntity* entity = RkDbEntity::cast(object)) {
             const HvDbCmColor& colour = entity->color();
-            row->GjColor = static_cast<int32_t>(colour.red() | colour.green() << 8 | colour.blue() << 16);
-            row->GjReflex = entity->ReFlex();
-            row->GjTransparency = entity->transparency();
+            row.GjColor = static_cast<int32_t>(colour.red() | colour.green() << 8 | colour.blue() << 16);
+            row.GjReflex = entity->ReFlex();
+            row.GjTransparency = entity->transparency();
         }
         object->close();
     }
-    putRowText(row->GouJianID, *guid);
-    putRowText(row->ClassID, classId);
-    putRowText(row->GJName, name);
-    row->EntTypeCode = rowInteger(typeCode);
-    putRowText(row->GouJianBH, number);
-    putRowText(row->ConsUniCode, codePrefix + number);
-    row->SortXH = sortXh;
-    if (CloudTableWriter* writer = publishWriter(state, CloudPublishBinding::kComponentWriter)) writer->AddRow(*row);
+    putRowText(row.GouJianID, *guid);
+    putRowText(row.ClassID, classId);
+    putRowText(row.GJName, name);
+    row.EntTypeCode = rowInteger(typeCode);
+    putRowText(row.GouJianBH, number);
+    putRowText(row.ConsUniCode, codePrefix + number);
+    row.SortXH = sortXh;
+    if (CloudTableWriter* writer = publishWriter(state, CloudPublishBinding::kComponentWriter)) writer->AddRow(row);
 
     GetEntityXDataText(entityId, L"ExAttribute", attributes);
     CollectPropertyRows(state, attributes, 1);
@@ -140,15 +127,15 @@ void CollectClassRows(PublishRowState& state, const XmlElement& element, std::ws
         const double sortXh = sortText.empty() ? 1.0 : rowInteger(sortText);
         const std::wstring classBh = element.attributeText(L"ClassBH");
 
-        auto row = std::make_unique<RkSn_Model_GouJianClassRecW>();
-        putRowText(row->ClassID, classId);
-        putRowText(row->ParentClassID, parentId);
-        putRowText(row->ClassName, name);
-        row->EntTypeCode = rowInteger(typeCode);
-        putRowText(row->ClassBH, classBh);
-        putRowText(row->ConsUniCode, codePrefix + classBh);
-        row->SortXH = sortXh;
-        if (CloudTableWriter* writer = publishWriter(state, CloudPublishBinding::kClassWriter)) writer->AddRow(*row);
+        RkSn_Model_GouJianClassRecW row;
+        putRowText(row.ClassID, classId);
+        putRowText(row.ParentClassID, parentId);
+        putRowText(row.ClassName, name);
+        row.EntTypeCode = rowInteger(typeCode);
+        putRowText(row.ClassBH, classBh);
+        putRowText(row.ConsUniCode, codePrefix + classBh);
+        row.SortXH = sortXh;
+        if (CloudTableWriter* writer = publishWriter(state, CloudPublishBinding::kClassWriter)) writer->AddRow(row);
         CollectPropertyRows(state, element.attributeText(L"ExAttribute"), 0);
         advancePublishProgress(state);
 
@@ -177,13 +164,13 @@ void CollectPropertyRows(PublishRowState& state, const std::wstring& text, int32
         const std::wstring groupCode = group.attributeText(L"CUN");
         for (const XmlElement& property : group.childElements()) {
             for (const platform::XmlAttribute& attribute : property.attributes()) {
-                auto row = std::make_unique<RkSn_PropRecW>();
-                putRowText(row->EntID, entityId);
-                row->EntType = kind;
-                putRowText(row->GroupName, groupCode);
-                putRowText(row->PropName, attribute.name);
-                putRowText(row->PropValue, attribute.value);
-                writer->AddRow(*row);
+                RkSn_PropRecW row;
+                putRowText(row.EntID, entityId);
+                row.EntType = kind;
+                putRowText(row.GroupName, groupCode);
+                putRowText(row.PropName, attribute.name);
+                putRowText(row.PropValue, attribute.value);
+                writer->AddRow(row);
             }
         }
     }
@@ -197,14 +184,14 @@ void CollectTypeRows(PublishRowState& state) {
     CloudTableWriter* writer = publishWriter(state, CloudPublishBinding::kEntTypeWriter);
     if (!writer) return;
     for (const XmlElement& item : document.selectNodes(L"/ItemGroup/Item")) {
-        auto row = std::make_unique<RkSn_Model_EntTypeRecW>();
-        row->EntTypeCode = rowInteger(item.attributeText(L"EntTypeCode"));
-        putRowText(row->EntTypeName, item.attributeText(L"EntTypeName"));
-        putRowText(row->EntTypeGroupName, item.attributeText(L"EntTypeGroupName"));
+        RkSn_Model_EntTypeRecW row;
+        row.EntTypeCode = rowInteger(item.attributeText(L"EntTypeCode"));
+        putRowText(row.EntTypeName, item.attributeText(L"EntTypeName"));
+        putRowText(row.EntTypeGroupName, item.attributeText(L"EntTypeGroupName"));
         const std::wstring sortText = item.attributeText(L"SortXH");
-        row->SortXH = sortText.empty() ? 1.0 : rowNumber(sortText);
-        putRowText(row->Notes, item.attributeText(L"Notes"));
-        writer->AddRow(*row);
+        row.SortXH = sortText.empty() ? 1.0 : rowNumber(sortText);
+        putRowText(row.Notes, item.attributeText(L"Notes"));
+        writer->AddRow(row);
     }
     writer->WriteAll();
 }

@@ -28,7 +28,7 @@ int32_t recordText(const char* function, const char16_t* text) {
 
 }  // namespace
 
-STUB_VAULT_EXPORT StubVaultState* StubVaultState() { return &g_stubVault; }
+STUB_VAULT_EXPORT StubVaultState* StubVaultRecord() { return &g_stubVault; }
 
 #define STUB_VAULT_TABLE(T)                                                         \
     STUB_VAULT_EXPORT int32_t _InsertMult##T(const T##RecW* records, int32_t n) {    \

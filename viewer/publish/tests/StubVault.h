@@ -24,4 +24,4 @@ struct StubVaultState {
 
 // Exported by the stub library; looked up by the tests with dlsym.
 using StubVaultStateFn = StubVaultState* (*)();
-inline constexpr const char* kStubVaultStateName = "StubVaultState";
+inline constexpr const char* kStubVaultStateName = "StubVaultRecord";
