@@ -90,6 +90,8 @@ CloudTableWriter::CloudTableWriter(void* module, std::string prefix, std::string
 void CloudTableWriter::ClearRows() { m_rows.clear(); }
 
 void CloudTableWriter::AddRow(const void* row, std::size_t rowSize) {
+    // One table, one layout: the rows go to the library as one array.
+    if (!m_rows.empty() && rowSize != m_rowSize) return;
     m_rowSize = rowSize;
     const auto* bytes = static_cast<const std::byte*>(row);
     m_rows.emplace_back(bytes, bytes + rowSize);

@@ -71,7 +71,8 @@ public:
 
     // Deletes every gathered row.
     void ClearRows();
-    // Appends a row; the writer keeps a copy. `rowSize` is the layout's size.
+    // Appends a row; the writer keeps a copy. `rowSize` is the layout's size;
+    // a row of another size than the rows already gathered is not added.
     void AddRow(const void* row, std::size_t rowSize);
     template <typename Record>
     void AddRow(const Record& row) {

@@ -5,6 +5,7 @@
 #include "viewer/common/tests/ViewerDocumentTest.h"
 #include "viewer/publish/CloudPublishBinding.h"
 
+#include "database/HvDbDatahttp.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/tests/TestFolder.h"
 #include "platform/ui/UiApplication.h"
@@ -166,14 +167,22 @@ TEST_F(ModelPublishDlgTest, SingleFilePublishFillsTheFolder) {
 
 TEST_F(ModelPublishDlgTest, SlicedPublishWritesSlicesInsteadOfTheModelFile) {
     classifyEntities();
+    addTestBox();  // in no class: not sliced
     StubVaultAccess vault;
     openDialog(L"工程", location(), 1);
     publish();
     EXPECT_TRUE(mDialog.isNull());
     EXPECT_EQ(platform::iniGetInt(L"Ctrl", L"MainPubType", -1, mPublishFolder / "pubinfo.ini"), 1);
     EXPECT_TRUE(fs::is_directory(mPublishFolder / "main.hvps"));
-    EXPECT_FALSE(fs::is_empty(mPublishFolder / "main.hvps"));
     EXPECT_FALSE(fs::exists(mPublishFolder / "main.hvp"));
+    // The slices hold the classified entities only.
+    HvDbDatahttp reader;
+    reader.SetOperDatabase(testWorkingDatabase());
+    for (const char* slice : {"RkHc_hvb_0.hvbx", "RkHc_hvb_1.hvbx"})
+        EXPECT_EQ(reader.ReadEntity(TextOfPath(mPublishFolder / "main.hvps" / slice).c_str()), Vand::eOk) << slice;
+    EXPECT_EQ(reader.length(), 2);
+    for (int32_t i = 0; i < reader.length(); ++i) delete reader[i];
+    EXPECT_FALSE(fs::exists(mPublishFolder / "main.hvps" / "RkHc_hvb_2.hvbx"));
 }
 
 TEST_F(ModelPublishDlgTest, NoEntitiesEndsBeforeTheModelFile) {
