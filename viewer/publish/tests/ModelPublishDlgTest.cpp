@@ -35,19 +35,22 @@ constexpr wchar_t kPublishProjectXml[] = LR"(<?xml version="1.0" encoding="utf-8
     <Item ID="2" Name="衬砌" Type="Node" TypeCode="4"><Item ID="G-2" Type="Entity" ParentID="2"/></Item>
   </Item></Project>)";
 
-// Rows of `table` in the SQLite database `file`; -1 when it cannot be read.
-int sqliteRowCount(const fs::path& file, const std::string& table) {
+// The first column of the first row that `sql` selects from the SQLite
+// database `file`, as text; "<error>" when it cannot be read.
+std::string sqliteScalar(const fs::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
-    int count = -1;
+    std::string value = "<error>";
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, ("select count(*) from " + table).c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            count = sqlite3_column_int(statement, 0);
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            value = text ? reinterpret_cast<const char*>(text) : "";
+        }
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
-    return count;
+    return value;
 }
 
 class ModelPublishDlgTest : public ViewerDocumentTest {
@@ -214,11 +217,21 @@ TEST_F(ModelPublishDlgTest, AMissingTemplateStopsThePublish) {
 TEST_F(ModelPublishDlgTest, RowsReachTheTemplateDatabaseThroughTheCloudLibrary) {
     CloudPublishBinding::SetLibraryFile(StubVaultFile().parent_path() / "Sitevault.so");
     classifyEntities();
+    ASSERT_TRUE(SetEntityXDataText(EntityGuidIndex::Instance().FindEntity(L"G-2"), L"ExAttribute",
+                                   LR"(<E ID="G-2"><G CUN="力学"><P 长度="4"/></G></E>)"));
     openDialog(L"工程", location());
     publish();
     EXPECT_THAT(mPrompts.texts().back(), StartsWith(L"发布完成。"));
     const fs::path database = mPublishFolder / "main.db";
-    EXPECT_EQ(sqliteRowCount(database, "RkSn_Model_GouJianClass"), 2);
-    EXPECT_EQ(sqliteRowCount(database, "RkSn_Model_GouJian"), 2);
-    EXPECT_EQ(sqliteRowCount(database, "RkSn_Prop"), 0);
+    const struct {
+        std::string sql, value;
+    } cases[] = {{"select count(*) from RkSn_Model_GouJianClass", "2"},
+                 {"select group_concat(ClassID) from (select ClassID from RkSn_Model_GouJianClass order by ClassID)",
+                  "0001,0002"},
+                 {"select ParentClassID from RkSn_Model_GouJianClass where ClassID = '0002'", "0001"},
+                 {"select count(*) from RkSn_Model_GouJian", "2"},
+                 {"select ClassID from RkSn_Model_GouJian where GouJianID = 'G-2'", "0002"},
+                 {"select count(*) from RkSn_Model_GouJian where ModelID = '' and length(ItemID) = 38", "2"},
+                 {"select EntID || ':' || PropValue from RkSn_Prop", "G-2:4"}};
+    for (const auto& c : cases) EXPECT_EQ(sqliteScalar(database, c.sql), c.value) << c.sql;
 }
