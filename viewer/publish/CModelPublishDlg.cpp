@@ -26,8 +26,7 @@
 #include <QProgressBar>
 #include <QToolButton>
 
-#include <cstdio>
-#include <cstring>
+#include <charconv>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -197,10 +196,12 @@ void CModelPublishDlg::OnPublish() {
         copyPublishFile(PathOfText(m_strDocumentPath), location / "main.hvp");
     }
 
+    // Seconds with three decimals, in the C locale whatever Qt set.
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", (platform::tickCount64() - startTicks) / 1000.0);
+    const auto written = std::to_chars(seconds, seconds + sizeof seconds,
+                                       (platform::tickCount64() - startTicks) / 1000.0, std::chars_format::fixed, 3);
     inform(L"发布完成。\n写数据库（" + std::to_wstring(m_rows.classCount + m_rows.componentCount) +
-           L"条记录）花费时间：" + std::wstring(seconds, seconds + std::strlen(seconds)) + L"秒。");
+           L"条记录）花费时间：" + std::wstring(seconds, written.ptr) + L"秒。");
     OnBnClickedCancel();
 }
 
