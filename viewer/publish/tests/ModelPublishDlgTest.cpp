@@ -6,6 +6,7 @@
 #include "viewer/publish/CloudPublishBinding.h"
 
 #include "database/HvDbDatahttp.h"
+#include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/tests/TestFolder.h"
 #include "platform/ui/UiApplication.h"
@@ -202,16 +203,30 @@ TEST_F(ModelPublishDlgTest, NoEntitiesEndsBeforeTheModelFile) {
 
 TEST_F(ModelPublishDlgTest, AMissingTemplateStopsThePublish) {
     classifyEntities();
-    StubVaultAccess vault;
-    CModelPublishDlg& dialog = openDialog(L"工程", location());
-    dialog.m_programFolder = mFolder / "empty";
-    publish();
-    const auto texts = mPrompts.texts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_THAT(texts[0], StartsWith(L"复制模板数据库到"));
-    EXPECT_FALSE(mDialog.isNull());
-    EXPECT_TRUE(vault.state().calls.empty());
-    EXPECT_FALSE(fs::exists(mPublishFolder / "main.hvp"));
+    // A program folder with no templates, then one with the database only.
+    const fs::path partial = mFolder / "partial";
+    fs::create_directories(partial / "Template");
+    fs::copy_file(platform::programFolder() / "Template" / "RkStratahub.db", partial / "Template" / "RkStratahub.db");
+    const struct {
+        fs::path programFolder;
+        std::wstring message;
+        bool rowsWritten;
+    } cases[] = {{mFolder / "empty", L"复制模板数据库到", false}, {partial, L"复制发布设置到", true}};
+    for (const auto& c : cases) {
+        mPrompts.responder->clear();
+        StubVaultAccess vault;
+        CModelPublishDlg& dialog = openDialog(L"工程", location());
+        dialog.m_programFolder = c.programFolder;
+        publish();
+        const auto texts = mPrompts.texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_THAT(texts[0], StartsWith(c.message));
+        EXPECT_FALSE(mDialog.isNull());
+        EXPECT_EQ(vault.state().calls.empty(), !c.rowsWritten);
+        EXPECT_FALSE(fs::exists(mPublishFolder / "main.bmp"));
+        EXPECT_FALSE(fs::exists(mPublishFolder / "main.hvp"));
+        delete mDialog.data();
+    }
 }
 
 TEST_F(ModelPublishDlgTest, RowsReachTheTemplateDatabaseThroughTheCloudLibrary) {
