@@ -113,9 +113,12 @@ public:
 
     // --- tool commands of the frame ---------------------------------------
     // The pipeline import, type attributes, entity search, highlight mode and
-    // the class tree's classification export and import (32897, 32978,
-    // 32789, 32960, 32980, 32981); false for other commands.
+    // the class tree's classification export and import and the model
+    // publishing (32897, 32978, 32789, 32960, 32980, 32981, 32900); false
+    // for other commands.
     bool OnToolCommand(int id);
+    // 32900: shows the modeless model publishing dialog over the frame.
+    void OnPublishModel();
     // 32897: asks for a pipeline workbook and its placement, makes its
     // entities and files them under "管线" in the class tree.
     void OnImportPipelineData();

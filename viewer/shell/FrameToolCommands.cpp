@@ -17,6 +17,7 @@
 #include "viewer/panes/CClassView.h"
 #include "viewer/panes/CEntTypeAttributeDlg.h"
 #include "viewer/pipeline/PipelineData.h"
+#include "viewer/publish/CModelPublishDlg.h"
 
 #include "platform/os/Prompt.h"
 #include "platform/ui/RibbonBar.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kDeleteSubModelCommand = 32776;
 constexpr int kHighlightModeCommand = 32960;
+constexpr int kPublishModelCommand = 32900;
 
 }  // namespace
 
@@ -44,6 +46,9 @@ bool CMainFrame::OnToolCommand(int id) {
         return true;
     case kHighlightModeCommand:
         OnHighlightMode();
+        return true;
+    case kPublishModelCommand:
+        OnPublishModel();
         return true;
     case ID_CLASSIFY_EXPORT:
     case ID_CLASSIFY_IMPORT:
@@ -63,6 +68,15 @@ void CMainFrame::OnImportPipelineData() {
     OnStatusText(L"正在导入管线数据，请耐心等候...");
     ImportPipelineWorkbook(path, placement.m_matrix, m_panes ? m_panes->classTree() : nullptr);
     OnStatusText(L"就绪");
+}
+
+void CMainFrame::OnPublishModel() {
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    CStrataviewDoc* document = app ? app->document() : nullptr;
+    // The dialog deletes itself when it closes; the frame stays usable.
+    auto* dialog = new CModelPublishDlg(m_panes ? m_panes->classTree() : nullptr, app ? PathOfText(app->m_strConfigIni) : std::filesystem::path(),
+                                        document ? document->GetPathName() : L"", this);
+    dialog->show();
 }
 
 void CMainFrame::OnTypeAttributes() {

@@ -10,12 +10,14 @@
 #include "viewer/view/PlacementDialogs.h"
 
 #include "viewer/Plugin/PropertyImport/PropertyImportLog.h"
+#include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/EntityHelpers.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/ImportState.h"
 #include "viewer/common/PlacementGeometry.h"
 #include "viewer/common/TextRecords.h"
 #include "viewer/panes/CClassView.h"
+#include "viewer/publish/CModelPublishDlg.h"
 
 #include "database/HvDbEntity.h"
 #include "database/RkDbEntity.h"
@@ -648,3 +650,40 @@ TEST_F(ModelCommandsTest, TheMeshDumpWritesSubMeshesAsTextAndEveryMeshAsCtm) {
 }
 
 }  // namespace
+
+TEST_F(ModelCommandsTest, PublishCommandPublishesTheClassifiedModel) {
+    ASSERT_TRUE(start({}, true));
+    makeOneBoxModel();
+    const fs::path drawing = mFolder / "隧道.hvp";
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(drawing)));
+    document().SetPathName(TextOfPath(drawing), false);
+    DbObjectId box = allIds().front();
+    ASSERT_TRUE(SetEntityXDataText(box, L"ID", L"B-1"));
+    std::wstring guid = L"B-1";
+    EntityGuidIndex::Instance().RegisterEntity(box, guid);
+    CClassView* classes = frame().panes()->classTree();
+    ASSERT_NE(classes, nullptr);
+    classes->LoadProjectXmlText(
+        LR"(<Project><Item ID="1" Name="衬砌" Type="Node" TypeCode="3"><Item ID="B-1" Type="Entity" ParentID="1"/></Item></Project>)");
+
+    // The command shows the modeless dialog with the document's title as model name.
+    EXPECT_TRUE(frame().OnCommand(32900));
+    CModelPublishDlg* dialog = frame().findChild<CModelPublishDlg*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->itemText(CModelPublishDlg::kNameId), QStringLiteral("隧道"));
+    const fs::path location = mFolder / "publish";
+    fs::create_directories(location);
+    dialog->setItemText(CModelPublishDlg::kLocationId, QString::fromStdWString(TextOfPath(location)));
+    dialog->OnPublish();
+
+    const auto boxes = messageBoxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text.rfind(L"发布完成。\n写数据库（2条记录）", 0), 0u)
+        << QString::fromStdWString(boxes.back().text).toStdString();
+    const QImage thumbnail(QString::fromStdWString(TextOfPath(location / "main.bmp")));
+    EXPECT_EQ(thumbnail.size(), QSize(500, 500));
+    EXPECT_TRUE(fs::exists(location / "main.hvp"));
+    EXPECT_TRUE(fs::exists(location / "main.db"));
+    EntityGuidIndex::Instance().ClearGuidMap();
+}

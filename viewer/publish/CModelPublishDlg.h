@@ -1,0 +1,75 @@
+#pragma once
+
+// "模型发布" (template 318): prepares the open model for the cloud platform.
+// The user names the model, picks single-file or sliced publishing and a
+// folder; the publish button fills that folder with main.db (the template
+// database with the classification's rows), pubinfo.ini, a 500 x 500
+// main.bmp thumbnail and the model as main.hvp or as slices under main.hvps.
+// The dialog is modeless and deletes itself when it closes; the publish runs
+// inside the button's handler on the user-interface thread.
+
+#include "viewer/publish/PublishRows.h"
+
+#include "platform/ui/Dialog.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+class CClassView;
+class HvDbDatahttp;
+class QTreeWidgetItem;
+
+class CModelPublishDlg : public platform::ui::Dialog {
+public:
+    static constexpr int kTemplateId = 318;
+    static constexpr int kProgressId = 1004;
+    static constexpr int kNameId = 1005;
+    static constexpr int kTypeId = 1006;
+    static constexpr int kDescriptionId = 1007;
+    static constexpr int kLocationId = 1008;
+    // Bytes per slice file of a sliced publish.
+    static constexpr long kSliceFileMax = 0x700000;
+
+    // `classes` is the classification pane (may be null: no classification),
+    // `configIni` the viewer's Config.ini, `documentPath` the active
+    // document's file.
+    CModelPublishDlg(CClassView* classes, std::filesystem::path configIni, std::wstring documentPath,
+                     QWidget* parent = nullptr);
+
+    // The publish road; every outcome is shown to the user. A successful
+    // publish closes the dialog.
+    void OnPublish();
+    // Hides the dialog and deletes it once the event loop runs again.
+    void OnBnClickedCancel();
+
+    std::wstring m_strModelName;
+    std::wstring m_strDescription;
+    std::wstring m_strLocation;
+    int32_t m_nPubType = 0;
+    // The folder that holds Template/RkStratahub.db and Template/pubinfo.ini;
+    // the program's folder.
+    std::filesystem::path m_programFolder;
+
+    // The row passes' counts and progress of the last publish.
+    const PublishRowState& RowState() const { return m_rows; }
+
+protected:
+    bool onInitDialog() override;
+    void onOK() override;
+    void onCancel() override;
+    bool doDataExchange(bool saveAndValidate) override;
+
+private:
+    // Steps after the publish database was opened; false ends the publish.
+    bool writeRows(const std::wstring& projectXml, const std::filesystem::path& database);
+    void saveSlicesOfTreeItem(HvDbDatahttp& slicer, QTreeWidgetItem* item);
+    void warn(const std::wstring& text);
+    void inform(const std::wstring& text);
+    void browseLocation();
+
+    CClassView* m_pClassView = nullptr;
+    std::filesystem::path m_configIni;
+    std::wstring m_strDocumentPath;
+    PublishRowState m_rows;
+};
