@@ -90,10 +90,16 @@ TEST_TEAMLOGIN_API int _SelOneUser(void*, char* userId, char* userName) {
     return 1;
 }
 
+// Knows the users U1 and, as the administration pages' tests store them, SU2 and SU3.
 TEST_TEAMLOGIN_API int _GetUserOrRolesName(const char* id, int kind, char* name) {
-    if (std::strcmp(id, "U1") != 0 || kind != 0) return 0;
-    std::strcpy(name, "张三");
-    return 1;
+    static const char* const known[][2] = {{"U1", "张三"}, {"SU2", "李四"}, {"SU3", "Wang Wu"}};
+    if (kind != 0) return 0;
+    for (const auto& user : known) {
+        if (std::strcmp(id, user[0]) != 0) continue;
+        std::strcpy(name, user[1]);
+        return 1;
+    }
+    return 0;
 }
 #endif
 
