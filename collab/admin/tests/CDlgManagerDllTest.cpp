@@ -142,7 +142,9 @@ TEST_F(CDlgManagerDllTest, ListsAdministratorsWithTheirGrantedFunctionsThroughTh
         for (int i = 0; i < List().topLevelItemCount(); ++i)
             users.push_back(platform::draw::gbkFromQString(List().topLevelItem(i)->text(2)));
         EXPECT_EQ(users, f.users) << f.subsystemEntry << " " << f.name;
-        if (!users.empty()) EXPECT_EQ(List().topLevelItem(0)->text(1), "1") << "numbered from 1 as shown";
+        if (!users.empty()) {
+            EXPECT_EQ(List().topLevelItem(0)->text(1), "1") << "numbered from 1 as shown";
+        }
     }
 }
 

@@ -20,6 +20,11 @@ std::string g_lastCall;
 bool g_pickScripted = false;
 std::vector<std::string> g_pickedIds;
 int g_pickResult = 0;
+// The login dialog's scripted answer (ScriptLogIn), when there is one.
+bool g_loginScripted = false;
+int g_loginResult = 1;
+std::string g_loginUserId;
+std::string g_loginUserName;
 
 }  // namespace
 
@@ -54,9 +59,25 @@ TEST_TEAMLOGIN_API int _InputAndLogIn(int rightsSubsystemId, CTeamadminInfo* use
                                       const char* loginSubsystemName) {
     g_lastCall = "login|" + std::to_string(rightsSubsystemId) + "|" + std::to_string(loginSubsystemNo) + "|[" +
                  loginSubsystemName + "]";
+    if (g_loginScripted) {
+        if (g_loginResult == 1) {
+            SetInfoText(user->UserID, g_loginUserId);
+            SetInfoText(user->UserName, g_loginUserName);
+        }
+        return g_loginResult;
+    }
     SetInfoText(user->UserID, "U1");
     SetInfoText(user->UserName, "张三");
     return 1;
+}
+
+// From now on the login dialog answers `result` and, on 1, logs in the user
+// `userId` named `userName`; a null id puts the default login (U1) back.
+TEST_TEAMLOGIN_API void TestTeamlogin_ScriptLogIn(int result, const char* userId, const char* userName) {
+    g_loginScripted = userId != nullptr;
+    g_loginResult = result;
+    g_loginUserId = userId ? userId : "";
+    g_loginUserName = userName ? userName : "";
 }
 
 TEST_TEAMLOGIN_API int _SetLogPara(int mode) { return mode == 3 ? 1 : 0; }
