@@ -102,6 +102,7 @@ TestUserClient::TestUserClient(const std::filesystem::path& folder) {
 TestUserClient::~TestUserClient() {
     ScriptPicker({}, -1);
     ScriptLogIn(1, nullptr, nullptr);
+    ScriptFuncRight(-1);
     teamadmin::SetUserClient(nullptr);
 }
 
@@ -117,6 +118,12 @@ void TestUserClient::ScriptLogIn(int result, const char* userId, const char* use
     const auto library = platform::DynamicLibrary::open(platform::programFolder() /
                                                         (std::string("TestTeamloginComplete") + platform::kModuleSuffix));
     library->function<void (*)(int, const char*, const char*)>("TestTeamlogin_ScriptLogIn")(result, userId, userName);
+}
+
+void TestUserClient::ScriptFuncRight(int answer) {
+    const auto library = platform::DynamicLibrary::open(platform::programFolder() /
+                                                        (std::string("TestTeamloginComplete") + platform::kModuleSuffix));
+    library->function<void (*)(int)>("TestTeamlogin_ScriptFuncRight")(answer);
 }
 
 std::string TestUserClient::LastCall() const {

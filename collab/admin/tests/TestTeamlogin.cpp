@@ -20,6 +20,8 @@ std::string g_lastCall;
 bool g_pickScripted = false;
 std::vector<std::string> g_pickedIds;
 int g_pickResult = 0;
+// The scripted answer of the function right check; negative: none.
+int g_funcRightAnswer = -1;
 // The login dialog's scripted answer (ScriptLogIn), when there is one.
 bool g_loginScripted = false;
 int g_loginResult = 1;
@@ -43,10 +45,15 @@ TEST_TEAMLOGIN_API int _GetServerInfo(char* server, unsigned int* port) {
     return 1;
 }
 
-// 1 for the user "U1" holding function 2 of subsystem 1, else 0.
+// The answer of every function right check from now on; a negative answer
+// puts the default back.
+TEST_TEAMLOGIN_API void TestTeamlogin_ScriptFuncRight(int answer) { g_funcRightAnswer = answer; }
+
+// 1 for the user "U1" holding function 2 of subsystem 1, else 0 (unless scripted).
 TEST_TEAMLOGIN_API int _IfUserHaveOneFuncRight(const char* userId, int subsystemId, int funcNo, int subFuncNo) {
     g_lastCall = std::string("func|") + userId + "|" + std::to_string(subsystemId) + "|" + std::to_string(funcNo) +
                  "|" + std::to_string(subFuncNo);
+    if (g_funcRightAnswer >= 0) return g_funcRightAnswer;
     return std::strcmp(userId, "U1") == 0 && subsystemId == 1 && funcNo == 2 && subFuncNo == 0 ? 1 : 0;
 }
 
