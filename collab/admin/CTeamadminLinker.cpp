@@ -102,19 +102,19 @@ void* CTeamadminLinker::CreateFuncWindow(int32_t index) {
             m_pUserPage->Create();
             m_pUserPage->LoadUsers();
         }
-        return m_pUserPage.get();
+        return static_cast<QWidget*>(m_pUserPage.get());
     case 1:
         if (!m_pDepartPage) {
             m_pDepartPage = std::make_unique<CDlgDepart>();
             m_pDepartPage->Create();
         }
-        return m_pDepartPage.get();
+        return static_cast<QWidget*>(m_pDepartPage.get());
     case 2:
         if (!m_pManagerPage) {
             m_pManagerPage = std::make_unique<CDlgManagerDll>();
             m_pManagerPage->Create();
         }
-        return m_pManagerPage.get();
+        return static_cast<QWidget*>(m_pManagerPage.get());
     default: return nullptr;
     }
 }

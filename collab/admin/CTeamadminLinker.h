@@ -14,7 +14,9 @@ class CDlgUser;
 // functions (users, departments, subsystem administrators and rights) of
 // rights subsystem 1, each a modeless page the linker makes once, after the
 // user client confirmed the logged-in user's right to it. Index 3 (online
-// users, function 9) is described and checked but has no page here.
+// users, function 9) is described and checked but has no page here. The
+// windows CreateFuncWindow hands out are the pages' QWidget, parentless and
+// hidden, for the host to embed.
 class CTeamadminLinker : public CRkPartDllLinker {
 public:
     static constexpr int32_t kFunctionCount = 3;

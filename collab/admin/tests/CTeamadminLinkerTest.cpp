@@ -115,13 +115,13 @@ TEST_F(CTeamadminLinkerTest, MakesEachPageOnceAndRefreshesOnlyPagesThatExist) {
     ASSERT_NE(users, nullptr);
     EXPECT_EQ(m_linker.CreateFuncWindow(0), users);
     EXPECT_EQ(UserLoads(), 1u) << "made and loaded once";
-    EXPECT_EQ(static_cast<CDlgUser*>(users)->UserCount(), 1);
+    EXPECT_EQ(dynamic_cast<CDlgUser*>(static_cast<QWidget*>(users))->UserCount(), 1);
     EXPECT_EQ(m_linker.RefreshFunc(0), 1);
     EXPECT_EQ(UserLoads(), 2u);
 
     ASSERT_NE(m_linker.CreateFuncWindow(1), nullptr);
     EXPECT_EQ(m_linker.RefreshFunc(1), 1);
-    auto* managers = static_cast<CDlgManagerDll*>(m_linker.CreateFuncWindow(2));
+    auto* managers = static_cast<QWidget*>(m_linker.CreateFuncWindow(2));
     ASSERT_NE(managers, nullptr);
     managers->show();
     EXPECT_TRUE(managers->isVisible());
