@@ -2,6 +2,7 @@
 
 #include "collab/admin/CTeamadminAPI.h"
 #include "collab/admin/TeamadminContext.h"
+#include "collab/admin/pages/AdminPageSupport.h"
 #include "collab/client/userservice/CUserServiceContext.h"
 #include "collab/client/userservice/LoginState.h"
 #include "collab/client/userservice/RequestWrappers.h"
@@ -25,12 +26,6 @@ constexpr uint32_t kHelpOpenerStartMs = 5000;
 std::string& HelpOpener() {
     static std::string program = kDefaultHelpOpener;
     return program;
-}
-
-std::string AppFormat(const char* format, const std::string& text) {
-    std::string result(format);
-    const std::size_t at = result.find("%s");
-    return at == std::string::npos ? result : result.replace(at, 2, text);
 }
 
 }  // namespace
@@ -85,7 +80,8 @@ int CTeamadminApp::LogInSuperAdmin() {
     teamadmin::SetContextServer(serverName, port);
     teamadmin::SetContextUser(user);
     if (client->IfUserHaveOneManagerRight(user, 0) == 1) return 1;
-    platform::messageBoxGbk(AppFormat("用户[%s]没有超级管理员权限!", GetInfoText(user.UserName)), "");
+    platform::messageBoxGbk(teamadmin::FormatTexts("用户[%s]没有超级管理员权限!", {GetInfoText(user.UserName)}),
+                            "");
     teamadmin::SetContextServer(previous.m_strServerName, previous.m_nServerPort);
     teamadmin::LoginContext() = previous;
     return 0;
@@ -100,7 +96,7 @@ void CTeamadminApp::OnHelp() {
     const std::string shown = platform::utf8ToGbk(help.string());
     std::error_code error;
     if (!std::filesystem::is_regular_file(help, error)) {
-        platform::messageBoxGbk(AppFormat("找不到帮助文件 %s !", shown), "");
+        platform::messageBoxGbk(teamadmin::FormatTexts("找不到帮助文件 %s !", {shown}), "");
         return;
     }
     platform::ChildProcess::Options options;
@@ -113,7 +109,7 @@ void CTeamadminApp::OnHelp() {
         return;
     }
     if (opener == nullptr || opener->exitCode() != 0)
-        platform::messageBoxGbk(AppFormat("无法打开帮助文件 %s !", shown), "");
+        platform::messageBoxGbk(teamadmin::FormatTexts("无法打开帮助文件 %s !", {shown}), "");
 }
 
 void CTeamadminApp::SetHelpOpener(std::string program) {

@@ -29,12 +29,6 @@ enum ManagerColumn { kManagerColUserId, kManagerColName, kManagerColRight };
 
 QString ManagerPageText(const char* gbk) { return platform::draw::qStringFromGbk(gbk); }
 
-std::string ManagerPageFormat(const char* format, const std::string& text) {
-    std::string result(format);
-    const std::size_t at = result.find("%s");
-    return at == std::string::npos ? result : result.replace(at, 2, text);
-}
-
 }  // namespace
 
 CDlgRightType::CDlgRightType(QWidget* parent) : platform::ui::Dialog(parent, kTemplateId) {
@@ -176,8 +170,8 @@ void CDlgManager::OnDeleteManager() {
         std::snprintf(text, sizeof text, "是否删除选中的%d个管理员？", int(rows.size()));
         question = text;
     } else {
-        question = ManagerPageFormat("是否删除管理员[%s]？",
-                                     teamadmin::RowText(*m_pList->topLevelItem(rows[0]), kManagerColName));
+        const std::string name = teamadmin::RowText(*m_pList->topLevelItem(rows[0]), kManagerColName);
+        question = teamadmin::FormatTexts("是否删除管理员[%s]？", {name});
     }
     if (PageMessage(this, question, platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES) return;
     const CTeamadminLoginContext& context = teamadmin::LoginContext();
@@ -185,7 +179,8 @@ void CDlgManager::OnDeleteManager() {
         QTreeWidgetItem* row = m_pList->topLevelItem(*at);
         const std::string userId = platform::cutGbk(teamadmin::RowText(*row, kManagerColUserId), 14);
         if (platform::equalsNoCaseGbk(userId, context.m_strCurUserId)) {
-            PageMessage(this, ManagerPageFormat("[%s]删除失败！请确认不能删除登录者本身！", context.m_strCurUserName));
+            PageMessage(this,
+                        teamadmin::FormatTexts("[%s]删除失败！请确认不能删除登录者本身！", {context.m_strCurUserName}));
             continue;
         }
         const int32_t managerId = row->data(0, Qt::UserRole).toInt();

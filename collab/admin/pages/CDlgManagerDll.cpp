@@ -33,18 +33,6 @@ constexpr char kNoSubsystemChosen[] = "请先选择子系统 !";
 
 QString ManagerDllText(const char* gbk) { return platform::draw::qStringFromGbk(gbk); }
 
-// `format` with its %s markers replaced by `texts` in order.
-std::string ManagerDllFormat(std::string format, const std::vector<std::string>& texts) {
-    std::size_t from = 0;
-    for (const std::string& text : texts) {
-        const std::size_t at = format.find("%s", from);
-        if (at == std::string::npos) break;
-        format.replace(at, 2, text);
-        from = at + text.size();
-    }
-    return format;
-}
-
 std::string ManagerUserName(const std::string& userId) {
     std::string name;
     if (CTeamadminAPI* client = teamadmin::UserClient()) client->GetUserOrRolesName(userId, 0, name);
@@ -245,7 +233,7 @@ void CDlgManagerDll::OnNewManager() {
     std::vector<int32_t> added;
     for (const std::string& userId : dialog.m_arUserIds) {
         if (userrequest::HasManagerRight(userId, s - 1) == 1) {
-            PageMessage(this, ManagerDllFormat("用户“%s”已经有“%s”管理权限 !",
+            PageMessage(this, teamadmin::FormatTexts("用户“%s”已经有“%s”管理权限 !",
                                                {ManagerUserName(userId), m_sysReg.NameOf(s - 1)}));
             continue;
         }
@@ -271,7 +259,7 @@ void CDlgManagerDll::OnDeleteManager() {
         std::snprintf(text, sizeof text, "是否删除选中的%d个管理员？", int(rows.size()));
         question = text;
     } else if (const ManagerInfo* manager = RecordOfRow(rows[0])) {
-        question = ManagerDllFormat("是否删除 [%s] 管理员 [%s]？",
+        question = teamadmin::FormatTexts("是否删除 [%s] 管理员 [%s]？",
                                     {m_sysReg.NameOf(manager->RightType), GetInfoText(manager->UserName)});
     }
     if (PageMessage(this, question, platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES) return;
@@ -280,8 +268,10 @@ void CDlgManagerDll::OnDeleteManager() {
     for (auto at = rows.rbegin(); at != rows.rend(); ++at) {
         const ManagerInfo* manager = RecordOfRow(*at);
         if (manager == nullptr) continue;
-        if (manager->RightType == 0 && platform::equalsNoCaseGbk(GetInfoText(manager->UserID), context.m_strCurUserId) &&
-            PageMessage(this, ManagerDllFormat("系统管理员“%s”是当前用户，真要删除吗 ？", {context.m_strCurUserName}),
+        const bool ownSystemRow =
+            manager->RightType == 0 && platform::equalsNoCaseGbk(GetInfoText(manager->UserID), context.m_strCurUserId);
+        if (ownSystemRow &&
+            PageMessage(this, teamadmin::FormatTexts("系统管理员“%s”是当前用户，真要删除吗 ？", {context.m_strCurUserName}),
                         platform::MB_YESNO) != platform::IDYES)
             continue;
         if (userrequest::DeleteManager(manager->ManagerID) != 1) continue;
