@@ -99,6 +99,25 @@ TEST_F(CDlgCoUserTest, AnImportNamesTheUsersItSkippedAndReloadsThePages) {
     EXPECT_EQ(dialog.UserPage().UserCount(), 4) << "O'Neil and ww joined the list";
 }
 
+TEST_F(CDlgCoUserTest, ExportTellsHowItEnded) {
+    CDlgCoUser& dialog = Dialog();
+    TestFolder out;
+    const struct {
+        std::optional<std::filesystem::path> file;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {out.path() / "users.xls", {"导出用户信息成功!"}},
+        {std::nullopt, {}},  // the file question cancelled
+    };
+    for (const auto& c : cases) {
+        m_responder->clear();
+        m_responder->queueFileName(c.file ? std::optional(platform::utf8ToWide(c.file->string())) : std::nullopt);
+        dialog.MenuCommand(CDlgCoUser::kExportUsers)->trigger();
+        EXPECT_EQ(Boxes(), c.boxes);
+    }
+    EXPECT_TRUE(std::filesystem::exists(out.path() / "users.xls"));
+}
+
 class CTeamadminAppLogInTest : public AdminPagesFixture {
 protected:
     void SetUp() override {

@@ -148,6 +148,17 @@ TEST_F(CDlgManagerDllTest, ListsAdministratorsWithTheirGrantedFunctionsThroughTh
     }
 }
 
+TEST_F(CDlgManagerDllTest, ThePickedUsersNameBecomesTheFilter) {
+    TestFolder clientFolder;
+    TestUserClient client(clientFolder.path());
+    StoreManager(10, "SU2", 1);
+    StoreManager(11, "SU3", 1);
+    Page();
+    Click(Page(), CDlgManagerDll::kPickUser);  // the test user client picks U2, 李四
+    EXPECT_EQ(platform::draw::gbkFromQString(Page().itemText(CDlgManagerDll::kUserName)), "李四");
+    EXPECT_THAT(Rows(), ElementsAre("1/SU2/李四/设计资源管理/"));
+}
+
 TEST_F(CDlgManagerDllTest, AddsNewAdministratorsOfTheChosenSubsystemWithTheGrantedRights) {
     TestFolder clientFolder;
     TestUserClient client(clientFolder.path());

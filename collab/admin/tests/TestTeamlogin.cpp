@@ -118,9 +118,10 @@ TEST_TEAMLOGIN_API int _SelOneUser(void*, char* userId, char* userName) {
     return 1;
 }
 
-// Knows the users U1 and, as the administration pages' tests store them, SU2 and SU3.
+// Knows the users U1, U2 (whom _SelOneUser picks) and, as the
+// administration pages' tests store them, SU2 and SU3.
 TEST_TEAMLOGIN_API int _GetUserOrRolesName(const char* id, int kind, char* name) {
-    static const char* const known[][2] = {{"U1", "张三"}, {"SU2", "李四"}, {"SU3", "Wang Wu"}};
+    static const char* const known[][2] = {{"U1", "张三"}, {"U2", "李四"}, {"SU2", "李四"}, {"SU3", "Wang Wu"}};
     if (kind != 0) return 0;
     for (const auto& user : known) {
         if (std::strcmp(id, user[0]) != 0) continue;
