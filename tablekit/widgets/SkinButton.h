@@ -2,12 +2,11 @@
 
 #include "platform/draw/Bitmap.h"
 
+#include <QAbstractButton>
 #include <QObject>
 #include <QPointer>
 
 #include <string>
-
-class QAbstractButton;
 
 namespace tablekit {
 

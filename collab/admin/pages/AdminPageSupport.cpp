@@ -28,6 +28,17 @@ WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
+std::string FormatTexts(std::string format, const std::vector<std::string>& texts) {
+    std::size_t from = 0;
+    for (const std::string& text : texts) {
+        const std::size_t at = format.find("%s", from);
+        if (at == std::string::npos) break;
+        format.replace(at, 2, text);
+        from = at + text.size();
+    }
+    return format;
+}
+
 bool ContainsGbk(std::string_view text, std::string_view part) {
     if (part.empty()) return true;
     for (std::size_t at = 0; at + part.size() <= text.size();) {

@@ -30,6 +30,10 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// `format` with its "%s" markers replaced by `texts`, in order (markers
+// beyond the texts stay); no other marker is read.
+std::string FormatTexts(std::string format, const std::vector<std::string>& texts);
+
 // True when `text` holds `part` as a run of whole GBK characters (an empty
 // part is in every text); case counts.
 bool ContainsGbk(std::string_view text, std::string_view part);

@@ -101,6 +101,8 @@ TestUserClient::TestUserClient(const std::filesystem::path& folder) {
 
 TestUserClient::~TestUserClient() {
     ScriptPicker({}, -1);
+    ScriptLogIn(1, nullptr, nullptr);
+    ScriptFuncRight(-1);
     teamadmin::SetUserClient(nullptr);
 }
 
@@ -110,6 +112,18 @@ void TestUserClient::ScriptPicker(const std::vector<std::string>& ids, int resul
     const auto script =
         library->function<void (*)(const std::vector<std::string>*, int)>("TestTeamlogin_ScriptSelUser");
     script(result < 0 ? nullptr : &ids, result);
+}
+
+void TestUserClient::ScriptLogIn(int result, const char* userId, const char* userName) {
+    const auto library = platform::DynamicLibrary::open(platform::programFolder() /
+                                                        (std::string("TestTeamloginComplete") + platform::kModuleSuffix));
+    library->function<void (*)(int, const char*, const char*)>("TestTeamlogin_ScriptLogIn")(result, userId, userName);
+}
+
+void TestUserClient::ScriptFuncRight(int answer) {
+    const auto library = platform::DynamicLibrary::open(platform::programFolder() /
+                                                        (std::string("TestTeamloginComplete") + platform::kModuleSuffix));
+    library->function<void (*)(int)>("TestTeamlogin_ScriptFuncRight")(answer);
 }
 
 std::string TestUserClient::LastCall() const {

@@ -59,6 +59,11 @@ public:
     // The picker answers `result` and, on 1, chooses `ids`; a negative
     // result puts the test user client's own picker back.
     void ScriptPicker(const std::vector<std::string>& ids, int result);
+    // The login dialog answers `result` and, on 1, logs in `userId` named
+    // `userName`; a null id puts the default login (U1, 张三) back.
+    void ScriptLogIn(int result, const char* userId, const char* userName);
+    // Every function right check answers `answer`; negative: the default.
+    void ScriptFuncRight(int answer);
     // The test user client's record of its last call.
     std::string LastCall() const;
 

@@ -20,6 +20,13 @@ std::string g_lastCall;
 bool g_pickScripted = false;
 std::vector<std::string> g_pickedIds;
 int g_pickResult = 0;
+// The scripted answer of the function right check; negative: none.
+int g_funcRightAnswer = -1;
+// The login dialog's scripted answer (ScriptLogIn), when there is one.
+bool g_loginScripted = false;
+int g_loginResult = 1;
+std::string g_loginUserId;
+std::string g_loginUserName;
 
 }  // namespace
 
@@ -38,10 +45,15 @@ TEST_TEAMLOGIN_API int _GetServerInfo(char* server, unsigned int* port) {
     return 1;
 }
 
-// 1 for the user "U1" holding function 2 of subsystem 1, else 0.
+// The answer of every function right check from now on; a negative answer
+// puts the default back.
+TEST_TEAMLOGIN_API void TestTeamlogin_ScriptFuncRight(int answer) { g_funcRightAnswer = answer; }
+
+// 1 for the user "U1" holding function 2 of subsystem 1, else 0 (unless scripted).
 TEST_TEAMLOGIN_API int _IfUserHaveOneFuncRight(const char* userId, int subsystemId, int funcNo, int subFuncNo) {
     g_lastCall = std::string("func|") + userId + "|" + std::to_string(subsystemId) + "|" + std::to_string(funcNo) +
                  "|" + std::to_string(subFuncNo);
+    if (g_funcRightAnswer >= 0) return g_funcRightAnswer;
     return std::strcmp(userId, "U1") == 0 && subsystemId == 1 && funcNo == 2 && subFuncNo == 0 ? 1 : 0;
 }
 
@@ -54,9 +66,25 @@ TEST_TEAMLOGIN_API int _InputAndLogIn(int rightsSubsystemId, CTeamadminInfo* use
                                       const char* loginSubsystemName) {
     g_lastCall = "login|" + std::to_string(rightsSubsystemId) + "|" + std::to_string(loginSubsystemNo) + "|[" +
                  loginSubsystemName + "]";
+    if (g_loginScripted) {
+        if (g_loginResult == 1) {
+            SetInfoText(user->UserID, g_loginUserId);
+            SetInfoText(user->UserName, g_loginUserName);
+        }
+        return g_loginResult;
+    }
     SetInfoText(user->UserID, "U1");
     SetInfoText(user->UserName, "张三");
     return 1;
+}
+
+// From now on the login dialog answers `result` and, on 1, logs in the user
+// `userId` named `userName`; a null id puts the default login (U1) back.
+TEST_TEAMLOGIN_API void TestTeamlogin_ScriptLogIn(int result, const char* userId, const char* userName) {
+    g_loginScripted = userId != nullptr;
+    g_loginResult = result;
+    g_loginUserId = userId ? userId : "";
+    g_loginUserName = userName ? userName : "";
 }
 
 TEST_TEAMLOGIN_API int _SetLogPara(int mode) { return mode == 3 ? 1 : 0; }
@@ -90,10 +118,17 @@ TEST_TEAMLOGIN_API int _SelOneUser(void*, char* userId, char* userName) {
     return 1;
 }
 
+// Knows the users U1, U2 (whom _SelOneUser picks) and, as the
+// administration pages' tests store them, SU2 and SU3.
 TEST_TEAMLOGIN_API int _GetUserOrRolesName(const char* id, int kind, char* name) {
-    if (std::strcmp(id, "U1") != 0 || kind != 0) return 0;
-    std::strcpy(name, "张三");
-    return 1;
+    static const char* const known[][2] = {{"U1", "张三"}, {"U2", "李四"}, {"SU2", "李四"}, {"SU3", "Wang Wu"}};
+    if (kind != 0) return 0;
+    for (const auto& user : known) {
+        if (std::strcmp(id, user[0]) != 0) continue;
+        std::strcpy(name, user[1]);
+        return 1;
+    }
+    return 0;
 }
 #endif
 

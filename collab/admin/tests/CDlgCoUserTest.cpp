@@ -1,0 +1,208 @@
+// The administration window over the SQLite user tables: its three pages as
+// tabs and their geometry, the read-only commands, the spreadsheet import
+// summary; and the super-administrator login step and help of the
+// application object.
+
+#include "AdminPagesFixture.h"
+
+#include "collab/admin/CTeamadminApp.h"
+#include "collab/admin/TeamadminContext.h"
+#include "collab/admin/pages/CDlgCoUser.h"
+#include "collab/admin/pages/CDlgDepart.h"
+#include "collab/admin/pages/CDlgManager.h"
+#include "collab/admin/pages/CDlgUser.h"
+
+#include "platform/draw/QtText.h"
+#include "platform/os/TextCodec.h"
+#include "platform/os/tests/TestFolder.h"
+
+#include <QAction>
+#include <QTabBar>
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+namespace teamadmintest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class CDlgCoUserTest : public AdminPagesFixture {
+protected:
+    CDlgCoUser& Dialog() {
+        if (!m_dialog) {
+            m_dialog = std::make_unique<CDlgCoUser>();
+            m_dialog->initialize();
+        }
+        return *m_dialog;
+    }
+    std::unique_ptr<CDlgCoUser> m_dialog;
+};
+
+TEST_F(CDlgCoUserTest, CarriesThreePagesAsTabsAndKeepsThemInPlaceOnResize) {
+    CDlgCoUser& dialog = Dialog();
+    QTabBar& tabs = *dialog.TabBar();
+    ASSERT_EQ(tabs.count(), 3);
+    EXPECT_EQ(platform::draw::gbkFromQString(tabs.tabText(0)), " 用户管理");
+    EXPECT_EQ(platform::draw::gbkFromQString(tabs.tabText(1)), " 组织机构管理");
+    EXPECT_EQ(platform::draw::gbkFromQString(tabs.tabText(2)), " 子系统管理员设置");
+    EXPECT_EQ(platform::draw::gbkFromQString(dialog.windowTitle()), "协同用户管理  [当前用户: 张三]");
+    EXPECT_TRUE(dialog.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(dialog.UserPage().UserCount(), 1) << "the users page is loaded";
+    EXPECT_TRUE(dialog.UserPage().isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.DepartPage().isVisibleTo(&dialog));
+
+    tabs.setCurrentIndex(2);
+    EXPECT_FALSE(dialog.UserPage().isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.ManagerPage().isVisibleTo(&dialog));
+
+    dialog.setWindowState(Qt::WindowNoState);
+    for (const QSize size : {QSize(900, 700), QSize(500, 300)}) {
+        dialog.resize(size);
+        const QSize client = dialog.TabControl()->parentWidget()->size();
+        const int w = client.width();
+        const int h = client.height();
+        EXPECT_EQ(dialog.TabControl()->geometry(), QRect(1, 0, w - 2, h - 20));
+        for (QWidget* page : {static_cast<QWidget*>(&dialog.UserPage()), static_cast<QWidget*>(&dialog.DepartPage()),
+                              static_cast<QWidget*>(&dialog.ManagerPage())})
+            EXPECT_EQ(page->geometry(), QRect(2, 23, w - 5, h - 46));
+    }
+}
+
+TEST_F(CDlgCoUserTest, ImportAndExportAreGreyedForAUserTypeOtherThanZero) {
+    teamadmin::LoginContext().m_nUserType = 1;
+    EXPECT_FALSE(Dialog().MenuCommand(CDlgCoUser::kImportUsers)->isEnabled());
+    EXPECT_FALSE(Dialog().MenuCommand(CDlgCoUser::kExportUsers)->isEnabled());
+    EXPECT_TRUE(Dialog().MenuCommand(CDlgCoUser::kLoginParameters)->isEnabled());
+}
+
+TEST_F(CDlgCoUserTest, AnImportNamesTheUsersItSkippedAndReloadsThePages) {
+    StoreUser("SU2", "甲", "zs");
+    StoreUser("SU3", "乙", "ls");
+    CDlgCoUser& dialog = Dialog();
+    ASSERT_TRUE(dialog.MenuCommand(CDlgCoUser::kImportUsers)->isEnabled());
+
+    m_responder->queueAnswer(platform::IDNO);  // keep the users there are
+    m_responder->queueFileName(std::nullopt);  // the file question cancelled
+    dialog.MenuCommand(CDlgCoUser::kImportUsers)->trigger();
+    EXPECT_THAT(Boxes(), ElementsAre("导入信息前需要先清空所有已存在信息吗？")) << "cancelled: nothing told";
+
+    m_responder->clear();
+    m_responder->queueAnswer(platform::IDNO);
+    m_responder->queueFileName(
+        platform::utf8ToWide((std::filesystem::path(std::getenv("STRATA_TEST_DATA")) / "users_reordered.xls").string()));
+    dialog.MenuCommand(CDlgCoUser::kImportUsers)->trigger();
+    EXPECT_THAT(Boxes(), ElementsAre("导入信息前需要先清空所有已存在信息吗？",
+                                     "导入用户信息完成!\n\n以下用户由于登录名称已存在，导入时被跳过：\n张三, 李四, 张三二"));
+    EXPECT_EQ(dialog.UserPage().UserCount(), 4) << "O'Neil and ww joined the list";
+}
+
+TEST_F(CDlgCoUserTest, ExportTellsHowItEnded) {
+    CDlgCoUser& dialog = Dialog();
+    TestFolder out;
+    const struct {
+        std::optional<std::filesystem::path> file;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {out.path() / "users.xls", {"导出用户信息成功!"}},
+        {std::nullopt, {}},  // the file question cancelled
+    };
+    for (const auto& c : cases) {
+        m_responder->clear();
+        m_responder->queueFileName(c.file ? std::optional(platform::utf8ToWide(c.file->string())) : std::nullopt);
+        dialog.MenuCommand(CDlgCoUser::kExportUsers)->trigger();
+        EXPECT_EQ(Boxes(), c.boxes);
+    }
+    EXPECT_TRUE(std::filesystem::exists(out.path() / "users.xls"));
+}
+
+class CTeamadminAppLogInTest : public AdminPagesFixture {
+protected:
+    void SetUp() override {
+        AdminPagesFixture::SetUp();
+        m_client = std::make_unique<TestUserClient>(m_clientFolder.path());
+        // Requests then fail at once on a closed local port.
+        teamadmin::UserClient()->SetServerInfo("127.0.0.1", 1);
+    }
+    void TearDown() override {
+        m_client.reset();
+        AdminPagesFixture::TearDown();
+    }
+    // The boxes of the login step, without the one of the failed user-type
+    // question (the request's own, shown as the user is taken in).
+    std::vector<std::string> LoginBoxes() const {
+        std::vector<std::string> boxes;
+        for (const std::string& box : Boxes())
+            if (box.find("GetUserType") == std::string::npos) boxes.push_back(box);
+        return boxes;
+    }
+    TestFolder m_clientFolder;
+    std::unique_ptr<TestUserClient> m_client;
+};
+
+TEST_F(CTeamadminAppLogInTest, AdmitsOnlySuperAdministratorsAndKeepsTheContextOtherwise) {
+    const struct {
+        int answer;
+        const char* userId;
+        const char* userName;
+        int result;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {-1, "U1", "张三", 0, {"与服务器连接失败 !"}},
+        {0, "U1", "张三", 0, {"用户登陆失败 !"}},
+        {2, "U1", "张三", 0, {}},
+        {1, "U2", "李四", 0, {"用户[李四]没有超级管理员权限!"}},
+    };
+    for (const auto& c : cases) {
+        m_responder->clear();
+        m_client->ScriptLogIn(c.answer, c.userId, c.userName);
+        EXPECT_EQ(CTeamadminApp::LogInSuperAdmin(), c.result) << c.answer << c.userId;
+        EXPECT_EQ(LoginBoxes(), c.boxes) << c.answer;
+        const CTeamadminLoginContext& context = teamadmin::LoginContext();
+        EXPECT_EQ(context.m_strCurUserId, "SU1") << "the context stays";
+        EXPECT_EQ(context.m_strCurUserName, "张三");
+        EXPECT_EQ(context.m_strServerName, "");
+    }
+
+    m_responder->clear();
+    m_client->ScriptLogIn(1, nullptr, nullptr);  // U1, a super administrator
+    EXPECT_EQ(CTeamadminApp::LogInSuperAdmin(), 1);
+    EXPECT_THAT(LoginBoxes(), IsEmpty());
+    EXPECT_EQ(teamadmin::LoginContext().m_strCurUserId, "U1");
+    EXPECT_EQ(teamadmin::LoginContext().m_strServerName, "127.0.0.1");
+    EXPECT_EQ(teamadmin::LoginContext().m_nServerPort, 1u);
+    EXPECT_EQ(teamadmin::LoginContext().m_nUserType, 0) << "the user type question failed";
+}
+
+TEST_F(CTeamadminAppLogInTest, HelpOpensTheHelpFileOfTheProgramFolderOrSaysWhyNot) {
+    TestFolder program;
+    teamadmin::Folders().m_programFolder = program.path();
+    const std::filesystem::path opened = program.path() / "opened.txt";
+    const std::filesystem::path opener = program.path() / "opener.sh";
+    writeTestFile(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    CTeamadminApp::SetHelpOpener(opener.string());
+
+    CTeamadminApp::OnHelp();
+    ASSERT_THAT(Boxes(), testing::SizeIs(1)) << "no help file yet";
+    EXPECT_THAT(Boxes()[0], testing::StartsWith("找不到帮助文件"));
+    EXPECT_FALSE(std::filesystem::exists(opened));
+
+    const std::filesystem::path help = program.path() / platform::gbkToUtf8("用户管理.chm");
+    writeTestFile(help, "help");
+    m_responder->clear();
+    CTeamadminApp::OnHelp();
+    EXPECT_THAT(Boxes(), IsEmpty());
+    EXPECT_EQ(readTestFile(opened), help.string()) << "the file is the opener's one argument";
+
+    CTeamadminApp::SetHelpOpener((program.path() / "no-such-opener").string());
+    CTeamadminApp::OnHelp();
+    ASSERT_THAT(Boxes(), testing::SizeIs(1));
+    EXPECT_THAT(Boxes()[0], testing::StartsWith("无法打开帮助文件"));
+    CTeamadminApp::SetHelpOpener("");
+}
+
+}  // namespace
+}  // namespace teamadmintest
