@@ -1,45 +1,28 @@
-#include "CloudDbTestSupport.h"
+#include "RecordMgrTestSupport.h"
 
 #include "cloud/clouddb/CloudDbTables.h"
 #include "cloud/dialogs/CDlgProjectMgr.h"
-#include "cloud/dialogs/RegisterManagementDialogs.h"
 #include "cloud/session/ManagementDialogs.h"
-#include "cloud/session/Session.h"
 #include "platform/os/Clock.h"
-#include "platform/os/TextCodec.h"
-#include "platform/ui/ModalRun.h"
-#include "platform/ui/PopupMenu.h"
-#include "platform/ui/UiApplication.h"
-#include "tablekit/easytable/CEasyTableWnd.h"
-
-#include <QDialog>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-using platform::ui::ModalResponder;
-using platform::ui::ScopedModalResponder;
-
 namespace {
 
-// The information page in a running input form (the kit's tables carry no
-// meta-object of their own, so they are told apart by their C++ type).
-tablekit::CEasyTableWnd* projectFormPage(QDialog& form) {
-    for (QWidget* child : form.findChildren<QWidget*>())
-        if (auto* page = dynamic_cast<tablekit::CEasyTableWnd*>(child)) return page;
-    return nullptr;
-}
-
-// The value cell of a row of that page.
-tablekit::CEasyCell* projectFormCell(QDialog& form, int row) {
-    tablekit::CEasyTableWnd* page = projectFormPage(form);
-    return page ? page->FindCell(row, 3) : nullptr;
-}
+class CDlgProjectMgrTest : public RecordMgrFixture {
+protected:
+    void seed(const std::vector<RkSn_ProjectRec>& projects) {
+        for (const RkSn_ProjectRec& rec : projects) ASSERT_EQ(CloudDb::InsertOneRkSn_Project(&rec), 1);
+    }
+    std::vector<RkSn_ProjectRec> stored() {
+        int32_t count = 0;
+        std::unique_ptr<RkSn_ProjectRec[]> rows(CloudDb::LoadRkSn_ProjectByCnd("1=1 order by ProjectBH", &count));
+        return std::vector<RkSn_ProjectRec>(rows.get(), rows.get() + (rows ? count : 0));
+    }
+};
 
 // Rows of the information page.
 constexpr int kIdRow = 1;
@@ -58,64 +41,6 @@ RkSn_ProjectRec makeProject(const std::string& id, const std::string& name, cons
     rec.CreateDate = created;
     return rec;
 }
-
-// The project dialog against the TCP test peer answering from SQLite, with
-// the modal, message-box and menu responders recording what shows.
-class CDlgProjectMgrTest : public CloudPeerFixture {
-protected:
-    void SetUp() override {
-        CloudPeerFixture::SetUp();
-        ASSERT_TRUE(platform::ui::ensureApplication());
-        RegisterManagementDialogs();
-        m_boxes = std::make_shared<platform::ScriptedPromptResponder>();
-        m_boxSink = std::make_unique<platform::ScopedPromptSink>(m_boxes);
-        m_modal = std::make_shared<ModalResponder>();
-        m_modalScope = std::make_unique<ScopedModalResponder>(m_modal);
-        m_menus = std::make_shared<platform::ui::PopupMenuResponder>();
-        m_menuScope = std::make_unique<platform::ui::ScopedPopupMenuResponder>(m_menus);
-        g_strServerName = "192.168.1.9";
-        g_nServerPort = 8123;
-    }
-    void TearDown() override {
-        m_menuScope.reset();
-        m_modalScope.reset();
-        m_boxSink.reset();
-        g_strServerName.clear();
-        g_nServerPort = 0;
-        g_bSystemAdmin = 0;
-        CloudPeerFixture::TearDown();
-    }
-
-    void seed(const std::vector<RkSn_ProjectRec>& projects) {
-        for (const RkSn_ProjectRec& rec : projects) ASSERT_EQ(CloudDb::InsertOneRkSn_Project(&rec), 1);
-    }
-    std::vector<RkSn_ProjectRec> stored() {
-        int32_t count = 0;
-        std::unique_ptr<RkSn_ProjectRec[]> rows(CloudDb::LoadRkSn_ProjectByCnd("1=1 order by ProjectBH", &count));
-        return std::vector<RkSn_ProjectRec>(rows.get(), rows.get() + (rows ? count : 0));
-    }
-    std::vector<std::string> messages() {
-        std::vector<std::string> texts;
-        for (const auto& box : m_boxes->messageBoxes()) texts.push_back(platform::wideToGbk(box.text));
-        m_boxes->clear();
-        return texts;
-    }
-    // Column texts of the dialog's list in row order.
-    static std::vector<std::string> column(CDlgProjectMgr& dialog, int col) {
-        std::vector<std::string> texts;
-        for (int row = 0; row < dialog.List()->rowTotal(); ++row)
-            texts.push_back(platform::wideToGbk(dialog.List()->cellText(row, col)));
-        return texts;
-    }
-
-    ScopedTimeZone m_zone{"UTC"};
-    std::shared_ptr<platform::ScriptedPromptResponder> m_boxes;
-    std::unique_ptr<platform::ScopedPromptSink> m_boxSink;
-    std::shared_ptr<ModalResponder> m_modal;
-    std::unique_ptr<ScopedModalResponder> m_modalScope;
-    std::shared_ptr<platform::ui::PopupMenuResponder> m_menus;
-    std::unique_ptr<platform::ui::ScopedPopupMenuResponder> m_menuScope;
-};
 
 TEST_F(CDlgProjectMgrTest, ListsEveryProjectNewestFirstAndFiltersOnNameOrNumber) {
     seed({makeProject("p1", "xABCy", "N1", 1700000000), makeProject("p2", "隧道", "ABC1", 1700003600),
@@ -144,13 +69,13 @@ TEST_F(CDlgProjectMgrTest, NewProjectTakesItsDefaultsAndADuplicateNumberReopensT
     dialog.initialize();
     std::vector<std::string> offered;
     m_modal->queueAction([&](QDialog& form) {
-        offered = {projectFormCell(form, kNameRow)->GetText(), projectFormCell(form, kNumberRow)->GetText()};
+        offered = {recordFormCell(form, kNameRow)->GetText(), recordFormCell(form, kNumberRow)->GetText()};
         platform::ui::clickItem(form, platform::IDOK);
     });
     std::string reopenedNumber;
     m_modal->queueAction([&](QDialog& form) {
-        reopenedNumber = projectFormCell(form, kNumberRow)->GetText();
-        projectFormCell(form, kNumberRow)->SetText("O'Neil-1");
+        reopenedNumber = recordFormCell(form, kNumberRow)->GetText();
+        recordFormCell(form, kNumberRow)->SetText("O'Neil-1");
         platform::ui::clickItem(form, platform::IDOK);
     });
     dialog.setItemText(recordmgr::kFilter, QStringLiteral("三"));
@@ -193,13 +118,13 @@ TEST_F(CDlgProjectMgrTest, ModifyRefusesAnotherProjectsNameInAnyLatinCaseAndKeep
     dialog.initialize();
     dialog.List()->selectRow(1, true);  // Bridge
     m_modal->queueAction([](QDialog& form) {
-        EXPECT_EQ(projectFormCell(form, kIdRow)->m_nState, tablekit::ETCS_GRAY);
-        projectFormCell(form, kNameRow)->SetText("tUNNEL");
+        EXPECT_EQ(recordFormCell(form, kIdRow)->m_nState, tablekit::ETCS_GRAY);
+        recordFormCell(form, kNameRow)->SetText("tUNNEL");
         platform::ui::clickItem(form, platform::IDOK);
     });
     m_modal->queueAction([](QDialog& form) {
-        projectFormCell(form, kNameRow)->SetText("Bridge");
-        projectFormCell(form, kNumberRow)->SetText("B2");
+        recordFormCell(form, kNameRow)->SetText("Bridge");
+        recordFormCell(form, kNumberRow)->SetText("B2");
         platform::ui::clickItem(form, platform::IDOK);
     });
     dialog.OnModifyRecord();
@@ -304,8 +229,8 @@ TEST_F(CDlgProjectMgrTest, ShowProjectInfoShowsTheProjectReadOnly) {
         std::string name = "(not shown)";
         int state = -1;
         m_modal->queueAction([&](QDialog& form) {
-            name = projectFormCell(form, kNameRow)->GetText();
-            state = projectFormPage(form)->m_nEditMode;
+            name = recordFormCell(form, kNameRow)->GetText();
+            state = recordFormPage(form)->m_nEditMode;
         });
         EXPECT_EQ(ShowProjectInfo(nullptr, c.id), c.result) << c.id;
         const auto shown = m_modal->shown();
