@@ -27,12 +27,12 @@ std::string FoldLatinCase(std::string text) {
     return text;
 }
 
-std::string RecordListTime(int32_t seconds) {
+std::string RecordListTime(int32_t seconds, const char* format) {
     const std::time_t value = seconds;
     std::tm local{};
     if (!localtime_r(&value, &local)) return {};
     char text[32] = {};
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    std::strftime(text, sizeof text, format, &local);
     return text;
 }
 

@@ -151,9 +151,9 @@ private:
 // The text with its Latin letters lower-cased (GBK trail bytes kept), for
 // the filters and the checks that ignore Latin case.
 std::string FoldLatinCase(std::string text);
-// Seconds since 1970 as local "%Y-%m-%d %H:%M"; empty for a time the C
-// library cannot convert.
-std::string RecordListTime(int32_t seconds);
+// Seconds since 1970 as local time in the strftime format; empty for a time
+// the C library cannot convert.
+std::string RecordListTime(int32_t seconds, const char* format = "%Y-%m-%d %H:%M");
 
 // Copies a GBK text into a record's text field, cut to the field at a
 // character boundary.

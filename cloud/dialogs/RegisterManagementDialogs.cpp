@@ -1,6 +1,7 @@
 #include "cloud/dialogs/RegisterManagementDialogs.h"
 
 #include "cloud/dialogs/CDlgProjectMgr.h"
+#include "cloud/dialogs/CDlgProjectUserMgr.h"
 #include "cloud/dialogs/CDlgSG_TeamMgr.h"
 #include "cloud/session/ManagementDialogs.h"
 
@@ -9,6 +10,7 @@ void RegisterManagementDialogs() {
     table.RunProjectMgrDialog = RunProjectMgrDialogImpl;
     table.ShowProjectInfo = ShowProjectInfoImpl;
     table.RunSgTeamMgrDialog = RunSgTeamMgrDialogImpl;
+    table.RunProjectUserMgrDialog = RunProjectUserMgrDialogImpl;
 }
 
 namespace {
