@@ -40,8 +40,8 @@ int ShowRecordMgrMessage(const std::string& text, unsigned flags) {
     return platform::messageBoxGbk(text, "Sitevault", flags);
 }
 
-CRecordMgrDialogBase::CRecordMgrDialogBase(int templateId, QWidget* parent)
-    : tablekit::CRkBcgDialog(templateId, parent) {}
+CRecordMgrDialogBase::CRecordMgrDialogBase(int templateId, QWidget* parent, int listId)
+    : tablekit::CRkBcgDialog(templateId, parent), m_nListId(listId) {}
 
 void CRecordMgrDialogBase::CreateControls() {
     setWindowTitle(qTextOfGbk(Caption()));
@@ -59,10 +59,10 @@ void CRecordMgrDialogBase::CreateControls() {
         AddBitmapButton(uint32_t(button.id), button.icon, 0, "");
         x += 88;
     }
-    auto* label = addControl<QLabel>(-1, {x + 4, 8, x + 124, 28}, qTextOfGbk("名称与编码过滤："));
+    auto* label = addControl<QLabel>(-1, {x + 4, 8, x + 124, 28}, qTextOfGbk(FilterLabel()));
     label->setObjectName("filterLabel");
     addControl<QLineEdit>(recordmgr::kFilter, {x + 124, 6, x + 244, 28});
-    m_pList = addControl<platform::ui::ReportList>(recordmgr::kList, {3, 35, 757, 395});
+    m_pList = addControl<platform::ui::ReportList>(m_nListId, {3, 35, 757, 395});
 }
 
 bool CRecordMgrDialogBase::onInitDialog() {
@@ -234,7 +234,7 @@ bool CRecordMgrDialogBase::onCommand(int id, int notifyCode) {
 }
 
 bool CRecordMgrDialogBase::onNotify(int id, int code, intptr_t lParam) {
-    if (id != recordmgr::kList) return tablekit::CRkBcgDialog::onNotify(id, code, lParam);
+    if (id != m_nListId) return tablekit::CRkBcgDialog::onNotify(id, code, lParam);
     switch (code) {
     case platform::ui::NM_CLICK: OnListClick(); return true;
     case platform::ui::NM_RCLICK: OnListRClick(); return true;

@@ -51,14 +51,14 @@ public:
     // The steps of the family.
     void LoadList();
     void SelectRowById(const std::string& id, bool scroll);
-    void UpdateButtons();
+    virtual void UpdateButtons();
     void OnListClick() { UpdateButtons(); }
     void OnListRClick();
     void OnListDblClk();
     void OnRefresh() { LoadList(); }
-    void OnNewRecord();
+    virtual void OnNewRecord();
     void OnDeleteRecords();
-    void OnModifyRecord();
+    virtual void OnModifyRecord();
     void OnPickOK();
 
 protected:
@@ -75,7 +75,8 @@ protected:
         int width;
     };
 
-    CRecordMgrDialogBase(int templateId, QWidget* parent);
+    // `listId`: the id of the list control (3012 unless the member says otherwise).
+    CRecordMgrDialogBase(int templateId, QWidget* parent, int listId = recordmgr::kList);
 
     bool onInitDialog() override;
     bool onCommand(int id, int notifyCode) override;
@@ -91,6 +92,7 @@ protected:
     virtual std::vector<std::string> MenuCaptions() const { return ButtonCaptions(); }
     virtual std::vector<ButtonSpec> ExtraButtons() const { return {}; }
     virtual std::vector<ColumnSpec> Columns() const = 0;
+    virtual std::string FilterLabel() const { return "名称与编码过滤："; }
     // Context-menu texts of the extra buttons, in ExtraButtons' order.
     virtual std::vector<std::string> ExtraMenuTexts() const { return {}; }
     // Runs an extra button's command; false when the id is none of them.
@@ -143,6 +145,7 @@ protected:
 
     CCloudTableSet m_set;
     platform::ui::ReportList* m_pList = nullptr;
+    const int m_nListId;
 
 private:
     void CreateControls();
