@@ -4,6 +4,10 @@
 #include "cloud/dialogs/CDlgProjectMgr.h"
 #include "cloud/session/ManagementDialogs.h"
 #include "platform/os/Clock.h"
+#include "platform/ui/SystemMetrics.h"
+#include "tablekit/widgets/CRkBcgToolBar.h"
+
+#include <QTest>
 
 #include <cstdio>
 #include <memory>
@@ -201,6 +205,41 @@ TEST_F(CDlgProjectMgrTest, ButtonsAndMenuFollowTheSelection) {
     // The manage command asks for exactly one project.
     dialog.OnManage();
     EXPECT_EQ(messages(), (std::vector<std::string>{"请选择一个项目修改 !"}));
+}
+
+TEST_F(CDlgProjectMgrTest, ManageOpensTheChosenDialogOfTheSelectedProject) {
+    seed({makeProject("p'1", "甲", "1", 2)});
+    platform::ui::pinSystemMetric(platform::ui::SM_CXSCREEN, 800);
+    platform::ui::pinSystemMetric(platform::ui::SM_CYSCREEN, 600);
+    platform::ui::pinCursorPos(platform::draw::Point{300, 300});
+    struct Case {
+        int entry;           // the entry clicked in the management list
+        int openedTemplate;  // 0: nothing opened
+    };
+    const Case cases[] = {{2, 7055}, {0, 7053}, {3, 0}};
+    for (const Case& c : cases) {
+        CDlgProjectMgr dialog;
+        dialog.initialize();
+        dialog.List()->selectRow(0, true);
+        m_modal->clear();
+        m_modal->queueAction([&](QDialog& list) {
+            for (QObject* child : list.children()) {
+                auto* bar = dynamic_cast<tablekit::CRkBcgToolBar*>(child);
+                if (!bar) continue;
+                const platform::draw::Rect& r = bar->GetItem(c.entry)->m_rect;
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                                  QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+            }
+        });
+        dialog.OnManage();
+        const auto shown = m_modal->shown();
+        ASSERT_EQ(shown.size(), c.openedTemplate ? 2u : 1u) << c.entry;
+        if (c.openedTemplate) {
+            EXPECT_EQ(shown[1].templateId, c.openedTemplate);
+        }
+    }
+    platform::ui::pinCursorPos(std::nullopt);
+    platform::ui::unpinSystemMetrics();
 }
 
 TEST_F(CDlgProjectMgrTest, RunThroughTheTableSetsTheAdministratorFlag) {
