@@ -63,6 +63,17 @@ TEST_F(CDlgProjectMgrTest, ListsEveryProjectNewestFirstAndFiltersOnNameOrNumber)
     dialog.setItemText(recordmgr::kFilter, QStringLiteral("abc"));
     dialog.OnRefresh();
     EXPECT_EQ(column(dialog, 1), (std::vector<std::string>{"p2", "p1"}));
+
+    // Every project, newest first, is what is asked of the server.
+    auto recording = std::make_shared<RecordingExecutor>();
+    std::shared_ptr<CloudDb::CloudSqlExecutor> previous = CloudDb::SetSqlExecutor(recording);
+    dialog.OnRefresh();
+    CloudDb::SetSqlExecutor(previous);
+    ASSERT_EQ(recording->sent.size(), 1u);
+    const std::string& sql = recording->sent[0].sql;
+    EXPECT_EQ(sql.substr(sql.size() - std::string("where 1=1 order by CreateDate desc").size()),
+              "where 1=1 order by CreateDate desc")
+        << sql;
 }
 
 TEST_F(CDlgProjectMgrTest, NewProjectTakesItsDefaultsAndADuplicateNumberReopensTheForm) {
@@ -142,6 +153,19 @@ TEST_F(CDlgProjectMgrTest, ModifyRefusesAnotherProjectsNameInAnyLatinCaseAndKeep
     dialog.List()->selectRow(0, true);
     dialog.OnModifyRecord();
     EXPECT_EQ(messages(), (std::vector<std::string>{"请选择一个项目修改 !"}));
+
+    // A typed text longer than its field is cut to the field, between characters.
+    dialog.List()->selectRow(0, false);  // Bridge stays selected
+    std::string longNumber = "A";  // then 50 bytes hold "A" and 24.5 characters
+    for (int i = 0; i < 30; ++i) longNumber += "中";
+    m_modal->queueAction([&](QDialog& form) {
+        recordFormCell(form, kNumberRow)->SetText(longNumber);
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    dialog.OnModifyRecord();
+    RkSn_ProjectRec bridge;
+    ASSERT_EQ(CloudDb::GetRkSn_ProjectByItemID("item-p2", &bridge), 1);
+    EXPECT_EQ(std::string(bridge.ProjectBH), longNumber.substr(0, 49));
 }
 
 TEST_F(CDlgProjectMgrTest, DeletingNeedsTwoYesAnswersAndDeletesOnlyTheSelectedRows) {
