@@ -8,7 +8,6 @@
 #include "platform/os/Prompt.h"
 #include "platform/ui/SystemMetrics.h"
 #include "tablekit/easytable/CEasyInput.h"
-#include "tablekit/grid/TableKitMessages.h"
 #include "tablekit/widgets/CDlgBarInput.h"
 
 #include <cstdio>
@@ -22,38 +21,25 @@ const RkSn_ProjectRec& projectOf(const void* record) { return *static_cast<const
 CTabProjectInfo::~CTabProjectInfo() = default;
 
 int CTabProjectInfo::FillTable() {
-    ResetItems();
-    const std::string headers[] = {"", "名称", "数值"};
-    const int positions[] = {0, 0, 150, 300, -1};
-    SetColumns(0, 0, positions, headers);
-    m_nHeaderHeight = 20;
-    m_nRowHeight = 20;
-    AddRule(5, int(tablekit::msg::RuleCellChanged), 0, 0);
-    AddRule(5, int(tablekit::msg::RuleAfterEdit), 0, 0);
+    StartRecordInfoPage(*this, 150, 150);
     if (!m_pRec) return 1;
     RkSn_ProjectRec& rec = *m_pRec;
-    int row = 0;
-    auto label = [&](const char* text) {
-        ++row;
-        AddLabelCell(row, 2, "%s", text);
-    };
-    label("项目ID");
+    int row = AddRecordInfoRow(*this, "项目ID");
     AddTextCell(row, 3, rec.ProjectId)->SetState(tablekit::ETCS_GRAY);
-    label("项目名称");
+    row = AddRecordInfoRow(*this, "项目名称");
     AddTextCell(row, 3, rec.ProjectName);
-    label("项目编号");
+    row = AddRecordInfoRow(*this, "项目编号");
     AddTextCell(row, 3, rec.ProjectBH);
-    label("项目地址");
+    row = AddRecordInfoRow(*this, "项目地址");
     AddTextCell(row, 3, rec.ProjectAddress);
-    label("项目服务器IP地址");
+    row = AddRecordInfoRow(*this, "项目服务器IP地址");
     AddTextCell(row, 3, rec.ServerIP);
-    label("项目服务器端口号");
+    row = AddRecordInfoRow(*this, "项目服务器端口号");
     AddComboCell(row, 3, &rec.ServerPort, 0, nullptr, nullptr, nullptr, 0);
-    label("WebAPI端口号");
+    row = AddRecordInfoRow(*this, "WebAPI端口号");
     AddComboCell(row, 3, &rec.WebApiPort, 0, nullptr, nullptr, nullptr, 0);
-    label("备注");
+    row = AddRecordInfoRow(*this, "备注");
     AddTextCell(row, 3, rec.Notes);
-    m_nRowCount = row;
     return 1;
 }
 
@@ -177,13 +163,14 @@ void CDlgProjectMgr::OnManage() {
         return;
     }
     const std::string projectId = projectOf(record).ProjectId;
+    QWidget* owner = this;
     const std::vector<std::string> entries = {"管理用户", "管理模型", "管理施工队",
                                               "  —————————  ", "管理监测数据源"};
     switch (tablekit::PopupList(platform::ui::cursorPos(), entries, this)) {
-    case 0: RunProjectUserMgrDialog(this, projectId); break;
-    case 1: RunModelMgrDialog(this, projectId); break;
-    case 2: RunSgTeamMgrDialog(this, projectId); break;
-    case 4: RunVenderMgrDialog(this, projectId); break;
+    case 0: RunProjectUserMgrDialog(owner, projectId); break;
+    case 1: RunModelMgrDialog(owner, projectId); break;
+    case 2: RunSgTeamMgrDialog(owner, projectId); break;
+    case 4: RunVenderMgrDialog(owner, projectId); break;
     default: break;
     }
 }

@@ -9,7 +9,6 @@
 #include "net/call/BqsDbRes.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Prompt.h"
-#include "tablekit/grid/TableKitMessages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,43 +27,30 @@ bool userIsAdministrator(const RkSn_ProjectUserRec& rec) { return rec.UserRole =
 CTabProjectUserInfo::~CTabProjectUserInfo() = default;
 
 int CTabProjectUserInfo::FillTable() {
-    ResetItems();
-    const std::string headers[] = {"", "名称", "数值"};
-    const int positions[] = {0, 0, 100, 350, -1};
-    SetColumns(0, 0, positions, headers);
-    m_nHeaderHeight = 20;
-    m_nRowHeight = 20;
-    AddRule(5, int(tablekit::msg::RuleCellChanged), 0, 0);
-    AddRule(5, int(tablekit::msg::RuleAfterEdit), 0, 0);
+    StartRecordInfoPage(*this, 100, 250);
     if (!m_pRec) return 1;
     RkSn_ProjectUserRec& rec = *m_pRec;
-    int row = 0;
-    auto label = [&](const char* text) {
-        ++row;
-        AddLabelCell(row, 2, "%s", text);
-    };
-    label("项目ID");
+    int row = AddRecordInfoRow(*this, "项目ID");
     AddLabelCell(row, 3, "%s", rec.ProjectId)->SetBkColor(kUserIdBackground);
-    label("用户ID");
+    row = AddRecordInfoRow(*this, "用户ID");
     AddLabelCell(row, 3, "%s", rec.UserID)->SetBkColor(kUserIdBackground);
-    label("用户姓名");
+    row = AddRecordInfoRow(*this, "用户姓名");
     AddTextCell(row, 3, rec.UserName);
-    label("用户登录名称");
+    row = AddRecordInfoRow(*this, "用户登录名称");
     AddTextCell(row, 3, rec.UserLoginName);
-    label("用户编码");
+    row = AddRecordInfoRow(*this, "用户编码");
     AddTextCell(row, 3, rec.UserCode);
-    label("用户手机号码");
+    row = AddRecordInfoRow(*this, "用户手机号码");
     AddTextCell(row, 3, rec.UserPhone);
-    label("用户类别");
+    row = AddRecordInfoRow(*this, "用户类别");
     static const std::string roles[] = {"普通用户", "管理员"};
     tablekit::CEasyCell* role = AddComboCell(row, 3, &rec.UserRole, 2, roles, nullptr, nullptr, 0);
     if (g_bSystemAdmin != 1) role->SetState(tablekit::ETCS_GRAY);
-    label("是否注销");
+    row = AddRecordInfoRow(*this, "是否注销");
     tablekit::CEasyCell* disabled = AddCheckCell(row, 3, &rec.Disabled);
     if (userIsAdministrator(rec) && g_bSystemAdmin == 0) disabled->SetState(tablekit::ETCS_GRAY);
-    label("备注");
+    row = AddRecordInfoRow(*this, "备注");
     AddTextCell(row, 3, rec.Notes);
-    m_nRowCount = row;
     return 1;
 }
 

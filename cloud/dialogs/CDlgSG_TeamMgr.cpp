@@ -3,7 +3,6 @@
 #include "cloud/clouddb/CloudDbTables.h"
 #include "cloud/schema/RkSnFields.h"
 #include "platform/os/Prompt.h"
-#include "tablekit/grid/TableKitMessages.h"
 
 #include <cstdio>
 
@@ -23,38 +22,25 @@ std::string teamLeaderText(const RkSn_SG_TeamRec& rec) {
 CTabSG_TeamInfo::~CTabSG_TeamInfo() = default;
 
 int CTabSG_TeamInfo::FillTable() {
-    ResetItems();
-    const std::string headers[] = {"", "名称", "数值"};
-    const int positions[] = {0, 0, 100, 350, -1};
-    SetColumns(0, 0, positions, headers);
-    m_nHeaderHeight = 20;
-    m_nRowHeight = 20;
-    AddRule(5, int(tablekit::msg::RuleCellChanged), 0, 0);
-    AddRule(5, int(tablekit::msg::RuleAfterEdit), 0, 0);
+    StartRecordInfoPage(*this, 100, 250);
     if (!m_pRec) return 1;
     RkSn_SG_TeamRec& rec = *m_pRec;
-    int row = 0;
-    auto label = [&](const char* text) {
-        ++row;
-        AddLabelCell(row, 2, "%s", text);
-    };
-    label("项目ID");
+    int row = AddRecordInfoRow(*this, "项目ID");
     AddLabelCell(row, 3, "%s", rec.ProjectId)->SetBkColor(kTeamIdBackground);
-    label("施工队ID");
+    row = AddRecordInfoRow(*this, "施工队ID");
     AddLabelCell(row, 3, "%s", rec.TM_ID)->SetBkColor(kTeamIdBackground);
-    label("施工队名称");
+    row = AddRecordInfoRow(*this, "施工队名称");
     AddTextCell(row, 3, rec.TM_Name);
-    label("施工队编码");
+    row = AddRecordInfoRow(*this, "施工队编码");
     AddComboCell(row, 3, &rec.TM_BH, 0, nullptr, nullptr, nullptr, 0);
-    label("负责人姓名");
+    row = AddRecordInfoRow(*this, "负责人姓名");
     AddTextCell(row, 3, rec.TM_MgrUserName);
-    label("负责人手机号码");
+    row = AddRecordInfoRow(*this, "负责人手机号码");
     AddTextCell(row, 3, rec.TM_PhoneNum);
-    label("是否注销");
+    row = AddRecordInfoRow(*this, "是否注销");
     AddCheckCell(row, 3, &rec.Disabled);
-    label("备注");
+    row = AddRecordInfoRow(*this, "备注");
     AddTextCell(row, 3, rec.TM_Notes);
-    m_nRowCount = row;
     return 1;
 }
 

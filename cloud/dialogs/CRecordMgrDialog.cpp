@@ -6,6 +6,7 @@
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowMessage.h"
 #include "tablekit/easytable/CEasyInput.h"
+#include "tablekit/grid/TableKitMessages.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,23 @@ namespace {
 QString qTextOfGbk(const std::string& text) { return QString::fromStdWString(platform::gbkToWide(text)); }
 
 }  // namespace
+
+void StartRecordInfoPage(tablekit::CEasyTableWnd& page, int labelWidth, int valueWidth) {
+    page.ResetItems();
+    const std::string headers[] = {"", "名称", "数值"};
+    const int positions[] = {0, 0, labelWidth, labelWidth + valueWidth, -1};
+    page.SetColumns(0, 0, positions, headers);
+    page.m_nHeaderHeight = 20;
+    page.m_nRowHeight = 20;
+    page.AddRule(5, int(tablekit::msg::RuleCellChanged), 0, 0);
+    page.AddRule(5, int(tablekit::msg::RuleAfterEdit), 0, 0);
+}
+
+int AddRecordInfoRow(tablekit::CEasyTableWnd& page, const char* label) {
+    const int row = ++page.m_nRowCount;
+    page.AddLabelCell(row, 2, "%s", label);
+    return row;
+}
 
 std::string FoldLatinCase(std::string text) {
     for (char& c : text)

@@ -151,6 +151,15 @@ private:
     void CreateControls();
 };
 
+// Starts an information page of the family on a cleared table: a hidden
+// column 0, the label column and the value column of these widths, header
+// texts "名称" and "数值", header and rows 20 pixels high, and the two rules
+// that send the owner 0x1610 and 0x1601 after an edit.
+void StartRecordInfoPage(tablekit::CEasyTableWnd& page, int labelWidth, int valueWidth);
+// Adds the label of the page's next row (column 2); answers the row, whose
+// value goes into column 3.
+int AddRecordInfoRow(tablekit::CEasyTableWnd& page, const char* label);
+
 // The text with its Latin letters lower-cased (GBK trail bytes kept), for
 // the filters and the checks that ignore Latin case.
 std::string FoldLatinCase(std::string text);
