@@ -4,7 +4,6 @@
 #include "cloud/schema/RkSnFields.h"
 #include "cloud/session/ManagementDialogs.h"
 #include "cloud/session/Session.h"
-#include "platform/os/Clock.h"
 #include "platform/os/Prompt.h"
 #include "platform/ui/SystemMetrics.h"
 #include "tablekit/easytable/CEasyInput.h"
@@ -80,7 +79,7 @@ std::shared_ptr<void> CDlgProjectMgr::MakeNewRecord() {
     m_strReselectId = rec->ProjectId;
     const int n = m_set.m_nRkSn_Project + 1;
     std::snprintf(rec->ProjectName, sizeof rec->ProjectName, "新建项目%d", n);
-    std::snprintf(rec->ProjectBH, sizeof rec->ProjectBH, "%d%04d", platform::localTime().year, n);
+    std::snprintf(rec->ProjectBH, sizeof rec->ProjectBH, "%d%04d", RecordMgrClock()().year, n);
     rec->CreateDate = -1;
     CopyRecordText(rec->ServerIP, g_strServerName);
     rec->ServerPort = g_nServerPort;

@@ -7,7 +7,6 @@
 #include "cloud/session/Session.h"
 #include "collab/common/CMD5.h"
 #include "net/call/BqsDbRes.h"
-#include "platform/os/Clock.h"
 #include "platform/os/Prompt.h"
 
 #include <cstdio>
@@ -93,7 +92,7 @@ std::vector<std::string> CDlgProjectUserMgr::RowTexts(const void* record) const 
 }
 
 std::string CDlgProjectUserMgr::MakeNewUserID() {
-    const platform::LocalTime now = platform::localTime();
+    const platform::LocalTime now = RecordMgrClock()();
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "PU%02d%02d%02d", (now.year - 2000) % 100, now.month, now.day);
     CBqsDbRes result;

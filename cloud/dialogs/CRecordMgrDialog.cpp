@@ -22,6 +22,11 @@ QString qTextOfGbk(const std::string& text) { return QString::fromStdWString(pla
 
 }  // namespace
 
+std::function<platform::LocalTime()>& RecordMgrClock() {
+    static std::function<platform::LocalTime()> clock = [] { return platform::localTime(); };
+    return clock;
+}
+
 void StartRecordInfoPage(tablekit::CEasyTableWnd& page, int labelWidth, int valueWidth) {
     page.ResetItems();
     const std::string headers[] = {"", "名称", "数值"};

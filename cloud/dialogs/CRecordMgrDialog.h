@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/datasets/CloudTableSet.h"
+#include "platform/os/Clock.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/ReportList.h"
 #include "tablekit/easytable/CEasyTableWnd.h"
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +161,11 @@ void StartRecordInfoPage(tablekit::CEasyTableWnd& page, int labelWidth, int valu
 // Adds the label of the page's next row (column 2); answers the row, whose
 // value goes into column 3.
 int AddRecordInfoRow(tablekit::CEasyTableWnd& page, const char* label);
+
+// The local date and time that new records take their defaults from (the
+// project number's year, the user id's date): the system's clock unless a
+// test put a fixed one in its place.
+std::function<platform::LocalTime()>& RecordMgrClock();
 
 // The text with its Latin letters lower-cased (GBK trail bytes kept), for
 // the filters and the checks that ignore Latin case.

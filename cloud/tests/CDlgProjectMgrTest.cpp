@@ -3,7 +3,6 @@
 #include "cloud/clouddb/CloudDbTables.h"
 #include "cloud/dialogs/CDlgProjectMgr.h"
 #include "cloud/session/ManagementDialogs.h"
-#include "platform/os/Clock.h"
 #include "platform/ui/SystemMetrics.h"
 #include "tablekit/widgets/CRkBcgToolBar.h"
 
@@ -77,7 +76,7 @@ TEST_F(CDlgProjectMgrTest, ListsEveryProjectNewestFirstAndFiltersOnNameOrNumber)
 }
 
 TEST_F(CDlgProjectMgrTest, NewProjectTakesItsDefaultsAndADuplicateNumberReopensTheForm) {
-    const std::string year = std::to_string(platform::localTime().year);
+    const std::string year = "2024";  // the fixture's clock
     seed({makeProject("p1", "一", "A1", 1), makeProject("p2", "二", year + "0006", 2), makeProject("p3", "三", "A3", 3),
           makeProject("p4", "四", "A4", 4), makeProject("p5", "五", "A5", 5)});
     CDlgProjectMgr dialog;

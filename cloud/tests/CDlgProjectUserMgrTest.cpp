@@ -5,7 +5,6 @@
 #include "cloud/dialogs/CDlgProjectUserMgr.h"
 #include "cloud/dialogs/CDlgPwd.h"
 #include "cloud/session/ManagementDialogs.h"
-#include "platform/os/Clock.h"
 
 #include <cstdio>
 #include <memory>
@@ -38,12 +37,8 @@ RkSn_ProjectUserRec makeUser(const std::string& id, const std::string& name, con
     return rec;
 }
 
-std::string todaysUserPrefix() {
-    const platform::LocalTime now = platform::localTime();
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "PU%02d%02d%02d", now.year - 2000, now.month, now.day);
-    return prefix;
-}
+// The prefix of the fixture's date, 2024-03-05.
+std::string fixtureDayUserPrefix() { return "PU240305"; }
 
 // Types the two passwords into a running password dialog and presses OK.
 ModalResponder::Action typePasswords(const std::wstring& pwd, const std::wstring& confirm) {
@@ -74,7 +69,7 @@ protected:
 };
 
 TEST_F(CDlgProjectUserMgrTest, NewUserIdsCountOnFromTheServersLargestOfTheDay) {
-    const std::string prefix = todaysUserPrefix();
+    const std::string prefix = fixtureDayUserPrefix();
     EXPECT_EQ(open()->MakeNewUserID(), prefix + "000001");
     seed({makeUser(prefix + "000001", "甲", "001", 0, "another project"), makeUser("PU000101000007", "乙", "002", 0)});
     EXPECT_EQ(open()->MakeNewUserID(), prefix + "000002");
@@ -180,7 +175,7 @@ TEST_F(CDlgProjectUserMgrTest, NewUserIsStoredWithThePasswordDigestOnly) {
     EXPECT_STREQ(rows[1].UserName, "O'Brien");
     EXPECT_STREQ(rows[1].UserPassword, "e10adc3949ba59abbe56e057f20f883e");
     EXPECT_EQ(rows[1].UserRole, 1);
-    EXPECT_EQ(std::string(rows[1].UserID), todaysUserPrefix() + "000001");
+    EXPECT_EQ(std::string(rows[1].UserID), fixtureDayUserPrefix() + "000001");
     EXPECT_EQ(dialog->List()->selectedRows(), (std::vector<int>{1}));
     EXPECT_EQ(column(*dialog, 7)[1], "管理员");
 }

@@ -50,6 +50,12 @@ protected:
         m_modalScope = std::make_unique<ScopedModalResponder>(m_modal);
         m_menus = std::make_shared<platform::ui::PopupMenuResponder>();
         m_menuScope = std::make_unique<platform::ui::ScopedPopupMenuResponder>(m_menus);
+        platform::LocalTime fixed;
+        fixed.year = 2024;
+        fixed.month = 3;
+        fixed.day = 5;
+        fixed.hour = 9;
+        RecordMgrClock() = [fixed] { return fixed; };
         g_strServerName = "192.168.1.9";
         g_nServerPort = 8123;
     }
@@ -57,6 +63,7 @@ protected:
         m_menuScope.reset();
         m_modalScope.reset();
         m_boxSink.reset();
+        RecordMgrClock() = [] { return platform::localTime(); };
         g_strServerName.clear();
         g_nServerPort = 0;
         g_bSystemAdmin = 0;
