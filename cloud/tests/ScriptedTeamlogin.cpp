@@ -5,10 +5,14 @@
 // functions by loading the same file.
 #include "collab/common/CTeamadminInfo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <set>
 #include <string>
+#include <vector>
+
+class QWidget;
 
 #define SCRIPTED_TEAMLOGIN_API extern "C" __attribute__((visibility("default")))
 
@@ -20,6 +24,8 @@ std::string g_server;
 unsigned int g_port = 0;
 std::string g_calls;
 std::set<int> g_grantedFunctions;
+std::vector<std::string> g_pickedUsers;
+int g_pickResult = 0;
 
 }  // namespace
 
@@ -30,6 +36,8 @@ SCRIPTED_TEAMLOGIN_API void ScriptedTeamlogin_Reset() {
     g_port = 0;
     g_calls.clear();
     g_grantedFunctions.clear();
+    g_pickedUsers.clear();
+    g_pickResult = 0;
 }
 SCRIPTED_TEAMLOGIN_API void ScriptedTeamlogin_QueueLogIn(int result) { g_logInResults.push_back(result); }
 SCRIPTED_TEAMLOGIN_API void ScriptedTeamlogin_SetVersionResult(int result) { g_versionResult = result; }
@@ -77,4 +85,31 @@ SCRIPTED_TEAMLOGIN_API int _IfUserHaveOneFuncRight(const char* userId, int group
     g_calls += "right(" + std::string(userId) + "," + std::to_string(group) + "," + std::to_string(funcNo) +
                "," + std::to_string(subFuncNo) + ")\n";
     return group == 2 && subFuncNo == 0 && g_grantedFunctions.count(funcNo) ? 1 : 0;
+}
+
+// The user picker answers `result` and, on 1, the ids of the comma-separated list.
+SCRIPTED_TEAMLOGIN_API void ScriptedTeamlogin_SetPickedUsers(const char* ids, int result) {
+    g_pickedUsers.clear();
+    std::string list = ids;
+    for (size_t start = 0; start < list.size();) {
+        const size_t end = std::min(list.find(',', start), list.size());
+        g_pickedUsers.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    g_pickResult = result;
+}
+
+SCRIPTED_TEAMLOGIN_API int _SelUser(QWidget*, std::vector<std::string>* userIds) {
+    g_calls += "seluser\n";
+    if (g_pickResult == 1) *userIds = g_pickedUsers;
+    return g_pickResult;
+}
+
+// User names are "姓名-" and the id; ids starting with "x" are unknown.
+SCRIPTED_TEAMLOGIN_API int _GetUserOrRolesName(const char* id, int kind, char* name) {
+    if (kind != 0 || id[0] == 'x') return 0;
+    const std::string text = std::string("姓名-") + id;
+    std::memcpy(name, text.c_str(), std::min<size_t>(text.size(), 50));
+    name[std::min<size_t>(text.size(), 50)] = 0;
+    return 1;
 }

@@ -1,0 +1,24 @@
+#include "cloud/dialogs/RegisterManagementDialogs.h"
+
+#include "cloud/dialogs/CDlgProjectMgr.h"
+#include "cloud/dialogs/CDlgProjectUserMgr.h"
+#include "cloud/dialogs/CDlgSG_TeamMgr.h"
+#include "cloud/session/ManagementDialogs.h"
+
+void RegisterManagementDialogs() {
+    ManagementDialogTable& table = managementDialogs();
+    table.RunProjectMgrDialog = RunProjectMgrDialogImpl;
+    table.ShowProjectInfo = ShowProjectInfoImpl;
+    table.RunSgTeamMgrDialog = RunSgTeamMgrDialogImpl;
+    table.RunProjectUserMgrDialog = RunProjectUserMgrDialogImpl;
+}
+
+namespace {
+
+struct ManagementDialogRegistration {
+    ManagementDialogRegistration() { RegisterManagementDialogs(); }
+};
+
+const ManagementDialogRegistration s_managementDialogRegistration;
+
+}  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "CloudDbTestSupport.h"
+
+#include "cloud/dialogs/CRecordMgrDialog.h"
+#include "cloud/dialogs/RegisterManagementDialogs.h"
+#include "cloud/session/Session.h"
+#include "platform/os/TextCodec.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/PopupMenu.h"
+#include "platform/ui/UiApplication.h"
+#include "tablekit/easytable/CEasyTableWnd.h"
+
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using platform::ui::ModalResponder;
+using platform::ui::ScopedModalResponder;
+
+// The information page in a running input form (the kit's tables carry no
+// meta-object of their own, so they are told apart by their C++ type).
+inline tablekit::CEasyTableWnd* recordFormPage(QDialog& form) {
+    for (QWidget* child : form.findChildren<QWidget*>())
+        if (auto* page = dynamic_cast<tablekit::CEasyTableWnd*>(child)) return page;
+    return nullptr;
+}
+
+// The value cell of a row of that page.
+inline tablekit::CEasyCell* recordFormCell(QDialog& form, int row) {
+    tablekit::CEasyTableWnd* page = recordFormPage(form);
+    return page ? page->FindCell(row, 3) : nullptr;
+}
+
+// A management dialog against the TCP test peer answering from SQLite, with
+// the modal, message-box and menu responders recording what shows.
+class RecordMgrFixture : public CloudPeerFixture {
+protected:
+    void SetUp() override {
+        CloudPeerFixture::SetUp();
+        ASSERT_TRUE(platform::ui::ensureApplication());
+        RegisterManagementDialogs();
+        m_boxes = std::make_shared<platform::ScriptedPromptResponder>();
+        m_boxSink = std::make_unique<platform::ScopedPromptSink>(m_boxes);
+        m_modal = std::make_shared<ModalResponder>();
+        m_modalScope = std::make_unique<ScopedModalResponder>(m_modal);
+        m_menus = std::make_shared<platform::ui::PopupMenuResponder>();
+        m_menuScope = std::make_unique<platform::ui::ScopedPopupMenuResponder>(m_menus);
+        platform::LocalTime fixed;
+        fixed.year = 2024;
+        fixed.month = 3;
+        fixed.day = 5;
+        fixed.hour = 9;
+        RecordMgrClock() = [fixed] { return fixed; };
+        g_strServerName = "192.168.1.9";
+        g_nServerPort = 8123;
+    }
+    void TearDown() override {
+        m_menuScope.reset();
+        m_modalScope.reset();
+        m_boxSink.reset();
+        RecordMgrClock() = [] { return platform::localTime(); };
+        g_strServerName.clear();
+        g_nServerPort = 0;
+        g_bSystemAdmin = 0;
+        CloudPeerFixture::TearDown();
+    }
+
+    std::vector<std::string> messages() {
+        std::vector<std::string> texts;
+        for (const auto& box : m_boxes->messageBoxes()) texts.push_back(platform::wideToGbk(box.text));
+        m_boxes->clear();
+        return texts;
+    }
+    // Column texts of the dialog's list in row order.
+    static std::vector<std::string> column(CRecordMgrDialogBase& dialog, int col) {
+        std::vector<std::string> texts;
+        for (int row = 0; row < dialog.List()->rowTotal(); ++row)
+            texts.push_back(platform::wideToGbk(dialog.List()->cellText(row, col)));
+        return texts;
+    }
+
+    ScopedTimeZone m_zone{"UTC"};
+    std::shared_ptr<platform::ScriptedPromptResponder> m_boxes;
+    std::unique_ptr<platform::ScopedPromptSink> m_boxSink;
+    std::shared_ptr<ModalResponder> m_modal;
+    std::unique_ptr<ScopedModalResponder> m_modalScope;
+    std::shared_ptr<platform::ui::PopupMenuResponder> m_menus;
+    std::unique_ptr<platform::ui::ScopedPopupMenuResponder> m_menuScope;
+};
