@@ -180,16 +180,14 @@ bool CPitSurfaceBuilder::BuildSideCorners(std::size_t i) {
         double xNext = 0.0, xPrev = 0.0;
         if (!OffsetAtHeight(sides[q].slopeLine, y, berm, xNext))
             return false;
-        CRkPoint3d E = outline[q] + Nq * std::fabs(xNext);
-        CRkPoint3d F = outline[q2] + Nq * std::fabs(xNext);
-        E.z = 0.0;
+        const CRkPoint3d E = outline[q] + Nq * std::fabs(xNext);
+        const CRkPoint3d F = outline[q2] + Nq * std::fabs(xNext);
         if (!IntersectPushedEdges(A, B, E, F, E, side.endCorners[k]))
             return false;
         if (!OffsetAtHeight(sides[p].slopeLine, y, berm, xPrev))
             return false;
-        CRkPoint3d G = outline[p] + Np * std::fabs(xPrev);
-        CRkPoint3d H = outline[i] + Np * std::fabs(xPrev);
-        H.z = 0.0;
+        const CRkPoint3d G = outline[p] + Np * std::fabs(xPrev);
+        const CRkPoint3d H = outline[i] + Np * std::fabs(xPrev);
         if (!IntersectPushedEdges(A, B, G, H, H, side.startCorners[k]))
             return false;
         side.startCorners[k].z = y + bottomZ;
