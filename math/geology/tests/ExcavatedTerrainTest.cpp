@@ -59,7 +59,6 @@ TEST(ExcavatedTerrain, SamplesToPitToModelFile) {
     CChaZhiWrap kriging;
     kriging.SetParam_Krigin(0, 0);
     kriging.SetSamplePt(samples, 0);
-    std::vector<CRkPoint3d> grid;
     CRkMeshData ground;
     bool allKnown = true;
     mesh_test::LoadGridTin(ground, 20, 20, 2.0, [&](double x, double y) {
