@@ -1,0 +1,147 @@
+#include "math/geology/RegionMesh.h"
+
+#include "math/interp/WQDCommFunc.h"
+#include "math/mesh/GeoVector.h"
+#include "math/mesh/RkMeshQuery.h"
+#include "math/mesh/RkTri3d.h"
+#include "math/mesh/RkWqdGeoFunc.h"
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+using WqdTriMesh::CRkMeshData;
+
+constexpr double kRegionTol = 1e-6;
+
+// The two halves of a cross-section, each starting at the foot on the reference line.
+struct RegionSection {
+    CRkPolyLine left;
+    CRkPolyLine right;
+};
+
+// One half-section from foot along dir until past the boundary; false when the boundary is not reached.
+bool BuildRegionHalf(CRkPoint3d const& foot, CRkPoint3d const& dir, CRkPolyLine const& boundary, double step,
+                     CRkPolyLine& half) {
+    CRkPoint3d crossing;
+    if (!boundary.IntersectWithLine2D(foot, foot + dir, crossing))
+        return false;
+    const double D = std::hypot(crossing.x - foot.x, crossing.y - foot.y);
+    const int N = static_cast<int>(std::floor(D / step) + 1.0);
+    half.Clear();
+    for (int k = 0; k <= N; ++k)
+        half.AddVertex(foot + dir * (k * step));
+    return true;
+}
+
+// Drapes a half-section over the base: station elevation plus the base's
+// height, or the previous point's elevation where the base has no height.
+void DrapeRegionHalf(CRkPolyLine& half, double stationZ, double footZ, WqdTriMesh::CRkMeshQuery const& query) {
+    std::vector<CRkPoint3d>& pts = half.vecVertex;
+    pts[0].z = footZ;
+    for (std::size_t k = 1; k < pts.size(); ++k) {
+        double h = 0.0;
+        pts[k].z = query.GetMapPoint(pts[k].x, pts[k].y, h) ? stationZ + h : pts[k - 1].z;
+    }
+}
+
+bool BuildRegionSection(CRkPoint3d const& station, CRkPolyLine const& reference, CRkPolyLine const& boundary,
+                        double step, int mode, CRkMeshData const* base, RegionSection& section) {
+    CRkPoint3d foot;
+    int i = 0, j = 0;
+    if (!reference.GetNearPt2D(station, foot, i, j))
+        return false;
+    RkWqdGeo::CGeoVector t;
+    if (!reference.GetPtDir(foot, t))
+        return false;
+    RkWqdGeo::CGeoVector dL(-t.y, t.x, 0.0);
+    dL.Normalize();
+    if (dL.Length2() == 0.0)
+        return false;
+    const CRkPoint3d dR = -static_cast<CRkPoint3d const&>(dL);
+    if (!BuildRegionHalf(foot, dL, boundary, step, section.left) ||
+        !BuildRegionHalf(foot, dR, boundary, step, section.right))
+        return false;
+    if (mode == 0) {
+        section.left.SetGC(station.z);
+        section.right.SetGC(station.z);
+        return true;
+    }
+    if (base == nullptr)
+        return false;
+    WqdTriMesh::CRkMeshQuery query(*base);
+    double footBase = 0.0;
+    if (!query.GetMapPoint(foot.x, foot.y, footBase))
+        return false;
+    // The foot is draped as its neighbours are, so a section starts on the draped surface.
+    DrapeRegionHalf(section.left, station.z, station.z + footBase, query);
+    DrapeRegionHalf(section.right, station.z, station.z + footBase, query);
+    return true;
+}
+
+// Joins an earlier half-section P and a later one Q into a strip; flag picks the winding.
+bool StitchSections(CRkPolyLine const& P, CRkPolyLine const& Q, bool flag, std::vector<CRkTri3d>& tris) {
+    std::vector<CRkPoint3d> const& p = P.vecVertex;
+    std::vector<CRkPoint3d> const& q = Q.vecVertex;
+    if (p.empty() || q.empty())
+        return false;
+    const bool sameFoot = WQDCommFunc::WqdCompDouble(p.front().x, q.front().x, kRegionTol) == 0 &&
+                          WQDCommFunc::WqdCompDouble(p.front().y, q.front().y, kRegionTol) == 0;
+    if (!sameFoot) {
+        double x = 0.0, y = 0.0;
+        if (RkWqdGeo::JH_GetInterPoint_LineSection(p.front().x, p.front().y, p.back().x, p.back().y, q.front().x,
+                                                   q.front().y, q.back().x, q.back().y, &x, &y, kRegionTol) != 0)
+            return false;
+    }
+    const std::size_t m = std::min(p.size(), q.size());
+    for (std::size_t s = 0; s + 1 < m; ++s) {
+        if (flag) {
+            tris.emplace_back(p[s], q[s], p[s + 1]);
+            tris.emplace_back(p[s + 1], q[s], q[s + 1]);
+        } else {
+            tris.emplace_back(p[s], p[s + 1], q[s + 1]);
+            tris.emplace_back(p[s], q[s + 1], q[s]);
+        }
+    }
+    return true;
+}
+
+bool StitchRegionSections(RegionSection const& a, RegionSection const& b, std::vector<CRkTri3d>& tris) {
+    return StitchSections(a.left, b.left, true, tris) && StitchSections(a.right, b.right, false, tris);
+}
+
+}  // namespace
+
+bool BuildRegionMesh(WqdTriMesh::CRkMeshData& mesh, int mode, CRkPolyLine const& path, CRkPolyLine const& boundary,
+                     CRkPolyLine const& reference, double step, WqdTriMesh::CRkMeshData const* base) {
+    if (path.NumVerts() < 2 || (path.IsClosed() && path.NumVerts() < 3))
+        return false;
+    if (reference.NumVerts() < 2)
+        return false;
+    if (mode == 1 && base == nullptr)
+        return false;
+    if (!(step >= kRegionTol))
+        return false;
+    CRkPolyLine stations;
+    if (!path.Average(step, stations, false) || stations.NumVerts() == 0)
+        return false;
+    std::vector<CRkPoint3d> const& S = stations.vecVertex;
+    RegionSection first, previous;
+    if (!BuildRegionSection(S[0], reference, boundary, step, mode, base, first))
+        return false;
+    previous = first;
+    std::vector<CRkTri3d> tris;
+    for (std::size_t i = 1; i < S.size(); ++i) {
+        RegionSection current;
+        if (!BuildRegionSection(S[i], reference, boundary, step, mode, base, current) ||
+            !StitchRegionSections(previous, current, tris))
+            return false;
+        previous = current;
+    }
+    if (path.IsClosed() && !StitchRegionSections(previous, first, tris))
+        return false;
+    mesh.InputData(tris, true);
+    return true;
+}
