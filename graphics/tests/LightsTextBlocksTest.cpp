@@ -343,6 +343,7 @@ TEST_F(LightsTextBlocksTest, TextShapeShowsInRedOnTheWindow) {
     auto red = [](const osg::Vec3i& p) { return p.x() > 150 && p.y() < 80 && p.z() < 80; };
     int shown = 0;
     for (int attempt = 0; attempt < 50 && shown < 200; ++attempt) {
+        window.raise();
         device->update();
         usleep(100 * 1000);
         shown = window.countPixels(0, 60, 320, 70, red);

@@ -23,6 +23,13 @@ public:
         XCloseDisplay(mDisplay);
     }
     bool valid() const { return mDisplay != nullptr; }
+    // Puts the window above the others: test programs running side by side
+    // share one X server, and a covered part of a window is neither drawn
+    // nor read back.
+    void raise() const {
+        XRaiseWindow(mDisplay, mWindow);
+        XSync(mDisplay, False);
+    }
     void* handle() const { return reinterpret_cast<void*>(mWindow); }
     // The window's pixel as (red, green, blue).
     osg::Vec3i pixel(int x, int y) const {
@@ -52,13 +59,14 @@ public:
     // The pixel once `shows` accepts it: the frame reaches the window over
     // the drawing library's own display connection, so this connection may
     // read the window before the server has taken the frame. Draws again
-    // with `redraw` and reads once more, every 100 ms, for up to 5 s; answers
-    // the last pixel read.
+    // with `redraw` and reads once more, every 100 ms, for up to 5 s, raising
+    // the window each time; answers the last pixel read.
     template <typename Redraw, typename Shows>
     osg::Vec3i pixelOnceShown(int x, int y, Redraw redraw, Shows shows) const {
         osg::Vec3i value = pixel(x, y);
         for (int attempt = 0; attempt < 50 && !shows(value); ++attempt) {
             usleep(100 * 1000);
+            raise();
             redraw();
             value = pixel(x, y);
         }
