@@ -4,6 +4,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 
+#include <osgDB/FileNameUtils>
 #include <osgDB/FileUtils>
 #include <osgDB/ReaderWriter>
 #include <osgDB/Registry>
@@ -155,11 +156,32 @@ osg::ref_ptr<osg::Image> readImageFile(std::string_view path) {
     return decodeImage(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path);
 }
 
+osg::ref_ptr<osg::Image> imageForFileFormat(const osg::Image& image, std::string_view extension) {
+    const bool jpeg = extension == "jpg" || extension == "jpeg";
+    if (!jpeg || image.getPixelFormat() != GL_RGBA || image.getDataType() != GL_UNSIGNED_BYTE || !image.data())
+        return nullptr;
+    osg::ref_ptr<osg::Image> opaque = new osg::Image();
+    opaque->allocateImage(image.s(), image.t(), 1, GL_RGB, GL_UNSIGNED_BYTE);
+    opaque->setOrigin(image.getOrigin());
+    for (int row = 0; row < image.t(); ++row) {
+        const unsigned char* from = image.data(0, row);
+        unsigned char* to = opaque->data(0, row);
+        for (int column = 0; column < image.s(); ++column, from += 4, to += 3) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+    }
+    return opaque;
+}
+
 bool writeImageFile(const osg::Image& image, std::string_view path) {
     osgDB::ReaderWriter* writer = readerWriterFor(FileKind::kImage, path);
     if (!writer) return false;
     std::ostringstream bytes(std::ios::out | std::ios::binary);
-    if (!writer->writeImage(image, bytes).success()) return false;
+    const osg::ref_ptr<osg::Image> converted =
+        imageForFileFormat(image, osgDB::getLowerCaseFileExtension(std::string(path)));
+    if (!writer->writeImage(converted ? *converted : image, bytes).success()) return false;
     return platform::writeFileReplacing(platform::pathFromGbk(path), bytes.str());
 }
 

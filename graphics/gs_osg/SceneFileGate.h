@@ -68,6 +68,11 @@ VISTACORE_API osg::ref_ptr<osg::Image> readImageFile(std::string_view path);
 // Writes the picture encoded by the path's extension; the file is replaced
 // only once it is written whole. False when refused, not encodable or not written.
 VISTACORE_API bool writeImageFile(const osg::Image& image, std::string_view path);
+// The picture as a file of `extension` (lower case, no dot) can hold it: a
+// copy without the alpha channel for JPEG files (their encoder refuses
+// pictures with one, such as window captures of contexts with alpha); null
+// when the picture can be written as it is.
+osg::ref_ptr<osg::Image> imageForFileFormat(const osg::Image& image, std::string_view extension);
 
 // Reader options for a model: `folder` (may be empty) is searched for the
 // files the model names, and every file the readers open on the model's

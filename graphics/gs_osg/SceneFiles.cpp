@@ -81,6 +81,7 @@ bool writeImageFile(const osg::Image& image, const std::filesystem::path& path) 
     osgDB::ReaderWriter* writer = osgDB::Registry::instance()->getReaderWriterForExtension(extension);
     if (!writer) return false;
     std::ostringstream bytes;
-    if (!writer->writeImage(image, bytes).success()) return false;
+    const osg::ref_ptr<osg::Image> converted = scenefiles::imageForFileFormat(image, extension);
+    if (!writer->writeImage(converted ? *converted : image, bytes).success()) return false;
     return platform::writeFileReplacing(path, bytes.str());
 }

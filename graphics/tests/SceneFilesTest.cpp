@@ -188,3 +188,38 @@ TEST_F(SceneFilesTest, OpeningAskesForASceneFileAndGoesHomeInEveryCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture with an alpha channel (as captured from a context with alpha)
+// is written as a JPEG file without it; PNG keeps it.
+TEST(PictureFilesTest, PicturesWithAlphaAreWrittenAsJpegWithoutIt) {
+    TestFolder folder;
+    osg::ref_ptr<osg::Image> picture = new osg::Image();
+    picture->allocateImage(8, 8, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+    for (int row = 0; row < 8; ++row) {
+        unsigned char* pixel = picture->data(0, row);
+        for (int column = 0; column < 8; ++column, pixel += 4) {
+            pixel[0] = 220;
+            pixel[1] = 20;
+            pixel[2] = 20;
+            pixel[3] = 128;
+        }
+    }
+    struct Case {
+        const char* file;
+        GLenum readBack;
+    } cases[] = {{"capture.jpeg", GL_RGB}, {"capture.JPG", GL_RGB}, {"capture.png", GL_RGBA}};
+    for (const Case& c : cases) {
+        const fs::path file = folder / c.file;
+        ASSERT_TRUE(writeImageFile(*picture, file)) << c.file;
+        osg::ref_ptr<osg::Image> read = osgDB::readImageFile(file.string());
+        ASSERT_TRUE(read) << c.file;
+        EXPECT_EQ(read->getPixelFormat(), c.readBack) << c.file;
+        const osg::Vec4 colour = read->getColor(4, 4);
+        EXPECT_NEAR(colour.r(), 220 / 255.0, 0.05) << c.file;
+        EXPECT_NEAR(colour.g(), 20 / 255.0, 0.05) << c.file;
+    }
+}
+
+}  // namespace

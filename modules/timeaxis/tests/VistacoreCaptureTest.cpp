@@ -5,6 +5,9 @@
 #include "database/HvDbCmColor.h"
 #include "database/HvDbDatabase.h"
 #include "modules/timeaxis/BmpImage.h"
+#include "modules/timeaxis/HvAction.h"
+#include "modules/timeaxis/HvSceneManager.h"
+#include "modules/timeaxis/HvTimeAxis.h"
 #include "modules/timeaxis/VideoDerive.h"
 #include "platform/os/Folders.h"
 #include "platform/os/tests/TestFolder.h"
@@ -50,13 +53,40 @@ protected:
         box->setColor(HvDbCmColor(255, 0, 0));
         box->ChangeAttribute(1);
         ASSERT_EQ(mSession->database()->addKtDbEntity(box), Vand::eOk);
+        mBox = box->objectId();
         box->close();
     }
     void TearDown() override { mSession.reset(); }
 
     CaptureTestWindow mWindow;
     std::unique_ptr<ModelSession> mSession;
+    DbObjectId mBox;
 };
+
+// The capture run writes one picture per play position through the real
+// off-screen view: JPEG files, although the view's context has alpha.
+TEST_F(VistacoreCaptureTest, CaptureWritesAJpegPerPosition) {
+    TestFolder work;
+    HvSceneManager manager;
+    auto* axis = new HvTimeAxis();
+    ASSERT_TRUE(manager.AddTimeAxis(axis));
+    manager.SetCurrentTimeAxis(0);
+    ASSERT_TRUE(manager.AddAction(new HvAction()));
+    manager.SetCurrentAction(0);
+    HvDbObjectIdArray ids;
+    ids.append(mBox);
+    ASSERT_NE(manager.InsertCrucialFrame(3), nullptr);
+    ASSERT_TRUE(manager.BindFrameData(3, ids, true, false, 10));
+    manager.Pretreatment();
+    manager.SetCaptureFolder(work / "capture");
+    manager.PreDeriveVideo(1000);
+    for (const char* name : {"temp-0.jpeg", "temp-1.jpeg", "temp-2.jpeg"}) {
+        const std::string bytes = readTestFile(work / "capture" / name);
+        ASSERT_GT(bytes.size(), 2u) << name;
+        EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF) << name;
+        EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD8) << name;
+    }
+}
 
 TEST_F(VistacoreCaptureTest, TheRecorderWritesBitmapsOfTheOffscreenSizeAndAVideo) {
     TestFolder work;
