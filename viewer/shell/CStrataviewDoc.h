@@ -83,6 +83,11 @@ public:
     // PATH of section MeshDump in Config.ini; nothing when that is no folder.
     // False when nothing or not everything was written.
     bool OnMeshDump();
+    // "附加CTM" (33021): asks for a CTM file (starting at the one chosen last,
+    // kept in Config.ini [CTMPATH] PATH) and appends each of its meshes, read
+    // one after another until one cannot be read, as a triangle mesh; answers
+    // how many were added.
+    int OnAttachCtm();
 
     const std::wstring& GetPathName() const { return m_pathName; }
     void SetPathName(const std::wstring& path, bool addToRecent = true);

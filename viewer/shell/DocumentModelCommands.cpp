@@ -19,7 +19,11 @@
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/ImportState.h"
 
+#include "database/DbHostApplicationServices.h"
 #include "database/HvApInterface.h"
+#include "database/HvDbDatabase.h"
+#include "modules/entities/CtmMeshReader.h"
+#include "shapes/HvSpTriMesh.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Prompt.h"
 #include "runtime/HvEdCommandLine.h"
@@ -232,10 +236,56 @@ bool CStrataviewDoc::OnMeshDump() {
     return !folder.empty() && WriteMeshDump(PathOfText(folder));
 }
 
+int CStrataviewDoc::OnAttachCtm() {
+    const std::filesystem::path ini = modelCommandConfigIni();
+    platform::FileDialogRequest request;
+    request.defaultExtension = L".ctm";
+    request.filter = L"ctm 图形(*.ctm)|*.ctm||";
+    if (!ini.empty()) request.fileName = platform::iniGetString(L"CTMPATH", L"PATH", L"", ini);
+    request.owner = static_cast<QWidget*>(modelCommandFrame());
+    const std::optional<std::wstring> path = platform::askFileName(request);
+    if (!path || path->empty()) return 0;
+    if (!ini.empty()) platform::iniWriteString(L"CTMPATH", L"PATH", *path, ini);
+    std::string bytes;
+    if (!platform::readFileBytes(PathOfText(*path), bytes, modelparts::kMaxCtmFileBytes)) return 0;
+    // The meshes stored back to back (as the mesh dump appends them), each
+    // as a triangle mesh, until one cannot be read.
+    HvDbDatabase* database = dbHostApplicationServices()->workingDatabase();
+    int added = 0;
+    for (std::size_t offset = 0; database && offset < bytes.size();) {
+        std::size_t length = 0;
+        modelparts::CtmReadStatus status = modelparts::CtmReadStatus::Ok;
+        const modelparts::CtmContextPtr context =
+            modelparts::LoadCtmMesh(std::string_view(bytes).substr(offset), length, status);
+        modelparts::CtmMeshData data;
+        if (!context || !modelparts::CopyCtmMesh(context.get(), data)) break;
+        offset += length;
+        KtArray<RkGePoint> points;
+        for (std::size_t i = 0; i + 2 < data.vertices.size(); i += 3)
+            points.append(RkGePoint(data.vertices[i], data.vertices[i + 1], data.vertices[i + 2]));
+        KtArray<int> faces;
+        for (uint32_t index : data.indices) faces.append(static_cast<int>(index));
+        auto* mesh = new HvSpTriMesh();
+        mesh->PointArray(points);
+        mesh->FaceIndexArray(faces);
+        if (database->addKtDbEntity(mesh) == Vand::eOk) {
+            mesh->close();
+            ++added;
+        } else {
+            delete mesh;
+        }
+    }
+    hvedCommand(L"redrawall");
+    return added;
+}
+
 bool CStrataviewDoc::OnModelCommand(int id) {
     switch (id) {
     case 33020:
         OnMeshDump();
+        return true;
+    case 33021:
+        OnAttachCtm();
         return true;
     case 32776:
         OnDeleteSubModel();

@@ -649,6 +649,55 @@ TEST_F(ModelCommandsTest, TheMeshDumpWritesSubMeshesAsTextAndEveryMeshAsCtm) {
     EXPECT_EQ(ctmVertexCounts(readTestFile(folder / kMeshDumpMultiMeshFile)), (std::vector<CTMuint>{3, 3, 3, 3}));
 }
 
+// "附加CTM" reads back the meshes a dump appended, one triangle mesh each,
+// remembers the file, and adds nothing for a cancel or a damaged file.
+TEST_F(ModelCommandsTest, AttachingACtmFileAddsEachOfItsMeshes) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    auto* multi = new HvMulSpTriMesh();
+    multi->AddTriMesh(oneTriangleMesh(0));
+    multi->AddTriMesh(oneTriangleMesh(2.5));
+    ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(multi), Vand::eOk);
+    multi->close();
+    const fs::path folder = mFolder / "dump";
+    fs::create_directories(folder);
+    const fs::path ini = PathOfText(mApp->m_strConfigIni);
+    ASSERT_TRUE(platform::iniWriteString(L"MeshDump", L"PATH", TextOfPath(folder), ini));
+    ASSERT_TRUE(document().OnMeshDump());
+    const fs::path meshes = folder / kMeshDumpMultiMeshFile;
+
+    ASSERT_TRUE(document().OnNewDocument());
+    mResponder->queueFileName(std::nullopt);
+    EXPECT_EQ(document().OnAttachCtm(), 0);
+    EXPECT_EQ(entityCount(), 0);
+
+    mResponder->queueFileName(TextOfPath(meshes));
+    EXPECT_TRUE(frame().OnCommand(33021));
+    EXPECT_EQ(platform::iniGetString(L"CTMPATH", L"PATH", L"", ini), TextOfPath(meshes));
+    const std::vector<DbObjectId> ids = allIds();
+    ASSERT_EQ(ids.size(), 2u);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        RkDbObject* object = nullptr;
+        ASSERT_EQ(hvdbOpenRkDbEntity(object, ids[i], KtDb::kForRead, false), Vand::eOk);
+        auto* mesh = HvSpTriMesh::cast(RkDbEntity::cast(object));
+        if (mesh) {
+            EXPECT_EQ(mesh->PointArray().length(), 3);
+            EXPECT_EQ(mesh->FaceIndexArray().length(), 1);
+            EXPECT_DOUBLE_EQ(mesh->PointArray()[0]->x, i == 0 ? 0.0 : 2.5);
+        }
+        object->close();
+        EXPECT_NE(mesh, nullptr) << i;
+    }
+
+    // A file whose meshes cannot be read adds nothing.
+    ASSERT_TRUE(document().OnNewDocument());
+    const fs::path damaged = mFolder / "damaged.ctm";
+    writeTestFile(damaged, "OCTM" + std::string(40, '\x7f'));
+    mResponder->queueFileName(TextOfPath(damaged));
+    EXPECT_EQ(document().OnAttachCtm(), 0);
+    EXPECT_EQ(entityCount(), 0);
+}
+
 }  // namespace
 
 TEST_F(ModelCommandsTest, PublishCommandPublishesTheClassifiedModel) {
