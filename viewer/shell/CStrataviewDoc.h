@@ -88,6 +88,10 @@ public:
     // one after another until one cannot be read, as a triangle mesh; answers
     // how many were added.
     int OnAttachCtm();
+    // Package publishing (33156) and IFC publishing (33180) with their
+    // result messages; each answers the exporter's result.
+    int OnPublishPackage();
+    int OnPublishIfc();
 
     const std::wstring& GetPathName() const { return m_pathName; }
     void SetPathName(const std::wstring& path, bool addToRecent = true);

@@ -153,6 +153,22 @@ std::wstring DockingPanes::BuildProjectXml() {
     return text;
 }
 
+std::wstring DockingPanes::BuildExportProjectXml() {
+    std::wstring text;
+    if (CClassView* classes = ClassPane()) classes->BuildExportProjectXml(text);
+    return text;
+}
+
+std::wstring DockingPanes::ViewpointExchangeXml() {
+    CrkBimViewPointView* viewpoints = ViewPointPane();
+    return viewpoints ? viewpoints->BuildExchangeXml() : std::wstring();
+}
+
+std::wstring DockingPanes::RoamExchangeXml() {
+    CRkRoamView* roams = RoamPane();
+    return roams ? roams->BuildExchangeXml() : std::wstring();
+}
+
 void DockingPanes::SetDisplayMode(int mode) {
     if (CClassView* classes = ClassPane()) classes->SetDisplayMode(mode);
 }

@@ -92,6 +92,9 @@ public:
     void ReloadGeologyTree() override;
     void ResetPanes() override;
     std::wstring BuildProjectXml() override;
+    std::wstring BuildExportProjectXml() override;
+    std::wstring ViewpointExchangeXml() override;
+    std::wstring RoamExchangeXml() override;
     void StoreViewpoints() override;
     void SetDisplayMode(int mode) override;
     void SetEditFlags(bool on) override;

@@ -9,6 +9,7 @@
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/FramePanes.h"
 #include "viewer/shell/MeshDump.h"
+#include "viewer/shell/PublishEntries.h"
 #include "viewer/shell/RibbonAccess.h"
 #include "viewer/view/PlacementDialogs.h"
 
@@ -279,8 +280,50 @@ int CStrataviewDoc::OnAttachCtm() {
     return added;
 }
 
+int CStrataviewDoc::OnPublishPackage() {
+    FramePanes* panes = modelCommandPanes();
+    const int published =
+        panes ? PublishPackageEntry(L"", panes->BuildExportProjectXml(), panes->ViewpointExchangeXml(),
+                                    panes->RoamExchangeXml(), modelCommandFrame())
+              : 0;
+    if (published)
+        modelCommandMessage(L"QMF发布成功。", L"提示", platform::MB_OK | platform::MB_ICONINFORMATION);
+    else
+        modelCommandMessage(L"QMF发布失败或取消发布。", L"警告", platform::MB_OK | platform::MB_ICONWARNING);
+    return published;
+}
+
+int CStrataviewDoc::OnPublishIfc() {
+    const std::filesystem::path ini = modelCommandConfigIni();
+    platform::FileDialogRequest request;
+    request.save = true;
+    request.defaultExtension = L".IFC";
+    request.filter = L"IFC模型文件(*.IFC)|*.IFC;||";
+    if (!ini.empty()) request.folder = platform::iniGetString(kImportSection, L"EXPORT", L"", ini);
+    request.owner = static_cast<QWidget*>(modelCommandFrame());
+    const std::optional<std::wstring> path = platform::askFileName(request);
+    if (!path) return 0;
+    if (!ini.empty()) platform::iniWriteString(kImportSection, L"EXPORT", GetFolderPart(*path), ini);
+    if (path->empty()) return 0;
+    FramePanes* panes = modelCommandPanes();
+    const int published = panes ? PublishIfcEntry(*path, panes->BuildExportProjectXml(),
+                                                  panes->ViewpointExchangeXml(), panes->RoamExchangeXml())
+                                : 0;
+    if (published)
+        modelCommandMessage(L"IFC文件发布成功。", L"提示", platform::MB_OK | platform::MB_ICONINFORMATION);
+    else
+        modelCommandMessage(L"IFC文件发布失败。", L"发布失败", platform::MB_OK | platform::MB_ICONERROR);
+    return published;
+}
+
 bool CStrataviewDoc::OnModelCommand(int id) {
     switch (id) {
+    case 33156:
+        OnPublishPackage();
+        return true;
+    case 33180:
+        OnPublishIfc();
+        return true;
     case 33020:
         OnMeshDump();
         return true;

@@ -37,6 +37,12 @@ public:
     virtual void ResetPanes() = 0;
     // The class tree's project XML, for saving.
     virtual std::wstring BuildProjectXml() = 0;
+    // The exchange texts that publishing hands to an exporter: the class
+    // tree's project XML in its export form, the viewpoints' and the roams'
+    // exchange XML; empty while there is no such pane.
+    virtual std::wstring BuildExportProjectXml() { return {}; }
+    virtual std::wstring ViewpointExchangeXml() { return {}; }
+    virtual std::wstring RoamExchangeXml() { return {}; }
     // Lets the viewpoint pane store its exchange XML into the drawing.
     virtual void StoreViewpoints() = 0;
     // Sets the display mode of the class tree and the component list.

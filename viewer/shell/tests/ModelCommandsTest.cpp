@@ -649,6 +649,55 @@ TEST_F(ModelCommandsTest, TheMeshDumpWritesSubMeshesAsTextAndEveryMeshAsCtm) {
     EXPECT_EQ(ctmVertexCounts(readTestFile(folder / kMeshDumpMultiMeshFile)), (std::vector<CTMuint>{3, 3, 3, 3}));
 }
 
+// Package and IFC publishing hand the panes' exchange texts to their
+// exporters and report the result; empty texts publish nothing. The IFC
+// export only says it is not built and counts as done; the replaced-GUID
+// map is emptied first.
+TEST_F(ModelCommandsTest, PublishingPackagesAndIfcFilesReportTheirResult) {
+    // The recording panes have no exchange texts: both fail.
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    mResponder->clear();
+    EXPECT_TRUE(frame().OnCommand(33156));
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_EQ(messageBoxes()[0].text, L"QMF发布失败或取消发布。");
+    EXPECT_EQ(messageBoxes()[0].caption, L"警告");
+    EXPECT_EQ(messageBoxes()[0].icon, platform::MB_ICONWARNING);
+    const fs::path ifc = mFolder / "model.IFC";
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(ifc));
+    EXPECT_TRUE(frame().OnCommand(33180));
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_EQ(messageBoxes()[0].text, L"IFC文件发布失败。");
+    EXPECT_EQ(messageBoxes()[0].caption, L"发布失败");
+    EXPECT_EQ(messageBoxes()[0].icon, platform::MB_ICONERROR);
+    EXPECT_EQ(platform::iniGetString(L"AppFilePath", L"EXPORT", L"", PathOfText(mApp->m_strConfigIni)),
+              TextOfPath(ifc.parent_path()) + L"/");
+}
+
+TEST_F(ModelCommandsTest, PublishingWithTheRealPanesReachesTheExporters) {
+    ASSERT_TRUE(start({}, true));
+    ASSERT_TRUE(document().OnNewDocument());
+    // A GUID given twice leaves a replacement behind, which publishing clears.
+    std::wstring guid = L"{00000000-0000-0000-0000-000000000001}";
+    EntityGuidIndex::Instance().RegisterEntity(addNamedBox(L"甲", L"1"), guid);
+    guid = L"{00000000-0000-0000-0000-000000000001}";
+    EntityGuidIndex::Instance().RegisterEntity(addNamedBox(L"乙", L"2"), guid);
+    ASSERT_FALSE(EntityGuidIndex::Instance().ReplacedGuidMap().empty());
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(mFolder / "model.IFC"));
+    EXPECT_EQ(document().OnPublishIfc(), 1);
+    EXPECT_TRUE(EntityGuidIndex::Instance().ReplacedGuidMap().empty());
+    ASSERT_EQ(messageBoxes().size(), 2u);
+    EXPECT_EQ(messageBoxes()[0].text, L"IFC文件发布正在建设中。");
+    EXPECT_EQ(messageBoxes()[1].text, L"IFC文件发布成功。");
+    // The package exporter asks for its file itself; a cancel publishes nothing.
+    mResponder->clear();
+    mResponder->queueFileName(std::nullopt);
+    EXPECT_EQ(document().OnPublishPackage(), 0);
+    EXPECT_EQ(messageBoxes().back().text, L"QMF发布失败或取消发布。");
+}
+
 // "附加CTM" reads back the meshes a dump appended, one triangle mesh each,
 // remembers the file, and adds nothing for a cancel or a damaged file.
 TEST_F(ModelCommandsTest, AttachingACtmFileAddsEachOfItsMeshes) {
