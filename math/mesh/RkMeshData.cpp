@@ -51,6 +51,7 @@ void CRkMeshData::ClearEdgeData() {
     for (_sEdge* e : setEdge)
         delete e;
     setEdge.clear();
+    m_crowdedEdges.clear();
 }
 
 void CRkMeshData::ClearTriData() {
@@ -123,7 +124,8 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
             e = new _sEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
             setEdge.insert(e);
         }
-        e->AddEdgeTri(t);
+        if (!e->AddEdgeTri(t))
+            m_crowdedEdges.insert(e);
         t->pEdge[k] = e;
     }
     return t;
@@ -155,8 +157,10 @@ void CRkMeshData::DelTri(_sTri* t) {
         if (!e)
             continue;
         e->DelEdgeTri(t);
-        AdoptWaitingTri(e);
+        if (!m_crowdedEdges.empty() && m_crowdedEdges.count(e))
+            AdoptWaitingTri(e);
         if (e->IsEmpty() && setEdge.count(e) && *setEdge.find(e) == e) {
+            m_crowdedEdges.erase(e);
             setEdge.erase(e);
             delete e;
         }
@@ -239,12 +243,14 @@ void CRkMeshData::DelVoidEdge(_sEdge* e) {
         return;
     _sEdge* stored = *found;
     setEdge.erase(found);
+    m_crowdedEdges.erase(stored);
     delete stored;
 }
 
 void CRkMeshData::DelVoidEdge() {
     for (auto it = setEdge.begin(); it != setEdge.end();) {
         if ((*it)->IsEmpty()) {
+            m_crowdedEdges.erase(*it);
             delete *it;
             it = setEdge.erase(it);
         } else {

@@ -116,6 +116,10 @@ private:
     void DelTri(_sTri* t);
     // Gives a free place of the edge to a remaining triangle that names it without being held by it.
     void AdoptWaitingTri(_sEdge* e);
+    // The edges that refused a triangle because both their places were taken: only these can have a
+    // triangle waiting for a place. Entries are only compared, never followed; an edge leaves the set
+    // when the store deletes it.
+    std::set<_sEdge const*> m_crowdedEdges;
     void UpdateExtent(_sVertex const& v);
     void ResetOctTree();
     _sEdge* FindEdgeByVer(_sVertex* a, _sVertex* b, _sTri* t) const;

@@ -102,36 +102,28 @@ bool CRkMeshBoolean::StaggerMesh(CRkMeshData& A, CRkMeshData& B, double dThrow, 
     const bool startThrough = outline.HitTest(s0, nPos, throughTolerance) && nPos == -1;
     const bool endThrough = outline.HitTest(sN, nPos, throughTolerance) && nPos == -1;
 
+    // Both sides' offsets of the trace by `dist`, laid onto the surface of `query`; false with msg set.
+    auto offsetLines = [&](CRkMeshQuery& query, double dist, const wchar_t* leftHead, const wchar_t* rightHead,
+                           CRkPolyLine (&lines)[2]) {
+        for (int side = 0; side < 2; ++side) {
+            std::wstring reason;
+            if (!GetMapOffsetPl(query, outline, dTaper, dist, trace, side == 0, startThrough, endThrough,
+                                lines[side], reason)) {
+                msg = staggerMessage(side == 0 ? leftHead : rightHead, reason);
+                return false;
+            }
+        }
+        return true;
+    };
+    // The throw lines lie half the throw width beside the trace on the fault, the band lines the band offset
+    // beside it on the stratum.
     CRkMeshQuery queryB(B);
     CRkPolyLine throwLines[2];
-    for (int side = 0; side < 2; ++side) {
-        const bool left = side == 0;
-        const wchar_t* head = left ? kStaggerLeftThrow : kStaggerRightThrow;
-        CRkPolyLine line;
-        if (!trace.GetOffset2D(dTaper, dThrow * 0.5, line, left, !startThrough, !endThrough)) {
-            msg = staggerMessage(head, kStaggerOffsetFailed);
-            return false;
-        }
-        if (!DealPlOfThrou(outline, line, startThrough, endThrough)) {
-            msg = staggerMessage(head, kStaggerWhollyOutside);
-            return false;
-        }
-        if (!staggerLayOnto(queryB, line, throwLines[side])) {
-            msg = staggerMessage(head, kStaggerPartlyOutside);
-            return false;
-        }
-    }
-
+    if (!offsetLines(queryB, dThrow * 0.5, kStaggerLeftThrow, kStaggerRightThrow, throwLines))
+        return false;
     CRkPolyLine bandLines[2];
-    for (int side = 0; side < 2; ++side) {
-        const bool left = side == 0;
-        std::wstring reason;
-        if (!GetMapOffsetPl(queryA, outline, dTaper, dBand, trace, left, startThrough, endThrough, bandLines[side],
-                            reason)) {
-            msg = staggerMessage(left ? kStaggerLeftBand : kStaggerRightBand, reason);
-            return false;
-        }
-    }
+    if (!offsetLines(queryA, dBand, kStaggerLeftBand, kStaggerRightBand, bandLines))
+        return false;
 
     std::vector<CRkPoint3d> ring;
     if (!FormStaggerOutLine(outline, bandLines[0], bandLines[1], s0, sN, startThrough, endThrough, ring)) {

@@ -261,10 +261,10 @@ int CStrataviewDoc::OnAttachCtm() {
         modelparts::CtmMeshData data;
         if (!context || !modelparts::CopyCtmMesh(context.get(), data)) break;
         offset += length;
-        KtArray<RkGePoint> points;
+        KtArray<RkGePoint> points(static_cast<int32_t>(data.vertices.size() / 3));
         for (std::size_t i = 0; i + 2 < data.vertices.size(); i += 3)
             points.append(RkGePoint(data.vertices[i], data.vertices[i + 1], data.vertices[i + 2]));
-        KtArray<int> faces;
+        KtArray<int> faces(static_cast<int32_t>(data.indices.size()));
         for (uint32_t index : data.indices) faces.append(static_cast<int>(index));
         auto* mesh = new HvSpTriMesh();
         mesh->PointArray(points);

@@ -611,14 +611,19 @@ std::vector<CTMuint> ctmVertexCounts(const std::string& bytes) {
     return counts;
 }
 
-TEST_F(ModelCommandsTest, TheMeshDumpWritesSubMeshesAsTextAndEveryMeshAsCtm) {
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(document().OnNewDocument());
+// A multi-mesh of two one-triangle meshes (at x 0 and 2.5) in the working drawing.
+void addTwoTriangleMultiMesh() {
     auto* multi = new HvMulSpTriMesh();
     multi->AddTriMesh(oneTriangleMesh(0));
     multi->AddTriMesh(oneTriangleMesh(2.5));
     ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(multi), Vand::eOk);
     multi->close();
+}
+
+TEST_F(ModelCommandsTest, TheMeshDumpWritesSubMeshesAsTextAndEveryMeshAsCtm) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    addTwoTriangleMultiMesh();
     addNamedBox(L"盒子", L"1");
     hvedCommand(L"redrawall");
 
@@ -703,11 +708,7 @@ TEST_F(ModelCommandsTest, PublishingWithTheRealPanesReachesTheExporters) {
 TEST_F(ModelCommandsTest, AttachingACtmFileAddsEachOfItsMeshes) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(document().OnNewDocument());
-    auto* multi = new HvMulSpTriMesh();
-    multi->AddTriMesh(oneTriangleMesh(0));
-    multi->AddTriMesh(oneTriangleMesh(2.5));
-    ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(multi), Vand::eOk);
-    multi->close();
+    addTwoTriangleMultiMesh();
     const fs::path folder = mFolder / "dump";
     fs::create_directories(folder);
     const fs::path ini = PathOfText(mApp->m_strConfigIni);
