@@ -50,25 +50,7 @@ TEST_F(ChronotrackModuleTest, TheLoaderRegistersTheSixClassesAndUnloadingRemoves
     EXPECT_EQ(registeredTimeAxisClasses(), kTimeAxisClasses);
     for (const std::wstring& name : kTimeAxisClasses) {
         SCOPED_TRACE(platform::wideToUtf8(name));
-        auto* record = dynamic_cast<HvRxImpClass*>(classDictionary()->at(name.c_str()));
-        ASSERT_NE(record, nullptr);
-        const std::wstring parent = name == L"HvSceneManager" ? L"HvTimeAxisObSubject" : L"RkDbEntity";
-        EXPECT_EQ(std::wstring(record->parentName()), parent);
-        ASSERT_NE(record->parent(), nullptr);
-        int version = 0;
-        int maintenance = 0;
-        record->getVersions(version, maintenance);
-        EXPECT_EQ(version, 29);
-        EXPECT_EQ(maintenance, 6);
-        EXPECT_EQ(record->proxyFlags(), 1);
-        EXPECT_EQ(std::wstring(record->dxfName()), name);
-        EXPECT_EQ(std::wstring(record->appName()), L"\"\"");
-
-        HvRxObject* object = nullptr;
-        ASSERT_EQ(KtNewObject(object, name.c_str()), Vand::eOk);
-        EXPECT_EQ(object->isA(), record);
-        EXPECT_NE(RkDbEntity::cast(object), nullptr);
-        KtDeleteObject(object);
+        expectTimeAxisClassRecord(name, name == L"HvSceneManager" ? L"HvTimeAxisObSubject" : L"RkDbEntity");
     }
     HvRxObject* made = nullptr;
     ASSERT_EQ(KtNewObject(made, L"HvSceneManager"), Vand::eOk);

@@ -169,21 +169,7 @@ TEST_F(ClipstoreModuleTest, TheLoaderRegistersTheThreeClassesAndUnloadingRemoves
 
     for (const std::wstring& name : kMediaClasses) {
         SCOPED_TRACE(platform::wideToUtf8(name));
-        auto* record = dynamic_cast<HvRxImpClass*>(classes->at(name.c_str()));
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(std::wstring(record->parentName()), L"RkDbEntity");
-        int version = 0;
-        int maintenance = 0;
-        record->getVersions(version, maintenance);
-        EXPECT_EQ(version, 29);
-        EXPECT_EQ(maintenance, 6);
-        EXPECT_EQ(record->proxyFlags(), 1);
-        EXPECT_EQ(std::wstring(record->dxfName()), name);
-        EXPECT_EQ(std::wstring(record->appName()), L"\"\"");
-        HvRxObject* object = nullptr;
-        ASSERT_EQ(KtNewObject(object, name.c_str()), Vand::eOk);
-        EXPECT_EQ(object->isA(), record);
-        KtDeleteObject(object);
+        expectTimeAxisClassRecord(name, L"RkDbEntity");
     }
     auto* services = HvRxDictionary::cast(hvrxSysRegistry()->at(L"ServiceDictionary"));
     ASSERT_NE(services, nullptr);

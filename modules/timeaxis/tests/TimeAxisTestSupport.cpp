@@ -4,6 +4,10 @@
 #include "database/HvDbDatabase.h"
 #include "database/filer/RkDbFileMemFiler.h"
 #include "runtime/HvRxClass.h"
+#include "runtime/HvRxDictionary.h"
+#include "runtime/HvRxSystemRegistry.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -90,4 +94,26 @@ Vand::ErrorStatus fileInBytes(RkDbObject& object, const std::string& bytes) {
     RkDbFileMemFiler filer;
     filer.loadMemFile(bytes.data(), bytes.size());
     return object.fileIn(&filer);
+}
+
+void expectTimeAxisClassRecord(const std::wstring& name, const std::wstring& parentName) {
+    auto* classes = HvRxDictionary::cast(hvrxSysRegistry()->at(L"ClassDictionary"));
+    ASSERT_NE(classes, nullptr);
+    auto* record = dynamic_cast<HvRxImpClass*>(classes->at(name.c_str()));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(std::wstring(record->parentName()), parentName);
+    ASSERT_NE(record->parent(), nullptr);
+    int version = 0;
+    int maintenance = 0;
+    record->getVersions(version, maintenance);
+    EXPECT_EQ(version, 29);
+    EXPECT_EQ(maintenance, 6);
+    EXPECT_EQ(record->proxyFlags(), 1);
+    EXPECT_EQ(std::wstring(record->dxfName()), name);
+    EXPECT_EQ(std::wstring(record->appName()), L"\"\"");
+    HvRxObject* object = nullptr;
+    ASSERT_EQ(KtNewObject(object, name.c_str()), Vand::eOk);
+    EXPECT_EQ(object->isA(), record);
+    EXPECT_NE(RkDbEntity::cast(object), nullptr);
+    KtDeleteObject(object);
 }

@@ -69,6 +69,12 @@ std::string filedBytes(const RkDbObject& object);
 // Files `bytes` into the object; answers fileIn's status.
 Vand::ErrorStatus fileInBytes(RkDbObject& object, const std::string& bytes);
 
+// Checks the registered runtime class `name` as the time-axis modules register
+// theirs: parent `parentName`, versions 29 and 6, proxy flags 1, DXF name the
+// class name, application name "\"\"", and a new object of it is an entity of
+// that class.
+void expectTimeAxisClassRecord(const std::wstring& name, const std::wstring& parentName);
+
 // Records every notification it hears.
 class NotificationSpy : public HvTimeAxisOb {
 public:
