@@ -1,7 +1,7 @@
 // Picking through the view kernel's camera: a click selects the entity under
 // the pointer and toggles back, locked layers are passed over, a box selects
 // what lies wholly inside it, and window and world points convert both ways.
-#include "GraphicsTestSupport.h"
+#include "ViewHandlerFixture.h"
 
 #include "database/HvApInterface.h"
 #include "database/HvDbLayerTableRecord.h"
@@ -13,32 +13,8 @@
 
 namespace {
 
-class PointerPickTest : public SessionTest {
+class PointerPickTest : public FrontViewKernelTest {
 protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        mKernel = new RkVnOsgViewKernelGs();
-        mKernel->setViewArea(0, 0, 800, 600);
-        mKernel->setUpMainCamera();
-        mKernel->setUpScene();
-        mKernel->getCamera()->setViewMatrixAsLookAt(osg::Vec3d(0, -50, 1), osg::Vec3d(0, 0, 1), osg::Vec3d(0, 0, 1));
-        mSession->model()->addSceneGraphRoot(mKernel->sceneGroup());
-    }
-    void TearDown() override {
-        mKernel = nullptr;
-        SessionTest::TearDown();
-    }
-    // A box of the edge with its base centre at `at`, handed over to the scene.
-    RkDbEntity* box(const RkGePoint& at, double edge, const DbObjectId& layer = DbObjectId()) {
-        auto* solid = new HvSpBox();
-        solid->Center(at);
-        solid->LengthX(edge);
-        solid->LengthY(edge);
-        solid->LengthZ(edge);
-        addEntity(solid, layer);
-        mSession->handOver();
-        return solid;
-    }
     // A left-button event at the window position of the world point.
     osg::ref_ptr<osgGA::GUIEventAdapter> clickAt(const osg::Vec3d& world) const {
         const osg::Vec3d window = worldToWindow(*mKernel->getCamera(), world);
@@ -48,11 +24,6 @@ protected:
         event->setY(window.y());
         return event;
     }
-    static bool selected(const RkDbEntity* entity) {
-        return entity->isHighlight() && GetCurrentSelectionSet()->count(entity->objectId()) == 1;
-    }
-
-    osg::ref_ptr<RkVnOsgViewKernelGs> mKernel;
 };
 
 TEST_F(PointerPickTest, WindowAndWorldPointsConvertBothWays) {

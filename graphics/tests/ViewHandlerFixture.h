@@ -34,7 +34,9 @@ public:
 
 inline HvImpEditor* handlerTestEditor() { return HvImpEditor::cast(hvrxSysRegistry()->at(L"HvEditor")); }
 
-class ViewHandlerTest : public SessionTest {
+// A view kernel that is never realised, looking at the origin from the front
+// in an 800 × 600 viewport, its scene shown by the session's model.
+class FrontViewKernelTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
@@ -44,6 +46,34 @@ protected:
         mKernel->setUpScene();
         mKernel->getCamera()->setViewMatrixAsLookAt(osg::Vec3d(0, -50, 1), osg::Vec3d(0, 0, 1), osg::Vec3d(0, 0, 1));
         mSession->model()->addSceneGraphRoot(mKernel->sceneGroup());
+    }
+    void TearDown() override {
+        mKernel = nullptr;
+        SessionTest::TearDown();
+    }
+    // A box of the edge with its base centre at `at`, handed over to the scene.
+    RkDbEntity* box(const RkGePoint& at, double edge = 2, const DbObjectId& layer = DbObjectId()) {
+        auto* solid = new HvSpBox();
+        solid->Center(at);
+        solid->LengthX(edge);
+        solid->LengthY(edge);
+        solid->LengthZ(edge);
+        addEntity(solid, layer);
+        mSession->handOver();
+        return solid;
+    }
+    RkDbEntity* box(const RkGePoint& at, const DbObjectId& layer) { return box(at, 2, layer); }
+    static bool selected(const RkDbEntity* entity) {
+        return entity->isHighlight() && GetCurrentSelectionSet()->count(entity->objectId()) == 1;
+    }
+
+    osg::ref_ptr<RkVnOsgViewKernelGs> mKernel;
+};
+
+class ViewHandlerTest : public FrontViewKernelTest {
+protected:
+    void SetUp() override {
+        FrontViewKernelTest::SetUp();
         HvDbLayerTableRecord* layer = nullptr;
         const DbObjectId locked = addLayer(L"Locked", 255, 0, 0, &layer);
         mLeft = box(RkGePoint(-6, 0, 0));
@@ -55,18 +85,7 @@ protected:
     }
     void TearDown() override {
         if (HvImpEditor* editor = handlerTestEditor()) editor->removeReactor(&mCommands);
-        mKernel = nullptr;
-        SessionTest::TearDown();
-    }
-    RkDbEntity* box(const RkGePoint& at, const DbObjectId& layer = DbObjectId()) {
-        auto* solid = new HvSpBox();
-        solid->Center(at);
-        solid->LengthX(2);
-        solid->LengthY(2);
-        solid->LengthZ(2);
-        addEntity(solid, layer);
-        mSession->handOver();
-        return solid;
+        FrontViewKernelTest::TearDown();
     }
     template <typename Handler>
     osg::ref_ptr<Handler> handler() {
@@ -98,9 +117,6 @@ protected:
     bool feed(osgGA::GUIEventHandler& target, const osgGA::GUIEventAdapter& event) {
         return target.handle(event, *mKernel);
     }
-    static bool selected(const RkDbEntity* entity) {
-        return entity->isHighlight() && GetCurrentSelectionSet()->count(entity->objectId()) == 1;
-    }
     std::vector<std::wstring> takeCommands() {
         std::vector<std::wstring> lines;
         lines.swap(mCommands.lines);
@@ -109,7 +125,6 @@ protected:
 
     CHandleStatusControl mControl;
     HandlerCommandRecorder mCommands;
-    osg::ref_ptr<RkVnOsgViewKernelGs> mKernel;
     RkDbEntity* mLeft = nullptr;
     RkDbEntity* mMiddle = nullptr;
     RkDbEntity* mRight = nullptr;
