@@ -37,6 +37,60 @@ void releasePolylines(KtArray<KtArray<RkGePoint*>*>& polylines) {
     polylines.setLength(0);
 }
 
+// Deletes the records of the list that were made on their own, frees the
+// list's block and empties the list (its storage kept).
+template <typename T>
+void releaseMeshRecords(KtArray<T*>& records, HvSpRecordBlock<T>& block) {
+    for (int32_t i = 0; i < records.length(); ++i) {
+        if (records[i] && !block.holds(records[i])) delete records[i];
+    }
+    records.setLength(0);
+    block.items.reset();
+    block.count = 0;
+}
+
+// Replaces the list by `count` records made in one new block; `fill(i, item)`
+// sets entry i's value and answers false for an entry that stays null. The
+// new records are filled before the old ones are freed, so a source that
+// refers to the old records reads them intact.
+template <typename T, typename Fill>
+void replaceMeshRecords(KtArray<T*>& target, HvSpRecordBlock<T>& block, int32_t count, Fill fill) {
+    HvSpRecordBlock<T> fresh;
+    if (count > 0) {
+        fresh.items.reset(new T[static_cast<size_t>(count)]);
+        fresh.count = count;
+    }
+    std::vector<T*> loose;
+    for (int32_t i = 0; i < target.length(); ++i) {
+        if (target[i] && !block.holds(target[i])) loose.push_back(target[i]);
+    }
+    const HvSpRecordBlock<T> old = std::exchange(block, std::move(fresh));
+    target.setLength(count > 0 ? count : 0);
+    for (int32_t i = 0; i < count; ++i) target[i] = fill(i, block.items[i]) ? &block.items[i] : nullptr;
+    for (T* record : loose) delete record;
+}
+
+// Replaces the list by copies of the given records; a null entry stays null in
+// its place (faces and edges refer to positions).
+template <typename T>
+void copyMeshRecords(KtArray<T*>& target, HvSpRecordBlock<T>& block, const KtArray<T*>& source) {
+    if (&target == &source) return;
+    replaceMeshRecords(target, block, source.length(), [&source](int32_t i, T& item) {
+        if (!source[i]) return false;
+        item = *source[i];
+        return true;
+    });
+}
+
+// Replaces the list by records holding the given values.
+template <typename T>
+void copyMeshValues(KtArray<T*>& target, HvSpRecordBlock<T>& block, const KtArray<T>& source) {
+    replaceMeshRecords(target, block, source.length(), [&source](int32_t i, T& item) {
+        item = source[i];
+        return true;
+    });
+}
+
 KtArray<RkGePoint*>* copyPolyline(const KtArray<RkGePoint*>& source) {
     auto* polyline = new KtArray<RkGePoint*>(0, 8);
     copyRecordsKeepingNulls(*polyline, source);
@@ -192,16 +246,16 @@ HvSpTriMesh::~HvSpTriMesh() {
 void HvSpTriMesh::copyFields(const HvSpTriMesh& other) {
     shapefiling::copyShapeBase(*this, other);
     mLineMode = other.mLineMode;
-    copyRecordsKeepingNulls(mPoints, other.mPoints);
-    copyRecordsKeepingNulls(mNormals, other.mNormals);
+    copyMeshRecords(mPoints, mPointBlock, other.mPoints);
+    copyMeshRecords(mNormals, mNormalBlock, other.mNormals);
     releasePolylines(mConstraints);
     for (int32_t i = 0; i < other.mConstraints.length(); ++i) {
         if (other.mConstraints[i]) mConstraints.append(copyPolyline(*other.mConstraints[i]));
     }
     std::memcpy(mImagePath, other.mImagePath, kPathSize);
-    copyRecordsKeepingNulls(mPairs, other.mPairs);
-    copyRecordsKeepingNulls(mEdgeTriples, other.mEdgeTriples);
-    copyRecordsKeepingNulls(mFaces, other.mFaces);
+    copyMeshRecords(mPairs, mPairBlock, other.mPairs);
+    copyMeshRecords(mEdgeTriples, mTripleBlock, other.mEdgeTriples);
+    copyMeshRecords(mFaces, mFaceBlock, other.mFaces);
     mTextureScale = other.mTextureScale;
     mFlatFaces.setLength(0);
     mFlatPairs.setLength(0);
@@ -209,11 +263,11 @@ void HvSpTriMesh::copyFields(const HvSpTriMesh& other) {
 }
 
 void HvSpTriMesh::pointerRelease() {
-    releaseRecords(mPoints);
-    releaseRecords(mNormals);
-    releaseRecords(mPairs);
-    releaseRecords(mEdgeTriples);
-    releaseRecords(mFaces);
+    releaseMeshRecords(mPoints, mPointBlock);
+    releaseMeshRecords(mNormals, mNormalBlock);
+    releaseMeshRecords(mPairs, mPairBlock);
+    releaseMeshRecords(mEdgeTriples, mTripleBlock);
+    releaseMeshRecords(mFaces, mFaceBlock);
     mFlatFaces.setLength(0);
     mFlatPairs.setLength(0);
     mFlatEdges.setLength(0);
@@ -233,43 +287,41 @@ void HvSpTriMesh::InitData() {
 
 void HvSpTriMesh::PointArray(const KtArray<RkGePoint>& points) {
     assertWriteEnabled(1, 1);
-    shapefiling::copyRecordValues(mPoints, points);
+    copyMeshValues(mPoints, mPointBlock, points);
 }
 
 void HvSpTriMesh::PointArray(const KtArray<RkGePoint*>& points) {
     assertWriteEnabled(1, 1);
-    copyRecordsKeepingNulls(mPoints, points);
+    copyMeshRecords(mPoints, mPointBlock, points);
 }
 
 void HvSpTriMesh::NormalIndexArray(const KtArray<RkGePoint>& normals) {
     assertWriteEnabled(1, 1);
-    shapefiling::copyRecordValues(mNormals, normals);
+    copyMeshValues(mNormals, mNormalBlock, normals);
 }
 
 void HvSpTriMesh::NormalIndexArray(const KtArray<RkGePoint*>& normals) {
     assertWriteEnabled(1, 1);
-    copyRecordsKeepingNulls(mNormals, normals);
+    copyMeshRecords(mNormals, mNormalBlock, normals);
 }
 
-void HvSpTriMesh::FaceIndexArray(const KtArray<tagGeIndex3*>& faces) { copyRecordsKeepingNulls(mFaces, faces); }
+void HvSpTriMesh::FaceIndexArray(const KtArray<tagGeIndex3*>& faces) { copyMeshRecords(mFaces, mFaceBlock, faces); }
 
 void HvSpTriMesh::EdgeIndexArray(const KtArray<tagGeIndex3*>& triples) {
-    copyRecordsKeepingNulls(mEdgeTriples, triples);
+    copyMeshRecords(mEdgeTriples, mTripleBlock, triples);
 }
 
-void HvSpTriMesh::PointIndexArray(const KtArray<tagGeIndex2*>& pairs) { copyRecordsKeepingNulls(mPairs, pairs); }
+void HvSpTriMesh::PointIndexArray(const KtArray<tagGeIndex2*>& pairs) { copyMeshRecords(mPairs, mPairBlock, pairs); }
 
 namespace {
 
 // Replaces the records by ones made of each N indices in turn; a short tail is left out.
 template <typename T, int N>
-void recordsFromInts(KtArray<T*>& target, const KtArray<int>& indices) {
-    releaseRecords(target);
-    for (int32_t i = 0; i + N - 1 < indices.length(); i += N) {
-        auto* record = new T();
-        for (int k = 0; k < N; ++k) record->v[k] = indices[i + k];
-        target.append(record);
-    }
+void recordsFromInts(KtArray<T*>& target, HvSpRecordBlock<T>& block, const KtArray<int>& indices) {
+    replaceMeshRecords(target, block, indices.length() / N, [&indices](int32_t i, T& record) {
+        for (int k = 0; k < N; ++k) record.v[k] = indices[N * i + k];
+        return true;
+    });
 }
 
 template <typename T, int N>
@@ -283,13 +335,13 @@ const KtArray<int>& flatten(KtArray<int>& cache, const KtArray<T*>& records) {
 
 }  // namespace
 
-void HvSpTriMesh::FaceIndexArray(const KtArray<int>& indices) { recordsFromInts<tagGeIndex3, 3>(mFaces, indices); }
+void HvSpTriMesh::FaceIndexArray(const KtArray<int>& indices) { recordsFromInts<tagGeIndex3, 3>(mFaces, mFaceBlock, indices); }
 
 void HvSpTriMesh::EdgeIndexArray(const KtArray<int>& indices) {
-    recordsFromInts<tagGeIndex3, 3>(mEdgeTriples, indices);
+    recordsFromInts<tagGeIndex3, 3>(mEdgeTriples, mTripleBlock, indices);
 }
 
-void HvSpTriMesh::PointIndexArray(const KtArray<int>& indices) { recordsFromInts<tagGeIndex2, 2>(mPairs, indices); }
+void HvSpTriMesh::PointIndexArray(const KtArray<int>& indices) { recordsFromInts<tagGeIndex2, 2>(mPairs, mPairBlock, indices); }
 
 const KtArray<int>& HvSpTriMesh::GetFaceIndexArray() { return flatten<tagGeIndex3, 3>(mFlatFaces, mFaces); }
 
@@ -471,12 +523,13 @@ bool HvSpTriMesh::InitData(const KtArray<tagGePoint*>& points, const KtArray<tag
 
 bool HvSpTriMesh::InitData(const KtArray<tagGePoint*>& points, const KtArray<tagGeIndex2*>& pairs,
                            const KtArray<tagGeIndex3*>& triples) {
-    releaseRecords(mPoints);
-    for (int32_t i = 0; i < points.length(); ++i) {
-        mPoints.append(points[i] ? new RkGePoint(points[i]->x, points[i]->y, points[i]->z) : nullptr);
-    }
-    copyRecordsKeepingNulls(mPairs, pairs);
-    copyRecordsKeepingNulls(mEdgeTriples, triples);
+    replaceMeshRecords(mPoints, mPointBlock, points.length(), [&points](int32_t i, RkGePoint& point) {
+        if (!points[i]) return false;
+        point = RkGePoint(points[i]->x, points[i]->y, points[i]->z);
+        return true;
+    });
+    copyMeshRecords(mPairs, mPairBlock, pairs);
+    copyMeshRecords(mEdgeTriples, mTripleBlock, triples);
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include "shapes/SolidpartsExport.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class RkGeMatrix;
 class RkGePoint2d;
@@ -17,6 +19,21 @@ struct tagGePoint {
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
+};
+
+// The records of one list of a mesh that were made together: one allocation
+// for a whole list instead of one per point or index record. A record of the
+// list that lies outside its block was made on its own and is deleted on its
+// own.
+template <typename T>
+struct HvSpRecordBlock {
+    std::unique_ptr<T[]> items;
+    int32_t count = 0;
+
+    bool holds(const T* record) const {
+        const std::less<const T*> before;
+        return count > 0 && !before(record, items.get()) && before(record, items.get() + count);
+    }
 };
 
 // An arbitrary triangulated surface: vertices with optional normals, faces as
@@ -142,4 +159,9 @@ private:
     KtArray<int> mFlatFaces{0, 8};
     KtArray<int> mFlatPairs{0, 8};
     KtArray<int> mFlatEdges{0, 8};
+    HvSpRecordBlock<RkGePoint> mPointBlock;
+    HvSpRecordBlock<RkGePoint> mNormalBlock;
+    HvSpRecordBlock<tagGeIndex2> mPairBlock;
+    HvSpRecordBlock<tagGeIndex3> mTripleBlock;
+    HvSpRecordBlock<tagGeIndex3> mFaceBlock;
 };

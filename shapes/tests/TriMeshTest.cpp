@@ -120,6 +120,48 @@ TEST(TriMeshTest, IndexSettersAndCaches) {
     EXPECT_EQ(mesh.PointByIndex(-1), nullptr);
 }
 
+// Every list can be replaced from records the mesh itself holds, whether it
+// made them from a setter, a copy or a filed record: the new values are read
+// before the old records go (ASan and LSan watch the frees).
+TEST(TriMeshTest, ListsReplacedFromTheirOwnRecords) {
+    HvSpTriMesh original;
+    fill(original);
+    RkDbFileMemFiler filer;
+    loadFiler(filer, recordOf(original));
+    HvSpTriMesh read;
+    ASSERT_EQ(read.fileIn(&filer), Vand::eOk);
+    HvSpTriMesh copied(original);
+    HvSpTriMesh assigned;
+    assigned = read;
+    for (HvSpTriMesh* mesh : {&original, &read, &copied, &assigned}) {
+        const std::vector<uint8_t> before = recordOf(*mesh);
+        const KtArray<RkGePoint*> points = mesh->PointArray();
+        const KtArray<RkGePoint*> normals = mesh->NormalIndexArray();
+        const KtArray<tagGeIndex3*> faces = mesh->FaceIndexArray();
+        const KtArray<tagGeIndex2*> pairs = mesh->PointIndexArray();
+        const KtArray<tagGeIndex3*> triples = mesh->EdgeIndexArray();
+        mesh->PointArray(points);
+        mesh->NormalIndexArray(normals);
+        mesh->FaceIndexArray(faces);
+        mesh->PointIndexArray(pairs);
+        mesh->EdgeIndexArray(triples);
+        EXPECT_EQ(recordOf(*mesh), before);
+    }
+
+    // A null entry stays null in its place; the values are the mesh's own copies.
+    RkGePoint a(1, 2, 3);
+    KtArray<RkGePoint*> withGap(0, 8);
+    withGap.append(&a);
+    withGap.append(nullptr);
+    withGap.append(original.PointArray()[1]);
+    original.PointArray(withGap);
+    EXPECT_EQ(pointTexts(original.PointArray()), (std::vector<std::string>{"1,2,3", "null", "1,0,0"}));
+    a.x = 7;
+    EXPECT_EQ(pointText(*original.PointByIndex(0)), "1,2,3");
+    original = read;
+    EXPECT_EQ(recordOf(original), recordOf(read));
+}
+
 TEST(TriMeshTest, UniqueEdgesFromFaces) {
     tagGePoint p[4];
     KtArray<tagGePoint*> points(0, 8);
