@@ -17,6 +17,8 @@
 #include "shapes/ShapeFiling.h"
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -51,10 +53,13 @@ void releaseMeshRecords(KtArray<T*>& records, HvSpRecordBlock<T>& block) {
 
 // Replaces the list by `count` records made in one new block; `fill(i, item)`
 // sets entry i's value and answers false for an entry that stays null. The
+// records are plain values (trivially destructible), so a fill may construct
+// a copy over the default one, as a record made on its own was. The
 // new records are filled before the old ones are freed, so a source that
 // refers to the old records reads them intact.
 template <typename T, typename Fill>
 void replaceMeshRecords(KtArray<T*>& target, HvSpRecordBlock<T>& block, int32_t count, Fill fill) {
+    static_assert(std::is_trivially_destructible_v<T>);
     HvSpRecordBlock<T> fresh;
     if (count > 0) {
         fresh.items.reset(new T[static_cast<size_t>(count)]);
@@ -77,7 +82,7 @@ void copyMeshRecords(KtArray<T*>& target, HvSpRecordBlock<T>& block, const KtArr
     if (&target == &source) return;
     replaceMeshRecords(target, block, source.length(), [&source](int32_t i, T& item) {
         if (!source[i]) return false;
-        item = *source[i];
+        ::new (static_cast<void*>(&item)) T(*source[i]);
         return true;
     });
 }
@@ -86,7 +91,7 @@ void copyMeshRecords(KtArray<T*>& target, HvSpRecordBlock<T>& block, const KtArr
 template <typename T>
 void copyMeshValues(KtArray<T*>& target, HvSpRecordBlock<T>& block, const KtArray<T>& source) {
     replaceMeshRecords(target, block, source.length(), [&source](int32_t i, T& item) {
-        item = source[i];
+        ::new (static_cast<void*>(&item)) T(source[i]);
         return true;
     });
 }
