@@ -141,6 +141,22 @@ TEST_F(CDlgMonitor_VenderMgrTest, ModifyKeepsItsOwnIdAndStoresTheEditedFields) {
     EXPECT_EQ(dialog->List()->selectedRows(), (std::vector<int>{1}));
 }
 
+TEST_F(CDlgMonitor_VenderMgrTest, TypedTextLongerThanItsFieldIsCutBeforeAWholeCharacter) {
+    seedVenders({makeVender(kVenderProject, "P7-001", "甲", "001")});
+    std::unique_ptr<CDlgMonitor_VenderMgr> dialog = open();
+    dialog->List()->selectRow(0, true);
+    std::string typed = "a";
+    for (int i = 0; i < 70; ++i) typed += "监";  // 141 bytes for a field of 128 and its terminator
+    m_modal->queueAction([typed](QDialog& form) {
+        recordFormPage(form)->SetItemText(kVenderNameRow, 3, typed);
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    dialog->OnModifyRecord();
+    const std::vector<RkSn_Monitor_VenderRec> rows = storedVenders();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::string(rows[0].VenderName), typed.substr(0, 127));
+}
+
 TEST_F(CDlgMonitor_VenderMgrTest, DeleteAsksTwiceAndRemovesOnlyTheSelectedSource) {
     seedVenders({makeVender(kVenderProject, "P7-001", "甲", "001"), makeVender(kVenderProject, "P7-002", "乙", "002")});
     std::unique_ptr<CDlgMonitor_VenderMgr> dialog = open();
