@@ -45,8 +45,14 @@ int AddRecordInfoRow(tablekit::CEasyTableWnd& page, const char* label) {
 }
 
 std::string FoldLatinCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x81) {
+            ++i;  // the trail byte of a double-byte character may look like a Latin letter
+            continue;
+        }
+        if (c >= 'A' && c <= 'Z') text[i] = char(c - 'A' + 'a');
+    }
     return text;
 }
 

@@ -1,8 +1,11 @@
 #include "cloud/dialogs/RegisterManagementDialogs.h"
 
+#include "cloud/dialogs/CDlgMonitor.h"
+#include "cloud/dialogs/CDlgMonitor_VenderMgr.h"
 #include "cloud/dialogs/CDlgProjectMgr.h"
 #include "cloud/dialogs/CDlgProjectUserMgr.h"
 #include "cloud/dialogs/CDlgSG_TeamMgr.h"
+#include "cloud/dialogs/MonitorItemTable.h"
 #include "cloud/session/ManagementDialogs.h"
 
 void RegisterManagementDialogs() {
@@ -11,6 +14,9 @@ void RegisterManagementDialogs() {
     table.ShowProjectInfo = ShowProjectInfoImpl;
     table.RunSgTeamMgrDialog = RunSgTeamMgrDialogImpl;
     table.RunProjectUserMgrDialog = RunProjectUserMgrDialogImpl;
+    table.RunVenderMgrDialog = RunVenderMgrDialogImpl;
+    table.EditMonitorPoint = EditMonitorPointImpl;
+    table.GetMonitorItemName = GetMonitorItemNameImpl;
 }
 
 namespace {
