@@ -50,9 +50,16 @@ std::vector<float> CAxisGrid::Nodes(int axis) const {
 }
 
 CFRect& CAxisGrid::GetViewExtents(CFRect& out, const CFCoor& view) const {
-    const std::vector<float> xs = Nodes(0);
-    const std::vector<float> ys = Nodes(1);
-    const std::vector<float> zs = m_nMode == 0 ? Nodes(2) : std::vector<float>{m_fOrigin[2]};
+    // The projection is linear in each coordinate, so the projected lattice
+    // reaches its extremes at nodes made of each axis's smallest and largest
+    // coordinate: those eight nodes give the same rectangle as all of them.
+    const auto bounds = [](const std::vector<float>& nodes) {
+        const auto [low, high] = std::minmax_element(nodes.begin(), nodes.end());
+        return std::vector<float>{*low, *high};
+    };
+    const std::vector<float> xs = bounds(Nodes(0));
+    const std::vector<float> ys = bounds(Nodes(1));
+    const std::vector<float> zs = m_nMode == 0 ? bounds(Nodes(2)) : std::vector<float>{m_fOrigin[2]};
     float projected[3];
     ProjectPointToView(view, projected, m_fOrigin);
     out = CFRect(projected[0], projected[1], projected[0], projected[1]);
@@ -93,9 +100,11 @@ int CAxisGrid::Draw(platform::draw::DrawContext* dc, const CFCoor& view) const {
     const std::vector<float> xs = Nodes(0);
     const std::vector<float> ys = Nodes(1);
     const std::vector<float> zs = Nodes(2);
-    for (float x : xs)
-        for (float y : ys)
-            for (float z : zs) g_clipDC.SetPixel(axisGridPixel(view, x, y, z), platform::draw::rgb(0, 0, 0));
+    if (xs.size() * ys.size() * zs.size() <= kMaxGridDots) {
+        for (float x : xs)
+            for (float y : ys)
+                for (float z : zs) g_clipDC.SetPixel(axisGridPixel(view, x, y, z), platform::draw::rgb(0, 0, 0));
+    }
     if (m_nMode != 0) return 1;
 
     const platform::draw::Pen old = dc->selectPen(platform::draw::Pen::solid(1, platform::draw::rgb(192, 192, 192)));

@@ -32,6 +32,9 @@ int ParseSpanList(const char* text, std::vector<float>& spans);
 
 // The most spans one axis of a grid holds.
 inline constexpr std::size_t kMaxAxisSpans = 1000;
+// A grid with more nodes than this draws its lines without the node dots,
+// which would take minutes to set and fill the view with black.
+inline constexpr std::size_t kMaxGridDots = 4000000;
 
 // The point projected on the view plane at the view's angles, as (x, y, 0).
 void ProjectPointToView(const CFCoor& view, float out[3], const float* point);
@@ -49,7 +52,8 @@ public:
     // The smallest rectangle holding every projected node (mode other than
     // 0: the nodes of the first level only). Answers out.
     CFRect& GetViewExtents(CFRect& out, const CFCoor& view) const;
-    // Draws the dots (and in mode 0 the axis lines) through g_clipDC; 1.
+    // Draws the dots (none past kMaxGridDots nodes) and in mode 0 the axis
+    // lines through g_clipDC; 1.
     int Draw(platform::draw::DrawContext* dc, const CFCoor& view) const;
     // 1 read; 0 (grid unchanged) for a short record or a text length
     // outside 0..999.

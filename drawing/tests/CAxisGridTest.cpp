@@ -120,6 +120,33 @@ TEST_F(CAxisGridTest, ExtentsTakeEveryLevelInModeZeroAndTheFirstOtherwise) {
     EXPECT_FLOAT_EQ(extents.yMax, 0.0f) << "the 30 nodes of the first level";
 }
 
+TEST_F(CAxisGridTest, ExtentsFollowSpansThatTurnBack) {
+    CAxisGrid grid;
+    grid.m_strXSpans = "5.0*2, -20.0";
+    grid.m_strYSpans = "-1.0";
+    drawing::CFRect extents;
+    grid.GetViewExtents(extents, drawing::CFCoor());
+    EXPECT_FLOAT_EQ(extents.xMin, -10000.0f);
+    EXPECT_FLOAT_EQ(extents.xMax, 10000.0f);
+    EXPECT_NEAR(extents.yMin, -1000.0f, 0.01f);  // the plan view's tilt leaves a trace of the height
+    EXPECT_NEAR(extents.yMax, 0.0f, 0.01f);
+}
+
+TEST_F(CAxisGridTest, AGridOfMillionsOfNodesDrawsItsLinesWithoutDots) {
+    CAxisGrid grid;
+    grid.m_strXSpans = "1.0*1000";
+    grid.m_strYSpans = "1.0*1000";
+    grid.m_strZSpans = "1.0*10";
+    drawing::CFCoor view;  // the whole grid on the screen: 1 pixel a metre
+    view.scale = 0.001f;
+    view.origin[0] = -10000.0f;
+    view.origin[1] = 1010000.0f;
+    auto dc = platform::draw::DrawContext::createRecording(platform::draw::DeviceKind::Image, {1920, 1080});
+    EXPECT_EQ(grid.Draw(dc.get(), view), 1);
+    EXPECT_TRUE(viewtest::recordsOf(*dc, "setPixel").empty());
+    EXPECT_EQ(viewtest::recordsOf(*dc, "lineTo").size(), 2u * (1001 + 1001 + 11));
+}
+
 TEST_F(CAxisGridTest, TheDefaultRecordIsFortyThreeBytesAndReadsBack) {
     CAxisGrid grid;
     RecordStream stream;
@@ -165,4 +192,9 @@ TEST_F(CAxisGridTest, ShortOrLyingRecordsLeaveTheGridUnchanged) {
     RecordStream refused;
     EXPECT_EQ(overlong.Write(refused.file()), 0);
     EXPECT_TRUE(refused.bytes().empty());
+
+    FILE* readOnly = std::fopen("/dev/null", "r");
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_EQ(CAxisGrid().Write(readOnly), 0);
+    std::fclose(readOnly);
 }

@@ -295,6 +295,11 @@ TEST_F(CGouJianTest, ShortRecordsAreRefusedWithTheObjectUnchanged) {
     }
     RecordStream empty;
     EXPECT_EQ(CGouJian::PeekType(empty.file()), -1);
+
+    FILE* readOnly = std::fopen("/dev/null", "r");
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_EQ(CGouJianLayer().Write(readOnly), 0) << "a refused write is reported";
+    std::fclose(readOnly);
 }
 
 TEST_F(CGouJianTest, NameFieldsWithoutTerminatorAndOddLengthsReadSafely) {
