@@ -6,13 +6,11 @@
 #include "drawing/ColorPalette.h"
 #include "drawing/construction/CDlgLayer.h"
 #include "drawing/construction/CDlgSelColor.h"
-#include "drawing/tests/DxfTestSupport.h"
 #include "drawing/tests/GouJianTestSupport.h"
+#include "drawing/tests/ModalDialogTestSupport.h"
 #include "drawing/view/CFCoor.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
-#include "platform/ui/ModalRun.h"
-#include "platform/ui/UiApplication.h"
 #include "platform/ui/WindowMessage.h"
 #include "tablekit/grid/TableKitMessages.h"
 
@@ -27,21 +25,17 @@
 using drawing::CDlgLayer;
 using drawing::CGouJianLayer;
 
-class CDlgLayerTest : public DxfTest {
+class CDlgLayerTest : public ModalDialogTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::ui::ensureApplication());
-        DxfTest::SetUp();
-        m_modal = std::make_shared<platform::ui::ModalResponder>();
-        m_scope = std::make_unique<platform::ui::ScopedModalResponder>(m_modal);
+        ModalDialogTest::SetUp();
         drawing::g_strCurLayer = "0";
         m_dialog = std::make_unique<CDlgLayer>();
     }
     void TearDown() override {
         m_dialog.reset();
-        m_scope.reset();
         drawing::g_strCurLayer = "0";
-        DxfTest::TearDown();
+        ModalDialogTest::TearDown();
     }
 
     // Shows the dialog over the container (modeless, offscreen).
@@ -75,8 +69,6 @@ protected:
         return component;
     }
 
-    std::shared_ptr<platform::ui::ModalResponder> m_modal;
-    std::unique_ptr<platform::ui::ScopedModalResponder> m_scope;
     drawing::CObjectUndoContain m_contain;  // outlives the dialog
     std::unique_ptr<CDlgLayer> m_dialog;
 };

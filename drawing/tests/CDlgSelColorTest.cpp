@@ -4,10 +4,8 @@
 
 #include "drawing/construction/CDlgSelColor.h"
 #include "drawing/model/AcadEntities.h"
-#include "drawing/tests/DxfTestSupport.h"
+#include "drawing/tests/ModalDialogTestSupport.h"
 #include "platform/os/Prompt.h"
-#include "platform/ui/ModalRun.h"
-#include "platform/ui/UiApplication.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -47,22 +45,7 @@ std::pair<int, std::string> previewOf(const CDlgSelColor& dialog) {
 
 }  // namespace
 
-class CDlgSelColorTest : public DxfTest {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(platform::ui::ensureApplication());
-        DxfTest::SetUp();
-        m_modal = std::make_shared<platform::ui::ModalResponder>();
-        m_scope = std::make_unique<platform::ui::ScopedModalResponder>(m_modal);
-    }
-    void TearDown() override {
-        m_scope.reset();
-        DxfTest::TearDown();
-    }
-
-    std::shared_ptr<platform::ui::ModalResponder> m_modal;
-    std::unique_ptr<platform::ui::ScopedModalResponder> m_scope;
-};
+using CDlgSelColorTest = ModalDialogTest;
 
 TEST_F(CDlgSelColorTest, HitTestFindsTheSwatchUnderAPalettePoint) {
     const struct {

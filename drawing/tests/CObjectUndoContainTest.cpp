@@ -8,6 +8,9 @@
 #include "drawing/tests/GouJianTestSupport.h"
 #include "drawing/view/CFCoor.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/UiApplication.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -88,11 +91,14 @@ TEST_F(CObjectUndoContainTest, AComponentOnANewLayerMakesItInTheSameStep) {
     EXPECT_EQ(m_contain.DoneSteps(), 1);
     EXPECT_EQ(m_contain.m_bModified, 1);
 
-    m_contain.Undo(nullptr, m_view);
+    ASSERT_TRUE(platform::ui::ensureApplication());
+    QWidget view;  // the areas of the objects that go and come are repainted in it
+    view.resize(200, 200);
+    m_contain.Undo(&view, m_view);
     EXPECT_EQ(m_contain.GetCount(), 0u);
     EXPECT_EQ(m_contain.FindById(beam->m_nId), nullptr);
     EXPECT_EQ(m_contain.CanUndo(), 0);
-    m_contain.Redo(nullptr, m_view);
+    m_contain.Redo(&view, m_view);
     EXPECT_EQ(m_contain.GetCount(), 2u);
     EXPECT_EQ(m_contain.FindById(beam->m_nId), beam);
 }
