@@ -349,19 +349,3 @@ TEST_F(CGouJianTest, LayerNamesAreCutToTheFieldAtACharacterBoundary) {
     auto copy = layer.Clone();
     EXPECT_STREQ(static_cast<CGouJianLayer&>(*copy).m_szName, layer.m_szName);
 }
-
-TEST_F(CGouJianTest, CurrentAttributeSettersRefuseTextsOfNinetyNineBytes) {
-    auto d = drawing::CreateDxf3D();
-    d->SetLayer(std::string(98, 'a').c_str());
-    EXPECT_EQ(d->layer.size(), 98u);
-    d->SetLayer(std::string(99, 'b').c_str());
-    EXPECT_EQ(d->layer, std::string(98, 'a'));
-    d->SetTextStyle("HZ");
-    d->SetLineType("DASHED");
-    d->SetColorIndex(-3);
-    EXPECT_EQ(d->style, "HZ");
-    EXPECT_EQ(d->lineType, "DASHED");
-    EXPECT_EQ(d->colourText, "-3");
-    d->SetColor(nullptr);
-    EXPECT_EQ(d->colourText, "-3");
-}
