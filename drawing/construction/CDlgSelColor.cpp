@@ -4,8 +4,6 @@
 #include "platform/os/Prompt.h"
 #include "platform/ui/WindowMessage.h"
 
-#include <QPushButton>
-
 #include <string>
 
 namespace drawing {
