@@ -1,6 +1,8 @@
 #include "drawing/model/CDxf3D.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace drawing {
 
@@ -9,6 +11,22 @@ CDXF_3D::CDXF_3D() { InitSettings(); }
 CDXF_3D::~CDXF_3D() = default;
 
 void CDXF_3D::InitSettings() { m_settings = Settings{}; }
+
+namespace {
+
+// The current-attribute texts held 100 bytes with their terminator; a text
+// that would not leave room for it is not taken.
+void setDxf3DSetting(std::string& field, const char* text) {
+    if (text != nullptr && std::strlen(text) < 99) field = text;
+}
+
+}  // namespace
+
+void CDXF_3D::SetColor(const char* text) { setDxf3DSetting(colourText, text); }
+void CDXF_3D::SetLayer(const char* text) { setDxf3DSetting(layer, text); }
+void CDXF_3D::SetTextStyle(const char* text) { setDxf3DSetting(style, text); }
+void CDXF_3D::SetLineType(const char* text) { setDxf3DSetting(lineType, text); }
+void CDXF_3D::SetColorIndex(int index) { SetColor(std::to_string(index).c_str()); }
 
 int CDXF_3D::PushSettings() {
     m_stack.push_back(m_settings);

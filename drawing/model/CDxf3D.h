@@ -27,6 +27,15 @@ public:
     // Restores the newest saved settings; 0 when none are saved.
     int PopSettings();
 
+    // Each takes a text shorter than 99 bytes into its current setting and
+    // ignores a longer one (or null).
+    void SetColor(const char* text);
+    void SetLayer(const char* text);
+    void SetTextStyle(const char* text);
+    void SetLineType(const char* text);
+    // SetColor of the number in decimal.
+    void SetColorIndex(int index);
+
     // Converts a local point to drawing coordinates in place.
     void ToDrawing(double* x, double* y, double* z) const;
     void ToDrawingF(float* x, float* y, float* z) const;

@@ -5,6 +5,7 @@
 #include "drawing/model/CDxf3D.h"
 
 #include <cmath>
+#include <string>
 
 using namespace drawing;
 
@@ -84,4 +85,20 @@ TEST_F(DxfTest, Drawing3DSettingsStackAndLinetypes) {
     EXPECT_EQ(drawing->layer, "0");
     EXPECT_EQ(drawing->scale, 1.0f);
     EXPECT_EQ(drawing->PopSettings(), 0);
+}
+
+TEST_F(DxfTest, Drawing3DCurrentAttributeSettersRefuseTextsOfNinetyNineBytes) {
+    auto d = CreateDxf3D();
+    d->SetLayer(std::string(98, 'a').c_str());
+    EXPECT_EQ(d->layer.size(), 98u);
+    d->SetLayer(std::string(99, 'b').c_str());
+    EXPECT_EQ(d->layer, std::string(98, 'a'));
+    d->SetTextStyle("HZ");
+    d->SetLineType("DASHED");
+    d->SetColorIndex(-3);
+    EXPECT_EQ(d->style, "HZ");
+    EXPECT_EQ(d->lineType, "DASHED");
+    EXPECT_EQ(d->colourText, "-3");
+    d->SetColor(nullptr);
+    EXPECT_EQ(d->colourText, "-3");
 }
