@@ -51,7 +51,7 @@ public:
 
 class MenuOnlyMetafile : public drawing::MetafileImage {
 public:
-    void Draw(platform::draw::DrawContext*, drawing::CFCoor*, const platform::draw::Rect&) override {}
+    int Draw(platform::draw::DrawContext*, drawing::CFCoor*, const platform::draw::Rect&) override { return 1; }
     CFRect Extents(const platform::draw::Rect& c) const override { return CFRect(0, -float(c.bottom), float(c.right), 0); }
     void Clear() override {}
     int Load(const char*) override { return 1; }
