@@ -26,8 +26,7 @@ namespace pd = platform::draw;
 
 namespace {
 
-// A metafile file of the given records (window 100 x 100 unless the records
-// set one), optionally behind a placeable header.
+// A metafile file of the given records.
 std::string wmfBytes(std::vector<MetafileRecord> records) {
     Metafile picture;
     picture.records() = std::move(records);

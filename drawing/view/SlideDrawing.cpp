@@ -9,7 +9,6 @@
 #include "platform/os/IniFile.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <numbers>

@@ -5,6 +5,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -202,13 +203,15 @@ int WmfPicture::Draw(platform::draw::DrawContext* dc, CFCoor* view, const Rect& 
     dx *= s;
     dy *= s;
     if (!std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(drawnWidth) || !std::isfinite(drawnHeight)) return 1;
+    // Device values are held inside the 32-bit range whatever the zoom.
+    const auto devicePixels = [](float v) { return int32_t(std::clamp(v, -1e9f, 1e9f)); };
     Rect device;
     if (view != nullptr) {
         view->ViewRectToScreen(CFRect(0.0f, -drawnHeight, drawnWidth, 0.0f), device);
     } else {
-        device = Rect{0, 0, int32_t(drawnWidth), int32_t(drawnHeight)};
+        device = Rect{0, 0, devicePixels(drawnWidth), devicePixels(drawnHeight)};
     }
-    device = device.offsetBy(int32_t(dx), int32_t(dy));
+    device = device.offsetBy(devicePixels(dx), devicePixels(dy));
     if (device.width() < 2 || device.height() < 2) return 1;
     if (m_bFirstDraw != 0) {
         PrepareForBackground(dc->bkColor());

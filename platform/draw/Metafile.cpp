@@ -14,22 +14,22 @@ constexpr uint16_t kMetaHeaderWords = 9;
 // Words of a record's size and function.
 constexpr uint32_t kRecordHeadWords = 3;
 
-uint16_t wordAt(std::string_view bytes, std::size_t at) {
+uint16_t metaWordAt(std::string_view bytes, std::size_t at) {
     return uint16_t(uint8_t(bytes[at]) | (uint8_t(bytes[at + 1]) << 8));
 }
 
-uint32_t dwordAt(std::string_view bytes, std::size_t at) {
-    return uint32_t(wordAt(bytes, at)) | (uint32_t(wordAt(bytes, at + 2)) << 16);
+uint32_t metaDwordAt(std::string_view bytes, std::size_t at) {
+    return uint32_t(metaWordAt(bytes, at)) | (uint32_t(metaWordAt(bytes, at + 2)) << 16);
 }
 
-void putWord(std::string& out, uint32_t value) {
+void putMetaWord(std::string& out, uint32_t value) {
     out.push_back(char(value & 0xFF));
     out.push_back(char((value >> 8) & 0xFF));
 }
 
-void putDword(std::string& out, uint32_t value) {
-    putWord(out, value & 0xFFFF);
-    putWord(out, value >> 16);
+void putMetaDword(std::string& out, uint32_t value) {
+    putMetaWord(out, value & 0xFFFF);
+    putMetaWord(out, value >> 16);
 }
 
 bool createsObject(uint16_t function) {
@@ -92,19 +92,19 @@ std::string metafileBytes(const MetafileRecord& record, std::size_t at, std::siz
 
 std::optional<Metafile> Metafile::parse(std::string_view bytes) {
     if (bytes.size() < kMetaHeaderBytes) return std::nullopt;
-    const uint16_t type = wordAt(bytes, 0);
-    const uint16_t headerWords = wordAt(bytes, 2);
+    const uint16_t type = metaWordAt(bytes, 0);
+    const uint16_t headerWords = metaWordAt(bytes, 2);
     if ((type != 1 && type != 2) || headerWords != kMetaHeaderWords) return std::nullopt;
     Metafile metafile;
     std::size_t at = kMetaHeaderBytes;
     while (at + 2 * kRecordHeadWords <= bytes.size()) {
-        const uint32_t words = dwordAt(bytes, at);
+        const uint32_t words = metaDwordAt(bytes, at);
         if (words < kRecordHeadWords || words > (bytes.size() - at) / 2) return std::nullopt;
         MetafileRecord record;
-        record.function = wordAt(bytes, at + 4);
+        record.function = metaWordAt(bytes, at + 4);
         if (record.function == META_EOF) return metafile;
         record.params.reserve(words - kRecordHeadWords);
-        for (uint32_t i = kRecordHeadWords; i < words; ++i) record.params.push_back(int16_t(wordAt(bytes, at + 2 * i)));
+        for (uint32_t i = kRecordHeadWords; i < words; ++i) record.params.push_back(int16_t(metaWordAt(bytes, at + 2 * i)));
         metafile.m_records.push_back(std::move(record));
         at += std::size_t(words) * 2;
     }
@@ -119,22 +119,22 @@ std::string Metafile::toBytes() const {
     auto putRecord = [&](uint16_t function, const std::vector<int32_t>& params) {
         const auto words = uint32_t(kRecordHeadWords + params.size());
         largest = std::max(largest, words);
-        putDword(body, words);
-        putWord(body, function);
-        for (int32_t p : params) putWord(body, uint32_t(p) & 0xFFFF);
+        putMetaDword(body, words);
+        putMetaWord(body, function);
+        for (int32_t p : params) putMetaWord(body, uint32_t(p) & 0xFFFF);
     };
     for (const MetafileRecord& r : m_records) putRecord(r.function, r.params);
     putRecord(META_EOF, {});
 
     std::string out;
     out.reserve(kMetaHeaderBytes + body.size());
-    putWord(out, 1);                  // a metafile in memory, as files carry it
-    putWord(out, kMetaHeaderWords);
-    putWord(out, 0x0300);             // version
-    putDword(out, uint32_t((kMetaHeaderBytes + body.size()) / 2));
-    putWord(out, peakObjectCount(m_records));
-    putDword(out, largest);
-    putWord(out, 0);                  // parameters, unused
+    putMetaWord(out, 1);                  // a metafile in memory, as files carry it
+    putMetaWord(out, kMetaHeaderWords);
+    putMetaWord(out, 0x0300);             // version
+    putMetaDword(out, uint32_t((kMetaHeaderBytes + body.size()) / 2));
+    putMetaWord(out, peakObjectCount(m_records));
+    putMetaDword(out, largest);
+    putMetaWord(out, 0);                  // parameters, unused
     out += body;
     return out;
 }

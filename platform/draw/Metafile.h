@@ -100,7 +100,8 @@ public:
     Rect logicalBounds() const;
 
     // Plays the records onto dc so that the logical window (the one the
-    // records set, else `frame`, else logicalBounds) fills `target` (device
+    // records set, from the origin (0, 0) unless they set that as well,
+    // else `frame`, else logicalBounds) fills `target` (device
     // units of dc): pens, brushes and fonts, lines, polylines, polygons,
     // rectangles, ellipses, arcs, pies, chords, pixels and texts (GBK).
     // Records of other kinds are passed over. A zero window extent draws

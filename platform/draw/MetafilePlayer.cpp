@@ -259,9 +259,6 @@ private:
             top += (m_target.height() - s * std::abs(m_state.windowExt.cy)) / 2.0;
             sx = std::copysign(s, sx);
             sy = std::copysign(s, sy);
-            if (sx < 0) left += s * std::abs(m_state.windowExt.cx);
-            if (sy < 0) top += s * std::abs(m_state.windowExt.cy);
-            return {deviceUnit(left + (x - m_state.windowOrg.x) * sx), deviceUnit(top + (y - m_state.windowOrg.y) * sy)};
         }
         return {deviceUnit(left + (x - m_state.windowOrg.x) * sx), deviceUnit(top + (y - m_state.windowOrg.y) * sy)};
     }
@@ -454,7 +451,10 @@ std::vector<Point> recordPoints(const MetafileRecord& r) {
 }
 
 void Metafile::play(DrawContext& dc, const Rect& target, const std::optional<Rect>& frame) const {
-    const Rect window = frame ? *frame : logicalBounds();
+    // Records that set their own window start from the origin (0, 0).
+    const bool ownWindow = std::any_of(m_records.begin(), m_records.end(),
+                                       [](const MetafileRecord& r) { return r.function == META_SETWINDOWEXT; });
+    const Rect window = ownWindow ? Rect{} : frame ? *frame : logicalBounds();
     // What the records change on the context is put back afterwards.
     const Pen pen = dc.pen();
     const Brush brush = dc.brush();

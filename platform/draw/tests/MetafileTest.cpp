@@ -141,6 +141,31 @@ TEST_F(MetafileRecords, WindowIsMappedOntoTheTarget) {
     EXPECT_EQ(pixels[0].color, rgb(255, 0, 0));
 }
 
+TEST_F(MetafileRecords, IsotropicWindowsKeepTheirAspectAndUpwardWindowsTurnOver) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<uint16_t, std::vector<uint16_t>>> records;
+        std::vector<Point> line;
+    } cases[] = {
+        // 100 x 50 at one scale (2) in 200 x 200: centred with bands above and below.
+        {"isotropic",
+         {{META_SETMAPMODE, {MM_ISOTROPIC}}, {META_SETWINDOWEXT, {50, 100}}, {META_MOVETO, {0, 0}},
+          {META_LINETO, {50, 100}}},
+         {{0, 50}, {200, 150}}},
+        // y running up from 100 to 0: (0, 100) is the top-left corner.
+        {"negative y extent",
+         {{META_SETWINDOWORG, {100, 0}}, {META_SETWINDOWEXT, {uint16_t(-100), 100}}, {META_MOVETO, {100, 0}},
+          {META_LINETO, {0, 100}}},
+         {{0, 0}, {200, 200}}},
+    };
+    for (const auto& c : cases) {
+        auto dc = play(wmfFile(c.records), Rect{0, 0, 200, 200});
+        const auto lines = recordsOf(*dc, "lineTo");
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0].points, c.line) << c.name;
+    }
+}
+
 TEST_F(MetafileRecords, WithoutAWindowTheFrameOrTheBoundsAreMapped) {
     const std::string bytes = wmfFile({{META_MOVETO, {10, 10}}, {META_LINETO, {30, 50}}});
     // Bounds (10, 10)-(50, 30) onto 80 x 40.
