@@ -6,7 +6,12 @@
 #include "drawing/tests/DxfTestSupport.h"
 #include "drawing/tests/TestFiles.h"
 #include "drawing/tests/ViewTestSupport.h"
+#include "drawing/model/AcadEntities.h"
+#include "drawing/tests/SlideFiles.h"
 #include "drawing/view/CDxfWnd.h"
+#include "drawing/view/SlideDrawing.h"
+#include "drawing/view/WmfPicture.h"
+#include "platform/draw/Metafile.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/PopupMenu.h"
@@ -51,7 +56,7 @@ public:
 
 class MenuOnlyMetafile : public drawing::MetafileImage {
 public:
-    void Draw(platform::draw::DrawContext*, drawing::CFCoor*, const platform::draw::Rect&) override {}
+    int Draw(platform::draw::DrawContext*, drawing::CFCoor*, const platform::draw::Rect&) override { return 1; }
     CFRect Extents(const platform::draw::Rect& c) const override { return CFRect(0, -float(c.bottom), float(c.right), 0); }
     void Clear() override {}
     int Load(const char*) override { return 1; }
@@ -146,6 +151,7 @@ class CDxfWndView : public DxfWndFixture {};
 class CDxfWndMouse : public DxfWndFixture {};
 class CDxfWndMenu : public DxfWndFixture {};
 class CDxfWndSave : public DxfWndFixture {};
+class CDxfWndContent : public DxfWndFixture {};
 
 std::vector<int> commandsOf(const platform::ui::PopupMenu& menu) {
     std::vector<int> ids;
@@ -564,4 +570,63 @@ TEST_F(CDxfWndView, APictureFileIsDrawnIntoTheClientAreaOnce) {
     EXPECT_EQ(wnd.DrawPictureFile((folder.path() / "bad.png").string().c_str()), 1);
     shown = wnd.grab().toImage();
     EXPECT_EQ(QColor(shown.pixel(200, 380)), QColor(Qt::black));
+}
+
+// ---- slides and metafiles ------------------------------------------------------------
+
+TEST_F(CDxfWndContent, ASlideFileIsOpenedFittedAndCopiedIntoADrawing) {
+    TestFolder folder;
+    const auto file = folder.path() / "part.sld";
+    WriteBytes(file, slidetest::SldWriter().colour(2).vector(10, 20, 110, 70).end().bytes());
+    CDxfWnd& wnd = window(true);
+    drawing::SlideDrawing slide;
+    slide.AddLine(0, 0, 1, 1);  // replaced by what the file holds
+    wnd.m_pSlide = &slide;
+    m_boxes->queueFileName(file.wstring());
+    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(slide.Items().size(), 2u);
+    const CFRect e = wnd.GetExtents();
+    EXPECT_EQ(e.xMin, 10.0f);
+    EXPECT_EQ(e.yMax, 70.0f);
+    EXPECT_NEAR(wnd.m_view.scale, 400.0f / (100.0f * 1.02f), 1e-3f);
+    paint();
+    EXPECT_EQ(slide.scale, wnd.m_view.scale);
+    EXPECT_EQ(slide.originX, wnd.m_view.origin[0]);
+
+    std::unique_ptr<drawing::DXF> copy(wnd.GetDrawingCopy());
+    ASSERT_NE(copy, nullptr);
+    const auto* line = dynamic_cast<const drawing::ACAD_LINE*>(copy->entities.back().get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->color, 2);
+    wnd.m_pSlide = nullptr;
+}
+
+TEST_F(CDxfWndContent, AMetafileIsOpenedAndDrawnFittedIntoTheWindow) {
+    // A blue square filling the picture's window.
+    platform::draw::Metafile records;
+    records.records() = {
+        {platform::draw::META_SETWINDOWEXT, {100, 100}},
+        {platform::draw::META_CREATEBRUSHINDIRECT, {0, 0, 0xFF, 0}},
+        {platform::draw::META_SELECTOBJECT, {0}},
+        {platform::draw::META_POLYGON, {4, 0, 0, 100, 0, 100, 100, 0, 100}},
+    };
+    TestFolder folder;
+    const auto file = folder.path() / "square.wmf";
+    WriteBytes(file, records.toBytes());
+    CDxfWnd& wnd = window(true);
+    drawing::WmfPicture picture;
+    wnd.m_pMetafile = &picture;
+    m_boxes->queueFileName(file.wstring());
+    EXPECT_EQ(wnd.OpenFile(), 1);
+    EXPECT_TRUE(picture.IsLoaded());
+    wnd.RefreshView();
+    const CFRect e = wnd.GetExtents();
+    EXPECT_EQ(e.xMax, 400.0f);
+    EXPECT_EQ(e.yMin, -400.0f);
+    // 400 x 300 pixels (no placeable header) fitted into 400 x 400: bands
+    // above and below.
+    const QImage shown = wnd.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(200, 200)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(shown.pixel(200, 20)), QColor(Qt::black));
+    wnd.m_pMetafile = nullptr;
 }

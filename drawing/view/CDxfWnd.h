@@ -96,7 +96,8 @@ public:
 class MetafileImage {
 public:
     virtual ~MetafileImage() = default;
-    virtual void Draw(platform::draw::DrawContext* dc, CFCoor* view, const platform::draw::Rect& client) = 0;
+    // Draws the picture fitted into the client rectangle; 0 without one.
+    virtual int Draw(platform::draw::DrawContext* dc, CFCoor* view, const platform::draw::Rect& client) = 0;
     virtual CFRect Extents(const platform::draw::Rect& client) const = 0;
     virtual void Clear() = 0;
     virtual int Load(const char* path) = 0;
@@ -265,6 +266,16 @@ private:
 // Creates the window over the dialog's control `controlId` (which stays),
 // marks it placed and shows it with the command (0 hidden, else shown); 1.
 int PlaceDxfWndOnControl(QWidget* dialog, CDxfWnd* wnd, unsigned controlId, int showCommand);
+
+// Writes the drawing as a Windows metafile file: its extents (view extents
+// at the angles, in radians, when useAngles is set) widened by a twentieth
+// on each side and scaled so that the longer side becomes *width (wider
+// than high) or *height; *width and *height receive the picture's size in
+// its logical units. The file is replaced only when it is written whole.
+// 1 when written; 0 for a missing drawing or path, a size that is not
+// positive or beyond 32767 units, or a failed write.
+int SaveDxfAsMetafile(DXF* d, const char* path, float* width, float* height, int useAngles, float rotation,
+                      float tilt);
 
 // The view menu with every item, in menu order.
 std::unique_ptr<platform::ui::PopupMenu> CreateViewMenu();

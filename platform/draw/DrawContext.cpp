@@ -1,5 +1,6 @@
 #include "platform/draw/DrawContext.h"
 
+#include "platform/draw/MetafileWriter.h"
 #include "platform/draw/QtText.h"
 #include "platform/draw/Screen.h"
 
@@ -170,6 +171,18 @@ std::unique_ptr<DrawContext> DrawContext::createRecording(DeviceKind kind, Size 
     return context;
 }
 
+std::unique_ptr<DrawContext> DrawContext::createMetafile() {
+    std::unique_ptr<DrawContext> context(new DrawContext(DeviceKind::Metafile, Bitmap()));
+    context->m_metafile = std::make_unique<MetafileWriter>();
+    return context;
+}
+
+void DrawContext::setMetafileWindow(Point origin, Size extent) {
+    if (m_metafile) m_metafile->setWindow(origin, extent);
+}
+
+std::string DrawContext::metafileData() { return m_metafile ? m_metafile->bytes(*this) : std::string(); }
+
 const std::vector<DrawRecord>& DrawContext::records() const {
     static const std::vector<DrawRecord> none;
     return m_recording ? m_recording->records : none;
@@ -180,7 +193,7 @@ void DrawContext::clearRecords() {
 }
 
 void DrawContext::record(DrawRecord entry, const Brush* fillBrush) const {
-    if (!m_recording) return;
+    if (!m_recording && !m_metafile) return;
     entry.pen = m_pen;
     entry.brush = fillBrush != nullptr ? *fillBrush : m_brush;
     entry.font = m_font.isNull() ? defaultLogFont() : m_font.logFont();
@@ -188,7 +201,9 @@ void DrawContext::record(DrawRecord entry, const Brush* fillBrush) const {
         const QRect box = m_painting->clip->boundingRect();
         entry.clip = Rect{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
     }
-    m_recording->records.push_back(std::move(entry));
+    // Regions reach the metafile whole, through fillRegion.
+    if (m_metafile && entry.op != "fillRegion") m_metafile->add(entry, *this);
+    if (m_recording) m_recording->records.push_back(std::move(entry));
 }
 
 std::vector<Point> DrawContext::deviceCorners(const Rect& rect) const {
@@ -479,7 +494,10 @@ void DrawContext::rectangle(const Rect& rect) {
 
 void DrawContext::roundRect(const Rect& rect, Size ellipse) {
     if (recording()) {
-        record(drawRecord(ellipse == Size{rect.width(), rect.height()} ? "ellipse" : "roundRect", deviceCorners(rect)));
+        const bool whole = ellipse == Size{rect.width(), rect.height()};
+        std::vector<Point> points = deviceCorners(rect);
+        if (!whole) points.push_back(Point{ellipse.cx, ellipse.cy});
+        record(drawRecord(whole ? "ellipse" : "roundRect", std::move(points)));
     }
     if (!active() || rect.isEmpty()) return;
     if (m_pen.isNull()) {
@@ -539,6 +557,8 @@ void DrawContext::fillRegion(const Region& region, const Brush& brush) {
     if (recording()) {
         const Rect box = region.box();
         record(drawRecord("fillRegion", deviceCorners(box)), &brush);
+        const Point offset = logicalToDevice(Point{0, 0});
+        if (m_metafile) m_metafile->addRegion(region.offsetBy(offset.x, offset.y), brush);
     }
     fillShapeRegion(region, brush);
 }

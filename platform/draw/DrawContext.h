@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 class QImage;
@@ -22,6 +23,8 @@ class QString;
 class QTransform;
 
 namespace platform::draw {
+
+class MetafileWriter;
 
 // Background modes.
 inline constexpr int TRANSPARENT = 1;
@@ -117,6 +120,12 @@ public:
     // it draws nothing and logs every primitive (records()). Its pixels read
     // as CLR_INVALID; setPixel answers the colour.
     static std::unique_ptr<DrawContext> createRecording(DeviceKind kind, Size deviceSize);
+    // A metafile context: what is drawn on it becomes the records of a
+    // Windows metafile (metafileData), in device units, never clipped. It
+    // measures text as the screen does; its pixels read as CLR_INVALID.
+    // Formatted texts (drawText), world texts and block copies are not
+    // recorded.
+    static std::unique_ptr<DrawContext> createMetafile();
     ~DrawContext();
     DrawContext(const DrawContext&) = delete;
     DrawContext& operator=(const DrawContext&) = delete;
@@ -134,6 +143,12 @@ public:
     // (pixels per inch; the screen's density for screen, window and image
     // contexts); 0 for other indices.
     int deviceCaps(int index) const;
+    // Metafile contexts only: records the anisotropic map mode with the
+    // logical window that a player maps onto its target rectangle.
+    void setMetafileWindow(Point origin, Size extent);
+    // Metafile contexts only: the metafile drawn so far as a file holds it
+    // (header, records, end record); empty for other contexts.
+    std::string metafileData();
     // Ends the printer page and starts a new one; false for other kinds.
     bool newPage();
 
@@ -277,7 +292,7 @@ private:
     // Logs a primitive on a recording context with the pen, the brush (the
     // fill's own brush when given), the font and the clip.
     void record(DrawRecord entry, const Brush* fillBrush = nullptr) const;
-    bool recording() const { return m_recording != nullptr; }
+    bool recording() const { return m_recording != nullptr || m_metafile != nullptr; }
     std::vector<Point> toDevice(std::span<const Point> points) const;
     std::vector<Point> deviceCorners(const Rect& rect) const;
 
@@ -304,6 +319,7 @@ private:
     DeviceKind m_kind;
     std::unique_ptr<Painting> m_painting;
     std::unique_ptr<Recording> m_recording;
+    std::unique_ptr<MetafileWriter> m_metafile;
     Pen m_pen;
     Brush m_brush = WHITE_BRUSH;
     Font m_font;

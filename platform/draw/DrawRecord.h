@@ -19,7 +19,9 @@ struct DrawRecord {
     // "fillRect", "fillRegion", "setPixel", "textOut", "drawText",
     // "worldText" or "blit".
     std::string op;
-    std::vector<Point> points;  // the primitive's points (rectangles: two corners)
+    // The primitive's points (rectangles: two corners; roundRect: two
+    // corners and the ellipse size).
+    std::vector<Point> points;
     Pen pen;
     Brush brush;                // the selected brush, or the one passed (fills)
     LogFont font;               // the selected font's description

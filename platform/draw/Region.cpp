@@ -54,7 +54,18 @@ Region Region::fromPolygon(std::span<const Point> points, int fillMode) {
     QPolygon shape;
     shape.reserve(qsizetype(points.size()));
     for (const Point& p : points) shape.append(QPoint(p.x, p.y));
-    return Region(QRegion(shape, fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill));
+    Region region(QRegion(shape, fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill));
+    region.m_outline.assign(points.begin(), points.end());
+    region.m_outlineFillMode = fillMode == WINDING ? WINDING : ALTERNATE;
+    return region;
+}
+
+Region Region::offsetBy(int dx, int dy) const {
+    Region moved(m_region.translated(dx, dy));
+    moved.m_outline = m_outline;
+    for (Point& p : moved.m_outline) p = Point{p.x + dx, p.y + dy};
+    moved.m_outlineFillMode = m_outlineFillMode;
+    return moved;
 }
 
 bool Region::intersects(const Rect& rect) const {

@@ -6,6 +6,7 @@
 #include <QRegion>
 
 #include <span>
+#include <vector>
 
 namespace platform::draw {
 
@@ -45,12 +46,19 @@ public:
     bool intersects(const Rect& rect) const;
     // The smallest rectangle holding the region (all zero when empty).
     Rect box() const;
-    Region offsetBy(int dx, int dy) const { return Region(m_region.translated(dx, dy)); }
+    Region offsetBy(int dx, int dy) const;
+    // The polygon a region made by fromPolygon came from (moved with it)
+    // and its fill mode; empty for regions made any other way. Metafiles
+    // keep such a region as the polygon rather than as its pixel rows.
+    const std::vector<Point>& outline() const { return m_outline; }
+    int outlineFillMode() const { return m_outlineFillMode; }
     const QRegion& qregion() const { return m_region; }
     friend bool operator==(const Region& a, const Region& b) { return a.m_region == b.m_region; }
 
 private:
     QRegion m_region;
+    std::vector<Point> m_outline;
+    int m_outlineFillMode = ALTERNATE;
 };
 
 }  // namespace platform::draw
