@@ -181,7 +181,7 @@ void CRecordMgrDialogBase::OnListDblClk() {
 int CRecordMgrDialogBase::EditRecord(void* record) {
     std::unique_ptr<tablekit::CEasyTableWnd> page = MakeInfoPage(record);
     for (;;) {
-        if (!tablekit::CEasyInput::ShowDialog(page.get(), "请输入", 1, 1, 0)) return 0;
+        if (!tablekit::CEasyInput::ShowDialog(page.get(), m_strEditCaption, 1, 1, 0)) return 0;
         if (ValidateRecord(record)) return 1;
     }
 }

@@ -1,8 +1,11 @@
 #include "cloud/dialogs/RegisterManagementDialogs.h"
 
+#include "cloud/dialogs/CDlgModelMgr.h"
+#include "cloud/dialogs/CDlgMonitorSee.h"
 #include "cloud/dialogs/CDlgProjectMgr.h"
 #include "cloud/dialogs/CDlgProjectUserMgr.h"
 #include "cloud/dialogs/CDlgSG_TeamMgr.h"
+#include "cloud/dialogs/CDlgTest.h"
 #include "cloud/session/ManagementDialogs.h"
 
 void RegisterManagementDialogs() {
@@ -11,6 +14,10 @@ void RegisterManagementDialogs() {
     table.ShowProjectInfo = ShowProjectInfoImpl;
     table.RunSgTeamMgrDialog = RunSgTeamMgrDialogImpl;
     table.RunProjectUserMgrDialog = RunProjectUserMgrDialogImpl;
+    table.RunModelMgrDialog = RunModelMgrDialogImpl;
+    table.ChooseModel = ChooseModelImpl;
+    table.ShowMonitorCurveDialog = ShowMonitorCurveDialogImpl;
+    table.RunTestDialog = RunTestDialogImpl;
 }
 
 namespace {

@@ -239,7 +239,7 @@ TEST_F(CDlgProjectMgrTest, ManageOpensTheChosenDialogOfTheSelectedProject) {
         int entry;           // the entry clicked in the management list
         int openedTemplate;  // 0: nothing opened
     };
-    const Case cases[] = {{2, 7055}, {0, 7053}, {3, 0}};
+    const Case cases[] = {{2, 7055}, {0, 7053}, {1, 57042}, {3, 0}};
     for (const Case& c : cases) {
         CDlgProjectMgr dialog;
         dialog.initialize();
