@@ -83,6 +83,7 @@ protected:
         return {{kUpload, "模型文件上载", 194}, {kRights, "设置访问权限", 32551}};
     }
     std::vector<std::string> ExtraMenuTexts() const override { return {"模型文件上载", "设置模型访问权限"}; }
+    bool SeparatorBeforeRefresh() const override { return true; }
     std::string FilterLabel() const override { return "名称或编号过滤："; }
     bool OnExtraCommand(int id) override;
     std::vector<ColumnSpec> Columns() const override;

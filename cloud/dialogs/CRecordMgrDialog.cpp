@@ -166,6 +166,7 @@ void CRecordMgrDialogBase::OnListRClick() {
     for (size_t i = 0; i < extras.size(); ++i)
         menu.appendItem(extras[i].id, platform::gbkToWide(i < extraTexts.size() ? extraTexts[i] : extras[i].caption),
                         selected == 1);
+    if (SeparatorBeforeRefresh()) menu.appendSeparator();
     menu.appendItem(recordmgr::kRefresh, L"刷新");
     const platform::draw::Point cursor = platform::ui::cursorPos();
     menu.track(this, {cursor.x + 10, cursor.y + 10});

@@ -97,6 +97,8 @@ protected:
     virtual std::string FilterLabel() const { return "名称与编码过滤："; }
     // Context-menu texts of the extra buttons, in ExtraButtons' order.
     virtual std::vector<std::string> ExtraMenuTexts() const { return {}; }
+    // Whether the context menu has a separator before Refresh.
+    virtual bool SeparatorBeforeRefresh() const { return false; }
     // Runs an extra button's command; false when the id is none of them.
     virtual bool OnExtraCommand(int) { return false; }
     // Frees and reads the member's table into m_set with its condition and order.

@@ -21,7 +21,7 @@
 
 namespace {
 
-RkSn_ModelRec makeModel(const std::string& id, const std::string& name, const std::string& number, double sort,
+RkSn_ModelRec makeModelRow(const std::string& id, const std::string& name, const std::string& number, double sort,
                         int32_t version = 0) {
     RkSn_ModelRec rec;
     std::snprintf(rec.ItemID, sizeof rec.ItemID, "I-%s", id.c_str());
@@ -94,9 +94,9 @@ protected:
 };
 
 TEST_F(CDlgModelMgrTest, ListsTheProjectsModelsBySortNumberWithTheirVersionColumns) {
-    RkSn_ModelRec other = makeModel("M9", "别的项目", "X1", 0);
+    RkSn_ModelRec other = makeModelRow("M9", "别的项目", "X1", 0);
     std::snprintf(other.ProjectId, sizeof other.ProjectId, "P2");
-    seed({makeModel("M1", "隧道", "M0001", 2.0), makeModel("M2", "Bridge", "B7", 1.5, 3), other});
+    seed({makeModelRow("M1", "隧道", "M0001", 2.0), makeModelRow("M2", "Bridge", "B7", 1.5, 3), other});
     CDlgModelMgr dialog;
     openDialog(dialog);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("施工模型管理"));
@@ -124,8 +124,8 @@ TEST_F(CDlgModelMgrTest, ANewModelTakesTheNextFreeNumberAndSortNumber) {
         double sort;
     };
     const Case cases[] = {{{}, "新建模型1", "M0001", 1},
-                          {{makeModel("A", "一", "M0001", 1), makeModel("B", "二", "M0002", 7.5),
-                            makeModel("C", "三", "M0004", 3)},
+                          {{makeModelRow("A", "一", "M0001", 1), makeModelRow("B", "二", "M0002", 7.5),
+                            makeModelRow("C", "三", "M0004", 3)},
                            "新建模型5",
                            "M0005",
                            8}};
@@ -188,7 +188,7 @@ TEST_F(CDlgModelMgrTest, ACancelledFormAddsNothingAndAFailedInsertIsReported) {
 }
 
 TEST_F(CDlgModelMgrTest, ModifyWritesOnlyTheFormsColumns) {
-    seed({makeModel("M1", "隧道", "M0001", 1), makeModel("M2", "桥", "M0002", 2)});
+    seed({makeModelRow("M1", "隧道", "M0001", 1), makeModelRow("M2", "桥", "M0002", 2)});
     CDlgModelMgr dialog;
     openDialog(dialog);
     // The server's row changes behind the dialog: a change writes only its own columns.
@@ -212,6 +212,16 @@ TEST_F(CDlgModelMgrTest, ModifyWritesOnlyTheFormsColumns) {
     EXPECT_EQ(dialog.List()->selectedRows(), (std::vector<int>{1}));
     EXPECT_EQ(column(dialog, 2)[1], "新桥");
 
+    // A typed text longer than its field is cut to the field, between characters.
+    std::string longName = "A";
+    for (int i = 0; i < 40; ++i) longName += "中";
+    m_modal->queueAction([&](QDialog& form) {
+        formValue(form, 2)->SetText(longName);
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    dialog.OnModifyRecord();
+    EXPECT_EQ(std::string(ServerModel("M2").ModelName), longName.substr(0, 63));
+
     dialog.List()->selectRow(0, true);
     for (auto [command, message] : std::vector<std::pair<void (CDlgModelMgr::*)(), std::string>>{
              {&CDlgModelMgr::OnModifyRecord, "请选择一个模型修改 !"},
@@ -222,10 +232,30 @@ TEST_F(CDlgModelMgrTest, ModifyWritesOnlyTheFormsColumns) {
     }
 }
 
+TEST_F(CDlgModelMgrTest, UploadAndRightsReloadAndReselectOnlyWhenTheyReportSuccess) {
+    seed({makeModelRow("M1", "一", "M0001", 1), makeModelRow("M2", "二", "M0002", 2)});
+    CDlgModelMgr dialog;
+    openDialog(dialog);
+    dialog.List()->selectRow(1, true);
+    ServerExecute("update RkSn_Model set ModelName = '改' where ModelID = 'M2'");
+
+    m_prompts->queueFileName(std::nullopt);  // the package question is cancelled
+    dialog.OnUploadModel();
+    EXPECT_EQ(m_prompts->fileDialogs().size(), 1u);
+    EXPECT_EQ(column(dialog, 2)[1], "二");
+
+    m_modal->queueAnswer(platform::IDCANCEL);
+    dialog.OnModelRights();
+    ASSERT_EQ(m_modal->shown().size(), 1u);
+    EXPECT_EQ(m_modal->shown()[0].templateId, 7051);
+    EXPECT_EQ(column(dialog, 2)[1], "改");
+    EXPECT_EQ(dialog.List()->selectedRows(), (std::vector<int>{1}));
+}
+
 TEST_F(CDlgModelMgrTest, DeletingNeedsOneYesAnswer) {
     for (int answer : {platform::IDNO, platform::IDCANCEL, platform::IDYES}) {
         for (const RkSn_ModelRec& rec : stored()) CloudDb::DelRkSn_ModelByItemID(rec.ItemID);
-        seed({makeModel("M1", "一", "M0001", 1), makeModel("M'2", "二", "M0002", 2), makeModel("M3", "三", "M0003", 3)});
+        seed({makeModelRow("M1", "一", "M0001", 1), makeModelRow("M'2", "二", "M0002", 2), makeModelRow("M3", "三", "M0003", 3)});
         CDlgModelMgr dialog;
         openDialog(dialog);
         dialog.List()->selectRow(0, true);
@@ -243,7 +273,7 @@ TEST_F(CDlgModelMgrTest, DeletingNeedsOneYesAnswer) {
 }
 
 TEST_F(CDlgModelMgrTest, ButtonsAndMenuFollowTheSelectionInManagementMode) {
-    seed({makeModel("M1", "一", "M0001", 1), makeModel("M2", "二", "M0002", 2)});
+    seed({makeModelRow("M1", "一", "M0001", 1), makeModelRow("M2", "二", "M0002", 2)});
     CDlgModelMgr dialog;
     openDialog(dialog);
     auto enabled = [&](int id) { return dialog.item(id)->isEnabled(); };
@@ -263,12 +293,13 @@ TEST_F(CDlgModelMgrTest, ButtonsAndMenuFollowTheSelectionInManagementMode) {
     std::vector<std::pair<int, bool>> items;
     for (const auto& item : menus[0].items) items.emplace_back(item.commandId, item.enabled);
     EXPECT_EQ(items, (std::vector<std::pair<int, bool>>{{3001, true}, {3002, true}, {0, true}, {3003, false},
-                                                        {0, true}, {3004, false}, {3005, false}, {32771, true}}));
+                                                        {0, true}, {3004, false}, {3005, false}, {0, true},
+                                                        {32771, true}}));
     EXPECT_EQ(menus[0].items[6].text, L"设置模型访问权限");
 }
 
 TEST_F(CDlgModelMgrTest, TheInformationPageShowsTheVersionFieldsOnlyForAnUploadedModel) {
-    seed({makeModel("M1", "一", "M0001", 1), makeModel("M2", "二", "M0002", 2, 4)});
+    seed({makeModelRow("M1", "一", "M0001", 1), makeModelRow("M2", "二", "M0002", 2, 4)});
     CDlgModelMgr dialog;
     openDialog(dialog);
     EXPECT_EQ(dialog.m_tabInfo.m_nRowCount, 0);
@@ -287,7 +318,7 @@ TEST_F(CDlgModelMgrTest, TheInformationPageShowsTheVersionFieldsOnlyForAnUploade
 TEST_F(CDlgModelMgrTest, PickingModeHidesTheManagementAndMarksLocalModels) {
     const std::string localId = "{11111111-2222-3333-4444-555555555555}";
     const std::string remoteId = "{66666666-2222-3333-4444-555555555555}";
-    seed({makeModel(localId, "本地", "M0001", 1), makeModel(remoteId, "远程", "M0002", 2)});
+    seed({makeModelRow(localId, "本地", "M0001", 1), makeModelRow(remoteId, "远程", "M0002", 2)});
     std::filesystem::create_directories(m_folder / "work" / localId);
     std::filesystem::create_directories(m_folder / "work" / ("x" + remoteId));
     g_strWorkPath = (m_folder / "work" / "").string();
@@ -310,8 +341,8 @@ TEST_F(CDlgModelMgrTest, PickingModeHidesTheManagementAndMarksLocalModels) {
 }
 
 TEST_F(CDlgModelMgrTest, ChooseModelThroughTheTableAnswersThePickedModel) {
-    seed({makeModel("M1", "一", "M0001", 1), makeModel("M2", "二", "M0002", 2)});
-    RkSn_ModelRec chosen = makeModel("old", "旧", "X", 0);
+    seed({makeModelRow("M1", "一", "M0001", 1), makeModelRow("M2", "二", "M0002", 2)});
+    RkSn_ModelRec chosen = makeModelRow("old", "旧", "X", 0);
     m_modal->queueAnswer(platform::IDCANCEL);
     EXPECT_EQ(ChooseModel(nullptr, "P1", chosen), 0);
     EXPECT_STREQ(chosen.ModelID, "old");
@@ -331,7 +362,7 @@ TEST_F(CDlgModelMgrTest, ChooseModelThroughTheTableAnswersThePickedModel) {
 }
 
 TEST_F(CDlgModelMgrTest, AClickDownloadsTheSnapshotAndDrawsItFittedIntoTheFrame) {
-    RkSn_ModelRec model = makeModel("M1", "一", "M0001", 1);
+    RkSn_ModelRec model = makeModelRow("M1", "一", "M0001", 1);
     const std::string snapId = storeSnapshot("{ABCDEF01-2345-6789-ABCD-EF0123456789}");
     std::snprintf(model.SnapFileID, sizeof model.SnapFileID, "%s", snapId.c_str());
     seed({model});
@@ -364,7 +395,7 @@ TEST_F(CDlgModelMgrTest, NoThumbnailForASnapshotIdThatIsNoGuidOrWithoutTheSnapsh
                           {"{ABCDEF01-2345-6789-ABCD-EF0123456789}", true}};
     for (const Case& c : cases) {
         for (const RkSn_ModelRec& rec : stored()) CloudDb::DelRkSn_ModelByItemID(rec.ItemID);
-        RkSn_ModelRec model = makeModel("M1", "一", "M0001", 1);
+        RkSn_ModelRec model = makeModelRow("M1", "一", "M0001", 1);
         std::snprintf(model.SnapFileID, sizeof model.SnapFileID, "%s", c.snapId.c_str());
         seed({model});
         std::filesystem::remove_all(m_folder / "lib" / "QSN");

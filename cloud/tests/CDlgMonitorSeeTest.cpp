@@ -50,7 +50,7 @@ ChartContents chartOf(const drawing::CBase_SGT& sgt, int chart) {
     return contents;
 }
 
-std::vector<std::string> labels(std::initializer_list<const char*> texts) { return {texts.begin(), texts.end()}; }
+std::vector<std::string> curveTexts(std::initializer_list<const char*> texts) { return {texts.begin(), texts.end()}; }
 
 class CDlgMonitorSeeTest : public DialogPeerFixture {
 protected:
@@ -94,7 +94,7 @@ TEST_F(CDlgMonitorSeeTest, WithoutPointsBothChartsShowOnlyTheirFramesAndTitles) 
         const ChartContents c = chartOf(*sgt, chart);
         EXPECT_TRUE(c.gridLines.empty()) << chart;
         EXPECT_TRUE(c.circleRadii.empty()) << chart;
-        EXPECT_EQ(c.texts, labels({"时间", chart == 1 ? "监测值" : "变化率值"})) << chart;
+        EXPECT_EQ(c.texts, curveTexts({"时间", chart == 1 ? "监测值" : "变化率值"})) << chart;
         ASSERT_EQ(c.penLines.size(), 4u) << chart;
     }
     EXPECT_EQ(chartOf(*sgt, 1).penLines, kFrame1);
@@ -126,7 +126,7 @@ TEST_F(CDlgMonitorSeeTest, FourDailyPointsFromZeroToForty) {
     for (int x = 0; x <= 5; ++x) grid.push_back({x * 200.0, 0, x * 200.0, 800});
     for (int y = 0; y <= 10; ++y) grid.push_back({0, y * 80.0, 1000, y * 80.0});
     EXPECT_EQ(c.gridLines, grid);
-    EXPECT_EQ(c.texts, labels({"0", "1", "2", "3", "4", "5", "0.00", "4.00", "8.00", "12.00", "16.00", "20.00", "24.00",
+    EXPECT_EQ(c.texts, curveTexts({"0", "1", "2", "3", "4", "5", "0.00", "4.00", "8.00", "12.00", "16.00", "20.00", "24.00",
                                "28.00", "32.00", "36.00", "40.00", "时间", "监测值"}));
     std::vector<CurveSegment> pen = kFrame1;
     pen.insert(pen.end(), {{0, 0, 200, 800}, {200, 800, 400, 200}, {400, 200, 600, 400}});
