@@ -111,8 +111,7 @@ bool CDlgModelMgr::onInitDialog() {
     QApplication::restoreOverrideCursor();
 
     resize(1100, 520);
-    auto* frame = addControl<QLabel>(kThumbnail, {0, 0, 10, 10});
-    frame->setObjectName("thumbnailFrame");
+    addControl<QLabel>(kThumbnail, {0, 0, 10, 10});
     addButton(kInfoPlaceholder, QStringLiteral("Tab1"), {0, 0, 10, 10})->hide();
     PlaceSideControls();
     m_tabInfo.m_pRec = nullptr;
