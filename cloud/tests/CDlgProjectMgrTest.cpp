@@ -260,6 +260,8 @@ TEST_F(CDlgProjectMgrTest, ManageOpensTheChosenDialogOfTheSelectedProject) {
         if (c.openedTemplate) {
             EXPECT_EQ(shown[1].templateId, c.openedTemplate);
         }
+        // The project list is not reloaded: the selection stays.
+        EXPECT_EQ(dialog.List()->selectedRows(), (std::vector<int>{0})) << c.entry;
     }
     platform::ui::pinCursorPos(std::nullopt);
     platform::ui::unpinSystemMetrics();
