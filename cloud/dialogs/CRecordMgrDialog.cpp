@@ -172,6 +172,7 @@ void CRecordMgrDialogBase::OnListRClick() {
     for (size_t i = 0; i < extras.size(); ++i)
         menu.appendItem(extras[i].id, platform::gbkToWide(i < extraTexts.size() ? extraTexts[i] : extras[i].caption),
                         selected == 1);
+    if (SeparatorBeforeRefresh()) menu.appendSeparator();
     menu.appendItem(recordmgr::kRefresh, L"刷新");
     const platform::draw::Point cursor = platform::ui::cursorPos();
     menu.track(this, {cursor.x + 10, cursor.y + 10});
@@ -187,7 +188,7 @@ void CRecordMgrDialogBase::OnListDblClk() {
 int CRecordMgrDialogBase::EditRecord(void* record) {
     std::unique_ptr<tablekit::CEasyTableWnd> page = MakeInfoPage(record);
     for (;;) {
-        if (!tablekit::CEasyInput::ShowDialog(page.get(), "请输入", 1, 1, 0)) return 0;
+        if (!tablekit::CEasyInput::ShowDialog(page.get(), m_strEditCaption, 1, 1, 0)) return 0;
         if (ValidateRecord(record)) return 1;
     }
 }

@@ -54,7 +54,7 @@ public:
     void LoadList();
     void SelectRowById(const std::string& id, bool scroll);
     virtual void UpdateButtons();
-    void OnListClick() { UpdateButtons(); }
+    virtual void OnListClick() { UpdateButtons(); }
     void OnListRClick();
     void OnListDblClk();
     void OnRefresh() { LoadList(); }
@@ -97,6 +97,8 @@ protected:
     virtual std::string FilterLabel() const { return "名称与编码过滤："; }
     // Context-menu texts of the extra buttons, in ExtraButtons' order.
     virtual std::vector<std::string> ExtraMenuTexts() const { return {}; }
+    // Whether the context menu has a separator before Refresh.
+    virtual bool SeparatorBeforeRefresh() const { return false; }
     // Runs an extra button's command; false when the id is none of them.
     virtual bool OnExtraCommand(int) { return false; }
     // Frees and reads the member's table into m_set with its condition and order.
@@ -140,13 +142,15 @@ protected:
     int EditRecord(void* record);
     // Whether the record passes the filter box's text.
     bool PassesFilter(const void* record) const;
-    void AddListRow(const void* record);
+    virtual void AddListRow(const void* record);
     void InitListColumns();
     // The record of a list row, or null.
     void* RowRecord(int row) const;
 
     CCloudTableSet m_set;
     platform::ui::ReportList* m_pList = nullptr;
+    // The caption of the input form that EditRecord shows.
+    std::string m_strEditCaption = "请输入";
     const int m_nListId;
 
 private:

@@ -239,7 +239,7 @@ TEST_F(CDlgProjectMgrTest, ManageOpensTheChosenDialogOfTheSelectedProject) {
         int entry;           // the entry clicked in the management list
         int openedTemplate;  // 0: nothing opened
     };
-    const Case cases[] = {{2, 7055}, {0, 7053}, {3, 0}};
+    const Case cases[] = {{2, 7055}, {0, 7053}, {1, 57042}, {3, 0}};
     for (const Case& c : cases) {
         CDlgProjectMgr dialog;
         dialog.initialize();
@@ -260,6 +260,8 @@ TEST_F(CDlgProjectMgrTest, ManageOpensTheChosenDialogOfTheSelectedProject) {
         if (c.openedTemplate) {
             EXPECT_EQ(shown[1].templateId, c.openedTemplate);
         }
+        // The project list is not reloaded: the selection stays.
+        EXPECT_EQ(dialog.List()->selectedRows(), (std::vector<int>{0})) << c.entry;
     }
     platform::ui::pinCursorPos(std::nullopt);
     platform::ui::unpinSystemMetrics();

@@ -110,6 +110,21 @@ std::size_t SelectTopOneLength(const std::string& sql) {
     return at + prefix.size();
 }
 
+// The server's row-count switches "Set NOCOUNT ON;" and "Set NOCOUNT OFF;"
+// (any case) are dropped: SQLite has no such statement and sends no row
+// counts to switch off.
+std::string DropNoCountSwitches(std::string sql) {
+    std::string lower = sql;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string word : {"set nocount on;", "set nocount off;"}) {
+        for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at)) {
+            sql.erase(at, word.size());
+            lower.erase(at, word.size());
+        }
+    }
+    return sql;
+}
+
 // "[<db>].[dbo]." before a table name is dropped: "[RkCoMis].[dbo].[X]"
 // becomes "[X]", which SQLite takes as the table name X.
 std::string StripBracketedSchema(const std::string& sql) {
@@ -227,8 +242,8 @@ std::string SchemaXml(const QueryTable& table) {
 
 std::string PeerSql(const std::string& sql) {
     // "[<db>].[dbo].<table>" and "<db>.dbo.<table>" become "<table>"; "select
-    // top(1) ..." becomes "select ... limit 1".
-    std::string out = StripBracketedSchema(sql);
+    // top(1) ..." becomes "select ... limit 1"; the NOCOUNT switches go.
+    std::string out = DropNoCountSwitches(StripBracketedSchema(sql));
     if (const std::size_t top = SelectTopOneLength(out)) {
         out = "select " + out.substr(top) + " limit 1";
     }

@@ -57,7 +57,8 @@ private:
 
 // The server's dialect as SQLite takes it: three-part names
 // ("RkCoMis.dbo.X") become plain table names, and "select top(1) ..." becomes
-// "select ... limit 1". The engine also knows getdate(), the local date and
+// "select ... limit 1", and "Set NOCOUNT ON;"/"Set NOCOUNT OFF;" are
+// dropped. The engine also knows getdate(), the local date and
 // time as "YYYY-MM-DD HH:MM:SS".
 std::string PeerSql(const std::string& sql);
 
