@@ -2,6 +2,7 @@
 
 #include "cloud/dialogs/MonitorItemTable.h"
 #include "cloud/schema/RkSnFields.h"
+#include "platform/os/Prompt.h"
 
 #include <charconv>
 
