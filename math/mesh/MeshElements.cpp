@@ -99,4 +99,74 @@ bool CompVertex::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
     return b->z > a->z;
 }
 
+namespace {
+
+// a before b with NaN after every number and all NaNs alike: a strict weak order on doubles.
+bool CellAxisLess(double a, double b) {
+    if (std::isnan(a))
+        return false;
+    if (std::isnan(b))
+        return true;
+    return a < b;
+}
+
+}  // namespace
+
+double CompVertexCell::Cell(double v) const {
+    return dTol > 0.0 ? std::round(v / dTol) : v;
+}
+
+VertexCellKey CompVertexCell::Key(CRkPoint3d const& p) const {
+    VertexCellKey k;
+    const double c[3] = {p.x, p.y, p.z};
+    for (int i = 0; i < 3; ++i) {
+        k.cell[i] = Cell(c[i]);
+        k.pos[i] = c[i];
+    }
+    return k;
+}
+
+bool CompVertexCell::KeyLess(VertexCellKey const& a, VertexCellKey const& b) {
+    for (int i = 0; i < 3; ++i) {
+        if (CellAxisLess(a.cell[i], b.cell[i]))
+            return true;
+        if (CellAxisLess(b.cell[i], a.cell[i]))
+            return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (CellAxisLess(a.pos[i], b.pos[i]))
+            return true;
+        if (CellAxisLess(b.pos[i], a.pos[i]))
+            return false;
+    }
+    return false;
+}
+
+bool CompVertexCell::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
+    // Cell by cell, so that most comparisons round only the x coordinates.
+    const double pa[3] = {a->x, a->y, a->z}, pb[3] = {b->x, b->y, b->z};
+    for (int i = 0; i < 3; ++i) {
+        const double ca = Cell(pa[i]), cb = Cell(pb[i]);
+        if (CellAxisLess(ca, cb))
+            return true;
+        if (CellAxisLess(cb, ca))
+            return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (CellAxisLess(pa[i], pb[i]))
+            return true;
+        if (CellAxisLess(pb[i], pa[i]))
+            return false;
+    }
+    return false;
+}
+
+bool CompVertexCell::operator()(CRkPoint3d const* a, VertexCellKey const& b) const {
+    return KeyLess(Key(*a), b);
+}
+
+bool CompVertexCell::operator()(VertexCellKey const& a, CRkPoint3d const* b) const {
+    return KeyLess(a, Key(*b));
+}
+
 }  // namespace WqdTriMesh

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <limits>
 
 namespace WqdTriMesh {
 
@@ -23,7 +25,7 @@ void TriBox(_sTri const* t, double box[6]) {
 
 }  // namespace
 
-CRkMeshData::CRkMeshData(double dTol) : setVertex(CompVertex(dTol)) {
+CRkMeshData::CRkMeshData(double dTol) : setVertex(CompVertexCell(dTol)) {
     ResetExtent();
 }
 
@@ -86,11 +88,61 @@ void CRkMeshData::UpdateExtent(_sVertex const& v) {
     ptMin.z = std::min(ptMin.z, v.z);
 }
 
+_sVertex* CRkMeshData::FindVertex(CRkPoint3d const& pt) const {
+    if (!std::isfinite(pt.x) || !std::isfinite(pt.y) || !std::isfinite(pt.z))
+        return nullptr;
+    CompVertexCell const& order = setVertex.key_comp();
+    const double tol = order.dTol > 0.0 ? order.dTol : 0.0;
+    const double tol2 = tol * tol;
+    // The cells that can hold a vertex within tol of pt, per axis.
+    const double c[3] = {pt.x, pt.y, pt.z};
+    double lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        lo[i] = order.Cell(c[i] - tol);
+        hi[i] = order.Cell(c[i] + tol);
+    }
+    constexpr double kBelow = -std::numeric_limits<double>::infinity();
+    constexpr double kAbove = std::numeric_limits<double>::quiet_NaN();  // sorts after every number
+    auto probe = [](double cx, double cy, double cz, double fill) {
+        VertexCellKey k;
+        k.cell[0] = cx;
+        k.cell[1] = cy;
+        k.cell[2] = cz;
+        k.pos[0] = k.pos[1] = k.pos[2] = fill;
+        return k;
+    };
+    auto within = [](double cell, double from, double to) { return cell >= from && cell <= to; };
+
+    _sVertex* best = nullptr;
+    double bestDist2 = 0.0;
+    // Visit the cells in vertex order, jumping from one occupied x cell, y cell and z run to the next,
+    // so that a tie in distance goes to the first vertex in that order.
+    auto xt = setVertex.lower_bound(probe(lo[0], kBelow, kBelow, kBelow));
+    while (xt != setVertex.end() && within(order.Cell((*xt)->x), lo[0], hi[0])) {
+        const double cx = order.Cell((*xt)->x);
+        auto yt = setVertex.lower_bound(probe(cx, lo[1], kBelow, kBelow));
+        while (yt != setVertex.end() && order.Cell((*yt)->x) == cx && within(order.Cell((*yt)->y), lo[1], hi[1])) {
+            const double cy = order.Cell((*yt)->y);
+            auto zt = setVertex.lower_bound(probe(cx, cy, lo[2], kBelow));
+            for (; zt != setVertex.end() && order.Cell((*zt)->x) == cx && order.Cell((*zt)->y) == cy &&
+                   within(order.Cell((*zt)->z), lo[2], hi[2]);
+                 ++zt) {
+                const double d2 = (*zt)->Dist2(pt);
+                if ((d2 < tol2 || d2 == 0.0) && (!best || d2 < bestDist2)) {
+                    best = *zt;
+                    bestDist2 = d2;
+                }
+            }
+            yt = setVertex.upper_bound(probe(cx, cy, kAbove, kAbove));
+        }
+        xt = setVertex.upper_bound(probe(cx, kAbove, kAbove, kAbove));
+    }
+    return best;
+}
+
 _sVertex* CRkMeshData::MakeVertex(CRkPoint3d const& pt) {
-    _sVertex probe(pt);
-    auto found = setVertex.find(&probe);
-    if (found != setVertex.end())
-        return *found;
+    if (_sVertex* found = FindVertex(pt))
+        return found;
     _sVertex* v = new _sVertex(pt);
     setVertex.insert(v);
     UpdateExtent(*v);
