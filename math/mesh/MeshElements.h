@@ -139,7 +139,8 @@ struct MESHFORGE_API VertexCellKey {
 // position sort equal. Vertices a tolerance apart sort by x, y, z as with
 // CompVertex except where a cell border falls between them, and every vertex
 // within the tolerance of a point lies in the 3 x 3 x 3 cells around it, which
-// are nine runs of the order. Transparent: sets can be searched by key.
+// are nine runs of the order. Transparent: sets can be searched by key. A cell
+// is a whole number (or NaN) whenever the tolerance is positive.
 struct MESHFORGE_API CompVertexCell {
     using is_transparent = void;
 
@@ -154,8 +155,6 @@ struct MESHFORGE_API CompVertexCell {
     bool operator()(CRkPoint3d const* a, CRkPoint3d const* b) const;
     bool operator()(CRkPoint3d const* a, VertexCellKey const& b) const;
     bool operator()(VertexCellKey const& a, CRkPoint3d const* b) const;
-    // Lexicographic on the cells, then on the positions.
-    static bool KeyLess(VertexCellKey const& a, VertexCellKey const& b);
 
     double dTol = 0.01;
 };

@@ -111,31 +111,49 @@ _sVertex* CRkMeshData::FindVertex(CRkPoint3d const& pt) const {
         k.pos[0] = k.pos[1] = k.pos[2] = fill;
         return k;
     };
-    auto within = [](double cell, double from, double to) { return cell >= from && cell <= to; };
-
     _sVertex* best = nullptr;
     double bestDist2 = 0.0;
-    // Visit the cells in vertex order, jumping from one occupied x cell, y cell and z run to the next,
-    // so that a tie in distance goes to the first vertex in that order.
-    auto xt = setVertex.lower_bound(probe(lo[0], kBelow, kBelow, kBelow));
-    while (xt != setVertex.end() && within(order.Cell((*xt)->x), lo[0], hi[0])) {
-        const double cx = order.Cell((*xt)->x);
-        auto yt = setVertex.lower_bound(probe(cx, lo[1], kBelow, kBelow));
-        while (yt != setVertex.end() && order.Cell((*yt)->x) == cx && within(order.Cell((*yt)->y), lo[1], hi[1])) {
-            const double cy = order.Cell((*yt)->y);
-            auto zt = setVertex.lower_bound(probe(cx, cy, lo[2], kBelow));
-            for (; zt != setVertex.end() && order.Cell((*zt)->x) == cx && order.Cell((*zt)->y) == cy &&
-                   within(order.Cell((*zt)->z), lo[2], hi[2]);
-                 ++zt) {
-                const double d2 = (*zt)->Dist2(pt);
-                if ((d2 < tol2 || d2 == 0.0) && (!best || d2 < bestDist2)) {
-                    best = *zt;
-                    bestDist2 = d2;
-                }
-            }
-            yt = setVertex.upper_bound(probe(cx, cy, kAbove, kAbove));
+    // One pass forward through the set from the lowest cell that can hold a candidate, jumping over the
+    // runs of cells out of reach on y or z (a NaN cell is out of reach), so that the vertices are visited
+    // in set order and a tie in distance goes to the first. Cells are whole numbers when the tolerance is
+    // positive, so the next cell is the cell plus 1 while that is a different number; without tolerance
+    // there is only one cell per axis in reach.
+    auto it = setVertex.lower_bound(probe(lo[0], lo[1], lo[2], kBelow));
+    while (it != setVertex.end()) {
+        _sVertex* v = *it;
+        const double cx = order.Cell(v->x);
+        if (!(cx >= lo[0] && cx <= hi[0]))
+            break;
+        const double cy = order.Cell(v->y);
+        if (cy < lo[1]) {
+            it = setVertex.lower_bound(probe(cx, lo[1], lo[2], kBelow));
+            continue;
         }
-        xt = setVertex.upper_bound(probe(cx, kAbove, kAbove, kAbove));
+        if (!(cy <= hi[1])) {
+            if (cx >= hi[0])
+                break;
+            it = cx + 1.0 > cx ? setVertex.lower_bound(probe(cx + 1.0, lo[1], lo[2], kBelow))
+                               : setVertex.upper_bound(probe(cx, kAbove, kAbove, kAbove));
+            continue;
+        }
+        const double cz = order.Cell(v->z);
+        if (cz < lo[2]) {
+            it = setVertex.lower_bound(probe(cx, cy, lo[2], kBelow));
+            continue;
+        }
+        if (!(cz <= hi[2])) {
+            it = cy < hi[1] && cy + 1.0 > cy ? setVertex.lower_bound(probe(cx, cy + 1.0, lo[2], kBelow))
+                                             : setVertex.upper_bound(probe(cx, cy, kAbove, kAbove));
+            continue;
+        }
+        const double d2 = v->Dist2(pt);
+        if (d2 == 0.0)
+            return v;  // nothing is nearer, and it is the first vertex at pt
+        if (d2 < tol2 && (!best || d2 < bestDist2)) {
+            best = v;
+            bestDist2 = d2;
+        }
+        ++it;
     }
     return best;
 }
