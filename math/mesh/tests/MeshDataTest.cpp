@@ -138,33 +138,44 @@ TEST(MeshData, LoadingMergesIntoAVertexWhateverItsNeighbours) {
     }
 }
 
-TEST(MeshData, LookupAgreesWithAFullSearchOnACrowdedCloud) {
-    // Points on a 0.006 lattice with jitter: many vertices have others within the tolerance on
-    // every axis. After loading, no two vertices are closer than the tolerance, and each point's
-    // vertex is the nearest one closer than the tolerance (the first in vertex order on a tie).
-    std::mt19937 random(87);
-    std::uniform_int_distribution<int> step(0, 12);
-    std::uniform_real_distribution<double> jitter(-0.002, 0.002);
-    std::vector<CRkPoint3d> pts;
-    for (int i = 0; i < 1500; ++i)
-        pts.emplace_back(step(random) * 0.006 + jitter(random), step(random) * 0.006 + jitter(random),
-                         step(random) % 3 * 0.006);
-    pts.push_back(pts[17]);  // a point at exactly a loaded one's position
-    CRkMeshData mesh(0.01);
-    mesh.InputData(pts, {}, true);
+TEST(MeshData, LookupAgreesWithAFullSearchOnCrowdedClouds) {
+    // Points on a lattice of 0.006 with jitter: many vertices have others within the tolerance on every
+    // axis. After loading, no two vertices are closer than the tolerance, and each point's vertex is the
+    // nearest one closer than the tolerance (the first in vertex order on a tie).
+    struct Case {
+        char const* name;
+        CRkPoint3d origin;
+        int nx, ny, nz;  // lattice steps per axis
+    } cases[] = {
+        {"sheet at the origin", {0.0, 0.0, 0.0}, 12, 12, 2},
+        {"sheet at millimetre detail far out", {1.0e6, -1.0e6, 500.0}, 12, 12, 2},
+        {"vertical column", {3.0, 4.0, -10.0}, 1, 1, 300},
+    };
+    for (Case const& c : cases) {
+        std::mt19937 random(87);
+        std::uniform_real_distribution<double> jitter(-0.002, 0.002);
+        auto step = [&random](int n) { return std::uniform_int_distribution<int>(0, n)(random) * 0.006; };
+        std::vector<CRkPoint3d> pts;
+        for (int i = 0; i < 1500; ++i)
+            pts.emplace_back(c.origin.x + step(c.nx) + jitter(random), c.origin.y + step(c.ny) + jitter(random),
+                             c.origin.z + step(c.nz) + jitter(random));
+        pts.push_back(pts[17]);  // a point at exactly a loaded one's position
+        CRkMeshData mesh(0.01);
+        mesh.InputData(pts, {}, true);
 
-    std::vector<_sVertex*> all(mesh.setVertex.begin(), mesh.setVertex.end());
-    for (size_t i = 0; i < all.size(); ++i)
-        for (size_t j = i + 1; j < all.size(); ++j)
-            ASSERT_GE(all[i]->Dist2(*all[j]), 1e-4) << i << " " << j;
-    for (CRkPoint3d const& p : pts) {
-        _sVertex* expected = nullptr;
-        for (_sVertex* v : all) {
-            if (v->Dist2(p) < 1e-4 && (!expected || v->Dist2(p) < expected->Dist2(p)))
-                expected = v;
+        std::vector<_sVertex*> all(mesh.setVertex.begin(), mesh.setVertex.end());
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t j = i + 1; j < all.size(); ++j)
+                ASSERT_GE(all[i]->Dist2(*all[j]), 1e-4) << c.name << " " << i << " " << j;
+        for (CRkPoint3d const& p : pts) {
+            _sVertex* expected = nullptr;
+            for (_sVertex* v : all) {
+                if (v->Dist2(p) < 1e-4 && (!expected || v->Dist2(p) < expected->Dist2(p)))
+                    expected = v;
+            }
+            ASSERT_NE(expected, nullptr) << c.name;
+            EXPECT_EQ(mesh.FindVertex(p), expected) << c.name << " " << p.x << "," << p.y << "," << p.z;
         }
-        ASSERT_NE(expected, nullptr);
-        EXPECT_EQ(mesh.FindVertex(p), expected) << p.x << "," << p.y << "," << p.z;
     }
 }
 
