@@ -136,16 +136,6 @@ double CompVertexCell::Cell(double v) const {
     return std::round(q);
 }
 
-VertexCellKey CompVertexCell::Key(CRkPoint3d const& p) const {
-    VertexCellKey k;
-    const double c[3] = {p.x, p.y, p.z};
-    for (int i = 0; i < 3; ++i) {
-        k.cell[i] = Cell(c[i]);
-        k.pos[i] = c[i];
-    }
-    return k;
-}
-
 bool CompVertexCell::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
     // Cell by cell, so that most comparisons round only the x coordinates.
     const double pa[3] = {a->x, a->y, a->z}, pb[3] = {b->x, b->y, b->z};

@@ -140,15 +140,13 @@ struct MESHFORGE_API VertexCellKey {
 // CompVertex except where a cell border falls between them, and every vertex
 // within the tolerance of a point lies in the 3 x 3 x 3 cells around it, which
 // are nine runs of the order. Transparent: sets can be searched by key. A cell
-// is a whole number (or NaN) whenever the tolerance is positive.
+// is a whole number (or infinite, or NaN) whenever the tolerance is positive.
 struct MESHFORGE_API CompVertexCell {
     using is_transparent = void;
 
     CompVertexCell() = default;
     explicit CompVertexCell(double tol) : dTol(tol) {}
 
-    // The key of the point p.
-    VertexCellKey Key(CRkPoint3d const& p) const;
     // The cell coordinate of the value v on one axis.
     double Cell(double v) const;
 
