@@ -113,13 +113,46 @@ struct MESHFORGE_API CompEdge {
     bool operator()(_sEdge const* a, _sEdge const* b) const;
 };
 
-// The tolerant vertex order of a mesh store: vertices closer than the
-// tolerance are the same vertex; others sort by x, y, z with the tolerance as
-// the equality band of each axis. Each store carries its own tolerance.
+// The tolerant vertex comparison: vertices closer than the tolerance are the
+// same vertex; others sort by x, y, z with the tolerance as the equality band
+// of each axis. It is not a strict weak order (sameness is not transitive), so
+// no ordered container is keyed by it; the mesh store uses CompVertexCell.
 struct MESHFORGE_API CompVertex {
     CompVertex() = default;
     explicit CompVertex(double tol) : dTol(tol) {}
     bool operator()(CRkPoint3d const* a, CRkPoint3d const* b) const;
+
+    double dTol = 0.01;
+};
+
+// The sort key of a vertex in a mesh store: the cell of the store's tolerance
+// grid it falls in (each coordinate divided by the tolerance and rounded to the
+// nearest whole number; the plain coordinate when the tolerance is not
+// positive), then its exact position. NaN sorts after every number.
+struct MESHFORGE_API VertexCellKey {
+    double cell[3] = {0.0, 0.0, 0.0};
+    double pos[3] = {0.0, 0.0, 0.0};
+};
+
+// The vertex order of a mesh store: by cell x, y, z, then by exact x, y, z.
+// A strict weak order, so set lookups never miss; only vertices at one exact
+// position sort equal. Vertices a tolerance apart sort by x, y, z as with
+// CompVertex except where a cell border falls between them, and every vertex
+// within the tolerance of a point lies in the 3 x 3 x 3 cells around it, which
+// are nine runs of the order. Transparent: sets can be searched by key. A cell
+// is a whole number (or infinite, or NaN) whenever the tolerance is positive.
+struct MESHFORGE_API CompVertexCell {
+    using is_transparent = void;
+
+    CompVertexCell() = default;
+    explicit CompVertexCell(double tol) : dTol(tol) {}
+
+    // The cell coordinate of the value v on one axis.
+    double Cell(double v) const;
+
+    bool operator()(CRkPoint3d const* a, CRkPoint3d const* b) const;
+    bool operator()(CRkPoint3d const* a, VertexCellKey const& b) const;
+    bool operator()(VertexCellKey const& a, CRkPoint3d const* b) const;
 
     double dTol = 0.01;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <limits>
 
 namespace WqdTriMesh {
 
@@ -23,7 +25,7 @@ void TriBox(_sTri const* t, double box[6]) {
 
 }  // namespace
 
-CRkMeshData::CRkMeshData(double dTol) : setVertex(CompVertex(dTol)) {
+CRkMeshData::CRkMeshData(double dTol) : setVertex(CompVertexCell(dTol)) {
     ResetExtent();
 }
 
@@ -86,11 +88,79 @@ void CRkMeshData::UpdateExtent(_sVertex const& v) {
     ptMin.z = std::min(ptMin.z, v.z);
 }
 
+_sVertex* CRkMeshData::FindVertex(CRkPoint3d const& pt) const {
+    if (!std::isfinite(pt.x) || !std::isfinite(pt.y) || !std::isfinite(pt.z))
+        return nullptr;
+    CompVertexCell const& order = setVertex.key_comp();
+    const double tol = order.dTol > 0.0 ? order.dTol : 0.0;
+    const double tol2 = tol * tol;
+    // The cells that can hold a vertex within tol of pt, per axis.
+    const double c[3] = {pt.x, pt.y, pt.z};
+    double lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        lo[i] = order.Cell(c[i] - tol);
+        hi[i] = order.Cell(c[i] + tol);
+    }
+    constexpr double kBelow = -std::numeric_limits<double>::infinity();
+    constexpr double kAbove = std::numeric_limits<double>::quiet_NaN();  // sorts after every number
+    auto probe = [](double cx, double cy, double cz, double fill) {
+        VertexCellKey k;
+        k.cell[0] = cx;
+        k.cell[1] = cy;
+        k.cell[2] = cz;
+        k.pos[0] = k.pos[1] = k.pos[2] = fill;
+        return k;
+    };
+    _sVertex* best = nullptr;
+    double bestDist2 = 0.0;
+    // One pass forward through the set from the lowest cell that can hold a candidate, jumping over the
+    // runs of cells out of reach on y or z (a NaN cell is out of reach), so that the vertices are visited
+    // in set order and a tie in distance goes to the first. Cells are whole numbers when the tolerance is
+    // positive, so the next cell is the cell plus 1 while that is a different number; without tolerance
+    // there is only one cell per axis in reach.
+    auto it = setVertex.lower_bound(probe(lo[0], lo[1], lo[2], kBelow));
+    while (it != setVertex.end()) {
+        _sVertex* v = *it;
+        const double cx = order.Cell(v->x);
+        if (!(cx >= lo[0] && cx <= hi[0]))
+            break;
+        const double cy = order.Cell(v->y);
+        if (cy < lo[1]) {
+            it = setVertex.lower_bound(probe(cx, lo[1], lo[2], kBelow));
+            continue;
+        }
+        if (!(cy <= hi[1])) {
+            if (cx >= hi[0])
+                break;
+            it = cx + 1.0 > cx ? setVertex.lower_bound(probe(cx + 1.0, lo[1], lo[2], kBelow))
+                               : setVertex.upper_bound(probe(cx, kAbove, kAbove, kAbove));
+            continue;
+        }
+        const double cz = order.Cell(v->z);
+        if (cz < lo[2]) {
+            it = setVertex.lower_bound(probe(cx, cy, lo[2], kBelow));
+            continue;
+        }
+        if (!(cz <= hi[2])) {
+            it = cy < hi[1] && cy + 1.0 > cy ? setVertex.lower_bound(probe(cx, cy + 1.0, lo[2], kBelow))
+                                             : setVertex.upper_bound(probe(cx, cy, kAbove, kAbove));
+            continue;
+        }
+        const double d2 = v->Dist2(pt);
+        if (d2 == 0.0)
+            return v;  // nothing is nearer, and it is the first vertex at pt
+        if (d2 < tol2 && (!best || d2 < bestDist2)) {
+            best = v;
+            bestDist2 = d2;
+        }
+        ++it;
+    }
+    return best;
+}
+
 _sVertex* CRkMeshData::MakeVertex(CRkPoint3d const& pt) {
-    _sVertex probe(pt);
-    auto found = setVertex.find(&probe);
-    if (found != setVertex.end())
-        return *found;
+    if (_sVertex* found = FindVertex(pt))
+        return found;
     _sVertex* v = new _sVertex(pt);
     setVertex.insert(v);
     UpdateExtent(*v);

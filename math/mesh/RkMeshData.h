@@ -25,12 +25,15 @@ class CRkSolidBoolean;
 // The triangle-mesh store: vertices, edges and triangles in three ordered
 // sets with their topology links kept consistent, vertices closer than the
 // store's tolerance merged, running extents and an octree of the triangles.
+// The vertices are ordered by CompVertexCell (the store's tolerance grid, then
+// exact position), so a point's merge partner is always found.
 // The store owns every record in its sets and the index; pointers to them stay
 // valid until the store deletes them. Each store has its own merge tolerance.
 class MESHFORGE_API CRkMeshData {
 public:
-    // The vertex set: tolerant order, several vertices may come to sort equal after in-place moves.
-    using VertexSet = std::multiset<_sVertex*, CompVertex>;
+    // The vertex set: ordered by tolerance cell, then exact position; vertices at one exact position
+    // (made by moves or by the triangulator, never by merging) are kept in the order they came.
+    using VertexSet = std::multiset<_sVertex*, CompVertexCell>;
     using TriSet = std::set<_sTri*>;
     using EdgeSet = std::set<_sEdge*, CompEdge>;
 
@@ -51,6 +54,10 @@ public:
     CRkPoint3d GetMinLimit() const;
     // The merge tolerance of this store.
     double GetTolerance() const { return setVertex.key_comp().dTol; }
+    // The stored vertex that a point at pt merges into: the nearest vertex closer than the tolerance
+    // or at exactly pt; of several at the same distance, the first in vertex order. Null when there is
+    // none or pt has a coordinate that is not finite.
+    _sVertex* FindVertex(CRkPoint3d const& pt) const;
 
     // Loads points and index triples; a triple naming a point outside pts, or whose corners merge, is dropped.
     void InputData(std::vector<CRkPoint3d> const& pts, std::vector<RkWqdGeo::_sTri_ID> const& ids, bool bClear);
@@ -100,7 +107,7 @@ private:
     friend class CRkSolidBoolean;
     friend struct CRkMeshDataTestPeer;
 
-    // The vertex at pt: an existing one within the tolerance, or a new one (growing the extents).
+    // The vertex at pt: the one FindVertex gives, or a new one (growing the extents).
     _sVertex* MakeVertex(CRkPoint3d const& pt);
     // Links a new triangle without touching the index.
     _sTri* LinkTri(_sVertex* a, _sVertex* b, _sVertex* c);

@@ -106,8 +106,9 @@ TEST(ElevationFit, FitTypesOnWorkedCases) {
         for (const Probe& p : c.probes) {
             const std::optional<double> z = FitAt(fit, p.x, p.y);
             ASSERT_EQ(z.has_value(), p.z.has_value()) << "at " << p.x << ", " << p.y;
-            if (z)
+            if (z) {
                 EXPECT_NEAR(*z, *p.z, 1e-9) << "at " << p.x << ", " << p.y;
+            }
         }
     }
 }

@@ -137,8 +137,9 @@ TEST(MeshAdjust, InsertsTheEditLineAndOnRequestThePolygonSides) {
         // closing side (2.5, 7.5)-(2.5, 2.5) would cross y = 5 at (2.5, 5).
         _sVertex const* onSide = vertexAt(3.0, 2.5);
         EXPECT_EQ(onSide != nullptr, outline);
-        if (onSide)
+        if (onSide) {
             EXPECT_EQ(onSide->z, 0.0);
+        }
         EXPECT_EQ(vertexAt(2.5, 5.0), nullptr);
     }
 }

@@ -9,6 +9,9 @@
 
 #include <array>
 #include <cfloat>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace WqdTriMesh {
@@ -105,6 +108,110 @@ TEST(MeshData, CollapsedAndBadTriplesAreDropped) {
     mesh.InputData(record, true);
     EXPECT_EQ(mesh.TriNum(), 1);
     EXPECT_TRUE(mesh.IsMeshOk());
+}
+
+TEST(MeshData, LoadingMergesIntoAVertexWhateverItsNeighbours) {
+    // Vertices less than the tolerance apart on one axis but farther apart in space must not hide a
+    // vertex from a point at its position or within the tolerance of it.
+    struct Case {
+        char const* name;
+        std::vector<CRkPoint3d> pts;
+        size_t vertices;
+    } cases[] = {
+        {"third merges into first", {{0.006, 0.018, 0.0}, {0.012, 0.006, 0.0}, {0.0, 0.018, 0.0}}, 2},
+        {"at a vertex after neighbours",
+         {{0.006, 0.018, 0.0}, {0.012, 0.006, 0.0}, {0.0, 0.0, 0.0}, {0.006, 0.018, 0.0}},
+         3},
+        {"exactly the tolerance apart stays apart", {{0.0, 0.0, 0.0}, {0.01, 0.0, 0.0}}, 2},
+        {"across a cell border", {{0.0049, 0.0, 0.0}, {0.0051, 0.0, 0.0}, {0.0151, 0.0, 0.0}}, 2},
+        {"in z only", {{0.0, 0.0, 1.0}, {0.0, 0.0, 1.009}, {0.0, 0.0, 1.011}}, 2},
+    };
+    for (Case const& c : cases) {
+        CRkMeshData mesh(0.01);
+        mesh.InputData(c.pts, {}, true);
+        EXPECT_EQ(mesh.setVertex.size(), c.vertices) << c.name;
+        for (CRkPoint3d const& p : c.pts) {
+            _sVertex const* v = mesh.FindVertex(p);
+            ASSERT_NE(v, nullptr) << c.name;
+            EXPECT_LT(v->Dist2(p), 1e-4) << c.name;
+        }
+    }
+}
+
+TEST(MeshData, LookupAgreesWithAFullSearchOnCrowdedClouds) {
+    // Points on a lattice of 0.006 with jitter: many vertices have others within the tolerance on every
+    // axis. After loading, no two vertices are closer than the tolerance, and each point's vertex is the
+    // nearest one closer than the tolerance (the first in vertex order on a tie).
+    struct Case {
+        char const* name;
+        CRkPoint3d origin;
+        int nx, ny, nz;  // lattice steps per axis
+    } cases[] = {
+        {"sheet at the origin", {0.0, 0.0, 0.0}, 12, 12, 2},
+        {"sheet at millimetre detail far out", {1.0e6, -1.0e6, 500.0}, 12, 12, 2},
+        {"vertical column", {3.0, 4.0, -10.0}, 1, 1, 300},
+    };
+    for (Case const& c : cases) {
+        std::mt19937 random(87);
+        std::uniform_real_distribution<double> jitter(-0.002, 0.002);
+        auto step = [&random](int n) { return std::uniform_int_distribution<int>(0, n)(random) * 0.006; };
+        std::vector<CRkPoint3d> pts;
+        for (int i = 0; i < 1500; ++i)
+            pts.emplace_back(c.origin.x + step(c.nx) + jitter(random), c.origin.y + step(c.ny) + jitter(random),
+                             c.origin.z + step(c.nz) + jitter(random));
+        pts.push_back(pts[17]);  // a point at exactly a loaded one's position
+        CRkMeshData mesh(0.01);
+        mesh.InputData(pts, {}, true);
+
+        std::vector<_sVertex*> all(mesh.setVertex.begin(), mesh.setVertex.end());
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t j = i + 1; j < all.size(); ++j)
+                ASSERT_GE(all[i]->Dist2(*all[j]), 1e-4) << c.name << " " << i << " " << j;
+        for (CRkPoint3d const& p : pts) {
+            _sVertex* expected = nullptr;
+            for (_sVertex* v : all) {
+                if (v->Dist2(p) < 1e-4 && (!expected || v->Dist2(p) < expected->Dist2(p)))
+                    expected = v;
+            }
+            ASSERT_NE(expected, nullptr) << c.name;
+            EXPECT_EQ(mesh.FindVertex(p), expected) << c.name << " " << p.x << "," << p.y << "," << p.z;
+        }
+    }
+}
+
+TEST(MeshData, WhichVertexAPointMergesInto) {
+    CRkMeshData mesh(0.01);
+    mesh.InputData({{0.0, 0.0, 0.0}, {0.012, 0.0, 0.0}, {0.0, 1.0, 0.0}}, {Ids(0, 1, 2)}, true);
+    ASSERT_EQ(mesh.setVertex.size(), 3u);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        CRkPoint3d probe;
+        double foundX;  // x of the vertex found; NaN: none
+    } cases[] = {
+        {{0.0, 0.0, 0.0}, 0.0},           // at a vertex
+        {{0.007, 0.0, 0.0}, 0.012},       // the nearer of two within the tolerance
+        {{0.006, 0.0, 0.0}, 0.0},         // equally near: the first in vertex order
+        {{0.006, 0.0, 0.0099}, nan},      // outside both
+        {{-0.0099, 0.0, 0.0}, 0.0},       // just inside
+        {{-0.01, 0.0, 0.0}, nan},         // exactly the tolerance away
+        {{0.0, 0.995, 0.005}, 0.0},       // the third corner
+        {{nan, 0.0, 0.0}, nan},           // not a position
+        {{0.0, 0.0, std::numeric_limits<double>::infinity()}, nan},
+    };
+    for (Case const& c : cases) {
+        _sVertex const* v = mesh.FindVertex(c.probe);
+        if (std::isnan(c.foundX)) {
+            EXPECT_EQ(v, nullptr) << c.probe.x << "," << c.probe.y << "," << c.probe.z;
+        } else {
+            ASSERT_NE(v, nullptr) << c.probe.x << "," << c.probe.y << "," << c.probe.z;
+            EXPECT_EQ(v->x, c.foundX) << c.probe.x << "," << c.probe.y << "," << c.probe.z;
+        }
+    }
+
+    // A store without tolerance merges only points at one position.
+    CRkMeshData exact(0.0);
+    exact.InputData({{1.0, 2.0, 3.0}, {1.0, 2.0, 3.0}, {1.0 + 1e-12, 2.0, 3.0}}, {}, true);
+    EXPECT_EQ(exact.setVertex.size(), 2u);
 }
 
 TEST(MeshData, TolerancesBelongToEachStore) {

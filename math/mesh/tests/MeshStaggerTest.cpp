@@ -6,13 +6,22 @@
 
 #include "math/mesh/RkMeshBoolean.h"
 
+#include "CgalSurface.h"
 #include "MeshBuilders.h"
+#include "TrianglePicture.h"
+#include "platform/os/tests/TestFolder.h"
 
+#include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace WqdTriMesh {
@@ -114,6 +123,51 @@ double meanHeightIn(CRkMeshData const& mesh, double x0, double x1, double y0, do
     return count ? sum / count : 0.0;
 }
 
+// What CGAL finds wrong with an offset stratum over the square [0, 20]^2 (placed by `turn`), empty when
+// nothing: a surface that cannot be oriented as a manifold (an edge of more than two triangles, a fold),
+// crossing or touching triangles, and cracks (a border edge that does not lie on the square's plan
+// outline, where the stratum ends). The strip keeps the fault's facing, so the triangles are oriented
+// consistently here before the checks.
+std::string offsetSurfaceFaults(CRkMeshData& mesh, PlanTurn turn) {
+    namespace PMP = CGAL::Polygon_mesh_processing;
+    std::vector<CRkPoint3d> pts;
+    std::vector<RkWqdGeo::_sTri_ID> ids;
+    mesh.OutputData(pts, ids);
+    std::vector<mesh_test::CgalKernel::Point_3> points;
+    for (CRkPoint3d const& p : pts)
+        points.emplace_back(p.x, p.y, p.z);
+    std::vector<std::array<size_t, 3>> triangles;
+    for (auto const& id : ids)
+        triangles.push_back({size_t(id.nV1), size_t(id.nV2), size_t(id.nV3)});
+    std::ostringstream out;
+    if (!PMP::orient_polygon_soup(points, triangles))
+        out << "not an orientable manifold surface; ";
+    mesh_test::CgalSurface surface;
+    PMP::polygon_soup_to_polygon_mesh(points, triangles, surface);
+    using Face = mesh_test::CgalSurface::Face_index;
+    std::vector<std::pair<Face, Face>> pairs;
+    CGAL::Polygon_mesh_processing::self_intersections(surface, std::back_inserter(pairs));
+    for (auto const& [f, g] : pairs) {
+        const auto p = surface.point(surface.target(surface.halfedge(f)));
+        const auto q = surface.point(surface.target(surface.halfedge(g)));
+        out << "triangles meet near " << p << " and " << q << "; ";
+    }
+    const PlanTurn back{-turn.angle};
+    auto onOutline = [&](mesh_test::CgalKernel::Point_3 const& p) {
+        const CRkPoint3d q = back(p.x(), p.y(), p.z());
+        return std::fabs(q.x) < 1e-6 || std::fabs(q.x - 20.0) < 1e-6 || std::fabs(q.y) < 1e-6 ||
+               std::fabs(q.y - 20.0) < 1e-6;
+    };
+    for (auto h : surface.halfedges()) {
+        if (!surface.is_border(h))
+            continue;
+        const auto a = surface.point(surface.source(h)), b = surface.point(surface.target(h));
+        if (!onOutline(CGAL::midpoint(a, b)))
+            out << "crack from " << a << " to " << b << "; ";
+    }
+    return out.str();
+}
+
 TEST(StaggerMesh, AFaultEndingInsideGivesALensBandBridgedByFacesAndTheStrip) {
     for (bool cross : {false, true}) {
         CRkMeshData A, B;
@@ -122,6 +176,9 @@ TEST(StaggerMesh, AFaultEndingInsideGivesALensBandBridgedByFacesAndTheStrip) {
         std::wstring msg = L"untouched";
         ASSERT_TRUE(CRkMeshBoolean::StaggerMesh(A, B, 1.0, 2.0, 2.0, msg, cross)) << cross;
         EXPECT_EQ(msg, L"untouched");
+        if (!cross) {  // crossed, the faces cut through the strip where the lines taper (open)
+            EXPECT_EQ(offsetSurfaceFaults(A, {}), "");
+        }
         // B keeps only the strip between the throw lines, half the throw width each side of the trace.
         std::vector<CRkPoint3d> faultPts;
         B.OutputPoints(faultPts);
@@ -155,6 +212,7 @@ TEST(StaggerMesh, AFaultRunningThroughReachesTheOutlineOnStraightAndSlopingSides
         std::wstring msg;
         ASSERT_TRUE(CRkMeshBoolean::StaggerMesh(A, B, 1.0, 2.0, 2.0, msg, false)) << angle;
         EXPECT_TRUE(msg.empty());
+        EXPECT_EQ(offsetSurfaceFaults(A, turn), "") << angle;
         // The offsets run out to the outline at full width: the step is as deep there as anywhere.
         std::vector<CRkPoint3d> pts;
         A.OutputPoints(pts);
@@ -166,6 +224,43 @@ TEST(StaggerMesh, AFaultRunningThroughReachesTheOutlineOnStraightAndSlopingSides
                 deepestAtBorder = std::min(deepestAtBorder, p.z);
         }
         EXPECT_LT(deepestAtBorder, -4.9) << angle;
+    }
+}
+
+// Pictures of the offset strata for review, written into the test binary's output folder: the lens band and
+// the band running through, each seen obliquely from the sunk side.
+TEST(StaggerMesh, OffsetStrataAreDrawnForReview) {
+    struct Case {
+        const char* file;
+        double y0, y1;
+    } cases[] = {{"stagger-lens.png", 5.3, 14.7}, {"stagger-through.png", -6.0, 26.0}};
+    const std::filesystem::path folder = mesh_test::ReviewFolder("MeshforgeBooleanTests");
+    for (Case const& c : cases) {
+        CRkMeshData A, B;
+        loadStratum(A);
+        loadFault(B, 10.37, c.y0, c.y1);
+        std::wstring msg;
+        ASSERT_TRUE(CRkMeshBoolean::StaggerMesh(A, B, 1.0, 2.0, 2.0, msg, false)) << c.file;
+        std::vector<CRkTri3d> tris;
+        A.OutputData(tris);
+        const mesh_test::TrianglePicture picture = mesh_test::DrawTriangles(tris, 960, 720, {-125.0, 40.0});
+        // The step shows: the sunk and the raised side of the fault both have lit pixels of their colour.
+        int low = 0, high = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const uint8_t* px = picture.at(x, y);
+                low += px[2] > 2 * px[0] && px[2] > 100;
+                high += px[0] > 2 * px[2] && px[0] > 100;
+            }
+        }
+        EXPECT_GT(low, 100) << c.file;
+        EXPECT_GT(high, 100) << c.file;
+        const std::filesystem::path file = folder / c.file;
+        ASSERT_TRUE(mesh_test::WritePng(file, picture)) << file;
+        const std::string bytes = readTestFile(file);
+        ASSERT_GT(bytes.size(), 33u) << file;
+        EXPECT_EQ(bytes.substr(0, 16), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16)) << file;
+        EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\x03\xc0\0\0\x02\xd0", 8)) << file;  // 960 x 720
     }
 }
 
