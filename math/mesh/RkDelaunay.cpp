@@ -1,6 +1,7 @@
 #include "math/mesh/RkDelaunay.h"
 
 #include "math/interp/WQDCommFunc.h"
+#include "math/mesh/CdtFlatInsertion.h"
 #include "math/mesh/RkDelaunayDetail.h"
 #include "math/mesh/RkExactPredicates.h"
 #include "math/mesh/RkWqdGeoFunc.h"
@@ -431,6 +432,22 @@ bool CRkDelaunay::InsertPtIntoMesh(_sVertex* v) {
     return true;
 }
 
+bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*> const& live) {
+    std::vector<_sVertex*> corners;
+    std::vector<int32_t> across;
+    {
+        cdt_detail::CdtFlatInsertion flat;
+        if (!flat.Build(pSuper, live))
+            return false;
+        flat.Result(corners, across);
+    }
+    // The super triangle the store holds is replaced by the whole result.
+    pMesh->DelTri(pHint);
+    pHint = nullptr;
+    pMesh->LinkTrisBulk(corners, across);
+    return true;
+}
+
 bool CRkDelaunay::InsertSplitting(_sVertex* v, _sTri* start) {
     _sTri* t = LocateFrom(start, v->x, v->y);
     if (!t)
@@ -552,6 +569,7 @@ void CRkDelaunay::RemoveOuterTriangles() {
 
 bool CRkDelaunay::Delaunay() {
     bool result = false;
+    bFlatInserted = false;
     pHint = nullptr;
     try {
         // The centre of the extents is kept as the origin of the triangulation; the coordinates are not
@@ -578,8 +596,11 @@ bool CRkDelaunay::Delaunay() {
         } else {
             ResetHints();
             SetTriBound();
-            for (_sVertex* v : live)
-                InsertPtIntoMesh(v);
+            bFlatInserted = !bStoreInsertion && InsertAllFlat(live);
+            if (!bFlatInserted) {
+                for (_sVertex* v : live)
+                    InsertPtIntoMesh(v);
+            }
             for (_sSeg const* seg : vecSeg)
                 DealSegYS(seg);
             if (!vecSeg.empty())

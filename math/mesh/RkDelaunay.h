@@ -73,10 +73,14 @@ public:
 
 protected:
     bool InsertPtIntoMesh(_sVertex* v);
+    // Inserts the vertices into the super triangle on flat arrays and loads the result into the store;
+    // false, store untouched, when the flat insertion could not follow the store's own.
+    bool InsertAllFlat(std::vector<_sVertex*> const& live);
     void DealSegYS(_sSeg const* seg);
     void SetTriBound();
 
 private:
+    friend struct CRkDelaunayTestPeer;
     using VertexPair = std::pair<_sVertex*, _sVertex*>;
 
     // How a point enters: a plain point; a point of the outline, a hole or a line, whose position is
@@ -195,6 +199,11 @@ private:
     std::map<VertexPair, std::vector<int>> mConstrained;
     // Marks the triangles of the cavity being collected.
     int32_t nCavityStamp = 0;
+    // Insert point by point on the store even where the flat insertion could (the reference it is
+    // checked against).
+    bool bStoreInsertion = false;
+    // Whether the last triangulation's points went in on flat arrays.
+    bool bFlatInserted = false;
 };
 
 }  // namespace WqdTriMesh
