@@ -20,6 +20,13 @@ bool CdtIsFinite(CRkPoint3d const& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
+struct CdtPairHash {
+    size_t operator()(CdtVertexPair const& p) const {
+        const auto a = reinterpret_cast<uintptr_t>(p.first), b = reinterpret_cast<uintptr_t>(p.second);
+        return std::hash<uint64_t>()(static_cast<uint64_t>(a) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(b));
+    }
+};
+
 int64_t CdtCellIndex(double v, double cell) {
     const double q = std::floor(v / cell);
     constexpr double kLimit = 0x1p62;
@@ -519,6 +526,11 @@ void CRkDelaunay::RemoveOuterTriangles() {
             bool bInOutline = false;
             std::vector<int> vecHoles;
         };
+        // The constraint kinds by edge, hashed: every edge crossed is looked up.
+        std::unordered_map<CdtVertexPair, std::vector<int> const*, CdtPairHash> kindsOf;
+        kindsOf.reserve(mConstrained.size());
+        for (auto const& entry : mConstrained)
+            kindsOf.emplace(entry.first, &entry.second);
         std::vector<_sTri*> tris(pMesh->setTri.begin(), pMesh->setTri.end());
         std::vector<Place> place(tris.size());
         std::vector<char> reached(tris.size(), 0);
@@ -538,9 +550,9 @@ void CRkDelaunay::RemoveOuterTriangles() {
                     continue;
                 const size_t j = static_cast<size_t>(n->nVisit);
                 place[j] = place[i];
-                auto kinds = mConstrained.find(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]));
-                if (kinds != mConstrained.end()) {
-                    for (int kind : kinds->second) {
+                auto kinds = kindsOf.find(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]));
+                if (kinds != kindsOf.end()) {
+                    for (int kind : *kinds->second) {
                         if (kind == 0 && outlineTrims) {
                             place[j].bInOutline = !place[j].bInOutline;
                         } else if (kind > 0) {

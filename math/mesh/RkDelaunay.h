@@ -16,6 +16,10 @@
 
 namespace WqdTriMesh {
 
+namespace cdt_detail {
+struct CdtFlip;
+}
+
 // The triangulator's vertex order: vertices whose x and y both differ by less
 // than the triangulator's own tolerance are one vertex; z plays no part.
 struct MESHFORGE_API CompVertex2D {
@@ -131,6 +135,9 @@ private:
     bool TriPolyDelaunay(std::vector<_sVertex*>& poly);
     // Flips non-constraint edges until every one passes the empty-circle test (bounded).
     void LegalizeEdges();
+    // True, with the flip in f, when e is not a constraint, fails the empty-circle test and its two
+    // triangles make a strictly convex quadrilateral.
+    bool NeedsFlip(_sEdge const* e, cdt_detail::CdtFlip& f) const;
 
     // --- vertices ---
     double Tolerance() const { return setVertex.key_comp().dTol; }
