@@ -9,6 +9,9 @@ namespace WqdTriMesh::cdt_detail {
 
 bool CdtFlatInsertion::Build(_sVertex* const super[3], std::vector<_sVertex*> const& live) {
     const size_t count = live.size() + 3;
+    // Triangle and vertex indices are 32-bit: about two triangles a point.
+    if (count > static_cast<size_t>(INT32_MAX / 4))
+        return false;
     m_verts.clear();
     m_verts.reserve(count);
     m_verts.insert(m_verts.end(), super, super + 3);
