@@ -1,6 +1,7 @@
 #include "math/mesh/RkDelaunay.h"
 
 #include "math/interp/WQDCommFunc.h"
+#include "math/mesh/CdtFlatInsertion.h"
 #include "math/mesh/RkDelaunayDetail.h"
 #include "math/mesh/RkExactPredicates.h"
 #include "math/mesh/RkWqdGeoFunc.h"
@@ -18,6 +19,13 @@ namespace {
 bool CdtIsFinite(CRkPoint3d const& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
+
+struct CdtPairHash {
+    size_t operator()(CdtVertexPair const& p) const {
+        const auto a = reinterpret_cast<uintptr_t>(p.first), b = reinterpret_cast<uintptr_t>(p.second);
+        return std::hash<uint64_t>()(static_cast<uint64_t>(a) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(b));
+    }
+};
 
 int64_t CdtCellIndex(double v, double cell) {
     const double q = std::floor(v / cell);
@@ -431,6 +439,22 @@ bool CRkDelaunay::InsertPtIntoMesh(_sVertex* v) {
     return true;
 }
 
+bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*> const& live) {
+    std::vector<_sVertex*> corners;
+    std::vector<int32_t> across;
+    {
+        cdt_detail::CdtFlatInsertion flat;
+        if (!flat.Build(pSuper, live))
+            return false;
+        flat.Result(corners, across);
+    }
+    // The super triangle the store holds is replaced by the whole result.
+    pMesh->DelTri(pHint);
+    pHint = nullptr;
+    pMesh->LinkTrisBulk(corners, across);
+    return true;
+}
+
 bool CRkDelaunay::InsertSplitting(_sVertex* v, _sTri* start) {
     _sTri* t = LocateFrom(start, v->x, v->y);
     if (!t)
@@ -502,6 +526,11 @@ void CRkDelaunay::RemoveOuterTriangles() {
             bool bInOutline = false;
             std::vector<int> vecHoles;
         };
+        // The constraint kinds by edge, hashed: every edge crossed is looked up.
+        std::unordered_map<CdtVertexPair, std::vector<int> const*, CdtPairHash> kindsOf;
+        kindsOf.reserve(mConstrained.size());
+        for (auto const& entry : mConstrained)
+            kindsOf.emplace(entry.first, &entry.second);
         std::vector<_sTri*> tris(pMesh->setTri.begin(), pMesh->setTri.end());
         std::vector<Place> place(tris.size());
         std::vector<char> reached(tris.size(), 0);
@@ -521,9 +550,9 @@ void CRkDelaunay::RemoveOuterTriangles() {
                     continue;
                 const size_t j = static_cast<size_t>(n->nVisit);
                 place[j] = place[i];
-                auto kinds = mConstrained.find(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]));
-                if (kinds != mConstrained.end()) {
-                    for (int kind : kinds->second) {
+                auto kinds = kindsOf.find(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]));
+                if (kinds != kindsOf.end()) {
+                    for (int kind : *kinds->second) {
                         if (kind == 0 && outlineTrims) {
                             place[j].bInOutline = !place[j].bInOutline;
                         } else if (kind > 0) {
@@ -552,6 +581,7 @@ void CRkDelaunay::RemoveOuterTriangles() {
 
 bool CRkDelaunay::Delaunay() {
     bool result = false;
+    bFlatInserted = false;
     pHint = nullptr;
     try {
         // The centre of the extents is kept as the origin of the triangulation; the coordinates are not
@@ -578,8 +608,11 @@ bool CRkDelaunay::Delaunay() {
         } else {
             ResetHints();
             SetTriBound();
-            for (_sVertex* v : live)
-                InsertPtIntoMesh(v);
+            bFlatInserted = !bStoreInsertion && InsertAllFlat(live);
+            if (!bFlatInserted) {
+                for (_sVertex* v : live)
+                    InsertPtIntoMesh(v);
+            }
             for (_sSeg const* seg : vecSeg)
                 DealSegYS(seg);
             if (!vecSeg.empty())

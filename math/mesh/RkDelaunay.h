@@ -16,6 +16,10 @@
 
 namespace WqdTriMesh {
 
+namespace cdt_detail {
+struct CdtFlip;
+}
+
 // The triangulator's vertex order: vertices whose x and y both differ by less
 // than the triangulator's own tolerance are one vertex; z plays no part.
 struct MESHFORGE_API CompVertex2D {
@@ -73,10 +77,14 @@ public:
 
 protected:
     bool InsertPtIntoMesh(_sVertex* v);
+    // Inserts the vertices into the super triangle on flat arrays and loads the result into the store;
+    // false, store untouched, when the flat insertion could not follow the store's own.
+    bool InsertAllFlat(std::vector<_sVertex*> const& live);
     void DealSegYS(_sSeg const* seg);
     void SetTriBound();
 
 private:
+    friend struct CRkDelaunayTestPeer;
     using VertexPair = std::pair<_sVertex*, _sVertex*>;
 
     // How a point enters: a plain point; a point of the outline, a hole or a line, whose position is
@@ -127,6 +135,9 @@ private:
     bool TriPolyDelaunay(std::vector<_sVertex*>& poly);
     // Flips non-constraint edges until every one passes the empty-circle test (bounded).
     void LegalizeEdges();
+    // True, with the flip in f, when e is not a constraint, fails the empty-circle test and its two
+    // triangles make a strictly convex quadrilateral.
+    bool NeedsFlip(_sEdge const* e, cdt_detail::CdtFlip& f) const;
 
     // --- vertices ---
     double Tolerance() const { return setVertex.key_comp().dTol; }
@@ -195,6 +206,11 @@ private:
     std::map<VertexPair, std::vector<int>> mConstrained;
     // Marks the triangles of the cavity being collected.
     int32_t nCavityStamp = 0;
+    // Insert point by point on the store even where the flat insertion could (the reference it is
+    // checked against).
+    bool bStoreInsertion = false;
+    // Whether the last triangulation's points went in on flat arrays.
+    bool bFlatInserted = false;
 };
 
 }  // namespace WqdTriMesh

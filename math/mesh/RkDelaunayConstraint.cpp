@@ -291,53 +291,63 @@ void CRkDelaunay::PreDealForEdge() {
     }
 }
 
+bool CRkDelaunay::NeedsFlip(_sEdge const* e, CdtFlip& f) const {
+    _sTri* t1 = e->pTri1;
+    _sTri* t2 = e->pTri2;
+    if (!t1 || !t2)
+        return false;
+    // t1 = (a, b, c) with a-b the edge in t1's orientation; d the far corner of t2.
+    const int k = CdtEdgeOf(t1, e->pVer1, e->pVer2);
+    if (k < 0)
+        return false;
+    _sVertex* a = t1->pVer[k];
+    _sVertex* b = t1->pVer[(k + 1) % 3];
+    _sVertex* c = t1->pVer[(k + 2) % 3];
+    _sVertex* d = nullptr;
+    for (_sVertex* v : t2->pVer) {
+        if (v != a && v != b)
+            d = v;
+    }
+    if (!d || d == c)
+        return false;
+    if (RkWqdGeo::InCircle2D(*a, *b, *c, *d) <= 0)
+        return false;
+    // The quadrilateral a d b c must be strictly convex for the flip to c-d.
+    if (RkWqdGeo::Orient2D(*c, *a, *d) <= 0 || RkWqdGeo::Orient2D(*d, *b, *c) <= 0)
+        return false;
+    if (IsConstrained(e->pVer1, e->pVer2))
+        return false;
+    f = CdtFlip{t1, t2, a, b, c, d};
+    return true;
+}
+
 void CRkDelaunay::LegalizeEdges() {
+    // Only the edges that fail at the start are queued, in the store's edge order: an edge that passes
+    // can fail later only when a flip changes one of its triangles, and every flip queues the four
+    // edges it changes, so the flips are the same as with every edge queued.
     std::vector<CdtVertexPair> queue;
-    queue.reserve(pMesh->setEdge.size());
-    for (_sEdge* e : pMesh->setEdge)
-        queue.emplace_back(e->pVer1, e->pVer2);
+    CdtFlip flip;
+    for (_sEdge const* e : pMesh->setEdge) {
+        if (NeedsFlip(e, flip))
+            queue.emplace_back(e->pVer1, e->pVer2);
+    }
     // Each flip strictly improves the triangulation; the cap is a guard only.
     size_t budget = 16 * (pMesh->setTri.size() + 16);
     while (!queue.empty() && budget > 0) {
         const CdtVertexPair key = queue.back();
         queue.pop_back();
-        if (IsConstrained(key.first, key.second))
-            continue;
         _sEdge probe(key.first, key.second);
         auto found = pMesh->setEdge.find(&probe);
-        if (found == pMesh->setEdge.end())
+        if (found == pMesh->setEdge.end() || !NeedsFlip(*found, flip))
             continue;
-        _sEdge* e = *found;
-        _sTri *t1 = e->pTri1, *t2 = e->pTri2;
-        if (!t1 || !t2)
-            continue;
-        // t1 = (a, b, c) with a-b the edge in t1's orientation; d the far corner of t2.
-        const int k = CdtEdgeOf(t1, e->pVer1, e->pVer2);
-        if (k < 0)
-            continue;
-        _sVertex* a = t1->pVer[k];
-        _sVertex* b = t1->pVer[(k + 1) % 3];
-        _sVertex* c = t1->pVer[(k + 2) % 3];
-        _sVertex* d = nullptr;
-        for (_sVertex* v : t2->pVer) {
-            if (v != a && v != b)
-                d = v;
-        }
-        if (!d || d == c)
-            continue;
-        if (RkWqdGeo::InCircle2D(*a, *b, *c, *d) <= 0)
-            continue;
-        // The quadrilateral a d b c must be strictly convex for the flip to c-d.
-        if (RkWqdGeo::Orient2D(*c, *a, *d) <= 0 || RkWqdGeo::Orient2D(*d, *b, *c) <= 0)
-            continue;
-        pMesh->DelTri(t1);
-        pMesh->DelTri(t2);
-        pMesh->AddTri(c, a, d);
-        pMesh->AddTri(d, b, c);
-        queue.emplace_back(a, d);
-        queue.emplace_back(d, b);
-        queue.emplace_back(b, c);
-        queue.emplace_back(c, a);
+        pMesh->DelTri(flip.t1);
+        pMesh->DelTri(flip.t2);
+        pMesh->AddTri(flip.c, flip.a, flip.d);
+        pMesh->AddTri(flip.d, flip.b, flip.c);
+        queue.emplace_back(flip.a, flip.d);
+        queue.emplace_back(flip.d, flip.b);
+        queue.emplace_back(flip.b, flip.c);
+        queue.emplace_back(flip.c, flip.a);
         --budget;
     }
 }

@@ -15,6 +15,13 @@ namespace WqdTriMesh::cdt_detail {
 
 using CdtVertexPair = std::pair<_sVertex*, _sVertex*>;
 
+// A flip of edge a-b between t1 = (a, b, c) and t2 (far corner d) to the edge c-d.
+struct CdtFlip {
+    _sTri* t1 = nullptr;
+    _sTri* t2 = nullptr;
+    _sVertex *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+};
+
 inline CdtVertexPair CdtOrdered(_sVertex* a, _sVertex* b) {
     return std::less<_sVertex*>()(b, a) ? CdtVertexPair(b, a) : CdtVertexPair(a, b);
 }

@@ -201,6 +201,58 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     return t;
 }
 
+void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across) {
+    const size_t count = corners.size() / 3;
+    std::vector<_sTri*> tris(count);
+    for (size_t i = 0; i < count; ++i) {
+        _sTri* t = new _sTri;
+        for (size_t k = 0; k < 3; ++k)
+            t->pVer[k] = corners[3 * i + k];
+        tris[i] = t;
+    }
+    // Each side once, made when its first triangle is met; the one across takes the second place.
+    struct EdgeKey {
+        _sVertex* a;
+        _sVertex* b;
+        _sEdge* e;
+    };
+    std::vector<EdgeKey> edges;
+    edges.reserve(count * 3 / 2 + 3);
+    for (size_t i = 0; i < count; ++i) {
+        _sTri* t = tris[i];
+        for (size_t k = 0; k < 3; ++k) {
+            const int32_t j = across[3 * i + k];
+            if (j >= 0 && static_cast<size_t>(j) < i)
+                continue;
+            _sEdge* e = new _sEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
+            e->AddEdgeTri(t);
+            t->pEdge[k] = e;
+            if (j >= 0) {
+                _sTri* u = tris[static_cast<size_t>(j)];
+                e->AddEdgeTri(u);
+                for (int m = 0; m < 3; ++m) {
+                    if (u->pVer[m] == t->pVer[(k + 1) % 3] && u->pVer[(m + 1) % 3] == t->pVer[k])
+                        u->pEdge[m] = e;
+                }
+            }
+            edges.push_back({e->pVer1, e->pVer2, e});
+        }
+    }
+    // Sorted input goes in at the end of each ordered set, in constant time.
+    std::less<_sVertex const*> less;
+    std::sort(edges.begin(), edges.end(), [&less](EdgeKey const& l, EdgeKey const& r) {
+        return less(l.a, r.a) || (l.a == r.a && less(l.b, r.b));
+    });
+    for (EdgeKey const& k : edges)
+        setEdge.emplace_hint(setEdge.end(), k.e);
+    std::sort(tris.begin(), tris.end(), std::less<_sTri*>());
+    for (_sTri* t : tris) {
+        setTri.emplace_hint(setTri.end(), t);
+        for (_sVertex* v : t->pVer)
+            v->setTri.emplace_hint(v->setTri.end(), t);
+    }
+}
+
 _sTri* CRkMeshData::AddTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     _sTri* t = LinkTri(a, b, c);
     if (t && pOctTree) {

@@ -1,0 +1,279 @@
+#include "math/mesh/CdtFlatInsertion.h"
+
+#include "math/mesh/RkExactPredicates.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace WqdTriMesh::cdt_detail {
+
+bool CdtFlatInsertion::Build(_sVertex* const super[3], std::vector<_sVertex*> const& live) {
+    const size_t count = live.size() + 3;
+    // Triangle and vertex indices are 32-bit: about two triangles a point.
+    if (count > static_cast<size_t>(INT32_MAX / 4))
+        return false;
+    m_verts.clear();
+    m_verts.reserve(count);
+    m_verts.insert(m_verts.end(), super, super + 3);
+    m_verts.insert(m_verts.end(), live.begin(), live.end());
+    m_xy.resize(2 * count);
+    for (size_t i = 0; i < count; ++i) {
+        m_xy[2 * i] = m_verts[i]->x;
+        m_xy[2 * i + 1] = m_verts[i]->y;
+    }
+    m_tris.clear();
+    m_tris.reserve(2 * count + 8);
+    m_free.clear();
+    m_stamp.clear();
+    m_stamp.reserve(2 * count + 8);
+    m_vertexTri.assign(count, -1);
+    m_fanStart.assign(count, -1);
+    m_fanStamp.assign(count, 0);
+    m_cavityStamp = 0;
+
+    ResetHintGrid(live);
+
+    // The super triangle, corners as the store links it.
+    m_last = NewTri();
+    m_tris[static_cast<size_t>(m_last)] = Tri{{2, 1, 0}, {-1, -1, -1}};
+    for (int32_t k = 0; k < 3; ++k)
+        m_vertexTri[static_cast<size_t>(k)] = m_last;
+
+    for (size_t p = 3; p < count; ++p) {
+        if (Insert(static_cast<int32_t>(p)) == Step::Irregular)
+            return false;
+    }
+    return true;
+}
+
+void CdtFlatInsertion::Result(std::vector<_sVertex*>& corners, std::vector<int32_t>& across) const {
+    std::vector<int32_t> index(m_tris.size(), -1);
+    int32_t alive = 0;
+    for (size_t t = 0; t < m_tris.size(); ++t) {
+        if (m_tris[t].v[0] >= 0)
+            index[t] = alive++;
+    }
+    corners.clear();
+    across.clear();
+    corners.reserve(3 * static_cast<size_t>(alive));
+    across.reserve(3 * static_cast<size_t>(alive));
+    for (Tri const& t : m_tris) {
+        if (t.v[0] < 0)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            corners.push_back(m_verts[static_cast<size_t>(t.v[k])]);
+            across.push_back(t.n[k] < 0 ? -1 : index[static_cast<size_t>(t.n[k])]);
+        }
+    }
+}
+
+void CdtFlatInsertion::ResetHintGrid(std::vector<_sVertex*> const& live) {
+    // About four vertices a cell over the points' extents.
+    m_hintGrid.clear();
+    m_hintCells = 0;
+    if (live.size() < 64)
+        return;
+    double minX = live.front()->x, maxX = minX, minY = live.front()->y, maxY = minY;
+    for (_sVertex const* v : live) {
+        minX = std::min(minX, v->x);
+        maxX = std::max(maxX, v->x);
+        minY = std::min(minY, v->y);
+        maxY = std::max(maxY, v->y);
+    }
+    const double w = std::max(maxX - minX, maxY - minY);
+    if (!(w > 0.0) || !std::isfinite(w))
+        return;
+    m_hintCells = static_cast<long>(std::min(std::ceil(std::sqrt(static_cast<double>(live.size()) / 4.0)), 4096.0));
+    m_hintCell = w / static_cast<double>(m_hintCells);
+    m_hintMinX = minX;
+    m_hintMinY = minY;
+    m_hintGrid.assign(static_cast<size_t>(m_hintCells * m_hintCells), -1);
+}
+
+int32_t CdtFlatInsertion::NewTri() {
+    if (!m_free.empty()) {
+        const int32_t t = m_free.back();
+        m_free.pop_back();
+        return t;
+    }
+    m_tris.push_back(Tri{{-1, -1, -1}, {-1, -1, -1}});
+    m_stamp.push_back(0);
+    return static_cast<int32_t>(m_tris.size() - 1);
+}
+
+int32_t CdtFlatInsertion::EdgeTowards(int32_t t, int32_t from) const {
+    // The index of t's edge that starts at corner from.
+    Tri const& tri = m_tris[static_cast<size_t>(t)];
+    for (int32_t k = 0; k < 3; ++k) {
+        if (tri.v[k] == from)
+            return k;
+    }
+    return -1;
+}
+
+void CdtFlatInsertion::NoteHint(int32_t p, int32_t t) {
+    m_last = t;
+    if (m_hintCells == 0)
+        return;
+    const double x = m_xy[2 * static_cast<size_t>(p)], y = m_xy[2 * static_cast<size_t>(p) + 1];
+    const long i = std::clamp(static_cast<long>((x - m_hintMinX) / m_hintCell), 0L, m_hintCells - 1);
+    const long j = std::clamp(static_cast<long>((y - m_hintMinY) / m_hintCell), 0L, m_hintCells - 1);
+    m_hintGrid[static_cast<size_t>(i * m_hintCells + j)] = p;
+}
+
+int32_t CdtFlatInsertion::StartFor(double x, double y) const {
+    if (m_hintCells > 0) {
+        const long ci = std::clamp(static_cast<long>((x - m_hintMinX) / m_hintCell), 0L, m_hintCells - 1);
+        const long cj = std::clamp(static_cast<long>((y - m_hintMinY) / m_hintCell), 0L, m_hintCells - 1);
+        for (long ring = 0; ring <= 2; ++ring) {
+            for (long i = ci - ring; i <= ci + ring; ++i) {
+                for (long j = cj - ring; j <= cj + ring; ++j) {
+                    if (i < 0 || j < 0 || i >= m_hintCells || j >= m_hintCells ||
+                        (std::labs(i - ci) != ring && std::labs(j - cj) != ring))
+                        continue;
+                    const int32_t v = m_hintGrid[static_cast<size_t>(i * m_hintCells + j)];
+                    if (v < 0)
+                        continue;
+                    // Any live triangle will do as a start; the one last made at v usually still is.
+                    const int32_t t = m_vertexTri[static_cast<size_t>(v)];
+                    if (t >= 0 && m_tris[static_cast<size_t>(t)].v[0] >= 0)
+                        return t;
+                }
+            }
+        }
+    }
+    return m_last;
+}
+
+int32_t CdtFlatInsertion::Locate(int32_t t, double x, double y) const {
+    // A visibility walk by exact orientation, trying the edges from a rotating start so that it cannot
+    // circle; capped, then a scan of every triangle.
+    const size_t cap = m_tris.size() - m_free.size() + 8;
+    for (size_t step = 0; step < cap; ++step) {
+        Tri const& tri = m_tris[static_cast<size_t>(t)];
+        int32_t next = -1;
+        bool outside = false;
+        for (int i = 0; i < 3 && !outside; ++i) {
+            const int k = static_cast<int>((step + static_cast<size_t>(i)) % 3);
+            const size_t a = static_cast<size_t>(tri.v[k]), b = static_cast<size_t>(tri.v[(k + 1) % 3]);
+            if (RkWqdGeo::Orient2D(m_xy[2 * a], m_xy[2 * a + 1], m_xy[2 * b], m_xy[2 * b + 1], x, y) < 0) {
+                outside = true;
+                next = tri.n[k];
+            }
+        }
+        if (!outside)
+            return t;
+        if (next < 0)
+            return -1;
+        t = next;
+    }
+    for (size_t s = 0; s < m_tris.size(); ++s) {
+        Tri const& tri = m_tris[s];
+        if (tri.v[0] < 0)
+            continue;
+        bool inside = true;
+        for (int k = 0; k < 3 && inside; ++k) {
+            const size_t a = static_cast<size_t>(tri.v[k]), b = static_cast<size_t>(tri.v[(k + 1) % 3]);
+            inside = RkWqdGeo::Orient2D(m_xy[2 * a], m_xy[2 * a + 1], m_xy[2 * b], m_xy[2 * b + 1], x, y) >= 0;
+        }
+        if (inside)
+            return static_cast<int32_t>(s);
+    }
+    return -1;
+}
+
+CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
+    const double x = m_xy[2 * static_cast<size_t>(p)], y = m_xy[2 * static_cast<size_t>(p) + 1];
+    const int32_t t = Locate(StartFor(x, y), x, y);
+    if (t < 0)
+        return Step::Skipped;
+    // A point at the very plan position of a corner is left out, as on the store.
+    for (int32_t c : m_tris[static_cast<size_t>(t)].v) {
+        if (m_xy[2 * static_cast<size_t>(c)] == x && m_xy[2 * static_cast<size_t>(c) + 1] == y)
+            return Step::Skipped;
+    }
+
+    // The cavity: the triangles joined to t whose circle holds p inside or on it.
+    const int32_t stamp = ++m_cavityStamp;
+    m_cavity.clear();
+    m_stack.assign(1, t);
+    while (!m_stack.empty()) {
+        const int32_t cur = m_stack.back();
+        m_stack.pop_back();
+        if (cur < 0 || m_stamp[static_cast<size_t>(cur)] == stamp)
+            continue;
+        Tri const& tri = m_tris[static_cast<size_t>(cur)];
+        const size_t a = static_cast<size_t>(tri.v[0]), b = static_cast<size_t>(tri.v[1]),
+                     c = static_cast<size_t>(tri.v[2]);
+        if (RkWqdGeo::InCircle2D(m_xy[2 * a], m_xy[2 * a + 1], m_xy[2 * b], m_xy[2 * b + 1], m_xy[2 * c],
+                                 m_xy[2 * c + 1], x, y) < 0)
+            continue;
+        m_stamp[static_cast<size_t>(cur)] = stamp;
+        m_cavity.push_back(cur);
+        for (int k = 2; k >= 0; --k)
+            m_stack.push_back(tri.n[k]);
+    }
+
+    // Its boundary, each side directed as in its cavity triangle, with the triangle outside it. Each new
+    // triangle must turn counter-clockwise and each boundary vertex start exactly one side.
+    m_boundaryFrom.clear();
+    m_boundaryTo.clear();
+    m_boundaryOut.clear();
+    for (int32_t c : m_cavity) {
+        Tri const& tri = m_tris[static_cast<size_t>(c)];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t out = tri.n[k];
+            if (out >= 0 && m_stamp[static_cast<size_t>(out)] == stamp)
+                continue;
+            const int32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
+            const size_t ia = static_cast<size_t>(a), ib = static_cast<size_t>(b);
+            if (RkWqdGeo::Orient2D(m_xy[2 * ia], m_xy[2 * ia + 1], m_xy[2 * ib], m_xy[2 * ib + 1], x, y) <= 0)
+                return Step::Irregular;
+            if (m_fanStamp[ia] == stamp)
+                return Step::Irregular;
+            m_fanStamp[ia] = stamp;
+            m_boundaryFrom.push_back(a);
+            m_boundaryTo.push_back(b);
+            m_boundaryOut.push_back(out);
+        }
+    }
+    if (m_boundaryFrom.empty())
+        return Step::Skipped;
+    for (int32_t b : m_boundaryTo) {
+        if (m_fanStamp[static_cast<size_t>(b)] != stamp)
+            return Step::Irregular;
+    }
+
+    for (int32_t c : m_cavity) {
+        m_tris[static_cast<size_t>(c)].v[0] = -1;
+        m_free.push_back(c);
+    }
+    m_boundaryTri.clear();
+    for (size_t i = 0; i < m_boundaryFrom.size(); ++i) {
+        const int32_t a = m_boundaryFrom[i], b = m_boundaryTo[i], out = m_boundaryOut[i];
+        const int32_t nt = NewTri();
+        m_tris[static_cast<size_t>(nt)] = Tri{{a, b, p}, {out, -1, -1}};
+        if (out >= 0) {
+            const int32_t k = EdgeTowards(out, b);
+            if (k < 0 || m_tris[static_cast<size_t>(out)].v[(k + 1) % 3] != a)
+                return Step::Irregular;
+            m_tris[static_cast<size_t>(out)].n[k] = nt;
+        }
+        m_fanStart[static_cast<size_t>(a)] = nt;
+        m_boundaryTri.push_back(nt);
+        m_vertexTri[static_cast<size_t>(a)] = nt;
+        m_vertexTri[static_cast<size_t>(b)] = nt;
+        m_vertexTri[static_cast<size_t>(p)] = nt;
+    }
+    // Neighbours around p: the side b-p of triangle (a, b, p) is the side p-b of the one starting at b.
+    for (int32_t nt : m_boundaryTri) {
+        Tri& tri = m_tris[static_cast<size_t>(nt)];
+        const int32_t next = m_fanStart[static_cast<size_t>(tri.v[1])];
+        tri.n[1] = next;
+        m_tris[static_cast<size_t>(next)].n[2] = nt;
+    }
+    NoteHint(p, m_boundaryTri.back());
+    return Step::Inserted;
+}
+
+}  // namespace WqdTriMesh::cdt_detail
