@@ -1,11 +1,19 @@
 #include "database/DbObjectId.h"
 
+#include "database/DbIdSearch.h"
 #include "database/RkDbObject.h"
+
+static_assert(sizeof(void*) != 8 || sizeof(DbObjectId) == 16, "an identifier is its stub, without padding");
 
 const DbObjectId DbObjectId::kNull(static_cast<const DbStub*>(nullptr));
 
-DbObjectId::DbObjectId(const DbStub* stub) : mOwnsStub(stub != nullptr) {
-    if (stub) mStub = *stub;
+DbObjectId::DbObjectId(const DbStub* stub) {
+    if (stub) {
+        mStub.mId = stub->mId;
+        mStub.mObject = stub->mObject;
+    } else {
+        mStub.mDetached = true;
+    }
 }
 
 DbObjectId& DbObjectId::operator=(const DbObjectId& other) {
@@ -20,32 +28,18 @@ DbObjectId& DbObjectId::operator=(const DbStub* stub) {
         return *this;
     }
     // An identifier without a stub gets one rather than losing the assignment.
-    mOwnsStub = true;
-    mStub = *stub;
+    mStub.mDetached = false;
+    mStub.mId = stub->mId;
+    mStub.mObject = stub->mObject;
     return *this;
 }
 
 DbObjectId& DbObjectId::setFromIntId(int32_t id) {
-    mOwnsStub = true;
+    mStub.mDetached = false;
     mStub.mId = id;
     return *this;
 }
 
 int32_t findIndexById(const KtArray<RkDbObject*>& objects, int32_t low, int32_t high, const DbObjectId& id) {
-    const int32_t count = objects.length();
-    const int32_t sought = id.asIntId();
-    while (low <= high) {
-        int32_t mid = low + (high - low) / 2;
-        if (mid >= count || mid < 0) return -1;
-        const RkDbObject* object = objects[mid];
-        if (!object) return -1;
-        int32_t found = object->objectId().asIntId();
-        if (found == sought) return mid;
-        if (found > sought) {
-            high = mid - 1;
-        } else {
-            low = mid + 1;
-        }
-    }
-    return -1;
+    return hvdbFindIndexById(objects, low, high, id.asIntId());
 }

@@ -30,6 +30,9 @@ public:
     }
 
     int32_t mId = 0;
+    // Set only in the stub of an identifier that owns none (see DbObjectId);
+    // it lies in what would be padding, so that identifiers stay 16 bytes.
+    bool mDetached = false;
     RkDbObject* mObject = nullptr;
 };
 
@@ -49,7 +52,7 @@ public:
     // Owns a stub with this id and no object (an unresolved identifier).
     explicit DbObjectId(int32_t id) { mStub.mId = id; }
     // A new stub with the other's fields, or no stub when the other has none.
-    DbObjectId(const DbObjectId& other) : mStub(other.mStub), mOwnsStub(other.mOwnsStub) {}
+    DbObjectId(const DbObjectId& other) : mStub(other.mStub) {}
     // No stub for null; otherwise a new stub with a copy of that stub's fields.
     DbObjectId(const DbStub* stub);
     // Frees the own stub.
@@ -89,7 +92,7 @@ public:
     // True when the identifier names no live object (unresolved or null).
     bool isPtNULL() const { return mStub.mObject == nullptr; }
     // The own stub (null when there is none), for the open functions.
-    operator DbStub*() const { return mOwnsStub ? &mStub : nullptr; }
+    operator DbStub*() const { return mStub.mDetached ? nullptr : &mStub; }
     // The live object, or null.
     RkDbObject* object() const { return mStub.mObject; }
 
@@ -107,9 +110,8 @@ public:
     static const DbObjectId kNull;
 
 private:
-    // The own stub; all zero when the identifier owns none.
+    // The own stub; all zero and detached when the identifier owns none.
     mutable DbStub mStub;
-    bool mOwnsStub = true;
 };
 
 // Binary search of `objects` (non-null database objects in increasing id

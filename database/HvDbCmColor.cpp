@@ -2,7 +2,8 @@
 
 #include "database/filer/RkDbFiler.h"
 
-#include <cwchar>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -50,17 +51,17 @@ constexpr uint16_t kNoPaletteEntry = 260;
 // made for every colour of every object read, so it is put together by hand
 // rather than through the wide printf, which costs more than the rest of the
 // object's construction.
-wchar_t* colourNamePut(wchar_t* out, const wchar_t* text) {
-    while (*text) *out++ = *text++;
+char16_t* colourNamePut(char16_t* out, const wchar_t* text) {
+    while (*text) *out++ = static_cast<char16_t>(*text++);
     return out;
 }
 
 // Writes `value` (not negative) in decimal at `out`; answers the position after it.
-wchar_t* colourNamePutNumber(wchar_t* out, unsigned value) {
-    wchar_t digits[10];
+char16_t* colourNamePutNumber(char16_t* out, unsigned value) {
+    char16_t digits[10];
     int count = 0;
     do {
-        digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
+        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
         value /= 10;
     } while (value != 0);
     while (count > 0) *out++ = digits[--count];
@@ -128,14 +129,16 @@ bool HvDbCmColor::operator==(const HvDbCmColor& other) const {
 
 const wchar_t* HvDbCmColor::colorNameForDisplay() {
     ComputeDeacribe();
-    return mDisplayName;
+    thread_local wchar_t name[kNameLength];
+    for (int i = 0; i < kNameLength; ++i) name[i] = static_cast<wchar_t>(mDisplayName[i]);
+    return name;
 }
 
 bool HvDbCmColor::ComputeDeacribe() {
     // The whole field is renewed, so that no part of an older name is filed.
     // The longest name, "(255,255,255)", fits the field with room to spare.
-    std::wmemset(mDisplayName, L'\0', kNameLength);
-    wchar_t* out = mDisplayName;
+    std::fill(std::begin(mDisplayName), std::end(mDisplayName), u'\0');
+    char16_t* out = mDisplayName;
     if (mColorIndex < 8) {
         colourNamePut(out, kNamedIndexes[mColorIndex]);
     } else if (mColorIndex == kByLayer) {
@@ -160,7 +163,7 @@ Vand::ErrorStatus HvDbCmColor::fileOutFields(RkDbFiler* filer) const {
     filer->writeBool(mAvailable);
     uint8_t nameBytes[24];
     for (int i = 0; i < 12; ++i) {
-        uint32_t unit = static_cast<uint32_t>(mDisplayName[i]) & 0xFFFFu;
+        const uint32_t unit = mDisplayName[i];
         nameBytes[2 * i] = static_cast<uint8_t>(unit & 0xFF);
         nameBytes[2 * i + 1] = static_cast<uint8_t>(unit >> 8);
     }
@@ -181,8 +184,8 @@ Vand::ErrorStatus HvDbCmColor::fileInFields(RkDbFiler* filer) {
     filer->readBytes(nameBytes, sizeof nameBytes);
     if (before == Vand::eOk && filer->filerStatus() == Vand::eOk) {
         for (int i = 0; i < 12; ++i)
-            mDisplayName[i] = static_cast<wchar_t>(nameBytes[2 * i] | (nameBytes[2 * i + 1] << 8));
-        mDisplayName[kNameLength - 1] = L'\0';
+            mDisplayName[i] = static_cast<char16_t>(nameBytes[2 * i] | (nameBytes[2 * i + 1] << 8));
+        mDisplayName[kNameLength - 1] = u'\0';
     }
     return filer->filerStatus();
 }

@@ -44,7 +44,9 @@ public:
     bool operator==(const HvDbCmColor& other) const;
     bool operator!=(const HvDbCmColor& other) const { return !(*this == other); }
 
-    // Renews the display name from the index and answers it.
+    // Renews the display name from the index and answers it. The text lies
+    // in a buffer of the calling thread, valid until the thread asks any
+    // colour for its name again.
     virtual const wchar_t* colorNameForDisplay();
 
     // The filed record: uint8 1, red, green, blue, uint16 index, bool available,
@@ -69,5 +71,7 @@ private:
     uint8_t mBlue = 0;
     uint16_t mColorIndex = 0;
     bool mAvailable = false;
-    wchar_t mDisplayName[kNameLength] = {};
+    // UTF-16 units, as filed: the names are short and every object of a
+    // model carries a colour.
+    char16_t mDisplayName[kNameLength] = {};
 };

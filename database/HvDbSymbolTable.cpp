@@ -1,6 +1,7 @@
 #include "database/HvDbSymbolTable.h"
 
 #include "database/DbClassCreate.h"
+#include "database/DbIdSearch.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/RkDbImpObject.h"
@@ -116,14 +117,23 @@ Vand::ErrorStatus HvDbSymbolTable::relevance(DbObjectId& id) {
     if (!id.isPtNULL()) return Vand::eNothingToDo;
     if (id.asIntId() == 0) return Vand::eInvalidInput;
     if (mRecords.isEmpty()) return Vand::eNothingToDo;
-    // Sized once: entities read look their layer, material and owner up here.
-    KtArray<RkDbObject*> objects(mRecords.length());
-    for (int32_t i = 0; i < mRecords.length(); ++i) {
-        if (mRecords[i]) objects.append(mRecords[i]);
+    // Every entity read looks its layer, material and owner up here: the
+    // records are searched where they are, and copied only to pass over
+    // empty places.
+    const RkDbObject* found = nullptr;
+    if (mRecords.find(nullptr) < 0) {
+        const int32_t index = hvdbFindIndexById(mRecords, 0, mRecords.length() - 1, id.asIntId());
+        if (index >= 0) found = mRecords[index];
+    } else {
+        KtArray<RkDbObject*> objects(mRecords.length());
+        for (int32_t i = 0; i < mRecords.length(); ++i) {
+            if (mRecords[i]) objects.append(mRecords[i]);
+        }
+        const int32_t index = findIndexById(objects, 0, objects.length() - 1, id);
+        if (index >= 0) found = objects[index];
     }
-    int32_t found = findIndexById(objects, 0, objects.length() - 1, id);
-    if (found < 0) return Vand::eRelevanceNotFound;
-    id = objects[found]->objectId();
+    if (!found) return Vand::eRelevanceNotFound;
+    id = found->objectId();
     return Vand::eRelevanceReplaced;
 }
 

@@ -2,9 +2,13 @@
 
 #include "platform/os/TextCodec.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -32,19 +36,36 @@ template <typename Value>
 void appendValue(std::wstring& out, const Conversion& c, const wchar_t* lengthAndType, Value value) {
     std::wstring spec = makeSpec(c, lengthAndType);
     int width = c.width < 0 ? 0 : c.width;
-    std::vector<wchar_t> buffer(256);
+    // Most conversions fit the stack buffer; a wide field or a long number takes the heap.
+    wchar_t local[256];
+    std::vector<wchar_t> heap;
+    wchar_t* buffer = local;
+    size_t capacity = std::size(local);
     for (;;) {
-        int written = c.precision >= 0 ? std::swprintf(buffer.data(), buffer.size(), spec.c_str(), width, c.precision, value)
-                                       : std::swprintf(buffer.data(), buffer.size(), spec.c_str(), width, value);
-        if (written >= 0 && static_cast<size_t>(written) < buffer.size()) {
-            out.append(buffer.data(), static_cast<size_t>(written));
+        int written = c.precision >= 0 ? std::swprintf(buffer, capacity, spec.c_str(), width, c.precision, value)
+                                       : std::swprintf(buffer, capacity, spec.c_str(), width, value);
+        if (written >= 0 && static_cast<size_t>(written) < capacity) {
+            out.append(buffer, static_cast<size_t>(written));
             return;
         }
         // swprintf answers -1 when the buffer is too small; grow within reason.
-        if (buffer.size() >= (1u << 24)) return;
-        buffer.resize(buffer.size() * 4);
+        if (capacity >= (1u << 24)) return;
+        capacity *= 4;
+        heap.resize(capacity);
+        buffer = heap.data();
     }
 }
+
+// A decimal integer without flags, width or precision, written without
+// swprintf: the model reader logs two such numbers for every record.
+template <typename Integer>
+void appendPlainDecimal(std::wstring& out, Integer value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    for (const char* p = digits; p != result.ptr; ++p) out += static_cast<wchar_t>(*p);
+}
+
+bool isPlain(const Conversion& c) { return c.flags.empty() && c.width < 0 && c.precision < 0; }
 
 // Pads or cuts a text by the conversion's width, precision and "-" flag.
 void appendText(std::wstring& out, const Conversion& c, std::wstring text) {
@@ -87,17 +108,17 @@ const TextForm kWideForm = {false, [](const char* text) { return platform::gbkTo
 const TextForm kNarrowForm = {true, [](const char* text) { return bytesAsUnits(text); },
                               [](const wchar_t* text) { return bytesAsUnits(platform::wideToGbk(text)); }};
 
-std::wstring format(const std::wstring& fmt, const TextForm& form, va_list args) {
+std::wstring format(std::wstring_view fmt, const TextForm& form, va_list args) {
     const bool narrowDefault = form.narrowDefault;
     std::wstring out;
+    out.reserve(fmt.size() + 16);
     size_t i = 0;
     const size_t n = fmt.size();
     while (i < n) {
-        wchar_t ch = fmt[i++];
-        if (ch != L'%') {
-            out += ch;
-            continue;
-        }
+        // The text up to the next conversion goes over in one piece.
+        const size_t percent = std::min(fmt.find(L'%', i), n);
+        out.append(fmt, i, percent - i);
+        i = percent + 1;
         if (i >= n) break;
         if (fmt[i] == L'%') {
             out += L'%';
@@ -197,6 +218,7 @@ std::wstring format(const std::wstring& fmt, const TextForm& form, va_list args)
         case L'd':
         case L'i':
             if (wide64) appendValue(out, c, L"lld", static_cast<long long>(va_arg(args, int64_t)));
+            else if (isPlain(c)) appendPlainDecimal(out, va_arg(args, int));
             else appendValue(out, c, L"d", va_arg(args, int));
             break;
         case L'u':

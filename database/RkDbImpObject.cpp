@@ -1,11 +1,28 @@
 #include "database/RkDbImpObject.h"
 
+#include "database/DbRecordPool.h"
 #include "database/RkDbExtents.h"
 #include "database/RkGsNode.h"
 #include "database/filer/RkDbFileMemFiler.h"
 #include "database/resbuf.h"
 
 #include <cwchar>
+
+namespace {
+
+// The pool of every object's record. It is never destroyed: objects that
+// statics own may be deleted after every static of this library.
+DbRecordPool& impObjectPool() {
+    static DbRecordPool* pool = new DbRecordPool(sizeof(RkDbImpObject));
+    return *pool;
+}
+
+}  // namespace
+
+// The class is final, so every record has the pool's size.
+void* RkDbImpObject::operator new(std::size_t) { return impObjectPool().take(); }
+
+void RkDbImpObject::operator delete(void* record) noexcept { impObjectPool().release(record); }
 
 RkDbImpObject::RkDbImpObject() { mColor.SetColorIndex(256); }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "database/DbLazyMap.h"
 #include "database/DbObjectId.h"
 #include "database/HvDbCmColor.h"
 #include "database/KtDbTypes.h"
 #include "database/MurovantexExport.h"
 #include "runtime/KtArray.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,8 +27,9 @@ public:
 
 // The shared state behind a database object: its identifiers, the properties
 // that entities use, the erased and changed flags, the reactors, the extended
-// data and the graphics nodes. Created and owned by its object.
-class MUROVANTEX_API RkDbImpObject {
+// data and the graphics nodes. Created and owned by its object; the records
+// of all objects share one record pool (see DbRecordPool).
+class MUROVANTEX_API RkDbImpObject final {
 public:
     // Characters of the layer name, NUL included.
     static constexpr int kLayerNameLength = 128;
@@ -34,9 +37,13 @@ public:
     RkDbImpObject();
     // Deletes the debug information, the extents cache, every extended-data
     // chain, every graphics node and the clone filer.
-    virtual ~RkDbImpObject();
+    ~RkDbImpObject();
     RkDbImpObject(const RkDbImpObject&) = delete;
     RkDbImpObject& operator=(const RkDbImpObject&) = delete;
+
+    // Records come from the shared record pool; bad_alloc when it has no room.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* record) noexcept;
 
     // Sets the layer name, cut to kLayerNameLength - 1 characters; null sets it empty.
     void setLayerName(const wchar_t* name);
@@ -52,29 +59,31 @@ public:
     // Tells every graphics node the changed flag, in view-name order.
     void pushChangedToNodes();
 
+    // The fields are ordered by size so that no padding lies between them:
+    // every object of a model carries one record.
     DbObjectId mObjectId;
     DbObjectId mOwnerId;
+    DbObjectId mLayerId;
     HvDbCmColor mColor;
-    uint16_t mTransparency = 0;
     // Held as a string rather than a fixed field: a model holds hundreds of
     // thousands of objects and most layer names are short.
     std::wstring mLayerName;
-    KtDb::Visibility mVisibility = KtDb::kVisible;
-    int32_t mHighlight = 0;
-    int32_t mWink = 0;
     HvDbDatabase* mDatabase = nullptr;
-    DbObjectId mLayerId;
-    int16_t mXDataValue = -1;
-    // Application name (compared by code units) to the owned head of its chain; never a null chain.
-    std::map<std::wstring, resbuf*> mXData;
-    RkDbFileMemFiler* mCloneFiler = nullptr;
     double mRenderFirst = 0.0;
+    // Application name (compared by code units) to the owned head of its chain; never a null chain.
+    DbLazyMap<std::wstring, resbuf*> mXData;
+    // View name to the object's owned scene node in that view.
+    DbLazyMap<std::wstring, RkGsNode*> mGsNodes;
     KtArray<RkDbObjectReactor*> mReactors{0, 8};
-    uint16_t mReflection = 0;
-    int32_t mErased = 0;
+    RkDbFileMemFiler* mCloneFiler = nullptr;
     std::unique_ptr<RkDbDebugInfo> mDebugInfo;
     RkDbExtents* mExtentsCache = nullptr;
+    int32_t mHighlight = 0;
+    int32_t mWink = 0;
+    int32_t mErased = 0;
     int32_t mChanged = 0;
-    // View name to the object's owned scene node in that view.
-    std::map<std::wstring, RkGsNode*> mGsNodes;
+    uint16_t mTransparency = 0;
+    uint16_t mReflection = 0;
+    int16_t mXDataValue = -1;
+    KtDb::Visibility mVisibility = KtDb::kVisible;
 };

@@ -1,6 +1,7 @@
 #include "database/RkDbObject.h"
 
 #include "database/DbHostApplicationServices.h"
+#include "database/DbRecordPool.h"
 #include "database/HvDbAppName.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
@@ -12,6 +13,8 @@
 #include "database/resbuf.h"
 #include "runtime/HvRxClass.h"
 
+#include <mutex>
+#include <new>
 #include <string>
 
 HVRX_DEFINE_ABSTRACT_CLASS(RkDbObject, RkGiDrawable)
@@ -27,7 +30,36 @@ void fanOut(const KtArray<RkDbObjectReactor*>& reactors, Call call) {
     }
 }
 
+constexpr std::size_t kPoolStep = 16;
+constexpr std::size_t kPoolCount = RkDbObject::kPooledObjectBytes / kPoolStep;
+
+// The pool of objects of (index + 1) * 16 bytes, made when first needed and
+// never destroyed: statics of other libraries may own objects.
+DbRecordPool& objectPool(std::size_t index) {
+    static DbRecordPool* pools[kPoolCount] = {};
+    static std::once_flag made[kPoolCount];
+    std::call_once(made[index], [index] { pools[index] = new DbRecordPool((index + 1) * kPoolStep); });
+    return *pools[index];
+}
+
+std::size_t poolIndexOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kPoolStep; }
+
 }  // namespace
+
+void* RkDbObject::operator new(std::size_t size) noexcept {
+    if (size > kPooledObjectBytes) return HvHeapOperators::operator new(size);
+    try {
+        return objectPool(poolIndexOf(size)).take();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void RkDbObject::operator delete(void* object, std::size_t size) noexcept {
+    if (!object) return;
+    if (size > kPooledObjectBytes) return HvHeapOperators::operator delete(object);
+    objectPool(poolIndexOf(size)).release(object);
+}
 
 RkDbObject::RkDbObject() : mImp(new RkDbImpObject()) {}
 

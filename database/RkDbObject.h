@@ -6,6 +6,8 @@
 #include "database/RkGiDrawable.h"
 #include "runtime/HvHeapOperators.h"
 
+#include <cstddef>
+
 class HvDbDatabase;
 class RkDbEntity;
 class RkDbFiler;
@@ -21,8 +23,17 @@ class MUROVANTEX_API RkDbObject : public RkGiDrawable, public HvHeapOperators {
     HVRX_DECLARE_MEMBERS(RkDbObject)
 
 public:
-    using HvHeapOperators::operator new;
-    using HvHeapOperators::operator delete;
+    // Objects of up to kPooledObjectBytes come from record pools, one per
+    // size in steps of 16 bytes (a model holds hundreds of thousands of
+    // entities); larger ones from the C heap. Null when no storage is left.
+    static void* operator new(std::size_t size) noexcept;
+    // Gives the storage back to where operator new took it from, by size.
+    static void operator delete(void* object, std::size_t size) noexcept;
+    using HvHeapOperators::operator new[];
+    using HvHeapOperators::operator delete[];
+
+    // The largest object size taken from the record pools.
+    static constexpr std::size_t kPooledObjectBytes = 256;
 
     // The version of the object fields that this library writes.
     static constexpr int16_t kObjectFieldsVersion = 2;

@@ -123,9 +123,9 @@ Vand::ErrorStatus RkDbByteFiler::readString(wchar_t* buffer, size_t capacity) {
         if (text[length] == 0) break;
     }
     if (!buffer || capacity == 0) return Vand::eOk;
-    std::wstring wide = platform::utf16ToWide(std::u16string_view(text, length));
-    size_t count = wide.size() < capacity - 1 ? wide.size() : capacity - 1;
-    std::wmemcpy(buffer, wide.data(), count);
+    // Decoded straight into the caller's buffer (a string is read for every
+    // record's class and layer), cut to the buffer.
+    const size_t count = platform::utf16ToWideInto(std::u16string_view(text, length), buffer, capacity - 1);
     buffer[count] = L'\0';
     return Vand::eOk;
 }

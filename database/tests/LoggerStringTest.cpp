@@ -53,6 +53,12 @@ TEST(KtStringTest, FormatConversions) {
     add(L"-12 0042 ff 9000000000", [](KtString& s) { s.Format(L"%d %04u %x %I64d", -12, 42u, 255u, int64_t{9000000000}); });
     add(L"1.50 2.5 100%", [](KtString& s) { s.Format(L"%.2f %g 100%%", 1.5, 2.5); });
     add(L"[   7]", [](KtString& s) { s.Format(L"[%*d]", 4, 7); });
+    add(L"-2147483648|2147483647|0|+5|05|-3", [](KtString& s) {
+        s.Format(L"%d|%i|%d|%+d|%02d|%.1d", INT32_MIN, INT32_MAX, 0, 5, 5, -3);
+    });
+    // A field wider than any stack buffer still comes out whole.
+    const std::wstring wideField = std::wstring(999, L' ') + L"9";
+    add(wideField.c_str(), [](KtString& s) { s.Format(L"%1000d", 9); });
     for (const Case& c : cases) EXPECT_STREQ(c.value.c_str(), c.expected);
 }
 

@@ -225,22 +225,27 @@ std::u16string wideToUtf16(std::wstring_view wide) {
     return out;
 }
 
-std::wstring utf16ToWide(std::u16string_view utf16) {
-    std::wstring out;
-    out.reserve(utf16.size());
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
+size_t utf16ToWideInto(std::u16string_view utf16, wchar_t* out, size_t capacity) {
+    size_t count = 0;
+    for (std::size_t i = 0; i < utf16.size() && count < capacity; ++i) {
         char16_t unit = utf16[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
             utf16[i + 1] <= 0xDFFF) {
             char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-            out.push_back(static_cast<wchar_t>(code));
+            out[count++] = static_cast<wchar_t>(code);
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            out.push_back(L'?');  // a lone surrogate
+            out[count++] = L'?';  // a lone surrogate
         } else {
-            out.push_back(static_cast<wchar_t>(unit));
+            out[count++] = static_cast<wchar_t>(unit);
         }
     }
+    return count;
+}
+
+std::wstring utf16ToWide(std::u16string_view utf16) {
+    std::wstring out(utf16.size(), L'\0');
+    out.resize(utf16ToWideInto(utf16, out.data(), out.size()));
     return out;
 }
 

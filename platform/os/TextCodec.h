@@ -25,6 +25,10 @@ PLATFORM_OS_API std::string utf8ToGbk(std::string_view utf8);
 
 PLATFORM_OS_API std::u16string wideToUtf16(std::wstring_view wide);
 PLATFORM_OS_API std::wstring utf16ToWide(std::u16string_view utf16);
+// The same decoding into `out`, at most `capacity` characters (no NUL is
+// added); answers the characters written. Readers use it to decode into
+// their own buffers.
+PLATFORM_OS_API size_t utf16ToWideInto(std::u16string_view utf16, wchar_t* out, size_t capacity);
 
 // GBK and UTF-16, as the cloud wing's exported interfaces cross between them;
 // plain ASCII texts are copied without a conversion.

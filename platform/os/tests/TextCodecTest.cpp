@@ -79,6 +79,14 @@ TEST(TextCodec, Utf16FormsKeepSurrogatePairs) {
     EXPECT_EQ(utf16leBytesToWide(bytes), L"A中");
     EXPECT_EQ(utf16ToWide(u"\xD800x"), L"?x");  // a lone surrogate
     EXPECT_EQ(utf16leBytesToWide(std::string("A\0B", 3)), L"A");  // an odd last byte is dropped
+
+    // Into a caller's buffer: a pair fills one place, and the text is cut at the capacity.
+    wchar_t out[4] = {L'#', L'#', L'#', L'#'};
+    EXPECT_EQ(utf16ToWideInto(u"\U0001F600\xDC00" u"b", out, 3), 3u);
+    EXPECT_EQ(std::wstring(out, 4), L"\U0001F600?b#");
+    EXPECT_EQ(utf16ToWideInto(u"abc", out, 2), 2u);
+    EXPECT_EQ(std::wstring(out, 2), L"ab");
+    EXPECT_EQ(utf16ToWideInto(u"abc", out, 0), 0u);
 }
 
 TEST(TextCodec, GbkAndUtf16ConvertDirectly) {

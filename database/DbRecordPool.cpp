@@ -1,0 +1,179 @@
+#include "database/DbRecordPool.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define DB_RECORD_POOL_SANITIZED 1
+#else
+#define DB_RECORD_POOL_SANITIZED 0
+#endif
+
+namespace {
+
+constexpr size_t kRecordAlignment = 16;
+// The block header's share of the block, a multiple of the record alignment.
+constexpr size_t kHeaderBytes = 64;
+
+size_t roundedRecordSize(size_t size) {
+    if (size < sizeof(void*)) size = sizeof(void*);
+    return (size + kRecordAlignment - 1) / kRecordAlignment * kRecordAlignment;
+}
+
+// Marks a record unusable (released) or usable (taken) for the address
+// sanitizer; nothing in other builds.
+void poisonRecord([[maybe_unused]] void* record, [[maybe_unused]] size_t size) {
+#if DB_RECORD_POOL_SANITIZED
+    ASAN_POISON_MEMORY_REGION(record, size);
+#endif
+}
+
+void unpoisonRecord([[maybe_unused]] void* record, [[maybe_unused]] size_t size) {
+#if DB_RECORD_POOL_SANITIZED
+    ASAN_UNPOISON_MEMORY_REGION(record, size);
+#endif
+}
+
+// A block aligned to its own size, so that a record finds its block by
+// masking its address. Sanitizer builds take blocks from the C heap, which
+// the leak checker scans for the pointers the records hold; other builds map
+// them, and ask for huge pages when `huge`.
+void* mapAlignedBlock([[maybe_unused]] bool huge) {
+    constexpr size_t size = DbRecordPool::kBlockBytes;
+#if DB_RECORD_POOL_SANITIZED
+    return std::aligned_alloc(size, size);
+#else
+    void* mapped = ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + size - 1) & ~(uintptr_t{size} - 1);
+    if (aligned > start) ::munmap(mapped, aligned - start);
+    const uintptr_t end = start + 2 * size;
+    if (end > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+    auto* block = reinterpret_cast<void*>(aligned);
+    if (huge) ::madvise(block, size, MADV_HUGEPAGE);
+    return block;
+#endif
+}
+
+void unmapAlignedBlock(void* block) {
+#if DB_RECORD_POOL_SANITIZED
+    std::free(block);
+#else
+    ::munmap(block, DbRecordPool::kBlockBytes);
+#endif
+}
+
+}  // namespace
+
+struct DbRecordPool::Block {
+    Block* previous = nullptr;
+    Block* next = nullptr;
+    // Released records of this block, linked through their first word.
+    void* freeRecords = nullptr;
+    // Records handed out and not released.
+    uint32_t live = 0;
+    // Records ever carved from the block; the ones after them are untouched.
+    uint32_t carved = 0;
+    // Whether the block is on the open list.
+    bool open = false;
+
+    uint8_t* records() { return reinterpret_cast<uint8_t*>(this) + kHeaderBytes; }
+};
+
+static_assert(sizeof(void*) * 4 + 12 <= kHeaderBytes, "the block header fits its share");
+
+DbRecordPool::DbRecordPool(size_t recordSize)
+    : mRecordSize(roundedRecordSize(recordSize)),
+      mPerBlock(static_cast<uint32_t>((kBlockBytes - kHeaderBytes) / roundedRecordSize(recordSize))) {}
+
+DbRecordPool::~DbRecordPool() {
+    while (mOpen) {
+        Block* block = mOpen;
+        unlink(block);
+        unmapAlignedBlock(block);
+    }
+}
+
+DbRecordPool::Block* DbRecordPool::mapBlock() {
+    // The first block stays in small pages, so that a process with a few
+    // records keeps a few pages; a pool that needs more blocks holds a model.
+    void* memory = mapAlignedBlock(mBlocks > 0);
+    if (!memory) return nullptr;
+    auto* block = new (memory) Block();
+    // Sanitizer builds: the records are usable only once taken.
+    poisonRecord(block->records(), static_cast<size_t>(mPerBlock) * mRecordSize);
+    ++mBlocks;
+    return block;
+}
+
+void DbRecordPool::unlink(Block* block) noexcept {
+    if (block->previous) block->previous->next = block->next;
+    else mOpen = block->next;
+    if (block->next) block->next->previous = block->previous;
+    block->previous = block->next = nullptr;
+    block->open = false;
+}
+
+void* DbRecordPool::take() {
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mOpen) {
+        Block* block = mapBlock();
+        if (!block) throw std::bad_alloc();
+        block->open = true;
+        mOpen = block;
+    }
+    Block* block = mOpen;
+    void* record = nullptr;
+    if (block->freeRecords) {
+        record = block->freeRecords;
+        unpoisonRecord(record, mRecordSize);
+        block->freeRecords = *static_cast<void**>(record);
+    } else {
+        record = block->records() + static_cast<size_t>(block->carved) * mRecordSize;
+        unpoisonRecord(record, mRecordSize);
+        ++block->carved;
+    }
+    ++block->live;
+    ++mLive;
+    if (!block->freeRecords && block->carved == mPerBlock) unlink(block);
+    return record;
+}
+
+void DbRecordPool::release(void* record) noexcept {
+    if (!record) return;
+    auto* block = reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(record) & ~(uintptr_t{kBlockBytes} - 1));
+    std::lock_guard<std::mutex> guard(mLock);
+    --block->live;
+    --mLive;
+    // An empty block goes back to the system unless it is the only block
+    // left to take from, which is kept for the next record.
+    if (block->live == 0 && (!block->open || mOpen != block || block->next)) {
+        if (block->open) unlink(block);
+        unmapAlignedBlock(block);
+        --mBlocks;
+        return;
+    }
+    *static_cast<void**>(record) = block->freeRecords;
+    block->freeRecords = record;
+    poisonRecord(record, mRecordSize);
+    if (!block->open) {
+        block->open = true;
+        block->next = mOpen;
+        if (mOpen) mOpen->previous = block;
+        mOpen = block;
+    }
+}
+
+size_t DbRecordPool::blockCount() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mBlocks;
+}
+
+size_t DbRecordPool::liveCount() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mLive;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "database/MurovantexExport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+// Storage for many records of one size, carved from 2 MiB blocks that the
+// kernel may back with huge pages. Reading a model makes one record for every
+// object; taken from the C heap, each is a separate allocation with its own
+// header, and the first touch of every fresh 4 KiB page is a page fault, which
+// on virtual machines costs more than reading the record itself. A block
+// holds thousands of records, packed, and is given back to the system as soon
+// as its last record is released, so closing a model frees its memory (one
+// empty block is kept for the next records). A pool's first block stays in
+// small pages, so that a process with a few records keeps a few pages.
+//
+// Thread-safe. take() throws std::bad_alloc when no block can be mapped.
+// Sanitizer builds take every record from the C heap instead, so that the
+// sanitizers see each one.
+class MUROVANTEX_API DbRecordPool {
+public:
+    // Records of `recordSize` bytes (rounded up to 16).
+    explicit DbRecordPool(size_t recordSize);
+    // Unmaps the blocks: every record must have been released.
+    ~DbRecordPool();
+    DbRecordPool(const DbRecordPool&) = delete;
+    DbRecordPool& operator=(const DbRecordPool&) = delete;
+
+    // Storage for one record, 16-byte aligned, not initialised.
+    void* take();
+    // Gives back storage that take() answered; null is ignored.
+    void release(void* record) noexcept;
+
+    // The blocks mapped now, and the records taken and not released.
+    size_t blockCount() const;
+    size_t liveCount() const;
+    // The records that one block holds.
+    size_t recordsPerBlock() const { return mPerBlock; }
+
+    static constexpr size_t kBlockBytes = size_t{2} << 20;
+
+private:
+    struct Block;
+    Block* mapBlock();
+    void unlink(Block* block) noexcept;
+
+    const size_t mRecordSize;
+    // Records in one block, after its header.
+    const uint32_t mPerBlock;
+    mutable std::mutex mLock;
+    // Blocks with at least one free record; records are taken from the first.
+    Block* mOpen = nullptr;
+    size_t mBlocks = 0;
+    size_t mLive = 0;
+};

@@ -1,0 +1,162 @@
+#include "database/DbLazyMap.h"
+#include "database/DbRecordPool.h"
+#include "database/RkDbObject.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(DbRecordPoolTest, RecordsAreDistinctAlignedAndReusedAfterRelease) {
+    DbRecordPool pool(40);
+    std::vector<void*> records;
+    for (int i = 0; i < 100; ++i) {
+        void* record = pool.take();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(record) % 16, 0u);
+        std::memset(record, i, 40);
+        records.push_back(record);
+    }
+    EXPECT_EQ(std::set<void*>(records.begin(), records.end()).size(), records.size());
+    // Neighbouring records do not overlap: each still holds its own bytes.
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(static_cast<uint8_t*>(records[i])[39], static_cast<uint8_t>(i));
+    EXPECT_EQ(pool.liveCount(), 100u);
+
+    pool.release(records[10]);
+    EXPECT_EQ(pool.take(), records[10]);
+    pool.release(nullptr);
+    for (void* record : records) pool.release(record);
+    EXPECT_EQ(pool.liveCount(), 0u);
+}
+
+TEST(DbRecordPoolTest, EmptiedBlocksGoBackAndOneIsKept) {
+    DbRecordPool pool(4096);
+    const size_t perBlock = pool.recordsPerBlock();
+    ASSERT_GT(perBlock, 100u);
+    std::vector<void*> records;
+    for (size_t i = 0; i < 3 * perBlock + 1; ++i) records.push_back(pool.take());
+    EXPECT_EQ(pool.blockCount(), 4u);
+
+    // Emptying the second block (its records were taken after the first
+    // block's) unmaps it; the other blocks stay.
+    for (size_t i = perBlock; i < 2 * perBlock; ++i) pool.release(records[i]);
+    EXPECT_EQ(pool.blockCount(), 3u);
+    // The freed slots of a partly emptied block are taken again before a new block is mapped.
+    pool.release(records[0]);
+    records[0] = pool.take();
+    EXPECT_EQ(pool.blockCount(), 3u);
+
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i < perBlock || i >= 2 * perBlock) pool.release(records[i]);
+    }
+    EXPECT_EQ(pool.liveCount(), 0u);
+    EXPECT_EQ(pool.blockCount(), 1u);
+    // The kept block serves the next record without a new mapping.
+    void* again = pool.take();
+    EXPECT_EQ(pool.blockCount(), 1u);
+    pool.release(again);
+}
+
+TEST(DbRecordPoolTest, ThreadsTakeAndReleaseTogether) {
+    DbRecordPool pool(48);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    std::vector<std::vector<void*>> kept(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&pool, &kept, t] {
+            std::vector<void*> mine;
+            for (int i = 0; i < kRounds; ++i) {
+                void* record = pool.take();
+                std::memset(record, t, 48);
+                mine.push_back(record);
+                // Every third record goes back at once; the others are kept.
+                if (i % 3 == 0) {
+                    pool.release(mine.back());
+                    mine.pop_back();
+                }
+            }
+            kept[t] = std::move(mine);
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    std::set<void*> distinct;
+    size_t total = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        for (void* record : kept[t]) {
+            // No other thread was handed the same record while this one held it.
+            EXPECT_EQ(static_cast<uint8_t*>(record)[47], static_cast<uint8_t>(t));
+            distinct.insert(record);
+        }
+        total += kept[t].size();
+    }
+    EXPECT_EQ(distinct.size(), total);
+    EXPECT_EQ(pool.liveCount(), total);
+    for (auto& mine : kept) {
+        for (void* record : mine) pool.release(record);
+    }
+    EXPECT_EQ(pool.liveCount(), 0u);
+}
+
+// Objects of several sizes, below and above the pooled limit, made and
+// deleted through their base.
+template <size_t Payload>
+class SizedObject : public RkDbObject {
+public:
+    SizedObject() { std::memset(mPayload, 0x5a, sizeof mPayload); }
+    uint8_t mPayload[Payload];
+};
+
+TEST(DbRecordPoolTest, DatabaseObjectsOfEverySizeAreMadeAndDeleted) {
+    std::vector<RkDbObject*> objects;
+    for (int round = 0; round < 50; ++round) {
+        objects.push_back(new SizedObject<1>());
+        objects.push_back(new SizedObject<100>());
+        objects.push_back(new SizedObject<RkDbObject::kPooledObjectBytes - sizeof(RkDbObject)>());
+        objects.push_back(new SizedObject<RkDbObject::kPooledObjectBytes>());
+        objects.push_back(new SizedObject<5000>());
+    }
+    for (RkDbObject* object : objects) {
+        ASSERT_NE(object, nullptr);
+        ASSERT_NE(object->ImpObject(), nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(object) % 16, 0u);
+    }
+    EXPECT_EQ(std::set<RkDbObject*>(objects.begin(), objects.end()).size(), objects.size());
+    for (RkDbObject* object : objects) delete object;
+}
+
+TEST(DbLazyMapTest, BehavesAsAMapWhetherFilledOrNot) {
+    DbLazyMap<std::wstring, int> map;
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(map.size(), 0u);
+    EXPECT_EQ(map.count(L"a"), 0u);
+    EXPECT_TRUE(map.find(L"a") == map.end());
+    EXPECT_TRUE(map.begin() == map.end());
+    EXPECT_EQ(map.erase(L"a"), 0u);
+
+    EXPECT_TRUE(map.emplace(L"b", 2).second);
+    EXPECT_FALSE(map.emplace(L"b", 3).second);
+    map[L"a"] = 1;
+    std::vector<std::wstring> keys;
+    for (const auto& entry : map) keys.push_back(entry.first);
+    EXPECT_EQ(keys, (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_EQ(map.find(L"b")->second, 2);
+
+    DbLazyMap<std::wstring, int> copy(map);
+    map.erase(L"a");
+    EXPECT_EQ(copy.size(), 2u);
+    EXPECT_EQ(map.size(), 1u);
+    copy = DbLazyMap<std::wstring, int>();
+    EXPECT_TRUE(copy.empty());
+    map.clear();
+    EXPECT_TRUE(map.find(L"b") == map.end());
+}
+
+}  // namespace
