@@ -344,6 +344,52 @@ TEST(MeshDig, SquareInsideAndOutside) {
     }
 }
 
+// A polygon whose points lie exactly on existing edges (between their ends): sides running along grid
+// lines with points in the middle of a grid edge, and a corner on a cell's diagonal. The dug border passes
+// through every point of the polygon, on both sides of the cut, so nothing cracks where another surface
+// is joined along it.
+TEST(MeshDig, PointsOnExistingEdgesBecomeBorderVertices) {
+    struct Case {
+        char const* name;
+        std::vector<CRkPoint3d> polygon;
+    } cases[] = {
+        {"side along a grid row, split inside one edge",
+         {P3(2, 2.37, 0), P3(2, 3, 0), P3(2, 3.37, 0), P3(2, 4, 0), P3(6, 4, 0), P3(6, 2.37, 0)}},
+        {"several points inside one row edge",
+         {P3(2.2, 2, 0), P3(2.37, 2, 0), P3(2.6, 2, 0), P3(2.8, 2, 0), P3(6, 2, 0), P3(6, 5, 0), P3(2.2, 5, 0)}},
+        {"corners on diagonals and on grid edges",
+         {P3(2.5, 2.5, 0), P3(4.5, 2, 0), P3(6, 3.5, 0), P3(5.5, 5.5, 0), P3(3, 5.63, 0)}},
+    };
+    auto onBorder = [](CRkMeshData const& mesh, CRkPoint3d const& p) {
+        for (_sEdge const* e : mesh.setEdge) {
+            const bool border = (e->pTri1 == nullptr) != (e->pTri2 == nullptr);
+            if (border && (std::hypot(e->pVer1->x - p.x, e->pVer1->y - p.y) < 1e-9 ||
+                           std::hypot(e->pVer2->x - p.x, e->pVer2->y - p.y) < 1e-9))
+                return true;
+        }
+        return false;
+    };
+    for (Case const& c : cases) {
+        for (bool inside : {true, false}) {
+            CRkMeshData mesh;
+            mesh_test::LoadGridTin(mesh, 8, 8, 1.0, [](double x, double y) { return 0.3 * x + 0.1 * y; });
+            CRkMeshTrans(mesh).DigPolygon(c.polygon, inside);
+            ASSERT_TRUE(mesh.IsMeshOk()) << c.name << inside;
+            const double area = PolygonArea(c.polygon);
+            EXPECT_NEAR(mesh_test::PlanArea(mesh), inside ? 64.0 - area : area, 1e-9) << c.name << inside;
+            for (CRkPoint3d const& p : c.polygon)
+                EXPECT_TRUE(onBorder(mesh, p)) << c.name << inside << " " << p;
+            // The other vertices lie on the kept side (the polygon's own points count as on its border).
+            for (_sVertex const* v : mesh.setVertex) {
+                auto isPolygonPoint = [&](CRkPoint3d const& p) { return v->Dist2d2(p) < 1e-18; };
+                if (std::none_of(c.polygon.begin(), c.polygon.end(), isPolygonPoint)) {
+                    EXPECT_NE(RkWqdGeo::IsPtInPolygon(c.polygon, *v, 1e-6), inside ? 1 : 0) << c.name << " " << *v;
+                }
+            }
+        }
+    }
+}
+
 TEST(MeshDig, FewPointsAndUprightTriangles) {
     CRkMeshData mesh;
     mesh_test::LoadGridTin(mesh, 4, 4, 1.0, [](double, double) { return 0.0; });
