@@ -78,7 +78,7 @@ void FileSplitRecords(SplitRecordSet& temp, _sVertex*& V1, _sVertex*& V2, SplitR
     temp.clear();
 }
 
-void FileEndOnTriEdge(_sTri const* tri, _sVertex*& V, SplitRecordSet& cons) {
+void FileEndOnTriEdge(_sTri const* tri, _sVertex*& V, SplitRecordSet& cons, DenseRecordSet& dense) {
     constexpr double kOnEdge2 = 1e-8;
     for (_sVertex const* corner : tri->pVer) {
         if (corner->Dist2(*V) < kOnEdge2)
@@ -103,6 +103,12 @@ void FileEndOnTriEdge(_sTri const* tri, _sVertex*& V, SplitRecordSet& cons) {
         if (!placed.second) {
             delete record;
             MergeIntoSplit(*placed.first, V);
+        }
+        if (_sTri* twin = edge->pTri1 == tri ? edge->pTri2 : edge->pTri1) {
+            auto* twinRecord = new _sDenseTri;
+            twinRecord->pTri = twin;
+            if (!dense.insert(twinRecord).second)
+                delete twinRecord;
         }
         return;
     }

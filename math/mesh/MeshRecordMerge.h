@@ -33,8 +33,10 @@ void FileSplitRecords(SplitRecordSet& temp, _sVertex*& V1, _sVertex*& V2, SplitR
 // (within 1e-4 of the edge, not within 1e-4 of either end): a piece that runs along an edge or ends on it
 // without crossing it leaves no crossing record, yet both triangles of that edge must be split at V so
 // that they keep sharing their border. Joins the edge's record in cons as FileSplitRecords does (V may
-// become a vertex of it closer than 0.01), or files a new record. Nothing happens for an end off the edges.
-void FileEndOnTriEdge(_sTri const* tri, _sVertex*& V, SplitRecordSet& cons);
+// become a vertex of it closer than 0.01), or files a new record, and gives the triangle on the edge's
+// other side a densification record (without pieces when it has none) so that it is split there too.
+// Nothing happens for an end off the edges.
+void FileEndOnTriEdge(_sTri const* tri, _sVertex*& V, SplitRecordSet& cons, DenseRecordSet& dense);
 
 // Adds the piece (V1, V2) to the densification record of tri in dense (made when missing), unless the
 // record already holds it in either direction.

@@ -359,6 +359,7 @@ TEST(MeshDig, PointsOnExistingEdgesBecomeBorderVertices) {
          {P3(2.2, 2, 0), P3(2.37, 2, 0), P3(2.6, 2, 0), P3(2.8, 2, 0), P3(6, 2, 0), P3(6, 5, 0), P3(2.2, 5, 0)}},
         {"corners on diagonals and on grid edges",
          {P3(2.5, 2.5, 0), P3(4.5, 2, 0), P3(6, 3.5, 0), P3(5.5, 5.5, 0), P3(3, 5.63, 0)}},
+        {"a corner touching a grid edge from one side", {P3(2.2, 2.2, 0), P3(5.8, 2.2, 0), P3(3.5, 3, 0)}},
     };
     auto onBorder = [](CRkMeshData const& mesh, CRkPoint3d const& p) {
         for (_sEdge const* e : mesh.setEdge) {
@@ -379,6 +380,15 @@ TEST(MeshDig, PointsOnExistingEdgesBecomeBorderVertices) {
             EXPECT_NEAR(mesh_test::PlanArea(mesh), inside ? 64.0 - area : area, 1e-9) << c.name << inside;
             for (CRkPoint3d const& p : c.polygon)
                 EXPECT_TRUE(onBorder(mesh, p)) << c.name << inside << " " << p;
+            // No crack: every border edge runs along the polygon or along the grid's own outline.
+            for (_sEdge const* e : mesh.setEdge) {
+                if ((e->pTri1 == nullptr) == (e->pTri2 == nullptr))
+                    continue;
+                const CRkPoint3d mid = (*e->pVer1 + *e->pVer2) * 0.5;
+                const bool onGridOutline = mid.x < 1e-9 || mid.x > 8 - 1e-9 || mid.y < 1e-9 || mid.y > 8 - 1e-9;
+                EXPECT_TRUE(onGridOutline || RkWqdGeo::IsPtInPolygon(c.polygon, mid, 1e-6) == -1)
+                    << c.name << inside << " " << *e->pVer1 << " " << *e->pVer2;
+            }
             // The other vertices lie on the kept side (the polygon's own points count as on its border).
             for (_sVertex const* v : mesh.setVertex) {
                 auto isPolygonPoint = [&](CRkPoint3d const& p) { return v->Dist2d2(p) < 1e-18; };
