@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 
 using namespace WqdTriMesh;
 using RkWqdGeo::CGeoVector;
@@ -364,36 +365,46 @@ TEST(MeshDig, PointsOnExistingEdgesBecomeBorderVertices) {
     auto onBorder = [](CRkMeshData const& mesh, CRkPoint3d const& p) {
         for (_sEdge const* e : mesh.setEdge) {
             const bool border = (e->pTri1 == nullptr) != (e->pTri2 == nullptr);
-            if (border && (std::hypot(e->pVer1->x - p.x, e->pVer1->y - p.y) < 1e-9 ||
-                           std::hypot(e->pVer2->x - p.x, e->pVer2->y - p.y) < 1e-9))
+            if (border && (e->pVer1->Dist2d2(p) < 1e-12 || e->pVer2->Dist2d2(p) < 1e-12))
                 return true;
         }
         return false;
     };
-    for (Case const& c : cases) {
-        for (bool inside : {true, false}) {
-            CRkMeshData mesh;
-            mesh_test::LoadGridTin(mesh, 8, 8, 1.0, [](double x, double y) { return 0.3 * x + 0.1 * y; });
-            CRkMeshTrans(mesh).DigPolygon(c.polygon, inside);
-            ASSERT_TRUE(mesh.IsMeshOk()) << c.name << inside;
-            const double area = PolygonArea(c.polygon);
-            EXPECT_NEAR(mesh_test::PlanArea(mesh), inside ? 64.0 - area : area, 1e-9) << c.name << inside;
+    // Near the origin, and far from it with millimetre offsets (where the points sit on the edges only up
+    // to rounding).
+    for (CRkPoint3d const origin : {P3(0, 0, 0), P3(1.0e6 + 0.001, 3.0e6 + 0.002, 0)}) {
+        for (Case const& c : cases) {
+            std::vector<CRkPoint3d> polygon;
             for (CRkPoint3d const& p : c.polygon)
-                EXPECT_TRUE(onBorder(mesh, p)) << c.name << inside << " " << p;
-            // No crack: every border edge runs along the polygon or along the grid's own outline.
-            for (_sEdge const* e : mesh.setEdge) {
-                if ((e->pTri1 == nullptr) == (e->pTri2 == nullptr))
-                    continue;
-                const CRkPoint3d mid = (*e->pVer1 + *e->pVer2) * 0.5;
-                const bool onGridOutline = mid.x < 1e-9 || mid.x > 8 - 1e-9 || mid.y < 1e-9 || mid.y > 8 - 1e-9;
-                EXPECT_TRUE(onGridOutline || RkWqdGeo::IsPtInPolygon(c.polygon, mid, 1e-6) == -1)
-                    << c.name << inside << " " << *e->pVer1 << " " << *e->pVer2;
-            }
-            // The other vertices lie on the kept side (the polygon's own points count as on its border).
-            for (_sVertex const* v : mesh.setVertex) {
-                auto isPolygonPoint = [&](CRkPoint3d const& p) { return v->Dist2d2(p) < 1e-18; };
-                if (std::none_of(c.polygon.begin(), c.polygon.end(), isPolygonPoint)) {
-                    EXPECT_NE(RkWqdGeo::IsPtInPolygon(c.polygon, *v, 1e-6), inside ? 1 : 0) << c.name << " " << *v;
+                polygon.push_back(P3(origin.x + p.x, origin.y + p.y, 0));
+            for (bool inside : {true, false}) {
+                const std::string what = std::string(c.name) + (inside ? ", inside" : ", outside") +
+                                         (origin.x > 0 ? ", far" : "");
+                CRkMeshData mesh;
+                mesh_test::LoadGridTin(
+                    mesh, 8, 8, 1.0, [&](double x, double y) { return 0.3 * (x - origin.x) + 0.1 * (y - origin.y); },
+                    origin.x, origin.y);
+                CRkMeshTrans(mesh).DigPolygon(polygon, inside);
+                ASSERT_TRUE(mesh.IsMeshOk()) << what;
+                const double area = PolygonArea(polygon);
+                EXPECT_NEAR(mesh_test::PlanArea(mesh), inside ? 64.0 - area : area, 1e-6) << what;
+                for (CRkPoint3d const& p : polygon)
+                    EXPECT_TRUE(onBorder(mesh, p)) << what << " " << p;
+                // No crack: every border edge runs along the polygon or along the grid's own outline.
+                for (_sEdge const* e : mesh.setEdge) {
+                    if ((e->pTri1 == nullptr) == (e->pTri2 == nullptr))
+                        continue;
+                    const CRkPoint3d mid = (*e->pVer1 + *e->pVer2) * 0.5 - origin;
+                    const bool onGridOutline = mid.x < 1e-6 || mid.x > 8 - 1e-6 || mid.y < 1e-6 || mid.y > 8 - 1e-6;
+                    EXPECT_TRUE(onGridOutline || RkWqdGeo::IsPtInPolygon(c.polygon, mid, 1e-6) == -1)
+                        << what << " " << *e->pVer1 << " " << *e->pVer2;
+                }
+                // The other vertices lie on the kept side (the polygon's own points count as on its border).
+                for (_sVertex const* v : mesh.setVertex) {
+                    auto isPolygonPoint = [&](CRkPoint3d const& p) { return v->Dist2d2(p) < 1e-12; };
+                    if (std::none_of(polygon.begin(), polygon.end(), isPolygonPoint)) {
+                        EXPECT_NE(RkWqdGeo::IsPtInPolygon(polygon, *v, 1e-6), inside ? 1 : 0) << what << " " << *v;
+                    }
                 }
             }
         }
