@@ -78,6 +78,42 @@ void FileSplitRecords(SplitRecordSet& temp, _sVertex*& V1, _sVertex*& V2, SplitR
     temp.clear();
 }
 
+void FileEndOnTriEdge(_sTri const* tri, _sVertex*& V, SplitRecordSet& cons, DenseRecordSet& dense) {
+    constexpr double kOnEdge2 = 1e-8;
+    for (_sVertex const* corner : tri->pVer) {
+        if (corner->Dist2(*V) < kOnEdge2)
+            return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        _sEdge* edge = tri->pEdge[k];
+        _sVertex const& a = *tri->pVer[k];
+        _sVertex const& b = *tri->pVer[(k + 1) % 3];
+        const CRkPoint3d ab = b - a;
+        const double len2 = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
+        if (!edge || len2 <= 0.0)
+            continue;
+        const CRkPoint3d av = *V - a;
+        const double t = (av.x * ab.x + av.y * ab.y + av.z * ab.z) / len2;
+        if (t <= 0.0 || t >= 1.0 || V->Dist2(a + ab * t) >= kOnEdge2)
+            continue;
+        auto* record = new _sEdgeConVer;
+        record->pConEdge = edge;
+        record->vecConVer.push_back(V);
+        auto placed = cons.insert(record);
+        if (!placed.second) {
+            delete record;
+            MergeIntoSplit(*placed.first, V);
+        }
+        if (_sTri* twin = edge->pTri1 == tri ? edge->pTri2 : edge->pTri1) {
+            auto* twinRecord = new _sDenseTri;
+            twinRecord->pTri = twin;
+            if (!dense.insert(twinRecord).second)
+                delete twinRecord;
+        }
+        return;
+    }
+}
+
 void FileDensePiece(_sTri* tri, _sVertex* V1, _sVertex* V2, DenseRecordSet& dense) {
     _sDenseTri* record = new _sDenseTri;
     record->pTri = tri;

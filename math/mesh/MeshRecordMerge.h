@@ -29,6 +29,15 @@ void FreeSplitRecords(SplitRecordSet& records);
 // vertex so that the list stays ordered from the edge's first end. temp is left empty.
 void FileSplitRecords(SplitRecordSet& temp, _sVertex*& V1, _sVertex*& V2, SplitRecordSet& cons);
 
+// Files the piece end V as a split vertex of the edge of tri on which it lies between the edge's ends
+// (within 1e-4 of the edge, not within 1e-4 of either end): a piece that runs along an edge or ends on it
+// without crossing it leaves no crossing record, yet both triangles of that edge must be split at V so
+// that they keep sharing their border. Joins the edge's record in cons as FileSplitRecords does (V may
+// become a vertex of it closer than 0.01), or files a new record, and gives the triangle on the edge's
+// other side a densification record (without pieces when it has none) so that it is split there too.
+// Nothing happens for an end off the edges.
+void FileEndOnTriEdge(_sTri const* tri, _sVertex*& V, SplitRecordSet& cons, DenseRecordSet& dense);
+
 // Adds the piece (V1, V2) to the densification record of tri in dense (made when missing), unless the
 // record already holds it in either direction.
 void FileDensePiece(_sTri* tri, _sVertex* V1, _sVertex* V2, DenseRecordSet& dense);

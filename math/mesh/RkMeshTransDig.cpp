@@ -137,7 +137,12 @@ int CRkMeshTrans::IntersectMapSegAndTri3D(_sTri* pTri, CRkPoint3d const& ptStart
     _sVertex* V1 = InsertVerInVec(vers, X1);
     _sVertex* V2 = InsertVerInVec(vers, X2);
     FileSplitRecords(temp, V1, V2, cons);
-    FileDensePiece(pTri, V1, V2, dense);
+    // Ends on an edge that the segment runs along (or meets without crossing) split that edge too, so the
+    // triangle on its other side is split at the same vertices and the dug border has every point.
+    FileEndOnTriEdge(pTri, V1, cons, dense);
+    FileEndOnTriEdge(pTri, V2, cons, dense);
+    if (V1 != V2)
+        FileDensePiece(pTri, V1, V2, dense);
     return 2;
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 
 using namespace WqdTriMesh;
 using RkWqdGeo::CGeoVector;
@@ -340,6 +341,72 @@ TEST(MeshDig, SquareInsideAndOutside) {
             EXPECT_EQ(mesh.setVertex.size() > 0, true);
             for (_sTri const* t : mesh.setTri)
                 EXPECT_EQ(t->nSign, -1);
+        }
+    }
+}
+
+// A polygon whose points lie exactly on existing edges (between their ends): sides running along grid
+// lines with points in the middle of a grid edge, and a corner on a cell's diagonal. The dug border passes
+// through every point of the polygon, on both sides of the cut, so nothing cracks where another surface
+// is joined along it.
+TEST(MeshDig, PointsOnExistingEdgesBecomeBorderVertices) {
+    struct Case {
+        char const* name;
+        std::vector<CRkPoint3d> polygon;
+    } cases[] = {
+        {"side along a grid row, split inside one edge",
+         {P3(2, 2.37, 0), P3(2, 3, 0), P3(2, 3.37, 0), P3(2, 4, 0), P3(6, 4, 0), P3(6, 2.37, 0)}},
+        {"several points inside one row edge",
+         {P3(2.2, 2, 0), P3(2.37, 2, 0), P3(2.6, 2, 0), P3(2.8, 2, 0), P3(6, 2, 0), P3(6, 5, 0), P3(2.2, 5, 0)}},
+        {"corners on diagonals and on grid edges",
+         {P3(2.5, 2.5, 0), P3(4.5, 2, 0), P3(6, 3.5, 0), P3(5.5, 5.5, 0), P3(3, 5.63, 0)}},
+        {"a corner touching a grid edge from one side", {P3(2.2, 2.2, 0), P3(5.8, 2.2, 0), P3(3.5, 3, 0)}},
+    };
+    auto onBorder = [](CRkMeshData const& mesh, CRkPoint3d const& p) {
+        for (_sEdge const* e : mesh.setEdge) {
+            const bool border = (e->pTri1 == nullptr) != (e->pTri2 == nullptr);
+            if (border && (e->pVer1->Dist2d2(p) < 1e-12 || e->pVer2->Dist2d2(p) < 1e-12))
+                return true;
+        }
+        return false;
+    };
+    // Near the origin, and far from it with millimetre offsets (where the points sit on the edges only up
+    // to rounding).
+    for (CRkPoint3d const origin : {P3(0, 0, 0), P3(1.0e6 + 0.001, 3.0e6 + 0.002, 0)}) {
+        for (Case const& c : cases) {
+            std::vector<CRkPoint3d> polygon;
+            for (CRkPoint3d const& p : c.polygon)
+                polygon.push_back(P3(origin.x + p.x, origin.y + p.y, 0));
+            for (bool inside : {true, false}) {
+                const std::string what = std::string(c.name) + (inside ? ", inside" : ", outside") +
+                                         (origin.x > 0 ? ", far" : "");
+                CRkMeshData mesh;
+                mesh_test::LoadGridTin(
+                    mesh, 8, 8, 1.0, [&](double x, double y) { return 0.3 * (x - origin.x) + 0.1 * (y - origin.y); },
+                    origin.x, origin.y);
+                CRkMeshTrans(mesh).DigPolygon(polygon, inside);
+                ASSERT_TRUE(mesh.IsMeshOk()) << what;
+                const double area = PolygonArea(polygon);
+                EXPECT_NEAR(mesh_test::PlanArea(mesh), inside ? 64.0 - area : area, 1e-6) << what;
+                for (CRkPoint3d const& p : polygon)
+                    EXPECT_TRUE(onBorder(mesh, p)) << what << " " << p;
+                // No crack: every border edge runs along the polygon or along the grid's own outline.
+                for (_sEdge const* e : mesh.setEdge) {
+                    if ((e->pTri1 == nullptr) == (e->pTri2 == nullptr))
+                        continue;
+                    const CRkPoint3d mid = (*e->pVer1 + *e->pVer2) * 0.5 - origin;
+                    const bool onGridOutline = mid.x < 1e-6 || mid.x > 8 - 1e-6 || mid.y < 1e-6 || mid.y > 8 - 1e-6;
+                    EXPECT_TRUE(onGridOutline || RkWqdGeo::IsPtInPolygon(c.polygon, mid, 1e-6) == -1)
+                        << what << " " << *e->pVer1 << " " << *e->pVer2;
+                }
+                // The other vertices lie on the kept side (the polygon's own points count as on its border).
+                for (_sVertex const* v : mesh.setVertex) {
+                    auto isPolygonPoint = [&](CRkPoint3d const& p) { return v->Dist2d2(p) < 1e-12; };
+                    if (std::none_of(polygon.begin(), polygon.end(), isPolygonPoint)) {
+                        EXPECT_NE(RkWqdGeo::IsPtInPolygon(polygon, *v, 1e-6), inside ? 1 : 0) << what << " " << *v;
+                    }
+                }
+            }
         }
     }
 }

@@ -273,6 +273,7 @@ TEST(StaggerMesh, ThrowLinesAlongTheFaultsGridRows) {
     std::wstring msg;
     ASSERT_TRUE(CRkMeshBoolean::StaggerMesh(A, B, 1.0, 2.0, 2.0, msg, false));
     EXPECT_TRUE(msg.empty());
+    EXPECT_EQ(offsetSurfaceFaults(A, {}), "");
     std::vector<CRkPoint3d> faultPts;
     B.OutputPoints(faultPts);
     ASSERT_FALSE(faultPts.empty());
