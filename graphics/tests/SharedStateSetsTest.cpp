@@ -4,6 +4,7 @@
 #include "graphics/handlers/SceneNodeUtils.h"
 #include "graphics/handlers/SharedStateSets.h"
 #include "graphics/handlers/TextureVisitor.h"
+#include "graphics/handlers/ViewOperHandles.h"
 
 #include <gtest/gtest.h>
 #include <osg/Depth>
@@ -120,6 +121,14 @@ TEST(SharedStateSetsTest, ChangingOneNodeNeverChangesAnotherOfTheSameLook) {
         {"transparency", false, [](osg::Group& g) { setNodeTransparency(&g, 60, osg::StateAttribute::ON); }},
         {"light 0", false, [](osg::Group& g) { switchNodeLight0(&g, true); }},
         {"blink", false, [](osg::Group& g) { applyWinkColor(&g, true, 103, 150, 200); }},
+        {"blinking light", false,
+         [](osg::Group& g) {
+             double now = 0;
+             osg::ref_ptr<BlinkCallback> blink = new BlinkCallback([&now] { return now; });
+             osg::NodeVisitor visitor(osg::NodeVisitor::UPDATE_VISITOR, osg::NodeVisitor::TRAVERSE_ALL_CHILDREN);
+             now = 10;
+             (*blink)(&g, &visitor);
+         }},
         {"on top", false, [](osg::Group& g) { setDrawOnTop(&g); }},
         {"off the top", true, [](osg::Group& g) { removeDrawOnTop(&g); }},
         {"foreign material taken off", false,
