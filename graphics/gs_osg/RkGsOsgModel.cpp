@@ -11,9 +11,7 @@
 #include "graphics/handlers/PickSelection.h"
 #include "graphics/handlers/SceneNodeUtils.h"
 
-#include <osg/Geometry>
 #include <osg/Material>
-#include <osg/NodeVisitor>
 
 namespace {
 
@@ -80,20 +78,6 @@ T* openForRead(const DbObjectId& id) {
     if (!record && object) object->close();
     return record;
 }
-
-// Switches every geometry below the node from display lists to buffer
-// objects. An entity's geometry is never changed in place once drawn (a
-// redraw makes new geometry), and buffer objects draw the same pixels while
-// costing the OpenGL driver far less per draw: a scene holds hundreds of
-// thousands of small entity geometries.
-class BufferObjectDrawing : public osg::NodeVisitor {
-public:
-    BufferObjectDrawing() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-    void apply(osg::Geometry& geometry) override {
-        geometry.setUseDisplayList(false);
-        geometry.setUseVertexBufferObjects(true);
-    }
-};
 
 }  // namespace
 
@@ -247,8 +231,6 @@ void RkGsOsgModel::drawEntity(RkDbEntity* entity, osg::Group* drawGroup) {
     entity->worldDraw(mWorldDraw.get());
     frame->clearEntityState();
     dropIfEmpty(mCurrentGeode);
-    BufferObjectDrawing bufferObjects;
-    drawGroup->accept(bufferObjects);
 }
 
 bool RkGsOsgModel::relateEntity(RkDbEntity* entity, bool redraw) {

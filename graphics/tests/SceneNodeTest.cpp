@@ -247,20 +247,6 @@ TEST_F(SceneNodeTest, EntitiesOfOneLookShareAStateSetAndEachChangesAlone) {
     EXPECT_EQ(groupOf(first)->getStateSet(), groupOf(second)->getStateSet());
 }
 
-TEST_F(SceneNodeTest, EntityGeometryDrawsFromBufferObjects) {
-    struct GeometryLister : osg::NodeVisitor {
-        GeometryLister() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-        void apply(osg::Geometry& geometry) override { found.push_back(&geometry); }
-        std::vector<osg::Geometry*> found;
-    } lister;
-    groupOf(handedOverBox())->accept(lister);
-    ASSERT_EQ(lister.found.size(), 6u);
-    for (const osg::Geometry* face : lister.found) {
-        EXPECT_FALSE(face->getUseDisplayList());
-        EXPECT_TRUE(face->getUseVertexBufferObjects());
-    }
-}
-
 TEST_F(SceneNodeTest, ExtentsAreTheBoundsOfWhatTheGroupDraws) {
     RkDbEntity* box = handedOverBox();
     RkDbExtents extents;
