@@ -20,6 +20,7 @@
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
 #include "graphics/gs_osg/SceneGraphNames.h"
 #include "graphics/handlers/SceneNodeUtils.h"
+#include "graphics/handlers/SharedStateSets.h"
 #include "graphics/handlers/TriangleCorners.h"
 
 #include <osg/CullFace>
@@ -324,7 +325,7 @@ void RkGsOsgMaterialTextureDraw::setIndexedTexCoords(osg::Geometry* geometry, co
 void RkGsOsgMaterialTextureDraw::attachTexture(osg::Node* node, osg::Image* image, int stateIndex, int wrap) {
     osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D();
     if (image) texture->setImage(image);
-    osg::StateSet* state = node->getOrCreateStateSet();
+    osg::StateSet* state = writableStateSet(*node);
     state->setTextureAttributeAndModes(stateIndex, texture, osg::StateAttribute::ON);
     const auto mode = static_cast<osg::Texture::WrapMode>(wrap);
     texture->setWrap(osg::Texture::WRAP_S, mode);
@@ -571,7 +572,7 @@ bool RkGsOsgMaterialTextureDraw::projectTexture(osg::Image* image, const RkGePoi
     osg::ref_ptr<osg::TexEnv> texEnv = new osg::TexEnv(osg::TexEnv::DECAL);
     texEnv->setColor(osg::Vec4(0.8f, 0.8f, 0.8f, 0.8f));
 
-    osg::StateSet* state = drawable->getOrCreateStateSet();
+    osg::StateSet* state = writableStateSet(*drawable);
     state->setTextureAttributeAndModes(unitNumber, texture, osg::StateAttribute::ON);
     state->setTextureAttributeAndModes(unitNumber, texGen, osg::StateAttribute::ON);
     state->setTextureAttribute(unitNumber, texEnv);

@@ -14,6 +14,7 @@
 #include "graphics/handlers/InfoVisitor.h"
 #include "graphics/handlers/PickSelection.h"
 #include "graphics/handlers/SceneNodeUtils.h"
+#include "graphics/handlers/SharedStateSets.h"
 #include "platform/os/TextCodec.h"
 #include "runtime/HvRxClass.h"
 
@@ -292,6 +293,9 @@ void RkGsOsgNode::updateEntity(RkDbEntity* entity, osg::Group* group) {
         setDrawOnTop(group);
     else
         removeDrawOnTop(group);
+    // Entities that look alike share one state set; a later change to one of
+    // them copies it first.
+    shareStateSet(*group);
 
     const HvDbEntity* shape = HvDbEntity::cast(entity);
     if (!shape) return;

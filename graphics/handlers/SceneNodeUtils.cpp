@@ -1,6 +1,7 @@
 #include "graphics/handlers/SceneNodeUtils.h"
 
 #include "database/HvDbCmColor.h"
+#include "graphics/handlers/SharedStateSets.h"
 #include "graphics/handlers/TextureVisitor.h"
 
 #include <osg/BlendColor>
@@ -38,7 +39,7 @@ void setNodeMaterialColor(osg::Node* node, int red, int green, int blue, osg::St
     node->setDataVariance(osg::Object::DYNAMIC);
     TextureVisitor foreignMaterials;
     node->accept(foreignMaterials);
-    osg::StateSet* stateSet = node->getOrCreateStateSet();
+    osg::StateSet* stateSet = writableStateSet(*node);
     osg::ref_ptr<osg::Material> material = materialOf(node);
     if (!material) {
         material = new osg::Material();
@@ -64,7 +65,7 @@ bool getNodeMaterialColor(const osg::Node* node, HvDbCmColor& colour) {
 
 void setNodeTransparency(osg::Node* node, int percent, osg::StateAttribute::GLModeValue value) {
     if (!node || percent < 0 || percent > 100) return;
-    osg::StateSet* stateSet = node->getOrCreateStateSet();
+    osg::StateSet* stateSet = writableStateSet(*node);
     stateSet->setRenderBinDetails(kTransparentBin, "DepthSortedBin");
     auto* blendColour = dynamic_cast<osg::BlendColor*>(stateSet->getAttribute(osg::StateAttribute::BLENDCOLOR));
     if (!blendColour) {
@@ -75,6 +76,9 @@ void setNodeTransparency(osg::Node* node, int percent, osg::StateAttribute::GLMo
         stateSet->setAttributeAndModes(blendColour, value);
     }
     blendColour->setConstantColor(osg::Vec4(1.0f, 1.0f, 1.0f, 1.0f - static_cast<float>(percent) / 100.0f));
+    // Opaque needs no blending: a constant alpha of 1 draws the same pixels.
+    const osg::StateAttribute::GLModeValue opaque = osg::StateAttribute::OFF;
+    stateSet->setMode(GL_BLEND, percent == 0 ? opaque : value);
     if (percent == 0) stateSet->setRenderBinDetails(0, "RenderBin");
 }
 
@@ -98,7 +102,7 @@ void setLightShapeHidden(osg::Node* group, bool hide) {
 void setDrawOnTop(osg::Node* group) {
     auto* child = childAs<osg::Group>(group, 0);
     if (!child) return;
-    osg::StateSet* stateSet = child->getOrCreateStateSet();
+    osg::StateSet* stateSet = writableStateSet(*child);
     osg::ref_ptr<osg::Depth> depth = dynamic_cast<osg::Depth*>(stateSet->getAttribute(osg::StateAttribute::DEPTH));
     if (!depth) depth = new osg::Depth(osg::Depth::LESS, 0.0, 1.0, true);
     depth->setFunction(osg::Depth::ALWAYS);
@@ -109,15 +113,16 @@ void setDrawOnTop(osg::Node* group) {
 
 void removeDrawOnTop(osg::Node* group) {
     auto* child = childAs<osg::Group>(group, 0);
-    osg::StateSet* stateSet = child ? child->getStateSet() : nullptr;
-    if (!stateSet || !stateSet->getAttribute(osg::StateAttribute::DEPTH)) return;
+    const osg::StateSet* shown = child ? child->getStateSet() : nullptr;
+    if (!shown || !shown->getAttribute(osg::StateAttribute::DEPTH)) return;
+    osg::StateSet* stateSet = writableStateSet(*child);
     stateSet->removeAttribute(osg::StateAttribute::DEPTH);
     stateSet->removeMode(GL_DEPTH_TEST);
 }
 
 void switchNodeLight0(osg::Node* node, bool toggle) {
     if (!node) return;
-    osg::StateSet* stateSet = node->getOrCreateStateSet();
+    osg::StateSet* stateSet = writableStateSet(*node);
     osg::StateAttribute::GLModeValue mode = osg::StateAttribute::ON;
     if (toggle && stateSet->getMode(GL_LIGHT0) == osg::StateAttribute::ON) mode = osg::StateAttribute::OFF;
     stateSet->setMode(GL_LIGHT0, mode);

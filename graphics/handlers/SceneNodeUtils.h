@@ -12,8 +12,10 @@ class Node;
 
 // Free functions that change how one scene node is drawn: material colour,
 // transparency, visibility, drawing on top, OpenGL light 0 and the blinking
-// of the wink selection. Each works on the node's state set, made when the
-// node has none, and keeps no state of its own.
+// of the wink selection. Each works on the node's own state set, made when the
+// node has none and copied first when it is shared with other nodes (see
+// SharedStateSets.h), so that no other node changes with it; none keeps state
+// of its own.
 
 // The colour of the selection material, of highlighting and of blinking (0-255).
 inline constexpr int kWinkRed = 15;
@@ -35,7 +37,8 @@ VISTACORE_API void setNodeMaterialColor(osg::Node* node, int red, int green, int
 VISTACORE_API bool getNodeMaterialColor(const osg::Node* node, HvDbCmColor& colour);
 // Percentages 0-100 put the node into the depth-sorted render bin 10 with
 // constant-alpha blending of alpha 1 − percent/100 (the blend set up once,
-// with `value`); 0 puts it back into render bin 0. Other percentages change nothing.
+// with `value`); 0 puts it back into render bin 0 with blending off (the blend
+// attributes stay). Other percentages change nothing.
 VISTACORE_API void setNodeTransparency(osg::Node* node, int percent, osg::StateAttribute::GLModeValue value);
 // Node mask 0 when hidden, 1 when shown; nothing for null.
 VISTACORE_API void setNodeHidden(osg::Node* node, bool hide);

@@ -1,6 +1,7 @@
 #include "graphics/handlers/TextureVisitor.h"
 
 #include "graphics/handlers/SceneNodeUtils.h"
+#include "graphics/handlers/SharedStateSets.h"
 
 #include <osg/Geode>
 #include <osg/Material>
@@ -9,20 +10,24 @@
 TextureVisitor::TextureVisitor() : osg::NodeVisitor(TRAVERSE_ACTIVE_CHILDREN) {}
 
 void TextureVisitor::apply(osg::Node& node) {
-    if (node.getStateSet()) processStateSet(node.getStateSet());
+    processStateSet(node);
     traverse(node);
 }
 
 void TextureVisitor::apply(osg::Geode& geode) {
-    if (geode.getStateSet()) processStateSet(geode.getStateSet());
-    for (unsigned int i = 0; i < geode.getNumDrawables(); ++i) processStateSet(geode.getDrawable(i)->getStateSet());
+    processStateSet(geode);
+    for (unsigned int i = 0; i < geode.getNumDrawables(); ++i) processStateSet(*geode.getDrawable(i));
     traverse(geode);
 }
 
-void TextureVisitor::processStateSet(osg::StateSet* stateSet) {
+void TextureVisitor::processStateSet(osg::Node& owner) {
+    osg::StateSet* stateSet = owner.getStateSet();
     if (!stateSet) return;
-    if (auto* material = dynamic_cast<osg::Material*>(stateSet->getAttribute(osg::StateAttribute::MATERIAL))) {
-        if (material->getName() != kDefaultMaterialName) stateSet->removeAttribute(material);
+    const auto* material = dynamic_cast<const osg::Material*>(stateSet->getAttribute(osg::StateAttribute::MATERIAL));
+    if (material && material->getName() != kDefaultMaterialName) {
+        // The owner's own copy loses the material; nodes sharing the state set keep theirs.
+        stateSet = writableStateSet(owner);
+        stateSet->removeAttribute(osg::StateAttribute::MATERIAL);
     }
     const osg::StateSet::TextureAttributeList& units = stateSet->getTextureAttributeList();
     for (const osg::StateSet::AttributeList& unit : units) {

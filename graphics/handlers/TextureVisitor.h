@@ -9,7 +9,6 @@
 
 namespace osg {
 class Image;
-class StateSet;
 class Texture2D;
 }  // namespace osg
 
@@ -23,9 +22,11 @@ public:
 
     void apply(osg::Node& node) override;
     void apply(osg::Geode& geode) override;
-    // Removes a foreign material, notes that a texture is present and records
-    // each unit's 2-D texture that has an image (the first entry of a key stays).
-    void processStateSet(osg::StateSet* stateSet);
+    // Removes a foreign material from the owner's state set (from its own
+    // copy when the state set is shared), notes that a texture is present and
+    // records each unit's 2-D texture that has an image (the first entry of a
+    // key stays). Nothing when the owner has no state set.
+    void processStateSet(osg::Node& owner);
 
     // Whether any visited state set carries a texture attribute.
     bool hasTexture() const { return mHasTexture; }

@@ -3,6 +3,7 @@
 #include "graphics/gs_osg/ViewEventRecords.h"
 #include "graphics/handlers/CustomManipulatorBase.h"
 #include "graphics/handlers/OffScreenManipulator.h"
+#include "graphics/handlers/SharedStateSets.h"
 
 namespace {
 
@@ -65,13 +66,13 @@ BlinkCallback::~BlinkCallback() = default;
 
 void BlinkCallback::operator()(osg::Node* node, osg::NodeVisitor* nv) {
     if (mSteady) {
-        node->getOrCreateStateSet()->setMode(GL_LIGHT0, osg::StateAttribute::ON);
+        writableStateSet(*node)->setMode(GL_LIGHT0, osg::StateAttribute::ON);
         return;
     }
     const double now = mClock();
     if (now - mLastSwitch < kBlinkSeconds) return;
     mLastSwitch = now;
-    node->getOrCreateStateSet()->setMode(GL_LIGHT0, mLit ? osg::StateAttribute::OFF : osg::StateAttribute::ON);
+    writableStateSet(*node)->setMode(GL_LIGHT0, mLit ? osg::StateAttribute::OFF : osg::StateAttribute::ON);
     mLit = !mLit;
     traverse(node, nv);
 }

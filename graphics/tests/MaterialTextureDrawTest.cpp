@@ -11,6 +11,8 @@
 #include "graphics/gs_osg/RkVistacoreDraw.h"
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
 #include "graphics/gs_osg/SceneGraphNames.h"
+#include "graphics/handlers/SceneNodeUtils.h"
+#include "graphics/handlers/SharedStateSets.h"
 #include "platform/os/tests/TestFolder.h"
 #include "shapes/HvSpBox.h"
 #include "shapes/HvSpCylinder.h"
@@ -302,6 +304,47 @@ TEST_F(MaterialTextureDrawTest, FaceTriangleAndImportedMeshApplications) {
     EXPECT_FALSE(draw.applyBoxTextures());
     EXPECT_FALSE(draw.applyProjectionTextures(triangle));
     EXPECT_FALSE(draw.beginMaterialEntity(addEntity(newBox()))) << "an entity without a record";
+}
+
+TEST_F(MaterialTextureDrawTest, ATextureGoesOnTheOneGeometryOfASharedLook) {
+    RkGsOsgMaterialTextureDraw draw;
+    RkDbEntity* entity = addEntity(newBox());
+    HvDbMaterialTextureTableRecord* record = dress(entity, kNoFaceType);
+    addTextureUnit(record, mTexture, 0);
+    RkDbTextureUnit* projection = addTextureUnit(record, mTexture, 0);
+    projection->ProjectionTexture(true);
+    projection->ProjectionRealTexWith(10);
+    projection->ProjectionRealTexHeight(5);
+    projection->State_nId(1);
+    ASSERT_TRUE(draw.beginMaterialEntity(entity));
+
+    struct Case {
+        const char* what;
+        bool (*apply)(RkGsOsgMaterialTextureDraw& draw, osg::Geometry* geometry);
+        unsigned int unit;
+    };
+    const Case cases[] = {
+        {"texture", [](RkGsOsgMaterialTextureDraw& d, osg::Geometry* g) { return d.applyTriangleTexture(g, 0); }, 0},
+        {"projection", [](RkGsOsgMaterialTextureDraw& d, osg::Geometry* g) { return d.applyProjectionTextures(g); },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        osg::ref_ptr<osg::Geometry> lookalikes[2];
+        for (osg::ref_ptr<osg::Geometry>& geometry : lookalikes) {
+            geometry = new osg::Geometry();
+            osg::ref_ptr<osg::Vec3Array> corners = new osg::Vec3Array();
+            for (osg::Vec3 v : {osg::Vec3(0, 0, 0), osg::Vec3(4, 0, 0), osg::Vec3(0, 3, 0)}) corners->push_back(v);
+            geometry->setVertexArray(corners);
+            geometry->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, 3));
+            setNodeMaterialColor(geometry, 9, 8, 7, osg::StateAttribute::ON);
+            shareStateSet(*geometry);
+        }
+        ASSERT_EQ(lookalikes[0]->getStateSet(), lookalikes[1]->getStateSet());
+        ASSERT_TRUE(c.apply(draw, lookalikes[0]));
+        EXPECT_NE(textureOf(lookalikes[0], c.unit), nullptr);
+        EXPECT_EQ(textureOf(lookalikes[1], c.unit), nullptr);
+    }
 }
 
 TEST_F(MaterialTextureDrawTest, ProjectionFromAboveOntoTheDrawable) {

@@ -197,6 +197,56 @@ TEST_F(SceneNodeTest, HighlightedEntitiesArePaintedWithTheBlend) {
     EXPECT_EQ(GetCurrentUnSelectionSet()->count(box->objectId()), 1u);
 }
 
+TEST_F(SceneNodeTest, EntitiesOfOneLookShareAStateSetAndEachChangesAlone) {
+    RkDbEntity* first = handedOverBox();
+    RkDbEntity* second = handedOverBox();
+    RkDbEntity* clearer = handedOverBox(0, kOwnTransparency + 1);
+    EXPECT_EQ(groupOf(first)->getStateSet(), groupOf(second)->getStateSet());
+    EXPECT_NE(groupOf(clearer)->getStateSet(), groupOf(first)->getStateSet());
+
+    struct Case {
+        const char* what;
+        void (*change)(RkDbEntity* entity);
+    };
+    const Case cases[] = {
+        {"highlighted",
+         [](RkDbEntity* entity) {
+             entity->highlight();
+             nodeOf(entity)->updateOsgNode();
+         }},
+        {"blinking", [](RkDbEntity* entity) { nodeOf(entity)->blink(); }},
+        {"picked", [](RkDbEntity* entity) { highlightNode(groupOf(entity), kWinkRed, kWinkGreen, kWinkBlue, false); }},
+        {"another colour",
+         [](RkDbEntity* entity) {
+             entity->setColor(HvDbCmColor(1, 2, 3));
+             nodeOf(entity)->updateOsgNode();
+         }},
+        {"on top",
+         [](RkDbEntity* entity) {
+             entity->RenderPre();
+             nodeOf(entity)->updateOsgNode();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RkDbEntity* changed = handedOverBox();
+        RkDbEntity* kept = handedOverBox();
+        c.change(changed);
+        EXPECT_EQ(materialColour(groupOf(kept)), kOwnColour);
+        EXPECT_FLOAT_EQ(blendOf(groupOf(kept))->getConstantColor().a(), 1.0f - kOwnTransparency / 100.0f);
+        osg::StateSet* drawState = groupOf(kept)->getChild(0)->getStateSet();
+        EXPECT_TRUE(!drawState || !drawState->getAttribute(osg::StateAttribute::DEPTH));
+    }
+
+    // Back to how it looked, the entity shares again.
+    first->highlight();
+    nodeOf(first)->updateOsgNode();
+    EXPECT_NE(groupOf(first)->getStateSet(), groupOf(second)->getStateSet());
+    first->unhighlight();
+    nodeOf(first)->updateOsgNode();
+    EXPECT_EQ(groupOf(first)->getStateSet(), groupOf(second)->getStateSet());
+}
+
 TEST_F(SceneNodeTest, ExtentsAreTheBoundsOfWhatTheGroupDraws) {
     RkDbEntity* box = handedOverBox();
     RkDbExtents extents;
