@@ -46,13 +46,15 @@ bool CdtFlatInsertion::Build(_sVertex* const super[3], std::vector<_sVertex*> co
     return true;
 }
 
-void CdtFlatInsertion::Result(std::vector<_sVertex*>& corners, std::vector<int32_t>& across) const {
+void CdtFlatInsertion::Result(std::vector<_sVertex*>& verts, std::vector<int32_t>& corners,
+                              std::vector<int32_t>& across) const {
     std::vector<int32_t> index(m_tris.size(), -1);
     int32_t alive = 0;
     for (size_t t = 0; t < m_tris.size(); ++t) {
         if (m_tris[t].v[0] >= 0)
             index[t] = alive++;
     }
+    verts = m_verts;
     corners.clear();
     across.clear();
     corners.reserve(3 * static_cast<size_t>(alive));
@@ -61,7 +63,7 @@ void CdtFlatInsertion::Result(std::vector<_sVertex*>& corners, std::vector<int32
         if (t.v[0] < 0)
             continue;
         for (int k = 0; k < 3; ++k) {
-            corners.push_back(m_verts[static_cast<size_t>(t.v[k])]);
+            corners.push_back(t.v[k]);
             across.push_back(t.n[k] < 0 ? -1 : index[static_cast<size_t>(t.n[k])]);
         }
     }

@@ -23,9 +23,10 @@ public:
     // then not to be used.
     bool Build(_sVertex* const super[3], std::vector<_sVertex*> const& live);
 
-    // The triangles made, three store vertices each in corner order, and for each edge k (corner k to
-    // corner k + 1) the index of the triangle across it in the same list, or -1.
-    void Result(std::vector<_sVertex*>& corners, std::vector<int32_t>& across) const;
+    // The triangles made: verts the store vertices by local index (the super corners first), corners
+    // three local indices per triangle in corner order, and for each edge k (corner k to corner k + 1)
+    // the index of the triangle across it in the same list, or -1.
+    void Result(std::vector<_sVertex*>& verts, std::vector<int32_t>& corners, std::vector<int32_t>& across) const;
 
 private:
     struct Tri {

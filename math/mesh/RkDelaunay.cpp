@@ -99,11 +99,23 @@ void CRkDelaunay::EraseFromSetVertex(_sVertex* v) {
 _sVertex* CRkDelaunay::FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) const {
     const double tol = Tolerance();
     const CellKey centre = CellOf(pt.x, pt.y);
+    // A vertex within the tolerance on an axis lies between pt - reach and pt + reach (reach a hair
+    // above the tolerance covers the rounding of the difference); the cell index grows with the
+    // coordinate, so the cells outside the cells of those bounds hold no candidate and are not looked
+    // up. The cells left are visited in the same order as all nine would be. Without a positive
+    // tolerance only a point at pt itself is near, in the centre cell.
+    const double reach = tol > 0.0 ? tol * (1.0 + 0x1p-20) : 0.0;
+    const CellKey lo = CellOf(pt.x - reach, pt.y - reach);
+    const CellKey hi = CellOf(pt.x + reach, pt.y + reach);
     _sVertex* best = nullptr;
     bool bestFixed = false;
     double bestDist = 0.0;
     for (int64_t di = -1; di <= 1; ++di) {
+        if (centre.i + di < lo.i || centre.i + di > hi.i)
+            continue;
         for (int64_t dj = -1; dj <= 1; ++dj) {
+            if (centre.j + dj < lo.j || centre.j + dj > hi.j)
+                continue;
             auto range = mVertexGrid.equal_range(CellKey{centre.i + di, centre.j + dj});
             for (auto it = range.first; it != range.second; ++it) {
                 _sVertex* v = it->second;
@@ -440,18 +452,19 @@ bool CRkDelaunay::InsertPtIntoMesh(_sVertex* v) {
 }
 
 bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*> const& live) {
-    std::vector<_sVertex*> corners;
+    std::vector<_sVertex*> verts;
+    std::vector<int32_t> corners;
     std::vector<int32_t> across;
     {
         cdt_detail::CdtFlatInsertion flat;
         if (!flat.Build(pSuper, live))
             return false;
-        flat.Result(corners, across);
+        flat.Result(verts, corners, across);
     }
     // The super triangle the store holds is replaced by the whole result.
     pMesh->DelTri(pHint);
     pHint = nullptr;
-    pMesh->LinkTrisBulk(corners, across);
+    pMesh->LinkTrisBulk(verts, corners, across);
     return true;
 }
 

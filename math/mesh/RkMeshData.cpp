@@ -201,55 +201,83 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     return t;
 }
 
-void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across) {
+void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
+                               std::vector<int32_t> const& across) {
     const size_t count = corners.size() / 3;
+    auto cornerOf = [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; };
     std::vector<_sTri*> tris(count);
     for (size_t i = 0; i < count; ++i) {
         _sTri* t = new _sTri;
         for (size_t k = 0; k < 3; ++k)
-            t->pVer[k] = corners[3 * i + k];
+            t->pVer[k] = cornerOf(i, k);
         tris[i] = t;
     }
-    // Each side once, made when its first triangle is met; the one across takes the second place.
-    struct EdgeKey {
-        _sVertex* a;
-        _sVertex* b;
-        _sEdge* e;
-    };
-    std::vector<EdgeKey> edges;
-    edges.reserve(count * 3 / 2 + 3);
-    for (size_t i = 0; i < count; ++i) {
-        _sTri* t = tris[i];
-        for (size_t k = 0; k < 3; ++k) {
-            const int32_t j = across[3 * i + k];
-            if (j >= 0 && static_cast<size_t>(j) < i)
-                continue;
-            _sEdge* e = new _sEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
-            e->AddEdgeTri(t);
-            t->pEdge[k] = e;
-            if (j >= 0) {
-                _sTri* u = tris[static_cast<size_t>(j)];
-                e->AddEdgeTri(u);
-                for (int m = 0; m < 3; ++m) {
-                    if (u->pVer[m] == t->pVer[(k + 1) % 3] && u->pVer[(m + 1) % 3] == t->pVer[k])
-                        u->pEdge[m] = e;
+    {
+        // Each side once, made when its first triangle is met; the one across takes the second place.
+        struct EdgeKey {
+            _sVertex* a;
+            _sVertex* b;
+            _sEdge* e;
+        };
+        std::vector<EdgeKey> edges;
+        edges.reserve(count * 3 / 2 + 3);
+        for (size_t i = 0; i < count; ++i) {
+            _sTri* t = tris[i];
+            for (size_t k = 0; k < 3; ++k) {
+                const int32_t j = across[3 * i + k];
+                if (j >= 0 && static_cast<size_t>(j) < i)
+                    continue;
+                _sEdge* e = new _sEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
+                e->AddEdgeTri(t);
+                t->pEdge[k] = e;
+                if (j >= 0) {
+                    _sTri* u = tris[static_cast<size_t>(j)];
+                    e->AddEdgeTri(u);
+                    for (int m = 0; m < 3; ++m) {
+                        if (u->pVer[m] == t->pVer[(k + 1) % 3] && u->pVer[(m + 1) % 3] == t->pVer[k])
+                            u->pEdge[m] = e;
+                    }
                 }
+                edges.push_back({e->pVer1, e->pVer2, e});
             }
-            edges.push_back({e->pVer1, e->pVer2, e});
+        }
+        // Sorted input goes in at the end of each ordered set, in constant time.
+        std::less<_sVertex const*> less;
+        std::sort(edges.begin(), edges.end(), [&less](EdgeKey const& l, EdgeKey const& r) {
+            return less(l.a, r.a) || (l.a == r.a && less(l.b, r.b));
+        });
+        for (EdgeKey const& k : edges)
+            setEdge.emplace_hint(setEdge.end(), k.e);
+    }
+    // The triangles in address order, the order of the triangle sets.
+    std::vector<int32_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = static_cast<int32_t>(i);
+    std::less<_sTri const*> lessTri;
+    std::sort(order.begin(), order.end(), [&](int32_t l, int32_t r) {
+        return lessTri(tris[static_cast<size_t>(l)], tris[static_cast<size_t>(r)]);
+    });
+    for (int32_t i : order)
+        setTri.emplace_hint(setTri.end(), tris[static_cast<size_t>(i)]);
+    // Each vertex's triangles gathered per vertex (in address order) and its set filled in one run, so
+    // that a set's nodes are made together rather than one for each of its triangles across the mesh.
+    std::vector<size_t> first(verts.size() + 1, 0);
+    for (int32_t c : corners)
+        ++first[static_cast<size_t>(c) + 1];
+    for (size_t v = 0; v < verts.size(); ++v)
+        first[v + 1] += first[v];
+    std::vector<int32_t> byVertex(corners.size());
+    {
+        std::vector<size_t> next(first.begin(), first.end() - 1);
+        for (int32_t i : order) {
+            for (size_t k = 0; k < 3; ++k)
+                byVertex[next[static_cast<size_t>(corners[3 * static_cast<size_t>(i) + k])]++] = i;
         }
     }
-    // Sorted input goes in at the end of each ordered set, in constant time.
-    std::less<_sVertex const*> less;
-    std::sort(edges.begin(), edges.end(), [&less](EdgeKey const& l, EdgeKey const& r) {
-        return less(l.a, r.a) || (l.a == r.a && less(l.b, r.b));
-    });
-    for (EdgeKey const& k : edges)
-        setEdge.emplace_hint(setEdge.end(), k.e);
-    std::sort(tris.begin(), tris.end(), std::less<_sTri*>());
-    for (_sTri* t : tris) {
-        setTri.emplace_hint(setTri.end(), t);
-        for (_sVertex* v : t->pVer)
-            v->setTri.emplace_hint(v->setTri.end(), t);
+    for (size_t v = 0; v < verts.size(); ++v) {
+        std::set<_sTri*>& around = verts[v]->setTri;
+        for (size_t p = first[v]; p < first[v + 1]; ++p)
+            around.emplace_hint(around.end(), tris[static_cast<size_t>(byVertex[p])]);
     }
 }
 

@@ -112,9 +112,11 @@ private:
     // Links a new triangle without touching the index.
     _sTri* LinkTri(_sVertex* a, _sVertex* b, _sVertex* c);
     // Links many triangles at once into a store that has no triangles or edges yet: corners holds three
-    // vertices per triangle, across for each edge k (corner k to corner k + 1) the index of the triangle
-    // on its other side or -1, each side named by both its triangles. Makes the records LinkTri makes.
-    void LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across);
+    // indices into verts per triangle (verts without repeats), across for each edge k (corner k to
+    // corner k + 1) the index of the triangle on its other side or -1, each side named by both its
+    // triangles. Makes the records LinkTri makes.
+    void LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
+                      std::vector<int32_t> const& across);
     // Re-sorts the vertex set after positions moved in place.
     void RekeyVertices();
     // Takes v out of the vertex set, found by identity; false when the set does not hold it.
