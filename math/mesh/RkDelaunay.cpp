@@ -75,8 +75,47 @@ CRkDelaunay::CellKey CRkDelaunay::CellOf(double x, double y) const {
     return CellKey{CdtCellIndex(x, dGridCell), CdtCellIndex(y, dGridCell)};
 }
 
+size_t CRkDelaunay::CellBit(CellKey const& k) const {
+    const uint64_t mixed = (static_cast<uint64_t>(k.i) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(k.j)) *
+                           0xD6E8FEB86659FD93ULL;
+    return static_cast<size_t>(mixed >> (64 - nCellBitsLog2));
+}
+
+void CRkDelaunay::NoteCell(CellKey const& k) {
+    // About sixteen bits per vertex keeps most empty cells' bits clear; the table is rebuilt from the
+    // grid when it grows (up to 2^28 bits).
+    constexpr int kMaxLog2 = 28;
+    if (nCellBitsLog2 == 0 || (nCellBitsNoted + 1) * 16 > (size_t(1) << nCellBitsLog2)) {
+        if (nCellBitsLog2 < kMaxLog2) {
+            int log2 = std::max(nCellBitsLog2, 12);
+            while (log2 < kMaxLog2 && (mVertexGrid.size() + 1) * 64 > (size_t(1) << log2))
+                ++log2;
+            nCellBitsLog2 = log2;
+            vecCellBits.assign((size_t(1) << log2) / 64, 0);
+            nCellBitsNoted = 0;
+            for (auto const& entry : mVertexGrid) {
+                const size_t bit = CellBit(entry.first);
+                vecCellBits[bit >> 6] |= uint64_t(1) << (bit & 63);
+                ++nCellBitsNoted;
+            }
+        }
+    }
+    const size_t bit = CellBit(k);
+    vecCellBits[bit >> 6] |= uint64_t(1) << (bit & 63);
+    ++nCellBitsNoted;
+}
+
+bool CRkDelaunay::MayHoldVertex(CellKey const& k) const {
+    if (nCellBitsLog2 == 0)
+        return !mVertexGrid.empty();
+    const size_t bit = CellBit(k);
+    return (vecCellBits[bit >> 6] >> (bit & 63)) & 1u;
+}
+
 void CRkDelaunay::GridInsert(_sVertex* v) {
-    mVertexGrid.emplace(CellOf(v->x, v->y), v);
+    const CellKey k = CellOf(v->x, v->y);
+    NoteCell(k);
+    mVertexGrid.emplace(k, v);
 }
 
 void CRkDelaunay::GridErase(_sVertex* v) {
@@ -116,7 +155,10 @@ _sVertex* CRkDelaunay::FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) co
         for (int64_t dj = -1; dj <= 1; ++dj) {
             if (centre.j + dj < lo.j || centre.j + dj > hi.j)
                 continue;
-            auto range = mVertexGrid.equal_range(CellKey{centre.i + di, centre.j + dj});
+            const CellKey cell{centre.i + di, centre.j + dj};
+            if (!MayHoldVertex(cell))
+                continue;
+            auto range = mVertexGrid.equal_range(cell);
             for (auto it = range.first; it != range.second; ++it) {
                 _sVertex* v = it->second;
                 if (WQDCommFunc::CompDouble2(v->x, pt.x, tol) != 0 || WQDCommFunc::CompDouble2(v->y, pt.y, tol) != 0)
@@ -527,10 +569,14 @@ void CRkDelaunay::RemoveOuterTriangles() {
     const bool outlineTrims = plOutline.vecVertex.size() >= 3;
     std::vector<_sTri*> doomed;
     if (!outlineTrims && vecHole.empty()) {
-        for (_sTri* t : pMesh->setTri) {
-            if (IsSuperTri(t))
-                doomed.push_back(t);
+        // The triangles at a super corner, in the store's triangle order (each corner's set is in that
+        // order too): gathered from the corners instead of a pass over every triangle.
+        for (_sVertex const* corner : pSuper) {
+            if (corner)
+                doomed.insert(doomed.end(), corner->setTri.begin(), corner->setTri.end());
         }
+        std::sort(doomed.begin(), doomed.end(), std::less<_sTri*>());
+        doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
     } else {
         // Where each triangle lies: inside the outline or not, and inside which holes, found by crossing
         // from the super triangle (outside everything) to it; crossing an outline or hole edge toggles

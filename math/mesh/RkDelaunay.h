@@ -192,6 +192,15 @@ private:
     // whatever order they come in.
     std::unordered_multimap<CellKey, _sVertex*, CellHash> mVertexGrid;
     double dGridCell = 1.0;
+    // One bit per hashed plan cell, set for every cell a vertex was put in: a clear bit means the cell
+    // holds no vertex, and its lookup in mVertexGrid is skipped. Bits are never cleared (a stale one
+    // only costs a lookup); the table grows with the vertices.
+    std::vector<uint64_t> vecCellBits;
+    int nCellBitsLog2 = 0;
+    size_t nCellBitsNoted = 0;
+    size_t CellBit(CellKey const& k) const;
+    void NoteCell(CellKey const& k);
+    bool MayHoldVertex(CellKey const& k) const;
     // Vertices whose position is final: constraint vertices and those the store held before.
     std::unordered_set<_sVertex*> mFixed;
     // Store vertices from before that have not yet been handed out (they join setVertex when they are).
