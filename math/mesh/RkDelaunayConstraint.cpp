@@ -325,10 +325,24 @@ void CRkDelaunay::LegalizeEdges() {
     // Only the edges that fail at the start are queued, in the store's edge order: an edge that passes
     // can fail later only when a flip changes one of its triangles, and every flip queues the four
     // edges it changes, so the flips are the same as with every edge queued.
-    std::vector<CdtVertexPair> queue;
+    // The edges are tested by way of their first triangle, walking the triangles (made together, so
+    // neighbours in memory) rather than the edge set; an edge without a first triangle never needs a
+    // flip. The failing ones the store holds are then put in the edge set's order.
+    std::vector<_sEdge const*> failing;
     CdtFlip flip;
-    for (_sEdge const* e : pMesh->setEdge) {
-        if (NeedsFlip(e, flip))
+    for (_sTri const* t : pMesh->setTri) {
+        for (_sEdge const* e : t->pEdge) {
+            if (e && e->pTri1 == t && NeedsFlip(e, flip))
+                failing.push_back(e);
+        }
+    }
+    std::sort(failing.begin(), failing.end(), CompEdge());
+    failing.erase(std::unique(failing.begin(), failing.end()), failing.end());
+    std::vector<CdtVertexPair> queue;
+    queue.reserve(failing.size());
+    for (_sEdge const* e : failing) {
+        auto held = pMesh->setEdge.find(const_cast<_sEdge*>(e));
+        if (held != pMesh->setEdge.end() && *held == e)
             queue.emplace_back(e->pVer1, e->pVer2);
     }
     // Each flip strictly improves the triangulation; the cap is a guard only.
