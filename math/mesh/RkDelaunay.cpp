@@ -1,6 +1,5 @@
 #include "math/mesh/RkDelaunay.h"
 
-#include "math/interp/WQDCommFunc.h"
 #include "math/mesh/CdtFlatInsertion.h"
 #include "math/mesh/RkDelaunayDetail.h"
 #include "math/mesh/RkExactPredicates.h"
@@ -37,13 +36,34 @@ int64_t CdtCellIndex(double v, double cell) {
     return static_cast<int64_t>(q);
 }
 
+// WQDCommFunc::CompDouble2 (0 when a and b are equal or less than tol apart, else -1 or 1 as a is
+// below or above b), here where the compiler can inline it: the vertex order and the near-vertex
+// search call it for every comparison.
+inline int CdtCompDouble(double a, double b, double tol) {
+    if (a == b || std::fabs(a - b) < tol)
+        return 0;
+    return a > b ? 1 : -1;
+}
+
+// The key of a vertex in the store's vertex order, so that a search compares it without rounding
+// the new vertex's cells again at every step.
+VertexCellKey CdtCellKey(CompVertexCell const& order, CRkPoint3d const& p) {
+    VertexCellKey k;
+    const double c[3] = {p.x, p.y, p.z};
+    for (int i = 0; i < 3; ++i) {
+        k.cell[i] = order.Cell(c[i]);
+        k.pos[i] = c[i];
+    }
+    return k;
+}
+
 }  // namespace
 
 bool CompVertex2D::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
-    const int c = WQDCommFunc::CompDouble2(a->x, b->x, dTol);
+    const int c = CdtCompDouble(a->x, b->x, dTol);
     if (c != 0)
         return c < 0;
-    return WQDCommFunc::CompDouble2(a->y, b->y, dTol) < 0;
+    return CdtCompDouble(a->y, b->y, dTol) < 0;
 }
 
 size_t CRkDelaunay::CellHash::operator()(CellKey const& k) const {
@@ -161,7 +181,7 @@ _sVertex* CRkDelaunay::FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) co
             auto range = mVertexGrid.equal_range(cell);
             for (auto it = range.first; it != range.second; ++it) {
                 _sVertex* v = it->second;
-                if (WQDCommFunc::CompDouble2(v->x, pt.x, tol) != 0 || WQDCommFunc::CompDouble2(v->y, pt.y, tol) != 0)
+                if (CdtCompDouble(v->x, pt.x, tol) != 0 || CdtCompDouble(v->y, pt.y, tol) != 0)
                     continue;
                 const bool fixed = bFixedFirst && mFixed.count(v) != 0;
                 const double dist = (v->x - pt.x) * (v->x - pt.x) + (v->y - pt.y) * (v->y - pt.y);
@@ -179,7 +199,9 @@ _sVertex* CRkDelaunay::FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) co
 _sVertex* CRkDelaunay::NewVertex(CRkPoint3d const& pt, int nTag) {
     _sVertex* v = new _sVertex(pt);
     v->nID = nTag;
-    pMesh->setVertex.insert(v);
+    // After the vertices at the same key, as a plain insertion puts it.
+    CRkMeshData::VertexSet& store = pMesh->setVertex;
+    store.insert(store.upper_bound(CdtCellKey(store.key_comp(), *v)), v);
     // A point without finite x and y is kept as given but left out of the triangulation: it must not
     // stretch the extents the super triangle is made from.
     if (CdtIsFinite(pt))
