@@ -673,7 +673,10 @@ bool CRkDelaunay::Delaunay() {
         const std::vector<_sVertex*> live = LiveVertices();
         if (live.size() < 3)
             throw -1;
-        pMesh->ClearTriData();
+        // A store without triangles, edges or index has nothing to clear: no vertex names a triangle
+        // (the pass over every vertex that clearing makes is left out).
+        if (!pMesh->setTri.empty() || !pMesh->setEdge.empty() || pMesh->pOctTree)
+            pMesh->ClearTriData();
         if (live.size() == 3) {
             _sVertex* a = live[0];
             _sVertex* b = live[1];
