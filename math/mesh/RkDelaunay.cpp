@@ -66,11 +66,6 @@ bool CompVertex2D::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
     return CdtCompDouble(a->y, b->y, dTol) < 0;
 }
 
-size_t CRkDelaunay::CellHash::operator()(CellKey const& k) const {
-    const uint64_t mixed = static_cast<uint64_t>(k.i) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(k.j);
-    return std::hash<uint64_t>()(mixed);
-}
-
 CRkDelaunay::CRkDelaunay(CRkMeshData& mesh, double dTol) : pMesh(&mesh), setVertex(CompVertex2D(dTol)) {
     // Cells twice the tolerance wide: two points within the tolerance are in neighbouring cells
     // whatever the rounding of the division.
@@ -95,57 +90,14 @@ CRkDelaunay::CellKey CRkDelaunay::CellOf(double x, double y) const {
     return CellKey{CdtCellIndex(x, dGridCell), CdtCellIndex(y, dGridCell)};
 }
 
-size_t CRkDelaunay::CellBit(CellKey const& k) const {
-    const uint64_t mixed = (static_cast<uint64_t>(k.i) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(k.j)) *
-                           0xD6E8FEB86659FD93ULL;
-    return static_cast<size_t>(mixed >> (64 - nCellBitsLog2));
-}
-
-void CRkDelaunay::NoteCell(CellKey const& k) {
-    // About sixteen bits per vertex keeps most empty cells' bits clear; the table is rebuilt from the
-    // grid when it grows (up to 2^28 bits).
-    constexpr int kMaxLog2 = 28;
-    if (nCellBitsLog2 == 0 || (nCellBitsNoted + 1) * 16 > (size_t(1) << nCellBitsLog2)) {
-        if (nCellBitsLog2 < kMaxLog2) {
-            int log2 = std::max(nCellBitsLog2, 12);
-            while (log2 < kMaxLog2 && (mVertexGrid.size() + 1) * 64 > (size_t(1) << log2))
-                ++log2;
-            nCellBitsLog2 = log2;
-            vecCellBits.assign((size_t(1) << log2) / 64, 0);
-            nCellBitsNoted = 0;
-            for (auto const& entry : mVertexGrid) {
-                const size_t bit = CellBit(entry.first);
-                vecCellBits[bit >> 6] |= uint64_t(1) << (bit & 63);
-                ++nCellBitsNoted;
-            }
-        }
-    }
-    const size_t bit = CellBit(k);
-    vecCellBits[bit >> 6] |= uint64_t(1) << (bit & 63);
-    ++nCellBitsNoted;
-}
-
-bool CRkDelaunay::MayHoldVertex(CellKey const& k) const {
-    if (nCellBitsLog2 == 0)
-        return !mVertexGrid.empty();
-    const size_t bit = CellBit(k);
-    return (vecCellBits[bit >> 6] >> (bit & 63)) & 1u;
-}
-
 void CRkDelaunay::GridInsert(_sVertex* v) {
     const CellKey k = CellOf(v->x, v->y);
-    NoteCell(k);
-    mVertexGrid.emplace(k, v);
+    mVertexGrid.Insert(k.i, k.j, v);
 }
 
 void CRkDelaunay::GridErase(_sVertex* v) {
-    auto range = mVertexGrid.equal_range(CellOf(v->x, v->y));
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == v) {
-            mVertexGrid.erase(it);
-            return;
-        }
-    }
+    const CellKey k = CellOf(v->x, v->y);
+    mVertexGrid.Erase(k.i, k.j, v);
 }
 
 void CRkDelaunay::EraseFromSetVertex(_sVertex* v) {
@@ -175,14 +127,9 @@ _sVertex* CRkDelaunay::FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) co
         for (int64_t dj = -1; dj <= 1; ++dj) {
             if (centre.j + dj < lo.j || centre.j + dj > hi.j)
                 continue;
-            const CellKey cell{centre.i + di, centre.j + dj};
-            if (!MayHoldVertex(cell))
-                continue;
-            auto range = mVertexGrid.equal_range(cell);
-            for (auto it = range.first; it != range.second; ++it) {
-                _sVertex* v = it->second;
+            mVertexGrid.ForEach(centre.i + di, centre.j + dj, [&](_sVertex* v) {
                 if (CdtCompDouble(v->x, pt.x, tol) != 0 || CdtCompDouble(v->y, pt.y, tol) != 0)
-                    continue;
+                    return;
                 const bool fixed = bFixedFirst && mFixed.count(v) != 0;
                 const double dist = (v->x - pt.x) * (v->x - pt.x) + (v->y - pt.y) * (v->y - pt.y);
                 if (!best || (fixed && !bestFixed) || (fixed == bestFixed && dist < bestDist)) {
@@ -190,7 +137,7 @@ _sVertex* CRkDelaunay::FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) co
                     bestFixed = fixed;
                     bestDist = dist;
                 }
-            }
+            });
         }
     }
     return best;
@@ -709,15 +656,13 @@ bool CRkDelaunay::Delaunay() {
                 else
                     ++it;
             }
-            for (auto it = mVertexGrid.begin(); it != mVertexGrid.end();) {
-                if (it->second->setTri.empty()) {
-                    mFixed.erase(it->second);
-                    mPreexisting.erase(it->second);
-                    it = mVertexGrid.erase(it);
-                } else {
-                    ++it;
-                }
-            }
+            mVertexGrid.EraseIf([this](_sVertex* v) {
+                if (!v->setTri.empty())
+                    return false;
+                mFixed.erase(v);
+                mPreexisting.erase(v);
+                return true;
+            });
             mAbsorbed.clear();
             pSuper[0] = pSuper[1] = pSuper[2] = nullptr;
             pMesh->DelVoidVet();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "math/mesh/CdtVertexGrid.h"
 #include "math/mesh/MeshElements.h"
 #include "math/mesh/MeshforgeExport.h"
 #include "math/mesh/RkMeshData.h"
@@ -122,9 +123,6 @@ private:
         int64_t i, j;
         bool operator==(CellKey const& o) const { return i == o.i && j == o.j; }
     };
-    struct CellHash {
-        size_t operator()(CellKey const& k) const;
-    };
 
     int BreakSeg(_sSeg*& s1, _sSeg*& s2, _sSeg*& s1a, _sSeg*& s1b, _sSeg*& s2a, _sSeg*& s2b);
     void FindCircumTri(_sVertex const* v, _sTri* t, std::vector<_sTri*>& cavity);
@@ -190,17 +188,8 @@ private:
 
     // The vertices by plan cell (twice the tolerance wide), for merging points within the tolerance
     // whatever order they come in.
-    std::unordered_multimap<CellKey, _sVertex*, CellHash> mVertexGrid;
+    cdt_detail::CdtVertexGrid mVertexGrid;
     double dGridCell = 1.0;
-    // One bit per hashed plan cell, set for every cell a vertex was put in: a clear bit means the cell
-    // holds no vertex, and its lookup in mVertexGrid is skipped. Bits are never cleared (a stale one
-    // only costs a lookup); the table grows with the vertices.
-    std::vector<uint64_t> vecCellBits;
-    int nCellBitsLog2 = 0;
-    size_t nCellBitsNoted = 0;
-    size_t CellBit(CellKey const& k) const;
-    void NoteCell(CellKey const& k);
-    bool MayHoldVertex(CellKey const& k) const;
     // Vertices whose position is final: constraint vertices and those the store held before.
     std::unordered_set<_sVertex*> mFixed;
     // Store vertices from before that have not yet been handed out (they join setVertex when they are).

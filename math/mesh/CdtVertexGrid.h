@@ -1,0 +1,178 @@
+#pragma once
+
+// The triangulator's vertices by plan cell, for finding the vertices near a
+// point: an open-addressing table of cells, each the head of a list of its
+// vertices in one node array, and a bit per hashed cell that tells most empty
+// cells without a probe of the table. A cell's vertices are visited newest
+// first; removing one keeps the order of the others.
+
+#include "math/mesh/MeshElements.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace WqdTriMesh::cdt_detail {
+
+class CdtVertexGrid {
+public:
+    // Puts v into cell (i, j), before the vertices already there.
+    void Insert(int64_t i, int64_t j, _sVertex* v) {
+        NoteCell(i, j);
+        if (2 * (m_used + 1) > m_slots.size())
+            Grow();
+        Slot& s = m_slots[Find(i, j)];
+        if (s.head == kNever) {
+            s.i = i;
+            s.j = j;
+            s.head = kNone;
+            ++m_used;
+        }
+        int64_t n;
+        if (!m_free.empty()) {
+            n = m_free.back();
+            m_free.pop_back();
+            m_nodes[static_cast<std::size_t>(n)] = Node{v, s.head};
+        } else {
+            n = static_cast<int64_t>(m_nodes.size());
+            m_nodes.push_back(Node{v, s.head});
+        }
+        s.head = n;
+        ++m_count;
+    }
+
+    // Takes v out of cell (i, j); false when the cell does not hold it.
+    bool Erase(int64_t i, int64_t j, _sVertex const* v) {
+        if (m_slots.empty())
+            return false;
+        Slot& s = m_slots[Find(i, j)];
+        if (s.head < 0)
+            return false;
+        for (int64_t* link = &s.head; *link >= 0; link = &m_nodes[static_cast<std::size_t>(*link)].next) {
+            Node& node = m_nodes[static_cast<std::size_t>(*link)];
+            if (node.v == v) {
+                m_free.push_back(*link);
+                *link = node.next;
+                --m_count;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Calls f(v) for each vertex in cell (i, j), newest first.
+    template <class F>
+    void ForEach(int64_t i, int64_t j, F&& f) const {
+        if (m_count == 0 || !MayHold(i, j))
+            return;
+        Slot const& s = m_slots[Find(i, j)];
+        for (int64_t n = s.head; n >= 0; n = m_nodes[static_cast<std::size_t>(n)].next)
+            f(m_nodes[static_cast<std::size_t>(n)].v);
+    }
+
+    // Takes out every vertex for which drop(v) is true.
+    template <class F>
+    void EraseIf(F&& drop) {
+        for (Slot& s : m_slots) {
+            int64_t* link = &s.head;
+            while (*link >= 0) {
+                Node& node = m_nodes[static_cast<std::size_t>(*link)];
+                if (drop(node.v)) {
+                    m_free.push_back(*link);
+                    *link = node.next;
+                    --m_count;
+                } else {
+                    link = &node.next;
+                }
+            }
+        }
+    }
+
+    std::size_t Size() const { return m_count; }
+
+private:
+    static constexpr int64_t kNever = -2;  // a slot no cell has taken
+    static constexpr int64_t kNone = -1;   // the end of a list (a cell without vertices)
+    struct Slot {
+        int64_t i = 0, j = 0;
+        int64_t head = kNever;
+    };
+    struct Node {
+        _sVertex* v;
+        int64_t next;
+    };
+
+    static uint64_t Mix(int64_t i, int64_t j) {
+        return (static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(j)) * 0xD6E8FEB86659FD93ULL;
+    }
+
+    // The slot of cell (i, j), or the never-taken slot where it would go (the table is never full).
+    std::size_t Find(int64_t i, int64_t j) const {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(Mix(i, j) >> 20) & mask;; at = (at + 1) & mask) {
+            Slot const& s = m_slots[at];
+            if (s.head == kNever || (s.i == i && s.j == j))
+                return at;
+        }
+    }
+
+    // At most half the slots taken; cells left without vertices are dropped when the table grows.
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        std::size_t live = 0;
+        for (Slot const& s : old)
+            live += s.head >= 0;
+        std::size_t size = 64;
+        while (size < 4 * (live + 1))
+            size *= 2;
+        m_slots.assign(size, Slot{});
+        m_used = 0;
+        for (Slot const& s : old) {
+            if (s.head < 0)
+                continue;
+            m_slots[Find(s.i, s.j)] = s;
+            ++m_used;
+        }
+    }
+
+    // About sixteen bits per vertex or more (up to 2^28 bits); rebuilt from the table as it grows.
+    // Bits are never cleared: a stale one only costs a probe.
+    void NoteCell(int64_t i, int64_t j) {
+        constexpr int kMaxLog2 = 28;
+        if (m_bitsLog2 == 0 || ((m_bitsNoted + 1) * 16 > (std::size_t(1) << m_bitsLog2) && m_bitsLog2 < kMaxLog2)) {
+            int log2 = m_bitsLog2 < 12 ? 12 : m_bitsLog2;
+            while (log2 < kMaxLog2 && (m_count + 1) * 64 > (std::size_t(1) << log2))
+                ++log2;
+            m_bitsLog2 = log2;
+            m_bits.assign((std::size_t(1) << log2) / 64, 0);
+            m_bitsNoted = 0;
+            for (Slot const& s : m_slots) {
+                if (s.head >= 0)
+                    SetBit(s.i, s.j);
+            }
+        }
+        SetBit(i, j);
+    }
+    std::size_t Bit(int64_t i, int64_t j) const { return static_cast<std::size_t>(Mix(i, j) >> (64 - m_bitsLog2)); }
+    void SetBit(int64_t i, int64_t j) {
+        const std::size_t b = Bit(i, j);
+        m_bits[b >> 6] |= uint64_t(1) << (b & 63);
+        ++m_bitsNoted;
+    }
+    bool MayHold(int64_t i, int64_t j) const {
+        const std::size_t b = Bit(i, j);
+        return (m_bits[b >> 6] >> (b & 63)) & 1u;
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<Node> m_nodes;
+    std::vector<int64_t> m_free;
+    std::size_t m_used = 0;   // slots taken by a cell
+    std::size_t m_count = 0;  // vertices held
+    std::vector<uint64_t> m_bits;
+    int m_bitsLog2 = 0;
+    std::size_t m_bitsNoted = 0;
+};
+
+}  // namespace WqdTriMesh::cdt_detail
