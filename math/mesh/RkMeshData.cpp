@@ -246,8 +246,14 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
         std::sort(edges.begin(), edges.end(), [&less](EdgeKey const& l, EdgeKey const& r) {
             return less(l.a, r.a) || (l.a == r.a && less(l.b, r.b));
         });
-        for (EdgeKey const& k : edges)
-            setEdge.emplace_hint(setEdge.end(), k.e);
+        // The set compares the edges themselves, which lie anywhere in memory: each is asked for a few
+        // insertions ahead.
+        constexpr size_t kAhead = 8;
+        for (size_t n = 0; n < edges.size(); ++n) {
+            if (n + kAhead < edges.size())
+                __builtin_prefetch(edges[n + kAhead].e);
+            setEdge.emplace_hint(setEdge.end(), edges[n].e);
+        }
     }
     // The triangles in address order, the order of the triangle sets.
     std::vector<int32_t> order(count);
