@@ -116,7 +116,8 @@ private:
         }
     }
 
-    // At most half the slots taken; cells left without vertices are dropped when the table grows.
+    // At most half the slots taken; cells left without vertices are dropped when the table grows, to
+    // the least power of two above twice the cells kept.
     void Grow() {
         std::vector<Slot> old;
         old.swap(m_slots);
@@ -124,7 +125,7 @@ private:
         for (Slot const& s : old)
             live += s.head >= 0;
         std::size_t size = 64;
-        while (size < 4 * (live + 1))
+        while (size <= 2 * (live + 1))
             size *= 2;
         m_slots.assign(size, Slot{});
         m_used = 0;
