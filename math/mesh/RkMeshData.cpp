@@ -350,19 +350,7 @@ void CRkMeshData::ResetOctTree() {
         return;
     pOctTree = new GeoTreeEx::CRkOctaTreeEx;
     pOctTree->Init(ptMin.x, ptMin.y, ptMin.z, ptMax.x, ptMax.y, ptMax.z, 8, 0.2);
-    // The corners lie anywhere in memory: those of a triangle a few steps ahead are asked for early.
-    constexpr int kAhead = 8;
-    auto ahead = setTri.begin();
-    for (int k = 0; k < kAhead && ahead != setTri.end(); ++k, ++ahead) {
-        for (_sVertex const* v : (*ahead)->pVer)
-            __builtin_prefetch(v);
-    }
     for (_sTri* t : setTri) {
-        if (ahead != setTri.end()) {
-            for (_sVertex const* v : (*ahead)->pVer)
-                __builtin_prefetch(v);
-            ++ahead;
-        }
         double box[6];
         TriBox(t, box);
         pOctTree->AddItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
