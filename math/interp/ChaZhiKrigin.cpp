@@ -59,7 +59,8 @@ bool CChaZhiKrigin::GenerateMatrix() {
     // One buffer serves the fit's work arrays (the model curve of every
     // sample pair and three more per pair) and then the system matrix, so
     // that a build touches fresh memory only once; the system is formed from
-    // the pairs' model curve in place.
+    // the pairs' model curve in place. The buffer starts unfilled: the fit
+    // and the system write every element they read.
     const std::size_t pairs = n * (n - 1) / 2;
     const std::size_t dimension = n + 6;
     interpkit_detail::SystemBuffer buffer(std::max(4 * pairs, dimension * dimension));
