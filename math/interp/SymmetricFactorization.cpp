@@ -24,6 +24,8 @@ void dsytrs_(const char* uplo, const int* n, const int* nrhs, const double* a, c
 void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t uploLength);
 void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, const int* lda, double* b,
              const int* ldb, int* info, std::size_t uploLength);
+void dtrsv_(const char* uplo, const char* trans, const char* diag, const int* n, const double* a, const int* lda,
+            double* x, const int* incx, std::size_t uploLength, std::size_t transLength, std::size_t diagLength);
 void dlacn2_(const int* n, double* v, double* x, int* isgn, double* est, int* kase, int* isave);
 }
 
@@ -200,7 +202,11 @@ void SymmetricFactorization::solveDefinite(double* b) const {
         b[i] = shift - b[i];
     const int one = 1;
     int info = 0;
-    dpotrs_("L", &n, &one, m_vecFactor.data(), &m_nDim, b, &n, &info, 1);
+    // C = L L^T: one right-hand side is solved by the two triangular solves
+    // directly, which read the factor once each where the blocked solve for
+    // many right-hand sides would first copy it.
+    dtrsv_("L", "N", "N", &n, m_vecFactor.data(), &m_nDim, b, &one, 1, 1, 1);
+    dtrsv_("L", "T", "N", &n, m_vecFactor.data(), &m_nDim, b, &one, 1, 1, 1);
     double u[kMostDefiniteConstraints];
     for (std::size_t c = 0; c < k; ++c) {
         const double* f = m_vecFactor.data() + (samples + c) * size;
