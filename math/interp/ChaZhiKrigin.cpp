@@ -117,6 +117,8 @@ bool CChaZhiKrigin::GenerateSystem(long constraints) {
         }
     }
     matrix.resize(m * m);
+    // The fit's work arrays beyond the matrix are not needed again.
+    interpkit_detail::releaseSystemTail(matrix);
     for (std::size_t i = 0; i < n; ++i) {
         const double xi = m_pSampleX[i];
         const double yi = m_pSampleY[i];

@@ -57,6 +57,12 @@ void releaseSystemMemory(void* memory, std::size_t bytes) {
         platform::freeHugePageMemory(memory);
 }
 
+void releaseSystemTail(SystemBuffer& buffer) {
+    const std::size_t bytes = buffer.capacity() * sizeof(double);
+    if (bytes >= kSystemHugeFrom)
+        platform::releaseHugePageTail(buffer.data(), buffer.size() * sizeof(double), bytes);
+}
+
 bool SymmetricFactorization::factor(SystemBuffer matrix, int m, int constraints, double sill) {
     clear();
     const std::size_t size = m > 0 ? static_cast<std::size_t>(m) : 0;

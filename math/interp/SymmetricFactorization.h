@@ -55,6 +55,11 @@ struct SystemAllocator {
 
 using SystemBuffer = std::vector<double, SystemAllocator<double>>;
 
+// Gives the memory of the buffer beyond its size back to the system where the
+// buffer lies in huge pages: a build's buffer, once the fit's larger work
+// arrays are done, is held by the system and its factors with less.
+void releaseSystemTail(SystemBuffer& buffer);
+
 class SymmetricFactorization {
 public:
     // Systems whose reciprocal condition number (1-norm estimate) is below
