@@ -39,6 +39,22 @@ constexpr std::size_t kSystemHugeFrom = 4 * platform::kHugePageSize;
 // Kriging variants have 1, 3 or 6).
 constexpr int kMostDefiniteConstraints = 8;
 
+// Solves L L^T X = B for the nrhs columns of b (n x nrhs, column-major) with
+// the Cholesky factor L in the lower triangle of a. One column goes through
+// the two triangular solves directly, which read the factor once each; the
+// blocked solve for several columns first copies the factor, which costs
+// about as much as two columns solved directly.
+void choleskySolve(int n, const double* a, int lda, double* b, int nrhs) {
+    if (nrhs == 1) {
+        const int one = 1;
+        dtrsv_("L", "N", "N", &n, a, &lda, b, &one, 1, 1, 1);
+        dtrsv_("L", "T", "N", &n, a, &lda, b, &one, 1, 1, 1);
+        return;
+    }
+    int info = 0;
+    dpotrs_("L", &n, &nrhs, a, &lda, b, &n, &info, 1);
+}
+
 }  // namespace
 
 void* allocateSystemMemory(std::size_t bytes) {
@@ -136,9 +152,7 @@ bool SymmetricFactorization::factorDefinite(int m, int constraints, double sill,
         const double* column = a + (samples + c) * size;
         std::copy(column, column + samples, cinvF.begin() + static_cast<std::ptrdiff_t>(c * samples));
     }
-    dpotrs_("L", &n, &constraints, a, &m, cinvF.data(), &n, &info, 1);
-    if (info != 0)
-        return false;
+    choleskySolve(n, a, m, cinvF.data(), constraints);
     std::vector<double> schur(k * k);
     for (std::size_t c = 0; c < k; ++c) {
         for (std::size_t d = 0; d < k; ++d) {
@@ -208,11 +222,7 @@ void SymmetricFactorization::solveDefinite(double* b) const {
         b[i] = shift - b[i];
     const int one = 1;
     int info = 0;
-    // C = L L^T: one right-hand side is solved by the two triangular solves
-    // directly, which read the factor once each where the blocked solve for
-    // many right-hand sides would first copy it.
-    dtrsv_("L", "N", "N", &n, m_vecFactor.data(), &m_nDim, b, &one, 1, 1, 1);
-    dtrsv_("L", "T", "N", &n, m_vecFactor.data(), &m_nDim, b, &one, 1, 1, 1);
+    choleskySolve(n, m_vecFactor.data(), m_nDim, b, 1);
     double u[kMostDefiniteConstraints];
     for (std::size_t c = 0; c < k; ++c) {
         const double* f = m_vecFactor.data() + (samples + c) * size;
