@@ -144,14 +144,26 @@ bool RkDbHvbFiler::fillWindow(size_t count) {
     return mWindowLength >= count;
 }
 
-const uint8_t* RkDbHvbFiler::takeBytes(size_t count) {
+const uint8_t* RkDbHvbFiler::peekBytes(size_t count) {
     if (mReadPosition > mReadSize || static_cast<uint64_t>(mReadSize - mReadPosition) < count) return nullptr;
     const bool held = mReadPosition >= mWindowStart &&
                       static_cast<uint64_t>(mReadPosition - mWindowStart) + count <= mWindowLength;
     if (!held && !fillWindow(count)) return nullptr;
-    const uint8_t* bytes = mWindow.data() + (mReadPosition - mWindowStart);
-    mReadPosition += static_cast<int64_t>(count);
+    return mWindow.data() + (mReadPosition - mWindowStart);
+}
+
+const uint8_t* RkDbHvbFiler::takeBytes(size_t count) {
+    const uint8_t* bytes = peekBytes(count);
+    if (bytes) mReadPosition += static_cast<int64_t>(count);
     return bytes;
+}
+
+bool RkDbHvbFiler::skipIfNext(const uint8_t* bytes, size_t count) {
+    if (!buffered() || count == 0) return false;
+    const uint8_t* next = peekBytes(count);
+    if (!next || std::memcmp(next, bytes, count) != 0) return false;
+    mReadPosition += static_cast<int64_t>(count);
+    return true;
 }
 
 Vand::ErrorStatus RkDbHvbFiler::seek(int32_t offset, int origin) {
