@@ -76,7 +76,6 @@ public:
     }
 
 private:
-
     HvRxDictionary* mClasses;
     std::unordered_map<std::wstring, HvRxClass*> mKnown;
     std::wstring mLastName;
