@@ -227,12 +227,22 @@ _sOctaNode* CRkOctaTreeEx::AddItem(void* item, double minx, double miny, double 
     Touch();
     double box[6];
     MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
-    bool atDepthLimit = false;
-    _sOctaNode* node = Descend(pRoot, box, nMaxDepth, [this](_sOctaNode* n) { Split(n); }, atDepthLimit);
-    if (node) {
-        Store(node, item, box);
-        CountAlongDescent(pRoot, node, box, 1);
+    // The descent of Descend, counting the new entry in each node it passes on the way down.
+    _sOctaNode* node = pRoot;
+    if (!node || !IsBoxIn(box, node->dBox))
+        return nullptr;
+    for (int depth = 0; depth < nMaxDepth; ++depth) {
+        if (node->IsLeaf())
+            Split(node);
+        const int c = ChildIndexHolding(node, box);
+        if (c < 0)
+            break;
+        node->nSubItems += 1;
+        node->nLiveChildren = static_cast<uint8_t>(node->nLiveChildren | (1u << c));
+        node = node->pChild[c];
     }
+    Store(node, item, box);
+    node->nSubItems += 1;
     return node;
 }
 
