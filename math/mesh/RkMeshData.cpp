@@ -253,15 +253,19 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vecto
     }
 }
 
-void CRkMeshData::LinkLoadedTris(std::vector<_sVertex*> const& corners) {
+void CRkMeshData::LinkLoadedTris(std::vector<_sVertex*>& corners) {
     // The triangles LinkTri would refuse (a missing or repeated corner) are left out here too.
-    std::vector<_sVertex*> kept;
-    kept.reserve(corners.size());
+    std::vector<_sVertex*>& kept = corners;
+    size_t taken = 0;
     for (size_t i = 0; i + 2 < corners.size(); i += 3) {
         _sVertex *a = corners[i], *b = corners[i + 1], *c = corners[i + 2];
-        if (a && b && c && a != b && b != c && a != c)
-            kept.insert(kept.end(), {a, b, c});
+        if (a && b && c && a != b && b != c && a != c) {
+            kept[taken++] = a;
+            kept[taken++] = b;
+            kept[taken++] = c;
+        }
     }
+    kept.resize(taken);
     const size_t count = kept.size() / 3;
     // Side numbers must fit the table's slots.
     bool bulk = setTri.empty() && setEdge.empty() && m_crowdedEdges.empty() && count > 0 && count < (1u << 30);
@@ -273,7 +277,7 @@ void CRkMeshData::LinkLoadedTris(std::vector<_sVertex*> const& corners) {
     std::vector<int32_t> across;
     if (bulk) {
         size_t capacity = 16;
-        while (capacity < count * 6)
+        while (capacity < count * 4)
             capacity <<= 1;
         std::vector<uint32_t> table(capacity, 0);
         auto from = [&](size_t side) { return kept[side]; };
@@ -500,14 +504,16 @@ void CRkMeshData::InputData(std::vector<CRkPoint3d> const& pts, std::vector<RkWq
     for (CRkPoint3d const& p : pts)
         map.push_back(MakeVertex(p));
     const int64_t n = static_cast<int64_t>(map.size());
-    std::vector<_sVertex*> corners;
-    corners.reserve(ids.size() * 3);
-    for (RkWqdGeo::_sTri_ID const& id : ids) {
-        if (id.nV1 < 0 || id.nV2 < 0 || id.nV3 < 0 || id.nV1 >= n || id.nV2 >= n || id.nV3 >= n)
-            continue;
-        corners.insert(corners.end(), {map[id.nV1], map[id.nV2], map[id.nV3]});
+    {
+        std::vector<_sVertex*> corners;
+        corners.reserve(ids.size() * 3);
+        for (RkWqdGeo::_sTri_ID const& id : ids) {
+            if (id.nV1 < 0 || id.nV2 < 0 || id.nV3 < 0 || id.nV1 >= n || id.nV2 >= n || id.nV3 >= n)
+                continue;
+            corners.insert(corners.end(), {map[id.nV1], map[id.nV2], map[id.nV3]});
+        }
+        LinkLoadedTris(corners);
     }
-    LinkLoadedTris(corners);
     ResetOctTree();
 }
 

@@ -143,7 +143,8 @@ private:
     // Links the loaded triangles (three corners each, in load order, as LinkTri takes them) at once when
     // the store has no triangles or edges yet and every side has at most two triangles running it in
     // opposite directions; otherwise one after the other. The records are those LinkTri makes either way.
-    void LinkLoadedTris(std::vector<_sVertex*> const& corners);
+    // corners is used up (left holding the corners of the triangles linked).
+    void LinkLoadedTris(std::vector<_sVertex*>& corners);
     _sEdge* FindEdgeByVer(_sVertex* a, _sVertex* b, _sTri* t) const;
     _sTri* FindTriCoEdge(_sVertex* a, _sVertex* b, _sTri const* t) const;
     _sTri* FindTriCoEdge(_sEdge const* e, _sTri const* t) const;
