@@ -96,6 +96,17 @@ void copyMeshValues(KtArray<T*>& target, HvSpRecordBlock<T>& block, const KtArra
     });
 }
 
+// Replaces the list by `count` points read from x, y, z triples of floats.
+void copyMeshFloatTriples(KtArray<RkGePoint*>& target, HvSpRecordBlock<RkGePoint>& block, const float* coordinates,
+                          int32_t count) {
+    if (!coordinates) count = 0;
+    replaceMeshRecords(target, block, count, [coordinates](int32_t i, RkGePoint& point) {
+        const float* xyz = coordinates + 3 * static_cast<size_t>(i);
+        point = RkGePoint(xyz[0], xyz[1], xyz[2]);
+        return true;
+    });
+}
+
 KtArray<RkGePoint*>* copyPolyline(const KtArray<RkGePoint*>& source) {
     auto* polyline = new KtArray<RkGePoint*>(0, 8);
     copyRecordsKeepingNulls(*polyline, source);
@@ -310,6 +321,16 @@ void HvSpTriMesh::NormalIndexArray(const KtArray<RkGePoint*>& normals) {
     copyMeshRecords(mNormals, mNormalBlock, normals);
 }
 
+void HvSpTriMesh::PointArray(const float* coordinates, int32_t count) {
+    assertWriteEnabled(1, 1);
+    copyMeshFloatTriples(mPoints, mPointBlock, coordinates, count);
+}
+
+void HvSpTriMesh::NormalIndexArray(const float* coordinates, int32_t count) {
+    assertWriteEnabled(1, 1);
+    copyMeshFloatTriples(mNormals, mNormalBlock, coordinates, count);
+}
+
 void HvSpTriMesh::FaceIndexArray(const KtArray<tagGeIndex3*>& faces) { copyMeshRecords(mFaces, mFaceBlock, faces); }
 
 void HvSpTriMesh::EdgeIndexArray(const KtArray<tagGeIndex3*>& triples) {
@@ -341,6 +362,13 @@ const KtArray<int>& flatten(KtArray<int>& cache, const KtArray<T*>& records) {
 }  // namespace
 
 void HvSpTriMesh::FaceIndexArray(const KtArray<int>& indices) { recordsFromInts<tagGeIndex3, 3>(mFaces, mFaceBlock, indices); }
+
+void HvSpTriMesh::FaceIndexArray(const uint32_t* indices, int32_t count) {
+    replaceMeshRecords(mFaces, mFaceBlock, indices ? count : 0, [indices](int32_t i, tagGeIndex3& record) {
+        for (int k = 0; k < 3; ++k) record.v[k] = static_cast<int>(indices[3 * static_cast<size_t>(i) + k]);
+        return true;
+    });
+}
 
 void HvSpTriMesh::EdgeIndexArray(const KtArray<int>& indices) {
     recordsFromInts<tagGeIndex3, 3>(mEdgeTriples, mTripleBlock, indices);

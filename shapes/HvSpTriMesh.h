@@ -64,6 +64,11 @@ public:
     const KtArray<RkGePoint*>& NormalIndexArray() const { return mNormals; }
     void NormalIndexArray(const KtArray<RkGePoint>& normals);
     void NormalIndexArray(const KtArray<RkGePoint*>& normals);
+    // Marks the object changed and holds `count` points (normals) read from
+    // consecutive x, y, z triples of floats, as mesh files and graphics
+    // buffers keep them; the floats are not copied into a list first.
+    void PointArray(const float* coordinates, int32_t count);
+    void NormalIndexArray(const float* coordinates, int32_t count);
 
     const KtArray<tagGeIndex2*>& PointIndexArray() const { return mPairs; }
     const KtArray<tagGeIndex3*>& EdgeIndexArray() const { return mEdgeTriples; }
@@ -76,6 +81,9 @@ public:
     void FaceIndexArray(const KtArray<int>& indices);
     void EdgeIndexArray(const KtArray<int>& indices);
     void PointIndexArray(const KtArray<int>& indices);
+    // Replace the faces by `count` records, each made of the next three
+    // indices of `indices` (each index as an int).
+    void FaceIndexArray(const uint32_t* indices, int32_t count);
     // The indices of the records in order, in a cache the mesh keeps.
     const KtArray<int>& GetFaceIndexArray();
     const KtArray<int>& GetPointIndexArray();
