@@ -48,8 +48,11 @@ public:
     explicit DerivedClassCache(HvRxDictionary* classes) : mClasses(classes) {}
 
     // As hvdbCreateDerived(classes, name).
-    T* create(const std::wstring& name) {
-        HvRxClass* classRecord = classOf(name);
+    T* create(const std::wstring& name) { return make(classOf(name)); }
+
+    // A new object of a class that classOf answered; null for null, or when
+    // the class makes no T (nothing is kept).
+    static T* make(HvRxClass* classRecord) {
         if (!classRecord) return nullptr;
         HvRxObject* created = classRecord->create();
         T* object = T::cast(created);
@@ -57,7 +60,7 @@ public:
         return object;
     }
 
-private:
+    // The class named `name` when it derives from T; null otherwise.
     HvRxClass* classOf(const std::wstring& name) {
         if (mLastRecord && name == mLastName) return mLastRecord;
         auto found = mKnown.find(name);
@@ -72,6 +75,7 @@ private:
         return classRecord;
     }
 
+private:
     HvRxDictionary* mClasses;
     std::unordered_map<std::wstring, HvRxClass*> mKnown;
     std::wstring mLastName;

@@ -69,6 +69,10 @@ void KtLogger::log(int level, const char* file, int line, const char* function, 
     va_start(args, format);
     const std::wstring text = ktFormatWide(format, args);
     va_end(args);
+    logText(level, file, line, function, text);
+}
+
+void KtLogger::logText(int level, const char* file, int line, const char* function, const std::wstring& text) {
     {
         std::lock_guard<std::mutex> lock(lastTextLock());
         mWideText = text;

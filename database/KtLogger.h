@@ -41,6 +41,10 @@ public:
     // and hands the text to subLog.
     void log(int level, const char* file, int line, const char* function, const wchar_t* format, ...);
     void log(int level, const char* file, int line, const char* function, const char* format, ...);
+    // Hands a text that the caller formatted on as log() hands its text on:
+    // kept as the last wide text and given to subLog. For lines written so
+    // often that parsing a format for each would cost more than writing them.
+    void logText(int level, const char* file, int line, const char* function, const std::wstring& text);
 
     // The level's name: 1 "oper", 2 "fatal", 3 "error", 4 "warn", 5 "notice",
     // 6 "info", anything else "debug". The text is kept in the logger.

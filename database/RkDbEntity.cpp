@@ -330,9 +330,11 @@ Vand::ErrorStatus RkDbEntity::fileInFields(RkDbFiler* filer) {
     if (version < 1) return filer->filerStatus();
     RkDbImpObject* imp = ImpObject();
     imp->mColor.fileInFields(filer);
-    std::wstring layerName;
-    filer->readString(layerName, RkDbImpObject::kLayerNameLength - 1);
-    imp->setLayerName(layerName.c_str());
+    // Read on the stack: a name longer than a few characters would otherwise
+    // cost a heap allocation for every entity read.
+    wchar_t layerName[RkDbImpObject::kLayerNameLength] = {};
+    filer->readString(layerName, RkDbImpObject::kLayerNameLength);
+    imp->setLayerName(layerName);
     uint8_t visibility = 0;
     filer->readUInt8(&visibility);
     imp->mVisibility = static_cast<KtDb::Visibility>(visibility);

@@ -51,18 +51,17 @@ void releaseMeshRecords(KtArray<T*>& records, HvSpRecordBlock<T>& block) {
     block.count = 0;
 }
 
-// Replaces the list by `count` records made in one new block; `fill(i, item)`
-// sets entry i's value and answers false for an entry that stays null. The
-// records are plain values (trivially destructible), so a fill may construct
-// a copy over the default one, as a record made on its own was. The
-// new records are filled before the old ones are freed, so a source that
-// refers to the old records reads them intact.
+// Replaces the list by `count` records made in one new block; `fill(i, slot)`
+// constructs entry i's record in the raw slot, or answers false and leaves
+// the slot unmade for an entry that stays null. The new records are filled
+// before the old ones are freed, so a source that refers to the old records
+// reads them intact.
 template <typename T, typename Fill>
 void replaceMeshRecords(KtArray<T*>& target, HvSpRecordBlock<T>& block, int32_t count, Fill fill) {
     static_assert(std::is_trivially_destructible_v<T>);
     HvSpRecordBlock<T> fresh;
     if (count > 0) {
-        fresh.items.reset(new T[static_cast<size_t>(count)]);
+        fresh.items.reset(HvSpRecordBlock<T>::storage(count));
         fresh.count = count;
     }
     std::vector<T*> loose;
@@ -80,9 +79,9 @@ void replaceMeshRecords(KtArray<T*>& target, HvSpRecordBlock<T>& block, int32_t 
 template <typename T>
 void copyMeshRecords(KtArray<T*>& target, HvSpRecordBlock<T>& block, const KtArray<T*>& source) {
     if (&target == &source) return;
-    replaceMeshRecords(target, block, source.length(), [&source](int32_t i, T& item) {
+    replaceMeshRecords(target, block, source.length(), [&source](int32_t i, T& slot) {
         if (!source[i]) return false;
-        ::new (static_cast<void*>(&item)) T(*source[i]);
+        ::new (static_cast<void*>(&slot)) T(*source[i]);
         return true;
     });
 }
@@ -90,8 +89,19 @@ void copyMeshRecords(KtArray<T*>& target, HvSpRecordBlock<T>& block, const KtArr
 // Replaces the list by records holding the given values.
 template <typename T>
 void copyMeshValues(KtArray<T*>& target, HvSpRecordBlock<T>& block, const KtArray<T>& source) {
-    replaceMeshRecords(target, block, source.length(), [&source](int32_t i, T& item) {
-        ::new (static_cast<void*>(&item)) T(source[i]);
+    replaceMeshRecords(target, block, source.length(), [&source](int32_t i, T& slot) {
+        ::new (static_cast<void*>(&slot)) T(source[i]);
+        return true;
+    });
+}
+
+// Replaces the list by `count` points read from x, y, z triples of floats.
+void copyMeshFloatTriples(KtArray<RkGePoint*>& target, HvSpRecordBlock<RkGePoint>& block, const float* coordinates,
+                          int32_t count) {
+    if (!coordinates) count = 0;
+    replaceMeshRecords(target, block, count, [coordinates](int32_t i, RkGePoint& slot) {
+        const float* xyz = coordinates + 3 * static_cast<size_t>(i);
+        ::new (static_cast<void*>(&slot)) RkGePoint(xyz[0], xyz[1], xyz[2]);
         return true;
     });
 }
@@ -310,6 +320,16 @@ void HvSpTriMesh::NormalIndexArray(const KtArray<RkGePoint*>& normals) {
     copyMeshRecords(mNormals, mNormalBlock, normals);
 }
 
+void HvSpTriMesh::PointArray(const float* coordinates, int32_t count) {
+    assertWriteEnabled(1, 1);
+    copyMeshFloatTriples(mPoints, mPointBlock, coordinates, count);
+}
+
+void HvSpTriMesh::NormalIndexArray(const float* coordinates, int32_t count) {
+    assertWriteEnabled(1, 1);
+    copyMeshFloatTriples(mNormals, mNormalBlock, coordinates, count);
+}
+
 void HvSpTriMesh::FaceIndexArray(const KtArray<tagGeIndex3*>& faces) { copyMeshRecords(mFaces, mFaceBlock, faces); }
 
 void HvSpTriMesh::EdgeIndexArray(const KtArray<tagGeIndex3*>& triples) {
@@ -323,8 +343,9 @@ namespace {
 // Replaces the records by ones made of each N indices in turn; a short tail is left out.
 template <typename T, int N>
 void recordsFromInts(KtArray<T*>& target, HvSpRecordBlock<T>& block, const KtArray<int>& indices) {
-    replaceMeshRecords(target, block, indices.length() / N, [&indices](int32_t i, T& record) {
-        for (int k = 0; k < N; ++k) record.v[k] = indices[N * i + k];
+    replaceMeshRecords(target, block, indices.length() / N, [&indices](int32_t i, T& slot) {
+        T* record = ::new (static_cast<void*>(&slot)) T();
+        for (int k = 0; k < N; ++k) record->v[k] = indices[N * i + k];
         return true;
     });
 }
@@ -341,6 +362,14 @@ const KtArray<int>& flatten(KtArray<int>& cache, const KtArray<T*>& records) {
 }  // namespace
 
 void HvSpTriMesh::FaceIndexArray(const KtArray<int>& indices) { recordsFromInts<tagGeIndex3, 3>(mFaces, mFaceBlock, indices); }
+
+void HvSpTriMesh::FaceIndexArray(const uint32_t* indices, int32_t count) {
+    replaceMeshRecords(mFaces, mFaceBlock, indices ? count : 0, [indices](int32_t i, tagGeIndex3& slot) {
+        tagGeIndex3* record = ::new (static_cast<void*>(&slot)) tagGeIndex3();
+        for (int k = 0; k < 3; ++k) record->v[k] = static_cast<int>(indices[3 * static_cast<size_t>(i) + k]);
+        return true;
+    });
+}
 
 void HvSpTriMesh::EdgeIndexArray(const KtArray<int>& indices) {
     recordsFromInts<tagGeIndex3, 3>(mEdgeTriples, mTripleBlock, indices);
@@ -528,9 +557,9 @@ bool HvSpTriMesh::InitData(const KtArray<tagGePoint*>& points, const KtArray<tag
 
 bool HvSpTriMesh::InitData(const KtArray<tagGePoint*>& points, const KtArray<tagGeIndex2*>& pairs,
                            const KtArray<tagGeIndex3*>& triples) {
-    replaceMeshRecords(mPoints, mPointBlock, points.length(), [&points](int32_t i, RkGePoint& point) {
+    replaceMeshRecords(mPoints, mPointBlock, points.length(), [&points](int32_t i, RkGePoint& slot) {
         if (!points[i]) return false;
-        point = RkGePoint(points[i]->x, points[i]->y, points[i]->z);
+        ::new (static_cast<void*>(&slot)) RkGePoint(points[i]->x, points[i]->y, points[i]->z);
         return true;
     });
     copyMeshRecords(mPairs, mPairBlock, pairs);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 
 class RkGeMatrix;
 class RkGePoint2d;
@@ -24,10 +25,19 @@ struct tagGePoint {
 // The records of one list of a mesh that were made together: one allocation
 // for a whole list instead of one per point or index record. A record of the
 // list that lies outside its block was made on its own and is deleted on its
-// own.
+// own. The block is made as raw storage and each record is constructed in
+// place as it is filled, so no record is written twice; a place left unfilled
+// holds no record and no list entry points at it. The records are plain
+// values (trivially destructible), so freeing the storage ends them.
 template <typename T>
 struct HvSpRecordBlock {
-    std::unique_ptr<T[]> items;
+    struct Release {
+        void operator()(T* records) const { ::operator delete[](static_cast<void*>(records)); }
+    };
+    // Raw storage for `size` records.
+    static T* storage(int32_t size) { return static_cast<T*>(::operator new[](sizeof(T) * static_cast<size_t>(size))); }
+
+    std::unique_ptr<T[], Release> items;
     int32_t count = 0;
 
     bool holds(const T* record) const {
@@ -64,6 +74,11 @@ public:
     const KtArray<RkGePoint*>& NormalIndexArray() const { return mNormals; }
     void NormalIndexArray(const KtArray<RkGePoint>& normals);
     void NormalIndexArray(const KtArray<RkGePoint*>& normals);
+    // Marks the object changed and holds `count` points (normals) read from
+    // consecutive x, y, z triples of floats, as mesh files and graphics
+    // buffers keep them; the floats are not copied into a list first.
+    void PointArray(const float* coordinates, int32_t count);
+    void NormalIndexArray(const float* coordinates, int32_t count);
 
     const KtArray<tagGeIndex2*>& PointIndexArray() const { return mPairs; }
     const KtArray<tagGeIndex3*>& EdgeIndexArray() const { return mEdgeTriples; }
@@ -76,6 +91,9 @@ public:
     void FaceIndexArray(const KtArray<int>& indices);
     void EdgeIndexArray(const KtArray<int>& indices);
     void PointIndexArray(const KtArray<int>& indices);
+    // Replace the faces by `count` records, each made of the next three
+    // indices of `indices` (each index as an int).
+    void FaceIndexArray(const uint32_t* indices, int32_t count);
     // The indices of the records in order, in a cache the mesh keeps.
     const KtArray<int>& GetFaceIndexArray();
     const KtArray<int>& GetPointIndexArray();

@@ -26,6 +26,7 @@
 #include "runtime/HvRxSystemRegistry.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -125,12 +126,62 @@ Vand::ErrorStatus readRecordData(RkDbHvbFiler& filer, bool compressed, RkDbEntit
     return Vand::eNewerVersion;
 }
 
+// The bytes that the filer writes for `text`: the uint64 count of UTF-16
+// units with the terminating NUL, then the units, little-endian.
+std::vector<uint8_t> filedStringBytes(const std::wstring& text) {
+    const std::u16string units = platform::wideToUtf16(text);
+    const uint64_t count = static_cast<uint64_t>(units.size()) + 1;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(8 + 2 * count);
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<uint8_t>(count >> (8 * i)));
+    for (char16_t unit : units) {
+        bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    return bytes;
+}
+
 // What the records of one file share: the entity classes met so far and the
 // buffer of the class name.
+//
+// A model's records name a few classes over and over, each written the same
+// way, so the bytes of the names met are kept with their classes: a record
+// whose name has exactly those bytes is of that class, without decoding the
+// name and looking it up. The bytes are the filer's own encoding of the name
+// read, which reads back as exactly that name; a name filed otherwise (a
+// longer count, text after a NUL) is read and looked up each time.
 struct RecordReader {
+    // The most names whose bytes are kept.
+    static constexpr size_t kKnownNames = 32;
+
     explicit RecordReader(HvRxDictionary* classes) : entityClasses(classes) {}
+
+    // Consumes the next record's class name when its bytes are those of a
+    // name met before and answers its class; null (nothing consumed) otherwise.
+    HvRxClass* skipKnownName(RkDbHvbFiler& filer) const {
+        for (const KnownName& known : knownNames) {
+            if (filer.skipIfNext(known.bytes.data(), known.bytes.size())) return known.classRecord;
+        }
+        return nullptr;
+    }
+
+    // The entity class of the name read into `name`, kept for later records; null when there is none.
+    HvRxClass* lookUpName() {
+        HvRxClass* classRecord = entityClasses.classOf(name);
+        if (classRecord && knownNames.size() < kKnownNames) knownNames.push_back({filedStringBytes(name), classRecord});
+        return classRecord;
+    }
+
+    struct KnownName {
+        std::vector<uint8_t> bytes;
+        HvRxClass* classRecord;
+    };
+
     DerivedClassCache<RkDbEntity> entityClasses;
     std::wstring name;
+    std::vector<KnownName> knownNames;
 };
 
 // Reads one record: class name, data length and data. `entity` is the entity
@@ -141,12 +192,13 @@ struct RecordReader {
 Vand::ErrorStatus readRecord(HvDbImpDatabase& db, RkDbHvbFiler& filer, RecordReader& reader, bool compressed,
                              RkDbEntity*& entity) {
     entity = nullptr;
-    filer.readString(reader.name, HvDbModelFile::kMaxClassNameLength);
+    HvRxClass* known = reader.skipKnownName(filer);
+    if (!known) filer.readString(reader.name, HvDbModelFile::kMaxClassNameLength);
     int32_t length = 0;
     filer.readObjectDataLength(&length);
     if (filer.filerStatus() != Vand::eOk) return Vand::eOk;
 
-    RkDbEntity* read = reader.entityClasses.create(reader.name);
+    RkDbEntity* read = DerivedClassCache<RkDbEntity>::make(known ? known : reader.lookUpName());
     if (!read) {
         Vand::ErrorStatus skipped = skipRecordData(filer, compressed, length);
         return skipped == Vand::eNewerVersion ? skipped : Vand::eOk;

@@ -29,7 +29,7 @@ T decodeLittleEndian(const uint8_t* bytes) {
 
 }  // namespace
 
-bool RkDbByteFiler::readChecked(void* data, size_t count) {
+bool RkDbByteFiler::readThroughChannel(void* data, size_t count) {
     if (readRaw(data, count)) return true;
     mStatus = Vand::eInvalidInput;
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/filer/RkDbFiler.h"
+#include "database/filer/RkMemFile.h"
 
 // The binary encoding shared by the file filer and the memory filer: every
 // primitive as little-endian bytes over a raw byte channel that the derived
@@ -42,7 +43,11 @@ public:
     Vand::ErrorStatus writeBytes(const void* data, uint32_t count) override;
 
 protected:
-    RkDbByteFiler() = default;
+    // `memorySource`, when given, is the memory file that holds all of the
+    // filer's bytes for its whole life: values are then taken from it in
+    // place, without a call through readRaw for each (objects are filed in
+    // value by value, several times per record).
+    explicit RkDbByteFiler(RkMemFile* memorySource = nullptr) : mMemorySource(memorySource) {}
 
     // Reads exactly `count` bytes; false (nothing consumed) when they are not all there.
     virtual bool readRaw(void* data, size_t count) = 0;
@@ -51,6 +56,20 @@ protected:
     // Moves the read position forward by `count` bytes, at most to the end.
     virtual void skipRaw(size_t count) = 0;
 
-    // Reads `count` bytes or marks the filer failed.
-    bool readChecked(void* data, size_t count);
+    // Reads `count` bytes or marks the filer failed (nothing consumed then).
+    bool readChecked(void* data, size_t count) {
+        if (!mMemorySource) return readThroughChannel(data, count);
+        if (mMemorySource->remaining() < count) {
+            mStatus = Vand::eInvalidInput;
+            return false;
+        }
+        mMemorySource->read(data, count);
+        return true;
+    }
+
+private:
+    // readChecked through readRaw.
+    bool readThroughChannel(void* data, size_t count);
+
+    RkMemFile* mMemorySource;
 };

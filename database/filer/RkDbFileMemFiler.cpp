@@ -2,7 +2,10 @@
 
 HVRX_DEFINE_CONCRETE_CLASS(RkDbFileMemFiler, RkDbFiler, 1)
 
-RkDbFileMemFiler::RkDbFileMemFiler() : mMemFile(new RkMemFile(1024)), mController(new HvDbFilerController()) {
+RkDbFileMemFiler::RkDbFileMemFiler() : RkDbFileMemFiler(new RkMemFile(1024)) {}
+
+RkDbFileMemFiler::RkDbFileMemFiler(RkMemFile* memFile)
+    : RkDbByteFiler(memFile), mMemFile(memFile), mController(new HvDbFilerController()) {
     mController->mMemFile = mMemFile;
 }
 

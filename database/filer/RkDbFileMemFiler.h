@@ -40,6 +40,9 @@ protected:
     void skipRaw(size_t count) override;
 
 private:
+    // Takes the memory file, which the byte filer reads values from in place.
+    explicit RkDbFileMemFiler(RkMemFile* memFile);
+
     RkMemFile* mMemFile;
     HvDbFilerController* mController;
 };

@@ -7,7 +7,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <string>
 
 HVRX_DEFINE_CONCRETE_CLASS(RkDbHvbFiler, RkDbFiler, 1)
 
@@ -18,12 +20,28 @@ constexpr size_t kReadWindowBytes = 256 * 1024;
 // A larger block (left by a large record) is given back when reading ends.
 constexpr size_t kKeptWindowBytes = 1024 * 1024;
 
+void appendDecimal(std::wstring& text, int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (const char* digit = digits; digit != end; ++digit) text += static_cast<wchar_t>(*digit);
+}
+
 // Reports the two lengths of a record compressed or inflated to the system
-// log (written once the logging module is loaded).
-void logRecordLengths(const char* function, int line, const wchar_t* format, int before, int after) {
+// log (written once the logging module is loaded): the line
+// "<first><before><second><after>", as "%d" formats the numbers. It is
+// written for every record, so it is put together here rather than parsed
+// from a format each time.
+void logRecordLengths(const char* function, int line, const wchar_t* first, int before, const wchar_t* second,
+                      int after) {
     KtLogger* logger = KtLogger::getSysLogger();
-    if (logger->isEnabledFor(KtLog::kError))
-        logger->log(KtLog::kError, __FILE__, line, function, format, before, after);
+    if (!logger->isEnabledFor(KtLog::kError)) return;
+    std::wstring text;
+    text.reserve(64);
+    text += first;
+    appendDecimal(text, before);
+    text += second;
+    appendDecimal(text, after);
+    logger->logText(KtLog::kError, __FILE__, line, function, text);
 }
 
 }  // namespace
@@ -126,14 +144,26 @@ bool RkDbHvbFiler::fillWindow(size_t count) {
     return mWindowLength >= count;
 }
 
-const uint8_t* RkDbHvbFiler::takeBytes(size_t count) {
+const uint8_t* RkDbHvbFiler::peekBytes(size_t count) {
     if (mReadPosition > mReadSize || static_cast<uint64_t>(mReadSize - mReadPosition) < count) return nullptr;
     const bool held = mReadPosition >= mWindowStart &&
                       static_cast<uint64_t>(mReadPosition - mWindowStart) + count <= mWindowLength;
     if (!held && !fillWindow(count)) return nullptr;
-    const uint8_t* bytes = mWindow.data() + (mReadPosition - mWindowStart);
-    mReadPosition += static_cast<int64_t>(count);
+    return mWindow.data() + (mReadPosition - mWindowStart);
+}
+
+const uint8_t* RkDbHvbFiler::takeBytes(size_t count) {
+    const uint8_t* bytes = peekBytes(count);
+    if (bytes) mReadPosition += static_cast<int64_t>(count);
     return bytes;
+}
+
+bool RkDbHvbFiler::skipIfNext(const uint8_t* bytes, size_t count) {
+    if (!buffered() || count == 0) return false;
+    const uint8_t* next = peekBytes(count);
+    if (!next || std::memcmp(next, bytes, count) != 0) return false;
+    mReadPosition += static_cast<int64_t>(count);
+    return true;
 }
 
 Vand::ErrorStatus RkDbHvbFiler::seek(int32_t offset, int origin) {
@@ -271,7 +301,7 @@ Vand::ErrorStatus RkDbHvbFiler::writeCompressData1(const RkDbObject* object) {
     int32_t stagedLength = 0;
     const int64_t compressed = compressStaged(&stagedLength);
     if (compressed < 0) return Vand::eInvalidInput;
-    logRecordLengths(__func__, __LINE__, L"compress压缩之前的长度 = %d，压缩之后的长度是 = %d", stagedLength,
+    logRecordLengths(__func__, __LINE__, L"compress压缩之前的长度 = ", stagedLength, L"，压缩之后的长度是 = ",
                      static_cast<int>(compressed));
     writeInt32(static_cast<int32_t>(compressed));
     writeBytes(mCompressed.data(), static_cast<uint32_t>(compressed));
@@ -348,8 +378,8 @@ Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int3
     uint8_t* target = mMemFiler->MemFile()->prepare(static_cast<size_t>(length));
     const bool inflated =
         target && mZlib->inflateExactly(compressed, compressedCount, target, static_cast<size_t>(length));
-    logRecordLengths(__func__, __LINE__, L"uncompress解压之前的长度 = %d，解压之后的长度是 = %d",
-                     static_cast<int>(compressedCount), inflated ? length : 0);
+    logRecordLengths(__func__, __LINE__, L"uncompress解压之前的长度 = ", static_cast<int>(compressedCount),
+                     L"，解压之后的长度是 = ", inflated ? length : 0);
     if (!inflated) {
         mMemFiler->emptyMemFile();
         return Vand::eInvalidInput;

@@ -48,6 +48,11 @@ public:
     bool beginRead();
     // Ends buffered reading and leaves the file's position where reading stopped.
     void endRead();
+    // While reading buffered: when the next `count` bytes of the file are
+    // exactly `bytes`, moves past them and answers true. Otherwise, and when
+    // not reading buffered, moves nothing and answers false. The status is
+    // left as it is either way.
+    bool skipIfNext(const uint8_t* bytes, size_t count);
     // True once a write to the file failed; cleared by clearWriteFailure().
     bool writeFailed() const { return mWriteFailed; }
     // Bytes written to the file through this filer since resetWrittenBytes().
@@ -107,6 +112,8 @@ private:
     // The next `count` bytes of the buffered file, valid until the next read;
     // null (nothing consumed) when the file does not hold them.
     const uint8_t* takeBytes(size_t count);
+    // As takeBytes, consuming nothing.
+    const uint8_t* peekBytes(size_t count);
     // Reads the file from the position into the buffer, at least `count` bytes.
     bool fillWindow(size_t count);
     // Reads `count` record bytes into `target`: false (filer failed) when the file does not hold them.

@@ -237,6 +237,52 @@ TEST_F(EntityTest, EntityFieldsAreFiledByteExact) {
     EXPECT_EQ(read.colorIndex(), 1);
 }
 
+TEST_F(EntityTest, LayerNamesReadAreCutToTheirField) {
+    // The entity's fields up to its layer name, and after it.
+    ByteBuilder before;
+    before.i16(2).i32(0).i32(0).i32(0).i16(0).i16(0);
+    for (int i = 0; i < 8; ++i) before.i16(0);
+    before.i16(4).u8(1).u8(1).u8(2).u8(3).u16(256).u8(0);
+    for (int i = 0; i < 12; ++i) before.u16(0);
+    ByteBuilder after;
+    after.u8(0).i32(0).i32(0).u16(7).i32(0);
+    for (int i = 0; i < 5; ++i) after.i16(0);
+
+    struct Case {
+        const char* what;
+        std::u16string filed;
+        std::wstring read;
+    };
+    const Case cases[] = {
+        {"empty", u"", L""},
+        {"short", u"L1", L"L1"},
+        {"other scripts", u"地层_黏土", L"地层_黏土"},
+        {"as long as the field holds", std::u16string(127, u'a'), std::wstring(127, L'a')},
+        {"longer than the field", std::u16string(90, u'b') + std::u16string(110, u'c'),
+         std::wstring(90, L'b') + std::wstring(37, L'c')},
+    };
+    for (const Case& c : cases) {
+        ByteBuilder bytes = before;
+        bytes.str(c.filed).raw(after.bytes());
+        RkDbFileMemFiler filer;
+        filer.loadMemFile(bytes.bytes().data(), bytes.bytes().size());
+        TestBoxEntity read;
+        EXPECT_EQ(read.fileIn(&filer), Vand::eOk) << c.what;
+        EXPECT_EQ(std::wstring(read.layer()), c.read) << c.what;
+        EXPECT_EQ(read.transparency(), 7) << c.what << ": the fields after the name are read";
+    }
+
+    // A name whose count runs past the data fails the read and leaves no name.
+    ByteBuilder bytes = before;
+    bytes.u64(500).u16('x');
+    RkDbFileMemFiler filer;
+    filer.loadMemFile(bytes.bytes().data(), bytes.bytes().size());
+    TestBoxEntity read;
+    read.ImpObject()->setLayerName(L"old");
+    EXPECT_EQ(read.fileIn(&filer), Vand::eInvalidInput);
+    EXPECT_EQ(std::wstring(read.layer()), L"");
+}
+
 TEST_F(EntityTest, OlderEntityVersions) {
     auto objectPart = [](ByteBuilder& b) {
         b.i16(2).i32(4).i32(0).i32(0).i16(-1).i16(0);

@@ -1,5 +1,6 @@
 #include "MurovantexTestSupport.h"
 
+#include "database/KtLogger.h"
 #include "database/RkGeDriverPathPoint.h"
 #include "database/filer/RkDbFileMemFiler.h"
 #include "database/filer/RkDbHvbFiler.h"
@@ -265,6 +266,32 @@ TEST_F(HvbFilerTest, RecordInflatesToExactlyTheWrittenLength) {
     EXPECT_EQ(mFiler.readObjectDataByVersion(&target, readLength), Vand::eOk);
     EXPECT_EQ(target.mValue, 123456);
     EXPECT_EQ(target.xData(), -5);
+}
+
+TEST_F(HvbFilerTest, EveryRecordLogsItsTwoLengths) {
+    KtLogger* log = KtLogger::getSysLogger();
+    ASSERT_NE(log, nullptr);
+    TestDbObject source(-123456);
+    const int32_t length = mFiler.GetObjectDataLength(&source);
+    mFiler.writeObjectDataLength(&source);
+    mFiler.writeObjectData(&source);
+    std::vector<uint8_t> bytes = fileBytes();
+    const int32_t compressed = bytes[6] | bytes[7] << 8 | bytes[8] << 16 | bytes[9] << 24;
+    EXPECT_EQ(log->wideText(), L"compress压缩之前的长度 = " + std::to_wstring(length) + L"，压缩之后的长度是 = " +
+                                   std::to_wstring(compressed));
+
+    int32_t readLength = 0;
+    mFiler.readObjectDataLength(&readLength);
+    TestDbObject target;
+    EXPECT_EQ(mFiler.readObjectDataByVersion(&target, readLength), Vand::eOk);
+    EXPECT_EQ(log->wideText(), L"uncompress解压之前的长度 = " + std::to_wstring(compressed) +
+                                   L"，解压之后的长度是 = " + std::to_wstring(length));
+
+    // A record that does not inflate to its length logs 0 as the second length.
+    setFileBytes(std::vector<uint8_t>(bytes.begin() + 4, bytes.end()));
+    EXPECT_EQ(mFiler.readObjectDataByVersion(&target, length + 1), Vand::eInvalidInput);
+    EXPECT_EQ(log->wideText(),
+              L"uncompress解压之前的长度 = " + std::to_wstring(compressed) + L"，解压之后的长度是 = 0");
 }
 
 TEST_F(HvbFilerTest, EmptyObjectDataHasLengthZero) {

@@ -340,6 +340,43 @@ TEST_F(ModelFileTest, RecordFormsAndUnknownClasses) {
     }
 }
 
+TEST_F(ModelFileTest, RecordClassNamesAreReadAsTheirTextHoweverTheyAreFiled) {
+    std::vector<uint8_t> tables = tablesSection();
+    // A name filed with a larger count than its text needs: the text ends at its NUL.
+    auto paddedName = [](ByteBuilder& b, const std::u16string& text, const std::u16string& afterNul) {
+        b.u64(text.size() + 1 + afterNul.size());
+        for (char16_t unit : text) b.u16(unit);
+        b.u16(0);
+        for (char16_t unit : afterNul) b.u16(unit);
+    };
+    auto entityData = [&](int32_t value) { return fieldsOf(*sourceEntity(value)); };
+    TestDbObject notAnEntity(5);
+
+    ByteBuilder b = header(true);
+    b.raw(tables).i16(0).u16(8);
+    record(b, u"TestModelEntity", entityData(1), Form::Version2);
+    paddedName(b, u"TestModelEntity", u"XYZ");
+    {
+        ByteBuilder rest;
+        record(rest, u"", entityData(2), Form::Version2);
+        // The record without its (empty) name: the padded name above stands for it.
+        b.raw(std::vector<uint8_t>(rest.bytes().begin() + 10, rest.bytes().end()));
+    }
+    record(b, u"TestModelEntitz", std::vector<uint8_t>(12, 0xCD), Form::Version2);
+    record(b, u"TestDbObject", fieldsOf(notAnEntity), Form::Version2);
+    record(b, u"TestModelEntity", entityData(5), Form::Version2);
+    record(b, u"NoSuchClass", std::vector<uint8_t>(7, 0xAB), Form::Version2);
+    record(b, u"TestDbObject", fieldsOf(notAnEntity), Form::Version2);
+    record(b, u"TestModelEntity", entityData(8), Form::Version2);
+    viewSection(b, 60);
+    const std::wstring file = path("names.hvb");
+    writeFileBytes(file, b.bytes());
+
+    HvDbDatabase db;
+    ASSERT_EQ(db.readFile(file.c_str()), Vand::eOk);
+    EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1, 2, 5, 8}));
+}
+
 TEST_F(ModelFileTest, RecordVersionThreeEndsTheObjectsAndNewerObjectsAreDropped) {
     std::vector<uint8_t> tables = tablesSection();
     TestModelEntity* one = sourceEntity(1);

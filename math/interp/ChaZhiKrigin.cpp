@@ -56,12 +56,15 @@ bool CChaZhiKrigin::GenerateMatrix() {
     const std::size_t n = m_nSampleCount;
     if (n == 0)
         return false;
-    // One buffer serves the fit's work arrays (three per sample pair) and then
-    // the system matrix, so that a build touches fresh memory only once.
+    // One buffer serves the fit's work arrays (the model curve of every
+    // sample pair and three more per pair) and then the system matrix, so
+    // that a build touches fresh memory only once; the system is formed from
+    // the pairs' model curve in place. The buffer starts unfilled: the fit
+    // and the system write every element they read.
     const std::size_t pairs = n * (n - 1) / 2;
     const std::size_t dimension = n + 6;
-    interpkit_detail::SystemBuffer buffer(std::max(3 * pairs, dimension * dimension));
-    m_fitter.FitSamplePairs(m_pSampleX, m_pSampleY, m_pSampleZ, n, m_nFitType, buffer.data());
+    interpkit_detail::SystemBuffer buffer(std::max(4 * pairs, dimension * dimension));
+    m_bPairCurve = m_fitter.FitSamplePairs(m_pSampleX, m_pSampleY, m_pSampleZ, n, m_nFitType, buffer.data());
     m_vecSystem = std::move(buffer);
     return true;
 }
@@ -80,23 +83,55 @@ bool CChaZhiKrigin::GenerateFKriginQMatrix() {
 
 bool CChaZhiKrigin::GenerateSystem(long constraints) {
     const std::size_t n = m_nSampleCount;
-    const std::size_t m = n + static_cast<std::size_t>(constraints);
-    // Symmetric, both triangles filled; the diagonal stays 0 (the variogram
-    // at distance 0 is not used, the constraint block is 0). The build's
-    // buffer is reused where it is large enough.
+    const std::size_t k = static_cast<std::size_t>(constraints);
+    const std::size_t m = n + k;
+    // Symmetric, both triangles filled; the diagonal is 0 (the variogram at
+    // distance 0 is not used, the constraint block is 0). The build's buffer
+    // is reused where it is large enough.
     interpkit_detail::SystemBuffer matrix = std::move(m_vecSystem);
-    matrix.assign(m * m, 0.0);
+    const bool fromCurve = m_bPairCurve;
+    m_bPairCurve = false;
+    if (fromCurve) {
+        // The buffer starts with the model curve of the pairs (i, j), i < j,
+        // in order: row i's pairs from offset i n - i (i + 1) / 2 on, never
+        // beyond its place in the matrix (from i m + i + 1 on). Rows are
+        // spread from the last to the first, each from its end, so that no
+        // curve value is overwritten before it has been read.
+        matrix.resize(std::max(matrix.size(), m * m));
+        const double scale = m_fitter.CurveScale();
+        double* const data = matrix.data();
+        for (std::size_t i = n; i-- > 0;) {
+            const double* from = data + (i * n - i * (i + 1) / 2);
+            double* row = data + i * m;
+            for (std::size_t j = n - i - 1; j-- > 0;)
+                row[i + 1 + j] = scale * from[j];
+        }
+    } else {
+        matrix.resize(m * m);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double xi = m_pSampleX[i];
+            const double yi = m_pSampleY[i];
+            double* row = matrix.data() + i * m;
+            for (std::size_t j = i + 1; j < n; ++j)
+                row[j] = m_fitter.Get_FitY(krigingPlanDistance(xi - m_pSampleX[j], yi - m_pSampleY[j]));
+        }
+    }
+    matrix.resize(m * m);
+    // The fit's work arrays beyond the matrix are not needed again.
+    interpkit_detail::releaseSystemTail(matrix);
     for (std::size_t i = 0; i < n; ++i) {
         const double xi = m_pSampleX[i];
         const double yi = m_pSampleY[i];
         double* row = matrix.data() + i * m;
-        for (std::size_t j = i + 1; j < n; ++j)
-            row[j] = m_fitter.Get_FitY(krigingPlanDistance(xi - m_pSampleX[j], yi - m_pSampleY[j]));
+        row[i] = 0.0;
         const double drift[6] = {1.0, xi, yi, xi * xi, xi * yi, yi * yi};
-        for (std::size_t c = 0; c < static_cast<std::size_t>(constraints); ++c)
+        for (std::size_t c = 0; c < k; ++c)
             row[n + c] = drift[c];
     }
-    // Mirror the upper triangle in tiles, so that both sides stay in cache.
+    for (std::size_t i = n; i < m; ++i)
+        std::fill(matrix.data() + i * m + i, matrix.data() + (i + 1) * m, 0.0);
+    // Mirror the upper triangle in tiles, so that both sides stay in cache;
+    // this fills the whole lower triangle.
     constexpr std::size_t kTile = 64;
     for (std::size_t ib = 0; ib < m; ib += kTile) {
         for (std::size_t jb = ib; jb < m; jb += kTile) {
@@ -162,6 +197,7 @@ void CChaZhiKrigin::FactorSystem() {
 }
 
 void CChaZhiKrigin::ClearMatrix() {
+    m_bPairCurve = false;
     m_vecSystem.clear();
     m_vecSystem.shrink_to_fit();
     m_factor.clear();

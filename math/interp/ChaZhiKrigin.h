@@ -80,6 +80,9 @@ private:
     FittingOperate m_fitter;
     // The (n + k) x (n + k) symmetric system between build and factorisation.
     interpkit_detail::SystemBuffer m_vecSystem;
+    // Set while m_vecSystem starts with the fitted model curve of every
+    // sample pair, in pair order (from the fit until the system is built).
+    bool m_bPairCurve = false;
     long m_nSystemDim = 0;
     interpkit_detail::SymmetricFactorization m_factor;
     // The system solved for the sample values (then k zeros); set when factored.

@@ -41,37 +41,66 @@ double modelValue(int model, double x) {
 
 // What the residual function reads: the data (stored points, or the pairs of
 // samples when sampleCount is set), the uncertainty (the same for every point)
-// and the model.
+// and the model. For sample pairs, curve holds the model curve at every pair's
+// distance, in pair order; it does not change while the parameter is fitted,
+// so it is formed once instead of at every evaluation.
 struct FitData {
     const double* x;
     const double* y;
     const double* z;
     std::size_t sampleCount;
+    const double* curve;
     double sigma;
     int model;
 };
 
+// The model curve at the plan distance of every sample pair (i, j), i < j, in
+// order: the same distances, to the bit, as the pair lists would hold. The
+// distances of a row go first, in a loop without calls, then the curve
+// replaces them while they are still in cache.
+void pairCurve(int model, const double* x, const double* y, std::size_t n, double* curve) {
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const double xi = x[i];
+        const double yi = y[i];
+        const double* __restrict xj = x + i + 1;
+        const double* __restrict yj = y + i + 1;
+        double* __restrict row = curve;
+        const std::size_t count = n - i - 1;
+        for (std::size_t j = 0; j < count; ++j) {
+            const double dx = xi - xj[j];
+            const double dy = yi - yj[j];
+            row[j] = std::sqrt(dx * dx + dy * dy);
+        }
+        for (std::size_t j = 0; j < count; ++j)
+            row[j] = modelValue(model, row[j]);
+        curve += count;
+    }
+}
+
 int residuals(void* p, int m, int /*n*/, const double* param, double* fvec, int /*iflag*/) {
     const FitData& data = *static_cast<const FitData*>(p);
+    const double scale = param[0];
+    const double sigma = data.sigma;
     if (data.sampleCount == 0) {
         for (int i = 0; i < m; ++i)
-            fvec[i] = (data.y[i] - param[0] * modelValue(data.model, data.x[i])) / data.sigma;
+            fvec[i] = (data.y[i] - scale * modelValue(data.model, data.x[i])) / sigma;
         return 0;
     }
-    // Pair (i, j), i < j, in order: the same distance and semivariance, to the
-    // bit, as the pair lists the samples would give.
-    double* out = fvec;
-    for (std::size_t i = 0; i < data.sampleCount; ++i) {
-        const double xi = data.x[i];
-        const double yi = data.y[i];
+    // Pair (i, j), i < j, in order: the same semivariance and model value, to
+    // the bit, as the pair lists the samples would give. The inner loop has
+    // no branch and no call, so that it runs on vectors.
+    double* __restrict out = fvec;
+    const double* __restrict curve = data.curve;
+    for (std::size_t i = 0; i + 1 < data.sampleCount; ++i) {
         const double zi = data.z[i];
-        for (std::size_t j = i + 1; j < data.sampleCount; ++j) {
-            const double dx = xi - data.x[j];
-            const double dy = yi - data.y[j];
-            const double dz = zi - data.z[j];
-            const double distance = std::sqrt(dx * dx + dy * dy);
-            *out++ = (0.5 * dz * dz - param[0] * modelValue(data.model, distance)) / data.sigma;
+        const double* __restrict zj = data.z + i + 1;
+        const std::size_t count = data.sampleCount - i - 1;
+        for (std::size_t j = 0; j < count; ++j) {
+            const double dz = zi - zj[j];
+            out[j] = (0.5 * dz * dz - scale * curve[j]) / sigma;
         }
+        out += count;
+        curve += count;
     }
     return 0;
 }
@@ -102,7 +131,7 @@ int FittingOperate::SetBase(std::vector<double> x, std::vector<double> y, FitTyp
     return 1;
 }
 
-void FittingOperate::FitSamplePairs(double const* x, double const* y, double const* z, std::size_t n, FitType model,
+bool FittingOperate::FitSamplePairs(double const* x, double const* y, double const* z, std::size_t n, FitType model,
                                     double* work) {
     const std::size_t pairs = n < 2 ? 0 : n * (n - 1) / 2;
     if (pairs < 3) {
@@ -120,10 +149,14 @@ void FittingOperate::FitSamplePairs(double const* x, double const* y, double con
         m_nPairSamples = n;
         m_pPairWork = work;
     }
+    m_bPairCurve = false;
     Fitting();
     m_pPairX = m_pPairY = m_pPairZ = nullptr;
     m_nPairSamples = 0;
     m_pPairWork = nullptr;
+    const bool curveFormed = m_bPairCurve;
+    m_bPairCurve = false;
+    return curveFormed;
 }
 
 void FittingOperate::Fitting() {
@@ -182,21 +215,29 @@ int FittingOperate::FitOneParameter(int model, double sigma, double start, int s
     if (size > static_cast<std::size_t>(INT_MAX) || (!pairData && m_vecY.size() != m_vecX.size()))
         return 0;
     const int count = static_cast<int>(size);
-    FitData data = pairData ? FitData{m_pPairX, m_pPairY, m_pPairZ, m_nPairSamples, sigma, model}
-                            : FitData{m_vecX.data(), m_vecY.data(), nullptr, 0, sigma, model};
+
+    // Work arrays the minimiser fills before it reads them: the caller's for
+    // sample pairs, else our own. For sample pairs the model curve of every
+    // pair comes first and stays there after the fit.
+    std::unique_ptr<double[]> ownWork;
+    double* work = m_pPairWork;
+    if (!pairData || work == nullptr) {
+        ownWork = std::make_unique_for_overwrite<double[]>((pairData ? 4 : 3) * size);
+        work = ownWork.get();
+    }
+    const double* curve = nullptr;
+    if (pairData) {
+        pairCurve(model, m_pPairX, m_pPairY, m_nPairSamples, work);
+        curve = work;
+        work += size;
+    }
+    FitData data = pairData ? FitData{m_pPairX, m_pPairY, m_pPairZ, m_nPairSamples, curve, sigma, model}
+                            : FitData{m_vecX.data(), m_vecY.data(), nullptr, 0, nullptr, sigma, model};
 
     // Tolerances and limits of the usual Levenberg-Marquardt defaults:
     // relative tolerances 1e-10, 200 iterations (two evaluations each for one
     // parameter), forward differences from the machine epsilon, step factor 100.
     double param = start;
-    // Work arrays the minimiser fills before it reads them: the caller's for
-    // sample pairs, else our own.
-    std::unique_ptr<double[]> ownWork;
-    double* work = m_pPairWork;
-    if (!pairData || work == nullptr) {
-        ownWork = std::make_unique_for_overwrite<double[]>(3 * size);
-        work = ownWork.get();
-    }
     double* const fvec = work;
     double* const fjac = work + size;
     double* const wa4 = work + 2 * size;
@@ -210,5 +251,6 @@ int FittingOperate::FitOneParameter(int model, double sigma, double start, int s
     lmdif(residuals, &data, count, 1, &param, fvec, 1e-10, 1e-10, 1e-10, 400, DBL_EPSILON, &diag, 1, 100.0, 0,
           &nfev, fjac, count, &ipvt, &qtf, &wa1, &wa2, &wa3, wa4);
     m_dParam[slot] = param;
+    m_bPairCurve = pairData && ownWork == nullptr;
     return 0;
 }

@@ -48,12 +48,18 @@ private:
     int QuadFitting_LM();
     int GaussFitting_LM();
     // Fits the variogram of n samples: the data are their pairs (i < j, in
-    // order), x the plan distance and y half the squared value difference,
-    // formed as the minimiser asks for them instead of being stored. work
-    // holds 3 doubles per pair. Messages, refusals and the parameter are those
-    // of SetBase with the pair lists followed by Fitting.
-    void FitSamplePairs(double const* x, double const* y, double const* z, std::size_t n, FitType model,
+    // order), x the plan distance and y half the squared value difference.
+    // The model curve at every pair's distance is formed once, into work, and
+    // the semivariances as the minimiser asks for them. work holds 4 doubles
+    // per pair. Messages, refusals and the parameter are those
+    // of SetBase with the pair lists followed by Fitting. Answers true when
+    // the fit ran: the first n(n-1)/2 doubles of work then hold the fitted
+    // model's curve at every pair's distance, in pair order, so that
+    // CurveScale() times one of them is, to the bit, Get_FitY of that distance.
+    bool FitSamplePairs(double const* x, double const* y, double const* z, std::size_t n, FitType model,
                         double* work);
+    // The fitted parameter that scales the model curve.
+    double CurveScale() const { return Model() == FitLine ? m_dParam[0] : m_dParam[2]; }
     // Runs the minimisation of one model and stores its parameter in slot.
     int FitOneParameter(int model, double sigma, double start, int slot);
 
@@ -65,6 +71,9 @@ private:
     double const* m_pPairZ = nullptr;
     std::size_t m_nPairSamples = 0;
     double* m_pPairWork = nullptr;
+    // Set by a fit of sample pairs that left the pairs' model curve in the
+    // caller's work array; read and reset by FitSamplePairs.
+    bool m_bPairCurve = false;
     // The pair count of the last accepted sample pairs (0 while the data are
     // the stored vectors): their fit is the stored parameter.
     std::size_t m_nFittedPairs = 0;

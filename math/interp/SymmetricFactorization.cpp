@@ -24,6 +24,8 @@ void dsytrs_(const char* uplo, const int* n, const int* nrhs, const double* a, c
 void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t uploLength);
 void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, const int* lda, double* b,
              const int* ldb, int* info, std::size_t uploLength);
+void dtrsv_(const char* uplo, const char* trans, const char* diag, const int* n, const double* a, const int* lda,
+            double* x, const int* incx, std::size_t uploLength, std::size_t transLength, std::size_t diagLength);
 void dlacn2_(const int* n, double* v, double* x, int* isgn, double* est, int* kase, int* isave);
 }
 
@@ -36,6 +38,22 @@ constexpr std::size_t kSystemHugeFrom = 4 * platform::kHugePageSize;
 // The covariance form serves systems of up to this many constraints (the
 // Kriging variants have 1, 3 or 6).
 constexpr int kMostDefiniteConstraints = 8;
+
+// Solves L L^T X = B for the nrhs columns of b (n x nrhs, column-major) with
+// the Cholesky factor L in the lower triangle of a. One column goes through
+// the two triangular solves directly, which read the factor once each; the
+// blocked solve for several columns first copies the factor, which costs
+// about as much as two columns solved directly.
+void choleskySolve(int n, const double* a, int lda, double* b, int nrhs) {
+    if (nrhs == 1) {
+        const int one = 1;
+        dtrsv_("L", "N", "N", &n, a, &lda, b, &one, 1, 1, 1);
+        dtrsv_("L", "T", "N", &n, a, &lda, b, &one, 1, 1, 1);
+        return;
+    }
+    int info = 0;
+    dpotrs_("L", &n, &nrhs, a, &lda, b, &n, &info, 1);
+}
 
 }  // namespace
 
@@ -53,6 +71,12 @@ void releaseSystemMemory(void* memory, std::size_t bytes) {
         ::operator delete(memory);
     else
         platform::freeHugePageMemory(memory);
+}
+
+void releaseSystemTail(SystemBuffer& buffer) {
+    const std::size_t bytes = buffer.capacity() * sizeof(double);
+    if (bytes >= kSystemHugeFrom)
+        platform::releaseHugePageTail(buffer.data(), buffer.size() * sizeof(double), bytes);
 }
 
 bool SymmetricFactorization::factor(SystemBuffer matrix, int m, int constraints, double sill) {
@@ -128,9 +152,7 @@ bool SymmetricFactorization::factorDefinite(int m, int constraints, double sill,
         const double* column = a + (samples + c) * size;
         std::copy(column, column + samples, cinvF.begin() + static_cast<std::ptrdiff_t>(c * samples));
     }
-    dpotrs_("L", &n, &constraints, a, &m, cinvF.data(), &n, &info, 1);
-    if (info != 0)
-        return false;
+    choleskySolve(n, a, m, cinvF.data(), constraints);
     std::vector<double> schur(k * k);
     for (std::size_t c = 0; c < k; ++c) {
         for (std::size_t d = 0; d < k; ++d) {
@@ -200,7 +222,7 @@ void SymmetricFactorization::solveDefinite(double* b) const {
         b[i] = shift - b[i];
     const int one = 1;
     int info = 0;
-    dpotrs_("L", &n, &one, m_vecFactor.data(), &m_nDim, b, &n, &info, 1);
+    choleskySolve(n, m_vecFactor.data(), m_nDim, b, 1);
     double u[kMostDefiniteConstraints];
     for (std::size_t c = 0; c < k; ++c) {
         const double* f = m_vecFactor.data() + (samples + c) * size;

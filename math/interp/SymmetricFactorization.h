@@ -15,6 +15,8 @@
 // system is factorised by LDL^T, which decides on refusal as before.
 
 #include <cstddef>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace interpkit_detail {
@@ -35,11 +37,28 @@ struct SystemAllocator {
     SystemAllocator(const SystemAllocator<U>&) {}
     T* allocate(std::size_t n) { return static_cast<T*>(allocateSystemMemory(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) { releaseSystemMemory(p, n * sizeof(T)); }
+    // Elements that are given no value are left as the memory holds them
+    // (construction with a value, as by assign, is unchanged): the system and
+    // the fit write their buffers in full before reading them, and zeroing
+    // hundreds of megabytes first would only cost one more pass over them.
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <typename U>
     bool operator==(const SystemAllocator<U>&) const { return true; }
 };
 
 using SystemBuffer = std::vector<double, SystemAllocator<double>>;
+
+// Gives the memory of the buffer beyond its size back to the system where the
+// buffer lies in huge pages: a build's buffer, once the fit's larger work
+// arrays are done, is held by the system and its factors with less.
+void releaseSystemTail(SystemBuffer& buffer);
 
 class SymmetricFactorization {
 public:

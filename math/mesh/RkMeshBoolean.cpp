@@ -92,11 +92,16 @@ void CRkMeshBoolean::ForEachCandidatePair(CRkMeshData& A, CRkMeshData& B,
         L.ResetOctTree();
     if (!S.pOctTree || !L.pOctTree)
         return;
-    // The pruning empties node lists of the smaller mesh's index: gather its candidates, then rebuild it
-    // at once, so that the index is whole again whatever the visitor does.
+    // The candidates are the smaller mesh's triangles in the index nodes near the other index. The index
+    // is left whole as the rebuild after a pruning search would make it: an index still as built is only
+    // read; any other is pruned, then rebuilt at once, whatever the visitor does.
     std::vector<void*> candidates;
-    S.pOctTree->GetItemsNearTree(*L.pOctTree, candidates);
-    S.ResetOctTree();
+    if (S.IsOctTreeAsBuilt()) {
+        S.pOctTree->GetItemsNearTreeKept(*L.pOctTree, candidates);
+    } else {
+        S.pOctTree->GetItemsNearTree(*L.pOctTree, candidates);
+        S.ResetOctTree();
+    }
     std::vector<GeoTreeEx::_sOctaNode*> nodes;
     for (void* item : candidates) {
         _sTri* t = static_cast<_sTri*>(item);

@@ -287,6 +287,66 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
     }
 }
 
+void CRkMeshData::LinkLoadedTris(std::vector<_sVertex*>& corners) {
+    // The triangles LinkTri would refuse (a missing or repeated corner) are left out here too.
+    std::vector<_sVertex*>& kept = corners;
+    size_t taken = 0;
+    for (size_t i = 0; i + 2 < corners.size(); i += 3) {
+        _sVertex *a = corners[i], *b = corners[i + 1], *c = corners[i + 2];
+        if (a && b && c && a != b && b != c && a != c) {
+            kept[taken++] = a;
+            kept[taken++] = b;
+            kept[taken++] = c;
+        }
+    }
+    kept.resize(taken);
+    const size_t count = kept.size() / 3;
+    // Side numbers must fit the table's slots.
+    bool bulk = setTri.empty() && setEdge.empty() && m_crowdedEdges.empty() && count > 0 && count < (1u << 30);
+
+    // Each directed side once in an open-addressing table (a slot holds the side's number 3 i + k plus 1,
+    // its ends read from kept), then each side's triangle across as the one holding the side the other
+    // way round. A directed side met twice means a side with more than two triangles or two running it
+    // the same way: those are linked one by one, as LinkTri shares them.
+    std::vector<int32_t> across;
+    if (bulk) {
+        size_t capacity = 16;
+        while (capacity < count * 4)
+            capacity <<= 1;
+        std::vector<uint32_t> table(capacity, 0);
+        auto from = [&](size_t side) { return kept[side]; };
+        auto to = [&](size_t side) { return kept[side - side % 3 + (side % 3 + 1) % 3]; };
+        // The slot of the directed side a -> b: the one holding it, or the empty one where it would go.
+        auto find = [&](_sVertex const* a, _sVertex const* b) -> uint32_t& {
+            uint64_t h = reinterpret_cast<uintptr_t>(a) * 0x9E3779B97F4A7C15ull;
+            h = (h ^ (h >> 29) ^ reinterpret_cast<uintptr_t>(b)) * 0xBF58476D1CE4E5B9ull;
+            for (size_t at = static_cast<size_t>(h ^ (h >> 32)) & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
+                uint32_t& slot = table[at];
+                if (slot == 0 || (from(slot - 1) == a && to(slot - 1) == b))
+                    return slot;
+            }
+        };
+        for (size_t side = 0; side < count * 3 && bulk; ++side) {
+            uint32_t& slot = find(from(side), to(side));
+            bulk = slot == 0;
+            slot = static_cast<uint32_t>(side + 1);
+        }
+        if (bulk) {
+            across.resize(count * 3);
+            for (size_t side = 0; side < count * 3; ++side) {
+                const uint32_t other = find(to(side), from(side));
+                across[side] = other == 0 ? -1 : static_cast<int32_t>((other - 1) / 3);
+            }
+        }
+    }
+    if (bulk) {
+        LinkTrisBulk(kept, across);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        LinkTri(kept[3 * i], kept[3 * i + 1], kept[3 * i + 2]);
+}
+
 _sTri* CRkMeshData::AddTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     _sTri* t = LinkTri(a, b, c);
     if (t && pOctTree) {
@@ -355,6 +415,18 @@ void CRkMeshData::ResetOctTree() {
         TriBox(t, box);
         pOctTree->AddItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
     }
+    m_treeStamp = pOctTree->Stamp();
+    m_treeTris = setTri.size();
+    m_treeMin = ptMin;
+    m_treeMax = ptMax;
+}
+
+bool CRkMeshData::IsOctTreeAsBuilt() const {
+    // Every change of the tree changes its stamp; triangles linked without the tree change the count,
+    // and new vertices beyond the extents the root box a rebuild would take.
+    auto same = [](CRkPoint3d const& p, CRkPoint3d const& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+    return pOctTree && pOctTree->Stamp() == m_treeStamp && setTri.size() == m_treeTris && same(ptMin, m_treeMin) &&
+           same(ptMax, m_treeMax);
 }
 
 _sEdge* CRkMeshData::FindEdgeByVer(_sVertex* a, _sVertex* b, _sTri* t) const {
@@ -466,10 +538,15 @@ void CRkMeshData::InputData(std::vector<CRkPoint3d> const& pts, std::vector<RkWq
     for (CRkPoint3d const& p : pts)
         map.push_back(MakeVertex(p));
     const int64_t n = static_cast<int64_t>(map.size());
-    for (RkWqdGeo::_sTri_ID const& id : ids) {
-        if (id.nV1 < 0 || id.nV2 < 0 || id.nV3 < 0 || id.nV1 >= n || id.nV2 >= n || id.nV3 >= n)
-            continue;
-        LinkTri(map[id.nV1], map[id.nV2], map[id.nV3]);
+    {
+        std::vector<_sVertex*> corners;
+        corners.reserve(ids.size() * 3);
+        for (RkWqdGeo::_sTri_ID const& id : ids) {
+            if (id.nV1 < 0 || id.nV2 < 0 || id.nV3 < 0 || id.nV1 >= n || id.nV2 >= n || id.nV3 >= n)
+                continue;
+            corners.insert(corners.end(), {map[id.nV1], map[id.nV2], map[id.nV3]});
+        }
+        LinkLoadedTris(corners);
     }
     ResetOctTree();
 }

@@ -133,8 +133,20 @@ private:
     // triangle waiting for a place. Entries are only compared, never followed; an edge leaves the set
     // when the store deletes it.
     std::set<_sEdge const*> m_crowdedEdges;
+    // The index's stamp, triangle count and extents when ResetOctTree built it.
+    uint64_t m_treeStamp = 0;
+    size_t m_treeTris = 0;
+    CRkPoint3d m_treeMin, m_treeMax;
     void UpdateExtent(_sVertex const& v);
     void ResetOctTree();
+    // Whether the index is still the one ResetOctTree built last, over the same triangles and extents:
+    // rebuilding it now would give the very same tree.
+    bool IsOctTreeAsBuilt() const;
+    // Links the loaded triangles (three corners each, in load order, as LinkTri takes them) at once when
+    // the store has no triangles or edges yet and every side has at most two triangles running it in
+    // opposite directions; otherwise one after the other. The records are those LinkTri makes either way.
+    // corners is used up (left holding the corners of the triangles linked).
+    void LinkLoadedTris(std::vector<_sVertex*>& corners);
     _sEdge* FindEdgeByVer(_sVertex* a, _sVertex* b, _sTri* t) const;
     _sTri* FindTriCoEdge(_sVertex* a, _sVertex* b, _sTri const* t) const;
     _sTri* FindTriCoEdge(_sEdge const* e, _sTri const* t) const;

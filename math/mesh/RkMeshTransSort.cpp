@@ -98,8 +98,12 @@ bool CRkMeshTrans::SortTris(bool bByEdge, CRkMeshData& other, std::vector<_sTri*
         t->nVisit = 1;
     };
 
+    // The triangles carrying sign numbers, in set order: the sort reads the numbers but never changes them.
+    std::vector<_sTri*> signedTris;
     // Failed triangles, and marked ones lying on the other mesh, first.
     for (_sTri* t : pMesh->setTri) {
+        if (!t->vecSign.empty())
+            signedTris.push_back(t);
         if (t->nSign == 1) {
             vecFail.push_back(t);
             t->nVisit = 1;
@@ -124,11 +128,9 @@ bool CRkMeshTrans::SortTris(bool bByEdge, CRkMeshData& other, std::vector<_sTri*
         GrowRegion(t, region, bByEdge);
         std::vector<_sTri*>& target = c == CRkMeshQuery::eTriHitOut ? vecOut : vecIn;
         target.insert(target.end(), region.begin(), region.end());
-        for (_sTri* s : pMesh->setTri) {
-            if (!s->vecSign.empty()) {
-                vecSigned.push_back(s);
-                vecSignText.push_back(SignText(s->vecSign));
-            }
+        for (_sTri* s : signedTris) {
+            vecSigned.push_back(s);
+            vecSignText.push_back(SignText(s->vecSign));
         }
     }
     return true;

@@ -25,9 +25,22 @@ void MakeBox(double box[6], double minx, double miny, double minz, double maxx, 
 }
 
 // The index of the first child, in child order, whose box holds box, or -1; node has children.
+// Split gives all children on the same half of an axis the very same interval on that axis, so the test
+// per child (IsBoxIn) comes down to two interval tests per axis: child 4 has the lower half of every
+// axis, child 2 the upper half.
 int ChildIndexHolding(_sOctaNode const* node, double const box[6]) {
+    double const* lo = node->pChild[4]->dBox;
+    double const* hi = node->pChild[2]->dBox;
+    unsigned fitsLower = 0, fitsUpper = 0;  // bit k for axis k
+    for (int k = 0; k < 3; ++k) {
+        if (box[k] >= lo[k] && box[k + 3] <= lo[k + 3])
+            fitsLower |= 1u << k;
+        if (box[k] >= hi[k] && box[k + 3] <= hi[k + 3])
+            fitsUpper |= 1u << k;
+    }
     for (int c = 0; c < 8; ++c) {
-        if (CRkOctaTreeEx::IsBoxIn(box, node->pChild[c]->dBox))
+        const unsigned upper = (kUpperX[c] ? 1u : 0u) | (kUpperY[c] ? 2u : 0u) | (kUpperZ[c] ? 4u : 0u);
+        if (((fitsUpper & upper) | (fitsLower & ~upper & 7u)) == 7u)
             return c;
     }
     return -1;
@@ -214,12 +227,22 @@ _sOctaNode* CRkOctaTreeEx::AddItem(void* item, double minx, double miny, double 
     Touch();
     double box[6];
     MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
-    bool atDepthLimit = false;
-    _sOctaNode* node = Descend(pRoot, box, nMaxDepth, [this](_sOctaNode* n) { Split(n); }, atDepthLimit);
-    if (node) {
-        Store(node, item, box);
-        CountAlongDescent(pRoot, node, box, 1);
+    // The descent of Descend, counting the new entry in each node it passes on the way down.
+    _sOctaNode* node = pRoot;
+    if (!node || !IsBoxIn(box, node->dBox))
+        return nullptr;
+    for (int depth = 0; depth < nMaxDepth; ++depth) {
+        if (node->IsLeaf())
+            Split(node);
+        const int c = ChildIndexHolding(node, box);
+        if (c < 0)
+            break;
+        node->nSubItems += 1;
+        node->nLiveChildren = static_cast<uint8_t>(node->nLiveChildren | (1u << c));
+        node = node->pChild[c];
     }
+    Store(node, item, box);
+    node->nSubItems += 1;
     return node;
 }
 
@@ -315,6 +338,22 @@ void CollectByRay(_sOctaNode const* node, CRkPoint3d const& p, RkWqdGeo::CGeoVec
     }
 }
 
+// Appends, in the order CollectAll would give them after GetItemsNearTree's pruning, the items of the
+// nodes that pruning keeps, leaving the tree as it is.
+void CollectKeptNear(_sOctaNode const* node, CRkOctaTreeEx const& other, std::vector<void*>& items) {
+    if (!node->vecItem.empty()) {
+        double const* d = node->dDataBox;
+        const bool pruned =
+            d[3] - d[0] > 0.0 && d[4] - d[1] > 0.0 && d[5] - d[2] > 0.0 && !other.HasItemNear(other.Root(), d);
+        if (!pruned)
+            items.insert(items.end(), node->vecItem.begin(), node->vecItem.end());
+    }
+    for (int c = 0; c < 8; ++c) {
+        if (node->nLiveChildren & (1u << c))
+            CollectKeptNear(node->pChild[c], other, items);
+    }
+}
+
 void CollectAll(_sOctaNode const* node, std::vector<void*>& items) {
     items.insert(items.end(), node->vecItem.begin(), node->vecItem.end());
     for (int c = 0; c < 8; ++c) {
@@ -407,6 +446,11 @@ void CRkOctaTreeEx::GetItemsNearTree(CRkOctaTreeEx const& other, std::vector<voi
     }
     RecountSubtree(pRoot);
     CollectAll(pRoot, items);
+}
+
+void CRkOctaTreeEx::GetItemsNearTreeKept(CRkOctaTreeEx const& other, std::vector<void*>& items) const {
+    if (pRoot)
+        CollectKeptNear(pRoot, other, items);
 }
 
 bool CRkOctaTreeEx::IsRootBoxOverlap(CRkOctaTreeEx const& other) const {

@@ -77,6 +77,8 @@ public:
     void GetItemsByRay(CRkPoint3d const& p, RkWqdGeo::CGeoVector const& dir, std::set<void*>& items) const;
     // Empties the item lists of nodes with no item near the other tree, then appends all items left (changes this tree).
     void GetItemsNearTree(CRkOctaTreeEx const& other, std::vector<void*>& items);
+    // Appends the items GetItemsNearTree would give, in the same order, without changing this tree.
+    void GetItemsNearTreeKept(CRkOctaTreeEx const& other, std::vector<void*>& items) const;
     // Whether an item-holding node under node has a data box meeting the box.
     bool HasItemNear(_sOctaNode const* node, double const box[6]) const;
 

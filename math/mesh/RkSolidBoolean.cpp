@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace WqdTriMesh {
 
@@ -76,13 +75,13 @@ void InvertAll(std::vector<_sTri*> const& tris) {
 }
 
 // Appends the selection as points and index triples: one point per distinct vertex record (its nID set to
-// the point's number), one triple per triangle.
+// the point's number), one triple per triangle. A corner whose nID is not negative is taken as numbered
+// already.
 void AppendSelection(std::vector<_sTri*> const& tris, std::vector<CRkPoint3d>& pts,
                        std::vector<RkWqdGeo::_sTri_ID>& ids) {
-    std::unordered_set<_sVertex const*> numbered;
     for (_sTri const* t : tris) {
         for (_sVertex* v : t->pVer) {
-            if (numbered.insert(v).second) {
+            if (v->nID < 0) {
                 v->nID = static_cast<int32_t>(pts.size());
                 pts.push_back(*v);
             }
@@ -179,13 +178,29 @@ bool CRkSolidBoolean::ComposeSolid(int codeA1, int codeA2, int codeB, CRkMeshDat
     // The selection with more distinct vertices goes first (B's when A's has no more): the store merges
     // coinciding points keeping the first, so its positions win where the two meet. Both go in one load,
     // which merges exactly as loading them one after the other would, with one index build.
-    auto countVertices = [](std::vector<_sTri*> const& tris) {
-        std::unordered_set<_sVertex const*> distinct;
-        for (_sTri const* t : tris)
-            distinct.insert(t->pVer, t->pVer + 3);
-        return distinct.size();
+    // Every corner of both selections gets its point number below, so that nID can mark the corners
+    // meanwhile: -1 not yet met, then the count's own mark (each selection counted on its own), then the
+    // number.
+    for (std::vector<_sTri*> const* sel : {const_cast<std::vector<_sTri*> const*>(&selA), &selB}) {
+        for (_sTri const* t : *sel) {
+            for (_sVertex* v : t->pVer)
+                v->nID = -1;
+        }
+    }
+    auto countVertices = [](std::vector<_sTri*> const& tris, int32_t mark) {
+        size_t distinct = 0;
+        for (_sTri const* t : tris) {
+            for (_sVertex* v : t->pVer) {
+                if (v->nID != mark) {
+                    v->nID = mark;
+                    ++distinct;
+                }
+            }
+        }
+        return distinct;
     };
-    const bool aFirst = countVertices(selA) > countVertices(selB);
+    const size_t verticesA = countVertices(selA, -2);
+    const bool aFirst = verticesA > countVertices(selB, -3);
     std::vector<CRkPoint3d> pts;
     std::vector<RkWqdGeo::_sTri_ID> ids;
     AppendSelection(aFirst ? selA : selB, pts, ids);

@@ -17,5 +17,10 @@ constexpr std::size_t kHugePageSize = std::size_t(2) << 20;
 // freeHugePageMemory.
 PLATFORM_OS_API void* allocateHugePageMemory(std::size_t bytes);
 PLATFORM_OS_API void freeHugePageMemory(void* memory);
+// Gives the whole huge pages of `memory` (from allocateHugePageMemory with
+// `bytes`) that lie beyond its first `keep` bytes back to the system, for a
+// buffer that was filled in full once and is then held with less. The memory
+// stays allocated; those pages read as zeros when they are touched again.
+PLATFORM_OS_API void releaseHugePageTail(void* memory, std::size_t keep, std::size_t bytes);
 
 }  // namespace platform

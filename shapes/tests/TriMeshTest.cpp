@@ -120,6 +120,65 @@ TEST(TriMeshTest, IndexSettersAndCaches) {
     EXPECT_EQ(mesh.PointByIndex(-1), nullptr);
 }
 
+// Meshes filled straight from float triples and index triples, as mesh files
+// hold them, get the records the list setters give for the same values.
+TEST(TriMeshTest, ListsFromPackedArrays) {
+    struct Case {
+        const char* name;
+        std::vector<float> coordinates;  // x, y, z per point
+        std::vector<uint32_t> indices;   // three per face
+        std::vector<std::string> points;
+        std::vector<int> faces;
+    };
+    const Case kCases[] = {
+        {"two faces", {0, 0, 0, 1.5f, 0, 0, 0, 2, -3, 1, 1, 0.25f}, {0, 1, 2, 2, 1, 3},
+         {"0,0,0", "1.5,0,0", "0,2,-3", "1,1,0.25"}, {0, 1, 2, 2, 1, 3}},
+        {"a float keeps its value", {0.1f, -7.0e-3f, 3.0e6f}, {0, 0, 0}, {pointText(RkGePoint(0.1f, -7.0e-3f, 3.0e6f))},
+         {0, 0, 0}},
+        {"nothing", {}, {}, {}, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        HvSpTriMesh mesh;
+        fill(mesh);  // lists held before are replaced
+        const auto pointCount = static_cast<int32_t>(c.coordinates.size() / 3);
+        const auto faceCount = static_cast<int32_t>(c.indices.size() / 3);
+        mesh.PointArray(c.coordinates.data(), pointCount);
+        mesh.NormalIndexArray(c.coordinates.data(), pointCount);
+        mesh.FaceIndexArray(c.indices.data(), faceCount);
+        EXPECT_EQ(pointTexts(mesh.PointArray()), c.points);
+        EXPECT_EQ(pointTexts(mesh.NormalIndexArray()), c.points);
+        EXPECT_EQ(toVector(mesh.GetFaceIndexArray()), c.faces);
+
+        // The same values through the list setters give the same filed record.
+        HvSpTriMesh listed;
+        fill(listed);
+        KtArray<RkGePoint> points(0, 8);
+        for (int32_t i = 0; i < pointCount; ++i)
+            points.append(RkGePoint(c.coordinates[3 * i], c.coordinates[3 * i + 1], c.coordinates[3 * i + 2]));
+        KtArray<int> indices(0, 8);
+        for (uint32_t index : c.indices) indices.append(static_cast<int>(index));
+        listed.PointArray(points);
+        listed.NormalIndexArray(points);
+        listed.FaceIndexArray(indices);
+        EXPECT_EQ(recordOf(mesh), recordOf(listed));
+    }
+}
+
+TEST(TriMeshTest, ListsFromPackedArraysWithoutData) {
+    HvSpTriMesh mesh;
+    fill(mesh);
+    mesh.PointArray(nullptr, 4);
+    mesh.NormalIndexArray(nullptr, 4);
+    mesh.FaceIndexArray(nullptr, 2);
+    EXPECT_TRUE(mesh.PointArray().isEmpty());
+    EXPECT_TRUE(mesh.NormalIndexArray().isEmpty());
+    EXPECT_TRUE(mesh.FaceIndexArray().isEmpty());
+    const float coordinates[3] = {1, 2, 3};
+    mesh.PointArray(coordinates, -1);
+    EXPECT_TRUE(mesh.PointArray().isEmpty()) << "a negative count holds nothing";
+}
+
 // Every list can be replaced from records the mesh itself holds, whether it
 // made them from a setter, a copy or a filed record: the new values are read
 // before the old records go (ASan and LSan watch the frees).

@@ -118,21 +118,16 @@ uint32_t colourOfText(const std::string& text) {
 
 void addTriangles(HvMulSpTriMesh& multi, const PackageMesh& mesh, const MaterialData* material,
                   const fs::path& imagesFolder, const Json::Value& member, const std::string& memberName) {
+    const auto vertexCount = static_cast<int32_t>(mesh.vertexCount);
+    const auto triangleCount = static_cast<int32_t>(mesh.triangleCount);
     std::vector<float> normals(3 * static_cast<std::size_t>(mesh.vertexCount));
-    ComputeVertexNormals(static_cast<int32_t>(mesh.vertexCount), static_cast<int32_t>(mesh.triangleCount),
-                         mesh.vertices, mesh.indices, normals.data());
+    ComputeVertexNormals(vertexCount, triangleCount, mesh.vertices, mesh.indices, normals.data());
+    // The mesh's lists are filled straight from OpenCTM's arrays, with no
+    // list of points or indices made in between.
     auto prototype = std::make_unique<HvSpTriMesh>();
-    KtArray<int> faces(static_cast<int32_t>(3 * mesh.triangleCount));
-    for (uint32_t i = 0; i < 3 * mesh.triangleCount; ++i) faces.append(static_cast<int>(mesh.indices[i]));
-    KtArray<RkGePoint> points(static_cast<int32_t>(mesh.vertexCount));
-    KtArray<RkGePoint> vertexNormals(static_cast<int32_t>(mesh.vertexCount));
-    for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
-        points.append(mesh.vertex(i));
-        vertexNormals.append(RkGePoint(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]));
-    }
-    prototype->FaceIndexArray(faces);
-    prototype->PointArray(points);
-    prototype->NormalIndexArray(vertexNormals);
+    prototype->FaceIndexArray(mesh.indices, triangleCount);
+    prototype->PointArray(mesh.vertices, vertexCount);
+    prototype->NormalIndexArray(normals.data(), vertexCount);
 
     uint32_t colour = kNoMaterialColour;
     uint16_t transparency = kNoMaterialTransparency;

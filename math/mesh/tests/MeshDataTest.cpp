@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace WqdTriMesh {
@@ -333,6 +335,91 @@ TEST(MeshData, ThirdTriangleOnAnEdgeFailsTheChecks) {
     EXPECT_FALSE(Peer::EdgeOk(mesh));
     EXPECT_FALSE(mesh.IsMeshOk());
     EXPECT_EQ(Peer::Unite(mesh), 2);
+}
+
+namespace {
+
+// A corner list as text, for comparing stores whose records live at different addresses.
+std::string CornerText(_sVertex const* v) {
+    return std::to_string(v->x) + "," + std::to_string(v->y) + "," + std::to_string(v->z);
+}
+
+std::string TriText(_sTri const* t) {
+    if (!t)
+        return "-";
+    return "(" + CornerText(t->pVer[0]) + " " + CornerText(t->pVer[1]) + " " + CornerText(t->pVer[2]) + ")";
+}
+
+// Each edge (by its ends' positions, the lower first) with the triangles in its two places, and each
+// triangle with the ends of its three edges: the topology as callers see it.
+std::vector<std::string> Topology(CRkMeshData const& mesh) {
+    std::vector<std::string> lines;
+    for (_sEdge const* e : mesh.setEdge) {
+        std::string a = CornerText(e->pVer1), b = CornerText(e->pVer2);
+        if (b < a)
+            std::swap(a, b);
+        lines.push_back("edge " + a + " " + b + " " + TriText(e->pTri1) + " " + TriText(e->pTri2));
+    }
+    for (_sTri const* t : mesh.setTri) {
+        std::string line = "tri " + TriText(t);
+        for (_sEdge const* e : t->pEdge) {
+            std::string a = CornerText(e->pVer1), b = CornerText(e->pVer2);
+            line += " [" + std::min(a, b) + " " + std::max(a, b) + "]";
+        }
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+}  // namespace
+
+TEST(MeshData, IndexLoadLinksAsTriangleLoad) {
+    // Loading points and index triples links the triangles as loading them corner by corner does (one
+    // triangle after the other): the same edges, each with the same triangles in the same places, also
+    // where a side has three triangles or two running it the same way, and into a store that already
+    // holds triangles.
+    const std::vector<CRkPoint3d> pts = {{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {1.0, 1.0, 0.0}, {0.0, 1.0, 0.0},
+                                         {0.5, 0.5, 1.0}, {0.5, -1.0, 0.0}, {2.0, 2.0, 2.0}};
+    struct Case {
+        char const* name;
+        std::vector<_sTri_ID> ids;
+        std::vector<_sTri_ID> before;  // loaded first, without clearing
+    } cases[] = {
+        {"closed pyramid",
+         {Ids(0, 2, 1), Ids(0, 3, 2), Ids(0, 1, 4), Ids(1, 2, 4), Ids(2, 3, 4), Ids(3, 0, 4)},
+         {}},
+        {"open fan", {Ids(0, 1, 4), Ids(1, 2, 4), Ids(2, 3, 4)}, {}},
+        {"three on a side", {Ids(0, 1, 2), Ids(1, 0, 5), Ids(0, 1, 4)}, {}},
+        {"two the same way", {Ids(0, 1, 2), Ids(0, 1, 4)}, {}},
+        {"repeated triangle", {Ids(0, 1, 2), Ids(0, 1, 2), Ids(2, 1, 0)}, {}},
+        {"collapsed and outside", {Ids(0, 0, 1), Ids(0, 1, 2), Ids(0, 1, 99), Ids(-1, 1, 2), Ids(2, 1, 5)}, {}},
+        {"into a loaded store", {Ids(0, 1, 4), Ids(1, 2, 4)}, {Ids(0, 2, 1), Ids(4, 1, 6)}},
+    };
+    for (Case const& c : cases) {
+        std::vector<CRkTri3d> tris, trisBefore;
+        auto asTris = [&](std::vector<_sTri_ID> const& ids, std::vector<CRkTri3d>& out) {
+            for (_sTri_ID const& id : ids) {
+                const int n = static_cast<int>(pts.size());
+                if (id.nV1 >= 0 && id.nV2 >= 0 && id.nV3 >= 0 && id.nV1 < n && id.nV2 < n && id.nV3 < n)
+                    out.emplace_back(pts[id.nV1], pts[id.nV2], pts[id.nV3]);
+            }
+        };
+        asTris(c.ids, tris);
+        asTris(c.before, trisBefore);
+        CRkMeshData byIndex(0.01), byCorners(0.01);
+        if (!c.before.empty()) {
+            byIndex.InputData(pts, c.before, true);
+            byCorners.InputData(trisBefore, true);
+        }
+        byIndex.InputData(pts, c.ids, c.before.empty());
+        byCorners.InputData(tris, c.before.empty());
+        EXPECT_EQ(byIndex.TriNum(), byCorners.TriNum()) << c.name;
+        EXPECT_EQ(byIndex.setEdge.size(), byCorners.setEdge.size()) << c.name;
+        EXPECT_EQ(Topology(byIndex), Topology(byCorners)) << c.name;
+        EXPECT_EQ(byIndex.IsMeshOk(), byCorners.IsMeshOk()) << c.name;
+        EXPECT_EQ(Peer::Unite(byIndex), Peer::Unite(byCorners)) << c.name;
+    }
 }
 
 TEST(MeshData, ChecksReportEachFlag) {

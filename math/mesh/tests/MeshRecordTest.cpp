@@ -346,6 +346,91 @@ TEST(OctaTree, NearTreeAndRegionQueries) {
 
 // --- collision ---
 
+TEST(OctaTree, ItemsGoToTheFirstChildHoldingThem) {
+    // Boxes of many sizes, some on the very borders of the children (where the loose children overlap
+    // and where a box just fits): each is filed in the node a descent by the first child in child order
+    // whose box holds it reaches.
+    CRkOctaTreeEx tree;
+    tree.Init(0, 0, 0, 10, 10, 10, 6, 0.2);
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> pos(-1.0, 11.0), size(0.0, 4.0);
+    std::vector<std::array<double, 6>> boxes;
+    for (int i = 0; i < 3000; ++i) {
+        const double x = pos(gen), y = pos(gen), z = pos(gen), s = size(gen) * size(gen) / 4.0;
+        boxes.push_back({x, y, z, x + s, y + s * 0.5, z + s * 0.25});
+    }
+    // The root's children meet at 3.8 and 6.2 (see InitAndChildBoxes): boxes ending exactly there.
+    for (double lo : {-1.0, 3.8, 5.0})
+        for (double hi : {6.2, 11.0})
+            boxes.push_back({lo, lo, lo, hi, hi, hi});
+    for (auto& b : boxes) {
+        _sOctaNode* at = tree.AddItem(&b, b[0], b[1], b[2], b[3], b[4], b[5]);
+        if (!CRkOctaTreeEx::IsBoxIn(b.data(), tree.Root()->dBox)) {
+            EXPECT_EQ(at, nullptr);
+            continue;
+        }
+        _sOctaNode const* n = tree.Root();
+        for (int depth = 0; depth < 6 && !n->IsLeaf(); ++depth) {
+            _sOctaNode const* next = nullptr;
+            for (_sOctaNode const* c : n->pChild) {
+                if (CRkOctaTreeEx::IsBoxIn(b.data(), c->dBox)) {
+                    next = c;
+                    break;
+                }
+            }
+            if (!next)
+                break;
+            n = next;
+        }
+        EXPECT_EQ(at, n);
+    }
+}
+
+TEST(OctaTree, NearTreeItemsWithoutPruning) {
+    // The items near another tree come in the order the pruning search gives, and the tree keeps every
+    // entry; the pruning search then gives the same list.
+    struct Case {
+        char const* name;
+        double shift;  // of the other tree's boxes
+    } cases[] = {{"overlapping", 3.0}, {"touching", 10.0}, {"apart", 40.0}, {"same place", 0.0}};
+    for (Case const& c : cases) {
+        std::mt19937 gen(5);
+        std::uniform_real_distribution<double> pos(0.0, 9.0), size(0.0, 1.0);
+        std::vector<std::array<double, 6>> mine, theirs;
+        for (int i = 0; i < 500; ++i) {
+            const double x = pos(gen), y = pos(gen), z = pos(gen), s = size(gen);
+            mine.push_back({x, y, z, x + s, y + s, z + (i % 7 == 0 ? 0.0 : s)});
+            const double u = pos(gen) + c.shift, v = pos(gen), w = pos(gen), t = size(gen);
+            theirs.push_back({u, v, w, u + t, v + t, w + t});
+        }
+        CRkOctaTreeEx a, b;
+        a.Init(0, 0, 0, 10, 10, 10, 8, 0.2);
+        b.Init(c.shift, 0, 0, 10 + c.shift, 10, 10, 8, 0.2);
+        for (auto& m : mine)
+            a.AddItem(&m, m[0], m[1], m[2], m[3], m[4], m[5]);
+        for (auto& t : theirs)
+            b.AddItem(&t, t[0], t[1], t[2], t[3], t[4], t[5]);
+        const uint64_t stamp = a.Stamp();
+        std::vector<void*> kept, pruned;
+        a.GetItemsNearTreeKept(b, kept);
+        EXPECT_EQ(a.Stamp(), stamp) << c.name;
+        EXPECT_EQ(a.Root()->nSubItems, static_cast<int64_t>(mine.size())) << c.name;
+        a.GetItemsNearTree(b, pruned);
+        EXPECT_EQ(kept, pruned) << c.name;
+        if (c.shift == 40.0) {
+            // Apart: only items of nodes whose items lie flat on an axis together, which the search never
+            // prunes.
+            EXPECT_LE(kept.size(), (mine.size() + 6) / 7) << c.name;
+            for (void* item : kept) {
+                auto const& box = *static_cast<std::array<double, 6> const*>(item);
+                EXPECT_EQ(box[5], box[2]) << c.name;
+            }
+        } else {
+            EXPECT_FALSE(kept.empty()) << c.name;
+        }
+    }
+}
+
 TEST(Collision, Cases) {
     CGeDataTriMesh crossA, crossB;
     OneTriangle(crossA, {0, 0, 0}, {2, 0, 0}, {0, 2, 0});

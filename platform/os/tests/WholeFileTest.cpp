@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 TEST(WholeFile, HoldsExactlyTheFileBytes) {
@@ -47,4 +48,30 @@ TEST(HugePageMemory, WholeAlignedPagesOrNothing) {
     EXPECT_EQ(platform::allocateHugePageMemory(0), nullptr);
     EXPECT_EQ(platform::allocateHugePageMemory(SIZE_MAX), nullptr);
     platform::freeHugePageMemory(nullptr);
+}
+
+TEST(HugePageMemory, ReleasedTailReadsZerosAndTheRestIsKept) {
+    const std::size_t page = platform::kHugePageSize;
+    const std::size_t bytes = 3 * page;
+    auto* memory = static_cast<unsigned char*>(platform::allocateHugePageMemory(bytes));
+    ASSERT_NE(memory, nullptr);
+    std::memset(memory, 7, bytes);
+    // Keeping, or asking for, no less than the whole buffer, or no buffer at
+    // all, releases nothing.
+    platform::releaseHugePageTail(memory, bytes, bytes);
+    platform::releaseHugePageTail(memory, bytes + 1, bytes);
+    platform::releaseHugePageTail(nullptr, 0, bytes);
+    EXPECT_EQ(memory[bytes - 1], 7);
+    // One byte into the second page keeps the first two whole; the third
+    // reads as zeros and can be written again.
+    platform::releaseHugePageTail(memory, page + 1, bytes);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < 2 * page; ++i) kept += memory[i] == 7;
+    EXPECT_EQ(kept, 2 * page);
+    std::size_t zeros = 0;
+    for (std::size_t i = 2 * page; i < bytes; ++i) zeros += memory[i] == 0;
+    EXPECT_EQ(zeros, page);
+    memory[bytes - 1] = 9;
+    EXPECT_EQ(memory[bytes - 1], 9);
+    platform::freeHugePageMemory(memory);
 }
