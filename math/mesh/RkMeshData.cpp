@@ -201,11 +201,15 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     return t;
 }
 
-void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
-                               std::vector<int32_t> const& across) {
-    const size_t count = corners.size() / 3;
-    auto cornerOf = [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; };
-    std::vector<_sTri*> tris(count);
+namespace {
+
+// The part of a bulk link both forms share: makes the triangles of a list (cornerOf(i, k) the corner k of
+// triangle i) and their edges, loads the edge set and the triangle set, and gives the triangles in list
+// order and the list order sorted by address (the order of the triangle sets).
+template <class CornerOf>
+void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri, size_t count, CornerOf cornerOf,
+                      std::vector<int32_t> const& across, std::vector<_sTri*>& tris, std::vector<int32_t>& order) {
+    tris.resize(count);
     for (size_t i = 0; i < count; ++i) {
         _sTri* t = new _sTri;
         for (size_t k = 0; k < 3; ++k)
@@ -255,8 +259,7 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
             setEdge.emplace_hint(setEdge.end(), edges[n].e);
         }
     }
-    // The triangles in address order, the order of the triangle sets.
-    std::vector<int32_t> order(count);
+    order.resize(count);
     for (size_t i = 0; i < count; ++i)
         order[i] = static_cast<int32_t>(i);
     std::less<_sTri const*> lessTri;
@@ -265,6 +268,29 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
     });
     for (int32_t i : order)
         setTri.emplace_hint(setTri.end(), tris[static_cast<size_t>(i)]);
+}
+
+}  // namespace
+
+void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across) {
+    std::vector<_sTri*> tris;
+    std::vector<int32_t> order;
+    LinkTrisAndEdges(setEdge, setTri, corners.size() / 3, [&](size_t i, size_t k) { return corners[3 * i + k]; },
+                     across, tris, order);
+    for (int32_t i : order) {
+        _sTri* t = tris[static_cast<size_t>(i)];
+        for (_sVertex* v : t->pVer)
+            v->setTri.emplace_hint(v->setTri.end(), t);
+    }
+}
+
+void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
+                               std::vector<int32_t> const& across) {
+    std::vector<_sTri*> tris;
+    std::vector<int32_t> order;
+    LinkTrisAndEdges(
+        setEdge, setTri, corners.size() / 3,
+        [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; }, across, tris, order);
     // Each vertex's triangles gathered per vertex (in address order) and its set filled in one run, so
     // that a set's nodes are made together rather than one for each of its triangles across the mesh.
     std::vector<size_t> first(verts.size() + 1, 0);

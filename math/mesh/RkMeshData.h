@@ -112,9 +112,11 @@ private:
     // Links a new triangle without touching the index.
     _sTri* LinkTri(_sVertex* a, _sVertex* b, _sVertex* c);
     // Links many triangles at once into a store that has no triangles or edges yet: corners holds three
-    // indices into verts per triangle (verts without repeats), across for each edge k (corner k to
-    // corner k + 1) the index of the triangle on its other side or -1, each side named by both its
-    // triangles. Makes the records LinkTri makes.
+    // vertices per triangle, across for each edge k (corner k to corner k + 1) the index of the triangle
+    // on its other side or -1, each side named by both its triangles. Makes the records LinkTri makes.
+    void LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across);
+    // The same with the corners as indices into verts (verts without repeats), so that each vertex's
+    // triangle set is filled in one run.
     void LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
                       std::vector<int32_t> const& across);
     // Re-sorts the vertex set after positions moved in place.
