@@ -338,3 +338,40 @@ TEST_F(SlicedModelTest, IdsHandedOutAfterAReadAreAboveEveryEntityRead) {
         EXPECT_GT(next, target.ImpDatabase()->largestIdInUse());
     }
 }
+
+// Entities read from slices take their layers from the main file's layer
+// table, whichever of many layers they are on.
+TEST_F(SlicedModelTest, EntitiesReadTakeTheirLayers) {
+    HvDbLayerTable* layers = nullptr;
+    ASSERT_EQ(mSource.getLayerTable(layers, KtDb::kForWrite), Vand::eOk);
+    constexpr int kLayers = 40;
+    std::vector<DbObjectId> layerIds(kLayers);
+    for (int i = 0; i < kLayers; ++i) {
+        auto* layer = new HvDbLayerTableRecord();
+        layer->setName((L"stratum-" + std::to_wstring(i)).c_str());
+        ASSERT_EQ(layers->add(layerIds[static_cast<size_t>(i)], layer), Vand::eOk);
+    }
+    HvDbDatahttp::IdArray ids;
+    for (int32_t value = 0; value < 3 * kLayers; ++value) {
+        const DbObjectId layer = layerIds[static_cast<size_t>((value * 7) % kLayers)];
+        ids.append(addEntities({value}, &layer)[0]);
+    }
+    publish({ids}, 5120);
+
+    HvDbDatabase target;
+    ASSERT_EQ(target.readFile(indexPath().wstring().c_str()), Vand::eOk);
+    HvDbBlockTable* blocks = nullptr;
+    HvDbBlockTableRecord* model = nullptr;
+    ASSERT_EQ(target.getBlockTable(blocks, KtDb::kForRead), Vand::eOk);
+    ASSERT_EQ(blocks->getAt(L"*Model3D", model, KtDb::kForRead), Vand::eOk);
+    ASSERT_EQ(model->entities().length(), 3 * kLayers);
+    for (int32_t i = 0; i < model->entities().length(); ++i) {
+        const auto* entity = dynamic_cast<const TestModelEntity*>(model->entities()[i]);
+        ASSERT_NE(entity, nullptr);
+        const std::wstring expected = L"stratum-" + std::to_wstring((entity->mValue * 7) % kLayers);
+        EXPECT_EQ(std::wstring(model->entities()[i]->layer()), expected) << entity->mValue;
+        const auto* layer = HvDbLayerTableRecord::cast(model->entities()[i]->layerId().object());
+        ASSERT_NE(layer, nullptr) << entity->mValue;
+        EXPECT_EQ(std::wstring(layer->name()), expected);
+    }
+}
