@@ -23,20 +23,20 @@ Vand::ErrorStatus HvDbBlockTable::getAt(const wchar_t* name, HvDbBlockTableRecor
 
 Vand::ErrorStatus HvDbBlockTable::newIterator(HvDbBlockTableIterator*& iterator, bool first, bool skipErased) {
     iterator = new HvDbBlockTableIterator();
-    iterator->init(mRecords, first, skipErased);
+    iterator->init(records(), first, skipErased);
     return Vand::eOk;
 }
 
 Vand::ErrorStatus HvDbBlockTable::relevance() {
-    for (int32_t i = 0; i < mRecords.length(); ++i) {
-        if (HvDbBlockTableRecord* record = HvDbBlockTableRecord::cast(mRecords[i])) record->relevance();
+    for (int32_t i = 0; i < records().length(); ++i) {
+        if (HvDbBlockTableRecord* record = HvDbBlockTableRecord::cast(records()[i])) record->relevance();
     }
     return Vand::eOk;
 }
 
 Vand::ErrorStatus HvDbBlockTable::relevanceEntity(DbObjectId& id) {
-    for (int32_t i = 0; i < mRecords.length(); ++i) {
-        if (HvDbBlockTableRecord* record = HvDbBlockTableRecord::cast(mRecords[i])) record->relevanceEntity(id);
+    for (int32_t i = 0; i < records().length(); ++i) {
+        if (HvDbBlockTableRecord* record = HvDbBlockTableRecord::cast(records()[i])) record->relevanceEntity(id);
     }
     return Vand::eOk;
 }

@@ -2,6 +2,7 @@
 
 #include "database/DbArrayGrowth.h"
 #include "database/DbClassCreate.h"
+#include "database/DbIdSearch.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/KtWideCopy.h"
@@ -85,7 +86,15 @@ bool HvDbBlockTableRecord::relevance() {
 
 bool HvDbBlockTableRecord::relevanceEntity(DbObjectId& id) {
     if (!id.isPtNULL() || mEntities.isEmpty()) return false;
-    // Sized once: a block record can hold hundreds of thousands of entities.
+    // Without empty places the entities are searched where they are; a block
+    // record can hold hundreds of thousands of them.
+    if (mEntities.find(nullptr) < 0) {
+        const int32_t found = hvdbFindIndexById(mEntities, 0, mEntities.length() - 1, id.asIntId());
+        if (found < 0) return false;
+        id = mEntities[found]->objectId();
+        return true;
+    }
+    // Sized once, and without the empty places.
     KtArray<RkDbObject*> objects(mEntities.length());
     for (int32_t i = 0; i < mEntities.length(); ++i) {
         if (mEntities[i]) objects.append(mEntities[i]);

@@ -75,7 +75,9 @@ Vand::ErrorStatus HvDbDatabase::readInto(const wchar_t* path) {
         }
     }
 
-    imp.mBlockTable->relevance();
+    // The block table's relevance(), with the entities' ids taken on the way.
+    int32_t appendedCounted = 0;
+    const int32_t entityLargest = imp.resolveBlockEntities(appendedCounted);
     imp.mLayerTable->relevance();
     imp.mMaterialTextureTable->relevance();
     imp.mTextureTable->relevance();
@@ -84,7 +86,7 @@ Vand::ErrorStatus HvDbDatabase::readInto(const wchar_t* path) {
     imp.mBlockTable->relevanceEntity(imp.mMainLight);
 
     // Ids handed out later must not meet an id that the file gave an object.
-    imp.mIdCounter = std::max(imp.mIdCounter, imp.largestIdInUse());
+    imp.mIdCounter = std::max(imp.mIdCounter, imp.largestIdInUse(entityLargest, appendedCounted));
     // A read that failed or held no tables still leaves a model to draw into.
     imp.createDefaultRecords();
     return status;

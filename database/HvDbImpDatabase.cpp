@@ -64,13 +64,16 @@ int32_t largestIdOf(const HvDbDictionary* dictionary, int depth) {
     return largest;
 }
 
-int32_t largestIdOf(const HvDbSymbolTable* table) {
+// The largest id of the table and its records, and of the entities of its
+// block records unless they were counted already.
+int32_t largestIdOf(const HvDbSymbolTable* table, bool withEntities = true) {
     if (!table) return 0;
     int32_t largest = table->objectId().asIntId();
     for (int32_t i = 0; i < table->records().length(); ++i) {
         const HvDbSymbolTableRecord* record = table->records()[i];
         if (!record) continue;
         largest = std::max(largest, record->objectId().asIntId());
+        if (!withEntities) continue;
         if (const HvDbBlockTableRecord* block = HvDbBlockTableRecord::cast(record)) {
             for (int32_t j = 0; j < block->entities().length(); ++j) {
                 if (block->entities()[j]) largest = std::max(largest, block->entities()[j]->objectId().asIntId());
@@ -250,6 +253,48 @@ int32_t HvDbImpDatabase::largestIdInUse() const {
     largest = std::max(largest, largestIdOf(mMaterialTextureTable));
     largest = std::max(largest, largestIdOf(mDictionary, 0));
     for (int32_t i = 0; i < mAppendedEntities.length(); ++i) {
+        if (mAppendedEntities[i]) largest = std::max(largest, mAppendedEntities[i]->objectId().asIntId());
+    }
+    return largest;
+}
+
+int32_t HvDbImpDatabase::resolveBlockEntities(int32_t& appendedCounted) {
+    // A read leaves hundreds of thousands of entities whose references are
+    // resolved here; their ids are taken in the same visit, while the entity
+    // is at hand, rather than in a later walk over all of them again. The
+    // appended-entity list usually holds the same entities in the same order
+    // (each read entity was announced as it joined its block record): the
+    // head of it that matches the walk, pointer for pointer, needs no visit
+    // of its own either.
+    appendedCounted = 0;
+    int32_t largest = 0;
+    if (!mBlockTable) return largest;
+    const KtArray<HvDbSymbolTableRecord*>& records = mBlockTable->records();
+    for (int32_t i = 0; i < records.length(); ++i) {
+        HvDbBlockTableRecord* block = HvDbBlockTableRecord::cast(records[i]);
+        if (!block) continue;
+        const KtArray<RkDbEntity*>& entities = block->entities();
+        for (int32_t j = 0; j < entities.length(); ++j) {
+            RkDbEntity* entity = entities[j];
+            if (!entity) continue;
+            entity->relevance();
+            largest = std::max(largest, entity->objectId().asIntId());
+            if (appendedCounted < mAppendedEntities.length() && mAppendedEntities[appendedCounted] == entity) {
+                ++appendedCounted;
+            }
+        }
+    }
+    return largest;
+}
+
+int32_t HvDbImpDatabase::largestIdInUse(int32_t entityLargest, int32_t appendedCounted) const {
+    int32_t largest = entityLargest;
+    largest = std::max(largest, largestIdOf(mBlockTable, false));
+    largest = std::max(largest, largestIdOf(mLayerTable));
+    largest = std::max(largest, largestIdOf(mTextureTable));
+    largest = std::max(largest, largestIdOf(mMaterialTextureTable));
+    largest = std::max(largest, largestIdOf(mDictionary, 0));
+    for (int32_t i = std::max(appendedCounted, 0); i < mAppendedEntities.length(); ++i) {
         if (mAppendedEntities[i]) largest = std::max(largest, mAppendedEntities[i]->objectId().asIntId());
     }
     return largest;

@@ -81,8 +81,18 @@ public:
     // Empties the entity list and the four pending lists (nothing is deleted).
     void clearLists();
     // The largest object id held by the tables, their records, the dictionary
-    // entries and the entities of the block records.
+    // entries, the entities of the block records and the appended entities.
     int32_t largestIdInUse() const;
+    // After a read: relevance() of every entity of every block record, in
+    // block-table order, as the block table's relevance() calls it. Answers
+    // the largest id among those entities (0 when none), and in
+    // `appendedCounted` how many entries at the head of the appended-entity
+    // list were met on the way, so that their ids are in the answer.
+    int32_t resolveBlockEntities(int32_t& appendedCounted);
+    // largestIdInUse() when `entityLargest` and `appendedCounted` come from
+    // resolveBlockEntities and no id changed since: the entities are not
+    // visited a second time.
+    int32_t largestIdInUse(int32_t entityLargest, int32_t appendedCounted) const;
 
     KtArray<RkDbEntity*> mEntities{0, 8};
     KtArray<RkDbEntity*> mAppendedEntities{0, 8};

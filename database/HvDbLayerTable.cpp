@@ -23,7 +23,7 @@ Vand::ErrorStatus HvDbLayerTable::getAt(const wchar_t* name, HvDbLayerTableRecor
 
 Vand::ErrorStatus HvDbLayerTable::newIterator(HvDbLayerTableIterator*& iterator, bool first, bool skipErased) {
     iterator = new HvDbLayerTableIterator();
-    iterator->init(mRecords, first, skipErased);
+    iterator->init(records(), first, skipErased);
     return Vand::eOk;
 }
 

@@ -25,13 +25,13 @@ Vand::ErrorStatus HvDbMaterialTextureTable::getAt(const wchar_t* name, HvDbMater
 Vand::ErrorStatus HvDbMaterialTextureTable::newIterator(HvDbMaterialTextureTableIterator*& iterator, bool first,
                                                         bool skipErased) {
     iterator = new HvDbMaterialTextureTableIterator();
-    iterator->init(mRecords, first, skipErased);
+    iterator->init(records(), first, skipErased);
     return Vand::eOk;
 }
 
 Vand::ErrorStatus HvDbMaterialTextureTable::relevance() {
-    for (int32_t i = 0; i < mRecords.length(); ++i) {
-        if (auto* record = HvDbMaterialTextureTableRecord::cast(mRecords[i])) record->relevance();
+    for (int32_t i = 0; i < records().length(); ++i) {
+        if (auto* record = HvDbMaterialTextureTableRecord::cast(records()[i])) record->relevance();
     }
     return Vand::eOk;
 }

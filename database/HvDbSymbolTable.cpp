@@ -117,23 +117,13 @@ Vand::ErrorStatus HvDbSymbolTable::relevance(DbObjectId& id) {
     if (!id.isPtNULL()) return Vand::eNothingToDo;
     if (id.asIntId() == 0) return Vand::eInvalidInput;
     if (mRecords.isEmpty()) return Vand::eNothingToDo;
-    // Every entity read looks its layer, material and owner up here: the
-    // records are searched where they are, and copied only to pass over
-    // empty places.
-    const RkDbObject* found = nullptr;
-    if (mRecords.find(nullptr) < 0) {
-        const int32_t index = hvdbFindIndexById(mRecords, 0, mRecords.length() - 1, id.asIntId());
-        if (index >= 0) found = mRecords[index];
-    } else {
-        KtArray<RkDbObject*> objects(mRecords.length());
-        for (int32_t i = 0; i < mRecords.length(); ++i) {
-            if (mRecords[i]) objects.append(mRecords[i]);
-        }
-        const int32_t index = findIndexById(objects, 0, objects.length() - 1, id);
-        if (index >= 0) found = objects[index];
-    }
-    if (!found) return Vand::eRelevanceNotFound;
-    id = found->objectId();
+    // Every entity read looks its layer, material and owner up here. The list
+    // holds no null record (see mRecords), so it is searched where it is,
+    // without a pass over it for empty places at every lookup: a geological
+    // model has hundreds of layers.
+    const int32_t index = hvdbFindIndexById(mRecords, 0, mRecords.length() - 1, id.asIntId());
+    if (index < 0) return Vand::eRelevanceNotFound;
+    id = mRecords[index]->objectId();
     return Vand::eRelevanceReplaced;
 }
 

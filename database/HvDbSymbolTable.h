@@ -63,8 +63,9 @@ public:
 protected:
     HvDbSymbolTable() = default;
 
-    KtArray<HvDbSymbolTableRecord*> mRecords{0, 8};
-
 private:
+    // Only add, fileInFields and ClearArrayNoFree change the list, and none of
+    // them puts a null record in it.
+    KtArray<HvDbSymbolTableRecord*> mRecords{0, 8};
     bool mSaveAll = false;
 };

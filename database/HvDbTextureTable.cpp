@@ -91,7 +91,7 @@ Vand::ErrorStatus HvDbTextureTable::add(RkImage*& image, DbObjectId& id) {
 
 Vand::ErrorStatus HvDbTextureTable::newIterator(HvDbTextureTableIterator*& iterator, bool first, bool skipErased) {
     iterator = new HvDbTextureTableIterator();
-    iterator->init(mRecords, first, skipErased);
+    iterator->init(records(), first, skipErased);
     return Vand::eOk;
 }
 

@@ -18,11 +18,17 @@
 // during the timed operation, "peak_extra_MB" what it grew by over the size
 // before it. Times are CPU seconds of the benchmark thread (see threadSeconds);
 // run with --benchmark_repetitions=N for medians on a busy machine.
+//
+// BM_ReadLayers reads, as BM_Read does, a model of 100 000 entities spread
+// over 256 layers in turn: a geological model keeps a layer per stratum and
+// more, and each entity read looks its layer up in the layer table.
 
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbDatahttp.h"
+#include "database/HvDbLayerTable.h"
+#include "database/HvDbLayerTableRecord.h"
 #include "database/HvRxClient.h"
 #include "database/RkDbEntity.h"
 #include "database/filer/RkDbFileMemFiler.h"
@@ -135,6 +141,8 @@ private:
 // One model of `count` entities in "*Model3D", with the files it is saved as.
 struct BenchModel {
     int count = 0;
+    // Layers besides "0" that the entities are spread over in turn; none puts them all on "0".
+    int layers = 0;
     std::unique_ptr<HvDbDatabase> db;
     fs::path folder;
     // The file that readFile opens: the model file, or the sliced model's index.
@@ -149,13 +157,29 @@ struct BenchModel {
     }
 };
 
-std::unique_ptr<HvDbDatabase> makeModel(int count) {
+std::unique_ptr<HvDbDatabase> makeModel(int count, int layers) {
     auto db = std::make_unique<HvDbDatabase>(true, false);
+    std::vector<DbObjectId> layerIds;
+    HvDbLayerTable* layerTable = nullptr;
+    if (layers > 0 && db->getLayerTable(layerTable, KtDb::kForWrite) == Vand::eOk) {
+        for (int i = 0; i < layers; ++i) {
+            auto* layer = new HvDbLayerTableRecord();
+            layer->setName((L"stratum-" + std::to_wstring(i)).c_str());
+            DbObjectId id;
+            if (layerTable->add(id, layer) == Vand::eOk) {
+                layerIds.push_back(id);
+            } else {
+                delete layer;
+            }
+        }
+        layerTable->close();
+    }
     for (int i = 0; i < count; ++i) {
         auto* entity = new BenchEntity();
         entity->mValue = i;
         entity->mAt = RkGePoint(i * 0.5, i * 0.25, i % 97);
         db->addKtDbEntity(entity);
+        if (!layerIds.empty()) entity->setLayer(layerIds[static_cast<size_t>(i) % layerIds.size()]);
     }
     return db;
 }
@@ -248,16 +272,17 @@ void collectRecords(BenchModel& model) {
     delete iterator;
 }
 
-// The model of `count` entities, made, saved and collected once per run.
-BenchModel& benchModel(int count) {
-    static std::map<int, BenchModel> models;
-    BenchModel& model = models[count];
+// The model of `count` entities over `layers` layers, made, saved and collected once per run.
+BenchModel& benchModel(int count, int layers = 0) {
+    static std::map<std::pair<int, int>, BenchModel> models;
+    BenchModel& model = models[{count, layers}];
     if (model.db) return model;
     registerClasses();
     model.count = count;
-    model.db = makeModel(count);
-    model.folder = fs::temp_directory_path() /
-                   ("murovantex-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count));
+    model.layers = layers;
+    model.db = makeModel(count, layers);
+    model.folder = fs::temp_directory_path() / ("murovantex-bench-" + std::to_string(::getpid()) + "-" +
+                                                std::to_string(count) + "-" + std::to_string(layers));
     fs::remove_all(model.folder);
     fs::create_directories(model.folder);
     model.openPath = model.folder / (model.sliced() ? "RkHc_Index_.hvb" : "model.hvb");
@@ -332,8 +357,7 @@ void BM_Write(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(folderBytes(model.folder)) / 1048576.0;
 }
 
-void BM_Read(benchmark::State& state) {
-    BenchModel& model = benchModel(static_cast<int>(state.range(0)));
+void readModel(benchmark::State& state, BenchModel& model) {
     Inflater inflater;
     std::vector<uint8_t> out;
     Figures figures;
@@ -357,7 +381,14 @@ void BM_Read(benchmark::State& state) {
     figures.report(state, "read_s", "inflate_s", "read_over_inflate", model.count);
 }
 
+void BM_Read(benchmark::State& state) { readModel(state, benchModel(static_cast<int>(state.range(0)))); }
+
+void BM_ReadLayers(benchmark::State& state) {
+    readModel(state, benchModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+}
+
 BENCHMARK(BM_Write)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Read)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadLayers)->Args({100000, 256})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "database/HvDbDatabase.h"
 #include "database/HvDbDatabaseReactor.h"
 #include "database/HvDbDatahttp.h"
+#include "database/HvDbImpDatabase.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvDbLayerTableRecord.h"
 #include "database/filer/RkDbHvbFiler.h"
@@ -279,3 +280,98 @@ TEST_F(SlicedModelTest, ReadingAnnouncesEveryEntityInFileOrder) {
 }
 
 }  // namespace
+
+// Ids handed out after reading a sliced model stay above every id the model
+// holds, whichever order the slices give the entities of two block records.
+TEST_F(SlicedModelTest, IdsHandedOutAfterAReadAreAboveEveryEntityRead) {
+    HvDbBlockTable* blocks = nullptr;
+    ASSERT_EQ(mSource.getBlockTable(blocks, KtDb::kForWrite), Vand::eOk);
+    auto* side = new HvDbBlockTableRecord();
+    side->setName(L"side");
+    DbObjectId sideId;
+    ASSERT_EQ(blocks->add(sideId, side), Vand::eOk);
+    const DbObjectId first = addEntities({1})[0];
+    auto* sideEntity = new TestModelEntity(2, RkGePoint());
+    ASSERT_EQ(mSource.addKtDbEntity(sideEntity, sideId), Vand::eOk);
+    const DbObjectId onSide = sideEntity->objectId();
+    // The last entity made has the largest id.
+    const DbObjectId last = addEntities({3})[0];
+
+    struct Case {
+        const char* name;
+        std::vector<DbObjectId> order;
+    };
+    const std::vector<Case> cases = {
+        {"block by block", {first, last, onSide}},
+        {"the other block's entity between", {first, onSide, last}},
+        {"the other block's entity first", {onSide, first, last}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mModel);
+        fs::create_directories(mModel);
+        HvDbDatahttp::IdArray ids;
+        for (const DbObjectId& id : c.order) ids.append(id);
+        // A counter filed too low (as a damaged main file may hold it) leaves
+        // the ids read to decide.
+        mSource.ImpDatabase()->mIdCounter = 1;
+        publish({ids}, 5120);
+
+        HvDbDatabase target;
+        ASSERT_EQ(target.readFile(indexPath().wstring().c_str()), Vand::eOk);
+        HvDbBlockTable* targetBlocks = nullptr;
+        ASSERT_EQ(target.getBlockTable(targetBlocks, KtDb::kForRead), Vand::eOk);
+        int32_t largest = 0;
+        int32_t entities = 0;
+        for (int32_t i = 0; i < targetBlocks->records().length(); ++i) {
+            const HvDbBlockTableRecord* block = HvDbBlockTableRecord::cast(targetBlocks->records()[i]);
+            if (!block) continue;
+            for (int32_t j = 0; j < block->entities().length(); ++j) {
+                ++entities;
+                largest = std::max(largest, block->entities()[j]->objectId().asIntId());
+            }
+        }
+        EXPECT_EQ(entities, 3);
+        EXPECT_EQ(largest, last.asIntId());
+        const int32_t next = target.incIdCount();
+        EXPECT_GT(next, largest);
+        EXPECT_GT(next, target.ImpDatabase()->largestIdInUse());
+    }
+}
+
+// Entities read from slices take their layers from the main file's layer
+// table, whichever of many layers they are on.
+TEST_F(SlicedModelTest, EntitiesReadTakeTheirLayers) {
+    HvDbLayerTable* layers = nullptr;
+    ASSERT_EQ(mSource.getLayerTable(layers, KtDb::kForWrite), Vand::eOk);
+    constexpr int kLayers = 40;
+    std::vector<DbObjectId> layerIds(kLayers);
+    for (int i = 0; i < kLayers; ++i) {
+        auto* layer = new HvDbLayerTableRecord();
+        layer->setName((L"stratum-" + std::to_wstring(i)).c_str());
+        ASSERT_EQ(layers->add(layerIds[static_cast<size_t>(i)], layer), Vand::eOk);
+    }
+    HvDbDatahttp::IdArray ids;
+    for (int32_t value = 0; value < 3 * kLayers; ++value) {
+        const DbObjectId layer = layerIds[static_cast<size_t>((value * 7) % kLayers)];
+        ids.append(addEntities({value}, &layer)[0]);
+    }
+    publish({ids}, 5120);
+
+    HvDbDatabase target;
+    ASSERT_EQ(target.readFile(indexPath().wstring().c_str()), Vand::eOk);
+    HvDbBlockTable* blocks = nullptr;
+    HvDbBlockTableRecord* model = nullptr;
+    ASSERT_EQ(target.getBlockTable(blocks, KtDb::kForRead), Vand::eOk);
+    ASSERT_EQ(blocks->getAt(L"*Model3D", model, KtDb::kForRead), Vand::eOk);
+    ASSERT_EQ(model->entities().length(), 3 * kLayers);
+    for (int32_t i = 0; i < model->entities().length(); ++i) {
+        const auto* entity = dynamic_cast<const TestModelEntity*>(model->entities()[i]);
+        ASSERT_NE(entity, nullptr);
+        const std::wstring expected = L"stratum-" + std::to_wstring((entity->mValue * 7) % kLayers);
+        EXPECT_EQ(std::wstring(model->entities()[i]->layer()), expected) << entity->mValue;
+        const auto* layer = HvDbLayerTableRecord::cast(model->entities()[i]->layerId().object());
+        ASSERT_NE(layer, nullptr) << entity->mValue;
+        EXPECT_EQ(std::wstring(layer->name()), expected);
+    }
+}

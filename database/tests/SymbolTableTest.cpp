@@ -108,6 +108,31 @@ TEST_F(SymbolTableTest, ErasedRecordsAndReAdding) {
     EXPECT_EQ(iterator->seekto(2), Vand::eOutOfRange);
 }
 
+// A table of hundreds of records, as a layer table of a geological model:
+// every record's id resolves to that record, ids beside them to nothing, and
+// a null record is never taken into the list.
+TEST_F(SymbolTableTest, RelevanceFindsEveryRecordOfALargeTable) {
+    EXPECT_EQ(mTable.add(static_cast<HvDbSymbolTableRecord*>(nullptr)), Vand::eInvalidInput);
+    constexpr int kRecords = 300;
+    for (int i = 0; i < kRecords; ++i) {
+        ASSERT_EQ(mTable.add(new TestTableRecord((L"r" + std::to_wstring(i)).c_str())), Vand::eOk);
+    }
+    ASSERT_EQ(mTable.records().length(), kRecords);
+    for (int32_t i = 0; i < kRecords; ++i) {
+        const HvDbSymbolTableRecord* record = mTable.records()[i];
+        DbObjectId id(record->objectId().asIntId());
+        ASSERT_EQ(mTable.relevance(id), Vand::eRelevanceReplaced) << i;
+        EXPECT_EQ(id.object(), record) << i;
+    }
+    const int32_t first = mTable.records()[0]->objectId().asIntId();
+    const int32_t last = mTable.records()[kRecords - 1]->objectId().asIntId();
+    for (int32_t missing : {first - 1, last + 1, last + 1000}) {
+        DbObjectId id(missing);
+        EXPECT_EQ(mTable.relevance(id), Vand::eRelevanceNotFound) << missing;
+        EXPECT_TRUE(id.isPtNULL());
+    }
+}
+
 TEST_F(SymbolTableTest, RelevanceCases) {
     for (const wchar_t* name : {L"a", L"b", L"c"}) mTable.add(new TestTableRecord(name));  // ids 2, 3, 4
     struct Case {
