@@ -217,8 +217,19 @@ function(strata_test name)
   if(STRATA_SANITIZE)
     # The same sanitizer settings whether the suite runs from scripts/test.sh
     # or from a plain ctest: leaks inside outside libraries are suppressed.
+    # intercept_tls_get_addr=0: the __tls_get_addr hook of this compiler's
+    # sanitizer runtime takes a thread-local block that malloc placed 16 bytes
+    # into a page for a pre-2.25 glibc block with a size header in front, and
+    # at exit the leak checker's tracer reads the range that the allocator's
+    # own chunk header spells and dies on it ("Tracer caught signal 11").
+    # The OpenGL software driver's code generator (libLLVM) has such a block on
+    # every thread that compiles shaders, so whether a drawing program (a
+    # test, or RenderModel run by one) crashes at exit depended on where its
+    # allocations happened to fall. Without the hook the blocks are still
+    # reached through the thread's block table, so what they point to is not
+    # reported and real leaks still are.
     list(APPEND env
-      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1${strict_strings}"
+      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0${strict_strings}"
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()
