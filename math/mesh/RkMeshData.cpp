@@ -1,6 +1,7 @@
 #include "math/mesh/RkMeshData.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -376,11 +377,11 @@ void CRkMeshData::ResetOctTree() {
         return;
     pOctTree = new GeoTreeEx::CRkOctaTreeEx;
     pOctTree->Init(ptMin.x, ptMin.y, ptMin.z, ptMax.x, ptMax.y, ptMax.z, 8, 0.2);
-    for (_sTri* t : setTri) {
-        double box[6];
-        TriBox(t, box);
-        pOctTree->AddItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
-    }
+    std::vector<void*> items(setTri.begin(), setTri.end());
+    std::vector<std::array<double, 6>> boxes(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        TriBox(static_cast<_sTri const*>(items[i]), boxes[i].data());
+    pOctTree->AddItems(items, boxes);
     m_treeStamp = pOctTree->Stamp();
     m_treeTris = setTri.size();
     m_treeMin = ptMin;
