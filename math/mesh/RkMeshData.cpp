@@ -377,11 +377,24 @@ void CRkMeshData::ResetOctTree() {
         return;
     pOctTree = new GeoTreeEx::CRkOctaTreeEx;
     pOctTree->Init(ptMin.x, ptMin.y, ptMin.z, ptMax.x, ptMax.y, ptMax.z, 8, 0.2);
-    std::vector<void*> items(setTri.begin(), setTri.end());
-    std::vector<std::array<double, 6>> boxes(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        TriBox(static_cast<_sTri const*>(items[i]), boxes[i].data());
-    pOctTree->AddItems(items, boxes);
+    // The triangles go in by slices, so that the lists of items and boxes stay small beside the index.
+    constexpr size_t kSlice = 2048;
+    std::vector<void*> items;
+    std::vector<std::array<double, 6>> boxes;
+    items.reserve(std::min(kSlice, setTri.size()));
+    boxes.reserve(items.capacity());
+    for (_sTri* t : setTri) {
+        items.push_back(t);
+        boxes.emplace_back();
+        TriBox(t, boxes.back().data());
+        if (items.size() == kSlice) {
+            pOctTree->AddItems(items, boxes);
+            items.clear();
+            boxes.clear();
+        }
+    }
+    if (!items.empty())
+        pOctTree->AddItems(items, boxes);
     m_treeStamp = pOctTree->Stamp();
     m_treeTris = setTri.size();
     m_treeMin = ptMin;

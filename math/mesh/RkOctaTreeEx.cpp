@@ -272,14 +272,14 @@ size_t CRkOctaTreeEx::AddItems(std::vector<void*> const& items, std::vector<std:
         node->nSubItems += 1;
         target[i] = node;
     }
-    // A node's own entries are its count less its children's; the lists take that size when the node is first
-    // met (the entries already stored there are in the count too).
+    // A node's own entries are its count less its children's: an empty list takes that size at once (a list
+    // holding entries already grows as it would item by item).
     size_t stored = 0;
     for (size_t i = 0; i < count; ++i) {
         _sOctaNode* node = target[i];
         if (!node)
             continue;
-        if (node->vecItem.size() == node->vecItem.capacity()) {
+        if (node->vecItem.empty()) {
             int64_t own = node->nSubItems;
             if (!node->IsLeaf()) {
                 for (_sOctaNode const* child : node->pChild)

@@ -561,12 +561,14 @@ TEST(OctaTree, ManyItemsAtOnceAsOneByOne) {
         int before;  // items stored one by one first
         int count;
         double maxSize;
-    } cases[] = {{"empty tree", 8, 0, 2000, 1.0},
-                 {"holding items already", 8, 300, 1500, 2.0},
-                 {"shallow, crowded nodes", 2, 0, 1000, 0.5},
-                 {"no depth", 0, 10, 50, 1.0},
-                 {"large boxes", 6, 0, 400, 9.0},
-                 {"nothing to add", 8, 20, 0, 1.0}};
+        int slices;  // the list goes in by this many calls
+    } cases[] = {{"empty tree", 8, 0, 2000, 1.0, 1},
+                 {"holding items already", 8, 300, 1500, 2.0, 1},
+                 {"in slices", 8, 0, 2000, 1.0, 7},
+                 {"shallow, crowded nodes, in slices", 2, 0, 1000, 0.5, 3},
+                 {"no depth", 0, 10, 50, 1.0, 1},
+                 {"large boxes", 6, 0, 400, 9.0, 1},
+                 {"nothing to add", 8, 20, 0, 1.0, 1}};
     for (Case const& c : cases) {
         std::mt19937 gen(17);
         std::uniform_real_distribution<double> pos(-1.5, 10.5), size(0.0, 1.0);
@@ -594,7 +596,16 @@ TEST(OctaTree, ManyItemsAtOnceAsOneByOne) {
             }
         }
         const uint64_t stamp = many.Stamp();
-        EXPECT_EQ(many.AddItems(items, itemBoxes), inRoot) << c.name;
+        size_t stored = 0;
+        const size_t slices = static_cast<size_t>(c.slices);
+        for (size_t k = 0; k < slices; ++k) {
+            const auto from = static_cast<std::ptrdiff_t>(items.size() * k / slices);
+            const auto to = static_cast<std::ptrdiff_t>(items.size() * (k + 1) / slices);
+            std::vector<void*> part(items.begin() + from, items.begin() + to);
+            std::vector<std::array<double, 6>> partBoxes(itemBoxes.begin() + from, itemBoxes.begin() + to);
+            stored += many.AddItems(part, partBoxes);
+        }
+        EXPECT_EQ(stored, inRoot) << c.name;
         EXPECT_NE(many.Stamp(), stamp) << c.name;
         ExpectSameSubtree(one.Root(), many.Root(), c.name);
     }
