@@ -675,7 +675,8 @@ bool CRkDelaunay::Delaunay() {
     vecHintGrid.clear();
     nHintCells = 0;
     mConstrained.clear();
-    pMesh->ResetOctTree();
+    if (bBuildIndex)
+        pMesh->ResetOctTree();
     return result;
 }
 

@@ -62,6 +62,9 @@ public:
     // When true, crossing constraint segments are split at their crossing (within the tolerance) first;
     // constraints that still cross are split where they meet while they are recovered.
     void SetIsCheckYS(bool b);
+    // When false, Delaunay leaves the store without a triangle index (for a scratch store that is only
+    // read triangle by triangle); true by default.
+    void SetBuildIndex(bool b) { bBuildIndex = b; }
     // Triangulates into the store; true when the store then holds a triangle. With an outline the
     // triangles cover exactly the outline less the holes; every constraint becomes a chain of mesh edges
     // (split where constraints cross); the store's coordinates are left exactly as they were given.
@@ -74,6 +77,7 @@ public:
     std::vector<CRkPolyLine*> vecHole;
     std::vector<_sSeg*> vecSeg;
     bool bCheckYS = false;
+    bool bBuildIndex = true;
     std::set<_sVertex*, CompVertex2D> setVertex;
 
 protected:

@@ -1,6 +1,7 @@
 #include "math/mesh/RkMeshData.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -436,11 +437,24 @@ void CRkMeshData::ResetOctTree() {
         return;
     pOctTree = new GeoTreeEx::CRkOctaTreeEx;
     pOctTree->Init(ptMin.x, ptMin.y, ptMin.z, ptMax.x, ptMax.y, ptMax.z, 8, 0.2);
+    // The triangles go in by slices, so that the lists of items and boxes stay small beside the index.
+    constexpr size_t kSlice = 2048;
+    std::vector<void*> items;
+    std::vector<std::array<double, 6>> boxes;
+    items.reserve(std::min(kSlice, setTri.size()));
+    boxes.reserve(items.capacity());
     for (_sTri* t : setTri) {
-        double box[6];
-        TriBox(t, box);
-        pOctTree->AddItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
+        items.push_back(t);
+        boxes.emplace_back();
+        TriBox(t, boxes.back().data());
+        if (items.size() == kSlice) {
+            pOctTree->AddItems(items, boxes);
+            items.clear();
+            boxes.clear();
+        }
     }
+    if (!items.empty())
+        pOctTree->AddItems(items, boxes);
     m_treeStamp = pOctTree->Stamp();
     m_treeTris = setTri.size();
     m_treeMin = ptMin;

@@ -211,8 +211,10 @@ bool CRkMeshTrans::DenseByLists(_sTri* pTri) {
     }
     const size_t outlineCount = verts.size();
 
+    // The scratch store is only read triangle by triangle: it needs no index.
     CRkMeshData scratch(0.01);
     CRkDelaunay triangulator(scratch, 0.01);
+    triangulator.SetBuildIndex(false);
     triangulator.SetOutline(std::vector<CRkPoint3d>(pts2.begin(), pts2.end()));
     std::vector<std::vector<_sVertex*>> lineVerts;
     for (CRkPolyLine const& pl : pTri->vecPl) {
@@ -366,6 +368,8 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
     // vertices are added, breaking the line between two pieces).
     std::vector<_sVertex*> list;
     std::vector<CRkPoint3d> list2;
+    list.reserve(2 * pDense->vecConSeg.size() + outline.size());
+    list2.reserve(list.capacity());
     auto vertexFor = [&](_sVertex* p) {
         _sVertex* v = VertexNear(*p, true);
         if (!v)
@@ -379,6 +383,7 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
         return v;
     };
     std::vector<std::pair<_sVertex*, _sVertex*>> pieces;
+    pieces.reserve(pDense->vecConSeg.size());
     for (_sSeg const& s : pDense->vecConSeg) {
         _sVertex* a = vertexFor(s.pVer1);
         _sVertex* b = vertexFor(s.pVer2);
@@ -386,17 +391,24 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
     }
     const size_t segmentEnds = list.size();
     std::vector<CRkPoint3d> outline2;
+    outline2.reserve(outline.size());
     for (_sVertex* p : outline) {
         vertexFor(p);
         outline2.push_back(list2.back());
     }
 
+    // The scratch store is only read triangle by triangle: it needs no index.
     CRkMeshData scratch(0.0);
     CRkDelaunay triangulator(scratch, 0.0);
+    triangulator.SetBuildIndex(false);
     for (size_t i = 0; i < list.size(); ++i)
         triangulator.AddVertex(list2[i], static_cast<int>(i));
-    for (size_t i = 0; i < segmentEnds; i += 2)
-        triangulator.AddSegYS(std::vector<CRkPoint3d>{list2[i], list2[i + 1]}, false, false);
+    std::vector<CRkPoint3d> piece(2);
+    for (size_t i = 0; i < segmentEnds; i += 2) {
+        piece[0] = list2[i];
+        piece[1] = list2[i + 1];
+        triangulator.AddSegYS(piece, false, false);
+    }
     triangulator.SetOutline(outline2);
     if (!triangulator.Delaunay()) {
         T->nSign = -1;
@@ -406,6 +418,7 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
     // The fan by list index; a point the triangulator made itself (where two pieces cross) becomes a new
     // vertex at its place in the triangle's plane.
     std::vector<std::array<_sVertex*, 3>> fan;
+    fan.reserve(scratch.setTri.size());
     for (_sTri const* t : scratch.setTri) {
         std::array<_sVertex*, 3> corners{};
         for (int c = 0; c < 3; ++c) {

@@ -57,9 +57,12 @@ bool CRkMeshTrans::IsEndOfSeg_New(_sTri const* pTri, _sEdge const* pEdge, _sTri*
 }
 
 void CRkMeshTrans::GrowRegion(_sTri* seed, std::vector<_sTri*>& region, bool bByEdge) {
+    // Each triangle is judged once: while the region grows only visit marks are set, so a triangle judged
+    // again after its neighbours would find nothing more to take.
     std::vector<_sTri*> stack{seed};
     while (!stack.empty()) {
         _sTri* current = stack.back();
+        stack.pop_back();
         // All three edges are judged before any neighbour is taken.
         _sTri* allowed[3] = {nullptr, nullptr, nullptr};
         for (int e = 0; e < 3; ++e) {
@@ -67,17 +70,13 @@ void CRkMeshTrans::GrowRegion(_sTri* seed, std::vector<_sTri*>& region, bool bBy
             if (!IsEndOf(current, current->pEdge[e], next, bByEdge))
                 allowed[e] = next;
         }
-        bool took = false;
         for (_sTri* next : allowed) {
             if (!next || next->nVisit == 1)
                 continue;
             next->nVisit = 1;
             region.push_back(next);
             stack.push_back(next);
-            took = true;
         }
-        if (!took)
-            stack.pop_back();
     }
 }
 

@@ -246,6 +246,56 @@ _sOctaNode* CRkOctaTreeEx::AddItem(void* item, double minx, double miny, double 
     return node;
 }
 
+size_t CRkOctaTreeEx::AddItems(std::vector<void*> const& items, std::vector<std::array<double, 6>> const& boxes) {
+    Touch();
+    const size_t count = std::min(items.size(), boxes.size());
+    if (!pRoot || count == 0)
+        return 0;
+    // A descent splits the leaves it passes and reads child boxes only, never the items stored: all descents
+    // can go first, counting each entry on the way down as AddItem does, and the items be stored after.
+    std::vector<_sOctaNode*> target(count, nullptr);
+    for (size_t i = 0; i < count; ++i) {
+        double const* box = boxes[i].data();
+        _sOctaNode* node = pRoot;
+        if (!IsBoxIn(box, node->dBox))
+            continue;
+        for (int depth = 0; depth < nMaxDepth; ++depth) {
+            if (node->IsLeaf())
+                Split(node);
+            const int c = ChildIndexHolding(node, box);
+            if (c < 0)
+                break;
+            node->nSubItems += 1;
+            node->nLiveChildren = static_cast<uint8_t>(node->nLiveChildren | (1u << c));
+            node = node->pChild[c];
+        }
+        node->nSubItems += 1;
+        target[i] = node;
+    }
+    // A node's own entries are its count less its children's: an empty list takes that size at once (a list
+    // holding entries already grows as it would item by item).
+    size_t stored = 0;
+    for (size_t i = 0; i < count; ++i) {
+        _sOctaNode* node = target[i];
+        if (!node)
+            continue;
+        if (node->vecItem.empty()) {
+            int64_t own = node->nSubItems;
+            if (!node->IsLeaf()) {
+                for (_sOctaNode const* child : node->pChild)
+                    own -= child->nSubItems;
+            }
+            if (own > 0) {
+                node->vecItem.reserve(static_cast<size_t>(own));
+                node->vecItemBox.reserve(static_cast<size_t>(own));
+            }
+        }
+        Store(node, items[i], boxes[i].data());
+        ++stored;
+    }
+    return stored;
+}
+
 _sOctaNode* CRkOctaTreeEx::AddItemSpread(void* item, double minx, double miny, double minz, double maxx,
                                          double maxy, double maxz) {
     Touch();

@@ -5,6 +5,7 @@
 #include "math/mesh/RkPoint3d.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -62,6 +63,9 @@ public:
 
     // Stores the item in the deepest first child that holds its box; null when the box is not inside the root box.
     _sOctaNode* AddItem(void* item, double minx, double miny, double minz, double maxx, double maxy, double maxz);
+    // Stores items[i] under boxes[i] for each i in turn, leaving the tree exactly as that many AddItem calls
+    // would; the lists of a node that held no item take their size at once. Returns how many were stored.
+    std::size_t AddItems(std::vector<void*> const& items, std::vector<std::array<double, 6>> const& boxes);
     // As AddItem, but an item that fits in no child goes into every child it meets; returns the node where descent stopped.
     _sOctaNode* AddItemSpread(void* item, double minx, double miny, double minz, double maxx, double maxy,
                               double maxz);

@@ -221,6 +221,42 @@ TEST(Delaunay, OutlineAndHole) {
     }
 }
 
+TEST(Delaunay, IndexLeftUnbuiltOnRequest) {
+    // Without the index the store holds the very same triangulation, and no index; by default the index
+    // is built over all the triangles.
+    auto triangulate = [](CRkMeshData& mesh, bool buildIndex) {
+        CRkDelaunay tri(mesh, 0.01);
+        if (!buildIndex)
+            tri.SetBuildIndex(false);
+        EXPECT_TRUE(tri.SetOutline({{0.0, 0.0, 1.0}, {10.0, 0.0, 2.0}, {10.0, 10.0, 3.0}, {0.0, 10.0, 4.0}}));
+        EXPECT_TRUE(tri.AddSegYS({{1.0, 2.0, 0.0}, {9.0, 7.0, 0.0}}, false, false));
+        for (double x = 0.5; x < 10.0; x += 1.7)
+            for (double y = 0.5; y < 10.0; y += 1.3)
+                tri.AddVertex({x + 0.05 * y, y, x * y / 10.0});
+        return tri.Delaunay();
+    };
+    auto corners = [](CRkMeshData const& mesh) {
+        std::vector<CRkTri3d> tris;
+        mesh.OutputData(tris);
+        std::set<std::vector<double>> all;
+        for (CRkTri3d const& t : tris) {
+            std::vector<double> c;
+            for (CRkPoint3d const& p : t.pt)
+                c.insert(c.end(), {p.x, p.y, p.z});
+            all.insert(c);
+        }
+        return all;
+    };
+    CRkMeshData with, without;
+    ASSERT_TRUE(triangulate(with, true));
+    ASSERT_TRUE(triangulate(without, false));
+    EXPECT_EQ(without.pOctTree, nullptr);
+    ASSERT_NE(with.pOctTree, nullptr);
+    EXPECT_EQ(with.pOctTree->Root()->nSubItems, with.TriNum());
+    EXPECT_EQ(corners(with), corners(without));
+    EXPECT_TRUE(without.IsMeshOk());
+}
+
 TEST(Delaunay, LineTagsAndCrossingSplit) {
     CRkMeshData mesh;
     CRkDelaunay tri(mesh, 0.01);

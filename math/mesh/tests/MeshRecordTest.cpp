@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <memory>
 #include <set>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -524,5 +525,88 @@ TEST(Collision, AgreesWithBruteForceOnRandomPairs) {
         CCollision c;
         c.CollisionCheck(a, b);
         EXPECT_EQ(c.IsColl(), brute) << "round " << round;
+    }
+}
+
+namespace {
+
+// Whether two subtrees are the same node for node: boxes, data boxes, counts, live children and the items
+// with their boxes in order.
+void ExpectSameSubtree(_sOctaNode const* a, _sOctaNode const* b, std::string const& where) {
+    ASSERT_NE(a, nullptr) << where;
+    ASSERT_NE(b, nullptr) << where;
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(a->dBox[k], b->dBox[k]) << where;
+        EXPECT_EQ(a->dDataBox[k], b->dDataBox[k]) << where;
+    }
+    EXPECT_EQ(a->nSubItems, b->nSubItems) << where;
+    EXPECT_EQ(a->nLiveChildren, b->nLiveChildren) << where;
+    EXPECT_EQ(a->vecItem, b->vecItem) << where;
+    EXPECT_EQ(a->vecItemBox, b->vecItemBox) << where;
+    ASSERT_EQ(a->IsLeaf(), b->IsLeaf()) << where;
+    if (a->IsLeaf())
+        return;
+    for (int c = 0; c < 8; ++c)
+        ExpectSameSubtree(a->pChild[c], b->pChild[c], where + "/" + std::to_string(c));
+}
+
+}  // namespace
+
+TEST(OctaTree, ManyItemsAtOnceAsOneByOne) {
+    // Storing a list of items at once leaves the tree exactly as storing them one after the other: the same
+    // nodes, the same entries in the same order, the same counts; boxes outside the root are left out.
+    struct Case {
+        char const* name;
+        int depth;
+        int before;  // items stored one by one first
+        int count;
+        double maxSize;
+        int slices;  // the list goes in by this many calls
+    } cases[] = {{"empty tree", 8, 0, 2000, 1.0, 1},
+                 {"holding items already", 8, 300, 1500, 2.0, 1},
+                 {"in slices", 8, 0, 2000, 1.0, 7},
+                 {"shallow, crowded nodes, in slices", 2, 0, 1000, 0.5, 3},
+                 {"no depth", 0, 10, 50, 1.0, 1},
+                 {"large boxes", 6, 0, 400, 9.0, 1},
+                 {"nothing to add", 8, 20, 0, 1.0, 1}};
+    for (Case const& c : cases) {
+        std::mt19937 gen(17);
+        std::uniform_real_distribution<double> pos(-1.5, 10.5), size(0.0, 1.0);
+        std::vector<std::array<double, 6>> boxes;
+        for (int i = 0; i < c.before + c.count; ++i) {
+            const double x = pos(gen), y = pos(gen), z = pos(gen), s = c.maxSize * size(gen);
+            // Every ninth box flat in z, as a horizontal triangle's.
+            boxes.push_back({x, y, z, x + s, y + 0.5 * s, z + (i % 9 == 0 ? 0.0 : 0.25 * s)});
+        }
+        CRkOctaTreeEx one, many;
+        one.Init(0, 0, 0, 10, 10, 10, c.depth, 0.2);
+        many.Init(0, 0, 0, 10, 10, 10, c.depth, 0.2);
+        std::vector<void*> items;
+        std::vector<std::array<double, 6>> itemBoxes;
+        size_t inRoot = 0;
+        for (int i = 0; i < c.before + c.count; ++i) {
+            auto& b = boxes[static_cast<size_t>(i)];
+            _sOctaNode* at = one.AddItem(&b, b[0], b[1], b[2], b[3], b[4], b[5]);
+            if (i < c.before) {
+                many.AddItem(&b, b[0], b[1], b[2], b[3], b[4], b[5]);
+            } else {
+                items.push_back(&b);
+                itemBoxes.push_back(b);
+                inRoot += at ? 1 : 0;
+            }
+        }
+        const uint64_t stamp = many.Stamp();
+        size_t stored = 0;
+        const size_t slices = static_cast<size_t>(c.slices);
+        for (size_t k = 0; k < slices; ++k) {
+            const auto from = static_cast<std::ptrdiff_t>(items.size() * k / slices);
+            const auto to = static_cast<std::ptrdiff_t>(items.size() * (k + 1) / slices);
+            std::vector<void*> part(items.begin() + from, items.begin() + to);
+            std::vector<std::array<double, 6>> partBoxes(itemBoxes.begin() + from, itemBoxes.begin() + to);
+            stored += many.AddItems(part, partBoxes);
+        }
+        EXPECT_EQ(stored, inRoot) << c.name;
+        EXPECT_NE(many.Stamp(), stamp) << c.name;
+        ExpectSameSubtree(one.Root(), many.Root(), c.name);
     }
 }
