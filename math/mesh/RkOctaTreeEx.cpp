@@ -227,6 +227,13 @@ _sOctaNode* CRkOctaTreeEx::AddItem(void* item, double minx, double miny, double 
     Touch();
     double box[6];
     MakeBox(box, minx, miny, minz, maxx, maxy, maxz);
+    _sOctaNode* node = DescendCounting(box);
+    if (node)
+        Store(node, item, box);
+    return node;
+}
+
+_sOctaNode* CRkOctaTreeEx::DescendCounting(double const box[6]) {
     // The descent of Descend, counting the new entry in each node it passes on the way down.
     _sOctaNode* node = pRoot;
     if (!node || !IsBoxIn(box, node->dBox))
@@ -241,7 +248,6 @@ _sOctaNode* CRkOctaTreeEx::AddItem(void* item, double minx, double miny, double 
         node->nLiveChildren = static_cast<uint8_t>(node->nLiveChildren | (1u << c));
         node = node->pChild[c];
     }
-    Store(node, item, box);
     node->nSubItems += 1;
     return node;
 }
@@ -254,24 +260,8 @@ size_t CRkOctaTreeEx::AddItems(std::vector<void*> const& items, std::vector<std:
     // A descent splits the leaves it passes and reads child boxes only, never the items stored: all descents
     // can go first, counting each entry on the way down as AddItem does, and the items be stored after.
     std::vector<_sOctaNode*> target(count, nullptr);
-    for (size_t i = 0; i < count; ++i) {
-        double const* box = boxes[i].data();
-        _sOctaNode* node = pRoot;
-        if (!IsBoxIn(box, node->dBox))
-            continue;
-        for (int depth = 0; depth < nMaxDepth; ++depth) {
-            if (node->IsLeaf())
-                Split(node);
-            const int c = ChildIndexHolding(node, box);
-            if (c < 0)
-                break;
-            node->nSubItems += 1;
-            node->nLiveChildren = static_cast<uint8_t>(node->nLiveChildren | (1u << c));
-            node = node->pChild[c];
-        }
-        node->nSubItems += 1;
-        target[i] = node;
-    }
+    for (size_t i = 0; i < count; ++i)
+        target[i] = DescendCounting(boxes[i].data());
     // A node's own entries are its count less its children's: an empty list takes that size at once (a list
     // holding entries already grows as it would item by item).
     size_t stored = 0;

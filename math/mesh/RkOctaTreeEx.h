@@ -107,6 +107,9 @@ public:
 private:
     void Split(_sOctaNode* node) const;
     static void Store(_sOctaNode* node, void* item, double const box[6]);
+    // The node an item of this box goes into: the deepest first child that holds it, leaves split on the way
+    // and the entry counted in every node passed and in the node itself; null when the root does not hold it.
+    _sOctaNode* DescendCounting(double const box[6]);
 
     void Touch();
 
