@@ -308,7 +308,8 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
         }
     }
     for (size_t v = 0; v < verts.size(); ++v) {
-        std::set<_sTri*>& around = verts[v]->setTri;
+        TriPtrSet& around = verts[v]->setTri;
+        around.reserve(around.size() + (first[v + 1] - first[v]));
         for (size_t p = first[v]; p < first[v + 1]; ++p)
             around.emplace_hint(around.end(), tris[static_cast<size_t>(byVertex[p])]);
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <memory>
@@ -120,6 +121,83 @@ TEST(MeshElements, TolerantVertexOrder) {
     for (Case const& c : cases) {
         EXPECT_EQ(less(&c.a, &c.b), c.aFirst) << c.b.x << "," << c.b.y << "," << c.b.z;
         EXPECT_EQ(less(&c.b, &c.a), c.bFirst) << c.b.x << "," << c.b.y << "," << c.b.z;
+    }
+}
+
+// A vertex's triangle set behaves as std::set<_sTri*> under any mix of operations: same elements, same
+// ascending address order, same answers, on both sides of the size the set holds without the heap.
+TEST(MeshElements, VertexTriangleSetActsAsOrderedSet) {
+    std::vector<_sTri> pool(40);
+    std::mt19937 rng(7);
+    auto pick = [&] { return &pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)]; };
+    auto same = [](TriPtrSet const& flat, std::set<_sTri*> const& ref) {
+        return flat.size() == ref.size() && flat.empty() == ref.empty() &&
+               std::equal(flat.begin(), flat.end(), ref.begin(), ref.end());
+    };
+    for (int round = 0; round < 50; ++round) {
+        TriPtrSet flat;
+        std::set<_sTri*> ref;
+        // Rounds differ in how full the sets get: some stay small, others pass the inline size.
+        const int bias = round % 5;
+        for (int step = 0; step < 300; ++step) {
+            _sTri* t = pick();
+            switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+                case 0:
+                case 1:
+                case 2: {
+                    const auto got = flat.insert(t);
+                    const auto want = ref.insert(t);
+                    ASSERT_EQ(got.second, want.second);
+                    ASSERT_EQ(*got.first, t);
+                    break;
+                }
+                case 3:
+                    ASSERT_EQ(*flat.emplace_hint(flat.end(), t), t);
+                    ref.insert(t);
+                    break;
+                case 4:
+                case 5:
+                    if (bias < 2)
+                        ASSERT_EQ(flat.erase(t), ref.erase(t));
+                    break;
+                case 6: {
+                    auto at = flat.find(t);
+                    ASSERT_EQ(at != flat.end(), ref.count(t) == 1);
+                    ASSERT_EQ(flat.count(t), ref.count(t));
+                    if (at != flat.end() && bias == 0) {
+                        auto next = flat.erase(at);
+                        auto refNext = ref.erase(ref.find(t));
+                        ASSERT_EQ(next == flat.end(), refNext == ref.end());
+                        if (next != flat.end())
+                            ASSERT_EQ(*next, *refNext);
+                    }
+                    break;
+                }
+                case 7: {
+                    TriPtrSet copy(flat);
+                    ASSERT_TRUE(same(copy, ref));
+                    TriPtrSet moved(std::move(copy));
+                    ASSERT_TRUE(same(moved, ref));
+                    ASSERT_TRUE(copy.empty());
+                    TriPtrSet assigned;
+                    assigned.insert(pick());
+                    assigned = moved;
+                    ASSERT_TRUE(same(assigned, ref));
+                    flat = std::move(assigned);
+                    break;
+                }
+                case 8:
+                    flat.reserve(ref.size() + 3);
+                    break;
+                default:
+                    if (step % 97 == 0) {
+                        flat.clear();
+                        ref.clear();
+                    }
+                    break;
+            }
+            ASSERT_TRUE(same(flat, ref)) << "round " << round << " step " << step;
+        }
     }
 }
 
