@@ -144,7 +144,7 @@ _sVertex* CRkDelaunay::FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) co
 }
 
 _sVertex* CRkDelaunay::NewVertex(CRkPoint3d const& pt, int nTag) {
-    _sVertex* v = new _sVertex(pt);
+    _sVertex* v = pMesh->NewVertexRecord(pt);
     v->nID = nTag;
     // After the vertices at the same key, as a plain insertion puts it.
     CRkMeshData::VertexSet& store = pMesh->setVertex;
@@ -309,7 +309,7 @@ void CRkDelaunay::SetTriBound() {
     const CRkPoint3d corners[3] = {{cx - 2.0 * w, cy - w, 0.0}, {cx, cy + 2.0 * w, 0.0}, {cx + 2.0 * w, cy - w, 0.0}};
     // The corners are far from every point: they are made directly, never merged.
     for (int k = 0; k < 3; ++k) {
-        pSuper[k] = new _sVertex(corners[k]);
+        pSuper[k] = pMesh->NewVertexRecord(corners[k]);
         pMesh->setVertex.insert(pSuper[k]);
         pMesh->UpdateExtent(*pSuper[k]);
         setVertex.insert(pSuper[k]);
