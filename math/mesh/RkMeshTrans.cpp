@@ -39,9 +39,19 @@ int CRkMeshTrans::Test_Intersect_Tri_And_Plane_3D(_sTri const* pTri, CRkPoint3d 
     int side[3];
     for (int k = 0; k < 3; ++k)
         side[k] = CRkSpaceMath::PointToPlane(*pTri->pVer[k], ptPlane, vNormal, dTol);
+    EdgeCrossing crossed[2];
+    int nCrossed = 0;
+    const int cut = CutTriByPlane(pTri, side, ptPlane, vNormal, ptA, ptB, crossed, nCrossed);
+    RecordCrossings(crossed, nCrossed, cons);
+    return cut;
+}
 
-    // The crossing on edge e (joining corners e and e + 1), recorded under the edge. It is measured from
-    // the edge's first end so that both triangles on an edge find the very same point.
+int CRkMeshTrans::CutTriByPlane(_sTri const* pTri, int const side[3], CRkPoint3d const& ptPlane,
+                                CGeoVector const& vNormal, CRkPoint3d& ptA, CRkPoint3d& ptB, EdgeCrossing crossed[2],
+                                int& nCrossed) {
+    nCrossed = 0;
+    // The crossing on edge e (joining corners e and e + 1). It is measured from the edge's first end so
+    // that both triangles on an edge find the very same point.
     auto crossing = [&](int e) {
         _sEdge* edge = pTri->pEdge[e];
         CRkPoint3d const* from = pTri->pVer[e];
@@ -52,13 +62,9 @@ int CRkMeshTrans::Test_Intersect_Tri_And_Plane_3D(_sTri const* pTri, CRkPoint3d 
         }
         const CRkPoint3d point = PlaneCrossing(*from, *to, ptPlane, vNormal);
         if (edge) {
-            _sEdgeConVer* record = new _sEdgeConVer;
-            record->pConEdge = edge;
-            record->vecConVer.push_back(new _sVertex(point));
-            if (!cons.insert(record).second) {
-                delete record->vecConVer.front();
-                delete record;
-            }
+            crossed[nCrossed].pEdge = edge;
+            crossed[nCrossed].pt = point;
+            ++nCrossed;
         }
         return point;
     };
@@ -100,6 +106,21 @@ int CRkMeshTrans::Test_Intersect_Tri_And_Plane_3D(_sTri const* pTri, CRkPoint3d 
         ptB = crossing(1);
     }
     return 2;
+}
+
+void CRkMeshTrans::RecordCrossings(EdgeCrossing const crossed[2], int nCrossed,
+                                   std::set<_sEdgeConVer*, CompEdgeConVer>& cons) {
+    // Each record holds one new vertex at the crossing; a record for an edge cons already holds is
+    // dropped with its vertex.
+    for (int k = 0; k < nCrossed; ++k) {
+        _sEdgeConVer* record = new _sEdgeConVer;
+        record->pConEdge = crossed[k].pEdge;
+        record->vecConVer.push_back(new _sVertex(crossed[k].pt));
+        if (!cons.insert(record).second) {
+            delete record->vecConVer.front();
+            delete record;
+        }
+    }
 }
 
 _sVertex* CRkMeshTrans::InsertVerInVec(std::vector<_sVertex*>& vers, CRkPoint3d const& pt) {

@@ -59,6 +59,21 @@ public:
                                                RkWqdGeo::CGeoVector const& vNormal, CRkPoint3d& ptA,
                                                CRkPoint3d& ptB, std::set<_sEdgeConVer*, CompEdgeConVer>& cons,
                                                double dTol);
+    // An edge of a triangle that a plane crosses strictly inside, and the crossing.
+    struct EdgeCrossing {
+        _sEdge* pEdge = nullptr;
+        CRkPoint3d pt;
+    };
+    // The cut of Test_Intersect_Tri_And_Plane_3D with the corners' sides of the plane already classified
+    // (side[k] as CRkSpaceMath::PointToPlane gives); the crossed edges, in the order they are met, go to
+    // crossed[0 .. nCrossed) instead of into records, so that a caller who may still drop the cut makes
+    // no records for it.
+    static int CutTriByPlane(_sTri const* pTri, int const side[3], CRkPoint3d const& ptPlane,
+                             RkWqdGeo::CGeoVector const& vNormal, CRkPoint3d& ptA, CRkPoint3d& ptB,
+                             EdgeCrossing crossed[2], int& nCrossed);
+    // The records Test_Intersect_Tri_And_Plane_3D makes for the crossed edges, added to cons in order.
+    static void RecordCrossings(EdgeCrossing const crossed[2], int nCrossed,
+                                std::set<_sEdgeConVer*, CompEdgeConVer>& cons);
 
     // --- digging ---
 

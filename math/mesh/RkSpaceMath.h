@@ -49,6 +49,9 @@ public:
                                  RkWqdGeo::CGeoVector const& c, RkWqdGeo::CGeoVector& N, CRkPoint3d& p);
     // 1 when p lies more than tol on the side N points to, -1 more than tol on the other side, 0 within tol.
     static int PointToPlane(CRkPoint3d const& p, CRkPoint3d const& p0, RkWqdGeo::CGeoVector const& N, double tol);
+    // The same with the plane given once for many points: unit = N normalised (Normalize) and offset =
+    // unit * p0, so a caller testing several points against one plane normalises N once.
+    static int PointToUnitPlane(CRkPoint3d const& p, RkWqdGeo::CGeoVector const& unit, double offset, double tol);
 
     // --- point tests ---
 
@@ -135,6 +138,10 @@ public:
     static int Test_Intersect_Tri_And_Plane_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
                                                CRkPoint3d const& P0, RkWqdGeo::CGeoVector const& N, CRkPoint3d& I0,
                                                CRkPoint3d& I1, double tol);
+    // The same with the corners' sides of the plane already classified (side[k] as PointToPlane gives).
+    static int Test_Intersect_Tri_And_Plane_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
+                                               int const side[3], CRkPoint3d const& P0,
+                                               RkWqdGeo::CGeoVector const& N, CRkPoint3d& I0, CRkPoint3d& I1);
     // Cut of ABC by the horizontal plane z = h, with the codes of Test_Intersect_Tri_And_Plane_3D.
     static int Test_SPIntersect_Tri_And_Plane_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
                                                  double h, CRkPoint3d& I0, CRkPoint3d& I1);

@@ -555,8 +555,14 @@ int CRkSpaceMath::Test_State_Plane_And_Plane_3D(CRkPoint3d const& P1, CGeoVector
 int CRkSpaceMath::Test_Intersect_Tri_And_Plane_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
                                                   CRkPoint3d const& P0, CGeoVector const& N, CRkPoint3d& I0,
                                                   CRkPoint3d& I1, double tol) {
-    const CRkPoint3d* corner[3] = {&A, &B, &C};
     const int side[3] = {PointToPlane(A, P0, N, tol), PointToPlane(B, P0, N, tol), PointToPlane(C, P0, N, tol)};
+    return Test_Intersect_Tri_And_Plane_3D(A, B, C, side, P0, N, I0, I1);
+}
+
+int CRkSpaceMath::Test_Intersect_Tri_And_Plane_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
+                                                  int const side[3], CRkPoint3d const& P0, CGeoVector const& N,
+                                                  CRkPoint3d& I0, CRkPoint3d& I1) {
+    const CRkPoint3d* corner[3] = {&A, &B, &C};
     return applyCutTable(side, corner, I0, I1, [&](int from, int to, CRkPoint3d& out) {
         Test_Intersect_Seg_And_Plane_3D(*corner[from], *corner[to], P0, N, out);
     });
