@@ -84,6 +84,33 @@ CRkDelaunay::~CRkDelaunay() {
         delete seg;
 }
 
+void CRkDelaunay::Reset() {
+    pMesh->ClearAllData();
+    ptOrigin = CRkPoint3d();
+    pSuper[0] = pSuper[1] = pSuper[2] = nullptr;
+    plOutline = CRkPolyLine();
+    for (CRkPolyLine* hole : vecHole)
+        delete hole;
+    vecHole.clear();
+    for (_sSeg* seg : vecSeg)
+        delete seg;
+    vecSeg.clear();
+    setVertex.clear();
+    // The grid keeps its table: its cells are emptied (the records are gone, only compared by address).
+    mVertexGrid.EraseIf([](_sVertex*) { return true; });
+    mFixed.clear();
+    mPreexisting.clear();
+    mAbsorbed.clear();
+    mSegKind.clear();
+    mSegCarrier.clear();
+    mConstrained.clear();
+    nCavityStamp = 0;
+    pHint = nullptr;
+    vecHintGrid.clear();
+    nHintCells = 0;
+    bFlatInserted = false;
+}
+
 // --- vertices ---
 
 CRkDelaunay::CellKey CRkDelaunay::CellOf(double x, double y) const {

@@ -44,6 +44,11 @@ public:
     CRkDelaunay(CRkDelaunay const&) = delete;
     CRkDelaunay& operator=(CRkDelaunay const&) = delete;
 
+    // Empties the store (ClearAllData) and forgets every outline, hole, line and point given, so that the
+    // triangulator is as one just made on the emptied store, its settings (SetIsCheckYS, SetBuildIndex)
+    // kept. A caller triangulating many small sets in turn keeps one triangulator and its tables.
+    void Reset();
+
     // The vertex at pt: the nearest existing one whose x and y both lie within the tolerance (unchanged),
     // else a new one in the store. Points of the outline, holes and lines keep their own position: such a
     // point within the tolerance of a plain vertex moves that vertex onto it, whichever came first.

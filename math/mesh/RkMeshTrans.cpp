@@ -1,5 +1,6 @@
 #include "math/mesh/RkMeshTrans.h"
 
+#include "math/mesh/RkDelaunay.h"
 #include "math/mesh/RkSpaceMath.h"
 
 #include <algorithm>

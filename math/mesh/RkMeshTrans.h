@@ -9,6 +9,7 @@
 #include "math/mesh/RkSeg3d.h"
 #include "math/mesh/RkTri3d.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 class CChaZhi;
 
 namespace WqdTriMesh {
+
+class CRkDelaunay;
 
 // The editing class of the meshes: works on one mesh that the caller owns and
 // changes it in place. Densification replaces a triangle by a fan of smaller
@@ -192,6 +195,11 @@ private:
     // Grows the region of seed (already taken) across the edges the crossing rule allows, appending each
     // triangle taken to region and marking it visited.
     void GrowRegion(_sTri* seed, std::vector<_sTri*>& region, bool bByEdge);
+
+    // The scratch store and triangulator of densification by records, made for the first triangle and
+    // reset for each further one.
+    std::unique_ptr<CRkMeshData> m_scratch;
+    std::unique_ptr<CRkDelaunay> m_triangulator;
 };
 
 }  // namespace WqdTriMesh

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <memory>
 #include <unordered_set>
 
 namespace WqdTriMesh {
@@ -397,10 +398,17 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
         outline2.push_back(list2.back());
     }
 
-    // The scratch store is only read triangle by triangle: it needs no index.
-    CRkMeshData scratch(0.0);
-    CRkDelaunay triangulator(scratch, 0.0);
-    triangulator.SetBuildIndex(false);
+    // The scratch store is only read triangle by triangle: it needs no index. Store and triangulator are
+    // kept from one triangle to the next (emptied, not rebuilt).
+    if (m_triangulator) {
+        m_triangulator->Reset();
+    } else {
+        m_scratch = std::make_unique<CRkMeshData>(0.0);
+        m_triangulator = std::make_unique<CRkDelaunay>(*m_scratch, 0.0);
+        m_triangulator->SetBuildIndex(false);
+    }
+    CRkMeshData& scratch = *m_scratch;
+    CRkDelaunay& triangulator = *m_triangulator;
     for (size_t i = 0; i < list.size(); ++i)
         triangulator.AddVertex(list2[i], static_cast<int>(i));
     std::vector<CRkPoint3d> piece(2);
