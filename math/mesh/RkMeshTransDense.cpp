@@ -398,14 +398,16 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
         outline2.push_back(list2.back());
     }
 
-    // The scratch store is only read triangle by triangle: it needs no index. Store and triangulator are
-    // kept from one triangle to the next (emptied, not rebuilt).
+    // The scratch store is only read triangle by triangle: it needs no index, and the triangles outside
+    // the outline are skipped there rather than deleted. Store and triangulator are kept from one triangle
+    // to the next (emptied, not rebuilt).
     if (m_triangulator) {
         m_triangulator->Reset();
     } else {
         m_scratch = std::make_unique<CRkMeshData>(0.0);
         m_triangulator = std::make_unique<CRkDelaunay>(*m_scratch, 0.0);
         m_triangulator->SetBuildIndex(false);
+        m_triangulator->SetKeepOuter(true);
     }
     CRkMeshData& scratch = *m_scratch;
     CRkDelaunay& triangulator = *m_triangulator;
@@ -427,7 +429,14 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
     // vertex at its place in the triangle's plane.
     std::vector<std::array<_sVertex*, 3>> fan;
     fan.reserve(scratch.setTri.size());
+    // The outer triangles are listed in the store's order: one walk along both skips them.
+    std::vector<_sTri*> const& outer = triangulator.OuterTriangles();
+    size_t nextOuter = 0;
     for (_sTri const* t : scratch.setTri) {
+        if (nextOuter < outer.size() && outer[nextOuter] == t) {
+            ++nextOuter;
+            continue;
+        }
         std::array<_sVertex*, 3> corners{};
         for (int c = 0; c < 3; ++c) {
             const int id = t->pVer[c]->nID;
