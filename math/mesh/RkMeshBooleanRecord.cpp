@@ -3,11 +3,13 @@
 // vertices shared between neighbouring pieces.
 
 #include "math/mesh/MeshRecordMerge.h"
+#include "math/mesh/PointCellIndex.h"
 #include "math/mesh/RkMeshBoolean.h"
 #include "math/mesh/RkMeshTrans.h"
 #include "math/mesh/RkSpaceMath.h"
 
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 
 namespace WqdTriMesh {
@@ -66,9 +68,39 @@ private:
     std::unordered_map<_sTri const*, TriPlane> mInner;
 };
 
-// CRkMeshBoolean::IntersectTriAndTri3D on the two triangles' planes. The crossed edges of tA are
-// recorded only once the pair gives a piece.
-int IntersectOnPlanes(_sTri* tA, TriPlane const& A, _sTri* tB, TriPlane const& B, std::vector<_sVertex*>& verts,
+// The vertex list of a pass with its points filed by cell: Insert finds the vertex that
+// CRkMeshTrans::InsertVerInVec finds (the first in the list at the point, squared distance below 1e-20),
+// or appends a new one, without a scan of the whole list.
+class PassVertices {
+public:
+    explicit PassVertices(std::vector<_sVertex*>& verts) : mVerts(verts), mIndex(1e-5, 1e-9) {
+        for (size_t i = 0; i < verts.size(); ++i)
+            mIndex.Add(*verts[i], i);
+    }
+    _sVertex* Insert(CRkPoint3d const& pt) {
+        // The reach of 1e-9 covers the 1e-10 per axis that a squared distance below 1e-20 allows.
+        size_t first = SIZE_MAX;
+        mIndex.ForNear(pt, [&](size_t id) {
+            if (id < first && mVerts[id]->IsEqualTo(pt))
+                first = id;
+        });
+        if (first != SIZE_MAX)
+            return mVerts[first];
+        mVerts.push_back(new _sVertex(pt));
+        mIndex.Add(pt, mVerts.size() - 1);
+        return mVerts.back();
+    }
+
+private:
+    std::vector<_sVertex*>& mVerts;
+    PointCellIndex mIndex;
+};
+
+// CRkMeshBoolean::IntersectTriAndTri3D on the two triangles' planes, the piece ends put into the vertex
+// list by insertVertex (as CRkMeshTrans::InsertVerInVec). The crossed edges of tA are recorded only once
+// the pair gives a piece.
+template <class InsertVertex>
+int IntersectOnPlanes(_sTri* tA, TriPlane const& A, _sTri* tB, TriPlane const& B, InsertVertex&& insertVertex,
                       std::set<_sEdgeConVer*, CompEdgeConVer>& cons, std::set<_sDenseTri*, CompDenseTri>& dense,
                       double dEps, double dSnap) {
     if (!A.nOk)
@@ -103,15 +135,15 @@ int IntersectOnPlanes(_sTri* tA, TriPlane const& A, _sTri* tB, TriPlane const& B
     else
         S = R;
     if (R == S || R.Distance(S) < 1e-6) {
-        CRkMeshTrans::InsertVerInVec(verts, R);
+        insertVertex(R);
         return 3;
     }
     // Each crossed edge keeps the piece end that lies on it; a second piece ending on the same edge shares
     // or joins the first one's split record.
     std::set<_sEdgeConVer*, CompEdgeConVer> temp;
     CRkMeshTrans::RecordCrossings(crossed, nCrossed, temp);
-    _sVertex* VR = CRkMeshTrans::InsertVerInVec(verts, R);
-    _sVertex* VS = CRkMeshTrans::InsertVerInVec(verts, S);
+    _sVertex* VR = insertVertex(R);
+    _sVertex* VS = insertVertex(S);
     FileSplitRecords(temp, VR, VS, cons);
     FileDensePiece(tA, VR, VS, dense);
     return 2;
@@ -123,13 +155,15 @@ void CRkMeshBoolean::IntersectWith(CRkMeshData& A, CRkMeshData& B, std::vector<_
                                    std::set<_sEdgeConVer*, CompEdgeConVer>& cons,
                                    std::set<_sDenseTri*, CompDenseTri>& dense) {
     PlaneCache planes;
+    PassVertices pass(verts);
+    auto insertVertex = [&pass](CRkPoint3d const& pt) { return pass.Insert(pt); };
     ForEachCandidatePair(A, B, [&](_sTri* t, _sTri* u, bool bAIsS) {
         TriPlane const& outer = planes.Outer(t);
         TriPlane const& inner = planes.Inner(u);
         _sTri* tA = bAIsS ? t : u;
         _sTri* tB = bAIsS ? u : t;
-        if (IntersectOnPlanes(tA, bAIsS ? outer : inner, tB, bAIsS ? inner : outer, verts, cons, dense, 1e-6,
-                              0.01) == 1)
+        if (IntersectOnPlanes(tA, bAIsS ? outer : inner, tB, bAIsS ? inner : outer, insertVertex, cons, dense,
+                              1e-6, 0.01) == 1)
             tA->bMark = true;
         return true;
     });
@@ -138,7 +172,8 @@ void CRkMeshBoolean::IntersectWith(CRkMeshData& A, CRkMeshData& B, std::vector<_
 int CRkMeshBoolean::IntersectTriAndTri3D(_sTri* tA, _sTri* tB, std::vector<_sVertex*>& verts,
                                          std::set<_sEdgeConVer*, CompEdgeConVer>& cons,
                                          std::set<_sDenseTri*, CompDenseTri>& dense, double dEps, double dSnap) {
-    return IntersectOnPlanes(tA, PlaneOf(tA), tB, PlaneOf(tB), verts, cons, dense, dEps, dSnap);
+    auto insertVertex = [&verts](CRkPoint3d const& pt) { return CRkMeshTrans::InsertVerInVec(verts, pt); };
+    return IntersectOnPlanes(tA, PlaneOf(tA), tB, PlaneOf(tB), insertVertex, cons, dense, dEps, dSnap);
 }
 
 }  // namespace WqdTriMesh
