@@ -9,25 +9,6 @@ namespace WqdTriMesh {
 
 using RkWqdGeo::CGeoVector;
 
-namespace {
-
-// Where the segment from a to b, whose ends lie on opposite sides of the plane, meets it.
-CRkPoint3d PlaneCrossing(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& ptPlane,
-                         CGeoVector const& vNormal) {
-    CRkPoint3d crossing;
-    if (CRkSpaceMath::Test_Intersect_Seg_And_Plane_3D(a, b, ptPlane, vNormal, crossing) == 1)
-        return crossing;
-    // The plane test refuses a short normal; the signed distances still place the crossing.
-    CGeoVector n = vNormal;
-    n.Normalize();
-    const double da = n * CGeoVector(a - ptPlane);
-    const double db = n * CGeoVector(b - ptPlane);
-    const double t = da == db ? 0.5 : std::clamp(da / (da - db), 0.0, 1.0);
-    return a + (b - a) * t;
-}
-
-}  // namespace
-
 CRkMeshTrans::CRkMeshTrans(CRkMeshData& mesh) : pMesh(&mesh) {}
 
 CRkMeshTrans::~CRkMeshTrans() {
@@ -61,7 +42,7 @@ int CRkMeshTrans::CutTriByPlane(_sTri const* pTri, int const side[3], CRkPoint3d
             from = edge->pVer1;
             to = edge->pVer2;
         }
-        const CRkPoint3d point = PlaneCrossing(*from, *to, ptPlane, vNormal);
+        const CRkPoint3d point = CRkSpaceMath::SegPlaneCrossing(*from, *to, ptPlane, vNormal);
         if (edge) {
             crossed[nCrossed].pEdge = edge;
             crossed[nCrossed].pt = point;

@@ -100,6 +100,11 @@ public:
     // Segment against the plane through P0 with normal N: 0 none; 1 one point, in I; 2 the segment lies in the plane.
     static int Test_Intersect_Seg_And_Plane_3D(CRkPoint3d const& S0, CRkPoint3d const& S1, CRkPoint3d const& P0,
                                                RkWqdGeo::CGeoVector const& N, CRkPoint3d& I);
+    // Where the segment S0-S1, whose ends lie on opposite sides of the plane through P0 with normal N (any
+    // length), meets it: Test_Intersect_Seg_And_Plane_3D's point, or, where that test refuses (a normal so
+    // short that N * (S1 - S0) is below its 1e-6), the point the ends' signed distances place.
+    static CRkPoint3d SegPlaneCrossing(CRkPoint3d const& S0, CRkPoint3d const& S1, CRkPoint3d const& P0,
+                                       RkWqdGeo::CGeoVector const& N);
     // Ray O + r dir (r >= 0) against the plane of ABC: -1 degenerate triangle; 0 no hit; 1 hit, in I; 2 the ray lies in the plane.
     static int Test_Intersect_Ray_And_Plane_3D(CRkPoint3d const& O, RkWqdGeo::CGeoVector const& dir,
                                                CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,

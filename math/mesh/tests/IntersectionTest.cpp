@@ -271,6 +271,41 @@ TEST(IntersectionTest, TriangleCutTable) {
     EXPECT_PT(h1, P(0, 1, 1));
 }
 
+TEST(IntersectionTest, ShortNormalStillGivesTheCrossings) {
+    // A normal long enough to classify the corners but so short that N * (edge) falls below the segment
+    // test's 1e-6 still gives the crossings on the edges, as a long one does.
+    struct Case {
+        char const* name;
+        CGeoVector n;
+    } cases[] = {{"length 3", CGeoVector(0.0, 0.0, 3.0)},
+                 {"length 9e-6", CGeoVector(0.0, 0.0, 9e-6)},
+                 {"length 3e-6", CGeoVector(0.0, 0.0, 3e-6)}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRkPoint3d i0 = kUntouched, i1 = kUntouched;
+        EXPECT_EQ(SM::Test_Intersect_Tri_And_Plane_3D(P(0, 0, -0.04), P(1, 0, 0.04), P(0, 1, 0.04), P(0, 0, 0), c.n, i0,
+                                                      i1, 1e-6),
+                  2);
+        EXPECT_PT(i0, P(0.5, 0, 0), 1e-12);
+        EXPECT_PT(i1, P(0, 0.5, 0), 1e-12);
+        // One corner on the plane and the opposite edge crossed.
+        i0 = i1 = kUntouched;
+        EXPECT_EQ(SM::Test_Intersect_Tri_And_Plane_3D(P(0, 0, 0), P(1, 0, -0.04), P(0, 1, 0.04), P(0, 0, 0), c.n, i0,
+                                                      i1, 1e-6),
+                  2);
+        EXPECT_PT(i0, P(0, 0, 0), 1e-12);
+        EXPECT_PT(i1, P(0.5, 0.5, 0), 1e-12);
+    }
+    // A triangle of sides 3e-3 (normal 9e-6 long) crossed by a large upright one: the piece is where the
+    // two overlap, both ends on the line y = 1e-3.
+    CRkPoint3d I0 = kUntouched, I1 = kUntouched;
+    EXPECT_EQ(SM::Test_Intersect_Tri_And_Tri_3D(P(0, 0, 0), P(3e-3, 0, 0), P(0, 3e-3, 0), P(1e-3, 1e-3, -0.04),
+                                                P(1e-3, 1e-3, 0.04), P(10, 1e-3, 0), I0, I1),
+              2);
+    EXPECT_PT(I0, P(1e-3, 1e-3, 0), 1e-12);
+    EXPECT_PT(I1, P(2e-3, 1e-3, 0), 1e-12);
+}
+
 TEST(IntersectionTest, TrianglePairs) {
     CRkPoint3d I0 = kUntouched, I1 = kUntouched;
     const CRkPoint3d A1 = P(0, 0), B1 = P(2, 0), C1 = P(0, 2);

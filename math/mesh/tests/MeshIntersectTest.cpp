@@ -273,6 +273,26 @@ TEST(MeshIntersect, RecordFormResults) {
     EXPECT_EQ(BooleanPeer::IntersectTriAndTri3D(OnlyTri(sliver), OnlyTri(B), r.verts, r.cons, r.dense), -1);
 }
 
+TEST(MeshIntersect, RecordFormSliverCrossedByAWall) {
+    // A sliver (normal 1e-5 long) crossed by an upright wall whose crossed edge is short: the wall's piece
+    // on the sliver's plane ends where that edge crosses it, so the recorded piece is the overlap of the
+    // two pieces, across the sliver at x = 0.5.
+    CRkMeshData A(0.0), B(0.0);
+    LoadTriangles(A, {{Pt(0, 0, 0), Pt(1, 0, 0), Pt(0, 1e-5, 0)}});
+    LoadTriangles(B, {{Pt(0.5, -1, -0.04), Pt(0.5, -1, 0.04), Pt(0.5, 10, 0)}});
+    ASSERT_EQ(A.TriNum(), 1);
+    ASSERT_EQ(B.TriNum(), 1);
+    Records r;
+    ASSERT_EQ(BooleanPeer::IntersectTriAndTri3D(OnlyTri(A), OnlyTri(B), r.verts, r.cons, r.dense), 2);
+    ASSERT_EQ(r.dense.size(), 1u);
+    _sDenseTri const* d = *r.dense.begin();
+    ASSERT_EQ(d->vecConSeg.size(), 1u);
+    std::vector<CRkPoint3d> ends = {*d->vecConSeg[0].pVer1, *d->vecConSeg[0].pVer2};
+    std::sort(ends.begin(), ends.end(), [](auto const& a, auto const& b) { return a.y < b.y; });
+    EXPECT_PT(ends[0], Pt(0.5, 0, 0), 1e-12);
+    EXPECT_PT(ends[1], Pt(0.5, 5e-6, 0), 1e-12);
+}
+
 TEST(MeshIntersect, RecordFormMarksCoplanarTriangles) {
     CRkMeshData A, B;
     LoadTriangles(A, {{Pt(0, 0, 0), Pt(2, 0, 0), Pt(0, 2, 0)}, {Pt(2, 0, 0), Pt(2, 2, 0), Pt(0, 2, 0)}});
