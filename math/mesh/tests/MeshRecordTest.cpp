@@ -158,8 +158,9 @@ TEST(MeshElements, VertexTriangleSetActsAsOrderedSet) {
                     break;
                 case 4:
                 case 5:
-                    if (bias < 2)
+                    if (bias < 2) {
                         ASSERT_EQ(flat.erase(t), ref.erase(t));
+                    }
                     break;
                 case 6: {
                     auto at = flat.find(t);
@@ -169,8 +170,9 @@ TEST(MeshElements, VertexTriangleSetActsAsOrderedSet) {
                         auto next = flat.erase(at);
                         auto refNext = ref.erase(ref.find(t));
                         ASSERT_EQ(next == flat.end(), refNext == ref.end());
-                        if (next != flat.end())
+                        if (next != flat.end()) {
                             ASSERT_EQ(*next, *refNext);
+                        }
                     }
                     break;
                 }
