@@ -1,5 +1,6 @@
 #include "database/filer/HvbInflateAhead.h"
 
+#include "database/DbRecordPool.h"
 #include "database/filer/RkDbByteFiler.h"
 
 #include <sched.h>
@@ -93,6 +94,7 @@ HvbInflateAhead::~HvbInflateAhead() {
     }
     mRoom.notify_all();
     mThread.join();
+    DbRecordPool::dropSpares();
 }
 
 const HvbInflateAhead::Record* HvbInflateAhead::claim(int64_t position, size_t count, int32_t length) {
@@ -154,6 +156,11 @@ bool HvbInflateAhead::roomToWake() const {
 
 bool HvbInflateAhead::waitForRoom(size_t bytes) {
     if (mStop.load(std::memory_order_relaxed)) return false;
+    if (hasRoom(bytes)) return true;
+    // The thread is ahead: while the reader catches up, the record pools that
+    // will soon need a new block for the objects the reader makes get it
+    // made here, pages and all.
+    DbRecordPool::prepareSpares();
     if (hasRoom(bytes)) return true;
     std::unique_lock<std::mutex> lock(mLock);
     mWaiting.store(true);
