@@ -100,6 +100,14 @@ struct DbRecordPool::Block {
 
 static_assert(sizeof(void*) * 4 + 12 <= kHeaderBytes, "the block header fits its share");
 
+std::atomic<int> DbRecordPool::sWanting{0};
+
+void DbRecordPool::setWantsSpare(bool wants) {
+    if (mWantsSpare.exchange(wants, std::memory_order_relaxed) != wants) {
+        sWanting.fetch_add(wants ? 1 : -1, std::memory_order_relaxed);
+    }
+}
+
 DbRecordPool::DbRecordPool(size_t recordSize)
     : mRecordSize(roundedRecordSize(recordSize)),
       mPerBlock(static_cast<uint32_t>((kBlockBytes - kHeaderBytes) / roundedRecordSize(recordSize))) {
@@ -114,6 +122,7 @@ DbRecordPool::~DbRecordPool() {
         std::lock_guard<std::mutex> guard(list.lock);
         std::erase(list.pools, this);
     }
+    setWantsSpare(false);
     if (mSpare) unmapAlignedBlock(mSpare);
     while (mOpen) {
         Block* block = mOpen;
@@ -161,7 +170,7 @@ void DbRecordPool::prepareSpare() {
         std::lock_guard<std::mutex> guard(mLock);
         if (!mSpare && mWantsSpare.load(std::memory_order_relaxed)) {
             mSpare = block;
-            mWantsSpare.store(false, std::memory_order_relaxed);
+            setWantsSpare(false);
             ++mBlocks;
             return;
         }
@@ -173,7 +182,7 @@ void DbRecordPool::dropSpare() {
     Block* spare = nullptr;
     {
         std::lock_guard<std::mutex> guard(mLock);
-        mWantsSpare.store(false, std::memory_order_relaxed);
+        setWantsSpare(false);
         if (!mSpare) return;
         spare = mSpare;
         mSpare = nullptr;
@@ -233,7 +242,7 @@ void* DbRecordPool::take() {
     // A pool filling its last open block with fresh records would map a new
     // one soon: it asks for a spare once the block is half carved.
     if (block->carved == mPerBlock / 2 && !block->freeRecords && !block->next && !mSpare) {
-        mWantsSpare.store(true, std::memory_order_relaxed);
+        setWantsSpare(true);
     }
     if (!block->freeRecords && block->carved == mPerBlock) unlink(block);
     return record;

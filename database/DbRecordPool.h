@@ -52,6 +52,8 @@ public:
     static void prepareSpares();
     // Gives back every pool's block kept by prepareSpares and not taken.
     static void dropSpares();
+    // Whether some pool would take a block from prepareSpares now.
+    static bool sparesWanted() { return sWanting.load(std::memory_order_relaxed) > 0; }
     // Whether the pool holds a block kept by prepareSpares.
     bool hasSpare() const;
 
@@ -65,6 +67,10 @@ private:
     void unlink(Block* block) noexcept;
     void prepareSpare();
     void dropSpare();
+    void setWantsSpare(bool wants);
+
+    // Pools that want a spare block.
+    static std::atomic<int> sWanting;
 
     const size_t mRecordSize;
     // Records in one block, after its header.

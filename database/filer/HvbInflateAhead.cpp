@@ -114,6 +114,7 @@ const HvbInflateAhead::Record* HvbInflateAhead::claim(int64_t position, size_t c
                 const Record& next = mRing[(mTaken + 1) % kSlots];
                 for (int32_t line = 0; line < next.length; line += 64) __builtin_prefetch(next.data.get() + line);
             }
+            __builtin_prefetch(&mRing[(mTaken + 4) % kSlots]);
             return &record;
         }
         // A record the reader has passed, or not the one it reads here.
@@ -131,9 +132,13 @@ void HvbInflateAhead::release() {
 }
 
 void HvbInflateAhead::drop() {
-    const Record& record = mRing[mTaken % kSlots];
-    mHeld.fetch_sub(record.length);
+    mTakenBytes += static_cast<uint64_t>(mRing[mTaken % kSlots].length);
     ++mTaken;
+    if (mTaken % kReleaseBatch == 0) publishTaken();
+}
+
+void HvbInflateAhead::publishTaken() {
+    mConsumedBytes.store(mTakenBytes, std::memory_order_relaxed);
     mConsumed.store(mTaken);
     if (mWaiting.load() && roomToWake()) {
         std::lock_guard<std::mutex> guard(mLock);
@@ -142,16 +147,21 @@ void HvbInflateAhead::drop() {
 }
 
 bool HvbInflateAhead::hasRoom(size_t bytes) const {
-    const uint64_t held = mPublished - mConsumed.load();
-    if (held == 0) return true;
-    return held < kSlots && static_cast<uint64_t>(mHeld.load()) + bytes <= kHeldBytes;
+    const uint64_t consumed = mConsumed.load();
+    const uint64_t records = mPublished - consumed;
+    if (records == 0) return true;
+    const uint64_t held = mPublishedBytes - mConsumedBytes.load(std::memory_order_relaxed);
+    return records < kSlots && held + bytes <= kHeldBytes;
 }
 
 // The thread, once it waits, is woken when half the ring and half the bytes
 // are free again, not for every record given up.
 bool HvbInflateAhead::roomToWake() const {
-    const uint64_t held = mProduced.load() - mConsumed.load();
-    return held <= kSlots / 2 && static_cast<uint64_t>(mHeld.load()) <= kHeldBytes / 2;
+    const uint64_t consumed = mConsumed.load();
+    const uint64_t consumedBytes = mConsumedBytes.load(std::memory_order_relaxed);
+    const uint64_t records = mProduced.load() - consumed;
+    const uint64_t held = mProducedBytes.load(std::memory_order_relaxed) - consumedBytes;
+    return records <= kSlots / 2 && held <= kHeldBytes / 2;
 }
 
 bool HvbInflateAhead::waitForRoom(size_t bytes) {
@@ -206,7 +216,8 @@ bool HvbInflateAhead::publish(int64_t position, size_t count, int32_t length) {
     record.compressedCount = count;
     record.length = length;
     record.inflated = inflated == 1;
-    mHeld.fetch_add(length);
+    mPublishedBytes += static_cast<uint64_t>(length);
+    mProducedBytes.store(mPublishedBytes, std::memory_order_relaxed);
     mProduced.store(++mPublished, std::memory_order_release);
     return true;
 }
@@ -254,6 +265,12 @@ void HvbInflateAhead::run() {
             if (!waitForRoom(held)) break;
             if (at <= mReaderPosition.load(std::memory_order_relaxed)) continue;
             if (!publish(at, static_cast<size_t>(count), length)) break;
+            // Well ahead of the reader, the thread also makes the next block
+            // of a record pool that will soon need one.
+            if (mPublished % 64 == 0 && DbRecordPool::sparesWanted() &&
+                mPublished - mConsumed.load(std::memory_order_relaxed) >= kSlots / 4) {
+                DbRecordPool::prepareSpares();
+            }
         }
     } catch (const std::exception&) {
         // No memory for a slot or the window: the reader inflates the rest itself.

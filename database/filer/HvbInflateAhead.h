@@ -70,8 +70,10 @@ private:
     bool waitForRoom(size_t bytes);
     bool hasRoom(size_t bytes) const;
     bool roomToWake() const;
-    // Gives up the oldest record; the thread is woken when it waits for room that is now there.
+    // Gives up the oldest record.
     void drop();
+    // Publishes the records given up; the thread is woken when it waits for room that is now there.
+    void publishTaken();
     // The next `count` bytes of the file from the thread's position, read into its window; null past the end.
     const uint8_t* peek(int64_t position, size_t count);
     // Fills the next slot with the record at `position` and publishes it; false when zlib cannot go on.
@@ -89,24 +91,33 @@ private:
     size_t mWindowLength = 0;
     struct Inflater;
     std::unique_ptr<Inflater> mInflater;
-    uint64_t mPublished = 0;
 
     std::unique_ptr<Record[]> mRing;
     // Records published by the thread and given up by the reader, counted
-    // since the start (the slot is the count modulo kSlots), and the bytes
-    // that the published and not given up records hold.
+    // since the start (the slot is the count modulo kSlots), with the bytes
+    // of their inflated data. Each side writes its own pair, on a cache line
+    // of its own; the reader publishes what it gave up every kReleaseBatch
+    // records, so that the thread's core is not asked for the line at every
+    // record.
+    static constexpr uint64_t kReleaseBatch = 32;
     alignas(64) std::atomic<uint64_t> mProduced{0};
+    std::atomic<uint64_t> mProducedBytes{0};
     alignas(64) std::atomic<uint64_t> mConsumed{0};
-    std::atomic<int64_t> mHeld{0};
+    std::atomic<uint64_t> mConsumedBytes{0};
+    // The thread's own counts, published as mProduced and mProducedBytes.
+    alignas(64) uint64_t mPublished = 0;
+    uint64_t mPublishedBytes = 0;
     // The reader's last record inflated by itself: the thread passes over records before it.
     alignas(64) std::atomic<int64_t> mReaderPosition{-1};
-    // The reader's copy of mProduced, read again when it has taken them all.
+    // The reader's own: its copy of mProduced, read again when it has taken
+    // them all, and the records and bytes it gave up.
     alignas(64) uint64_t mKnownProduced = 0;
     uint64_t mTaken = 0;
+    uint64_t mTakenBytes = 0;
     bool mClaimed = false;
 
+    alignas(64) std::atomic<bool> mWaiting{false};
     std::atomic<bool> mStop{false};
-    std::atomic<bool> mWaiting{false};
     std::mutex mLock;
     std::condition_variable mRoom;
     std::thread mThread;
