@@ -268,7 +268,7 @@ void HvbInflateAhead::run() {
             // Well ahead of the reader, the thread also makes the next block
             // of a record pool that will soon need one.
             if (mPublished % 64 == 0 && DbRecordPool::sparesWanted() &&
-                mPublished - mConsumed.load(std::memory_order_relaxed) >= kSlots / 4) {
+                mPublished - mConsumed.load(std::memory_order_relaxed) >= kSlots / 2) {
                 DbRecordPool::prepareSpares();
             }
         }
