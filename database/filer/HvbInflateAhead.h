@@ -18,19 +18,20 @@
 // still reads, checks and decides everything itself, record by record, as it
 // does without the thread: when it comes to inflate a record, it asks for the
 // slot of the record at that place of the file with the same lengths (the
-// same bytes of the same open file), and takes its result (inflated, or failed to inflate
-// to exactly the announced length) as the result of its own inflate would
-// be. A record the thread has not inflated yet, has passed over or does not
-// know is inflated by the reader as before; the thread then skips what the
-// reader has passed. The thread stops at the first framing it cannot follow
-// and when told to; its memory is bounded (kHeldBytes of record bytes held,
-// kSlots records).
+// same bytes of the same open file), and takes its result (inflated, or
+// failed to inflate to exactly the announced length) as the result of its
+// own inflate would be. A record the thread has not inflated yet, has passed
+// over or does not know is inflated by the reader as before; the thread then
+// skips what the reader has passed. The thread stops at the first framing it
+// cannot follow and when told to; its memory is bounded (kSlots records,
+// kHeldBytes of inflated bytes held). Well ahead of the reader, it also makes
+// the blocks that the record pools will want next (DbRecordPool).
 class HvbInflateAhead {
 public:
     // The most records held inflated ahead.
     static constexpr uint32_t kSlots = 4096;
-    // The most bytes (compressed and inflated) of the records held; a larger
-    // record is left to the reader.
+    // The most inflated bytes of the records held; a record larger than
+    // this, inflated or compressed, is left to the reader.
     static constexpr size_t kHeldBytes = 8u << 20;
 
     // One record inflated ahead: where its compressed bytes begin in the
