@@ -8,6 +8,7 @@
 
 #include "math/mesh/MeshElements.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -89,6 +90,29 @@ public:
     }
 
     std::size_t Size() const { return m_count; }
+
+    // A vertex with its cell, as Release hands it out.
+    struct Entry {
+        int64_t i, j;
+        _sVertex* v;
+    };
+
+    // Hands out every vertex with its cell, each cell's vertices oldest first, and frees all storage of
+    // the grid, leaving it empty. Inserting the entries in their order makes a grid that visits every
+    // cell's vertices as this one did: a caller can set the grid aside in a third of its memory while it
+    // is not needed.
+    std::vector<Entry> Release() {
+        std::vector<Entry> out;
+        out.reserve(m_count);
+        for (Slot const& s : m_slots) {
+            const std::size_t first = out.size();
+            for (int64_t n = s.head; n >= 0; n = m_nodes[static_cast<std::size_t>(n)].next)
+                out.push_back(Entry{s.i, s.j, m_nodes[static_cast<std::size_t>(n)].v});
+            std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+        }
+        *this = CdtVertexGrid();
+        return out;
+    }
 
 private:
     static constexpr int64_t kNever = -2;  // a slot no cell has taken

@@ -97,6 +97,9 @@ void CRkDelaunay::Reset() {
     vecSeg.clear();
     setVertex.clear();
     // The grid keeps its table: its cells are emptied (the records are gone, only compared by address).
+    // A grid set aside is simply forgotten.
+    vecGridSetAside = {};
+    bGridSetAside = false;
     mVertexGrid.EraseIf([](_sVertex*) { return true; });
     mFixed.clear();
     mPreexisting.clear();
@@ -114,18 +117,35 @@ void CRkDelaunay::Reset() {
 
 // --- vertices ---
 
+void CRkDelaunay::SetGridAside() {
+    if (bGridSetAside)
+        return;
+    vecGridSetAside = mVertexGrid.Release();
+    bGridSetAside = true;
+}
+
+cdt_detail::CdtVertexGrid& CRkDelaunay::Grid() const {
+    if (bGridSetAside) {
+        bGridSetAside = false;
+        for (cdt_detail::CdtVertexGrid::Entry const& e : vecGridSetAside)
+            mVertexGrid.Insert(e.i, e.j, e.v);
+        vecGridSetAside = {};
+    }
+    return mVertexGrid;
+}
+
 CRkDelaunay::CellKey CRkDelaunay::CellOf(double x, double y) const {
     return CellKey{CdtCellIndex(x, dGridCell), CdtCellIndex(y, dGridCell)};
 }
 
 void CRkDelaunay::GridInsert(_sVertex* v) {
     const CellKey k = CellOf(v->x, v->y);
-    mVertexGrid.Insert(k.i, k.j, v);
+    Grid().Insert(k.i, k.j, v);
 }
 
 void CRkDelaunay::GridErase(_sVertex* v) {
     const CellKey k = CellOf(v->x, v->y);
-    mVertexGrid.Erase(k.i, k.j, v);
+    Grid().Erase(k.i, k.j, v);
 }
 
 void CRkDelaunay::EraseFromSetVertex(_sVertex* v) {
@@ -155,7 +175,7 @@ _sVertex* CRkDelaunay::FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) co
         for (int64_t dj = -1; dj <= 1; ++dj) {
             if (centre.j + dj < lo.j || centre.j + dj > hi.j)
                 continue;
-            mVertexGrid.ForEach(centre.i + di, centre.j + dj, [&](_sVertex* v) {
+            Grid().ForEach(centre.i + di, centre.j + dj, [&](_sVertex* v) {
                 if (CdtCompDouble(v->x, pt.x, tol) != 0 || CdtCompDouble(v->y, pt.y, tol) != 0)
                     return;
                 const bool fixed = bFixedFirst && mFixed.count(v) != 0;
@@ -490,7 +510,7 @@ bool CRkDelaunay::InsertPtIntoMesh(_sVertex* v) {
     return true;
 }
 
-bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*> const& live) {
+bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live) {
     std::vector<_sVertex*> verts;
     std::vector<int32_t> corners;
     std::vector<int32_t> across;
@@ -498,6 +518,8 @@ bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*> const& live) {
         cdt_detail::CdtFlatInsertion flat;
         if (!flat.Build(pSuper, live))
             return false;
+        // The flat arrays hold the vertices now; the list is not wanted again.
+        live = std::vector<_sVertex*>();
         flat.Result(verts, corners, across);
     }
     // The super triangle the store holds is replaced by the whole result.
@@ -651,7 +673,7 @@ bool CRkDelaunay::Delaunay() {
         // round the caller's coordinates.
         ptOrigin.Set((pMesh->ptMin.x + pMesh->ptMax.x) / 2.0, (pMesh->ptMin.y + pMesh->ptMax.y) / 2.0, 0.0);
         PreDealForEdge();
-        const std::vector<_sVertex*> live = LiveVertices();
+        std::vector<_sVertex*> live = LiveVertices();
         if (live.size() < 3)
             throw -1;
         // A store without triangles, edges or index has nothing to clear: no vertex names a triangle
@@ -697,13 +719,26 @@ bool CRkDelaunay::Delaunay() {
                     else
                         ++it;
                 }
-                mVertexGrid.EraseIf([this](_sVertex* v) {
+                auto dropped = [this](_sVertex* v) {
                     if (!v->setTri.empty())
                         return false;
                     mFixed.erase(v);
                     mPreexisting.erase(v);
                     return true;
-                });
+                };
+                if (bBuildIndex) {
+                    // The grid is not wanted again before the next point is added: it is set aside
+                    // while the index is built (and left so until it is wanted), the entries of the
+                    // dropped vertices taken out as they would be from the grid.
+                    SetGridAside();
+                    vecGridSetAside.erase(std::remove_if(vecGridSetAside.begin(), vecGridSetAside.end(),
+                                                         [&](cdt_detail::CdtVertexGrid::Entry const& e) {
+                                                             return dropped(e.v);
+                                                         }),
+                                          vecGridSetAside.end());
+                } else {
+                    Grid().EraseIf(dropped);
+                }
                 pMesh->DelVoidVet();
                 result = pMesh->TriNum() != 0;
             }

@@ -96,8 +96,9 @@ public:
 protected:
     bool InsertPtIntoMesh(_sVertex* v);
     // Inserts the vertices into the super triangle on flat arrays and loads the result into the store;
-    // false, store untouched, when the flat insertion could not follow the store's own.
-    bool InsertAllFlat(std::vector<_sVertex*> const& live);
+    // false, store untouched, when the flat insertion could not follow the store's own. Once the flat
+    // arrays hold the vertices, live is emptied and its storage freed before the store is loaded.
+    bool InsertAllFlat(std::vector<_sVertex*>& live);
     void DealSegYS(_sSeg const* seg);
     void SetTriBound();
 
@@ -204,8 +205,17 @@ private:
     double dHintCell = 0.0;
 
     // The vertices by plan cell (twice the tolerance wide), for merging points within the tolerance
-    // whatever order they come in.
-    cdt_detail::CdtVertexGrid mVertexGrid;
+    // whatever order they come in. Only reached through Grid().
+    mutable cdt_detail::CdtVertexGrid mVertexGrid;
+    // The grid's entries while it is set aside: a triangulation that builds the index sets it aside
+    // before it builds the index and leaves it so until it is next wanted, so that its table is not
+    // held beside the index as it is built (nor kept with the finished mesh).
+    mutable std::vector<cdt_detail::CdtVertexGrid::Entry> vecGridSetAside;
+    mutable bool bGridSetAside = false;
+    // The vertex grid, remade from its entries first when it was set aside.
+    cdt_detail::CdtVertexGrid& Grid() const;
+    // Sets the grid aside (its entries kept, its storage freed) unless it already is.
+    void SetGridAside();
     double dGridCell = 1.0;
     // Vertices whose position is final: constraint vertices and those the store held before.
     std::unordered_set<_sVertex*> mFixed;

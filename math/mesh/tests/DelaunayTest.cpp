@@ -259,6 +259,60 @@ TEST(Delaunay, IndexLeftUnbuiltOnRequest) {
     EXPECT_TRUE(without.IsMeshOk());
 }
 
+TEST(Delaunay, PointsAddedAfterTheTriangulationMergeIntoItsVertices) {
+    // After a triangulation, with the index built or not, with crossing constraints split or not: a point
+    // within the tolerance of a mesh vertex is that vertex; a point near one the triangulation dropped
+    // (outside the outline) or clear of all is a new vertex of the store and the triangulator.
+    struct Case {
+        const char* name;
+        bool buildIndex;
+        bool crossing;
+    };
+    const Case cases[] = {
+        {"index, plain lines", true, false},
+        {"index, crossing lines split", true, true},
+        {"no index, plain lines", false, false},
+        {"no index, crossing lines split", false, true},
+    };
+    const double tol = 0.01;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRkMeshData mesh(tol);
+        CRkDelaunay tri(mesh, tol);
+        tri.SetBuildIndex(c.buildIndex);
+        tri.SetIsCheckYS(c.crossing);
+        ASSERT_TRUE(tri.SetOutline({{0.0, 0.0, 1.0}, {10.0, 0.0, 2.0}, {10.0, 10.0, 3.0}, {0.0, 10.0, 4.0}}));
+        ASSERT_TRUE(tri.AddSegYS({{1.0, 2.0, 0.0}, {9.0, 7.0, 0.0}}, -1, false));
+        if (c.crossing) {
+            ASSERT_TRUE(tri.AddSegYS({{1.0, 8.0, 0.0}, {8.0, 1.5, 0.0}}, -1, false));
+        }
+        for (double x = 0.5; x < 10.0; x += 1.7)
+            for (double y = 0.5; y < 10.0; y += 1.3)
+                tri.AddVertex({x + 0.05 * y, y, x * y / 10.0});
+        tri.AddVertex({20.0, 20.0, 0.0});
+        ASSERT_TRUE(tri.Delaunay());
+        EXPECT_EQ(mesh.pOctTree != nullptr, c.buildIndex);
+        const std::vector<_sVertex*> kept(mesh.setVertex.begin(), mesh.setVertex.end());
+        const size_t storeCount = mesh.setVertex.size(), ownCount = tri.setVertex.size();
+        for (_sVertex* v : kept) {
+            EXPECT_EQ(tri.AddVertex({v->x + 0.4 * tol, v->y - 0.3 * tol, 99.0}), v) << v->x << ", " << v->y;
+            EXPECT_EQ(tri.AddVertex({v->x - 0.6 * tol, v->y + 0.5 * tol, 99.0}, 5), v) << v->x << ", " << v->y;
+        }
+        EXPECT_EQ(mesh.setVertex.size(), storeCount);
+        EXPECT_EQ(tri.setVertex.size(), ownCount);
+        for (CRkPoint3d const& p : {CRkPoint3d(20.003, 20.0, 0.0), CRkPoint3d(5.55, 5.55, 7.0)}) {
+            _sVertex* added = tri.AddVertex(p);
+            ASSERT_NE(added, nullptr);
+            EXPECT_TRUE(std::find(kept.begin(), kept.end(), added) == kept.end());
+            EXPECT_EQ(added->x, p.x);
+            EXPECT_EQ(added->y, p.y);
+            EXPECT_EQ(tri.AddVertex({p.x + 0.5 * tol, p.y, 0.0}), added);
+        }
+        EXPECT_EQ(mesh.setVertex.size(), storeCount + 2);
+        EXPECT_EQ(tri.setVertex.size(), ownCount + 2);
+    }
+}
+
 TEST(Delaunay, ResetAndKeptOuterTrianglesLeaveTheTriangulationAsAFreshOne) {
     // Each case as a fresh triangulator on a fresh store makes it; a triangulator reset after another case,
     // one that keeps the trimmed triangles (the others are then the very same triangles), and both at
