@@ -101,6 +101,7 @@ struct DbRecordPool::Block {
 static_assert(sizeof(void*) * 4 + 12 <= kHeaderBytes, "the block header fits its share");
 
 std::atomic<int> DbRecordPool::sWanting{0};
+int DbRecordPool::sSpareUsers = 0;
 
 void DbRecordPool::setWantsSpare(bool wants) {
     if (mWantsSpare.exchange(wants, std::memory_order_relaxed) != wants) {
@@ -200,6 +201,18 @@ void DbRecordPool::prepareSpares() {
 void DbRecordPool::dropSpares() {
     PoolList& list = poolList();
     std::lock_guard<std::mutex> guard(list.lock);
+    for (DbRecordPool* pool : list.pools) pool->dropSpare();
+}
+
+void DbRecordPool::beginSpareUse() {
+    std::lock_guard<std::mutex> guard(poolList().lock);
+    ++sSpareUsers;
+}
+
+void DbRecordPool::endSpareUse() {
+    PoolList& list = poolList();
+    std::lock_guard<std::mutex> guard(list.lock);
+    if (sSpareUsers > 0 && --sSpareUsers > 0) return;
     for (DbRecordPool* pool : list.pools) pool->dropSpare();
 }
 

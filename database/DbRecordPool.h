@@ -52,6 +52,20 @@ public:
     static void prepareSpares();
     // Gives back every pool's block kept by prepareSpares and not taken.
     static void dropSpares();
+    // Brackets a read that has spares made for it: the spares stay while
+    // any such read goes on, and are given back (dropSpares) when the last
+    // one ends. A model read in slices holds the whole read open, so that a
+    // spare made while one slice is read serves the next slice, and a pool
+    // that wanted one still wants it.
+    static void beginSpareUse();
+    static void endSpareUse();
+    // beginSpareUse for the life of the object.
+    struct SpareUse {
+        SpareUse() { beginSpareUse(); }
+        ~SpareUse() { endSpareUse(); }
+        SpareUse(const SpareUse&) = delete;
+        SpareUse& operator=(const SpareUse&) = delete;
+    };
     // Whether some pool would take a block from prepareSpares now.
     static bool sparesWanted() { return sWanting.load(std::memory_order_relaxed) > 0; }
     // Whether the pool holds a block kept by prepareSpares.
@@ -71,6 +85,8 @@ private:
 
     // Pools that want a spare block.
     static std::atomic<int> sWanting;
+    // Reads between beginSpareUse and endSpareUse.
+    static int sSpareUsers;
 
     const size_t mRecordSize;
     // Records in one block, after its header.

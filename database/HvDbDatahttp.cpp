@@ -1,5 +1,6 @@
 #include "database/HvDbDatahttp.h"
 
+#include "database/DbRecordPool.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabase.h"
@@ -320,7 +321,13 @@ Vand::ErrorStatus hvdbReadSlicedModel(HvDbDatabase* database, const wchar_t* pat
     if (!database) return Vand::eInvalidInput;
     HvDbDatahttp model;
     model.SetOperDatabase(database);
-    Vand::ErrorStatus status = model.ReadIndexFile(path);
+    // The slices are read one after the other: a pool's block made ahead
+    // while one is read is kept for the next, and given back at the end.
+    Vand::ErrorStatus status = Vand::eOk;
+    {
+        DbRecordPool::SpareUse spares;
+        status = model.ReadIndexFile(path);
+    }
     model.relevance();
     return status;
 }

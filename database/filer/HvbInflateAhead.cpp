@@ -78,7 +78,13 @@ bool HvbInflateAhead::start(int descriptor, int64_t fileSize, int64_t position, 
     mMaxRecords = maxRecords;
     try {
         mRing.reset(new Record[kSlots]);
-        mThread = std::thread([this] { run(); });
+        DbRecordPool::beginSpareUse();
+        try {
+            mThread = std::thread([this] { run(); });
+        } catch (...) {
+            DbRecordPool::endSpareUse();
+            throw;
+        }
     } catch (const std::exception&) {
         // No memory or no thread: the reader inflates every record itself.
         return false;
@@ -94,7 +100,8 @@ HvbInflateAhead::~HvbInflateAhead() {
     }
     mRoom.notify_all();
     mThread.join();
-    DbRecordPool::dropSpares();
+    // The pools' blocks made ahead and not taken go back once no read wants them.
+    DbRecordPool::endSpareUse();
 }
 
 const HvbInflateAhead::Record* HvbInflateAhead::claim(int64_t position, size_t count, int32_t length) {

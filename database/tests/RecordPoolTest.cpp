@@ -143,6 +143,44 @@ TEST(DbRecordPoolTest, SpareBlocksAreMadeForPoolsAboutToNeedOneAndDropped) {
     EXPECT_EQ(filling.blockCount(), 1u);
 }
 
+// A read in several parts (a model in slices) holds the spares open across
+// its parts: a spare made, or wanted, while one part is read is still there,
+// or still wanted, for the next; the last read to end gives them back.
+TEST(DbRecordPoolTest, SparesStayUntilTheLastReadUsingThemEnds) {
+    DbRecordPool filling(4096);
+    const size_t perBlock = filling.recordsPerBlock();
+    std::vector<void*> records;
+    for (size_t i = 0; i < perBlock / 2; ++i) records.push_back(filling.take());
+
+    DbRecordPool::beginSpareUse();  // the whole read
+    DbRecordPool::beginSpareUse();  // its first part
+    DbRecordPool::endSpareUse();
+    DbRecordPool::prepareSpares();
+    EXPECT_TRUE(filling.hasSpare()) << "the pool still wants a spare after the first part";
+    EXPECT_EQ(filling.blockCount(), 2u);
+
+    {
+        DbRecordPool::SpareUse part;  // the next part
+    }
+    EXPECT_TRUE(filling.hasSpare()) << "the read goes on";
+    records.push_back(filling.take());
+    DbRecordPool::endSpareUse();
+    EXPECT_FALSE(filling.hasSpare());
+    EXPECT_EQ(filling.blockCount(), 1u);
+
+    // A read on its own gives its spares back when it ends.
+    {
+        DbRecordPool::SpareUse read;
+        for (size_t i = records.size(); i < perBlock / 2 + perBlock; ++i) records.push_back(filling.take());
+        DbRecordPool::prepareSpares();
+        EXPECT_TRUE(filling.hasSpare());
+    }
+    EXPECT_FALSE(filling.hasSpare());
+    for (void* record : records) filling.release(record);
+    EXPECT_EQ(filling.liveCount(), 0u);
+    EXPECT_EQ(filling.blockCount(), 1u);
+}
+
 // Objects of several sizes, below and above the pooled limit, made and
 // deleted through their base.
 template <size_t Payload>
