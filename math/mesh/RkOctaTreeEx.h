@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -105,15 +106,21 @@ public:
     static bool IsBoxIn(double const a[6], double const b[6]);
 
 private:
-    void Split(_sOctaNode* node) const;
+    void Split(_sOctaNode* node);
     static void Store(_sOctaNode* node, void* item, double const box[6]);
     // The node an item of this box goes into: the deepest first child that holds it, leaves split on the way
     // and the entry counted in every node passed and in the node itself; null when the root does not hold it.
     _sOctaNode* DescendCounting(double const box[6]);
 
     void Touch();
+    _sOctaNode* NewChildren();
 
     _sOctaNode* pRoot = nullptr;
+    // The nodes below the root, eight by eight in blocks that grow with the tree; they live as long as the
+    // tree (or until it is cleared).
+    std::vector<std::unique_ptr<_sOctaNode[]>> vecBlocks;
+    std::size_t nBlockUsed = 0;
+    std::size_t nBlockSize = 0;
     int32_t nMaxDepth = 10;
     double dRatio = 0.2;
     uint64_t nStamp = 0;
