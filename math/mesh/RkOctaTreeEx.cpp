@@ -49,8 +49,8 @@ constexpr FirstHoldingTable kFirstHolding;
 // per child (IsBoxIn) comes down to two interval tests per axis: child 4 has the lower half of every
 // axis, child 2 the upper half.
 int ChildIndexHolding(_sOctaNode const* node, double const box[6]) {
-    double const* lo = node->pChild[4]->dBox;
-    double const* hi = node->pChild[2]->dBox;
+    double const* lo = node->pChild.First()[4].dBox;
+    double const* hi = node->pChild.First()[2].dBox;
     // Bit k: the lower half of axis k holds box; bit k + 3: the upper half does. The tests are combined
     // without branches: which halves hold a triangle's box is no pattern a branch predictor learns.
     unsigned fits = 0;
@@ -223,8 +223,8 @@ void CRkOctaTreeEx::Split(_sOctaNode* node) {
             }
         }
         children[c].SetBox(box);
-        node->pChild[c] = &children[c];
     }
+    node->pChild.Set(children);
 }
 
 _sOctaNode* CRkOctaTreeEx::NewChildren() {
