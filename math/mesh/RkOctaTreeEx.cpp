@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <memory>
+#include <new>
 
 namespace GeoTreeEx {
 
@@ -181,8 +183,11 @@ void CRkOctaTreeEx::ClearTree() {
     Touch();
     delete pRoot;
     pRoot = nullptr;
+    for (NodeBlock const& block : vecBlocks) {
+        std::destroy_n(block.nodes, block.made);
+        ::operator delete(block.nodes);
+    }
     vecBlocks.clear();
-    nBlockUsed = 0;
     nBlockSize = 0;
     nMaxDepth = -1;
     dRatio = 0.2;
@@ -222,7 +227,7 @@ void CRkOctaTreeEx::Split(_sOctaNode* node) {
                 box[k + 3] = node->dBox[k] + s[k];
             }
         }
-        children[c].SetBox(box);
+        new (children + c) _sOctaNode(box);
     }
     node->pChild.Set(children);
 }
@@ -230,14 +235,16 @@ void CRkOctaTreeEx::Split(_sOctaNode* node) {
 _sOctaNode* CRkOctaTreeEx::NewChildren() {
     // A tree over many small triangles splits very often: the children come eight by eight from blocks
     // that double, from one split's worth up to 32 splits' worth, rather than one allocation per split
-    // (larger blocks would come fresh from the system each time, slower than they save).
-    if (vecBlocks.empty() || nBlockUsed == nBlockSize) {
+    // (larger blocks would come fresh from the system each time, slower than they save). The storage is
+    // returned bare, counted as made: Split makes the eight nodes in it at once with their boxes.
+    if (vecBlocks.empty() || vecBlocks.back().made == nBlockSize) {
         nBlockSize = vecBlocks.empty() ? 8 : std::min<std::size_t>(nBlockSize * 2, 8 * 32);
-        vecBlocks.emplace_back(new _sOctaNode[nBlockSize]);
-        nBlockUsed = 0;
+        vecBlocks.reserve(vecBlocks.size() + 1);  // the push below cannot fail once the storage is had
+        vecBlocks.push_back({static_cast<_sOctaNode*>(::operator new(nBlockSize * sizeof(_sOctaNode))), 0});
     }
-    _sOctaNode* children = vecBlocks.back().get() + nBlockUsed;
-    nBlockUsed += 8;
+    NodeBlock& block = vecBlocks.back();
+    _sOctaNode* children = block.nodes + block.made;
+    block.made += 8;
     return children;
 }
 

@@ -156,10 +156,13 @@ private:
     _sOctaNode* NewChildren();
 
     _sOctaNode* pRoot = nullptr;
-    // The nodes below the root, eight by eight in blocks that grow with the tree; they live as long as the
-    // tree (or until it is cleared).
-    std::vector<std::unique_ptr<_sOctaNode[]>> vecBlocks;
-    std::size_t nBlockUsed = 0;
+    // The nodes below the root, eight by eight in blocks of storage that grow with the tree; a block's
+    // first `made` nodes exist. They live as long as the tree (or until it is cleared).
+    struct NodeBlock {
+        _sOctaNode* nodes;
+        std::size_t made;
+    };
+    std::vector<NodeBlock> vecBlocks;
     std::size_t nBlockSize = 0;
     int32_t nMaxDepth = 10;
     double dRatio = 0.2;
