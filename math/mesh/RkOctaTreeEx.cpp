@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <memory>
+#include <new>
 
 namespace GeoTreeEx {
 
@@ -24,26 +26,41 @@ void MakeBox(double box[6], double minx, double miny, double minz, double maxx, 
     box[5] = maxz;
 }
 
+// The first child, in child order, whose box holds a box, by which halves hold it: the index is the set
+// of axes whose lower half holds it (bits 0-2) and of those whose upper half does (bits 3-5); -1 for none.
+struct FirstHoldingTable {
+    int8_t child[64];
+    constexpr FirstHoldingTable() : child() {
+        for (unsigned fits = 0; fits < 64; ++fits) {
+            const unsigned fitsLower = fits & 7u, fitsUpper = fits >> 3;
+            child[fits] = -1;
+            for (int c = 0; c < 8; ++c) {
+                const unsigned upper = (kUpperX[c] ? 1u : 0u) | (kUpperY[c] ? 2u : 0u) | (kUpperZ[c] ? 4u : 0u);
+                if (((fitsUpper & upper) | (fitsLower & ~upper & 7u)) == 7u) {
+                    child[fits] = static_cast<int8_t>(c);
+                    break;
+                }
+            }
+        }
+    }
+};
+constexpr FirstHoldingTable kFirstHolding;
+
 // The index of the first child, in child order, whose box holds box, or -1; node has children.
 // Split gives all children on the same half of an axis the very same interval on that axis, so the test
 // per child (IsBoxIn) comes down to two interval tests per axis: child 4 has the lower half of every
 // axis, child 2 the upper half.
 int ChildIndexHolding(_sOctaNode const* node, double const box[6]) {
-    double const* lo = node->pChild[4]->dBox;
-    double const* hi = node->pChild[2]->dBox;
-    unsigned fitsLower = 0, fitsUpper = 0;  // bit k for axis k
+    double const* lo = node->pChild.First()[4].dBox;
+    double const* hi = node->pChild.First()[2].dBox;
+    // Bit k: the lower half of axis k holds box; bit k + 3: the upper half does. The tests are combined
+    // without branches: which halves hold a triangle's box is no pattern a branch predictor learns.
+    unsigned fits = 0;
     for (int k = 0; k < 3; ++k) {
-        if (box[k] >= lo[k] && box[k + 3] <= lo[k + 3])
-            fitsLower |= 1u << k;
-        if (box[k] >= hi[k] && box[k + 3] <= hi[k + 3])
-            fitsUpper |= 1u << k;
+        fits |= static_cast<unsigned>((box[k] >= lo[k]) & (box[k + 3] <= lo[k + 3])) << k;
+        fits |= static_cast<unsigned>((box[k] >= hi[k]) & (box[k + 3] <= hi[k + 3])) << (k + 3);
     }
-    for (int c = 0; c < 8; ++c) {
-        const unsigned upper = (kUpperX[c] ? 1u : 0u) | (kUpperY[c] ? 2u : 0u) | (kUpperZ[c] ? 4u : 0u);
-        if (((fitsUpper & upper) | (fitsLower & ~upper & 7u)) == 7u)
-            return c;
-    }
-    return -1;
+    return kFirstHolding.child[fits];
 }
 
 _sOctaNode* ChildHolding(_sOctaNode const* node, double const box[6]) {
@@ -130,11 +147,8 @@ void _sOctaNode::SetBox(double const box[6]) {
     }
 }
 
-_sOctaNode::~_sOctaNode() {
-    // The children are one block (Split makes all eight at once). Depth is bounded by the tree's depth
-    // limit, so the recursion stays shallow.
-    delete[] pChild[0];
-}
+// A node's children belong to the tree that split it, which frees them with its blocks of nodes.
+_sOctaNode::~_sOctaNode() = default;
 
 CRkOctaTreeEx::CRkOctaTreeEx() {
     Touch();
@@ -169,6 +183,12 @@ void CRkOctaTreeEx::ClearTree() {
     Touch();
     delete pRoot;
     pRoot = nullptr;
+    for (NodeBlock const& block : vecBlocks) {
+        std::destroy_n(block.nodes, block.made);
+        ::operator delete(block.nodes);
+    }
+    vecBlocks.clear();
+    nBlockSize = 0;
     nMaxDepth = -1;
     dRatio = 0.2;
 }
@@ -189,14 +209,13 @@ bool CRkOctaTreeEx::IsBoxIn(double const a[6], double const b[6]) {
     return true;
 }
 
-void CRkOctaTreeEx::Split(_sOctaNode* node) const {
+void CRkOctaTreeEx::Split(_sOctaNode* node) {
     const double f = (dRatio + 1.0) * 0.5;
     double s[3];
     for (int k = 0; k < 3; ++k)
         s[k] = (node->dBox[k + 3] - node->dBox[k]) * f;
     const bool* upper[3] = {kUpperX, kUpperY, kUpperZ};
-    // One allocation for the eight children: a tree over many small triangles splits very often.
-    _sOctaNode* children = new _sOctaNode[8];
+    _sOctaNode* children = NewChildren();
     for (int c = 0; c < 8; ++c) {
         double box[6];
         for (int k = 0; k < 3; ++k) {
@@ -208,9 +227,25 @@ void CRkOctaTreeEx::Split(_sOctaNode* node) const {
                 box[k + 3] = node->dBox[k] + s[k];
             }
         }
-        children[c].SetBox(box);
-        node->pChild[c] = &children[c];
+        new (children + c) _sOctaNode(box);
     }
+    node->pChild.Set(children);
+}
+
+_sOctaNode* CRkOctaTreeEx::NewChildren() {
+    // A tree over many small triangles splits very often: the children come eight by eight from blocks
+    // that double, from one split's worth up to 32 splits' worth, rather than one allocation per split
+    // (larger blocks would come fresh from the system each time, slower than they save). The storage is
+    // returned bare, counted as made: Split makes the eight nodes in it at once with their boxes.
+    if (vecBlocks.empty() || vecBlocks.back().made == nBlockSize) {
+        nBlockSize = vecBlocks.empty() ? 8 : std::min<std::size_t>(nBlockSize * 2, 8 * 32);
+        vecBlocks.reserve(vecBlocks.size() + 1);  // the push below cannot fail once the storage is had
+        vecBlocks.push_back({static_cast<_sOctaNode*>(::operator new(nBlockSize * sizeof(_sOctaNode))), 0});
+    }
+    NodeBlock& block = vecBlocks.back();
+    _sOctaNode* children = block.nodes + block.made;
+    block.made += 8;
+    return children;
 }
 
 void CRkOctaTreeEx::Store(_sOctaNode* node, void* item, double const box[6]) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -15,6 +16,38 @@ namespace GeoTreeEx {
 // A node of the loose octree: its box (min x, y, z, max x, y, z), the items
 // stored in it, its eight children (all null or all set, owned) and the union
 // of the boxes of the items ever stored in it.
+struct _sOctaNode;
+
+// The eight children of a node, which the tree makes together, one after the other: held as the first
+// one's address (null for a leaf), read as the eight addresses (all null for a leaf).
+class OctaChildren {
+public:
+    _sOctaNode* operator[](std::size_t c) const;
+    _sOctaNode* First() const { return pFirst; }
+    void Set(_sOctaNode* first) { pFirst = first; }
+
+    class const_iterator {
+    public:
+        const_iterator(_sOctaNode* first, int c) : pFirst(first), nAt(c) {}
+        _sOctaNode* operator*() const;
+        const_iterator& operator++() {
+            ++nAt;
+            return *this;
+        }
+        bool operator!=(const_iterator const& other) const { return nAt != other.nAt; }
+        bool operator==(const_iterator const& other) const { return nAt == other.nAt; }
+
+    private:
+        _sOctaNode* pFirst;
+        int nAt;
+    };
+    const_iterator begin() const { return const_iterator(pFirst, 0); }
+    const_iterator end() const { return const_iterator(pFirst, 8); }
+
+private:
+    _sOctaNode* pFirst = nullptr;
+};
+
 struct MESHFORGE_API _sOctaNode {
     explicit _sOctaNode(double const box[6]);
     // An empty box; the eight children of a node are made together in one block this way (see Split).
@@ -26,7 +59,7 @@ struct MESHFORGE_API _sOctaNode {
     _sOctaNode& operator=(_sOctaNode const&) = delete;
 
     // True when the node has no children.
-    bool IsLeaf() const { return pChild[0] == nullptr; }
+    bool IsLeaf() const { return pChild.First() == nullptr; }
 
     double dBox[6];
     std::vector<void*> vecItem;
@@ -37,7 +70,7 @@ struct MESHFORGE_API _sOctaNode {
     // c) whose subtree holds an entry: searches skip empty subtrees without visiting them.
     int64_t nSubItems = 0;
     uint8_t nLiveChildren = 0;
-    _sOctaNode* pChild[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    OctaChildren pChild;
     double dDataBox[6];
 };
 
@@ -47,6 +80,14 @@ struct MESHFORGE_API _sOctaNode {
 // queries) keeps each item in one node; the collision variant (AddItemSpread
 // and the region and near queries) spreads an item that fits in no child over
 // every child it meets. Boxes are min x, min y, min z, max x, max y, max z.
+inline _sOctaNode* OctaChildren::operator[](std::size_t c) const {
+    return pFirst ? pFirst + c : nullptr;
+}
+
+inline _sOctaNode* OctaChildren::const_iterator::operator*() const {
+    return pFirst ? pFirst + nAt : nullptr;
+}
+
 class MESHFORGE_API CRkOctaTreeEx {
 public:
     // No root; depth limit 10; looseness 0.2.
@@ -105,15 +146,24 @@ public:
     static bool IsBoxIn(double const a[6], double const b[6]);
 
 private:
-    void Split(_sOctaNode* node) const;
+    void Split(_sOctaNode* node);
     static void Store(_sOctaNode* node, void* item, double const box[6]);
     // The node an item of this box goes into: the deepest first child that holds it, leaves split on the way
     // and the entry counted in every node passed and in the node itself; null when the root does not hold it.
     _sOctaNode* DescendCounting(double const box[6]);
 
     void Touch();
+    _sOctaNode* NewChildren();
 
     _sOctaNode* pRoot = nullptr;
+    // The nodes below the root, eight by eight in blocks of storage that grow with the tree; a block's
+    // first `made` nodes exist. They live as long as the tree (or until it is cleared).
+    struct NodeBlock {
+        _sOctaNode* nodes;
+        std::size_t made;
+    };
+    std::vector<NodeBlock> vecBlocks;
+    std::size_t nBlockSize = 0;
     int32_t nMaxDepth = 10;
     double dRatio = 0.2;
     uint64_t nStamp = 0;

@@ -421,9 +421,27 @@ int CRkSpaceMath::Test_Insertsect_Seg_And_Seg_SamePL_3D(CRkPoint3d const& A0, CR
         axis = 0;
     else if (ey >= ex && ey >= ez)
         axis = 1;
-    std::stable_sort(std::begin(ends), std::end(ends), [axis](CRkPoint3d const& a, CRkPoint3d const& b) {
-        return component(a, axis) < component(b, axis);
-    });
+    // The four ends in stable order along the axis, without the scratch buffer a general stable sort
+    // asks the heap for: each segment's two ends put in order, then the two pairs merged, an end of B's
+    // pair going first only when strictly before A's (the steps and comparisons std::stable_sort takes
+    // on four elements, so the order is its order whatever the coordinates, NaN included).
+    auto before = [axis](CRkPoint3d const& a, CRkPoint3d const& b) { return component(a, axis) < component(b, axis); };
+    if (before(ends[1], ends[0]))
+        std::swap(ends[0], ends[1]);
+    if (before(ends[3], ends[2]))
+        std::swap(ends[2], ends[3]);
+    {
+        const CRkPoint3d first[2] = {ends[0], ends[1]};
+        int i = 0, j = 2, out = 0;
+        while (i < 2 && j < 4) {
+            if (before(ends[j], first[i]))
+                ends[out++] = ends[j++];
+            else
+                ends[out++] = first[i++];
+        }
+        while (i < 2)
+            ends[out++] = first[i++];
+    }
     I0 = ends[1];
     if (ends[1] == ends[2])
         return 1;

@@ -81,6 +81,27 @@ TEST(IntersectionTest, CollinearOverlap) {
     EXPECT_EQ(SM::Test_Insertsect_Seg_And_Seg_SamePL_3D(P(0, 0), P(1, 0), P(1.1, 0), P(2, 0), I0, I1), 0);
 }
 
+TEST(IntersectionTest, CollinearOverlapTiesKeepTheGivenOrder) {
+    // Ends level along the sorting axis stay in the order A0, A1, B0, B1: the overlap's first end is the
+    // earlier of them, told apart here by an offset far below any tolerance.
+    struct Case {
+        CRkPoint3d a0, a1, b0, b1;
+        double firstY;  // y of the overlap's first end
+    };
+    const Case cases[] = {
+        {P(0, 0), P(1, 1e-12), P(1, 2e-12), P(2, 0), 1e-12},  // A's end meets B's start
+        {P(1, 1e-12), P(0, 0), P(2, 0), P(1, 2e-12), 1e-12},  // both reversed
+        {P(1, 2e-12), P(2, 0), P(0, 0), P(1, 1e-12), 2e-12},  // B first along the axis
+        {P(0, 0), P(2, 0), P(0, 3e-12), P(2, 4e-12), 3e-12},  // the same span twice
+        {P(0, 3e-12), P(2, 4e-12), P(0, 0), P(2, 0), 0.0},
+    };
+    for (Case const& c : cases) {
+        CRkPoint3d I0 = kUntouched, I1 = kUntouched;
+        EXPECT_GE(SM::Test_Insertsect_Seg_And_Seg_SamePL_3D(c.a0, c.a1, c.b0, c.b1, I0, I1), 1);
+        EXPECT_EQ(I0.y, c.firstY) << c.a0.y << ' ' << c.b0.y;
+    }
+}
+
 TEST(IntersectionTest, Segments3D) {
     CRkPoint3d I0 = kUntouched, I1 = kUntouched;
     EXPECT_EQ(SM::Test_Intersect_Seg_And_Seg_3D(P(0, 0), P(2, 0), P(3, 0), P(1, 0), I0, I1), 2);
