@@ -5,6 +5,7 @@
 #include "TextureTestSupport.h"
 
 #include "database/HvDbDatabase.h"
+#include "database/HvDbLayerTableRecord.h"
 #include "database/RkDbTextureUnit.h"
 #include "graphics/gs_osg/RkGsMaterialTexOperator.h"
 #include "graphics/gs_osg/RkGsOsgMaterialTextureDraw.h"
@@ -136,6 +137,94 @@ TEST_F(MaterialTextureDrawTest, ABoxUnitTexturesTheFaceItNamesOnly) {
         EXPECT_EQ(line.line, 98);
         EXPECT_EQ(line.function, "RkGsOsgMaterialTextureDraw::DrawTexture2d");
     }
+}
+
+TEST_F(MaterialTextureDrawTest, APlainBoxIsOneGeometryOfTheFacesABoxWithAMaterialDraws) {
+    RkDbEntity* plain = addEntity(newBox());
+    RkDbEntity* dressed = addEntity(newBox());
+    addTextureUnit(dress(dressed, Face::kFacePerTriangle), mTexture, 2);
+    mSession->handOver();
+
+    osg::Geode* faces = geodeOf(dressed);
+    osg::Geode* one = geodeOf(plain);
+    ASSERT_NE(faces, nullptr);
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(faces->getNumDrawables(), 6u);
+    ASSERT_EQ(one->getNumDrawables(), 1u);
+    osg::Geometry* box = one->getDrawable(0)->asGeometry();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getName(), scenegraph::kBoxFaces);
+    ASSERT_EQ(box->getNumPrimitiveSets(), 1u);
+    const auto* quads = dynamic_cast<const osg::DrawArrays*>(box->getPrimitiveSet(0));
+    ASSERT_NE(quads, nullptr);
+    EXPECT_EQ(quads->getMode(), static_cast<GLenum>(GL_QUADS));
+    EXPECT_EQ(quads->getFirst(), 0);
+    EXPECT_EQ(quads->getCount(), 24);
+    EXPECT_EQ(box->getNormalBinding(), osg::Array::BIND_PER_VERTEX);
+    EXPECT_EQ(box->getStateSet(), nullptr);
+    EXPECT_EQ(box->getTexCoordArray(0), nullptr);
+
+    // The six faces in face order, each with its own normals.
+    std::vector<osg::Vec3> vertices;
+    std::vector<osg::Vec3> normals;
+    for (unsigned int i = 0; i < 6; ++i) {
+        const osg::Geometry* face = faces->getDrawable(i)->asGeometry();
+        const auto* v = static_cast<const osg::Vec3Array*>(face->getVertexArray());
+        const auto* n = static_cast<const osg::Vec3Array*>(face->getNormalArray());
+        vertices.insert(vertices.end(), v->begin(), v->end());
+        normals.insert(normals.end(), n->begin(), n->end());
+    }
+    const auto* boxVertices = static_cast<const osg::Vec3Array*>(box->getVertexArray());
+    const auto* boxNormals = static_cast<const osg::Vec3Array*>(box->getNormalArray());
+    EXPECT_EQ(std::vector<osg::Vec3>(boxVertices->begin(), boxVertices->end()), vertices);
+    EXPECT_EQ(std::vector<osg::Vec3>(boxNormals->begin(), boxNormals->end()), normals);
+}
+
+TEST_F(MaterialTextureDrawTest, ASeeThroughBoxKeepsAFaceDrawableForEachFace) {
+    HvDbLayerTableRecord* clear = nullptr;
+    const DbObjectId clearLayer = addLayer(L"Clear", 0, 0, 255, &clear);
+    clear->setTrans(40);
+    const DbObjectId solidLayer = addLayer(L"Solid", 0, 255, 0);
+    struct Case {
+        const char* what;
+        uint16_t transparency;
+        DbObjectId layer;
+        unsigned int drawables;
+    };
+    const Case cases[] = {
+        {"its own transparency", 50, DbObjectId(), 6},
+        {"the layer's transparency", 256, clearLayer, 6},
+        {"an opaque layer's", 256, solidLayer, 1},
+        {"opaque on a see-through layer", 0, clearLayer, 1},
+        {"beyond 100 per cent, drawn opaque", 150, DbObjectId(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RkDbEntity* box = newBox();
+        box->setTransparency(c.transparency);
+        addEntity(box, c.layer);
+        mSession->handOver();
+        ASSERT_NE(geodeOf(box), nullptr);
+        EXPECT_EQ(geodeOf(box)->getNumDrawables(), c.drawables);
+    }
+}
+
+TEST_F(MaterialTextureDrawTest, ATextureGivenToADrawnPlainBoxGoesOnTheFaceItNamesAtTheRedraw) {
+    RkDbEntity* box = addEntity(newBox());
+    mSession->handOver();
+    ASSERT_EQ(geodeOf(box)->getNumDrawables(), 1u);
+
+    box->setOpenMode(KtDb::kForWrite);
+    addTextureUnit(dress(box, Face::kFacePerTriangle), mTexture, 2);
+    box->ChangeAttribute(1);
+    box->close();
+    mSession->handOver();
+
+    osg::Geode* faces = geodeOf(box);
+    ASSERT_NE(faces, nullptr);
+    ASSERT_EQ(faces->getNumDrawables(), 6u);
+    for (unsigned int i = 0; i < 6; ++i) EXPECT_EQ(textureOf(faces->getDrawable(i)) != nullptr, i == 2) << "face " << i;
+    EXPECT_EQ(texCoordsOf(faces->getDrawable(2)->asGeometry()), (std::vector<TexCoord>{{0, 1}, {0, 0}, {1, 0}, {1, 1}}));
 }
 
 TEST_F(MaterialTextureDrawTest, CylinderSideAndCaps) {
