@@ -209,6 +209,52 @@ TEST_F(MaterialTextureDrawTest, ASeeThroughBoxKeepsAFaceDrawableForEachFace) {
     }
 }
 
+TEST_F(MaterialTextureDrawTest, ABoxThatTurnsSeeThroughGetsBackAFaceDrawableForEachFace) {
+    // The faces a box that was see-through from the start has.
+    auto faceArrays = [](osg::Geode* geode) {
+        std::vector<std::vector<osg::Vec3>> arrays;
+        for (unsigned int i = 0; geode && i < geode->getNumDrawables(); ++i) {
+            const osg::Geometry* face = geode->getDrawable(i)->asGeometry();
+            for (const osg::Array* array : {face->getVertexArray(), face->getNormalArray()}) {
+                const auto* points = static_cast<const osg::Vec3Array*>(array);
+                arrays.emplace_back(points->begin(), points->end());
+            }
+            const auto* quad = dynamic_cast<const osg::DrawArrays*>(face->getPrimitiveSet(0));
+            EXPECT_TRUE(quad && quad->getMode() == GL_QUADS && quad->getFirst() == 0 && quad->getCount() == 4);
+            EXPECT_EQ(face->getNumPrimitiveSets(), 1u);
+        }
+        return arrays;
+    };
+    RkDbEntity* reference = newBox();
+    reference->setTransparency(50);
+    addEntity(reference);
+    HvDbLayerTableRecord* layer = nullptr;
+    const DbObjectId layerId = addLayer(L"Turning", 0, 0, 255, &layer);
+    RkDbEntity* own = addEntity(newBox());
+    RkDbEntity* byLayer = newBox();
+    byLayer->setTransparency(256);
+    addEntity(byLayer, layerId);
+    mSession->handOver();
+    ASSERT_EQ(geodeOf(reference)->getNumDrawables(), 6u);
+    ASSERT_EQ(geodeOf(own)->getNumDrawables(), 1u);
+    ASSERT_EQ(geodeOf(byLayer)->getNumDrawables(), 1u);
+
+    // Its own transparency, then its layer's, without a redraw.
+    own->setOpenMode(KtDb::kForWrite);
+    own->setTransparency(30);
+    own->close();
+    layer->setTrans(40);
+    layer->setOpenMode(KtDb::kForWrite);
+    layer->close();
+    mSession->handOver();
+    for (RkDbEntity* entity : {own, byLayer}) {
+        osg::Geode* geode = geodeOf(entity);
+        ASSERT_NE(geode, nullptr);
+        ASSERT_EQ(geode->getNumDrawables(), 6u);
+        EXPECT_EQ(faceArrays(geode), faceArrays(geodeOf(reference)));
+    }
+}
+
 TEST_F(MaterialTextureDrawTest, ATextureGivenToADrawnPlainBoxGoesOnTheFaceItNamesAtTheRedraw) {
     RkDbEntity* box = addEntity(newBox());
     mSession->handOver();
