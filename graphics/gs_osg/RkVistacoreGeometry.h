@@ -86,8 +86,9 @@ public:
 
     // ---- Solids ----
     // Six quads around the base centre, with the entity's box textures: 1, or
-    // 0 without a current geode. With a material bound each quad is a drawable
-    // of its own (the material's units name them); otherwise the six are one
+    // 0 without a current geode. With a material bound (its units name the
+    // face drawables) or for a see-through entity (its bin sorts drawable by
+    // drawable) each quad is a drawable of its own; otherwise the six are one
     // geometry.
     int box(const RkGePoint& corner, double lengthX, double lengthY, double height, int spare) override;
     // A box from the base point up to the top point's height; with base and
@@ -435,7 +436,8 @@ public:
 
 private:
     // The six faces of a box on the current geode, one drawable each while a
-    // material is bound, else one geometry; false without a geode.
+    // material is bound or the entity is see-through, else one geometry;
+    // false without a geode.
     bool addBoxFaces(const RkGePoint& base, double lengthX, double lengthY, double height);
     // The line-mode step: a new state set that draws both faces as lines.
     static void applyLineMode(osg::Geometry& geometry);
