@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -67,6 +68,19 @@ void unmapAlignedBlock(void* block) {
 #endif
 }
 
+// Every pool made and not yet destroyed, for prepareSpares and dropSpares.
+// Kept for the life of the process: pools made by static initialisers may
+// outlive any static object here.
+struct PoolList {
+    std::mutex lock;
+    std::vector<DbRecordPool*> pools;
+};
+
+PoolList& poolList() {
+    static PoolList* list = new PoolList();
+    return *list;
+}
+
 }  // namespace
 
 struct DbRecordPool::Block {
@@ -86,11 +100,30 @@ struct DbRecordPool::Block {
 
 static_assert(sizeof(void*) * 4 + 12 <= kHeaderBytes, "the block header fits its share");
 
+std::atomic<int> DbRecordPool::sWanting{0};
+
+void DbRecordPool::setWantsSpare(bool wants) {
+    if (mWantsSpare.exchange(wants, std::memory_order_relaxed) != wants) {
+        sWanting.fetch_add(wants ? 1 : -1, std::memory_order_relaxed);
+    }
+}
+
 DbRecordPool::DbRecordPool(size_t recordSize)
     : mRecordSize(roundedRecordSize(recordSize)),
-      mPerBlock(static_cast<uint32_t>((kBlockBytes - kHeaderBytes) / roundedRecordSize(recordSize))) {}
+      mPerBlock(static_cast<uint32_t>((kBlockBytes - kHeaderBytes) / roundedRecordSize(recordSize))) {
+    PoolList& list = poolList();
+    std::lock_guard<std::mutex> guard(list.lock);
+    list.pools.push_back(this);
+}
 
 DbRecordPool::~DbRecordPool() {
+    {
+        PoolList& list = poolList();
+        std::lock_guard<std::mutex> guard(list.lock);
+        std::erase(list.pools, this);
+    }
+    setWantsSpare(false);
+    if (mSpare) unmapAlignedBlock(mSpare);
     while (mOpen) {
         Block* block = mOpen;
         unlink(block);
@@ -110,6 +143,71 @@ DbRecordPool::Block* DbRecordPool::mapBlock() {
     return block;
 }
 
+DbRecordPool::Block* DbRecordPool::mapTouchedBlock() {
+    void* memory = mapAlignedBlock(true);
+    if (!memory) return nullptr;
+#if !DB_RECORD_POOL_SANITIZED
+    // Every page is made present now, on this thread; a kernel without
+    // MADV_POPULATE_WRITE gets a write to each page instead.
+#ifdef MADV_POPULATE_WRITE
+    if (::madvise(memory, kBlockBytes, MADV_POPULATE_WRITE) != 0)
+#endif
+    {
+        auto* bytes = static_cast<volatile uint8_t*>(memory);
+        for (size_t offset = 0; offset < kBlockBytes; offset += 4096) bytes[offset] = 0;
+    }
+#endif
+    auto* block = new (memory) Block();
+    poisonRecord(block->records(), static_cast<size_t>(mPerBlock) * mRecordSize);
+    return block;
+}
+
+void DbRecordPool::prepareSpare() {
+    if (!mWantsSpare.load(std::memory_order_relaxed)) return;
+    Block* block = mapTouchedBlock();
+    if (!block) return;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (!mSpare && mWantsSpare.load(std::memory_order_relaxed)) {
+            mSpare = block;
+            setWantsSpare(false);
+            ++mBlocks;
+            return;
+        }
+    }
+    unmapAlignedBlock(block);
+}
+
+void DbRecordPool::dropSpare() {
+    Block* spare = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        setWantsSpare(false);
+        if (!mSpare) return;
+        spare = mSpare;
+        mSpare = nullptr;
+        --mBlocks;
+    }
+    unmapAlignedBlock(spare);
+}
+
+void DbRecordPool::prepareSpares() {
+    PoolList& list = poolList();
+    std::lock_guard<std::mutex> guard(list.lock);
+    for (DbRecordPool* pool : list.pools) pool->prepareSpare();
+}
+
+void DbRecordPool::dropSpares() {
+    PoolList& list = poolList();
+    std::lock_guard<std::mutex> guard(list.lock);
+    for (DbRecordPool* pool : list.pools) pool->dropSpare();
+}
+
+bool DbRecordPool::hasSpare() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mSpare != nullptr;
+}
+
 void DbRecordPool::unlink(Block* block) noexcept {
     if (block->previous) block->previous->next = block->next;
     else mOpen = block->next;
@@ -121,7 +219,9 @@ void DbRecordPool::unlink(Block* block) noexcept {
 void* DbRecordPool::take() {
     std::lock_guard<std::mutex> guard(mLock);
     if (!mOpen) {
-        Block* block = mapBlock();
+        Block* block = mSpare;
+        mSpare = nullptr;
+        if (!block) block = mapBlock();
         if (!block) throw std::bad_alloc();
         block->open = true;
         mOpen = block;
@@ -139,6 +239,11 @@ void* DbRecordPool::take() {
     }
     ++block->live;
     ++mLive;
+    // A pool filling its last open block with fresh records would map a new
+    // one soon: it asks for a spare once the block is half carved.
+    if (block->carved == mPerBlock / 2 && !block->freeRecords && !block->next && !mSpare) {
+        setWantsSpare(true);
+    }
     if (!block->freeRecords && block->carved == mPerBlock) unlink(block);
     return record;
 }

@@ -2,6 +2,7 @@
 
 #include "database/MurovantexExport.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -15,6 +16,12 @@
 // as its last record is released, so closing a model frees its memory (one
 // empty block is kept for the next records). A pool's first block stays in
 // small pages, so that a process with a few records keeps a few pages.
+//
+// While a model is read, the thread that inflates its records ahead also
+// maps the next block of a pool that will soon need one (prepareSpares), so
+// that the kernel clears its pages on that thread rather than on the reading
+// one; the block is taken when the pool needs a new one, and a block still
+// unused when the read ends is given back (dropSpares).
 //
 // Thread-safe. take() throws std::bad_alloc when no block can be mapped.
 // Sanitizer builds take every record from the C heap instead, so that the
@@ -39,12 +46,31 @@ public:
     // The records that one block holds.
     size_t recordsPerBlock() const { return mPerBlock; }
 
+    // Maps and touches a block for every pool whose last open block is half
+    // taken and that has no such block ready, and keeps it for the pool's
+    // next new block.
+    static void prepareSpares();
+    // Gives back every pool's block kept by prepareSpares and not taken.
+    static void dropSpares();
+    // Whether some pool would take a block from prepareSpares now.
+    static bool sparesWanted() { return sWanting.load(std::memory_order_relaxed) > 0; }
+    // Whether the pool holds a block kept by prepareSpares.
+    bool hasSpare() const;
+
     static constexpr size_t kBlockBytes = size_t{2} << 20;
 
 private:
     struct Block;
     Block* mapBlock();
+    // A mapped block in huge pages with its pages touched, not yet counted; null when none can be mapped.
+    Block* mapTouchedBlock();
     void unlink(Block* block) noexcept;
+    void prepareSpare();
+    void dropSpare();
+    void setWantsSpare(bool wants);
+
+    // Pools that want a spare block.
+    static std::atomic<int> sWanting;
 
     const size_t mRecordSize;
     // Records in one block, after its header.
@@ -52,6 +78,9 @@ private:
     mutable std::mutex mLock;
     // Blocks with at least one free record; records are taken from the first.
     Block* mOpen = nullptr;
+    // The block that prepareSpares mapped for this pool, and whether the pool wants one.
+    Block* mSpare = nullptr;
+    std::atomic<bool> mWantsSpare{false};
     size_t mBlocks = 0;
     size_t mLive = 0;
 };

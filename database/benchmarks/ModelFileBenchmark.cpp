@@ -9,15 +9,21 @@
 //             per record, no allocation): "write_s", "deflate_s",
 //             "write_over_deflate" (goal: at most 2).
 //   BM_Read:  opening the saved model into a new database, and inflating every
-//             record of the files (the compressed records are in memory
-//             beforehand, one z_stream reset per record): "read_s",
-//             "inflate_s", "read_over_inflate" (goal: at most 2).
+//             record of the files on one thread (the compressed records are in
+//             memory beforehand, one z_stream reset per record): "read_s" (the
+//             read's wall time), "read_cpu_s" (its CPU time over all the
+//             process's threads: the read inflates records ahead on a second
+//             thread where the machine has one), "inflate_s",
+//             "read_over_inflate" (wall read over inflate-only; goal: at most 2)
+//             and "read_cpu_over_inflate".
 // A model file counts at most 65 535 records, so the models of 100 000 and
 // 500 000 entities are written and read as sliced models (slices of 7 MiB, as
 // the publisher writes them). "peak_MB" is the process's peak resident size
 // during the timed operation, "peak_extra_MB" what it grew by over the size
-// before it. Times are CPU seconds of the benchmark thread (see threadSeconds);
-// run with --benchmark_repetitions=N for medians on a busy machine.
+// before it. Times are CPU seconds of the benchmark thread (see threadSeconds)
+// but for the read's wall and process times; run with
+// --benchmark_repetitions=N for medians on a busy machine, and pin the run to
+// the cores it may use (taskset): CI machines may have two.
 //
 // BM_ReadLayers reads, as BM_Read does, a model of 100 000 entities spread
 // over 256 layers in turn: a geological model keeps a layer per stratum and
@@ -94,12 +100,20 @@ constexpr long kSliceMaximum = 7340032;
 
 // Times are the CPU time of the benchmark's thread (user and system, page
 // faults and file writes included): the machine may be shared, and wall
-// time would then count what other processes ran.
-double threadSeconds() {
+// time would then count what other processes ran. The read's wall time is
+// taken as well, for the thread that inflates ahead of it.
+double clockSeconds(clockid_t clock) {
     timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    ::clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+
+double threadSeconds() { return clockSeconds(CLOCK_THREAD_CPUTIME_ID); }
+
+// The read may use a second thread: its figures are the wall time and the
+// CPU time of every thread of the process.
+double wallSeconds() { return clockSeconds(CLOCK_MONOTONIC); }
+double processSeconds() { return clockSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 // Registers the library's classes, the database and the entity class.
 void registerClasses() {
@@ -308,8 +322,12 @@ public:
     void timeOperation(Operation operation) {
         PeakMemory memory;
         const double start = threadSeconds();
+        const double wallStart = wallSeconds();
+        const double processStart = processSeconds();
         operation();
         mOperation += threadSeconds() - start;
+        mWall += wallSeconds() - wallStart;
+        mProcess += processSeconds() - processStart;
         mPeak = std::max(mPeak, memory.peak());
         mExtra = std::max(mExtra, memory.extra());
     }
@@ -332,9 +350,23 @@ public:
         state.counters["peak_extra_MB"] = mExtra;
         state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * entities);
     }
+    // As report, for an operation that may run on several threads: its wall
+    // time under `operation` and over the reference under `ratio`, its CPU
+    // time over all threads under `cpu` and over the reference under `cpuRatio`.
+    void reportThreaded(benchmark::State& state, const char* operation, const char* cpu, const char* reference,
+                        const char* ratio, const char* cpuRatio, int entities) const {
+        report(state, operation, reference, ratio, entities);
+        const double n = static_cast<double>(state.iterations());
+        state.counters[operation] = mWall / n;
+        state.counters[cpu] = mProcess / n;
+        state.counters[ratio] = mReference > 0.0 ? mWall / mReference : 0.0;
+        state.counters[cpuRatio] = mReference > 0.0 ? mProcess / mReference : 0.0;
+    }
 
 private:
     double mOperation = 0.0;
+    double mWall = 0.0;
+    double mProcess = 0.0;
     double mReference = 0.0;
     double mPeak = 0.0;
     double mExtra = 0.0;
@@ -378,7 +410,8 @@ void readModel(benchmark::State& state, BenchModel& model) {
             }
         });
     }
-    figures.report(state, "read_s", "inflate_s", "read_over_inflate", model.count);
+    figures.reportThreaded(state, "read_s", "read_cpu_s", "inflate_s", "read_over_inflate", "read_cpu_over_inflate",
+                           model.count);
 }
 
 void BM_Read(benchmark::State& state) { readModel(state, benchModel(static_cast<int>(state.range(0)))); }

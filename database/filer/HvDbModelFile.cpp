@@ -279,6 +279,7 @@ Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     uint16_t count = 0;
     filer.readUInt16(&count);
     db.mApproxNumObjects = count;
+    if (db.mCompressed && count > 1) filer.inflateAhead(count);
     RecordReader reader(classes);
     for (uint32_t i = 0; i < count && filer.filerStatus() == Vand::eOk; ++i) {
         RkDbEntity* entity = nullptr;
@@ -492,6 +493,7 @@ Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstri
     // Slices are only ever written in the compressed record form, whatever
     // the database's own flag says at this moment.
     const bool compressed = true;
+    filer.inflateAhead(UINT64_MAX);
     RecordReader reader(classes);
     while (filer.remainingBytes() > 0 && filer.filerStatus() == Vand::eOk) {
         RkDbEntity* entity = nullptr;

@@ -2,6 +2,7 @@
 
 #include "database/KtLogger.h"
 #include "database/RkDbObject.h"
+#include "database/filer/HvbInflateAhead.h"
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -102,6 +103,7 @@ RkDbHvbFiler::RkDbHvbFiler()
     : mController(new HvDbFilerController()), mMemFiler(new RkDbFileMemFiler()), mZlib(new ZlibStreams()) {}
 
 RkDbHvbFiler::~RkDbHvbFiler() {
+    mAhead.reset();
     delete mController;
     delete mMemFiler;
 }
@@ -116,6 +118,7 @@ bool RkDbHvbFiler::beginRead() {
     const off_t position = ::ftello(file);
     if (position < 0) return false;
     mReadFile = file;
+    mInflatedAhead = 0;
     mReadSize = static_cast<int64_t>(status.st_size);
     mReadPosition = static_cast<int64_t>(position);
     mWindowStart = 0;
@@ -123,7 +126,16 @@ bool RkDbHvbFiler::beginRead() {
     return true;
 }
 
+bool RkDbHvbFiler::inflateAhead(uint64_t maxRecords) {
+    if (!buffered() || mAhead || !HvbInflateAhead::worthwhile()) return false;
+    auto ahead = std::make_unique<HvbInflateAhead>();
+    if (!ahead->start(::fileno(mReadFile), mReadSize, mReadPosition, maxRecords)) return false;
+    mAhead = std::move(ahead);
+    return true;
+}
+
 void RkDbHvbFiler::endRead() {
+    mAhead.reset();
     if (!mReadFile) return;
     if (mController->mFile == mReadFile) ::fseeko(mReadFile, static_cast<off_t>(mReadPosition), SEEK_SET);
     mReadFile = nullptr;
@@ -363,6 +375,7 @@ Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int3
     // when the file is read buffered, else from a copy.
     const uint8_t* compressed = nullptr;
     const size_t compressedCount = static_cast<size_t>(compressedLength);
+    const int64_t recordPosition = mReadPosition;
     if (buffered()) {
         compressed = takeBytes(compressedCount);
         if (!compressed) setFilerStatus(Vand::eInvalidInput);
@@ -376,8 +389,19 @@ Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int3
     // The stream must inflate to exactly the announced length, neither
     // shorter nor longer, or the record is dropped.
     uint8_t* target = mMemFiler->MemFile()->prepare(static_cast<size_t>(length));
-    const bool inflated =
-        target && mZlib->inflateExactly(compressed, compressedCount, target, static_cast<size_t>(length));
+    bool inflated = false;
+    const HvbInflateAhead::Record* ahead =
+        target && mAhead && buffered() ? mAhead->claim(recordPosition, compressedCount, length) : nullptr;
+    if (ahead) {
+        // The same bytes inflated by the same zlib to the same length: the
+        // same result as inflating them here.
+        inflated = ahead->inflated;
+        if (inflated && length > 0) std::memcpy(target, ahead->data.get(), static_cast<size_t>(length));
+        mAhead->release();
+        ++mInflatedAhead;
+    } else if (target) {
+        inflated = mZlib->inflateExactly(compressed, compressedCount, target, static_cast<size_t>(length));
+    }
     logRecordLengths(__func__, __LINE__, L"uncompress解压之前的长度 = ", static_cast<int>(compressedCount),
                      L"，解压之后的长度是 = ", inflated ? length : 0);
     if (!inflated) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class HvbInflateAhead;
 class RkDbObject;
 
 // The binary filer of the model files over a C file (controller().mFile),
@@ -53,6 +54,16 @@ public:
     // not reading buffered, moves nothing and answers false. The status is
     // left as it is either way.
     bool skipIfNext(const uint8_t* bytes, size_t count);
+    // While reading buffered: inflates the compressed records that follow
+    // the position (at most `maxRecords` of them) ahead on a second thread,
+    // when the machine runs more than one thread at a time. Reading stays as
+    // it is: the same records are read, checked, dropped and logged in the
+    // same order on the reading thread; only their inflating has been done.
+    // The thread stops at endRead(). False when it was not started.
+    bool inflateAhead(uint64_t maxRecords);
+    // Records of the current or last buffered read whose inflated bytes came
+    // from the thread that inflates ahead.
+    int64_t recordsInflatedAhead() const { return mInflatedAhead; }
     // True once a write to the file failed; cleared by clearWriteFailure().
     bool writeFailed() const { return mWriteFailed; }
     // Bytes written to the file through this filer since resetWrittenBytes().
@@ -124,6 +135,8 @@ private:
     bool mWriteFailed = false;
     int64_t mWrittenBytes = 0;
     std::unique_ptr<ZlibStreams> mZlib;
+    std::unique_ptr<HvbInflateAhead> mAhead;
+    int64_t mInflatedAhead = 0;
     std::vector<uint8_t> mCompressed;
     // Buffered reading: the file, its size, the position, and the block of
     // the file held in mWindow (from mWindowStart, mWindowLength bytes).

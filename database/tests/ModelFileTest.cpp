@@ -14,11 +14,14 @@
 #include "database/HvDbMaterialTextureTable.h"
 #include "database/HvDbTextureTable.h"
 #include "database/HvDbXrecord.h"
+#include "database/KtLogger.h"
 #include "database/RkDbImpObject.h"
 #include "database/filer/RkDbFileMemFiler.h"
+#include "database/filer/RkDbHvbFiler.h"
 #include "database/resbuf.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -26,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -683,6 +687,145 @@ TEST_F(ModelFileTest, HeaderWordsThatLeaveFieldsOut) {
         EXPECT_EQ(utils.mVersion, c.fileVersion);
         EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1}));
         EXPECT_EQ(db.incIdCount(), 41);
+    }
+}
+
+// More processors than one to run on: reads then inflate records ahead on a second thread.
+bool readsInflateAhead() {
+    if (std::thread::hardware_concurrency() <= 1) return false;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) > 1;
+}
+
+size_t threadCount() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// A damaged record amid thousands: whether the record was inflated ahead or
+// not, the read meets it where it lies and does with it what it always did.
+TEST_F(ModelFileTest, ADamagedRecordAmidManyIsMetWhereItLies) {
+    constexpr int32_t kCount = 3000;
+    constexpr int32_t kDamaged = 1700;
+    std::vector<uint8_t> tables = tablesSection();
+    std::vector<std::vector<uint8_t>> data;
+    std::vector<std::vector<uint8_t>> packed;
+    for (int32_t value = 0; value < kCount; ++value) {
+        data.push_back(fieldsOf(*sourceEntity(value)));
+        packed.push_back(deflated(data.back()));
+    }
+    auto values = [](int32_t from, int32_t to, int32_t without) {
+        std::vector<int32_t> list;
+        for (int32_t value = from; value < to; ++value) {
+            if (value != without) list.push_back(value);
+        }
+        return list;
+    };
+
+    enum class Damage { None, NotZlib, InflatesShorter, InflatesLonger, CountPastTheEnd, Version3 };
+    struct Case {
+        const char* name;
+        Damage damage;
+        Vand::ErrorStatus status;
+        std::vector<int32_t> read;
+        int32_t counter;  // the next id after the read: the view section's counter, or 0 when the section is not read
+    };
+    const Case cases[] = {
+        {"intact", Damage::None, Vand::eOk, values(0, kCount, -1), 5001},
+        {"bytes that are no zlib stream", Damage::NotZlib, Vand::eOk, values(0, kCount, kDamaged), 5001},
+        {"a stream shorter than announced", Damage::InflatesShorter, Vand::eOk, values(0, kCount, kDamaged), 5001},
+        {"a stream longer than announced", Damage::InflatesLonger, Vand::eOk, values(0, kCount, kDamaged), 5001},
+        {"a compressed length past the end", Damage::CountPastTheEnd, Vand::eOk, values(0, kDamaged, -1), 0},
+        {"record version 3", Damage::Version3, Vand::eNewerVersion, values(0, kDamaged, -1), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteBuilder b = header(true);
+        b.raw(tables).i16(0).u16(kCount);
+        for (int32_t i = 0; i < kCount; ++i) {
+            const auto length = static_cast<int32_t>(data[static_cast<size_t>(i)].size());
+            const std::vector<uint8_t>& stream = packed[static_cast<size_t>(i)];
+            b.str(u"TestModelEntity");
+            if (i != kDamaged || c.damage == Damage::None) {
+                b.i32(length).i16(2).i32(static_cast<int32_t>(stream.size())).raw(stream);
+                continue;
+            }
+            switch (c.damage) {
+            case Damage::NotZlib:
+                b.i32(length).i16(2).i32(static_cast<int32_t>(stream.size()));
+                b.raw(std::vector<uint8_t>(stream.size(), 0xA5));
+                break;
+            case Damage::InflatesShorter:
+                b.i32(length + 1).i16(2).i32(static_cast<int32_t>(stream.size())).raw(stream);
+                break;
+            case Damage::InflatesLonger:
+                b.i32(length - 1).i16(2).i32(static_cast<int32_t>(stream.size())).raw(stream);
+                break;
+            case Damage::CountPastTheEnd:
+                b.i32(length).i16(2).i32(0x7FFFFFF0).raw(stream);
+                break;
+            case Damage::Version3:
+                b.i32(length).i16(3).i32(static_cast<int32_t>(stream.size())).raw(stream);
+                break;
+            case Damage::None:
+                break;
+            }
+        }
+        viewSection(b, 5000);
+        const std::wstring file = path("many.hvb");
+        writeFileBytes(file, b.bytes());
+
+        // The second thread may lose the race for every record of one read;
+        // over several reads it wins some, and every read reads alike.
+        int64_t inflatedAhead = 0;
+        for (int round = 0; round < 5; ++round) {
+            HvDbDatabase db;
+            ASSERT_EQ(db.readFile(file.c_str()), c.status);
+            inflatedAhead += db.ImpDatabase()->mFiler->recordsInflatedAhead();
+            EXPECT_EQ(modelValues(db), c.read);
+            const int32_t next = db.incIdCount();
+            if (c.counter > 0) {
+                EXPECT_EQ(next, c.counter);
+            }
+            EXPECT_GT(next, db.ImpDatabase()->largestIdInUse());
+            EXPECT_EQ(db.addKtDbEntity(new TestModelEntity(-1, RkGePoint())), Vand::eOk);
+            // The read's last record-length line is that of the last record it inflated.
+            const size_t last = c.read.empty() ? 0 : static_cast<size_t>(c.read.back());
+            if (c.damage == Damage::None || c.damage == Damage::NotZlib || c.damage == Damage::InflatesShorter ||
+                c.damage == Damage::InflatesLonger) {
+                EXPECT_EQ(KtLogger::getSysLogger()->wideText(),
+                          L"uncompress解压之前的长度 = " + std::to_wstring(packed[last].size()) +
+                              L"，解压之后的长度是 = " + std::to_wstring(data[last].size()));
+            }
+        }
+        if (readsInflateAhead()) {
+            EXPECT_GT(inflatedAhead, 0);
+        }
+    }
+}
+
+// Reading many files in a row, whole, cut short or with a damaged record,
+// leaves no thread behind: each read's second thread ends with the read.
+TEST_F(ModelFileTest, ManyReadsInARowLeaveNoThreadBehind) {
+    for (int32_t value = 0; value < 400; ++value) sourceEntity(value);
+    const std::wstring golden = path("golden.hvb");
+    ASSERT_EQ(mSource.saveAs(golden.c_str()), Vand::eOk);
+    const std::vector<uint8_t> bytes = readFileBytes(golden);
+    const std::wstring file = path("copy.hvb");
+
+    const size_t threadsBefore = threadCount();
+    std::mt19937 random(5);
+    for (int round = 0; round < 60; ++round) {
+        std::vector<uint8_t> content = bytes;
+        if (round % 3 == 1) content.resize(content.size() / 2 + random() % (content.size() / 2));
+        if (round % 3 == 2) content[content.size() / 2 + random() % (content.size() / 4)] ^= 0x5A;
+        writeFileBytes(file, content);
+        HvDbDatabase db;
+        db.readFile(file.c_str());
+        if (round % 3 == 0) {
+            EXPECT_EQ(modelValues(db).size(), 400u);
+        }
+        EXPECT_EQ(threadCount(), threadsBefore);
     }
 }
 

@@ -105,6 +105,44 @@ TEST(DbRecordPoolTest, ThreadsTakeAndReleaseTogether) {
     EXPECT_EQ(pool.liveCount(), 0u);
 }
 
+// A block made ahead for a pool that will soon need one: only for a pool
+// whose last open block is half taken, taken as the pool's next new block,
+// and given back when it was not needed.
+TEST(DbRecordPoolTest, SpareBlocksAreMadeForPoolsAboutToNeedOneAndDropped) {
+    DbRecordPool filling(4096);
+    DbRecordPool idle(4096);
+    const size_t perBlock = filling.recordsPerBlock();
+    std::vector<void*> records;
+    records.push_back(idle.take());
+    for (size_t i = 0; i < perBlock / 2 - 1; ++i) records.push_back(filling.take());
+    DbRecordPool::prepareSpares();
+    EXPECT_FALSE(filling.hasSpare()) << "the block is not half taken yet";
+    records.push_back(filling.take());
+    DbRecordPool::prepareSpares();
+    EXPECT_TRUE(filling.hasSpare());
+    EXPECT_FALSE(idle.hasSpare());
+    EXPECT_EQ(filling.blockCount(), 2u);
+
+    // The rest of the block, then the spare, hold the next records: no other block is made.
+    for (size_t i = perBlock / 2; i < perBlock + 1; ++i) records.push_back(filling.take());
+    EXPECT_FALSE(filling.hasSpare());
+    EXPECT_EQ(filling.blockCount(), 2u);
+    std::memset(records.back(), 0x77, 4096);
+
+    // A spare that is not taken goes back, and so do the blocks once their records do.
+    for (size_t i = perBlock + 1; i < perBlock + perBlock / 2 + 1; ++i) records.push_back(filling.take());
+    DbRecordPool::prepareSpares();
+    EXPECT_TRUE(filling.hasSpare());
+    EXPECT_EQ(filling.blockCount(), 3u);
+    DbRecordPool::dropSpares();
+    EXPECT_FALSE(filling.hasSpare());
+    EXPECT_EQ(filling.blockCount(), 2u);
+    idle.release(records.front());
+    for (size_t i = 1; i < records.size(); ++i) filling.release(records[i]);
+    EXPECT_EQ(filling.liveCount(), 0u);
+    EXPECT_EQ(filling.blockCount(), 1u);
+}
+
 // Objects of several sizes, below and above the pooled limit, made and
 // deleted through their base.
 template <size_t Payload>

@@ -5,8 +5,14 @@
 #include "math/mesh/RkPolyLine.h"
 #include "math/mesh/RkSeg3d.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
 #include <set>
+#include <utility>
 #include <vector>
 
 // The records of the triangle meshes: vertices, edges, triangles and the
@@ -15,6 +21,146 @@
 namespace WqdTriMesh {
 
 struct _sTri;
+
+// The triangles around one vertex: a set of triangle pointers kept as a sorted
+// array, iterated in ascending address order as std::set<_sTri*> iterates. A
+// vertex of a triangulation has about six triangles, so up to kInline of them
+// live in the object itself and only busier vertices take storage from the
+// heap; each set costs a few words instead of a tree node per triangle.
+// Offers the std::set members the mesh routines use. An insertion or erasure
+// invalidates the iterators (the elements move within the array).
+class TriPtrSet {
+public:
+    using value_type = _sTri*;
+    using key_type = _sTri*;
+    using size_type = size_t;
+    using const_iterator = _sTri* const*;
+    using iterator = const_iterator;
+
+    TriPtrSet() = default;
+    TriPtrSet(TriPtrSet const& other) { Assign(other.begin(), other.end()); }
+    TriPtrSet(TriPtrSet&& other) noexcept { Steal(other); }
+    TriPtrSet& operator=(TriPtrSet const& other) {
+        if (this != &other) {
+            clear();
+            Assign(other.begin(), other.end());
+        }
+        return *this;
+    }
+    TriPtrSet& operator=(TriPtrSet&& other) noexcept {
+        if (this != &other) {
+            Release();
+            Steal(other);
+        }
+        return *this;
+    }
+    ~TriPtrSet() { Release(); }
+
+    const_iterator begin() const { return Data(); }
+    const_iterator end() const { return Data() + m_size; }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+    // Forgets every triangle; heap storage is given back.
+    void clear() {
+        Release();
+        m_size = 0;
+        m_cap = kInline;
+    }
+
+    const_iterator find(_sTri* t) const {
+        const_iterator at = LowerBound(t);
+        return at != end() && *at == t ? at : end();
+    }
+    size_t count(_sTri* t) const { return find(t) != end() ? 1 : 0; }
+
+    // Adds t when absent: the place of t and whether it was added.
+    std::pair<const_iterator, bool> insert(_sTri* t) {
+        const size_t at = static_cast<size_t>(LowerBound(t) - begin());
+        if (at < m_size && Data()[at] == t)
+            return {begin() + at, false};
+        return {InsertAt(at, t), true};
+    }
+    // As insert(t); t at the end when it is above every triangle held (the hint is not needed for that).
+    std::pair<const_iterator, bool> emplace(_sTri* t) { return insert(t); }
+    const_iterator emplace_hint(const_iterator, _sTri* t) {
+        if (m_size == 0 || std::less<_sTri*>()(Data()[m_size - 1], t))
+            return InsertAt(m_size, t);
+        return insert(t).first;
+    }
+    const_iterator insert(const_iterator hint, _sTri* t) { return emplace_hint(hint, t); }
+
+    // Room for n triangles without taking storage again.
+    void reserve(size_t n) {
+        if (n > m_cap)
+            Resize(static_cast<uint32_t>(n));
+    }
+
+    // Takes t out: the number taken (0 or 1).
+    size_t erase(_sTri* t) {
+        const_iterator at = find(t);
+        if (at == end())
+            return 0;
+        erase(at);
+        return 1;
+    }
+    // Takes out the element at pos; the place that follows it.
+    const_iterator erase(const_iterator pos) {
+        _sTri** data = Data();
+        const size_t at = static_cast<size_t>(pos - data);
+        std::memmove(data + at, data + at + 1, (m_size - at - 1) * sizeof(_sTri*));
+        --m_size;
+        return Data() + at;
+    }
+
+private:
+    static constexpr uint32_t kInline = 8;
+
+    bool OnHeap() const { return m_cap > kInline; }
+    _sTri** Data() { return OnHeap() ? m_store.heap : m_store.inl; }
+    _sTri* const* Data() const { return OnHeap() ? m_store.heap : m_store.inl; }
+    const_iterator LowerBound(_sTri* t) const { return std::lower_bound(begin(), end(), t, std::less<_sTri*>()); }
+
+    const_iterator InsertAt(size_t at, _sTri* t) {
+        if (m_size == m_cap)
+            Grow();
+        _sTri** data = Data();
+        std::memmove(data + at + 1, data + at, (m_size - at) * sizeof(_sTri*));
+        data[at] = t;
+        ++m_size;
+        return data + at;
+    }
+    void Grow() { Resize(m_cap * 2); }
+    void Resize(uint32_t cap) {
+        auto* fresh = static_cast<_sTri**>(::operator new(cap * sizeof(_sTri*)));
+        std::memcpy(fresh, Data(), m_size * sizeof(_sTri*));
+        Release();
+        m_store.heap = fresh;
+        m_cap = cap;
+    }
+    void Release() {
+        if (OnHeap())
+            ::operator delete(m_store.heap);
+    }
+    void Assign(const_iterator from, const_iterator to) {
+        for (; from != to; ++from)
+            InsertAt(m_size, *from);
+    }
+    void Steal(TriPtrSet& other) {
+        m_size = other.m_size;
+        m_cap = other.m_cap;
+        m_store = other.m_store;
+        other.m_size = 0;
+        other.m_cap = kInline;
+    }
+
+    uint32_t m_size = 0;
+    uint32_t m_cap = kInline;
+    union Store {
+        _sTri* inl[kInline];
+        _sTri** heap;
+    } m_store{};
+};
 
 // A mesh vertex: its position (the base), a number or tag, a point type and
 // the triangles that have it as a corner.
@@ -27,7 +173,7 @@ struct MESHFORGE_API _sVertex : public CRkPoint3d {
 
     int32_t nID = -1;
     int32_t nType = 1;
-    std::set<_sTri*> setTri;
+    TriPtrSet setTri;
 };
 
 // An undirected edge: its ends in identity order and at most two triangles.

@@ -84,6 +84,34 @@ CRkDelaunay::~CRkDelaunay() {
         delete seg;
 }
 
+void CRkDelaunay::Reset() {
+    pMesh->ClearAllData();
+    ptOrigin = CRkPoint3d();
+    pSuper[0] = pSuper[1] = pSuper[2] = nullptr;
+    plOutline = CRkPolyLine();
+    for (CRkPolyLine* hole : vecHole)
+        delete hole;
+    vecHole.clear();
+    for (_sSeg* seg : vecSeg)
+        delete seg;
+    vecSeg.clear();
+    setVertex.clear();
+    // The grid keeps its table: its cells are emptied (the records are gone, only compared by address).
+    mVertexGrid.EraseIf([](_sVertex*) { return true; });
+    mFixed.clear();
+    mPreexisting.clear();
+    mAbsorbed.clear();
+    mSegKind.clear();
+    mSegCarrier.clear();
+    mConstrained.clear();
+    nCavityStamp = 0;
+    pHint = nullptr;
+    vecHintGrid.clear();
+    nHintCells = 0;
+    bFlatInserted = false;
+    vecOuter.clear();
+}
+
 // --- vertices ---
 
 CRkDelaunay::CellKey CRkDelaunay::CellOf(double x, double y) const {
@@ -144,7 +172,7 @@ _sVertex* CRkDelaunay::FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) co
 }
 
 _sVertex* CRkDelaunay::NewVertex(CRkPoint3d const& pt, int nTag) {
-    _sVertex* v = new _sVertex(pt);
+    _sVertex* v = pMesh->NewVertexRecord(pt);
     v->nID = nTag;
     // After the vertices at the same key, as a plain insertion puts it.
     CRkMeshData::VertexSet& store = pMesh->setVertex;
@@ -309,7 +337,7 @@ void CRkDelaunay::SetTriBound() {
     const CRkPoint3d corners[3] = {{cx - 2.0 * w, cy - w, 0.0}, {cx, cy + 2.0 * w, 0.0}, {cx + 2.0 * w, cy - w, 0.0}};
     // The corners are far from every point: they are made directly, never merged.
     for (int k = 0; k < 3; ++k) {
-        pSuper[k] = new _sVertex(corners[k]);
+        pSuper[k] = pMesh->NewVertexRecord(corners[k]);
         pMesh->setVertex.insert(pSuper[k]);
         pMesh->UpdateExtent(*pSuper[k]);
         setVertex.insert(pSuper[k]);
@@ -603,6 +631,11 @@ void CRkDelaunay::RemoveOuterTriangles() {
                 doomed.push_back(tris[i]);
         }
     }
+    // Both ways of gathering give the store's triangle order.
+    if (bKeepOuter) {
+        vecOuter = std::move(doomed);
+        return;
+    }
     for (_sTri* t : doomed)
         pMesh->DelTri(t);
 }
@@ -611,6 +644,7 @@ bool CRkDelaunay::Delaunay() {
     bool result = false;
     bFlatInserted = false;
     pHint = nullptr;
+    vecOuter.clear();
     try {
         // The centre of the extents is kept as the origin of the triangulation; the coordinates are not
         // moved to it: the exact predicates need no such conditioning, and moving there and back would
@@ -649,24 +683,30 @@ bool CRkDelaunay::Delaunay() {
             if (!vecSeg.empty())
                 LegalizeEdges();
             RemoveOuterTriangles();
-            // Vertices left without a triangle go (super corners, points outside or in holes, merged ones).
-            for (auto it = setVertex.begin(); it != setVertex.end();) {
-                if ((*it)->setTri.empty())
-                    it = setVertex.erase(it);
-                else
-                    ++it;
-            }
-            mVertexGrid.EraseIf([this](_sVertex* v) {
-                if (!v->setTri.empty())
-                    return false;
-                mFixed.erase(v);
-                mPreexisting.erase(v);
-                return true;
-            });
             mAbsorbed.clear();
             pSuper[0] = pSuper[1] = pSuper[2] = nullptr;
-            pMesh->DelVoidVet();
-            result = pMesh->TriNum() != 0;
+            if (bKeepOuter) {
+                // The trimmed triangles and their vertices stay; the caller empties the store.
+                result = pMesh->setTri.size() > vecOuter.size();
+            } else {
+                // Vertices left without a triangle go (super corners, points outside or in holes, merged
+                // ones).
+                for (auto it = setVertex.begin(); it != setVertex.end();) {
+                    if ((*it)->setTri.empty())
+                        it = setVertex.erase(it);
+                    else
+                        ++it;
+                }
+                mVertexGrid.EraseIf([this](_sVertex* v) {
+                    if (!v->setTri.empty())
+                        return false;
+                    mFixed.erase(v);
+                    mPreexisting.erase(v);
+                    return true;
+                });
+                pMesh->DelVoidVet();
+                result = pMesh->TriNum() != 0;
+            }
         }
     } catch (...) {
         result = false;

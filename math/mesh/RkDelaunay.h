@@ -44,6 +44,11 @@ public:
     CRkDelaunay(CRkDelaunay const&) = delete;
     CRkDelaunay& operator=(CRkDelaunay const&) = delete;
 
+    // Empties the store (ClearAllData) and forgets every outline, hole, line and point given, so that the
+    // triangulator is as one just made on the emptied store, its settings (SetIsCheckYS, SetBuildIndex)
+    // kept. A caller triangulating many small sets in turn keeps one triangulator and its tables.
+    void Reset();
+
     // The vertex at pt: the nearest existing one whose x and y both lie within the tolerance (unchanged),
     // else a new one in the store. Points of the outline, holes and lines keep their own position: such a
     // point within the tolerance of a plain vertex moves that vertex onto it, whichever came first.
@@ -65,6 +70,13 @@ public:
     // When false, Delaunay leaves the store without a triangle index (for a scratch store that is only
     // read triangle by triangle); true by default.
     void SetBuildIndex(bool b) { bBuildIndex = b; }
+    // When true, Delaunay leaves the triangles it trims (the super triangle's, those outside the outline
+    // or inside a hole) in the store, with the vertices only they use, and lists them in OuterTriangles
+    // instead of deleting them one by one: for a scratch store that is read once and then emptied. False
+    // by default.
+    void SetKeepOuter(bool b) { bKeepOuter = b; }
+    // The triangles the last Delaunay left in the store under SetKeepOuter, in the store's triangle order.
+    std::vector<_sTri*> const& OuterTriangles() const { return vecOuter; }
     // Triangulates into the store; true when the store then holds a triangle. With an outline the
     // triangles cover exactly the outline less the holes; every constraint becomes a chain of mesh edges
     // (split where constraints cross); the store's coordinates are left exactly as they were given.
@@ -78,6 +90,7 @@ public:
     std::vector<_sSeg*> vecSeg;
     bool bCheckYS = false;
     bool bBuildIndex = true;
+    bool bKeepOuter = false;
     std::set<_sVertex*, CompVertex2D> setVertex;
 
 protected:
@@ -213,6 +226,8 @@ private:
     bool bStoreInsertion = false;
     // Whether the last triangulation's points went in on flat arrays.
     bool bFlatInserted = false;
+    // The trimmed triangles left in the store under bKeepOuter, in the store's order.
+    std::vector<_sTri*> vecOuter;
 };
 
 }  // namespace WqdTriMesh

@@ -3,11 +3,14 @@
 // vertices shared between neighbouring pieces.
 
 #include "math/mesh/MeshRecordMerge.h"
+#include "math/mesh/PointCellIndex.h"
 #include "math/mesh/RkMeshBoolean.h"
 #include "math/mesh/RkMeshTrans.h"
 #include "math/mesh/RkSpaceMath.h"
 
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace WqdTriMesh {
 
@@ -19,15 +22,148 @@ bool IsFiniteEnd(CRkPoint3d const& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+// A triangle's plane as the pair test uses it: PlaneFromPointsEx's answer, normal and point, and the
+// normal normalised with its offset, for classifying points against the plane.
+struct TriPlane {
+    int nOk = 0;
+    CGeoVector N;
+    CRkPoint3d P;
+    CGeoVector unit;
+    double offset = 0.0;
+};
+
+TriPlane PlaneOf(_sTri const* t) {
+    TriPlane plane;
+    plane.nOk = CRkSpaceMath::PlaneFromPointsEx(CGeoVector(*t->pVer[0]), CGeoVector(*t->pVer[1]),
+                                                CGeoVector(*t->pVer[2]), plane.N, plane.P);
+    if (plane.nOk) {
+        plane.unit = plane.N;
+        plane.unit.Normalize();
+        plane.offset = plane.unit * CGeoVector(plane.P);
+    }
+    return plane;
+}
+
+// The planes of the triangles of a candidate pass, each worked out once: the outer triangle of the
+// candidate loop stays for a run of pairs; the inner ones come back for many outer ones.
+class PlaneCache {
+public:
+    TriPlane const& Outer(_sTri const* t) {
+        if (t != pOuter) {
+            pOuter = t;
+            mOuter = PlaneOf(t);
+        }
+        return mOuter;
+    }
+    TriPlane const& Inner(_sTri const* t) {
+        auto found = mInner.find(t);
+        if (found == mInner.end())
+            found = mInner.emplace(t, PlaneOf(t)).first;
+        return found->second;
+    }
+
+private:
+    _sTri const* pOuter = nullptr;
+    TriPlane mOuter;
+    std::unordered_map<_sTri const*, TriPlane> mInner;
+};
+
+// The vertex list of a pass with its points filed by cell: Insert finds the vertex that
+// CRkMeshTrans::InsertVerInVec finds (the first in the list at the point, squared distance below 1e-20),
+// or appends a new one, without a scan of the whole list.
+class PassVertices {
+public:
+    explicit PassVertices(std::vector<_sVertex*>& verts) : mVerts(verts), mIndex(1e-5, 1e-9) {
+        for (size_t i = 0; i < verts.size(); ++i)
+            mIndex.Add(*verts[i], i);
+    }
+    _sVertex* Insert(CRkPoint3d const& pt) {
+        // The reach of 1e-9 covers the 1e-10 per axis that a squared distance below 1e-20 allows.
+        size_t first = SIZE_MAX;
+        mIndex.ForNear(pt, [&](size_t id) {
+            if (id < first && mVerts[id]->IsEqualTo(pt))
+                first = id;
+        });
+        if (first != SIZE_MAX)
+            return mVerts[first];
+        mVerts.push_back(new _sVertex(pt));
+        mIndex.Add(pt, mVerts.size() - 1);
+        return mVerts.back();
+    }
+
+private:
+    std::vector<_sVertex*>& mVerts;
+    PointCellIndex mIndex;
+};
+
+// CRkMeshBoolean::IntersectTriAndTri3D on the two triangles' planes, the piece ends put into the vertex
+// list by insertVertex (as CRkMeshTrans::InsertVerInVec). The crossed edges of tA are recorded only once
+// the pair gives a piece.
+template <class InsertVertex>
+int IntersectOnPlanes(_sTri* tA, TriPlane const& A, _sTri* tB, TriPlane const& B, InsertVertex&& insertVertex,
+                      std::set<_sEdgeConVer*, CompEdgeConVer>& cons, std::set<_sDenseTri*, CompDenseTri>& dense,
+                      double dEps, double dSnap) {
+    if (!A.nOk)
+        return -1;
+    if (!B.nOk)
+        return -2;
+    const int planes = CRkSpaceMath::Test_State_Plane_And_Plane_3D(A.P, A.N, B.P, B.N);
+    if (planes != 2)
+        return planes;
+
+    CRkPoint3d X1, Y1, X2, Y2, R, S;
+    int side[3];
+    for (int k = 0; k < 3; ++k)
+        side[k] = CRkSpaceMath::PointToUnitPlane(*tA->pVer[k], B.unit, B.offset, 1e-6);
+    CRkMeshTrans::EdgeCrossing crossed[2];
+    int nCrossed = 0;
+    const int onB = CRkMeshTrans::CutTriByPlane(tA, side, B.P, B.N, X1, Y1, crossed, nCrossed);
+    if (onB != 2)
+        return onB;
+    for (int k = 0; k < 3; ++k)
+        side[k] = CRkSpaceMath::PointToUnitPlane(*tB->pVer[k], A.unit, A.offset, dEps);
+    const int onA =
+        CRkSpaceMath::Test_Intersect_Tri_And_Plane_3D(*tB->pVer[0], *tB->pVer[1], *tB->pVer[2], side, A.P, A.N, X2, Y2);
+    if (onA != 2)
+        return onA;
+    const int overlap = CRkSpaceMath::Test_Insertsect_Seg_And_Seg_SamePL_3D(X1, Y1, X2, Y2, R, S);
+    if (overlap == 0 || !IsFiniteEnd(R) || (overlap == 2 && !IsFiniteEnd(S)))
+        return 0;
+    SnapToTriCorner(R, tA, dSnap);
+    if (overlap == 2)
+        SnapToTriCorner(S, tA, dSnap);
+    else
+        S = R;
+    if (R == S || R.Distance(S) < 1e-6) {
+        insertVertex(R);
+        return 3;
+    }
+    // Each crossed edge keeps the piece end that lies on it; a second piece ending on the same edge shares
+    // or joins the first one's split record.
+    std::set<_sEdgeConVer*, CompEdgeConVer> temp;
+    CRkMeshTrans::RecordCrossings(crossed, nCrossed, temp);
+    _sVertex* VR = insertVertex(R);
+    _sVertex* VS = insertVertex(S);
+    FileSplitRecords(temp, VR, VS, cons);
+    FileDensePiece(tA, VR, VS, dense);
+    return 2;
+}
+
 }  // namespace
 
 void CRkMeshBoolean::IntersectWith(CRkMeshData& A, CRkMeshData& B, std::vector<_sVertex*>& verts,
                                    std::set<_sEdgeConVer*, CompEdgeConVer>& cons,
                                    std::set<_sDenseTri*, CompDenseTri>& dense) {
+    PlaneCache planes;
+    PassVertices pass(verts);
+    auto insertVertex = [&pass](CRkPoint3d const& pt) { return pass.Insert(pt); };
     ForEachCandidatePair(A, B, [&](_sTri* t, _sTri* u, bool bAIsS) {
+        TriPlane const& outer = planes.Outer(t);
+        TriPlane const& inner = planes.Inner(u);
         _sTri* tA = bAIsS ? t : u;
         _sTri* tB = bAIsS ? u : t;
-        if (IntersectTriAndTri3D(tA, tB, verts, cons, dense, 1e-6, 0.01) == 1)
+        if (IntersectOnPlanes(tA, bAIsS ? outer : inner, tB, bAIsS ? inner : outer, insertVertex, cons, dense,
+                              1e-6, 0.01) == 1)
             tA->bMark = true;
         return true;
     });
@@ -36,55 +172,8 @@ void CRkMeshBoolean::IntersectWith(CRkMeshData& A, CRkMeshData& B, std::vector<_
 int CRkMeshBoolean::IntersectTriAndTri3D(_sTri* tA, _sTri* tB, std::vector<_sVertex*>& verts,
                                          std::set<_sEdgeConVer*, CompEdgeConVer>& cons,
                                          std::set<_sDenseTri*, CompDenseTri>& dense, double dEps, double dSnap) {
-    CGeoVector NA, NB;
-    CRkPoint3d PA, PB;
-    if (!CRkSpaceMath::PlaneFromPointsEx(CGeoVector(*tA->pVer[0]), CGeoVector(*tA->pVer[1]),
-                                         CGeoVector(*tA->pVer[2]), NA, PA))
-        return -1;
-    if (!CRkSpaceMath::PlaneFromPointsEx(CGeoVector(*tB->pVer[0]), CGeoVector(*tB->pVer[1]),
-                                         CGeoVector(*tB->pVer[2]), NB, PB))
-        return -2;
-    const int planes = CRkSpaceMath::Test_State_Plane_And_Plane_3D(PA, NA, PB, NB);
-    if (planes != 2)
-        return planes;
-
-    // The records of tA's crossed edges are made on the way and kept only when they match a piece end.
-    std::set<_sEdgeConVer*, CompEdgeConVer> temp;
-    CRkPoint3d X1, Y1, X2, Y2, R, S;
-    const int onB = CRkMeshTrans::Test_Intersect_Tri_And_Plane_3D(tA, PB, NB, X1, Y1, temp, 1e-6);
-    if (onB != 2) {
-        FreeSplitRecords(temp);
-        return onB;
-    }
-    const int onA = CRkSpaceMath::Test_Intersect_Tri_And_Plane_3D(*tB->pVer[0], *tB->pVer[1], *tB->pVer[2], PA, NA,
-                                                                  X2, Y2, dEps);
-    if (onA != 2) {
-        FreeSplitRecords(temp);
-        return onA;
-    }
-    const int overlap = CRkSpaceMath::Test_Insertsect_Seg_And_Seg_SamePL_3D(X1, Y1, X2, Y2, R, S);
-    if (overlap == 0 || !IsFiniteEnd(R) || (overlap == 2 && !IsFiniteEnd(S))) {
-        FreeSplitRecords(temp);
-        return 0;
-    }
-    SnapToTriCorner(R, tA, dSnap);
-    if (overlap == 2)
-        SnapToTriCorner(S, tA, dSnap);
-    else
-        S = R;
-    if (R == S || R.Distance(S) < 1e-6) {
-        CRkMeshTrans::InsertVerInVec(verts, R);
-        FreeSplitRecords(temp);
-        return 3;
-    }
-    _sVertex* VR = CRkMeshTrans::InsertVerInVec(verts, R);
-    _sVertex* VS = CRkMeshTrans::InsertVerInVec(verts, S);
-
-    // Each crossed edge keeps the piece end that lies on it; a second piece ending on the same edge shares
-    // or joins the first one's split record.
-    FileSplitRecords(temp, VR, VS, cons);
-    FileDensePiece(tA, VR, VS, dense);
-    return 2;
+    auto insertVertex = [&verts](CRkPoint3d const& pt) { return CRkMeshTrans::InsertVerInVec(verts, pt); };
+    return IntersectOnPlanes(tA, PlaneOf(tA), tB, PlaneOf(tB), insertVertex, cons, dense, dEps, dSnap);
 }
 
 }  // namespace WqdTriMesh

@@ -26,7 +26,10 @@ void TriBox(_sTri const* t, double box[6]) {
 
 }  // namespace
 
-CRkMeshData::CRkMeshData(double dTol) : setVertex(CompVertexCell(dTol)) {
+CRkMeshData::CRkMeshData(double dTol)
+    : setVertex(CompVertexCell(dTol), MeshNodeAllocator<_sVertex*>(&poolNode)),
+      setTri(std::less<_sTri*>(), MeshNodeAllocator<_sTri*>(&poolNode)),
+      setEdge(CompEdge(), MeshNodeAllocator<_sEdge*>(&poolNode)) {
     ResetExtent();
 }
 
@@ -44,7 +47,7 @@ void CRkMeshData::ResetExtent() {
 void CRkMeshData::ClearAllData() {
     ResetExtent();
     for (_sVertex* v : setVertex)
-        delete v;
+        FreeRecord(v);
     setVertex.clear();
     ClearEdgeData();
     ClearTriData();
@@ -52,20 +55,28 @@ void CRkMeshData::ClearAllData() {
 
 void CRkMeshData::ClearEdgeData() {
     for (_sEdge* e : setEdge)
-        delete e;
+        FreeRecord(e);
     setEdge.clear();
     m_crowdedEdges.clear();
+    TrimPools();
 }
 
 void CRkMeshData::ClearTriData() {
     for (_sTri* t : setTri)
-        delete t;
+        FreeRecord(t);
     setTri.clear();
     delete pOctTree;
     pOctTree = nullptr;
     for (_sVertex* v : setVertex)
         v->setTri.clear();
     ClearEdgeData();
+}
+
+void CRkMeshData::TrimPools() {
+    poolVertex.Trim();
+    poolEdge.Trim();
+    poolTri.Trim();
+    poolNode.Trim();
 }
 
 long CRkMeshData::TriNum() const {
@@ -162,7 +173,7 @@ _sVertex* CRkMeshData::FindVertex(CRkPoint3d const& pt) const {
 _sVertex* CRkMeshData::MakeVertex(CRkPoint3d const& pt) {
     if (_sVertex* found = FindVertex(pt))
         return found;
-    _sVertex* v = new _sVertex(pt);
+    _sVertex* v = NewVertexRecord(pt);
     setVertex.insert(v);
     UpdateExtent(*v);
     return v;
@@ -178,7 +189,7 @@ void CRkMeshData::RekeyVertices() {
 _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     if (a == b || b == c || a == c || !a || !b || !c)
         return nullptr;
-    _sTri* t = new _sTri;
+    _sTri* t = NewTriRecord();
     t->pVer[0] = a;
     t->pVer[1] = b;
     t->pVer[2] = c;
@@ -192,7 +203,7 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
         if (found != setEdge.end()) {
             e = *found;
         } else {
-            e = new _sEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
+            e = NewEdgeRecord(t->pVer[k], t->pVer[(k + 1) % 3]);
             setEdge.insert(e);
         }
         if (!e->AddEdgeTri(t))
@@ -207,12 +218,13 @@ namespace {
 // The part of a bulk link both forms share: makes the triangles of a list (cornerOf(i, k) the corner k of
 // triangle i) and their edges, loads the edge set and the triangle set, and gives the triangles in list
 // order and the list order sorted by address (the order of the triangle sets).
-template <class CornerOf>
+template <class CornerOf, class NewTri, class NewEdge>
 void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri, size_t count, CornerOf cornerOf,
-                      std::vector<int32_t> const& across, std::vector<_sTri*>& tris, std::vector<int32_t>& order) {
+                      NewTri newTri, NewEdge newEdge, std::vector<int32_t> const& across, std::vector<_sTri*>& tris,
+                      std::vector<int32_t>& order) {
     tris.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        _sTri* t = new _sTri;
+        _sTri* t = newTri();
         for (size_t k = 0; k < 3; ++k)
             t->pVer[k] = cornerOf(i, k);
         tris[i] = t;
@@ -232,7 +244,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                 const int32_t j = across[3 * i + k];
                 if (j >= 0 && static_cast<size_t>(j) < i)
                     continue;
-                _sEdge* e = new _sEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
+                _sEdge* e = newEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
                 e->AddEdgeTri(t);
                 t->pEdge[k] = e;
                 if (j >= 0) {
@@ -276,8 +288,10 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
 void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across) {
     std::vector<_sTri*> tris;
     std::vector<int32_t> order;
-    LinkTrisAndEdges(setEdge, setTri, corners.size() / 3, [&](size_t i, size_t k) { return corners[3 * i + k]; },
-                     across, tris, order);
+    LinkTrisAndEdges(
+        setEdge, setTri, corners.size() / 3, [&](size_t i, size_t k) { return corners[3 * i + k]; },
+        [this] { return NewTriRecord(); }, [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across,
+        tris, order);
     for (int32_t i : order) {
         _sTri* t = tris[static_cast<size_t>(i)];
         for (_sVertex* v : t->pVer)
@@ -291,7 +305,9 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
     std::vector<int32_t> order;
     LinkTrisAndEdges(
         setEdge, setTri, corners.size() / 3,
-        [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; }, across, tris, order);
+        [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; },
+        [this] { return NewTriRecord(); }, [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across,
+        tris, order);
     // Each vertex's triangles gathered per vertex (in address order) and its set filled in one run, so
     // that a set's nodes are made together rather than one for each of its triangles across the mesh.
     std::vector<size_t> first(verts.size() + 1, 0);
@@ -308,7 +324,8 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
         }
     }
     for (size_t v = 0; v < verts.size(); ++v) {
-        std::set<_sTri*>& around = verts[v]->setTri;
+        TriPtrSet& around = verts[v]->setTri;
+        around.reserve(around.size() + (first[v + 1] - first[v]));
         for (size_t p = first[v]; p < first[v + 1]; ++p)
             around.emplace_hint(around.end(), tris[static_cast<size_t>(byVertex[p])]);
     }
@@ -405,11 +422,11 @@ void CRkMeshData::DelTri(_sTri* t) {
         if (e->IsEmpty() && setEdge.count(e) && *setEdge.find(e) == e) {
             m_crowdedEdges.erase(e);
             setEdge.erase(e);
-            delete e;
+            FreeRecord(e);
         }
     }
     setTri.erase(t);
-    delete t;
+    FreeRecord(t);
 }
 
 void CRkMeshData::AdoptWaitingTri(_sEdge* e) {
@@ -512,14 +529,14 @@ void CRkMeshData::DelVoidEdge(_sEdge* e) {
     _sEdge* stored = *found;
     setEdge.erase(found);
     m_crowdedEdges.erase(stored);
-    delete stored;
+    FreeRecord(stored);
 }
 
 void CRkMeshData::DelVoidEdge() {
     for (auto it = setEdge.begin(); it != setEdge.end();) {
         if ((*it)->IsEmpty()) {
             m_crowdedEdges.erase(*it);
-            delete *it;
+            FreeRecord(*it);
             it = setEdge.erase(it);
         } else {
             ++it;
@@ -555,13 +572,13 @@ void CRkMeshData::MoveVertex(_sVertex* v, CRkPoint3d const& pt) {
 
 void CRkMeshData::DelVoidVet(_sVertex* v) {
     if (v && EraseVertexEntry(v))
-        delete v;
+        FreeRecord(v);
 }
 
 void CRkMeshData::DelVoidVet() {
     for (auto it = setVertex.begin(); it != setVertex.end();) {
         if ((*it)->setTri.empty()) {
-            delete *it;
+            FreeRecord(*it);
             it = setVertex.erase(it);
         } else {
             ++it;
@@ -672,7 +689,7 @@ bool CRkMeshData::OutputData(CRkMeshData& other) {
     int32_t i = 0;
     for (_sVertex* v : setVertex) {
         v->nID = i++;
-        _sVertex* c = new _sVertex(static_cast<CRkPoint3d const&>(*v));
+        _sVertex* c = other.NewVertexRecord(static_cast<CRkPoint3d const&>(*v));
         c->nID = v->nID;
         c->nType = v->nType;
         other.setVertex.insert(c);

@@ -2,6 +2,7 @@
 
 #include "math/mesh/GeDataTriMesh.h"
 #include "math/mesh/MeshElements.h"
+#include "math/mesh/MeshRecordPool.h"
 #include "math/mesh/MeshforgeExport.h"
 #include "math/mesh/RkOctaTreeEx.h"
 #include "math/mesh/RkPoint3d.h"
@@ -11,6 +12,7 @@
 #include "math/mesh/TriID.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -22,6 +24,18 @@ class CRkMeshBoolean;
 class CRkMeshTrans;
 class CRkSolidBoolean;
 
+// The storage of a mesh store's records and of the nodes of its three ordered sets. A base of the
+// store, so that it is made before the sets and goes after them.
+struct MeshStoreStorage {
+    static_assert(alignof(_sVertex) <= MeshRecordPool::kAlign && alignof(_sEdge) <= MeshRecordPool::kAlign &&
+                      alignof(_sTri) <= MeshRecordPool::kAlign,
+                  "the pools align records for pointers and doubles");
+    MeshRecordPool poolVertex{sizeof(_sVertex)};
+    MeshRecordPool poolEdge{sizeof(_sEdge)};
+    MeshRecordPool poolTri{sizeof(_sTri)};
+    MeshRecordPool poolNode;
+};
+
 // The triangle-mesh store: vertices, edges and triangles in three ordered
 // sets with their topology links kept consistent, vertices closer than the
 // store's tolerance merged, running extents and an octree of the triangles.
@@ -29,13 +43,15 @@ class CRkSolidBoolean;
 // exact position), so a point's merge partner is always found.
 // The store owns every record in its sets and the index; pointers to them stay
 // valid until the store deletes them. Each store has its own merge tolerance.
-class MESHFORGE_API CRkMeshData {
+// The records and the sets' nodes come from the store's own pools (made by the store only) and are
+// freed together when the store is cleared or destroyed.
+class MESHFORGE_API CRkMeshData : private MeshStoreStorage {
 public:
     // The vertex set: ordered by tolerance cell, then exact position; vertices at one exact position
     // (made by moves or by the triangulator, never by merging) are kept in the order they came.
-    using VertexSet = std::multiset<_sVertex*, CompVertexCell>;
-    using TriSet = std::set<_sTri*>;
-    using EdgeSet = std::set<_sEdge*, CompEdge>;
+    using VertexSet = std::multiset<_sVertex*, CompVertexCell, MeshNodeAllocator<_sVertex*>>;
+    using TriSet = std::set<_sTri*, std::less<_sTri*>, MeshNodeAllocator<_sTri*>>;
+    using EdgeSet = std::set<_sEdge*, CompEdge, MeshNodeAllocator<_sEdge*>>;
 
     // An empty store merging vertices closer than dTol.
     explicit CRkMeshData(double dTol);
@@ -106,6 +122,25 @@ private:
     friend class CRkMeshTrans;
     friend class CRkSolidBoolean;
     friend struct CRkMeshDataTestPeer;
+
+    // Records of this store: made from its pools, and given back to them (after their destructor).
+    _sVertex* NewVertexRecord(CRkPoint3d const& pt) { return new (poolVertex.Take()) _sVertex(pt); }
+    _sTri* NewTriRecord() { return new (poolTri.Take()) _sTri; }
+    _sEdge* NewEdgeRecord(_sVertex* a, _sVertex* b) { return new (poolEdge.Take()) _sEdge(a, b); }
+    void FreeRecord(_sVertex* v) {
+        v->~_sVertex();
+        poolVertex.Give(v);
+    }
+    void FreeRecord(_sTri* t) {
+        t->~_sTri();
+        poolTri.Give(t);
+    }
+    void FreeRecord(_sEdge* e) {
+        e->~_sEdge();
+        poolEdge.Give(e);
+    }
+    // Frees the blocks of the pools whose records are all given back.
+    void TrimPools();
 
     // The vertex at pt: the one FindVertex gives, or a new one (growing the extents).
     _sVertex* MakeVertex(CRkPoint3d const& pt);

@@ -1,5 +1,6 @@
 #include "math/mesh/RkMeshTrans.h"
 
+#include "math/mesh/RkDelaunay.h"
 #include "math/mesh/RkSpaceMath.h"
 
 #include <algorithm>
@@ -7,25 +8,6 @@
 namespace WqdTriMesh {
 
 using RkWqdGeo::CGeoVector;
-
-namespace {
-
-// Where the segment from a to b, whose ends lie on opposite sides of the plane, meets it.
-CRkPoint3d PlaneCrossing(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& ptPlane,
-                         CGeoVector const& vNormal) {
-    CRkPoint3d crossing;
-    if (CRkSpaceMath::Test_Intersect_Seg_And_Plane_3D(a, b, ptPlane, vNormal, crossing) == 1)
-        return crossing;
-    // The plane test refuses a short normal; the signed distances still place the crossing.
-    CGeoVector n = vNormal;
-    n.Normalize();
-    const double da = n * CGeoVector(a - ptPlane);
-    const double db = n * CGeoVector(b - ptPlane);
-    const double t = da == db ? 0.5 : std::clamp(da / (da - db), 0.0, 1.0);
-    return a + (b - a) * t;
-}
-
-}  // namespace
 
 CRkMeshTrans::CRkMeshTrans(CRkMeshData& mesh) : pMesh(&mesh) {}
 
@@ -39,9 +21,19 @@ int CRkMeshTrans::Test_Intersect_Tri_And_Plane_3D(_sTri const* pTri, CRkPoint3d 
     int side[3];
     for (int k = 0; k < 3; ++k)
         side[k] = CRkSpaceMath::PointToPlane(*pTri->pVer[k], ptPlane, vNormal, dTol);
+    EdgeCrossing crossed[2];
+    int nCrossed = 0;
+    const int cut = CutTriByPlane(pTri, side, ptPlane, vNormal, ptA, ptB, crossed, nCrossed);
+    RecordCrossings(crossed, nCrossed, cons);
+    return cut;
+}
 
-    // The crossing on edge e (joining corners e and e + 1), recorded under the edge. It is measured from
-    // the edge's first end so that both triangles on an edge find the very same point.
+int CRkMeshTrans::CutTriByPlane(_sTri const* pTri, int const side[3], CRkPoint3d const& ptPlane,
+                                CGeoVector const& vNormal, CRkPoint3d& ptA, CRkPoint3d& ptB, EdgeCrossing crossed[2],
+                                int& nCrossed) {
+    nCrossed = 0;
+    // The crossing on edge e (joining corners e and e + 1). It is measured from the edge's first end so
+    // that both triangles on an edge find the very same point.
     auto crossing = [&](int e) {
         _sEdge* edge = pTri->pEdge[e];
         CRkPoint3d const* from = pTri->pVer[e];
@@ -50,15 +42,11 @@ int CRkMeshTrans::Test_Intersect_Tri_And_Plane_3D(_sTri const* pTri, CRkPoint3d 
             from = edge->pVer1;
             to = edge->pVer2;
         }
-        const CRkPoint3d point = PlaneCrossing(*from, *to, ptPlane, vNormal);
+        const CRkPoint3d point = CRkSpaceMath::SegPlaneCrossing(*from, *to, ptPlane, vNormal);
         if (edge) {
-            _sEdgeConVer* record = new _sEdgeConVer;
-            record->pConEdge = edge;
-            record->vecConVer.push_back(new _sVertex(point));
-            if (!cons.insert(record).second) {
-                delete record->vecConVer.front();
-                delete record;
-            }
+            crossed[nCrossed].pEdge = edge;
+            crossed[nCrossed].pt = point;
+            ++nCrossed;
         }
         return point;
     };
@@ -100,6 +88,21 @@ int CRkMeshTrans::Test_Intersect_Tri_And_Plane_3D(_sTri const* pTri, CRkPoint3d 
         ptB = crossing(1);
     }
     return 2;
+}
+
+void CRkMeshTrans::RecordCrossings(EdgeCrossing const crossed[2], int nCrossed,
+                                   std::set<_sEdgeConVer*, CompEdgeConVer>& cons) {
+    // Each record holds one new vertex at the crossing; a record for an edge cons already holds is
+    // dropped with its vertex.
+    for (int k = 0; k < nCrossed; ++k) {
+        _sEdgeConVer* record = new _sEdgeConVer;
+        record->pConEdge = crossed[k].pEdge;
+        record->vecConVer.push_back(new _sVertex(crossed[k].pt));
+        if (!cons.insert(record).second) {
+            delete record->vecConVer.front();
+            delete record;
+        }
+    }
 }
 
 _sVertex* CRkMeshTrans::InsertVerInVec(std::vector<_sVertex*>& vers, CRkPoint3d const& pt) {

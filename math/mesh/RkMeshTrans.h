@@ -9,6 +9,7 @@
 #include "math/mesh/RkSeg3d.h"
 #include "math/mesh/RkTri3d.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 class CChaZhi;
 
 namespace WqdTriMesh {
+
+class CRkDelaunay;
 
 // The editing class of the meshes: works on one mesh that the caller owns and
 // changes it in place. Densification replaces a triangle by a fan of smaller
@@ -59,6 +62,21 @@ public:
                                                RkWqdGeo::CGeoVector const& vNormal, CRkPoint3d& ptA,
                                                CRkPoint3d& ptB, std::set<_sEdgeConVer*, CompEdgeConVer>& cons,
                                                double dTol);
+    // An edge of a triangle that a plane crosses strictly inside, and the crossing.
+    struct EdgeCrossing {
+        _sEdge* pEdge = nullptr;
+        CRkPoint3d pt;
+    };
+    // The cut of Test_Intersect_Tri_And_Plane_3D with the corners' sides of the plane already classified
+    // (side[k] as CRkSpaceMath::PointToPlane gives); the crossed edges, in the order they are met, go to
+    // crossed[0 .. nCrossed) instead of into records, so that a caller who may still drop the cut makes
+    // no records for it.
+    static int CutTriByPlane(_sTri const* pTri, int const side[3], CRkPoint3d const& ptPlane,
+                             RkWqdGeo::CGeoVector const& vNormal, CRkPoint3d& ptA, CRkPoint3d& ptB,
+                             EdgeCrossing crossed[2], int& nCrossed);
+    // The records Test_Intersect_Tri_And_Plane_3D makes for the crossed edges, added to cons in order.
+    static void RecordCrossings(EdgeCrossing const crossed[2], int nCrossed,
+                                std::set<_sEdgeConVer*, CompEdgeConVer>& cons);
 
     // --- digging ---
 
@@ -177,6 +195,11 @@ private:
     // Grows the region of seed (already taken) across the edges the crossing rule allows, appending each
     // triangle taken to region and marking it visited.
     void GrowRegion(_sTri* seed, std::vector<_sTri*>& region, bool bByEdge);
+
+    // The scratch store and triangulator of densification by records, made for the first triangle and
+    // reset for each further one.
+    std::unique_ptr<CRkMeshData> m_scratch;
+    std::unique_ptr<CRkDelaunay> m_triangulator;
 };
 
 }  // namespace WqdTriMesh

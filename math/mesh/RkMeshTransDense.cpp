@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <memory>
 #include <unordered_set>
 
 namespace WqdTriMesh {
@@ -397,10 +398,19 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
         outline2.push_back(list2.back());
     }
 
-    // The scratch store is only read triangle by triangle: it needs no index.
-    CRkMeshData scratch(0.0);
-    CRkDelaunay triangulator(scratch, 0.0);
-    triangulator.SetBuildIndex(false);
+    // The scratch store is only read triangle by triangle: it needs no index, and the triangles outside
+    // the outline are skipped there rather than deleted. Store and triangulator are kept from one triangle
+    // to the next (emptied, not rebuilt).
+    if (m_triangulator) {
+        m_triangulator->Reset();
+    } else {
+        m_scratch = std::make_unique<CRkMeshData>(0.0);
+        m_triangulator = std::make_unique<CRkDelaunay>(*m_scratch, 0.0);
+        m_triangulator->SetBuildIndex(false);
+        m_triangulator->SetKeepOuter(true);
+    }
+    CRkMeshData& scratch = *m_scratch;
+    CRkDelaunay& triangulator = *m_triangulator;
     for (size_t i = 0; i < list.size(); ++i)
         triangulator.AddVertex(list2[i], static_cast<int>(i));
     std::vector<CRkPoint3d> piece(2);
@@ -419,7 +429,14 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
     // vertex at its place in the triangle's plane.
     std::vector<std::array<_sVertex*, 3>> fan;
     fan.reserve(scratch.setTri.size());
+    // The outer triangles are listed in the store's order: one walk along both skips them.
+    std::vector<_sTri*> const& outer = triangulator.OuterTriangles();
+    size_t nextOuter = 0;
     for (_sTri const* t : scratch.setTri) {
+        if (nextOuter < outer.size() && outer[nextOuter] == t) {
+            ++nextOuter;
+            continue;
+        }
         std::array<_sVertex*, 3> corners{};
         for (int c = 0; c < 3; ++c) {
             const int id = t->pVer[c]->nID;

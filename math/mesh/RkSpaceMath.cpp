@@ -225,7 +225,11 @@ int CRkSpaceMath::PlaneFromPointsEx(CGeoVector const& a, CGeoVector const& b, CG
 
 int CRkSpaceMath::PointToPlane(CRkPoint3d const& p, CRkPoint3d const& p0, CGeoVector const& N, double tol) {
     const CGeoVector m = normalised(N);
-    const double s = m * CGeoVector(p) - m * CGeoVector(p0);
+    return PointToUnitPlane(p, m, m * CGeoVector(p0), tol);
+}
+
+int CRkSpaceMath::PointToUnitPlane(CRkPoint3d const& p, CGeoVector const& unit, double offset, double tol) {
+    const double s = unit * CGeoVector(p) - offset;
     if (s > tol)
         return 1;
     if (s < -tol)

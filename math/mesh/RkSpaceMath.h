@@ -49,6 +49,9 @@ public:
                                  RkWqdGeo::CGeoVector const& c, RkWqdGeo::CGeoVector& N, CRkPoint3d& p);
     // 1 when p lies more than tol on the side N points to, -1 more than tol on the other side, 0 within tol.
     static int PointToPlane(CRkPoint3d const& p, CRkPoint3d const& p0, RkWqdGeo::CGeoVector const& N, double tol);
+    // The same with the plane given once for many points: unit = N normalised (Normalize) and offset =
+    // unit * p0, so a caller testing several points against one plane normalises N once.
+    static int PointToUnitPlane(CRkPoint3d const& p, RkWqdGeo::CGeoVector const& unit, double offset, double tol);
 
     // --- point tests ---
 
@@ -97,6 +100,11 @@ public:
     // Segment against the plane through P0 with normal N: 0 none; 1 one point, in I; 2 the segment lies in the plane.
     static int Test_Intersect_Seg_And_Plane_3D(CRkPoint3d const& S0, CRkPoint3d const& S1, CRkPoint3d const& P0,
                                                RkWqdGeo::CGeoVector const& N, CRkPoint3d& I);
+    // Where the segment S0-S1, whose ends lie on opposite sides of the plane through P0 with normal N (any
+    // length), meets it: Test_Intersect_Seg_And_Plane_3D's point, or, where that test refuses (a normal so
+    // short that N * (S1 - S0) is below its 1e-6), the point the ends' signed distances place.
+    static CRkPoint3d SegPlaneCrossing(CRkPoint3d const& S0, CRkPoint3d const& S1, CRkPoint3d const& P0,
+                                       RkWqdGeo::CGeoVector const& N);
     // Ray O + r dir (r >= 0) against the plane of ABC: -1 degenerate triangle; 0 no hit; 1 hit, in I; 2 the ray lies in the plane.
     static int Test_Intersect_Ray_And_Plane_3D(CRkPoint3d const& O, RkWqdGeo::CGeoVector const& dir,
                                                CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
@@ -135,6 +143,10 @@ public:
     static int Test_Intersect_Tri_And_Plane_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
                                                CRkPoint3d const& P0, RkWqdGeo::CGeoVector const& N, CRkPoint3d& I0,
                                                CRkPoint3d& I1, double tol);
+    // The same with the corners' sides of the plane already classified (side[k] as PointToPlane gives).
+    static int Test_Intersect_Tri_And_Plane_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
+                                               int const side[3], CRkPoint3d const& P0,
+                                               RkWqdGeo::CGeoVector const& N, CRkPoint3d& I0, CRkPoint3d& I1);
     // Cut of ABC by the horizontal plane z = h, with the codes of Test_Intersect_Tri_And_Plane_3D.
     static int Test_SPIntersect_Tri_And_Plane_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
                                                  double h, CRkPoint3d& I0, CRkPoint3d& I1);

@@ -466,6 +466,19 @@ int CRkSpaceMath::Test_Intersect_Seg_And_Plane_3D(CRkPoint3d const& S0, CRkPoint
     return 1;
 }
 
+CRkPoint3d CRkSpaceMath::SegPlaneCrossing(CRkPoint3d const& S0, CRkPoint3d const& S1, CRkPoint3d const& P0,
+                                          CGeoVector const& N) {
+    CRkPoint3d crossing;
+    if (Test_Intersect_Seg_And_Plane_3D(S0, S1, P0, N, crossing) == 1)
+        return crossing;
+    CGeoVector n = N;
+    n.Normalize();
+    const double d0 = n * CGeoVector(S0 - P0);
+    const double d1 = n * CGeoVector(S1 - P0);
+    const double t = d0 == d1 ? 0.5 : std::clamp(d0 / (d0 - d1), 0.0, 1.0);
+    return S0 + (S1 - S0) * t;
+}
+
 int CRkSpaceMath::Test_Intersect_Ray_And_Plane_3D(CRkPoint3d const& O, CGeoVector const& dir, CRkPoint3d const& A,
                                                   CRkPoint3d const& B, CRkPoint3d const& C, CRkPoint3d& I) {
     return rayOrLineAndPlane(O, dir, A, B, C, I, true);
@@ -555,10 +568,18 @@ int CRkSpaceMath::Test_State_Plane_And_Plane_3D(CRkPoint3d const& P1, CGeoVector
 int CRkSpaceMath::Test_Intersect_Tri_And_Plane_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
                                                   CRkPoint3d const& P0, CGeoVector const& N, CRkPoint3d& I0,
                                                   CRkPoint3d& I1, double tol) {
-    const CRkPoint3d* corner[3] = {&A, &B, &C};
     const int side[3] = {PointToPlane(A, P0, N, tol), PointToPlane(B, P0, N, tol), PointToPlane(C, P0, N, tol)};
+    return Test_Intersect_Tri_And_Plane_3D(A, B, C, side, P0, N, I0, I1);
+}
+
+int CRkSpaceMath::Test_Intersect_Tri_And_Plane_3D(CRkPoint3d const& A, CRkPoint3d const& B, CRkPoint3d const& C,
+                                                  int const side[3], CRkPoint3d const& P0, CGeoVector const& N,
+                                                  CRkPoint3d& I0, CRkPoint3d& I1) {
+    const CRkPoint3d* corner[3] = {&A, &B, &C};
+    // The corners' sides say the edge is crossed: the crossing is found even where the segment test
+    // refuses a short normal.
     return applyCutTable(side, corner, I0, I1, [&](int from, int to, CRkPoint3d& out) {
-        Test_Intersect_Seg_And_Plane_3D(*corner[from], *corner[to], P0, N, out);
+        out = SegPlaneCrossing(*corner[from], *corner[to], P0, N);
     });
 }
 

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <string>
 #include <map>
 #include <random>
 #include <set>
@@ -255,6 +257,106 @@ TEST(Delaunay, IndexLeftUnbuiltOnRequest) {
     EXPECT_EQ(with.pOctTree->Root()->nSubItems, with.TriNum());
     EXPECT_EQ(corners(with), corners(without));
     EXPECT_TRUE(without.IsMeshOk());
+}
+
+TEST(Delaunay, ResetAndKeptOuterTrianglesLeaveTheTriangulationAsAFreshOne) {
+    // Each case as a fresh triangulator on a fresh store makes it; a triangulator reset after another case,
+    // one that keeps the trimmed triangles (the others are then the very same triangles), and both at
+    // once make the same triangles, each with the same corners in the same order and the same tags.
+    using Setup = std::function<void(CRkDelaunay&)>;
+    const std::vector<std::pair<char const*, Setup>> cases = {
+        {"points only",
+         [](CRkDelaunay& t) {
+             for (double x = 0.0; x < 5.0; x += 1.1)
+                 for (double y = 0.0; y < 4.0; y += 0.9)
+                     t.AddVertex({x + 0.07 * y, y, x - y}, static_cast<int>(10 * x + y));
+         }},
+        {"outline, line and tagged points",
+         [](CRkDelaunay& t) {
+             for (int k = 0; k < 5; ++k)
+                 t.AddVertex({1.0 + 0.7 * k, 1.0 + 0.3 * k, 0.0}, k);
+             t.AddSegYS({{0.5, 3.0, 0.0}, {4.5, 0.5, 0.0}}, 7, false);
+             t.SetOutline({{0.0, 0.0, 0.0}, {5.0, 0.0, 1.0}, {5.0, 4.0, 2.0}, {0.0, 4.0, 3.0}}, 9);
+         }},
+        {"triangle with split sides and one piece",
+         [](CRkDelaunay& t) {
+             t.AddVertex({1.0, 0.0, 0.0}, 0);
+             t.AddVertex({0.5, 1.0, 0.0}, 1);
+             t.AddSegYS({{1.0, 0.0, 0.0}, {0.5, 1.0, 0.0}}, false, false);
+             t.SetOutline({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {2.0, 0.0, 0.0}, {1.0, 2.0, 0.0}, {0.5, 1.0, 0.0}});
+         }},
+        {"outline and hole",
+         [](CRkDelaunay& t) {
+             t.SetOutline({{0.0, 0.0, 0.0}, {10.0, 0.0, 0.0}, {10.0, 10.0, 0.0}, {0.0, 10.0, 0.0}});
+             t.AddHoleLine({{4.0, 4.0, 0.0}, {6.0, 4.0, 0.0}, {6.0, 6.0, 0.0}, {4.0, 6.0, 0.0}});
+             for (double x = 1.0; x < 10.0; x += 2.0)
+                 for (double y = 1.0; y < 10.0; y += 2.0)
+                     t.AddVertex({x + 0.1 * y, y, 0.0});
+         }},
+        {"three points",
+         [](CRkDelaunay& t) {
+             t.AddVertex({0.0, 0.0, 0.0}, 1);
+             t.AddVertex({1.0, 0.0, 0.0}, 2);
+             t.AddVertex({0.0, 1.0, 0.0}, 3);
+         }},
+    };
+    // The triangles as their corners and tags, in store order with the listed outer ones left out.
+    using Corners = std::vector<std::array<double, 4>>;
+    auto kept = [](CRkMeshData const& mesh, std::vector<_sTri*> const& outer) {
+        std::vector<Corners> tris;
+        for (_sTri* t : mesh.setTri) {
+            if (std::find(outer.begin(), outer.end(), t) != outer.end())
+                continue;
+            Corners c;
+            for (_sVertex const* v : t->pVer)
+                c.push_back({v->x, v->y, v->z, static_cast<double>(v->nID)});
+            tris.push_back(c);
+        }
+        std::sort(tris.begin(), tris.end());
+        return tris;
+    };
+    for (double tol : {0.0, 0.01}) {
+        CRkMeshData reusedStore(tol), bothStore(tol);
+        CRkDelaunay reused(reusedStore, tol), both(bothStore, tol);
+        both.SetKeepOuter(true);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(std::string(cases[i].first) + (tol > 0.0 ? ", tolerance 0.01" : ", tolerance 0"));
+            CRkMeshData freshStore(tol), keepStore(tol);
+            CRkDelaunay fresh(freshStore, tol), keep(keepStore, tol);
+            keep.SetKeepOuter(true);
+            // The reused ones triangulate the case before this one first.
+            Setup const& before = cases[(i + cases.size() - 1) % cases.size()].second;
+            for (CRkDelaunay* t : {&reused, &both}) {
+                t->Reset();
+                before(*t);
+                ASSERT_TRUE(t->Delaunay());
+                t->Reset();
+                EXPECT_TRUE(t->pMesh->setTri.empty());
+                EXPECT_TRUE(t->pMesh->setVertex.empty());
+                EXPECT_TRUE(t->OuterTriangles().empty());
+            }
+            for (CRkDelaunay* t : {&fresh, &keep, &reused, &both})
+                cases[i].second(*t);
+            ASSERT_TRUE(fresh.Delaunay());
+            ASSERT_TRUE(keep.Delaunay());
+            ASSERT_TRUE(reused.Delaunay());
+            ASSERT_TRUE(both.Delaunay());
+            EXPECT_TRUE(fresh.OuterTriangles().empty());
+            EXPECT_TRUE(reused.OuterTriangles().empty());
+            const std::vector<Corners> expected = kept(freshStore, {});
+            EXPECT_EQ(kept(reusedStore, {}), expected);
+            EXPECT_EQ(kept(keepStore, keep.OuterTriangles()), expected);
+            EXPECT_EQ(kept(bothStore, both.OuterTriangles()), expected);
+            // The outer list is in store order and names triangles of the store only.
+            for (CRkDelaunay const* t : {&keep, &both}) {
+                std::vector<_sTri*> const& outer = t->OuterTriangles();
+                EXPECT_TRUE(std::is_sorted(outer.begin(), outer.end(), std::less<_sTri*>()));
+                EXPECT_EQ(t->pMesh->setTri.size(), expected.size() + outer.size());
+                for (_sTri* o : outer)
+                    EXPECT_EQ(t->pMesh->setTri.count(o), 1u);
+            }
+        }
+    }
 }
 
 TEST(Delaunay, LineTagsAndCrossingSplit) {

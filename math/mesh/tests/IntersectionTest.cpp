@@ -3,6 +3,7 @@
 #include "PointExpect.h"
 
 #include <cmath>
+#include <random>
 
 using RkWqdGeo::CGeoVector;
 using SM = CRkSpaceMath;
@@ -190,6 +191,39 @@ TEST(IntersectionTest, PlaneAndPlane) {
     EXPECT_EQ(SM::Test_State_Plane_And_Plane_3D(P(0, 0, 0), n1, P(1, -1, 0), n1), 1);
 }
 
+TEST(IntersectionTest, PointSideAgainstANormalisedPlane) {
+    // PointToUnitPlane with the normal normalised once and its offset answers as PointToPlane for every
+    // point: tilted and short normals (a normal shorter than 1e-6 is used as it is), points on, near and
+    // off the plane, the tolerance at its edges.
+    struct Plane {
+        CRkPoint3d p0;
+        CGeoVector n;
+    } planes[] = {
+        {P(0, 0, 0), CGeoVector(0.0, 0.0, 3.0)},
+        {P(1.5, -2.0, 0.25), CGeoVector(0.3, -1.7, 0.9)},
+        {P(100.0, 200.0, -50.0), CGeoVector(1e-3, 2e-3, -5e-4)},
+        {P(0.1, 0.2, 0.3), CGeoVector(1e-7, 0.0, 2e-7)},
+    };
+    std::mt19937_64 gen(77);
+    std::uniform_real_distribution<double> coord(-3.0, 3.0), off(-2e-6, 2e-6);
+    for (Plane const& pl : planes) {
+        SCOPED_TRACE(testing::Message() << pl.p0 << " normal " << pl.n.x << "," << pl.n.y << "," << pl.n.z);
+        CGeoVector unit = pl.n;
+        unit.Normalize();
+        const double offset = unit * CGeoVector(pl.p0);
+        for (int k = 0; k < 200; ++k) {
+            CRkPoint3d p(pl.p0.x + coord(gen), pl.p0.y + coord(gen), pl.p0.z + coord(gen));
+            if (k % 2) {
+                // Onto the plane, then just off it.
+                const double d = unit * CGeoVector(p - pl.p0);
+                p = p - CRkPoint3d(unit.x, unit.y, unit.z) * (d + off(gen));
+            }
+            for (double tol : {0.0, 1e-6, 1e-3})
+                EXPECT_EQ(SM::PointToUnitPlane(p, unit, offset, tol), SM::PointToPlane(p, pl.p0, pl.n, tol)) << p;
+        }
+    }
+}
+
 TEST(IntersectionTest, TriangleCutTable) {
     struct Case {
         CRkPoint3d a, b, c;
@@ -217,6 +251,17 @@ TEST(IntersectionTest, TriangleCutTable) {
         EXPECT_PT(g1, c.i1, 1e-12);
         EXPECT_PT(h0, c.i0, 1e-12);
         EXPECT_PT(h1, c.i1, 1e-12);
+        // The same cut with the corners classified beforehand against the normalised plane.
+        CGeoVector unit(0.0, 0.0, 3.0);
+        unit.Normalize();
+        const double offset = unit * CGeoVector(P(0, 0, 0));
+        const int side[3] = {SM::PointToUnitPlane(c.a, unit, offset, 1e-6), SM::PointToUnitPlane(c.b, unit, offset, 1e-6),
+                             SM::PointToUnitPlane(c.c, unit, offset, 1e-6)};
+        CRkPoint3d s0 = kUntouched, s1 = kUntouched;
+        EXPECT_EQ(SM::Test_Intersect_Tri_And_Plane_3D(c.a, c.b, c.c, side, P(0, 0, 0), CGeoVector(0.0, 0.0, 3.0), s0, s1),
+                  c.code);
+        EXPECT_PT(s0, c.i0, 1e-12);
+        EXPECT_PT(s1, c.i1, 1e-12);
     }
     // A plane at another height.
     CRkPoint3d h0, h1;
@@ -224,6 +269,41 @@ TEST(IntersectionTest, TriangleCutTable) {
     EXPECT_EQ(SM::Test_SPIntersect_Tri_And_Plane_3D(P(0, 0, 0), P(4, 0, 4), P(0, 4, 4), 1.0, h0, h1), 2);
     EXPECT_PT(h0, P(1, 0, 1));
     EXPECT_PT(h1, P(0, 1, 1));
+}
+
+TEST(IntersectionTest, ShortNormalStillGivesTheCrossings) {
+    // A normal long enough to classify the corners but so short that N * (edge) falls below the segment
+    // test's 1e-6 still gives the crossings on the edges, as a long one does.
+    struct Case {
+        char const* name;
+        CGeoVector n;
+    } cases[] = {{"length 3", CGeoVector(0.0, 0.0, 3.0)},
+                 {"length 9e-6", CGeoVector(0.0, 0.0, 9e-6)},
+                 {"length 3e-6", CGeoVector(0.0, 0.0, 3e-6)}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRkPoint3d i0 = kUntouched, i1 = kUntouched;
+        EXPECT_EQ(SM::Test_Intersect_Tri_And_Plane_3D(P(0, 0, -0.04), P(1, 0, 0.04), P(0, 1, 0.04), P(0, 0, 0), c.n, i0,
+                                                      i1, 1e-6),
+                  2);
+        EXPECT_PT(i0, P(0.5, 0, 0), 1e-12);
+        EXPECT_PT(i1, P(0, 0.5, 0), 1e-12);
+        // One corner on the plane and the opposite edge crossed.
+        i0 = i1 = kUntouched;
+        EXPECT_EQ(SM::Test_Intersect_Tri_And_Plane_3D(P(0, 0, 0), P(1, 0, -0.04), P(0, 1, 0.04), P(0, 0, 0), c.n, i0,
+                                                      i1, 1e-6),
+                  2);
+        EXPECT_PT(i0, P(0, 0, 0), 1e-12);
+        EXPECT_PT(i1, P(0.5, 0.5, 0), 1e-12);
+    }
+    // A triangle of sides 3e-3 (normal 9e-6 long) crossed by a large upright one: the piece is where the
+    // two overlap, both ends on the line y = 1e-3.
+    CRkPoint3d I0 = kUntouched, I1 = kUntouched;
+    EXPECT_EQ(SM::Test_Intersect_Tri_And_Tri_3D(P(0, 0, 0), P(3e-3, 0, 0), P(0, 3e-3, 0), P(1e-3, 1e-3, -0.04),
+                                                P(1e-3, 1e-3, 0.04), P(10, 1e-3, 0), I0, I1),
+              2);
+    EXPECT_PT(I0, P(1e-3, 1e-3, 0), 1e-12);
+    EXPECT_PT(I1, P(2e-3, 1e-3, 0), 1e-12);
 }
 
 TEST(IntersectionTest, TrianglePairs) {

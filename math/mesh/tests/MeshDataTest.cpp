@@ -298,6 +298,47 @@ TEST(MeshData, DeleteAndVoidVertices) {
     EXPECT_TRUE(mesh.setVertex.empty());
 }
 
+// A store's records and set nodes go back together when it is cleared: a refilled store is whole, a
+// store cleared twice or destroyed right after stays sound, and copies of its sets taken out of it do
+// not depend on it.
+TEST(MeshData, ClearedStoreRefillsAndCopiedSetsOutliveIt) {
+    CRkMeshData::TriSet trisCopy;
+    CRkMeshData::EdgeSet edgesCopy;
+    std::vector<CRkPoint3d> pointsCopy;
+    {
+        CRkMeshData mesh;
+        for (int round = 0; round < 3; ++round) {
+            LoadGrid(mesh);
+            EXPECT_EQ(mesh.TriNum(), 18);
+            EXPECT_EQ(mesh.setVertex.size(), 16u);
+            EXPECT_EQ(mesh.setEdge.size(), 33u);
+            EXPECT_TRUE(mesh.IsMeshOk()) << "round " << round;
+            // Half the triangles deleted one by one, then the store cleared: the next load starts afresh.
+            std::vector<_sTri*> tris(mesh.setTri.begin(), mesh.setTri.end());
+            for (size_t i = 0; i < tris.size(); i += 2)
+                Peer::DelTri(mesh, tris[i]);
+            EXPECT_EQ(mesh.TriNum(), 9);
+            EXPECT_TRUE(mesh.IsMeshOk()) << "round " << round;
+            mesh.ClearAllData();
+            mesh.ClearAllData();
+            EXPECT_EQ(mesh.TriNum(), 0);
+            EXPECT_TRUE(mesh.setVertex.empty() && mesh.setEdge.empty());
+        }
+        LoadGrid(mesh);
+        trisCopy = mesh.setTri;
+        CRkMeshData::EdgeSet edges(mesh.setEdge);
+        edgesCopy = std::move(edges);
+        mesh.OutputPoints(pointsCopy);
+    }
+    // The store is gone: the copies are still whole sets (their entries are not followed).
+    EXPECT_EQ(trisCopy.size(), 18u);
+    EXPECT_EQ(edgesCopy.size(), 33u);
+    EXPECT_EQ(std::distance(trisCopy.begin(), trisCopy.end()), 18);
+    EXPECT_EQ(pointsCopy.size(), 16u);
+    trisCopy.clear();
+    edgesCopy.clear();
+}
+
 TEST(MeshData, AddAndDeleteKeepTopologyAndIndex) {
     CRkMeshData mesh;
     LoadGrid(mesh);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -30,6 +31,10 @@ struct CRkMeshBooleanTestPeer {
                                     std::set<_sEdgeConVer*, CompEdgeConVer>& cons,
                                     std::set<_sDenseTri*, CompDenseTri>& dense) {
         return CRkMeshBoolean::IntersectTriAndTri3D(tA, tB, verts, cons, dense, 1e-6, 0.01);
+    }
+    static void ForEachCandidatePair(CRkMeshData& A, CRkMeshData& B,
+                                     std::function<bool(_sTri*, _sTri*, bool)> const& visit) {
+        CRkMeshBoolean::ForEachCandidatePair(A, B, visit);
     }
 };
 
@@ -249,6 +254,8 @@ TEST(MeshIntersect, RecordFormResults) {
         {"parallel apart", {Pt(0, 0, 1), Pt(2, 0, 1), Pt(0, 2, 1)}, 0, 0},
         {"on one side", {Pt(0, 0, 1), Pt(2, 0, 3), Pt(0, 2, 1)}, 0, 0},
         {"tB degenerate", {Pt(0, 0, 1), Pt(1e-7, 0, 1), Pt(0, 2, -1)}, -2, 0},
+        {"each plane crosses the other triangle, the pieces lie apart",
+         {Pt(0.5, 5, -1), Pt(0.5, 9, -1), Pt(0.5, 7, 1)}, 0, 0},
     };
     for (Case const& c : cases) {
         CRkMeshData B(0.0);
@@ -264,6 +271,26 @@ TEST(MeshIntersect, RecordFormResults) {
     LoadTriangles(B, {{Pt(0.5, -1, -1), Pt(0.5, 3, -1), Pt(0.5, 1, 1)}});
     Records r;
     EXPECT_EQ(BooleanPeer::IntersectTriAndTri3D(OnlyTri(sliver), OnlyTri(B), r.verts, r.cons, r.dense), -1);
+}
+
+TEST(MeshIntersect, RecordFormSliverCrossedByAWall) {
+    // A sliver (normal 1e-5 long) crossed by an upright wall whose crossed edge is short: the wall's piece
+    // on the sliver's plane ends where that edge crosses it, so the recorded piece is the overlap of the
+    // two pieces, across the sliver at x = 0.5.
+    CRkMeshData A(0.0), B(0.0);
+    LoadTriangles(A, {{Pt(0, 0, 0), Pt(1, 0, 0), Pt(0, 1e-5, 0)}});
+    LoadTriangles(B, {{Pt(0.5, -1, -0.04), Pt(0.5, -1, 0.04), Pt(0.5, 10, 0)}});
+    ASSERT_EQ(A.TriNum(), 1);
+    ASSERT_EQ(B.TriNum(), 1);
+    Records r;
+    ASSERT_EQ(BooleanPeer::IntersectTriAndTri3D(OnlyTri(A), OnlyTri(B), r.verts, r.cons, r.dense), 2);
+    ASSERT_EQ(r.dense.size(), 1u);
+    _sDenseTri const* d = *r.dense.begin();
+    ASSERT_EQ(d->vecConSeg.size(), 1u);
+    std::vector<CRkPoint3d> ends = {*d->vecConSeg[0].pVer1, *d->vecConSeg[0].pVer2};
+    std::sort(ends.begin(), ends.end(), [](auto const& a, auto const& b) { return a.y < b.y; });
+    EXPECT_PT(ends[0], Pt(0.5, 0, 0), 1e-12);
+    EXPECT_PT(ends[1], Pt(0.5, 5e-6, 0), 1e-12);
 }
 
 TEST(MeshIntersect, RecordFormMarksCoplanarTriangles) {
@@ -306,6 +333,72 @@ TEST(MeshIntersect, RecordFormAcrossMeshSharesVertices) {
         EXPECT_NEAR(v->x, 2.4, 1e-9);
         EXPECT_EQ(uses[v], v->y > 1e-9 && v->y < 4.0 - 1e-9 ? 2 : 1);
         EXPECT_TRUE(std::find(r.verts.begin(), r.verts.end(), v) != r.verts.end());
+    }
+}
+
+TEST(MeshIntersect, RecordPassAsThePairsOneByOne) {
+    // The pass over all candidate pairs gives the records, vertices and marks that the pair test gives for
+    // the same pairs in the same order, whichever mesh is the smaller.
+    struct Case {
+        char const* name;
+        int levelsA, levelsB;
+        CRkPoint3d offset;
+    } cases[] = {
+        {"equal spheres, general position", 2, 2, Pt(43.1, 21.7, -12.9)},
+        {"equal spheres along an axis", 2, 2, Pt(50.0, 0.0, 0.0)},
+        {"A finer than B", 3, 1, Pt(30.0, -20.0, 10.0)},
+        {"B finer than A", 1, 3, Pt(30.0, -20.0, 10.0)},
+    };
+    // Everything a pass leaves, by position: vertices in order, split records by edge ends (their vertices
+    // in order), pieces by triangle corners, and the marked triangles of A.
+    auto summary = [](CRkMeshData const& A, Records const& r) {
+        std::vector<std::vector<double>> out;
+        auto put = [&](std::vector<CRkPoint3d const*> const& pts, double tag) {
+            std::vector<double> row{tag};
+            for (CRkPoint3d const* p : pts)
+                row.insert(row.end(), {p->x, p->y, p->z});
+            out.push_back(row);
+        };
+        for (_sVertex const* v : r.verts)
+            put({v}, 0.0);
+        for (_sEdgeConVer const* e : r.cons) {
+            std::vector<CRkPoint3d const*> pts{e->pConEdge->pVer1, e->pConEdge->pVer2};
+            pts.insert(pts.end(), e->vecConVer.begin(), e->vecConVer.end());
+            put(pts, 1.0);
+        }
+        for (_sDenseTri const* d : r.dense) {
+            std::vector<CRkPoint3d const*> pts(std::begin(d->pTri->pVer), std::end(d->pTri->pVer));
+            for (_sSeg const& s : d->vecConSeg)
+                pts.insert(pts.end(), {s.pVer1, s.pVer2});
+            put(pts, 2.0);
+        }
+        for (_sTri const* t : A.setTri) {
+            if (t->bMark)
+                put(std::vector<CRkPoint3d const*>(std::begin(t->pVer), std::end(t->pVer)), 3.0);
+        }
+        // Records and triangles are kept by address: only the vertices' order is the pass's own.
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(r.verts.size()), out.end());
+        return out;
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Both on the same meshes: the order of the candidate pairs follows the triangles' addresses.
+        CRkMeshData A, B;
+        mesh_test::LoadIcosphere(A, Pt(0, 0, 0), 100.0, c.levelsA);
+        mesh_test::LoadIcosphere(B, c.offset, 100.0, c.levelsB);
+        Records pass, pairs;
+        BooleanPeer::IntersectWith(A, B, pass.verts, pass.cons, pass.dense);
+        const auto expected = summary(A, pass);
+        for (_sTri* t : A.setTri)
+            t->bMark = false;
+        BooleanPeer::ForEachCandidatePair(A, B, [&](_sTri* t, _sTri* u, bool bAIsS) {
+            _sTri* tA = bAIsS ? t : u;
+            if (BooleanPeer::IntersectTriAndTri3D(tA, bAIsS ? u : t, pairs.verts, pairs.cons, pairs.dense) == 1)
+                tA->bMark = true;
+            return true;
+        });
+        EXPECT_FALSE(pass.dense.empty());
+        EXPECT_EQ(summary(A, pairs), expected);
     }
 }
 

@@ -3,11 +3,13 @@
 #include "math/mesh/Collision.h"
 #include "math/mesh/GeDataTriMesh.h"
 #include "math/mesh/MeshElements.h"
+#include "math/mesh/MeshRecordPool.h"
 #include "math/mesh/RkOctaTreeEx.h"
 #include "math/mesh/RkSpaceMath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <memory>
@@ -120,6 +122,132 @@ TEST(MeshElements, TolerantVertexOrder) {
     for (Case const& c : cases) {
         EXPECT_EQ(less(&c.a, &c.b), c.aFirst) << c.b.x << "," << c.b.y << "," << c.b.z;
         EXPECT_EQ(less(&c.b, &c.a), c.bFirst) << c.b.x << "," << c.b.y << "," << c.b.z;
+    }
+}
+
+// A vertex's triangle set behaves as std::set<_sTri*> under any mix of operations: same elements, same
+// ascending address order, same answers, on both sides of the size the set holds without the heap.
+TEST(MeshElements, VertexTriangleSetActsAsOrderedSet) {
+    std::vector<_sTri> pool(40);
+    std::mt19937 rng(7);
+    auto pick = [&] { return &pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)]; };
+    auto same = [](TriPtrSet const& flat, std::set<_sTri*> const& ref) {
+        return flat.size() == ref.size() && flat.empty() == ref.empty() &&
+               std::equal(flat.begin(), flat.end(), ref.begin(), ref.end());
+    };
+    for (int round = 0; round < 50; ++round) {
+        TriPtrSet flat;
+        std::set<_sTri*> ref;
+        // Rounds differ in how full the sets get: some stay small, others pass the inline size.
+        const int bias = round % 5;
+        for (int step = 0; step < 300; ++step) {
+            _sTri* t = pick();
+            switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+                case 0:
+                case 1:
+                case 2: {
+                    const auto got = flat.insert(t);
+                    const auto want = ref.insert(t);
+                    ASSERT_EQ(got.second, want.second);
+                    ASSERT_EQ(*got.first, t);
+                    break;
+                }
+                case 3:
+                    ASSERT_EQ(*flat.emplace_hint(flat.end(), t), t);
+                    ref.insert(t);
+                    break;
+                case 4:
+                case 5:
+                    if (bias < 2) {
+                        ASSERT_EQ(flat.erase(t), ref.erase(t));
+                    }
+                    break;
+                case 6: {
+                    auto at = flat.find(t);
+                    ASSERT_EQ(at != flat.end(), ref.count(t) == 1);
+                    ASSERT_EQ(flat.count(t), ref.count(t));
+                    if (at != flat.end() && bias == 0) {
+                        auto next = flat.erase(at);
+                        auto refNext = ref.erase(ref.find(t));
+                        ASSERT_EQ(next == flat.end(), refNext == ref.end());
+                        if (next != flat.end()) {
+                            ASSERT_EQ(*next, *refNext);
+                        }
+                    }
+                    break;
+                }
+                case 7: {
+                    TriPtrSet copy(flat);
+                    ASSERT_TRUE(same(copy, ref));
+                    TriPtrSet moved(std::move(copy));
+                    ASSERT_TRUE(same(moved, ref));
+                    ASSERT_TRUE(copy.empty());
+                    TriPtrSet assigned;
+                    assigned.insert(pick());
+                    assigned = moved;
+                    ASSERT_TRUE(same(assigned, ref));
+                    flat = std::move(assigned);
+                    break;
+                }
+                case 8:
+                    flat.reserve(ref.size() + 3);
+                    break;
+                default:
+                    if (step % 97 == 0) {
+                        flat.clear();
+                        ref.clear();
+                    }
+                    break;
+            }
+            ASSERT_TRUE(same(flat, ref)) << "round " << round << " step " << step;
+        }
+    }
+}
+
+// The record pool: distinct, aligned, writable records across many blocks; records given back are taken
+// again before new storage; its blocks go only when every record is back.
+TEST(MeshRecordPool, TakesGivesAndTrims) {
+    struct Record {
+        double value;
+        void* link;
+        int32_t tag;
+    };
+    MeshRecordPool pool(sizeof(Record));
+    for (int round = 0; round < 2; ++round) {
+        std::vector<Record*> taken;
+        for (int i = 0; i < 5000; ++i) {
+            auto* r = static_cast<Record*>(pool.Take());
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(r) % MeshRecordPool::kAlign, 0u);
+            *r = Record{double(i), r, i};
+            taken.push_back(r);
+        }
+        EXPECT_EQ(pool.LiveCount(), 5000u);
+        std::set<Record*> distinct(taken.begin(), taken.end());
+        EXPECT_EQ(distinct.size(), taken.size());
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_TRUE(taken[i]->value == i && taken[i]->link == taken[i] && taken[i]->tag == i);
+        // Every third record back: the next takes are exactly those.
+        std::set<Record*> given;
+        for (size_t i = 0; i < taken.size(); i += 3) {
+            pool.Give(taken[i]);
+            given.insert(taken[i]);
+        }
+        pool.Give(nullptr);
+        EXPECT_EQ(pool.LiveCount(), 5000u - given.size());
+        std::set<Record*> again;
+        for (size_t i = 0; i < given.size(); ++i)
+            again.insert(static_cast<Record*>(pool.Take()));
+        EXPECT_EQ(again, given);
+        // Records still out: trimming keeps them.
+        pool.Trim();
+        EXPECT_EQ(pool.LiveCount(), 5000u);
+        for (int i = 0; i < 5000; i += 7)
+            ASSERT_EQ(taken[i]->link, taken[i]) << i;
+        for (Record* r : taken)
+            pool.Give(r);
+        EXPECT_EQ(pool.LiveCount(), 0u);
+        pool.Trim();
+        EXPECT_EQ(pool.LiveCount(), 0u);
     }
 }
 

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define MESH_RECORD_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define MESH_RECORD_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define MESH_RECORD_POOL_POISON(p, n) ((void)(p), (void)(n))
+#define MESH_RECORD_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace WqdTriMesh {
+
+// Storage for the many small records of one mesh store, all of one size: a
+// mesh of 10^6 points has millions of vertices, edges, triangles and ordered
+// set nodes, and taking each from the heap costs a header per record and a
+// call to free for each when the store goes. The pool carves records from
+// blocks that double in size as the store grows (so that a store of a few
+// triangles keeps a few hundred bytes), keeps records given back on a free
+// list for the next ones, and frees its blocks all at once.
+//
+// The blocks come from operator new, so heap accounting sees them. Not
+// thread-safe: a store is used by one thread at a time. In sanitized builds a
+// record on the free list is poisoned, so a use after it was given back is
+// reported.
+class MeshRecordPool {
+public:
+    // The alignment of every record: the mesh records and set nodes hold pointers and doubles, and a
+    // coarser rounding would add bytes to every one of millions of records.
+    static constexpr size_t kAlign = alignof(void*) > alignof(double) ? alignof(void*) : alignof(double);
+
+    MeshRecordPool() = default;
+    // Records of recordSize bytes (0: the size of the first request).
+    explicit MeshRecordPool(size_t recordSize) : m_recordSize(Rounded(recordSize)) {}
+    MeshRecordPool(MeshRecordPool const&) = delete;
+    MeshRecordPool& operator=(MeshRecordPool const&) = delete;
+    ~MeshRecordPool() { FreeBlocks(); }
+
+    // Whether a request of bytes is served here; the first request fixes the record size.
+    bool Serves(size_t bytes) {
+        if (m_recordSize == 0)
+            m_recordSize = Rounded(bytes);
+        return bytes <= m_recordSize;
+    }
+
+    // Storage for one record, not initialised; throws std::bad_alloc when no block can be had.
+    void* Take() {
+        if (m_free) {
+            void* record = m_free;
+            MESH_RECORD_POOL_UNPOISON(record, m_recordSize);
+            m_free = *static_cast<void**>(record);
+            ++m_live;
+            return record;
+        }
+        if (m_carved == m_blockRecords)
+            NewBlock();
+        void* record = m_block + m_carved * m_recordSize;
+        MESH_RECORD_POOL_UNPOISON(record, m_recordSize);
+        ++m_carved;
+        ++m_live;
+        return record;
+    }
+
+    // Gives back storage that Take answered (its record already destroyed); null is ignored.
+    void Give(void* record) noexcept {
+        if (!record)
+            return;
+        *static_cast<void**>(record) = m_free;
+        m_free = record;
+        MESH_RECORD_POOL_POISON(record, m_recordSize);
+        --m_live;
+    }
+
+    // Frees every block when no record is taken: the memory of a cleared store goes back at once.
+    // With records still taken, nothing changes.
+    void Trim() noexcept {
+        if (m_live == 0)
+            FreeBlocks();
+    }
+
+    // The records taken and not given back.
+    size_t LiveCount() const { return m_live; }
+
+private:
+    // Every block starts with the link to the block made before it, then the records.
+    static constexpr size_t kHeader = alignof(std::max_align_t);
+    static constexpr size_t kFirstRecords = 16;
+    static constexpr size_t kMaxRecords = size_t{1} << 16;
+
+    static size_t Rounded(size_t bytes) {
+        if (bytes < sizeof(void*))
+            bytes = sizeof(void*);
+        return (bytes + kAlign - 1) / kAlign * kAlign;
+    }
+
+    void NewBlock() {
+        const size_t records = m_blockRecords == 0 ? kFirstRecords
+                                                   : (m_blockRecords < kMaxRecords ? m_blockRecords * 2 : kMaxRecords);
+        auto* block = static_cast<unsigned char*>(::operator new(kHeader + records * m_recordSize));
+        *reinterpret_cast<unsigned char**>(block) = m_blocks;
+        m_blocks = block;
+        m_block = block + kHeader;
+        // Records not yet handed out are poisoned until they are.
+        MESH_RECORD_POOL_POISON(m_block, records * m_recordSize);
+        m_blockRecords = records;
+        m_carved = 0;
+    }
+
+    void FreeBlocks() noexcept {
+        while (m_blocks) {
+            unsigned char* next = *reinterpret_cast<unsigned char**>(m_blocks);
+            ::operator delete(m_blocks);
+            m_blocks = next;
+        }
+        m_block = nullptr;
+        m_blockRecords = 0;
+        m_carved = 0;
+        m_free = nullptr;
+        m_live = 0;
+    }
+
+    size_t m_recordSize = 0;
+    unsigned char* m_blocks = nullptr;  // the newest block, linked to the older ones
+    unsigned char* m_block = nullptr;   // the records of the newest block
+    size_t m_blockRecords = 0;
+    size_t m_carved = 0;
+    void* m_free = nullptr;
+    size_t m_live = 0;
+};
+
+// An allocator for the nodes of the node-based containers of a mesh store: single nodes come from the
+// store's pool, anything else (and everything, without a pool) from the heap. A copy of a container
+// takes the heap, so that no container outlives the pool it takes from by being copied away.
+template <class T>
+struct MeshNodeAllocator {
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::false_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    using is_always_equal = std::false_type;
+
+    MeshNodeAllocator() = default;
+    explicit MeshNodeAllocator(MeshRecordPool* pool) : pPool(pool) {}
+    template <class U>
+    MeshNodeAllocator(MeshNodeAllocator<U> const& other) : pPool(other.pPool) {}
+
+    MeshNodeAllocator select_on_container_copy_construction() const { return MeshNodeAllocator(); }
+
+    T* allocate(size_t n) {
+        static_assert(alignof(T) <= MeshRecordPool::kAlign, "pool records are aligned for pointers and doubles");
+        if (n == 1 && pPool && pPool->Serves(sizeof(T)))
+            return static_cast<T*>(pPool->Take());
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        if (n == 1 && pPool && pPool->Serves(sizeof(T)))
+            pPool->Give(p);
+        else
+            ::operator delete(p);
+    }
+
+    template <class U>
+    bool operator==(MeshNodeAllocator<U> const& other) const {
+        return pPool == other.pPool;
+    }
+    template <class U>
+    bool operator!=(MeshNodeAllocator<U> const& other) const {
+        return pPool != other.pPool;
+    }
+
+    MeshRecordPool* pPool = nullptr;
+};
+
+}  // namespace WqdTriMesh
