@@ -284,7 +284,6 @@ void RkGsOsgNode::updateEntity(RkDbEntity* entity, osg::Group* group) {
     else
         moveBetweenSets(entity, *shown, *hidden);
     if (ownTransparency) setNodeTransparency(group, transparency, osg::StateAttribute::ON);
-    if (transparency > 0 && transparency <= 100) splitBoxFaces(group);
     applyWinkColor(group, winks, colour.red(), colour.green(), colour.blue());
     if (winks)
         moveBetweenSets(entity, *winking, *steady);
@@ -306,7 +305,6 @@ void RkGsOsgNode::updateEntity(RkDbEntity* entity, osg::Group* group) {
 
 void RkGsOsgNode::updateLayer(const HvDbLayerTableRecord* layer, osg::Group* group) {
     setNodeTransparency(childGroupAt(group, 1), layer->trans(), osg::StateAttribute::ON);
-    if (layer->trans() > 0 && layer->trans() <= 100) splitBoxFaces(childGroupAt(group, 1));
     setNodeHidden(group, layer->isOff());
     const HvDbCmColor colour = layer->color();
     setNodeMaterialColor(childGroupAt(group, 1), colour.red(), colour.green(), colour.blue(), osg::StateAttribute::ON);

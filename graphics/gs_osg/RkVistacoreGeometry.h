@@ -86,10 +86,7 @@ public:
 
     // ---- Solids ----
     // Six quads around the base centre, with the entity's box textures: 1, or
-    // 0 without a current geode. With a material bound (its units name the
-    // face drawables) or for a see-through entity (its bin sorts drawable by
-    // drawable) each quad is a drawable of its own; otherwise the six are one
-    // geometry.
+    // 0 without a current geode.
     int box(const RkGePoint& corner, double lengthX, double lengthY, double height, int spare) override;
     // A box from the base point up to the top point's height; with base and
     // top apart in x and in y as box(), otherwise the same faces without
@@ -435,9 +432,7 @@ public:
     static constexpr int64_t kMaxRoadTiles = 100000;
 
 private:
-    // The six faces of a box on the current geode, one drawable each while a
-    // material is bound or the entity is see-through, else one geometry;
-    // false without a geode.
+    // The six faces of a box on the current geode; false without one.
     bool addBoxFaces(const RkGePoint& base, double lengthX, double lengthY, double height);
     // The line-mode step: a new state set that draws both faces as lines.
     static void applyLineMode(osg::Geometry& geometry);

@@ -2,12 +2,9 @@
 // and sign base, each tessellated here into scene geometry.
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
 
-#include "database/HvDbLayerTableRecord.h"
-#include "database/RkDbEntity.h"
+#include "graphics/gs_osg/BoxFacesCull.h"
 #include "graphics/gs_osg/RkGsMaterialTexOperator.h"
 #include "graphics/gs_osg/RkGsOsgMaterialTextureDraw.h"
-#include "graphics/gs_osg/SceneGraphNames.h"
-#include "graphics/handlers/PickSelection.h"
 
 #include <osg/AutoTransform>
 #include <osg/Geometry>
@@ -129,23 +126,6 @@ void placeRoundSolid(osg::Group* entityGroup, osg::Geode* geode, const RkGePoint
     if (entityGroup) entityGroup->addChild(placement);
 }
 
-// Whether the entity is drawn see-through: its own transparency, or its
-// layer's when it takes the layer's.
-bool drawsSeeThrough(const RkDbEntity* entity) {
-    if (!entity) return false;
-    int transparency = entity->transparency();
-    if (transparency == scenegraph::kByLayer) {
-        transparency = 0;
-        RkDbObject* object = nullptr;
-        const int status = entity->layerId().isNull() ? -1 : hvdbOpenObjectById(object, entity->layerId(), 0);
-        if (const HvDbLayerTableRecord* layer = status == 0 ? HvDbLayerTableRecord::cast(object) : nullptr)
-            transparency = layer->trans();
-        if (object) object->close();
-    }
-    // Only 1 to 100 per cent puts the entity into the see-through bin.
-    return transparency > 0 && transparency <= 100;
-}
-
 }  // namespace
 
 bool RkVistacoreGeometry::addBoxFaces(const RkGePoint& base, double lengthX, double lengthY, double height) {
@@ -161,46 +141,18 @@ bool RkVistacoreGeometry::addBoxFaces(const RkGePoint& base, double lengthX, dou
     RkGsMaterialTexOperator::releaseRectangleCorners(corners);
     const osg::Vec3 faces[6][4] = {{b[1], t[1], t[0], b[0]}, {b[2], t[2], t[1], b[1]}, {b[3], t[3], t[2], b[2]},
                                    {b[0], t[0], t[3], b[3]}, {b[3], b[2], b[1], b[0]}, {t[0], t[1], t[2], t[3]}};
-    // A face texture of the entity's material goes on the face drawable its
-    // unit names, and a see-through box is drawn face by face from the back:
-    // such boxes keep one drawable per face. Any other box is one geometry of
-    // the six quads in face order, each with the normals it would have on its
-    // own: the same pixels in one draw.
-    const bool ownFaceDrawables = mMaterialTextureDraw->materialRecord() != nullptr ||
-                                  drawsSeeThrough(mMaterialTextureDraw->boundEntity());
-    osg::ref_ptr<osg::Vec3Array> allVertices;
-    osg::ref_ptr<osg::Vec3Array> allNormals;
-    if (!ownFaceDrawables) {
-        allVertices = new osg::Vec3Array();
-        allNormals = new osg::Vec3Array();
-        allVertices->reserve(24);
-        allNormals->reserve(24);
-    }
     for (const auto& face : faces) {
         osg::ref_ptr<osg::Vec3Array> points = new osg::Vec3Array(face, face + 4);
-        osg::ref_ptr<osg::Geometry> quad = smoothedFace(points, GL_QUADS);
-        if (ownFaceDrawables) {
-            mCurrentGeode->addDrawable(quad);
-            continue;
-        }
-        const auto* vertices = static_cast<const osg::Vec3Array*>(quad->getVertexArray());
-        const auto* normals = dynamic_cast<const osg::Vec3Array*>(quad->getNormalArray());
-        allVertices->insert(allVertices->end(), vertices->begin(), vertices->end());
-        if (normals) allNormals->insert(allNormals->end(), normals->begin(), normals->end());
+        mCurrentGeode->addDrawable(smoothedFace(points, GL_QUADS));
     }
-    if (ownFaceDrawables) return true;
-    osg::ref_ptr<osg::Geometry> box = new osg::Geometry();
-    box->setName(scenegraph::kBoxFaces);
-    box->setVertexArray(allVertices);
-    box->setNormalArray(allNormals, osg::Array::BIND_PER_VERTEX);
-    box->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, static_cast<GLsizei>(allVertices->size())));
-    mCurrentGeode->addDrawable(box);
     return true;
 }
 
 int RkVistacoreGeometry::box(const RkGePoint& corner, double lengthX, double lengthY, double height, int) {
     if (!addBoxFaces(corner, lengthX, lengthY, height)) return 0;
     mMaterialTextureDraw->applyBoxTextures();
+    // Untextured, the six faces are culled as one geometry (see BoxFacesCull).
+    BoxFacesCull::addLastBox(*mCurrentGeode);
     return 1;
 }
 
@@ -209,7 +161,9 @@ int RkVistacoreGeometry::drawUprightBox(const RkGePoint& base, const RkGePoint& 
     const double height = top.z - base.z;
     if (std::fabs(base.x - top.x) > kUprightApart && std::fabs(base.y - top.y) > kUprightApart)
         return box(base, lengthX, lengthY, height, 0);
-    return addBoxFaces(base, lengthX, lengthY, height) ? 1 : 0;
+    if (!addBoxFaces(base, lengthX, lengthY, height)) return 0;
+    BoxFacesCull::addLastBox(*mCurrentGeode);
+    return 1;
 }
 
 int RkVistacoreGeometry::cylinder(const RkGePoint& baseCentre, double radius, double height) {

@@ -16,9 +16,6 @@ inline constexpr const char* kOutlineGroup = "OutLineGp";
 inline constexpr const char* kEntityTransform = "RkTransEntity";
 inline constexpr const char* kGeometryTransform = "RkTransForm";
 inline constexpr const char* kGeometryGeode = "RkTransGeo";
-// The one geometry of a box's six faces (four vertices each, in face order),
-// which box selection still tests face by face.
-inline constexpr const char* kBoxFaces = "RkBoxFaces";
 
 // The colour index or transparency that means "the layer's".
 inline constexpr int kByLayer = 256;

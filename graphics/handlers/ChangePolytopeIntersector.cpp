@@ -1,9 +1,6 @@
 #include "graphics/handlers/ChangePolytopeIntersector.h"
 
-#include "graphics/gs_osg/SceneGraphNames.h"
-
 #include <osg/Drawable>
-#include <osg/Geometry>
 #include <osg/Node>
 #include <osg/TriangleFunctor>
 
@@ -96,32 +93,14 @@ void ChangePolytopeIntersector::intersect(IntersectionVisitor& iv, osg::Drawable
     if (!drawable || reachedLimit()) return;
     if (drawable->getNumParents() > 0 && drawable->getParent(0)->getName() == "BlkRect") return;
 
-    Intersection hit;
-    hit.nodePath = iv.getNodePath();
-
-    // The six faces of a box drawn as one geometry are selected as they were
-    // when each face was a drawable of its own: one hit per face wholly inside.
-    const osg::Geometry* geometry = drawable->asGeometry();
-    const auto* boxVertices =
-        geometry && geometry->getName() == scenegraph::kBoxFaces
-            ? dynamic_cast<const osg::Vec3Array*>(geometry->getVertexArray())
-            : nullptr;
-    if (boxVertices) {
-        constexpr size_t kFaceCorners = 4;
-        std::vector<osg::Vec3> corners;
-        for (size_t first = 0; first + kFaceCorners <= boxVertices->size() && !reachedLimit();
-             first += kFaceCorners) {
-            corners.assign(boxVertices->begin() + first, boxVertices->begin() + first + kFaceCorners);
-            if (_polytope.containsAllOf(corners)) insertIntersection(hit);
-        }
-        return;
-    }
-
     std::vector<osg::Vec3> corners;
     osg::TriangleFunctor<GetVertexPoint> collect;
     collect.corners = &corners;
     drawable->accept(collect);
     if (!_polytope.containsAllOf(corners)) return;
+
+    Intersection hit;
+    hit.nodePath = iv.getNodePath();
     insertIntersection(hit);
 }
 

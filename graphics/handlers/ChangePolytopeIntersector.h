@@ -15,9 +15,7 @@ namespace osgUtil {
 // every triangle it draws lies inside the polytope (not when it merely
 // touches it), never when it belongs to the on-screen selection rectangle
 // (its first parent is named "BlkRect"), and each selected drawable gives one
-// bare hit that carries only the node path by which its entity is found. A
-// box drawn as one geometry of its six faces counts as six drawables: each
-// face wholly inside gives a hit.
+// bare hit that carries only the node path by which its entity is found.
 // Below transforms the visitor works with clones of this intersector, whose
 // hits land in this one's set.
 class VISTACORE_API ChangePolytopeIntersector : public Intersector {

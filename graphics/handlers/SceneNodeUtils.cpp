@@ -1,21 +1,15 @@
 #include "graphics/handlers/SceneNodeUtils.h"
 
 #include "database/HvDbCmColor.h"
-#include "graphics/gs_osg/SceneGraphNames.h"
 #include "graphics/handlers/SharedStateSets.h"
 #include "graphics/handlers/TextureVisitor.h"
 
 #include <osg/BlendColor>
 #include <osg/BlendFunc>
 #include <osg/Depth>
-#include <osg/Geode>
-#include <osg/Geometry>
 #include <osg/Group>
 #include <osg/Material>
 #include <osg/MatrixTransform>
-#include <osg/NodeVisitor>
-
-#include <vector>
 
 namespace {
 
@@ -86,61 +80,6 @@ void setNodeTransparency(osg::Node* node, int percent, osg::StateAttribute::GLMo
     const osg::StateAttribute::GLModeValue opaque = osg::StateAttribute::OFF;
     stateSet->setMode(GL_BLEND, percent == 0 ? opaque : value);
     if (percent == 0) stateSet->setRenderBinDetails(0, "RenderBin");
-}
-
-namespace {
-
-// The geodes at and below a node that hold a box's one geometry.
-class BoxFacesFinder : public osg::NodeVisitor {
-public:
-    BoxFacesFinder() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-    void apply(osg::Geode& geode) override {
-        for (unsigned int i = 0; i < geode.getNumDrawables(); ++i) {
-            if (geode.getDrawable(i)->getName() == scenegraph::kBoxFaces) {
-                geodes.push_back(&geode);
-                return;
-            }
-        }
-    }
-    std::vector<osg::ref_ptr<osg::Geode>> geodes;
-};
-
-// The quad of four vertices from `first` on, with their normals.
-osg::ref_ptr<osg::Geometry> boxFace(const osg::Vec3Array& vertices, const osg::Vec3Array* normals, size_t first) {
-    constexpr size_t kCorners = 4;
-    osg::ref_ptr<osg::Geometry> face = new osg::Geometry();
-    face->setVertexArray(new osg::Vec3Array(vertices.begin() + first, vertices.begin() + first + kCorners));
-    if (normals && normals->size() == vertices.size())
-        face->setNormalArray(new osg::Vec3Array(normals->begin() + first, normals->begin() + first + kCorners),
-                             osg::Array::BIND_PER_VERTEX);
-    face->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, static_cast<GLsizei>(kCorners)));
-    return face;
-}
-
-}  // namespace
-
-void splitBoxFaces(osg::Node* node) {
-    if (!node) return;
-    BoxFacesFinder finder;
-    node->accept(finder);
-    for (const osg::ref_ptr<osg::Geode>& geode : finder.geodes) {
-        for (unsigned int i = 0; i < geode->getNumDrawables();) {
-            osg::Geometry* box = geode->getDrawable(i)->asGeometry();
-            const auto* vertices = box && box->getName() == scenegraph::kBoxFaces
-                                       ? dynamic_cast<const osg::Vec3Array*>(box->getVertexArray())
-                                       : nullptr;
-            if (!vertices) {
-                ++i;
-                continue;
-            }
-            const auto* normals = dynamic_cast<const osg::Vec3Array*>(box->getNormalArray());
-            std::vector<osg::ref_ptr<osg::Geometry>> faces;
-            for (size_t first = 0; first + 4 <= vertices->size(); first += 4)
-                faces.push_back(boxFace(*vertices, normals, first));
-            geode->removeDrawables(i, 1);
-            for (const osg::ref_ptr<osg::Geometry>& face : faces) geode->insertChild(i++, face);
-        }
-    }
 }
 
 void setNodeHidden(osg::Node* node, bool hide) {

@@ -40,11 +40,6 @@ VISTACORE_API bool getNodeMaterialColor(const osg::Node* node, HvDbCmColor& colo
 // with `value`); 0 puts it back into render bin 0 with blending off (the blend
 // attributes stay). Other percentages change nothing.
 VISTACORE_API void setNodeTransparency(osg::Node* node, int percent, osg::StateAttribute::GLModeValue value);
-// Turns each box drawn as one geometry of its six faces at and below the node
-// back into six face drawables in its place (face order, the same vertices and
-// normals), as a see-through box is drawn: the see-through bin sorts drawables
-// by their own depth, so each face must be one. Nothing for null.
-VISTACORE_API void splitBoxFaces(osg::Node* node);
 // Node mask 0 when hidden, 1 when shown; nothing for null.
 VISTACORE_API void setNodeHidden(osg::Node* node, bool hide);
 // The same for the shape inside a light entity's group: child 0 (a group),

@@ -4,7 +4,6 @@
 
 #include "graphics/handlers/ChangeLineLineSegmentIntersector.h"
 #include "graphics/handlers/ChangePolytopeIntersector.h"
-#include "graphics/gs_osg/SceneGraphNames.h"
 
 #include <gtest/gtest.h>
 #include <osg/Camera>
@@ -46,26 +45,6 @@ osg::ref_ptr<ChangePolytopeIntersector> boxSelect(osg::Node* scene) {
     osgUtil::IntersectionVisitor visitor(intersector.get());
     selectionCamera(scene)->accept(visitor);
     return intersector;
-}
-
-// The six quads of an axis-aligned box between the two corners, four vertices
-// each in face order.
-std::vector<std::vector<osg::Vec3>> boxFaces(const osg::Vec3& low, const osg::Vec3& high) {
-    const osg::Vec3 b[4] = {{high.x(), low.y(), low.z()}, {low.x(), low.y(), low.z()}, {low.x(), high.y(), low.z()},
-                            {high.x(), high.y(), low.z()}};
-    osg::Vec3 t[4];
-    for (int i = 0; i < 4; ++i) t[i] = osg::Vec3(b[i].x(), b[i].y(), high.z());
-    return {{b[1], t[1], t[0], b[0]}, {b[2], t[2], t[1], b[1]}, {b[3], t[3], t[2], b[2]},
-            {b[0], t[0], t[3], b[3]}, {b[3], b[2], b[1], b[0]}, {t[0], t[1], t[2], t[3]}};
-}
-
-// The faces as one quad geometry, named as the box's one geometry or not.
-osg::ref_ptr<osg::Geometry> oneGeometryOf(const std::vector<std::vector<osg::Vec3>>& faces, bool named) {
-    std::vector<osg::Vec3> all;
-    for (const std::vector<osg::Vec3>& face : faces) all.insert(all.end(), face.begin(), face.end());
-    osg::ref_ptr<osg::Geometry> geometry = boxGeometry(all);
-    if (named) geometry->setName(scenegraph::kBoxFaces);
-    return geometry;
 }
 
 struct BoxCase {
@@ -183,51 +162,4 @@ TEST(BoxSelectionTest, DrawablesBelowTransformsAreFoundThroughClones) {
 
     selection->reset();
     EXPECT_FALSE(selection->containsIntersections());
-}
-
-TEST(BoxSelectionTest, TheOneGeometryOfABoxIsSelectedFaceByFace) {
-    // The rectangle reaches x = 3.85 and y = 2.89 at depth 0.
-    struct Case {
-        const char* name;
-        osg::Vec3 low;
-        osg::Vec3 high;
-        size_t hits;
-    };
-    const Case cases[] = {
-        {"wholly inside", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 6},
-        {"only the face towards the middle inside", {3, -0.5f, -0.5f}, {5, 0.5f, 0.5f}, 1},
-        {"wholly outside", {10, -0.5f, -0.5f}, {11, 0.5f, 0.5f}, 0},
-        {"around the rectangle", {-20, -20, -1}, {20, 20, 1}, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<std::vector<osg::Vec3>> faces = boxFaces(c.low, c.high);
-        // Six drawables of a face each: the count the one geometry must give.
-        osg::ref_ptr<osg::Geode> separate = new osg::Geode();
-        for (const std::vector<osg::Vec3>& face : faces) separate->addDrawable(boxGeometry(face));
-        EXPECT_EQ(boxSelect(separate.get())->getIntersections().size(), c.hits);
-
-        osg::ref_ptr<osg::Geode> merged = new osg::Geode();
-        merged->addDrawable(oneGeometryOf(faces, true));
-        osg::ref_ptr<ChangePolytopeIntersector> selection = boxSelect(merged.get());
-        ASSERT_EQ(selection->getIntersections().size(), c.hits);
-        for (const auto& hit : selection->getIntersections()) {
-            EXPECT_NE(std::find(hit.nodePath.begin(), hit.nodePath.end(), merged.get()), hit.nodePath.end());
-        }
-
-        // Without the name the quads are one drawable: one hit, only when all are inside.
-        osg::ref_ptr<osg::Geode> unnamed = new osg::Geode();
-        unnamed->addDrawable(oneGeometryOf(faces, false));
-        EXPECT_EQ(boxSelect(unnamed.get())->getIntersections().size(), c.hits == 6 ? 1u : 0u);
-    }
-
-    // A limit of one hit holds within the box too.
-    osg::ref_ptr<osg::Geode> merged = new osg::Geode();
-    merged->addDrawable(oneGeometryOf(boxFaces({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}), true));
-    osg::ref_ptr<ChangePolytopeIntersector> first =
-        new ChangePolytopeIntersector(osgUtil::Intersector::PROJECTION, -0.5, -0.5, 0.5, 0.5);
-    first->setIntersectionLimit(osgUtil::Intersector::LIMIT_ONE);
-    osgUtil::IntersectionVisitor visitor(first.get());
-    selectionCamera(merged.get())->accept(visitor);
-    EXPECT_EQ(first->getIntersections().size(), 1u);
 }
