@@ -7,7 +7,7 @@
 #include "database/HvDbDatabase.h"
 #include "database/HvDbLayerTableRecord.h"
 #include "database/RkDbTextureUnit.h"
-#include "graphics/gs_osg/BoxFacesCull.h"
+#include "graphics/gs_osg/BoxMergingGeode.h"
 #include "graphics/gs_osg/RkGsMaterialTexOperator.h"
 #include "graphics/gs_osg/RkGsOsgMaterialTextureDraw.h"
 #include "graphics/gs_osg/RkVistacoreDraw.h"
@@ -58,8 +58,8 @@ protected:
     }
     // The one geometry culled in place of the geode's first box, or null.
     static const osg::Geometry* mergedFacesOf(osg::Geode* geode) {
-        const auto* cull = geode ? dynamic_cast<const BoxFacesCull*>(geode->getCullCallback()) : nullptr;
-        return cull && geode->getNumDrawables() > 0 ? cull->mergedFacesOf(geode->getDrawable(0)) : nullptr;
+        const auto* merging = dynamic_cast<const BoxMergingGeode*>(geode);
+        return merging && geode->getNumDrawables() > 0 ? merging->mergedFacesOf(geode->getDrawable(0)) : nullptr;
     }
     // The geometry the frame made current (wrapped for the shape matrix).
     static osg::Geometry* wrappedOf(const RkDbEntity* entity) {

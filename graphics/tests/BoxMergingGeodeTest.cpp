@@ -1,34 +1,44 @@
-// The cull callback that draws a box's six face drawables as one geometry:
-// what the cull visitor hands over for drawing, against the same scene culled
-// face by face (the callback taken off).
+// The entity geode that culls a box's six face drawables as one geometry:
+// what the cull visitor hands over for drawing, against the same faces in a
+// plain geode; and its scene file, that of the plain geode.
 #include "GraphicsTestSupport.h"
 
-#include "graphics/gs_osg/BoxFacesCull.h"
+#include "graphics/gs_osg/BoxMergingGeode.h"
 #include "graphics/gs_osg/RkVistacoreDraw.h"
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
+#include "graphics/gs_osg/SceneFiles.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <osg/Geode>
 #include <osg/Geometry>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace {
 
-// A box of 2 × 4 × 1 around the origin's base drawn into a geode.
-class BoxFacesCullTest : public ::testing::Test {
+// Boxes of 2 × 4 × 1 drawn into an entity's geode.
+class BoxMergingGeodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         mFrame->setEntityGroup(mGroup);
         mFrame->setCurrentGeode(mGeode);
     }
     bool drawBox(const RkGePoint& base = RkGePoint(0, 0, 0)) { return mFrame->box(base, 2, 4, 1, 0) == 1; }
-    BoxFacesCull* cullOf() const { return dynamic_cast<BoxFacesCull*>(mGeode->getCullCallback()); }
+    // The same children in a plain geode in the merging geode's place.
+    osg::ref_ptr<osg::Geode> plainInstead() {
+        osg::ref_ptr<osg::Geode> plain = new osg::Geode();
+        for (unsigned int i = 0; i < mGeode->getNumChildren(); ++i) plain->addChild(mGeode->getChild(i));
+        mGroup->replaceChild(mGeode.get(), plain.get());
+        return plain;
+    }
 
     RkVistacoreDraw mDraw;
     RkVistacoreGeometry* mFrame = mDraw.geometryFrame();
     osg::ref_ptr<osg::Group> mGroup = new osg::Group();
-    osg::ref_ptr<osg::Geode> mGeode = new osg::Geode();
+    osg::ref_ptr<BoxMergingGeode> mGeode = new BoxMergingGeode();
 };
 
 // A line of two points, a drawable that is no box face.
@@ -59,7 +69,7 @@ const View kNarrowView{osg::Matrix::lookAt(osg::Vec3d(0, -10, 0.5f), osg::Vec3d(
 const View kInsideView{osg::Matrix::lookAt(osg::Vec3d(0, 0, 0.5f), osg::Vec3d(0, 1, 0.5f), osg::Vec3d(0, 0, 1)),
                        osg::Matrix::ortho(-5.0, 5.0, -5.0, 5.0, 1.0, 100.0)};
 
-TEST_F(BoxFacesCullTest, TheOneGeometryIsDrawnOnlyWhereItLooksTheSameAsTheFaces) {
+TEST_F(BoxMergingGeodeTest, TheOneGeometryIsDrawnOnlyWhereItLooksTheSameAsTheFaces) {
     struct Case {
         const char* what;
         std::function<void(osg::Geode&)> change;
@@ -100,11 +110,10 @@ TEST_F(BoxFacesCullTest, TheOneGeometryIsDrawnOnlyWhereItLooksTheSameAsTheFaces)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mGroup = new osg::Group();
-        mGeode = new osg::Geode();
+        mGeode = new BoxMergingGeode();
         SetUp();
         ASSERT_TRUE(drawBox());
-        ASSERT_NE(cullOf(), nullptr);
-        const osg::Geometry* merged = cullOf()->mergedFacesOf(mGeode->getDrawable(0));
+        const osg::Geometry* merged = mGeode->mergedFacesOf(mGeode->getDrawable(0));
         ASSERT_NE(merged, nullptr);
         std::vector<const osg::Drawable*> faces;
         for (unsigned int i = 0; i < 6; ++i) faces.push_back(mGeode->getDrawable(i));
@@ -112,12 +121,10 @@ TEST_F(BoxFacesCullTest, TheOneGeometryIsDrawnOnlyWhereItLooksTheSameAsTheFaces)
 
         std::pair<double, double> nearFar;
         const std::vector<CulledDrawable> culled = culledDrawables(mGroup.get(), c.view.view, c.view.projection, &nearFar);
-        osg::ref_ptr<osg::Callback> cull = mGeode->getCullCallback();
-        mGeode->setCullCallback(nullptr);
+        osg::ref_ptr<osg::Geode> plain = plainInstead();
         std::pair<double, double> faceByFaceNearFar;
         const std::vector<CulledDrawable> faceByFace =
             culledDrawables(mGroup.get(), c.view.view, c.view.projection, &faceByFaceNearFar);
-        mGeode->setCullCallback(cull.get());
 
         // Face by face, then with the one geometry at the first face's place.
         std::vector<const osg::Drawable*> expected;
@@ -137,17 +144,16 @@ TEST_F(BoxFacesCullTest, TheOneGeometryIsDrawnOnlyWhereItLooksTheSameAsTheFaces)
     }
 }
 
-TEST_F(BoxFacesCullTest, EachBoxOfAGeodeHasItsOwnGeometry) {
+TEST_F(BoxMergingGeodeTest, EachBoxOfAGeodeHasItsOwnGeometry) {
     ASSERT_TRUE(drawBox());
     ASSERT_TRUE(drawBox(RkGePoint(5, 0, 0)));
     ASSERT_EQ(mGeode->getNumDrawables(), 12u);
-    ASSERT_NE(cullOf(), nullptr);
-    const osg::Geometry* first = cullOf()->mergedFacesOf(mGeode->getDrawable(0));
-    const osg::Geometry* second = cullOf()->mergedFacesOf(mGeode->getDrawable(6));
+    const osg::Geometry* first = mGeode->mergedFacesOf(mGeode->getDrawable(0));
+    const osg::Geometry* second = mGeode->mergedFacesOf(mGeode->getDrawable(6));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
-    EXPECT_EQ(cullOf()->mergedFacesOf(mGeode->getDrawable(1)), nullptr);
+    EXPECT_EQ(mGeode->mergedFacesOf(mGeode->getDrawable(1)), nullptr);
     const std::vector<CulledDrawable> culled = culledDrawables(mGroup.get());
     ASSERT_EQ(culled.size(), 2u);
     EXPECT_EQ(culled[0].drawable, first);
@@ -157,32 +163,49 @@ TEST_F(BoxFacesCullTest, EachBoxOfAGeodeHasItsOwnGeometry) {
     EXPECT_EQ(mGeode->getBoundingBox()._max, osg::Vec3(6, 2, 1));
 }
 
-TEST_F(BoxFacesCullTest, AGeodeWithAnotherCullCallbackOrOtherDrawablesKeepsItsFaces) {
-    struct Case {
-        const char* what;
-        std::function<void(osg::Geode&)> before;
-    };
-    const Case cases[] = {
-        {"another cull callback", [](osg::Geode& geode) { geode.setCullCallback(new osg::NodeCallback()); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        mGroup = new osg::Group();
-        mGeode = new osg::Geode();
-        SetUp();
-        c.before(*mGeode);
-        ASSERT_TRUE(drawBox());
-        EXPECT_EQ(mGeode->getNumDrawables(), 6u);
-        EXPECT_EQ(cullOf(), nullptr);
-        EXPECT_EQ(culledDrawables(mGroup.get()).size(), 6u);
-    }
+TEST_F(BoxMergingGeodeTest, OnlyPlainQuadsInAnEntityGeodeAreMerged) {
+    // A plain geode, as a caller may hand the frame, keeps its faces.
+    osg::ref_ptr<osg::Geode> plain = new osg::Geode();
+    mFrame->setCurrentGeode(plain);
+    ASSERT_TRUE(drawBox());
+    EXPECT_EQ(plain->getNumDrawables(), 6u);
+    EXPECT_EQ(culledDrawables(plain.get()).size(), 6u);
+
     // Fewer than six drawables, or six that are not plain quads, get nothing.
-    osg::ref_ptr<osg::Geode> lines = new osg::Geode();
+    osg::ref_ptr<BoxMergingGeode> lines = new BoxMergingGeode();
+    EXPECT_FALSE(lines->addLastBox());
     for (int i = 0; i < 6; ++i) lines->addDrawable(line());
-    EXPECT_FALSE(BoxFacesCull::addLastBox(*lines));
-    lines->removeDrawables(0, 1);
-    EXPECT_FALSE(BoxFacesCull::addLastBox(*lines));
-    EXPECT_EQ(lines->getCullCallback(), nullptr);
+    EXPECT_FALSE(lines->addLastBox());
+    EXPECT_EQ(lines->mergedFacesOf(lines->getDrawable(0)), nullptr);
+    EXPECT_EQ(culledDrawables(lines.get()).size(), 6u);
+}
+
+TEST_F(BoxMergingGeodeTest, ASceneFileHoldsThePlainGeodeOfTheFaces) {
+    ASSERT_TRUE(drawBox());
+    ASSERT_NE(mGeode->mergedFacesOf(mGeode->getDrawable(0)), nullptr);
+    TestFolder folder;
+    auto bytesOf = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+    ASSERT_TRUE(writeSceneNode(*mGroup, folder.path() / "merging.osgb"));
+    plainInstead();
+    ASSERT_TRUE(writeSceneNode(*mGroup, folder.path() / "plain.osgb"));
+    const std::string merging = bytesOf(folder.path() / "merging.osgb");
+    EXPECT_FALSE(merging.empty());
+    EXPECT_EQ(merging, bytesOf(folder.path() / "plain.osgb"));
+
+    osg::ref_ptr<osg::Node> read = readSceneFile(folder.path() / "merging.osgb");
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->asGroup(), nullptr);
+    ASSERT_GE(read->asGroup()->getNumChildren(), 1u);
+    osg::Geode* geode = read->asGroup()->getChild(0)->asGeode();
+    ASSERT_NE(geode, nullptr);
+    EXPECT_EQ(std::string(geode->className()), "Geode");
+    EXPECT_EQ(geode->getNumDrawables(), 6u);
 }
 
 }  // namespace
+

@@ -1,6 +1,5 @@
-#include "graphics/gs_osg/BoxFacesCull.h"
+#include "graphics/gs_osg/BoxMergingGeode.h"
 
-#include <osg/Geode>
 #include <osgUtil/CullVisitor>
 #include <osgUtil/RenderBin>
 
@@ -59,24 +58,19 @@ double nearestDepth(const osg::BoundingBox& box, const osg::Matrix& modelView) {
 
 }  // namespace
 
-BoxFacesCull::BoxFacesCull(const BoxFacesCull& other, const osg::CopyOp& copyOp)
-    : osg::Object(other, copyOp), osg::Callback(other, copyOp), osg::NodeCallback(other, copyOp),
-      mBoxes(other.mBoxes) {}
+BoxMergingGeode::BoxMergingGeode(const BoxMergingGeode& other, const osg::CopyOp& copyOp)
+    : osg::Geode(other, copyOp), mBoxes(other.mBoxes) {}
 
-bool BoxFacesCull::addLastBox(osg::Geode& geode) {
-    const unsigned int count = geode.getNumDrawables();
+bool BoxMergingGeode::addLastBox() {
+    const unsigned int count = getNumDrawables();
     if (count < kFaces) return false;
-    osg::Callback* existing = geode.getCullCallback();
-    auto* cull = dynamic_cast<BoxFacesCull*>(existing);
-    if (existing && !cull) return false;
-
     Box box;
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array();
     osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array();
     vertices->reserve(kFaces * kCorners);
     normals->reserve(kFaces * kCorners);
     for (unsigned int k = 0; k < kFaces; ++k) {
-        osg::Geometry* face = geode.getDrawable(count - kFaces + k)->asGeometry();
+        osg::Geometry* face = getDrawable(count - kFaces + k)->asGeometry();
         if (!plainQuad(face)) return false;
         box.faces[k] = face;
         const auto* faceVertices = static_cast<const osg::Vec3Array*>(face->getVertexArray());
@@ -90,34 +84,29 @@ bool BoxFacesCull::addLastBox(osg::Geode& geode) {
     box.merged->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices->size())));
     box.merged->setUseDisplayList(box.faces[0]->getUseDisplayList());
     box.merged->setUseVertexBufferObjects(box.faces[0]->getUseVertexBufferObjects());
-
-    if (!cull) {
-        cull = new BoxFacesCull();
-        geode.setCullCallback(cull);
-    }
-    cull->mBoxes.push_back(box);
+    mBoxes.push_back(box);
     return true;
 }
 
-const osg::Geometry* BoxFacesCull::mergedFacesOf(const osg::Drawable* face) const {
+const osg::Geometry* BoxMergingGeode::mergedFacesOf(const osg::Drawable* face) const {
     for (const Box& box : mBoxes)
         if (box.faces[0].get() == face) return box.merged.get();
     return nullptr;
 }
 
-const BoxFacesCull::Box* BoxFacesCull::boxAt(const osg::Geode& geode, unsigned int first) const {
-    const osg::Node* child = geode.getChild(first);
+const BoxMergingGeode::Box* BoxMergingGeode::boxAt(unsigned int first) const {
+    const osg::Node* child = getChild(first);
     for (const Box& box : mBoxes) {
         if (box.faces[0].get() != child) continue;
-        if (first + kFaces > geode.getNumChildren()) return nullptr;
+        if (first + kFaces > getNumChildren()) return nullptr;
         for (unsigned int k = 1; k < kFaces; ++k)
-            if (box.faces[k].get() != geode.getChild(first + k)) return nullptr;
+            if (box.faces[k].get() != getChild(first + k)) return nullptr;
         return &box;
     }
     return nullptr;
 }
 
-bool BoxFacesCull::drawsAsOne(const Box& box, osgUtil::CullVisitor& cull) {
+bool BoxMergingGeode::drawsAsOne(const Box& box, osgUtil::CullVisitor& cull) {
     // Each face must be drawn, and drawn as nothing but its quad; the frustum
     // test is the one the visitor would make for the face.
     for (const osg::ref_ptr<osg::Geometry>& face : box.faces) {
@@ -132,30 +121,31 @@ bool BoxFacesCull::drawsAsOne(const Box& box, osgUtil::CullVisitor& cull) {
     return true;
 }
 
-void BoxFacesCull::operator()(osg::Node* node, osg::NodeVisitor* visitor) {
-    osgUtil::CullVisitor* cull = visitor ? visitor->asCullVisitor() : nullptr;
-    osg::Geode* geode = node ? node->asGeode() : nullptr;
-    if (!cull || !geode || !drawsInTraversalOrder(*cull)) {
-        traverse(node, visitor);
+void BoxMergingGeode::traverse(osg::NodeVisitor& visitor) {
+    osgUtil::CullVisitor* cull = mBoxes.empty() ? nullptr : visitor.asCullVisitor();
+    if (!cull || !drawsInTraversalOrder(*cull)) {
+        osg::Geode::traverse(visitor);
         return;
     }
-    const unsigned int count = geode->getNumChildren();
+    const unsigned int count = getNumChildren();
     for (unsigned int i = 0; i < count;) {
-        const Box* box = boxAt(*geode, i);
+        const Box* box = boxAt(i);
         if (box && drawsAsOne(*box, *cull)) {
-            box->merged->accept(*visitor);
+            box->merged->accept(visitor);
             i += kFaces;
         } else {
-            geode->getChild(i)->accept(*visitor);
+            getChild(i)->accept(visitor);
             ++i;
         }
     }
 }
 
-void BoxFacesCull::resizeGLObjectBuffers(unsigned int maxSize) {
+void BoxMergingGeode::resizeGLObjectBuffers(unsigned int maxSize) {
+    osg::Geode::resizeGLObjectBuffers(maxSize);
     for (Box& box : mBoxes) box.merged->resizeGLObjectBuffers(maxSize);
 }
 
-void BoxFacesCull::releaseGLObjects(osg::State* state) const {
+void BoxMergingGeode::releaseGLObjects(osg::State* state) const {
+    osg::Geode::releaseGLObjects(state);
     for (const Box& box : mBoxes) box.merged->releaseGLObjects(state);
 }
