@@ -3,6 +3,7 @@
 #include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbLayerTableRecord.h"
 #include "database/RkDbEntity.h"
+#include "graphics/gs_osg/BoxMergingGeode.h"
 #include "graphics/gs_osg/OsgNodeUserData.h"
 #include "graphics/gs_osg/RkGsOsgNode.h"
 #include "graphics/gs_osg/RkVistacoreDraw.h"
@@ -221,7 +222,7 @@ bool RkGsOsgModel::DealEntityOwerId(osg::Group* layerGroup, const DbObjectId& ow
 
 void RkGsOsgModel::drawEntity(RkDbEntity* entity, osg::Group* drawGroup) {
     RkVistacoreGeometry* frame = mWorldDraw->geometryFrame();
-    mCurrentGeode = new osg::Geode();
+    mCurrentGeode = new BoxMergingGeode();
     frame->setEntityGroup(drawGroup);
     frame->setCurrentGeode(mCurrentGeode);
     frame->setDrawContext(entity->GetDrawGraphBase());
@@ -301,7 +302,7 @@ bool RkGsOsgModel::add(RkGiDrawable* drawable) {
 
     RkVistacoreGeometry* frame = mWorldDraw->geometryFrame();
     osg::ref_ptr<osg::Group> group = new osg::Group();
-    mCurrentGeode = new osg::Geode();
+    mCurrentGeode = new BoxMergingGeode();
     frame->setEntityGroup(group);
     frame->setCurrentGeode(mCurrentGeode);
     frame->applyEntityMaterial(RkDbEntity::cast(drawable));

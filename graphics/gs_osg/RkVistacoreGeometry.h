@@ -434,6 +434,9 @@ public:
 private:
     // The six faces of a box on the current geode; false without one.
     bool addBoxFaces(const RkGePoint& base, double lengthX, double lengthY, double height);
+    // Lets an entity's geode cull the box just drawn as one geometry of its
+    // faces (see BoxMergingGeode); nothing for another geode.
+    void mergeLastBox();
     // The line-mode step: a new state set that draws both faces as lines.
     static void applyLineMode(osg::Geometry& geometry);
     // The vertices of the list's points in order, null entries skipped; with

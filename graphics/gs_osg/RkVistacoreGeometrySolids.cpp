@@ -2,6 +2,7 @@
 // and sign base, each tessellated here into scene geometry.
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
 
+#include "graphics/gs_osg/BoxMergingGeode.h"
 #include "graphics/gs_osg/RkGsMaterialTexOperator.h"
 #include "graphics/gs_osg/RkGsOsgMaterialTextureDraw.h"
 
@@ -147,9 +148,15 @@ bool RkVistacoreGeometry::addBoxFaces(const RkGePoint& base, double lengthX, dou
     return true;
 }
 
+void RkVistacoreGeometry::mergeLastBox() {
+    // An entity's geode culls an untextured box as one geometry of its faces.
+    if (auto* geode = dynamic_cast<BoxMergingGeode*>(mCurrentGeode.get())) geode->addLastBox();
+}
+
 int RkVistacoreGeometry::box(const RkGePoint& corner, double lengthX, double lengthY, double height, int) {
     if (!addBoxFaces(corner, lengthX, lengthY, height)) return 0;
     mMaterialTextureDraw->applyBoxTextures();
+    mergeLastBox();
     return 1;
 }
 
@@ -158,7 +165,9 @@ int RkVistacoreGeometry::drawUprightBox(const RkGePoint& base, const RkGePoint& 
     const double height = top.z - base.z;
     if (std::fabs(base.x - top.x) > kUprightApart && std::fabs(base.y - top.y) > kUprightApart)
         return box(base, lengthX, lengthY, height, 0);
-    return addBoxFaces(base, lengthX, lengthY, height) ? 1 : 0;
+    if (!addBoxFaces(base, lengthX, lengthY, height)) return 0;
+    mergeLastBox();
+    return 1;
 }
 
 int RkVistacoreGeometry::cylinder(const RkGePoint& baseCentre, double radius, double height) {

@@ -9,7 +9,12 @@
 #include "platform/os/Folders.h"
 
 #include <osg/NodeVisitor>
+#include <osg/Viewport>
+#include <osgUtil/CullVisitor>
+#include <osgUtil/RenderStage>
+#include <osgUtil/StateGraph>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -127,4 +132,60 @@ std::filesystem::path sharedFixtureFolder(const char* kind) {
         if (std::filesystem::is_directory(candidate)) return candidate;
     }
     return {};
+}
+
+namespace {
+
+void collectDrawn(const osgUtil::RenderBin& bin, std::vector<CulledDrawable>& drawn) {
+    const bool depthSorted = bin.getSortMode() != osgUtil::RenderBin::SORT_BY_STATE &&
+                             bin.getSortMode() != osgUtil::RenderBin::TRAVERSAL_ORDER;
+    const osgUtil::RenderBin::RenderBinList& bins = bin.getRenderBinList();
+    for (const auto& [number, child] : bins)
+        if (number < 0) collectDrawn(*child, drawn);
+    for (const osgUtil::StateGraph* graph : bin.getStateGraphList())
+        for (const osg::ref_ptr<osgUtil::RenderLeaf>& leaf : graph->_leaves)
+            drawn.push_back({leaf->getDrawable(), depthSorted});
+    for (const osgUtil::RenderLeaf* leaf : bin.getRenderLeafList()) drawn.push_back({leaf->getDrawable(), depthSorted});
+    for (const auto& [number, child] : bins)
+        if (number >= 0) collectDrawn(*child, drawn);
+}
+
+}  // namespace
+
+std::vector<CulledDrawable> culledDrawables(osg::Node* scene, const osg::Matrix& view, const osg::Matrix& projection,
+                                            std::pair<double, double>* nearFar) {
+    osg::ref_ptr<osgUtil::CullVisitor> cull = new osgUtil::CullVisitor();
+    osg::ref_ptr<osgUtil::StateGraph> graph = new osgUtil::StateGraph();
+    osg::ref_ptr<osgUtil::RenderStage> stage = new osgUtil::RenderStage();
+    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, 800, 600);
+    cull->reset();
+    cull->setStateGraph(graph.get());
+    cull->setRenderStage(stage.get());
+    stage->setViewport(viewport.get());
+    cull->pushViewport(viewport.get());
+    cull->pushProjectionMatrix(new osg::RefMatrix(projection));
+    cull->pushModelViewMatrix(new osg::RefMatrix(view), osg::Transform::ABSOLUTE_RF);
+    if (scene) scene->accept(*cull);
+    cull->popModelViewMatrix();
+    cull->popProjectionMatrix();
+    cull->popViewport();
+    if (nearFar) *nearFar = {cull->getCalculatedNearPlane(), cull->getCalculatedFarPlane()};
+    std::vector<CulledDrawable> drawn;
+    collectDrawn(*stage, drawn);
+    return drawn;
+}
+
+std::vector<CulledDrawable> culledDrawables(osg::Node* scene, const osg::Vec3& direction) {
+    const osg::BoundingSphere bound = scene ? scene->getBound() : osg::BoundingSphere();
+    const float radius = bound.valid() && bound.radius() > 0.0f ? bound.radius() : 1.0f;
+    osg::Vec3 towardsEye = direction;
+    towardsEye.normalize();
+    const osg::Vec3 eye = bound.center() + towardsEye * (radius * 4.0f);
+    return culledDrawables(scene, osg::Matrix::lookAt(eye, bound.center(), osg::Vec3(0, 0, 1)),
+                           osg::Matrix::perspective(60.0, 800.0 / 600.0, radius, radius * 10.0));
+}
+
+size_t timesCulled(const std::vector<CulledDrawable>& culled, const osg::Drawable* drawable) {
+    return static_cast<size_t>(std::count_if(culled.begin(), culled.end(),
+                                             [drawable](const CulledDrawable& c) { return c.drawable == drawable; }));
 }

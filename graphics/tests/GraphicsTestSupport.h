@@ -10,7 +10,9 @@
 #include "graphics/tools/ModelSession.h"
 
 #include <gtest/gtest.h>
+#include <osg/Drawable>
 #include <osg/Group>
+#include <osg/Matrix>
 
 #include <array>
 #include <deque>
@@ -54,6 +56,24 @@ osg::Node* findNamed(osg::Node* node, const std::string& name);
 int countNamed(osg::Node* node, const std::string& name);
 // The names of the group's children, "" for unnamed ones, joined by "|".
 std::string childNames(const osg::Group* group);
+
+// The drawables the cull visitor hands over for drawing when the scene is
+// seen through an 800 × 600 viewport with the view and projection matrices,
+// the near and far planes following the scene as a view's do; in the order
+// they are drawn, with whether their bin sorts them by depth.
+struct CulledDrawable {
+    const osg::Drawable* drawable;
+    bool depthSorted;
+};
+// With `nearFar`, the near and far distances the cull found the scene at go
+// there.
+std::vector<CulledDrawable> culledDrawables(osg::Node* scene, const osg::Matrix& view, const osg::Matrix& projection,
+                                            std::pair<double, double>* nearFar = nullptr);
+// The same from a perspective camera 60° wide that looks at the scene's
+// bounding sphere from `direction`, the sphere in full view.
+std::vector<CulledDrawable> culledDrawables(osg::Node* scene, const osg::Vec3& direction = osg::Vec3(1, -2, 1.5f));
+// How many of the drawables are `drawable`.
+size_t timesCulled(const std::vector<CulledDrawable>& culled, const osg::Drawable* drawable);
 
 // Point, triangle and index lists that a test hands to the drawing
 // operations; the lists and the records they point to live as long as this

@@ -5,7 +5,9 @@
 #include "TextureTestSupport.h"
 
 #include "database/HvDbDatabase.h"
+#include "database/HvDbLayerTableRecord.h"
 #include "database/RkDbTextureUnit.h"
+#include "graphics/gs_osg/BoxMergingGeode.h"
 #include "graphics/gs_osg/RkGsMaterialTexOperator.h"
 #include "graphics/gs_osg/RkGsOsgMaterialTextureDraw.h"
 #include "graphics/gs_osg/RkVistacoreDraw.h"
@@ -53,6 +55,11 @@ protected:
     static osg::Geode* geodeOf(const RkDbEntity* entity) {
         osg::Group* draw = scenegraph::childGroupAt(groupOf(entity), 0);
         return draw ? draw->getChild(0)->asGeode() : nullptr;
+    }
+    // The one geometry culled in place of the geode's first box, or null.
+    static const osg::Geometry* mergedFacesOf(osg::Geode* geode) {
+        const auto* merging = dynamic_cast<const BoxMergingGeode*>(geode);
+        return merging && geode->getNumDrawables() > 0 ? merging->mergedFacesOf(geode->getDrawable(0)) : nullptr;
     }
     // The geometry the frame made current (wrapped for the shape matrix).
     static osg::Geometry* wrappedOf(const RkDbEntity* entity) {
@@ -136,6 +143,176 @@ TEST_F(MaterialTextureDrawTest, ABoxUnitTexturesTheFaceItNamesOnly) {
         EXPECT_EQ(line.line, 98);
         EXPECT_EQ(line.function, "RkGsOsgMaterialTextureDraw::DrawTexture2d");
     }
+}
+
+TEST_F(MaterialTextureDrawTest, APlainBoxKeepsItsSixFacesAndIsCulledAsOneGeometryOfThem) {
+    RkDbEntity* plain = addEntity(newBox());
+    RkDbEntity* dressed = addEntity(newBox());
+    addTextureUnit(dress(dressed, Face::kFacePerTriangle), mTexture, 2);
+    mSession->handOver();
+
+    osg::Geode* faces = geodeOf(dressed);
+    osg::Geode* one = geodeOf(plain);
+    ASSERT_NE(faces, nullptr);
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(faces->getNumDrawables(), 6u);
+    ASSERT_EQ(one->getNumDrawables(), 6u);
+    EXPECT_EQ(mergedFacesOf(faces), nullptr);
+    const osg::Geometry* box = mergedFacesOf(one);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getNumParents(), 0u);
+    ASSERT_EQ(box->getNumPrimitiveSets(), 1u);
+    const auto* quads = dynamic_cast<const osg::DrawArrays*>(box->getPrimitiveSet(0));
+    ASSERT_NE(quads, nullptr);
+    EXPECT_EQ(quads->getMode(), static_cast<GLenum>(GL_QUADS));
+    EXPECT_EQ(quads->getFirst(), 0);
+    EXPECT_EQ(quads->getCount(), 24);
+    EXPECT_EQ(box->getNormalBinding(), osg::Array::BIND_PER_VERTEX);
+    EXPECT_EQ(box->getStateSet(), nullptr);
+    EXPECT_EQ(box->getTexCoordArray(0), nullptr);
+    EXPECT_EQ(box->getUseDisplayList(), one->getDrawable(0)->getUseDisplayList());
+
+    // The six faces in face order, each with its own normals.
+    std::vector<osg::Vec3> vertices;
+    std::vector<osg::Vec3> normals;
+    for (unsigned int i = 0; i < 6; ++i) {
+        const osg::Geometry* face = one->getDrawable(i)->asGeometry();
+        const auto* v = static_cast<const osg::Vec3Array*>(face->getVertexArray());
+        const auto* n = static_cast<const osg::Vec3Array*>(face->getNormalArray());
+        vertices.insert(vertices.end(), v->begin(), v->end());
+        normals.insert(normals.end(), n->begin(), n->end());
+    }
+    const auto* boxVertices = static_cast<const osg::Vec3Array*>(box->getVertexArray());
+    const auto* boxNormals = static_cast<const osg::Vec3Array*>(box->getNormalArray());
+    EXPECT_EQ(std::vector<osg::Vec3>(boxVertices->begin(), boxVertices->end()), vertices);
+    EXPECT_EQ(std::vector<osg::Vec3>(boxNormals->begin(), boxNormals->end()), normals);
+    EXPECT_EQ(box->getBoundingBox().corner(0), one->getBoundingBox().corner(0));
+    EXPECT_EQ(box->getBoundingBox().corner(7), one->getBoundingBox().corner(7));
+
+    // Drawn: the one geometry in place of the plain box's faces, the dressed
+    // box's six faces as they are.
+    const std::vector<CulledDrawable> culled = culledDrawables(root());
+    EXPECT_EQ(timesCulled(culled, box), 1u);
+    for (unsigned int i = 0; i < 6; ++i) {
+        EXPECT_EQ(timesCulled(culled, one->getDrawable(i)), 0u) << "face " << i;
+        EXPECT_EQ(timesCulled(culled, faces->getDrawable(i)), 1u) << "face " << i;
+    }
+}
+
+TEST_F(MaterialTextureDrawTest, ASeeThroughBoxIsCulledFaceByFace) {
+    HvDbLayerTableRecord* clear = nullptr;
+    const DbObjectId clearLayer = addLayer(L"Clear", 0, 0, 255, &clear);
+    // Written, the layer's transparency reaches its group in the scene.
+    clear->setTrans(40);
+    clear->setOpenMode(KtDb::kForWrite);
+    clear->close();
+    const DbObjectId solidLayer = addLayer(L"Solid", 0, 255, 0);
+    struct Case {
+        const char* what;
+        uint16_t transparency;
+        DbObjectId layer;
+        bool faceByFace;
+    };
+    const Case cases[] = {
+        {"its own transparency", 50, DbObjectId(), true},
+        {"the layer's transparency", 256, clearLayer, true},
+        {"an opaque layer's", 256, solidLayer, false},
+        {"opaque on a see-through layer", 0, clearLayer, false},
+        {"beyond 100 per cent, drawn opaque", 150, DbObjectId(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RkDbEntity* box = newBox();
+        box->setTransparency(c.transparency);
+        addEntity(box, c.layer);
+        mSession->handOver();
+        osg::Geode* geode = geodeOf(box);
+        ASSERT_NE(geode, nullptr);
+        ASSERT_EQ(geode->getNumDrawables(), 6u);
+        const std::vector<CulledDrawable> culled = culledDrawables(root());
+        EXPECT_EQ(timesCulled(culled, mergedFacesOf(geode)), c.faceByFace ? 0u : 1u);
+        for (unsigned int i = 0; i < 6; ++i)
+            EXPECT_EQ(timesCulled(culled, geode->getDrawable(i)), c.faceByFace ? 1u : 0u) << "face " << i;
+    }
+}
+
+TEST_F(MaterialTextureDrawTest, ABoxThatTurnsSeeThroughLaterIsCulledFaceByFace) {
+    HvDbLayerTableRecord* layer = nullptr;
+    const DbObjectId layerId = addLayer(L"Turning", 0, 0, 255, &layer);
+    RkDbEntity* own = addEntity(newBox());
+    RkDbEntity* byLayer = newBox();
+    byLayer->setTransparency(256);
+    addEntity(byLayer, layerId);
+    mSession->handOver();
+    struct Drawn {
+        osg::Geode* geode;
+        std::vector<const osg::Drawable*> faces;
+    };
+    std::vector<Drawn> boxes;
+    for (RkDbEntity* entity : {own, byLayer}) {
+        osg::Geode* geode = geodeOf(entity);
+        ASSERT_NE(geode, nullptr);
+        ASSERT_EQ(geode->getNumDrawables(), 6u);
+        ASSERT_NE(mergedFacesOf(geode), nullptr);
+        boxes.push_back({geode, {}});
+        for (unsigned int i = 0; i < 6; ++i) boxes.back().faces.push_back(geode->getDrawable(i));
+    }
+    // Whether each box is drawn face by face (true) or as its one geometry,
+    // its faces still the geode's.
+    auto faceByFace = [this, &boxes](const char* when, bool expected) {
+        SCOPED_TRACE(when);
+        const std::vector<CulledDrawable> culled = culledDrawables(root());
+        for (const Drawn& box : boxes) {
+            ASSERT_EQ(box.geode->getNumDrawables(), 6u);
+            EXPECT_EQ(timesCulled(culled, mergedFacesOf(box.geode)), expected ? 0u : 1u);
+            for (unsigned int i = 0; i < 6; ++i) {
+                EXPECT_EQ(box.geode->getDrawable(i), box.faces[i]);
+                EXPECT_EQ(timesCulled(culled, box.faces[i]), expected ? 1u : 0u) << "face " << i;
+            }
+        }
+    };
+    faceByFace("opaque", false);
+
+    // Its own transparency, then its layer's, without a redraw.
+    own->setOpenMode(KtDb::kForWrite);
+    own->setTransparency(30);
+    own->close();
+    layer->setTrans(40);
+    layer->setOpenMode(KtDb::kForWrite);
+    layer->close();
+    mSession->handOver();
+    faceByFace("see-through", true);
+
+    own->setOpenMode(KtDb::kForWrite);
+    own->setTransparency(0);
+    own->close();
+    layer->setTrans(0);
+    layer->setOpenMode(KtDb::kForWrite);
+    layer->close();
+    mSession->handOver();
+    faceByFace("opaque again", false);
+}
+
+TEST_F(MaterialTextureDrawTest, ATextureGivenToADrawnPlainBoxGoesOnTheFaceItNamesAtTheRedraw) {
+    RkDbEntity* box = addEntity(newBox());
+    mSession->handOver();
+    ASSERT_EQ(geodeOf(box)->getNumDrawables(), 6u);
+    ASSERT_NE(mergedFacesOf(geodeOf(box)), nullptr);
+
+    box->setOpenMode(KtDb::kForWrite);
+    addTextureUnit(dress(box, Face::kFacePerTriangle), mTexture, 2);
+    box->ChangeAttribute(1);
+    box->close();
+    mSession->handOver();
+
+    osg::Geode* faces = geodeOf(box);
+    ASSERT_NE(faces, nullptr);
+    ASSERT_EQ(faces->getNumDrawables(), 6u);
+    EXPECT_EQ(mergedFacesOf(faces), nullptr);
+    for (unsigned int i = 0; i < 6; ++i) EXPECT_EQ(textureOf(faces->getDrawable(i)) != nullptr, i == 2) << "face " << i;
+    EXPECT_EQ(texCoordsOf(faces->getDrawable(2)->asGeometry()), (std::vector<TexCoord>{{0, 1}, {0, 0}, {1, 0}, {1, 1}}));
+    const std::vector<CulledDrawable> culled = culledDrawables(root());
+    for (unsigned int i = 0; i < 6; ++i) EXPECT_EQ(timesCulled(culled, faces->getDrawable(i)), 1u) << "face " << i;
 }
 
 TEST_F(MaterialTextureDrawTest, CylinderSideAndCaps) {
