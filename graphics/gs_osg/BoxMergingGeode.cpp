@@ -24,7 +24,7 @@ const osg::Geometry* plainQuad(const osg::Drawable* drawable) {
     const auto* vertices = dynamic_cast<const osg::Vec3Array*>(face->getVertexArray());
     const auto* normals = dynamic_cast<const osg::Vec3Array*>(face->getNormalArray());
     if (!vertices || vertices->size() != kCorners || !normals || normals->size() != kCorners ||
-        face->getNormalBinding() != osg::Array::BIND_PER_VERTEX || face->getNumPrimitiveSets() != 1)
+        face->getNormalBinding() != osg::Geometry::BIND_PER_VERTEX || face->getNumPrimitiveSets() != 1)
         return nullptr;
     const auto* quad = dynamic_cast<const osg::DrawArrays*>(face->getPrimitiveSet(0));
     if (!quad || quad->getMode() != GL_QUADS || quad->getFirst() != 0 || quad->getCount() != kCorners)
@@ -94,13 +94,17 @@ const osg::Geometry* BoxMergingGeode::mergedFacesOf(const osg::Drawable* face) c
     return nullptr;
 }
 
-const BoxMergingGeode::Box* BoxMergingGeode::boxAt(unsigned int first) const {
+const BoxMergingGeode::Box* BoxMergingGeode::boxAt(unsigned int first, size_t& hint) const {
     const osg::Node* child = getChild(first);
-    for (const Box& box : mBoxes) {
+    const size_t boxes = mBoxes.size();
+    for (size_t n = 0; n < boxes; ++n) {
+        const size_t at = (hint + n) % boxes;
+        const Box& box = mBoxes[at];
         if (box.faces[0].get() != child) continue;
         if (first + kFaces > getNumChildren()) return nullptr;
         for (unsigned int k = 1; k < kFaces; ++k)
             if (box.faces[k].get() != getChild(first + k)) return nullptr;
+        hint = at + 1;
         return &box;
     }
     return nullptr;
@@ -128,8 +132,9 @@ void BoxMergingGeode::traverse(osg::NodeVisitor& visitor) {
         return;
     }
     const unsigned int count = getNumChildren();
+    size_t hint = 0;
     for (unsigned int i = 0; i < count;) {
-        const Box* box = boxAt(i);
+        const Box* box = boxAt(i, hint);
         if (box && drawsAsOne(*box, *cull)) {
             box->merged->accept(visitor);
             i += kFaces;

@@ -57,7 +57,10 @@ private:
         osg::ref_ptr<osg::Geometry> merged;
     };
     // The box whose faces are the children from `first` on, or null.
-    const Box* boxAt(unsigned int first) const;
+    // Boxes are recorded in the order their faces were added, so the search
+    // starts at `hint` (the box after the last one found) and wraps round:
+    // a geode holding many boxes is culled in linear time.
+    const Box* boxAt(unsigned int first, size_t& hint) const;
     static bool drawsAsOne(const Box& box, osgUtil::CullVisitor& cull);
     std::vector<Box> mBoxes;
 };

@@ -161,6 +161,16 @@ TEST_F(BoxMergingGeodeTest, EachBoxOfAGeodeHasItsOwnGeometry) {
     // The geode's bounds are those of its twelve faces.
     EXPECT_EQ(mGeode->getBoundingBox()._min, osg::Vec3(-1, -2, 0));
     EXPECT_EQ(mGeode->getBoundingBox()._max, osg::Vec3(6, 2, 1));
+
+    // The first box's faces moved behind the second's: each box is still found and drawn as one.
+    std::vector<osg::ref_ptr<osg::Drawable>> firstFaces;
+    for (unsigned int i = 0; i < 6; ++i) firstFaces.push_back(mGeode->getDrawable(i));
+    mGeode->removeDrawables(0, 6);
+    for (const osg::ref_ptr<osg::Drawable>& face : firstFaces) mGeode->addDrawable(face.get());
+    const std::vector<CulledDrawable> reordered = culledDrawables(mGroup.get());
+    ASSERT_EQ(reordered.size(), 2u);
+    EXPECT_EQ(reordered[0].drawable, second);
+    EXPECT_EQ(reordered[1].drawable, first);
 }
 
 TEST_F(BoxMergingGeodeTest, OnlyPlainQuadsInAnEntityGeodeAreMerged) {
