@@ -1,6 +1,7 @@
 #include "database/filer/HvbInflateAhead.h"
 
 #include "database/DbRecordPool.h"
+#include "database/filer/RecordInflater.h"
 #include "database/filer/RkDbByteFiler.h"
 
 #include <sched.h>
@@ -37,30 +38,6 @@ void fitStorage(std::unique_ptr<uint8_t[]>& storage, size_t& capacity, size_t co
 }
 
 }  // namespace
-
-// The thread's inflate stream, made once and reset for every record: it
-// inflates as the reader's own stream does.
-struct HvbInflateAhead::Inflater {
-    z_stream stream{};
-    bool made = false;
-
-    Inflater() { made = inflateInit(&stream) == Z_OK; }
-    ~Inflater() {
-        if (made) inflateEnd(&stream);
-    }
-
-    // 1 when `count` bytes inflate to exactly `length` bytes at `out`, 0 when
-    // they do not, -1 when the stream cannot be used.
-    int inflateExactly(const uint8_t* bytes, size_t count, uint8_t* out, size_t length) {
-        if (!made || inflateReset(&stream) != Z_OK) return -1;
-        uint8_t spare = 0;
-        stream.next_in = const_cast<Bytef*>(bytes);
-        stream.avail_in = static_cast<uInt>(count);
-        stream.next_out = length > 0 ? out : &spare;
-        stream.avail_out = static_cast<uInt>(length);
-        return inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.total_out == length ? 1 : 0;
-    }
-};
 
 bool HvbInflateAhead::worthwhile() {
     if (std::thread::hardware_concurrency() <= 1) return false;
@@ -236,7 +213,7 @@ bool HvbInflateAhead::publish(int64_t position, size_t count, int32_t length) {
 // the bytes. Anything else ends the thread's part: the reader reads on alone.
 void HvbInflateAhead::run() {
     try {
-        mInflater = std::make_unique<Inflater>();
+        mInflater = std::make_unique<RecordInflater>();
         int64_t position = mStart;
         for (uint64_t i = 0; i < mMaxRecords && !mStop.load(std::memory_order_relaxed); ++i) {
             const uint8_t* bytes = peek(position, 8);

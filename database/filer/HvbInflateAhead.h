@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+class RecordInflater;
+
 // Inflates the compressed records of a model file ahead of its reader, on a
 // thread of its own.
 //
@@ -90,8 +92,7 @@ private:
     size_t mWindowCapacity = 0;
     int64_t mWindowStart = 0;
     size_t mWindowLength = 0;
-    struct Inflater;
-    std::unique_ptr<Inflater> mInflater;
+    std::unique_ptr<RecordInflater> mInflater;
 
     std::unique_ptr<Record[]> mRing;
     // Records published by the thread and given up by the reader, counted

@@ -3,6 +3,7 @@
 #include "database/KtLogger.h"
 #include "database/RkDbObject.h"
 #include "database/filer/HvbInflateAhead.h"
+#include "database/filer/RecordInflater.h"
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -47,31 +48,23 @@ void logRecordLengths(const char* function, int line, const wchar_t* first, int 
 
 }  // namespace
 
-// One deflate stream at the record format's level and one inflate stream,
-// each made on first use and reset for every record: making a level-9 stream
+// One deflate stream at the record format's level, made on first use and
+// reset for every record, and the record inflate stream: making a level-9 stream
 // allocates and clears some 300 KiB, more work than deflating a small record.
 // A reset stream gives the same bytes as a new one.
 struct RkDbHvbFiler::ZlibStreams {
     z_stream deflater{};
-    z_stream inflater{};
     bool deflaterMade = false;
-    bool inflaterMade = false;
+    RecordInflater inflater;
 
     ~ZlibStreams() {
         if (deflaterMade) deflateEnd(&deflater);
-        if (inflaterMade) inflateEnd(&inflater);
     }
 
     bool readyDeflater() {
         if (deflaterMade) return deflateReset(&deflater) == Z_OK;
         deflaterMade = deflateInit(&deflater, 9) == Z_OK;
         return deflaterMade;
-    }
-
-    bool readyInflater() {
-        if (inflaterMade) return inflateReset(&inflater) == Z_OK;
-        inflaterMade = inflateInit(&inflater) == Z_OK;
-        return inflaterMade;
     }
 
     // Deflates `count` bytes at `data` into `out` of `capacity` bytes, as
@@ -84,18 +77,6 @@ struct RkDbHvbFiler::ZlibStreams {
         deflater.avail_out = static_cast<uInt>(capacity);
         if (deflate(&deflater, Z_FINISH) != Z_STREAM_END) return -1;
         return static_cast<int64_t>(deflater.total_out);
-    }
-
-    // Inflates one zlib stream into exactly `count` bytes at `out`, as
-    // uncompress does (bytes after the stream's end are not looked at).
-    bool inflateExactly(const uint8_t* data, size_t dataCount, uint8_t* out, size_t count) {
-        if (!readyInflater()) return false;
-        uint8_t spare = 0;
-        inflater.next_in = const_cast<Bytef*>(data);
-        inflater.avail_in = static_cast<uInt>(dataCount);
-        inflater.next_out = count > 0 ? out : &spare;
-        inflater.avail_out = static_cast<uInt>(count);
-        return inflate(&inflater, Z_FINISH) == Z_STREAM_END && inflater.total_out == count;
     }
 };
 
@@ -400,7 +381,7 @@ Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int3
         mAhead->release();
         ++mInflatedAhead;
     } else if (target) {
-        inflated = mZlib->inflateExactly(compressed, compressedCount, target, static_cast<size_t>(length));
+        inflated = mZlib->inflater.inflateExactly(compressed, compressedCount, target, static_cast<size_t>(length)) == 1;
     }
     logRecordLengths(__func__, __LINE__, L"uncompress解压之前的长度 = ", static_cast<int>(compressedCount),
                      L"，解压之后的长度是 = ", inflated ? length : 0);
