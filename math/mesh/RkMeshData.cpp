@@ -4,6 +4,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace WqdTriMesh {
@@ -24,7 +25,85 @@ void TriBox(_sTri const* t, double box[6]) {
     }
 }
 
+// A number whose unsigned order is the order of CompVertexCell on one axis: NaN above everything and
+// all NaNs alike, -0 and +0 alike.
+uint64_t AxisOrderBits(double v) {
+    if (std::isnan(v))
+        return std::numeric_limits<uint64_t>::max();
+    if (v == 0.0)
+        v = 0.0;
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    constexpr uint64_t kSign = uint64_t{1} << 63;
+    return (bits & kSign) ? ~bits : (bits | kSign);
+}
+
 }  // namespace
+
+void VertexMultiset::SortInPending() const {
+    CompVertexCell const order = m_tree.key_comp();
+    {
+        // Sorted on keys made once per vertex (cells rounded once, not at every comparison), ties by the
+        // order they were noted in. The noted list is only rewritten in the sorted order once all
+        // storage is had, so a failure here loses nothing.
+        struct Entry {
+            uint64_t key[6];
+            size_t arrival;
+        };
+        std::vector<Entry> entries(m_pending.size());
+        for (size_t i = 0; i < m_pending.size(); ++i) {
+            _sVertex const* v = m_pending[i];
+            const double c[3] = {v->x, v->y, v->z};
+            Entry& e = entries[i];
+            for (int k = 0; k < 3; ++k) {
+                e.key[k] = AxisOrderBits(order.Cell(c[k]));
+                e.key[k + 3] = AxisOrderBits(c[k]);
+            }
+            e.arrival = i;
+        }
+        std::sort(entries.begin(), entries.end(), [](Entry const& l, Entry const& r) {
+            for (int k = 0; k < 6; ++k) {
+                if (l.key[k] != r.key[k])
+                    return l.key[k] < r.key[k];
+            }
+            return l.arrival < r.arrival;
+        });
+        std::vector<_sVertex*> sorted(m_pending.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            sorted[i] = m_pending[entries[i].arrival];
+        m_pending.swap(sorted);
+    }
+    // Each vertex goes just before the first held vertex above it (after those at its key), which is
+    // where a plain insertion puts it; that place only moves on through the sorted run, so it is
+    // walked to from the last one, with a search of the tree only when it lies far ahead.
+    constexpr int kWalk = 16;
+    Tree& tree = m_tree;
+    auto at = tree.end();
+    size_t done = 0;
+    try {
+        for (; done < m_pending.size(); ++done) {
+            _sVertex* v = m_pending[done];
+            if (done == 0) {
+                at = tree.upper_bound(v);
+            } else {
+                int steps = 0;
+                while (at != tree.end() && !order(v, *at)) {
+                    if (++steps > kWalk) {
+                        at = tree.upper_bound(v);
+                        break;
+                    }
+                    ++at;
+                }
+            }
+            tree.emplace_hint(at, v);
+        }
+    } catch (...) {
+        // The vertices not yet in the tree stay noted (still in order).
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(done));
+        throw;
+    }
+    m_pending = {};
+}
 
 CRkMeshData::CRkMeshData(double dTol)
     : setVertex(CompVertexCell(dTol), MeshNodeAllocator<_sVertex*>(&poolNode)),
