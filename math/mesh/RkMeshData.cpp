@@ -102,7 +102,7 @@ void VertexMultiset::SortInPending() const {
         m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(done));
         throw;
     }
-    m_pending = {};
+    std::vector<_sVertex*>().swap(m_pending);
 }
 
 CRkMeshData::CRkMeshData(double dTol)
@@ -256,6 +256,158 @@ _sVertex* CRkMeshData::MakeVertex(CRkPoint3d const& pt) {
     setVertex.insert(v);
     UpdateExtent(*v);
     return v;
+}
+
+namespace {
+
+// The merge partners of points loaded into a store whose vertex set was empty, found through a hash
+// table of the store's tolerance cells instead of the ordered set. It gives what FindVertex gives: of
+// the vertices in the cells within the tolerance of the point on every axis, one at the point itself,
+// else the nearest closer than the tolerance, of several at one distance the first in vertex order
+// (vertices of one load are never at one position, so the order of the set decides every tie). Used
+// only for points and vertices whose cells are whole numbers well inside the range of int64.
+class LoadMergeGrid {
+public:
+    // Whether the grid finds the partners of a load at tolerance tol: a positive tolerance whose square
+    // is a positive number, and every finite coordinate of the points (pointAt as MakeVertices takes
+    // it) a cell well inside int64. Points that are not finite never merge and are left out.
+    template <class PointAt>
+    static bool Serves(CompVertexCell const& order, size_t count, PointAt const& pointAt) {
+        const double tol = order.dTol;
+        if (!(tol > 0.0) || !(tol * tol > 0.0) || !std::isfinite(tol * tol))
+            return false;
+        CRkPoint3d p;
+        for (size_t i = 0; i < count; ++i) {
+            if (!pointAt(i, p))
+                continue;
+            for (double c : {p.x, p.y, p.z}) {
+                if (std::isfinite(c) && !(std::fabs(c / tol) < kLimit))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    LoadMergeGrid(CompVertexCell const& order, size_t count) : m_order(order), m_tol2(order.dTol * order.dTol) {
+        size_t capacity = 16;
+        while (capacity < count * 2)
+            capacity <<= 1;
+        m_slots.assign(capacity, Slot{});
+        m_vertices.reserve(count);
+        m_next.reserve(count);
+    }
+
+    _sVertex* Find(CRkPoint3d const& pt) const {
+        if (!std::isfinite(pt.x) || !std::isfinite(pt.y) || !std::isfinite(pt.z))
+            return nullptr;
+        const double tol = m_order.dTol;
+        const double c[3] = {pt.x, pt.y, pt.z};
+        int64_t lo[3], hi[3];
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = static_cast<int64_t>(m_order.Cell(c[i] - tol));
+            hi[i] = static_cast<int64_t>(m_order.Cell(c[i] + tol));
+        }
+        _sVertex* best = nullptr;
+        double bestDist2 = 0.0;
+        for (int64_t x = lo[0]; x <= hi[0]; ++x) {
+            for (int64_t y = lo[1]; y <= hi[1]; ++y) {
+                for (int64_t z = lo[2]; z <= hi[2]; ++z) {
+                    Slot const& slot = m_slots[Place(x, y, z)];
+                    if (slot.head < 0)
+                        continue;
+                    for (int32_t at = slot.head; at >= 0; at = m_next[static_cast<size_t>(at)]) {
+                        _sVertex* v = m_vertices[static_cast<size_t>(at)];
+                        const double d2 = v->Dist2(pt);
+                        if (d2 == 0.0)
+                            return v;
+                        if (d2 < m_tol2 && (!best || d2 < bestDist2 || (d2 == bestDist2 && m_order(v, best)))) {
+                            best = v;
+                            bestDist2 = d2;
+                        }
+                    }
+                }
+            }
+        }
+        return best;
+    }
+
+    // Adds a vertex made by the load (one that is not finite is never a partner and is left out).
+    void Add(_sVertex* v) {
+        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
+            return;
+        const size_t place = Place(static_cast<int64_t>(m_order.Cell(v->x)), static_cast<int64_t>(m_order.Cell(v->y)),
+                                   static_cast<int64_t>(m_order.Cell(v->z)));
+        Slot& slot = m_slots[place];
+        if (slot.head < 0) {
+            slot.x = static_cast<int64_t>(m_order.Cell(v->x));
+            slot.y = static_cast<int64_t>(m_order.Cell(v->y));
+            slot.z = static_cast<int64_t>(m_order.Cell(v->z));
+        }
+        m_next.push_back(slot.head);
+        slot.head = static_cast<int32_t>(m_vertices.size());
+        m_vertices.push_back(v);
+    }
+
+private:
+    // Cells of points below this many tolerances from the origin; the cells around them are below 2^52.
+    static constexpr double kLimit = 0x1p50;
+
+    struct Slot {
+        int64_t x = 0, y = 0, z = 0;
+        int32_t head = -1;
+    };
+
+    // The slot of a cell: the one holding it or the empty one where it would go (the table is never
+    // more than half full: each vertex takes at most one slot).
+    size_t Place(int64_t x, int64_t y, int64_t z) const {
+        uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 31) ^ static_cast<uint64_t>(y)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 29) ^ static_cast<uint64_t>(z)) * 0x94D049BB133111EBull;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = static_cast<size_t>(h ^ (h >> 32)) & mask;; at = (at + 1) & mask) {
+            Slot const& slot = m_slots[at];
+            if (slot.head < 0 || (slot.x == x && slot.y == y && slot.z == z))
+                return at;
+        }
+    }
+
+    CompVertexCell m_order;
+    double m_tol2;
+    std::vector<Slot> m_slots;
+    std::vector<_sVertex*> m_vertices;
+    std::vector<int32_t> m_next;
+};
+
+}  // namespace
+
+template <class PointAt>
+void CRkMeshData::MakeVertices(size_t count, PointAt pointAt, std::vector<_sVertex*>& map) {
+    map.reserve(map.size() + count);
+    CRkPoint3d pt;
+    // A load into an empty store (the common case: a mesh read in or rebuilt) finds merge partners in a
+    // hash table of cells and sorts the new vertices into the set once, at the end; the vertices made
+    // and the partners found are those of one MakeVertex after the other.
+    if (setVertex.empty() && count >= 64 && count < (size_t{1} << 30) &&
+        LoadMergeGrid::Serves(setVertex.key_comp(), count, pointAt)) {
+        LoadMergeGrid grid(setVertex.key_comp(), count);
+        for (size_t i = 0; i < count; ++i) {
+            if (!pointAt(i, pt)) {
+                map.push_back(nullptr);
+                continue;
+            }
+            _sVertex* v = grid.Find(pt);
+            if (!v) {
+                v = NewVertexRecord(pt);
+                setVertex.insert_deferred(v);
+                UpdateExtent(*v);
+                grid.Add(v);
+            }
+            map.push_back(v);
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        map.push_back(pointAt(i, pt) ? MakeVertex(pt) : nullptr);
 }
 
 void CRkMeshData::RekeyVertices() {
@@ -670,9 +822,13 @@ void CRkMeshData::InputData(std::vector<CRkPoint3d> const& pts, std::vector<RkWq
     if (bClear)
         ClearAllData();
     std::vector<_sVertex*> map;
-    map.reserve(pts.size());
-    for (CRkPoint3d const& p : pts)
-        map.push_back(MakeVertex(p));
+    MakeVertices(
+        pts.size(),
+        [&pts](size_t i, CRkPoint3d& pt) {
+            pt = pts[i];
+            return true;
+        },
+        map);
     const int64_t n = static_cast<int64_t>(map.size());
     {
         std::vector<_sVertex*> corners;
@@ -704,11 +860,16 @@ void CRkMeshData::InputData(CGeDataTriMesh const& mesh, bool bClear) {
         ClearAllData();
     std::vector<_sVertex*> map;
     const int32_t nPoints = mesh.aPoints.length();
-    map.reserve(static_cast<size_t>(std::max(nPoints, 0)));
-    for (int32_t i = 0; i < nPoints; ++i) {
-        CGeDataPoint3D const* p = mesh.aPoints.at(i);
-        map.push_back(p ? MakeVertex(CRkPoint3d(p->x, p->y, p->z)) : nullptr);
-    }
+    MakeVertices(
+        static_cast<size_t>(std::max(nPoints, 0)),
+        [&mesh](size_t i, CRkPoint3d& pt) {
+            CGeDataPoint3D const* p = mesh.aPoints.at(static_cast<int32_t>(i));
+            if (!p)
+                return false;
+            pt = CRkPoint3d(p->x, p->y, p->z);
+            return true;
+        },
+        map);
     for (int32_t i = 0; i < mesh.aFaces.length(); ++i) {
         CGeDataIndex3 const* f = mesh.aFaces.at(i);
         if (!f || f->nV1 < 0 || f->nV2 < 0 || f->nV3 < 0 || f->nV1 >= nPoints || f->nV2 >= nPoints ||

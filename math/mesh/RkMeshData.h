@@ -78,7 +78,7 @@ public:
     CompVertexCell key_comp() const { return m_tree.key_comp(); }
 
     void clear() {
-        m_pending = {};
+        std::vector<_sVertex*>().swap(m_pending);
         m_tree.clear();
     }
 
@@ -248,6 +248,10 @@ private:
 
     // The vertex at pt: the one FindVertex gives, or a new one (growing the extents).
     _sVertex* MakeVertex(CRkPoint3d const& pt);
+    // MakeVertex for count points in turn, the vertices appended to map: pointAt(i, pt) gives point i
+    // in pt, or false for a point that is missing (null in map, no vertex made).
+    template <class PointAt>
+    void MakeVertices(size_t count, PointAt pointAt, std::vector<_sVertex*>& map);
     // Links a new triangle without touching the index.
     _sTri* LinkTri(_sVertex* a, _sVertex* b, _sVertex* c);
     // Links many triangles at once into a store that has no triangles or edges yet: corners holds three

@@ -11,6 +11,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -25,6 +26,7 @@ struct CRkMeshDataTestPeer {
     static _sTri* AddTri(CRkMeshData& m, _sVertex* a, _sVertex* b, _sVertex* c) { return m.AddTri(a, b, c); }
     static void DelTri(CRkMeshData& m, _sTri* t) { m.DelTri(t); }
     static void DelVoidVet(CRkMeshData& m) { m.DelVoidVet(); }
+    static _sVertex* MakeVertex(CRkMeshData& m, CRkPoint3d const& p) { return m.MakeVertex(p); }
     static int Null(CRkMeshData& m) { return m.CheckMeshDataNull(); }
     static int Same(CRkMeshData& m) { return m.CheckMeshDataSame(); }
     static int Unite(CRkMeshData& m) { return m.CheckMeshDataUnite(); }
@@ -179,6 +181,82 @@ TEST(MeshData, LookupAgreesWithAFullSearchOnCrowdedClouds) {
             }
             ASSERT_NE(expected, nullptr) << c.name;
             EXPECT_EQ(mesh.FindVertex(p), expected) << c.name << " " << p.x << "," << p.y << "," << p.z;
+        }
+    }
+}
+
+// A load of many points into an empty store merges as the store merges one point after the other: the
+// same vertices in the same order, and each point given to the same vertex (each point is a corner of
+// its own triangle with two anchors, so each vertex has one triangle per point given to it). Points on
+// a lattice of half the tolerance make many ties in distance; points that are not finite, huge
+// coordinates and very fine or coarse tolerances are among the cases.
+TEST(MeshData, LoadMergesAsOnePointAfterTheOther) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        char const* name;
+        double tol;
+        double step;       // lattice spacing
+        CRkPoint3d origin;
+        double jitter;     // as a share of the spacing
+        std::vector<CRkPoint3d> extra;  // mixed in at every 50th point
+        CRkPoint3d anchors[2];
+    } cases[] = {
+        {"lattice of half the tolerance", 0.01, 0.005, {0.0, 0.0, 0.0}, 0.0, {}, {{5.0, 0.0, 0.0}, {0.0, 5.0, 0.0}}},
+        {"jittered far out", 0.01, 0.006, {1.0e6, -1.0e6, 300.0}, 0.4, {}, {{1.0e6 + 5, -1.0e6, 0}, {1.0e6, 5 - 1.0e6, 0}}},
+        {"with points not finite", 0.01, 0.005, {-1.0, 2.0, 0.0}, 0.1,
+         {{nan, 0.0, 0.0}, {0.0, inf, 0.0}, {-inf, -inf, 1.0}, {0.0, 0.0, nan}}, {{5.0, 0.0, 0.0}, {0.0, 5.0, 0.0}}},
+        {"huge coordinates among them", 0.01, 0.005, {0.0, 0.0, 0.0}, 0.0,
+         {{1.0e300, 0.0, 0.0}, {1.0e17, 1.0e17, 0.0}, {-1.0e300, 1.0, 2.0}}, {{5.0, 0.0, 0.0}, {0.0, 5.0, 0.0}}},
+        {"coarse tolerance", 0.5, 0.25, {10.0, 10.0, 10.0}, 0.3, {}, {{100.0, 0.0, 0.0}, {0.0, 100.0, 0.0}}},
+        {"fine tolerance", 1.0e-9, 0.5e-9, {0.001, 0.0, 0.0}, 0.2, {}, {{0.01, 0.0, 0.0}, {0.0, 0.01, 0.0}}},
+    };
+    for (Case const& c : cases) {
+        std::mt19937 random(41);
+        auto step = [&random](int n) { return std::uniform_int_distribution<int>(0, n)(random); };
+        std::uniform_real_distribution<double> jitter(-c.jitter * c.step, c.jitter * c.step);
+        std::vector<CRkPoint3d> pts;
+        for (int i = 0; i < 600; ++i) {
+            if (!c.extra.empty() && i % 50 == 7)
+                pts.push_back(c.extra[static_cast<size_t>(i / 50) % c.extra.size()]);
+            else
+                pts.emplace_back(c.origin.x + step(8) * c.step + jitter(random),
+                                 c.origin.y + step(8) * c.step + jitter(random),
+                                 c.origin.z + step(2) * c.step + jitter(random));
+        }
+        const int32_t n = static_cast<int32_t>(pts.size());
+        pts.push_back(c.anchors[0]);
+        pts.push_back(c.anchors[1]);
+        std::vector<_sTri_ID> ids(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            ids[static_cast<size_t>(i)].nV1 = i;
+            ids[static_cast<size_t>(i)].nV2 = n;
+            ids[static_cast<size_t>(i)].nV3 = n + 1;
+        }
+        CRkMeshData atOnce(c.tol);
+        atOnce.InputData(pts, ids, true);
+
+        CRkMeshData oneByOne(c.tol);
+        std::vector<_sVertex*> map;
+        for (CRkPoint3d const& p : pts)
+            map.push_back(Peer::MakeVertex(oneByOne, p));
+        for (int32_t i = 0; i < n; ++i)
+            Peer::AddTri(oneByOne, map[static_cast<size_t>(i)], map[static_cast<size_t>(n)],
+                         map[static_cast<size_t>(n) + 1]);
+
+        ASSERT_EQ(atOnce.setVertex.size(), oneByOne.setVertex.size()) << c.name;
+        EXPECT_EQ(atOnce.TriNum(), oneByOne.TriNum()) << c.name;
+        auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        auto it = oneByOne.setVertex.begin();
+        size_t at = 0;
+        for (_sVertex const* v : atOnce.setVertex) {
+            _sVertex const* w = *it++;
+            ASSERT_TRUE(sameBits(v->x, w->x) && sameBits(v->y, w->y) && sameBits(v->z, w->z)) << c.name << " " << at;
+            ASSERT_EQ(v->setTri.size(), w->setTri.size()) << c.name << " " << at;
+            ++at;
+        }
+        for (auto limit : {&CRkMeshData::GetMinLimit, &CRkMeshData::GetMaxLimit}) {
+            const CRkPoint3d a = (atOnce.*limit)(), b = (oneByOne.*limit)();
+            EXPECT_TRUE(sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z)) << c.name;
         }
     }
 }
