@@ -293,8 +293,7 @@ public:
         while (capacity < count * 2)
             capacity <<= 1;
         m_slots.assign(capacity, Slot{});
-        m_vertices.reserve(count);
-        m_next.reserve(count);
+        m_entries.reserve(count);
     }
 
     _sVertex* Find(CRkPoint3d const& pt) const {
@@ -309,19 +308,22 @@ public:
         }
         _sVertex* best = nullptr;
         double bestDist2 = 0.0;
-        for (int64_t x = lo[0]; x <= hi[0]; ++x) {
-            for (int64_t y = lo[1]; y <= hi[1]; ++y) {
-                for (int64_t z = lo[2]; z <= hi[2]; ++z) {
-                    Slot const& slot = m_slots[Place(x, y, z)];
-                    if (slot.head < 0)
-                        continue;
-                    for (int32_t at = slot.head; at >= 0; at = m_next[static_cast<size_t>(at)]) {
-                        _sVertex* v = m_vertices[static_cast<size_t>(at)];
-                        const double d2 = v->Dist2(pt);
+        for (int64_t x = lo[0] >> kShift; x <= hi[0] >> kShift; ++x) {
+            for (int64_t y = lo[1] >> kShift; y <= hi[1] >> kShift; ++y) {
+                for (int64_t z = lo[2] >> kShift; z <= hi[2] >> kShift; ++z) {
+                    for (int32_t at = m_slots[Place(x, y, z)].head; at >= 0;) {
+                        Entry const& e = m_entries[static_cast<size_t>(at)];
+                        at = e.next;
+                        // Only the cells the ordered search visits.
+                        if (e.cell[0] < lo[0] || e.cell[0] > hi[0] || e.cell[1] < lo[1] || e.cell[1] > hi[1] ||
+                            e.cell[2] < lo[2] || e.cell[2] > hi[2])
+                            continue;
+                        const double d2 = e.pos.Dist2(pt);
                         if (d2 == 0.0)
-                            return v;
-                        if (d2 < m_tol2 && (!best || d2 < bestDist2 || (d2 == bestDist2 && m_order(v, best)))) {
-                            best = v;
+                            return e.v;
+                        if (d2 < m_tol2 &&
+                            (!best || d2 < bestDist2 || (d2 == bestDist2 && m_order(e.v, best)))) {
+                            best = e.v;
                             bestDist2 = d2;
                         }
                     }
@@ -335,29 +337,43 @@ public:
     void Add(_sVertex* v) {
         if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
             return;
-        const size_t place = Place(static_cast<int64_t>(m_order.Cell(v->x)), static_cast<int64_t>(m_order.Cell(v->y)),
-                                   static_cast<int64_t>(m_order.Cell(v->z)));
-        Slot& slot = m_slots[place];
+        Entry e;
+        e.pos = *v;
+        e.v = v;
+        const double c[3] = {v->x, v->y, v->z};
+        for (int i = 0; i < 3; ++i)
+            e.cell[i] = static_cast<int64_t>(m_order.Cell(c[i]));
+        const int64_t x = e.cell[0] >> kShift, y = e.cell[1] >> kShift, z = e.cell[2] >> kShift;
+        Slot& slot = m_slots[Place(x, y, z)];
         if (slot.head < 0) {
-            slot.x = static_cast<int64_t>(m_order.Cell(v->x));
-            slot.y = static_cast<int64_t>(m_order.Cell(v->y));
-            slot.z = static_cast<int64_t>(m_order.Cell(v->z));
+            slot.x = x;
+            slot.y = y;
+            slot.z = z;
         }
-        m_next.push_back(slot.head);
-        slot.head = static_cast<int32_t>(m_vertices.size());
-        m_vertices.push_back(v);
+        e.next = slot.head;
+        slot.head = static_cast<int32_t>(m_entries.size());
+        m_entries.push_back(e);
     }
 
 private:
     // Cells of points below this many tolerances from the origin; the cells around them are below 2^52.
     static constexpr double kLimit = 0x1p50;
+    // The table holds blocks of 4 x 4 x 4 cells, so that the cells within the tolerance of a point
+    // (three on each axis) are in one or two blocks on each axis.
+    static constexpr int kShift = 2;
 
     struct Slot {
         int64_t x = 0, y = 0, z = 0;
         int32_t head = -1;
     };
+    struct Entry {
+        CRkPoint3d pos;  // the vertex's position, read here rather than from the record
+        int64_t cell[3];
+        _sVertex* v;
+        int32_t next;
+    };
 
-    // The slot of a cell: the one holding it or the empty one where it would go (the table is never
+    // The slot of a block: the one holding it or the empty one where it would go (the table is never
     // more than half full: each vertex takes at most one slot).
     size_t Place(int64_t x, int64_t y, int64_t z) const {
         uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
@@ -374,8 +390,7 @@ private:
     CompVertexCell m_order;
     double m_tol2;
     std::vector<Slot> m_slots;
-    std::vector<_sVertex*> m_vertices;
-    std::vector<int32_t> m_next;
+    std::vector<Entry> m_entries;
 };
 
 }  // namespace
