@@ -484,7 +484,25 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
         };
         std::vector<EdgeKey> edges;
         edges.reserve(count * 3 / 2 + 3);
+        // The triangles across lie anywhere in the list: their places in it and then the records are
+        // asked for some triangles ahead.
+        constexpr size_t kAheadPlace = 16, kAheadRecord = 8;
+        auto ask = [&](size_t ahead, bool record) {
+            for (size_t k = 0; k < 3; ++k) {
+                const int32_t j = across[3 * ahead + k];
+                if (j >= 0 && static_cast<size_t>(j) > ahead) {
+                    if (record)
+                        __builtin_prefetch(tris[static_cast<size_t>(j)]);
+                    else
+                        __builtin_prefetch(&tris[static_cast<size_t>(j)]);
+                }
+            }
+        };
         for (size_t i = 0; i < count; ++i) {
+            if (i + kAheadPlace < count)
+                ask(i + kAheadPlace, false);
+            if (i + kAheadRecord < count)
+                ask(i + kAheadRecord, true);
             _sTri* t = tris[i];
             for (size_t k = 0; k < 3; ++k) {
                 const int32_t j = across[3 * i + k];
@@ -569,7 +587,11 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
                 byVertex[next[static_cast<size_t>(corners[3 * static_cast<size_t>(i) + k])]++] = i;
         }
     }
+    // The vertex records lie anywhere: each is asked for some vertices ahead.
+    constexpr size_t kAheadVertex = 8;
     for (size_t v = 0; v < verts.size(); ++v) {
+        if (v + kAheadVertex < verts.size())
+            __builtin_prefetch(&verts[v + kAheadVertex]->setTri);
         TriPtrSet& around = verts[v]->setTri;
         around.reserve(around.size() + (first[v + 1] - first[v]));
         for (size_t p = first[v]; p < first[v + 1]; ++p)
