@@ -687,9 +687,13 @@ void CRkMeshData::DelTri(_sTri* t) {
         e->DelEdgeTri(t);
         if (!m_crowdedEdges.empty() && m_crowdedEdges.count(e))
             AdoptWaitingTri(e);
-        if (e->IsEmpty() && setEdge.count(e) && *setEdge.find(e) == e) {
+        if (!e->IsEmpty())
+            continue;
+        // The edge goes when the set holds this very record at its key (one search for both).
+        auto held = setEdge.find(e);
+        if (held != setEdge.end() && *held == e) {
             m_crowdedEdges.erase(e);
-            setEdge.erase(e);
+            setEdge.erase(held);
             FreeRecord(e);
         }
     }
