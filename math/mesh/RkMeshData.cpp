@@ -732,18 +732,25 @@ void CRkMeshData::ResetOctTree() {
     std::vector<std::array<double, 6>> boxes;
     items.reserve(std::min(kSlice, setTri.size()));
     boxes.reserve(items.capacity());
-    for (_sTri* t : setTri) {
-        items.push_back(t);
-        boxes.emplace_back();
-        TriBox(t, boxes.back().data());
-        if (items.size() == kSlice) {
-            pOctTree->AddItems(items, boxes);
-            items.clear();
-            boxes.clear();
+    // The triangles of a slice are listed first, so that the records and then their corners, which lie
+    // anywhere in memory, can be asked for some triangles ahead of working out the boxes.
+    constexpr size_t kAheadRecord = 16, kAheadCorners = 8;
+    for (auto it = setTri.begin(); it != setTri.end();) {
+        items.clear();
+        for (; it != setTri.end() && items.size() < kSlice; ++it)
+            items.push_back(*it);
+        boxes.resize(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i + kAheadRecord < items.size())
+                __builtin_prefetch(items[i + kAheadRecord]);
+            if (i + kAheadCorners < items.size()) {
+                for (_sVertex const* v : static_cast<_sTri const*>(items[i + kAheadCorners])->pVer)
+                    __builtin_prefetch(v);
+            }
+            TriBox(static_cast<_sTri const*>(items[i]), boxes[i].data());
         }
-    }
-    if (!items.empty())
         pOctTree->AddItems(items, boxes);
+    }
     m_treeStamp = pOctTree->Stamp();
     m_treeTris = setTri.size();
     m_treeMin = ptMin;
