@@ -101,54 +101,21 @@ bool CompVertex::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
 
 namespace {
 
-// -1, 0 or 1 as a sorts before, with or after b, NaN after every number and all NaNs alike: a strict weak
-// order on doubles.
-int CompareCellAxis(double a, double b) {
-    const bool nanA = std::isnan(a), nanB = std::isnan(b);
-    if (nanA || nanB)
-        return nanA == nanB ? 0 : (nanA ? 1 : -1);
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
 // The order of a point against a key, the cells computed one by one as needed.
 int ComparePointToKey(CompVertexCell const& order, CRkPoint3d const& p, VertexCellKey const& k) {
     const double c[3] = {p.x, p.y, p.z};
     for (int i = 0; i < 3; ++i) {
-        if (const int r = CompareCellAxis(order.Cell(c[i]), k.cell[i]))
+        if (const int r = CompVertexCell::CompareAxis(order.Cell(c[i]), k.cell[i]))
             return r;
     }
     for (int i = 0; i < 3; ++i) {
-        if (const int r = CompareCellAxis(c[i], k.pos[i]))
+        if (const int r = CompVertexCell::CompareAxis(c[i], k.pos[i]))
             return r;
     }
     return 0;
 }
 
 }  // namespace
-
-double CompVertexCell::Cell(double v) const {
-    if (!(dTol > 0.0))
-        return v;
-    const double q = v / dTol;
-    // Rounded half away from zero, as std::round, without a library call where the value fits.
-    if (std::fabs(q) < 4.0e18)
-        return double(static_cast<long long>(q >= 0.0 ? q + 0.5 : q - 0.5));
-    return std::round(q);
-}
-
-bool CompVertexCell::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
-    // Cell by cell, so that most comparisons round only the x coordinates.
-    const double pa[3] = {a->x, a->y, a->z}, pb[3] = {b->x, b->y, b->z};
-    for (int i = 0; i < 3; ++i) {
-        if (const int r = CompareCellAxis(Cell(pa[i]), Cell(pb[i])))
-            return r < 0;
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (const int r = CompareCellAxis(pa[i], pb[i]))
-            return r < 0;
-    }
-    return false;
-}
 
 bool CompVertexCell::operator()(CRkPoint3d const* a, VertexCellKey const& b) const {
     return ComparePointToKey(*this, *a, b) < 0;

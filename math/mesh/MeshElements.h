@@ -6,6 +6,7 @@
 #include "math/mesh/RkSeg3d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -293,14 +294,44 @@ struct MESHFORGE_API CompVertexCell {
     CompVertexCell() = default;
     explicit CompVertexCell(double tol) : dTol(tol) {}
 
-    // The cell coordinate of the value v on one axis.
-    double Cell(double v) const;
+    // The cell coordinate of the value v on one axis (here, where every comparison and search can
+    // inline it).
+    double Cell(double v) const {
+        if (!(dTol > 0.0))
+            return v;
+        const double q = v / dTol;
+        // Rounded half away from zero, as std::round, without a library call where the value fits.
+        if (std::fabs(q) < 4.0e18)
+            return double(static_cast<long long>(q >= 0.0 ? q + 0.5 : q - 0.5));
+        return std::round(q);
+    }
 
-    bool operator()(CRkPoint3d const* a, CRkPoint3d const* b) const;
+    bool operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
+        // Cell by cell, so that most comparisons round only the x coordinates.
+        const double pa[3] = {a->x, a->y, a->z}, pb[3] = {b->x, b->y, b->z};
+        for (int i = 0; i < 3; ++i) {
+            if (const int r = CompareAxis(Cell(pa[i]), Cell(pb[i])))
+                return r < 0;
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (const int r = CompareAxis(pa[i], pb[i]))
+                return r < 0;
+        }
+        return false;
+    }
     bool operator()(CRkPoint3d const* a, VertexCellKey const& b) const;
     bool operator()(VertexCellKey const& a, CRkPoint3d const* b) const;
 
     double dTol = 0.01;
+
+    // -1, 0 or 1 as a sorts before, with or after b, NaN after every number and all NaNs alike: a
+    // strict weak order on doubles.
+    static int CompareAxis(double a, double b) {
+        const bool nanA = std::isnan(a), nanB = std::isnan(b);
+        if (nanA || nanB)
+            return nanA == nanB ? 0 : (nanA ? 1 : -1);
+        return a < b ? -1 : (b < a ? 1 : 0);
+    }
 };
 
 }  // namespace WqdTriMesh

@@ -45,18 +45,6 @@ inline int CdtCompDouble(double a, double b, double tol) {
     return a > b ? 1 : -1;
 }
 
-// The key of a vertex in the store's vertex order, so that a search compares it without rounding
-// the new vertex's cells again at every step.
-VertexCellKey CdtCellKey(CompVertexCell const& order, CRkPoint3d const& p) {
-    VertexCellKey k;
-    const double c[3] = {p.x, p.y, p.z};
-    for (int i = 0; i < 3; ++i) {
-        k.cell[i] = order.Cell(c[i]);
-        k.pos[i] = c[i];
-    }
-    return k;
-}
-
 }  // namespace
 
 bool CompVertex2D::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
@@ -194,9 +182,9 @@ _sVertex* CRkDelaunay::FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) co
 _sVertex* CRkDelaunay::NewVertex(CRkPoint3d const& pt, int nTag) {
     _sVertex* v = pMesh->NewVertexRecord(pt);
     v->nID = nTag;
-    // After the vertices at the same key, as a plain insertion puts it.
-    CRkMeshData::VertexSet& store = pMesh->setVertex;
-    store.insert(store.upper_bound(CdtCellKey(store.key_comp(), *v)), v);
+    // Noted in the store's vertex set and sorted in with the others there before the set is next read
+    // (after the vertices at the same key, as a plain insertion puts it); merging goes by the grid.
+    pMesh->setVertex.insert_deferred(v);
     // A point without finite x and y is kept as given but left out of the triangulation: it must not
     // stretch the extents the super triangle is made from.
     if (CdtIsFinite(pt))
@@ -358,7 +346,7 @@ void CRkDelaunay::SetTriBound() {
     // The corners are far from every point: they are made directly, never merged.
     for (int k = 0; k < 3; ++k) {
         pSuper[k] = pMesh->NewVertexRecord(corners[k]);
-        pMesh->setVertex.insert(pSuper[k]);
+        pMesh->setVertex.insert_deferred(pSuper[k]);
         pMesh->UpdateExtent(*pSuper[k]);
         setVertex.insert(pSuper[k]);
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace WqdTriMesh {
@@ -24,7 +25,85 @@ void TriBox(_sTri const* t, double box[6]) {
     }
 }
 
+// A number whose unsigned order is the order of CompVertexCell on one axis: NaN above everything and
+// all NaNs alike, -0 and +0 alike.
+uint64_t AxisOrderBits(double v) {
+    if (std::isnan(v))
+        return std::numeric_limits<uint64_t>::max();
+    if (v == 0.0)
+        v = 0.0;
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    constexpr uint64_t kSign = uint64_t{1} << 63;
+    return (bits & kSign) ? ~bits : (bits | kSign);
+}
+
 }  // namespace
+
+void VertexMultiset::SortInPending() const {
+    CompVertexCell const order = m_tree.key_comp();
+    {
+        // Sorted on keys made once per vertex (cells rounded once, not at every comparison), ties by the
+        // order they were noted in. The noted list is only rewritten in the sorted order once all
+        // storage is had, so a failure here loses nothing.
+        struct Entry {
+            uint64_t key[6];
+            size_t arrival;
+        };
+        std::vector<Entry> entries(m_pending.size());
+        for (size_t i = 0; i < m_pending.size(); ++i) {
+            _sVertex const* v = m_pending[i];
+            const double c[3] = {v->x, v->y, v->z};
+            Entry& e = entries[i];
+            for (int k = 0; k < 3; ++k) {
+                e.key[k] = AxisOrderBits(order.Cell(c[k]));
+                e.key[k + 3] = AxisOrderBits(c[k]);
+            }
+            e.arrival = i;
+        }
+        std::sort(entries.begin(), entries.end(), [](Entry const& l, Entry const& r) {
+            for (int k = 0; k < 6; ++k) {
+                if (l.key[k] != r.key[k])
+                    return l.key[k] < r.key[k];
+            }
+            return l.arrival < r.arrival;
+        });
+        std::vector<_sVertex*> sorted(m_pending.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            sorted[i] = m_pending[entries[i].arrival];
+        m_pending.swap(sorted);
+    }
+    // Each vertex goes just before the first held vertex above it (after those at its key), which is
+    // where a plain insertion puts it; that place only moves on through the sorted run, so it is
+    // walked to from the last one, with a search of the tree only when it lies far ahead.
+    constexpr int kWalk = 16;
+    Tree& tree = m_tree;
+    auto at = tree.end();
+    size_t done = 0;
+    try {
+        for (; done < m_pending.size(); ++done) {
+            _sVertex* v = m_pending[done];
+            if (done == 0) {
+                at = tree.upper_bound(v);
+            } else {
+                int steps = 0;
+                while (at != tree.end() && !order(v, *at)) {
+                    if (++steps > kWalk) {
+                        at = tree.upper_bound(v);
+                        break;
+                    }
+                    ++at;
+                }
+            }
+            tree.emplace_hint(at, v);
+        }
+    } catch (...) {
+        // The vertices not yet in the tree stay noted (still in order).
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(done));
+        throw;
+    }
+    std::vector<_sVertex*>().swap(m_pending);
+}
 
 CRkMeshData::CRkMeshData(double dTol)
     : setVertex(CompVertexCell(dTol), MeshNodeAllocator<_sVertex*>(&poolNode)),
@@ -179,6 +258,173 @@ _sVertex* CRkMeshData::MakeVertex(CRkPoint3d const& pt) {
     return v;
 }
 
+namespace {
+
+// The merge partners of points loaded into a store whose vertex set was empty, found through a hash
+// table of the store's tolerance cells instead of the ordered set. It gives what FindVertex gives: of
+// the vertices in the cells within the tolerance of the point on every axis, one at the point itself,
+// else the nearest closer than the tolerance, of several at one distance the first in vertex order
+// (vertices of one load are never at one position, so the order of the set decides every tie). Used
+// only for points and vertices whose cells are whole numbers well inside the range of int64.
+class LoadMergeGrid {
+public:
+    // Whether the grid finds the partners of a load at tolerance tol: a positive tolerance whose square
+    // is a positive number, and every finite coordinate of the points (pointAt as MakeVertices takes
+    // it) a cell well inside int64. Points that are not finite never merge and are left out.
+    template <class PointAt>
+    static bool Serves(CompVertexCell const& order, size_t count, PointAt const& pointAt) {
+        const double tol = order.dTol;
+        if (!(tol > 0.0) || !(tol * tol > 0.0) || !std::isfinite(tol * tol))
+            return false;
+        CRkPoint3d p;
+        for (size_t i = 0; i < count; ++i) {
+            if (!pointAt(i, p))
+                continue;
+            for (double c : {p.x, p.y, p.z}) {
+                if (std::isfinite(c) && !(std::fabs(c / tol) < kLimit))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    LoadMergeGrid(CompVertexCell const& order, size_t count) : m_order(order), m_tol2(order.dTol * order.dTol) {
+        size_t capacity = 16;
+        while (capacity < count * 2)
+            capacity <<= 1;
+        m_slots.assign(capacity, Slot{});
+        m_entries.reserve(count);
+    }
+
+    _sVertex* Find(CRkPoint3d const& pt) const {
+        if (!std::isfinite(pt.x) || !std::isfinite(pt.y) || !std::isfinite(pt.z))
+            return nullptr;
+        const double tol = m_order.dTol;
+        const double c[3] = {pt.x, pt.y, pt.z};
+        int64_t lo[3], hi[3];
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = static_cast<int64_t>(m_order.Cell(c[i] - tol));
+            hi[i] = static_cast<int64_t>(m_order.Cell(c[i] + tol));
+        }
+        _sVertex* best = nullptr;
+        double bestDist2 = 0.0;
+        for (int64_t x = lo[0] >> kShift; x <= hi[0] >> kShift; ++x) {
+            for (int64_t y = lo[1] >> kShift; y <= hi[1] >> kShift; ++y) {
+                for (int64_t z = lo[2] >> kShift; z <= hi[2] >> kShift; ++z) {
+                    for (int32_t at = m_slots[Place(x, y, z)].head; at >= 0;) {
+                        Entry const& e = m_entries[static_cast<size_t>(at)];
+                        at = e.next;
+                        // Only the cells the ordered search visits.
+                        if (e.cell[0] < lo[0] || e.cell[0] > hi[0] || e.cell[1] < lo[1] || e.cell[1] > hi[1] ||
+                            e.cell[2] < lo[2] || e.cell[2] > hi[2])
+                            continue;
+                        const double d2 = e.pos.Dist2(pt);
+                        if (d2 == 0.0)
+                            return e.v;
+                        if (d2 < m_tol2 &&
+                            (!best || d2 < bestDist2 || (d2 == bestDist2 && m_order(e.v, best)))) {
+                            best = e.v;
+                            bestDist2 = d2;
+                        }
+                    }
+                }
+            }
+        }
+        return best;
+    }
+
+    // Adds a vertex made by the load (one that is not finite is never a partner and is left out).
+    void Add(_sVertex* v) {
+        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
+            return;
+        Entry e;
+        e.pos = *v;
+        e.v = v;
+        const double c[3] = {v->x, v->y, v->z};
+        for (int i = 0; i < 3; ++i)
+            e.cell[i] = static_cast<int64_t>(m_order.Cell(c[i]));
+        const int64_t x = e.cell[0] >> kShift, y = e.cell[1] >> kShift, z = e.cell[2] >> kShift;
+        Slot& slot = m_slots[Place(x, y, z)];
+        if (slot.head < 0) {
+            slot.x = x;
+            slot.y = y;
+            slot.z = z;
+        }
+        e.next = slot.head;
+        slot.head = static_cast<int32_t>(m_entries.size());
+        m_entries.push_back(e);
+    }
+
+private:
+    // Cells of points below this many tolerances from the origin; the cells around them are below 2^52.
+    static constexpr double kLimit = 0x1p50;
+    // The table holds blocks of 4 x 4 x 4 cells, so that the cells within the tolerance of a point
+    // (three on each axis) are in one or two blocks on each axis.
+    static constexpr int kShift = 2;
+
+    struct Slot {
+        int64_t x = 0, y = 0, z = 0;
+        int32_t head = -1;
+    };
+    struct Entry {
+        CRkPoint3d pos;  // the vertex's position, read here rather than from the record
+        int64_t cell[3];
+        _sVertex* v;
+        int32_t next;
+    };
+
+    // The slot of a block: the one holding it or the empty one where it would go (the table is never
+    // more than half full: each vertex takes at most one slot).
+    size_t Place(int64_t x, int64_t y, int64_t z) const {
+        uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 31) ^ static_cast<uint64_t>(y)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 29) ^ static_cast<uint64_t>(z)) * 0x94D049BB133111EBull;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = static_cast<size_t>(h ^ (h >> 32)) & mask;; at = (at + 1) & mask) {
+            Slot const& slot = m_slots[at];
+            if (slot.head < 0 || (slot.x == x && slot.y == y && slot.z == z))
+                return at;
+        }
+    }
+
+    CompVertexCell m_order;
+    double m_tol2;
+    std::vector<Slot> m_slots;
+    std::vector<Entry> m_entries;
+};
+
+}  // namespace
+
+template <class PointAt>
+void CRkMeshData::MakeVertices(size_t count, PointAt pointAt, std::vector<_sVertex*>& map) {
+    map.reserve(map.size() + count);
+    CRkPoint3d pt;
+    // A load into an empty store (the common case: a mesh read in or rebuilt) finds merge partners in a
+    // hash table of cells and sorts the new vertices into the set once, at the end; the vertices made
+    // and the partners found are those of one MakeVertex after the other.
+    if (setVertex.empty() && count >= 64 && count < (size_t{1} << 30) &&
+        LoadMergeGrid::Serves(setVertex.key_comp(), count, pointAt)) {
+        LoadMergeGrid grid(setVertex.key_comp(), count);
+        for (size_t i = 0; i < count; ++i) {
+            if (!pointAt(i, pt)) {
+                map.push_back(nullptr);
+                continue;
+            }
+            _sVertex* v = grid.Find(pt);
+            if (!v) {
+                v = NewVertexRecord(pt);
+                setVertex.insert_deferred(v);
+                UpdateExtent(*v);
+                grid.Add(v);
+            }
+            map.push_back(v);
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        map.push_back(pointAt(i, pt) ? MakeVertex(pt) : nullptr);
+}
+
 void CRkMeshData::RekeyVertices() {
     std::vector<_sVertex*> all(setVertex.begin(), setVertex.end());
     setVertex.clear();
@@ -238,7 +484,25 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
         };
         std::vector<EdgeKey> edges;
         edges.reserve(count * 3 / 2 + 3);
+        // The triangles across lie anywhere in the list: their places in it and then the records are
+        // asked for some triangles ahead.
+        constexpr size_t kAheadPlace = 16, kAheadRecord = 8;
+        auto ask = [&](size_t ahead, bool record) {
+            for (size_t k = 0; k < 3; ++k) {
+                const int32_t j = across[3 * ahead + k];
+                if (j >= 0 && static_cast<size_t>(j) > ahead) {
+                    if (record)
+                        __builtin_prefetch(tris[static_cast<size_t>(j)]);
+                    else
+                        __builtin_prefetch(&tris[static_cast<size_t>(j)]);
+                }
+            }
+        };
         for (size_t i = 0; i < count; ++i) {
+            if (i + kAheadPlace < count)
+                ask(i + kAheadPlace, false);
+            if (i + kAheadRecord < count)
+                ask(i + kAheadRecord, true);
             _sTri* t = tris[i];
             for (size_t k = 0; k < 3; ++k) {
                 const int32_t j = across[3 * i + k];
@@ -323,7 +587,11 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
                 byVertex[next[static_cast<size_t>(corners[3 * static_cast<size_t>(i) + k])]++] = i;
         }
     }
+    // The vertex records lie anywhere: each is asked for some vertices ahead.
+    constexpr size_t kAheadVertex = 8;
     for (size_t v = 0; v < verts.size(); ++v) {
+        if (v + kAheadVertex < verts.size())
+            __builtin_prefetch(&verts[v + kAheadVertex]->setTri);
         TriPtrSet& around = verts[v]->setTri;
         around.reserve(around.size() + (first[v + 1] - first[v]));
         for (size_t p = first[v]; p < first[v + 1]; ++p)
@@ -419,9 +687,13 @@ void CRkMeshData::DelTri(_sTri* t) {
         e->DelEdgeTri(t);
         if (!m_crowdedEdges.empty() && m_crowdedEdges.count(e))
             AdoptWaitingTri(e);
-        if (e->IsEmpty() && setEdge.count(e) && *setEdge.find(e) == e) {
+        if (!e->IsEmpty())
+            continue;
+        // The edge goes when the set holds this very record at its key (one search for both).
+        auto held = setEdge.find(e);
+        if (held != setEdge.end() && *held == e) {
             m_crowdedEdges.erase(e);
-            setEdge.erase(e);
+            setEdge.erase(held);
             FreeRecord(e);
         }
     }
@@ -460,18 +732,25 @@ void CRkMeshData::ResetOctTree() {
     std::vector<std::array<double, 6>> boxes;
     items.reserve(std::min(kSlice, setTri.size()));
     boxes.reserve(items.capacity());
-    for (_sTri* t : setTri) {
-        items.push_back(t);
-        boxes.emplace_back();
-        TriBox(t, boxes.back().data());
-        if (items.size() == kSlice) {
-            pOctTree->AddItems(items, boxes);
-            items.clear();
-            boxes.clear();
+    // The triangles of a slice are listed first, so that the records and then their corners, which lie
+    // anywhere in memory, can be asked for some triangles ahead of working out the boxes.
+    constexpr size_t kAheadRecord = 16, kAheadCorners = 8;
+    for (auto it = setTri.begin(); it != setTri.end();) {
+        items.clear();
+        for (; it != setTri.end() && items.size() < kSlice; ++it)
+            items.push_back(*it);
+        boxes.resize(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i + kAheadRecord < items.size())
+                __builtin_prefetch(items[i + kAheadRecord]);
+            if (i + kAheadCorners < items.size()) {
+                for (_sVertex const* v : static_cast<_sTri const*>(items[i + kAheadCorners])->pVer)
+                    __builtin_prefetch(v);
+            }
+            TriBox(static_cast<_sTri const*>(items[i]), boxes[i].data());
         }
-    }
-    if (!items.empty())
         pOctTree->AddItems(items, boxes);
+    }
     m_treeStamp = pOctTree->Stamp();
     m_treeTris = setTri.size();
     m_treeMin = ptMin;
@@ -591,9 +870,13 @@ void CRkMeshData::InputData(std::vector<CRkPoint3d> const& pts, std::vector<RkWq
     if (bClear)
         ClearAllData();
     std::vector<_sVertex*> map;
-    map.reserve(pts.size());
-    for (CRkPoint3d const& p : pts)
-        map.push_back(MakeVertex(p));
+    MakeVertices(
+        pts.size(),
+        [&pts](size_t i, CRkPoint3d& pt) {
+            pt = pts[i];
+            return true;
+        },
+        map);
     const int64_t n = static_cast<int64_t>(map.size());
     {
         std::vector<_sVertex*> corners;
@@ -625,11 +908,16 @@ void CRkMeshData::InputData(CGeDataTriMesh const& mesh, bool bClear) {
         ClearAllData();
     std::vector<_sVertex*> map;
     const int32_t nPoints = mesh.aPoints.length();
-    map.reserve(static_cast<size_t>(std::max(nPoints, 0)));
-    for (int32_t i = 0; i < nPoints; ++i) {
-        CGeDataPoint3D const* p = mesh.aPoints.at(i);
-        map.push_back(p ? MakeVertex(CRkPoint3d(p->x, p->y, p->z)) : nullptr);
-    }
+    MakeVertices(
+        static_cast<size_t>(std::max(nPoints, 0)),
+        [&mesh](size_t i, CRkPoint3d& pt) {
+            CGeDataPoint3D const* p = mesh.aPoints.at(static_cast<int32_t>(i));
+            if (!p)
+                return false;
+            pt = CRkPoint3d(p->x, p->y, p->z);
+            return true;
+        },
+        map);
     for (int32_t i = 0; i < mesh.aFaces.length(); ++i) {
         CGeDataIndex3 const* f = mesh.aFaces.at(i);
         if (!f || f->nV1 < 0 || f->nV2 < 0 || f->nV3 < 0 || f->nV1 >= nPoints || f->nV2 >= nPoints ||

@@ -36,6 +36,109 @@ struct MeshStoreStorage {
     MeshRecordPool poolNode;
 };
 
+// The vertex set of a mesh store: a std::multiset of vertices ordered by CompVertexCell that can also
+// take vertices late. insert_deferred only notes the vertex; the noted vertices are sorted in, together,
+// before anything reads the set (iteration, searches, erasure, insertion), each after the vertices held
+// at its key and those of one key in the order they were noted, so every read sees exactly what a
+// std::multiset given the same insertions would hold. A triangulator adding 10^6 points then sorts them
+// once and fills the tree from sorted runs, instead of one descent of a growing tree for each point.
+// size() and empty() count the noted vertices without sorting them in.
+// Sorting them in adds nodes only, as plain insertions would: iterators stay valid. An iteration that is
+// running does not see vertices noted after it began, so vertices are noted only by code that does not
+// iterate the set while it adds them. The reads sort in through const members, so the set is not
+// thread-safe even for reading; a store is used by one thread at a time (nothing in the mesh and
+// geology libraries starts a thread).
+class MESHFORGE_API VertexMultiset {
+public:
+    using Tree = std::multiset<_sVertex*, CompVertexCell, MeshNodeAllocator<_sVertex*>>;
+    using key_type = _sVertex*;
+    using value_type = _sVertex*;
+    using key_compare = CompVertexCell;
+    using allocator_type = MeshNodeAllocator<_sVertex*>;
+    using size_type = size_t;
+    using iterator = Tree::iterator;
+    using const_iterator = Tree::const_iterator;
+
+    VertexMultiset(CompVertexCell const& order, allocator_type const& alloc) : m_tree(order, alloc) {}
+    VertexMultiset(VertexMultiset const&) = delete;
+    VertexMultiset& operator=(VertexMultiset const&) = delete;
+
+    // Notes v, to be sorted in before the next read.
+    void insert_deferred(_sVertex* v) { m_pending.push_back(v); }
+
+    iterator begin() { return Settled().begin(); }
+    iterator end() { return Settled().end(); }
+    const_iterator begin() const { return Settled().begin(); }
+    const_iterator end() const { return Settled().end(); }
+    const_iterator cbegin() const { return Settled().cbegin(); }
+    const_iterator cend() const { return Settled().cend(); }
+
+    size_t size() const { return m_tree.size() + m_pending.size(); }
+    bool empty() const { return size() == 0; }
+    CompVertexCell key_comp() const { return m_tree.key_comp(); }
+
+    void clear() {
+        std::vector<_sVertex*>().swap(m_pending);
+        m_tree.clear();
+    }
+
+    iterator insert(_sVertex* v) { return Settled().insert(v); }
+    iterator insert(const_iterator hint, _sVertex* v) { return Settled().insert(hint, v); }
+    iterator emplace_hint(const_iterator hint, _sVertex* v) { return Settled().emplace_hint(hint, v); }
+
+    iterator erase(const_iterator pos) { return Settled().erase(pos); }
+    size_t erase(_sVertex* const& v) { return Settled().erase(v); }
+
+    template <class K>
+    iterator find(K const& k) {
+        return Settled().find(k);
+    }
+    template <class K>
+    const_iterator find(K const& k) const {
+        return Settled().find(k);
+    }
+    template <class K>
+    size_t count(K const& k) const {
+        return Settled().count(k);
+    }
+    template <class K>
+    iterator lower_bound(K const& k) {
+        return Settled().lower_bound(k);
+    }
+    template <class K>
+    const_iterator lower_bound(K const& k) const {
+        return Settled().lower_bound(k);
+    }
+    template <class K>
+    iterator upper_bound(K const& k) {
+        return Settled().upper_bound(k);
+    }
+    template <class K>
+    const_iterator upper_bound(K const& k) const {
+        return Settled().upper_bound(k);
+    }
+    template <class K>
+    std::pair<iterator, iterator> equal_range(K const& k) {
+        return Settled().equal_range(k);
+    }
+    template <class K>
+    std::pair<const_iterator, const_iterator> equal_range(K const& k) const {
+        return Settled().equal_range(k);
+    }
+
+private:
+    Tree& Settled() const {
+        if (!m_pending.empty())
+            SortInPending();
+        return m_tree;
+    }
+    // Sorts the noted vertices into the tree, in one pass over them in order.
+    void SortInPending() const;
+
+    mutable Tree m_tree;
+    mutable std::vector<_sVertex*> m_pending;
+};
+
 // The triangle-mesh store: vertices, edges and triangles in three ordered
 // sets with their topology links kept consistent, vertices closer than the
 // store's tolerance merged, running extents and an octree of the triangles.
@@ -49,7 +152,8 @@ class MESHFORGE_API CRkMeshData : private MeshStoreStorage {
 public:
     // The vertex set: ordered by tolerance cell, then exact position; vertices at one exact position
     // (made by moves or by the triangulator, never by merging) are kept in the order they came.
-    using VertexSet = std::multiset<_sVertex*, CompVertexCell, MeshNodeAllocator<_sVertex*>>;
+    // Vertices may be noted for a later sorting-in (VertexMultiset::insert_deferred).
+    using VertexSet = VertexMultiset;
     using TriSet = std::set<_sTri*, std::less<_sTri*>, MeshNodeAllocator<_sTri*>>;
     using EdgeSet = std::set<_sEdge*, CompEdge, MeshNodeAllocator<_sEdge*>>;
 
@@ -144,6 +248,10 @@ private:
 
     // The vertex at pt: the one FindVertex gives, or a new one (growing the extents).
     _sVertex* MakeVertex(CRkPoint3d const& pt);
+    // MakeVertex for count points in turn, the vertices appended to map: pointAt(i, pt) gives point i
+    // in pt, or false for a point that is missing (null in map, no vertex made).
+    template <class PointAt>
+    void MakeVertices(size_t count, PointAt pointAt, std::vector<_sVertex*>& map);
     // Links a new triangle without touching the index.
     _sTri* LinkTri(_sVertex* a, _sVertex* b, _sVertex* c);
     // Links many triangles at once into a store that has no triangles or edges yet: corners holds three

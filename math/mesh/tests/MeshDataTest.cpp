@@ -11,7 +11,10 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@ struct CRkMeshDataTestPeer {
     static _sTri* AddTri(CRkMeshData& m, _sVertex* a, _sVertex* b, _sVertex* c) { return m.AddTri(a, b, c); }
     static void DelTri(CRkMeshData& m, _sTri* t) { m.DelTri(t); }
     static void DelVoidVet(CRkMeshData& m) { m.DelVoidVet(); }
+    static _sVertex* MakeVertex(CRkMeshData& m, CRkPoint3d const& p) { return m.MakeVertex(p); }
     static int Null(CRkMeshData& m) { return m.CheckMeshDataNull(); }
     static int Same(CRkMeshData& m) { return m.CheckMeshDataSame(); }
     static int Unite(CRkMeshData& m) { return m.CheckMeshDataUnite(); }
@@ -177,6 +181,82 @@ TEST(MeshData, LookupAgreesWithAFullSearchOnCrowdedClouds) {
             }
             ASSERT_NE(expected, nullptr) << c.name;
             EXPECT_EQ(mesh.FindVertex(p), expected) << c.name << " " << p.x << "," << p.y << "," << p.z;
+        }
+    }
+}
+
+// A load of many points into an empty store merges as the store merges one point after the other: the
+// same vertices in the same order, and each point given to the same vertex (each point is a corner of
+// its own triangle with two anchors, so each vertex has one triangle per point given to it). Points on
+// a lattice of half the tolerance make many ties in distance; points that are not finite, huge
+// coordinates and very fine or coarse tolerances are among the cases.
+TEST(MeshData, LoadMergesAsOnePointAfterTheOther) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        char const* name;
+        double tol;
+        double step;       // lattice spacing
+        CRkPoint3d origin;
+        double jitter;     // as a share of the spacing
+        std::vector<CRkPoint3d> extra;  // mixed in at every 50th point
+        CRkPoint3d anchors[2];
+    } cases[] = {
+        {"lattice of half the tolerance", 0.01, 0.005, {0.0, 0.0, 0.0}, 0.0, {}, {{5.0, 0.0, 0.0}, {0.0, 5.0, 0.0}}},
+        {"jittered far out", 0.01, 0.006, {1.0e6, -1.0e6, 300.0}, 0.4, {}, {{1.0e6 + 5, -1.0e6, 0}, {1.0e6, 5 - 1.0e6, 0}}},
+        {"with points not finite", 0.01, 0.005, {-1.0, 2.0, 0.0}, 0.1,
+         {{nan, 0.0, 0.0}, {0.0, inf, 0.0}, {-inf, -inf, 1.0}, {0.0, 0.0, nan}}, {{5.0, 0.0, 0.0}, {0.0, 5.0, 0.0}}},
+        {"huge coordinates among them", 0.01, 0.005, {0.0, 0.0, 0.0}, 0.0,
+         {{1.0e300, 0.0, 0.0}, {1.0e17, 1.0e17, 0.0}, {-1.0e300, 1.0, 2.0}}, {{5.0, 0.0, 0.0}, {0.0, 5.0, 0.0}}},
+        {"coarse tolerance", 0.5, 0.25, {10.0, 10.0, 10.0}, 0.3, {}, {{100.0, 0.0, 0.0}, {0.0, 100.0, 0.0}}},
+        {"fine tolerance", 1.0e-9, 0.5e-9, {0.001, 0.0, 0.0}, 0.2, {}, {{0.01, 0.0, 0.0}, {0.0, 0.01, 0.0}}},
+    };
+    for (Case const& c : cases) {
+        std::mt19937 random(41);
+        auto step = [&random](int n) { return std::uniform_int_distribution<int>(0, n)(random); };
+        std::uniform_real_distribution<double> jitter(-c.jitter * c.step, c.jitter * c.step);
+        std::vector<CRkPoint3d> pts;
+        for (int i = 0; i < 600; ++i) {
+            if (!c.extra.empty() && i % 50 == 7)
+                pts.push_back(c.extra[static_cast<size_t>(i / 50) % c.extra.size()]);
+            else
+                pts.emplace_back(c.origin.x + step(8) * c.step + jitter(random),
+                                 c.origin.y + step(8) * c.step + jitter(random),
+                                 c.origin.z + step(2) * c.step + jitter(random));
+        }
+        const int32_t n = static_cast<int32_t>(pts.size());
+        pts.push_back(c.anchors[0]);
+        pts.push_back(c.anchors[1]);
+        std::vector<_sTri_ID> ids(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            ids[static_cast<size_t>(i)].nV1 = i;
+            ids[static_cast<size_t>(i)].nV2 = n;
+            ids[static_cast<size_t>(i)].nV3 = n + 1;
+        }
+        CRkMeshData atOnce(c.tol);
+        atOnce.InputData(pts, ids, true);
+
+        CRkMeshData oneByOne(c.tol);
+        std::vector<_sVertex*> map;
+        for (CRkPoint3d const& p : pts)
+            map.push_back(Peer::MakeVertex(oneByOne, p));
+        for (int32_t i = 0; i < n; ++i)
+            Peer::AddTri(oneByOne, map[static_cast<size_t>(i)], map[static_cast<size_t>(n)],
+                         map[static_cast<size_t>(n) + 1]);
+
+        ASSERT_EQ(atOnce.setVertex.size(), oneByOne.setVertex.size()) << c.name;
+        EXPECT_EQ(atOnce.TriNum(), oneByOne.TriNum()) << c.name;
+        auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        auto it = oneByOne.setVertex.begin();
+        size_t at = 0;
+        for (_sVertex const* v : atOnce.setVertex) {
+            _sVertex const* w = *it++;
+            ASSERT_TRUE(sameBits(v->x, w->x) && sameBits(v->y, w->y) && sameBits(v->z, w->z)) << c.name << " " << at;
+            ASSERT_EQ(v->setTri.size(), w->setTri.size()) << c.name << " " << at;
+            ++at;
+        }
+        for (auto limit : {&CRkMeshData::GetMinLimit, &CRkMeshData::GetMaxLimit}) {
+            const CRkPoint3d a = (atOnce.*limit)(), b = (oneByOne.*limit)();
+            EXPECT_TRUE(sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z)) << c.name;
         }
     }
 }
@@ -337,6 +417,160 @@ TEST(MeshData, ClearedStoreRefillsAndCopiedSetsOutliveIt) {
     EXPECT_EQ(pointsCopy.size(), 16u);
     trisCopy.clear();
     edgesCopy.clear();
+}
+
+// The store's vertex set beside a std::multiset of the same order given the same insertions, on random
+// operations over vertices crowded onto few keys (equal keys, neighbouring cells, -0 and +0, infinities
+// and NaN): vertices noted late are seen by every read exactly where plain insertions put them, size
+// counts them before they are sorted in, and iterators taken before stay valid.
+TEST(MeshData, VertexSetTakingVerticesLateActsAsMultiset) {
+    using Ref = std::multiset<_sVertex*, CompVertexCell>;
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double coords[] = {0.0, -0.0, 0.004, 0.006, 0.01, -0.005, 1.0, 1.004, 2.5, -3.0, inf, -inf, nan};
+    std::mt19937 rng(11);
+    auto any = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    std::vector<std::unique_ptr<_sVertex>> made;
+    auto fresh = [&] {
+        const size_t n = std::size(coords);
+        made.push_back(std::make_unique<_sVertex>(CRkPoint3d(coords[any(n)], coords[any(4)], coords[any(2) * 6])));
+        return made.back().get();
+    };
+    auto key = [](CompVertexCell const& order, _sVertex const* v) {
+        VertexCellKey k;
+        const double c[3] = {v->x, v->y, v->z};
+        for (int i = 0; i < 3; ++i) {
+            k.cell[i] = order.Cell(c[i]);
+            k.pos[i] = c[i];
+        }
+        return k;
+    };
+    for (int round = 0; round < 40; ++round) {
+        MeshRecordPool pool;
+        // Half the rounds take nodes from a pool, the others from the heap.
+        VertexMultiset set(CompVertexCell(0.01),
+                           MeshNodeAllocator<_sVertex*>(round % 2 == 0 ? &pool : nullptr));
+        Ref ref(CompVertexCell(0.01));
+        std::vector<_sVertex*> held;  // the vertices inserted, to pick from
+        auto pickHeld = [&]() -> _sVertex* { return held.empty() ? fresh() : held[any(held.size())]; };
+        // Rounds differ in how many vertices are noted between reads: from one to long runs into a big tree.
+        const int lateRun = round % 4 == 0 ? 300 : 1 + round % 7;
+        auto where = [](auto const& c, auto it) { return std::distance(c.begin(), it); };
+        for (int step = 0; step < 400; ++step) {
+            CompVertexCell const order = set.key_comp();
+            switch (any(12)) {
+                case 0:
+                case 1:
+                case 2: {
+                    const int n = 1 + static_cast<int>(any(static_cast<size_t>(lateRun)));
+                    for (int i = 0; i < n; ++i) {
+                        _sVertex* v = fresh();
+                        set.insert_deferred(v);
+                        ref.insert(v);
+                        held.push_back(v);
+                    }
+                    ASSERT_EQ(set.size(), ref.size());
+                    ASSERT_FALSE(set.empty());
+                    break;
+                }
+                case 3: {
+                    _sVertex* v = fresh();
+                    held.push_back(v);
+                    ASSERT_EQ(where(set, set.insert(v)), where(ref, ref.insert(v)));
+                    break;
+                }
+                case 4: {
+                    // A hint at the place, or anywhere: the vertex goes where the reference puts it.
+                    _sVertex* v = fresh();
+                    held.push_back(v);
+                    auto refAt = any(2) ? ref.upper_bound(v) : ref.begin();
+                    auto at = set.begin();
+                    std::advance(at, where(ref, refAt));
+                    ASSERT_EQ(where(set, set.emplace_hint(at, v)), where(ref, ref.emplace_hint(refAt, v)));
+                    break;
+                }
+                case 5: {
+                    // Erasing one vertex found by identity among those at its key.
+                    _sVertex* v = pickHeld();
+                    auto range = set.equal_range(v);
+                    auto refRange = ref.equal_range(v);
+                    ASSERT_EQ(where(set, range.first), where(ref, refRange.first));
+                    ASSERT_EQ(where(set, range.second), where(ref, refRange.second));
+                    auto it = std::find(range.first, range.second, v);
+                    auto refIt = std::find(refRange.first, refRange.second, v);
+                    ASSERT_EQ(it == range.second, refIt == refRange.second);
+                    if (it != range.second) {
+                        ASSERT_EQ(where(set, set.erase(it)), where(ref, ref.erase(refIt)));
+                    }
+                    break;
+                }
+                case 6:
+                    if (any(8) == 0) {
+                        _sVertex* v = pickHeld();
+                        ASSERT_EQ(set.erase(v), ref.erase(v));
+                    }
+                    break;
+                case 7: {
+                    // Searches by vertex and by key, and counts.
+                    _sVertex* v = any(3) ? pickHeld() : fresh();
+                    const VertexCellKey k = key(order, v);
+                    ASSERT_EQ(where(set, set.lower_bound(v)), where(ref, ref.lower_bound(v)));
+                    ASSERT_EQ(where(set, set.upper_bound(v)), where(ref, ref.upper_bound(v)));
+                    ASSERT_EQ(where(set, set.lower_bound(k)), where(ref, ref.lower_bound(k)));
+                    ASSERT_EQ(where(set, set.upper_bound(k)), where(ref, ref.upper_bound(k)));
+                    ASSERT_EQ(set.count(v), ref.count(v));
+                    auto found = set.find(v);
+                    auto refFound = ref.find(v);
+                    ASSERT_EQ(found == set.end(), refFound == ref.end());
+                    if (found != set.end()) {
+                        ASSERT_EQ(where(set, found), where(ref, refFound));
+                    }
+                    break;
+                }
+                case 8: {
+                    // An iterator taken before vertices are noted stays valid once they are sorted in.
+                    if (held.empty())
+                        break;
+                    auto it = set.find(pickHeld());
+                    if (it == set.end())
+                        break;
+                    _sVertex* at = *it;
+                    for (int i = 0; i < 5; ++i) {
+                        _sVertex* v = fresh();
+                        set.insert_deferred(v);
+                        ref.insert(v);
+                        held.push_back(v);
+                    }
+                    ASSERT_EQ(*set.begin(), *ref.begin());
+                    ASSERT_EQ(*it, at);
+                    auto refIt = ref.begin();
+                    std::advance(refIt, where(set, it));
+                    ASSERT_EQ(*refIt, at);
+                    ++it;
+                    ++refIt;
+                    ASSERT_EQ(it == set.end(), refIt == ref.end());
+                    if (it != set.end()) {
+                        ASSERT_EQ(*it, *refIt);
+                    }
+                    break;
+                }
+                case 9:
+                    if (any(20) == 0) {
+                        set.clear();
+                        ref.clear();
+                        ASSERT_TRUE(set.empty());
+                    }
+                    break;
+                default:
+                    break;
+            }
+            ASSERT_EQ(set.size(), ref.size()) << "round " << round << " step " << step;
+            if (step % 5 == 0 || any(3) == 0) {
+                VertexMultiset const& read = set;
+                ASSERT_TRUE(std::equal(read.begin(), read.end(), ref.begin(), ref.end()))
+                    << "round " << round << " step " << step;
+            }
+        }
+    }
 }
 
 TEST(MeshData, AddAndDeleteKeepTopologyAndIndex) {
