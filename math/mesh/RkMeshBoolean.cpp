@@ -95,26 +95,50 @@ void CRkMeshBoolean::ForEachCandidatePair(CRkMeshData& A, CRkMeshData& B,
     // The candidates are the smaller mesh's triangles in the index nodes near the other index. The index
     // is left whole as the rebuild after a pruning search would make it: an index still as built is only
     // read; any other is pruned, then rebuilt at once, whatever the visitor does.
-    std::vector<void*> candidates;
-    if (S.IsOctTreeAsBuilt()) {
-        S.pOctTree->GetItemsNearTreeKept(*L.pOctTree, candidates);
-    } else {
-        S.pOctTree->GetItemsNearTree(*L.pOctTree, candidates);
-        S.ResetOctTree();
-    }
     std::vector<GeoTreeEx::_sOctaNode*> nodes;
-    for (void* item : candidates) {
-        _sTri* t = static_cast<_sTri*>(item);
+    // The pairs of candidate t: the items of L's nodes meeting t's box, node by node in search order.
+    auto visitNodes = [&](_sTri* t, std::vector<GeoTreeEx::_sOctaNode*> const& near, double const box[6]) {
+        for (GeoTreeEx::_sOctaNode const* node : near) {
+            if (!GeoTreeEx::CRkOctaTreeEx::IsBoxMeet(node->dBox, box))
+                continue;
+            for (void* other : node->vecItem) {
+                if (!visit(t, static_cast<_sTri*>(other), aIsS))
+                    return false;
+            }
+        }
+        return true;
+    };
+    auto visitCandidate = [&](_sTri* t) {
         double box[6];
         TriangleBox(t, box);
         nodes.clear();
         L.pOctTree->GetNodesInBox(box[0], box[1], box[2], box[3], box[4], box[5], nodes);
-        for (GeoTreeEx::_sOctaNode const* node : nodes) {
-            for (void* other : node->vecItem) {
-                if (!visit(t, static_cast<_sTri*>(other), aIsS))
-                    return;
-            }
-        }
+        return visitNodes(t, nodes, box);
+    };
+    if (S.IsOctTreeAsBuilt()) {
+        // Node by node of S: L's nodes meeting the node's data box hold, in search order, those meeting the
+        // box of any triangle within it; a triangle reaching outside it (moved since it was indexed) is
+        // searched on its own.
+        S.pOctTree->ForEachNodeNearTree(
+            *L.pOctTree, [&](GeoTreeEx::_sOctaNode const* node, std::vector<GeoTreeEx::_sOctaNode*> const& near) {
+                for (void* item : node->vecItem) {
+                    _sTri* t = static_cast<_sTri*>(item);
+                    double box[6];
+                    TriangleBox(t, box);
+                    const bool within = GeoTreeEx::CRkOctaTreeEx::IsBoxIn(box, node->dDataBox);
+                    if (!(within ? visitNodes(t, near, box) : visitCandidate(t)))
+                        return false;
+                }
+                return true;
+            });
+        return;
+    }
+    std::vector<void*> candidates;
+    S.pOctTree->GetItemsNearTree(*L.pOctTree, candidates);
+    S.ResetOctTree();
+    for (void* item : candidates) {
+        if (!visitCandidate(static_cast<_sTri*>(item)))
+            return;
     }
 }
 

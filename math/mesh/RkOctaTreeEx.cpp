@@ -429,6 +429,74 @@ void CollectKeptNear(_sOctaNode const* node, CRkOctaTreeEx const& other, std::ve
     }
 }
 
+// A node of the other tree in a walk's list, with its box beside it: the lists are filtered box by box, read
+// in order rather than node by node across the tree's storage.
+struct BoxedNode {
+    double box[6];
+    _sOctaNode* node;
+};
+
+// Replaces `to` with the entries of `from` whose box meets box, in their order.
+void FilterMeeting(std::vector<BoxedNode> const& from, double const box[6], std::vector<BoxedNode>& to) {
+    to.clear();
+    for (BoxedNode const& n : from) {
+        if (BoxesMeet(n.box, box))
+            to.push_back(n);
+    }
+}
+
+// Replaces `to` with the item-holding nodes under root whose box meets box, in search order.
+void SearchBoxed(_sOctaNode* root, double const box[6], std::vector<_sOctaNode*>& scratch, std::vector<BoxedNode>& to) {
+    scratch.clear();
+    to.clear();
+    if (root)
+        CollectNodesInBox(root, box, scratch);
+    for (_sOctaNode* n : scratch)
+        to.push_back({{n->dBox[0], n->dBox[1], n->dBox[2], n->dBox[3], n->dBox[4], n->dBox[5]}, n});
+}
+
+struct KeptNearWalk {
+    _sOctaNode* otherRoot;
+    std::function<bool(_sOctaNode const*, std::vector<_sOctaNode*> const&)> const& visit;
+    std::vector<std::vector<BoxedNode>> lists;  // per depth: the nodes meeting the box of the node there
+    std::vector<BoxedNode> nearBoxed;
+    std::vector<_sOctaNode*> near;
+
+    bool Walk(_sOctaNode const* node, std::size_t depth) {
+        if (!node->vecItem.empty()) {
+            double const* d = node->dDataBox;
+            if (CRkOctaTreeEx::IsBoxIn(d, node->dBox))
+                FilterMeeting(lists[depth], d, nearBoxed);
+            else
+                SearchBoxed(otherRoot, d, near, nearBoxed);
+            bool kept = !(d[3] - d[0] > 0.0 && d[4] - d[1] > 0.0 && d[5] - d[2] > 0.0);
+            near.clear();
+            for (BoxedNode const& n : nearBoxed) {
+                near.push_back(n.node);
+                kept = kept || BoxesMeet(n.node->dDataBox, d);
+            }
+            if (kept && !visit(node, near))
+                return false;
+        }
+        if (node->nLiveChildren == 0)
+            return true;
+        if (lists.size() <= depth + 1)
+            lists.resize(depth + 2);
+        for (int c = 0; c < 8; ++c) {
+            if (!(node->nLiveChildren & (1u << c)))
+                continue;
+            _sOctaNode const* child = node->pChild[c];
+            if (CRkOctaTreeEx::IsBoxIn(child->dBox, node->dBox))
+                FilterMeeting(lists[depth], child->dBox, lists[depth + 1]);
+            else  // a looseness above 1 gives children reaching out of their parent
+                SearchBoxed(otherRoot, child->dBox, near, lists[depth + 1]);
+            if (!Walk(child, depth + 1))
+                return false;
+        }
+        return true;
+    }
+};
+
 void CollectAll(_sOctaNode const* node, std::vector<void*>& items) {
     items.insert(items.end(), node->vecItem.begin(), node->vecItem.end());
     for (int c = 0; c < 8; ++c) {
@@ -526,6 +594,17 @@ void CRkOctaTreeEx::GetItemsNearTree(CRkOctaTreeEx const& other, std::vector<voi
 void CRkOctaTreeEx::GetItemsNearTreeKept(CRkOctaTreeEx const& other, std::vector<void*>& items) const {
     if (pRoot)
         CollectKeptNear(pRoot, other, items);
+}
+
+void CRkOctaTreeEx::ForEachNodeNearTree(
+    CRkOctaTreeEx const& other,
+    std::function<bool(_sOctaNode const*, std::vector<_sOctaNode*> const&)> const& visit) const {
+    if (!pRoot)
+        return;
+    KeptNearWalk walk{other.pRoot, visit, {}, {}, {}};
+    walk.lists.resize(1);
+    SearchBoxed(other.pRoot, pRoot->dBox, walk.near, walk.lists[0]);
+    walk.Walk(pRoot, 0);
 }
 
 bool CRkOctaTreeEx::IsRootBoxOverlap(CRkOctaTreeEx const& other) const {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -124,6 +125,13 @@ public:
     void GetItemsNearTree(CRkOctaTreeEx const& other, std::vector<void*>& items);
     // Appends the items GetItemsNearTree would give, in the same order, without changing this tree.
     void GetItemsNearTreeKept(CRkOctaTreeEx const& other, std::vector<void*>& items) const;
+    // Visits the nodes whose items GetItemsNearTreeKept gives, in the same order, without changing this
+    // tree: visit(node, near) with near the item-holding nodes of other whose box meets the node's data
+    // box, in the order GetNodesInBox gives them. One search of the other tree per node answers both whether
+    // the node is kept and, by a filter of near, which nodes of the other tree meet any box within the data
+    // box. Stops when visit returns false.
+    void ForEachNodeNearTree(CRkOctaTreeEx const& other,
+                             std::function<bool(_sOctaNode const*, std::vector<_sOctaNode*> const&)> const& visit) const;
     // Whether an item-holding node under node has a data box meeting the box.
     bool HasItemNear(_sOctaNode const* node, double const box[6]) const;
 

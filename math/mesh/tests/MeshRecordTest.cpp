@@ -560,6 +560,55 @@ TEST(OctaTree, NearTreeItemsWithoutPruning) {
     }
 }
 
+TEST(OctaTree, NodesNearTreeWalk) {
+    // The walk over both trees visits the nodes whose items the kept search gives, in its order, each
+    // with the other tree's nodes that a box search over the node's data box finds; it stops when told.
+    // A looseness above 1 makes children reach out of their parent.
+    struct Case {
+        char const* name;
+        double shift;  // of the other tree's boxes
+        double ratio;
+    } cases[] = {{"overlapping", 3.0, 0.2},  {"touching", 10.0, 0.2},   {"apart", 40.0, 0.2},
+                 {"same place", 0.0, 0.2},   {"loose overlapping", 3.0, 1.5}, {"loose same place", 0.0, 1.5}};
+    for (Case const& c : cases) {
+        std::mt19937 gen(11);
+        std::uniform_real_distribution<double> pos(0.0, 9.0), size(0.0, 1.0);
+        std::vector<std::array<double, 6>> mine, theirs;
+        for (int i = 0; i < 400; ++i) {
+            const double x = pos(gen), y = pos(gen), z = pos(gen), s = size(gen);
+            mine.push_back({x, y, z, x + s, y + s, z + (i % 5 == 0 ? 0.0 : s)});
+            const double u = pos(gen) + c.shift, v = pos(gen), w = pos(gen), t = size(gen);
+            theirs.push_back({u, v, w, u + t, v + t, w + t});
+        }
+        CRkOctaTreeEx a, b;
+        a.Init(0, 0, 0, 10, 10, 10, 8, c.ratio);
+        b.Init(c.shift, 0, 0, 10 + c.shift, 10, 10, 8, c.ratio);
+        for (auto& m : mine)
+            a.AddItem(&m, m[0], m[1], m[2], m[3], m[4], m[5]);
+        for (auto& t : theirs)
+            b.AddItem(&t, t[0], t[1], t[2], t[3], t[4], t[5]);
+        std::vector<void*> kept, walked;
+        a.GetItemsNearTreeKept(b, kept);
+        size_t visits = 0;
+        a.ForEachNodeNearTree(b, [&](_sOctaNode const* node, std::vector<_sOctaNode*> const& near) {
+            walked.insert(walked.end(), node->vecItem.begin(), node->vecItem.end());
+            double const* d = node->dDataBox;
+            std::vector<_sOctaNode*> searched;
+            b.GetNodesInBox(d[0], d[1], d[2], d[3], d[4], d[5], searched);
+            EXPECT_EQ(near, searched) << c.name;
+            ++visits;
+            return true;
+        });
+        EXPECT_EQ(walked, kept) << c.name;
+        if (visits > 1) {
+            size_t stopped = 0;
+            a.ForEachNodeNearTree(b, [&](_sOctaNode const*, std::vector<_sOctaNode*> const&) { return ++stopped < 2; });
+            EXPECT_EQ(stopped, 2u) << c.name;
+        }
+        if (c.shift != 40.0)
+            EXPECT_GT(visits, 1u) << c.name;
+    }
+}
 TEST(Collision, Cases) {
     CGeDataTriMesh crossA, crossB;
     OneTriangle(crossA, {0, 0, 0}, {2, 0, 0}, {0, 2, 0});
