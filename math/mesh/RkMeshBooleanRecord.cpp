@@ -149,18 +149,30 @@ int IntersectOnPlanes(_sTri* tA, TriPlane const& A, _sTri* tB, TriPlane const& B
         return planes;
 
     CRkPoint3d X1, Y1, X2, Y2, R, S;
-    int side[3];
+    int side[3], sideOfB[3];
     for (int k = 0; k < 3; ++k)
         side[k] = CRkSpaceMath::PointToUnitPlane(*tA->pVer[k], B.unit, B.offset, 1e-6);
+    // The answers of the two cuts below for a triangle lying in the other's plane (1) or wholly on one side
+    // of it (0), known from the corners' sides before either cut works out its crossings: tA's cut is
+    // answered first, then tB's.
+    auto wholeSide = [](int const s[3]) {
+        if (s[0] == 0 && s[1] == 0 && s[2] == 0)
+            return 1;
+        return s[0] != 0 && s[0] == s[1] && s[1] == s[2] ? 0 : 2;
+    };
+    if (const int whole = wholeSide(side); whole != 2)
+        return whole;
+    for (int k = 0; k < 3; ++k)
+        sideOfB[k] = CRkSpaceMath::PointToUnitPlane(*tB->pVer[k], A.unit, A.offset, dEps);
+    if (wholeSide(sideOfB) == 0)
+        return 0;
     CRkMeshTrans::EdgeCrossing crossed[2];
     int nCrossed = 0;
     const int onB = CRkMeshTrans::CutTriByPlane(tA, side, B.P, B.N, X1, Y1, crossed, nCrossed);
     if (onB != 2)
         return onB;
-    for (int k = 0; k < 3; ++k)
-        side[k] = CRkSpaceMath::PointToUnitPlane(*tB->pVer[k], A.unit, A.offset, dEps);
-    const int onA =
-        CRkSpaceMath::Test_Intersect_Tri_And_Plane_3D(*tB->pVer[0], *tB->pVer[1], *tB->pVer[2], side, A.P, A.N, X2, Y2);
+    const int onA = CRkSpaceMath::Test_Intersect_Tri_And_Plane_3D(*tB->pVer[0], *tB->pVer[1], *tB->pVer[2], sideOfB,
+                                                                  A.P, A.N, X2, Y2);
     if (onA != 2)
         return onA;
     const int overlap = CRkSpaceMath::Test_Insertsect_Seg_And_Seg_SamePL_3D(X1, Y1, X2, Y2, R, S);
