@@ -5,6 +5,7 @@
 #include "math/mesh/MeshRecordMerge.h"
 #include "math/mesh/PointCellIndex.h"
 #include "math/mesh/RkMeshBoolean.h"
+#include "math/mesh/RkMeshBooleanPairs.h"
 #include "math/mesh/RkMeshTrans.h"
 #include "math/mesh/RkSpaceMath.h"
 
@@ -206,7 +207,7 @@ void CRkMeshBoolean::IntersectWith(CRkMeshData& A, CRkMeshData& B, std::vector<_
     PlaneCache planes;
     PassVertices pass(verts);
     auto insertVertex = [&pass](CRkPoint3d const& pt) { return pass.Insert(pt); };
-    ForEachCandidatePair(A, B, [&](_sTri* t, _sTri* u, bool bAIsS) {
+    VisitCandidatePairs(A, B, [&](_sTri* t, _sTri* u, bool bAIsS) {
         TriPlane const& outer = planes.Outer(t);
         TriPlane const& inner = planes.Inner(u);
         _sTri* tA = bAIsS ? t : u;
