@@ -436,30 +436,51 @@ struct BoxedNode {
     _sOctaNode* node;
 };
 
-// Replaces `to` with the entries of `from` whose box meets box, in their order.
-void FilterMeeting(std::vector<BoxedNode> const& from, double const box[6], std::vector<BoxedNode>& to) {
-    to.clear();
+// A walk's list: its first `count` entries; the storage only grows, so that a filter can write each entry
+// in turn and count it only when it meets the box, with no branch on the answer (which no predictor learns).
+struct BoxedList {
+    std::vector<BoxedNode> entries;
+    std::size_t count = 0;
+
+    BoxedNode const* begin() const { return entries.data(); }
+    BoxedNode const* end() const { return entries.data() + count; }
+};
+
+// Replaces `to` with the entries of `from` whose box meets box, in their order (BoxesMeet's rule).
+void FilterMeeting(BoxedList const& from, double const box[6], BoxedList& to) {
+    if (to.entries.size() < from.count)
+        to.entries.resize(from.count);
+    BoxedNode* out = to.entries.data();
+    std::size_t kept = 0;
     for (BoxedNode const& n : from) {
-        if (BoxesMeet(n.box, box))
-            to.push_back(n);
+        double const* a = n.box;
+        const bool apart = (a[0] > box[3]) | (box[0] > a[3]) | (a[1] > box[4]) | (box[1] > a[4]) | (a[2] > box[5]) |
+                           (box[2] > a[5]);
+        out[kept] = n;
+        kept += apart ? 0 : 1;
     }
+    to.count = kept;
 }
 
 // Replaces `to` with the item-holding nodes under root whose box meets box, in search order.
-void SearchBoxed(_sOctaNode* root, double const box[6], std::vector<_sOctaNode*>& scratch, std::vector<BoxedNode>& to) {
+void SearchBoxed(_sOctaNode* root, double const box[6], std::vector<_sOctaNode*>& scratch, BoxedList& to) {
     scratch.clear();
-    to.clear();
     if (root)
         CollectNodesInBox(root, box, scratch);
-    for (_sOctaNode* n : scratch)
-        to.push_back({{n->dBox[0], n->dBox[1], n->dBox[2], n->dBox[3], n->dBox[4], n->dBox[5]}, n});
+    if (to.entries.size() < scratch.size())
+        to.entries.resize(scratch.size());
+    for (std::size_t i = 0; i < scratch.size(); ++i) {
+        _sOctaNode* n = scratch[i];
+        to.entries[i] = {{n->dBox[0], n->dBox[1], n->dBox[2], n->dBox[3], n->dBox[4], n->dBox[5]}, n};
+    }
+    to.count = scratch.size();
 }
 
 struct KeptNearWalk {
     _sOctaNode* otherRoot;
     std::function<bool(_sOctaNode const*, std::vector<_sOctaNode*> const&)> const& visit;
-    std::vector<std::vector<BoxedNode>> lists;  // per depth: the nodes meeting the box of the node there
-    std::vector<BoxedNode> nearBoxed;
+    std::vector<BoxedList> lists;  // per depth: the nodes meeting the box of the node there
+    BoxedList nearBoxed;
     std::vector<_sOctaNode*> near;
 
     bool Walk(_sOctaNode const* node, std::size_t depth) {
