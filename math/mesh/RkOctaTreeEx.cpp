@@ -139,12 +139,14 @@ _sOctaNode::_sOctaNode() {
 }
 
 void _sOctaNode::SetBox(double const box[6]) {
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 6; ++k)
         dBox[k] = box[k];
-        dBox[k + 3] = box[k + 3];
-        dDataBox[k] = DBL_MAX;
-        dDataBox[k + 3] = -DBL_MAX;
-    }
+    dDataBox.Clear();
+}
+
+double const* OctaDataBox::Empty() {
+    static constexpr double kEmpty[6] = {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+    return kEmpty;
 }
 
 // A node's children belong to the tree that split it, which frees them with its blocks of nodes.
@@ -189,6 +191,8 @@ void CRkOctaTreeEx::ClearTree() {
     }
     vecBlocks.clear();
     nBlockSize = 0;
+    vecDataBoxBlocks.clear();
+    nDataBoxesFree = 0;
     nMaxDepth = -1;
     dRatio = 0.2;
 }
@@ -251,9 +255,23 @@ _sOctaNode* CRkOctaTreeEx::NewChildren() {
 void CRkOctaTreeEx::Store(_sOctaNode* node, void* item, double const box[6]) {
     node->vecItem.push_back(item);
     node->vecItemBox.push_back({box[0], box[1], box[2], box[3], box[4], box[5]});
+    if (!node->dDataBox.IsOwn()) {
+        // Data boxes come 256 at a time: a tree has one per node that ever held an item.
+        constexpr std::size_t kBlock = 256;
+        if (nDataBoxesFree == 0) {
+            vecDataBoxBlocks.reserve(vecDataBoxBlocks.size() + 1);
+            vecDataBoxBlocks.push_back(std::make_unique_for_overwrite<std::array<double, 6>[]>(kBlock));
+            nDataBoxesFree = kBlock;
+        }
+        double* own = vecDataBoxBlocks.back()[kBlock - nDataBoxesFree].data();
+        --nDataBoxesFree;
+        std::copy(node->dDataBox.data(), node->dDataBox.data() + 6, own);
+        node->dDataBox.SetStorage(own);
+    }
+    double* d = node->dDataBox.Storage();
     for (int k = 0; k < 3; ++k) {
-        node->dDataBox[k] = std::min(node->dDataBox[k], box[k]);
-        node->dDataBox[k + 3] = std::max(node->dDataBox[k + 3], box[k + 3]);
+        d[k] = std::min(d[k], box[k]);
+        d[k + 3] = std::max(d[k + 3], box[k + 3]);
     }
 }
 

@@ -335,6 +335,60 @@ bool SameBox(void const* item, std::array<double, 6> const& filed) {
 
 }  // namespace
 
+TEST(OctaTree, DataBoxIsTheUnionOfTheItemsEverStored) {
+    CRkOctaTreeEx tree;
+    tree.Init(0, 0, 0, 10, 10, 10, 1, 0.2);  // one level: both items below go into child 4
+    auto expectBox = [](_sOctaNode const* n, std::array<double, 6> const& expected, char const* what) {
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(n->dDataBox[k], expected[k]) << what << " " << k;
+    };
+    const std::array<double, 6> empty = {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+    expectBox(tree.Root(), empty, "root before any item");
+    int a = 0, b = 1;
+    _sOctaNode* n = tree.AddItem(&a, 1, 1, 1, 2, 2, 2);
+    ASSERT_EQ(tree.AddItem(&b, 1.5, 0.5, 1.2, 2.5, 1.5, 1.8), n);
+    expectBox(n, {1, 0.5, 1, 2.5, 2, 2}, "two items");
+    ASSERT_TRUE(tree.DelItem(&b, 1.5, 0.5, 1.2, 2.5, 1.5, 1.8));
+    expectBox(n, {1, 0.5, 1, 2.5, 2, 2}, "after a removal");
+    for (_sOctaNode const* c : tree.Root()->pChild) {
+        if (c->vecItem.empty())
+            expectBox(c, empty, "a child without items");
+    }
+
+    // Many nodes holding items, each with a box of its own.
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> pos(0.0, 9.9), size(0.0, 0.1);
+    std::vector<std::array<double, 6>> boxes;
+    for (int i = 0; i < 3000; ++i) {
+        const double x = pos(gen), y = pos(gen), z = pos(gen), s = size(gen);
+        boxes.push_back({x, y, z, x + s, y + s, z + s});
+    }
+    CRkOctaTreeEx many;
+    many.Init(0, 0, 0, 10, 10, 10, 8, 0.2);
+    for (auto& box : boxes)
+        many.AddItem(&box, box[0], box[1], box[2], box[3], box[4], box[5]);
+    size_t holding = 0;
+    std::vector<_sOctaNode const*> stack{many.Root()};
+    while (!stack.empty()) {
+        _sOctaNode const* node = stack.back();
+        stack.pop_back();
+        std::array<double, 6> expected = empty;
+        for (auto const& box : node->vecItemBox) {
+            for (int k = 0; k < 3; ++k) {
+                expected[k] = std::min(expected[k], box[k]);
+                expected[k + 3] = std::max(expected[k + 3], box[k + 3]);
+            }
+        }
+        holding += node->vecItem.empty() ? 0 : 1;
+        expectBox(node, expected, "node of many");
+        if (!node->IsLeaf()) {
+            for (_sOctaNode const* c : node->pChild)
+                stack.push_back(c);
+        }
+    }
+    EXPECT_GT(holding, 300u);
+}
+
 TEST(OctaTree, BoxQueriesAreSupersetsOfBruteForce) {
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> pos(0.0, 100.0), size(0.0, 8.0);
@@ -605,8 +659,10 @@ TEST(OctaTree, NodesNearTreeWalk) {
             a.ForEachNodeNearTree(b, [&](_sOctaNode const*, std::vector<_sOctaNode*> const&) { return ++stopped < 2; });
             EXPECT_EQ(stopped, 2u) << c.name;
         }
-        if (c.shift != 40.0)
-            EXPECT_GT(visits, 1u) << c.name;
+        // Children larger than their parent all hold every item: the tree is a chain with one node of items.
+        if (c.shift != 40.0) {
+            EXPECT_GE(visits, c.ratio > 1.0 ? 1u : 2u) << c.name;
+        }
     }
 }
 TEST(Collision, Cases) {
