@@ -7,6 +7,7 @@
 #include "math/mesh/RkOctaTreeEx.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace WqdTriMesh {
@@ -48,12 +49,13 @@ void CRkMeshBoolean::VisitCandidatePairs(CRkMeshData& A, CRkMeshData& B, Visit&&
     // is left whole as the rebuild after a pruning search would make it: an index still as built is only
     // read; any other is pruned, then rebuilt at once, whatever the visitor does.
     std::vector<GeoTreeEx::_sOctaNode*> nodes;
+    std::vector<GeoTreeEx::OctaNodeBox> boxed;
     // The pairs of candidate t: the items of L's nodes meeting t's box, node by node in search order.
-    auto visitNodes = [&](_sTri* t, std::vector<GeoTreeEx::_sOctaNode*> const& near, double const box[6]) {
-        for (GeoTreeEx::_sOctaNode const* node : near) {
-            if (!candidate_pairs::BoxesMeet(node->dBox, box))
+    auto visitNodes = [&](_sTri* t, std::span<GeoTreeEx::OctaNodeBox const> near, double const box[6]) {
+        for (GeoTreeEx::OctaNodeBox const& n : near) {
+            if (!candidate_pairs::BoxesMeet(n.dBox, box))
                 continue;
-            for (void* other : node->vecItem) {
+            for (void* other : n.pNode->vecItem) {
                 if (!visit(t, static_cast<_sTri*>(other), aIsS))
                     return false;
             }
@@ -65,14 +67,17 @@ void CRkMeshBoolean::VisitCandidatePairs(CRkMeshData& A, CRkMeshData& B, Visit&&
         candidate_pairs::TriangleBox(t, box);
         nodes.clear();
         L.pOctTree->GetNodesInBox(box[0], box[1], box[2], box[3], box[4], box[5], nodes);
-        return visitNodes(t, nodes, box);
+        boxed.clear();
+        for (GeoTreeEx::_sOctaNode* n : nodes)
+            boxed.push_back({{n->dBox[0], n->dBox[1], n->dBox[2], n->dBox[3], n->dBox[4], n->dBox[5]}, n});
+        return visitNodes(t, boxed, box);
     };
     if (S.IsOctTreeAsBuilt()) {
         // Node by node of S: L's nodes meeting the node's data box hold, in search order, those meeting the
         // box of any triangle within it; a triangle reaching outside it (moved since it was indexed) is
         // searched on its own.
         S.pOctTree->ForEachNodeNearTree(
-            *L.pOctTree, [&](GeoTreeEx::_sOctaNode const* node, std::vector<GeoTreeEx::_sOctaNode*> const& near) {
+            *L.pOctTree, [&](GeoTreeEx::_sOctaNode const* node, std::span<GeoTreeEx::OctaNodeBox const> near) {
                 for (void* item : node->vecItem) {
                     _sTri* t = static_cast<_sTri*>(item);
                     double box[6];

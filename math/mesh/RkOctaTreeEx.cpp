@@ -449,10 +449,7 @@ void CollectKeptNear(_sOctaNode const* node, CRkOctaTreeEx const& other, std::ve
 
 // A node of the other tree in a walk's list, with its box beside it: the lists are filtered box by box, read
 // in order rather than node by node across the tree's storage.
-struct BoxedNode {
-    double box[6];
-    _sOctaNode* node;
-};
+using BoxedNode = OctaNodeBox;
 
 // A walk's list: its first `count` entries; the storage only grows, so that a filter can write each entry
 // in turn and count it only when it meets the box, with no branch on the answer (which no predictor learns).
@@ -471,7 +468,7 @@ void FilterMeeting(BoxedList const& from, double const box[6], BoxedList& to) {
     BoxedNode* out = to.entries.data();
     std::size_t kept = 0;
     for (BoxedNode const& n : from) {
-        double const* a = n.box;
+        double const* a = n.dBox;
         const bool apart = (a[0] > box[3]) | (box[0] > a[3]) | (a[1] > box[4]) | (box[1] > a[4]) | (a[2] > box[5]) |
                            (box[2] > a[5]);
         out[kept] = n;
@@ -496,10 +493,10 @@ void SearchBoxed(_sOctaNode* root, double const box[6], std::vector<_sOctaNode*>
 
 struct KeptNearWalk {
     _sOctaNode* otherRoot;
-    std::function<bool(_sOctaNode const*, std::vector<_sOctaNode*> const&)> const& visit;
+    std::function<bool(_sOctaNode const*, std::span<OctaNodeBox const>)> const& visit;
     std::vector<BoxedList> lists;  // per depth: the nodes meeting the box of the node there
     BoxedList nearBoxed;
-    std::vector<_sOctaNode*> near;
+    std::vector<_sOctaNode*> near;  // scratch of the searches
 
     bool Walk(_sOctaNode const* node, std::size_t depth) {
         if (!node->vecItem.empty()) {
@@ -509,12 +506,12 @@ struct KeptNearWalk {
             else
                 SearchBoxed(otherRoot, d, near, nearBoxed);
             bool kept = !(d[3] - d[0] > 0.0 && d[4] - d[1] > 0.0 && d[5] - d[2] > 0.0);
-            near.clear();
             for (BoxedNode const& n : nearBoxed) {
-                near.push_back(n.node);
-                kept = kept || BoxesMeet(n.node->dDataBox, d);
+                if (kept)
+                    break;
+                kept = BoxesMeet(n.pNode->dDataBox, d);
             }
-            if (kept && !visit(node, near))
+            if (kept && !visit(node, std::span<OctaNodeBox const>(nearBoxed.begin(), nearBoxed.count)))
                 return false;
         }
         if (node->nLiveChildren == 0)
@@ -644,8 +641,7 @@ void CRkOctaTreeEx::GetItemsNearTreeKept(CRkOctaTreeEx const& other, std::vector
 }
 
 void CRkOctaTreeEx::ForEachNodeNearTree(
-    CRkOctaTreeEx const& other,
-    std::function<bool(_sOctaNode const*, std::vector<_sOctaNode*> const&)> const& visit) const {
+    CRkOctaTreeEx const& other, std::function<bool(_sOctaNode const*, std::span<OctaNodeBox const>)> const& visit) const {
     if (!pRoot)
         return;
     KeptNearWalk walk{other.pRoot, visit, {}, {}, {}};

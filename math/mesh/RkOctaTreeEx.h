@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace GeoTreeEx {
@@ -109,6 +110,13 @@ inline _sOctaNode* OctaChildren::const_iterator::operator*() const {
     return pFirst ? pFirst + nAt : nullptr;
 }
 
+// A node of a tree with a copy of its box beside it (as a walk over two trees hands them over: a visitor
+// testing boxes against many of them reads the copies in order rather than the nodes across the tree).
+struct OctaNodeBox {
+    double dBox[6];
+    _sOctaNode* pNode;
+};
+
 class MESHFORGE_API CRkOctaTreeEx {
 public:
     // No root; depth limit 10; looseness 0.2.
@@ -147,11 +155,11 @@ public:
     void GetItemsNearTreeKept(CRkOctaTreeEx const& other, std::vector<void*>& items) const;
     // Visits the nodes whose items GetItemsNearTreeKept gives, in the same order, without changing this
     // tree: visit(node, near) with near the item-holding nodes of other whose box meets the node's data
-    // box, in the order GetNodesInBox gives them. One search of the other tree per node answers both whether
-    // the node is kept and, by a filter of near, which nodes of the other tree meet any box within the data
-    // box. Stops when visit returns false.
+    // box, in the order GetNodesInBox gives them, each with a copy of its box. The two trees are walked
+    // together, so that no node needs a search of the other tree from its root. Stops when visit returns
+    // false.
     void ForEachNodeNearTree(CRkOctaTreeEx const& other,
-                             std::function<bool(_sOctaNode const*, std::vector<_sOctaNode*> const&)> const& visit) const;
+                             std::function<bool(_sOctaNode const*, std::span<OctaNodeBox const>)> const& visit) const;
     // Whether an item-holding node under node has a data box meeting the box.
     bool HasItemNear(_sOctaNode const* node, double const box[6]) const;
 

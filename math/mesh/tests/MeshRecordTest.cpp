@@ -644,19 +644,25 @@ TEST(OctaTree, NodesNearTreeWalk) {
         std::vector<void*> kept, walked;
         a.GetItemsNearTreeKept(b, kept);
         size_t visits = 0;
-        a.ForEachNodeNearTree(b, [&](_sOctaNode const* node, std::vector<_sOctaNode*> const& near) {
+        a.ForEachNodeNearTree(b, [&](_sOctaNode const* node, std::span<GeoTreeEx::OctaNodeBox const> near) {
             walked.insert(walked.end(), node->vecItem.begin(), node->vecItem.end());
             double const* d = node->dDataBox;
-            std::vector<_sOctaNode*> searched;
+            std::vector<_sOctaNode*> searched, given;
             b.GetNodesInBox(d[0], d[1], d[2], d[3], d[4], d[5], searched);
-            EXPECT_EQ(near, searched) << c.name;
+            for (GeoTreeEx::OctaNodeBox const& n : near) {
+                given.push_back(n.pNode);
+                EXPECT_TRUE(std::equal(std::begin(n.dBox), std::end(n.dBox), std::begin(n.pNode->dBox))) << c.name;
+            }
+            EXPECT_EQ(given, searched) << c.name;
             ++visits;
             return true;
         });
         EXPECT_EQ(walked, kept) << c.name;
         if (visits > 1) {
             size_t stopped = 0;
-            a.ForEachNodeNearTree(b, [&](_sOctaNode const*, std::vector<_sOctaNode*> const&) { return ++stopped < 2; });
+            a.ForEachNodeNearTree(b, [&](_sOctaNode const*, std::span<GeoTreeEx::OctaNodeBox const>) {
+                return ++stopped < 2;
+            });
             EXPECT_EQ(stopped, 2u) << c.name;
         }
         // Children larger than their parent all hold every item: the tree is a chain with one node of items.
