@@ -57,6 +57,17 @@ TriPlane PlaneOf(_sTri const* t) {
     return plane;
 }
 
+// CRkSpaceMath::Test_State_Plane_And_Plane_3D's answer for the two planes: planes whose normals' cross
+// product (the same products in the same order) is not near zero cross (2); the rest, rare, are left to it.
+int PlanesState(TriPlane const& A, TriPlane const& B) {
+    CGeoVector const& n = A.N;
+    CGeoVector const& m = B.N;
+    const double ux = n.y * m.z - n.z * m.y, uy = n.z * m.x - n.x * m.z, uz = n.x * m.y - n.y * m.x;
+    if (std::fabs(ux) + std::fabs(uy) + std::fabs(uz) < 1e-6)
+        return CRkSpaceMath::Test_State_Plane_And_Plane_3D(A.P, A.N, B.P, B.N);
+    return 2;
+}
+
 // The planes of the triangles of a candidate pass, each worked out once: the outer triangle of the
 // candidate loop stays for a run of pairs; the inner ones come back for many outer ones.
 class PlaneCache {
@@ -156,7 +167,7 @@ int IntersectOnPlanes(_sTri* tA, TriPlane const& A, _sTri* tB, TriPlane const& B
         return -1;
     if (!B.nOk)
         return -2;
-    const int planes = CRkSpaceMath::Test_State_Plane_And_Plane_3D(A.P, A.N, B.P, B.N);
+    const int planes = PlanesState(A, B);
     if (planes != 2)
         return planes;
 
