@@ -491,17 +491,52 @@ void SearchBoxed(_sOctaNode* root, double const box[6], std::vector<_sOctaNode*>
     to.count = scratch.size();
 }
 
+// Appends, in the walk's order (a node, then its live children in order), the union of the data boxes of
+// each subtree with entries; returns the node's.
+std::array<double, 6> GatherDataExtents(_sOctaNode const* node, std::vector<std::array<double, 6>>& extents) {
+    const std::size_t at = extents.size();
+    extents.emplace_back();
+    std::array<double, 6> e;
+    double const* d = node->dDataBox;
+    std::copy(d, d + 6, e.begin());
+    for (int c = 0; c < 8; ++c) {
+        if (!(node->nLiveChildren & (1u << c)))
+            continue;
+        const std::array<double, 6> below = GatherDataExtents(node->pChild[c], extents);
+        for (int k = 0; k < 3; ++k) {
+            e[k] = std::min(e[k], below[k]);
+            e[k + 3] = std::max(e[k + 3], below[k + 3]);
+        }
+    }
+    extents[at] = e;
+    return e;
+}
+
+// The walk of CollectKeptNear over both trees together, handing each kept node to visit with the
+// item-holding nodes of the other tree that meet its data box. Each node walked carries a list, in search
+// order, of the other tree's item-holding nodes meeting the union of the data boxes in its subtree; a
+// child's list is its parent's less the entries apart from the child's union, which lies within the
+// parent's. A search over any box within a node's union (its own data box, an item's box within that)
+// visits exactly the entries of the node's list that meet the box, in the list's order: so each list comes
+// from a filter of the parent's rather than a search from the other root. A node is pruned exactly when its
+// data box has extent on every axis and none of the nodes meeting it has a data box meeting it, which is
+// HasItemNear's answer.
 struct KeptNearWalk {
     _sOctaNode* otherRoot;
     std::function<bool(_sOctaNode const*, std::span<OctaNodeBox const>)> const& visit;
-    std::vector<BoxedList> lists;  // per depth: the nodes meeting the box of the node there
+    // Per node walked, in the walk's order: the union of the data boxes in its subtree. Every box a search
+    // below the node asks about (a data box, or an item's box within one) lies within it.
+    std::vector<std::array<double, 6>> extents;
+    std::size_t nextExtent = 0;
+    std::vector<BoxedList> lists;  // per depth: the nodes meeting the extent of the node there
     BoxedList nearBoxed;
     std::vector<_sOctaNode*> near;  // scratch of the searches
 
     bool Walk(_sOctaNode const* node, std::size_t depth) {
+        double const* extent = extents[nextExtent++].data();
         if (!node->vecItem.empty()) {
             double const* d = node->dDataBox;
-            if (CRkOctaTreeEx::IsBoxIn(d, node->dBox))
+            if (CRkOctaTreeEx::IsBoxIn(d, extent))
                 FilterMeeting(lists[depth], d, nearBoxed);
             else
                 SearchBoxed(otherRoot, d, near, nearBoxed);
@@ -518,23 +553,15 @@ struct KeptNearWalk {
             return true;
         if (lists.size() <= depth + 1)
             lists.resize(depth + 2);
-        // The live children are read one after the other below: their storage is asked for at once.
-        for (int c = 0; c < 8; ++c) {
-            if (node->nLiveChildren & (1u << c)) {
-                char const* child = reinterpret_cast<char const*>(node->pChild[c]);
-                for (std::size_t at = 0; at < sizeof(_sOctaNode); at += 64)
-                    __builtin_prefetch(child + at);
-            }
-        }
         for (int c = 0; c < 8; ++c) {
             if (!(node->nLiveChildren & (1u << c)))
                 continue;
-            _sOctaNode const* child = node->pChild[c];
-            if (CRkOctaTreeEx::IsBoxIn(child->dBox, node->dBox))
-                FilterMeeting(lists[depth], child->dBox, lists[depth + 1]);
-            else  // a looseness above 1 gives children reaching out of their parent
-                SearchBoxed(otherRoot, child->dBox, near, lists[depth + 1]);
-            if (!Walk(child, depth + 1))
+            double const* below = extents[nextExtent].data();
+            if (CRkOctaTreeEx::IsBoxIn(below, extent))
+                FilterMeeting(lists[depth], below, lists[depth + 1]);
+            else
+                SearchBoxed(otherRoot, below, near, lists[depth + 1]);
+            if (!Walk(node->pChild[c], depth + 1))
                 return false;
         }
         return true;
@@ -644,9 +671,10 @@ void CRkOctaTreeEx::ForEachNodeNearTree(
     CRkOctaTreeEx const& other, std::function<bool(_sOctaNode const*, std::span<OctaNodeBox const>)> const& visit) const {
     if (!pRoot)
         return;
-    KeptNearWalk walk{other.pRoot, visit, {}, {}, {}};
+    KeptNearWalk walk{other.pRoot, visit, {}, 0, {}, {}, {}};
+    GatherDataExtents(pRoot, walk.extents);
     walk.lists.resize(1);
-    SearchBoxed(other.pRoot, pRoot->dBox, walk.near, walk.lists[0]);
+    SearchBoxed(other.pRoot, walk.extents[0].data(), walk.near, walk.lists[0]);
     walk.Walk(pRoot, 0);
 }
 

@@ -156,8 +156,9 @@ public:
     // Visits the nodes whose items GetItemsNearTreeKept gives, in the same order, without changing this
     // tree: visit(node, near) with near the item-holding nodes of other whose box meets the node's data
     // box, in the order GetNodesInBox gives them, each with a copy of its box. The two trees are walked
-    // together, so that no node needs a search of the other tree from its root. Stops when visit returns
-    // false.
+    // together, each node narrowing its parent's list of the other tree's nodes to those meeting the data
+    // in its subtree, so that no node needs a search of the other tree from its root. Stops when visit
+    // returns false.
     void ForEachNodeNearTree(CRkOctaTreeEx const& other,
                              std::function<bool(_sOctaNode const*, std::span<OctaNodeBox const>)> const& visit) const;
     // Whether an item-holding node under node has a data box meeting the box.
