@@ -553,6 +553,14 @@ struct KeptNearWalk {
             return true;
         if (lists.size() <= depth + 1)
             lists.resize(depth + 2);
+        // The live children are read one after the other below: their storage is asked for at once.
+        for (int c = 0; c < 8; ++c) {
+            if (node->nLiveChildren & (1u << c)) {
+                char const* child = reinterpret_cast<char const*>(node->pChild[c]);
+                for (std::size_t at = 0; at < sizeof(_sOctaNode); at += 64)
+                    __builtin_prefetch(child + at);
+            }
+        }
         for (int c = 0; c < 8; ++c) {
             if (!(node->nLiveChildren & (1u << c)))
                 continue;
