@@ -491,22 +491,35 @@ void SearchBoxed(_sOctaNode* root, double const box[6], std::vector<_sOctaNode*>
     to.count = scratch.size();
 }
 
-// Appends, in the walk's order (a node, then its live children in order), the union of the data boxes of
-// each subtree with entries; returns the node's.
-std::array<double, 6> GatherDataExtents(_sOctaNode const* node, std::vector<std::array<double, 6>>& extents) {
+// What the walk over two trees needs of a subtree of this tree: the union of its data boxes, whether one of
+// its nodes holding items has a data box without extent on some axis (such a node is never pruned), and
+// how many nodes the walk visits in it.
+struct SubtreeExtent {
+    std::array<double, 6> box;
+    bool anyFlat;
+    std::size_t size;
+};
+
+// Appends, in the walk's order (a node, then its live children in order), each subtree's extent; returns
+// the node's.
+SubtreeExtent GatherDataExtents(_sOctaNode const* node, std::vector<SubtreeExtent>& extents) {
     const std::size_t at = extents.size();
     extents.emplace_back();
-    std::array<double, 6> e;
+    SubtreeExtent e;
     double const* d = node->dDataBox;
-    std::copy(d, d + 6, e.begin());
+    std::copy(d, d + 6, e.box.begin());
+    e.anyFlat = !node->vecItem.empty() && !(d[3] - d[0] > 0.0 && d[4] - d[1] > 0.0 && d[5] - d[2] > 0.0);
+    e.size = 1;
     for (int c = 0; c < 8; ++c) {
         if (!(node->nLiveChildren & (1u << c)))
             continue;
-        const std::array<double, 6> below = GatherDataExtents(node->pChild[c], extents);
+        const SubtreeExtent below = GatherDataExtents(node->pChild[c], extents);
         for (int k = 0; k < 3; ++k) {
-            e[k] = std::min(e[k], below[k]);
-            e[k + 3] = std::max(e[k + 3], below[k + 3]);
+            e.box[k] = std::min(e.box[k], below.box[k]);
+            e.box[k + 3] = std::max(e.box[k + 3], below.box[k + 3]);
         }
+        e.anyFlat = e.anyFlat || below.anyFlat;
+        e.size += below.size;
     }
     extents[at] = e;
     return e;
@@ -526,14 +539,23 @@ struct KeptNearWalk {
     std::function<bool(_sOctaNode const*, std::span<OctaNodeBox const>)> const& visit;
     // Per node walked, in the walk's order: the union of the data boxes in its subtree. Every box a search
     // below the node asks about (a data box, or an item's box within one) lies within it.
-    std::vector<std::array<double, 6>> extents;
+    std::vector<SubtreeExtent> extents;
     std::size_t nextExtent = 0;
     std::vector<BoxedList> lists;  // per depth: the nodes meeting the extent of the node there
     BoxedList nearBoxed;
     std::vector<_sOctaNode*> near;  // scratch of the searches
 
+    // Whether a node among the entries has a data box meeting box.
+    static bool AnyDataMeets(BoxedList const& list, double const box[6]) {
+        for (BoxedNode const& n : list) {
+            if (BoxesMeet(n.pNode->dDataBox, box))
+                return true;
+        }
+        return false;
+    }
+
     bool Walk(_sOctaNode const* node, std::size_t depth) {
-        double const* extent = extents[nextExtent++].data();
+        double const* extent = extents[nextExtent++].box.data();
         if (!node->vecItem.empty()) {
             double const* d = node->dDataBox;
             if (CRkOctaTreeEx::IsBoxIn(d, extent))
@@ -564,7 +586,14 @@ struct KeptNearWalk {
         for (int c = 0; c < 8; ++c) {
             if (!(node->nLiveChildren & (1u << c)))
                 continue;
-            double const* below = extents[nextExtent].data();
+            SubtreeExtent const& sub = extents[nextExtent];
+            double const* below = sub.box.data();
+            // A subtree whose data no data box of the nodes near it meets, and which has no flat data box,
+            // has every node pruned: it is passed over whole.
+            if (!sub.anyFlat && CRkOctaTreeEx::IsBoxIn(below, extent) && !AnyDataMeets(lists[depth], below)) {
+                nextExtent += sub.size;
+                continue;
+            }
             if (CRkOctaTreeEx::IsBoxIn(below, extent))
                 FilterMeeting(lists[depth], below, lists[depth + 1]);
             else
@@ -682,7 +711,7 @@ void CRkOctaTreeEx::ForEachNodeNearTree(
     KeptNearWalk walk{other.pRoot, visit, {}, 0, {}, {}, {}};
     GatherDataExtents(pRoot, walk.extents);
     walk.lists.resize(1);
-    SearchBoxed(other.pRoot, walk.extents[0].data(), walk.near, walk.lists[0]);
+    SearchBoxed(other.pRoot, walk.extents[0].box.data(), walk.near, walk.lists[0]);
     walk.Walk(pRoot, 0);
 }
 
