@@ -4,6 +4,8 @@
 
 #include "math/mesh/RkMeshBoolean.h"
 
+#include "math/mesh/RkMeshBooleanPairs.h"
+
 #include "math/mesh/PointCellIndex.h"
 #include "math/mesh/RkSpaceMath.h"
 
@@ -17,16 +19,6 @@ namespace {
 
 bool IsFiniteCrossing(CRkPoint3d const& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-void TriangleBox(_sTri const* t, double box[6]) {
-    for (int k = 0; k < 3; ++k) {
-        const double c[3] = {t->pVer[k]->x, t->pVer[k]->y, t->pVer[k]->z};
-        for (int a = 0; a < 3; ++a) {
-            box[a] = k == 0 ? c[a] : std::min(box[a], c[a]);
-            box[a + 3] = k == 0 ? c[a] : std::max(box[a + 3], c[a]);
-        }
-    }
 }
 
 // Appends the chained lines as runs of consecutive segments; a closed line ends at its first vertex.
@@ -81,41 +73,7 @@ CRkMeshBoolean::~CRkMeshBoolean() = default;
 
 void CRkMeshBoolean::ForEachCandidatePair(CRkMeshData& A, CRkMeshData& B,
                                           std::function<bool(_sTri*, _sTri*, bool)> const& visit) {
-    if (A.setTri.empty() || B.setTri.empty())
-        return;
-    const bool aIsS = A.TriNum() <= B.TriNum();
-    CRkMeshData& S = aIsS ? A : B;
-    CRkMeshData& L = aIsS ? B : A;
-    if (!S.pOctTree)
-        S.ResetOctTree();
-    if (!L.pOctTree)
-        L.ResetOctTree();
-    if (!S.pOctTree || !L.pOctTree)
-        return;
-    // The candidates are the smaller mesh's triangles in the index nodes near the other index. The index
-    // is left whole as the rebuild after a pruning search would make it: an index still as built is only
-    // read; any other is pruned, then rebuilt at once, whatever the visitor does.
-    std::vector<void*> candidates;
-    if (S.IsOctTreeAsBuilt()) {
-        S.pOctTree->GetItemsNearTreeKept(*L.pOctTree, candidates);
-    } else {
-        S.pOctTree->GetItemsNearTree(*L.pOctTree, candidates);
-        S.ResetOctTree();
-    }
-    std::vector<GeoTreeEx::_sOctaNode*> nodes;
-    for (void* item : candidates) {
-        _sTri* t = static_cast<_sTri*>(item);
-        double box[6];
-        TriangleBox(t, box);
-        nodes.clear();
-        L.pOctTree->GetNodesInBox(box[0], box[1], box[2], box[3], box[4], box[5], nodes);
-        for (GeoTreeEx::_sOctaNode const* node : nodes) {
-            for (void* other : node->vecItem) {
-                if (!visit(t, static_cast<_sTri*>(other), aIsS))
-                    return;
-            }
-        }
-    }
+    VisitCandidatePairs(A, B, visit);
 }
 
 void CRkMeshBoolean::IntersectWith(CRkMeshData& A, CRkMeshData& B, std::vector<CRkSeg3d>& segs) {

@@ -131,6 +131,9 @@ private:
     // index of the smaller mesh is rebuilt before the pairs are visited.
     static void ForEachCandidatePair(CRkMeshData& A, CRkMeshData& B,
                                      std::function<bool(_sTri*, _sTri*, bool)> const& visit);
+    // The same with the visitor called directly (RkMeshBooleanPairs.h).
+    template <class Visit>
+    static void VisitCandidatePairs(CRkMeshData& A, CRkMeshData& B, Visit&& visit);
 };
 
 }  // namespace WqdTriMesh

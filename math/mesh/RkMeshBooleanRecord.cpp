@@ -5,12 +5,14 @@
 #include "math/mesh/MeshRecordMerge.h"
 #include "math/mesh/PointCellIndex.h"
 #include "math/mesh/RkMeshBoolean.h"
+#include "math/mesh/RkMeshBooleanPairs.h"
 #include "math/mesh/RkMeshTrans.h"
 #include "math/mesh/RkSpaceMath.h"
 
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
+#include <deque>
+#include <vector>
 
 namespace WqdTriMesh {
 
@@ -20,6 +22,17 @@ namespace {
 
 bool IsFiniteEnd(CRkPoint3d const& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// CRkSpaceMath::PointToUnitPlane's answer (the same sum in the same order), worked out in place: the pair
+// test asks it for up to six corners per candidate pair.
+inline int SideOfUnitPlane(CRkPoint3d const& p, CGeoVector const& unit, double offset, double tol) {
+    const double s = unit.x * p.x + unit.y * p.y + unit.z * p.z - offset;
+    if (s > tol)
+        return 1;
+    if (s < -tol)
+        return -1;
+    return 0;
 }
 
 // A triangle's plane as the pair test uses it: PlaneFromPointsEx's answer, normal and point, and the
@@ -44,6 +57,17 @@ TriPlane PlaneOf(_sTri const* t) {
     return plane;
 }
 
+// CRkSpaceMath::Test_State_Plane_And_Plane_3D's answer for the two planes: planes whose normals' cross
+// product (the same products in the same order) is not near zero cross (2); the rest, rare, are left to it.
+int PlanesState(TriPlane const& A, TriPlane const& B) {
+    CGeoVector const& n = A.N;
+    CGeoVector const& m = B.N;
+    const double ux = n.y * m.z - n.z * m.y, uy = n.z * m.x - n.x * m.z, uz = n.x * m.y - n.y * m.x;
+    if (std::fabs(ux) + std::fabs(uy) + std::fabs(uz) < 1e-6)
+        return CRkSpaceMath::Test_State_Plane_And_Plane_3D(A.P, A.N, B.P, B.N);
+    return 2;
+}
+
 // The planes of the triangles of a candidate pass, each worked out once: the outer triangle of the
 // candidate loop stays for a run of pairs; the inner ones come back for many outer ones.
 class PlaneCache {
@@ -56,16 +80,52 @@ public:
         return mOuter;
     }
     TriPlane const& Inner(_sTri const* t) {
-        auto found = mInner.find(t);
-        if (found == mInner.end())
-            found = mInner.emplace(t, PlaneOf(t)).first;
-        return found->second;
+        // Open addressing on the triangle's address, the table kept at most half full: a pass looks up a
+        // plane for every candidate pair.
+        if (2 * (mPlanes.size() + 1) > mSlots.size())
+            Grow();
+        size_t at = SlotOf(t);
+        while (mSlots[at].tri != nullptr) {
+            if (mSlots[at].tri == t)
+                return mPlanes[mSlots[at].plane];
+            at = (at + 1) & (mSlots.size() - 1);
+        }
+        mSlots[at] = {t, mPlanes.size()};
+        mPlanes.push_back(PlaneOf(t));
+        return mPlanes.back();
     }
 
 private:
+    struct Slot {
+        _sTri const* tri;
+        size_t plane;
+    };
+    size_t SlotOf(_sTri const* t) const {
+        const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> nShift);
+    }
+    void Grow() {
+        const size_t size = mSlots.empty() ? 1024 : 2 * mSlots.size();
+        nShift = 64;
+        for (size_t s = size; s > 1; s >>= 1)
+            --nShift;
+        std::vector<Slot> old(size, Slot{nullptr, 0});
+        old.swap(mSlots);
+        for (Slot const& slot : old) {
+            if (slot.tri == nullptr)
+                continue;
+            size_t at = SlotOf(slot.tri);
+            while (mSlots[at].tri != nullptr)
+                at = (at + 1) & (mSlots.size() - 1);
+            mSlots[at] = slot;
+        }
+    }
+
     _sTri const* pOuter = nullptr;
     TriPlane mOuter;
-    std::unordered_map<_sTri const*, TriPlane> mInner;
+    std::vector<Slot> mSlots;
+    std::deque<TriPlane> mPlanes;  // stays in place as it grows: callers hold references to planes
+    int nShift = 64;
 };
 
 // The vertex list of a pass with its points filed by cell: Insert finds the vertex that
@@ -107,23 +167,35 @@ int IntersectOnPlanes(_sTri* tA, TriPlane const& A, _sTri* tB, TriPlane const& B
         return -1;
     if (!B.nOk)
         return -2;
-    const int planes = CRkSpaceMath::Test_State_Plane_And_Plane_3D(A.P, A.N, B.P, B.N);
+    const int planes = PlanesState(A, B);
     if (planes != 2)
         return planes;
 
     CRkPoint3d X1, Y1, X2, Y2, R, S;
-    int side[3];
+    int side[3], sideOfB[3];
     for (int k = 0; k < 3; ++k)
-        side[k] = CRkSpaceMath::PointToUnitPlane(*tA->pVer[k], B.unit, B.offset, 1e-6);
+        side[k] = SideOfUnitPlane(*tA->pVer[k], B.unit, B.offset, 1e-6);
+    // The answers of the two cuts below for a triangle lying in the other's plane (1) or wholly on one side
+    // of it (0), known from the corners' sides before either cut works out its crossings: tA's cut is
+    // answered first, then tB's.
+    auto wholeSide = [](int const s[3]) {
+        if (s[0] == 0 && s[1] == 0 && s[2] == 0)
+            return 1;
+        return s[0] != 0 && s[0] == s[1] && s[1] == s[2] ? 0 : 2;
+    };
+    if (const int whole = wholeSide(side); whole != 2)
+        return whole;
+    for (int k = 0; k < 3; ++k)
+        sideOfB[k] = SideOfUnitPlane(*tB->pVer[k], A.unit, A.offset, dEps);
+    if (wholeSide(sideOfB) == 0)
+        return 0;
     CRkMeshTrans::EdgeCrossing crossed[2];
     int nCrossed = 0;
     const int onB = CRkMeshTrans::CutTriByPlane(tA, side, B.P, B.N, X1, Y1, crossed, nCrossed);
     if (onB != 2)
         return onB;
-    for (int k = 0; k < 3; ++k)
-        side[k] = CRkSpaceMath::PointToUnitPlane(*tB->pVer[k], A.unit, A.offset, dEps);
-    const int onA =
-        CRkSpaceMath::Test_Intersect_Tri_And_Plane_3D(*tB->pVer[0], *tB->pVer[1], *tB->pVer[2], side, A.P, A.N, X2, Y2);
+    const int onA = CRkSpaceMath::Test_Intersect_Tri_And_Plane_3D(*tB->pVer[0], *tB->pVer[1], *tB->pVer[2], sideOfB,
+                                                                  A.P, A.N, X2, Y2);
     if (onA != 2)
         return onA;
     const int overlap = CRkSpaceMath::Test_Insertsect_Seg_And_Seg_SamePL_3D(X1, Y1, X2, Y2, R, S);
@@ -157,7 +229,7 @@ void CRkMeshBoolean::IntersectWith(CRkMeshData& A, CRkMeshData& B, std::vector<_
     PlaneCache planes;
     PassVertices pass(verts);
     auto insertVertex = [&pass](CRkPoint3d const& pt) { return pass.Insert(pt); };
-    ForEachCandidatePair(A, B, [&](_sTri* t, _sTri* u, bool bAIsS) {
+    VisitCandidatePairs(A, B, [&](_sTri* t, _sTri* u, bool bAIsS) {
         TriPlane const& outer = planes.Outer(t);
         TriPlane const& inner = planes.Inner(u);
         _sTri* tA = bAIsS ? t : u;

@@ -9,9 +9,11 @@
 #include "math/mesh/RkSeg3d.h"
 #include "math/mesh/RkTri3d.h"
 
+#include <array>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CChaZhi;
@@ -200,6 +202,16 @@ private:
     // reset for each further one.
     std::unique_ptr<CRkMeshData> m_scratch;
     std::unique_ptr<CRkDelaunay> m_triangulator;
+    // The working lists of densification by records, emptied for each triangle and kept with their storage.
+    struct DenseLists {
+        std::vector<_sVertex*> outline;
+        std::vector<_sVertex*> vertices;
+        std::vector<CRkPoint3d> points;
+        std::vector<CRkPoint3d> outlinePoints;
+        std::vector<std::pair<_sVertex*, _sVertex*>> pieces;
+        std::vector<CRkPoint3d> piece;
+        std::vector<std::array<_sVertex*, 3>> fan;
+    } m_denseLists;
 };
 
 }  // namespace WqdTriMesh

@@ -344,7 +344,9 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
     _sTri* T = pDense->pTri;
 
     // The outline: each corner followed by the split vertices of the edge that starts there.
-    std::vector<_sVertex*> outline;
+    DenseLists& lists = m_denseLists;
+    std::vector<_sVertex*>& outline = lists.outline;
+    outline.clear();
     for (int k = 0; k < 3; ++k) {
         outline.push_back(T->pVer[k]);
         if (_sEdgeConVer const* split = SplitRecordOf(cons, T->pEdge[k])) {
@@ -367,10 +369,10 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
     // triangles so becomes one mesh vertex for all of them, and an intersection line stays unbroken where
     // vertices crowd within 0.01 of each other (the first vertex in set order could otherwise change as
     // vertices are added, breaking the line between two pieces).
-    std::vector<_sVertex*> list;
-    std::vector<CRkPoint3d> list2;
-    list.reserve(2 * pDense->vecConSeg.size() + outline.size());
-    list2.reserve(list.capacity());
+    std::vector<_sVertex*>& list = lists.vertices;
+    std::vector<CRkPoint3d>& list2 = lists.points;
+    list.clear();
+    list2.clear();
     auto vertexFor = [&](_sVertex* p) {
         _sVertex* v = VertexNear(*p, true);
         if (!v)
@@ -383,16 +385,16 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
         list2.push_back(q);
         return v;
     };
-    std::vector<std::pair<_sVertex*, _sVertex*>> pieces;
-    pieces.reserve(pDense->vecConSeg.size());
+    std::vector<std::pair<_sVertex*, _sVertex*>>& pieces = lists.pieces;
+    pieces.clear();
     for (_sSeg const& s : pDense->vecConSeg) {
         _sVertex* a = vertexFor(s.pVer1);
         _sVertex* b = vertexFor(s.pVer2);
         pieces.emplace_back(a, b);
     }
     const size_t segmentEnds = list.size();
-    std::vector<CRkPoint3d> outline2;
-    outline2.reserve(outline.size());
+    std::vector<CRkPoint3d>& outline2 = lists.outlinePoints;
+    outline2.clear();
     for (_sVertex* p : outline) {
         vertexFor(p);
         outline2.push_back(list2.back());
@@ -413,7 +415,8 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
     CRkDelaunay& triangulator = *m_triangulator;
     for (size_t i = 0; i < list.size(); ++i)
         triangulator.AddVertex(list2[i], static_cast<int>(i));
-    std::vector<CRkPoint3d> piece(2);
+    std::vector<CRkPoint3d>& piece = lists.piece;
+    piece.resize(2);
     for (size_t i = 0; i < segmentEnds; i += 2) {
         piece[0] = list2[i];
         piece[1] = list2[i + 1];
@@ -427,8 +430,8 @@ bool CRkMeshTrans::DenseByRecord(_sDenseTri* pDense, std::set<_sEdgeConVer*, Com
 
     // The fan by list index; a point the triangulator made itself (where two pieces cross) becomes a new
     // vertex at its place in the triangle's plane.
-    std::vector<std::array<_sVertex*, 3>> fan;
-    fan.reserve(scratch.setTri.size());
+    std::vector<std::array<_sVertex*, 3>>& fan = lists.fan;
+    fan.clear();
     // The outer triangles are listed in the store's order: one walk along both skips them.
     std::vector<_sTri*> const& outer = triangulator.OuterTriangles();
     size_t nextOuter = 0;

@@ -139,12 +139,14 @@ _sOctaNode::_sOctaNode() {
 }
 
 void _sOctaNode::SetBox(double const box[6]) {
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 6; ++k)
         dBox[k] = box[k];
-        dBox[k + 3] = box[k + 3];
-        dDataBox[k] = DBL_MAX;
-        dDataBox[k + 3] = -DBL_MAX;
-    }
+    dDataBox.Clear();
+}
+
+double const* OctaDataBox::Empty() {
+    static constexpr double kEmpty[6] = {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+    return kEmpty;
 }
 
 // A node's children belong to the tree that split it, which frees them with its blocks of nodes.
@@ -189,6 +191,8 @@ void CRkOctaTreeEx::ClearTree() {
     }
     vecBlocks.clear();
     nBlockSize = 0;
+    vecDataBoxBlocks.clear();
+    nDataBoxesFree = 0;
     nMaxDepth = -1;
     dRatio = 0.2;
 }
@@ -251,9 +255,23 @@ _sOctaNode* CRkOctaTreeEx::NewChildren() {
 void CRkOctaTreeEx::Store(_sOctaNode* node, void* item, double const box[6]) {
     node->vecItem.push_back(item);
     node->vecItemBox.push_back({box[0], box[1], box[2], box[3], box[4], box[5]});
+    if (!node->dDataBox.IsOwn()) {
+        // Data boxes come 256 at a time: a tree has one per node that ever held an item.
+        constexpr std::size_t kBlock = 256;
+        if (nDataBoxesFree == 0) {
+            vecDataBoxBlocks.reserve(vecDataBoxBlocks.size() + 1);
+            vecDataBoxBlocks.push_back(std::make_unique_for_overwrite<std::array<double, 6>[]>(kBlock));
+            nDataBoxesFree = kBlock;
+        }
+        double* own = vecDataBoxBlocks.back()[kBlock - nDataBoxesFree].data();
+        --nDataBoxesFree;
+        std::copy(node->dDataBox.data(), node->dDataBox.data() + 6, own);
+        node->dDataBox.SetStorage(own);
+    }
+    double* d = node->dDataBox.Storage();
     for (int k = 0; k < 3; ++k) {
-        node->dDataBox[k] = std::min(node->dDataBox[k], box[k]);
-        node->dDataBox[k + 3] = std::max(node->dDataBox[k + 3], box[k + 3]);
+        d[k] = std::min(d[k], box[k]);
+        d[k + 3] = std::max(d[k + 3], box[k + 3]);
     }
 }
 
@@ -429,6 +447,164 @@ void CollectKeptNear(_sOctaNode const* node, CRkOctaTreeEx const& other, std::ve
     }
 }
 
+// A node of the other tree in a walk's list, with its box beside it: the lists are filtered box by box, read
+// in order rather than node by node across the tree's storage.
+using BoxedNode = OctaNodeBox;
+
+// A walk's list: its first `count` entries; the storage only grows, so that a filter can write each entry
+// in turn and count it only when it meets the box, with no branch on the answer (which no predictor learns).
+struct BoxedList {
+    std::vector<BoxedNode> entries;
+    std::size_t count = 0;
+
+    BoxedNode const* begin() const { return entries.data(); }
+    BoxedNode const* end() const { return entries.data() + count; }
+};
+
+// Replaces `to` with the entries of `from` whose box meets box, in their order (BoxesMeet's rule).
+void FilterMeeting(BoxedList const& from, double const box[6], BoxedList& to) {
+    if (to.entries.size() < from.count)
+        to.entries.resize(from.count);
+    BoxedNode* out = to.entries.data();
+    std::size_t kept = 0;
+    for (BoxedNode const& n : from) {
+        double const* a = n.dBox;
+        const bool apart = (a[0] > box[3]) | (box[0] > a[3]) | (a[1] > box[4]) | (box[1] > a[4]) | (a[2] > box[5]) |
+                           (box[2] > a[5]);
+        out[kept] = n;
+        kept += apart ? 0 : 1;
+    }
+    to.count = kept;
+}
+
+// Replaces `to` with the item-holding nodes under root whose box meets box, in search order.
+void SearchBoxed(_sOctaNode* root, double const box[6], std::vector<_sOctaNode*>& scratch, BoxedList& to) {
+    scratch.clear();
+    if (root)
+        CollectNodesInBox(root, box, scratch);
+    if (to.entries.size() < scratch.size())
+        to.entries.resize(scratch.size());
+    for (std::size_t i = 0; i < scratch.size(); ++i) {
+        _sOctaNode* n = scratch[i];
+        to.entries[i] = {{n->dBox[0], n->dBox[1], n->dBox[2], n->dBox[3], n->dBox[4], n->dBox[5]}, n};
+    }
+    to.count = scratch.size();
+}
+
+// What the walk over two trees needs of a subtree of this tree: the union of its data boxes, whether one of
+// its nodes holding items has a data box without extent on some axis (such a node is never pruned), and
+// how many nodes the walk visits in it.
+struct SubtreeExtent {
+    std::array<double, 6> box;
+    bool anyFlat;
+    std::size_t size;
+};
+
+// Appends, in the walk's order (a node, then its live children in order), each subtree's extent; returns
+// the node's.
+SubtreeExtent GatherDataExtents(_sOctaNode const* node, std::vector<SubtreeExtent>& extents) {
+    const std::size_t at = extents.size();
+    extents.emplace_back();
+    SubtreeExtent e;
+    double const* d = node->dDataBox;
+    std::copy(d, d + 6, e.box.begin());
+    e.anyFlat = !node->vecItem.empty() && !(d[3] - d[0] > 0.0 && d[4] - d[1] > 0.0 && d[5] - d[2] > 0.0);
+    e.size = 1;
+    for (int c = 0; c < 8; ++c) {
+        if (!(node->nLiveChildren & (1u << c)))
+            continue;
+        const SubtreeExtent below = GatherDataExtents(node->pChild[c], extents);
+        for (int k = 0; k < 3; ++k) {
+            e.box[k] = std::min(e.box[k], below.box[k]);
+            e.box[k + 3] = std::max(e.box[k + 3], below.box[k + 3]);
+        }
+        e.anyFlat = e.anyFlat || below.anyFlat;
+        e.size += below.size;
+    }
+    extents[at] = e;
+    return e;
+}
+
+// The walk of CollectKeptNear over both trees together, handing each kept node to visit with the
+// item-holding nodes of the other tree that meet its data box. Each node walked carries a list, in search
+// order, of the other tree's item-holding nodes meeting the union of the data boxes in its subtree; a
+// child's list is its parent's less the entries apart from the child's union, which lies within the
+// parent's. A search over any box within a node's union (its own data box, an item's box within that)
+// visits exactly the entries of the node's list that meet the box, in the list's order: so each list comes
+// from a filter of the parent's rather than a search from the other root. A node is pruned exactly when its
+// data box has extent on every axis and none of the nodes meeting it has a data box meeting it, which is
+// HasItemNear's answer.
+struct KeptNearWalk {
+    _sOctaNode* otherRoot;
+    std::function<bool(_sOctaNode const*, std::span<OctaNodeBox const>)> const& visit;
+    // Per node walked, in the walk's order: the union of the data boxes in its subtree. Every box a search
+    // below the node asks about (a data box, or an item's box within one) lies within it.
+    std::vector<SubtreeExtent> extents;
+    std::size_t nextExtent = 0;
+    std::vector<BoxedList> lists;  // per depth: the nodes meeting the extent of the node there
+    BoxedList nearBoxed;
+    std::vector<_sOctaNode*> near;  // scratch of the searches
+
+    // Whether a node among the entries has a data box meeting box.
+    static bool AnyDataMeets(BoxedList const& list, double const box[6]) {
+        for (BoxedNode const& n : list) {
+            if (BoxesMeet(n.pNode->dDataBox, box))
+                return true;
+        }
+        return false;
+    }
+
+    bool Walk(_sOctaNode const* node, std::size_t depth) {
+        double const* extent = extents[nextExtent++].box.data();
+        if (!node->vecItem.empty()) {
+            double const* d = node->dDataBox;
+            if (CRkOctaTreeEx::IsBoxIn(d, extent))
+                FilterMeeting(lists[depth], d, nearBoxed);
+            else
+                SearchBoxed(otherRoot, d, near, nearBoxed);
+            bool kept = !(d[3] - d[0] > 0.0 && d[4] - d[1] > 0.0 && d[5] - d[2] > 0.0);
+            for (BoxedNode const& n : nearBoxed) {
+                if (kept)
+                    break;
+                kept = BoxesMeet(n.pNode->dDataBox, d);
+            }
+            if (kept && !visit(node, std::span<OctaNodeBox const>(nearBoxed.begin(), nearBoxed.count)))
+                return false;
+        }
+        if (node->nLiveChildren == 0)
+            return true;
+        if (lists.size() <= depth + 1)
+            lists.resize(depth + 2);
+        // The live children are read one after the other below: their storage is asked for at once.
+        for (int c = 0; c < 8; ++c) {
+            if (node->nLiveChildren & (1u << c)) {
+                char const* child = reinterpret_cast<char const*>(node->pChild[c]);
+                for (std::size_t at = 0; at < sizeof(_sOctaNode); at += 64)
+                    __builtin_prefetch(child + at);
+            }
+        }
+        for (int c = 0; c < 8; ++c) {
+            if (!(node->nLiveChildren & (1u << c)))
+                continue;
+            SubtreeExtent const& sub = extents[nextExtent];
+            double const* below = sub.box.data();
+            // A subtree whose data no data box of the nodes near it meets, and which has no flat data box,
+            // has every node pruned: it is passed over whole.
+            if (!sub.anyFlat && CRkOctaTreeEx::IsBoxIn(below, extent) && !AnyDataMeets(lists[depth], below)) {
+                nextExtent += sub.size;
+                continue;
+            }
+            if (CRkOctaTreeEx::IsBoxIn(below, extent))
+                FilterMeeting(lists[depth], below, lists[depth + 1]);
+            else
+                SearchBoxed(otherRoot, below, near, lists[depth + 1]);
+            if (!Walk(node->pChild[c], depth + 1))
+                return false;
+        }
+        return true;
+    }
+};
+
 void CollectAll(_sOctaNode const* node, std::vector<void*>& items) {
     items.insert(items.end(), node->vecItem.begin(), node->vecItem.end());
     for (int c = 0; c < 8; ++c) {
@@ -526,6 +702,17 @@ void CRkOctaTreeEx::GetItemsNearTree(CRkOctaTreeEx const& other, std::vector<voi
 void CRkOctaTreeEx::GetItemsNearTreeKept(CRkOctaTreeEx const& other, std::vector<void*>& items) const {
     if (pRoot)
         CollectKeptNear(pRoot, other, items);
+}
+
+void CRkOctaTreeEx::ForEachNodeNearTree(
+    CRkOctaTreeEx const& other, std::function<bool(_sOctaNode const*, std::span<OctaNodeBox const>)> const& visit) const {
+    if (!pRoot)
+        return;
+    KeptNearWalk walk{other.pRoot, visit, {}, 0, {}, {}, {}};
+    GatherDataExtents(pRoot, walk.extents);
+    walk.lists.resize(1);
+    SearchBoxed(other.pRoot, walk.extents[0].box.data(), walk.near, walk.lists[0]);
+    walk.Walk(pRoot, 0);
 }
 
 bool CRkOctaTreeEx::IsRootBoxOverlap(CRkOctaTreeEx const& other) const {

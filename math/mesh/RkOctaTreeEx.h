@@ -7,8 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace GeoTreeEx {
@@ -48,6 +50,26 @@ private:
     _sOctaNode* pFirst = nullptr;
 };
 
+// The union of the boxes of the items ever stored in a node, read as six numbers (min x, y, z, max x, y, z;
+// empty, DBL_MAX to -DBL_MAX, until the first item). Only the nodes holding items have storage of their
+// own for it, from their tree: most nodes of a tree over many small triangles never hold one.
+class MESHFORGE_API OctaDataBox {
+public:
+    OctaDataBox() : pBox(Empty()) {}
+    double operator[](std::size_t k) const { return pBox[k]; }
+    double const* data() const { return pBox; }
+    operator double const*() const { return pBox; }
+    // Whether the box has storage of its own (set by the tree when the node takes its first item).
+    bool IsOwn() const { return pBox != Empty(); }
+    void SetStorage(double* box) { pBox = box; }
+    void Clear() { pBox = Empty(); }
+    double* Storage() const { return const_cast<double*>(pBox); }
+
+private:
+    static double const* Empty();
+    double const* pBox;
+};
+
 struct MESHFORGE_API _sOctaNode {
     explicit _sOctaNode(double const box[6]);
     // An empty box; the eight children of a node are made together in one block this way (see Split).
@@ -71,7 +93,7 @@ struct MESHFORGE_API _sOctaNode {
     int64_t nSubItems = 0;
     uint8_t nLiveChildren = 0;
     OctaChildren pChild;
-    double dDataBox[6];
+    OctaDataBox dDataBox;
 };
 
 // A loose octree over axis-aligned boxes that stores opaque item pointers
@@ -87,6 +109,13 @@ inline _sOctaNode* OctaChildren::operator[](std::size_t c) const {
 inline _sOctaNode* OctaChildren::const_iterator::operator*() const {
     return pFirst ? pFirst + nAt : nullptr;
 }
+
+// A node of a tree with a copy of its box beside it (as a walk over two trees hands them over: a visitor
+// testing boxes against many of them reads the copies in order rather than the nodes across the tree).
+struct OctaNodeBox {
+    double dBox[6];
+    _sOctaNode* pNode;
+};
 
 class MESHFORGE_API CRkOctaTreeEx {
 public:
@@ -124,6 +153,14 @@ public:
     void GetItemsNearTree(CRkOctaTreeEx const& other, std::vector<void*>& items);
     // Appends the items GetItemsNearTree would give, in the same order, without changing this tree.
     void GetItemsNearTreeKept(CRkOctaTreeEx const& other, std::vector<void*>& items) const;
+    // Visits the nodes whose items GetItemsNearTreeKept gives, in the same order, without changing this
+    // tree: visit(node, near) with near the item-holding nodes of other whose box meets the node's data
+    // box, in the order GetNodesInBox gives them, each with a copy of its box. The two trees are walked
+    // together, each node narrowing its parent's list of the other tree's nodes to those meeting the data
+    // in its subtree, so that no node needs a search of the other tree from its root. Stops when visit
+    // returns false.
+    void ForEachNodeNearTree(CRkOctaTreeEx const& other,
+                             std::function<bool(_sOctaNode const*, std::span<OctaNodeBox const>)> const& visit) const;
     // Whether an item-holding node under node has a data box meeting the box.
     bool HasItemNear(_sOctaNode const* node, double const box[6]) const;
 
@@ -147,7 +184,7 @@ public:
 
 private:
     void Split(_sOctaNode* node);
-    static void Store(_sOctaNode* node, void* item, double const box[6]);
+    void Store(_sOctaNode* node, void* item, double const box[6]);
     // The node an item of this box goes into: the deepest first child that holds it, leaves split on the way
     // and the entry counted in every node passed and in the node itself; null when the root does not hold it.
     _sOctaNode* DescendCounting(double const box[6]);
@@ -164,6 +201,9 @@ private:
     };
     std::vector<NodeBlock> vecBlocks;
     std::size_t nBlockSize = 0;
+    // The data boxes of the nodes holding items, in blocks that stay in place.
+    std::vector<std::unique_ptr<std::array<double, 6>[]>> vecDataBoxBlocks;
+    std::size_t nDataBoxesFree = 0;
     int32_t nMaxDepth = 10;
     double dRatio = 0.2;
     uint64_t nStamp = 0;

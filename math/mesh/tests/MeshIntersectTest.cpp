@@ -175,6 +175,37 @@ TEST(MeshIntersect, PieceAlongSharedEdgeListedOnce) {
 
 // --- record form ---
 
+TEST(MeshIntersect, RecordFormPairAnswers) {
+    // tA is the triangle in the plane z = 0; what the pair answers, and the records it leaves, by where tB
+    // lies. Only a pair of crossing triangles leaves a piece.
+    const CRkTri3d tA(Pt(0, 0, 0), Pt(2, 0, 0), Pt(0, 2, 0));
+    struct Case {
+        char const* name;
+        CRkTri3d tB;
+        int expected;
+        size_t verts;
+        size_t dense;
+    } cases[] = {
+        {"crossing", CRkTri3d(Pt(0.5, -1, -1), Pt(0.5, 3, -1), Pt(0.5, 1, 1)), 2, 2, 1},
+        {"tA wholly on one side of tB's plane", CRkTri3d(Pt(-0.5, -1, -1), Pt(-0.5, 3, -1), Pt(-0.5, 1, 1)), 0, 0, 0},
+        {"tB wholly above tA's plane, which tA crosses", CRkTri3d(Pt(0.5, -1, 1), Pt(0.5, 3, 1), Pt(0.5, 1, 3)), 0, 0,
+         0},
+        {"tB wholly below tA's plane, which tA crosses", CRkTri3d(Pt(0.5, -1, -3), Pt(0.5, 3, -3), Pt(0.5, 1, -1)), 0,
+         0, 0},
+        {"tB touching tA's plane at a corner", CRkTri3d(Pt(0.5, -1, 1), Pt(0.5, 3, 1), Pt(0.5, 1, 0)), 3, 1, 0},
+    };
+    for (Case const& c : cases) {
+        CRkMeshData A, B;
+        LoadTriangles(A, {tA});
+        LoadTriangles(B, {c.tB});
+        Records r;
+        EXPECT_EQ(BooleanPeer::IntersectTriAndTri3D(OnlyTri(A), OnlyTri(B), r.verts, r.cons, r.dense), c.expected)
+            << c.name;
+        EXPECT_EQ(r.verts.size(), c.verts) << c.name;
+        EXPECT_EQ(r.dense.size(), c.dense) << c.name;
+    }
+}
+
 TEST(MeshIntersect, RecordFormCrossingPiece) {
     CRkMeshData A, B;
     LoadTriangles(A, {{Pt(0, 0, 0), Pt(2, 0, 0), Pt(0, 2, 0)}});

@@ -335,6 +335,60 @@ bool SameBox(void const* item, std::array<double, 6> const& filed) {
 
 }  // namespace
 
+TEST(OctaTree, DataBoxIsTheUnionOfTheItemsEverStored) {
+    CRkOctaTreeEx tree;
+    tree.Init(0, 0, 0, 10, 10, 10, 1, 0.2);  // one level: both items below go into child 4
+    auto expectBox = [](_sOctaNode const* n, std::array<double, 6> const& expected, char const* what) {
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(n->dDataBox[k], expected[k]) << what << " " << k;
+    };
+    const std::array<double, 6> empty = {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+    expectBox(tree.Root(), empty, "root before any item");
+    int a = 0, b = 1;
+    _sOctaNode* n = tree.AddItem(&a, 1, 1, 1, 2, 2, 2);
+    ASSERT_EQ(tree.AddItem(&b, 1.5, 0.5, 1.2, 2.5, 1.5, 1.8), n);
+    expectBox(n, {1, 0.5, 1, 2.5, 2, 2}, "two items");
+    ASSERT_TRUE(tree.DelItem(&b, 1.5, 0.5, 1.2, 2.5, 1.5, 1.8));
+    expectBox(n, {1, 0.5, 1, 2.5, 2, 2}, "after a removal");
+    for (_sOctaNode const* c : tree.Root()->pChild) {
+        if (c->vecItem.empty())
+            expectBox(c, empty, "a child without items");
+    }
+
+    // Many nodes holding items, each with a box of its own.
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> pos(0.0, 9.9), size(0.0, 0.1);
+    std::vector<std::array<double, 6>> boxes;
+    for (int i = 0; i < 3000; ++i) {
+        const double x = pos(gen), y = pos(gen), z = pos(gen), s = size(gen);
+        boxes.push_back({x, y, z, x + s, y + s, z + s});
+    }
+    CRkOctaTreeEx many;
+    many.Init(0, 0, 0, 10, 10, 10, 8, 0.2);
+    for (auto& box : boxes)
+        many.AddItem(&box, box[0], box[1], box[2], box[3], box[4], box[5]);
+    size_t holding = 0;
+    std::vector<_sOctaNode const*> stack{many.Root()};
+    while (!stack.empty()) {
+        _sOctaNode const* node = stack.back();
+        stack.pop_back();
+        std::array<double, 6> expected = empty;
+        for (auto const& box : node->vecItemBox) {
+            for (int k = 0; k < 3; ++k) {
+                expected[k] = std::min(expected[k], box[k]);
+                expected[k + 3] = std::max(expected[k + 3], box[k + 3]);
+            }
+        }
+        holding += node->vecItem.empty() ? 0 : 1;
+        expectBox(node, expected, "node of many");
+        if (!node->IsLeaf()) {
+            for (_sOctaNode const* c : node->pChild)
+                stack.push_back(c);
+        }
+    }
+    EXPECT_GT(holding, 300u);
+}
+
 TEST(OctaTree, BoxQueriesAreSupersetsOfBruteForce) {
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> pos(0.0, 100.0), size(0.0, 8.0);
@@ -560,6 +614,63 @@ TEST(OctaTree, NearTreeItemsWithoutPruning) {
     }
 }
 
+TEST(OctaTree, NodesNearTreeWalk) {
+    // The walk over both trees visits the nodes whose items the kept search gives, in its order, each
+    // with the other tree's nodes that a box search over the node's data box finds; it stops when told.
+    // A looseness above 1 makes children reach out of their parent.
+    struct Case {
+        char const* name;
+        double shift;  // of the other tree's boxes
+        double ratio;
+    } cases[] = {{"overlapping", 3.0, 0.2},  {"touching", 10.0, 0.2},   {"apart", 40.0, 0.2},
+                 {"same place", 0.0, 0.2},   {"loose overlapping", 3.0, 1.5}, {"loose same place", 0.0, 1.5}};
+    for (Case const& c : cases) {
+        std::mt19937 gen(11);
+        std::uniform_real_distribution<double> pos(0.0, 9.0), size(0.0, 1.0);
+        std::vector<std::array<double, 6>> mine, theirs;
+        for (int i = 0; i < 400; ++i) {
+            const double x = pos(gen), y = pos(gen), z = pos(gen), s = size(gen);
+            mine.push_back({x, y, z, x + s, y + s, z + (i % 5 == 0 ? 0.0 : s)});
+            const double u = pos(gen) + c.shift, v = pos(gen), w = pos(gen), t = size(gen);
+            theirs.push_back({u, v, w, u + t, v + t, w + t});
+        }
+        CRkOctaTreeEx a, b;
+        a.Init(0, 0, 0, 10, 10, 10, 8, c.ratio);
+        b.Init(c.shift, 0, 0, 10 + c.shift, 10, 10, 8, c.ratio);
+        for (auto& m : mine)
+            a.AddItem(&m, m[0], m[1], m[2], m[3], m[4], m[5]);
+        for (auto& t : theirs)
+            b.AddItem(&t, t[0], t[1], t[2], t[3], t[4], t[5]);
+        std::vector<void*> kept, walked;
+        a.GetItemsNearTreeKept(b, kept);
+        size_t visits = 0;
+        a.ForEachNodeNearTree(b, [&](_sOctaNode const* node, std::span<GeoTreeEx::OctaNodeBox const> near) {
+            walked.insert(walked.end(), node->vecItem.begin(), node->vecItem.end());
+            double const* d = node->dDataBox;
+            std::vector<_sOctaNode*> searched, given;
+            b.GetNodesInBox(d[0], d[1], d[2], d[3], d[4], d[5], searched);
+            for (GeoTreeEx::OctaNodeBox const& n : near) {
+                given.push_back(n.pNode);
+                EXPECT_TRUE(std::equal(std::begin(n.dBox), std::end(n.dBox), std::begin(n.pNode->dBox))) << c.name;
+            }
+            EXPECT_EQ(given, searched) << c.name;
+            ++visits;
+            return true;
+        });
+        EXPECT_EQ(walked, kept) << c.name;
+        if (visits > 1) {
+            size_t stopped = 0;
+            a.ForEachNodeNearTree(b, [&](_sOctaNode const*, std::span<GeoTreeEx::OctaNodeBox const>) {
+                return ++stopped < 2;
+            });
+            EXPECT_EQ(stopped, 2u) << c.name;
+        }
+        // Children larger than their parent all hold every item: the tree is a chain with one node of items.
+        if (c.shift != 40.0) {
+            EXPECT_GE(visits, c.ratio > 1.0 ? 1u : 2u) << c.name;
+        }
+    }
+}
 TEST(Collision, Cases) {
     CGeDataTriMesh crossA, crossB;
     OneTriangle(crossA, {0, 0, 0}, {2, 0, 0}, {0, 2, 0});
