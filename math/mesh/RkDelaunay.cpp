@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace WqdTriMesh {
@@ -57,13 +58,143 @@ VertexCellKey CdtCellKey(CompVertexCell const& order, CRkPoint3d const& p) {
     return k;
 }
 
+// The place of v among doubles as an unsigned number: numbers in their order (-0 as 0), NaN after every
+// number and all NaNs alike.
+uint64_t CdtOrderBits(double v) {
+    if (std::isnan(v))
+        return ~uint64_t(0);
+    uint64_t bits;
+    const double w = v + 0.0;  // -0 becomes 0
+    std::memcpy(&bits, &w, sizeof bits);
+    return (bits >> 63) ? ~bits : (bits | (uint64_t(1) << 63));
+}
+
+// A vertex's key in the triangulator's vertex order, compared as four unsigned numbers.
+struct CdtPlanKey {
+    uint64_t k[4];
+    _sVertex* v;
+
+    CdtPlanKey(CompVertex2D const& order, _sVertex* p)
+        : k{CdtOrderBits(order.Cell(p->x)), CdtOrderBits(order.Cell(p->y)), CdtOrderBits(p->x), CdtOrderBits(p->y)},
+          v(p) {}
+    bool operator<(CdtPlanKey const& o) const {
+        return std::lexicographical_compare(k, k + 4, o.k, o.k + 4);
+    }
+    bool SamePlace(CdtPlanKey const& o) const { return k[2] == o.k[2] && k[3] == o.k[3]; }
+};
+
 }  // namespace
 
+double CompVertex2D::Cell(double v) const {
+    if (!(dTol > 0.0))
+        return v;
+    const double q = v / dTol;
+    // Rounded half away from zero, as std::round, without a library call where the value fits.
+    if (std::fabs(q) < 4.0e18)
+        return double(static_cast<long long>(q >= 0.0 ? q + 0.5 : q - 0.5));
+    return std::round(q);
+}
+
 bool CompVertex2D::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
-    const int c = CdtCompDouble(a->x, b->x, dTol);
-    if (c != 0)
-        return c < 0;
-    return CdtCompDouble(a->y, b->y, dTol) < 0;
+    // Cell by cell, so that most comparisons round only the x coordinates.
+    uint64_t ka = CdtOrderBits(Cell(a->x)), kb = CdtOrderBits(Cell(b->x));
+    if (ka != kb)
+        return ka < kb;
+    ka = CdtOrderBits(Cell(a->y));
+    kb = CdtOrderBits(Cell(b->y));
+    if (ka != kb)
+        return ka < kb;
+    ka = CdtOrderBits(a->x);
+    kb = CdtOrderBits(b->x);
+    if (ka != kb)
+        return ka < kb;
+    return CdtOrderBits(a->y) < CdtOrderBits(b->y);
+}
+
+bool CompVertex2D::SamePlace(CRkPoint3d const* a, CRkPoint3d const* b) {
+    return CdtOrderBits(a->x) == CdtOrderBits(b->x) && CdtOrderBits(a->y) == CdtOrderBits(b->y);
+}
+
+// --- the triangulator's vertex set ---
+
+DelaunayVertexSet::const_iterator DelaunayVertexSet::find(_sVertex* v) const {
+    Settle();
+    auto at = std::lower_bound(m_sorted.begin(), m_sorted.end(), v, m_order);
+    if (at == m_sorted.end() || m_order(v, *at))
+        return end();
+    return m_sorted.data() + (at - m_sorted.begin());
+}
+
+size_t DelaunayVertexSet::erase(_sVertex* v) {
+    const_iterator at = find(v);
+    if (at == end())
+        return 0;
+    erase(at);
+    return 1;
+}
+
+DelaunayVertexSet::const_iterator DelaunayVertexSet::erase(const_iterator pos) {
+    const auto at = pos - m_sorted.data();
+    m_sorted.erase(m_sorted.begin() + at);
+    return m_sorted.data() + at;
+}
+
+void DelaunayVertexSet::SettlePending() const {
+    if (m_pending.size() <= 8) {
+        // A few into many: each put in place by a search, as the ordered set takes them.
+        for (_sVertex* v : m_pending) {
+            auto at = std::lower_bound(m_sorted.begin(), m_sorted.end(), v, m_order);
+            if (at == m_sorted.end() || m_order(v, *at))
+                m_sorted.insert(at, v);
+        }
+        m_pending.clear();
+        return;
+    }
+    // Sorted by key, in the order they came among equal keys; the first at each plan position stays,
+    // unless a held vertex is there.
+    std::vector<CdtPlanKey> keyed;
+    keyed.reserve(m_pending.size());
+    for (_sVertex* v : m_pending)
+        keyed.emplace_back(m_order, v);
+    std::stable_sort(keyed.begin(), keyed.end());
+    std::vector<_sVertex*> merged;
+    merged.reserve(m_sorted.size() + keyed.size());
+    size_t i = 0;
+    for (size_t j = 0; j < keyed.size(); ++j) {
+        if (j > 0 && keyed[j].SamePlace(keyed[j - 1]))
+            continue;
+        bool held = false;
+        for (; i < m_sorted.size(); ++i) {
+            const CdtPlanKey h(m_order, m_sorted[i]);
+            if (keyed[j] < h)
+                break;
+            merged.push_back(m_sorted[i]);
+            if (h.SamePlace(keyed[j])) {
+                held = true;
+                ++i;
+                break;
+            }
+        }
+        if (!held)
+            merged.push_back(keyed[j].v);
+    }
+    merged.insert(merged.end(), m_sorted.begin() + static_cast<std::ptrdiff_t>(i), m_sorted.end());
+    m_sorted.swap(merged);
+    m_pending.clear();
+}
+
+bool DelaunayVertexSet::KeptMeetsDropped(std::vector<_sVertex*> const& dropped, std::vector<char> const& keep) const {
+    std::vector<std::pair<uint64_t, uint64_t>> places;
+    places.reserve(dropped.size());
+    for (_sVertex const* v : dropped)
+        places.emplace_back(CdtOrderBits(v->x), CdtOrderBits(v->y));
+    std::sort(places.begin(), places.end());
+    for (size_t i = 0; i < m_pending.size(); ++i) {
+        if (keep[i] && std::binary_search(places.begin(), places.end(),
+                                          std::make_pair(CdtOrderBits(m_pending[i]->x), CdtOrderBits(m_pending[i]->y))))
+            return true;
+    }
+    return false;
 }
 
 CRkDelaunay::CRkDelaunay(CRkMeshData& mesh, double dTol) : pMesh(&mesh), setVertex(CompVertex2D(dTol)) {
@@ -149,9 +280,9 @@ void CRkDelaunay::GridErase(_sVertex* v) {
 }
 
 void CRkDelaunay::EraseFromSetVertex(_sVertex* v) {
-    // The tolerant order need not be transitive over arbitrary points: find the record by identity.
-    auto it = std::find(setVertex.begin(), setVertex.end(), v);
-    if (it != setVertex.end())
+    // The set holds one vertex at a plan position: v, or one that came there before it.
+    auto it = setVertex.find(v);
+    if (it != setVertex.end() && *it == v)
         setVertex.erase(it);
 }
 
@@ -713,12 +844,7 @@ bool CRkDelaunay::Delaunay() {
             } else {
                 // Vertices left without a triangle go (super corners, points outside or in holes, merged
                 // ones).
-                for (auto it = setVertex.begin(); it != setVertex.end();) {
-                    if ((*it)->setTri.empty())
-                        it = setVertex.erase(it);
-                    else
-                        ++it;
-                }
+                setVertex.erase_if([](_sVertex const* v) { return v->setTri.empty(); });
                 auto dropped = [this](_sVertex* v) {
                     if (!v->setTri.empty())
                         return false;
