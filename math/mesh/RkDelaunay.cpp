@@ -338,8 +338,13 @@ _sVertex* CRkDelaunay::NewVertex(CRkPoint3d const& pt, int nTag) {
 }
 
 void CRkDelaunay::MoveToConstraint(_sVertex* v, CRkPoint3d const& pt) {
+    // A vertex found in the grid was put into the vertex set and not taken out since: the set holds it,
+    // or one at its plan position that came first. Taking it out and putting it back at the same plan
+    // position leaves the set as it was, so that is only done when the vertex moves in plan.
+    const bool bMovesInPlan = !(pt.x == v->x && pt.y == v->y);
     GridErase(v);
-    EraseFromSetVertex(v);
+    if (bMovesInPlan)
+        EraseFromSetVertex(v);
     pMesh->MoveVertex(v, pt);
     // Plain vertices now within the tolerance of the new position merge into it (no constraint vertex
     // is: the point would have been given to it instead).
@@ -349,7 +354,8 @@ void CRkDelaunay::MoveToConstraint(_sVertex* v, CRkPoint3d const& pt) {
         mAbsorbed.insert(other);
     }
     GridInsert(v);
-    setVertex.insert(v);
+    if (bMovesInPlan)
+        setVertex.insert(v);
 }
 
 _sVertex* CRkDelaunay::AddPoint(CRkPoint3d const& pt, int nTag, PointKind eKind) {
@@ -470,8 +476,9 @@ void CRkDelaunay::SetIsCheckYS(bool b) {
 std::vector<_sVertex*> CRkDelaunay::LiveVertices() const {
     std::vector<_sVertex*> live;
     live.reserve(pMesh->setVertex.size());
+    const bool bAnyAbsorbed = !mAbsorbed.empty();
     for (_sVertex* v : pMesh->setVertex) {
-        if (!mAbsorbed.count(v) && CdtIsFinite(*v))
+        if (CdtIsFinite(*v) && !(bAnyAbsorbed && mAbsorbed.count(v)))
             live.push_back(v);
     }
     return live;
@@ -642,21 +649,30 @@ bool CRkDelaunay::InsertPtIntoMesh(_sVertex* v) {
 }
 
 bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live) {
-    std::vector<_sVertex*> verts;
-    std::vector<int32_t> corners;
-    std::vector<int32_t> across;
-    {
-        cdt_detail::CdtFlatInsertion flat;
-        if (!flat.Build(pSuper, live))
-            return false;
+    // The tables of a triangulation of few points are kept for the next one (a caller triangulating
+    // many small sets in turn takes no storage for them again); those of a large one are freed before
+    // the store is loaded, so that they are not held beside it.
+    constexpr size_t kKeptTablesUpTo = 4096;
+    const bool bKeep = live.size() <= kKeptTablesUpTo;
+    const bool built = mFlat.Build(pSuper, live);
+    if (built) {
         // The flat arrays hold the vertices now; the list is not wanted again.
         live = std::vector<_sVertex*>();
-        flat.Result(verts, corners, across);
+        mFlat.Result(vecFlatVerts, vecFlatCorners, vecFlatAcross);
     }
+    if (!bKeep)
+        mFlat = cdt_detail::CdtFlatInsertion();
+    if (!built)
+        return false;
     // The super triangle the store holds is replaced by the whole result.
     pMesh->DelTri(pHint);
     pHint = nullptr;
-    pMesh->LinkTrisBulk(verts, corners, across);
+    pMesh->LinkTrisBulk(vecFlatVerts, vecFlatCorners, vecFlatAcross);
+    if (!bKeep) {
+        vecFlatVerts = std::vector<_sVertex*>();
+        vecFlatCorners = std::vector<int32_t>();
+        vecFlatAcross = std::vector<int32_t>();
+    }
     return true;
 }
 
@@ -735,15 +751,29 @@ void CRkDelaunay::RemoveOuterTriangles() {
             bool bInOutline = false;
             std::vector<int> vecHoles;
         };
-        // The constraint kinds by edge, hashed: every edge crossed is looked up.
+        // The constraint kinds by edge: every edge crossed is looked up, in a hash of the constrained
+        // edges where there are many, else in their ordered map itself.
+        constexpr size_t kHashedFrom = 64;
         std::unordered_map<CdtVertexPair, std::vector<int> const*, CdtPairHash> kindsOf;
-        kindsOf.reserve(mConstrained.size());
-        for (auto const& entry : mConstrained)
-            kindsOf.emplace(entry.first, &entry.second);
+        const bool bHashed = mConstrained.size() >= kHashedFrom;
+        if (bHashed) {
+            kindsOf.reserve(mConstrained.size());
+            for (auto const& entry : mConstrained)
+                kindsOf.emplace(entry.first, &entry.second);
+        }
+        auto kindsAt = [&](CdtVertexPair const& edge) -> std::vector<int> const* {
+            if (bHashed) {
+                auto found = kindsOf.find(edge);
+                return found == kindsOf.end() ? nullptr : found->second;
+            }
+            auto found = mConstrained.find(edge);
+            return found == mConstrained.end() ? nullptr : &found->second;
+        };
         std::vector<_sTri*> tris(pMesh->setTri.begin(), pMesh->setTri.end());
         std::vector<Place> place(tris.size());
         std::vector<char> reached(tris.size(), 0);
         std::vector<size_t> queue;
+        queue.reserve(tris.size());
         for (size_t i = 0; i < tris.size(); ++i) {
             tris[i]->nVisit = static_cast<int32_t>(i);
             if (IsSuperTri(tris[i])) {
@@ -759,9 +789,8 @@ void CRkDelaunay::RemoveOuterTriangles() {
                     continue;
                 const size_t j = static_cast<size_t>(n->nVisit);
                 place[j] = place[i];
-                auto kinds = kindsOf.find(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]));
-                if (kinds != kindsOf.end()) {
-                    for (int kind : *kinds->second) {
+                if (std::vector<int> const* kinds = kindsAt(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]))) {
+                    for (int kind : *kinds) {
                         if (kind == 0 && outlineTrims) {
                             place[j].bInOutline = !place[j].bInOutline;
                         } else if (kind > 0) {

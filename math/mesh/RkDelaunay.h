@@ -1,5 +1,6 @@
 #pragma once
 
+#include "math/mesh/CdtFlatInsertion.h"
 #include "math/mesh/CdtVertexGrid.h"
 #include "math/mesh/MeshElements.h"
 #include "math/mesh/MeshforgeExport.h"
@@ -369,6 +370,10 @@ private:
     bool bStoreInsertion = false;
     // Whether the last triangulation's points went in on flat arrays.
     bool bFlatInserted = false;
+    // The flat insertion and the triangles it made, kept from one triangulation of few points to the next.
+    cdt_detail::CdtFlatInsertion mFlat;
+    std::vector<_sVertex*> vecFlatVerts;
+    std::vector<int32_t> vecFlatCorners, vecFlatAcross;
     // The trimmed triangles left in the store under bKeepOuter, in the store's order.
     std::vector<_sTri*> vecOuter;
 };
