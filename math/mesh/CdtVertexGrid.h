@@ -200,4 +200,93 @@ private:
     std::size_t m_bitsNoted = 0;
 };
 
+// A set of vertices by address for the triangulator's marks (fixed, handed out, merged away): one table
+// with linear probing and no allocation per vertex; emptying keeps the table for the next use while it
+// is small. Answers as std::unordered_set<_sVertex*> does for insert, count, erase, clear and empty.
+class CdtVertexMarks {
+public:
+    bool empty() const { return m_count == 0; }
+    std::size_t size() const { return m_count; }
+
+    std::size_t count(_sVertex const* v) const {
+        if (m_count == 0)
+            return 0;
+        return m_slots[Find(v)] == v ? 1 : 0;
+    }
+
+    // Adds v; false when it was there.
+    bool insert(_sVertex const* v) {
+        if (2 * (m_count + 1) > m_slots.size())
+            Grow();
+        const std::size_t at = Find(v);
+        if (m_slots[at] == v)
+            return false;
+        m_slots[at] = v;
+        ++m_count;
+        return true;
+    }
+
+    // Takes v out: the number taken (0 or 1). The entries after it in its run move back into the gap, so
+    // that every entry stays reachable from its home slot without markers of erased ones.
+    std::size_t erase(_sVertex const* v) {
+        if (m_count == 0)
+            return 0;
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t gap = Find(v);
+        if (m_slots[gap] != v)
+            return 0;
+        m_slots[gap] = nullptr;
+        --m_count;
+        for (std::size_t at = (gap + 1) & mask; m_slots[at]; at = (at + 1) & mask) {
+            const std::size_t home = Home(m_slots[at]);
+            // The entry stays when its home lies cyclically in (gap, at].
+            const bool stays = gap < at ? (home > gap && home <= at) : (home > gap || home <= at);
+            if (!stays) {
+                m_slots[gap] = m_slots[at];
+                m_slots[at] = nullptr;
+                gap = at;
+            }
+        }
+        return 1;
+    }
+
+    // Forgets every vertex; a large table is freed.
+    void clear() {
+        if (m_slots.size() > kKeptSlots)
+            m_slots = std::vector<_sVertex const*>();
+        else if (m_count > 0)
+            std::fill(m_slots.begin(), m_slots.end(), nullptr);
+        m_count = 0;
+    }
+
+private:
+    static constexpr std::size_t kKeptSlots = 1024;
+
+    std::size_t Home(_sVertex const* v) const {
+        const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(v)) * 0x9E3779B97F4A7C15ULL;
+        return static_cast<std::size_t>(h >> 32) & (m_slots.size() - 1);
+    }
+    // The slot holding v, or the empty slot where it would go (the table is never full).
+    std::size_t Find(_sVertex const* v) const {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at = Home(v);
+        while (m_slots[at] && m_slots[at] != v)
+            at = (at + 1) & mask;
+        return at;
+    }
+    // At most half the slots taken.
+    void Grow() {
+        std::vector<_sVertex const*> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? 16 : 2 * old.size(), nullptr);
+        for (_sVertex const* v : old) {
+            if (v)
+                m_slots[Find(v)] = v;
+        }
+    }
+
+    std::vector<_sVertex const*> m_slots;
+    std::size_t m_count = 0;
+};
+
 }  // namespace WqdTriMesh::cdt_detail

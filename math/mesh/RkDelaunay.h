@@ -352,11 +352,11 @@ private:
     void SetGridAside();
     double dGridCell = 1.0;
     // Vertices whose position is final: constraint vertices and those the store held before.
-    std::unordered_set<_sVertex*> mFixed;
+    cdt_detail::CdtVertexMarks mFixed;
     // Store vertices from before that have not yet been handed out (they join setVertex when they are).
-    std::unordered_set<_sVertex*> mPreexisting;
+    cdt_detail::CdtVertexMarks mPreexisting;
     // Plain vertices merged into a vertex that moved onto a constraint point; left out of the mesh.
-    std::unordered_set<_sVertex*> mAbsorbed;
+    cdt_detail::CdtVertexMarks mAbsorbed;
     // The kind of each constraint segment that is not a plain line.
     std::unordered_map<_sSeg const*, int> mSegKind;
     // The side each piece of a segment split at a crossing belongs to.

@@ -20,6 +20,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 using namespace WqdTriMesh;
@@ -565,6 +566,52 @@ TEST(Delaunay, VertexSetActsAsOrderedSet) {
             }
         }
         ASSERT_TRUE(same(own, ref)) << round;
+    }
+}
+
+// The triangulator's vertex marks answer as std::unordered_set<_sVertex*> under random insertions,
+// erasures (which move later entries of a probe run back), lookups and clearing, from an empty table
+// through several growths.
+TEST(Delaunay, VertexMarksActAsHashSet) {
+    std::vector<_sVertex> pool(700);
+    std::mt19937 rng(23);
+    for (int round = 0; round < 12; ++round) {
+        cdt_detail::CdtVertexMarks marks;
+        std::unordered_set<_sVertex const*> ref;
+        // Rounds differ in how much of the pool they use: some stay in a small table, others grow it.
+        const size_t span = round % 3 == 0 ? 20 : (round % 3 == 1 ? 150 : pool.size());
+        auto pick = [&] { return &pool[std::uniform_int_distribution<size_t>(0, span - 1)(rng)]; };
+        for (int step = 0; step < 4000; ++step) {
+            _sVertex const* v = pick();
+            switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+                case 0:
+                case 1:
+                case 2:
+                case 3:
+                    ASSERT_EQ(marks.insert(v), ref.insert(v).second);
+                    break;
+                case 4:
+                case 5:
+                case 6:
+                    ASSERT_EQ(marks.erase(v), ref.erase(v));
+                    break;
+                case 7:
+                case 8:
+                    ASSERT_EQ(marks.count(v), ref.count(v));
+                    break;
+                default:
+                    if (step % 500 == 9) {
+                        marks.clear();
+                        ref.clear();
+                    }
+                    break;
+            }
+            ASSERT_EQ(marks.size(), ref.size());
+            ASSERT_EQ(marks.empty(), ref.empty());
+        }
+        for (size_t i = 0; i < span; ++i) {
+            ASSERT_EQ(marks.count(&pool[i]), ref.count(&pool[i])) << round << " " << i;
+        }
     }
 }
 
