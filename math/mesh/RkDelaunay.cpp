@@ -295,8 +295,8 @@ _sVertex* CRkDelaunay::FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) co
     // up. The cells left are visited in the same order as all nine would be. Without a positive
     // tolerance only a point at pt itself is near, in the centre cell.
     const double reach = tol > 0.0 ? tol * (1.0 + 0x1p-20) : 0.0;
-    const CellKey lo = CellOf(pt.x - reach, pt.y - reach);
-    const CellKey hi = CellOf(pt.x + reach, pt.y + reach);
+    const CellKey lo = reach > 0.0 ? CellOf(pt.x - reach, pt.y - reach) : centre;
+    const CellKey hi = reach > 0.0 ? CellOf(pt.x + reach, pt.y + reach) : centre;
     _sVertex* best = nullptr;
     bool bestFixed = false;
     double bestDist = 0.0;
@@ -747,9 +747,27 @@ void CRkDelaunay::RemoveOuterTriangles() {
         // Where each triangle lies: inside the outline or not, and inside which holes, found by crossing
         // from the super triangle (outside everything) to it; crossing an outline or hole edge toggles
         // that side, so overlapping or repeated sides count by parity, as a point-in-polygon ray does.
-        struct Place {
-            bool bInOutline = false;
-            std::vector<int> vecHoles;
+        // A triangle's place is one number: whether it is inside the outline (the lowest bit) and which
+        // set of holes it is inside (the rest: a set numbered on first sight, 0 the empty one); -1 while
+        // the crossing has not reached it. Few sets ever occur; each toggle is worked out once.
+        std::vector<std::vector<int>> holeSets{std::vector<int>()};
+        std::map<std::vector<int>, int32_t> holeSetIds{{std::vector<int>(), 0}};
+        std::map<std::pair<int32_t, int>, int32_t> toggled;
+        auto toggle = [&](int32_t id, int kind) -> int32_t {
+            auto known = toggled.find({id, kind});
+            if (known != toggled.end())
+                return known->second;
+            std::vector<int> holes = holeSets[static_cast<size_t>(id)];
+            auto at = std::lower_bound(holes.begin(), holes.end(), kind);
+            if (at != holes.end() && *at == kind)
+                holes.erase(at);
+            else
+                holes.insert(at, kind);
+            auto named = holeSetIds.emplace(holes, static_cast<int32_t>(holeSets.size()));
+            if (named.second)
+                holeSets.push_back(holes);
+            toggled.emplace(std::make_pair(id, kind), named.first->second);
+            return named.first->second;
         };
         // The constraint kinds by edge: every edge crossed is looked up, in a hash of the constrained
         // edges where there are many, else in their ordered map itself.
@@ -770,14 +788,13 @@ void CRkDelaunay::RemoveOuterTriangles() {
             return found == mConstrained.end() ? nullptr : &found->second;
         };
         std::vector<_sTri*> tris(pMesh->setTri.begin(), pMesh->setTri.end());
-        std::vector<Place> place(tris.size());
-        std::vector<char> reached(tris.size(), 0);
+        std::vector<int32_t> place(tris.size(), -1);
         std::vector<size_t> queue;
         queue.reserve(tris.size());
         for (size_t i = 0; i < tris.size(); ++i) {
             tris[i]->nVisit = static_cast<int32_t>(i);
             if (IsSuperTri(tris[i])) {
-                reached[i] = 1;
+                place[i] = 0;
                 queue.push_back(i);
             }
         }
@@ -785,31 +802,27 @@ void CRkDelaunay::RemoveOuterTriangles() {
             const size_t i = queue[head];
             for (int k = 0; k < 3; ++k) {
                 _sTri const* n = CdtAcross(tris[i], k);
-                if (!n || reached[static_cast<size_t>(n->nVisit)])
+                if (!n || place[static_cast<size_t>(n->nVisit)] >= 0)
                     continue;
                 const size_t j = static_cast<size_t>(n->nVisit);
-                place[j] = place[i];
+                int32_t inOutline = place[i] & 1, holes = place[i] >> 1;
                 if (std::vector<int> const* kinds = kindsAt(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]))) {
                     for (int kind : *kinds) {
-                        if (kind == 0 && outlineTrims) {
-                            place[j].bInOutline = !place[j].bInOutline;
-                        } else if (kind > 0) {
-                            std::vector<int>& holes = place[j].vecHoles;
-                            auto at = std::find(holes.begin(), holes.end(), kind);
-                            if (at == holes.end())
-                                holes.push_back(kind);
-                            else
-                                holes.erase(at);
-                        }
+                        if (kind == 0 && outlineTrims)
+                            inOutline ^= 1;
+                        else if (kind > 0)
+                            holes = toggle(holes, kind);
                     }
                 }
-                reached[j] = 1;
+                place[j] = (holes << 1) | inOutline;
                 queue.push_back(j);
             }
         }
         for (size_t i = 0; i < tris.size(); ++i) {
             tris[i]->nVisit = -1;
-            if (IsSuperTri(tris[i]) || !place[i].vecHoles.empty() || (outlineTrims && !place[i].bInOutline))
+            // A triangle never reached keeps the place of one outside everything.
+            const int32_t at = std::max(place[i], int32_t(0));
+            if (IsSuperTri(tris[i]) || (at >> 1) != 0 || (outlineTrims && (at & 1) == 0))
                 doomed.push_back(tris[i]);
         }
     }
