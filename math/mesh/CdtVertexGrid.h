@@ -179,7 +179,12 @@ private:
         }
         SetBit(i, j);
     }
-    std::size_t Bit(int64_t i, int64_t j) const { return static_cast<std::size_t>(Mix(i, j) >> (64 - m_bitsLog2)); }
+    // The cells of a 4 x 4 block share one 16-bit run of a word, so that the few neighbouring cells a
+    // search looks at are told from one or two words.
+    std::size_t Bit(int64_t i, int64_t j) const {
+        const std::size_t block = static_cast<std::size_t>(Mix(i >> 2, j >> 2) >> (64 - (m_bitsLog2 - 4)));
+        return (block << 4) | static_cast<std::size_t>(((i & 3) << 2) | (j & 3));
+    }
     void SetBit(int64_t i, int64_t j) {
         const std::size_t b = Bit(i, j);
         m_bits[b >> 6] |= uint64_t(1) << (b & 63);
