@@ -701,7 +701,7 @@ bool CRkDelaunay::InsertSplitting(_sVertex* v, _sTri* start) {
         _sVertex* c[3] = {t->pVer[0], t->pVer[1], t->pVer[2]};
         pMesh->DelTri(t);
         for (int k = 0; k < 3; ++k)
-            pMesh->AddTri(c[k], c[(k + 1) % 3], v);
+            AddRecoveryTri(c[k], c[(k + 1) % 3], v);
         return true;
     }
     // On an edge: both triangles beside it are halved; a constraint along it runs through v.
@@ -715,8 +715,8 @@ bool CRkDelaunay::InsertSplitting(_sVertex* v, _sTri* start) {
         const int k = CdtEdgeOf(side, a, b);
         _sVertex* c[3] = {side->pVer[0], side->pVer[1], side->pVer[2]};
         pMesh->DelTri(side);
-        pMesh->AddTri(c[(k + 1) % 3], c[(k + 2) % 3], v);
-        pMesh->AddTri(c[(k + 2) % 3], c[k], v);
+        AddRecoveryTri(c[(k + 1) % 3], c[(k + 2) % 3], v);
+        AddRecoveryTri(c[(k + 2) % 3], c[k], v);
     }
     for (int kind : kinds) {
         Constrain(a, v, kind);
@@ -877,10 +877,12 @@ bool CRkDelaunay::Delaunay() {
                 for (_sVertex* v : live)
                     InsertPtIntoMesh(v);
             }
+            vecRecoveryTris.clear();
             for (_sSeg const* seg : vecSeg)
                 DealSegYS(seg);
             if (!vecSeg.empty())
                 LegalizeEdges();
+            vecRecoveryTris = std::vector<_sTri*>();
             RemoveOuterTriangles();
             mAbsorbed.clear();
             pSuper[0] = pSuper[1] = pSuper[2] = nullptr;

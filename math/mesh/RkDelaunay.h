@@ -314,6 +314,8 @@ private:
     StretchWalk WalkStretch(Stretch const& s) const;
     void RecoverStretch(Stretch s, std::vector<Stretch>& work);
     void SplitAtCrossing(Stretch const& s, StretchWalk const& w, std::vector<Stretch>& work);
+    // A triangle made while the constraints are recovered, noted for the Delaunay flips.
+    _sTri* AddRecoveryTri(_sVertex* a, _sVertex* b, _sVertex* c);
     // Puts a new vertex into the triangulation by splitting the triangle (or the edge) holding it.
     bool InsertSplitting(_sVertex* v, _sTri* start);
     void Constrain(_sVertex* a, _sVertex* b, int nKind);
@@ -363,6 +365,8 @@ private:
     std::unordered_map<_sSeg const*, Carrier> mSegCarrier;
     // The recovered constraint edges with the kinds of the constraints running along each.
     std::map<VertexPair, std::vector<int>> mConstrained;
+    // The triangles made while the constraints are recovered (some deleted again since).
+    std::vector<_sTri*> vecRecoveryTris;
     // Marks the triangles of the cavity being collected.
     int32_t nCavityStamp = 0;
     // Insert point by point on the store even where the flat insertion could (the reference it is

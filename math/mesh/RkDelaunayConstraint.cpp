@@ -139,7 +139,7 @@ bool CRkDelaunay::TriPolyDelaunay(std::vector<_sVertex*>& poly) {
             if (RkWqdGeo::InCircle2D(*poly[lo], *poly[c], *poly[hi], *poly[i]) > 0)
                 c = i;
         }
-        pMesh->AddTri(poly[lo], poly[c], poly[hi]);
+        AddRecoveryTri(poly[lo], poly[c], poly[hi]);
         jobs.emplace_back(c, hi);
         jobs.emplace_back(lo, c);
     }
@@ -321,19 +321,44 @@ bool CRkDelaunay::NeedsFlip(_sEdge const* e, CdtFlip& f) const {
     return true;
 }
 
+_sTri* CRkDelaunay::AddRecoveryTri(_sVertex* a, _sVertex* b, _sVertex* c) {
+    _sTri* t = pMesh->AddTri(a, b, c);
+    if (t)
+        vecRecoveryTris.push_back(t);
+    return t;
+}
+
 void CRkDelaunay::LegalizeEdges() {
     // Only the edges that fail at the start are queued, in the store's edge order: an edge that passes
     // can fail later only when a flip changes one of its triangles, and every flip queues the four
     // edges it changes, so the flips are the same as with every edge queued.
-    // The edges are tested by way of their first triangle, walking the triangles (made together, so
-    // neighbours in memory) rather than the edge set; an edge without a first triangle never needs a
-    // flip. The failing ones the store holds are then put in the edge set's order.
+    // After the flat insertion every edge passes (each step left every triangle's open circumcircle
+    // empty: the cavity was all the triangles whose closed circle holds the point, and star-shaped from
+    // it), and an edge between two triangles that the recovery left alone still does: only the edges of
+    // the triangles the recovery made are tested, each once. Otherwise every edge is tested by way of its
+    // first triangle, walking the triangles (made together, so neighbours in memory) rather than the edge
+    // set; an edge without a first triangle never needs a flip. The failing ones the store holds are then
+    // put in the edge set's order.
     std::vector<_sEdge const*> failing;
     CdtFlip flip;
-    for (_sTri const* t : pMesh->setTri) {
-        for (_sEdge const* e : t->pEdge) {
-            if (e && e->pTri1 == t && NeedsFlip(e, flip))
-                failing.push_back(e);
+    if (bFlatInserted) {
+        for (_sTri const* t : vecRecoveryTris) {
+            // A triangle made and deleted again may be gone (its record then reused only by a later one).
+            if (!pMesh->setTri.count(const_cast<_sTri*>(t)))
+                continue;
+            for (_sEdge const* e : t->pEdge) {
+                if (e && NeedsFlip(e, flip))
+                    failing.push_back(e);
+            }
+        }
+        std::sort(failing.begin(), failing.end());
+        failing.erase(std::unique(failing.begin(), failing.end()), failing.end());
+    } else {
+        for (_sTri const* t : pMesh->setTri) {
+            for (_sEdge const* e : t->pEdge) {
+                if (e && e->pTri1 == t && NeedsFlip(e, flip))
+                    failing.push_back(e);
+            }
         }
     }
     std::sort(failing.begin(), failing.end(), CompEdge());
