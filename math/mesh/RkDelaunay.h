@@ -127,7 +127,7 @@ private:
 
 template <class Drop>
 void DelaunayVertexSet::erase_if(Drop drop) {
-    auto keptOf = [&drop](std::vector<_sVertex*>& list) {
+    auto dropFrom = [&drop](std::vector<_sVertex*>& list) {
         list.erase(std::remove_if(list.begin(), list.end(), [&drop](_sVertex* v) { return bool(drop(v)); }), list.end());
     };
     if (!m_pending.empty()) {
@@ -155,12 +155,12 @@ void DelaunayVertexSet::erase_if(Drop drop) {
                     m_pending[out++] = m_pending[i];
             }
             m_pending.resize(out);
-            keptOf(m_sorted);
+            dropFrom(m_sorted);
             return;
         }
         SettlePending();
     }
-    keptOf(m_sorted);
+    dropFrom(m_sorted);
 }
 
 // Constrained Delaunay triangulation in the x-y plane into a mesh store: the
