@@ -211,8 +211,6 @@ CRkDelaunay::CRkDelaunay(CRkMeshData& mesh, double dTol) : pMesh(&mesh), setVert
 CRkDelaunay::~CRkDelaunay() {
     for (CRkPolyLine* hole : vecHole)
         delete hole;
-    for (_sSeg* seg : vecSeg)
-        delete seg;
 }
 
 void CRkDelaunay::Reset() {
@@ -223,9 +221,8 @@ void CRkDelaunay::Reset() {
     for (CRkPolyLine* hole : vecHole)
         delete hole;
     vecHole.clear();
-    for (_sSeg* seg : vecSeg)
-        delete seg;
     vecSeg.clear();
+    mSegStore.clear();
     setVertex.clear();
     // The grid keeps its table: its cells are emptied (the records are gone, only compared by address).
     // A grid set aside is simply forgotten.
@@ -390,7 +387,7 @@ std::vector<_sVertex*> CRkDelaunay::AddChain(std::vector<CRkPoint3d> const& pts,
     auto append = [&](_sVertex* a, _sVertex* b) {
         if (a == b)
             return;
-        _sSeg* seg = new _sSeg(a, b);
+        _sSeg* seg = NewSeg(a, b);
         vecSeg.push_back(seg);
         if (nKind >= 0)
             mSegKind[seg] = nKind;

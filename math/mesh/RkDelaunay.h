@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -219,6 +220,7 @@ public:
     _sVertex* pSuper[3] = {nullptr, nullptr, nullptr};
     CRkPolyLine plOutline;
     std::vector<CRkPolyLine*> vecHole;
+    // The constraint segments; their records belong to the triangulator.
     std::vector<_sSeg*> vecSeg;
     bool bCheckYS = false;
     bool bBuildIndex = true;
@@ -359,6 +361,13 @@ private:
     cdt_detail::CdtVertexMarks mPreexisting;
     // Plain vertices merged into a vertex that moved onto a constraint point; left out of the mesh.
     cdt_detail::CdtVertexMarks mAbsorbed;
+    // The records of the constraint segments (those in vecSeg and pieces given up), kept in one store of
+    // stable addresses until Reset or destruction rather than allocated one by one.
+    std::deque<_sSeg> mSegStore;
+    _sSeg* NewSeg(_sVertex* a, _sVertex* b) {
+        mSegStore.emplace_back(a, b);
+        return &mSegStore.back();
+    }
     // The kind of each constraint segment that is not a plain line.
     std::unordered_map<_sSeg const*, int> mSegKind;
     // The side each piece of a segment split at a crossing belongs to.

@@ -242,10 +242,10 @@ int CRkDelaunay::BreakSeg(_sSeg*& s1, _sSeg*& s2, _sSeg*& s1a, _sSeg*& s1b, _sSe
         RkWqdGeo::Orient2D(*c, *d, *a) * RkWqdGeo::Orient2D(*c, *d, *b) < 0)
         CdtCrossing(*a, *b, *c, *d, x, y);
     _sVertex* X = AddPoint(CRkPoint3d(x, y, CdtZOn(*a, *b, x, y)), -1, PointKind::Crossing);
-    s1a = new _sSeg(s1->pVer1, X);
-    s1b = new _sSeg(X, s1->pVer2);
-    s2a = new _sSeg(s2->pVer1, X);
-    s2b = new _sSeg(X, s2->pVer2);
+    s1a = NewSeg(s1->pVer1, X);
+    s1b = NewSeg(X, s1->pVer2);
+    s2a = NewSeg(s2->pVer1, X);
+    s2b = NewSeg(X, s2->pVer2);
     return 1;
 }
 
@@ -267,16 +267,12 @@ void CRkDelaunay::PreDealForEdge() {
                 mSegKind.erase(gone);
                 mSegCarrier.erase(gone);
             }
-            delete vecSeg[j];
-            delete vecSeg[i];
             vecSeg.erase(vecSeg.begin() + static_cast<std::ptrdiff_t>(j));
             vecSeg.erase(vecSeg.begin() + static_cast<std::ptrdiff_t>(i));
             for (int k = 0; k < 4; ++k) {
                 _sSeg* piece = k == 0 ? s2a : k == 1 ? s2b : k == 2 ? s1a : s1b;
-                if (piece->pVer1 == piece->pVer2) {
-                    delete piece;
+                if (piece->pVer1 == piece->pVer2)
                     continue;
-                }
                 vecSeg.push_back(piece);
                 const int kind = k < 2 ? kind2 : kind1;
                 if (kind >= 0)
