@@ -232,7 +232,6 @@ void CRkDelaunay::Reset() {
     mFixed.clear();
     mPreexisting.clear();
     mAbsorbed.clear();
-    mSegKind.clear();
     mSegCarrier.clear();
     mConstrained.clear();
     nCavityStamp = 0;
@@ -390,7 +389,7 @@ std::vector<_sVertex*> CRkDelaunay::AddChain(std::vector<CRkPoint3d> const& pts,
         _sSeg* seg = NewSeg(a, b);
         vecSeg.push_back(seg);
         if (nKind >= 0)
-            mSegKind[seg] = nKind;
+            RecordOf(seg).nKind = nKind;
     };
     for (size_t i = 0; i + 1 < verts.size(); ++i)
         append(verts[i], verts[i + 1]);
@@ -400,11 +399,12 @@ std::vector<_sVertex*> CRkDelaunay::AddChain(std::vector<CRkPoint3d> const& pts,
 }
 
 int CRkDelaunay::SegKind(_sSeg const* seg) const {
-    auto found = mSegKind.find(seg);
-    return found == mSegKind.end() ? -1 : found->second;
+    return RecordOf(seg).nKind;
 }
 
 CRkDelaunay::Carrier CRkDelaunay::SegCarrier(_sSeg const* seg) const {
+    if (mSegCarrier.empty())
+        return Carrier{*seg->pVer1, *seg->pVer2};
     auto found = mSegCarrier.find(seg);
     return found == mSegCarrier.end() ? Carrier{*seg->pVer1, *seg->pVer2} : found->second;
 }
@@ -440,9 +440,9 @@ bool CRkDelaunay::SetOutlineTagged(std::vector<CRkPoint3d> const& pts, int nTag,
     if (pts.size() < 3)
         return false;
     // Only the last outline set trims; an earlier one stays a constraint line.
-    for (auto& entry : mSegKind) {
-        if (entry.second == 0)
-            entry.second = -1;
+    for (_sSeg const* seg : vecSeg) {
+        if (RecordOf(seg).nKind == 0)
+            RecordOf(seg).nKind = -1;
     }
     const int tag = bTagged ? nTag : -1;
     const std::vector<_sVertex*> verts = AddChain(pts, true, 0, [tag](size_t) { return tag; });

@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -361,15 +362,22 @@ private:
     cdt_detail::CdtVertexMarks mPreexisting;
     // Plain vertices merged into a vertex that moved onto a constraint point; left out of the mesh.
     cdt_detail::CdtVertexMarks mAbsorbed;
+    // A constraint segment's record with its kind (-1 a plain line, 0 the outline, k + 1 hole k). The
+    // segment is the first member, so that a segment of this store leads to its record.
+    struct SegRecord {
+        _sSeg seg;
+        int nKind = -1;
+    };
+    static_assert(std::is_standard_layout_v<SegRecord>, "a segment's address is its record's");
     // The records of the constraint segments (those in vecSeg and pieces given up), kept in one store of
     // stable addresses until Reset or destruction rather than allocated one by one.
-    std::deque<_sSeg> mSegStore;
+    std::deque<SegRecord> mSegStore;
     _sSeg* NewSeg(_sVertex* a, _sVertex* b) {
-        mSegStore.emplace_back(a, b);
-        return &mSegStore.back();
+        mSegStore.push_back(SegRecord{_sSeg(a, b), -1});
+        return &mSegStore.back().seg;
     }
-    // The kind of each constraint segment that is not a plain line.
-    std::unordered_map<_sSeg const*, int> mSegKind;
+    // The record of a segment made by NewSeg.
+    static SegRecord& RecordOf(_sSeg const* seg) { return *reinterpret_cast<SegRecord*>(const_cast<_sSeg*>(seg)); }
     // The side each piece of a segment split at a crossing belongs to.
     std::unordered_map<_sSeg const*, Carrier> mSegCarrier;
     // The recovered constraint edges with the kinds of the constraints running along each.

@@ -263,10 +263,8 @@ void CRkDelaunay::PreDealForEdge() {
                 continue;
             const int kind1 = SegKind(vecSeg[i]), kind2 = SegKind(vecSeg[j]);
             const Carrier carrier1 = SegCarrier(vecSeg[i]), carrier2 = SegCarrier(vecSeg[j]);
-            for (_sSeg const* gone : {vecSeg[i], vecSeg[j]}) {
-                mSegKind.erase(gone);
+            for (_sSeg const* gone : {vecSeg[i], vecSeg[j]})
                 mSegCarrier.erase(gone);
-            }
             vecSeg.erase(vecSeg.begin() + static_cast<std::ptrdiff_t>(j));
             vecSeg.erase(vecSeg.begin() + static_cast<std::ptrdiff_t>(i));
             for (int k = 0; k < 4; ++k) {
@@ -275,8 +273,7 @@ void CRkDelaunay::PreDealForEdge() {
                     continue;
                 vecSeg.push_back(piece);
                 const int kind = k < 2 ? kind2 : kind1;
-                if (kind >= 0)
-                    mSegKind[piece] = kind;
+                RecordOf(piece).nKind = kind;
                 mSegCarrier[piece] = k < 2 ? carrier2 : carrier1;
             }
             broke = true;
