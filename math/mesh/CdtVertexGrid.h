@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace WqdTriMesh::cdt_detail {
@@ -291,6 +292,109 @@ private:
     }
 
     std::vector<_sVertex const*> m_slots;
+    std::size_t m_count = 0;
+};
+
+// The recovered constraint edges of the triangulator, each (its two vertices in address order) with the
+// kinds of the constraints running along it in the order they were added: one table with linear
+// probing. Emptying keeps the table and the kind lists' storage for the next use while it is small.
+class CdtEdgeKinds {
+public:
+    using Edge = std::pair<_sVertex*, _sVertex*>;
+
+    std::size_t size() const { return m_count; }
+
+    // The kinds along e, or null when e is not held.
+    std::vector<int> const* find(Edge const& e) const {
+        if (m_count == 0)
+            return nullptr;
+        Slot const& s = m_slots[Find(e)];
+        return s.used ? &s.kinds : nullptr;
+    }
+    std::size_t count(Edge const& e) const { return find(e) ? 1 : 0; }
+
+    // Adds kind along e (holding e from now on).
+    void append(Edge const& e, int kind) {
+        if (2 * (m_count + 1) > m_slots.size())
+            Grow();
+        Slot& s = m_slots[Find(e)];
+        if (!s.used) {
+            s.used = true;
+            s.edge = e;
+            s.kinds.clear();
+            ++m_count;
+        }
+        s.kinds.push_back(kind);
+    }
+
+    // Takes e out: its kinds (none when it was not held). The entries after it in its run move back
+    // into the gap, so that every entry stays reachable from its home slot.
+    std::vector<int> take(Edge const& e) {
+        if (m_count == 0)
+            return {};
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t gap = Find(e);
+        if (!m_slots[gap].used)
+            return {};
+        std::vector<int> kinds = m_slots[gap].kinds;
+        m_slots[gap].used = false;
+        --m_count;
+        for (std::size_t at = (gap + 1) & mask; m_slots[at].used; at = (at + 1) & mask) {
+            const std::size_t home = Home(m_slots[at].edge);
+            const bool stays = gap < at ? (home > gap && home <= at) : (home > gap || home <= at);
+            if (!stays) {
+                std::swap(m_slots[gap], m_slots[at]);
+                gap = at;
+            }
+        }
+        return kinds;
+    }
+
+    // Forgets every edge; a large table is freed.
+    void clear() {
+        if (m_slots.size() > kKeptSlots) {
+            m_slots = std::vector<Slot>();
+        } else if (m_count > 0) {
+            for (Slot& s : m_slots)
+                s.used = false;
+        }
+        m_count = 0;
+    }
+
+private:
+    static constexpr std::size_t kKeptSlots = 1024;
+    struct Slot {
+        Edge edge{nullptr, nullptr};
+        bool used = false;
+        std::vector<int> kinds;
+    };
+
+    std::size_t Home(Edge const& e) const {
+        const uint64_t a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e.first));
+        const uint64_t b = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e.second));
+        const uint64_t h = (a * 0x9E3779B97F4A7C15ULL ^ b) * 0xD6E8FEB86659FD93ULL;
+        return static_cast<std::size_t>(h >> 32) & (m_slots.size() - 1);
+    }
+    // The slot holding e, or the free slot where it would go (the table is never full).
+    std::size_t Find(Edge const& e) const {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at = Home(e);
+        while (m_slots[at].used && m_slots[at].edge != e)
+            at = (at + 1) & mask;
+        return at;
+    }
+    // At most half the slots taken.
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.resize(old.empty() ? 16 : 2 * old.size());
+        for (Slot& s : old) {
+            if (s.used)
+                std::swap(m_slots[Find(s.edge)], s);
+        }
+    }
+
+    std::vector<Slot> m_slots;
     std::size_t m_count = 0;
 };
 

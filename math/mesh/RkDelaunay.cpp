@@ -20,13 +20,6 @@ bool CdtIsFinite(CRkPoint3d const& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-struct CdtPairHash {
-    size_t operator()(CdtVertexPair const& p) const {
-        const auto a = reinterpret_cast<uintptr_t>(p.first), b = reinterpret_cast<uintptr_t>(p.second);
-        return std::hash<uint64_t>()(static_cast<uint64_t>(a) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(b));
-    }
-};
-
 int64_t CdtCellIndex(double v, double cell) {
     const double q = std::floor(v / cell);
     constexpr double kLimit = 0x1p62;
@@ -770,24 +763,8 @@ void CRkDelaunay::RemoveOuterTriangles() {
             toggled.emplace(std::make_pair(id, kind), named.first->second);
             return named.first->second;
         };
-        // The constraint kinds by edge: every edge crossed is looked up, in a hash of the constrained
-        // edges where there are many, else in their ordered map itself.
-        constexpr size_t kHashedFrom = 64;
-        std::unordered_map<CdtVertexPair, std::vector<int> const*, CdtPairHash> kindsOf;
-        const bool bHashed = mConstrained.size() >= kHashedFrom;
-        if (bHashed) {
-            kindsOf.reserve(mConstrained.size());
-            for (auto const& entry : mConstrained)
-                kindsOf.emplace(entry.first, &entry.second);
-        }
-        auto kindsAt = [&](CdtVertexPair const& edge) -> std::vector<int> const* {
-            if (bHashed) {
-                auto found = kindsOf.find(edge);
-                return found == kindsOf.end() ? nullptr : found->second;
-            }
-            auto found = mConstrained.find(edge);
-            return found == mConstrained.end() ? nullptr : &found->second;
-        };
+        // The constraint kinds by edge: every edge crossed is looked up.
+        auto kindsAt = [&](CdtVertexPair const& edge) { return mConstrained.find(edge); };
         std::vector<_sTri*> tris(pMesh->setTri.begin(), pMesh->setTri.end());
         std::vector<int32_t> place(tris.size(), -1);
         std::vector<size_t> queue;

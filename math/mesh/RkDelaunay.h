@@ -381,7 +381,7 @@ private:
     // The side each piece of a segment split at a crossing belongs to.
     std::unordered_map<_sSeg const*, Carrier> mSegCarrier;
     // The recovered constraint edges with the kinds of the constraints running along each.
-    std::map<VertexPair, std::vector<int>> mConstrained;
+    cdt_detail::CdtEdgeKinds mConstrained;
     // The triangles made while the constraints are recovered (some deleted again since).
     std::vector<_sTri*> vecRecoveryTris;
     // Marks the triangles of the cavity being collected.

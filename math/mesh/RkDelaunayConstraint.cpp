@@ -20,16 +20,11 @@ bool CRkDelaunay::IsConstrained(_sVertex* a, _sVertex* b) const {
 }
 
 void CRkDelaunay::Constrain(_sVertex* a, _sVertex* b, int nKind) {
-    mConstrained[CdtOrdered(a, b)].push_back(nKind);
+    mConstrained.append(CdtOrdered(a, b), nKind);
 }
 
 std::vector<int> CRkDelaunay::Unconstrain(_sVertex* a, _sVertex* b) {
-    auto found = mConstrained.find(CdtOrdered(a, b));
-    if (found == mConstrained.end())
-        return {};
-    std::vector<int> kinds = std::move(found->second);
-    mConstrained.erase(found);
-    return kinds;
+    return mConstrained.take(CdtOrdered(a, b));
 }
 
 CRkDelaunay::StretchWalk CRkDelaunay::WalkStretch(Stretch const& s) const {

@@ -615,6 +615,73 @@ TEST(Delaunay, VertexMarksActAsHashSet) {
     }
 }
 
+// The triangulator's table of constraint edges answers as std::map<pair, std::vector<int>> under random
+// additions of kinds, removals of edges (which move later entries of a probe run back), lookups and
+// clearing, through several growths and with storage kept across clearing.
+TEST(Delaunay, ConstraintEdgeTableActsAsMap) {
+    std::vector<_sVertex> pool(40);
+    std::mt19937 rng(31);
+    using Edge = cdt_detail::CdtEdgeKinds::Edge;
+    for (int round = 0; round < 10; ++round) {
+        cdt_detail::CdtEdgeKinds table;
+        std::map<Edge, std::vector<int>> ref;
+        // Rounds differ in how many vertices their edges join: few edges, or enough to grow the table.
+        const size_t span = round % 2 == 0 ? 6 : pool.size();
+        auto pick = [&] {
+            _sVertex* a = &pool[std::uniform_int_distribution<size_t>(0, span - 1)(rng)];
+            _sVertex* b = &pool[std::uniform_int_distribution<size_t>(0, span - 1)(rng)];
+            return std::less<_sVertex*>()(b, a) ? Edge(b, a) : Edge(a, b);
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const Edge e = pick();
+            switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+                case 0:
+                case 1:
+                case 2:
+                case 3: {
+                    const int kind = std::uniform_int_distribution<int>(-1, 4)(rng);
+                    table.append(e, kind);
+                    ref[e].push_back(kind);
+                    break;
+                }
+                case 4:
+                case 5: {
+                    auto found = ref.find(e);
+                    const std::vector<int> want = found == ref.end() ? std::vector<int>() : found->second;
+                    if (found != ref.end())
+                        ref.erase(found);
+                    ASSERT_EQ(table.take(e), want);
+                    break;
+                }
+                case 6:
+                case 7:
+                case 8: {
+                    std::vector<int> const* got = table.find(e);
+                    auto found = ref.find(e);
+                    ASSERT_EQ(got != nullptr, found != ref.end());
+                    ASSERT_EQ(table.count(e), ref.count(e));
+                    if (got) {
+                        ASSERT_EQ(*got, found->second);
+                    }
+                    break;
+                }
+                default:
+                    if (step % 400 == 9) {
+                        table.clear();
+                        ref.clear();
+                    }
+                    break;
+            }
+            ASSERT_EQ(table.size(), ref.size());
+        }
+        for (auto const& entry : ref) {
+            std::vector<int> const* got = table.find(entry.first);
+            ASSERT_NE(got, nullptr);
+            ASSERT_EQ(*got, entry.second);
+        }
+    }
+}
+
 TEST(Delaunay, GridWithDiagonalConstraints) {
     // Cocircular grid points: every cell's diagonal is a constraint, alternating direction.
     CRkMeshData mesh;
