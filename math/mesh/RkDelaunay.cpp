@@ -654,10 +654,6 @@ bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live) {
         mFlat = cdt_detail::CdtFlatInsertion();
     if (!built)
         return false;
-    // Nor is the vertex grid held in full while the store is loaded: it is set aside (and remade only
-    // if a constraint crossing wants it).
-    if (!bKeep)
-        SetGridAside();
     // The super triangle the store holds is replaced by the whole result.
     pMesh->DelTri(pHint);
     pHint = nullptr;
