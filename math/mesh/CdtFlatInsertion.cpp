@@ -47,8 +47,9 @@ bool CdtFlatInsertion::Build(_sVertex* const super[3], std::vector<_sVertex*> co
 }
 
 void CdtFlatInsertion::Result(std::vector<_sVertex*>& verts, std::vector<int32_t>& corners,
-                              std::vector<int32_t>& across) const {
-    std::vector<int32_t> index(m_tris.size(), -1);
+                              std::vector<int32_t>& across) {
+    std::vector<int32_t>& index = m_index;
+    index.assign(m_tris.size(), -1);
     int32_t alive = 0;
     for (size_t t = 0; t < m_tris.size(); ++t) {
         if (m_tris[t].v[0] >= 0)

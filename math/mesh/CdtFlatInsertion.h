@@ -25,8 +25,9 @@ public:
 
     // The triangles made: verts the store vertices by local index (the super corners first), corners
     // three local indices per triangle in corner order, and for each edge k (corner k to corner k + 1)
-    // the index of the triangle across it in the same list, or -1.
-    void Result(std::vector<_sVertex*>& verts, std::vector<int32_t>& corners, std::vector<int32_t>& across) const;
+    // the index of the triangle across it in the same list, or -1. Build may be called again afterwards:
+    // the storage is reused.
+    void Result(std::vector<_sVertex*>& verts, std::vector<int32_t>& corners, std::vector<int32_t>& across);
 
 private:
     struct Tri {
@@ -56,6 +57,8 @@ private:
     std::vector<int32_t> m_boundaryFrom, m_boundaryTo, m_boundaryOut;
     // Per vertex: the new triangle whose cavity side starts at it, under m_cavityStamp.
     std::vector<int32_t> m_fanStart, m_fanStamp;
+    // Result's new index of each triangle.
+    std::vector<int32_t> m_index;
 
     // Where the point location starts: a coarse grid over the extents holding the last vertex inserted
     // in each cell.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace WqdTriMesh {
@@ -18,13 +19,6 @@ namespace {
 bool CdtIsFinite(CRkPoint3d const& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
-
-struct CdtPairHash {
-    size_t operator()(CdtVertexPair const& p) const {
-        const auto a = reinterpret_cast<uintptr_t>(p.first), b = reinterpret_cast<uintptr_t>(p.second);
-        return std::hash<uint64_t>()(static_cast<uint64_t>(a) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(b));
-    }
-};
 
 int64_t CdtCellIndex(double v, double cell) {
     const double q = std::floor(v / cell);
@@ -45,13 +39,143 @@ inline int CdtCompDouble(double a, double b, double tol) {
     return a > b ? 1 : -1;
 }
 
+// The place of v among doubles as an unsigned number: numbers in their order (-0 as 0), NaN after every
+// number and all NaNs alike.
+uint64_t CdtOrderBits(double v) {
+    if (std::isnan(v))
+        return ~uint64_t(0);
+    uint64_t bits;
+    const double w = v + 0.0;  // -0 becomes 0
+    std::memcpy(&bits, &w, sizeof bits);
+    return (bits >> 63) ? ~bits : (bits | (uint64_t(1) << 63));
+}
+
+// A vertex's key in the triangulator's vertex order, compared as four unsigned numbers.
+struct CdtPlanKey {
+    uint64_t k[4];
+    _sVertex* v;
+
+    CdtPlanKey(CompVertex2D const& order, _sVertex* p)
+        : k{CdtOrderBits(order.Cell(p->x)), CdtOrderBits(order.Cell(p->y)), CdtOrderBits(p->x), CdtOrderBits(p->y)},
+          v(p) {}
+    bool operator<(CdtPlanKey const& o) const {
+        return std::lexicographical_compare(k, k + 4, o.k, o.k + 4);
+    }
+    bool SamePlace(CdtPlanKey const& o) const { return k[2] == o.k[2] && k[3] == o.k[3]; }
+};
+
 }  // namespace
 
+double CompVertex2D::Cell(double v) const {
+    if (!(dTol > 0.0))
+        return v;
+    const double q = v / dTol;
+    // Rounded half away from zero, as std::round, without a library call where the value fits.
+    if (std::fabs(q) < 4.0e18)
+        return double(static_cast<long long>(q >= 0.0 ? q + 0.5 : q - 0.5));
+    return std::round(q);
+}
+
 bool CompVertex2D::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
-    const int c = CdtCompDouble(a->x, b->x, dTol);
-    if (c != 0)
-        return c < 0;
-    return CdtCompDouble(a->y, b->y, dTol) < 0;
+    // Cell by cell, so that most comparisons round only the x coordinates.
+    uint64_t ka = CdtOrderBits(Cell(a->x)), kb = CdtOrderBits(Cell(b->x));
+    if (ka != kb)
+        return ka < kb;
+    ka = CdtOrderBits(Cell(a->y));
+    kb = CdtOrderBits(Cell(b->y));
+    if (ka != kb)
+        return ka < kb;
+    ka = CdtOrderBits(a->x);
+    kb = CdtOrderBits(b->x);
+    if (ka != kb)
+        return ka < kb;
+    return CdtOrderBits(a->y) < CdtOrderBits(b->y);
+}
+
+bool CompVertex2D::SamePlace(CRkPoint3d const* a, CRkPoint3d const* b) {
+    return CdtOrderBits(a->x) == CdtOrderBits(b->x) && CdtOrderBits(a->y) == CdtOrderBits(b->y);
+}
+
+// --- the triangulator's vertex set ---
+
+DelaunayVertexSet::const_iterator DelaunayVertexSet::find(_sVertex* v) const {
+    Settle();
+    auto at = std::lower_bound(m_sorted.begin(), m_sorted.end(), v, m_order);
+    if (at == m_sorted.end() || m_order(v, *at))
+        return end();
+    return m_sorted.data() + (at - m_sorted.begin());
+}
+
+size_t DelaunayVertexSet::erase(_sVertex* v) {
+    const_iterator at = find(v);
+    if (at == end())
+        return 0;
+    erase(at);
+    return 1;
+}
+
+DelaunayVertexSet::const_iterator DelaunayVertexSet::erase(const_iterator pos) {
+    const auto at = pos - m_sorted.data();
+    m_sorted.erase(m_sorted.begin() + at);
+    return m_sorted.data() + at;
+}
+
+void DelaunayVertexSet::SettlePending() const {
+    if (m_pending.size() <= 8) {
+        // A few into many: each put in place by a search, as the ordered set takes them.
+        for (_sVertex* v : m_pending) {
+            auto at = std::lower_bound(m_sorted.begin(), m_sorted.end(), v, m_order);
+            if (at == m_sorted.end() || m_order(v, *at))
+                m_sorted.insert(at, v);
+        }
+        m_pending.clear();
+        return;
+    }
+    // Sorted by key, in the order they came among equal keys; the first at each plan position stays,
+    // unless a held vertex is there.
+    std::vector<CdtPlanKey> keyed;
+    keyed.reserve(m_pending.size());
+    for (_sVertex* v : m_pending)
+        keyed.emplace_back(m_order, v);
+    std::stable_sort(keyed.begin(), keyed.end());
+    std::vector<_sVertex*> merged;
+    merged.reserve(m_sorted.size() + keyed.size());
+    size_t i = 0;
+    for (size_t j = 0; j < keyed.size(); ++j) {
+        if (j > 0 && keyed[j].SamePlace(keyed[j - 1]))
+            continue;
+        bool held = false;
+        for (; i < m_sorted.size(); ++i) {
+            const CdtPlanKey h(m_order, m_sorted[i]);
+            if (keyed[j] < h)
+                break;
+            merged.push_back(m_sorted[i]);
+            if (h.SamePlace(keyed[j])) {
+                held = true;
+                ++i;
+                break;
+            }
+        }
+        if (!held)
+            merged.push_back(keyed[j].v);
+    }
+    merged.insert(merged.end(), m_sorted.begin() + static_cast<std::ptrdiff_t>(i), m_sorted.end());
+    m_sorted.swap(merged);
+    m_pending.clear();
+}
+
+bool DelaunayVertexSet::KeptMeetsDropped(std::vector<_sVertex*> const& dropped, std::vector<char> const& keep) const {
+    std::vector<std::pair<uint64_t, uint64_t>> places;
+    places.reserve(dropped.size());
+    for (_sVertex const* v : dropped)
+        places.emplace_back(CdtOrderBits(v->x), CdtOrderBits(v->y));
+    std::sort(places.begin(), places.end());
+    for (size_t i = 0; i < m_pending.size(); ++i) {
+        if (keep[i] && std::binary_search(places.begin(), places.end(),
+                                          std::make_pair(CdtOrderBits(m_pending[i]->x), CdtOrderBits(m_pending[i]->y))))
+            return true;
+    }
+    return false;
 }
 
 CRkDelaunay::CRkDelaunay(CRkMeshData& mesh, double dTol) : pMesh(&mesh), setVertex(CompVertex2D(dTol)) {
@@ -68,8 +192,6 @@ CRkDelaunay::CRkDelaunay(CRkMeshData& mesh, double dTol) : pMesh(&mesh), setVert
 CRkDelaunay::~CRkDelaunay() {
     for (CRkPolyLine* hole : vecHole)
         delete hole;
-    for (_sSeg* seg : vecSeg)
-        delete seg;
 }
 
 void CRkDelaunay::Reset() {
@@ -80,9 +202,8 @@ void CRkDelaunay::Reset() {
     for (CRkPolyLine* hole : vecHole)
         delete hole;
     vecHole.clear();
-    for (_sSeg* seg : vecSeg)
-        delete seg;
     vecSeg.clear();
+    mSegStore.clear();
     setVertex.clear();
     // The grid keeps its table: its cells are emptied (the records are gone, only compared by address).
     // A grid set aside is simply forgotten.
@@ -92,7 +213,6 @@ void CRkDelaunay::Reset() {
     mFixed.clear();
     mPreexisting.clear();
     mAbsorbed.clear();
-    mSegKind.clear();
     mSegCarrier.clear();
     mConstrained.clear();
     nCavityStamp = 0;
@@ -137,9 +257,9 @@ void CRkDelaunay::GridErase(_sVertex* v) {
 }
 
 void CRkDelaunay::EraseFromSetVertex(_sVertex* v) {
-    // The tolerant order need not be transitive over arbitrary points: find the record by identity.
-    auto it = std::find(setVertex.begin(), setVertex.end(), v);
-    if (it != setVertex.end())
+    // The set holds one vertex at a plan position: v, or one that came there before it.
+    auto it = setVertex.find(v);
+    if (it != setVertex.end() && *it == v)
         setVertex.erase(it);
 }
 
@@ -152,8 +272,8 @@ _sVertex* CRkDelaunay::FindNearVertex(CRkPoint3d const& pt, bool bFixedFirst) co
     // up. The cells left are visited in the same order as all nine would be. Without a positive
     // tolerance only a point at pt itself is near, in the centre cell.
     const double reach = tol > 0.0 ? tol * (1.0 + 0x1p-20) : 0.0;
-    const CellKey lo = CellOf(pt.x - reach, pt.y - reach);
-    const CellKey hi = CellOf(pt.x + reach, pt.y + reach);
+    const CellKey lo = reach > 0.0 ? CellOf(pt.x - reach, pt.y - reach) : centre;
+    const CellKey hi = reach > 0.0 ? CellOf(pt.x + reach, pt.y + reach) : centre;
     _sVertex* best = nullptr;
     bool bestFixed = false;
     double bestDist = 0.0;
@@ -195,8 +315,13 @@ _sVertex* CRkDelaunay::NewVertex(CRkPoint3d const& pt, int nTag) {
 }
 
 void CRkDelaunay::MoveToConstraint(_sVertex* v, CRkPoint3d const& pt) {
+    // A vertex found in the grid was put into the vertex set and not taken out since: the set holds it,
+    // or one at its plan position that came first. Taking it out and putting it back at the same plan
+    // position leaves the set as it was, so that is only done when the vertex moves in plan.
+    const bool bMovesInPlan = !(pt.x == v->x && pt.y == v->y);
     GridErase(v);
-    EraseFromSetVertex(v);
+    if (bMovesInPlan)
+        EraseFromSetVertex(v);
     pMesh->MoveVertex(v, pt);
     // Plain vertices now within the tolerance of the new position merge into it (no constraint vertex
     // is: the point would have been given to it instead).
@@ -206,7 +331,8 @@ void CRkDelaunay::MoveToConstraint(_sVertex* v, CRkPoint3d const& pt) {
         mAbsorbed.insert(other);
     }
     GridInsert(v);
-    setVertex.insert(v);
+    if (bMovesInPlan)
+        setVertex.insert(v);
 }
 
 _sVertex* CRkDelaunay::AddPoint(CRkPoint3d const& pt, int nTag, PointKind eKind) {
@@ -241,10 +367,10 @@ std::vector<_sVertex*> CRkDelaunay::AddChain(std::vector<CRkPoint3d> const& pts,
     auto append = [&](_sVertex* a, _sVertex* b) {
         if (a == b)
             return;
-        _sSeg* seg = new _sSeg(a, b);
+        _sSeg* seg = NewSeg(a, b);
         vecSeg.push_back(seg);
         if (nKind >= 0)
-            mSegKind[seg] = nKind;
+            RecordOf(seg).nKind = nKind;
     };
     for (size_t i = 0; i + 1 < verts.size(); ++i)
         append(verts[i], verts[i + 1]);
@@ -254,11 +380,12 @@ std::vector<_sVertex*> CRkDelaunay::AddChain(std::vector<CRkPoint3d> const& pts,
 }
 
 int CRkDelaunay::SegKind(_sSeg const* seg) const {
-    auto found = mSegKind.find(seg);
-    return found == mSegKind.end() ? -1 : found->second;
+    return RecordOf(seg).nKind;
 }
 
 CRkDelaunay::Carrier CRkDelaunay::SegCarrier(_sSeg const* seg) const {
+    if (mSegCarrier.empty())
+        return Carrier{*seg->pVer1, *seg->pVer2};
     auto found = mSegCarrier.find(seg);
     return found == mSegCarrier.end() ? Carrier{*seg->pVer1, *seg->pVer2} : found->second;
 }
@@ -294,9 +421,9 @@ bool CRkDelaunay::SetOutlineTagged(std::vector<CRkPoint3d> const& pts, int nTag,
     if (pts.size() < 3)
         return false;
     // Only the last outline set trims; an earlier one stays a constraint line.
-    for (auto& entry : mSegKind) {
-        if (entry.second == 0)
-            entry.second = -1;
+    for (_sSeg const* seg : vecSeg) {
+        if (RecordOf(seg).nKind == 0)
+            RecordOf(seg).nKind = -1;
     }
     const int tag = bTagged ? nTag : -1;
     const std::vector<_sVertex*> verts = AddChain(pts, true, 0, [tag](size_t) { return tag; });
@@ -327,8 +454,9 @@ void CRkDelaunay::SetIsCheckYS(bool b) {
 std::vector<_sVertex*> CRkDelaunay::LiveVertices() const {
     std::vector<_sVertex*> live;
     live.reserve(pMesh->setVertex.size());
+    const bool bAnyAbsorbed = !mAbsorbed.empty();
     for (_sVertex* v : pMesh->setVertex) {
-        if (!mAbsorbed.count(v) && CdtIsFinite(*v))
+        if (CdtIsFinite(*v) && !(bAnyAbsorbed && mAbsorbed.count(v)))
             live.push_back(v);
     }
     return live;
@@ -499,21 +627,30 @@ bool CRkDelaunay::InsertPtIntoMesh(_sVertex* v) {
 }
 
 bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live) {
-    std::vector<_sVertex*> verts;
-    std::vector<int32_t> corners;
-    std::vector<int32_t> across;
-    {
-        cdt_detail::CdtFlatInsertion flat;
-        if (!flat.Build(pSuper, live))
-            return false;
+    // The tables of a triangulation of few points are kept for the next one (a caller triangulating
+    // many small sets in turn takes no storage for them again); those of a large one are freed before
+    // the store is loaded, so that they are not held beside it.
+    constexpr size_t kKeptTablesUpTo = 4096;
+    const bool bKeep = live.size() <= kKeptTablesUpTo;
+    const bool built = mFlat.Build(pSuper, live);
+    if (built) {
         // The flat arrays hold the vertices now; the list is not wanted again.
         live = std::vector<_sVertex*>();
-        flat.Result(verts, corners, across);
+        mFlat.Result(vecFlatVerts, vecFlatCorners, vecFlatAcross);
     }
+    if (!bKeep)
+        mFlat = cdt_detail::CdtFlatInsertion();
+    if (!built)
+        return false;
     // The super triangle the store holds is replaced by the whole result.
     pMesh->DelTri(pHint);
     pHint = nullptr;
-    pMesh->LinkTrisBulk(verts, corners, across);
+    pMesh->LinkTrisBulk(vecFlatVerts, vecFlatCorners, vecFlatAcross);
+    if (!bKeep) {
+        vecFlatVerts = std::vector<_sVertex*>();
+        vecFlatCorners = std::vector<int32_t>();
+        vecFlatAcross = std::vector<int32_t>();
+    }
     return true;
 }
 
@@ -538,7 +675,7 @@ bool CRkDelaunay::InsertSplitting(_sVertex* v, _sTri* start) {
         _sVertex* c[3] = {t->pVer[0], t->pVer[1], t->pVer[2]};
         pMesh->DelTri(t);
         for (int k = 0; k < 3; ++k)
-            pMesh->AddTri(c[k], c[(k + 1) % 3], v);
+            AddRecoveryTri(c[k], c[(k + 1) % 3], v);
         return true;
     }
     // On an edge: both triangles beside it are halved; a constraint along it runs through v.
@@ -552,8 +689,8 @@ bool CRkDelaunay::InsertSplitting(_sVertex* v, _sTri* start) {
         const int k = CdtEdgeOf(side, a, b);
         _sVertex* c[3] = {side->pVer[0], side->pVer[1], side->pVer[2]};
         pMesh->DelTri(side);
-        pMesh->AddTri(c[(k + 1) % 3], c[(k + 2) % 3], v);
-        pMesh->AddTri(c[(k + 2) % 3], c[k], v);
+        AddRecoveryTri(c[(k + 1) % 3], c[(k + 2) % 3], v);
+        AddRecoveryTri(c[(k + 2) % 3], c[k], v);
     }
     for (int kind : kinds) {
         Constrain(a, v, kind);
@@ -588,23 +725,38 @@ void CRkDelaunay::RemoveOuterTriangles() {
         // Where each triangle lies: inside the outline or not, and inside which holes, found by crossing
         // from the super triangle (outside everything) to it; crossing an outline or hole edge toggles
         // that side, so overlapping or repeated sides count by parity, as a point-in-polygon ray does.
-        struct Place {
-            bool bInOutline = false;
-            std::vector<int> vecHoles;
+        // A triangle's place is one number: whether it is inside the outline (the lowest bit) and which
+        // set of holes it is inside (the rest: a set numbered on first sight, 0 the empty one); -1 while
+        // the crossing has not reached it. Few sets ever occur; each toggle is worked out once.
+        std::vector<std::vector<int>> holeSets{std::vector<int>()};
+        std::map<std::vector<int>, int32_t> holeSetIds{{std::vector<int>(), 0}};
+        std::map<std::pair<int32_t, int>, int32_t> toggled;
+        auto toggle = [&](int32_t id, int kind) -> int32_t {
+            auto known = toggled.find({id, kind});
+            if (known != toggled.end())
+                return known->second;
+            std::vector<int> holes = holeSets[static_cast<size_t>(id)];
+            auto at = std::lower_bound(holes.begin(), holes.end(), kind);
+            if (at != holes.end() && *at == kind)
+                holes.erase(at);
+            else
+                holes.insert(at, kind);
+            auto named = holeSetIds.emplace(holes, static_cast<int32_t>(holeSets.size()));
+            if (named.second)
+                holeSets.push_back(holes);
+            toggled.emplace(std::make_pair(id, kind), named.first->second);
+            return named.first->second;
         };
-        // The constraint kinds by edge, hashed: every edge crossed is looked up.
-        std::unordered_map<CdtVertexPair, std::vector<int> const*, CdtPairHash> kindsOf;
-        kindsOf.reserve(mConstrained.size());
-        for (auto const& entry : mConstrained)
-            kindsOf.emplace(entry.first, &entry.second);
+        // The constraint kinds by edge: every edge crossed is looked up.
+        auto kindsAt = [&](CdtVertexPair const& edge) { return mConstrained.find(edge); };
         std::vector<_sTri*> tris(pMesh->setTri.begin(), pMesh->setTri.end());
-        std::vector<Place> place(tris.size());
-        std::vector<char> reached(tris.size(), 0);
+        std::vector<int32_t> place(tris.size(), -1);
         std::vector<size_t> queue;
+        queue.reserve(tris.size());
         for (size_t i = 0; i < tris.size(); ++i) {
             tris[i]->nVisit = static_cast<int32_t>(i);
             if (IsSuperTri(tris[i])) {
-                reached[i] = 1;
+                place[i] = 0;
                 queue.push_back(i);
             }
         }
@@ -612,32 +764,27 @@ void CRkDelaunay::RemoveOuterTriangles() {
             const size_t i = queue[head];
             for (int k = 0; k < 3; ++k) {
                 _sTri const* n = CdtAcross(tris[i], k);
-                if (!n || reached[static_cast<size_t>(n->nVisit)])
+                if (!n || place[static_cast<size_t>(n->nVisit)] >= 0)
                     continue;
                 const size_t j = static_cast<size_t>(n->nVisit);
-                place[j] = place[i];
-                auto kinds = kindsOf.find(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]));
-                if (kinds != kindsOf.end()) {
-                    for (int kind : *kinds->second) {
-                        if (kind == 0 && outlineTrims) {
-                            place[j].bInOutline = !place[j].bInOutline;
-                        } else if (kind > 0) {
-                            std::vector<int>& holes = place[j].vecHoles;
-                            auto at = std::find(holes.begin(), holes.end(), kind);
-                            if (at == holes.end())
-                                holes.push_back(kind);
-                            else
-                                holes.erase(at);
-                        }
+                int32_t inOutline = place[i] & 1, holes = place[i] >> 1;
+                if (std::vector<int> const* kinds = kindsAt(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]))) {
+                    for (int kind : *kinds) {
+                        if (kind == 0 && outlineTrims)
+                            inOutline ^= 1;
+                        else if (kind > 0)
+                            holes = toggle(holes, kind);
                     }
                 }
-                reached[j] = 1;
+                place[j] = (holes << 1) | inOutline;
                 queue.push_back(j);
             }
         }
         for (size_t i = 0; i < tris.size(); ++i) {
             tris[i]->nVisit = -1;
-            if (IsSuperTri(tris[i]) || !place[i].vecHoles.empty() || (outlineTrims && !place[i].bInOutline))
+            // A triangle never reached keeps the place of one outside everything.
+            const int32_t at = std::max(place[i], int32_t(0));
+            if (IsSuperTri(tris[i]) || (at >> 1) != 0 || (outlineTrims && (at & 1) == 0))
                 doomed.push_back(tris[i]);
         }
     }
@@ -688,10 +835,12 @@ bool CRkDelaunay::Delaunay() {
                 for (_sVertex* v : live)
                     InsertPtIntoMesh(v);
             }
+            vecRecoveryTris.clear();
             for (_sSeg const* seg : vecSeg)
                 DealSegYS(seg);
             if (!vecSeg.empty())
                 LegalizeEdges();
+            vecRecoveryTris = std::vector<_sTri*>();
             RemoveOuterTriangles();
             mAbsorbed.clear();
             pSuper[0] = pSuper[1] = pSuper[2] = nullptr;
@@ -701,12 +850,7 @@ bool CRkDelaunay::Delaunay() {
             } else {
                 // Vertices left without a triangle go (super corners, points outside or in holes, merged
                 // ones).
-                for (auto it = setVertex.begin(); it != setVertex.end();) {
-                    if ((*it)->setTri.empty())
-                        it = setVertex.erase(it);
-                    else
-                        ++it;
-                }
+                setVertex.erase_if([](_sVertex const* v) { return v->setTri.empty(); });
                 auto dropped = [this](_sVertex* v) {
                     if (!v->setTri.empty())
                         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "math/mesh/CdtFlatInsertion.h"
 #include "math/mesh/CdtVertexGrid.h"
 #include "math/mesh/MeshElements.h"
 #include "math/mesh/MeshforgeExport.h"
@@ -7,9 +8,13 @@
 #include "math/mesh/RkPoint3d.h"
 #include "math/mesh/RkPolyLine.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -21,15 +26,144 @@ namespace cdt_detail {
 struct CdtFlip;
 }
 
-// The triangulator's vertex order: vertices whose x and y both differ by less
-// than the triangulator's own tolerance are one vertex; z plays no part.
+// The triangulator's vertex order: by the cell of the triangulator's tolerance
+// grid that x falls in (x divided by the tolerance, rounded to the nearest
+// whole number; x itself when the tolerance is not positive), then the cell of
+// y, then exact x, then exact y; NaN after every number and all NaNs alike; z
+// plays no part. A strict weak order: only vertices at one exact plan position
+// sort equal (vertices within the tolerance of each other are merged before
+// they get here, whatever the order says of them).
 struct MESHFORGE_API CompVertex2D {
     CompVertex2D() = default;
     explicit CompVertex2D(double tol) : dTol(tol) {}
     bool operator()(CRkPoint3d const* a, CRkPoint3d const* b) const;
 
+    // The cell coordinate of the value v on one axis.
+    double Cell(double v) const;
+    // True when a and b sort equal: the same x and the same y (a NaN the same as any NaN).
+    static bool SamePlace(CRkPoint3d const* a, CRkPoint3d const* b);
+
     double dTol = 0.01;
 };
+
+// The vertices of one triangulator, as a std::set<_sVertex*, CompVertex2D>
+// holds them: the same elements in the same order, the same answers, for the
+// members the triangulator and its callers use. A vertex inserted goes onto a
+// pending list and is sorted in only when the set is next read (iterated,
+// counted, searched or erased from), so that a triangulation of many points
+// does not order them one by one when nobody reads the order. As with the
+// ordered set, of vertices inserted at one plan position only the first is
+// held until it is erased. Reading rearranges the storage, also through a
+// const reference: like the triangulator that owns it, an object is for one
+// thread at a time (nothing here is shared between threads). Iterators are
+// invalidated by any insertion or erasure. A vertex's position must not change
+// while the set holds it.
+class MESHFORGE_API DelaunayVertexSet {
+public:
+    using value_type = _sVertex*;
+    using key_type = _sVertex*;
+    using key_compare = CompVertex2D;
+    using size_type = size_t;
+    using const_iterator = _sVertex* const*;
+    using iterator = const_iterator;
+
+    DelaunayVertexSet() = default;
+    explicit DelaunayVertexSet(CompVertex2D const& order) : m_order(order) {}
+
+    CompVertex2D key_comp() const { return m_order; }
+
+    const_iterator begin() const {
+        Settle();
+        return m_sorted.data();
+    }
+    const_iterator end() const {
+        Settle();
+        return m_sorted.data() + m_sorted.size();
+    }
+    size_t size() const {
+        Settle();
+        return m_sorted.size();
+    }
+    bool empty() const { return m_sorted.empty() && m_pending.empty(); }
+
+    // The held vertex at v's plan position (v itself or the one that came there first), or end().
+    const_iterator find(_sVertex* v) const;
+    size_t count(_sVertex* v) const { return find(v) != end() ? 1 : 0; }
+
+    // Adds v unless a vertex at its plan position is held; which of the two it is, and where, is
+    // settled when the set is next read.
+    void insert(_sVertex* v) { m_pending.push_back(v); }
+
+    // Takes out the vertex held at v's plan position: the number taken (0 or 1).
+    size_t erase(_sVertex* v);
+    // Takes out the vertex at pos (from this set, no insertion or erasure since); the place that follows.
+    const_iterator erase(const_iterator pos);
+    // Takes out every vertex held for which drop(v) is true. drop may be called more than once for a
+    // vertex and must not change the vertices' positions. Vertices not yet sorted in stay unsorted
+    // unless a dropped vertex shares its plan position with one kept (which of the two is held must
+    // then be settled first).
+    template <class Drop>
+    void erase_if(Drop drop);
+
+    // Forgets every vertex; the storage is kept for the next use.
+    void clear() {
+        m_sorted.clear();
+        m_pending.clear();
+    }
+
+private:
+    // Sorts the pending vertices in, each unless a vertex at its plan position is held or came before it.
+    void Settle() const {
+        if (!m_pending.empty())
+            SettlePending();
+    }
+    void SettlePending() const;
+    // True when some vertex kept in the pending list (keep[i] for m_pending[i]) is at the plan position
+    // of one of dropped.
+    bool KeptMeetsDropped(std::vector<_sVertex*> const& dropped, std::vector<char> const& keep) const;
+
+    CompVertex2D m_order;
+    mutable std::vector<_sVertex*> m_sorted;   // the vertices held, in order
+    mutable std::vector<_sVertex*> m_pending;  // inserted since the last read, in the order they came
+};
+
+template <class Drop>
+void DelaunayVertexSet::erase_if(Drop drop) {
+    auto dropFrom = [&drop](std::vector<_sVertex*>& list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [&drop](_sVertex* v) { return bool(drop(v)); }), list.end());
+    };
+    if (!m_pending.empty()) {
+        // Dropping from the pending list as it stands gives what the ordered set would hold, unless a
+        // pending vertex that is kept shares its plan position with a dropped one: the kept one may have
+        // been turned away by the dropped one, and is then not held either.
+        std::vector<_sVertex*> dropped;
+        std::vector<char> keep(m_pending.size(), 1);
+        for (_sVertex* v : m_sorted) {
+            if (drop(v))
+                dropped.push_back(v);
+        }
+        for (size_t i = 0; i < m_pending.size(); ++i) {
+            if (drop(m_pending[i])) {
+                keep[i] = 0;
+                dropped.push_back(m_pending[i]);
+            }
+        }
+        if (dropped.empty())
+            return;
+        if (!KeptMeetsDropped(dropped, keep)) {
+            size_t out = 0;
+            for (size_t i = 0; i < m_pending.size(); ++i) {
+                if (keep[i])
+                    m_pending[out++] = m_pending[i];
+            }
+            m_pending.resize(out);
+            dropFrom(m_sorted);
+            return;
+        }
+        SettlePending();
+    }
+    dropFrom(m_sorted);
+}
 
 // Constrained Delaunay triangulation in the x-y plane into a mesh store: the
 // points keep their z; constraint lines become mesh edges; triangles outside
@@ -87,11 +221,14 @@ public:
     _sVertex* pSuper[3] = {nullptr, nullptr, nullptr};
     CRkPolyLine plOutline;
     std::vector<CRkPolyLine*> vecHole;
+    // The constraint segments; their records belong to the triangulator.
     std::vector<_sSeg*> vecSeg;
     bool bCheckYS = false;
     bool bBuildIndex = true;
     bool bKeepOuter = false;
-    std::set<_sVertex*, CompVertex2D> setVertex;
+    // The vertices added through this triangulator that take part (those left without a triangle leave
+    // at the end of Delaunay).
+    DelaunayVertexSet setVertex;
 
 protected:
     bool InsertPtIntoMesh(_sVertex* v);
@@ -180,6 +317,8 @@ private:
     StretchWalk WalkStretch(Stretch const& s) const;
     void RecoverStretch(Stretch s, std::vector<Stretch>& work);
     void SplitAtCrossing(Stretch const& s, StretchWalk const& w, std::vector<Stretch>& work);
+    // A triangle made while the constraints are recovered, noted for the Delaunay flips.
+    _sTri* AddRecoveryTri(_sVertex* a, _sVertex* b, _sVertex* c);
     // Puts a new vertex into the triangulation by splitting the triangle (or the edge) holding it.
     bool InsertSplitting(_sVertex* v, _sTri* start);
     void Constrain(_sVertex* a, _sVertex* b, int nKind);
@@ -218,17 +357,33 @@ private:
     void SetGridAside();
     double dGridCell = 1.0;
     // Vertices whose position is final: constraint vertices and those the store held before.
-    std::unordered_set<_sVertex*> mFixed;
+    cdt_detail::CdtVertexMarks mFixed;
     // Store vertices from before that have not yet been handed out (they join setVertex when they are).
-    std::unordered_set<_sVertex*> mPreexisting;
+    cdt_detail::CdtVertexMarks mPreexisting;
     // Plain vertices merged into a vertex that moved onto a constraint point; left out of the mesh.
-    std::unordered_set<_sVertex*> mAbsorbed;
-    // The kind of each constraint segment that is not a plain line.
-    std::unordered_map<_sSeg const*, int> mSegKind;
+    cdt_detail::CdtVertexMarks mAbsorbed;
+    // A constraint segment's record with its kind (-1 a plain line, 0 the outline, k + 1 hole k). The
+    // segment is the first member, so that a segment of this store leads to its record.
+    struct SegRecord {
+        _sSeg seg;
+        int nKind = -1;
+    };
+    static_assert(std::is_standard_layout_v<SegRecord>, "a segment's address is its record's");
+    // The records of the constraint segments (those in vecSeg and pieces given up), kept in one store of
+    // stable addresses until Reset or destruction rather than allocated one by one.
+    std::deque<SegRecord> mSegStore;
+    _sSeg* NewSeg(_sVertex* a, _sVertex* b) {
+        mSegStore.push_back(SegRecord{_sSeg(a, b), -1});
+        return &mSegStore.back().seg;
+    }
+    // The record of a segment made by NewSeg.
+    static SegRecord& RecordOf(_sSeg const* seg) { return *reinterpret_cast<SegRecord*>(const_cast<_sSeg*>(seg)); }
     // The side each piece of a segment split at a crossing belongs to.
     std::unordered_map<_sSeg const*, Carrier> mSegCarrier;
     // The recovered constraint edges with the kinds of the constraints running along each.
-    std::map<VertexPair, std::vector<int>> mConstrained;
+    cdt_detail::CdtEdgeKinds mConstrained;
+    // The triangles made while the constraints are recovered (some deleted again since).
+    std::vector<_sTri*> vecRecoveryTris;
     // Marks the triangles of the cavity being collected.
     int32_t nCavityStamp = 0;
     // Insert point by point on the store even where the flat insertion could (the reference it is
@@ -236,6 +391,10 @@ private:
     bool bStoreInsertion = false;
     // Whether the last triangulation's points went in on flat arrays.
     bool bFlatInserted = false;
+    // The flat insertion and the triangles it made, kept from one triangulation of few points to the next.
+    cdt_detail::CdtFlatInsertion mFlat;
+    std::vector<_sVertex*> vecFlatVerts;
+    std::vector<int32_t> vecFlatCorners, vecFlatAcross;
     // The trimmed triangles left in the store under bKeepOuter, in the store's order.
     std::vector<_sTri*> vecOuter;
 };

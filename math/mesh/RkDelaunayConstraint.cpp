@@ -20,16 +20,11 @@ bool CRkDelaunay::IsConstrained(_sVertex* a, _sVertex* b) const {
 }
 
 void CRkDelaunay::Constrain(_sVertex* a, _sVertex* b, int nKind) {
-    mConstrained[CdtOrdered(a, b)].push_back(nKind);
+    mConstrained.append(CdtOrdered(a, b), nKind);
 }
 
 std::vector<int> CRkDelaunay::Unconstrain(_sVertex* a, _sVertex* b) {
-    auto found = mConstrained.find(CdtOrdered(a, b));
-    if (found == mConstrained.end())
-        return {};
-    std::vector<int> kinds = std::move(found->second);
-    mConstrained.erase(found);
-    return kinds;
+    return mConstrained.take(CdtOrdered(a, b));
 }
 
 CRkDelaunay::StretchWalk CRkDelaunay::WalkStretch(Stretch const& s) const {
@@ -139,7 +134,7 @@ bool CRkDelaunay::TriPolyDelaunay(std::vector<_sVertex*>& poly) {
             if (RkWqdGeo::InCircle2D(*poly[lo], *poly[c], *poly[hi], *poly[i]) > 0)
                 c = i;
         }
-        pMesh->AddTri(poly[lo], poly[c], poly[hi]);
+        AddRecoveryTri(poly[lo], poly[c], poly[hi]);
         jobs.emplace_back(c, hi);
         jobs.emplace_back(lo, c);
     }
@@ -242,10 +237,10 @@ int CRkDelaunay::BreakSeg(_sSeg*& s1, _sSeg*& s2, _sSeg*& s1a, _sSeg*& s1b, _sSe
         RkWqdGeo::Orient2D(*c, *d, *a) * RkWqdGeo::Orient2D(*c, *d, *b) < 0)
         CdtCrossing(*a, *b, *c, *d, x, y);
     _sVertex* X = AddPoint(CRkPoint3d(x, y, CdtZOn(*a, *b, x, y)), -1, PointKind::Crossing);
-    s1a = new _sSeg(s1->pVer1, X);
-    s1b = new _sSeg(X, s1->pVer2);
-    s2a = new _sSeg(s2->pVer1, X);
-    s2b = new _sSeg(X, s2->pVer2);
+    s1a = NewSeg(s1->pVer1, X);
+    s1b = NewSeg(X, s1->pVer2);
+    s2a = NewSeg(s2->pVer1, X);
+    s2b = NewSeg(X, s2->pVer2);
     return 1;
 }
 
@@ -263,24 +258,17 @@ void CRkDelaunay::PreDealForEdge() {
                 continue;
             const int kind1 = SegKind(vecSeg[i]), kind2 = SegKind(vecSeg[j]);
             const Carrier carrier1 = SegCarrier(vecSeg[i]), carrier2 = SegCarrier(vecSeg[j]);
-            for (_sSeg const* gone : {vecSeg[i], vecSeg[j]}) {
-                mSegKind.erase(gone);
+            for (_sSeg const* gone : {vecSeg[i], vecSeg[j]})
                 mSegCarrier.erase(gone);
-            }
-            delete vecSeg[j];
-            delete vecSeg[i];
             vecSeg.erase(vecSeg.begin() + static_cast<std::ptrdiff_t>(j));
             vecSeg.erase(vecSeg.begin() + static_cast<std::ptrdiff_t>(i));
             for (int k = 0; k < 4; ++k) {
                 _sSeg* piece = k == 0 ? s2a : k == 1 ? s2b : k == 2 ? s1a : s1b;
-                if (piece->pVer1 == piece->pVer2) {
-                    delete piece;
+                if (piece->pVer1 == piece->pVer2)
                     continue;
-                }
                 vecSeg.push_back(piece);
                 const int kind = k < 2 ? kind2 : kind1;
-                if (kind >= 0)
-                    mSegKind[piece] = kind;
+                RecordOf(piece).nKind = kind;
                 mSegCarrier[piece] = k < 2 ? carrier2 : carrier1;
             }
             broke = true;
@@ -321,19 +309,44 @@ bool CRkDelaunay::NeedsFlip(_sEdge const* e, CdtFlip& f) const {
     return true;
 }
 
+_sTri* CRkDelaunay::AddRecoveryTri(_sVertex* a, _sVertex* b, _sVertex* c) {
+    _sTri* t = pMesh->AddTri(a, b, c);
+    if (t)
+        vecRecoveryTris.push_back(t);
+    return t;
+}
+
 void CRkDelaunay::LegalizeEdges() {
     // Only the edges that fail at the start are queued, in the store's edge order: an edge that passes
     // can fail later only when a flip changes one of its triangles, and every flip queues the four
     // edges it changes, so the flips are the same as with every edge queued.
-    // The edges are tested by way of their first triangle, walking the triangles (made together, so
-    // neighbours in memory) rather than the edge set; an edge without a first triangle never needs a
-    // flip. The failing ones the store holds are then put in the edge set's order.
+    // After the flat insertion every edge passes (each step left every triangle's open circumcircle
+    // empty: the cavity was all the triangles whose closed circle holds the point, and star-shaped from
+    // it), and an edge between two triangles that the recovery left alone still does: only the edges of
+    // the triangles the recovery made are tested, each once. Otherwise every edge is tested by way of its
+    // first triangle, walking the triangles (made together, so neighbours in memory) rather than the edge
+    // set; an edge without a first triangle never needs a flip. The failing ones the store holds are then
+    // put in the edge set's order.
     std::vector<_sEdge const*> failing;
     CdtFlip flip;
-    for (_sTri const* t : pMesh->setTri) {
-        for (_sEdge const* e : t->pEdge) {
-            if (e && e->pTri1 == t && NeedsFlip(e, flip))
-                failing.push_back(e);
+    if (bFlatInserted) {
+        for (_sTri const* t : vecRecoveryTris) {
+            // A triangle made and deleted again may be gone (its record then reused only by a later one).
+            if (!pMesh->setTri.count(const_cast<_sTri*>(t)))
+                continue;
+            for (_sEdge const* e : t->pEdge) {
+                if (e && NeedsFlip(e, flip))
+                    failing.push_back(e);
+            }
+        }
+        std::sort(failing.begin(), failing.end());
+        failing.erase(std::unique(failing.begin(), failing.end()), failing.end());
+    } else {
+        for (_sTri const* t : pMesh->setTri) {
+            for (_sEdge const* e : t->pEdge) {
+                if (e && e->pTri1 == t && NeedsFlip(e, flip))
+                    failing.push_back(e);
+            }
         }
     }
     std::sort(failing.begin(), failing.end(), CompEdge());

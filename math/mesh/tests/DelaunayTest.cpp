@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <map>
 #include <random>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 using namespace WqdTriMesh;
@@ -443,6 +445,241 @@ TEST(Delaunay, LineTagsAndCrossingSplit) {
     }
     EXPECT_TRUE(found);
     EXPECT_EQ(m2.TriNum(), 4);
+}
+
+// The triangulator's vertex order is a strict weak order on points a tolerance or less apart, at cell
+// borders, at -0 and 0, at infinities and NaN: never a < a, < transitive, and two points sort equal exactly
+// when they share x and y (z plays no part).
+TEST(Delaunay, VertexOrderIsAStrictWeakOrder) {
+    const double tol = 0.01;
+    const CompVertex2D order(tol);
+    std::vector<double> values = {0.0, -0.0, tol / 2.0, -tol / 2.0, 0.004, 0.006, 0.009, 0.011, 0.015, 0.016,
+                                  0.02, 1.0, 1.0 + tol / 2.0, 1.0 - 0.3 * tol, std::nextafter(0.005, 1.0),
+                                  std::nextafter(0.005, 0.0), HUGE_VAL, -HUGE_VAL, std::nan("")};
+    std::vector<_sVertex> points;
+    for (double x : values) {
+        for (double y : {0.0, 0.004, 0.006, 0.012, std::nan("")})
+            points.emplace_back(CRkPoint3d(x, y, points.size() % 3 == 0 ? 5.0 : -1.0));
+    }
+    const size_t n = points.size();
+    for (size_t i = 0; i < n; ++i) {
+        CRkPoint3d const* a = &points[i];
+        ASSERT_FALSE(order(a, a)) << i;
+        for (size_t j = 0; j < n; ++j) {
+            CRkPoint3d const* b = &points[j];
+            const bool samePlace = (a->x == b->x || (std::isnan(a->x) && std::isnan(b->x))) &&
+                                   (a->y == b->y || (std::isnan(a->y) && std::isnan(b->y)));
+            ASSERT_EQ(!order(a, b) && !order(b, a), samePlace) << i << " " << j;
+            ASSERT_EQ(CompVertex2D::SamePlace(a, b), samePlace) << i << " " << j;
+            if (!order(a, b))
+                continue;
+            for (size_t k = 0; k < n; ++k) {
+                if (order(b, &points[k])) {
+                    ASSERT_TRUE(order(a, &points[k])) << i << " " << j << " " << k;
+                }
+            }
+        }
+    }
+}
+
+// The triangulator's vertex set answers as std::set<_sVertex*, CompVertex2D> under any mix of insertions
+// (one at a time and many before a read), erasures by vertex, by place and by predicate, searches and
+// clearing, with several vertices at one plan position (the first inserted is held until it is erased).
+TEST(Delaunay, VertexSetActsAsOrderedSet) {
+    const double tol = 0.01;
+    // Sixty vertices at forty places: some alone, some sharing a place with others (differing in z),
+    // some within the tolerance of others.
+    std::vector<_sVertex> pool;
+    for (int i = 0; i < 60; ++i) {
+        const int place = i < 40 ? i : (i * 7) % 40;
+        pool.emplace_back(CRkPoint3d(place % 8 * 0.007, place / 8 * 0.013, static_cast<double>(i)));
+    }
+    std::mt19937 rng(11);
+    auto pick = [&] { return &pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)]; };
+    auto same = [](DelaunayVertexSet const& own, std::set<_sVertex*, CompVertex2D> const& ref) {
+        return own.size() == ref.size() && own.empty() == ref.empty() &&
+               std::equal(own.begin(), own.end(), ref.begin(), ref.end());
+    };
+    for (int round = 0; round < 60; ++round) {
+        DelaunayVertexSet own{CompVertex2D(tol)};
+        std::set<_sVertex*, CompVertex2D> ref{CompVertex2D(tol)};
+        EXPECT_EQ(own.key_comp().dTol, tol);
+        // Rounds differ in how many insertions come between reads.
+        const int burst = 1 + round % 4 * 6;
+        for (int step = 0; step < 200; ++step) {
+            switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+                case 0:
+                case 1:
+                case 2:
+                case 3:
+                    for (int k = std::uniform_int_distribution<int>(1, burst)(rng); k > 0; --k) {
+                        _sVertex* v = pick();
+                        own.insert(v);
+                        ref.insert(v);
+                    }
+                    break;
+                case 4: {
+                    _sVertex* v = pick();
+                    ASSERT_EQ(own.erase(v), ref.erase(v));
+                    break;
+                }
+                case 5: {
+                    _sVertex* v = pick();
+                    auto at = own.find(v);
+                    auto refAt = ref.find(v);
+                    ASSERT_EQ(at == own.end(), refAt == ref.end());
+                    ASSERT_EQ(own.count(v), ref.count(v));
+                    if (at != own.end()) {
+                        ASSERT_EQ(*at, *refAt);
+                        if (step % 2 == 0) {
+                            auto next = own.erase(at);
+                            auto refNext = ref.erase(refAt);
+                            ASSERT_EQ(next == own.end(), refNext == ref.end());
+                            if (next != own.end()) {
+                                ASSERT_EQ(*next, *refNext);
+                            }
+                        }
+                    }
+                    break;
+                }
+                case 6: {
+                    // Dropped by a pure test of the vertex: by its z, so that of two at one place one may
+                    // go and the other stay.
+                    const int mod = std::uniform_int_distribution<int>(2, 7)(rng);
+                    const int rest = std::uniform_int_distribution<int>(0, mod - 1)(rng);
+                    auto drop = [mod, rest](_sVertex const* v) { return static_cast<int>(v->z) % mod == rest; };
+                    own.erase_if(drop);
+                    std::erase_if(ref, drop);
+                    break;
+                }
+                case 7:
+                case 8:
+                    ASSERT_TRUE(same(own, ref)) << round << " " << step;
+                    break;
+                default:
+                    if (step % 37 == 0) {
+                        own.clear();
+                        ref.clear();
+                        ASSERT_TRUE(own.empty());
+                    }
+                    break;
+            }
+        }
+        ASSERT_TRUE(same(own, ref)) << round;
+    }
+}
+
+// The triangulator's vertex marks answer as std::unordered_set<_sVertex*> under random insertions,
+// erasures (which move later entries of a probe run back), lookups and clearing, from an empty table
+// through several growths.
+TEST(Delaunay, VertexMarksActAsHashSet) {
+    std::vector<_sVertex> pool(700);
+    std::mt19937 rng(23);
+    for (int round = 0; round < 12; ++round) {
+        cdt_detail::CdtVertexMarks marks;
+        std::unordered_set<_sVertex const*> ref;
+        // Rounds differ in how much of the pool they use: some stay in a small table, others grow it.
+        const size_t span = round % 3 == 0 ? 20 : (round % 3 == 1 ? 150 : pool.size());
+        auto pick = [&] { return &pool[std::uniform_int_distribution<size_t>(0, span - 1)(rng)]; };
+        for (int step = 0; step < 4000; ++step) {
+            _sVertex const* v = pick();
+            switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+                case 0:
+                case 1:
+                case 2:
+                case 3:
+                    ASSERT_EQ(marks.insert(v), ref.insert(v).second);
+                    break;
+                case 4:
+                case 5:
+                case 6:
+                    ASSERT_EQ(marks.erase(v), ref.erase(v));
+                    break;
+                case 7:
+                case 8:
+                    ASSERT_EQ(marks.count(v), ref.count(v));
+                    break;
+                default:
+                    if (step % 500 == 9) {
+                        marks.clear();
+                        ref.clear();
+                    }
+                    break;
+            }
+            ASSERT_EQ(marks.size(), ref.size());
+            ASSERT_EQ(marks.empty(), ref.empty());
+        }
+        for (size_t i = 0; i < span; ++i) {
+            ASSERT_EQ(marks.count(&pool[i]), ref.count(&pool[i])) << round << " " << i;
+        }
+    }
+}
+
+// The triangulator's table of constraint edges answers as std::map<pair, std::vector<int>> under random
+// additions of kinds, removals of edges (which move later entries of a probe run back), lookups and
+// clearing, through several growths and with storage kept across clearing.
+TEST(Delaunay, ConstraintEdgeTableActsAsMap) {
+    std::vector<_sVertex> pool(40);
+    std::mt19937 rng(31);
+    using Edge = cdt_detail::CdtEdgeKinds::Edge;
+    for (int round = 0; round < 10; ++round) {
+        cdt_detail::CdtEdgeKinds table;
+        std::map<Edge, std::vector<int>> ref;
+        // Rounds differ in how many vertices their edges join: few edges, or enough to grow the table.
+        const size_t span = round % 2 == 0 ? 6 : pool.size();
+        auto pick = [&] {
+            _sVertex* a = &pool[std::uniform_int_distribution<size_t>(0, span - 1)(rng)];
+            _sVertex* b = &pool[std::uniform_int_distribution<size_t>(0, span - 1)(rng)];
+            return std::less<_sVertex*>()(b, a) ? Edge(b, a) : Edge(a, b);
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const Edge e = pick();
+            switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+                case 0:
+                case 1:
+                case 2:
+                case 3: {
+                    const int kind = std::uniform_int_distribution<int>(-1, 4)(rng);
+                    table.append(e, kind);
+                    ref[e].push_back(kind);
+                    break;
+                }
+                case 4:
+                case 5: {
+                    auto found = ref.find(e);
+                    const std::vector<int> want = found == ref.end() ? std::vector<int>() : found->second;
+                    if (found != ref.end())
+                        ref.erase(found);
+                    ASSERT_EQ(table.take(e), want);
+                    break;
+                }
+                case 6:
+                case 7:
+                case 8: {
+                    std::vector<int> const* got = table.find(e);
+                    auto found = ref.find(e);
+                    ASSERT_EQ(got != nullptr, found != ref.end());
+                    ASSERT_EQ(table.count(e), ref.count(e));
+                    if (got) {
+                        ASSERT_EQ(*got, found->second);
+                    }
+                    break;
+                }
+                default:
+                    if (step % 400 == 9) {
+                        table.clear();
+                        ref.clear();
+                    }
+                    break;
+            }
+            ASSERT_EQ(table.size(), ref.size());
+        }
+        for (auto const& entry : ref) {
+            std::vector<int> const* got = table.find(entry.first);
+            ASSERT_NE(got, nullptr);
+            ASSERT_EQ(*got, entry.second);
+        }
+    }
 }
 
 TEST(Delaunay, GridWithDiagonalConstraints) {
