@@ -281,6 +281,19 @@ struct MESHFORGE_API VertexCellKey {
     double pos[3] = {0.0, 0.0, 0.0};
 };
 
+// The cell of a tolerance grid that the value v falls in on one axis: v divided by the tolerance and
+// rounded to the nearest whole number (half away from zero, as std::round); v itself when the tolerance
+// is not positive. Shared by the store's and the triangulator's vertex orders.
+inline double ToleranceCell(double v, double tol) {
+    if (!(tol > 0.0))
+        return v;
+    const double q = v / tol;
+    // Without a library call where the value fits.
+    if (std::fabs(q) < 4.0e18)
+        return double(static_cast<long long>(q >= 0.0 ? q + 0.5 : q - 0.5));
+    return std::round(q);
+}
+
 // The vertex order of a mesh store: by cell x, y, z, then by exact x, y, z.
 // A strict weak order, so set lookups never miss; only vertices at one exact
 // position sort equal. Vertices a tolerance apart sort by x, y, z as with
@@ -296,15 +309,7 @@ struct MESHFORGE_API CompVertexCell {
 
     // The cell coordinate of the value v on one axis (here, where every comparison and search can
     // inline it).
-    double Cell(double v) const {
-        if (!(dTol > 0.0))
-            return v;
-        const double q = v / dTol;
-        // Rounded half away from zero, as std::round, without a library call where the value fits.
-        if (std::fabs(q) < 4.0e18)
-            return double(static_cast<long long>(q >= 0.0 ? q + 0.5 : q - 0.5));
-        return std::round(q);
-    }
+    double Cell(double v) const { return ToleranceCell(v, dTol); }
 
     bool operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
         // Cell by cell, so that most comparisons round only the x coordinates.

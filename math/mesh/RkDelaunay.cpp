@@ -67,13 +67,7 @@ struct CdtPlanKey {
 }  // namespace
 
 double CompVertex2D::Cell(double v) const {
-    if (!(dTol > 0.0))
-        return v;
-    const double q = v / dTol;
-    // Rounded half away from zero, as std::round, without a library call where the value fits.
-    if (std::fabs(q) < 4.0e18)
-        return double(static_cast<long long>(q >= 0.0 ? q + 0.5 : q - 0.5));
-    return std::round(q);
+    return ToleranceCell(v, dTol);
 }
 
 bool CompVertex2D::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
