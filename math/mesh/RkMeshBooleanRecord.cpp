@@ -24,17 +24,6 @@ bool IsFiniteEnd(CRkPoint3d const& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-// CRkSpaceMath::PointToUnitPlane's answer (the same sum in the same order), worked out in place: the pair
-// test asks it for up to six corners per candidate pair.
-inline int SideOfUnitPlane(CRkPoint3d const& p, CGeoVector const& unit, double offset, double tol) {
-    const double s = unit.x * p.x + unit.y * p.y + unit.z * p.z - offset;
-    if (s > tol)
-        return 1;
-    if (s < -tol)
-        return -1;
-    return 0;
-}
-
 // A triangle's plane as the pair test uses it: PlaneFromPointsEx's answer, normal and point, and the
 // normal normalised with its offset, for classifying points against the plane.
 struct TriPlane {
@@ -174,7 +163,7 @@ int IntersectOnPlanes(_sTri* tA, TriPlane const& A, _sTri* tB, TriPlane const& B
     CRkPoint3d X1, Y1, X2, Y2, R, S;
     int side[3], sideOfB[3];
     for (int k = 0; k < 3; ++k)
-        side[k] = SideOfUnitPlane(*tA->pVer[k], B.unit, B.offset, 1e-6);
+        side[k] = CRkSpaceMath::PointToUnitPlane(*tA->pVer[k], B.unit, B.offset, 1e-6);
     // The answers of the two cuts below for a triangle lying in the other's plane (1) or wholly on one side
     // of it (0), known from the corners' sides before either cut works out its crossings: tA's cut is
     // answered first, then tB's.
@@ -186,7 +175,7 @@ int IntersectOnPlanes(_sTri* tA, TriPlane const& A, _sTri* tB, TriPlane const& B
     if (const int whole = wholeSide(side); whole != 2)
         return whole;
     for (int k = 0; k < 3; ++k)
-        sideOfB[k] = SideOfUnitPlane(*tB->pVer[k], A.unit, A.offset, dEps);
+        sideOfB[k] = CRkSpaceMath::PointToUnitPlane(*tB->pVer[k], A.unit, A.offset, dEps);
     if (wholeSide(sideOfB) == 0)
         return 0;
     CRkMeshTrans::EdgeCrossing crossed[2];

@@ -228,15 +228,6 @@ int CRkSpaceMath::PointToPlane(CRkPoint3d const& p, CRkPoint3d const& p0, CGeoVe
     return PointToUnitPlane(p, m, m * CGeoVector(p0), tol);
 }
 
-int CRkSpaceMath::PointToUnitPlane(CRkPoint3d const& p, CGeoVector const& unit, double offset, double tol) {
-    const double s = unit * CGeoVector(p) - offset;
-    if (s > tol)
-        return 1;
-    if (s < -tol)
-        return -1;
-    return 0;
-}
-
 int CRkSpaceMath::IsPtInTri3D(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c, CRkPoint3d p) {
     return PointInTriangle(a, b, c, p, true);
 }

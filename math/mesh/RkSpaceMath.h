@@ -50,8 +50,16 @@ public:
     // 1 when p lies more than tol on the side N points to, -1 more than tol on the other side, 0 within tol.
     static int PointToPlane(CRkPoint3d const& p, CRkPoint3d const& p0, RkWqdGeo::CGeoVector const& N, double tol);
     // The same with the plane given once for many points: unit = N normalised (Normalize) and offset =
-    // unit * p0, so a caller testing several points against one plane normalises N once.
-    static int PointToUnitPlane(CRkPoint3d const& p, RkWqdGeo::CGeoVector const& unit, double offset, double tol);
+    // unit * p0, so a caller testing several points against one plane normalises N once. Inline: the
+    // solid booleans' pair test asks it for up to six corners per candidate pair.
+    static int PointToUnitPlane(CRkPoint3d const& p, RkWqdGeo::CGeoVector const& unit, double offset, double tol) {
+        const double s = unit.x * p.x + unit.y * p.y + unit.z * p.z - offset;  // unit * p, in that order
+        if (s > tol)
+            return 1;
+        if (s < -tol)
+            return -1;
+        return 0;
+    }
 
     // --- point tests ---
 
