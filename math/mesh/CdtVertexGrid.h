@@ -206,151 +206,64 @@ private:
     std::size_t m_bitsNoted = 0;
 };
 
-// A set of vertices by address for the triangulator's marks (fixed, handed out, merged away): one table
-// with linear probing and no allocation per vertex; emptying keeps the table for the next use while it
-// is small. Answers as std::unordered_set<_sVertex*> does for insert, count, erase, clear and empty.
-class CdtVertexMarks {
+// A table with linear probing, kept at most half full, for the triangulator's small maps keyed by
+// address: no allocation per entry. An erased entry's gap is closed by moving later entries of its run
+// back, so every entry stays reachable from its home slot without markers. Emptying keeps a small table,
+// and the values' own storage with it, for the next use (a value is cleared when its slot is taken
+// again); a large table is freed. Value has clear(); Hash maps a key to 64 well-mixed bits.
+template <class Key, class Value, class Hash>
+class CdtProbeTable {
 public:
     bool empty() const { return m_count == 0; }
     std::size_t size() const { return m_count; }
 
-    std::size_t count(_sVertex const* v) const {
-        if (m_count == 0)
-            return 0;
-        return m_slots[Find(v)] == v ? 1 : 0;
-    }
-
-    // Adds v; false when it was there.
-    bool insert(_sVertex const* v) {
-        if (2 * (m_count + 1) > m_slots.size())
-            Grow();
-        const std::size_t at = Find(v);
-        if (m_slots[at] == v)
-            return false;
-        m_slots[at] = v;
-        ++m_count;
-        return true;
-    }
-
-    // Takes v out: the number taken (0 or 1). The entries after it in its run move back into the gap, so
-    // that every entry stays reachable from its home slot without markers of erased ones.
-    std::size_t erase(_sVertex const* v) {
-        if (m_count == 0)
-            return 0;
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t gap = Find(v);
-        if (m_slots[gap] != v)
-            return 0;
-        m_slots[gap] = nullptr;
-        --m_count;
-        for (std::size_t at = (gap + 1) & mask; m_slots[at]; at = (at + 1) & mask) {
-            const std::size_t home = Home(m_slots[at]);
-            // The entry stays when its home lies cyclically in (gap, at].
-            const bool stays = gap < at ? (home > gap && home <= at) : (home > gap || home <= at);
-            if (!stays) {
-                m_slots[gap] = m_slots[at];
-                m_slots[at] = nullptr;
-                gap = at;
-            }
-        }
-        return 1;
-    }
-
-    // Forgets every vertex; a large table is freed.
-    void clear() {
-        if (m_slots.size() > kKeptSlots)
-            m_slots = std::vector<_sVertex const*>();
-        else if (m_count > 0)
-            std::fill(m_slots.begin(), m_slots.end(), nullptr);
-        m_count = 0;
-    }
-
-private:
-    static constexpr std::size_t kKeptSlots = 1024;
-
-    std::size_t Home(_sVertex const* v) const {
-        const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(v)) * 0x9E3779B97F4A7C15ULL;
-        return static_cast<std::size_t>(h >> 32) & (m_slots.size() - 1);
-    }
-    // The slot holding v, or the empty slot where it would go (the table is never full).
-    std::size_t Find(_sVertex const* v) const {
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t at = Home(v);
-        while (m_slots[at] && m_slots[at] != v)
-            at = (at + 1) & mask;
-        return at;
-    }
-    // At most half the slots taken.
-    void Grow() {
-        std::vector<_sVertex const*> old;
-        old.swap(m_slots);
-        m_slots.assign(old.empty() ? 16 : 2 * old.size(), nullptr);
-        for (_sVertex const* v : old) {
-            if (v)
-                m_slots[Find(v)] = v;
-        }
-    }
-
-    std::vector<_sVertex const*> m_slots;
-    std::size_t m_count = 0;
-};
-
-// The recovered constraint edges of the triangulator, each (its two vertices in address order) with the
-// kinds of the constraints running along it in the order they were added: one table with linear
-// probing. Emptying keeps the table and the kind lists' storage for the next use while it is small.
-class CdtEdgeKinds {
-public:
-    using Edge = std::pair<_sVertex*, _sVertex*>;
-
-    std::size_t size() const { return m_count; }
-
-    // The kinds along e, or null when e is not held.
-    std::vector<int> const* find(Edge const& e) const {
+    // The value at k, or null.
+    Value const* find(Key const& k) const {
         if (m_count == 0)
             return nullptr;
-        Slot const& s = m_slots[Find(e)];
-        return s.used ? &s.kinds : nullptr;
+        Slot const& s = m_slots[Find(k)];
+        return s.used ? &s.value : nullptr;
     }
-    std::size_t count(Edge const& e) const { return find(e) ? 1 : 0; }
 
-    // Adds kind along e (holding e from now on).
-    void append(Edge const& e, int kind) {
+    // The value at k, made empty when k was not held; true with it when k was not held.
+    std::pair<Value*, bool> emplace(Key const& k) {
         if (2 * (m_count + 1) > m_slots.size())
             Grow();
-        Slot& s = m_slots[Find(e)];
-        if (!s.used) {
-            s.used = true;
-            s.edge = e;
-            s.kinds.clear();
-            ++m_count;
-        }
-        s.kinds.push_back(kind);
+        Slot& s = m_slots[Find(k)];
+        if (s.used)
+            return {&s.value, false};
+        s.used = true;
+        s.key = k;
+        s.value.clear();
+        ++m_count;
+        return {&s.value, true};
     }
 
-    // Takes e out: its kinds (none when it was not held). The entries after it in its run move back
-    // into the gap, so that every entry stays reachable from its home slot.
-    std::vector<int> take(Edge const& e) {
+    // Takes k out, its value copied to out when out is given; false when k was not held.
+    bool take(Key const& k, Value* out) {
         if (m_count == 0)
-            return {};
+            return false;
         const std::size_t mask = m_slots.size() - 1;
-        std::size_t gap = Find(e);
+        std::size_t gap = Find(k);
         if (!m_slots[gap].used)
-            return {};
-        std::vector<int> kinds = m_slots[gap].kinds;
+            return false;
+        if (out)
+            *out = m_slots[gap].value;
         m_slots[gap].used = false;
         --m_count;
         for (std::size_t at = (gap + 1) & mask; m_slots[at].used; at = (at + 1) & mask) {
-            const std::size_t home = Home(m_slots[at].edge);
+            const std::size_t home = Home(m_slots[at].key);
+            // The entry stays when its home lies cyclically in (gap, at].
             const bool stays = gap < at ? (home > gap && home <= at) : (home > gap || home <= at);
             if (!stays) {
                 std::swap(m_slots[gap], m_slots[at]);
                 gap = at;
             }
         }
-        return kinds;
+        return true;
     }
 
-    // Forgets every edge; a large table is freed.
+    // Forgets every entry; a large table is freed.
     void clear() {
         if (m_slots.size() > kKeptSlots) {
             m_slots = std::vector<Slot>();
@@ -364,38 +277,88 @@ public:
 private:
     static constexpr std::size_t kKeptSlots = 1024;
     struct Slot {
-        Edge edge{nullptr, nullptr};
+        Key key{};
         bool used = false;
-        std::vector<int> kinds;
+        Value value{};
     };
 
-    std::size_t Home(Edge const& e) const {
-        const uint64_t a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e.first));
-        const uint64_t b = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e.second));
-        const uint64_t h = (a * 0x9E3779B97F4A7C15ULL ^ b) * 0xD6E8FEB86659FD93ULL;
-        return static_cast<std::size_t>(h >> 32) & (m_slots.size() - 1);
-    }
-    // The slot holding e, or the free slot where it would go (the table is never full).
-    std::size_t Find(Edge const& e) const {
+    std::size_t Home(Key const& k) const { return static_cast<std::size_t>(Hash()(k) >> 32) & (m_slots.size() - 1); }
+    // The slot holding k, or the free slot where it would go (the table is never full).
+    std::size_t Find(Key const& k) const {
         const std::size_t mask = m_slots.size() - 1;
-        std::size_t at = Home(e);
-        while (m_slots[at].used && m_slots[at].edge != e)
+        std::size_t at = Home(k);
+        while (m_slots[at].used && !(m_slots[at].key == k))
             at = (at + 1) & mask;
         return at;
     }
-    // At most half the slots taken.
     void Grow() {
         std::vector<Slot> old;
         old.swap(m_slots);
         m_slots.resize(old.empty() ? 16 : 2 * old.size());
         for (Slot& s : old) {
             if (s.used)
-                std::swap(m_slots[Find(s.edge)], s);
+                std::swap(m_slots[Find(s.key)], s);
         }
     }
 
     std::vector<Slot> m_slots;
     std::size_t m_count = 0;
+};
+
+struct CdtAddressHash {
+    uint64_t operator()(void const* p) const {
+        return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ULL;
+    }
+    uint64_t operator()(std::pair<_sVertex*, _sVertex*> const& e) const {
+        const uint64_t a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e.first));
+        const uint64_t b = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e.second));
+        return (a * 0x9E3779B97F4A7C15ULL ^ b) * 0xD6E8FEB86659FD93ULL;
+    }
+};
+
+// A set of vertices by address for the triangulator's marks (fixed, handed out, merged away). Answers
+// as std::unordered_set<_sVertex*> does for insert, count, erase, clear and empty.
+class CdtVertexMarks {
+public:
+    bool empty() const { return m_table.empty(); }
+    std::size_t size() const { return m_table.size(); }
+    std::size_t count(_sVertex const* v) const { return m_table.find(v) ? 1 : 0; }
+    // Adds v; false when it was there.
+    bool insert(_sVertex const* v) { return m_table.emplace(v).second; }
+    // Takes v out: the number taken (0 or 1).
+    std::size_t erase(_sVertex const* v) { return m_table.take(v, nullptr) ? 1 : 0; }
+    void clear() { m_table.clear(); }
+
+private:
+    struct Nothing {
+        void clear() {}
+    };
+    CdtProbeTable<_sVertex const*, Nothing, CdtAddressHash> m_table;
+};
+
+// The recovered constraint edges of the triangulator, each (its two vertices in address order) with the
+// kinds of the constraints running along it in the order they were added.
+class CdtEdgeKinds {
+public:
+    using Edge = std::pair<_sVertex*, _sVertex*>;
+
+    std::size_t size() const { return m_table.size(); }
+    // The kinds along e, or null when e is not held.
+    std::vector<int> const* find(Edge const& e) const { return m_table.find(e); }
+    std::size_t count(Edge const& e) const { return find(e) ? 1 : 0; }
+    // Adds kind along e (holding e from now on).
+    void append(Edge const& e, int kind) { m_table.emplace(e).first->push_back(kind); }
+    // Takes e out: its kinds (none when it was not held).
+    std::vector<int> take(Edge const& e) {
+        std::vector<int> kinds;
+        m_table.take(e, &kinds);
+        return kinds;
+    }
+    // Forgets every edge; the kind lists' storage is kept while the table is small.
+    void clear() { m_table.clear(); }
+
+private:
+    CdtProbeTable<Edge, std::vector<int>, CdtAddressHash> m_table;
 };
 
 }  // namespace WqdTriMesh::cdt_detail
