@@ -4,6 +4,7 @@
 
 #include "math/mesh/MeshRecordMerge.h"
 #include "math/mesh/PointCellIndex.h"
+#include "math/mesh/ProbeTable.h"
 #include "math/mesh/RkMeshBoolean.h"
 #include "math/mesh/RkMeshBooleanPairs.h"
 #include "math/mesh/RkMeshTrans.h"
@@ -69,52 +70,20 @@ public:
         return mOuter;
     }
     TriPlane const& Inner(_sTri const* t) {
-        // Open addressing on the triangle's address, the table kept at most half full: a pass looks up a
-        // plane for every candidate pair.
-        if (2 * (mPlanes.size() + 1) > mSlots.size())
-            Grow();
-        size_t at = SlotOf(t);
-        while (mSlots[at].tri != nullptr) {
-            if (mSlots[at].tri == t)
-                return mPlanes[mSlots[at].plane];
-            at = (at + 1) & (mSlots.size() - 1);
+        // A pass looks up a plane for every candidate pair: the table maps the triangle to its plane's place.
+        auto [place, added] = mPlaceOf.emplace(t);
+        if (added) {
+            *place = mPlanes.size();
+            mPlanes.push_back(PlaneOf(t));
         }
-        mSlots[at] = {t, mPlanes.size()};
-        mPlanes.push_back(PlaneOf(t));
-        return mPlanes.back();
+        return mPlanes[*place];
     }
 
 private:
-    struct Slot {
-        _sTri const* tri;
-        size_t plane;
-    };
-    size_t SlotOf(_sTri const* t) const {
-        const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t)) * 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(h >> nShift);
-    }
-    void Grow() {
-        const size_t size = mSlots.empty() ? 1024 : 2 * mSlots.size();
-        nShift = 64;
-        for (size_t s = size; s > 1; s >>= 1)
-            --nShift;
-        std::vector<Slot> old(size, Slot{nullptr, 0});
-        old.swap(mSlots);
-        for (Slot const& slot : old) {
-            if (slot.tri == nullptr)
-                continue;
-            size_t at = SlotOf(slot.tri);
-            while (mSlots[at].tri != nullptr)
-                at = (at + 1) & (mSlots.size() - 1);
-            mSlots[at] = slot;
-        }
-    }
-
     _sTri const* pOuter = nullptr;
     TriPlane mOuter;
-    std::vector<Slot> mSlots;
+    ProbeTable<_sTri const*, size_t, AddressHash> mPlaceOf;
     std::deque<TriPlane> mPlanes;  // stays in place as it grows: callers hold references to planes
-    int nShift = 64;
 };
 
 // The vertex list of a pass with its points filed by cell: Insert finds the vertex that
