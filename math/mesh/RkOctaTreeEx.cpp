@@ -431,22 +431,6 @@ void CollectByRay(_sOctaNode const* node, CRkPoint3d const& p, RkWqdGeo::CGeoVec
     }
 }
 
-// Appends, in the order CollectAll would give them after GetItemsNearTree's pruning, the items of the
-// nodes that pruning keeps, leaving the tree as it is.
-void CollectKeptNear(_sOctaNode const* node, CRkOctaTreeEx const& other, std::vector<void*>& items) {
-    if (!node->vecItem.empty()) {
-        double const* d = node->dDataBox;
-        const bool pruned =
-            d[3] - d[0] > 0.0 && d[4] - d[1] > 0.0 && d[5] - d[2] > 0.0 && !other.HasItemNear(other.Root(), d);
-        if (!pruned)
-            items.insert(items.end(), node->vecItem.begin(), node->vecItem.end());
-    }
-    for (int c = 0; c < 8; ++c) {
-        if (node->nLiveChildren & (1u << c))
-            CollectKeptNear(node->pChild[c], other, items);
-    }
-}
-
 // A node of the other tree in a walk's list, with its box beside it: the lists are filtered box by box, read
 // in order rather than node by node across the tree's storage.
 using BoxedNode = OctaNodeBox;
@@ -525,8 +509,8 @@ SubtreeExtent GatherDataExtents(_sOctaNode const* node, std::vector<SubtreeExten
     return e;
 }
 
-// The walk of CollectKeptNear over both trees together, handing each kept node to visit with the
-// item-holding nodes of the other tree that meet its data box. Each node walked carries a list, in search
+// A walk over this tree in the order GetItemsNearTree collects its items, and over the other tree
+// together with it, handing each node that pruning keeps to visit with the item-holding nodes of the other tree that meet its data box. Each node walked carries a list, in search
 // order, of the other tree's item-holding nodes meeting the union of the data boxes in its subtree; a
 // child's list is its parent's less the entries apart from the child's union, which lies within the
 // parent's. A search over any box within a node's union (its own data box, an item's box within that)
@@ -697,11 +681,6 @@ void CRkOctaTreeEx::GetItemsNearTree(CRkOctaTreeEx const& other, std::vector<voi
     }
     RecountSubtree(pRoot);
     CollectAll(pRoot, items);
-}
-
-void CRkOctaTreeEx::GetItemsNearTreeKept(CRkOctaTreeEx const& other, std::vector<void*>& items) const {
-    if (pRoot)
-        CollectKeptNear(pRoot, other, items);
 }
 
 void CRkOctaTreeEx::ForEachNodeNearTree(

@@ -151,10 +151,8 @@ public:
     void GetItemsByRay(CRkPoint3d const& p, RkWqdGeo::CGeoVector const& dir, std::set<void*>& items) const;
     // Empties the item lists of nodes with no item near the other tree, then appends all items left (changes this tree).
     void GetItemsNearTree(CRkOctaTreeEx const& other, std::vector<void*>& items);
-    // Appends the items GetItemsNearTree would give, in the same order, without changing this tree.
-    void GetItemsNearTreeKept(CRkOctaTreeEx const& other, std::vector<void*>& items) const;
-    // Visits the nodes whose items GetItemsNearTreeKept gives, in the same order, without changing this
-    // tree: visit(node, near) with near the item-holding nodes of other whose box meets the node's data
+    // Visits the nodes whose items GetItemsNearTree would keep, in the order it gives their items, without
+    // changing this tree: visit(node, near) with near the item-holding nodes of other whose box meets the node's data
     // box, in the order GetNodesInBox gives them, each with a copy of its box. The two trees are walked
     // together, each node narrowing its parent's list of the other tree's nodes to those meeting the data
     // in its subtree, so that no node needs a search of the other tree from its root. Stops when visit

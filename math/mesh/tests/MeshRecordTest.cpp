@@ -570,8 +570,9 @@ TEST(OctaTree, ItemsGoToTheFirstChildHoldingThem) {
 }
 
 TEST(OctaTree, NearTreeItemsWithoutPruning) {
-    // The items near another tree come in the order the pruning search gives, and the tree keeps every
-    // entry; the pruning search then gives the same list.
+    // The nodes the walk over both trees visits hold the items near the other tree in the order the
+    // pruning search gives, and the walk leaves every entry in the tree; the pruning search then gives
+    // the same list.
     struct Case {
         char const* name;
         double shift;  // of the other tree's boxes
@@ -595,7 +596,10 @@ TEST(OctaTree, NearTreeItemsWithoutPruning) {
             b.AddItem(&t, t[0], t[1], t[2], t[3], t[4], t[5]);
         const uint64_t stamp = a.Stamp();
         std::vector<void*> kept, pruned;
-        a.GetItemsNearTreeKept(b, kept);
+        a.ForEachNodeNearTree(b, [&](_sOctaNode const* node, std::span<GeoTreeEx::OctaNodeBox const>) {
+            kept.insert(kept.end(), node->vecItem.begin(), node->vecItem.end());
+            return true;
+        });
         EXPECT_EQ(a.Stamp(), stamp) << c.name;
         EXPECT_EQ(a.Root()->nSubItems, static_cast<int64_t>(mine.size())) << c.name;
         a.GetItemsNearTree(b, pruned);
@@ -615,7 +619,7 @@ TEST(OctaTree, NearTreeItemsWithoutPruning) {
 }
 
 TEST(OctaTree, NodesNearTreeWalk) {
-    // The walk over both trees visits the nodes whose items the kept search gives, in its order, each
+    // The walk over both trees visits the nodes whose items the pruning search gives, in its order, each
     // with the other tree's nodes that a box search over the node's data box finds; it stops when told.
     // A looseness above 1 makes children reach out of their parent.
     struct Case {
@@ -634,15 +638,19 @@ TEST(OctaTree, NodesNearTreeWalk) {
             const double u = pos(gen) + c.shift, v = pos(gen), w = pos(gen), t = size(gen);
             theirs.push_back({u, v, w, u + t, v + t, w + t});
         }
-        CRkOctaTreeEx a, b;
+        // a is walked; pruned, built alike, gives the pruning search's items as the walk's reference.
+        CRkOctaTreeEx a, pruned, b;
         a.Init(0, 0, 0, 10, 10, 10, 8, c.ratio);
+        pruned.Init(0, 0, 0, 10, 10, 10, 8, c.ratio);
         b.Init(c.shift, 0, 0, 10 + c.shift, 10, 10, 8, c.ratio);
-        for (auto& m : mine)
+        for (auto& m : mine) {
             a.AddItem(&m, m[0], m[1], m[2], m[3], m[4], m[5]);
+            pruned.AddItem(&m, m[0], m[1], m[2], m[3], m[4], m[5]);
+        }
         for (auto& t : theirs)
             b.AddItem(&t, t[0], t[1], t[2], t[3], t[4], t[5]);
         std::vector<void*> kept, walked;
-        a.GetItemsNearTreeKept(b, kept);
+        pruned.GetItemsNearTree(b, kept);
         size_t visits = 0;
         a.ForEachNodeNearTree(b, [&](_sOctaNode const* node, std::span<GeoTreeEx::OctaNodeBox const> near) {
             walked.insert(walked.end(), node->vecItem.begin(), node->vecItem.end());
