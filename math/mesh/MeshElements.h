@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <new>
 #include <set>
 #include <utility>
@@ -163,6 +165,104 @@ private:
     } m_store{};
 };
 
+// A list that a triangle carries for the mesh routines (sign numbers, crossing pieces, lines, points). Nearly
+// every triangle leaves its lists empty, so a list is one pointer, null while nothing was ever put in, and the
+// std::vector that holds the elements is made on the first insertion and freed with the list. Offers the
+// std::vector members the mesh routines use, with the same meaning and element order; iterators are pointers
+// to the elements and, as with std::vector, an insertion or erasure invalidates them. The list hands itself to
+// code that takes std::vector<T>& (the vector is made then if there is none yet) or, when the list is const,
+// std::vector<T> const& (a list without a vector hands a shared empty one, taking no storage). Copies copy the
+// elements.
+template <class T>
+class AttachedList {
+public:
+    using value_type = T;
+    using size_type = size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = T&;
+    using const_reference = T const&;
+    using iterator = T*;
+    using const_iterator = T const*;
+
+    AttachedList() = default;
+    AttachedList(AttachedList const& other) : m_vec(other.empty() ? nullptr : new std::vector<T>(*other.m_vec)) {}
+    AttachedList(AttachedList&& other) noexcept : m_vec(other.m_vec) { other.m_vec = nullptr; }
+    AttachedList& operator=(AttachedList const& other) {
+        if (this != &other) {
+            if (other.empty())
+                clear();
+            else
+                Vec() = *other.m_vec;
+        }
+        return *this;
+    }
+    AttachedList& operator=(AttachedList&& other) noexcept {
+        if (this != &other) {
+            delete m_vec;
+            m_vec = other.m_vec;
+            other.m_vec = nullptr;
+        }
+        return *this;
+    }
+    AttachedList& operator=(std::initializer_list<T> items) {
+        if (items.size() == 0)
+            clear();
+        else
+            Vec() = items;
+        return *this;
+    }
+    ~AttachedList() { delete m_vec; }
+
+    size_t size() const { return m_vec ? m_vec->size() : 0; }
+    bool empty() const { return !m_vec || m_vec->empty(); }
+
+    iterator begin() { return m_vec ? m_vec->data() : nullptr; }
+    iterator end() { return m_vec ? m_vec->data() + m_vec->size() : nullptr; }
+    const_iterator begin() const { return m_vec ? m_vec->data() : nullptr; }
+    const_iterator end() const { return m_vec ? m_vec->data() + m_vec->size() : nullptr; }
+
+    T& operator[](size_t i) { return (*m_vec)[i]; }
+    T const& operator[](size_t i) const { return (*m_vec)[i]; }
+    T& front() { return m_vec->front(); }
+    T const& front() const { return m_vec->front(); }
+
+    void push_back(T const& item) { Vec().push_back(item); }
+    void push_back(T&& item) { Vec().push_back(std::move(item)); }
+    template <class... Args>
+    T& emplace_back(Args&&... args) {
+        return Vec().emplace_back(std::forward<Args>(args)...);
+    }
+
+    // Takes out the element at pos; the place that follows it.
+    iterator erase(const_iterator pos) {
+        const size_t at = static_cast<size_t>(pos - begin());
+        m_vec->erase(m_vec->begin() + static_cast<std::ptrdiff_t>(at));
+        return m_vec->data() + at;
+    }
+    // Takes out every element; as with std::vector, the storage stays for the next insertions.
+    void clear() {
+        if (m_vec)
+            m_vec->clear();
+    }
+    void swap(AttachedList& other) noexcept { std::swap(m_vec, other.m_vec); }
+
+    operator std::vector<T>&() { return Vec(); }
+    operator std::vector<T> const&() const { return m_vec ? *m_vec : None(); }
+
+private:
+    std::vector<T>& Vec() {
+        if (!m_vec)
+            m_vec = new std::vector<T>();
+        return *m_vec;
+    }
+    static std::vector<T> const& None() {
+        static const std::vector<T> none;
+        return none;
+    }
+
+    std::vector<T>* m_vec = nullptr;
+};
+
 // A mesh vertex: its position (the base), a number or tag, a point type and
 // the triangles that have it as a corner.
 struct MESHFORGE_API _sVertex : public CRkPoint3d {
@@ -212,10 +312,10 @@ struct MESHFORGE_API _sTri {
     _sEdge* pEdge[3] = {nullptr, nullptr, nullptr};
     int32_t nSign = -1;
     int32_t nVisit = -1;
-    std::vector<int> vecSign;
-    std::vector<CRkSeg3d> vecSeg;
-    std::vector<CRkPolyLine> vecPl;
-    std::vector<CRkPoint3d> vecPt;
+    AttachedList<int> vecSign;
+    AttachedList<CRkSeg3d> vecSeg;
+    AttachedList<CRkPolyLine> vecPl;
+    AttachedList<CRkPoint3d> vecPt;
     bool bMark = false;
 };
 

@@ -204,6 +204,207 @@ TEST(MeshElements, VertexTriangleSetActsAsOrderedSet) {
     }
 }
 
+namespace {
+
+// Appends through a std::vector reference, as the mesh routines' helpers (LinkSeg, the repeat filters) do.
+template <class T>
+void AppendThroughVector(std::vector<T>& items, T const& item) {
+    items.push_back(item);
+}
+
+// Compares a triangle's list with a reference vector by every reading member and the const conversion.
+template <class T>
+::testing::AssertionResult SameAsVector(AttachedList<T> const& list, std::vector<T> const& ref) {
+    std::vector<T> const& seen = list;
+    if (list.size() != ref.size() || list.empty() != ref.empty() ||
+        !std::equal(list.begin(), list.end(), ref.begin(), ref.end()) || seen != ref)
+        return ::testing::AssertionFailure() << "list of " << list.size() << " against " << ref.size();
+    for (size_t i = 0; i < ref.size(); ++i) {
+        if (!(list[i] == ref[i]))
+            return ::testing::AssertionFailure() << "element " << i << " differs";
+    }
+    if (!ref.empty() && !(list.front() == ref.front()))
+        return ::testing::AssertionFailure() << "front differs";
+    return ::testing::AssertionSuccess();
+}
+
+// A random mix of the vector operations on a triangle's list and on a std::vector side by side: the
+// same elements in the same order after every step, whether the list was ever filled or not.
+template <class T, class Make>
+void RunListAgainstVector(Make make) {
+    std::mt19937 rng(11);
+    auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    int made = 0;
+    for (int round = 0; round < 20; ++round) {
+        AttachedList<T> list, other;
+        std::vector<T> ref, otherRef;
+        for (int step = 0; step < 200; ++step) {
+            switch (below(12)) {
+                case 0:
+                case 1: {
+                    const T item = make(made++);
+                    list.push_back(item);
+                    ref.push_back(item);
+                    break;
+                }
+                case 2: {
+                    T item = make(made++);
+                    ref.push_back(item);
+                    list.push_back(std::move(item));
+                    break;
+                }
+                case 3: {
+                    const T item = make(made++);
+                    ASSERT_EQ(list.emplace_back(item), item);
+                    ref.emplace_back(item);
+                    break;
+                }
+                case 4:
+                    if (!ref.empty()) {
+                        const size_t at = below(ref.size());
+                        auto next = list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+                        auto refNext = ref.erase(ref.begin() + static_cast<std::ptrdiff_t>(at));
+                        ASSERT_EQ(next - list.begin(), refNext - ref.begin());
+                        ASSERT_EQ(next == list.end(), refNext == ref.end());
+                    }
+                    break;
+                case 5: {
+                    const T item = make(made++);
+                    AppendThroughVector<T>(list, item);
+                    AppendThroughVector(ref, item);
+                    break;
+                }
+                case 6: {
+                    const T item = make(made++);
+                    other.push_back(item);
+                    otherRef.push_back(item);
+                    list.swap(other);
+                    ref.swap(otherRef);
+                    break;
+                }
+                case 7: {
+                    AttachedList<T> copy(list);
+                    ASSERT_TRUE(SameAsVector(copy, ref));
+                    copy.push_back(make(made++));  // the copy's elements are its own
+                    ASSERT_TRUE(SameAsVector(list, ref));
+                    AttachedList<T> moved(std::move(copy));
+                    ASSERT_TRUE(copy.empty());
+                    ASSERT_EQ(moved.size(), ref.size() + 1);
+                    moved = list;
+                    ASSERT_TRUE(SameAsVector(moved, ref));
+                    other = moved;
+                    otherRef = ref;
+                    list = std::move(moved);
+                    ASSERT_TRUE(moved.empty());
+                    break;
+                }
+                case 8: {
+                    AttachedList<T> const& self = list;
+                    list = self;
+                    break;
+                }
+                case 9: {
+                    const T a = make(made++), b = make(made++);
+                    if (below(4) == 0) {
+                        list = {};
+                        ref.clear();
+                    } else {
+                        list = {a, b};
+                        ref = {a, b};
+                    }
+                    break;
+                }
+                default:
+                    if (step % 23 == 0) {
+                        list.clear();
+                        ref.clear();
+                    }
+                    break;
+            }
+            ASSERT_TRUE(SameAsVector(list, ref)) << "round " << round << " step " << step;
+            ASSERT_TRUE(SameAsVector(other, otherRef)) << "round " << round << " step " << step;
+        }
+    }
+}
+
+}  // namespace
+
+// A triangle's list behaves as the std::vector it stands for, for plain numbers and for elements that own
+// storage (the sanitizer build checks that every element and vector is freed once).
+TEST(MeshElements, TriangleListActsAsVector) {
+    RunListAgainstVector<int>([](int i) { return i * 7 - 300; });
+    RunListAgainstVector<std::string>([](int i) { return std::string(40, char('a' + i % 26)) + std::to_string(i); });
+    RunListAgainstVector<CRkPoint3d>([](int i) { return CRkPoint3d(i, -0.5 * i, 1.0 / (i + 1)); });
+}
+
+// A list that was never filled holds nothing: reading it, even as a std::vector, takes no storage (every
+// such list hands the same shared empty vector); handing it as a changeable std::vector makes its own.
+TEST(MeshElements, EmptyTriangleListsHoldNoStorage) {
+    _sTri t, u;
+    _sTri const& ct = t;
+    EXPECT_TRUE(t.vecSign.empty() && t.vecSeg.empty() && t.vecPl.empty() && t.vecPt.empty());
+    EXPECT_EQ(t.vecPl.begin(), t.vecPl.end());
+    EXPECT_EQ(ct.vecPt.begin(), ct.vecPt.end());
+    int seen = 0;
+    for (CRkPolyLine const& line : ct.vecPl)
+        seen += int(line.vecVertex.size()) + 1;
+    EXPECT_EQ(seen, 0);
+    std::vector<int> const& a = ct.vecSign;
+    std::vector<int> const& b = static_cast<_sTri const&>(u).vecSign;
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(&a, &b);
+
+    std::vector<int>& own = t.vecSign;
+    EXPECT_TRUE(own.empty());
+    own.push_back(5);
+    EXPECT_EQ(t.vecSign.size(), 1u);
+    EXPECT_EQ(t.vecSign[0], 5);
+    std::vector<int> const& now = ct.vecSign;
+    EXPECT_EQ(&now, &own);
+    t.vecSign.clear();
+    EXPECT_TRUE(t.vecSign.empty());
+    EXPECT_TRUE(b.empty());
+}
+
+// Copying a triangle copies its lists; the copy and the original change independently.
+TEST(MeshElements, CopiedTriangleCopiesItsLists) {
+    _sTri t;
+    t.vecSign = {4, 9};
+    t.vecSeg.emplace_back(CRkPoint3d(0.0, 0.0, 0.0), CRkPoint3d(1.0, 0.0, 0.0));
+    t.vecSeg.emplace_back(CRkPoint3d(1.0, 0.0, 0.0), CRkPoint3d(1.0, 1.0, 0.0));
+    ASSERT_TRUE(CRkSeg3d::LinkSeg(t.vecSeg, t.vecPl));
+    ASSERT_EQ(t.vecPl.size(), 1u);
+    EXPECT_TRUE(t.vecSeg.empty());  // the linking takes the pieces
+    t.vecSeg.emplace_back(CRkPoint3d(0.0, 1.0, 0.0), CRkPoint3d(0.0, 2.0, 0.0));
+    t.vecPt.push_back(CRkPoint3d(0.5, 0.25, 0.0));
+
+    _sTri copy(t);
+    EXPECT_EQ(std::vector<int>(copy.vecSign), (std::vector<int>{4, 9}));
+    ASSERT_EQ(copy.vecPl.size(), 1u);
+    EXPECT_EQ(copy.vecPl[0].vecVertex.size(), t.vecPl[0].vecVertex.size());
+    ASSERT_EQ(copy.vecSeg.size(), 1u);
+    EXPECT_EQ(copy.vecSeg[0].ptEnd, t.vecSeg[0].ptEnd);
+    ASSERT_EQ(copy.vecPt.size(), 1u);
+    EXPECT_EQ(copy.vecPt[0], t.vecPt[0]);
+
+    copy.vecSign.push_back(12);
+    copy.vecPl[0].vecVertex.clear();
+    copy.vecPt.erase(copy.vecPt.begin());
+    copy.vecSeg.clear();
+    EXPECT_EQ(std::vector<int>(t.vecSign), (std::vector<int>{4, 9}));
+    EXPECT_FALSE(t.vecPl[0].vecVertex.empty());
+    EXPECT_EQ(t.vecPt.size(), 1u);
+    EXPECT_EQ(t.vecSeg.size(), 1u);
+
+    _sTri assigned;
+    assigned.vecPt.push_back(CRkPoint3d(9.0, 9.0, 9.0));
+    assigned = copy;
+    EXPECT_EQ(std::vector<int>(assigned.vecSign), (std::vector<int>{4, 9, 12}));
+    EXPECT_TRUE(assigned.vecPt.empty());
+    EXPECT_TRUE(assigned.vecSeg.empty());
+    EXPECT_TRUE(assigned.vecPl[0].vecVertex.empty());
+}
+
 // The record pool: distinct, aligned, writable records across many blocks; records given back are taken
 // again before new storage; its blocks go only when every record is back.
 TEST(MeshRecordPool, TakesGivesAndTrims) {
