@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace WqdTriMesh {
 
@@ -125,6 +126,8 @@ void CRkMeshData::ResetExtent() {
 
 void CRkMeshData::ClearAllData() {
     ResetExtent();
+    if (FreeAllRecords())
+        return;
     for (_sVertex* v : setVertex)
         FreeRecord(v);
     setVertex.clear();
@@ -149,6 +152,51 @@ void CRkMeshData::ClearTriData() {
     for (_sVertex* v : setVertex)
         v->setTri.clear();
     ClearEdgeData();
+}
+
+namespace {
+
+// Empties a set of the store without giving its nodes back one by one: they go to a set that is never
+// destroyed, whose nodes are freed with the pool they came from. Only for a pool that is freed whole
+// right after.
+template <class Set>
+void ForgetNodes(Set& set) {
+    alignas(Set) unsigned char storage[sizeof(Set)];
+    Set* forgotten = ::new (static_cast<void*>(storage)) Set(set.key_comp(), set.get_allocator());
+    forgotten->swap(set);
+}
+
+}  // namespace
+
+bool CRkMeshData::FreeAllRecords() {
+    static_assert(std::is_trivially_destructible_v<_sEdge>, "edges are freed without their destructor");
+    // Each set holds distinct records of its pool, so counts that agree mean that no record or node is
+    // held anywhere else.
+    VertexMultiset::Tree& vertexTree = setVertex.m_tree;
+    if (poolVertex.LiveCount() != setVertex.size() || poolEdge.LiveCount() != setEdge.size() ||
+        poolTri.LiveCount() != setTri.size() ||
+        poolNode.LiveCount() != vertexTree.size() + setTri.size() + setEdge.size())
+        return false;
+    delete pOctTree;
+    pOctTree = nullptr;
+    m_crowdedEdges.clear();
+    // The vertices (their triangle lists may hold storage) and the triangles (their lists) are
+    // destroyed; the vertices noted for a later sorting-in are not sorted in for that.
+    for (_sVertex* v : vertexTree)
+        v->~_sVertex();
+    for (_sVertex* v : setVertex.m_pending)
+        v->~_sVertex();
+    std::vector<_sVertex*>().swap(setVertex.m_pending);
+    for (_sTri* t : setTri)
+        t->~_sTri();
+    ForgetNodes(vertexTree);
+    ForgetNodes(setTri);
+    ForgetNodes(setEdge);
+    poolVertex.FreeAll();
+    poolEdge.FreeAll();
+    poolTri.FreeAll();
+    poolNode.FreeAll();
+    return true;
 }
 
 void CRkMeshData::TrimPools() {
@@ -461,13 +509,125 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
 
 namespace {
 
+// The bulk links below this many vertices sort with comparisons: the fixed cost of the counting passes
+// outweighs the comparisons they save on small triangulations.
+constexpr size_t kCountingSortFrom = 4096;
+
+// The positions, in address order, of a list of records: order[n] is the place in the list of the n-th
+// lowest address (of equal addresses, the earlier place first). Sorted by the digits of the addresses'
+// offsets from the lowest, which all records of a store share the alignment of; false, order untouched,
+// when an offset and a place do not fit one 64-bit key together.
+template <class T>
+bool AddressOrder(std::vector<T*> const& records, std::vector<uint32_t>& order) {
+    const size_t count = records.size();
+    if (count == 0 || count >= (size_t{1} << 32))
+        return false;
+    uintptr_t lowest = reinterpret_cast<uintptr_t>(records[0]), highest = lowest, any = 0;
+    for (T const* r : records) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(r);
+        lowest = std::min(lowest, a);
+        highest = std::max(highest, a);
+    }
+    for (T const* r : records)
+        any |= reinterpret_cast<uintptr_t>(r) - lowest;
+    unsigned aligned = 0;
+    while (aligned < 16 && any != 0 && (any & (uintptr_t{1} << aligned)) == 0)
+        ++aligned;
+    auto bitsFor = [](uint64_t largest) {
+        unsigned bits = 0;
+        while (bits < 64 && (largest >> bits) != 0)
+            ++bits;
+        return bits;
+    };
+    const unsigned placeBits = std::max(1u, bitsFor(count - 1));
+    const unsigned offsetBits = bitsFor((highest - lowest) >> aligned);
+    if (placeBits + offsetBits > 64)
+        return false;
+    std::vector<uint64_t> keys(count), spare(count);
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = (static_cast<uint64_t>((reinterpret_cast<uintptr_t>(records[i]) - lowest) >> aligned) << placeBits) | i;
+    // Least significant digit first, each pass stable; a digit every key shares is passed over.
+    constexpr unsigned kDigitBits = 11;
+    std::vector<size_t> start(size_t{1} << kDigitBits);
+    for (unsigned shift = placeBits; shift < placeBits + offsetBits; shift += kDigitBits) {
+        const uint64_t mask = (uint64_t{1} << std::min(kDigitBits, placeBits + offsetBits - shift)) - 1;
+        std::fill(start.begin(), start.end(), 0);
+        for (uint64_t k : keys)
+            ++start[(k >> shift) & mask];
+        if (std::find(start.begin(), start.end(), count) != start.end())
+            continue;
+        size_t sum = 0;
+        for (size_t& c : start) {
+            const size_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (uint64_t k : keys)
+            spare[start[(k >> shift) & mask]++] = k;
+        keys.swap(spare);
+    }
+    const uint64_t placeMask = placeBits == 64 ? ~uint64_t{0} : (uint64_t{1} << placeBits) - 1;
+    order.resize(count);
+    for (size_t n = 0; n < count; ++n)
+        order[n] = static_cast<uint32_t>(keys[n] & placeMask);
+    return true;
+}
+
+// The list places of the triangles sorted by address. A store's pool hands out records from blocks in
+// rising address order, so the triangles made in a row form a few rising runs (those that reuse given
+// back records aside): the runs are merged, unless there are so many that a plain sort is cheaper.
+void TriAddressOrder(std::vector<_sTri*> const& tris, std::vector<int32_t>& order) {
+    const size_t count = tris.size();
+    order.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = static_cast<int32_t>(i);
+    std::less<_sTri const*> less;
+    auto lessAt = [&](int32_t l, int32_t r) { return less(tris[static_cast<size_t>(l)], tris[static_cast<size_t>(r)]); };
+    std::vector<size_t> starts;
+    constexpr size_t kMaxRuns = 1024;
+    for (size_t i = 0; i < count && starts.size() <= kMaxRuns; ++i) {
+        if (i == 0 || !lessAt(order[i - 1], order[i]))
+            starts.push_back(i);
+    }
+    if (starts.size() > kMaxRuns) {
+        std::sort(order.begin(), order.end(), lessAt);
+        return;
+    }
+    // Neighbouring runs merged pairwise until one is left.
+    std::vector<int32_t> merged(count);
+    while (starts.size() > 1) {
+        std::vector<size_t> next;
+        for (size_t r = 0; r < starts.size(); r += 2) {
+            const size_t from = starts[r];
+            const size_t middle = r + 1 < starts.size() ? starts[r + 1] : count;
+            const size_t to = r + 2 < starts.size() ? starts[r + 2] : count;
+            std::merge(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(middle),
+                       order.begin() + static_cast<std::ptrdiff_t>(middle), order.begin() + static_cast<std::ptrdiff_t>(to),
+                       merged.begin() + static_cast<std::ptrdiff_t>(from), lessAt);
+            next.push_back(from);
+        }
+        order.swap(merged);
+        starts.swap(next);
+    }
+}
+
+// The vertex list and corner places of a bulk link in index form, with each vertex's rank in address
+// order (rank empty: not had).
+struct IndexedCorners {
+    std::vector<_sVertex*> const& verts;
+    std::vector<int32_t> const& corners;
+    std::vector<uint32_t> rank;
+};
+
 // The part of a bulk link both forms share: makes the triangles of a list (cornerOf(i, k) the corner k of
 // triangle i) and their edges, loads the edge set and the triangle set, and gives the triangles in list
-// order and the list order sorted by address (the order of the triangle sets).
+// order and the list order sorted by address (the order of the triangle sets). With the corners as
+// places in a vertex list (indexed), the sides across are matched by those places and the edges are
+// put in the set's order by counting.
 template <class CornerOf, class NewTri, class NewEdge>
 void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri, size_t count, CornerOf cornerOf,
                       NewTri newTri, NewEdge newEdge, std::vector<int32_t> const& across, std::vector<_sTri*>& tris,
-                      std::vector<int32_t>& order) {
+                      std::vector<int32_t>& order, IndexedCorners const* indexed = nullptr) {
     tris.resize(count);
     for (size_t i = 0; i < count; ++i) {
         _sTri* t = newTri();
@@ -483,7 +643,21 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
             _sEdge* e;
         };
         std::vector<EdgeKey> edges;
-        edges.reserve(count * 3 / 2 + 3);
+        // With the vertices' address ranks, each edge is noted with its ends' ranks (lower first) and the
+        // edges are put in order by counting them per lower end.
+        const bool ranked = indexed && !indexed->rank.empty();
+        struct RankPair {
+            uint32_t lower, upper;
+        };
+        std::vector<_sEdge*> made;
+        std::vector<RankPair> ranks;
+        const size_t sides = count * 3 / 2 + 3;
+        if (ranked) {
+            made.reserve(sides);
+            ranks.reserve(sides);
+        } else {
+            edges.reserve(sides);
+        }
         // The triangles across lie anywhere in the list: their places in it and then the records are
         // asked for some triangles ahead.
         constexpr size_t kAheadPlace = 16, kAheadRecord = 8;
@@ -514,35 +688,100 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                 if (j >= 0) {
                     _sTri* u = tris[static_cast<size_t>(j)];
                     e->AddEdgeTri(u);
-                    for (int m = 0; m < 3; ++m) {
-                        if (u->pVer[m] == t->pVer[(k + 1) % 3] && u->pVer[(m + 1) % 3] == t->pVer[k])
-                            u->pEdge[m] = e;
+                    if (indexed) {
+                        // The corners are compared by their places in the vertex list (which holds each
+                        // vertex once), so that the record across is only written, not read.
+                        int32_t const* mine = indexed->corners.data() + 3 * i;
+                        int32_t const* its = indexed->corners.data() + 3 * static_cast<size_t>(j);
+                        for (int m = 0; m < 3; ++m) {
+                            if (its[m] == mine[(k + 1) % 3] && its[(m + 1) % 3] == mine[k])
+                                u->pEdge[m] = e;
+                        }
+                    } else {
+                        for (int m = 0; m < 3; ++m) {
+                            if (u->pVer[m] == t->pVer[(k + 1) % 3] && u->pVer[(m + 1) % 3] == t->pVer[k])
+                                u->pEdge[m] = e;
+                        }
                     }
                 }
-                edges.push_back({e->pVer1, e->pVer2, e});
+                if (ranked) {
+                    const uint32_t ra = indexed->rank[static_cast<size_t>(indexed->corners[3 * i + k])];
+                    const uint32_t rb = indexed->rank[static_cast<size_t>(indexed->corners[3 * i + (k + 1) % 3])];
+                    ranks.push_back({std::min(ra, rb), std::max(ra, rb)});
+                    made.push_back(e);
+                } else {
+                    edges.push_back({e->pVer1, e->pVer2, e});
+                }
             }
         }
-        // Sorted input goes in at the end of each ordered set, in constant time.
-        std::less<_sVertex const*> less;
-        std::sort(edges.begin(), edges.end(), [&less](EdgeKey const& l, EdgeKey const& r) {
-            return less(l.a, r.a) || (l.a == r.a && less(l.b, r.b));
-        });
         // The set compares the edges themselves, which lie anywhere in memory: each is asked for a few
         // insertions ahead.
         constexpr size_t kAhead = 8;
-        for (size_t n = 0; n < edges.size(); ++n) {
-            if (n + kAhead < edges.size())
-                __builtin_prefetch(edges[n + kAhead].e);
-            setEdge.emplace_hint(setEdge.end(), edges[n].e);
+        if (ranked) {
+            // The edges counted per lower end (in rank order, which is address order), each end's few
+            // edges then sorted by their upper end's rank; ties keep the order the edges were made.
+            const size_t vertexCount = indexed->verts.size();
+            std::vector<uint32_t> first(vertexCount + 1, 0);
+            for (RankPair const& r : ranks)
+                ++first[r.lower + 1];
+            for (size_t v = 0; v < vertexCount; ++v)
+                first[v + 1] += first[v];
+            struct Placed {
+                uint32_t upper, made;
+            };
+            std::vector<Placed> sorted(ranks.size());
+            {
+                std::vector<uint32_t> next(first.begin(), first.end() - 1);
+                for (size_t n = 0; n < ranks.size(); ++n)
+                    sorted[next[ranks[n].lower]++] = {ranks[n].upper, static_cast<uint32_t>(n)};
+            }
+            ranks = std::vector<RankPair>();
+            bool repeated = false;
+            for (size_t v = 0; v < vertexCount; ++v) {
+                Placed* from = sorted.data() + first[v];
+                Placed* to = sorted.data() + first[v + 1];
+                for (Placed* p = from + 1; p < to; ++p) {
+                    const Placed x = *p;
+                    Placed* q = p;
+                    for (; q > from && q[-1].upper > x.upper; --q)
+                        *q = q[-1];
+                    *q = x;
+                }
+                for (Placed* p = from + 1; p < to; ++p)
+                    repeated = repeated || p[-1].upper == p->upper;
+            }
+            if (!repeated) {
+                // Sorted input goes in at the end of the ordered set, in constant time. The list of the
+                // edges made is read out of order too: its entries are asked for further ahead.
+                for (size_t n = 0; n < sorted.size(); ++n) {
+                    if (n + 2 * kAhead < sorted.size())
+                        __builtin_prefetch(&made[sorted[n + 2 * kAhead].made]);
+                    if (n + kAhead < sorted.size())
+                        __builtin_prefetch(made[sorted[n + kAhead].made]);
+                    setEdge.emplace_hint(setEdge.end(), made[sorted[n].made]);
+                }
+            } else {
+                // A side made twice (of which the set keeps one): the edges go in as below, in the order
+                // they were made.
+                edges.reserve(made.size());
+                for (_sEdge* e : made)
+                    edges.push_back({e->pVer1, e->pVer2, e});
+            }
+        }
+        if (!edges.empty()) {
+            // Sorted input goes in at the end of each ordered set, in constant time.
+            std::less<_sVertex const*> less;
+            std::sort(edges.begin(), edges.end(), [&less](EdgeKey const& l, EdgeKey const& r) {
+                return less(l.a, r.a) || (l.a == r.a && less(l.b, r.b));
+            });
+            for (size_t n = 0; n < edges.size(); ++n) {
+                if (n + kAhead < edges.size())
+                    __builtin_prefetch(edges[n + kAhead].e);
+                setEdge.emplace_hint(setEdge.end(), edges[n].e);
+            }
         }
     }
-    order.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        order[i] = static_cast<int32_t>(i);
-    std::less<_sTri const*> lessTri;
-    std::sort(order.begin(), order.end(), [&](int32_t l, int32_t r) {
-        return lessTri(tris[static_cast<size_t>(l)], tris[static_cast<size_t>(r)]);
-    });
+    TriAddressOrder(tris, order);
     for (int32_t i : order)
         setTri.emplace_hint(setTri.end(), tris[static_cast<size_t>(i)]);
 }
@@ -567,11 +806,21 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
                                std::vector<int32_t> const& across) {
     std::vector<_sTri*> tris;
     std::vector<int32_t> order;
+    IndexedCorners indexed{verts, corners, {}};
+    if (verts.size() >= kCountingSortFrom) {
+        std::vector<uint32_t> byAddress;
+        if (AddressOrder(verts, byAddress)) {
+            indexed.rank.resize(verts.size());
+            for (size_t n = 0; n < byAddress.size(); ++n)
+                indexed.rank[byAddress[n]] = static_cast<uint32_t>(n);
+        }
+    }
     LinkTrisAndEdges(
         setEdge, setTri, corners.size() / 3,
         [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; },
         [this] { return NewTriRecord(); }, [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across,
-        tris, order);
+        tris, order, &indexed);
+    indexed.rank = std::vector<uint32_t>();
     // Each vertex's triangles gathered per vertex (in address order) and its set filled in one run, so
     // that a set's nodes are made together rather than one for each of its triangles across the mesh.
     std::vector<size_t> first(verts.size() + 1, 0);
