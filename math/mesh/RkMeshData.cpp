@@ -43,11 +43,111 @@ uint64_t AxisOrderBits(double v) {
     return (bits & kSign) ? ~bits : (bits | kSign);
 }
 
+// The order of noted vertices by CompVertexCell, ties by the order they were noted in, as places in the
+// noted list. When every vertex has a whole-number cell on x and on y and both fit one 64-bit key
+// together, the places are sorted by that key's digits and only runs of vertices in one x-y cell are
+// compared further; false, order untouched, when the cells do not fit.
+bool CellPackedOrder(std::vector<_sVertex*> const& pending, CompVertexCell const& order, std::vector<uint32_t>& sortedPlaces) {
+    const size_t count = pending.size();
+    if (count >= (size_t{1} << 32))
+        return false;
+    constexpr double kWhole = 0x1p62;
+    std::vector<int64_t> cells(2 * count);
+    int64_t low[2] = {0, 0}, high[2] = {0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        _sVertex const* v = pending[i];
+        const double c[2] = {order.Cell(v->x), order.Cell(v->y)};
+        for (int k = 0; k < 2; ++k) {
+            // The cells are whole numbers only when the tolerance is positive.
+            if (!(std::fabs(c[k]) < kWhole) || c[k] != std::floor(c[k]))
+                return false;
+            const int64_t cell = static_cast<int64_t>(c[k]);
+            cells[2 * i + k] = cell;
+            low[k] = i == 0 ? cell : std::min(low[k], cell);
+            high[k] = i == 0 ? cell : std::max(high[k], cell);
+        }
+    }
+    auto bitsFor = [](uint64_t largest) {
+        unsigned bits = 0;
+        while (bits < 64 && (largest >> bits) != 0)
+            ++bits;
+        return bits;
+    };
+    const unsigned bitsY = bitsFor(static_cast<uint64_t>(high[1] - low[1]));
+    const unsigned bitsX = bitsFor(static_cast<uint64_t>(high[0] - low[0]));
+    if (bitsX + bitsY > 64)
+        return false;
+    struct Packed {
+        uint64_t key;
+        uint32_t place;
+    };
+    std::vector<Packed> keys(count), spare(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t x = static_cast<uint64_t>(cells[2 * i] - low[0]), y = static_cast<uint64_t>(cells[2 * i + 1] - low[1]);
+        keys[i] = {bitsX == 0 ? y : (x << bitsY) | y, static_cast<uint32_t>(i)};
+    }
+    cells = std::vector<int64_t>();
+    // Least significant digit first, each pass stable (so ties stay in the order noted); a digit every
+    // key shares is passed over.
+    constexpr unsigned kDigitBits = 11;
+    std::vector<size_t> start(size_t{1} << kDigitBits);
+    for (unsigned shift = 0; shift < bitsX + bitsY; shift += kDigitBits) {
+        const uint64_t mask = (uint64_t{1} << std::min(kDigitBits, bitsX + bitsY - shift)) - 1;
+        std::fill(start.begin(), start.end(), 0);
+        for (Packed const& p : keys)
+            ++start[(p.key >> shift) & mask];
+        if (std::find(start.begin(), start.end(), count) != start.end())
+            continue;
+        size_t sum = 0;
+        for (size_t& c : start) {
+            const size_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (Packed const& p : keys)
+            spare[start[(p.key >> shift) & mask]++] = p;
+        keys.swap(spare);
+    }
+    spare = std::vector<Packed>();
+    // Vertices in one x-y cell: by cell z, then exact x, y, z, then the order noted.
+    auto lessInCell = [&](Packed const& l, Packed const& r) {
+        _sVertex const* a = pending[l.place];
+        _sVertex const* b = pending[r.place];
+        const uint64_t ka[4] = {AxisOrderBits(order.Cell(a->z)), AxisOrderBits(a->x), AxisOrderBits(a->y), AxisOrderBits(a->z)};
+        const uint64_t kb[4] = {AxisOrderBits(order.Cell(b->z)), AxisOrderBits(b->x), AxisOrderBits(b->y), AxisOrderBits(b->z)};
+        for (int k = 0; k < 4; ++k) {
+            if (ka[k] != kb[k])
+                return ka[k] < kb[k];
+        }
+        return l.place < r.place;
+    };
+    for (size_t from = 0; from < count;) {
+        size_t to = from + 1;
+        while (to < count && keys[to].key == keys[from].key)
+            ++to;
+        if (to - from > 1)
+            std::sort(keys.begin() + static_cast<std::ptrdiff_t>(from), keys.begin() + static_cast<std::ptrdiff_t>(to), lessInCell);
+        from = to;
+    }
+    sortedPlaces.resize(count);
+    for (size_t n = 0; n < count; ++n)
+        sortedPlaces[n] = keys[n].place;
+    return true;
+}
+
 }  // namespace
 
 void VertexMultiset::SortInPending() const {
     CompVertexCell const order = m_tree.key_comp();
-    {
+    // Many noted vertices (a triangulator's) are sorted on packed cell keys.
+    constexpr size_t kPackedFrom = 4096;
+    std::vector<uint32_t> places;
+    if (m_pending.size() >= kPackedFrom && CellPackedOrder(m_pending, order, places)) {
+        std::vector<_sVertex*> sorted(m_pending.size());
+        for (size_t n = 0; n < places.size(); ++n)
+            sorted[n] = m_pending[places[n]];
+        m_pending.swap(sorted);
+    } else {
         // Sorted on keys made once per vertex (cells rounded once, not at every comparison), ties by the
         // order they were noted in. The noted list is only rewritten in the sorted order once all
         // storage is had, so a failure here loses nothing.

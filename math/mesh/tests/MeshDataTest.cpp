@@ -583,6 +583,64 @@ TEST(MeshData, VertexSetTakingVerticesLateActsAsMultiset) {
     }
 }
 
+TEST(MeshData, VertexSetSortsInLongRunsAsMultiset) {
+    // Thousands of vertices noted at once (as a triangulator notes its points), into an empty set and
+    // into one holding vertices: the set reads as a std::multiset given the same insertions, for clouds
+    // whose cells pack into one key and for those that do not (no positive tolerance, a coordinate that
+    // is not finite, cells too far apart for one key).
+    using Ref = std::multiset<_sVertex*, CompVertexCell>;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        char const* name;
+        double tol;
+        double span;      // coordinates drawn from [-span, span], rounded to steps of a third of the tolerance
+        double oddValue;  // given to the x of one vertex in 500 when not 0
+    } const cases[] = {
+        {"crowded cells", 0.01, 0.4, 0.0},
+        {"spread cells", 0.01, 1000.0, 0.0},
+        {"no tolerance", 0.0, 0.4, 0.0},
+        {"not finite", 0.01, 0.4, nan},
+        {"infinite", 0.01, 0.4, -inf},
+        {"cells far apart", 0.01, 0.4, 1e300},
+    };
+    for (Case const& c : cases) {
+        for (size_t before : {size_t{0}, size_t{700}}) {
+            SCOPED_TRACE(std::string(c.name) + (before ? " into a held set" : ""));
+            std::mt19937 rng(7);
+            std::uniform_real_distribution<double> coord(-c.span, c.span);
+            const double step = c.tol > 0.0 ? c.tol / 3.0 : 0.001;
+            std::vector<std::unique_ptr<_sVertex>> made;
+            auto fresh = [&](size_t i) {
+                CRkPoint3d p(std::round(coord(rng) / step) * step, std::round(coord(rng) / step) * step,
+                             i % 3 == 0 ? -0.0 : std::round(coord(rng) / step) * step);
+                if (c.oddValue != 0.0 && i % 500 == 7)
+                    p.x = c.oddValue;
+                if (i % 11 == 0 && !made.empty())
+                    p = *made[i / 2];  // at the very position of an earlier vertex
+                made.push_back(std::make_unique<_sVertex>(p));
+                return made.back().get();
+            };
+            MeshRecordPool pool;
+            VertexMultiset set(CompVertexCell(c.tol), MeshNodeAllocator<_sVertex*>(&pool));
+            Ref ref(CompVertexCell(c.tol));
+            size_t i = 0;
+            for (; i < before; ++i) {
+                _sVertex* v = fresh(i);
+                set.insert(v);
+                ref.insert(v);
+            }
+            for (; i < before + 6000; ++i) {
+                _sVertex* v = fresh(i);
+                set.insert_deferred(v);
+                ref.insert(v);
+            }
+            ASSERT_EQ(set.size(), ref.size());
+            VertexMultiset const& read = set;
+            EXPECT_TRUE(std::equal(read.begin(), read.end(), ref.begin(), ref.end()));
+        }
+    }
+}
+
 TEST(MeshData, AddAndDeleteKeepTopologyAndIndex) {
     CRkMeshData mesh;
     LoadGrid(mesh);
