@@ -1,7 +1,5 @@
 #pragma once
 
-#include "math/mesh/MeshforgeExport.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -108,7 +106,6 @@ private:
         const size_t records = m_blockRecords == 0 ? kFirstRecords
                                                    : (m_blockRecords < kMaxRecords ? m_blockRecords * 2 : kMaxRecords);
         auto* block = static_cast<unsigned char*>(::operator new(kHeader + records * m_recordSize));
-        AskForHugePages(block, kHeader + records * m_recordSize);
         *reinterpret_cast<unsigned char**>(block) = m_blocks;
         m_blocks = block;
         m_block = block + kHeader;
@@ -117,12 +114,6 @@ private:
         m_blockRecords = records;
         m_carved = 0;
     }
-
-    // A large block is filled record by record soon after it is made, and a big store's records are
-    // then reached all over it: where the system backs memory with huge pages on request, the whole
-    // 2 MB pages inside the block are asked for so, which takes one page fault per 2 MB instead of one
-    // per 4 KB and fewer address translations later. Only a hint: nothing changes when it is refused.
-    MESHFORGE_API static void AskForHugePages(void* block, size_t bytes) noexcept;
 
     void FreeBlocks() noexcept {
         while (m_blocks) {

@@ -8,10 +8,6 @@
 #include <limits>
 #include <type_traits>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace WqdTriMesh {
 
 namespace {
@@ -256,16 +252,6 @@ void CRkMeshData::ClearTriData() {
     for (_sVertex* v : setVertex)
         v->setTri.clear();
     ClearEdgeData();
-}
-
-void MeshRecordPool::AskForHugePages([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kHugePage = uintptr_t{1} << 21;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
 }
 
 namespace {
