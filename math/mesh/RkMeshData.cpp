@@ -724,17 +724,26 @@ struct IndexedCorners {
 // order and the list order sorted by address (the order of the triangle sets). With the corners as
 // places in a vertex list (indexed), the sides across are matched by those places and the edges are
 // put in the set's order by counting.
-template <class CornerOf, class NewTri, class NewEdge>
+template <class CornerOf, class TakeTri, class NewEdge>
 void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri, size_t count, CornerOf cornerOf,
-                      NewTri newTri, NewEdge newEdge, std::vector<int32_t> const& across, std::vector<_sTri*>& tris,
+                      TakeTri takeTri, NewEdge newEdge, std::vector<int32_t> const& across, std::vector<_sTri*>& tris,
                       std::vector<int32_t>& order, IndexedCorners const* indexed = nullptr) {
+    // The triangles' storage is taken in list order (so that they have the addresses made one after the
+    // other gives them); each record is made when the link first reaches it, at its own turn or at a
+    // side of an earlier triangle, so that the records are written in one pass over them, not two.
     tris.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        _sTri* t = newTri();
+    for (size_t i = 0; i < count; ++i)
+        tris[i] = static_cast<_sTri*>(takeTri());
+    std::vector<uint8_t> built(count, 0);
+    auto triAt = [&](size_t i) {
+        if (built[i])
+            return tris[i];
+        _sTri* t = ::new (static_cast<void*>(tris[i])) _sTri;
         for (size_t k = 0; k < 3; ++k)
             t->pVer[k] = cornerOf(i, k);
-        tris[i] = t;
-    }
+        built[i] = 1;
+        return t;
+    };
     {
         // Each side once, made when its first triangle is met; the one across takes the second place.
         struct EdgeKey {
@@ -777,7 +786,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                 ask(i + kAheadPlace, false);
             if (i + kAheadRecord < count)
                 ask(i + kAheadRecord, true);
-            _sTri* t = tris[i];
+            _sTri* t = triAt(i);
             for (size_t k = 0; k < 3; ++k) {
                 const int32_t j = across[3 * i + k];
                 if (j >= 0 && static_cast<size_t>(j) < i)
@@ -786,7 +795,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                 e->AddEdgeTri(t);
                 t->pEdge[k] = e;
                 if (j >= 0) {
-                    _sTri* u = tris[static_cast<size_t>(j)];
+                    _sTri* u = triAt(static_cast<size_t>(j));
                     e->AddEdgeTri(u);
                     if (indexed) {
                         // The corners are compared by their places in the vertex list (which holds each
@@ -893,7 +902,7 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vecto
     std::vector<int32_t> order;
     LinkTrisAndEdges(
         setEdge, setTri, corners.size() / 3, [&](size_t i, size_t k) { return corners[3 * i + k]; },
-        [this] { return NewTriRecord(); }, [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across,
+        [this] { return poolTri.Take(); }, [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across,
         tris, order);
     for (int32_t i : order) {
         _sTri* t = tris[static_cast<size_t>(i)];
@@ -918,7 +927,7 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
     LinkTrisAndEdges(
         setEdge, setTri, corners.size() / 3,
         [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; },
-        [this] { return NewTriRecord(); }, [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across,
+        [this] { return poolTri.Take(); }, [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across,
         tris, order, &indexed);
     indexed.rank = std::vector<uint32_t>();
     // Each vertex's triangles gathered per vertex (in address order) and its set filled in one run, so
