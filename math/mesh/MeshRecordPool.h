@@ -83,6 +83,10 @@ public:
             FreeBlocks();
     }
 
+    // Frees every block, records still taken or not: for an owner that has destroyed every record it took
+    // (or whose records need no destruction) and gives them back all at once, instead of one by one.
+    void FreeAll() noexcept { FreeBlocks(); }
+
     // The records taken and not given back.
     size_t LiveCount() const { return m_live; }
 

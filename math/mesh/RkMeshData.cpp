@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace WqdTriMesh {
 
@@ -38,11 +39,111 @@ uint64_t AxisOrderBits(double v) {
     return (bits & kSign) ? ~bits : (bits | kSign);
 }
 
+// The order of noted vertices by CompVertexCell, ties by the order they were noted in, as places in the
+// noted list. When every vertex has a whole-number cell on x and on y and both fit one 64-bit key
+// together, the places are sorted by that key's digits and only runs of vertices in one x-y cell are
+// compared further; false, order untouched, when the cells do not fit.
+bool CellPackedOrder(std::vector<_sVertex*> const& pending, CompVertexCell const& order, std::vector<uint32_t>& sortedPlaces) {
+    const size_t count = pending.size();
+    if (count >= (size_t{1} << 32))
+        return false;
+    constexpr double kWhole = 0x1p62;
+    std::vector<int64_t> cells(2 * count);
+    int64_t low[2] = {0, 0}, high[2] = {0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        _sVertex const* v = pending[i];
+        const double c[2] = {order.Cell(v->x), order.Cell(v->y)};
+        for (int k = 0; k < 2; ++k) {
+            // The cells are whole numbers only when the tolerance is positive.
+            if (!(std::fabs(c[k]) < kWhole) || c[k] != std::floor(c[k]))
+                return false;
+            const int64_t cell = static_cast<int64_t>(c[k]);
+            cells[2 * i + k] = cell;
+            low[k] = i == 0 ? cell : std::min(low[k], cell);
+            high[k] = i == 0 ? cell : std::max(high[k], cell);
+        }
+    }
+    auto bitsFor = [](uint64_t largest) {
+        unsigned bits = 0;
+        while (bits < 64 && (largest >> bits) != 0)
+            ++bits;
+        return bits;
+    };
+    const unsigned bitsY = bitsFor(static_cast<uint64_t>(high[1] - low[1]));
+    const unsigned bitsX = bitsFor(static_cast<uint64_t>(high[0] - low[0]));
+    if (bitsX + bitsY > 64)
+        return false;
+    struct Packed {
+        uint64_t key;
+        uint32_t place;
+    };
+    std::vector<Packed> keys(count), spare(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t x = static_cast<uint64_t>(cells[2 * i] - low[0]), y = static_cast<uint64_t>(cells[2 * i + 1] - low[1]);
+        keys[i] = {bitsX == 0 ? y : (x << bitsY) | y, static_cast<uint32_t>(i)};
+    }
+    cells = std::vector<int64_t>();
+    // Least significant digit first, each pass stable (so ties stay in the order noted); a digit every
+    // key shares is passed over.
+    constexpr unsigned kDigitBits = 11;
+    std::vector<size_t> start(size_t{1} << kDigitBits);
+    for (unsigned shift = 0; shift < bitsX + bitsY; shift += kDigitBits) {
+        const uint64_t mask = (uint64_t{1} << std::min(kDigitBits, bitsX + bitsY - shift)) - 1;
+        std::fill(start.begin(), start.end(), 0);
+        for (Packed const& p : keys)
+            ++start[(p.key >> shift) & mask];
+        if (std::find(start.begin(), start.end(), count) != start.end())
+            continue;
+        size_t sum = 0;
+        for (size_t& c : start) {
+            const size_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (Packed const& p : keys)
+            spare[start[(p.key >> shift) & mask]++] = p;
+        keys.swap(spare);
+    }
+    spare = std::vector<Packed>();
+    // Vertices in one x-y cell: by cell z, then exact x, y, z, then the order noted.
+    auto lessInCell = [&](Packed const& l, Packed const& r) {
+        _sVertex const* a = pending[l.place];
+        _sVertex const* b = pending[r.place];
+        const uint64_t ka[4] = {AxisOrderBits(order.Cell(a->z)), AxisOrderBits(a->x), AxisOrderBits(a->y), AxisOrderBits(a->z)};
+        const uint64_t kb[4] = {AxisOrderBits(order.Cell(b->z)), AxisOrderBits(b->x), AxisOrderBits(b->y), AxisOrderBits(b->z)};
+        for (int k = 0; k < 4; ++k) {
+            if (ka[k] != kb[k])
+                return ka[k] < kb[k];
+        }
+        return l.place < r.place;
+    };
+    for (size_t from = 0; from < count;) {
+        size_t to = from + 1;
+        while (to < count && keys[to].key == keys[from].key)
+            ++to;
+        if (to - from > 1)
+            std::sort(keys.begin() + static_cast<std::ptrdiff_t>(from), keys.begin() + static_cast<std::ptrdiff_t>(to), lessInCell);
+        from = to;
+    }
+    sortedPlaces.resize(count);
+    for (size_t n = 0; n < count; ++n)
+        sortedPlaces[n] = keys[n].place;
+    return true;
+}
+
 }  // namespace
 
 void VertexMultiset::SortInPending() const {
     CompVertexCell const order = m_tree.key_comp();
-    {
+    // Many noted vertices (a triangulator's) are sorted on packed cell keys.
+    constexpr size_t kPackedFrom = 4096;
+    std::vector<uint32_t> places;
+    if (m_pending.size() >= kPackedFrom && CellPackedOrder(m_pending, order, places)) {
+        std::vector<_sVertex*> sorted(m_pending.size());
+        for (size_t n = 0; n < places.size(); ++n)
+            sorted[n] = m_pending[places[n]];
+        m_pending.swap(sorted);
+    } else {
         // Sorted on keys made once per vertex (cells rounded once, not at every comparison), ties by the
         // order they were noted in. The noted list is only rewritten in the sorted order once all
         // storage is had, so a failure here loses nothing.
@@ -125,6 +226,8 @@ void CRkMeshData::ResetExtent() {
 
 void CRkMeshData::ClearAllData() {
     ResetExtent();
+    if (FreeAllRecords())
+        return;
     for (_sVertex* v : setVertex)
         FreeRecord(v);
     setVertex.clear();
@@ -149,6 +252,51 @@ void CRkMeshData::ClearTriData() {
     for (_sVertex* v : setVertex)
         v->setTri.clear();
     ClearEdgeData();
+}
+
+namespace {
+
+// Empties a set of the store without giving its nodes back one by one: they go to a set that is never
+// destroyed, whose nodes are freed with the pool they came from. Only for a pool that is freed whole
+// right after.
+template <class Set>
+void ForgetNodes(Set& set) {
+    alignas(Set) unsigned char storage[sizeof(Set)];
+    Set* forgotten = ::new (static_cast<void*>(storage)) Set(set.key_comp(), set.get_allocator());
+    forgotten->swap(set);
+}
+
+}  // namespace
+
+bool CRkMeshData::FreeAllRecords() {
+    static_assert(std::is_trivially_destructible_v<_sEdge>, "edges are freed without their destructor");
+    // Each set holds distinct records of its pool, so counts that agree mean that no record or node is
+    // held anywhere else.
+    VertexMultiset::Tree& vertexTree = setVertex.m_tree;
+    if (poolVertex.LiveCount() != setVertex.size() || poolEdge.LiveCount() != setEdge.size() ||
+        poolTri.LiveCount() != setTri.size() ||
+        poolNode.LiveCount() != vertexTree.size() + setTri.size() + setEdge.size())
+        return false;
+    delete pOctTree;
+    pOctTree = nullptr;
+    m_crowdedEdges.clear();
+    // The vertices (their triangle lists may hold storage) and the triangles (their lists) are
+    // destroyed; the vertices noted for a later sorting-in are not sorted in for that.
+    for (_sVertex* v : vertexTree)
+        v->~_sVertex();
+    for (_sVertex* v : setVertex.m_pending)
+        v->~_sVertex();
+    std::vector<_sVertex*>().swap(setVertex.m_pending);
+    for (_sTri* t : setTri)
+        t->~_sTri();
+    ForgetNodes(vertexTree);
+    ForgetNodes(setTri);
+    ForgetNodes(setEdge);
+    poolVertex.FreeAll();
+    poolEdge.FreeAll();
+    poolTri.FreeAll();
+    poolNode.FreeAll();
+    return true;
 }
 
 void CRkMeshData::TrimPools() {
@@ -461,20 +609,141 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
 
 namespace {
 
+// The bulk links below this many vertices sort with comparisons: the fixed cost of the counting passes
+// outweighs the comparisons they save on small triangulations.
+constexpr size_t kCountingSortFrom = 4096;
+
+// The positions, in address order, of a list of records: order[n] is the place in the list of the n-th
+// lowest address (of equal addresses, the earlier place first). Sorted by the digits of the addresses'
+// offsets from the lowest, which all records of a store share the alignment of; false, order untouched,
+// when an offset and a place do not fit one 64-bit key together.
+template <class T>
+bool AddressOrder(std::vector<T*> const& records, std::vector<uint32_t>& order) {
+    const size_t count = records.size();
+    if (count == 0 || count >= (size_t{1} << 32))
+        return false;
+    uintptr_t lowest = reinterpret_cast<uintptr_t>(records[0]), highest = lowest, any = 0;
+    for (T const* r : records) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(r);
+        lowest = std::min(lowest, a);
+        highest = std::max(highest, a);
+    }
+    for (T const* r : records)
+        any |= reinterpret_cast<uintptr_t>(r) - lowest;
+    unsigned aligned = 0;
+    while (aligned < 16 && any != 0 && (any & (uintptr_t{1} << aligned)) == 0)
+        ++aligned;
+    auto bitsFor = [](uint64_t largest) {
+        unsigned bits = 0;
+        while (bits < 64 && (largest >> bits) != 0)
+            ++bits;
+        return bits;
+    };
+    const unsigned placeBits = std::max(1u, bitsFor(count - 1));
+    const unsigned offsetBits = bitsFor((highest - lowest) >> aligned);
+    if (placeBits + offsetBits > 64)
+        return false;
+    std::vector<uint64_t> keys(count), spare(count);
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = (static_cast<uint64_t>((reinterpret_cast<uintptr_t>(records[i]) - lowest) >> aligned) << placeBits) | i;
+    // Least significant digit first, each pass stable; a digit every key shares is passed over.
+    constexpr unsigned kDigitBits = 11;
+    std::vector<size_t> start(size_t{1} << kDigitBits);
+    for (unsigned shift = placeBits; shift < placeBits + offsetBits; shift += kDigitBits) {
+        const uint64_t mask = (uint64_t{1} << std::min(kDigitBits, placeBits + offsetBits - shift)) - 1;
+        std::fill(start.begin(), start.end(), 0);
+        for (uint64_t k : keys)
+            ++start[(k >> shift) & mask];
+        if (std::find(start.begin(), start.end(), count) != start.end())
+            continue;
+        size_t sum = 0;
+        for (size_t& c : start) {
+            const size_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (uint64_t k : keys)
+            spare[start[(k >> shift) & mask]++] = k;
+        keys.swap(spare);
+    }
+    const uint64_t placeMask = placeBits == 64 ? ~uint64_t{0} : (uint64_t{1} << placeBits) - 1;
+    order.resize(count);
+    for (size_t n = 0; n < count; ++n)
+        order[n] = static_cast<uint32_t>(keys[n] & placeMask);
+    return true;
+}
+
+// The list places of the triangles sorted by address. A store's pool hands out records from blocks in
+// rising address order, so the triangles made in a row form a few rising runs (those that reuse given
+// back records aside): the runs are merged, unless there are so many that a plain sort is cheaper.
+void TriAddressOrder(std::vector<_sTri*> const& tris, std::vector<int32_t>& order) {
+    const size_t count = tris.size();
+    order.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = static_cast<int32_t>(i);
+    std::less<_sTri const*> less;
+    auto lessAt = [&](int32_t l, int32_t r) { return less(tris[static_cast<size_t>(l)], tris[static_cast<size_t>(r)]); };
+    std::vector<size_t> starts;
+    constexpr size_t kMaxRuns = 1024;
+    for (size_t i = 0; i < count && starts.size() <= kMaxRuns; ++i) {
+        if (i == 0 || !lessAt(order[i - 1], order[i]))
+            starts.push_back(i);
+    }
+    if (starts.size() > kMaxRuns) {
+        std::sort(order.begin(), order.end(), lessAt);
+        return;
+    }
+    // Neighbouring runs merged pairwise until one is left.
+    std::vector<int32_t> merged(count);
+    while (starts.size() > 1) {
+        std::vector<size_t> next;
+        for (size_t r = 0; r < starts.size(); r += 2) {
+            const size_t from = starts[r];
+            const size_t middle = r + 1 < starts.size() ? starts[r + 1] : count;
+            const size_t to = r + 2 < starts.size() ? starts[r + 2] : count;
+            std::merge(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(middle),
+                       order.begin() + static_cast<std::ptrdiff_t>(middle), order.begin() + static_cast<std::ptrdiff_t>(to),
+                       merged.begin() + static_cast<std::ptrdiff_t>(from), lessAt);
+            next.push_back(from);
+        }
+        order.swap(merged);
+        starts.swap(next);
+    }
+}
+
+// The vertex list and corner places of a bulk link in index form, with each vertex's rank in address
+// order (rank empty: not had).
+struct IndexedCorners {
+    std::vector<_sVertex*> const& verts;
+    std::vector<int32_t> const& corners;
+    std::vector<uint32_t> rank;
+};
+
 // The part of a bulk link both forms share: makes the triangles of a list (cornerOf(i, k) the corner k of
 // triangle i) and their edges, loads the edge set and the triangle set, and gives the triangles in list
-// order and the list order sorted by address (the order of the triangle sets).
-template <class CornerOf, class NewTri, class NewEdge>
+// order and the list order sorted by address (the order of the triangle sets). With the corners as
+// places in a vertex list (indexed), the sides across are matched by those places and the edges are
+// put in the set's order by counting.
+template <class CornerOf, class TakeTri, class NewEdge>
 void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri, size_t count, CornerOf cornerOf,
-                      NewTri newTri, NewEdge newEdge, std::vector<int32_t> const& across, std::vector<_sTri*>& tris,
-                      std::vector<int32_t>& order) {
+                      TakeTri takeTri, NewEdge newEdge, std::vector<int32_t> const& across, std::vector<_sTri*>& tris,
+                      std::vector<int32_t>& order, IndexedCorners const* indexed = nullptr) {
+    // The triangles' storage is taken in list order (so that they have the addresses made one after the
+    // other gives them); each record is made when the link first reaches it, at its own turn or at a
+    // side of an earlier triangle, so that the records are written in one pass over them, not two.
     tris.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        _sTri* t = newTri();
+    for (size_t i = 0; i < count; ++i)
+        tris[i] = static_cast<_sTri*>(takeTri());
+    std::vector<uint8_t> built(count, 0);
+    auto triAt = [&](size_t i) {
+        if (built[i])
+            return tris[i];
+        _sTri* t = ::new (static_cast<void*>(tris[i])) _sTri;
         for (size_t k = 0; k < 3; ++k)
             t->pVer[k] = cornerOf(i, k);
-        tris[i] = t;
-    }
+        built[i] = 1;
+        return t;
+    };
     {
         // Each side once, made when its first triangle is met; the one across takes the second place.
         struct EdgeKey {
@@ -483,7 +752,21 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
             _sEdge* e;
         };
         std::vector<EdgeKey> edges;
-        edges.reserve(count * 3 / 2 + 3);
+        // With the vertices' address ranks, each edge is noted with its ends' ranks (lower first) and the
+        // edges are put in order by counting them per lower end.
+        const bool ranked = indexed && !indexed->rank.empty();
+        struct RankPair {
+            uint32_t lower, upper;
+        };
+        std::vector<_sEdge*> made;
+        std::vector<RankPair> ranks;
+        const size_t sides = count * 3 / 2 + 3;
+        if (ranked) {
+            made.reserve(sides);
+            ranks.reserve(sides);
+        } else {
+            edges.reserve(sides);
+        }
         // The triangles across lie anywhere in the list: their places in it and then the records are
         // asked for some triangles ahead.
         constexpr size_t kAheadPlace = 16, kAheadRecord = 8;
@@ -503,7 +786,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                 ask(i + kAheadPlace, false);
             if (i + kAheadRecord < count)
                 ask(i + kAheadRecord, true);
-            _sTri* t = tris[i];
+            _sTri* t = triAt(i);
             for (size_t k = 0; k < 3; ++k) {
                 const int32_t j = across[3 * i + k];
                 if (j >= 0 && static_cast<size_t>(j) < i)
@@ -512,37 +795,102 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                 e->AddEdgeTri(t);
                 t->pEdge[k] = e;
                 if (j >= 0) {
-                    _sTri* u = tris[static_cast<size_t>(j)];
+                    _sTri* u = triAt(static_cast<size_t>(j));
                     e->AddEdgeTri(u);
-                    for (int m = 0; m < 3; ++m) {
-                        if (u->pVer[m] == t->pVer[(k + 1) % 3] && u->pVer[(m + 1) % 3] == t->pVer[k])
-                            u->pEdge[m] = e;
+                    if (indexed) {
+                        // The corners are compared by their places in the vertex list (which holds each
+                        // vertex once), so that the record across is only written, not read.
+                        int32_t const* mine = indexed->corners.data() + 3 * i;
+                        int32_t const* its = indexed->corners.data() + 3 * static_cast<size_t>(j);
+                        for (int m = 0; m < 3; ++m) {
+                            if (its[m] == mine[(k + 1) % 3] && its[(m + 1) % 3] == mine[k])
+                                u->pEdge[m] = e;
+                        }
+                    } else {
+                        for (int m = 0; m < 3; ++m) {
+                            if (u->pVer[m] == t->pVer[(k + 1) % 3] && u->pVer[(m + 1) % 3] == t->pVer[k])
+                                u->pEdge[m] = e;
+                        }
                     }
                 }
-                edges.push_back({e->pVer1, e->pVer2, e});
+                if (ranked) {
+                    const uint32_t ra = indexed->rank[static_cast<size_t>(indexed->corners[3 * i + k])];
+                    const uint32_t rb = indexed->rank[static_cast<size_t>(indexed->corners[3 * i + (k + 1) % 3])];
+                    ranks.push_back({std::min(ra, rb), std::max(ra, rb)});
+                    made.push_back(e);
+                } else {
+                    edges.push_back({e->pVer1, e->pVer2, e});
+                }
             }
         }
-        // Sorted input goes in at the end of each ordered set, in constant time.
-        std::less<_sVertex const*> less;
-        std::sort(edges.begin(), edges.end(), [&less](EdgeKey const& l, EdgeKey const& r) {
-            return less(l.a, r.a) || (l.a == r.a && less(l.b, r.b));
-        });
         // The set compares the edges themselves, which lie anywhere in memory: each is asked for a few
         // insertions ahead.
         constexpr size_t kAhead = 8;
-        for (size_t n = 0; n < edges.size(); ++n) {
-            if (n + kAhead < edges.size())
-                __builtin_prefetch(edges[n + kAhead].e);
-            setEdge.emplace_hint(setEdge.end(), edges[n].e);
+        if (ranked) {
+            // The edges counted per lower end (in rank order, which is address order), each end's few
+            // edges then sorted by their upper end's rank; ties keep the order the edges were made.
+            const size_t vertexCount = indexed->verts.size();
+            std::vector<uint32_t> first(vertexCount + 1, 0);
+            for (RankPair const& r : ranks)
+                ++first[r.lower + 1];
+            for (size_t v = 0; v < vertexCount; ++v)
+                first[v + 1] += first[v];
+            struct Placed {
+                uint32_t upper, made;
+            };
+            std::vector<Placed> sorted(ranks.size());
+            {
+                std::vector<uint32_t> next(first.begin(), first.end() - 1);
+                for (size_t n = 0; n < ranks.size(); ++n)
+                    sorted[next[ranks[n].lower]++] = {ranks[n].upper, static_cast<uint32_t>(n)};
+            }
+            ranks = std::vector<RankPair>();
+            bool repeated = false;
+            for (size_t v = 0; v < vertexCount; ++v) {
+                Placed* from = sorted.data() + first[v];
+                Placed* to = sorted.data() + first[v + 1];
+                for (Placed* p = from + 1; p < to; ++p) {
+                    const Placed x = *p;
+                    Placed* q = p;
+                    for (; q > from && q[-1].upper > x.upper; --q)
+                        *q = q[-1];
+                    *q = x;
+                }
+                for (Placed* p = from + 1; p < to; ++p)
+                    repeated = repeated || p[-1].upper == p->upper;
+            }
+            if (!repeated) {
+                // Sorted input goes in at the end of the ordered set, in constant time. The list of the
+                // edges made is read out of order too: its entries are asked for further ahead.
+                for (size_t n = 0; n < sorted.size(); ++n) {
+                    if (n + 2 * kAhead < sorted.size())
+                        __builtin_prefetch(&made[sorted[n + 2 * kAhead].made]);
+                    if (n + kAhead < sorted.size())
+                        __builtin_prefetch(made[sorted[n + kAhead].made]);
+                    setEdge.emplace_hint(setEdge.end(), made[sorted[n].made]);
+                }
+            } else {
+                // A side made twice (of which the set keeps one): the edges go in as below, in the order
+                // they were made.
+                edges.reserve(made.size());
+                for (_sEdge* e : made)
+                    edges.push_back({e->pVer1, e->pVer2, e});
+            }
+        }
+        if (!edges.empty()) {
+            // Sorted input goes in at the end of each ordered set, in constant time.
+            std::less<_sVertex const*> less;
+            std::sort(edges.begin(), edges.end(), [&less](EdgeKey const& l, EdgeKey const& r) {
+                return less(l.a, r.a) || (l.a == r.a && less(l.b, r.b));
+            });
+            for (size_t n = 0; n < edges.size(); ++n) {
+                if (n + kAhead < edges.size())
+                    __builtin_prefetch(edges[n + kAhead].e);
+                setEdge.emplace_hint(setEdge.end(), edges[n].e);
+            }
         }
     }
-    order.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        order[i] = static_cast<int32_t>(i);
-    std::less<_sTri const*> lessTri;
-    std::sort(order.begin(), order.end(), [&](int32_t l, int32_t r) {
-        return lessTri(tris[static_cast<size_t>(l)], tris[static_cast<size_t>(r)]);
-    });
+    TriAddressOrder(tris, order);
     for (int32_t i : order)
         setTri.emplace_hint(setTri.end(), tris[static_cast<size_t>(i)]);
 }
@@ -554,7 +902,7 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vecto
     std::vector<int32_t> order;
     LinkTrisAndEdges(
         setEdge, setTri, corners.size() / 3, [&](size_t i, size_t k) { return corners[3 * i + k]; },
-        [this] { return NewTriRecord(); }, [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across,
+        [this] { return poolTri.Take(); }, [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across,
         tris, order);
     for (int32_t i : order) {
         _sTri* t = tris[static_cast<size_t>(i)];
@@ -567,11 +915,21 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
                                std::vector<int32_t> const& across) {
     std::vector<_sTri*> tris;
     std::vector<int32_t> order;
+    IndexedCorners indexed{verts, corners, {}};
+    if (verts.size() >= kCountingSortFrom) {
+        std::vector<uint32_t> byAddress;
+        if (AddressOrder(verts, byAddress)) {
+            indexed.rank.resize(verts.size());
+            for (size_t n = 0; n < byAddress.size(); ++n)
+                indexed.rank[byAddress[n]] = static_cast<uint32_t>(n);
+        }
+    }
     LinkTrisAndEdges(
         setEdge, setTri, corners.size() / 3,
         [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; },
-        [this] { return NewTriRecord(); }, [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across,
-        tris, order);
+        [this] { return poolTri.Take(); }, [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across,
+        tris, order, &indexed);
+    indexed.rank = std::vector<uint32_t>();
     // Each vertex's triangles gathered per vertex (in address order) and its set filled in one run, so
     // that a set's nodes are made together rather than one for each of its triangles across the mesh.
     std::vector<size_t> first(verts.size() + 1, 0);

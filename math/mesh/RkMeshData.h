@@ -127,6 +127,8 @@ public:
     }
 
 private:
+    friend class CRkMeshData;
+
     Tree& Settled() const {
         if (!m_pending.empty())
             SortInPending();
@@ -245,6 +247,9 @@ private:
     }
     // Frees the blocks of the pools whose records are all given back.
     void TrimPools();
+    // Deletes every vertex, edge and triangle and the sets' nodes by freeing the pools whole, when the
+    // sets hold every record and node the pools have out; false, nothing changed, otherwise.
+    bool FreeAllRecords();
 
     // The vertex at pt: the one FindVertex gives, or a new one (growing the extents).
     _sVertex* MakeVertex(CRkPoint3d const& pt);

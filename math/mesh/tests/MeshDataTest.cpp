@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <random>
@@ -31,6 +32,15 @@ struct CRkMeshDataTestPeer {
     static int Same(CRkMeshData& m) { return m.CheckMeshDataSame(); }
     static int Unite(CRkMeshData& m) { return m.CheckMeshDataUnite(); }
     static bool EdgeOk(CRkMeshData& m) { return m.CheckEdgeOk(); }
+    static _sVertex* NewVertex(CRkMeshData& m, CRkPoint3d const& p) {
+        _sVertex* v = m.NewVertexRecord(p);
+        m.setVertex.insert(v);
+        return v;
+    }
+    static void LinkTrisBulk(CRkMeshData& m, std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
+                             std::vector<int32_t> const& across) {
+        m.LinkTrisBulk(verts, corners, across);
+    }
     static _sTri* FindTriCoEdge(CRkMeshData& m, _sVertex* a, _sVertex* b, _sTri* t) {
         return m.FindTriCoEdge(a, b, t);
     }
@@ -573,6 +583,64 @@ TEST(MeshData, VertexSetTakingVerticesLateActsAsMultiset) {
     }
 }
 
+TEST(MeshData, VertexSetSortsInLongRunsAsMultiset) {
+    // Thousands of vertices noted at once (as a triangulator notes its points), into an empty set and
+    // into one holding vertices: the set reads as a std::multiset given the same insertions, for clouds
+    // whose cells pack into one key and for those that do not (no positive tolerance, a coordinate that
+    // is not finite, cells too far apart for one key).
+    using Ref = std::multiset<_sVertex*, CompVertexCell>;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        char const* name;
+        double tol;
+        double span;      // coordinates drawn from [-span, span], rounded to steps of a third of the tolerance
+        double oddValue;  // given to the x of one vertex in 500 when not 0
+    } const cases[] = {
+        {"crowded cells", 0.01, 0.4, 0.0},
+        {"spread cells", 0.01, 1000.0, 0.0},
+        {"no tolerance", 0.0, 0.4, 0.0},
+        {"not finite", 0.01, 0.4, nan},
+        {"infinite", 0.01, 0.4, -inf},
+        {"cells far apart", 0.01, 0.4, 1e300},
+    };
+    for (Case const& c : cases) {
+        for (size_t before : {size_t{0}, size_t{700}}) {
+            SCOPED_TRACE(std::string(c.name) + (before ? " into a held set" : ""));
+            std::mt19937 rng(7);
+            std::uniform_real_distribution<double> coord(-c.span, c.span);
+            const double step = c.tol > 0.0 ? c.tol / 3.0 : 0.001;
+            std::vector<std::unique_ptr<_sVertex>> made;
+            auto fresh = [&](size_t i) {
+                CRkPoint3d p(std::round(coord(rng) / step) * step, std::round(coord(rng) / step) * step,
+                             i % 3 == 0 ? -0.0 : std::round(coord(rng) / step) * step);
+                if (c.oddValue != 0.0 && i % 500 == 7)
+                    p.x = c.oddValue;
+                if (i % 11 == 0 && !made.empty())
+                    p = *made[i / 2];  // at the very position of an earlier vertex
+                made.push_back(std::make_unique<_sVertex>(p));
+                return made.back().get();
+            };
+            MeshRecordPool pool;
+            VertexMultiset set(CompVertexCell(c.tol), MeshNodeAllocator<_sVertex*>(&pool));
+            Ref ref(CompVertexCell(c.tol));
+            size_t i = 0;
+            for (; i < before; ++i) {
+                _sVertex* v = fresh(i);
+                set.insert(v);
+                ref.insert(v);
+            }
+            for (; i < before + 6000; ++i) {
+                _sVertex* v = fresh(i);
+                set.insert_deferred(v);
+                ref.insert(v);
+            }
+            ASSERT_EQ(set.size(), ref.size());
+            VertexMultiset const& read = set;
+            EXPECT_TRUE(std::equal(read.begin(), read.end(), ref.begin(), ref.end()));
+        }
+    }
+}
+
 TEST(MeshData, AddAndDeleteKeepTopologyAndIndex) {
     CRkMeshData mesh;
     LoadGrid(mesh);
@@ -694,6 +762,122 @@ TEST(MeshData, IndexLoadLinksAsTriangleLoad) {
         EXPECT_EQ(Topology(byIndex), Topology(byCorners)) << c.name;
         EXPECT_EQ(byIndex.IsMeshOk(), byCorners.IsMeshOk()) << c.name;
         EXPECT_EQ(Peer::Unite(byIndex), Peer::Unite(byCorners)) << c.name;
+    }
+}
+
+TEST(MeshData, TriangulatorLoadLinksAsOneTriangleAfterTheOther) {
+    // The triangulator hands its result over as a vertex list, corner places and the triangle across
+    // each side. Lattices of n x n points (small ones, and ones large enough that the edges are put in
+    // order by counting), with the vertices made in one order, listed in another and the triangles
+    // listed in a third: the store links them as linking them one by one does.
+    for (int n : {4, 12, 70}) {
+        SCOPED_TRACE(n);
+        std::mt19937 gen(static_cast<unsigned>(n));
+        std::vector<CRkPoint3d> pts;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                pts.emplace_back(double(i), double(j), double((i * 7 + j * 3) % 5));
+        std::vector<int> made(pts.size()), listed(pts.size());
+        for (size_t i = 0; i < pts.size(); ++i)
+            made[i] = listed[i] = static_cast<int>(i);
+        std::shuffle(made.begin(), made.end(), gen);
+        std::shuffle(listed.begin(), listed.end(), gen);
+        std::vector<std::array<int, 3>> tris;  // corners as point numbers
+        for (int j = 0; j + 1 < n; ++j) {
+            for (int i = 0; i + 1 < n; ++i) {
+                const int a = j * n + i, b = a + 1, c = a + n + 1, d = a + n;
+                tris.push_back({a, b, c});
+                tris.push_back({a, c, d});
+            }
+        }
+        std::shuffle(tris.begin(), tris.end(), gen);
+        CRkMeshData bulk(0.01), oneByOne(0.01);
+        std::vector<_sVertex*> byPoint(pts.size());
+        for (int p : made)
+            byPoint[static_cast<size_t>(p)] = Peer::NewVertex(bulk, pts[static_cast<size_t>(p)]);
+        std::vector<_sVertex*> verts;
+        std::vector<int> placeOf(pts.size());
+        for (int p : listed) {
+            placeOf[static_cast<size_t>(p)] = static_cast<int>(verts.size());
+            verts.push_back(byPoint[static_cast<size_t>(p)]);
+        }
+        std::vector<int32_t> corners, across;
+        std::map<std::pair<int, int>, int32_t> sideOf;  // directed side -> triangle
+        for (size_t t = 0; t < tris.size(); ++t) {
+            for (int k = 0; k < 3; ++k)
+                sideOf[{tris[t][k], tris[t][(k + 1) % 3]}] = static_cast<int32_t>(t);
+        }
+        std::vector<CRkTri3d> asTris;
+        for (auto const& t : tris) {
+            for (int k = 0; k < 3; ++k) {
+                corners.push_back(placeOf[static_cast<size_t>(t[k])]);
+                auto other = sideOf.find({t[(k + 1) % 3], t[k]});
+                across.push_back(other == sideOf.end() ? -1 : other->second);
+            }
+            asTris.emplace_back(pts[static_cast<size_t>(t[0])], pts[static_cast<size_t>(t[1])],
+                                pts[static_cast<size_t>(t[2])]);
+        }
+        Peer::LinkTrisBulk(bulk, verts, corners, across);
+        oneByOne.InputData(asTris, true);
+        EXPECT_EQ(bulk.TriNum(), static_cast<long>(tris.size()));
+        EXPECT_EQ(bulk.setEdge.size(), oneByOne.setEdge.size());
+        EXPECT_EQ(Topology(bulk), Topology(oneByOne));
+        EXPECT_TRUE(bulk.IsMeshOk());
+        for (_sVertex const* v : bulk.setVertex)
+            EXPECT_TRUE(std::is_sorted(v->setTri.begin(), v->setTri.end(), std::less<_sTri*>()));
+
+        // A shared side that the list does not name as shared makes two edges of the same ends, of
+        // which the edge set keeps one; each triangle still holds an edge of those ends.
+        CRkMeshData twice(0.01);
+        std::vector<_sVertex*> twiceVerts;
+        for (int p : listed)
+            twiceVerts.push_back(Peer::NewVertex(twice, pts[static_cast<size_t>(p)]));
+        std::vector<int32_t> unshared = across;
+        size_t side = 0;
+        while (unshared[side] < 0)
+            ++side;
+        const size_t other = 3 * static_cast<size_t>(unshared[side]);
+        for (size_t k = other; k < other + 3; ++k) {
+            if (unshared[k] == static_cast<int32_t>(side / 3))
+                unshared[k] = -1;
+        }
+        unshared[side] = -1;
+        Peer::LinkTrisBulk(twice, twiceVerts, corners, unshared);
+        EXPECT_EQ(twice.setEdge.size(), oneByOne.setEdge.size());
+        for (_sTri const* t : twice.setTri) {
+            for (int k = 0; k < 3; ++k) {
+                _sEdge const* e = t->pEdge[k];
+                ASSERT_NE(e, nullptr);
+                EXPECT_TRUE((e->pVer1 == t->pVer[k] && e->pVer2 == t->pVer[(k + 1) % 3]) ||
+                            (e->pVer2 == t->pVer[k] && e->pVer1 == t->pVer[(k + 1) % 3]));
+            }
+        }
+    }
+}
+
+TEST(MeshData, ClearingKeepsNodesTakenOutsideTheSets) {
+    // A set given the store's allocator takes its nodes from the store's pool: clearing or deleting the
+    // store leaves them to it. Without such a set the store frees its pools whole.
+    for (bool outside : {false, true}) {
+        SCOPED_TRACE(outside);
+        auto mesh = std::make_unique<CRkMeshData>();
+        LoadGrid(*mesh);
+        CRkMeshData::TriSet extra(mesh->setTri.get_allocator());
+        if (outside) {
+            for (int i = 0; i < 5; ++i)
+                extra.insert(reinterpret_cast<_sTri*>(static_cast<uintptr_t>(64 * (i + 1))));
+        }
+        mesh->ClearAllData();
+        EXPECT_EQ(mesh->TriNum(), 0);
+        EXPECT_TRUE(mesh->setVertex.empty() && mesh->setEdge.empty());
+        LoadGrid(*mesh);
+        EXPECT_TRUE(mesh->IsMeshOk());
+        EXPECT_EQ(extra.size(), outside ? 5u : 0u);
+        size_t walked = 0;
+        for (_sTri* t : extra)
+            walked += t != nullptr;
+        EXPECT_EQ(walked, extra.size());
+        extra.clear();
     }
 }
 
