@@ -30,8 +30,8 @@ public:
     void Result(std::vector<_sVertex*>& verts, std::vector<int32_t>& corners, std::vector<int32_t>& across);
 
 private:
-    // Two to a cache line: a triangle's corners, neighbours and cavity mark are read together.
-    struct alignas(32) Tri {
+    // A triangle's corners, neighbours and cavity marks, read together.
+    struct Tri {
         int32_t v[3];       // corners (local vertex indices); v[0] < 0 for a free slot
         int32_t n[3];       // the triangle across edge k, or -1
         int32_t stamp = 0;  // the cavity it was last taken into
