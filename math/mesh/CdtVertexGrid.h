@@ -297,7 +297,15 @@ public:
     std::vector<int> const* find(Edge const& e) const { return m_table.find(e); }
     std::size_t count(Edge const& e) const { return find(e) ? 1 : 0; }
     // Adds kind along e (holding e from now on).
-    void append(Edge const& e, int kind) { m_table.emplace(e).first->push_back(kind); }
+    void append(Edge const& e, int kind) {
+        auto added = m_table.emplace(e);
+        if (added.second) {
+            m_ends.push_back(e.first);
+            m_ends.push_back(e.second);
+            m_endsNoted = false;
+        }
+        added.first->push_back(kind);
+    }
     // Takes e out: its kinds (none when it was not held).
     std::vector<int> take(Edge const& e) {
         std::vector<int> kinds;
@@ -305,10 +313,45 @@ public:
         return kinds;
     }
     // Forgets every edge; the kind lists' storage is kept while the table is small.
-    void clear() { m_table.clear(); }
+    void clear() {
+        m_table.clear();
+        m_ends.clear();
+        m_endsNoted = false;
+    }
+
+    // False when v ends no edge held: a filter in front of find for a pass that looks up many edges,
+    // most of them not held. True for every end of an edge held (and now and then for another vertex,
+    // such as the end of an edge taken out).
+    bool MayEnd(_sVertex const* v) const {
+        if (!m_endsNoted)
+            NoteEnds();
+        const std::size_t b = EndBit(v);
+        return (m_endBits[b >> 6] >> (b & 63)) & 1u;
+    }
 
 private:
+    // A bit per hashed vertex, about sixteen bits an end, for the ends of every edge added since the
+    // table was last cleared.
+    void NoteEnds() const {
+        m_endsLog2 = 6;
+        while (m_endsLog2 < 30 && (std::size_t(1) << m_endsLog2) < 16 * m_ends.size())
+            ++m_endsLog2;
+        m_endBits.assign((std::size_t(1) << m_endsLog2) / 64, 0);
+        for (_sVertex const* v : m_ends) {
+            const std::size_t b = EndBit(v);
+            m_endBits[b >> 6] |= uint64_t(1) << (b & 63);
+        }
+        m_endsNoted = true;
+    }
+    std::size_t EndBit(_sVertex const* v) const {
+        return static_cast<std::size_t>(AddressHash()(v) >> (64 - m_endsLog2));
+    }
+
     ProbeTable<Edge, std::vector<int>, AddressHash> m_table;
+    std::vector<_sVertex*> m_ends;  // both ends of every edge added since the last clear
+    mutable std::vector<uint64_t> m_endBits;
+    mutable int m_endsLog2 = 6;
+    mutable bool m_endsNoted = false;
 };
 
 }  // namespace WqdTriMesh::cdt_detail

@@ -799,7 +799,9 @@ void CRkDelaunay::RemoveOuterTriangles() {
             for (int k = 0; k < 3; ++k) {
                 _sTri const* n = CdtAcross(t, k);
                 across[3 * i + static_cast<size_t>(k)] = n ? n->nVisit : -1;
-                if (anyConstrained && kindsAt(CdtOrdered(t->pVer[k], t->pVer[(k + 1) % 3])))
+                _sVertex* a = t->pVer[k];
+                _sVertex* b = t->pVer[(k + 1) % 3];
+                if (anyConstrained && mConstrained.MayEnd(a) && mConstrained.MayEnd(b) && kindsAt(CdtOrdered(a, b)))
                     constrained[i] |= static_cast<uint8_t>(1u << k);
             }
         }

@@ -662,6 +662,7 @@ TEST(Delaunay, ConstraintEdgeTableActsAsMap) {
                     ASSERT_EQ(table.count(e), ref.count(e));
                     if (got) {
                         ASSERT_EQ(*got, found->second);
+                        ASSERT_TRUE(table.MayEnd(e.first) && table.MayEnd(e.second));
                     }
                     break;
                 }
@@ -678,6 +679,9 @@ TEST(Delaunay, ConstraintEdgeTableActsAsMap) {
             std::vector<int> const* got = table.find(entry.first);
             ASSERT_NE(got, nullptr);
             ASSERT_EQ(*got, entry.second);
+            // The filter of ends never turns away the end of an edge held.
+            ASSERT_TRUE(table.MayEnd(entry.first.first));
+            ASSERT_TRUE(table.MayEnd(entry.first.second));
         }
     }
 }
