@@ -4,11 +4,11 @@
 // point: an open-addressing table of cells, each the head of a list of its
 // vertices in one node array, and a bit per hashed cell that tells most empty
 // cells without a probe of the table. A cell's vertices are visited newest
-// first; removing one keeps the order of the others. The last few vertices
-// inserted wait in a short list before they go into the table together, their
-// slots asked for from memory first, so that the table's scattered slots are
-// fetched side by side rather than one insertion at a time; every member
-// answers for them as for the others.
+// first; removing one keeps the order of the others. Once the table is large,
+// the last few vertices inserted wait in a short list before they go into the
+// table together, their slots asked for from memory first, so that the table's
+// scattered slots are fetched side by side rather than one insertion at a time;
+// every member answers for them as for the others.
 
 #include "math/mesh/MeshElements.h"
 #include "math/mesh/ProbeTable.h"
@@ -26,8 +26,13 @@ public:
     // Puts v into cell (i, j), before the vertices already there.
     void Insert(int64_t i, int64_t j, _sVertex* v) {
         NoteCell(i, j);
-        m_waiting[m_waitingCount++] = Entry{i, j, v};
         ++m_count;
+        // A small table stays in the cache: its vertices go in at once.
+        if (m_waitingCount == 0 && m_slots.size() < kWaitFrom) {
+            Place(i, j, v);
+            return;
+        }
+        m_waiting[m_waitingCount++] = Entry{i, j, v};
         if (m_waitingCount == kWaiting)
             Flush();
     }
@@ -113,6 +118,7 @@ private:
     static constexpr int64_t kNever = -2;  // a slot no cell has taken
     static constexpr int64_t kNone = -1;   // the end of a list (a cell without vertices)
     static constexpr int kWaiting = 16;    // vertices waiting to go into the table at most
+    static constexpr std::size_t kWaitFrom = std::size_t(1) << 15;  // table slots from which they wait
     struct Slot {
         int64_t i = 0, j = 0;
         int64_t head = kNever;

@@ -243,13 +243,16 @@ void CRkDelaunay::SetGridAside() {
 }
 
 cdt_detail::CdtVertexGrid& CRkDelaunay::Grid() const {
-    if (bGridSetAside) {
-        bGridSetAside = false;
-        for (cdt_detail::CdtVertexGrid::Entry const& e : vecGridSetAside)
-            mVertexGrid.Insert(e.i, e.j, e.v);
-        vecGridSetAside = {};
-    }
+    if (bGridSetAside)
+        RemakeGrid();
     return mVertexGrid;
+}
+
+void CRkDelaunay::RemakeGrid() const {
+    bGridSetAside = false;
+    for (cdt_detail::CdtVertexGrid::Entry const& e : vecGridSetAside)
+        mVertexGrid.Insert(e.i, e.j, e.v);
+    vecGridSetAside = {};
 }
 
 CRkDelaunay::CellKey CRkDelaunay::CellOf(double x, double y) const {
@@ -770,17 +773,21 @@ void CRkDelaunay::RemoveOuterTriangles() {
                 queue.push_back(static_cast<int32_t>(i));
             }
         }
-        // The index of the triangle across each edge (-1 for none), and which edges are constraints
-        // (bit k of a triangle's mark for its edge k), found in one pass in the store's order, which is
-        // the order of the records in memory, rather than by a chase through the triangle and edge
-        // records at every step of the crossing below, which reaches them out of order.
-        std::vector<int32_t> across(3 * tris.size());
-        std::vector<uint8_t> constrained(tris.size(), 0);
+        // From some thousands of triangles on, the index of the triangle across each edge (-1 for none)
+        // and which edges are constraints (bit k of a triangle's mark for its edge k) are found in one
+        // pass in the store's order, which is the order of the records in memory, rather than by a chase
+        // through the triangle and edge records at every step of the crossing below, which reaches them
+        // out of order. Fewer triangles are in the cache anyway: their neighbours and edges are looked
+        // up as they are crossed.
+        constexpr size_t kMarkFrom = 4096;
+        const bool bMark = tris.size() >= kMarkFrom;
+        std::vector<int32_t> across(bMark ? 3 * tris.size() : 0);
+        std::vector<uint8_t> constrained(bMark ? tris.size() : 0, 0);
         const bool anyConstrained = mConstrained.size() != 0;
         // The edge records some triangles ahead are asked for, and then the triangles across them: the
         // records are where they were made, not in the order of the pass.
         constexpr size_t kEdgesAhead = 16, kTrisAhead = 8;
-        for (size_t i = 0; i < tris.size(); ++i) {
+        for (size_t i = 0; i < across.size() / 3; ++i) {
             if (i + kEdgesAhead < tris.size()) {
                 for (_sEdge const* e : tris[i + kEdgesAhead]->pEdge) {
                     if (e)
@@ -808,13 +815,18 @@ void CRkDelaunay::RemoveOuterTriangles() {
         for (size_t head = 0; head < queue.size(); ++head) {
             const size_t i = static_cast<size_t>(queue[head]);
             for (int k = 0; k < 3; ++k) {
-                const int32_t n = across[3 * i + static_cast<size_t>(k)];
+                int32_t n = -1;
+                if (bMark) {
+                    n = across[3 * i + static_cast<size_t>(k)];
+                } else if (_sTri const* t = CdtAcross(tris[i], k)) {
+                    n = t->nVisit;
+                }
                 if (n < 0 || place[static_cast<size_t>(n)] >= 0)
                     continue;
                 const size_t j = static_cast<size_t>(n);
                 int32_t inOutline = place[i] & 1, holes = place[i] >> 1;
                 if (std::vector<int> const* kinds =
-                        (constrained[i] >> k) & 1u
+                        !bMark || ((constrained[i] >> k) & 1u)
                             ? kindsAt(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]))
                             : nullptr) {
                     for (int kind : *kinds) {

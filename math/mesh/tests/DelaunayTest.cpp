@@ -712,9 +712,10 @@ TEST(Delaunay, GridWithDiagonalConstraints) {
 }
 
 // The triangulator's vertex grid answers as a map from cell to its vertices, newest first, under random
-// insertions (the latest of which wait to go into its table together), erasures, visits of a cell,
-// erasures by a test and handing out and re-inserting every entry: few cells, so that the waiting
-// vertices share cells with those in the table, or many, so that the table grows.
+// insertions, erasures, visits of a cell, erasures by a test and handing out and re-inserting every
+// entry: few cells, so that vertices share cells, or many, so that the table grows; some rounds first
+// fill cells elsewhere until the table is large enough that the latest vertices wait to go into it
+// together.
 TEST(Delaunay, VertexGridActsAsCellLists) {
     using Cell = std::pair<int64_t, int64_t>;
     std::vector<_sVertex> pool(300);
@@ -724,6 +725,15 @@ TEST(Delaunay, VertexGridActsAsCellLists) {
         cdt_detail::CdtVertexGrid grid;
         std::map<Cell, std::vector<_sVertex*>> ref;
         const int64_t span = round % 2 == 0 ? 3 : 2000;
+        const int64_t filledFrom = int64_t(1) << 40;
+        const bool filled = round == 2 || round == 5;
+        if (filled) {
+            for (int64_t k = 0; k < 20000; ++k) {
+                const Cell c(filledFrom + k / 200, k % 200);
+                grid.Insert(c.first, c.second, &pool[static_cast<size_t>(k) % pool.size()]);
+                ref[c].push_back(&pool[static_cast<size_t>(k) % pool.size()]);
+            }
+        }
         auto pickCell = [&] {
             std::uniform_int_distribution<int64_t> at(-span, span);
             const int64_t i = at(rng), j = at(rng);
@@ -737,12 +747,13 @@ TEST(Delaunay, VertexGridActsAsCellLists) {
             grid.ForEach(c.first, c.second, [&](_sVertex* v) { seen.push_back(v); });
             return seen;
         };
-        auto held = [&] {
+        auto count = [&] {
             size_t n = 0;
             for (auto const& cell : ref)
                 n += cell.second.size();
             return n;
         };
+        size_t held = count();
         for (int step = 0; step < 3000; ++step) {
             const Cell c = pickCell();
             _sVertex* v = &pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)];
@@ -754,6 +765,7 @@ TEST(Delaunay, VertexGridActsAsCellLists) {
                     grid.Insert(c.first, c.second, v);
                     std::vector<_sVertex*>& list = ref[c];
                     list.insert(list.begin(), v);
+                    ++held;
                     break;
                 }
                 case 4:
@@ -765,8 +777,10 @@ TEST(Delaunay, VertexGridActsAsCellLists) {
                                          : v;
                     auto found = std::find(list.begin(), list.end(), gone);
                     ASSERT_EQ(grid.Erase(c.first, c.second, gone), found != list.end());
-                    if (found != list.end())
+                    if (found != list.end()) {
                         list.erase(found);
+                        --held;
+                    }
                     break;
                 }
                 case 6:
@@ -782,10 +796,11 @@ TEST(Delaunay, VertexGridActsAsCellLists) {
                     grid.EraseIf(drop);
                     for (auto& cell : ref)
                         std::erase_if(cell.second, drop);
+                    held = count();
                     break;
                 }
                 case 10: {
-                    if (step % 7 != 0)
+                    if (step % (filled ? 97 : 7) != 0)
                         break;
                     // Every entry, each cell's vertices oldest first; inserted again in their order they
                     // make a grid that visits every cell as before.
@@ -799,18 +814,20 @@ TEST(Delaunay, VertexGridActsAsCellLists) {
                             ASSERT_EQ(got[cell.first], cell.second);
                         }
                     }
-                    ASSERT_EQ(entries.size(), held());
+                    ASSERT_EQ(entries.size(), held);
                     for (auto const& e : entries)
                         grid.Insert(e.i, e.j, e.v);
                     break;
                 }
                 default:
                     for (auto const& cell : ref) {
-                        ASSERT_EQ(visit(cell.first), cell.second) << round << " " << step;
+                        if (cell.first.first < filledFrom) {
+                            ASSERT_EQ(visit(cell.first), cell.second) << round << " " << step;
+                        }
                     }
                     break;
             }
-            ASSERT_EQ(grid.Size(), held());
+            ASSERT_EQ(grid.Size(), held);
         }
         for (auto const& cell : ref) {
             ASSERT_EQ(visit(cell.first), cell.second) << round;
