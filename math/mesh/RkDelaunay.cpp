@@ -164,25 +164,9 @@ bool DelaunayVertexSet::KeptMeetsDropped(std::vector<_sVertex*> const& dropped, 
     for (_sVertex const* v : dropped)
         places.emplace_back(CdtOrderBits(v->x), CdtOrderBits(v->y));
     std::sort(places.begin(), places.end());
-    // A bit per hashed place, about eight bits a dropped place: most kept vertices are told apart from
-    // every dropped place by one bit, without the search.
-    int log2 = 6;
-    while (log2 < 30 && (size_t(1) << log2) < 8 * places.size())
-        ++log2;
-    std::vector<uint64_t> bits((size_t(1) << log2) / 64, 0);
-    auto bitOf = [log2](std::pair<uint64_t, uint64_t> const& p) {
-        return static_cast<size_t>(((p.first * 0x9E3779B97F4A7C15ULL) ^ p.second) * 0xD6E8FEB86659FD93ULL >> (64 - log2));
-    };
-    for (auto const& p : places) {
-        const size_t b = bitOf(p);
-        bits[b >> 6] |= uint64_t(1) << (b & 63);
-    }
     for (size_t i = 0; i < m_pending.size(); ++i) {
-        if (!keep[i])
-            continue;
-        const std::pair<uint64_t, uint64_t> p(CdtOrderBits(m_pending[i]->x), CdtOrderBits(m_pending[i]->y));
-        const size_t b = bitOf(p);
-        if (((bits[b >> 6] >> (b & 63)) & 1u) && std::binary_search(places.begin(), places.end(), p))
+        if (keep[i] && std::binary_search(places.begin(), places.end(),
+                                          std::make_pair(CdtOrderBits(m_pending[i]->x), CdtOrderBits(m_pending[i]->y))))
             return true;
     }
     return false;
