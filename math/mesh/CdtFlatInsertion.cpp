@@ -7,6 +7,63 @@
 
 namespace WqdTriMesh::cdt_detail {
 
+namespace {
+
+// The floating-point stages of RkWqdGeo::Orient2D and InCircle2D, done here where the compiler can
+// inline them into the walk and the cavity search: when the rounded value decides the sign it is the
+// answer those give; otherwise they are asked (and decide exactly).
+constexpr double kFlatEpsilon = 0x1p-53;
+constexpr double kFlatOrientBound = (3.0 + 16.0 * kFlatEpsilon) * kFlatEpsilon;
+constexpr double kFlatCircleBound = (10.0 + 96.0 * kFlatEpsilon) * kFlatEpsilon;
+
+inline int FlatSign(double v) {
+    return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
+}
+
+inline int FlatOrient(double ax, double ay, double bx, double by, double cx, double cy) {
+    const double left = (ax - cx) * (by - cy);
+    const double right = (ay - cy) * (bx - cx);
+    const double det = left - right;
+    double permanent;
+    if (left > 0.0) {
+        if (right <= 0.0)
+            return FlatSign(det);
+        permanent = left + right;
+    } else if (left < 0.0) {
+        if (right >= 0.0)
+            return FlatSign(det);
+        permanent = -left - right;
+    } else {
+        return FlatSign(det);
+    }
+    const double bound = kFlatOrientBound * permanent;
+    if (det >= bound || -det >= bound)
+        return FlatSign(det);
+    return RkWqdGeo::Orient2D(ax, ay, bx, by, cx, cy);
+}
+
+inline int FlatInCircle(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+    const double adx = ax - dx, ady = ay - dy;
+    const double bdx = bx - dx, bdy = by - dy;
+    const double cdx = cx - dx, cdy = cy - dy;
+    const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
+    const double cdxady = cdx * ady, adxcdy = adx * cdy;
+    const double adxbdy = adx * bdy, bdxady = bdx * ady;
+    const double aLift = adx * adx + ady * ady;
+    const double bLift = bdx * bdx + bdy * bdy;
+    const double cLift = cdx * cdx + cdy * cdy;
+    const double det = aLift * (bdxcdy - cdxbdy) + bLift * (cdxady - adxcdy) + cLift * (adxbdy - bdxady);
+    const double permanent = (std::abs(bdxcdy) + std::abs(cdxbdy)) * aLift +
+                             (std::abs(cdxady) + std::abs(adxcdy)) * bLift +
+                             (std::abs(adxbdy) + std::abs(bdxady)) * cLift;
+    const double bound = kFlatCircleBound * permanent;
+    if (det > bound || -det > bound)
+        return FlatSign(det);
+    return RkWqdGeo::InCircle2D(ax, ay, bx, by, cx, cy, dx, dy);
+}
+
+}  // namespace
+
 bool CdtFlatInsertion::Build(_sVertex* const super[3], std::vector<_sVertex*> const& live) {
     const size_t count = live.size() + 3;
     // Triangle and vertex indices are 32-bit: about two triangles a point.
@@ -24,14 +81,12 @@ bool CdtFlatInsertion::Build(_sVertex* const super[3], std::vector<_sVertex*> co
     m_tris.clear();
     m_tris.reserve(2 * count + 8);
     m_free.clear();
-    m_stamp.clear();
-    m_stamp.reserve(2 * count + 8);
     m_vertexTri.assign(count, -1);
     m_fanStart.assign(count, -1);
     m_fanStamp.assign(count, 0);
     m_cavityStamp = 0;
 
-    ResetHintGrid(live);
+    ResetHintGrid();
 
     // The super triangle, corners as the store links it.
     m_last = NewTri();
@@ -70,23 +125,26 @@ void CdtFlatInsertion::Result(std::vector<_sVertex*>& verts, std::vector<int32_t
     }
 }
 
-void CdtFlatInsertion::ResetHintGrid(std::vector<_sVertex*> const& live) {
-    // About four vertices a cell over the points' extents.
+void CdtFlatInsertion::ResetHintGrid() {
+    // About four vertices a cell over the points' extents (the points after the three super corners,
+    // read from the plan positions already copied rather than from the scattered vertex records).
     m_hintGrid.clear();
     m_hintCells = 0;
-    if (live.size() < 64)
+    const size_t live = m_verts.size() - 3;
+    if (live < 64)
         return;
-    double minX = live.front()->x, maxX = minX, minY = live.front()->y, maxY = minY;
-    for (_sVertex const* v : live) {
-        minX = std::min(minX, v->x);
-        maxX = std::max(maxX, v->x);
-        minY = std::min(minY, v->y);
-        maxY = std::max(maxY, v->y);
+    double minX = m_xy[6], maxX = minX, minY = m_xy[7], maxY = minY;
+    for (size_t i = 3; i < m_verts.size(); ++i) {
+        const double x = m_xy[2 * i], y = m_xy[2 * i + 1];
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
     }
     const double w = std::max(maxX - minX, maxY - minY);
     if (!(w > 0.0) || !std::isfinite(w))
         return;
-    m_hintCells = static_cast<long>(std::min(std::ceil(std::sqrt(static_cast<double>(live.size()) / 4.0)), 4096.0));
+    m_hintCells = static_cast<long>(std::min(std::ceil(std::sqrt(static_cast<double>(live) / 4.0)), 4096.0));
     m_hintCell = w / static_cast<double>(m_hintCells);
     m_hintMinX = minX;
     m_hintMinY = minY;
@@ -100,7 +158,6 @@ int32_t CdtFlatInsertion::NewTri() {
         return t;
     }
     m_tris.push_back(Tri{{-1, -1, -1}, {-1, -1, -1}});
-    m_stamp.push_back(0);
     return static_cast<int32_t>(m_tris.size() - 1);
 }
 
@@ -151,15 +208,18 @@ int32_t CdtFlatInsertion::StartFor(double x, double y) const {
 int32_t CdtFlatInsertion::Locate(int32_t t, double x, double y) const {
     // A visibility walk by exact orientation, trying the edges from a rotating start so that it cannot
     // circle; capped, then a scan of every triangle.
+    static constexpr int kNext[5] = {1, 2, 0, 1, 2};
     const size_t cap = m_tris.size() - m_free.size() + 8;
+    double const* xy = m_xy.data();
+    int first = 0;  // step % 3
     for (size_t step = 0; step < cap; ++step) {
         Tri const& tri = m_tris[static_cast<size_t>(t)];
         int32_t next = -1;
         bool outside = false;
         for (int i = 0; i < 3 && !outside; ++i) {
-            const int k = static_cast<int>((step + static_cast<size_t>(i)) % 3);
-            const size_t a = static_cast<size_t>(tri.v[k]), b = static_cast<size_t>(tri.v[(k + 1) % 3]);
-            if (RkWqdGeo::Orient2D(m_xy[2 * a], m_xy[2 * a + 1], m_xy[2 * b], m_xy[2 * b + 1], x, y) < 0) {
+            const int k = first + i - (first + i >= 3 ? 3 : 0);
+            const size_t a = static_cast<size_t>(tri.v[k]), b = static_cast<size_t>(tri.v[kNext[k]]);
+            if (FlatOrient(xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1], x, y) < 0) {
                 outside = true;
                 next = tri.n[k];
             }
@@ -169,6 +229,7 @@ int32_t CdtFlatInsertion::Locate(int32_t t, double x, double y) const {
         if (next < 0)
             return -1;
         t = next;
+        first = kNext[first];
     }
     for (size_t s = 0; s < m_tris.size(); ++s) {
         Tri const& tri = m_tris[s];
@@ -197,24 +258,35 @@ CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
     }
 
     // The cavity: the triangles joined to t whose circle holds p inside or on it.
+    // A triangle reached again after its circle test left it out is not tested again.
     const int32_t stamp = ++m_cavityStamp;
+    double const* xy = m_xy.data();
     m_cavity.clear();
-    m_stack.assign(1, t);
-    while (!m_stack.empty()) {
-        const int32_t cur = m_stack.back();
-        m_stack.pop_back();
-        if (cur < 0 || m_stamp[static_cast<size_t>(cur)] == stamp)
+    // The stack grows by at most three entries a cavity triangle.
+    size_t depth = 1;
+    if (m_stack.size() < 4)
+        m_stack.resize(64);
+    m_stack[0] = t;
+    while (depth > 0) {
+        const int32_t cur = m_stack[--depth];
+        if (cur < 0)
             continue;
-        Tri const& tri = m_tris[static_cast<size_t>(cur)];
+        Tri& tri = m_tris[static_cast<size_t>(cur)];
+        if (tri.stamp == stamp || tri.tested == stamp)
+            continue;
         const size_t a = static_cast<size_t>(tri.v[0]), b = static_cast<size_t>(tri.v[1]),
                      c = static_cast<size_t>(tri.v[2]);
-        if (RkWqdGeo::InCircle2D(m_xy[2 * a], m_xy[2 * a + 1], m_xy[2 * b], m_xy[2 * b + 1], m_xy[2 * c],
-                                 m_xy[2 * c + 1], x, y) < 0)
+        if (FlatInCircle(xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1], xy[2 * c], xy[2 * c + 1], x, y) < 0) {
+            tri.tested = stamp;
             continue;
-        m_stamp[static_cast<size_t>(cur)] = stamp;
+        }
+        tri.stamp = stamp;
         m_cavity.push_back(cur);
-        for (int k = 2; k >= 0; --k)
-            m_stack.push_back(tri.n[k]);
+        if (depth + 3 > m_stack.size())
+            m_stack.resize(2 * m_stack.size());
+        m_stack[depth++] = tri.n[2];
+        m_stack[depth++] = tri.n[1];
+        m_stack[depth++] = tri.n[0];
     }
 
     // Its boundary, each side directed as in its cavity triangle, with the triangle outside it. Each new
@@ -226,11 +298,11 @@ CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
         Tri const& tri = m_tris[static_cast<size_t>(c)];
         for (int k = 0; k < 3; ++k) {
             const int32_t out = tri.n[k];
-            if (out >= 0 && m_stamp[static_cast<size_t>(out)] == stamp)
+            if (out >= 0 && m_tris[static_cast<size_t>(out)].stamp == stamp)
                 continue;
             const int32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
             const size_t ia = static_cast<size_t>(a), ib = static_cast<size_t>(b);
-            if (RkWqdGeo::Orient2D(m_xy[2 * ia], m_xy[2 * ia + 1], m_xy[2 * ib], m_xy[2 * ib + 1], x, y) <= 0)
+            if (FlatOrient(xy[2 * ia], xy[2 * ia + 1], xy[2 * ib], xy[2 * ib + 1], x, y) <= 0)
                 return Step::Irregular;
             if (m_fanStamp[ia] == stamp)
                 return Step::Irregular;

@@ -30,9 +30,12 @@ public:
     void Result(std::vector<_sVertex*>& verts, std::vector<int32_t>& corners, std::vector<int32_t>& across);
 
 private:
+    // A triangle's corners, neighbours and cavity marks, read together.
     struct Tri {
-        int32_t v[3];  // corners (local vertex indices); v[0] < 0 for a free slot
-        int32_t n[3];  // the triangle across edge k, or -1
+        int32_t v[3];       // corners (local vertex indices); v[0] < 0 for a free slot
+        int32_t n[3];       // the triangle across edge k, or -1
+        int32_t stamp = 0;  // the cavity it was last taken into
+        int32_t tested = 0; // the cavity whose circle test last left it out
     };
     enum class Step { Inserted, Skipped, Irregular };
 
@@ -40,7 +43,7 @@ private:
     int32_t Locate(int32_t start, double x, double y) const;
     int32_t StartFor(double x, double y) const;
     void NoteHint(int32_t p, int32_t t);
-    void ResetHintGrid(std::vector<_sVertex*> const& live);
+    void ResetHintGrid();
     int32_t NewTri();
     int32_t EdgeTowards(int32_t t, int32_t from) const;
 
@@ -48,7 +51,6 @@ private:
     std::vector<double> m_xy;        // plan positions, two per vertex
     std::vector<Tri> m_tris;
     std::vector<int32_t> m_free;
-    std::vector<int32_t> m_stamp;      // per triangle: the cavity it was last taken into
     std::vector<int32_t> m_vertexTri;  // per vertex: a triangle it was last made a corner of
     int32_t m_cavityStamp = 0;
     int32_t m_last = -1;

@@ -4,7 +4,11 @@
 // point: an open-addressing table of cells, each the head of a list of its
 // vertices in one node array, and a bit per hashed cell that tells most empty
 // cells without a probe of the table. A cell's vertices are visited newest
-// first; removing one keeps the order of the others.
+// first; removing one keeps the order of the others. Once the table is large,
+// the last few vertices inserted wait in a short list before they go into the
+// table together, their slots asked for from memory first, so that the table's
+// scattered slots are fetched side by side rather than one insertion at a time;
+// every member answers for them as for the others.
 
 #include "math/mesh/MeshElements.h"
 #include "math/mesh/ProbeTable.h"
@@ -22,51 +26,43 @@ public:
     // Puts v into cell (i, j), before the vertices already there.
     void Insert(int64_t i, int64_t j, _sVertex* v) {
         NoteCell(i, j);
-        if (2 * (m_used + 1) > m_slots.size())
-            Grow();
-        Slot& s = m_slots[Find(i, j)];
-        if (s.head == kNever) {
-            s.i = i;
-            s.j = j;
-            s.head = kNone;
-            ++m_used;
-        }
-        int64_t n;
-        if (!m_free.empty()) {
-            n = m_free.back();
-            m_free.pop_back();
-            m_nodes[static_cast<std::size_t>(n)] = Node{v, s.head};
-        } else {
-            n = static_cast<int64_t>(m_nodes.size());
-            m_nodes.push_back(Node{v, s.head});
-        }
-        s.head = n;
         ++m_count;
+        // A small table stays in the cache: its vertices go in at once.
+        if (m_waitingCount == 0 && m_slots.size() < kWaitFrom) {
+            Place(i, j, v);
+            return;
+        }
+        m_waiting[m_waitingCount++] = Entry{i, j, v};
+        if (m_waitingCount == kWaiting)
+            Flush();
     }
 
     // Takes v out of cell (i, j); false when the cell does not hold it.
     bool Erase(int64_t i, int64_t j, _sVertex const* v) {
-        if (m_slots.empty())
-            return false;
-        Slot& s = m_slots[Find(i, j)];
-        if (s.head < 0)
-            return false;
-        for (int64_t* link = &s.head; *link >= 0; link = &m_nodes[static_cast<std::size_t>(*link)].next) {
-            Node& node = m_nodes[static_cast<std::size_t>(*link)];
-            if (node.v == v) {
-                m_free.push_back(*link);
-                *link = node.next;
+        // The waiting vertices are the newest: the newest entry of v in the cell is taken.
+        for (int k = m_waitingCount; k-- > 0;) {
+            Entry const& e = m_waiting[k];
+            if (e.v == v && e.i == i && e.j == j) {
+                std::copy(m_waiting + k + 1, m_waiting + m_waitingCount, m_waiting + k);
+                --m_waitingCount;
                 --m_count;
                 return true;
             }
         }
-        return false;
+        return EraseHeld(i, j, v);
     }
 
     // Calls f(v) for each vertex in cell (i, j), newest first.
     template <class F>
     void ForEach(int64_t i, int64_t j, F&& f) const {
         if (m_count == 0 || !MayHold(i, j))
+            return;
+        for (int k = m_waitingCount; k-- > 0;) {
+            Entry const& e = m_waiting[k];
+            if (e.i == i && e.j == j)
+                f(e.v);
+        }
+        if (m_slots.empty())
             return;
         Slot const& s = m_slots[Find(i, j)];
         for (int64_t n = s.head; n >= 0; n = m_nodes[static_cast<std::size_t>(n)].next)
@@ -76,6 +72,7 @@ public:
     // Takes out every vertex for which drop(v) is true.
     template <class F>
     void EraseIf(F&& drop) {
+        Flush();
         for (Slot& s : m_slots) {
             int64_t* link = &s.head;
             while (*link >= 0) {
@@ -104,6 +101,7 @@ public:
     // cell's vertices as this one did: a caller can set the grid aside in a third of its memory while it
     // is not needed.
     std::vector<Entry> Release() {
+        Flush();
         std::vector<Entry> out;
         out.reserve(m_count);
         for (Slot const& s : m_slots) {
@@ -119,6 +117,8 @@ public:
 private:
     static constexpr int64_t kNever = -2;  // a slot no cell has taken
     static constexpr int64_t kNone = -1;   // the end of a list (a cell without vertices)
+    static constexpr int kWaiting = 16;    // vertices waiting to go into the table at most
+    static constexpr std::size_t kWaitFrom = std::size_t(1) << 15;  // table slots from which they wait
     struct Slot {
         int64_t i = 0, j = 0;
         int64_t head = kNever;
@@ -128,6 +128,67 @@ private:
         int64_t next;
     };
 
+    // The slot where the probe for cell (i, j) starts.
+    std::size_t Home(int64_t i, int64_t j) const {
+        return static_cast<std::size_t>(Mix(i, j) >> 20) & (m_slots.size() - 1);
+    }
+
+    // Puts the waiting vertices into the table in the order they came, their slots asked for first.
+    void Flush() {
+        if (m_waitingCount == 0)
+            return;
+        if (2 * (m_used + static_cast<std::size_t>(m_waitingCount) + 1) > m_slots.size())
+            Grow(static_cast<std::size_t>(m_waitingCount));
+        for (int k = 0; k < m_waitingCount; ++k)
+            __builtin_prefetch(&m_slots[Home(m_waiting[k].i, m_waiting[k].j)]);
+        const int count = m_waitingCount;
+        m_waitingCount = 0;
+        for (int k = 0; k < count; ++k)
+            Place(m_waiting[k].i, m_waiting[k].j, m_waiting[k].v);
+    }
+
+    // Puts v into cell (i, j) of the table, before the vertices already there.
+    void Place(int64_t i, int64_t j, _sVertex* v) {
+        if (2 * (m_used + 1) > m_slots.size())
+            Grow();
+        Slot& s = m_slots[Find(i, j)];
+        if (s.head == kNever) {
+            s.i = i;
+            s.j = j;
+            s.head = kNone;
+            ++m_used;
+        }
+        int64_t n;
+        if (!m_free.empty()) {
+            n = m_free.back();
+            m_free.pop_back();
+            m_nodes[static_cast<std::size_t>(n)] = Node{v, s.head};
+        } else {
+            n = static_cast<int64_t>(m_nodes.size());
+            m_nodes.push_back(Node{v, s.head});
+        }
+        s.head = n;
+    }
+
+    // Takes v out of cell (i, j) of the table; false when the cell does not hold it there.
+    bool EraseHeld(int64_t i, int64_t j, _sVertex const* v) {
+        if (m_slots.empty())
+            return false;
+        Slot& s = m_slots[Find(i, j)];
+        if (s.head < 0)
+            return false;
+        for (int64_t* link = &s.head; *link >= 0; link = &m_nodes[static_cast<std::size_t>(*link)].next) {
+            Node& node = m_nodes[static_cast<std::size_t>(*link)];
+            if (node.v == v) {
+                m_free.push_back(*link);
+                *link = node.next;
+                --m_count;
+                return true;
+            }
+        }
+        return false;
+    }
+
     static uint64_t Mix(int64_t i, int64_t j) {
         return (static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(j)) * 0xD6E8FEB86659FD93ULL;
     }
@@ -135,7 +196,7 @@ private:
     // The slot of cell (i, j), or the never-taken slot where it would go (the table is never full).
     std::size_t Find(int64_t i, int64_t j) const {
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = static_cast<std::size_t>(Mix(i, j) >> 20) & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = Home(i, j);; at = (at + 1) & mask) {
             Slot const& s = m_slots[at];
             if (s.head == kNever || (s.i == i && s.j == j))
                 return at;
@@ -143,15 +204,15 @@ private:
     }
 
     // At most half the slots taken; cells left without vertices are dropped when the table grows, to
-    // the least power of two above twice the cells kept.
-    void Grow() {
+    // the least power of two above twice the cells kept and those to come.
+    void Grow(std::size_t coming = 0) {
         std::vector<Slot> old;
         old.swap(m_slots);
         std::size_t live = 0;
         for (Slot const& s : old)
             live += s.head >= 0;
         std::size_t size = 64;
-        while (size <= 2 * (live + 1))
+        while (size <= 2 * (live + coming + 1))
             size *= 2;
         m_slots.assign(size, Slot{});
         m_used = 0;
@@ -178,6 +239,8 @@ private:
                 if (s.head >= 0)
                     SetBit(s.i, s.j);
             }
+            for (int k = 0; k < m_waitingCount; ++k)
+                SetBit(m_waiting[k].i, m_waiting[k].j);
         }
         SetBit(i, j);
     }
@@ -197,6 +260,8 @@ private:
         return (m_bits[b >> 6] >> (b & 63)) & 1u;
     }
 
+    Entry m_waiting[kWaiting] = {};
+    int m_waitingCount = 0;
     std::vector<Slot> m_slots;
     std::vector<Node> m_nodes;
     std::vector<int64_t> m_free;
@@ -238,7 +303,15 @@ public:
     std::vector<int> const* find(Edge const& e) const { return m_table.find(e); }
     std::size_t count(Edge const& e) const { return find(e) ? 1 : 0; }
     // Adds kind along e (holding e from now on).
-    void append(Edge const& e, int kind) { m_table.emplace(e).first->push_back(kind); }
+    void append(Edge const& e, int kind) {
+        auto added = m_table.emplace(e);
+        if (added.second) {
+            m_ends.push_back(e.first);
+            m_ends.push_back(e.second);
+            m_endsNoted = false;
+        }
+        added.first->push_back(kind);
+    }
     // Takes e out: its kinds (none when it was not held).
     std::vector<int> take(Edge const& e) {
         std::vector<int> kinds;
@@ -246,10 +319,45 @@ public:
         return kinds;
     }
     // Forgets every edge; the kind lists' storage is kept while the table is small.
-    void clear() { m_table.clear(); }
+    void clear() {
+        m_table.clear();
+        m_ends.clear();
+        m_endsNoted = false;
+    }
+
+    // False when v ends no edge held: a filter in front of find for a pass that looks up many edges,
+    // most of them not held. True for every end of an edge held (and now and then for another vertex,
+    // such as the end of an edge taken out).
+    bool MayEnd(_sVertex const* v) const {
+        if (!m_endsNoted)
+            NoteEnds();
+        const std::size_t b = EndBit(v);
+        return (m_endBits[b >> 6] >> (b & 63)) & 1u;
+    }
 
 private:
+    // A bit per hashed vertex, about sixteen bits an end, for the ends of every edge added since the
+    // table was last cleared.
+    void NoteEnds() const {
+        m_endsLog2 = 6;
+        while (m_endsLog2 < 30 && (std::size_t(1) << m_endsLog2) < 16 * m_ends.size())
+            ++m_endsLog2;
+        m_endBits.assign((std::size_t(1) << m_endsLog2) / 64, 0);
+        for (_sVertex const* v : m_ends) {
+            const std::size_t b = EndBit(v);
+            m_endBits[b >> 6] |= uint64_t(1) << (b & 63);
+        }
+        m_endsNoted = true;
+    }
+    std::size_t EndBit(_sVertex const* v) const {
+        return static_cast<std::size_t>(AddressHash()(v) >> (64 - m_endsLog2));
+    }
+
     ProbeTable<Edge, std::vector<int>, AddressHash> m_table;
+    std::vector<_sVertex*> m_ends;  // both ends of every edge added since the last clear
+    mutable std::vector<uint64_t> m_endBits;
+    mutable int m_endsLog2 = 6;
+    mutable bool m_endsNoted = false;
 };
 
 }  // namespace WqdTriMesh::cdt_detail

@@ -227,13 +227,16 @@ void CRkDelaunay::SetGridAside() {
 }
 
 cdt_detail::CdtVertexGrid& CRkDelaunay::Grid() const {
-    if (bGridSetAside) {
-        bGridSetAside = false;
-        for (cdt_detail::CdtVertexGrid::Entry const& e : vecGridSetAside)
-            mVertexGrid.Insert(e.i, e.j, e.v);
-        vecGridSetAside = {};
-    }
+    if (bGridSetAside)
+        RemakeGrid();
     return mVertexGrid;
+}
+
+void CRkDelaunay::RemakeGrid() const {
+    bGridSetAside = false;
+    for (cdt_detail::CdtVertexGrid::Entry const& e : vecGridSetAside)
+        mVertexGrid.Insert(e.i, e.j, e.v);
+    vecGridSetAside = {};
 }
 
 CRkDelaunay::CellKey CRkDelaunay::CellOf(double x, double y) const {
@@ -745,24 +748,71 @@ void CRkDelaunay::RemoveOuterTriangles() {
         auto kindsAt = [&](CdtVertexPair const& edge) { return mConstrained.find(edge); };
         std::vector<_sTri*> tris(pMesh->setTri.begin(), pMesh->setTri.end());
         std::vector<int32_t> place(tris.size(), -1);
-        std::vector<size_t> queue;
+        std::vector<int32_t> queue;
         queue.reserve(tris.size());
         for (size_t i = 0; i < tris.size(); ++i) {
             tris[i]->nVisit = static_cast<int32_t>(i);
             if (IsSuperTri(tris[i])) {
                 place[i] = 0;
-                queue.push_back(i);
+                queue.push_back(static_cast<int32_t>(i));
+            }
+        }
+        // From some thousands of triangles on, the index of the triangle across each edge (-1 for none)
+        // and which edges are constraints (bit k of a triangle's mark for its edge k) are found in one
+        // pass in the store's order, which is the order of the records in memory, rather than by a chase
+        // through the triangle and edge records at every step of the crossing below, which reaches them
+        // out of order. Fewer triangles are in the cache anyway: their neighbours and edges are looked
+        // up as they are crossed.
+        constexpr size_t kMarkFrom = 4096;
+        const bool bMark = tris.size() >= kMarkFrom;
+        std::vector<int32_t> across(bMark ? 3 * tris.size() : 0);
+        std::vector<uint8_t> constrained(bMark ? tris.size() : 0, 0);
+        const bool anyConstrained = mConstrained.size() != 0;
+        // The edge records some triangles ahead are asked for, and then the triangles across them: the
+        // records are where they were made, not in the order of the pass.
+        constexpr size_t kEdgesAhead = 16, kTrisAhead = 8;
+        for (size_t i = 0; i < across.size() / 3; ++i) {
+            if (i + kEdgesAhead < tris.size()) {
+                for (_sEdge const* e : tris[i + kEdgesAhead]->pEdge) {
+                    if (e)
+                        __builtin_prefetch(e);
+                }
+            }
+            if (i + kTrisAhead < tris.size()) {
+                for (_sEdge const* e : tris[i + kTrisAhead]->pEdge) {
+                    if (e && e->pTri1)
+                        __builtin_prefetch(&e->pTri1->nVisit);
+                    if (e && e->pTri2)
+                        __builtin_prefetch(&e->pTri2->nVisit);
+                }
+            }
+            _sTri const* t = tris[i];
+            for (int k = 0; k < 3; ++k) {
+                _sTri const* n = CdtAcross(t, k);
+                across[3 * i + static_cast<size_t>(k)] = n ? n->nVisit : -1;
+                _sVertex* a = t->pVer[k];
+                _sVertex* b = t->pVer[(k + 1) % 3];
+                if (anyConstrained && mConstrained.MayEnd(a) && mConstrained.MayEnd(b) && kindsAt(CdtOrdered(a, b)))
+                    constrained[i] |= static_cast<uint8_t>(1u << k);
             }
         }
         for (size_t head = 0; head < queue.size(); ++head) {
-            const size_t i = queue[head];
+            const size_t i = static_cast<size_t>(queue[head]);
             for (int k = 0; k < 3; ++k) {
-                _sTri const* n = CdtAcross(tris[i], k);
-                if (!n || place[static_cast<size_t>(n->nVisit)] >= 0)
+                int32_t n = -1;
+                if (bMark) {
+                    n = across[3 * i + static_cast<size_t>(k)];
+                } else if (_sTri const* t = CdtAcross(tris[i], k)) {
+                    n = t->nVisit;
+                }
+                if (n < 0 || place[static_cast<size_t>(n)] >= 0)
                     continue;
-                const size_t j = static_cast<size_t>(n->nVisit);
+                const size_t j = static_cast<size_t>(n);
                 int32_t inOutline = place[i] & 1, holes = place[i] >> 1;
-                if (std::vector<int> const* kinds = kindsAt(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]))) {
+                if (std::vector<int> const* kinds =
+                        !bMark || ((constrained[i] >> k) & 1u)
+                            ? kindsAt(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]))
+                            : nullptr) {
                     for (int kind : *kinds) {
                         if (kind == 0 && outlineTrims)
                             inOutline ^= 1;
@@ -771,7 +821,7 @@ void CRkDelaunay::RemoveOuterTriangles() {
                     }
                 }
                 place[j] = (holes << 1) | inOutline;
-                queue.push_back(j);
+                queue.push_back(n);
             }
         }
         for (size_t i = 0; i < tris.size(); ++i) {

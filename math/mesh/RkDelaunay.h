@@ -353,6 +353,8 @@ private:
     mutable bool bGridSetAside = false;
     // The vertex grid, remade from its entries first when it was set aside.
     cdt_detail::CdtVertexGrid& Grid() const;
+    // Inserts the entries of the grid set aside again (the rare path of Grid, kept out of its callers).
+    __attribute__((noinline)) void RemakeGrid() const;
     // Sets the grid aside (its entries kept, its storage freed) unless it already is.
     void SetGridAside();
     double dGridCell = 1.0;

@@ -662,6 +662,7 @@ TEST(Delaunay, ConstraintEdgeTableActsAsMap) {
                     ASSERT_EQ(table.count(e), ref.count(e));
                     if (got) {
                         ASSERT_EQ(*got, found->second);
+                        ASSERT_TRUE(table.MayEnd(e.first) && table.MayEnd(e.second));
                     }
                     break;
                 }
@@ -678,6 +679,9 @@ TEST(Delaunay, ConstraintEdgeTableActsAsMap) {
             std::vector<int> const* got = table.find(entry.first);
             ASSERT_NE(got, nullptr);
             ASSERT_EQ(*got, entry.second);
+            // The filter of ends never turns away the end of an edge held.
+            ASSERT_TRUE(table.MayEnd(entry.first.first));
+            ASSERT_TRUE(table.MayEnd(entry.first.second));
         }
     }
 }
@@ -705,6 +709,130 @@ TEST(Delaunay, GridWithDiagonalConstraints) {
     for (auto const& d : diagonals)
         EXPECT_TRUE(HasEdge(mesh, d.first, d.second)) << d.first.x << "," << d.first.y;
     EXPECT_TRUE(mesh.IsMeshOk());
+}
+
+// The triangulator's vertex grid answers as a map from cell to its vertices, newest first, under random
+// insertions, erasures, visits of a cell, erasures by a test and handing out and re-inserting every
+// entry: few cells, so that vertices share cells, or many, so that the table grows; some rounds first
+// fill cells elsewhere until the table is large enough that the latest vertices wait to go into it
+// together.
+TEST(Delaunay, VertexGridActsAsCellLists) {
+    using Cell = std::pair<int64_t, int64_t>;
+    std::vector<_sVertex> pool(300);
+    std::mt19937 rng(47);
+    const int64_t far = int64_t(1) << 62;
+    for (int round = 0; round < 12; ++round) {
+        cdt_detail::CdtVertexGrid grid;
+        std::map<Cell, std::vector<_sVertex*>> ref;
+        const int64_t span = round % 2 == 0 ? 3 : 2000;
+        const int64_t filledFrom = int64_t(1) << 40;
+        const bool filled = round == 2 || round == 5;
+        if (filled) {
+            for (int64_t k = 0; k < 20000; ++k) {
+                const Cell c(filledFrom + k / 200, k % 200);
+                grid.Insert(c.first, c.second, &pool[static_cast<size_t>(k) % pool.size()]);
+                ref[c].push_back(&pool[static_cast<size_t>(k) % pool.size()]);
+            }
+        }
+        auto pickCell = [&] {
+            std::uniform_int_distribution<int64_t> at(-span, span);
+            const int64_t i = at(rng), j = at(rng);
+            // Now and then a cell at the ends of the range of cell indices.
+            if (std::uniform_int_distribution<int>(0, 19)(rng) == 0)
+                return Cell(i < 0 ? -far : far, j);
+            return Cell(i, j);
+        };
+        auto visit = [&](Cell const& c) {
+            std::vector<_sVertex*> seen;
+            grid.ForEach(c.first, c.second, [&](_sVertex* v) { seen.push_back(v); });
+            return seen;
+        };
+        auto count = [&] {
+            size_t n = 0;
+            for (auto const& cell : ref)
+                n += cell.second.size();
+            return n;
+        };
+        size_t held = count();
+        for (int step = 0; step < 3000; ++step) {
+            const Cell c = pickCell();
+            _sVertex* v = &pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)];
+            switch (std::uniform_int_distribution<int>(0, 11)(rng)) {
+                case 0:
+                case 1:
+                case 2:
+                case 3: {
+                    grid.Insert(c.first, c.second, v);
+                    std::vector<_sVertex*>& list = ref[c];
+                    list.insert(list.begin(), v);
+                    ++held;
+                    break;
+                }
+                case 4:
+                case 5: {
+                    // A vertex of the cell (or one it does not hold).
+                    std::vector<_sVertex*>& list = ref[c];
+                    _sVertex* gone = !list.empty() && step % 3 != 0
+                                         ? list[std::uniform_int_distribution<size_t>(0, list.size() - 1)(rng)]
+                                         : v;
+                    auto found = std::find(list.begin(), list.end(), gone);
+                    ASSERT_EQ(grid.Erase(c.first, c.second, gone), found != list.end());
+                    if (found != list.end()) {
+                        list.erase(found);
+                        --held;
+                    }
+                    break;
+                }
+                case 6:
+                case 7:
+                case 8: {
+                    auto found = ref.find(c);
+                    ASSERT_EQ(visit(c), found == ref.end() ? std::vector<_sVertex*>() : found->second);
+                    break;
+                }
+                case 9: {
+                    const size_t mod = std::uniform_int_distribution<size_t>(3, 9)(rng);
+                    auto drop = [&](_sVertex* u) { return static_cast<size_t>(u - pool.data()) % mod == 0; };
+                    grid.EraseIf(drop);
+                    for (auto& cell : ref)
+                        std::erase_if(cell.second, drop);
+                    held = count();
+                    break;
+                }
+                case 10: {
+                    if (step % (filled ? 97 : 7) != 0)
+                        break;
+                    // Every entry, each cell's vertices oldest first; inserted again in their order they
+                    // make a grid that visits every cell as before.
+                    std::vector<cdt_detail::CdtVertexGrid::Entry> entries = grid.Release();
+                    ASSERT_EQ(grid.Size(), 0u);
+                    std::map<Cell, std::vector<_sVertex*>> got;
+                    for (auto const& e : entries)
+                        got[Cell(e.i, e.j)].insert(got[Cell(e.i, e.j)].begin(), e.v);
+                    for (auto const& cell : ref) {
+                        if (!cell.second.empty()) {
+                            ASSERT_EQ(got[cell.first], cell.second);
+                        }
+                    }
+                    ASSERT_EQ(entries.size(), held);
+                    for (auto const& e : entries)
+                        grid.Insert(e.i, e.j, e.v);
+                    break;
+                }
+                default:
+                    for (auto const& cell : ref) {
+                        if (cell.first.first < filledFrom) {
+                            ASSERT_EQ(visit(cell.first), cell.second) << round << " " << step;
+                        }
+                    }
+                    break;
+            }
+            ASSERT_EQ(grid.Size(), held);
+        }
+        for (auto const& cell : ref) {
+            ASSERT_EQ(visit(cell.first), cell.second) << round;
+        }
+    }
 }
 
 TEST(Delaunay, RandomPointsAreDelaunay) {
