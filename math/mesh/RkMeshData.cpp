@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -39,6 +40,37 @@ uint64_t AxisOrderBits(double v) {
     return (bits & kSign) ? ~bits : (bits | kSign);
 }
 
+// The number of bits that hold v (0 for 0).
+unsigned BitWidth(uint64_t v) {
+    return static_cast<unsigned>(std::bit_width(v));
+}
+
+// Sorts items stably by the bits fromBit to toBit (exclusive) of key(item), least significant digit
+// first: items with equal bits there keep their order. A digit every item shares is passed over.
+template <class T, class Key>
+void SortByKeyBits(std::vector<T>& items, unsigned fromBit, unsigned toBit, Key key) {
+    constexpr unsigned kDigitBits = 11;
+    std::vector<T> spare(items.size());
+    std::vector<size_t> start(size_t{1} << kDigitBits);
+    for (unsigned shift = fromBit; shift < toBit; shift += kDigitBits) {
+        const uint64_t mask = (uint64_t{1} << std::min(kDigitBits, toBit - shift)) - 1;
+        std::fill(start.begin(), start.end(), 0);
+        for (T const& item : items)
+            ++start[(key(item) >> shift) & mask];
+        if (std::find(start.begin(), start.end(), items.size()) != start.end())
+            continue;
+        size_t sum = 0;
+        for (size_t& c : start) {
+            const size_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (T const& item : items)
+            spare[start[(key(item) >> shift) & mask]++] = item;
+        items.swap(spare);
+    }
+}
+
 // The order of noted vertices by CompVertexCell, ties by the order they were noted in, as places in the
 // noted list. When every vertex has a whole-number cell on x and on y and both fit one 64-bit key
 // together, the places are sorted by that key's digits and only runs of vertices in one x-y cell are
@@ -63,48 +95,21 @@ bool CellPackedOrder(std::vector<_sVertex*> const& pending, CompVertexCell const
             high[k] = i == 0 ? cell : std::max(high[k], cell);
         }
     }
-    auto bitsFor = [](uint64_t largest) {
-        unsigned bits = 0;
-        while (bits < 64 && (largest >> bits) != 0)
-            ++bits;
-        return bits;
-    };
-    const unsigned bitsY = bitsFor(static_cast<uint64_t>(high[1] - low[1]));
-    const unsigned bitsX = bitsFor(static_cast<uint64_t>(high[0] - low[0]));
+    const unsigned bitsY = BitWidth(static_cast<uint64_t>(high[1] - low[1]));
+    const unsigned bitsX = BitWidth(static_cast<uint64_t>(high[0] - low[0]));
     if (bitsX + bitsY > 64)
         return false;
     struct Packed {
         uint64_t key;
         uint32_t place;
     };
-    std::vector<Packed> keys(count), spare(count);
+    std::vector<Packed> keys(count);
     for (size_t i = 0; i < count; ++i) {
         const uint64_t x = static_cast<uint64_t>(cells[2 * i] - low[0]), y = static_cast<uint64_t>(cells[2 * i + 1] - low[1]);
         keys[i] = {bitsX == 0 ? y : (x << bitsY) | y, static_cast<uint32_t>(i)};
     }
     cells = std::vector<int64_t>();
-    // Least significant digit first, each pass stable (so ties stay in the order noted); a digit every
-    // key shares is passed over.
-    constexpr unsigned kDigitBits = 11;
-    std::vector<size_t> start(size_t{1} << kDigitBits);
-    for (unsigned shift = 0; shift < bitsX + bitsY; shift += kDigitBits) {
-        const uint64_t mask = (uint64_t{1} << std::min(kDigitBits, bitsX + bitsY - shift)) - 1;
-        std::fill(start.begin(), start.end(), 0);
-        for (Packed const& p : keys)
-            ++start[(p.key >> shift) & mask];
-        if (std::find(start.begin(), start.end(), count) != start.end())
-            continue;
-        size_t sum = 0;
-        for (size_t& c : start) {
-            const size_t n = c;
-            c = sum;
-            sum += n;
-        }
-        for (Packed const& p : keys)
-            spare[start[(p.key >> shift) & mask]++] = p;
-        keys.swap(spare);
-    }
-    spare = std::vector<Packed>();
+    SortByKeyBits(keys, 0, bitsX + bitsY, [](Packed const& p) { return p.key; });
     // Vertices in one x-y cell: by cell z, then exact x, y, z, then the order noted.
     auto lessInCell = [&](Packed const& l, Packed const& r) {
         _sVertex const* a = pending[l.place];
@@ -633,39 +638,14 @@ bool AddressOrder(std::vector<T*> const& records, std::vector<uint32_t>& order) 
     unsigned aligned = 0;
     while (aligned < 16 && any != 0 && (any & (uintptr_t{1} << aligned)) == 0)
         ++aligned;
-    auto bitsFor = [](uint64_t largest) {
-        unsigned bits = 0;
-        while (bits < 64 && (largest >> bits) != 0)
-            ++bits;
-        return bits;
-    };
-    const unsigned placeBits = std::max(1u, bitsFor(count - 1));
-    const unsigned offsetBits = bitsFor((highest - lowest) >> aligned);
+    const unsigned placeBits = std::max(1u, BitWidth(count - 1));
+    const unsigned offsetBits = BitWidth((highest - lowest) >> aligned);
     if (placeBits + offsetBits > 64)
         return false;
-    std::vector<uint64_t> keys(count), spare(count);
+    std::vector<uint64_t> keys(count);
     for (size_t i = 0; i < count; ++i)
         keys[i] = (static_cast<uint64_t>((reinterpret_cast<uintptr_t>(records[i]) - lowest) >> aligned) << placeBits) | i;
-    // Least significant digit first, each pass stable; a digit every key shares is passed over.
-    constexpr unsigned kDigitBits = 11;
-    std::vector<size_t> start(size_t{1} << kDigitBits);
-    for (unsigned shift = placeBits; shift < placeBits + offsetBits; shift += kDigitBits) {
-        const uint64_t mask = (uint64_t{1} << std::min(kDigitBits, placeBits + offsetBits - shift)) - 1;
-        std::fill(start.begin(), start.end(), 0);
-        for (uint64_t k : keys)
-            ++start[(k >> shift) & mask];
-        if (std::find(start.begin(), start.end(), count) != start.end())
-            continue;
-        size_t sum = 0;
-        for (size_t& c : start) {
-            const size_t n = c;
-            c = sum;
-            sum += n;
-        }
-        for (uint64_t k : keys)
-            spare[start[(k >> shift) & mask]++] = k;
-        keys.swap(spare);
-    }
+    SortByKeyBits(keys, placeBits, placeBits + offsetBits, [](uint64_t k) { return k; });
     const uint64_t placeMask = placeBits == 64 ? ~uint64_t{0} : (uint64_t{1} << placeBits) - 1;
     order.resize(count);
     for (size_t n = 0; n < count; ++n)
