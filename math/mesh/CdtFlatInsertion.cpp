@@ -1,6 +1,7 @@
 #include "math/mesh/CdtFlatInsertion.h"
 
 #include "math/mesh/RkExactPredicates.h"
+#include "math/mesh/RkPredicateStages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,58 +10,9 @@ namespace WqdTriMesh::cdt_detail {
 
 namespace {
 
-// The floating-point stages of RkWqdGeo::Orient2D and InCircle2D, done here where the compiler can
-// inline them into the walk and the cavity search: when the rounded value decides the sign it is the
-// answer those give; otherwise they are asked (and decide exactly).
-constexpr double kFlatEpsilon = 0x1p-53;
-constexpr double kFlatOrientBound = (3.0 + 16.0 * kFlatEpsilon) * kFlatEpsilon;
-constexpr double kFlatCircleBound = (10.0 + 96.0 * kFlatEpsilon) * kFlatEpsilon;
-
-inline int FlatSign(double v) {
-    return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
-}
-
-inline int FlatOrient(double ax, double ay, double bx, double by, double cx, double cy) {
-    const double left = (ax - cx) * (by - cy);
-    const double right = (ay - cy) * (bx - cx);
-    const double det = left - right;
-    double permanent;
-    if (left > 0.0) {
-        if (right <= 0.0)
-            return FlatSign(det);
-        permanent = left + right;
-    } else if (left < 0.0) {
-        if (right >= 0.0)
-            return FlatSign(det);
-        permanent = -left - right;
-    } else {
-        return FlatSign(det);
-    }
-    const double bound = kFlatOrientBound * permanent;
-    if (det >= bound || -det >= bound)
-        return FlatSign(det);
-    return RkWqdGeo::Orient2D(ax, ay, bx, by, cx, cy);
-}
-
-inline int FlatInCircle(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
-    const double adx = ax - dx, ady = ay - dy;
-    const double bdx = bx - dx, bdy = by - dy;
-    const double cdx = cx - dx, cdy = cy - dy;
-    const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
-    const double cdxady = cdx * ady, adxcdy = adx * cdy;
-    const double adxbdy = adx * bdy, bdxady = bdx * ady;
-    const double aLift = adx * adx + ady * ady;
-    const double bLift = bdx * bdx + bdy * bdy;
-    const double cLift = cdx * cdx + cdy * cdy;
-    const double det = aLift * (bdxcdy - cdxbdy) + bLift * (cdxady - adxcdy) + cLift * (adxbdy - bdxady);
-    const double permanent = (std::abs(bdxcdy) + std::abs(cdxbdy)) * aLift +
-                             (std::abs(cdxady) + std::abs(adxcdy)) * bLift +
-                             (std::abs(adxbdy) + std::abs(bdxady)) * cLift;
-    const double bound = kFlatCircleBound * permanent;
-    if (det > bound || -det > bound)
-        return FlatSign(det);
-    return RkWqdGeo::InCircle2D(ax, ay, bx, by, cx, cy, dx, dy);
-}
+// The plan predicates with their floating-point stage inline in the walk and the cavity search.
+using RkWqdGeo::predicate_stage::InCircle2D;
+using RkWqdGeo::predicate_stage::Orient2D;
 
 }  // namespace
 
@@ -219,7 +171,7 @@ int32_t CdtFlatInsertion::Locate(int32_t t, double x, double y) const {
         for (int i = 0; i < 3 && !outside; ++i) {
             const int k = first + i - (first + i >= 3 ? 3 : 0);
             const size_t a = static_cast<size_t>(tri.v[k]), b = static_cast<size_t>(tri.v[kNext[k]]);
-            if (FlatOrient(xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1], x, y) < 0) {
+            if (Orient2D(xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1], x, y) < 0) {
                 outside = true;
                 next = tri.n[k];
             }
@@ -276,7 +228,7 @@ CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
             continue;
         const size_t a = static_cast<size_t>(tri.v[0]), b = static_cast<size_t>(tri.v[1]),
                      c = static_cast<size_t>(tri.v[2]);
-        if (FlatInCircle(xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1], xy[2 * c], xy[2 * c + 1], x, y) < 0) {
+        if (InCircle2D(xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1], xy[2 * c], xy[2 * c + 1], x, y) < 0) {
             tri.tested = stamp;
             continue;
         }
@@ -302,7 +254,7 @@ CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
                 continue;
             const int32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
             const size_t ia = static_cast<size_t>(a), ib = static_cast<size_t>(b);
-            if (FlatOrient(xy[2 * ia], xy[2 * ia + 1], xy[2 * ib], xy[2 * ib + 1], x, y) <= 0)
+            if (Orient2D(xy[2 * ia], xy[2 * ia + 1], xy[2 * ib], xy[2 * ib + 1], x, y) <= 0)
                 return Step::Irregular;
             if (m_fanStamp[ia] == stamp)
                 return Step::Irregular;

@@ -1,5 +1,7 @@
 #include "math/mesh/RkExactPredicates.h"
 
+#include "math/mesh/RkPredicateStages.h"
+
 #include <cmath>
 #include <vector>
 
@@ -7,16 +9,15 @@ namespace RkWqdGeo {
 
 namespace {
 
+using predicate_stage::kEpsilon;
+using predicate_stage::SignOf;
+
 // Error-free transformations and expansion arithmetic after Shewchuk, "Adaptive
 // Precision Floating-Point Arithmetic and Fast Robust Geometric Predicates"
 // (1997). They rely on IEEE double rounding to nearest without fused
 // multiply-add contraction (the library is built with -ffp-contract=off).
 
-constexpr double kEpsilon = 0x1p-53;
 constexpr double kSplitter = 0x1p27 + 1.0;
-// Bounds on the rounding error of the plain evaluations below, relative to their permanents.
-constexpr double kOrientErrorBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
-constexpr double kCircleErrorBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
 
 inline void TwoSum(double a, double b, double& sum, double& tail) {
     sum = a + b;
@@ -142,16 +143,16 @@ Expansion<2 * A * B> ExactProduct(Expansion<A> const& e, Expansion<B> const& f) 
     return r;
 }
 
-inline int SignOf(double v) {
-    return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
-}
-
 // (a - c) x (b - c) exactly.
 Expansion<16> CrossExact(double ax, double ay, double bx, double by, double cx, double cy) {
     const Expansion<2> acx = ExactDiff(ax, cx), bcy = ExactDiff(by, cy);
     const Expansion<2> acy = ExactDiff(ay, cy), bcx = ExactDiff(bx, cx);
     return ExactSum(ExactProduct(acx, bcy), ExactProduct(acy, bcx), -1.0);
 }
+
+}  // namespace
+
+namespace predicate_stage {
 
 int Orient2DExact(double ax, double ay, double bx, double by, double cx, double cy) {
     return CrossExact(ax, ay, bx, by, cx, cy).Sign();
@@ -170,28 +171,10 @@ int InCircle2DExact(double ax, double ay, double bx, double by, double cx, doubl
     return ExactSum(ExactSum(ExactProduct(aLift, bc), ExactProduct(bLift, ca)), ExactProduct(cLift, ab)).Sign();
 }
 
-}  // namespace
+}  // namespace predicate_stage
 
 int Orient2D(double ax, double ay, double bx, double by, double cx, double cy) {
-    const double left = (ax - cx) * (by - cy);
-    const double right = (ay - cy) * (bx - cx);
-    const double det = left - right;
-    double permanent;
-    if (left > 0.0) {
-        if (right <= 0.0)
-            return SignOf(det);
-        permanent = left + right;
-    } else if (left < 0.0) {
-        if (right >= 0.0)
-            return SignOf(det);
-        permanent = -left - right;
-    } else {
-        return SignOf(det);
-    }
-    const double bound = kOrientErrorBound * permanent;
-    if (det >= bound || -det >= bound)
-        return SignOf(det);
-    return Orient2DExact(ax, ay, bx, by, cx, cy);
+    return predicate_stage::Orient2D(ax, ay, bx, by, cx, cy);
 }
 
 int Orient2D(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c) {
@@ -199,26 +182,7 @@ int Orient2D(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c) {
 }
 
 int InCircle2D(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
-    const double adx = ax - dx, ady = ay - dy;
-    const double bdx = bx - dx, bdy = by - dy;
-    const double cdx = cx - dx, cdy = cy - dy;
-    const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
-    const double cdxady = cdx * ady, adxcdy = adx * cdy;
-    const double adxbdy = adx * bdy, bdxady = bdx * ady;
-    const double aLift = adx * adx + ady * ady;
-    const double bLift = bdx * bdx + bdy * bdy;
-    const double cLift = cdx * cdx + cdy * cdy;
-    const double det = aLift * (bdxcdy - cdxbdy) + bLift * (cdxady - adxcdy) + cLift * (adxbdy - bdxady);
-    const double permanent = (std::abs(bdxcdy) + std::abs(cdxbdy)) * aLift +
-                             (std::abs(cdxady) + std::abs(adxcdy)) * bLift +
-                             (std::abs(adxbdy) + std::abs(bdxady)) * cLift;
-    const double bound = kCircleErrorBound * permanent;
-    if (det > bound || -det > bound)
-        return SignOf(det);
-    // NaN input: no decision is possible; answer "on" rather than run the exact stage on it.
-    if (det != det || permanent != permanent)
-        return 0;
-    return InCircle2DExact(ax, ay, bx, by, cx, cy, dx, dy);
+    return predicate_stage::InCircle2D(ax, ay, bx, by, cx, cy, dx, dy);
 }
 
 int InCircle2D(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c, CRkPoint3d const& d) {
