@@ -160,7 +160,7 @@ int32_t CdtFlatInsertion::StartFor(double x, double y) const {
 int32_t CdtFlatInsertion::Locate(int32_t t, double x, double y) const {
     // A visibility walk by exact orientation, trying the edges from a rotating start so that it cannot
     // circle; capped, then a scan of every triangle.
-    static constexpr int kNext[5] = {1, 2, 0, 1, 2};
+    static constexpr int kNext[3] = {1, 2, 0};
     const size_t cap = m_tris.size() - m_free.size() + 8;
     double const* xy = m_xy.data();
     int first = 0;  // step % 3

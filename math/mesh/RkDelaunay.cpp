@@ -796,23 +796,28 @@ void CRkDelaunay::RemoveOuterTriangles() {
                     constrained[i] |= static_cast<uint8_t>(1u << k);
             }
         }
+        // The triangle across edge k of triangle i (its place in tris, -1 for none), and the kinds of
+        // that edge when it is a constraint (null otherwise).
+        auto acrossAt = [&](size_t i, int k) -> int32_t {
+            if (bMark)
+                return across[3 * i + static_cast<size_t>(k)];
+            _sTri const* t = CdtAcross(tris[i], k);
+            return t ? t->nVisit : -1;
+        };
+        auto edgeKinds = [&](size_t i, int k) -> std::vector<int> const* {
+            if (bMark && !((constrained[i] >> k) & 1u))
+                return nullptr;
+            return kindsAt(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]));
+        };
         for (size_t head = 0; head < queue.size(); ++head) {
             const size_t i = static_cast<size_t>(queue[head]);
             for (int k = 0; k < 3; ++k) {
-                int32_t n = -1;
-                if (bMark) {
-                    n = across[3 * i + static_cast<size_t>(k)];
-                } else if (_sTri const* t = CdtAcross(tris[i], k)) {
-                    n = t->nVisit;
-                }
+                const int32_t n = acrossAt(i, k);
                 if (n < 0 || place[static_cast<size_t>(n)] >= 0)
                     continue;
                 const size_t j = static_cast<size_t>(n);
                 int32_t inOutline = place[i] & 1, holes = place[i] >> 1;
-                if (std::vector<int> const* kinds =
-                        !bMark || ((constrained[i] >> k) & 1u)
-                            ? kindsAt(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]))
-                            : nullptr) {
+                if (std::vector<int> const* kinds = edgeKinds(i, k)) {
                     for (int kind : *kinds) {
                         if (kind == 0 && outlineTrims)
                             inOutline ^= 1;

@@ -635,9 +635,8 @@ bool AddressOrder(std::vector<T*> const& records, std::vector<uint32_t>& order) 
     }
     for (T const* r : records)
         any |= reinterpret_cast<uintptr_t>(r) - lowest;
-    unsigned aligned = 0;
-    while (aligned < 16 && any != 0 && (any & (uintptr_t{1} << aligned)) == 0)
-        ++aligned;
+    // The low bits every offset shares are zero (at most 16 of them dropped).
+    const unsigned aligned = any == 0 ? 0u : std::min(16u, static_cast<unsigned>(std::countr_zero(any)));
     const unsigned placeBits = std::max(1u, BitWidth(count - 1));
     const unsigned offsetBits = BitWidth((highest - lowest) >> aligned);
     if (placeBits + offsetBits > 64)
