@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -702,6 +703,21 @@ size_t threadCount() {
     return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
+// The process's thread count once it is no more than `limit`, or what it
+// still is after ten seconds. A joined thread can stay listed for a moment: the
+// kernel wakes the joiner before it has taken the ended thread off the list (so
+// a count taken just after an earlier join can also be one too high). A thread
+// left running never leaves it.
+size_t threadCountDownTo(size_t limit) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    size_t count = threadCount();
+    while (count > limit && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = threadCount();
+    }
+    return count;
+}
+
 // A damaged record amid thousands: whether the record was inflated ahead or
 // not, the read meets it where it lies and does with it what it always did.
 TEST_F(ModelFileTest, ADamagedRecordAmidManyIsMetWhereItLies) {
@@ -825,7 +841,7 @@ TEST_F(ModelFileTest, ManyReadsInARowLeaveNoThreadBehind) {
         if (round % 3 == 0) {
             EXPECT_EQ(modelValues(db).size(), 400u);
         }
-        EXPECT_EQ(threadCount(), threadsBefore);
+        ASSERT_LE(threadCountDownTo(threadsBefore), threadsBefore);
     }
 }
 
