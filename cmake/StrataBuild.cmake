@@ -84,6 +84,38 @@ if(STRATA_FAST_LINKER)
 endif()
 
 add_compile_options(-Wall -Wextra)
+
+# Values rounded through float (`double(float(x))`, a Vec3d made from a Vec3f)
+# must come out rounded. GCC 12 at -O2 and above packs two such neighbouring
+# conversions into one vector conversion there and back, then folds the pair
+# away as if it changed nothing, so the doubles come out unrounded. The check
+# compiles and runs that pattern at -O2; where it comes out unrounded, the
+# straight-line vectorizer that makes the vector pair is turned off.
+include(CheckCXXSourceRuns)
+set(STRATA_FLOAT_ROUNDING_CHECK [[
+struct P { double x, y, z; };
+__attribute__((noinline)) P rounded(const P& p) {
+    return P{double(float(p.x)), double(float(p.y)), double(float(p.z))};
+}
+int main() {
+    volatile double v = 0.1;
+    const P r = rounded(P{v, v, v});
+    const double want = double(float(0.1));
+    return r.x == want && r.y == want && r.z == want ? 0 : 1;
+}
+]])
+set(CMAKE_REQUIRED_FLAGS -O2)
+check_cxx_source_runs("${STRATA_FLOAT_ROUNDING_CHECK}" STRATA_O2_KEEPS_FLOAT_ROUNDING)
+if(NOT STRATA_O2_KEEPS_FLOAT_ROUNDING)
+  set(CMAKE_REQUIRED_FLAGS "-O2 -fno-tree-slp-vectorize")
+  check_cxx_source_runs("${STRATA_FLOAT_ROUNDING_CHECK}" STRATA_NO_SLP_KEEPS_FLOAT_ROUNDING)
+  if(NOT STRATA_NO_SLP_KEEPS_FLOAT_ROUNDING)
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} drops float rounding at -O2 even without the SLP vectorizer")
+  endif()
+  add_compile_options(-fno-tree-slp-vectorize)
+endif()
+unset(CMAKE_REQUIRED_FLAGS)
+
 # A shared object must resolve every symbol it uses at link time.
 add_link_options(-Wl,--no-undefined)
 
