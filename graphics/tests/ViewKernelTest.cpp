@@ -381,11 +381,12 @@ TEST(ViewKernelTest, TheSkyBoxGoesByReference) {
 TEST(ViewKernelTest, CameraRequestsReachTheManipulatorInTheNextFrame) {
     osg::ref_ptr<RkVnOsgViewKernelGs> kernel = windowKernel();
     ASSERT_TRUE(kernel->selectManipulator(RkVnOsgViewKernelGs::kMainManipulator));
-    UserDefineExtendsEventReference* initial = kernel->cameraEvent();
+    // Held here, so that the allocator cannot hand its address to a later record.
+    osg::ref_ptr<UserDefineExtendsEventReference> initial = kernel->cameraEvent();
     kernel->postCameraEvent(RkGePoint(0, -50, 0), RkGePoint(0, 0, 0), RkGeVector(0, 0, 1), 0, 0);
     kernel->postCameraEvent(RkGePoint(10, -20, 5), RkGePoint(1, 2, 3), RkGeVector(0, 0, 1), 0, 0);
     // Each request is a record of its own.
-    EXPECT_NE(kernel->cameraEvent(), initial);
+    EXPECT_NE(kernel->cameraEvent(), initial.get());
     kernel->drawFrame();
     osg::Vec3d eye, centre, up;
     kernel->getCamera()->getViewMatrixAsLookAt(eye, centre, up);
