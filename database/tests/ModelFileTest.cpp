@@ -791,10 +791,16 @@ TEST_F(ModelFileTest, ADamagedRecordAmidManyIsMetWhereItLies) {
         const std::wstring file = path("many.hvb");
         writeFileBytes(file, b.bytes());
 
-        // The second thread may lose the race for every record of one read;
-        // over several reads it wins some, and every read reads alike.
+        // The second thread may lose the race for every record of one read (on
+        // a busy machine it may not get a processor before the reader is done);
+        // over more reads it wins some, and every read reads alike. Reads go on
+        // past the first five, for up to ten seconds, until one record was
+        // inflated ahead.
+        const bool ahead = readsInflateAhead();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         int64_t inflatedAhead = 0;
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0;
+             round < 5 || (ahead && inflatedAhead == 0 && std::chrono::steady_clock::now() < deadline); ++round) {
             HvDbDatabase db;
             ASSERT_EQ(db.readFile(file.c_str()), c.status);
             inflatedAhead += db.ImpDatabase()->mFiler->recordsInflatedAhead();
@@ -814,7 +820,7 @@ TEST_F(ModelFileTest, ADamagedRecordAmidManyIsMetWhereItLies) {
                               L"，解压之后的长度是 = " + std::to_wstring(data[last].size()));
             }
         }
-        if (readsInflateAhead()) {
+        if (ahead) {
             EXPECT_GT(inflatedAhead, 0);
         }
     }

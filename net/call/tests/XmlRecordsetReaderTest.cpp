@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -305,25 +309,48 @@ TEST(SchemaXmlReader, ReadsOnTwoThreadsWithOneTemporaryFileRecordIntoDistinctFil
     file.replace(file.find("  <Table>"), file.find("</NewDataSet>") - file.find("  <Table>"), records);
     writeFileBytes(scratch.path() / "many.xml", file);
 
+    // The record's exact path is a pipe. The read that claims it waits there,
+    // still in progress, until the other read has ended; only then is the pipe
+    // opened for reading. So the two reads overlap whatever the timing.
+    const std::string exact = scratch.text("bin") + "/rkcd.tmp";
+    ASSERT_EQ(::mkfifo(exact.c_str(), 0600), 0);
     std::vector<std::vector<std::string>> paths(2);
-    std::atomic<int> ready{0};
+    std::atomic<int> finished{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t) {
         threads.emplace_back([&, t] {
-            ++ready;
-            while (ready.load() < 2) std::this_thread::yield();
             CBqsDbRes res;
-            if (readSchema(scratch.path() / "many.xml", res, info) != 1) return;
-            for (int n = 0; n < res.GetRecordCount(); ++n) paths[t].push_back(res._str(n, "data"));
+            if (readSchema(scratch.path() / "many.xml", res, info) == 1) {
+                for (int n = 0; n < res.GetRecordCount(); ++n) paths[t].push_back(res._str(n, "data"));
+            }
+            ++finished;
         });
     }
+    // Both reads waiting at the pipe would be a fault; the wait is bounded so
+    // that the test then fails instead of hanging.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (finished.load() < 1 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(finished.load(), 1) << "one read ends while the other waits at the exact path";
+    const int pipe = ::open(exact.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
     for (auto& thread : threads) thread.join();
+    std::string piped;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(pipe, buffer, sizeof buffer)) > 0;) piped.append(buffer, static_cast<size_t>(got));
+    ::close(pipe);
+
     ASSERT_EQ(paths[0].size(), static_cast<std::size_t>(kRecords));
     ASSERT_EQ(paths[1].size(), static_cast<std::size_t>(kRecords));
     std::set<std::string> distinct(paths[0].begin(), paths[0].end());
     distinct.insert(paths[1].begin(), paths[1].end());
     EXPECT_EQ(distinct.size(), 2u * kRecords) << "no file is shared between the reads";
+    EXPECT_EQ(distinct.count(exact), 1u) << "one read wrote its first value at the exact path";
     for (int t = 0; t < 2; ++t) {
-        for (int n = 0; n < kRecords; ++n) EXPECT_EQ(readFileBytes(paths[t][n]), "rec" + std::to_string(n));
+        for (int n = 0; n < kRecords; ++n) {
+            const std::string& path = paths[t][n];
+            EXPECT_EQ(path == exact ? piped : readFileBytes(path), "rec" + std::to_string(n)) << path;
+        }
     }
 }
