@@ -86,35 +86,61 @@ endif()
 add_compile_options(-Wall -Wextra)
 
 # Values rounded through float (`double(float(x))`, a Vec3d made from a Vec3f)
-# must come out rounded. GCC 12 at -O2 and above packs two such neighbouring
+# must come out rounded. GCC 12 at -O2 and above packs neighbouring such
 # conversions into one vector conversion there and back, then folds the pair
 # away as if it changed nothing, so the doubles come out unrounded. The check
-# compiles and runs that pattern at -O2; where it comes out unrounded, the
-# straight-line vectorizer that makes the vector pair is turned off.
+# compiles and runs the shapes this takes (neighbouring fields, a short loop,
+# a loop over points) at -O2 and -O3; where any comes out unrounded, the
+# straight-line vectorizer that makes the vector pairs is turned off for the
+# whole tree, and the check must then pass.
 include(CheckCXXSourceRuns)
 set(STRATA_FLOAT_ROUNDING_CHECK [[
 struct P { double x, y, z; };
 __attribute__((noinline)) P rounded(const P& p) {
     return P{double(float(p.x)), double(float(p.y)), double(float(p.z))};
 }
+__attribute__((noinline)) void roundedPair(double* __restrict out, const double* __restrict in) {
+    for (int i = 0; i < 2; ++i) out[i] = double(float(in[i]));
+}
+__attribute__((noinline)) void roundedPoints(P* __restrict out, const P* __restrict in, int count) {
+    for (int i = 0; i < count; ++i) out[i] = P{double(float(in[i].x)), double(float(in[i].y)), double(float(in[i].z))};
+}
 int main() {
     volatile double v = 0.1;
-    const P r = rounded(P{v, v, v});
     const double want = double(float(0.1));
-    return r.x == want && r.y == want && r.z == want ? 0 : 1;
+    const P r = rounded(P{v, v, v});
+    double pairIn[2] = {v, v};
+    double pair[2];
+    roundedPair(pair, pairIn);
+    P pointsIn[16];
+    P points[16];
+    for (P& p : pointsIn) p = P{v, v, v};
+    roundedPoints(points, pointsIn, 16);
+    bool ok = r.x == want && r.y == want && r.z == want && pair[0] == want && pair[1] == want;
+    for (const P& p : points) ok = ok && p.x == want && p.y == want && p.z == want;
+    return ok ? 0 : 1;
 }
 ]])
-set(CMAKE_REQUIRED_FLAGS -O2)
-check_cxx_source_runs("${STRATA_FLOAT_ROUNDING_CHECK}" STRATA_O2_KEEPS_FLOAT_ROUNDING)
-if(NOT STRATA_O2_KEEPS_FLOAT_ROUNDING)
-  set(CMAKE_REQUIRED_FLAGS "-O2 -fno-tree-slp-vectorize")
-  check_cxx_source_runs("${STRATA_FLOAT_ROUNDING_CHECK}" STRATA_NO_SLP_KEEPS_FLOAT_ROUNDING)
-  if(NOT STRATA_NO_SLP_KEEPS_FLOAT_ROUNDING)
-    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} drops float rounding at -O2 even without the SLP vectorizer")
+function(strata_float_rounding_kept extra result)
+  set(kept TRUE)
+  foreach(level -O2 -O3)
+    set(CMAKE_REQUIRED_FLAGS "${level} ${extra}")
+    string(MAKE_C_IDENTIFIER "STRATA_FLOAT_ROUNDING${level}${extra}" var)
+    check_cxx_source_runs("${STRATA_FLOAT_ROUNDING_CHECK}" ${var})
+    if(NOT ${var})
+      set(kept FALSE)
+    endif()
+  endforeach()
+  set(${result} ${kept} PARENT_SCOPE)
+endfunction()
+strata_float_rounding_kept("" STRATA_FLOAT_ROUNDING_KEPT)
+if(NOT STRATA_FLOAT_ROUNDING_KEPT)
+  strata_float_rounding_kept("-fno-tree-slp-vectorize" STRATA_FLOAT_ROUNDING_KEPT_WITHOUT_SLP)
+  if(NOT STRATA_FLOAT_ROUNDING_KEPT_WITHOUT_SLP)
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} drops float rounding at -O2/-O3 even without the SLP vectorizer")
   endif()
   add_compile_options(-fno-tree-slp-vectorize)
 endif()
-unset(CMAKE_REQUIRED_FLAGS)
 
 # A shared object must resolve every symbol it uses at link time.
 add_link_options(-Wl,--no-undefined)
