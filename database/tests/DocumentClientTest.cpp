@@ -1,4 +1,5 @@
 #include "SceneTestSupport.h"
+#include "ThreadCount.h"
 
 #include "database/HvDbImpDatabase.h"
 #include "database/HvRxClient.h"
@@ -15,22 +16,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Threads of this process.
-int threadCount() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-    return count;
-}
-
-bool waitForThreadCount(int expected) {
-    auto limit = std::chrono::steady_clock::now() + 20s;
-    while (threadCount() != expected) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 std::wstring idsText(const std::wstring& head, const KtArray<RkDbObject*>& objects) {
     std::wstring text = head;
@@ -248,7 +233,7 @@ TEST_F(DocumentClientTest, DocumentLockedForWritingIsNotDrawn) {
 }
 
 TEST_F(DocumentClientTest, ClosingADocumentStopsItsTimerAndJoinsItsWorker) {
-    const int before = threadCount();
+    const std::size_t before = threadCount();
     // With graphics, and a framework document without a view (no graphics).
     for (bool hasView : {true, false}) {
         ASSERT_EQ(manager()->newDocument(app().makeDocument(L"", hasView)), Vand::eOk);
@@ -262,24 +247,24 @@ TEST_F(DocumentClientTest, ClosingADocumentStopsItsTimerAndJoinsItsWorker) {
 
         ASSERT_EQ(manager()->closeDocument(manager()->curDocument()), Vand::eOk);
         EXPECT_EQ(mTimers->runningCount(), 0);
-        EXPECT_TRUE(waitForThreadCount(before));
+        EXPECT_LE(threadCountDownTo(before), before);
         EXPECT_TRUE(getHvRxClient()->docClients().empty());
     }
 }
 
 TEST_F(DocumentClientTest, ShutdownWithOpenDocumentsLeavesNoWorker) {
-    const int before = threadCount();
+    const std::size_t before = threadCount();
     newDocument();
     newDocument();
     EXPECT_EQ(threadCount(), before + 2);
     hvUninitialize();
     mStarted = false;
     EXPECT_EQ(mTimers->runningCount(), 0);
-    EXPECT_TRUE(waitForThreadCount(before));
+    EXPECT_LE(threadCountDownTo(before), before);
 }
 
 TEST_F(DocumentClientTest, ClientOwnedOutsideTheHostStopsAndJoinsOnDelete) {
-    const int before = threadCount();
+    const std::size_t before = threadCount();
     auto* own = new HvRxDocClient();
     ASSERT_TRUE(own->startTimer(800));
     ASSERT_TRUE(own->startWorker());
@@ -287,5 +272,5 @@ TEST_F(DocumentClientTest, ClientOwnedOutsideTheHostStopsAndJoinsOnDelete) {
     EXPECT_TRUE(own->wake());
     delete own;
     EXPECT_EQ(mTimers->runningCount(), 0);
-    EXPECT_TRUE(waitForThreadCount(before));
+    EXPECT_LE(threadCountDownTo(before), before);
 }

@@ -1,5 +1,6 @@
 #include "DatabaseFakes.h"
 #include "MurovantexTestSupport.h"
+#include "ThreadCount.h"
 
 #include "database/DbHostApplicationServices.h"
 #include "database/HvDbAppName.h"
@@ -697,25 +698,6 @@ bool readsInflateAhead() {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     return ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) > 1;
-}
-
-size_t threadCount() {
-    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
-}
-
-// The process's thread count once it is no more than `limit`, or what it
-// still is after ten seconds. A joined thread can stay listed for a moment: the
-// kernel wakes the joiner before it has taken the ended thread off the list (so
-// a count taken just after an earlier join can also be one too high). A thread
-// left running never leaves it.
-size_t threadCountDownTo(size_t limit) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    size_t count = threadCount();
-    while (count > limit && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        count = threadCount();
-    }
-    return count;
 }
 
 // A damaged record amid thousands: whether the record was inflated ahead or
