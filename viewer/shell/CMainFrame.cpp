@@ -378,8 +378,10 @@ void CMainFrame::OnApplicationLook(int id) {
     }
     if (QApplication::style()->name().compare(QLatin1String(look.style), Qt::CaseInsensitive) != 0)
         if (QStyle* style = QStyleFactory::create(QString::fromLatin1(look.style))) QApplication::setStyle(style);
-    setPalette(PaletteOfLook(look));
+    // The style sheet first: changing it polishes the frame again, which
+    // gives back the palette the frame had before.
     setStyleSheet(StyleSheetOfLook(look));
+    setPalette(PaletteOfLook(look));
     if (CStrataviewApp* app = CStrataviewApp::Instance()) {
         app->m_nApplicationLook = id;
         app->WriteProfileInt(L"ApplicationLook", id);

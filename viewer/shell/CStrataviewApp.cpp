@@ -174,9 +174,9 @@ bool CStrataviewApp::InitInstance(const std::vector<std::wstring>& arguments) {
     m_helpKeyFilter = std::make_unique<HelpKeyFilter>(this);
     qApp->installEventFilter(m_helpKeyFilter.get());
     // The command line's file opens outside the framework's open path (no
-    // save prompt, no recent-file entry); the caption names it all the same.
+    // save prompt, no path, no recent-file entry); the caption names it all the same.
     if (!m_strCommandLineFile.empty() && m_pDocument->OnOpenDocument(m_strCommandLineFile))
-        m_pDocument->SetPathName(m_strCommandLineFile, false);
+        m_pDocument->SetTitle(GetFileNamePart(m_strCommandLineFile));
     return true;
 }
 
