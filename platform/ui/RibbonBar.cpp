@@ -139,6 +139,8 @@ struct ParsedRibbon {
 }  // namespace
 
 RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("RibbonBar"));
+    setAttribute(Qt::WA_StyledBackground);
     setAutoFillBackground(true);
     auto* application = new RibbonCategory();
     application->m_panels.push_back(std::make_unique<RibbonPanel>());

@@ -27,8 +27,8 @@ const ApplicationLook kLooks[] = {
      rgb(0xFFFFFF), rgb(0x000000), rgb(0xF8E2A5), rgb(0x000000), rgb(0x8B97B3), rgb(0x1E395B)},
     {215, L"Office 2007 (蓝色样式)", "Fusion", rgb(0xBFDBFF), rgb(0x15428B), rgb(0xDAE6F4), rgb(0x15428B),
      rgb(0xFFFFFF), rgb(0x000000), rgb(0xFFE08C), rgb(0x000000), rgb(0x8DB2E3), rgb(0x3E6AAA)},
-    {216, L"Office 2007 (黑色样式)", "Fusion", rgb(0x535353), rgb(0xFFFFFF), rgb(0x6E6E6E), rgb(0xFFFFFF),
-     rgb(0xFFFFFF), rgb(0x000000), rgb(0xFFD775), rgb(0x000000), rgb(0x3B3B3B), rgb(0xE6E6E6)},
+    {216, L"Office 2007 (黑色样式)", "Fusion", rgb(0x8E9095), rgb(0x000000), rgb(0xE3E4E6), rgb(0x000000),
+     rgb(0xFFFFFF), rgb(0x000000), rgb(0xFFD775), rgb(0x000000), rgb(0x3B3B3B), rgb(0x1A1A1A)},
     {217, L"Office 2007 (银色样式)", "Fusion", rgb(0xD0D4DD), rgb(0x4C535C), rgb(0xE9EDF1), rgb(0x4C535C),
      rgb(0xFFFFFF), rgb(0x000000), rgb(0xFFE39A), rgb(0x000000), rgb(0xA5ACB5), rgb(0x595E66)},
     {218, L"Office 2007 (水绿色样式)", "Fusion", rgb(0xC4D7DF), rgb(0x1F4E5E), rgb(0xDDEAEE), rgb(0x1F4E5E),
@@ -77,7 +77,9 @@ QString StyleSheetOfLook(const ApplicationLook& look) {
     return QStringLiteral(
                "QFrame#RibbonPanel { background: %1; border: 1px solid %2; border-radius: 3px; }\n"
                "QLabel#RibbonPanelTitle { color: %3; background: transparent; }\n"
-               "QFrame#RibbonPanel QCheckBox, QFrame#RibbonPanel QToolButton { color: %8; }\n"
+               "QWidget#RibbonBar { background: %4; }\n"
+               "QFrame#RibbonPanel QCheckBox:enabled, QFrame#RibbonPanel QToolButton:enabled { color: %8; }\n"
+               "QFrame#RibbonPanel QCheckBox:disabled, QFrame#RibbonPanel QToolButton:disabled { color: %9; }\n"
                "QTabBar::tab { background: %4; color: %5; border: 1px solid %2; border-bottom: none;"
                " padding: 3px 10px; margin-right: 1px; }\n"
                "QTabBar::tab:selected { background: %1; }\n"
@@ -85,5 +87,5 @@ QString StyleSheetOfLook(const ApplicationLook& look) {
                "QDockWidget::title { background: %4; color: %5; padding: 3px; }\n")
         .arg(cssColour(look.button), cssColour(look.border), cssColour(look.caption), cssColour(look.window),
              cssColour(look.windowText), cssColour(look.highlight), cssColour(look.highlightedText))
-        .arg(cssColour(look.buttonText));
+        .arg(cssColour(look.buttonText), cssColour(PaletteOfLook(look).color(QPalette::Disabled, QPalette::ButtonText)));
 }

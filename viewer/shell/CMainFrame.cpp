@@ -64,14 +64,14 @@ CMainFrame::CMainFrame(const std::wstring& extensionFolder, AppLogger* log)
     if (CStrataviewApp* app = CStrataviewApp::Instance()) m_applicationLook = app->m_nApplicationLook;
     if (m_applicationLook >= 215 && m_applicationLook <= 218) m_office2007Look = m_applicationLook;
     setWindowTitle(QString::fromStdWString(CStrataviewApp::GetDocString(0)));
-    // The look's colours reach the frame's menus and floating panes too.
-    setAttribute(Qt::WA_WindowPropagation);
 }
 
 CMainFrame::~CMainFrame() {
-    // The application's style goes back to what it was before the first look.
-    if (m_lookApplied)
+    // The application's style and colours go back to what they were before the first look.
+    if (m_lookApplied) {
         if (QStyle* style = QStyleFactory::create(m_originalStyle)) QApplication::setStyle(style);
+        QApplication::setPalette(m_originalPalette);
+    }
     SetEntitySetFrameHandler(std::move(m_replacedRelay));
     m_panes = nullptr;
     m_dockingPanes.reset();
@@ -374,14 +374,15 @@ void CMainFrame::OnApplicationLook(int id) {
     const ApplicationLook& look = LookOfId(id, m_office2007Look);
     if (!m_lookApplied) {
         m_originalStyle = QApplication::style()->name();
+        m_originalPalette = QApplication::palette();
         m_lookApplied = true;
     }
     if (QApplication::style()->name().compare(QLatin1String(look.style), Qt::CaseInsensitive) != 0)
         if (QStyle* style = QStyleFactory::create(QString::fromLatin1(look.style))) QApplication::setStyle(style);
-    // The style sheet first: changing it polishes the frame again, which
-    // gives back the palette the frame had before.
+    // The look's colours are the application's, as the visual manager's
+    // were: the frame, its panes and menus, and the dialogs over it.
+    QApplication::setPalette(PaletteOfLook(look));
     setStyleSheet(StyleSheetOfLook(look));
-    setPalette(PaletteOfLook(look));
     if (CStrataviewApp* app = CStrataviewApp::Instance()) {
         app->m_nApplicationLook = id;
         app->WriteProfileInt(L"ApplicationLook", id);

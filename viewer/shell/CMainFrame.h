@@ -206,6 +206,7 @@ private:
     int m_office2007Look = 216;
     // The application's style before the first look, given back when the frame goes.
     QString m_originalStyle;
+    QPalette m_originalPalette;
     bool m_lookApplied = false;
     QVBoxLayout* m_centralColumn = nullptr;
     // The print preview while it shows (a PrintPreviewPane).
