@@ -8,6 +8,7 @@
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
 #include "viewer/shell/DockingPanes.h"
+#include "viewer/shell/EntitySearch.h"
 #include "viewer/shell/PrintPreviewPane.h"
 #include "viewer/shell/tests/StrataviewAppFixture.h"
 #include "viewer/samples/SampleProject.h"
@@ -40,6 +41,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintPreviewWidget>
@@ -257,6 +259,12 @@ TEST_F(ShellWindowTest, CtrlPPrintsTheFrameworksBlankPageAfterThePrintDialog) {
     frame().OnCommand(57608);
     ASSERT_EQ(mResponder->shown().size(), 1u);
     EXPECT_EQ(mResponder->shown()[0].className, "QPrintDialog");
+    // Print setup: the page setup of the same printer.
+    mResponder->clear();
+    frame().OnCommand(57606);
+    ASSERT_EQ(mResponder->shown().size(), 1u);
+    EXPECT_EQ(mResponder->shown()[0].className, "QPageSetupDialog");
+    EXPECT_EQ(mResponder->shown()[0].caption, L"打印设置");
 }
 
 TEST_F(ShellWindowTest, ThePreviewTakesTheViewsPlaceAndRoutesPrintAndCloseThroughTheFrame) {
@@ -618,6 +626,23 @@ TEST_F(ShellWindowTest, TheKeypadDecimalKeyWithNumLockOnDeletesInTheTreeAsDelete
         EXPECT_EQ(messageBoxes()[0].caption, L"删除提示");
         EXPECT_EQ(entityCount(), 0);
     }
+}
+
+TEST_F(ShellWindowTest, TheFindDialogsLabelShowsWholeWithItsAccessKey) {
+    startWindow();
+    frame().OnCommand(32789);
+    CEntityFindDialog* dialog = frame().findDialog();
+    ASSERT_NE(dialog, nullptr);
+    QLabel* label = nullptr;
+    for (QLabel* candidate : dialog->findChildren<QLabel*>())
+        if (candidate->text().startsWith(QStringLiteral("查找内容"))) label = candidate;
+    ASSERT_NE(label, nullptr);
+    // "&N" is the access key of the search field, not text; the label is wide enough for the rest.
+    ASSERT_NE(label->buddy(), nullptr);
+    EXPECT_EQ(label->buddy(), dialog->item(CEntityFindDialog::kFindText));
+    EXPECT_LE(label->sizeHint().width(), label->width());
+    EXPECT_LE(label->geometry().right(), label->buddy()->geometry().left());
+    frame().OnFindDialogClosed();
 }
 
 // ---------------------------------------------------------------- help
