@@ -273,6 +273,9 @@ void CStrataviewApp::closeDocument(CDocument*) {
 bool CStrataviewApp::OnHelp() {
     if (m_strHelpFile.empty()) return false;
     if (m_openFile) return m_openFile(m_strHelpFile);
+    // A missing guide fails silently, before the desktop's opener could say so.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(PathOfText(m_strHelpFile), error)) return false;
     // The system's viewer opens the file; no command text is ever built.
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(m_strHelpFile)));
 }
