@@ -27,6 +27,7 @@ namespace {
 // the buttons beside the tabs.
 constexpr int kMenuPanel = 0;
 constexpr int kTabPanel = 1;
+
 QString qtText(const std::wstring& text) { return QString::fromStdWString(text); }
 
 // How many small elements a panel stacks in one column.
@@ -57,7 +58,6 @@ void fillElementMenu(QMenu* menu, RibbonElement& element, const std::function<vo
         QObject::connect(action, &QAction::triggered, menu, [run, itemId] { run(itemId); });
     }
 }
-
 
 // The words of one description line: bare words, and quoted texts with \"
 // and \\ escapes. False for an unterminated quote.

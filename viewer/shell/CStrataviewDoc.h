@@ -108,11 +108,8 @@ public:
 private:
     // Asks for a file name to save under; empty when cancelled.
     std::wstring AskSaveName();
-public:
     // Shows "<title> - <the program's window title>" in the main window's caption.
     void UpdateFrameTitle();
-
-private:
 
     std::wstring m_pathName;
     std::wstring m_title = kNewTitle;
