@@ -140,13 +140,12 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
 
 using Entries = std::map<std::string, std::string>;
 
-// Holds an exclusive lock on the credential file's lock file, so that two
-// processes never write the file over each other's changes.
+// Holds an exclusive lock on the credential file's folder, so that two
+// processes (or threads) never write the file over each other's changes.
 class FileLock {
 public:
     explicit FileLock(const std::filesystem::path& folder) {
-        const std::filesystem::path lock = folder / ".credentials.lock";
-        m_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd >= 0) {
             while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
             }

@@ -167,7 +167,7 @@ bool TestDirectoryServer::Prepare(const std::vector<DirectoryPerson>& people, Tl
     options.quiet = true;
     std::string error;
     auto load = platform::ChildProcess::start(
-        kSlapadd, {"-f", (folder / "slapd.conf").string(), "-l", (folder / "people.ldif").string()}, options, &error);
+        kSlapadd, {"-q", "-f", (folder / "slapd.conf").string(), "-l", (folder / "people.ldif").string()}, options, &error);
     if (!load || !load->wait(60000) || load->exitCode() != 0) {
         m_error = "slapadd failed " + error;
         return false;
