@@ -124,7 +124,9 @@ TEST_F(LoginDialogTest, SavedRecordWithoutRememberPrefillsAllButThePasswordInThe
         const QWidget* ok = findControl(&d, CDlgLogIn::kOkSmall);
         EXPECT_FALSE(ok->isHidden());
         EXPECT_EQ(d.height(), ok->geometry().bottom() + 1 + 20);
-        if (d.logicalDpiX() == 96) EXPECT_EQ(d.width(), 330);
+        if (d.logicalDpiX() == 96) {
+            EXPECT_EQ(d.width(), 330);
+        }
         // The larger layout ends below button 1.
         EXPECT_TRUE(clickItem(d, CDlgLogIn::kMoreOptions));
         EXPECT_EQ(d.height(), findControl(&d, 1)->geometry().bottom() + 1 + 20);
