@@ -3,7 +3,7 @@
 // slapd on loopback, through the users page, the domain form and the
 // accounts dialog.
 
-#include "AdminPagesFixture.h"
+#include "DomainImportFixture.h"
 #include "TestDirectoryServer.h"
 
 #include "collab/admin/CADController2.h"
@@ -52,10 +52,10 @@ std::vector<DirectoryPerson> People() {
     };
 }
 
-class DomainDirectoryTest : public AdminPagesFixture {
+class DomainDirectoryTest : public DomainImportFixture {
 protected:
     void SetUp() override {
-        AdminPagesFixture::SetUp();
+        DomainImportFixture::SetUp();
         // Secrets go to the credential file of the test's config folder.
         for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}) {
             const char* value = std::getenv(name);
@@ -76,7 +76,7 @@ protected:
                 unsetenv(name.c_str());
             }
         }
-        AdminPagesFixture::TearDown();
+        DomainImportFixture::TearDown();
     }
 
     // The directory settings: the server, the bind account and its password
@@ -99,30 +99,7 @@ protected:
         }
     }
 
-    void InDialog(std::function<void(CDlgADU&)> action) {
-        m_dialogs->queueAction([action = std::move(action)](QDialog& dialog) {
-            auto* accounts = dynamic_cast<CDlgADU*>(&dialog);
-            ASSERT_NE(accounts, nullptr);
-            action(*accounts);
-            accounts->endDialog(platform::IDCANCEL);
-        });
-    }
-
-    static std::vector<std::string> Rows(CDlgADU& dialog, int column) {
-        auto& list = *static_cast<QTreeWidget*>(dialog.item(CDlgADU::kList));
-        std::vector<std::string> texts;
-        for (int i = 0; i < list.topLevelItemCount(); ++i)
-            texts.push_back(platform::draw::gbkFromQString(list.topLevelItem(i)->text(column)));
-        return texts;
-    }
-
-    std::vector<std::string> Logins() {
-        return Column("SELECT SU_LoginName || '=' || SU_UserName FROM CoUser WHERE SU_UserID <> 'SU1' "
-                      "ORDER BY SU_LoginName");
-    }
-
     std::map<std::string, std::optional<std::string>> m_savedEnv;
-    std::unique_ptr<CDlgUser> m_page;
 };
 
 TEST_F(DomainDirectoryTest, TheUsersPageListsTheDirectorysAccountsMarksTheUsedOnesAndImportsTheChosen) {
@@ -131,9 +108,7 @@ TEST_F(DomainDirectoryTest, TheUsersPageListsTheDirectorysAccountsMarksTheUsedOn
     UseDirectory(server.Uri(), TestDirectoryServer::kAdminPassword);
     StoreUser("SU2", "Alice", "CORP.EXAMPLE.COM\\Alice");
 
-    m_page = std::make_unique<CDlgUser>();
-    m_page->Create();
-    m_page->LoadUsers();
+    CDlgUser& page = Page();
     AnswerForm({{"请输入域名", kDomain}});
     std::vector<std::string> accounts, names, unused, afterImport;
     InDialog([&](CDlgADU& dialog) {
@@ -149,8 +124,8 @@ TEST_F(DomainDirectoryTest, TheUsersPageListsTheDirectorysAccountsMarksTheUsedOn
         platform::ui::clickItem(dialog, CDlgADU::kImportSelected);
         afterImport = Rows(dialog, 1);
     });
-    m_page->show();
-    ASSERT_TRUE(platform::ui::clickItem(*m_page, CDlgUser::kImportDomainUsers));
+    page.show();
+    ASSERT_TRUE(platform::ui::clickItem(page, CDlgUser::kImportDomainUsers));
 
     EXPECT_THAT(accounts, ElementsAre("alice", "bob", "carol", "dave")) << "persons of both units, no group";
     EXPECT_THAT(names, ElementsAre("张爱丽", "Bob Chen", "王五， 测量组", "赵六"));
@@ -159,7 +134,7 @@ TEST_F(DomainDirectoryTest, TheUsersPageListsTheDirectorysAccountsMarksTheUsedOn
     EXPECT_THAT(Boxes(), ElementsAre("是否导入选中的 2 个项 ?"));
     EXPECT_THAT(Logins(), ElementsAre("CORP.EXAMPLE.COM\\Alice=Alice", "corp.example.com\\bob=Bob Chen",
                                       "corp.example.com\\carol=王五， 测量组"));
-    EXPECT_EQ(m_page->UserCount(), 4) << "the page reloaded its users";
+    EXPECT_EQ(page.UserCount(), 4) << "the page reloaded its users";
 }
 
 TEST_F(DomainDirectoryTest, FailuresShowTheirTextsAndNoPasswordReachesALogOrASetting) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os/CivilDate.h"
 #include "platform/os/TextCodec.h"
 
 #include <algorithm>
@@ -179,16 +180,6 @@ std::string SstRecords(const SharedStrings& strings) {
     return out;
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(year - era * 400);
-    const unsigned doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
 // Reads `count` digits of `text` at `at`; false when they are not there.
 bool Digits(const std::string& text, std::size_t at, std::size_t count, unsigned& value) {
     if (at + count > text.size()) return false;
@@ -208,7 +199,7 @@ std::optional<double> DateSerial(const std::string& text) {
     if (!Digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2, month) ||
         text[7] != '-' || !Digits(text, 8, 2, day) || month < 1 || month > 12 || day < 1 || day > 31 || year < 1900)
         return std::nullopt;
-    int64_t serial = DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30);
+    int64_t serial = platform::daysFromCivil(year, month, day) - platform::daysFromCivil(1899, 12, 30);
     if (serial < 61) --serial;
     return static_cast<double>(serial);
 }

@@ -49,6 +49,19 @@ QList<QWidget*> PagesOf(QWidget& child) {
     return pages;
 }
 
+// The template's font at `dpi`: its point size (32768 and above taken as
+// the negative size it stands for) in pixels, plus 0.5, truncated.
+QFont TemplateFont(const DialogTemplate& dialogTemplate, double dpi) {
+    QFont font(QString::fromStdU16String(dialogTemplate.face));
+    int points = dialogTemplate.pointSize;
+    if (points >= 32768) points = 65536 - points;
+    font.setPixelSize(std::max(1, static_cast<int>(points * dpi / 72.0 + 0.5)));
+    const int weight = dialogTemplate.weight == 0 ? 400 : dialogTemplate.weight;
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+    font.setItalic(dialogTemplate.italic);
+    return font;
+}
+
 // ---- Template bytes -------------------------------------------------------
 
 class TemplateCursor {
@@ -321,12 +334,7 @@ void CDlgLayoutScaler::LayoutFromTemplate(const DialogTemplateModule& module, QW
     if (!dialog) return;
     const std::optional<DialogTemplate> dialogTemplate = module.Find(templateId);
     if (!dialogTemplate) return;
-    QFont font(QString::fromStdU16String(dialogTemplate->face));
-    int points = dialogTemplate->pointSize;
-    if (points >= 32768) points = 65536 - points;
-    font.setPixelSize(std::max(1, static_cast<int>(points * dpi / 72.0 + 0.5)));
-    font.setWeight(static_cast<QFont::Weight>(std::clamp(dialogTemplate->weight == 0 ? 400 : dialogTemplate->weight, 1, 1000)));
-    font.setItalic(dialogTemplate->italic);
+    const QFont font = TemplateFont(*dialogTemplate, dpi);
     m_newFont = font;
     SetDialogFont(dialog, font);
 
@@ -362,12 +370,7 @@ void CDlgLayoutScaler::ScaleFromTemplate(const DialogTemplateModule& module, QWi
     const std::optional<DialogTemplate> dialogTemplate = module.Find(templateId);
     if (!dialogTemplate) return;
     const double factor = fontDpi / screenDpi;
-    QFont font(QString::fromStdU16String(dialogTemplate->face));
-    int points = dialogTemplate->pointSize;
-    if (points >= 32768) points = 65536 - points;
-    font.setPixelSize(std::max(1, static_cast<int>(points * fontDpi / 72.0 + 0.5)));
-    font.setWeight(static_cast<QFont::Weight>(std::clamp(dialogTemplate->weight == 0 ? 400 : dialogTemplate->weight, 1, 1000)));
-    font.setItalic(dialogTemplate->italic);
+    const QFont font = TemplateFont(*dialogTemplate, fontDpi);
     m_newFont = font;
     SetDialogFont(dialog, font);
     ResizeClient(dialog, ScaledPixels(width, factor), ScaledPixels(height, factor));
