@@ -39,6 +39,9 @@ PACKAGES=(
   python3-pyftpdlib
   # a real LDAP directory on loopback for the domain import's tests
   slapd ldap-utils
+  # a real Secret Service on a private session bus for the credential store's
+  # tests, and an outside client of it
+  dbus-daemon gnome-keyring libsecret-tools
   # write the test workbooks of the user import and read its exports, as an outside check
   python3-xlwt python3-xlrd
 )
