@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <random>
 
 namespace {
 
@@ -392,6 +393,42 @@ TEST_F(CLoadUserInfoToDbFormXLSTest, AFailedExportKeepsTheFileAsItWas) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readTestFile(file), original);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "no temporary file stays";
+}
+
+TEST_F(CLoadUserInfoToDbFormXLSTest, DamagedWorkbooksAreNeverHalfWritten) {
+    StoreUser("SU1", "张三", "zs");
+    const std::string original = readTestFile(Fixture("three_sheets.xls"));
+    ASSERT_GT(original.size(), 1024u);
+    std::mt19937 random(113);
+    std::vector<std::string> damaged;
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{7}, std::size_t{511}, std::size_t{512}, original.size() / 2,
+                                  original.size() - 1})
+        damaged.push_back(original.substr(0, cut));
+    for (int i = 0; i < 24; ++i) {
+        std::string flipped = original;
+        for (int k = 0; k < 1 + i % 4; ++k) flipped[random() % flipped.size()] ^= static_cast<char>(1 << (random() % 8));
+        damaged.push_back(flipped);
+    }
+    for (int i = 0; i < 4; ++i) {
+        std::string noise(original.size(), '\0');
+        for (char& c : noise) c = static_cast<char>(random());
+        if (i % 2) noise.replace(0, 8, original.substr(0, 8));  // a compound file's signature
+        damaged.push_back(noise);
+    }
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE(i);
+        TestFolder folder;
+        const std::filesystem::path file = folder / "book.xls";
+        writeTestFile(file, damaged[i]);
+        const int result = m_xls.Export(file, "Sheet1");
+        ASSERT_TRUE(result == 0 || result == 1) << result;
+        if (result == 0) {
+            EXPECT_EQ(readTestFile(file), damaged[i]) << "a refused file stays as it was";
+        } else {
+            EXPECT_TRUE(admintest::ReadSheet(file, "Sheet1").has_value()) << "a written file is whole";
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+    }
 }
 
 TEST(SplitAndJoinDescription, PartsAndCommas) {

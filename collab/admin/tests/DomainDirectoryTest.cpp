@@ -177,6 +177,21 @@ TEST_F(DomainDirectoryTest, FailuresShowTheirTextsAndNoPasswordReachesALogOrASet
     EXPECT_THAT(Logins(), IsEmpty());
 }
 
+TEST_F(DomainDirectoryTest, ADirectoryWithoutPersonsListsNothingAndThatIsNoFailure) {
+    TestDirectoryServer server({});
+    ASSERT_TRUE(server.Started()) << server.Error();
+    UseDirectory(server.Uri(), TestDirectoryServer::kAdminPassword);
+    AnswerForm({{"请输入域名", kDomain}});
+    bool shown = false;
+    InDialog([&](CDlgADU& dialog) {
+        shown = true;
+        EXPECT_THAT(Rows(dialog, 1), IsEmpty());
+    });
+    EXPECT_EQ(ImportDomainUsers(nullptr, nullptr, 0), 0) << "nothing imported";
+    EXPECT_TRUE(shown) << "the empty list is shown";
+    EXPECT_THAT(Boxes(), IsEmpty());
+}
+
 TEST_F(DomainDirectoryTest, StartTlsCarriesTheBindWhenOfferedAndAnUntrustedServerIsRefused) {
     // The servers take a simple bind over an encrypted connection only, so
     // a listing that works went through StartTLS.

@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <random>
 
 using namespace teamlogintest;
 using ::testing::ElementsAre;
@@ -415,6 +416,17 @@ TEST(JoinedDomainTest, IsReadFromKerberosThenSssdThenSamba) {
         EXPECT_EQ(found->dnsDomain, c.expected->dnsDomain);
         EXPECT_EQ(found->netbiosName, c.expected->netbiosName);
     }
+
+    // Noise, a folder, and a file that includes itself.
+    TestFolder folder;
+    std::string noise(4096, '\0');
+    std::mt19937 random(113);
+    for (char& c : noise) c = static_cast<char>(random());
+    writeTestFile(folder / "noise", noise);
+    std::filesystem::create_directories(folder / "dir");
+    writeTestFile(folder / "loop.conf", "include " + (folder / "loop.conf").string() + "\n");
+    const teamlogin::DomainConfigFiles odd{{folder / "noise", folder / "dir", folder / "loop.conf"}, folder / "noise", folder / "dir"};
+    EXPECT_FALSE(teamlogin::DetectJoinedDomain(odd).has_value());
 }
 
 }  // namespace

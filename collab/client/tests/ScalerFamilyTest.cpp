@@ -22,6 +22,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -309,6 +310,19 @@ TEST_F(ScalerFamilyTest, TemplatesOfBothFormsAreReadAndDamagedOnesRefused) {
         EXPECT_EQ(parsed->items[2].x, -4);
         for (std::size_t cut = 0; cut < bytes.size(); cut += 3)
             EXPECT_FALSE(DialogTemplate::Parse(bytes.substr(0, cut))) << cut;
+    }
+    // Flipped bits and noise give a template or none, never a read past the bytes.
+    std::mt19937 random(113);
+    const std::string good = MakeTemplate(true, items, u"SimSun");
+    for (int i = 0; i < 200; ++i) {
+        std::string damaged = good;
+        for (int k = 0; k < 1 + i % 3; ++k) damaged[random() % damaged.size()] ^= static_cast<char>(1 << (random() % 8));
+        if (i % 10 == 0) {
+            for (char& c : damaged) c = static_cast<char>(random());
+        }
+        if (const std::optional<DialogTemplate> parsed = DialogTemplate::Parse(damaged)) {
+            EXPECT_LE(parsed->items.size(), 65535u);
+        }
     }
     const std::optional<DialogTemplate> noFont = DialogTemplate::Parse(MakeTemplate(true, items, nullptr));
     ASSERT_TRUE(noFont);
