@@ -156,22 +156,27 @@ protected:
         return screen ? screen->grabWindow(view().winId()).toImage() : QImage();
     }
 
-    // The colour at `at` once `wanted` holds for it: the frame is drawn by
-    // another connection to the X server, so its pixels may come a moment
-    // later. The last colour after 5 s.
+    // The colour at the centre of an entity once `wanted` holds for it:
+    // the frame is drawn by another connection to the X server and the
+    // camera a command set takes effect with the next frame, so both the
+    // point and its pixels are read again until then. The last colour
+    // after 20 s.
     template <class Wanted>
-    QColor colourOnceItHolds(QPoint at, Wanted wanted) {
+    QColor colourOnceItHolds(const DbObjectId& id, Wanted wanted) {
         QElapsedTimer clock;
         clock.start();
         QColor colour;
         do {
             const QImage picture = viewPicture();
+            const QPoint at = projectedCentre(id);
             if (picture.valid(at)) colour = picture.pixelColor(at);
             if (wanted(colour)) break;
             QThread::msleep(20);
-        } while (clock.elapsed() < 5000);
+        } while (clock.elapsed() < 20000);
         return colour;
     }
+
+    static bool isRed(const QColor& c) { return c.red() > 120 && c.green() < 90 && c.blue() < 90; }
 
     // A red box in an empty model, framed in the view (its id).
     DbObjectId redBoxInView() {
@@ -466,6 +471,8 @@ TEST_F(ShellWindowTest, TheTitleIsTheDocumentsAndTheProgramsAfterNewAndOpen) {
 TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) {
     startWindow();
     const DbObjectId box = redBoxInView();
+    // The box is in sight, as framed, before the menu is asked for over it.
+    EXPECT_TRUE(isRed(colourOnceItHolds(box, isRed)));
     // A second entity, so that the one box is not everything.
     auto* other = new HvSpBox();
     other->LengthX(1);
@@ -526,10 +533,8 @@ TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) 
 TEST_F(ShellWindowTest, TheComponentPanesHideHidesTheClickedEntityOnScreen) {
     startWindow();
     const DbObjectId box = redBoxInView();
-    const QPoint at = projectedCentre(box);
-    ASSERT_TRUE(view().rect().contains(at));
-    auto red = [](const QColor& c) { return c.red() > 120 && c.green() < 90 && c.blue() < 90; };
-    EXPECT_TRUE(red(colourOnceItHolds(at, red)));
+    EXPECT_TRUE(isRed(colourOnceItHolds(box, isRed)));
+    ASSERT_TRUE(view().rect().contains(projectedCentre(box)));
 
     // The box is listed, as a selection in another pane lists it; a click on
     // its row selects it in the view.
@@ -553,7 +558,7 @@ TEST_F(ShellWindowTest, TheComponentPanesHideHidesTheClickedEntityOnScreen) {
     ASSERT_FALSE(mMenus->shown().empty());
     EXPECT_EQ(mMenus->shown().back().items.front().commandId, 32790);
     EXPECT_FALSE(isVisible(box));
-    EXPECT_FALSE(red(colourOnceItHolds(at, [&](const QColor& c) { return !red(c); })));
+    EXPECT_FALSE(isRed(colourOnceItHolds(box, [](const QColor& c) { return !isRed(c); })));
     // Beside the rows the views menu; its commands reach the view too.
     const long before = long(mMenus->shown().size());
     mMenus->queuePick(32803);
