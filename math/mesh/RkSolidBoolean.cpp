@@ -230,13 +230,24 @@ void CRkSolidBoolean::CloseSeams(CRkMeshData& out) {
         }
         if (open.empty())
             return;
-        std::sort(ends.begin(), ends.end(), [](_sVertex* u, _sVertex* v) { return u->x < v->x || (u->x == v->x && u < v); });
+        RecordOrder before;
+        std::sort(ends.begin(), ends.end(),
+                  [&before](_sVertex* u, _sVertex* v) { return u->x < v->x || (u->x == v->x && before(u, v)); });
         ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
 
-        std::unordered_map<_sTri*, std::vector<std::pair<double, _sVertex*>>> splits;
-        std::unordered_map<_sTri*, std::pair<_sVertex*, _sVertex*>> splitEdge;
+        // The triangles to split, in the order their open edges came (the edge set's), each with the one
+        // edge split and the points on it.
+        struct Split {
+            _sTri* tri;
+            _sVertex* a;
+            _sVertex* b;
+            std::vector<std::pair<double, _sVertex*>> points;
+        };
+        std::vector<Split> splits;
+        std::unordered_map<_sTri*, size_t> splitOf;
         for (OpenEdge const& e : open) {
-            if (splitEdge.count(e.tri) && splitEdge[e.tri] != std::make_pair(e.a, e.b))
+            auto known = splitOf.find(e.tri);
+            if (known != splitOf.end() && (splits[known->second].a != e.a || splits[known->second].b != e.b))
                 continue;
             const CRkPoint3d ab = *e.b - *e.a;
             const double len2 = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
@@ -252,14 +263,20 @@ void CRkSolidBoolean::CloseSeams(CRkMeshData& out) {
                 const double s = (av.x * ab.x + av.y * ab.y + av.z * ab.z) / len2;
                 if (!(s > 0.0 && s < 1.0) || v->Distance(*e.a + ab * s) >= tol)
                     continue;
-                splits[e.tri].emplace_back(s, v);
-                splitEdge[e.tri] = {e.a, e.b};
+                if (known == splitOf.end()) {
+                    known = splitOf.emplace(e.tri, splits.size()).first;
+                    splits.push_back({e.tri, e.a, e.b, {}});
+                }
+                splits[known->second].points.emplace_back(s, v);
             }
         }
         if (splits.empty())
             return;
-        for (auto& [t, points] : splits) {
-            auto const [ea, eb] = splitEdge[t];
+        for (Split& split : splits) {
+            _sTri* t = split.tri;
+            _sVertex* const ea = split.a;
+            _sVertex* const eb = split.b;
+            std::vector<std::pair<double, _sVertex*>>& points = split.points;
             int k = 0;
             while (k < 3 && !((t->pVer[k] == ea && t->pVer[(k + 1) % 3] == eb) ||
                               (t->pVer[k] == eb && t->pVer[(k + 1) % 3] == ea)))
@@ -272,7 +289,9 @@ void CRkSolidBoolean::CloseSeams(CRkMeshData& out) {
             // The parameters were measured from ea: along p -> q when p is ea, reversed otherwise.
             for (auto& point : points)
                 point.first = p == ea ? point.first : 1.0 - point.first;
-            std::sort(points.begin(), points.end());
+            std::sort(points.begin(), points.end(), [&before](auto const& l, auto const& r) {
+                return l.first < r.first || (l.first == r.first && before(l.second, r.second));
+            });
             out.DelTri(t);
             _sVertex* from = p;
             for (auto const& point : points) {
