@@ -4,6 +4,7 @@
 // reverse address order, nothing reused), and on another thread (another
 // malloc arena).
 
+#include "math/mesh/RkDelaunay.h"
 #include "math/mesh/RkMeshBoolean.h"
 #include "math/mesh/RkSolidBoolean.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +88,29 @@ std::string BooleansAndCut(Operands const& operands) {
     return out;
 }
 
+// A triangulation large enough for the triangulator's bulk paths: scattered points in a square outline
+// with a hole and a few constraint lines, as bytes.
+std::string Triangulation() {
+    CRkMeshData mesh(0.01);
+    {
+        CRkDelaunay triangulator(mesh, 0.01);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> at(0.0, 1000.0);
+        for (int i = 0; i < 6000; ++i)
+            triangulator.AddVertex(CRkPoint3d(at(rng), at(rng), at(rng) * 0.01));
+        triangulator.SetOutline({CRkPoint3d(-1.0, -1.0, 0.0), CRkPoint3d(1001.0, -1.0, 0.0), CRkPoint3d(1001.0, 1001.0, 0.0),
+                                 CRkPoint3d(-1.0, 1001.0, 0.0)});
+        triangulator.AddHoleLine(
+            {CRkPoint3d(400.0, 400.0, 0.0), CRkPoint3d(600.0, 400.0, 0.0), CRkPoint3d(600.0, 600.0, 0.0), CRkPoint3d(400.0, 600.0, 0.0)});
+        for (int k = 0; k < 5; ++k)
+            triangulator.AddSegYS({CRkPoint3d(at(rng), at(rng), 0.0), CRkPoint3d(at(rng), at(rng), 0.0)}, false, false);
+        EXPECT_TRUE(triangulator.Delaunay());
+    }
+    std::string out;
+    AppendMesh(out, mesh);
+    return out;
+}
+
 TEST(MeshRepeat, BooleansAndCutsGiveTheSameBytesWhateverTheHeapDoes) {
     const Operands cases[] = {
         {"icospheres",
@@ -119,6 +144,21 @@ TEST(MeshRepeat, BooleansAndCutsGiveTheSameBytesWhateverTheHeapDoes) {
         EXPECT_TRUE(fresh == first) << c.name << ": " << fresh.size() << " bytes against " << first.size();
         EXPECT_TRUE(threaded == first) << c.name << ": " << threaded.size() << " bytes against " << first.size();
     }
+}
+
+TEST(MeshRepeat, TriangulationGivesTheSameBytesWhateverTheHeapDoes) {
+    const std::string first = Triangulation();
+    std::string fresh;
+    {
+        mesh_test::FreshMemoryScope scope;
+        ASSERT_TRUE(scope.Active());
+        fresh = Triangulation();
+    }
+    std::string threaded;
+    std::thread([&] { threaded = Triangulation(); }).join();
+    EXPECT_GT(first.size(), 100000u);
+    EXPECT_TRUE(fresh == first) << fresh.size() << " bytes against " << first.size();
+    EXPECT_TRUE(threaded == first) << threaded.size() << " bytes against " << first.size();
 }
 
 }  // namespace
