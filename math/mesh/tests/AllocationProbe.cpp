@@ -1,6 +1,7 @@
-// The program's global operator new and delete for tests that look at what
-// code allocates: a counter, and a region of fresh memory handed out top-down
-// that a scope switches allocations to.
+// The program's global operator new and delete (the plain, array, sized and
+// nothrow forms; the aligned ones are left to the run-time) for tests that
+// look at what code allocates: a counter, and a region of fresh memory handed
+// out top-down that a scope switches allocations to.
 
 #include "AllocationProbe.h"
 
@@ -85,7 +86,27 @@ void* operator new(size_t bytes) {
 void* operator new[](size_t bytes) {
     return Allocate(bytes);
 }
+void* operator new(size_t bytes, std::nothrow_t const&) noexcept {
+    try {
+        return Allocate(bytes);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t bytes, std::nothrow_t const&) noexcept {
+    try {
+        return Allocate(bytes);
+    } catch (...) {
+        return nullptr;
+    }
+}
 void operator delete(void* p) noexcept {
+    Release(p);
+}
+void operator delete(void* p, std::nothrow_t const&) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, std::nothrow_t const&) noexcept {
     Release(p);
 }
 void operator delete[](void* p) noexcept {
