@@ -69,6 +69,36 @@ std::string TriangleLines(std::vector<_sTri*> const& tris) {
     return text;
 }
 
+// Whether the mesh encloses space without a crack: every edge has two triangles that run it in opposite
+// directions, and every triangle is held by its three edges (no edge has a third). A mesh without
+// triangles is closed.
+bool IsClosedSurface(CRkMeshData const& mesh) {
+    for (_sEdge const* e : mesh.setEdge) {
+        _sTri const* t = e->pTri1;
+        _sTri const* u = e->pTri2;
+        if (!t || !u)
+            return false;
+        auto runs = [&](_sTri const* tri, _sVertex const* from, _sVertex const* to) {
+            for (int k = 0; k < 3; ++k) {
+                if (tri->pVer[k] == from && tri->pVer[(k + 1) % 3] == to)
+                    return true;
+            }
+            return false;
+        };
+        const bool forward = runs(t, e->pVer1, e->pVer2) && runs(u, e->pVer2, e->pVer1);
+        const bool backward = runs(t, e->pVer2, e->pVer1) && runs(u, e->pVer1, e->pVer2);
+        if (!forward && !backward)
+            return false;
+    }
+    for (_sTri const* t : mesh.setTri) {
+        for (_sEdge const* e : t->pEdge) {
+            if (!e || (e->pTri1 != t && e->pTri2 != t))
+                return false;
+        }
+    }
+    return true;
+}
+
 void InvertAll(std::vector<_sTri*> const& tris) {
     for (_sTri* t : tris)
         t->Invert();
@@ -107,6 +137,7 @@ std::string CRkSolidBoolean::GetDumpFolder() {
 }
 
 CRkSolidBoolean::CRkSolidBoolean(CRkMeshData& meshA, CRkMeshData& meshB) : meshOwnA(0.01), meshOwnB(0.01) {
+    bClosedOperands = IsClosedSurface(meshA) && IsClosedSurface(meshB);
     // The meshes as they were (points and index triples: cheaper than whole stores with their index), to be
     // put back should the classification fail.
     struct Kept {
@@ -127,6 +158,7 @@ CRkSolidBoolean::CRkSolidBoolean(CGeDataTriMesh const& dataA, CGeDataTriMesh con
     : meshOwnA(0.01), meshOwnB(0.01) {
     meshOwnA.InputData(dataA, true);
     meshOwnB.InputData(dataB, true);
+    bClosedOperands = IsClosedSurface(meshOwnA) && IsClosedSurface(meshOwnB);
     Classify(meshOwnA, meshOwnB);
 }
 
@@ -205,9 +237,19 @@ bool CRkSolidBoolean::ComposeSolid(int codeA1, int codeA2, int codeB, CRkMeshDat
     std::vector<RkWqdGeo::_sTri_ID> ids;
     AppendSelection(aFirst ? selA : selB, pts, ids);
     AppendSelection(aFirst ? selB : selA, pts, ids);
+    // What out held, to be put back should the result not be a closed solid.
+    std::vector<CRkPoint3d> keptPts;
+    std::vector<RkWqdGeo::_sTri_ID> keptIds;
+    if (bClosedOperands && (!out.setVertex.empty() || !out.setTri.empty()))
+        out.OutputData(keptPts, keptIds);
     out.InputData(pts, ids, true);
     CloseSeams(out);
-    return true;
+    // Solid detail thinner than the merging tolerance collapses as the selections are loaded: where that
+    // leaves a crack, the result of two closed solids is no solid, and the operation fails.
+    if (!bClosedOperands || IsClosedSurface(out))
+        return true;
+    out.InputData(keptPts, keptIds, true);
+    return false;
 }
 
 void CRkSolidBoolean::CloseSeams(CRkMeshData& out) {
@@ -317,9 +359,9 @@ bool CRkSolidBoolean::Diference_A_And_B(CRkMeshData& out) {
     if (!bClassified)
         return false;
     InvertBInsideTris();
-    ComposeSolid(1, 4, 2, out);
+    const bool composed = ComposeSolid(1, 4, 2, out);
     InvertBInsideTris();
-    return true;
+    return composed;
 }
 
 bool CRkSolidBoolean::Diference_B_And_A(CRkMeshData& out) {
@@ -327,10 +369,10 @@ bool CRkSolidBoolean::Diference_B_And_A(CRkMeshData& out) {
         return false;
     InvertAInsideTris();
     InvertAOppositeTris();
-    ComposeSolid(2, 4, 1, out);
+    const bool composed = ComposeSolid(2, 4, 1, out);
     InvertAInsideTris();
     InvertAOppositeTris();
-    return true;
+    return composed;
 }
 
 void CRkSolidBoolean::InvertAInsideTris() {
