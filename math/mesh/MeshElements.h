@@ -86,6 +86,9 @@ public:
     }
 
     const_iterator find(_sTri* t) const {
+        // A few triangles are looked through for the pointer itself, without reading the records.
+        if (m_size <= kScanUpTo)
+            return std::find(begin(), end(), t);
         const_iterator at = LowerBound(t);
         return at != end() && *at == t ? at : end();
     }
@@ -132,6 +135,8 @@ public:
 
 private:
     static constexpr uint32_t kInline = 8;
+    // Sets up to this size are searched for a pointer by a plain scan.
+    static constexpr uint32_t kScanUpTo = 16;
 
     bool OnHeap() const { return m_cap > kInline; }
     _sTri** Data() { return OnHeap() ? m_store.heap : m_store.inl; }

@@ -595,18 +595,20 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     t->pVer[0] = a;
     t->pVer[1] = b;
     t->pVer[2] = c;
-    setTri.insert(t);
+    // The newest triangle: it goes at the end of every set of triangles.
+    setTri.emplace_hint(setTri.end(), t);
     for (_sVertex* v : t->pVer)
-        v->setTri.insert(t);
+        v->setTri.emplace_hint(v->setTri.end(), t);
+    CompEdge const before;
     for (int k = 0; k < 3; ++k) {
         _sEdge key(t->pVer[k], t->pVer[(k + 1) % 3]);
-        auto found = setEdge.find(&key);
+        auto at = setEdge.lower_bound(&key);
         _sEdge* e;
-        if (found != setEdge.end()) {
-            e = *found;
+        if (at != setEdge.end() && !before(&key, *at)) {
+            e = *at;
         } else {
             e = NewEdgeRecord(t->pVer[k], t->pVer[(k + 1) % 3]);
-            setEdge.insert(e);
+            setEdge.emplace_hint(at, e);
         }
         if (!e->AddEdgeTri(t))
             m_crowdedEdges.insert(e);
