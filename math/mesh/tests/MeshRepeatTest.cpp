@@ -1,8 +1,8 @@
-// Solid booleans and mesh cutting give the same bytes for the same input
-// however the heap lays out their records: the same work run with malloc,
-// with every allocation taken from fresh memory handed out top-down (the
-// reverse address order, nothing reused), and on another thread (another
-// malloc arena).
+// Solid booleans, mesh cutting and triangulation give the same bytes for the
+// same input however the heap lays out their records: the same work run with
+// malloc, with every allocation taken from fresh memory handed out top-down
+// (the reverse address order, nothing reused), and on two other threads at
+// once (other malloc arenas, interleaved).
 
 #include "math/mesh/RkDelaunay.h"
 #include "math/mesh/RkMeshBoolean.h"
@@ -138,11 +138,15 @@ TEST(MeshRepeat, BooleansAndCutsGiveTheSameBytesWhateverTheHeapDoes) {
             fresh = BooleansAndCut(c);
             ASSERT_GT(scope.Used(), 0u) << "the operations did not take their memory from the fresh region";
         }
-        std::string threaded;
-        std::thread([&] { threaded = BooleansAndCut(c); }).join();
+        std::string threaded[2];
+        std::thread one([&] { threaded[0] = BooleansAndCut(c); });
+        std::thread other([&] { threaded[1] = BooleansAndCut(c); });
+        one.join();
+        other.join();
         EXPECT_GT(first.size(), 1000u) << c.name;
         EXPECT_TRUE(fresh == first) << c.name << ": " << fresh.size() << " bytes against " << first.size();
-        EXPECT_TRUE(threaded == first) << c.name << ": " << threaded.size() << " bytes against " << first.size();
+        for (std::string const& t : threaded)
+            EXPECT_TRUE(t == first) << c.name << ": " << t.size() << " bytes against " << first.size();
     }
 }
 
@@ -154,11 +158,15 @@ TEST(MeshRepeat, TriangulationGivesTheSameBytesWhateverTheHeapDoes) {
         ASSERT_TRUE(scope.Active());
         fresh = Triangulation();
     }
-    std::string threaded;
-    std::thread([&] { threaded = Triangulation(); }).join();
+    std::string threaded[2];
+    std::thread one([&] { threaded[0] = Triangulation(); });
+    std::thread other([&] { threaded[1] = Triangulation(); });
+    one.join();
+    other.join();
     EXPECT_GT(first.size(), 100000u);
     EXPECT_TRUE(fresh == first) << fresh.size() << " bytes against " << first.size();
-    EXPECT_TRUE(threaded == first) << threaded.size() << " bytes against " << first.size();
+    for (std::string const& t : threaded)
+        EXPECT_TRUE(t == first) << t.size() << " bytes against " << first.size();
 }
 
 }  // namespace
