@@ -36,6 +36,7 @@ TEST(BuildRegionMesh, RefusesSectionsOfTooManyPointsBeforeMakingThem) {
         CRkPolyLine boundary;
         double step;
     } cases[] = {
+        {"1e4 m at 1e-6 (the stations refuse it first)", regionLine({RPt(0, 0, 1), RPt(3e-6, 0, 1)}), wide, 1e-6},
         {"1e4 m at 1.5e-6: past the largest int", regionLine({RPt(0, 0, 1), RPt(3e-6, 0, 1)}), wide, 1.5e-6},
         {"1e4 m at 5e-6: 2e9 points a half", regionLine({RPt(0, 0, 1), RPt(1e-5, 0, 1)}), wide, 5e-6},
         {"1e4 m at 5e-4: 2e7 points a half", regionLine({RPt(0, 0, 1), RPt(1e-3, 0, 1)}), wide, 5e-4},
