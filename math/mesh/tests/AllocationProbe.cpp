@@ -30,6 +30,7 @@ constexpr size_t kRegionBytes = size_t{768} << 20;
 constexpr size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 std::atomic<bool> g_fresh{false};
 std::atomic<uintptr_t> g_regionTop{0};
+std::atomic<bool> g_regionUsedUp{false};
 uintptr_t g_regionLow = 0;
 uintptr_t g_regionHigh = 0;
 uintptr_t g_scopeStart = 0;
@@ -51,8 +52,10 @@ void* FromRegion(size_t bytes) {
     const size_t rounded = (std::max<size_t>(bytes, 1) + kAlign - 1) / kAlign * kAlign;
     uintptr_t top = g_regionTop.load(std::memory_order_relaxed);
     for (;;) {
-        if (top - g_regionLow < rounded)
+        if (top - g_regionLow < rounded) {
+            g_regionUsedUp.store(true, std::memory_order_relaxed);
             return nullptr;
+        }
         if (g_regionTop.compare_exchange_weak(top, top - rounded, std::memory_order_relaxed))
             return reinterpret_cast<void*>(top - rounded);
     }
@@ -147,6 +150,7 @@ FreshMemoryScope::FreshMemoryScope() {
         g_regionTop = g_regionHigh;
     }
     g_scopeStart = g_regionTop.load();
+    g_regionUsedUp = false;
     g_fresh.store(true, std::memory_order_release);
 }
 
@@ -166,6 +170,10 @@ bool FreshMemoryScope::Active() const {
 
 size_t FreshMemoryScope::Used() const {
     return Active() ? g_scopeStart - g_regionTop.load() : 0;
+}
+
+bool FreshMemoryScope::UsedUp() const {
+    return g_regionUsedUp.load();
 }
 
 }  // namespace mesh_test

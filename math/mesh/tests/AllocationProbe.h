@@ -44,6 +44,8 @@ public:
     bool Active() const;
     // The bytes handed out from the region since the scope opened.
     size_t Used() const;
+    // Whether an allocation found the region used up (and came from malloc) since the scope opened.
+    bool UsedUp() const;
 };
 
 }  // namespace mesh_test

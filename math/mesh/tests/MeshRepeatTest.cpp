@@ -137,6 +137,7 @@ TEST(MeshRepeat, BooleansAndCutsGiveTheSameBytesWhateverTheHeapDoes) {
             ASSERT_TRUE(scope.Active());
             fresh = BooleansAndCut(c);
             ASSERT_GT(scope.Used(), 0u) << "the operations did not take their memory from the fresh region";
+            ASSERT_FALSE(scope.UsedUp()) << c.name;
         }
         std::string threaded[2];
         std::thread one([&] { threaded[0] = BooleansAndCut(c); });
@@ -157,6 +158,7 @@ TEST(MeshRepeat, TriangulationGivesTheSameBytesWhateverTheHeapDoes) {
         mesh_test::FreshMemoryScope scope;
         ASSERT_TRUE(scope.Active());
         fresh = Triangulation();
+        ASSERT_FALSE(scope.UsedUp());
     }
     std::string threaded[2];
     std::thread one([&] { threaded[0] = Triangulation(); });
