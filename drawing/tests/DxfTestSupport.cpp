@@ -73,6 +73,27 @@ void buildSample(drawing::DXF& drawing) {
     drawing.entities.push_back(std::move(insert));
 }
 
+std::string polylineGeometry(const drawing::ACAD_POLYLINE& polyline) {
+    using drawing::FormatReal;
+    std::string text = "flags " + std::to_string(polyline.flags) + " mesh " + std::to_string(polyline.meshCountM) +
+                       " " + std::to_string(polyline.meshCountN) + "\n";
+    for (const auto& v : polyline.vertices) {
+        for (double value : {v.x, v.y, v.z, v.startWidth, v.endWidth, v.bulge}) text += FormatReal(value, 6) + " ";
+        text += std::to_string(v.flags);
+        for (int32_t corner : v.faceCorners) text += " " + std::to_string(corner);
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> polylineGeometries(const std::vector<std::unique_ptr<drawing::ACAD_ENTITY>>& entities) {
+    std::vector<std::string> geometries;
+    for (const auto& entity : entities)
+        if (auto* polyline = dynamic_cast<const drawing::ACAD_POLYLINE*>(entity.get()))
+            geometries.push_back(polylineGeometry(*polyline));
+    return geometries;
+}
+
 // Runs ezdxf's reader and audit on the file: 0 passed, 1 failed, 77 when
 // ezdxf is not installed (or python3 is missing).
 int ezdxfCheck(const std::filesystem::path& file) {
@@ -98,6 +119,36 @@ int ezdxfCheck(const std::filesystem::path& file) {
     return 77;
 }
 
+std::optional<std::vector<std::string>> ezdxfRejected(const std::vector<std::filesystem::path>& files) {
+    static const char kScript[] =
+        "import sys\n"
+        "try:\n"
+        "    import ezdxf\n"
+        "except ImportError:\n"
+        "    sys.exit(77)\n"
+        "with open(sys.argv[1], 'w') as out:\n"
+        "    for path in sys.argv[2:]:\n"
+        "        try:\n"
+        "            auditor = ezdxf.readfile(path).audit()\n"
+        "            if auditor.has_errors: out.write('%s: %s\\n' % (path, auditor.errors[0]))\n"
+        "        except Exception as error:\n"
+        "            out.write('%s: %s\\n' % (path, error))\n";
+    TestFolder folder;
+    const std::filesystem::path result = folder.path() / "rejected.txt";
+    std::vector<std::string> arguments = {"-c", kScript, result.string()};
+    for (const auto& file : files) arguments.push_back(file.string());
+    // Debian's ezdxf goes with the system's interpreter.
+    auto child = platform::ChildProcess::start("/usr/bin/python3", arguments);
+    if (!child) return std::nullopt;
+    if (!child->wait(300000)) return std::vector<std::string>{"ezdxf did not finish"};
+    const int code = child->exitCode().value_or(1);
+    if (code == 77) return std::nullopt;
+    if (code != 0) return std::vector<std::string>{"ezdxf failed to run"};
+    std::vector<std::string> rejected;
+    std::istringstream lines(ReadBytes(result));
+    for (std::string line; std::getline(lines, line);) rejected.push_back(line);
+    return rejected;
+}
 
 std::string lf(std::string text) {
     std::erase(text, '\r');
