@@ -628,17 +628,20 @@ int ACAD_POLYLINE::ReadLwPolyline(DxfReader& in) {
     return result;
 }
 
-void ACAD_POLYLINE::MeshCounts(int32_t& m, int32_t& n) const {
-    m = meshCountM;
-    n = meshCountN;
-    if ((flags & 64) == 0) return;
-    m = n = 0;
-    for (const VERTEX_DATA& vertex : vertices) {
-        if (vertex.IsFaceRecord())
-            ++n;
-        else
-            ++m;
+void ACAD_POLYLINE::WriteMeshCounts(DxfWriter& out) const {
+    int32_t m = meshCountM;
+    int32_t n = meshCountN;
+    if ((flags & 64) != 0) {
+        m = n = 0;
+        for (const VERTEX_DATA& vertex : vertices) {
+            if (vertex.IsFaceRecord())
+                ++n;
+            else
+                ++m;
+        }
     }
+    if (m != 0) out.Int(" 71", m);
+    if (n != 0) out.Int(" 72", n);
 }
 
 int ACAD_POLYLINE::WriteR12(DxfWriter& out) {
@@ -651,10 +654,7 @@ int ACAD_POLYLINE::WriteR12(DxfWriter& out) {
     out.Real(" 40", startWidth, 2);
     out.Real(" 41", endWidth, 2);
     out.Int(" 70", flags);
-    int32_t m = 0, n = 0;
-    MeshCounts(m, n);
-    if (m != 0) out.Int(" 71", m);
-    if (n != 0) out.Int(" 72", n);
+    WriteMeshCounts(out);
     WriteXData(out);
     for (const VERTEX_DATA& vertex : vertices) vertex.WriteR12(out);
     out.Pair("  0", "SEQEND");
@@ -691,10 +691,7 @@ int ACAD_POLYLINE::WriteR2000(DxfWriter& out) {
     if (planar || startWidth != 0.0) out.Real(" 40", startWidth, 6);
     if (planar || endWidth != 0.0) out.Real(" 41", endWidth, 6);
     out.Int(" 70", flags);
-    int32_t m = 0, n = 0;
-    MeshCounts(m, n);
-    if (m != 0) out.Int(" 71", m);
-    if (n != 0) out.Int(" 72", n);
+    WriteMeshCounts(out);
     WriteXData(out);
 
     uint32_t next = handle + 1;

@@ -261,9 +261,9 @@ private:
     int ReadLwPolyline(DxfReader& in);
     // The LWPOLYLINE form.
     void WriteLwPolyline(DxfWriter& out);
-    // The counts written as 71 and 72: those of a polyface mesh counted
-    // from its records, else the stored ones.
-    void MeshCounts(int32_t& m, int32_t& n) const;
+    // Writes the counts 71 and 72 that are not 0: those of a polyface mesh
+    // counted from its records, else the stored ones.
+    void WriteMeshCounts(DxfWriter& out) const;
 };
 
 // The shape shared by SOLID and 3DFACE: four corners (10..33), with the
