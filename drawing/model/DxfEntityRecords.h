@@ -81,8 +81,12 @@ int ReadNextKnownEntity(DxfReader& in, int32_t& code, std::string_view& value, b
         if (code != 0) continue;
         if (value == "ENDSEC" || value == "EOF" || (endsAtEndblk && value == "ENDBLK")) return ACAD_BLOCK::kReadEnd;
         const DxfEntityRecord* known = nullptr;
-        for (const DxfEntityRecord& kind : kDxfEntityRecords)
-            if (value == kind.name) known = &kind;
+        for (const DxfEntityRecord& kind : kDxfEntityRecords) {
+            if (value == kind.name) {
+                known = &kind;
+                break;
+            }
+        }
         ACAD_ENTITY* working = known != nullptr ? workingOf(known->type) : nullptr;
         if (working == nullptr) {
             CountSkippedRecord(skipped, value);
