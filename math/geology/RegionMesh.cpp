@@ -158,6 +158,11 @@ bool BuildRegionMesh(WqdTriMesh::CRkMeshData& mesh, int mode, CRkPolyLine const&
         return false;
     if (!(step >= kRegionTol))
         return false;
+    // The stations lie a step apart along the path (at most one more per segment), each with a section of
+    // at least four points: a path too long for the bound at this step is refused before they are made.
+    const double stationsAtMost = path.GetLength2d() / step + static_cast<double>(path.NumVerts()) + 1.0;
+    if (!(stationsAtMost * 4.0 <= kMaxRegionPoints))
+        return false;
     CRkPolyLine stations;
     if (!path.Average(step, stations, false) || stations.NumVerts() == 0)
         return false;

@@ -30,6 +30,11 @@ TEST(BuildRegionMesh, RefusesSectionsOfTooManyPointsBeforeMakingThem) {
     const CRkPolyLine wide = regionLine({RPt(-5, -1e4), RPt(150, -1e4), RPt(150, 1e4), RPt(-5, 1e4)}, true);
     const CRkPolyLine band = regionLine({RPt(-5, -10), RPt(150, -10), RPt(150, 10), RPt(-5, 10)}, true);
     const CRkPolyLine reference = regionLine({RPt(0, 0), RPt(150, 0)});
+    // A path of 100 segments of 1 m: each within what one segment may be resampled into, all together not.
+    std::vector<CRkPoint3d> steps;
+    for (int i = 0; i <= 100; ++i)
+        steps.push_back(RPt(i, 0, 1));
+    const CRkPolyLine manySegments = regionLine(steps);
     struct Case {
         const char* name;
         CRkPolyLine path;
@@ -41,6 +46,7 @@ TEST(BuildRegionMesh, RefusesSectionsOfTooManyPointsBeforeMakingThem) {
         {"1e4 m at 5e-6: 2e9 points a half", regionLine({RPt(0, 0, 1), RPt(1e-5, 0, 1)}), wide, 5e-6},
         {"1e4 m at 5e-4: 2e7 points a half", regionLine({RPt(0, 0, 1), RPt(1e-3, 0, 1)}), wide, 5e-4},
         {"1e4 stations of 2e3 points", regionLine({RPt(0, 0, 1), RPt(100, 0, 1)}), band, 0.01},
+        {"5e7 stations along 100 short segments", manySegments, band, 2e-6},
     };
     for (Case const& c : cases) {
         CRkMeshData mesh;
