@@ -83,6 +83,14 @@ int32_t largestIdOf(const HvDbSymbolTable* table, bool withEntities = true) {
     return largest;
 }
 
+// Exchanges the pointers of two lists (copies: the lists own no element).
+template <typename T>
+void exchangeLists(KtArray<T>& one, KtArray<T>& other) {
+    const KtArray<T> kept = one;
+    one = other;
+    other = kept;
+}
+
 }  // namespace
 
 void HvDbImpDatabase::entityAppended(RkDbEntity* entity, const RkDbObject* asObject) {
@@ -243,6 +251,43 @@ void HvDbImpDatabase::clearLists() {
     mModifiedEntities.setLength(0);
     mAppendedRecords.setLength(0);
     mClosedObjects.setLength(0);
+}
+
+void HvDbImpDatabase::swapModel(HvDbModelContent& other) {
+    exchangeLists(mEntities, other.entities);
+    exchangeLists(mAppendedEntities, other.appendedEntities);
+    exchangeLists(mModifiedEntities, other.modifiedEntities);
+    exchangeLists(mAppendedRecords, other.appendedRecords);
+    exchangeLists(mClosedObjects, other.closedObjects);
+    mPath.swap(other.path);
+    std::swap(mExtents, other.extents);
+    std::swap(mBlockTable, other.blockTable);
+    std::swap(mLayerTable, other.layerTable);
+    std::swap(mDictionary, other.dictionary);
+    std::swap(mTextureTable, other.textureTable);
+    std::swap(mMaterialTextureTable, other.materialTextureTable);
+    std::swap(mCompressed, other.compressed);
+    std::swap(mIdCounter, other.idCounter);
+    std::swap(mApproxNumObjects, other.approxNumObjects);
+    // Identifiers own their stubs: they are exchanged by value.
+    for (auto [mine, theirs] : {std::pair{&mCurrentLayer, &other.currentLayer}, std::pair{&mMainLight, &other.mainLight},
+                                std::pair{&mFillLight, &other.fillLight}, std::pair{&mBackLight, &other.backLight}}) {
+        const DbObjectId kept = *mine;
+        *mine = *theirs;
+        *theirs = kept;
+    }
+}
+
+void HvDbImpDatabase::discardModel() {
+    deleteTables();
+    clearLists();
+    mIdCounter = 0;
+    mApproxNumObjects = 0;
+    mCurrentLayer.setNull();
+    mMainLight.setNull();
+    mFillLight.setNull();
+    mBackLight.setNull();
+    mPath.clear();
 }
 
 int32_t HvDbImpDatabase::largestIdInUse() const {

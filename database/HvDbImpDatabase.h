@@ -3,6 +3,7 @@
 #include "database/DbObjectId.h"
 #include "database/MurovantexExport.h"
 #include "database/RkDbExtents.h"
+#include "database/filer/HvDbReadReport.h"
 #include "runtime/KtArray.h"
 #include "runtime/VandErrorStatus.h"
 
@@ -22,6 +23,32 @@ class RkGsModel;
 class RkGsUtils;
 class RkDbEntity;
 class RkDbObject;
+
+// The model that a database holds and that a read of a model file replaces
+// as a whole: the tables and the dictionary (owned by whoever holds them),
+// the entity list and the four pending lists, the object-id counter, the
+// extents, the lights, the current layer, the path and the file flags.
+struct HvDbModelContent {
+    KtArray<RkDbEntity*> entities{0, 8};
+    KtArray<RkDbEntity*> appendedEntities{0, 8};
+    KtArray<RkDbEntity*> modifiedEntities{0, 8};
+    KtArray<RkDbObject*> appendedRecords{0, 8};
+    KtArray<RkDbObject*> closedObjects{0, 8};
+    std::wstring path;
+    RkDbExtents extents;
+    HvDbBlockTable* blockTable = nullptr;
+    HvDbLayerTable* layerTable = nullptr;
+    HvDbDictionary* dictionary = nullptr;
+    DbObjectId currentLayer;
+    HvDbTextureTable* textureTable = nullptr;
+    HvDbMaterialTextureTable* materialTextureTable = nullptr;
+    bool compressed = false;
+    int32_t idCounter = 0;
+    int64_t approxNumObjects = 0;
+    DbObjectId mainLight;
+    DbObjectId fillLight;
+    DbObjectId backLight;
+};
 
 // The state of a drawing database behind its handle: the tables and the
 // named-objects dictionary (owned), the entity list and the four lists of
@@ -80,6 +107,15 @@ public:
     void deleteTables();
     // Empties the entity list and the four pending lists (nothing is deleted).
     void clearLists();
+    // Exchanges the model (see HvDbModelContent) with `other`; the objects
+    // keep their database, so `other` must have been taken from this
+    // database. Nothing else changes: reactors, graphics models and the
+    // filer stay.
+    void swapModel(HvDbModelContent& other);
+    // Deletes the tables and the dictionary (with every object they own) and
+    // empties the lists; the counter, lights, layer and path become those of
+    // an empty model.
+    void discardModel();
     // The largest object id held by the tables, their records, the dictionary
     // entries, the entities of the block records and the appended entities.
     int32_t largestIdInUse() const;
@@ -129,4 +165,6 @@ public:
     DbObjectId mMainLight;
     DbObjectId mFillLight;
     DbObjectId mBackLight;
+    // What the last read of a model file found (kept across the model's swaps).
+    HvDbReadReport mReadReport;
 };
