@@ -4,8 +4,13 @@
 // and a package that carries a project with a drawing and a 3DS model.
 #include "viewer/shell/tests/StrataviewAppFixture.h"
 
+#include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/EntityHelpers.h"
 #include "viewer/common/FileUtilities.h"
+#include "viewer/common/TextRecords.h"
+#include "viewer/panes/CClassView.h"
+#include "viewer/shell/FramePanes.h"
+#include "viewer/samples/SampleProject.h"
 
 #include "database/RkDbEntity.h"
 #include "database/RkGsUnreadFiles.h"
@@ -98,11 +103,43 @@ std::vector<DbObjectId> allEntityIds() {
 
 class FileSafetyTest : public StrataviewAppTest {
 protected:
+    // A copy of the sample project in the test's folder, so that nothing a
+    // test does can reach the program's own.
+    fs::path sampleCopy() {
+        const fs::path copy = mFolder / "sample.hvp";
+        if (!fs::exists(copy)) fs::copy_file(sampleProjectFile(), copy);
+        return copy;
+    }
     // Runs "加载模型" (33103) on `file` with the placement dialog answered OK.
     void importModel(const fs::path& file) {
         mResponder->queueFileName(TextOfPath(file));
         mResponder->queueAnswer(platform::IDOK);
         EXPECT_TRUE(frame().OnCommand(33103));
+    }
+    // Files every entity under one classification node with a type code,
+    // as the package export wants, and publishes the package at `package`.
+    bool publishAllEntities(const fs::path& package) {
+        CClassView* classes = frame().panes() ? frame().panes()->classTree() : nullptr;
+        if (!classes) return false;
+        std::wstring xml = L"<Project><Item ID=\"node\" Name=\"模型\" Type=\"Node\" TypeCode=\"3\">";
+        for (const DbObjectId& id : allEntityIds()) {
+            std::wstring guid = EntityGuidText(id);
+            if (guid.empty()) guid = NewGuidText();
+            EntityGuidIndex::Instance().RegisterEntity(id, guid);
+            SetEntityXDataText(id, L"ID", guid);
+            xml += L"<Item ID=\"" + guid + L"\" Type=\"Entity\" ParentID=\"node\"/>";
+        }
+        classes->LoadProjectXmlText(xml + L"</Item></Project>");
+        mResponder->queueFileName(TextOfPath(package));
+        return document().OnPublishPackage() == 1 && fs::exists(package);
+    }
+    static std::wstring EntityGuidText(const DbObjectId& id) {
+        RkDbObject* object = nullptr;
+        std::wstring guid;
+        if (hvdbOpenRkDbEntity(object, id, KtDb::kForRead, false) != Vand::eOk) return guid;
+        ReadXDataText(RkDbEntity::cast(object), L"ID", guid);
+        object->close();
+        return guid;
     }
     // The snapshot of the entities as a picture.
     QImage snapshotOf(const std::vector<DbObjectId>& ids, const char* name) {
@@ -154,6 +191,177 @@ TEST_F(FileSafetyTest, PicturesThatA3dsModelNamesAsWindowsWroteThemAreFoundBesid
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(L"JEEP1.JPG"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
     EXPECT_NE(boxes[0].text.find(L"square.3ds"), std::wstring::npos);
+}
+
+// A file that "加载模型" does not take is named in a message, and nothing changes.
+TEST_F(FileSafetyTest, FilesTheImportDoesNotTakeAreNamedAndChangeNothing) {
+    const fs::path model = sharedFixture("3ds/test1.3ds");
+    if (!fs::exists(model)) GTEST_SKIP() << "no 3DS fixtures";
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(sampleCopy())));
+    const std::vector<DbObjectId> before = allEntityIds();
+    writeTestFile(mFolder / "room.osgt", "#Ascii Scene\n#Version 92\n");
+    writeTestFile(mFolder / "mesh.ctm", "OCTM");
+    fs::copy_file(model, mFolder / "jeep");  // a 3DS model without its extension
+    for (const char* name : {"room.osgt", "mesh.ctm", "jeep"}) {
+        SCOPED_TRACE(name);
+        mResponder->clear();
+        importModel(mFolder / name);
+        const std::vector<ShownDialog> boxes = messageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(TextOfPath(mFolder / name)), std::wstring::npos) << "the file chosen as it is";
+        EXPECT_EQ(allEntityIds(), before);
+    }
+}
+
+// A project whose drawing file has gone opens, and says so once.
+TEST_F(FileSafetyTest, AProjectNamingMissingModelFilesOpensAndNamesThemOnce) {
+    const fs::path drawing = sharedFixture("dxf/POLI-ALL210_12.DXF");
+    if (!fs::exists(drawing)) GTEST_SKIP() << "no DXF fixtures";
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    const fs::path copy = mFolder / "plan.dxf";
+    fs::copy_file(drawing, copy);
+    mResponder->clear();
+    importModel(copy);
+    ASSERT_EQ(allEntityIds().size(), 1u);
+    EXPECT_TRUE(messageBoxes().empty());
+    const fs::path project = mFolder / "plan.hvp";
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(project)));
+    fs::remove(copy);
+    mResponder->clear();
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(project)));
+    EXPECT_EQ(allEntityIds().size(), 1u);
+    const std::vector<ShownDialog> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, platform::MB_ICONWARNING);
+    EXPECT_NE(boxes[0].text.find(TextOfPath(copy) + L"：找不到该文件"), std::wstring::npos)
+        << platform::wideToUtf8(boxes[0].text);
+}
+
+// Damaged copies of real files, opened or imported as a user would: each is
+// read whole (the damage left a well-formed file) or refused with one
+// message, and a refusal leaves the open document as it was.
+TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
+    const fs::path drawing = sharedFixture("dxf/hatches_1.dxf");
+    const fs::path model = sharedFixture("3ds/test1.3ds");
+    if (!fs::exists(drawing) || !fs::exists(model)) GTEST_SKIP() << "no DXF or 3DS fixtures";
+    ASSERT_TRUE(start({}, true));
+    const std::wstring sample = TextOfPath(sampleCopy());
+
+    // The real files: the sample project, a model with a texture, a package of the sample.
+    ASSERT_TRUE(document().OnNewDocument());
+    writeTestFile(mFolder / "square.3ds", texturedSquare3ds("CHECKER.PNG"));
+    writeCheckerPicture(mFolder / "checker.png");
+    importModel(mFolder / "square.3ds");
+    const fs::path textured = mFolder / "textured.hvb";
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(textured)));
+    ASSERT_TRUE(document().OnOpenDocument(sample));
+    const fs::path package = mFolder / "sample-package.qmf";
+    mResponder->queueFileName(TextOfPath(package));
+    ASSERT_TRUE(publishAllEntities(package));
+    const std::vector<fs::path> sources = {sampleCopy(), textured, package, drawing, model};
+
+    mResponder->queueAnswer(platform::IDNO);
+    ASSERT_TRUE(document().OpenDocumentFile(sample));
+    const std::vector<DbObjectId> entities = allEntityIds();
+    const std::wstring title = document().GetTitle();
+    auto documentAsBefore = [&] {
+        return allEntityIds() == entities && document().GetPathName() == sample && document().GetTitle() == title;
+    };
+
+    std::mt19937 random(107);
+    int refused = 0;
+    for (const fs::path& source : sources) {
+        const std::string bytes = readTestFile(source);
+        ASSERT_GT(bytes.size(), 100u) << source;
+        std::vector<std::pair<std::string, std::string>> copies;
+        for (int i = 1; i <= 10; ++i) copies.emplace_back("cut " + std::to_string(i), bytes.substr(0, bytes.size() * i / 11));
+        for (int i = 1; i <= 10; ++i) {
+            std::string flipped = bytes;
+            flipped[flipped.size() * i / 11] ^= static_cast<char>(1 << (i % 8));
+            copies.emplace_back("bit " + std::to_string(i), flipped);
+        }
+        copies.emplace_back("empty", "");
+        std::string noise(bytes.size(), '\0');
+        for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+        copies.emplace_back("random", noise);
+
+        const bool opened = source.extension() == ".hvp" || source.extension() == ".hvb";
+        for (const auto& [what, content] : copies) {
+            SCOPED_TRACE(source.filename().string() + ", " + what);
+            const fs::path damaged = mFolder / ("damaged" + source.extension().string());
+            writeTestFile(damaged, content);
+            mResponder->clear();
+            bool whole = false;
+            if (opened) {
+                mResponder->queueAnswer(platform::IDNO);  // the save prompt
+                whole = document().OpenDocumentFile(TextOfPath(damaged));
+            } else {
+                importModel(damaged);
+                whole = allEntityIds() != entities;
+            }
+            if (whole) {
+                // Read whole: the sample is opened again for the next copy.
+                mResponder->queueAnswer(platform::IDNO);
+                ASSERT_TRUE(document().OpenDocumentFile(sample));
+                ASSERT_EQ(allEntityIds().size(), entities.size());
+                continue;
+            }
+            ++refused;
+            EXPECT_TRUE(documentAsBefore());
+            std::vector<ShownDialog> errors;
+            for (const ShownDialog& box : messageBoxes())
+                if (box.icon == platform::MB_ICONERROR) errors.push_back(box);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].text.find(TextOfPath(damaged)), std::wstring::npos);
+        }
+    }
+    EXPECT_GE(refused, 5 * 12) << "every cut, empty and random copy at least";
+}
+
+// The sample project with a drawing (lines and faces) and a 3DS model,
+// published as a package and imported again: the same elements, and the
+// same picture.
+TEST_F(FileSafetyTest, APackageCarriesAProjectWithADrawingAndA3dsModel) {
+    const fs::path drawing = sharedFixture("dxf/POLI-ALL210_12.DXF");
+    const fs::path model = sharedFixture("3ds/test1.3ds");
+    if (!fs::exists(drawing) || !fs::exists(model)) GTEST_SKIP() << "no DXF or 3DS fixtures";
+    ASSERT_TRUE(start({}, true));
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(sampleCopy())));
+    mResponder->clear();
+    importModel(drawing);
+    importModel(model);
+    // The model's own pictures are not there: one warning names them.
+    for (const ShownDialog& box : messageBoxes()) EXPECT_EQ(box.icon, platform::MB_ICONWARNING);
+    const std::vector<DbObjectId> published = allEntityIds();
+    ASSERT_EQ(published.size(), sampleProjectEntities().size() + 2);
+    const QImage before = snapshotOf(published, "before.png");
+    const fs::path package = mFolder / "project.qmf";
+    ASSERT_TRUE(publishAllEntities(package));
+
+    ASSERT_TRUE(document().OnNewDocument());
+    mResponder->clear();
+    importModel(package);
+    EXPECT_TRUE(messageBoxes().empty());
+    const std::vector<DbObjectId> imported = allEntityIds();
+    ASSERT_EQ(imported.size(), published.size()) << "every element comes back";
+    const QImage after = snapshotOf(imported, "after.png");
+    // The drawn parts of the two pictures (all but the background) cover the same pixels.
+    ASSERT_EQ(before.size(), after.size());
+    const QRgb background = before.pixel(0, 0);
+    int both = 0;
+    int either = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            const bool drawnBefore = before.pixel(x, y) != background;
+            const bool drawnAfter = after.pixel(x, y) != after.pixel(0, 0);
+            both += drawnBefore && drawnAfter;
+            either += drawnBefore || drawnAfter;
+        }
+    }
+    ASSERT_GT(either, 1000);
+    EXPECT_GT(double(both) / either, 0.9) << both << " of " << either;
 }
 
 }  // namespace

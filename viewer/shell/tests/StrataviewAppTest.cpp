@@ -265,6 +265,7 @@ TEST_F(StrataviewAppTest, OpeningHandsTheRecordsOnAndABadFileKeepsTheDocumentWit
     const std::string whole = readTestFile(plain);
     writeTestFile(mFolder / "half.hvp", whole.substr(0, whole.size() / 2));
     writeTestFile(mFolder / "most.hvp", whole.substr(0, whole.size() * 9 / 10));
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt (the document's path is the sample's)
     ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(plain)));
     const std::wstring title = document().GetTitle();
     for (const fs::path& file : {mFolder / "garbage.hvp", mFolder / "empty.hvp", mFolder / "missing.hvp",
