@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 extern char** environ;
@@ -228,6 +229,12 @@ TEST_F(RenderModelTest, SceneOptionAlsoWritesTheViewsScene) {
 TEST_F(RenderModelTest, FailuresSayWhyAndWriteNoPicture) {
     const fs::path junk = mFolder / "junk.hvb";
     std::ofstream(junk) << "not a model file at all";
+    const fs::path cut = mFolder / "cut.hvb";
+    {
+        std::ifstream whole(sampleModelPath(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
     const fs::path picture = mFolder / "out.png";
     const std::string model = sampleModelPath().string();
     struct Case {
@@ -243,6 +250,7 @@ TEST_F(RenderModelTest, FailuresSayWhyAndWriteNoPicture) {
         {"width with letters", {model, picture.string(), "12abc", "300"}, false, 1, "whole numbers"},
         {"missing model", {(mFolder / "none.hvb").string(), picture.string()}, false, 2, "cannot read the model"},
         {"not a model file", {junk.string(), picture.string()}, false, 2, "cannot read the model"},
+        {"a model cut short", {cut.string(), picture.string()}, false, 2, "(status 3): "},
         {"no display", {model, picture.string()}, true, 4, "no OpenGL context"},
         {"unwritable picture", {model, (mFolder / "none" / "out.png").string()}, false, 5, "cannot write the picture"},
         {"scene option without a model", {"--scene", (mFolder / "s.osg").string()}, false, 1, "usage"},
