@@ -93,6 +93,24 @@ std::pair<int, int> redAndBluePixels(const QImage& image) {
     return {red, blue};
 }
 
+// The share of the drawn pixels (all but the background, the colour of the
+// corner) of either picture that both pictures draw.
+double drawnOverlap(const QImage& one, const QImage& other) {
+    EXPECT_EQ(one.size(), other.size());
+    int both = 0;
+    int either = 0;
+    for (int y = 0; y < std::min(one.height(), other.height()); ++y) {
+        for (int x = 0; x < std::min(one.width(), other.width()); ++x) {
+            const bool drawnOne = one.pixel(x, y) != one.pixel(0, 0);
+            const bool drawnOther = other.pixel(x, y) != other.pixel(0, 0);
+            both += drawnOne && drawnOther;
+            either += drawnOne || drawnOther;
+        }
+    }
+    EXPECT_GT(either, 500) << "something is drawn";
+    return either == 0 ? 0.0 : double(both) / either;
+}
+
 std::vector<DbObjectId> allEntityIds() {
     HvDbObjectIdArray all;
     hvedDbGet(all);
@@ -339,6 +357,10 @@ TEST_F(FileSafetyTest, APackageCarriesAProjectWithADrawingAndA3dsModel) {
     const QImage before = snapshotOf(published, "before.png");
     const fs::path package = mFolder / "project.qmf";
     ASSERT_TRUE(publishAllEntities(package));
+    // The drawing is mostly lines: its own picture, to see them come back.
+    const DbObjectId drawingEntity = published[published.size() - 2];
+    const std::wstring drawingGuid = EntityGuidText(drawingEntity);
+    const QImage drawingBefore = snapshotOf({drawingEntity}, "drawing-before.png");
 
     ASSERT_TRUE(document().OnNewDocument());
     mResponder->clear();
@@ -348,20 +370,10 @@ TEST_F(FileSafetyTest, APackageCarriesAProjectWithADrawingAndA3dsModel) {
     ASSERT_EQ(imported.size(), published.size()) << "every element comes back";
     const QImage after = snapshotOf(imported, "after.png");
     // The drawn parts of the two pictures (all but the background) cover the same pixels.
-    ASSERT_EQ(before.size(), after.size());
-    const QRgb background = before.pixel(0, 0);
-    int both = 0;
-    int either = 0;
-    for (int y = 0; y < before.height(); ++y) {
-        for (int x = 0; x < before.width(); ++x) {
-            const bool drawnBefore = before.pixel(x, y) != background;
-            const bool drawnAfter = after.pixel(x, y) != after.pixel(0, 0);
-            both += drawnBefore && drawnAfter;
-            either += drawnBefore || drawnAfter;
-        }
-    }
-    ASSERT_GT(either, 1000);
-    EXPECT_GT(double(both) / either, 0.9) << both << " of " << either;
+    EXPECT_GT(drawnOverlap(before, after), 0.9);
+    const DbObjectId drawingBack = EntityGuidIndex::Instance().FindEntity(drawingGuid);
+    ASSERT_FALSE(drawingBack.isNull());
+    EXPECT_GT(drawnOverlap(drawingBefore, snapshotOf({drawingBack}, "drawing-after.png")), 0.8) << "the lines come back";
 }
 
 }  // namespace
