@@ -54,22 +54,21 @@ const HvDbReadReport& HvDbDatabase::lastReadReport() const { return mImp->mReadR
 Vand::ErrorStatus HvDbDatabase::readReplacing(const wchar_t* path) {
     HvDbImpDatabase& imp = *mImp;
     imp.mReadReport.clear();
-    // The model stays aside, whole, while the file is read into an empty one.
-    HvDbModelContent previous;
+    // The model waits aside, whole, while the file is read into an empty one;
+    // what the records aside hold when they go is deleted with them.
+    HvDbImpDatabase previous(this);
     imp.swapModel(previous);
-    imp.mPath = path && *path ? boundedPath(path) : previous.path;
+    imp.mPath = path && *path ? boundedPath(path) : previous.mPath;
     const Vand::ErrorStatus status = readInto();
     if (status != Vand::eOk) {
-        imp.discardModel();
         imp.swapModel(previous);
         return status;
     }
-    HvDbModelContent read;
+    HvDbImpDatabase read(this);
     imp.swapModel(read);
     imp.swapModel(previous);
-    // The old model ends as a reset ends it; the file's content takes its place.
+    // The old model ends as a reset ends it; the file's content takes the place of the empty model it leaves.
     resetmodel();
-    imp.discardModel();
     imp.swapModel(read);
     return Vand::eOk;
 }

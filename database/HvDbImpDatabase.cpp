@@ -253,41 +253,29 @@ void HvDbImpDatabase::clearLists() {
     mClosedObjects.setLength(0);
 }
 
-void HvDbImpDatabase::swapModel(HvDbModelContent& other) {
-    exchangeLists(mEntities, other.entities);
-    exchangeLists(mAppendedEntities, other.appendedEntities);
-    exchangeLists(mModifiedEntities, other.modifiedEntities);
-    exchangeLists(mAppendedRecords, other.appendedRecords);
-    exchangeLists(mClosedObjects, other.closedObjects);
-    mPath.swap(other.path);
-    std::swap(mExtents, other.extents);
-    std::swap(mBlockTable, other.blockTable);
-    std::swap(mLayerTable, other.layerTable);
-    std::swap(mDictionary, other.dictionary);
-    std::swap(mTextureTable, other.textureTable);
-    std::swap(mMaterialTextureTable, other.materialTextureTable);
-    std::swap(mCompressed, other.compressed);
-    std::swap(mIdCounter, other.idCounter);
-    std::swap(mApproxNumObjects, other.approxNumObjects);
+void HvDbImpDatabase::swapModel(HvDbImpDatabase& other) {
+    exchangeLists(mEntities, other.mEntities);
+    exchangeLists(mAppendedEntities, other.mAppendedEntities);
+    exchangeLists(mModifiedEntities, other.mModifiedEntities);
+    exchangeLists(mAppendedRecords, other.mAppendedRecords);
+    exchangeLists(mClosedObjects, other.mClosedObjects);
+    mPath.swap(other.mPath);
+    std::swap(mExtents, other.mExtents);
+    std::swap(mBlockTable, other.mBlockTable);
+    std::swap(mLayerTable, other.mLayerTable);
+    std::swap(mDictionary, other.mDictionary);
+    std::swap(mTextureTable, other.mTextureTable);
+    std::swap(mMaterialTextureTable, other.mMaterialTextureTable);
+    std::swap(mCompressed, other.mCompressed);
+    std::swap(mIdCounter, other.mIdCounter);
+    std::swap(mApproxNumObjects, other.mApproxNumObjects);
     // Identifiers own their stubs: they are exchanged by value.
-    for (auto [mine, theirs] : {std::pair{&mCurrentLayer, &other.currentLayer}, std::pair{&mMainLight, &other.mainLight},
-                                std::pair{&mFillLight, &other.fillLight}, std::pair{&mBackLight, &other.backLight}}) {
-        const DbObjectId kept = *mine;
-        *mine = *theirs;
-        *theirs = kept;
+    for (DbObjectId HvDbImpDatabase::*id : {&HvDbImpDatabase::mCurrentLayer, &HvDbImpDatabase::mMainLight,
+                                            &HvDbImpDatabase::mFillLight, &HvDbImpDatabase::mBackLight}) {
+        const DbObjectId kept = this->*id;
+        this->*id = other.*id;
+        other.*id = kept;
     }
-}
-
-void HvDbImpDatabase::discardModel() {
-    deleteTables();
-    clearLists();
-    mIdCounter = 0;
-    mApproxNumObjects = 0;
-    mCurrentLayer.setNull();
-    mMainLight.setNull();
-    mFillLight.setNull();
-    mBackLight.setNull();
-    mPath.clear();
 }
 
 int32_t HvDbImpDatabase::largestIdInUse() const {

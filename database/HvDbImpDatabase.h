@@ -24,32 +24,6 @@ class RkGsUtils;
 class RkDbEntity;
 class RkDbObject;
 
-// The model that a database holds and that a read of a model file replaces
-// as a whole: the tables and the dictionary (owned by whoever holds them),
-// the entity list and the four pending lists, the object-id counter, the
-// extents, the lights, the current layer, the path and the file flags.
-struct HvDbModelContent {
-    KtArray<RkDbEntity*> entities{0, 8};
-    KtArray<RkDbEntity*> appendedEntities{0, 8};
-    KtArray<RkDbEntity*> modifiedEntities{0, 8};
-    KtArray<RkDbObject*> appendedRecords{0, 8};
-    KtArray<RkDbObject*> closedObjects{0, 8};
-    std::wstring path;
-    RkDbExtents extents;
-    HvDbBlockTable* blockTable = nullptr;
-    HvDbLayerTable* layerTable = nullptr;
-    HvDbDictionary* dictionary = nullptr;
-    DbObjectId currentLayer;
-    HvDbTextureTable* textureTable = nullptr;
-    HvDbMaterialTextureTable* materialTextureTable = nullptr;
-    bool compressed = false;
-    int32_t idCounter = 0;
-    int64_t approxNumObjects = 0;
-    DbObjectId mainLight;
-    DbObjectId fillLight;
-    DbObjectId backLight;
-};
-
 // The state of a drawing database behind its handle: the tables and the
 // named-objects dictionary (owned), the entity list and the four lists of
 // objects waiting for the graphics model (pointers owned elsewhere), the
@@ -107,15 +81,12 @@ public:
     void deleteTables();
     // Empties the entity list and the four pending lists (nothing is deleted).
     void clearLists();
-    // Exchanges the model (see HvDbModelContent) with `other`; the objects
-    // keep their database, so `other` must have been taken from this
-    // database. Nothing else changes: reactors, graphics models and the
-    // filer stay.
-    void swapModel(HvDbModelContent& other);
-    // Deletes the tables and the dictionary (with every object they own) and
-    // empties the lists; the counter, lights, layer and path become those of
-    // an empty model.
-    void discardModel();
+    // Exchanges the model with `other`, a record made for the same database
+    // to hold a model aside: the tables and the dictionary, the entity list
+    // and the four pending lists, the counter, extents, lights, current
+    // layer, path and file flags. Reactors, graphics models, the filer and
+    // the read report stay where they are.
+    void swapModel(HvDbImpDatabase& other);
     // The largest object id held by the tables, their records, the dictionary
     // entries, the entities of the block records and the appended entities.
     int32_t largestIdInUse() const;
