@@ -257,6 +257,29 @@ TEST_F(FileSafetyTest, AProjectNamingMissingModelFilesOpensAndNamesThemOnce) {
         << platform::wideToUtf8(boxes[0].text);
 }
 
+// Records of a class no module registers are passed over, as the format
+// allows, and the open says which.
+TEST_F(FileSafetyTest, RecordsOfUnknownClassesArePassedOverAndNamed) {
+    ASSERT_TRUE(start());
+    makeOneBoxModel();
+    const fs::path file = mFolder / "box.hvp";
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(file)));
+    std::string bytes = readTestFile(file);
+    const std::string box("H\0v\0S\0p\0B\0o\0x\0", 14);
+    const size_t at = bytes.find(box);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 12] = 'y';  // "HvSpBoy"
+    writeTestFile(file, bytes);
+    ASSERT_TRUE(document().OnNewDocument());
+    mResponder->clear();
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(file)));
+    EXPECT_TRUE(allEntityIds().empty());
+    const std::vector<ShownDialog> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, platform::MB_ICONWARNING);
+    EXPECT_NE(boxes[0].text.find(L"HvSpBoy（1 个）"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
+}
+
 // Damaged copies of real files, opened or imported as a user would: each is
 // read whole (the damage left a well-formed file) or refused with one
 // message, and a refusal leaves the open document as it was.
