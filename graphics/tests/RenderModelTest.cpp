@@ -6,7 +6,9 @@
 
 #include "graphics/gs_osg/GraphicsContexts.h"
 #include "graphics/tools/ModelPicture.h"
+#include "database/HvDbDatabase.h"
 #include "platform/os/Folders.h"
+#include "shapes/HvSpDxf.h"
 
 #include <osg/Viewport>
 #include <osgDB/ReadFile>
@@ -204,6 +206,31 @@ TEST_F(RenderModelTest, PictureShowsTheEmbedded3dsModelWhereItStands) {
     EXPECT_GT((shown - backgroundRgb).length(), 20.0f)
         << "shows (" << shown.x() << ", " << shown.y() << ", " << shown.z() << ")";
     EXPECT_LE((pixelAt(*image, 0, 0) - backgroundRgb).length(), 2.0f);
+}
+
+// A drawing whose reader throws draws nothing; the rest of the model is
+// rendered and the drawing is named.
+TEST_F(RenderModelTest, AModelNamingADamagedDrawingRendersAndNamesIt) {
+    const fs::path fixture = sharedFixtureFolder("dxf") / "hatches_1.dxf";
+    if (!fs::exists(fixture)) GTEST_SKIP() << "no DXF fixtures";
+    const fs::path cut = mFolder / "cut.dxf";
+    {
+        std::ifstream whole(fixture, std::ios::binary);
+        std::string bytes(60000, '\0');
+        whole.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(cut, std::ios::binary) << bytes;
+    }
+    addSampleModel(db());
+    auto* drawing = new HvSpDxf();
+    drawing->SetModelInfo(cut.wstring().c_str());
+    addEntity(drawing);
+    const fs::path model = mFolder / "with-drawing.hvb";
+    ASSERT_EQ(db()->saveAs(model.wstring().c_str()), Vand::eOk);
+    const fs::path picture = mFolder / "with-drawing.png";
+    const ProgramRun run = runRenderModel({model.string(), picture.string(), "200", "150"}, mFolder / "err");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(fs::exists(picture));
+    EXPECT_NE(run.errors.find("warning: " + cut.string() + ": "), std::string::npos) << run.errors;
 }
 
 TEST_F(RenderModelTest, SceneOptionAlsoWritesTheViewsScene) {
