@@ -14,6 +14,7 @@
 #include "database/filer/HvDbModelFile.h"
 
 #include <algorithm>
+#include <exception>
 
 HVRX_DEFINE_CONCRETE_CLASS(HvDbDatabase, HvRxObject, 1)
 
@@ -59,7 +60,13 @@ Vand::ErrorStatus HvDbDatabase::readReplacing(const wchar_t* path) {
     HvDbImpDatabase previous(this);
     imp.swapModel(previous);
     imp.mPath = path && *path ? boundedPath(path) : previous.mPath;
-    const Vand::ErrorStatus status = readInto();
+    Vand::ErrorStatus status = Vand::eInvalidInput;
+    try {
+        status = readInto();
+    } catch (const std::exception&) {
+        // No memory for what the file holds: the model aside comes back.
+        imp.mReadReport.problem = L"内存不足，无法读入文件";
+    }
     if (status != Vand::eOk) {
         imp.swapModel(previous);
         return status;
