@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -161,14 +162,17 @@ TEST_F(FileDialogsTest, TheDialogAcceptsAnExistingFileWithoutAnExtension) {
             dialog.setDirectory(QString::fromStdString(folder.path().string()));
             QLineEdit* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
-            name->setText(QString::fromUtf8(c.typed));
+            name->clear();
+            QTest::keyClicks(name, QString::fromUtf8(c.typed));
             // A name that is not there is answered by Qt's own warning, which
             // must not stay open; the dialog then stays open and is cancelled.
             QTimer::singleShot(0, [] {
                 for (QWidget* widget : QApplication::topLevelWidgets())
                     if (auto* box = qobject_cast<QMessageBox*>(widget)) box->done(QMessageBox::Ok);
             });
-            running.accept();
+            QTest::keyClick(name, Qt::Key_Return);
+            // Enter on the name field answers the dialog; a dialog still open was not answered.
+            if (running.isVisible()) running.reject();
         });
         EXPECT_EQ(showFileDialog(question(false, L"*.hvp")), c.expected) << c.typed;
     }
