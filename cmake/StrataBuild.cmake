@@ -316,6 +316,13 @@ function(strata_test name)
     math(EXPR binary_timeout "${A_TIMEOUT} * 4")
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${STRATA_BIN_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${binary_timeout} LABELS "${A_LABELS}")
+    # The longest binaries start first (see cmake/TestCosts.cmake).
+    list(FIND STRATA_LONG_TESTS ${name} rank)
+    if(rank GREATER_EQUAL 0)
+      list(LENGTH STRATA_LONG_TESTS count)
+      math(EXPR cost "(${count} - ${rank}) * 100")
+      set_tests_properties(${name} PROPERTIES COST ${cost})
+    endif()
   endif()
 endfunction()
 
