@@ -77,6 +77,9 @@ void RkVnOsgViewKernelGs::setUpWindowContext(unsigned long window) {
     mTraits = const_cast<osg::GraphicsContext::Traits*>(context->getTraits());
     mWindowContext = context;
     mWindowHandle = reinterpret_cast<void*>(window);
+    // The window's input reaches this kernel's own queue: its events belong
+    // to the main camera's context, where the draggers' picks look for them.
+    getEventQueue()->getCurrentEventState()->setGraphicsContext(context.get());
 }
 
 void RkVnOsgViewKernelGs::setViewArea(int x0, int y0, int x1, int y1) {

@@ -91,7 +91,7 @@ bool CStrataviewView::event(QEvent* event) {
     if (event->type() == QEvent::Resize) ResizeGraphicsWindow();
     // The input goes to the graphics view's queue first, so that the frame
     // the window message draws handles it.
-    if (osgGA::EventQueue* queue = graphicsEventQueue()) platform::ui::feedOsgEvent(*event, *queue);
+    if (osgGA::EventQueue* queue = graphicsEventQueue()) platform::ui::feedOsgEvent(*event, *queue, height());
     void* window = windowHandle();
     for (const platform::ui::TranslatedMessage& message : platform::ui::windowMessagesOf(*event, *this))
         handleWindowingProc(window, message.message);
