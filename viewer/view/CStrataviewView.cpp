@@ -100,6 +100,12 @@ bool CStrataviewView::event(QEvent* event) {
         OnContextMenu(menuEvent->globalPos().x(), menuEvent->globalPos().y());
         return true;
     }
+    // The scene took the keys: they go no further (the main frame hands
+    // Escape that reaches it to the view).
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        event->accept();
+        return true;
+    }
     return handled;
 }
 
