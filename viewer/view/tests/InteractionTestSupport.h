@@ -36,6 +36,31 @@ class CStrataviewView;
 class RkGsOsgView;
 class RkVnOsgViewKernelGs;
 
+// The ribbon's commands that the tests run.
+namespace ribbon_commands {
+inline constexpr int kLookFromTop = 32803;
+inline constexpr int kLookFromFront = 32815;
+inline constexpr int kLookFromSouthWest = 32817;
+inline constexpr int kPickMode = 32779;
+inline constexpr int kSinglePickMode = 40021;
+inline constexpr int kFrameSelectMode = 32781;
+inline constexpr int kCancelSelection = 40018;
+inline constexpr int kConstrainedOrbit = 32832;
+inline constexpr int kFreeOrbit = 32828;
+inline constexpr int kPanMode = 32822;
+inline constexpr int kZoomMode = 32823;
+inline constexpr int kFrameZoomMode = 32824;
+inline constexpr int kShaded = 32876;
+inline constexpr int kWireframe = 32877;
+inline constexpr int kSectionToggle = 32883;
+inline constexpr int kMoveSelection = 32861;
+inline constexpr int kRoamToggle = 32837;
+inline constexpr int kRoamRecordStart = 33168;
+inline constexpr int kRoamRecordEnd = 33169;
+inline constexpr int kRoamPlay = 33170;
+inline constexpr int kRoamStop = 33173;
+}  // namespace ribbon_commands
+
 class InteractionTest : public ::testing::Test {
 protected:
     InteractionTest();

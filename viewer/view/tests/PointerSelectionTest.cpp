@@ -19,15 +19,10 @@
 
 namespace {
 
+using namespace ribbon_commands;
+
 using Names = std::set<std::wstring>;
 
-constexpr int kLookFromTop = 32803;
-constexpr int kLookFromFront = 32815;
-constexpr int kLookFromSouthWest = 32817;
-constexpr int kPickMode = 32779;
-constexpr int kSinglePickMode = 40021;
-constexpr int kFrameSelectMode = 32781;
-constexpr int kCancelSelection = 40018;
 
 class PointerSelection : public InteractionTest {
 protected:
