@@ -66,4 +66,37 @@ TEST_F(SceneModes, TheMoveCommandMovesTheSelectedEntityOnScreen) {
     EXPECT_EQ(selectedNames(), Names{L"钻孔ZK2"});
 }
 
+TEST_F(SceneModes, TheSectionBoxShowsAndCutsTheModelWhereItsFacesAreDragged) {
+    lookFrom(kLookFromSouthWest);
+    RkVnOsgModelObject& model = *kernel().modelObject();
+    const QImage whole = picture();
+    run(kSectionToggle);
+    EXPECT_EQ(status().GetClipBoxState(), 1);
+    EXPECT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kVerticalAxisRotate);
+    // The box's handles show around the model.
+    EXPECT_EQ(model.dragger()->getNodeMask(), 1u);
+    const QImage boxed = pictureChangedFrom(whole, 500);
+    EXPECT_GT(differingPixels(whole, boxed), 500);
+    EXPECT_TRUE(model.clipTransform()->getMatrix().isIdentity());
+
+    // Ctrl and a drag of the box's top face to the right: the box moves along
+    // its top, and what lies outside it is cut away.
+    // The box lies 0.1 outside the model, whose top is the boreholes' at 1.5.
+    const QPoint topFace = pixelOf(osg::Vec3d(0, 0, 1.6));
+    drag(topFace, topFace + QPoint(160, 0), Qt::LeftButton, Qt::ControlModifier, 4);
+    const osg::Vec3d moved = model.clipTransform()->getMatrix().getTrans();
+    EXPECT_GT(moved.length(), 5.0);
+    EXPECT_NEAR(moved.z(), 0.0, 1e-6);
+    const QImage cut = pictureChangedFrom(boxed, 2000);
+    EXPECT_GT(differingPixels(boxed, cut), 2000);
+
+    // The toggle again: no box, nothing cut.
+    run(kSectionToggle);
+    EXPECT_EQ(status().GetClipBoxState(), 3);
+    EXPECT_EQ(model.dragger()->getNodeMask(), 0u);
+    EXPECT_TRUE(model.clipTransform()->getMatrix().isIdentity());
+    const QImage again = pictureChangedFrom(cut, 2000);
+    EXPECT_LT(differingPixels(whole, again), whole.width() * whole.height() / 100);
+}
+
 }  // namespace
