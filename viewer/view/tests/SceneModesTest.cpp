@@ -11,6 +11,7 @@
 #include "viewer/view/PlacementDialogs.h"
 
 #include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/handlers/CameraPathHandler.h"
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CHandleStatusControl.h"
@@ -97,6 +98,65 @@ TEST_F(SceneModes, TheSectionBoxShowsAndCutsTheModelWhereItsFacesAreDragged) {
     EXPECT_TRUE(model.clipTransform()->getMatrix().isIdentity());
     const QImage again = pictureChangedFrom(cut, 2000);
     EXPECT_LT(differingPixels(whole, again), whole.width() * whole.height() / 100);
+}
+
+TEST_F(SceneModes, AWalkRecordedWithTheWalkingKeysIsKeptAsARoamAndPlaysBack) {
+    lookFrom(kLookFromSouthWest);
+    run(kRoamRecordStart);
+    EXPECT_EQ(status().GetManipulatorMode(), 1);
+    EXPECT_EQ(status().GetAuxValue(), 1);
+    // The walk takes the keys: Up speeds it along the view, Left turns it.
+    ASSERT_TRUE(waitFor([&] { return kernel().getCameraManipulator() == kernel().manipulators()[2].get(); }));
+    const osg::Vec3d start = eye();
+    osg::Vec3d startEye, lookAt, up;
+    viewMatrix().getLookAt(startEye, lookAt, up);
+    const osg::Vec3d heading = lookAt - startEye;
+    keyDown(view(), Qt::Key_Up);
+    EXPECT_TRUE(waitFor([&] { return (eye() - start).length() > 0.5; }));
+    keyUp(view(), Qt::Key_Up);
+    keyDown(view(), Qt::Key_Down);
+    keyUp(view(), Qt::Key_Down);
+    const osg::Vec3d walked = eye() - start;
+    EXPECT_GT(walked * heading, 0.0) << "the walk goes the way the camera looks";
+    keyDown(view(), Qt::Key_Left);
+    EXPECT_TRUE(waitFor([&] {
+        osg::Vec3d e, l, u;
+        viewMatrix().getLookAt(e, l, u);
+        const osg::Vec3d now = l - e;
+        return (now ^ heading).length() > 0.05;
+    }));
+    keyUp(view(), Qt::Key_Left);
+
+    // Ending the recording asks whether to keep it, and for its name.
+    dialogs->queueAnswer(platform::IDYES);
+    dialogs->queueAnswer(platform::IDOK);
+    run(kRoamRecordEnd);
+    EXPECT_EQ(status().GetManipulatorMode(), 0);
+    EXPECT_EQ(status().GetAuxValue(), 2);
+    CRkRoamView* roams = frame().dockingPanes()->RoamPane();
+    ASSERT_NE(roams, nullptr);
+    ASSERT_EQ(roams->RowCount(), 1);
+    ASSERT_FALSE(roams->RecordOf(0)->GetPathData().empty());
+    // Where the recording ended (the walk itself went on until the record end
+    // put the orbiting camera back).
+    const osg::AnimationPath::TimeControlPointMap& recorded =
+        kernel().cameraPathHandler()->path()->getTimeControlPointMap();
+    ASSERT_GE(recorded.size(), 2u);
+    const osg::Vec3d first = recorded.begin()->second.getPosition();
+    const osg::Vec3d last = recorded.rbegin()->second.getPosition();
+    EXPECT_GT((last - first).length(), 0.3);
+
+    // Played, the roam takes the camera back to the walk and along it to
+    // where the recording ended.
+    lookFrom(kLookFromTop);
+    ASSERT_GT((eye() - last).length(), 10.0);
+    roams->List().setCurrentItem(roams->List().topLevelItem(0));
+    run(kRoamPlay);
+    EXPECT_EQ(messageBoxes().size(), 1u) << "only the question whether to keep the walk";
+    EXPECT_EQ(status().GetManipulatorMode(), 4);
+    EXPECT_TRUE(waitFor([&] { return (eye() - last).length() < 1e-3; }, 10000));
+    run(kRoamStop);
+    EXPECT_EQ(status().GetManipulatorMode(), 0);
 }
 
 }  // namespace
