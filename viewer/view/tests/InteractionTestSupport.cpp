@@ -67,7 +67,8 @@ std::vector<osg::Vec3d> cornersOf(const RkDbExtents& extents) {
 // when it is done.
 void settle() {
     auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
-    if (device) QTest::qWaitFor([device] { return device->isIdle(); }, 5000);
+    if (!device) return;
+    EXPECT_TRUE(QTest::qWaitFor([device] { return device->isIdle(); }, 5000));
 }
 
 void deliver(QWidget& target, QEvent& event) {
