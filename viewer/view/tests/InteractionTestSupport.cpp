@@ -228,14 +228,12 @@ void InteractionTest::release(QPoint at, Qt::MouseButton button, Qt::KeyboardMod
 }
 
 void InteractionTest::click(QPoint at, Qt::KeyboardModifiers modifiers) {
-    moveTo(at, Qt::NoButton, modifiers);
     press(at, Qt::LeftButton, modifiers);
     release(at, Qt::LeftButton, modifiers);
 }
 
 void InteractionTest::drag(QPoint from, QPoint to, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
                            int steps) {
-    moveTo(from, Qt::NoButton, modifiers);
     press(from, button, modifiers);
     for (int step = 1; step <= steps; ++step) moveTo(from + (to - from) * step / steps, button, modifiers);
     release(to, button, modifiers);

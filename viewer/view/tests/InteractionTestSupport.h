@@ -103,7 +103,7 @@ protected:
     void moveTo(QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = {});
     void release(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {});
     void click(QPoint at, Qt::KeyboardModifiers modifiers = {});
-    // Presses at `from`, moves there in `steps` steps and releases.
+    // Presses at `from`, moves to `to` in `steps` steps and releases there.
     void drag(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {},
               int steps = 8);
     // Wheel notches at a point: positive away from the user (towards the model).

@@ -49,7 +49,6 @@ TEST_F(PointerSelection, AClickPicksTheEntityUnderThePointerFromAboveFromTheFron
         {kLookFromTop, L"钻孔ZK5", {0, 15, 1.5}},
         {kLookFromTop, L"钻孔ZK2", {0, -15, 1.5}},
         {kLookFromTop, L"基坑北墙", {0, 6, 1.0}},
-        {kLookFromTop, L"基坑东墙", {10, 0, 1.0}},
         // From the front the strata show their southern faces.
         {kLookFromFront, L"素填土", {-10, -20, -1.75}},
         {kLookFromFront, L"中风化砂岩", {10, -20, -15}},

@@ -40,8 +40,7 @@ TEST_F(SceneModes, TheWireframeRenderModeDrawsTheModelAsLinesAndShadedDrawsItFil
     // The other render button, the same text: the model is filled again.
     run(kShaded);
     EXPECT_EQ(graphicsView().workMode(), 8);
-    const QImage filled = pictureChangedFrom(wireframe, shaded.width() * shaded.height() / 10);
-    EXPECT_LT(differingPixels(shaded, filled), shaded.width() * shaded.height() / 100);
+    EXPECT_TRUE(waitFor([&] { return differingPixels(shaded, picture()) < shaded.width() * shaded.height() / 100; }));
 }
 
 TEST_F(SceneModes, TheMoveCommandMovesTheSelectedEntityOnScreen) {
@@ -96,8 +95,7 @@ TEST_F(SceneModes, TheSectionBoxShowsAndCutsTheModelWhereItsFacesAreDragged) {
     EXPECT_EQ(status().GetClipBoxState(), 3);
     EXPECT_EQ(model.dragger()->getNodeMask(), 0u);
     EXPECT_TRUE(model.clipTransform()->getMatrix().isIdentity());
-    const QImage again = pictureChangedFrom(cut, 2000);
-    EXPECT_LT(differingPixels(whole, again), whole.width() * whole.height() / 100);
+    EXPECT_TRUE(waitFor([&] { return differingPixels(whole, picture()) < whole.width() * whole.height() / 100; }));
 }
 
 TEST_F(SceneModes, AWalkRecordedWithTheWalkingKeysIsKeptAsARoamAndPlaysBack) {
