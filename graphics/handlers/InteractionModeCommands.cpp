@@ -81,21 +81,29 @@ void showChanges() {
     device->update();
 }
 
-// Puts the main manipulator back, ends continuous drawing and applies the
-// work mode's row of flags; `operationMode` (unless 0) then replaces the
-// row's operation. Escape keeps clearing the selection.
-void enterOperationMode(int workMode, int operationMode) {
+// Changes the current status control, when there is one, and shows it.
+template <typename Change>
+void changeStatus(Change change) {
     Control* control = statusControl();
     if (!control) return;
-    // Work mode 0 takes the row of the pick style, which must not stay 0
-    // (a pick style of 0 freezes every work mode).
-    control->SetPickStyle(3);
-    control->SetWorkMode(workMode);
-    if (operationMode != 0) control->SetOperationMode(operationMode);
-    control->SetEscapeAction(Control::kEscapeClears);
-    control->SetManipulatorMode(kMainManipulatorMode);
-    control->SetAuxFlag(false);
+    change(*control);
     showChanges();
+}
+
+// Puts the main manipulator back, ends continuous drawing and applies the
+// work mode's row of flags; `operationMode` then replaces the row's
+// operation. Escape keeps clearing the selection.
+void enterOperationMode(int workMode, int operationMode) {
+    changeStatus([&](Control& control) {
+        // Work mode 0 takes the row of the pick style, which must not stay 0
+        // (a pick style of 0 freezes every work mode).
+        control.SetPickStyle(3);
+        control.SetWorkMode(workMode);
+        control.SetOperationMode(operationMode);
+        control.SetEscapeAction(Control::kEscapeClears);
+        control.SetManipulatorMode(kMainManipulatorMode);
+        control.SetAuxFlag(false);
+    });
 }
 
 void cmdEngageRotate() { enterOperationMode(1, Control::kVerticalAxisRotate); }
@@ -134,10 +142,7 @@ void cmdZoomAll() {
 }
 
 void setClipBoxState(int state) {
-    Control* control = statusControl();
-    if (!control) return;
-    control->SetClipBoxState(state);
-    showChanges();
+    changeStatus([state](Control& control) { control.SetClipBoxState(state); });
 }
 
 void cmdClipStart() { setClipBoxState(kClipStart); }
@@ -145,11 +150,10 @@ void cmdClipStop() { setClipBoxState(kClipEnd); }
 
 // Moves the camera with another manipulator, drawing continuously.
 void enterManipulatorMode(int mode) {
-    Control* control = statusControl();
-    if (!control) return;
-    control->SetManipulatorMode(mode);
-    control->SetAuxFlag(true);
-    showChanges();
+    changeStatus([mode](Control& control) {
+        control.SetManipulatorMode(mode);
+        control.SetAuxFlag(true);
+    });
 }
 
 void cmdWalk() { enterManipulatorMode(kWalkManipulatorMode); }
@@ -163,10 +167,12 @@ bool hasFollowPath() {
 
 // Follows the loaded path from its start.
 void followFromStart() {
-    Control* control = statusControl();
-    if (!control || !hasFollowPath()) return;
-    control->SetFollowState(kFollowFromStart);
-    enterManipulatorMode(kFollowManipulatorMode);
+    if (!hasFollowPath()) return;
+    changeStatus([](Control& control) {
+        control.SetFollowState(kFollowFromStart);
+        control.SetManipulatorMode(kFollowManipulatorMode);
+        control.SetAuxFlag(true);
+    });
 }
 
 // Asks for a route-point file, makes a path of it and loads that path; false
@@ -195,10 +201,7 @@ void cmdFollowPath() {
 }
 
 void setFollowState(int state) {
-    Control* control = statusControl();
-    if (!control) return;
-    control->SetFollowState(state);
-    showChanges();
+    changeStatus([state](Control& control) { control.SetFollowState(state); });
 }
 
 void cmdFollowPause() { setFollowState(kFollowPause); }
@@ -206,21 +209,19 @@ void cmdFollowResume() { setFollowState(kFollowResume); }
 void cmdFollowHome() { followFromStart(); }
 
 void cmdRecordStart() {
-    Control* control = statusControl();
-    if (!control) return;
-    control->SetAuxValue(kRecordStart);
-    // Frames are sampled as they are drawn: draw them continuously.
-    control->SetAuxFlag(true);
-    showChanges();
+    changeStatus([](Control& control) {
+        control.SetAuxValue(kRecordStart);
+        // Frames are sampled as they are drawn: draw them continuously.
+        control.SetAuxFlag(true);
+    });
 }
 
 void cmdRecordEnd() {
-    Control* control = statusControl();
-    if (!control) return;
-    control->SetAuxValue(kRecordStop);
-    // Walking and following go on drawing; the main manipulator draws on demand.
-    if (control->GetManipulatorMode() == kMainManipulatorMode) control->SetAuxFlag(false);
-    showChanges();
+    changeStatus([](Control& control) {
+        control.SetAuxValue(kRecordStop);
+        // Walking and following go on drawing; the main manipulator draws on demand.
+        if (control.GetManipulatorMode() == kMainManipulatorMode) control.SetAuxFlag(false);
+    });
 }
 
 // Replays the recorded path, when there is one, with the camera-path manipulator.
@@ -236,11 +237,11 @@ void cmdPlayBack() {
 }
 
 void cmdEndPlayBack() {
-    Control* control = statusControl();
-    if (!control || control->GetManipulatorMode() != kCameraPathManipulatorMode) return;
-    control->SetManipulatorMode(kMainManipulatorMode);
-    control->SetAuxFlag(false);
-    showChanges();
+    changeStatus([](Control& control) {
+        if (control.GetManipulatorMode() != kCameraPathManipulatorMode) return;
+        control.SetManipulatorMode(kMainManipulatorMode);
+        control.SetAuxFlag(false);
+    });
 }
 
 struct ModeCommand {

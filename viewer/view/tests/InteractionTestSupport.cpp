@@ -278,6 +278,17 @@ QImage InteractionTest::picture() {
     return image;
 }
 
+QImage InteractionTest::steadyPicture() {
+    QImage last = picture();
+    waitFor([&] {
+        const QImage now = picture();
+        const bool steady = differingPixels(last, now) == 0;
+        last = now;
+        return steady;
+    });
+    return last;
+}
+
 QImage InteractionTest::pictureChangedFrom(const QImage& before, int pixels) {
     QImage now = picture();
     waitFor([&] {

@@ -115,6 +115,9 @@ protected:
 
     // What the view shows now, read back from the X server.
     QImage picture();
+    // What the view shows once two pictures in turn are alike (frames of other
+    // threads may still be on their way), the last one after 5 s.
+    QImage steadyPicture();
     // A picture once it differs from `before` in more than `pixels` pixels
     // (frames of the rendering thread arrive by another connection), the
     // last one after 5 s.

@@ -32,7 +32,7 @@ class SceneModes : public InteractionTest {};
 
 TEST_F(SceneModes, TheWireframeRenderModeDrawsTheModelAsLinesAndShadedDrawsItFilledAgain) {
     lookFrom(kLookFromSouthWest);
-    const QImage shaded = picture();
+    const QImage shaded = steadyPicture();
     run(kWireframe);
     EXPECT_EQ(graphicsView().workMode(), 2);
     const QImage wireframe = pictureChangedFrom(shaded, shaded.width() * shaded.height() / 10);
@@ -69,7 +69,7 @@ TEST_F(SceneModes, TheMoveCommandMovesTheSelectedEntityOnScreen) {
 TEST_F(SceneModes, TheSectionBoxShowsAndCutsTheModelWhereItsFacesAreDragged) {
     lookFrom(kLookFromSouthWest);
     RkVnOsgModelObject& model = *kernel().modelObject();
-    const QImage whole = picture();
+    const QImage whole = steadyPicture();
     run(kSectionToggle);
     EXPECT_EQ(status().GetClipBoxState(), 1);
     EXPECT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kVerticalAxisRotate);
