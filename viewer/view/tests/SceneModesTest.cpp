@@ -19,6 +19,7 @@
 #include <osg/ClipNode>
 #include <osg/MatrixTransform>
 
+#include <QApplication>
 #include <QTreeWidget>
 
 namespace {
@@ -100,9 +101,12 @@ TEST_F(SceneModes, TheSectionBoxShowsAndCutsTheModelWhereItsFacesAreDragged) {
 
 TEST_F(SceneModes, AWalkRecordedWithTheWalkingKeysIsKeptAsARoamAndPlaysBack) {
     lookFrom(kLookFromSouthWest);
+    frame().dockingPanes()->PaneWidget(DockingPanes::ClassTree)->setFocus();
     run(kRoamRecordStart);
     EXPECT_EQ(status().GetManipulatorMode(), 1);
     EXPECT_EQ(status().GetAuxValue(), 1);
+    // The keys go to the view, wherever the focus was.
+    ASSERT_EQ(QApplication::focusWidget(), &view());
     // The walk takes the keys: Up speeds it along the view, Left turns it.
     ASSERT_TRUE(waitFor([&] { return kernel().getCameraManipulator() == kernel().manipulators()[2].get(); }));
     const osg::Vec3d start = eye();
