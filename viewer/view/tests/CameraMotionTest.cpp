@@ -119,7 +119,7 @@ TEST_F(CameraMotion, PanningKeepsTheGrabbedPointUnderThePointerWithoutZooming) {
     }
 }
 
-TEST_F(CameraMotion, TheWheelMovesTheEyeTowardsAndAwayFromThePointUnderThePointer) {
+TEST_F(CameraMotion, TheWheelAndTheZoomModeMoveTheEyeTowardsAndAwayFromTheModel) {
     for (int direction : {kLookFromSouthWest, kLookFromTop}) {
         SCOPED_TRACE(direction);
         lookFrom(direction);
@@ -135,9 +135,7 @@ TEST_F(CameraMotion, TheWheelMovesTheEyeTowardsAndAwayFromThePointUnderThePointe
         EXPECT_NEAR(widgetPoint(kProbe).x(), at.x(), 2.0);
         EXPECT_NEAR(widgetPoint(kProbe).y(), at.y(), 2.0);
     }
-}
-
-TEST_F(CameraMotion, TheZoomModeMovesTheEyeTowardsTheModelAsThePointerGoesUp) {
+    // The zoom mode: the eye goes towards the rotate point as the pointer goes up.
     lookFrom(kLookFromSouthWest);
     run(kZoomMode);
     ASSERT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kZoomToRotatePoint);

@@ -64,15 +64,13 @@ TEST_F(InteractionModeCommands, EachModeTextRunsAndSetsTheFlagsTheHandlersReadFo
     EXPECT_EQ(hvedCommand(L"CameraPath_End"), kHvedCommandRan);
     EXPECT_EQ(status().GetAuxValue(), 2);
     EXPECT_FALSE(status().GetAuxFlag());
-    // A text no module serves still answers that no command has the name.
-    EXPECT_EQ(hvedCommand(L"ModeNoSuchMode"), kHvedCommandUnknown);
-}
-
-TEST_F(InteractionModeCommands, ShaderTakesTurnsBetweenWireframeAndFilledDrawing) {
+    // The render mode takes turns: wireframe, then filled again.
     EXPECT_EQ(hvedCommand(L"ModeShader"), kHvedCommandRan);
     EXPECT_EQ(graphicsView().workMode(), 2);
     EXPECT_EQ(hvedCommand(L"ModeShader"), kHvedCommandRan);
     EXPECT_EQ(graphicsView().workMode(), 8);
+    // A text no module serves still answers that no command has the name.
+    EXPECT_EQ(hvedCommand(L"ModeNoSuchMode"), kHvedCommandUnknown);
 }
 
 TEST_F(InteractionModeCommands, OperZoomBringsTheWholeModelIntoTheView) {

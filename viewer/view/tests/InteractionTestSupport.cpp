@@ -25,13 +25,16 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPixmap>
-#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
+
+#include <osg/Camera>
+#include <osg/GL>
+#include <osg/Image>
 
 namespace {
 
@@ -70,6 +73,45 @@ void settle() {
     if (!device) return;
     EXPECT_TRUE(QTest::qWaitFor([device] { return device->isIdle(); }, 5000));
 }
+
+// The main camera's frame as drawn, read from the back buffer before it is
+// shown: another program's window over the view does not spoil it, as it
+// would a read from the X server.
+class FrameGrab : public osg::Camera::DrawCallback {
+public:
+    void operator()(osg::RenderInfo& info) const override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const osg::Camera* camera = info.getCurrentCamera();
+        const osg::Viewport* viewport = camera ? camera->getViewport() : nullptr;
+        if (!mWanted || !viewport) return;
+        mWanted = false;
+        mImage = new osg::Image();
+        mImage->readPixels(int(viewport->x()), int(viewport->y()), int(viewport->width()), int(viewport->height()),
+                           GL_RGB, GL_UNSIGNED_BYTE);
+    }
+    void want() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mWanted = true;
+        mImage = nullptr;
+    }
+    // The frame read since want(), top row first; null before one was drawn.
+    QImage take() const {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mImage || !mImage->data()) return {};
+        QImage picture(mImage->s(), mImage->t(), QImage::Format_RGB32);
+        for (int y = 0; y < mImage->t(); ++y) {
+            const unsigned char* row = mImage->data(0, mImage->t() - 1 - y);
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < mImage->s(); ++x) line[x] = qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+        }
+        return picture;
+    }
+
+private:
+    mutable std::mutex mMutex;
+    mutable bool mWanted = false;
+    mutable osg::ref_ptr<osg::Image> mImage;
+};
 
 void deliver(QWidget& target, QEvent& event) {
     QApplication::sendEvent(&target, &event);
@@ -250,7 +292,9 @@ void InteractionTest::wheel(QPoint at, int notches) {
 }
 
 void InteractionTest::typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QWidget* target = QApplication::focusWidget();
+    // The main window's focus widget, whether or not the window is the
+    // active one (other programs' windows may share the X server).
+    QWidget* target = frame().focusWidget();
     if (!target) target = &frame();
     QTest::keyClick(target, key, modifiers);
     settle();
@@ -267,13 +311,16 @@ void InteractionTest::keyUp(QWidget& target, Qt::Key key) {
 }
 
 QImage InteractionTest::picture() {
-    // A frame drawn into the view's window, read back from the X server.
+    // A frame drawn now, as the view's window gets it.
     hvedCommand(L"redrawall");
-    QCoreApplication::processEvents();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    EXPECT_NE(screen, nullptr);
-    if (!screen) return {};
-    const QImage image = screen->grabWindow(view().winId()).toImage();
+    settle();
+    static osg::ref_ptr<FrameGrab> grab = new FrameGrab();
+    osg::Camera* camera = kernel().getCamera();
+    camera->addFinalDrawCallback(grab);
+    grab->want();
+    graphicsView().update();
+    camera->removeFinalDrawCallback(grab);
+    const QImage image = grab->take();
     EXPECT_FALSE(image.isNull());
     return image;
 }
@@ -300,9 +347,14 @@ QImage InteractionTest::pictureChangedFrom(const QImage& before, int pixels) {
 
 int InteractionTest::differingPixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return a.width() * a.height();
+    const QImage first = a.convertToFormat(QImage::Format_RGB32);
+    const QImage second = b.convertToFormat(QImage::Format_RGB32);
     int differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    for (int y = 0; y < first.height(); ++y) {
+        const auto* one = reinterpret_cast<const QRgb*>(first.constScanLine(y));
+        const auto* other = reinterpret_cast<const QRgb*>(second.constScanLine(y));
+        for (int x = 0; x < first.width(); ++x) differing += one[x] != other[x];
+    }
     return differing;
 }
 

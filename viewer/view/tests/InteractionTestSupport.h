@@ -108,19 +108,19 @@ protected:
               int steps = 8);
     // Wheel notches at a point: positive away from the user (towards the model).
     void wheel(QPoint at, int notches);
-    // A key pressed and released at the widget that has the keyboard focus.
+    // A key pressed and released at the main window's focus widget.
     void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
     void keyDown(QWidget& target, Qt::Key key);
     void keyUp(QWidget& target, Qt::Key key);
 
-    // What the view shows now, read back from the X server.
+    // The frame the view draws now, as its window gets it.
     QImage picture();
     // What the view shows once two pictures in turn are alike (frames of other
     // threads may still be on their way), the last one after 5 s.
     QImage steadyPicture();
     // A picture once it differs from `before` in more than `pixels` pixels
-    // (frames of the rendering thread arrive by another connection), the
-    // last one after 5 s.
+    // (a change may come with a frame of another thread), the last one
+    // after 5 s.
     QImage pictureChangedFrom(const QImage& before, int pixels);
     static int differingPixels(const QImage& a, const QImage& b);
     // Runs the event loop until `done` holds, at most `milliseconds`.

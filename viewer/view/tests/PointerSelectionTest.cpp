@@ -2,7 +2,7 @@
 // click picks the entity under the pointer from above, from the front and
 // from an oblique view; a click on the background clears the selection; a
 // box dragged in the frame-selection mode selects what lies wholly inside
-// it; Escape and the ribbon's "取消" clear the selection.
+// it; Escape, wherever the focus is, and the ribbon's "取消" clear the selection.
 #include "viewer/view/tests/InteractionTestSupport.h"
 
 #include "viewer/shell/CMainFrame.h"
@@ -15,7 +15,6 @@
 
 #include <osg/Geometry>
 
-#include <QApplication>
 
 namespace {
 
@@ -120,7 +119,7 @@ TEST_F(PointerSelection, ABoxDraggedInTheFrameSelectionModeSelectsExactlyWhatItC
     EXPECT_EQ(selectedNames().size(), 4u);
 }
 
-TEST_F(PointerSelection, EscapeClearsTheSelectionWhereverTheKeyboardFocusIs) {
+TEST_F(PointerSelection, EscapeWhereverTheFocusIsAndTheRibbonsCancelClearTheSelection) {
     selectTwoBoreholes();
     view().setFocus();
     typeKey(Qt::Key_Escape);
@@ -130,18 +129,16 @@ TEST_F(PointerSelection, EscapeClearsTheSelectionWhereverTheKeyboardFocusIs) {
     QWidget* pane = frame().dockingPanes()->PaneWidget(DockingPanes::ClassTree);
     ASSERT_NE(pane, nullptr);
     pane->setFocus();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = frame().focusWidget();
     ASSERT_TRUE(focus == pane || pane->isAncestorOf(focus));
     typeKey(Qt::Key_Escape);
     EXPECT_TRUE(selectedNames().empty());
-}
 
-TEST_F(PointerSelection, TheRibbonsCancelClearsTheSelectionAndEndsThePickMode) {
+    // "取消" clears it too and ends the pick mode: a click then turns the view.
     selectTwoBoreholes();
     run(kCancelSelection);
     EXPECT_TRUE(selectedNames().empty());
     EXPECT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kVerticalAxisRotate);
-    // A click now turns the view instead of picking.
     click(pixelOf({0, 15, 1.5}));
     EXPECT_TRUE(selectedNames().empty());
 }

@@ -19,7 +19,6 @@
 #include <osg/ClipNode>
 #include <osg/MatrixTransform>
 
-#include <QApplication>
 #include <QTreeWidget>
 
 namespace {
@@ -106,7 +105,7 @@ TEST_F(SceneModes, AWalkRecordedWithTheWalkingKeysIsKeptAsARoamAndPlaysBack) {
     EXPECT_EQ(status().GetManipulatorMode(), 1);
     EXPECT_EQ(status().GetAuxValue(), 1);
     // The keys go to the view, wherever the focus was.
-    ASSERT_EQ(QApplication::focusWidget(), &view());
+    ASSERT_EQ(frame().focusWidget(), &view());
     // The walk takes the keys: Up speeds it along the view, Left turns it.
     ASSERT_TRUE(waitFor([&] { return kernel().getCameraManipulator() == kernel().manipulators()[2].get(); }));
     const osg::Vec3d start = eye();
