@@ -224,15 +224,17 @@ void cmdRecordEnd() {
     });
 }
 
-// Replays the recorded path, when there is one, with the camera-path manipulator.
+// Replays the recorded path, when there is one, with the camera-path
+// manipulator: a copy, so that a recording still under way does not take in
+// the replayed camera.
 void cmdPlayBack() {
     RkVnOsgViewKernelGs* kernel = viewKernel();
     CameraPathHandler* recorder = kernel ? kernel->cameraPathHandler() : nullptr;
     osgGA::AnimationPathManipulator* player = recorder ? recorder->playbackManipulator() : nullptr;
-    osg::AnimationPath* path = recorder ? recorder->path() : nullptr;
+    const osg::AnimationPath* path = recorder ? recorder->path() : nullptr;
     if (!player || !path || path->empty()) return;
-    RkGsOsgView* view = graphicsView();
-    changeScene(*view, [&] { player->setAnimationPath(path); });
+    osg::ref_ptr<osg::AnimationPath> copy = new osg::AnimationPath(*path);
+    changeScene(*graphicsView(), [&] { player->setAnimationPath(copy.get()); });
     enterManipulatorMode(kCameraPathManipulatorMode);
 }
 

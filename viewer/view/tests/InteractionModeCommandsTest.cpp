@@ -1,13 +1,14 @@
 // The interaction-mode texts that the view sends, served by the graphics
 // library in the running program: each runs and leaves the handler status
 // flags that the view's handlers and camera manipulator act on; the render
-// mode takes turns, OPER_ZOOM fits the model, and the path follower starts
-// only with a path to follow.
+// mode takes turns, OPER_ZOOM fits the model, and the path follower and the
+// camera-path replay start only with a path.
 #include "viewer/view/tests/InteractionTestSupport.h"
 
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CHandleStatusControl.h"
+#include "graphics/handlers/CameraPathHandler.h"
 #include "graphics/handlers/ScenePicks.h"
 #include "platform/os/TextCodec.h"
 #include "runtime/HvEdCommandLine.h"
@@ -86,11 +87,45 @@ TEST_F(InteractionModeCommands, OperZoomBringsTheWholeModelIntoTheView) {
     EXPECT_TRUE(widget.adjusted(-1, -1, 1, 1).contains(widgetRect(model)));
 }
 
-TEST_F(InteractionModeCommands, FollowingAPathStartsOnlyWithAPathAndPausesContinuesAndRestarts) {
-    // Nothing to follow: the camera stays with the orbiting manipulator.
+TEST_F(InteractionModeCommands, PathsAreFollowedAndReplayedOnlyWhenThereIsOne) {
+    // Nothing to follow or replay: the camera stays with the orbiting manipulator.
     EXPECT_EQ(hvedCommand(L"Mode_3DWALKBYPATH"), kHvedCommandRan);
     EXPECT_EQ(status().GetManipulatorMode(), 0);
     EXPECT_EQ(hvedCommand(L"CameraPath_PlayBack"), kHvedCommandRan);
+    EXPECT_EQ(status().GetManipulatorMode(), 0);
+
+    // A camera path recorded while the view pans replays with the camera-path
+    // manipulator, which takes the camera onto it.
+    run(ribbon_commands::kLookFromSouthWest);
+    run(ribbon_commands::kPanMode);
+    EXPECT_EQ(hvedCommand(L"CameraPath_Start"), kHvedCommandRan);
+    // The recorder samples the frames that the view now draws continuously:
+    // each step of the drag waits for one.
+    const auto samples = [&] { return kernel().cameraPathHandler()->path()->getTimeControlPointMap().size(); };
+    const QPoint middle(view().width() / 2, view().height() / 2);
+    press(middle, Qt::LeftButton);
+    for (int step = 1; step <= 3; ++step) {
+        const size_t before = samples();
+        moveTo(middle + QPoint(60 * step, 0), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return samples() > before; }));
+    }
+    release(middle + QPoint(180, 0), Qt::LeftButton);
+    EXPECT_EQ(hvedCommand(L"CameraPath_End"), kHvedCommandRan);
+    const osg::AnimationPath::TimeControlPointMap recorded =
+        kernel().cameraPathHandler()->path()->getTimeControlPointMap();
+    ASSERT_GE(recorded.size(), 3u);
+    const osg::Vec3d first = recorded.begin()->second.getPosition();
+    const osg::Vec3d last = recorded.rbegin()->second.getPosition();
+    ASSERT_GT((last - first).length(), 1.0);
+    run(ribbon_commands::kLookFromTop);
+    ASSERT_GT((eye() - first).length(), 10.0);
+    EXPECT_EQ(hvedCommand(L"CameraPath_PlayBack"), kHvedCommandRan);
+    EXPECT_EQ(status().GetManipulatorMode(), 3);
+    // The replay runs along the recorded pan, between its ends.
+    EXPECT_TRUE(waitFor([&] {
+        return (eye() - first).length() + (eye() - last).length() < (last - first).length() + 1e-3;
+    }));
+    EXPECT_EQ(hvedCommand(L"CameraPath_EndPlayBack"), kHvedCommandRan);
     EXPECT_EQ(status().GetManipulatorMode(), 0);
 
     // A path of two control points, 100 s long.
