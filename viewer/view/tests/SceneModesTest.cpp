@@ -19,6 +19,8 @@
 #include <osg/ClipNode>
 #include <osg/MatrixTransform>
 
+#include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -28,7 +30,20 @@ using Names = std::set<std::wstring>;
 using platform::ui::clickItem;
 using platform::ui::typeIntoItem;
 
-class SceneModes : public InteractionTest {};
+class SceneModes : public InteractionTest {
+protected:
+    // Clicks the tab of the docked pane of that title, where panes share a place.
+    void clickDockTab(const std::wstring& title) {
+        const QString text = QString::fromStdWString(title);
+        for (QTabBar* tabs : frame().findChildren<QTabBar*>()) {
+            for (int index = 0; index < tabs->count(); ++index) {
+                if (tabs->tabText(index) != text || !tabs->isVisible()) continue;
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+                return;
+            }
+        }
+    }
+};
 
 TEST_F(SceneModes, TheWireframeRenderModeDrawsTheModelAsLinesAndShadedDrawsItFilledAgain) {
     lookFrom(kLookFromSouthWest);
@@ -151,7 +166,17 @@ TEST_F(SceneModes, AWalkRecordedWithTheWalkingKeysIsKeptAsARoamAndPlaysBack) {
     // where the recording ended.
     lookFrom(kLookFromTop);
     ASSERT_GT((eye() - last).length(), 10.0);
-    roams->List().setCurrentItem(roams->List().topLevelItem(0));
+    // The roam pane, shown with its ribbon check box when hidden and brought
+    // to the front with a click on its tab (it shares its place with the
+    // viewpoint pane); the roam chosen with a click on its row.
+    QTreeWidget& list = roams->List();
+    if (!list.isVisible()) run(kRoamPane);
+    clickDockTab(L"漫游管理");
+    QTreeWidgetItem* item = list.topLevelItem(0);
+    const auto rowShows = [&] { return list.viewport()->rect().contains(list.visualItemRect(item).center()); };
+    ASSERT_TRUE(waitFor(rowShows));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(item).center());
+    ASSERT_TRUE(item->isSelected());
     run(kRoamPlay);
     EXPECT_EQ(messageBoxes().size(), 1u) << "only the question whether to keep the walk";
     EXPECT_EQ(status().GetManipulatorMode(), 4);
