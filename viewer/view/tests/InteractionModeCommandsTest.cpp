@@ -13,6 +13,7 @@
 #include "platform/os/TextCodec.h"
 #include "runtime/HvEdCommandLine.h"
 
+#include <cmath>
 #include <fstream>
 
 namespace {
@@ -152,6 +153,27 @@ TEST_F(InteractionModeCommands, PathsAreFollowedAndReplayedOnlyWhenThereIsOne) {
     EXPECT_EQ(hvedCommand(L"ModeEngageRotate"), kHvedCommandRan);
     EXPECT_EQ(status().GetManipulatorMode(), 0);
     EXPECT_FALSE(status().GetAuxFlag());
+
+    // With the argument 1 a route-point file is asked for first: cancelled,
+    // nothing is followed; chosen, the camera follows the route made of it
+    // (here along x = 10 at the height 3, where nothing else took it).
+    dialogs->queueFileName(std::nullopt);
+    EXPECT_EQ(hvedCommand(L"Mode_3DWALKBYPATH 1"), kHvedCommandRan);
+    EXPECT_EQ(status().GetManipulatorMode(), 0);
+    const std::filesystem::path route = folder / "route.txt";
+    std::ofstream(route) << "10,-40,3\n10,40,3\n";
+    dialogs->queueFileName(route.wstring());
+    EXPECT_EQ(hvedCommand(L"Mode_3DWALKBYPATH 1"), kHvedCommandRan);
+    const std::vector<platform::ui::ShownDialog> asked = dialogs->shown();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].kind, platform::ui::ModalKind::OpenFile);
+    EXPECT_EQ(asked[1].fileName, route.wstring());
+    EXPECT_EQ(status().GetManipulatorMode(), 4);
+    EXPECT_TRUE(waitFor([&] {
+        const osg::Vec3d at = eye();
+        return std::abs(at.x() - 10) < 0.01 && std::abs(at.z() - 3) < 0.01 && std::abs(at.y()) <= 40.01;
+    }));
+    EXPECT_EQ(hvedCommand(L"ModeEngageRotate"), kHvedCommandRan);
 }
 
 }  // namespace
