@@ -1,0 +1,131 @@
+// Shapes as the off-screen view draws them, checked by the colours at the
+// pixels where known parts of them stand. Needs an X server.
+#include "GraphicsTestSupport.h"
+#include "TextureTestSupport.h"
+
+#include "database/HvApInterface.h"
+#include "database/HvDbBlockTableRecord.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbMaterialTextureTableRecord.h"
+#include "platform/os/tests/TestFolder.h"
+#include "shapes/HvMulSpTriMesh.h"
+#include "shapes/HvSpTriMesh.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScenePicturesTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        ASSERT_TRUE(mSession->openOffscreenView()) << mSession->error();
+    }
+
+    TestFolder mFolder;
+    ViewPicture mPicture;
+};
+
+// ---- A multi-mesh brought in from another model file ----
+
+// A flat square part of the side with its lower-left corner at (x, y, 0).
+HvSpTriMesh* squarePart(double x, double y, double side, const DbObjectId& material) {
+    auto* part = new HvSpTriMesh();
+    KtArray<RkGePoint> points;
+    for (const RkGePoint& p : {RkGePoint(x, y, 0), RkGePoint(x + side, y, 0), RkGePoint(x + side, y + side, 0),
+                               RkGePoint(x, y + side, 0)})
+        points.append(p);
+    part->PointArray(points);
+    KtArray<int> faces;
+    for (int index : {0, 1, 2, 0, 2, 3}) faces.append(index);
+    part->FaceIndexArray(faces);
+    part->MaterialTextureTableRecordId(material);
+    part->setColor(HvDbCmColor(255, 255, 255));
+    return part;
+}
+
+// A material of one picture, spread over the part it dresses.
+DbObjectId plainMaterial(HvDbDatabase* db, const wchar_t* name, const DbObjectId& texture) {
+    DbObjectId id;
+    HvDbMaterialTextureTableRecord* record =
+        addMaterialRecord(db, name, HvDbMaterialTextureTableRecord::kFacePerTriangle,
+                          HvDbMaterialTextureTableRecord::kTriMeshExtents, id);
+    addTextureUnit(record, texture, 0);
+    return id;
+}
+
+// What importing a model file does: the file read into a database of its
+// own, each entity appended to the working database as a clone, and the
+// read database gone again.
+void importModelFile(const std::filesystem::path& file, HvDbDatabase* working) {
+    HvDbDatabase read(true, false);
+    ASSERT_EQ(read.readFile(file.wstring().c_str(), false, 32, false, nullptr), Vand::eOk);
+    HvDbBlockTableRecordIterator* iterator = nullptr;
+    ASSERT_EQ(read.newEntityIterator(iterator), Vand::eOk);
+    std::unique_ptr<HvDbBlockTableRecordIterator> owned(iterator);
+    HvDbEntityPtrArray entities;
+    for (iterator->start(); !iterator->done(); iterator->step()) {
+        RkDbEntity* entity = nullptr;
+        if (iterator->getEntity(entity, KtDb::kForRead) != Vand::eOk || !entity) continue;
+        entities.append(entity);
+        entity->close();
+    }
+    ASSERT_EQ(entities.length(), 1);
+    ASSERT_TRUE(AppendEntPtrArrToDb(entities, working, true));
+}
+
+TEST_F(ScenePicturesTest, AnImportedMultiMeshShowsEachPartInItsOwnMaterial) {
+    const std::filesystem::path red = mFolder / "red.png";
+    const std::filesystem::path blue = mFolder / "blue.png";
+    const std::filesystem::path green = mFolder / "green.png";
+    ASSERT_TRUE(writePlainPicture(red, 8, 230, 20, 20));
+    ASSERT_TRUE(writePlainPicture(blue, 8, 20, 20, 230));
+    ASSERT_TRUE(writePlainPicture(green, 8, 20, 230, 20));
+
+    // The model file: a multi-mesh of two parts, red and blue.
+    const std::filesystem::path file = mFolder / "parts.hvb";
+    {
+        HvDbDatabase source;
+        auto* multi = new HvMulSpTriMesh();
+        multi->AddTriMesh(squarePart(0, 0, 10, plainMaterial(&source, L"Red part", addTextureRecord(&source, red))));
+        multi->AddTriMesh(squarePart(20, 0, 10, plainMaterial(&source, L"Blue part", addTextureRecord(&source, blue))));
+        multi->setColor(HvDbCmColor(255, 255, 255));
+        ASSERT_EQ(source.addKtDbEntity(multi), Vand::eOk);
+        multi->close();
+        ASSERT_EQ(source.saveAs(file.wstring().c_str()), Vand::eOk);
+    }
+
+    // The working model already holds materials of its own, so the ids the
+    // file's records had name other records here.
+    const DbObjectId greenTexture = addTextureRecord(db(), green);
+    for (const wchar_t* name : {L"Own 1", L"Own 2", L"Own 3", L"Own 4"}) plainMaterial(db(), name, greenTexture);
+    importModelFile(file, db());
+    mSession->handOver();
+
+    HvDbEntityPtrArray entities;
+    HvDbBlockTableRecordIterator* iterator = nullptr;
+    ASSERT_EQ(db()->newEntityIterator(iterator), Vand::eOk);
+    std::unique_ptr<HvDbBlockTableRecordIterator> owned(iterator);
+    HvMulSpTriMesh* imported = nullptr;
+    for (iterator->start(); !iterator->done(); iterator->step()) {
+        RkDbEntity* entity = nullptr;
+        if (iterator->getEntity(entity, KtDb::kForRead) != Vand::eOk || !entity) continue;
+        if (!imported) imported = HvMulSpTriMesh::cast(entity);
+        entity->close();
+    }
+    ASSERT_NE(imported, nullptr);
+    ASSERT_EQ(imported->GetSubNum(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const RkDbObject* material = imported->GetSubMesh(i)->MaterialTextureTableRecordId().object();
+        ASSERT_NE(material, nullptr) << i;
+        EXPECT_EQ(material->database(), db()) << i;
+    }
+
+    ASSERT_TRUE(mPicture.take(*mSession, osg::Vec3d(15, 5, 100), osg::Vec3d(15, 5, 0), osg::Vec3d(0, 1, 0)));
+    for (double x : {2.0, 5.0, 8.0}) {
+        EXPECT_TRUE(dominantChannel(mPicture.colourAt(osg::Vec3d(x, 5, 0)), 0)) << x;
+        EXPECT_TRUE(dominantChannel(mPicture.colourAt(osg::Vec3d(x + 20, 5, 0)), 2)) << x;
+    }
+}
+
+}  // namespace
