@@ -9,6 +9,7 @@
 #include "database/HvDbMaterialTextureTableRecord.h"
 #include "platform/os/tests/TestFolder.h"
 #include "shapes/HvMulSpTriMesh.h"
+#include "shapes/HvSpRoad.h"
 #include "shapes/HvSpTriMesh.h"
 
 #include <gtest/gtest.h>
@@ -129,3 +130,31 @@ TEST_F(ScenePicturesTest, AnImportedMultiMeshShowsEachPartInItsOwnMaterial) {
 }
 
 }  // namespace
+
+// ---- A road with its railings ----
+
+TEST_F(ScenePicturesTest, ARoadShowsItsRailingsWithTheirPictures) {
+    const std::filesystem::path side = mFolder / "side.png";
+    const std::filesystem::path main = mFolder / "main.png";
+    ASSERT_TRUE(writePlainPicture(side, 8, 230, 20, 20));
+    ASSERT_TRUE(writePlainPicture(main, 8, 20, 20, 230));
+    auto* road = new HvSpRoad();
+    MeshLists lists;
+    road->PointArray(lists.points({RkGePoint(0, 0, 0), RkGePoint(20, 0, 0)}));
+    road->Wide(4);
+    road->ImagePath_railingSide(side.string().c_str());
+    road->ImagePath_railingMain(main.string().c_str());
+    addEntity(road);
+    mSession->handOver();
+
+    // Seen from beside the road, level with the railing along its right
+    // edge (y = -2): posts every unit along it, 0.6 high above the tiles
+    // (0.04), the panel between them from 0.13 to 0.55.
+    ASSERT_TRUE(mPicture.take(*mSession, osg::Vec3d(5.5, -8, 0.4), osg::Vec3d(5.5, -2, 0.4), osg::Vec3d(0, 0, 1)));
+    for (double x : {4.5, 5.5, 6.5}) {
+        EXPECT_TRUE(dominantChannel(mPicture.colourAt(osg::Vec3d(x, -1.97, 0.34)), 0)) << "panel at " << x;
+        EXPECT_TRUE(dominantChannel(mPicture.colourAt(osg::Vec3d(x + 0.5, -2.0, 0.6)), 2)) << "post at " << x + 0.5;
+    }
+    // Above the railing the view passes over the road.
+    EXPECT_FALSE(dominantChannel(mPicture.colourAt(osg::Vec3d(5.5, -2.0, 0.75)), 0));
+}
