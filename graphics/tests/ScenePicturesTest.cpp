@@ -7,12 +7,18 @@
 #include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbMaterialTextureTableRecord.h"
+#include "graphics/handlers/PickSelection.h"
+#include "graphics/handlers/ScenePicks.h"
 #include "platform/os/tests/TestFolder.h"
 #include "shapes/HvMulSpTriMesh.h"
+#include "shapes/HvSpDxf.h"
 #include "shapes/HvSpRoad.h"
 #include "shapes/HvSpTriMesh.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -157,4 +163,85 @@ TEST_F(ScenePicturesTest, ARoadShowsItsRailingsWithTheirPictures) {
     }
     // Above the railing the view passes over the road.
     EXPECT_FALSE(dominantChannel(mPicture.colourAt(osg::Vec3d(5.5, -2.0, 0.75)), 0));
+}
+
+// ---- A DXF drawing in its colours ----
+
+// A DXF drawing (R12) of three layers coloured red (1), green (3) and blue (5),
+// each holding a horizontal line at y = 0, 4 and 8 from x = 0 to 10, taking
+// its layer's colour; a fourth line at y = 12 on the red layer is given
+// colour 5 (blue) of its own.
+std::string threeLayerDrawing() {
+    std::string text;
+    auto pair = [&text](int code, const std::string& value) {
+        text += std::to_string(code) + "\n" + value + "\n";
+    };
+    pair(0, "SECTION");
+    pair(2, "TABLES");
+    pair(0, "TABLE");
+    pair(2, "LAYER");
+    pair(70, "3");
+    for (const auto& [name, colour] : {std::pair{"RED", "1"}, {"GREEN", "3"}, {"BLUE", "5"}}) {
+        pair(0, "LAYER");
+        pair(2, name);
+        pair(70, "0");
+        pair(62, colour);
+        pair(6, "CONTINUOUS");
+    }
+    pair(0, "ENDTAB");
+    pair(0, "ENDSEC");
+    pair(0, "SECTION");
+    pair(2, "ENTITIES");
+    const std::tuple<const char*, double, const char*> lines[] = {
+        {"RED", 0, nullptr}, {"GREEN", 4, nullptr}, {"BLUE", 8, nullptr}, {"RED", 12, "5"}};
+    for (const auto& [layer, y, colour] : lines) {
+        pair(0, "LINE");
+        pair(8, layer);
+        if (colour) pair(62, colour);
+        pair(10, "0.0");
+        pair(20, std::to_string(y));
+        pair(30, "0.0");
+        pair(11, "10.0");
+        pair(21, std::to_string(y));
+        pair(31, "0.0");
+    }
+    pair(0, "ENDSEC");
+    pair(0, "EOF");
+    return text;
+}
+
+TEST_F(ScenePicturesTest, ADxfDrawingShowsEachLineInItsLayersOrItsOwnColour) {
+    const std::filesystem::path file = mFolder / "layers.dxf";
+    writeTestFile(file, threeLayerDrawing());
+    auto* drawing = new HvSpDxf();
+    drawing->SetModelInfo(file.wstring().c_str());
+    addEntity(drawing);
+    mSession->handOver();
+
+    ASSERT_TRUE(mPicture.take(*mSession, osg::Vec3d(5, 6, 30), osg::Vec3d(5, 6, 0), osg::Vec3d(0, 1, 0)));
+    // A line is a pixel wide: of the pixels across it near each point, the
+    // one that differs most from the background.
+    const osg::Vec4 background = mPicture.colourAtPixel(0, 0);
+    auto lineColourAt = [&](double x, double y) {
+        const osg::Vec3d window = mPicture.windowOf(osg::Vec3d(x, y, 0));
+        osg::Vec4 line = background;
+        for (int dy = -3; dy <= 3; ++dy) {
+            const osg::Vec4 c = mPicture.colourAtPixel(static_cast<int>(window.x()), static_cast<int>(window.y()) + dy);
+            if ((c - background).length2() > (line - background).length2()) line = c;
+        }
+        return line;
+    };
+    const std::pair<double, int> expected[] = {{0, 0}, {4, 1}, {8, 2}, {12, 2}};
+    for (const auto& [y, channel] : expected) {
+        for (double x : {2.0, 5.0, 8.0}) {
+            const osg::Vec4 shown = lineColourAt(x, y);
+            EXPECT_TRUE(dominantChannel(shown, channel, 0.3f))
+                << "line at y = " << y << ", x = " << x << " shows " << shown.r() << "," << shown.g() << "," << shown.b();
+        }
+    }
+    // Selected, the drawing shows the highlight instead.
+    ASSERT_TRUE(highlightNode(groupOf(drawing), kPickRed, kPickGreen, kPickBlue, false));
+    ASSERT_TRUE(mPicture.take(*mSession, osg::Vec3d(5, 6, 30), osg::Vec3d(5, 6, 0), osg::Vec3d(0, 1, 0)));
+    EXPECT_FALSE(dominantChannel(lineColourAt(5, 0), 0, 0.3f));
+    EXPECT_FALSE(dominantChannel(lineColourAt(5, 4), 1, 0.3f));
 }
