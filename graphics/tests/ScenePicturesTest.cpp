@@ -9,6 +9,8 @@
 #include "database/HvDbMaterialTextureTableRecord.h"
 #include "graphics/handlers/PickSelection.h"
 #include "graphics/handlers/ScenePicks.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "platform/os/tests/TestFolder.h"
 #include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpDxf.h"
@@ -244,4 +246,74 @@ TEST_F(ScenePicturesTest, ADxfDrawingShowsEachLineInItsLayersOrItsOwnColour) {
     ASSERT_TRUE(mPicture.take(*mSession, osg::Vec3d(5, 6, 30), osg::Vec3d(5, 6, 0), osg::Vec3d(0, 1, 0)));
     EXPECT_FALSE(dominantChannel(lineColourAt(5, 0), 0, 0.3f));
     EXPECT_FALSE(dominantChannel(lineColourAt(5, 4), 1, 0.3f));
+}
+
+// ---- The highlight of a box selection ----
+
+// A cube of six separate faces (one part each), edge 2, its base centred at
+// (x, 0, 0).
+HvMulSpTriMesh* sixFaceCube(double x) {
+    auto* cube = new HvMulSpTriMesh();
+    const double corner[8][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0},
+                                 {-1, -1, 2}, {1, -1, 2}, {-1, 1, 2}, {1, 1, 2}};
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& face : faces) {
+        auto* part = new HvSpTriMesh();
+        KtArray<RkGePoint> points;
+        for (int k : face) points.append(RkGePoint(x + corner[k][0], corner[k][1], corner[k][2]));
+        part->PointArray(points);
+        KtArray<int> triangles;
+        for (int index : {0, 1, 2, 0, 2, 3}) triangles.append(index);
+        part->FaceIndexArray(triangles);
+        cube->AddTriMesh(part);
+    }
+    cube->setColor(HvDbCmColor(200, 200, 200));
+    return cube;
+}
+
+TEST_F(ScenePicturesTest, ABoxSelectionHighlightsASixFaceMeshAsAClickDoes) {
+    HvMulSpTriMesh* clicked = sixFaceCube(-3);
+    HvMulSpTriMesh* boxed = sixFaceCube(3);
+    addEntity(clicked);
+    addEntity(boxed);
+    mSession->handOver();
+    const osg::Vec3d eye(0, -14, 6), target(0, 0, 1), up(0, 0, 1);
+    ASSERT_TRUE(mPicture.take(*mSession, eye, target, up));
+    const osg::Vec4 unselected = mPicture.colourAt(osg::Vec3d(3, -1, 1));
+
+    // Events at window positions of the picture's view (y up).
+    osgViewer::Viewer* kernel = mSession->view()->kernel();
+    auto eventAt = [&](const osg::Vec3d& world) {
+        const osg::Vec3d window = mPicture.windowOf(world);
+        osg::ref_ptr<osgGA::GUIEventAdapter> event = new osgGA::GUIEventAdapter();
+        event->setInputRange(0, 0, 400, 300);
+        event->setMouseYOrientation(osgGA::GUIEventAdapter::Y_INCREASING_UPWARDS);
+        event->setX(window.x());
+        event->setY(window.y());
+        return event;
+    };
+    ASSERT_TRUE(pickSelectAtPointer(kernel, *eventAt(osg::Vec3d(-3, -1, 1)), false));
+    // A box round the whole right cube: it holds all six faces.
+    osg::ref_ptr<osgGA::GUIEventAdapter> start = eventAt(osg::Vec3d(0.5, -1, 3.5));
+    osg::ref_ptr<osgGA::GUIEventAdapter> end = eventAt(osg::Vec3d(5.5, -1, -1.5));
+    boxSelect(start->getXnormalized(), start->getYnormalized(), kernel, *end);
+    ASSERT_TRUE(boxed->isHighlight());
+    ASSERT_TRUE(clicked->isHighlight());
+
+    ASSERT_TRUE(mPicture.take(*mSession, eye, target, up));
+    const osg::Vec4 byClick = mPicture.colourAt(osg::Vec3d(-3, -1, 1));
+    const osg::Vec4 byBox = mPicture.colourAt(osg::Vec3d(3, -1, 1));
+    EXPECT_GT((byBox - unselected).length(), 0.1f) << "the boxed cube looks selected";
+    EXPECT_NEAR(byBox.r(), byClick.r(), 2.0 / 255);
+    EXPECT_NEAR(byBox.g(), byClick.g(), 2.0 / 255);
+    EXPECT_NEAR(byBox.b(), byClick.b(), 2.0 / 255);
+
+    // A second box over both selected cubes leaves their highlight as it is.
+    osg::ref_ptr<osgGA::GUIEventAdapter> wideStart = eventAt(osg::Vec3d(-5.5, -1, 3.5));
+    boxSelect(wideStart->getXnormalized(), wideStart->getYnormalized(), kernel, *end);
+    ASSERT_TRUE(mPicture.take(*mSession, eye, target, up));
+    for (double x : {-3.0, 3.0}) {
+        const osg::Vec4 shown = mPicture.colourAt(osg::Vec3d(x, -1, 1));
+        EXPECT_NEAR((shown - byClick).length(), 0.0, 3.0 / 255) << x;
+    }
 }
