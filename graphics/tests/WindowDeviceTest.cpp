@@ -47,14 +47,28 @@ TEST_F(WindowDeviceTest, ThreeViewsShareTheWindow) {
     EXPECT_EQ(device.viewer()->getNumViews(), 0u);
 }
 
-TEST_F(WindowDeviceTest, TheBlockColourIsTheBackgroundOfTheWindow) {
-    TestWindow window(320, 240);
-    ASSERT_TRUE(window.valid());
+// A window of 320 × 240 pixels with a device on it and one view that shows
+// the model; the view leaves the device again at the end.
+struct ViewOnWindow {
+    explicit ViewOnWindow(RkGsModel* model) {
+        device.attachWindow(window.handle());
+        added = device.addView(&view);
+        view.attachModel(model);
+    }
+    ~ViewOnWindow() { device.eraseView(&view); }
+
+    TestWindow window{320, 240};
     RkGsOsgDevice device;
-    device.attachWindow(window.handle());
     RkGsOsgView view;
-    ASSERT_TRUE(device.addView(&view));
-    view.attachModel(mSession->model());
+    bool added = false;
+};
+
+TEST_F(WindowDeviceTest, TheBlockColourIsTheBackgroundOfTheWindow) {
+    ViewOnWindow shown(mSession->model());
+    ASSERT_TRUE(shown.window.valid() && shown.added);
+    TestWindow& window = shown.window;
+    RkGsOsgDevice& device = shown.device;
+    RkGsOsgView& view = shown.view;
     const uint32_t green = 0x0000FF00;
     view.setBlockColor(&green);
     // The window's first frame has no cleared background yet; the second shows it.
@@ -65,7 +79,6 @@ TEST_F(WindowDeviceTest, TheBlockColourIsTheBackgroundOfTheWindow) {
     EXPECT_EQ(window.pixelOnceShown(
                   300, 20, [&] { device.update(); }, [&](const osg::Vec3i& p) { return p == green3; }),
               green3);
-    device.eraseView(&view);
 }
 
 TEST_F(WindowDeviceTest, ACaptureWritesOnePictureOfTheSizeAsked) {
@@ -99,13 +112,11 @@ TEST_F(WindowDeviceTest, ACaptureWritesOnePictureOfTheSizeAsked) {
 // A window view's capture writes what the window shows: the same size and,
 // pixel by pixel, the same colours.
 TEST_F(WindowDeviceTest, AWindowViewsCaptureWritesThePictureTheWindowShows) {
-    TestWindow window(320, 240);
-    ASSERT_TRUE(window.valid());
-    RkGsOsgDevice device;
-    device.attachWindow(window.handle());
-    RkGsOsgView view;
-    ASSERT_TRUE(device.addView(&view));
-    view.attachModel(mSession->model());
+    ViewOnWindow shown(mSession->model());
+    ASSERT_TRUE(shown.window.valid() && shown.added);
+    TestWindow& window = shown.window;
+    RkGsOsgDevice& device = shown.device;
+    RkGsOsgView& view = shown.view;
     auto* box = new HvSpBox();
     box->LengthX(2);
     box->LengthY(2);
@@ -143,7 +154,6 @@ TEST_F(WindowDeviceTest, AWindowViewsCaptureWritesThePictureTheWindowShows) {
 
     // A picture that cannot be written is answered as a failure.
     EXPECT_FALSE(view.captureToFile(platform::utf8ToWide((folder / "none" / "x.png").string()).c_str()));
-    device.eraseView(&view);
 }
 
 // A view without a window or an off-screen buffer has nothing to capture.
