@@ -244,5 +244,5 @@ void CStrataviewDoc::SetTitle(const std::wstring& title) {
 
 void CStrataviewDoc::UpdateFrameTitle() {
     if (CMainFrame* frame = documentFrame())
-        frame->setWindowTitle(QString::fromStdWString(m_title + L" - Strataview"));
+        frame->setWindowTitle(QString::fromStdWString(m_title + L" - " + CStrataviewApp::GetDocString(0)));
 }

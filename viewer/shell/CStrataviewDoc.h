@@ -101,13 +101,14 @@ public:
     // The filter and extension of the document's files.
     static constexpr const wchar_t* kFilter = L"BIM模型工程文件(*.hvp)|*.hvp||";
     static constexpr const wchar_t* kExtension = L"hvp";
-    // The name of a new document.
-    static constexpr const wchar_t* kNewTitle = L"Strataview";
+    // The title of a document without a file: the framework's "untitled",
+    // since the document template names no document (its string 128).
+    static constexpr const wchar_t* kNewTitle = L"无标题";
 
 private:
     // Asks for a file name to save under; empty when cancelled.
     std::wstring AskSaveName();
-    // Shows the file's name and the program's in the main window's caption.
+    // Shows "<title> - <the program's window title>" in the main window's caption.
     void UpdateFrameTitle();
 
     std::wstring m_pathName;

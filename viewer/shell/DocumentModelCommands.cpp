@@ -314,6 +314,8 @@ int CStrataviewDoc::OnPublishIfc() {
     const int published = panes ? PublishIfcEntry(*path, panes->BuildExportProjectXml(),
                                                   panes->ViewpointExchangeXml(), panes->RoamExchangeXml())
                                 : 0;
+    // The entry has said that IFC publishing is not available; nothing more is reported.
+    if (published == kPublishNotAvailable) return 0;
     if (published)
         modelCommandMessage(L"IFC文件发布成功。", L"提示", platform::MB_OK | platform::MB_ICONINFORMATION);
     else

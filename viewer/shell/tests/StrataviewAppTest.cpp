@@ -67,9 +67,10 @@ TEST_F(StrataviewAppTest, StartUpOpensTheCommandLineFileInTheUsersFoldersAndShut
     // The shape entities came through the program's module list.
     EXPECT_NE(HvSpBox::desc(), nullptr);
     EXPECT_EQ(entityCount(), int(sampleProjectEntities().size()));
-    // Opened directly: no path, no recent-file entry.
+    // Opened directly: no path, no recent-file entry; the caption names the file.
     EXPECT_TRUE(document().GetPathName().empty());
     EXPECT_TRUE(mApp->recentFiles().empty());
+    EXPECT_EQ(frame().windowTitle().toStdWString(), L"sample.hvp - Strataview");
     EXPECT_TRUE(frame().isVisible());
     EXPECT_EQ(frame().statusBar()->firstPaneText(), L"就绪");
     EXPECT_EQ(frame().statusBar()->firstPaneLabel(), L"坐标显示栏");
@@ -217,7 +218,9 @@ TEST_F(StrataviewAppTest, TheFrameMessagesReachThePanes) {
 TEST_F(StrataviewAppTest, AStartWithoutAFileLeavesANewEmptyDocument) {
     ASSERT_TRUE(start({L"-Unregserver"}));
     EXPECT_EQ(entityCount(), 0);
-    EXPECT_EQ(document().GetTitle(), L"Strataview");
+    // The framework's "untitled": the document template names no document.
+    EXPECT_EQ(document().GetTitle(), L"无标题");
+    EXPECT_EQ(frame().windowTitle().toStdWString(), L"无标题 - Strataview");
     EXPECT_TRUE(mApp->m_strCommandLineFile.empty());
     // The ribbon: the program's categories, the publishing one last; the view tagged them.
     platform::ui::RibbonBar* ribbon = frame().ribbonBar();
