@@ -67,6 +67,10 @@ std::vector<std::string> seedPictures() {
     appendDword(stretch, SRCCOPY);
     for (int v : {0, 3, 6, 0, 0, 20, 20, 50, 50}) stretch.push_back(v);
     appendBytes(stretch, dibOf(picture.convertToFormat(QImage::Format_Indexed8), 8));
+    std::vector<int32_t> runs;
+    appendDword(runs, SRCCOPY);
+    for (int v : {0, 3, 6, 0, 0, 30, 30, 60, 10}) runs.push_back(v);
+    appendBytes(runs, drawtest::runLengthDib(picture.convertToFormat(QImage::Format_Indexed8), 4));
     std::vector<int32_t> pattern{6, 0};
     appendBytes(pattern, dibOf(picture, 24));
     std::vector<int32_t> patBlt;
@@ -100,6 +104,7 @@ std::vector<std::string> seedPictures() {
                {META_DIBBITBLT, blit},
                {META_RESTOREDC, {-1}},
                {META_STRETCHDIB, stretch},
+               {META_STRETCHDIB, runs},
                {META_DIBCREATEPATTERNBRUSH, pattern},
                {META_SELECTOBJECT, {2}},
                {META_PATBLT, patBlt},
@@ -149,14 +154,7 @@ void flipBytes(std::string& bytes, std::mt19937& random) {
     for (int i = 0; i < flips; ++i) bytes[18 + random() % (bytes.size() - 18)] ^= char(1u << (random() % 8));
 }
 
-class MetafileHostile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        drawtest::ensureApplication();
-        pinScreenSize(Size{1920, 1080});
-    }
-    void TearDown() override { pinScreenSize(std::nullopt); }
-};
+using MetafileHostile = drawtest::PinnedScreenTest;
 
 }  // namespace
 

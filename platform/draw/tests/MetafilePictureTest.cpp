@@ -21,6 +21,7 @@ using namespace platform::draw;
 using drawtest::appendBytes;
 using drawtest::appendDword;
 using drawtest::dibOf;
+using drawtest::runLengthDib;
 using drawtest::matchWithin;
 using drawtest::wmfOf;
 
@@ -107,14 +108,7 @@ QImage drawn(const std::function<void(QPainter&)>& paint) {
     return image;
 }
 
-class MetafilePicture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        drawtest::ensureApplication();
-        pinScreenSize(Size{1920, 1080});
-    }
-    void TearDown() override { pinScreenSize(std::nullopt); }
-};
+using MetafilePicture = drawtest::PinnedScreenTest;
 
 }  // namespace
 
@@ -135,6 +129,10 @@ TEST_F(MetafilePicture, BitmapsDrawTheirPixelsScaledIntoPlace) {
          {10, 100, 80, 40}, QRect(0, 0, 8, 2), picture},
         {"24-bit rows top-down, unstretched copy", dibBitBlt(50, 60, 4, 2, 2, 1, dibOf(picture, 24, true)),
          {100, 120, 8, 4}, QRect(2, 1, 4, 2), picture},
+        {"8-bit run lengths", stretchDib(60, 0, 40, 20, 0, 0, 8, 4, runLengthDib(indexed(picture), 8)),
+         {120, 0, 80, 40}, picture.rect(), picture},
+        {"4-bit run lengths", stretchDib(60, 60, 40, 20, 0, 0, 8, 4, runLengthDib(indexed(picture), 4)),
+         {120, 120, 80, 40}, picture.rect(), picture},
     };
     for (const auto& c : cases) {
         const QImage image = played(wmfOf({kWindow, c.record}));

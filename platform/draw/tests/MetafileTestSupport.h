@@ -95,6 +95,29 @@ inline std::string dibOf(const QImage& picture, int bits, bool topDown = false) 
     return out;
 }
 
+// A run-length encoded bitmap (8 or 4 bits) of an indexed picture: each row
+// bottom-up as runs of equal pixels, an end of row after each, an end of
+// picture after the last.
+inline std::string runLengthDib(const QImage& picture, int bits) {
+    std::string dib = dibOf(picture, 8).substr(0, 40 + 4 * std::size_t(picture.colorCount()));
+    dib[14] = char(bits);
+    dib[16] = char(bits == 8 ? 1 : 2);  // BI_RLE8, BI_RLE4
+    for (int y = picture.height() - 1; y >= 0; --y) {
+        int x = 0;
+        while (x < picture.width()) {
+            const int index = picture.pixelIndex(x, y);
+            int run = 1;
+            while (x + run < picture.width() && picture.pixelIndex(x + run, y) == index && run < 255) ++run;
+            dib += char(run);
+            dib += char(bits == 8 ? index : index << 4 | index);
+            x += run;
+        }
+        dib += std::string("\0\0", 2);
+    }
+    dib += std::string("\0\1", 2);
+    return dib;
+}
+
 // The pixels of `a` for which no pixel within `radius` (in x and y) of the
 // same place in `b` has nearly the same colour.
 inline int unmatchedPixels(const QImage& a, const QImage& b, int radius) {
