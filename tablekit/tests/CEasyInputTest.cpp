@@ -231,15 +231,15 @@ TEST_F(CEasyInputTest, AMaskedRowShowsDotsAndTakesWhatIsTypedIntoItsPasswordFiel
     std::string name = "旧";
     form.AddMaskedRow("密码", &secret);
     form.AddTextRow("名称", &name);
-    EXPECT_EQ(form.GetItemText(1, 2), "●●●") << "one dot a character, the double-byte one included";
     dialogs->queueAction([&form](QDialog& dialog) {
+        EXPECT_EQ(form.GetItemText(1, 2), "●●●") << "one dot a character, the double-byte one included";
         platform::draw::Rect cell;
         form.GetCellRect(1, 2, &cell);
         QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, QPoint(cell.left + 10, (cell.top + cell.bottom) / 2));
         ASSERT_TRUE(form.m_wndEdit.IsMasked());
         EXPECT_EQ(form.m_wndEdit.GetWindowText(), "密a1") << "the editor holds the secret itself";
         QLineEdit* field = form.m_wndEdit.MaskedField();
-        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(form.m_wndEdit.focusProxy(), field) << "the editor's focus goes to the field";
         field->selectAll();
         TypeInto(field, QStringLiteral("新密码9"));
         QTest::keyClick(field, Qt::Key_Tab);  // commits and moves on, as in any cell

@@ -974,10 +974,11 @@ TEST_F(CTableWndRowMenuTest, WithoutMenuResourceTheRightButtonSelectsAndShowsNoM
     drawing::UnregisterDrawingResources();
     ShowGrid(300, 200);
     RightClick(4, 1);
-    EXPECT_TRUE(menus->shown().empty());
     EXPECT_EQ(grid->m_nCurRow, 4);
     EXPECT_TRUE(grid->IsRowSelected(4));
+    RightClick(3, 2);
     EXPECT_TRUE(grid->m_wndEdit.isVisible()) << "the editor is placed all the same";
+    EXPECT_TRUE(menus->shown().empty());
     // Registered again (a second registration changes nothing), the menu is back.
     drawing::RegisterDrawingResources();
     drawing::RegisterDrawingResources();

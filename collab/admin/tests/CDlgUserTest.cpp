@@ -249,9 +249,10 @@ TEST_F(CDlgUserTest, PasswordsShowAsDotsCopyNothingAndTheInitialOneShowsOnlyWhil
         EXPECT_NE(field->displayText(), field->text());
         input->endDialog(platform::IDCANCEL);
     });
+    const std::size_t users = m_db->Rows("SELECT * FROM CoUser").size();
     Click(CDlgUser::kNewUser);
     EXPECT_TRUE(std::regex_match(seenWhileHeld, initial)) << seenWhileHeld;
-    EXPECT_EQ(m_db->Rows("SELECT * FROM CoUser").size(), 1u) << "cancelled: no user added";
+    EXPECT_EQ(m_db->Rows("SELECT * FROM CoUser").size(), users) << "cancelled: no user added";
 }
 
 TEST_F(CDlgUserTest, ModifyingKeepsThePasswordTheOwnSuspensionAndOtherUsersLogins) {
