@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <random>
 
 using drawing::CDlgTXXX;
 using drawing::PageMargins;
@@ -345,6 +346,31 @@ TEST(RtfReader, RefusesWhatIsNoRtfOrIsDamaged) {
         EXPECT_FALSE(drawing::ReadRtf(c.bytes, document, &error)) << c.name;
         EXPECT_TRUE(document.isEmpty()) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
+TEST(RtfReader, CutFlippedAndRandomCopiesAreReadOrRefusedQuickly) {
+    std::mt19937 random(114);
+    const std::string sample = kRichText;
+    for (int i = 0; i < 600; ++i) {
+        std::string bytes = sample;
+        switch (i % 3) {
+        case 0: bytes.resize(random() % bytes.size()); break;
+        case 1:
+            for (int f = 0; f < 4; ++f) bytes[random() % bytes.size()] ^= char(1u << (random() % 8));
+            break;
+        default:
+            bytes = "{\\rtf1 ";
+            const std::string_view alphabet = "{}\\'u0123456789abfx ;-";
+            for (int n = 0; n < 200; ++n) bytes += alphabet[random() % alphabet.size()];
+            break;
+        }
+        QTextDocument document;
+        QString error;
+        if (!drawing::ReadRtf(bytes, document, &error)) {
+            EXPECT_TRUE(document.isEmpty());
+            EXPECT_FALSE(error.isEmpty());
+        }
     }
 }
 

@@ -87,7 +87,11 @@ void CTabEdit::SetMasked(bool masked) {
     auto* reveal = new QToolButton(this);
     reveal->setFocusPolicy(Qt::NoFocus);
     reveal->setText(QString(QChar(0x25CE)));  // an eye-like ring
-    connect(reveal, &QToolButton::pressed, field, [field] { field->setEchoMode(QLineEdit::Normal); });
+    connect(reveal, &QToolButton::pressed, field, [field] {
+        // Shown without a selection, so that nothing is offered to the system's selection clipboard.
+        field->deselect();
+        field->setEchoMode(QLineEdit::Normal);
+    });
     connect(reveal, &QToolButton::released, field, [field] { field->setEchoMode(QLineEdit::Password); });
     m_pMaskedField = field;
     m_pRevealButton = reveal;
@@ -200,7 +204,9 @@ bool CTabEdit::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         // A secret is never copied, not even while it is shown.
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)) {
+        // Nor are keys taken while it is shown.
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
+            m_pMaskedField->echoMode() != QLineEdit::Password) {
             event->accept();
             return true;
         }
