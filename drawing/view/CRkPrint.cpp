@@ -287,6 +287,8 @@ void CRkPrintWindow::PaintPages(QPrinter* printer, bool preview) {
         painter->restore();
         if (preview) DrawMarginGuides(dc, page);
     }
+    // The printer may go before the document does.
+    m_document->documentLayout()->setPaintDevice(nullptr);
 }
 
 void CRkPrintWindow::PageSetup() {

@@ -26,6 +26,9 @@ namespace {
 constexpr std::size_t kMaxRtfDepth = 1000;
 constexpr std::size_t kMaxControlWord = 32;
 constexpr int kDefaultCodePage = 1252;
+// Entries of the colour and font tables beyond these are not kept.
+constexpr std::size_t kMaxColors = 4096;
+constexpr std::size_t kMaxFonts = 4096;
 
 // Groups whose content is no text of the document.
 constexpr std::array<std::string_view, 22> kSkippedDestinations = {
@@ -57,6 +60,7 @@ int codePageOfCharset(int charset) {
 QString decodeCodePage(const std::string& bytes, int codePage) {
     if (bytes.empty()) return {};
     if (codePage == 936 || codePage == 54936) return QString::fromStdWString(platform::gbkToWide(bytes));
+    if (codePage == 65001) return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     const std::string from = "CP" + std::to_string(codePage);
     iconv_t cd = iconv_open("UTF-16LE", from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
@@ -299,7 +303,7 @@ private:
 
     void fontTableWord(const std::string& word, int value) {
         if (word == "f") m_fontNumber = value;
-        else if (word == "fcharset" && m_fontCodePages.size() < 4096) m_fontCodePages.emplace_back(m_fontNumber, codePageOfCharset(value));
+        else if (word == "fcharset" && m_fontCodePages.size() < kMaxFonts) m_fontCodePages.emplace_back(m_fontNumber, codePageOfCharset(value));
     }
 
     int codePage() const {
@@ -313,7 +317,7 @@ private:
         m_groupStart = false;
         if (m_inColorTable) {
             // Entries end with ";"; an entry without colour words is the automatic colour.
-            if (byte == ';') {
+            if (byte == ';' && m_colors.size() < kMaxColors) {
                 m_colors.push_back(m_color);
                 m_color = QColor();
             }
