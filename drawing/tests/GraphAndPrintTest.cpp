@@ -310,9 +310,15 @@ std::vector<std::vector<TextRun>> runsOf(const QTextDocument& document) {
     return blocks;
 }
 
+// Rich text lays out in fonts, which want the application.
+class RtfReader : public ::testing::Test {
+protected:
+    void SetUp() override { viewtest::ensureGuiApplication(); }
+};
+
 }  // namespace
 
-TEST(RtfReader, ReadsParagraphsChineseTextAndCharacterFormats) {
+TEST_F(RtfReader, ReadsParagraphsChineseTextAndCharacterFormats) {
     QTextDocument document;
     ASSERT_TRUE(drawing::ReadRtf(kRichText, document));
     const std::vector<std::vector<TextRun>> blocks = runsOf(document);
@@ -329,7 +335,7 @@ TEST(RtfReader, ReadsParagraphsChineseTextAndCharacterFormats) {
     EXPECT_EQ(document.begin().begin().fragment().charFormat().fontPointSize(), 14.0);
 }
 
-TEST(RtfReader, RefusesWhatIsNoRtfOrIsDamaged) {
+TEST_F(RtfReader, RefusesWhatIsNoRtfOrIsDamaged) {
     const struct {
         const char* name;
         std::string bytes;
@@ -349,7 +355,7 @@ TEST(RtfReader, RefusesWhatIsNoRtfOrIsDamaged) {
     }
 }
 
-TEST(RtfReader, CutFlippedAndRandomCopiesAreReadOrRefusedQuickly) {
+TEST_F(RtfReader, CutFlippedAndRandomCopiesAreReadOrRefusedQuickly) {
     std::mt19937 random(114);
     const std::string sample = kRichText;
     for (int i = 0; i < 600; ++i) {
