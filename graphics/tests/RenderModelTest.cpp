@@ -6,6 +6,8 @@
 
 #include "graphics/gs_osg/GraphicsContexts.h"
 #include "graphics/tools/ModelPicture.h"
+#include "graphics/gs_osg/SceneFiles.h"
+#include "platform/os/ChildProcess.h"
 #include "platform/os/Folders.h"
 
 #include <osg/Viewport>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -223,6 +226,78 @@ TEST_F(RenderModelTest, SceneOptionAlsoWritesTheViewsScene) {
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_NE(run.errors.find("cannot write the scene"), std::string::npos) << run.errors;
     EXPECT_FALSE(fs::exists(mFolder / "solids.lua"));
+}
+
+// Every node of a scene, drawables included.
+int countNodes(osg::Node* node) {
+    struct Counter : osg::NodeVisitor {
+        Counter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Node& visited) override {
+            ++count;
+            traverse(visited);
+        }
+        int count = 0;
+    } counter;
+    node->accept(counter);
+    return counter.count;
+}
+
+// The scene library's own converter reads `from` and writes `to` as they
+// are (its optimizer, which merges nodes, off); its exit code.
+int osgconv(const fs::path& from, const fs::path& to) {
+    const char* before = std::getenv("OSG_OPTIMIZER");
+    const std::string kept = before ? before : "";
+    setenv("OSG_OPTIMIZER", "OFF", 1);
+    platform::ChildProcess::Options options;
+    options.quiet = true;
+    auto child = platform::ChildProcess::start("osgconv", {from.string(), to.string()}, options);
+    if (before)
+        setenv("OSG_OPTIMIZER", kept.c_str(), 1);
+    else
+        unsetenv("OSG_OPTIMIZER");
+    if (!child) return -1;
+    if (!child->wait(120000)) return -2;
+    return child->exitCode().value_or(-3);
+}
+
+// The scene written in each scene format is in the form its extension names
+// (.osgt text, .osgb binary) and reads back, with our reader and with the
+// scene library's converter, with every node.
+TEST_F(RenderModelTest, SceneOptionWritesEveryFormatThatReadsBack) {
+    if (osgconv(mFolder / "none.osgt", mFolder / "none.osg") == -1) GTEST_SKIP() << "osgconv is not installed";
+    const fs::path picture = mFolder / "solids.png";
+    int expected = -1;
+    for (const char* extension : {"osg", "osgt", "osgb", "ive"}) {
+        SCOPED_TRACE(extension);
+        const fs::path scene = mFolder / (std::string("solids.") + extension);
+        const ProgramRun run = runRenderModel(
+            {"--scene", scene.string(), sampleModelPath().string(), picture.string(), "64", "48"}, mFolder / "err");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        std::ifstream in(scene, std::ios::binary);
+        std::string head(8, '\0');
+        in.read(head.data(), 8);
+        // The serializer formats' headers: a text line, or two magic words.
+        const std::string form(extension);
+        if (form == "osgt") {
+            EXPECT_EQ(head.substr(0, 6), "#Ascii");
+        } else if (form == "osgb") {
+            EXPECT_EQ(head, std::string("\xA1\x0E\x91\x6C\x45\x45\xFB\x1A", 8));
+        }
+
+        osg::ref_ptr<osg::Node> ours = readSceneFile(scene);
+        ASSERT_NE(ours, nullptr);
+        EXPECT_EQ(ours->getName(), "secondroot");
+        const int nodes = countNodes(ours.get());
+        EXPECT_GT(nodes, 10);
+        if (expected < 0) expected = nodes;
+        EXPECT_EQ(nodes, expected);
+
+        const fs::path converted = mFolder / (std::string("converted-") + extension + ".osgt");
+        ASSERT_EQ(osgconv(scene, converted), 0);
+        osg::ref_ptr<osg::Node> theirs = readSceneFile(converted);
+        ASSERT_NE(theirs, nullptr);
+        EXPECT_EQ(countNodes(theirs.get()), nodes);
+    }
 }
 
 TEST_F(RenderModelTest, FailuresSayWhyAndWriteNoPicture) {

@@ -21,6 +21,7 @@
 #include "viewer/common/ImportState.h"
 
 #include "database/DbHostApplicationServices.h"
+#include "database/HvDbCmColor.h"
 #include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
 #include "modules/entities/CtmMeshReader.h"
@@ -269,6 +270,10 @@ int CStrataviewDoc::OnAttachCtm() {
         auto* mesh = new HvSpTriMesh();
         mesh->PointArray(points);
         mesh->FaceIndexArray(faces);
+        // A CTM mesh carries no colour: it takes the one the CTM mesh
+        // entities take, not the black of layer "0".
+        const uint8_t grey = modelparts::kCtmMeshGrey;
+        mesh->setColor(HvDbCmColor(grey, grey, grey), true);
         if (database->addKtDbEntity(mesh) == Vand::eOk) {
             mesh->close();
             ++added;
