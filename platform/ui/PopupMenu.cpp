@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QMenu>
+#include <QWidget>
 
 namespace platform::ui {
 
@@ -27,12 +28,14 @@ std::vector<ShownMenuItem> shownItems(const std::vector<MenuItem>& items) {
     std::vector<ShownMenuItem> shown;
     shown.reserve(items.size());
     for (const MenuItem& item : items) {
-        ShownMenuItem entry{item.commandId, item.text, item.enabled, item.separator, {}, !item.icon.isNull()};
+        ShownMenuItem entry{item.commandId, item.text, item.enabled, item.separator, {}, item.checked,
+                            !item.icon.isNull()};
         if (item.submenu) entry.submenu = shownItems(item.submenu->items());
         shown.push_back(std::move(entry));
     }
     return shown;
 }
+
 
 // True when a user could pick `commandId`: an enabled command reached
 // through enabled submenus.
@@ -62,6 +65,10 @@ void fillQMenu(QMenu* menu, const std::vector<MenuItem>& items) {
             if (!item.icon.isNull()) action->setIcon(QIcon(QPixmap::fromImage(*item.icon.image())));
             action->setData(item.commandId);
             action->setEnabled(item.enabled);
+            if (item.checked) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
         }
     }
 }
@@ -69,13 +76,13 @@ void fillQMenu(QMenu* menu, const std::vector<MenuItem>& items) {
 }  // namespace
 
 void PopupMenu::appendItem(int commandId, std::wstring_view text, bool enabled) {
-    m_items.push_back(MenuItem{commandId, std::wstring(text), enabled, false, nullptr, {}});
+    m_items.push_back(MenuItem{commandId, std::wstring(text), enabled, false, nullptr, false, {}});
 }
 
-void PopupMenu::appendSeparator() { m_items.push_back(MenuItem{0, {}, true, true, nullptr, {}}); }
+void PopupMenu::appendSeparator() { m_items.push_back(MenuItem{0, {}, true, true, nullptr, false, {}}); }
 
 void PopupMenu::appendSubmenu(std::wstring_view text, std::shared_ptr<PopupMenu> submenu) {
-    m_items.push_back(MenuItem{0, std::wstring(text), true, false, std::move(submenu), {}});
+    m_items.push_back(MenuItem{0, std::wstring(text), true, false, std::move(submenu), false, {}});
 }
 
 PopupMenu* PopupMenu::submenuAt(int position) const {
@@ -105,6 +112,39 @@ bool PopupMenu::enableByCommand(int commandId, bool enabled) {
     if (item == nullptr) return false;
     item->enabled = enabled;
     return true;
+}
+
+bool PopupMenu::checkByCommand(int commandId, bool checked) {
+    MenuItem* item = findCommand(commandId);
+    if (item == nullptr) return false;
+    item->checked = checked;
+    return true;
+}
+
+std::unique_ptr<PopupMenu> PopupMenu::withCommandStates(CommandStateSource& source) const {
+    auto copy = std::make_unique<PopupMenu>();
+    copy->m_items = m_items;
+    for (MenuItem& item : copy->m_items) {
+        if (item.separator) continue;
+        if (item.submenu) {
+            item.submenu = item.submenu->withCommandStates(source);
+            continue;
+        }
+        bool enabled = item.enabled, checked = item.checked;
+        if (source.commandState(item.commandId, enabled, checked)) {
+            item.enabled = enabled;
+            item.checked = checked;
+        }
+    }
+    return copy;
+}
+
+CommandStateSource::~CommandStateSource() = default;
+
+CommandStateSource* commandStateSourceOf(QWidget* window) {
+    for (QWidget* at = window; at; at = at->parentWidget())
+        if (auto* source = dynamic_cast<CommandStateSource*>(at)) return source;
+    return nullptr;
 }
 
 bool PopupMenu::setTextByPosition(int position, std::wstring_view text) {
@@ -140,14 +180,17 @@ int PopupMenu::track(QWidget* owner, draw::Point screenPosition, bool returnOnly
         std::lock_guard<std::mutex> lock(popupMenuResponderMutex());
         responder = currentPopupMenuResponder();
     }
+    // The update handlers have their say on what shows.
+    CommandStateSource* source = commandStateSourceOf(owner);
+    const std::vector<MenuItem> items = source ? withCommandStates(*source)->items() : m_items;
     int picked = 0;
     if (responder) {
-        responder->record(ShownMenu{screenPosition, shownItems(m_items)});
+        responder->record(ShownMenu{screenPosition, shownItems(items)});
         const int wanted = responder->takePick();
-        picked = canPick(m_items, wanted) ? wanted : 0;
-    } else if (hasApplication() && !m_items.empty()) {
+        picked = canPick(items, wanted) ? wanted : 0;
+    } else if (hasApplication() && !items.empty()) {
         QMenu menu(owner);
-        fillQMenu(&menu, m_items);
+        fillQMenu(&menu, items);
         if (QAction* chosen = menu.exec(QPoint(screenPosition.x, screenPosition.y))) picked = chosen->data().toInt();
     }
     if (picked != 0 && owner != nullptr && !returnOnly) {
