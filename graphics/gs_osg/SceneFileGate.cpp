@@ -318,9 +318,9 @@ osg::ref_ptr<osg::Node> readModelFile(const std::filesystem::path& path) {
         noteUnreadModel(name, L"文件过大");
         return nullptr;
     }
-    const osg::ref_ptr<osgDB::Options> options = modelReadOptions(path.parent_path(), name);
     if (extensionOf(name) == "3ds") {
-        // The 3DS reader is given only bytes whose chunks passed the check.
+        // The 3DS reader is given only bytes whose chunks passed the check,
+        // and reads them in a process of its own.
         std::string bytes;
         std::string damage;
         if (!platform::readFileBytes(path, bytes, kMaxModelFileBytes) || !check3dsChunks(bytes, &damage)) {
@@ -328,14 +328,9 @@ osg::ref_ptr<osg::Node> readModelFile(const std::filesystem::path& path) {
             noteUnreadModel(name, L"文件已损坏或无法读取");
             return nullptr;
         }
-        std::istringstream stream(std::move(bytes), std::ios::in | std::ios::binary);
-        osgDB::ReaderWriter::ReadResult result = readOutside(
-            name, true, osgDB::ReaderWriter::ReadResult(osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE),
-            [&] { return reader->readNode(stream, options); });
-        if (result.validNode()) return result.getNode();
-        noteUnreadModel(name, L"文件已损坏或无法读取");
-        return nullptr;
+        return readModelSeparately(bytes, "3ds", path.parent_path(), name);
     }
+    const osg::ref_ptr<osgDB::Options> options = modelReadOptions(path.parent_path(), name);
     osgDB::ReaderWriter::ReadResult result =
         readOutside(name, true, osgDB::ReaderWriter::ReadResult(osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE),
                     [&] { return reader->readNode(name, options); });
@@ -349,7 +344,8 @@ osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std::string_view e
     osgDB::ReaderWriter* reader = readerWriterFor(FileKind::kModel, "model." + std::string(extension));
     if (!reader) return nullptr;
     if (extensionOf(extension) == "3ds") {
-        // The 3DS reader is given only bytes whose chunks passed the check.
+        // The 3DS reader is given only bytes whose chunks passed the check,
+        // and reads them in a process of its own.
         std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
         std::string damage;
         if (!check3dsChunks(bytes, &damage)) {
@@ -357,9 +353,22 @@ osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std::string_view e
             if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
             return nullptr;
         }
-        std::istringstream checked(std::move(bytes), std::ios::in | std::ios::binary);
-        return readCheckedStream(*reader, checked, folder, name);
+        return readModelSeparately(bytes, "3ds", folder, name);
     }
+    return readCheckedStream(*reader, stream, folder, name);
+}
+
+osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view extension,
+                                           const std::filesystem::path& folder, std::string_view name) {
+    osgDB::ReaderWriter* reader = readerWriterFor(FileKind::kModel, "model." + std::string(extension));
+    if (!reader) return nullptr;
+    std::string damage;
+    if (extensionOf(extension) == "3ds" && !check3dsChunks(bytes, &damage)) {
+        logRefusal(("3DS structure damaged: " + damage).c_str(), name);
+        if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
+        return nullptr;
+    }
+    std::istringstream stream(std::move(bytes), std::ios::in | std::ios::binary);
     return readCheckedStream(*reader, stream, folder, name);
 }
 

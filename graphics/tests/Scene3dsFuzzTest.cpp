@@ -1,9 +1,9 @@
 // Damaged 3DS models: structured mutations of real 3DS files (chunk lengths
 // and ids changed, counts, face corners and names altered, bytes put in or
 // taken out, files cut) go to the chunk check. What passes it is read by the
-// scene library's 3DS reader, whose reads the sanitizers watch; what fails
-// is refused before the reader. The mutations are seeded, so a failure
-// repeats.
+// scene library's 3DS reader in this process, whose reads the sanitizers
+// watch; what fails is refused before the reader. The mutations are seeded,
+// so a failure repeats.
 #include "GraphicsTestSupport.h"
 
 #include "graphics/gs_osg/Scene3dsCheck.h"
@@ -114,9 +114,12 @@ TEST(Scene3dsFuzz, RealModelsPassTheCheckAndDamagedOnesAreReadSafelyOrRefused) {
         const std::string bytes = mutated(seed, chunkStarts(seed), random);
         const bool sound = scenefiles::check3dsChunks(bytes);
         (sound ? passed : refused) += 1;
-        std::istringstream stream(bytes, std::ios::in | std::ios::binary);
-        const osg::ref_ptr<osg::Node> node = scenefiles::readModelStream(stream, "3ds", folder);
-        if (!sound) ASSERT_FALSE(node.valid());
+        // Read in this process, where the sanitizers watch the reader (the
+        // program reads 3DS models in a process of their own).
+        const osg::ref_ptr<osg::Node> node = scenefiles::readModelBytesHere(bytes, "3ds", folder);
+        if (!sound) {
+            ASSERT_FALSE(node.valid());
+        }
     }
     EXPECT_GT(passed, 200);
     EXPECT_GT(refused, 200);
