@@ -85,7 +85,8 @@ int stopPastBudget(void* budget) {
 void BoundPackageDatabase(sqlite3* db, const fs::path& path, DatabaseStepBudget& budget) {
     std::error_code ec;
     const uintmax_t size = fs::file_size(path, ec);
-    budget.left = proportion(ec ? 0 : size, kDatabaseStepsPerByte, kLeastDatabaseSteps);
+    budget.full = proportion(ec ? 0 : size, kDatabaseStepsPerByte, kLeastDatabaseSteps);
+    budget.left = budget.full;
     sqlite3_progress_handler(db, 1000, stopPastBudget, &budget);
     // Data, not code: no trigger runs and no view is read, whatever the file holds.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);

@@ -80,9 +80,12 @@ std::string MakeTextKey(std::string_view text);
 std::string MaterialKeyText(std::string_view col, std::string_view imp, int32_t shi, float tra, float uf, float us,
                             float vf, float vs, double ang);
 
-// What a read of the package database may spend: SQLite's machine steps.
+// What a read of the package database may spend: SQLite's machine steps
+// left, and what a statement of its own may take (`left` is set to `full`
+// again before each of a run of statements that are bounded one by one).
 struct DatabaseStepBudget {
     uint64_t left = 0;
+    uint64_t full = 0;
 };
 // Bounds a connection to the package database at `path`: its queries stop
 // after a number of machine steps in proportion to the file's size (counted

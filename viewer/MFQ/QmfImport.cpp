@@ -386,6 +386,9 @@ void RewritePackageElementIds(const std::map<std::wstring, std::wstring>& replac
     const std::string name = platform::wideToUtf8(L"构件ID");
     for (const auto& [oldGuid, newGuid] : pairs) {
         if (!done) break;
+        // Each element's rewrite is bounded on its own: a package makes as
+        // many of them as it has elements.
+        db->budget.left = db->budget.full;
         const std::string oldId = platform::wideToUtf8(oldGuid);
         const std::string newId = platform::wideToUtf8(newGuid);
         done = runUpdate(db->get(), "UPDATE stdProperty SET ElementID=? WHERE ElementID=?;", {newId, oldId}) &&
