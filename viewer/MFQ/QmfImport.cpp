@@ -248,19 +248,26 @@ void forEachElement(const Json::Value& metadata, Visit visit) {
     }
 }
 
-struct PackageSqliteCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
+// A connection to the package database, bounded as qmf::BoundPackageDatabase says.
+struct PackageDatabase {
+    sqlite3* db = nullptr;
+    qmf::DatabaseStepBudget budget;
+    PackageDatabase() = default;
+    PackageDatabase(const PackageDatabase&) = delete;
+    PackageDatabase& operator=(const PackageDatabase&) = delete;
+    ~PackageDatabase() { sqlite3_close(db); }
+    sqlite3* get() const { return db; }
 };
-using PackageSqliteHandle = std::unique_ptr<sqlite3, PackageSqliteCloser>;
+using PackageSqliteHandle = std::unique_ptr<PackageDatabase>;
 
 PackageSqliteHandle openPackageDatabase(const fs::path& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    auto handle = std::make_unique<PackageDatabase>();
+    if (sqlite3_open_v2(path.c_str(), &handle->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         platform::messageBox(kDatabaseFailure, L"", platform::MB_OK);
         return nullptr;
     }
-    return PackageSqliteHandle(db);
+    qmf::BoundPackageDatabase(handle->db, path, handle->budget);
+    return handle;
 }
 
 bool runUpdate(sqlite3* db, const char* sql, std::initializer_list<std::string> values) {
@@ -374,24 +381,27 @@ void RewritePackageElementIds(const std::map<std::wstring, std::wstring>& replac
     const std::map<std::wstring, std::wstring> pairs = replaced;
     PackageSqliteHandle db = openPackageDatabase(database);
     if (!db) return;
-    bool done = sqlite3_exec(db.get(), "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool done = sqlite3_exec(db->get(), "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
     const std::string group = platform::wideToUtf8(L"自定义属性");
     const std::string name = platform::wideToUtf8(L"构件ID");
     for (const auto& [oldGuid, newGuid] : pairs) {
         if (!done) break;
+        // Each element's rewrite is bounded on its own: a package makes as
+        // many of them as it has elements.
+        db->budget.left = db->budget.full;
         const std::string oldId = platform::wideToUtf8(oldGuid);
         const std::string newId = platform::wideToUtf8(newGuid);
-        done = runUpdate(db.get(), "UPDATE stdProperty SET ElementID=? WHERE ElementID=?;", {newId, oldId}) &&
-               runUpdate(db.get(),
+        done = runUpdate(db->get(), "UPDATE stdProperty SET ElementID=? WHERE ElementID=?;", {newId, oldId}) &&
+               runUpdate(db->get(),
                          "UPDATE ElementProperty SET PropertyValue=? WHERE ElementID=? AND PropertyGroup=? AND "
                          "PropertyName=?;",
                          {newId, oldId, group, name}) &&
-               runUpdate(db.get(), "UPDATE ElementProperty SET ElementID=? WHERE ElementID=?;", {newId, oldId});
+               runUpdate(db->get(), "UPDATE ElementProperty SET ElementID=? WHERE ElementID=?;", {newId, oldId});
     }
-    if (done && sqlite3_exec(db.get(), "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK) return;
-    sqlite3_exec(db.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
+    if (done && sqlite3_exec(db->get(), "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    sqlite3_exec(db->get(), "ROLLBACK;", nullptr, nullptr, nullptr);
     WritePropertyImportLog(kImportOwnSource, __LINE__, kLogError,
-                           L"改写QMF数据库的构件ID失败：" + platform::utf8ToWide(sqlite3_errmsg(db.get())));
+                           L"改写QMF数据库的构件ID失败：" + platform::utf8ToWide(sqlite3_errmsg(db->get())));
 }
 
 void ApplyPackageTypeCodes(const EntityGuidIndex& index, const fs::path& database) {
@@ -400,10 +410,10 @@ void ApplyPackageTypeCodes(const EntityGuidIndex& index, const fs::path& databas
     PackageSqliteHandle db = openPackageDatabase(database);
     if (!db) return;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "SELECT ElementID,PropertyValue FROM stdProperty where PropertyName='EntType';",
+    if (sqlite3_prepare_v2(db->get(), "SELECT ElementID,PropertyValue FROM stdProperty where PropertyName='EntType';",
                            -1, &statement, nullptr) != SQLITE_OK) {
         WritePropertyImportLog(kImportOwnSource, __LINE__, kLogError,
-                               L"读取QMF数据库的类型代码失败：" + platform::utf8ToWide(sqlite3_errmsg(db.get())));
+                               L"读取QMF数据库的类型代码失败：" + platform::utf8ToWide(sqlite3_errmsg(db->get())));
         return;
     }
     while (sqlite3_step(statement) == SQLITE_ROW) {
