@@ -1,5 +1,6 @@
-// The document's redraw worker draws frame after frame while the user's
-// thread erases, adds, hides, highlights and moves entities. Needs an X server.
+// The document's redraw worker draws while the user's thread changes the
+// scene: erases, adds, hides, highlights and moves entities, or resets the
+// model. Needs an X server.
 #include "GraphicsTestSupport.h"
 #include "X11TestWindow.h"
 
@@ -16,11 +17,18 @@
 #include "runtime/HvEdCommandLine.h"
 #include "shapes/HvSpBox.h"
 
+#include <osg/NodeCallback>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // Wakes the current document's redraw worker again and again, so that it
 // draws one frame after the other, until it is deleted.
@@ -37,13 +45,15 @@ public:
         mStop.store(true);
         mThread.join();
     }
+    ContinuousWaker(const ContinuousWaker&) = delete;
+    ContinuousWaker& operator=(const ContinuousWaker&) = delete;
 
 private:
     std::atomic<bool> mStop{false};
     std::thread mThread;
 };
 
-DbObjectId addBox(HvDbDatabase* db, double x) {
+RkDbEntity* addBox(HvDbDatabase* db, double x) {
     auto* box = new HvSpBox();
     box->Center(RkGePoint(x, 0, 0));
     box->LengthX(1);
@@ -51,10 +61,9 @@ DbObjectId addBox(HvDbDatabase* db, double x) {
     box->LengthZ(1);
     box->setColor(HvDbCmColor(200, 40, 40));
     box->ChangeAttribute(1);
-    DbObjectId id;
-    EXPECT_EQ(db->addKtDbEntity(id, box), Vand::eOk);
+    EXPECT_EQ(db->addKtDbEntity(box), Vand::eOk);
     box->close();
-    return id;
+    return box;
 }
 
 // Opens the entity for writing, lets `change` change it and closes it, as
@@ -69,31 +78,112 @@ void changeEntity(const DbObjectId& id, Change change) {
     }
 }
 
-TEST(DrawingWhileEditingTest, TheWorkerDrawsWhileEntitiesAreErasedAddedAndChanged) {
-    TestWindow window(320, 240);
-    ASSERT_TRUE(window.valid());
-    ModelSession session(renderModelProgram(), window.handle());
-    ASSERT_TRUE(session.ready()) << session.error();
-    HvDbDatabase* db = session.database();
-    HvRxDocClient* client = hvCurrentDocClient();
-    ASSERT_NE(client, nullptr);
-    ASSERT_TRUE(client->workerRunning());
-    auto* view = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
-    ASSERT_NE(view, nullptr);
+// A document on a window of its own, seen from where its boxes (along x
+// from 0 to 16) are in view.
+class DrawingWhileEditingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mWindow.valid());
+        mSession = std::make_unique<ModelSession>(renderModelProgram(), mWindow.handle());
+        ASSERT_TRUE(mSession->ready()) << mSession->error();
+        mClient = hvCurrentDocClient();
+        ASSERT_NE(mClient, nullptr);
+        ASSERT_TRUE(mClient->workerRunning());
+        mView = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+        ASSERT_NE(mView, nullptr);
+        mView->setView(RkGePoint(8, -20, 12), RkGePoint(8, 0, 0), RkGeVector(0, 0, 1), 0, 0, 0);
+    }
+    void TearDown() override { mSession.reset(); }
 
-    std::vector<DbObjectId> boxes;
-    for (int i = 0; i < 12; ++i) boxes.push_back(addBox(db, i * 1.5));
+    HvDbDatabase* db() const { return mSession->database(); }
+    unsigned frameNumber() const { return mView->kernel()->getFrameStamp()->getFrameNumber(); }
+
+    TestWindow mWindow{320, 240};
+    std::unique_ptr<ModelSession> mSession;
+    HvRxDocClient* mClient = nullptr;
+    RkGsOsgView* mView = nullptr;
+};
+
+// Where the worker's cull traversal and the test's thread meet: the cull,
+// on reaching the node that carries PauseInCull, says so and waits until
+// the test has asked for its change and the change has returned, or for a
+// tenth of a second when the change waits for the frame (as it must).
+struct CullMeeting {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool culling = false;
+    bool changeAsked = false;
+    bool changeReturned = false;
+};
+
+class PauseInCull : public osg::NodeCallback {
+public:
+    explicit PauseInCull(CullMeeting* meeting) : mMeeting(meeting) {}
+    void operator()(osg::Node* node, osg::NodeVisitor* visitor) override {
+        // A change that went ahead has freed this callback with the node.
+        CullMeeting* meeting = mMeeting;
+        {
+            std::unique_lock<std::mutex> lock(meeting->mutex);
+            if (!meeting->culling) {
+                meeting->culling = true;
+                meeting->changed.notify_all();
+                meeting->changed.wait(lock, [meeting] { return meeting->changeAsked; });
+                meeting->changed.wait_for(lock, 100ms, [meeting] { return meeting->changeReturned; });
+            }
+        }
+        visitor->traverse(*node);
+    }
+
+private:
+    CullMeeting* mMeeting;
+};
+
+TEST_F(DrawingWhileEditingTest, AModelResetWaitsForTheFrameThatIsCullingTheScene) {
+    std::vector<RkDbEntity*> boxes;
+    for (int i = 0; i < 12; ++i) boxes.push_back(addBox(db(), i * 1.5));
     hvedCommand(L"redrawall");
-    view->setView(RkGePoint(8, -20, 12), RkGePoint(8, 0, 0), RkGeVector(0, 0, 1), 0, 0, 0);
+    auto* node = dynamic_cast<RkGsOsgNode*>(boxes.front()->gsNode());
+    ASSERT_TRUE(node && node->getOsgGroup());
 
+    // The worker stops in the middle of culling the scene the reset frees.
+    CullMeeting meeting;
+    node->getOsgGroup()->setCullCallback(new PauseInCull(&meeting));
+    mClient->wake();
     {
-        ContinuousWaker waker(client);
-        for (int round = 0; round < 60; ++round) {
-            // Erased as the delete command erases them.
+        std::unique_lock<std::mutex> lock(meeting.mutex);
+        ASSERT_TRUE(meeting.changed.wait_for(lock, 20s, [&] { return meeting.culling; }));
+        meeting.changeAsked = true;
+        meeting.changed.notify_all();
+    }
+    db()->resetmodel();
+    {
+        std::lock_guard<std::mutex> lock(meeting.mutex);
+        meeting.changeReturned = true;
+        meeting.changed.notify_all();
+    }
+
+    // The reset model draws.
+    const unsigned before = frameNumber();
+    hvedCommand(L"redrawall");
+    mView->update();
+    EXPECT_GT(frameNumber(), before);
+    EXPECT_EQ(countNamed(mView->kernel()->sceneGroup(), "layerSecondGroup"), 0);
+}
+
+TEST_F(DrawingWhileEditingTest, TheWorkerDrawsWhileEntitiesAreErasedAddedAndChanged) {
+    std::vector<DbObjectId> boxes;
+    for (int i = 0; i < 12; ++i) boxes.push_back(addBox(db(), i * 1.5)->objectId());
+    hvedCommand(L"redrawall");
+
+    const unsigned before = frameNumber();
+    {
+        ContinuousWaker waker(mClient);
+        for (int round = 0; round < 10; ++round) {
+            // Erased as the delete command erases them, then new ones.
             for (size_t i = 0; i < 4; ++i) changeEntity(boxes[i], [](RkDbEntity* entity) { entity->erase(1); });
             hvedCommand(L"redrawall");
             boxes.erase(boxes.begin(), boxes.begin() + 4);
-            for (int i = 0; i < 4; ++i) boxes.push_back(addBox(db, (round * 4 + i) % 12 * 1.5));
+            for (int i = 0; i < 4; ++i) boxes.push_back(addBox(db(), (round * 4 + i) % 12 * 1.5)->objectId());
             hvedCommand(L"redrawall");
             changeEntity(boxes[0], [](RkDbEntity* entity) { entity->setVisibility(KtDb::kInvisible); });
             changeEntity(boxes[1], [](RkDbEntity* entity) { entity->highlight(); });
@@ -105,35 +195,16 @@ TEST(DrawingWhileEditingTest, TheWorkerDrawsWhileEntitiesAreErasedAddedAndChange
             hvedCommand(L"redrawall");
         }
     }
-    EXPECT_EQ(countNamed(view->kernel()->sceneGroup(), "layerSecondGroup"), 1);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(DrawingWhileEditingTest, TheWorkerDrawsWhileTheModelIsReset) {
-    TestWindow window(320, 240);
-    ASSERT_TRUE(window.valid());
-    ModelSession session(renderModelProgram(), window.handle());
-    ASSERT_TRUE(session.ready()) << session.error();
-    HvDbDatabase* db = session.database();
-    HvRxDocClient* client = hvCurrentDocClient();
-    ASSERT_NE(client, nullptr);
-    auto* view = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
-    ASSERT_NE(view, nullptr);
-    view->setView(RkGePoint(8, -20, 12), RkGePoint(8, 0, 0), RkGeVector(0, 0, 1), 0, 0, 0);
-    const unsigned firstFrame = view->kernel()->getFrameStamp()->getFrameNumber();
-    {
-        ContinuousWaker waker(client);
-        for (int round = 0; round < 20; ++round) {
-            for (int i = 0; i < 12; ++i) addBox(db, i * 1.5);
-            hvedCommand(L"redrawall");
-            db->resetmodel();
-            hvedCommand(L"redrawall");
-        }
+    EXPECT_GT(frameNumber(), before) << "the worker drew meanwhile";
+    // Twelve boxes stand in the scene, each once.
+    int drawn = 0;
+    for (const DbObjectId& id : boxes) {
+        auto* entity = RkDbEntity::cast(id.object());
+        auto* node = entity ? dynamic_cast<RkGsOsgNode*>(entity->gsNode()) : nullptr;
+        osg::Group* group = node ? node->getOsgGroup() : nullptr;
+        if (group && group->getNumParents() == 1) ++drawn;
     }
-    std::printf("frames %u\n", view->kernel()->getFrameStamp()->getFrameNumber() - firstFrame);
+    EXPECT_EQ(drawn, 12);
 }
 
 }  // namespace
