@@ -147,11 +147,21 @@ TEST_F(DrawingWhileEditingTest, AModelResetWaitsForTheFrameThatIsCullingTheScene
 
     // The worker stops in the middle of culling the scene the reset frees.
     CullMeeting meeting;
-    node->getOsgGroup()->setCullCallback(new PauseInCull(&meeting));
-    mClient->wake();
     {
+        HvSceneChangeScope drawingHeld;
+        node->getOsgGroup()->setCullCallback(new PauseInCull(&meeting));
+    }
+    {
+        // A wake-up that comes while a frame is drawn is dropped: wake until
+        // a frame reaches the node.
         std::unique_lock<std::mutex> lock(meeting.mutex);
-        ASSERT_TRUE(meeting.changed.wait_for(lock, 20s, [&] { return meeting.culling; }));
+        for (int tries = 0; !meeting.culling && tries < 2000; ++tries) {
+            lock.unlock();
+            mClient->wake();
+            lock.lock();
+            meeting.changed.wait_for(lock, 10ms, [&] { return meeting.culling; });
+        }
+        ASSERT_TRUE(meeting.culling);
         meeting.changeAsked = true;
         meeting.changed.notify_all();
     }
