@@ -1,6 +1,6 @@
 // The document's redraw worker draws while the user's thread changes the
-// scene: erases, adds, hides, highlights and moves entities, or resets the
-// model. Needs an X server.
+// scene: erases, adds, hides, highlights and moves entities, resets the
+// model or opens a scene file in its place. Needs an X server.
 #include "GraphicsTestSupport.h"
 #include "X11TestWindow.h"
 
@@ -14,14 +14,19 @@
 #include "graphics/gs_osg/RkGsOsgNode.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "graphics/gs_osg/SceneFiles.h"
+#include "platform/os/Prompt.h"
+#include "platform/os/tests/TestFolder.h"
 #include "runtime/HvEdCommandLine.h"
 #include "shapes/HvSpBox.h"
 
 #include <osg/NodeCallback>
+#include <osg/ShapeDrawable>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -29,6 +34,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 // Wakes the current document's redraw worker again and again, so that it
 // draws one frame after the other, until it is deleted.
@@ -138,46 +144,74 @@ private:
     CullMeeting* mMeeting;
 };
 
-TEST_F(DrawingWhileEditingTest, AModelResetWaitsForTheFrameThatIsCullingTheScene) {
-    std::vector<RkDbEntity*> boxes;
-    for (int i = 0; i < 12; ++i) boxes.push_back(addBox(db(), i * 1.5));
-    hvedCommand(L"redrawall");
-    auto* node = dynamic_cast<RkGsOsgNode*>(boxes.front()->gsNode());
-    ASSERT_TRUE(node && node->getOsgGroup());
+// Changes that take the entities' scene groups away on the user's thread
+// wait for the frame that is culling them: a model reset and a scene file
+// opened in place of the scene.
+TEST_F(DrawingWhileEditingTest, ChangesThatFreeTheSceneWaitForTheFrameThatIsCullingIt) {
+    TestFolder folder;
+    const fs::path sceneFile = folder / "other.osg";
+    osg::ref_ptr<osg::Geode> otherScene = new osg::Geode();
+    otherScene->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(), 2.0f)));
+    ASSERT_TRUE(writeSceneNode(*otherScene, sceneFile));
+    auto responder = std::make_shared<platform::ScriptedPromptResponder>();
+    platform::ScopedPromptSink sink(responder);
 
-    // The worker stops in the middle of culling the scene the reset frees.
-    CullMeeting meeting;
-    {
-        HvSceneChangeScope drawingHeld;
-        node->getOsgGroup()->setCullCallback(new PauseInCull(&meeting));
-    }
-    {
-        // A wake-up that comes while a frame is drawn is dropped: wake until
-        // a frame reaches the node.
-        std::unique_lock<std::mutex> lock(meeting.mutex);
-        for (int tries = 0; !meeting.culling && tries < 2000; ++tries) {
-            lock.unlock();
-            mClient->wake();
-            lock.lock();
-            meeting.changed.wait_for(lock, 10ms, [&] { return meeting.culling; });
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    // The scene file goes last: the model's groups stay out of the scene after it.
+    const std::vector<Case> cases{
+        {"model reset", [this] { db()->resetmodel(); }},
+        {"scene file opened",
+         [&] {
+             responder->queueFileName(sceneFile.wstring());
+             mView->openSceneFile();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RkDbEntity*> boxes;
+        for (int i = 0; i < 12; ++i) boxes.push_back(addBox(db(), i * 1.5));
+        hvedCommand(L"redrawall");
+        auto* node = dynamic_cast<RkGsOsgNode*>(boxes.front()->gsNode());
+        ASSERT_TRUE(node && node->getOsgGroup());
+
+        // The worker stops in the middle of culling a group the change frees.
+        CullMeeting meeting;
+        {
+            HvSceneChangeScope drawingHeld;
+            ASSERT_TRUE(drawingHeld.holds());
+            node->getOsgGroup()->setCullCallback(new PauseInCull(&meeting));
         }
-        ASSERT_TRUE(meeting.culling);
-        meeting.changeAsked = true;
-        meeting.changed.notify_all();
-    }
-    db()->resetmodel();
-    {
-        std::lock_guard<std::mutex> lock(meeting.mutex);
-        meeting.changeReturned = true;
-        meeting.changed.notify_all();
-    }
+        {
+            // A wake-up that comes while a frame is drawn is dropped: wake
+            // until a frame reaches the node.
+            std::unique_lock<std::mutex> lock(meeting.mutex);
+            for (int tries = 0; !meeting.culling && tries < 2000; ++tries) {
+                lock.unlock();
+                mClient->wake();
+                lock.lock();
+                meeting.changed.wait_for(lock, 10ms, [&] { return meeting.culling; });
+            }
+            ASSERT_TRUE(meeting.culling);
+            meeting.changeAsked = true;
+            meeting.changed.notify_all();
+        }
+        c.change();
+        {
+            std::lock_guard<std::mutex> lock(meeting.mutex);
+            meeting.changeReturned = true;
+            meeting.changed.notify_all();
+        }
 
-    // The reset model draws.
-    const unsigned before = frameNumber();
-    hvedCommand(L"redrawall");
-    mView->update();
-    EXPECT_GT(frameNumber(), before);
-    EXPECT_EQ(countNamed(mView->kernel()->sceneGroup(), "layerSecondGroup"), 0);
+        // The changed scene draws.
+        const unsigned before = frameNumber();
+        hvedCommand(L"redrawall");
+        mView->update();
+        EXPECT_GT(frameNumber(), before);
+        EXPECT_EQ(countNamed(mView->kernel()->sceneGroup(), "layerSecondGroup"), 0);
+    }
 }
 
 TEST_F(DrawingWhileEditingTest, TheWorkerDrawsWhileEntitiesAreErasedAddedAndChanged) {
