@@ -110,9 +110,10 @@ public:
     virtual bool addToScene(RkGiDrawable* drawable, RkGsModel* model) = 0;
     // Off-screen pictures: renders into an off-screen buffer of the
     // rectangle's size from now on; draws one frame and writes the picture to
-    // the file (format by extension); the same at the rectangle's size.
+    // the file (format by extension), true when it was written; the same at
+    // the rectangle's size.
     virtual void setUpOffscreenContext(const RkGsRect& rect) = 0;
-    virtual void captureToFile(const wchar_t* path) = 0;
+    virtual bool captureToFile(const wchar_t* path) = 0;
     virtual bool captureToFileAtSize(const wchar_t* path, int unused1, int unused2, const RkGsRect& rect) = 0;
     // Scene files: writes the scene; asks for a scene file and shows it;
     // writes a paged level-of-detail set of `levels` levels into `folder`.

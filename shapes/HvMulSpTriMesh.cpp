@@ -1,5 +1,6 @@
 #include "shapes/HvMulSpTriMesh.h"
 
+#include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/HvDbMaterialTextureTable.h"
@@ -8,6 +9,8 @@
 #include "database/filer/RkDbFiler.h"
 #include "shapes/HvSpTriMesh.h"
 #include "shapes/ShapeFiling.h"
+
+#include <algorithm>
 
 HVRX_DEFINE_CONCRETE_CLASS(HvMulSpTriMesh, HvShapeSymbol, 1)
 
@@ -119,4 +122,30 @@ Vand::ErrorStatus HvMulSpTriMesh::relevance() {
         mParts[i]->MaterialTextureTableRecordId(id);
     }
     return Vand::eOk;
+}
+
+namespace {
+
+// Whether `id` names a live object of the database that owns `materials`.
+bool namesRecordOf(const DbObjectId& id, const HvDbMaterialTextureTable* materials) {
+    const RkDbObject* object = id.isNull() ? nullptr : id.object();
+    return object && !object->isErased() && object->database() == materials->database();
+}
+
+}  // namespace
+
+bool HvMulSpTriMesh::appendEntptrArrToDbDealMaterial(RkDbEntity* entity, HvDbMaterialTextureTable* materialTable,
+                                                     HvDbTextureTable* textureTable) {
+    HvMulSpTriMesh* target = HvMulSpTriMesh::cast(entity);
+    if (!target) return false;
+    const int32_t count = std::min(mParts.length(), target->mParts.length());
+    for (int32_t i = 0; i < count; ++i) {
+        HvSpTriMesh* part = target->mParts[i];
+        if (appendEntptrArrToDbDealMaterialInAPI(mParts[i], part, materialTable, textureTable)) continue;
+        // No copy was made: an id still naming a record of the source
+        // database would give the part another record's material there.
+        if (materialTable && !namesRecordOf(part->MaterialTextureTableRecordId(), materialTable))
+            part->MaterialTextureTableRecordId(DbObjectId());
+    }
+    return true;
 }

@@ -37,6 +37,13 @@ public:
     // The entity's own re-linking, then each part's material-texture record id
     // read from a file is mapped to the record now in the database. eOk.
     Vand::ErrorStatus relevance() override;
+    // Gives each part of `entity` (a multi-mesh appended to another database)
+    // the material-texture record in the given tables that matches this
+    // multi-mesh's part of the same number; a part whose material cannot be
+    // copied is left without one rather than with a record of the source
+    // database. False when `entity` is no multi-mesh.
+    bool appendEntptrArrToDbDealMaterial(RkDbEntity* entity, HvDbMaterialTextureTable* materialTable,
+                                         HvDbTextureTable* textureTable) override;
 
 private:
     void copyParts(const HvMulSpTriMesh& other);

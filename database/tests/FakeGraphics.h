@@ -211,10 +211,10 @@ public:
         offscreenHeight = rect.bottom - rect.top;
         mWorld->record(name + L" setUpOffscreenContext");
     }
-    void captureToFile(const wchar_t* path) override {
+    bool captureToFile(const wchar_t* path) override {
         const std::wstring file = path ? path : L"";
         mWorld->record(name + L" captureToFile " + file);
-        if (mWorld->writeCaptures) writeFakeBitmap(std::filesystem::path(file));
+        return mWorld->writeCaptures && writeFakeBitmap(std::filesystem::path(file));
     }
     bool captureToFileAtSize(const wchar_t* path, int, int, const RkGsRect& rect) override {
         mWorld->record(name + L" captureToFileAtSize " + std::wstring(path ? path : L"") + L" " +
@@ -226,8 +226,9 @@ public:
     void exportPagedLod(const wchar_t*, int) override { mWorld->record(name + L" exportPagedLod"); }
     void checkSelectionInterference() override { mWorld->record(name + L" checkSelectionInterference"); }
 
-    // Writes the picture described at FakeGraphicsWorld::writeCaptures.
-    void writeFakeBitmap(const std::filesystem::path& file) {
+    // Writes the picture described at FakeGraphicsWorld::writeCaptures;
+    // whether the file was written.
+    bool writeFakeBitmap(const std::filesystem::path& file) {
         const int w = offscreenWidth, h = offscreenHeight;
         const uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
         const uint32_t dataSize = stride * static_cast<uint32_t>(h);
@@ -252,6 +253,7 @@ public:
         }
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return static_cast<bool>(out);
     }
 
     FakeGraphicsWorld* mWorld;

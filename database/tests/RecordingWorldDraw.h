@@ -13,8 +13,8 @@ class RecordingWorldGeometry : public RkGiWorldGeometry {
 public:
     std::vector<std::string> mCalls;
     int mBlockReferenceResult = 0;
-    // The images of each boxTexture call and the corners of each quad call.
-    std::vector<std::vector<std::string>> mBoxTextures;
+    // The images of each skyBox call (the six-image box) and the corners of each quad call.
+    std::vector<std::vector<std::string>> mSkyBoxes;
     std::vector<RkGiQuadCorners> mQuads;
 
     void record(const char* name) { mCalls.emplace_back(name); }
@@ -224,11 +224,11 @@ public:
     }
     int skyBox(const char* image1, const char* image2, const char* image3, const char* image4, const char* image5, const char* image6) override {
         record("skyBox");
+        mSkyBoxes.push_back({image1, image2, image3, image4, image5, image6});
         return 0;
     }
     int boxTexture(const char* image1, const char* image2, const char* image3, const char* image4, const char* image5, const char* image6) override {
         record("boxTexture");
-        mBoxTextures.push_back({image1, image2, image3, image4, image5, image6});
         return 0;
     }
     int boxTextureInBin(const char* image1, const char* image2, const char* image3, const char* image4, const char* image5, int spare) override {

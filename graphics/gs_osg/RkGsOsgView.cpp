@@ -248,8 +248,8 @@ void RkGsOsgView::setUpOffscreenContext(const RkGsRect& rect) {
     if (mKernel) mKernel->setUpOffscreenContext(rect);
 }
 
-void RkGsOsgView::captureToFile(const wchar_t* path) {
-    if (mKernel) mKernel->captureToFile(path ? path : L"");
+bool RkGsOsgView::captureToFile(const wchar_t* path) {
+    return mKernel && mKernel->captureToFile(path ? path : L"");
 }
 
 bool RkGsOsgView::captureToFileAtSize(const wchar_t* path, int, int, const RkGsRect& rect) {

@@ -74,7 +74,7 @@ public:
     void writeTravelPath(const char* file, const char* text) override;
     bool addToScene(RkGiDrawable* drawable, RkGsModel* model) override;
     void setUpOffscreenContext(const RkGsRect& rect) override;
-    void captureToFile(const wchar_t* path) override;
+    bool captureToFile(const wchar_t* path) override;
     bool captureToFileAtSize(const wchar_t* path, int unused1, int unused2, const RkGsRect& rect) override;
     // Writes the kernel's scene group (no cameras, axes, sky box or clip
     // nodes), or the host window's model node.

@@ -256,13 +256,17 @@ public:
     // ---- Roads ----
     // Each builds a group of its own (the model node) under the entity group.
     // Tiles width/2 along the road and width across, at width/100 above the
-    // ground, seen from above, with the road picture; a red centre line 0.1
-    // above the points. 0 when the points are horizontally closer than 1e-4;
-    // an empty group (1) when the width is not positive.
+    // ground, seen from above, with the road picture; along both edges of
+    // every tile a railing 0.15 × width high: posts at the tile's start and
+    // half-way, dressed with the main-railing picture, and a panel between
+    // them with the side-railing picture. A red centre line 0.1 above the
+    // points. 0 when the points are horizontally closer than 1e-4; an empty
+    // group (1) when the width is not positive.
     int roadSegment(const RkGePoint& start, const RkGePoint& end, double width, const char* roadImage,
                     const char* sideRailingImage, const char* mainRailingImage) override;
-    // The tiles of every segment of the centre line, each end covered by a
-    // width × width patch of the patch picture 0.1 higher. Vertical or null
+    // The tiles of every segment of the centre line with their railings (as
+    // roadSegment), each end covered by a width × width patch of the patch
+    // picture 0.1 higher, without railings. Vertical or null
     // segments are skipped; at most kMaxRoadTiles tiles are laid (logged).
     // An empty group when the width is not positive. 1.
     int road(KtArray<RkGePoint*>& centreLine, double width, const char* roadImage, const char* sideRailingImage,

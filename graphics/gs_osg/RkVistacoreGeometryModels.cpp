@@ -7,12 +7,16 @@
 #include "geometry/RkGeVector.h"
 #include "graphics/gs_osg/SceneFileGate.h"
 #include "graphics/gs_osg/SceneFiles.h"
+#include "graphics/handlers/SceneNodeUtils.h"
 #include "graphics/handlers/TextureVisitor.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 
+#include <osg/Material>
 #include <osg/Texture2D>
+
+#include <cctype>
 
 #include <cstring>
 #include <limits>
@@ -109,6 +113,30 @@ osg::ref_ptr<osg::PositionAttitudeTransform> makePlacement(const RkGePoint& inse
                               static_cast<float>(insertion.z));
     placement->setPosition(osg::Vec3d(position));
     return placement;
+}
+
+// A DXF drawing is read with its entities' colours as colour arrays (each
+// line, face and text in its own or its layer's colour). Above it the scene
+// gives each entity a lit material of the entity's colour, which would take
+// the place of those colours (by-layer drawings then show black, lit lines
+// grey at best). The drawing's own material lets the colour arrays through
+// as they are: they drive its emission, nothing else adds light. It is
+// neither protected nor overriding, so a selection's highlight still shows.
+bool isDrawingFile(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".dxf";
+}
+
+void showDrawingColours(osg::Node& drawing) {
+    osg::ref_ptr<osg::Material> material = new osg::Material();
+    material->setName(kDrawingColoursMaterialName);
+    material->setColorMode(osg::Material::EMISSION);
+    const osg::Vec4 none(0.0f, 0.0f, 0.0f, 1.0f);
+    material->setAmbient(osg::Material::FRONT_AND_BACK, none);
+    material->setDiffuse(osg::Material::FRONT_AND_BACK, none);
+    material->setSpecular(osg::Material::FRONT_AND_BACK, none);
+    drawing.getOrCreateStateSet()->setAttributeAndModes(material, osg::StateAttribute::ON);
 }
 
 }  // namespace
@@ -317,7 +345,9 @@ int RkVistacoreGeometry::modelTextureImagesIn(KtArray<unsigned char*>& imageReco
 // ---- Model files read by their extension ----
 
 int RkVistacoreGeometry::drawModelFile(const wchar_t* path, osg::PositionAttitudeTransform* placement) {
-    osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(sceneFilePath(path));
+    const std::filesystem::path file = sceneFilePath(path);
+    osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+    if (model && isDrawingFile(file)) showDrawingColours(*model);
     if (placement) {
         if (model) placement->addChild(model);
         model = placement;

@@ -166,16 +166,132 @@ osg::ref_ptr<osg::Image> readRoadPicture(const char* path) {
     return path && *path ? scenefiles::readImageFile(path) : nullptr;
 }
 
-// The two railing frames of a road tile. Railings have no geometry yet: the
-// frames hold empty drawables where their parts will stand.
-void addRailingFrames(osg::PositionAttitudeTransform& tile) {
+// ---- Railings ----
+
+// A railing's sizes as shares of the road's width: its height, the side of
+// its posts, and how far its middle stands in from the road's edge.
+constexpr double kRailingHeightShare = 0.15;
+constexpr double kRailingPostShare = 0.02;
+// The railing panel spans this share of the railing's height, from its base.
+constexpr double kRailingPanelBottom = 0.15;
+constexpr double kRailingPanelTop = 0.85;
+
+// The look a railing part takes from its picture: the picture on unit 0,
+// blended when it has see-through pixels; without a picture a plain grey.
+void dressRailingPart(osg::Geometry& part, osg::Image* picture) {
+    osg::ref_ptr<osg::Vec4Array> colour = new osg::Vec4Array();
+    colour->push_back(picture ? osg::Vec4(1, 1, 1, 1) : osg::Vec4(0.75f, 0.75f, 0.75f, 1));
+    part.setColorArray(colour, osg::Array::BIND_OVERALL);
+    if (!picture) return;
+    osg::StateSet* state = part.getOrCreateStateSet();
+    state->setTextureAttributeAndModes(0, new osg::Texture2D(picture), osg::StateAttribute::ON);
+    if (picture->isImageTranslucent()) {
+        state->setMode(GL_BLEND, osg::StateAttribute::ON);
+        state->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
+    }
+}
+
+// A post in its frame (x along the road, y up, z across): a square column of
+// side `side` and height `height` standing on the frame's origin, each face
+// showing the picture once.
+osg::ref_ptr<osg::Geometry> railingPost(double side, double height, osg::Image* picture) {
+    const float h = static_cast<float>(side / 2.0);
+    const float top = static_cast<float>(height);
+    // The four sides, each from its lower left corner seen from outside, and the top.
+    const osg::Vec3 faces[5][4] = {
+        {{-h, 0, h}, {h, 0, h}, {h, top, h}, {-h, top, h}},
+        {{h, 0, h}, {h, 0, -h}, {h, top, -h}, {h, top, h}},
+        {{h, 0, -h}, {-h, 0, -h}, {-h, top, -h}, {h, top, -h}},
+        {{-h, 0, -h}, {-h, 0, h}, {-h, top, h}, {-h, top, -h}},
+        {{-h, top, h}, {h, top, h}, {h, top, -h}, {-h, top, -h}},
+    };
+    const osg::Vec3 normals[5] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}};
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array();
+    osg::ref_ptr<osg::Vec3Array> normalArray = new osg::Vec3Array();
+    osg::ref_ptr<osg::Vec2Array> coords = new osg::Vec2Array();
+    const osg::Vec2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int f = 0; f < 5; ++f) {
+        for (int k = 0; k < 4; ++k) {
+            vertices->push_back(faces[f][k]);
+            normalArray->push_back(normals[f]);
+            coords->push_back(corners[k]);
+        }
+    }
     osg::ref_ptr<osg::Geometry> post = new osg::Geometry();
-    osg::ref_ptr<osg::Geometry> rail = new osg::Geometry();
+    post->setVertexArray(vertices);
+    post->setNormalArray(normalArray, osg::Array::BIND_PER_VERTEX);
+    post->setTexCoordArray(0, coords);
+    post->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices->size())));
+    dressRailingPart(*post, picture);
+    return post;
+}
+
+// The panel between the posts in its frame: an upright rectangle `length`
+// along the road and `height` high, its foot on the frame's origin, showing
+// the picture once from either side.
+osg::ref_ptr<osg::Geometry> railingPanel(double length, double height, osg::Image* picture) {
+    const float l = static_cast<float>(length);
+    const float top = static_cast<float>(height);
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array();
+    vertices->push_back(osg::Vec3(0, 0, 0));
+    vertices->push_back(osg::Vec3(l, 0, 0));
+    vertices->push_back(osg::Vec3(l, top, 0));
+    vertices->push_back(osg::Vec3(0, top, 0));
+    osg::ref_ptr<osg::Vec2Array> coords = new osg::Vec2Array();
+    coords->push_back(osg::Vec2(0, 0));
+    coords->push_back(osg::Vec2(1, 0));
+    coords->push_back(osg::Vec2(1, 1));
+    coords->push_back(osg::Vec2(0, 1));
+    osg::ref_ptr<osg::Geometry> panel = new osg::Geometry();
+    panel->setVertexArray(vertices);
+    panel->setTexCoordArray(0, coords);
+    panel->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+    // A flat panel seen from both sides shows its picture as it is.
+    osg::StateSet* state = panel->getOrCreateStateSet();
+    state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    state->setMode(GL_CULL_FACE, osg::StateAttribute::OFF);
+    dressRailingPart(*panel, picture);
+    return panel;
+}
+
+// The railing parts of a road, shared by every tile: a post dressed with
+// the main-railing picture and a panel dressed with the side-railing picture.
+struct RoadRailing {
+    osg::ref_ptr<osg::Geometry> post;
+    osg::ref_ptr<osg::Geometry> panel;
+    double tileLength = 0.0;
+    double roadWidth = 0.0;
+    double tileHeight = 0.0;
+    double inset = 0.0;
+    double panelBottom = 0.0;
+};
+
+RoadRailing roadRailing(double width, double tileHeight, osg::Image* sidePicture, osg::Image* mainPicture) {
+    RoadRailing railing;
+    const double height = width * kRailingHeightShare;
+    const double postSide = width * kRailingPostShare;
+    railing.tileLength = width / 2.0;
+    railing.roadWidth = width;
+    railing.tileHeight = tileHeight;
+    railing.inset = postSide / 2.0;
+    railing.panelBottom = height * kRailingPanelBottom;
+    railing.post = railingPost(postSide, height, mainPicture);
+    railing.panel = railingPanel(railing.tileLength, height * (kRailingPanelTop - kRailingPanelBottom), sidePicture);
+    return railing;
+}
+
+// The two railing frames of a road tile, one along each edge of the road
+// (the far one following the road's width), standing on the tile: each frame
+// is turned upright (its y axis up) and holds a post at the tile's start, one
+// half-way along it and the panel running the tile's length between them.
+void addRailingFrames(osg::PositionAttitudeTransform& tile, const RoadRailing& railing) {
     osg::ref_ptr<osg::PositionAttitudeTransform> near = new osg::PositionAttitudeTransform();
-    near->setPosition(osg::Vec3d(0.05, 0, 0));
+    near->setPosition(osg::Vec3d(0, railing.inset, railing.tileHeight));
     near->setAttitude(osg::Quat(osg::PI_2, osg::Vec3d(1, 0, 0)));
     const std::pair<osg::Vec3d, osg::Geometry*> parts[] = {
-        {osg::Vec3d(0, 0, 0), post.get()}, {osg::Vec3d(0.8, 0, 0), post.get()}, {osg::Vec3d(0.1, 0.05, 0), rail.get()}};
+        {osg::Vec3d(0, 0, 0), railing.post.get()},
+        {osg::Vec3d(railing.tileLength / 2.0, 0, 0), railing.post.get()},
+        {osg::Vec3d(0, railing.panelBottom, 0), railing.panel.get()}};
     for (const auto& [position, drawable] : parts) {
         osg::ref_ptr<osg::PositionAttitudeTransform> part = new osg::PositionAttitudeTransform();
         part->setPosition(position);
@@ -186,7 +302,7 @@ void addRailingFrames(osg::PositionAttitudeTransform& tile) {
     }
     osg::ref_ptr<osg::PositionAttitudeTransform> far =
         new osg::PositionAttitudeTransform(*near, osg::CopyOp::SHALLOW_COPY);
-    far->setPosition(osg::Vec3d(0.05, 2, 0));
+    far->setPosition(osg::Vec3d(0, railing.roadWidth - railing.inset, railing.tileHeight));
     tile.addChild(near);
     tile.addChild(far);
 }
@@ -194,7 +310,7 @@ void addRailingFrames(osg::PositionAttitudeTransform& tile) {
 // Lays `count` tiles from `start` along the heading, each in a transform of
 // its own, under one new group of the road group.
 void layTiles(osg::Group& road, osg::Geometry* tile, const osg::Vec3d& start, double heading, double step,
-              int64_t count, bool railings) {
+              int64_t count, const RoadRailing* railing) {
     osg::ref_ptr<osg::Group> tiles = new osg::Group();
     const osg::Quat attitude(heading, osg::Vec3d(0, 0, 1));
     for (int64_t i = 0; i < count; ++i) {
@@ -204,7 +320,7 @@ void layTiles(osg::Group& road, osg::Geometry* tile, const osg::Vec3d& start, do
         osg::ref_ptr<osg::Geode> geode = new osg::Geode();
         geode->addDrawable(tile);
         placement->addChild(geode);
-        if (railings) addRailingFrames(*placement);
+        if (railing) addRailingFrames(*placement, *railing);
         tiles->addChild(placement);
     }
     road.addChild(tiles);
@@ -212,13 +328,13 @@ void layTiles(osg::Group& road, osg::Geometry* tile, const osg::Vec3d& start, do
 
 // The tiles of one segment from p0 to p1 (horizontal length `length`); false
 // when the tile cap would be passed.
-bool laySegment(osg::Group& road, osg::Geometry* tile, const RkGePoint& p0, const RkGePoint& p1, double heading,
-                double length, double halfWidth, int64_t& tilesLeft) {
+bool laySegment(osg::Group& road, osg::Geometry* tile, const RoadRailing& railing, const RkGePoint& p0,
+                const RkGePoint& p1, double heading, double length, double halfWidth, int64_t& tilesLeft) {
     const double count = std::floor(length / halfWidth);
     if (count > static_cast<double>(tilesLeft)) return false;
     const double z0 = (p0.z + p1.z) / 2.0;
     const osg::Vec3d start(p0.x + halfWidth * std::sin(heading), p0.y - halfWidth * std::cos(heading), z0);
-    layTiles(road, tile, start, heading, halfWidth, static_cast<int64_t>(count), true);
+    layTiles(road, tile, start, heading, halfWidth, static_cast<int64_t>(count), &railing);
     tilesLeft -= static_cast<int64_t>(count);
     return true;
 }
@@ -256,15 +372,17 @@ int RkVistacoreGeometry::sweepSection(KtArray<RkGePoint*>& section, KtArray<RkGe
 // ---- Roads ----
 
 int RkVistacoreGeometry::roadSegment(const RkGePoint& start, const RkGePoint& end, double width, const char* image1,
-                                     const char*, const char*) {
+                                     const char* image2, const char* image3) {
     const double dx = end.x - start.x, dy = end.y - start.y;
     const double length = std::hypot(dx, dy);
     if (!(length > kRoadMinLength)) return 0;
     osg::ref_ptr<osg::Group> road = new osg::Group();
     if (width > 0.0 && std::isfinite(width)) {
         osg::ref_ptr<osg::Geometry> tile = roadTile(width / 2.0, width, width / 100.0, readRoadPicture(image1));
+        const RoadRailing railing = roadRailing(width, width / 100.0, readRoadPicture(image2), readRoadPicture(image3));
         int64_t tilesLeft = RkVistacoreGeometry::kMaxRoadTiles;
-        if (!laySegment(*road, tile, start, end, std::atan2(dy, dx), length, width / 2.0, tilesLeft)) logRoadCap();
+        if (!laySegment(*road, tile, railing, start, end, std::atan2(dy, dx), length, width / 2.0, tilesLeft))
+            logRoadCap();
         osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array();
         vertices->push_back(osg::Vec3(start.x, start.y, start.z + kRoadPatchRaise));
         vertices->push_back(osg::Vec3(end.x, end.y, end.z + kRoadPatchRaise));
@@ -284,8 +402,8 @@ int RkVistacoreGeometry::roadSegment(const RkGePoint& start, const RkGePoint& en
     return 1;
 }
 
-int RkVistacoreGeometry::road(KtArray<RkGePoint*>& centreLine, double width, const char* image1, const char*,
-                              const char*, const char* image4) {
+int RkVistacoreGeometry::road(KtArray<RkGePoint*>& centreLine, double width, const char* image1, const char* image2,
+                              const char* image3, const char* image4) {
     osg::ref_ptr<osg::Group> road = new osg::Group();
     mModelNode = road;
     addToEntityGroup(road);
@@ -294,6 +412,7 @@ int RkVistacoreGeometry::road(KtArray<RkGePoint*>& centreLine, double width, con
     const double halfWidth = width / 2.0;
     osg::ref_ptr<osg::Geometry> tile = roadTile(halfWidth, width, width / 100.0, readRoadPicture(image1));
     osg::ref_ptr<osg::Geometry> patch = roadTile(halfWidth, width, kRoadPatchHeight, readRoadPicture(image4));
+    const RoadRailing railing = roadRailing(width, width / 100.0, readRoadPicture(image2), readRoadPicture(image3));
     int64_t tilesLeft = RkVistacoreGeometry::kMaxRoadTiles;
     for (int32_t i = 0; i + 1 < centreLine.length(); ++i) {
         const RkGePoint* p0 = centreLine[i];
@@ -303,14 +422,14 @@ int RkVistacoreGeometry::road(KtArray<RkGePoint*>& centreLine, double width, con
         const double length = std::hypot(dx, dy);
         if (!(length > kRoadMinLength)) continue;
         const double heading = std::atan2(dy, dx);
-        if (!laySegment(*road, tile, *p0, *p1, heading, length, halfWidth, tilesLeft) || tilesLeft < 2) {
+        if (!laySegment(*road, tile, railing, *p0, *p1, heading, length, halfWidth, tilesLeft) || tilesLeft < 2) {
             logRoadCap();
             break;
         }
         // A width × width patch centred on the segment's end.
         const double s = std::sin(heading), c = std::cos(heading);
         const osg::Vec3d patchStart(p1->x + halfWidth * (s - c), p1->y - halfWidth * (c + s), p1->z + kRoadPatchRaise);
-        layTiles(*road, patch, patchStart, heading, halfWidth, 2, false);
+        layTiles(*road, patch, patchStart, heading, halfWidth, 2, nullptr);
         tilesLeft -= 2;
     }
     return 1;

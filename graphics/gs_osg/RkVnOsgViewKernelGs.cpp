@@ -1,6 +1,7 @@
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 
 #include "database/HvRxDocClient.h"
+#include "database/KtLogger.h"
 #include "graphics/gs_osg/GraphicsContexts.h"
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/SceneCallbacks.h"
@@ -75,8 +76,15 @@ void RkVnOsgViewKernelGs::setUpWindowContext(unsigned long window) {
     osg::ref_ptr<osg::GraphicsContext> context = gscontext::createWindowContext(window);
     if (!context) return;
     mTraits = const_cast<osg::GraphicsContext::Traits*>(context->getTraits());
-    mWindowContext = context;
+    setWindowContext(context.get());
     mWindowHandle = reinterpret_cast<void*>(window);
+}
+
+void RkVnOsgViewKernelGs::setWindowContext(osg::GraphicsContext* context) {
+    mWindowContext = context;
+    // The window's input reaches this kernel's own queue: its events belong
+    // to the main camera's context, where the draggers' picks look for them.
+    getEventQueue()->getCurrentEventState()->setGraphicsContext(context);
 }
 
 void RkVnOsgViewKernelGs::setViewArea(int x0, int y0, int x1, int y1) {
@@ -350,11 +358,33 @@ bool RkVnOsgViewKernelGs::captureToFileAtSize(const std::wstring& path, const Rk
     return mCaptureCallback->lastCaptureWritten();
 }
 
-void RkVnOsgViewKernelGs::captureToFile(const std::wstring& path) {
-    if (!mCaptureCallback) return;
-    mCaptureCallback->setReadBuffer(bufferFor(getCamera()->getGraphicsContext()));
-    mCaptureCallback->setFileName(platform::wideToUtf8(path));
-    mCaptureCallback->setCaptureFlag(true);
+WindowCaptureCallback* RkVnOsgViewKernelGs::windowCaptureCallback() {
+    if (mCaptureCallback) return mCaptureCallback.get();
+    // A window view has no capture callback until its first capture; it
+    // takes the camera's final draw, unless something else holds that.
+    osg::Camera* camera = getCamera();
+    if (camera->getFinalDrawCallback()) return nullptr;
+    mCaptureCallback = new WindowCaptureCallback(mModelObject ? mModelObject->captureImage() : nullptr);
+    camera->setFinalDrawCallback(mCaptureCallback);
+    return mCaptureCallback.get();
+}
+
+bool RkVnOsgViewKernelGs::captureToFile(const std::wstring& path) {
+    const std::string file = platform::wideToUtf8(path);
+    osg::GraphicsContext* context = getCamera()->getGraphicsContext();
+    WindowCaptureCallback* capture = context ? windowCaptureCallback() : nullptr;
+    if (!capture) {
+        KtLogger::getSysLogger()->log(KtLog::kError, __FILE__, __LINE__, __func__,
+                                      "the view has no picture to capture into %s", file.c_str());
+        return false;
+    }
+    capture->setReadBuffer(bufferFor(context));
+    capture->setFileName(file);
+    capture->setCaptureFlag(true);
     drawFrame();
-    mCaptureCallback->setCaptureFlag(false);
+    capture->setCaptureFlag(false);
+    if (capture->lastCaptureWritten()) return true;
+    KtLogger::getSysLogger()->log(KtLog::kError, __FILE__, __LINE__, __func__, "the view's picture was not written to %s",
+                                  file.c_str());
+    return false;
 }

@@ -77,7 +77,9 @@ public:
 
     // Contexts and window.
     void setUpWindowContext(unsigned long window);
-    void setWindowContext(osg::GraphicsContext* context) { mWindowContext = context; }
+    // The window's context; the kernel's own queue takes its events as that
+    // context's, where the draggers' picks look for them.
+    void setWindowContext(osg::GraphicsContext* context);
     osg::GraphicsContext* windowContext() const { return mWindowContext.get(); }
     osg::GraphicsContext* offscreenContext() const { return mOffscreenContext.get(); }
     void setWindowHandle(void* window) { mWindowHandle = window; }
@@ -127,9 +129,10 @@ public:
     void setFrontFaceCulling(bool on);
     void setBackFaceCulling(bool on);
 
-    // Pictures: the window's next frame to a file; one frame at the
-    // rectangle's size to a file (true when the file was written).
-    void captureToFile(const std::wstring& path);
+    // Pictures: the view's next frame to a file, on a window as off screen;
+    // one frame at the rectangle's size to a file. True when the file was
+    // written; a failure is also logged.
+    bool captureToFile(const std::wstring& path);
     bool captureToFileAtSize(const std::wstring& path, const RkGsRect& rect);
 
     // The background block.
@@ -194,6 +197,10 @@ private:
     // context, viewport and buffers.
     void drawInto(osg::GraphicsContext* context);
     void setPerspective(double aspect);
+    // The capture callback, made and given the camera's final draw on first
+    // use when the set-up made none; null when another callback holds the
+    // final draw.
+    WindowCaptureCallback* windowCaptureCallback();
     void queueRequest(UserDefineExtendsEventReference* record);
     osg::Geode* blockGeode() const;
     osg::ref_ptr<osg::Geometry> makeHudRectangle();

@@ -4,6 +4,7 @@
 #include "platform/os/Folders.h"
 
 #include <osg/GraphicsContext>
+#include <osg/Viewport>
 
 void CameraNodeCallback::operator()(osg::Node* node, osg::NodeVisitor* visitor) {
     auto* camera = dynamic_cast<osg::Camera*>(node);
@@ -25,6 +26,8 @@ WindowCaptureCallback::WindowCaptureCallback(osg::Image* image) : mImage(image ?
 void WindowCaptureCallback::setCaptureFlag(bool capture) {
     std::lock_guard<std::mutex> lock(mMutex);
     mCapture = capture;
+    // An armed capture that no draw takes writes nothing.
+    if (capture) mWritten = false;
 }
 
 bool WindowCaptureCallback::captureFlag() const {
@@ -54,8 +57,18 @@ void WindowCaptureCallback::operator()(osg::RenderInfo& renderInfo) const {
     if (!traits || !mCapture) return;
     mCapture = false;
     mWritten = false;
+    // The camera's own part of the context: a window may hold several views.
+    int x = 0, y = 0, width = traits->width, height = traits->height;
+    const osg::Camera* camera = renderInfo.getCurrentCamera();
+    if (const osg::Viewport* viewport = camera ? camera->getViewport() : nullptr) {
+        x = static_cast<int>(viewport->x());
+        y = static_cast<int>(viewport->y());
+        width = static_cast<int>(viewport->width());
+        height = static_cast<int>(viewport->height());
+    }
+    if (width <= 0 || height <= 0) return;
     const GLenum format = traits->alpha > 0 ? GL_RGBA : GL_RGB;
-    mImage->readPixels(0, 0, traits->width, traits->height, format, GL_UNSIGNED_BYTE, 1);
+    mImage->readPixels(x, y, width, height, format, GL_UNSIGNED_BYTE, 1);
     if (mFileName.empty()) return;
     mWritten = writeImageFile(*mImage, platform::pathFromText(mFileName));
 }

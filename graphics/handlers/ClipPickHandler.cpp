@@ -10,11 +10,16 @@
 #include "database/RkGsNode.h"
 #include "graphics/gs_osg/RkGsOsgNode.h"
 #include "graphics/handlers/CHandleStatusControl.h"
+#include "graphics/handlers/InfoVisitor.h"
 #include "graphics/handlers/PickLine.h"
 #include "graphics/handlers/PickSelection.h"
 #include "graphics/handlers/ScenePicks.h"
 #include "spatial/HvOctfinder.h"
 #include "spatial/HvOctreeIndex.h"
+
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Transform>
 
 #include <algorithm>
 #include <memory>
@@ -123,12 +128,58 @@ private:
     ClipPickEntityIds mFiled;
 };
 
+// The triangle corners of an entity's subgraph where the scene shows them:
+// each geometry's corners carried through every transform from the scene's
+// root down to it (the entity's own matrix and the transforms above its node
+// included), in the coordinates the pointer pick's ray is given in.
+class SceneTriangleCorners : public osg::NodeVisitor {
+public:
+    SceneTriangleCorners(const osg::Matrixd& above, KtArray<RkGePoint>& corners)
+        : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), mAbove(above), mCorners(corners) {}
+
+    void apply(osg::Geode& geode) override {
+        const osg::Matrixd toScene = osg::computeLocalToWorld(getNodePath()) * mAbove;
+        for (unsigned int i = 0; i < geode.getNumDrawables(); ++i) {
+            const osg::Geometry* geometry = geode.getDrawable(i)->asGeometry();
+            if (!geometry) continue;
+            KtArray<RkGePoint> local;
+            InfoVisitor::appendTriangleCorners(*geometry, local);
+            for (int32_t k = 0; k < local.length(); ++k) {
+                const osg::Vec3d placed = osg::Vec3d(local[k].x, local[k].y, local[k].z) * toScene;
+                mCorners.append(RkGePoint(placed.x(), placed.y(), placed.z()));
+            }
+        }
+        traverse(geode);
+    }
+
+private:
+    osg::Matrixd mAbove;
+    KtArray<RkGePoint>& mCorners;
+};
+
+// The triangle corners of the entity's scene node in scene coordinates;
+// false when the entity has no node.
+bool sceneTriangleCorners(const RkDbEntity& entity, KtArray<RkGePoint>& corners) {
+    auto* gsNode = dynamic_cast<RkGsOsgNode*>(entity.gsNode());
+    osg::Node* node = gsNode ? gsNode->getOsgNode() : nullptr;
+    if (!node) return false;
+    osg::Matrixd above;
+    const osg::NodePathList paths = node->getParentalNodePaths();
+    if (!paths.empty()) {
+        osg::NodePath path = paths.front();
+        path.pop_back();
+        above = osg::computeLocalToWorld(path);
+    }
+    SceneTriangleCorners collector(above, corners);
+    node->accept(collector);
+    return true;
+}
+
 // Whether the line from `start` along `direction` meets a triangle of the
 // entity's scene node (its corners three a triangle).
 bool rayMeetsEntityTriangles(const RkGePoint& start, const RkGeVector& direction, const RkDbEntity& entity) {
-    RkGsNode* node = entity.gsNode();
     KtArray<RkGePoint> corners;
-    if (!node || !node->getTriangleCorners(corners)) return false;
+    if (!sceneTriangleCorners(entity, corners)) return false;
     const PickLine ray(start, direction);
     RkGePoint hit;
     for (int32_t i = 0; i + 2 < corners.length(); i += 3) {

@@ -92,7 +92,15 @@ bool restoreNodeColor(osg::Node* node) {
     return true;
 }
 
-bool highlightNode(osg::Node* node, int red, int green, int blue, bool toggle) {
+namespace {
+
+// How a node that already looks selected is painted again.
+enum class Reselect {
+    kBlendAgain,     // the blend of its current colour, ON (a click)
+    kFromOwnColour,  // the blend of the entity's own colour, OVERRIDE (a box)
+};
+
+bool highlightNodeAs(osg::Node* node, int red, int green, int blue, bool toggle, Reselect reselect) {
     if (!node) return false;
     const HvDbCmColor highlight(static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue));
     HvDbCmColor current;
@@ -105,6 +113,11 @@ bool highlightNode(osg::Node* node, int red, int green, int blue, bool toggle) {
         if (hasMaterial && current != look.colour) {
             if (toggle) return restoreNodeColor(node);
             HvDbCmColor blend;
+            if (reselect == Reselect::kFromOwnColour) {
+                blendHighlightColor(blend, look.colour, highlight);
+                paint(node, blend, osg::StateAttribute::OVERRIDE);
+                return true;
+            }
             blendHighlightColor(blend, current, highlight);
             paint(node, blend, osg::StateAttribute::ON);
             return true;
@@ -123,4 +136,14 @@ bool highlightNode(osg::Node* node, int red, int green, int blue, bool toggle) {
     blendHighlightColor(blend, current, highlight);
     paint(node, blend, osg::StateAttribute::OVERRIDE);
     return true;
+}
+
+}  // namespace
+
+bool highlightNode(osg::Node* node, int red, int green, int blue, bool toggle) {
+    return highlightNodeAs(node, red, green, blue, toggle, Reselect::kBlendAgain);
+}
+
+bool highlightNodeInBox(osg::Node* node, int red, int green, int blue) {
+    return highlightNodeAs(node, red, green, blue, false, Reselect::kFromOwnColour);
 }

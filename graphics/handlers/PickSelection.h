@@ -45,3 +45,8 @@ VISTACORE_API bool restoreNodeColor(osg::Node* node);
 // an entity on a locked layer, and without the sets; a node without user
 // data is painted with the plain colour and answers true.
 VISTACORE_API bool highlightNode(osg::Node* node, int red, int green, int blue, bool toggle);
+// As highlightNode without toggle, for a box selection: a node that is
+// already selected is painted again with the blend of the entity's own
+// colour (OVERRIDE), so it shows the highlight a click gives, however often
+// a box meets it.
+VISTACORE_API bool highlightNodeInBox(osg::Node* node, int red, int green, int blue);

@@ -25,6 +25,9 @@ inline constexpr int kWinkBlue = 71;
 // The name of the material that the graphics system gives entities and layers;
 // the texture visitor keeps materials of this name and removes all others.
 inline constexpr const char* kDefaultMaterialName = "materialRkVistacore";
+// The material a drawing read from a DXF file keeps so that its lines and
+// faces show their own colours (TextureVisitor leaves it in place).
+inline constexpr const char* kDrawingColoursMaterialName = "drawingColours";
 
 // Gives the node a material colour (0-255 per channel): its material, or a new
 // one named kDefaultMaterialName, set with `value` (ON or OVERRIDE); diffuse

@@ -15,6 +15,7 @@
 #include <osgUtil/IntersectionVisitor>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 namespace {
@@ -133,12 +134,17 @@ void boxSelect(double startX, double startY, osgViewer::Viewer* kernel, const os
     osg::ref_ptr<osgUtil::ChangePolytopeIntersector> pick = makeBoxPick(startX, startY, kernel, event);
     if (!pick || !pick->containsIntersections()) return;
     bool selected = false;
+    // The box meets an entity once per face it holds: each entity is
+    // highlighted once, from its own colour, so that its highlight does not
+    // depend on how many of its faces the box caught.
+    std::set<osg::Node*> highlighted;
     for (const osgUtil::ChangePolytopeIntersector::Intersection& hit : pick->getIntersections()) {
         const osg::NodePath& path = hit.nodePath;
         osg::Node* node = path.empty() ? nullptr : path.back();
         osg::Group* group = path.size() >= 2 ? path[path.size() - 2]->asGroup() : nullptr;
         findPickableNode(path, node, group);
-        selected = highlightNode(node, kPickRed, kPickGreen, kPickBlue, false);
+        if (node && !highlighted.insert(node).second) continue;
+        selected = highlightNodeInBox(node, kPickRed, kPickGreen, kPickBlue);
     }
     if (selected) announceSelection();
 }

@@ -24,7 +24,8 @@ void TextureVisitor::processStateSet(osg::Node& owner) {
     osg::StateSet* stateSet = owner.getStateSet();
     if (!stateSet) return;
     const auto* material = dynamic_cast<const osg::Material*>(stateSet->getAttribute(osg::StateAttribute::MATERIAL));
-    if (material && material->getName() != kDefaultMaterialName) {
+    if (material && material->getName() != kDefaultMaterialName &&
+        material->getName() != kDrawingColoursMaterialName) {
         // The owner's own copy loses the material; nodes sharing the state set keep theirs.
         stateSet = writableStateSet(owner);
         stateSet->removeAttribute(osg::StateAttribute::MATERIAL);

@@ -14,8 +14,9 @@ class Texture2D;
 
 // Walks the active children of a subgraph, collects its 2-D textures with their
 // images and removes from every state set it meets each material whose name
-// is not the graphics system's own (kDefaultMaterialName). The maps hold plain
-// pointers: the images belong to the scene.
+// is neither the graphics system's own (kDefaultMaterialName) nor the one
+// that shows a drawing's own colours (kDrawingColoursMaterialName). The maps
+// hold plain pointers: the images belong to the scene.
 class VISTACORE_API TextureVisitor : public osg::NodeVisitor {
 public:
     TextureVisitor();

@@ -6,6 +6,7 @@
 #include "database/HvDbDatabase.h"
 #include "graphics/handlers/ClipPickHandler.h"
 #include "graphics/handlers/PickLine.h"
+#include "shapes/HvSpTriMesh.h"
 #include "spatial/HvOctfinder.h"
 #include "spatial/HvOctreeNode.h"
 
@@ -226,6 +227,35 @@ TEST_F(ClipPickTest, ErasedAndResetEntitiesAreNeverPicked) {
     click(*handler, kAtMiddle);
     EXPECT_TRUE(selected(middle));
     EXPECT_FALSE(front->isHighlight());
+}
+
+// A closed cube of triangles, edge 2, standing on z = 0 around the z axis,
+// placed by its entity matrix: turned by 30 degrees about z and moved to
+// (10, 2, 0). The pick's ray meets it only where the matrix put it.
+TEST_F(ClipPickTest, AnEntityMovedAndTurnedByItsMatrixIsPickedWhereItStands) {
+    auto* cube = new HvSpTriMesh();
+    KtArray<RkGePoint> corners;
+    for (int i = 0; i < 8; ++i) corners.append(RkGePoint(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 2 : 0));
+    cube->PointArray(corners);
+    KtArray<int> faces;
+    for (int index : {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                      2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5})
+        faces.append(index);
+    cube->FaceIndexArray(faces);
+    RkGeMatrix placement = RkGeMatrix::rotation(osg::PI / 6, RkGeVector(0, 0, 1)) *
+                           RkGeMatrix::translation(RkGeVector(10, 2, 0));
+    cube->SetHvDbEntityMartix(placement);
+    addEntity(cube);
+    mSession->handOver();
+    // Where the scene shows it: its bounds in the scene are the turned cube's.
+    const osg::BoundingSphere shown = groupOf(cube)->getBound();
+    ASSERT_NEAR(shown.center().x(), 10.0, 1e-3);
+    ASSERT_NEAR(shown.center().y(), 2.0, 1e-3);
+
+    osg::ref_ptr<ClipPickHandler> handler = clipPick();
+    click(*handler, osg::Vec3d(10, 2, 1));
+    EXPECT_TRUE(selected(cube));
+    EXPECT_EQ(countSelected(), 1);
 }
 
 // Candidates made by hand over the fixture's boxes: their extents are what

@@ -361,20 +361,6 @@ TEST_F(FacesAndImagesTest, CubeMapsShowSixPicturesOrStayEmpty) {
 
 using RectFacePictureTest = SessionTest;
 
-// A picture of one colour, side × side pixels.
-bool writePlainPicture(const std::filesystem::path& file, int side, unsigned char red, unsigned char green,
-                       unsigned char blue) {
-    osg::ref_ptr<osg::Image> image = new osg::Image();
-    image->allocateImage(side, side, 1, GL_RGB, GL_UNSIGNED_BYTE);
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            unsigned char* pixel = image->data(x, y);
-            pixel[0] = red, pixel[1] = green, pixel[2] = blue;
-        }
-    }
-    return scenefiles::writeImageFile(*image, file.string());
-}
-
 TEST_F(RectFacePictureTest, TheFaceShowsItsPictureWithThePastedWindows) {
     ASSERT_TRUE(mSession->openOffscreenView()) << mSession->error();
     TestFolder folder;

@@ -5,8 +5,13 @@
 #include "database/HvDbLayerTable.h"
 #include "database/HvDbLayerTableRecord.h"
 #include "database/RkDbEntity.h"
+#include "geometry/RkGeVector.h"
 #include "graphics/gs_osg/RkGsOsgNode.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "graphics/gs_osg/SceneFileGate.h"
 #include "platform/os/Folders.h"
+#include "platform/os/TextCodec.h"
 
 #include <osg/NodeVisitor>
 #include <osg/Viewport>
@@ -17,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 
 std::filesystem::path renderModelProgram() { return platform::programFolder() / "RenderModel"; }
 
@@ -188,4 +194,45 @@ std::vector<CulledDrawable> culledDrawables(osg::Node* scene, const osg::Vec3& d
 size_t timesCulled(const std::vector<CulledDrawable>& culled, const osg::Drawable* drawable) {
     return static_cast<size_t>(std::count_if(culled.begin(), culled.end(),
                                              [drawable](const CulledDrawable& c) { return c.drawable == drawable; }));
+}
+
+bool ViewPicture::take(ModelSession& session, const osg::Vec3d& eye, const osg::Vec3d& target, const osg::Vec3d& up,
+                       int width, int height) {
+    RkGsOsgView* view = session.view();
+    if (!view || !view->kernel()) return false;
+    view->setView(RkGePoint(eye.x(), eye.y(), eye.z()), RkGePoint(target.x(), target.y(), target.z()),
+                  RkGeVector(up.x(), up.y(), up.z()), 0.0, 0.0, 0);
+    static int taken = 0;
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("view-picture-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(++taken) + ".png");
+    RkGsRect rect;
+    rect.right = width;
+    rect.bottom = height;
+    const bool drawn = view->captureToFileAtSize(platform::utf8ToWide(file.string()).c_str(), 0, 0, rect);
+    mImage = drawn ? scenefiles::readImageFile(file.string()) : nullptr;
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    if (!mImage || mImage->s() != width || mImage->t() != height) return false;
+    const osg::Camera* camera = view->kernel()->getCamera();
+    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, width, height);
+    mToWindow = camera->getViewMatrix() * camera->getProjectionMatrix() * viewport->computeWindowMatrix();
+    return true;
+}
+
+osg::Vec4 ViewPicture::colourAtPixel(int x, int y) const {
+    if (!mImage || x < 0 || y < 0 || x >= mImage->s() || y >= mImage->t()) return osg::Vec4();
+    return mImage->getColor(static_cast<unsigned>(x), static_cast<unsigned>(y));
+}
+
+osg::Vec4 ViewPicture::colourAt(const osg::Vec3d& world) const {
+    const osg::Vec3d window = windowOf(world);
+    return colourAtPixel(static_cast<int>(std::floor(window.x())), static_cast<int>(std::floor(window.y())));
+}
+
+bool dominantChannel(const osg::Vec4& colour, int channel, float margin) {
+    for (int other = 0; other < 3; ++other) {
+        if (other != channel && !(colour[channel] > colour[other] + margin)) return false;
+    }
+    return true;
 }

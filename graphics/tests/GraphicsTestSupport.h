@@ -98,6 +98,31 @@ private:
     std::deque<KtArray<int32_t>> mIndexLists;
 };
 
+// A picture drawn by the session's off-screen view (open it first), seen
+// from an eye towards a target with a 30-degree perspective, and where world
+// points show in it.
+class ViewPicture {
+public:
+    // Draws the picture; false when it could not be drawn or read back.
+    bool take(ModelSession& session, const osg::Vec3d& eye, const osg::Vec3d& target, const osg::Vec3d& up,
+              int width = 400, int height = 300);
+    // The window position (pixels, y up) of the world point.
+    osg::Vec3d windowOf(const osg::Vec3d& world) const { return world * mToWindow; }
+    // The colour (0 to 1) shown where the world point stands; transparent
+    // black when it stands outside the picture.
+    osg::Vec4 colourAt(const osg::Vec3d& world) const;
+    osg::Vec4 colourAtPixel(int x, int y) const;
+    const osg::Image* image() const { return mImage.get(); }
+
+private:
+    osg::ref_ptr<osg::Image> mImage;
+    osg::Matrixd mToWindow;
+};
+
+// Whether the colour's `channel` (0 red, 1 green, 2 blue) stands above both
+// others by more than `margin`.
+bool dominantChannel(const osg::Vec4& colour, int channel, float margin = 0.2f);
+
 // The folder of the shared real-world files of a kind ("3ds", "dxf", "osg"),
 // beside the source tree; empty when it is not there.
 std::filesystem::path sharedFixtureFolder(const char* kind);

@@ -3,11 +3,15 @@
 #include "graphics/gs_osg/RkVistacoreDraw.h"
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
 #include "graphics/tests/GraphicsTestSupport.h"
+#include "graphics/tests/TextureTestSupport.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <osg/ComputeBoundsVisitor>
 #include <osg/CullFace>
 #include <osg/Geometry>
 #include <osg/PositionAttitudeTransform>
+#include <osg/Texture2D>
 
 #include <cmath>
 
@@ -173,6 +177,69 @@ TEST_F(SweepsAndRoadsTest, RoadLaysHalfWidthTilesAndEndPatches) {
     auto* cull = dynamic_cast<const osg::CullFace*>(tile->getStateSet()->getAttribute(osg::StateAttribute::CULLFACE));
     ASSERT_NE(cull, nullptr);
     EXPECT_EQ(cull->getMode(), osg::CullFace::FRONT);
+}
+
+TEST_F(SweepsAndRoadsTest, EveryRoadTileCarriesARailingAlongEachEdge) {
+    TestFolder folder;
+    const std::filesystem::path side = folder / "side.png";
+    const std::filesystem::path main = folder / "main.png";
+    ASSERT_TRUE(writePlainPicture(side, 4, 200, 30, 30));
+    ASSERT_TRUE(writePlainPicture(main, 4, 30, 30, 200));
+    for (double width : {4.0, 10.0}) {
+        SCOPED_TRACE(width);
+        KtArray<RkGePoint*>& line = mLists.points({RkGePoint(0, 0, 0), RkGePoint(5 * width, 0, 0)});
+        ASSERT_EQ(mFrame->road(line, width, "", side.string().c_str(), main.string().c_str(), ""), 1);
+        osg::Group* road = mFrame->modelNode()->asGroup();
+        osg::Group* tiles = road->getChild(0)->asGroup();
+        ASSERT_EQ(tiles->getNumChildren(), 10u);
+        for (unsigned int i = 0; i < tiles->getNumChildren(); ++i) {
+            osg::Group* tile = tiles->getChild(i)->asGroup();
+            ASSERT_EQ(tile->getNumChildren(), 3u) << "the tile and its two railings";
+            // In world coordinates: one railing stands on each edge of the
+            // road, along the tile, 0.15 × width high above the tile.
+            std::vector<osg::BoundingBox> railings;
+            for (unsigned int k = 1; k < 3; ++k) {
+                osg::ComputeBoundsVisitor bounds;
+                tile->getChild(k)->accept(bounds);
+                osg::BoundingBox box = bounds.getBoundingBox();
+                osg::Matrixd placement;
+                static_cast<osg::Transform*>(tile)->computeLocalToWorldMatrix(placement, nullptr);
+                railings.push_back(osg::BoundingBox(box._min * placement, box._max * placement));
+            }
+            const double x0 = i * width / 2;
+            const double inset = width * 0.01;
+            for (const osg::BoundingBox& box : railings) {
+                EXPECT_NEAR(box.xMin(), x0 - inset, 1e-4);
+                EXPECT_NEAR(box.xMax(), x0 + width / 2, 1e-4);
+                EXPECT_NEAR(box.zMin(), width / 100, 1e-5);
+                EXPECT_NEAR(box.zMax(), width / 100 + 0.15 * width, 1e-4);
+                EXPECT_LE(box.yMax() - box.yMin(), 2 * inset + 1e-5);
+            }
+            EXPECT_NEAR(std::min(railings[0].center().y(), railings[1].center().y()), -width / 2 + inset, 1e-4);
+            EXPECT_NEAR(std::max(railings[0].center().y(), railings[1].center().y()), width / 2 - inset, 1e-4);
+        }
+        // The posts wear the main-railing picture, the panels the side-railing one.
+        osg::Group* railing = tiles->getChild(0)->asGroup()->getChild(1)->asGroup();
+        ASSERT_EQ(railing->getNumChildren(), 3u);
+        auto pictureOf = [&](unsigned int part) {
+            const osg::Drawable* drawable = railing->getChild(part)->asGroup()->getChild(0)->asGeode()->getDrawable(0);
+            auto* texture = dynamic_cast<const osg::Texture2D*>(
+                drawable->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+            return texture && texture->getImage() ? texture->getImage()->getColor(0, 0) : osg::Vec4();
+        };
+        EXPECT_GT(pictureOf(0).b(), 0.7f);
+        EXPECT_GT(pictureOf(1).b(), 0.7f);
+        EXPECT_GT(pictureOf(2).r(), 0.7f);
+        // The end patches carry none.
+        EXPECT_EQ(road->getChild(1)->asGroup()->getChild(0)->asGroup()->getNumChildren(), 1u);
+    }
+    // Without pictures the railings stand all the same, plain.
+    ASSERT_EQ(mFrame->roadSegment(RkGePoint(0, 0, 0), RkGePoint(10, 0, 0), 4.0, "", "", ""), 1);
+    osg::Group* tile = mFrame->modelNode()->asGroup()->getChild(0)->asGroup()->getChild(0)->asGroup();
+    ASSERT_EQ(tile->getNumChildren(), 3u);
+    osg::ComputeBoundsVisitor bounds;
+    tile->getChild(2)->accept(bounds);
+    EXPECT_NEAR(bounds.getBoundingBox().zMax(), 0.04 + 0.6, 1e-5) << "the railing's top above the tile's frame";
 }
 
 TEST_F(SweepsAndRoadsTest, RoadDirectionsLengthsAndDegenerateInput) {

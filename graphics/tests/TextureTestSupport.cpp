@@ -38,6 +38,19 @@ bool writeQuadrantPicture(const std::filesystem::path& file, int s, int t) {
     return writePngFile(*makeQuadrantPicture(s, t), file);
 }
 
+bool writePlainPicture(const std::filesystem::path& file, int side, unsigned char red, unsigned char green,
+                       unsigned char blue) {
+    osg::ref_ptr<osg::Image> image = new osg::Image();
+    image->allocateImage(side, side, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            unsigned char* pixel = image->data(x, y);
+            pixel[0] = red, pixel[1] = green, pixel[2] = blue;
+        }
+    }
+    return writePngFile(*image, file);
+}
+
 DbObjectId addTextureRecord(HvDbDatabase* db, const std::filesystem::path& picture) {
     HvDbTextureTable* table = nullptr;
     if (db->getSymbolTable(table, KtDb::kForWrite) != Vand::eOk || !table) return DbObjectId();

@@ -35,6 +35,10 @@ osg::ref_ptr<osg::Image> makeQuadrantPicture(int s, int t);
 // Writes the quadrant picture as a PNG file; false when it cannot.
 bool writeQuadrantPicture(const std::filesystem::path& file, int s, int t);
 
+// Writes a PNG picture of one colour, side × side pixels; false when it cannot.
+bool writePlainPicture(const std::filesystem::path& file, int side, unsigned char red, unsigned char green,
+                       unsigned char blue);
+
 // Adds the picture file to the database's texture table (its bytes loaded
 // into the record's image); the record's id, null when it was not added.
 DbObjectId addTextureRecord(HvDbDatabase* db, const std::filesystem::path& picture);

@@ -18,9 +18,12 @@
 #include "graphics/handlers/CHandleStatusControl.h"
 #include "shapes/HvSpBox.h"
 #include "platform/os/TextCodec.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <osgDB/ReadFile>
 #include <unistd.h>
+
+#include <thread>
 
 namespace {
 
@@ -46,14 +49,28 @@ TEST_F(WindowDeviceTest, ThreeViewsShareTheWindow) {
     EXPECT_EQ(device.viewer()->getNumViews(), 0u);
 }
 
-TEST_F(WindowDeviceTest, TheBlockColourIsTheBackgroundOfTheWindow) {
-    TestWindow window(320, 240);
-    ASSERT_TRUE(window.valid());
+// A window of 320 × 240 pixels with a device on it and one view that shows
+// the model; the view leaves the device again at the end.
+struct ViewOnWindow {
+    explicit ViewOnWindow(RkGsModel* model) {
+        device.attachWindow(window.handle());
+        added = device.addView(&view);
+        view.attachModel(model);
+    }
+    ~ViewOnWindow() { device.eraseView(&view); }
+
+    TestWindow window{320, 240};
     RkGsOsgDevice device;
-    device.attachWindow(window.handle());
     RkGsOsgView view;
-    ASSERT_TRUE(device.addView(&view));
-    view.attachModel(mSession->model());
+    bool added = false;
+};
+
+TEST_F(WindowDeviceTest, TheBlockColourIsTheBackgroundOfTheWindow) {
+    ViewOnWindow shown(mSession->model());
+    ASSERT_TRUE(shown.window.valid() && shown.added);
+    TestWindow& window = shown.window;
+    RkGsOsgDevice& device = shown.device;
+    RkGsOsgView& view = shown.view;
     const uint32_t green = 0x0000FF00;
     view.setBlockColor(&green);
     // The window's first frame has no cleared background yet; the second shows it.
@@ -64,7 +81,6 @@ TEST_F(WindowDeviceTest, TheBlockColourIsTheBackgroundOfTheWindow) {
     EXPECT_EQ(window.pixelOnceShown(
                   300, 20, [&] { device.update(); }, [&](const osg::Vec3i& p) { return p == green3; }),
               green3);
-    device.eraseView(&view);
 }
 
 TEST_F(WindowDeviceTest, ACaptureWritesOnePictureOfTheSizeAsked) {
@@ -93,6 +109,63 @@ TEST_F(WindowDeviceTest, ACaptureWritesOnePictureOfTheSizeAsked) {
     EXPECT_FALSE(view->captureToFileAtSize(platform::utf8ToWide((folder / "none" / "x.png").string()).c_str(), 0, 0,
                                            rect));
     fs::remove_all(folder);
+}
+
+// A window view's capture writes what the window shows: the same size and,
+// pixel by pixel, the same colours.
+TEST_F(WindowDeviceTest, AWindowViewsCaptureWritesThePictureTheWindowShows) {
+    ViewOnWindow shown(mSession->model());
+    ASSERT_TRUE(shown.window.valid() && shown.added);
+    TestWindow& window = shown.window;
+    RkGsOsgDevice& device = shown.device;
+    RkGsOsgView& view = shown.view;
+    auto* box = new HvSpBox();
+    box->LengthX(2);
+    box->LengthY(2);
+    box->LengthZ(2);
+    box->setColor(HvDbCmColor(255, 0, 0));
+    addEntity(box);
+    mSession->handOver();
+    view.setView(RkGePoint(1, -1, 20), RkGePoint(0, 0, 1), RkGeVector(0, 1, 0), 0, 0, 0);
+    device.update();
+    device.update();
+    window.raise();
+    const osg::Vec3i middle = window.pixelOnceShown(
+        160, 120, [&] { device.update(); }, [](const osg::Vec3i& p) { return p.x() > p.y() + 60; });
+    ASSERT_GT(middle.x(), middle.y() + 60);
+
+    TestFolder folder;
+    const fs::path picture = folder / "window.png";
+    ASSERT_TRUE(view.captureToFile(platform::utf8ToWide(picture.string()).c_str()));
+    osg::ref_ptr<osg::Image> image = osgDB::readImageFile(picture.string());
+    ASSERT_TRUE(image.valid());
+    ASSERT_EQ(image->s(), 320);
+    ASSERT_EQ(image->t(), 240);
+    int differing = 0;
+    for (int y = 10; y < 240; y += 20) {
+        for (int x = 10; x < 320; x += 20) {
+            const osg::Vec4 stored = image->getColor(static_cast<unsigned>(x), static_cast<unsigned>(239 - y));
+            const osg::Vec3i shown = window.pixel(x, y);
+            const osg::Vec3i written(std::lround(stored.r() * 255), std::lround(stored.g() * 255),
+                                     std::lround(stored.b() * 255));
+            const osg::Vec3i step = written - shown;
+            if (std::abs(step.x()) > 2 || std::abs(step.y()) > 2 || std::abs(step.z()) > 2) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+
+    // A picture that cannot be written is answered as a failure.
+    EXPECT_FALSE(view.captureToFile(platform::utf8ToWide((folder / "none" / "x.png").string()).c_str()));
+}
+
+// A view without a window or an off-screen buffer has nothing to capture.
+TEST_F(WindowDeviceTest, AViewWithoutAContextCapturesNothing) {
+    TestFolder folder;
+    osg::ref_ptr<RkVnOsgViewKernelGs> kernel = new RkVnOsgViewKernelGs();
+    kernel->setUpMainCamera();
+    kernel->setUpScene();
+    EXPECT_FALSE(kernel->captureToFile(platform::utf8ToWide((folder / "x.png").string())));
+    EXPECT_FALSE(fs::exists(folder / "x.png"));
 }
 
 // The viewer's road: a document whose view window is a native window gets
@@ -142,6 +215,52 @@ TEST(DocumentWindowTest, EntitiesHandedOverShowInTheWindowWhileRenderingPausesAr
         [](const osg::Vec3i& p) { return p.x() > p.y() + 60 && p.x() > p.z() + 60; });
     EXPECT_GT(middle.x(), middle.y() + 60) << middle.x() << "," << middle.y() << "," << middle.z();
     EXPECT_GT(middle.x(), middle.z() + 60);
+}
+
+// Counts the frames of a view; at the first one it asks the device for a
+// frame as another thread would (the redraw worker while the user interface
+// draws, or the other way round) and from within the frame itself.
+class FrameCounter : public osgGA::GUIEventHandler {
+public:
+    explicit FrameCounter(RkGsOsgDevice& device) : mDevice(device) {}
+    bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter&) override {
+        if (ea.getEventType() != osgGA::GUIEventAdapter::FRAME) return false;
+        if (++frames == 1) {
+            if (fromOtherThread) std::thread([this] { mDevice.update(); }).join();
+            else mDevice.update();
+        }
+        return false;
+    }
+    bool fromOtherThread = true;
+    int frames = 0;
+
+private:
+    RkGsOsgDevice& mDevice;
+};
+
+TEST_F(WindowDeviceTest, AFrameAskedForWhileAnotherThreadDrawsIsDrawnRightAfter) {
+    TestWindow window(160, 120);
+    ASSERT_TRUE(window.valid());
+    RkGsOsgDevice device;
+    device.attachWindow(window.handle());
+    RkGsOsgView view;
+    ASSERT_TRUE(device.addView(&view));
+    view.attachModel(mSession->model());
+    osg::ref_ptr<FrameCounter> counter = new FrameCounter(device);
+    view.kernel()->addEventHandler(counter);
+    // Asked by another thread: that thread returns at once, the drawing
+    // thread draws one frame more.
+    device.update();
+    EXPECT_EQ(counter->frames, 2);
+    EXPECT_TRUE(device.isIdle());
+    // Asked from within the frame on the drawing thread: that frame is it.
+    counter->frames = 0;
+    counter->fromOtherThread = false;
+    device.update();
+    EXPECT_EQ(counter->frames, 1);
+    EXPECT_TRUE(device.isIdle());
+    view.kernel()->removeEventHandler(counter);
+    device.eraseView(&view);
 }
 
 }  // namespace

@@ -20,14 +20,18 @@ HVRX_DEFINE_CONCRETE_CLASS(RkDbMarterTexture_TEST, HvShapeSymbol, 1)
 
 namespace {
 
-// Six image paths for the six-image box operation, in the file system's encoding.
+// Six image paths for the six-image box, in the file system's encoding. The
+// box is the graphics library's cube-mapped box (skyBox): its six faces show
+// the six images (+x, -x, +y, -y, +z, -z). The slot the test entities were
+// written against (boxTexture) only sets a cube map on what is already drawn,
+// so it would show nothing of its own.
 struct SkinpanelBoxImages {
     std::string paths[6];
 
     void set(int index, const wchar_t* path) { paths[index] = path ? platform::wideToUtf8(path) : std::string(); }
     int draw(RkGiWorldDraw* draw) const {
-        return draw->worldGeometry()->boxTexture(paths[0].c_str(), paths[1].c_str(), paths[2].c_str(),
-                                                 paths[3].c_str(), paths[4].c_str(), paths[5].c_str());
+        return draw->worldGeometry()->skyBox(paths[0].c_str(), paths[1].c_str(), paths[2].c_str(), paths[3].c_str(),
+                                             paths[4].c_str(), paths[5].c_str());
     }
 };
 

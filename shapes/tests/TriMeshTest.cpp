@@ -5,6 +5,7 @@
 #include "database/HvDbTextureTable.h"
 #include "database/RkDbTextureUnit.h"
 #include "database/RkGePoint2d.h"
+#include "database/RkImage.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/HvDbMaterialTextureTable.h"
 #include "database/HvDbMaterialTextureTableRecord.h"
@@ -615,3 +616,60 @@ TEST(TriMeshTest, ResetImagePathMakesOneMaterialRecordAndReusesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A material-texture record of one texture, added to the database.
+DbObjectId addTexturedMaterial(HvDbDatabase& db, const wchar_t* name, const wchar_t* picture) {
+    auto* image = new RkImage();
+    image->SetImagePath(picture);
+    DbObjectId texture;
+    EXPECT_EQ(db.ImpDatabase()->mTextureTable->add(image, texture), Vand::eOk);
+    auto* record = new HvDbMaterialTextureTableRecord();
+    record->setName(name);
+    DbObjectId id;
+    EXPECT_EQ(db.ImpDatabase()->mMaterialTextureTable->add(id, record), Vand::eOk);
+    auto* unit = new RkDbTextureUnit();
+    unit->LoadTexture(texture);
+    EXPECT_EQ(record->appendDbTextureUnit(unit), Vand::eOk);
+    return id;
+}
+
+}  // namespace
+
+TEST(TriMeshTest, MultiMeshGivesTheAppendedCopysPartsMaterialsOfTheTargetDatabase) {
+    HvDbDatabase source;
+    HvDbDatabase target;
+    HvDbMaterialTextureTable* materials = target.ImpDatabase()->mMaterialTextureTable;
+    HvDbTextureTable* textures = target.ImpDatabase()->mTextureTable;
+    addTexturedMaterial(target, L"own", L"own.png");
+
+    HvMulSpTriMesh multi;
+    HvSpTriMesh* granite = partWithPoint(1);
+    granite->MaterialTextureTableRecordId(addTexturedMaterial(source, L"granite", L"granite.png"));
+    multi.AddTriMesh(granite);
+    multi.AddTriMesh(partWithPoint(2));
+    // An id read from a file that named no record there.
+    HvSpTriMesh* unread = partWithPoint(3);
+    unread->MaterialTextureTableRecordId(DbObjectId(2));
+    multi.AddTriMesh(unread);
+
+    HvMulSpTriMesh copy(multi);
+    ASSERT_TRUE(multi.appendEntptrArrToDbDealMaterial(&copy, materials, textures));
+    auto* copied = HvDbMaterialTextureTableRecord::cast(copy.GetSubMesh(0)->MaterialTextureTableRecordId().object());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->database(), &target);
+    EXPECT_EQ(std::wstring(copied->name()), L"granite");
+    ASSERT_NE(copied->getTextureUnit(0), nullptr);
+    RkDbObject* texture = copied->getTextureUnit(0)->GetTextureTdId().object();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->database(), &target);
+    EXPECT_TRUE(copy.GetSubMesh(1)->MaterialTextureTableRecordId().isNull());
+    EXPECT_TRUE(copy.GetSubMesh(2)->MaterialTextureTableRecordId().isNull())
+        << "an id of the source database names nothing, or another record, in the target";
+    EXPECT_EQ(multi.GetSubMesh(0)->MaterialTextureTableRecordId(), granite->MaterialTextureTableRecordId())
+        << "the source keeps its own";
+
+    HvSpTriMesh single;
+    EXPECT_FALSE(multi.appendEntptrArrToDbDealMaterial(&single, materials, textures));
+}

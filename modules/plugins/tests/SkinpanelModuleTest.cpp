@@ -60,11 +60,11 @@ bool classRegistered(const wchar_t* className) {
     return hvrxLookupClassRecord(&fresh, className) != nullptr;
 }
 
-// The boxTexture calls of one draw of the entity.
+// The images of the six-image boxes (skyBox) of one draw of the entity.
 std::vector<std::vector<std::string>> boxTexturesDrawn(RkDbEntity* entity) {
     RecordingWorldDraw draw;
     EXPECT_EQ(entity->subWorldDraw(&draw), 1);
-    return draw.mGeometry.mBoxTextures;
+    return draw.mGeometry.mSkyBoxes;
 }
 
 class SkinpanelModuleTest : public SkinpanelTest {
