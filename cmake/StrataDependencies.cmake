@@ -8,6 +8,7 @@
 #   strata::crypto (OpenSSL's libcrypto: PBKDF2 for the remembered-login verifiers)
 #   strata::freexl (reads the older Excel workbooks of the user import and the pipeline import)
 #   strata::xlsxwriter (tests: writes .xlsx workbooks)
+#   strata::avcodec (libavcodec: the MS Video 1 compressor of the time axis's recordings)
 
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
@@ -26,6 +27,7 @@ pkg_check_modules(STRATA_PC_CMINPACK REQUIRED IMPORTED_TARGET cminpack)
 pkg_check_modules(STRATA_PC_FCL REQUIRED IMPORTED_TARGET fcl)
 pkg_check_modules(STRATA_PC_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(STRATA_PC_FREEXL REQUIRED IMPORTED_TARGET freexl)
+pkg_check_modules(STRATA_PC_AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
 # Tests only: writes the .xlsx workbooks of the pipeline import tests.
 pkg_check_modules(STRATA_PC_XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(STRATA_PC_OSG REQUIRED IMPORTED_TARGET
@@ -51,6 +53,7 @@ _strata_alias(jsoncpp PkgConfig::STRATA_PC_JSONCPP)
 _strata_alias(cminpack PkgConfig::STRATA_PC_CMINPACK)
 _strata_alias(fcl PkgConfig::STRATA_PC_FCL)
 _strata_alias(freexl PkgConfig::STRATA_PC_FREEXL)
+_strata_alias(avcodec PkgConfig::STRATA_PC_AVCODEC)
 _strata_alias(xlsxwriter PkgConfig::STRATA_PC_XLSXWRITER)
 _strata_alias(httplib PkgConfig::STRATA_PC_HTTPLIB Threads::Threads)
 _strata_alias(osg PkgConfig::STRATA_PC_OSG)
