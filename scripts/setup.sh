@@ -14,6 +14,9 @@ PACKAGES=(
   liblapack-dev libopenblas0-serial
   # reads the older Excel workbooks of the user import
   libfreexl-dev
+  # the directory controller lists a domain's accounts over LDAP; the
+  # remembered passwords go to the desktop session's Secret Service
+  libldap-dev libsecret-1-dev
   # writes the .xlsx workbooks of the pipeline import's tests
   libxlsxwriter-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev
@@ -36,6 +39,11 @@ PACKAGES=(
   python3-matplotlib
   # a real FTP server on loopback for the FTP component's tests
   python3-pyftpdlib
+  # a real LDAP directory on loopback for the domain import's tests
+  slapd ldap-utils
+  # a real Secret Service on a private session bus for the credential store's
+  # tests, and an outside client of it
+  dbus-daemon gnome-keyring libsecret-tools
   # write the test workbooks of the user import and read its exports, as an outside check
   python3-xlwt python3-xlrd
 )

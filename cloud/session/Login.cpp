@@ -318,6 +318,14 @@ int32_t ProjectLogIn(int32_t dialogId, CTeamadminInfo* user, int32_t managerMode
     }
 }
 
+int32_t ShowLoginDialog() {
+    CQsnDlgLogIn dialog;
+    dialog.m_nLoginNo = kSpareLoginDialogId;
+    platform::ui::runModal(dialog);
+    std::fill(dialog.m_strPassword.begin(), dialog.m_strPassword.end(), '\0');
+    return 1;
+}
+
 int32_t EnsureLogin() {
     if (g_bLoggedIn) return 1;
     CTeamadminInfo user{};

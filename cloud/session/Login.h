@@ -23,6 +23,9 @@ extern std::unique_ptr<CTeamadminAPI> g_pTeamadminAPI;
 
 // The dialog id of the client login's saved parameters.
 inline constexpr int32_t kClientLoginDialogId = 681;
+// The dialog id of the second set of saved login parameters, which only
+// ShowLoginDialog uses.
+inline constexpr int32_t kSpareLoginDialogId = 680;
 // The sub-system id and extra text the user-client loader logs in with.
 inline constexpr int32_t kLoginSubsystemId = 2009990000;
 // The longest server name the user client may hand back (its buffer's size
@@ -68,6 +71,11 @@ int32_t EnsureLogin();
 // the project (UserRole 1) are admitted. Refusals of the user client other
 // than "unreachable" and "refused", and a refused version, also end it with 0.
 int32_t ProjectLogIn(int32_t dialogId, CTeamadminInfo* user, int32_t managerMode);
+
+// Shows the login dialog with the saved parameters of kSpareLoginDialogId
+// (confirming it saves them, as every login dialog does) and logs nobody
+// in. Answers 1 however the dialog ended.
+int32_t ShowLoginDialog();
 
 extern "C" {
 

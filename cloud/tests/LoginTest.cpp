@@ -10,6 +10,7 @@
 #include "collab/client/dialogs/CDlgLogIn.h"
 #include "collab/client/dialogs/CDlgPwd.h"
 #include "collab/common/CMD5.h"
+#include "collab/common/LoginParamRecord.h"
 #include "platform/os/DynamicLibrary.h"
 #include "platform/os/Folders.h"
 #include "platform/os/SettingsStore.h"
@@ -42,6 +43,13 @@ public:  // the failure table scripts the fixture through these
             const char* old = std::getenv(name);
             m_oldFolders.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
             setenv(name, (m_folder / name).c_str(), 1);
+        }
+        // Remembered passwords go to the credential file of that folder,
+        // never to a keyring of the machine's session.
+        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}) {
+            const char* old = std::getenv(name);
+            m_oldFolders.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            unsetenv(name);
         }
         platform::SettingsStore::user().setString(L"Tarnel\\RkStratahub\\Sitevault", L"ServiceDigest",
                                                   platform::gbkToWide(kServiceDigest));
@@ -277,6 +285,42 @@ TEST_F(LoginTest, APasswordChangeChecksTheOldPasswordAndStoresTheNewDigest) {
 
     m_modal->queueAnswer(platform::IDCANCEL);
     EXPECT_EQ(_ChangeCurUserPwd(nullptr), 0);
+}
+
+TEST_F(LoginTest, TheSpareLoginDialogShowsItsOwnParametersAndAnswersOneWhateverItsEnd) {
+    const struct {
+        const char* what;
+        bool confirm;
+    } cases[] = {{"cancelled", false}, {"confirmed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t loginNo = 0;
+        m_modal->queueAction([&](QDialog& shown) {
+            auto& dialog = dynamic_cast<CDlgLogIn&>(shown);
+            loginNo = dialog.m_nLoginNo;
+            if (!c.confirm) {
+                dialog.endDialog(platform::IDCANCEL);
+                return;
+            }
+            dialog.setItemText(CDlgLogIn::kServerEdit, "spare.host");
+            dialog.setItemText(CDlgLogIn::kPortEdit, "7070");
+            dialog.setItemText(CDlgLogIn::kUserNameEdit, "u680");
+            if (!platform::ui::clickItem(dialog, CDlgLogIn::kOkLarge)) platform::ui::clickItem(dialog, CDlgLogIn::kOkSmall);
+        });
+        EXPECT_EQ(ShowLoginDialog(), 1);
+        EXPECT_EQ(loginNo, kSpareLoginDialogId);
+        EXPECT_EQ(DialogsShown(CDlgLogIn::kTemplateId), c.confirm ? 2u : 1u);
+    }
+    EXPECT_EQ(Calls(), "") << "nobody is logged in";
+    EXPECT_FALSE(g_bLoggedIn);
+    // Confirming saved the parameters of 680, not those of the client login.
+    LoginParamRecord spare;
+    FillRandomBytes(spare, kSpareLoginDialogId);
+    ASSERT_EQ(LoadLoginRecord(spare), 1);
+    EXPECT_EQ(spare.GetUserName(), "u680");
+    LoginParamRecord client;
+    FillRandomBytes(client, kClientLoginDialogId);
+    EXPECT_EQ(LoadLoginRecord(client), 0);
 }
 
 TEST_F(LoginTest, DefaultsAndServerTypeLiveBesideTheLibrary) {

@@ -290,10 +290,41 @@ int CLoadUserInfoToDbFormXLS::CreateSheet() {
     const std::filesystem::path folder = m_filePath.parent_path();
     if (!XlsWorkbookWriter::IsValidSheetName(sheet) || (!folder.empty() && !std::filesystem::is_directory(folder, ec)))
         return 0;
-    m_pWriter = std::make_unique<XlsWorkbookWriter>(sheet);
+    auto writer = std::make_unique<XlsWorkbookWriter>(sheet);
+    if (std::filesystem::exists(m_filePath, ec) && !KeepOtherSheets(*writer)) return 0;
+    m_pWriter = std::move(writer);
     std::array<std::string, 8> names;
     for (std::size_t i = 0; i < names.size(); ++i) names[i] = kSheetColumns[i];
     return WriteRow(names);
+}
+
+bool CLoadUserInfoToDbFormXLS::KeepOtherSheets(XlsWorkbookWriter& writer) const {
+    std::string error;
+    const std::optional<std::vector<std::string>> names = XlsSheetReader::SheetNames(m_filePath, &error);
+    if (!names || names->size() > XlsWorkbookWriter::kMaxSheets) {
+        std::fprintf(stderr, "Teamadmin: the export keeps the file as it is: %s\n", error.c_str());
+        return false;
+    }
+    const std::string replaced = platform::gbkToUtf8(m_strSheetName);
+    bool beforeRows = true;
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        if (beforeRows && SameSheetName((*names)[i], replaced)) {
+            beforeRows = false;
+            continue;
+        }
+        const std::unique_ptr<XlsSheetReader> reader = XlsSheetReader::OpenIndex(m_filePath, static_cast<uint16_t>(i), &error);
+        if (!reader) {
+            std::fprintf(stderr, "Teamadmin: the export keeps the file as it is: %s\n", error.c_str());
+            return false;
+        }
+        const std::size_t sheet = writer.AddSheet(platform::wideToUtf16(platform::utf8ToWide((*names)[i])), beforeRows);
+        for (uint32_t row = 0; row < reader->RowCount(); ++row) {
+            for (uint16_t column = 0; column < reader->ColumnCount(); ++column) {
+                if (!writer.SetCell(sheet, row, column, reader->Cell(row, column))) return false;
+            }
+        }
+    }
+    return true;
 }
 
 int CLoadUserInfoToDbFormXLS::ExportAll() {

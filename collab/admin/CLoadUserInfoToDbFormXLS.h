@@ -29,7 +29,10 @@ class XlsWorkbookWriter;
 //
 // Export: the sheet is written afresh, department by department depth
 // first, then the users of no department, into a new workbook that replaces
-// the file once complete.
+// the file once complete. The file's other sheets keep their cell values
+// (texts, numbers, dates and times; formulas, formats and charts are not
+// kept); a file that is not a workbook that can be read is left as it is
+// and the export fails.
 class CLoadUserInfoToDbFormXLS {
 public:
     // Why a row of an import was refused.
@@ -58,10 +61,12 @@ public:
     // of single rows; 0 when the file or the sheet cannot be read or a column
     // is missing; 2 when the user cancelled the file dialog.
     int Import(const std::filesystem::path& filePath, const std::string& sheetName);
-    // Exports every user into the sheet `sheetName` of a new workbook at the
-    // path (an empty path lets the user choose it): 1 when written; 0 when the
-    // sheet cannot be made, the users do not fit the sheet, or the file cannot
-    // be written (an existing file is then kept); 2 when the user cancelled.
+    // Exports every user into the sheet `sheetName` of the workbook at the
+    // path (an empty path lets the user choose it), which replaces the sheet
+    // of that name and keeps the others: 1 when written; 0 when the sheet
+    // cannot be made, the existing file cannot be read as a workbook, the
+    // users do not fit the sheet, or the file cannot be written (an existing
+    // file is then kept); 2 when the user cancelled.
     int Export(const std::filesystem::path& filePath, const std::string& sheetName);
     // Empties the user service but for the user `keptUserId`: its
     // departments, their nesting and memberships, and the users,
@@ -96,7 +101,12 @@ private:
     int ReadUsers();
     // Reads and stores one sheet row given the columns of the eight names.
     void ImportRow(uint32_t row, const std::array<uint16_t, 8>& columns);
+    // Makes the workbook: the users sheet, in the place of the sheet of that
+    // name when the file exists, and the file's other sheets as they are.
     int CreateSheet();
+    // Copies the existing file's sheets but the users sheet into `writer`;
+    // false when the file cannot be read as a workbook.
+    bool KeepOtherSheets(XlsWorkbookWriter& writer) const;
     int ExportAll();
     int ExportDepartTree(const DepartInfo& parent, std::set<std::string>& path);
     int ExportUsersWithoutDepart();

@@ -2,6 +2,7 @@
 
 #include "collab/common/CMD5.h"
 #include "collab/common/MsgByteOrder.h"
+#include "platform/os/CredentialStore.h"
 #include "platform/os/CrtRandom.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -106,13 +108,46 @@ int OpenRecordFile(const std::filesystem::path& path) {
     return fd;
 }
 
-// What the password slot holds in a saved file: the digest the login sends
-// when the password is remembered, else nothing. A directory-service login
-// needs the password as typed, which is never stored, so it is not kept.
-std::string StoredPassword(const LoginParamRecord& record) {
+// The password a save remembers: the digest the login sends when the
+// password is remembered, else nothing. A directory-service login needs the
+// password as typed, which is never stored, so it is not kept.
+std::string RememberedPassword(const LoginParamRecord& record) {
     std::string password = SlotText(record.payload, LoginParamRecord::kPasswordOffset, LoginParamRecord::kTextSlotSize);
     if (record.GetRememberPassword() != 1 || record.bDomainLogin == 1 || password.empty()) return {};
     return IsMd5HexDigest(password) ? password : GetMD5String(password.c_str());
+}
+
+// The name of the credential-store entry that holds the remembered password
+// of the record file at `path` (always the file in the data folder).
+std::string CredentialName(const std::filesystem::path& path) { return "Teamdraft:" + path.string(); }
+
+// An empty password slot for the file: a terminator, then filler, so no
+// byte of an earlier password stays behind in it.
+void BlankPasswordSlot(unsigned char* image) {
+    unsigned char* slot = image + LoginParamRecord::kPasswordOffset;
+    slot[0] = 0;
+    for (uint32_t i = 1; i < LoginParamRecord::kTextSlotSize; ++i) {
+        const float scaled = static_cast<float>(NextRandom()) / 32767.0f * 100.0f;
+        slot[i] = static_cast<unsigned char>(static_cast<int>(scaled) + 1);
+    }
+}
+
+// Takes the remembered password into the record's password slot: the slot's
+// own text when the file was written in the earlier form (the password in
+// the file), else the credential store's entry for the file.
+void TakeRememberedPassword(LoginParamRecord& record) {
+    unsigned char* slot = record.payload + LoginParamRecord::kPasswordOffset;
+    if (record.GetRememberPassword() != 1) {
+        slot[0] = 0;
+        return;
+    }
+    if (slot[0] != 0) return;
+    std::filesystem::path path;
+    GetLoginRecordPath(record, path, false);
+    std::optional<std::string> password = platform::credentials::findSecret(CredentialName(path));
+    if (!password) return;
+    SetSlotText(record.payload, LoginParamRecord::kPasswordOffset, *password, LoginParamRecord::kPasswordReadLimit);
+    platform::wipeText(*password);
 }
 
 }  // namespace
@@ -200,7 +235,7 @@ int LoadLoginRecord(LoginParamRecord& record) {
     record.bDomainLogin = (ourFormat && LoadInt(p, LoginParamRecord::kDomainCopyOffset) == 1) ? 1 : 0;
     record.bOffline = LoadInt(p, LoginParamRecord::kOfflineCopyOffset) == 1 ? 1 : 0;
     // Only a remembered password is handed back.
-    if (record.GetRememberPassword() != 1) record.payload[LoginParamRecord::kPasswordOffset] = 0;
+    TakeRememberedPassword(record);
     return 1;
 }
 
@@ -222,18 +257,28 @@ int SaveLoginRecord(LoginParamRecord& record) {
         collab::StoreLe32(p + LoginParamRecord::kFormatStampOffset, LoginParamRecord::kFormatStamp);
         StoreInt(p, LoginParamRecord::kDomainCopyOffset, record.bDomainLogin == 1 ? 1 : 0);
         StoreInt(p, LoginParamRecord::kOfflineCopyOffset, record.bOffline == 1 ? 1 : 0);
-        std::string password = StoredPassword(record);
-        SetSlotText(p, LoginParamRecord::kPasswordOffset, password, 99);
 
+        // The file never holds the password: its slot is written empty.
         unsigned char image[LoginParamRecord::kPayloadSize];
         std::memcpy(image, p, sizeof image);
+        BlankPasswordSlot(image);
         WriteScrambled(image, sizeof image);
         saved = WriteWhole(fd, image, sizeof image) && ::fsync(fd) == 0;
     } while (false);
     if (::close(fd) != 0) saved = false;
     if (saved && std::rename(temporary.c_str(), path.c_str()) != 0) saved = false;
-    if (!saved) ::unlink(temporary.c_str());
-    return saved ? 1 : 0;
+    if (!saved) {
+        ::unlink(temporary.c_str());
+        return 0;
+    }
+    // The remembered password goes to the user's credential store, one entry
+    // per record file; a record that remembers none deletes its entry.
+    std::string password = RememberedPassword(record);
+    const std::string name = CredentialName(path);
+    const bool kept = password.empty() ? platform::credentials::removeSecret(name)
+                                       : platform::credentials::storeSecret(name, password);
+    platform::wipeText(password);
+    return kept ? 1 : 0;
 }
 
 int GetFileCreationTime(const std::filesystem::path& path, uint32_t& time) {

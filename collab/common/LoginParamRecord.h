@@ -13,16 +13,21 @@
 // On disk the record is a 672-byte file, scrambled byte-wise and bound to its
 // own file by the file's creation time, in the folder "Teamdraft" under the
 // user's application-data folder, readable by the user only. The file never
-// holds the password in the clear: when the password is remembered, its slot
-// holds the MD5 digest that the login sends (a password of 32 or more
-// characters is taken by the login as already digested).
+// holds the password: a remembered password (the MD5 digest that the login
+// sends; a password of 32 or more characters is taken by the login as
+// already digested) is kept in the user's credential store
+// (platform/os/CredentialStore.h), in the entry "Teamdraft:<record file
+// path>". A file whose password slot is not empty was written in the earlier
+// form, which kept the digest there: its digest is taken when the record
+// remembers the password, and the next save moves it to the credential
+// store and writes the slot empty.
 //
 // Payload layout (texts NUL-terminated GBK, integers 32-bit little-endian,
 // every other byte filler from 1 to 101): 100 format number, 104 format stamp,
 // 108 domain-login copy, 112 offline copy, 200 file creation time, 204 server
 // address[100], 304 port text[100], 404 user name[100], 504 password[100],
 // 604 project code[52], 656 remember flag, 660 automatic-login flag, 664
-// compressed-results choice.
+// compressed-results choice. The password slot is written empty.
 struct LoginParamRecord {
     static constexpr uint32_t kPayloadSize = 672;
     static constexpr uint32_t kFormatNumberOffset = 100;
@@ -65,7 +70,8 @@ struct LoginParamRecord {
     void SetUserName(std::string_view text);
 
     // The password as the login takes it (at most 32 bytes read back) and its
-    // setter; a save keeps only its digest, and only when it is remembered.
+    // setter; a save keeps only its digest, and only in the credential store
+    // when it is remembered.
     std::string GetPassword() const;
     void SetPassword(std::string_view text);
 
@@ -99,16 +105,19 @@ void FillRandomBytes(LoginParamRecord& record, uint32_t profile);
 // Stores the path in `path` and answers it.
 std::filesystem::path GetLoginRecordPath(LoginParamRecord& record, std::filesystem::path& path, bool checkExists);
 
-// Reads the record file into the record: 1 when loaded; 0 with an all-zero
-// payload when no file (or a file of another size, a link, or another user's
-// file) can be read; 0 with the payload as read when the file is not the one
-// the record was saved to (creation times differ).
+// Reads the record file into the record: 1 when loaded, with the remembered
+// password (when the record remembers one) in the password slot; 0 with an
+// all-zero payload when no file (or a file of another size, a link, or
+// another user's file) can be read; 0 with the payload as read when the file
+// is not the one the record was saved to (creation times differ).
 int LoadLoginRecord(LoginParamRecord& record);
 
 // Writes the record to its file in the data folder (a new file, mode 0600,
-// replacing the old one only once fully written) and binds it to that file:
-// 1 when saved, 0 when not. The password slot is written empty unless the
-// password is remembered, and then holds the password's digest.
+// replacing the old one only once fully written) and binds it to that file,
+// with the password slot empty; then stores the password's digest in the
+// credential store when the record remembers the password, else deletes the
+// store's entry. 1 when both were done; 0 when the file was not written (the
+// store is then left as it was) or the store refused.
 int SaveLoginRecord(LoginParamRecord& record);
 
 // Stores the creation time of the file at `path` (seconds since 1970, low 32

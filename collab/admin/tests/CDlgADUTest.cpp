@@ -2,7 +2,7 @@
 // directory controllers, the accounts dialog with its filters and both
 // imports, and the failures the user is told of.
 
-#include "AdminPagesFixture.h"
+#include "DomainImportFixture.h"
 
 #include "collab/admin/CADController2.h"
 #include "collab/admin/pages/CDlgADU.h"
@@ -29,15 +29,15 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class CDlgADUTest : public AdminPagesFixture {
+class CDlgADUTest : public DomainImportFixture {
 protected:
     void SetUp() override {
-        AdminPagesFixture::SetUp();
+        DomainImportFixture::SetUp();
         StoreUser("SU2", "Alice", "CORP\\Alice");
     }
     void TearDown() override {
         teamadmin::SetControllerFolder({});
-        AdminPagesFixture::TearDown();
+        DomainImportFixture::TearDown();
     }
 
     // The controller library is the test controller `module` (empty: none).
@@ -47,38 +47,7 @@ protected:
     }
 
     // The users page, loaded.
-    CDlgUser& Page() {
-        m_page = std::make_unique<CDlgUser>();
-        m_page->Create();
-        m_page->LoadUsers();
-        return *m_page;
-    }
-
-    // Queues an action for the accounts dialog.
-    void InDialog(std::function<void(CDlgADU&)> action) {
-        m_dialogs->queueAction([action = std::move(action)](QDialog& dialog) {
-            auto* accounts = dynamic_cast<CDlgADU*>(&dialog);
-            ASSERT_NE(accounts, nullptr);
-            action(*accounts);
-            accounts->endDialog(platform::IDCANCEL);
-        });
-    }
-
-    static std::vector<std::string> Rows(CDlgADU& dialog, int column) {
-        auto& list = *static_cast<QTreeWidget*>(dialog.item(CDlgADU::kList));
-        std::vector<std::string> texts;
-        for (int i = 0; i < list.topLevelItemCount(); ++i)
-            texts.push_back(platform::draw::gbkFromQString(list.topLevelItem(i)->text(column)));
-        return texts;
-    }
-
-    std::vector<std::string> Logins() {
-        return Column("SELECT SU_LoginName || '=' || SU_UserName FROM CoUser WHERE SU_UserID <> 'SU1' "
-                      "ORDER BY SU_LoginName");
-    }
-
     TestFolder m_controllerFolder;
-    std::unique_ptr<CDlgUser> m_page;
 };
 
 TEST_F(CDlgADUTest, ImportAllAddsEveryUnusedAccountOnceWhateverTheFilterShows) {

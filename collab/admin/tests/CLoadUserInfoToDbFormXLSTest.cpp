@@ -4,14 +4,20 @@
 #include "XlsTestSupport.h"
 
 #include "collab/admin/CLoadUserInfoToDbFormXLS.h"
+#include "collab/admin/xls/XlsSheetReader.h"
 #include "collab/admin/xls/XlsWorkbookWriter.h"
 #include "collab/client/userservice/tests/UserServiceFixture.h"
 #include "collab/common/CMD5.h"
 #include "platform/os/TextCodec.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <gmock/gmock.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <random>
 
 namespace {
 
@@ -301,6 +307,128 @@ TEST_F(CLoadUserInfoToDbFormXLSTest, ExportFailures) {
     EXPECT_EQ(m_xls.Export(folder / "missing" / "users.xls", "Sheet1"), 0);
     EXPECT_EQ(m_xls.Export(folder / "users.xls", "Sheet[1]"), 0);
     EXPECT_FALSE(std::filesystem::exists(folder / "users.xls"));
+}
+
+// Every cell of every sheet of a workbook as FreeXL reads it: per sheet its
+// name and its non-blank cells as "row,column:kind:value".
+std::vector<std::pair<std::string, std::vector<std::string>>> WorkbookCells(const std::filesystem::path& file) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> sheets;
+    const std::optional<std::vector<std::string>> names = XlsSheetReader::SheetNames(file);
+    EXPECT_TRUE(names) << file;
+    if (!names) return sheets;
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        const auto reader = XlsSheetReader::OpenIndex(file, static_cast<uint16_t>(i));
+        EXPECT_TRUE(reader);
+        if (!reader) continue;
+        std::vector<std::string> cells;
+        for (uint32_t r = 0; r < reader->RowCount(); ++r) {
+            for (uint16_t c = 0; c < reader->ColumnCount(); ++c) {
+                const XlsCell cell = reader->Cell(r, c);
+                if (cell.kind == XlsCell::Kind::Blank) continue;
+                const std::string value = cell.kind == XlsCell::Kind::Number ? reader->CellText(r, c) : cell.text;
+                cells.push_back(std::to_string(r) + "," + std::to_string(c) + ":" +
+                                std::to_string(static_cast<int>(cell.kind)) + ":" + value);
+            }
+        }
+        sheets.emplace_back((*names)[i], cells);
+    }
+    return sheets;
+}
+
+TEST_F(CLoadUserInfoToDbFormXLSTest, ExportIntoAWorkbookReplacesItsUsersSheetAndKeepsTheOthers) {
+    StoreUser("SU1", "张三", "zs", "土木,工程师");
+    TestFolder folder;
+    const std::filesystem::path file = folder / "book.xls";
+    std::filesystem::copy_file(Fixture("three_sheets.xls"), file);
+    const auto before = WorkbookCells(file);
+    ASSERT_EQ(before.size(), 3u);
+
+    ASSERT_EQ(m_xls.Export(file, "Sheet1"), 1);
+    const auto after = WorkbookCells(file);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], before[0]) << "the notes, long text included, as they were";
+    EXPECT_EQ(after[2], before[2]) << "numbers, dates and times as they were";
+    EXPECT_EQ(after[1].first, "Sheet1") << "in its place";
+    const admintest::SheetRows users = {
+        {admintest::Utf8(u8"用户名"), admintest::Utf8(u8"登录名称"), admintest::Utf8(u8"密码"), admintest::Utf8(u8"专业"),
+         admintest::Utf8(u8"职称"), admintest::Utf8(u8"职位"), admintest::Utf8(u8"部门"), admintest::Utf8(u8"父部门")},
+        {admintest::Utf8(u8"张三"), "zs", "", admintest::Utf8(u8"土木"), admintest::Utf8(u8"工程师")},
+    };
+    EXPECT_EQ(admintest::ReadSheet(file, "Sheet1"), users) << "the old users are gone";
+    // An outside reader sees the three sheets too.
+    EXPECT_EQ(admintest::ReadSheetWithXlrd(file, admintest::Utf8(u8"说明")).at(1),
+              (std::vector<std::string>{"", admintest::Utf8(u8"第二行第二列")}));
+    EXPECT_EQ(admintest::ReadSheetWithXlrd(file, admintest::Utf8(u8"数据")).at(0),
+              (std::vector<std::string>{admintest::Utf8(u8"数量"), "42.0", "-1.25"}));
+    EXPECT_EQ(admintest::ReadSheetWithXlrd(file, "Sheet1"), users);
+
+    // A workbook without the sheet gets it after its own.
+    const std::filesystem::path other = folder / "other.xls";
+    std::filesystem::copy_file(Fixture("users_missing_column.xls"), other);
+    ASSERT_EQ(m_xls.Export(other, "Users"), 1);
+    EXPECT_THAT(*XlsSheetReader::SheetNames(other), ElementsAre("Sheet1", "Users"));
+}
+
+TEST_F(CLoadUserInfoToDbFormXLSTest, AFailedExportKeepsTheFileAsItWas) {
+    StoreUser("SU1", "张三", "zs");
+    TestFolder folder;
+    // Not a workbook: nothing to keep its sheets from, so it is not replaced.
+    writeTestFile(folder / "notes.xls", "my notes, not a workbook");
+    EXPECT_EQ(m_xls.Export(folder / "notes.xls", "Sheet1"), 0);
+    EXPECT_EQ(readTestFile(folder / "notes.xls"), "my notes, not a workbook");
+
+    // The write fails half way: the old workbook stays whole.
+    const std::filesystem::path file = folder / "book.xls";
+    std::filesystem::copy_file(Fixture("three_sheets.xls"), file);
+    const std::string original = readTestFile(file);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = m_xls.Export(file, "Sheet1");
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readTestFile(file), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "no temporary file stays";
+}
+
+TEST_F(CLoadUserInfoToDbFormXLSTest, DamagedWorkbooksAreNeverHalfWritten) {
+    StoreUser("SU1", "张三", "zs");
+    const std::string original = readTestFile(Fixture("three_sheets.xls"));
+    ASSERT_GT(original.size(), 1024u);
+    std::mt19937 random(113);
+    std::vector<std::string> damaged;
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{7}, std::size_t{511}, std::size_t{512}, original.size() / 2,
+                                  original.size() - 1})
+        damaged.push_back(original.substr(0, cut));
+    for (int i = 0; i < 24; ++i) {
+        std::string flipped = original;
+        for (int k = 0; k < 1 + i % 4; ++k) flipped[random() % flipped.size()] ^= static_cast<char>(1 << (random() % 8));
+        damaged.push_back(flipped);
+    }
+    for (int i = 0; i < 4; ++i) {
+        std::string noise(original.size(), '\0');
+        for (char& c : noise) c = static_cast<char>(random());
+        if (i % 2) noise.replace(0, 8, original.substr(0, 8));  // a compound file's signature
+        damaged.push_back(noise);
+    }
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE(i);
+        TestFolder folder;
+        const std::filesystem::path file = folder / "book.xls";
+        writeTestFile(file, damaged[i]);
+        const int result = m_xls.Export(file, "Sheet1");
+        ASSERT_TRUE(result == 0 || result == 1) << result;
+        if (result == 0) {
+            EXPECT_EQ(readTestFile(file), damaged[i]) << "a refused file stays as it was";
+        } else {
+            EXPECT_TRUE(admintest::ReadSheet(file, "Sheet1").has_value()) << "a written file is whole";
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+    }
 }
 
 TEST(SplitAndJoinDescription, PartsAndCommas) {

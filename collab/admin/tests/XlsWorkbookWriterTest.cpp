@@ -74,6 +74,63 @@ TEST_F(XlsWorkbookWriterTest, ALargeWorkbookListsItsFatSectorsBeyondTheHeader) {
     ExpectReadBack(writer, expected);
 }
 
+TEST_F(XlsWorkbookWriterTest, FurtherSheetsKeepTheirPlaceAndTheirCellsKinds) {
+    XlsWorkbookWriter writer(u"Sheet1");
+    ASSERT_TRUE(writer.AppendRow({u"用户名"}));
+    const std::size_t after = writer.AddSheet(u"后记", false);
+    const std::size_t before = writer.AddSheet(u"Data", true);
+    const std::size_t second = writer.AddSheet(u"Data2", true);
+    ASSERT_EQ(writer.SheetCount(), 4u);
+    using Kind = XlsCell::Kind;
+    const std::string longLatin(10000, 'q');
+    std::string longChinese;
+    for (int i = 0; i < 6000; ++i) longChinese += Utf8(u8"长");
+    const std::vector<std::pair<XlsCell, std::string>> cells = {
+        {{Kind::Number, "", 42}, "42"},
+        {{Kind::Number, "", -1.25}, "-1.25"},
+        {{Kind::Date, "2024-03-05", 0}, "2024-03-05"},
+        {{Kind::Date, "1900-01-01", 0}, "1900-01-01"},
+        {{Kind::Date, "1900-03-01", 0}, "1900-03-01"},
+        {{Kind::DateTime, "2023-12-31 23:59:58", 0}, "2023-12-31 23:59:58"},
+        {{Kind::Time, "07:30:00", 0}, "07:30:00"},
+        {{Kind::Date, "not a date", 0}, "not a date"},
+        {{Kind::Text, longLatin, 0}, longLatin},
+        {{Kind::Text, longChinese, 0}, longChinese},
+    };
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        ASSERT_TRUE(writer.SetCell(before, 2, static_cast<uint16_t>(c), cells[c].first));
+    EXPECT_FALSE(writer.SetCell(before, 1, 0, {Kind::Text, "x", 0})) << "cells go row by row";
+    EXPECT_FALSE(writer.SetCell(before, 2, 3, {Kind::Text, "x", 0})) << "and left to right";
+    EXPECT_FALSE(writer.SetCell(9, 0, 0, {Kind::Text, "x", 0})) << "no such sheet";
+    EXPECT_FALSE(writer.SetCell(after, XlsWorkbookWriter::kMaxRows, 0, {Kind::Text, "x", 0}));
+    ASSERT_TRUE(writer.SetCell(after, 0, 255, {Kind::Text, Utf8(u8"尾"), 0}));
+    ASSERT_TRUE(writer.SetCell(second, 0, 0, {Kind::Blank, "", 0}));
+
+    const std::filesystem::path file = m_folder / "book.xls";
+    std::string error;
+    ASSERT_TRUE(writer.Save(file, &error)) << error;
+    EXPECT_EQ(XlsSheetReader::SheetNames(file),
+              (std::vector<std::string>{"Data", "Data2", "Sheet1", Utf8(u8"后记")}));
+    const auto data = XlsSheetReader::Open(file, "Data");
+    ASSERT_TRUE(data);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const XlsCell read = data->Cell(2, static_cast<uint16_t>(c));
+        const Kind expected = cells[c].first.kind == Kind::Date && c == 7 ? Kind::Text : cells[c].first.kind;
+        EXPECT_EQ(read.kind, expected) << c;
+        EXPECT_EQ(read.kind == Kind::Number ? data->CellText(2, static_cast<uint16_t>(c)) : read.text, cells[c].second)
+            << c;
+    }
+    EXPECT_EQ(data->Cell(0, 0).kind, Kind::Blank);
+    EXPECT_EQ(ReadSheet(file, "Sheet1"), (SheetRows{{Utf8(u8"用户名")}}));
+    const auto tail = XlsSheetReader::Open(file, Utf8(u8"后记"));
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->CellText(0, 255), Utf8(u8"尾"));
+    const SheetRows outside = ReadSheetWithXlrd(file, "Data");
+    ASSERT_EQ(outside.size(), 3u);
+    EXPECT_EQ(outside[2][8], longLatin) << "xlrd joins a text across records too";
+    EXPECT_EQ(outside[2][9], longChinese);
+}
+
 TEST_F(XlsWorkbookWriterTest, TheSheetHoldsAtMost65536Rows) {
     XlsWorkbookWriter writer(u"Sheet1");
     for (std::size_t r = 0; r < XlsWorkbookWriter::kMaxRows; ++r) ASSERT_TRUE(writer.AppendRow({}));

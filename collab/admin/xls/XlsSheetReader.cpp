@@ -13,7 +13,26 @@ std::string NumberText(double value) {
     return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string();
 }
 
-// Sheet names compare without regard to the case of Latin letters.
+bool SetReaderError(std::string* error, const std::string& text) {
+    if (error) *error = text;
+    return false;
+}
+
+// Opens the workbook; null with `error` set when FreeXL cannot read it.
+const void* OpenWorkbook(const std::filesystem::path& path, std::string* error, unsigned int& sheets) {
+    const void* handle = nullptr;
+    const int opened = freexl_open(path.c_str(), &handle);
+    if (opened != FREEXL_OK) {
+        if (handle) freexl_close(handle);
+        SetReaderError(error, path.string() + " is not a workbook that can be read (FreeXL " + std::to_string(opened) + ")");
+        return nullptr;
+    }
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) sheets = 0;
+    return handle;
+}
+
+}  // namespace
+
 bool SameSheetName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -23,13 +42,6 @@ bool SameSheetName(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool SetReaderError(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
-
-}  // namespace
-
 XlsSheetReader::XlsSheetReader(const void* handle, uint32_t rows, uint16_t columns)
     : m_handle(handle), m_nRows(rows), m_nColumns(columns) {}
 
@@ -37,31 +49,47 @@ XlsSheetReader::~XlsSheetReader() { freexl_close(m_handle); }
 
 std::unique_ptr<XlsSheetReader> XlsSheetReader::Open(const std::filesystem::path& path, const std::string& sheetName,
                                                      std::string* error) {
-    const void* handle = nullptr;
-    const int opened = freexl_open(path.c_str(), &handle);
-    if (opened != FREEXL_OK) {
-        if (handle) freexl_close(handle);
-        SetReaderError(error, path.string() + " is not a workbook that can be read (FreeXL " +
-                                  std::to_string(opened) + ")");
-        return nullptr;
+    const std::optional<std::vector<std::string>> names = SheetNames(path, error);
+    if (!names) return nullptr;
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        if (SameSheetName((*names)[i], sheetName)) return OpenIndex(path, static_cast<uint16_t>(i), error);
     }
-    unsigned int sheets = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) sheets = 0;
-    for (unsigned int i = 0; i < sheets; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name) continue;
-        if (!SameSheetName(name, sheetName)) continue;
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(i)) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
-            break;
-        }
-        return std::unique_ptr<XlsSheetReader>(new XlsSheetReader(handle, rows, columns));
-    }
-    freexl_close(handle);
     SetReaderError(error, path.string() + " has no sheet \"" + sheetName + "\"");
     return nullptr;
+}
+
+std::unique_ptr<XlsSheetReader> XlsSheetReader::OpenIndex(const std::filesystem::path& path, uint16_t index,
+                                                          std::string* error) {
+    unsigned int sheets = 0;
+    const void* handle = OpenWorkbook(path, error, sheets);
+    if (!handle) return nullptr;
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (index < sheets && freexl_select_active_worksheet(handle, index) == FREEXL_OK &&
+        freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK)
+        return std::unique_ptr<XlsSheetReader>(new XlsSheetReader(handle, rows, columns));
+    freexl_close(handle);
+    SetReaderError(error, path.string() + " has no sheet " + std::to_string(index));
+    return nullptr;
+}
+
+std::optional<std::vector<std::string>> XlsSheetReader::SheetNames(const std::filesystem::path& path,
+                                                                   std::string* error) {
+    unsigned int sheets = 0;
+    const void* handle = OpenWorkbook(path, error, sheets);
+    if (!handle) return std::nullopt;
+    std::vector<std::string> names;
+    for (unsigned int i = 0; i < sheets; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name) {
+            freexl_close(handle);
+            SetReaderError(error, path.string() + ": the name of sheet " + std::to_string(i) + " cannot be read");
+            return std::nullopt;
+        }
+        names.emplace_back(name);
+    }
+    freexl_close(handle);
+    return names;
 }
 
 std::string XlsSheetReader::CellText(uint32_t row, uint16_t column) const {
@@ -78,4 +106,41 @@ std::string XlsSheetReader::CellText(uint32_t row, uint16_t column) const {
         case FREEXL_CELL_TIME: return cell.value.text_value ? std::string(cell.value.text_value) : std::string();
         default: return {};
     }
+}
+
+XlsCell XlsSheetReader::Cell(uint32_t row, uint16_t column) const {
+    XlsCell value;
+    if (row >= m_nRows || column >= m_nColumns) return value;
+    FreeXL_CellValue cell;
+    if (freexl_get_cell_value(m_handle, row, column, &cell) != FREEXL_OK) return value;
+    const auto text = [&cell] { return cell.value.text_value ? std::string(cell.value.text_value) : std::string(); };
+    switch (cell.type) {
+        case FREEXL_CELL_INT:
+            value.kind = XlsCell::Kind::Number;
+            value.number = cell.value.int_value;
+            break;
+        case FREEXL_CELL_DOUBLE:
+            value.kind = XlsCell::Kind::Number;
+            value.number = cell.value.double_value;
+            break;
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+            value.kind = XlsCell::Kind::Text;
+            value.text = text();
+            break;
+        case FREEXL_CELL_DATE:
+            value.kind = XlsCell::Kind::Date;
+            value.text = text();
+            break;
+        case FREEXL_CELL_DATETIME:
+            value.kind = XlsCell::Kind::DateTime;
+            value.text = text();
+            break;
+        case FREEXL_CELL_TIME:
+            value.kind = XlsCell::Kind::Time;
+            value.text = text();
+            break;
+        default: break;
+    }
+    return value;
 }

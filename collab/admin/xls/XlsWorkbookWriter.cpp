@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os/CivilDate.h"
+#include "platform/os/TextCodec.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -24,10 +29,17 @@ constexpr uint16_t kRecContinue = 0x003C;
 constexpr uint16_t kRecDimensions = 0x0200;
 constexpr uint16_t kRecWindow2 = 0x023E;
 constexpr uint16_t kRecLabelSst = 0x00FD;
+constexpr uint16_t kRecNumber = 0x0203;
 // The most data bytes of one record.
 constexpr std::size_t kMaxRecordData = 8224;
-// The cell format of every cell: the first after the 15 style formats.
+// The cell formats after the 15 style formats: general (texts and numbers),
+// then dates, dates with times and times in the built-in number formats 14,
+// 22 and 21.
 constexpr uint16_t kCellXf = 15;
+constexpr uint16_t kDateXf = 16;
+constexpr uint16_t kDateTimeXf = 17;
+constexpr uint16_t kTimeXf = 18;
+constexpr uint16_t kCellFormats[] = {0, 14, 22, 21};
 
 // Compound-file constants.
 constexpr uint32_t kSectorBytes = 512;
@@ -48,6 +60,11 @@ public:
     }
     ByteSink& U16(uint32_t v) { return U8(v).U8(v >> 8); }
     ByteSink& U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+    ByteSink& F64(double v) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        return U32(static_cast<uint32_t>(bits)).U32(static_cast<uint32_t>(bits >> 32));
+    }
     ByteSink& Bytes(const std::string& bytes) {
         m_bytes += bytes;
         return *this;
@@ -84,14 +101,6 @@ std::string CharBytes(const std::u16string& text, bool compressed) {
     return sink.Str();
 }
 
-// A text with a 16-bit character count (XLUnicodeString).
-std::string UnicodeString16(const std::u16string& text) {
-    const bool compressed = FitsOneByte(text);
-    ByteSink sink;
-    sink.U16(static_cast<uint32_t>(text.size())).U8(compressed ? 0 : 1).Bytes(CharBytes(text, compressed));
-    return sink.Str();
-}
-
 // A text with an 8-bit character count (ShortXLUnicodeString).
 std::string UnicodeString8(const std::u16string& text) {
     const bool compressed = FitsOneByte(text);
@@ -112,9 +121,12 @@ std::string FontData() {
     return sink.Str();
 }
 
-std::string XfData(bool style) {
+// A style format, or a cell format with the number format `format` (which
+// then differs from its style's).
+std::string XfData(bool style, uint16_t format = 0) {
     ByteSink sink;
-    sink.U16(0).U16(0).U16(style ? 0xFFF5 : 0x0001).U8(0x20).U8(0).U8(0).U8(0).U32(0).U32(0).U16(0x20C0);
+    const uint32_t used = format != 0 ? 0x04 : 0;
+    sink.U16(0).U16(format).U16(style ? 0xFFF5 : 0x0001).U8(0x20).U8(0).U8(0).U8(used).U32(0).U32(0).U16(0x20C0);
     return sink.Str();
 }
 
@@ -132,25 +144,93 @@ struct SharedStrings {
     }
 };
 
-// The SST record and its CONTINUE records; a text never spans two records.
+// The SST record and its CONTINUE records. A text starts in a record that
+// has room for its header and first character; one that does not fit the
+// rest of the record goes on in the next, which starts with the text's
+// option byte again.
 std::string SstRecords(const SharedStrings& strings) {
     std::string out;
     ByteSink first;
     first.U32(strings.references).U32(static_cast<uint32_t>(strings.unique.size()));
     std::string data = first.Str();
     uint16_t type = kRecSst;
+    const auto flush = [&] {
+        AppendRecord(out, type, data);
+        data.clear();
+        type = kRecContinue;
+    };
     for (const std::u16string& text : strings.unique) {
-        const std::string bytes = UnicodeString16(text);
-        if (data.size() + bytes.size() > kMaxRecordData) {
-            AppendRecord(out, type, data);
-            data.clear();
-            type = kRecContinue;
+        const bool compressed = FitsOneByte(text);
+        const std::size_t unit = compressed ? 1 : 2;
+        if (data.size() + 3 + unit > kMaxRecordData) flush();
+        data += ByteSink().U16(static_cast<uint32_t>(text.size())).U8(compressed ? 0 : 1).Str();
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const std::size_t room = (kMaxRecordData - data.size()) / unit;
+            const std::size_t count = std::min(room, text.size() - done);
+            data += CharBytes(text.substr(done, count), compressed);
+            done += count;
+            if (done < text.size()) {
+                flush();
+                data += static_cast<char>(compressed ? 0 : 1);
+            }
         }
-        data += bytes;
     }
     AppendRecord(out, type, data);
     return out;
 }
+
+// Reads `count` digits of `text` at `at`; false when they are not there.
+bool Digits(const std::string& text, std::size_t at, std::size_t count, unsigned& value) {
+    if (at + count > text.size()) return false;
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return true;
+}
+
+// The number of days since 1899-12-30 that a date ("YYYY-MM-DD") stands for
+// in the 1900 date system, whose day 60 is the 29th of February 1900 that
+// never was; nullopt for a text that is no such date or lies before 1900.
+std::optional<double> DateSerial(const std::string& text) {
+    unsigned year = 0, month = 0, day = 0;
+    if (!Digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2, month) ||
+        text[7] != '-' || !Digits(text, 8, 2, day) || month < 1 || month > 12 || day < 1 || day > 31 || year < 1900)
+        return std::nullopt;
+    int64_t serial = platform::daysFromCivil(year, month, day) - platform::daysFromCivil(1899, 12, 30);
+    if (serial < 61) --serial;
+    return static_cast<double>(serial);
+}
+
+// The fraction of a day that a time ("HH:MM:SS") stands for.
+std::optional<double> TimeFraction(const std::string& text) {
+    unsigned hours = 0, minutes = 0, seconds = 0;
+    if (text.size() != 8 || !Digits(text, 0, 2, hours) || text[2] != ':' || !Digits(text, 3, 2, minutes) ||
+        text[5] != ':' || !Digits(text, 6, 2, seconds) || hours > 23 || minutes > 59 || seconds > 59)
+        return std::nullopt;
+    return (hours * 3600.0 + minutes * 60.0 + seconds) / 86400.0;
+}
+
+// The serial number of a date, date-and-time or time cell; nullopt when its
+// text is none of them.
+std::optional<double> SerialOf(XlsCell::Kind kind, const std::string& text) {
+    switch (kind) {
+        case XlsCell::Kind::Date: return DateSerial(text);
+        case XlsCell::Kind::Time: return TimeFraction(text);
+        case XlsCell::Kind::DateTime: {
+            const std::optional<double> date = DateSerial(text.substr(0, 10));
+            const std::optional<double> time = text.size() == 19 && text[10] == ' ' ? TimeFraction(text.substr(11))
+                                                                                    : std::nullopt;
+            if (!date || !time) return std::nullopt;
+            return *date + *time;
+        }
+        default: return std::nullopt;
+    }
+}
+
+std::u16string Utf16OfUtf8(const std::string& text) { return platform::wideToUtf16(platform::utf8ToWide(text)); }
 
 std::u16string CutCell(const std::u16string& text) {
     return text.size() <= XlsWorkbookWriter::kMaxCellChars ? text : text.substr(0, XlsWorkbookWriter::kMaxCellChars);
@@ -222,7 +302,10 @@ std::string CompoundFile(std::string stream) {
 
 }  // namespace
 
-XlsWorkbookWriter::XlsWorkbookWriter(std::u16string sheetName) : m_sheetName(std::move(sheetName)) {}
+XlsWorkbookWriter::XlsWorkbookWriter(std::u16string sheetName) {
+    m_sheets.push_back(Sheet{std::move(sheetName), {}, 0, 0});
+    m_order.push_back(kRowsSheet);
+}
 
 bool XlsWorkbookWriter::IsValidSheetName(const std::u16string& name) {
     if (name.empty() || name.size() > 31) return false;
@@ -231,37 +314,96 @@ bool XlsWorkbookWriter::IsValidSheetName(const std::u16string& name) {
     return true;
 }
 
+std::size_t XlsWorkbookWriter::AddSheet(std::u16string name, bool beforeRowsSheet) {
+    if (name.size() > 31) name.resize(31);
+    m_sheets.push_back(Sheet{std::move(name), {}, 0, 0});
+    const std::size_t index = m_sheets.size() - 1;
+    if (beforeRowsSheet) {
+        m_order.insert(std::find(m_order.begin(), m_order.end(), kRowsSheet), index);
+    } else {
+        m_order.push_back(index);
+    }
+    return index;
+}
+
+void XlsWorkbookWriter::Place(Sheet& sheet, uint32_t row, uint16_t column, XlsCell::Kind kind, std::u16string text,
+                              double number) {
+    sheet.cells.push_back(PlacedCell{row, column, kind, std::move(text), number});
+    sheet.rows = std::max<std::size_t>(sheet.rows, std::size_t{row} + 1);
+    sheet.columns = std::max<std::size_t>(sheet.columns, std::size_t{column} + 1);
+}
+
 bool XlsWorkbookWriter::AppendRow(const std::vector<std::u16string>& cells) {
-    if (m_rows.size() >= kMaxRows || cells.size() > kMaxColumns) return false;
-    m_rows.push_back(cells);
+    Sheet& sheet = m_sheets[kRowsSheet];
+    if (sheet.rows >= kMaxRows || cells.size() > kMaxColumns) return false;
+    const auto row = static_cast<uint32_t>(sheet.rows);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (cells[c].empty()) continue;
+        Place(sheet, row, static_cast<uint16_t>(c), XlsCell::Kind::Text, CutCell(cells[c]), 0);
+    }
+    sheet.rows = std::size_t{row} + 1;
+    sheet.columns = std::max(sheet.columns, cells.size());
+    return true;
+}
+
+bool XlsWorkbookWriter::SetCell(std::size_t index, uint32_t row, uint16_t column, const XlsCell& cell) {
+    if (index >= m_sheets.size() || row >= kMaxRows || column >= kMaxColumns) return false;
+    Sheet& sheet = m_sheets[index];
+    if (!sheet.cells.empty()) {
+        const PlacedCell& last = sheet.cells.back();
+        if (row < last.row || (row == last.row && column <= last.column)) return false;
+    }
+    if (cell.kind == XlsCell::Kind::Blank) return true;
+    if (cell.kind == XlsCell::Kind::Number) {
+        Place(sheet, row, column, cell.kind, {}, cell.number);
+        return true;
+    }
+    if (const std::optional<double> serial = SerialOf(cell.kind, cell.text)) {
+        Place(sheet, row, column, cell.kind, {}, *serial);
+        return true;
+    }
+    // A text, or a date the format cannot hold, stays as its text.
+    std::u16string text = Utf16OfUtf8(cell.text);
+    if (text.size() > kMaxTextChars) text.resize(kMaxTextChars);
+    if (!text.empty()) Place(sheet, row, column, XlsCell::Kind::Text, std::move(text), 0);
     return true;
 }
 
 std::string XlsWorkbookWriter::WorkbookStream() const {
     SharedStrings strings;
-    std::string cells;
-    std::size_t columns = 0;
-    for (std::size_t r = 0; r < m_rows.size(); ++r) {
-        columns = std::max(columns, m_rows[r].size());
-        for (std::size_t c = 0; c < m_rows[r].size(); ++c) {
-            if (m_rows[r][c].empty()) continue;
+    std::vector<std::string> sheetStreams;
+    for (std::size_t position = 0; position < m_order.size(); ++position) {
+        const Sheet& sheet = m_sheets[m_order[position]];
+        std::string cells;
+        for (const PlacedCell& placed : sheet.cells) {
             ByteSink cell;
-            cell.U16(static_cast<uint32_t>(r)).U16(static_cast<uint32_t>(c)).U16(kCellXf);
-            cell.U32(strings.Add(CutCell(m_rows[r][c])));
-            AppendRecord(cells, kRecLabelSst, cell.Str());
+            cell.U16(placed.row).U16(placed.column);
+            switch (placed.kind) {
+                case XlsCell::Kind::Text:
+                    cell.U16(kCellXf).U32(strings.Add(placed.text));
+                    AppendRecord(cells, kRecLabelSst, cell.Str());
+                    continue;
+                case XlsCell::Kind::Date: cell.U16(kDateXf); break;
+                case XlsCell::Kind::DateTime: cell.U16(kDateTimeXf); break;
+                case XlsCell::Kind::Time: cell.U16(kTimeXf); break;
+                default: cell.U16(kCellXf); break;
+            }
+            cell.F64(placed.number);
+            AppendRecord(cells, kRecNumber, cell.Str());
         }
+        std::string stream;
+        AppendRecord(stream, kRecBof, BofData(0x0010));
+        ByteSink dimensions;
+        dimensions.U32(0).U32(static_cast<uint32_t>(sheet.rows)).U16(0).U16(static_cast<uint32_t>(sheet.columns)).U16(0);
+        AppendRecord(stream, kRecDimensions, dimensions.Str());
+        // The first sheet is the one shown and selected.
+        ByteSink window2;
+        window2.U16(position == 0 ? 0x06B6 : 0x00B6).U16(0).U16(0).U32(0x40).U16(0).U16(0).U32(0);
+        AppendRecord(stream, kRecWindow2, window2.Str());
+        stream += cells;
+        AppendRecord(stream, kRecEof, {});
+        sheetStreams.push_back(std::move(stream));
     }
-
-    std::string sheet;
-    AppendRecord(sheet, kRecBof, BofData(0x0010));
-    ByteSink dimensions;
-    dimensions.U32(0).U32(static_cast<uint32_t>(m_rows.size())).U16(0).U16(static_cast<uint32_t>(columns)).U16(0);
-    AppendRecord(sheet, kRecDimensions, dimensions.Str());
-    ByteSink window2;
-    window2.U16(0x06B6).U16(0).U16(0).U32(0x40).U16(0).U16(0).U32(0);
-    AppendRecord(sheet, kRecWindow2, window2.Str());
-    sheet += cells;
-    AppendRecord(sheet, kRecEof, {});
 
     std::string globals;
     AppendRecord(globals, kRecBof, BofData(0x0005));
@@ -272,17 +414,26 @@ std::string XlsWorkbookWriter::WorkbookStream() const {
     // Font 4 is never referred to; Excel expects five all the same.
     for (int i = 0; i < 5; ++i) AppendRecord(globals, kRecFont, FontData());
     for (int i = 0; i < kCellXf; ++i) AppendRecord(globals, kRecXf, XfData(true));
-    AppendRecord(globals, kRecXf, XfData(false));
+    for (const uint16_t format : kCellFormats) AppendRecord(globals, kRecXf, XfData(false, format));
     AppendRecord(globals, kRecStyle, ByteSink().U16(0x8000).U8(0).U8(0xFF).Str());
-    const std::string boundSheetName = UnicodeString8(m_sheetName.substr(0, 31));
+    std::vector<std::string> boundSheetNames;
+    std::size_t boundSheetBytes = 0;
+    for (const std::size_t index : m_order) {
+        boundSheetNames.push_back(UnicodeString8(m_sheets[index].name.substr(0, 31)));
+        boundSheetBytes += 4 + 6 + boundSheetNames.back().size();
+    }
     const std::string sst = SstRecords(strings);
-    const std::size_t sheetOffset = globals.size() + 4 + 6 + boundSheetName.size() + sst.size() + 4;
-    ByteSink boundSheet;
-    boundSheet.U32(static_cast<uint32_t>(sheetOffset)).U16(0).Bytes(boundSheetName);
-    AppendRecord(globals, kRecBoundSheet, boundSheet.Str());
+    std::size_t sheetOffset = globals.size() + boundSheetBytes + sst.size() + 4;
+    for (std::size_t position = 0; position < m_order.size(); ++position) {
+        ByteSink boundSheet;
+        boundSheet.U32(static_cast<uint32_t>(sheetOffset)).U16(0).Bytes(boundSheetNames[position]);
+        AppendRecord(globals, kRecBoundSheet, boundSheet.Str());
+        sheetOffset += sheetStreams[position].size();
+    }
     globals += sst;
     AppendRecord(globals, kRecEof, {});
-    return globals + sheet;
+    for (const std::string& stream : sheetStreams) globals += stream;
+    return globals;
 }
 
 std::string XlsWorkbookWriter::FileBytes() const { return CompoundFile(WorkbookStream()); }
@@ -296,8 +447,10 @@ bool XlsWorkbookWriter::Save(const std::filesystem::path& path, std::string* err
     std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return fail("cannot create a file beside " + path.string() + ": " + std::strerror(errno));
-    // A temporary file is private; the workbook is an ordinary document.
-    ::fchmod(fd, 0644);
+    // A temporary file is private; the workbook is an ordinary document, and
+    // a replaced one keeps its access rights.
+    struct stat existing {};
+    ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) ? (existing.st_mode & 07777) : 0644);
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);

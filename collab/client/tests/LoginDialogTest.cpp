@@ -10,6 +10,7 @@
 #include "collab/client/userservice/LoginState.h"
 #include "collab/common/CMD5.h"
 #include "collab/common/LoginParamRecord.h"
+#include "platform/os/CredentialStore.h"
 
 #include "TeamloginFixture.h"
 
@@ -23,7 +24,11 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+
+#include <gmock/gmock.h>
 
 namespace teamlogintest {
 namespace {
@@ -66,6 +71,31 @@ protected:
         return record;
     }
     void WriteLoginIni(const std::string& text) { std::ofstream(m_folder / "lib" / "RkLogIn.ini") << text; }
+    // The payload of a record file, unscrambled.
+    static std::vector<unsigned char> StoredPayload(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ReadScrambled(bytes.data(), bytes.size());
+        return bytes;
+    }
+    // The files of the user's data and config folders (the client's side;
+    // the test server keeps its users beside them) that others may read and
+    // that hold `text`.
+    std::vector<std::filesystem::path> ReadableFilesHolding(const std::string& text) const {
+        namespace fs = std::filesystem;
+        std::vector<fs::path> found;
+        std::vector<fs::directory_entry> entries;
+        for (const char* folder : {"data", "config"}) {
+            for (const auto& entry : fs::recursive_directory_iterator(m_folder / folder)) entries.push_back(entry);
+        }
+        for (const auto& entry : entries) {
+            if (!entry.is_regular_file()) continue;
+            const bool shared =
+                (entry.status().permissions() & (fs::perms::group_read | fs::perms::others_read)) != fs::perms::none;
+            if (shared && readTestFile(entry.path()).find(text) != std::string::npos) found.push_back(entry.path());
+        }
+        return found;
+    }
     std::string ServerPort() const { return std::to_string(m_server.Port()); }
 
     // Types the login name and password and presses OK.
@@ -94,7 +124,9 @@ TEST_F(LoginDialogTest, SavedRecordWithoutRememberPrefillsAllButThePasswordInThe
         const QWidget* ok = findControl(&d, CDlgLogIn::kOkSmall);
         EXPECT_FALSE(ok->isHidden());
         EXPECT_EQ(d.height(), ok->geometry().bottom() + 1 + 20);
-        if (d.logicalDpiX() == 96) EXPECT_EQ(d.width(), 330);
+        if (d.logicalDpiX() == 96) {
+            EXPECT_EQ(d.width(), 330);
+        }
         // The larger layout ends below button 1.
         EXPECT_TRUE(clickItem(d, CDlgLogIn::kMoreOptions));
         EXPECT_EQ(d.height(), findControl(&d, 1)->geometry().bottom() + 1 + 20);
@@ -212,6 +244,70 @@ TEST_F(LoginDialogTest, InteractiveLoginTellsFailuresRemembersSuccessAndCancelGi
     EXPECT_EQ(_InputAndLogIn(kLoginNo, &cancelled, 7, "协同平台"), 2);
     EXPECT_EQ(GetInfoText(cancelled.LoginName), "zhang");
     EXPECT_EQ(GetInfoText(cancelled.UserID), kUserId);
+}
+
+TEST_F(LoginDialogTest, TheRememberedPasswordLivesInTheCredentialStoreAndAutomaticLoginSurvivesARestart) {
+    SaveRecord("127.0.0.1", ServerPort(), "zhang", "", 0);
+    m_dialogs->queueAction([](QDialog& d) {
+        auto& dialog = static_cast<platform::ui::Dialog&>(d);
+        dialog.checkButton(CDlgLogIn::kRememberCheck, 1);
+        dialog.checkButton(CDlgLogIn::kAutoLoginCheck, 1);
+        TypeAndConfirm("zhang", "secret")(d);
+    });
+    CTeamadminInfo user{};
+    SetInfoText(user.UserName, "rkupco");  // no version check
+    ASSERT_EQ(_InputAndLogIn(kLoginNo, &user, 7, "协同平台"), 1);
+    ASSERT_EQ(m_dialogs->shown().size(), 1u);
+
+    // Neither the record file nor any file others may read holds the password or its digest.
+    const std::filesystem::path file = m_folder / "data" / "Teamdraft" / "~3$@2#";
+    const std::vector<unsigned char> stored = StoredPayload(file);
+    EXPECT_EQ(stored[LoginParamRecord::kPasswordOffset], 0);
+    for (const std::string& secret : {std::string("secret"), Digest("secret")}) {
+        EXPECT_EQ(std::search(stored.begin(), stored.end(), secret.begin(), secret.end()), stored.end()) << secret;
+        EXPECT_THAT(ReadableFilesHolding(secret), ::testing::IsEmpty()) << secret;
+    }
+    EXPECT_EQ(platform::credentials::findSecret("Teamdraft:" + file.string()), Digest("secret"));
+
+    // After a restart the automatic login takes the password from the store.
+    RestartLibrary();
+    m_dialogs->clear();
+    const std::size_t before = m_server.Logins().size();
+    CTeamadminInfo again{};
+    SetInfoText(again.UserName, "rkupco");
+    ASSERT_EQ(_InputAndLogIn(kLoginNo, &again, 7, "协同平台"), 1);
+    EXPECT_TRUE(m_dialogs->shown().empty()) << "automatic: no dialog";
+    ASSERT_EQ(m_server.Logins().size(), before + 1);
+    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserPwd), Digest("secret"));
+    EXPECT_EQ(GetInfoText(again.UserID), kUserId);
+}
+
+TEST_F(LoginDialogTest, AParameterFileOfTheEarlierFormMovesItsDigestToTheStoreOnTheNextSave) {
+    SaveRecord("127.0.0.1", ServerPort(), "zhang", "", 1, 0);
+    // The earlier form kept the digest in the file's password slot.
+    const std::filesystem::path file = m_folder / "data" / "Teamdraft" / "~3$@2#";
+    std::vector<unsigned char> payload = StoredPayload(file);
+    const std::string digest = Digest("secret");
+    std::memcpy(payload.data() + LoginParamRecord::kPasswordOffset, digest.c_str(), digest.size() + 1);
+    WriteScrambled(payload.data(), payload.size());
+    {
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
+    }
+    ASSERT_EQ(LoadRecord().GetPassword(), digest) << "the earlier form still loads";
+    EXPECT_FALSE(platform::credentials::findSecret("Teamdraft:" + file.string()).has_value());
+
+    ASSERT_EQ(_ChangeAutoLog(kLoginNo, 1), 1);  // loads, sets the choice, saves
+    EXPECT_EQ(StoredPayload(file)[LoginParamRecord::kPasswordOffset], 0);
+    EXPECT_EQ(platform::credentials::findSecret("Teamdraft:" + file.string()), digest);
+    EXPECT_THAT(ReadableFilesHolding(digest), ::testing::IsEmpty());
+
+    RestartLibrary();
+    CTeamadminInfo user{};
+    SetInfoText(user.UserName, "rkupco");
+    ASSERT_EQ(_InputAndLogIn(kLoginNo, &user, 7, "协同平台"), 1);
+    EXPECT_TRUE(m_dialogs->shown().empty());
+    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserPwd), digest);
 }
 
 TEST_F(LoginDialogTest, RememberedDigestLogsInAsItIsAndAutomaticLoginRetriesTheSavedValues) {

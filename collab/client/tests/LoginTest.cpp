@@ -9,11 +9,15 @@
 #include "collab/common/MacAddressText.h"
 #include "net/http/tests/support/LoopbackHttpServer.h"
 #include "net/tcp/NetTransport.h"
+#include "collab/client/LogonAccount.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/SettingsStore.h"
 
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <fstream>
+#include <random>
 
 using namespace teamlogintest;
 using ::testing::ElementsAre;
@@ -266,6 +270,38 @@ TEST_F(TcpLoginTest, WithoutADomainTypeTwoSendsNoMarkerAndAsksWithoutAName) {
     EXPECT_THAT(CrossgateCalls(), ElementsAre("zhang|secret|"));
 }
 
+TEST_F(TcpLoginTest, TheDomainTheHostIsJoinedToAllowsDomainLoginsButNotOfflineOnes) {
+    std::ofstream(m_folder / "krb5.conf") << "[libdefaults]\n    default_realm = CORP.EXAMPLE.COM\n"
+                                          << "[realms]\n    CORP.EXAMPLE.COM = {\n        kdc = dc1.corp.example.com\n    }\n";
+    std::ofstream(m_folder / "smb.conf") << "[global]\n   workgroup = CORPNET\n   realm = corp.example.com\n   security = ads\n";
+    RestartLibrary();
+    EXPECT_EQ(teamlogin::State().domainAvailable, 1);
+    const std::string account = teamlogin::State().windowsAccount.substr(0, 50);
+    EXPECT_EQ(account.rfind("CORPNET\\", 0), 0u) << account;
+    m_server.AddUser("SU261215000009", "域用户", account, "");
+
+    CTeamadminInfo user = MarkedRecord("@LABLOGBYAD");
+    int offline = 0;
+    ASSERT_EQ(LogIn("anything", Digest(""), user, offline), 1);
+    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserID), "@LABLOGBYAD") << "the server learns it is a domain login";
+    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.LoginName), account);
+    int flag = 0;
+    EXPECT_EQ(_GetIsUseAD(&flag), 1);
+    EXPECT_EQ(flag, 1);
+
+    _UserLogOut();
+    const std::size_t sent = m_server.Logins().size();
+    CTeamadminInfo offlineUser = MarkedRecord("@LABLOGBYAD");
+    offline = 1;
+    EXPECT_EQ(LogIn("anything", Digest(""), offlineUser, offline), 0) << "a domain account never logs in offline";
+    EXPECT_EQ(m_server.Logins().size(), sent);
+
+    // The settings store's values stand above what the host says.
+    ConfigureDomain("OTHER.EXAMPLE", "OTHER");
+    EXPECT_EQ(teamlogin::State().windowsAccount.rfind("OTHER\\", 0), 0u);
+    platform::SettingsStore::user().deleteKey(L"Volatile Environment");
+}
+
 TEST_F(TcpLoginTest, DomainLoginsNeedAConfiguredDomain) {
     for (const char* marker : {"@LABLOGBYAD", "LABLOGBYOTHERSYS"}) {
         CTeamadminInfo user = MarkedRecord(marker);
@@ -329,6 +365,68 @@ TEST_F(TcpLoginTest, ReLoginSendsTheKeptLoginAgain) {
     RestartLibrary();
     EXPECT_EQ(Copied(_GetUserPassword), "") << "the unload wipes the typed password";
     EXPECT_EQ(teamlogin::State().passwordField, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The joined domain as each kind of host configuration shows it.
+TEST(JoinedDomainTest, IsReadFromKerberosThenSssdThenSamba) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // name in the folder, content
+        std::optional<teamlogin::JoinedDomain> expected;
+    };
+    const Case cases[] = {
+        {"nothing", {}, std::nullopt},
+        {"Kerberos", {{"krb5.conf", "# realmd\n[libdefaults]*\n default_realm=corp.example.com\n rdns = false\n"}},
+         teamlogin::JoinedDomain{"CORP.EXAMPLE.COM", "CORP"}},
+        {"Kerberos with Samba's workgroup",
+         {{"krb5.conf", "[libdefaults]\n\tdefault_realm = CORP.EXAMPLE.COM\n"},
+          {"smb.conf", "[global]\n\tworkgroup = CORPNET\n\trealm = CORP.EXAMPLE.COM\n"}},
+         teamlogin::JoinedDomain{"CORP.EXAMPLE.COM", "CORPNET"}},
+        {"Kerberos snippet",
+         {{"krb5.conf", "includedir INCLUDED\n[libdefaults]\n dns_lookup_kdc = true\n"},
+          {"d/sssd", "[libdefaults]\n default_realm = SUB.EXAMPLE.ORG\n"}},
+         teamlogin::JoinedDomain{"SUB.EXAMPLE.ORG", "SUB"}},
+        {"Kerberos without a realm, SSSD's AD domain",
+         {{"krb5.conf", "[libdefaults]\n rdns = false\n"},
+          {"sssd.conf", "[sssd]\ndomains = files, corp.example.com\n[domain/files]\nid_provider = files\n"
+                        "[domain/corp.example.com]\nid_provider = ad\nad_domain = corp.example.com\n"}},
+         teamlogin::JoinedDomain{"CORP.EXAMPLE.COM", "CORP"}},
+        {"SSSD over plain LDAP", {{"sssd.conf", "[sssd]\ndomains = ldap\n[domain/ldap]\nid_provider = ldap\n"}},
+         std::nullopt},
+        {"Samba (winbind)", {{"smb.conf", "[global]\n workgroup = SURVEY\n realm = survey.example.net\n security = ADS\n"}},
+         teamlogin::JoinedDomain{"SURVEY.EXAMPLE.NET", "SURVEY"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        std::filesystem::create_directories(folder / "d");
+        for (auto [name, content] : c.files) {
+            if (const std::size_t at = content.find("INCLUDED"); at != std::string::npos)
+                content.replace(at, 8, (folder / "d").string());
+            writeTestFile(folder / name, content);
+        }
+        const teamlogin::DomainConfigFiles files{{folder / "krb5.conf"}, folder / "sssd.conf", folder / "smb.conf"};
+        const std::optional<teamlogin::JoinedDomain> found = teamlogin::DetectJoinedDomain(files);
+        ASSERT_EQ(found.has_value(), c.expected.has_value());
+        if (!found) continue;
+        EXPECT_EQ(found->dnsDomain, c.expected->dnsDomain);
+        EXPECT_EQ(found->netbiosName, c.expected->netbiosName);
+    }
+
+    // Noise, a folder, and a file that includes itself.
+    TestFolder folder;
+    std::string noise(4096, '\0');
+    std::mt19937 random(113);
+    for (char& c : noise) c = static_cast<char>(random());
+    writeTestFile(folder / "noise", noise);
+    std::filesystem::create_directories(folder / "dir");
+    writeTestFile(folder / "loop.conf", "include " + (folder / "loop.conf").string() + "\n");
+    const teamlogin::DomainConfigFiles odd{{folder / "noise", folder / "dir", folder / "loop.conf"}, folder / "noise", folder / "dir"};
+    EXPECT_FALSE(teamlogin::DetectJoinedDomain(odd).has_value());
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ TEST_F(ScalerTest, ExcludedIdsKeepGeometryAndFontAndRestoreIsIdempotent) {
         scaler.Restore();
         EXPECT_FALSE(scaler.NewFont().has_value());
         EXPECT_EQ(text->font(), before);
-        EXPECT_EQ(text->geometry(), QRect(80, 80, 80, 40));  // positions stay
+        EXPECT_EQ(text->geometry(), QRect(40, 40, 40, 20)) << "the geometry comes back too";
+        EXPECT_EQ(dialog->size(), QSize(200, 100));
         text->setFont(QFont("Monospace", 20));
         scaler.Restore();  // detached: nothing happens
         EXPECT_EQ(text->font().family(), "Monospace");

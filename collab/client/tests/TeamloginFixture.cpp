@@ -1,5 +1,7 @@
 #include "TeamloginFixture.h"
 
+#include "collab/client/LogonAccount.h"
+
 #include "collab/client/CheckVersion.h"
 #include "collab/client/Teamlogin.h"
 #include "collab/common/CMD5.h"
@@ -196,7 +198,18 @@ void TeamloginFixture::SetUp() {
         m_savedEnv.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         ::setenv(name, (m_folder / sub).c_str(), 1);
     }
+    // No session bus: remembered passwords go to the credential file of the
+    // test's config folder, never to a keyring of the machine.
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}) {
+        const char* old = std::getenv(name);
+        m_savedEnv.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::unsetenv(name);
+    }
     std::filesystem::create_directories(m_folder / "lib");
+    // The host's own domain configuration stays out of the tests: the domain
+    // files are the test's (none unless a test writes them).
+    teamlogin::SetDomainConfigFiles(
+        teamlogin::DomainConfigFiles{{m_folder / "krb5.conf"}, m_folder / "sssd.conf", m_folder / "smb.conf"});
     netcalltest::PrepareNetCallLayer(m_folder.path(), ServerType());
     RestartLibrary();
 }
@@ -205,6 +218,7 @@ void TeamloginFixture::TearDown() {
     _UserLogOut();
     teamlogin::SetLocationOpener({});
     teamlogin::GetTeamloginApp().ExitInstance();
+    teamlogin::SetDomainConfigFiles(std::nullopt);
     for (const auto& [name, value] : m_savedEnv) {
         if (value) {
             ::setenv(name.c_str(), value->c_str(), 1);

@@ -1,5 +1,6 @@
 #include "collab/common/CMD5.h"
 #include "collab/common/LoginParamRecord.h"
+#include "platform/os/CredentialStore.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -32,20 +35,44 @@ protected:
         m_root = pattern;
         fs::create_directories(m_root / "data");
         fs::create_directories(m_root / "tmp");
-        Remember("XDG_DATA_HOME", m_savedData);
-        Remember("TMPDIR", m_savedTmp);
+        // The credential store is the per-user file of this test's config
+        // folder: no session bus is named.
+        for (const char* name : {"XDG_DATA_HOME", "TMPDIR", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
+            Remember(name, m_saved[name]);
         setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
         setenv("TMPDIR", (m_root / "tmp").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("XDG_RUNTIME_DIR");
     }
 
     void TearDown() override {
-        Restore("XDG_DATA_HOME", m_savedData);
-        Restore("TMPDIR", m_savedTmp);
+        for (const auto& [name, saved] : m_saved) Restore(name.c_str(), saved);
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
 
     fs::path DataFolder() const { return m_root / "data" / "Teamdraft"; }
+    fs::path Root() const { return m_root; }
+
+    // The password the credential store keeps for the record file `name`.
+    std::optional<std::string> StoredSecret(const std::string& name) const {
+        return platform::credentials::findSecret("Teamdraft:" + (DataFolder() / name).string());
+    }
+
+    // Every file under the test's folders that others may read and that
+    // holds `text`.
+    std::vector<fs::path> ReadableFilesHolding(const std::string& text) const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::recursive_directory_iterator(m_root)) {
+            if (!entry.is_regular_file()) continue;
+            const std::vector<unsigned char> bytes = ReadFile(entry.path());
+            const bool holds = std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos;
+            const bool shared = (entry.status().permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none;
+            if (holds && shared) found.push_back(entry.path());
+        }
+        return found;
+    }
     fs::path TempFolder() const { return m_root / "tmp"; }
 
     static LoginParamRecord Prepared(uint32_t profile) {
@@ -88,8 +115,7 @@ private:
     }
 
     fs::path m_root;
-    std::optional<std::string> m_savedData;
-    std::optional<std::string> m_savedTmp;
+    std::map<std::string, std::optional<std::string>> m_saved;
 };
 
 std::string SlotText(const std::vector<unsigned char>& payload, std::size_t offset) {
@@ -164,7 +190,7 @@ TEST_F(LoginRecordTest, PreparingFillsTheRecordWithFillerAndEmptyTexts) {
     }
 }
 
-TEST_F(LoginRecordTest, ASavedRecordLoadsBackWithADigestInPlaceOfThePassword) {
+TEST_F(LoginRecordTest, ASavedRecordLoadsBackWithTheDigestKeptInTheCredentialStore) {
     LoginParamRecord saved = Prepared(2);
     saved.SetServer("collab.example.org");
     saved.SetPort("8000");
@@ -185,8 +211,14 @@ TEST_F(LoginRecordTest, ASavedRecordLoadsBackWithADigestInPlaceOfThePassword) {
     const std::string rawText(raw.begin(), raw.end());
     EXPECT_EQ(rawText.find("collab.example.org"), std::string::npos) << "the file is scrambled";
     std::vector<unsigned char> stored = StoredPayload(file);
-    EXPECT_EQ(SlotText(stored, LoginParamRecord::kPasswordOffset), GetMD5String("secret"))
-        << "the file keeps the digest the login sends, never the password";
+    EXPECT_EQ(SlotText(stored, LoginParamRecord::kPasswordOffset), "") << "the file holds no password";
+    EXPECT_EQ(std::search(stored.begin(), stored.end(), GetMD5String("secret").begin(), GetMD5String("secret").end()),
+              stored.end());
+    EXPECT_EQ(StoredSecret("~2$@1#"), GetMD5String("secret")) << "the store keeps the digest the login sends";
+    const fs::path credentials = platform::credentials::credentialFile();
+    EXPECT_EQ(fs::status(credentials).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(credentials.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(ReadableFilesHolding(GetMD5String("secret")).empty());
     uint32_t created = 0;
     GetFileCreationTime(file, created);
     EXPECT_EQ(saved.GetStoredCreationTime(), created);
@@ -210,6 +242,14 @@ TEST_F(LoginRecordTest, ASavedRecordLoadsBackWithADigestInPlaceOfThePassword) {
     ASSERT_EQ(LoadLoginRecord(again), 1);
     EXPECT_EQ(again.GetPassword(), GetMD5String("secret"));
     EXPECT_FALSE(fs::exists(DataFolder() / "~1$@0#"));
+
+    // Each record file has an entry of its own.
+    LoginParamRecord other = Prepared(3);
+    other.SetPassword("other");
+    other.SetRememberPassword(1);
+    ASSERT_EQ(SaveLoginRecord(other), 1);
+    EXPECT_EQ(StoredSecret("~3$@2#"), GetMD5String("other"));
+    EXPECT_EQ(StoredSecret("~2$@1#"), GetMD5String("secret"));
 }
 
 TEST_F(LoginRecordTest, APasswordThatIsNotRememberedIsNotStored) {
@@ -225,8 +265,15 @@ TEST_F(LoginRecordTest, APasswordThatIsNotRememberedIsNotStored) {
         saved.SetPassword("secret");
         saved.SetRememberPassword(c.remember);
         saved.bDomainLogin = c.domain;
+        saved.SetRememberPassword(1);
+        saved.bDomainLogin = 0;
+        ASSERT_EQ(SaveLoginRecord(saved), 1);
+        ASSERT_TRUE(StoredSecret("~1$@0#").has_value());
+        saved.SetRememberPassword(c.remember);
+        saved.bDomainLogin = c.domain;
         ASSERT_EQ(SaveLoginRecord(saved), 1);
         EXPECT_EQ(SlotText(StoredPayload(DataFolder() / "~1$@0#"), LoginParamRecord::kPasswordOffset), "");
+        EXPECT_FALSE(StoredSecret("~1$@0#").has_value()) << "the entry goes with the remembered password";
         LoginParamRecord loaded = Prepared(1);
         ASSERT_EQ(LoadLoginRecord(loaded), 1);
         EXPECT_EQ(loaded.GetPassword(), "");
@@ -361,29 +408,66 @@ TEST_F(LoginRecordTest, FlagsDependOnTheFormatMarks) {
     EXPECT_EQ(loaded.GetCompressedResults(), 1);
 }
 
-TEST_F(LoginRecordTest, AnEarlierFormPasswordIsTakenAndDigestedOnTheNextSave) {
-    LoginParamRecord saved = Prepared(1);
-    saved.SetRememberPassword(1);
-    ASSERT_EQ(SaveLoginRecord(saved), 1);
-    const fs::path file = DataFolder() / "~1$@0#";
-    std::vector<unsigned char> payload = StoredPayload(file);
-    std::memcpy(payload.data() + LoginParamRecord::kPasswordOffset, "clear-pw", 9);
-    RewriteInPlace(file, payload);
+TEST_F(LoginRecordTest, AnEarlierFormPasswordMovesToTheCredentialStoreOnTheNextSave) {
+    // Files of the earlier form kept the password, or its digest, in the slot.
+    struct Case {
+        const char* slot;
+        std::string stored;
+    };
+    for (const Case& c : {Case{"clear-pw", GetMD5String("clear-pw")}, Case{"", ""}}) {
+        const std::string earlier = c.slot[0] ? c.slot : GetMD5String("was-digested");
+        const std::string expected = c.slot[0] ? c.stored : earlier;
+        SCOPED_TRACE(earlier);
+        LoginParamRecord saved = Prepared(1);
+        saved.SetRememberPassword(1);
+        ASSERT_EQ(SaveLoginRecord(saved), 1);
+        const fs::path file = DataFolder() / "~1$@0#";
+        std::vector<unsigned char> payload = StoredPayload(file);
+        std::memcpy(payload.data() + LoginParamRecord::kPasswordOffset, earlier.c_str(), earlier.size() + 1);
+        RewriteInPlace(file, payload);
 
-    LoginParamRecord loaded = Prepared(1);
-    ASSERT_EQ(LoadLoginRecord(loaded), 1);
-    EXPECT_EQ(loaded.GetPassword(), "clear-pw");
-    ASSERT_EQ(SaveLoginRecord(loaded), 1);
-    EXPECT_EQ(SlotText(StoredPayload(file), LoginParamRecord::kPasswordOffset), GetMD5String("clear-pw"));
+        LoginParamRecord loaded = Prepared(1);
+        ASSERT_EQ(LoadLoginRecord(loaded), 1);
+        EXPECT_EQ(loaded.GetPassword(), earlier) << "the slot's text is the remembered password";
+        ASSERT_EQ(SaveLoginRecord(loaded), 1);
+        payload = StoredPayload(file);
+        EXPECT_EQ(SlotText(payload, LoginParamRecord::kPasswordOffset), "");
+        const std::string digestBytes = earlier.substr(1);
+        EXPECT_EQ(std::search(payload.begin(), payload.end(), digestBytes.begin(), digestBytes.end()), payload.end())
+            << "no byte of the old password stays in the slot";
+        EXPECT_EQ(StoredSecret("~1$@0#"), expected);
+        LoginParamRecord after = Prepared(1);
+        ASSERT_EQ(LoadLoginRecord(after), 1);
+        EXPECT_EQ(after.GetPassword(), expected);
+        EXPECT_TRUE(ReadableFilesHolding(expected).empty());
+    }
 
     // With the remember flag clear the slot's text is not handed back.
-    payload = StoredPayload(file);
+    const fs::path file = DataFolder() / "~1$@0#";
+    std::vector<unsigned char> payload = StoredPayload(file);
     payload[LoginParamRecord::kRememberOffset] = 0;
     std::memcpy(payload.data() + LoginParamRecord::kPasswordOffset, "clear-pw", 9);
     RewriteInPlace(file, payload);
     LoginParamRecord notRemembered = Prepared(1);
     ASSERT_EQ(LoadLoginRecord(notRemembered), 1);
     EXPECT_EQ(notRemembered.GetPassword(), "");
+}
+
+TEST_F(LoginRecordTest, ARecordThatCannotKeepItsPasswordSaysSo) {
+    // A damaged credential file is neither read nor overwritten.
+    fs::create_directories(platform::credentials::credentialFile().parent_path());
+    { std::ofstream(platform::credentials::credentialFile()) << "not\ta credential line!\n"; }
+    LoginParamRecord saved = Prepared(1);
+    saved.SetServer("kept");
+    saved.SetPassword("secret");
+    saved.SetRememberPassword(1);
+    EXPECT_EQ(SaveLoginRecord(saved), 0);
+    LoginParamRecord loaded = Prepared(1);
+    ASSERT_EQ(LoadLoginRecord(loaded), 1) << "the other parameters are saved";
+    EXPECT_EQ(loaded.GetServer(), "kept");
+    EXPECT_EQ(loaded.GetPassword(), "");
+    std::vector<unsigned char> bytes = ReadFile(platform::credentials::credentialFile());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "not\ta credential line!\n");
 }
 
 TEST_F(LoginRecordTest, AFailedSaveKeepsTheOldFile) {

@@ -35,3 +35,28 @@ for c, name in enumerate(["用户名", "登录名称", "密码", "专业", "职�
 sheet.write(1, 0, "张三")
 sheet.write(1, 1, "zs")
 book.save("users_missing_column.xls")
+
+# A workbook of three sheets whose users sheet an export replaces: notes
+# before it (a long text among them), figures after it (whole and
+# fractional numbers, a date, a date with a time, a time, a yes/no cell).
+import datetime
+
+book = xlwt.Workbook()
+notes = book.add_sheet("说明")
+notes.write(0, 0, "用户表由协同平台导出")
+notes.write(1, 1, "第二行第二列")
+notes.write(3, 0, "长" * 3000)
+old = book.add_sheet("Sheet1")
+for c, name in enumerate(["用户名", "登录名称"]):
+    old.write(0, c, name)
+old.write(1, 0, "旧用户")
+old.write(1, 1, "old")
+figures = book.add_sheet("数据")
+figures.write(0, 0, "数量")
+figures.write(0, 1, 42)
+figures.write(0, 2, -1.25)
+figures.write(1, 0, datetime.date(2024, 3, 5), xlwt.easyxf(num_format_str="YYYY-MM-DD"))
+figures.write(1, 1, datetime.datetime(2023, 12, 31, 23, 59, 58), xlwt.easyxf(num_format_str="YYYY-MM-DD HH:MM:SS"))
+figures.write(1, 2, datetime.time(7, 30, 0), xlwt.easyxf(num_format_str="HH:MM:SS"))
+figures.write(2, 3, True)
+book.save("three_sheets.xls")
