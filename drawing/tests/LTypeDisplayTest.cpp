@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,10 +30,8 @@ namespace {
 class LinFileGuard {
 public:
     LinFileGuard() : m_file(LTypeDisplay::FilePath()) {
-        const std::string lock = (std::filesystem::temp_directory_path() /
-                                  ("strata-ltype-" + std::to_string(std::hash<std::string>{}(m_file.string())) + ".lock"))
-                                     .string();
-        m_lock = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        // The lock is on the module's folder itself, so no lock file stays.
+        m_lock = ::open(m_file.parent_path().parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_lock >= 0) ::flock(m_lock, LOCK_EX);
         std::error_code error;
         m_createdFolder = !std::filesystem::exists(m_file.parent_path(), error);

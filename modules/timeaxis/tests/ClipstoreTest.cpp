@@ -158,16 +158,25 @@ TEST_F(EncoderCallTest, NoVideoStartsNoEncoderAndAMissingEncoderIsReported) {
     EXPECT_TRUE(prompts->waits.empty());
 }
 
-TEST_F(EncoderCallTest, AFailingEncoderIsReportedWithItsExitCodeAndLeavesNoPartialFile) {
-    auto prompts = std::make_shared<WaitingResponder>();
-    platform::ScopedPromptSink sink(prompts);
-    setenv("PATH", (mBin.path().string() + ":" + mOldPath).c_str(), 1);
+// An encoder script first on PATH, the waits and messages going to a
+// responder, and a video to encode into "out.avi" of a work folder.
+class EncoderRunTest : public EncoderCallTest {
+protected:
+    void SetUp() override {
+        EncoderCallTest::SetUp();
+        setenv("PATH", (mBin.path().string() + ":" + mOldPath).c_str(), 1);
+        manager.CreateVideo(L"temp-");
+    }
+
+    std::shared_ptr<WaitingResponder> prompts = std::make_shared<WaitingResponder>();
+    platform::ScopedPromptSink sink{prompts};
     TestFolder work;
     const std::filesystem::path output = work / "out.avi";
     const std::wstring outputText = platform::utf8ToWide(output.string());
     HvMediaManager manager;
-    manager.CreateVideo(L"temp-");
+};
 
+TEST_F(EncoderRunTest, AFailingEncoderIsReportedWithItsExitCodeAndLeavesNoPartialFile) {
     // It wrote part of the video, then failed: the part goes.
     installEncoderScript(mBin.path(), "printf partial > \"$out\"\nexit 3\n");
     manager.DeriveVideo(outputText);
@@ -185,22 +194,15 @@ TEST_F(EncoderCallTest, AFailingEncoderIsReportedWithItsExitCodeAndLeavesNoParti
     EXPECT_NE(prompts->messageBoxes()[1].text.find(L"（退出码 1）"), std::wstring::npos);
 }
 
-TEST_F(EncoderCallTest, ACancelledEncoderIsEndedAndItsPartialFileRemoved) {
-    auto prompts = std::make_shared<WaitingResponder>();
-    platform::ScopedPromptSink sink(prompts);
-    setenv("PATH", (mBin.path().string() + ":" + mOldPath).c_str(), 1);
-    TestFolder work;
-    const std::filesystem::path output = work / "out.avi";
+TEST_F(EncoderRunTest, ACancelledEncoderIsEndedAndItsPartialFileRemoved) {
     const std::filesystem::path pidFile = mBin / "pid.txt";
     // An encoder that writes part of the video and then never ends.
     installEncoderScript(mBin.path(), "printf partial > \"$out\"\necho $$ > \"" + pidFile.string() +
                                           ".tmp\"\nmv \"" + pidFile.string() + ".tmp\" \"" + pidFile.string() +
                                           "\"\nexec sleep 600\n");
     prompts->cancelWhen = [&] { return std::filesystem::exists(pidFile); };
-    HvMediaManager manager;
-    manager.CreateVideo(L"temp-");
     const auto started = std::chrono::steady_clock::now();
-    manager.DeriveVideo(platform::utf8ToWide(output.string()));
+    manager.DeriveVideo(outputText);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
     ASSERT_EQ(prompts->waits.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(output)) << "the partial file is removed";

@@ -130,6 +130,19 @@ std::string probe(const std::filesystem::path& file, bool decode = false) {
 
 bool haveFfmpeg() { return std::filesystem::exists("/usr/bin/ffmpeg") && std::filesystem::exists("/usr/bin/ffprobe"); }
 
+// The first frame of the video as ffmpeg decodes it: rows top first, 3
+// bytes a pixel (blue, green, red); empty when it cannot be decoded.
+std::string firstFramePixels(const std::filesystem::path& file) {
+    const std::filesystem::path raw = file.parent_path() / "frame.bgr";
+    auto decode = platform::ChildProcess::start(
+        "/usr/bin/ffmpeg", {"-v", "error", "-i", file.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                            "bgr24", "-y", raw.string()});
+    if (!decode || !decode->wait(60000) || decode->exitCode() != 0) return std::string();
+    std::string pixels = readTestFile(raw);
+    std::filesystem::remove(raw);
+    return pixels;
+}
+
 // A frame of w x h pixels, bottom row first, whose blue byte is the row from
 // the top (scaled to 0-255), green the column (likewise) and red `shade`.
 std::vector<uint8_t> gradientFrame(int32_t w, int32_t h, uint8_t shade) {
@@ -304,13 +317,7 @@ TEST(AviWriterTest, FramesAreCompressedWithMsVideo1WhereTheSizeAllowsIt) {
     EXPECT_EQ(probe(folder / "c.avi", true), "msvideo1,64,48,30");
     EXPECT_EQ(probe(folder / "odd.avi", true), "rawvideo,6,2,1");
     // The decoded picture stands as it was given: blue grows from the top row down.
-    const std::filesystem::path raw = folder / "frame.rgb";
-    auto decode = platform::ChildProcess::start(
-        "/usr/bin/ffmpeg", {"-v", "error", "-i", (folder / "c.avi").string(), "-frames:v", "1", "-f", "rawvideo",
-                            "-pix_fmt", "bgr24", "-y", raw.string()});
-    ASSERT_NE(decode, nullptr);
-    ASSERT_TRUE(decode->wait(60000));
-    const std::string pixels = readTestFile(raw);
+    const std::string pixels = firstFramePixels(folder / "c.avi");
     ASSERT_EQ(pixels.size(), 64u * 48 * 3);
     EXPECT_LT(static_cast<uint8_t>(pixels[0]), 16) << "top left";
     EXPECT_GT(static_cast<uint8_t>(pixels[64 * 47 * 3]), 230) << "bottom left";
@@ -418,13 +425,7 @@ TEST_F(RecorderTest, EveryPlayedPositionBecomesANumberedBitmapAndAKeyFrame) {
     EXPECT_EQ(probe(mWork / "result.avi", true), "msvideo1,1024,768,4");
     // The stream's pictures stand as the view drew them: row 0 at the top
     // (blue, the row's low byte, near 0) and row 767 at the bottom (255).
-    const std::filesystem::path raw = mWork / "frame.rgb";
-    auto decode = platform::ChildProcess::start(
-        "/usr/bin/ffmpeg", {"-v", "error", "-i", (mWork / "result.avi").string(), "-frames:v", "1", "-f", "rawvideo",
-                            "-pix_fmt", "bgr24", "-y", raw.string()});
-    ASSERT_NE(decode, nullptr);
-    ASSERT_TRUE(decode->wait(60000));
-    const std::string pixels = readTestFile(raw);
+    const std::string pixels = firstFramePixels(mWork / "result.avi");
     ASSERT_EQ(pixels.size(), 1024u * 768 * 3);
     EXPECT_LT(static_cast<uint8_t>(pixels[0]), 8);
     EXPECT_GT(static_cast<uint8_t>(pixels[1024u * 767 * 3]), 240);
