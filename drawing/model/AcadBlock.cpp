@@ -1,6 +1,5 @@
 #include "drawing/model/AcadBlock.h"
 
-#include "drawing/model/AcadImage.h"
 #include "drawing/model/DxfEntityRecords.h"
 #include "drawing/model/DxfLineIo.h"
 
@@ -94,6 +93,7 @@ void ACAD_BLOCK::Reset() {
     color = -1;
     basePoint = {};
     entities.clear();
+    skippedEntities.clear();
 }
 
 ACAD_ENTITY* ACAD_BLOCK::WorkingEntity(int typeCode) { return WorkingEntityOf(*this, typeCode); }
@@ -123,7 +123,8 @@ int ACAD_BLOCK::ReadDxf(DxfReader& in) {
     }
 
     for (;;) {
-        const int type = ReadNextKnownEntity(in, code, value, true, [this](int kind) { return WorkingEntity(kind); });
+        const int type = ReadNextKnownEntity(in, code, value, true, &skippedEntities,
+                                             [this](int kind) { return WorkingEntity(kind); });
         if (type == kReadFailed || type == kReadEnd) break;
         ACAD_ENTITY* working = WorkingEntity(type);
         if (working == nullptr) continue;
@@ -140,7 +141,8 @@ int ACAD_BLOCK::ReadDxf(DxfReader& in) {
 int ACAD_BLOCK::ReadNextEntity(DxfReader& in) {
     int32_t code = kDxfNoCode;
     std::string_view value;
-    return ReadNextKnownEntity(in, code, value, true, [this](int type) { return WorkingEntity(type); });
+    return ReadNextKnownEntity(in, code, value, true, &skippedEntities,
+                               [this](int type) { return WorkingEntity(type); });
 }
 
 int ACAD_BLOCK::WriteR12(DxfWriter& out) {

@@ -12,12 +12,20 @@
 #include "drawing/model/AcadDimension.h"
 #include "drawing/model/AcadEntities.h"
 #include "drawing/model/AcadHatch.h"
+#include "drawing/model/AcadImage.h"
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace drawing {
+
+// The records a reading passed over, by record name ("MTEXT", "ELLIPSE"):
+// how many of each kind.
+using DxfSkippedEntities = std::map<std::string, int32_t, std::less<>>;
 
 class ACAD_INSERT : public ACAD_ENTITY {
 public:
@@ -75,7 +83,7 @@ public:
     ACAD_BLOCK& operator=(const ACAD_BLOCK&) = delete;
 
     // Resets the base, layer "0", name "0", flags 0, colour -1, base point
-    // 0 and deletes every entity.
+    // 0, deletes every entity and forgets the skipped records.
     void Reset();
     // Reads a BLOCK ... ENDBLK group with its entities; 0 when the text does
     // not start with "BLOCK". A block without ENDBLK ends at the end of the
@@ -83,12 +91,14 @@ public:
     int ReadDxf(DxfReader& in) override;
     // Reads the next entity of a known kind into the working entity of its
     // class: its type code, kReadFailed, or kReadEnd at ENDSEC, EOF, ENDBLK
-    // or the end of the text. Records of other kinds are passed over.
+    // or the end of the text. Records of other kinds are passed over and
+    // counted into skippedEntities.
     int ReadNextEntity(DxfReader& in);
     // Writes the block and its entities in R12 form (no handle).
     int WriteR12(DxfWriter& out) override;
     // Writes the R2000 form, numbering from this block's handle H: entities
-    // H+1.. (a hatch, image or wipeout takes two), then ENDBLK; *nextHandle
+    // H+1.. (a hatch, image or wipeout takes two, a POLYLINE one more for
+    // each vertex and its SEQEND), then ENDBLK; *nextHandle
     // and handle become one past the ENDBLK handle (H+2+n for n entities
     // of one handle each).
     int WriteR2000Block(DxfWriter& out, uint32_t* nextHandle);
@@ -113,11 +123,19 @@ public:
     ACAD_INSERT curInsert;
     ACAD_DIMENSION curDimension;
     ACAD_HATCH curHatch;
+    // The working image and wipeout are made when a file first holds one, so
+    // that making a drawing draws no more handles from the run-time generator
+    // than before and the handles of its saved files stay as they were.
+    std::unique_ptr<ACAD_IMAGE> curImage;
+    std::unique_ptr<ACAD_WIPEOUT> curWipeout;
 
     std::string name = "0";  // 2
     int32_t flags = 0;       // 70
     DxfPoint3 basePoint;     // 10, 20, 30
     std::vector<std::unique_ptr<ACAD_ENTITY>> entities;  // owned, in drawing order
+    // The records of kinds the model does not hold that the last ReadDxf
+    // passed over; emptied by Reset.
+    DxfSkippedEntities skippedEntities;
 };
 
 // The entity factory: a new entity of the class of `typeCode`, copied from

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace drawing {
 
@@ -397,6 +398,35 @@ int ACAD_ARC::WriteR2000(DxfWriter& out) {
 
 // ---- POLYLINE --------------------------------------------------------------
 
+namespace {
+
+// The subclass markers of a polyline's R2000 POLYLINE form and of its
+// vertices, by the polyline's flags.
+const char* polylineMarker(int32_t flags) {
+    if ((flags & 64) != 0) return "AcDbPolyFaceMesh";
+    if ((flags & 16) != 0) return "AcDbPolygonMesh";
+    if ((flags & 8) != 0) return "AcDb3dPolyline";
+    return "AcDb2dPolyline";
+}
+
+const char* vertexMarker(int32_t polylineFlags, const ACAD_POLYLINE::VERTEX_DATA& vertex) {
+    if ((polylineFlags & 64) != 0) return vertex.IsFaceRecord() ? "AcDbFaceRecord" : "AcDbPolyFaceMeshVertex";
+    if ((polylineFlags & 16) != 0) return "AcDbPolygonMeshVertex";
+    if ((polylineFlags & 8) != 0) return "AcDb3dPolylineVertex";
+    return "AcDb2dVertex";
+}
+
+// True when the polyline's flags make it a 2-D polyline (not 3-D, no mesh).
+bool isPlanarKind(int32_t flags) { return (flags & (8 | 16 | 64)) == 0; }
+
+void writeFaceCorners(DxfWriter& out, const ACAD_POLYLINE::VERTEX_DATA& vertex) {
+    static const char* const kCodes[4] = {" 71", " 72", " 73", " 74"};
+    for (int i = 0; i < 4; ++i)
+        if (vertex.faceCorners[i] != 0) out.Int(kCodes[i], vertex.faceCorners[i]);
+}
+
+}  // namespace
+
 ACAD_POLYLINE::VERTEX_DATA::VERTEX_DATA() { Reset(); }
 
 void ACAD_POLYLINE::VERTEX_DATA::Reset() {
@@ -407,6 +437,13 @@ void ACAD_POLYLINE::VERTEX_DATA::Reset() {
     x = y = z = 0.0;
     startWidth = endWidth = bulge = 0.0;
     flags = 0;
+    for (int32_t& corner : faceCorners) corner = 0;
+}
+
+bool ACAD_POLYLINE::VERTEX_DATA::HasFaceCorners() const {
+    for (int32_t corner : faceCorners)
+        if (corner != 0) return true;
+    return false;
 }
 
 int ACAD_POLYLINE::VERTEX_DATA::ReadDxf(DxfReader& in) {
@@ -436,6 +473,8 @@ int ACAD_POLYLINE::VERTEX_DATA::ReadDxf(DxfReader& in) {
             bulge = DxfReal(value);
         else if (code == 70)
             flags = truncatedInt(value);
+        else if (code >= 71 && code <= 74)
+            faceCorners[code - 71] = DxfInt(value);
         return true;
     });
 }
@@ -452,6 +491,7 @@ int ACAD_POLYLINE::VERTEX_DATA::WriteR12(DxfWriter& out) const {
     out.Real(" 40", startWidth, 6);
     out.Real(" 41", endWidth, 6);
     out.Real(" 42", bulge, 6);
+    writeFaceCorners(out, *this);
     return 1;
 }
 
@@ -466,13 +506,20 @@ void ACAD_POLYLINE::Reset() {
     flags = 0;
     vertices.clear();
     ltScale = 1.0;
+    meshCountM = meshCountN = 0;
 }
 
 int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
     Reset();
     int32_t code = kDxfNoCode;
     std::string_view value;
-    if (!in.ReadPair(code, value) || code != 0 || value != "POLYLINE") return 0;
+    const std::size_t start = in.Tell();
+    if (!in.ReadPair(code, value) || code != 0) return 0;
+    if (value == "LWPOLYLINE") {
+        in.Seek(start);
+        return ReadLwPolyline(in);
+    }
+    if (value != "POLYLINE") return 0;
 
     // Header: up to the first record pair (normally the first VERTEX).
     for (;;) {
@@ -496,6 +543,10 @@ int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
             endWidth = DxfReal(value);
         else if (code == 70)
             flags = DxfInt(value);
+        else if (code == 71)
+            meshCountM = DxfInt(value);
+        else if (code == 72)
+            meshCountN = DxfInt(value);
         else if (code == 10 || code == 20 || code == 30)
             continue;
         else
@@ -522,6 +573,77 @@ int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
     }
 }
 
+int ACAD_POLYLINE::ReadLwPolyline(DxfReader& in) {
+    Reset();
+    double elevation = 0.0;
+    double constantWidth = 0.0;
+    bool hasConstantWidth = false;
+    // Per vertex: whether it gave its start and end width.
+    std::vector<std::pair<bool, bool>> ownWidths;
+    const int result = ReadDxfRecord(in, "LWPOLYLINE", [&](int32_t& code, std::string_view& value) {
+        if (ReadCommonGroup(code, value)) return true;
+        VERTEX_DATA* current = vertices.empty() ? nullptr : &vertices.back();
+        if (code == 10) {
+            vertices.emplace_back().x = DxfReal(value);
+            ownWidths.emplace_back(false, false);
+        } else if (code == 20 && current != nullptr) {
+            current->y = DxfReal(value);
+        } else if (code == 40 && current != nullptr) {
+            current->startWidth = DxfReal(value);
+            ownWidths.back().first = true;
+        } else if (code == 41 && current != nullptr) {
+            current->endWidth = DxfReal(value);
+            ownWidths.back().second = true;
+        } else if (code == 42 && current != nullptr) {
+            current->bulge = DxfReal(value);
+        } else if (code == 48) {
+            ltScale = DxfReal(value);
+        } else if (code == 70) {
+            flags = DxfInt(value);
+        } else if (code == 38) {
+            elevation = DxfReal(value);
+        } else if (code == 43) {
+            constantWidth = DxfReal(value);
+            hasConstantWidth = true;
+        } else if (code != 20 && code != 40 && code != 41 && code != 42) {
+            ReadXData(code, value, in);
+        }
+        return true;
+    });
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        VERTEX_DATA& vertex = vertices[i];
+        vertex.layer = layer;
+        vertex.lineType = lineType;
+        vertex.color = color;
+        vertex.z = elevation;
+        if (!ownWidths[i].first) vertex.startWidth = constantWidth;
+        if (!ownWidths[i].second) vertex.endWidth = constantWidth;
+    }
+    if (hasConstantWidth) {
+        startWidth = endWidth = constantWidth;
+    } else if (!vertices.empty()) {
+        startWidth = vertices.front().startWidth;
+        endWidth = vertices.front().endWidth;
+    }
+    return result;
+}
+
+void ACAD_POLYLINE::WriteMeshCounts(DxfWriter& out) const {
+    int32_t m = meshCountM;
+    int32_t n = meshCountN;
+    if ((flags & 64) != 0) {
+        m = n = 0;
+        for (const VERTEX_DATA& vertex : vertices) {
+            if (vertex.IsFaceRecord())
+                ++n;
+            else
+                ++m;
+        }
+    }
+    if (m != 0) out.Int(" 71", m);
+    if (n != 0) out.Int(" 72", n);
+}
+
 int ACAD_POLYLINE::WriteR12(DxfWriter& out) {
     WriteCommonR12(out, "POLYLINE");
     out.Real(" 48", ltScale, 2);
@@ -532,19 +654,83 @@ int ACAD_POLYLINE::WriteR12(DxfWriter& out) {
     out.Real(" 40", startWidth, 2);
     out.Real(" 41", endWidth, 2);
     out.Int(" 70", flags);
+    WriteMeshCounts(out);
     WriteXData(out);
     for (const VERTEX_DATA& vertex : vertices) vertex.WriteR12(out);
     out.Pair("  0", "SEQEND");
     return 1;
 }
 
+bool ACAD_POLYLINE::IsLightweight() const {
+    if ((flags & ~(1 | 128)) != 0) return false;
+    for (const VERTEX_DATA& vertex : vertices) {
+        if (vertex.flags != 0 || vertex.HasFaceCorners() || vertex.z != vertices.front().z) return false;
+        // A vertex without a linetype or colour of its own draws with the
+        // polyline's, as one that repeats the polyline's does.
+        if (vertex.layer != layer) return false;
+        if (vertex.lineType != lineType && vertex.lineType != "BYLAYER") return false;
+        if (vertex.color != color && vertex.color != -1) return false;
+    }
+    return true;
+}
+
 int ACAD_POLYLINE::WriteR2000(DxfWriter& out) {
+    if (IsLightweight()) {
+        WriteLwPolyline(out);
+        return 1;
+    }
+    WriteCommonR2000(out, "POLYLINE");
+    out.Real(" 48", ltScale, 6);
+    out.Pair("100", polylineMarker(flags));
+    out.Pair(" 66", "  1");
+    // A 2-D polyline's elevation stands in its point; other kinds keep 0.
+    const bool planar = isPlanarKind(flags);
+    out.Real(" 10", 0.0, 6);
+    out.Real(" 20", 0.0, 6);
+    out.Real(" 30", planar && !vertices.empty() ? vertices.front().z : 0.0, 6);
+    if (planar || startWidth != 0.0) out.Real(" 40", startWidth, 6);
+    if (planar || endWidth != 0.0) out.Real(" 41", endWidth, 6);
+    out.Int(" 70", flags);
+    WriteMeshCounts(out);
+    WriteXData(out);
+
+    uint32_t next = handle + 1;
+    for (VERTEX_DATA& vertex : vertices) {
+        vertex.handle = next++;
+        out.Pair("  0", "VERTEX");
+        out.Hex("  5", vertex.handle);
+        out.Pair("100", "AcDbEntity");
+        out.Pair("  8", vertex.layer);
+        if (vertex.lineType != "BYLAYER") out.Pair("  6", vertex.lineType);
+        if (vertex.color >= 0) out.Int(" 62", vertex.color);
+        out.Pair("100", "AcDbVertex");
+        out.Pair("100", vertexMarker(flags, vertex));
+        out.Real(" 10", vertex.x, 6);
+        out.Real(" 20", vertex.y, 6);
+        out.Real(" 30", vertex.z, 6);
+        if (planar || vertex.startWidth != 0.0) out.Real(" 40", vertex.startWidth, 6);
+        if (planar || vertex.endWidth != 0.0) out.Real(" 41", vertex.endWidth, 6);
+        if (planar || vertex.bulge != 0.0) out.Real(" 42", vertex.bulge, 6);
+        out.Int(" 70", vertex.flags);
+        writeFaceCorners(out, vertex);
+    }
+    out.Pair("  0", "SEQEND");
+    out.Hex("  5", next++);
+    out.Pair("100", "AcDbEntity");
+    out.Pair("  8", layer);
+    // The writers go on one past the last handle used here.
+    handle = next;
+    return 1;
+}
+
+void ACAD_POLYLINE::WriteLwPolyline(DxfWriter& out) {
     WriteCommonR2000(out, "LWPOLYLINE");
     out.Real(" 48", ltScale, 6);
     out.Pair(" 66", "  1");
     out.Pair("100", "AcDbPolyline");
     out.Int(" 90", int32_t(vertices.size()));
     out.Int(" 70", flags);
+    if (!vertices.empty() && vertices.front().z != 0.0) out.Real(" 38", vertices.front().z, 6);
     for (const VERTEX_DATA& vertex : vertices) {
         out.Real(" 10", vertex.x, 6);
         out.Real(" 20", vertex.y, 6);
@@ -552,7 +738,6 @@ int ACAD_POLYLINE::WriteR2000(DxfWriter& out) {
         out.Real(" 41", vertex.endWidth, 6);
         out.Real(" 42", vertex.bulge, 6);
     }
-    return 1;
 }
 
 void ACAD_POLYLINE::GetMaxPoint(float out[3]) const {
@@ -573,6 +758,8 @@ void ACAD_POLYLINE::CopyGeometry(const ACAD_POLYLINE& source) {
     endWidth = source.endWidth;
     flags = source.flags;
     ltScale = source.ltScale;
+    meshCountM = source.meshCountM;
+    meshCountN = source.meshCountN;
     highlight = source.highlight;
     id = source.id;
     vertices = source.vertices;

@@ -181,7 +181,13 @@ public:
         // unless the record gives its own; 0 when the text does not start
         // with it.
         int ReadDxf(DxfReader& in);
+        // The R12 form: no handle, no extended data; the face corners
+        // (71-74) only when the record has any.
         int WriteR12(DxfWriter& out) const;
+        // True for the face record of a polyface mesh: flag 128 without 64.
+        bool IsFaceRecord() const { return (flags & 192) == 128; }
+        // True when any face corner is set.
+        bool HasFaceCorners() const;
 
         std::string layer = "0";
         std::string lineType = "BYLAYER";
@@ -191,7 +197,10 @@ public:
         double startWidth = 0.0;           // 40
         double endWidth = 0.0;             // 41
         double bulge = 0.0;                // 42
-        int32_t flags = 0;                 // 70
+        int32_t flags = 0;                 // 70: 64 mesh vertex, 128 face record of a polyface mesh
+        // The corners of a face record (71-74): 1-based positions of the
+        // mesh vertices, negative for an edge that is not drawn, 0 unused.
+        int32_t faceCorners[4] = {0, 0, 0, 0};
     };
 
     ACAD_POLYLINE();
@@ -199,10 +208,23 @@ public:
     // Reads a POLYLINE header, its VERTEX records and the SEQEND that ends
     // them. A header followed directly by SEQEND (or by another record) gives
     // a polyline without vertices and leaves the following records readable.
+    // An LWPOLYLINE record is read as well (see ReadLwPolyline).
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
-    // The R2000 form is an LWPOLYLINE: no z, no vertex attributes, no XData.
+    // A planar 2-D polyline (IsLightweight) is written as an LWPOLYLINE: its
+    // z as the elevation, no vertex attributes, no extended data. Any other
+    // (3-D polylines, polygon and polyface meshes, curve- and spline-fit
+    // polylines, vertices of their own layer, linetype or colour, or at
+    // several heights) is written as POLYLINE, VERTEX records and SEQEND,
+    // each with a handle of its own: the handle field is left one past the
+    // SEQEND's handle.
     int WriteR2000(DxfWriter& out) override;
+    // True when the LWPOLYLINE form holds the polyline whole but for its
+    // extended data and default widths: no flag other than closed (1) and
+    // linetype generation (128), no vertex flags, every vertex at one height,
+    // on the polyline's layer and with its linetype and colour or none of
+    // its own ("BYLAYER", -1). Read back, such vertices take the polyline's.
+    bool IsLightweight() const;
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadPolyline; }
@@ -223,9 +245,25 @@ public:
 
     double startWidth = 0.0;  // 40: default width of new vertices
     double endWidth = 0.0;    // 41
-    int32_t flags = 0;        // 70; 1 = closed
+    int32_t flags = 0;        // 70; 1 closed, 8 3-D, 16 polygon mesh, 64 polyface mesh
     std::vector<VERTEX_DATA> vertices;
     double ltScale = 1.0;     // 48
+    // 71 and 72: the vertex counts M and N of a polygon mesh; the numbers of
+    // mesh vertices and faces of a polyface mesh. 0 when not given.
+    int32_t meshCountM = 0;
+    int32_t meshCountN = 0;
+
+private:
+    // Reads an LWPOLYLINE record: 10 and 20 start and end each vertex (with
+    // its 40, 41 and 42), 38 gives every vertex its z, 43 the constant
+    // width of vertices that give none, 70 the flags. The default widths
+    // become 43, or the first vertex's widths.
+    int ReadLwPolyline(DxfReader& in);
+    // The LWPOLYLINE form.
+    void WriteLwPolyline(DxfWriter& out);
+    // Writes the counts 71 and 72 that are not 0: those of a polyface mesh
+    // counted from its records, else the stored ones.
+    void WriteMeshCounts(DxfWriter& out) const;
 };
 
 // The shape shared by SOLID and 3DFACE: four corners (10..33), with the

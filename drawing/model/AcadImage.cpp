@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <string_view>
 
 namespace drawing {
 
@@ -40,6 +42,68 @@ void ACAD_IMAGE::CopyFrom(const ACAD_IMAGE& source) {
     clipType = source.clipType;
     clipX = source.clipX;
     clipY = source.clipY;
+}
+
+namespace {
+
+// Whether a handle value names an object: anything but zeros and blanks.
+bool namesObject(std::string_view value) { return value.find_first_not_of("0 \t") != std::string_view::npos; }
+
+}  // namespace
+
+int ACAD_IMAGE::ReadDxf(DxfReader& in) {
+    ACAD_ENTITY::Reset();
+    Reset();
+    layer = "0";
+    lineType = "BYLAYER";
+    color = -1;
+    bool definesImage = false;
+    const int result = ReadDxfRecord(in, GetDxfName(), [&](int32_t& code, std::string_view& value) {
+        if (ReadCommonGroup(code, value)) return true;
+        float* const points[3] = {insertPoint, uVector, vVector};
+        for (int k = 0; k < 3; ++k) {
+            if (code == 10 + k || code == 20 + k || code == 30 + k) {
+                points[k][code / 10 - 1] = float(DxfReal(value));
+                return true;
+            }
+        }
+        switch (code) {
+            case 13: imageSize[0] = float(DxfReal(value)); break;
+            case 23: imageSize[1] = float(DxfReal(value)); break;
+            case 14: clipX.push_back(DxfReal(value)); break;
+            case 24: clipY.push_back(DxfReal(value)); break;
+            case 70: displayFlags = DxfInt(value); break;
+            case 71: clipType = DxfInt(value); break;
+            case 280: clipState = DxfInt(value); break;
+            case 281: brightness = DxfInt(value); break;
+            case 282: contrast = DxfInt(value); break;
+            case 283: fade = DxfInt(value); break;
+            case 340: definesImage = namesObject(value); break;
+            default: ReadXData(code, value, in); break;
+        }
+        return true;
+    });
+    const std::size_t n = std::min(clipX.size(), clipY.size());
+    clipX.resize(n);
+    clipY.resize(n);
+    // A polygon is written closed, its first vertex once more at the end.
+    if (clipType != 1 && n >= 2 && clipX.back() == clipX.front() && clipY.back() == clipY.front()) {
+        clipX.pop_back();
+        clipY.pop_back();
+    }
+    m_ownForm = !definesImage && !HasNormalisedBoundary();
+    return result;
+}
+
+bool ACAD_IMAGE::HasNormalisedBoundary() const {
+    constexpr double kHalf = 0.5 + 1e-6;
+    if (imageSize[0] != 1.0f || imageSize[1] != 1.0f || clipX.empty()) return false;
+    bool belowZero = false;
+    for (std::size_t i = 0; i < clipX.size(); ++i) {
+        if (std::fabs(clipX[i]) > kHalf || std::fabs(clipY[i]) > kHalf) return false;
+        belowZero = belowZero || clipX[i] < -1e-9 || clipY[i] < -1e-9;
+    }
+    return belowZero;
 }
 
 int ACAD_IMAGE::WriteR2000(DxfWriter& out) {

@@ -2,8 +2,10 @@
 
 // ACAD_IMAGE and ACAD_WIPEOUT: an area bounded by a clip boundary (a
 // rectangle by two opposite corners, or a polygon) whose vertices are stored
-// relative to the insertion point. Neither is read from DXF files nor
-// written in R12 form; both have an R2000 form.
+// relative to the insertion point, in drawing units. Neither is written in
+// R12 form; both have an R2000 form, which the readers take back. Other
+// programs store the boundary in the pixel space of an image: their records
+// are read but not taken (IsOwnForm).
 
 #include "drawing/model/AcadEntities.h"
 
@@ -21,7 +23,17 @@ public:
     // Copies the attributes, the stored values and the clip vertices (not
     // owner, id, highlight, exportFlag or handle).
     void CopyFrom(const ACAD_IMAGE& source);
-    int ReadDxf(DxfReader&) override { return 1; }
+    // Reads the record of GetDxfName as WriteR2000 writes it: resets the
+    // entity (layer "0", linetype "BYLAYER", colour -1) and takes every
+    // value back; the first vertex that a polygon repeats at its end is
+    // dropped. 0 when the text does not start with the record.
+    int ReadDxf(DxfReader& in) override;
+    // True when the last ReadDxf met the form this system writes: no image
+    // definition (340 is 0), and not the boundary of another program's
+    // wipeout, which lies within half a unit around the centre of a
+    // one-by-one image with a vertex below zero. Records that are not are
+    // not taken by the readers.
+    bool IsOwnForm() const { return m_ownForm; }
     int WriteR12(DxfWriter&) override { return 1; }
     // Writes the R2000 form; handle grows by two (group 330 carries handle + 1).
     int WriteR2000(DxfWriter& out) override;
@@ -64,6 +76,11 @@ public:
 private:
     template <class M>
     int Move(const M* rotation, const M* offset, const M* scale);
+    // Whether the boundary read lies in the normalised space of a wipeout
+    // written by another program.
+    bool HasNormalisedBoundary() const;
+
+    bool m_ownForm = true;
 };
 
 class ACAD_WIPEOUT : public ACAD_IMAGE {

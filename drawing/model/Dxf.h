@@ -193,6 +193,9 @@ public:
 
     // Reads a DXF file into this drawing (memory mode): 1 read, 0 when the
     // file cannot be opened or the reading failed (a 301 prompt says why).
+    // Records of kinds the model does not hold are passed over: a file read
+    // whole says, in one 301 prompt, how many of each kind were skipped
+    // ("跳过了 3 个 MTEXT 实体 !"); skippedEntities keeps the counts.
     int ReadDxfFile(const char* path);
     // Reads DXF text from `in` (see ReadDxfFile).
     int ReadDxfStream(DxfReader* in);
@@ -324,10 +327,19 @@ public:
     ACAD_INSERT curInsert;
     ACAD_DIMENSION curDimension;
     ACAD_HATCH curHatch;
+    // The working image and wipeout are made when a file first holds one, so
+    // that making a drawing draws no more handles from the run-time generator
+    // than before and the handles of its saved files stay as they were.
+    std::unique_ptr<ACAD_IMAGE> curImage;
+    std::unique_ptr<ACAD_WIPEOUT> curWipeout;
     double ltScale = 1.0;          // $LTSCALE
     CFCoor* coor;                  // the view it was last drawn through (not owned); the default view until then
     std::unique_ptr<CRkQuadTree> quadTree;  // entities filed by extents, or null
     uint32_t currentEntityId = 0;  // given to each entity built in memory mode
+    // The records of kinds the model does not hold (MTEXT, ELLIPSE, ATTRIB,
+    // the images of other programs, ...) that the last reading passed over,
+    // in the ENTITIES section and in blocks: how many of each kind.
+    DxfSkippedEntities skippedEntities;
 
     // ---- lookups of the building operations ----------------------------------
 

@@ -6,8 +6,10 @@
 // record. Used inside the drawing model only.
 
 #include "drawing/model/AcadBlock.h"
+#include "drawing/model/AcadImage.h"
 #include "drawing/model/DxfLineIo.h"
 
+#include <memory>
 #include <string_view>
 
 namespace drawing {
@@ -18,10 +20,13 @@ struct DxfEntityRecord {
 };
 
 // The entity records the readers take, in the order in which they are tested.
+// An LWPOLYLINE is read into a polyline; IMAGE and WIPEOUT records are taken
+// when they are in the form this system writes (ACAD_IMAGE::IsOwnForm).
 inline constexpr DxfEntityRecord kDxfEntityRecords[] = {
-    {"POINT", kAcadPoint},         {"LINE", kAcadLine},        {"CIRCLE", kAcadCircle}, {"ARC", kAcadArc},
-    {"TEXT", kAcadText},           {"POLYLINE", kAcadPolyline}, {"SOLID", kAcadSolid},   {"3DFACE", kAcad3DFace},
-    {"DIMENSION", kAcadDimension}, {"HATCH", kAcadHatch},       {"INSERT", kAcadInsert}};
+    {"POINT", kAcadPoint},         {"LINE", kAcadLine},          {"CIRCLE", kAcadCircle}, {"ARC", kAcadArc},
+    {"TEXT", kAcadText},           {"POLYLINE", kAcadPolyline},  {"SOLID", kAcadSolid},   {"3DFACE", kAcad3DFace},
+    {"DIMENSION", kAcadDimension}, {"HATCH", kAcadHatch},        {"INSERT", kAcadInsert}, {"LWPOLYLINE", kAcadPolyline},
+    {"IMAGE", kAcadImage},         {"WIPEOUT", kAcadWipeout}};
 
 // The working entity of `owner` (a DXF or an ACAD_BLOCK) for a type code, or
 // null for a code without one.
@@ -39,31 +44,63 @@ ACAD_ENTITY* WorkingEntityOf(Owner& owner, int typeCode) {
         case kAcadInsert: return &owner.curInsert;
         case kAcadDimension: return &owner.curDimension;
         case kAcadHatch: return &owner.curHatch;
+        case kAcadImage:
+            if (!owner.curImage) owner.curImage = std::make_unique<ACAD_IMAGE>();
+            return owner.curImage.get();
+        case kAcadWipeout:
+            if (!owner.curWipeout) owner.curWipeout = std::make_unique<ACAD_WIPEOUT>();
+            return owner.curWipeout.get();
         default: return nullptr;
     }
+}
+
+// Counts one record of a kind that the readers pass over. SEQEND only closes
+// the record before it and is not counted.
+inline void CountSkippedRecord(DxfSkippedEntities* skipped, std::string_view kind) {
+    if (skipped == nullptr || kind == "SEQEND") return;
+    auto found = skipped->find(kind);
+    if (found == skipped->end())
+        skipped->emplace(std::string(kind), 1);
+    else
+        ++found->second;
 }
 
 // Reads on to the next record of a kind in kDxfEntityRecords and reads it
 // into workingOf(type): its type code, ACAD_BLOCK::kReadFailed when the
 // entity's reader failed, ACAD_BLOCK::kReadEnd at ENDSEC, EOF, ENDBLK (when
-// `endsAtEndblk`) or the end of the text. Records of other kinds, and kinds
-// without a working entity, are passed over. `code` and `value` are the pair
-// buffers.
+// `endsAtEndblk`) or the end of the text. Records of other kinds, kinds
+// without a working entity and images or wipeouts of other programs are
+// passed over, each counted into `skipped` (when given) under its record
+// name. `code` and `value` are the pair buffers.
 template <class WorkingOf>
 int ReadNextKnownEntity(DxfReader& in, int32_t& code, std::string_view& value, bool endsAtEndblk,
-                        WorkingOf&& workingOf) {
+                        DxfSkippedEntities* skipped, WorkingOf&& workingOf) {
     for (;;) {
         const std::size_t mark = in.Tell();
         if (!in.ReadPair(code, value)) return ACAD_BLOCK::kReadEnd;
         if (code != 0) continue;
         if (value == "ENDSEC" || value == "EOF" || (endsAtEndblk && value == "ENDBLK")) return ACAD_BLOCK::kReadEnd;
+        const DxfEntityRecord* known = nullptr;
         for (const DxfEntityRecord& kind : kDxfEntityRecords) {
-            if (value != kind.name) continue;
-            ACAD_ENTITY* working = workingOf(kind.type);
-            if (working == nullptr) break;
-            in.Seek(mark);
-            return working->ReadDxf(in) == 0 ? ACAD_BLOCK::kReadFailed : kind.type;
+            if (value == kind.name) {
+                known = &kind;
+                break;
+            }
         }
+        ACAD_ENTITY* working = known != nullptr ? workingOf(known->type) : nullptr;
+        if (working == nullptr) {
+            CountSkippedRecord(skipped, value);
+            continue;
+        }
+        in.Seek(mark);
+        if (working->ReadDxf(in) == 0) return ACAD_BLOCK::kReadFailed;
+        if (known->type == kAcadImage || known->type == kAcadWipeout) {
+            if (!static_cast<const ACAD_IMAGE*>(working)->IsOwnForm()) {
+                CountSkippedRecord(skipped, known->name);
+                continue;
+            }
+        }
+        return known->type;
     }
 }
 

@@ -23,6 +23,38 @@ constexpr std::string_view kSectionNames[] = {"HEADER", "TABLES", "BLOCKS", "ENT
 // A text that is empty or holds only blanks.
 bool isBlankText(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
+// The kinds a skip prompt names one by one; further kinds are summed up.
+constexpr std::size_t kNamedSkippedKinds = 8;
+// The longest record name a skip prompt shows, in bytes.
+constexpr std::size_t kSkippedKindBytes = 32;
+
+// The skip prompt: "跳过了 3 个 MTEXT 实体、2 个 ELLIPSE 实体 !", the kinds in
+// the order of their names.
+std::string skippedEntitiesText(const DxfSkippedEntities& skipped) {
+    std::string text = "跳过了 ";
+    std::size_t named = 0;
+    int64_t otherCount = 0;
+    for (const auto& [kind, count] : skipped) {
+        if (named == kNamedSkippedKinds) {
+            otherCount += count;
+            continue;
+        }
+        std::string shown;
+        SetDxfField(shown, kind, kSkippedKindBytes);
+        if (named > 0) text += "、";
+        text += std::to_string(count) + " 个 " + shown + " 实体";
+        ++named;
+    }
+    if (skipped.size() > kNamedSkippedKinds)
+        text += "、另外 " + std::to_string(skipped.size() - kNamedSkippedKinds) + " 种共 " +
+                std::to_string(otherCount) + " 个实体";
+    return text + " !";
+}
+
+void addSkipped(DxfSkippedEntities& into, const DxfSkippedEntities& from) {
+    for (const auto& [kind, count] : from) into[kind] += count;
+}
+
 }  // namespace
 
 ACAD_ENTITY* DXF::WorkingEntity(int typeCode) { return WorkingEntityOf(*this, typeCode); }
@@ -42,6 +74,7 @@ int DXF::ReadDxfStream(DxfReader* in) {
     ltScale = 1.0;
     m_reader = in;
     m_sectionHeads.fill(kHeadUnknown);
+    skippedEntities.clear();
     state = 1;
 
     ReadHeader();
@@ -60,6 +93,7 @@ int DXF::ReadDxfStream(DxfReader* in) {
             auto block = std::make_unique<ACAD_BLOCK>();
             block->CopyFrom(curBlock);
             blocks.push_back(std::move(block));
+            addSkipped(skippedEntities, curBlock.skippedEntities);
         }
     }
     if (SeekEntities() == 0) {
@@ -76,6 +110,9 @@ int DXF::ReadDxfStream(DxfReader* in) {
         if (auto entity = CloneEntity(type, *working)) entities.push_back(std::move(entity));
     }
     EndReading();
+    // What was left out is said once, so that a drawing read in part is not
+    // taken for the whole file.
+    if (!skippedEntities.empty()) ShowPrompt(301, skippedEntitiesText(skippedEntities).c_str());
     return 1;
 }
 
@@ -236,7 +273,7 @@ int DXF::ReadNextBlock() {
 
 int DXF::ReadNextEntity() {
     if (state != 1 || m_reader == nullptr) return ACAD_BLOCK::kReadFailed;
-    const int type = ReadNextKnownEntity(*m_reader, codeLine, valueLine, false, [this](int kind) {
+    const int type = ReadNextKnownEntity(*m_reader, codeLine, valueLine, false, &skippedEntities, [this](int kind) {
         if (kind == kAcadText) curText.widthFactorRead = 0;
         return WorkingEntity(kind);
     });

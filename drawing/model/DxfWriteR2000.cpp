@@ -205,9 +205,10 @@ int DXF::SaveDxfR2000(const char* path) {
     for (const auto& entity : entities) {
         entity->handle = next++;
         entity->WriteR2000(out);
-        // HATCH, IMAGE and WIPEOUT take a second handle (their group 330)
-        // and leave their handle field one past it: the next entity starts
-        // there, so no handle is written twice.
+        // HATCH, IMAGE and WIPEOUT take a second handle (their group 330),
+        // a POLYLINE one for each VERTEX and its SEQEND; each leaves its
+        // handle field one past the last: the next entity starts there, so
+        // no handle is written twice.
         next = std::max(next, entity->handle);
     }
     out.Pair("  0", "ENDSEC");

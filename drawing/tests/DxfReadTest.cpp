@@ -39,15 +39,20 @@ int readText(DXF& drawing, const std::string& text) {
     return drawing.ReadDxfStream(&reader);
 }
 
-// The R12 text of every entity of a list, handles set to 0 first.
-std::string entitiesR12(const std::vector<std::unique_ptr<ACAD_ENTITY>>& list) {
+// The R12 text of an entity, its handle set to 0 first.
+std::string entitiesR12(const std::unique_ptr<ACAD_ENTITY>& entity) {
     std::string text;
     DxfWriter out(&text);
-    for (const auto& entity : list) {
-        entity->handle = 0;
-        entity->exportFlag = 1;
-        entity->WriteR12(out);
-    }
+    entity->handle = 0;
+    entity->exportFlag = 1;
+    entity->WriteR12(out);
+    return text;
+}
+
+// The R12 text of every entity of a list.
+std::string entitiesR12(const std::vector<std::unique_ptr<ACAD_ENTITY>>& list) {
+    std::string text;
+    for (const auto& entity : list) text += entitiesR12(entity);
     return text;
 }
 
@@ -226,7 +231,7 @@ TEST_F(DxfTest, FileWithoutTablesSectionHasEmptyTables) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(DxfTest, EntitiesOfUnknownKindsAreSkippedAndBlankTextsDropped) {
+TEST_F(DxfTest, EntitiesOfUnknownKindsAreSkippedAndSaidAndBlankTextsDropped) {
     DXF drawing;
     drawing.NewDxf();
     const std::string styles = Lines({"  0", "TABLE", "  2", "STYLE", " 70", "1", "  0", "STYLE", "  2", "HZ", " 41",
@@ -234,26 +239,35 @@ TEST_F(DxfTest, EntitiesOfUnknownKindsAreSkippedAndBlankTextsDropped) {
     const std::string entities =
         Lines({"  0", "LINE", "  8", "0", " 10", "1", " 20", "2", " 11", "3", " 21", "4",
                // The system's own R2000 files put LWPOLYLINE after LINE.
-               "  0", "LWPOLYLINE", "  8", "0", " 90", "1", " 10", "99", " 20", "99",
+               "  0", "LWPOLYLINE", "  8", "0", " 90", "1", " 10", "99", " 20", "98",
                "  0", "MTEXT", "  8", "0", "  1", "x", " 10", "77",
                "  0", "TEXT", "  8", "0", "  1", "   ", " 10", "5",
                "  0", "TEXT", "  8", "0", "  1", "A", "  7", "HZ",
                "  0", "TEXT", "  8", "0", "  1", "B", "  7", "HZ", " 41", "0.9",
-               "  0", "WIPEOUT", "  8", "0", " 10", "5"});
+               // A picture of another program: its boundary is in pixels.
+               "  0", "IMAGE", "  8", "0", " 10", "5", " 13", "640", " 23", "480", "340", "7F", " 14", "-0.5", " 24",
+               "-0.5", " 14", "639.5", " 24", "479.5"});
     ASSERT_EQ(readText(drawing, dxfFile(table("LAYER", "LAYER", 1) + styles, entities)), 1);
-    ASSERT_EQ(drawing.entities.size(), 3u);
+    ASSERT_EQ(drawing.entities.size(), 4u);
     auto* line = dynamic_cast<ACAD_LINE*>(drawing.entities[0].get());
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->start.x, 1.0);
     EXPECT_EQ(line->start.y, 2.0);
     EXPECT_EQ(line->end.x, 3.0);
-    auto* styled = dynamic_cast<ACAD_TEXT*>(drawing.entities[1].get());
+    auto* polyline = dynamic_cast<ACAD_POLYLINE*>(drawing.entities[1].get());
+    ASSERT_NE(polyline, nullptr);
+    ASSERT_EQ(polyline->vertices.size(), 1u);
+    EXPECT_EQ(polyline->vertices[0].y, 98.0);
+    auto* styled = dynamic_cast<ACAD_TEXT*>(drawing.entities[2].get());
     ASSERT_NE(styled, nullptr);
     EXPECT_EQ(styled->text, "A");
     EXPECT_EQ(styled->widthFactor, double(0.6f));
-    auto* own = dynamic_cast<ACAD_TEXT*>(drawing.entities[2].get());
+    auto* own = dynamic_cast<ACAD_TEXT*>(drawing.entities[3].get());
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->widthFactor, double(0.9f));
+    // What was passed over is counted and said once; the blank text is no loss.
+    EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"IMAGE", 1}, {"MTEXT", 1}}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"跳过了 1 个 IMAGE 实体、1 个 MTEXT 实体 !"}));
 }
 
 TEST_F(DxfTest, SectionsMayComeInAnyOrder) {
@@ -325,21 +339,34 @@ TEST_F(DxfTest, R2000FilesOfTheSystemReadBackUncorrupted) {
     DXF back;
     back.NewDxf();
     ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
-    // Polylines are LWPOLYLINE records there and are not read; every other
-    // entity keeps its values.
+    // Every entity comes back, the polylines from their LWPOLYLINE records,
+    // with its values.
     std::vector<int> types;
     for (const auto& entity : back.entities) types.push_back(entity->GetType());
-    EXPECT_EQ(types, (std::vector<int>{kAcadPoint, kAcadLine, kAcadText, kAcadCircle, kAcadArc, kAcadSolid,
-                                       kAcad3DFace, kAcadInsert}));
+    EXPECT_EQ(types, (std::vector<int>{kAcadPoint, kAcadLine, kAcadText, kAcadCircle, kAcadArc, kAcadPolyline,
+                                       kAcadPolyline, kAcadSolid, kAcad3DFace, kAcadInsert}));
     auto* line = dynamic_cast<ACAD_LINE*>(back.entities[1].get());
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->start.x, 0.0);
     EXPECT_EQ(line->end.x, 10.0);
     EXPECT_EQ(line->end.y, 5.0);
-    auto* solid = dynamic_cast<ACAD_SOLID*>(back.entities[5].get());
+    for (std::size_t i : {5, 6}) {
+        auto& wrote = static_cast<ACAD_POLYLINE&>(*drawing.entities[i]);
+        auto& read = static_cast<ACAD_POLYLINE&>(*back.entities[i]);
+        EXPECT_EQ(entitiesR12(back.entities[i]), entitiesR12(drawing.entities[i])) << i;
+        EXPECT_EQ(read.vertices.size(), wrote.vertices.size());
+    }
+    auto* solid = dynamic_cast<ACAD_SOLID*>(back.entities[7].get());
     ASSERT_NE(solid, nullptr);
     EXPECT_EQ(solid->corners[3].x, 1.0);
     EXPECT_EQ(back.Num_Layer, drawing.Num_Layer);
+    // The three layout blocks of the R2000 frame, then the drawing's block.
+    ASSERT_EQ(back.blocks.size(), 4u);
+    // Its polyline's vertices, which have no colour of their own, come back
+    // with the polyline's.
+    EXPECT_EQ(polylineGeometries(back.blocks[3]->entities), polylineGeometries(drawing.blocks[0]->entities));
+    EXPECT_TRUE(back.skippedEntities.empty());
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(DxfTest, RealFixturesReadAndWriteBack) {
@@ -352,7 +379,7 @@ TEST_F(DxfTest, RealFixturesReadAndWriteBack) {
     };
     const Case cases[] = {
         {"ASCII_R12.dxf", 3, 3},           {"sample_AC1009_ascii.dxf", 156, 95}, {"POLI-ALL210_12.DXF", 31, 2},
-        {"hatches_1.dxf", 16, 3},          {"dimension_in_block.dxf", 4, 6},     {"images.dxf", 126, 4},
+        {"hatches_1.dxf", 32, 3},          {"dimension_in_block.dxf", 4, 6},     {"images.dxf", 166, 4},
         {"issue100.dxf", 84, 26},          {"wuson.dxf", 1, 1},                  {"PinkEggFromLW.dxf", 288, 0},
         {"cc_dxflib.dxf", 1, 3},           {"issue1106.dxf", 10, 2},             {"t.r2000.dxf", 1, 2},
         {"dxf_unicode.dxf", 0, 2},
@@ -386,16 +413,32 @@ TEST_F(DxfTest, FixturesReadTheEntitiesEzdxfReads) {
         DXF drawing;
         drawing.NewDxf();
         EXPECT_EQ(drawing.ReadDxfFile(file.string().c_str()), 1);
-        std::map<std::string, int> ours;
-        for (const auto& entity : drawing.entities)
+        // Per kind the model holds: LWPOLYLINE records are read as
+        // polylines; the images and wipeouts of other programs are passed
+        // over and counted.
+        auto kindOf = [](int type) {
             for (const DxfEntityRecord& kind : kDxfEntityRecords)
-                if (kind.type == entity->GetType()) ++ours[kind.name];
+                if (kind.type == type) return std::string(kind.name);
+            return std::string();
+        };
+        std::map<std::string, int> ours;
+        for (const auto& entity : drawing.entities) ++ours[kindOf(entity->GetType())];
+        // The records passed over in the ENTITIES section (blocks left out).
+        std::unique_ptr<DxfReader> in = DxfReader::Open(file.string());
+        ASSERT_TRUE(in);
+        in->Seek(in->FindLineAfterCode(2, "ENTITIES"));
+        ACAD_BLOCK section;
+        while (section.ReadNextEntity(*in) < ACAD_BLOCK::kReadFailed) {
+        }
+        for (const char* kind : {"IMAGE", "WIPEOUT"})
+            if (auto skipped = section.skippedEntities.find(kind); skipped != section.skippedEntities.end())
+                ours[kind] += skipped->second;
         std::map<std::string, int> theirs;
         const auto found = reference->find(file.string());
         if (found != reference->end())
             for (const DxfEntityRecord& kind : kDxfEntityRecords)
                 if (auto count = found->second.find(kind.name); count != found->second.end())
-                    theirs[kind.name] = count->second;
+                    theirs[kindOf(kind.type)] += count->second;
         EXPECT_EQ(ours, theirs);
     }
 }

@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 void DxfTest::SetUp() {
@@ -73,31 +74,90 @@ void buildSample(drawing::DXF& drawing) {
     drawing.entities.push_back(std::move(insert));
 }
 
-// Runs ezdxf's reader and audit on the file: 0 passed, 1 failed, 77 when
-// ezdxf is not installed (or python3 is missing).
+std::string polylineGeometry(const drawing::ACAD_POLYLINE& polyline) {
+    using drawing::FormatReal;
+    std::string text = "flags " + std::to_string(polyline.flags) + " mesh " + std::to_string(polyline.meshCountM) +
+                       " " + std::to_string(polyline.meshCountN) + "\n";
+    for (const auto& v : polyline.vertices) {
+        for (double value : {v.x, v.y, v.z, v.startWidth, v.endWidth, v.bulge}) text += FormatReal(value, 6) + " ";
+        text += std::to_string(v.flags);
+        for (int32_t corner : v.faceCorners) text += " " + std::to_string(corner);
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> polylineGeometries(const std::vector<std::unique_ptr<drawing::ACAD_ENTITY>>& entities) {
+    std::vector<std::string> geometries;
+    for (const auto& entity : entities)
+        if (auto* polyline = dynamic_cast<const drawing::ACAD_POLYLINE*>(entity.get()))
+            geometries.push_back(polylineGeometry(*polyline));
+    return geometries;
+}
+
+namespace {
+
+// What a run of an ezdxf script gave.
+struct EzdxfRun {
+    bool installed = true;  // false: ezdxf (or the system's Python) is missing
+    bool ended = false;     // true: the script ran to its end
+    std::string result;     // the text the script wrote
+};
+
+// Runs `script` with the system's Python (Debian's ezdxf goes with it, which
+// need not be the first python3 on the path): argv[1] is a file the script
+// writes its result to, argv[2...] the files. A script that cannot import
+// ezdxf exits with 77.
+EzdxfRun runEzdxfScript(const char* script, const std::vector<std::filesystem::path>& files) {
+    EzdxfRun run;
+    TestFolder folder;
+    const std::filesystem::path result = folder.path() / "result.txt";
+    std::vector<std::string> arguments = {"-c", script, result.string()};
+    for (const auto& file : files) arguments.push_back(file.string());
+    auto child = platform::ChildProcess::start("/usr/bin/python3", arguments);
+    if (!child) {
+        run.installed = false;
+        return run;
+    }
+    if (!child->wait(300000)) return run;
+    const int code = child->exitCode().value_or(1);
+    run.installed = code != 77;
+    run.ended = code == 0;
+    run.result = ReadBytes(result);
+    return run;
+}
+
+}  // namespace
+
 int ezdxfCheck(const std::filesystem::path& file) {
+    const auto rejected = ezdxfRejected({file});
+    if (!rejected) return 77;
+    for (const std::string& line : *rejected) std::fprintf(stderr, "%s\n", line.c_str());
+    return rejected->empty() ? 0 : 1;
+}
+
+std::optional<std::vector<std::string>> ezdxfRejected(const std::vector<std::filesystem::path>& files) {
     static const char kScript[] =
         "import sys\n"
         "try:\n"
         "    import ezdxf\n"
         "except ImportError:\n"
         "    sys.exit(77)\n"
-        "doc = ezdxf.readfile(sys.argv[1])\n"
-        "auditor = doc.audit()\n"
-        "for e in auditor.errors: print(e, file=sys.stderr)\n"
-        "sys.exit(1 if auditor.has_errors else 0)\n";
-    // Debian's package goes with the system's interpreter, which need not be
-    // the first python3 on the path.
-    for (const char* python : {"/usr/bin/python3", "python3"}) {
-        auto child = platform::ChildProcess::start(python, {"-c", kScript, file.string()});
-        if (!child) continue;
-        if (!child->wait(60000)) return 1;
-        int code = child->exitCode().value_or(1);
-        if (code != 77) return code;
-    }
-    return 77;
+        "with open(sys.argv[1], 'w') as out:\n"
+        "    for path in sys.argv[2:]:\n"
+        "        try:\n"
+        "            auditor = ezdxf.readfile(path).audit()\n"
+        "            for error in auditor.errors: out.write('%s: %s\\n' % (path, error))\n"
+        "        except Exception as error:\n"
+        "            out.write('%s: %s\\n' % (path, error))\n";
+    const EzdxfRun run = runEzdxfScript(kScript, files);
+    if (!run.installed) return std::nullopt;
+    if (!run.ended) return std::vector<std::string>{"ezdxf did not run to its end"};
+    std::vector<std::string> rejected;
+    std::istringstream lines(run.result);
+    for (std::string line; std::getline(lines, line);) rejected.push_back(line);
+    return rejected;
 }
-
 
 std::string lf(std::string text) {
     std::erase(text, '\r');
@@ -186,17 +246,10 @@ std::optional<std::map<std::string, std::map<std::string, int>>> ezdxfEntityCoun
         "        for kind, n in sorted(counts.items()):\n"
         "            out.write('%s\\t%s\\t%d\\n' % (path, kind, n))\n";
     std::map<std::string, std::map<std::string, int>> counts;
-    TestFolder folder;
-    const std::filesystem::path result = folder.path() / "counts.txt";
-    std::vector<std::string> arguments = {"-c", kScript, result.string()};
-    for (const auto& file : files) arguments.push_back(file.string());
-    // Debian's ezdxf goes with the system's interpreter.
-    auto child = platform::ChildProcess::start("/usr/bin/python3", arguments);
-    if (!child) return std::nullopt;
-    // A run that fails otherwise gives no counts, which the caller sees.
-    if (!child->wait(300000)) return counts;
-    if (child->exitCode().value_or(1) == 77) return std::nullopt;
-    std::istringstream lines(ReadBytes(result));
+    const EzdxfRun run = runEzdxfScript(kScript, files);
+    if (!run.installed) return std::nullopt;
+    // A run that fails gives fewer counts or none, which the caller sees.
+    std::istringstream lines(run.result);
     std::string line;
     while (std::getline(lines, line)) {
         const std::size_t first = line.find('\t');

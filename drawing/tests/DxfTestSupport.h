@@ -60,9 +60,21 @@ inline bool Contains(const std::string& text, const std::string& part) { return 
 // makes (a new drawing with a few records, a block and an insert).
 void buildSample(drawing::DXF& drawing);
 
+// The geometry of a polyline as text: its flags and mesh counts, then one
+// line per vertex (x, y, z, widths, bulge, flags, face corners), reals as
+// the DXF forms write them ("%.6f").
+std::string polylineGeometry(const drawing::ACAD_POLYLINE& polyline);
+
+// polylineGeometry of every polyline of a list, in order.
+std::vector<std::string> polylineGeometries(const std::vector<std::unique_ptr<drawing::ACAD_ENTITY>>& entities);
+
 // Runs ezdxf's reader and audit on the file: 0 passed, 1 failed, 77 when
 // ezdxf is not installed (or python3 is missing).
 int ezdxfCheck(const std::filesystem::path& file);
+
+// Runs ezdxf's reader and audit on each file in one run: the files ezdxf
+// rejects, each with its first error; nothing when ezdxf is not installed.
+std::optional<std::vector<std::string>> ezdxfRejected(const std::vector<std::filesystem::path>& files);
 
 // The text with its carriage returns removed.
 std::string lf(std::string text);

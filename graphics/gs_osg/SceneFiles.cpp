@@ -8,9 +8,29 @@
 #include <osg/ComputeBoundsVisitor>
 #include <osg/PagedLOD>
 #include <osgDB/FileNameUtils>
+#include <osgDB/Options>
 #include <osgDB/Registry>
 
 #include <sstream>
+
+namespace {
+
+// The writer options that the scene library's plug-ins take from a file's
+// name when they write it themselves, for a file written through a stream:
+// .osgt is the text form of the serializer format and .osgb its binary form;
+// .osg and .ive have one form each.
+osg::ref_ptr<osgDB::Options> sceneWriteOptions(const std::string& extension) {
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options();
+    if (extension == "osgt") {
+        options->setOptionString("Ascii");
+        options->setPluginStringData("fileType", "Ascii");
+    } else if (extension == "osgb") {
+        options->setPluginStringData("fileType", "Binary");
+    }
+    return options;
+}
+
+}  // namespace
 
 std::filesystem::path sceneFilePath(const wchar_t* path) {
     return platform::pathFromText(platform::wideToUtf8(path ? path : L""));
@@ -21,8 +41,9 @@ bool writeSceneFile(const osg::Node& node, const wchar_t* path) { return writeSc
 bool writeSceneNode(const osg::Node& node, const std::filesystem::path& path) {
     osgDB::ReaderWriter* writer = scenefiles::readerWriterFor(scenefiles::FileKind::kScene, path.string());
     if (!writer) return false;
-    std::ostringstream bytes;
-    if (!writer->writeNode(node, bytes).success()) return false;
+    std::ostringstream bytes(std::ios::out | std::ios::binary);
+    const osg::ref_ptr<osgDB::Options> options = sceneWriteOptions(scenefiles::extensionOf(path.string()));
+    if (!writer->writeNode(node, bytes, options.get()).success()) return false;
     return platform::writeFileReplacing(path, bytes.str());
 }
 

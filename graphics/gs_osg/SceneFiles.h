@@ -18,8 +18,9 @@ class Node;
 // The wide path in this system's form.
 VISTACORE_API std::filesystem::path sceneFilePath(const wchar_t* path);
 // Writes the node as a scene file whose type follows the extension (osg,
-// osgt, osgb or ive); false for another extension, when no writer handles it
-// or the file cannot be written.
+// osgt, osgb or ive), in the form that extension names (.osgt text, .osgb
+// binary), as readSceneFile and the scene library's tools read it; false for
+// another extension, when no writer handles it or the file cannot be written.
 VISTACORE_API bool writeSceneFile(const osg::Node& node, const wchar_t* path);
 VISTACORE_API bool writeSceneNode(const osg::Node& node, const std::filesystem::path& path);
 // The node of a scene file (osg, osgt, osgb or ive); null when it is of

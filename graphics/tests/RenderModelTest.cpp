@@ -6,7 +6,11 @@
 
 #include "graphics/gs_osg/GraphicsContexts.h"
 #include "graphics/tools/ModelPicture.h"
+#include "database/HvDbDatabase.h"
+#include "graphics/gs_osg/SceneFiles.h"
+#include "platform/os/ChildProcess.h"
 #include "platform/os/Folders.h"
+#include "shapes/HvSpDxf.h"
 
 #include <osg/Viewport>
 #include <osgDB/ReadFile>
@@ -18,7 +22,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 extern char** environ;
@@ -205,6 +211,31 @@ TEST_F(RenderModelTest, PictureShowsTheEmbedded3dsModelWhereItStands) {
     EXPECT_LE((pixelAt(*image, 0, 0) - backgroundRgb).length(), 2.0f);
 }
 
+// A drawing whose reader throws draws nothing; the rest of the model is
+// rendered and the drawing is named.
+TEST_F(RenderModelTest, AModelNamingADamagedDrawingRendersAndNamesIt) {
+    const fs::path fixture = sharedFixtureFolder("dxf") / "hatches_1.dxf";
+    if (!fs::exists(fixture)) GTEST_SKIP() << "no DXF fixtures";
+    const fs::path cut = mFolder / "cut.dxf";
+    {
+        std::ifstream whole(fixture, std::ios::binary);
+        std::string bytes(60000, '\0');
+        whole.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(cut, std::ios::binary) << bytes;
+    }
+    addSampleModel(db());
+    auto* drawing = new HvSpDxf();
+    drawing->SetModelInfo(cut.wstring().c_str());
+    addEntity(drawing);
+    const fs::path model = mFolder / "with-drawing.hvb";
+    ASSERT_EQ(db()->saveAs(model.wstring().c_str()), Vand::eOk);
+    const fs::path picture = mFolder / "with-drawing.png";
+    const ProgramRun run = runRenderModel({model.string(), picture.string(), "200", "150"}, mFolder / "err");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(fs::exists(picture));
+    EXPECT_NE(run.errors.find("warning: " + cut.string() + ": "), std::string::npos) << run.errors;
+}
+
 TEST_F(RenderModelTest, SceneOptionAlsoWritesTheViewsScene) {
     const fs::path picture = mFolder / "solids.png";
     const fs::path scene = mFolder / "solids.osg";
@@ -225,9 +256,87 @@ TEST_F(RenderModelTest, SceneOptionAlsoWritesTheViewsScene) {
     EXPECT_FALSE(fs::exists(mFolder / "solids.lua"));
 }
 
+// Every node of a scene, drawables included.
+int countNodes(osg::Node* node) {
+    struct Counter : osg::NodeVisitor {
+        Counter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Node& visited) override {
+            ++count;
+            traverse(visited);
+        }
+        int count = 0;
+    } counter;
+    node->accept(counter);
+    return counter.count;
+}
+
+// The scene library's own converter reads `from` and writes `to` as they
+// are (its optimizer, which merges nodes, off); its exit code.
+int osgconv(const fs::path& from, const fs::path& to) {
+    const char* before = std::getenv("OSG_OPTIMIZER");
+    const std::string kept = before ? before : "";
+    setenv("OSG_OPTIMIZER", "OFF", 1);
+    platform::ChildProcess::Options options;
+    options.quiet = true;
+    auto child = platform::ChildProcess::start("osgconv", {from.string(), to.string()}, options);
+    if (before)
+        setenv("OSG_OPTIMIZER", kept.c_str(), 1);
+    else
+        unsetenv("OSG_OPTIMIZER");
+    if (!child) return -1;
+    if (!child->wait(120000)) return -2;
+    return child->exitCode().value_or(-3);
+}
+
+// The scene written in each scene format is in the form its extension names
+// (.osgt text, .osgb binary) and reads back, with our reader and with the
+// scene library's converter, with every node.
+TEST_F(RenderModelTest, SceneOptionWritesEveryFormatThatReadsBack) {
+    if (osgconv(mFolder / "none.osgt", mFolder / "none.osg") == -1) GTEST_SKIP() << "osgconv is not installed";
+    const fs::path picture = mFolder / "solids.png";
+    int expected = -1;
+    for (const char* extension : {"osg", "osgt", "osgb", "ive"}) {
+        SCOPED_TRACE(extension);
+        const fs::path scene = mFolder / (std::string("solids.") + extension);
+        const ProgramRun run = runRenderModel(
+            {"--scene", scene.string(), sampleModelPath().string(), picture.string(), "64", "48"}, mFolder / "err");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        std::ifstream in(scene, std::ios::binary);
+        std::string head(8, '\0');
+        in.read(head.data(), 8);
+        // The serializer formats' headers: a text line, or two magic words.
+        const std::string form(extension);
+        if (form == "osgt") {
+            EXPECT_EQ(head.substr(0, 6), "#Ascii");
+        } else if (form == "osgb") {
+            EXPECT_EQ(head, std::string("\xA1\x0E\x91\x6C\x45\x45\xFB\x1A", 8));
+        }
+
+        osg::ref_ptr<osg::Node> ours = readSceneFile(scene);
+        ASSERT_NE(ours, nullptr);
+        EXPECT_EQ(ours->getName(), "secondroot");
+        const int nodes = countNodes(ours.get());
+        EXPECT_GT(nodes, 10);
+        if (expected < 0) expected = nodes;
+        EXPECT_EQ(nodes, expected);
+
+        const fs::path converted = mFolder / (std::string("converted-") + extension + ".osgt");
+        ASSERT_EQ(osgconv(scene, converted), 0);
+        osg::ref_ptr<osg::Node> theirs = readSceneFile(converted);
+        ASSERT_NE(theirs, nullptr);
+        EXPECT_EQ(countNodes(theirs.get()), nodes);
+    }
+}
+
 TEST_F(RenderModelTest, FailuresSayWhyAndWriteNoPicture) {
     const fs::path junk = mFolder / "junk.hvb";
     std::ofstream(junk) << "not a model file at all";
+    const fs::path cut = mFolder / "cut.hvb";
+    {
+        std::ifstream whole(sampleModelPath(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
     const fs::path picture = mFolder / "out.png";
     const std::string model = sampleModelPath().string();
     struct Case {
@@ -243,6 +352,7 @@ TEST_F(RenderModelTest, FailuresSayWhyAndWriteNoPicture) {
         {"width with letters", {model, picture.string(), "12abc", "300"}, false, 1, "whole numbers"},
         {"missing model", {(mFolder / "none.hvb").string(), picture.string()}, false, 2, "cannot read the model"},
         {"not a model file", {junk.string(), picture.string()}, false, 2, "cannot read the model"},
+        {"a model cut short", {cut.string(), picture.string()}, false, 2, "(status 3): "},
         {"no display", {model, picture.string()}, true, 4, "no OpenGL context"},
         {"unwritable picture", {model, (mFolder / "none" / "out.png").string()}, false, 5, "cannot write the picture"},
         {"scene option without a model", {"--scene", (mFolder / "s.osg").string()}, false, 1, "usage"},

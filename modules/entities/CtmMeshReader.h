@@ -31,6 +31,10 @@ inline constexpr uint32_t kMaxCtmMaps = 8;
 inline constexpr uint32_t kMaxCtmStringBytes = 1u << 16;
 // The largest CTM file read into memory.
 inline constexpr std::uintmax_t kMaxCtmFileBytes = std::uintmax_t{1} << 30;
+// The grey (red, green and blue 204) of an entity made from a CTM mesh, which
+// has no colour of its own in the file: it is drawn in it rather than by
+// layer (layer "0" is black).
+inline constexpr uint8_t kCtmMeshGrey = 204;
 
 // The number of bytes of the mesh that starts at the beginning of `bytes`;
 // nothing when it is not a complete, well-formed mesh within the caps.

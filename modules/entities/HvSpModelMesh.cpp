@@ -1,5 +1,7 @@
 #include "modules/entities/HvSpModelMesh.h"
 
+#include "modules/entities/CtmMeshReader.h"
+
 #include "database/HvDbCmColor.h"
 #include "database/HvDbMaterialTextureTableRecord.h"
 #include "database/filer/RkDbFiler.h"
@@ -118,7 +120,7 @@ bool readTextUnits(RkDbFiler* filer, size_t units, std::wstring& text) {
 
 }  // namespace
 
-HvSpModelMesh::HvSpModelMesh() { setColor(HvDbCmColor(204, 204, 204), true); }
+HvSpModelMesh::HvSpModelMesh() { setColor(HvDbCmColor(modelparts::kCtmMeshGrey, modelparts::kCtmMeshGrey, modelparts::kCtmMeshGrey), true); }
 
 HvSpModelMesh::HvSpModelMesh(const HvSpModelMesh& other) : HvDbGouJian() { *this = other; }
 

@@ -7,6 +7,7 @@
 #include "viewer/shell/CMFCRibbonStatusBarEx.h"
 #include "viewer/shell/DockingPanes.h"
 #include "viewer/shell/tests/StrataviewAppFixture.h"
+#include "viewer/view/CStrataviewView.h"
 #include "viewer/view/PlacementDialogs.h"
 
 #include "viewer/Plugin/PropertyImport/PropertyImportLog.h"
@@ -19,8 +20,11 @@
 #include "viewer/panes/CClassView.h"
 #include "viewer/publish/CModelPublishDlg.h"
 
+#include "database/HvApInterface.h"
+#include "database/HvDbCmColor.h"
 #include "database/HvDbEntity.h"
 #include "database/RkDbEntity.h"
+#include "database/RkDbExtents.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/RibbonBar.h"
@@ -33,11 +37,16 @@
 #include "shapes/HvSpTriMesh.h"
 
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QThread>
 
 #include <openctm.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <numeric>
@@ -691,11 +700,13 @@ TEST_F(ModelCommandsTest, PublishingWithTheRealPanesReachesTheExporters) {
     ASSERT_FALSE(EntityGuidIndex::Instance().ReplacedGuidMap().empty());
     mResponder->clear();
     mResponder->queueFileName(TextOfPath(mFolder / "model.IFC"));
-    EXPECT_EQ(document().OnPublishIfc(), 1);
+    // No IFC exporter exists: the user hears only that, and nothing counts as published.
+    EXPECT_EQ(document().OnPublishIfc(), 0);
     EXPECT_TRUE(EntityGuidIndex::Instance().ReplacedGuidMap().empty());
-    ASSERT_EQ(messageBoxes().size(), 2u);
+    ASSERT_EQ(messageBoxes().size(), 1u);
     EXPECT_EQ(messageBoxes()[0].text, L"IFC文件发布正在建设中。");
-    EXPECT_EQ(messageBoxes()[1].text, L"IFC文件发布成功。");
+    EXPECT_EQ(messageBoxes()[0].caption, L"提示");
+    EXPECT_FALSE(fs::exists(mFolder / "model.IFC"));
     // The package exporter asks for its file itself; a cancel publishes nothing.
     mResponder->clear();
     mResponder->queueFileName(std::nullopt);
@@ -785,4 +796,64 @@ TEST_F(ModelCommandsTest, PublishCommandPublishesTheClassifiedModel) {
     EXPECT_TRUE(fs::exists(location / "main.hvp"));
     EXPECT_TRUE(fs::exists(location / "main.db"));
     EntityGuidIndex::Instance().ClearGuidMap();
+}
+
+// "附加CTM" on the sample: the mesh, which carries no colour, is drawn in
+// the colour its entity is given, not in the black of layer "0". A quad
+// laid over the whole model fills the middle of the top view.
+TEST_F(ModelCommandsTest, AnAttachedCtmMeshIsDrawnInItsEntitysColour) {
+    ASSERT_TRUE(start({TextOfPath(sampleProjectFile())}));
+    HvDbObjectIdArray model;
+    hvedDbGet(model);
+    ASSERT_GT(model.length(), 0);
+    RkDbExtents extents;
+    GloGetGroupIdRkExtendsBaseUI(model, extents);
+    const RkGePoint low = extents.minPoint(), high = extents.maxPoint();
+    const fs::path ctm = mFolder / "cover.ctm";
+    {
+        const float z = float(high.z + 1);
+        const CTMfloat vertices[] = {float(low.x),  float(low.y),  z, float(high.x), float(low.y),  z,
+                                     float(high.x), float(high.y), z, float(low.x),  float(high.y), z};
+        const CTMuint indices[] = {0, 1, 2, 0, 2, 3};
+        CTMcontext context = ctmNewContext(CTM_EXPORT);
+        ctmDefineMesh(context, vertices, 4, indices, 2, nullptr);
+        ctmSave(context, ctm.string().c_str());
+        ASSERT_EQ(ctmGetError(context), CTM_NONE);
+        ctmFreeContext(context);
+    }
+    const std::vector<DbObjectId> before = allIds();
+    mResponder->queueFileName(TextOfPath(ctm));
+    ASSERT_TRUE(frame().OnCommand(33021));
+    DbObjectId added;
+    for (const DbObjectId& id : allIds())
+        if (std::find(before.begin(), before.end(), id) == before.end()) added = id;
+    ASSERT_FALSE(added.isNull());
+    RkDbObject* object = nullptr;
+    ASSERT_EQ(hvdbOpenRkDbEntity(object, added, KtDb::kForRead, false), Vand::eOk);
+    const HvDbCmColor colour = RkDbEntity::cast(object)->color();
+    const uint16_t index = RkDbEntity::cast(object)->colorIndex();
+    object->close();
+    EXPECT_EQ(colour, HvDbCmColor(204, 204, 204));
+    EXPECT_NE(index, 256) << "drawn by layer";
+
+    hvedCommand(L"operView top");
+    // The frame is drawn by another connection to the X server: look again
+    // until the middle shows the mesh (5 s at most).
+    auto middle = [this] {
+        hvedCommand(L"redrawall");
+        QCoreApplication::processEvents();
+        const QImage image = QGuiApplication::primaryScreen()->grabWindow(mApp->view()->winId()).toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    auto isLitGrey = [](const QColor& c) {
+        return c.red() > 100 && std::abs(c.red() - c.green()) < 16 && std::abs(c.red() - c.blue()) < 16;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QColor shown = middle();
+    while (!isLitGrey(shown) && clock.elapsed() < 5000) {
+        QThread::msleep(20);
+        shown = middle();
+    }
+    EXPECT_TRUE(isLitGrey(shown)) << "shows (" << shown.red() << ", " << shown.green() << ", " << shown.blue() << ")";
 }
