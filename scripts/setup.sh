@@ -26,6 +26,8 @@ PACKAGES=(
   libglu1-mesa
   # the video encoder started as a child process
   ffmpeg
+  # the MS Video 1 compressor of the time axis's recordings (libavcodec)
+  libavcodec-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libcgal-dev
   xvfb xauth libgl1-mesa-dri fonts-wqy-microhei sqlite3 assimp-utils
