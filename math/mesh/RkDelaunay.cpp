@@ -842,8 +842,7 @@ void CRkDelaunay::RemoveOuterTriangles() {
         vecOuter = std::move(doomed);
         return;
     }
-    for (_sTri* t : doomed)
-        pMesh->DelTri(t);
+    pMesh->DelTris(doomed);
 }
 
 bool CRkDelaunay::Delaunay() {

@@ -1038,6 +1038,121 @@ void CRkMeshData::DelTri(_sTri* t) {
     FreeRecord(t);
 }
 
+namespace {
+
+// Takes out of an ordered set the records listed (by their places in records) in the set's order: each
+// one the set holds at its key, found by walking on from the last one taken rather than by a search from
+// the root, unless it lies far ahead. held[i] becomes 1 for each records[i] taken out.
+template <class Set, class T>
+void EraseListedInOrder(Set& set, std::vector<T*> const& records, std::vector<uint32_t> const& inSetOrder,
+                        std::vector<char>& held) {
+    constexpr int kWalk = 16;
+    auto const order = set.key_comp();
+    auto it = set.end();
+    bool started = false;
+    for (uint32_t i : inSetOrder) {
+        T* r = records[i];
+        if (!started) {
+            it = set.lower_bound(r);
+            started = true;
+        } else {
+            int steps = 0;
+            while (it != set.end() && order(*it, r)) {
+                if (++steps > kWalk) {
+                    it = set.lower_bound(r);
+                    break;
+                }
+                ++it;
+            }
+        }
+        if (it != set.end() && *it == r) {
+            it = set.erase(it);
+            held[i] = 1;
+        }
+    }
+}
+
+// The places of records sorted by key(record), a pair of addresses whose order is the set's order (ties
+// by place). The keys are read from the records once, not at every comparison.
+template <class T, class Key>
+std::vector<uint32_t> PlacesInOrder(std::vector<T*> const& records, Key key) {
+    struct Keyed {
+        std::pair<uintptr_t, uintptr_t> k;
+        uint32_t place;
+    };
+    std::vector<Keyed> keyed(records.size());
+    bool sorted = true;
+    for (size_t i = 0; i < records.size(); ++i) {
+        keyed[i] = {key(records[i]), static_cast<uint32_t>(i)};
+        sorted = sorted && (i == 0 || !(keyed[i].k < keyed[i - 1].k));
+    }
+    if (!sorted)
+        std::sort(keyed.begin(), keyed.end(), [](Keyed const& l, Keyed const& r) { return l.k < r.k || (l.k == r.k && l.place < r.place); });
+    std::vector<uint32_t> places(records.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        places[i] = keyed[i].place;
+    return places;
+}
+
+}  // namespace
+
+void CRkMeshData::DelTris(std::vector<_sTri*> const& tris) {
+    // A few triangles, a few among many, or edges holding a triangle that waits for a place (which takes
+    // a place as each triangle goes): one by one.
+    constexpr size_t kBulkFrom = 256;
+    if (tris.size() < kBulkFrom || tris.size() * 64 < setTri.size() || !m_crowdedEdges.empty() ||
+        tris.size() >= (size_t{1} << 31)) {
+        for (_sTri* t : tris)
+            DelTri(t);
+        return;
+    }
+    // Unlinked as DelTri unlinks each; the edges left without a triangle are noted in the order they
+    // were left so, as DelTri would delete them.
+    std::vector<_sEdge*> emptied;
+    for (_sTri* t : tris) {
+        if (!t)
+            continue;
+        if (pOctTree) {
+            double box[6];
+            TriBox(t, box);
+            pOctTree->DelItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
+        }
+        for (_sVertex* v : t->pVer) {
+            if (v)
+                v->setTri.erase(t);
+        }
+        for (_sEdge* e : t->pEdge) {
+            if (!e)
+                continue;
+            e->DelEdgeTri(t);
+            if (e->IsEmpty())
+                emptied.push_back(e);
+        }
+    }
+    // Each set is passed over once in its own order, the records it holds taken out; the records are
+    // then freed in the order DelTri would free them.
+    std::vector<char> held(emptied.size(), 0);
+    auto edgeKey = [](_sEdge const* e) {
+        return std::make_pair(reinterpret_cast<uintptr_t>(e->pVer1), reinterpret_cast<uintptr_t>(e->pVer2));
+    };
+    EraseListedInOrder(setEdge, emptied, PlacesInOrder(emptied, edgeKey), held);
+    for (size_t i = 0; i < emptied.size(); ++i) {
+        if (held[i])
+            FreeRecord(emptied[i]);
+    }
+    std::vector<_sTri*> live;
+    live.reserve(tris.size());
+    for (_sTri* t : tris) {
+        if (t)
+            live.push_back(t);
+    }
+    std::vector<char> inSet(live.size(), 0);
+    auto triKey = [](_sTri const* t) { return std::make_pair(reinterpret_cast<uintptr_t>(t), uintptr_t{0}); };
+    EraseListedInOrder(setTri, live, PlacesInOrder(live, triKey), inSet);
+    for (_sTri* t : live)
+        FreeRecord(t);
+}
+
 void CRkMeshData::AdoptWaitingTri(_sEdge* e) {
     // A triangle linked onto an edge whose two places were already taken names the edge without being
     // held by it (densification of steep or crowded meshes can make such a third triangle). It takes a

@@ -277,6 +277,10 @@ private:
 
     _sTri* AddTri(_sVertex* a, _sVertex* b, _sVertex* c);
     void DelTri(_sTri* t);
+    // Deletes each of the distinct triangles of this store listed, with the same records, links, index
+    // and set contents as DelTri on each in list order would leave; many at once are taken out of the
+    // ordered sets in one pass over each instead of a search for each.
+    void DelTris(std::vector<_sTri*> const& tris);
     // Gives a free place of the edge to a remaining triangle that names it without being held by it.
     void AdoptWaitingTri(_sEdge* e);
     // The edges that refused a triangle because both their places were taken: only these can have a
