@@ -861,7 +861,7 @@ bool CRkDelaunay::Delaunay() {
             throw -1;
         // A store without triangles, edges or index has nothing to clear: no vertex names a triangle
         // (the pass over every vertex that clearing makes is left out).
-        if (!pMesh->setTri.empty() || !pMesh->setEdge.empty() || pMesh->pOctTree)
+        if (!pMesh->setTri.empty() || !pMesh->setEdge.empty() || pMesh->pOctTree.Exists())
             pMesh->ClearTriData();
         if (live.size() == 3) {
             _sVertex* a = live[0];

@@ -252,8 +252,7 @@ void CRkMeshData::ClearTriData() {
     for (_sTri* t : setTri)
         FreeRecord(t);
     setTri.clear();
-    delete pOctTree;
-    pOctTree = nullptr;
+    pOctTree.Drop();
     for (_sVertex* v : setVertex)
         v->setTri.clear();
     ClearEdgeData();
@@ -282,8 +281,7 @@ bool CRkMeshData::FreeAllRecords() {
         poolTri.LiveCount() != setTri.size() ||
         poolNode.LiveCount() != vertexTree.size() + setTri.size() + setEdge.size())
         return false;
-    delete pOctTree;
-    pOctTree = nullptr;
+    pOctTree.Drop();
     m_crowdedEdges.clear();
     // The vertices (their triangle lists may hold storage) and the triangles (their lists) are
     // destroyed; the vertices noted for a later sorting-in are not sorted in for that.
@@ -998,7 +996,7 @@ void CRkMeshData::LinkLoadedTris(std::vector<_sVertex*>& corners) {
 
 _sTri* CRkMeshData::AddTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     _sTri* t = LinkTri(a, b, c);
-    if (t && pOctTree) {
+    if (t && pOctTree.Exists()) {
         double box[6];
         TriBox(t, box);
         pOctTree->AddItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
@@ -1009,7 +1007,7 @@ _sTri* CRkMeshData::AddTri(_sVertex* a, _sVertex* b, _sVertex* c) {
 void CRkMeshData::DelTri(_sTri* t) {
     if (!t)
         return;
-    if (pOctTree) {
+    if (pOctTree.Exists()) {
         double box[6];
         TriBox(t, box);
         pOctTree->DelItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
@@ -1112,7 +1110,7 @@ void CRkMeshData::DelTris(std::vector<_sTri*> const& tris) {
     for (_sTri* t : tris) {
         if (!t)
             continue;
-        if (pOctTree) {
+        if (pOctTree.Exists()) {
             double box[6];
             TriBox(t, box);
             pOctTree->DelItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
@@ -1171,13 +1169,37 @@ void CRkMeshData::AdoptWaitingTri(_sEdge* e) {
     }
 }
 
+MeshOctTreeHandle::~MeshOctTreeHandle() {
+    delete m_tree;
+}
+
+void MeshOctTreeHandle::Make() const {
+    m_owner->MakeOctTree();
+}
+
+void MeshOctTreeHandle::Drop() {
+    delete m_tree;
+    m_tree = nullptr;
+    m_due = false;
+}
+
 void CRkMeshData::ResetOctTree() {
-    delete pOctTree;
-    pOctTree = nullptr;
+    pOctTree.Drop();
     if (setTri.empty())
         return;
-    pOctTree = new GeoTreeEx::CRkOctaTreeEx;
-    pOctTree->Init(ptMin.x, ptMin.y, ptMin.z, ptMax.x, ptMax.y, ptMax.z, 8, 0.2);
+    pOctTree.m_due = true;
+    pOctTree.m_dueMin = ptMin;
+    pOctTree.m_dueMax = ptMax;
+}
+
+void CRkMeshData::MakeOctTree() const {
+    MeshOctTreeHandle const& handle = pOctTree;
+    auto* tree = new GeoTreeEx::CRkOctaTreeEx;
+    handle.m_tree = tree;
+    handle.m_due = false;
+    CRkPoint3d const& lo = handle.m_dueMin;
+    CRkPoint3d const& hi = handle.m_dueMax;
+    tree->Init(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, 8, 0.2);
     // The triangles go in by slices, so that the lists of items and boxes stay small beside the index.
     constexpr size_t kSlice = 2048;
     std::vector<void*> items;
@@ -1201,20 +1223,19 @@ void CRkMeshData::ResetOctTree() {
             }
             TriBox(static_cast<_sTri const*>(items[i]), boxes[i].data());
         }
-        pOctTree->AddItems(items, boxes);
+        tree->AddItems(items, boxes);
     }
-    m_treeStamp = pOctTree->Stamp();
-    m_treeTris = setTri.size();
-    m_treeMin = ptMin;
-    m_treeMax = ptMax;
+    handle.m_madeStamp = tree->Stamp();
+    handle.m_madeTris = setTri.size();
 }
 
 bool CRkMeshData::IsOctTreeAsBuilt() const {
     // Every change of the tree changes its stamp; triangles linked without the tree change the count,
     // and new vertices beyond the extents the root box a rebuild would take.
     auto same = [](CRkPoint3d const& p, CRkPoint3d const& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
-    return pOctTree && pOctTree->Stamp() == m_treeStamp && setTri.size() == m_treeTris && same(ptMin, m_treeMin) &&
-           same(ptMax, m_treeMax);
+    GeoTreeEx::CRkOctaTreeEx const* tree = pOctTree;
+    return tree && tree->Stamp() == pOctTree.m_madeStamp && setTri.size() == pOctTree.m_madeTris &&
+           same(ptMin, pOctTree.m_dueMin) && same(ptMax, pOctTree.m_dueMax);
 }
 
 _sEdge* CRkMeshData::FindEdgeByVer(_sVertex* a, _sVertex* b, _sTri* t) const {
@@ -1468,7 +1489,7 @@ void CRkMeshData::SetZ(double z) {
     RekeyVertices();
     for (_sVertex* v : setVertex)
         UpdateExtent(*v);
-    if (pOctTree)
+    if (pOctTree.Exists())
         ResetOctTree();
 }
 

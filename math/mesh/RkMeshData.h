@@ -19,6 +19,7 @@
 namespace WqdTriMesh {
 
 class CRkDelaunay;
+class CRkMeshData;
 class CRkMeshQuery;
 class CRkMeshBoolean;
 class CRkMeshTrans;
@@ -141,6 +142,49 @@ private:
     mutable std::vector<_sVertex*> m_pending;
 };
 
+// The index of a store's triangles, read as a pointer to the octree (null when the store has none). A
+// rebuild only notes that the index is due, with the extents of that moment; the tree is made when it is
+// first looked at (converted to a pointer, dereferenced), from the triangles and over the box it would have
+// been made from at the rebuild, so every answer is the one an index made at once would give. The store
+// makes the tree before anything changes its triangles or their corners while the tree is due. Looking at
+// the index through a const store makes it too: like the store, the handle is for one thread at a time.
+class MESHFORGE_API MeshOctTreeHandle {
+public:
+    explicit MeshOctTreeHandle(CRkMeshData const* owner) : m_owner(owner) {}
+    MeshOctTreeHandle(MeshOctTreeHandle const&) = delete;
+    MeshOctTreeHandle& operator=(MeshOctTreeHandle const&) = delete;
+    ~MeshOctTreeHandle();
+
+    operator GeoTreeEx::CRkOctaTreeEx*() const { return Get(); }
+    GeoTreeEx::CRkOctaTreeEx* operator->() const { return Get(); }
+    GeoTreeEx::CRkOctaTreeEx& operator*() const { return *Get(); }
+
+    // Whether the store has an index, made or due, without making it.
+    bool Exists() const { return m_tree != nullptr || m_due; }
+
+private:
+    friend class CRkMeshData;
+
+    GeoTreeEx::CRkOctaTreeEx* Get() const {
+        if (m_due)
+            Make();
+        return m_tree;
+    }
+    // Makes the due tree.
+    void Make() const;
+    // Frees the tree; nothing is due.
+    void Drop();
+
+    CRkMeshData const* m_owner;
+    mutable GeoTreeEx::CRkOctaTreeEx* m_tree = nullptr;
+    mutable bool m_due = false;
+    // The store's extents when the index became due: the tree's root box.
+    CRkPoint3d m_dueMin, m_dueMax;
+    // The tree's stamp and triangle count when it was made.
+    mutable uint64_t m_madeStamp = 0;
+    mutable size_t m_madeTris = 0;
+};
+
 // The triangle-mesh store: vertices, edges and triangles in three ordered
 // sets with their topology links kept consistent, vertices closer than the
 // store's tolerance merged, running extents and an octree of the triangles.
@@ -216,7 +260,8 @@ public:
     VertexSet setVertex;
     TriSet setTri;
     EdgeSet setEdge;
-    GeoTreeEx::CRkOctaTreeEx* pOctTree = nullptr;
+    // The triangle index, made on first use (see MeshOctTreeHandle).
+    MeshOctTreeHandle pOctTree{this};
     CRkPoint3d ptMax;
     CRkPoint3d ptMin;
     int32_t nSignNum = 1;
@@ -227,6 +272,7 @@ private:
     friend class CRkMeshBoolean;
     friend class CRkMeshTrans;
     friend class CRkSolidBoolean;
+    friend class MeshOctTreeHandle;
     friend struct CRkMeshDataTestPeer;
 
     // Records of this store: made from its pools, and given back to them (after their destructor).
@@ -287,12 +333,13 @@ private:
     // triangle waiting for a place. Entries are only compared, never followed; an edge leaves the set
     // when the store deletes it.
     std::set<_sEdge const*> m_crowdedEdges;
-    // The index's stamp, triangle count and extents when ResetOctTree built it.
-    uint64_t m_treeStamp = 0;
-    size_t m_treeTris = 0;
-    CRkPoint3d m_treeMin, m_treeMax;
     void UpdateExtent(_sVertex const& v);
+    // Drops the index; when the store has triangles, a new one is due over the current extents (made when
+    // first looked at).
     void ResetOctTree();
+    // Makes the due index into the handle: the tree over the extents noted when it became due, holding
+    // every triangle in setTri order under its box.
+    void MakeOctTree() const;
     // Whether the index is still the one ResetOctTree built last, over the same triangles and extents:
     // rebuilding it now would give the very same tree.
     bool IsOctTreeAsBuilt() const;

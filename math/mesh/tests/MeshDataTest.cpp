@@ -27,6 +27,7 @@ struct CRkMeshDataTestPeer {
     static _sTri* AddTri(CRkMeshData& m, _sVertex* a, _sVertex* b, _sVertex* c) { return m.AddTri(a, b, c); }
     static void DelTri(CRkMeshData& m, _sTri* t) { m.DelTri(t); }
     static void DelTris(CRkMeshData& m, std::vector<_sTri*> const& tris) { m.DelTris(tris); }
+    static void ResetOctTree(CRkMeshData& m) { m.ResetOctTree(); }
     static void DelVoidVet(CRkMeshData& m) { m.DelVoidVet(); }
     static _sVertex* MakeVertex(CRkMeshData& m, CRkPoint3d const& p) { return m.MakeVertex(p); }
     static int Null(CRkMeshData& m) { return m.CheckMeshDataNull(); }
@@ -669,6 +670,36 @@ TEST(MeshData, AddAndDeleteKeepTopologyAndIndex) {
     EXPECT_EQ(Peer::AddTri(mesh, removed[0][0], removed[0][0], removed[0][1]), nullptr);
     EXPECT_TRUE(mesh.IsMeshOk());
     EXPECT_EQ(IndexedIn(mesh, -1, -1, -1, 4, 4, 1), 18u);
+}
+
+TEST(MeshData, IndexMadeOnFirstUseIsTheIndexOfItsRebuild) {
+    // The index is due after a load and made when first looked at: over the extents of the load, even when
+    // a vertex far out came since; a triangle added later out there is not indexed, one deleted is gone.
+    CRkMeshData mesh;
+    LoadGrid(mesh);
+    EXPECT_TRUE(mesh.pOctTree.Exists());
+    _sVertex* far = Peer::MakeVertex(mesh, CRkPoint3d(50.0, 50.0, 5.0));
+    _sTri* first = *mesh.setTri.begin();
+    _sTri* outside = Peer::AddTri(mesh, first->pVer[0], first->pVer[1], far);
+    ASSERT_NE(outside, nullptr);
+    Peer::DelTri(mesh, *std::prev(mesh.setTri.end()) == outside ? *mesh.setTri.begin() : *std::prev(mesh.setTri.end()));
+    ASSERT_NE(mesh.pOctTree, nullptr);
+    GeoTreeEx::_sOctaNode const* root = mesh.pOctTree->Root();
+    // The grid spans [0, 3] x [0, 3] at z 0: the root box is that widened by a tenth on each side.
+    const double expected[6] = {-0.3, -0.3, 0.0, 3.3, 3.3, 0.0};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(root->dBox[k], expected[k], 1e-12) << k;
+    EXPECT_EQ(root->nSubItems, 17);
+    EXPECT_EQ(mesh.TriNum(), 18);
+    EXPECT_EQ(IndexedIn(mesh, -100, -100, -100, 100, 100, 100), 17u);
+    // A rebuild takes the extents and triangles of its own moment.
+    Peer::ResetOctTree(mesh);
+    EXPECT_EQ(mesh.pOctTree->Root()->nSubItems, 18);
+    EXPECT_NEAR(mesh.pOctTree->Root()->dBox[3], 55.0, 1e-12);
+    // Cleared, the store has no index, made or due.
+    mesh.ClearAllData();
+    EXPECT_FALSE(mesh.pOctTree.Exists());
+    EXPECT_EQ(mesh.pOctTree, nullptr);
 }
 
 TEST(MeshData, ThirdTriangleOnAnEdgeFailsTheChecks) {
