@@ -1,5 +1,7 @@
 #include "math/mesh/RkMeshData.h"
 
+#include "math/mesh/OrderKeys.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -27,48 +29,9 @@ void TriBox(_sTri const* t, double box[6]) {
     }
 }
 
-// A number whose unsigned order is the order of CompVertexCell on one axis: NaN above everything and
-// all NaNs alike, -0 and +0 alike.
-uint64_t AxisOrderBits(double v) {
-    if (std::isnan(v))
-        return std::numeric_limits<uint64_t>::max();
-    if (v == 0.0)
-        v = 0.0;
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    constexpr uint64_t kSign = uint64_t{1} << 63;
-    return (bits & kSign) ? ~bits : (bits | kSign);
-}
-
 // The number of bits that hold v (0 for 0).
 unsigned BitWidth(uint64_t v) {
     return static_cast<unsigned>(std::bit_width(v));
-}
-
-// Sorts items stably by the bits fromBit to toBit (exclusive) of key(item), least significant digit
-// first: items with equal bits there keep their order. A digit every item shares is passed over.
-template <class T, class Key>
-void SortByKeyBits(std::vector<T>& items, unsigned fromBit, unsigned toBit, Key key) {
-    constexpr unsigned kDigitBits = 11;
-    std::vector<T> spare(items.size());
-    std::vector<size_t> start(size_t{1} << kDigitBits);
-    for (unsigned shift = fromBit; shift < toBit; shift += kDigitBits) {
-        const uint64_t mask = (uint64_t{1} << std::min(kDigitBits, toBit - shift)) - 1;
-        std::fill(start.begin(), start.end(), 0);
-        for (T const& item : items)
-            ++start[(key(item) >> shift) & mask];
-        if (std::find(start.begin(), start.end(), items.size()) != start.end())
-            continue;
-        size_t sum = 0;
-        for (size_t& c : start) {
-            const size_t n = c;
-            c = sum;
-            sum += n;
-        }
-        for (T const& item : items)
-            spare[start[(key(item) >> shift) & mask]++] = item;
-        items.swap(spare);
-    }
 }
 
 // The order of noted vertices by CompVertexCell, ties by the order they were noted in, as places in the
@@ -114,8 +77,8 @@ bool CellPackedOrder(std::vector<_sVertex*> const& pending, CompVertexCell const
     auto lessInCell = [&](Packed const& l, Packed const& r) {
         _sVertex const* a = pending[l.place];
         _sVertex const* b = pending[r.place];
-        const uint64_t ka[4] = {AxisOrderBits(order.Cell(a->z)), AxisOrderBits(a->x), AxisOrderBits(a->y), AxisOrderBits(a->z)};
-        const uint64_t kb[4] = {AxisOrderBits(order.Cell(b->z)), AxisOrderBits(b->x), AxisOrderBits(b->y), AxisOrderBits(b->z)};
+        const uint64_t ka[4] = {DoubleOrderBits(order.Cell(a->z)), DoubleOrderBits(a->x), DoubleOrderBits(a->y), DoubleOrderBits(a->z)};
+        const uint64_t kb[4] = {DoubleOrderBits(order.Cell(b->z)), DoubleOrderBits(b->x), DoubleOrderBits(b->y), DoubleOrderBits(b->z)};
         for (int k = 0; k < 4; ++k) {
             if (ka[k] != kb[k])
                 return ka[k] < kb[k];
@@ -162,8 +125,8 @@ void VertexMultiset::SortInPending() const {
             const double c[3] = {v->x, v->y, v->z};
             Entry& e = entries[i];
             for (int k = 0; k < 3; ++k) {
-                e.key[k] = AxisOrderBits(order.Cell(c[k]));
-                e.key[k + 3] = AxisOrderBits(c[k]);
+                e.key[k] = DoubleOrderBits(order.Cell(c[k]));
+                e.key[k + 3] = DoubleOrderBits(c[k]);
             }
             e.arrival = i;
         }
