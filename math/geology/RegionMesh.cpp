@@ -16,24 +16,45 @@ using WqdTriMesh::CRkMeshData;
 
 constexpr double kRegionTol = 1e-6;
 
+// More section points than this in one region mesh (all its half-sections together) is taken as bad input,
+// not a request, as in the other step loops of the mesh libraries: the call fails before any of them is made.
+constexpr double kMaxRegionPoints = 1e7;
+
 // The two halves of a cross-section, each starting at the foot on the reference line.
 struct RegionSection {
     CRkPolyLine left;
     CRkPolyLine right;
 };
 
-// One half-section from foot along dir until past the boundary; false when the boundary is not reached.
-bool BuildRegionHalf(CRkPoint3d const& foot, CRkPoint3d const& dir, CRkPolyLine const& boundary, double step,
-                     CRkPolyLine& half) {
+// Where the section at a station lies, worked out before any of its points are made: the foot on the
+// reference line, the left and right directions, and how many steps each half takes (its last point lies
+// past the boundary).
+struct RegionSectionPlan {
+    CRkPoint3d station;
+    CRkPoint3d foot;
+    CRkPoint3d dir[2];
+    double steps[2] = {0.0, 0.0};
+};
+
+// The number of steps of the half-section from foot along dir, floor(D / step) + 1 for the distance D to
+// the boundary (a whole number, possibly huge); false when the boundary is not reached.
+bool RegionHalfSteps(CRkPoint3d const& foot, CRkPoint3d const& dir, CRkPolyLine const& boundary, double step,
+                     double& steps) {
     CRkPoint3d crossing;
     if (!boundary.IntersectWithLine2D(foot, foot + dir, crossing))
         return false;
     const double D = std::hypot(crossing.x - foot.x, crossing.y - foot.y);
-    const int N = static_cast<int>(std::floor(D / step) + 1.0);
+    steps = std::floor(D / step) + 1.0;
+    return std::isfinite(steps);
+}
+
+// One half-section of a plan: its points from the foot, one step apart. The plan's count has been checked.
+void BuildRegionHalf(CRkPoint3d const& foot, CRkPoint3d const& dir, double step, double steps, CRkPolyLine& half) {
+    const std::size_t N = static_cast<std::size_t>(steps);
     half.Clear();
-    for (int k = 0; k <= N; ++k)
-        half.AddVertex(foot + dir * (k * step));
-    return true;
+    half.vecVertex.reserve(N + 1);
+    for (std::size_t k = 0; k <= N; ++k)
+        half.AddVertex(foot + dir * (static_cast<double>(k) * step));
 }
 
 // Drapes a half-section over the base: station elevation plus the base's
@@ -47,23 +68,36 @@ void DrapeRegionHalf(CRkPolyLine& half, double stationZ, double footZ, WqdTriMes
     }
 }
 
-bool BuildRegionSection(CRkPoint3d const& station, CRkPolyLine const& reference, CRkPolyLine const& boundary,
-                        double step, int mode, CRkMeshData const* base, RegionSection& section) {
-    CRkPoint3d foot;
+// The plan of the section at a station; false when it has no foot, no direction or a half that does not
+// reach the boundary.
+bool PlanRegionSection(CRkPoint3d const& station, CRkPolyLine const& reference, CRkPolyLine const& boundary,
+                       double step, RegionSectionPlan& plan) {
+    plan.station = station;
     int i = 0, j = 0;
-    if (!reference.GetNearPt2D(station, foot, i, j))
+    if (!reference.GetNearPt2D(station, plan.foot, i, j))
         return false;
     RkWqdGeo::CGeoVector t;
-    if (!reference.GetPtDir(foot, t))
+    if (!reference.GetPtDir(plan.foot, t))
         return false;
     RkWqdGeo::CGeoVector dL(-t.y, t.x, 0.0);
     dL.Normalize();
     if (dL.Length2() == 0.0)
         return false;
-    const CRkPoint3d dR = -static_cast<CRkPoint3d const&>(dL);
-    if (!BuildRegionHalf(foot, dL, boundary, step, section.left) ||
-        !BuildRegionHalf(foot, dR, boundary, step, section.right))
-        return false;
+    plan.dir[0] = dL;
+    plan.dir[1] = -static_cast<CRkPoint3d const&>(dL);
+    for (int side = 0; side < 2; ++side) {
+        if (!RegionHalfSteps(plan.foot, plan.dir[side], boundary, step, plan.steps[side]))
+            return false;
+    }
+    return true;
+}
+
+bool BuildRegionSection(RegionSectionPlan const& plan, double step, int mode, CRkMeshData const* base,
+                        RegionSection& section) {
+    CRkPoint3d const& station = plan.station;
+    CRkPoint3d const& foot = plan.foot;
+    BuildRegionHalf(foot, plan.dir[0], step, plan.steps[0], section.left);
+    BuildRegionHalf(foot, plan.dir[1], step, plan.steps[1], section.right);
     if (mode == 0) {
         section.left.SetGC(station.z);
         section.right.SetGC(station.z);
@@ -124,19 +158,36 @@ bool BuildRegionMesh(WqdTriMesh::CRkMeshData& mesh, int mode, CRkPolyLine const&
         return false;
     if (!(step >= kRegionTol))
         return false;
+    // The stations lie a step apart along the path (at most one more per segment), each with a section of
+    // at least four points: a path too long for the bound at this step is refused before they are made.
+    const double stationsAtMost = path.GetLength2d() / step + static_cast<double>(path.NumVerts()) + 1.0;
+    if (!(stationsAtMost * 4.0 <= kMaxRegionPoints))
+        return false;
     CRkPolyLine stations;
     if (!path.Average(step, stations, false) || stations.NumVerts() == 0)
         return false;
     std::vector<CRkPoint3d> const& S = stations.vecVertex;
+    // Every section is placed first, and the points they would make counted, before any is made. Each
+    // section has at least four points.
+    if (!(static_cast<double>(S.size()) * 4.0 <= kMaxRegionPoints))
+        return false;
+    std::vector<RegionSectionPlan> plans(S.size());
+    double points = 0.0;
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        if (!PlanRegionSection(S[i], reference, boundary, step, plans[i]))
+            return false;
+        points += plans[i].steps[0] + plans[i].steps[1] + 2.0;
+        if (!(points <= kMaxRegionPoints))
+            return false;
+    }
     RegionSection first, previous;
-    if (!BuildRegionSection(S[0], reference, boundary, step, mode, base, first))
+    if (!BuildRegionSection(plans[0], step, mode, base, first))
         return false;
     previous = first;
     std::vector<CRkTri3d> tris;
-    for (std::size_t i = 1; i < S.size(); ++i) {
+    for (std::size_t i = 1; i < plans.size(); ++i) {
         RegionSection current;
-        if (!BuildRegionSection(S[i], reference, boundary, step, mode, base, current) ||
-            !StitchRegionSections(previous, current, tris))
+        if (!BuildRegionSection(plans[i], step, mode, base, current) || !StitchRegionSections(previous, current, tris))
             return false;
         previous = current;
     }

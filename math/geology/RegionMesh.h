@@ -14,8 +14,9 @@
 // triangles (what it held before is replaced). False with mesh unchanged for
 // a path of fewer than 2 vertices (3 when closed), a reference line of fewer
 // than 2, mode 1 without base, a step below 1e-6, a section that cannot be
-// built (no foot, no boundary crossing, a foot off the base) or two
-// consecutive sections that cross.
+// built (no foot, no boundary crossing, a foot off the base), two
+// consecutive sections that cross, or sections of more than 10^7 points in
+// all (nothing is built then).
 STRATABUILD_API bool BuildRegionMesh(WqdTriMesh::CRkMeshData& mesh, int mode, CRkPolyLine const& path,
                                      CRkPolyLine const& boundary, CRkPolyLine const& reference, double step,
                                      WqdTriMesh::CRkMeshData const* base);

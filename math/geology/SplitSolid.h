@@ -7,6 +7,7 @@
 // keeps both pieces: outside receives body minus cutter and body is replaced
 // by body intersected with cutter (empty when they do not meet). Both meshes
 // come back cut along their intersection lines. When the cut cannot be
-// classified, body and outside are left as they were.
+// classified, or a piece would not come out closed, body and outside are left
+// as they were.
 STRATABUILD_API void SplitSolid(WqdTriMesh::CRkMeshData& body, WqdTriMesh::CRkMeshData& cutter,
                                 WqdTriMesh::CRkMeshData& outside);

@@ -14,7 +14,7 @@ _sVertex::_sVertex(CRkPoint3d const& pt) : CRkPoint3d(pt) {}
 _sVertex::~_sVertex() = default;
 
 _sEdge::_sEdge(_sVertex* a, _sVertex* b) {
-    if (std::less<_sVertex*>()(b, a)) {
+    if (RecordOrder()(b, a)) {
         pVer1 = b;
         pVer2 = a;
     } else {
@@ -63,12 +63,12 @@ void _sTri::Invert() {
 }
 
 bool CompEdge::operator()(_sEdge const* a, _sEdge const* b) const {
-    std::less<_sVertex const*> less;
-    if (less(a->pVer1, b->pVer1))
+    RecordOrder before;
+    if (before(a->pVer1, b->pVer1))
         return true;
     if (a->pVer1 != b->pVer1)
         return false;
-    return less(a->pVer2, b->pVer2);
+    return before(a->pVer2, b->pVer2);
 }
 
 bool CompEdgeConVer::operator()(_sEdgeConVer const* a, _sEdgeConVer const* b) const {
@@ -76,7 +76,7 @@ bool CompEdgeConVer::operator()(_sEdgeConVer const* a, _sEdgeConVer const* b) co
 }
 
 bool CompDenseTri::operator()(_sDenseTri const* a, _sDenseTri const* b) const {
-    return std::less<_sTri const*>()(a->pTri, b->pTri);
+    return RecordOrder()(a->pTri, b->pTri);
 }
 
 bool CompVertex::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {

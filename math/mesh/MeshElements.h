@@ -23,15 +23,29 @@
 // neighbours; none owns or deletes a neighbour (the mesh store owns them all).
 namespace WqdTriMesh {
 
+struct _sVertex;
 struct _sTri;
 
+// The order of the records in every set and pass of the mesh routines: by creation number (nSerial), which
+// the store that makes a record gives it, so that a mesh built from the same input is walked in the same
+// order however the heap placed its records, and the results are the same in every run. Records made
+// outside a store (number 0) come first, by address among themselves; no store's set holds them.
+struct RecordOrder {
+    using is_transparent = void;
+    bool operator()(_sVertex const* a, _sVertex const* b) const;
+    bool operator()(_sTri const* a, _sTri const* b) const;
+    // Against a creation number, to find where the records made from that number on begin.
+    bool operator()(_sTri const* a, uint64_t serial) const;
+    bool operator()(uint64_t serial, _sTri const* b) const;
+};
+
 // The triangles around one vertex: a set of triangle pointers kept as a sorted
-// array, iterated in ascending address order as std::set<_sTri*> iterates. A
-// vertex of a triangulation has about six triangles, so up to kInline of them
-// live in the object itself and only busier vertices take storage from the
-// heap; each set costs a few words instead of a tree node per triangle.
-// Offers the std::set members the mesh routines use. An insertion or erasure
-// invalidates the iterators (the elements move within the array).
+// array, iterated in creation order (RecordOrder) as the store's triangle set
+// iterates. A vertex of a triangulation has about six triangles, so up to
+// kInline of them live in the object itself and only busier vertices take
+// storage from the heap; each set costs a few words instead of a tree node per
+// triangle. Offers the std::set members the mesh routines use. An insertion or
+// erasure invalidates the iterators (the elements move within the array).
 class TriPtrSet {
 public:
     using value_type = _sTri*;
@@ -72,6 +86,9 @@ public:
     }
 
     const_iterator find(_sTri* t) const {
+        // A few triangles are looked through for the pointer itself, without reading the records.
+        if (m_size <= kScanUpTo)
+            return std::find(begin(), end(), t);
         const_iterator at = LowerBound(t);
         return at != end() && *at == t ? at : end();
     }
@@ -87,7 +104,7 @@ public:
     // As insert(t); t at the end when it is above every triangle held (the hint is not needed for that).
     std::pair<const_iterator, bool> emplace(_sTri* t) { return insert(t); }
     const_iterator emplace_hint(const_iterator, _sTri* t) {
-        if (m_size == 0 || std::less<_sTri*>()(Data()[m_size - 1], t))
+        if (m_size == 0 || RecordOrder()(Data()[m_size - 1], t))
             return InsertAt(m_size, t);
         return insert(t).first;
     }
@@ -118,11 +135,15 @@ public:
 
 private:
     static constexpr uint32_t kInline = 8;
+    // Sets up to this size are searched for a pointer by a plain scan.
+    static constexpr uint32_t kScanUpTo = 16;
 
     bool OnHeap() const { return m_cap > kInline; }
     _sTri** Data() { return OnHeap() ? m_store.heap : m_store.inl; }
     _sTri* const* Data() const { return OnHeap() ? m_store.heap : m_store.inl; }
-    const_iterator LowerBound(_sTri* t) const { return std::lower_bound(begin(), end(), t, std::less<_sTri*>()); }
+    const_iterator LowerBound(_sTri* t) const {
+        return std::lower_bound(begin(), end(), t, [](_sTri const* a, _sTri const* b) { return RecordOrder()(a, b); });
+    }
 
     const_iterator InsertAt(size_t at, _sTri* t) {
         if (m_size == m_cap)
@@ -275,11 +296,13 @@ struct MESHFORGE_API _sVertex : public CRkPoint3d {
     int32_t nID = -1;
     int32_t nType = 1;
     TriPtrSet setTri;
+    // The creation number the store gave the record (0: made outside a store); see RecordOrder.
+    uint64_t nSerial = 0;
 };
 
-// An undirected edge: its ends in identity order and at most two triangles.
+// An undirected edge: its ends in record order and at most two triangles.
 struct MESHFORGE_API _sEdge {
-    // The ends ordered by address (equal pointers kept as given); no triangles; bMark false.
+    // The ends in record order (equal pointers kept as given); no triangles; bMark false.
     _sEdge(_sVertex* a, _sVertex* b);
 
     // Takes t into the first free slot; false, nothing changed, when both slots are taken.
@@ -317,7 +340,29 @@ struct MESHFORGE_API _sTri {
     AttachedList<CRkPolyLine> vecPl;
     AttachedList<CRkPoint3d> vecPt;
     bool bMark = false;
+    // The creation number the store gave the record (0: made outside a store); see RecordOrder.
+    uint64_t nSerial = 0;
 };
+
+inline bool RecordOrder::operator()(_sVertex const* a, _sVertex const* b) const {
+    if (a->nSerial != b->nSerial)
+        return a->nSerial < b->nSerial;
+    return std::less<_sVertex const*>()(a, b);
+}
+
+inline bool RecordOrder::operator()(_sTri const* a, _sTri const* b) const {
+    if (a->nSerial != b->nSerial)
+        return a->nSerial < b->nSerial;
+    return std::less<_sTri const*>()(a, b);
+}
+
+inline bool RecordOrder::operator()(_sTri const* a, uint64_t serial) const {
+    return a->nSerial < serial;
+}
+
+inline bool RecordOrder::operator()(uint64_t serial, _sTri const* b) const {
+    return serial < b->nSerial;
+}
 
 // A directed constraint segment of the triangulator. Owns nothing.
 struct MESHFORGE_API _sSeg {
@@ -338,7 +383,9 @@ struct MESHFORGE_API _sEdgeConVer {
     std::vector<_sVertex*> vecConVer;
 };
 
-// Orders split records by the address of their edge: one record per edge in a set.
+// Orders split records by the address of their edge: one record per edge in a set. Such a set is searched
+// while densification deletes edges (and reuses their storage), so the edge is never read; its order is
+// not a pass order (a pass that walks the records sorts them by CompEdge first).
 struct MESHFORGE_API CompEdgeConVer {
     bool operator()(_sEdgeConVer const* a, _sEdgeConVer const* b) const;
 };
@@ -350,12 +397,14 @@ struct MESHFORGE_API _sDenseTri {
     std::vector<_sSeg> vecConSeg;
 };
 
-// Orders densification records by the address of their triangle: one record per triangle in a set.
+// Orders densification records by their triangle (RecordOrder): one record per triangle in a set, walked
+// in the order the triangles were made. The triangles are read: such a set is searched only while they
+// live (densification deletes them one by one as it walks the set).
 struct MESHFORGE_API CompDenseTri {
     bool operator()(_sDenseTri const* a, _sDenseTri const* b) const;
 };
 
-// Orders edges by the addresses of their ends (pVer1 first, then pVer2).
+// Orders edges by their ends in record order (pVer1 first, then pVer2).
 struct MESHFORGE_API CompEdge {
     bool operator()(_sEdge const* a, _sEdge const* b) const;
 };

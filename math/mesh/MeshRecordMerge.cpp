@@ -1,5 +1,6 @@
 #include "math/mesh/MeshRecordMerge.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -56,7 +57,15 @@ void FreeSplitRecords(SplitRecordSet& records) {
 }
 
 void FileSplitRecords(SplitRecordSet& temp, _sVertex*& V1, _sVertex*& V2, SplitRecordSet& cons) {
-    for (_sEdgeConVer* E : temp) {
+    // In the order of their edges' ends (the set's own order is that of the edges' addresses): filing one
+    // can change V1 or V2, which the next is compared with.
+    std::vector<_sEdgeConVer*> records(temp.begin(), temp.end());
+    std::sort(records.begin(), records.end(), [](_sEdgeConVer const* a, _sEdgeConVer const* b) {
+        if (!a->pConEdge || !b->pConEdge)
+            return !a->pConEdge && b->pConEdge;
+        return CompEdge()(a->pConEdge, b->pConEdge);
+    });
+    for (_sEdgeConVer* E : records) {
         _sVertex* C = E->vecConVer.front();
         _sVertex** V = nullptr;
         if (C->Dist2(*V1) < 1e-8)

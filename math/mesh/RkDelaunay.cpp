@@ -706,7 +706,7 @@ void CRkDelaunay::RemoveOuterTriangles() {
             if (corner)
                 doomed.insert(doomed.end(), corner->setTri.begin(), corner->setTri.end());
         }
-        std::sort(doomed.begin(), doomed.end(), std::less<_sTri*>());
+        std::sort(doomed.begin(), doomed.end(), RecordOrder());
         doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
     } else {
         // Where each triangle lies: inside the outline or not, and inside which holes, found by crossing
@@ -873,12 +873,11 @@ bool CRkDelaunay::Delaunay() {
                 for (_sVertex* v : live)
                     InsertPtIntoMesh(v);
             }
-            vecRecoveryTris.clear();
+            nRecoveryFrom = pMesh->NextSerial();
             for (_sSeg const* seg : vecSeg)
                 DealSegYS(seg);
             if (!vecSeg.empty())
                 LegalizeEdges();
-            vecRecoveryTris = std::vector<_sTri*>();
             RemoveOuterTriangles();
             mAbsorbed.clear();
             pSuper[0] = pSuper[1] = pSuper[2] = nullptr;

@@ -317,7 +317,7 @@ private:
     StretchWalk WalkStretch(Stretch const& s) const;
     void RecoverStretch(Stretch s, std::vector<Stretch>& work);
     void SplitAtCrossing(Stretch const& s, StretchWalk const& w, std::vector<Stretch>& work);
-    // A triangle made while the constraints are recovered, noted for the Delaunay flips.
+    // A triangle made while the constraints are recovered (the Delaunay flips test its edges).
     _sTri* AddRecoveryTri(_sVertex* a, _sVertex* b, _sVertex* c);
     // Puts a new vertex into the triangulation by splitting the triangle (or the edge) holding it.
     bool InsertSplitting(_sVertex* v, _sTri* start);
@@ -384,8 +384,9 @@ private:
     std::unordered_map<_sSeg const*, Carrier> mSegCarrier;
     // The recovered constraint edges with the kinds of the constraints running along each.
     cdt_detail::CdtEdgeKinds mConstrained;
-    // The triangles made while the constraints are recovered (some deleted again since).
-    std::vector<_sTri*> vecRecoveryTris;
+    // The creation number of the first triangle made while the constraints are recovered: those still
+    // in the store are the ones from it on.
+    uint64_t nRecoveryFrom = 0;
     // Marks the triangles of the cavity being collected.
     int32_t nCavityStamp = 0;
     // Insert point by point on the store even where the flat insertion could (the reference it is

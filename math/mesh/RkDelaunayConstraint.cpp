@@ -310,10 +310,7 @@ bool CRkDelaunay::NeedsFlip(_sEdge const* e, CdtFlip& f) const {
 }
 
 _sTri* CRkDelaunay::AddRecoveryTri(_sVertex* a, _sVertex* b, _sVertex* c) {
-    _sTri* t = pMesh->AddTri(a, b, c);
-    if (t)
-        vecRecoveryTris.push_back(t);
-    return t;
+    return pMesh->AddTri(a, b, c);
 }
 
 void CRkDelaunay::LegalizeEdges() {
@@ -330,11 +327,9 @@ void CRkDelaunay::LegalizeEdges() {
     std::vector<_sEdge const*> failing;
     CdtFlip flip;
     if (bFlatInserted) {
-        for (_sTri const* t : vecRecoveryTris) {
-            // A triangle made and deleted again may be gone (its record then reused only by a later one).
-            if (!pMesh->setTri.count(const_cast<_sTri*>(t)))
-                continue;
-            for (_sEdge const* e : t->pEdge) {
+        // The triangles made since the recovery began (the recovery makes all of them), in creation order.
+        for (auto it = pMesh->setTri.lower_bound(nRecoveryFrom); it != pMesh->setTri.end(); ++it) {
+            for (_sEdge const* e : (*it)->pEdge) {
                 if (e && NeedsFlip(e, flip))
                     failing.push_back(e);
             }

@@ -132,7 +132,8 @@ void CRkMeshBoolean::IntersectWith(CRkMeshData& A, CRkMeshData& B, std::vector<_
         }
         return true;
     });
-    std::sort(touched.begin(), touched.end());
+    // Each triangle once, in the store's order.
+    std::sort(touched.begin(), touched.end(), RecordOrder());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
 
     for (_sTri* T : touched) {

@@ -176,7 +176,7 @@ void VertexMultiset::SortInPending() const {
 
 CRkMeshData::CRkMeshData(double dTol)
     : setVertex(CompVertexCell(dTol), MeshNodeAllocator<_sVertex*>(&poolNode)),
-      setTri(std::less<_sTri*>(), MeshNodeAllocator<_sTri*>(&poolNode)),
+      setTri(RecordOrder(), MeshNodeAllocator<_sTri*>(&poolNode)),
       setEdge(CompEdge(), MeshNodeAllocator<_sEdge*>(&poolNode)) {
     ResetExtent();
 }
@@ -194,6 +194,9 @@ void CRkMeshData::ResetExtent() {
 
 void CRkMeshData::ClearAllData() {
     ResetExtent();
+    // With no record left, creation numbers start again: a store cleared and loaded again numbers its
+    // records as a new store would.
+    m_nextSerial = 1;
     if (FreeAllRecords())
         return;
     for (_sVertex* v : setVertex)
@@ -553,18 +556,20 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     t->pVer[0] = a;
     t->pVer[1] = b;
     t->pVer[2] = c;
-    setTri.insert(t);
+    // The newest triangle: it goes at the end of every set of triangles.
+    setTri.emplace_hint(setTri.end(), t);
     for (_sVertex* v : t->pVer)
-        v->setTri.insert(t);
+        v->setTri.emplace_hint(v->setTri.end(), t);
+    CompEdge const before;
     for (int k = 0; k < 3; ++k) {
         _sEdge key(t->pVer[k], t->pVer[(k + 1) % 3]);
-        auto found = setEdge.find(&key);
+        auto at = setEdge.lower_bound(&key);
         _sEdge* e;
-        if (found != setEdge.end()) {
-            e = *found;
+        if (at != setEdge.end() && !before(&key, *at)) {
+            e = *at;
         } else {
             e = NewEdgeRecord(t->pVer[k], t->pVer[(k + 1) % 3]);
-            setEdge.insert(e);
+            setEdge.emplace_hint(at, e);
         }
         if (!e->AddEdgeTri(t))
             m_crowdedEdges.insert(e);
@@ -579,32 +584,26 @@ namespace {
 // outweighs the comparisons they save on small triangulations.
 constexpr size_t kCountingSortFrom = 4096;
 
-// The positions, in address order, of a list of records: order[n] is the place in the list of the n-th
-// lowest address (of equal addresses, the earlier place first). Sorted by the digits of the addresses'
-// offsets from the lowest, which all records of a store share the alignment of; false, order untouched,
-// when an offset and a place do not fit one 64-bit key together.
-template <class T>
-bool AddressOrder(std::vector<T*> const& records, std::vector<uint32_t>& order) {
+// The positions, in creation order, of a list of vertices: order[n] is the place in the list of the n-th
+// lowest creation number (of equal numbers, the earlier place first). Sorted by the digits of the
+// numbers' offsets from the lowest; false, order untouched, when an offset and a place do not fit one
+// 64-bit key together.
+bool SerialOrder(std::vector<_sVertex*> const& records, std::vector<uint32_t>& order) {
     const size_t count = records.size();
     if (count == 0 || count >= (size_t{1} << 32))
         return false;
-    uintptr_t lowest = reinterpret_cast<uintptr_t>(records[0]), highest = lowest, any = 0;
-    for (T const* r : records) {
-        const uintptr_t a = reinterpret_cast<uintptr_t>(r);
-        lowest = std::min(lowest, a);
-        highest = std::max(highest, a);
+    uint64_t lowest = records[0]->nSerial, highest = lowest;
+    for (_sVertex const* r : records) {
+        lowest = std::min(lowest, r->nSerial);
+        highest = std::max(highest, r->nSerial);
     }
-    for (T const* r : records)
-        any |= reinterpret_cast<uintptr_t>(r) - lowest;
-    // The low bits every offset shares are zero (at most 16 of them dropped).
-    const unsigned aligned = any == 0 ? 0u : std::min(16u, static_cast<unsigned>(std::countr_zero(any)));
     const unsigned placeBits = std::max(1u, BitWidth(count - 1));
-    const unsigned offsetBits = BitWidth((highest - lowest) >> aligned);
+    const unsigned offsetBits = BitWidth(highest - lowest);
     if (placeBits + offsetBits > 64)
         return false;
     std::vector<uint64_t> keys(count);
     for (size_t i = 0; i < count; ++i)
-        keys[i] = (static_cast<uint64_t>((reinterpret_cast<uintptr_t>(records[i]) - lowest) >> aligned) << placeBits) | i;
+        keys[i] = ((records[i]->nSerial - lowest) << placeBits) | i;
     SortByKeyBits(keys, placeBits, placeBits + offsetBits, [](uint64_t k) { return k; });
     const uint64_t placeMask = placeBits == 64 ? ~uint64_t{0} : (uint64_t{1} << placeBits) - 1;
     order.resize(count);
@@ -613,45 +612,7 @@ bool AddressOrder(std::vector<T*> const& records, std::vector<uint32_t>& order) 
     return true;
 }
 
-// The list places of the triangles sorted by address. A store's pool hands out records from blocks in
-// rising address order, so the triangles made in a row form a few rising runs (those that reuse given
-// back records aside): the runs are merged, unless there are so many that a plain sort is cheaper.
-void TriAddressOrder(std::vector<_sTri*> const& tris, std::vector<int32_t>& order) {
-    const size_t count = tris.size();
-    order.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        order[i] = static_cast<int32_t>(i);
-    std::less<_sTri const*> less;
-    auto lessAt = [&](int32_t l, int32_t r) { return less(tris[static_cast<size_t>(l)], tris[static_cast<size_t>(r)]); };
-    std::vector<size_t> starts;
-    constexpr size_t kMaxRuns = 1024;
-    for (size_t i = 0; i < count && starts.size() <= kMaxRuns; ++i) {
-        if (i == 0 || !lessAt(order[i - 1], order[i]))
-            starts.push_back(i);
-    }
-    if (starts.size() > kMaxRuns) {
-        std::sort(order.begin(), order.end(), lessAt);
-        return;
-    }
-    // Neighbouring runs merged pairwise until one is left.
-    std::vector<int32_t> merged(count);
-    while (starts.size() > 1) {
-        std::vector<size_t> next;
-        for (size_t r = 0; r < starts.size(); r += 2) {
-            const size_t from = starts[r];
-            const size_t middle = r + 1 < starts.size() ? starts[r + 1] : count;
-            const size_t to = r + 2 < starts.size() ? starts[r + 2] : count;
-            std::merge(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(middle),
-                       order.begin() + static_cast<std::ptrdiff_t>(middle), order.begin() + static_cast<std::ptrdiff_t>(to),
-                       merged.begin() + static_cast<std::ptrdiff_t>(from), lessAt);
-            next.push_back(from);
-        }
-        order.swap(merged);
-        starts.swap(next);
-    }
-}
-
-// The vertex list and corner places of a bulk link in index form, with each vertex's rank in address
+// The vertex list and corner places of a bulk link in index form, with each vertex's rank in creation
 // order (rank empty: not had).
 struct IndexedCorners {
     std::vector<_sVertex*> const& verts;
@@ -661,13 +622,13 @@ struct IndexedCorners {
 
 // The part of a bulk link both forms share: makes the triangles of a list (cornerOf(i, k) the corner k of
 // triangle i) and their edges, loads the edge set and the triangle set, and gives the triangles in list
-// order and the list order sorted by address (the order of the triangle sets). With the corners as
-// places in a vertex list (indexed), the sides across are matched by those places and the edges are
-// put in the set's order by counting.
+// order, which is their creation order (the order of the triangle sets): triangle i takes creation number
+// firstSerial + i. With the corners as places in a vertex list (indexed), the sides across are matched by
+// those places and the edges are put in the set's order by counting.
 template <class CornerOf, class TakeTri, class NewEdge>
 void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri, size_t count, CornerOf cornerOf,
-                      TakeTri takeTri, NewEdge newEdge, std::vector<int32_t> const& across, std::vector<_sTri*>& tris,
-                      std::vector<int32_t>& order, IndexedCorners const* indexed = nullptr) {
+                      TakeTri takeTri, uint64_t firstSerial, NewEdge newEdge, std::vector<int32_t> const& across,
+                      std::vector<_sTri*>& tris, IndexedCorners const* indexed = nullptr) {
     // The triangles' storage is taken in list order (so that they have the addresses made one after the
     // other gives them); each record is made when the link first reaches it, at its own turn or at a
     // side of an earlier triangle, so that the records are written in one pass over them, not two.
@@ -679,6 +640,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
         if (built[i])
             return tris[i];
         _sTri* t = ::new (static_cast<void*>(tris[i])) _sTri;
+        t->nSerial = firstSerial + i;
         for (size_t k = 0; k < 3; ++k)
             t->pVer[k] = cornerOf(i, k);
         built[i] = 1;
@@ -692,7 +654,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
             _sEdge* e;
         };
         std::vector<EdgeKey> edges;
-        // With the vertices' address ranks, each edge is noted with its ends' ranks (lower first) and the
+        // With the vertices' creation ranks, each edge is noted with its ends' ranks (lower first) and the
         // edges are put in order by counting them per lower end.
         const bool ranked = indexed && !indexed->rank.empty();
         struct RankPair {
@@ -767,7 +729,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
         // insertions ahead.
         constexpr size_t kAhead = 8;
         if (ranked) {
-            // The edges counted per lower end (in rank order, which is address order), each end's few
+            // The edges counted per lower end (in rank order, which is creation order), each end's few
             // edges then sorted by their upper end's rank; ties keep the order the edges were made.
             const size_t vertexCount = indexed->verts.size();
             std::vector<uint32_t> first(vertexCount + 1, 0);
@@ -819,9 +781,9 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
         }
         if (!edges.empty()) {
             // Sorted input goes in at the end of each ordered set, in constant time.
-            std::less<_sVertex const*> less;
-            std::sort(edges.begin(), edges.end(), [&less](EdgeKey const& l, EdgeKey const& r) {
-                return less(l.a, r.a) || (l.a == r.a && less(l.b, r.b));
+            RecordOrder before;
+            std::sort(edges.begin(), edges.end(), [&before](EdgeKey const& l, EdgeKey const& r) {
+                return before(l.a, r.a) || (l.a == r.a && before(l.b, r.b));
             });
             for (size_t n = 0; n < edges.size(); ++n) {
                 if (n + kAhead < edges.size())
@@ -830,22 +792,21 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
             }
         }
     }
-    TriAddressOrder(tris, order);
-    for (int32_t i : order)
-        setTri.emplace_hint(setTri.end(), tris[static_cast<size_t>(i)]);
+    // Newer than every triangle held: each goes in at the end.
+    for (_sTri* t : tris)
+        setTri.emplace_hint(setTri.end(), t);
 }
 
 }  // namespace
 
 void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across) {
     std::vector<_sTri*> tris;
-    std::vector<int32_t> order;
+    const size_t count = corners.size() / 3;
     LinkTrisAndEdges(
-        setEdge, setTri, corners.size() / 3, [&](size_t i, size_t k) { return corners[3 * i + k]; },
-        [this] { return poolTri.Take(); }, [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across,
-        tris, order);
-    for (int32_t i : order) {
-        _sTri* t = tris[static_cast<size_t>(i)];
+        setEdge, setTri, count, [&](size_t i, size_t k) { return corners[3 * i + k]; },
+        [this] { return poolTri.Take(); }, TakeSerials(count),
+        [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across, tris);
+    for (_sTri* t : tris) {
         for (_sVertex* v : t->pVer)
             v->setTri.emplace_hint(v->setTri.end(), t);
     }
@@ -854,23 +815,22 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vecto
 void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
                                std::vector<int32_t> const& across) {
     std::vector<_sTri*> tris;
-    std::vector<int32_t> order;
     IndexedCorners indexed{verts, corners, {}};
     if (verts.size() >= kCountingSortFrom) {
-        std::vector<uint32_t> byAddress;
-        if (AddressOrder(verts, byAddress)) {
+        std::vector<uint32_t> byCreation;
+        if (SerialOrder(verts, byCreation)) {
             indexed.rank.resize(verts.size());
-            for (size_t n = 0; n < byAddress.size(); ++n)
-                indexed.rank[byAddress[n]] = static_cast<uint32_t>(n);
+            for (size_t n = 0; n < byCreation.size(); ++n)
+                indexed.rank[byCreation[n]] = static_cast<uint32_t>(n);
         }
     }
+    const size_t count = corners.size() / 3;
     LinkTrisAndEdges(
-        setEdge, setTri, corners.size() / 3,
-        [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; },
-        [this] { return poolTri.Take(); }, [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across,
-        tris, order, &indexed);
+        setEdge, setTri, count, [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; },
+        [this] { return poolTri.Take(); }, TakeSerials(count),
+        [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across, tris, &indexed);
     indexed.rank = std::vector<uint32_t>();
-    // Each vertex's triangles gathered per vertex (in address order) and its set filled in one run, so
+    // Each vertex's triangles gathered per vertex (in creation order) and its set filled in one run, so
     // that a set's nodes are made together rather than one for each of its triangles across the mesh.
     std::vector<size_t> first(verts.size() + 1, 0);
     for (int32_t c : corners)
@@ -880,9 +840,9 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
     std::vector<int32_t> byVertex(corners.size());
     {
         std::vector<size_t> next(first.begin(), first.end() - 1);
-        for (int32_t i : order) {
+        for (size_t i = 0; i < count; ++i) {
             for (size_t k = 0; k < 3; ++k)
-                byVertex[next[static_cast<size_t>(corners[3 * static_cast<size_t>(i) + k])]++] = i;
+                byVertex[next[static_cast<size_t>(corners[3 * i + k])]++] = static_cast<int32_t>(i);
         }
     }
     // The vertex records lie anywhere: each is asked for some vertices ahead.
@@ -1033,18 +993,20 @@ void EraseListedInOrder(Set& set, std::vector<T*> const& records, std::vector<ui
     }
 }
 
-// The places of records sorted by key(record), a pair of addresses whose order is the set's order (ties
+// The places of records sorted by key(record), a tuple of numbers whose order is the set's order (ties
 // by place). The keys are read from the records once, not at every comparison.
 template <class T, class Key>
 std::vector<uint32_t> PlacesInOrder(std::vector<T*> const& records, Key key) {
+    using K = decltype(key(records.front()));
     struct Keyed {
-        std::pair<uintptr_t, uintptr_t> k;
+        K k;
         uint32_t place;
     };
-    std::vector<Keyed> keyed(records.size());
+    std::vector<Keyed> keyed;
+    keyed.reserve(records.size());
     bool sorted = true;
     for (size_t i = 0; i < records.size(); ++i) {
-        keyed[i] = {key(records[i]), static_cast<uint32_t>(i)};
+        keyed.push_back({key(records[i]), static_cast<uint32_t>(i)});
         sorted = sorted && (i == 0 || !(keyed[i].k < keyed[i - 1].k));
     }
     if (!sorted)
@@ -1053,6 +1015,12 @@ std::vector<uint32_t> PlacesInOrder(std::vector<T*> const& records, Key key) {
     for (size_t i = 0; i < places.size(); ++i)
         places[i] = keyed[i].place;
     return places;
+}
+
+// A record's key in RecordOrder: its creation number, then its address.
+template <class T>
+std::pair<uint64_t, uintptr_t> RecordKey(T const* r) {
+    return {r->nSerial, reinterpret_cast<uintptr_t>(r)};
 }
 
 }  // namespace
@@ -1093,9 +1061,8 @@ void CRkMeshData::DelTris(std::vector<_sTri*> const& tris) {
     // Each set is passed over once in its own order, the records it holds taken out; the records are
     // then freed in the order DelTri would free them.
     std::vector<char> held(emptied.size(), 0);
-    auto edgeKey = [](_sEdge const* e) {
-        return std::make_pair(reinterpret_cast<uintptr_t>(e->pVer1), reinterpret_cast<uintptr_t>(e->pVer2));
-    };
+    // CompEdge: the first end, then the second, each in RecordOrder.
+    auto edgeKey = [](_sEdge const* e) { return std::make_pair(RecordKey(e->pVer1), RecordKey(e->pVer2)); };
     EraseListedInOrder(setEdge, emptied, PlacesInOrder(emptied, edgeKey), held);
     for (size_t i = 0; i < emptied.size(); ++i) {
         if (held[i])
@@ -1108,7 +1075,7 @@ void CRkMeshData::DelTris(std::vector<_sTri*> const& tris) {
             live.push_back(t);
     }
     std::vector<char> inSet(live.size(), 0);
-    auto triKey = [](_sTri const* t) { return std::make_pair(reinterpret_cast<uintptr_t>(t), uintptr_t{0}); };
+    auto triKey = [](_sTri const* t) { return RecordKey(t); };
     EraseListedInOrder(setTri, live, PlacesInOrder(live, triKey), inSet);
     for (_sTri* t : live)
         FreeRecord(t);

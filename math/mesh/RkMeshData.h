@@ -200,7 +200,8 @@ public:
     // (made by moves or by the triangulator, never by merging) are kept in the order they came.
     // Vertices may be noted for a later sorting-in (VertexMultiset::insert_deferred).
     using VertexSet = VertexMultiset;
-    using TriSet = std::set<_sTri*, std::less<_sTri*>, MeshNodeAllocator<_sTri*>>;
+    // The triangles in creation order (RecordOrder), searchable by creation number.
+    using TriSet = std::set<_sTri*, RecordOrder, MeshNodeAllocator<_sTri*>>;
     using EdgeSet = std::set<_sEdge*, CompEdge, MeshNodeAllocator<_sEdge*>>;
 
     // An empty store merging vertices closer than dTol.
@@ -275,9 +276,18 @@ private:
     friend class MeshOctTreeHandle;
     friend struct CRkMeshDataTestPeer;
 
-    // Records of this store: made from its pools, and given back to them (after their destructor).
-    _sVertex* NewVertexRecord(CRkPoint3d const& pt) { return new (poolVertex.Take()) _sVertex(pt); }
-    _sTri* NewTriRecord() { return new (poolTri.Take()) _sTri; }
+    // Records of this store: made from its pools, and given back to them (after their destructor). Each
+    // vertex and triangle takes the next creation number.
+    _sVertex* NewVertexRecord(CRkPoint3d const& pt) {
+        _sVertex* v = new (poolVertex.Take()) _sVertex(pt);
+        v->nSerial = m_nextSerial++;
+        return v;
+    }
+    _sTri* NewTriRecord() {
+        _sTri* t = new (poolTri.Take()) _sTri;
+        t->nSerial = m_nextSerial++;
+        return t;
+    }
     _sEdge* NewEdgeRecord(_sVertex* a, _sVertex* b) { return new (poolEdge.Take()) _sEdge(a, b); }
     void FreeRecord(_sVertex* v) {
         v->~_sVertex();
@@ -333,6 +343,16 @@ private:
     // triangle waiting for a place. Entries are only compared, never followed; an edge leaves the set
     // when the store deletes it.
     std::set<_sEdge const*> m_crowdedEdges;
+    // The creation number of the next vertex or triangle made (numbers start again at 1 when the store
+    // holds no record any more).
+    uint64_t m_nextSerial = 1;
+    // The creation number the next record will take, and the first of count numbers taken at once.
+    uint64_t NextSerial() const { return m_nextSerial; }
+    uint64_t TakeSerials(size_t count) {
+        const uint64_t first = m_nextSerial;
+        m_nextSerial += count;
+        return first;
+    }
     void UpdateExtent(_sVertex const& v);
     // Drops the index; when the store has triangles, a new one is due over the current extents (made when
     // first looked at).

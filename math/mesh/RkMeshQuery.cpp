@@ -143,7 +143,7 @@ void CRkMeshQuery::FindTriBySeg(CRkPoint3d const& p1, CRkPoint3d const& p2, std:
     }
     for (size_t i = 0; i + 1 < pts.size(); ++i)
         FindTriByShortSeg(pts[i], pts[i + 1], tris);
-    std::sort(tris.begin(), tris.end());
+    std::sort(tris.begin(), tris.end(), RecordOrder());
     tris.erase(std::unique(tris.begin(), tris.end()), tris.end());
 }
 
@@ -643,6 +643,8 @@ bool CRkMeshQuery::IntersectRay(CRkPoint3d& hit, CRkPoint3d const& origin, CGeoV
         mMesh.pOctTree->GetItemsByRay(origin, dir, items);
         for (void* item : items)
             candidates.push_back(static_cast<_sTri*>(item));
+        // In the store's order, so that of equally near hits the same one wins in every run.
+        std::sort(candidates.begin(), candidates.end(), RecordOrder());
     } else {
         candidates.assign(mMesh.setTri.begin(), mMesh.setTri.end());
     }

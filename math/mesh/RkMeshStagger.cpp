@@ -7,8 +7,12 @@
 #include "math/mesh/RkMeshQuery.h"
 #include "math/mesh/RkMeshTrans.h"
 
+#include "math/mesh/GeoVector.h"
+#include "math/mesh/RkTri3d.h"
+
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace WqdTriMesh {
 
@@ -66,6 +70,77 @@ void staggerAppendReversed(CRkPolyLine const& line, std::vector<CRkPoint3d>& rin
         if (line.GetVertex(i, pt))
             ring.push_back(pt);
     }
+}
+
+// The places of a line's vertices along it, as shares of its plan length from 0 at the first to 1 at the
+// last (by vertex count where the line has no plan length).
+std::vector<double> staggerShares(std::vector<CRkPoint3d> const& pts) {
+    std::vector<double> at(pts.size(), 0.0);
+    for (size_t i = 1; i < pts.size(); ++i)
+        at[i] = at[i - 1] + pts[i - 1].Distance2d(pts[i]);
+    const double total = at.empty() ? 0.0 : at.back();
+    for (size_t i = 0; i < at.size(); ++i)
+        at[i] = total > 0.0 ? at[i] / total : static_cast<double>(i) / static_cast<double>(at.size() - 1);
+    return at;
+}
+
+// Whether a triangle of the face has all three corners at vertices of the throw line. Such a triangle lies
+// in the fault surface on the face's side of the line: for a face of the crossed pairing, which reaches
+// over the strip to the throw line on the far side, that is on the strip itself (where the throw line
+// bends into its taper, a triangulation in plan makes such triangles).
+bool staggerFaceLiesOnThrowLine(CRkMeshData const& face, CRkPolyLine const& throwLine) {
+    auto onLine = [&](CRkPoint3d const& p) {
+        return std::any_of(throwLine.vecVertex.begin(), throwLine.vecVertex.end(),
+                           [&](CRkPoint3d const& q) { return q == p; });
+    };
+    return std::any_of(face.setTri.begin(), face.setTri.end(), [&](_sTri const* t) {
+        return onLine(*t->pVer[0]) && onLine(*t->pVer[1]) && onLine(*t->pVer[2]);
+    });
+}
+
+// A connecting face as a ruled strip between its two lines: the lines are walked together by their shares
+// of length, each triangle joining a side of one line to a vertex of the other, so that no triangle lies
+// along a single line. The triangles run as the ring of the first line and the second reversed, turned
+// so that the face looks up as a plan triangulation's does. Fails as FormMeshByPl does for lines of fewer
+// than 3 vertices, and when the strip has no triangle of any area.
+bool staggerRuledFace(CRkPolyLine const& P, CRkPolyLine const& Q, CRkMeshData& mesh) {
+    if (P.NumVerts() < 3 || Q.NumVerts() < 3)
+        return false;
+    std::vector<CRkPoint3d> p = P.vecVertex;
+    std::vector<CRkPoint3d> q = Q.vecVertex;
+    // Both lines run along the trace the same way; one laid the other way round is turned.
+    if (p.front().Distance2d(q.back()) + p.back().Distance2d(q.front()) <
+        p.front().Distance2d(q.front()) + p.back().Distance2d(q.back()))
+        std::reverse(q.begin(), q.end());
+    const std::vector<double> sp = staggerShares(p), sq = staggerShares(q);
+    std::vector<CRkTri3d> tris;
+    double planArea = 0.0;
+    auto add = [&](CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c) {
+        const RkWqdGeo::CGeoVector n = RkWqdGeo::CGeoVector(b - a) ^ RkWqdGeo::CGeoVector(c - a);
+        if (!(n.Length2() > 1e-20))
+            return;  // where the lines share a vertex, or three points in a row
+        tris.emplace_back(a, b, c);
+        planArea += n.z;
+    };
+    size_t i = 0, j = 0;
+    while (i + 1 < p.size() || j + 1 < q.size()) {
+        const bool alongP = j + 1 == q.size() || (i + 1 < p.size() && sp[i + 1] <= sq[j + 1]);
+        if (alongP) {
+            add(p[i], p[i + 1], q[j]);
+            ++i;
+        } else {
+            add(p[i], q[j + 1], q[j]);
+            ++j;
+        }
+    }
+    if (tris.empty())
+        return false;
+    if (planArea < 0.0) {
+        for (CRkTri3d& t : tris)
+            t.Invert();
+    }
+    mesh.InputData(tris, true);
+    return mesh.TriNum() > 0;
 }
 
 }  // namespace
@@ -140,11 +215,23 @@ bool CRkMeshBoolean::StaggerMesh(CRkMeshData& A, CRkMeshData& B, double dThrow, 
     CRkPolyLine const& rightBand = bandLines[1];
     CRkPolyLine const& leftThrow = throwLines[0];
     CRkPolyLine const& rightThrow = throwLines[1];
-    const bool facesMade =
-        bCross ? FormMeshByPl(leftBand, rightThrow, noInnerPoints, *face1) &&
-                     FormMeshByPl(leftThrow, rightBand, noInnerPoints, *face2)
-               : FormMeshByPl(leftBand, leftThrow, noInnerPoints, *face1) &&
-                     FormMeshByPl(rightThrow, rightBand, noInnerPoints, *face2);
+    // Each face is triangulated in plan. Paired straight, a face lies beside the fault, away from the strip.
+    // Crossed, a face reaches over the strip to the throw line on the far side: where its triangulation
+    // has triangles lying along that throw line, which lie on the strip, it is made again as a ruled strip
+    // between its lines.
+    auto crossedFace = [&](CRkPolyLine const& first, CRkPolyLine const& second, CRkPolyLine const& throwLine,
+                           CRkMeshData& face) {
+        if (!FormMeshByPl(first, second, noInnerPoints, face))
+            return false;
+        if (!staggerFaceLiesOnThrowLine(face, throwLine))
+            return true;
+        face.ClearAllData();
+        return staggerRuledFace(first, second, face);
+    };
+    const bool facesMade = bCross ? crossedFace(leftBand, rightThrow, rightThrow, *face1) &&
+                                        crossedFace(leftThrow, rightBand, leftThrow, *face2)
+                                  : FormMeshByPl(leftBand, leftThrow, noInnerPoints, *face1) &&
+                                        FormMeshByPl(rightThrow, rightBand, noInnerPoints, *face2);
     if (!facesMade) {
         msg = kStaggerNoFace;
         return false;

@@ -69,6 +69,36 @@ std::string TriangleLines(std::vector<_sTri*> const& tris) {
     return text;
 }
 
+// Whether the mesh encloses space without a crack: every edge has two triangles that run it in opposite
+// directions, and every triangle is held by its three edges (no edge has a third). A mesh without
+// triangles is closed.
+bool IsClosedSurface(CRkMeshData const& mesh) {
+    for (_sEdge const* e : mesh.setEdge) {
+        _sTri const* t = e->pTri1;
+        _sTri const* u = e->pTri2;
+        if (!t || !u)
+            return false;
+        auto runs = [&](_sTri const* tri, _sVertex const* from, _sVertex const* to) {
+            for (int k = 0; k < 3; ++k) {
+                if (tri->pVer[k] == from && tri->pVer[(k + 1) % 3] == to)
+                    return true;
+            }
+            return false;
+        };
+        const bool forward = runs(t, e->pVer1, e->pVer2) && runs(u, e->pVer2, e->pVer1);
+        const bool backward = runs(t, e->pVer2, e->pVer1) && runs(u, e->pVer1, e->pVer2);
+        if (!forward && !backward)
+            return false;
+    }
+    for (_sTri const* t : mesh.setTri) {
+        for (_sEdge const* e : t->pEdge) {
+            if (!e || (e->pTri1 != t && e->pTri2 != t))
+                return false;
+        }
+    }
+    return true;
+}
+
 void InvertAll(std::vector<_sTri*> const& tris) {
     for (_sTri* t : tris)
         t->Invert();
@@ -107,6 +137,7 @@ std::string CRkSolidBoolean::GetDumpFolder() {
 }
 
 CRkSolidBoolean::CRkSolidBoolean(CRkMeshData& meshA, CRkMeshData& meshB) : meshOwnA(0.01), meshOwnB(0.01) {
+    bClosedOperands = IsClosedSurface(meshA) && IsClosedSurface(meshB);
     // The meshes as they were (points and index triples: cheaper than whole stores with their index), to be
     // put back should the classification fail.
     struct Kept {
@@ -127,6 +158,7 @@ CRkSolidBoolean::CRkSolidBoolean(CGeDataTriMesh const& dataA, CGeDataTriMesh con
     : meshOwnA(0.01), meshOwnB(0.01) {
     meshOwnA.InputData(dataA, true);
     meshOwnB.InputData(dataB, true);
+    bClosedOperands = IsClosedSurface(meshOwnA) && IsClosedSurface(meshOwnB);
     Classify(meshOwnA, meshOwnB);
 }
 
@@ -205,9 +237,19 @@ bool CRkSolidBoolean::ComposeSolid(int codeA1, int codeA2, int codeB, CRkMeshDat
     std::vector<RkWqdGeo::_sTri_ID> ids;
     AppendSelection(aFirst ? selA : selB, pts, ids);
     AppendSelection(aFirst ? selB : selA, pts, ids);
+    // What out held, to be put back should the result not be a closed solid.
+    std::vector<CRkPoint3d> keptPts;
+    std::vector<RkWqdGeo::_sTri_ID> keptIds;
+    if (bClosedOperands && (!out.setVertex.empty() || !out.setTri.empty()))
+        out.OutputData(keptPts, keptIds);
     out.InputData(pts, ids, true);
     CloseSeams(out);
-    return true;
+    // Solid detail thinner than the merging tolerance collapses as the selections are loaded: where that
+    // leaves a crack, the result of two closed solids is no solid, and the operation fails.
+    if (!bClosedOperands || IsClosedSurface(out))
+        return true;
+    out.InputData(keptPts, keptIds, true);
+    return false;
 }
 
 void CRkSolidBoolean::CloseSeams(CRkMeshData& out) {
@@ -230,13 +272,24 @@ void CRkSolidBoolean::CloseSeams(CRkMeshData& out) {
         }
         if (open.empty())
             return;
-        std::sort(ends.begin(), ends.end(), [](_sVertex* u, _sVertex* v) { return u->x < v->x || (u->x == v->x && u < v); });
+        RecordOrder before;
+        std::sort(ends.begin(), ends.end(),
+                  [&before](_sVertex* u, _sVertex* v) { return u->x < v->x || (u->x == v->x && before(u, v)); });
         ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
 
-        std::unordered_map<_sTri*, std::vector<std::pair<double, _sVertex*>>> splits;
-        std::unordered_map<_sTri*, std::pair<_sVertex*, _sVertex*>> splitEdge;
+        // The triangles to split, in the order their open edges came (the edge set's), each with the one
+        // edge split and the points on it.
+        struct Split {
+            _sTri* tri;
+            _sVertex* a;
+            _sVertex* b;
+            std::vector<std::pair<double, _sVertex*>> points;
+        };
+        std::vector<Split> splits;
+        std::unordered_map<_sTri*, size_t> splitOf;
         for (OpenEdge const& e : open) {
-            if (splitEdge.count(e.tri) && splitEdge[e.tri] != std::make_pair(e.a, e.b))
+            auto known = splitOf.find(e.tri);
+            if (known != splitOf.end() && (splits[known->second].a != e.a || splits[known->second].b != e.b))
                 continue;
             const CRkPoint3d ab = *e.b - *e.a;
             const double len2 = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
@@ -252,14 +305,20 @@ void CRkSolidBoolean::CloseSeams(CRkMeshData& out) {
                 const double s = (av.x * ab.x + av.y * ab.y + av.z * ab.z) / len2;
                 if (!(s > 0.0 && s < 1.0) || v->Distance(*e.a + ab * s) >= tol)
                     continue;
-                splits[e.tri].emplace_back(s, v);
-                splitEdge[e.tri] = {e.a, e.b};
+                if (known == splitOf.end()) {
+                    known = splitOf.emplace(e.tri, splits.size()).first;
+                    splits.push_back({e.tri, e.a, e.b, {}});
+                }
+                splits[known->second].points.emplace_back(s, v);
             }
         }
         if (splits.empty())
             return;
-        for (auto& [t, points] : splits) {
-            auto const [ea, eb] = splitEdge[t];
+        for (Split& split : splits) {
+            _sTri* t = split.tri;
+            _sVertex* const ea = split.a;
+            _sVertex* const eb = split.b;
+            std::vector<std::pair<double, _sVertex*>>& points = split.points;
             int k = 0;
             while (k < 3 && !((t->pVer[k] == ea && t->pVer[(k + 1) % 3] == eb) ||
                               (t->pVer[k] == eb && t->pVer[(k + 1) % 3] == ea)))
@@ -272,7 +331,9 @@ void CRkSolidBoolean::CloseSeams(CRkMeshData& out) {
             // The parameters were measured from ea: along p -> q when p is ea, reversed otherwise.
             for (auto& point : points)
                 point.first = p == ea ? point.first : 1.0 - point.first;
-            std::sort(points.begin(), points.end());
+            std::sort(points.begin(), points.end(), [&before](auto const& l, auto const& r) {
+                return l.first < r.first || (l.first == r.first && before(l.second, r.second));
+            });
             out.DelTri(t);
             _sVertex* from = p;
             for (auto const& point : points) {
@@ -298,9 +359,9 @@ bool CRkSolidBoolean::Diference_A_And_B(CRkMeshData& out) {
     if (!bClassified)
         return false;
     InvertBInsideTris();
-    ComposeSolid(1, 4, 2, out);
+    const bool composed = ComposeSolid(1, 4, 2, out);
     InvertBInsideTris();
-    return true;
+    return composed;
 }
 
 bool CRkSolidBoolean::Diference_B_And_A(CRkMeshData& out) {
@@ -308,10 +369,10 @@ bool CRkSolidBoolean::Diference_B_And_A(CRkMeshData& out) {
         return false;
     InvertAInsideTris();
     InvertAOppositeTris();
-    ComposeSolid(2, 4, 1, out);
+    const bool composed = ComposeSolid(2, 4, 1, out);
     InvertAInsideTris();
     InvertAOppositeTris();
-    return true;
+    return composed;
 }
 
 void CRkSolidBoolean::InvertAInsideTris() {

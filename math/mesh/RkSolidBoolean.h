@@ -21,7 +21,9 @@ class MESHFORGE_API CRkSolidBoolean {
 public:
     // Classifies the caller's meshes, which are cut along their intersection lines. When the classification
     // leaves a triangle without a class (a cut that could not be inserted), both meshes are put back as they
-    // were and every set operation answers false.
+    // were and every set operation answers false. When both meshes are closed, a set operation whose result
+    // would not be closed (solid detail thinner than the 0.01 merging tolerance collapses as the result is
+    // loaded) answers false too, leaving out as it was.
     CRkSolidBoolean(CRkMeshData& meshA, CRkMeshData& meshB);
     // Loads the records into meshes of the object's own and classifies those.
     CRkSolidBoolean(CGeDataTriMesh const& dataA, CGeDataTriMesh const& dataB);
@@ -29,7 +31,8 @@ public:
     CRkSolidBoolean(CRkSolidBoolean const&) = delete;
     CRkSolidBoolean& operator=(CRkSolidBoolean const&) = delete;
 
-    // out := A outside + A on B facing as B + B outside; false, out untouched, when the classification failed.
+    // out := A outside + A on B facing as B + B outside; false, out untouched, when the classification failed
+    // or the result of two closed meshes is not closed.
     bool Union_A_And_B(CRkMeshData& out);
     // out := A inside + A on B facing as B + B inside.
     bool Intersect_A_And_B(CRkMeshData& out);
@@ -46,7 +49,7 @@ public:
 private:
     void Classify(CRkMeshData& meshA, CRkMeshData& meshB);
     // Loads the A classes named by codeA1 and codeA2 and the B class named by codeB (1 outside, 2 inside,
-    // 3 same, 4 opposite) into out.
+    // 3 same, 4 opposite) into out; false, out as it was, when both operands are closed and the result is not.
     bool ComposeSolid(int codeA1, int codeA2, int codeB, CRkMeshData& out);
     // Where a vertex on an open edge of the result lies on another open edge (within the result's vertex
     // tolerance, between its ends), that edge's triangle is split there: the two selections then meet edge
@@ -61,6 +64,8 @@ private:
     CRkMeshData meshOwnA;
     CRkMeshData meshOwnB;
     bool bClassified = false;
+    // Whether both meshes were closed when the object was built: their results must be closed too.
+    bool bClosedOperands = false;
 };
 
 }  // namespace WqdTriMesh

@@ -406,7 +406,7 @@ TEST(Delaunay, ResetAndKeptOuterTrianglesLeaveTheTriangulationAsAFreshOne) {
             // The outer list is in store order and names triangles of the store only.
             for (CRkDelaunay const* t : {&keep, &both}) {
                 std::vector<_sTri*> const& outer = t->OuterTriangles();
-                EXPECT_TRUE(std::is_sorted(outer.begin(), outer.end(), std::less<_sTri*>()));
+                EXPECT_TRUE(std::is_sorted(outer.begin(), outer.end(), RecordOrder()));
                 EXPECT_EQ(t->pMesh->setTri.size(), expected.size() + outer.size());
                 for (_sTri* o : outer)
                     EXPECT_EQ(t->pMesh->setTri.count(o), 1u);

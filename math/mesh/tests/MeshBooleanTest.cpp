@@ -249,6 +249,57 @@ TEST(SolidBoolean, SharedFaceIsDroppedFromTheUnion) {
     EXPECT_GT(onFace, 0);  // A's own face closes A - B
 }
 
+// Boxes of 10 m overlapping by a few millimetres, thinner than the 0.01 at which the result's vertices merge:
+// each set operation gives a closed solid (or nothing) or answers false with its output as it was, never
+// an open mesh with success. Open operands keep their open results.
+TEST(SolidBoolean, DetailThinnerThanTheMergingToleranceNeverGivesAnOpenSolid) {
+    const struct Case {
+        char const* name;
+        CRkPoint3d loB, hiB;
+    } cases[] = {
+        {"1 mm, a whole face", Q3(9.999, 0, 0), Q3(19.999, 10, 10)},
+        {"1 mm, inside a face", Q3(9.999, 1, 1), Q3(19.999, 9, 9)},
+        {"1 mm, across edges", Q3(9.999, 1.3, 2.7), Q3(19.999, 11.3, 12.7)},
+        {"1 mm on every axis", Q3(9.999, 9.999, 9.999), Q3(19.999, 19.999, 19.999)},
+        {"5 mm, across edges", Q3(9.995, 1.3, 2.7), Q3(19.995, 11.3, 12.7)},
+    };
+    char const* const names[] = {"union", "intersection", "A - B", "B - A"};
+    int refused = 0;
+    for (Case const& c : cases) {
+        CRkMeshData A, B;
+        mesh_test::LoadBox(A, Q3(0, 0, 0), Q3(10, 10, 10));
+        mesh_test::LoadBox(B, c.loB, c.hiB);
+        CRkSolidBoolean solid(A, B);
+        for (int op = 0; op < 4; ++op) {
+            const std::string what = std::string(c.name) + " " + names[op];
+            CRkMeshData out;
+            mesh_test::LoadBox(out, Q3(50, 50, 50), Q3(51, 51, 51));
+            const bool ok = op == 0   ? solid.Union_A_And_B(out)
+                            : op == 1 ? solid.Intersect_A_And_B(out)
+                            : op == 2 ? solid.Diference_A_And_B(out)
+                                      : solid.Diference_B_And_A(out);
+            if (ok) {
+                EXPECT_TRUE(out.TriNum() == 0 || mesh_test::IsClosedManifold(out)) << what;
+                EXPECT_TRUE(out.IsMeshOk()) << what;
+            } else {
+                ++refused;
+                EXPECT_EQ(out.TriNum(), 12) << what;
+                EXPECT_NEAR(mesh_test::MeshVolume(out), 1.0, 1e-12) << what;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);  // some of these do collapse
+
+    // An open plate through a box: its results are open and still answered.
+    CRkMeshData box, plate, out;
+    mesh_test::LoadBox(box, Q3(0, 0, 0), Q3(2, 2, 2));
+    mesh_test::LoadGridTin(plate, 4, 4, 1.0, [](double, double) { return 1.0; }, -1.0, -1.0);
+    CRkSolidBoolean open(box, plate);
+    EXPECT_TRUE(open.Union_A_And_B(out));
+    EXPECT_GT(out.TriNum(), 0);
+    EXPECT_FALSE(mesh_test::IsClosedManifold(out));
+}
+
 TEST(SolidBoolean, EmptyMeshes) {
     CRkMeshData A, B, out;
     mesh_test::LoadBox(out, Q3(0, 0, 0), Q3(1, 1, 1));

@@ -965,7 +965,7 @@ TEST(MeshData, TriangulatorLoadLinksAsOneTriangleAfterTheOther) {
         EXPECT_EQ(Topology(bulk), Topology(oneByOne));
         EXPECT_TRUE(bulk.IsMeshOk());
         for (_sVertex const* v : bulk.setVertex)
-            EXPECT_TRUE(std::is_sorted(v->setTri.begin(), v->setTri.end(), std::less<_sTri*>()));
+            EXPECT_TRUE(std::is_sorted(v->setTri.begin(), v->setTri.end(), RecordOrder()));
 
         // A shared side that the list does not name as shared makes two edges of the same ends, of
         // which the edge set keeps one; each triangle still holds an edge of those ends.
@@ -1004,9 +1004,12 @@ TEST(MeshData, ClearingKeepsNodesTakenOutsideTheSets) {
         auto mesh = std::make_unique<CRkMeshData>();
         LoadGrid(*mesh);
         CRkMeshData::TriSet extra(mesh->setTri.get_allocator());
+        std::vector<_sTri> others(5);
         if (outside) {
-            for (int i = 0; i < 5; ++i)
-                extra.insert(reinterpret_cast<_sTri*>(static_cast<uintptr_t>(64 * (i + 1))));
+            for (size_t i = 0; i < others.size(); ++i) {
+                others[i].nSerial = i + 1;
+                extra.insert(&others[i]);
+            }
         }
         mesh->ClearAllData();
         EXPECT_EQ(mesh->TriNum(), 0);

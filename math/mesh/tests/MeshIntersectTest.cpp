@@ -407,13 +407,13 @@ TEST(MeshIntersect, RecordPassAsThePairsOneByOne) {
             if (t->bMark)
                 put(std::vector<CRkPoint3d const*>(std::begin(t->pVer), std::end(t->pVer)), 3.0);
         }
-        // Records and triangles are kept by address: only the vertices' order is the pass's own.
+        // Records and triangles are kept in the stores' order: only the vertices' order is the pass's own.
         std::sort(out.begin() + static_cast<std::ptrdiff_t>(r.verts.size()), out.end());
         return out;
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        // Both on the same meshes: the order of the candidate pairs follows the triangles' addresses.
+        // Both on the same meshes: the order of the candidate pairs follows the triangles' creation.
         CRkMeshData A, B;
         mesh_test::LoadIcosphere(A, Pt(0, 0, 0), 100.0, c.levelsA);
         mesh_test::LoadIcosphere(B, c.offset, 100.0, c.levelsB);

@@ -47,11 +47,20 @@ void OneTriangle(CGeDataTriMesh& mesh, D3 a, D3 b, D3 c) {
 }  // namespace
 
 TEST(MeshElements, EdgeSlotsAndOrder) {
+    // The ends go in creation order whatever their addresses; vertices made outside a store (number 0)
+    // by address.
     _sVertex a, b;
+    a.nSerial = 2;
+    b.nSerial = 1;
     _sEdge e1(&a, &b), e2(&b, &a);
-    EXPECT_EQ(e1.pVer1, e2.pVer1);
-    EXPECT_EQ(e1.pVer2, e2.pVer2);
-    EXPECT_TRUE(std::less<_sVertex*>()(e1.pVer1, e1.pVer2));
+    EXPECT_EQ(e1.pVer1, &b);
+    EXPECT_EQ(e2.pVer1, &b);
+    EXPECT_EQ(e1.pVer2, &a);
+    EXPECT_EQ(e2.pVer2, &a);
+    _sVertex c, d;
+    _sEdge e3(&c, &d), e4(&d, &c);
+    EXPECT_EQ(e3.pVer1, e4.pVer1);
+    EXPECT_TRUE(std::less<_sVertex*>()(e3.pVer1, e3.pVer2));
 
     _sTri t1, t2, t3;
     EXPECT_TRUE(e1.IsEmpty());
@@ -125,19 +134,23 @@ TEST(MeshElements, TolerantVertexOrder) {
     }
 }
 
-// A vertex's triangle set behaves as std::set<_sTri*> under any mix of operations: same elements, same
-// ascending address order, same answers, on both sides of the size the set holds without the heap.
+// A vertex's triangle set behaves as std::set<_sTri*, RecordOrder> under any mix of operations: same
+// elements, same creation order (which here runs against the addresses), same answers, on both sides of
+// the size the set holds without the heap.
 TEST(MeshElements, VertexTriangleSetActsAsOrderedSet) {
     std::vector<_sTri> pool(40);
+    for (size_t i = 0; i < pool.size(); ++i)
+        pool[i].nSerial = 1000 - 7 * i;
     std::mt19937 rng(7);
     auto pick = [&] { return &pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)]; };
-    auto same = [](TriPtrSet const& flat, std::set<_sTri*> const& ref) {
+    using Reference = std::set<_sTri*, RecordOrder>;
+    auto same = [](TriPtrSet const& flat, Reference const& ref) {
         return flat.size() == ref.size() && flat.empty() == ref.empty() &&
                std::equal(flat.begin(), flat.end(), ref.begin(), ref.end());
     };
     for (int round = 0; round < 50; ++round) {
         TriPtrSet flat;
-        std::set<_sTri*> ref;
+        Reference ref;
         // Rounds differ in how full the sets get: some stay small, others pass the inline size.
         const int bias = round % 5;
         for (int step = 0; step < 300; ++step) {

@@ -16,6 +16,7 @@
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -168,6 +169,37 @@ std::string offsetSurfaceFaults(CRkMeshData& mesh, PlanTurn turn) {
     return out.str();
 }
 
+// The triangles of a mesh as a digest that neither their order nor the rotation of their corners changes:
+// each corner's coordinates in nanometres, each triangle started at its least corner, the triangles
+// sorted, then FNV-1a over the numbers.
+unsigned long long triangleDigest(CRkMeshData const& mesh) {
+    std::vector<CRkTri3d> tris;
+    mesh.OutputData(tris);
+    std::vector<std::array<long long, 9>> rows;
+    for (CRkTri3d const& t : tris) {
+        std::array<std::array<long long, 3>, 3> c;
+        for (int k = 0; k < 3; ++k)
+            c[k] = {std::llround(t.pt[k].x * 1e9), std::llround(t.pt[k].y * 1e9), std::llround(t.pt[k].z * 1e9)};
+        const int first = static_cast<int>(std::min_element(c.begin(), c.end()) - c.begin());
+        std::array<long long, 9> row;
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a)
+                row[3 * k + a] = c[(first + k) % 3][a];
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    unsigned long long h = 14695981039346656037ull;
+    for (auto const& row : rows) {
+        for (long long v : row) {
+            for (int b = 0; b < 8; ++b) {
+                h ^= static_cast<unsigned long long>(v >> (8 * b)) & 0xffu;
+                h *= 1099511628211ull;
+            }
+        }
+    }
+    return h;
+}
+
 TEST(StaggerMesh, AFaultEndingInsideGivesALensBandBridgedByFacesAndTheStrip) {
     for (bool cross : {false, true}) {
         CRkMeshData A, B;
@@ -176,9 +208,8 @@ TEST(StaggerMesh, AFaultEndingInsideGivesALensBandBridgedByFacesAndTheStrip) {
         std::wstring msg = L"untouched";
         ASSERT_TRUE(CRkMeshBoolean::StaggerMesh(A, B, 1.0, 2.0, 2.0, msg, cross)) << cross;
         EXPECT_EQ(msg, L"untouched");
-        if (!cross) {  // crossed, the faces cut through the strip where the lines taper (open)
-            EXPECT_EQ(offsetSurfaceFaults(A, {}), "");
-        }
+        // Crossed, the faces reach over the strip; still no two triangles meet (or fold onto each other).
+        EXPECT_EQ(offsetSurfaceFaults(A, {}), "") << cross;
         // B keeps only the strip between the throw lines, half the throw width each side of the trace.
         std::vector<CRkPoint3d> faultPts;
         B.OutputPoints(faultPts);
@@ -204,15 +235,15 @@ TEST(StaggerMesh, AFaultEndingInsideGivesALensBandBridgedByFacesAndTheStrip) {
 }
 
 TEST(StaggerMesh, AFaultRunningThroughReachesTheOutlineOnStraightAndSlopingSides) {
-    for (double angle : {0.0, 0.5}) {
+    for (auto [angle, cross] : {std::pair{0.0, false}, {0.5, false}, {0.0, true}, {0.5, true}}) {
         const PlanTurn turn{angle};
         CRkMeshData A, B;
         loadStratum(A, turn);
         loadFault(B, 10.37, -6.0, 26.0, turn);
         std::wstring msg;
-        ASSERT_TRUE(CRkMeshBoolean::StaggerMesh(A, B, 1.0, 2.0, 2.0, msg, false)) << angle;
+        ASSERT_TRUE(CRkMeshBoolean::StaggerMesh(A, B, 1.0, 2.0, 2.0, msg, cross)) << angle << " " << cross;
         EXPECT_TRUE(msg.empty());
-        EXPECT_EQ(offsetSurfaceFaults(A, turn), "") << angle;
+        EXPECT_EQ(offsetSurfaceFaults(A, turn), "") << angle << " " << cross;
         // The offsets run out to the outline at full width: the step is as deep there as anywhere.
         std::vector<CRkPoint3d> pts;
         A.OutputPoints(pts);
@@ -227,20 +258,51 @@ TEST(StaggerMesh, AFaultRunningThroughReachesTheOutlineOnStraightAndSlopingSides
     }
 }
 
-// Pictures of the offset strata for review, written into the test binary's output folder: the lens band and
-// the band running through, each seen obliquely from the sunk side.
+// The offsets that were right before the crossed faces could be made as ruled strips give the very same
+// triangles: every straight pairing, and the crossed pairing where the faces' plan triangulations hold no
+// triangle along a throw line (a fault running through the stratum). The digests were taken before.
+TEST(StaggerMesh, OffsetsThatWereRightKeepTheirTriangles) {
+    struct Case {
+        const char* name;
+        double y0, y1, angle, depth;
+        bool cross;
+        unsigned long long digest;
+    } cases[] = {
+        {"lens", 5.3, 14.7, 0.0, 8.3, false, 0xd674d0c42c089f4bull},
+        {"through", -6.0, 26.0, 0.0, 8.3, false, 0x27164317704690f2ull},
+        {"through, sloping sides", -6.0, 26.0, 0.5, 8.3, false, 0x3fe3db44f2fb5c15ull},
+        {"through, along grid rows", -6.0, 26.0, 0.0, 8.0, false, 0x54e26b4cb46c7363ull},
+        {"through, crossed", -6.0, 26.0, 0.0, 8.3, true, 0x4b702ecaac59ce6aull},
+        {"through, crossed, sloping sides", -6.0, 26.0, 0.5, 8.3, true, 0xdc53af0c929ec640ull},
+    };
+    for (Case const& c : cases) {
+        const PlanTurn turn{c.angle};
+        CRkMeshData A, B;
+        loadStratum(A, turn);
+        loadFault(B, 10.37, c.y0, c.y1, turn, true, c.depth);
+        std::wstring msg;
+        ASSERT_TRUE(CRkMeshBoolean::StaggerMesh(A, B, 1.0, 2.0, 2.0, msg, c.cross)) << c.name;
+        EXPECT_EQ(triangleDigest(A), c.digest) << c.name;
+    }
+}
+
+// Pictures of the offset strata for review, written into the test binary's output folder: the lens band (its
+// faces paired straight and crossed) and the band running through, each seen obliquely from the sunk side.
 TEST(StaggerMesh, OffsetStrataAreDrawnForReview) {
     struct Case {
         const char* file;
         double y0, y1;
-    } cases[] = {{"stagger-lens.png", 5.3, 14.7}, {"stagger-through.png", -6.0, 26.0}};
+        bool cross;
+    } cases[] = {{"stagger-lens.png", 5.3, 14.7, false},
+                 {"stagger-lens-crossed.png", 5.3, 14.7, true},
+                 {"stagger-through.png", -6.0, 26.0, false}};
     const std::filesystem::path folder = mesh_test::ReviewFolder("MeshforgeBooleanTests");
     for (Case const& c : cases) {
         CRkMeshData A, B;
         loadStratum(A);
         loadFault(B, 10.37, c.y0, c.y1);
         std::wstring msg;
-        ASSERT_TRUE(CRkMeshBoolean::StaggerMesh(A, B, 1.0, 2.0, 2.0, msg, false)) << c.file;
+        ASSERT_TRUE(CRkMeshBoolean::StaggerMesh(A, B, 1.0, 2.0, 2.0, msg, c.cross)) << c.file;
         std::vector<CRkTri3d> tris;
         A.OutputData(tris);
         const mesh_test::TrianglePicture picture = mesh_test::DrawTriangles(tris, 960, 720, {-125.0, 40.0});
