@@ -218,6 +218,7 @@ void CRkMeshData::ClearTriData() {
     for (_sTri* t : setTri)
         FreeRecord(t);
     setTri.clear();
+    ++m_triSetEdits;
     pOctTree.Drop();
     for (_sVertex* v : setVertex)
         v->setTri.clear();
@@ -260,6 +261,7 @@ bool CRkMeshData::FreeAllRecords() {
         t->~_sTri();
     ForgetNodes(vertexTree);
     ForgetNodes(setTri);
+    ++m_triSetEdits;
     ForgetNodes(setEdge);
     poolVertex.FreeAll();
     poolEdge.FreeAll();
@@ -558,6 +560,7 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     t->pVer[2] = c;
     // The newest triangle: it goes at the end of every set of triangles.
     setTri.emplace_hint(setTri.end(), t);
+    ++m_triSetEdits;
     for (_sVertex* v : t->pVer)
         v->setTri.emplace_hint(v->setTri.end(), t);
     CompEdge const before;
@@ -800,6 +803,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
 }  // namespace
 
 void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across) {
+    ++m_triSetEdits;
     std::vector<_sTri*> tris;
     const size_t count = corners.size() / 3;
     LinkTrisAndEdges(
@@ -814,6 +818,7 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vecto
 
 void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
                                std::vector<int32_t> const& across) {
+    ++m_triSetEdits;
     std::vector<_sTri*> tris;
     IndexedCorners indexed{verts, corners, {}};
     if (verts.size() >= kCountingSortFrom) {
@@ -956,6 +961,7 @@ void CRkMeshData::DelTri(_sTri* t) {
         }
     }
     setTri.erase(t);
+    ++m_triSetEdits;
     FreeRecord(t);
 }
 
@@ -1077,6 +1083,7 @@ void CRkMeshData::DelTris(std::vector<_sTri*> const& tris) {
     std::vector<char> inSet(live.size(), 0);
     auto triKey = [](_sTri const* t) { return RecordKey(t); };
     EraseListedInOrder(setTri, live, PlacesInOrder(live, triKey), inSet);
+    ++m_triSetEdits;
     for (_sTri* t : live)
         FreeRecord(t);
 }
@@ -1157,6 +1164,20 @@ void CRkMeshData::MakeOctTree() const {
     }
     handle.m_madeStamp = tree->Stamp();
     handle.m_madeTris = setTri.size();
+}
+
+std::vector<_sTri*> const& CRkMeshData::SampleTris(size_t step) const {
+    if (m_sampleEdits != m_triSetEdits || m_sampleStep != step) {
+        m_sample.clear();
+        size_t index = 0;
+        for (_sTri* t : setTri) {
+            if (index++ % step == 0)
+                m_sample.push_back(t);
+        }
+        m_sampleEdits = m_triSetEdits;
+        m_sampleStep = step;
+    }
+    return m_sample;
 }
 
 bool CRkMeshData::IsOctTreeAsBuilt() const {

@@ -360,6 +360,15 @@ private:
     // Makes the due index into the handle: the tree over the extents noted when it became due, holding
     // every triangle in setTri order under its box.
     void MakeOctTree() const;
+    // The triangles at places 0, step, 2 step, ... of setTri (step at least 1): kept from one call to the next
+    // until a triangle is added or deleted, so that a caller sampling the same set many times does not walk
+    // it each time.
+    std::vector<_sTri*> const& SampleTris(size_t step) const;
+    // Counts the changes of the triangle set (each addition, deletion or clearing).
+    uint64_t m_triSetEdits = 0;
+    mutable std::vector<_sTri*> m_sample;
+    mutable size_t m_sampleStep = 0;
+    mutable uint64_t m_sampleEdits = ~uint64_t{0};
     // Whether the index is still the one ResetOctTree built last, over the same triangles and extents:
     // rebuilding it now would give the very same tree.
     bool IsOctTreeAsBuilt() const;

@@ -28,6 +28,7 @@ struct CRkMeshDataTestPeer {
     static void DelTri(CRkMeshData& m, _sTri* t) { m.DelTri(t); }
     static void DelTris(CRkMeshData& m, std::vector<_sTri*> const& tris) { m.DelTris(tris); }
     static void ResetOctTree(CRkMeshData& m) { m.ResetOctTree(); }
+    static std::vector<_sTri*> SampleTris(CRkMeshData const& m, size_t step) { return m.SampleTris(step); }
     static void DelVoidVet(CRkMeshData& m) { m.DelVoidVet(); }
     static _sVertex* MakeVertex(CRkMeshData& m, CRkPoint3d const& p) { return m.MakeVertex(p); }
     static int Null(CRkMeshData& m) { return m.CheckMeshDataNull(); }
@@ -856,6 +857,44 @@ TEST(MeshData, ManyDeletionsAtOnceLeaveWhatOneByOneLeaves) {
         EXPECT_EQ(reusedOne, reusedMany);
         EXPECT_TRUE(many.IsMeshOk());
     }
+}
+
+TEST(MeshData, TriangleSampleFollowsEveryChange) {
+    // The sample of every step-th triangle is kept between calls: after each kind of change it is the one a
+    // walk of the triangle set gives.
+    CRkMeshData mesh;
+    auto walked = [&mesh](size_t step) {
+        std::vector<_sTri*> sample;
+        size_t index = 0;
+        for (_sTri* t : mesh.setTri) {
+            if (index++ % step == 0)
+                sample.push_back(t);
+        }
+        return sample;
+    };
+    auto check = [&](const char* after) {
+        for (size_t step : {1u, 7u, 50u})
+            EXPECT_EQ(Peer::SampleTris(mesh, step), walked(step)) << after << ", step " << step;
+    };
+    check("construction");
+    LoadJitteredGrid(mesh, 24);
+    check("a load");
+    std::vector<_sTri*> tris(mesh.setTri.begin(), mesh.setTri.end());
+    Peer::DelTri(mesh, tris[3]);
+    check("a deletion");
+    std::array<_sVertex*, 3> corners{tris[5]->pVer[0], tris[5]->pVer[1], tris[5]->pVer[2]};
+    Peer::DelTri(mesh, tris[5]);
+    check("another deletion");
+    Peer::AddTri(mesh, corners[0], corners[1], corners[2]);
+    check("an addition");
+    Peer::DelTris(mesh, std::vector<_sTri*>(tris.begin() + 400, tris.begin() + 900));
+    check("many deletions at once");
+    mesh.Simplify();
+    check("a rebuild");
+    mesh.ClearAllData();
+    check("clearing");
+    LoadJitteredGrid(mesh, 6);
+    check("a load after clearing");
 }
 
 TEST(MeshData, IndexLoadLinksAsTriangleLoad) {
