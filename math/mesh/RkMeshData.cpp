@@ -932,9 +932,8 @@ _sTri* CRkMeshData::AddTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     return t;
 }
 
-void CRkMeshData::DelTri(_sTri* t) {
-    if (!t)
-        return;
+template <class Emptied>
+void CRkMeshData::UnlinkTri(_sTri* t, Emptied emptied) {
     if (pOctTree.Exists()) {
         double box[6];
         TriBox(t, box);
@@ -950,8 +949,15 @@ void CRkMeshData::DelTri(_sTri* t) {
         e->DelEdgeTri(t);
         if (!m_crowdedEdges.empty() && m_crowdedEdges.count(e))
             AdoptWaitingTri(e);
-        if (!e->IsEmpty())
-            continue;
+        if (e->IsEmpty())
+            emptied(e);
+    }
+}
+
+void CRkMeshData::DelTri(_sTri* t) {
+    if (!t)
+        return;
+    UnlinkTri(t, [this](_sEdge* e) {
         // The edge goes when the set holds this very record at its key (one search for both).
         auto held = setEdge.find(e);
         if (held != setEdge.end() && *held == e) {
@@ -959,7 +965,7 @@ void CRkMeshData::DelTri(_sTri* t) {
             setEdge.erase(held);
             FreeRecord(e);
         }
-    }
+    });
     setTri.erase(t);
     ++m_triSetEdits;
     FreeRecord(t);
@@ -1045,24 +1051,8 @@ void CRkMeshData::DelTris(std::vector<_sTri*> const& tris) {
     // were left so, as DelTri would delete them.
     std::vector<_sEdge*> emptied;
     for (_sTri* t : tris) {
-        if (!t)
-            continue;
-        if (pOctTree.Exists()) {
-            double box[6];
-            TriBox(t, box);
-            pOctTree->DelItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
-        }
-        for (_sVertex* v : t->pVer) {
-            if (v)
-                v->setTri.erase(t);
-        }
-        for (_sEdge* e : t->pEdge) {
-            if (!e)
-                continue;
-            e->DelEdgeTri(t);
-            if (e->IsEmpty())
-                emptied.push_back(e);
-        }
+        if (t)
+            UnlinkTri(t, [&emptied](_sEdge* e) { emptied.push_back(e); });
     }
     // Each set is passed over once in its own order, the records it holds taken out; the records are
     // then freed in the order DelTri would free them.

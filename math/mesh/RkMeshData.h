@@ -337,6 +337,10 @@ private:
     // and set contents as DelTri on each in list order would leave; many at once are taken out of the
     // ordered sets in one pass over each instead of a search for each.
     void DelTris(std::vector<_sTri*> const& tris);
+    // Takes t out of the index, its corners' triangle sets and its edges' places (a triangle waiting for a
+    // place on an edge takes it); emptied(e) for each edge left without a triangle.
+    template <class Emptied>
+    void UnlinkTri(_sTri* t, Emptied emptied);
     // Gives a free place of the edge to a remaining triangle that names it without being held by it.
     void AdoptWaitingTri(_sEdge* e);
     // The edges that refused a triangle because both their places were taken: only these can have a

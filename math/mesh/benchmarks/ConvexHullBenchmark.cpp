@@ -5,13 +5,16 @@
 // of it). BM_HullRatio times both on each iteration, in turns (which side goes
 // first alternates), each the one call that makes the hull from the points
 // given (ours from CRkPoint3d, CGAL's from its Point_2), and reports our time
-// over CGAL's as the counter "ours_over_cgal" with both hull sizes (ours also
-// keeps points lying exactly on a hull edge).
+// over CGAL's as the counter "ours_over_cgal" (wall) and "cpu_ours_over_cgal"
+// (thread CPU time, which leaves out waits for a processor on a busy machine)
+// with both hull sizes (ours also keeps points lying exactly on a hull edge).
 
 #include "math/mesh/RkGeoConvex.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/convex_hull_2.h>
+#include "math/mesh/benchmarks/BenchmarkSides.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -85,30 +88,27 @@ void BM_CgalConvexHull2(benchmark::State& state) {
 void BM_HullRatio(benchmark::State& state) {
     const HullInput in = makeHullInput(state.range(0), state.range(1));
     using Clock = std::chrono::steady_clock;
-    static bool s_oursFirst = true;
-    double ours = 0.0, cgal = 0.0;
+    double ours = 0.0, cgal = 0.0, oursCpu = 0.0, cgalCpu = 0.0;
     size_t oursSize = 0, cgalSize = 0;
     auto runOurs = [&] {
         const auto t0 = Clock::now();
+        const double c0 = mesh_bench::ThreadCpuSeconds();
         oursSize = ourHull(in);
+        oursCpu += mesh_bench::ThreadCpuSeconds() - c0;
         ours += std::chrono::duration<double>(Clock::now() - t0).count();
     };
     auto runCgal = [&] {
         const auto t0 = Clock::now();
+        const double c0 = mesh_bench::ThreadCpuSeconds();
         cgalSize = cgalHull(in);
+        cgalCpu += mesh_bench::ThreadCpuSeconds() - c0;
         cgal += std::chrono::duration<double>(Clock::now() - t0).count();
     };
     for (auto _ : state) {
-        if (s_oursFirst) {
-            runOurs();
-            runCgal();
-        } else {
-            runCgal();
-            runOurs();
-        }
-        s_oursFirst = !s_oursFirst;
+        mesh_bench::InTurns(runOurs, runCgal);
     }
     state.counters["ours_over_cgal"] = cgal > 0.0 ? ours / cgal : 0.0;
+    state.counters["cpu_ours_over_cgal"] = cgalCpu > 0.0 ? oursCpu / cgalCpu : 0.0;
     state.counters["hull_ours"] = static_cast<double>(oursSize);
     state.counters["hull_cgal"] = static_cast<double>(cgalSize);
     state.SetLabel(std::string(shapeName(state.range(1))) + "; ours: CRkGeoConvex::Convex; cgal: convex_hull_2");

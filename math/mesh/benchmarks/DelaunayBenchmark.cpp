@@ -18,7 +18,9 @@
 // Both sides are timed the same way on the same input, in turns: which side
 // goes first alternates from run to run, so neither always meets the memory
 // the other has just given back. The counters give each side's seconds, the
-// ratio, the peak heap of each (bytes taken through operator new above what
+// ratio of the wall times ("ours_over_cgal") and of the thread CPU times
+// ("cpu_ours_over_cgal": on a busy machine the wall time also counts waits for
+// a processor), the peak heap of each (bytes taken through operator new above what
 // was in use before it) and their ratio, with both triangle counts (CGAL's in
 // the domain) so that the results can be seen to agree. Points that come
 // closer than 0.03 in plan to an earlier one are left out of the input, since
@@ -30,6 +32,8 @@
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
+#include "math/mesh/benchmarks/BenchmarkSides.h"
+
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -279,35 +283,32 @@ void BM_CgalConstrainedDelaunay(benchmark::State& state) {
 void BM_DelaunayRatio(benchmark::State& state) {
     const CdtInput in = makeCdtInput(state.range(0), state.range(1));
     using Clock = std::chrono::steady_clock;
-    // Which side goes first alternates from run to run (over the whole process).
-    static bool s_oursFirst = true;
     double ours = 0.0, cgal = 0.0;
     long oursCount = 0, cgalCount = 0;
     size_t oursPeak = 0, cgalPeak = 0;
+    double oursCpu = 0.0, cgalCpu = 0.0;
     auto runOurs = [&] {
         const auto t0 = Clock::now();
+        const double c0 = mesh_bench::ThreadCpuSeconds();
         oursPeak = peakHeapOf([&] { oursCount = ourTriangulation(in); });
+        oursCpu += mesh_bench::ThreadCpuSeconds() - c0;
         ours += std::chrono::duration<double>(Clock::now() - t0).count();
     };
     auto runCgal = [&] {
         const auto t0 = Clock::now();
+        const double c0 = mesh_bench::ThreadCpuSeconds();
         cgalPeak = peakHeapOf([&] { cgalCount = cgalTriangulation(in); });
+        cgalCpu += mesh_bench::ThreadCpuSeconds() - c0;
         cgal += std::chrono::duration<double>(Clock::now() - t0).count();
     };
     for (auto _ : state) {
-        if (s_oursFirst) {
-            runOurs();
-            runCgal();
-        } else {
-            runCgal();
-            runOurs();
-        }
-        s_oursFirst = !s_oursFirst;
+        mesh_bench::InTurns(runOurs, runCgal);
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["ours_s"] = ours / runs;
     state.counters["cgal_s"] = cgal / runs;
     state.counters["ours_over_cgal"] = cgal > 0.0 ? ours / cgal : 0.0;
+    state.counters["cpu_ours_over_cgal"] = cgalCpu > 0.0 ? oursCpu / cgalCpu : 0.0;
     state.counters["peak_ours_MB"] = static_cast<double>(oursPeak) / 1048576.0;
     state.counters["peak_cgal_MB"] = static_cast<double>(cgalPeak) / 1048576.0;
     state.counters["peak_ours_over_cgal"] = cgalPeak > 0 ? static_cast<double>(oursPeak) / static_cast<double>(cgalPeak) : 0.0;

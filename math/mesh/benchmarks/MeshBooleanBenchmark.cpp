@@ -34,6 +34,8 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <boost/optional.hpp>
+#include "math/mesh/benchmarks/BenchmarkSides.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -132,7 +134,6 @@ void BM_CoplanarBoxRatio(benchmark::State& state) {
         surfaceA = mesh_test::ToCgalSurface(A);
         surfaceB = mesh_test::ToCgalSurface(B);
     }
-    static bool s_oursFirst = true;
     double tOurs = 0.0, tCgal = 0.0, volOurs = 0.0, volCgal = 0.0;
     bool failed = false;
     for (auto _ : state) {
@@ -154,14 +155,7 @@ void BM_CoplanarBoxRatio(benchmark::State& state) {
             failed = failed || !done[0] || !done[1] || !done[2];
             tCgal += ElapsedSeconds(t0, BoolClock::now());
         };
-        if (s_oursFirst) {
-            runOurs();
-            runCgal();
-        } else {
-            runCgal();
-            runOurs();
-        }
-        s_oursFirst = !s_oursFirst;
+        mesh_bench::InTurns(runOurs, runCgal);
         if (failed) {
             state.SkipWithError("a boolean failed");
             return;
