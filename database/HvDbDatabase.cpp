@@ -14,6 +14,7 @@
 #include "database/filer/HvDbModelFile.h"
 
 #include <algorithm>
+#include <exception>
 
 HVRX_DEFINE_CONCRETE_CLASS(HvDbDatabase, HvRxObject, 1)
 
@@ -35,45 +36,69 @@ std::wstring boundedPath(const wchar_t* path) {
 }  // namespace
 
 Vand::ErrorStatus HvDbDatabase::readFile(const wchar_t* path, bool insert, int, bool, const wchar_t*) {
+    const Vand::ErrorStatus status = insert ? insertFrom(path) : readReplacing(path);
+    // A file that was not read changed nothing.
+    if (status != Vand::eOk) return status;
     if (auto setPath = hvdbDatabaseServices().setSysHvbPath) setPath(path ? path : L"");
-    Vand::ErrorStatus status;
-    if (insert) {
-        status = insertFrom(path);
-    } else {
-        resetmodel();
-        status = readInto(path);
-    }
     if (auto update = hvdbDatabaseServices().updateElementEffect) update(this);
     return status;
 }
 
 Vand::ErrorStatus HvDbDatabase::readFile(const wchar_t* path, KtDb::OpenMode, bool, const wchar_t*) {
-    resetmodel();
-    Vand::ErrorStatus status = readInto(path);
-    db2model();
+    const Vand::ErrorStatus status = readReplacing(path);
+    if (status == Vand::eOk) db2model();
     return status;
 }
 
-Vand::ErrorStatus HvDbDatabase::readInto(const wchar_t* path) {
+const HvDbReadReport& HvDbDatabase::lastReadReport() const { return mImp->mReadReport; }
+
+Vand::ErrorStatus HvDbDatabase::readReplacing(const wchar_t* path) {
     HvDbImpDatabase& imp = *mImp;
-    imp.clearLists();
-    imp.deleteTables();
-    imp.mCurrentLayer.setNull();
+    imp.mReadReport.clear();
+    // The model waits aside, whole, while the file is read into an empty one;
+    // what the records aside hold when they go is deleted with them.
+    HvDbImpDatabase previous(this);
+    imp.swapModel(previous);
+    imp.mPath = path && *path ? boundedPath(path) : previous.mPath;
+    Vand::ErrorStatus status = Vand::eInvalidInput;
+    try {
+        status = readInto();
+    } catch (const std::exception&) {
+        // No memory for what the file holds: the model aside comes back.
+        imp.mReadReport.problem = L"内存不足，无法读入文件";
+    }
+    if (status != Vand::eOk) {
+        imp.swapModel(previous);
+        return status;
+    }
+    HvDbImpDatabase read(this);
+    imp.swapModel(read);
+    imp.swapModel(previous);
+    // The old model ends as a reset ends it; the file's content takes the place of the empty model it leaves.
+    resetmodel();
+    imp.swapModel(read);
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbDatabase::readInto() {
+    HvDbImpDatabase& imp = *mImp;
     imp.createTables();
-    if (path && *path) imp.mPath = boundedPath(path);
 
     std::wstring header;
     Vand::ErrorStatus status = HvDbModelFile::readHeader(imp.mPath, header);
-    if (status == Vand::eOk) {
-        if (header == HvDbModelFile::kHeader) {
-            status = HvDbModelFile::readCurrent(imp, imp.mPath);
-        } else if (header == HvDbModelFile::kIndexHeader) {
-            auto readIndex = hvdbDatabaseServices().readIndexFile;
-            status = readIndex ? (readIndex(this, imp.mPath.c_str()), Vand::eOk) : Vand::eBadFileHeader;
-        } else {
-            status = HvDbModelFile::readLegacy(imp, imp.mPath, false);
-        }
+    if (status != Vand::eOk) {
+        imp.mReadReport.problem = L"无法打开文件";
+        return status;
     }
+    if (header == HvDbModelFile::kHeader) {
+        status = HvDbModelFile::readCurrent(imp, imp.mPath);
+    } else if (header == HvDbModelFile::kIndexHeader) {
+        auto readIndex = hvdbDatabaseServices().readIndexFile;
+        status = readIndex ? (readIndex(this, imp.mPath.c_str()), Vand::eOk) : Vand::eBadFileHeader;
+    } else {
+        status = HvDbModelFile::readLegacy(imp, imp.mPath, false);
+    }
+    if (status != Vand::eOk) return status;
 
     // The block table's relevance(), with the entities' ids taken on the way.
     int32_t appendedCounted = 0;
@@ -87,7 +112,7 @@ Vand::ErrorStatus HvDbDatabase::readInto(const wchar_t* path) {
 
     // Ids handed out later must not meet an id that the file gave an object.
     imp.mIdCounter = std::max(imp.mIdCounter, imp.largestIdInUse(entityLargest, appendedCounted));
-    // A read that failed or held no tables still leaves a model to draw into.
+    // A file that held no tables still leaves a model to draw into.
     imp.createDefaultRecords();
     return status;
 }
@@ -95,6 +120,9 @@ Vand::ErrorStatus HvDbDatabase::readInto(const wchar_t* path) {
 Vand::ErrorStatus HvDbDatabase::insertFrom(const wchar_t* path) {
     HvDbDatabase source(false, false);
     Vand::ErrorStatus status = source.readFile(path, false);
+    mImp->mReadReport = source.mImp->mReadReport;
+    // Nothing of a file that was not read whole is merged.
+    if (status != Vand::eOk) return status;
 
     HvDbImpDatabase& imp = *mImp;
     HvDbDictionary* sourceDictionary = source.mImp->mDictionary;

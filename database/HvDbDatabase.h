@@ -20,6 +20,7 @@ class HvDbMaterialTextureTable;
 class HvDbSymbolTable;
 class HvDbTextureTable;
 class HvOctfinder;
+struct HvDbReadReport;
 class RkDbEntity;
 class RkGsModel;
 class RkGsUtils;
@@ -46,16 +47,26 @@ public:
     HvDbDatabase(const HvDbDatabase&) = delete;
     HvDbDatabase& operator=(const HvDbDatabase&) = delete;
 
-    // Reads a model file. Not inserting: the model is reset and replaced by
-    // the file's content; inserting: the file's dictionary replaces this one
-    // and its entities are appended. Then the pending lists go to the scene
-    // update. Answers the read result (0, 37 for an unknown header, 44 for a
-    // file that cannot be opened, 11, 35, 301); the other arguments are not used.
+    // Reads a model file, whole or not at all. Not inserting: the file is
+    // read into an empty model while this one waits aside; when it was read
+    // whole the old model ends as resetmodel ends it and the file's content
+    // takes its place, with the file as the current path. Inserting: the
+    // file is read into a database of its own; when it was read whole its
+    // dictionary replaces this one and its entities are appended. Then the
+    // pending lists go to the scene update. A file that is not read whole
+    // changes nothing here, and no scene update runs. Answers the read
+    // result (0; 44 for a file that cannot be opened, 37 for an unknown
+    // header, 3 for a damaged file, 11, 35, 301); lastReadReport() tells
+    // why. The other arguments are not used.
     Vand::ErrorStatus readFile(const wchar_t* path, bool insert = false, int unused1 = 0, bool unused2 = false,
                                const wchar_t* unused3 = nullptr);
-    // Resets the model, reads the file without inserting and hands the
-    // entities straight to the graphics model (db2model).
+    // Reads the file without inserting, as above, and hands the entities
+    // straight to the graphics model (db2model); nothing changes when the
+    // file is not read whole.
     Vand::ErrorStatus readFile(const wchar_t* path, KtDb::OpenMode mode, bool unused1, const wchar_t* unused2);
+    // What the last read found: why it refused the file, or which records
+    // of a file read whole it passed over.
+    const HvDbReadReport& lastReadReport() const;
     // Writes the model file to the current path through a temporary file that
     // replaces it only when every write succeeded: 0, or 3 with the old file kept.
     Vand::ErrorStatus save();
@@ -167,8 +178,10 @@ public:
     HvDbImpDatabase* ImpDatabase() const { return mImp; }
 
 private:
-    // Reads the file into this database without inserting, then binds the tables' ids.
-    Vand::ErrorStatus readInto(const wchar_t* path);
+    // Reads the file as the database's whole new model; nothing changes on failure.
+    Vand::ErrorStatus readReplacing(const wchar_t* path);
+    // Reads the file at the current path into the emptied model, then binds the tables' ids.
+    Vand::ErrorStatus readInto();
     // Reads the file into a temporary database and merges it into this one.
     Vand::ErrorStatus insertFrom(const wchar_t* path);
 

@@ -83,6 +83,14 @@ int32_t largestIdOf(const HvDbSymbolTable* table, bool withEntities = true) {
     return largest;
 }
 
+// Exchanges the pointers of two lists (copies: the lists own no element).
+template <typename T>
+void exchangeLists(KtArray<T>& one, KtArray<T>& other) {
+    const KtArray<T> kept = one;
+    one = other;
+    other = kept;
+}
+
 }  // namespace
 
 void HvDbImpDatabase::entityAppended(RkDbEntity* entity, const RkDbObject* asObject) {
@@ -243,6 +251,31 @@ void HvDbImpDatabase::clearLists() {
     mModifiedEntities.setLength(0);
     mAppendedRecords.setLength(0);
     mClosedObjects.setLength(0);
+}
+
+void HvDbImpDatabase::swapModel(HvDbImpDatabase& other) {
+    exchangeLists(mEntities, other.mEntities);
+    exchangeLists(mAppendedEntities, other.mAppendedEntities);
+    exchangeLists(mModifiedEntities, other.mModifiedEntities);
+    exchangeLists(mAppendedRecords, other.mAppendedRecords);
+    exchangeLists(mClosedObjects, other.mClosedObjects);
+    mPath.swap(other.mPath);
+    std::swap(mExtents, other.mExtents);
+    std::swap(mBlockTable, other.mBlockTable);
+    std::swap(mLayerTable, other.mLayerTable);
+    std::swap(mDictionary, other.mDictionary);
+    std::swap(mTextureTable, other.mTextureTable);
+    std::swap(mMaterialTextureTable, other.mMaterialTextureTable);
+    std::swap(mCompressed, other.mCompressed);
+    std::swap(mIdCounter, other.mIdCounter);
+    std::swap(mApproxNumObjects, other.mApproxNumObjects);
+    // Identifiers own their stubs: they are exchanged by value.
+    for (DbObjectId HvDbImpDatabase::*id : {&HvDbImpDatabase::mCurrentLayer, &HvDbImpDatabase::mMainLight,
+                                            &HvDbImpDatabase::mFillLight, &HvDbImpDatabase::mBackLight}) {
+        const DbObjectId kept = this->*id;
+        this->*id = other.*id;
+        other.*id = kept;
+    }
 }
 
 int32_t HvDbImpDatabase::largestIdInUse() const {

@@ -3,6 +3,7 @@
 #include "database/DbObjectId.h"
 #include "database/MurovantexExport.h"
 #include "database/RkDbExtents.h"
+#include "database/filer/HvDbReadReport.h"
 #include "runtime/KtArray.h"
 #include "runtime/VandErrorStatus.h"
 
@@ -80,6 +81,12 @@ public:
     void deleteTables();
     // Empties the entity list and the four pending lists (nothing is deleted).
     void clearLists();
+    // Exchanges the model with `other`, a record made for the same database
+    // to hold a model aside: the tables and the dictionary, the entity list
+    // and the four pending lists, the counter, extents, lights, current
+    // layer, path and file flags. Reactors, graphics models, the filer and
+    // the read report stay where they are.
+    void swapModel(HvDbImpDatabase& other);
     // The largest object id held by the tables, their records, the dictionary
     // entries, the entities of the block records and the appended entities.
     int32_t largestIdInUse() const;
@@ -129,4 +136,6 @@ public:
     DbObjectId mMainLight;
     DbObjectId mFillLight;
     DbObjectId mBackLight;
+    // What the last read of a model file found (kept across the model's swaps).
+    HvDbReadReport mReadReport;
 };

@@ -61,6 +61,14 @@ public:
         info = nullptr;
         return false;
     }
+    // Appends the line segments the node's geometry draws (lines, line
+    // strips and loops; two points a segment) to the outline parts of
+    // `lines`, one part per geometry that has any, with its matrix; the
+    // entity's own drawing data is not touched. False without scene geometry.
+    virtual bool collectLineSegments(RkEntityGraphInfo& lines) {
+        (void)lines;
+        return false;
+    }
     // The entity's drawing data with its outline (feature edges), extracted
     // anew when `rebuild` is true; hands it out and answers it.
     virtual RkEntityGraphInfo* getOutlineInfo(RkEntityGraphInfo*& info, bool rebuild) {

@@ -20,6 +20,8 @@ PACKAGES=(
   # writes the .xlsx workbooks of the pipeline import's tests
   libxlsxwriter-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev
+  # Qt's own Chinese texts (standard buttons, file and colour dialogs)
+  qt6-translations-l10n
   # the tessellator that fills the outline font's glyphs (loaded at run time)
   libglu1-mesa
   # the video encoder started as a child process
@@ -44,6 +46,8 @@ PACKAGES=(
   dbus-daemon gnome-keyring libsecret-tools
   # write the test workbooks of the user import and read its exports, as an outside check
   python3-xlwt python3-xlrd
+  # reads the text of the help guide back and renders printed pages, as an outside check
+  poppler-utils
 )
 
 missing=()

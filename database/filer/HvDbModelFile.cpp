@@ -16,6 +16,7 @@
 #include "database/RkDbImpObject.h"
 #include "database/RkGsUtils.h"
 #include "database/RkGsView.h"
+#include "database/filer/HvDbReadReport.h"
 #include "database/filer/HvbFileWriter.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "geometry/RkGeVector.h"
@@ -26,6 +27,10 @@
 #include "runtime/HvRxSystemRegistry.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,10 +50,32 @@ std::filesystem::path filePathOf(const std::wstring& path) {
     return platform::pathFromText(platform::wideToUtf8(path));
 }
 
+// The file for reading; null when it cannot be opened or is no regular
+// file (a pipe or a device has no end to measure the sections against).
 FILE* openForReading(const std::wstring& path) {
     if (path.empty()) return nullptr;
-    return std::fopen(filePathOf(path).c_str(), "rb");
+    std::error_code error;
+    const std::filesystem::path file = filePathOf(path);
+    if (!std::filesystem::is_regular_file(file, error)) return nullptr;
+    return std::fopen(file.c_str(), "rb");
 }
+
+// Records in the report why the file is refused and where (the first cause
+// found is kept); answers `status`.
+Vand::ErrorStatus refuse(HvDbReadReport& report, int64_t offset, Vand::ErrorStatus status, std::wstring problem) {
+    if (report.problem.empty()) {
+        report.problem = std::move(problem);
+        report.offset = offset;
+    }
+    return status;
+}
+
+// The same, for damage found where the filer stands.
+Vand::ErrorStatus refuseDamaged(HvDbReadReport& report, const RkDbHvbFiler& filer, std::wstring problem) {
+    return refuse(report, filer.tell(), Vand::eInvalidInput, std::move(problem));
+}
+
+std::wstring numberText(int64_t value) { return std::to_wstring(value); }
 
 // Hands the open file to the filer for the duration of one read, which the
 // filer reads buffered, and closes it afterwards.
@@ -126,6 +153,42 @@ Vand::ErrorStatus readRecordData(RkDbHvbFiler& filer, bool compressed, RkDbEntit
     return Vand::eNewerVersion;
 }
 
+// What became of one object record.
+enum class RecordOutcome {
+    // The entity was filed in.
+    kRead,
+    // No registered entity class has the record's name: its data was passed over.
+    kUnknownClass,
+    // The record is whole, but its entity could not file its data in
+    // (a newer version of the entity, or data it does not take).
+    kDropped,
+    // The record's lengths do not fit the file.
+    kFramingFault,
+    // Its compressed bytes do not inflate to exactly its announced length.
+    kInflateFault,
+    // No memory for its data.
+    kNoMemory,
+    // A record version that can be neither read nor skipped.
+    kNewerVersion,
+};
+
+// Why a record whose entity did not file in failed, from the filer's account of it.
+RecordOutcome failedRecordOutcome(const RkDbHvbFiler& filer, bool badRecordVersion) {
+    if (badRecordVersion) return RecordOutcome::kNewerVersion;
+    if (filer.filerStatus() != Vand::eOk) return RecordOutcome::kFramingFault;
+    switch (filer.lastRecordFault()) {
+    case RkDbHvbFiler::RecordFault::kFraming:
+        return RecordOutcome::kFramingFault;
+    case RkDbHvbFiler::RecordFault::kInflate:
+        return RecordOutcome::kInflateFault;
+    case RkDbHvbFiler::RecordFault::kNoMemory:
+        return RecordOutcome::kNoMemory;
+    case RkDbHvbFiler::RecordFault::kNone:
+        break;
+    }
+    return RecordOutcome::kDropped;
+}
+
 // The bytes that the filer writes for `text`: the uint64 count of UTF-16
 // units with the terminating NUL, then the units, little-endian.
 std::vector<uint8_t> filedStringBytes(const std::wstring& text) {
@@ -158,6 +221,9 @@ struct RecordReader {
 
     explicit RecordReader(HvRxDictionary* classes) : entityClasses(classes) {}
 
+    // The class name of the record read last (for reports: decoded on demand).
+    std::wstring currentName() const { return current ? std::wstring(current->name()) : name; }
+
     // Consumes the next record's class name when its bytes are those of a
     // name met before and answers its class; null (nothing consumed) otherwise.
     HvRxClass* skipKnownName(RkDbHvbFiler& filer) const {
@@ -181,36 +247,41 @@ struct RecordReader {
 
     DerivedClassCache<RkDbEntity> entityClasses;
     std::wstring name;
+    // The entity class of the record read last; null for a name of no entity class.
+    HvRxClass* current = nullptr;
     std::vector<KnownName> knownNames;
 };
 
-// Reads one record: class name, data length and data. `entity` is the entity
-// read, for the database; null when the filer failed before the data, when the
-// class is no registered entity class (its data is skipped) or when the
-// entity could not be filed in. eNewerVersion for a record version that can be
-// neither read nor skipped: the rest of the file cannot be followed.
-Vand::ErrorStatus readRecord(HvDbImpDatabase& db, RkDbHvbFiler& filer, RecordReader& reader, bool compressed,
-                             RkDbEntity*& entity) {
+// Reads one record: class name, data length and data. `entity` is the
+// entity read (kRead only), for the database. A record of no registered
+// entity class has its data passed over; after kFramingFault and
+// kNewerVersion the rest of the file cannot be followed.
+RecordOutcome readRecord(HvDbImpDatabase& db, RkDbHvbFiler& filer, RecordReader& reader, bool compressed,
+                         RkDbEntity*& entity) {
     entity = nullptr;
     HvRxClass* known = reader.skipKnownName(filer);
     if (!known) filer.readString(reader.name, HvDbModelFile::kMaxClassNameLength);
     int32_t length = 0;
     filer.readObjectDataLength(&length);
-    if (filer.filerStatus() != Vand::eOk) return Vand::eOk;
+    reader.current = nullptr;
+    if (filer.filerStatus() != Vand::eOk) return RecordOutcome::kFramingFault;
 
-    RkDbEntity* read = DerivedClassCache<RkDbEntity>::make(known ? known : reader.lookUpName());
+    reader.current = known ? known : reader.lookUpName();
+    RkDbEntity* read = DerivedClassCache<RkDbEntity>::make(reader.current);
     if (!read) {
-        Vand::ErrorStatus skipped = skipRecordData(filer, compressed, length);
-        return skipped == Vand::eNewerVersion ? skipped : Vand::eOk;
+        reader.current = nullptr;
+        const Vand::ErrorStatus skipped = skipRecordData(filer, compressed, length);
+        if (skipped == Vand::eNewerVersion) return RecordOutcome::kNewerVersion;
+        return skipped == Vand::eOk ? RecordOutcome::kUnknownClass : RecordOutcome::kFramingFault;
     }
     read->ImpObject()->mDatabase = db.mDatabase;
     bool badRecordVersion = false;
-    if (readRecordData(filer, compressed, read, length, badRecordVersion) != Vand::eOk) {
-        delete read;
-        return badRecordVersion ? Vand::eNewerVersion : Vand::eOk;
+    if (readRecordData(filer, compressed, read, length, badRecordVersion) == Vand::eOk) {
+        entity = read;
+        return RecordOutcome::kRead;
     }
-    entity = read;
-    return Vand::eOk;
+    delete read;
+    return failedRecordOutcome(filer, badRecordVersion);
 }
 
 RkGsUtils* graphicsUtilities(const HvDbImpDatabase& db) {
@@ -224,89 +295,157 @@ RkGsView* currentView() {
     return provider ? provider() : nullptr;
 }
 
+// Reads the header words after the header text; eInvalidInput (reported)
+// when the file ends among them.
 Vand::ErrorStatus readHeaderWords(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     int16_t formatVersion = 0;
     filer.readInt16(&formatVersion);
-    if (formatVersion != 1) return filer.filerStatus();
-    int16_t textPresent = 0;
-    filer.readInt16(&textPresent);
-    if (textPresent == 1) {
-        std::wstring text;
-        filer.readString(text, HvDbModelFile::kMaxHeaderLength);
-        if (filer.filerStatus() == Vand::eOk) db.mCompressed = text == HvDbModelFile::kCompressedText;
-    }
-    int16_t ignored = 0;
-    filer.readInt16(&ignored);
-    int16_t graphicsVersionPresent = 0;
-    filer.readInt16(&graphicsVersionPresent);
-    RkGsUtils* utils = graphicsUtilities(db);
-    if (graphicsVersionPresent == 1) {
+    if (formatVersion == 1) {
+        int16_t textPresent = 0;
+        filer.readInt16(&textPresent);
+        if (textPresent == 1) {
+            std::wstring text;
+            filer.readString(text, HvDbModelFile::kMaxHeaderLength);
+            if (filer.filerStatus() == Vand::eOk) db.mCompressed = text == HvDbModelFile::kCompressedText;
+        }
+        int16_t ignored = 0;
         filer.readInt16(&ignored);
-        if (utils) utils->SetFileVersion(1);
-    } else if (utils) {
-        utils->SetFileVersion(0);
+        int16_t graphicsVersionPresent = 0;
+        filer.readInt16(&graphicsVersionPresent);
+        RkGsUtils* utils = graphicsUtilities(db);
+        if (graphicsVersionPresent == 1) {
+            filer.readInt16(&ignored);
+            if (utils) utils->SetFileVersion(1);
+        } else if (utils) {
+            utils->SetFileVersion(0);
+        }
+        filer.readInt16(&ignored);
     }
-    filer.readInt16(&ignored);
-    return filer.filerStatus();
+    if (filer.filerStatus() != Vand::eOk) return refuseDamaged(db.mReadReport, filer, L"文件头不完整");
+    return Vand::eOk;
 }
 
-// Reads the four tables and the dictionary. eOk also when the file ends
-// early; a table that cannot be read answers its status.
+// Files one table or the dictionary in: eOk, eInvalidInput (reported) when
+// its data does not fit the file, or the status the object answers.
+Vand::ErrorStatus readContainer(HvDbImpDatabase& db, RkDbHvbFiler& filer, RkDbObject* container,
+                                const wchar_t* what) {
+    const int64_t start = filer.tell();
+    const Vand::ErrorStatus status = container->fileInFields(&filer);
+    if (filer.filerStatus() != Vand::eOk) {
+        return refuseDamaged(db.mReadReport, filer, std::wstring(what) + L"不完整或已损坏");
+    }
+    if (status != Vand::eOk) {
+        return refuse(db.mReadReport, start, status,
+                      std::wstring(what) + L"无法读取（错误代码 " + numberText(status) + L"）");
+    }
+    return Vand::eOk;
+}
+
+// Reads the four tables and the dictionary: eOk only when all of them were read whole.
 Vand::ErrorStatus readTablesSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     int16_t ignored = 0;
     filer.readInt16(&ignored);
-    RkDbObject* tables[] = {db.mBlockTable, db.mLayerTable, db.mTextureTable, db.mMaterialTextureTable};
-    for (RkDbObject* table : tables) {
-        if (filer.filerStatus() != Vand::eOk) return Vand::eOk;
-        Vand::ErrorStatus status = table->fileInFields(&filer);
-        if (status != Vand::eOk && filer.filerStatus() == Vand::eOk) return status;
+    const std::pair<RkDbObject*, const wchar_t*> tables[] = {{db.mBlockTable, L"块表"},
+                                                             {db.mLayerTable, L"图层表"},
+                                                             {db.mTextureTable, L"纹理表"},
+                                                             {db.mMaterialTextureTable, L"材质纹理表"}};
+    for (const auto& [table, what] : tables) {
+        if (filer.filerStatus() != Vand::eOk) return refuseDamaged(db.mReadReport, filer, L"符号表段不完整");
+        const Vand::ErrorStatus status = readContainer(db, filer, table, what);
+        if (status != Vand::eOk) return status;
     }
     int16_t dictionaryPresent = 0;
     filer.readInt16(&dictionaryPresent);
     if (dictionaryPresent == 1 && filer.filerStatus() == Vand::eOk) {
-        Vand::ErrorStatus status = db.mDictionary->fileInFields(&filer);
-        if (status != Vand::eOk && filer.filerStatus() == Vand::eOk) return status;
+        const Vand::ErrorStatus status = readContainer(db, filer, db.mDictionary, L"命名对象字典");
+        if (status != Vand::eOk) return status;
     }
     for (int i = 0; i < 6; ++i) filer.readInt16(&ignored);
+    if (filer.filerStatus() != Vand::eOk) return refuseDamaged(db.mReadReport, filer, L"符号表段不完整");
     return Vand::eOk;
 }
 
+// The report's account of a record that was passed over.
+void notePassedOver(HvDbReadReport& report, RecordOutcome outcome, const std::wstring& className) {
+    std::map<std::wstring, int32_t>& counts =
+        outcome == RecordOutcome::kUnknownClass ? report.unknownClasses : report.droppedEntities;
+    ++counts[className];
+}
+
+// The refusal of the file for a record that cannot be read.
+Vand::ErrorStatus refuseRecord(HvDbReadReport& report, int64_t start, RecordOutcome outcome, uint32_t number,
+                               uint32_t count, const std::wstring& className) {
+    const std::wstring which = L"第 " + numberText(number) + L" 个对象记录（共 " + numberText(count) + L" 个）";
+    switch (outcome) {
+    case RecordOutcome::kNewerVersion:
+        return refuse(report, start, Vand::eNewerVersion, which + L"的格式版本无法识别");
+    case RecordOutcome::kInflateFault:
+        return refuse(report, start, Vand::eInvalidInput, which + L"（" + className + L"）的压缩数据已损坏");
+    case RecordOutcome::kNoMemory:
+        return refuse(report, start, Vand::eInvalidInput, L"内存不足，无法读入" + which);
+    default:
+        return refuse(report, start, Vand::eInvalidInput, which + L"不完整，或其长度超出了文件");
+    }
+}
+
+// Reads the object records: eOk when every record was read or passed over
+// as the format allows; otherwise the refusal (reported).
 Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
+    HvDbReadReport& report = db.mReadReport;
     int16_t ignored = 0;
     filer.readInt16(&ignored);
     HvRxDictionary* classes = hvdbClassDictionary();
-    if (!classes) return Vand::eNoClassDictionary;
+    if (!classes) return refuse(report, filer.tell(), Vand::eNoClassDictionary, L"没有已注册类的字典");
     uint16_t count = 0;
     filer.readUInt16(&count);
+    if (filer.filerStatus() != Vand::eOk) return refuseDamaged(report, filer, L"对象段不完整");
     db.mApproxNumObjects = count;
     if (db.mCompressed && count > 1) filer.inflateAhead(count);
     RecordReader reader(classes);
-    for (uint32_t i = 0; i < count && filer.filerStatus() == Vand::eOk; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const int64_t start = filer.tell();
         RkDbEntity* entity = nullptr;
-        if (readRecord(db, filer, reader, db.mCompressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
-        if (!entity) continue;
-        db.entityAppended(entity, entity);
-        entity->relevance(db.mDatabase);
+        const RecordOutcome outcome = readRecord(db, filer, reader, db.mCompressed, entity);
+        switch (outcome) {
+        case RecordOutcome::kRead:
+            db.entityAppended(entity, entity);
+            entity->relevance(db.mDatabase);
+            break;
+        case RecordOutcome::kUnknownClass:
+        case RecordOutcome::kDropped:
+            notePassedOver(report, outcome, reader.currentName());
+            break;
+        default:
+            return refuseRecord(report, start, outcome, i + 1, count, reader.currentName());
+        }
     }
     return Vand::eOk;
 }
 
-void readViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
+// Reads the view section, which must end exactly where the file ends: eOk,
+// or eInvalidInput (reported) when it does not.
+Vand::ErrorStatus readViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     RkGePoint minimum;
     RkGePoint maximum;
     filer.readPoint3d(&minimum);
     filer.readPoint3d(&maximum);
-    if (filer.filerStatus() != Vand::eOk) return;
-    db.mExtents.set(minimum, maximum);
     int16_t kind = 0;
     filer.readInt16(&kind);
-    if (filer.filerStatus() != Vand::eOk) return;
+    if (filer.filerStatus() != Vand::eOk) return refuseDamaged(db.mReadReport, filer, L"视图段不完整");
 
     // The points carry no marker: they are there when the bytes that remain
-    // hold them and the fields after them.
+    // hold exactly them and the fields after them.
     const int64_t pointBytes = viewPointBytes(kind);
+    const int64_t tailBytes = viewTailBytes(kind);
     const int64_t remaining = filer.remainingBytes();
-    if (pointBytes > 0 && remaining >= pointBytes + viewTailBytes(kind)) {
+    const bool withPoints = pointBytes > 0 && remaining == pointBytes + tailBytes;
+    if (!withPoints && remaining != tailBytes) {
+        if (remaining < tailBytes) return refuseDamaged(db.mReadReport, filer, L"视图段不完整");
+        return refuseDamaged(db.mReadReport, filer,
+                             L"视图段与文件末尾不符（其后还有 " + numberText(remaining) + L" 个字节）");
+    }
+    db.mExtents.set(minimum, maximum);
+    if (withPoints) {
         RkGePoint eye;
         RkGePoint target;
         RkGePoint up;
@@ -327,7 +466,9 @@ void readViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     }
     int32_t counter = 0;
     filer.readInt32(&counter);
-    if (filer.filerStatus() == Vand::eOk) db.mIdCounter = counter;
+    if (filer.filerStatus() != Vand::eOk) return refuseDamaged(db.mReadReport, filer, L"视图段不完整");
+    db.mIdCounter = counter;
+    return Vand::eOk;
 }
 
 void writeHeader(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
@@ -473,6 +614,8 @@ Vand::ErrorStatus HvDbModelFile::readMain(HvDbImpDatabase& db, const std::wstrin
         int16_t ignored = 0;
         for (int i = 0; i < 3; ++i) filer.readInt16(&ignored);
     }
+    // A main file is read as far as it goes: what its sections hold up to
+    // where they end stays.
     if (session.ended()) return Vand::eOk;
     Vand::ErrorStatus status = readTablesSection(db, filer);
     if (status != Vand::eOk || session.ended()) return Vand::eOk;
@@ -497,7 +640,8 @@ Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstri
     RecordReader reader(classes);
     while (filer.remainingBytes() > 0 && filer.filerStatus() == Vand::eOk) {
         RkDbEntity* entity = nullptr;
-        if (readRecord(db, filer, reader, compressed, entity) == Vand::eNewerVersion) return Vand::eNewerVersion;
+        if (readRecord(db, filer, reader, compressed, entity) == RecordOutcome::kNewerVersion)
+            return Vand::eNewerVersion;
         if (!entity) continue;
         hvdbAppendGrowing(entities, entity);
     }
@@ -515,44 +659,48 @@ Vand::ErrorStatus HvDbModelFile::readHeader(const std::wstring& path, std::wstri
 }
 
 Vand::ErrorStatus HvDbModelFile::readCurrent(HvDbImpDatabase& db, const std::wstring& path) {
+    HvDbReadReport& report = db.mReadReport;
+    report.clear();
     FILE* file = openForReading(path);
-    if (!file) return Vand::eCannotOpenFile;
+    if (!file) return refuse(report, -1, Vand::eCannotOpenFile, L"无法打开文件");
     RkDbHvbFiler& filer = *db.mFiler;
     FileSession session(filer, file);
     std::wstring header;
     filer.readString(header, kMaxHeaderLength);
-    if (header != kHeader) return Vand::eBadFileHeader;
+    if (header != kHeader) return refuse(report, 0, Vand::eBadFileHeader, L"文件头无法识别");
 
-    readHeaderWords(db, filer);
-    if (session.ended()) return Vand::eOk;
-    Vand::ErrorStatus status = readTablesSection(db, filer);
-    if (status != Vand::eOk) return status;
-    if (session.ended()) return Vand::eOk;
-    status = readObjectSection(db, filer);
-    if (status != Vand::eOk) return status;
-    if (!session.ended()) readViewSection(db, filer);
-    return Vand::eOk;
+    Vand::ErrorStatus status = readHeaderWords(db, filer);
+    if (status == Vand::eOk) status = readTablesSection(db, filer);
+    if (status == Vand::eOk) status = readObjectSection(db, filer);
+    if (status == Vand::eOk) status = readViewSection(db, filer);
+    return status;
 }
 
 Vand::ErrorStatus HvDbModelFile::readLegacy(HvDbImpDatabase& db, const std::wstring& path, bool inserting) {
+    HvDbReadReport& report = db.mReadReport;
+    report.clear();
     FILE* file = openForReading(path);
-    if (!file) return Vand::eCannotOpenFile;
+    if (!file) return refuse(report, -1, Vand::eCannotOpenFile, L"无法打开文件");
     RkDbHvbFiler& filer = *db.mFiler;
     FileSession session(filer, file);
     std::wstring header;
     filer.readString(header, kMaxHeaderLength);
-    if (header != kLegacyHeader) return Vand::eBadFileHeader;
+    if (header != kLegacyHeader) {
+        return refuse(report, 0, Vand::eBadFileHeader,
+                      filer.filerStatus() == Vand::eOk ? L"不是模型文件，或文件头已损坏" : L"文件不完整，没有文件头");
+    }
     // The lists only point at objects that the tables and block records own:
     // they are emptied, never deleted through.
     if (!inserting) db.clearLists();
     HvRxDictionary* classes = hvdbClassDictionary();
-    if (!classes) return Vand::eNoClassDictionary;
+    if (!classes) return refuse(report, filer.tell(), Vand::eNoClassDictionary, L"没有已注册类的字典");
 
     int32_t counter = 0;
     filer.readInt32(&counter);
-    if (filer.filerStatus() == Vand::eOk) db.mIdCounter = counter;
     uint16_t count = 0;
     filer.readUInt16(&count);
+    if (filer.filerStatus() != Vand::eOk) return refuseDamaged(report, filer, L"文件头不完整");
+    db.mIdCounter = counter;
 
     // The legacy format has no tables: its entities join "*Model3D", so that
     // the entity list and the next save keep them.
@@ -560,17 +708,19 @@ Vand::ErrorStatus HvDbModelFile::readLegacy(HvDbImpDatabase& db, const std::wstr
     HvDbBlockTableRecord* model = nullptr;
     db.mBlockTable->getAt(L"*Model3D", model, KtDb::kForRead);
 
-    for (uint32_t i = 0; i < count && filer.filerStatus() == Vand::eOk; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const int64_t start = filer.tell();
+        const std::wstring which = L"第 " + numberText(i + 1) + L" 个实体（共 " + numberText(count) + L" 个）";
         std::wstring name;
         filer.readString(name, kMaxClassNameLength);
-        if (filer.filerStatus() != Vand::eOk) break;
+        if (filer.filerStatus() != Vand::eOk) return refuse(report, start, Vand::eInvalidInput, which + L"不完整");
         // A record has no length: one whose class is unknown or no entity cannot be passed over.
         RkDbEntity* entity = hvdbCreateDerived<RkDbEntity>(classes, name);
-        if (!entity) return Vand::eUnregisteredClass;
+        if (!entity) return refuse(report, start, Vand::eUnregisteredClass, which + L"的类“" + name + L"”未注册");
         entity->ImpObject()->mDatabase = db.mDatabase;
         if (entity->fileIn(&filer) != Vand::eOk || filer.filerStatus() != Vand::eOk) {
             delete entity;
-            break;
+            return refuse(report, start, Vand::eInvalidInput, which + L"（" + name + L"）的数据不完整或已损坏");
         }
         // An entity without an id of its own gets one, and is announced, as it joins "*Model3D".
         const bool announced = model && entity->objectId().isNull();
@@ -579,6 +729,9 @@ Vand::ErrorStatus HvDbModelFile::readLegacy(HvDbImpDatabase& db, const std::wstr
             entity->ImpObject()->mOwnerId = model->objectId();
             model->appendDbEntity(entity);
         }
+    }
+    if (const int64_t left = filer.remainingBytes(); left != 0) {
+        return refuseDamaged(report, filer, L"实体之后多出 " + numberText(left) + L" 个字节");
     }
     return Vand::eOk;
 }

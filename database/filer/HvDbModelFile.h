@@ -40,10 +40,21 @@ public:
     // eOk, or eCannotOpenFile.
     static Vand::ErrorStatus readHeader(const std::wstring& path, std::wstring& header);
     // Reads a current-format file into the database, whose tables are new
-    // and empty: 0, 44, 37, 11, or 301 for a record version it cannot skip.
+    // and empty. 0 only when the whole file was read: every section and
+    // record within the file, every compressed record inflating to its
+    // announced length and the view section ending where the file ends.
+    // Records of classes that are not registered, and entities that cannot
+    // file their data in, are passed over and counted in the database's
+    // read report. Otherwise 44 (cannot be opened, or no regular file), 37
+    // (another header), 11, 301 (a record version it cannot follow, or the
+    // status of a table that cannot be read) or 3 for a damaged file; the
+    // report names the cause and the database holds a part of the file,
+    // which the caller discards.
     static Vand::ErrorStatus readCurrent(HvDbImpDatabase& db, const std::wstring& path);
-    // Reads a legacy file: 0, 44, 37, 11, or 35 for a class that is unknown
-    // or no entity (the records before it stay).
+    // Reads a legacy file, as readCurrent: 0 only when every entity was
+    // filed in and the file ends after the last; 44, 37, 11, 35 for a class
+    // that is unknown or no entity (the records have no length to pass it
+    // over), or 3 for a damaged file.
     static Vand::ErrorStatus readLegacy(HvDbImpDatabase& db, const std::wstring& path, bool inserting);
 
     // Writes the main file of a sliced model (header words, tables section

@@ -342,6 +342,7 @@ bool RkDbHvbFiler::readRecordBytes(uint8_t* target, size_t count) {
 }
 
 Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int32_t length) {
+    mLastRecordFault = RecordFault::kNone;
     if (!object) return Vand::eInvalidInput;
     int32_t compressedLength = -1;
     readInt32(&compressedLength);
@@ -350,6 +351,7 @@ Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int3
         (remaining >= 0 && compressedLength > remaining)) {
         skipRaw(remaining < 0 ? 0 : static_cast<size_t>(remaining));
         setFilerStatus(Vand::eInvalidInput);
+        mLastRecordFault = RecordFault::kFraming;
         return Vand::eInvalidInput;
     }
     // The compressed bytes are inflated where they lie in the read buffer
@@ -364,8 +366,10 @@ Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int3
         if (mCompressed.size() < compressedCount) mCompressed.resize(compressedCount);
         if (readRecordBytes(mCompressed.data(), compressedCount)) compressed = mCompressed.data();
     }
-    if (!compressed && compressedCount > 0) return Vand::eInvalidInput;
-    if (length < 0 || length > kMaxObjectDataLength) return Vand::eInvalidInput;
+    if ((!compressed && compressedCount > 0) || length < 0 || length > kMaxObjectDataLength) {
+        mLastRecordFault = RecordFault::kFraming;
+        return Vand::eInvalidInput;
+    }
 
     // The stream must inflate to exactly the announced length, neither
     // shorter nor longer, or the record is dropped.
@@ -387,39 +391,47 @@ Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int3
                      L"，解压之后的长度是 = ", inflated ? length : 0);
     if (!inflated) {
         mMemFiler->emptyMemFile();
+        mLastRecordFault = target ? RecordFault::kInflate : RecordFault::kNoMemory;
         return Vand::eInvalidInput;
     }
     return fileInFromStaged(object);
 }
 
 Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData(RkDbObject* object, int32_t length) {
+    mLastRecordFault = RecordFault::kNone;
     int16_t ignored = 0;
     readInt16(&ignored);
     readInt16(&ignored);
+    if (filerStatus() != Vand::eOk) mLastRecordFault = RecordFault::kFraming;
     if (!object) return Vand::eInvalidInput;
     Vand::ErrorStatus status = readCompressObjectData1(object, length);
     if (filerStatus() != Vand::eOk) return status;
     readInt16(&ignored);
     readInt16(&ignored);
+    if (filerStatus() != Vand::eOk) mLastRecordFault = RecordFault::kFraming;
     return status;
 }
 
 Vand::ErrorStatus RkDbHvbFiler::readObjectData(RkDbObject* object, int32_t length) {
+    mLastRecordFault = RecordFault::kNone;
     if (!object) return Vand::eInvalidInput;
     int64_t remaining = remainingBytes();
     if (length < 0 || length > kMaxObjectDataLength || (remaining >= 0 && length > remaining)) {
         skipRaw(remaining < 0 ? 0 : static_cast<size_t>(remaining));
         setFilerStatus(Vand::eInvalidInput);
+        mLastRecordFault = RecordFault::kFraming;
         return Vand::eInvalidInput;
     }
     uint8_t* target = mMemFiler->MemFile()->prepare(static_cast<size_t>(length));
     if (!target) {
         // No memory for the record: it is passed over, the next one read.
         skipRaw(static_cast<size_t>(length));
+        mLastRecordFault = RecordFault::kNoMemory;
         return Vand::eInvalidInput;
     }
     if (!readRecordBytes(target, static_cast<size_t>(length))) {
         mMemFiler->emptyMemFile();
+        mLastRecordFault = RecordFault::kFraming;
         return Vand::eInvalidInput;
     }
     return fileInFromStaged(object);

@@ -105,6 +105,20 @@ public:
     // that the file does not hold in full is consumed and dropped (eInvalidInput).
     Vand::ErrorStatus readObjectData(RkDbObject* object, int32_t length);
 
+    // Why the last record read by readCompressObjectData1,
+    // readCompressObjectData or readObjectData was not handed to its object.
+    enum class RecordFault {
+        // It was handed over (what the object made of it is the result).
+        kNone,
+        // Its lengths do not fit the file: a length out of range, or bytes the file does not hold.
+        kFraming,
+        // Its compressed bytes do not inflate to exactly the announced length.
+        kInflate,
+        // No memory for its data.
+        kNoMemory,
+    };
+    RecordFault lastRecordFault() const { return mLastRecordFault; }
+
 protected:
     bool readRaw(void* data, size_t count) override;
     void writeRaw(const void* data, size_t count) override;
@@ -134,6 +148,7 @@ private:
     RkDbFileMemFiler* mMemFiler;
     bool mWriteFailed = false;
     int64_t mWrittenBytes = 0;
+    RecordFault mLastRecordFault = RecordFault::kNone;
     std::unique_ptr<ZlibStreams> mZlib;
     std::unique_ptr<HvbInflateAhead> mAhead;
     int64_t mInflatedAhead = 0;

@@ -10,6 +10,7 @@
 #include "database/HvDbDatabaseServices.h"
 #include "database/HvDbDictionary.h"
 #include "database/HvDbImpDatabase.h"
+#include "database/HvDbIterator.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvDbLayerTableRecord.h"
 #include "database/HvDbMaterialTextureTable.h"
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -383,7 +385,7 @@ TEST_F(ModelFileTest, RecordClassNamesAreReadAsTheirTextHoweverTheyAreFiled) {
     EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1, 2, 5, 8}));
 }
 
-TEST_F(ModelFileTest, RecordVersionThreeEndsTheObjectsAndNewerObjectsAreDropped) {
+TEST_F(ModelFileTest, NewerObjectsAreDroppedAndARecordVersionThreeRefusesTheFile) {
     std::vector<uint8_t> tables = tablesSection();
     TestModelEntity* one = sourceEntity(1);
     TestModelEntity* newer = sourceEntity(2);
@@ -401,7 +403,11 @@ TEST_F(ModelFileTest, RecordVersionThreeEndsTheObjectsAndNewerObjectsAreDropped)
     HvDbDatabase db;
     ASSERT_EQ(db.readFile(newerFile.c_str()), Vand::eOk);
     EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1, 3})) << "a newer object is dropped, the next one read";
+    EXPECT_TRUE(db.lastReadReport().problem.empty());
+    EXPECT_EQ(db.lastReadReport().droppedEntities, (std::map<std::wstring, int32_t>{{L"TestModelEntity", 1}}));
 
+    // A record version that cannot be followed: the rest of the file cannot
+    // be read, so none of it is taken; the model read before stays.
     ByteBuilder v3 = header(true);
     v3.raw(tables).i16(0).u16(3);
     record(v3, u"TestModelEntity", fieldsOf(*one), Form::Version2);
@@ -411,10 +417,10 @@ TEST_F(ModelFileTest, RecordVersionThreeEndsTheObjectsAndNewerObjectsAreDropped)
     const std::wstring v3File = path("v3.hvb");
     writeFileBytes(v3File, v3.bytes());
     ASSERT_EQ(db.readFile(v3File.c_str()), Vand::eNewerVersion);
-    EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1}));
-    const int32_t next = db.incIdCount();
-    EXPECT_GT(next, db.ImpDatabase()->largestIdInUse());
-    EXPECT_LT(next, 41) << "the view section is not read";
+    EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(std::wstring(db.originalFileName()), newerFile);
+    EXPECT_NE(db.lastReadReport().problem.find(L"第 2 个对象记录"), std::wstring::npos) << "the record is named";
+    EXPECT_EQ(db.incIdCount(), 41) << "the counter of the model kept";
 }
 
 TEST_F(ModelFileTest, LegacyFilesJoinModelSpaceAndAreKeptBySaving) {
@@ -439,7 +445,8 @@ TEST_F(ModelFileTest, LegacyFilesJoinModelSpaceAndAreKeptBySaving) {
     ASSERT_EQ(back.readFile(saved.c_str()), Vand::eOk);
     EXPECT_EQ(modelValues(back), (std::vector<int32_t>{1, 2}));
 
-    // A class that cannot be read stops the read; the entities before it stay.
+    // A class that cannot be read stops the read: its record has no length
+    // to pass it over, so the file is refused and the model stays.
     ByteBuilder unknown;
     unknown.str(u"RKMUROVANTEX VER01").i32(50).u16(3);
     unknown.str(u"TestModelEntity").raw(fieldsOf(*one));
@@ -447,10 +454,18 @@ TEST_F(ModelFileTest, LegacyFilesJoinModelSpaceAndAreKeptBySaving) {
     unknown.str(u"TestModelEntity").raw(fieldsOf(*two));
     writeFileBytes(file, unknown.bytes());
     EXPECT_EQ(db.readFile(file.c_str()), Vand::eUnregisteredClass);
-    EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1}));
+    EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1, 2}));
+    EXPECT_NE(db.lastReadReport().problem.find(L"TestDbObject"), std::wstring::npos);
+
+    // Bytes after the last entity are no part of the file.
+    ByteBuilder longer = b;
+    longer.i16(0);
+    writeFileBytes(file, longer.bytes());
+    EXPECT_EQ(db.readFile(file.c_str()), Vand::eInvalidInput);
+    EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1, 2}));
 }
 
-TEST_F(ModelFileTest, UnreadableFilesLeaveAUsableDatabase) {
+TEST_F(ModelFileTest, UnreadableFilesLeaveTheModelAsItWas) {
     const std::wstring other = path("other.hvb");
     ByteBuilder b;
     b.str(u"SOMETHING ELSE").i32(1);
@@ -460,19 +475,30 @@ TEST_F(ModelFileTest, UnreadableFilesLeaveAUsableDatabase) {
     ByteBuilder indexBytes;
     indexBytes.str(u"RKMUROVANTEX_INDEX VER01").str(u"RkHc_hvb_1.hvbx");
     writeFileBytes(index, indexBytes.bytes());
+    fs::create_directories(mFolder / "folder.hvb");
     struct Case {
         std::wstring file;
         Vand::ErrorStatus expected;
+        int32_t entitiesAfter;
     };
-    for (const Case& c : {Case{other, Vand::eBadFileHeader}, Case{path("missing.hvb"), Vand::eCannotOpenFile},
-                          Case{index, Vand::eOk}}) {
+    for (const Case& c : {Case{other, Vand::eBadFileHeader, 1}, Case{path("missing.hvb"), Vand::eCannotOpenFile, 1},
+                          Case{path("folder.hvb"), Vand::eCannotOpenFile, 1}, Case{index, Vand::eOk, 0}}) {
+        SCOPED_TRACE(std::string(c.file.begin(), c.file.end()));
         HvDbDatabase db;
         db.addKtDbEntity(new TestModelEntity(1, RkGePoint()));
+        const std::wstring before = db.originalFileName();
+        gUpdated.clear();
+        hvdbDatabaseServices().updateElementEffect = &recordUpdate;
         EXPECT_EQ(db.readFile(c.file.c_str()), c.expected);
+        hvdbDatabaseServices().updateElementEffect = nullptr;
         ASSERT_NE(modelSpace(db), nullptr);
-        EXPECT_EQ(modelSpace(db)->entities().length(), 0);
+        EXPECT_EQ(modelSpace(db)->entities().length(), c.entitiesAfter);
         EXPECT_FALSE(db.clayer().isNull());
         EXPECT_EQ(db.addKtDbEntity(new TestModelEntity(2, RkGePoint())), Vand::eOk);
+        if (c.expected == Vand::eOk) continue;
+        EXPECT_EQ(std::wstring(db.originalFileName()), before) << "the path stays";
+        EXPECT_TRUE(gUpdated.empty()) << "nothing changed, nothing to hand over";
+        EXPECT_FALSE(db.lastReadReport().problem.empty());
     }
 }
 
@@ -549,7 +575,7 @@ TEST_F(ModelFileTest, ViewPointsAreFoundByTheBytesThatRemain) {
     EXPECT_EQ(readWithView.incIdCount(), counter + 1);
 }
 
-TEST_F(ModelFileTest, TruncatedAndGarbledFilesAreReadSafely) {
+TEST_F(ModelFileTest, DamagedFilesAreRefusedWholeAndTheModelStays) {
     HvDbDatabase db;
     for (int i = 0; i < 3; ++i) db.addKtDbEntity(new TestModelEntity(i, RkGePoint(i, i, i)));
     HvDbDictionary* named = nullptr;
@@ -567,26 +593,59 @@ TEST_F(ModelFileTest, TruncatedAndGarbledFilesAreReadSafely) {
     const std::vector<uint8_t> bytes = readFileBytes(golden);
     const std::wstring damaged = path("damaged.hvb");
 
+    // The model that every read starts from and must keep when it refuses.
+    HvDbDatabase target;
+    target.addKtDbEntity(new TestModelEntity(77, RkGePoint()));
+    const std::wstring kept = path("kept.hvb");
+    ASSERT_EQ(target.saveAs(kept.c_str()), Vand::eOk);
+    // Reads the content into the target: true when it was read whole (the
+    // target then holds the three entities, or the report counts those it
+    // passed over: a changed class name names no class), false when it was
+    // refused (the target holds its own entity, path and a reason).
     auto readDamaged = [&](const std::vector<uint8_t>& content) {
         writeFileBytes(damaged, content);
-        HvDbDatabase target;
-        target.readFile(damaged.c_str());
-        ASSERT_NE(modelSpace(target), nullptr);
-        EXPECT_EQ(target.addKtDbEntity(new TestModelEntity(9, RkGePoint())), Vand::eOk);
+        const Vand::ErrorStatus status = target.readFile(damaged.c_str());
         EXPECT_GT(target.incIdCount(), target.ImpDatabase()->largestIdInUse());
+        if (status == Vand::eOk) {
+            const HvDbReadReport& report = target.lastReadReport();
+            int32_t accounted = 0;
+            for (const auto& counts : {report.unknownClasses, report.droppedEntities})
+                for (const auto& [name, count] : counts) accounted += count;
+            HvDbBlockTableRecordIterator* entities = nullptr;
+            target.newEntityIterator(entities);
+            for (; !entities->done(); entities->step()) ++accounted;
+            delete entities;
+            EXPECT_EQ(accounted, 3) << "every record read or passed over";
+            EXPECT_TRUE(report.problem.empty());
+            EXPECT_EQ(target.readFile(kept.c_str()), Vand::eOk);
+            return true;
+        }
+        EXPECT_EQ(modelValues(target), (std::vector<int32_t>{77}));
+        EXPECT_EQ(std::wstring(target.originalFileName()), kept);
+        EXPECT_FALSE(target.lastReadReport().problem.empty());
+        return false;
     };
+    // Every file cut short is refused, and so is one that goes on past its end.
     for (size_t length = 0; length < bytes.size(); length += 3) {
-        readDamaged(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)));
+        SCOPED_TRACE(length);
+        EXPECT_FALSE(readDamaged(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length))));
     }
+    std::vector<uint8_t> longer = bytes;
+    longer.push_back(0);
+    EXPECT_FALSE(readDamaged(longer));
+    // Changed bytes: read whole (a value changed) or refused, never half.
     std::mt19937 random(8);
+    int refused = 0;
     for (int round = 0; round < 300; ++round) {
         std::vector<uint8_t> garbled = bytes;
         const int flips = 1 + static_cast<int>(random() % 4);
         for (int f = 0; f < flips; ++f) {
             garbled[random() % garbled.size()] = static_cast<uint8_t>(random() & 0xFF);
         }
-        readDamaged(garbled);
+        refused += readDamaged(garbled) ? 0 : 1;
     }
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(readDamaged(bytes));
 }
 
 TEST_F(ModelFileTest, InsertingKeepsTheModelAndTakesTheFilesDictionary) {
@@ -701,7 +760,7 @@ bool readsInflateAhead() {
 }
 
 // A damaged record amid thousands: whether the record was inflated ahead or
-// not, the read meets it where it lies and does with it what it always did.
+// not, the read meets it where it lies and refuses the file there.
 TEST_F(ModelFileTest, ADamagedRecordAmidManyIsMetWhereItLies) {
     constexpr int32_t kCount = 3000;
     constexpr int32_t kDamaged = 1700;
@@ -730,11 +789,11 @@ TEST_F(ModelFileTest, ADamagedRecordAmidManyIsMetWhereItLies) {
     };
     const Case cases[] = {
         {"intact", Damage::None, Vand::eOk, values(0, kCount, -1), 5001},
-        {"bytes that are no zlib stream", Damage::NotZlib, Vand::eOk, values(0, kCount, kDamaged), 5001},
-        {"a stream shorter than announced", Damage::InflatesShorter, Vand::eOk, values(0, kCount, kDamaged), 5001},
-        {"a stream longer than announced", Damage::InflatesLonger, Vand::eOk, values(0, kCount, kDamaged), 5001},
-        {"a compressed length past the end", Damage::CountPastTheEnd, Vand::eOk, values(0, kDamaged, -1), 0},
-        {"record version 3", Damage::Version3, Vand::eNewerVersion, values(0, kDamaged, -1), 0},
+        {"bytes that are no zlib stream", Damage::NotZlib, Vand::eInvalidInput, {}, 0},
+        {"a stream shorter than announced", Damage::InflatesShorter, Vand::eInvalidInput, {}, 0},
+        {"a stream longer than announced", Damage::InflatesLonger, Vand::eInvalidInput, {}, 0},
+        {"a compressed length past the end", Damage::CountPastTheEnd, Vand::eInvalidInput, {}, 0},
+        {"record version 3", Damage::Version3, Vand::eNewerVersion, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -793,13 +852,20 @@ TEST_F(ModelFileTest, ADamagedRecordAmidManyIsMetWhereItLies) {
             }
             EXPECT_GT(next, db.ImpDatabase()->largestIdInUse());
             EXPECT_EQ(db.addKtDbEntity(new TestModelEntity(-1, RkGePoint())), Vand::eOk);
-            // The read's last record-length line is that of the last record it inflated.
-            const size_t last = c.read.empty() ? 0 : static_cast<size_t>(c.read.back());
-            if (c.damage == Damage::None || c.damage == Damage::NotZlib || c.damage == Damage::InflatesShorter ||
-                c.damage == Damage::InflatesLonger) {
+            if (c.damage != Damage::None) {
+                EXPECT_NE(db.lastReadReport().problem.find(L"第 " + std::to_wstring(kDamaged + 1) + L" 个对象记录"),
+                          std::wstring::npos)
+                    << "the damaged record is named";
+            }
+            // The read's last record-length line is that of the last record it
+            // tried to inflate: the last one, or the damaged one, which gave nothing.
+            const bool inflateDamage = c.damage == Damage::NotZlib || c.damage == Damage::InflatesShorter ||
+                                       c.damage == Damage::InflatesLonger;
+            if (c.damage == Damage::None || inflateDamage) {
+                const size_t last = inflateDamage ? static_cast<size_t>(kDamaged) : static_cast<size_t>(kCount - 1);
                 EXPECT_EQ(KtLogger::getSysLogger()->wideText(),
                           L"uncompress解压之前的长度 = " + std::to_wstring(packed[last].size()) +
-                              L"，解压之后的长度是 = " + std::to_wstring(data[last].size()));
+                              L"，解压之后的长度是 = " + std::to_wstring(inflateDamage ? 0 : data[last].size()));
             }
         }
         if (ahead) {

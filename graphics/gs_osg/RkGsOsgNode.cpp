@@ -190,6 +190,19 @@ bool RkGsOsgNode::collectGraphInfo(RkEntityGraphInfo*& info, const wchar_t* imag
     return true;
 }
 
+bool RkGsOsgNode::collectLineSegments(RkEntityGraphInfo& lines) {
+    osg::Node* node = getOsgNode();
+    if (!node) return false;
+    InfoVisitor visitor;
+    visitor.setGraphInfo(&lines);
+    visitor.setCollectGeometry(false);
+    visitor.setCollectNormals(false);
+    visitor.setCollectTextures(false);
+    visitor.setCollectLines(true);
+    node->accept(visitor);
+    return true;
+}
+
 RkEntityGraphInfo* RkGsOsgNode::getOutlineInfo(RkEntityGraphInfo*& info, bool rebuild) {
     osg::Node* node = getOsgNode();
     RkEntityGraphInfo* data = mInfoVisitor->graphInfo();

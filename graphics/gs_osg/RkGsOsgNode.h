@@ -87,6 +87,7 @@ public:
     // texture pictures written as `imageFolder` + name; false without a
     // group or drawing data.
     bool collectGraphInfo(RkEntityGraphInfo*& info, const wchar_t* imageFolder) override;
+    bool collectLineSegments(RkEntityGraphInfo& lines) override;
     // The entity's drawing data; with `rebuild` (and a group) its vertices,
     // geometry count and outline are extracted anew with feature edges.
     RkEntityGraphInfo* getOutlineInfo(RkEntityGraphInfo*& info, bool rebuild) override;

@@ -122,8 +122,13 @@ void RkVistacoreGeometry::addToEntityGroup(osg::Node* node) {
 int RkVistacoreGeometry::model3dsFromStream(const wchar_t* path, std::istream& stream, int) {
     mModelNode = nullptr;
     const std::string name = platform::wideToUtf8(path ? path : L"");
-    if (name.find("://") != std::string::npos || !beginsWith3dsChunk(stream)) return 0;
-    osg::ref_ptr<osg::Node> model = scenefiles::readModelStream(stream, "3ds", sceneFilePath(path).parent_path());
+    if (name.find("://") != std::string::npos) return 0;
+    if (!beginsWith3dsChunk(stream)) {
+        if (!name.empty()) scenefiles::noteUnreadModel(name, L"不是 3DS 模型，或文件不完整");
+        return 0;
+    }
+    osg::ref_ptr<osg::Node> model =
+        scenefiles::readModelStream(stream, "3ds", sceneFilePath(path).parent_path(), name);
     if (!model) return 0;
     model->setName(name);
     mModelNode = model;
@@ -160,9 +165,15 @@ int RkVistacoreGeometry::model3dsFileSize(const wchar_t* path, int32_t& length) 
     const std::filesystem::path file = sceneFilePath(path);
     if (!scenefiles::isAllowed(scenefiles::FileKind::kModel, file.string())) return 0;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return 0;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        scenefiles::noteUnreadModel(file.string(), L"找不到该文件");
+        return 0;
+    }
     const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > scenefiles::kMaxModelFileBytes) return 0;
+    if (error || size > scenefiles::kMaxModelFileBytes) {
+        scenefiles::noteUnreadModel(file.string(), L"文件过大");
+        return 0;
+    }
     length = static_cast<int32_t>(size);
     return 1;
 }

@@ -1,8 +1,10 @@
 #include "graphics/gs_osg/SceneFileGate.h"
 
 #include "database/KtLogger.h"
+#include "database/RkGsUnreadFiles.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/TextCodec.h"
 
 #include <osgDB/FileNameUtils>
 #include <osgDB/FileUtils>
@@ -56,14 +58,66 @@ void logRefusal(const char* what, std::string_view path) {
     KtLogger::getSysLogger()->log(KtLog::kWarn, __FILE__, __LINE__, __func__, "%s: %s", what, text.c_str());
 }
 
+// The wide form of a name that a reader or a model gave (UTF-8, or the
+// ANSI code page of the machine that made the model).
+std::wstring wideName(std::string_view name) {
+    std::wstring wide = platform::utf8ToWide(name);
+    return platform::wideToUtf8(wide) == name ? wide : platform::gbkToWide(name);
+}
+
+// ASCII letters compared without their case, as names on Windows are.
+bool sameNameIgnoringCase(std::string_view one, std::string_view other) {
+    if (one.size() != other.size()) return false;
+    for (size_t i = 0; i < one.size(); ++i) {
+        const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (fold(one[i]) != fold(other[i])) return false;
+    }
+    return true;
+}
+
+// The part of a name after its last "/" or "\".
+std::string_view simpleName(std::string_view name) {
+    const size_t cut = name.find_last_of("/\\");
+    return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+// The file in `folder` whose name is `name` but for the case of its
+// letters; empty when there is none (or the folder cannot be listed).
+std::string findIgnoringCase(const std::string& folder, std::string_view name) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder.empty() ? std::string(".") : folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::path& entry = entries->path();
+        if (sameNameIgnoringCase(entry.filename().string(), name) && entries->is_regular_file(error)) return entry.string();
+    }
+    return {};
+}
+
+// Where a file that a model names is: as the scene library finds it, else
+// by its plain name in the folders the options list, whatever the case of
+// its letters (a model made on Windows may name "C:\\MAPS\\PIC.JPG" for the
+// "pic.jpg" beside it). Empty when it is nowhere.
+std::string findNamedFile(const std::string& file, const osgDB::Options* options) {
+    std::string found = osgDB::findDataFile(file, options);
+    if (!found.empty()) return found;
+    const std::string_view name = simpleName(file);
+    if (name.empty() || name == "." || name == "..") return {};
+    if (options) {
+        for (const std::string& folder : options->getDatabasePathList()) {
+            found = findIgnoringCase(folder, name);
+            if (!found.empty()) return found;
+        }
+    }
+    return {};
+}
+
 // Whether a file that a reader wants to open on a model's behalf may be
-// opened: allowed for its kind and, where it is found, within its size cap.
-bool mayOpenNested(FileKind kind, const std::string& file, const osgDB::Options* options) {
+// opened: allowed for its kind and, where it is found (`found`), within its size cap.
+bool mayOpenNested(FileKind kind, const std::string& file, const std::string& found) {
     if (!isAllowed(kind, file)) {
         logRefusal("file type not allowed", file);
         return false;
     }
-    const std::string found = osgDB::findDataFile(file, options);
     std::error_code error;
     const std::uintmax_t size = found.empty() ? 0 : std::filesystem::file_size(found, error);
     if (!error && size > sizeCap(kind)) {
@@ -75,9 +129,13 @@ bool mayOpenNested(FileKind kind, const std::string& file, const osgDB::Options*
 
 // Lets the readers of a model open only allowed pictures and models; every
 // other kind of file (scripts, archives, shaders, objects) is refused.
+// Pictures and models that the model names and that cannot be found or
+// read are noted as files of the model.
 class GatedReadFileCallback : public osgDB::ReadFileCallback {
 public:
     using ReadResult = osgDB::ReaderWriter::ReadResult;
+
+    explicit GatedReadFileCallback(std::string modelName) : mModelName(std::move(modelName)) {}
 
     ReadResult openArchive(const std::string& file, osgDB::ReaderWriter::ArchiveStatus, unsigned int,
                            const osgDB::Options*) override {
@@ -85,13 +143,15 @@ public:
     }
     ReadResult readObject(const std::string& file, const osgDB::Options*) override { return refuse(file); }
     ReadResult readImage(const std::string& file, const osgDB::Options* options) override {
-        if (!mayOpenNested(FileKind::kImage, file, options)) return ReadResult::FILE_NOT_HANDLED;
-        return ReadFileCallback::readImage(file, options);
+        return readNested(FileKind::kImage, file, options, [this](const std::string& path, const osgDB::Options* o) {
+            return ReadFileCallback::readImage(path, o);
+        });
     }
     ReadResult readHeightField(const std::string& file, const osgDB::Options*) override { return refuse(file); }
     ReadResult readNode(const std::string& file, const osgDB::Options* options) override {
-        if (!mayOpenNested(FileKind::kModel, file, options)) return ReadResult::FILE_NOT_HANDLED;
-        return ReadFileCallback::readNode(file, options);
+        return readNested(FileKind::kModel, file, options, [this](const std::string& path, const osgDB::Options* o) {
+            return ReadFileCallback::readNode(path, o);
+        });
     }
     ReadResult readShader(const std::string& file, const osgDB::Options*) override { return refuse(file); }
     ReadResult readScript(const std::string& file, const osgDB::Options*) override { return refuse(file); }
@@ -101,9 +161,47 @@ private:
         logRefusal("file type not allowed", file);
         return ReadResult::FILE_NOT_HANDLED;
     }
+
+    // Finds the file the model names, lets it through when it may be read,
+    // reads it with `read` and notes it when it is not found or not read.
+    template <typename Read>
+    ReadResult readNested(FileKind kind, const std::string& file, const osgDB::Options* options, Read read) {
+        const std::string found = findNamedFile(file, options);
+        if (!mayOpenNested(kind, file, found)) return ReadResult::FILE_NOT_HANDLED;
+        if (found.empty()) {
+            noteNested(file, L"找不到该文件");
+            return ReadResult::FILE_NOT_FOUND;
+        }
+        ReadResult result = read(found, options);
+        if (!result.success()) noteNested(file, L"无法读取该文件");
+        return result;
+    }
+
+    void noteNested(const std::string& file, const std::wstring& why) const {
+        const std::wstring owner = mModelName.empty() ? std::wstring(L"模型") : L"模型“" + wideName(mModelName) + L"”";
+        RkGsUnreadFiles::note(wideName(file), owner + L"所用的文件，" + why);
+    }
+
+    std::string mModelName;
 };
 
+// The reason a model file is refused, for the user.
+const wchar_t* refusalReason(FileKind kind, std::string_view path) {
+    return isAllowed(kind, path) ? L"没有读取这种文件的模块" : L"不读取这种类型的文件";
+}
+
 }  // namespace
+
+void detail::reportReaderException(std::string_view name, bool noted, const char* what) {
+    const std::string text(name);
+    KtLogger::getSysLogger()->log(KtLog::kError, __FILE__, __LINE__, __func__, "reader failed on %s: %s",
+                                  text.c_str(), what ? what : "unknown exception");
+    if (noted) noteUnreadModel(name, L"文件已损坏，读取时出错");
+}
+
+void noteUnreadModel(std::string_view name, const std::wstring& reason) {
+    RkGsUnreadFiles::note(wideName(name), reason);
+}
 
 std::string extensionOf(std::string_view path) {
     const size_t dot = path.rfind('.');
@@ -143,7 +241,9 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
     if (!reader) return nullptr;
     std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
     stream.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(length));
-    osgDB::ReaderWriter::ReadResult result = reader->readImage(stream);
+    osgDB::ReaderWriter::ReadResult result = readOutside(
+        name, false, osgDB::ReaderWriter::ReadResult(osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE),
+        [&] { return reader->readImage(stream); });
     if (!result.validImage()) return nullptr;
     osg::ref_ptr<osg::Image> image = result.getImage();
     image->setFileName(std::string(name));
@@ -185,37 +285,53 @@ bool writeImageFile(const osg::Image& image, std::string_view path) {
     return platform::writeFileReplacing(platform::pathFromGbk(path), bytes.str());
 }
 
-osg::ref_ptr<osgDB::Options> modelReadOptions(const std::filesystem::path& folder) {
+osg::ref_ptr<osgDB::Options> modelReadOptions(const std::filesystem::path& folder, std::string_view modelName) {
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options();
     if (!folder.empty()) options->getDatabasePathList().push_back(folder.string());
-    options->setReadFileCallback(new GatedReadFileCallback());
+    options->setReadFileCallback(new GatedReadFileCallback(std::string(modelName)));
     return options;
 }
 
 osg::ref_ptr<osg::Node> readModelFile(const std::filesystem::path& path) {
     const std::string name = path.string();
     osgDB::ReaderWriter* reader = readerWriterFor(FileKind::kModel, name);
-    if (!reader) return nullptr;
+    if (!reader) {
+        if (!name.empty()) noteUnreadModel(name, refusalReason(FileKind::kModel, name));
+        return nullptr;
+    }
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         logRefusal("no such model file", name);
+        noteUnreadModel(name, L"找不到该文件");
         return nullptr;
     }
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error || size > kMaxModelFileBytes) {
         logRefusal("model file too large", name);
+        noteUnreadModel(name, L"文件过大");
         return nullptr;
     }
-    osgDB::ReaderWriter::ReadResult result = reader->readNode(name, modelReadOptions(path.parent_path()));
-    return result.validNode() ? result.getNode() : nullptr;
+    const osg::ref_ptr<osgDB::Options> options = modelReadOptions(path.parent_path(), name);
+    osgDB::ReaderWriter::ReadResult result =
+        readOutside(name, true, osgDB::ReaderWriter::ReadResult(osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE),
+                    [&] { return reader->readNode(name, options); });
+    if (result.validNode()) return result.getNode();
+    noteUnreadModel(name, L"文件已损坏或无法读取");
+    return nullptr;
 }
 
 osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std::string_view extension,
-                                        const std::filesystem::path& folder) {
+                                        const std::filesystem::path& folder, std::string_view name) {
     osgDB::ReaderWriter* reader = readerWriterFor(FileKind::kModel, "model." + std::string(extension));
     if (!reader) return nullptr;
-    osgDB::ReaderWriter::ReadResult result = reader->readNode(stream, modelReadOptions(folder));
-    return result.validNode() ? result.getNode() : nullptr;
+    const osg::ref_ptr<osgDB::Options> options = modelReadOptions(folder, name);
+    osgDB::ReaderWriter::ReadResult result =
+        readOutside(name, !name.empty(),
+                    osgDB::ReaderWriter::ReadResult(osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE),
+                    [&] { return reader->readNode(stream, options); });
+    if (result.validNode()) return result.getNode();
+    if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
+    return nullptr;
 }
 
 }  // namespace scenefiles

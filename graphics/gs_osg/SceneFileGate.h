@@ -8,6 +8,7 @@
 #include <osgDB/Options>
 
 #include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -26,6 +27,13 @@ class ReaderWriter;
 // script, URL and archive readers). Files are read into memory here and
 // decoded from there; paths are narrow texts in the ANSI code page (GBK),
 // "\" taken as a separator. Refusals are logged as warnings.
+//
+// Every call into a reader that is not ours goes through readOutside, which
+// catches whatever the reader throws: a damaged file then reads as nothing,
+// and the program goes on. Model files that cannot be read (and the
+// pictures a model names that cannot be found or read) are noted in
+// RkGsUnreadFiles, so that the open or import that met them can tell the
+// user once.
 namespace scenefiles {
 
 // The kinds of project file, each with its own extensions.
@@ -74,19 +82,53 @@ VISTACORE_API bool writeImageFile(const osg::Image& image, std::string_view path
 // when the picture can be written as it is.
 osg::ref_ptr<osg::Image> imageForFileFormat(const osg::Image& image, std::string_view extension);
 
+// Runs `read`, a call into a reader that is not ours, for the file `name`
+// and answers its result. Whatever the reader throws is caught: it is
+// logged with `name`, noted in RkGsUnreadFiles when `noted` is true, and the
+// answer is `failed`.
+template <typename Result, typename Read>
+Result readOutside(std::string_view name, bool noted, Result failed, Read read);
+
 // Reader options for a model: `folder` (may be empty) is searched for the
 // files the model names, and every file the readers open on the model's
 // behalf (pictures, nested models) must pass the allow-list of its kind and
-// its size cap; refusals are logged.
-VISTACORE_API osg::ref_ptr<osgDB::Options> modelReadOptions(const std::filesystem::path& folder);
+// its size cap; refusals are logged. A file it names is found in `folder`
+// or the folders the options list whatever the case of its letters (models
+// made on Windows name "PIC.JPG" for "pic.jpg"); a picture that cannot be
+// found or read is noted in RkGsUnreadFiles as one of the model `modelName`.
+VISTACORE_API osg::ref_ptr<osgDB::Options> modelReadOptions(const std::filesystem::path& folder,
+                                                            std::string_view modelName = {});
 // The model of an allowed model file (paths in this system's form), read by
 // the reader of its extension with modelReadOptions of its folder; null when
-// refused, missing, larger than kMaxModelFileBytes or unreadable.
+// refused, missing, larger than kMaxModelFileBytes, unreadable or when its
+// reader throws. A file that names a model file (allowed or not) and is not
+// read is noted in RkGsUnreadFiles.
 VISTACORE_API osg::ref_ptr<osg::Node> readModelFile(const std::filesystem::path& path);
 // The model read from the stream by the reader of `extension` ("3ds"), with
-// modelReadOptions of `folder`; null when there is no such reader or it
-// reads nothing.
+// modelReadOptions of `folder`; null when there is no such reader, it reads
+// nothing or it throws. `name`, the model file the bytes came from (UTF-8;
+// may be empty), is noted in RkGsUnreadFiles when it is not read.
 VISTACORE_API osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std::string_view extension,
-                                                      const std::filesystem::path& folder);
+                                                      const std::filesystem::path& folder,
+                                                      std::string_view name = {});
+// Notes in RkGsUnreadFiles that the model file `name` (UTF-8) could not be read, and why.
+VISTACORE_API void noteUnreadModel(std::string_view name, const std::wstring& reason);
+
+namespace detail {
+// Logs (and notes, when `noted`) that the reader of `name` threw `what`.
+VISTACORE_API void reportReaderException(std::string_view name, bool noted, const char* what);
+}  // namespace detail
+
+template <typename Result, typename Read>
+Result readOutside(std::string_view name, bool noted, Result failed, Read read) {
+    try {
+        return read();
+    } catch (const std::exception& error) {
+        detail::reportReaderException(name, noted, error.what());
+    } catch (...) {
+        detail::reportReaderException(name, noted, nullptr);
+    }
+    return failed;
+}
 
 }  // namespace scenefiles

@@ -13,6 +13,7 @@
 #include <osg/PositionAttitudeTransform>
 #include <osg/Texture2D>
 #include <osg/TriangleIndexFunctor>
+#include <osg/TriangleLinePointIndexFunctor>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,21 @@ struct TriangleIndexCollector {
         if (a == b || b == c || a == c) return;
         if (a >= vertexCount || b >= vertexCount || c >= vertexCount) return;
         for (unsigned int index : {a, b, c}) indices->append(static_cast<int32_t>(index));
+    }
+};
+
+// Appends the end points of the line segments a geometry draws; triangles and points are passed over.
+struct LineSegmentCollector {
+    KtArray<RkGePoint>* points = nullptr;
+    const osg::Vec3Array* vertices = nullptr;
+    void operator()(unsigned int) const {}
+    void operator()(unsigned int, unsigned int, unsigned int) const {}
+    void operator()(unsigned int a, unsigned int b) const {
+        if (a >= vertices->size() || b >= vertices->size()) return;
+        for (unsigned int index : {a, b}) {
+            const osg::Vec3& v = (*vertices)[index];
+            points->append(RkGePoint(v.x(), v.y(), v.z()));
+        }
     }
 };
 
@@ -88,7 +104,11 @@ void InfoVisitor::resetCounts() {
     mOutlineTotal = 0;
 }
 
-void InfoVisitor::apply(osg::Node& node) { traverse(node); }
+void InfoVisitor::apply(osg::Node& node) {
+    // The lines a geometry draws are its own, not the outline drawn for the entity.
+    if (mCollectLines && node.getName() == scenegraph::kOutlineGroup) return;
+    traverse(node);
+}
 
 void InfoVisitor::apply(osg::Geode& geode) {
     if (mGraphInfo) {
@@ -96,6 +116,11 @@ void InfoVisitor::apply(osg::Geode& geode) {
         for (unsigned int i = 0; i < geode.getNumDrawables(); ++i) {
             const osg::Geometry* geometry = geode.getDrawable(i)->asGeometry();
             if (!geometry) continue;
+            if (mCollectLines) {
+                KtArray<RkGePoint> segments;
+                appendLineSegments(*geometry, segments);
+                if (!segments.isEmpty()) mGraphInfo->AddGeoOutlineData(matrix, segments);
+            }
             mGraphInfo->ResetGeoNum(mGraphInfo->GetSubNumGeo() + 1);
             ++mGeoNumber;
             if (mCollectGeometry && !collectGeometry(*geometry, matrix)) {
@@ -188,6 +213,15 @@ void InfoVisitor::writeTextureImages(const osg::Geometry& geometry) {
 
 void InfoVisitor::appendTriangleCorners(const osg::Geometry& geometry, KtArray<RkGePoint>& corners) {
     collectTriangleCorners(geometry, corners);
+}
+
+void InfoVisitor::appendLineSegments(const osg::Geometry& geometry, KtArray<RkGePoint>& points) {
+    const auto* vertices = dynamic_cast<const osg::Vec3Array*>(geometry.getVertexArray());
+    if (!vertices) return;
+    osg::TriangleLinePointIndexFunctor<LineSegmentCollector> collector;
+    collector.points = &points;
+    collector.vertices = vertices;
+    const_cast<osg::Geometry&>(geometry).accept(collector);
 }
 
 void InfoVisitor::appendTriangleIndices(const osg::Geometry& geometry, uint32_t vertexCount,

@@ -45,6 +45,11 @@ public:
     void setCollectTextures(bool on) { mCollectTextures = on; }
     // Feature edges are collected only while geometry is collected too.
     void setCollectFeatureEdges(bool on) { mCollectFeatureEdges = on; }
+    // The line segments a geometry draws (lines, line strips and loops)
+    // are collected as one outline part per geometry that has any, with its
+    // geode's matrix; the outline group drawn for the entity is passed over
+    // (off at construction).
+    void setCollectLines(bool on) { mCollectLines = on; }
     // Put in front of the picture names of written texture images, as it is
     // (no separator is added).
     void setImagePathPrefix(const std::wstring& prefix) { mImagePathPrefix = prefix; }
@@ -62,6 +67,10 @@ public:
 
     // Appends the three corners of every triangle of the geometry.
     static void appendTriangleCorners(const osg::Geometry& geometry, KtArray<RkGePoint>& corners);
+    // Appends the two end points of every line segment of the geometry (of
+    // its lines, line strips and loops); segments with an end at or past the
+    // vertex count are dropped.
+    static void appendLineSegments(const osg::Geometry& geometry, KtArray<RkGePoint>& points);
     // Appends the geometry's triangle indices, three a triangle; triangles
     // with two equal indices, or an index at or past `vertexCount`, are dropped.
     static void appendTriangleIndices(const osg::Geometry& geometry, uint32_t vertexCount, KtArray<int32_t>& indices);
@@ -99,4 +108,5 @@ private:
     bool mCollectGeometry = true;
     bool mCollectTextures = true;
     bool mCollectFeatureEdges = false;
+    bool mCollectLines = false;
 };

@@ -5,6 +5,7 @@
 #include "TextureTestSupport.h"
 
 #include "database/HvApInterface.h"
+#include "database/RkGsUnreadFiles.h"
 #include "geometry/RkGeVector.h"
 #include "graphics/gs_osg/RkGsOsgNode.h"
 #include "graphics/gs_osg/RkVistacoreDraw.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -417,6 +419,69 @@ TEST_F(ModelFilesTest, ReadersOfAModelOpenOnlyAllowedFilesOnItsBehalf) {
     EXPECT_EQ(gate->readShader("any.vert", options.get()).status(), refused);
     // An allowed picture reaches the reader, found in the model's folder.
     EXPECT_TRUE(gate->readImage("picture.png", options.get()).validImage());
+}
+
+TEST_F(ModelFilesTest, FilesAModelNamesAreFoundWhateverTheCaseAndThoseNotFoundAreNoted) {
+    ASSERT_TRUE(writeQuadrantPicture(mFolder / "picture.png", 4, 4));
+    osg::ref_ptr<osgDB::Options> options = scenefiles::modelReadOptions(mFolder.path(), "/models/jeep1.3ds");
+    osgDB::ReadFileCallback* gate = options->getReadFileCallback();
+    RkGsUnreadFiles::take();
+    // As a model made on Windows names them: capitals, a Windows path.
+    for (const char* name : {"PICTURE.PNG", "C:\\3DSMAX\\MAPS\\Picture.png", "maps/PICTURE.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(gate->readImage(name, options.get()).validImage());
+    }
+    EXPECT_TRUE(RkGsUnreadFiles::take().empty());
+    // A picture that is nowhere, and one that is there but no picture.
+    writeTestFile(mFolder / "broken.png", "no picture");
+    EXPECT_EQ(gate->readImage("JEEP1.JPG", options.get()).status(), osgDB::ReaderWriter::ReadResult::FILE_NOT_FOUND);
+    EXPECT_FALSE(gate->readImage("BROKEN.PNG", options.get()).validImage());
+    const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].path, L"JEEP1.JPG");
+    EXPECT_NE(notes[0].reason.find(L"jeep1.3ds"), std::wstring::npos);
+    EXPECT_NE(notes[0].reason.find(L"找不到"), std::wstring::npos);
+    EXPECT_EQ(notes[1].path, L"BROKEN.PNG");
+}
+
+TEST_F(ModelFilesTest, WhatAReaderThrowsIsCaughtAndItsFileNoted) {
+    // Cut short, these drawings make the scene library's DXF reader throw.
+    std::vector<fs::path> cut;
+    for (const char* name : {"hatches_1.dxf", "issue100.dxf"}) {
+        const fs::path fixture = sharedFixtureFolder("dxf") / name;
+        if (!fs::exists(fixture)) GTEST_SKIP() << "no DXF fixtures";
+        std::ifstream in(fixture, std::ios::binary);
+        std::string bytes(60000, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        cut.push_back(mFolder / (std::string("cut-") + name));
+        writeTestFile(cut.back(), bytes);
+    }
+    RkGsUnreadFiles::take();
+    for (const fs::path& file : cut) {
+        SCOPED_TRACE(file.string());
+        nextDraw();
+        EXPECT_EQ(mFrame->dxfModel(file.wstring().c_str()), 1);
+        EXPECT_EQ(mFrame->modelNode(), nullptr) << "nothing drawn";
+        EXPECT_EQ(scenefiles::readModelFile(file), nullptr);
+    }
+    const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+    ASSERT_EQ(notes.size(), 2u) << "each file noted once";
+    EXPECT_EQ(notes[0].path, cut[0].wstring());
+    EXPECT_EQ(notes[0].reason, L"文件已损坏，读取时出错");
+
+    // Any exception, of any type, ends the read with its failed answer.
+    EXPECT_EQ(scenefiles::readOutside("x.3ds", false, -1, []() -> int { throw std::runtime_error("bad"); }), -1);
+    EXPECT_EQ(scenefiles::readOutside("x.3ds", false, -1, []() -> int { throw 7; }), -1);
+    EXPECT_EQ(scenefiles::readOutside("x.3ds", false, -1, [] { return 3; }), 3);
+    EXPECT_TRUE(RkGsUnreadFiles::take().empty()) << "not noted when not asked";
+    // A missing model file and one of a type no reader takes are noted too.
+    nextDraw();
+    mFrame->dxfModel((mFolder / "missing.dxf").wstring().c_str());
+    mFrame->iveModel((mFolder / "notes.txt").wstring().c_str());
+    const std::vector<RkGsUnreadFiles::Note> more = RkGsUnreadFiles::take();
+    ASSERT_EQ(more.size(), 2u);
+    EXPECT_EQ(more[0].reason, L"找不到该文件");
+    EXPECT_EQ(more[1].reason, L"不读取这种类型的文件");
 }
 
 TEST_F(ModelFilesTest, CtmMeshesAddNothing) {

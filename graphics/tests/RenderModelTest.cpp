@@ -6,9 +6,11 @@
 
 #include "graphics/gs_osg/GraphicsContexts.h"
 #include "graphics/tools/ModelPicture.h"
+#include "database/HvDbDatabase.h"
 #include "graphics/gs_osg/SceneFiles.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/Folders.h"
+#include "shapes/HvSpDxf.h"
 
 #include <osg/Viewport>
 #include <osgDB/ReadFile>
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 extern char** environ;
@@ -208,6 +211,31 @@ TEST_F(RenderModelTest, PictureShowsTheEmbedded3dsModelWhereItStands) {
     EXPECT_LE((pixelAt(*image, 0, 0) - backgroundRgb).length(), 2.0f);
 }
 
+// A drawing whose reader throws draws nothing; the rest of the model is
+// rendered and the drawing is named.
+TEST_F(RenderModelTest, AModelNamingADamagedDrawingRendersAndNamesIt) {
+    const fs::path fixture = sharedFixtureFolder("dxf") / "hatches_1.dxf";
+    if (!fs::exists(fixture)) GTEST_SKIP() << "no DXF fixtures";
+    const fs::path cut = mFolder / "cut.dxf";
+    {
+        std::ifstream whole(fixture, std::ios::binary);
+        std::string bytes(60000, '\0');
+        whole.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(cut, std::ios::binary) << bytes;
+    }
+    addSampleModel(db());
+    auto* drawing = new HvSpDxf();
+    drawing->SetModelInfo(cut.wstring().c_str());
+    addEntity(drawing);
+    const fs::path model = mFolder / "with-drawing.hvb";
+    ASSERT_EQ(db()->saveAs(model.wstring().c_str()), Vand::eOk);
+    const fs::path picture = mFolder / "with-drawing.png";
+    const ProgramRun run = runRenderModel({model.string(), picture.string(), "200", "150"}, mFolder / "err");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(fs::exists(picture));
+    EXPECT_NE(run.errors.find("warning: " + cut.string() + ": "), std::string::npos) << run.errors;
+}
+
 TEST_F(RenderModelTest, SceneOptionAlsoWritesTheViewsScene) {
     const fs::path picture = mFolder / "solids.png";
     const fs::path scene = mFolder / "solids.osg";
@@ -303,6 +331,12 @@ TEST_F(RenderModelTest, SceneOptionWritesEveryFormatThatReadsBack) {
 TEST_F(RenderModelTest, FailuresSayWhyAndWriteNoPicture) {
     const fs::path junk = mFolder / "junk.hvb";
     std::ofstream(junk) << "not a model file at all";
+    const fs::path cut = mFolder / "cut.hvb";
+    {
+        std::ifstream whole(sampleModelPath(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
     const fs::path picture = mFolder / "out.png";
     const std::string model = sampleModelPath().string();
     struct Case {
@@ -318,6 +352,7 @@ TEST_F(RenderModelTest, FailuresSayWhyAndWriteNoPicture) {
         {"width with letters", {model, picture.string(), "12abc", "300"}, false, 1, "whole numbers"},
         {"missing model", {(mFolder / "none.hvb").string(), picture.string()}, false, 2, "cannot read the model"},
         {"not a model file", {junk.string(), picture.string()}, false, 2, "cannot read the model"},
+        {"a model cut short", {cut.string(), picture.string()}, false, 2, "(status 3): "},
         {"no display", {model, picture.string()}, true, 4, "no OpenGL context"},
         {"unwritable picture", {model, (mFolder / "none" / "out.png").string()}, false, 5, "cannot write the picture"},
         {"scene option without a model", {"--scene", (mFolder / "s.osg").string()}, false, 1, "usage"},

@@ -4,9 +4,14 @@
 // its scene with the graphics library under an off-screen view, frames the
 // whole model, renders one frame at the size asked and writes the picture
 // (its format follows the file's extension); with --scene it also writes
-// the view's scene to that scene file (osg, osgt, osgb or ive). A bad model, a missing
-// graphics library or no OpenGL context give a message and a non-zero exit.
+// the view's scene to that scene file (osg, osgt, osgb or ive). A bad model
+// (one that is not read whole, with the reason), a missing graphics library
+// or no OpenGL context give a message and a non-zero exit; files the model
+// names that cannot be read are named in warnings.
+#include "database/HvDbDatabase.h"
+#include "database/RkGsUnreadFiles.h"
 #include "database/RkGsView.h"
+#include "database/filer/HvDbReadReport.h"
 #include "geometry/RkGeVector.h"
 #include "graphics/tools/ModelPicture.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
@@ -68,8 +73,16 @@ int main(int argc, char** argv) {
     ModelSession session(platform::programPath());
     if (!session.ready()) return fail(kGraphicsError, session.error());
     if (!session.openOffscreenView()) return fail(kContextError, session.error());
-    if (const int status = session.readModel(model); status != 0)
-        return fail(kModelError, "cannot read the model " + model.string() + " (status " + std::to_string(status) + ")");
+    RkGsUnreadFiles::take();
+    if (const int status = session.readModel(model); status != 0) {
+        const std::wstring& problem = session.database()->lastReadReport().problem;
+        return fail(kModelError, "cannot read the model " + model.string() + " (status " + std::to_string(status) +
+                                     (problem.empty() ? ")" : "): " + platform::wideToUtf8(problem)));
+    }
+    // Files the model names that could not be read draw nothing; they are named.
+    for (const RkGsUnreadFiles::Note& note : RkGsUnreadFiles::take())
+        std::fprintf(stderr, "RenderModel: warning: %s: %s\n", platform::wideToUtf8(note.path).c_str(),
+                     platform::wideToUtf8(note.reason).c_str());
 
     osg::Vec3d eye, target, up;
     ModelPicture::frame(session.modelExtents(), width, height).view.getLookAt(eye, target, up);

@@ -3,6 +3,7 @@
 #include "database/RkGiGeometry.h"
 #include "database/RkGiSubEntityTraits.h"
 #include "database/RkGiWorldDraw.h"
+#include "database/RkGsUnreadFiles.h"
 #include "modules/entities/CtmMeshReader.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
@@ -10,7 +11,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 HVRX_DEFINE_CONCRETE_CLASS(HvSpCtm, HvDbGouJian, 1)
@@ -60,9 +63,14 @@ bool HvSpCtm::LoadMesh() {
     if (mModelPath.empty() || mLoadFailed) return false;
     modelparts::CtmMeshData mesh;
     std::string error;
-    if (!modelparts::ReadCtmFile(platform::pathFromText(platform::wideToUtf8(mModelPath)), mesh, error)) {
+    const std::filesystem::path file = platform::pathFromText(platform::wideToUtf8(mModelPath));
+    if (!modelparts::ReadCtmFile(file, mesh, error)) {
         mLoadFailed = true;
         std::fprintf(stderr, "HvSpCtm: %s: %s\n", platform::wideToUtf8(mModelPath).c_str(), error.c_str());
+        // The open or import that drew the entity tells the user.
+        std::error_code missing;
+        RkGsUnreadFiles::note(mModelPath, std::filesystem::is_regular_file(file, missing) ? L"文件已损坏或无法读取"
+                                                                                          : L"找不到该文件");
         return false;
     }
     const auto vertexCount = static_cast<int32_t>(mesh.vertices.size() / 3);

@@ -41,6 +41,32 @@ QString suffixOf(std::wstring_view extension) {
     return suffix;
 }
 
+// The open dialog: a chosen name without an extension takes the default
+// extension, as on Windows, unless only the name as typed is an existing
+// file (a model file without an extension can be chosen as it is).
+class OpenFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QString suffix = defaultSuffix();
+        if (!suffix.isEmpty() && (fileMode() == ExistingFile || fileMode() == ExistingFiles)) {
+            bool takenAsTyped = false;
+            for (const QString& file : selectedFiles()) {
+                const QString typed = file.endsWith('.' + suffix) ? file.chopped(suffix.size() + 1) : QString();
+                if (!QFileInfo(file).exists() && !typed.isEmpty() && QFileInfo(typed).isFile()) takenAsTyped = true;
+            }
+            if (takenAsTyped) {
+                setDefaultSuffix(QString());
+                QFileDialog::accept();
+                if (result() != Accepted) setDefaultSuffix(suffix);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 ModalKind kindOf(const FileDialogRequest& request) {
     if (request.pickFolder) return ModalKind::Folder;
     return request.save ? ModalKind::SaveFile : ModalKind::OpenFile;
@@ -82,13 +108,18 @@ void setUpDialog(QFileDialog& dialog, const FileDialogRequest& request) {
 }
 
 // A path a user could have chosen in the dialog, as the dialog would answer
-// it (absolute, with the default suffix), or an empty text when none could.
+// it (absolute, with the default suffix unless only the name as typed is an
+// existing file to open), or an empty text when none could.
 QString choosablePath(const FileDialogRequest& request, const std::wstring& answer) {
     QString path = qtPath(answer);
     if (path.isEmpty()) return QString();
     const QString suffix = suffixOf(request.defaultExtension);
-    if (!request.pickFolder && !suffix.isEmpty() && QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir())
-        path += '.' + suffix;
+    if (!request.pickFolder && !suffix.isEmpty() && QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir()) {
+        const QString withSuffix = path + '.' + suffix;
+        const bool asTyped = kindOf(request) == ModalKind::OpenFile && !QFileInfo(withSuffix).exists() &&
+                             QFileInfo(path).isFile();
+        if (!asTyped) path = withSuffix;
+    }
     const QFileInfo chosen(path);
     switch (kindOf(request)) {
     case ModalKind::Folder: return chosen.isDir() ? QDir(path).absolutePath() : QString();
@@ -115,7 +146,7 @@ QString choosablePaths(const FileDialogRequest& request, const std::wstring& ans
 
 std::optional<std::wstring> showFileDialog(const FileDialogRequest& request) {
     if (!hasApplication()) return std::nullopt;
-    QFileDialog dialog(nullptr, QString::fromStdWString(request.title));
+    OpenFileDialog dialog(nullptr, QString::fromStdWString(request.title));
     setUpDialog(dialog, request);
     QDialog& run = dialog;  // QFileDialog keeps done() to itself
 

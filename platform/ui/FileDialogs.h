@@ -15,8 +15,10 @@ namespace platform::ui {
 // answers the chosen path (absolute), or nullopt when cancelled or when no Qt
 // application exists. The question's filter is the system's form,
 // "Name (*.a;*.b)|*.a;*.b|...|"; its default extension (with or without a
-// leading "*." or ".") is added to a chosen name that has none; its initial
-// file name may be a folder or a path. Application thread only.
+// leading "*." or ".") is added to a chosen name that has none, except that
+// an open question takes an existing file without an extension as it is
+// when no file of that name with the extension exists; its initial file
+// name may be a folder or a path. Application thread only.
 PLATFORM_UI_API std::optional<std::wstring> showFileDialog(const FileDialogRequest& request);
 
 // Asks for an existing folder with a modal folder dialog titled `title`

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QWidget>
 
 namespace platform::ui {
 
@@ -25,12 +26,13 @@ std::vector<ShownMenuItem> shownItems(const std::vector<MenuItem>& items) {
     std::vector<ShownMenuItem> shown;
     shown.reserve(items.size());
     for (const MenuItem& item : items) {
-        ShownMenuItem entry{item.commandId, item.text, item.enabled, item.separator, {}};
+        ShownMenuItem entry{item.commandId, item.text, item.enabled, item.separator, {}, item.checked};
         if (item.submenu) entry.submenu = shownItems(item.submenu->items());
         shown.push_back(std::move(entry));
     }
     return shown;
 }
+
 
 // True when a user could pick `commandId`: an enabled command reached
 // through enabled submenus.
@@ -59,6 +61,10 @@ void fillQMenu(QMenu* menu, const std::vector<MenuItem>& items) {
             QAction* action = menu->addAction(text);
             action->setData(item.commandId);
             action->setEnabled(item.enabled);
+            if (item.checked) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
         }
     }
 }
@@ -104,6 +110,39 @@ bool PopupMenu::enableByCommand(int commandId, bool enabled) {
     return true;
 }
 
+bool PopupMenu::checkByCommand(int commandId, bool checked) {
+    MenuItem* item = findCommand(commandId);
+    if (item == nullptr) return false;
+    item->checked = checked;
+    return true;
+}
+
+std::unique_ptr<PopupMenu> PopupMenu::withCommandStates(CommandStateSource& source) const {
+    auto copy = std::make_unique<PopupMenu>();
+    copy->m_items = m_items;
+    for (MenuItem& item : copy->m_items) {
+        if (item.separator) continue;
+        if (item.submenu) {
+            item.submenu = item.submenu->withCommandStates(source);
+            continue;
+        }
+        bool enabled = item.enabled, checked = item.checked;
+        if (source.commandState(item.commandId, enabled, checked)) {
+            item.enabled = enabled;
+            item.checked = checked;
+        }
+    }
+    return copy;
+}
+
+CommandStateSource::~CommandStateSource() = default;
+
+CommandStateSource* commandStateSourceOf(QWidget* window) {
+    for (QWidget* at = window; at; at = at->parentWidget())
+        if (auto* source = dynamic_cast<CommandStateSource*>(at)) return source;
+    return nullptr;
+}
+
 bool PopupMenu::setTextByPosition(int position, std::wstring_view text) {
     if (position < 0 || position >= itemCount() || m_items[size_t(position)].separator) return false;
     m_items[size_t(position)].text = std::wstring(text);
@@ -122,14 +161,17 @@ int PopupMenu::track(QWidget* owner, draw::Point screenPosition, bool returnOnly
         std::lock_guard<std::mutex> lock(popupMenuResponderMutex());
         responder = currentPopupMenuResponder();
     }
+    // The update handlers have their say on what shows.
+    CommandStateSource* source = commandStateSourceOf(owner);
+    const std::vector<MenuItem> items = source ? withCommandStates(*source)->items() : m_items;
     int picked = 0;
     if (responder) {
-        responder->record(ShownMenu{screenPosition, shownItems(m_items)});
+        responder->record(ShownMenu{screenPosition, shownItems(items)});
         const int wanted = responder->takePick();
-        picked = canPick(m_items, wanted) ? wanted : 0;
-    } else if (hasApplication() && !m_items.empty()) {
+        picked = canPick(items, wanted) ? wanted : 0;
+    } else if (hasApplication() && !items.empty()) {
         QMenu menu(owner);
-        fillQMenu(&menu, m_items);
+        fillQMenu(&menu, items);
         if (QAction* chosen = menu.exec(QPoint(screenPosition.x, screenPosition.y))) picked = chosen->data().toInt();
     }
     if (picked != 0 && owner != nullptr && !returnOnly) {

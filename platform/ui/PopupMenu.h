@@ -26,6 +26,7 @@ struct MenuItem {
     bool enabled = true;
     bool separator = false;
     std::shared_ptr<PopupMenu> submenu;
+    bool checked = false;  // shows a check mark
 };
 
 // What a pop-up menu showed, as its test responder saw it.
@@ -35,7 +36,21 @@ struct ShownMenuItem {
     bool enabled = true;
     bool separator = false;
     std::vector<ShownMenuItem> submenu;
+    bool checked = false;
 };
+
+// A window that routes commands (a main frame) and answers, before one of
+// its menus shows, what the update handler of a command says: whether the
+// command is enabled and whether it carries a check mark. False when no
+// update handler knows the command: its item stays as the menu made it.
+class PLATFORM_UI_API CommandStateSource {
+public:
+    virtual ~CommandStateSource();
+    virtual bool commandState(int commandId, bool& enabled, bool& checked) = 0;
+};
+
+// The first of `window` and its parents that is a command-state source, or null.
+PLATFORM_UI_API CommandStateSource* commandStateSourceOf(QWidget* window);
 
 struct ShownMenu {
     draw::Point position;  // screen coordinates
@@ -61,13 +76,22 @@ public:
     bool enableByPosition(int position, bool enabled);
     // Greys or enables the command wherever it is, submenus included; false when absent.
     bool enableByCommand(int commandId, bool enabled);
+    // Sets or clears the command's check mark wherever it is; false when absent.
+    bool checkByCommand(int commandId, bool checked);
+    // A copy whose command items, submenus included, carry the enabled
+    // states and check marks the source's update handlers give (an item no
+    // handler knows keeps its own); this menu and its submenus stay as they are.
+    std::unique_ptr<PopupMenu> withCommandStates(CommandStateSource& source) const;
     // Renames the item at a position; false for a bad position or a separator.
     bool setTextByPosition(int position, std::wstring_view text);
     // Removes the item at a position; false for a bad position.
     bool removeByPosition(int position);
 
     // Shows the menu with its top-left corner at `screenPosition` and waits;
-    // answers the command picked, 0 when the menu was dismissed. When a
+    // answers the command picked, 0 when the menu was dismissed. Before it
+    // shows, the command-state source of `owner` (commandStateSourceOf)
+    // gives each command item its enabled state and check mark, as the
+    // update handlers say; the menu itself keeps what it had. When a
     // command was picked and `owner` is given, WM_COMMAND (the id in the low
     // word) is also sent to the owner unless `returnOnly` is set.
     int track(QWidget* owner, draw::Point screenPosition, bool returnOnly = false) const;

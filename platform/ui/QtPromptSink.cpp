@@ -64,8 +64,9 @@ int showBox(const MessageBoxRequest& request) {
     for (int id : messageBoxButtons(request.flags)) {
         QAbstractButton* button = box.addButton(standardButtonOf(id));
         // Try-again and continue share Qt's retry and ignore buttons; give them their own texts.
-        if (id == IDTRYAGAIN) button->setText(QStringLiteral("Try Again"));
-        if (id == IDCONTINUE) button->setText(QStringLiteral("Continue"));
+        // Qt has no standard buttons of these two: the system's own texts.
+        if (id == IDTRYAGAIN) button->setText(QStringLiteral("重试(&T)"));
+        if (id == IDCONTINUE) button->setText(QStringLiteral("继续(&C)"));
         buttons.emplace_back(id, button);
     }
     const int defaultId = messageBoxDefaultAnswer(request.flags);

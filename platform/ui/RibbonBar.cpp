@@ -1,5 +1,6 @@
 #include "platform/ui/RibbonBar.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFrame>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <charconv>
+#include <functional>
 
 namespace platform::ui {
 
@@ -27,6 +29,35 @@ constexpr int kMenuPanel = 0;
 constexpr int kTabPanel = 1;
 
 QString qtText(const std::wstring& text) { return QString::fromStdWString(text); }
+
+// How many small elements a panel stacks in one column.
+constexpr int kStackedRows = 3;
+
+// Fills a button's list: a radio item's check shows as a radio mark, any
+// other item's as a tick.
+void fillElementMenu(QMenu* menu, RibbonElement& element, const std::function<void(int)>& run) {
+    for (QActionGroup* group : menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly)) delete group;
+    menu->clear();
+    QActionGroup* radios = nullptr;
+    for (auto& item : element.items) {
+        if (item->kind == RibbonElementKind::Separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(qtText(item->text));
+        action->setEnabled(item->enabled);
+        if (item->radio) {
+            if (!radios) radios = new QActionGroup(menu);
+            radios->addAction(action);
+        }
+        if (item->radio || item->checked) {
+            action->setCheckable(true);
+            action->setChecked(item->checked);
+        }
+        const int itemId = item->id;
+        QObject::connect(action, &QAction::triggered, menu, [run, itemId] { run(itemId); });
+    }
+}
 
 // The words of one description line: bare words, and quoted texts with \"
 // and \\ escapes. False for an unterminated quote.
@@ -108,6 +139,9 @@ struct ParsedRibbon {
 }  // namespace
 
 RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("RibbonBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setAutoFillBackground(true);
     auto* application = new RibbonCategory();
     application->m_panels.push_back(std::make_unique<RibbonPanel>());
     application->m_panels.push_back(std::make_unique<RibbonPanel>());
@@ -283,16 +317,44 @@ void RibbonBar::buildCategoryPage(RibbonCategory& category) {
     auto* page = new QWidget(m_pages);
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(3);
     for (auto& panel : category.m_panels) {
         auto* frame = new QFrame(page);
+        frame->setObjectName(QStringLiteral("RibbonPanel"));
         frame->setFrameShape(QFrame::StyledPanel);
         auto* column = new QVBoxLayout(frame);
-        column->setContentsMargins(2, 2, 2, 2);
+        column->setContentsMargins(2, 2, 2, 1);
+        column->setSpacing(0);
         auto* elements = new QHBoxLayout();
-        for (auto& element : panel->elements) elements->addWidget(makeElementWidget(*element));
-        column->addLayout(elements);
+        elements->setSpacing(2);
+        // Large elements stand alone; small ones stack three to a column.
+        QVBoxLayout* stack = nullptr;
+        int stacked = 0;
+        for (auto& element : panel->elements) {
+            QWidget* widget = makeElementWidget(*element);
+            if (element->largeImage >= 0 || element->largeOnly) {
+                widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+                elements->addWidget(widget);
+                stack = nullptr;
+                continue;
+            }
+            if (!stack || stacked == kStackedRows) {
+                if (stack) stack->addStretch(1);
+                stack = new QVBoxLayout();
+                stack->setSpacing(0);
+                elements->addLayout(stack);
+                stacked = 0;
+            }
+            stack->addWidget(widget, 0, Qt::AlignLeft);
+            ++stacked;
+        }
+        if (stack) stack->addStretch(1);
+        column->addLayout(elements, 1);
         auto* title = new QLabel(qtText(panel->title), frame);
+        title->setObjectName(QStringLiteral("RibbonPanelTitle"));
         title->setAlignment(Qt::AlignHCenter);
+        // Panel captions are texts, never mnemonics.
+        title->setTextFormat(Qt::PlainText);
         column->addWidget(title);
         row->addWidget(frame);
     }
@@ -304,6 +366,8 @@ void RibbonBar::buildCategoryPage(RibbonCategory& category) {
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setWidget(page);
+    // The page shows the bar's own background, as the tabs do.
+    scroller->viewport()->setBackgroundRole(QPalette::Window);
     scroller->setMinimumHeight(page->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
     category.m_page = scroller;
     m_pages->addWidget(scroller);
@@ -383,19 +447,7 @@ void RibbonBar::syncElementWidget(RibbonElement& element) {
     if (!button) return;
     button->setText(qtText(element.text));
     if (element.kind == RibbonElementKind::ColorButton) button->setIcon(colourSwatch(element.color));
-    if (QMenu* menu = button->menu()) {
-        menu->clear();
-        for (auto& item : element.items) {
-            if (item->kind == RibbonElementKind::Separator) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(qtText(item->text));
-            action->setEnabled(item->enabled);
-            const int itemId = item->id;
-            QObject::connect(action, &QAction::triggered, this, [this, itemId] { runCommand(itemId); });
-        }
-    }
+    if (QMenu* menu = button->menu()) fillElementMenu(menu, element, [this](int id) { runCommand(id); });
 }
 
 void RibbonBar::recalcLayout() {
@@ -416,6 +468,23 @@ void RibbonBar::recalcLayout() {
         const int id = element->id;
         QObject::connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
     }
+    // The recently used files beside the commands.
+    if (!m_recentTitle.empty()) {
+        menu->addSection(qtText(m_recentTitle));
+        for (size_t i = 0; i < m_recentFiles.size(); ++i) {
+            const QString path = qtText(m_recentFiles[i]);
+            const QString name = path.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+            // "&&" keeps an ampersand of the name from becoming a mnemonic.
+            QString shown = name;
+            shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            QAction* action = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+            action->setToolTip(path);
+            action->setData(path);
+            const int id = m_firstRecentCommand + int(i);
+            QObject::connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+        }
+    }
+    menu->setToolTipsVisible(true);
     m_rebuilding = false;
     updateGeometry();
     update();
@@ -498,5 +567,16 @@ std::vector<RibbonElement*> RibbonBar::findElementsById(int id) const {
 void RibbonBar::runCommand(int id) {
     if (m_onCommand) m_onCommand(id);
 }
+
+void RibbonBar::setRecentFiles(const std::wstring& title, const std::vector<std::wstring>& files, int firstCommand) {
+    m_recentTitle = title;
+    m_recentFiles = files;
+    m_firstRecentCommand = firstCommand;
+    recalcLayout();
+}
+
+QMenu* RibbonBar::applicationMenu() const { return m_applicationButton->menu(); }
+
+QWidget* RibbonBar::categoryPage(const RibbonCategory* category) const { return category ? category->m_page : nullptr; }
 
 }  // namespace platform::ui

@@ -15,6 +15,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class QHBoxLayout;
+class QMenu;
 
 namespace platform::ui {
 
@@ -49,6 +50,8 @@ struct PLATFORM_UI_API RibbonElement {
     bool largeOnly = false;
     bool enabled = true;
     bool checked = false;
+    // A list item whose check shows as a radio mark (one of a choice).
+    bool radio = false;
     int rangeMin = 0;
     int rangeMax = 100;
     int position = 0;
@@ -91,6 +94,9 @@ private:
 
 // A ribbon bar built from description texts. Category 0 is the application
 // category: the application button's menu and the buttons beside the tabs.
+// A panel shows its elements as a ribbon does: an element with a large image
+// as a tall button of its own, the others stacked three to a column, so that
+// a panel shows whole in little width.
 // A description is UTF-8, one element a line, "#" starts a comment:
 //
 //   application "文件"           the application button's caption
@@ -143,6 +149,16 @@ public:
     // Runs a command as if the user had picked it.
     void runCommand(int id);
 
+    // The application menu's list of recently used files under `title`,
+    // newest first: each shows as "<n> <file name>" with its path as tool
+    // tip, and picking the n-th (from 0) runs the command `firstCommand` + n.
+    void setRecentFiles(const std::wstring& title, const std::vector<std::wstring>& files, int firstCommand);
+    const std::vector<std::wstring>& recentFiles() const { return m_recentFiles; }
+    // The application button's menu as it shows (for tests and key handling).
+    QMenu* applicationMenu() const;
+    // The page that shows a category (null for the application category).
+    QWidget* categoryPage(const RibbonCategory* category) const;
+
 private:
     void buildCategoryPage(RibbonCategory& category);
     QWidget* makeElementWidget(RibbonElement& element);
@@ -159,6 +175,9 @@ private:
     // The categories behind the tabs shown, in tab order.
     std::vector<RibbonCategory*> m_tabCategories;
     bool m_rebuilding = false;
+    std::wstring m_recentTitle;
+    std::vector<std::wstring> m_recentFiles;
+    int m_firstRecentCommand = 0;
     std::function<void(int)> m_onCommand;
     std::function<void()> m_onCategoryChanged;
 };

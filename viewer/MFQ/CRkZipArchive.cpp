@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -168,12 +169,14 @@ bool CRkZipArchive::AddFile(const fs::path& file) { return addEntry(file.filenam
 bool CRkZipArchive::AddFolder(const fs::path& root) {
     std::vector<std::wstring> files;
     ListFilesRecursive(files, pathText(root));
+    // Each folder's entry is written once, before the first of its files.
+    std::set<std::string> foldersWritten;
     for (const std::wstring& text : files) {
         const fs::path file(platform::wideToUtf8(text));  // a listed path, not a text to translate
         const fs::path relative = file.lexically_relative(root);
         if (relative.empty() || *relative.begin() == "..") return false;
-        const fs::path folder = relative.parent_path();
-        if (!folder.empty() && !addEntry(folder.generic_string() + "/", nullptr)) return false;
+        const std::string folder = relative.parent_path().generic_string();
+        if (!folder.empty() && foldersWritten.insert(folder).second && !addEntry(folder + "/", nullptr)) return false;
         if (!addEntry(relative.generic_string(), &file)) return false;
     }
     return true;

@@ -5,8 +5,8 @@
 // an entry straight from the archive.
 //
 // Entry names are the files' paths relative to the packed folder, with "/"
-// between folders; a file in a subfolder is preceded by an entry for its
-// folder (one before every such file). Names are stored as GBK bytes without
+// between folders; the files of a subfolder are preceded by one entry for
+// their folder. Names are stored as GBK bytes without
 // the UTF-8 flag, as the packages' other readers expect; a name that GBK
 // cannot hold is stored as UTF-8 with the flag set. Unpacking decodes either
 // form into a UTF-8 path on disk.
@@ -42,8 +42,8 @@ public:
     // Adds the file under its file name alone.
     bool AddFile(const std::filesystem::path& file);
     // Adds every file below `root`, in name order, depth first, each under
-    // its path relative to `root` and, in a subfolder, after an entry for
-    // its folder. Linked folders are not followed.
+    // its path relative to `root`; the first file of a subfolder comes after
+    // the one entry of its folder. Linked folders are not followed.
     bool AddFolder(const std::filesystem::path& root);
     // Finishes a written archive (its central directory); false when that
     // fails. Later calls do nothing and answer false.

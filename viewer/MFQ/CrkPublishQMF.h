@@ -118,14 +118,19 @@ public:
 
     // Unpacks the package, reads the meshes of every geometry file that the
     // metadata names and the materials. False, with a log line, when the
-    // metadata or the materials cannot be read, no mesh was read or a mesh
-    // context cannot be made.
+    // package is damaged (LoadProblem() then says how: it does not unpack
+    // whole, its metadata or materials do not parse, a geometry file that
+    // the metadata names is missing or is not whole meshes back to back, a
+    // mesh context cannot be made) or when it holds no mesh at all (then
+    // LoadProblem() is empty).
     bool Load();
+    // Why the last Load refused the package; empty when it did not.
+    const std::wstring& LoadProblem() const { return m_loadProblem; }
     // Reads every geometry file named by the entries of `metadata` (once per
     // name) into the geometry table and adds the number of meshes read to
-    // `meshCount`. A missing file is logged and skipped; a file's reading
-    // stops at its first mesh that is damaged or incomplete. False only when
-    // a mesh context cannot be made.
+    // `meshCount`. False (LoadProblem() says why) when a named file is
+    // missing, holds bytes that are not a whole mesh, or a mesh context
+    // cannot be made.
     bool LoadGeometryFiles(const Json::Value& metadata, int32_t& meshCount);
     // The OpenCTM context of mesh `position` (from 0) of geometry file
     // `fileName`; null when there is none. The object keeps it.
@@ -148,8 +153,10 @@ public:
 private:
     bool writePackageFiles();
     bool writePropertyDatabase() const;
-    bool loadGeometryFile(const std::string& fileName, int32_t& meshCount, bool& contextFailed);
+    bool loadGeometryFile(const std::string& fileName, int32_t& meshCount);
     bool loadMaterials();
+    // Records why the package is refused (the first cause found); false.
+    bool refuseLoad(std::wstring problem);
 
     int32_t m_mode;
     bool m_ready = false;
@@ -164,6 +171,7 @@ private:
     std::string m_treeText;
     std::string m_materialsText;
     std::string m_metadataText;
+    std::wstring m_loadProblem;
     std::filesystem::path m_packagePath;
     std::filesystem::path m_workFolder;
 };

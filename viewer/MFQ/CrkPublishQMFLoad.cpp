@@ -31,16 +31,23 @@ std::wstring loaderPathText(const fs::path& path) { return platform::utf8ToWide(
 
 }  // namespace
 
+bool CrkPublishQMF::refuseLoad(std::wstring problem) {
+    if (m_loadProblem.empty()) m_loadProblem = std::move(problem);
+    return false;
+}
+
 bool CrkPublishQMF::Load() {
-    if (!m_ready || !ExtractArchive(m_packagePath, m_workFolder, L"ZIP")) {
+    m_loadProblem.clear();
+    if (!m_ready) return refuseLoad(L"无法建立解压用的工作目录");
+    if (!ExtractArchive(m_packagePath, m_workFolder, L"ZIP")) {
         WritePropertyImportLog(kLoaderOwnSource, __LINE__, kLogError, L"解压文件" + loaderPathText(m_packagePath) + L"出错");
-        return false;
+        return refuseLoad(L"压缩包已损坏，无法完整解压");
     }
     Json::Value metadata;
     if (!ParseJsonFile(GetGeometryMetadataPath(), metadata)) {
         WritePropertyImportLog(kLoaderSource, kLogLineBadMetadata, kLogError,
                                L"读取文件" + loaderPathText(GetGeometryMetadataPath()) + L"出错");
-        return false;
+        return refuseLoad(L"几何元数据（GeometryMetadata.json）缺失或已损坏");
     }
     int32_t meshCount = 0;
     if (!LoadGeometryFiles(metadata, meshCount)) return false;
@@ -56,7 +63,7 @@ bool CrkPublishQMF::loadMaterials() {
     if (!ParseJsonFile(GetMaterialsPath(), materials) || !materials.isObject()) {
         WritePropertyImportLog(kLoaderSource, kLogLineBadMaterials, kLogError,
                                L"读取文件" + loaderPathText(GetMaterialsPath()) + L"出错");
-        return false;
+        return refuseLoad(L"材质（Materials.json）缺失或已损坏");
     }
     // The member names are not read: each key is made again from the values.
     for (const std::string& name : materials.getMemberNames()) {
@@ -78,33 +85,36 @@ bool CrkPublishQMF::LoadGeometryFiles(const Json::Value& metadata, int32_t& mesh
     for (const Json::Value& entry : metadata) {
         const std::string fileName = JsonString(JsonMember(entry, "Gfn"));
         if (m_geometry.count(fileName)) continue;  // a name met before keeps its meshes
-        bool contextFailed = false;
-        if (!loadGeometryFile(fileName, meshCount, contextFailed) && contextFailed) return false;
+        if (!loadGeometryFile(fileName, meshCount)) return false;
     }
     return true;
 }
 
-bool CrkPublishQMF::loadGeometryFile(const std::string& fileName, int32_t& meshCount, bool& contextFailed) {
+bool CrkPublishQMF::loadGeometryFile(const std::string& fileName, int32_t& meshCount) {
     const std::wstring name = AnsiToWideString(fileName);
     const fs::path path = GetGeometryFolder() / platform::wideToUtf8(name);
     std::string bytes;
     if (!qmf::IsPlainFileName(name) || !platform::readFileBytes(path, bytes, kMaxGeometryFileBytes)) {
         WritePropertyImportLog(kLoaderSource, kLogLineMissingGeometry, kLogWarning,
                                qmf::IsPlainFileName(name) ? loaderPathText(path) + L"不存在" : name + L"不存在");
-        return false;
+        return refuseLoad(L"几何文件“" + name + L"”缺失或无法读取");
     }
     std::vector<modelparts::CtmContextPtr>& meshes = m_geometry[fileName];
     std::size_t offset = 0;
+    // The file is whole meshes back to back: bytes that do not make a mesh are damage.
     while (offset < bytes.size()) {
         std::size_t length = 0;
         modelparts::CtmReadStatus status = modelparts::CtmReadStatus::Ok;
         modelparts::CtmContextPtr context = modelparts::LoadCtmMesh(std::string_view(bytes).substr(offset), length, status);
         if (status == modelparts::CtmReadStatus::NoContext) {
             WritePropertyImportLog(kLoaderOwnSource, __LINE__, kLogError, L"创建CTM上下文失败");
-            contextFailed = true;
-            return false;
+            return refuseLoad(L"内存不足，无法读入几何文件“" + name + L"”");
         }
-        if (!context) break;  // the end of the file and a damaged mesh are not told apart
+        if (!context || length == 0) {
+            WritePropertyImportLog(kLoaderOwnSource, __LINE__, kLogError,
+                                   loaderPathText(path) + L"的第" + std::to_wstring(meshes.size() + 1) + L"个网格已损坏");
+            return refuseLoad(L"几何文件“" + name + L"”的第 " + std::to_wstring(meshes.size() + 1) + L" 个网格已损坏");
+        }
         meshes.push_back(std::move(context));
         ++meshCount;
         offset += length;

@@ -4,6 +4,7 @@
 #include "viewer/Plugin/PropertyImport/PropertyImportLog.h"
 #include "viewer/common/ClassificationXml.h"
 #include "viewer/common/EntityGuidIndex.h"
+#include "viewer/common/FileReadNotices.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/ImportState.h"
 #include "viewer/common/TextRecords.h"
@@ -18,6 +19,9 @@
 #include "database/HvDbMaterialTextureTable.h"
 #include "database/HvDbTextureTable.h"
 #include "database/RkEntityGraphInfo.h"
+#include "database/RkGsUnreadFiles.h"
+#include "database/filer/HvDbReadReport.h"
+#include "platform/os/Prompt.h"
 #include "runtime/HvEdCommandLine.h"
 #include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSp3ds.h"
@@ -83,6 +87,32 @@ RkDbEntity* openImportEntity(const DbObjectId& id, KtDb::OpenMode mode) {
     RkDbObject* object = nullptr;
     if (id.isPtNULL() || hvdbOpenRkDbEntity(object, id, mode, false) != Vand::eOk) return nullptr;
     return RkDbEntity::cast(object);
+}
+
+void eraseImportEntity(const DbObjectId& id) {
+    if (RkDbEntity* entity = openImportEntity(id, KtDb::kForWrite)) {
+        entity->erase();
+        entity->close();
+    }
+}
+
+bool sameFile(const std::wstring& one, const std::wstring& other) {
+    return PathOfText(one).lexically_normal() == PathOfText(other).lexically_normal();
+}
+
+// Why the graphics system could not read the model file `path`, from the
+// notes its drawing made (which are taken); empty when it noted nothing.
+std::wstring takeUnreadReason(const std::wstring& path) {
+    std::wstring reason;
+    for (const RkGsUnreadFiles::Note& note : RkGsUnreadFiles::take())
+        if (reason.empty() && sameFile(note.path, path)) reason = note.reason;
+    return reason;
+}
+
+// Tells the user that the model file could not be imported, and why.
+void refuseModelFile(const std::wstring& path, const std::wstring& reason) {
+    platform::messageBox(L"无法导入文件：" + path + L"\n" + (reason.empty() ? L"文件已损坏或无法读取" : reason),
+                         L"导入模型", platform::MB_OK | platform::MB_ICONERROR);
 }
 
 
@@ -151,7 +181,11 @@ int Import3dsFile(const std::wstring& path, FrameMessages* frame) {
     auto info = std::make_unique<RkEntityGraphInfo>();
     const std::wstring imageFolder = GetTempSubFolder(kModelImageFolder);
     if (!CollectSceneGeometry(opened, imageFolder + L"/", *info)) {
+        // A model that the graphics system could not read is refused: the
+        // drawing stays as it was.
         opened->close();
+        eraseImportEntity(modelId);
+        refuseModelFile(path, takeUnreadReason(path));
         return 0;
     }
     auto* multi = new HvMulSpTriMesh();
@@ -163,10 +197,7 @@ int Import3dsFile(const std::wstring& path, FrameMessages* frame) {
 
     const DbObjectId multiId = appendToWorkingDatabase(multi);
     if (!multiId.isPtNULL()) registerImportedEntity(multiId, title, frame);
-    if (RkDbEntity* temporary = openImportEntity(modelId, KtDb::kForWrite)) {
-        temporary->erase();
-        temporary->close();
-    }
+    eraseImportEntity(modelId);
     return 1;
 }
 
@@ -175,8 +206,20 @@ int ImportDxfFile(const std::wstring& path, FrameMessages* frame) {
     auto* drawing = new HvSpDxf();
     drawing->SetModelInfo(path.c_str());
     const DbObjectId id = appendToWorkingDatabase(drawing);
-    if (!id.isPtNULL()) registerImportedEntity(id, GetFileTitlePart(path), frame);
     hvedCommand(L"redrawall");
+    if (id.isPtNULL()) return 1;
+    // A drawing that the graphics system could not read is refused (its
+    // entity goes again); the notes of one it read stay for the command.
+    std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+    for (const RkGsUnreadFiles::Note& note : notes) {
+        if (!sameFile(note.path, path)) continue;
+        eraseImportEntity(id);
+        hvedCommand(L"redrawall");
+        refuseModelFile(path, note.reason);
+        return 0;
+    }
+    for (const RkGsUnreadFiles::Note& note : notes) RkGsUnreadFiles::note(note.path, note.reason);
+    registerImportedEntity(id, GetFileTitlePart(path), frame);
     return 1;
 }
 
@@ -188,10 +231,15 @@ int ImportDatabaseFile(const std::wstring& path, FrameMessages* frame) {
     if (frame) frame->OnStatusText(L"正在检查文件，请耐心等候...");
     EntityGuidIndex::Instance();
     auto read = std::make_unique<HvDbDatabase>(true, false);
-    if (read->readFile(path.c_str(), false, 32, false, nullptr) != Vand::eOk) {
+    if (const int status = read->readFile(path.c_str(), false, 32, false, nullptr); status != Vand::eOk) {
         if (frame) frame->OnStatusText(L"就绪");
+        platform::messageBox(RefusedFileMessage(path, status, read->lastReadReport()), L"导入模型",
+                             platform::MB_OK | platform::MB_ICONERROR);
         return 0;
     }
+    // Records of the file that were passed over are told with the files the import could not read.
+    if (const std::wstring passedOver = ReadGapsMessage(&read->lastReadReport(), {}); !passedOver.empty())
+        RkGsUnreadFiles::note(path, passedOver);
     if (frame) frame->OnProgress(0, read->approxNumObjects(), {});
 
     HvDbDatabase* working = importWorkingDatabase();

@@ -39,14 +39,17 @@ SceneGeometryCollector& sceneGeometryCollector() {
     return collector;
 }
 
-// The built-in collector: the geometry the entity's scene node drew.
+// The built-in collector: the geometry the entity's scene node drew, its
+// triangles as sub-geometries and its lines as outline parts.
 bool collectFromSceneNode(RkDbEntity* entity, const std::wstring& imageFolder, RkEntityGraphInfo& info) {
     RkGsNode* node = entity->gsNode();
     RkEntityGraphInfo* drawn = nullptr;
-    if (!node || !node->collectGraphInfo(drawn, imageFolder.c_str()) || !drawn || drawn->GetSubNumGeo() <= 0)
-        return false;
+    if (!node || !node->collectGraphInfo(drawn, imageFolder.c_str()) || !drawn) return false;
     info = *drawn;
-    return true;
+    // The entity's own outline travels from its drawing data; here only the lines it drew.
+    info.ClearOutLine();
+    node->collectLineSegments(info);
+    return info.GetSubNumGeo() > 0 || info.GetSubOutLineNumGeo() > 0;
 }
 
 // One mesh on its way to the writer.
@@ -150,16 +153,16 @@ void readTriMeshTexture(HvSpTriMesh* mesh, CrkPublishQMF& writer, ExportMesh& ou
     object->close();
 }
 
-void exportOutlines(int64_t& byteCount, HvDbEntity* entity, const RkGeMatrix& entityMatrix, CrkPublishQMF& writer,
-                    const std::string& fileName, Json::Value& entityEntry, const std::string& typeCode,
-                    uint32_t& subElementCounter) {
-    const RkEntityGraphInfo* info = entity->GetEntityGeoInfo();
-    if (!info) return;
-    for (int part = 1; part <= info->GetSubOutLineNumGeo(); ++part) {
+// The outline parts of `info` as line meshes whose triangles are (a, b, b),
+// each placed by its own matrix times `matrix`.
+void exportLineParts(int64_t& byteCount, const RkEntityGraphInfo& info, const RkGeMatrix& matrix, CrkPublishQMF& writer,
+                     const std::string& fileName, Json::Value& entityEntry, const std::string& entityId,
+                     const std::string& typeCode, uint32_t& subElementCounter) {
+    for (int part = 1; part <= info.GetSubOutLineNumGeo(); ++part) {
         KtArray<RkGePoint> points;
-        RkGeMatrix matrix;
-        info->GetGeoOutLineData(part, points, matrix);
-        matrix *= entityMatrix;
+        RkGeMatrix placed;
+        info.GetGeoOutLineData(part, points, placed);
+        placed *= matrix;
         ExportMesh mesh;
         for (int32_t i = 1; i < points.length(); i += 2) {
             const uint32_t first = mesh.vertexCount();
@@ -167,8 +170,10 @@ void exportOutlines(int64_t& byteCount, HvDbEntity* entity, const RkGeMatrix& en
             mesh.addVertex(points[i]);
             mesh.indices.insert(mesh.indices.end(), {first, first + 1, first + 1});
         }
-        writeMesh(byteCount, mesh, writer, fileName, entityEntry, 1, meshMember("", matrix, typeCode),
-                  subElementCounter);
+        // An entity that draws lines only is known by them.
+        if (writeMesh(byteCount, mesh, writer, fileName, entityEntry, 1, meshMember("", placed, typeCode),
+                      subElementCounter))
+            entityEntry["Id"] = entityId;
     }
 }
 
@@ -237,9 +242,9 @@ void ExportEntityGeometry(int64_t& byteCount, RkDbEntity* entity, CrkPublishQMF&
         ExportDrawnGeometry(byteCount, entity, entityMatrix, writer, fileName, entityEntry, entityId, typeCodeText,
                             subElementCounter);
     }
-    if (graphics) {
-        exportOutlines(byteCount, graphics, entityMatrix, writer, fileName, entityEntry, typeCodeText,
-                       subElementCounter);
+    if (const RkEntityGraphInfo* outline = graphics ? graphics->GetEntityGeoInfo() : nullptr) {
+        exportLineParts(byteCount, *outline, entityMatrix, writer, fileName, entityEntry, entityId, typeCodeText,
+                        subElementCounter);
     }
     groupEntry["Eles"].append(entityEntry);
 }
@@ -306,4 +311,6 @@ void ExportDrawnGeometry(int64_t& byteCount, RkDbEntity* entity, RkGeMatrix matr
                       subElementCounter))
             entityEntry["Id"] = entityId;
     }
+    // The lines it drew (a drawing's lines and polylines) as line meshes.
+    exportLineParts(byteCount, *info, matrix, writer, fileName, entityEntry, entityId, typeCode, subElementCounter);
 }

@@ -6,9 +6,11 @@
 // material key, placement, type code) goes to the group entry's "Eles".
 //   - a triangle mesh gives its points, faces, texture coordinates and image;
 //   - a multi-mesh gives each of its parts in the same way;
-//   - any other entity gives the geometry the graphics system drew for it;
+//   - any other entity gives the geometry the graphics system drew for it:
+//     its triangles as surface meshes, its lines as line meshes;
 //   - the outline parts of an entity's drawing data become line meshes whose
 //     triangles are (a, b, b).
+// Every mesh written, surface or line, gives the entity entry its GUID.
 // Member names are "<file>-<position>-0" for surfaces and "<file>-<position>-1"
 // for outlines, where the position is the sub-element counter (the mesh's
 // place in its geometry file); the counter steps once per mesh written, and
@@ -34,9 +36,10 @@ class RkGeMatrix;
 inline constexpr int64_t kExportBytesPerVertex = 32;
 inline constexpr int64_t kExportBytesPerTriangle = 12;
 
-// Fills `info` with the geometry the graphics system drew for the entity,
-// writing its texture images into `imageFolder`; false when the entity has no
-// scene node or the node holds no geometry.
+// Fills `info` with the geometry the graphics system drew for the entity
+// (triangles as sub-geometries, lines as outline parts), writing its texture
+// images into `imageFolder`; false when the entity has no scene node or the
+// node holds neither.
 using SceneGeometryCollector =
     std::function<bool(RkDbEntity* entity, const std::wstring& imageFolder, RkEntityGraphInfo& info)>;
 // Installs the collector that the export and the 3DS import use (empty: the
@@ -69,8 +72,8 @@ void ExportTriMeshGeometry(int64_t& byteCount, HvSpTriMesh* mesh, RkGeMatrix mat
                            const std::string& fileName, Json::Value& entityEntry, const std::string& entityId,
                            const std::string& typeCode, uint32_t& subElementCounter);
 
-// The surface meshes the graphics system drew for `entity`, each placed by its
-// own matrix times `matrix`, into `entityEntry`.
+// The surface and line meshes the graphics system drew for `entity`, each
+// placed by its own matrix times `matrix`, into `entityEntry`.
 void ExportDrawnGeometry(int64_t& byteCount, RkDbEntity* entity, RkGeMatrix matrix, CrkPublishQMF& writer,
                          const std::string& fileName, Json::Value& entityEntry, const std::string& entityId,
                          const std::string& typeCode, uint32_t& subElementCounter);

@@ -101,6 +101,9 @@ void addOutline(HvMulSpTriMesh& multi, const PackageMesh& mesh, const Json::Valu
         points.append(mesh.vertex(corner[1]));
     }
     for (RkGeMatrix& matrix : placementsOf(member, memberName)) multi.SetEntityInfoOutLine(matrix, points);
+    // The lines come from what the exported entity showed (a drawing's
+    // lines, a shown outline): they are shown again.
+    if (!points.isEmpty()) multi.IsShowOutLine(true);
 }
 
 // The colour value of a "RRGGBB" text; a field that is no hexadecimal pair reads as 0.
@@ -334,7 +337,13 @@ int ImportQmfFile(const std::wstring& path, FrameMessages* frame) {
     }
     WritePropertyImportLog(kImportSource, kLogLineStart, kLogInfo, L"开始读取" + path);
     CrkPublishQMF package(packagePath, CrkPublishQMF::kReadMode);
-    package.Load();
+    // A damaged package is refused whole: nothing of it is imported.
+    if (!package.Load() && !package.LoadProblem().empty()) {
+        if (frame) frame->OnProgress(-1, 0, {});
+        platform::messageBox(L"无法导入文件：" + path + L"\n" + package.LoadProblem(), L"导入模型",
+                             platform::MB_OK | platform::MB_ICONERROR);
+        return 0;
+    }
     Json::Value metadata;
     if (!ParseJsonFile(package.GetGeometryMetadataPath(), metadata)) return 0;
 

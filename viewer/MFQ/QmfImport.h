@@ -21,9 +21,11 @@ class RkGeMatrix;
 // the progress start (the element count) and end, the element tree (1624,
 // flags 17), the viewpoint exchange XML (1627, when there is a viewpoint),
 // the status texts and the property database (1626). 1 when the import ran,
-// also when the file does not exist (then only the progress end is sent);
-// 0, with no entity and no message, when the geometry metadata does not
-// parse. A damaged part of a package (a missing or damaged mesh, a bad
+// also when the file does not exist (then only the progress end is sent).
+// 0, with no entity and a message naming the file and the damage, when the
+// package does not load (CrkPublishQMF::Load: it does not unpack whole, its
+// metadata, materials or a geometry file are missing or damaged). A part
+// that the metadata names wrongly (a mesh position beyond its file, a bad
 // placement, a texture name that would leave the package) costs only that
 // part, with a log line.
 int ImportQmfFile(const std::wstring& path, FrameMessages* frame);

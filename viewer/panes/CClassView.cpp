@@ -106,6 +106,9 @@ QTreeWidgetItem* CClassView::EnsureRoot(TreeItemRecord*& rootRecord, const wchar
 
 void CClassView::EmptyTree() {
     m_pClassTree->DeleteAllItems();
+    // The format painter's record goes with the others.
+    m_pClassTree->m_bFormatPainter = 0;
+    m_pClassTree->m_pFormatPainterRecord = nullptr;
     m_records.clear();
     m_pModelRootRecord = nullptr;
     m_pGeologyRootRecord = nullptr;

@@ -86,7 +86,7 @@ bool CClassView::OnCommand(int commandId) {
 }
 
 void CClassView::OnTreeKeyDown(int key) {
-    // The keypad's decimal key arrives as Key_Delete while Num Lock is off.
+    // The tree reports the keypad's decimal key as Key_Delete, with Num Lock on or off.
     if (key == Qt::Key_Delete && m_nDisplayMode == 1 && onViewCommand) onViewCommand(ID_VIEW_DELETE);
 }
 

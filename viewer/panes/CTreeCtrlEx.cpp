@@ -740,7 +740,14 @@ void CTreeCtrlEx::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CTreeCtrlEx::keyPressEvent(QKeyEvent* event) {
-    OnKeyDown(event->key(), event->modifiers() & Qt::ControlModifier, event->modifiers() & Qt::ShiftModifier,
+    // With Num Lock on the keypad's decimal key arrives as a period (or, in
+    // some layouts, a comma) with the keypad modifier; it deletes as the
+    // Delete key does, which is what it sends with Num Lock off.
+    int key = event->key();
+    const bool keypadDecimal =
+        (event->modifiers() & Qt::KeypadModifier) && (key == Qt::Key_Period || key == Qt::Key_Comma);
+    if (keypadDecimal) key = Qt::Key_Delete;
+    OnKeyDown(key, event->modifiers() & Qt::ControlModifier, event->modifiers() & Qt::ShiftModifier,
               [this, event] { QTreeWidget::keyPressEvent(event); });
 }
 

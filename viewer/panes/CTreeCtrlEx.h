@@ -165,6 +165,12 @@ public:
     std::function<void(int key)> onKeyDown;
     // Gates dragging, the merge menu and deleting with the Delete key.
     int32_t m_bStructureEditing = 0;
+    // The format painter that the main frame's command 32977 switches: on
+    // while the settings of one class are to be carried to others, with the
+    // record of that class (null while off). The owner forgets the record
+    // when it deletes its records.
+    int32_t m_bFormatPainter = 0;
+    TreeItemRecord* m_pFormatPainterRecord = nullptr;
     // The tick source (milliseconds); the system's tick count by default.
     void SetTickSource(TickSource source) { m_tickSource = std::move(source); }
 

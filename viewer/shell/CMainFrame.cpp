@@ -1,13 +1,16 @@
 #include "viewer/shell/CMainFrame.h"
 
 #include "viewer/panes/CClassView.h"
+#include "viewer/panes/CComponentView.h"
 #include "viewer/shell/AppLogger.h"
+#include "viewer/shell/ApplicationLooks.h"
 #include "viewer/shell/CMFCRibbonStatusBarEx.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
 #include "viewer/shell/DockingPanes.h"
 #include "viewer/shell/EntitySearch.h"
 #include "viewer/shell/FramePanes.h"
+#include "viewer/shell/PrintPreviewPane.h"
 #include "viewer/shell/RibbonAccess.h"
 #include "viewer/shell/RibbonResources.h"
 #include "viewer/view/CStrataviewView.h"
@@ -28,6 +31,7 @@
 #include <QUrl>
 #include <QKeySequence>
 #include <QProgressBar>
+#include <QStyle>
 #include <QShortcut>
 #include <QStyleFactory>
 #include <QVBoxLayout>
@@ -40,17 +44,12 @@ constexpr int kRoamContextId = 33008;
 constexpr uint32_t kPaneModeNormal = 1;
 constexpr uint32_t kPaneModeRoam = 0x800;
 
-// The Qt style that stands in for the visual manager of a look.
-QString styleOfLook(int look) {
-    switch (look) {
-    case 205:
-    case 206:
-    case 207:
-        return QStringLiteral("Windows");
-    default:
-        return QStringLiteral("Fusion");
-    }
-}
+constexpr int kFirstLook = 205;
+constexpr int kLastLook = 219;
+constexpr int kPrintCommand = 57607;
+constexpr int kPrintDirectCommand = 57608;
+constexpr int kPrintPreviewCommand = 57609;
+constexpr int kFullScreenCommand = 32821;
 
 CStrataviewDoc* frameDocument() {
     CStrataviewApp* app = CStrataviewApp::Instance();
@@ -63,10 +62,16 @@ CMainFrame::CMainFrame(const std::wstring& extensionFolder, AppLogger* log)
     : m_extensions(extensionFolder.empty() ? std::filesystem::path() : std::filesystem::path(platform::wideToUtf8(extensionFolder))) {
     m_extensions.LoadAll(log);
     if (CStrataviewApp* app = CStrataviewApp::Instance()) m_applicationLook = app->m_nApplicationLook;
-    setWindowTitle(QStringLiteral("Strataview"));
+    if (m_applicationLook >= 215 && m_applicationLook <= 218) m_office2007Look = m_applicationLook;
+    setWindowTitle(QString::fromStdWString(CStrataviewApp::GetDocString(0)));
 }
 
 CMainFrame::~CMainFrame() {
+    // The application's style and colours go back to what they were before the first look.
+    if (m_lookApplied) {
+        if (QStyle* style = QStyleFactory::create(m_originalStyle)) QApplication::setStyle(style);
+        QApplication::setPalette(m_originalPalette);
+    }
     SetEntitySetFrameHandler(std::move(m_replacedRelay));
     m_panes = nullptr;
     m_dockingPanes.reset();
@@ -81,6 +86,7 @@ bool CMainFrame::OnCreate() {
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    m_centralColumn = column;
     // The ribbon spans the window's top, above the docking panes.
     m_ribbonBar = new platform::ui::RibbonBar(this);
     setMenuWidget(m_ribbonBar);
@@ -112,6 +118,9 @@ bool CMainFrame::OnCreate() {
         // The view's commands of the pane's menus and keys run as the ribbon's do.
         classes->onViewCommand = [this](int id) { OnCommand(id); };
     }
+    // So do the commands of the component list's menus (129 and 346).
+    if (CComponentView* components = m_dockingPanes->ComponentPane())
+        components->onViewCommand = [this](int id) { OnCommand(id); };
     // A played roam brings up the roaming category; its path file goes to the program's roam folder.
     if (CRkRoamView* roams = m_dockingPanes->RoamPane()) {
         roams->showRoamCategory = [this] { ShowContextCategory(); };
@@ -176,6 +185,8 @@ bool CMainFrame::OnCommand(int id) {
 }
 
 bool CMainFrame::RouteCommand(int id) {
+    bool handled = false;
+    if (RoutePreviewCommand(id, handled)) return handled;
     // The view and the document come first, as the framework routes: the
     // view's own commands 40018 and 40021 lie in the extensions' range.
     if (m_view && m_view->OnCommand(id)) return true;
@@ -187,8 +198,122 @@ bool CMainFrame::RouteCommand(int id) {
     return app && app->OnCommand(id);
 }
 
+bool CMainFrame::RoutePreviewCommand(int id, bool& handled) {
+    handled = true;
+    switch (id) {
+    case PrintPreviewPane::kPrint:
+        // The preview closes and the view prints as its print command does.
+        if (!m_preview) return false;
+        ClosePrintPreview();
+        OnCommand(kPrintCommand);
+        return true;
+    case PrintPreviewPane::kClose:
+        if (!m_preview) return false;
+        ClosePrintPreview();
+        return true;
+    default:
+        break;
+    }
+    if (!m_preview) return false;
+    if (id == kPrintCommand || id == kPrintDirectCommand) {
+        PostCommand(PrintPreviewPane::kPrint);
+        return true;
+    }
+    if (id == kPrintPreviewCommand) {
+        PostCommand(PrintPreviewPane::kClose);
+        return true;
+    }
+    if (printPreview()->OnCommand(id)) return true;
+    handled = false;
+    return false;
+}
+
+void CMainFrame::PostCommand(int id) {
+    QMetaObject::invokeMethod(this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::ShowPrintPreview() {
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    if (m_preview || !app || !m_view || !m_centralColumn) return;
+    CStrataviewView* view = m_view;
+    auto* preview = new PrintPreviewPane(
+        app->printer(), [view](QPrinter& printer) { view->PrintPages(printer); },
+        [this](int command) { PostCommand(command); }, centralWidget());
+    m_preview = preview;
+    m_centralColumn->insertWidget(0, preview, 1);
+    m_view->hide();
+    preview->show();
+    UpdateCommandStates();
+}
+
+PrintPreviewPane* CMainFrame::printPreview() const { return static_cast<PrintPreviewPane*>(m_preview.data()); }
+
+void CMainFrame::ClosePrintPreview() {
+    if (!m_preview) return;
+    QWidget* preview = m_preview.data();
+    m_preview = nullptr;
+    preview->hide();
+    m_centralColumn->removeWidget(preview);
+    // The pane may be inside one of its own handlers: it goes once that is done.
+    preview->deleteLater();
+    if (m_view) m_view->show();
+    UpdateCommandStates();
+}
+
+void CMainFrame::ShowRecentFiles(const std::vector<std::wstring>& files) {
+    if (m_ribbonBar) m_ribbonBar->setRecentFiles(L"最近使用的文档", files, CStrataviewApp::kFirstRecentFileCommand);
+}
+
+bool CMainFrame::commandState(int commandId, bool& enabled, bool& checked) {
+    if (m_view && !m_preview) {
+        CStrataviewView::CommandUi ui;
+        if (m_view->OnUpdateCommand(commandId, ui)) {
+            enabled = ui.enabled;
+            checked = ui.checked || ui.radio;
+            return true;
+        }
+    }
+    return FrameCommandState(commandId, enabled, checked);
+}
+
+bool CMainFrame::FrameCommandState(int id, bool& enabled, bool& checked) const {
+    if (id >= kFirstLook && id <= kLastLook) {
+        enabled = true;
+        checked = id == m_applicationLook;
+        return true;
+    }
+    const DockingPanes::Kind kind = DockingPanes::KindOfToggle(id);
+    if (kind != DockingPanes::KindCount) {
+        enabled = m_dockingPanes && m_dockingPanes->Dock(kind);
+        checked = enabled && m_dockingPanes->IsShown(kind);
+        return true;
+    }
+    switch (id) {
+    case 32776: {
+        CStrataviewDoc* document = frameDocument();
+        enabled = document && document->CanDeleteSubModel();
+        return true;
+    }
+    case 32960:
+        checked = highlightMode();
+        return true;
+    case 32977:
+        checked = formatPainter();
+        return true;
+    case kPrintPreviewCommand:
+        checked = inPrintPreview();
+        return true;
+    case kFullScreenCommand:
+        enabled = true;
+        checked = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool CMainFrame::OnFrameCommand(int id) {
-    if (id >= 205 && id <= 219) {
+    if (id >= kFirstLook && id <= kLastLook) {
         OnApplicationLook(id);
         return true;
     }
@@ -243,12 +368,28 @@ QWidget* CMainFrame::MoveToPane(bool forward) {
 }
 
 void CMainFrame::OnApplicationLook(int id) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     m_applicationLook = id;
-    if (QStyle* style = QStyleFactory::create(styleOfLook(id))) QApplication::setStyle(style);
+    if (id >= 215 && id <= 218) m_office2007Look = id;
+    const ApplicationLook& look = LookOfId(id, m_office2007Look);
+    if (!m_lookApplied) {
+        m_originalStyle = QApplication::style()->name();
+        m_originalPalette = QApplication::palette();
+        m_lookApplied = true;
+    }
+    if (QApplication::style()->name().compare(QLatin1String(look.style), Qt::CaseInsensitive) != 0)
+        if (QStyle* style = QStyleFactory::create(QString::fromLatin1(look.style))) QApplication::setStyle(style);
+    // The look's colours are the application's, as the visual manager's
+    // were: the frame, its panes and menus, and the dialogs over it.
+    QApplication::setPalette(PaletteOfLook(look));
+    setStyleSheet(StyleSheetOfLook(look));
     if (CStrataviewApp* app = CStrataviewApp::Instance()) {
         app->m_nApplicationLook = id;
         app->WriteProfileInt(L"ApplicationLook", id);
     }
+    UpdateCommandStates();
+    update();
+    QApplication::restoreOverrideCursor();
 }
 
 void CMainFrame::OnRibbonCategoryChanged() {
@@ -389,6 +530,12 @@ void CMainFrame::OnStatusText(const std::wstring& text) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Closing the window in print preview closes the preview only.
+    if (m_preview) {
+        ClosePrintPreview();
+        event->ignore();
+        return;
+    }
     CStrataviewDoc* document = frameDocument();
     if (document && !document->SaveModified()) {
         event->ignore();

@@ -5,8 +5,10 @@
 #include "viewer/shell/FrameMessages.h"
 
 #include "database/HvApInterface.h"
+#include "platform/ui/PopupMenu.h"
 
 #include <QMainWindow>
+#include <QPalette>
 #include <QPointer>
 
 #include <cstdint>
@@ -21,6 +23,8 @@ class CStrataviewView;
 class DockingPanes;
 class EntitySearch;
 class FramePanes;
+class PrintPreviewPane;
+class QVBoxLayout;
 
 namespace platform::ui {
 class RibbonBar;
@@ -33,7 +37,7 @@ class RibbonBar;
 // frame messages, the entity-set relay). It keeps the application look and
 // the accelerators and hands the extension commands 0x9000-0x9FFF to the
 // extensions. User-interface thread only.
-class CMainFrame : public QMainWindow, public FrameMessages {
+class CMainFrame : public QMainWindow, public FrameMessages, public platform::ui::CommandStateSource {
 public:
     // The window ids of the ribbon and the status bar.
     static constexpr int kRibbonBarId = 59398;
@@ -78,10 +82,30 @@ public:
     // The frame's own commands (looks, pane toggles, exit, extensions).
     bool OnFrameCommand(int id);
 
-    // The application look: stores the id, applies the Qt style that stands
-    // in for its visual manager and writes it to the profile.
+    // The application look: stores the id, gives the frame the Qt style,
+    // colours and style sheet of its visual manager (ApplicationLooks.h),
+    // marks it in the "样式" menu and writes it to the profile.
     void OnApplicationLook(int id);
     int applicationLook() const { return m_applicationLook; }
+
+    // The enabled state and check mark of a command as its update handler
+    // says, in the order commands route (the view, the document, the
+    // frame); false when no update handler knows it. Menus ask this before
+    // they show (platform::ui::CommandStateSource).
+    bool commandState(int commandId, bool& enabled, bool& checked) override;
+
+    // The print preview of the view, in the view's place (57609 through the
+    // view). While it shows, print (57607, 57608) becomes the preview's
+    // print command and 57609 its close command, both posted to the frame;
+    // the preview's print closes it and prints as 57607 does.
+    void ShowPrintPreview();
+    void ClosePrintPreview();
+    bool inPrintPreview() const { return !m_preview.isNull(); }
+    PrintPreviewPane* printPreview() const;
+
+    // Shows the recently used files in the application menu, under
+    // "最近使用的文档"; picking one runs ID_FILE_MRU_FILE1 + its index.
+    void ShowRecentFiles(const std::vector<std::wstring>& files);
 
     // The active category changed: the panes' and the view's mode follow its tag.
     void OnRibbonCategoryChanged();
@@ -137,8 +161,14 @@ public:
     // the component list follow it.
     void OnHighlightMode();
     bool highlightMode() const { return m_bHighlightMode != 0; }
+    // 32977: the class tree's format painter. Nothing while the tree has no
+    // selected item; otherwise the tree's flag flips, and when it turns on
+    // the tree remembers the selected item's record (forgotten when it turns off).
+    void OnFormatPainter();
+    bool formatPainter() const;
     // Shows the enabled and checked states of the frame's and the
-    // document's commands with update handlers (32776, 32960).
+    // document's commands with update handlers (32776, 32960, 32977, the
+    // looks 205-219 with their radio mark, 57609) on the ribbon.
     void UpdateCommandStates();
 
     // Whether a ribbon of the extensions was added (for tests).
@@ -154,6 +184,12 @@ protected:
 private:
     // The routing of OnCommand.
     bool RouteCommand(int id);
+    // The routing while the print preview shows; false for commands it leaves to the usual routing.
+    bool RoutePreviewCommand(int id, bool& handled);
+    // Runs a command once the current event is done, as a posted WM_COMMAND.
+    void PostCommand(int id);
+    // The update handlers of the frame and the document.
+    bool FrameCommandState(int id, bool& enabled, bool& checked) const;
     void LoadRibbons();
     void CreateAccelerators();
 
@@ -166,6 +202,15 @@ private:
     // The widget F6 last moved to, while the focus is in no pane.
     QPointer<QWidget> m_paneWithFocus;
     int m_applicationLook = 216;
+    // The Office 2007 style that another look id keeps.
+    int m_office2007Look = 216;
+    // The application's style before the first look, given back when the frame goes.
+    QString m_originalStyle;
+    QPalette m_originalPalette;
+    bool m_lookApplied = false;
+    QVBoxLayout* m_centralColumn = nullptr;
+    // The print preview while it shows (a PrintPreviewPane).
+    QPointer<QWidget> m_preview;
     int m_extensionRibbons = 0;
     EntitySetFrameHandler m_replacedRelay;
     QPointer<CEntityFindDialog> m_pFindDialog;

@@ -15,17 +15,24 @@
 #include "platform/os/Prompt.h"
 #include "platform/os/SettingsStore.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/UiApplication.h"
 #include "runtime/HvEdCommandLine.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QScreen>
+#include <QTranslator>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -82,6 +89,17 @@ CStrataviewApp::~CStrataviewApp() {
 
 CStrataviewApp* CStrataviewApp::Instance() { return g_theApp; }
 
+std::wstring CStrataviewApp::GetDocString(int index) {
+    const std::wstring_view text = kDocumentTemplateString;
+    size_t start = 0;
+    for (int part = 0; part < index; ++part) {
+        const size_t end = text.find(L'\n', start);
+        if (end == std::wstring_view::npos) return {};
+        start = end + 1;
+    }
+    return std::wstring(text.substr(start, text.find(L'\n', start) - start));
+}
+
 CStrataviewView* CStrataviewApp::view() const { return m_pMainFrame ? m_pMainFrame->activeView() : nullptr; }
 
 void CStrataviewApp::ComputeFolders() {
@@ -117,8 +135,10 @@ bool CStrataviewApp::InitInstance(const std::vector<std::wstring>& arguments) {
     m_running = true;
     g_nProgressCount = 0;
     m_nProgressTotal = 0;
-    // The Qt dialogs become the message boxes and file questions.
+    // The Qt dialogs become the message boxes and file questions, with
+    // Qt's own texts in Chinese.
     platform::ui::init();
+    InstallQtTranslations();
     m_nApplicationLook = GetProfileInt(L"ApplicationLook", 216);
     LoadRecentFiles();
     ComputeFolders();
@@ -153,7 +173,10 @@ bool CStrataviewApp::InitInstance(const std::vector<std::wstring>& arguments) {
     m_nProgressTotal = 0;
     m_helpKeyFilter = std::make_unique<HelpKeyFilter>(this);
     qApp->installEventFilter(m_helpKeyFilter.get());
-    if (!m_strCommandLineFile.empty()) m_pDocument->OnOpenDocument(m_strCommandLineFile);
+    // The command line's file opens outside the framework's open path (no
+    // save prompt, no path, no recent-file entry); the caption names it all the same.
+    if (!m_strCommandLineFile.empty() && m_pDocument->OnOpenDocument(m_strCommandLineFile))
+        m_pDocument->SetTitle(GetFileNamePart(m_strCommandLineFile));
     return true;
 }
 
@@ -175,6 +198,8 @@ int CStrataviewApp::ExitInstance() {
     m_pMainFrame.reset();
     m_pDocument.reset();
     m_templateMade = false;
+    m_printer.reset();
+    RemoveQtTranslations();
     platform::ui::fini();
     m_running = false;
     if (g_theApp == this) g_theApp = nullptr;
@@ -199,6 +224,8 @@ bool CStrataviewApp::CreateFrameDocumentView() {
 CDocument* CStrataviewApp::openNewDocument() {
     if (!CreateFrameDocumentView()) return nullptr;
     m_pDocument->OnNewDocument();
+    m_pDocument->SetTitle(CStrataviewDoc::kNewTitle);
+    ShowRecentFiles();
     if (CStrataviewView* view = this->view()) view->OnInitialUpdate();
     return documentHandle(m_pDocument.get());
 }
@@ -246,6 +273,9 @@ void CStrataviewApp::closeDocument(CDocument*) {
 bool CStrataviewApp::OnHelp() {
     if (m_strHelpFile.empty()) return false;
     if (m_openFile) return m_openFile(m_strHelpFile);
+    // A missing guide fails silently, before the desktop's opener could say so.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(PathOfText(m_strHelpFile), error)) return false;
     // The system's viewer opens the file; no command text is ever built.
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(m_strHelpFile)));
 }
@@ -263,9 +293,48 @@ bool CStrataviewApp::OnCommand(int id) {
     case 33174:  // ID_APP_HELP
         OnHelp();
         return true;
+    case 57606:  // ID_FILE_PRINT_SETUP
+        OnFilePrintSetup();
+        return true;
     default:
+        if (id >= kFirstRecentFileCommand && id < kFirstRecentFileCommand + 16) {
+            OnOpenRecentFile(id);
+            return true;
+        }
         return false;
     }
+}
+
+QPrinter& CStrataviewApp::printer() {
+    if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+void CStrataviewApp::OnFilePrintSetup() {
+    QPageSetupDialog dialog(&printer(), m_pMainFrame.get());
+    dialog.setWindowTitle(QStringLiteral("打印设置"));
+    platform::ui::runModal(dialog);
+}
+
+bool CStrataviewApp::OnOpenRecentFile(int id) {
+    const size_t index = size_t(id - kFirstRecentFileCommand);
+    if (index >= m_recentFiles.size() || !m_pDocument) return false;
+    const std::wstring path = m_recentFiles[index];
+    // A file that is gone or unreadable is reported before anything
+    // happens to the open document, and leaves the list.
+    std::error_code error;
+    const std::filesystem::path file = PathOfText(path);
+    if (!std::filesystem::is_regular_file(file, error) || !std::ifstream(file, std::ios::binary).is_open()) {
+        platform::messageBox(L"无法打开文件：" + path, L"Strataview", platform::MB_OK | platform::MB_ICONERROR,
+                             static_cast<QWidget*>(m_pMainFrame.get()));
+        RemoveFromRecentFileList(index);
+        return false;
+    }
+    if (m_pDocument->OpenDocumentFile(path)) return true;
+    // The file was read and refused: it leaves the list as well.
+    const auto stale = std::find(m_recentFiles.begin(), m_recentFiles.end(), path);
+    if (stale != m_recentFiles.end()) RemoveFromRecentFileList(size_t(stale - m_recentFiles.begin()));
+    return false;
 }
 
 void CStrataviewApp::AddToRecentFileList(const std::wstring& path) {
@@ -274,6 +343,37 @@ void CStrataviewApp::AddToRecentFileList(const std::wstring& path) {
     m_recentFiles.insert(m_recentFiles.begin(), path);
     if (m_recentFiles.size() > size_t(kRecentFileCount)) m_recentFiles.resize(size_t(kRecentFileCount));
     SaveRecentFiles();
+    ShowRecentFiles();
+}
+
+void CStrataviewApp::RemoveFromRecentFileList(size_t index) {
+    if (index >= m_recentFiles.size()) return;
+    m_recentFiles.erase(m_recentFiles.begin() + std::ptrdiff_t(index));
+    SaveRecentFiles();
+    ShowRecentFiles();
+}
+
+void CStrataviewApp::ShowRecentFiles() {
+    if (m_pMainFrame) m_pMainFrame->ShowRecentFiles(m_recentFiles);
+}
+
+void CStrataviewApp::InstallQtTranslations() {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalogue : {"qtbase_zh_CN"}) {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(QString::fromLatin1(catalogue), folder)) {
+            logStartupProblem(m_pLogger, L"Qt's Chinese texts are missing: " + folder.toStdWString() + L"/" +
+                                             QString::fromLatin1(catalogue).toStdWString() + L".qm");
+            continue;
+        }
+        QCoreApplication::installTranslator(translator.get());
+        m_translators.push_back(std::move(translator));
+    }
+}
+
+void CStrataviewApp::RemoveQtTranslations() {
+    for (const auto& translator : m_translators) QCoreApplication::removeTranslator(translator.get());
+    m_translators.clear();
 }
 
 void CStrataviewApp::LoadRecentFiles() {

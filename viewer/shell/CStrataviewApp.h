@@ -16,6 +16,8 @@ class CommandReactor;
 class CStrataviewDoc;
 class CStrataviewView;
 class QObject;
+class QPrinter;
+class QTranslator;
 
 // g_nProgressCount (ImportState.h) is the program-wide count of objects
 // reported by the database reactor; the document, the frame's progress
@@ -35,6 +37,13 @@ public:
     static constexpr const wchar_t* kMaterialsSubPath = L"Tarnel\\RkStratahub\\Strataview\\Materials";
     // How many recently used files the program keeps.
     static constexpr int kRecentFileCount = 9;
+    // The document template's string 128, in the framework's order: the
+    // window title, the document name (none), the new-file name, the filter
+    // name, the extension, the type id and the type name.
+    static constexpr const wchar_t* kDocumentTemplateString =
+        L"Strataview\n\nStrataview\nBIM模型工程文件(*.hvp)\n.hvp\nTarnelBIM模型文件\nTarnelBIM模型文件";
+    // One part of the template string by its index; empty past the last.
+    static std::wstring GetDocString(int index);
 
     CStrataviewApp();
     ~CStrataviewApp() override;
@@ -56,8 +65,19 @@ public:
     void SetFileOpener(std::function<bool(const std::wstring&)> opener) { m_openFile = std::move(opener); }
     // Shows the About box.
     void OnAppAbout();
-    // Commands the application handles (about, help, new, open); false for others.
+    // Commands the application handles (about, help, print setup, the
+    // recently used files); false for others.
     bool OnCommand(int id);
+    // 57606: the page setup of the application's printer.
+    void OnFilePrintSetup();
+    // ID_FILE_MRU_FILE1 + n: opens the n-th recently used file (after the
+    // save prompt). A file that cannot be opened is taken off the list and
+    // the document stays as it was when the file cannot be read at all.
+    bool OnOpenRecentFile(int id);
+    // The printer that printing, print preview and print setup share.
+    QPrinter& printer();
+    // The first command of the recently used files (ID_FILE_MRU_FILE1).
+    static constexpr int kFirstRecentFileCommand = 57616;
 
     CMainFrame* mainFrame() const { return m_pMainFrame.get(); }
     CStrataviewDoc* document() const { return m_pDocument.get(); }
@@ -69,6 +89,8 @@ public:
     const std::vector<std::wstring>& recentFiles() const { return m_recentFiles; }
     // Puts a file at the top of the recently used files.
     void AddToRecentFileList(const std::wstring& path);
+    // Takes the file at `index` off the recently used files.
+    void RemoveFromRecentFileList(size_t index);
     // The profile value (the settings store of "Tarnel\RkStratahub\Strataview\Data").
     int GetProfileInt(const std::wstring& name, int fallback) const;
     void WriteProfileInt(const std::wstring& name, int value);
@@ -109,6 +131,11 @@ private:
     bool CreateFrameDocumentView();
     void LoadRecentFiles();
     void SaveRecentFiles();
+    // Shows the recently used files in the frame's application menu.
+    void ShowRecentFiles();
+    // Qt's own texts (standard buttons, file and colour dialogs) in Chinese.
+    void InstallQtTranslations();
+    void RemoveQtTranslations();
 
     bool m_templateMade = false;
     bool m_running = false;
@@ -119,5 +146,7 @@ private:
     AppLogger* m_pLogger = nullptr;
     std::vector<std::wstring> m_recentFiles;
     std::unique_ptr<QObject> m_helpKeyFilter;
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
+    std::unique_ptr<QPrinter> m_printer;
     std::function<bool(const std::wstring&)> m_openFile;
 };

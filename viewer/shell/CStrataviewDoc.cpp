@@ -7,6 +7,7 @@
 
 #include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/EntityHelpers.h"
+#include "viewer/common/FileReadNotices.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/TextRecords.h"
 
@@ -14,7 +15,9 @@
 #include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvGsInterface.h"
+#include "database/RkGsUnreadFiles.h"
 #include "database/RkGsView.h"
+#include "database/filer/HvDbReadReport.h"
 #include "platform/os/Prompt.h"
 #include "runtime/HvEdCommandLine.h"
 
@@ -79,35 +82,36 @@ bool CStrataviewDoc::OnNewDocument() {
 }
 
 bool CStrataviewDoc::OnOpenDocument(const std::wstring& path) {
-    // The file must be readable before the model is touched.
+    // The file must be readable before anything else is tried.
     if (path.empty() || !std::ifstream(PathOfText(path), std::ios::binary).is_open()) {
         documentMessage(L"无法打开文件：" + path, L"Strataview", platform::MB_OK | platform::MB_ICONERROR);
         return false;
     }
     g_nProgressCount = 0;
-    emptyGuidIndex();
-    resetModelAndPanes();
+    // The files met while the model is drawn are those of this open.
+    RkGsUnreadFiles::take();
     HvDbDatabase* db = documentDatabase();
+    // The database replaces its model only with a file it read whole; a file
+    // it did not read leaves the model, the panes and the GUID index as they were.
     const int status = db ? int(db->readFile(path.c_str(), false, 0x20, false, nullptr)) : int(Vand::eNoDatabase);
-    if (status == Vand::eOk) {
-        CMainFrame* frame = documentFrame();
-        const std::wstring project = ReadXrecordText(kViewerDictionary, L"Construct");
-        const std::wstring viewpoints = ReadXrecordText(kViewerDictionary, L"ViewPoint");
-        const std::wstring roams = ReadXrecordText(kViewerDictionary, L"RoamXml");
-        if (frame && !project.empty()) frame->OnProjectXml(16, project);
-        if (frame && !viewpoints.empty()) frame->OnViewpointXml(viewpoints);
-        if (frame && !roams.empty()) frame->OnRoamXml(roams);
-    }
     endDocumentProgress();
     if (status != Vand::eOk) {
-        // Nothing half-read stays: the model is empty again.
-        resetModelAndPanes();
-        hvedCommand(L"redrawall");
         g_nProgressCount = 0;
-        documentMessage(L"无法读取文件：" + path + L"\n（错误代码 " + std::to_wstring(status) + L"）", L"Strataview",
+        HvDbReadReport none;
+        documentMessage(RefusedFileMessage(path, status, db ? db->lastReadReport() : none), L"Strataview",
                         platform::MB_OK | platform::MB_ICONERROR);
         return false;
     }
+    emptyGuidIndex();
+    CMainFrame* frame = documentFrame();
+    if (frame) frame->ResetPanes();
+    const std::wstring project = ReadXrecordText(kViewerDictionary, L"Construct");
+    const std::wstring viewpoints = ReadXrecordText(kViewerDictionary, L"ViewPoint");
+    const std::wstring roams = ReadXrecordText(kViewerDictionary, L"RoamXml");
+    if (frame && !project.empty()) frame->OnProjectXml(16, project);
+    if (frame && !viewpoints.empty()) frame->OnViewpointXml(viewpoints);
+    if (frame && !roams.empty()) frame->OnRoamXml(roams);
+    endDocumentProgress();
     hvedCommand(L"ModeEngageRotate");
     hvedCommand(L"OPER_ZOOM");
     // No module serves "OPER_ZOOM": the view fits the model itself, so that
@@ -115,6 +119,11 @@ bool CStrataviewDoc::OnOpenDocument(const std::wstring& path) {
     if (RkGsView* view = hvgsGetGsView(0, 0)) view->home(1.0);
     g_nProgressCount = 0;
     EntityGuidIndex::Instance().ClearReplacedGuidMap();
+    // What the file holds that could not be shown is told once.
+    const std::wstring gaps = ReadGapsMessage(&db->lastReadReport(), RkGsUnreadFiles::take());
+    if (!gaps.empty())
+        documentMessage(L"已打开文件：" + path + L"\n\n" + gaps, L"Strataview",
+                        platform::MB_OK | platform::MB_ICONWARNING);
     return true;
 }
 
@@ -173,12 +182,9 @@ void CStrataviewDoc::OnFileOpen() {
 
 bool CStrataviewDoc::OpenDocumentFile(const std::wstring& path) {
     if (!SaveModified()) return false;
+    // A file that is not opened leaves the document, its path and title as they were.
     const bool opened = OnOpenDocument(path);
     if (opened) SetPathName(path, true);
-    else {
-        SetPathName(L"", false);
-        SetTitle(kNewTitle);
-    }
     return opened;
 }
 
@@ -244,5 +250,5 @@ void CStrataviewDoc::SetTitle(const std::wstring& title) {
 
 void CStrataviewDoc::UpdateFrameTitle() {
     if (CMainFrame* frame = documentFrame())
-        frame->setWindowTitle(QString::fromStdWString(m_title + L" - Strataview"));
+        frame->setWindowTitle(QString::fromStdWString(m_title + L" - " + CStrataviewApp::GetDocString(0)));
 }

@@ -20,10 +20,14 @@ public:
     // An empty model: the GUID index emptied, the model reset and the panes
     // cleared (once the frame exists); "redrawall". True.
     bool OnNewDocument();
-    // Reads the file into the working database. A file that cannot be read
-    // gives a message naming it, leaves the model reset and answers false;
-    // otherwise the three text records go to the frame (1624, 1627, 1628)
-    // and the progress display ends.
+    // Reads the file into the working database. A file that cannot be
+    // opened, or that the database does not read whole (damaged, of another
+    // kind), gives a message naming it and why, changes nothing (model,
+    // panes, GUID index) and answers false. Otherwise the panes start again,
+    // the three text records go to the frame (1624, 1627, 1628), the
+    // progress display ends, and what the file holds that could not be
+    // shown (records passed over, model and picture files that are missing
+    // or unreadable) is told in one message.
     bool OnOpenDocument(const std::wstring& path);
     // Writes the model to `path`: saved in place when it is the file the
     // model came from, else saved as. An empty model writes nothing and
@@ -41,7 +45,8 @@ public:
     // Open: asks for a file, the save prompt, then opens it.
     void OnFileOpen();
     // Opens the named file after the save prompt (as a dropped file or a
-    // recent-file entry does); false when it was not opened.
+    // recent-file entry does); false when it was not opened, which leaves
+    // the document's path and title as they were.
     bool OpenDocumentFile(const std::wstring& path);
     // Save: under the document's path, or asks for one when it has none.
     bool OnFileSave();
@@ -62,7 +67,10 @@ public:
     bool OnModelCommand(int id);
     // Asks for a model file (filter, default extension, title), then for its
     // placement, and imports it by its extension with that placement as the
-    // insert matrix; the chosen file's folder becomes IMPORT. Answers the
+    // insert matrix; the chosen file's folder becomes IMPORT. A file of a
+    // kind the import does not take gives a message naming it. Files the
+    // imported model names that are missing or cannot be read (models,
+    // pictures) are told in one message after the import. Answers the
     // importer's result: 0 when a question was cancelled or the kind imports
     // nothing.
     int ImportModelFile(const std::wstring& title, const std::wstring& defaultExtension, const std::wstring& filter);
@@ -101,13 +109,14 @@ public:
     // The filter and extension of the document's files.
     static constexpr const wchar_t* kFilter = L"BIM模型工程文件(*.hvp)|*.hvp||";
     static constexpr const wchar_t* kExtension = L"hvp";
-    // The name of a new document.
-    static constexpr const wchar_t* kNewTitle = L"Strataview";
+    // The title of a document without a file: the framework's "untitled",
+    // since the document template names no document (its string 128).
+    static constexpr const wchar_t* kNewTitle = L"无标题";
 
 private:
     // Asks for a file name to save under; empty when cancelled.
     std::wstring AskSaveName();
-    // Shows the file's name and the program's in the main window's caption.
+    // Shows "<title> - <the program's window title>" in the main window's caption.
     void UpdateFrameTitle();
 
     std::wstring m_pathName;

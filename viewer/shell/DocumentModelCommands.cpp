@@ -17,6 +17,7 @@
 #include "viewer/MFQ/QmfImport.h"
 #include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/EntityHelpers.h"
+#include "viewer/common/FileReadNotices.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/ImportState.h"
 
@@ -24,6 +25,7 @@
 #include "database/HvDbCmColor.h"
 #include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
+#include "database/RkGsUnreadFiles.h"
 #include "modules/entities/CtmMeshReader.h"
 #include "shapes/HvSpTriMesh.h"
 #include "platform/os/IniFile.h"
@@ -136,16 +138,30 @@ std::wstring upperCaseExtension(const std::wstring& path) {
     return extension;
 }
 
+// The importer of each extension the model import takes (upper case).
+using ModelImporter = int (*)(const std::wstring&, FrameMessages*);
+struct ExtensionImporter {
+    const wchar_t* extension;
+    ModelImporter importer;
+};
+const ExtensionImporter kExtensionImporters[] = {
+    {L"HVB", &ImportDatabaseFile}, {L"HVP", &ImportDatabaseFile}, {L"QMF", &ImportQmfFile},
+    {L"QMFX", &ImportQmfFile},     {L"3DS", &Import3dsFile},      {L"DXF", &ImportDxfFile},
+    {L"PNT", &ImportPlaceholderFile}, {L"IFC", &ImportPlaceholderFile},
+};
+
+ModelImporter importerOf(const std::wstring& path) {
+    const std::wstring extension = upperCaseExtension(path);
+    for (const ExtensionImporter& entry : kExtensionImporters)
+        if (extension == entry.extension) return entry.importer;
+    return nullptr;
+}
+
 }  // namespace
 
 int CStrataviewDoc::ImportByExtension(const std::wstring& path, FrameMessages* frame) {
-    const std::wstring extension = upperCaseExtension(path);
-    if (extension == L"HVB" || extension == L"HVP") return ImportDatabaseFile(path, frame);
-    if (extension == L"QMF" || extension == L"QMFX") return ImportQmfFile(path, frame);
-    if (extension == L"3DS") return Import3dsFile(path, frame);
-    if (extension == L"DXF") return ImportDxfFile(path, frame);
-    if (extension == L"PNT" || extension == L"IFC") return ImportPlaceholderFile(path, frame);
-    return 0;
+    const ModelImporter importer = importerOf(path);
+    return importer ? importer(path, frame) : 0;
 }
 
 int CStrataviewDoc::ImportModelFile(const std::wstring& title, const std::wstring& defaultExtension,
@@ -169,6 +185,15 @@ int CStrataviewDoc::ImportModelFile(const std::wstring& title, const std::wstrin
     if (placement.doModal() != platform::IDOK) return 0;
     g_insertMatrix = placement.m_matrix;
     writeImportFolder(GetFolderPart(*path));
+    if (!importerOf(*path)) {
+        endModelProgress();
+        modelCommandMessage(L"不能导入这种文件：" + *path +
+                                L"\n可以导入的模型文件：*.hvb、*.hvp、*.qmf、*.qmfx、*.3ds、*.dxf。",
+                            L"导入模型", platform::MB_OK | platform::MB_ICONWARNING);
+        return 0;
+    }
+    // The files met while the import draws are those of this import.
+    RkGsUnreadFiles::take();
     const int imported = ImportByExtension(*path, frame);
     if (imported != 0) {
         showModelStatus(L"正在重绘图形，请耐心等候...");
@@ -176,6 +201,10 @@ int CStrataviewDoc::ImportModelFile(const std::wstring& title, const std::wstrin
         showModelStatus(L"就绪");
     }
     endModelProgress();
+    const std::wstring gaps = ReadGapsMessage(nullptr, RkGsUnreadFiles::take());
+    if (!gaps.empty())
+        modelCommandMessage(L"已导入文件：" + *path + L"\n\n" + gaps, L"导入模型",
+                            platform::MB_OK | platform::MB_ICONWARNING);
     return imported;
 }
 
@@ -314,6 +343,8 @@ int CStrataviewDoc::OnPublishIfc() {
     const int published = panes ? PublishIfcEntry(*path, panes->BuildExportProjectXml(),
                                                   panes->ViewpointExchangeXml(), panes->RoamExchangeXml())
                                 : 0;
+    // The entry has said that IFC publishing is not available; nothing more is reported.
+    if (published == kPublishNotAvailable) return 0;
     if (published)
         modelCommandMessage(L"IFC文件发布成功。", L"提示", platform::MB_OK | platform::MB_ICONINFORMATION);
     else

@@ -65,8 +65,10 @@ DbObjectId EntitySearch::FindNext(const std::wstring& text, bool matchCase, bool
 CEntityFindDialog::CEntityFindDialog(QWidget* parent) : platform::ui::Dialog(parent) {
     setWindowTitle(QStringLiteral("查找"));
     setModal(false);
-    addControl<QLabel>(-1, {8, 12, 80, 32}, QStringLiteral("查找内容(&N):"));
-    auto* text = addControl<QLineEdit>(kFindText, {84, 10, 300, 34});
+    auto* label = addControl<QLabel>(-1, {8, 12, 104, 32}, QStringLiteral("查找内容(&N):"));
+    auto* text = addControl<QLineEdit>(kFindText, {108, 10, 300, 34});
+    // The label's "&N" is its access key, which moves to the field.
+    label->setBuddy(text);
     text->setText(QString::fromWCharArray(kInitialText));
     text->selectAll();
     addControl<QCheckBox>(kWholeWord, {8, 46, 200, 66}, QStringLiteral("全字匹配(&W)"));

@@ -30,6 +30,7 @@ namespace {
 constexpr int kDeleteSubModelCommand = 32776;
 constexpr int kHighlightModeCommand = 32960;
 constexpr int kPublishModelCommand = 32900;
+constexpr int kFormatPainterCommand = 32977;
 
 }  // namespace
 
@@ -49,6 +50,9 @@ bool CMainFrame::OnToolCommand(int id) {
         return true;
     case kPublishModelCommand:
         OnPublishModel();
+        return true;
+    case kFormatPainterCommand:
+        OnFormatPainter();
         return true;
     case ID_CLASSIFY_EXPORT:
     case ID_CLASSIFY_IMPORT:
@@ -124,19 +128,41 @@ void CMainFrame::OnHighlightMode() {
     if (m_panes) m_panes->SetEditFlags(m_bHighlightMode != 0);
 }
 
+void CMainFrame::OnFormatPainter() {
+    CClassView* classes = m_panes ? m_panes->classTree() : nullptr;
+    if (!classes || !classes->ClassTree().Caret()) return;
+    CTreeCtrlEx& tree = classes->ClassTree();
+    tree.m_bFormatPainter = tree.m_bFormatPainter ? 0 : 1;
+    if (!tree.m_bFormatPainter) {
+        tree.m_pFormatPainterRecord = nullptr;
+        return;
+    }
+    // The class whose settings are carried is the one selected now.
+    QTreeWidgetItem* selected = tree.Caret();
+    tree.m_pFormatPainterRecord = selected ? RecordOfItem(selected) : nullptr;
+    if (!selected) tree.m_bFormatPainter = 0;
+}
+
+bool CMainFrame::formatPainter() const {
+    CClassView* classes = m_panes ? m_panes->classTree() : nullptr;
+    return classes && classes->ClassTree().m_bFormatPainter != 0;
+}
+
 void CMainFrame::UpdateCommandStates() {
     if (!m_ribbonBar) return;
-    CStrataviewApp* app = CStrataviewApp::Instance();
-    CStrataviewDoc* document = app ? app->document() : nullptr;
-    const bool canDelete = document && document->CanDeleteSubModel();
     bool changed = false;
-    for (platform::ui::RibbonElement* element : m_ribbonBar->findElementsById(kDeleteSubModelCommand)) {
-        changed = changed || element->enabled != canDelete;
-        element->enabled = canDelete;
-    }
-    for (platform::ui::RibbonElement* element : m_ribbonBar->findElementsById(kHighlightModeCommand)) {
-        changed = changed || element->checked != highlightMode();
-        element->checked = highlightMode();
-    }
+    auto show = [&](int id, bool radio) {
+        bool enabled = true, checked = false;
+        if (!FrameCommandState(id, enabled, checked)) return;
+        for (platform::ui::RibbonElement* element : m_ribbonBar->findElementsById(id)) {
+            changed = changed || element->enabled != enabled || element->checked != checked || element->radio != radio;
+            element->enabled = enabled;
+            element->checked = checked;
+            element->radio = radio;
+        }
+    };
+    for (int id : {kDeleteSubModelCommand, kHighlightModeCommand, kFormatPainterCommand, 57609}) show(id, false);
+    // The looks are one choice: the current one carries the radio mark.
+    for (int id = 205; id <= 219; ++id) show(id, true);
     if (changed) m_ribbonBar->recalcLayout();
 }

@@ -34,6 +34,7 @@ int PublishIfcEntry(std::wstring, std::wstring projectXml, std::wstring viewpoin
     if (!preparePublishTexts(projectXml, viewpointXml, roamXml)) return 0;
     CStrataviewApp* app = CStrataviewApp::Instance();
     QWidget* owner = app ? static_cast<QWidget*>(app->mainFrame()) : nullptr;
+    // No IFC exporter exists: nothing was written, so nothing may count as published.
     platform::messageBox(L"IFC文件发布正在建设中。", L"提示", platform::MB_OK | platform::MB_ICONINFORMATION, owner);
-    return 1;
+    return kPublishNotAvailable;
 }

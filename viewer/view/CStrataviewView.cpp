@@ -31,8 +31,6 @@ namespace {
 constexpr int kViewEmptyCommands[] = {32785, 32903, 32905, 32906, 32909};
 // Commands that only answer that they are not built yet.
 constexpr int kViewUnderConstructionCommands[] = {32847, 32858, 32859, 33146, 32866, 32867, 32868};
-// Printing: the view draws nothing, so there is nothing of the model to print.
-constexpr int kViewPrintCommands[] = {57607, 57608, 57609};
 
 template <size_t N>
 bool listedViewCommand(const int (&list)[N], int id) {
@@ -104,7 +102,18 @@ bool CStrataviewView::event(QEvent* event) {
 }
 
 bool CStrataviewView::OnCommand(int id) {
-    if (listedViewCommand(kViewEmptyCommands, id) || listedViewCommand(kViewPrintCommands, id)) return true;
+    if (listedViewCommand(kViewEmptyCommands, id)) return true;
+    switch (id) {
+    case 57607:  // ID_FILE_PRINT
+    case 57608:  // ID_FILE_PRINT_DIRECT
+        OnFilePrint(id == 57608);
+        return true;
+    case 57609:  // ID_FILE_PRINT_PREVIEW
+        OnFilePrintPreview();
+        return true;
+    default:
+        break;
+    }
     if (listedViewCommand(kViewUnderConstructionCommands, id)) {
         ShowUnderConstruction();
         return true;

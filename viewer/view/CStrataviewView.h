@@ -13,6 +13,9 @@
 class CMainFrame;
 class FrameMessages;
 
+class QPainter;
+class QPrinter;
+
 namespace osgGA {
 class EventQueue;
 }
@@ -135,6 +138,20 @@ public:
     // roaming pane's question) and clears the playing flag, sending
     // "ModeEngageRotate" for it.
     void EndRoaming();
+
+    // Printing, as the framework's view prints. 57607 asks with the print
+    // dialog, 57608 prints straight to the printer when it has a target
+    // (else it asks too); then the view's pages go to the application's
+    // printer under the document's title. False when nothing was printed.
+    bool OnFilePrint(bool direct);
+    // 57609: the frame shows the print preview of the view's pages.
+    void OnFilePrintPreview();
+    // The view's pages on `printer`: one page, drawn by OnDraw; false (and
+    // a message) when the printer cannot start.
+    bool PrintPages(QPrinter& printer);
+    // The view's drawing of a page. It draws nothing: the model is shown by
+    // the graphics device on the window only, so none of it is printed.
+    void OnDraw(QPainter& painter);
 
     // The context menu at a screen point: 345 while the ribbon mode is 2,
     // else 129 with a selection and 346 without. Answers the menu's id.

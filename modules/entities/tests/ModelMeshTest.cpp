@@ -4,6 +4,7 @@
 #include "modules/entities/HvSpCtm.h"
 #include "modules/entities/HvSpRevit.h"
 
+#include "database/RkGsUnreadFiles.h"
 #include "database/filer/RkDbFileMemFiler.h"
 #include "database/filer/RkMemFile.h"
 #include "database/tests/RecordingWorldDraw.h"
@@ -337,16 +338,23 @@ TEST(CtmDrawing, RealFilesDrawTheirMeshOrNothing) {
         {"medium.ctm", -1, 0},
         {"missing.ctm", -1, 0},
     };
+    RkGsUnreadFiles::take();
     for (const Case& c : kCases) {
         HvSpCtm entity;
         entity.SetModelInfo(meshFixture(c.file).wstring().c_str());
         MeshCountDraw draw;
         EXPECT_EQ(entity.subWorldDraw(&draw), 1) << c.file;
+        const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
         if (c.vertices < 0) {
             EXPECT_EQ(draw.mMesh.mCalls, std::vector<std::string>{"ctmMesh"}) << c.file;
             EXPECT_TRUE(entity.PointArray().isEmpty()) << c.file;
+            // The file that drew nothing is noted for the open or import to tell.
+            ASSERT_EQ(notes.size(), 1u) << c.file;
+            EXPECT_EQ(notes[0].path, meshFixture(c.file).wstring());
+            EXPECT_EQ(notes[0].reason, std::string(c.file) == "missing.ctm" ? L"找不到该文件" : L"文件已损坏或无法读取");
             continue;
         }
+        EXPECT_TRUE(notes.empty()) << c.file;
         EXPECT_EQ(draw.mMesh.mPoints, c.vertices) << c.file;
         EXPECT_EQ(draw.mMesh.mNormals, c.vertices) << c.file;
         EXPECT_EQ(static_cast<int32_t>(draw.mMesh.mIndices.size()), c.corners) << c.file;

@@ -5,7 +5,12 @@
 
 #include "platform/os/tests/TestFolder.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +27,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(ensureApplication());
         writeTestFile(folder.path() / "model.hvp", "x");
+        writeTestFile(folder.path() / "jeep", "3ds");
+        writeTestFile(folder.path() / "both", "x");
+        writeTestFile(folder.path() / "both.hvp", "x");
         std::filesystem::create_directory(folder.path() / "sub");
     }
     std::wstring in(const char* name) const { return (folder.path() / name).wstring(); }
@@ -52,6 +60,9 @@ TEST_F(FileDialogsTest, AnswersAreWhatAUserCouldPickThere) {
         {"open an existing file", question(false), in("model.hvp"), in("model.hvp")},
         {"open takes backslashes", question(false), in("sub\\..\\model.hvp"), in("model.hvp")},
         {"open adds the default extension", question(false, L"*.hvp"), in("model"), in("model.hvp")},
+        {"open takes an existing file without an extension", question(false, L".3ds"), in("jeep"), in("jeep")},
+        {"open prefers the name with the extension", question(false, L"hvp"), in("both"), in("both.hvp")},
+        {"save adds the extension to an existing name", question(true, L"hvp"), in("jeep"), in("jeep.hvp")},
         {"open a missing file", question(false), in("none.hvp"), std::nullopt},
         {"open a folder", question(false), in("sub"), std::nullopt},
         {"save a new name", question(true, L".xml"), in("sub/out"), in("sub/out.xml")},
@@ -136,6 +147,35 @@ TEST_F(FileDialogsTest, SeveralFilesAreAnsweredTogetherAndOneMissingFileCancelsT
     EXPECT_TRUE(askFileNames(question(false)).empty());
     responder->queueFileName(std::nullopt);
     EXPECT_TRUE(askFileNames(question(false)).empty());
+}
+
+// Typed into the dialog itself: a name without an extension is taken with
+// the default extension, or as typed when only that file exists.
+TEST_F(FileDialogsTest, TheDialogAcceptsAnExistingFileWithoutAnExtension) {
+    struct Case {
+        const char* typed;
+        std::optional<std::wstring> expected;
+    } cases[] = {{"jeep", in("jeep")}, {"model", in("model.hvp")}, {"both", in("both.hvp")}, {"none", std::nullopt}};
+    for (const Case& c : cases) {
+        responder->queueAction([&](QDialog& running) {
+            auto& dialog = static_cast<QFileDialog&>(running);
+            dialog.setDirectory(QString::fromStdString(folder.path().string()));
+            QLineEdit* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->clear();
+            QTest::keyClicks(name, QString::fromUtf8(c.typed));
+            // A name that is not there is answered by Qt's own warning, which
+            // must not stay open; the dialog then stays open and is cancelled.
+            QTimer::singleShot(0, [] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(widget)) box->done(QMessageBox::Ok);
+            });
+            QTest::keyClick(name, Qt::Key_Return);
+            // Enter on the name field answers the dialog; a dialog still open was not answered.
+            if (running.isVisible()) running.reject();
+        });
+        EXPECT_EQ(showFileDialog(question(false, L"*.hvp")), c.expected) << c.typed;
+    }
 }
 
 TEST_F(FileDialogsTest, TheFilterPickedIsReportedBack) {

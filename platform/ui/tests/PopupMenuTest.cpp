@@ -148,3 +148,78 @@ TEST(PopupMenu, WithoutResponderTheQtMenuShowsTheItemsAndReturnsThePick) {
     EXPECT_EQ(texts, (QStringList{QStringLiteral("新增第1行"), QString(), QStringLiteral("删除第1行"), QStringLiteral("插入")}));
     EXPECT_EQ(enabled, (QList<bool>{true, true, false, true}));
 }
+
+namespace {
+
+// A window that routes commands: its update handlers grey one command and
+// check another; other commands have no update handler.
+class RoutingWindow : public QWidget, public CommandStateSource {
+public:
+    bool commandState(int commandId, bool& enabled, bool& checked) override {
+        asked.push_back(commandId);
+        if (commandId == 32794) {
+            enabled = false;
+            return true;
+        }
+        if (commandId == 32803) {
+            checked = true;
+            return true;
+        }
+        return false;
+    }
+    std::vector<int> asked;
+};
+
+}  // namespace
+
+TEST_F(PopupMenuTest, TheOwnersUpdateHandlersGreyAndCheckItemsBeforeTheMenuShows) {
+    auto views = std::make_shared<PopupMenu>();
+    views->appendItem(32803, L"俯视");
+    views->appendItem(32813, L"仰视", false);
+    PopupMenu menu;
+    menu.appendItem(32790, L"居中显示");
+    menu.appendItem(32794, L"隐藏");
+    menu.appendSeparator();
+    menu.appendSubmenu(L"视图", views);
+    // The source is found from a child of the routing window, as a pane's is.
+    RoutingWindow frame;
+    QWidget pane(&frame);
+    responder->queuePick(32794);  // greyed by its update handler
+    responder->queuePick(32803);
+    EXPECT_EQ(menu.track(&pane, Point{}, true), 0);
+    EXPECT_EQ(menu.track(&pane, Point{}, true), 32803);
+    EXPECT_EQ(frame.asked, (std::vector<int>{32790, 32794, 32803, 32813, 32790, 32794, 32803, 32813}));
+    const ShownMenu shown = responder->shown()[0];
+    EXPECT_TRUE(shown.items[0].enabled);
+    EXPECT_FALSE(shown.items[0].checked);
+    EXPECT_FALSE(shown.items[1].enabled);
+    EXPECT_TRUE(shown.items[3].submenu[0].checked);
+    EXPECT_FALSE(shown.items[3].submenu[1].enabled);  // no handler: as the menu made it
+    // The menu itself keeps its own states; without a source nothing is asked.
+    EXPECT_TRUE(menu.items()[1].enabled);
+    EXPECT_FALSE(views->items()[0].checked);
+    QWidget alone;
+    responder->queuePick(32794);
+    EXPECT_EQ(menu.track(&alone, Point{}, true), 32794);
+}
+
+TEST(PopupMenu, TheQtMenuShowsTheCheckMark) {
+    ASSERT_TRUE(ensureApplication());
+    PopupMenu menu;
+    menu.appendItem(32962, L"隐藏未选定对象");
+    menu.appendItem(32790, L"居中显示");
+    EXPECT_TRUE(menu.checkByCommand(32962, true));
+    EXPECT_FALSE(menu.checkByCommand(1, true));
+    QList<bool> checked;
+    QTimer picker;
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (shown == nullptr) return;
+        picker.stop();
+        for (QAction* action : shown->actions()) checked << (action->isCheckable() && action->isChecked());
+        shown->close();
+    });
+    picker.start(10);
+    EXPECT_EQ(menu.track(nullptr, Point{10, 10}), 0);
+    EXPECT_EQ(checked, (QList<bool>{true, false}));
+}

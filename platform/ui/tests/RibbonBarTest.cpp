@@ -2,6 +2,9 @@
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/UiApplication.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
 #include <QSlider>
 #include <QToolButton>
 
@@ -124,3 +127,43 @@ TEST_F(RibbonBarTest, ATextThatIsNoDescriptionAddsNothing) {
 }
 
 }  // namespace
+
+TEST_F(RibbonBarTest, RecentFilesFollowTheCommandsOfTheApplicationMenu) {
+    ribbon->setRecentFiles(L"最近使用的文档", {L"/data/a&b.hvp", L"D:\\工程\\c.hvp"}, 57616);
+    QList<QAction*> actions = ribbon->applicationMenu()->actions();
+    ASSERT_EQ(actions.size(), 5);  // 新建, the separator, the section and the two files
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("新建(&N)"));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("最近使用的文档"));
+    // The number is the access key; an ampersand of a name stays text.
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("&1 a&&b.hvp"));
+    EXPECT_EQ(actions[3]->toolTip(), QStringLiteral("/data/a&b.hvp"));
+    EXPECT_EQ(actions[4]->text(), QStringLiteral("&2 c.hvp"));
+    actions[4]->trigger();
+    EXPECT_EQ(commands, std::vector<int>{57617});
+    // An empty list keeps the section; the files go.
+    ribbon->setRecentFiles(L"最近使用的文档", {}, 57616);
+    EXPECT_EQ(ribbon->applicationMenu()->actions().size(), 3);
+}
+
+TEST_F(RibbonBarTest, ARadioItemShowsTheMarkAndATickedItemItsTick) {
+    RibbonElement* blue = ribbon->findElementsById(215).front();
+    blue->radio = true;
+    blue->checked = true;
+    RibbonElement* down = ribbon->findElementsById(32813).front();
+    down->checked = true;
+    ribbon->recalcLayout();
+    auto actionOf = [](RibbonElement* element) {
+        auto* button = static_cast<QToolButton*>(element->parent->widget);
+        for (QAction* action : button->menu()->actions())
+            if (action->text() == QString::fromStdWString(element->text)) return action;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_NE(actionOf(blue), nullptr);
+    EXPECT_TRUE(actionOf(blue)->isChecked());
+    ASSERT_NE(actionOf(blue)->actionGroup(), nullptr);
+    EXPECT_TRUE(actionOf(blue)->actionGroup()->isExclusive());
+    EXPECT_TRUE(actionOf(down)->isChecked());
+    EXPECT_EQ(actionOf(down)->actionGroup(), nullptr);
+    EXPECT_FALSE(actionOf(ribbon->findElementsById(32803).front())->isCheckable());
+}

@@ -269,14 +269,35 @@ TEST_F(ImportQmfTest, TheFrameHearsTreeViewpointsAndPropertiesInOrder) {
     EXPECT_TRUE(nullLogged);
 }
 
-TEST_F(ImportQmfTest, MissingFilesAndUnreadableMetadata) {
+TEST_F(ImportQmfTest, MissingFilesAndDamagedPackages) {
     EXPECT_EQ(ImportQmfFile(TextOfPath(*mFolder / "missing.qmf"), &mFrame), 1);
     EXPECT_EQ(mFrame.calls, (std::vector<FrameCall>{{1625, -1, 0, {}}}));
+    EXPECT_TRUE(mPrompts->messageBoxes().empty());
 
-    mFrame.calls.clear();
-    EXPECT_EQ(importPackage(writePackage("this is no JSON")), 0);
-    EXPECT_TRUE(mFrame.calls.empty());
-    EXPECT_TRUE(entityIds().empty());
+    // A damaged package: a message naming it and the damage, nothing imported,
+    // only the progress end sent.
+    const fs::path noMetadata = *mFolder / "no-metadata.qmf";
+    writeTestFile(noMetadata, readTestFile(writePackage("this is no JSON")));
+    const std::string whole = readTestFile(writePackage("", [&](CrkPublishQMF& writer) {
+        appendMesh(writer, "0", squareMesh(), false);
+        writer.SetMetadataText("[{\"Gfn\":\"0\",\"Group\":[{\"Eles\":[{\"Id\":\"A\",\"Subcid\":{\"0-0-0\":{}}}]}]}]");
+    }));
+    const fs::path truncated = *mFolder / "truncated.qmf";
+    writeTestFile(truncated, whole.substr(0, whole.size() / 2));
+    const fs::path notZip = *mFolder / "text.qmf";
+    writeTestFile(notZip, "this is no archive");
+    for (const fs::path& package : {noMetadata, truncated, notZip}) {
+        SCOPED_TRACE(package.string());
+        mFrame.calls.clear();
+        mPrompts->clear();
+        EXPECT_EQ(importPackage(package), 0);
+        EXPECT_EQ(mFrame.calls, (std::vector<FrameCall>{{1625, -1, 0, {}}}));
+        EXPECT_TRUE(entityIds().empty());
+        const std::vector<platform::MessageBoxRequest> boxes = mPrompts->messageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(TextOfPath(package)), std::wstring::npos);
+    }
+    EXPECT_NE(mPrompts->messageBoxes()[0].text.find(L"压缩包已损坏"), std::wstring::npos);
     EXPECT_EQ(ImportQmfFile(TextOfPath(*mFolder / "missing.qmf"), nullptr), 1);
 }
 

@@ -61,23 +61,51 @@ TEST(PackageLoader, MeshesAreFoundByFileAndPosition) {
     EXPECT_EQ(reader.FindMaterial("0"), nullptr);
 }
 
-TEST(PackageLoader, AMissingGeometryFileIsLoggedAndLoadingGoesOn) {
+TEST(PackageLoader, AGeometryFileThatIsMissingOrNotWholeMeshesRefusesThePackage) {
+    std::string truncated = threeMeshes();
+    truncated.resize(truncated.size() - 5);
+    struct Case {
+        const char* what;
+        PackageFiles files;
+        std::wstring problem;
+    };
+    const Case kCases[] = {
+        {"a geometry file the metadata names is missing",
+         {{"Geometry/0", threeMeshes()}, {"Elements/GeometryMetadata.json", "[{\"Gfn\":\"0\"},{\"Gfn\":\"7\"}]"},
+          {"Elements/Materials.json", "{}"}},
+         L"几何文件“7”缺失或无法读取"},
+        {"a name that would leave the folder",
+         {{"Geometry/0", threeMeshes()}, {"Elements/GeometryMetadata.json", "[{\"Gfn\":\"../0\"}]"},
+          {"Elements/Materials.json", "{}"}},
+         L"几何文件“../0”缺失或无法读取"},
+        {"the last mesh cut short",
+         {{"Geometry/0", truncated}, {"Elements/GeometryMetadata.json", "[{\"Gfn\":\"0\"}]"},
+          {"Elements/Materials.json", "{}"}},
+         L"几何文件“0”的第 3 个网格已损坏"},
+        {"bytes that are no mesh",
+         {{"Geometry/0", "OCTM"}, {"Elements/GeometryMetadata.json", "[{\"Gfn\":\"0\"}]"},
+          {"Elements/Materials.json", "{}"}},
+         L"几何文件“0”的第 1 个网格已损坏"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        CrkPublishQMF reader(packTestPackage(folder, c.files), CrkPublishQMF::kReadMode);
+        MfqLogRecorder log;
+        EXPECT_FALSE(reader.Load());
+        EXPECT_EQ(reader.LoadProblem(), c.problem);
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_EQ(log.lines.back().level, c.problem.find(L"缺失") != std::wstring::npos ? kLogWarning : kLogError);
+    }
+    // The missing file keeps its log entry.
     TestFolder folder;
-    const fs::path package = packTestPackage(folder, {{"Geometry/0", threeMeshes()},
-                                                      {"Elements/GeometryMetadata.json",
-                                                       "[{\"Gfn\":\"7\"},{\"Gfn\":\"../0\"},{\"Gfn\":\"0\"}]"},
-                                                      {"Elements/Materials.json", "{}"}});
-    CrkPublishQMF reader(package, CrkPublishQMF::kReadMode);
+    CrkPublishQMF reader(packTestPackage(folder, kCases[0].files), CrkPublishQMF::kReadMode);
     MfqLogRecorder log;
-    ASSERT_TRUE(reader.Load());
-    EXPECT_EQ(trianglesAt(reader, "0", 2), 3u);
-    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_FALSE(reader.Load());
+    ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].source, "..\\..\\MFQ\\CrkPublishQMF");
     EXPECT_EQ(log.lines[0].line, 610);
-    EXPECT_EQ(log.lines[0].level, kLogWarning);
-    EXPECT_EQ(log.lines[0].message,
-              platform::utf8ToWide((reader.GetGeometryFolder() / "7").string()) + L"不存在");
-    EXPECT_EQ(log.lines[1].message, L"../0不存在");
+    EXPECT_EQ(log.lines[0].message, platform::utf8ToWide((reader.GetGeometryFolder() / "7").string()) + L"不存在");
 }
 
 TEST(PackageLoader, MaterialsAreEnteredUnderTheKeyOfTheirValues) {
@@ -113,10 +141,6 @@ TEST(PackageLoader, UnreadableMetadataOrMaterialsFailWithTheirLogEntries) {
         {"metadata that names no mesh",
          {{"Geometry/0", threeMeshes()}, {"Elements/GeometryMetadata.json", "{}"}, {"Elements/Materials.json", "{}"}},
          686, kLogWarning, nullptr},
-        {"a geometry file without a mesh",
-         {{"Geometry/0", "OCTM"}, {"Elements/GeometryMetadata.json", "[{\"Gfn\":\"0\"}]"},
-          {"Elements/Materials.json", "{}"}},
-         686, kLogWarning, nullptr},
         {"materials that do not parse",
          {{"Geometry/0", threeMeshes()}, {"Elements/GeometryMetadata.json", "[{\"Gfn\":\"0\"}]"},
           {"Elements/Materials.json", "{,}"}},
@@ -141,28 +165,39 @@ TEST(PackageLoader, UnreadableMetadataOrMaterialsFailWithTheirLogEntries) {
             c.file ? L"读取文件" + platform::utf8ToWide((reader.GetWorkFolder() / c.file).string()) + L"出错"
                    : L"实体个数为0";
         EXPECT_EQ(last.message, expected) << c.what;
+        // A package without a mesh is refused as holding nothing; a damaged one says what is damaged.
+        EXPECT_EQ(reader.LoadProblem().empty(), c.file == nullptr) << c.what;
     }
 }
 
-TEST(PackageLoader, RealMeshesOfEveryMethodLoadUpToTheFirstBadOne) {
+TEST(PackageLoader, RealMeshesOfEveryMethodLoadAndABadOneRefusesThePackage) {
     std::string geometry;
-    for (const char* name : {"ctm/squares.ctm", "ctm/teapot_ref_raw.ctm", "ctm/teapot_ref_mg2.ctm",
-                             "ctm/medium.ctm", "ctm/squares.ctm"}) {
+    for (const char* name : {"ctm/squares.ctm", "ctm/teapot_ref_raw.ctm", "ctm/teapot_ref_mg2.ctm"}) {
         const std::string bytes = readTestFile(SharedFixture(name));
         if (bytes.empty()) GTEST_SKIP() << "no CTM fixtures";
         geometry += bytes;
     }
     TestFolder folder;
-    const fs::path package = packTestPackage(folder, {{"Geometry/0", geometry},
-                                                      {"Elements/GeometryMetadata.json", "[{\"Gfn\":\"0\"}]"},
-                                                      {"Elements/Materials.json", "{}"}});
-    CrkPublishQMF reader(package, CrkPublishQMF::kReadMode);
+    CrkPublishQMF reader(packTestPackage(folder, {{"Geometry/0", geometry},
+                                                  {"Elements/GeometryMetadata.json", "[{\"Gfn\":\"0\"}]"},
+                                                  {"Elements/Materials.json", "{}"}}),
+                         CrkPublishQMF::kReadMode);
     ASSERT_TRUE(reader.Load());
     ASSERT_NE(reader.GetCtmContext("0", 2), nullptr);
     EXPECT_EQ(SummariseCtm(reader.GetCtmContext("0", 0)).vertices, 124u);
     EXPECT_EQ(SummariseCtm(reader.GetCtmContext("0", 1)).vertices, 783u);
     EXPECT_EQ(SummariseCtm(reader.GetCtmContext("0", 2)).triangles, 992u);
-    EXPECT_EQ(reader.GetCtmContext("0", 3), nullptr) << "the mesh with indices out of range ends the file";
+    EXPECT_EQ(reader.GetCtmContext("0", 3), nullptr);
+
+    // A mesh whose indices run past its vertices does not load: the package is damaged.
+    TestFolder second;
+    CrkPublishQMF damaged(packTestPackage(second, {{"Geometry/0", geometry + readTestFile(SharedFixture("ctm/medium.ctm"))},
+                                                   {"Elements/GeometryMetadata.json", "[{\"Gfn\":\"0\"}]"},
+                                                   {"Elements/Materials.json", "{}"}}),
+                          CrkPublishQMF::kReadMode);
+    MfqLogRecorder quiet;
+    EXPECT_FALSE(damaged.Load());
+    EXPECT_EQ(damaged.LoadProblem(), L"几何文件“0”的第 4 个网格已损坏");
 }
 
 TEST(PackageLoader, WrittenPackagesReadBack) {

@@ -164,14 +164,15 @@ TEST_F(ModelFileImportTest, A3dsModelBecomesOneMultiMeshOfItsSubGeometries) {
     EXPECT_EQ(mFrame.calls[0].message, kFrameMessageProjectXml);
 }
 
-TEST_F(ModelFileImportTest, A3dsModelWithoutSceneGeometryStaysAsItIs) {
+TEST_F(ModelFileImportTest, A3dsModelWithoutSceneGeometryIsRefusedWithAMessage) {
     const fs::path file = *mFolder / "cube.3DS";
     writeTestFile(file, std::string("\x4D\x4D\x06\x00\x00\x00", 6));
     EXPECT_EQ(Import3dsFile(TextOfPath(file), &mFrame), 0);
-    const std::vector<DbObjectId> ids = entityIds();
-    ASSERT_EQ(ids.size(), 1u);
-    withEntity(ids[0], [](RkDbEntity* entity) { EXPECT_NE(HvSp3ds::cast(entity), nullptr); });
+    EXPECT_TRUE(entityIds().empty()) << "the drawing stays as it was";
     EXPECT_TRUE(mFrame.calls.empty());
+    const std::vector<platform::MessageBoxRequest> boxes = mPrompts->messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(TextOfPath(file)), std::wstring::npos);
 }
 
 TEST_F(ModelFileImportTest, RealDxfAnd3dsFilesImportWithoutError) {

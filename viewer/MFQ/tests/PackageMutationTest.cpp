@@ -131,7 +131,8 @@ TEST(PackageMutation, DamagedRealMeshes) {
         CrkPublishQMF reader(folder / "r.qmf", CrkPublishQMF::kReadMode);
         WriteFileMakingFolders(reader.GetGeometryFolder() / "0", mutated(geometry, random));
         int32_t count = 0;
-        ASSERT_TRUE(reader.LoadGeometryFiles(metadata, count));
+        // A mesh that does not load refuses the package; one that loads is read.
+        if (!reader.LoadGeometryFiles(metadata, count)) EXPECT_FALSE(reader.LoadProblem().empty()) << round;
         for (int32_t position = 0; position < count; ++position) SummariseCtm(reader.GetCtmContext("0", position));
     }
     EXPECT_TRUE(noWorkFolderIn(folder.path()));

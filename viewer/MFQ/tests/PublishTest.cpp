@@ -54,7 +54,6 @@ TEST(PackageWriter, EmptyWriterPublishesTheWholeLayout) {
                                                "Data/ElementProperty.db",
                                                "Elements/",
                                                "Elements/GeometryMetadata.json",
-                                               "Elements/",
                                                "Elements/Materials.json",
                                                "ElementsTree/",
                                                "ElementsTree/ElementsTree.json"};
@@ -146,7 +145,7 @@ TEST(PackageWriter, CameraFilesAreRawGbkWithCrLfAndUnsafeNamesAreSkipped) {
     ASSERT_TRUE(writer.Publish());
     EXPECT_EQ(log.lines.size(), 2u);
     const std::vector<ZipEntryInfo> entries = ListZipEntries(folder / "m.qmf");
-    ASSERT_EQ(entries.size(), 11u);
+    ASSERT_EQ(entries.size(), 10u) << "each folder entry once";
     EXPECT_EQ(entries[2].name, "Camera/" + gbk(L"视点.json"));
     std::string expected;
     for (char c : gbk(record.ToJson())) {

@@ -23,12 +23,12 @@ void makeSourceFolder(const fs::path& root) {
     WriteFileMakingFolders(root / "Two" / "Deep" / "z", "z");
 }
 
-TEST(ZipArchive, FolderEntriesPrecedeEveryFileOfASubfolder) {
+TEST(ZipArchive, EachFolderEntryIsWrittenOnceBeforeTheFilesOfItsSubfolder) {
     TestFolder folder;
     makeSourceFolder(folder / "src");
     ASSERT_TRUE(CompressToArchive(folder / "out.zip", folder / "src", L"ZIP"));
     // Name order, byte by byte: upper-case folders before the lower-case files.
-    const std::vector<std::string> expected = {"Sub/", "Sub/x.bin", "Sub/", "Sub/y.bin", "Two/Deep/", "Two/Deep/z",
+    const std::vector<std::string> expected = {"Sub/", "Sub/x.bin", "Sub/y.bin", "Two/Deep/", "Two/Deep/z",
                                                "a.txt", "b.json"};
     EXPECT_EQ(ZipEntryNames(folder / "out.zip"), expected);
     const std::vector<ZipEntryInfo> entries = ListZipEntries(folder / "out.zip");

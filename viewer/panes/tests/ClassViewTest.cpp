@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QTreeWidgetItemIterator>
 
@@ -510,6 +512,33 @@ TEST_F(ClassViewSelectionTest, OtherCommandsAndTheDeleteKeyGoToTheView) {
     pane->ClassTree().OnKeyDown(Qt::Key_Delete, false, false, {});
     pane->ClassTree().OnKeyDown(Qt::Key_A, false, false, {});
     EXPECT_EQ(heard, (std::vector<int>{32790, ID_VIEW_DELETE}));
+}
+
+// The keys as the keyboard sends them: Delete, and the keypad's decimal key
+// with Num Lock on (a period, or a comma in some layouts, with the keypad
+// modifier) delete; the main keyboard's period does not.
+TEST_F(ClassViewSelectionTest, TheKeypadDecimalKeyWithNumLockOnDeletesAsDeleteDoes) {
+    std::vector<int> heard;
+    pane->onViewCommand = [&](int id) { heard.push_back(id); };
+    pane->SetDisplayMode(1);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool deletes;
+    };
+    const Case cases[] = {
+        {Qt::Key_Delete, Qt::NoModifier, true},
+        {Qt::Key_Period, Qt::KeypadModifier, true},
+        {Qt::Key_Comma, Qt::KeypadModifier, true},
+        {Qt::Key_Period, Qt::NoModifier, false},
+        {Qt::Key_5, Qt::KeypadModifier, false},
+    };
+    for (const Case& c : cases) {
+        heard.clear();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.key == Qt::Key_Period ? "." : QString());
+        QApplication::sendEvent(&pane->ClassTree(), &press);
+        EXPECT_EQ(heard, c.deletes ? std::vector<int>{ID_VIEW_DELETE} : std::vector<int>{}) << int(c.key);
+    }
 }
 
 TEST_F(ClassViewSelectionTest, DetachEntitiesDeletesOnlyTheClassesItEmptied) {

@@ -700,11 +700,13 @@ TEST_F(ModelCommandsTest, PublishingWithTheRealPanesReachesTheExporters) {
     ASSERT_FALSE(EntityGuidIndex::Instance().ReplacedGuidMap().empty());
     mResponder->clear();
     mResponder->queueFileName(TextOfPath(mFolder / "model.IFC"));
-    EXPECT_EQ(document().OnPublishIfc(), 1);
+    // No IFC exporter exists: the user hears only that, and nothing counts as published.
+    EXPECT_EQ(document().OnPublishIfc(), 0);
     EXPECT_TRUE(EntityGuidIndex::Instance().ReplacedGuidMap().empty());
-    ASSERT_EQ(messageBoxes().size(), 2u);
+    ASSERT_EQ(messageBoxes().size(), 1u);
     EXPECT_EQ(messageBoxes()[0].text, L"IFC文件发布正在建设中。");
-    EXPECT_EQ(messageBoxes()[1].text, L"IFC文件发布成功。");
+    EXPECT_EQ(messageBoxes()[0].caption, L"提示");
+    EXPECT_FALSE(fs::exists(mFolder / "model.IFC"));
     // The package exporter asks for its file itself; a cancel publishes nothing.
     mResponder->clear();
     mResponder->queueFileName(std::nullopt);

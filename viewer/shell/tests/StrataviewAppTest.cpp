@@ -67,9 +67,10 @@ TEST_F(StrataviewAppTest, StartUpOpensTheCommandLineFileInTheUsersFoldersAndShut
     // The shape entities came through the program's module list.
     EXPECT_NE(HvSpBox::desc(), nullptr);
     EXPECT_EQ(entityCount(), int(sampleProjectEntities().size()));
-    // Opened directly: no path, no recent-file entry.
+    // Opened directly: no path, no recent-file entry; the caption names the file.
     EXPECT_TRUE(document().GetPathName().empty());
     EXPECT_TRUE(mApp->recentFiles().empty());
+    EXPECT_EQ(frame().windowTitle().toStdWString(), L"sample.hvp - Strataview");
     EXPECT_TRUE(frame().isVisible());
     EXPECT_EQ(frame().statusBar()->firstPaneText(), L"就绪");
     EXPECT_EQ(frame().statusBar()->firstPaneLabel(), L"坐标显示栏");
@@ -217,7 +218,9 @@ TEST_F(StrataviewAppTest, TheFrameMessagesReachThePanes) {
 TEST_F(StrataviewAppTest, AStartWithoutAFileLeavesANewEmptyDocument) {
     ASSERT_TRUE(start({L"-Unregserver"}));
     EXPECT_EQ(entityCount(), 0);
-    EXPECT_EQ(document().GetTitle(), L"Strataview");
+    // The framework's "untitled": the document template names no document.
+    EXPECT_EQ(document().GetTitle(), L"无标题");
+    EXPECT_EQ(frame().windowTitle().toStdWString(), L"无标题 - Strataview");
     EXPECT_TRUE(mApp->m_strCommandLineFile.empty());
     // The ribbon: the program's categories, the publishing one last; the view tagged them.
     platform::ui::RibbonBar* ribbon = frame().ribbonBar();
@@ -237,7 +240,7 @@ TEST_F(StrataviewAppTest, AStartWithoutAFileLeavesANewEmptyDocument) {
     EXPECT_EQ(slider->rangeMax, 90);
 }
 
-TEST_F(StrataviewAppTest, OpeningHandsTheRecordsOnAndABadFileLeavesAnEmptyModelWithAMessage) {
+TEST_F(StrataviewAppTest, OpeningHandsTheRecordsOnAndABadFileKeepsTheDocumentWithAMessage) {
     ASSERT_TRUE(start());
     // The sample holds a classification record and no viewpoints or roams.
     mPanes.calls.clear();
@@ -258,23 +261,35 @@ TEST_F(StrataviewAppTest, OpeningHandsTheRecordsOnAndABadFileLeavesAnEmptyModelW
     EXPECT_EQ(mPanes.calls, (std::vector<std::wstring>{L"reset"}));
     EXPECT_EQ(entityCount(), 1);
 
-    // Files that cannot be read: a message naming the file. A file that does
-    // not open leaves the model as it was; one whose content cannot be read
-    // leaves an empty model.
+    // Files that cannot be read: a message naming the file and the cause; the
+    // model, the panes, the path and the title stay as they were.
     writeTestFile(mFolder / "garbage.hvp", std::string(300, '\x7f'));
     writeTestFile(mFolder / "empty.hvp", "");
-    const std::pair<fs::path, int> bad[] = {
-        {mFolder / "garbage.hvp", 0}, {mFolder / "empty.hvp", 0}, {mFolder / "missing.hvp", 1}};
-    for (const auto& [file, entitiesLeft] : bad) {
+    const std::string whole = readTestFile(plain);
+    writeTestFile(mFolder / "half.hvp", whole.substr(0, whole.size() / 2));
+    writeTestFile(mFolder / "most.hvp", whole.substr(0, whole.size() * 9 / 10));
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt (the document's path is the sample's)
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(plain)));
+    const std::wstring title = document().GetTitle();
+    for (const fs::path& file : {mFolder / "garbage.hvp", mFolder / "empty.hvp", mFolder / "missing.hvp",
+                                 mFolder / "half.hvp", mFolder / "most.hvp"}) {
         mResponder->clear();
-        ASSERT_TRUE(document().OnOpenDocument(TextOfPath(plain)));
-        EXPECT_FALSE(document().OnOpenDocument(TextOfPath(file))) << file;
-        EXPECT_EQ(entityCount(), entitiesLeft) << file;
+        mPanes.calls.clear();
+        mResponder->queueAnswer(platform::IDNO);  // the save prompt
+        EXPECT_FALSE(document().OpenDocumentFile(TextOfPath(file))) << file;
+        EXPECT_EQ(entityCount(), 1) << file;
+        EXPECT_TRUE(mPanes.calls.empty()) << file;
+        EXPECT_EQ(document().GetPathName(), TextOfPath(plain)) << file;
+        EXPECT_EQ(document().GetTitle(), title) << file;
         const std::vector<ShownDialog> boxes = messageBoxes();
-        ASSERT_EQ(boxes.size(), 1u) << file;
-        EXPECT_NE(boxes[0].text.find(TextOfPath(file)), std::wstring::npos) << file;
+        ASSERT_EQ(boxes.size(), 2u) << file;
+        EXPECT_NE(boxes[1].text.find(TextOfPath(file)), std::wstring::npos) << file;
         EXPECT_EQ(frame().statusBar()->firstPaneText(), L"就绪") << file;
     }
+    // The cut file is refused as incomplete, with the place where it ends.
+    mResponder->clear();
+    EXPECT_FALSE(document().OnOpenDocument(TextOfPath(mFolder / "half.hvp")));
+    EXPECT_NE(messageBoxes().at(0).text.find(L"不完整"), std::wstring::npos) << platform::wideToUtf8(messageBoxes()[0].text);
 }
 
 TEST_F(StrataviewAppTest, SavingWritesWholeFilesAndAFailedSaveKeepsWhatWasThere) {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// What the last read of a model file found. A file is read whole or not at
+// all: `problem` names what made a read refuse the file (empty when the file
+// was read), `offset` the byte of the file where it was found (-1 when it
+// belongs to no place, as for a file that cannot be opened). A whole file
+// may still hold records that the reader passes over, as the format allows:
+// records of classes that no loaded module registers, and entities whose
+// own data is of a newer version or cannot be filed in; they are counted by
+// class name here so that the user can be told.
+struct HvDbReadReport {
+    std::wstring problem;
+    int64_t offset = -1;
+    // Records passed over, by class name: the class is not registered or is no entity.
+    std::map<std::wstring, int32_t> unknownClasses;
+    // Entities passed over, by class name: their data could not be filed in.
+    std::map<std::wstring, int32_t> droppedEntities;
+
+    // Forgets everything of an earlier read.
+    void clear() {
+        problem.clear();
+        offset = -1;
+        unknownClasses.clear();
+        droppedEntities.clear();
+    }
+    // True when some record of a file that was read whole was passed over.
+    bool passedOverRecords() const { return !unknownClasses.empty() || !droppedEntities.empty(); }
+};

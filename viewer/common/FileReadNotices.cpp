@@ -1,0 +1,58 @@
+#include "viewer/common/FileReadNotices.h"
+
+#include "database/filer/HvDbReadReport.h"
+
+#include <map>
+
+namespace {
+
+// The most entries a list of the message shows.
+constexpr size_t kShownEntries = 20;
+
+// "<name>（<n> 个）" for each class, at most kShownEntries of them.
+void appendClassCounts(std::wstring& text, const std::map<std::wstring, int32_t>& counts) {
+    size_t shown = 0;
+    for (const auto& [name, count] : counts) {
+        if (shown++ == kShownEntries) {
+            text += L"\n    ……另有 " + std::to_wstring(counts.size() - kShownEntries) + L" 类";
+            break;
+        }
+        text += L"\n    " + (name.empty() ? std::wstring(L"（无名）") : name) + L"（" + std::to_wstring(count) + L" 个）";
+    }
+}
+
+}  // namespace
+
+std::wstring RefusedFileMessage(const std::wstring& path, int status, const HvDbReadReport& report) {
+    std::wstring text = L"无法读取文件：" + path;
+    if (!report.problem.empty()) {
+        text += L"\n" + report.problem;
+        if (report.offset >= 0) text += L"（位于第 " + std::to_wstring(report.offset) + L" 字节）";
+    }
+    return text + L"\n（错误代码 " + std::to_wstring(status) + L"）";
+}
+
+std::wstring ReadGapsMessage(const HvDbReadReport* report, const std::vector<RkGsUnreadFiles::Note>& unread) {
+    std::wstring text;
+    if (report && !report->unknownClasses.empty()) {
+        text += L"文件中以下类的对象没有读入（其模块未加载）：";
+        appendClassCounts(text, report->unknownClasses);
+    }
+    if (report && !report->droppedEntities.empty()) {
+        if (!text.empty()) text += L"\n\n";
+        text += L"文件中以下对象的数据无法读入（版本较新或数据不符）：";
+        appendClassCounts(text, report->droppedEntities);
+    }
+    if (!unread.empty()) {
+        if (!text.empty()) text += L"\n\n";
+        text += L"以下文件缺失或无法读取，未能显示：";
+        for (size_t i = 0; i < unread.size(); ++i) {
+            if (i == kShownEntries) {
+                text += L"\n    ……另有 " + std::to_wstring(unread.size() - kShownEntries) + L" 个文件";
+                break;
+            }
+            text += L"\n    " + unread[i].path + L"：" + unread[i].reason;
+        }
+    }
+    return text;
+}

@@ -1,0 +1,402 @@
+// Files as a user meets them in the real program: damaged model files and
+// packages refused whole while the open document stays, model files the
+// import does not take, pictures a 3DS model names as Windows wrote them,
+// and a package that carries a project with a drawing and a 3DS model.
+#include "viewer/shell/tests/StrataviewAppFixture.h"
+
+#include "viewer/common/EntityGuidIndex.h"
+#include "viewer/common/EntityHelpers.h"
+#include "viewer/common/FileUtilities.h"
+#include "viewer/common/TextRecords.h"
+#include "viewer/panes/CClassView.h"
+#include "viewer/shell/FramePanes.h"
+#include "viewer/samples/SampleProject.h"
+
+#include "database/RkDbEntity.h"
+#include "database/RkGsUnreadFiles.h"
+#include "platform/os/TextCodec.h"
+#include "shapes/HvMulSpTriMesh.h"
+#include "shapes/HvSpTriMesh.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <cstring>
+#include <random>
+
+namespace fs = std::filesystem;
+using platform::ui::ShownDialog;
+
+namespace {
+
+// The shared model files of other programs, when they are there.
+fs::path sharedFixture(const char* relative) {
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    return fs::path(source ? source : ".") / ".." / "shared" / "fixtures" / relative;
+}
+
+// Little-endian 3DS chunks, made by hand.
+std::string le16(unsigned value) { return {char(value & 0xFF), char((value >> 8) & 0xFF)}; }
+std::string le32(uint32_t value) {
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) bytes.push_back(char((value >> (8 * i)) & 0xFF));
+    return bytes;
+}
+std::string float32(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return le32(bits);
+}
+std::string chunk3ds(unsigned id, const std::string& data) { return le16(id) + le32(uint32_t(data.size() + 6)) + data; }
+
+// A 3DS model of one square (two triangles, 10 units a side, in the x-y
+// plane) whose material maps the picture named `textureName` over it.
+std::string texturedSquare3ds(const std::string& textureName) {
+    const std::string material =
+        chunk3ds(0xAFFF, chunk3ds(0xA000, std::string("MAT1") + '\0') +
+                             chunk3ds(0xA020, chunk3ds(0x0011, std::string("\xFF\xFF\xFF", 3))) +
+                             chunk3ds(0xA200, chunk3ds(0x0030, le16(100)) + chunk3ds(0xA300, textureName + '\0')));
+    std::string points = le16(4);
+    std::string uvs = le16(4);
+    const float corners[4][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (const auto& corner : corners) {
+        points += float32(corner[0]) + float32(corner[1]) + float32(0);
+        uvs += float32(corner[0] / 10) + float32(corner[1] / 10);
+    }
+    const std::string faceMaterial = std::string("MAT1") + '\0' + le16(2) + le16(0) + le16(1);
+    const std::string faces = le16(2) + le16(0) + le16(1) + le16(2) + le16(0) + le16(0) + le16(2) + le16(3) + le16(0) +
+                              chunk3ds(0x4130, faceMaterial);
+    const std::string mesh = chunk3ds(0x4100, chunk3ds(0x4110, points) + chunk3ds(0x4140, uvs) + chunk3ds(0x4120, faces));
+    const std::string object = chunk3ds(0x4000, std::string("SQUARE") + '\0' + mesh);
+    return chunk3ds(0x4D4D, chunk3ds(0x0002, le32(3)) + chunk3ds(0x3D3D, material + object));
+}
+
+// A picture of 8 x 8 squares, red and blue in turn.
+void writeCheckerPicture(const fs::path& file) {
+    QImage picture(64, 64, QImage::Format_RGB888);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) picture.setPixelColor(x, y, ((x / 8 + y / 8) % 2) ? QColor(230, 20, 20) : QColor(20, 20, 230));
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+}
+
+// Pixels of the picture that are strongly red and strongly blue.
+std::pair<int, int> redAndBluePixels(const QImage& image) {
+    int red = 0;
+    int blue = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 120 && c.red() > 2 * c.blue() && c.red() > 2 * c.green();
+            blue += c.blue() > 120 && c.blue() > 2 * c.red() && c.blue() > 2 * c.green();
+        }
+    }
+    return {red, blue};
+}
+
+// The share of the drawn pixels (all but the background, the colour of the
+// corner) of either picture that both pictures draw.
+double drawnOverlap(const QImage& one, const QImage& other) {
+    EXPECT_EQ(one.size(), other.size());
+    int both = 0;
+    int either = 0;
+    for (int y = 0; y < std::min(one.height(), other.height()); ++y) {
+        for (int x = 0; x < std::min(one.width(), other.width()); ++x) {
+            const bool drawnOne = one.pixel(x, y) != one.pixel(0, 0);
+            const bool drawnOther = other.pixel(x, y) != other.pixel(0, 0);
+            both += drawnOne && drawnOther;
+            either += drawnOne || drawnOther;
+        }
+    }
+    EXPECT_GT(either, 500) << "something is drawn";
+    return either == 0 ? 0.0 : double(both) / either;
+}
+
+std::vector<DbObjectId> allEntityIds() {
+    HvDbObjectIdArray all;
+    hvedDbGet(all);
+    std::vector<DbObjectId> ids;
+    for (int32_t i = 0; i < all.length(); ++i) ids.push_back(all[i]);
+    return ids;
+}
+
+class FileSafetyTest : public StrataviewAppTest {
+protected:
+    // A copy of the sample project in the test's folder, so that nothing a
+    // test does can reach the program's own.
+    fs::path sampleCopy() {
+        const fs::path copy = mFolder / "sample.hvp";
+        if (!fs::exists(copy)) fs::copy_file(sampleProjectFile(), copy);
+        return copy;
+    }
+    // Runs "加载模型" (33103) on `file` with the placement dialog answered OK.
+    void importModel(const fs::path& file) {
+        mResponder->queueFileName(TextOfPath(file));
+        mResponder->queueAnswer(platform::IDOK);
+        EXPECT_TRUE(frame().OnCommand(33103));
+    }
+    // Files every entity under one classification node with a type code,
+    // as the package export wants, and publishes the package at `package`.
+    bool publishAllEntities(const fs::path& package) {
+        CClassView* classes = frame().panes() ? frame().panes()->classTree() : nullptr;
+        if (!classes) return false;
+        std::wstring xml = L"<Project><Item ID=\"node\" Name=\"模型\" Type=\"Node\" TypeCode=\"3\">";
+        for (const DbObjectId& id : allEntityIds()) {
+            std::wstring guid = EntityGuidText(id);
+            if (guid.empty()) guid = NewGuidText();
+            EntityGuidIndex::Instance().RegisterEntity(id, guid);
+            SetEntityXDataText(id, L"ID", guid);
+            xml += L"<Item ID=\"" + guid + L"\" Type=\"Entity\" ParentID=\"node\"/>";
+        }
+        classes->LoadProjectXmlText(xml + L"</Item></Project>");
+        mResponder->queueFileName(TextOfPath(package));
+        return document().OnPublishPackage() == 1 && fs::exists(package);
+    }
+    static std::wstring EntityGuidText(const DbObjectId& id) {
+        RkDbObject* object = nullptr;
+        std::wstring guid;
+        if (hvdbOpenRkDbEntity(object, id, KtDb::kForRead, false) != Vand::eOk) return guid;
+        ReadXDataText(RkDbEntity::cast(object), L"ID", guid);
+        object->close();
+        return guid;
+    }
+    // The snapshot of the entities as a picture.
+    QImage snapshotOf(const std::vector<DbObjectId>& ids, const char* name) {
+        HvDbObjectIdArray array;
+        for (const DbObjectId& id : ids) array.append(id);
+        const fs::path picture = mFolder / name;
+        EXPECT_TRUE(SaveEntitiesSnapshot(TextOfPath(picture), array));
+        return QImage(QString::fromStdString(picture.string()));
+    }
+};
+
+TEST_F(FileSafetyTest, PicturesThatA3dsModelNamesAsWindowsWroteThemAreFoundBesideIt) {
+    ASSERT_TRUE(start());
+    struct Case {
+        const char* name;
+        std::string textureName;  // as the model names it
+        const char* pictureFile;  // beside the model
+    };
+    const Case cases[] = {
+        {"capitals", "CHECKER.PNG", "checker.png"},
+        {"a Windows path to a JPEG picture", "C:\\3DSMAX\\MAPS\\JEEP1.JPG", "Jeep1.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(document().OnNewDocument());
+        const fs::path folder = mFolder / c.name;
+        fs::create_directories(folder);
+        writeTestFile(folder / "square.3ds", texturedSquare3ds(c.textureName));
+        writeCheckerPicture(folder / c.pictureFile);
+        mResponder->clear();
+        importModel(folder / "square.3ds");
+        EXPECT_TRUE(messageBoxes().empty()) << "nothing is missing";
+        const std::vector<DbObjectId> ids = allEntityIds();
+        ASSERT_EQ(ids.size(), 1u);
+        const auto [red, blue] = redAndBluePixels(snapshotOf(ids, "textured.png"));
+        EXPECT_GT(red, 2000) << "the picture's red squares show";
+        EXPECT_GT(blue, 2000) << "the picture's blue squares show";
+    }
+
+    // A picture that is nowhere: the model comes in white, and one message names the picture.
+    ASSERT_TRUE(document().OnNewDocument());
+    const fs::path lone = mFolder / "lone";
+    fs::create_directories(lone);
+    writeTestFile(lone / "square.3ds", texturedSquare3ds("JEEP1.JPG"));
+    mResponder->clear();
+    importModel(lone / "square.3ds");
+    EXPECT_EQ(allEntityIds().size(), 1u);
+    const std::vector<ShownDialog> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(L"JEEP1.JPG"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
+    EXPECT_NE(boxes[0].text.find(L"square.3ds"), std::wstring::npos);
+}
+
+// A file that "加载模型" does not take is named in a message, and nothing changes.
+TEST_F(FileSafetyTest, FilesTheImportDoesNotTakeAreNamedAndChangeNothing) {
+    const fs::path model = sharedFixture("3ds/test1.3ds");
+    if (!fs::exists(model)) GTEST_SKIP() << "no 3DS fixtures";
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(sampleCopy())));
+    const std::vector<DbObjectId> before = allEntityIds();
+    writeTestFile(mFolder / "room.osgt", "#Ascii Scene\n#Version 92\n");
+    writeTestFile(mFolder / "mesh.ctm", "OCTM");
+    fs::copy_file(model, mFolder / "jeep");  // a 3DS model without its extension
+    for (const char* name : {"room.osgt", "mesh.ctm", "jeep"}) {
+        SCOPED_TRACE(name);
+        mResponder->clear();
+        importModel(mFolder / name);
+        const std::vector<ShownDialog> boxes = messageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(TextOfPath(mFolder / name)), std::wstring::npos) << "the file chosen as it is";
+        EXPECT_EQ(allEntityIds(), before);
+    }
+}
+
+// A project whose drawing file has gone opens, and says so once.
+TEST_F(FileSafetyTest, AProjectNamingMissingModelFilesOpensAndNamesThemOnce) {
+    const fs::path drawing = sharedFixture("dxf/POLI-ALL210_12.DXF");
+    if (!fs::exists(drawing)) GTEST_SKIP() << "no DXF fixtures";
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    const fs::path copy = mFolder / "plan.dxf";
+    fs::copy_file(drawing, copy);
+    mResponder->clear();
+    importModel(copy);
+    ASSERT_EQ(allEntityIds().size(), 1u);
+    EXPECT_TRUE(messageBoxes().empty());
+    const fs::path project = mFolder / "plan.hvp";
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(project)));
+    fs::remove(copy);
+    mResponder->clear();
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(project)));
+    EXPECT_EQ(allEntityIds().size(), 1u);
+    const std::vector<ShownDialog> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, platform::MB_ICONWARNING);
+    EXPECT_NE(boxes[0].text.find(TextOfPath(copy) + L"：找不到该文件"), std::wstring::npos)
+        << platform::wideToUtf8(boxes[0].text);
+}
+
+// Records of a class no module registers are passed over, as the format
+// allows, and the open says which.
+TEST_F(FileSafetyTest, RecordsOfUnknownClassesArePassedOverAndNamed) {
+    ASSERT_TRUE(start());
+    makeOneBoxModel();
+    const fs::path file = mFolder / "box.hvp";
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(file)));
+    std::string bytes = readTestFile(file);
+    const std::string box("H\0v\0S\0p\0B\0o\0x\0", 14);
+    const size_t at = bytes.find(box);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 12] = 'y';  // "HvSpBoy"
+    writeTestFile(file, bytes);
+    ASSERT_TRUE(document().OnNewDocument());
+    mResponder->clear();
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(file)));
+    EXPECT_TRUE(allEntityIds().empty());
+    const std::vector<ShownDialog> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, platform::MB_ICONWARNING);
+    EXPECT_NE(boxes[0].text.find(L"HvSpBoy（1 个）"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
+}
+
+// Damaged copies of real files, opened or imported as a user would: each is
+// read whole (the damage left a well-formed file) or refused with one
+// message, and a refusal leaves the open document as it was.
+TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
+    const fs::path drawing = sharedFixture("dxf/hatches_1.dxf");
+    const fs::path model = sharedFixture("3ds/test1.3ds");
+    if (!fs::exists(drawing) || !fs::exists(model)) GTEST_SKIP() << "no DXF or 3DS fixtures";
+    ASSERT_TRUE(start({}, true));
+    const std::wstring sample = TextOfPath(sampleCopy());
+
+    // The real files: the sample project, a model with a texture, a package of the sample.
+    ASSERT_TRUE(document().OnNewDocument());
+    writeTestFile(mFolder / "square.3ds", texturedSquare3ds("CHECKER.PNG"));
+    writeCheckerPicture(mFolder / "checker.png");
+    importModel(mFolder / "square.3ds");
+    const fs::path textured = mFolder / "textured.hvb";
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(textured)));
+    ASSERT_TRUE(document().OnOpenDocument(sample));
+    const fs::path package = mFolder / "sample-package.qmf";
+    mResponder->queueFileName(TextOfPath(package));
+    ASSERT_TRUE(publishAllEntities(package));
+    const std::vector<fs::path> sources = {sampleCopy(), textured, package, drawing, model};
+
+    mResponder->queueAnswer(platform::IDNO);
+    ASSERT_TRUE(document().OpenDocumentFile(sample));
+    const std::vector<DbObjectId> entities = allEntityIds();
+    const std::wstring title = document().GetTitle();
+    auto documentAsBefore = [&] {
+        return allEntityIds() == entities && document().GetPathName() == sample && document().GetTitle() == title;
+    };
+
+    std::mt19937 random(107);
+    int refused = 0;
+    for (const fs::path& source : sources) {
+        const std::string bytes = readTestFile(source);
+        ASSERT_GT(bytes.size(), 100u) << source;
+        std::vector<std::pair<std::string, std::string>> copies;
+        for (int i = 1; i <= 10; ++i) copies.emplace_back("cut " + std::to_string(i), bytes.substr(0, bytes.size() * i / 11));
+        for (int i = 1; i <= 10; ++i) {
+            std::string flipped = bytes;
+            flipped[flipped.size() * i / 11] ^= static_cast<char>(1 << (i % 8));
+            copies.emplace_back("bit " + std::to_string(i), flipped);
+        }
+        copies.emplace_back("empty", "");
+        std::string noise(bytes.size(), '\0');
+        for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+        copies.emplace_back("random", noise);
+
+        const bool opened = source.extension() == ".hvp" || source.extension() == ".hvb";
+        for (const auto& [what, content] : copies) {
+            SCOPED_TRACE(source.filename().string() + ", " + what);
+            const fs::path damaged = mFolder / ("damaged" + source.extension().string());
+            writeTestFile(damaged, content);
+            mResponder->clear();
+            bool whole = false;
+            if (opened) {
+                mResponder->queueAnswer(platform::IDNO);  // the save prompt
+                whole = document().OpenDocumentFile(TextOfPath(damaged));
+            } else {
+                importModel(damaged);
+                whole = allEntityIds() != entities;
+            }
+            if (whole) {
+                // Read whole: the sample is opened again for the next copy.
+                mResponder->queueAnswer(platform::IDNO);
+                ASSERT_TRUE(document().OpenDocumentFile(sample));
+                ASSERT_EQ(allEntityIds().size(), entities.size());
+                continue;
+            }
+            ++refused;
+            EXPECT_TRUE(documentAsBefore());
+            std::vector<ShownDialog> errors;
+            for (const ShownDialog& box : messageBoxes())
+                if (box.icon == platform::MB_ICONERROR) errors.push_back(box);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].text.find(TextOfPath(damaged)), std::wstring::npos);
+        }
+    }
+    EXPECT_GE(refused, 5 * 12) << "every cut, empty and random copy at least";
+}
+
+// The sample project with a drawing (lines and faces) and a 3DS model,
+// published as a package and imported again: the same elements, and the
+// same picture.
+TEST_F(FileSafetyTest, APackageCarriesAProjectWithADrawingAndA3dsModel) {
+    const fs::path drawing = sharedFixture("dxf/POLI-ALL210_12.DXF");
+    const fs::path model = sharedFixture("3ds/test1.3ds");
+    if (!fs::exists(drawing) || !fs::exists(model)) GTEST_SKIP() << "no DXF or 3DS fixtures";
+    ASSERT_TRUE(start({}, true));
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(sampleCopy())));
+    mResponder->clear();
+    importModel(drawing);
+    importModel(model);
+    // The model's own pictures are not there: one warning names them.
+    for (const ShownDialog& box : messageBoxes()) EXPECT_EQ(box.icon, platform::MB_ICONWARNING);
+    const std::vector<DbObjectId> published = allEntityIds();
+    ASSERT_EQ(published.size(), sampleProjectEntities().size() + 2);
+    const QImage before = snapshotOf(published, "before.png");
+    const fs::path package = mFolder / "project.qmf";
+    ASSERT_TRUE(publishAllEntities(package));
+    // The drawing is mostly lines: its own picture, to see them come back.
+    const DbObjectId drawingEntity = published[published.size() - 2];
+    const std::wstring drawingGuid = EntityGuidText(drawingEntity);
+    const QImage drawingBefore = snapshotOf({drawingEntity}, "drawing-before.png");
+
+    ASSERT_TRUE(document().OnNewDocument());
+    mResponder->clear();
+    importModel(package);
+    EXPECT_TRUE(messageBoxes().empty());
+    const std::vector<DbObjectId> imported = allEntityIds();
+    ASSERT_EQ(imported.size(), published.size()) << "every element comes back";
+    const QImage after = snapshotOf(imported, "after.png");
+    // The drawn parts of the two pictures (all but the background) cover the same pixels.
+    EXPECT_GT(drawnOverlap(before, after), 0.9);
+    const DbObjectId drawingBack = EntityGuidIndex::Instance().FindEntity(drawingGuid);
+    ASSERT_FALSE(drawingBack.isNull());
+    EXPECT_GT(drawnOverlap(drawingBefore, snapshotOf({drawingBack}, "drawing-after.png")), 0.8) << "the lines come back";
+}
+
+}  // namespace

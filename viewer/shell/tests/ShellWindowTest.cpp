@@ -1,0 +1,722 @@
+// The viewer's shell as a user meets it in the real main window: printing
+// and the print preview, the looks, the recently used files, the states of
+// the context menus, the component pane's menu, the class tree's format
+// painter and keys, the help guide and the window at two screen sizes.
+// Needs an X server (the view's graphics device draws into its window).
+#include "viewer/shell/ApplicationLooks.h"
+#include "viewer/shell/CMainFrame.h"
+#include "viewer/shell/CStrataviewApp.h"
+#include "viewer/shell/CStrataviewDoc.h"
+#include "viewer/shell/DockingPanes.h"
+#include "viewer/shell/EntitySearch.h"
+#include "viewer/shell/PrintPreviewPane.h"
+#include "viewer/shell/tests/StrataviewAppFixture.h"
+#include "viewer/samples/SampleProject.h"
+#include "viewer/view/CStrataviewView.h"
+
+#include "viewer/common/EntityHelpers.h"
+#include "viewer/common/FileUtilities.h"
+#include "viewer/panes/CClassView.h"
+#include "viewer/panes/CComponentView.h"
+#include "viewer/panes/TreeItemRecord.h"
+
+#include "database/HvGsInterface.h"
+#include "database/RkDbEntity.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "platform/os/Prompt.h"
+#include "platform/os/TextCodec.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/PopupMenu.h"
+#include "platform/ui/RibbonBar.h"
+#include "platform/ui/UiApplication.h"
+#include "runtime/HvEdCommandLine.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTest>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <osg/Camera>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+using platform::ui::ShownDialog;
+using platform::ui::ShownMenu;
+using platform::ui::ShownMenuItem;
+
+namespace {
+
+// What an outside program prints on its standard output; empty when it cannot run.
+std::string outputOf(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t read = 0;
+        while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
+        pclose(pipe);
+    }
+    return output;
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// The number of pages of a PDF file, read by an outside program (0: not a PDF).
+int pdfPages(const fs::path& pdf) {
+    const std::string info = outputOf("pdfinfo " + quoted(pdf) + " 2>/dev/null");
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+}
+
+// The first page of a PDF as a picture, rendered by an outside program.
+QImage pdfPicture(const fs::path& pdf, const fs::path& folder) {
+    const fs::path stem = folder / "page";
+    outputOf("pdftoppm -r 20 -f 1 -l 1 -singlefile -png " + quoted(pdf) + " " + quoted(stem) + " 2>/dev/null");
+    return QImage(QString::fromStdString((folder / "page.png").string()));
+}
+
+bool allWhite(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)).lightness() < 250) return false;
+    return !image.isNull();
+}
+
+const ShownMenuItem* findItem(const std::vector<ShownMenuItem>& items, int id) {
+    for (const ShownMenuItem& item : items) {
+        if (item.commandId == id && !item.separator && item.submenu.empty()) return &item;
+        if (const ShownMenuItem* inner = findItem(item.submenu, id)) return inner;
+    }
+    return nullptr;
+}
+
+class ShellWindowTest : public StrataviewAppTest {
+protected:
+    void TearDown() override {
+        mScopedMenus.reset();
+        StrataviewAppTest::TearDown();
+    }
+
+    // Starts the program with its own panes and a recorder of its menus.
+    void startWindow(const std::vector<std::wstring>& arguments = {}) {
+        ASSERT_TRUE(start(arguments, true));
+        mScopedMenus = std::make_unique<platform::ui::ScopedPopupMenuResponder>(mMenus);
+        // Keys reach the window's accelerators only while it is the active window.
+        QApplication::setActiveWindow(&frame());
+        platform::ui::processPendingEvents();
+    }
+
+    CStrataviewView& view() { return *mApp->view(); }
+    platform::ui::RibbonBar& ribbon() { return *frame().ribbonBar(); }
+    DockingPanes& panes() { return *frame().dockingPanes(); }
+
+    // The screen point of the centre of an entity's extents, projected
+    // through the graphics view's camera, in the view's coordinates.
+    QPoint projectedCentre(const DbObjectId& id) {
+        const RkDbExtents extents = GetEntityExtents(id);
+        const RkGePoint low = extents.minPoint(), high = extents.maxPoint();
+        const osg::Vec3d centre((low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2);
+        auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+        if (!graphics || !graphics->kernel()) return {};
+        osg::Camera* camera = graphics->kernel()->getCamera();
+        if (!camera || !camera->getViewport()) return {};
+        const osg::Matrixd toWindow =
+            camera->getViewMatrix() * camera->getProjectionMatrix() * camera->getViewport()->computeWindowMatrix();
+        const osg::Vec3d onWindow = centre * toWindow;
+        return QPoint(int(onWindow.x()), view().height() - int(onWindow.y()));
+    }
+
+    // A picture of the view's window as the X server shows it.
+    QImage viewPicture() {
+        hvedCommand(L"redrawall");
+        QCoreApplication::processEvents();
+        QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->grabWindow(view().winId()).toImage() : QImage();
+    }
+
+    // The colour at the centre of an entity once `wanted` holds for it:
+    // the frame is drawn by another connection to the X server and the
+    // camera a command set takes effect with the next frame, so both the
+    // point and its pixels are read again until then. The last colour
+    // after 20 s.
+    template <class Wanted>
+    QColor colourOnceItHolds(const DbObjectId& id, Wanted wanted) {
+        QElapsedTimer clock;
+        clock.start();
+        QColor colour;
+        do {
+            const QImage picture = viewPicture();
+            const QPoint at = projectedCentre(id);
+            if (picture.valid(at)) colour = picture.pixelColor(at);
+            if (wanted(colour)) break;
+            QThread::msleep(20);
+        } while (clock.elapsed() < 20000);
+        return colour;
+    }
+
+    static bool isRed(const QColor& c) { return c.red() > 120 && c.green() < 90 && c.blue() < 90; }
+
+    // A red box in an empty model, framed in the view (its id).
+    DbObjectId redBoxInView() {
+        makeOneBoxModel();
+        HvDbObjectIdArray ids;
+        hvedDbGet(ids);
+        EXPECT_EQ(ids.length(), 1);
+        frame().OnCommand(32827);  // zoom to everything
+        return ids.length() > 0 ? ids[0] : DbObjectId();
+    }
+
+    // The selection, as the view reads it.
+    static int selectionSize() {
+        HvDbObjectIdArray selected;
+        hvedSSGet(selected);
+        return selected.length();
+    }
+
+    // Takes every entity's highlight off (the program's own command for it
+    // belongs to a module the test does not load).
+    static void unhighlightAll() {
+        HvDbObjectIdArray ids;
+        hvedDbGet(ids);
+        for (int32_t i = 0; i < ids.length(); ++i) {
+            RkDbObject* object = nullptr;
+            if (hvdbOpenRkDbEntity(object, ids[i], KtDb::kForWrite, false) != Vand::eOk) continue;
+            RkDbEntity::cast(object)->unhighlight();
+            object->close();
+        }
+    }
+
+    static bool isVisible(const DbObjectId& id) {
+        RkDbObject* object = nullptr;
+        if (hvdbOpenRkDbEntity(object, id, KtDb::kForRead, false) != Vand::eOk) return false;
+        auto* entity = RkDbEntity::cast(object);
+        const bool visible = entity->visibility() == KtDb::kVisible;
+        entity->close();
+        return visible;
+    }
+
+    // The "样式" menu beside the tabs.
+    QMenu* looksMenu() {
+        for (platform::ui::RibbonElement* element : ribbon().findElementsById(0))
+            if (element->text == L"样式")
+                if (auto* button = qobject_cast<QToolButton*>(element->widget)) return button->menu();
+        return nullptr;
+    }
+
+    std::shared_ptr<platform::ui::PopupMenuResponder> mMenus = std::make_shared<platform::ui::PopupMenuResponder>();
+    std::unique_ptr<platform::ui::ScopedPopupMenuResponder> mScopedMenus;
+};
+
+// ---------------------------------------------------------------- printing
+
+TEST_F(ShellWindowTest, CtrlPPrintsTheFrameworksBlankPageAfterThePrintDialog) {
+    startWindow({TextOfPath(sampleProjectFile())});
+    const fs::path pdf = mFolder / "printed.pdf";
+    QPrinter& printer = mApp->printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    mResponder->queueAnswer(platform::IDOK);
+    QTest::keyClick(&frame(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(mResponder->shown().size(), 1u);
+    EXPECT_EQ(mResponder->shown()[0].className, "QPrintDialog");
+    EXPECT_EQ(mResponder->shown()[0].caption, L"打印");
+    // One page, as the framework prints a view whose drawing is empty:
+    // nothing of the model is on it.
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(pdfPages(pdf), 1);
+    EXPECT_TRUE(allWhite(pdfPicture(pdf, mFolder.path())));
+    EXPECT_EQ(printer.docName(), QStringLiteral("sample.hvp"));
+
+    // A cancelled dialog prints nothing.
+    fs::remove(pdf);
+    mResponder->queueAnswer(platform::IDCANCEL);
+    frame().OnCommand(57607);
+    EXPECT_FALSE(fs::exists(pdf));
+    // Direct printing asks nothing while the printer has a target, and asks
+    // as printing does while it has none.
+    mResponder->clear();
+    frame().OnCommand(57608);
+    EXPECT_TRUE(mResponder->shown().empty());
+    EXPECT_EQ(pdfPages(pdf), 1);
+    printer.setOutputFileName(QString());
+    frame().OnCommand(57608);
+    ASSERT_EQ(mResponder->shown().size(), 1u);
+    EXPECT_EQ(mResponder->shown()[0].className, "QPrintDialog");
+    // Print setup: the page setup of the same printer.
+    mResponder->clear();
+    frame().OnCommand(57606);
+    ASSERT_EQ(mResponder->shown().size(), 1u);
+    EXPECT_EQ(mResponder->shown()[0].className, "QPageSetupDialog");
+    EXPECT_EQ(mResponder->shown()[0].caption, L"打印设置");
+}
+
+TEST_F(ShellWindowTest, ThePreviewTakesTheViewsPlaceAndRoutesPrintAndCloseThroughTheFrame) {
+    startWindow({TextOfPath(sampleProjectFile())});
+    const fs::path pdf = mFolder / "preview.pdf";
+    QPrinter& printer = mApp->printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    auto previewChecked = [this] {
+        bool enabled = false, checked = false;
+        EXPECT_TRUE(frame().commandState(57609, enabled, checked));
+        return checked;
+    };
+    auto barButton = [this](const QString& text) -> QWidget* {
+        for (QAction* action : frame().printPreview()->bar().actions())
+            if (action->text() == text) return frame().printPreview()->bar().widgetForAction(action);
+        return nullptr;
+    };
+
+    EXPECT_FALSE(previewChecked());
+    frame().OnCommand(57609);
+    ASSERT_TRUE(frame().inPrintPreview());
+    PrintPreviewPane* preview = frame().printPreview();
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_FALSE(view().isVisible());
+    EXPECT_TRUE(previewChecked());
+    preview->pages().updatePreview();
+    EXPECT_EQ(preview->pageCount(), 1);
+
+    // Print inside the preview is posted to the frame as the preview's
+    // print: the preview closes, then the print dialog asks.
+    mResponder->queueAnswer(platform::IDOK);
+    frame().OnCommand(57607);
+    EXPECT_TRUE(frame().inPrintPreview());  // posted, not yet run
+    platform::ui::processPendingEvents();
+    EXPECT_FALSE(frame().inPrintPreview());
+    EXPECT_TRUE(view().isVisible());
+    ASSERT_EQ(mResponder->shown().size(), 1u);
+    EXPECT_EQ(pdfPages(pdf), 1);
+
+    // The preview's own buttons: close, and print (cancelled at the dialog).
+    frame().OnCommand(57609);
+    ASSERT_NE(barButton(QStringLiteral("关闭(&C)")), nullptr);
+    QTest::mouseClick(barButton(QStringLiteral("关闭(&C)")), Qt::LeftButton);
+    platform::ui::processPendingEvents();
+    EXPECT_FALSE(frame().inPrintPreview());
+    fs::remove(pdf);
+    frame().OnCommand(57609);
+    mResponder->queueAnswer(platform::IDCANCEL);
+    QTest::mouseClick(barButton(QStringLiteral("打印(&P)...")), Qt::LeftButton);
+    platform::ui::processPendingEvents();
+    EXPECT_FALSE(frame().inPrintPreview());
+    EXPECT_EQ(mResponder->shown().size(), 2u);
+    EXPECT_FALSE(fs::exists(pdf));
+
+    // Print preview again inside the preview closes it; so does closing the window.
+    frame().OnCommand(57609);
+    frame().OnCommand(57609);
+    platform::ui::processPendingEvents();
+    EXPECT_FALSE(frame().inPrintPreview());
+    frame().OnCommand(57609);
+    EXPECT_FALSE(frame().close());
+    EXPECT_FALSE(frame().inPrintPreview());
+    EXPECT_TRUE(frame().isVisible());
+    EXPECT_FALSE(previewChecked());
+}
+
+// ---------------------------------------------------------------- looks
+
+TEST_F(ShellWindowTest, EachLookHasItsOwnColoursCarriesTheRadioMarkAndIsRememberedAcrossStarts) {
+    const QString styleBefore = QApplication::style()->name();
+    startWindow();
+    QMenu* menu = looksMenu();
+    ASSERT_NE(menu, nullptr);
+    auto menuAction = [menu](int index) { return menu->actions().value(index); };
+    const int looks[] = {205, 206, 207, 208, 209, 210, 215, 216, 217, 218, 219};
+    std::set<QRgb> windows;
+    for (int look : looks) {
+        if (look >= 215) {
+            // A user picks it from the menu.
+            ASSERT_NE(menuAction(look - 215), nullptr);
+            menuAction(look - 215)->trigger();
+            menu = looksMenu();
+        } else {
+            frame().OnCommand(look);
+        }
+        EXPECT_EQ(frame().applicationLook(), look);
+        const QColor window = frame().palette().color(QPalette::Window);
+        EXPECT_EQ(window, LookOfId(look).window) << look;
+        EXPECT_EQ(frame().palette().color(QPalette::Highlight), LookOfId(look).highlight) << look;
+        EXPECT_TRUE(windows.insert(window.rgb()).second) << "look " << look << " repeats another's colours";
+        EXPECT_NE(frame().styleSheet().indexOf(LookOfId(look).button.name()), -1) << look;
+        // The radio mark: the menu's current look only, in one exclusive group.
+        for (int i = 0; i < 5; ++i) {
+            QAction* action = menuAction(i);
+            ASSERT_NE(action, nullptr);
+            EXPECT_EQ(action->isChecked(), 215 + i == look) << look << " item " << i;
+            ASSERT_NE(action->actionGroup(), nullptr);
+            EXPECT_TRUE(action->actionGroup()->isExclusive());
+        }
+        bool enabled = false, checked = false;
+        EXPECT_TRUE(frame().commandState(look, enabled, checked));
+        EXPECT_TRUE(checked);
+    }
+    // Another id keeps the Office 2007 style chosen last (aqua, 218, before Windows 7).
+    frame().OnCommand(212);
+    EXPECT_EQ(frame().palette().color(QPalette::Window), LookOfId(218).window);
+
+    frame().OnCommand(217);
+    frame().SetPanes(nullptr);
+    EXPECT_EQ(mApp->ExitInstance(), 0);
+    mApp.reset();
+    EXPECT_EQ(QApplication::style()->name(), styleBefore);
+    startWindow();
+    EXPECT_EQ(frame().applicationLook(), 217);
+    EXPECT_EQ(frame().palette().color(QPalette::Window), LookOfId(217).window);
+    EXPECT_TRUE(looksMenu()->actions().value(2)->isChecked());
+}
+
+// ---------------------------------------------------------------- recent files
+
+TEST_F(ShellWindowTest, RecentFilesShowInTheApplicationMenuAndReopenAndAMissingOneLeavesTheList) {
+    const fs::path copy = mFolder / "copy.hvp";
+    fs::copy_file(sampleProjectFile(), copy);
+    startWindow();
+    QMenu* menu = ribbon().applicationMenu();
+    auto recentAction = [&menu](const fs::path& file) -> QAction* {
+        for (QAction* action : menu->actions())
+            if (action->data().toString().toStdWString() == TextOfPath(file)) return action;
+        return nullptr;
+    };
+    auto hasSection = [&menu] {
+        for (QAction* action : menu->actions())
+            if (action->isSeparator() && action->text() == QStringLiteral("最近使用的文档")) return true;
+        return false;
+    };
+    EXPECT_TRUE(hasSection());
+    EXPECT_EQ(recentAction(sampleProjectFile()), nullptr);
+
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(sampleProjectFile())));
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt of the second open
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(copy)));
+    ASSERT_NE(recentAction(copy), nullptr);
+    ASSERT_NE(recentAction(sampleProjectFile()), nullptr);
+    EXPECT_EQ(recentAction(copy)->text(), QStringLiteral("&1 copy.hvp"));
+    EXPECT_EQ(recentAction(sampleProjectFile())->text(), QStringLiteral("&2 sample.hvp"));
+    EXPECT_EQ(recentAction(copy)->toolTip().toStdWString(), TextOfPath(copy));
+
+    // Picking the sample opens it again (after the save prompt) and puts it first.
+    mResponder->queueAnswer(platform::IDNO);
+    recentAction(sampleProjectFile())->trigger();
+    EXPECT_EQ(document().GetPathName(), TextOfPath(sampleProjectFile()));
+    EXPECT_EQ(frame().windowTitle().toStdWString(), L"sample.hvp - Strataview");
+    EXPECT_EQ(mApp->recentFiles().front(), TextOfPath(sampleProjectFile()));
+    EXPECT_EQ(recentAction(sampleProjectFile())->text(), QStringLiteral("&1 sample.hvp"));
+
+    // A file that is gone: the message, off the list, the document as it was.
+    fs::remove(copy);
+    const int entities = entityCount();
+    mResponder->clear();
+    recentAction(copy)->trigger();
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_EQ(messageBoxes()[0].text, L"无法打开文件：" + TextOfPath(copy));
+    EXPECT_EQ(recentAction(copy), nullptr);
+    EXPECT_EQ(mApp->recentFiles(), std::vector<std::wstring>{TextOfPath(sampleProjectFile())});
+    EXPECT_EQ(document().GetPathName(), TextOfPath(sampleProjectFile()));
+    EXPECT_EQ(entityCount(), entities);
+    EXPECT_EQ(frame().windowTitle().toStdWString(), L"sample.hvp - Strataview");
+
+    // The list outlives the program.
+    frame().SetPanes(nullptr);
+    EXPECT_EQ(mApp->ExitInstance(), 0);
+    mApp.reset();
+    startWindow();
+    menu = ribbon().applicationMenu();
+    ASSERT_NE(recentAction(sampleProjectFile()), nullptr);
+    mResponder->clear();
+    recentAction(sampleProjectFile())->trigger();  // an empty model: no save prompt
+    EXPECT_TRUE(messageBoxes().empty());
+    EXPECT_EQ(entityCount(), int(sampleProjectEntities().size()));
+}
+
+TEST_F(ShellWindowTest, TheTitleIsTheDocumentsAndTheProgramsAfterNewAndOpen) {
+    startWindow();
+    EXPECT_EQ(frame().windowTitle().toStdWString(), L"无标题 - Strataview");
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(sampleProjectFile())));
+    EXPECT_EQ(frame().windowTitle().toStdWString(), L"sample.hvp - Strataview");
+    mResponder->queueAnswer(platform::IDNO);
+    QTest::keyClick(&frame(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(frame().windowTitle().toStdWString(), L"无标题 - Strataview");
+    EXPECT_EQ(CStrataviewApp::GetDocString(0), L"Strataview");
+    EXPECT_EQ(CStrataviewApp::GetDocString(1), L"");
+    EXPECT_EQ(CStrataviewApp::GetDocString(4), L".hvp");
+    EXPECT_EQ(CStrataviewApp::GetDocString(9), L"");
+}
+
+// ---------------------------------------------------------------- menus and panes
+
+TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) {
+    startWindow();
+    const DbObjectId box = redBoxInView();
+    // The box is in sight, as framed, before the menu is asked for over it.
+    EXPECT_TRUE(isRed(colourOnceItHolds(box, isRed)));
+    // A second entity, so that the one box is not everything.
+    auto* other = new HvSpBox();
+    other->LengthX(1);
+    other->LengthY(1);
+    other->LengthZ(1);
+    ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(other), Vand::eOk);
+    const DbObjectId otherId = other->objectId();
+    other->close();
+    HvDbObjectIdArray one;
+    one.append(box);
+    HighlightEntities(one);
+    const QPoint at = projectedCentre(box);
+    ASSERT_TRUE(view().rect().contains(at)) << at.x() << "," << at.y();
+    auto rightClick = [this, at] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view().mapToGlobal(at));
+        QApplication::sendEvent(&view(), &event);
+        return mMenus->shown().back();
+    };
+
+    // What the view's update handler says of a command.
+    auto handler = [this](int id) {
+        CStrataviewView::CommandUi ui;
+        EXPECT_TRUE(view().OnUpdateCommand(id, ui)) << id;
+        return ui;
+    };
+
+    // One visible entity of two selected: "隐藏" and "隐藏未选定对象" are
+    // enabled, as their handlers say, with the handlers' marks.
+    ShownMenu shown = rightClick();
+    ASSERT_NE(findItem(shown.items, 32794), nullptr);
+    ASSERT_NE(findItem(shown.items, 32962), nullptr);
+    EXPECT_TRUE(findItem(shown.items, 32794)->enabled);
+    EXPECT_FALSE(findItem(shown.items, 32794)->checked);
+    EXPECT_TRUE(findItem(shown.items, 32962)->enabled);
+    EXPECT_EQ(findItem(shown.items, 32962)->checked, handler(32962).checked);
+    // Picking "隐藏" hides the selected box; then "隐藏" carries the tick
+    // (picking it again shows the box).
+    mMenus->queuePick(32794);
+    rightClick();
+    EXPECT_FALSE(isVisible(box));
+    EXPECT_TRUE(isVisible(otherId));
+    shown = rightClick();
+    EXPECT_TRUE(handler(32794).checked);
+    EXPECT_TRUE(findItem(shown.items, 32794)->checked);
+    EXPECT_TRUE(findItem(shown.items, 32794)->enabled);
+    // With everything selected there is nothing else to hide: greyed.
+    HvDbObjectIdArray both;
+    both.append(box);
+    both.append(otherId);
+    HighlightEntities(both);
+    shown = rightClick();
+    EXPECT_FALSE(findItem(shown.items, 32962)->enabled);
+    // Nothing selected: the views menu only.
+    unhighlightAll();
+    EXPECT_EQ(rightClick().items.size(), 2u);
+}
+
+TEST_F(ShellWindowTest, TheComponentPanesHideHidesTheClickedEntityOnScreen) {
+    startWindow();
+    const DbObjectId box = redBoxInView();
+    EXPECT_TRUE(isRed(colourOnceItHolds(box, isRed)));
+    ASSERT_TRUE(view().rect().contains(projectedCentre(box)));
+
+    // The box is listed, as a selection in another pane lists it; a click on
+    // its row selects it in the view.
+    HvDbObjectIdArray ids;
+    ids.append(box);
+    frame().RelayEntitySet(EntitySetMessage{&ids, ES_SELECT, 1}, nullptr);
+    CComponentView* components = panes().ComponentPane();
+    ASSERT_NE(components, nullptr);
+    ASSERT_EQ(components->List().topLevelItemCount(), 1);
+    unhighlightAll();
+    ASSERT_EQ(selectionSize(), 0);
+    QWidget* rows = components->List().viewport();
+    const QPoint row = components->List().visualItemRect(components->List().topLevelItem(0)).center();
+    QTest::mouseClick(rows, Qt::LeftButton, {}, row);
+    EXPECT_EQ(selectionSize(), 1);
+
+    // Its menu's "隐藏" (menu 129, a row under the pointer) hides it.
+    mMenus->queuePick(32794);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, row, rows->mapToGlobal(row));
+    QApplication::sendEvent(rows, &event);
+    ASSERT_FALSE(mMenus->shown().empty());
+    EXPECT_EQ(mMenus->shown().back().items.front().commandId, 32790);
+    EXPECT_FALSE(isVisible(box));
+    EXPECT_FALSE(isRed(colourOnceItHolds(box, [](const QColor& c) { return !isRed(c); })));
+    // Beside the rows the views menu; its commands reach the view too.
+    const long before = long(mMenus->shown().size());
+    mMenus->queuePick(32803);
+    const QPoint beside(row.x(), rows->height() - 2);
+    QContextMenuEvent besideEvent(QContextMenuEvent::Mouse, beside, rows->mapToGlobal(beside));
+    QApplication::sendEvent(rows, &besideEvent);
+    ASSERT_EQ(long(mMenus->shown().size()), before + 1);
+    EXPECT_EQ(mMenus->shown().back().items.size(), 2u);
+}
+
+TEST_F(ShellWindowTest, TheFormatPainterNeedsASelectedClassAndFlipsTheTreesFlagAndTheTick) {
+    startWindow({TextOfPath(sampleProjectFile())});
+    CClassView* classes = panes().ClassPane();
+    ASSERT_NE(classes, nullptr);
+    CTreeCtrlEx& tree = classes->ClassTree();
+    auto ticked = [this] {
+        bool enabled = false, checked = false;
+        EXPECT_TRUE(frame().commandState(32977, enabled, checked));
+        return checked;
+    };
+    tree.SetCaret(nullptr);
+    frame().OnCommand(32977);
+    EXPECT_EQ(tree.m_bFormatPainter, 0);
+    EXPECT_FALSE(ticked());
+
+    QTreeWidgetItem* strata = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"地层");
+    ASSERT_NE(strata, nullptr);
+    tree.SetCaret(strata);
+    frame().OnCommand(32977);
+    EXPECT_EQ(tree.m_bFormatPainter, 1);
+    EXPECT_EQ(tree.m_pFormatPainterRecord, RecordOfItem(strata));
+    EXPECT_TRUE(ticked());
+    frame().OnCommand(32977);
+    EXPECT_EQ(tree.m_bFormatPainter, 0);
+    EXPECT_EQ(tree.m_pFormatPainterRecord, nullptr);
+    EXPECT_FALSE(ticked());
+    // A new document takes the remembered class with its records.
+    frame().OnCommand(32977);
+    mResponder->queueAnswer(platform::IDNO);
+    frame().OnCommand(57600);
+    EXPECT_EQ(tree.m_bFormatPainter, 0);
+    EXPECT_EQ(tree.m_pFormatPainterRecord, nullptr);
+}
+
+TEST_F(ShellWindowTest, TheKeypadDecimalKeyWithNumLockOnDeletesInTheTreeAsDeleteDoes) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Delete", Qt::Key_Delete, Qt::NoModifier},
+        {"keypad decimal", Qt::Key_Period, Qt::KeypadModifier},
+    };
+    startWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DbObjectId box = redBoxInView();
+        // Structure editing: the category "编辑" is active.
+        for (int i = 1; i < ribbon().categoryCount(); ++i)
+            if (ribbon().category(i)->title() == L"编辑") ribbon().setActiveCategory(ribbon().category(i));
+        ASSERT_EQ(panes().ClassPane()->DisplayMode(), 1);
+        HvDbObjectIdArray ids;
+        ids.append(box);
+        frame().RelayEntitySet(EntitySetMessage{&ids, ES_SELECT, 1}, nullptr);
+        mResponder->clear();
+        mResponder->queueAnswer(platform::IDYES);  // "删除不可恢复，您确定更要继续吗？"
+        QTest::keyClick(&panes().ClassPane()->ClassTree(), c.key, c.modifiers);
+        ASSERT_EQ(messageBoxes().size(), 1u);
+        EXPECT_EQ(messageBoxes()[0].caption, L"删除提示");
+        EXPECT_EQ(entityCount(), 0);
+    }
+}
+
+TEST_F(ShellWindowTest, TheFindDialogsLabelShowsWholeWithItsAccessKey) {
+    startWindow();
+    frame().OnCommand(32789);
+    CEntityFindDialog* dialog = frame().findDialog();
+    ASSERT_NE(dialog, nullptr);
+    QLabel* label = nullptr;
+    for (QLabel* candidate : dialog->findChildren<QLabel*>())
+        if (candidate->text().startsWith(QStringLiteral("查找内容"))) label = candidate;
+    ASSERT_NE(label, nullptr);
+    // "&N" is the access key of the search field, not text; the label is wide enough for the rest.
+    ASSERT_NE(label->buddy(), nullptr);
+    EXPECT_EQ(label->buddy(), dialog->item(CEntityFindDialog::kFindText));
+    EXPECT_LE(label->sizeHint().width(), label->width());
+    EXPECT_LE(label->geometry().right(), label->buddy()->geometry().left());
+    frame().OnFindDialogClosed();
+}
+
+// ---------------------------------------------------------------- help
+
+TEST_F(ShellWindowTest, F1OpensTheUserGuideAPdfThatNamesTheMainCommands) {
+    startWindow();
+    QTest::keyClick(&view(), Qt::Key_F1);
+    ASSERT_EQ(mOpened.size(), 1u);
+    const fs::path guide = PathOfText(mOpened[0]);
+    EXPECT_EQ(mOpened[0], mApp->m_strHelpFile);
+    ASSERT_TRUE(fs::is_regular_file(guide)) << guide;
+    std::ifstream file(guide, std::ios::binary);
+    char head[5] = {};
+    file.read(head, 5);
+    EXPECT_EQ(std::string(head, 5), "%PDF-");
+    EXPECT_GE(pdfPages(guide), 2);
+    const std::string text = outputOf("pdftotext -enc UTF-8 " + quoted(guide) + " - 2>/dev/null");
+    for (const char* command : {"打开", "保存", "加载模型", "平移", "缩放", "选择", "查找实体", "隐藏实体", "分类视图",
+                                "构件视图", "属性视图", "视点", "漫游", "导入管线数据", "轻量化数据交换文件", "打印",
+                                "样式", "F1"})
+        EXPECT_NE(text.find(command), std::string::npos) << command;
+}
+
+// ---------------------------------------------------------------- the window
+
+TEST_F(ShellWindowTest, AtTwoScreenSizesEveryRibbonPanelShowsWholeAndThePromptSpeaksChinese) {
+    startWindow({TextOfPath(sampleProjectFile())});
+    for (const QSize size : {QSize(1280, 800), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        frame().showNormal();
+        frame().setGeometry(QRect(QPoint(0, 0), size));
+        platform::ui::processPendingEvents();
+        // The longest texts the split buttons take from their commands.
+        for (int id : {32826, 32784, 32797, 32832, 32839}) frame().OnCommand(id);
+        for (int i = 1; i < ribbon().categoryCount(); ++i) {
+            platform::ui::RibbonCategory* category = ribbon().category(i);
+            if (!category->isVisible()) continue;
+            ribbon().setActiveCategory(category);
+            platform::ui::processPendingEvents();
+            auto* scroller = qobject_cast<QScrollArea*>(ribbon().categoryPage(category));
+            ASSERT_NE(scroller, nullptr);
+            EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << category->title().size();
+            const QRect shown = scroller->viewport()->rect();
+            for (QFrame* panel : scroller->widget()->findChildren<QFrame*>(QStringLiteral("RibbonPanel"))) {
+                const QRect place(panel->mapTo(scroller->viewport(), QPoint(0, 0)), panel->size());
+                EXPECT_TRUE(shown.contains(place)) << platform::wideToUtf8(category->title());
+            }
+        }
+        // The whole window, and the save prompt over it: the standard
+        // buttons are Qt's own in Chinese.
+        const QImage window = frame().grab().toImage();
+        EXPECT_EQ(window.size(), frame().size());
+        QStringList buttons;
+        mResponder->queueAction([&buttons](QDialog& box) {
+            QAbstractButton* no = nullptr;
+            for (QAbstractButton* button : box.findChildren<QAbstractButton*>()) {
+                buttons << button->text();
+                if (button->text().startsWith(QStringLiteral("否"))) no = button;
+            }
+            EXPECT_FALSE(box.grab().isNull());
+            if (no) no->click();
+            else box.done(0);
+        });
+        EXPECT_TRUE(document().SaveModified());
+        EXPECT_EQ(messageBoxes().back().caption, L"文档已经修改");
+        EXPECT_TRUE(buttons.contains(QStringLiteral("是(&Y)"))) << buttons.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(buttons.contains(QStringLiteral("否(&N)"))) << buttons.join(QLatin1Char(',')).toStdString();
+        for (const QString& text : buttons) EXPECT_EQ(text.indexOf(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))), -1) << text.toStdString();
+    }
+}
+
+}  // namespace
