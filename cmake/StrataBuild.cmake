@@ -264,9 +264,14 @@ function(strata_test name)
   # X keyboard library that Qt's X11 plug-in uses hands strndup buffers that
   # strict string checks report; those tests run without them.
   set(strict_strings ":strict_string_checks=1")
+  # Such a test runs on a virtual X server of its own: tests that run at the
+  # same time would otherwise open their windows over each other, and a
+  # picture read back from the server would show the other test's window.
+  set(own_display "")
   if(A_QT_XCB)
     list(APPEND env QT_QPA_PLATFORM=xcb)
     set(strict_strings "")
+    set(own_display "${CMAKE_SOURCE_DIR}/scripts/own-display.sh")
   endif()
   # Tests find their data through this variable whatever the working folder is.
   list(APPEND env STRATA_SOURCE_DIR=${CMAKE_SOURCE_DIR}
@@ -296,7 +301,11 @@ function(strata_test name)
   endif()
   # The tests are started through env(1) with their variables, so that a test
   # binary run by CTest sees the same environment however it is registered.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+  set(emulator /usr/bin/env ${env})
+  if(own_display)
+    list(APPEND emulator ${own_display})
+  endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
   if(STRATA_TEST_EACH_CASE)
     # One CTest entry per test case, each in a process of its own. Test
     # discovery passes PROPERTIES on as a flat list, which is why the
