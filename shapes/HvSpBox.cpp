@@ -101,6 +101,8 @@ Vand::ErrorStatus HvSpBox::fileInFields(RkDbFiler* filer) {
 }
 
 Vand::ErrorStatus HvSpBox::transformBy(const RkGeMatrix& matrix) {
+    // The shape moves: it is drawn again at its new place.
+    assertWriteEnabled();
     mCenter.transformBy(matrix);
     return Vand::eOk;
 }

@@ -75,6 +75,8 @@ Vand::ErrorStatus HvSpCircle::fileInFields(RkDbFiler* filer) {
 }
 
 Vand::ErrorStatus HvSpCircle::transformBy(const RkGeMatrix& matrix) {
+    // The shape moves: it is drawn again at its new place.
+    assertWriteEnabled();
     mCenter.transformBy(matrix);
     return Vand::eOk;
 }

@@ -82,6 +82,8 @@ Vand::ErrorStatus HvSpCylinder::fileInFields(RkDbFiler* filer) {
 }
 
 Vand::ErrorStatus HvSpCylinder::transformBy(const RkGeMatrix& matrix) {
+    // The shape moves: it is drawn again at its new place.
+    assertWriteEnabled();
     mCenter.transformBy(matrix);
     return Vand::eOk;
 }

@@ -88,7 +88,7 @@ bool CRKVNViewKernelGs::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     // The input reaches the kernel's queue first, so that the frame the
     // window message draws handles it.
-    if (mKernel) platform::ui::feedOsgEvent(*event, *mKernel->getEventQueue());
+    if (mKernel) platform::ui::feedOsgEvent(*event, *mKernel->getEventQueue(), height());
     for (const platform::ui::TranslatedMessage& message : platform::ui::windowMessagesOf(*event, *this))
         WindowProc(message.message, message.wParam, message.lParam);
     return handled;

@@ -156,11 +156,19 @@ void RkGsOsgDevice::drawOwnFrame() {
 
 int RkGsOsgDevice::update() {
     if (!mViewer || !currentDocument()) return 0;
+    // Asked from within a frame that this thread draws: that frame is it.
+    if (HvFrameDrawingScope::active()) return 0;
+    mFrameOwed = true;
     bool idle = true;
     if (!mIdle.compare_exchange_strong(idle, false)) return 0;
     stopRendering();
-    drawOwnFrame();
-    mIdle = true;
+    // Draws while frames are owed; a request that comes after the last
+    // frame but before the device counts as idle again is drawn here too.
+    do {
+        while (mFrameOwed.exchange(false)) drawOwnFrame();
+        mIdle = true;
+        idle = true;
+    } while (mFrameOwed && mIdle.compare_exchange_strong(idle, false));
     forEachOsgView([](RkGsOsgView* view) { view->syncCameraState(); });
     return 0;
 }

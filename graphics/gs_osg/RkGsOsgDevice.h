@@ -34,7 +34,10 @@ public:
 
     // One frame of the own viewer (redraw): the views' rendering threads are
     // stopped first and stay stopped. Nothing without an own viewer or a
-    // current document, or while another frame of the device is drawn.
+    // current document. Asked while another thread draws a frame of the
+    // device, it returns at once and that thread draws one more frame when
+    // its own is done, so that input queued meanwhile is handled then and
+    // not only at the next input.
     int update() override;
     // Attaches a view once (false for null or a view already attached), lays
     // the views out and sets the new one up for this device.
@@ -52,7 +55,7 @@ public:
     void attachWindow(void* window);
     void setOffscreen(bool offscreen) { mOffscreen = offscreen; }
     bool isOffscreen() const { return mOffscreen; }
-    // False while update draws a frame.
+    // False while update draws a frame (or the frames asked meanwhile).
     bool isIdle() const { return mIdle; }
     // A frame of the own viewer, if any; nothing else.
     void drawFrame(int, int);
@@ -91,6 +94,8 @@ private:
     osg::ref_ptr<osg::GraphicsContext> mGraphicsContext;
     osg::ref_ptr<const osg::GraphicsContext::Traits> mTraits;
     std::atomic<bool> mIdle{true};
+    // A frame asked for while another was being drawn.
+    std::atomic<bool> mFrameOwed{false};
     bool mOffscreen = false;
     CRKVNViewKernelBase* mHostView = nullptr;
 };

@@ -75,8 +75,15 @@ void RkVnOsgViewKernelGs::setUpWindowContext(unsigned long window) {
     osg::ref_ptr<osg::GraphicsContext> context = gscontext::createWindowContext(window);
     if (!context) return;
     mTraits = const_cast<osg::GraphicsContext::Traits*>(context->getTraits());
-    mWindowContext = context;
+    setWindowContext(context.get());
     mWindowHandle = reinterpret_cast<void*>(window);
+}
+
+void RkVnOsgViewKernelGs::setWindowContext(osg::GraphicsContext* context) {
+    mWindowContext = context;
+    // The window's input reaches this kernel's own queue: its events belong
+    // to the main camera's context, where the draggers' picks look for them.
+    getEventQueue()->getCurrentEventState()->setGraphicsContext(context);
 }
 
 void RkVnOsgViewKernelGs::setViewArea(int x0, int y0, int x1, int y1) {

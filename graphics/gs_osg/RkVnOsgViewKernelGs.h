@@ -77,7 +77,9 @@ public:
 
     // Contexts and window.
     void setUpWindowContext(unsigned long window);
-    void setWindowContext(osg::GraphicsContext* context) { mWindowContext = context; }
+    // The window's context; the kernel's own queue takes its events as that
+    // context's, where the draggers' picks look for them.
+    void setWindowContext(osg::GraphicsContext* context);
     osg::GraphicsContext* windowContext() const { return mWindowContext.get(); }
     osg::GraphicsContext* offscreenContext() const { return mOffscreenContext.get(); }
     void setWindowHandle(void* window) { mWindowHandle = window; }

@@ -5,6 +5,7 @@
 #include <osg/Notify>
 #include <osgDB/FileNameUtils>
 
+#include <algorithm>
 #include <cstdio>
 #include <locale>
 
@@ -18,7 +19,13 @@ constexpr int kPathFileDigits = 15;
 
 CameraPathHandler::CameraPathHandler(const std::string& fileName, float fps, Clock clock)
     : osgViewer::RecordCameraPathHandler(fileName, fps), mClock(std::move(clock)) {
-    if (!mClock) mClock = [] { return osg::Timer::instance()->time_s(); };
+    // Seconds from the handler's making. Not the timer's own seconds: every
+    // viewer that is realized moves the shared timer's start, which would send
+    // them back.
+    if (!mClock) {
+        const osg::Timer_t origin = osg::Timer::instance()->tick();
+        mClock = [origin] { return osg::Timer::instance()->delta_s(origin, osg::Timer::instance()->tick()); };
+    }
     mLastFrameTime = mClock();
     _animPath = new osg::AnimationPath();
     _animPath->setLoopMode(osg::AnimationPath::LOOP);
@@ -43,7 +50,9 @@ bool CameraPathHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActio
 
 void CameraPathHandler::recordFrame(osgViewer::View& view) {
     const double now = mClock();
-    const double frameInterval = now - mLastFrameTime;
+    // A clock that went back gives no interval rather than a negative one,
+    // which would hold the sampling back for as long.
+    const double frameInterval = std::max(0.0, now - mLastFrameTime);
     mLastFrameTime = now;
     if (!_currentlyRecording || _delta < _interval) {
         _delta += frameInterval;

@@ -29,8 +29,8 @@ protected:
 // seconds of added frame intervals (the sampling frame's own interval is not
 // added) and each control point is appended to the path and, when a file
 // name is set, written to the file ("t x y z qx qy qz qw", 15 significant
-// digits) and flushed. The clock answers seconds; by default the scene
-// library's timer.
+// digits) and flushed. The clock answers seconds; by default the seconds
+// since the handler was made, by the scene library's timer.
 class VISTACORE_API CameraPathHandler : public osgViewer::RecordCameraPathHandler {
 public:
     using Clock = std::function<double()>;

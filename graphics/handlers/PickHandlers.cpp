@@ -6,6 +6,7 @@
 #include "graphics/handlers/HandlerActions.h"
 #include "graphics/handlers/ScenePicks.h"
 #include "graphics/handlers/ViewFraming.h"
+#include "runtime/HvEdCommandLine.h"
 
 #include <algorithm>
 
@@ -34,6 +35,17 @@ void moveRubberBandInPlace(osg::Geometry* geometry, float sx, float sy, float x,
     geometry->dirtyBound();
 }
 
+// Unhighlights the selection and hands the change to the scene; false when
+// nothing was selected.
+bool clearSelection() {
+    HvDbObjectIdArray ids;
+    acedGetCurrentSelectionSet(ids);
+    if (ids.isEmpty()) return false;
+    hvedSSFree(ids);
+    HvUpdateElementEffect1(nullptr);
+    return true;
+}
+
 }  // namespace
 
 CFPickHandler::~CFPickHandler() = default;
@@ -44,13 +56,12 @@ bool CFPickHandler::handle(const Event& ea, osgGA::GUIActionAdapter&) {
     if (!isLeftPress(ea)) return false;
     const int modifiers = ea.getModKeyMask();
     if (modifiers == Event::MODKEY_LEFT_CTRL || modifiers == Event::MODKEY_LEFT_SHIFT) return false;
-    if (isPointerOverEmpty(ea, mKernel)) return false;
-    if (!toggle) {
-        HvDbObjectIdArray ids;
-        acedGetCurrentSelectionSet(ids);
-        hvedSSFree(ids);
-        HvUpdateElementEffect1(nullptr);
+    if (isPointerOverEmpty(ea, mKernel)) {
+        // A click on the background leaves nothing selected.
+        if (clearSelection()) hvedCommand(L"SelectedCmds");
+        return false;
     }
+    if (!toggle) clearSelection();
     pickSelectAtPointer(mKernel, ea, toggle);
     return false;
 }

@@ -11,7 +11,9 @@
 
 // Picks the entity under the pointer on a left press over something, unless
 // exactly left Ctrl or left Shift is held: mode 3 toggles it in the
-// selection, mode 16 makes it the only selection.
+// selection, mode 16 makes it the only selection. A left press over empty
+// space (the background) clears the selection in both modes and announces
+// it with "SelectedCmds"; with nothing selected it does nothing.
 class VISTACORE_API CFPickHandler : public BaseHandler {
 public:
     explicit CFPickHandler(osgViewer::Viewer* kernel) : BaseHandler(kernel) {}

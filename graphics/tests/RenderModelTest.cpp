@@ -38,8 +38,12 @@ struct ProgramRun {
     std::string errors;
 };
 
-// Runs RenderModel with the arguments; `withoutDisplay` takes DISPLAY out of
-// its environment. Standard error is kept.
+// A display no X server answers on. Taking DISPLAY away would not do: the
+// scene library then tries ":0", where a server may well be running.
+constexpr const char* kUnreachableDisplay = "DISPLAY=unix:65001";
+
+// Runs RenderModel with the arguments; `withoutDisplay` points DISPLAY at a
+// display nothing answers on. Standard error is kept.
 ProgramRun runRenderModel(const std::vector<std::string>& arguments, const fs::path& errors, bool withoutDisplay = false) {
     const std::string program = (platform::programFolder() / "RenderModel").string();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -50,6 +54,7 @@ ProgramRun runRenderModel(const std::vector<std::string>& arguments, const fs::p
         if (withoutDisplay && std::string(*entry).rfind("DISPLAY=", 0) == 0) continue;
         envp.push_back(*entry);
     }
+    if (withoutDisplay) envp.push_back(const_cast<char*>(kUnreachableDisplay));
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

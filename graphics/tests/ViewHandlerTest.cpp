@@ -65,6 +65,27 @@ TEST_F(ViewHandlerTest, ClicksThatPickNothing) {
     EXPECT_EQ(countSelected(), 0);
 }
 
+TEST_F(ViewHandlerTest, AClickOnEmptySpaceClearsTheSelectionInBothPickModes) {
+    osg::ref_ptr<CFPickHandler> pick = handler<CFPickHandler>();
+    const unsigned left = GUIEventAdapter::LEFT_MOUSE_BUTTON;
+    for (int mode : {CHandleStatusControl::kPick, CHandleStatusControl::kSinglePick}) {
+        SCOPED_TRACE(mode);
+        mControl.SetOperationMode(CHandleStatusControl::kPick);
+        feed(*pick, *eventAt(GUIEventAdapter::PUSH, kOnLeft, left));
+        feed(*pick, *eventAt(GUIEventAdapter::PUSH, kOnMiddle, left));
+        ASSERT_EQ(countSelected(), 2);
+        takeCommands();
+        mControl.SetOperationMode(mode);
+        // Ctrl or Shift with the click leave the selection.
+        feed(*pick, *eventAt(GUIEventAdapter::PUSH, kOnNothing, left, GUIEventAdapter::MODKEY_LEFT_CTRL));
+        EXPECT_EQ(countSelected(), 2);
+        EXPECT_FALSE(feed(*pick, *eventAt(GUIEventAdapter::PUSH, kOnNothing, left)));
+        EXPECT_EQ(countSelected(), 0);
+        EXPECT_FALSE(selected(mLeft));
+        EXPECT_EQ(takeCommands(), std::vector<std::wstring>{L"SelectedCmds"});
+    }
+}
+
 TEST_F(ViewHandlerTest, TheRubberBandFollowsTheDragAndFrameSelectionWorksBothWays) {
     osg::ref_ptr<CFrameSawHandler> frame = handler<CFrameSawHandler>();
     mControl.SetOperationMode(CHandleStatusControl::kFrameSelect);

@@ -22,6 +22,8 @@
 #include <osgDB/ReadFile>
 #include <unistd.h>
 
+#include <thread>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -142,6 +144,52 @@ TEST(DocumentWindowTest, EntitiesHandedOverShowInTheWindowWhileRenderingPausesAr
         [](const osg::Vec3i& p) { return p.x() > p.y() + 60 && p.x() > p.z() + 60; });
     EXPECT_GT(middle.x(), middle.y() + 60) << middle.x() << "," << middle.y() << "," << middle.z();
     EXPECT_GT(middle.x(), middle.z() + 60);
+}
+
+// Counts the frames of a view; at the first one it asks the device for a
+// frame as another thread would (the redraw worker while the user interface
+// draws, or the other way round) and from within the frame itself.
+class FrameCounter : public osgGA::GUIEventHandler {
+public:
+    explicit FrameCounter(RkGsOsgDevice& device) : mDevice(device) {}
+    bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter&) override {
+        if (ea.getEventType() != osgGA::GUIEventAdapter::FRAME) return false;
+        if (++frames == 1) {
+            if (fromOtherThread) std::thread([this] { mDevice.update(); }).join();
+            else mDevice.update();
+        }
+        return false;
+    }
+    bool fromOtherThread = true;
+    int frames = 0;
+
+private:
+    RkGsOsgDevice& mDevice;
+};
+
+TEST_F(WindowDeviceTest, AFrameAskedForWhileAnotherThreadDrawsIsDrawnRightAfter) {
+    TestWindow window(160, 120);
+    ASSERT_TRUE(window.valid());
+    RkGsOsgDevice device;
+    device.attachWindow(window.handle());
+    RkGsOsgView view;
+    ASSERT_TRUE(device.addView(&view));
+    view.attachModel(mSession->model());
+    osg::ref_ptr<FrameCounter> counter = new FrameCounter(device);
+    view.kernel()->addEventHandler(counter);
+    // Asked by another thread: that thread returns at once, the drawing
+    // thread draws one frame more.
+    device.update();
+    EXPECT_EQ(counter->frames, 2);
+    EXPECT_TRUE(device.isIdle());
+    // Asked from within the frame on the drawing thread: that frame is it.
+    counter->frames = 0;
+    counter->fromOtherThread = false;
+    device.update();
+    EXPECT_EQ(counter->frames, 1);
+    EXPECT_TRUE(device.isIdle());
+    view.kernel()->removeEventHandler(counter);
+    device.eraseView(&view);
 }
 
 }  // namespace

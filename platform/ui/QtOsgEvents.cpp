@@ -66,9 +66,12 @@ unsigned osgButtonOf(Qt::MouseButton button) {
     }
 }
 
-bool feedMouse(const QMouseEvent& event, osgGA::EventQueue& queue) {
+// The scene's y of a Qt y in a window of the height: from the bottom edge up.
+float sceneY(double qtY, int windowHeight) { return float(windowHeight - qtY); }
+
+bool feedMouse(const QMouseEvent& event, osgGA::EventQueue& queue, int windowHeight) {
     const float x = float(event.position().x());
-    const float y = float(event.position().y());
+    const float y = sceneY(event.position().y(), windowHeight);
     if (event.type() == QEvent::MouseMove) return queue.mouseMotion(x, y) != nullptr;
     const unsigned button = osgButtonOf(event.button());
     if (button == 0) return false;
@@ -142,8 +145,14 @@ int osgUnmodifiedKeyOf(const QKeyEvent& event) {
 }
 
 bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue) {
+    return feedOsgEvent(event, queue, queue.getCurrentEventState()->getWindowHeight());
+}
+
+bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue, int windowHeight) {
+    osgGA::GUIEventAdapter& state = *queue.getCurrentEventState();
+    state.setMouseYOrientation(Event::Y_INCREASING_UPWARDS);
     if (isInputEvent(event))
-        queue.getCurrentEventState()->setModKeyMask(osgModKeyMaskOf(static_cast<const QInputEvent&>(event).modifiers()));
+        state.setModKeyMask(osgModKeyMaskOf(static_cast<const QInputEvent&>(event).modifiers()));
     switch (event.type()) {
     case QEvent::Resize: {
         const QSize size = static_cast<const QResizeEvent&>(event).size();
@@ -158,14 +167,14 @@ bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-        return feedMouse(static_cast<const QMouseEvent&>(event), queue);
+        return feedMouse(static_cast<const QMouseEvent&>(event), queue, windowHeight);
     case QEvent::Wheel: {
         const auto& wheel = static_cast<const QWheelEvent&>(event);
         const int delta = wheel.angleDelta().y();
         if (delta == 0) return false;
         // The step happens where the pointer is, also when no motion came before.
-        queue.getCurrentEventState()->setX(float(wheel.position().x()));
-        queue.getCurrentEventState()->setY(float(wheel.position().y()));
+        state.setX(float(wheel.position().x()));
+        state.setY(sceneY(wheel.position().y(), windowHeight));
         return queue.mouseScroll(delta > 0 ? Event::SCROLL_UP : Event::SCROLL_DOWN) != nullptr;
     }
     default:

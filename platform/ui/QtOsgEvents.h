@@ -15,9 +15,13 @@ namespace platform::ui {
 
 // Qt's input events as the scene library's event queue takes them, so that
 // a window the UI layer owns drives a viewer whose graphics context only
-// draws. Positions are the window's client pixels with y growing downwards
-// (the queue's default orientation); the input range follows the window's
-// size through its resize events.
+// draws. Positions are the scene library's window coordinates: pixels from
+// the window's lower left corner, y growing upwards (Qt's y grows downwards
+// from the top), and the queue is told so (Y_INCREASING_UPWARDS). A point
+// therefore reaches the scene at the same window coordinates that the
+// cameras' window matrices give, and the normalized positions (-1 at the
+// bottom, 1 at the top) follow. The input range follows the window's size
+// through its resize events.
 
 // The scene library's modifier mask: Ctrl is exactly the left Ctrl, Shift
 // exactly the left Shift, Alt the left Alt and Meta the left Meta, because
@@ -38,7 +42,11 @@ PLATFORM_UI_API int osgUnmodifiedKeyOf(const QKeyEvent& event);
 // releases and double clicks with buttons 1 left, 2 middle, 3 right, wheel
 // steps up and down, key presses and releases, window resizes and the
 // close request), with the event's modifier mask set on the queue's current
-// state first. Answers true when an event was queued.
+// state first. `windowHeight` is the height in pixels of the window the
+// event belongs to, which turns Qt's y into the scene's. Answers true when
+// an event was queued.
+PLATFORM_UI_API bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue, int windowHeight);
+// As above, with the window height of the queue's last resize event.
 PLATFORM_UI_API bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue);
 
 }  // namespace platform::ui

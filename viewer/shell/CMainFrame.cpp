@@ -27,6 +27,7 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QKeySequence>
@@ -527,6 +528,17 @@ int CMainFrame::OnReloadGeologyTree() {
 
 void CMainFrame::OnStatusText(const std::wstring& text) {
     if (m_statusBar) m_statusBar->ShowStatusText(text);
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || !m_view) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent escape(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                     ushort(event->count()));
+    QApplication::sendEvent(m_view, &escape);
+    event->accept();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

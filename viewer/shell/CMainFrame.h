@@ -180,6 +180,9 @@ protected:
     // A dropped file opens as the document (after the save prompt).
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Escape that no widget of the window took (a pane or the ribbon had the
+    // focus) goes to the 3-D view, which clears the selection with it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The routing of OnCommand.

@@ -89,13 +89,19 @@ bool CStrataviewView::event(QEvent* event) {
     if (event->type() == QEvent::Resize) ResizeGraphicsWindow();
     // The input goes to the graphics view's queue first, so that the frame
     // the window message draws handles it.
-    if (osgGA::EventQueue* queue = graphicsEventQueue()) platform::ui::feedOsgEvent(*event, *queue);
+    if (osgGA::EventQueue* queue = graphicsEventQueue()) platform::ui::feedOsgEvent(*event, *queue, height());
     void* window = windowHandle();
     for (const platform::ui::TranslatedMessage& message : platform::ui::windowMessagesOf(*event, *this))
         handleWindowingProc(window, message.message);
     if (event->type() == QEvent::ContextMenu) {
         const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         OnContextMenu(menuEvent->globalPos().x(), menuEvent->globalPos().y());
+        return true;
+    }
+    // The scene took the keys: they go no further (the main frame hands
+    // Escape that reaches it to the view).
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        event->accept();
         return true;
     }
     return handled;

@@ -107,6 +107,8 @@ void CStrataviewView::OnRoamRecordStart() {
     }
     hvedCommand(L"CameraPath_Start");
     hvedCommand(L"Mode_3DWalk");
+    // The walk is steered with the keys: they go to the view.
+    setFocus();
 }
 
 void CStrataviewView::OnRoamRecordEnd() {

@@ -169,4 +169,40 @@ TEST_F(QtEventTranslationTest, WheelStepsAndResizesReachTheQueue) {
     EXPECT_EQ(resized->getWindowHeight(), 600);
 }
 
+
+TEST_F(QtEventTranslationTest, PointerPositionsReachTheSceneWithYGrowingUpwardsFromTheBottom) {
+    // A window 800 wide and 600 high; Qt counts y from the top edge down.
+    osg::ref_ptr<osgGA::EventQueue> queue = new osgGA::EventQueue();
+    QResizeEvent resize(QSize(800, 600), QSize(10, 10));
+    ASSERT_TRUE(feedOsgEvent(resize, *queue, 600));
+    struct Case {
+        QPointF at;
+        float sceneY;
+        float normalizedY;
+    };
+    const Case cases[] = {{{200, 150}, 450, 0.5f}, {{200, 450}, 150, -0.5f}, {{0, 0}, 600, 1.0f}, {{0, 600}, 0, -1.0f}};
+    for (const Case& c : cases) {
+        auto press = mouseEvent(QEvent::MouseButtonPress, c.at, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_TRUE(feedOsgEvent(*press, *queue, 600));
+        QWheelEvent wheel(c.at, c.at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        ASSERT_TRUE(feedOsgEvent(wheel, *queue, 600));
+    }
+    osgGA::EventQueue::Events events;
+    queue->takeEvents(events);
+    ASSERT_EQ(events.size(), 1u + 2 * std::size(cases));
+    events.pop_front();  // the resize
+    for (const Case& c : cases) {
+        for (int i = 0; i < 2; ++i) {
+            const Osg* event = events.front()->asGUIEventAdapter();
+            ASSERT_NE(event, nullptr);
+            EXPECT_EQ(event->getMouseYOrientation(), Osg::Y_INCREASING_UPWARDS);
+            EXPECT_FLOAT_EQ(event->getX(), c.at.x());
+            EXPECT_FLOAT_EQ(event->getY(), c.sceneY);
+            EXPECT_NEAR(event->getYnormalized(), c.normalizedY, 0.01);
+            events.pop_front();
+        }
+    }
+}
+
 }  // namespace

@@ -90,11 +90,12 @@ protected:
             stack->removeGroup(kShapeEditingStandIn);
         StrataviewAppTest::TearDown();
     }
-    // Serves the shape-editing module's "UnHighlightAll" and "UnHideAll",
-    // which the program's module list does not load, and records command lines.
+    // Serves the shape-editing module's "UnHighlightAll" and "UnHideAll" in
+    // place of the module the program loads, and records command lines.
     void serveShapeEditing() {
         HvEdCommandStack* stack = modelTestCommandStack();
         ASSERT_NE(stack, nullptr);
+        stack->removeGroup(L"HVSDK_SOLIDPARTS");
         stack->addCommand(kShapeEditingStandIn, L"UnHighlightAll", L"UnHighlightAll", 0, &unhighlightEveryEntity,
                           nullptr, -1, nullptr, nullptr);
         stack->addCommand(kShapeEditingStandIn, L"UnHideAll", L"UnHideAll", 0, &commandNotServed, nullptr, -1,

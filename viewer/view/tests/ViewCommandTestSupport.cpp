@@ -33,6 +33,8 @@
 namespace {
 
 constexpr const wchar_t* kRecordingGroup = L"VIEWCOMMANDTESTS";
+// The groups of the program that serve the texts the recording group records.
+constexpr const wchar_t* kServedGroups[] = {L"HVSDK_SOLIDPARTS", L"HVSDK_VISTACORE"};
 
 HvEdCommandStack* testCommandStack() {
     return HvEdCommandStack::cast(hvrxSysRegistry()->at(L"CAD_REGISTERED_COMMANDS"));
@@ -145,6 +147,9 @@ void ViewCommandTest::SetUp() {
                                                    L"CameraPath_EndPlayBack"};
     HvEdCommandStack* stack = testCommandStack();
     ASSERT_NE(stack, nullptr);
+    // The recording group stands in for the program's own servers of these
+    // texts, the shape-UI module and the graphics library's interaction modes.
+    for (const wchar_t* served : kServedGroups) stack->removeGroup(served);
     stack->addCommand(kRecordingGroup, L"HighlightAll", L"HighlightAll", 0, &highlightAllEntities, nullptr, -1,
                       nullptr, nullptr);
     stack->addCommand(kRecordingGroup, L"UnHighlightAll", L"UnHighlightAll", 0, &unhighlightAllEntities, nullptr, -1,

@@ -1,0 +1,165 @@
+// The camera of the program's 3-D view under the mouse: orbiting in the two
+// orbit modes turns the model the way the pointer moves, panning (in the pan
+// mode and with the middle button) keeps the grabbed point under the
+// pointer without zooming, the wheel and the zoom mode move the eye towards
+// or away from the model, and a frame zoom fills the view with the framed
+// part; from an oblique view and from above.
+#include "viewer/view/tests/InteractionTestSupport.h"
+
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "graphics/handlers/CHandleStatusControl.h"
+#include "graphics/handlers/CustomManipulator.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace ribbon_commands;
+
+
+// The top of borehole ZK2, a point of the model that shows from every side.
+const osg::Vec3d kProbe(0, -15, 1.5);
+
+class CameraMotion : public InteractionTest {
+protected:
+    CustomManipulator& manipulator() {
+        auto* main = dynamic_cast<CustomManipulator*>(kernel().getCameraManipulator());
+        EXPECT_NE(main, nullptr);
+        return *main;
+    }
+    // Two points at the height of the rotate point, 10 units nearer to and
+    // farther from the eye than it (seen from above: towards the bottom and
+    // the top of the view).
+    std::pair<osg::Vec3d, osg::Vec3d> nearAndFar() {
+        const osg::Vec3d centre = manipulator().getRotatePoint();
+        osg::Vec3d eyePoint, lookAt, up;
+        viewMatrix().getLookAt(eyePoint, lookAt, up);
+        osg::Vec3d towards = lookAt - eyePoint;
+        towards.z() = 0;
+        // Looking straight down the view's up vector points away from the viewer.
+        if (towards.length() < 1e-6) towards = osg::Vec3d(up.x(), up.y(), 0);
+        towards.normalize();
+        return {centre - towards * 10.0, centre + towards * 10.0};
+    }
+    QPoint viewCentre() { return QPoint(view().width() / 2, view().height() / 2); }
+};
+
+// How far a point moved on screen in the direction of `along` (a unit vector).
+double movedAlong(const QPointF& before, const QPointF& after, const QPointF& along) {
+    const QPointF moved = after - before;
+    return moved.x() * along.x() + moved.y() * along.y();
+}
+
+TEST_F(CameraMotion, OrbitingTurnsTheModelTheWayThePointerMoves) {
+    struct Case {
+        const char* what;
+        int direction;
+        int mode;
+        int operation;
+        QPoint offset;
+    };
+    const Case cases[] = {
+        {"constrained, south-west, right", kLookFromSouthWest, kConstrainedOrbit,
+         CHandleStatusControl::kVerticalAxisRotate, {100, 0}},
+        {"constrained, south-west, up", kLookFromSouthWest, kConstrainedOrbit,
+         CHandleStatusControl::kVerticalAxisRotate, {0, -100}},
+        {"constrained, from above, right", kLookFromTop, kConstrainedOrbit,
+         CHandleStatusControl::kVerticalAxisRotate, {100, 0}},
+        {"constrained, from above, up", kLookFromTop, kConstrainedOrbit,
+         CHandleStatusControl::kVerticalAxisRotate, {0, -100}},
+        {"free, south-west, left", kLookFromSouthWest, kFreeOrbit, CHandleStatusControl::kFreeRotate, {-100, 0}},
+        {"free, south-west, down", kLookFromSouthWest, kFreeOrbit, CHandleStatusControl::kFreeRotate, {0, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lookFrom(c.direction);
+        run(c.mode);
+        ASSERT_EQ(*status().GetOperationModePtr(), c.operation);
+        const auto [nearPoint, farPoint] = nearAndFar();
+        const QPointF nearBefore = widgetPoint(nearPoint);
+        const QPointF farBefore = widgetPoint(farPoint);
+        const osg::Matrixd before = viewMatrix();
+        drag(viewCentre(), viewCentre() + c.offset, Qt::LeftButton, {}, 4);
+        EXPECT_NE(viewMatrix(), before);
+        // The side of the model towards the viewer follows the pointer; the far side goes the other way.
+        const QPointF along = QPointF(c.offset) / std::hypot(c.offset.x(), c.offset.y());
+        EXPECT_GT(movedAlong(nearBefore, widgetPoint(nearPoint), along), 1.0);
+        EXPECT_LT(movedAlong(farBefore, widgetPoint(farPoint), along), -1.0);
+    }
+}
+
+TEST_F(CameraMotion, PanningKeepsTheGrabbedPointUnderThePointerWithoutZooming) {
+    struct Case {
+        const char* what;
+        int direction;
+        Qt::MouseButton button;
+        QPoint offset;
+    };
+    const Case cases[] = {
+        {"pan mode, south-west, right", kLookFromSouthWest, Qt::LeftButton, {90, 0}},
+        {"pan mode, south-west, up", kLookFromSouthWest, Qt::LeftButton, {0, -90}},
+        {"middle button, south-west, down and left", kLookFromSouthWest, Qt::MiddleButton, {-60, 70}},
+        {"pan mode, from above, up", kLookFromTop, Qt::LeftButton, {0, -90}},
+        {"pan mode, from above, down", kLookFromTop, Qt::LeftButton, {0, 90}},
+        {"middle button, from above, up and right", kLookFromTop, Qt::MiddleButton, {70, -60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lookFrom(c.direction);
+        run(kPanMode);
+        ASSERT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kPan);
+        const QPoint start = pixelOf(kProbe);
+        // How far in front of the eye the point lies: a pan keeps it, a zoom would not.
+        const double depth = -(kProbe * viewMatrix()).z();
+        drag(start, start + c.offset, c.button, {}, 4);
+        const QPointF now = widgetPoint(kProbe);
+        EXPECT_NEAR(now.x(), start.x() + c.offset.x(), 3.0);
+        EXPECT_NEAR(now.y(), start.y() + c.offset.y(), 3.0);
+        EXPECT_NEAR(-(kProbe * viewMatrix()).z() / depth, 1.0, 0.01);
+    }
+}
+
+TEST_F(CameraMotion, TheWheelAndTheZoomModeMoveTheEyeTowardsAndAwayFromTheModel) {
+    for (int direction : {kLookFromSouthWest, kLookFromTop}) {
+        SCOPED_TRACE(direction);
+        lookFrom(direction);
+        const QPoint at = pixelOf(kProbe);
+        const double before = (eye() - kProbe).length();
+        wheel(at, 1);
+        // A step covers a fifth of the way; the point stays where the pointer is.
+        EXPECT_NEAR((eye() - kProbe).length() / before, 0.8, 0.02);
+        EXPECT_NEAR(widgetPoint(kProbe).x(), at.x(), 2.0);
+        EXPECT_NEAR(widgetPoint(kProbe).y(), at.y(), 2.0);
+        wheel(at, -1);
+        EXPECT_NEAR((eye() - kProbe).length() / before, 0.96, 0.02);
+        EXPECT_NEAR(widgetPoint(kProbe).x(), at.x(), 2.0);
+        EXPECT_NEAR(widgetPoint(kProbe).y(), at.y(), 2.0);
+    }
+    // The zoom mode: the eye goes towards the rotate point as the pointer goes up.
+    lookFrom(kLookFromSouthWest);
+    run(kZoomMode);
+    ASSERT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kZoomToRotatePoint);
+    const osg::Vec3d centre = manipulator().getRotatePoint();
+    const double before = (eye() - centre).length();
+    drag(viewCentre(), viewCentre() + QPoint(0, -40), Qt::LeftButton, {}, 2);
+    const double nearer = (eye() - centre).length();
+    EXPECT_LT(nearer, before * 0.9);
+    drag(viewCentre(), viewCentre() + QPoint(0, 40), Qt::LeftButton, {}, 2);
+    EXPECT_GT((eye() - centre).length(), nearer * 1.1);
+}
+
+TEST_F(CameraMotion, AFrameZoomFillsTheViewWithTheFramedPart) {
+    lookFrom(kLookFromSouthWest);
+    run(kFrameZoomMode);
+    ASSERT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kFrameZoom);
+    const RkDbExtents borehole = extentsOf(entityNamed(L"钻孔ZK2"));
+    const QRectF before = widgetRect(borehole);
+    const QRectF frame = before.adjusted(-10, -10, 10, 10);
+    drag(frame.topLeft().toPoint(), frame.bottomRight().toPoint(), Qt::LeftButton, {}, 3);
+    const QRectF after = widgetRect(borehole);
+    EXPECT_GT(after.height(), before.height() * 1.5);
+    EXPECT_NEAR(after.center().x(), view().width() / 2.0, view().width() * 0.25);
+    EXPECT_NEAR(after.center().y(), view().height() / 2.0, view().height() * 0.25);
+}
+
+}  // namespace

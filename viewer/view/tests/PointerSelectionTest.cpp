@@ -1,0 +1,146 @@
+// Selecting in the 3-D view of the program with the mouse and the keys: a
+// click picks the entity under the pointer from above, from the front and
+// from an oblique view; a click on the background clears the selection; a
+// box dragged in the frame-selection mode selects what lies wholly inside
+// it; Escape, wherever the focus is, and the ribbon's "取消" clear the selection.
+#include "viewer/view/tests/InteractionTestSupport.h"
+
+#include "viewer/shell/CMainFrame.h"
+#include "viewer/shell/DockingPanes.h"
+#include "viewer/view/CStrataviewView.h"
+
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "graphics/handlers/CHandleStatusControl.h"
+#include "platform/os/TextCodec.h"
+
+#include <osg/Geometry>
+
+
+namespace {
+
+using namespace ribbon_commands;
+
+using Names = std::set<std::wstring>;
+
+
+class PointerSelection : public InteractionTest {
+protected:
+    // Clicks two boreholes seen from above in the pick mode.
+    void selectTwoBoreholes() {
+        lookFrom(kLookFromTop);
+        run(kPickMode);
+        click(pixelOf({0, 15, 1.5}));
+        click(pixelOf({0, -15, 1.5}));
+        ASSERT_EQ(selectedNames(), (Names{L"钻孔ZK5", L"钻孔ZK2"}));
+    }
+};
+
+TEST_F(PointerSelection, AClickPicksTheEntityUnderThePointerFromAboveFromTheFrontAndObliquely) {
+    run(kPickMode);
+    EXPECT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kPick);
+    struct Case {
+        int direction;
+        const wchar_t* name;
+        osg::Vec3d point;  // a point of the entity that nothing hides from that direction
+    };
+    const Case cases[] = {
+        // From above the boreholes stand out of the ground; the north one is ZK5.
+        {kLookFromTop, L"钻孔ZK5", {0, 15, 1.5}},
+        {kLookFromTop, L"钻孔ZK2", {0, -15, 1.5}},
+        {kLookFromTop, L"基坑北墙", {0, 6, 1.0}},
+        // From the front the strata show their southern faces.
+        {kLookFromFront, L"素填土", {-10, -20, -1.75}},
+        {kLookFromFront, L"中风化砂岩", {10, -20, -15}},
+        {kLookFromSouthWest, L"钻孔ZK1", {-22, -14, 1.5}},
+        {kLookFromSouthWest, L"钻孔ZK6", {22, 14, 1.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::wideToUtf8(c.name));
+        lookFrom(c.direction);
+        ASSERT_TRUE(selectedNames().empty());
+        click(pixelOf(c.point));
+        EXPECT_EQ(selectedNames(), Names{c.name});
+        // A second click on it takes it out of the selection again.
+        click(pixelOf(c.point));
+        EXPECT_TRUE(selectedNames().empty());
+    }
+}
+
+TEST_F(PointerSelection, AClickOnTheBackgroundClearsTheSelection) {
+    selectTwoBoreholes();
+    // The corner of the view shows no model from above.
+    const QPoint background(4, 4);
+    click(background);
+    EXPECT_TRUE(selectedNames().empty());
+    // In the single-pick mode, too; a click on an entity selects only it.
+    run(kSinglePickMode);
+    click(pixelOf({0, 15, 1.5}));
+    click(pixelOf({0, -15, 1.5}));
+    EXPECT_EQ(selectedNames(), Names{L"钻孔ZK2"});
+    click(background);
+    EXPECT_TRUE(selectedNames().empty());
+}
+
+TEST_F(PointerSelection, ABoxDraggedInTheFrameSelectionModeSelectsExactlyWhatItCovers) {
+    lookFrom(kLookFromTop);
+    run(kFrameSelectMode);
+    EXPECT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kFrameSelect);
+    // A box around the two western boreholes, drawn from its upper left corner.
+    QRectF box = widgetRect(extentsOf(entityNamed(L"钻孔ZK1"))).united(widgetRect(extentsOf(entityNamed(L"钻孔ZK4"))));
+    box.adjust(-8, -8, 8, 8);
+    ASSERT_FALSE(box.contains(widgetRect(extentsOf(entityNamed(L"基坑西墙")))));
+    const QPoint from = box.topLeft().toPoint();
+    const QPoint to = box.bottomRight().toPoint();
+    moveTo(from, Qt::NoButton);
+    press(from, Qt::LeftButton);
+    moveTo((from + to) / 2, Qt::LeftButton);
+    moveTo(to, Qt::LeftButton);
+    // The rubber band follows the pointer: its corners are the press and the
+    // pointer in normalized window coordinates (y up).
+    auto* band = dynamic_cast<osg::Vec3Array*>(kernel().frameSelectRectangle()->getVertexArray());
+    ASSERT_NE(band, nullptr);
+    const double width = view().width();
+    const double height = view().height();
+    EXPECT_NEAR((*band)[0].x(), 2.0 * from.x() / width - 1.0, 0.01);
+    EXPECT_NEAR((*band)[0].z(), 1.0 - 2.0 * from.y() / height, 0.01);
+    EXPECT_NEAR((*band)[2].x(), 2.0 * to.x() / width - 1.0, 0.01);
+    EXPECT_NEAR((*band)[2].z(), 1.0 - 2.0 * to.y() / height, 0.01);
+    release(to, Qt::LeftButton);
+    EXPECT_EQ((*band)[2], osg::Vec3(0, 0, 0));
+    EXPECT_EQ(selectedNames(), (Names{L"钻孔ZK1", L"钻孔ZK4"}));
+
+    // From right to left around the eastern ones: they join the selection.
+    QRectF east = widgetRect(extentsOf(entityNamed(L"钻孔ZK3"))).united(widgetRect(extentsOf(entityNamed(L"钻孔ZK6"))));
+    east.adjust(-8, -8, 8, 8);
+    drag(east.bottomRight().toPoint(), east.topLeft().toPoint());
+    EXPECT_EQ(selectedNames(), (Names{L"钻孔ZK1", L"钻孔ZK4", L"钻孔ZK3", L"钻孔ZK6"}));
+    // A box over the pit takes no wall, each reaching beyond it.
+    drag(pixelOf({-8, 4, 1}), pixelOf({8, -4, 1}));
+    EXPECT_EQ(selectedNames().size(), 4u);
+}
+
+TEST_F(PointerSelection, EscapeWhereverTheFocusIsAndTheRibbonsCancelClearTheSelection) {
+    selectTwoBoreholes();
+    view().setFocus();
+    typeKey(Qt::Key_Escape);
+    EXPECT_TRUE(selectedNames().empty());
+    // With a pane holding the focus, the pointer away from the view.
+    selectTwoBoreholes();
+    QWidget* pane = frame().dockingPanes()->PaneWidget(DockingPanes::ClassTree);
+    ASSERT_NE(pane, nullptr);
+    pane->setFocus();
+    QWidget* focus = frame().focusWidget();
+    ASSERT_TRUE(focus == pane || pane->isAncestorOf(focus));
+    typeKey(Qt::Key_Escape);
+    EXPECT_TRUE(selectedNames().empty());
+
+    // "取消" clears it too and ends the pick mode: a click then turns the view.
+    selectTwoBoreholes();
+    run(kCancelSelection);
+    EXPECT_TRUE(selectedNames().empty());
+    EXPECT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kVerticalAxisRotate);
+    click(pixelOf({0, 15, 1.5}));
+    EXPECT_TRUE(selectedNames().empty());
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// What the program's view shows after the scene commands: the wireframe
+// render mode, an entity moved by the move command, the section box that
+// cuts the model, and roaming: a walk recorded with the walking keys and
+// played back.
+#include "viewer/view/tests/InteractionTestSupport.h"
+
+#include "viewer/panes/CRkRoamView.h"
+#include "viewer/shell/CMainFrame.h"
+#include "viewer/shell/DockingPanes.h"
+#include "viewer/view/CStrataviewView.h"
+#include "viewer/view/PlacementDialogs.h"
+
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/handlers/CameraPathHandler.h"
+#include "graphics/gs_osg/RkVnOsgModelObject.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "graphics/handlers/CHandleStatusControl.h"
+
+#include <osg/ClipNode>
+#include <osg/MatrixTransform>
+
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+using namespace ribbon_commands;
+using Names = std::set<std::wstring>;
+using platform::ui::clickItem;
+using platform::ui::typeIntoItem;
+
+class SceneModes : public InteractionTest {
+protected:
+    // Clicks the tab of the docked pane of that title, where panes share a place.
+    void clickDockTab(const std::wstring& title) {
+        const QString text = QString::fromStdWString(title);
+        for (QTabBar* tabs : frame().findChildren<QTabBar*>()) {
+            for (int index = 0; index < tabs->count(); ++index) {
+                if (tabs->tabText(index) != text || !tabs->isVisible()) continue;
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+                return;
+            }
+        }
+    }
+};
+
+TEST_F(SceneModes, TheWireframeRenderModeDrawsTheModelAsLinesAndShadedDrawsItFilledAgain) {
+    lookFrom(kLookFromSouthWest);
+    const QImage shaded = steadyPicture();
+    run(kWireframe);
+    EXPECT_EQ(graphicsView().workMode(), 2);
+    const QImage wireframe = pictureChangedFrom(shaded, shaded.width() * shaded.height() / 10);
+    EXPECT_GT(differingPixels(shaded, wireframe), shaded.width() * shaded.height() / 10);
+    // The other render button, the same text: the model is filled again.
+    run(kShaded);
+    EXPECT_EQ(graphicsView().workMode(), 8);
+    EXPECT_TRUE(waitFor([&] { return differingPixels(shaded, picture()) < shaded.width() * shaded.height() / 100; }));
+}
+
+TEST_F(SceneModes, TheMoveCommandMovesTheSelectedEntityOnScreen) {
+    lookFrom(kLookFromSouthWest);
+    run(kPickMode);
+    const osg::Vec3d top(0, -15, 1.5);
+    click(pixelOf(top));
+    ASSERT_EQ(selectedNames(), Names{L"钻孔ZK2"});
+    const QImage before = picture();
+    dialogs->queueAction([](QDialog& dialog) {
+        EXPECT_TRUE(typeIntoItem(dialog, placement_ids::kMoveZ, L"20"));
+        EXPECT_TRUE(clickItem(dialog, platform::IDOK));
+    });
+    run(kMoveSelection);
+    const RkDbExtents moved = extentsOf(entityNamed(L"钻孔ZK2"));
+    EXPECT_NEAR(moved.maxPoint().z, 21.5, 1e-9);
+    pictureChangedFrom(before, 200);
+    // The view shows the borehole 20 units higher, where nothing was before:
+    // a click there picks it.
+    typeKey(Qt::Key_Escape);
+    ASSERT_TRUE(selectedNames().empty());
+    click(pixelOf({0, -15, 21.5}));
+    EXPECT_EQ(selectedNames(), Names{L"钻孔ZK2"});
+}
+
+TEST_F(SceneModes, TheSectionBoxShowsAndCutsTheModelWhereItsFacesAreDragged) {
+    lookFrom(kLookFromSouthWest);
+    RkVnOsgModelObject& model = *kernel().modelObject();
+    const QImage whole = steadyPicture();
+    run(kSectionToggle);
+    EXPECT_EQ(status().GetClipBoxState(), 1);
+    EXPECT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kVerticalAxisRotate);
+    // The box's handles show around the model.
+    EXPECT_EQ(model.dragger()->getNodeMask(), 1u);
+    const QImage boxed = pictureChangedFrom(whole, 500);
+    EXPECT_GT(differingPixels(whole, boxed), 500);
+    EXPECT_TRUE(model.clipTransform()->getMatrix().isIdentity());
+
+    // Ctrl and a drag of the box's top face to the right: the box moves along
+    // its top, and what lies outside it is cut away.
+    // The box lies 0.1 outside the model, whose top is the boreholes' at 1.5.
+    const QPoint topFace = pixelOf(osg::Vec3d(0, 0, 1.6));
+    drag(topFace, topFace + QPoint(160, 0), Qt::LeftButton, Qt::ControlModifier, 4);
+    const osg::Vec3d moved = model.clipTransform()->getMatrix().getTrans();
+    EXPECT_GT(moved.length(), 5.0);
+    EXPECT_NEAR(moved.z(), 0.0, 1e-6);
+    const QImage cut = pictureChangedFrom(boxed, 2000);
+    EXPECT_GT(differingPixels(boxed, cut), 2000);
+
+    // The toggle again: no box, nothing cut.
+    run(kSectionToggle);
+    EXPECT_EQ(status().GetClipBoxState(), 3);
+    EXPECT_EQ(model.dragger()->getNodeMask(), 0u);
+    EXPECT_TRUE(model.clipTransform()->getMatrix().isIdentity());
+    EXPECT_TRUE(waitFor([&] { return differingPixels(whole, picture()) < whole.width() * whole.height() / 100; }));
+}
+
+TEST_F(SceneModes, AWalkRecordedWithTheWalkingKeysIsKeptAsARoamAndPlaysBack) {
+    lookFrom(kLookFromSouthWest);
+    frame().dockingPanes()->PaneWidget(DockingPanes::ClassTree)->setFocus();
+    run(kRoamRecordStart);
+    EXPECT_EQ(status().GetManipulatorMode(), 1);
+    EXPECT_EQ(status().GetAuxValue(), 1);
+    // The keys go to the view, wherever the focus was.
+    ASSERT_EQ(frame().focusWidget(), &view());
+    // The walk takes the keys: Up speeds it along the view, Left turns it.
+    ASSERT_TRUE(waitFor([&] { return kernel().getCameraManipulator() == kernel().manipulators()[2].get(); }));
+    const osg::Vec3d start = eye();
+    osg::Vec3d startEye, lookAt, up;
+    viewMatrix().getLookAt(startEye, lookAt, up);
+    const osg::Vec3d heading = lookAt - startEye;
+    keyDown(view(), Qt::Key_Up);
+    EXPECT_TRUE(waitFor([&] { return (eye() - start).length() > 0.5; }));
+    keyUp(view(), Qt::Key_Up);
+    keyDown(view(), Qt::Key_Down);
+    keyUp(view(), Qt::Key_Down);
+    const osg::Vec3d walked = eye() - start;
+    EXPECT_GT(walked * heading, 0.0) << "the walk goes the way the camera looks";
+    keyDown(view(), Qt::Key_Left);
+    EXPECT_TRUE(waitFor([&] {
+        osg::Vec3d e, l, u;
+        viewMatrix().getLookAt(e, l, u);
+        const osg::Vec3d now = l - e;
+        return (now ^ heading).length() > 0.05;
+    }));
+    keyUp(view(), Qt::Key_Left);
+
+    // Ending the recording asks whether to keep it, and for its name.
+    dialogs->queueAnswer(platform::IDYES);
+    dialogs->queueAnswer(platform::IDOK);
+    run(kRoamRecordEnd);
+    EXPECT_EQ(status().GetManipulatorMode(), 0);
+    EXPECT_EQ(status().GetAuxValue(), 2);
+    CRkRoamView* roams = frame().dockingPanes()->RoamPane();
+    ASSERT_NE(roams, nullptr);
+    ASSERT_EQ(roams->RowCount(), 1);
+    ASSERT_FALSE(roams->RecordOf(0)->GetPathData().empty());
+    // Where the recording ended (the walk itself went on until the record end
+    // put the orbiting camera back).
+    const osg::AnimationPath::TimeControlPointMap& recorded =
+        kernel().cameraPathHandler()->path()->getTimeControlPointMap();
+    ASSERT_GE(recorded.size(), 2u);
+    const osg::Vec3d first = recorded.begin()->second.getPosition();
+    const osg::Vec3d last = recorded.rbegin()->second.getPosition();
+    EXPECT_GT((last - first).length(), 0.3);
+
+    // Played, the roam takes the camera back to the walk and along it to
+    // where the recording ended.
+    lookFrom(kLookFromTop);
+    ASSERT_GT((eye() - last).length(), 10.0);
+    // The roam pane, shown with its ribbon check box when hidden and brought
+    // to the front with a click on its tab (it shares its place with the
+    // viewpoint pane); the roam chosen with a click on its row.
+    QTreeWidget& list = roams->List();
+    if (!list.isVisible()) run(kRoamPane);
+    clickDockTab(L"漫游管理");
+    QTreeWidgetItem* item = list.topLevelItem(0);
+    const auto rowShows = [&] { return list.viewport()->rect().contains(list.visualItemRect(item).center()); };
+    ASSERT_TRUE(waitFor(rowShows));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(item).center());
+    ASSERT_TRUE(item->isSelected());
+    run(kRoamPlay);
+    EXPECT_EQ(messageBoxes().size(), 1u) << "only the question whether to keep the walk";
+    EXPECT_EQ(status().GetManipulatorMode(), 4);
+    EXPECT_TRUE(waitFor([&] { return (eye() - last).length() < 1e-3; }, 10000));
+    run(kRoamStop);
+    EXPECT_EQ(status().GetManipulatorMode(), 0);
+}
+
+}  // namespace
