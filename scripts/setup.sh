@@ -33,6 +33,8 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri fonts-wqy-microhei sqlite3 assimp-utils
   # osgviewer, the reference the graphics benchmark draws the same scenes with
   openscenegraph
+  # R's gstat, the reference the Kriging benchmark runs on the same samples
+  r-base-core r-cran-gstat r-cran-sp
   # every locale, so tests can show that numbers ignore a comma-decimal locale
   locales-all
   # reads the DXF files the system writes, as an outside check; with
