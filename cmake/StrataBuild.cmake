@@ -294,8 +294,10 @@ function(strata_test name)
     # allocations happened to fall. Without the hook the blocks are still
     # reached through the thread's block table, so what they point to is not
     # reported and real leaks still are.
+    # Interceptor reports inside outside libraries are suppressed as well
+    # (scripts/asan.supp says which and why).
     list(APPEND env
-      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0${strict_strings}"
+      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0${strict_strings}:suppressions=${CMAKE_SOURCE_DIR}/scripts/asan.supp"
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()

@@ -27,6 +27,26 @@ HvDbDatabase::~HvDbDatabase() { delete mImp; }
 
 namespace {
 
+// Holds the current document's drawing back while it lives, when the layers
+// above offer that: a frame in progress ends first, and none starts while the
+// database takes scene nodes out of the drawn scene or deletes them.
+class SceneDrawingHold {
+public:
+    SceneDrawingHold() : mRelease(hvdbDatabaseServices().releaseSceneDrawing) {
+        auto hold = hvdbDatabaseServices().holdSceneDrawing;
+        if (hold && mRelease) mHold = hold();
+    }
+    ~SceneDrawingHold() {
+        if (mHold) mRelease(mHold);
+    }
+    SceneDrawingHold(const SceneDrawingHold&) = delete;
+    SceneDrawingHold& operator=(const SceneDrawingHold&) = delete;
+
+private:
+    void (*mRelease)(HvSceneChangeScope*);
+    HvSceneChangeScope* mHold = nullptr;
+};
+
 std::wstring boundedPath(const wchar_t* path) {
     std::wstring text(path ? path : L"");
     if (text.size() > HvDbImpDatabase::kMaxPathLength) text.resize(HvDbImpDatabase::kMaxPathLength);
@@ -179,6 +199,8 @@ const wchar_t* HvDbDatabase::originalFileName() const { return mImp->mPath.c_str
 bool HvDbDatabase::getFileFlags() const { return mImp->mCompressed; }
 
 void HvDbDatabase::resetmodel() {
+    // The entities' scene nodes and the scene's groups go here.
+    SceneDrawingHold drawingHeld;
     HvDbImpDatabase& imp = *mImp;
     imp.deleteTables();
     imp.clearLists();
@@ -204,6 +226,7 @@ void HvDbDatabase::db2model() {
     HvDbImpDatabase& imp = *mImp;
     RkGsModel* model = imp.findGsModel();
     if (!model) return;
+    SceneDrawingHold drawingHeld;
     for (int32_t i = 0; i < imp.mModifiedEntities.length(); ++i) {
         RkDbEntity* entity = imp.mModifiedEntities[i];
         if (!entity) continue;

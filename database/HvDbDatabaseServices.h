@@ -4,6 +4,7 @@
 #include "runtime/VandErrorStatus.h"
 
 class HvDbDatabase;
+class HvSceneChangeScope;
 class RkGsView;
 
 // What the database asks of the layers above it (documents, graphics
@@ -22,6 +23,11 @@ struct HvDbDatabaseServices {
     Vand::ErrorStatus (*readIndexFile)(HvDbDatabase* database, const wchar_t* path) = nullptr;
     // Resets the current document's client when the model is reset.
     void (*resetDocumentClient)() = nullptr;
+    // Holds the current document's drawing back (a frame in progress ends
+    // first) before the database changes the scene outside a hand-over;
+    // answers the hold, which releaseSceneDrawing ends.
+    HvSceneChangeScope* (*holdSceneDrawing)() = nullptr;
+    void (*releaseSceneDrawing)(HvSceneChangeScope* hold) = nullptr;
 };
 
 // The services the database library uses; the caller may change the fields.

@@ -136,6 +136,10 @@ void resetCurrentDocClient() {
     if (HvRxDocClient* client = hvCurrentDocClient()) client->reset();
 }
 
+HvSceneChangeScope* holdSceneDrawing() { return new HvSceneChangeScope(); }
+
+void releaseSceneDrawing(HvSceneChangeScope* hold) { delete hold; }
+
 void libraryAttach() {
     RkGeContext::gMatrixForm = kRowForm;
     hvdbDatabaseServices().currentView = &currentView;
@@ -143,6 +147,8 @@ void libraryAttach() {
     hvdbDatabaseServices().updateElementEffect = &HvUpdateElementEffect;
     hvdbDatabaseServices().setSysHvbPath = &hvSetSysHvbPath;
     hvdbDatabaseServices().readIndexFile = &hvdbReadSlicedModel;
+    hvdbDatabaseServices().holdSceneDrawing = &holdSceneDrawing;
+    hvdbDatabaseServices().releaseSceneDrawing = &releaseSceneDrawing;
     getHvRxClient()->InitPath(reinterpret_cast<void*>(&libraryAttach));
 }
 
@@ -154,6 +160,10 @@ void libraryDetach() {
         hvdbDatabaseServices().updateElementEffect = nullptr;
     if (hvdbDatabaseServices().setSysHvbPath == &hvSetSysHvbPath) hvdbDatabaseServices().setSysHvbPath = nullptr;
     if (hvdbDatabaseServices().readIndexFile == &hvdbReadSlicedModel) hvdbDatabaseServices().readIndexFile = nullptr;
+    if (hvdbDatabaseServices().holdSceneDrawing == &holdSceneDrawing) {
+        hvdbDatabaseServices().holdSceneDrawing = nullptr;
+        hvdbDatabaseServices().releaseSceneDrawing = nullptr;
+    }
     clientSlot().reset();
 }
 

@@ -175,6 +175,30 @@ public:
     static bool active();
 };
 
+class RkGsDevice;
+
+// Holds the current document's drawing back while it lives, so that the
+// calling thread may change the scene the document draws: waits until no
+// frame of the document is being drawn (polling every millisecond), holds
+// the redraw worker back and stops the current device's rendering threads;
+// when it ends, rendering and the worker go again. Without a current
+// document client it holds nothing. Inside a frame on the calling thread (an
+// event handler of the frame) it holds nothing either: that thread is the
+// one drawing, and waiting would wait on itself. Scopes nest.
+class MUROVANTEX_API HvSceneChangeScope {
+public:
+    HvSceneChangeScope();
+    ~HvSceneChangeScope();
+    HvSceneChangeScope(const HvSceneChangeScope&) = delete;
+    HvSceneChangeScope& operator=(const HvSceneChangeScope&) = delete;
+    // Whether the scope holds a worker back.
+    bool holds() const { return mRecord != nullptr; }
+
+private:
+    HvRxDocWorkerRecord* mRecord = nullptr;
+    RkGsDevice* mDevice = nullptr;
+};
+
 extern "C" {
 // Hands the database's pending changes (null: the working database's) to its
 // graphics model. Does nothing without a pending change, a current graphics

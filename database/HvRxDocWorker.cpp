@@ -33,13 +33,19 @@ HvRxDocClient* currentClientWhileFrameHeld(const HvApImpDocument** document) {
 
 // One wake-up of the worker: draws one frame of the current document's
 // device unless the document is locked for writing or a scene update holds
-// drawing back. Answers false when the worker is to end.
-bool drawOnWake(HvRxDocWorkerRecord* record) {
+// drawing back. Any document's worker draws the current document, so the
+// frame is marked on the record of the document drawn, the one a scene
+// change on the current document holds back. Answers false when the worker
+// is to end.
+bool drawOnWake() {
     std::lock_guard<std::mutex> frame(hvDocFrameMutex());
     const HvApImpDocument* document = nullptr;
     // No current document, or one whose client is already gone: nothing to draw.
-    if (!currentClientWhileFrameHeld(&document)) return true;
+    HvRxDocClient* drawn = currentClientWhileFrameHeld(&document);
+    if (!drawn) return true;
     if (document->myLockMode() == HvAp::kWrite) return true;
+    // The client cannot go while the frame mutex is held.
+    HvRxDocWorkerRecord* record = drawn->workerRecord();
     if (!record->beginFrame()) return true;
     if (RkGsDevice* device = document->device()) device->update();
     HvRxDocClient* client = currentClientWhileFrameHeld(nullptr);
@@ -59,7 +65,7 @@ void runWorker(HvRxDocWorkerRecord* record) {
     for (;;) {
         if (!wakeEvent->wait()) return;
         if (record->stopRequested()) return;
-        if (!drawOnWake(record)) return;
+        if (!drawOnWake()) return;
     }
 }
 
@@ -173,6 +179,21 @@ HvFrameDrawingScope::~HvFrameDrawingScope() { --tFrameDrawingDepth; }
 
 bool HvFrameDrawingScope::active() { return tFrameDrawingDepth > 0; }
 
+HvSceneChangeScope::HvSceneChangeScope() {
+    if (HvFrameDrawingScope::active()) return;
+    HvRxDocClient* client = hvCurrentDocClient();
+    if (!client) return;
+    mRecord = client->workerRecord();
+    mRecord->waitIdleAndHoldDrawing();
+    mDevice = hvCurrentGsDevice();
+    if (mDevice) mDevice->stopRendering();
+}
+
+HvSceneChangeScope::~HvSceneChangeScope() {
+    if (mDevice) mDevice->resumeRendering();
+    if (mRecord) mRecord->releaseDrawing();
+}
+
 void HvUpdateElementEffect(HvDbDatabase* db) {
     if (HvFrameDrawingScope::active()) {
         HvUpdateElementEffect1(db);
@@ -180,20 +201,13 @@ void HvUpdateElementEffect(HvDbDatabase* db) {
     }
     db = resolveDatabase(db);
     if (!db || !db->ImpDatabase()->hasPending()) return;
-    RkGsDevice* device = hvCurrentGsDevice();
-    if (!device) return;
+    if (!hvCurrentGsDevice()) return;
     HvRxDocClient* client = hvCurrentDocClient();
     if (!client) return;
 
-    HvRxDocWorkerRecord* record = client->workerRecord();
-    record->waitIdleAndHoldDrawing();
-    device->stopRendering();
-    {
-        std::lock_guard<platform::ReentrantLock> lock(client->lock());
-        handOver(db);
-    }
-    device->resumeRendering();
-    record->releaseDrawing();
+    HvSceneChangeScope drawingHeld;
+    std::lock_guard<platform::ReentrantLock> lock(client->lock());
+    handOver(db);
 }
 
 void HvUpdateElementEffect1(HvDbDatabase* db) {

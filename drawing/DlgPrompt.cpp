@@ -6,10 +6,12 @@
 #include "platform/ui/PromptWindow.h"
 #include "platform/ui/UiApplication.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace drawing {
@@ -21,9 +23,12 @@ constexpr std::size_t kFormatBufferBytes = 3000;
 const char kFaceName[] = "宋体";
 
 struct PromptState {
+    // Guards the window and the flag below; held by the thread that shows a
+    // prompt (re-entered when showing pumps queued prompts of other threads).
+    std::recursive_mutex mutex;
     std::unique_ptr<CDlgPrompt> window;
     bool needsCreating = true;
-    bool enabled = true;
+    std::atomic<bool> enabled{true};
 };
 
 // The window lives until the process ends and is never destroyed at exit:
@@ -101,15 +106,29 @@ bool CDlgPrompt::ClearText() {
     return true;
 }
 
-void ShowPrompt(int code, const char* text) {
-    if (text == nullptr) text = "";
+namespace {
+
+bool isBoxCode(int code) { return code >= 101 && code <= 400; }
+
+unsigned boxIcon(int code) {
+    if (code <= 200) return platform::MB_ICONINFORMATION;
+    return code <= 300 ? platform::MB_ICONWARNING : platform::MB_ICONERROR;
+}
+
+// How a prompt reaches the window's thread.
+enum class Arrival {
+    Direct,  // called there: earlier events (other threads' prompts among them) run first, then its box
+    Queued,  // handed over by another thread, whose box is shown there
+};
+
+// One prompt on the thread of the user interface (or on any thread when the
+// process has none).
+void promptHere(int code, const char* text, Arrival arrival) {
     PromptState& prompt = state();
-    if (code == -8888) {
-        prompt.enabled = isTrue(text);
-        return;
-    }
-    if (!prompt.enabled) return;
-    platform::ui::processPendingEvents();
+    std::lock_guard<std::recursive_mutex> lock(prompt.mutex);
+    // Queued prompts are already delivered in turn by the event loop; pumping
+    // here would run the later ones first.
+    if (arrival == Arrival::Direct) platform::ui::processPendingEvents();
     ensurePromptWindow();
     CDlgPrompt& window = *prompt.window;
 
@@ -136,14 +155,37 @@ void ShowPrompt(int code, const char* text) {
     else
         showOnTop(window);
 
-    if (code >= 101 && code <= 200)
-        showBox(text, platform::MB_ICONINFORMATION);
-    else if (code >= 201 && code <= 300)
-        showBox(text, platform::MB_ICONWARNING);
-    else if (code >= 301 && code <= 400)
-        showBox(text, platform::MB_ICONERROR);
-    else
+    if (!isBoxCode(code))
         window.AppendText(text);
+    else if (arrival == Arrival::Direct)
+        showBox(text, boxIcon(code));
+}
+
+// A prompt from a thread other than the user interface's: its window work
+// goes to that thread in turn with the thread's earlier prompts; a message
+// box is shown at once (the prompt sink brings it to the user interface)
+// and waits for its answer, as it does there.
+void promptFromOtherThread(int code, const char* text) {
+    std::string copy(text);
+    platform::ui::postToApplicationThread([code, copy] { promptHere(code, copy.c_str(), Arrival::Queued); });
+    if (isBoxCode(code)) showBox(copy.c_str(), boxIcon(code));
+}
+
+}  // namespace
+
+void ShowPrompt(int code, const char* text) {
+    if (text == nullptr) text = "";
+    PromptState& prompt = state();
+    if (code == -8888) {
+        prompt.enabled = isTrue(text);
+        return;
+    }
+    if (!prompt.enabled) return;
+    if (platform::ui::offApplicationThread()) {
+        promptFromOtherThread(code, text);
+        return;
+    }
+    promptHere(code, text, Arrival::Direct);
 }
 
 void ShowPromptF(int code, const char* format, ...) {

@@ -46,7 +46,7 @@ build_and_test() {
   t1=$(now)
   (
     cd "$build"
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:suppressions=$src/scripts/asan.supp"
     export LSAN_OPTIONS="suppressions=$src/scripts/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     taskset -c "$CORES" xvfb-run -a -s "-screen 0 1280x1024x24" \

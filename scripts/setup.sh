@@ -26,11 +26,15 @@ PACKAGES=(
   libglu1-mesa
   # the video encoder started as a child process
   ffmpeg
+  # the MS Video 1 compressor of the time axis's recordings (libavcodec)
+  libavcodec-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libcgal-dev
   xvfb xauth libgl1-mesa-dri fonts-wqy-microhei sqlite3 assimp-utils
   # osgviewer, the reference the graphics benchmark draws the same scenes with
   openscenegraph
+  # R's gstat, the reference the Kriging benchmark runs on the same samples
+  r-base-core r-cran-gstat r-cran-sp
   # every locale, so tests can show that numbers ignore a comma-decimal locale
   locales-all
   # reads the DXF files the system writes, as an outside check; with

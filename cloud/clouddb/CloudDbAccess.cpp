@@ -4,9 +4,6 @@
 #include "net/call/BqsDatabase.h"
 #include "net/call/BqsDbRes.h"
 
-#include <cstdio>
-#include <limits>
-
 std::string g_szCloudDbName = "Stratahub";
 
 namespace CloudDb {
@@ -40,12 +37,6 @@ CloudSqlExecutor& executor() {
     static NetCallExecutor netCall;
     CloudSqlExecutor* installed = installedExecutor().get();
     return installed ? *installed : netCall;
-}
-
-// The names are plain SQL names, so the line holds no data of the tables.
-void logMaxIdFailure(const std::string& table, const std::string& column, const char* reason) {
-    std::fprintf(stderr, "Sitevault: the next number of %s.%s is taken as 1: %s\n", table.c_str(), column.c_str(),
-                 reason);
 }
 
 }  // namespace
@@ -85,20 +76,20 @@ int32_t IsFieldInList(std::string column, std::string fields) {
 }
 
 int32_t GetOneMaxID(std::string table, std::string column) {
+    constexpr const char* kLayer = "Sitevault cloud";
     if (!rkSnIsPlainName(table) || !rkSnIsPlainName(column)) {
-        logMaxIdFailure(rkSnIsPlainName(table) ? table : "?", rkSnIsPlainName(column) ? column : "?",
-                        "a name is not a plain SQL name");
-        return 1;
+        rkSnLogNoNextNumber(kLayer, table, column, "a name is not a plain SQL name");
+        return 0;
     }
     CBqsDbRes result;
     const int code = RunSelect("select Max(" + column + ") from " + table, &result);
-    if (result.GetFieldCount() == 0) {
-        logMaxIdFailure(table, column, code != 0 ? "the select failed" : "the result has no column");
-        return 1;
+    if (code != 0 || result.GetFieldCount() == 0) {
+        rkSnLogNoNextNumber(kLayer, table, column, code != 0 ? "the select failed" : "the result has no column");
+        return 0;
     }
-    const int64_t next = static_cast<int64_t>(result._int(0, 0)) + 1;
-    return next > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                       : static_cast<int32_t>(next);
+    const int32_t next = rkSnNumberAfter(result._int(0, 0));
+    if (next == 0) rkSnLogNoNextNumber(kLayer, table, column, "the column holds no larger number");
+    return next;
 }
 
 int32_t DbTimeToSeconds(const linkrelay::OleDateTime& value) {

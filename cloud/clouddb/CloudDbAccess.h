@@ -64,9 +64,10 @@ int32_t SelectOneInt(std::string sql, int32_t flag);
 int32_t IsFieldInList(std::string column, std::string fields);
 
 // Returns the largest value of `column` in `table` plus 1, and 1 when the
-// maximum is null (an empty table). Also 1, with a log line, when the select
-// fails or a name is not a plain SQL name (then nothing is sent): callers
-// have no failure value to test.
+// maximum is null (an empty table). Returns 0, a number no row gets, with a
+// log line, when the select fails or yields no column, when a name is not a
+// plain SQL name (then nothing is sent) and when the column holds no number
+// below 2^31 - 1 to follow: a caller that gets 0 has no id to insert.
 int32_t GetOneMaxID(std::string table, std::string column);
 
 // The row-time rule: the seconds since 1970-01-01 00:00:00 UTC of a date read

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -91,6 +92,38 @@ std::vector<std::string> CDlgProjectUserMgr::RowTexts(const void* record) const 
             rec.Notes};
 }
 
+namespace {
+
+constexpr long kLastUserSerial = 999999;
+
+// The serial of a user id's last six characters when they are six digits; 0 otherwise.
+long userSerialOf(const std::string& serialText) {
+    if (serialText.size() != 6) return 0;
+    long serial = 0;
+    for (char c : serialText) {
+        if (c < '0' || c > '9') return 0;
+        serial = serial * 10 + (c - '0');
+    }
+    return serial;
+}
+
+// The lowest serial of the day `prefix` that no user id on the server has;
+// 0 when every serial is taken or the server cannot say which are.
+long firstFreeUserSerial(const std::string& prefix) {
+    CBqsDbRes result;
+    const int code = CloudDb::RunSelect("select SUBSTRING(UserID,9,6) as Serial from RkSn_ProjectUser where "
+                                        "SUBSTRING(UserID,1,8)=" + rkSnSqlText(prefix),
+                                        &result);
+    if (code != 0 || result.GetFieldCount() == 0) return 0;
+    std::vector<bool> taken(kLastUserSerial + 1, false);
+    for (int row = 0; row < result.GetRecordCount(); ++row) taken[userSerialOf(result._str(row, 0))] = true;
+    for (long serial = 1; serial <= kLastUserSerial; ++serial)
+        if (!taken[serial]) return serial;
+    return 0;
+}
+
+}  // namespace
+
 std::string CDlgProjectUserMgr::MakeNewUserID() {
     const platform::LocalTime now = RecordMgrClock()();
     char prefix[16];
@@ -102,7 +135,11 @@ std::string CDlgProjectUserMgr::MakeNewUserID() {
     long serial = 1;
     if (code == 0 && result.GetFieldCount() > 0 && result.GetRecordCount() > 0)
         serial = std::strtol(result._str(0, "MaxID").c_str(), nullptr, 10) + 1;
-    if (serial < 1 || serial > 999999) serial = 1;
+    // Past the last serial of the day the numbers do not start again at 1,
+    // which would repeat an id: a gap left by a deleted user is taken.
+    if (serial > kLastUserSerial) serial = firstFreeUserSerial(prefix);
+    else if (serial < 1) serial = 1;
+    if (serial == 0) return std::string();
     char id[32];
     std::snprintf(id, sizeof id, "%s%06ld", prefix, serial);
     return id;
@@ -120,10 +157,15 @@ std::string CDlgProjectUserMgr::MakeDefaultUserCode() const {
 }
 
 std::shared_ptr<void> CDlgProjectUserMgr::MakeNewRecord() {
+    const std::string userId = MakeNewUserID();
+    if (userId.empty()) {
+        ShowRecordMgrMessage("今天的新用户编号已经用完，不能再新建用户 !", platform::MB_OK);
+        return nullptr;
+    }
     auto rec = std::make_shared<RkSn_ProjectUserRec>();
     CopyRecordText(rec->ItemID, m_set.NewItemID());
     CopyRecordText(rec->ProjectId, m_strScopeId);
-    CopyRecordText(rec->UserID, MakeNewUserID());
+    CopyRecordText(rec->UserID, userId);
     m_strReselectId = rec->UserID;
     CopyRecordText(rec->UserCode, MakeDefaultUserCode());
     rec->CreateDate = -1;

@@ -31,7 +31,9 @@ public:
 
     // "PU" and the local date as yymmdd, then the serial after the largest
     // one of that date on the server (all projects) as six digits; serial 1
-    // when the server has none or the query fails.
+    // when the server has none or the query fails. After serial 999999 the
+    // lowest serial of the day that no id has; empty when none is free (or
+    // the server cannot say which are), and New then stops with a message.
     std::string MakeNewUserID();
     // The first "%03d" code after the number of loaded users that no loaded user has.
     std::string MakeDefaultUserCode() const;

@@ -3,7 +3,6 @@
 #include "cloud/schema/RkSnFields.h"
 
 #include <ctime>
-#include <limits>
 
 CLocalData g_localData;
 std::string g_szLocalDbName = "Stratahub";
@@ -20,17 +19,22 @@ int32_t ExecuteSQL(std::string sql) {
 }
 
 int32_t GetOneMaxID(std::string table, std::string column) {
+    constexpr const char* kLayer = "Sitevault local";
     if (!rkSnIsPlainName(table) || !rkSnIsPlainName(column)) {
-        return 1;
+        rkSnLogNoNextNumber(kLayer, table, column, "a name is not a plain SQL name");
+        return 0;
     }
     RESLOC result;
-    g_localData.SelectSQL("select Max(" + column + ") from " + table, result, g_szLocalDbName);
-    if (result.GetFieldCount() == 0) {
-        return 1;
+    const LocalDB::LocalDBErrorStatus code =
+        g_localData.SelectSQL("select Max(" + column + ") from " + table, result, g_szLocalDbName);
+    if (code != LocalDB::eOk || result.GetFieldCount() == 0) {
+        rkSnLogNoNextNumber(kLayer, table, column,
+                            code != LocalDB::eOk ? "the select failed" : "the result has no column");
+        return 0;
     }
-    const int64_t next = static_cast<int64_t>(result.FirstValueAsInt()) + 1;
-    return next > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                       : static_cast<int32_t>(next);
+    const int32_t next = rkSnNumberAfter(result.FirstValueAsInt());
+    if (next == 0) rkSnLogNoNextNumber(kLayer, table, column, "the column holds no larger number");
+    return next;
 }
 
 int32_t DownloadFileFromDB(std::string select, std::string localPath) {

@@ -25,9 +25,11 @@ int32_t SetDbName(std::string name);
 // (also when the text holds more than one statement, none of which then runs).
 int32_t ExecuteSQL(std::string sql);
 
-// Returns the largest value of `column` in `table` plus 1; 1 when the query
-// yields no column (no such table or column, no database open) and also when
-// a name is not a plain SQL name, in which case nothing runs.
+// Returns the largest value of `column` in `table` plus 1, and 1 over an
+// empty table (a null maximum). Returns 0, a number no row gets, with a log
+// line, when the query fails or yields no column (no such table or column, no
+// database open), when a name is not a plain SQL name (then nothing runs) and
+// when the column holds no number below 2^31 - 1 to follow.
 int32_t GetOneMaxID(std::string table, std::string column);
 
 // Writes the content that `select` yields to the file `localPath`; 1 on success, 0 on failure.

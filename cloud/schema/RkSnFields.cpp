@@ -150,3 +150,16 @@ bool rkSnIsPlainName(std::string_view name) {
     return true;
 }
 
+int32_t rkSnNumberAfter(int64_t largest) {
+    if (largest < 0 || largest >= std::numeric_limits<int32_t>::max()) {
+        return 0;
+    }
+    return static_cast<int32_t>(largest + 1);
+}
+
+void rkSnLogNoNextNumber(const char* layer, std::string_view table, std::string_view column, const char* reason) {
+    const std::string tableName(rkSnIsPlainName(table) ? table : "?");
+    const std::string columnName(rkSnIsPlainName(column) ? column : "?");
+    std::fprintf(stderr, "%s: no next number of %s.%s (0 answered): %s\n", layer, tableName.c_str(),
+                 columnName.c_str(), reason);
+}

@@ -62,3 +62,12 @@ bool rkSnIsFieldInList(std::string_view column, std::string_view fields);
 // True when `name` is a plain SQL name: a letter or "_", then letters, digits
 // or "_". Only such names are pasted into statements as table or column names.
 bool rkSnIsPlainName(std::string_view name);
+
+// The number a new row of a numeric id column gets: `largest` + 1 when that
+// lies in 1 .. 2^31 - 1; otherwise 0, which no id takes (the column is full).
+int32_t rkSnNumberAfter(int64_t largest);
+
+// Logs (standard error) that `layer` ("Sitevault local" or "Sitevault cloud")
+// has no next number for table.column, and why; names that are not plain SQL
+// names are logged as "?".
+void rkSnLogNoNextNumber(const char* layer, std::string_view table, std::string_view column, const char* reason);

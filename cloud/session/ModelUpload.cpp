@@ -453,10 +453,18 @@ int32_t CModel_UpLoad::UploadTaskModel(const std::string& modelId, const std::st
     task.ModelType = GetFileExtLower(modelFilePath) == "ive" ? 1 : 0;
     task.ModelFileLen = modelLength;
     task.SnapFileLen = snapResult == 1 ? snapLength : 0;
-    CloudDb::UpdateOneRkSn_SG_Task(&task, "ModelFilePath,ModelType,ModelFileLen,SnapFileLen");
+    // The files are on the server now; a task row that does not name them
+    // leaves the model unlinked, so a failed update fails the upload.
+    if (!CloudDb::UpdateOneRkSn_SG_Task(&task, "ModelFilePath,ModelType,ModelFileLen,SnapFileLen")) {
+        showUploadMessage("更新施工任务的模型文件信息失败!");
+        return 0;
+    }
     if (snapResult == 1) {
         SetInfoText(task.SnapFilePath, snapServerPath);
-        CloudDb::UpdateOneRkSn_SG_Task(&task, "SnapFilePath");
+        if (!CloudDb::UpdateOneRkSn_SG_Task(&task, "SnapFilePath")) {
+            showUploadMessage("更新施工任务的快照文件信息失败!");
+            return 0;
+        }
     }
     return 1;
 }

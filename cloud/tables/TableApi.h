@@ -73,8 +73,9 @@ extern "C" {
 #include "cloud/schema/RkSnTables.def"
 
 // Returns the largest value of the integer column `column` in `table` plus 1,
-// or 1 when the query yields no value (an empty table, an unknown name, a
-// name that is not a plain SQL name: then nothing runs).
+// or 1 over an empty table. Returns 0, which no id takes, when the query fails
+// or yields no column (an unknown name, no database), when a name is not a
+// plain SQL name (then nothing runs) and when no number follows the largest.
 SITEVAULT_API int32_t _GetOneMaxID(const char16_t* table, const char16_t* column);
 
 // Writes the stored file that the query `select` yields to the file

@@ -86,6 +86,53 @@ TEST_F(CDlgProjectUserMgrTest, NewUserIdsCountOnFromTheServersLargestOfTheDay) {
     EXPECT_NE(recording->sent[0].sql.find("='" + prefix + "'"), std::string::npos) << recording->sent[0].sql;
 }
 
+TEST_F(CDlgProjectUserMgrTest, AfterTheDaysLastSerialTheFirstFreeOneIsTaken) {
+    const std::string prefix = fixtureDayUserPrefix();
+    seed({makeUser(prefix + "999999", "甲", "001", 0), makeUser(prefix + "000001", "乙", "002", 0),
+          makeUser(prefix + "000002", "丙", "003", 0, "another project"),
+          makeUser("PU240306000003", "丁", "004", 0)});
+    EXPECT_EQ(open()->MakeNewUserID(), prefix + "000003") << "never 000001 again";
+
+    // Every serial taken, or the taken ones unknown: no id, and New stops
+    // with a message before any form opens.
+    auto serials = [](int count) {
+        return [count](CBqsDbRes& result) {
+            const int field = result.AddField("Serial", 6, 6, 202);
+            char text[8];
+            for (int serial = 1; serial <= count; ++serial) {
+                std::snprintf(text, sizeof text, "%06d", serial);
+                result.AppendText(field, text);
+            }
+            return 0;
+        };
+    };
+    auto largest = [](const char* serial) {
+        return [serial](CBqsDbRes& result) {
+            result.AppendText(result.AddField("MaxID", 6, 6, 202), serial);
+            return 0;
+        };
+    };
+    std::unique_ptr<CDlgProjectUserMgr> dialog = open();
+    auto recording = std::make_shared<RecordingExecutor>();
+    std::shared_ptr<CloudDb::CloudSqlExecutor> previous = CloudDb::SetSqlExecutor(recording);
+    recording->QueueSelect(largest("999999"));
+    recording->QueueSelect(serials(999999));
+    const std::string none = dialog->MakeNewUserID();
+    recording->QueueSelect(largest("999999"));
+    recording->QueueSelect(AnswerFailure());
+    const std::string unknown = dialog->MakeNewUserID();
+    recording->QueueSelect(largest("999999"));
+    recording->QueueSelect(serials(999999));
+    dialog->OnNewRecord();
+    CloudDb::SetSqlExecutor(previous);
+    EXPECT_EQ(none, "");
+    EXPECT_EQ(unknown, "");
+    EXPECT_EQ(messages(), std::vector<std::string>{"今天的新用户编号已经用完，不能再新建用户 !"});
+    EXPECT_TRUE(m_modal->shown().empty());
+    EXPECT_EQ(recording->sent.size(), 6u);
+    EXPECT_EQ(stored().size(), 4u);
+}
+
 TEST_F(CDlgProjectUserMgrTest, DefaultCodeIsTheFirstFreeAfterTheUserCount) {
     struct Case {
         std::vector<std::string> codes;

@@ -103,13 +103,19 @@ TEST_F(CloudDbFrame, NextNumberOfAColumn) {
         return 0;
     });
     EXPECT_EQ(CloudDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId"), 1);
-    // A failed select still answers 1, the number a first row would get.
+    // No number is 0, which no id takes: a failed select, a result without a
+    // column, and a column whose largest value has no number after it.
     m_executor->QueueSelect(AnswerFailure());
-    EXPECT_EQ(CloudDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId"), 1);
-    EXPECT_EQ(m_executor->TakeTexts(), std::vector<std::string>(3, "select Max(TimeId) from RkSn_Monitor_Time"));
+    EXPECT_EQ(CloudDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId"), 0);
+    EXPECT_EQ(CloudDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId"), 0) << "a result without a column";
+    m_executor->QueueSelect(AnswerIntegers({2147483647}));
+    EXPECT_EQ(CloudDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId"), 0);
+    m_executor->QueueSelect(AnswerIntegers({2147483646}));
+    EXPECT_EQ(CloudDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId"), 2147483647);
+    EXPECT_EQ(m_executor->TakeTexts(), std::vector<std::string>(6, "select Max(TimeId) from RkSn_Monitor_Time"));
     // Names that are not plain SQL names are never sent.
-    EXPECT_EQ(CloudDb::GetOneMaxID("RkSn_Monitor_Time; drop table RkSn_Project", "TimeId"), 1);
-    EXPECT_EQ(CloudDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId) from RkSn_Project --"), 1);
+    EXPECT_EQ(CloudDb::GetOneMaxID("RkSn_Monitor_Time; drop table RkSn_Project", "TimeId"), 0);
+    EXPECT_EQ(CloudDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId) from RkSn_Project --"), 0);
     EXPECT_TRUE(m_executor->sent.empty());
 }
 

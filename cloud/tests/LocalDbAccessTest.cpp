@@ -133,15 +133,19 @@ TEST_F(LocalDbAccess, NextNumberOfAColumn) {
     EXPECT_EQ(LocalDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId"), 42);
     EXPECT_EQ(takeStatements(), std::vector<std::string>({"select Max(TimeId) from RkSn_Monitor_Time",
                                                           "select Max(TimeId) from RkSn_Monitor_Time"}));
-    EXPECT_EQ(LocalDb::GetOneMaxID("NoSuchTable", "TimeId"), 1);
-    EXPECT_EQ(LocalDb::GetOneMaxID("RkSn_Monitor_Time", "NoSuchColumn"), 1);
+    // No number is 0, which no id takes, so a caller cannot insert a
+    // colliding row: a failed query, and a column with no number left.
+    EXPECT_EQ(LocalDb::GetOneMaxID("NoSuchTable", "TimeId"), 0);
+    EXPECT_EQ(LocalDb::GetOneMaxID("RkSn_Monitor_Time", "NoSuchColumn"), 0);
+    rawExec("INSERT INTO RkSn_Monitor_Time (ItemID, TimeId) VALUES ('c', 2147483647)");
+    EXPECT_EQ(LocalDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId"), 0);
     takeStatements();
     // Names that are not plain SQL names never reach the database.
-    EXPECT_EQ(LocalDb::GetOneMaxID("RkSn_Monitor_Time; drop table RkSn_Project", "TimeId"), 1);
-    EXPECT_EQ(LocalDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId) from RkSn_Project --"), 1);
+    EXPECT_EQ(LocalDb::GetOneMaxID("RkSn_Monitor_Time; drop table RkSn_Project", "TimeId"), 0);
+    EXPECT_EQ(LocalDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId) from RkSn_Project --"), 0);
     EXPECT_TRUE(takeStatements().empty());
     g_localData.CloseDB(m_dbPath.string());
-    EXPECT_EQ(LocalDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId"), 1);
+    EXPECT_EQ(LocalDb::GetOneMaxID("RkSn_Monitor_Time", "TimeId"), 0);
 }
 
 TEST_F(LocalDbAccess, EveryStatementRunsUnderTheKeyOfTheOpenedPath) {

@@ -195,6 +195,35 @@ TEST_F(SitevaultEntryPointsTest, TaskModelsAndTheirSnapshotsAreRecordedInTheTask
     EXPECT_EQ(TaskValue("ModelFileLen"), "11.0");
 }
 
+TEST_F(SitevaultEntryPointsTest, ATaskRowThatCannotBeUpdatedFailsTheTaskModelUpload) {
+    ServerExecute("insert into RkSn_SG_Task(ItemID, TSK_ID, ModelID, SnapFilePath) values('I-T1', 'T1', 'M1', 'old')");
+    writeTestFile(m_folder / "a.ive", "model file");
+    writeTestFile(m_folder / "a.png", "snap");
+    struct Case {
+        const char* refusedColumn;  // the server refuses updates that set it
+        std::string message;
+        std::string taskAfter;
+    };
+    const Case cases[] = {
+        {"ModelFilePath", "更新施工任务的模型文件信息失败!", "|0.0|old"},
+        {"SnapFilePath", "更新施工任务的快照文件信息失败!", "QSN\\P1\\M1\\TaskModel\\0\\T1.dat|10.0|old"},
+    };
+    for (const Case& c : cases) {
+        ServerExecute(std::string("create trigger refuse before update of ") + c.refusedColumn +
+                      " on RkSn_SG_Task begin select raise(abort, 'refused'); end");
+        EXPECT_EQ(_UpLoadOneTaskModelFile(u"M1", u"T1", LocalPath("a.ive").c_str(), LocalPath("a.png").c_str()), 0)
+            << c.refusedColumn;
+        EXPECT_EQ(TakeMessages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(TaskValue("coalesce(ModelFilePath, '') || '|' || coalesce(ModelFileLen, 0.0) || '|' || SnapFilePath"),
+                  c.taskAfter);
+        ServerExecute("drop trigger refuse");
+    }
+    // With the server willing again the same upload succeeds.
+    EXPECT_EQ(_UpLoadOneTaskModelFile(u"M1", u"T1", LocalPath("a.ive").c_str(), LocalPath("a.png").c_str()), 1);
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ(TaskValue("SnapFilePath"), "QSN\\P1\\M1\\TaskModel\\1\\T1.dat");
+}
+
 TEST_F(SitevaultEntryPointsTest, SiteAttachmentsNeedALoginAndFetchFileOrSnapshot) {
     ServerExecute("insert into RkSn_SG_TaskWorkAttach(ItemID, ModelID, TWA_ID, TWA_FilePath, TWA_SnapPath) "
                   "values('I-A1', 'M1', 'A1', 'QSN\\att.dat', 'QSN\\snap.dat')");

@@ -62,7 +62,10 @@ protected:
         m_client->function<ResetFn>("ScriptedTeamlogin_Reset")();
         g_pTeamadminAPI.reset();
         g_dialogsRun.clear();
+        // Only the stand-ins below: the library's own dialogs, which it
+        // registers when it loads, would wait for a user.
         ManagementDialogTable& table = managementDialogs();
+        table = ManagementDialogTable{};
         table.RunProjectMgrDialog = recordProjectDialog;
         table.RunProjectUserMgrDialog = recordUserDialog;
         table.RunModelMgrDialog = recordModelDialog;

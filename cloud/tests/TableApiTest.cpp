@@ -241,7 +241,8 @@ TEST_F(TableInterface, RoutesByTheCurrentDatabaseType) {
         _SetCurDbType(c.type);
         takeStatements();
         EXPECT_EQ(_DelRkSn_SG_TaskByCnd(u"TSK_ID = '任务'"), 1);
-        EXPECT_EQ(_GetOneMaxID(u"RkSn_Monitor_Time", u"TimeId"), 1);
+        // The local table is empty (1); the cloud stand-in answers no column (0).
+        EXPECT_EQ(_GetOneMaxID(u"RkSn_Monitor_Time", u"TimeId"), c.cloud ? 0 : 1);
         const std::vector<std::string> cloud = m_cloud->TakeTexts();
         const std::vector<std::string> local = takeStatements();
         EXPECT_EQ(cloud.size(), c.cloud ? 2u : 0u) << c.type;
@@ -250,8 +251,8 @@ TEST_F(TableInterface, RoutesByTheCurrentDatabaseType) {
         EXPECT_EQ(deleted, "delete from RkSn_SG_Task where TSK_ID = '任务'");
     }
     // Names pasted into the maximum query must be plain names: nothing is sent otherwise.
-    EXPECT_EQ(_GetOneMaxID(u"RkSn_Monitor_Time; delete from RkSn_Project", u"TimeId"), 1);
-    EXPECT_EQ(_GetOneMaxID(u"RkSn_Monitor_Time", u"max(TimeId)"), 1);
+    EXPECT_EQ(_GetOneMaxID(u"RkSn_Monitor_Time; delete from RkSn_Project", u"TimeId"), 0);
+    EXPECT_EQ(_GetOneMaxID(u"RkSn_Monitor_Time", u"max(TimeId)"), 0);
     EXPECT_TRUE(takeStatements().empty());
     EXPECT_TRUE(m_cloud->TakeTexts().empty());
 }

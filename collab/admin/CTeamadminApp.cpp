@@ -6,6 +6,7 @@
 #include "collab/client/userservice/CUserServiceContext.h"
 #include "collab/client/userservice/LoginState.h"
 #include "collab/client/userservice/RequestWrappers.h"
+#include "drawing/DrawingResources.h"
 #include "net/tcp/Sockrelay.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/Folders.h"
@@ -43,12 +44,14 @@ int CTeamadminApp::InitInstance() {
     folders.m_workFolder = stored.empty() ? folders.m_programFolder / "Work" / ""
                                           : platform::pathFromText(platform::wideToUtf8(stored));
     userservice::SetUserTypeQuery([] { return userrequest::GetServerDbType(); });
+    drawing::RegisterDrawingResources();
     return 1;
 }
 
 int CTeamadminApp::ExitInstance() {
     if (!m_bStarted) return 0;
     m_bStarted = false;
+    drawing::UnregisterDrawingResources();
     NetworkTransFini();
     const std::wstring work = platform::utf8ToWide(teamadmin::Folders().m_workFolder.string());
     if (!platform::SettingsStore::user().setString(kWorkSection, kWorkKey, work))

@@ -274,3 +274,83 @@ TEST_F(DocumentClientTest, ClientOwnedOutsideTheHostStopsAndJoinsOnDelete) {
     EXPECT_EQ(mTimers->runningCount(), 0);
     EXPECT_LE(threadCountDownTo(before), before);
 }
+
+namespace {
+
+// The index of the first call that holds `part`, or the number of calls.
+size_t indexHolding(const std::vector<std::wstring>& calls, const std::wstring& part) {
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].find(part) != std::wstring::npos) return i;
+    return calls.size();
+}
+
+}  // namespace
+
+// Changes of the scene made outside a hand-over wait for the frame in
+// progress, and run while the device's rendering threads are stopped: the
+// model reset (which takes every scene node away) and the wink timer's blink.
+TEST_F(DocumentClientTest, SceneChangesOutsideAHandOverWaitForTheFrameInProgress) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::wstring changeCall;
+    };
+    const std::vector<Case> cases{
+        {"model reset", [] { workingDatabase()->resetmodel(); }, L" ending"},
+        {"wink blink", [this] { mTimers->tick(); }, L" blink"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxEntity* box = documentWithNodeBox();
+        client()->winkSet()[box->objectId()] = workingDatabase();
+        const std::wstring device = deviceOf(manager()->curDocument())->name;
+        ASSERT_TRUE(waitIdle());
+        world().updateDelayMs = 300;
+        world().take();
+        int frames = world().updates;
+        client()->wake();
+        // Usually caught mid-frame; on a slow machine the frame may be done already.
+        ASSERT_TRUE(world().waitFor([&] { return world().drawing.load() || world().updates > frames; }));
+        c.change();
+        world().updateDelayMs = 0;
+
+        const std::vector<std::wstring> calls = world().take();
+        const size_t frame = indexOf(calls, device + L" update");
+        const size_t stop = indexOf(calls, device + L" stopRendering");
+        const size_t change = indexHolding(calls, c.changeCall);
+        const size_t resume = indexOf(calls, device + L" resumeRendering");
+        ASSERT_LT(resume, calls.size());
+        EXPECT_LT(frame, stop) << "the change waited for the frame in progress";
+        EXPECT_LT(stop, change);
+        EXPECT_LT(change, resume);
+        EXPECT_TRUE(client()->workerRecord()->drawingAllowed());
+        ASSERT_EQ(manager()->closeDocument(manager()->curDocument()), Vand::eOk);
+    }
+}
+
+// Any document's worker draws the current document: its frame holds back a
+// hand-over of the current document as the current document's own worker does.
+TEST_F(DocumentClientTest, AnotherDocumentsWorkerDrawingTheCurrentDocumentHoldsTheHandOverBack) {
+    newDocument();
+    HvRxDocClient* first = client();
+    HvApDocument* current = newDocument();
+    ASSERT_NE(client(), first);
+    addBox();
+    ASSERT_TRUE(world().waitFor(
+        [&] { return first->workerRecord()->isIdle() && client()->workerRecord()->isIdle(); }));
+    world().updateDelayMs = 300;
+    world().take();
+    first->wake();
+    // The frame is marked on the record of the document drawn.
+    ASSERT_TRUE(world().waitFor([&] { return !client()->workerRecord()->isIdle(); }, 5000));
+    HvUpdateElementEffect(nullptr);
+    world().updateDelayMs = 0;
+
+    const std::wstring device = deviceOf(current)->name;
+    const std::vector<std::wstring> calls = world().take();
+    const size_t frame = indexOf(calls, device + L" update");
+    const size_t stop = indexOf(calls, device + L" stopRendering");
+    ASSERT_LT(stop, calls.size());
+    EXPECT_LT(frame, stop) << "the hand-over waited for the other worker's frame";
+    EXPECT_FALSE(workingDatabase()->ImpDatabase()->hasPending());
+}

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace drawing;
 using platform::ui::PromptWindow;
@@ -210,4 +214,48 @@ TEST_F(PromptTest, WarningReachesTheQtMessageBox) {
     EXPECT_EQ(shown[0].icon, platform::MB_ICONWARNING);
     EXPECT_FALSE(IsPromptVisible());
     EXPECT_TRUE(boxes->messageBoxes().empty());
+}
+
+TEST_F(PromptTest, LinesFromOtherThreadsReachTheWindowInEachThreadsOrder) {
+    constexpr int kThreads = 4;
+    constexpr int kLines = 250;
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+        senders.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i) ShowPromptF(0, "%d %d", t, i);
+        });
+    }
+    for (std::thread& sender : senders) sender.join();
+    platform::ui::processPendingEvents();
+
+    std::wistringstream lines(text());
+    std::map<int, int> next;
+    int count = 0;
+    for (std::wstring line; std::getline(lines, line);) {
+        int thread = -1;
+        int index = -1;
+        std::wistringstream(line) >> thread >> index;
+        ASSERT_TRUE(thread >= 0 && thread < kThreads) << "line " << count;
+        EXPECT_EQ(index, next[thread]) << "thread " << thread;
+        next[thread] = index + 1;
+        ++count;
+    }
+    EXPECT_EQ(count, kThreads * kLines);
+    EXPECT_TRUE(IsPromptVisible());
+}
+
+TEST_F(PromptTest, ABoxFromAnotherThreadIsAnsweredThereWhileItsLinesKeepTheirPlace) {
+    std::thread sender([] {
+        ShowPrompt(0, "before");
+        ShowPrompt(201, "警告");
+        ShowPrompt(-9999, "TRUE");
+        ShowPrompt(0, "after");
+    });
+    sender.join();
+    ASSERT_EQ(boxes->messageBoxes().size(), 1u);
+    EXPECT_EQ(boxes->messageBoxes()[0].text, L"警告");
+    EXPECT_EQ(boxes->messageBoxes()[0].flags & platform::MB_ICONMASK, platform::MB_ICONWARNING);
+    platform::ui::processPendingEvents();
+    EXPECT_EQ(text(), L"before\nafter\n");
+    EXPECT_TRUE(IsPromptVisible());
 }

@@ -6,6 +6,8 @@
 #include "drawing/tests/ViewTestSupport.h"
 #include "drawing/view/CDlgTXXX.h"
 #include "drawing/view/CRkPrint.h"
+#include "drawing/view/RtfReader.h"
+#include "platform/os/Prompt.h"
 #include "platform/ui/ModalRun.h"
 
 #include <QApplication>
@@ -14,10 +16,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QWheelEvent>
 
 #include <cstdlib>
 #include <memory>
+#include <random>
 
 using drawing::CDlgTXXX;
 using drawing::PageMargins;
@@ -263,4 +268,153 @@ TEST_F(CRkPrintTest, TheWindowsAngleViewIsPrintedWithoutTouchingItsView) {
     auto dc = DrawContext::createRecording(platform::draw::DeviceKind::Printer, {4961, 7016});
     EXPECT_EQ(drawing::PrintDrawingPage(dc.get(), PageMargins{}, {11906, 16838}), 1);
     EXPECT_FALSE(viewtest::recordsOf(*dc, "lineTo").empty());
+}
+
+// ---- rich text ------------------------------------------------------------------------
+
+namespace {
+
+// Chinese text as GBK escapes (中文) and as \u characters, bold, two colours
+// of the colour table, a font table naming the GBK character set, and groups
+// that hold no text.
+const char kRichText[] =
+    "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\r\n"
+    "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
+    "{\\*\\generator Writer 1.0;}\\pard\\qc\\f0\\fs28 \\b \\'d6\\'d0\\'ce\\'c4\\b0  plain \\cf1 red\\cf0\\par\r\n"
+    "\\pard\\uc1\\u20013?\\u25991?\\cf2\\i  blue italic\\i0\\par\r\n"
+    "{\\*\\unknown skipped}{\\pict\\wmetafile8 0102ff}\\plain tail \\{x\\}\\par}";
+
+struct TextRun {
+    QString text;
+    bool bold = false;
+    bool italic = false;
+    QColor color;
+    friend bool operator==(const TextRun&, const TextRun&) = default;
+    friend void PrintTo(const TextRun& run, std::ostream* out) {
+        *out << '"' << run.text.toStdString() << '"' << (run.bold ? " bold" : "") << (run.italic ? " italic" : "")
+             << (run.color.isValid() ? " " + run.color.name().toStdString() : std::string());
+    }
+};
+
+std::vector<std::vector<TextRun>> runsOf(const QTextDocument& document) {
+    std::vector<std::vector<TextRun>> blocks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        std::vector<TextRun> runs;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            const QColor color = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor();
+            runs.push_back({it.fragment().text(), f.fontWeight() == QFont::Bold, f.fontItalic(), color});
+        }
+        blocks.push_back(runs);
+    }
+    return blocks;
+}
+
+// Rich text lays out in fonts, which want the application.
+class RtfReader : public ::testing::Test {
+protected:
+    void SetUp() override { viewtest::ensureGuiApplication(); }
+};
+
+}  // namespace
+
+TEST_F(RtfReader, ReadsParagraphsChineseTextAndCharacterFormats) {
+    QTextDocument document;
+    ASSERT_TRUE(drawing::ReadRtf(kRichText, document));
+    const std::vector<std::vector<TextRun>> blocks = runsOf(document);
+    ASSERT_GE(blocks.size(), 3u);
+    const QColor red(255, 0, 0);
+    const QColor blue(0, 0, 255);
+    EXPECT_EQ(blocks[0], (std::vector<TextRun>{{QString::fromWCharArray(L"中文"), true, false, {}},
+                                           {QStringLiteral(" plain "), false, false, {}},
+                                           {QStringLiteral("red"), false, false, red}}));
+    EXPECT_EQ(blocks[1], (std::vector<TextRun>{{QString::fromWCharArray(L"中文"), false, false, {}},
+                                           {QStringLiteral(" blue italic"), false, true, blue}}));
+    EXPECT_EQ(blocks[2], (std::vector<TextRun>{{QStringLiteral("tail {x}"), false, false, {}}}));
+    EXPECT_EQ(document.begin().blockFormat().alignment(), Qt::AlignHCenter);
+    EXPECT_EQ(document.begin().begin().fragment().charFormat().fontPointSize(), 14.0);
+}
+
+TEST_F(RtfReader, RefusesWhatIsNoRtfOrIsDamaged) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"plain text", "just text"},
+        {"unbalanced", "{\\rtf1 {\\b bold"},
+        {"nested too deep", "{\\rtf1 " + std::string(2000, '{') + std::string(2000, '}') + "}"},
+        {"endless control word", "{\\rtf1 \\" + std::string(100, 'a') + "}"},
+    };
+    for (const auto& c : cases) {
+        QTextDocument document;
+        document.setPlainText(QStringLiteral("before"));
+        QString error;
+        EXPECT_FALSE(drawing::ReadRtf(c.bytes, document, &error)) << c.name;
+        EXPECT_TRUE(document.isEmpty()) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(RtfReader, CutFlippedAndRandomCopiesAreReadOrRefusedQuickly) {
+    std::mt19937 random(114);
+    const std::string sample = kRichText;
+    for (int i = 0; i < 600; ++i) {
+        std::string bytes = sample;
+        switch (i % 3) {
+        case 0: bytes.resize(random() % bytes.size()); break;
+        case 1:
+            for (int f = 0; f < 4; ++f) bytes[random() % bytes.size()] ^= char(1u << (random() % 8));
+            break;
+        default:
+            bytes = "{\\rtf1 ";
+            const std::string_view alphabet = "{}\\'u0123456789abfx ;-";
+            for (int n = 0; n < 200; ++n) bytes += alphabet[random() % alphabet.size()];
+            break;
+        }
+        QTextDocument document;
+        QString error;
+        if (!drawing::ReadRtf(bytes, document, &error)) {
+            EXPECT_TRUE(document.isEmpty());
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+}
+
+TEST_F(CRkPrintTest, ARichTextFilePreviewsWithItsRunsOverAsManyPagesAsItNeeds) {
+    auto boxes = std::make_shared<platform::ScriptedPromptResponder>();
+    platform::ScopedPromptSink sink(boxes);
+    WriteBytes(m_config.path() / "rich.rtf", kRichText);
+    ASSERT_EQ(drawing::PreviewFile(nullptr, (m_config.path() / "rich.rtf").c_str()), 1);
+    drawing::CRkPrintWindow* window = drawing::CurrentPrintWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(boxes->messageBoxes().empty());
+    const std::vector<std::vector<TextRun>> blocks = runsOf(*window->m_document);
+    ASSERT_GE(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].front().text, QString::fromWCharArray(L"中文"));
+    EXPECT_TRUE(blocks[0].front().bold);
+    EXPECT_FALSE(window->m_document->toPlainText().contains(QStringLiteral("rtf1"))) << "no raw RTF";
+    EXPECT_EQ(window->PageCount(), 1);
+
+    // A long plain text runs over several pages, and prints.
+    std::string lines;
+    for (int i = 0; i < 400; ++i) lines += "\xD0\xD0 " + std::to_string(i) + "\r\n";  // "行 i"
+    WriteBytes(m_config.path() / "long.txt", lines);
+    ASSERT_EQ(drawing::PreviewFile(nullptr, (m_config.path() / "long.txt").c_str()), 1);
+    window = drawing::CurrentPrintWindow();
+    EXPECT_TRUE(window->m_document->toPlainText().startsWith(QString::fromWCharArray(L"行 0\n行 1")));
+    EXPECT_GT(window->PageCount(), 2);
+    const auto pdf = m_config.path() / "long.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    window->PaintPages(&printer, false);
+    EXPECT_EQ(ReadBytes(pdf).substr(0, 5), "%PDF-");
+
+    // A damaged rich-text file: a message and an empty page.
+    WriteBytes(m_config.path() / "bad.rtf", "{\\rtf1 {\\b never closed");
+    ASSERT_EQ(drawing::PreviewFile(nullptr, (m_config.path() / "bad.rtf").c_str()), 1);
+    window = drawing::CurrentPrintWindow();
+    EXPECT_TRUE(window->m_document->isEmpty());
+    ASSERT_EQ(boxes->messageBoxes().size(), 1u);
+    EXPECT_NE(boxes->messageBoxes()[0].text.find(L"bad.rtf"), std::wstring::npos);
 }

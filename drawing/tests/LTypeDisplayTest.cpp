@@ -4,8 +4,16 @@
 #include "drawing/view/CClipDC.h"
 #include "drawing/view/LTypeDisplay.h"
 
+#include "drawing/tests/TestFiles.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 using drawing::LTypeDisplay;
 using platform::draw::DeviceKind;
@@ -14,7 +22,43 @@ using viewtest::recordsOf;
 
 namespace {
 
-// Writes support/acad.lin beside the module for the test and removes it after.
+// The display linetypes come from support/acad.lin beside the module that
+// holds the drawing code: here the test program's folder, which the other
+// cases of this binary share when each runs in a process of its own. So a
+// test holds an exclusive lock for its whole run, and puts back the file
+// that was there before it (or none).
+class LinFileGuard {
+public:
+    LinFileGuard() : m_file(LTypeDisplay::FilePath()) {
+        // The lock is on the module's folder itself, so no lock file stays.
+        m_lock = ::open(m_file.parent_path().parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_lock >= 0) ::flock(m_lock, LOCK_EX);
+        std::error_code error;
+        m_createdFolder = !std::filesystem::exists(m_file.parent_path(), error);
+        if (std::filesystem::exists(m_file, error)) m_saved = ReadBytes(m_file);
+    }
+    ~LinFileGuard() {
+        std::error_code error;
+        if (m_saved) {
+            WriteBytes(m_file, *m_saved);
+        } else {
+            std::filesystem::remove(m_file, error);
+            if (m_createdFolder) std::filesystem::remove(m_file.parent_path(), error);  // only when empty
+        }
+        if (m_lock >= 0) ::close(m_lock);
+    }
+    LinFileGuard(const LinFileGuard&) = delete;
+    LinFileGuard& operator=(const LinFileGuard&) = delete;
+
+private:
+    std::filesystem::path m_file;
+    int m_lock = -1;
+    bool m_createdFolder = false;
+    std::optional<std::string> m_saved;
+};
+
+// Writes support/acad.lin beside the module for the test; the guard puts
+// back what was there after.
 class LTypeDisplayTest : public DxfTest {
 protected:
     void SetUp() override {
@@ -27,8 +71,6 @@ protected:
         m_coor.origin[1] = 10.0f;
     }
     void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove(LTypeDisplay::FilePath(), ignored);
         drawing::g_clipDC.m_pDC = nullptr;
         drawing::g_clipDC.m_nPenStyle = 0;
         DxfTest::TearDown();
@@ -52,13 +94,17 @@ protected:
         return d;
     }
 
+    LinFileGuard m_linFile;
     std::unique_ptr<DrawContext> m_dc;
     drawing::CFCoor m_coor;
 };
 
+// Whether this process has reported the missing file already: only this
+// test makes it miss, and the report comes once a process.
+bool g_missingFileReported = false;
+
 }  // namespace
 
-// Runs first: the file is absent.
 TEST_F(LTypeDisplayTest, AMissingFileIsReportedOnceAndDrawsSolid) {
     std::error_code ignored;
     std::filesystem::remove(LTypeDisplay::FilePath(), ignored);
@@ -67,8 +113,13 @@ TEST_F(LTypeDisplayTest, AMissingFileIsReportedOnceAndDrawsSolid) {
         EXPECT_TRUE(d.pattern.empty());
         d.Draw(m_dc.get(), &m_coor, 0, 0);
     }
-    ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_NE(Errors()[0].find("不能打开指定的线型文件"), std::string::npos);
+    if (g_missingFileReported) {
+        EXPECT_TRUE(Errors().empty()) << "reported by an earlier run in this process";
+    } else {
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_NE(Errors()[0].find("不能打开指定的线型文件"), std::string::npos);
+    }
+    g_missingFileReported = true;
     EXPECT_EQ(recordsOf(*m_dc, "lineTo").size(), 3u);
 }
 

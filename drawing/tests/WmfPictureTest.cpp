@@ -146,6 +146,20 @@ TEST_F(WmfPictureTest, LoadTakesTheSizeFromAUsablePlaceableHeader) {
     EXPECT_EQ(picture.Draw(DrawContext::createRecording(DeviceKind::Window, {}).get(), nullptr, Rect{0, 0, 10, 10}), 0);
 }
 
+TEST_F(WmfPictureTest, ARecordRunningPastTheFileRefusesThePictureWhole) {
+    // A good line, then a record claiming 0x30 words where the file ends
+    // after 3: nothing of the file is drawn, the line before it included,
+    // and the picture loaded before is gone.
+    const std::string good = wmfBytes(diagonal());
+    const std::string damaged = good.substr(0, good.size() - 6) + std::string("\x30\x00\x00\x00\x25\x03", 6);
+    WmfPicture picture;
+    ASSERT_EQ(picture.Open(file("good.wmf", good).c_str()), 1);
+    EXPECT_EQ(picture.Open(file("damaged.wmf", damaged).c_str()), 0);
+    auto dc = DrawContext::createRecording(DeviceKind::Window, {});
+    EXPECT_EQ(picture.Draw(dc.get(), nullptr, Rect{0, 0, 400, 300}), 0);
+    EXPECT_TRUE(dc->records().empty());
+}
+
 TEST_F(WmfPictureTest, DrawFitsThePictureWithItsAspectAndCentresIt) {
     // A picture of 400 x 300 (no header) showing the diagonal of its window.
     WmfPicture picture;
@@ -197,12 +211,13 @@ TEST_F(WmfPictureTest, FirstDrawingHidesTheFirstRectangleAndInvertsBackgroundCol
     auto first = DrawContext::createRecording(DeviceKind::Window, {});
     first->setBkColor(background);
     picture.Draw(first.get(), nullptr, target);
+    // The first rectangle, moved far out of sight, is not drawn at all.
     auto boxes = recordsOf(*first, "rectangle");
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_LT(boxes[0].points[1].x, -10000);  // out of sight
-    EXPECT_EQ(boxes[1].points, (std::vector<Point>{{40, 30}, {240, 180}}));
-    EXPECT_EQ(boxes[1].pen.color, inverse);
-    EXPECT_EQ(boxes[1].brush.color, inverse);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].points, (std::vector<Point>{{40, 30}, {240, 180}}));
+    EXPECT_EQ(boxes[0].pen.color, inverse);
+    EXPECT_EQ(boxes[0].brush.color, inverse);
+    EXPECT_EQ(picture.Records()->records()[1].params, (std::vector<int32_t>{-100000, -100000, -100000, -100000}));
     EXPECT_EQ(pd::metafileColor(picture.Records()->records()[6], 0), rgb(255, 0, 0));
 
     // A second drawing on another background changes nothing more.
@@ -210,9 +225,8 @@ TEST_F(WmfPictureTest, FirstDrawingHidesTheFirstRectangleAndInvertsBackgroundCol
     second->setBkColor(inverse);
     picture.Draw(second.get(), nullptr, target);
     boxes = recordsOf(*second, "rectangle");
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_LT(boxes[0].points[1].x, -10000);
-    EXPECT_EQ(boxes[1].pen.color, inverse);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].pen.color, inverse);
 
     // Loaded again, the picture starts as its file has it.
     ASSERT_EQ(picture.Open(path.c_str()), 1);

@@ -2,22 +2,29 @@
 
 #include "drawing/model/Dxf.h"
 #include "drawing/view/CClipDC.h"
+#include "drawing/view/RtfReader.h"
+#include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/Prompt.h"
 #include "platform/os/SettingsStore.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/WindowMessage.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QPainter>
 #include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -34,6 +41,8 @@ constexpr wchar_t kPrintSection[] = L"RkPrint";
 constexpr wchar_t kMarginEntry[] = L"PageMargin";
 // The message the page set-up button sends to the preview.
 constexpr uint32_t kPageSetupMessage = 0x1617;
+// Text files larger than this are not previewed.
+constexpr std::uintmax_t kMaxPreviewBytes = 16u << 20;
 
 // What the current print request draws.
 struct PrintRequest {
@@ -205,6 +214,7 @@ CRkPrintWindow::CRkPrintWindow(QWidget* parent) : QMainWindow(parent, Qt::Window
     resize(640, 480);
     if (parent != nullptr) setWindowIcon(parent->windowIcon());
     m_margins = LoadPageMargins();
+    m_document = new QTextDocument(this);
     QPrinter& printer = ApplicationPrinter();
     printer.setFullPage(true);
     m_preview = new QPrintPreviewWidget(&printer, this);
@@ -236,29 +246,49 @@ bool CRkPrintWindow::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+namespace {
+
+// Dotted guides of the margins on a preview page.
+void DrawMarginGuides(DrawContext& dc, const Rect& page) {
+    const platform::draw::Pen old = dc.selectPen({platform::draw::PS_DOT, 0, dc.textColor()});
+    for (int y : {page.top, page.bottom}) {
+        dc.moveTo({0, y});
+        dc.lineTo({10000, y});
+    }
+    for (int x : {page.left, page.right}) {
+        dc.moveTo({x, 0});
+        dc.lineTo({x, 10000});
+    }
+    dc.selectPen(old);
+}
+
+}  // namespace
+
 void CRkPrintWindow::PaintPages(QPrinter* printer, bool preview) {
     DrawContext dc(printer);
     const Size paper = paperTwipsOf(*printer);
+    const Rect page = GetPageRect(dc, &m_margins, &paper);
     if (m_pageFunction != nullptr) {
         m_pageFunction(&dc, m_margins, paper);
-    } else {
-        Rect page = GetPageRect(dc, &m_margins, &paper);
-        dc.drawText(m_text, page, platform::draw::DT_LEFT | platform::draw::DT_TOP);
+        if (preview) DrawMarginGuides(dc, page);
+        return;
     }
-    if (preview) {
-        // Dotted guides of the margins on the preview pages.
-        const Rect page = GetPageRect(dc, &m_margins, &paper);
-        const platform::draw::Pen old = dc.selectPen({platform::draw::PS_DOT, 0, dc.textColor()});
-        for (int y : {page.top, page.bottom}) {
-            dc.moveTo({0, y});
-            dc.lineTo({10000, y});
-        }
-        for (int x : {page.left, page.right}) {
-            dc.moveTo({x, 0});
-            dc.lineTo({x, 10000});
-        }
-        dc.selectPen(old);
+    QPainter* painter = dc.painter();
+    if (painter == nullptr || page.width() < 2 || page.height() < 2) return;
+    // The text is laid out in the printer's own units, one page area a page.
+    m_document->documentLayout()->setPaintDevice(printer);
+    m_document->setPageSize(QSizeF(page.width(), page.height()));
+    const int pages = std::max(1, m_document->pageCount());
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0) dc.newPage();
+        painter->save();
+        painter->translate(page.left, page.top - double(i) * page.height());
+        m_document->drawContents(painter, QRectF(0, double(i) * page.height(), page.width(), page.height()));
+        painter->restore();
+        if (preview) DrawMarginGuides(dc, page);
     }
+    // The printer may go before the document does.
+    m_document->documentLayout()->setPaintDevice(nullptr);
 }
 
 void CRkPrintWindow::PageSetup() {
@@ -326,9 +356,18 @@ int PrintObject(QWidget* parent, PrintableObject* object) {
 int PreviewFile(QWidget* parent, const char* path) {
     CRkPrintWindow* window = openPrintWindow(parent);
     std::string bytes;
-    if (path != nullptr) platform::readFileBytes(std::filesystem::path(platform::gbkToUtf8(path)), bytes, 16u << 20);
-    window->m_text = platform::gbkToWide(bytes);
+    const bool read = path != nullptr && platform::readFileBytes(platform::pathFromGbk(path), bytes, kMaxPreviewBytes);
+    bool shown = read;
+    if (read && LooksLikeRtf(bytes)) {
+        shown = ReadRtf(bytes, *window->m_document);
+    } else if (read) {
+        window->m_document->setPlainText(QString::fromStdWString(platform::gbkToWide(bytes)));
+    }
     window->showMaximized();
+    if (!shown && path != nullptr) {
+        platform::messageBox(L"无法读取文件：" + platform::gbkToWide(path), L"打印",
+                             platform::MB_OK | platform::MB_ICONERROR, window);
+    }
     window->m_preview->updatePreview();
     return 1;
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 class QPrinter;
+class QTextDocument;
 class QPrintPreviewWidget;
 class QPushButton;
 
@@ -71,8 +72,9 @@ public:
     explicit CRkPrintWindow(QWidget* parent);
     ~CRkPrintWindow() override;
 
-    // Draws the page with the page function, or the text when there is
-    // none; preview pages also show dotted guides of the margins.
+    // Draws the page with the page function, or, when there is none, the
+    // document's text over as many pages as it needs; preview pages also
+    // show dotted guides of the margins.
     void PaintPages(QPrinter* printer, bool preview = true);
     // The page set-up: margins and paper, then the preview again (also
     // when cancelled).
@@ -85,7 +87,7 @@ public:
     int PageCount() const;
 
     PageFunction m_pageFunction = nullptr;
-    std::wstring m_text;  // the plain text shown without a page function
+    QTextDocument* m_document = nullptr;  // the text shown without a page function; owned by the window
     PageMargins m_margins;
     QPrintPreviewWidget* m_preview = nullptr;
     QPushButton* m_setupButton = nullptr;
@@ -101,7 +103,10 @@ protected:
 int PrintDrawing(QWidget* parent, DXF* drawing, const CFRect& extents, const CFCoor* view);
 // The same for a drawable object.
 int PrintObject(QWidget* parent, PrintableObject* object);
-// The print window over a file's plain text (GBK path); 1.
+// The print window over a text or rich-text (RTF) file (GBK path): RTF with
+// its paragraphs and character formats, any other file as plain GBK text. A
+// file that cannot be read, or an RTF file that is damaged, shows an error
+// message and an empty page. 1.
 int PreviewFile(QWidget* parent, const char* path);
 // The open print window, or null.
 CRkPrintWindow* CurrentPrintWindow();

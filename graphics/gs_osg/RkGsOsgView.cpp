@@ -4,6 +4,7 @@
 #include "database/DbHostApplicationServices.h"
 #include "database/HvApDocImpManager.h"
 #include "database/HvApInterface.h"
+#include "database/HvRxDocClient.h"
 #include "database/RkDbEntity.h"
 #include "database/RkDbExtents.h"
 #include "geometry/RkGeContext.h"
@@ -197,11 +198,15 @@ void RkGsOsgView::setBlockColor(const uint32_t* colour) {
 }
 
 int RkGsOsgView::setSkyBox(const wchar_t* folder) {
-    return mKernel ? mKernel->setSkyBox(platform::wideToUtf8(folder ? folder : L"")) : 0;
+    if (!mKernel) return 0;
+    HvSceneChangeScope drawingHeld;
+    return mKernel->setSkyBox(platform::wideToUtf8(folder ? folder : L""));
 }
 
 void RkGsOsgView::removeSkyBox() {
-    if (mKernel) mKernel->removeSkyBox();
+    if (!mKernel) return;
+    HvSceneChangeScope drawingHeld;
+    mKernel->removeSkyBox();
 }
 
 void RkGsOsgView::setCameraPathFile(const char* file) {
@@ -233,7 +238,9 @@ bool RkGsOsgView::addToScene(RkGiDrawable* drawable, RkGsModel* model) {
     if (model && dynamic_cast<RkGsOsgModel*>(model)) return true;
     auto* node = drawable ? dynamic_cast<RkGsOsgNode*>(drawable->gsNode()) : nullptr;
     osg::Group* scene = mKernel ? mKernel->sceneGroup() : nullptr;
-    if (node && node->getOsgNode() && scene) scene->addChild(node->getOsgNode());
+    if (!node || !node->getOsgNode() || !scene) return false;
+    HvSceneChangeScope drawingHeld;
+    scene->addChild(node->getOsgNode());
     return false;
 }
 
@@ -265,6 +272,8 @@ void RkGsOsgView::openSceneFile() {
         osg::ref_ptr<osg::Node> node = readSceneFile(sceneFilePath(chosen->c_str()));
         osg::Group* scene = mKernel->sceneGroup();
         if (node && scene) {
+            // The scene that goes may be in the middle of a frame.
+            HvSceneChangeScope drawingHeld;
             scene->removeChildren(0, scene->getNumChildren());
             scene->addChild(node);
         }

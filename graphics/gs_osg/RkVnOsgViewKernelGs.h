@@ -89,7 +89,7 @@ public:
     // The viewport the kernel keeps for its main camera: x, y, width, height.
     const int* viewport() const { return mViewport; }
 
-    // Set-up steps (Parts of the view's set-up run them in their order).
+    // Set-up steps; the view runs them in this order when it is set up.
     void setUpMainCamera();
     void setUpScene();
     void setUpBlockCamera();

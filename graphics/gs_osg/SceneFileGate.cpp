@@ -1,5 +1,7 @@
 #include "graphics/gs_osg/SceneFileGate.h"
 
+#include "graphics/gs_osg/Scene3dsCheck.h"
+
 #include "database/KtLogger.h"
 #include "database/RkGsUnreadFiles.h"
 #include "platform/os/Folders.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -190,6 +193,10 @@ const wchar_t* refusalReason(FileKind kind, std::string_view path) {
     return isAllowed(kind, path) ? L"没有读取这种文件的模块" : L"不读取这种类型的文件";
 }
 
+// Defined below: the model the reader decodes from checked bytes.
+osg::ref_ptr<osg::Node> readCheckedStream(osgDB::ReaderWriter& readerRef, std::istream& stream,
+                                          const std::filesystem::path& folder, std::string_view name);
+
 }  // namespace
 
 void detail::reportReaderException(std::string_view name, bool noted, const char* what) {
@@ -311,6 +318,18 @@ osg::ref_ptr<osg::Node> readModelFile(const std::filesystem::path& path) {
         noteUnreadModel(name, L"文件过大");
         return nullptr;
     }
+    if (extensionOf(name) == "3ds") {
+        // The 3DS reader is given only bytes whose chunks passed the check,
+        // and reads them in a process of its own.
+        std::string bytes;
+        std::string damage;
+        if (!platform::readFileBytes(path, bytes, kMaxModelFileBytes) || !check3dsChunks(bytes, &damage)) {
+            logRefusal(("3DS structure damaged: " + damage).c_str(), name);
+            noteUnreadModel(name, L"文件已损坏或无法读取");
+            return nullptr;
+        }
+        return readModelSeparately(bytes, "3ds", path.parent_path(), name);
+    }
     const osg::ref_ptr<osgDB::Options> options = modelReadOptions(path.parent_path(), name);
     osgDB::ReaderWriter::ReadResult result =
         readOutside(name, true, osgDB::ReaderWriter::ReadResult(osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE),
@@ -324,6 +343,42 @@ osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std::string_view e
                                         const std::filesystem::path& folder, std::string_view name) {
     osgDB::ReaderWriter* reader = readerWriterFor(FileKind::kModel, "model." + std::string(extension));
     if (!reader) return nullptr;
+    if (extensionOf(extension) == "3ds") {
+        // The 3DS reader is given only bytes whose chunks passed the check,
+        // and reads them in a process of its own.
+        std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+        std::string damage;
+        if (!check3dsChunks(bytes, &damage)) {
+            logRefusal(("3DS structure damaged: " + damage).c_str(), name);
+            if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
+            return nullptr;
+        }
+        return readModelSeparately(bytes, "3ds", folder, name);
+    }
+    return readCheckedStream(*reader, stream, folder, name);
+}
+
+osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view extension,
+                                           const std::filesystem::path& folder, std::string_view name) {
+    osgDB::ReaderWriter* reader = readerWriterFor(FileKind::kModel, "model." + std::string(extension));
+    if (!reader) return nullptr;
+    std::string damage;
+    if (extensionOf(extension) == "3ds" && !check3dsChunks(bytes, &damage)) {
+        logRefusal(("3DS structure damaged: " + damage).c_str(), name);
+        if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
+        return nullptr;
+    }
+    std::istringstream stream(std::move(bytes), std::ios::in | std::ios::binary);
+    return readCheckedStream(*reader, stream, folder, name);
+}
+
+namespace {
+
+// The model the reader decodes from bytes that passed whatever check their
+// kind has; null, noted under `name`, when it reads nothing or throws.
+osg::ref_ptr<osg::Node> readCheckedStream(osgDB::ReaderWriter& readerRef, std::istream& stream,
+                                          const std::filesystem::path& folder, std::string_view name) {
+    osgDB::ReaderWriter* reader = &readerRef;
     const osg::ref_ptr<osgDB::Options> options = modelReadOptions(folder, name);
     osgDB::ReaderWriter::ReadResult result =
         readOutside(name, !name.empty(),
@@ -333,5 +388,7 @@ osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std::string_view e
     if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
     return nullptr;
 }
+
+}  // namespace
 
 }  // namespace scenefiles

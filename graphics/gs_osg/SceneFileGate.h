@@ -8,6 +8,7 @@
 #include <osgDB/Options>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <iosfwd>
@@ -111,6 +112,42 @@ VISTACORE_API osg::ref_ptr<osg::Node> readModelFile(const std::filesystem::path&
 VISTACORE_API osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std::string_view extension,
                                                       const std::filesystem::path& folder,
                                                       std::string_view name = {});
+// The model read from `bytes` by the reader of `extension` in this process:
+// 3DS bytes only when their chunks pass the check, with modelReadOptions of
+// `folder`; null (noted under `name` when given) when refused, read as
+// nothing or when the reader throws. The model reader program runs this;
+// the program itself reads 3DS models through readModelSeparately.
+VISTACORE_API osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view extension,
+                                                         const std::filesystem::path& folder,
+                                                         std::string_view name = {});
+
+// The program that reads outside model bytes in a process of its own, and
+// how long it may take: `timeLimitMs` and `msPerMegabyte` of the bytes. An
+// empty program is StrataModelReader beside the graphics library.
+struct OutsideModelReader {
+    std::filesystem::path program;
+    uint32_t timeLimitMs = 60000;
+    uint32_t msPerMegabyte = 1000;
+};
+// Puts `reader` in force (and forgets the kept answers); answers the one it replaces.
+VISTACORE_API OutsideModelReader setOutsideModelReader(OutsideModelReader reader);
+// The model read from `bytes` as readModelBytesHere reads it, but by the
+// model reader program in a process of its own, so that a reader that
+// crashes or does not end cannot take this program with it: past the time
+// limit the process is killed. Null, noted under `name` when given, when the
+// model is not read, the process fails or its answer is damaged; the notes
+// the process made on the files the model names are noted here. The answers
+// of recent reads are kept: the same bytes read again from the same folder
+// (its pictures unchanged) under the same name give a new scene from the kept
+// answer, with the same notes.
+VISTACORE_API osg::ref_ptr<osg::Node> readModelSeparately(const std::string& bytes, std::string_view extension,
+                                                          const std::filesystem::path& folder,
+                                                          std::string_view name = {});
+// The model reader program: arguments are the file of the model's bytes,
+// the extension, the folder, the model's name and the file for the answer;
+// 0 when the answer is written (whether or not a model was read).
+VISTACORE_API int modelReaderMain(int argc, char** argv);
+
 // Notes in RkGsUnreadFiles that the model file `name` (UTF-8) could not be read, and why.
 VISTACORE_API void noteUnreadModel(std::string_view name, const std::wstring& reason);
 

@@ -39,7 +39,9 @@ public:
 private:
     struct Recorder : osg::NotifyHandler {
         void notify(osg::NotifySeverity severity, const char* message) override {
-            messages.emplace_back(severity, message);
+            // The library's stream hands on an empty text under the old
+            // severity whenever the severity changes; that is no message.
+            if (message && *message) messages.emplace_back(severity, message);
         }
         std::vector<std::pair<osg::NotifySeverity, std::string>> messages;
     };

@@ -241,6 +241,23 @@ TEST_F(RenderModelTest, AModelNamingADamagedDrawingRendersAndNamesIt) {
     EXPECT_NE(run.errors.find("warning: " + cut.string() + ": "), std::string::npos) << run.errors;
 }
 
+// Models whose embedded 3DS bytes were damaged by one byte (a chunk of
+// length 0 that kept the 3DS reader looping, a node name run into its flags
+// that made it follow a null pointer): the 3DS bytes are refused before the
+// reader sees them, and the rest of the model renders.
+TEST_F(RenderModelTest, DamagedEmbedded3dsBytesAreRefusedAndTheModelRenders) {
+    for (const char* name : {"hvb_embedded3ds_endless_loop.hvb", "hvb_embedded3ds_null_deref.hvb"}) {
+        SCOPED_TRACE(name);
+        const fs::path model = fs::path(std::getenv("STRATA_TEST_DATA")) / name;
+        const fs::path picture = mFolder / "damaged.png";
+        const ProgramRun run = runRenderModel({model.string(), picture.string(), "200", "150"}, mFolder / "err");
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_TRUE(fs::exists(picture));
+        // The embedded model is named as unreadable.
+        EXPECT_NE(run.errors.find("RotatingCube.3DS: 文件已损坏或无法读取"), std::string::npos) << run.errors;
+    }
+}
+
 TEST_F(RenderModelTest, SceneOptionAlsoWritesTheViewsScene) {
     const fs::path picture = mFolder / "solids.png";
     const fs::path scene = mFolder / "solids.osg";

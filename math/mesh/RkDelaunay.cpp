@@ -1,6 +1,7 @@
 #include "math/mesh/RkDelaunay.h"
 
 #include "math/mesh/CdtFlatInsertion.h"
+#include "math/mesh/OrderKeys.h"
 #include "math/mesh/RkDelaunayDetail.h"
 #include "math/mesh/RkExactPredicates.h"
 #include "math/mesh/RkWqdGeoFunc.h"
@@ -39,24 +40,13 @@ inline int CdtCompDouble(double a, double b, double tol) {
     return a > b ? 1 : -1;
 }
 
-// The place of v among doubles as an unsigned number: numbers in their order (-0 as 0), NaN after every
-// number and all NaNs alike.
-uint64_t CdtOrderBits(double v) {
-    if (std::isnan(v))
-        return ~uint64_t(0);
-    uint64_t bits;
-    const double w = v + 0.0;  // -0 becomes 0
-    std::memcpy(&bits, &w, sizeof bits);
-    return (bits >> 63) ? ~bits : (bits | (uint64_t(1) << 63));
-}
-
 // A vertex's key in the triangulator's vertex order, compared as four unsigned numbers.
 struct CdtPlanKey {
     uint64_t k[4];
     _sVertex* v;
 
     CdtPlanKey(CompVertex2D const& order, _sVertex* p)
-        : k{CdtOrderBits(order.Cell(p->x)), CdtOrderBits(order.Cell(p->y)), CdtOrderBits(p->x), CdtOrderBits(p->y)},
+        : k{DoubleOrderBits(order.Cell(p->x)), DoubleOrderBits(order.Cell(p->y)), DoubleOrderBits(p->x), DoubleOrderBits(p->y)},
           v(p) {}
     bool operator<(CdtPlanKey const& o) const {
         return std::lexicographical_compare(k, k + 4, o.k, o.k + 4);
@@ -72,22 +62,22 @@ double CompVertex2D::Cell(double v) const {
 
 bool CompVertex2D::operator()(CRkPoint3d const* a, CRkPoint3d const* b) const {
     // Cell by cell, so that most comparisons round only the x coordinates.
-    uint64_t ka = CdtOrderBits(Cell(a->x)), kb = CdtOrderBits(Cell(b->x));
+    uint64_t ka = DoubleOrderBits(Cell(a->x)), kb = DoubleOrderBits(Cell(b->x));
     if (ka != kb)
         return ka < kb;
-    ka = CdtOrderBits(Cell(a->y));
-    kb = CdtOrderBits(Cell(b->y));
+    ka = DoubleOrderBits(Cell(a->y));
+    kb = DoubleOrderBits(Cell(b->y));
     if (ka != kb)
         return ka < kb;
-    ka = CdtOrderBits(a->x);
-    kb = CdtOrderBits(b->x);
+    ka = DoubleOrderBits(a->x);
+    kb = DoubleOrderBits(b->x);
     if (ka != kb)
         return ka < kb;
-    return CdtOrderBits(a->y) < CdtOrderBits(b->y);
+    return DoubleOrderBits(a->y) < DoubleOrderBits(b->y);
 }
 
 bool CompVertex2D::SamePlace(CRkPoint3d const* a, CRkPoint3d const* b) {
-    return CdtOrderBits(a->x) == CdtOrderBits(b->x) && CdtOrderBits(a->y) == CdtOrderBits(b->y);
+    return DoubleOrderBits(a->x) == DoubleOrderBits(b->x) && DoubleOrderBits(a->y) == DoubleOrderBits(b->y);
 }
 
 // --- the triangulator's vertex set ---
@@ -162,11 +152,11 @@ bool DelaunayVertexSet::KeptMeetsDropped(std::vector<_sVertex*> const& dropped, 
     std::vector<std::pair<uint64_t, uint64_t>> places;
     places.reserve(dropped.size());
     for (_sVertex const* v : dropped)
-        places.emplace_back(CdtOrderBits(v->x), CdtOrderBits(v->y));
+        places.emplace_back(DoubleOrderBits(v->x), DoubleOrderBits(v->y));
     std::sort(places.begin(), places.end());
     for (size_t i = 0; i < m_pending.size(); ++i) {
         if (keep[i] && std::binary_search(places.begin(), places.end(),
-                                          std::make_pair(CdtOrderBits(m_pending[i]->x), CdtOrderBits(m_pending[i]->y))))
+                                          std::make_pair(DoubleOrderBits(m_pending[i]->x), DoubleOrderBits(m_pending[i]->y))))
             return true;
     }
     return false;
@@ -842,8 +832,7 @@ void CRkDelaunay::RemoveOuterTriangles() {
         vecOuter = std::move(doomed);
         return;
     }
-    for (_sTri* t : doomed)
-        pMesh->DelTri(t);
+    pMesh->DelTris(doomed);
 }
 
 bool CRkDelaunay::Delaunay() {
@@ -862,7 +851,7 @@ bool CRkDelaunay::Delaunay() {
             throw -1;
         // A store without triangles, edges or index has nothing to clear: no vertex names a triangle
         // (the pass over every vertex that clearing makes is left out).
-        if (!pMesh->setTri.empty() || !pMesh->setEdge.empty() || pMesh->pOctTree)
+        if (!pMesh->setTri.empty() || !pMesh->setEdge.empty() || pMesh->pOctTree.Exists())
             pMesh->ClearTriData();
         if (live.size() == 3) {
             _sVertex* a = live[0];

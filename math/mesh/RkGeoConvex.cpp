@@ -1,8 +1,10 @@
 #include "math/mesh/RkGeoConvex.h"
 
 #include "math/mesh/RkExactPredicates.h"
+#include "math/mesh/RkPredicateStages.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -27,20 +29,94 @@ inline bool convexCertainlyLeft(double ax, double ay, double bx, double by, doub
     return det > kConvexOrientBound * (std::fabs(left) + std::fabs(right));
 }
 
-bool convexLessYX(CRkPoint3d const& a, CRkPoint3d const& b) {
+// The (y, x) order of ComparePt, for points and the sorted entries below alike.
+template <typename A, typename B>
+bool convexLessYX(A const& a, B const& b) {
     return a.y < b.y || (a.y == b.y && a.x < b.x);
 }
 
 // Whether two neighbours in (y, x) order count as one plan position.
-inline bool convexSamePosition(CRkPoint3d const& previous, CRkPoint3d const& next) {
+template <typename A, typename B>
+inline bool convexSamePosition(A const& previous, B const& next) {
     return std::fabs(next.x - previous.x) < 1e-6 && std::fabs(next.y - previous.y) < 1e-6;
+}
+
+// A point of the input in the sorted list of a large hull: its plan position and its place in the input
+// (which gives its height back at the end, and orders points at one position as the input does).
+struct ConvexEntry {
+    double x, y;
+    uint32_t at;
+};
+
+// The entries of the points of pts for which keep(point) is true, in (y, x) order, points at one (y, x) in
+// their input order: what std::stable_sort by ComparePt gives on a copy of them. The entries are written
+// straight into buckets of y (a range of y each, in order, made for about four points each), then each
+// bucket is sorted by (y, x, place); every point is read twice and written once, and the sorts run on a
+// few entries at a time. False when a kept point's x or y is not finite (NaN has no place in the order)
+// or there are too many points to number.
+template <typename Keep>
+bool convexSortedEntries(std::vector<CRkPoint3d> const& pts, Keep keep, std::vector<ConvexEntry>& entries) {
+    entries.clear();
+    if (pts.size() >= (size_t{1} << 32))
+        return false;
+    std::vector<uint64_t> kept((pts.size() + 63) / 64, 0);
+    size_t count = 0;
+    double yMin = std::numeric_limits<double>::infinity(), yMax = -yMin;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        CRkPoint3d const& q = pts[i];
+        if (!keep(q))
+            continue;
+        if (!std::isfinite(q.x) || !std::isfinite(q.y))
+            return false;
+        kept[i / 64] |= uint64_t{1} << (i % 64);
+        ++count;
+        yMin = std::min(yMin, q.y);
+        yMax = std::max(yMax, q.y);
+    }
+    if (count == 0)
+        return true;
+    const size_t buckets = std::max<size_t>(1, count / 4);
+    // y - yMin and the scaling only grow with y, so the bucket does; the last bucket takes the top.
+    const double span = yMax - yMin;
+    const double scale = std::isfinite(span) && span > 0.0 ? static_cast<double>(buckets) / span : 0.0;
+    auto bucketOf = [&](double y) {
+        const double at = (y - yMin) * scale;
+        return at < static_cast<double>(buckets) ? static_cast<size_t>(at) : buckets - 1;
+    };
+    std::vector<uint32_t> start(buckets + 1, 0);
+    auto forEachKept = [&](auto visit) {
+        for (size_t w = 0; w < kept.size(); ++w) {
+            for (uint64_t bits = kept[w]; bits != 0; bits &= bits - 1)
+                visit(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+        }
+    };
+    forEachKept([&](size_t i) { ++start[bucketOf(pts[i].y) + 1]; });
+    for (size_t b = 0; b < buckets; ++b)
+        start[b + 1] += start[b];
+    entries.resize(count);
+    {
+        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        forEachKept([&](size_t i) {
+            CRkPoint3d const& q = pts[i];
+            entries[next[bucketOf(q.y)]++] = ConvexEntry{q.x, q.y, static_cast<uint32_t>(i)};
+        });
+    }
+    auto less = [](ConvexEntry const& a, ConvexEntry const& b) {
+        return a.y < b.y || (a.y == b.y && (a.x < b.x || (!(b.x < a.x) && a.at < b.at)));
+    };
+    for (size_t b = 0; b < buckets; ++b) {
+        auto from = entries.begin() + start[b], to = entries.begin() + start[b + 1];
+        if (to - from > 1)
+            std::sort(from, to, less);
+    }
+    return true;
 }
 
 // The hull of points already sorted by (y, x), from the sorted order on:
 // near-duplicates dropped, then the rising and the falling chain. `pushes`
 // counts the points the falling chain took in.
-template <typename TurnsClockwise>
-void convexChains(std::vector<CRkPoint3d>& p, std::vector<size_t>& stack, int& pushes, TurnsClockwise turnsClockwise) {
+template <typename Point, typename TurnsClockwise>
+void convexChains(std::vector<Point>& p, std::vector<uint32_t>& stack, int& pushes, TurnsClockwise turnsClockwise) {
     // Keep the first point of each run of points at their predecessor's plan position (within 1e-6 on x
     // and y; the height plays no part in the hull). Compaction writes only below i, so p[i - 1] is still
     // the sorted predecessor.
@@ -62,7 +138,7 @@ void convexChains(std::vector<CRkPoint3d>& p, std::vector<size_t>& stack, int& p
     for (size_t i = 2; i < m; ++i) {
         while (stack.size() >= 2 && turnsClockwise(p[stack[stack.size() - 2]], p[stack.back()], p[i]))
             stack.pop_back();
-        stack.push_back(i);
+        stack.push_back(static_cast<uint32_t>(i));
     }
     std::vector<char> used(m, 0);
     for (size_t k = 1; k < stack.size(); ++k)
@@ -72,7 +148,7 @@ void convexChains(std::vector<CRkPoint3d>& p, std::vector<size_t>& stack, int& p
             continue;
         while (stack.size() >= 2 && turnsClockwise(p[stack[stack.size() - 2]], p[stack.back()], p[i]))
             stack.pop_back();
-        stack.push_back(i);
+        stack.push_back(static_cast<uint32_t>(i));
         ++pushes;
     }
 }
@@ -177,7 +253,8 @@ private:
 // dropped point, the decision against the kept point before it must be the
 // same. Only a dropped point less than 1e-6 below a kept one in y can make a
 // difference; bins over y find the few dropped points worth that look.
-bool convexFilterKeepsRuns(std::vector<CRkPoint3d> const& all, std::vector<CRkPoint3d> const& keptSorted,
+template <typename Point>
+bool convexFilterKeepsRuns(std::vector<CRkPoint3d> const& all, std::vector<Point> const& keptSorted,
                            ConvexInnerPolygon const& inner) {
     constexpr double kWindow = 2e-6;  // 1e-6 with a margin for rounding
     const double yMin = keptSorted.front().y, yMax = keptSorted.back().y;
@@ -196,7 +273,7 @@ bool convexFilterKeepsRuns(std::vector<CRkPoint3d> const& all, std::vector<CRkPo
         return std::min(bins - 1, static_cast<size_t>(at));
     };
     std::vector<uint64_t> marked((bins + 63) / 64, 0);
-    for (CRkPoint3d const& c : keptSorted) {
+    for (Point const& c : keptSorted) {
         for (size_t b = binOf(c.y - kWindow), last = binOf(c.y); b <= last; ++b)
             marked[b / 64] |= uint64_t{1} << (b % 64);
     }
@@ -211,7 +288,9 @@ bool convexFilterKeepsRuns(std::vector<CRkPoint3d> const& all, std::vector<CRkPo
         if (!(marked[b / 64] >> (b % 64) & 1u) || !inner.strictlyInside(q.x, q.y))
             continue;
         const size_t next = static_cast<size_t>(
-            std::lower_bound(keptSorted.begin(), keptSorted.end(), q, &convexLessYX) - keptSorted.begin());
+            std::lower_bound(keptSorted.begin(), keptSorted.end(), q,
+                             [](Point const& k, CRkPoint3d const& v) { return convexLessYX(k, v); }) -
+            keptSorted.begin());
         if (next == keptSorted.size() || keptSorted[next].y - q.y > kWindow)
             continue;
         if (droppedBefore.empty())
@@ -255,44 +334,56 @@ bool CRkGeoConvex::ComparePt(CRkPoint3d const& a, CRkPoint3d const& b) {
 // is used only when no dropped point could have changed which neighbours
 // count as one position (a dropped point lying less than 1e-6 below a kept
 // one in y) and when it decides the result code by itself; otherwise the
-// whole set is sorted.
+// whole set is sorted. Large inputs are sorted as entries of position and
+// input place in buckets of y; the heights come back from the input for the
+// hull's points only.
 int CRkGeoConvex::Convex(std::vector<CRkPoint3d> const& pts, std::vector<CRkPoint3d>& hull) {
     if (pts.size() < 2)
         return 0;
-    std::vector<CRkPoint3d> p;
-    std::vector<size_t> stack;
+    std::vector<uint32_t> stack;
     int pushes = 0;
-    bool decided = false;
-    auto turnsClockwise = [](CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c) {
-        return Multi(a, b, c) != 0;
+    // Multi's test, on anything with a plan position.
+    auto turnsClockwise = [](auto const& a, auto const& b, auto const& c) {
+        return RkWqdGeo::predicate_stage::Orient2D(a.x, a.y, b.x, b.y, c.x, c.y) < 0;
     };
-    ConvexInnerPolygon inner;
-    if (pts.size() >= kConvexFilterMinimum && inner.build(pts)) {
-        p.reserve(pts.size() / 4);
-        for (CRkPoint3d const& q : pts) {
-            if (!inner.strictlyInside(q.x, q.y))
-                p.push_back(q);
-        }
-        if (p.size() < pts.size()) {
-            std::stable_sort(p.begin(), p.end(), &convexLessYX);
-            decided = convexFilterKeepsRuns(pts, p, inner);
-            if (decided) {
-                convexChains(p, stack, pushes, turnsClockwise);
-                // A dropped point would have been taken in by the falling chain too, so the result
-                // code is settled only when the kept points already give 1.
-                decided = pushes > 1;
+    if (pts.size() >= kConvexFilterMinimum) {
+        std::vector<ConvexEntry> sorted;
+        bool decided = false, sortable = true;
+        ConvexInnerPolygon inner;
+        if (inner.build(pts)) {
+            sortable = convexSortedEntries(pts, [&inner](CRkPoint3d const& q) { return !inner.strictlyInside(q.x, q.y); },
+                                           sorted);
+            if (sortable && sorted.size() < pts.size()) {
+                decided = convexFilterKeepsRuns(pts, sorted, inner);
+                if (decided) {
+                    convexChains(sorted, stack, pushes, turnsClockwise);
+                    // A dropped point would have been taken in by the falling chain too, so the result
+                    // code is settled only when the kept points already give 1.
+                    decided = pushes > 1;
+                }
+            } else if (sortable) {
+                convexChains(sorted, stack, pushes, turnsClockwise);
+                decided = true;
             }
-        } else {
-            std::stable_sort(p.begin(), p.end(), &convexLessYX);
-            convexChains(p, stack, pushes, turnsClockwise);
-            decided = true;
+        }
+        if (sortable && !decided) {
+            sortable = convexSortedEntries(pts, [](CRkPoint3d const&) { return true; }, sorted);
+            if (sortable)
+                convexChains(sorted, stack, pushes, turnsClockwise);
+        }
+        if (sortable) {
+            if (sorted.size() < 2)
+                return 0;
+            hull.clear();
+            for (size_t k = 0; k + 1 < stack.size(); ++k)
+                hull.push_back(pts[sorted[stack[k]].at]);
+            return pushes > 1 ? 1 : 0;
         }
     }
-    if (!decided) {
-        p.assign(pts.begin(), pts.end());
-        std::stable_sort(p.begin(), p.end(), &convexLessYX);
-        convexChains(p, stack, pushes, turnsClockwise);
-    }
+    // Few points, or points whose y has no place in the order: the whole set, sorted as it is.
+    std::vector<CRkPoint3d> p(pts.begin(), pts.end());
+    std::stable_sort(p.begin(), p.end(), [](CRkPoint3d const& a, CRkPoint3d const& b) { return convexLessYX(a, b); });
+    convexChains(p, stack, pushes, turnsClockwise);
     if (p.size() < 2)
         return 0;
     hull.clear();

@@ -1,5 +1,7 @@
 #include "math/mesh/RkMeshData.h"
 
+#include "math/mesh/OrderKeys.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -27,48 +29,9 @@ void TriBox(_sTri const* t, double box[6]) {
     }
 }
 
-// A number whose unsigned order is the order of CompVertexCell on one axis: NaN above everything and
-// all NaNs alike, -0 and +0 alike.
-uint64_t AxisOrderBits(double v) {
-    if (std::isnan(v))
-        return std::numeric_limits<uint64_t>::max();
-    if (v == 0.0)
-        v = 0.0;
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    constexpr uint64_t kSign = uint64_t{1} << 63;
-    return (bits & kSign) ? ~bits : (bits | kSign);
-}
-
 // The number of bits that hold v (0 for 0).
 unsigned BitWidth(uint64_t v) {
     return static_cast<unsigned>(std::bit_width(v));
-}
-
-// Sorts items stably by the bits fromBit to toBit (exclusive) of key(item), least significant digit
-// first: items with equal bits there keep their order. A digit every item shares is passed over.
-template <class T, class Key>
-void SortByKeyBits(std::vector<T>& items, unsigned fromBit, unsigned toBit, Key key) {
-    constexpr unsigned kDigitBits = 11;
-    std::vector<T> spare(items.size());
-    std::vector<size_t> start(size_t{1} << kDigitBits);
-    for (unsigned shift = fromBit; shift < toBit; shift += kDigitBits) {
-        const uint64_t mask = (uint64_t{1} << std::min(kDigitBits, toBit - shift)) - 1;
-        std::fill(start.begin(), start.end(), 0);
-        for (T const& item : items)
-            ++start[(key(item) >> shift) & mask];
-        if (std::find(start.begin(), start.end(), items.size()) != start.end())
-            continue;
-        size_t sum = 0;
-        for (size_t& c : start) {
-            const size_t n = c;
-            c = sum;
-            sum += n;
-        }
-        for (T const& item : items)
-            spare[start[(key(item) >> shift) & mask]++] = item;
-        items.swap(spare);
-    }
 }
 
 // The order of noted vertices by CompVertexCell, ties by the order they were noted in, as places in the
@@ -114,8 +77,8 @@ bool CellPackedOrder(std::vector<_sVertex*> const& pending, CompVertexCell const
     auto lessInCell = [&](Packed const& l, Packed const& r) {
         _sVertex const* a = pending[l.place];
         _sVertex const* b = pending[r.place];
-        const uint64_t ka[4] = {AxisOrderBits(order.Cell(a->z)), AxisOrderBits(a->x), AxisOrderBits(a->y), AxisOrderBits(a->z)};
-        const uint64_t kb[4] = {AxisOrderBits(order.Cell(b->z)), AxisOrderBits(b->x), AxisOrderBits(b->y), AxisOrderBits(b->z)};
+        const uint64_t ka[4] = {DoubleOrderBits(order.Cell(a->z)), DoubleOrderBits(a->x), DoubleOrderBits(a->y), DoubleOrderBits(a->z)};
+        const uint64_t kb[4] = {DoubleOrderBits(order.Cell(b->z)), DoubleOrderBits(b->x), DoubleOrderBits(b->y), DoubleOrderBits(b->z)};
         for (int k = 0; k < 4; ++k) {
             if (ka[k] != kb[k])
                 return ka[k] < kb[k];
@@ -162,8 +125,8 @@ void VertexMultiset::SortInPending() const {
             const double c[3] = {v->x, v->y, v->z};
             Entry& e = entries[i];
             for (int k = 0; k < 3; ++k) {
-                e.key[k] = AxisOrderBits(order.Cell(c[k]));
-                e.key[k + 3] = AxisOrderBits(c[k]);
+                e.key[k] = DoubleOrderBits(order.Cell(c[k]));
+                e.key[k + 3] = DoubleOrderBits(c[k]);
             }
             e.arrival = i;
         }
@@ -255,8 +218,8 @@ void CRkMeshData::ClearTriData() {
     for (_sTri* t : setTri)
         FreeRecord(t);
     setTri.clear();
-    delete pOctTree;
-    pOctTree = nullptr;
+    ++m_triSetEdits;
+    pOctTree.Drop();
     for (_sVertex* v : setVertex)
         v->setTri.clear();
     ClearEdgeData();
@@ -285,8 +248,7 @@ bool CRkMeshData::FreeAllRecords() {
         poolTri.LiveCount() != setTri.size() ||
         poolNode.LiveCount() != vertexTree.size() + setTri.size() + setEdge.size())
         return false;
-    delete pOctTree;
-    pOctTree = nullptr;
+    pOctTree.Drop();
     m_crowdedEdges.clear();
     // The vertices (their triangle lists may hold storage) and the triangles (their lists) are
     // destroyed; the vertices noted for a later sorting-in are not sorted in for that.
@@ -299,6 +261,7 @@ bool CRkMeshData::FreeAllRecords() {
         t->~_sTri();
     ForgetNodes(vertexTree);
     ForgetNodes(setTri);
+    ++m_triSetEdits;
     ForgetNodes(setEdge);
     poolVertex.FreeAll();
     poolEdge.FreeAll();
@@ -597,6 +560,7 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     t->pVer[2] = c;
     // The newest triangle: it goes at the end of every set of triangles.
     setTri.emplace_hint(setTri.end(), t);
+    ++m_triSetEdits;
     for (_sVertex* v : t->pVer)
         v->setTri.emplace_hint(v->setTri.end(), t);
     CompEdge const before;
@@ -839,6 +803,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
 }  // namespace
 
 void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across) {
+    ++m_triSetEdits;
     std::vector<_sTri*> tris;
     const size_t count = corners.size() / 3;
     LinkTrisAndEdges(
@@ -853,6 +818,7 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vecto
 
 void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
                                std::vector<int32_t> const& across) {
+    ++m_triSetEdits;
     std::vector<_sTri*> tris;
     IndexedCorners indexed{verts, corners, {}};
     if (verts.size() >= kCountingSortFrom) {
@@ -958,7 +924,7 @@ void CRkMeshData::LinkLoadedTris(std::vector<_sVertex*>& corners) {
 
 _sTri* CRkMeshData::AddTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     _sTri* t = LinkTri(a, b, c);
-    if (t && pOctTree) {
+    if (t && pOctTree.Exists()) {
         double box[6];
         TriBox(t, box);
         pOctTree->AddItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
@@ -966,10 +932,9 @@ _sTri* CRkMeshData::AddTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     return t;
 }
 
-void CRkMeshData::DelTri(_sTri* t) {
-    if (!t)
-        return;
-    if (pOctTree) {
+template <class Emptied>
+void CRkMeshData::UnlinkTri(_sTri* t, Emptied emptied) {
+    if (pOctTree.Exists()) {
         double box[6];
         TriBox(t, box);
         pOctTree->DelItem(t, box[0], box[1], box[2], box[3], box[4], box[5]);
@@ -984,8 +949,15 @@ void CRkMeshData::DelTri(_sTri* t) {
         e->DelEdgeTri(t);
         if (!m_crowdedEdges.empty() && m_crowdedEdges.count(e))
             AdoptWaitingTri(e);
-        if (!e->IsEmpty())
-            continue;
+        if (e->IsEmpty())
+            emptied(e);
+    }
+}
+
+void CRkMeshData::DelTri(_sTri* t) {
+    if (!t)
+        return;
+    UnlinkTri(t, [this](_sEdge* e) {
         // The edge goes when the set holds this very record at its key (one search for both).
         auto held = setEdge.find(e);
         if (held != setEdge.end() && *held == e) {
@@ -993,9 +965,117 @@ void CRkMeshData::DelTri(_sTri* t) {
             setEdge.erase(held);
             FreeRecord(e);
         }
-    }
+    });
     setTri.erase(t);
+    ++m_triSetEdits;
     FreeRecord(t);
+}
+
+namespace {
+
+// Takes out of an ordered set the records listed (by their places in records) in the set's order: each
+// one the set holds at its key, found by walking on from the last one taken rather than by a search from
+// the root, unless it lies far ahead. held[i] becomes 1 for each records[i] taken out.
+template <class Set, class T>
+void EraseListedInOrder(Set& set, std::vector<T*> const& records, std::vector<uint32_t> const& inSetOrder,
+                        std::vector<char>& held) {
+    constexpr int kWalk = 16;
+    auto const order = set.key_comp();
+    auto it = set.end();
+    bool started = false;
+    for (uint32_t i : inSetOrder) {
+        T* r = records[i];
+        if (!started) {
+            it = set.lower_bound(r);
+            started = true;
+        } else {
+            int steps = 0;
+            while (it != set.end() && order(*it, r)) {
+                if (++steps > kWalk) {
+                    it = set.lower_bound(r);
+                    break;
+                }
+                ++it;
+            }
+        }
+        if (it != set.end() && *it == r) {
+            it = set.erase(it);
+            held[i] = 1;
+        }
+    }
+}
+
+// The places of records sorted by key(record), a tuple of numbers whose order is the set's order (ties
+// by place). The keys are read from the records once, not at every comparison.
+template <class T, class Key>
+std::vector<uint32_t> PlacesInOrder(std::vector<T*> const& records, Key key) {
+    using K = decltype(key(records.front()));
+    struct Keyed {
+        K k;
+        uint32_t place;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(records.size());
+    bool sorted = true;
+    for (size_t i = 0; i < records.size(); ++i) {
+        keyed.push_back({key(records[i]), static_cast<uint32_t>(i)});
+        sorted = sorted && (i == 0 || !(keyed[i].k < keyed[i - 1].k));
+    }
+    if (!sorted)
+        std::sort(keyed.begin(), keyed.end(), [](Keyed const& l, Keyed const& r) { return l.k < r.k || (l.k == r.k && l.place < r.place); });
+    std::vector<uint32_t> places(records.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        places[i] = keyed[i].place;
+    return places;
+}
+
+// A record's key in RecordOrder: its creation number, then its address.
+template <class T>
+std::pair<uint64_t, uintptr_t> RecordKey(T const* r) {
+    return {r->nSerial, reinterpret_cast<uintptr_t>(r)};
+}
+
+}  // namespace
+
+void CRkMeshData::DelTris(std::vector<_sTri*> const& tris) {
+    // A few triangles, a few among many, or edges holding a triangle that waits for a place (which takes
+    // a place as each triangle goes): one by one.
+    constexpr size_t kBulkFrom = 256;
+    if (tris.size() < kBulkFrom || tris.size() * 64 < setTri.size() || !m_crowdedEdges.empty() ||
+        tris.size() >= (size_t{1} << 31)) {
+        for (_sTri* t : tris)
+            DelTri(t);
+        return;
+    }
+    // Unlinked as DelTri unlinks each; the edges left without a triangle are noted in the order they
+    // were left so, as DelTri would delete them.
+    std::vector<_sEdge*> emptied;
+    for (_sTri* t : tris) {
+        if (t)
+            UnlinkTri(t, [&emptied](_sEdge* e) { emptied.push_back(e); });
+    }
+    // Each set is passed over once in its own order, the records it holds taken out; the records are
+    // then freed in the order DelTri would free them.
+    std::vector<char> held(emptied.size(), 0);
+    // CompEdge: the first end, then the second, each in RecordOrder.
+    auto edgeKey = [](_sEdge const* e) { return std::make_pair(RecordKey(e->pVer1), RecordKey(e->pVer2)); };
+    EraseListedInOrder(setEdge, emptied, PlacesInOrder(emptied, edgeKey), held);
+    for (size_t i = 0; i < emptied.size(); ++i) {
+        if (held[i])
+            FreeRecord(emptied[i]);
+    }
+    std::vector<_sTri*> live;
+    live.reserve(tris.size());
+    for (_sTri* t : tris) {
+        if (t)
+            live.push_back(t);
+    }
+    std::vector<char> inSet(live.size(), 0);
+    auto triKey = [](_sTri const* t) { return RecordKey(t); };
+    EraseListedInOrder(setTri, live, PlacesInOrder(live, triKey), inSet);
+    ++m_triSetEdits;
+    for (_sTri* t : live)
+        FreeRecord(t);
 }
 
 void CRkMeshData::AdoptWaitingTri(_sEdge* e) {
@@ -1016,13 +1096,37 @@ void CRkMeshData::AdoptWaitingTri(_sEdge* e) {
     }
 }
 
+MeshOctTreeHandle::~MeshOctTreeHandle() {
+    delete m_tree;
+}
+
+void MeshOctTreeHandle::Make() const {
+    m_owner->MakeOctTree();
+}
+
+void MeshOctTreeHandle::Drop() {
+    delete m_tree;
+    m_tree = nullptr;
+    m_due = false;
+}
+
 void CRkMeshData::ResetOctTree() {
-    delete pOctTree;
-    pOctTree = nullptr;
+    pOctTree.Drop();
     if (setTri.empty())
         return;
-    pOctTree = new GeoTreeEx::CRkOctaTreeEx;
-    pOctTree->Init(ptMin.x, ptMin.y, ptMin.z, ptMax.x, ptMax.y, ptMax.z, 8, 0.2);
+    pOctTree.m_due = true;
+    pOctTree.m_dueMin = ptMin;
+    pOctTree.m_dueMax = ptMax;
+}
+
+void CRkMeshData::MakeOctTree() const {
+    MeshOctTreeHandle const& handle = pOctTree;
+    auto* tree = new GeoTreeEx::CRkOctaTreeEx;
+    handle.m_tree = tree;
+    handle.m_due = false;
+    CRkPoint3d const& lo = handle.m_dueMin;
+    CRkPoint3d const& hi = handle.m_dueMax;
+    tree->Init(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, 8, 0.2);
     // The triangles go in by slices, so that the lists of items and boxes stay small beside the index.
     constexpr size_t kSlice = 2048;
     std::vector<void*> items;
@@ -1046,20 +1150,33 @@ void CRkMeshData::ResetOctTree() {
             }
             TriBox(static_cast<_sTri const*>(items[i]), boxes[i].data());
         }
-        pOctTree->AddItems(items, boxes);
+        tree->AddItems(items, boxes);
     }
-    m_treeStamp = pOctTree->Stamp();
-    m_treeTris = setTri.size();
-    m_treeMin = ptMin;
-    m_treeMax = ptMax;
+    handle.m_madeStamp = tree->Stamp();
+    handle.m_madeTris = setTri.size();
+}
+
+std::vector<_sTri*> const& CRkMeshData::SampleTris(size_t step) const {
+    if (m_sampleEdits != m_triSetEdits || m_sampleStep != step) {
+        m_sample.clear();
+        size_t index = 0;
+        for (_sTri* t : setTri) {
+            if (index++ % step == 0)
+                m_sample.push_back(t);
+        }
+        m_sampleEdits = m_triSetEdits;
+        m_sampleStep = step;
+    }
+    return m_sample;
 }
 
 bool CRkMeshData::IsOctTreeAsBuilt() const {
     // Every change of the tree changes its stamp; triangles linked without the tree change the count,
     // and new vertices beyond the extents the root box a rebuild would take.
     auto same = [](CRkPoint3d const& p, CRkPoint3d const& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
-    return pOctTree && pOctTree->Stamp() == m_treeStamp && setTri.size() == m_treeTris && same(ptMin, m_treeMin) &&
-           same(ptMax, m_treeMax);
+    GeoTreeEx::CRkOctaTreeEx const* tree = pOctTree;
+    return tree && tree->Stamp() == pOctTree.m_madeStamp && setTri.size() == pOctTree.m_madeTris &&
+           same(ptMin, pOctTree.m_dueMin) && same(ptMax, pOctTree.m_dueMax);
 }
 
 _sEdge* CRkMeshData::FindEdgeByVer(_sVertex* a, _sVertex* b, _sTri* t) const {
@@ -1313,7 +1430,7 @@ void CRkMeshData::SetZ(double z) {
     RekeyVertices();
     for (_sVertex* v : setVertex)
         UpdateExtent(*v);
-    if (pOctTree)
+    if (pOctTree.Exists())
         ResetOctTree();
 }
 

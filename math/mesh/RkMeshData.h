@@ -19,6 +19,7 @@
 namespace WqdTriMesh {
 
 class CRkDelaunay;
+class CRkMeshData;
 class CRkMeshQuery;
 class CRkMeshBoolean;
 class CRkMeshTrans;
@@ -141,6 +142,49 @@ private:
     mutable std::vector<_sVertex*> m_pending;
 };
 
+// The index of a store's triangles, read as a pointer to the octree (null when the store has none). A
+// rebuild only notes that the index is due, with the extents of that moment; the tree is made when it is
+// first looked at (converted to a pointer, dereferenced), from the triangles and over the box it would have
+// been made from at the rebuild, so every answer is the one an index made at once would give. The store
+// makes the tree before anything changes its triangles or their corners while the tree is due. Looking at
+// the index through a const store makes it too: like the store, the handle is for one thread at a time.
+class MESHFORGE_API MeshOctTreeHandle {
+public:
+    explicit MeshOctTreeHandle(CRkMeshData const* owner) : m_owner(owner) {}
+    MeshOctTreeHandle(MeshOctTreeHandle const&) = delete;
+    MeshOctTreeHandle& operator=(MeshOctTreeHandle const&) = delete;
+    ~MeshOctTreeHandle();
+
+    operator GeoTreeEx::CRkOctaTreeEx*() const { return Get(); }
+    GeoTreeEx::CRkOctaTreeEx* operator->() const { return Get(); }
+    GeoTreeEx::CRkOctaTreeEx& operator*() const { return *Get(); }
+
+    // Whether the store has an index, made or due, without making it.
+    bool Exists() const { return m_tree != nullptr || m_due; }
+
+private:
+    friend class CRkMeshData;
+
+    GeoTreeEx::CRkOctaTreeEx* Get() const {
+        if (m_due)
+            Make();
+        return m_tree;
+    }
+    // Makes the due tree.
+    void Make() const;
+    // Frees the tree; nothing is due.
+    void Drop();
+
+    CRkMeshData const* m_owner;
+    mutable GeoTreeEx::CRkOctaTreeEx* m_tree = nullptr;
+    mutable bool m_due = false;
+    // The store's extents when the index became due: the tree's root box.
+    CRkPoint3d m_dueMin, m_dueMax;
+    // The tree's stamp and triangle count when it was made.
+    mutable uint64_t m_madeStamp = 0;
+    mutable size_t m_madeTris = 0;
+};
+
 // The triangle-mesh store: vertices, edges and triangles in three ordered
 // sets with their topology links kept consistent, vertices closer than the
 // store's tolerance merged, running extents and an octree of the triangles.
@@ -217,7 +261,8 @@ public:
     VertexSet setVertex;
     TriSet setTri;
     EdgeSet setEdge;
-    GeoTreeEx::CRkOctaTreeEx* pOctTree = nullptr;
+    // The triangle index, made on first use (see MeshOctTreeHandle).
+    MeshOctTreeHandle pOctTree{this};
     CRkPoint3d ptMax;
     CRkPoint3d ptMin;
     int32_t nSignNum = 1;
@@ -228,6 +273,7 @@ private:
     friend class CRkMeshBoolean;
     friend class CRkMeshTrans;
     friend class CRkSolidBoolean;
+    friend class MeshOctTreeHandle;
     friend struct CRkMeshDataTestPeer;
 
     // Records of this store: made from its pools, and given back to them (after their destructor). Each
@@ -287,6 +333,14 @@ private:
 
     _sTri* AddTri(_sVertex* a, _sVertex* b, _sVertex* c);
     void DelTri(_sTri* t);
+    // Deletes each of the distinct triangles of this store listed, with the same records, links, index
+    // and set contents as DelTri on each in list order would leave; many at once are taken out of the
+    // ordered sets in one pass over each instead of a search for each.
+    void DelTris(std::vector<_sTri*> const& tris);
+    // Takes t out of the index, its corners' triangle sets and its edges' places (a triangle waiting for a
+    // place on an edge takes it); emptied(e) for each edge left without a triangle.
+    template <class Emptied>
+    void UnlinkTri(_sTri* t, Emptied emptied);
     // Gives a free place of the edge to a remaining triangle that names it without being held by it.
     void AdoptWaitingTri(_sEdge* e);
     // The edges that refused a triangle because both their places were taken: only these can have a
@@ -303,12 +357,22 @@ private:
         m_nextSerial += count;
         return first;
     }
-    // The index's stamp, triangle count and extents when ResetOctTree built it.
-    uint64_t m_treeStamp = 0;
-    size_t m_treeTris = 0;
-    CRkPoint3d m_treeMin, m_treeMax;
     void UpdateExtent(_sVertex const& v);
+    // Drops the index; when the store has triangles, a new one is due over the current extents (made when
+    // first looked at).
     void ResetOctTree();
+    // Makes the due index into the handle: the tree over the extents noted when it became due, holding
+    // every triangle in setTri order under its box.
+    void MakeOctTree() const;
+    // The triangles at places 0, step, 2 step, ... of setTri (step at least 1): kept from one call to the next
+    // until a triangle is added or deleted, so that a caller sampling the same set many times does not walk
+    // it each time.
+    std::vector<_sTri*> const& SampleTris(size_t step) const;
+    // Counts the changes of the triangle set (each addition, deletion or clearing).
+    uint64_t m_triSetEdits = 0;
+    mutable std::vector<_sTri*> m_sample;
+    mutable size_t m_sampleStep = 0;
+    mutable uint64_t m_sampleEdits = ~uint64_t{0};
     // Whether the index is still the one ResetOctTree built last, over the same triangles and extents:
     // rebuilding it now would give the very same tree.
     bool IsOctTreeAsBuilt() const;

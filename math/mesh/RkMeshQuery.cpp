@@ -7,6 +7,7 @@
 #include "math/mesh/RkWqdGeoFunc.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <deque>
@@ -565,10 +566,7 @@ CRkMeshQuery::eTriHitMesh CRkMeshQuery::HitTestPt(CRkPoint3d const& pt, CGeoVect
     else if (count > 4)
         step = (count - 1) / 4;
     double x = DBL_MAX;
-    size_t index = 0;
-    for (_sTri const* t : mMesh.setTri) {
-        if (index++ % step != 0)
-            continue;
+    for (_sTri const* t : mMesh.SampleTris(step)) {
         // A degenerate triangle never decides, so it must not bound the search either.
         CRkPoint3d const& a = *t->pVer[0];
         CRkPoint3d const& b = *t->pVer[1];
@@ -581,25 +579,49 @@ CRkMeshQuery::eTriHitMesh CRkMeshQuery::HitTestPt(CRkPoint3d const& pt, CGeoVect
     // The exact nearest triangles within that bound.
     const double r = std::sqrt(x);
     const double box[6] = {pt.x - r, pt.y - r, pt.z - r, pt.x + r, pt.y + r, pt.z + r};
-    std::vector<_sTri*> candidates;
-    CollectTris(box, candidates, true);
     std::vector<_sTri*> nearest;
-    for (_sTri* t : candidates) {
+    auto consider = [&](_sTri* t) {
         CRkPoint3d const& a = *t->pVer[0];
         CRkPoint3d const& b = *t->pVer[1];
         CRkPoint3d const& c = *t->pVer[2];
         const double d = CRkSpaceMath::CalDistPtToTri(pt, a, b, c);
         if (d < 0.0)
-            continue;
+            return;
         const int order = WQDCommFunc::WqdCompDouble(d, x, 1e-6);
         if (order == 1 || CRkSpaceMath::IsTriDegenerate(a, b, c))
-            continue;
+            return;
         if (order == -1) {
             x = d;
             nearest.assign(1, t);
         } else {
             nearest.push_back(t);
         }
+    };
+    if (GeoTreeEx::CRkOctaTreeEx const* tree = mMesh.pOctTree) {
+        // The candidates node by node, first to last; one whose indexed box lies farther from the point than
+        // twice the nearest distance so far (squared, with the tolerance) would be passed over by the
+        // distance test, so it is passed over before the distance is worked out.
+        std::vector<GeoTreeEx::_sOctaNode*> nodes;
+        tree->GetNodesInBox(box[0], box[1], box[2], box[3], box[4], box[5], nodes);
+        const double p[3] = {pt.x, pt.y, pt.z};
+        for (GeoTreeEx::_sOctaNode const* node : nodes) {
+            for (size_t i = 0; i < node->vecItem.size(); ++i) {
+                std::array<double, 6> const& b = node->vecItemBox[i];
+                double gap2 = 0.0;
+                for (int k = 0; k < 3; ++k) {
+                    const double gap = std::max({b[k] - p[k], p[k] - b[k + 3], 0.0});
+                    gap2 += gap * gap;
+                }
+                if (gap2 > 2.0 * (x + 1e-6) + 1e-6)
+                    continue;
+                consider(static_cast<_sTri*>(node->vecItem[i]));
+            }
+        }
+    } else {
+        std::vector<_sTri*> candidates;
+        CollectTris(box, candidates, true);
+        for (_sTri* t : candidates)
+            consider(t);
     }
     if (nearest.empty())
         return eTriHitNone;

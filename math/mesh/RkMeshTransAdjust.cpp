@@ -50,7 +50,7 @@ bool CRkMeshTrans::AdjustByPtOrPl(std::vector<CRkPoint3d> const& edit, std::vect
         mesh.RekeyVertices();
         for (_sVertex* v : moved)
             mesh.UpdateExtent(*v);
-        if (mesh.pOctTree)
+        if (mesh.pOctTree.Exists())
             mesh.ResetOctTree();
     }
     return true;

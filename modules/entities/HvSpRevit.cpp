@@ -20,7 +20,10 @@ int HvSpRevit::subWorldDraw(RkGiWorldDraw* draw) {
     const int32_t groups = mGroupSizes.length();
     const int32_t faces = mFaceIndices.length();
     const int32_t matrices = mMatrices.length();
-    if (mModelPath.empty() && normals > 0 && points > 0) {
+    // Filled arrays are drawn whether the path is kept or not: after the
+    // first drawing read the file into them, every later drawing (a scene
+    // rebuild) draws from them.
+    if (normals > 0 && points > 0) {
         if (groups > 0 && matrices == 0)
             geometry->revitIndexedMesh(mPoints, mNormals, mGroupSizes);
         else if (groups > 0)

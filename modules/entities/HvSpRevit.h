@@ -18,9 +18,10 @@ public:
     // when the entity holds a matrix (false, `matrix` unchanged, otherwise).
     bool GetFirstMartix(RkGeMatrix& matrix) const;
 
-    // Without a model path and with points and normals: triangle groups,
-    // placed groups or the indexed mesh, by which arrays are filled. With a
-    // path and no arrays: the groups file, then the indexed file when that
-    // does not answer 1. Points alone: a triangle list. Otherwise nothing. 1.
+    // With points and normals (with or without a model path): triangle
+    // groups, placed groups or the indexed mesh, by which arrays are filled.
+    // No arrays: the groups file, then the indexed file when that does not
+    // answer 1; either fills the arrays, which later drawings draw from.
+    // Points alone: a triangle list. Otherwise nothing. 1.
     int subWorldDraw(RkGiWorldDraw* draw) override;
 };

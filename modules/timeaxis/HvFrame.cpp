@@ -169,6 +169,10 @@ Vand::ErrorStatus HvFrame::fileInFields(RkDbFiler* filer) {
     filer->readInt32(&mStart);
     filer->readInt32(&mEnd);
     if (filer->filerStatus() != Vand::eOk) return Vand::eInvalidInput;
+    // Every operation keeps length = end - start + 1: numbers that disagree
+    // are damage, and a length taken from them would size the single frames
+    // that binding makes.
+    if (int64_t{mEnd} - mStart + 1 != mLength) return Vand::eInvalidInput;
 
     // The writer writes the single frames it holds, which a blank frame or a
     // crucial frame never bound does not match with its length: the records
@@ -179,7 +183,10 @@ Vand::ErrorStatus HvFrame::fileInFields(RkDbFiler* filer) {
         status = single->fileIn(filer);
         if (status != Vand::eOk) return status;
         mSingles.push_back(std::move(single));
+        // A frame holds no single frame or one per position.
+        if (mSingles.size() > static_cast<size_t>(std::max(mLength, 0))) return Vand::eInvalidInput;
     }
+    if (!mSingles.empty() && mSingles.size() != static_cast<size_t>(mLength)) return Vand::eInvalidInput;
 
     bool hasRecords = false;
     filer->readBool(&hasRecords);

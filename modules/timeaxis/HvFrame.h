@@ -33,6 +33,8 @@ public:
     bool IsIn(int pos) const;
     // True when the frame holds no single frame.
     bool IsBlank() const { return mSingles.empty(); }
+    // The number of single frames held (0 or, in a sound frame, the length).
+    int GetSingleCount() const { return static_cast<int>(mSingles.size()); }
     bool IsCrucial() const { return mCrucial; }
     bool IsGradient() const { return mGradient; }
     bool IsCurrent() const { return mCurrent; }

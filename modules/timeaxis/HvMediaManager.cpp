@@ -4,8 +4,12 @@
 #include "modules/timeaxis/HvAudio.h"
 #include "modules/timeaxis/HvVideo.h"
 #include "platform/os/ChildProcess.h"
+#include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "runtime/HvRxClass.h"
+
+#include <filesystem>
+#include <system_error>
 
 HVRX_DEFINE_CONCRETE_CLASS(HvAudio, RkDbEntity, 1)
 HVRX_DEFINE_CONCRETE_CLASS(HvVideo, RkDbEntity, 1)
@@ -14,9 +18,42 @@ HVRX_DEFINE_CONCRETE_CLASS(HvMediaManager, RkDbEntity, 1)
 namespace {
 
 constexpr const char* kEncoderProgram = "ffmpeg";
+constexpr const wchar_t* kEncoderCaption = L"生成视频";
 
-void logEncoderFailure(const std::string& what) {
+void logEncoder(const std::string& what) {
     KtLogger::getSysLogger()->log(KtLog::kWarn, __FILE__, __LINE__, "HvMediaManager", "%s", what.c_str());
+}
+
+// What is known of a file before the encoder runs, to tell afterwards
+// whether the encoder wrote it.
+struct FileState {
+    bool exists = false;
+    std::filesystem::file_time_type written;
+    std::uintmax_t size = 0;
+};
+
+FileState fileStateOf(const std::filesystem::path& file) {
+    std::error_code error;
+    FileState state;
+    state.exists = std::filesystem::is_regular_file(file, error);
+    if (!state.exists) return state;
+    state.written = std::filesystem::last_write_time(file, error);
+    state.size = std::filesystem::file_size(file, error);
+    return state;
+}
+
+// Removes what an encoder that did not finish left at `file`: a file that is
+// new or changed since `before`. A file it never touched stays.
+void removeUnfinishedOutput(const std::filesystem::path& file, const FileState& before) {
+    const FileState after = fileStateOf(file);
+    if (!after.exists) return;
+    if (before.exists && after.written == before.written && after.size == before.size) return;
+    std::error_code error;
+    std::filesystem::remove(file, error);
+}
+
+void showEncoderFailure(const std::wstring& text) {
+    platform::messageBox(text, kEncoderCaption, platform::MB_OK | platform::MB_ICONERROR);
 }
 
 }  // namespace
@@ -55,6 +92,9 @@ std::vector<std::string> HvMediaManager::EncoderArguments(const HvVideo& video, 
 
 void HvMediaManager::DeriveVideo(const std::wstring& output) {
     if (mVideos.empty()) return;
+    // The file as the encoder names it, the text taken as it stands.
+    const std::filesystem::path outputFile(platform::wideToUtf8(output));
+    const FileState before = fileStateOf(outputFile);
     platform::ChildProcess::Options options;
     // No console: the encoder's output goes nowhere and it reads an empty input.
     options.quiet = true;
@@ -63,11 +103,24 @@ void HvMediaManager::DeriveVideo(const std::wstring& output) {
     auto encoder = platform::ChildProcess::start(kEncoderProgram, EncoderArguments(*mVideos.front(), output),
                                                  options, &error);
     if (!encoder) {
-        logEncoderFailure(std::string("cannot start ") + kEncoderProgram + ": " + error);
+        logEncoder(std::string("cannot start ") + kEncoderProgram + ": " + error);
+        showEncoderFailure(L"无法启动视频编码程序 ffmpeg，视频没有生成：\n" + platform::utf8ToWide(error));
         return;
     }
-    while (!encoder->wait(60000)) {
+    // The user interface goes on while the encoder runs, and the user may stop it.
+    platform::WaitRequest wait;
+    wait.text = L"正在用 ffmpeg 生成视频，请稍候……\n" + output;
+    wait.caption = kEncoderCaption;
+    wait.waitStep = [&encoder](uint32_t timeoutMs) { return encoder->wait(timeoutMs); };
+    if (!platform::waitCancellable(wait)) {
+        encoder->terminate();
+        removeUnfinishedOutput(outputFile, before);
+        logEncoder("the video was cancelled: " + outputFile.string());
+        return;
     }
-    if (encoder->exitCode().value_or(0) != 0)
-        logEncoderFailure(std::string(kEncoderProgram) + " ended with " + std::to_string(*encoder->exitCode()));
+    const int code = encoder->exitCode().value_or(-1);
+    if (code == 0) return;
+    removeUnfinishedOutput(outputFile, before);
+    logEncoder(std::string(kEncoderProgram) + " ended with " + std::to_string(code));
+    showEncoderFailure(L"视频编码程序 ffmpeg 出错（退出码 " + std::to_wstring(code) + L"），视频没有生成：\n" + output);
 }

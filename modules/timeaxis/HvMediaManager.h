@@ -25,8 +25,13 @@ public:
     // prefix, appended to the list; the manager keeps it.
     HvVideo* CreateVideo(const std::wstring& formatFile);
     // Encodes the first video's images into `output` and waits for the
-    // encoder to end. Nothing without a video; an encoder that cannot be
-    // started or fails is logged, not reported.
+    // encoder to end through the prompt sink's cancellable wait, so the user
+    // interface stays responsive and the user may stop it. Nothing without a
+    // video. A cancelled encoder is ended and the file it left at `output`
+    // removed; an encoder that cannot be started, or ends with another exit
+    // code than 0, is logged and reported in a message box (with the exit
+    // code), and a file it left unfinished removed. An `output` it never
+    // touched stays as it was.
     void DeriveVideo(const std::wstring& output);
     // The encoder's arguments (after the program name) for `video` and `output`.
     static std::vector<std::string> EncoderArguments(const HvVideo& video, const std::wstring& output);

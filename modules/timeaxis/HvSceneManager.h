@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -164,7 +165,7 @@ public:
     bool IsPlaying() const { return mPlaying.load(); }
     // The position being played; 0 outside playback.
     int GetCurrentPlayFrame() const { return mCurrentPlayFrame.load(); }
-    int GetPlayFrameLength() const { return static_cast<int>(mPlayLists.size()); }
+    int GetPlayFrameLength() const { return mPlayLength; }
     // The single frames of play list `index` (empty outside the lists).
     std::vector<HvSingleFrame*> GetPlayList(int index) const;
     // Plays the play lists synchronously into an off-screen view of the
@@ -223,8 +224,10 @@ private:
     HvTimeAxis* mCurrentAxis = nullptr;
     HvAction* mCurrentAction = nullptr;
     HvFrame* mCurrentFrame = nullptr;
-    // Playback (positions of the play lists point at single frames owned by the frames).
-    std::vector<std::vector<HvSingleFrame*>> mPlayLists;
+    // Playback: the number of play lists, and the lists that are not empty by
+    // position (they point at single frames owned by the frames).
+    int mPlayLength = 0;
+    std::map<int, std::vector<HvSingleFrame*>> mPlayLists;
     std::vector<HvTimeAxisOb*> mObservers;
     std::unique_ptr<HvTimeAxis> mDefaultAxis;
     HvAction* mDefaultAction = nullptr;

@@ -19,7 +19,9 @@
 #include "platform/os/TextCodec.h"
 #include "runtime/HvEdCommandLine.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -64,7 +66,50 @@ void HvSceneManager::ClearPlayData() {
         }
     }
     mPlayLists.clear();
+    mPlayLength = 0;
 }
+
+namespace {
+
+// One entry of a play list under construction: the position, the action's
+// index (a list holds its single frames in action order) and the single frame.
+struct PlayEntry {
+    int position;
+    int action;
+    HvSingleFrame* single;
+};
+
+// Adds the entries of one action's frames at positions 0 to `count` - 1. A
+// position belongs to the first frame in list order that holds it
+// (`HvAction::IsInFrame`): frame k holds the positions from the largest
+// start + length of the frames before it up to its own start + length - 1.
+// So the work is in proportion to the frames and single frames the action
+// holds, however far their positions reach.
+void addActionEntries(HvAction& action, int actionIndex, int count, std::vector<PlayEntry>& entries) {
+    int64_t taken = 0;  // positions below this belong to earlier frames
+    for (int k = 0; k < action.GetSize(); ++k) {
+        HvFrame* frame = action.GetFrameByIndex(k);
+        if (!frame) continue;
+        const int64_t past = int64_t{frame->StartIndex()} + frame->Length();
+        const int64_t first = std::max<int64_t>(taken, 0);
+        const int64_t last = std::min<int64_t>(past, count);  // one past the frame's last listed position
+        taken = std::max(taken, past);
+        if (first >= last) continue;
+        if (frame->IsGradient()) {
+            // Applied at each of its positions that holds a single frame.
+            const int64_t singlesPast = int64_t{frame->StartIndex()} + frame->GetSingleCount();
+            for (int64_t pos = std::max<int64_t>(first, frame->StartIndex()); pos < std::min(last, singlesPast); ++pos)
+                entries.push_back({static_cast<int>(pos), actionIndex, frame->GetSingle(static_cast<int>(pos))});
+        } else if (!frame->Rendering()) {
+            // Applied once, at the first position it holds, when it has a single frame there.
+            if (HvSingleFrame* single = frame->GetSingle(static_cast<int>(first)))
+                entries.push_back({static_cast<int>(first), actionIndex, single});
+            frame->Rendering(true);
+        }
+    }
+}
+
+}  // namespace
 
 void HvSceneManager::Pretreatment() {
     if (mTimeAxes.empty()) return;
@@ -74,30 +119,22 @@ void HvSceneManager::Pretreatment() {
         if (HvAction* action = mCurrentAxis->GetAction(i)) maxPos = std::max(maxPos, action->GetMaxPos());
     if (maxPos < 0) return;
     ClearPlayData();
-    mPlayLists.reserve(static_cast<size_t>(maxPos));
-    for (int pos = 0; pos < maxPos; ++pos) {
-        std::vector<HvSingleFrame*> list;
-        for (int i = 0; i < mCurrentAxis->GetSize(); ++i) {
-            HvAction* action = mCurrentAxis->GetAction(i);
-            if (!action || action->IsInFrame(pos) == -1) continue;
-            HvFrame* frame = action->GetFrame(pos);
-            if (!frame) continue;
-            // A gradient frame is applied at each of its positions, any
-            // other frame once, at the first position that has a single frame.
-            if (frame->IsGradient()) {
-                if (HvSingleFrame* single = action->GetSingle(pos)) list.push_back(single);
-            } else if (!frame->Rendering()) {
-                if (HvSingleFrame* single = action->GetSingle(pos)) list.push_back(single);
-                frame->Rendering(true);
-            }
-        }
-        mPlayLists.push_back(std::move(list));
-    }
+    // Positions 0 to max - 1 each have a play list; only those that hold a
+    // single frame are stored, so that a timeline that reaches far (a file
+    // may say anything) costs no more than the frames it holds.
+    std::vector<PlayEntry> entries;
+    for (int i = 0; i < mCurrentAxis->GetSize(); ++i)
+        if (HvAction* action = mCurrentAxis->GetAction(i)) addActionEntries(*action, i, maxPos, entries);
+    std::stable_sort(entries.begin(), entries.end(), [](const PlayEntry& a, const PlayEntry& b) {
+        return a.position != b.position ? a.position < b.position : a.action < b.action;
+    });
+    for (const PlayEntry& entry : entries) mPlayLists[entry.position].push_back(entry.single);
+    mPlayLength = maxPos;
 }
 
 std::vector<HvSingleFrame*> HvSceneManager::GetPlayList(int index) const {
-    if (index < 0 || index >= GetPlayFrameLength()) return {};
-    return mPlayLists[static_cast<size_t>(index)];
+    const auto found = mPlayLists.find(index);
+    return found == mPlayLists.end() ? std::vector<HvSingleFrame*>{} : found->second;
 }
 
 // ---- Playback
@@ -143,8 +180,9 @@ void HvSceneManager::playLoop(PositionDone&& position) {
     while (i < count) {
         const int type = mPlayType.load();
         if (type == kControlPlay || type == kControlPlayToo) {
-            for (HvSingleFrame* single : mPlayLists[static_cast<size_t>(i)])
-                if (single) single->ChangeState();
+            if (const auto found = mPlayLists.find(i); found != mPlayLists.end())
+                for (HvSingleFrame* single : found->second)
+                    if (single) single->ChangeState();
             redrawAll();
             mCurrentPlayFrame = i;
             position(i);

@@ -68,7 +68,7 @@ std::string CodeMeaning(uint32_t code) {
     return text;
 }
 
-// The error text of Part's error records: "<who> Error\n\tCode = ...".
+// The text of one error record in the error report: "<who> Error\n\tCode = ...".
 std::string ErrorText(const char* who, uint32_t code, const std::string& description) {
     char head[96];
     std::snprintf(head, sizeof head, "%s Error\n\tCode = %08lx\n\tCode meaning = ", who, static_cast<unsigned long>(code));

@@ -46,17 +46,26 @@ size_t CollectText(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-// Writes each delivered piece to a file at once; a failed write fails the transfer.
+// A result file being written: its descriptor and the bytes written so far.
+struct ResultSink {
+    int fd = -1;
+    size_t written = 0;
+};
+
+// Writes each delivered piece to a file at once; a failed write, or a body
+// past the result file cap, fails the transfer.
 size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
-    const int fd = *static_cast<int*>(user);
+    auto* sink = static_cast<ResultSink*>(user);
     const size_t bytes = size * count;
+    if (bytes > CRkHttpCurl::kMaxResultFileBytes - sink->written) return 0;
     size_t done = 0;
     while (done < bytes) {
-        const ssize_t written = ::write(fd, data + done, bytes - done);
+        const ssize_t written = ::write(sink->fd, data + done, bytes - done);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return 0;
         done += static_cast<size_t>(written);
     }
+    sink->written += bytes;
     return bytes;
 }
 
@@ -122,21 +131,41 @@ void CRkHttpCurl::RemoveResultFile(const std::string& resultFile) {
 }
 
 bool CRkHttpCurl::EnsureHandle() {
-    if (!m_handle) m_handle = curl_easy_init();
-    return m_handle != nullptr;
+    if (m_share) return true;
+    m_share = curl_share_init();
+    if (!m_share) return false;
+    if (curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK) {
+        curl_share_cleanup(m_share);
+        m_share = nullptr;
+    }
+    return m_share != nullptr;
 }
 
 void CRkHttpCurl::ReleaseHandle() {
+    // The easy handle first: a share in use cannot be cleaned up.
     if (m_handle) curl_easy_cleanup(m_handle);
     m_handle = nullptr;
+    if (m_share) curl_share_cleanup(m_share);
+    m_share = nullptr;
+}
+
+bool CRkHttpCurl::StartTransfer() {
+    if (m_handle) curl_easy_cleanup(m_handle);
+    m_handle = nullptr;
+    if (!m_share) return false;
+    m_handle = curl_easy_init();
+    if (m_handle && curl_easy_setopt(m_handle, CURLOPT_SHARE, m_share) != CURLE_OK) {
+        curl_easy_cleanup(m_handle);
+        m_handle = nullptr;
+    }
+    return m_handle != nullptr;
 }
 
 int CRkHttpCurl::Get(const std::string& url, long& status, std::string& body) {
     LogPrint(3, "_________CRkHttpCurl::Get BEGIN___________");
     int nRet = -2;
     HeaderList headers;
-    if (m_handle && headers.Add("charsets: utf-8") && headers.Add("Authorization: Bearer " + m_token)) {
-        curl_easy_reset(m_handle);
+    if (headers.Add("charsets: utf-8") && headers.Add("Authorization: Bearer " + m_token) && StartTransfer()) {
         SetCommonOptions(m_handle, url, headers);
         curl_easy_setopt(m_handle, CURLOPT_CUSTOMREQUEST, "Get");
         curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, CollectText);
@@ -152,8 +181,7 @@ int CRkHttpCurl::PostLogin(const std::string& url, const std::string& postBody, 
     LogPrint(3, "_________CRkHttpCurl::Post[LOGIN] BEGIN___________");
     int nRet = -2;
     HeaderList headers;
-    if (m_handle && AddJsonHeaders(headers)) {
-        curl_easy_reset(m_handle);
+    if (AddJsonHeaders(headers) && StartTransfer()) {
         SetCommonOptions(m_handle, url, headers);
         SetPostOptions(m_handle, postBody, headerText);
         curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, CollectText);
@@ -169,9 +197,10 @@ int CRkHttpCurl::Post(const std::string& url, const std::string& postBody, int c
     LogPrint(3, "_________CRkHttpCurl::Post BEGIN___________");
     int nRet = -1;
     relay::PartFile file;
-    int fd = -1;
+    ResultSink sink;
+    int& fd = sink.fd;
     HeaderList headers;
-    bool ready = m_handle && AddJsonHeaders(headers) && headers.Add("Authorization: Bearer " + m_token) &&
+    bool ready = m_share && AddJsonHeaders(headers) && headers.Add("Authorization: Bearer " + m_token) &&
                  (compress != 1 || headers.Add("Accept-Encoding: gzip,deflate"));
     if (ready && !resultFile.empty()) {
         if (OpenResultFile(resultFile, file)) fd = file.Descriptor();
@@ -181,15 +210,14 @@ int CRkHttpCurl::Post(const std::string& url, const std::string& postBody, int c
             ready = false;
         }
     }
-    if (ready) {
-        curl_easy_reset(m_handle);
+    if (ready && StartTransfer()) {
         SetCommonOptions(m_handle, url, headers);
         SetPostOptions(m_handle, postBody, headerText);
         if (fd >= 0) {
             // Large pieces: a result of many megabytes then takes few reads and writes.
             curl_easy_setopt(m_handle, CURLOPT_BUFFERSIZE, kReceivePieceBytes);
             curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, WriteToFile);
-            curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &fd);
+            curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &sink);
         } else {
             curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, Discard);
         }

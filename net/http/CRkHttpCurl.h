@@ -4,19 +4,26 @@
 #include <string>
 
 typedef void CURL;
+typedef void CURLSH;
 
-// The transfer object of one request slot: a libcurl easy handle, created on
+// The transfer object of one request slot: a libcurl handle, created on
 // first use and kept between requests so that its connection can be reused,
-// and the bearer token the slot's next request sends. Each operation resets
-// every option of the handle before it sets its own. Only the request that
-// holds the slot touches the object.
+// and the bearer token the slot's next request sends. Each operation starts
+// with every option unset: it runs on a new easy handle that shares the
+// slot's connection cache, so that nothing of an earlier reply (libcurl
+// 7.88 keeps a pointer to the last reply header of a transfer, which the
+// next transfer on the same easy handle could read after freeing it) reaches
+// the next one. Only the request that holds the slot touches the object, so
+// the shared cache is never used by two transfers at once.
 //
 // Every transfer: no signals, connection time-out 30 s, whole transfer 60 s,
 // no redirects, plain HTTP(S) only. Reply headers and bodies collected into
-// texts are capped at kMaxCollectedBytes; a longer reply fails the transfer.
+// texts are capped at kMaxCollectedBytes, result files at kMaxResultFileBytes;
+// a longer reply fails the transfer.
 class CRkHttpCurl {
 public:
     static constexpr std::size_t kMaxCollectedBytes = 1 << 20;
+    static constexpr std::size_t kMaxResultFileBytes = std::size_t{256} << 20;
     static constexpr long kConnectTimeoutSeconds = 30;
     static constexpr long kTransferTimeoutSeconds = 60;
 
@@ -26,7 +33,7 @@ public:
     CRkHttpCurl& operator=(const CRkHttpCurl&) = delete;
 
     // True when the slot has a handle.
-    bool HasHandle() const { return m_handle != nullptr; }
+    bool HasHandle() const { return m_share != nullptr; }
     // Creates the handle when there is none; false when it cannot be created.
     bool EnsureHandle();
     // Releases the handle (and its connection); the next request creates a new one.
@@ -50,8 +57,8 @@ public:
     // GBK path, missing folders created) that replaces the file once the
     // body is complete; with an empty name it is discarded. Reply
     // headers are collected into `headers`. 0; -1 when the transfer fails
-    // (a failed write to the file included); -3, with nothing sent, when the
-    // file cannot be created.
+    // (a failed write to the file, or a body longer than kMaxResultFileBytes,
+    // included); -3, with nothing sent, when the file cannot be created.
     int Post(const std::string& url, const std::string& postBody, int compress, long& status, std::string& headers,
              const std::string& resultFile);
 
@@ -60,6 +67,11 @@ public:
     static void RemoveResultFile(const std::string& resultFile);
 
 private:
-    CURL* m_handle = nullptr;
+    // Replaces the easy handle by a new one on the slot's connection cache;
+    // false (no handle) when there is no slot handle or it cannot be made.
+    bool StartTransfer();
+
+    CURLSH* m_share = nullptr;  // the slot's connection cache
+    CURL* m_handle = nullptr;   // the easy handle of the last transfer
     std::string m_token;
 };

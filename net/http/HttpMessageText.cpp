@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 namespace webrelay {
@@ -99,10 +100,18 @@ bool ParseLoginReply(const std::string& body, LoginReplyBody& out) {
     out = LoginReplyBody{};
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
+    // The reply is a flat object; a value nested deeper than this is refused
+    // (the reader throws past its limit, caught below).
+    builder["stackLimit"] = kMaxLoginReplyDepth;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors)) return false;
+    try {
+        if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors)) return false;
+    } catch (const std::exception&) {
+        // A reply the reader gives up on is no login reply.
+        return false;
+    }
     if (!root.isObject()) return false;
     const Json::Value& object = root;
     auto text = [&object](const char* name) {

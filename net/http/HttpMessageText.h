@@ -38,7 +38,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // The login reply body: AccessToken, UserId and Password. A member that is
 // missing or not a string gives an empty text; false when the body is not a
-// JSON object.
+// JSON object, or nests values deeper than kMaxLoginReplyDepth.
+constexpr int kMaxLoginReplyDepth = 64;
 struct LoginReplyBody {
     std::string accessToken;
     std::string userId;

@@ -98,12 +98,16 @@ int Exchange::Send(int& uploadFile) {
     uint64_t fileOffset = 0;
     uint32_t builtBytes = 0;
     int error = 0;
+    // The server's answers are read beside the buffer, which may already hold the next chunk.
+    unsigned char answer[relay::kAckLen];
+    // The next chunk of the file, read into the buffer while the server took the one before.
+    sockrelay::FileReadAhead ahead;
     while (already < wireSize) {
-        std::memset(buffer, 0, relay::kAckLen);
-        uint32_t got = m_slot.connection.Recv(buffer, relay::kAckLen, m_timeout);
+        std::memset(answer, 0, relay::kAckLen);
+        uint32_t got = m_slot.connection.Recv(answer, relay::kAckLen, m_timeout);
         if (got > 0) {
-            LogRecv(m_slot.counter, buffer);
-            TConfirmData ack(buffer);
+            LogRecv(m_slot.counter, answer);
+            TConfirmData ack(answer);
             bool good = got == relay::kAckLen && ack.GetID() == m_slot.counter && ack.GetInfoLen() == 9 &&
                         std::memcmp(ack.GetInfo(), "next", 5) == 0;
             if (good && already == 0) chunkLimit = collab::LoadLe32(ack.GetInfo() + 5) - 1;
@@ -120,21 +124,19 @@ int Exchange::Send(int& uploadFile) {
         }
 
         unsigned char* payload = buffer + TConfirmData::kHeadLen;
+        const uint32_t most = std::min(chunkLimit, CClientThread::kMaxLaterChunk);
         uint32_t count = 0;
         if (already == 0) {
             m_request.ReadImage(0, payload, std::min(chunkLimit, inBuffer), &count);
+        } else if (already < inBuffer) {
+            LogPrint(5, "    -- 31 --");
+            m_request.ReadImage(already, payload, std::min(most, inBuffer - already), &count);
         } else {
-            const uint32_t largest = CClientThread::kMaxLaterChunk;
-            const uint32_t most = std::min(chunkLimit, largest);
-            if (already < inBuffer) {
-                LogPrint(5, "    -- 31 --");
-                m_request.ReadImage(already, payload, std::min(most, inBuffer - already), &count);
-            } else {
-                LogPrint(5, "    -- 33 --");
-                uploadFile = sockrelay::ReadFromFile(uploadFile, fileOffset, payload, most, &count);
-                fileOffset += count;
-            }
+            LogPrint(5, "    -- 33 --");
+            uploadFile = sockrelay::TakeFileAhead(uploadFile, fileOffset, ahead, payload, most, &count);
+            fileOffset += count;
         }
+        ahead = sockrelay::FileReadAhead{};
         if (count == 0) break;  // the file ended early
         uint32_t packetLength = relay::BuildPacket(buffer, static_cast<uint16_t>(m_slot.counter + 10000), payload, count);
         if (packetLength > builtBytes) builtBytes = packetLength;
@@ -142,6 +144,12 @@ int Exchange::Send(int& uploadFile) {
         already += count;
         LogSend(m_slot.counter, packetLength);
         ++m_slot.counter;
+        // The chunk sent is in the socket's hands: while the server takes it, the next chunk of the file is
+        // read into the buffer, to go as soon as the server asks for it (unless the file changed meanwhile).
+        if (already < wireSize && already >= inBuffer) {
+            sockrelay::ReadFileAhead(uploadFile, fileOffset, payload, most, ahead);
+            builtBytes = std::max(builtBytes, TConfirmData::kHeadLen + ahead.count);
+        }
     }
     if (error == 0) {
         LogPrint(4, "    (%d) (ThreadID=%d)  End Send", m_serial, m_slotNumber);

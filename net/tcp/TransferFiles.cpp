@@ -35,6 +35,50 @@ int ReadFromFile(int file, uint64_t offset, unsigned char* buffer, uint32_t size
     return file;
 }
 
+namespace {
+
+bool SameFileState(struct stat const& a, struct stat const& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+void ReadFileAhead(int file, uint64_t offset, unsigned char* buffer, uint32_t size, FileReadAhead& ahead) {
+    ahead = FileReadAhead{};
+    struct stat before {};
+    if (file < 0 || ::fstat(file, &before) != 0) return;
+    ssize_t got;
+    do {
+        got = ::pread(file, buffer, size, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    struct stat after {};
+    // A change while the bytes were read leaves nothing held: they are read again when wanted.
+    if (got <= 0 || ::fstat(file, &after) != 0 || !SameFileState(before, after)) return;
+    ahead.held = true;
+    ahead.offset = offset;
+    ahead.count = static_cast<uint32_t>(got);
+    ahead.length = static_cast<int64_t>(after.st_size);
+    ahead.changedSeconds = static_cast<int64_t>(after.st_mtim.tv_sec);
+    ahead.changedNanoseconds = static_cast<int64_t>(after.st_mtim.tv_nsec);
+}
+
+int TakeFileAhead(int file, uint64_t offset, FileReadAhead const& ahead, unsigned char* buffer, uint32_t size,
+                  uint32_t* count) {
+    struct stat now {};
+    const bool asRead = file >= 0 && ahead.held && ahead.offset == offset && ahead.count <= size &&
+                        ::fstat(file, &now) == 0 && static_cast<int64_t>(now.st_size) == ahead.length &&
+                        static_cast<int64_t>(now.st_mtim.tv_sec) == ahead.changedSeconds &&
+                        static_cast<int64_t>(now.st_mtim.tv_nsec) == ahead.changedNanoseconds;
+    if (!asRead) return ReadFromFile(file, offset, buffer, size, count);
+    LogPrint(8, "       332: ReadFromFile ReadBytes=%d (read ahead)", static_cast<int>(ahead.count));
+    *count = ahead.count;
+    if (offset + ahead.count >= static_cast<uint64_t>(now.st_size)) {
+        ::close(file);
+        return -1;
+    }
+    return file;
+}
+
 int AppendToFile(int file, const unsigned char* data, uint32_t count, uint64_t runningTotal) {
     if (file < 0) return -1;
     struct stat info {};

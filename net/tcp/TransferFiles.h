@@ -18,6 +18,29 @@ SOCKRELAY_API std::filesystem::path PathOfText(const std::string& gbkName);
 // end (or fails); otherwise the file is answered. No file: -1, count 0.
 SOCKRELAY_API int ReadFromFile(int file, uint64_t offset, unsigned char* buffer, uint32_t size, uint32_t* count);
 
+// A chunk of a file read before it was wanted: where it was read, how many
+// bytes, and the file's length and change time then.
+struct FileReadAhead {
+    bool held = false;
+    uint64_t offset = 0;
+    uint32_t count = 0;
+    int64_t length = 0;
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
+};
+
+// Reads up to `size` bytes at `offset` of `file` into `buffer` before they
+// are wanted, leaving the file open; `ahead` holds the chunk only when some
+// bytes were read and the file did not change while they were.
+SOCKRELAY_API void ReadFileAhead(int file, uint64_t offset, unsigned char* buffer, uint32_t size, FileReadAhead& ahead);
+
+// ReadFromFile(file, offset, buffer, size, count), taking the chunk read
+// ahead into `buffer` when it is the one at `offset` and the file still has
+// the length and change time it had then (the file is closed, and -1
+// answered, when that chunk reached its end); otherwise the chunk is read now.
+SOCKRELAY_API int TakeFileAhead(int file, uint64_t offset, FileReadAhead const& ahead, unsigned char* buffer,
+                                uint32_t size, uint32_t* count);
+
 // Appends `count` bytes of `data` to `file` when its length plus `count`
 // equals `runningTotal` and answers the file; otherwise (or when the write
 // fails) closes it and answers -1. No file: -1.

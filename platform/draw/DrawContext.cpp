@@ -35,15 +35,6 @@ DeviceKind kindOfDevice(const QPaintDevice* device) {
 
 QRect qRect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
 
-// The Qt brush of a system brush (hatches drawn in the brush's colour over
-// what is there).
-QBrush qBrushOf(const Brush& brush) {
-    if (brush.style != BS_HATCHED) return QBrush(qColor(brush.color));
-    static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
-                                                  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-    const Qt::BrushStyle style = brush.hatch >= 0 && brush.hatch < 6 ? kHatches[brush.hatch] : Qt::DiagCrossPattern;
-    return QBrush(qColor(brush.color), style);
-}
 
 // Runs and gaps of a thin dotted pen, in pixels.
 constexpr int kDotRun = 3;
@@ -305,6 +296,24 @@ bool DrawContext::newPage() {
     return paged != nullptr && paged->newPage();
 }
 
+// The Qt brush of a system brush (hatches drawn in the brush's colour over
+// what is there; patterns repeated from the device's origin).
+QBrush DrawContext::qBrushOf(const Brush& brush) const {
+    if (brush.style == BS_PATTERN && m_brushPattern && !m_brushPattern->isNull()) {
+        QBrush pattern(*m_brushPattern);
+        const QPoint offset = deviceOffset();
+        pattern.setTransform(QTransform::fromTranslate(-offset.x(), -offset.y()));
+        return pattern;
+    }
+    if (brush.style != BS_HATCHED) return QBrush(qColor(brush.color));
+    static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
+                                                  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    const Qt::BrushStyle style = brush.hatch >= 0 && brush.hatch < 6 ? kHatches[brush.hatch] : Qt::DiagCrossPattern;
+    return QBrush(qColor(brush.color), style);
+}
+
+void DrawContext::selectBrushPattern(std::shared_ptr<const QImage> pattern) { m_brushPattern = std::move(pattern); }
+
 Pen DrawContext::selectPen(const Pen& pen) { return std::exchange(m_pen, pen); }
 
 Brush DrawContext::selectBrush(const Brush& brush) { return std::exchange(m_brush, brush); }
@@ -502,11 +511,11 @@ void DrawContext::roundRect(const Rect& rect, Size ellipse) {
     if (!active() || rect.isEmpty()) return;
     if (m_pen.isNull()) {
         fillShapeRegion(Region::fromRoundRect(Rect{rect.left, rect.top, rect.right - 1, rect.bottom - 1}, ellipse.cx,
-                                              ellipse.cy),
+                                              ellipse.cy, visibleArea()),
                         m_brush);
         return;
     }
-    const Region shape = Region::fromRoundRect(rect, ellipse.cx, ellipse.cy);
+    const Region shape = Region::fromRoundRect(rect, ellipse.cx, ellipse.cy, visibleArea());
     fillShapeRegion(shape, m_brush);
     if (m_pen.width <= 1) {
         outlineRegion(shape);
@@ -786,6 +795,18 @@ int DrawContext::removeClip() {
     return clipKind();
 }
 
+std::optional<Region> DrawContext::clipRegion() const {
+    if (!m_painting->clip) return std::nullopt;
+    return Region(*m_painting->clip);
+}
+
+std::optional<Rect> DrawContext::visibleArea() const {
+    const Rect box = clipBox();
+    if (box.isEmpty()) return std::nullopt;
+    // One pixel more on each side, so that outlines found from neighbours stay whole.
+    return box.inflatedBy(1, 1);
+}
+
 int DrawContext::intersectClipRect(const Rect& rect) {
     const QRegion area(qRect(rect.offsetBy(deviceOffset().x(), deviceOffset().y())));
     if (m_painting->clip) {
@@ -880,6 +901,43 @@ bool DrawContext::blit(const QRect& target, const QImage& source, const QRect& s
         p->setCompositionMode(mode);
     }
     p->drawImage(to, pixels);
+    p->restore();
+    return true;
+}
+
+bool DrawContext::drawImage(const Rect& target, const QImage& image, const QRect& source, uint32_t rop) {
+    if (image.isNull() || source.isEmpty() || target.width() == 0 || target.height() == 0) return false;
+    const bool mirrorX = target.width() < 0;
+    const bool mirrorY = target.height() < 0;
+    const QRect to(std::min(target.left, target.right), std::min(target.top, target.bottom), std::abs(target.width()),
+                   std::abs(target.height()));
+    if (!mirrorX && !mirrorY) return blit(to, image, source, rop, std::nullopt);
+    const QImage turned = image.copy(source).mirrored(mirrorX, mirrorY);
+    return blit(to, turned, turned.rect(), rop, std::nullopt);
+}
+
+bool DrawContext::patBlt(const Rect& rect, uint32_t rop) {
+    const Rect box{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
+                   std::max(rect.top, rect.bottom)};
+    switch (rop) {
+    case PATCOPY: fillRect(box, m_brush); return true;
+    case BLACKNESS: fillRect(box, BLACK_BRUSH); return true;
+    case WHITENESS: fillRect(box, WHITE_BRUSH); return true;
+    case DSTINVERT:
+    case PATINVERT: break;
+    default: return false;
+    }
+    if (recording()) record(drawRecord("patBlt", deviceCorners(box)));
+    if (!isRaster() || box.isEmpty()) return false;
+    QPainter* p = m_painting->painter;
+    p->save();
+    if (rop == DSTINVERT) {
+        p->setCompositionMode(QPainter::RasterOp_NotDestination);
+        p->fillRect(qRect(box), Qt::black);
+    } else {
+        p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p->fillRect(qRect(box), qBrushOf(m_brush));
+    }
     p->restore();
     return true;
 }

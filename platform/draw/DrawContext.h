@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+class QBrush;
 class QImage;
 class QPaintDevice;
 class QPainter;
@@ -58,6 +59,11 @@ inline constexpr uint32_t SRCPAINT = 0x00EE0086;
 inline constexpr uint32_t SRCAND = 0x008800C6;
 inline constexpr uint32_t SRCINVERT = 0x00660046;
 inline constexpr uint32_t NOTSRCCOPY = 0x00330008;
+inline constexpr uint32_t PATCOPY = 0x00F00021;
+inline constexpr uint32_t PATINVERT = 0x005A0049;
+inline constexpr uint32_t DSTINVERT = 0x00550009;
+inline constexpr uint32_t BLACKNESS = 0x00000042;
+inline constexpr uint32_t WHITENESS = 0x00FF0062;
 
 // Device capabilities of deviceCaps.
 inline constexpr int HORZRES = 8;
@@ -157,6 +163,10 @@ public:
     Brush selectBrush(const Brush& brush);
     // A null font selects the context's default font (defaultLogFont).
     Font selectFont(const Font& font);
+    // The picture that BS_PATTERN brushes repeat, aligned to the device's
+    // origin; null makes them fill with their colour.
+    void selectBrushPattern(std::shared_ptr<const QImage> pattern);
+    const std::shared_ptr<const QImage>& brushPattern() const { return m_brushPattern; }
     // Memory contexts only: draws into `bitmap` from now on. Answers the
     // bitmap selected before, or a null bitmap (and keeps the selection) when
     // this is no memory context or `bitmap` is null or selected elsewhere.
@@ -253,6 +263,8 @@ public:
     int selectClipRegion(const Region& deviceRegion);
     // Removes the clip: the whole device is drawn again.
     int removeClip();
+    // The clip region in device units; none when the whole device is drawn.
+    std::optional<Region> clipRegion() const;
     // Limits the clip to a rectangle given in logical units.
     int intersectClipRect(const Rect& rect);
     // Leaves a rectangle given in logical units out of the clip.
@@ -277,6 +289,15 @@ public:
                         int widthSrc, int heightSrc, ColorRef transparent);
     bool transparentBlt(int x, int y, int width, int height, const Bitmap& source, int xSrc, int ySrc,
                         int widthSrc, int heightSrc, ColorRef transparent);
+
+    // Draws the `source` part of `image` scaled into `target` (logical
+    // units; a negative width or height mirrors the picture) with a raster
+    // operation of the block copies. False when nothing could be drawn.
+    bool drawImage(const Rect& target, const QImage& image, const QRect& source, uint32_t rop = SRCCOPY);
+    // Fills the rectangle by a pattern raster operation: PATCOPY with the
+    // brush, BLACKNESS, WHITENESS; DSTINVERT and PATINVERT on raster
+    // devices only. False for other operations.
+    bool patBlt(const Rect& rect, uint32_t rop);
 
     // The pixels of an image-backed context (image, memory, screen), or null.
     QImage* image() const;
@@ -307,6 +328,9 @@ private:
     void strokeWideLine(Point from, Point to);
     void strokeOutline(std::span<const Point> points, bool closed);
     void fillShapeRegion(const Region& region, const Brush& brush);
+    QBrush qBrushOf(const Brush& brush) const;
+    // The device rows and columns worth laying shapes out over, in logical units.
+    std::optional<Rect> visibleArea() const;
     void outlineRegion(const Region& region);
     void drawTextLine(const QString& line, int x, int baseline, int underlineIndex);
     int drawQText(const QString& text, Rect& rect, unsigned format);
@@ -322,6 +346,7 @@ private:
     std::unique_ptr<MetafileWriter> m_metafile;
     Pen m_pen;
     Brush m_brush = WHITE_BRUSH;
+    std::shared_ptr<const QImage> m_brushPattern;
     Font m_font;
     Bitmap m_bitmap;
     ColorRef m_textColor = 0;

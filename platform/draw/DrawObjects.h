@@ -14,6 +14,7 @@ inline constexpr int PS_INSIDEFRAME = 6;
 inline constexpr int BS_SOLID = 0;
 inline constexpr int BS_NULL = 1;
 inline constexpr int BS_HATCHED = 2;
+inline constexpr int BS_PATTERN = 3;
 
 // Hatch patterns of hatched brushes.
 inline constexpr int HS_DIAGCROSS = 5;
@@ -33,7 +34,9 @@ struct Pen {
 };
 
 // A brush: BS_SOLID fills with its colour, BS_NULL fills nothing,
-// BS_HATCHED draws its hatch pattern in its colour and leaves the rest.
+// BS_HATCHED draws its hatch pattern in its colour and leaves the rest,
+// BS_PATTERN repeats the picture the drawing context holds for pattern
+// brushes (DrawContext::selectBrushPattern; its colour where it holds none).
 struct Brush {
     int style = BS_SOLID;
     ColorRef color = rgb(255, 255, 255);
@@ -42,6 +45,7 @@ struct Brush {
     static constexpr Brush solid(ColorRef color) { return {BS_SOLID, color, 0}; }
     static constexpr Brush hatched(int hatch, ColorRef color) { return {BS_HATCHED, color, hatch}; }
     static constexpr Brush none() { return {BS_NULL, 0, 0}; }
+    static constexpr Brush pattern(ColorRef fallback) { return {BS_PATTERN, fallback, 0}; }
     constexpr bool isNull() const { return style == BS_NULL; }
     friend constexpr bool operator==(const Brush&, const Brush&) = default;
 };

@@ -54,8 +54,32 @@ inline constexpr uint16_t META_PIE = 0x081A;
 inline constexpr uint16_t META_CHORD = 0x0830;
 inline constexpr uint16_t META_EXTTEXTOUT = 0x0A32;
 
-// Records that make an object and so take a place in the object table
-// (palettes, regions and pattern brushes are not drawn, but keep their place).
+inline constexpr uint16_t META_SETVIEWPORTORG = 0x020D;
+inline constexpr uint16_t META_SETVIEWPORTEXT = 0x020E;
+inline constexpr uint16_t META_OFFSETVIEWPORTORG = 0x0211;
+inline constexpr uint16_t META_SCALEVIEWPORTEXT = 0x0412;
+inline constexpr uint16_t META_EXCLUDECLIPRECT = 0x0415;
+inline constexpr uint16_t META_INTERSECTCLIPRECT = 0x0416;
+inline constexpr uint16_t META_OFFSETCLIPRGN = 0x0220;
+inline constexpr uint16_t META_SELECTCLIPREGION = 0x012C;
+inline constexpr uint16_t META_FILLREGION = 0x0228;
+inline constexpr uint16_t META_FRAMEREGION = 0x0429;
+inline constexpr uint16_t META_INVERTREGION = 0x012A;
+inline constexpr uint16_t META_PAINTREGION = 0x012B;
+inline constexpr uint16_t META_PATBLT = 0x061D;
+inline constexpr uint16_t META_BITBLT = 0x0922;
+inline constexpr uint16_t META_STRETCHBLT = 0x0B23;
+inline constexpr uint16_t META_DIBBITBLT = 0x0940;
+inline constexpr uint16_t META_DIBSTRETCHBLT = 0x0B41;
+inline constexpr uint16_t META_STRETCHDIB = 0x0F43;
+inline constexpr uint16_t META_SELECTPALETTE = 0x0234;
+inline constexpr uint16_t META_REALIZEPALETTE = 0x0035;
+inline constexpr uint16_t META_SETPALENTRIES = 0x0037;
+inline constexpr uint16_t META_RESIZEPALETTE = 0x0139;
+inline constexpr uint16_t META_ANIMATEPALETTE = 0x0436;
+inline constexpr uint16_t META_ESCAPE = 0x0626;
+
+// Records that make an object and so take a place in the object table.
 inline constexpr uint16_t META_CREATEPALETTE = 0x00F7;
 inline constexpr uint16_t META_CREATEPATTERNBRUSH = 0x01F9;
 inline constexpr uint16_t META_DIBCREATEPATTERNBRUSH = 0x0142;
@@ -101,11 +125,18 @@ public:
 
     // Plays the records onto dc so that the logical window (the one the
     // records set, from the origin (0, 0) unless they set that as well,
-    // else `frame`, else logicalBounds) fills `target` (device
-    // units of dc): pens, brushes and fonts, lines, polylines, polygons,
-    // rectangles, ellipses, arcs, pies, chords, pixels and texts (GBK).
-    // Records of other kinds are passed over. A zero window extent draws
-    // nothing.
+    // else `frame`, else logicalBounds) fills `target` (logical units of
+    // dc); viewport records then move and scale what follows against that.
+    // Played: pens, brushes (solid, hatched, pattern), fonts and palettes;
+    // lines, polylines, polygons, rectangles, ellipses, arcs, pies, chords,
+    // pixels and texts (GBK); regions (fill, frame, paint, invert); clipping
+    // (rectangles, regions, offsets; within dc's own clip, which is put back
+    // afterwards); pattern blits and bitmaps (device-independent and the
+    // older device-dependent ones, plain or stretched). Escapes and records
+    // of other kinds are passed over, as are pictures that do not decode. A
+    // zero window or viewport extent draws nothing. Shapes far outside the
+    // target and dc's visible area are cut to their neighbourhood first, so
+    // coordinates at the ends of the range cost no more than visible ones.
     void play(DrawContext& dc, const Rect& target, const std::optional<Rect>& frame = std::nullopt) const;
 
 private:

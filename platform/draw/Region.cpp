@@ -12,28 +12,33 @@ Region Region::fromRect(const Rect& rect) {
     return Region(QRegion(rect.left, rect.top, rect.width(), rect.height()));
 }
 
-Region Region::fromRoundRect(const Rect& rect, int ellipseWidth, int ellipseHeight) {
+Region Region::fromRoundRect(const Rect& rect, int ellipseWidth, int ellipseHeight, const std::optional<Rect>& visible) {
     if (rect.isEmpty()) return {};
     const double rx = std::clamp(ellipseWidth, 0, rect.width()) / 2.0;
     const double ry = std::clamp(ellipseHeight, 0, rect.height()) / 2.0;
-    if (rx <= 0 || ry <= 0) return fromRect(rect);
+    Rect rows = rect;
+    if (visible) {
+        rows = rect.intersectedWith(*visible);
+        if (rows.isEmpty()) return {};
+    }
+    if (rx <= 0 || ry <= 0) return fromRect(rows);
     QRegion region;
-    int bandTop = rect.top;
+    int bandTop = rows.top;
     int bandLeft = 0;
     int bandRight = 0;
     auto flush = [&](int bandBottom) {
         if (bandRight > bandLeft && bandBottom > bandTop) region += QRect(bandLeft, bandTop, bandRight - bandLeft, bandBottom - bandTop);
     };
-    for (int y = rect.top; y < rect.bottom; ++y) {
+    for (int y = rows.top; y < rows.bottom; ++y) {
         const double centre = y + 0.5;
         double dy = 0;
         if (centre < rect.top + ry) dy = rect.top + ry - centre;
         else if (centre > rect.bottom - ry) dy = centre - (rect.bottom - ry);
         const double dx = dy > 0 ? rx * std::sqrt(std::max(0.0, 1.0 - (dy / ry) * (dy / ry))) : rx;
-        // Pixels whose centres lie inside the row's span.
-        const int left = int(std::ceil(rect.left + rx - dx - 0.5));
-        const int right = int(std::floor(rect.right - rx + dx - 0.5)) + 1;
-        if (y == rect.top) {
+        // Pixels whose centres lie inside the row's span, within the columns shown.
+        const int left = int(std::max<double>(std::ceil(rect.left + rx - dx - 0.5), rows.left));
+        const int right = int(std::min<double>(std::floor(rect.right - rx + dx - 0.5) + 1, rows.right));
+        if (y == rows.top) {
             bandLeft = left;
             bandRight = right;
         } else if (left != bandLeft || right != bandRight) {
@@ -43,7 +48,7 @@ Region Region::fromRoundRect(const Rect& rect, int ellipseWidth, int ellipseHeig
             bandRight = right;
         }
     }
-    flush(rect.bottom);
+    flush(rows.bottom);
     return Region(region);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QRegion>
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,8 +31,11 @@ public:
     explicit Region(const QRegion& region) : m_region(region) {}
     static Region fromRect(const Rect& rect);
     // The rectangle with corners rounded by ellipses of ellipseWidth x
-    // ellipseHeight (clamped to the rectangle's size).
-    static Region fromRoundRect(const Rect& rect, int ellipseWidth, int ellipseHeight);
+    // ellipseHeight (clamped to the rectangle's size). With `visible`, only
+    // the part inside it is laid out (a shape far larger than the device
+    // costs no more than the device).
+    static Region fromRoundRect(const Rect& rect, int ellipseWidth, int ellipseHeight,
+                                const std::optional<Rect>& visible = std::nullopt);
     // The ellipse inscribed in the rectangle.
     static Region fromEllipse(const Rect& rect);
     // The polygon through the points (closed), filled by the ALTERNATE or

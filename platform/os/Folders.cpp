@@ -1,12 +1,17 @@
 #include "platform/os/Folders.h"
 
+#include "platform/os/IniFile.h"
+#include "platform/os/SettingsStore.h"
 #include "platform/os/TextCodec.h"
 
 #include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -65,12 +70,81 @@ bool createFolderPath(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
-std::filesystem::path pathFromText(std::string_view text) {
+namespace {
+
+std::string withSlashes(std::string_view text) {
     std::string converted(text);
     for (char& c : converted) {
         if (c == '\\') c = '/';
     }
-    return std::filesystem::path(converted);
+    return converted;
+}
+
+// The drive letter a path text starts with (upper case), or 0.
+char driveLetterOf(std::string_view text) {
+    if (text.size() < 2 || text[1] != ':') return 0;
+    if (text.size() > 2 && text[2] != '\\' && text[2] != '/') return 0;
+    const char c = text[0];
+    if (c >= 'a' && c <= 'z') return char(c - 'a' + 'A');
+    return c >= 'A' && c <= 'Z' ? c : 0;
+}
+
+std::optional<std::string> storedDriveFolder(const SettingsStore& store, char letter) {
+    const std::wstring name(1, wchar_t(letter));
+    if (const auto text = store.getString(kDriveLettersKey, name)) return wideToUtf8(*text);
+    // A bare value written by hand.
+    static const std::string kMissing("\x01");
+    std::string raw = iniGetString(wideToUtf8(kDriveLettersKey), wideToUtf8(name), kMissing, store.file());
+    if (raw == kMissing) return std::nullopt;
+    if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') raw = raw.substr(1, raw.size() - 2);
+    return raw;
+}
+
+void reportUnmappedDrive(char letter) {
+    static std::mutex mutex;
+    static std::set<char> reported;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!reported.insert(letter).second) return;
+    std::fprintf(stderr, "Strata: the drive letter %c: has no folder; map it under [%s] in %s\n", letter,
+                 wideToUtf8(kDriveLettersKey).c_str(), SettingsStore::user().file().c_str());
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> driveLetterFolder(char letter) {
+    if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return std::nullopt;
+    const SettingsStore store = SettingsStore::user();
+    std::optional<std::string> folder = storedDriveFolder(store, letter);
+    if (!folder) folder = storedDriveFolder(store, char(letter - 'A' + 'a'));
+    if (!folder || folder->empty() || folder->front() != '/') return std::nullopt;
+    return std::filesystem::path(*folder);
+}
+
+char unmappedDriveLetter(std::string_view text) {
+    const char letter = driveLetterOf(text);
+    return letter != 0 && !driveLetterFolder(letter) ? letter : 0;
+}
+
+std::wstring unmappedDriveMessage(std::string_view text) {
+    const char letter = unmappedDriveLetter(text);
+    if (letter == 0) return {};
+    return std::wstring(L"盘符 ") + wchar_t(letter) + L": 没有映射到本机的文件夹。请在设置文件 " +
+           utf8ToWide(SettingsStore::user().file().string()) + L" 的 [" + std::wstring(kDriveLettersKey) + L"] 中加入一行 " +
+           wchar_t(letter) + L"=<文件夹>。";
+}
+
+std::filesystem::path pathFromText(std::string_view text) {
+    const char letter = driveLetterOf(text);
+    if (letter == 0) return std::filesystem::path(withSlashes(text));
+    std::string rest = withSlashes(text.substr(2));
+    rest.erase(0, rest.find_first_not_of('/') == std::string::npos ? rest.size() : rest.find_first_not_of('/'));
+    if (const std::optional<std::filesystem::path> folder = driveLetterFolder(letter)) {
+        return rest.empty() ? *folder : *folder / rest;
+    }
+    reportUnmappedDrive(letter);
+    const std::filesystem::path unusable = std::string("/dev/null/unmapped drive ") + letter + ":";
+    return rest.empty() ? unusable : unusable / rest;
 }
 
 std::filesystem::path pathFromGbk(std::string_view gbk) {

@@ -3,6 +3,8 @@
 #include "platform/os/PlatformOsExport.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -31,9 +33,31 @@ PLATFORM_OS_API std::filesystem::path tempFolder();
 // Creates `path` and every missing parent; true when the folder exists after.
 PLATFORM_OS_API bool createFolderPath(const std::filesystem::path& path);
 
+// Drive letters of paths written on Windows ("D:\\data\\a.hvp"): the settings
+// store's key path "Strata\\DriveLetters" maps each letter (the value's name,
+// "D" or "d") to an absolute folder of this system (the value, a text). A
+// value written into the store's file by hand may be the bare folder
+// (D=/srv/data).
+inline constexpr std::wstring_view kDriveLettersKey = L"Strata\\DriveLetters";
+
+// The folder a drive letter maps to; none when the letter has no mapping or
+// its folder is not absolute.
+PLATFORM_OS_API std::optional<std::filesystem::path> driveLetterFolder(char letter);
+
+// The drive letter (upper case) that a path text starts with ("D:", "D:\\...",
+// "D:/..."), when that letter has no mapping; 0 otherwise.
+PLATFORM_OS_API char unmappedDriveLetter(std::string_view text);
+
+// What the user is told when a path names an unmapped drive letter: which
+// letter, and where to map it; empty for any other path.
+PLATFORM_OS_API std::wstring unmappedDriveMessage(std::string_view text);
+
 // Turns a UTF-8 path written with Windows separators ("a\\b\\c") into this system's
 // form; "/" is kept as it is. Convert GBK texts to UTF-8 first: a GBK trail
-// byte can be 0x5C.
+// byte can be 0x5C. A path that starts with a drive letter lies in the
+// letter's folder; an unmapped letter gives a path under /dev/null, which
+// nothing can open, create or write (never a folder relative to the current
+// one), and one line on standard error per letter and process.
 PLATFORM_OS_API std::filesystem::path pathFromText(std::string_view text);
 
 // The same for a GBK path text: converted to UTF-8 first, so that a trail

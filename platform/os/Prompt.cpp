@@ -1,5 +1,6 @@
 #include "platform/os/Prompt.h"
 
+#include "platform/os/MessagePump.h"
 #include "platform/os/TextCodec.h"
 
 #include <algorithm>
@@ -78,6 +79,14 @@ int messageBoxGbk(std::string_view text, std::string_view caption, unsigned flag
 std::optional<std::wstring> askFileName(const FileDialogRequest& request) {
     return promptSink()->fileDialog(request);
 }
+
+bool PromptSink::waitCancellable(const WaitRequest& request) {
+    if (!request.waitStep) return true;
+    while (!request.waitStep(50)) pumpMessages();
+    return true;
+}
+
+bool waitCancellable(const WaitRequest& request) { return promptSink()->waitCancellable(request); }
 
 std::vector<std::wstring> askFileNames(FileDialogRequest request) {
     request.save = false;

@@ -2,7 +2,9 @@
 
 #include "platform/os/PlatformOsExport.h"
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -77,8 +79,21 @@ struct FileDialogRequest {
     int* filterIndex = nullptr;
 };
 
-// Where message boxes and file questions go. Libraries below the UI ask
-// through this sink; the UI layer installs its dialogs, tests a responder.
+// A long wait of the caller for work outside it (a child program), which
+// the user may cancel.
+struct WaitRequest {
+    std::wstring text;     // what is being waited for
+    std::wstring caption;
+    void* owner = nullptr;
+    // Waits at most `timeoutMs` for the work; true once it has ended. The
+    // sink calls it again and again until it answers true or the user
+    // cancels: on the thread that asked, or on the user interface's thread
+    // when the wait is shown there for another thread.
+    std::function<bool(uint32_t timeoutMs)> waitStep;
+};
+
+// Where message boxes, file questions and long waits go. Libraries below the
+// UI ask through this sink; the UI layer installs its dialogs, tests a responder.
 class PLATFORM_OS_API PromptSink {
 public:
     virtual ~PromptSink() = default;
@@ -86,6 +101,11 @@ public:
     virtual int messageBox(const MessageBoxRequest& request) = 0;
     // Asks for a file name (or a folder); nullopt when cancelled.
     virtual std::optional<std::wstring> fileDialog(const FileDialogRequest& request) = 0;
+    // Waits for the work of `request` while the user may cancel it: true
+    // when the work ended, false when the user cancelled first (the work
+    // then still runs; the caller ends it). By default the wait goes on to
+    // the end, handling the thread's waiting messages between steps.
+    virtual bool waitCancellable(const WaitRequest& request);
 };
 
 // The sink in force; never null. By default it logs each message box to
@@ -102,6 +122,8 @@ PLATFORM_OS_API int messageBox(std::wstring_view text, std::wstring_view caption
 PLATFORM_OS_API int messageBoxGbk(std::string_view text, std::string_view caption, unsigned flags = MB_OK,
                                   void* owner = nullptr);
 PLATFORM_OS_API std::optional<std::wstring> askFileName(const FileDialogRequest& request);
+// Waits through the sink in force (see PromptSink::waitCancellable).
+PLATFORM_OS_API bool waitCancellable(const WaitRequest& request);
 // Asks an open question for several files (the request's multiSelect is
 // set) and answers the chosen paths; none when cancelled.
 PLATFORM_OS_API std::vector<std::wstring> askFileNames(FileDialogRequest request);

@@ -5,6 +5,8 @@
 #include "platform/ui/WindowMessage.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QPixmap>
 #include <QMenu>
 #include <QWidget>
 
@@ -26,7 +28,8 @@ std::vector<ShownMenuItem> shownItems(const std::vector<MenuItem>& items) {
     std::vector<ShownMenuItem> shown;
     shown.reserve(items.size());
     for (const MenuItem& item : items) {
-        ShownMenuItem entry{item.commandId, item.text, item.enabled, item.separator, {}, item.checked};
+        ShownMenuItem entry{item.commandId, item.text, item.enabled, item.separator, {}, item.checked,
+                            !item.icon.isNull()};
         if (item.submenu) entry.submenu = shownItems(item.submenu->items());
         shown.push_back(std::move(entry));
     }
@@ -59,6 +62,7 @@ void fillQMenu(QMenu* menu, const std::vector<MenuItem>& items) {
             fillQMenu(sub, item.submenu->items());
         } else {
             QAction* action = menu->addAction(text);
+            if (!item.icon.isNull()) action->setIcon(QIcon(QPixmap::fromImage(*item.icon.image())));
             action->setData(item.commandId);
             action->setEnabled(item.enabled);
             if (item.checked) {
@@ -72,13 +76,13 @@ void fillQMenu(QMenu* menu, const std::vector<MenuItem>& items) {
 }  // namespace
 
 void PopupMenu::appendItem(int commandId, std::wstring_view text, bool enabled) {
-    m_items.push_back(MenuItem{commandId, std::wstring(text), enabled, false, nullptr});
+    m_items.push_back(MenuItem{commandId, std::wstring(text), enabled, false, nullptr, false, {}});
 }
 
-void PopupMenu::appendSeparator() { m_items.push_back(MenuItem{0, {}, true, true, nullptr}); }
+void PopupMenu::appendSeparator() { m_items.push_back(MenuItem{0, {}, true, true, nullptr, false, {}}); }
 
 void PopupMenu::appendSubmenu(std::wstring_view text, std::shared_ptr<PopupMenu> submenu) {
-    m_items.push_back(MenuItem{0, std::wstring(text), true, false, std::move(submenu)});
+    m_items.push_back(MenuItem{0, std::wstring(text), true, false, std::move(submenu), false, {}});
 }
 
 PopupMenu* PopupMenu::submenuAt(int position) const {
@@ -147,6 +151,21 @@ bool PopupMenu::setTextByPosition(int position, std::wstring_view text) {
     if (position < 0 || position >= itemCount() || m_items[size_t(position)].separator) return false;
     m_items[size_t(position)].text = std::wstring(text);
     return true;
+}
+
+bool PopupMenu::setIconByCommand(int commandId, const draw::Bitmap& icon) {
+    MenuItem* item = findCommand(commandId);
+    if (item == nullptr) return false;
+    item->icon = icon;
+    return true;
+}
+
+std::unique_ptr<PopupMenu> PopupMenu::deepCopy() const {
+    auto copy = std::make_unique<PopupMenu>(*this);
+    for (MenuItem& item : copy->m_items) {
+        if (item.submenu) item.submenu = std::shared_ptr<PopupMenu>(item.submenu->deepCopy());
+    }
+    return copy;
 }
 
 bool PopupMenu::removeByPosition(int position) {

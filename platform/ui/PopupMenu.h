@@ -2,6 +2,7 @@
 
 #include "platform/ui/PlatformUiExport.h"
 
+#include "platform/draw/Bitmap.h"
 #include "platform/draw/DrawTypes.h"
 
 #include <deque>
@@ -27,6 +28,7 @@ struct MenuItem {
     bool separator = false;
     std::shared_ptr<PopupMenu> submenu;
     bool checked = false;  // shows a check mark
+    draw::Bitmap icon;  // the picture beside the text; null for none
 };
 
 // What a pop-up menu showed, as its test responder saw it.
@@ -37,6 +39,7 @@ struct ShownMenuItem {
     bool separator = false;
     std::vector<ShownMenuItem> submenu;
     bool checked = false;
+    bool hasIcon = false;
 };
 
 // A window that routes commands (a main frame) and answers, before one of
@@ -86,6 +89,10 @@ public:
     bool setTextByPosition(int position, std::wstring_view text);
     // Removes the item at a position; false for a bad position.
     bool removeByPosition(int position);
+    // Gives the command (wherever it is, submenus included) a picture; false when absent.
+    bool setIconByCommand(int commandId, const draw::Bitmap& icon);
+    // A copy whose submenus are copies too, so that changing one leaves the other as it was.
+    std::unique_ptr<PopupMenu> deepCopy() const;
 
     // Shows the menu with its top-left corner at `screenPosition` and waits;
     // answers the command picked, 0 when the menu was dismissed. Before it

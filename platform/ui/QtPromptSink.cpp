@@ -1,14 +1,20 @@
 #include "platform/ui/QtPromptSink.h"
 
+#include "platform/ui/ControlId.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/ModalRunHooks.h"
 #include "platform/ui/UiApplication.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <utility>
 #include <vector>
@@ -101,6 +107,44 @@ int showBox(const MessageBoxRequest& request) {
     return answerOf();
 }
 
+// The wait box of a long wait: ends with IDOK once the work has ended, with
+// IDCANCEL (or 0, closed) when the user cancels first.
+bool showWait(const WaitRequest& request) {
+    if (!request.waitStep || request.waitStep(0)) return true;
+    QDialog box;
+    box.setObjectName(QStringLiteral("WaitBox"));
+    box.setWindowTitle(QString::fromStdWString(request.caption));
+    auto* layout = new QVBoxLayout(&box);
+    auto* label = new QLabel(QString::fromStdWString(request.text));
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto* busy = new QProgressBar;
+    busy->setRange(0, 0);
+    layout->addWidget(busy);
+    auto* cancel = new QPushButton(QString::fromWCharArray(L"取消"));
+    setControlId(cancel, IDCANCEL);
+    layout->addWidget(cancel, 0, Qt::AlignRight);
+    QObject::connect(cancel, &QPushButton::clicked, &box, [&box] { box.done(IDCANCEL); });
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &box, [&box, &request] {
+        if (request.waitStep(0)) box.done(IDOK);
+    });
+    poll.start();
+    detail::ModalHooks hooks;
+    hooks.kind = ModalKind::Dialog;
+    hooks.describe = [&request](ShownDialog& shown) {
+        shown.text = request.text;
+        shown.buttons = {IDCANCEL};
+    };
+    // Only Cancel is there to press; nothing else ends the wait early.
+    hooks.answerCode = [cancel](int code) {
+        if (code == IDCANCEL) cancel->click();
+    };
+    hooks.endUnanswered = [] {};
+    return detail::runModalWith(box, hooks) == IDOK;
+}
+
 // Runs `ask` on the application's thread and answers its result.
 template <class Result, class Ask>
 Result onApplicationThread(Result fallback, Ask ask) {
@@ -127,6 +171,13 @@ int QtPromptSink::messageBox(const MessageBoxRequest& request) {
 std::optional<std::wstring> QtPromptSink::fileDialog(const FileDialogRequest& request) {
     if (!hasApplication()) return m_fallback ? m_fallback->fileDialog(request) : std::nullopt;
     return onApplicationThread(std::optional<std::wstring>(), [&request] { return showFileDialog(request); });
+}
+
+bool QtPromptSink::waitCancellable(const WaitRequest& request) {
+    if (!hasApplication()) {
+        return m_fallback ? m_fallback->waitCancellable(request) : PromptSink::waitCancellable(request);
+    }
+    return onApplicationThread(false, [&request] { return showWait(request); });
 }
 
 }  // namespace platform::ui

@@ -9,8 +9,9 @@
 namespace platform::ui {
 
 // The prompt sink of a process with a user interface: message boxes become
-// modal Qt message boxes with the Windows buttons, icons and answers, and
-// file questions Qt file dialogs (open, save, folder), each run through
+// modal Qt message boxes with the Windows buttons, icons and answers, file
+// questions Qt file dialogs (open, save, folder) and long waits a wait box
+// with Cancel, each run through
 // runModal, so the modal test responder answers them. Asked from another
 // thread they open on the application's thread, the caller waiting. What is
 // asked while no Qt application exists goes to the sink given at construction.
@@ -23,6 +24,12 @@ public:
     int messageBox(const MessageBoxRequest& request) override;
     // Shows the file dialog the request asks for; the chosen path, or nullopt.
     std::optional<std::wstring> fileDialog(const FileDialogRequest& request) override;
+    // Shows a modal wait box (the text, a busy bar and Cancel, id IDCANCEL)
+    // until the work ends (true) or the user cancels or closes it (false);
+    // the application stays responsive meanwhile. Run through runModal: a
+    // responder's Cancel answer or click cancels, and a box it leaves alone
+    // waits for the work, as a user who does nothing would.
+    bool waitCancellable(const WaitRequest& request) override;
 
 private:
     std::shared_ptr<PromptSink> m_fallback;

@@ -47,6 +47,15 @@ bool ensureApplication() {
     return hasApplication();
 }
 
+bool offApplicationThread() {
+    return hasApplication() && QThread::currentThread() != QCoreApplication::instance()->thread();
+}
+
+bool postToApplicationThread(std::function<void()> work) {
+    if (!hasApplication() || !work) return false;
+    return QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
 void processPendingEvents() {
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr || QThread::currentThread() != application->thread()) return;

@@ -2,6 +2,8 @@
 
 #include "platform/ui/PlatformUiExport.h"
 
+#include <functional>
+
 namespace platform::ui {
 
 // True when a Qt widget application object exists in this process.
@@ -12,6 +14,16 @@ PLATFORM_UI_API bool hasApplication();
 // display). The application lives until the process ends. Call it on the
 // thread that will run the user interface.
 PLATFORM_UI_API bool ensureApplication();
+
+// True when a Qt widget application exists and the caller runs on another
+// thread than the one its windows belong to.
+PLATFORM_UI_API bool offApplicationThread();
+
+// Hands `work` to the application's thread, which runs it from its event
+// queue after everything handed over before; calls made from one thread run
+// in the order they were made. False (and `work` is dropped) when no Qt
+// widget application exists.
+PLATFORM_UI_API bool postToApplicationThread(std::function<void()> work);
 
 // Runs every pending event of the calling thread's queue until it is empty,
 // as a Windows message pump would; does nothing without an application or

@@ -43,6 +43,16 @@ std::string UpperCaseEasyExpr(std::string text) {
     return text;
 }
 
+// One dot for each character of a GBK text.
+std::string MaskedEasyText(const std::string& text) {
+    std::string dots;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size()) ++i;
+        dots += "●";
+    }
+    return dots;
+}
+
 // A state field: a keyword or a number, clamped to -1..2.
 int ReadEasyState(const std::string& field) {
     static const char* const kNone[] = {"ETCS_NONE", "NONE", "NO", "N"};
@@ -253,7 +263,14 @@ std::string CEasyCell::GetText() {
         text = FormatNumber(NumberValue());
     }
     if (m_pValueFlag != nullptr && *m_pValueFlag == 0) return std::string();
-    return text;
+    return m_bMasked ? MaskedEasyText(text) : text;
+}
+
+std::string CEasyCell::GetSecretText() {
+    if (!m_bMasked || m_nKind != EASY_TEXT || m_pVar == nullptr) return GetText();
+    if (m_nState == ETCS_NONE) return "---";
+    if (m_pValueFlag != nullptr && *m_pValueFlag == 0) return std::string();
+    return VariableText();
 }
 
 // The shown text of a cell with a fixed list. A list without entries shows

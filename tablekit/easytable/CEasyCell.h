@@ -87,6 +87,7 @@ public:
     int m_nTipValue = 0;
     int m_bHasChoices = 0;
     std::string m_strTipTitle;
+    int m_bMasked = 0;  // a text cell holding a secret: shown as one dot a character, never copied
 
     // ---- setters (each answers 1) ----
     // Ignored for labels.
@@ -110,8 +111,11 @@ public:
 
     // ---- values ----
     // The variable's value as the cell shows it; see the table kit's notes
-    // in CEasyCell.cpp for each kind.
+    // in CEasyCell.cpp for each kind. A masked cell shows "●" for each
+    // character of its text.
     std::string GetText();
+    // A masked cell's text itself, for its editor; GetText for other cells.
+    std::string GetSecretText();
     // Writes a text into the variable; 0 (and nothing changed) for a cell
     // without variable, else 1 (the value flag set to 1 even when the text
     // was not a choice).

@@ -70,6 +70,11 @@ CEasyCell* CEasyInput::AddTextRow(const std::string& label, std::string* var, in
     return FinishRow(AddTextCell(row, 2, var, count, texts, editable));
 }
 
+CEasyCell* CEasyInput::AddMaskedRow(const std::string& label, std::string* var) {
+    const int row = StartRow(label);
+    return FinishRow(AddMaskedCell(row, 2, var));
+}
+
 CEasyCell* CEasyInput::AddListRow(const std::string& label, std::string* var, int count, const std::string* texts,
                                   const std::string* values, int editable) {
     const int row = StartRow(label);

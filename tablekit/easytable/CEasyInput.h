@@ -41,6 +41,8 @@ public:
     }
     CEasyCell* AddTextRow(const std::string& label, std::string* var, int count = 0,
                           const std::string* texts = nullptr, int editable = 0);
+    // A secret (a password): shown as dots, edited in a password field, copied nowhere.
+    CEasyCell* AddMaskedRow(const std::string& label, std::string* var);
     CEasyCell* AddListRow(const std::string& label, std::string* var, int count, const std::string* texts,
                           const std::string* values, int editable);
     CEasyCell* AddCheckRow(const std::string& label, int* var, const std::string* symbols = nullptr);

@@ -178,6 +178,18 @@ CEasyCell* CEasyTableWnd::AddTextCell(int row, int col, char* buffer, std::size_
     return cell;
 }
 
+CEasyCell* CEasyTableWnd::AddMaskedCell(int row, int col, std::string* var) {
+    CEasyCell* cell = AddTextCell(row, col, var);
+    if (cell != nullptr) cell->m_bMasked = 1;
+    return cell;
+}
+
+CEasyCell* CEasyTableWnd::AddMaskedCell(int row, int col, char* buffer, std::size_t size) {
+    CEasyCell* cell = AddTextCell(row, col, buffer, size);
+    if (cell != nullptr) cell->m_bMasked = 1;
+    return cell;
+}
+
 CEasyCell* CEasyTableWnd::AddTextCell(int row, int col, std::string* var, int count, const std::string* texts,
                                       int editable) {
     CEasyCell* cell = AddCell(row, col, EASY_TEXT, var, "%s");
@@ -406,6 +418,17 @@ std::string CEasyTableWnd::GetItemText(int row, int col) {
     if (cell->m_nKind == EASY_LABEL) return text;
     if (m_nEditMode == 0 || GetEditState(row, MapColumn(col)) == ETCS_NONE) return "---";
     return text;
+}
+
+int CEasyTableWnd::IsMaskedCell(int row, int col) {
+    const CEasyCell* cell = row >= 1 && row <= m_nRows ? FindCell(row, col) : nullptr;
+    return cell != nullptr && cell->m_bMasked ? 1 : 0;
+}
+
+std::string CEasyTableWnd::GetEditText(int row, int col) {
+    const std::string shown = GetItemText(row, col);
+    if (shown == "---" || !IsMaskedCell(row, col)) return shown;
+    return FindCell(row, col)->GetSecretText();
 }
 
 int CEasyTableWnd::CanEditCell(int row, int col) {

@@ -73,6 +73,10 @@ public:
     }
     CEasyCell* AddTextCell(int row, int col, std::string* var, int count = 0, const std::string* texts = nullptr,
                            int editable = 0);
+    // Kind 2 holding a secret (m_bMasked): shown as dots, edited in a
+    // password field, copied nowhere; no choices.
+    CEasyCell* AddMaskedCell(int row, int col, std::string* var);
+    CEasyCell* AddMaskedCell(int row, int col, char* buffer, std::size_t size);
     // Kind 2 with count text choices and their stored values.
     CEasyCell* AddListCell(int row, int col, char* buffer, std::size_t size, int count, const std::string* texts,
                            const std::string* values, int editable);
@@ -139,6 +143,8 @@ public:
     int GetCellImage(int row, int col, int state) override;
     int GetCellState(int row, int col) override;
     std::string GetItemText(int row, int col) override;
+    int IsMaskedCell(int row, int col) override;
+    std::string GetEditText(int row, int col) override;
     std::string GetTipTitle(int row, int col) override;
     int GetTipValue(int row, int col) override;
     std::string GetTipText(int row, int col) override;

@@ -5,6 +5,7 @@
 // row menu on the right button), a skinned toolbar with its page bar and an
 // information list. With --screenshot the window is drawn into the PNG file
 // and the program ends (exit code 0, or 1 when the file cannot be written).
+#include "drawing/DrawingResources.h"
 #include "tablekit/easytable/CEasyInput.h"
 #include "tablekit/easytable/CEasyTableWnd.h"
 #include "tablekit/grid/KitBitmaps.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     platform::ui::init();
+    drawing::RegisterDrawingResources();
     RegisterGalleryBitmaps();
     int code = 0;
     {

@@ -2,6 +2,9 @@
 
 #include <QPlainTextEdit>
 
+class QAbstractButton;
+class QLineEdit;
+
 #include <string>
 #include <string_view>
 
@@ -49,8 +52,23 @@ public:
     // The length of the text in the units of GetSel.
     int GetTextLength() const;
 
+    // Masked mode, for cells that hold a secret: the text is typed into a
+    // password field over the editor that shows it as dots, copies, cuts
+    // and drags nothing and offers no menu; a small button at its right
+    // edge shows the text only while it is held down. Keys, focus and
+    // changes reach the grid as they do from the editor itself, whose own
+    // text stays empty. Turning it off forgets the field and its text.
+    void SetMasked(bool masked);
+    bool IsMasked() const { return m_pMaskedField != nullptr; }
+    // The password field while masked, else null.
+    QLineEdit* MaskedField() const { return m_pMaskedField; }
+    // The button that shows the text while held, while masked; else null.
+    QAbstractButton* RevealButton() const { return m_pRevealButton; }
+
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -60,6 +78,14 @@ private:
     // The key table of single-line mode; true when the key was consumed.
     bool OnSingleLineKeyDown(QKeyEvent* event, bool* selectAllAfter);
     void OnTextChanged();
+    // The key table, then the key itself for the text field in use.
+    void HandleKey(QKeyEvent* event);
+    void FieldKeyPress(QKeyEvent* event);
+    void CommitOnFocusLoss(QFocusEvent* event);
+    void PlaceMaskedField();
+
+    QLineEdit* m_pMaskedField = nullptr;       // owned child while masked
+    QAbstractButton* m_pRevealButton = nullptr;  // owned child while masked
 };
 
 }  // namespace tablekit

@@ -57,7 +57,7 @@ int CTabEditInputNum::HitTest(QPoint point) const {
 void CTabEditInputNum::PressKey(int key) {
     if (key < 0 || key >= kKeyCount) return;
     m_pEdit->setFocus();
-    QString text = m_pEdit->toPlainText();
+    QString text = qStringFromGbk(m_pEdit->GetWindowText());
     if (text == QStringLiteral("0")) text.clear();
     switch (key) {
     case kKeyClear: text.clear(); break;

@@ -252,6 +252,10 @@ int CTableWnd::OnUserHook2() { return 0; }
 int CTableWnd::OnCellButton(int) { return 0; }
 int CTableWnd::OnHeaderClick(int) { return 0; }
 
+int CTableWnd::IsMaskedCell(int, int) { return 0; }
+
+std::string CTableWnd::GetEditText(int row, int col) { return GetItemText(row, col); }
+
 std::string CTableWnd::GetItemText(int row, int col) {
     char text[32];
     if (row > 0) {
@@ -1227,6 +1231,8 @@ void CTableWnd::StartTextEdit(int row, int col) {
     if (check) r.right = r.left + 1;
     m_wndEdit.m_bMultiLine = IsMultiLineCell(row, col);
     m_wndEdit.setGeometry(GridQRect(r));
+    m_wndEdit.SetMasked(!check && IsMaskedCell(row, col));
+    if (m_wndEdit.IsMasked()) WatchForEscape(m_wndEdit.MaskedField());
     m_wndEdit.SetWindowText(m_strEditOrig);
     m_wndEdit.m_bHasButton = HasCellButton(row, col);
     if (check) {
@@ -1299,7 +1305,7 @@ void CTableWnd::EndTextEdit(int row, int col, int) {
         const std::string text = m_wndEdit.GetWindowText();
         if (text != m_strEditOrig) SetItemText(m_nEditRow, m_nEditCol, text);
     }
-    m_strEditOrig = GetItemText(row, col);
+    m_strEditOrig = GetEditText(row, col);
 }
 
 void CTableWnd::EndComboEdit(int row, int col, int) {
@@ -1318,7 +1324,7 @@ void CTableWnd::CommitTextEdit() {
     ClosePopups(1);
     if (!IsCheckCell(m_nEditRow, m_nEditCol)) {
         const std::string text = m_wndEdit.GetWindowText();
-        if (text != GetItemText(m_nEditRow, m_nEditCol)) SetItemText(m_nEditRow, m_nEditCol, text);
+        if (text != GetEditText(m_nEditRow, m_nEditCol)) SetItemText(m_nEditRow, m_nEditCol, text);
     }
     HideEditorWindow(&m_wndEdit);
 }

@@ -37,6 +37,11 @@ inline constexpr int ID_ROW_PASTE = 32791;
 inline constexpr int ID_ROW_COPY = 32792;
 inline constexpr int ID_ROW_DELETE = 32793;
 inline constexpr int ID_ROW_PASTE_EXCEL = 32804;
+// The menu resource whose sub-menu at kRowMenuPosition is the row menu, and
+// the toolbar resource of its pictures (both the drawing library's).
+inline constexpr int kRowMenuResource = 32703;
+inline constexpr int kRowMenuPosition = 2;
+inline constexpr int kRowMenuImages = 32708;
 
 // The owner-drawn, editable grid on which the table kit stands. It holds no
 // cell data: every text, kind, colour and button of a cell is asked through
@@ -168,6 +173,12 @@ public:
     virtual int GetCellImage(int row, int col, int state);
     virtual int GetCellState(int row, int col);
     virtual std::string GetItemText(int row, int col);
+    // A cell that holds a secret: its text (GetItemText) shows it masked,
+    // and its editor is a password field that copies nothing. 0 by default.
+    virtual int IsMaskedCell(int row, int col);
+    // The text the cell's editor starts from and commits are compared
+    // with: GetItemText, or a masked cell's secret itself.
+    virtual std::string GetEditText(int row, int col);
     virtual std::string GetTipTitle(int row, int col);
     virtual int GetTipValue(int row, int col);
     virtual std::string GetTipText(int row, int col);
@@ -220,9 +231,10 @@ public:
     // Puts every setting back to its constructor default.
     virtual void ResetState();
     // The menu the right button shows (its texts and greying are set by
-    // position afterwards), or null for none: by default BuildRowMenu, then
-    // a separator and the spreadsheet paste (32804) unless m_bExcelPasteItem
-    // is clear.
+    // position afterwards), or null for none: by default a copy of sub-menu
+    // 2 of menu resource 32703 with the pictures of toolbar resource 32708,
+    // without its last separator and spreadsheet paste (32804) when
+    // m_bExcelPasteItem is clear; null when no menu 32703 is registered.
     virtual std::unique_ptr<platform::ui::PopupMenu> MakeRowMenu();
 
     // ---- creation ----

@@ -7,6 +7,7 @@
 
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/MenuResources.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowMessage.h"
 
@@ -55,10 +56,17 @@ std::unique_ptr<ui::PopupMenu> CTableWnd::BuildRowMenu() {
 }
 
 std::unique_ptr<ui::PopupMenu> CTableWnd::MakeRowMenu() {
-    std::unique_ptr<ui::PopupMenu> menu = BuildRowMenu();
-    if (m_bExcelPasteItem) {
-        menu->appendSeparator();
-        menu->appendItem(ID_ROW_PASTE_EXCEL, RowMenuText("从Excel粘贴"));
+    // Sub-menu 2 of the drawing library's menu resource, with its toolbar's
+    // pictures; no menu when the process holds no such resource.
+    std::unique_ptr<ui::PopupMenu> resource = ui::loadMenuResource(kRowMenuResource);
+    ui::PopupMenu* rows = resource != nullptr ? resource->submenuAt(kRowMenuPosition) : nullptr;
+    if (rows == nullptr) return nullptr;
+    std::unique_ptr<ui::PopupMenu> menu = rows->deepCopy();
+    ui::attachToolbarImages(*menu, kRowMenuImages);
+    if (!m_bExcelPasteItem) {
+        // The spreadsheet paste and the separator before it.
+        menu->removeByPosition(7);
+        menu->removeByPosition(6);
     }
     return menu;
 }

@@ -6,7 +6,9 @@
 #include "platform/os/Prompt.h"
 #include "platform/ui/ModalRun.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <memory>
 #include <string>
@@ -221,6 +223,38 @@ TEST_F(CEasyInputTest, OkKeepsTheTypedValuesAndAnswersOne) {
     dialogs->queueAnswer(platform::IDCANCEL);
     EXPECT_EQ(form.ShowDialog("", 1, 1, 0), 0);
     EXPECT_EQ(values[1], 42);
+}
+
+TEST_F(CEasyInputTest, AMaskedRowShowsDotsAndTakesWhatIsTypedIntoItsPasswordField) {
+    CEasyInput form(100, 150);
+    std::string secret = "密a1";
+    std::string name = "旧";
+    form.AddMaskedRow("密码", &secret);
+    form.AddTextRow("名称", &name);
+    dialogs->queueAction([&form](QDialog& dialog) {
+        EXPECT_EQ(form.GetItemText(1, 2), "●●●") << "one dot a character, the double-byte one included";
+        platform::draw::Rect cell;
+        form.GetCellRect(1, 2, &cell);
+        QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, QPoint(cell.left + 10, (cell.top + cell.bottom) / 2));
+        ASSERT_TRUE(form.m_wndEdit.IsMasked());
+        EXPECT_EQ(form.m_wndEdit.GetWindowText(), "密a1") << "the editor holds the secret itself";
+        QLineEdit* field = form.m_wndEdit.MaskedField();
+        EXPECT_EQ(form.m_wndEdit.focusProxy(), field) << "the editor's focus goes to the field";
+        field->selectAll();
+        TypeInto(field, QStringLiteral("新密码9"));
+        QTest::keyClick(field, Qt::Key_Tab);  // commits and moves on, as in any cell
+        form.GetCellRect(2, 2, &cell);
+        QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, QPoint(cell.left + 10, (cell.top + cell.bottom) / 2));
+        EXPECT_FALSE(form.m_wndEdit.IsMasked()) << "a plain cell gets the plain editor back";
+        EXPECT_TRUE(ui::clickItem(dialog, platform::IDOK));
+    });
+    EXPECT_EQ(form.ShowDialog("", 1, 1, 0), 1);
+    EXPECT_EQ(secret, "新密码9");
+    EXPECT_EQ(form.GetItemText(1, 2), "●●●●");
+    EXPECT_EQ(form.GetEditText(1, 2), "新密码9");
+    form.WriteTableText(nullptr, 0, 39, 0);
+    EXPECT_EQ(form.m_strText.find("新密码9"), std::string::npos) << "the table as text holds the dots only";
+    EXPECT_NE(form.m_strText.find("●●●●"), std::string::npos);
 }
 
 TEST_F(CEasyInputTest, ShowDialogServesAnyDefinitionDrivenTable) {

@@ -1,5 +1,7 @@
 #include "KitTestSupport.h"
 
+#include "drawing/DrawingResources.h"
+
 #include "tablekit/grid/CPopupTip.h"
 #include "tablekit/grid/CTabCombo.h"
 #include "tablekit/grid/CTabEditButton.h"
@@ -847,12 +849,14 @@ class CTableWndRowMenuTest : public CTableWndTest {
 protected:
     void SetUp() override {
         CTableWndTest::SetUp();
+        drawing::RegisterDrawingResources();
         ui::pinCursorPos(kMenuAt);
         grid->rows = 5;
         grid->m_bRowMenu = 1;
     }
     void TearDown() override {
         ui::pinCursorPos(std::nullopt);
+        drawing::UnregisterDrawingResources();
         CTableWndTest::TearDown();
     }
     void RightClick(QPoint at) { QTest::mouseClick(grid, Qt::RightButton, Qt::NoModifier, at); }
@@ -887,7 +891,10 @@ TEST_F(CTableWndRowMenuTest, TextsNumberTheRowsAndPasteWaitsForACopy) {
                                                      L"剪贴板粘贴到第2行前(从Excel拷贝)"}));
     std::vector<int> ids;
     const std::vector<ui::ShownMenu> shown = menus->shown();
-    for (const ui::ShownMenuItem& item : shown[0].items) ids.push_back(item.commandId);
+    for (const ui::ShownMenuItem& item : shown[0].items) {
+        ids.push_back(item.commandId);
+        EXPECT_EQ(item.hasIcon, !item.separator) << item.commandId << ": the toolbar's picture";
+    }
     EXPECT_EQ(ids, (std::vector<int>{32789, 32793, 32790, 0, 32792, 32791, 0, 32804}));
 
     // In the label column the current cell is not editable.
@@ -961,6 +968,22 @@ TEST_F(CTableWndRowMenuTest, HeaderClicksShowNothingAndSettingsShapeTheMenu) {
     EXPECT_EQ(menus->shown().size(), 1u);
     EXPECT_EQ(grid->m_nCurRow, 4);
     EXPECT_TRUE(grid->IsRowSelected(4));
+}
+
+TEST_F(CTableWndRowMenuTest, WithoutMenuResourceTheRightButtonSelectsAndShowsNoMenu) {
+    drawing::UnregisterDrawingResources();
+    ShowGrid(300, 200);
+    RightClick(4, 1);
+    EXPECT_EQ(grid->m_nCurRow, 4);
+    EXPECT_TRUE(grid->IsRowSelected(4));
+    RightClick(3, 2);
+    EXPECT_TRUE(grid->m_wndEdit.isVisible()) << "the editor is placed all the same";
+    EXPECT_TRUE(menus->shown().empty());
+    // Registered again (a second registration changes nothing), the menu is back.
+    drawing::RegisterDrawingResources();
+    drawing::RegisterDrawingResources();
+    RightClick(4, 1);
+    EXPECT_EQ(menus->shown().size(), 1u);
 }
 
 TEST_F(CTableWndRowMenuTest, BuildRowMenuHasTheSixRowCommands) {

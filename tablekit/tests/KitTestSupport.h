@@ -29,6 +29,10 @@ using platform::ui::WindowMessageSpy;
 // The owner is shown and active, so focus moves as a user's would.
 class KitFixture : public ::testing::Test {
 protected:
+    // The Qt application comes first: a fixture's own widgets are made
+    // before SetUp runs, and a test must run as well alone as after others.
+    KitFixture() { platform::ui::ensureApplication(); }
+
     void SetUp() override {
         ASSERT_TRUE(platform::ui::ensureApplication());
         owner = std::make_unique<QWidget>();

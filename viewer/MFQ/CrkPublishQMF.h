@@ -155,6 +155,9 @@ private:
     bool writePropertyDatabase() const;
     bool loadGeometryFile(const std::string& fileName, int32_t& meshCount);
     bool loadMaterials();
+    // False (LoadProblem() says why) when the placements of the metadata
+    // would make more vertices and triangles than the package's size allows.
+    bool placementsWithinBounds(const Json::Value& metadata);
     // Records why the package is refused (the first cause found); false.
     bool refuseLoad(std::wstring problem);
 
@@ -172,6 +175,13 @@ private:
     std::string m_materialsText;
     std::string m_metadataText;
     std::wstring m_loadProblem;
+    // What Load has read so far, for its bounds: the package's bytes, the
+    // geometry files' bytes, the vertices and triangles of the meshes, and
+    // those of each mesh by file name and position.
+    uint64_t m_packageBytes = 0;
+    uint64_t m_geometryBytes = 0;
+    uint64_t m_meshItems = 0;
+    std::map<std::pair<std::string, int32_t>, uint64_t> m_meshSizes;
     std::filesystem::path m_packagePath;
     std::filesystem::path m_workFolder;
 };

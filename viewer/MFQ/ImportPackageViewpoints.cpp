@@ -40,6 +40,8 @@ std::optional<std::vector<CRkViewPointData>> readViewpointRows(const fs::path& d
         platform::messageBox(L"读取QMF数据库失败", L"", platform::MB_OK);
         return std::nullopt;
     }
+    qmf::DatabaseStepBudget budget;
+    qmf::BoundPackageDatabase(db, databasePath, budget);
     std::vector<CRkViewPointData> records;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, kViewpointQuery, -1, &statement, nullptr) == SQLITE_OK) {

@@ -15,8 +15,11 @@
 // holds UTF-8.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+struct sqlite3;
 
 namespace qmf {
 
@@ -76,5 +79,22 @@ std::string MakeTextKey(std::string_view text);
 // process locale is.
 std::string MaterialKeyText(std::string_view col, std::string_view imp, int32_t shi, float tra, float uf, float us,
                             float vf, float vs, double ang);
+
+// What a read of the package database may spend: SQLite's machine steps
+// left, and what a statement of its own may take (`left` is set to `full`
+// again before each of a run of statements that are bounded one by one).
+struct DatabaseStepBudget {
+    uint64_t left = 0;
+    uint64_t full = 0;
+};
+// Bounds a connection to the package database at `path`: its queries stop
+// after a number of machine steps in proportion to the file's size (counted
+// in `budget`, which must outlive the connection), and no trigger or view of
+// the file is ever run or read.
+void BoundPackageDatabase(sqlite3* db, const std::filesystem::path& path, DatabaseStepBudget& budget);
+// Why the package database at `path` is refused (it cannot be opened, holds
+// a view or a trigger, or its schema cannot be read within the budget);
+// empty when it is sound or there is none.
+std::wstring CheckPackageDatabase(const std::filesystem::path& path);
 
 }  // namespace qmf

@@ -211,8 +211,10 @@ bool buildElement(HvMulSpTriMesh& multi, const Json::Value& element, const std::
 }
 
 // Appends the element's multi-mesh to the working database and registers it
-// under the element's GUID (a new GUID when that is taken or missing).
-void importElement(const Json::Value& element, const std::string& groupMaterial, const CrkPublishQMF& package) {
+// under the element's GUID (a new GUID when that is taken or missing); a
+// GUID that was taken is entered in `replaced` with the one the entity got.
+void importElement(const Json::Value& element, const std::string& groupMaterial, const CrkPublishQMF& package,
+                   std::map<std::wstring, std::wstring>& replaced) {
     const Json::Value* members = JsonMember(element, "Subcid");
     if (!members || members->isNull()) {
         WritePropertyImportLog(kImportSource, kLogLineNullElement, kLogWarning, L"元数据节点:NULL");
@@ -228,7 +230,9 @@ void importElement(const Json::Value& element, const std::string& groupMaterial,
     DbObjectId id;
     if (!db || db->addKtDbEntity(id, multi.get()) != Vand::eOk) return;
     multi.release()->close();
+    const std::wstring packageGuid = guid;
     EntityGuidIndex::Instance().RegisterEntity(id, guid);
+    if (guid != packageGuid) replaced.emplace(packageGuid, guid);
     SetEntityXDataText(id, kGuidApplication, guid);
 }
 
@@ -248,19 +252,26 @@ void forEachElement(const Json::Value& metadata, Visit visit) {
     }
 }
 
-struct PackageSqliteCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
+// A connection to the package database, bounded as qmf::BoundPackageDatabase says.
+struct PackageDatabase {
+    sqlite3* db = nullptr;
+    qmf::DatabaseStepBudget budget;
+    PackageDatabase() = default;
+    PackageDatabase(const PackageDatabase&) = delete;
+    PackageDatabase& operator=(const PackageDatabase&) = delete;
+    ~PackageDatabase() { sqlite3_close(db); }
+    sqlite3* get() const { return db; }
 };
-using PackageSqliteHandle = std::unique_ptr<sqlite3, PackageSqliteCloser>;
+using PackageSqliteHandle = std::unique_ptr<PackageDatabase>;
 
 PackageSqliteHandle openPackageDatabase(const fs::path& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    auto handle = std::make_unique<PackageDatabase>();
+    if (sqlite3_open_v2(path.c_str(), &handle->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         platform::messageBox(kDatabaseFailure, L"", platform::MB_OK);
         return nullptr;
     }
-    return PackageSqliteHandle(db);
+    qmf::BoundPackageDatabase(handle->db, path, handle->budget);
+    return handle;
 }
 
 bool runUpdate(sqlite3* db, const char* sql, std::initializer_list<std::string> values) {
@@ -350,14 +361,18 @@ int ImportQmfFile(const std::wstring& path, FrameMessages* frame) {
     int32_t elementCount = 0;
     forEachElement(metadata, [&](const Json::Value&, const std::string&) { ++elementCount; });
     if (frame) frame->OnProgress(0, elementCount, {});
+    // The GUIDs this import replaced: the index's map also holds pairs of
+    // earlier imports, which would rewrite this package's rows of an element
+    // that only shares a GUID with an earlier package's.
+    std::map<std::wstring, std::wstring> replacedHere;
     forEachElement(metadata, [&](const Json::Value& element, const std::string& groupMaterial) {
-        importElement(element, groupMaterial, package);
+        importElement(element, groupMaterial, package, replacedHere);
     });
     if (frame) frame->OnProgress(-1, 0, {});
 
     const fs::path database = package.GetDatabasePath();
     const std::wstring viewpoints = ImportPackageViewpoints(database, package.GetCameraFolder());
-    if (!index.ReplacedGuidMap().empty()) RewritePackageElementIds(index.ReplacedGuidMap(), database);
+    RewritePackageElementIds(replacedHere, database);
     ApplyPackageTypeCodes(index, database);
     if (frame) {
         frame->OnProjectXml(17, TextOfPath(package.GetElementsTreePath()));
@@ -371,27 +386,45 @@ int ImportQmfFile(const std::wstring& path, FrameMessages* frame) {
 
 void RewritePackageElementIds(const std::map<std::wstring, std::wstring>& replaced, const fs::path& database) {
     if (replaced.empty()) return;
-    const std::map<std::wstring, std::wstring> pairs = replaced;
     PackageSqliteHandle db = openPackageDatabase(database);
     if (!db) return;
-    bool done = sqlite3_exec(db.get(), "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const auto exec = [&db](const char* sql) {
+        return sqlite3_exec(db->get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    // Each statement of the rewrite is bounded on its own: one budget for the
+    // whole rewrite would stop a large sound package part way.
+    const auto update = [&db](const char* sql, std::initializer_list<std::string> values) {
+        db->budget.left = db->budget.full;
+        return runUpdate(db->get(), sql, values);
+    };
+    // Every row is rewritten once, from its old id: a pair whose new GUID is
+    // another pair's old one does not carry the row on along the chain.
+    bool done = exec("BEGIN;") &&
+                exec("CREATE TEMP TABLE IF NOT EXISTS ReplacedElementIds(OldId TEXT PRIMARY KEY, "
+                     "NewId TEXT NOT NULL);") &&
+                exec("DELETE FROM temp.ReplacedElementIds;");
+    for (const auto& [oldGuid, newGuid] : replaced) {
+        if (!done) break;
+        done = update("INSERT OR REPLACE INTO temp.ReplacedElementIds(OldId,NewId) VALUES(?,?);",
+                      {platform::wideToUtf8(oldGuid), platform::wideToUtf8(newGuid)});
+    }
     const std::string group = platform::wideToUtf8(L"自定义属性");
     const std::string name = platform::wideToUtf8(L"构件ID");
-    for (const auto& [oldGuid, newGuid] : pairs) {
-        if (!done) break;
-        const std::string oldId = platform::wideToUtf8(oldGuid);
-        const std::string newId = platform::wideToUtf8(newGuid);
-        done = runUpdate(db.get(), "UPDATE stdProperty SET ElementID=? WHERE ElementID=?;", {newId, oldId}) &&
-               runUpdate(db.get(),
-                         "UPDATE ElementProperty SET PropertyValue=? WHERE ElementID=? AND PropertyGroup=? AND "
-                         "PropertyName=?;",
-                         {newId, oldId, group, name}) &&
-               runUpdate(db.get(), "UPDATE ElementProperty SET ElementID=? WHERE ElementID=?;", {newId, oldId});
-    }
-    if (done && sqlite3_exec(db.get(), "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK) return;
-    sqlite3_exec(db.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
+    done = done &&
+           update("UPDATE stdProperty SET ElementID=(SELECT NewId FROM temp.ReplacedElementIds WHERE "
+                  "OldId=ElementID) WHERE ElementID IN (SELECT OldId FROM temp.ReplacedElementIds);",
+                  {}) &&
+           update("UPDATE ElementProperty SET PropertyValue=(SELECT NewId FROM temp.ReplacedElementIds WHERE "
+                  "OldId=ElementID) WHERE ElementID IN (SELECT OldId FROM temp.ReplacedElementIds) AND "
+                  "PropertyGroup=? AND PropertyName=?;",
+                  {group, name}) &&
+           update("UPDATE ElementProperty SET ElementID=(SELECT NewId FROM temp.ReplacedElementIds WHERE "
+                  "OldId=ElementID) WHERE ElementID IN (SELECT OldId FROM temp.ReplacedElementIds);",
+                  {});
+    if (done && exec("COMMIT;")) return;
+    exec("ROLLBACK;");
     WritePropertyImportLog(kImportOwnSource, __LINE__, kLogError,
-                           L"改写QMF数据库的构件ID失败：" + platform::utf8ToWide(sqlite3_errmsg(db.get())));
+                           L"改写QMF数据库的构件ID失败：" + platform::utf8ToWide(sqlite3_errmsg(db->get())));
 }
 
 void ApplyPackageTypeCodes(const EntityGuidIndex& index, const fs::path& database) {
@@ -400,10 +433,10 @@ void ApplyPackageTypeCodes(const EntityGuidIndex& index, const fs::path& databas
     PackageSqliteHandle db = openPackageDatabase(database);
     if (!db) return;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "SELECT ElementID,PropertyValue FROM stdProperty where PropertyName='EntType';",
+    if (sqlite3_prepare_v2(db->get(), "SELECT ElementID,PropertyValue FROM stdProperty where PropertyName='EntType';",
                            -1, &statement, nullptr) != SQLITE_OK) {
         WritePropertyImportLog(kImportOwnSource, __LINE__, kLogError,
-                               L"读取QMF数据库的类型代码失败：" + platform::utf8ToWide(sqlite3_errmsg(db.get())));
+                               L"读取QMF数据库的类型代码失败：" + platform::utf8ToWide(sqlite3_errmsg(db->get())));
         return;
     }
     while (sqlite3_step(statement) == SQLITE_ROW) {

@@ -33,6 +33,8 @@ int ImportQmfFile(const std::wstring& path, FrameMessages* frame);
 // Rewrites the element ids of the package database at `database` from each
 // old GUID of `replaced` to its new one, in one transaction: stdProperty's
 // ElementID, ElementProperty's ElementID and its "自定义属性"/"构件ID" value.
+// Each row changes at most once, by the pair of the id it had. The import
+// passes the pairs that it made itself, never those of earlier imports.
 // Nothing for an empty map; "读取QMF数据库失败" when the database does not
 // open; a failed update leaves the database as it was (logged).
 void RewritePackageElementIds(const std::map<std::wstring, std::wstring>& replaced,

@@ -235,6 +235,9 @@ bool ParseJsonText(std::string_view text, Json::Value& value) {
     value = Json::Value();
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
+    // The texts read are shallow; deeper nesting is refused (the reader
+    // throws past its limit, caught below).
+    builder["stackLimit"] = 256;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
     try {

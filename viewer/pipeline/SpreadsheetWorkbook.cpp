@@ -1,6 +1,7 @@
 #include "viewer/pipeline/SpreadsheetWorkbook.h"
 
 #include "platform/os/TextCodec.h"
+#include "platform/os/XlsWorkbookCheck.h"
 
 #include <freexl.h>
 #include <pugixml.hpp>
@@ -233,6 +234,12 @@ private:
 class XlsWorkbook : public SpreadsheetWorkbook {
 public:
     static std::unique_ptr<SpreadsheetWorkbook> Open(const std::filesystem::path& path, std::wstring& error) {
+        // FreeXL trusts the lengths the file states: only a workbook whose
+        // structure passed the check is given to it.
+        if (!platform::checkXlsWorkbookFile(path)) {
+            error = L"不是可读的工作簿";
+            return nullptr;
+        }
         const void* handle = nullptr;
         if (freexl_open(path.c_str(), &handle) != FREEXL_OK) {
             if (handle) freexl_close(handle);

@@ -18,7 +18,9 @@
 #include "database/RkGsUnreadFiles.h"
 #include "database/RkGsView.h"
 #include "database/filer/HvDbReadReport.h"
+#include "platform/os/Folders.h"
 #include "platform/os/Prompt.h"
+#include "platform/os/TextCodec.h"
 #include "runtime/HvEdCommandLine.h"
 
 #include <QWidget>
@@ -84,7 +86,10 @@ bool CStrataviewDoc::OnNewDocument() {
 bool CStrataviewDoc::OnOpenDocument(const std::wstring& path) {
     // The file must be readable before anything else is tried.
     if (path.empty() || !std::ifstream(PathOfText(path), std::ios::binary).is_open()) {
-        documentMessage(L"无法打开文件：" + path, L"Strataview", platform::MB_OK | platform::MB_ICONERROR);
+        // A path on an unmapped drive letter says which letter to map.
+        const std::wstring drive = platform::unmappedDriveMessage(platform::wideToUtf8(path));
+        documentMessage(L"无法打开文件：" + path + (drive.empty() ? L"" : L"\n" + drive), L"Strataview",
+                        platform::MB_OK | platform::MB_ICONERROR);
         return false;
     }
     g_nProgressCount = 0;

@@ -276,8 +276,10 @@ int CDlgUser::EditUser(CTeamadminInfo& user, bool isNew) {
         form.AddCheckRow("是否挂起用户", &user.IsDel)->SetTipText(kSuspendTip);
         form.AddTextRow("用户描述", &descrip)->SetTipText(kDescripTip);
         if (isNew) {
-            form.AddTextRow("密码", &password)->SetTipText(kPasswordTip);
-            form.AddTextRow("确认密码", &confirmation)->SetTipText(kPasswordTip);
+            // The passwords show as dots; the creator sees the generated one
+            // by holding the eye button of the cell's editor.
+            form.AddMaskedRow("密码", &password)->SetTipText(kPasswordTip);
+            form.AddMaskedRow("确认密码", &confirmation)->SetTipText(kPasswordTip);
         }
         if (form.ShowDialog("请输入", 1, 1, 0) != 1) return 0;
         if (isNew && password != confirmation) {
@@ -395,8 +397,8 @@ int CDlgUser::AskPassword(std::string& password) {
     std::string confirmation;
     for (;;) {
         tablekit::CEasyInput form(120, 180);
-        form.AddTextRow("密码", &password)->SetTipText(kPasswordTip);
-        form.AddTextRow("确认密码", &confirmation)->SetTipText(kPasswordTip);
+        form.AddMaskedRow("密码", &password)->SetTipText(kPasswordTip);
+        form.AddMaskedRow("确认密码", &confirmation)->SetTipText(kPasswordTip);
         const int shown = form.ShowDialog("请输入", 1, 1, 0);
         const bool same = password == confirmation;
         userservice::WipeSecret(confirmation);

@@ -11,7 +11,16 @@
 #include "platform/draw/QtText.h"
 #include "platform/os/tests/TestFolder.h"
 #include "platform/ui/ModalRun.h"
+#include "tablekit/easytable/CDlgTabInput.h"
+#include "tablekit/easytable/CEasyInput.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -123,9 +132,8 @@ TEST_F(CDlgUserTest, ANewUserIsCheckedStoredWithItsDigestAndAppendedLast) {
     const FormRows& first = m_forms->front();
     ASSERT_EQ(first.size(), 7u);
     EXPECT_EQ(first[0], (std::pair<std::string, std::string>{"用户名", ""}));
-    EXPECT_TRUE(std::regex_match(first[5].second, std::regex("[a-z][0-9][a-z][0-9][a-z][0-9][a-z][0-9]")))
-        << "an initial password is offered";
-    EXPECT_EQ(first[5].second, first[6].second);
+    EXPECT_EQ(first[5].second, "●●●●●●●●") << "an initial password is offered, as dots";
+    EXPECT_EQ(first[6].second, "●●●●●●●●");
     EXPECT_EQ((*m_forms)[1][0].second, "Aaron") << "the form comes back with what was typed";
 
     const auto rows = m_db->Rows("SELECT u.SU_UserName, u.SU_LoginName, u.SU_UserPwd, u.SU_UserDescrip, u.SU_IsDel, "
@@ -191,6 +199,60 @@ TEST_F(CDlgUserTest, DeletingSkipsTheLoggedInUserAndGoesFromTheLastRowUp) {
     Click(CDlgUser::kDeleteUsers);
     EXPECT_THAT(Boxes(), ElementsAre("是否删除选中的 1 个用户 ?")) << "no selection: no question";
     EXPECT_EQ(List().topLevelItemCount(), 2);
+}
+
+TEST_F(CDlgUserTest, PasswordsShowAsDotsCopyNothingAndTheInitialOneShowsOnlyWhileTheEyeIsHeld) {
+    Page();
+    const std::regex initial("[a-z][0-9][a-z][0-9][a-z][0-9][a-z][0-9]");
+    std::string seenWhileHeld;
+    m_dialogs->queueAction([&](QDialog& dialog) {
+        auto* input = dynamic_cast<tablekit::CDlgTabInput*>(&dialog);
+        ASSERT_NE(input, nullptr);
+        auto* form = dynamic_cast<tablekit::CEasyInput*>(input->m_pTable);
+        ASSERT_NE(form, nullptr);
+        for (int row = 1; row <= form->m_nRowCount; ++row) {
+            EXPECT_FALSE(std::regex_search(form->GetItemText(row, 2), initial)) << "row " << row << " in clear";
+        }
+        ASSERT_EQ(form->FindCell(6, 1)->m_strCaption, "密码");
+        EXPECT_EQ(form->GetItemText(6, 2), "●●●●●●●●");
+
+        // The cell's editor: a password field holding the password, showing dots.
+        form->StartTextEdit(6, 2);
+        tablekit::CTabEdit& editor = form->m_wndEdit;
+        ASSERT_TRUE(editor.IsMasked());
+        QLineEdit* field = editor.MaskedField();
+        EXPECT_TRUE(editor.toPlainText().isEmpty());
+        EXPECT_TRUE(std::regex_match(platform::draw::gbkFromQString(field->text()), initial));
+        EXPECT_NE(field->displayText(), field->text());
+
+        // Neither copying nor cutting puts it on the clipboard.
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        field->selectAll();
+        for (Qt::Key key : {Qt::Key_C, Qt::Key_X, Qt::Key_Insert}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+            QApplication::sendEvent(field, &press);
+        }
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+        EXPECT_EQ(field->text().size(), 8) << "nothing was cut";
+
+        // Held down, the eye shows the password; let go, the dots are back.
+        QAbstractButton* eye = editor.RevealButton();
+        ASSERT_NE(eye, nullptr);
+        const QPointF centre(eye->width() / 2.0, eye->height() / 2.0);
+        QMouseEvent down(QEvent::MouseButtonPress, centre, eye->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(eye, &down);
+        seenWhileHeld = platform::draw::gbkFromQString(field->displayText());
+        QMouseEvent up(QEvent::MouseButtonRelease, centre, eye->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(eye, &up);
+        EXPECT_NE(field->displayText(), field->text());
+        input->endDialog(platform::IDCANCEL);
+    });
+    const std::size_t users = m_db->Rows("SELECT * FROM CoUser").size();
+    Click(CDlgUser::kNewUser);
+    EXPECT_TRUE(std::regex_match(seenWhileHeld, initial)) << seenWhileHeld;
+    EXPECT_EQ(m_db->Rows("SELECT * FROM CoUser").size(), users) << "cancelled: no user added";
 }
 
 TEST_F(CDlgUserTest, ModifyingKeepsThePasswordTheOwnSuspensionAndOtherUsersLogins) {

@@ -409,6 +409,8 @@ TEST_F(CLoadUserInfoToDbFormXLSTest, DamagedWorkbooksAreNeverHalfWritten) {
         for (int k = 0; k < 1 + i % 4; ++k) flipped[random() % flipped.size()] ^= static_cast<char>(1 << (random() % 8));
         damaged.push_back(flipped);
     }
+    // A damaged workbook that made FreeXL read past its buffer.
+    damaged.push_back(readTestFile(Fixture("xls_freexl_iconv_overread.xls")));
     for (int i = 0; i < 4; ++i) {
         std::string noise(original.size(), '\0');
         for (char& c : noise) c = static_cast<char>(random());

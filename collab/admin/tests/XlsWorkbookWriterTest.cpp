@@ -169,6 +169,12 @@ TEST(XlsSheetReader, RefusesWhatIsNotAWorkbookOrLacksTheSheet) {
     EXPECT_FALSE(XlsSheetReader::Open(folder / "text.xls", "Sheet1", &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(XlsSheetReader::Open(folder / "missing.xls", "Sheet1"));
+    // A damaged directory entry that made FreeXL read past its buffer is
+    // refused before FreeXL is given the file.
+    const std::filesystem::path data = std::getenv("STRATA_TEST_DATA");
+    error.clear();
+    EXPECT_FALSE(XlsSheetReader::SheetNames(data / "xls_freexl_iconv_overread.xls", &error));
+    EXPECT_NE(error.find("not a workbook that can be read"), std::string::npos) << error;
     const std::filesystem::path fixture = std::filesystem::path(std::getenv("STRATA_TEST_DATA")) / "users_reordered.xls";
     EXPECT_FALSE(XlsSheetReader::Open(fixture, "Sheet9"));
     const auto notes = XlsSheetReader::Open(fixture, "notes");

@@ -1,5 +1,7 @@
 #include "collab/admin/xls/XlsSheetReader.h"
 
+#include "platform/os/XlsWorkbookCheck.h"
+
 #include <freexl.h>
 
 #include <charconv>
@@ -18,8 +20,14 @@ bool SetReaderError(std::string* error, const std::string& text) {
     return false;
 }
 
-// Opens the workbook; null with `error` set when FreeXL cannot read it.
+// Opens the workbook; null with `error` set when its structure does not pass
+// the check that FreeXL needs, or FreeXL cannot read it.
 const void* OpenWorkbook(const std::filesystem::path& path, std::string* error, unsigned int& sheets) {
+    std::string damage;
+    if (!platform::checkXlsWorkbookFile(path, &damage)) {
+        SetReaderError(error, path.string() + " is not a workbook that can be read (" + damage + ")");
+        return nullptr;
+    }
     const void* handle = nullptr;
     const int opened = freexl_open(path.c_str(), &handle);
     if (opened != FREEXL_OK) {

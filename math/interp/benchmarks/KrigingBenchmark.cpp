@@ -1,26 +1,44 @@
 // Kriging cost: building the system (pair fit, system, factorisation) and
 // evaluating a 100 x 100 grid of positions through the n-position form and
 // through one-position calls, for 155, 1 000 and 5 000 samples; and the whole
-// surface (build and grid) beside R gstat's time for the same workload, as
-// recorded in tests/data/gstat_times.csv by tests/gstat/time_gstat.R (gstat is
-// not run here). The counters give gstat's processor and elapsed seconds and
-// how many times faster the surface is by each measure.
+// surface beside R gstat's on the same samples, in the same run.
+//
+// BM_KrigingSurfaceVsGstat writes its samples to a file and, on each
+// iteration, makes its surface and has tests/gstat/time_gstat.R (started with
+// Rscript) make gstat's, in turns: which side goes first alternates from one
+// run to the next. What each side's time holds (printed as the label):
+//   ours:  the variogram fit over all sample pairs, the system and its
+//          factorisation, and the 100 x 100 grid through the n-position form;
+//   gstat: the pair semivariances and the least-squares scale of the same
+//          exponential variogram (range 1), and krige() on the same grid;
+//          R's start, its packages and the reading of the samples are left
+//          out (the script times its work with system.time).
+// Both are processor and elapsed seconds of the work alone. The counters give
+// each side's seconds per surface and how many times faster ours is by each
+// measure. gstat takes minutes at 5 000 samples; run one core each
+// (taskset -c N) so neither side's processor time is spread over others.
 
 #include "math/interp/ChaZhiKrigin.h"
 
+#include "platform/os/ChildProcess.h"
+
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
-#include <map>
+#include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Data {
     std::vector<double> x, y, z;
@@ -90,28 +108,10 @@ void BM_KrigingGridOnePositionForm(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(d.gridX.size()));
 }
 
-struct GstatTime {
+struct SideTimes {
     double cpuSeconds = 0.0;
     double elapsedSeconds = 0.0;
 };
-
-// gstat's fit and prediction times by sample count; empty when the file is missing.
-std::map<int, GstatTime> gstatTimes() {
-    std::map<int, GstatTime> times;
-    std::ifstream in(std::string(INTERPKIT_REFERENCE_DATA) + "/gstat_times.csv");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        char comma = 0;
-        int samples = 0;
-        double fitCpu = 0.0, fitElapsed = 0.0, predictCpu = 0.0, predictElapsed = 0.0;
-        if (fields >> samples >> comma >> fitCpu >> comma >> fitElapsed >> comma >> predictCpu >> comma >>
-            predictElapsed)
-            times[samples] = {fitCpu + predictCpu, fitElapsed + predictElapsed};
-    }
-    return times;
-}
 
 double processSeconds() {
     timespec now{};
@@ -119,33 +119,113 @@ double processSeconds() {
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+// The run's own folder for the samples and gstat's results, removed when the benchmark ends.
+class Scratch {
+public:
+    Scratch() : mFolder(fs::temp_directory_path() / ("interpkit_bench_" + std::to_string(getpid()))) {
+        fs::create_directories(mFolder);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(mFolder, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    fs::path operator/(const std::string& name) const { return mFolder / name; }
+
+private:
+    fs::path mFolder;
+};
+
+bool writeSamples(const Data& d, const fs::path& path) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return false;
+    bool ok = std::fputs("x,y,z\n", file) >= 0;
+    for (std::size_t i = 0; ok && i < d.x.size(); ++i)
+        ok = std::fprintf(file, "%.17g,%.17g,%.17g\n", d.x[i], d.y[i], d.z[i]) > 0;
+    return std::fclose(file) == 0 && ok;
+}
+
+// gstat's fit and prediction of the samples in `samples`, as the R script times them; nullopt with
+// `why` set when R, gstat or the script fails.
+std::optional<SideTimes> gstatSurface(const fs::path& samples, const fs::path& result, std::string& why) {
+    std::error_code ignored;
+    fs::remove(result, ignored);
+    std::string error;
+    auto child = platform::ChildProcess::start(
+        "Rscript", {"--vanilla", INTERPKIT_GSTAT_SCRIPT, samples.string(), result.string()}, &error);
+    if (!child) {
+        why = "Rscript could not start (R with r-cran-gstat and r-cran-sp is needed): " + error;
+        return std::nullopt;
+    }
+    constexpr uint32_t kHourMs = 3600u * 1000u;
+    if (!child->wait(kHourMs) || child->exitCode() != 0) {
+        why = "the gstat script failed or ran over an hour";
+        return std::nullopt;
+    }
+    std::ifstream in(result);
+    double fitCpu = 0.0, fitElapsed = 0.0, predictCpu = 0.0, predictElapsed = 0.0;
+    char comma = 0;
+    if (!(in >> fitCpu >> comma >> fitElapsed >> comma >> predictCpu >> comma >> predictElapsed)) {
+        why = "the gstat script wrote no times";
+        return std::nullopt;
+    }
+    return SideTimes{fitCpu + predictCpu, fitElapsed + predictElapsed};
+}
+
 void BM_KrigingSurfaceVsGstat(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const Data d = makeData(count);
+    const Scratch scratch;
+    const fs::path samples = scratch / "samples.csv";
+    const fs::path result = scratch / "gstat.csv";
+    if (!writeSamples(d, samples)) {
+        state.SkipWithError("the samples could not be written for gstat");
+        return;
+    }
     std::vector<double> z(d.gridX.size());
-    double cpuSeconds = 0.0;
-    double elapsedSeconds = 0.0;
-    for (auto _ : state) {
+    SideTimes ours, gstat;
+    std::string why;
+    auto runOurs = [&] {
         const double cpuStart = processSeconds();
         const auto start = std::chrono::steady_clock::now();
         CChaZhiKrigin krigin;
         build(krigin, d);
         const bool ok = krigin.CalUnkonwnPt(d.gridX.size(), d.gridX.data(), d.gridY.data(), z.data());
         benchmark::DoNotOptimize(ok);
-        elapsedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpuSeconds += processSeconds() - cpuStart;
-    }
-    const auto times = gstatTimes();
-    const auto found = times.find(count);
-    if (found == times.end()) {
-        state.SkipWithError("no gstat time recorded for this sample count");
-        return;
+        ours.elapsedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ours.cpuSeconds += processSeconds() - cpuStart;
+    };
+    auto runGstat = [&] {
+        if (!why.empty()) return;
+        const std::optional<SideTimes> times = gstatSurface(samples, result, why);
+        if (!times) return;
+        gstat.cpuSeconds += times->cpuSeconds;
+        gstat.elapsedSeconds += times->elapsedSeconds;
+    };
+    static bool s_oursFirst = true;
+    for (auto _ : state) {
+        if (s_oursFirst) {
+            runOurs();
+            runGstat();
+        } else {
+            runGstat();
+            runOurs();
+        }
+        s_oursFirst = !s_oursFirst;
+        if (!why.empty()) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["gstat_cpu_s"] = found->second.cpuSeconds;
-    state.counters["gstat_elapsed_s"] = found->second.elapsedSeconds;
-    state.counters["x_faster_cpu"] = found->second.cpuSeconds * runs / cpuSeconds;
-    state.counters["x_faster_elapsed"] = found->second.elapsedSeconds * runs / elapsedSeconds;
+    state.counters["ours_s"] = ours.elapsedSeconds / runs;
+    state.counters["gstat_s"] = gstat.elapsedSeconds / runs;
+    state.counters["ours_cpu_s"] = ours.cpuSeconds / runs;
+    state.counters["gstat_cpu_s"] = gstat.cpuSeconds / runs;
+    state.counters["x_faster_cpu"] = ours.cpuSeconds > 0.0 ? gstat.cpuSeconds / ours.cpuSeconds : 0.0;
+    state.counters["x_faster_elapsed"] = ours.elapsedSeconds > 0.0 ? gstat.elapsedSeconds / ours.elapsedSeconds : 0.0;
+    state.SetLabel("ours: fit, system, factorisation, grid; gstat: pair semivariances, scale fit, krige (R start excluded)");
 }
 
 BENCHMARK(BM_KrigingBuild)->Arg(155)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -9,6 +9,16 @@
 // copying are not timed. Counters: the ratio, the seconds of each, the
 // classification's share of ours and both result volumes.
 //
+// BM_CoplanarBoxRatio: the union, the intersection and the difference of two
+// boxes whose top and bottom faces lie in the same planes (A [0, 100]^3, B
+// [40, 140] x [30, 70] x [0, 100]), each face a grid of n x n squares split
+// into two triangles (argument: n = 8, 16, 32, 64; 12 n^2 triangles a box). Ours
+// is the classification (the constructor) and the three operations on the
+// one classification; CGAL's is corefine_and_compute_boolean_operations on
+// copies of the two surfaces giving the same three results. Loading and
+// copying are not timed; the sides take turns going first. Counters: the
+// ratio, the seconds of each and the union volumes.
+//
 // BM_DigRatio: a 100-gon (a circle of radius 0.3 of the side, its vertices
 // jittered) dug into the TINs of about 10^4, 10^5 and 10^6 triangles with
 // only the inside kept, against CGAL's clip of the same TIN by the polygon's
@@ -23,10 +33,15 @@
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
+#include <boost/optional.hpp>
+#include "math/mesh/benchmarks/BenchmarkSides.h"
+
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
+
 #include <random>
 #include <vector>
 
@@ -83,6 +98,76 @@ void BM_UnionRatio(benchmark::State& state) {
     state.counters["classify_share"] = tClassify / tOurs;
     state.counters["volume_ours"] = volOurs;
     state.counters["volume_cgal"] = volCgal;
+}
+
+// The closed box [lo, hi] with each face a grid of n x n squares, each split into two triangles with the
+// face's outward orientation.
+std::vector<CRkTri3d> GridBoxTriangles(CRkPoint3d const& lo, CRkPoint3d const& hi, int n) {
+    std::vector<CRkTri3d> faces = mesh_test::BoxTriangles(lo, hi), tris;
+    // BoxTriangles gives each face as (a, b, c), (a, c, d), counter-clockwise from outside.
+    for (size_t f = 0; f < faces.size(); f += 2) {
+        const CRkPoint3d a = faces[f].pt[0], b = faces[f].pt[1], d = faces[f + 1].pt[2];
+        auto at = [&](int i, int j) {
+            const double s = static_cast<double>(i) / n, t = static_cast<double>(j) / n;
+            return CRkPoint3d(a.x + (b.x - a.x) * s + (d.x - a.x) * t, a.y + (b.y - a.y) * s + (d.y - a.y) * t,
+                              a.z + (b.z - a.z) * s + (d.z - a.z) * t);
+        };
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                tris.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+                tris.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+            }
+        }
+    }
+    return tris;
+}
+
+void BM_CoplanarBoxRatio(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<CRkTri3d> trisA = GridBoxTriangles(CRkPoint3d(0.0, 0.0, 0.0), CRkPoint3d(100.0, 100.0, 100.0), n);
+    const std::vector<CRkTri3d> trisB = GridBoxTriangles(CRkPoint3d(40.0, 30.0, 0.0), CRkPoint3d(140.0, 70.0, 100.0), n);
+    BoolSurface surfaceA, surfaceB;
+    {
+        WqdTriMesh::CRkMeshData A(0.01), B(0.01);
+        A.InputData(trisA, true);
+        B.InputData(trisB, true);
+        surfaceA = mesh_test::ToCgalSurface(A);
+        surfaceB = mesh_test::ToCgalSurface(B);
+    }
+    double tOurs = 0.0, tCgal = 0.0, volOurs = 0.0, volCgal = 0.0;
+    bool failed = false;
+    for (auto _ : state) {
+        WqdTriMesh::CRkMeshData A(0.01), B(0.01), uni(0.01), inter(0.01), diff(0.01);
+        A.InputData(trisA, true);
+        B.InputData(trisB, true);
+        BoolSurface a = surfaceA, b = surfaceB, theirsUnion, theirsInter, theirsDiff;
+        auto runOurs = [&] {
+            const auto t0 = BoolClock::now();
+            WqdTriMesh::CRkSolidBoolean solid(A, B);
+            failed = failed || !solid.Union_A_And_B(uni) || !solid.Intersect_A_And_B(inter) ||
+                     !solid.Diference_A_And_B(diff);
+            tOurs += ElapsedSeconds(t0, BoolClock::now());
+        };
+        auto runCgal = [&] {
+            const auto t0 = BoolClock::now();
+            std::array<boost::optional<BoolSurface*>, 4> outputs{&theirsUnion, &theirsInter, &theirsDiff, boost::none};
+            const auto done = PMP::corefine_and_compute_boolean_operations(a, b, outputs);
+            failed = failed || !done[0] || !done[1] || !done[2];
+            tCgal += ElapsedSeconds(t0, BoolClock::now());
+        };
+        mesh_bench::InTurns(runOurs, runCgal);
+        if (failed) {
+            state.SkipWithError("a boolean failed");
+            return;
+        }
+        volOurs = mesh_test::MeshVolume(uni);
+        volCgal = CGAL::to_double(PMP::volume(theirsUnion));
+    }
+    SetRatioCounters(state, tOurs, tCgal);
+    state.counters["triangles_each"] = static_cast<double>(trisA.size());
+    state.counters["volume_ours"] = volOurs;
+    state.counters["volume_cgal"] = volCgal;
+    state.SetLabel("ours: classification + union, intersection, difference; cgal: one corefinement giving the three");
 }
 
 // A seeded jittered grid TIN of about `triangles` triangles over a square of the given side.
@@ -175,4 +260,5 @@ void BM_DigRatio(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_UnionRatio)->DenseRange(3, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CoplanarBoxRatio)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DigRatio)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -40,7 +40,11 @@ namespace WqdTriMesh {
 
 // The store's friend that rebuilds its octree, so that the index build can be timed alone.
 struct CRkMeshDataTestPeer {
-    static void ResetOctTree(CRkMeshData& mesh) { mesh.ResetOctTree(); }
+    // Rebuilds the index and makes it at once (a rebuild alone only notes it as due).
+    static void ResetOctTree(CRkMeshData& mesh) {
+        mesh.ResetOctTree();
+        benchmark::DoNotOptimize(mesh.pOctTree->Root());
+    }
 };
 
 }  // namespace WqdTriMesh

@@ -191,6 +191,45 @@ std::vector<LargeHullCase> largeHullCases() {
         cases.push_back(std::move(c));
     }
     {
+        // Every point on the hull or within rounding of it, some given twice or sharing a y.
+        LargeHullCase c{"on a circle", {}};
+        while (c.points.size() < 20000) {
+            const double a = uniform() * 6.283185307179586;
+            add(c.points, 1000 * std::cos(a), 1000 * std::sin(a));
+            if (c.points.size() % 7 == 0)
+                add(c.points, c.points.back().x, c.points.back().y);
+            if (c.points.size() % 11 == 0)
+                add(c.points, -c.points.back().x, c.points.back().y);
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        LargeHullCase c{"square", {}};
+        while (c.points.size() < 20000)
+            add(c.points, uniform() * 2000 - 1000, uniform() * 2000 - 1000);
+        cases.push_back(std::move(c));
+    }
+    {
+        // Zeros of both signs compare equal: the input order decides among them.
+        LargeHullCase c{"signed zeros", {}};
+        for (int i = 0; i < 3000; ++i) {
+            const double a = uniform() * 6.283185307179586;
+            add(c.points, std::cos(a), std::sin(a));
+            add(c.points, i % 2 ? -0.0 : 0.0, i % 3 ? -0.0 : 0.0);
+            add(c.points, i % 5 ? -1.0 : 1.0, i % 2 ? -0.0 : 0.0);
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        // Coordinates that are not numbers or not finite among many points.
+        LargeHullCase c{"not finite", {}};
+        while (c.points.size() < 5000)
+            add(c.points, uniform() * 100, uniform() * 100);
+        add(c.points, std::numeric_limits<double>::quiet_NaN(), 50.0);
+        add(c.points, 50.0, std::numeric_limits<double>::infinity());
+        cases.push_back(std::move(c));
+    }
+    {
         LargeHullCase c{"collinear", {}};
         for (int i = 0; i < 4000; ++i)
             add(c.points, i * 0.5, i * 0.25);
@@ -209,9 +248,11 @@ TEST(ConvexHullTest, LargeInputsGiveWhatTheWholeSetGives) {
             const int expectedCode = referenceHull(pts, expected);
             EXPECT_EQ(CRkGeoConvex::Convex(pts, actual), expectedCode) << c.name;
             ASSERT_EQ(actual.size(), expected.size()) << c.name;
+            // The same numbers (NaN as NaN); z tells which of the points given it is.
+            auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
             for (size_t i = 0; i < actual.size(); ++i) {
-                EXPECT_EQ(actual[i].x, expected[i].x) << c.name << " at " << i;
-                EXPECT_EQ(actual[i].y, expected[i].y) << c.name << " at " << i;
+                EXPECT_TRUE(same(actual[i].x, expected[i].x)) << c.name << " at " << i;
+                EXPECT_TRUE(same(actual[i].y, expected[i].y)) << c.name << " at " << i;
                 EXPECT_EQ(actual[i].z, expected[i].z) << c.name << " at " << i;
             }
         }

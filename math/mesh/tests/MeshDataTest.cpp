@@ -26,6 +26,9 @@ namespace WqdTriMesh {
 struct CRkMeshDataTestPeer {
     static _sTri* AddTri(CRkMeshData& m, _sVertex* a, _sVertex* b, _sVertex* c) { return m.AddTri(a, b, c); }
     static void DelTri(CRkMeshData& m, _sTri* t) { m.DelTri(t); }
+    static void DelTris(CRkMeshData& m, std::vector<_sTri*> const& tris) { m.DelTris(tris); }
+    static void ResetOctTree(CRkMeshData& m) { m.ResetOctTree(); }
+    static std::vector<_sTri*> SampleTris(CRkMeshData const& m, size_t step) { return m.SampleTris(step); }
     static void DelVoidVet(CRkMeshData& m) { m.DelVoidVet(); }
     static _sVertex* MakeVertex(CRkMeshData& m, CRkPoint3d const& p) { return m.MakeVertex(p); }
     static int Null(CRkMeshData& m) { return m.CheckMeshDataNull(); }
@@ -670,6 +673,36 @@ TEST(MeshData, AddAndDeleteKeepTopologyAndIndex) {
     EXPECT_EQ(IndexedIn(mesh, -1, -1, -1, 4, 4, 1), 18u);
 }
 
+TEST(MeshData, IndexMadeOnFirstUseIsTheIndexOfItsRebuild) {
+    // The index is due after a load and made when first looked at: over the extents of the load, even when
+    // a vertex far out came since; a triangle added later out there is not indexed, one deleted is gone.
+    CRkMeshData mesh;
+    LoadGrid(mesh);
+    EXPECT_TRUE(mesh.pOctTree.Exists());
+    _sVertex* far = Peer::MakeVertex(mesh, CRkPoint3d(50.0, 50.0, 5.0));
+    _sTri* first = *mesh.setTri.begin();
+    _sTri* outside = Peer::AddTri(mesh, first->pVer[0], first->pVer[1], far);
+    ASSERT_NE(outside, nullptr);
+    Peer::DelTri(mesh, *std::prev(mesh.setTri.end()) == outside ? *mesh.setTri.begin() : *std::prev(mesh.setTri.end()));
+    ASSERT_NE(mesh.pOctTree, nullptr);
+    GeoTreeEx::_sOctaNode const* root = mesh.pOctTree->Root();
+    // The grid spans [0, 3] x [0, 3] at z 0: the root box is that widened by a tenth on each side.
+    const double expected[6] = {-0.3, -0.3, 0.0, 3.3, 3.3, 0.0};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(root->dBox[k], expected[k], 1e-12) << k;
+    EXPECT_EQ(root->nSubItems, 17);
+    EXPECT_EQ(mesh.TriNum(), 18);
+    EXPECT_EQ(IndexedIn(mesh, -100, -100, -100, 100, 100, 100), 17u);
+    // A rebuild takes the extents and triangles of its own moment.
+    Peer::ResetOctTree(mesh);
+    EXPECT_EQ(mesh.pOctTree->Root()->nSubItems, 18);
+    EXPECT_NEAR(mesh.pOctTree->Root()->dBox[3], 55.0, 1e-12);
+    // Cleared, the store has no index, made or due.
+    mesh.ClearAllData();
+    EXPECT_FALSE(mesh.pOctTree.Exists());
+    EXPECT_EQ(mesh.pOctTree, nullptr);
+}
+
 TEST(MeshData, ThirdTriangleOnAnEdgeFailsTheChecks) {
     CRkMeshData mesh;
     mesh.InputData({{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.5, 1.0, 0.0}, {0.5, -1.0, 0.0}, {0.5, 0.0, 1.0}},
@@ -716,6 +749,153 @@ std::vector<std::string> Topology(CRkMeshData const& mesh) {
 }
 
 }  // namespace
+
+namespace {
+
+// A jittered n x n grid of squares, each split into two counter-clockwise triangles.
+void LoadJitteredGrid(CRkMeshData& mesh, int n) {
+    std::mt19937 generator(77);
+    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+    std::vector<CRkPoint3d> pts;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            pts.emplace_back(i + jitter(generator), j + jitter(generator), jitter(generator));
+    std::vector<_sTri_ID> ids;
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+            ids.push_back(Ids(a, b, c));
+            ids.push_back(Ids(a, c, d));
+        }
+    }
+    mesh.InputData(pts, ids, true);
+}
+
+}  // namespace
+
+TEST(MeshData, ManyDeletionsAtOnceLeaveWhatOneByOneLeaves) {
+    // Which triangles go (by their place in the order of their corners): a few, a band and scattered ones,
+    // every other one, all of them.
+    struct Case {
+        const char* name;
+        bool (*doomed)(size_t place, size_t count);
+    };
+    const Case cases[] = {
+        {"a few", [](size_t i, size_t) { return i % 37 == 5; }},
+        {"a band and scattered", [](size_t i, size_t n) { return (i > n / 3 && i < n / 2) || i % 7 == 0; }},
+        {"every other", [](size_t i, size_t) { return i % 2 == 1; }},
+        {"all", [](size_t, size_t) { return true; }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRkMeshData one, many;
+        LoadJitteredGrid(one, 24);
+        LoadJitteredGrid(many, 24);
+        ASSERT_EQ(one.TriNum(), 1152);
+        // The edges and triangles that go, by position, listed as the records are freed (a freed record
+        // is what the next new record of its kind takes first).
+        auto doomedOf = [&](CRkMeshData& mesh) {
+            // Chosen by place in the order of their corners' positions, which both stores share.
+            std::vector<std::pair<std::string, _sTri*>> tris;
+            for (_sTri* t : mesh.setTri)
+                tris.emplace_back(TriText(t), t);
+            std::sort(tris.begin(), tris.end());
+            std::vector<_sTri*> doomed;
+            for (size_t i = 0; i < tris.size(); ++i) {
+                if (c.doomed(i, tris.size()))
+                    doomed.push_back(tris[i].second);
+            }
+            // Listed in no particular order of the store, half of them backwards.
+            std::reverse(doomed.begin() + static_cast<std::ptrdiff_t>(doomed.size() / 2), doomed.end());
+            return doomed;
+        };
+        const std::vector<_sTri*> doomedOne = doomedOf(one), doomedMany = doomedOf(many);
+        std::map<void const*, std::string> namesOne, namesMany;
+        auto name = [](CRkMeshData const& mesh, std::map<void const*, std::string>& names) {
+            for (_sTri const* t : mesh.setTri)
+                names[t] = TriText(t);
+            for (_sEdge const* e : mesh.setEdge)
+                names[e] = "edge " + std::min(CornerText(e->pVer1), CornerText(e->pVer2)) + " " +
+                           std::max(CornerText(e->pVer1), CornerText(e->pVer2));
+        };
+        name(one, namesOne);
+        name(many, namesMany);
+        // The corners of some of the triangles that go, to put them back afterwards.
+        std::vector<std::array<CRkPoint3d, 3>> corners;
+        for (size_t i = 0; i < std::min<size_t>(doomedOne.size(), 40); ++i)
+            corners.push_back({*doomedOne[i]->pVer[0], *doomedOne[i]->pVer[1], *doomedOne[i]->pVer[2]});
+        for (_sTri* t : doomedOne)
+            Peer::DelTri(one, t);
+        Peer::DelTris(many, doomedMany);
+        EXPECT_EQ(Topology(one), Topology(many));
+        EXPECT_TRUE(many.IsMeshOk());
+        EXPECT_EQ(many.TriNum(), one.TriNum());
+        std::vector<size_t> aroundOne, aroundMany;
+        for (_sVertex const* v : one.setVertex)
+            aroundOne.push_back(v->setTri.size());
+        for (_sVertex const* v : many.setVertex)
+            aroundMany.push_back(v->setTri.size());
+        EXPECT_EQ(aroundOne, aroundMany);
+        EXPECT_EQ(IndexedIn(many, -10, -10, -10, 40, 40, 10), static_cast<size_t>(many.TriNum()));
+        // The triangles put back take the freed records in the same order either way.
+        std::vector<std::string> reusedOne, reusedMany;
+        auto putBack = [](CRkMeshData& mesh, std::vector<std::array<CRkPoint3d, 3>> const& corners,
+                          std::map<void const*, std::string> const& names, std::vector<std::string>& reused) {
+            for (auto const& k : corners) {
+                _sTri* t = Peer::AddTri(mesh, mesh.FindVertex(k[0]), mesh.FindVertex(k[1]), mesh.FindVertex(k[2]));
+                ASSERT_NE(t, nullptr);
+                auto found = names.find(t);
+                reused.push_back(found == names.end() ? "new" : found->second);
+                for (_sEdge const* e : t->pEdge) {
+                    auto edge = names.find(e);
+                    reused.push_back(edge == names.end() ? "new" : edge->second);
+                }
+            }
+        };
+        putBack(one, corners, namesOne, reusedOne);
+        putBack(many, corners, namesMany, reusedMany);
+        EXPECT_EQ(reusedOne, reusedMany);
+        EXPECT_TRUE(many.IsMeshOk());
+    }
+}
+
+TEST(MeshData, TriangleSampleFollowsEveryChange) {
+    // The sample of every step-th triangle is kept between calls: after each kind of change it is the one a
+    // walk of the triangle set gives.
+    CRkMeshData mesh;
+    auto walked = [&mesh](size_t step) {
+        std::vector<_sTri*> sample;
+        size_t index = 0;
+        for (_sTri* t : mesh.setTri) {
+            if (index++ % step == 0)
+                sample.push_back(t);
+        }
+        return sample;
+    };
+    auto check = [&](const char* after) {
+        for (size_t step : {1u, 7u, 50u})
+            EXPECT_EQ(Peer::SampleTris(mesh, step), walked(step)) << after << ", step " << step;
+    };
+    check("construction");
+    LoadJitteredGrid(mesh, 24);
+    check("a load");
+    std::vector<_sTri*> tris(mesh.setTri.begin(), mesh.setTri.end());
+    Peer::DelTri(mesh, tris[3]);
+    check("a deletion");
+    std::array<_sVertex*, 3> corners{tris[5]->pVer[0], tris[5]->pVer[1], tris[5]->pVer[2]};
+    Peer::DelTri(mesh, tris[5]);
+    check("another deletion");
+    Peer::AddTri(mesh, corners[0], corners[1], corners[2]);
+    check("an addition");
+    Peer::DelTris(mesh, std::vector<_sTri*>(tris.begin() + 400, tris.begin() + 900));
+    check("many deletions at once");
+    mesh.Simplify();
+    check("a rebuild");
+    mesh.ClearAllData();
+    check("clearing");
+    LoadJitteredGrid(mesh, 6);
+    check("a load after clearing");
+}
 
 TEST(MeshData, IndexLoadLinksAsTriangleLoad) {
     // Loading points and index triples links the triangles as loading them corner by corner does (one

@@ -1,13 +1,17 @@
 // Mesh queries: point location and heights, map projections, polygon
 // selections, outline loops, point and triangle classification, rays.
 
+#include "math/interp/WQDCommFunc.h"
 #include "math/mesh/RkMeshQuery.h"
+#include "math/mesh/RkSpaceMath.h"
 #include "math/mesh/RkWqdGeoFunc.h"
 
 #include "MeshBuilders.h"
 #include "PointExpect.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <algorithm>
 #include <cfloat>
@@ -20,6 +24,15 @@ namespace WqdTriMesh {
 
 // Reaches the protected and private queries, as the mesh boolean and editing classes do.
 struct CRkMeshQueryTestPeer {
+    static CRkMeshQuery::eTriHitMesh HitTestPt(CRkMeshQuery const& q, CRkPoint3d const& pt, RkWqdGeo::CGeoVector const& dir) {
+        return q.HitTestPt(pt, dir);
+    }
+    static _sTri* ChooseNearest(CRkMeshQuery const& q, CRkPoint3d const& pt, std::vector<_sTri*>& nearest) {
+        return q.ChooseNearest(pt, nearest);
+    }
+    static void CollectTris(CRkMeshQuery const& q, double const box[6], std::vector<_sTri*>& tris) {
+        q.CollectTris(box, tris, true);
+    }
     static void FindTriBySeg(CRkMeshQuery const& q, CRkPoint3d const& a, CRkPoint3d const& b,
                              std::vector<_sTri*>& tris) {
         q.FindTriBySeg(a, b, tris);
@@ -477,6 +490,136 @@ TEST(MeshQuery, TriangleSidesOfClosedBox) {
     EXPECT_EQ(query.HitTestTri({0.2, 0.2, 0.5}, {0.6, 0.2, 0.5}, {0.2, 0.6, 0.5}), Hit::eTriHitIn);
     EXPECT_EQ(query.HitTestTri({0.2, 0.2, 2.0}, {0.6, 0.2, 2.0}, {0.2, 0.6, 2.0}), Hit::eTriHitOut);
     EXPECT_EQ(query.HitTestTri({0.2, 0.2, 2.0}, {0.2, 0.2, 2.0}, {0.2, 0.6, 2.0}), Hit::eTriHitNone);
+}
+
+namespace {
+
+// HitTestPt as the whole set gives it: the sample taken by walking the triangle set, every candidate of the
+// index's nodes in the box measured, then the same decisions.
+Hit ReferenceHitTestPt(CRkMeshData const& mesh, CRkPoint3d const& pt, CGeoVector const& dir) {
+    const size_t count = mesh.setTri.size();
+    if (count == 0)
+        return Hit::eTriHitNone;
+    size_t step = 1;
+    if (count > 10000)
+        step = (count - 1) / 32;
+    else if (count > 1000)
+        step = (count - 1) / 16;
+    else if (count > 100)
+        step = (count - 1) / 8;
+    else if (count > 4)
+        step = (count - 1) / 4;
+    double x = DBL_MAX;
+    size_t index = 0;
+    for (_sTri const* t : mesh.setTri) {
+        if (index++ % step != 0)
+            continue;
+        const double d = CRkSpaceMath::CalDistPtToTri(pt, *t->pVer[0], *t->pVer[1], *t->pVer[2]);
+        if (d >= 0.0 && d < x && !CRkSpaceMath::IsTriDegenerate(*t->pVer[0], *t->pVer[1], *t->pVer[2]))
+            x = d;
+    }
+    const double r = std::sqrt(x);
+    const double box[6] = {pt.x - r, pt.y - r, pt.z - r, pt.x + r, pt.y + r, pt.z + r};
+    CRkMeshQuery query(mesh);
+    std::vector<_sTri*> candidates, nearest;
+    QueryPeer::CollectTris(query, box, candidates);
+    for (_sTri* t : candidates) {
+        const double d = CRkSpaceMath::CalDistPtToTri(pt, *t->pVer[0], *t->pVer[1], *t->pVer[2]);
+        if (d < 0.0)
+            continue;
+        const int order = WQDCommFunc::WqdCompDouble(d, x, 1e-6);
+        if (order == 1 || CRkSpaceMath::IsTriDegenerate(*t->pVer[0], *t->pVer[1], *t->pVer[2]))
+            continue;
+        if (order == -1) {
+            x = d;
+            nearest.assign(1, t);
+        } else {
+            nearest.push_back(t);
+        }
+    }
+    if (nearest.empty())
+        return Hit::eTriHitNone;
+    const bool onMesh = WQDCommFunc::WqdCompDouble(std::sqrt(x), 0.0, 1e-6) == 0;
+    _sTri* deciding = nearest.front();
+    if (nearest.size() >= 2 && !onMesh)
+        deciding = QueryPeer::ChooseNearest(query, pt, nearest);
+    if (!deciding)
+        return Hit::eTriHitNone;
+    CGeoVector normal;
+    CRkPoint3d origin;
+    if (!CRkSpaceMath::PlaneFromPoints(CGeoVector(*deciding->pVer[0]), CGeoVector(*deciding->pVer[1]),
+                                       CGeoVector(*deciding->pVer[2]), normal, origin))
+        return Hit::eTriHitNone;
+    if (!onMesh)
+        return CRkSpaceMath::PointToPlane(pt, origin, normal, 1e-6) > 0 ? Hit::eTriHitOut : Hit::eTriHitIn;
+    return WQDCommFunc::WqdCompDouble(normal * dir, 0.0, 1e-6) == 1 ? Hit::eTriHitSame : Hit::eTriHitOpposite;
+}
+
+// The closed box [lo, hi] with each face a grid of n x n squares split into two triangles.
+std::vector<CRkTri3d> GridBox(CRkPoint3d const& lo, CRkPoint3d const& hi, int n) {
+    std::vector<CRkTri3d> faces = mesh_test::BoxTriangles(lo, hi), tris;
+    for (size_t f = 0; f < faces.size(); f += 2) {
+        const CRkPoint3d a = faces[f].pt[0], b = faces[f].pt[1], d = faces[f + 1].pt[2];
+        auto at = [&](int i, int j) { return a + (b - a) * (double(i) / n) + (d - a) * (double(j) / n); };
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                tris.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+                tris.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+            }
+        }
+    }
+    return tris;
+}
+
+}  // namespace
+
+TEST(MeshQuery, PointSidesAreThoseOfEveryCandidate) {
+    // Boxes whose faces are grids (the sample then skips triangles), a sphere, and a box and a sphere in
+    // one store; points inside, outside, on faces, edges and corners, and within and beyond the tolerance
+    // of the surface, with the normals of the faces and against them.
+    std::mt19937 generator(515);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    struct Store {
+        const char* name;
+        std::function<void(CRkMeshData&)> load;
+    };
+    const Store stores[] = {
+        {"grid box", [](CRkMeshData& m) { m.InputData(GridBox({0.0, 0.0, 0.0}, {10.0, 10.0, 10.0}, 12), true); }},
+        {"sphere", [](CRkMeshData& m) { mesh_test::LoadIcosphere(m, CRkPoint3d(5.0, 5.0, 5.0), 5.0, 3); }},
+        {"box and sphere", [](CRkMeshData& m) {
+             m.InputData(GridBox({0.0, 0.0, 0.0}, {10.0, 10.0, 10.0}, 6), true);
+             std::vector<CRkTri3d> sphere;
+             CRkMeshData s;
+             mesh_test::LoadIcosphere(s, CRkPoint3d(14.0, 5.0, 5.0), 4.0, 2);
+             s.OutputData(sphere);
+             m.InputData(sphere, false);
+         }},
+    };
+    for (Store const& store : stores) {
+        SCOPED_TRACE(store.name);
+        CRkMeshData mesh;
+        store.load(mesh);
+        ASSERT_GT(mesh.TriNum(), 100);
+        CRkMeshQuery query(mesh);
+        std::vector<std::pair<CRkPoint3d, CGeoVector>> probes;
+        for (int i = 0; i < 150; ++i)
+            probes.push_back({CRkPoint3d(unit(generator) * 24 - 5, unit(generator) * 20 - 5, unit(generator) * 20 - 5),
+                              CGeoVector(0.0, 0.0, 0.0)});
+        // On and about the surface: the corners and centroids of triangles, moved along their normals.
+        std::vector<_sTri*> tris(mesh.setTri.begin(), mesh.setTri.end());
+        for (int i = 0; i < 150; ++i) {
+            _sTri const* t = tris[static_cast<size_t>(unit(generator) * static_cast<double>(tris.size() - 1))];
+            const CRkPoint3d a = *t->pVer[0], b = *t->pVer[1], c = *t->pVer[2];
+            CGeoVector n = CGeoVector(b - a) ^ CGeoVector(c - a);
+            n = n * (1.0 / n.Length());
+            const CRkPoint3d at[] = {(a + b + c) / 3.0, a, (a + b) / 2.0};
+            const double offsets[] = {0.0, 5e-7, -5e-7, 2e-6, -0.3};
+            const CRkPoint3d p = at[i % 3] + n * offsets[i % 5];
+            probes.push_back({p, i % 2 ? n : n * -1.0});
+        }
+        for (auto const& [p, dir] : probes)
+            EXPECT_EQ(QueryPeer::HitTestPt(query, p, dir), ReferenceHitTestPt(mesh, p, dir)) << p;
+    }
 }
 
 TEST(MeshQuery, RayNearestHit) {

@@ -271,7 +271,8 @@ TEST(RevitDrawing, ChoiceFollowsTheFilledArrays) {
         {"placed groups", false, true, true, true, false, true, 0, {"revitInstancedMesh"}},
         {"indexed", false, true, true, false, true, false, 0, {"revitConstrainedMesh"}},
         {"points and normals alone", false, true, true, false, false, false, 0, {}},
-        {"path and arrays", true, true, true, true, false, false, 0, {}},
+        {"path and arrays", true, true, true, true, false, false, 0, {"revitIndexedMesh"}},
+        {"path and indexed arrays", true, true, true, false, true, false, 0, {"revitConstrainedMesh"}},
         {"points only", false, true, false, false, false, false, 0, {"revitTriangles"}},
         {"points and groups without normals", false, true, false, true, false, false, 0, {}},
     };
@@ -287,6 +288,58 @@ TEST(RevitDrawing, ChoiceFollowsTheFilledArrays) {
         draw.mGroups.mGroupsFileResult = c.groupsFileResult;
         EXPECT_EQ(entity.subWorldDraw(&draw), 1) << c.what;
         EXPECT_EQ(draw.mGroups.mCalls, c.calls) << c.what;
+    }
+}
+
+// A world geometry whose file readings fill the arrays as the graphics
+// system's do: the groups file a group of one triangle, or the indexed file
+// one indexed triangle.
+class FileFillingGeometry : public RecordingWorldGeometry {
+public:
+    bool mGroupsFile = true;
+    int revitMeshFromFileWithMatrices(const wchar_t* path, KtArray<RkGePoint>& points, KtArray<int32_t>& sizes,
+                                      KtArray<RkGePoint>& normals, KtArray<RkGeMatrix>& matrices) override {
+        RecordingWorldGeometry::revitMeshFromFileWithMatrices(path, points, sizes, normals, matrices);
+        if (!mGroupsFile) return 0;
+        points = pointsOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+        normals = pointsOf({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}});
+        sizes.append(3);
+        return 1;
+    }
+    int revitMeshFromFile(const wchar_t* path, KtArray<RkGePoint>& points, KtArray<RkGePoint>& normals,
+                          KtArray<int32_t>& indices) override {
+        RecordingWorldGeometry::revitMeshFromFile(path, points, normals, indices);
+        points = pointsOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+        normals = pointsOf({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}});
+        for (int32_t index : {1, 2, 3}) indices.append(index);
+        return 1;
+    }
+};
+
+class FileFillingDraw : public RecordingWorldDraw {
+public:
+    RkGiWorldGeometry* worldGeometry() const override { return const_cast<FileFillingGeometry*>(&mFiles); }
+    FileFillingGeometry mFiles;
+};
+
+TEST(RevitDrawing, AfterTheFirstDrawingReadItsFileEveryRebuildDrawsTheKeptArrays) {
+    using Calls = std::vector<std::string>;
+    for (bool groupsFile : {true, false}) {
+        HvSpRevit entity;
+        entity.SetModelInfo(L"/models/Wall_1.txt");
+        FileFillingDraw first;
+        first.mFiles.mGroupsFile = groupsFile;
+        EXPECT_EQ(entity.subWorldDraw(&first), 1);
+        const Calls fileReads = groupsFile ? Calls{"revitMeshFromFileWithMatrices"}
+                                           : Calls{"revitMeshFromFileWithMatrices", "revitMeshFromFile"};
+        EXPECT_EQ(first.mFiles.mCalls, fileReads);
+        for (int rebuild = 0; rebuild < 2; ++rebuild) {
+            FileFillingDraw again;
+            EXPECT_EQ(entity.subWorldDraw(&again), 1);
+            EXPECT_EQ(again.mFiles.mCalls, Calls{groupsFile ? "revitIndexedMesh" : "revitConstrainedMesh"})
+                << "the file is not read again and the mesh is drawn";
+        }
+        EXPECT_EQ(entity.PointArray().length(), 3) << "the arrays are not appended to again";
     }
 }
 

@@ -13,10 +13,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PhotoPreviewTest : public ::testing::Test {
+// Makes the Qt application before the fixture's widgets are made, so that a
+// test runs as well alone as after others.
+struct ApplicationFirst {
+    ApplicationFirst() { platform::ui::ensureApplication(); }
+};
+
+class PhotoPreviewTest : public ::testing::Test, private ApplicationFirst {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::ui::ensureApplication());
+        ASSERT_TRUE(platform::ui::hasApplication());
         mPreview.resize(200, 200);
     }
     // A test image of the size, written once into the test folder.

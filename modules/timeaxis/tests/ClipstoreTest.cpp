@@ -5,6 +5,7 @@
 #include "modules/timeaxis/HvMediaManager.h"
 #include "modules/timeaxis/HvVideo.h"
 #include "platform/os/ChildProcess.h"
+#include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "platform/os/tests/TestFolder.h"
 #include "runtime/HvRxClass.h"
@@ -14,8 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -107,16 +113,102 @@ TEST_F(EncoderCallTest, TheEncoderGetsEachPathAsOneArgument) {
     EXPECT_FALSE(std::filesystem::exists(mBin / "z"));
 }
 
-TEST_F(EncoderCallTest, NoVideoStartsNoEncoderAndAMissingEncoderIsNoFailure) {
+// A prompt responder whose long waits end as the work ends, or are cancelled
+// once `cancelWhen` holds; no wait outlasts 20 seconds.
+class WaitingResponder : public platform::ScriptedPromptResponder {
+public:
+    std::function<bool()> cancelWhen;
+    std::vector<std::wstring> waits;
+
+    bool waitCancellable(const platform::WaitRequest& request) override {
+        waits.push_back(request.text);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!request.waitStep(10)) {
+            if ((cancelWhen && cancelWhen()) || std::chrono::steady_clock::now() > deadline) return false;
+        }
+        return true;
+    }
+};
+
+// A stand-in encoder: `body` runs with $out set to the output file (the
+// argument before the closing "-y").
+void installEncoderScript(const std::filesystem::path& folder, const std::string& body) {
+    writeTestFile(folder / "ffmpeg",
+                  "#!/bin/sh\nprev=\nout=\nfor a in \"$@\"; do out=\"$prev\"; prev=\"$a\"; done\n" + body);
+    std::filesystem::permissions(folder / "ffmpeg", std::filesystem::perms::owner_all);
+}
+
+TEST_F(EncoderCallTest, NoVideoStartsNoEncoderAndAMissingEncoderIsReported) {
+    auto prompts = std::make_shared<WaitingResponder>();
+    platform::ScopedPromptSink sink(prompts);
     installFakeEncoder();
     HvMediaManager manager;
     manager.DeriveVideo(L"out.avi");
     EXPECT_FALSE(std::filesystem::exists(mArgvFile));
+    EXPECT_TRUE(prompts->waits.empty());
 
     setenv("PATH", (mBin.path() / "empty").c_str(), 1);
     manager.CreateVideo(L"temp-");
     manager.DeriveVideo(L"out.avi");
     EXPECT_FALSE(std::filesystem::exists(mArgvFile));
+    ASSERT_EQ(prompts->messageBoxes().size(), 1u);
+    EXPECT_EQ(prompts->messageBoxes()[0].text.rfind(L"无法启动视频编码程序 ffmpeg，视频没有生成：\n", 0), 0u)
+        << platform::wideToUtf8(prompts->messageBoxes()[0].text);
+    EXPECT_EQ(prompts->messageBoxes()[0].caption, L"生成视频");
+    EXPECT_TRUE(prompts->waits.empty());
+}
+
+// An encoder script first on PATH, the waits and messages going to a
+// responder, and a video to encode into "out.avi" of a work folder.
+class EncoderRunTest : public EncoderCallTest {
+protected:
+    void SetUp() override {
+        EncoderCallTest::SetUp();
+        setenv("PATH", (mBin.path().string() + ":" + mOldPath).c_str(), 1);
+        manager.CreateVideo(L"temp-");
+    }
+
+    std::shared_ptr<WaitingResponder> prompts = std::make_shared<WaitingResponder>();
+    platform::ScopedPromptSink sink{prompts};
+    TestFolder work;
+    const std::filesystem::path output = work / "out.avi";
+    const std::wstring outputText = platform::utf8ToWide(output.string());
+    HvMediaManager manager;
+};
+
+TEST_F(EncoderRunTest, AFailingEncoderIsReportedWithItsExitCodeAndLeavesNoPartialFile) {
+    // It wrote part of the video, then failed: the part goes.
+    installEncoderScript(mBin.path(), "printf partial > \"$out\"\nexit 3\n");
+    manager.DeriveVideo(outputText);
+    EXPECT_FALSE(std::filesystem::exists(output));
+    ASSERT_EQ(prompts->messageBoxes().size(), 1u);
+    EXPECT_EQ(prompts->messageBoxes()[0].text, L"视频编码程序 ffmpeg 出错（退出码 3），视频没有生成：\n" + outputText);
+    EXPECT_EQ(prompts->waits, std::vector<std::wstring>{L"正在用 ffmpeg 生成视频，请稍候……\n" + outputText});
+
+    // It failed before it touched an earlier video: that one stays.
+    writeTestFile(output, "an earlier video");
+    installEncoderScript(mBin.path(), "exit 1\n");
+    manager.DeriveVideo(outputText);
+    EXPECT_EQ(readTestFile(output), "an earlier video");
+    ASSERT_EQ(prompts->messageBoxes().size(), 2u);
+    EXPECT_NE(prompts->messageBoxes()[1].text.find(L"（退出码 1）"), std::wstring::npos);
+}
+
+TEST_F(EncoderRunTest, ACancelledEncoderIsEndedAndItsPartialFileRemoved) {
+    const std::filesystem::path pidFile = mBin / "pid.txt";
+    // An encoder that writes part of the video and then never ends.
+    installEncoderScript(mBin.path(), "printf partial > \"$out\"\necho $$ > \"" + pidFile.string() +
+                                          ".tmp\"\nmv \"" + pidFile.string() + ".tmp\" \"" + pidFile.string() +
+                                          "\"\nexec sleep 600\n");
+    prompts->cancelWhen = [&] { return std::filesystem::exists(pidFile); };
+    const auto started = std::chrono::steady_clock::now();
+    manager.DeriveVideo(outputText);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    ASSERT_EQ(prompts->waits.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(output)) << "the partial file is removed";
+    EXPECT_TRUE(prompts->messageBoxes().empty()) << "the user cancelled: nothing to report";
+    const pid_t pid = static_cast<pid_t>(std::stol(readTestFile(pidFile)));
+    EXPECT_NE(kill(pid, 0), 0) << "the encoder is ended and reaped";
 }
 
 // A 24-bit bitmap of 16 by 16 pixels in one colour.

@@ -103,9 +103,16 @@ TEST_F(VistacoreCaptureTest, TheRecorderWritesBitmapsOfTheOffscreenSizeAndAVideo
     EXPECT_EQ(image.height, 768);
     recorder.reset();
     std::filesystem::current_path(old);
+    // Two frames of the rendered picture, compressed: the headers (before
+    // any frame) say so.
     const std::string avi = readTestFile(work / "result.avi");
     EXPECT_EQ(avi.substr(0, 4), "RIFF");
-    EXPECT_GT(avi.size(), 2u * 1024 * 768 * 3);
+    const size_t strh = avi.find("strh");
+    ASSERT_NE(strh, std::string::npos);
+    EXPECT_EQ(avi.substr(strh + 12, 4), "MSVC");
+    const size_t dmlh = avi.find("dmlh");
+    ASSERT_NE(dmlh, std::string::npos);
+    EXPECT_EQ(avi.substr(dmlh + 8, 4), std::string("\x02\0\0\0", 4)) << "the frames of the whole file";
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 // iteration timed next to curl fetching the same reply into a file: libcurl
 // in this process over a connection kept open (as the transport keeps its
 // own), and the curl program (which starts a process and connects anew each
-// time). The counters give the rates and the ratios (transport / reference);
-// the time column is the transport's request.
+// time). Each side's time runs from the request to the result file written
+// and closed. Every side fetches once untimed first, and which side goes
+// first turns from one iteration to the next, so that none always meets the
+// memory and page cache another has just given back. The counters give the
+// rates and the ratios (transport / reference); the time column is the
+// transport's request.
 #include "collab/common/CAutoBuf.h"
 #include "collab/common/CMsgContent.h"
 #include "collab/common/CTeamadminInfo.h"
@@ -17,6 +21,7 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -110,7 +115,8 @@ void BM_WebrelayResultFile(benchmark::State& state) {
     const auto curlFile = ScratchPath("curl.txt");
     CURL* handle = curl_easy_init();
     double ours = 0, libcurl = 0, program = 0;
-    for (auto _ : state) {
+    // One request through the transport into its result file (removed afterwards): seconds, or -1.
+    auto fetch = [&] {
         CAutoBuf requestBlock(4096), replyBlock(4096);
         CMsgContent request(requestBlock), reply(replyBlock);
         request.SetMsgId(200);
@@ -118,21 +124,41 @@ void BM_WebrelayResultFile(benchmark::State& state) {
         request.WriteString("select 1");
         reply.SetLocalFile(ourFile.c_str(), 1);
         const auto start = Clock::now();
-        if (HttpworkTransMsg("127.0.0.1", server.Port(), request, reply, 0) != 0 ||
-            std::filesystem::file_size(ourFile) != bytes) {
-            state.SkipWithError("transfer failed");
-        }
+        const bool ok = HttpworkTransMsg("127.0.0.1", server.Port(), request, reply, 0) == 0 &&
+                        std::filesystem::file_size(ourFile) == bytes;
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        ours += seconds;
         std::filesystem::remove(ourFile);
-        const double viaLibcurl = LibcurlFetch(handle, base + "RkDbOp/FillStream", curlFile);
+        return ok ? seconds : -1.0;
+    };
+    auto viaLibcurl = [&] {
+        const double seconds = LibcurlFetch(handle, base + "RkDbOp/FillStream", curlFile);
         std::filesystem::remove(curlFile);
-        const double viaProgram = CurlProgramFetch(base + "RkDbOp/FillStream", curlFile);
+        return seconds;
+    };
+    auto viaProgram = [&] {
+        const double seconds = CurlProgramFetch(base + "RkDbOp/FillStream", curlFile);
         std::filesystem::remove(curlFile);
-        if (viaLibcurl < 0 || viaProgram < 0) state.SkipWithError("curl failed");
-        libcurl += viaLibcurl;
-        program += viaProgram;
+        return seconds;
+    };
+    if (fetch() < 0 || viaLibcurl() < 0 || viaProgram() < 0) state.SkipWithError("warm-up failed");
+    int turn = 0;
+    for (auto _ : state) {
+        double seconds = 0, withLibcurl = 0, withProgram = 0;
+        // The three in turn: ours first, then libcurl first, then the program first.
+        for (int k = 0; k < 3; ++k) {
+            switch ((turn + k) % 3) {
+            case 0: seconds = fetch(); break;
+            case 1: withLibcurl = viaLibcurl(); break;
+            default: withProgram = viaProgram(); break;
+            }
+        }
+        turn = (turn + 1) % 3;
+        if (seconds < 0) state.SkipWithError("transfer failed");
+        if (withLibcurl < 0 || withProgram < 0) state.SkipWithError("curl failed");
+        state.SetIterationTime(std::max(seconds, 1e-9));
+        ours += seconds;
+        libcurl += withLibcurl;
+        program += withProgram;
     }
     curl_easy_cleanup(handle);
     const double total = static_cast<double>(state.iterations()) * static_cast<double>(bytes) / 1e6;

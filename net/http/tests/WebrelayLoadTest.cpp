@@ -1,7 +1,7 @@
 // The library as its host loads it: a copy of Webrelay in a folder of its
 // own, with or without "RkCoLog.ini" beside it, loaded at run time and bound
-// by the decorated names the callers' import tables use. The stand-in log
-// library records every line the transport logs.
+// by the decorated names the callers' import tables use. The log library
+// beside it writes every line the transport logs to "RkCoLog.log".
 #include "collab/common/CAutoBuf.h"
 #include "collab/common/CMD5.h"
 #include "collab/common/CMsgContent.h"
@@ -67,8 +67,8 @@ public:
         return reinterpret_cast<Fn>(dlsym(m_handle, name));
     }
 
-    std::string Log() const { return ReadFile(m_path / "RkCoLog.ini.log"); }
-    bool HasLog() const { return std::filesystem::exists(m_path / "RkCoLog.ini.log"); }
+    std::string Log() const { return ReadFile(m_path / "RkCoLog.log"); }
+    bool HasLog() const { return std::filesystem::exists(m_path / "RkCoLog.log"); }
     std::filesystem::path Path() const { return m_path; }
 
 private:
@@ -120,7 +120,8 @@ TEST(WebrelayLoad, LogShowsTheRequestsButNeitherPasswordNorToken) {
     LoginAndQuery(library, server);
 
     const std::string log = library.Log();
-    EXPECT_NE(log.find("InitLog|RkCoLog.ini|"), std::string::npos);
+    EXPECT_NE(log.find(" starts logging with " + (library.Path() / "RkCoLog.ini").string() + "\n"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("_________CHttpThread::LoginworkPost Url=http://127.0.0.1:" + std::to_string(server.Port()) +
                        "/api/Account/Login,PostValue={\"Password\":\"******\",\"SubSystemName\":\"Teamlogin\""),
               std::string::npos);

@@ -155,6 +155,34 @@ TEST_F(SockrelayTest, UploadFileThatShrinksEndsTheSendEarly) {
     std::filesystem::remove(path);
 }
 
+TEST_F(SockrelayTest, UploadFileRewrittenWhileSentGoesAsTheServerAsksForIt) {
+    // The next chunk is read while the server takes the one before; a file rewritten meanwhile (same
+    // length) is sent as it is when the server asks for each chunk, never as it was read ahead.
+    auto path = std::filesystem::temp_directory_path() / UniqueName("rewritten");
+    const std::string before = PatternBytes(500000);
+    std::string after = before;
+    for (char& c : after) c = static_cast<char>(~c);
+    std::ofstream(path, std::ios::binary) << before;
+    m_peer.SetChunkLimit(100001);
+    // Once the first chunk of the file arrived, the rest of the file is rewritten in place.
+    m_peer.SetChunkObserver([&](const PeerRequest& request) {
+        if (request.chunkSizes.size() != 2) return;
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(100000);
+        file.write(after.data() + 100000, static_cast<std::streamsize>(after.size() - 100000));
+    });
+    CAutoBuf requestBlock(1024), replyBlock(1024);
+    CMsgContent request(requestBlock), reply(replyBlock);
+    request.SetMsgId(7);
+    request.SetLocalFile(path.c_str(), 1);
+    request.SetFirstFileFlag(0);
+    ASSERT_EQ(Send(request, reply), 0);
+    auto requests = m_peer.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].FileBytes(), before.substr(0, 100000) + after.substr(100000));
+    std::filesystem::remove(path);
+}
+
 TEST_F(SockrelayTest, OverflowedRequestIsSentFromItsOverflowFile) {
     CAutoBuf requestBlock(1024), replyBlock(1024);
     CMsgContent request(requestBlock), reply(replyBlock);

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -92,7 +94,7 @@ TEST(EventsinkClient, LinesCarryTheThreadPrefixAndStartAndFinishRunOnce) {
     client.Print(3, "value=%d text=%s", 42, "abc");
     client.Print(101, "above 100 is not written");
     client.Call(EventsinkClient::kWriteLog, "raw", 4711, -1);
-    EXPECT_EQ(client.Call(EventsinkClient::kGetLogLevel, nullptr, 4711, 0), 8);
+    EXPECT_EQ(client.Call(EventsinkClient::kGetLogLevel, nullptr, 4711, 0), 100) << "no settings file: every level";
     EXPECT_EQ(client.Call(EventsinkClient::kGetLogMsgCount, nullptr, 4711, 0), 2);
     std::string longText(2000, 'y');
     client.Print(1, "%s", longText.c_str());
@@ -102,10 +104,19 @@ TEST(EventsinkClient, LinesCarryTheThreadPrefixAndStartAndFinishRunOnce) {
 
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, " %04d> ", static_cast<int>(gettid()));
-    const std::string expected = "InitLog|RkCoLog.ini|4711\nRegModuleName|Sockrelay|4711\nWriteLog|3|4711|" +
-                                 std::string(prefix) + "value=42 text=abc\nWriteLog|-1|4711|raw\nWriteLog|1|4711|" +
-                                 std::string(prefix) + std::string(999, 'y') + "\nFiniLog\n";
-    EXPECT_EQ(ReadFile(folder.path / "RkCoLog.ini.log"), expected);
+    const std::vector<std::string> expected = {
+        "Eventsink: module 4711 starts logging with " + (folder.path / "RkCoLog.ini").string(),
+        "Eventsink: module 4711 is Sockrelay",
+        "Sockrelay(3)" + std::string(prefix) + "value=42 text=abc",
+        "Sockrelay: raw",
+        "Sockrelay(1)" + std::string(prefix) + std::string(999, 'y'),
+        "Eventsink: the log is closed",
+    };
+    // Each line of the log starts with its time ("2016/03/05 09:07:01:042") and two blanks.
+    std::vector<std::string> lines;
+    std::istringstream log(ReadFile(folder.path / "RkCoLog.log"));
+    for (std::string line; std::getline(log, line);) lines.push_back(line.size() > 25 ? line.substr(25) : line);
+    EXPECT_EQ(lines, expected);
 }
 
 namespace {

@@ -2,9 +2,14 @@
 // TCP transport and the test peer on loopback, each iteration timed next to a
 // plain socket copy of the same bytes over a connection kept open, as the
 // transport keeps its own. Downloads are written into files, so they are also
-// set beside a plain copy whose receiver writes into a file. The counters
-// give both rates and the ratios (transport / plain); the time column is the
-// transport's exchange.
+// set beside a plain copy whose receiver writes into a file. Each side's time
+// runs from its first byte sent to the last byte received (and, for a file,
+// written and closed): ours is one NetworkTransMsg; the plain copy sends the
+// bytes and waits for its receiver's one-byte answer. Every side makes one
+// untimed exchange first, and the sides take turns going first from one
+// iteration to the next, so that none always meets the memory and page cache
+// another has just given back. The counters give both rates and the ratios
+// (transport / plain); the time column is the transport's exchange.
 #include "collab/common/CMsgContent.h"
 #include "net/tcp/Sockrelay.h"
 #include "net/tcp/tests/support/CollabTestPeer.h"
@@ -18,6 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -185,20 +191,34 @@ void BM_SockrelayUpload(benchmark::State& state) {
     const auto data = Payload(bytes);
     const auto path = ScratchPath("upload.dat");
     std::ofstream(path, std::ios::binary) << *data;
-    double ours = 0, plain = 0;
-    for (auto _ : state) {
+    // One upload through the transport: seconds, or -1 on failure.
+    auto upload = [&] {
         CAutoBuf requestBlock(1024), replyBlock(1024);
         CMsgContent request(requestBlock), reply(replyBlock);
         request.SetMsgId(7);
         request.SetLocalFile(path.c_str(), 1);
         request.SetFirstFileFlag(0);
         const auto start = Clock::now();
-        if (NetworkTransMsg("127.0.0.1", peer.Port(), request, reply) != 0) state.SkipWithError("transfer failed");
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        ours += seconds;
-        const double copy = Plain().Copy(*data, {});
+        if (NetworkTransMsg("127.0.0.1", peer.Port(), request, reply) != 0) return -1.0;
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    if (upload() < 0 || Plain().Copy(*data, {}) < 0) state.SkipWithError("warm-up failed");
+    double ours = 0, plain = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double seconds = 0, copy = 0;
+        if (oursFirst) {
+            seconds = upload();
+            copy = Plain().Copy(*data, {});
+        } else {
+            copy = Plain().Copy(*data, {});
+            seconds = upload();
+        }
+        oursFirst = !oursFirst;
+        if (seconds < 0) state.SkipWithError("transfer failed");
         if (copy < 0) state.SkipWithError("plain copy failed");
+        state.SetIterationTime(std::max(seconds, 1e-9));
+        ours += seconds;
         plain += copy;
     }
     Report(state, bytes, ours, plain, 0);
@@ -217,23 +237,43 @@ void BM_SockrelayDownload(benchmark::State& state) {
         return collabtest::MakeSharedReply(image, data, kChunk);
     });
     const auto plainFile = ScratchPath("plain.dat");
-    double ours = 0, plain = 0, plainToFile = 0;
-    for (auto _ : state) {
+    // One download through the transport into its file (removed afterwards): seconds, or -1 on failure.
+    auto download = [&] {
         CAutoBuf requestBlock(1024), replyBlock(1024);
         CMsgContent request(requestBlock), reply(replyBlock);
         request.SetMsgId(8);
         const auto start = Clock::now();
-        if (NetworkTransMsg("127.0.0.1", peer.Port(), request, reply) != 0) state.SkipWithError("transfer failed");
+        const bool ok = NetworkTransMsg("127.0.0.1", peer.Port(), request, reply) == 0;
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        ours += seconds;
-        std::filesystem::remove(reply.GetLocalFile());
-        const double copy = Plain().Copy(*data, {});
-        const double copyToFile = Plain().Copy(*data, plainFile);
-        if (copy < 0 || copyToFile < 0) state.SkipWithError("plain copy failed");
-        plain += copy;
-        plainToFile += copyToFile;
+        if (ok) std::filesystem::remove(reply.GetLocalFile());
+        return ok ? seconds : -1.0;
+    };
+    auto copyToFile = [&] {
+        const double seconds = Plain().Copy(*data, plainFile);
         std::filesystem::remove(plainFile);
+        return seconds;
+    };
+    if (download() < 0 || Plain().Copy(*data, {}) < 0 || copyToFile() < 0) state.SkipWithError("warm-up failed");
+    double ours = 0, plain = 0, plainToFile = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double seconds = 0, copy = 0, copyFile = 0;
+        if (oursFirst) {
+            seconds = download();
+            copy = Plain().Copy(*data, {});
+            copyFile = copyToFile();
+        } else {
+            copyFile = copyToFile();
+            copy = Plain().Copy(*data, {});
+            seconds = download();
+        }
+        oursFirst = !oursFirst;
+        if (seconds < 0) state.SkipWithError("transfer failed");
+        if (copy < 0 || copyFile < 0) state.SkipWithError("plain copy failed");
+        state.SetIterationTime(std::max(seconds, 1e-9));
+        ours += seconds;
+        plain += copy;
+        plainToFile += copyFile;
     }
     peer.SetHandler(nullptr);
     Report(state, bytes, ours, plain, plainToFile);

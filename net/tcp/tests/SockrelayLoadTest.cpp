@@ -40,6 +40,9 @@ std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The width of a log line's time and the two blanks after it ("2016/03/05 09:07:01:042  ").
+constexpr size_t kLogTimeWidth = 25;
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -47,7 +50,27 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// A folder holding a copy of the library and of the stand-in log library.
+// The C++ library's unique symbols (static locals of inline templates, such
+// as the digit table of std::to_string) bind to the first loaded object that
+// defines them, and that object is never unloaded again. So that the copies
+// the tests load are really unloaded, whatever test runs first, a copy of
+// the library of its own is loaded once per process and kept; its folder
+// goes at once, the loaded file stays mapped.
+void KeepAFirstCopyLoaded() {
+    static const bool kept = [] {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("sockrelay_first_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(std::filesystem::path(std::getenv("STRATA_BIN_DIR")) / "Sockrelay.so",
+                                   folder / "Sockrelay.so", std::filesystem::copy_options::overwrite_existing);
+        const bool loaded = dlopen((folder / "Sockrelay.so").c_str(), RTLD_NOW | RTLD_LOCAL) != nullptr;
+        std::filesystem::remove_all(folder);
+        return loaded;
+    }();
+    EXPECT_TRUE(kept) << dlerror();
+}
+
+// A folder holding a copy of the library and of the log library.
 class LibraryFolder {
 public:
     explicit LibraryFolder(const std::string& name) {
@@ -72,6 +95,7 @@ public:
     }
 
     bool Load() {
+        KeepAFirstCopyLoaded();
         m_handle = dlopen((m_path / "Sockrelay.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         return m_handle != nullptr;
     }
@@ -168,28 +192,33 @@ TEST(SockrelayLoad, LogsThroughEventsinkWhenItsSettingsFileIsPresent) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000))
         << "the timer thread stops promptly at unload";
 
-    const std::string log = ReadFile(folder.Path() / "RkCoLog.ini.log");
-    const auto lines = Lines(log);
+    // The log library keeps "RkCoLog.log" beside its settings: each line the
+    // time, two blanks, then the module and the level, or the log's own note.
+    const std::string log = ReadFile(folder.Path() / "RkCoLog.log");
+    std::vector<std::string> lines = Lines(log);
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines.front().rfind("InitLog|RkCoLog.ini|", 0), 0u);
-    const std::string moduleId = lines.front().substr(std::string("InitLog|RkCoLog.ini|").size());
-    EXPECT_EQ(lines[1], "RegModuleName|Sockrelay|" + moduleId);
-    EXPECT_EQ(lines.back(), "FiniLog");
-    int inits = 0, finis = 0, writes = 0;
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, " %04d> ", static_cast<int>(gettid()));
-    for (const std::string& line : lines) {
-        inits += line.rfind("InitLog|", 0) == 0;
-        finis += line == "FiniLog";
-        if (line.rfind("WriteLog|", 0) == 0) {
-            ++writes;
-            EXPECT_NE(line.find("|" + moduleId + "| "), std::string::npos) << line;
-        }
+    for (std::string& line : lines) {
+        ASSERT_GT(line.size(), kLogTimeWidth) << line;
+        line.erase(0, kLogTimeWidth);
     }
-    EXPECT_EQ(inits, 1);
-    EXPECT_EQ(finis, 1);
+    const std::string started = "Eventsink: module ";
+    const std::string with = " starts logging with " + (folder.Path() / "RkCoLog.ini").string();
+    ASSERT_EQ(lines.front().rfind(started, 0), 0u) << lines.front();
+    ASSERT_NE(lines.front().find(with), std::string::npos) << lines.front();
+    const std::string moduleId = lines.front().substr(started.size(), lines.front().find(with) - started.size());
+    EXPECT_EQ(lines[1], "Eventsink: module " + moduleId + " is Sockrelay");
+    EXPECT_EQ(lines.back(), "Eventsink: the log is closed") << log;
+    int starts = 0, writes = 0;
+    for (const std::string& line : lines) {
+        starts += line.find(" starts logging with ") != std::string::npos;
+        writes += line.rfind("Sockrelay(", 0) == 0;
+    }
+    EXPECT_EQ(starts, 1);
     EXPECT_GT(writes, 10);
-    EXPECT_NE(log.find(std::string(prefix) + "_____________________________Begin Call Func ID=200"), std::string::npos);
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "Sockrelay(3) %04d> ", static_cast<int>(gettid()));
+    EXPECT_NE(log.find(std::string(prefix) + "_____________________________Begin Call Func ID=200"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("  Begin Send"), std::string::npos);
     EXPECT_EQ(log.find(digest), std::string::npos) << "no password digest reaches the log";
 }
@@ -316,7 +345,7 @@ TEST(SockrelayLoad, LocalModeAnswersThroughServerLibraries) {
     }
     folder.Unload();
 
-    const std::string log = ReadFile(folder.Path() / "RkCoLog.ini.log");
+    const std::string log = ReadFile(folder.Path() / "RkCoLog.log");
     EXPECT_NE(log.find("Begin Sockrelay.dll 's Login."), std::string::npos);
     EXPECT_NE(log.find("> " + root + "\n"), std::string::npos) << "the login logs its root folder";
     EXPECT_NE(log.find("SUCCESS in FindFunc ,  (FuncID=0) ---- " + root + "UserSvr.dll ( UserSvr.dll ) , FuncName: UserLogin ,  [FuncAddr is 0x"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/draw/DrawContext.h"
+#include "platform/draw/Screen.h"
 
 #include <QApplication>
 
@@ -16,6 +17,16 @@ inline void ensureApplication() {
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
 }
+
+// Tests that draw under the widget application with the screen pinned to 1920 x 1080.
+class PinnedScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        platform::draw::pinScreenSize(platform::draw::Size{1920, 1080});
+    }
+    void TearDown() override { platform::draw::pinScreenSize(std::nullopt); }
+};
 
 // A white image of the given size.
 inline QImage whiteImage(int width, int height) {

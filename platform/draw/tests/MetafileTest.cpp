@@ -56,13 +56,8 @@ std::vector<DrawRecord> recordsOf(const DrawContext& dc, const std::string& op) 
     return out;
 }
 
-class MetafileFixture : public ::testing::Test {
+class MetafileFixture : public drawtest::PinnedScreenTest {
 protected:
-    void SetUp() override {
-        drawtest::ensureApplication();
-        pinScreenSize(Size{1920, 1080});
-    }
-    void TearDown() override { pinScreenSize(std::nullopt); }
 
     // Plays `bytes` onto a recording screen context into `target`.
     std::unique_ptr<DrawContext> play(const std::string& bytes, const Rect& target,

@@ -16,14 +16,7 @@ namespace {
 
 constexpr ColorRef kInk = rgb(200, 0, 0);
 
-class RecordingContextTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        drawtest::ensureApplication();
-        pinScreenSize(Size{1920, 1080});
-    }
-    void TearDown() override { pinScreenSize(std::nullopt); }
-};
+using RecordingContextTest = drawtest::PinnedScreenTest;
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "platform/os/Folders.h"
+#include "platform/os/SettingsStore.h"
 #include "platform/os/TextCodec.h"
 
 #include "TestFolder.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -84,6 +86,50 @@ TEST(Folders, PathFromGbkKeepsTrailBytesThatLookLikeSeparators) {
               std::filesystem::path("a/" + platform::gbkToUtf8("\xD5\x5C") + ".txt"));
     EXPECT_EQ(platform::pathFromGbk("\xB9\xA4\xB3\xCC\\b"),
               std::filesystem::path(platform::gbkToUtf8("\xB9\xA4\xB3\xCC") + "/b"));
+}
+
+TEST(Folders, DriveLettersLeadIntoTheirMappedFoldersOrNowhere) {
+    TestFolder folder;
+    ScopedEnv config("XDG_CONFIG_HOME", (folder / "config").c_str());
+    const std::filesystem::path data = folder / "d-drive";
+    ASSERT_TRUE(platform::createFolderPath(data / "data"));
+    writeTestFile(data / "data" / "a.hvp", "model");
+    ASSERT_TRUE(platform::SettingsStore::user().setString(platform::kDriveLettersKey, L"D", data.wstring()));
+    // A bare value written into the file by hand, and one that is no absolute folder.
+    std::ofstream(platform::SettingsStore::user().file(), std::ios::app) << "e=/srv/e-drive\nR=relative/folder\n";
+
+    const struct {
+        const char* text;
+        std::filesystem::path path;
+    } mapped[] = {
+        {"D:\\data\\a.hvp", data / "data" / "a.hvp"},
+        {"d:/data/a.hvp", data / "data" / "a.hvp"},
+        {"D:\\", data},
+        {"D:", data},
+        {"E:\\x\\y.txt", "/srv/e-drive/x/y.txt"},
+        {"Dx:\\a", "Dx:/a"},   // no drive letter
+        {"D:a.hvp", "D:a.hvp"},  // relative to a drive's current folder: not taken for a drive path
+    };
+    for (const auto& c : mapped) {
+        EXPECT_EQ(platform::pathFromText(c.text), c.path) << c.text;
+        EXPECT_EQ(platform::unmappedDriveLetter(c.text), 0) << c.text;
+        EXPECT_TRUE(platform::unmappedDriveMessage(c.text).empty()) << c.text;
+    }
+    EXPECT_EQ(readTestFile(platform::pathFromGbk("D:\\data\\a.hvp")), "model");
+
+    for (const char* unmapped : {"Q:\\data\\a.hvp", "R:\\x"}) {
+        const std::filesystem::path path = platform::pathFromText(unmapped);
+        EXPECT_TRUE(path.is_absolute()) << unmapped;
+        EXPECT_EQ(path.string().rfind("/dev/null/", 0), 0u) << unmapped;
+        EXPECT_FALSE(platform::createFolderPath(path.parent_path())) << unmapped;
+        EXPECT_FALSE(std::ofstream(path).is_open()) << unmapped;
+        const char letter = unmapped[0];
+        EXPECT_EQ(platform::unmappedDriveLetter(unmapped), letter);
+        const std::wstring message = platform::unmappedDriveMessage(unmapped);
+        EXPECT_NE(message.find(std::wstring(1, wchar_t(letter)) + L":"), std::wstring::npos) << unmapped;
+        EXPECT_NE(message.find(std::wstring(platform::kDriveLettersKey)), std::wstring::npos) << unmapped;
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "Q:"));
 }
 
 TEST(Folders, TestsSeeTheBuildsVariables) {

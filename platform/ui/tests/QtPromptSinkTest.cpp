@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace platform;
 using namespace platform::ui;
@@ -116,4 +118,76 @@ TEST_F(QtPromptSinkTest, AnActionSeesTheRunningBoxAndAMisplacedAnswerCountsAsNon
     ASSERT_EQ(responder->shown().size(), 2u);
     EXPECT_EQ(responder->shown()[0].result, IDNO);  // left open by the action: the default button
     EXPECT_EQ(responder->shown()[1].result, IDOK);
+}
+
+TEST_F(QtPromptSinkTest, AWaitBoxRunsTheApplicationUntilTheWorkEnds) {
+    QtPromptSink sink(nullptr);
+    // The work ends from a timer of the application: only a running event loop ends it.
+    std::atomic<bool> ended{false};
+    QTimer::singleShot(150, [&ended] { ended = true; });
+    int steps = 0;
+    WaitRequest request;
+    request.text = L"正在生成视频";
+    request.caption = L"生成视频";
+    request.waitStep = [&](uint32_t) {
+        ++steps;
+        return ended.load();
+    };
+    EXPECT_TRUE(sink.waitCancellable(request));
+    EXPECT_GT(steps, 1);
+    const std::vector<ShownDialog> shown = responder->shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, ModalKind::Dialog);
+    EXPECT_EQ(shown[0].className, "WaitBox");
+    EXPECT_EQ(shown[0].caption, L"生成视频");
+    EXPECT_EQ(shown[0].text, L"正在生成视频");
+    EXPECT_EQ(shown[0].buttons, std::vector<int>{IDCANCEL});
+    EXPECT_EQ(shown[0].result, IDOK);
+
+    // Work that has ended already shows no box.
+    responder->clear();
+    EXPECT_TRUE(sink.waitCancellable(request));
+    EXPECT_TRUE(responder->shown().empty());
+}
+
+TEST_F(QtPromptSinkTest, CancelStopsTheWaitAndNoOtherAnswerDoes) {
+    QtPromptSink sink(nullptr);
+    std::atomic<bool> ended{false};
+    WaitRequest request;
+    request.text = L"never ends until told";
+    request.waitStep = [&ended](uint32_t) { return ended.load(); };
+    // A click on Cancel, and the answer Cancel.
+    responder->queueAction([](QDialog& box) { EXPECT_TRUE(clickItem(box, IDCANCEL)); });
+    EXPECT_FALSE(sink.waitCancellable(request));
+    responder->queueAnswer(IDCANCEL);
+    EXPECT_FALSE(sink.waitCancellable(request));
+    // OK is no button of the box: the wait goes on until the work ends.
+    responder->queueAnswer(IDOK);
+    QTimer::singleShot(100, [&ended] { ended = true; });
+    EXPECT_TRUE(sink.waitCancellable(request));
+    const std::vector<ShownDialog> shown = responder->shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].result, IDCANCEL);
+    EXPECT_EQ(shown[1].result, IDCANCEL);
+    EXPECT_EQ(shown[2].result, IDOK);
+}
+
+TEST_F(QtPromptSinkTest, AWaitAskedFromAnotherThreadShowsOnTheApplicationThread) {
+    QtPromptSink sink(nullptr);
+    std::atomic<bool> ended{false};
+    std::atomic<bool> done{false};
+    bool answer = false;
+    std::thread worker([&] {
+        WaitRequest request;
+        request.text = L"from a worker";
+        request.waitStep = [&ended](uint32_t) { return ended.load(); };
+        answer = sink.waitCancellable(request);
+        done = true;
+    });
+    QTimer::singleShot(100, [&ended] { ended = true; });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_TRUE(answer);
+    ASSERT_EQ(responder->shown().size(), 1u);
+    EXPECT_EQ(responder->shown()[0].text, L"from a worker");
 }

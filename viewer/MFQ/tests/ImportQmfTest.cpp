@@ -459,6 +459,74 @@ TEST_F(RoundTripTest, ASecondImportRewritesThePackageDatabaseBeforeTheTreeIsTake
     EXPECT_EQ(xdataOf(EntityGuidIndex::Instance().FindEntity(replaced.at(L"T")), L"类型代码"), L"0202");
 }
 
+TEST_F(RoundTripTest, ALaterPackageIsRewrittenOnlyByThePairsOfItsOwnImport) {
+    ASSERT_EQ(importPackage(exportModel()), 1);
+    const std::wstring earlierT = EntityGuidIndex::Instance().ReplacedGuidMap().at(L"T");
+    // The map is not cleared: the earlier import's pairs are still there.
+    const fs::path later = writePackage("", [&](CrkPublishQMF& writer) {
+        appendMesh(writer, "0", squareMesh());
+        appendMesh(writer, "0", squareMesh());
+        const std::string identity = transformOf(RkGeMatrix());
+        writer.SetMetadataText("[{\"Gfn\":\"0\",\"Group\":[{\"Eles\":[{\"Id\":\"T\",\"Subcid\":{\"0-0-0\":{\"Trs\":[\"" +
+                               identity + "\"]}}},{\"Id\":\"Q1\",\"Subcid\":{\"0-1-0\":{\"Trs\":[\"" + identity +
+                               "\"]}}}]}]}]");
+        // The writer takes GBK texts.
+        const std::string group = platform::utf8ToGbk("自定义属性");
+        const std::string name = platform::utf8ToGbk("构件ID");
+        writer.AddStdProperty("T", "Type", "EntType", "0303");
+        writer.AddStdProperty("Q1", "Type", "EntType", "0404");
+        writer.AddStdProperty("M", "Type", "EntType", "0505");  // an element of the earlier package only
+        writer.AddElementProperty("T", group, name, "T");
+        writer.AddElementProperty("Q1", group, name, "Q1");
+    });
+    std::vector<std::vector<std::string>> stdRows;
+    std::vector<std::vector<std::string>> elementRows;
+    mFrame.onCall = [&](const FrameCall& call) {
+        if (call.message != 1624) return;
+        const fs::path database = PathOfText(call.text).parent_path().parent_path() / "Data" / "ElementProperty.db";
+        stdRows = QueryRows(database, "select ElementID,PropertyValue from stdProperty order by PropertyValue");
+        elementRows = QueryRows(database, "select ElementID,PropertyValue from ElementProperty order by rowid");
+    };
+    const std::vector<DbObjectId> before = entityIds();
+
+    ASSERT_EQ(importPackage(later), 1);
+
+    const std::vector<ImportedEntity> entities = importedEntities(before);
+    ASSERT_EQ(entities.size(), 2u);
+    const std::string laterT = platform::wideToUtf8(entities[0].guid);
+    EXPECT_NE(entities[0].guid, L"T");
+    EXPECT_NE(entities[0].guid, earlierT) << "the earlier copy of T keeps its GUID";
+    EXPECT_EQ(entities[1].guid, L"Q1");
+    EXPECT_EQ(stdRows, (std::vector<std::vector<std::string>>{{laterT, "0303"}, {"Q1", "0404"}, {"M", "0505"}}))
+        << "rows of elements this import did not replace stay as they are";
+    EXPECT_EQ(elementRows, (std::vector<std::vector<std::string>>{{laterT, laterT}, {"Q1", "Q1"}}));
+    EXPECT_EQ(xdataOf(EntityGuidIndex::Instance().FindEntity(entities[0].guid), L"类型代码"), L"0303");
+    EXPECT_EQ(xdataOf(EntityGuidIndex::Instance().FindEntity(earlierT), L"类型代码"), L"0202");
+}
+
+TEST_F(ImportQmfTest, EachRowIsRewrittenOnceByThePairOfItsOwnId) {
+    // A pair whose new GUID is another pair's old one must not carry a row on.
+    const fs::path package = writePackage("[]", [](CrkPublishQMF& writer) {
+        for (const char* id : {"A", "B", "C"}) {
+            writer.AddStdProperty(id, "Type", "EntType", id);
+            writer.AddElementProperty(id, platform::utf8ToGbk("自定义属性"), platform::utf8ToGbk("构件ID"), id);
+        }
+    });
+    const fs::path work = *mFolder / "unpacked";
+    ASSERT_TRUE(ExtractArchive(package, work, L"ZIP"));
+    fs::path database;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work))
+        if (entry.path().filename() == "ElementProperty.db") database = entry.path();
+    ASSERT_FALSE(database.empty());
+
+    RewritePackageElementIds({{L"A", L"B"}, {L"B", L"C"}, {L"C", L"D"}}, database);
+
+    EXPECT_EQ(QueryRows(database, "select ElementID,PropertyValue from stdProperty order by PropertyValue"),
+              (std::vector<std::vector<std::string>>{{"B", "A"}, {"C", "B"}, {"D", "C"}}));
+    EXPECT_EQ(QueryRows(database, "select ElementID,PropertyValue from ElementProperty order by rowid"),
+              (std::vector<std::vector<std::string>>{{"B", "B"}, {"C", "C"}, {"D", "D"}}));
+}
+
 TEST_F(RoundTripTest, DamagedPackagesImportWhatIsSound) {
     const fs::path package = exportModel();
     const fs::path work = *mFolder / "unpacked";

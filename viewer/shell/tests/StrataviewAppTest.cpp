@@ -26,6 +26,7 @@
 #include "database/HvDbDatabase.h"
 #include "database/HvGsInterface.h"
 #include "database/HvRxClient.h"
+#include "platform/os/SettingsStore.h"
 #include "runtime/HvEdCommandLine.h"
 #include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "database/HvApDocImpManager.h"
@@ -290,6 +291,28 @@ TEST_F(StrataviewAppTest, OpeningHandsTheRecordsOnAndABadFileKeepsTheDocumentWit
     mResponder->clear();
     EXPECT_FALSE(document().OnOpenDocument(TextOfPath(mFolder / "half.hvp")));
     EXPECT_NE(messageBoxes().at(0).text.find(L"不完整"), std::wstring::npos) << platform::wideToUtf8(messageBoxes()[0].text);
+}
+
+TEST_F(StrataviewAppTest, ADriveLetterPathOpensFromItsMappedFolderAndAnUnmappedOneSaysWhichToMap) {
+    ASSERT_TRUE(start());
+    const fs::path drive = mFolder / "d-drive";
+    fs::create_directories(drive / "data");
+    fs::copy_file(sampleProjectFile(), drive / "data" / "a.hvp");
+    ASSERT_TRUE(platform::SettingsStore::user().setString(platform::kDriveLettersKey, L"D", drive.wstring()));
+
+    ASSERT_TRUE(document().OpenDocumentFile(L"D:\\data\\a.hvp"));
+    EXPECT_EQ(entityCount(), int(sampleProjectEntities().size()));
+    EXPECT_EQ(document().GetPathName(), L"D:\\data\\a.hvp");
+    EXPECT_TRUE(messageBoxes().empty());
+
+    EXPECT_FALSE(document().OnOpenDocument(L"Q:\\data\\a.hvp"));
+    EXPECT_EQ(entityCount(), int(sampleProjectEntities().size())) << "the open model stays";
+    const std::vector<ShownDialog> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(L"Q:\\data\\a.hvp"), std::wstring::npos);
+    EXPECT_NE(boxes[0].text.find(L"盘符 Q:"), std::wstring::npos);
+    EXPECT_NE(boxes[0].text.find(L"Q=<文件夹>"), std::wstring::npos);
+    EXPECT_FALSE(fs::exists(fs::current_path() / "Q:"));
 }
 
 TEST_F(StrataviewAppTest, SavingWritesWholeFilesAndAFailedSaveKeepsWhatWasThere) {

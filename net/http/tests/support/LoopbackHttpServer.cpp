@@ -235,6 +235,10 @@ void LoopbackHttpServer::ServeConnection(int fd, int connection) {
             m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_released; });
         }
         if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+        if (!reply.raw.empty()) {
+            SendAll(fd, reply.raw);
+            break;
+        }
         std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
         for (const std::string& header : reply.headers) answer += header + "\r\n";
         std::string_view body = reply.sharedBody ? std::string_view(*reply.sharedBody) : std::string_view(reply.body);

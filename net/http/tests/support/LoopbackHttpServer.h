@@ -41,6 +41,10 @@ struct ScriptedReply {
     // When not negative, the connection closes after this many body bytes,
     // short of the length announced.
     long cutBodyAt = -1;
+    // When not empty, these bytes are sent as they are in place of the
+    // status line, headers and body, and the connection is closed after them
+    // (a hostile or broken server).
+    std::string raw;
 };
 
 // An HTTP/1.1 server on 127.0.0.1 (a free port) that records each request's

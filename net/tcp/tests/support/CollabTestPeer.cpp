@@ -297,7 +297,9 @@ void CollabTestPeer::Serve(std::shared_ptr<Connection> connection) {
         packet.id = static_cast<uint16_t>(header[4] | (header[5] << 8));
         uint32_t length = Le32(header + 6);
         if (length > kMaxInfo) return false;
-        packet.info.assign(length, '\0');
+        // The packet's storage is kept from one packet to the next (chunks of one size take no new storage
+        // and no clearing); every byte kept is then received.
+        packet.info.resize(length);
         if (length > 0 && !readExact(reinterpret_cast<unsigned char*>(packet.info.data()), length)) return false;
         std::lock_guard<std::mutex> guard(m_mutex);
         if (m_record) {
@@ -324,8 +326,8 @@ void CollabTestPeer::Serve(std::shared_ptr<Connection> connection) {
     bool open = !m_greet || SendAll(fd, Header(0, 4) + "next");
     PeerRequest current;
     bool inRequest = false;
+    PeerPacket packet;
     while (open && !m_stopping) {
-        PeerPacket packet;
         if (!readPacket(packet)) break;
         if (packet.info == kHeartbeat) {
             const bool probe = packet.id >= 20000;

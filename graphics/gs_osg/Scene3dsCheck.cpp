@@ -1,0 +1,260 @@
+#include "graphics/gs_osg/Scene3dsCheck.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace scenefiles {
+
+namespace {
+
+constexpr size_t kHeaderBytes = 6;
+constexpr size_t kMaxNameBytes = 64;  // the reader's name fields, the ending zero included
+
+uint16_t u16(std::string_view bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                 (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+uint32_t u32(std::string_view bytes, size_t at) {
+    return static_cast<uint32_t>(u16(bytes, at)) | (static_cast<uint32_t>(u16(bytes, at + 2)) << 16);
+}
+
+// The bytes a zero-ended text at the start of `data` takes (its zero
+// included), when it ends inside `data` within the reader's name field.
+std::optional<size_t> textBytes(std::string_view data) {
+    const size_t end = data.substr(0, kMaxNameBytes).find('\0');
+    if (end == std::string_view::npos) return std::nullopt;
+    return end + 1;
+}
+
+// What one mesh states, for checking its parts against each other.
+struct MeshCounts {
+    std::optional<uint32_t> points, mappings, faces;
+    uint32_t largestCorner = 0;
+    uint32_t largestMaterialFace = 0;
+    bool anyMaterialFace = false;
+};
+
+class Checker {
+public:
+    explicit Checker(std::string* reason) : mReason(reason) {}
+
+    bool main(std::string_view bytes) {
+        if (bytes.size() < kHeaderBytes || u16(bytes, 0) != 0x4D4D) return fail("no 3DS main chunk first");
+        const uint32_t length = u32(bytes, 2);
+        if (length < kHeaderBytes || length > bytes.size()) return fail("main chunk longer than the data");
+        return children(0x4D4D, bytes.substr(kHeaderBytes, length - kHeaderBytes), 1);
+    }
+
+private:
+    bool fail(const char* text) {
+        if (mReason) *mReason = text;
+        return false;
+    }
+
+    // The chunks in `data`, which is the body of chunk `parent`.
+    bool children(uint16_t parent, std::string_view data, int depth) {
+        if (depth > kMax3dsDepth) return fail("chunks nested too deep");
+        size_t at = 0;
+        while (at < data.size()) {
+            if (data.size() - at < kHeaderBytes) return fail("chunk header cut short");
+            const uint16_t id = u16(data, at);
+            const uint32_t length = u32(data, at + 2);
+            if (length < kHeaderBytes || length > data.size() - at) return fail("chunk length outside its parent");
+            if (!chunk(parent, id, data.substr(at + kHeaderBytes, length - kHeaderBytes), depth)) return false;
+            at += length;
+        }
+        return true;
+    }
+
+    bool chunk(uint16_t parent, uint16_t id, std::string_view body, int depth) {
+        switch (id) {
+        // Chunks that only hold others.
+        case 0x3D3D:  // the editor's data
+        case 0xAFFF:  // a material
+        case 0xA010: case 0xA020: case 0xA030: case 0xA040: case 0xA041: case 0xA050: case 0xA052: case 0xA053:
+        case 0xA200: case 0xA204: case 0xA210: case 0xA220: case 0xA230: case 0xA33A: case 0xA33C:  // maps
+        case 0x1200: case 0x2100:  // colours
+            return children(id, body, depth + 1);
+        case 0xB000: {  // the key framer: its nodes form a tree
+            mNodes.clear();
+            return children(id, body, depth + 1) && nodesFormATree();
+        }
+        case 0xB001: case 0xB002: case 0xB003: case 0xB004: case 0xB005: case 0xB006: case 0xB007: {  // nodes
+            if (mNode) return fail("node inside a node");
+            Node node;
+            mNode = &node;
+            const bool sound = children(id, body, depth + 1);
+            mNode = nullptr;
+            if (!sound) return false;
+            if (!node.id || !node.parent) return fail("node without its id or header");
+            mNodes.push_back(node);
+            return true;
+        }
+        case 0x4000: {  // a named object: its name, then its parts
+            const std::optional<size_t> name = textBytes(body);
+            if (!name) return fail("object name not ended within its field");
+            return children(id, body.substr(*name), depth + 1);
+        }
+        case 0x4100: {  // a triangle mesh
+            MeshCounts counts;
+            mMesh = &counts;
+            const bool sound = children(id, body, depth + 1) && meshAgrees(counts);
+            mMesh = nullptr;
+            return sound;
+        }
+        case 0x4110: return counted(body, 12, mMesh ? &mMesh->points : nullptr);
+        case 0x4140: return counted(body, 8, mMesh ? &mMesh->mappings : nullptr);
+        case 0x4120: return faces(body, depth);
+        case 0x4130: return materialFaces(body);
+        case 0x4150:
+            if (!mMesh || !mMesh->faces || body.size() < size_t{*mMesh->faces} * 4) return fail("smoothing groups cut short");
+            return true;
+        case 0x4160: return body.size() >= 48 || fail("mesh matrix cut short");
+        case 0xA000: case 0xA300: case 0xB011:  // names of materials, map files, instances
+            return textBytes(body).has_value() || fail("text not ended within its field");
+        case 0xB010: {  // node header: name, two flag words, parent
+            const std::optional<size_t> name = textBytes(body);
+            if (!name || body.size() - *name != 6) return fail("node header damaged");
+            if (mNode) {
+                if (mNode->parent) return fail("node header given twice");
+                mNode->parent = u16(body, *name + 4);
+            }
+            return true;
+        }
+        case 0xB030:
+            if (body.size() < 2) return fail("node id cut short");
+            if (mNode) {
+                if (mNode->id) return fail("node id given twice");
+                mNode->id = u16(body, 0);
+            }
+            return true;
+        case 0xB020: return track(body, 12);  // position
+        case 0xB021: return track(body, 16);  // rotation
+        case 0xB022: return track(body, 12);  // scale
+        case 0xB023: case 0xB024: case 0xB027: case 0xB028: return track(body, 4);
+        case 0xB025: return track(body, 12);  // colour
+        case 0xB026: return track(body, 0, true);  // morph: a name per key
+        case 0xB029: return track(body, 0);  // hide
+        default:
+            // Other chunks are passed over by the reader as their lengths say.
+            (void)parent;
+            return true;
+        }
+    }
+
+    // A list of a 16-bit count of `size`-byte entries.
+    bool counted(std::string_view body, size_t size, std::optional<uint32_t>* count) {
+        if (body.size() < 2) return fail("list count cut short");
+        const uint16_t n = u16(body, 0);
+        if (2 + size_t{n} * size > body.size()) return fail("list longer than its chunk");
+        if (count) {
+            if (count->has_value()) return fail("list given twice in one mesh");
+            *count = n;
+        }
+        return true;
+    }
+
+    bool faces(std::string_view body, int depth) {
+        if (!mMesh) return fail("faces outside a mesh");
+        std::optional<uint32_t> count;
+        if (!counted(body, 8, &count)) return false;
+        if (mMesh->faces) return fail("faces given twice in one mesh");
+        mMesh->faces = count;
+        for (size_t i = 0; i < *count; ++i)
+            for (size_t corner = 0; corner < 3; ++corner)
+                mMesh->largestCorner = std::max<uint32_t>(mMesh->largestCorner, u16(body, 2 + 8 * i + 2 * corner));
+        // The face list's own parts (material groups, smoothing) follow it.
+        return children(0x4120, body.substr(2 + size_t{*count} * 8), depth + 1);
+    }
+
+    bool materialFaces(std::string_view body) {
+        const std::optional<size_t> name = textBytes(body);
+        if (!name || body.size() < *name + 2) return fail("material group damaged");
+        const uint16_t n = u16(body, *name);
+        if (*name + 2 + size_t{n} * 2 > body.size()) return fail("material group longer than its chunk");
+        for (size_t i = 0; i < n && mMesh; ++i) {
+            mMesh->largestMaterialFace = std::max<uint32_t>(mMesh->largestMaterialFace, u16(body, *name + 2 + 2 * i));
+            mMesh->anyMaterialFace = true;
+        }
+        return true;
+    }
+
+    bool meshAgrees(const MeshCounts& counts) {
+        const uint32_t points = counts.points.value_or(0);
+        if (counts.faces && *counts.faces > 0 && counts.largestCorner >= points) return fail("face corner past the points");
+        if (counts.mappings && *counts.mappings != points) return fail("mapping coordinates not one per point");
+        if (counts.anyMaterialFace && counts.largestMaterialFace >= counts.faces.value_or(0))
+            return fail("material face past the faces");
+        return true;
+    }
+
+    // An animation track: flags, 8 unused bytes, a 32-bit key count, then
+    // keys of a frame number, spline flags (one float per bit of the low
+    // five) and `dataBytes` of data (a name for morph keys).
+    bool track(std::string_view body, size_t dataBytes, bool named = false) {
+        if (body.size() < 14) return fail("track header cut short");
+        const uint32_t keys = u32(body, 10);
+        size_t at = 14;
+        for (uint32_t k = 0; k < keys; ++k) {
+            if (body.size() - at < 6) return fail("track key cut short");
+            const uint16_t flags = u16(body, at + 4);
+            at += 6;
+            for (int bit = 0; bit < 5; ++bit)
+                if (flags & (1u << bit)) at += 4;
+            if (named) {
+                if (at > body.size()) return fail("track key cut short");
+                const std::optional<size_t> name = textBytes(body.substr(at));
+                if (!name) return fail("morph key name not ended");
+                at += *name;
+            } else {
+                at += dataBytes;
+            }
+            if (at > body.size()) return fail("track key cut short");
+        }
+        return true;
+    }
+
+    // The key framer's nodes: each has an id of its own, and a parent that
+    // is none (0xFFFF) or another node, without loops; the reader follows
+    // parents by id and does not expect one that is missing.
+    bool nodesFormATree() {
+        constexpr uint16_t kNone = 0xFFFF;
+        std::map<uint16_t, uint16_t> parentOf;
+        for (const Node& node : mNodes) {
+            if (*node.id == kNone || !parentOf.emplace(*node.id, *node.parent).second) return fail("node ids not unique");
+        }
+        for (const auto& [id, parent] : parentOf) {
+            uint16_t at = parent;
+            for (size_t steps = 0; at != kNone; ++steps) {
+                const auto up = parentOf.find(at);
+                if (up == parentOf.end()) return fail("node parent missing");
+                if (steps > parentOf.size()) return fail("node parents loop");
+                at = up->second;
+            }
+            (void)id;
+        }
+        return true;
+    }
+
+    struct Node {
+        std::optional<uint16_t> id, parent;
+    };
+
+    std::string* mReason;
+    MeshCounts* mMesh = nullptr;
+    Node* mNode = nullptr;
+    std::vector<Node> mNodes;
+};
+
+}  // namespace
+
+bool check3dsChunks(std::string_view bytes, std::string* reason) {
+    if (reason) reason->clear();
+    return Checker(reason).main(bytes);
+}
+
+}  // namespace scenefiles

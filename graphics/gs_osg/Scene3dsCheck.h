@@ -1,0 +1,26 @@
+#pragma once
+
+#include "graphics/VistacoreExport.h"
+
+#include <string>
+#include <string_view>
+
+namespace scenefiles {
+
+// True when `bytes` hold a 3DS model whose chunk structure the scene
+// library's 3DS reader can be given: a main chunk (0x4D4D) first, no longer
+// than the bytes; every chunk at least a header long and inside its parent,
+// nested at most kMax3dsDepth deep; the chunks that hold others walked, and
+// those the reader sizes its arrays or texts from checked against their
+// lengths and against each other (names and texts ended inside their chunk
+// and within 64 bytes, point, face and mapping counts, face corners below
+// the point count, mapping coordinates one per point, material faces below
+// the face count, node headers, animation keys). Otherwise false, with what
+// failed in `reason` (English, for the log). Bytes after the main chunk are
+// not read.
+VISTACORE_API bool check3dsChunks(std::string_view bytes, std::string* reason = nullptr);
+
+// How deep chunks may nest.
+inline constexpr int kMax3dsDepth = 12;
+
+}  // namespace scenefiles

@@ -1,0 +1,254 @@
+// The document's redraw worker draws while the user's thread changes the
+// scene: erases, adds, hides, highlights and moves entities, resets the
+// model or opens a scene file in its place. Needs an X server.
+#include "GraphicsTestSupport.h"
+#include "X11TestWindow.h"
+
+#include "database/HvApInterface.h"
+#include "database/HvDbCmColor.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvGsInterface.h"
+#include "database/HvRxDocClient.h"
+#include "database/RkDbEntity.h"
+#include "geometry/RkGeMatrix.h"
+#include "graphics/gs_osg/RkGsOsgNode.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "graphics/gs_osg/SceneFiles.h"
+#include "platform/os/Prompt.h"
+#include "platform/os/tests/TestFolder.h"
+#include "runtime/HvEdCommandLine.h"
+#include "shapes/HvSpBox.h"
+
+#include <osg/NodeCallback>
+#include <osg/ShapeDrawable>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Wakes the current document's redraw worker again and again, so that it
+// draws one frame after the other, until it is deleted.
+class ContinuousWaker {
+public:
+    explicit ContinuousWaker(HvRxDocClient* client)
+        : mThread([this, client] {
+              while (!mStop.load()) {
+                  client->wake();
+                  std::this_thread::yield();
+              }
+          }) {}
+    ~ContinuousWaker() {
+        mStop.store(true);
+        mThread.join();
+    }
+    ContinuousWaker(const ContinuousWaker&) = delete;
+    ContinuousWaker& operator=(const ContinuousWaker&) = delete;
+
+private:
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
+RkDbEntity* addBox(HvDbDatabase* db, double x) {
+    auto* box = new HvSpBox();
+    box->Center(RkGePoint(x, 0, 0));
+    box->LengthX(1);
+    box->LengthY(1);
+    box->LengthZ(1);
+    box->setColor(HvDbCmColor(200, 40, 40));
+    box->ChangeAttribute(1);
+    EXPECT_EQ(db->addKtDbEntity(box), Vand::eOk);
+    box->close();
+    return box;
+}
+
+// Opens the entity for writing, lets `change` change it and closes it, as
+// the viewer's commands do.
+template <typename Change>
+void changeEntity(const DbObjectId& id, Change change) {
+    RkDbObject* object = nullptr;
+    if (hvdbOpenRkDbEntity(object, id, KtDb::kForWrite, false) != Vand::eOk) return;
+    if (RkDbEntity* entity = RkDbEntity::cast(object)) {
+        change(entity);
+        entity->close();
+    }
+}
+
+// A document on a window of its own, seen from where its boxes (along x
+// from 0 to 16) are in view.
+class DrawingWhileEditingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mWindow.valid());
+        mSession = std::make_unique<ModelSession>(renderModelProgram(), mWindow.handle());
+        ASSERT_TRUE(mSession->ready()) << mSession->error();
+        mClient = hvCurrentDocClient();
+        ASSERT_NE(mClient, nullptr);
+        ASSERT_TRUE(mClient->workerRunning());
+        mView = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+        ASSERT_NE(mView, nullptr);
+        mView->setView(RkGePoint(8, -20, 12), RkGePoint(8, 0, 0), RkGeVector(0, 0, 1), 0, 0, 0);
+    }
+    void TearDown() override { mSession.reset(); }
+
+    HvDbDatabase* db() const { return mSession->database(); }
+    unsigned frameNumber() const { return mView->kernel()->getFrameStamp()->getFrameNumber(); }
+
+    TestWindow mWindow{320, 240};
+    std::unique_ptr<ModelSession> mSession;
+    HvRxDocClient* mClient = nullptr;
+    RkGsOsgView* mView = nullptr;
+};
+
+// Where the worker's cull traversal and the test's thread meet: the cull,
+// on reaching the node that carries PauseInCull, says so and waits until
+// the test has asked for its change and the change has returned, or for a
+// tenth of a second when the change waits for the frame (as it must).
+struct CullMeeting {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool culling = false;
+    bool changeAsked = false;
+    bool changeReturned = false;
+};
+
+class PauseInCull : public osg::NodeCallback {
+public:
+    explicit PauseInCull(CullMeeting* meeting) : mMeeting(meeting) {}
+    void operator()(osg::Node* node, osg::NodeVisitor* visitor) override {
+        // A change that went ahead has freed this callback with the node.
+        CullMeeting* meeting = mMeeting;
+        {
+            std::unique_lock<std::mutex> lock(meeting->mutex);
+            if (!meeting->culling) {
+                meeting->culling = true;
+                meeting->changed.notify_all();
+                meeting->changed.wait(lock, [meeting] { return meeting->changeAsked; });
+                meeting->changed.wait_for(lock, 100ms, [meeting] { return meeting->changeReturned; });
+            }
+        }
+        visitor->traverse(*node);
+    }
+
+private:
+    CullMeeting* mMeeting;
+};
+
+// Changes that take the entities' scene groups away on the user's thread
+// wait for the frame that is culling them: a model reset and a scene file
+// opened in place of the scene.
+TEST_F(DrawingWhileEditingTest, ChangesThatFreeTheSceneWaitForTheFrameThatIsCullingIt) {
+    TestFolder folder;
+    const fs::path sceneFile = folder / "other.osg";
+    osg::ref_ptr<osg::Geode> otherScene = new osg::Geode();
+    otherScene->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(), 2.0f)));
+    ASSERT_TRUE(writeSceneNode(*otherScene, sceneFile));
+    auto responder = std::make_shared<platform::ScriptedPromptResponder>();
+    platform::ScopedPromptSink sink(responder);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    // The scene file goes last: the model's groups stay out of the scene after it.
+    const std::vector<Case> cases{
+        {"model reset", [this] { db()->resetmodel(); }},
+        {"scene file opened",
+         [&] {
+             responder->queueFileName(sceneFile.wstring());
+             mView->openSceneFile();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RkDbEntity*> boxes;
+        for (int i = 0; i < 12; ++i) boxes.push_back(addBox(db(), i * 1.5));
+        hvedCommand(L"redrawall");
+        auto* node = dynamic_cast<RkGsOsgNode*>(boxes.front()->gsNode());
+        ASSERT_TRUE(node && node->getOsgGroup());
+
+        // The worker stops in the middle of culling a group the change frees.
+        CullMeeting meeting;
+        {
+            HvSceneChangeScope drawingHeld;
+            ASSERT_TRUE(drawingHeld.holds());
+            node->getOsgGroup()->setCullCallback(new PauseInCull(&meeting));
+        }
+        {
+            // A wake-up that comes while a frame is drawn is dropped: wake
+            // until a frame reaches the node.
+            std::unique_lock<std::mutex> lock(meeting.mutex);
+            for (int tries = 0; !meeting.culling && tries < 2000; ++tries) {
+                lock.unlock();
+                mClient->wake();
+                lock.lock();
+                meeting.changed.wait_for(lock, 10ms, [&] { return meeting.culling; });
+            }
+            ASSERT_TRUE(meeting.culling);
+            meeting.changeAsked = true;
+            meeting.changed.notify_all();
+        }
+        c.change();
+        {
+            std::lock_guard<std::mutex> lock(meeting.mutex);
+            meeting.changeReturned = true;
+            meeting.changed.notify_all();
+        }
+
+        // The changed scene draws.
+        const unsigned before = frameNumber();
+        hvedCommand(L"redrawall");
+        mView->update();
+        EXPECT_GT(frameNumber(), before);
+        EXPECT_EQ(countNamed(mView->kernel()->sceneGroup(), "layerSecondGroup"), 0);
+    }
+}
+
+TEST_F(DrawingWhileEditingTest, TheWorkerDrawsWhileEntitiesAreErasedAddedAndChanged) {
+    std::vector<DbObjectId> boxes;
+    for (int i = 0; i < 12; ++i) boxes.push_back(addBox(db(), i * 1.5)->objectId());
+    hvedCommand(L"redrawall");
+
+    const unsigned before = frameNumber();
+    {
+        ContinuousWaker waker(mClient);
+        for (int round = 0; round < 10; ++round) {
+            // Erased as the delete command erases them, then new ones.
+            for (size_t i = 0; i < 4; ++i) changeEntity(boxes[i], [](RkDbEntity* entity) { entity->erase(1); });
+            hvedCommand(L"redrawall");
+            boxes.erase(boxes.begin(), boxes.begin() + 4);
+            for (int i = 0; i < 4; ++i) boxes.push_back(addBox(db(), (round * 4 + i) % 12 * 1.5)->objectId());
+            hvedCommand(L"redrawall");
+            changeEntity(boxes[0], [](RkDbEntity* entity) { entity->setVisibility(KtDb::kInvisible); });
+            changeEntity(boxes[1], [](RkDbEntity* entity) { entity->highlight(); });
+            changeEntity(boxes[2], [round](RkDbEntity* entity) {
+                RkGeMatrix moved;
+                moved.setTranslation(RkGeVector(0, 0, round % 3));
+                entity->transformBy(moved);
+            });
+            hvedCommand(L"redrawall");
+        }
+    }
+    EXPECT_GT(frameNumber(), before) << "the worker drew meanwhile";
+    // Twelve boxes stand in the scene, each once.
+    int drawn = 0;
+    for (const DbObjectId& id : boxes) {
+        auto* entity = RkDbEntity::cast(id.object());
+        auto* node = entity ? dynamic_cast<RkGsOsgNode*>(entity->gsNode()) : nullptr;
+        osg::Group* group = node ? node->getOsgGroup() : nullptr;
+        if (group && group->getNumParents() == 1) ++drawn;
+    }
+    EXPECT_EQ(drawn, 12);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// Damaged 3DS models: structured mutations of real 3DS files (chunk lengths
+// and ids changed, counts, face corners and names altered, bytes put in or
+// taken out, files cut) go to the chunk check. What passes it is read by the
+// scene library's 3DS reader in this process, whose reads the sanitizers
+// watch; what fails is refused before the reader. The mutations are seeded,
+// so a failure repeats.
+#include "GraphicsTestSupport.h"
+
+#include "graphics/gs_osg/Scene3dsCheck.h"
+#include "graphics/gs_osg/SceneFileGate.h"
+#include "platform/os/tests/FuzzRounds.h"
+#include "platform/os/tests/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t readLe(const std::string& bytes, size_t at, int width) {
+    uint32_t value = 0;
+    for (int i = 0; i < width; ++i) value |= uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+    return value;
+}
+
+void putLe(std::string& bytes, size_t at, uint32_t value, int width) {
+    for (int i = 0; i < width && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// Where the chunks of a sound 3DS file start: the walk descends into the
+// chunks that hold others.
+std::vector<size_t> chunkStarts(const std::string& bytes) {
+    std::vector<size_t> starts;
+    std::vector<std::pair<size_t, size_t>> pending{{0, bytes.size()}};
+    while (!pending.empty()) {
+        auto [at, end] = pending.back();
+        pending.pop_back();
+        while (at + 6 <= end) {
+            const uint32_t id = readLe(bytes, at, 2);
+            const uint32_t length = readLe(bytes, at + 4 - 2, 4);
+            if (length < 6 || at + length > end) break;
+            starts.push_back(at);
+            size_t body = at + 6;
+            if (id == 0x4000) body = bytes.find('\0', body) + 1;
+            if (id == 0x4120) body += 2 + 8 * readLe(bytes, body, 2);
+            const bool container = id == 0x4D4D || id == 0x3D3D || id == 0x4000 || id == 0x4100 || id == 0x4120 ||
+                                   id == 0xAFFF || id == 0xB000 || (id >= 0xB001 && id <= 0xB007) ||
+                                   (id >= 0xA200 && id <= 0xA230);
+            if (container && body <= at + length) pending.emplace_back(body, at + length);
+            at += length;
+        }
+    }
+    return starts;
+}
+
+uint32_t edge(std::mt19937& random, uint32_t near) {
+    const uint32_t values[] = {0, 1, 5, 6, 7, 0xFFFF, 0x10000, 0x7FFFFFFF, 0xFFFFFFFF, near + 1, near - 1, near * 2};
+    return values[random() % std::size(values)];
+}
+
+std::string mutated(const std::string& seed, const std::vector<size_t>& starts, std::mt19937& random) {
+    std::string bytes = seed;
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && !bytes.empty(); ++e) {
+        const size_t chunk = starts[random() % starts.size()];
+        if (chunk + 8 > bytes.size()) continue;
+        switch (random() % 8) {
+        case 0: putLe(bytes, chunk + 2, edge(random, readLe(bytes, chunk + 2, 4)), 4); break;  // its length
+        case 1: {
+            const uint16_t ids[] = {0x4D4D, 0x3D3D, 0x4000, 0x4100, 0x4110, 0x4120, 0x4130, 0x4140, 0x4150,
+                                    0x4160, 0xAFFF, 0xA000, 0xB000, 0xB002, 0xB010, 0xB020, 0xB021, 0x0000};
+            putLe(bytes, chunk, ids[random() % std::size(ids)], 2);
+            break;
+        }
+        case 2: putLe(bytes, chunk + 6, edge(random, readLe(bytes, chunk + 6, 2)), 2); break;  // a count or first word
+        case 3: {
+            // A word inside the chunk: a face corner, a key count, a node's parent.
+            const size_t length = readLe(bytes, chunk + 2, 4);
+            if (length > 8) putLe(bytes, chunk + 6 + 2 * (random() % ((length - 6) / 2)), edge(random, 0), 2);
+            break;
+        }
+        case 4: {
+            // A name's ending zero.
+            const size_t zero = bytes.find('\0', chunk + 6);
+            if (zero != std::string::npos && zero < chunk + 70) bytes[zero] = static_cast<char>(random() % 2 ? 'x' : 0xD8);
+            break;
+        }
+        case 5: bytes.insert(chunk + 6 + random() % 8, std::string(1 + random() % 4, static_cast<char>(random()))); break;
+        case 6: bytes[random() % bytes.size()] ^= static_cast<char>(1u << (random() % 8)); break;
+        default: bytes.resize(random() % bytes.size()); break;
+        }
+    }
+    return bytes;
+}
+
+TEST(Scene3dsFuzz, RealModelsPassTheCheckAndDamagedOnesAreReadSafelyOrRefused) {
+    const fs::path folder = sharedFixtureFolder("3ds");
+    if (folder.empty()) GTEST_SKIP() << "no fixtures";
+    std::vector<std::string> seeds;
+    for (const char* name : {"RotatingCube.3DS", "cube_with_diffuse_texture.3DS", "test1.3ds", "fels.3ds",
+                             "CameraRollAnimWithChildObject.3ds", "cubes_with_alpha.3DS"}) {
+        seeds.push_back(readTestFile(folder / name));
+        std::string reason;
+        EXPECT_TRUE(scenefiles::check3dsChunks(seeds.back(), &reason)) << name << ": " << reason;
+    }
+    std::mt19937 random(20261222u);
+    int passed = 0, refused = 0;
+    for (int round = 0, rounds = fuzzRounds(2000); round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const std::string& seed = seeds[static_cast<size_t>(round) % seeds.size()];
+        const std::string bytes = mutated(seed, chunkStarts(seed), random);
+        const bool sound = scenefiles::check3dsChunks(bytes);
+        (sound ? passed : refused) += 1;
+        // Read in this process, where the sanitizers watch the reader (the
+        // program reads 3DS models in a process of their own).
+        const osg::ref_ptr<osg::Node> node = scenefiles::readModelBytesHere(bytes, "3ds", folder);
+        if (!sound) {
+            ASSERT_FALSE(node.valid());
+        }
+    }
+    EXPECT_GT(passed, 200);
+    EXPECT_GT(refused, 200);
+}
+
+TEST(Scene3dsFuzz, TheRecordedDamageIsRefused) {
+    // A node header whose name runs into its flags, and a chunk of length 0.
+    for (const char* name : {"hvb_embedded3ds_null_deref.hvb", "hvb_embedded3ds_endless_loop.hvb"}) {
+        SCOPED_TRACE(name);
+        const std::string model = readTestFile(fs::path(std::getenv("STRATA_TEST_DATA")) / name);
+        // The raw form keeps the 3DS bytes as they are: the main chunk after its model record.
+        const std::string raw = readTestFile(fs::path(std::getenv("STRATA_TEST_DATA")) /
+                                             (std::string(name).substr(0, std::string(name).size() - 4) + "_rawform.hvb"));
+        const size_t main = raw.find(std::string("\x4D\x4D\x91\x13\x00\x00", 6));
+        ASSERT_NE(main, std::string::npos);
+        std::string reason;
+        EXPECT_FALSE(scenefiles::check3dsChunks(raw.substr(main), &reason));
+        EXPECT_FALSE(reason.empty());
+        EXPECT_FALSE(model.empty());
+    }
+}
+
+}  // namespace

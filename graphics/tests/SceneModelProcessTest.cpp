@@ -1,0 +1,194 @@
+// 3DS models read in a process of their own: the scene, its pictures and the
+// notes on pictures it cannot find come back from the model reader program;
+// a reader that crashes, fails, answers damage or does not end costs only
+// that model, which is noted, and no file of the read is left behind.
+#include "GraphicsTestSupport.h"
+#include "TextureTestSupport.h"
+
+#include "graphics/gs_osg/SceneFileGate.h"
+
+#include "database/RkGsUnreadFiles.h"
+#include "platform/os/Folders.h"
+#include "platform/os/tests/TestFolder.h"
+
+#include <gtest/gtest.h>
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Texture2D>
+#include <osgDB/WriteFile>
+
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts the geometries below a node and the pictures with pixels on their state sets.
+class SceneCounter : public osg::NodeVisitor {
+public:
+    SceneCounter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Node& node) override {
+        count(node.getStateSet());
+        traverse(node);
+    }
+    void apply(osg::Geode& geode) override {
+        for (unsigned int i = 0; i < geode.getNumDrawables(); ++i) {
+            if (geode.getDrawable(i)->asGeometry()) ++geometries;
+            count(geode.getDrawable(i)->getStateSet());
+        }
+        apply(static_cast<osg::Node&>(geode));
+    }
+    int geometries = 0;
+    int pictures = 0;
+
+private:
+    void count(const osg::StateSet* state) {
+        if (!state) return;
+        for (unsigned int unit = 0; unit < state->getTextureAttributeList().size(); ++unit) {
+            const auto* texture =
+                dynamic_cast<const osg::Texture2D*>(state->getTextureAttribute(unit, osg::StateAttribute::TEXTURE));
+            if (texture && texture->getImage() && texture->getImage()->data()) ++pictures;
+        }
+    }
+};
+
+SceneCounter counted(osg::Node* node) {
+    SceneCounter counter;
+    if (node) node->accept(counter);
+    return counter;
+}
+
+class SceneModelProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The reads' files go to this test's own temporary folder.
+        if (const char* temp = std::getenv("TMPDIR")) mTemp = temp;
+        setenv("TMPDIR", (mFolder / "tmp").c_str(), 1);
+        fs::create_directories(mFolder / "tmp");
+        RkGsUnreadFiles::take();
+        mReader = scenefiles::setOutsideModelReader({});
+    }
+    void TearDown() override {
+        scenefiles::setOutsideModelReader(mReader);
+        RkGsUnreadFiles::take();
+        if (mTemp) {
+            setenv("TMPDIR", mTemp->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+
+    // A copy of a shared 3DS fixture in the test folder.
+    fs::path copyFixture(const char* name) {
+        const fs::path fixtures = sharedFixtureFolder("3ds");
+        if (fixtures.empty()) return {};
+        fs::copy_file(fixtures / name, mFolder / name, fs::copy_options::overwrite_existing);
+        return mFolder / name;
+    }
+
+    // A reader program: a shell script running `body`.
+    fs::path script(const char* name, const std::string& body) {
+        const fs::path path = mFolder / name;
+        writeTestFile(path, "#!/bin/sh\n" + body + "\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    }
+
+    // Whether files of reads (the model's bytes, the reader's answer) are
+    // left in the temporary folder.
+    bool readFilesLeft() const {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(mFolder / "tmp")) {
+            if (entry.path().filename().string().rfind("model-", 0) == 0) return true;
+        }
+        return false;
+    }
+
+    TestFolder mFolder;
+    std::optional<std::string> mTemp;
+    scenefiles::OutsideModelReader mReader;
+};
+
+TEST_F(SceneModelProcessTest, TheSceneItsPicturesAndItsNotesComeBack) {
+    const fs::path model = copyFixture("test1.3ds");
+    if (model.empty()) GTEST_SKIP() << "no fixtures";
+    // Two of the three pictures it names are there.
+    ASSERT_TRUE(osgDB::writeImageFile(*makeQuadrantPicture(8, 8), (mFolder / "IMAGE1.JPG").string()));
+    ASSERT_TRUE(osgDB::writeImageFile(*makeQuadrantPicture(16, 16), (mFolder / "CWALL02.JPG").string()));
+    const SceneCounter here = counted(scenefiles::readModelBytesHere(readTestFile(model), "3ds", mFolder.path()).get());
+    RkGsUnreadFiles::take();
+
+    const osg::ref_ptr<osg::Node> node = scenefiles::readModelFile(model);
+    ASSERT_TRUE(node.valid());
+    const SceneCounter separate = counted(node.get());
+    EXPECT_EQ(separate.geometries, here.geometries);
+    EXPECT_GT(separate.geometries, 0);
+    EXPECT_EQ(separate.pictures, here.pictures);
+    EXPECT_GT(separate.pictures, 0);
+    const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].path, L"IMAGE2.JPG");
+    EXPECT_NE(notes[0].reason.find(L"test1.3ds"), std::wstring::npos);
+    EXPECT_FALSE(readFilesLeft());
+}
+
+TEST_F(SceneModelProcessTest, AModelReadAgainIsTakenFromItsAnswerUntilItsPicturesChange) {
+    const fs::path model = copyFixture("RotatingCube.3DS");
+    if (model.empty()) GTEST_SKIP() << "no fixtures";
+    const fs::path runs = mFolder / "runs";
+    const fs::path real = platform::moduleFolderOf(reinterpret_cast<const void*>(&scenefiles::readModelFile)) /
+                          "StrataModelReader";
+    scenefiles::setOutsideModelReader(
+        {script("counting", "echo run >> '" + runs.string() + "'\nexec '" + real.string() + "' \"$@\""), 60000, 1000});
+    const std::string bytes = readTestFile(model);
+    for (int read = 0; read < 3; ++read) {
+        std::istringstream stream(bytes, std::ios::in | std::ios::binary);
+        const osg::ref_ptr<osg::Node> node = scenefiles::readModelStream(stream, "3ds", mFolder.path(), "cube.3ds");
+        ASSERT_TRUE(node.valid());
+        EXPECT_GT(counted(node.get()).geometries, 0);
+    }
+    EXPECT_EQ(readTestFile(runs), "run\n");
+    // A picture put beside it may be one the model names: it is read again.
+    ASSERT_TRUE(osgDB::writeImageFile(*makeQuadrantPicture(8, 8), (mFolder / "new.png").string()));
+    std::istringstream stream(bytes, std::ios::in | std::ios::binary);
+    EXPECT_TRUE(scenefiles::readModelStream(stream, "3ds", mFolder.path(), "cube.3ds").valid());
+    EXPECT_EQ(readTestFile(runs), "run\nrun\n");
+}
+
+TEST_F(SceneModelProcessTest, AReaderThatFailsCostsOnlyItsModel) {
+    const fs::path model = copyFixture("RotatingCube.3DS");
+    if (model.empty()) GTEST_SKIP() << "no fixtures";
+    struct Case {
+        const char* what;
+        std::string body;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"crashes", "kill -SEGV $$", L"读取时出错"},
+        {"fails", "exit 3", L"读取时出错"},
+        {"does not end", "exec sleep 30", L"读取超时"},
+        {"answers damage", "printf 'STRATA-MODEL-1\\n\\377\\377' > \"$5\"", L"无法读取"},
+        {"answers a damaged scene", "printf 'STRATA-MODEL-1\\n\\0\\0\\0\\0junk' > \"$5\"", L"无法读取"},
+        {"answers nothing", "exit 0", L"无法读取"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scenefiles::setOutsideModelReader({script("reader", c.body), 300, 0});
+        EXPECT_FALSE(scenefiles::readModelFile(model).valid());
+        const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].path, model.wstring());
+        EXPECT_NE(notes[0].reason.find(c.reason), std::wstring::npos);
+        EXPECT_FALSE(readFilesLeft());
+    }
+    // A reader that cannot be started.
+    scenefiles::setOutsideModelReader({mFolder / "missing", 300, 0});
+    EXPECT_FALSE(scenefiles::readModelFile(model).valid());
+    EXPECT_EQ(RkGsUnreadFiles::take().size(), 1u);
+    // The real reader reads it again.
+    scenefiles::setOutsideModelReader({});
+    EXPECT_TRUE(scenefiles::readModelFile(model).valid());
+}
+
+}  // namespace

@@ -1,0 +1,395 @@
+#include "platform/os/XlsWorkbookCheck.h"
+
+#include "platform/os/IniFile.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr uint32_t kLastRegularSector = 0xFFFFFFFA;
+constexpr uint32_t kNoStream = 0xFFFFFFFF;
+constexpr uint32_t kMiniStreamCutoff = 4096;
+constexpr size_t kDirectoryEntryBytes = 128;
+constexpr size_t kMaxRecordBytes = 8224;
+
+// BIFF record types whose contents are checked.
+constexpr uint16_t kBof = 0x0809;
+constexpr uint16_t kCodePage = 0x0042;
+constexpr uint16_t kBoundSheet = 0x0085;
+constexpr uint16_t kFormat = 0x041E;
+constexpr uint16_t kLabel = 0x0204;
+constexpr uint16_t kLabelSst = 0x00FD;
+constexpr uint16_t kSst = 0x00FC;
+constexpr uint16_t kContinue = 0x003C;
+
+// The code pages the reader converts from.
+constexpr std::array<uint16_t, 36> kKnownCodePages = {
+    0x016F, 0x01B5, 0x02D0, 0x02E1, 0x0307, 0x0352, 0x0354, 0x0357, 0x0359, 0x035A, 0x035C, 0x035D,
+    0x035E, 0x035F, 0x0360, 0x0361, 0x0362, 0x0365, 0x036A, 0x03A4, 0x03A8, 0x03B5, 0x03B6, 0x04B0,
+    0x04E2, 0x04E3, 0x04E4, 0x8001, 0x04E5, 0x04E6, 0x04E7, 0x04E8, 0x04E9, 0x04EA, 0x0551, 0x2710};
+
+uint16_t u16(std::string_view bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                 (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+uint32_t u32(std::string_view bytes, size_t at) {
+    return static_cast<uint32_t>(u16(bytes, at)) | (static_cast<uint32_t>(u16(bytes, at + 2)) << 16);
+}
+
+bool fail(std::string* reason, const std::string& text) {
+    if (reason) *reason = text;
+    return false;
+}
+
+// The compound file: its sectors and allocation tables.
+class CompoundFile {
+public:
+    explicit CompoundFile(std::string_view bytes) : m_bytes(bytes) {}
+
+    // Reads the header and the allocation table; false with `reason` set.
+    bool open(std::string* reason);
+
+    // The sectors of the chain from `start` in `table` (the allocation table
+    // or the mini one), which must end, stay below `limit` and not loop.
+    std::optional<std::vector<uint32_t>> chain(const std::vector<uint32_t>& table, uint32_t start, size_t limit) const;
+
+    // The bytes of the regular sectors of a chain, cut to `size`.
+    std::optional<std::string> read(uint32_t start, uint64_t size) const;
+    // The bytes of a stream in the mini stream, cut to `size`.
+    std::optional<std::string> readMini(uint32_t start, uint64_t size, std::string* reason) const;
+
+    uint32_t firstDirectorySector() const { return m_firstDirectory; }
+    size_t sectorBytes() const { return m_sectorBytes; }
+    const std::vector<uint32_t>& table() const { return m_fat; }
+    size_t sectorCount() const { return m_sectorCount; }
+    void setRoot(uint32_t start, uint64_t size) {
+        m_rootStart = start;
+        m_rootSize = size;
+    }
+
+    // The bytes of a regular sector below sectorCount().
+    std::string_view sector(uint32_t index) const {
+        return m_bytes.substr((static_cast<size_t>(index) + 1) * m_sectorBytes, m_sectorBytes);
+    }
+
+private:
+
+    std::string_view m_bytes;
+    size_t m_sectorBytes = 512;
+    size_t m_sectorCount = 0;
+    uint32_t m_firstDirectory = 0;
+    uint32_t m_firstMiniFat = kEndOfChain;
+    uint32_t m_miniFatSectors = 0;
+    uint32_t m_rootStart = kEndOfChain;
+    uint64_t m_rootSize = 0;
+    std::vector<uint32_t> m_fat;
+};
+
+bool CompoundFile::open(std::string* reason) {
+    static constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    if (m_bytes.size() < 512 || m_bytes.substr(0, 8) != std::string_view(kSignature, 8))
+        return fail(reason, "not a compound file");
+    const uint16_t major = u16(m_bytes, 26);
+    const uint16_t shift = u16(m_bytes, 30);
+    if (u16(m_bytes, 28) != 0xFFFE || !((major == 3 && shift == 9) || (major == 4 && shift == 12)) ||
+        u16(m_bytes, 32) != 6 || u32(m_bytes, 56) != kMiniStreamCutoff)
+        return fail(reason, "compound file header damaged");
+    m_sectorBytes = size_t{1} << shift;
+    if (m_bytes.size() < m_sectorBytes) return fail(reason, "compound file header cut short");
+    m_sectorCount = m_bytes.size() / m_sectorBytes - 1;
+    const uint32_t fatSectors = u32(m_bytes, 44);
+    m_firstDirectory = u32(m_bytes, 48);
+    m_firstMiniFat = u32(m_bytes, 60);
+    m_miniFatSectors = u32(m_bytes, 64);
+    uint32_t difat = u32(m_bytes, 68);
+    const uint32_t difatSectors = u32(m_bytes, 72);
+    if (fatSectors == 0 || fatSectors > m_sectorCount || difatSectors > m_sectorCount || m_miniFatSectors > m_sectorCount)
+        return fail(reason, "compound file table sizes out of range");
+
+    // The sectors of the allocation table: 109 in the header, the rest in the DIFAT chain.
+    std::vector<uint32_t> fatSectorList;
+    for (uint32_t i = 0; i < 109 && fatSectorList.size() < fatSectors; ++i) fatSectorList.push_back(u32(m_bytes, 76 + 4 * i));
+    const size_t perDifat = m_sectorBytes / 4 - 1;
+    std::vector<bool> seen(m_sectorCount, false);
+    for (uint32_t n = 0; fatSectorList.size() < fatSectors; ++n) {
+        if (n >= difatSectors || difat >= m_sectorCount || seen[difat]) return fail(reason, "compound file DIFAT chain damaged");
+        seen[difat] = true;
+        const std::string_view block = sector(difat);
+        for (size_t i = 0; i < perDifat && fatSectorList.size() < fatSectors; ++i) fatSectorList.push_back(u32(block, 4 * i));
+        difat = u32(block, 4 * perDifat);
+    }
+    for (uint32_t index : fatSectorList) {
+        if (index >= m_sectorCount) return fail(reason, "compound file allocation table outside the file");
+        const std::string_view block = sector(index);
+        for (size_t i = 0; i < m_sectorBytes / 4; ++i) m_fat.push_back(u32(block, 4 * i));
+    }
+    return true;
+}
+
+std::optional<std::vector<uint32_t>> CompoundFile::chain(const std::vector<uint32_t>& table, uint32_t start,
+                                                         size_t limit) const {
+    std::vector<uint32_t> sectors;
+    std::vector<bool> seen(std::min(limit, table.size()), false);
+    for (uint32_t at = start; at != kEndOfChain; at = table[at]) {
+        if (at > kLastRegularSector || at >= seen.size() || seen[at]) return std::nullopt;
+        seen[at] = true;
+        sectors.push_back(at);
+    }
+    return sectors;
+}
+
+std::optional<std::string> CompoundFile::read(uint32_t start, uint64_t size) const {
+    // A stream of no bytes has no sectors; others have just the sectors
+    // that hold them.
+    const auto sectors = size == 0 ? std::vector<uint32_t>{} : chain(m_fat, start, m_sectorCount);
+    if (!sectors || sectors->size() != (size + m_sectorBytes - 1) / m_sectorBytes) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(size));
+    for (uint32_t index : *sectors) bytes.append(sector(index));
+    bytes.resize(static_cast<size_t>(size));
+    return bytes;
+}
+
+std::optional<std::string> CompoundFile::readMini(uint32_t start, uint64_t size, std::string* reason) const {
+    const auto miniFat = chain(m_fat, m_firstMiniFat, m_sectorCount);
+    if (!miniFat || miniFat->size() != m_miniFatSectors) {
+        fail(reason, "compound file mini table chain damaged");
+        return std::nullopt;
+    }
+    std::vector<uint32_t> miniTable;
+    for (uint32_t index : *miniFat) {
+        const std::string_view block = sector(index);
+        for (size_t i = 0; i < m_sectorBytes / 4; ++i) miniTable.push_back(u32(block, 4 * i));
+    }
+    const std::optional<std::string> miniStream = m_rootStart == kEndOfChain ? std::string() : read(m_rootStart, m_rootSize);
+    if (!miniStream) {
+        fail(reason, "compound file mini stream damaged");
+        return std::nullopt;
+    }
+    const auto sectors = size == 0 ? std::vector<uint32_t>{} : chain(miniTable, start, miniStream->size() / 64);
+    if (!sectors || sectors->size() != (size + 63) / 64) {
+        fail(reason, "workbook stream chain damaged");
+        return std::nullopt;
+    }
+    std::string bytes;
+    for (uint32_t index : *sectors) bytes.append(miniStream->substr(size_t{index} * 64, 64));
+    bytes.resize(static_cast<size_t>(size));
+    return bytes;
+}
+
+// A directory entry's name as ASCII (other characters as '?'), or nothing
+// when its length does not fit its field.
+std::optional<std::string> entryName(std::string_view entry) {
+    const uint16_t length = u16(entry, 64);
+    if (length > 64 || length % 2 != 0) return std::nullopt;
+    std::string name;
+    for (size_t i = 0; i + 2 <= length; i += 2) {
+        const uint16_t unit = u16(entry, i);
+        if (unit == 0) break;
+        name.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+    }
+    return name;
+}
+
+// Finds the workbook stream the way the reader does: in the first directory
+// sector, the first entry named "Workbook" or "Book"; "Root Entry" names the
+// mini stream. Every entry read before it must have a sound name.
+std::optional<std::string> workbookStream(CompoundFile& file, std::string* reason) {
+    const auto directory = file.chain(file.table(), file.firstDirectorySector(), file.sectorCount());
+    if (!directory || directory->empty()) {
+        fail(reason, "compound file directory chain damaged");
+        return std::nullopt;
+    }
+    const std::string_view first = file.sector(directory->front());
+    for (size_t at = 0; at + kDirectoryEntryBytes <= first.size(); at += kDirectoryEntryBytes) {
+        const std::string_view entry = first.substr(at, kDirectoryEntryBytes);
+        const std::optional<std::string> name = entryName(entry);
+        if (!name) {
+            fail(reason, "compound file directory entry name damaged");
+            return std::nullopt;
+        }
+        const uint32_t start = u32(entry, 116);
+        const uint32_t size = u32(entry, 120);
+        if (*name == "Root Entry") file.setRoot(start, size);
+        if (*name != "Workbook" && *name != "Book") continue;
+        if (size > kMaxXlsWorkbookBytes) {
+            fail(reason, "workbook stream too large");
+            return std::nullopt;
+        }
+        std::optional<std::string> bytes = size < kMiniStreamCutoff ? file.readMini(start, size, reason) : file.read(start, size);
+        if (!bytes && reason && reason->empty()) *reason = "workbook stream chain damaged";
+        return bytes;
+    }
+    fail(reason, "no workbook stream");
+    return std::nullopt;
+}
+
+// The records of a BIFF stream.
+struct Record {
+    uint16_t type;
+    std::string_view data;
+};
+
+// A text of a record: `length` characters after a flags byte (BIFF8) at
+// `at`, with the rich-text runs and extension block the flags announce.
+// True when all of it lies inside `data`.
+bool unicodeTextFits(std::string_view data, size_t at, size_t length) {
+    if (at + 1 > data.size()) return length == 0 && at == data.size();
+    const unsigned char flags = static_cast<unsigned char>(data[at]);
+    size_t need = at + 1;
+    uint64_t extra = 0;
+    if (flags & 0x08) {
+        if (need + 2 > data.size()) return false;
+        extra += uint64_t{u16(data, need)} * 4;
+        need += 2;
+    }
+    if (flags & 0x04) {
+        if (need + 4 > data.size()) return false;
+        extra += u32(data, need);
+        need += 4;
+    }
+    return need + length * ((flags & 0x01) ? 2 : 1) + extra <= data.size();
+}
+
+// The strings of the shared-string table: each string's header inside one
+// record; its characters may go on in the following continuation records,
+// each piece starting with a new flags byte; runs and extension blocks may
+// run on. False when anything would lie past the last continuation.
+bool sharedStringsFit(const std::vector<std::string_view>& pieces, uint32_t& unique) {
+    if (pieces.front().size() < 8) return false;
+    unique = u32(pieces.front(), 4);
+    size_t piece = 0;
+    size_t at = 8;
+    auto advance = [&](size_t bytes) {
+        // Moves on by `bytes` that may run into the next pieces.
+        while (piece < pieces.size() && at + bytes > pieces[piece].size()) {
+            bytes -= pieces[piece].size() - at;
+            ++piece;
+            at = 0;
+        }
+        if (piece >= pieces.size()) return bytes == 0;
+        at += bytes;
+        return true;
+    };
+    for (uint32_t i = 0; i < unique; ++i) {
+        if (piece < pieces.size() && at == pieces[piece].size()) {
+            ++piece;
+            at = 0;
+        }
+        if (piece >= pieces.size()) return false;
+        const std::string_view data = pieces[piece];
+        if (at + 3 > data.size()) return false;
+        size_t chars = u16(data, at);
+        unsigned char flags = static_cast<unsigned char>(data[at + 2]);
+        at += 3;
+        uint64_t extra = 0;
+        if (flags & 0x08) {
+            if (at + 2 > data.size()) return false;
+            extra += uint64_t{u16(data, at)} * 4;
+            at += 2;
+        }
+        if (flags & 0x04) {
+            if (at + 4 > data.size()) return false;
+            extra += u32(data, at);
+            at += 4;
+        }
+        // The characters, piece by piece.
+        while (chars > 0) {
+            const size_t width = (flags & 0x01) ? 2 : 1;
+            const size_t room = (pieces[piece].size() - at) / width;
+            const size_t taken = std::min(chars, room);
+            at += taken * width;
+            chars -= taken;
+            if (chars == 0) break;
+            if (at != pieces[piece].size() && width == 2 && pieces[piece].size() - at == 1) return false;
+            if (++piece >= pieces.size() || pieces[piece].empty()) return false;
+            flags = static_cast<unsigned char>(pieces[piece][0]);
+            at = 1;
+        }
+        if (extra > kMaxXlsWorkbookBytes || !advance(static_cast<size_t>(extra))) return false;
+    }
+    return true;
+}
+
+bool checkRecords(std::string_view stream, std::string* reason) {
+    std::vector<Record> records;
+    for (size_t at = 0; at + 4 <= stream.size();) {
+        const uint16_t type = u16(stream, at);
+        const uint16_t length = u16(stream, at + 2);
+        // A record of type 0 and length 0 ends the stream for the reader.
+        if (type == 0 && length == 0) break;
+        if (length > kMaxRecordBytes || at + 4 + length > stream.size()) return fail(reason, "record length past the stream");
+        records.push_back({type, stream.substr(at + 4, length)});
+        at += 4 + length;
+    }
+    if (records.empty() || records.front().type != kBof || records.front().data.size() < 4)
+        return fail(reason, "workbook stream does not start with a BOF record");
+    const uint16_t version = u16(records.front().data, 0);
+    if (version != 0x0600 && version != 0x0500) return fail(reason, "not a BIFF5 or BIFF8 workbook");
+    const bool biff8 = version == 0x0600;
+
+    uint32_t uniqueStrings = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const std::string_view data = records[i].data;
+        switch (records[i].type) {
+        case kCodePage:
+            if (data.size() < 2 ||
+                std::find(kKnownCodePages.begin(), kKnownCodePages.end(), u16(data, 0)) == kKnownCodePages.end())
+                return fail(reason, "unknown code page");
+            break;
+        case kBoundSheet:
+            if (data.size() < 7) return fail(reason, "sheet record too short");
+            if (biff8 ? !unicodeTextFits(data, 7, static_cast<unsigned char>(data[6]))
+                      : 7 + static_cast<size_t>(static_cast<unsigned char>(data[6])) > data.size())
+                return fail(reason, "sheet name past its record");
+            break;
+        case kFormat:
+            if (biff8 ? (data.size() < 4 || !unicodeTextFits(data, 4, u16(data, 2)))
+                      : (data.size() < 3 || 3 + static_cast<size_t>(static_cast<unsigned char>(data[2])) > data.size()))
+                return fail(reason, "format text past its record");
+            break;
+        case kLabel:
+            if (data.size() < 8 || (biff8 ? !unicodeTextFits(data, 8, u16(data, 6)) : 8 + size_t{u16(data, 6)} > data.size()))
+                return fail(reason, "label text past its record");
+            break;
+        case kSst: {
+            std::vector<std::string_view> pieces{data};
+            while (i + 1 < records.size() && records[i + 1].type == kContinue) pieces.push_back(records[++i].data);
+            if (!sharedStringsFit(pieces, uniqueStrings)) return fail(reason, "shared strings past their records");
+            break;
+        }
+        case kLabelSst:
+            if (data.size() < 10 || u32(data, 6) >= uniqueStrings) return fail(reason, "shared string index out of range");
+            break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool checkXlsWorkbook(std::string_view bytes, std::string* reason) {
+    if (reason) reason->clear();
+    if (bytes.size() > kMaxXlsWorkbookBytes) return fail(reason, "workbook file too large");
+    CompoundFile file(bytes);
+    if (!file.open(reason)) return false;
+    const std::optional<std::string> stream = workbookStream(file, reason);
+    if (!stream) return false;
+    return checkRecords(*stream, reason);
+}
+
+bool checkXlsWorkbookFile(const std::filesystem::path& path, std::string* reason) {
+    std::string bytes;
+    if (!readFileBytes(path, bytes, kMaxXlsWorkbookBytes)) return fail(reason, "cannot be read or too large");
+    return checkXlsWorkbook(bytes, reason);
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+
+// The structure of an Excel 5.0-2003 workbook (.xls) checked before an
+// outside reader (FreeXL) is given the file: such readers trust the lengths
+// the file states and read past their buffers when those lengths lie.
+
+#include "platform/os/PlatformOsExport.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The largest workbook file checked (and so read).
+constexpr std::uintmax_t kMaxXlsWorkbookBytes = std::uintmax_t{256} << 20;
+
+// True when `bytes` are a compound file whose "Workbook" (or "Book") stream
+// holds BIFF8 or BIFF5 records, checked as a reader walks them: the file
+// header, the allocation tables and every chain a reader follows (inside the
+// file, ending, without loops), the directory entries up to the workbook
+// stream (their name lengths inside their fields), the record lengths inside
+// the stream, the code page one the reader knows, and every text of the
+// sheet, label, format and shared-string records (their characters, runs
+// and extension blocks inside their records and continuations). Otherwise
+// false, with what failed in `reason` (English, for the log).
+PLATFORM_OS_API bool checkXlsWorkbook(std::string_view bytes, std::string* reason = nullptr);
+
+// The same for a file: false also when it cannot be read or is larger than
+// kMaxXlsWorkbookBytes.
+PLATFORM_OS_API bool checkXlsWorkbookFile(const std::filesystem::path& path, std::string* reason = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,149 @@
+// Damaged .xls workbooks: structured mutations of real workbooks (directory
+// entries, allocation-table entries, header fields, record and text lengths
+// changed; bytes flipped; files cut) go to the workbook reader. A workbook
+// whose structure passes the check is read whole by FreeXL (under the
+// sanitizers a read past a buffer fails the test); any other is refused
+// before FreeXL sees it. The mutations are seeded, so a failure repeats.
+#include "platform/os/TextCodec.h"
+#include "platform/os/XlsWorkbookCheck.h"
+#include "platform/os/tests/FuzzRounds.h"
+#include "platform/os/tests/TestFolder.h"
+#include "viewer/pipeline/SpreadsheetWorkbook.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path pipelineData(const char* name) { return fs::path(std::getenv("STRATA_PIPELINE_TEST_DATA")) / name; }
+
+// Real workbooks: the pipeline workbook, and two of the user import's.
+std::vector<std::string> seeds() {
+    const fs::path source = std::getenv("STRATA_SOURCE_DIR");
+    return {readTestFile(pipelineData("pipeline.xls")),
+            readTestFile(source / "collab/admin/tests/data/three_sheets.xls"),
+            readTestFile(source / "collab/admin/tests/data/users_reordered.xls")};
+}
+
+void putLe(std::string& bytes, size_t at, uint32_t value, int width) {
+    for (int i = 0; i < width && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// Every offset where `pattern` occurs.
+std::vector<size_t> occurrences(const std::string& bytes, std::string_view pattern) {
+    std::vector<size_t> found;
+    for (size_t at = bytes.find(pattern); at != std::string::npos; at = bytes.find(pattern, at + 1)) found.push_back(at);
+    return found;
+}
+
+uint32_t edge(std::mt19937& random) {
+    const uint32_t values[] = {0, 1, 2, 0x40, 0x41, 0x7F, 0xFF, 0x100, 0x1FFF, 0x2020, 0x2021, 0x7FFF, 0xFFFF,
+                               0x10000, 0xFFFFFFFA, 0xFFFFFFFE, 0xFFFFFFFF, 0x7FFFFFFF};
+    return values[random() % std::size(values)];
+}
+
+// One to four edits aimed at what readers trust: the directory entry of the
+// workbook stream (name length, start, size), the header's table fields, the
+// lengths of shared-string, label and sheet records and of their texts;
+// else a flipped byte or a cut.
+std::string mutated(std::string bytes, std::mt19937& random) {
+    static const std::string workbookName("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
+    static const std::vector<std::string> records = {std::string("\xFC\x00", 2), std::string("\x04\x02", 2),
+                                                     std::string("\x85\x00", 2), std::string("\xFD\x00", 2),
+                                                     std::string("\x3C\x00", 2), std::string("\x1E\x04", 2)};
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits && !bytes.empty(); ++e) {
+        switch (random() % 7) {
+        case 0: {
+            const auto names = occurrences(bytes, workbookName);
+            if (names.empty()) break;
+            const size_t entry = names[random() % names.size()];
+            const size_t fields[] = {64, 116, 120};
+            putLe(bytes, entry + fields[random() % 3], edge(random), random() % 2 ? 2 : 4);
+            break;
+        }
+        case 1: {
+            const size_t fields[] = {30, 44, 48, 60, 64, 68, 72, 76, 80};
+            putLe(bytes, fields[random() % std::size(fields)], edge(random), 4);
+            break;
+        }
+        case 2:
+        case 3: {
+            const auto found = occurrences(bytes, records[random() % records.size()]);
+            if (found.empty()) break;
+            const size_t at = found[random() % found.size()];
+            // The record length, or a length inside its text.
+            putLe(bytes, at + 2 + 2 * (random() % 6), edge(random), 2);
+            break;
+        }
+        case 4: {
+            // An allocation-table entry (the table sits in some sector: any aligned word).
+            if (bytes.size() < 516) break;
+            const size_t at = 512 + (random() % ((bytes.size() - 512) / 4)) * 4;
+            putLe(bytes, at, edge(random), 4);
+            break;
+        }
+        case 5: bytes[random() % bytes.size()] ^= static_cast<char>(1u << (random() % 8)); break;
+        default: bytes.resize(random() % bytes.size()); break;
+        }
+    }
+    return bytes;
+}
+
+// Opens the workbook and reads every cell of every sheet; whether it opened.
+bool readWhole(const fs::path& path) {
+    std::wstring error;
+    std::unique_ptr<SpreadsheetWorkbook> book = SpreadsheetWorkbook::Open(path, error);
+    if (!book) {
+        EXPECT_FALSE(error.empty());
+        return false;
+    }
+    for (const std::wstring& name : book->SheetNames()) {
+        if (!book->SelectSheet(name, error)) continue;
+        for (int32_t row = 0; row < book->RowCount(); ++row) book->RowCells(row);
+    }
+    return true;
+}
+
+TEST(XlsFuzz, TheSeedsPassTheCheckAndRead) {
+    TestFolder folder;
+    for (const std::string& seed : seeds()) {
+        std::string reason;
+        EXPECT_TRUE(platform::checkXlsWorkbook(seed, &reason)) << reason;
+        writeTestFile(folder / "seed.xls", seed);
+        EXPECT_TRUE(readWhole(folder / "seed.xls"));
+    }
+}
+
+TEST(XlsFuzz, TheRecordedOverreadIsRefusedBeforeFreeXL) {
+    std::string reason;
+    EXPECT_FALSE(platform::checkXlsWorkbookFile(pipelineData("xls_freexl_iconv_overread.xls"), &reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(readWhole(pipelineData("xls_freexl_iconv_overread.xls")));
+}
+
+TEST(XlsFuzz, MutatedWorkbooksAreReadSafelyOrRefused) {
+    TestFolder folder;
+    const std::vector<std::string> all = seeds();
+    std::mt19937 random(20261221u);
+    int passed = 0, refused = 0;
+    for (int round = 0, rounds = fuzzRounds(3000); round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const std::string bytes = mutated(all[static_cast<size_t>(round) % all.size()], random);
+        const bool sound = platform::checkXlsWorkbook(bytes);
+        writeTestFile(folder / "m.xls", bytes);
+        const bool opened = readWhole(folder / "m.xls");
+        // Nothing the check refuses reaches FreeXL.
+        if (!sound) ASSERT_FALSE(opened);
+        (sound ? passed : refused) += 1;
+    }
+    // Both sides of the check are reached.
+    EXPECT_GT(passed, 200);
+    EXPECT_GT(refused, 200);
+}
+
+}  // namespace
