@@ -165,7 +165,7 @@ endif()
 # files cannot share one translation unit sets UNITY_BUILD OFF (or marks a file
 # SKIP_UNITY_BUILD_INCLUSION) in its own CMakeLists.txt.
 option(STRATA_UNITY "Compile targets as unity builds" ON)
-set(STRATA_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+set(STRATA_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
 if(STRATA_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${STRATA_UNITY_BATCH})
@@ -175,10 +175,10 @@ if(STRATA_UNITY)
   add_compile_options(-Wno-subobject-linkage)
 endif()
 
-# Precompiled headers for the heavy outside headers a target uses (GoogleTest,
-# OpenSceneGraph, Qt): strata_precompile_outside_headers() at the end of the
-# top-level CMakeLists.txt gives every target the set its links call for.
-option(STRATA_PCH "Precompile the outside headers each target uses" ON)
+# Precompiled GoogleTest headers, shared by the tests:
+# strata_precompile_outside_headers() at the end of the top-level
+# CMakeLists.txt gives every test the set of its kind (see the function).
+option(STRATA_PCH "Precompile the GoogleTest headers once for all tests" ON)
 
 include_directories(${CMAKE_SOURCE_DIR})
 
@@ -250,6 +250,9 @@ function(strata_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   set_property(TARGET ${name} PROPERTY STRATA_PCH_SETS gtest)
+  # Position-independent code as in the libraries, so that one precompiled
+  # header serves every test (see strata_precompile_outside_headers).
+  target_compile_options(${name} PRIVATE -fPIC)
   if(A_GBK)
     strata_gbk(${name})
   endif()
@@ -324,6 +327,13 @@ function(strata_test name)
     math(EXPR binary_timeout "${A_TIMEOUT} * 4")
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${STRATA_BIN_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${binary_timeout} LABELS "${A_LABELS}")
+    # The longest binaries start first (see cmake/TestCosts.cmake).
+    list(FIND STRATA_LONG_TESTS ${name} rank)
+    if(rank GREATER_EQUAL 0)
+      list(LENGTH STRATA_LONG_TESTS count)
+      math(EXPR cost "(${count} - ${rank}) * 100")
+      set_tests_properties(${name} PROPERTIES COST ${cost})
+    endif()
   endif()
 endfunction()
 
@@ -352,20 +362,50 @@ macro(strata_add_tests)
   endif()
 endmacro()
 
-# The outside headers precompiled for each set. A set applies to a target that
-# is a test (gtest) or links the library directly (osg, qt).
+# Precompiled headers. Only the GoogleTest and GoogleMock headers are
+# precompiled, once for all tests: a test translation unit spends a few
+# seconds reading them, and loading the precompiled form takes well under
+# one. The heavy OpenSceneGraph and Qt headers are left to the compiler: most
+# of their cost is the templates their inline functions use, which GCC
+# instantiates again in every unit that includes them, precompiled or not, and
+# loading a precompiled OpenSceneGraph set took longer than reading it.
+#
+# A precompiled header serves only compiles with the same code model, charset
+# and macros as the one that built it, so one small object library builds it
+# for each kind of test (plain, GBK), and every test of that kind reuses it.
+# Test programs compile position-independent like libraries (-fPIC, which Qt
+# asks for anyway), so that the tests that use Qt and those that do not are of
+# one kind.
 set(STRATA_PCH_HEADERS_gtest <gtest/gtest.h> <gmock/gmock.h>)
-set(STRATA_PCH_HEADERS_osg
-    <osg/Array> <osg/Geode> <osg/Geometry> <osg/Group> <osg/Matrix> <osg/MatrixTransform>
-    <osg/Node> <osg/NodeVisitor> <osg/StateSet> <osg/Texture2D> <osgDB/ReadFile>
-    <osgDB/WriteFile> <osgGA/GUIEventHandler> <osgViewer/Viewer>)
-set(STRATA_PCH_HEADERS_qt
-    <QApplication> <QColor> <QEvent> <QFont> <QImage> <QPainter> <QPixmap> <QString>
-    <QTimer> <QWidget>)
-# A precompiled header pays only where a target compiles several translation
-# units: with unity batches, a target of one or two batches reads the headers
-# once or twice anyway, and building the header would cost more.
-set(STRATA_PCH_MIN_UNITS 3 CACHE STRING "Translation units a target needs before its headers are precompiled")
+
+# The object library that precompiles the headers of SET for the tests of
+# KIND ("plain" or "gbk"); its name goes to OUT.
+function(_strata_pch_donor set kind out)
+  set(donor StrataPch_${set}_${kind})
+  if(NOT TARGET ${donor})
+    add_library(${donor} OBJECT ${CMAKE_SOURCE_DIR}/cmake/PchDonor.cpp)
+    set_target_properties(${donor} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries(${donor} PRIVATE GTest::gmock GTest::gtest Threads::Threads)
+    if(kind STREQUAL "gbk")
+      strata_gbk(${donor})
+    endif()
+    # C++ only; ">" inside a generator expression has to be spelled out.
+    set(entries)
+    foreach(header IN LISTS STRATA_PCH_HEADERS_${set})
+      string(REPLACE ">" "$<ANGLE-R>" header "${header}")
+      list(APPEND entries "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+    endforeach()
+    target_precompile_headers(${donor} PRIVATE ${entries})
+    _strata_pch_cacheable(${donor})
+  endif()
+  set(${out} ${donor} PARENT_SCOPE)
+endfunction()
+
+# ccache caches a compile that uses a precompiled header only when the
+# preprocessed text names it.
+function(_strata_pch_cacheable target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+endfunction()
 
 function(_strata_targets_below dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -377,64 +417,23 @@ function(_strata_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-function(_strata_translation_units target out)
-  get_target_property(sources ${target} SOURCES)
-  set(count 0)
-  foreach(source IN LISTS sources)
-    if(source MATCHES "\\.(cpp|cc|cxx)$")
-      math(EXPR count "${count} + 1")
-    endif()
-  endforeach()
-  get_target_property(unity ${target} UNITY_BUILD)
-  if(unity)
-    math(EXPR count "(${count} + ${STRATA_UNITY_BATCH} - 1) / ${STRATA_UNITY_BATCH}")
-  endif()
-  set(${out} ${count} PARENT_SCOPE)
-endfunction()
-
 function(strata_precompile_outside_headers)
   if(NOT STRATA_PCH)
     return()
   endif()
   _strata_targets_below(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$")
-      continue()
-    endif()
     get_target_property(sets ${target} STRATA_PCH_SETS)
     if(NOT sets)
-      set(sets)
-    endif()
-    get_target_property(links ${target} LINK_LIBRARIES)
-    if("strata::osg" IN_LIST links)
-      list(APPEND sets osg)
-    endif()
-    if("strata::qt_widgets" IN_LIST links OR "strata::qt_opengl" IN_LIST links
-       OR "strata::qt_print" IN_LIST links)
-      list(APPEND sets qt)
-    endif()
-    if(NOT sets)
       continue()
     endif()
-    _strata_translation_units(${target} units)
-    if(units LESS STRATA_PCH_MIN_UNITS)
-      continue()
+    set(kind plain)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if(options MATCHES "-fexec-charset=")
+      set(kind gbk)
     endif()
-    set(headers)
-    foreach(set IN LISTS sets)
-      list(APPEND headers ${STRATA_PCH_HEADERS_${set}})
-    endforeach()
-    list(REMOVE_DUPLICATES headers)
-    # C++ only; ">" inside a generator expression has to be spelled out.
-    set(entries)
-    foreach(header IN LISTS headers)
-      string(REPLACE ">" "$<ANGLE-R>" header "${header}")
-      list(APPEND entries "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
-    endforeach()
-    target_precompile_headers(${target} PRIVATE ${entries})
-    # ccache caches a compile that uses a precompiled header only when the
-    # preprocessed text names it.
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+    _strata_pch_donor(${sets} ${kind} donor)
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+    _strata_pch_cacheable(${target})
   endforeach()
 endfunction()

@@ -27,6 +27,7 @@ set(STRATA_UNITY_SKIPS
   drawing/model/AcadTransform.cpp
   drawing/model/DxfDimension.cpp
   drawing/tests/NumericsTest.cpp
+  drawing/tests/DxfRoundTripTest.cpp
   drawing/tests/PlaneGeometryTest.cpp
   drawing/tests/TextReadersTest.cpp
   geometry/RkGeQuaternion.cpp

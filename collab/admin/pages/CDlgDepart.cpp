@@ -26,7 +26,7 @@ using teamadmin::PageMessage;
 using userrequest::DepartTreeNode;
 
 // The widths of the department record's texts, in bytes.
-constexpr std::size_t kDepartNameBytes = 49;
+constexpr std::size_t kDepartRecordNameBytes = 49;
 constexpr std::size_t kDepartCodeBytes = 24;
 
 std::string DepartText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
@@ -216,8 +216,8 @@ int CDlgDepart::EditDepart(DepartInfo& depart) {
         form.AddTextRow("部门代码", &code)->SetTipText("注意:\n    部门代码代表一部门的唯一标识符");
         form.AddTextRow("部门描述", &descrip)->SetTipText("注意:\n    部门描述最长不超过50个字符");
         if (form.ShowDialog("请输入", 1, 1, 0) != 1) return 0;
-        name = platform::cutGbk(name, kDepartNameBytes);
-        descrip = platform::cutGbk(descrip, kDepartNameBytes);
+        name = platform::cutGbk(name, kDepartRecordNameBytes);
+        descrip = platform::cutGbk(descrip, kDepartRecordNameBytes);
         code = platform::cutGbk(code, kDepartCodeBytes);
         if (name.empty()) {
             PageMessage(this, "部门名不能为空!");
