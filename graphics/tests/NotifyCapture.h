@@ -5,6 +5,7 @@
 // handler and level come back when it goes.
 
 #include <osg/Notify>
+#include <osg/ref_ptr>
 
 #include <string>
 #include <utility>
