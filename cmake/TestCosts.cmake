@@ -1,5 +1,5 @@
-# The test binaries that run longest, longest first (with the sanitizers, on a
-# quiet machine: each of the first six takes over a minute).
+# The test binaries that run longest, longest first (with the sanitizers on two
+# quiet cores: from about a minute for the first to 25 seconds for the last).
 #
 # A parallel CTest run starts its tests in descending order of cost. A fresh
 # build folder has no measured costs yet (CTest keeps them in
@@ -9,14 +9,14 @@
 # binary listed here a cost by its place in the list; the costs CTest measures
 # later take their place.
 set(STRATA_LONG_TESTS
-  StrataviewFileSafetyTests
-  StrataviewShellWindowTests
-  StrataviewViewCommandTests
-  StrataviewViewAppearanceTests
-  StrataviewViewSceneTests
   StrataviewShellTests
-  RenderModelTests
-  VistacoreTests
+  StrataviewShellWindowTests
   SitevaultTests
-  MurovantexTests
+  StrataviewPointerTests
+  StrataviewViewSceneTests
+  StrataviewViewCommandTests
+  VistacoreTests
+  RenderModelTests
+  ViewerMFQExchangeTests
+  StrataviewViewAppearanceTests
 )
