@@ -4,6 +4,7 @@
 #include "drawing/PlaneSpaceUtils.h"
 #include "drawing/construction/CBase_SGT.h"
 #include "drawing/model/Dxf.h"
+#include "drawing/model/DxfLineIo.h"
 #include "drawing/view/CClipDC.h"
 #include "drawing/view/CDlgTXXX.h"
 #include "drawing/view/CRkPic.h"
@@ -767,7 +768,14 @@ int CDxfWnd::OpenFile() {
         m_pMetafile->Clear();
         return m_pMetafile->Load(path.c_str());
     }
-    return m_pDxf->ReadDxfFile(path.c_str());
+    // The drawing shown is replaced only by a file read whole; one that
+    // cannot be opened is said, as a refused one is by the reader.
+    std::unique_ptr<DxfReader> in = DxfReader::Open(path);
+    if (!in) {
+        ShowPromptF(301, "不能打开文件：\n%s!", path.c_str());
+        return 0;
+    }
+    return m_pDxf->ReadDxfStream(in.get());
 }
 
 int CDxfWnd::Print() {
