@@ -74,6 +74,7 @@ protected:
         mManager.Stop();
         mManager.WaitForPlayback();
         mManager.RemoveOb(&mSpy);
+        world().writeCaptures = false;
         TimeAxisTest::TearDown();
     }
 
@@ -325,7 +326,9 @@ TEST_F(PlaybackTest, CaptureWritesOneImagePerPositionIntoTheCaptureFolder) {
     world().take();
     mSpy.clear();
 
-    mManager.PreDeriveVideo(1000);
+    world().writeCaptures = true;
+    EXPECT_TRUE(mManager.PreDeriveVideo(1000));
+    world().writeCaptures = false;
     std::vector<std::wstring> captures = world().matching(L"view");
     std::vector<std::wstring> files;
     for (const std::wstring& call : captures)
@@ -336,6 +339,29 @@ TEST_F(PlaybackTest, CaptureWritesOneImagePerPositionIntoTheCaptureFolder) {
     EXPECT_EQ(mSpy.kinds(), (std::vector<int>{64}));
     EXPECT_EQ(stateOf(a), (EntityState{3, false, true}));
     EXPECT_FALSE(mManager.IsPlaying());
+}
+
+// A capture whose view writes no image answers false and leaves no image
+// behind, not even one an earlier capture wrote under that name.
+TEST_F(PlaybackTest, ACaptureWhoseImagesAreNotWrittenAnswersFalseAndLeavesNoOlderImage) {
+    TestFolder folder;
+    DbObjectId a = addEntity({3, false, true});
+    addAxisWithAction();
+    addBoundFrames(idArray({a}), {{2, true, 10}});
+    mManager.Pretreatment();
+    mManager.SetCaptureFolder(folder.path() / "capture");
+    world().writeCaptures = true;
+    ASSERT_TRUE(mManager.PreDeriveVideo(1000));
+    ASSERT_TRUE(std::filesystem::exists(folder.path() / "capture" / "temp-1.jpeg"));
+
+    world().writeCaptures = false;
+    EXPECT_FALSE(mManager.PreDeriveVideo(1000));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "capture" / "temp-0.jpeg"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "capture" / "temp-1.jpeg"));
+    EXPECT_EQ(stateOf(a), (EntityState{3, false, true}));
+    EXPECT_FALSE(mManager.IsPlaying());
+    // Nothing to capture with: false as well.
+    EXPECT_FALSE(mManager.PreDeriveVideo(0));
 }
 
 }  // namespace
