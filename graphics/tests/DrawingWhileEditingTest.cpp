@@ -297,10 +297,13 @@ TEST_F(DrawingWhileEditingTest, RenderStateChangesWaitForTheFrameInProgress) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CullMeeting meeting;
-        ASSERT_TRUE(changeWhileCulling(node->getOsgGroup(), meeting, c.change));
+        const bool culled = changeWhileCulling(node->getOsgGroup(), meeting, c.change);
+        {
+            HvSceneChangeScope drawingHeld;
+            node->getOsgGroup()->setCullCallback(nullptr);
+        }
+        ASSERT_TRUE(culled);
         EXPECT_FALSE(meeting.returnedDuringCull) << "the change was made while the frame culled";
-        HvSceneChangeScope drawingHeld;
-        node->getOsgGroup()->setCullCallback(nullptr);
     }
     // The states asked for are drawn.
     mView->setWorkMode(2);
@@ -323,10 +326,19 @@ TEST_F(DrawingWhileEditingTest, ReplacingTheDocumentsDatabaseWaitsForTheFrameCul
     hvedCommand(L"redrawall");
     auto* node = dynamic_cast<RkGsOsgNode*>(boxes.front()->gsNode());
     ASSERT_TRUE(node && node->getOsgGroup());
+    // The group may outlive its entity in the scene: it is kept, and freed of
+    // the pausing callback before the meeting goes.
+    osg::ref_ptr<osg::Group> group = node->getOsgGroup();
     const HvDbDatabase* old = db();
 
     CullMeeting meeting;
-    ASSERT_TRUE(changeWhileCulling(node->getOsgGroup(), meeting, [document] { document->SetCurDbForDocument(nullptr); }));
+    const bool culled =
+        changeWhileCulling(group.get(), meeting, [document] { document->SetCurDbForDocument(nullptr); });
+    {
+        HvSceneChangeScope drawingHeld;
+        group->setCullCallback(nullptr);
+    }
+    ASSERT_TRUE(culled);
     EXPECT_FALSE(meeting.returnedDuringCull);
     EXPECT_NE(db(), old);
 

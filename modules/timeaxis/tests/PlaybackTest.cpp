@@ -95,6 +95,16 @@ protected:
             ASSERT_TRUE(mManager.BindFrameData(end, ids, visible, false, transparency));
         }
     }
+    // An entity (transparency 3, shown) bound to one crucial frame ending at
+    // `end`, played into the capture folder `folder`; answers the entity.
+    DbObjectId prepareCapture(int end, const std::filesystem::path& folder) {
+        DbObjectId entity = addEntity({3, false, true});
+        addAxisWithAction();
+        addBoundFrames(idArray({entity}), {{end, true, 10}});
+        mManager.Pretreatment();
+        mManager.SetCaptureFolder(folder);
+        return entity;
+    }
     // The sizes of the play lists.
     std::vector<size_t> listSizes() const {
         std::vector<size_t> sizes;
@@ -318,11 +328,7 @@ TEST_F(PlaybackTest, DeletingAPlayingManagerWaitsForItsThread) {
 
 TEST_F(PlaybackTest, CaptureWritesOneImagePerPositionIntoTheCaptureFolder) {
     TestFolder folder;
-    DbObjectId a = addEntity({3, false, true});
-    addAxisWithAction();
-    addBoundFrames(idArray({a}), {{3, true, 10}});
-    mManager.Pretreatment();
-    mManager.SetCaptureFolder(folder.path() / "capture");
+    DbObjectId a = prepareCapture(3, folder.path() / "capture");
     world().take();
     mSpy.clear();
 
@@ -345,11 +351,7 @@ TEST_F(PlaybackTest, CaptureWritesOneImagePerPositionIntoTheCaptureFolder) {
 // behind, not even one an earlier capture wrote under that name.
 TEST_F(PlaybackTest, ACaptureWhoseImagesAreNotWrittenAnswersFalseAndLeavesNoOlderImage) {
     TestFolder folder;
-    DbObjectId a = addEntity({3, false, true});
-    addAxisWithAction();
-    addBoundFrames(idArray({a}), {{2, true, 10}});
-    mManager.Pretreatment();
-    mManager.SetCaptureFolder(folder.path() / "capture");
+    DbObjectId a = prepareCapture(2, folder.path() / "capture");
     world().writeCaptures = true;
     ASSERT_TRUE(mManager.PreDeriveVideo(1000));
     ASSERT_TRUE(std::filesystem::exists(folder.path() / "capture" / "temp-1.jpeg"));
