@@ -722,3 +722,49 @@ TEST_F(CDxfWndContent, AMetafileIsOpenedAndDrawnFittedIntoTheWindow) {
     EXPECT_EQ(QColor(shown.pixel(200, 20)), QColor(Qt::black));
     wnd.m_pMetafile = nullptr;
 }
+
+// A slide or metafile file that cannot be read is said once and leaves the
+// picture shown, and its view, as they were.
+TEST_F(CDxfWndContent, ASlideOrMetafileThatCannotBeReadLeavesThePictureShown) {
+    TestFolder folder;
+    const auto bad = folder.path() / "bad.bin";
+    WriteBytes(bad, "neither a slide nor a metafile");
+    CDxfWnd& wnd = window(true);
+
+    const auto slideFile = folder.path() / "part.sld";
+    WriteBytes(slideFile, slidetest::SldWriter().colour(2).vector(10, 20, 110, 70).end().bytes());
+    drawing::SlideDrawing slide;
+    wnd.m_pSlide = &slide;
+    m_boxes->queueFileName(slideFile.wstring());
+    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(slide.Items().size(), 2u);
+    const float slideScale = wnd.m_view.scale;
+    m_boxes->queueFileName(bad.wstring());
+    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(slide.Items().size(), 2u);
+    EXPECT_EQ(wnd.m_view.scale, slideScale);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("bad.bin"), std::string::npos);
+    wnd.m_pSlide = nullptr;
+
+    platform::draw::Metafile records;
+    records.records() = {
+        {platform::draw::META_SETWINDOWEXT, {100, 100}},
+        {platform::draw::META_CREATEBRUSHINDIRECT, {0, 0, 0xFF, 0}},
+        {platform::draw::META_SELECTOBJECT, {0}},
+        {platform::draw::META_POLYGON, {4, 0, 0, 100, 0, 100, 100, 0, 100}},
+    };
+    const auto square = folder.path() / "square.wmf";
+    WriteBytes(square, records.toBytes());
+    drawing::WmfPicture picture;
+    wnd.m_pMetafile = &picture;
+    m_boxes->queueFileName(square.wstring());
+    ASSERT_EQ(wnd.OpenFile(), 1);
+    wnd.RefreshView();
+    m_boxes->queueFileName(bad.wstring());
+    EXPECT_EQ(wnd.OpenFile(), 0);
+    EXPECT_TRUE(picture.IsLoaded());
+    EXPECT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(QColor(wnd.grab().toImage().pixel(200, 200)), QColor(Qt::blue));
+    wnd.m_pMetafile = nullptr;
+}
