@@ -165,6 +165,12 @@ void VertexMultiset::SortInPending() const {
                 }
             }
             tree.emplace_hint(at, v);
+            // The first node fixed the size of the pool's records: the nodes of the others are had in
+            // one block, one after the other.
+            if (done == 0 && m_pending.size() > 1) {
+                if (MeshRecordPool* pool = tree.get_allocator().pPool)
+                    pool->Reserve(m_pending.size() - 1);
+            }
         }
     } catch (...) {
         // The vertices not yet in the tree stay noted (still in order).
@@ -802,10 +808,22 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
 
 }  // namespace
 
+void CRkMeshData::ReserveBulkRecords(size_t count, std::vector<int32_t> const& across) {
+    // A side without a triangle across makes an edge of its own; the others share one between two.
+    size_t open = 0;
+    for (int32_t j : across)
+        open += j < 0;
+    const size_t edges = open + (across.size() - open) / 2;
+    poolTri.Reserve(count);
+    poolEdge.Reserve(edges);
+    poolNode.Reserve(count + edges);
+}
+
 void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across) {
     ++m_triSetEdits;
     std::vector<_sTri*> tris;
     const size_t count = corners.size() / 3;
+    ReserveBulkRecords(count, across);
     LinkTrisAndEdges(
         setEdge, setTri, count, [&](size_t i, size_t k) { return corners[3 * i + k]; },
         [this] { return poolTri.Take(); }, TakeSerials(count),
@@ -830,6 +848,7 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
         }
     }
     const size_t count = corners.size() / 3;
+    ReserveBulkRecords(count, across);
     LinkTrisAndEdges(
         setEdge, setTri, count, [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; },
         [this] { return poolTri.Take(); }, TakeSerials(count),
