@@ -621,6 +621,14 @@ bool SerialOrder(std::vector<_sVertex*> const& records, std::vector<uint32_t>& o
     return true;
 }
 
+// Readies the pool of a set's nodes (when it has one) for count more, had in one block just before they are
+// made, so that the block is not held beside the link's own lists for longer than it must be.
+template <class Set>
+void ReserveNodes(Set& set, size_t count) {
+    if (MeshRecordPool* pool = set.get_allocator().pPool)
+        pool->Reserve(count);
+}
+
 // The vertex list and corner places of a bulk link in index form, with each vertex's rank in creation
 // order (rank empty: not had).
 struct IndexedCorners {
@@ -773,6 +781,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
             if (!repeated) {
                 // Sorted input goes in at the end of the ordered set, in constant time. The list of the
                 // edges made is read out of order too: its entries are asked for further ahead.
+                ReserveNodes(setEdge, sorted.size());
                 for (size_t n = 0; n < sorted.size(); ++n) {
                     if (n + 2 * kAhead < sorted.size())
                         __builtin_prefetch(&made[sorted[n + 2 * kAhead].made]);
@@ -794,6 +803,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
             std::sort(edges.begin(), edges.end(), [&before](EdgeKey const& l, EdgeKey const& r) {
                 return before(l.a, r.a) || (l.a == r.a && before(l.b, r.b));
             });
+            ReserveNodes(setEdge, edges.size());
             for (size_t n = 0; n < edges.size(); ++n) {
                 if (n + kAhead < edges.size())
                     __builtin_prefetch(edges[n + kAhead].e);
@@ -802,6 +812,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
         }
     }
     // Newer than every triangle held: each goes in at the end.
+    ReserveNodes(setTri, tris.size());
     for (_sTri* t : tris)
         setTri.emplace_hint(setTri.end(), t);
 }
@@ -816,7 +827,6 @@ void CRkMeshData::ReserveBulkRecords(size_t count, std::vector<int32_t> const& a
     const size_t edges = open + (across.size() - open) / 2;
     poolTri.Reserve(count);
     poolEdge.Reserve(edges);
-    poolNode.Reserve(count + edges);
 }
 
 void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across) {
