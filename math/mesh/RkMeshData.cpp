@@ -164,13 +164,13 @@ void VertexMultiset::SortInPending() const {
                     ++at;
                 }
             }
-            tree.emplace_hint(at, v);
             // The first node fixed the size of the pool's records: the nodes of the others are had in
             // one block, one after the other.
-            if (done == 0 && m_pending.size() > 1) {
+            if (done == 1) {
                 if (MeshRecordPool* pool = tree.get_allocator().pPool)
                     pool->Reserve(m_pending.size() - 1);
             }
+            tree.emplace_hint(at, v);
         }
     } catch (...) {
         // The vertices not yet in the tree stay noted (still in order).
