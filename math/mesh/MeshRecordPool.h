@@ -5,9 +5,6 @@
 #include <new>
 #include <type_traits>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define MESH_RECORD_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
@@ -26,13 +23,6 @@ namespace WqdTriMesh {
 // blocks that double in size as the store grows (so that a store of a few
 // triangles keeps a few hundred bytes), keeps records given back on a free
 // list for the next ones, and frees its blocks all at once.
-//
-// A caller that knows how many records it is about to make reserves them,
-// so that they come from one block, carved in order. The pages of a large
-// block are asked of the system as a whole when the block is made, rather
-// than one page fault at a time as the records are first written: fresh
-// memory costs a trap into the kernel per page otherwise, which for a store
-// of 10^6 points is a large share of its loading.
 //
 // The blocks come from operator new, so heap accounting sees them. Not
 // thread-safe: a store is used by one thread at a time. In sanitized builds a
@@ -64,7 +54,6 @@ public:
             void* record = m_free;
             MESH_RECORD_POOL_UNPOISON(record, m_recordSize);
             m_free = *static_cast<void**>(record);
-            --m_freeCount;
             ++m_live;
             return record;
         }
@@ -77,29 +66,12 @@ public:
         return record;
     }
 
-    // Makes room for count more records to be taken in one block (with those left in the newest one), so
-    // that they lie one after the other in the order they are taken. Does nothing before the record size
-    // is known or when the free list and the newest block hold enough; throws std::bad_alloc when no
-    // block can be had (the pool is unchanged then).
-    void Reserve(size_t count) {
-        if (m_recordSize == 0 || count == 0)
-            return;
-        if (m_freeCount >= count)
-            return;
-        // Records on the free list are taken first; the rest come from the block.
-        const size_t fromBlock = count - m_freeCount;
-        if (m_blockRecords - m_carved >= fromBlock)
-            return;
-        NewBlockOf(fromBlock);
-    }
-
     // Gives back storage that Take answered (its record already destroyed); null is ignored.
     void Give(void* record) noexcept {
         if (!record)
             return;
         *static_cast<void**>(record) = m_free;
         m_free = record;
-        ++m_freeCount;
         MESH_RECORD_POOL_POISON(record, m_recordSize);
         --m_live;
     }
@@ -130,22 +102,10 @@ private:
         return (bytes + kAlign - 1) / kAlign * kAlign;
     }
 
-    // Blocks from this size on have their pages asked for at once.
-    static constexpr size_t kPrefaultFrom = size_t{1} << 20;
-
     void NewBlock() {
-        NewBlockOf(m_blockRecords == 0 ? kFirstRecords
-                                       : (m_blockRecords < kMaxRecords ? m_blockRecords * 2 : kMaxRecords));
-    }
-
-    // Makes the newest block one of records records (the records left in the one before stay unused).
-    void NewBlockOf(size_t records) {
-        if (records > (SIZE_MAX - kHeader) / m_recordSize)
-            throw std::bad_alloc();
-        const size_t bytes = kHeader + records * m_recordSize;
-        auto* block = static_cast<unsigned char*>(::operator new(bytes));
-        if (bytes >= kPrefaultFrom)
-            Prefault(block, bytes);
+        const size_t records = m_blockRecords == 0 ? kFirstRecords
+                                                   : (m_blockRecords < kMaxRecords ? m_blockRecords * 2 : kMaxRecords);
+        auto* block = static_cast<unsigned char*>(::operator new(kHeader + records * m_recordSize));
         *reinterpret_cast<unsigned char**>(block) = m_blocks;
         m_blocks = block;
         m_block = block + kHeader;
@@ -153,18 +113,6 @@ private:
         MESH_RECORD_POOL_POISON(m_block, records * m_recordSize);
         m_blockRecords = records;
         m_carved = 0;
-    }
-
-    // Asks the system for the pages wholly inside [at, at + bytes) as writable memory now, in one call;
-    // only a hint: where it is refused (an older kernel), the pages come on first write as before.
-    static void Prefault([[maybe_unused]] unsigned char* at, [[maybe_unused]] size_t bytes) {
-#if defined(MADV_POPULATE_WRITE)
-        static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        const uintptr_t from = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~(page - 1);
-        const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + bytes) & ~(page - 1);
-        if (to > from)
-            madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#endif
     }
 
     void FreeBlocks() noexcept {
@@ -177,7 +125,6 @@ private:
         m_blockRecords = 0;
         m_carved = 0;
         m_free = nullptr;
-        m_freeCount = 0;
         m_live = 0;
     }
 
@@ -187,7 +134,6 @@ private:
     size_t m_blockRecords = 0;
     size_t m_carved = 0;
     void* m_free = nullptr;
-    size_t m_freeCount = 0;  // the records on the free list
     size_t m_live = 0;
 };
 

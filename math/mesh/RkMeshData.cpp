@@ -164,12 +164,6 @@ void VertexMultiset::SortInPending() const {
                     ++at;
                 }
             }
-            // The first node fixed the size of the pool's records: the nodes of the others are had in
-            // one block, one after the other.
-            if (done == 1) {
-                if (MeshRecordPool* pool = tree.get_allocator().pPool)
-                    pool->Reserve(m_pending.size() - 1);
-            }
             tree.emplace_hint(at, v);
         }
     } catch (...) {
@@ -621,14 +615,6 @@ bool SerialOrder(std::vector<_sVertex*> const& records, std::vector<uint32_t>& o
     return true;
 }
 
-// Readies the pool of a set's nodes (when it has one) for count more, had in one block just before they are
-// made, so that the block is not held beside the link's own lists for longer than it must be.
-template <class Set>
-void ReserveNodes(Set& set, size_t count) {
-    if (MeshRecordPool* pool = set.get_allocator().pPool)
-        pool->Reserve(count);
-}
-
 // The vertex list and corner places of a bulk link in index form, with each vertex's rank in creation
 // order (rank empty: not had).
 struct IndexedCorners {
@@ -781,7 +767,6 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
             if (!repeated) {
                 // Sorted input goes in at the end of the ordered set, in constant time. The list of the
                 // edges made is read out of order too: its entries are asked for further ahead.
-                ReserveNodes(setEdge, sorted.size());
                 for (size_t n = 0; n < sorted.size(); ++n) {
                     if (n + 2 * kAhead < sorted.size())
                         __builtin_prefetch(&made[sorted[n + 2 * kAhead].made]);
@@ -803,7 +788,6 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
             std::sort(edges.begin(), edges.end(), [&before](EdgeKey const& l, EdgeKey const& r) {
                 return before(l.a, r.a) || (l.a == r.a && before(l.b, r.b));
             });
-            ReserveNodes(setEdge, edges.size());
             for (size_t n = 0; n < edges.size(); ++n) {
                 if (n + kAhead < edges.size())
                     __builtin_prefetch(edges[n + kAhead].e);
@@ -812,28 +796,16 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
         }
     }
     // Newer than every triangle held: each goes in at the end.
-    ReserveNodes(setTri, tris.size());
     for (_sTri* t : tris)
         setTri.emplace_hint(setTri.end(), t);
 }
 
 }  // namespace
 
-void CRkMeshData::ReserveBulkRecords(size_t count, std::vector<int32_t> const& across) {
-    // A side without a triangle across makes an edge of its own; the others share one between two.
-    size_t open = 0;
-    for (int32_t j : across)
-        open += j < 0;
-    const size_t edges = open + (across.size() - open) / 2;
-    poolTri.Reserve(count);
-    poolEdge.Reserve(edges);
-}
-
 void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across) {
     ++m_triSetEdits;
     std::vector<_sTri*> tris;
     const size_t count = corners.size() / 3;
-    ReserveBulkRecords(count, across);
     LinkTrisAndEdges(
         setEdge, setTri, count, [&](size_t i, size_t k) { return corners[3 * i + k]; },
         [this] { return poolTri.Take(); }, TakeSerials(count),
@@ -858,7 +830,6 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
         }
     }
     const size_t count = corners.size() / 3;
-    ReserveBulkRecords(count, across);
     LinkTrisAndEdges(
         setEdge, setTri, count, [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; },
         [this] { return poolTri.Take(); }, TakeSerials(count),

@@ -315,9 +315,6 @@ private:
     void MakeVertices(size_t count, PointAt pointAt, std::vector<_sVertex*>& map);
     // Links a new triangle without touching the index.
     _sTri* LinkTri(_sVertex* a, _sVertex* b, _sVertex* c);
-    // Readies the triangle and edge pools for the records a bulk link of count triangles with the sides
-    // across makes, each pool's in one block taken in order (the sets' nodes are reserved as they are made).
-    void ReserveBulkRecords(size_t count, std::vector<int32_t> const& across);
     // Links many triangles at once into a store that has no triangles or edges yet: corners holds three
     // vertices per triangle, across for each edge k (corner k to corner k + 1) the index of the triangle
     // on its other side or -1, each side named by both its triangles. Makes the records LinkTri makes.

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -464,43 +463,6 @@ TEST(MeshRecordPool, TakesGivesAndTrims) {
         pool.Trim();
         EXPECT_EQ(pool.LiveCount(), 0u);
     }
-}
-
-// Reserving: records given back are still taken first, and the rest of the reserved count comes from one
-// block, one record after the next, large enough (prefaulted) for the whole count; a pool whose record
-// size is not known yet reserves nothing.
-TEST(MeshRecordPool, ReservesOneBlockTakenInOrder) {
-    MeshRecordPool unsized;
-    unsized.Reserve(1000);
-    EXPECT_EQ(unsized.LiveCount(), 0u);
-
-    constexpr size_t kSize = 40;
-    MeshRecordPool pool(kSize);
-    std::vector<unsigned char*> early;
-    for (int i = 0; i < 20; ++i)
-        early.push_back(static_cast<unsigned char*>(pool.Take()));
-    pool.Give(early[3]);
-    pool.Give(early[11]);
-    // Enough for a block well above the size whose pages are asked for at once.
-    const size_t count = 60000;
-    pool.Reserve(count);
-    std::set<unsigned char*> reused{static_cast<unsigned char*>(pool.Take()), static_cast<unsigned char*>(pool.Take())};
-    EXPECT_EQ(reused, (std::set<unsigned char*>{early[3], early[11]}));
-    unsigned char* previous = static_cast<unsigned char*>(pool.Take());
-    std::memset(previous, 0xA5, kSize);
-    // All but the last of the block's records.
-    for (size_t i = 1; i < count - 3; ++i) {
-        auto* r = static_cast<unsigned char*>(pool.Take());
-        ASSERT_EQ(r, previous + kSize) << i;
-        std::memset(r, 0xA5, kSize);
-        previous = r;
-    }
-    EXPECT_EQ(pool.LiveCount(), 20 + count - 3);
-    // A count the block still holds changes nothing: the next record follows on.
-    pool.Reserve(1);
-    EXPECT_EQ(static_cast<unsigned char*>(pool.Take()), previous + kSize);
-    pool.FreeAll();
-    EXPECT_EQ(pool.LiveCount(), 0u);
 }
 
 TEST(GeDataTriMesh, OwnsItsRecords) {
