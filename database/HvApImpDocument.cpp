@@ -4,6 +4,7 @@
 #include "database/HvApDocImpManager.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvRxClient.h"
+#include "database/HvRxDocClient.h"
 #include "database/KtWideCopy.h"
 #include "database/RkGsClient.h"
 #include "database/RkGsDevice.h"
@@ -118,6 +119,9 @@ void HvApImpDocument::SetCurDbForDocument(HvDbDatabase* database) {
 }
 
 void HvApImpDocument::deleteOwnedDatabase() {
+    // The database's entities take their scene nodes with them: no frame
+    // may be drawing them meanwhile.
+    HvSceneChangeScope drawingHeld;
     HvDbDatabase* database = mDatabase;
     mDatabase = nullptr;
     mOwnsDatabase = false;

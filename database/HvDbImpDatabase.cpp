@@ -10,12 +10,14 @@
 #include "database/HvDbLayerTableRecord.h"
 #include "database/HvDbMaterialTextureTable.h"
 #include "database/HvDbTextureTable.h"
+#include "database/HvRxDocClient.h"
 #include "database/RkDbEntity.h"
 #include "database/RkDbImpObject.h"
 #include "database/RkGsModel.h"
 #include "database/filer/RkDbHvbFiler.h"
 
 #include <algorithm>
+#include <mutex>
 
 HvDbImpDatabase::HvDbImpDatabase(HvDbDatabase* database) : mDatabase(database), mFiler(new RkDbHvbFiler()) {}
 
@@ -91,25 +93,44 @@ void exchangeLists(KtArray<T>& one, KtArray<T>& other) {
     other = kept;
 }
 
+// The lock under which the pending lists change: the current document
+// client's, which every hand-over holds while it reads and empties them,
+// the one inside a frame of the redraw worker included. Nothing is held
+// without a client: no hand-over runs then.
+std::unique_lock<platform::ReentrantLock> lockPendingLists() {
+    HvRxDocClient* client = hvCurrentDocClient();
+    if (!client) return {};
+    return std::unique_lock<platform::ReentrantLock>(client->lock());
+}
+
 }  // namespace
 
+// The pending lists grow under the hand-over's lock (the reactors are told
+// outside it): a hand-over inside a frame of the redraw worker may be
+// reading them while the user-interface thread closes or appends objects.
 void HvDbImpDatabase::entityAppended(RkDbEntity* entity, const RkDbObject* asObject) {
     notifyReactors(mReactors, [&](HvDbDatabaseReactor* r) { r->objectAppended(mDatabase, asObject); });
+    auto held = lockPendingLists();
     hvdbAppendGrowing(mAppendedEntities, entity);
 }
 
 void HvDbImpDatabase::recordAppended(RkDbObject* record) {
     notifyReactors(mReactors, [&](HvDbDatabaseReactor* r) { r->objectAppended(mDatabase, record); });
+    auto held = lockPendingLists();
     mAppendedRecords.append(record);
 }
 
 void HvDbImpDatabase::entityClosed(RkDbEntity* entity, const RkDbObject* asObject) {
-    hvdbAppendGrowing(mModifiedEntities, entity);
+    {
+        auto held = lockPendingLists();
+        hvdbAppendGrowing(mModifiedEntities, entity);
+    }
     notifyReactors(mReactors, [&](HvDbDatabaseReactor* r) { r->objectModified(mDatabase, asObject); });
 }
 
 void HvDbImpDatabase::objectClosed(RkDbObject* object) {
     notifyReactors(mReactors, [&](HvDbDatabaseReactor* r) { r->objectModified(mDatabase, object); });
+    auto held = lockPendingLists();
     hvdbAppendGrowing(mClosedObjects, object);
 }
 
@@ -122,6 +143,7 @@ void HvDbImpDatabase::objectSaved(const RkDbObject* object) {
 }
 
 bool HvDbImpDatabase::hasPending() const {
+    auto held = lockPendingLists();
     return !mModifiedEntities.isEmpty() || !mClosedObjects.isEmpty() || !mAppendedEntities.isEmpty() ||
            !mAppendedRecords.isEmpty();
 }

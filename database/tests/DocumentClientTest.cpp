@@ -2,6 +2,7 @@
 #include "ThreadCount.h"
 
 #include "database/HvDbImpDatabase.h"
+#include "database/HvDbLayerTable.h"
 #include "database/HvRxClient.h"
 #include "runtime/HvEdCommandLine.h"
 #include "runtime/HvEditor.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -353,4 +355,50 @@ TEST_F(DocumentClientTest, AnotherDocumentsWorkerDrawingTheCurrentDocumentHoldsT
     ASSERT_LT(stop, calls.size());
     EXPECT_LT(frame, stop) << "the hand-over waited for the other worker's frame";
     EXPECT_FALSE(workingDatabase()->ImpDatabase()->hasPending());
+}
+
+// The pending lists grow under the client's lock, which every hand-over
+// holds while it reads and empties them (one inside a frame of the redraw
+// worker too): closing an object opened for writing waits for a hand-over
+// in progress instead of growing a list it is reading.
+TEST_F(DocumentClientTest, ClosingAnObjectOpenedForWritingWaitsForAHandOverInProgress) {
+    newDocument();
+    BoxEntity* box = addBox();
+    HvUpdateElementEffect(nullptr);
+    HvDbImpDatabase* imp = workingDatabase()->ImpDatabase();
+    HvDbLayerTable* layers = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::function<void()> close;
+        std::function<int32_t()> pending;
+    };
+    const std::vector<Case> cases{
+        {"entity", [box] { box->setOpenMode(KtDb::kForWrite); }, [box] { box->close(); },
+         [imp] { return imp->mModifiedEntities.length(); }},
+        {"layer table",
+         [&layers] { ASSERT_EQ(workingDatabase()->getLayerTable(layers, KtDb::kForWrite), Vand::eOk); },
+         [&layers] { layers->close(); }, [imp] { return imp->mClosedObjects.length(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        ASSERT_FALSE(imp->hasPending());
+        std::promise<void> holding;
+        std::promise<void> release;
+        std::thread handOver([&] {
+            std::lock_guard<platform::ReentrantLock> lock(client()->lock());
+            holding.set_value();
+            release.get_future().wait();
+        });
+        holding.get_future().wait();
+        auto closing = std::async(std::launch::async, c.close);
+        const bool waited = closing.wait_for(100ms) == std::future_status::timeout;
+        release.set_value();
+        handOver.join();
+        closing.get();
+        EXPECT_TRUE(waited) << "the list grew while the hand-over held the lock";
+        EXPECT_EQ(c.pending(), 1);
+        HvUpdateElementEffect(nullptr);
+    }
 }

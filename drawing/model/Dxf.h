@@ -193,6 +193,9 @@ public:
 
     // Reads a DXF file into this drawing (memory mode): 1 read, 0 when the
     // file cannot be opened or the reading failed (a 301 prompt says why).
+    // A file is read whole or not at all: one that ends before its "EOF"
+    // marker, whose sections do not close, or whose entities or tables
+    // cannot be read is refused and the drawing keeps what it held.
     // Records of kinds the model does not hold are passed over: a file read
     // whole says, in one 301 prompt, how many of each kind were skipped
     // ("跳过了 3 个 MTEXT 实体 !"); skippedEntities keeps the counts.
@@ -378,6 +381,9 @@ private:
     int SeekSection(std::size_t section);
     // Ends a read: no text, no current value line.
     void EndReading();
+    // Reads the whole text into a new drawing (the steps of ReadDxfStream
+    // after the frame check): 1 read, 0 failed with the drawing in part.
+    int ReadWholeDxf(DxfReader* in);
     // Reads one table's records into `records` (grown to `count` when needed).
     template <class Record>
     int ReadTableRecords(std::vector<Record>& records, int32_t& count, int32_t& capacity, const char* recordName,

@@ -7,6 +7,7 @@
 #include "drawing/model/Dxf.h"
 #include "drawing/model/DxfEntityRecords.h"
 #include "drawing/model/DxfLineIo.h"
+#include "drawing/view/CRkQuadTree.h"
 
 #include <new>
 
@@ -55,6 +56,117 @@ void addSkipped(DxfSkippedEntities& into, const DxfSkippedEntities& from) {
     for (const auto& [kind, count] : from) into[kind] += count;
 }
 
+// A UTF-8 byte order mark some writers put before the first group code.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Checks the frame of a DXF text before anything of it is read: every
+// "  0" "SECTION" is closed by its "  0" "ENDSEC" before the next section or
+// the end, and the text ends with "  0" "EOF" (what follows that marker is
+// not looked at). Lines are paired as the reader pairs them; a code line
+// that holds no integer is passed over with its value, as the reader does.
+// Empty when the frame is whole, else the 301 prompt that refuses the file.
+// The reader's cursor is left at the top.
+std::string dxfFrameProblem(DxfReader& in) {
+    in.Seek(0);
+    bool inSection = false;
+    bool first = true;
+    std::string_view codeText;
+    std::string_view value;
+    std::string problem = "DXF文件不完整：文件在结束标志 EOF 之前中断 !";
+    while (in.ReadLine(codeText)) {
+        if (first && codeText.starts_with(kByteOrderMark)) codeText.remove_prefix(kByteOrderMark.size());
+        first = false;
+        const int32_t code = DxfGroupCode(codeText);
+        if (!in.ReadLine(value)) break;
+        if (code != 0) continue;
+        if (value == "SECTION") {
+            if (inSection) {
+                problem = "DXF文件已损坏：段没有结束标志 ENDSEC !";
+                break;
+            }
+            inSection = true;
+        } else if (value == "ENDSEC") {
+            if (!inSection) {
+                problem = "DXF文件已损坏：结束标志 ENDSEC 之前没有段 !";
+                break;
+            }
+            inSection = false;
+        } else if (value == "EOF") {
+            problem = inSection ? "DXF文件已损坏：段没有结束标志 ENDSEC !" : "";
+            break;
+        }
+    }
+    in.Seek(0);
+    return problem;
+}
+
+// What a read replaces in a drawing. It is set aside while a file is read,
+// so that a refused file leaves the drawing as it was, and dropped after a
+// whole read.
+struct DrawingContent {
+    int32_t state = -1;
+    int32_t maxLType = 0, maxLayer = 0, maxStyle = 0, maxDimStyle = 0;
+    int32_t numLType = 0, numLayer = 0, numStyle = 0, numDimStyle = 0;
+    std::vector<ACAD_LTYPE> ltypes;
+    std::vector<ACAD_LAYER> layers;
+    std::vector<ACAD_STYLE> styles;
+    std::vector<ACAD_DIMSTYLE> dimStyles;
+    std::vector<std::unique_ptr<ACAD_BLOCK>> blocks;
+    std::vector<std::unique_ptr<ACAD_ENTITY>> entities;
+    std::unique_ptr<CRkQuadTree> quadTree;
+    double ltScale = 1.0;
+    DxfSkippedEntities skippedEntities;
+
+    // Moves the content out of `drawing`; the capacities stay in it too, so
+    // a new drawing gets tables of the same size. Records and entities keep
+    // their addresses (and so their owner and the quad-tree's filing).
+    static DrawingContent TakeFrom(DXF& drawing) {
+        DrawingContent c;
+        c.state = drawing.state;
+        c.maxLType = drawing.Max_LType;
+        c.maxLayer = drawing.Max_Layer;
+        c.maxStyle = drawing.Max_Style;
+        c.maxDimStyle = drawing.Max_DimStyle;
+        c.numLType = drawing.Num_LType;
+        c.numLayer = drawing.Num_Layer;
+        c.numStyle = drawing.Num_Style;
+        c.numDimStyle = drawing.Num_DimStyle;
+        c.ltypes = std::move(drawing.ltypes);
+        c.layers = std::move(drawing.layers);
+        c.styles = std::move(drawing.styles);
+        c.dimStyles = std::move(drawing.dimStyles);
+        c.quadTree = std::move(drawing.quadTree);
+        c.blocks = std::move(drawing.blocks);
+        c.entities = std::move(drawing.entities);
+        c.ltScale = drawing.ltScale;
+        c.skippedEntities = std::move(drawing.skippedEntities);
+        return c;
+    }
+
+    // Puts the content back into `drawing`, dropping what it holds now.
+    void PutBack(DXF& drawing) {
+        drawing.Clear();
+        drawing.state = state;
+        drawing.Max_LType = maxLType;
+        drawing.Max_Layer = maxLayer;
+        drawing.Max_Style = maxStyle;
+        drawing.Max_DimStyle = maxDimStyle;
+        drawing.Num_LType = numLType;
+        drawing.Num_Layer = numLayer;
+        drawing.Num_Style = numStyle;
+        drawing.Num_DimStyle = numDimStyle;
+        drawing.ltypes = std::move(ltypes);
+        drawing.layers = std::move(layers);
+        drawing.styles = std::move(styles);
+        drawing.dimStyles = std::move(dimStyles);
+        drawing.entities = std::move(entities);
+        drawing.blocks = std::move(blocks);
+        drawing.quadTree = std::move(quadTree);
+        drawing.ltScale = ltScale;
+        drawing.skippedEntities = std::move(skippedEntities);
+    }
+};
+
 }  // namespace
 
 ACAD_ENTITY* DXF::WorkingEntity(int typeCode) { return WorkingEntityOf(*this, typeCode); }
@@ -68,6 +180,21 @@ int DXF::ReadDxfFile(const char* path) {
 
 int DXF::ReadDxfStream(DxfReader* in) {
     if (in == nullptr || inMemory == 0) return 0;
+    // A text that breaks off or whose sections do not close is refused
+    // before the drawing is touched.
+    if (const std::string problem = dxfFrameProblem(*in); !problem.empty()) {
+        ShowPrompt(301, problem.c_str());
+        return 0;
+    }
+    // The drawing's content waits aside until the file has been read whole;
+    // a failed read puts it back.
+    DrawingContent previous = DrawingContent::TakeFrom(*this);
+    if (ReadWholeDxf(in) == 1) return 1;
+    previous.PutBack(*this);
+    return 0;
+}
+
+int DXF::ReadWholeDxf(DxfReader* in) {
     ResetDxf();
     if (state != 0) return 0;  // the tables could not be allocated
     // Whatever the drawing held is discarded, $LTSCALE included.
@@ -103,7 +230,14 @@ int DXF::ReadDxfStream(DxfReader* in) {
     }
     for (;;) {
         const int type = ReadNextEntity();
-        if (type == ACAD_BLOCK::kReadFailed || type == ACAD_BLOCK::kReadEnd) break;
+        if (type == ACAD_BLOCK::kReadEnd) break;
+        // An entity that cannot be read would leave the rest of the drawing
+        // out: the file is refused rather than shown in part.
+        if (type == ACAD_BLOCK::kReadFailed) {
+            ShowPrompt(301, "DXF文件已损坏：读入实体时错误 !");
+            EndReading();
+            return 0;
+        }
         ACAD_ENTITY* working = WorkingEntity(type);
         if (working == nullptr) continue;
         if (type == kAcadText && isBlankText(curText.text)) continue;

@@ -112,24 +112,68 @@ TEST_F(DxfTest, EmptyOrOversizedTablesAreNotRead) {
     EXPECT_EQ(Errors(), (std::vector<std::string>{"Num_LType Error !", "Num_Layer Error !"}));
 }
 
-TEST_F(DxfTest, MissingSectionsFailWithTheirPrompts) {
+TEST_F(DxfTest, DamagedOrIncompleteFilesAreRefusedAndTheDrawingKept) {
+    const std::string entities = Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  8", "0", " 10", "1",
+                                        " 20", "1", " 11", "2", " 21", "2", "  0", "ENDSEC"});
+    const std::string cutShort = "DXF文件不完整：文件在结束标志 EOF 之前中断 !";
+    const std::string unclosed = "DXF文件已损坏：段没有结束标志 ENDSEC !";
     struct Case {
+        const char* what;
         std::string text;
-        const char* prompt;
+        std::string prompt;
     };
     const Case cases[] = {
-        // A TABLES section that breaks off.
-        {Lines({"  0", "SECTION", "  2", "TABLES"}) + table("LAYER", "LAYER", 1), "读入表段时错误"},
-        {Lines({"  0", "SECTION", "  2", "TABLES", "  0", "ENDSEC", "  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK",
+        {"empty", "", cutShort},
+        {"no EOF", entities, cutShort},
+        {"cut inside a pair", entities + "  0\n", cutShort},
+        {"TABLES breaks off", Lines({"  0", "SECTION", "  2", "TABLES"}) + table("LAYER", "LAYER", 1), cutShort},
+        {"EOF inside a section", Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "EOF"}), unclosed},
+        {"section inside a section",
+         Lines({"  0", "SECTION", "  2", "TABLES", "  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC", "  0", "EOF"}),
+         unclosed},
+        {"ENDSEC without section", entities + Lines({"  0", "ENDSEC", "  0", "EOF"}),
+         "DXF文件已损坏：结束标志 ENDSEC 之前没有段 !"},
+        // Whole frames whose content cannot be read keep their prompts.
+        {"TABLES name outside a section", entities + Lines({"  2", "TABLES", "  0", "EOF"}), "读入表段时错误"},
+        {"no ENTITIES",
+         Lines({"  0", "SECTION", "  2", "TABLES", "  0", "ENDSEC", "  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK",
                 "  2", "B", "  0", "ENDBLK", "  0", "ENDSEC", "  0", "EOF"}),
          "找不到实体段的开始标志 !"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         m_boxes->clear();
         DXF drawing;
         drawing.NewDxf();
-        EXPECT_EQ(readText(drawing, c.text), 0) << c.text;
-        EXPECT_EQ(Errors(), (std::vector<std::string>{c.prompt})) << c.text;
+        ASSERT_NE(drawing.AddLine(0, 0, 0, 5, 5, 0, 1, "0", "BYLAYER", "CONTINUOUS"), nullptr);
+        drawing.ltScale = 2.5;
+        const std::string before = entitiesR12(drawing.entities);
+        const ACAD_LAYER* layers = drawing.layers.data();
+        EXPECT_EQ(readText(drawing, c.text), 0);
+        EXPECT_EQ(Errors(), (std::vector<std::string>{c.prompt}));
+        // The drawing is as it was: its entities, tables and state.
+        EXPECT_EQ(entitiesR12(drawing.entities), before);
+        EXPECT_EQ(drawing.layers.data(), layers);
+        EXPECT_EQ(drawing.Num_Layer, 1);
+        EXPECT_EQ(drawing.ltScale, 2.5);
+        EXPECT_EQ(drawing.state, 0);
+    }
+}
+
+TEST_F(DxfTest, WholeFramesReadWhateverSectionsTheyLeaveOut) {
+    // An R12 file may hold only its ENTITIES section; a byte order mark
+    // before the first code and whatever follows EOF do not matter.
+    const std::string entities = Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  8", "0", " 10", "1",
+                                        " 20", "1", " 11", "2", " 21", "2", "  0", "ENDSEC", "  0", "EOF"});
+    const std::string cases[] = {entities, "\xEF\xBB\xBF" + entities, entities + "\x1A", entities + "junk\n"};
+    for (const std::string& text : cases) {
+        m_boxes->clear();
+        DXF drawing;
+        drawing.NewDxf();
+        EXPECT_EQ(readText(drawing, text), 1);
+        EXPECT_EQ(drawing.entities.size(), 1u);
+        EXPECT_EQ(drawing.Num_Layer, 0);
+        EXPECT_TRUE(Errors().empty());
     }
 }
 

@@ -418,8 +418,8 @@ TEST_F(DxfTest, OwnImagesAndWipeoutsReadBackAndOthersAreCounted) {
 }
 
 // Damaged copies of real files (cut short, bytes flipped, lines of random
-// bytes) are read without a fault, and a reading of the same bytes always
-// gives the same drawing.
+// bytes) are read without a fault, a reading of the same bytes always gives
+// the same drawing, and a copy cut short is refused.
 TEST_F(DxfTest, DamagedCopiesOfRealFilesAreReadSafely) {
     std::vector<fs::path> files;
     for (const fs::path& file : dxfFixtureFiles()) {
@@ -447,11 +447,17 @@ TEST_F(DxfTest, DamagedCopiesOfRealFilesAreReadSafely) {
             for (std::size_t k = at; k < std::min(noisy.size(), at + 4000); ++k) noisy[k] = char(random() % 256);
             copies.push_back(std::move(noisy));
         }
-        for (const std::string& copy : copies) {
+        const std::size_t cutCopies = 4;
+        for (std::size_t index = 0; index < copies.size(); ++index) {
+            const std::string& copy = copies[index];
             DXF first;
             first.NewDxf();
             const int result = readText(first, copy);
             EXPECT_TRUE(result == 0 || result == 1);
+            // A copy cut before its EOF marker is never taken for the file.
+            if (index < cutCopies) {
+                EXPECT_EQ(result, 0);
+            }
             DXF second;
             second.NewDxf();
             EXPECT_EQ(readText(second, copy), result);

@@ -28,6 +28,9 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 using drawing::CDxfWnd;
 using drawing::CFRect;
@@ -515,6 +518,95 @@ TEST_F(CDxfWndSave, OpenReadsIntoTheShownDrawing) {
     EXPECT_EQ(wnd.m_bScaleLocked, 1);
 }
 
+// Damaged copies of a real drawing opened with Ctrl+double-click: each is
+// shown whole, as the reader reads it alone, or refused with one error box
+// while the drawing, its view and its picture stay as they were.
+TEST_F(CDxfWndSave, ADamagedFileIsOpenedWholeOrRefusedKeepingTheShownDrawing) {
+    const std::filesystem::path fixtures = dxfFixtureFolder();
+    if (fixtures.empty()) GTEST_SKIP() << "no DXF fixtures";
+    const std::string bytes = ReadBytes(fixtures / "POLI-ALL210_12.DXF");
+    ASSERT_FALSE(bytes.empty());
+    struct Copy {
+        std::string what;
+        std::string bytes;
+        bool refused;  // whatever the reader makes of it otherwise
+    };
+    std::vector<Copy> copies = {{"empty", "", true}};
+    for (int i = 1; i <= 9; ++i) {
+        const std::size_t at = bytes.size() * std::size_t(i) / 10 + std::size_t(i) * 7;
+        copies.push_back({"cut at " + std::to_string(at), bytes.substr(0, at), true});
+    }
+    copies.push_back({"cut before EOF", bytes.substr(0, bytes.rfind("EOF")), true});
+    std::mt19937 random(120);
+    for (int i = 0; i < 10; ++i) {
+        std::string flipped = bytes;
+        const std::size_t at = bytes.size() * std::size_t(i) / 10 + random() % (bytes.size() / 10);
+        flipped[at] = char(flipped[at] ^ (1 << (random() % 8)));
+        copies.push_back({"bit flipped at " + std::to_string(at), std::move(flipped), false});
+    }
+    std::string noise(bytes.size(), '\0');
+    for (char& c : noise) c = char(random() % 256);
+    copies.push_back({"random", std::move(noise), true});
+
+    TestFolder folder;
+    CDxfWnd& wnd = window(true);
+    for (const Copy& copy : copies) {
+        SCOPED_TRACE(copy.what);
+        const std::filesystem::path file = folder.path() / "copy.dxf";
+        WriteBytes(file, copy.bytes);
+        m_boxes->clear();
+        // What the reader alone makes of the bytes.
+        drawing::DXF alone;
+        alone.NewDxf();
+        const int read = alone.ReadDxfFile(file.string().c_str());
+        const std::size_t aloneErrors = Errors().size();
+        m_boxes->clear();
+
+        std::vector<const drawing::ACAD_ENTITY*> before;
+        for (const auto& entity : m_drawing.entities) before.push_back(entity.get());
+        const float scale = wnd.m_view.scale;
+        const QImage shown = wnd.grab().toImage();
+        m_boxes->queueFileName(file.wstring());
+        mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+        if (copy.refused) {
+            EXPECT_EQ(read, 0);
+        }
+        if (read == 0) {
+            EXPECT_EQ(Errors().size(), 1u);
+            EXPECT_EQ(aloneErrors, 1u);
+            std::vector<const drawing::ACAD_ENTITY*> after;
+            for (const auto& entity : m_drawing.entities) after.push_back(entity.get());
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(wnd.m_view.scale, scale);
+            EXPECT_EQ(wnd.grab().toImage(), shown);
+        } else {
+            EXPECT_EQ(m_drawing.entities.size(), alone.entities.size());
+            EXPECT_EQ(m_drawing.blocks.size(), alone.blocks.size());
+            EXPECT_EQ(m_drawing.skippedEntities, alone.skippedEntities);
+        }
+    }
+    // The whole file still opens after all that.
+    WriteBytes(folder.path() / "whole.dxf", bytes);
+    m_boxes->clear();
+    m_boxes->queueFileName((folder.path() / "whole.dxf").wstring());
+    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(m_drawing.entities.size(), 31u);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(CDxfWndSave, AFileThatCannotBeOpenedIsSaidAndChangesNothing) {
+    TestFolder folder;
+    CDxfWnd& wnd = window(true);
+    const drawing::ACAD_ENTITY* first = m_drawing.entities.front().get();
+    m_boxes->queueFileName((folder.path() / "missing.dxf").wstring());
+    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("missing.dxf"), std::string::npos);
+    EXPECT_EQ(m_drawing.entities.size(), 4u);
+    EXPECT_EQ(m_drawing.entities.front().get(), first);
+    (void)wnd;
+}
+
 TEST_F(CDxfWndSave, ASlideIsSavedThroughADrawingMadeFromIt) {
     TestFolder folder;
     CDxfWnd& wnd = window(true);
@@ -628,5 +720,51 @@ TEST_F(CDxfWndContent, AMetafileIsOpenedAndDrawnFittedIntoTheWindow) {
     const QImage shown = wnd.grab().toImage();
     EXPECT_EQ(QColor(shown.pixel(200, 200)), QColor(Qt::blue));
     EXPECT_EQ(QColor(shown.pixel(200, 20)), QColor(Qt::black));
+    wnd.m_pMetafile = nullptr;
+}
+
+// A slide or metafile file that cannot be read is said once and leaves the
+// picture shown, and its view, as they were.
+TEST_F(CDxfWndContent, ASlideOrMetafileThatCannotBeReadLeavesThePictureShown) {
+    TestFolder folder;
+    const auto bad = folder.path() / "bad.bin";
+    WriteBytes(bad, "neither a slide nor a metafile");
+    CDxfWnd& wnd = window(true);
+
+    const auto slideFile = folder.path() / "part.sld";
+    WriteBytes(slideFile, slidetest::SldWriter().colour(2).vector(10, 20, 110, 70).end().bytes());
+    drawing::SlideDrawing slide;
+    wnd.m_pSlide = &slide;
+    m_boxes->queueFileName(slideFile.wstring());
+    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(slide.Items().size(), 2u);
+    const float slideScale = wnd.m_view.scale;
+    m_boxes->queueFileName(bad.wstring());
+    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(slide.Items().size(), 2u);
+    EXPECT_EQ(wnd.m_view.scale, slideScale);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("bad.bin"), std::string::npos);
+    wnd.m_pSlide = nullptr;
+
+    platform::draw::Metafile records;
+    records.records() = {
+        {platform::draw::META_SETWINDOWEXT, {100, 100}},
+        {platform::draw::META_CREATEBRUSHINDIRECT, {0, 0, 0xFF, 0}},
+        {platform::draw::META_SELECTOBJECT, {0}},
+        {platform::draw::META_POLYGON, {4, 0, 0, 100, 0, 100, 100, 0, 100}},
+    };
+    const auto square = folder.path() / "square.wmf";
+    WriteBytes(square, records.toBytes());
+    drawing::WmfPicture picture;
+    wnd.m_pMetafile = &picture;
+    m_boxes->queueFileName(square.wstring());
+    ASSERT_EQ(wnd.OpenFile(), 1);
+    wnd.RefreshView();
+    m_boxes->queueFileName(bad.wstring());
+    EXPECT_EQ(wnd.OpenFile(), 0);
+    EXPECT_TRUE(picture.IsLoaded());
+    EXPECT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(QColor(wnd.grab().toImage().pixel(200, 200)), QColor(Qt::blue));
     wnd.m_pMetafile = nullptr;
 }

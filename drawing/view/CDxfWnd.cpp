@@ -4,6 +4,7 @@
 #include "drawing/PlaneSpaceUtils.h"
 #include "drawing/construction/CBase_SGT.h"
 #include "drawing/model/Dxf.h"
+#include "drawing/model/DxfLineIo.h"
 #include "drawing/view/CClipDC.h"
 #include "drawing/view/CDlgTXXX.h"
 #include "drawing/view/CRkPic.h"
@@ -759,15 +760,21 @@ int CDxfWnd::OpenFile() {
     const auto chosen = platform::askFileName(request);
     if (!chosen) return 0;
     const std::string path = platform::wideToGbk(*chosen);
-    if (m_pSlide != nullptr) {
-        m_pSlide->Clear();
-        return m_pSlide->Load(path.c_str());
+    // What is shown is replaced only by a file that was read; one that was
+    // not is said and leaves it.
+    if (m_pSlide != nullptr || m_pMetafile != nullptr) {
+        const int loaded = m_pSlide != nullptr ? m_pSlide->Replace(path.c_str()) : m_pMetafile->Replace(path.c_str());
+        if (loaded == 0) ShowPromptF(301, "不能读取文件：\n%s!", path.c_str());
+        return loaded;
     }
-    if (m_pMetafile != nullptr) {
-        m_pMetafile->Clear();
-        return m_pMetafile->Load(path.c_str());
+    // The drawing shown is replaced only by a file read whole; one that
+    // cannot be opened is said, as a refused one is by the reader.
+    std::unique_ptr<DxfReader> in = DxfReader::Open(path);
+    if (!in) {
+        ShowPromptF(301, "不能打开文件：\n%s!", path.c_str());
+        return 0;
     }
-    return m_pDxf->ReadDxfFile(path.c_str());
+    return m_pDxf->ReadDxfStream(in.get());
 }
 
 int CDxfWnd::Print() {

@@ -84,6 +84,13 @@ public:
     virtual void Clear() = 0;
     // 0 when the file cannot be read.
     virtual int Load(const char* path) = 0;
+    // Loads the file in place of the slide shown (Clear, then Load); a slide
+    // that can read into a fresh one first keeps what it shows when the file
+    // cannot be read.
+    virtual int Replace(const char* path) {
+        Clear();
+        return Load(path);
+    }
     // Adds the slide's vectors to the drawing as lines and solids.
     virtual int CopyToDrawing(DXF& drawing) = 0;
 
@@ -101,6 +108,13 @@ public:
     virtual CFRect Extents(const platform::draw::Rect& client) const = 0;
     virtual void Clear() = 0;
     virtual int Load(const char* path) = 0;
+    // Loads the file in place of the picture shown (Clear, then Load); a
+    // picture that can read into a fresh one first keeps what it shows when
+    // the file cannot be read.
+    virtual int Replace(const char* path) {
+        Clear();
+        return Load(path);
+    }
 };
 
 // A raster picture drawn at its world position under or over the content.

@@ -76,6 +76,19 @@ int SlideDrawing::Load(const char* path) {
     return Read(bytes);
 }
 
+int SlideDrawing::Replace(const char* path) {
+    SlideDrawing fresh;
+    if (fresh.Load(path) == 0) return 0;
+    m_items.swap(fresh.m_items);
+    m_type = fresh.m_type;
+    m_level = fresh.m_level;
+    m_highX = fresh.m_highX;
+    m_highY = fresh.m_highY;
+    m_lastX = fresh.m_lastX;
+    m_lastY = fresh.m_lastY;
+    return 1;
+}
+
 int SlideDrawing::Read(std::string_view bytes) {
     if (bytes.size() < kSlideStartBytes || bytes.substr(0, kSlideId.size()) != kSlideId) return 0;
     const uint8_t level = uint8_t(bytes[18]);

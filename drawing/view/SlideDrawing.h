@@ -54,6 +54,9 @@ public:
     // Reads the slide file and appends its items: 0 when the file cannot be
     // read (or is larger than 64 MiB), else Read's result.
     int Load(const char* path) override;
+    // Loads the file into a fresh slide and takes its items only when it was
+    // read: a file that cannot be read leaves this slide as it was.
+    int Replace(const char* path) override;
     // Appends the items of the slide that `bytes` start with: 0 (nothing
     // added) when the identification does not match or the header is cut
     // short; else 1, also when the records end without an end record or a

@@ -113,6 +113,18 @@ int WmfPicture::Open(const char* path) {
     return Load(path);
 }
 
+int WmfPicture::Replace(const char* path) {
+    WmfPicture fresh;
+    if (fresh.Load(path) == 0) return 0;
+    Clear();
+    m_metafile = std::move(fresh.m_metafile);
+    m_frame = fresh.m_frame;
+    m_nWidth = fresh.m_nWidth;
+    m_nHeight = fresh.m_nHeight;
+    m_nFileLength = fresh.m_nFileLength;
+    return 1;
+}
+
 void WmfPicture::Clear() {
     m_metafile.reset();
     m_frame.reset();

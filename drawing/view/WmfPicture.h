@@ -55,6 +55,9 @@ public:
     // cannot be read, is empty, is larger than 64 MiB or holds no valid
     // metafile; the picture is then empty.
     int Load(const char* path) override;
+    // Loads the file into a fresh picture and takes it only when it was
+    // read: a file that cannot be read leaves this picture as it was.
+    int Replace(const char* path) override;
     // Forgets the picture; the next picture is changed again before its
     // first drawing.
     void Clear() override;

@@ -194,7 +194,10 @@ void RkGsOsgView::applyFrustum() {
 void RkGsOsgView::moveCameraBy(const RkGeVector&) {}
 
 void RkGsOsgView::setBlockColor(const uint32_t* colour) {
-    if (mKernel) mKernel->setBlockColor(colour);
+    if (!mKernel) return;
+    // The block's colours are replaced: not while a frame draws them.
+    HvSceneChangeScope drawingHeld;
+    mKernel->setBlockColor(colour);
 }
 
 int RkGsOsgView::setSkyBox(const wchar_t* folder) {
@@ -334,19 +337,26 @@ RkGeMatrix RkGsOsgView::windowMatrix() {
     return viewport ? toDatabaseMatrix(viewport->computeWindowMatrix()) : RkGeMatrix();
 }
 
+// Culling and the wireframe change the scene's render state, which a frame
+// in progress reads: they wait for it and hold the next one back.
 void RkGsOsgView::setFrontFaceCulling(int on) {
     mFrontFaceCulling = on;
-    if (mKernel) mKernel->setFrontFaceCulling(on != 0);
+    if (!mKernel) return;
+    HvSceneChangeScope drawingHeld;
+    mKernel->setFrontFaceCulling(on != 0);
 }
 
 void RkGsOsgView::setBackFaceCulling(int on) {
     mBackFaceCulling = on;
-    if (mKernel) mKernel->setBackFaceCulling(on != 0);
+    if (!mKernel) return;
+    HvSceneChangeScope drawingHeld;
+    mKernel->setBackFaceCulling(on != 0);
 }
 
 void RkGsOsgView::setWorkMode(int mode) {
     mWorkMode = mode;
-    if (!mKernel) return;
+    if (!mKernel || (mode != 2 && mode != 8)) return;
+    HvSceneChangeScope drawingHeld;
     if (mode == 2) mKernel->setWireframe();
     if (mode == 8) mKernel->setFilled();
 }

@@ -4,6 +4,8 @@
 #include "GraphicsTestSupport.h"
 #include "X11TestWindow.h"
 
+#include "database/HvApDocImpManager.h"
+#include "database/HvApDocument.h"
 #include "database/HvApInterface.h"
 #include "database/HvDbCmColor.h"
 #include "database/HvDbDatabase.h"
@@ -84,6 +86,47 @@ void changeEntity(const DbObjectId& id, Change change) {
     }
 }
 
+// Where the worker's cull traversal and the test's thread meet: the cull,
+// on reaching the node that carries PauseInCull, says so and waits until
+// the test has asked for its change and the change has returned, or for a
+// tenth of a second when the change waits for the frame (as it must).
+struct CullMeeting {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool culling = false;
+    bool changeAsked = false;
+    bool changeReturned = false;
+    // Whether the change had returned when the cull went on: it was made
+    // while the frame was in progress.
+    bool returnedDuringCull = false;
+    bool cullWentOn = false;
+};
+
+class PauseInCull : public osg::NodeCallback {
+public:
+    explicit PauseInCull(CullMeeting* meeting) : mMeeting(meeting) {}
+    void operator()(osg::Node* node, osg::NodeVisitor* visitor) override {
+        // A change that went ahead has freed this callback with the node.
+        CullMeeting* meeting = mMeeting;
+        {
+            std::unique_lock<std::mutex> lock(meeting->mutex);
+            if (!meeting->culling) {
+                meeting->culling = true;
+                meeting->changed.notify_all();
+                meeting->changed.wait(lock, [meeting] { return meeting->changeAsked; });
+                meeting->returnedDuringCull =
+                    meeting->changed.wait_for(lock, 100ms, [meeting] { return meeting->changeReturned; });
+                meeting->cullWentOn = true;
+                meeting->changed.notify_all();
+            }
+        }
+        visitor->traverse(*node);
+    }
+
+private:
+    CullMeeting* mMeeting;
+};
+
 // A document on a window of its own, seen from where its boxes (along x
 // from 0 to 16) are in view.
 class DrawingWhileEditingTest : public ::testing::Test {
@@ -102,46 +145,45 @@ protected:
     void TearDown() override { mSession.reset(); }
 
     HvDbDatabase* db() const { return mSession->database(); }
+
+    // Has the worker stop in the middle of culling `group` in its next
+    // frame, runs `change` on this thread meanwhile and lets the worker go
+    // on once the change returns (or after a tenth of a second when the
+    // change waits for the frame). False when no frame reached the group.
+    bool changeWhileCulling(osg::Group* group, CullMeeting& meeting, const std::function<void()>& change) {
+        {
+            HvSceneChangeScope drawingHeld;
+            if (!drawingHeld.holds()) return false;
+            group->setCullCallback(new PauseInCull(&meeting));
+        }
+        {
+            // A wake-up that comes while a frame is drawn is dropped: wake
+            // until a frame reaches the node.
+            std::unique_lock<std::mutex> lock(meeting.mutex);
+            for (int tries = 0; !meeting.culling && tries < 2000; ++tries) {
+                lock.unlock();
+                mClient->wake();
+                lock.lock();
+                meeting.changed.wait_for(lock, 10ms, [&] { return meeting.culling; });
+            }
+            if (!meeting.culling) return false;
+            meeting.changeAsked = true;
+            meeting.changed.notify_all();
+        }
+        change();
+        std::unique_lock<std::mutex> lock(meeting.mutex);
+        meeting.changeReturned = true;
+        meeting.changed.notify_all();
+        // The cull goes on, with returnedDuringCull saying how it found the change.
+        meeting.changed.wait(lock, [&] { return meeting.cullWentOn; });
+        return true;
+    }
     unsigned frameNumber() const { return mView->kernel()->getFrameStamp()->getFrameNumber(); }
 
     TestWindow mWindow{320, 240};
     std::unique_ptr<ModelSession> mSession;
     HvRxDocClient* mClient = nullptr;
     RkGsOsgView* mView = nullptr;
-};
-
-// Where the worker's cull traversal and the test's thread meet: the cull,
-// on reaching the node that carries PauseInCull, says so and waits until
-// the test has asked for its change and the change has returned, or for a
-// tenth of a second when the change waits for the frame (as it must).
-struct CullMeeting {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool culling = false;
-    bool changeAsked = false;
-    bool changeReturned = false;
-};
-
-class PauseInCull : public osg::NodeCallback {
-public:
-    explicit PauseInCull(CullMeeting* meeting) : mMeeting(meeting) {}
-    void operator()(osg::Node* node, osg::NodeVisitor* visitor) override {
-        // A change that went ahead has freed this callback with the node.
-        CullMeeting* meeting = mMeeting;
-        {
-            std::unique_lock<std::mutex> lock(meeting->mutex);
-            if (!meeting->culling) {
-                meeting->culling = true;
-                meeting->changed.notify_all();
-                meeting->changed.wait(lock, [meeting] { return meeting->changeAsked; });
-                meeting->changed.wait_for(lock, 100ms, [meeting] { return meeting->changeReturned; });
-            }
-        }
-        visitor->traverse(*node);
-    }
-
-private:
-    CullMeeting* mMeeting;
 };
 
 // Changes that take the entities' scene groups away on the user's thread
@@ -179,31 +221,8 @@ TEST_F(DrawingWhileEditingTest, ChangesThatFreeTheSceneWaitForTheFrameThatIsCull
 
         // The worker stops in the middle of culling a group the change frees.
         CullMeeting meeting;
-        {
-            HvSceneChangeScope drawingHeld;
-            ASSERT_TRUE(drawingHeld.holds());
-            node->getOsgGroup()->setCullCallback(new PauseInCull(&meeting));
-        }
-        {
-            // A wake-up that comes while a frame is drawn is dropped: wake
-            // until a frame reaches the node.
-            std::unique_lock<std::mutex> lock(meeting.mutex);
-            for (int tries = 0; !meeting.culling && tries < 2000; ++tries) {
-                lock.unlock();
-                mClient->wake();
-                lock.lock();
-                meeting.changed.wait_for(lock, 10ms, [&] { return meeting.culling; });
-            }
-            ASSERT_TRUE(meeting.culling);
-            meeting.changeAsked = true;
-            meeting.changed.notify_all();
-        }
-        c.change();
-        {
-            std::lock_guard<std::mutex> lock(meeting.mutex);
-            meeting.changeReturned = true;
-            meeting.changed.notify_all();
-        }
+        ASSERT_TRUE(changeWhileCulling(node->getOsgGroup(), meeting, c.change));
+        EXPECT_FALSE(meeting.returnedDuringCull);
 
         // The changed scene draws.
         const unsigned before = frameNumber();
@@ -249,6 +268,86 @@ TEST_F(DrawingWhileEditingTest, TheWorkerDrawsWhileEntitiesAreErasedAddedAndChan
         if (group && group->getNumParents() == 1) ++drawn;
     }
     EXPECT_EQ(drawn, 12);
+}
+
+// Changes of the render state the frame reads (wireframe and fill, face
+// culling, the block's colour) wait for the frame in progress: none is made
+// while the worker culls.
+TEST_F(DrawingWhileEditingTest, RenderStateChangesWaitForTheFrameInProgress) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const uint32_t blue = 0xff0000;
+    const std::vector<Case> cases{
+        {"wireframe", [this] { mView->setWorkMode(2); }},
+        {"filled", [this] { mView->setWorkMode(8); }},
+        {"front faces culled", [this] { mView->setFrontFaceCulling(1); }},
+        {"back faces culled", [this] { mView->setBackFaceCulling(1); }},
+        {"no culling", [this] {
+             mView->setFrontFaceCulling(0);
+             mView->setBackFaceCulling(0);
+         }},
+        {"block colour", [this, &blue] { mView->setBlockColor(&blue); }},
+    };
+    RkDbEntity* box = addBox(db(), 0);
+    hvedCommand(L"redrawall");
+    auto* node = dynamic_cast<RkGsOsgNode*>(box->gsNode());
+    ASSERT_TRUE(node && node->getOsgGroup());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CullMeeting meeting;
+        const bool culled = changeWhileCulling(node->getOsgGroup(), meeting, c.change);
+        {
+            HvSceneChangeScope drawingHeld;
+            node->getOsgGroup()->setCullCallback(nullptr);
+        }
+        ASSERT_TRUE(culled);
+        EXPECT_FALSE(meeting.returnedDuringCull) << "the change was made while the frame culled";
+    }
+    // The states asked for are drawn.
+    mView->setWorkMode(2);
+    const unsigned before = frameNumber();
+    mView->update();
+    EXPECT_GT(frameNumber(), before);
+    osg::StateSet* state = mView->kernel()->sceneGroup()->getStateSet();
+    ASSERT_NE(state, nullptr);
+    EXPECT_NE(state->getAttribute(osg::StateAttribute::POLYGONMODE), nullptr);
+}
+
+// A document given a new database deletes the one it owned, with every
+// entity and scene node: not while a frame culls them.
+TEST_F(DrawingWhileEditingTest, ReplacingTheDocumentsDatabaseWaitsForTheFrameCullingIt) {
+    HvApDocument* document = hvDocManagerPtr()->curDocument();
+    ASSERT_NE(document, nullptr);
+    document->SetCurDbForDocument(nullptr);  // from now on the document owns its database
+    std::vector<RkDbEntity*> boxes;
+    for (int i = 0; i < 12; ++i) boxes.push_back(addBox(db(), i * 1.5));
+    hvedCommand(L"redrawall");
+    auto* node = dynamic_cast<RkGsOsgNode*>(boxes.front()->gsNode());
+    ASSERT_TRUE(node && node->getOsgGroup());
+    // The group may outlive its entity in the scene: it is kept, and freed of
+    // the pausing callback before the meeting goes.
+    osg::ref_ptr<osg::Group> group = node->getOsgGroup();
+    const HvDbDatabase* old = db();
+
+    CullMeeting meeting;
+    const bool culled =
+        changeWhileCulling(group.get(), meeting, [document] { document->SetCurDbForDocument(nullptr); });
+    {
+        HvSceneChangeScope drawingHeld;
+        group->setCullCallback(nullptr);
+    }
+    ASSERT_TRUE(culled);
+    EXPECT_FALSE(meeting.returnedDuringCull);
+    EXPECT_NE(db(), old);
+
+    // The new, empty database draws.
+    addBox(db(), 3);
+    const unsigned before = frameNumber();
+    hvedCommand(L"redrawall");
+    mView->update();
+    EXPECT_GT(frameNumber(), before);
 }
 
 }  // namespace

@@ -172,7 +172,10 @@ public:
     // current document's graphics and writes "temp-<position>.jpeg" per
     // position into the capture folder. Nothing for fps below 1, while
     // playing, or without graphics manager, device, scene model or off-screen device.
-    void PreDeriveVideo(int fps);
+    // Answers true when every position's image was written (none is asked
+    // without entities); false when nothing could be captured or an image
+    // was not written (logged), whose file is then missing, never an older one.
+    bool PreDeriveVideo(int fps);
     // The folder PreDeriveVideo writes into; by default "Chronotrack" in the
     // per-user temporary folder. Created when images are written.
     void SetCaptureFolder(const std::filesystem::path& folder) { mCaptureFolder = folder; }

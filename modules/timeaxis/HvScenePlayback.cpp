@@ -6,6 +6,7 @@
 
 #include "database/HvApInterface.h"
 #include "database/HvGsInterface.h"
+#include "database/KtLogger.h"
 #include "database/RkDbEntity.h"
 #include "database/RkGsClassFactory.h"
 #include "database/RkGsDevice.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -221,21 +223,22 @@ void HvSceneManager::playStarted() {
 
 // ---- Capture
 
-void HvSceneManager::PreDeriveVideo(int fps) {
+bool HvSceneManager::PreDeriveVideo(int fps) {
     // The play lists and the play state belong to a running playback.
-    if (fps < 1 || mPlaying) return;
+    if (fps < 1 || mPlaying) return false;
     mFrameRate = fps;
     RkGsManager* manager = hvgsGetGsManager(nullptr);
-    if (!manager || !manager->device() || !manager->model()) return;
+    if (!manager || !manager->device() || !manager->model()) return false;
     // A device and view of our own from the class factory: the document's
     // own off-screen device stays as it is.
     RkGsClassFactory* factory = manager->classFactory();
     RkGsDevice* offscreen = factory ? factory->createOffscreenDevice() : nullptr;
-    if (!offscreen) return;
+    if (!offscreen) return false;
     RkGsView* view = factory->createView(nullptr, nullptr);
     if (view) offscreen->addView(view);
     HvDbObjectIdArray ids;
     hvedDbGet(ids);
+    bool written = view != nullptr;
     if (view && ids.length() > 0) {
         view->attachModel(manager->model());
         view->setUpOffscreenContext(RkGsRect{0, 0, 1024, 768});
@@ -245,7 +248,14 @@ void HvSceneManager::PreDeriveVideo(int fps) {
         mPlayType = kControlPlay;
         playLoop([&](int position) {
             std::filesystem::path file = folder / ("temp-" + std::to_string(position) + ".jpeg");
-            view->captureToFile(platform::utf8ToWide(file.string()).c_str());
+            // A picture left by an earlier capture must not pass for this one.
+            std::error_code error;
+            std::filesystem::remove(file, error);
+            if (view->captureToFile(platform::utf8ToWide(file.string()).c_str())) return;
+            written = false;
+            KtLogger::getSysLogger()->log(KtLog::kWarn, __FILE__, __LINE__, "PreDeriveVideo",
+                                          "the image of position %d was not written: %s", position,
+                                          file.string().c_str());
         });
         finishPlayback();
         mPlaying = false;
@@ -255,4 +265,5 @@ void HvSceneManager::PreDeriveVideo(int fps) {
         factory->deleteView(view);
     }
     factory->deleteDevice(offscreen);
+    return written;
 }

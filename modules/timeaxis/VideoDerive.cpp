@@ -58,9 +58,19 @@ VideoDerive::~VideoDerive() {
     if (mOffscreenDevice) mFactory->deleteDevice(mOffscreenDevice);
 }
 
+bool VideoDerive::captureFresh(const std::filesystem::path& file) {
+    // A picture left by an earlier recording must not pass for this one.
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    return mView->captureToFile(widePathOf(file).c_str());
+}
+
 void VideoDerive::startRecording() {
     const std::filesystem::path first = std::filesystem::current_path() / "temp.bmp";
-    mView->captureToFile(widePathOf(first).c_str());
+    if (!captureFresh(first)) {
+        logRecorder("the first picture was not written, no recording started: " + first.string());
+        return;
+    }
     BmpImage image;
     std::string error;
     if (!BmpImage::read(first, image, error)) {
@@ -78,10 +88,11 @@ void VideoDerive::Update(CommandType kind, RkDbEntity*) {
     hvedCommand(L"redrawall");
     if (mCount == 0 && !mAvi.isOpen()) startRecording();
     const std::filesystem::path file = mImageFolder / ("temp-" + std::to_string(mCount) + ".bmp");
-    mView->captureToFile(widePathOf(file).c_str());
     BmpImage image;
     std::string error;
-    if (!BmpImage::read(file, image, error)) {
+    if (!captureFresh(file)) {
+        logRecorder("the picture was not written, the frame is left out: " + file.string());
+    } else if (!BmpImage::read(file, image, error)) {
         logRecorder(error + "; the frame is left out");
     } else if (image.width != mWidth || image.height != mHeight) {
         logRecorder("a picture of another size is left out: " + file.string());

@@ -41,8 +41,12 @@ public:
     const std::filesystem::path& GetImageFolder() const { return mImageFolder; }
 
 private:
-    // Opens the AVI file in the size of "temp.bmp" written now.
+    // Opens the AVI file in the size of "temp.bmp" written now; nothing
+    // when that picture is not written.
     void startRecording();
+    // Has the view write its picture to `file`, removing any older file of
+    // that name first; whether the view wrote it.
+    bool captureFresh(const std::filesystem::path& file);
 
     RkGsDevice* mDevice = nullptr;
     RkGsClassFactory* mFactory = nullptr;

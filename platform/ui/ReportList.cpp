@@ -60,7 +60,8 @@ int ReportList::addColumn(const std::wstring& title, Align align, int width) {
 
 int ReportList::addRow(const std::wstring& text, int image) {
     auto* item = new QTreeWidgetItem(this);
-    for (int col = 0; col < columnCount(); ++col) item->setTextAlignment(col, headerItem()->textAlignment(col));
+    for (int col = 0; col < columnCount(); ++col)
+        item->setTextAlignment(col, Qt::Alignment(headerItem()->textAlignment(col)));
     item->setText(0, QString::fromStdWString(text));
     item->setData(0, kImageRole, image);
     if (image >= 0 && image < int(m_images.size())) item->setIcon(0, m_images[size_t(image)]);

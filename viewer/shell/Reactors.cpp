@@ -9,6 +9,7 @@
 #include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
 #include "database/RkDbEntity.h"
+#include "platform/ui/UiApplication.h"
 #include "runtime/HvRxSystemRegistry.h"
 #include "runtime/HvRxDictionary.h"
 
@@ -67,20 +68,38 @@ void CommandReactor::attachToEditor() {
     m_attached = true;
 }
 
-void CommandReactor::commandEnded(const wchar_t* commandLine) {
-    if (!commandLine) return;
-    if (std::wcscmp(commandLine, L"SelectedCmds") != 0 && std::wcscmp(commandLine, L"EscapeKey") != 0) return;
+namespace {
+
+// Hands the selection to the ribbon and the panes; user-interface thread only.
+void showSelection(const HvDbObjectIdArray& selection) {
     CStrataviewApp* app = CStrataviewApp::Instance();
     CMainFrame* frame = app ? app->mainFrame() : nullptr;
     if (!frame) return;
     if (CStrataviewView* view = frame->activeView()) view->UpdateRibbonStates();
-    HvDbObjectIdArray ids;
-    hvedSSGet(ids);
     FramePanes* panes = frame->panes();
     if (!panes) return;
-    if (CFieldscopeBaseCtrl* pane = panes->classView()) pane->NotifyEntitySet(&ids, ES_SELECT, 1, nullptr);
-    if (CFieldscopeBaseCtrl* pane = panes->componentView()) pane->NotifyEntitySet(&ids, ES_SELECT, 1, nullptr);
-    if (CFieldscopeBaseCtrl* pane = panes->propertiesWnd()) pane->NotifyEntitySet(&ids, ES_PROPERTIES, 1, nullptr);
+    const HvDbObjectIdArray* ids = &selection;
+    if (CFieldscopeBaseCtrl* pane = panes->classView()) pane->NotifyEntitySet(ids, ES_SELECT, 1, nullptr);
+    if (CFieldscopeBaseCtrl* pane = panes->componentView()) pane->NotifyEntitySet(ids, ES_SELECT, 1, nullptr);
+    if (CFieldscopeBaseCtrl* pane = panes->propertiesWnd()) pane->NotifyEntitySet(ids, ES_PROPERTIES, 1, nullptr);
+}
+
+}  // namespace
+
+void CommandReactor::commandEnded(const wchar_t* commandLine) {
+    if (!commandLine) return;
+    if (std::wcscmp(commandLine, L"SelectedCmds") != 0 && std::wcscmp(commandLine, L"EscapeKey") != 0) return;
+    // The selection as the command left it, read on the thread that changed it.
+    HvDbObjectIdArray ids;
+    hvedSSGet(ids);
+    // The pick and key handlers that announce a selection run on whichever
+    // thread draws the frame, the document's redraw worker too: the widgets
+    // are reached from the user-interface thread only, in its next turn.
+    if (platform::ui::offApplicationThread()) {
+        platform::ui::postToApplicationThread([ids] { showSelection(ids); });
+        return;
+    }
+    showSelection(ids);
 }
 
 CDatabaseReactorEx::CDatabaseReactorEx() {

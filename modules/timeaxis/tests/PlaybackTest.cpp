@@ -74,6 +74,7 @@ protected:
         mManager.Stop();
         mManager.WaitForPlayback();
         mManager.RemoveOb(&mSpy);
+        world().writeCaptures = false;
         TimeAxisTest::TearDown();
     }
 
@@ -93,6 +94,16 @@ protected:
             ASSERT_NE(mManager.InsertCrucialFrame(end), nullptr);
             ASSERT_TRUE(mManager.BindFrameData(end, ids, visible, false, transparency));
         }
+    }
+    // An entity (transparency 3, shown) bound to one crucial frame ending at
+    // `end`, played into the capture folder `folder`; answers the entity.
+    DbObjectId prepareCapture(int end, const std::filesystem::path& folder) {
+        DbObjectId entity = addEntity({3, false, true});
+        addAxisWithAction();
+        addBoundFrames(idArray({entity}), {{end, true, 10}});
+        mManager.Pretreatment();
+        mManager.SetCaptureFolder(folder);
+        return entity;
     }
     // The sizes of the play lists.
     std::vector<size_t> listSizes() const {
@@ -317,15 +328,13 @@ TEST_F(PlaybackTest, DeletingAPlayingManagerWaitsForItsThread) {
 
 TEST_F(PlaybackTest, CaptureWritesOneImagePerPositionIntoTheCaptureFolder) {
     TestFolder folder;
-    DbObjectId a = addEntity({3, false, true});
-    addAxisWithAction();
-    addBoundFrames(idArray({a}), {{3, true, 10}});
-    mManager.Pretreatment();
-    mManager.SetCaptureFolder(folder.path() / "capture");
+    DbObjectId a = prepareCapture(3, folder.path() / "capture");
     world().take();
     mSpy.clear();
 
-    mManager.PreDeriveVideo(1000);
+    world().writeCaptures = true;
+    EXPECT_TRUE(mManager.PreDeriveVideo(1000));
+    world().writeCaptures = false;
     std::vector<std::wstring> captures = world().matching(L"view");
     std::vector<std::wstring> files;
     for (const std::wstring& call : captures)
@@ -336,6 +345,25 @@ TEST_F(PlaybackTest, CaptureWritesOneImagePerPositionIntoTheCaptureFolder) {
     EXPECT_EQ(mSpy.kinds(), (std::vector<int>{64}));
     EXPECT_EQ(stateOf(a), (EntityState{3, false, true}));
     EXPECT_FALSE(mManager.IsPlaying());
+}
+
+// A capture whose view writes no image answers false and leaves no image
+// behind, not even one an earlier capture wrote under that name.
+TEST_F(PlaybackTest, ACaptureWhoseImagesAreNotWrittenAnswersFalseAndLeavesNoOlderImage) {
+    TestFolder folder;
+    DbObjectId a = prepareCapture(2, folder.path() / "capture");
+    world().writeCaptures = true;
+    ASSERT_TRUE(mManager.PreDeriveVideo(1000));
+    ASSERT_TRUE(std::filesystem::exists(folder.path() / "capture" / "temp-1.jpeg"));
+
+    world().writeCaptures = false;
+    EXPECT_FALSE(mManager.PreDeriveVideo(1000));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "capture" / "temp-0.jpeg"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "capture" / "temp-1.jpeg"));
+    EXPECT_EQ(stateOf(a), (EntityState{3, false, true}));
+    EXPECT_FALSE(mManager.IsPlaying());
+    // Nothing to capture with: false as well.
+    EXPECT_FALSE(mManager.PreDeriveVideo(0));
 }
 
 }  // namespace

@@ -431,18 +431,33 @@ TEST_F(RecorderTest, EveryPlayedPositionBecomesANumberedBitmapAndAKeyFrame) {
     EXPECT_GT(static_cast<uint8_t>(pixels[1024u * 767 * 3]), 240);
 }
 
-TEST_F(RecorderTest, ABadPictureLeavesOutItsFrame) {
+TEST_F(RecorderTest, APictureTheViewDidNotWriteLeavesOutItsFrameWhateverTheFolderHolds) {
     auto recorder = std::make_unique<VideoDerive>(mWork / "images");
     recorder->Update(kCommandFramePlayed, nullptr);
+    // The view writes nothing now; a bitmap of the frame's name and size
+    // left from an earlier recording does not stand in for its picture.
     world().writeCaptures = false;
-    // The view writes nothing now: the stale or missing bitmap gives no frame.
-    std::filesystem::remove(recorder->GetImageFolder() / "temp-1.bmp");
+    const std::filesystem::path stale = recorder->GetImageFolder() / "temp-1.bmp";
+    std::filesystem::copy_file(recorder->GetImageFolder() / "temp-0.bmp", stale);
     recorder->Update(kCommandFramePlayed, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(stale));
     world().writeCaptures = true;
     recorder->Update(kCommandFramePlayed, nullptr);
     EXPECT_EQ(recorder->GetCount(), 3u);
     recorder.reset();
     EXPECT_EQ(parseAvi(mWork / "result.avi").frames.size(), 2u);
+}
+
+TEST_F(RecorderTest, AFirstPictureTheViewDidNotWriteStartsNoRecording) {
+    // A "temp.bmp" of another size from an earlier run is not taken for the
+    // first picture: it would set the stream's size.
+    writeTestFile(mWork / "temp.bmp", bitmapBytes(64, 48));
+    world().writeCaptures = false;
+    auto recorder = std::make_unique<VideoDerive>(mWork / "images");
+    recorder->Update(kCommandFramePlayed, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(mWork / "temp.bmp"));
+    recorder.reset();
+    EXPECT_FALSE(std::filesystem::exists(mWork / "result.avi"));
 }
 
 TEST_F(RecorderTest, WithoutADocumentTheRecorderIgnoresEverything) {

@@ -79,7 +79,7 @@ TEST_F(VistacoreCaptureTest, CaptureWritesAJpegPerPosition) {
     ASSERT_TRUE(manager.BindFrameData(3, ids, true, false, 10));
     manager.Pretreatment();
     manager.SetCaptureFolder(work / "capture");
-    manager.PreDeriveVideo(1000);
+    EXPECT_TRUE(manager.PreDeriveVideo(1000));
     for (const char* name : {"temp-0.jpeg", "temp-1.jpeg", "temp-2.jpeg"}) {
         const std::string bytes = readTestFile(work / "capture" / name);
         ASSERT_GT(bytes.size(), 2u) << name;

@@ -212,7 +212,9 @@ TEST_F(ReplyFuzzTest, MutatedRepliesGetTheTransportsAnswersAndLeaveNothingBehind
             m_server.QueueReply(reply);
             const int res = Database(200, "select 1", result, answer.msg, 1);
             ASSERT_TRUE(isTransportAnswer(res)) << res;
-            if (res != 0) ASSERT_FALSE(std::filesystem::exists(result)) << res;
+            if (res != 0) {
+                ASSERT_FALSE(std::filesystem::exists(result)) << res;
+            }
             std::filesystem::remove(result);
             break;
         }

@@ -132,7 +132,9 @@ TEST(PackageMutation, DamagedRealMeshes) {
         WriteFileMakingFolders(reader.GetGeometryFolder() / "0", mutated(geometry, random));
         int32_t count = 0;
         // A mesh that does not load refuses the package; one that loads is read.
-        if (!reader.LoadGeometryFiles(metadata, count)) EXPECT_FALSE(reader.LoadProblem().empty()) << round;
+        if (!reader.LoadGeometryFiles(metadata, count)) {
+            EXPECT_FALSE(reader.LoadProblem().empty()) << round;
+        }
         for (int32_t position = 0; position < count; ++position) SummariseCtm(reader.GetCtmContext("0", position));
     }
     EXPECT_TRUE(noWorkFolderIn(folder.path()));

@@ -138,7 +138,9 @@ TEST(XlsFuzz, MutatedWorkbooksAreReadSafelyOrRefused) {
         writeTestFile(folder / "m.xls", bytes);
         const bool opened = readWhole(folder / "m.xls");
         // Nothing the check refuses reaches FreeXL.
-        if (!sound) ASSERT_FALSE(opened);
+        if (!sound) {
+            ASSERT_FALSE(opened);
+        }
         (sound ? passed : refused) += 1;
     }
     // Both sides of the check are reached.

@@ -53,6 +53,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 namespace fs = std::filesystem;
 using platform::ui::ModalKind;
@@ -590,6 +591,16 @@ TEST_F(StrataviewAppTest, SelectionCommandsRefreshThePanes) {
     EXPECT_EQ(mPanes.classes.sets.size(), 1u);
     hvedCommand(L"EscapeKey");
     EXPECT_EQ(mPanes.classes.sets.size(), 2u);
+
+    // Announced on another thread, as the pick and key handlers of a frame
+    // the redraw worker draws do: the panes hear it on the user-interface
+    // thread, in its next turn.
+    std::thread worker([] { hvedCommand(L"SelectedCmds"); });
+    worker.join();
+    EXPECT_EQ(mPanes.classes.sets.size(), 2u) << "a pane was reached from another thread";
+    platform::ui::processPendingEvents();
+    EXPECT_EQ(mPanes.classes.sets, (std::vector<Set>{{1, ES_SELECT, 1}, {1, ES_SELECT, 1}, {1, ES_SELECT, 1}}));
+    EXPECT_EQ(mPanes.properties.sets.back(), (Set{1, ES_PROPERTIES, 1}));
 }
 
 // A 3DS model imported into the running program is read by the graphics

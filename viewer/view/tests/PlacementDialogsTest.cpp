@@ -185,7 +185,9 @@ TEST_F(PlacementDialogsTest, TheFrameLineAngleIsShownFromConfigIniAndWrittenWith
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(none)");
         std::filesystem::remove(ini);
-        if (c.stored) ASSERT_TRUE(iniWriteString("FRAMELINE", "ANGLE", c.stored, ini));
+        if (c.stored) {
+            ASSERT_TRUE(iniWriteString("FRAMELINE", "ANGLE", c.stored, ini));
+        }
         CRkFrameLineDlg dialog(ini);
         std::wstring shown;
         responder->queueAction([&](QDialog& running) {

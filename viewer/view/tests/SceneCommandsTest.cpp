@@ -95,7 +95,9 @@ TEST_F(SceneCommands, LightAndRenderModesRecordThemselvesAndOnlyShadedAndWireFra
             << c.id;
         const auto boxes = messageBoxes();
         ASSERT_EQ(boxes.size(), c.shader ? 0u : 1u) << c.id;
-        if (!c.shader) EXPECT_EQ(boxes[0].text, L"建设中....请耐心等待。");
+        if (!c.shader) {
+            EXPECT_EQ(boxes[0].text, L"建设中....请耐心等待。");
+        }
         // The split button repeats the choice.
         run(c.split);
         EXPECT_EQ(takeLines(), c.shader ? std::vector<std::wstring>{L"ModeShader"} : std::vector<std::wstring>{});

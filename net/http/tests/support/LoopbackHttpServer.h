@@ -44,7 +44,7 @@ struct ScriptedReply {
     // When not empty, these bytes are sent as they are in place of the
     // status line, headers and body, and the connection is closed after them
     // (a hostile or broken server).
-    std::string raw;
+    std::string raw = {};
 };
 
 // An HTTP/1.1 server on 127.0.0.1 (a free port) that records each request's
