@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 HVRX_DEFINE_CONCRETE_CLASS(RkDbHvbFiler, RkDbFiler, 1)
@@ -22,27 +23,40 @@ constexpr size_t kReadWindowBytes = 256 * 1024;
 // A larger block (left by a large record) is given back when reading ends.
 constexpr size_t kKeptWindowBytes = 1024 * 1024;
 
-void appendDecimal(std::wstring& text, int value) {
+// Writes the decimal digits of `value` at `out` (room for 11); answers their end.
+wchar_t* putDecimal(wchar_t* out, int value) {
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    for (const char* digit = digits; digit != end; ++digit) text += static_cast<wchar_t>(*digit);
+    for (const char* digit = digits; digit != end; ++digit) *out++ = static_cast<wchar_t>(*digit);
+    return out;
+}
+
+// The text a thread hands to the logger for each record, kept from one record
+// to the next so that a line takes no allocation.
+std::wstring& recordLineText() {
+    thread_local std::wstring text;
+    return text;
 }
 
 // Reports the two lengths of a record compressed or inflated to the system
 // log (written once the logging module is loaded): the line
 // "<first><before><second><after>", as "%d" formats the numbers. It is
-// written for every record, so it is put together here rather than parsed
-// from a format each time.
-void logRecordLengths(const char* function, int line, const wchar_t* first, int before, const wchar_t* second,
-                      int after) {
+// written for every record, so it is put together here, on the stack, rather
+// than parsed from a format each time.
+template <size_t FirstSize, size_t SecondSize>
+void logRecordLengths(const char* function, int line, const wchar_t (&first)[FirstSize], int before,
+                      const wchar_t (&second)[SecondSize], int after) {
+    // The two texts (without their NULs) and two numbers of at most 11 characters.
+    constexpr size_t kLineCapacity = FirstSize + SecondSize + 22;
     KtLogger* logger = KtLogger::getSysLogger();
     if (!logger->isEnabledFor(KtLog::kError)) return;
-    std::wstring text;
-    text.reserve(64);
-    text += first;
-    appendDecimal(text, before);
-    text += second;
-    appendDecimal(text, after);
+    wchar_t composed[kLineCapacity];
+    wchar_t* end = std::wmemcpy(composed, first, FirstSize - 1) + (FirstSize - 1);
+    end = putDecimal(end, before);
+    end = std::wmemcpy(end, second, SecondSize - 1) + (SecondSize - 1);
+    end = putDecimal(end, after);
+    std::wstring& text = recordLineText();
+    text.assign(composed, static_cast<size_t>(end - composed));
     logger->logText(KtLog::kError, __FILE__, line, function, text);
 }
 
