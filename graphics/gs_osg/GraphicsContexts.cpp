@@ -1,7 +1,11 @@
 #include "graphics/gs_osg/GraphicsContexts.h"
 
 #include <osg/DisplaySettings>
+#include <osgViewer/ViewerBase>
 #include <osgViewer/api/X11/GraphicsWindowX11>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <mutex>
 
@@ -90,6 +94,19 @@ osg::ref_ptr<osg::GraphicsContext> createOffscreenContext(int width, int height)
     if (width <= 0 || height <= 0) return nullptr;
     keepDriverLoaded();
     return pixelBuffer(width, height);
+}
+
+void keepThreadAffinity(osgViewer::ViewerBase& viewer) {
+    viewer.setUseConfigureAffinity(false);
+    // The processors this thread may run on now; realizing sets the same
+    // ones again. An empty set (when they cannot be read) lets OSG allow all.
+    OpenThreads::Affinity affinity;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) == 0)
+        for (unsigned int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) affinity.add(cpu);
+    viewer.setProcessorAffinity(affinity);
 }
 
 }  // namespace gscontext
