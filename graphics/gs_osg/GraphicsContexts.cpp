@@ -98,14 +98,17 @@ osg::ref_ptr<osg::GraphicsContext> createOffscreenContext(int width, int height)
 
 void keepThreadAffinity(osgViewer::ViewerBase& viewer) {
     viewer.setUseConfigureAffinity(false);
-    // The processors this thread may run on now; realizing sets the same
-    // ones again. An empty set (when they cannot be read) lets OSG allow all.
+    // The processor this thread runs on now, when the thread may run there:
+    // the viewer still draws on one processor, as it was made to, but
+    // programs started side by side draw on different ones. When it cannot
+    // be told, OSG lets the thread run on any.
     OpenThreads::Affinity affinity;
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) == 0)
-        for (unsigned int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &allowed)) affinity.add(cpu);
+    const int current = sched_getcpu();
+    if (current >= 0 && pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) == 0 &&
+        CPU_ISSET(current, &allowed))
+        affinity.add(static_cast<unsigned int>(current));
     viewer.setProcessorAffinity(affinity);
 }
 

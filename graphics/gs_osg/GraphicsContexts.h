@@ -29,12 +29,12 @@ VISTACORE_API osg::ref_ptr<osg::GraphicsContext> createWindowContext(unsigned lo
 // that leak checkers report).
 VISTACORE_API osg::ref_ptr<osg::GraphicsContext> createOffscreenContext(int width, int height);
 
-// Keeps the processors the thread that draws for `viewer` may run on. A
-// single-threaded viewer otherwise ties the thread that starts it to the
-// first processor (and its database pager to the second) when it is
-// realized: every drawing thread of the program, and of every other program
-// drawing this way, would then share processor 0 whatever else is idle.
-// Call on the thread that will draw, before the viewer is realized.
+// Ties the thread that draws for `viewer` to the processor it runs on when
+// this is called. A single-threaded viewer otherwise ties the thread that
+// realizes it to the first processor (and its database pager to the second):
+// every program drawing this way, side by side, would share processor 0
+// whatever else is idle. Call on the thread that will draw, before the
+// viewer is realized.
 VISTACORE_API void keepThreadAffinity(osgViewer::ViewerBase& viewer);
 
 }  // namespace gscontext
