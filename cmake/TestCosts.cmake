@@ -1,5 +1,5 @@
 # The test binaries that run longest, longest first (with the sanitizers on two
-# quiet cores: from about a minute for the first to 25 seconds for the last).
+# cores: from about a minute for the first to 25 seconds for the last).
 #
 # A parallel CTest run starts its tests in descending order of cost. A fresh
 # build folder has no measured costs yet (CTest keeps them in
@@ -9,14 +9,15 @@
 # binary listed here a cost by its place in the list; the costs CTest measures
 # later take their place.
 set(STRATA_LONG_TESTS
-  StrataviewShellTests
-  StrataviewShellWindowTests
+  StrataviewFileSafetyTests
   SitevaultTests
-  StrataviewPointerTests
-  StrataviewViewSceneTests
-  StrataviewViewCommandTests
   VistacoreTests
+  StrataviewShellTests
   RenderModelTests
+  TeamloginTests
+  StrataviewShellWindowTests
   ViewerMFQExchangeTests
-  StrataviewViewAppearanceTests
+  StrataviewViewCommandTests
+  DxfModelTests
+  StrataviewViewSceneTests
 )

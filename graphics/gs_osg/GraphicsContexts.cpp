@@ -1,7 +1,11 @@
 #include "graphics/gs_osg/GraphicsContexts.h"
 
 #include <osg/DisplaySettings>
+#include <osgViewer/ViewerBase>
 #include <osgViewer/api/X11/GraphicsWindowX11>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <mutex>
 
@@ -90,6 +94,22 @@ osg::ref_ptr<osg::GraphicsContext> createOffscreenContext(int width, int height)
     if (width <= 0 || height <= 0) return nullptr;
     keepDriverLoaded();
     return pixelBuffer(width, height);
+}
+
+void keepThreadAffinity(osgViewer::ViewerBase& viewer) {
+    viewer.setUseConfigureAffinity(false);
+    // The processor this thread runs on now, when the thread may run there:
+    // the viewer still draws on one processor, as it was made to, but
+    // programs started side by side draw on different ones. When it cannot
+    // be told, OSG lets the thread run on any.
+    OpenThreads::Affinity affinity;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int current = sched_getcpu();
+    if (current >= 0 && pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) == 0 &&
+        CPU_ISSET(current, &allowed))
+        affinity.add(static_cast<unsigned int>(current));
+    viewer.setProcessorAffinity(affinity);
 }
 
 }  // namespace gscontext

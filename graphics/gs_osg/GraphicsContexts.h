@@ -4,6 +4,10 @@
 
 #include <osg/GraphicsContext>
 
+namespace osgViewer {
+class ViewerBase;
+}
+
 // The graphics contexts the views draw into: on a window that the UI layer
 // made (an X11 window id), or off screen into a pixel buffer. Both clear to
 // the device's background colour.
@@ -24,5 +28,13 @@ VISTACORE_API osg::ref_ptr<osg::GraphicsContext> createWindowContext(unsigned lo
 // loaded until the process ends (unloading it at run time leaves blocks
 // that leak checkers report).
 VISTACORE_API osg::ref_ptr<osg::GraphicsContext> createOffscreenContext(int width, int height);
+
+// Ties the thread that draws for `viewer` to the processor it runs on when
+// this is called. A single-threaded viewer otherwise ties the thread that
+// realizes it to the first processor (and its database pager to the second):
+// every program drawing this way, side by side, would share processor 0
+// whatever else is idle. Call on the thread that will draw, before the
+// viewer is realized.
+VISTACORE_API void keepThreadAffinity(osgViewer::ViewerBase& viewer);
 
 }  // namespace gscontext

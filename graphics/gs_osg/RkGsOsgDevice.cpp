@@ -55,6 +55,7 @@ void RkGsOsgDevice::attachWindow(void* window) {
     mViewer->setKeyEventSetsDone(0);
     // Frames are drawn whole inside frame() on the thread that asks.
     mViewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+    gscontext::keepThreadAffinity(*mViewer);
     mGraphicsContext = gscontext::createWindowContext(reinterpret_cast<unsigned long>(window));
     if (!mGraphicsContext) return;
     mTraits = mGraphicsContext->getTraits();

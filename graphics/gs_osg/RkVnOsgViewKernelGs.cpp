@@ -48,6 +48,7 @@ RkVnOsgViewKernelGs::RkVnOsgViewKernelGs() {
     // then waits for the frame in progress, and a context is current on one
     // thread at a time.
     setThreadingModel(SingleThreaded);
+    gscontext::keepThreadAffinity(*this);
 }
 
 RkVnOsgViewKernelGs::~RkVnOsgViewKernelGs() {

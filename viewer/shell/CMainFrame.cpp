@@ -68,11 +68,6 @@ CMainFrame::CMainFrame(const std::wstring& extensionFolder, AppLogger* log)
 }
 
 CMainFrame::~CMainFrame() {
-    // The application's style and colours go back to what they were before the first look.
-    if (m_lookApplied) {
-        if (QStyle* style = QStyleFactory::create(m_originalStyle)) QApplication::setStyle(style);
-        QApplication::setPalette(m_originalPalette);
-    }
     SetEntitySetFrameHandler(std::move(m_replacedRelay));
     m_panes = nullptr;
     m_dockingPanes.reset();
@@ -80,6 +75,19 @@ CMainFrame::~CMainFrame() {
     delete m_view;
     m_view = nullptr;
     m_extensions.FreeAll();
+    // The application's style and colours go back to what they were before
+    // the first look, once the ribbon and the view's column are gone: a new
+    // style restyles every widget there is, and restyling the whole frame
+    // only to delete it made closing the program take seconds.
+    if (m_lookApplied) {
+        m_ribbonBar = nullptr;
+        m_statusBar = nullptr;
+        m_centralColumn = nullptr;
+        delete menuWidget();
+        delete takeCentralWidget();
+        if (QStyle* style = QStyleFactory::create(m_originalStyle)) QApplication::setStyle(style);
+        QApplication::setPalette(m_originalPalette);
+    }
 }
 
 bool CMainFrame::OnCreate() {
