@@ -189,6 +189,7 @@ endif()
 # "../database/RkDbObject.cpp" where a build without ccache names
 # "database/RkDbObject.cpp"; this map makes both read the same.
 file(RELATIVE_PATH _strata_root_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/+$" "" _strata_root_from_build "${_strata_root_from_build}")
 if(_strata_root_from_build)
   add_compile_options(-ffile-prefix-map=${_strata_root_from_build}/=)
 endif()
