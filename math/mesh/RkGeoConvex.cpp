@@ -374,7 +374,9 @@ int CRkGeoConvex::Convex(std::vector<CRkPoint3d> const& pts, std::vector<CRkPoin
         if (sortable) {
             if (sorted.size() < 2)
                 return 0;
+            // The hull's points written once into storage had at once (all of them on a circle).
             hull.clear();
+            hull.reserve(stack.size() - 1);
             for (size_t k = 0; k + 1 < stack.size(); ++k)
                 hull.push_back(pts[sorted[stack[k]].at]);
             return pushes > 1 ? 1 : 0;
@@ -387,6 +389,7 @@ int CRkGeoConvex::Convex(std::vector<CRkPoint3d> const& pts, std::vector<CRkPoin
     if (p.size() < 2)
         return 0;
     hull.clear();
+    hull.reserve(stack.size() - 1);
     for (size_t k = 0; k + 1 < stack.size(); ++k)
         hull.push_back(p[stack[k]]);
     return pushes > 1 ? 1 : 0;
