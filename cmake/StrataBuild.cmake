@@ -187,11 +187,16 @@ endif()
 # ccache passes the compiler the paths under the source root relative to the
 # build folder ("-I.."), so __FILE__ and the debug information would name
 # "../database/RkDbObject.cpp" where a build without ccache names
-# "database/RkDbObject.cpp"; this map makes both read the same.
+# "database/RkDbObject.cpp"; these maps make both read the same. ccache
+# leaves the values of the prefix-map options out of its hash (that is what
+# lets two checkouts share objects), so changing a map's value must also
+# change how the options are spelled, or the cache hands back objects made
+# with the old map.
 file(RELATIVE_PATH _strata_root_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
 string(REGEX REPLACE "/+$" "" _strata_root_from_build "${_strata_root_from_build}")
 if(_strata_root_from_build)
-  add_compile_options(-ffile-prefix-map=${_strata_root_from_build}/=)
+  add_compile_options(-fmacro-prefix-map=${_strata_root_from_build}/=
+                      -fdebug-prefix-map=${_strata_root_from_build}/=)
 endif()
 
 # Precompiled GoogleTest headers, shared by the tests:
