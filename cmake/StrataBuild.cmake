@@ -158,6 +158,15 @@ if(STRATA_SANITIZE)
       "Optimisation and debug-information flags of the sanitizer build")
   add_compile_options(${STRATA_SANITIZER_FLAGS} ${STRATA_SANITIZE_DEBUG_FLAGS})
   add_link_options(-fsanitize=address,undefined)
+  # Test programs' own units leave out two checks that instrument every
+  # member access and every load through a pointer: null (AddressSanitizer
+  # stops a null access anyway) and alignment (x86 takes misaligned loads).
+  # Together they took about a third of the compile time of a test unit;
+  # every other check stays on, and the libraries and programs the tests
+  # exercise keep them all.
+  set(STRATA_TEST_SANITIZER_FLAGS -fno-sanitize=null,alignment)
+else()
+  set(STRATA_TEST_SANITIZER_FLAGS)
 endif()
 
 # Unity builds: each target's sources are compiled in batches, one compiler run
@@ -173,6 +182,21 @@ if(STRATA_UNITY)
   # that derives from a type of an anonymous namespace (each test fixture), a
   # warning that a file compiled on its own never gets.
   add_compile_options(-Wno-subobject-linkage)
+endif()
+
+# ccache passes the compiler the paths under the source root relative to the
+# build folder ("-I.."), so __FILE__ and the debug information would name
+# "../database/RkDbObject.cpp" where a build without ccache names
+# "database/RkDbObject.cpp"; these maps make both read the same. ccache
+# leaves the values of the prefix-map options out of its hash (that is what
+# lets two checkouts share objects), so changing a map's value must also
+# change how the options are spelled, or the cache hands back objects made
+# with the old map.
+file(RELATIVE_PATH _strata_root_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/+$" "" _strata_root_from_build "${_strata_root_from_build}")
+if(_strata_root_from_build)
+  add_compile_options(-fmacro-prefix-map=${_strata_root_from_build}/=
+                      -fdebug-prefix-map=${_strata_root_from_build}/=)
 endif()
 
 # Precompiled GoogleTest headers, shared by the tests:
@@ -252,7 +276,7 @@ function(strata_test name)
   set_property(TARGET ${name} PROPERTY STRATA_PCH_SETS gtest)
   # Position-independent code as in the libraries, so that one precompiled
   # header serves every test (see strata_precompile_outside_headers).
-  target_compile_options(${name} PRIVATE -fPIC)
+  target_compile_options(${name} PRIVATE -fPIC ${STRATA_TEST_SANITIZER_FLAGS})
   if(A_GBK)
     strata_gbk(${name})
   endif()
@@ -384,8 +408,9 @@ function(_strata_pch_donor set kind out)
   set(donor StrataPch_${set}_${kind})
   if(NOT TARGET ${donor})
     add_library(${donor} OBJECT ${CMAKE_SOURCE_DIR}/cmake/PchDonor.cpp)
-    set_target_properties(${donor} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    set_target_properties(${donor} PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD OFF)
     target_link_libraries(${donor} PRIVATE GTest::gmock GTest::gtest Threads::Threads)
+    target_compile_options(${donor} PRIVATE ${STRATA_TEST_SANITIZER_FLAGS})
     if(kind STREQUAL "gbk")
       strata_gbk(${donor})
     endif()
@@ -435,5 +460,107 @@ function(strata_precompile_outside_headers)
     _strata_pch_donor(${sets} ${kind} donor)
     target_precompile_headers(${target} REUSE_FROM ${donor})
     _strata_pch_cacheable(${target})
+  endforeach()
+endfunction()
+
+# Unity batches that another checkout can take from ccache. CMake's own batch
+# files include each source by its absolute path, so a second checkout of the
+# same commit (CI's fresh clone) never matched ccache's direct lookup, and
+# every compile ran the preprocessor again to find its cached result. These
+# batches are the same, written by us: each includes its sources by their
+# path from the source root (on every target's include path), so the batch
+# files of two checkouts are the same bytes. Sources that CMake would leave out
+# of a batch (SKIP_UNITY_BUILD_INCLUSION, their own compile settings, or
+# outside the source root) compile on their own as before.
+function(_strata_unity_candidate target src out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(NOT src MATCHES "\\.(cpp|cxx|cc)$" OR src MATCHES "^\\$<")
+    return()
+  endif()
+  cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${src}" NORMALIZE inside)
+  if(NOT inside)
+    return()
+  endif()
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(property SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY COMPILE_OPTIONS COMPILE_DEFINITIONS
+                   COMPILE_FLAGS INCLUDE_DIRECTORIES)
+    get_source_file_property(value "${src}" DIRECTORY ${dir} ${property})
+    if(value)
+      return()
+    endif()
+  endforeach()
+  get_source_file_property(language "${src}" DIRECTORY ${dir} LANGUAGE)
+  if(language AND NOT language STREQUAL "CXX")
+    return()
+  endif()
+  set(${out} TRUE PARENT_SCOPE)
+endfunction()
+
+function(_strata_unity_batches target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(bindir ${target} BINARY_DIR)
+  set(kept)
+  set(batched)
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "^\\$<" AND NOT IS_ABSOLUTE "${src}")
+      if(EXISTS ${dir}/${src})
+        set(src ${dir}/${src})
+      else()
+        set(src ${bindir}/${src})
+      endif()
+    endif()
+    _strata_unity_candidate(${target} "${src}" candidate)
+    if(candidate)
+      list(APPEND batched "${src}")
+    else()
+      list(APPEND kept "${src}")
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  if(count LESS 2)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    return()
+  endif()
+  get_target_property(size ${target} UNITY_BUILD_BATCH_SIZE)
+  if(NOT size OR size LESS 1)
+    set(size ${count})
+  endif()
+  set(index 0)
+  set(number 0)
+  set(text "")
+  foreach(src IN LISTS batched)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} "${src}")
+    string(APPEND text "#include \"${rel}\"\n")
+    math(EXPR index "${index} + 1")
+    math(EXPR left "${index} % ${size}")
+    if(left EQUAL 0 OR index EQUAL count)
+      set(batch ${bindir}/${target}.unity/unity_${number}.cpp)
+      # Written only when the text changes, so a new configure run does not
+      # make the batch compile again.
+      file(CONFIGURE OUTPUT ${batch}
+           CONTENT "/* One compiler run for these sources of ${target}. */\n${text}" @ONLY)
+      list(APPEND kept ${batch})
+      set(text "")
+      math(EXPR number "${number} + 1")
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES SOURCES "${kept}" UNITY_BUILD OFF)
+endfunction()
+
+function(strata_relocatable_unity)
+  if(NOT STRATA_UNITY)
+    return()
+  endif()
+  _strata_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(unity)
+      _strata_unity_batches(${target})
+    endif()
   endforeach()
 endfunction()

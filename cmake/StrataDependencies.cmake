@@ -23,6 +23,19 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets PrintSupport Test)
 
+# Qt's test library hands every target that links it two macros holding that
+# target's absolute build and source folders (QT_TESTCASE_BUILDDIR and
+# QT_TESTCASE_SOURCEDIR, where QFINDTESTDATA and QTEST_MAIN look for data).
+# Our tests are GoogleTest programs that find their data through
+# STRATA_TEST_DATA, and the checkout's path in the compiler call made every
+# unit that links Qt's test library miss ccache in another checkout. Without
+# the macros QFINDTESTDATA still looks beside the program and in the working
+# folder.
+get_target_property(strata_qt_test_defines Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER strata_qt_test_defines EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${strata_qt_test_defines}")
+unset(strata_qt_test_defines)
+
 pkg_check_modules(STRATA_PC_MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(STRATA_PC_JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(STRATA_PC_CMINPACK REQUIRED IMPORTED_TARGET cminpack)
