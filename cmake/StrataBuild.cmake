@@ -165,8 +165,17 @@ if(STRATA_SANITIZE)
   # every other check stays on, and the libraries and programs the tests
   # exercise keep them all.
   set(STRATA_TEST_SANITIZER_FLAGS -fno-sanitize=null,alignment)
+  # Test programs' own units compile without optimisation: they mostly call
+  # the libraries under test, which keep -Og, and GCC takes about a third less
+  # time on a test unit at -O0. A test whose own code does heavy work (the
+  # reference computations of the CGAL comparisons) says OPTIMIZED and keeps
+  # the libraries' flags: those units save little at -O0 (their time is
+  # template instantiation) and ran twice as long.
+  set(STRATA_TEST_DEBUG_FLAGS -O0 CACHE STRING
+      "Optimisation flags of the test programs' own units in the sanitizer build")
 else()
   set(STRATA_TEST_SANITIZER_FLAGS)
+  set(STRATA_TEST_DEBUG_FLAGS)
 endif()
 
 # Unity builds: each target's sources are compiled in batches, one compiler run
@@ -270,13 +279,18 @@ function(strata_test name)
   if(NOT STRATA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "GBK;QT_OFFSCREEN;QT_XCB" "TIMEOUT" "SOURCES;LINK;ENV;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "GBK;QT_OFFSCREEN;QT_XCB;OPTIMIZED" "TIMEOUT" "SOURCES;LINK;ENV;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   set_property(TARGET ${name} PROPERTY STRATA_PCH_SETS gtest)
   # Position-independent code as in the libraries, so that one precompiled
   # header serves every test (see strata_precompile_outside_headers).
   target_compile_options(${name} PRIVATE -fPIC ${STRATA_TEST_SANITIZER_FLAGS})
+  if(A_OPTIMIZED)
+    set_property(TARGET ${name} PROPERTY STRATA_TEST_OPTIMIZED ON)
+  else()
+    target_compile_options(${name} PRIVATE ${STRATA_TEST_DEBUG_FLAGS})
+  endif()
   if(A_GBK)
     strata_gbk(${name})
   endif()
@@ -394,9 +408,10 @@ endmacro()
 # instantiates again in every unit that includes them, precompiled or not, and
 # loading a precompiled OpenSceneGraph set took longer than reading it.
 #
-# A precompiled header serves only compiles with the same code model, charset
-# and macros as the one that built it, so one small object library builds it
-# for each kind of test (plain, GBK), and every test of that kind reuses it.
+# A precompiled header serves only compiles with the same code model, charset,
+# optimisation level and macros as the one that built it, so one small object
+# library builds it for each kind of test (plain, GBK, each unoptimised or
+# OPTIMIZED), and every test of that kind reuses it.
 # Test programs compile position-independent like libraries (-fPIC, which Qt
 # asks for anyway), so that the tests that use Qt and those that do not are of
 # one kind.
@@ -411,7 +426,10 @@ function(_strata_pch_donor set kind out)
     set_target_properties(${donor} PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD OFF)
     target_link_libraries(${donor} PRIVATE GTest::gmock GTest::gtest Threads::Threads)
     target_compile_options(${donor} PRIVATE ${STRATA_TEST_SANITIZER_FLAGS})
-    if(kind STREQUAL "gbk")
+    if(NOT kind MATCHES "_optimized$")
+      target_compile_options(${donor} PRIVATE ${STRATA_TEST_DEBUG_FLAGS})
+    endif()
+    if(kind MATCHES "^gbk")
       strata_gbk(${donor})
     endif()
     # C++ only; ">" inside a generator expression has to be spelled out.
@@ -456,6 +474,10 @@ function(strata_precompile_outside_headers)
     get_target_property(options ${target} COMPILE_OPTIONS)
     if(options MATCHES "-fexec-charset=")
       set(kind gbk)
+    endif()
+    get_target_property(optimized ${target} STRATA_TEST_OPTIMIZED)
+    if(optimized)
+      string(APPEND kind _optimized)
     endif()
     _strata_pch_donor(${sets} ${kind} donor)
     target_precompile_headers(${target} REUSE_FROM ${donor})

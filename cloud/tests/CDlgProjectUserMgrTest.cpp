@@ -98,7 +98,7 @@ TEST_F(CDlgProjectUserMgrTest, AfterTheDaysLastSerialTheFirstFreeOneIsTaken) {
     auto serials = [](int count) {
         return [count](CBqsDbRes& result) {
             const int field = result.AddField("Serial", 6, 6, 202);
-            char text[8];
+            char text[12];
             for (int serial = 1; serial <= count; ++serial) {
                 std::snprintf(text, sizeof text, "%06d", serial);
                 result.AppendText(field, text);
