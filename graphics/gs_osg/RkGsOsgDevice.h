@@ -55,8 +55,9 @@ public:
     void attachWindow(void* window);
     void setOffscreen(bool offscreen) { mOffscreen = offscreen; }
     bool isOffscreen() const { return mOffscreen; }
-    // False while update draws a frame (or the frames asked meanwhile).
-    bool isIdle() const { return mIdle; }
+    // False while update draws a frame or a frame asked meanwhile is still
+    // owed (the drawing thread takes it after marking itself idle).
+    bool isIdle() const { return mIdle && !mFrameOwed; }
     // A frame of the own viewer, if any; nothing else.
     void drawFrame(int, int);
     // Detaches every view; views are not deleted.

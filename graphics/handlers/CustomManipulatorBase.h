@@ -40,4 +40,18 @@ public:
 
 protected:
     ~CustomManipulatorBase() override = default;
+
+    // A release ends the drag where the last drag event left the camera. The
+    // trackball base, when the pointer was still moving at the release,
+    // applies the last movement once more to start a throw, even with
+    // throw off: a quick release after a pan left the grabbed point a step
+    // beyond the pointer, and a rotation turned one step too far.
+    bool handleMouseRelease(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& us) override {
+        if (getAllowThrow()) return osgGA::TrackballManipulator::handleMouseRelease(ea, us);
+        flushMouseEventStack();
+        addMouseEvent(ea);
+        us.requestContinuousUpdate(false);
+        _thrown = false;
+        return true;
+    }
 };

@@ -276,6 +276,42 @@ TEST_F(CameraManipulatorTest, ARotationThatWouldTipOverHalvesItsPitchThenOnlyYaw
     EXPECT_NEAR(std::fabs(headingAfter - headingBefore), 0.2, 1e-6);
 }
 
+TEST_F(CameraManipulatorTest, AQuickReleaseEndsTheDragWhereTheLastDragLeftTheCamera) {
+    CHandleStatusControl control;
+    mManipulator->setStatusControl(&control);
+    mManipulator->setRotatePoint(osg::Vec3d(0, 10, 0));
+    constexpr unsigned kLeftRight = GUIEventAdapter::LEFT_MOUSE_BUTTON | GUIEventAdapter::RIGHT_MOUSE_BUTTON;
+    struct Case {
+        const char* what;
+        unsigned buttons;
+        int mode;
+    };
+    const Case cases[] = {
+        {"middle-button pan", GUIEventAdapter::MIDDLE_MOUSE_BUTTON, CHandleStatusControl::kIdle},
+        {"left and right pan", kLeftRight, CHandleStatusControl::kIdle},
+        {"left pan in the pan mode", GUIEventAdapter::LEFT_MOUSE_BUTTON, CHandleStatusControl::kPan},
+        {"free rotation", GUIEventAdapter::LEFT_MOUSE_BUTTON, CHandleStatusControl::kFreeRotate},
+        {"rotation about the vertical", GUIEventAdapter::LEFT_MOUSE_BUTTON, CHandleStatusControl::kVerticalAxisRotate},
+        {"zoom mode", GUIEventAdapter::LEFT_MOUSE_BUTTON, CHandleStatusControl::kZoomToRotatePoint},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lookFrom(osg::Vec3d(0, -100, 0), osg::Vec3d(0, 0, 0), osg::Vec3d(0, 0, 1));
+        control.SetOperationMode(c.mode);
+        const osg::Matrixd before = mManipulator->getMatrix();
+        // The pointer still moving fast when the button comes up 5 ms after
+        // the last drag event, at the same place.
+        drag(c.buttons, osg::Vec2(400, 300), osg::Vec2(440, 320), 0.0, 0.1);
+        const osg::Matrixd dragged = mManipulator->getMatrix();
+        ASSERT_NE(dragged, before);
+        EXPECT_TRUE(mManipulator->handle(*pointerEvent(GUIEventAdapter::RELEASE, 440, 320, 0, 0.105), *mViewer));
+        EXPECT_EQ(mManipulator->getMatrix(), dragged);
+        // Frames after it move nothing either (no throw).
+        EXPECT_FALSE(mManipulator->handle(*pointerEvent(GUIEventAdapter::FRAME, 440, 320, 0, 0.2), *mViewer));
+        EXPECT_EQ(mManipulator->getMatrix(), dragged);
+    }
+}
+
 TEST_F(CameraManipulatorTest, ARightDragIsHandledAndMovesNothing) {
     const osg::Matrixd before = mManipulator->getMatrix();
     EXPECT_TRUE(drag(GUIEventAdapter::RIGHT_MOUSE_BUTTON, osg::Vec2(400, 300), osg::Vec2(450, 350)));

@@ -133,6 +133,17 @@ TEST_F(OrthoManipulatorTest, AMiddleDragMovesTheViewByTheDraggedPixels) {
     EXPECT_DOUBLE_EQ(left(), oldLeft + shift);
 }
 
+TEST_F(OrthoManipulatorTest, AReleaseRightAfterADragMovesTheViewNoFurther) {
+    const double shift = mOrtho->pixelsToWorldLength(-10);
+    const double oldLeft = left(), oldBottom = bottom();
+    mOrtho->handle(*orthoEvent(GUIEventAdapter::PUSH, 400, 300, GUIEventAdapter::MIDDLE_MOUSE_BUTTON), *mViewer);
+    mOrtho->handle(*orthoEvent(GUIEventAdapter::DRAG, 410, 300, GUIEventAdapter::MIDDLE_MOUSE_BUTTON), *mViewer);
+    // The events carry one time: the pointer counts as still moving.
+    EXPECT_TRUE(mOrtho->handle(*orthoEvent(GUIEventAdapter::RELEASE, 410, 300, 0), *mViewer));
+    EXPECT_DOUBLE_EQ(left(), oldLeft + shift);
+    EXPECT_DOUBLE_EQ(bottom(), oldBottom);
+}
+
 TEST_F(OrthoManipulatorTest, AResizeKeepsTheScale) {
     const double unit = mOrtho->pixelsToWorldLength(100);
     const double oldLeft = left(), oldTop = top();
