@@ -15,6 +15,9 @@ namespace {
 // would cost more than it saves.
 constexpr size_t kConvexFilterMinimum = 2048;
 
+// At most this many coarse ranges of y in the first pass of the sort.
+constexpr size_t kConvexCoarseRanges = 2048;
+
 // The relative error bound of the floating-point orientation determinant
 // (the one the exact predicate filters with).
 constexpr double kConvexOrientBound = (3.0 + 16.0 * std::numeric_limits<double>::epsilon() / 2.0) *
@@ -50,9 +53,10 @@ struct ConvexEntry {
 
 // The entries of the points of pts for which keep(point) is true, in (y, x) order, points at one (y, x) in
 // their input order: what std::stable_sort by ComparePt gives on a copy of them. The entries are written
-// straight into buckets of y (a range of y each, in order, made for about four points each), then each
-// bucket is sorted by (y, x, place); every point is read twice and written once, and the sorts run on a
-// few entries at a time. False when a kept point's x or y is not finite (NaN has no place in the order)
+// straight into a few thousand coarse ranges of y, in order; each coarse range is then spread over fine
+// ranges made for about four points each, and each fine range is sorted by (y, x, place). Every point is
+// read twice and written once from the input, each pass writes to few enough places at a time to stay in
+// cache, and the sorts run on a few entries at a time. False when a kept point's x or y is not finite (NaN has no place in the order)
 // or there are too many points to number.
 template <typename Keep>
 bool convexSortedEntries(std::vector<CRkPoint3d> const& pts, Keep keep, std::vector<ConvexEntry>& entries) {
@@ -75,39 +79,71 @@ bool convexSortedEntries(std::vector<CRkPoint3d> const& pts, Keep keep, std::vec
     }
     if (count == 0)
         return true;
-    const size_t buckets = std::max<size_t>(1, count / 4);
-    // y - yMin and the scaling only grow with y, so the bucket does; the last bucket takes the top.
+    // Fine ranges of y made for about four points each; y - yMin and the scaling only grow with y, so the
+    // range does; the last range takes the top.
+    const size_t fine = std::max<size_t>(1, count / 4);
     const double span = yMax - yMin;
-    const double scale = std::isfinite(span) && span > 0.0 ? static_cast<double>(buckets) / span : 0.0;
-    auto bucketOf = [&](double y) {
+    const double scale = std::isfinite(span) && span > 0.0 ? static_cast<double>(fine) / span : 0.0;
+    auto fineOf = [&](double y) {
         const double at = (y - yMin) * scale;
-        return at < static_cast<double>(buckets) ? static_cast<size_t>(at) : buckets - 1;
+        return at < static_cast<double>(fine) ? static_cast<size_t>(at) : fine - 1;
     };
-    std::vector<uint32_t> start(buckets + 1, 0);
+    // The fine ranges are gathered in runs of 2^shift: few enough coarse ranges that the places the first
+    // pass writes to stay in cache.
+    int shift = 0;
+    while ((fine >> shift) > kConvexCoarseRanges)
+        ++shift;
+    const size_t coarse = ((fine - 1) >> shift) + 1;
     auto forEachKept = [&](auto visit) {
         for (size_t w = 0; w < kept.size(); ++w) {
             for (uint64_t bits = kept[w]; bits != 0; bits &= bits - 1)
                 visit(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
         }
     };
-    forEachKept([&](size_t i) { ++start[bucketOf(pts[i].y) + 1]; });
-    for (size_t b = 0; b < buckets; ++b)
-        start[b + 1] += start[b];
+    std::vector<uint32_t> start(coarse + 1, 0);
+    forEachKept([&](size_t i) { ++start[(fineOf(pts[i].y) >> shift) + 1]; });
+    for (size_t c = 0; c < coarse; ++c)
+        start[c + 1] += start[c];
     entries.resize(count);
     {
         std::vector<uint32_t> next(start.begin(), start.end() - 1);
         forEachKept([&](size_t i) {
             CRkPoint3d const& q = pts[i];
-            entries[next[bucketOf(q.y)]++] = ConvexEntry{q.x, q.y, static_cast<uint32_t>(i)};
+            entries[next[fineOf(q.y) >> shift]++] = ConvexEntry{q.x, q.y, static_cast<uint32_t>(i)};
         });
     }
     auto less = [](ConvexEntry const& a, ConvexEntry const& b) {
         return a.y < b.y || (a.y == b.y && (a.x < b.x || (!(b.x < a.x) && a.at < b.at)));
     };
-    for (size_t b = 0; b < buckets; ++b) {
-        auto from = entries.begin() + start[b], to = entries.begin() + start[b + 1];
-        if (to - from > 1)
-            std::sort(from, to, less);
+    // Each coarse range, in cache, is spread over its fine ranges in a scratch list (keeping the order),
+    // each fine range is sorted, and the range is copied back.
+    const size_t mask = (size_t{1} << shift) - 1;
+    std::vector<uint32_t> subStart(mask + 2), subNext(mask + 1);
+    std::vector<ConvexEntry> scratch;
+    for (size_t c = 0; c < coarse; ++c) {
+        ConvexEntry* const from = entries.data() + start[c];
+        const size_t n = start[c + 1] - start[c];
+        if (n < 2)
+            continue;
+        if (shift == 0) {
+            std::sort(from, from + n, less);
+            continue;
+        }
+        std::fill(subStart.begin(), subStart.end(), 0);
+        for (size_t k = 0; k < n; ++k)
+            ++subStart[(fineOf(from[k].y) & mask) + 1];
+        for (size_t f = 0; f <= mask; ++f)
+            subStart[f + 1] += subStart[f];
+        std::copy(subStart.begin(), subStart.end() - 1, subNext.begin());
+        if (scratch.size() < n)
+            scratch.resize(n);
+        for (size_t k = 0; k < n; ++k)
+            scratch[subNext[fineOf(from[k].y) & mask]++] = from[k];
+        for (size_t f = 0; f <= mask; ++f) {
+            if (subStart[f + 1] - subStart[f] > 1)
+                std::sort(scratch.data() + subStart[f], scratch.data() + subStart[f + 1], less);
+        }
+        std::copy(scratch.data(), scratch.data() + n, from);
     }
     return true;
 }
@@ -374,11 +410,18 @@ int CRkGeoConvex::Convex(std::vector<CRkPoint3d> const& pts, std::vector<CRkPoin
         if (sortable) {
             if (sorted.size() < 2)
                 return 0;
-            // The hull's points written once into storage had at once (all of them on a circle).
+            // The hull's points written once into storage had at once (all of them on a circle). They are
+            // read from the input in hull order, which is no order there: each is asked for a few points
+            // ahead, so that the reads overlap instead of waiting for memory one by one.
+            constexpr size_t kAhead = 16;
+            const size_t count = stack.size() - 1;
             hull.clear();
-            hull.reserve(stack.size() - 1);
-            for (size_t k = 0; k + 1 < stack.size(); ++k)
+            hull.reserve(count);
+            for (size_t k = 0; k < count; ++k) {
+                if (k + kAhead < count)
+                    __builtin_prefetch(&pts[sorted[stack[k + kAhead]].at]);
                 hull.push_back(pts[sorted[stack[k]].at]);
+            }
             return pushes > 1 ? 1 : 0;
         }
     }
