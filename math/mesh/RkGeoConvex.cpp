@@ -46,7 +46,11 @@ inline bool convexSamePosition(A const& previous, B const& next) {
 
 // A point of the input in the sorted list of a large hull: its plan position and its place in the input
 // (which gives its height back at the end, and orders points at one position as the input does).
+// Made without values, so that sizing the list to the count writes nothing: every entry is written once
+// by the sort.
 struct ConvexEntry {
+    ConvexEntry() {}
+    ConvexEntry(double px, double py, uint32_t place) : x(px), y(py), at(place) {}
     double x, y;
     uint32_t at;
 };
@@ -212,10 +216,14 @@ public:
             }
         }
         mCount = 0;
+        int vertexOf[8];
         for (int d = 0; d < 8; ++d) {
             CRkPoint3d const& v = pts[best[d]];
-            if (mCount > 0 && v.x == mX[mCount - 1] && v.y == mY[mCount - 1])
+            if (mCount > 0 && v.x == mX[mCount - 1] && v.y == mY[mCount - 1]) {
+                vertexOf[d] = mCount - 1;
                 continue;
+            }
+            vertexOf[d] = mCount;
             mX[mCount] = v.x;
             mY[mCount] = v.y;
             ++mCount;
@@ -230,8 +238,27 @@ public:
             if (!convexCertainlyLeft(mX[i], mY[i], mX[j], mY[j], mX[k], mY[k]))
                 return false;
         }
-        // The box spanned by the vertices' inner coordinates, kept only when its
-        // corners are certainly inside (then the whole closed box is).
+        // The edge a point outside is most likely beyond: the one leaving the extreme of the eighth of the
+        // plane (around the vertices' mean) the point lies in. Only the work done depends on it, never the
+        // answer.
+        mCenterX = 0.0;
+        mCenterY = 0.0;
+        for (int i = 0; i < mCount; ++i) {
+            mCenterX += mX[i] / mCount;
+            mCenterY += mY[i] / mCount;
+        }
+        constexpr int kDirectionOfEighth[8] = {2, 3, 5, 4, 1, 0, 6, 7};
+        for (int e = 0; e < 8; ++e) {
+            const int v = vertexOf[kDirectionOfEighth[e]];
+            mFirstEdge[e] = v < mCount ? v : 0;
+        }
+        // The centre is inside a polygon turning left at every vertex, unless rounding put it out of a
+        // very thin one.
+        mCenterInside = false;
+        mCenterInside = insideByEdges(mCenterX, mCenterY);
+        // The box spanned by the vertices' inner coordinates, drawn in towards the centre until its
+        // corners are certainly inside (then the whole closed box is): its corners lie at or next to the
+        // polygon's vertices, so as it stands it is seldom inside.
         double loX = -std::numeric_limits<double>::infinity(), hiX = std::numeric_limits<double>::infinity();
         double loY = loX, hiY = hiX;
         for (int d = 0; d < 8; ++d) {
@@ -241,28 +268,58 @@ public:
             if (d == 7 || d == 0 || d == 1) loY = std::max(loY, v.y);
             if (d == 3 || d == 4 || d == 5) hiY = std::min(hiY, v.y);
         }
-        mHasBox = loX < hiX && loY < hiY && strictlyInside(loX, loY) && strictlyInside(hiX, loY) &&
-                  strictlyInside(hiX, hiY) && strictlyInside(loX, hiY);
-        mBoxLoX = loX;
-        mBoxHiX = hiX;
-        mBoxLoY = loY;
-        mBoxHiY = hiY;
+        mHasBox = false;
+        for (double keep : {1.0, 0.96875, 0.9375, 0.875, 0.75, 0.5}) {
+            mBoxLoX = mCenterX + keep * (loX - mCenterX);
+            mBoxHiX = mCenterX + keep * (hiX - mCenterX);
+            mBoxLoY = mCenterY + keep * (loY - mCenterY);
+            mBoxHiY = mCenterY + keep * (hiY - mCenterY);
+            if (mBoxLoX < mBoxHiX && mBoxLoY < mBoxHiY && insideByEdges(mBoxLoX, mBoxLoY) &&
+                insideByEdges(mBoxHiX, mBoxLoY) && insideByEdges(mBoxHiX, mBoxHiY) && insideByEdges(mBoxLoX, mBoxHiY)) {
+                mHasBox = true;
+                break;
+            }
+        }
         return true;
     }
 
     // True only for points certainly strictly inside the polygon.
     bool strictlyInside(double x, double y) const {
-        if (mHasBox && x >= mBoxLoX && x <= mBoxHiX && y >= mBoxLoY && y <= mBoxHiY)
+        return (mHasBox && x >= mBoxLoX && x <= mBoxHiX && y >= mBoxLoY && y <= mBoxHiY) || insideByEdges(x, y);
+    }
+
+private:
+    // True only for points certainly strictly inside the polygon, decided by its edges.
+    bool insideByEdges(double x, double y) const {
+        // A point outside is mostly beyond the edge of its eighth, tested first. A point left of it that
+        // lies between the rays from the centre through the edge's ends is inside the triangle of the
+        // centre and the edge; any other is tested against all edges.
+        const int e = mFirstEdge[eighthOf(x, y)];
+        if (!leftOfEdge(e, x, y))
+            return false;
+        const int f = e + 1 == mCount ? 0 : e + 1;
+        if (mCenterInside && convexCertainlyLeft(mCenterX, mCenterY, mX[e], mY[e], x, y) &&
+            convexCertainlyLeft(mX[f], mY[f], mCenterX, mCenterY, x, y))
             return true;
         for (int i = 0; i < mCount; ++i) {
-            const int j = i + 1 == mCount ? 0 : i + 1;
-            if (!convexCertainlyLeft(mX[i], mY[i], mX[j], mY[j], x, y))
+            if (!leftOfEdge(i, x, y))
                 return false;
         }
         return true;
     }
 
-private:
+    bool leftOfEdge(int i, double x, double y) const {
+        const int j = i + 1 == mCount ? 0 : i + 1;
+        return convexCertainlyLeft(mX[i], mY[i], mX[j], mY[j], x, y);
+    }
+
+    // Which eighth of the plane around the centre (x, y) lies in, counted as kDirectionOfEighth reads it:
+    // below the centre or not, left of it or not, nearer the vertical than the horizontal or not.
+    int eighthOf(double x, double y) const {
+        const double dx = x - mCenterX, dy = y - mCenterY;
+        return (dy < 0.0 ? 4 : 0) | (dx < 0.0 ? 2 : 0) | (std::fabs(dx) < std::fabs(dy) ? 1 : 0);
+    }
+
     static double directionScore(int d, CRkPoint3d const& p) {
         switch (d) {
         case 0: return -p.y;
@@ -279,6 +336,9 @@ private:
     double mX[8] = {};
     double mY[8] = {};
     int mCount = 0;
+    double mCenterX = 0.0, mCenterY = 0.0;
+    bool mCenterInside = false;
+    int mFirstEdge[8] = {};
     bool mHasBox = false;
     double mBoxLoX = 0.0, mBoxHiX = 0.0, mBoxLoY = 0.0, mBoxHiY = 0.0;
 };
