@@ -28,6 +28,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,7 @@ namespace {
 
 constexpr uint64_t kMegabyte = 1000u * 1000u;
 constexpr uint32_t kChunk = 1000000;
+constexpr std::size_t kHeadBytes = 10;  // a packet's head: type, id, information length
 using Clock = std::chrono::steady_clock;
 
 // `bytes` bytes of a fixed pattern, made once per size.
@@ -87,6 +89,29 @@ bool SendBytes(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Sends a packet's head and information in one call where the socket takes both, as the peer sends its own.
+bool SendPacket(int fd, const char* head, const char* info, std::size_t size) {
+    iovec parts[2] = {{const_cast<char*>(head), kHeadBytes}, {const_cast<char*>(info), size}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    while (message.msg_iovlen > 0) {
+        ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (sent <= 0) return false;
+        auto done = static_cast<std::size_t>(sent);
+        while (message.msg_iovlen > 0 && done >= message.msg_iov->iov_len) {
+            done -= message.msg_iov->iov_len;
+            ++message.msg_iov;
+            --message.msg_iovlen;
+        }
+        if (message.msg_iovlen > 0) {
+            message.msg_iov->iov_base = static_cast<char*>(message.msg_iov->iov_base) + done;
+            message.msg_iov->iov_len -= done;
+        }
+    }
+    return true;
+}
+
 bool RecvBytes(int fd, char* data, std::size_t size) {
     for (std::size_t at = 0; at < size;) {
         ssize_t got = ::recv(fd, data + at, size - at, 0);
@@ -99,8 +124,10 @@ bool RecvBytes(int fd, char* data, std::size_t size) {
 // One exchange of the plain pair: the client sends `up` bytes, then the
 // server answers `down` bytes. Where `upFromFile` is set, the bytes after the
 // 10-byte packet head are read from the file being sent, at the place the
-// exchanges before reached; where `downToFile` is set, the bytes after the head
-// are written into the file being received.
+// exchanges before reached; where `downToFile` is set, the server sends the
+// bytes after the head from the file's bytes in memory, at the place the
+// exchanges before reached, and the client writes them into the file being
+// received.
 struct PlainStep {
     uint64_t up = 0;
     uint64_t down = 0;
@@ -108,7 +135,7 @@ struct PlainStep {
     bool downToFile = false;
 };
 
-constexpr uint64_t kHead = 10;       // a packet's head: type, id, information length
+constexpr uint64_t kHead = kHeadBytes;
 constexpr uint64_t kInitPacket = 29;  // INIT with the request's length
 constexpr uint64_t kAckPacket = 19;   // "next" with the server's chunk limit
 constexpr uint64_t kNextPacket = 14;  // the client's "next"
@@ -137,10 +164,12 @@ std::vector<PlainStep> TransferSteps(const std::vector<uint32_t>& requestChunks,
 // peer leaves its own.
 class PlainLink {
 public:
-    explicit PlainLink(std::vector<PlainStep> steps) : m_steps(std::move(steps)) {
+    // `served` holds the bytes of a file the server sends (read from memory as the peer reads its own).
+    PlainLink(std::vector<PlainStep> steps, std::shared_ptr<const std::string> served)
+        : m_steps(std::move(steps)), m_served(std::move(served)) {
         for (const PlainStep& step : m_steps) m_most = std::max({m_most, step.up, step.down});
         m_clientBuffer.reset(new char[m_most]);
-        // What the server sends is the payload's pattern; its bytes cost the same whatever they are.
+        // The server's other packets are the payload's pattern; their bytes cost the same whatever they are.
         m_serverData = Payload(m_most);
         int listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -208,8 +237,19 @@ private:
     void Serve() {
         std::unique_ptr<char[]> buffer(new char[m_most]);
         for (;;) {
+            uint64_t sent = 0;
             for (const PlainStep& step : m_steps) {
-                if (!RecvBytes(m_server, buffer.get(), step.up) || !SendBytes(m_server, m_serverData->data(), step.down)) return;
+                if (!RecvBytes(m_server, buffer.get(), step.up)) return;
+                if (!step.downToFile) {
+                    if (!SendBytes(m_server, m_serverData->data(), step.down)) return;
+                    continue;
+                }
+                const uint64_t size = step.down - kHead;
+                if (!m_served || sent + size > m_served->size() ||
+                    !SendPacket(m_server, m_serverData->data(), m_served->data() + sent, size)) {
+                    return;
+                }
+                sent += size;
             }
         }
     }
@@ -217,6 +257,7 @@ private:
     std::vector<PlainStep> m_steps;
     uint64_t m_most = 0;
     std::unique_ptr<char[]> m_clientBuffer;
+    std::shared_ptr<const std::string> m_served;
     std::shared_ptr<const std::string> m_serverData;
     int m_client = -1;
     int m_server = -1;
@@ -307,7 +348,8 @@ void BM_SockrelayUpload(benchmark::State& state) {
     }
     collabtest::PeerRequest asked;
     asked.image = collabtest::ReplyImage(7).Image();
-    PlainLink plain(TransferSteps(chunks, ReplyPacketSizes(collabtest::CollabTestPeer::EmptyReply(asked)), true, false));
+    PlainLink plain(TransferSteps(chunks, ReplyPacketSizes(collabtest::CollabTestPeer::EmptyReply(asked)), true, false),
+                    nullptr);
     auto copy = [&] { return plain.Run(path, {}); };
     if (copy() < 0) {
         state.SkipWithError("warm-up failed");
@@ -351,7 +393,8 @@ void BM_SockrelayDownload(benchmark::State& state) {
         state.SkipWithError("the request is not one chunk");
         return;
     }
-    PlainLink plain(TransferSteps(chunks, ReplyPacketSizes(collabtest::MakeSharedReply(image, data, kChunk)), false, true));
+    PlainLink plain(TransferSteps(chunks, ReplyPacketSizes(collabtest::MakeSharedReply(image, data, kChunk)), false, true),
+                    data);
     // The plain pair's file lies in the transport's download folder, beside the transport's own.
     const auto plainFile = folder / ("plain_" + name);
     auto copyToFile = [&] {
