@@ -60,8 +60,8 @@ struct ConvexEntry {
 // straight into a few thousand coarse ranges of y, in order; each coarse range is then spread over fine
 // ranges made for about four points each, and each fine range is sorted by (y, x, place). Every point is
 // read twice and written once from the input, each pass writes to few enough places at a time to stay in
-// cache, and the sorts run on a few entries at a time. False when a kept point's x or y is not finite (NaN has no place in the order)
-// or there are too many points to number.
+// cache, and the sorts run on a few entries at a time. False when a kept point's x or y is not finite
+// (NaN has no place in the order) or there are too many points to number.
 template <typename Keep>
 bool convexSortedEntries(std::vector<CRkPoint3d> const& pts, Keep keep, std::vector<ConvexEntry>& entries) {
     entries.clear();
@@ -253,7 +253,7 @@ public:
             mFirstEdge[e] = v < mCount ? v : 0;
         }
         // The centre is inside a polygon turning left at every vertex, unless rounding put it out of a
-        // very thin one.
+        // very thin one; that is decided by the edges alone.
         mCenterInside = false;
         mCenterInside = insideByEdges(mCenterX, mCenterY);
         // The box spanned by the vertices' inner coordinates, drawn in towards the centre until its
