@@ -15,6 +15,9 @@ namespace {
 // would cost more than it saves.
 constexpr size_t kConvexFilterMinimum = 2048;
 
+// At most this many coarse ranges of y in the first pass of the sort.
+constexpr size_t kConvexCoarseRanges = 2048;
+
 // The relative error bound of the floating-point orientation determinant
 // (the one the exact predicate filters with).
 constexpr double kConvexOrientBound = (3.0 + 16.0 * std::numeric_limits<double>::epsilon() / 2.0) *
@@ -43,17 +46,22 @@ inline bool convexSamePosition(A const& previous, B const& next) {
 
 // A point of the input in the sorted list of a large hull: its plan position and its place in the input
 // (which gives its height back at the end, and orders points at one position as the input does).
+// Made without values, so that sizing the list to the count writes nothing: every entry is written once
+// by the sort.
 struct ConvexEntry {
+    ConvexEntry() {}
+    ConvexEntry(double px, double py, uint32_t place) : x(px), y(py), at(place) {}
     double x, y;
     uint32_t at;
 };
 
 // The entries of the points of pts for which keep(point) is true, in (y, x) order, points at one (y, x) in
 // their input order: what std::stable_sort by ComparePt gives on a copy of them. The entries are written
-// straight into buckets of y (a range of y each, in order, made for about four points each), then each
-// bucket is sorted by (y, x, place); every point is read twice and written once, and the sorts run on a
-// few entries at a time. False when a kept point's x or y is not finite (NaN has no place in the order)
-// or there are too many points to number.
+// straight into a few thousand coarse ranges of y, in order; each coarse range is then spread over fine
+// ranges made for about four points each, and each fine range is sorted by (y, x, place). Every point is
+// read twice and written once from the input, each pass writes to few enough places at a time to stay in
+// cache, and the sorts run on a few entries at a time. False when a kept point's x or y is not finite
+// (NaN has no place in the order) or there are too many points to number.
 template <typename Keep>
 bool convexSortedEntries(std::vector<CRkPoint3d> const& pts, Keep keep, std::vector<ConvexEntry>& entries) {
     entries.clear();
@@ -75,39 +83,71 @@ bool convexSortedEntries(std::vector<CRkPoint3d> const& pts, Keep keep, std::vec
     }
     if (count == 0)
         return true;
-    const size_t buckets = std::max<size_t>(1, count / 4);
-    // y - yMin and the scaling only grow with y, so the bucket does; the last bucket takes the top.
+    // Fine ranges of y made for about four points each; y - yMin and the scaling only grow with y, so the
+    // range does; the last range takes the top.
+    const size_t fine = std::max<size_t>(1, count / 4);
     const double span = yMax - yMin;
-    const double scale = std::isfinite(span) && span > 0.0 ? static_cast<double>(buckets) / span : 0.0;
-    auto bucketOf = [&](double y) {
+    const double scale = std::isfinite(span) && span > 0.0 ? static_cast<double>(fine) / span : 0.0;
+    auto fineOf = [&](double y) {
         const double at = (y - yMin) * scale;
-        return at < static_cast<double>(buckets) ? static_cast<size_t>(at) : buckets - 1;
+        return at < static_cast<double>(fine) ? static_cast<size_t>(at) : fine - 1;
     };
-    std::vector<uint32_t> start(buckets + 1, 0);
+    // The fine ranges are gathered in runs of 2^shift: few enough coarse ranges that the places the first
+    // pass writes to stay in cache.
+    int shift = 0;
+    while ((fine >> shift) > kConvexCoarseRanges)
+        ++shift;
+    const size_t coarse = ((fine - 1) >> shift) + 1;
     auto forEachKept = [&](auto visit) {
         for (size_t w = 0; w < kept.size(); ++w) {
             for (uint64_t bits = kept[w]; bits != 0; bits &= bits - 1)
                 visit(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
         }
     };
-    forEachKept([&](size_t i) { ++start[bucketOf(pts[i].y) + 1]; });
-    for (size_t b = 0; b < buckets; ++b)
-        start[b + 1] += start[b];
+    std::vector<uint32_t> start(coarse + 1, 0);
+    forEachKept([&](size_t i) { ++start[(fineOf(pts[i].y) >> shift) + 1]; });
+    for (size_t c = 0; c < coarse; ++c)
+        start[c + 1] += start[c];
     entries.resize(count);
     {
         std::vector<uint32_t> next(start.begin(), start.end() - 1);
         forEachKept([&](size_t i) {
             CRkPoint3d const& q = pts[i];
-            entries[next[bucketOf(q.y)]++] = ConvexEntry{q.x, q.y, static_cast<uint32_t>(i)};
+            entries[next[fineOf(q.y) >> shift]++] = ConvexEntry{q.x, q.y, static_cast<uint32_t>(i)};
         });
     }
     auto less = [](ConvexEntry const& a, ConvexEntry const& b) {
         return a.y < b.y || (a.y == b.y && (a.x < b.x || (!(b.x < a.x) && a.at < b.at)));
     };
-    for (size_t b = 0; b < buckets; ++b) {
-        auto from = entries.begin() + start[b], to = entries.begin() + start[b + 1];
-        if (to - from > 1)
-            std::sort(from, to, less);
+    // Each coarse range, in cache, is spread over its fine ranges in a scratch list (keeping the order),
+    // each fine range is sorted, and the range is copied back.
+    const size_t mask = (size_t{1} << shift) - 1;
+    std::vector<uint32_t> subStart(mask + 2), subNext(mask + 1);
+    std::vector<ConvexEntry> scratch;
+    for (size_t c = 0; c < coarse; ++c) {
+        ConvexEntry* const from = entries.data() + start[c];
+        const size_t n = start[c + 1] - start[c];
+        if (n < 2)
+            continue;
+        if (shift == 0) {
+            std::sort(from, from + n, less);
+            continue;
+        }
+        std::fill(subStart.begin(), subStart.end(), 0);
+        for (size_t k = 0; k < n; ++k)
+            ++subStart[(fineOf(from[k].y) & mask) + 1];
+        for (size_t f = 0; f <= mask; ++f)
+            subStart[f + 1] += subStart[f];
+        std::copy(subStart.begin(), subStart.end() - 1, subNext.begin());
+        if (scratch.size() < n)
+            scratch.resize(n);
+        for (size_t k = 0; k < n; ++k)
+            scratch[subNext[fineOf(from[k].y) & mask]++] = from[k];
+        for (size_t f = 0; f <= mask; ++f) {
+            if (subStart[f + 1] - subStart[f] > 1)
+                std::sort(scratch.data() + subStart[f], scratch.data() + subStart[f + 1], less);
+        }
+        std::copy(scratch.data(), scratch.data() + n, from);
     }
     return true;
 }
@@ -176,10 +216,14 @@ public:
             }
         }
         mCount = 0;
+        int vertexOf[8];
         for (int d = 0; d < 8; ++d) {
             CRkPoint3d const& v = pts[best[d]];
-            if (mCount > 0 && v.x == mX[mCount - 1] && v.y == mY[mCount - 1])
+            if (mCount > 0 && v.x == mX[mCount - 1] && v.y == mY[mCount - 1]) {
+                vertexOf[d] = mCount - 1;
                 continue;
+            }
+            vertexOf[d] = mCount;
             mX[mCount] = v.x;
             mY[mCount] = v.y;
             ++mCount;
@@ -194,8 +238,27 @@ public:
             if (!convexCertainlyLeft(mX[i], mY[i], mX[j], mY[j], mX[k], mY[k]))
                 return false;
         }
-        // The box spanned by the vertices' inner coordinates, kept only when its
-        // corners are certainly inside (then the whole closed box is).
+        // The edge a point outside is most likely beyond: the one leaving the extreme of the eighth of the
+        // plane (around the vertices' mean) the point lies in. Only the work done depends on it, never the
+        // answer.
+        mCenterX = 0.0;
+        mCenterY = 0.0;
+        for (int i = 0; i < mCount; ++i) {
+            mCenterX += mX[i] / mCount;
+            mCenterY += mY[i] / mCount;
+        }
+        constexpr int kDirectionOfEighth[8] = {2, 3, 5, 4, 1, 0, 6, 7};
+        for (int e = 0; e < 8; ++e) {
+            const int v = vertexOf[kDirectionOfEighth[e]];
+            mFirstEdge[e] = v < mCount ? v : 0;
+        }
+        // The centre is inside a polygon turning left at every vertex, unless rounding put it out of a
+        // very thin one; that is decided by the edges alone.
+        mCenterInside = false;
+        mCenterInside = insideByEdges(mCenterX, mCenterY);
+        // The box spanned by the vertices' inner coordinates, drawn in towards the centre until its
+        // corners are certainly inside (then the whole closed box is): its corners lie at or next to the
+        // polygon's vertices, so as it stands it is seldom inside.
         double loX = -std::numeric_limits<double>::infinity(), hiX = std::numeric_limits<double>::infinity();
         double loY = loX, hiY = hiX;
         for (int d = 0; d < 8; ++d) {
@@ -205,28 +268,58 @@ public:
             if (d == 7 || d == 0 || d == 1) loY = std::max(loY, v.y);
             if (d == 3 || d == 4 || d == 5) hiY = std::min(hiY, v.y);
         }
-        mHasBox = loX < hiX && loY < hiY && strictlyInside(loX, loY) && strictlyInside(hiX, loY) &&
-                  strictlyInside(hiX, hiY) && strictlyInside(loX, hiY);
-        mBoxLoX = loX;
-        mBoxHiX = hiX;
-        mBoxLoY = loY;
-        mBoxHiY = hiY;
+        mHasBox = false;
+        for (double keep : {1.0, 0.96875, 0.9375, 0.875, 0.75, 0.5}) {
+            mBoxLoX = mCenterX + keep * (loX - mCenterX);
+            mBoxHiX = mCenterX + keep * (hiX - mCenterX);
+            mBoxLoY = mCenterY + keep * (loY - mCenterY);
+            mBoxHiY = mCenterY + keep * (hiY - mCenterY);
+            if (mBoxLoX < mBoxHiX && mBoxLoY < mBoxHiY && insideByEdges(mBoxLoX, mBoxLoY) &&
+                insideByEdges(mBoxHiX, mBoxLoY) && insideByEdges(mBoxHiX, mBoxHiY) && insideByEdges(mBoxLoX, mBoxHiY)) {
+                mHasBox = true;
+                break;
+            }
+        }
         return true;
     }
 
     // True only for points certainly strictly inside the polygon.
     bool strictlyInside(double x, double y) const {
-        if (mHasBox && x >= mBoxLoX && x <= mBoxHiX && y >= mBoxLoY && y <= mBoxHiY)
+        return (mHasBox && x >= mBoxLoX && x <= mBoxHiX && y >= mBoxLoY && y <= mBoxHiY) || insideByEdges(x, y);
+    }
+
+private:
+    // True only for points certainly strictly inside the polygon, decided by its edges.
+    bool insideByEdges(double x, double y) const {
+        // A point outside is mostly beyond the edge of its eighth, tested first. A point left of it that
+        // lies between the rays from the centre through the edge's ends is inside the triangle of the
+        // centre and the edge; any other is tested against all edges.
+        const int e = mFirstEdge[eighthOf(x, y)];
+        if (!leftOfEdge(e, x, y))
+            return false;
+        const int f = e + 1 == mCount ? 0 : e + 1;
+        if (mCenterInside && convexCertainlyLeft(mCenterX, mCenterY, mX[e], mY[e], x, y) &&
+            convexCertainlyLeft(mX[f], mY[f], mCenterX, mCenterY, x, y))
             return true;
         for (int i = 0; i < mCount; ++i) {
-            const int j = i + 1 == mCount ? 0 : i + 1;
-            if (!convexCertainlyLeft(mX[i], mY[i], mX[j], mY[j], x, y))
+            if (!leftOfEdge(i, x, y))
                 return false;
         }
         return true;
     }
 
-private:
+    bool leftOfEdge(int i, double x, double y) const {
+        const int j = i + 1 == mCount ? 0 : i + 1;
+        return convexCertainlyLeft(mX[i], mY[i], mX[j], mY[j], x, y);
+    }
+
+    // Which eighth of the plane around the centre (x, y) lies in, counted as kDirectionOfEighth reads it:
+    // below the centre or not, left of it or not, nearer the vertical than the horizontal or not.
+    int eighthOf(double x, double y) const {
+        const double dx = x - mCenterX, dy = y - mCenterY;
+        return (dy < 0.0 ? 4 : 0) | (dx < 0.0 ? 2 : 0) | (std::fabs(dx) < std::fabs(dy) ? 1 : 0);
+    }
+
     static double directionScore(int d, CRkPoint3d const& p) {
         switch (d) {
         case 0: return -p.y;
@@ -243,6 +336,9 @@ private:
     double mX[8] = {};
     double mY[8] = {};
     int mCount = 0;
+    double mCenterX = 0.0, mCenterY = 0.0;
+    bool mCenterInside = false;
+    int mFirstEdge[8] = {};
     bool mHasBox = false;
     double mBoxLoX = 0.0, mBoxHiX = 0.0, mBoxLoY = 0.0, mBoxHiY = 0.0;
 };
@@ -374,11 +470,18 @@ int CRkGeoConvex::Convex(std::vector<CRkPoint3d> const& pts, std::vector<CRkPoin
         if (sortable) {
             if (sorted.size() < 2)
                 return 0;
-            // The hull's points written once into storage had at once (all of them on a circle).
+            // The hull's points written once into storage had at once (all of them on a circle). They are
+            // read from the input in hull order, which is no order there: each is asked for a few points
+            // ahead, so that the reads overlap instead of waiting for memory one by one.
+            constexpr size_t kAhead = 16;
+            const size_t count = stack.size() - 1;
             hull.clear();
-            hull.reserve(stack.size() - 1);
-            for (size_t k = 0; k + 1 < stack.size(); ++k)
+            hull.reserve(count);
+            for (size_t k = 0; k < count; ++k) {
+                if (k + kAhead < count)
+                    __builtin_prefetch(&pts[sorted[stack[k + kAhead]].at]);
                 hull.push_back(pts[sorted[stack[k]].at]);
+            }
             return pushes > 1 ? 1 : 0;
         }
     }

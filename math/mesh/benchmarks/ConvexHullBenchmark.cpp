@@ -7,7 +7,10 @@
 // given (ours from CRkPoint3d, CGAL's from its Point_2), and reports our time
 // over CGAL's as the counter "ours_over_cgal" (wall) and "cpu_ours_over_cgal"
 // (thread CPU time, which leaves out waits for a processor on a busy machine)
-// with both hull sizes (ours also keeps points lying exactly on a hull edge).
+// with both hull sizes. The sizes differ by rule, not by fault: ours keeps points lying exactly on a hull
+// edge, and counts points less than 1e-6 apart on both axes (neighbours in (y, x) order) as one position,
+// the first given; on the circle at 10^6 that leaves out some 150 of CGAL's vertices, and what remains is
+// exactly CGAL's hull of the points left once such neighbours count once.
 
 #include "math/mesh/RkGeoConvex.h"
 

@@ -230,6 +230,16 @@ std::vector<LargeHullCase> largeHullCases() {
         cases.push_back(std::move(c));
     }
     {
+        // A sliver far out, turned off the axes: the extremes' polygon is so thin that its centre may
+        // not be certainly inside it.
+        LargeHullCase c{"thin band far out", {}};
+        while (c.points.size() < 5000) {
+            const double t = uniform() * 2 - 1, s = (uniform() * 2 - 1) * 1e-9;
+            add(c.points, 1e6 + 800 * t - 600 * s, 1e6 + 600 * t + 800 * s);
+        }
+        cases.push_back(std::move(c));
+    }
+    {
         LargeHullCase c{"collinear", {}};
         for (int i = 0; i < 4000; ++i)
             add(c.points, i * 0.5, i * 0.25);

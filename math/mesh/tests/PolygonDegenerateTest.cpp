@@ -66,11 +66,16 @@ bool LowerInYX(CRkPoint3d const& a, CRkPoint3d const& b) {
 // --- convex hull ---
 
 // CGAL's extreme points with every input point exactly on a hull edge, counter-clockwise from the
-// lowest point; for collinear input, all points in (y, x) order.
+// lowest point; for collinear input, all points in (y, x) order. Points at one plan position count once:
+// in (y, x) order, a point within 1e-6 of its predecessor on both axes is left out.
 std::vector<CRkPoint3d> ExpectedHull(std::vector<CRkPoint3d> pts) {
     std::stable_sort(pts.begin(), pts.end(), LowerInYX);
-    auto samePlace = [](CRkPoint3d const& a, CRkPoint3d const& b) { return a.x == b.x && a.y == b.y; };
-    pts.erase(std::unique(pts.begin(), pts.end(), samePlace), pts.end());
+    std::vector<CRkPoint3d> distinct;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        if (i == 0 || std::fabs(pts[i].x - pts[i - 1].x) >= 1e-6 || std::fabs(pts[i].y - pts[i - 1].y) >= 1e-6)
+            distinct.push_back(pts[i]);
+    }
+    pts = distinct;
     std::vector<K::Point_2> in, extreme;
     for (CRkPoint3d const& p : pts)
         in.push_back(P2(p));
@@ -127,6 +132,18 @@ std::vector<HullCase> HullCases() {
     for (int i = 0; i < 40; ++i)
         circle.pts.emplace_back(0.6 * unit(gen), 0.6 * unit(gen), 1.0);
     cases.push_back(circle);
+    // Points on a circle, some with a partner less than 1e-6 away on both axes (one of each pair is the
+    // hull's point) and some a hair inside the circle.
+    HullCase ring{"circle with near-duplicates", {}};
+    for (int k = 0; k < 1000; ++k) {
+        const double a = 6.283185307179586 * (unit(gen) + 1.0) / 2.0;
+        ring.pts.emplace_back(1000.0 * std::cos(a), 1000.0 * std::sin(a), k);
+        if (k % 7 == 0)
+            ring.pts.emplace_back(ring.pts.back().x + 4e-7 * unit(gen), ring.pts.back().y + 4e-7 * unit(gen), -k);
+        if (k % 11 == 0)
+            ring.pts.emplace_back(ring.pts.back().x * (1.0 - 1e-12), ring.pts.back().y * (1.0 - 1e-12), 0.5 * k);
+    }
+    cases.push_back(ring);
     // A square with points on its edges, a hair inside and a hair outside.
     HullCase edges{"points on and near the edges", Pts({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}})};
     for (double t : {0.5, 1.25, 2.0, 3.5}) {

@@ -1,4 +1,4 @@
-// Throughput of database results of 1 MB, 50 MB and 500 MB fetched through
+// Throughput of database results of 1 MB, 50 MB and 200 MB fetched through
 // the HTTP transport from the loopback server into a result file, each
 // iteration timed next to curl fetching the same reply into a file: libcurl
 // in this process over a connection kept open (as the transport keeps its
@@ -8,7 +8,9 @@
 // first turns from one iteration to the next, so that none always meets the
 // memory and page cache another has just given back. The counters give the
 // rates and the ratios (transport / reference); the time column is the
-// transport's request.
+// transport's request. The warm-up checks that the transport and libcurl
+// each make one request (and one connection, kept) for a fetch. The largest
+// result stays under the 256 MiB the transport takes into a result file.
 #include "collab/common/CAutoBuf.h"
 #include "collab/common/CMsgContent.h"
 #include "collab/common/CTeamadminInfo.h"
@@ -113,7 +115,8 @@ void BM_WebrelayResultFile(benchmark::State& state) {
 
     const auto ourFile = ScratchPath("result.txt");
     const auto curlFile = ScratchPath("curl.txt");
-    CURL* handle = curl_easy_init();
+    std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
+    CURL* handle = easy.get();
     double ours = 0, libcurl = 0, program = 0;
     // One request through the transport into its result file (removed afterwards): seconds, or -1.
     auto fetch = [&] {
@@ -140,7 +143,20 @@ void BM_WebrelayResultFile(benchmark::State& state) {
         std::filesystem::remove(curlFile);
         return seconds;
     };
-    if (fetch() < 0 || viaLibcurl() < 0 || viaProgram() < 0) state.SkipWithError("warm-up failed");
+    // Each side's first fetch opens its connection; the second must make one request over it.
+    if (fetch() < 0 || viaLibcurl() < 0 || viaProgram() < 0) {
+        state.SkipWithError("warm-up failed");
+        return;
+    }
+    auto isOneRequest = [&](auto& side) {
+        const std::size_t requests = server.Requests().size();
+        const int connections = server.Connections();
+        return side() >= 0 && server.Requests().size() == requests + 1 && server.Connections() == connections;
+    };
+    if (!isOneRequest(fetch) || !isOneRequest(viaLibcurl)) {
+        state.SkipWithError("a fetch is not one request over a kept connection");
+        return;
+    }
     int turn = 0;
     for (auto _ : state) {
         double seconds = 0, withLibcurl = 0, withProgram = 0;
@@ -160,7 +176,6 @@ void BM_WebrelayResultFile(benchmark::State& state) {
         libcurl += withLibcurl;
         program += withProgram;
     }
-    curl_easy_cleanup(handle);
     const double total = static_cast<double>(state.iterations()) * static_cast<double>(bytes) / 1e6;
     state.counters["MB/s"] = total / ours;
     state.counters["libcurl MB/s"] = total / libcurl;
@@ -168,6 +183,6 @@ void BM_WebrelayResultFile(benchmark::State& state) {
     state.counters["vs libcurl"] = libcurl / ours;
     state.counters["vs curl"] = program / ours;
 }
-BENCHMARK(BM_WebrelayResultFile)->Arg(1)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_WebrelayResultFile)->Arg(1)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
