@@ -91,25 +91,7 @@ bool SendBytes(int fd, const char* data, std::size_t size) {
 
 // Sends a packet's head and information in one call where the socket takes both, as the peer sends its own.
 bool SendPacket(int fd, const char* head, const char* info, std::size_t size) {
-    iovec parts[2] = {{const_cast<char*>(head), kHeadBytes}, {const_cast<char*>(info), size}};
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = 2;
-    while (message.msg_iovlen > 0) {
-        ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
-        if (sent <= 0) return false;
-        auto done = static_cast<std::size_t>(sent);
-        while (message.msg_iovlen > 0 && done >= message.msg_iov->iov_len) {
-            done -= message.msg_iov->iov_len;
-            ++message.msg_iov;
-            --message.msg_iovlen;
-        }
-        if (message.msg_iovlen > 0) {
-            message.msg_iov->iov_base = static_cast<char*>(message.msg_iov->iov_base) + done;
-            message.msg_iov->iov_len -= done;
-        }
-    }
-    return true;
+    return collabtest::SendHeadAndInfo(fd, head, kHeadBytes, info, size);
 }
 
 bool RecvBytes(int fd, char* data, std::size_t size) {

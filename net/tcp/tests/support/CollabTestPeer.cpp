@@ -53,26 +53,7 @@ bool SendAll(int fd, const std::string& bytes) {
 // takes both, without joining them in a copy first.
 bool SendPacket(int fd, uint16_t id, const char* info, std::size_t size) {
     const std::string header = Header(id, static_cast<uint32_t>(size));
-    iovec parts[2] = {{const_cast<char*>(header.data()), header.size()}, {const_cast<char*>(info), size}};
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = 2;
-    while (message.msg_iovlen > 0) {
-        ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent < 0 || (sent == 0 && message.msg_iov->iov_len > 0)) return false;
-        auto done = static_cast<std::size_t>(sent);
-        while (message.msg_iovlen > 0 && done >= message.msg_iov->iov_len) {
-            done -= message.msg_iov->iov_len;
-            ++message.msg_iov;
-            --message.msg_iovlen;
-        }
-        if (message.msg_iovlen > 0) {
-            message.msg_iov->iov_base = static_cast<char*>(message.msg_iov->iov_base) + done;
-            message.msg_iov->iov_len -= done;
-        }
-    }
-    return true;
+    return SendHeadAndInfo(fd, header.data(), header.size(), info, size);
 }
 
 }  // namespace
@@ -422,6 +403,29 @@ std::vector<PeerPacket> CollabTestPeer::Packets(int connection) const {
 bool CollabTestPeer::WaitForRequests(std::size_t count, uint32_t timeoutMs) const {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= count; });
+}
+
+bool SendHeadAndInfo(int fd, const char* head, std::size_t headSize, const char* info, std::size_t size) {
+    iovec parts[2] = {{const_cast<char*>(head), headSize}, {const_cast<char*>(info), size}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    while (message.msg_iovlen > 0) {
+        ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 || (sent == 0 && message.msg_iov->iov_len > 0)) return false;
+        auto done = static_cast<std::size_t>(sent);
+        while (message.msg_iovlen > 0 && done >= message.msg_iov->iov_len) {
+            done -= message.msg_iov->iov_len;
+            ++message.msg_iov;
+            --message.msg_iovlen;
+        }
+        if (message.msg_iovlen > 0) {
+            message.msg_iov->iov_base = static_cast<char*>(message.msg_iov->iov_base) + done;
+            message.msg_iov->iov_len -= done;
+        }
+    }
+    return true;
 }
 
 }  // namespace collabtest

@@ -18,6 +18,10 @@
 // protocol on cue. Every loop of the peer ends by itself when it is stopped.
 namespace collabtest {
 
+// Sends a packet's head and information in one call where the socket takes
+// both (as few calls as it takes otherwise); false when the socket fails.
+bool SendHeadAndInfo(int fd, const char* head, std::size_t headSize, const char* info, std::size_t size);
+
 // One packet as the peer received it.
 struct PeerPacket {
     uint32_t type = 0;
