@@ -275,6 +275,31 @@ function(strata_program name)
   _strata_common(${name} ${flags} LINK ${A_LINK} PRIVATE_LINK ${A_PRIVATE_LINK})
 endfunction()
 
+# The shared fixtures (real files of other programs that tests read):
+# "shared/fixtures" beside the source tree or beside one of its parents (a
+# worktree may lie deeper than the checkout). Tests read it from
+# STRATA_FIXTURES; without it the tests of such files skip.
+if(NOT DEFINED CACHE{STRATA_FIXTURES_DIR})
+  set(found "")
+  set(folder "${CMAKE_SOURCE_DIR}")
+  foreach(up RANGE 3)
+    cmake_path(GET folder PARENT_PATH parent)
+    if(IS_DIRECTORY "${parent}/shared/fixtures")
+      set(found "${parent}/shared/fixtures")
+      break()
+    endif()
+    if(parent STREQUAL folder)
+      break()
+    endif()
+    set(folder "${parent}")
+  endforeach()
+  set(STRATA_FIXTURES_DIR "${found}" CACHE PATH "Folder of the real files of other programs that tests read")
+endif()
+if(STRATA_TESTS AND NOT STRATA_FIXTURES_DIR)
+  message(WARNING "No shared/fixtures folder beside the source tree: the tests of real files from other "
+                  "programs will skip (set STRATA_FIXTURES_DIR)")
+endif()
+
 function(strata_test name)
   if(NOT STRATA_TESTS)
     return()
@@ -316,6 +341,7 @@ function(strata_test name)
   endif()
   # Tests find their data through this variable whatever the working folder is.
   list(APPEND env STRATA_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+                  STRATA_FIXTURES=${STRATA_FIXTURES_DIR}
                   STRATA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data
                   STRATA_BIN_DIR=${STRATA_BIN_DIR})
   if(STRATA_SANITIZE)

@@ -6,6 +6,7 @@
 #include "platform/ui/UiApplication.h"
 #include "platform/os/ChildProcess.h"
 #include "TestFiles.h"
+#include "platform/os/tests/SharedFixtures.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -177,14 +178,8 @@ std::string dataFile(const char* name) {
 }
 
 std::filesystem::path dxfFixtureFolder() {
-    const char* source = std::getenv("STRATA_SOURCE_DIR");
-    if (source == nullptr) return {};
-    std::filesystem::path folder = std::filesystem::absolute(source);
-    for (int up = 0; up < 3 && !folder.empty(); ++up, folder = folder.parent_path()) {
-        const std::filesystem::path candidate = folder.parent_path() / "shared" / "fixtures" / "dxf";
-        if (std::filesystem::is_directory(candidate)) return candidate;
-    }
-    return {};
+    const std::filesystem::path folder = sharedFixture("dxf");
+    return std::filesystem::is_directory(folder) ? folder : std::filesystem::path();
 }
 
 std::vector<std::filesystem::path> dxfFixtureFiles() {

@@ -12,6 +12,7 @@
 #include "graphics/gs_osg/SceneFileGate.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
+#include "platform/os/tests/SharedFixtures.h"
 
 #include <osg/NodeVisitor>
 #include <osg/Viewport>
@@ -130,14 +131,8 @@ KtArray<int32_t>& MeshLists::ints(std::initializer_list<int32_t> list) {
 }
 
 std::filesystem::path sharedFixtureFolder(const char* kind) {
-    const char* source = std::getenv("STRATA_SOURCE_DIR");
-    if (!source) return {};
-    std::filesystem::path folder = std::filesystem::absolute(source);
-    for (int up = 0; up < 3 && !folder.empty(); ++up, folder = folder.parent_path()) {
-        const std::filesystem::path candidate = folder.parent_path() / "shared" / "fixtures" / kind;
-        if (std::filesystem::is_directory(candidate)) return candidate;
-    }
-    return {};
+    const std::filesystem::path folder = sharedFixture(kind);
+    return std::filesystem::is_directory(folder) ? folder : std::filesystem::path();
 }
 
 namespace {

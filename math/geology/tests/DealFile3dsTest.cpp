@@ -1,6 +1,7 @@
 #include "math/geology/DealFile3ds.h"
 
 #include "Test3ds.h"
+#include "platform/os/tests/SharedFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -461,10 +462,7 @@ TEST(DealFile3ds, WrittenFilesReadInAnotherReader) {
 }
 
 std::filesystem::path fixtureFolder() {
-    const char* source = std::getenv("STRATA_SOURCE_DIR");
-    if (source == nullptr)
-        return {};
-    return std::filesystem::path(source) / ".." / "shared" / "fixtures" / "3ds";
+    return sharedFixture("3ds");
 }
 
 TEST(DealFile3ds, RealFilesFromOtherProgramsRead) {

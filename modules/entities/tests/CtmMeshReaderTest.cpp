@@ -3,6 +3,7 @@
 #include "modules/entities/CtmMeshReader.h"
 
 #include "platform/os/tests/TestFolder.h"
+#include "platform/os/tests/SharedFixtures.h"
 
 #include <gtest/gtest.h>
 #include <openctm.h>
@@ -16,8 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path ctmFixture(const std::string& name) {
-    const char* source = std::getenv("STRATA_SOURCE_DIR");
-    return fs::path(source ? source : ".") / ".." / "shared" / "fixtures" / "ctm" / name;
+    const fs::path folder = sharedFixture("ctm");
+    return folder.empty() ? fs::path() : folder / name;
 }
 
 CTMuint CTMCALL appendCtmTestBytes(const void* buffer, CTMuint count, void* userData) {

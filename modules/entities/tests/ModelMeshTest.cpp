@@ -9,6 +9,7 @@
 #include "database/filer/RkMemFile.h"
 #include "database/tests/RecordingWorldDraw.h"
 #include "platform/os/tests/TestFolder.h"
+#include "platform/os/tests/SharedFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ namespace {
 constexpr size_t kEmptyOwnRecordBytes = 2 + 3 * 8 + 24 + 256 + 2 * 8;
 
 fs::path meshFixture(const std::string& name) {
-    const char* source = std::getenv("STRATA_SOURCE_DIR");
-    return fs::path(source ? source : ".") / ".." / "shared" / "fixtures" / "ctm" / name;
+    const fs::path folder = sharedFixture("ctm");
+    return folder.empty() ? fs::path() : folder / name;
 }
 
 // Little-endian bytes of a golden record.

@@ -9,6 +9,7 @@
 
 #include "DrawTestSupport.h"
 #include "MetafileTestSupport.h"
+#include "platform/os/tests/SharedFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,9 @@ using drawtest::wmfOf;
 namespace {
 
 std::string hostileFixture(const std::string& name) {
-    const char* source = std::getenv("STRATA_SOURCE_DIR");
-    const std::filesystem::path path =
-        std::filesystem::path(source ? source : ".") / ".." / "shared" / "fixtures" / "hostile" / name;
+    const std::filesystem::path folder = sharedFixture("hostile");
+    if (folder.empty()) return {};
+    const std::filesystem::path path = folder / name;
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

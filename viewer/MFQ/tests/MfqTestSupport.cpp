@@ -1,6 +1,7 @@
 #include "MfqTestSupport.h"
 
 #include "platform/os/tests/TestFolder.h"
+#include "platform/os/tests/SharedFixtures.h"
 
 #include <gtest/gtest.h>
 #include <openctm.h>
@@ -162,6 +163,5 @@ std::vector<std::vector<std::string>> QueryRows(const fs::path& database, const 
 }
 
 fs::path SharedFixture(const std::string& relative) {
-    const char* source = std::getenv("STRATA_SOURCE_DIR");
-    return fs::path(source ? source : ".") / ".." / "shared" / "fixtures" / relative;
+    return sharedFixture(relative);
 }

@@ -17,6 +17,7 @@
 #include "platform/os/TextCodec.h"
 #include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpTriMesh.h"
+#include "platform/os/tests/SharedFixtures.h"
 
 #include <QColor>
 #include <QImage>
@@ -29,11 +30,6 @@ using platform::ui::ShownDialog;
 
 namespace {
 
-// The shared model files of other programs, when they are there.
-fs::path sharedFixture(const char* relative) {
-    const char* source = std::getenv("STRATA_SOURCE_DIR");
-    return fs::path(source ? source : ".") / ".." / "shared" / "fixtures" / relative;
-}
 
 // Little-endian 3DS chunks, made by hand.
 std::string le16(unsigned value) { return {char(value & 0xFF), char((value >> 8) & 0xFF)}; }

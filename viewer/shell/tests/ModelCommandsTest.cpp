@@ -35,6 +35,7 @@
 #include "runtime/HvRxSystemRegistry.h"
 #include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpTriMesh.h"
+#include "platform/os/tests/SharedFixtures.h"
 
 
 #include <QElapsedTimer>
@@ -539,15 +540,10 @@ TEST_F(ModelCommandsTest, StartUpKeepsOnlyTheLastWorkFolderOfEachExchangeFolder)
     EXPECT_TRUE(fs::exists(imports / "model.hvp"));
 }
 
-// The shared model files of other programs, when they are there.
-fs::path sharedModelFixture(const char* relative) {
-    const char* source = std::getenv("STRATA_SOURCE_DIR");
-    return fs::path(source ? source : ".") / ".." / "shared" / "fixtures" / relative;
-}
 
 TEST_F(ModelCommandsTest, LoadingReal3dsAndDxfFilesPlacesThemInTheView) {
-    const fs::path model = sharedModelFixture("3ds/RotatingCube.3DS");
-    const fs::path drawing = sharedModelFixture("dxf/ASCII_R12.dxf");
+    const fs::path model = sharedFixture("3ds/RotatingCube.3DS");
+    const fs::path drawing = sharedFixture("dxf/ASCII_R12.dxf");
     if (!fs::exists(model) || !fs::exists(drawing)) GTEST_SKIP() << "no 3DS or DXF fixtures";
     ASSERT_TRUE(start());
     ASSERT_TRUE(document().OnNewDocument());

@@ -41,6 +41,7 @@
 #include "shapes/HvSpBox.h"
 #include "shapes/HvSpTriMesh.h"
 #include "viewer/MFQ/ModelFileImport.h"
+#include "platform/os/tests/SharedFixtures.h"
 
 #include <QApplication>
 #include <QImage>
@@ -607,8 +608,7 @@ TEST_F(StrataviewAppTest, SelectionCommandsRefreshThePanes) {
 // library and comes back out of its scene node as one multi-mesh holding
 // the model's triangles; the temporary 3DS entity is gone.
 TEST_F(StrataviewAppTest, ARealThreeDsModelImportsAsOneMultiMeshOfItsTriangles) {
-    const char* source = std::getenv("STRATA_SOURCE_DIR");
-    const fs::path model = fs::path(source ? source : ".") / ".." / "shared" / "fixtures" / "3ds" / "RotatingCube.3DS";
+    const fs::path model = sharedFixture("3ds/RotatingCube.3DS");
     if (!fs::exists(model)) GTEST_SKIP() << "no 3DS fixture";
     ASSERT_TRUE(start());
     ASSERT_EQ(Import3dsFile(TextOfPath(model), nullptr), 1);
