@@ -31,6 +31,17 @@ if [ -n "$(git -C "$ROOT" status --porcelain --untracked-files=no)" ]; then
   echo "ci-budget: the working tree has changes; HEAD ($commit) is measured, as CI would build it"
 fi
 
+# The clones lie in a temporary folder, where the build would find no shared
+# fixtures: they are given the ones this checkout's build finds, so that the
+# suite measured runs the real-file tests as CI's does.
+FIXTURES=""
+folder="$ROOT"
+for _ in 1 2 3 4; do
+  folder="$(dirname "$folder")"
+  if [ -d "$folder/shared/fixtures" ]; then FIXTURES="$folder/shared/fixtures"; break; fi
+done
+[ -n "$FIXTURES" ] || echo "ci-budget: no shared fixtures beside $ROOT: the real-file tests will skip"
+
 now() { date +%s; }
 
 # build_and_test CLONE -> sets BUILD_S and SUITE_S
@@ -40,7 +51,7 @@ build_and_test() {
   git clone --quiet --no-hardlinks --no-checkout "$ROOT" "$src"
   git -C "$src" checkout --quiet --detach "$full_commit"
   cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATA_SANITIZE=ON \
-    -DSTRATA_BENCHMARKS=OFF >"$src.configure.log" 2>&1
+    -DSTRATA_BENCHMARKS=OFF -DSTRATA_FIXTURES_DIR="$FIXTURES" >"$src.configure.log" 2>&1
   t0=$(now)
   taskset -c "$CORES" cmake --build "$build" -j "$JOBS" >"$src.build.log"
   t1=$(now)
