@@ -149,8 +149,13 @@ void VertexMultiset::SortInPending() const {
     Tree& tree = m_tree;
     auto at = tree.end();
     size_t done = 0;
+    // The records lie anywhere in memory (in the order they were made, not sorted): each is asked for some
+    // insertions ahead of the comparisons that read its position.
+    constexpr size_t kAhead = 8;
     try {
         for (; done < m_pending.size(); ++done) {
+            if (done + kAhead < m_pending.size())
+                __builtin_prefetch(m_pending[done + kAhead]);
             _sVertex* v = m_pending[done];
             if (done == 0) {
                 at = tree.upper_bound(v);
@@ -562,7 +567,7 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     setTri.emplace_hint(setTri.end(), t);
     ++m_triSetEdits;
     for (_sVertex* v : t->pVer)
-        v->setTri.emplace_hint(v->setTri.end(), t);
+        v->setTri.AppendNewest(t);
     CompEdge const before;
     for (int k = 0; k < 3; ++k) {
         _sEdge key(t->pVer[k], t->pVer[(k + 1) % 3]);
@@ -627,11 +632,14 @@ struct IndexedCorners {
 // triangle i) and their edges, loads the edge set and the triangle set, and gives the triangles in list
 // order, which is their creation order (the order of the triangle sets): triangle i takes creation number
 // firstSerial + i. With the corners as places in a vertex list (indexed), the sides across are matched by
-// those places and the edges are put in the set's order by counting.
-template <class CornerOf, class TakeTri, class NewEdge>
+// those places and the edges are put in the set's order by counting. newEdge(a, b) makes an edge on a and
+// b; with the vertices' creation ranks, newEdgeInOrder(lower, upper) makes one whose ends are in record
+// order already.
+template <class CornerOf, class TakeTri, class NewEdge, class NewEdgeInOrder>
 void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri, size_t count, CornerOf cornerOf,
-                      TakeTri takeTri, uint64_t firstSerial, NewEdge newEdge, std::vector<int32_t> const& across,
-                      std::vector<_sTri*>& tris, IndexedCorners const* indexed = nullptr) {
+                      TakeTri takeTri, uint64_t firstSerial, NewEdge newEdge, NewEdgeInOrder newEdgeInOrder,
+                      std::vector<int32_t> const& across, std::vector<_sTri*>& tris,
+                      IndexedCorners const* indexed = nullptr) {
     // The triangles' storage is taken in list order (so that they have the addresses made one after the
     // other gives them); each record is made when the link first reaches it, at its own turn or at a
     // side of an earlier triangle, so that the records are written in one pass over them, not two.
@@ -696,7 +704,18 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                 const int32_t j = across[3 * i + k];
                 if (j >= 0 && static_cast<size_t>(j) < i)
                     continue;
-                _sEdge* e = newEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
+                // With the ranks the ends' record order is known without reading the vertices, which lie
+                // anywhere in memory.
+                _sEdge* e;
+                uint32_t ra = 0, rb = 0;
+                if (ranked) {
+                    ra = indexed->rank[static_cast<size_t>(indexed->corners[3 * i + k])];
+                    rb = indexed->rank[static_cast<size_t>(indexed->corners[3 * i + (k + 1) % 3])];
+                    e = ra < rb ? newEdgeInOrder(t->pVer[k], t->pVer[(k + 1) % 3])
+                                : newEdgeInOrder(t->pVer[(k + 1) % 3], t->pVer[k]);
+                } else {
+                    e = newEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
+                }
                 e->AddEdgeTri(t);
                 t->pEdge[k] = e;
                 if (j >= 0) {
@@ -719,8 +738,6 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                     }
                 }
                 if (ranked) {
-                    const uint32_t ra = indexed->rank[static_cast<size_t>(indexed->corners[3 * i + k])];
-                    const uint32_t rb = indexed->rank[static_cast<size_t>(indexed->corners[3 * i + (k + 1) % 3])];
                     ranks.push_back({std::min(ra, rb), std::max(ra, rb)});
                     made.push_back(e);
                 } else {
@@ -765,13 +782,17 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                     repeated = repeated || p[-1].upper == p->upper;
             }
             if (!repeated) {
-                // Sorted input goes in at the end of the ordered set, in constant time. The list of the
-                // edges made is read out of order too: its entries are asked for further ahead.
+                // Sorted input goes in at the end of the ordered set, in constant time. The set compares
+                // each edge with the last one by their ends' creation numbers: the list of the edges made
+                // is read out of order, the edge records lie anywhere and so do their upper ends, so each
+                // is asked for further ahead than the one it leads to.
                 for (size_t n = 0; n < sorted.size(); ++n) {
+                    if (n + 3 * kAhead < sorted.size())
+                        __builtin_prefetch(&made[sorted[n + 3 * kAhead].made]);
                     if (n + 2 * kAhead < sorted.size())
-                        __builtin_prefetch(&made[sorted[n + 2 * kAhead].made]);
+                        __builtin_prefetch(made[sorted[n + 2 * kAhead].made]);
                     if (n + kAhead < sorted.size())
-                        __builtin_prefetch(made[sorted[n + kAhead].made]);
+                        __builtin_prefetch(&made[sorted[n + kAhead].made]->pVer2->nSerial);
                     setEdge.emplace_hint(setEdge.end(), made[sorted[n].made]);
                 }
             } else {
@@ -809,10 +830,12 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vecto
     LinkTrisAndEdges(
         setEdge, setTri, count, [&](size_t i, size_t k) { return corners[3 * i + k]; },
         [this] { return poolTri.Take(); }, TakeSerials(count),
-        [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across, tris);
+        [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); },
+        [this](_sVertex* lower, _sVertex* upper) { return NewEdgeRecordInOrder(lower, upper); }, across, tris);
+    // Newer than every triangle held: each goes at the end of its corners' sets.
     for (_sTri* t : tris) {
         for (_sVertex* v : t->pVer)
-            v->setTri.emplace_hint(v->setTri.end(), t);
+            v->setTri.AppendNewest(t);
     }
 }
 
@@ -833,7 +856,9 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
     LinkTrisAndEdges(
         setEdge, setTri, count, [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; },
         [this] { return poolTri.Take(); }, TakeSerials(count),
-        [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across, tris, &indexed);
+        [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); },
+        [this](_sVertex* lower, _sVertex* upper) { return NewEdgeRecordInOrder(lower, upper); }, across, tris,
+        &indexed);
     indexed.rank = std::vector<uint32_t>();
     // Each vertex's triangles gathered per vertex (in creation order) and its set filled in one run, so
     // that a set's nodes are made together rather than one for each of its triangles across the mesh.
@@ -855,10 +880,12 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
     for (size_t v = 0; v < verts.size(); ++v) {
         if (v + kAheadVertex < verts.size())
             __builtin_prefetch(&verts[v + kAheadVertex]->setTri);
+        // In list order, which is creation order, and newer than every triangle held: each at the end,
+        // without reading the triangle records.
         TriPtrSet& around = verts[v]->setTri;
         around.reserve(around.size() + (first[v + 1] - first[v]));
         for (size_t p = first[v]; p < first[v + 1]; ++p)
-            around.emplace_hint(around.end(), tris[static_cast<size_t>(byVertex[p])]);
+            around.AppendNewest(tris[static_cast<size_t>(byVertex[p])]);
     }
 }
 

@@ -289,6 +289,10 @@ private:
         return t;
     }
     _sEdge* NewEdgeRecord(_sVertex* a, _sVertex* b) { return new (poolEdge.Take()) _sEdge(a, b); }
+    // An edge whose ends are known to be in record order (lower first), made without reading them.
+    _sEdge* NewEdgeRecordInOrder(_sVertex* lower, _sVertex* upper) {
+        return new (poolEdge.Take()) _sEdge(lower, upper, _sEdge::InRecordOrder{});
+    }
     void FreeRecord(_sVertex* v) {
         v->~_sVertex();
         poolVertex.Give(v);
