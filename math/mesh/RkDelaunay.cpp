@@ -527,7 +527,7 @@ _sTri* CRkDelaunay::FindTri(double x, double y) const {
 _sTri* CRkDelaunay::LocateFrom(_sTri* t, double x, double y) const {
     // A visibility walk by exact orientation, trying the edges from a rotating start so that it cannot
     // circle; capped, then a scan of every triangle.
-    const size_t cap = pMesh->setTri.size() + 8;
+    const size_t cap = pMesh->TriCount() + 8;
     for (size_t step = 0; step < cap; ++step) {
         _sTri* next = nullptr;
         bool outside = false;
@@ -546,17 +546,15 @@ _sTri* CRkDelaunay::LocateFrom(_sTri* t, double x, double y) const {
             return nullptr;
         t = next;
     }
-    for (_sTri* s : pMesh->setTri) {
+    return pMesh->FindTriFrom(0, [x, y](_sTri const* s) {
         bool inside = true;
         for (int k = 0; k < 3 && inside; ++k) {
             _sVertex const* a = s->pVer[k];
             _sVertex const* b = s->pVer[(k + 1) % 3];
             inside = RkWqdGeo::Orient2D(a->x, a->y, b->x, b->y, x, y) >= 0;
         }
-        if (inside)
-            return s;
-    }
-    return nullptr;
+        return inside;
+    });
 }
 
 void CRkDelaunay::FindCircumTri(_sVertex const* v, _sTri* t, std::vector<_sTri*>& cavity) {
@@ -632,7 +630,10 @@ bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live) {
     // The super triangle the store holds is replaced by the whole result.
     pMesh->DelTri(pHint);
     pHint = nullptr;
-    pMesh->LinkTrisBulk(vecFlatVerts, vecFlatCorners, vecFlatAcross);
+    // With constraints to recover or triangles to trim, the store's triangle and edge sets are filled
+    // once those are done rather than searched and changed for every triangle made and deleted.
+    const bool bDeferSets = !vecSeg.empty() || !vecHole.empty() || plOutline.vecVertex.size() >= 3;
+    pMesh->LinkTrisBulk(vecFlatVerts, vecFlatCorners, vecFlatAcross, bDeferSets);
     if (!bKeep) {
         vecFlatVerts = std::vector<_sVertex*>();
         vecFlatCorners = std::vector<int32_t>();
@@ -736,7 +737,7 @@ void CRkDelaunay::RemoveOuterTriangles() {
         };
         // The constraint kinds by edge: every edge crossed is looked up.
         auto kindsAt = [&](CdtVertexPair const& edge) { return mConstrained.find(edge); };
-        std::vector<_sTri*> tris(pMesh->setTri.begin(), pMesh->setTri.end());
+        std::vector<_sTri*> tris = pMesh->TrisInOrder();
         std::vector<int32_t> place(tris.size(), -1);
         std::vector<int32_t> queue;
         queue.reserve(tris.size());
@@ -879,6 +880,7 @@ bool CRkDelaunay::Delaunay() {
             if (!vecSeg.empty())
                 LegalizeEdges();
             RemoveOuterTriangles();
+            pMesh->SettleSets();
             mAbsorbed.clear();
             pSuper[0] = pSuper[1] = pSuper[2] = nullptr;
             if (bKeepOuter) {
@@ -914,6 +916,11 @@ bool CRkDelaunay::Delaunay() {
         }
     } catch (...) {
         result = false;
+        // The store is left with its sets filled (or without triangles when even that cannot be had).
+        try {
+            pMesh->SettleSets();
+        } catch (...) {
+        }
     }
     pHint = nullptr;
     vecHintGrid.clear();

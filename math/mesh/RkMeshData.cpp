@@ -198,6 +198,7 @@ void CRkMeshData::ResetExtent() {
 }
 
 void CRkMeshData::ClearAllData() {
+    DropDeferredTris();
     ResetExtent();
     // With no record left, creation numbers start again: a store cleared and loaded again numbers its
     // records as a new store would.
@@ -220,6 +221,7 @@ void CRkMeshData::ClearEdgeData() {
 }
 
 void CRkMeshData::ClearTriData() {
+    DropDeferredTris();
     for (_sTri* t : setTri)
         FreeRecord(t);
     setTri.clear();
@@ -559,6 +561,8 @@ void CRkMeshData::RekeyVertices() {
 _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     if (a == b || b == c || a == c || !a || !b || !c)
         return nullptr;
+    if (m_setsDeferred)
+        return LinkTriDeferred(a, b, c);
     _sTri* t = NewTriRecord();
     t->pVer[0] = a;
     t->pVer[1] = b;
@@ -634,12 +638,12 @@ struct IndexedCorners {
 // firstSerial + i. With the corners as places in a vertex list (indexed), the sides across are matched by
 // those places and the edges are put in the set's order by counting. newEdge(a, b) makes an edge on a and
 // b; with the vertices' creation ranks, newEdgeInOrder(lower, upper) makes one whose ends are in record
-// order already.
+// order already. Without fillSets the records are made and linked alike and both sets are left as they are.
 template <class CornerOf, class TakeTri, class NewEdge, class NewEdgeInOrder>
 void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri, size_t count, CornerOf cornerOf,
                       TakeTri takeTri, uint64_t firstSerial, NewEdge newEdge, NewEdgeInOrder newEdgeInOrder,
                       std::vector<int32_t> const& across, std::vector<_sTri*>& tris,
-                      IndexedCorners const* indexed = nullptr) {
+                      IndexedCorners const* indexed = nullptr, bool fillSets = true) {
     // The triangles' storage is taken in list order (so that they have the addresses made one after the
     // other gives them); each record is made when the link first reaches it, at its own turn or at a
     // side of an earlier triangle, so that the records are written in one pass over them, not two.
@@ -674,7 +678,8 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
         std::vector<_sEdge*> made;
         std::vector<RankPair> ranks;
         const size_t sides = count * 3 / 2 + 3;
-        if (ranked) {
+        if (!fillSets) {
+        } else if (ranked) {
             made.reserve(sides);
             ranks.reserve(sides);
         } else {
@@ -737,7 +742,8 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                         }
                     }
                 }
-                if (ranked) {
+                if (!fillSets) {
+                } else if (ranked) {
                     ranks.push_back({std::min(ra, rb), std::max(ra, rb)});
                     made.push_back(e);
                 } else {
@@ -748,7 +754,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
         // The set compares the edges themselves, which lie anywhere in memory: each is asked for a few
         // insertions ahead.
         constexpr size_t kAhead = 8;
-        if (ranked) {
+        if (fillSets && ranked) {
             // The edges counted per lower end (in rank order, which is creation order), each end's few
             // edges then sorted by their upper end's rank; ties keep the order the edges were made.
             const size_t vertexCount = indexed->verts.size();
@@ -817,8 +823,10 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
         }
     }
     // Newer than every triangle held: each goes in at the end.
-    for (_sTri* t : tris)
-        setTri.emplace_hint(setTri.end(), t);
+    if (fillSets) {
+        for (_sTri* t : tris)
+            setTri.emplace_hint(setTri.end(), t);
+    }
 }
 
 }  // namespace
@@ -840,8 +848,12 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vecto
 }
 
 void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
-                               std::vector<int32_t> const& across) {
+                               std::vector<int32_t> const& across, bool bDeferSets) {
     ++m_triSetEdits;
+    // Deferred sets start empty, and the store has no index while they are deferred.
+    bDeferSets = bDeferSets && !m_setsDeferred && setTri.empty() && setEdge.empty();
+    if (bDeferSets)
+        pOctTree.Drop();
     std::vector<_sTri*> tris;
     IndexedCorners indexed{verts, corners, {}};
     if (verts.size() >= kCountingSortFrom) {
@@ -853,12 +865,13 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
         }
     }
     const size_t count = corners.size() / 3;
+    const uint64_t firstSerial = TakeSerials(count);
     LinkTrisAndEdges(
         setEdge, setTri, count, [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; },
-        [this] { return poolTri.Take(); }, TakeSerials(count),
+        [this] { return poolTri.Take(); }, firstSerial,
         [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); },
         [this](_sVertex* lower, _sVertex* upper) { return NewEdgeRecordInOrder(lower, upper); }, across, tris,
-        &indexed);
+        &indexed, !bDeferSets);
     indexed.rank = std::vector<uint32_t>();
     // Each vertex's triangles gathered per vertex (in creation order) and its set filled in one run, so
     // that a set's nodes are made together rather than one for each of its triangles across the mesh.
@@ -886,6 +899,12 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
         around.reserve(around.size() + (first[v + 1] - first[v]));
         for (size_t p = first[v]; p < first[v + 1]; ++p)
             around.AppendNewest(tris[static_cast<size_t>(byVertex[p])]);
+    }
+    if (bDeferSets) {
+        m_setsDeferred = true;
+        m_deferredFrom = firstSerial;
+        m_deferredTris = std::move(tris);
+        m_deferredTriCount = count;
     }
 }
 
@@ -981,9 +1000,42 @@ void CRkMeshData::UnlinkTri(_sTri* t, Emptied emptied) {
     }
 }
 
+_sTri* CRkMeshData::LinkTriDeferred(_sVertex* a, _sVertex* b, _sVertex* c) {
+    // The place in the table first, so that a refused growth leaves nothing made.
+    const size_t at = static_cast<size_t>(NextSerial() - m_deferredFrom);
+    if (m_deferredTris.size() <= at)
+        m_deferredTris.resize(at + 1, nullptr);
+    _sTri* t = NewTriRecord();
+    t->pVer[0] = a;
+    t->pVer[1] = b;
+    t->pVer[2] = c;
+    // The edges as LinkTri finds or makes them, found through the triangles around an end (t is not yet
+    // among them).
+    for (int k = 0; k < 3; ++k) {
+        _sVertex* from = t->pVer[k];
+        _sVertex* to = t->pVer[(k + 1) % 3];
+        _sEdge* e = EdgeOn(from, to);
+        if (!e)
+            e = NewEdgeRecord(from, to);
+        if (!e->AddEdgeTri(t))
+            m_crowdedEdges.insert(e);
+        t->pEdge[k] = e;
+    }
+    for (_sVertex* v : t->pVer)
+        v->setTri.AppendNewest(t);
+    m_deferredTris[at] = t;
+    ++m_deferredTriCount;
+    ++m_triSetEdits;
+    return t;
+}
+
 void CRkMeshData::DelTri(_sTri* t) {
     if (!t)
         return;
+    if (m_setsDeferred) {
+        DelTriDeferred(t);
+        return;
+    }
     UnlinkTri(t, [this](_sEdge* e) {
         // The edge goes when the set holds this very record at its key (one search for both).
         auto held = setEdge.find(e);
@@ -1064,7 +1116,28 @@ std::pair<uint64_t, uintptr_t> RecordKey(T const* r) {
 
 }  // namespace
 
+void CRkMeshData::DelTriDeferred(_sTri* t) {
+    // Every edge a triangle names is held: one left without a triangle goes at once.
+    UnlinkTri(t, [this](_sEdge* e) {
+        if (!m_crowdedEdges.empty())
+            m_crowdedEdges.erase(e);
+        FreeRecord(e);
+    });
+    const uint64_t at = t->nSerial - m_deferredFrom;
+    if (t->nSerial >= m_deferredFrom && at < m_deferredTris.size() && m_deferredTris[at] == t) {
+        m_deferredTris[at] = nullptr;
+        --m_deferredTriCount;
+    }
+    ++m_triSetEdits;
+    FreeRecord(t);
+}
+
 void CRkMeshData::DelTris(std::vector<_sTri*> const& tris) {
+    if (m_setsDeferred) {
+        for (_sTri* t : tris)
+            DelTri(t);
+        return;
+    }
     // A few triangles, a few among many, or edges holding a triangle that waits for a place (which takes
     // a place as each triangle goes): one by one.
     constexpr size_t kBulkFrom = 256;
@@ -1121,6 +1194,188 @@ void CRkMeshData::AdoptWaitingTri(_sEdge* e) {
                 e->AddEdgeTri(u);
         }
     }
+}
+
+_sEdge* CRkMeshData::EdgeOn(_sVertex* a, _sVertex* b) const {
+    if (!a || !b)
+        return nullptr;
+    if (!m_setsDeferred) {
+        _sEdge key(a, b);
+        auto found = setEdge.find(&key);
+        return found == setEdge.end() ? nullptr : *found;
+    }
+    // Every edge held is named by a triangle held, which has both ends as corners.
+    for (_sTri const* u : a->setTri) {
+        if (u->pVer[0] != b && u->pVer[1] != b && u->pVer[2] != b)
+            continue;
+        for (_sEdge* e : u->pEdge) {
+            if (e && ((e->pVer1 == a && e->pVer2 == b) || (e->pVer1 == b && e->pVer2 == a)))
+                return e;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<_sTri*> CRkMeshData::TrisInOrder() const {
+    std::vector<_sTri*> tris;
+    tris.reserve(TriCount());
+    FindTriFrom(0, [&tris](_sTri* t) {
+        tris.push_back(t);
+        return false;
+    });
+    return tris;
+}
+
+namespace {
+
+// The edges of the triangles listed (in creation order), each once, in the edge set's order: an edge is
+// taken from the first triangle in its places, sorted by its ends' creation numbers, counted per lower
+// end (the ends are in record order, and numbers of one store are distinct).
+std::vector<_sEdge*> EdgesInSetOrder(std::vector<_sTri*> const& tris) {
+    std::vector<_sEdge*> edges;
+    edges.reserve(tris.size() * 3 / 2 + 3);
+    for (_sTri const* t : tris) {
+        for (_sEdge* e : t->pEdge) {
+            if (e && (e->pTri1 ? e->pTri1 : e->pTri2) == t)
+                edges.push_back(e);
+        }
+    }
+    if (edges.empty())
+        return edges;
+    // The ends' numbers, read once; the records lie anywhere, so the edges and then their ends are asked
+    // for ahead.
+    struct Ends {
+        uint64_t lower, upper;
+    };
+    std::vector<Ends> ends(edges.size());
+    constexpr size_t kAheadEdge = 16, kAheadEnds = 8;
+    uint64_t lowest = ~uint64_t{0}, highest = 0;
+    for (size_t n = 0; n < edges.size(); ++n) {
+        if (n + kAheadEdge < edges.size())
+            __builtin_prefetch(edges[n + kAheadEdge]);
+        if (n + kAheadEnds < edges.size()) {
+            __builtin_prefetch(&edges[n + kAheadEnds]->pVer1->nSerial);
+            __builtin_prefetch(&edges[n + kAheadEnds]->pVer2->nSerial);
+        }
+        ends[n] = {edges[n]->pVer1->nSerial, edges[n]->pVer2->nSerial};
+        lowest = std::min(lowest, ends[n].lower);
+        highest = std::max(highest, ends[n].upper);
+    }
+    // The vertices of one store have distinct creation numbers, so that the numbers alone give the order;
+    // a vertex made outside a store has none, and the records are compared then.
+    const bool numbered = lowest > 0;
+    auto byKey = [&](size_t l, size_t r) {
+        if (!numbered)
+            return CompEdge()(edges[l], edges[r]);
+        if (ends[l].lower != ends[r].lower)
+            return ends[l].lower < ends[r].lower;
+        return ends[l].upper < ends[r].upper;
+    };
+    std::vector<uint32_t> order;
+    // Counting by lower end needs the numbers' range to be of the order of the edges' count.
+    const uint64_t range = highest - lowest + 1;
+    if (numbered && range <= 4 * edges.size() + 1024 && edges.size() < (size_t{1} << 32)) {
+        std::vector<uint32_t> first(static_cast<size_t>(range) + 1, 0);
+        for (Ends const& e : ends)
+            ++first[static_cast<size_t>(e.lower - lowest) + 1];
+        for (size_t v = 0; v < range; ++v)
+            first[v + 1] += first[v];
+        order.resize(edges.size());
+        {
+            std::vector<uint32_t> next(first.begin(), first.end() - 1);
+            for (size_t n = 0; n < ends.size(); ++n)
+                order[next[static_cast<size_t>(ends[n].lower - lowest)]++] = static_cast<uint32_t>(n);
+        }
+        // Each lower end's few edges by their upper ends.
+        for (size_t v = 0; v < range; ++v) {
+            uint32_t* from = order.data() + first[v];
+            uint32_t* to = order.data() + first[v + 1];
+            for (uint32_t* p = from + 1; p < to; ++p) {
+                const uint32_t x = *p;
+                uint32_t* q = p;
+                for (; q > from && byKey(x, q[-1]); --q)
+                    *q = q[-1];
+                *q = x;
+            }
+        }
+    } else {
+        order.resize(edges.size());
+        for (size_t n = 0; n < order.size(); ++n)
+            order[n] = static_cast<uint32_t>(n);
+        std::sort(order.begin(), order.end(), byKey);
+    }
+    std::vector<_sEdge*> sorted(edges.size());
+    for (size_t n = 0; n < order.size(); ++n)
+        sorted[n] = edges[order[n]];
+    return sorted;
+}
+
+}  // namespace
+
+void CRkMeshData::SettleSets() {
+    if (!m_setsDeferred)
+        return;
+    try {
+        const std::vector<_sTri*> tris = TrisInOrder();
+        const std::vector<_sEdge*> edges = EdgesInSetOrder(tris);
+        try {
+            // Sorted input goes in at the end of each set, in constant time. The set compares each edge
+            // with the last one by their ends' creation numbers: the upper ends lie anywhere and are asked
+            // for ahead, after the edge records that lead to them.
+            constexpr size_t kAhead = 8;
+            for (size_t n = 0; n < edges.size(); ++n) {
+                if (n + 2 * kAhead < edges.size())
+                    __builtin_prefetch(edges[n + 2 * kAhead]);
+                if (n + kAhead < edges.size())
+                    __builtin_prefetch(&edges[n + kAhead]->pVer2->nSerial);
+                setEdge.emplace_hint(setEdge.end(), edges[n]);
+            }
+            for (_sTri* t : tris)
+                setTri.emplace_hint(setTri.end(), t);
+        } catch (...) {
+            // The nodes go back to the pool; the records are deleted below.
+            setEdge.clear();
+            setTri.clear();
+            throw;
+        }
+    } catch (...) {
+        DropDeferredTris();
+        throw;
+    }
+    m_setsDeferred = false;
+    std::vector<_sTri*>().swap(m_deferredTris);
+    m_deferredTriCount = 0;
+}
+
+void CRkMeshData::DropDeferredTris() noexcept {
+    if (!m_setsDeferred)
+        return;
+    // Each edge is left named only by the first triangle in its places (the others forget it while it is
+    // still there to be read), so that it is freed once, from that triangle.
+    for (_sTri* t : m_deferredTris) {
+        if (!t)
+            continue;
+        for (_sEdge*& e : t->pEdge) {
+            if (e && (e->pTri1 ? e->pTri1 : e->pTri2) != t)
+                e = nullptr;
+        }
+    }
+    for (_sTri* t : m_deferredTris) {
+        if (!t)
+            continue;
+        for (_sEdge* e : t->pEdge) {
+            if (e)
+                FreeRecord(e);
+        }
+        for (_sVertex* v : t->pVer)
+            v->setTri.clear();
+        FreeRecord(t);
+    }
+    m_crowdedEdges.clear();
+    ++m_triSetEdits;
+    m_setsDeferred = false;
+    std::vector<_sTri*>().swap(m_deferredTris);
+    m_deferredTriCount = 0;
 }
 
 MeshOctTreeHandle::~MeshOctTreeHandle() {
