@@ -1228,86 +1228,109 @@ std::vector<_sTri*> CRkMeshData::TrisInOrder() const {
 
 namespace {
 
-// The edges of the triangles listed (in creation order), each once, in the edge set's order: an edge is
-// taken from the first triangle in its places, sorted by its ends' creation numbers, counted per lower
-// end (the ends are in record order, and numbers of one store are distinct).
-std::vector<_sEdge*> EdgesInSetOrder(std::vector<_sTri*> const& tris) {
+// An edge of a store with its upper end and its ends' creation numbers, as they are read once.
+struct NumberedEdge {
+    _sEdge* e;
+    _sVertex* upper;
+    uint32_t lowerNumber, upperNumber;
+};
+
+// Fills the edge set, empty, with the edges of the triangles held (forEachTri(f) calls f for each in
+// creation order), each edge once, taken from the first triangle in its places. The edges are put in the
+// set's order first: by their ends' creation numbers (the ends are in record order, and the vertices of
+// one store have distinct numbers), counted per lower end and sorted per lower end by the upper one.
+template <class ForEachTri>
+void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTri forEachTri) {
     std::vector<_sEdge*> edges;
-    edges.reserve(tris.size() * 3 / 2 + 3);
-    for (_sTri const* t : tris) {
+    forEachTri([&edges](_sTri const* t) {
         for (_sEdge* e : t->pEdge) {
             if (e && (e->pTri1 ? e->pTri1 : e->pTri2) == t)
                 edges.push_back(e);
         }
-    }
+    });
     if (edges.empty())
-        return edges;
-    // The ends' numbers, read once; the records lie anywhere, so the edges and then their ends are asked
-    // for ahead.
-    struct Ends {
-        uint64_t lower, upper;
-    };
-    std::vector<Ends> ends(edges.size());
-    constexpr size_t kAheadEdge = 16, kAheadEnds = 8;
-    uint64_t lowest = ~uint64_t{0}, highest = 0;
-    for (size_t n = 0; n < edges.size(); ++n) {
-        if (n + kAheadEdge < edges.size())
-            __builtin_prefetch(edges[n + kAheadEdge]);
-        if (n + kAheadEnds < edges.size()) {
-            __builtin_prefetch(&edges[n + kAheadEnds]->pVer1->nSerial);
-            __builtin_prefetch(&edges[n + kAheadEnds]->pVer2->nSerial);
+        return;
+    // The set compares each edge with the last one by their ends' creation numbers: the edges and their
+    // upper ends lie anywhere, so each is asked for ahead of the insertion that reads it.
+    constexpr size_t kAhead = 8;
+    auto byComparing = [&setEdge](std::vector<_sEdge*>& list) {
+        std::sort(list.begin(), list.end(), CompEdge());
+        for (size_t n = 0; n < list.size(); ++n) {
+            if (n + kAhead < list.size())
+                __builtin_prefetch(&list[n + kAhead]->pVer2->nSerial);
+            setEdge.emplace_hint(setEdge.end(), list[n]);
         }
-        ends[n] = {edges[n]->pVer1->nSerial, edges[n]->pVer2->nSerial};
-        lowest = std::min(lowest, ends[n].lower);
-        highest = std::max(highest, ends[n].upper);
+    };
+    // The store's numbers are below numbersBelow; counting by them needs a range of the order of the
+    // edges' count.
+    const uint64_t range = numbersBelow;
+    if (range > 4 * edges.size() + 1024 || edges.size() >= (size_t{1} << 32)) {
+        byComparing(edges);
+        return;
     }
-    // The vertices of one store have distinct creation numbers, so that the numbers alone give the order;
-    // a vertex made outside a store has none, and the records are compared then.
-    const bool numbered = lowest > 0;
-    auto byKey = [&](size_t l, size_t r) {
-        if (!numbered)
-            return CompEdge()(edges[l], edges[r]);
-        if (ends[l].lower != ends[r].lower)
-            return ends[l].lower < ends[r].lower;
-        return ends[l].upper < ends[r].upper;
-    };
-    std::vector<uint32_t> order;
-    // Counting by lower end needs the numbers' range to be of the order of the edges' count.
-    const uint64_t range = highest - lowest + 1;
-    if (numbered && range <= 4 * edges.size() + 1024 && edges.size() < (size_t{1} << 32)) {
-        std::vector<uint32_t> first(static_cast<size_t>(range) + 1, 0);
-        for (Ends const& e : ends)
-            ++first[static_cast<size_t>(e.lower - lowest) + 1];
-        for (size_t v = 0; v < range; ++v)
-            first[v + 1] += first[v];
-        order.resize(edges.size());
-        {
-            std::vector<uint32_t> next(first.begin(), first.end() - 1);
-            for (size_t n = 0; n < ends.size(); ++n)
-                order[next[static_cast<size_t>(ends[n].lower - lowest)]++] = static_cast<uint32_t>(n);
-        }
-        // Each lower end's few edges by their upper ends.
-        for (size_t v = 0; v < range; ++v) {
-            uint32_t* from = order.data() + first[v];
-            uint32_t* to = order.data() + first[v + 1];
-            for (uint32_t* p = from + 1; p < to; ++p) {
-                const uint32_t x = *p;
-                uint32_t* q = p;
-                for (; q > from && byKey(x, q[-1]); --q)
-                    *q = q[-1];
-                *q = x;
+    std::vector<NumberedEdge> numbered(edges.size());
+    {
+        // The ends' numbers are read once; the records lie anywhere, so the edges and then their ends are
+        // asked for ahead.
+        constexpr size_t kAheadEdge = 16, kAheadEnds = 8;
+        for (size_t n = 0; n < edges.size(); ++n) {
+            if (n + kAheadEdge < edges.size())
+                __builtin_prefetch(edges[n + kAheadEdge]);
+            if (n + kAheadEnds < edges.size()) {
+                __builtin_prefetch(&edges[n + kAheadEnds]->pVer1->nSerial);
+                __builtin_prefetch(&edges[n + kAheadEnds]->pVer2->nSerial);
+            }
+            _sEdge* e = edges[n];
+            numbered[n] = {e, e->pVer2, static_cast<uint32_t>(e->pVer1->nSerial),
+                           static_cast<uint32_t>(e->pVer2->nSerial)};
+            // A vertex made outside a store has no number: the records are compared then.
+            if (e->pVer1->nSerial == 0 || e->pVer2->nSerial >= numbersBelow) {
+                std::vector<NumberedEdge>().swap(numbered);
+                byComparing(edges);
+                return;
             }
         }
-    } else {
-        order.resize(edges.size());
-        for (size_t n = 0; n < order.size(); ++n)
-            order[n] = static_cast<uint32_t>(n);
-        std::sort(order.begin(), order.end(), byKey);
+        std::vector<_sEdge*>().swap(edges);
     }
-    std::vector<_sEdge*> sorted(edges.size());
-    for (size_t n = 0; n < order.size(); ++n)
-        sorted[n] = edges[order[n]];
-    return sorted;
+    // Counted per lower end into places that carry the upper end's number, so that each end's few edges
+    // are sorted without reading the list out of order.
+    struct Placed {
+        uint32_t upperNumber, at;
+    };
+    std::vector<uint32_t> first(static_cast<size_t>(range) + 1, 0);
+    for (NumberedEdge const& n : numbered)
+        ++first[n.lowerNumber + 1];
+    for (size_t v = 0; v < range; ++v)
+        first[v + 1] += first[v];
+    std::vector<Placed> placed(numbered.size());
+    {
+        std::vector<uint32_t> next(first.begin(), first.end() - 1);
+        for (size_t n = 0; n < numbered.size(); ++n)
+            placed[next[numbered[n].lowerNumber]++] = {numbered[n].upperNumber, static_cast<uint32_t>(n)};
+    }
+    for (size_t v = 0; v < range; ++v) {
+        Placed* from = placed.data() + first[v];
+        Placed* to = placed.data() + first[v + 1];
+        for (Placed* p = from + 1; p < to; ++p) {
+            const Placed x = *p;
+            Placed* q = p;
+            for (; q > from && q[-1].upperNumber > x.upperNumber; --q)
+                *q = q[-1];
+            *q = x;
+        }
+    }
+    std::vector<uint32_t>().swap(first);
+    // Sorted input goes in at the end of the set, in constant time.
+    for (size_t n = 0; n < placed.size(); ++n) {
+        if (n + 2 * kAhead < placed.size())
+            __builtin_prefetch(&numbered[placed[n + 2 * kAhead].at]);
+        if (n + kAhead < placed.size()) {
+            NumberedEdge const& ahead = numbered[placed[n + kAhead].at];
+            __builtin_prefetch(ahead.e);
+            __builtin_prefetch(&ahead.upper->nSerial);
+        }
+        setEdge.emplace_hint(setEdge.end(), numbered[placed[n].at].e);
+    }
 }
 
 }  // namespace
@@ -1315,30 +1338,20 @@ std::vector<_sEdge*> EdgesInSetOrder(std::vector<_sTri*> const& tris) {
 void CRkMeshData::SettleSets() {
     if (!m_setsDeferred)
         return;
-    try {
-        const std::vector<_sTri*> tris = TrisInOrder();
-        const std::vector<_sEdge*> edges = EdgesInSetOrder(tris);
-        try {
-            // Sorted input goes in at the end of each set, in constant time. The set compares each edge
-            // with the last one by their ends' creation numbers: the upper ends lie anywhere and are asked
-            // for ahead, after the edge records that lead to them.
-            constexpr size_t kAhead = 8;
-            for (size_t n = 0; n < edges.size(); ++n) {
-                if (n + 2 * kAhead < edges.size())
-                    __builtin_prefetch(edges[n + 2 * kAhead]);
-                if (n + kAhead < edges.size())
-                    __builtin_prefetch(&edges[n + kAhead]->pVer2->nSerial);
-                setEdge.emplace_hint(setEdge.end(), edges[n]);
-            }
-            for (_sTri* t : tris)
-                setTri.emplace_hint(setTri.end(), t);
-        } catch (...) {
-            // The nodes go back to the pool; the records are deleted below.
-            setEdge.clear();
-            setTri.clear();
-            throw;
+    auto forEachTri = [this](auto f) {
+        for (_sTri* t : m_deferredTris) {
+            if (t)
+                f(t);
         }
+    };
+    try {
+        // Sorted input goes in at the end of each set, in constant time.
+        FillEdgeSet(setEdge, NextSerial(), forEachTri);
+        forEachTri([this](_sTri* t) { setTri.emplace_hint(setTri.end(), t); });
     } catch (...) {
+        // The nodes go back to the pool, the records are deleted.
+        setEdge.clear();
+        setTri.clear();
         DropDeferredTris();
         throw;
     }
