@@ -212,7 +212,7 @@ void CRkDelaunay::Reset() {
 void CRkDelaunay::SetGridAside() {
     if (bGridSetAside)
         return;
-    vecGridSetAside = mVertexGrid.Release();
+    vecGridSetAside = mVertexGrid.ReleaseVertices();
     bGridSetAside = true;
 }
 
@@ -224,8 +224,10 @@ cdt_detail::CdtVertexGrid& CRkDelaunay::Grid() const {
 
 void CRkDelaunay::RemakeGrid() const {
     bGridSetAside = false;
-    for (cdt_detail::CdtVertexGrid::Entry const& e : vecGridSetAside)
-        mVertexGrid.Insert(e.i, e.j, e.v);
+    for (_sVertex* v : vecGridSetAside) {
+        const CellKey k = CellOf(v->x, v->y);
+        mVertexGrid.Insert(k.i, k.j, v);
+    }
     vecGridSetAside = {};
 }
 
@@ -869,6 +871,11 @@ bool CRkDelaunay::Delaunay() {
         } else {
             ResetHints();
             SetTriBound();
+            // Once every point is in, a large triangulation sets its vertex grid aside: only a crossing of
+            // constraints found while they are recovered wants it again.
+            constexpr size_t kGridAsideFrom = 4096;
+            if (live.size() > kGridAsideFrom)
+                SetGridAside();
             bFlatInserted = !bStoreInsertion && InsertAllFlat(live);
             if (!bFlatInserted) {
                 for (_sVertex* v : live)
@@ -897,15 +904,12 @@ bool CRkDelaunay::Delaunay() {
                     mPreexisting.erase(v);
                     return true;
                 };
-                if (bBuildIndex) {
+                if (bBuildIndex || bGridSetAside) {
                     // The grid is not wanted again before the next point is added: it is set aside
-                    // while the index is built (and left so until it is wanted), the entries of the
-                    // dropped vertices taken out as they would be from the grid.
+                    // while the index is built (and left so until it is wanted), the dropped vertices
+                    // taken out as they would be from the grid.
                     SetGridAside();
-                    vecGridSetAside.erase(std::remove_if(vecGridSetAside.begin(), vecGridSetAside.end(),
-                                                         [&](cdt_detail::CdtVertexGrid::Entry const& e) {
-                                                             return dropped(e.v);
-                                                         }),
+                    vecGridSetAside.erase(std::remove_if(vecGridSetAside.begin(), vecGridSetAside.end(), dropped),
                                           vecGridSetAside.end());
                 } else {
                     Grid().EraseIf(dropped);
