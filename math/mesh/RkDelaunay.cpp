@@ -632,10 +632,10 @@ bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live) {
     // The super triangle the store holds is replaced by the whole result.
     pMesh->DelTri(pHint);
     pHint = nullptr;
-    // With constraints to recover or triangles to trim, the store's triangle and edge sets are filled
-    // once those are done rather than searched and changed for every triangle made and deleted.
-    const bool bDeferSets = !vecSeg.empty() || !vecHole.empty() || plOutline.vecVertex.size() >= 3;
-    pMesh->LinkTrisBulk(vecFlatVerts, vecFlatCorners, vecFlatAcross, bDeferSets);
+    // The store's triangle and edge sets are filled once the constraints are recovered and the triangles
+    // trimmed, rather than searched and changed for every triangle made and deleted on the way, and when
+    // the flat lists and the link's own are given back, so that the sets' nodes are not taken beside them.
+    pMesh->LinkTrisBulk(vecFlatVerts, vecFlatCorners, vecFlatAcross, true);
     if (!bKeep) {
         vecFlatVerts = std::vector<_sVertex*>();
         vecFlatCorners = std::vector<int32_t>();
