@@ -1228,12 +1228,6 @@ std::vector<_sTri*> CRkMeshData::TrisInOrder() const {
 
 namespace {
 
-// An edge of a store with its upper end and its ends' creation numbers, as they are read once.
-struct NumberedEdge {
-    _sEdge* e;
-    _sVertex* upper;
-    uint32_t lowerNumber, upperNumber;
-};
 
 // Fills the edge set, empty, with the edges of the triangles held (forEachTri(f) calls f for each in
 // creation order), each edge once, taken from the first triangle in its places. The edges are put in the
@@ -1264,14 +1258,14 @@ void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTr
     // The store's numbers are below numbersBelow; counting by them needs a range of the order of the
     // edges' count.
     const uint64_t range = numbersBelow;
-    if (range > 4 * edges.size() + 1024 || edges.size() >= (size_t{1} << 32)) {
+    if (range > 4 * edges.size() + 1024 || range >= (uint64_t{1} << 32)) {
         byComparing(edges);
         return;
     }
-    std::vector<NumberedEdge> numbered(edges.size());
+    // The ends' numbers, read once (lower, upper) into one key; the records lie anywhere, so the edges and
+    // then their ends are asked for ahead.
+    std::vector<uint64_t> ends(edges.size());
     {
-        // The ends' numbers are read once; the records lie anywhere, so the edges and then their ends are
-        // asked for ahead.
         constexpr size_t kAheadEdge = 16, kAheadEnds = 8;
         for (size_t n = 0; n < edges.size(); ++n) {
             if (n + kAheadEdge < edges.size())
@@ -1280,56 +1274,60 @@ void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTr
                 __builtin_prefetch(&edges[n + kAheadEnds]->pVer1->nSerial);
                 __builtin_prefetch(&edges[n + kAheadEnds]->pVer2->nSerial);
             }
-            _sEdge* e = edges[n];
-            numbered[n] = {e, e->pVer2, static_cast<uint32_t>(e->pVer1->nSerial),
-                           static_cast<uint32_t>(e->pVer2->nSerial)};
+            _sEdge const* e = edges[n];
             // A vertex made outside a store has no number: the records are compared then.
             if (e->pVer1->nSerial == 0 || e->pVer2->nSerial >= numbersBelow) {
-                std::vector<NumberedEdge>().swap(numbered);
+                std::vector<uint64_t>().swap(ends);
                 byComparing(edges);
                 return;
             }
+            ends[n] = (e->pVer1->nSerial << 32) | e->pVer2->nSerial;
         }
-        std::vector<_sEdge*>().swap(edges);
     }
     // Counted per lower end into places that carry the upper end's number, so that each end's few edges
     // are sorted without reading the list out of order.
     struct Placed {
         uint32_t upperNumber, at;
     };
-    std::vector<uint32_t> first(static_cast<size_t>(range) + 1, 0);
-    for (NumberedEdge const& n : numbered)
-        ++first[n.lowerNumber + 1];
-    for (size_t v = 0; v < range; ++v)
-        first[v + 1] += first[v];
-    std::vector<Placed> placed(numbered.size());
+    std::vector<Placed> placed(edges.size());
     {
-        std::vector<uint32_t> next(first.begin(), first.end() - 1);
-        for (size_t n = 0; n < numbered.size(); ++n)
-            placed[next[numbered[n].lowerNumber]++] = {numbered[n].upperNumber, static_cast<uint32_t>(n)};
-    }
-    for (size_t v = 0; v < range; ++v) {
-        Placed* from = placed.data() + first[v];
-        Placed* to = placed.data() + first[v + 1];
-        for (Placed* p = from + 1; p < to; ++p) {
-            const Placed x = *p;
-            Placed* q = p;
-            for (; q > from && q[-1].upperNumber > x.upperNumber; --q)
-                *q = q[-1];
-            *q = x;
+        std::vector<uint32_t> first(static_cast<size_t>(range) + 1, 0);
+        for (uint64_t k : ends)
+            ++first[(k >> 32) + 1];
+        for (size_t v = 0; v < range; ++v)
+            first[v + 1] += first[v];
+        {
+            std::vector<uint32_t> next(first.begin(), first.end() - 1);
+            for (size_t n = 0; n < ends.size(); ++n)
+                placed[next[ends[n] >> 32]++] = {static_cast<uint32_t>(ends[n]), static_cast<uint32_t>(n)};
+        }
+        std::vector<uint64_t>().swap(ends);
+        for (size_t v = 0; v < range; ++v) {
+            Placed* from = placed.data() + first[v];
+            Placed* to = placed.data() + first[v + 1];
+            for (Placed* p = from + 1; p < to; ++p) {
+                const Placed x = *p;
+                Placed* q = p;
+                for (; q > from && q[-1].upperNumber > x.upperNumber; --q)
+                    *q = q[-1];
+                *q = x;
+            }
         }
     }
-    std::vector<uint32_t>().swap(first);
+    // The edges in the set's order, gathered first so that the insertions below read them one after the
+    // other and can ask for each record and its upper end ahead.
+    std::vector<_sEdge*> inOrder(edges.size());
+    for (size_t n = 0; n < placed.size(); ++n)
+        inOrder[n] = edges[placed[n].at];
+    std::vector<Placed>().swap(placed);
+    std::vector<_sEdge*>().swap(edges);
     // Sorted input goes in at the end of the set, in constant time.
-    for (size_t n = 0; n < placed.size(); ++n) {
-        if (n + 2 * kAhead < placed.size())
-            __builtin_prefetch(&numbered[placed[n + 2 * kAhead].at]);
-        if (n + kAhead < placed.size()) {
-            NumberedEdge const& ahead = numbered[placed[n + kAhead].at];
-            __builtin_prefetch(ahead.e);
-            __builtin_prefetch(&ahead.upper->nSerial);
-        }
-        setEdge.emplace_hint(setEdge.end(), numbered[placed[n].at].e);
+    for (size_t n = 0; n < inOrder.size(); ++n) {
+        if (n + 2 * kAhead < inOrder.size())
+            __builtin_prefetch(inOrder[n + 2 * kAhead]);
+        if (n + kAhead < inOrder.size())
+            __builtin_prefetch(&inOrder[n + kAhead]->pVer2->nSerial);
+        setEdge.emplace_hint(setEdge.end(), inOrder[n]);
     }
 }
 
