@@ -149,14 +149,32 @@ void DelaunayVertexSet::SettlePending() const {
 }
 
 bool DelaunayVertexSet::KeptMeetsDropped(std::vector<_sVertex*> const& dropped, std::vector<char> const& keep) const {
-    std::vector<std::pair<uint64_t, uint64_t>> places;
+    using Place = std::pair<uint64_t, uint64_t>;
+    auto placeOf = [](_sVertex const* v) { return Place(DoubleOrderBits(v->x), DoubleOrderBits(v->y)); };
+    std::vector<Place> places;
     places.reserve(dropped.size());
     for (_sVertex const* v : dropped)
-        places.emplace_back(DoubleOrderBits(v->x), DoubleOrderBits(v->y));
+        places.push_back(placeOf(v));
     std::sort(places.begin(), places.end());
+    // A bit per hashed place, about sixteen bits a dropped place (small enough to stay in the cache),
+    // tells most kept vertices apart from every dropped one without a search of the sorted places.
+    int bitsLog2 = 6;
+    while (bitsLog2 < 30 && (size_t{1} << bitsLog2) < 16 * places.size())
+        ++bitsLog2;
+    auto bitOf = [bitsLog2](Place const& p) {
+        return static_cast<size_t>(((p.first * 0x9E3779B97F4A7C15ULL) ^ p.second) * 0xD6E8FEB86659FD93ULL >> (64 - bitsLog2));
+    };
+    std::vector<uint64_t> bits((size_t{1} << bitsLog2) / 64, 0);
+    for (Place const& p : places) {
+        const size_t b = bitOf(p);
+        bits[b >> 6] |= uint64_t(1) << (b & 63);
+    }
     for (size_t i = 0; i < m_pending.size(); ++i) {
-        if (keep[i] && std::binary_search(places.begin(), places.end(),
-                                          std::make_pair(DoubleOrderBits(m_pending[i]->x), DoubleOrderBits(m_pending[i]->y))))
+        if (!keep[i])
+            continue;
+        const Place p = placeOf(m_pending[i]);
+        const size_t b = bitOf(p);
+        if (((bits[b >> 6] >> (b & 63)) & 1u) && std::binary_search(places.begin(), places.end(), p))
             return true;
     }
     return false;
