@@ -820,7 +820,19 @@ void CRkDelaunay::RemoveOuterTriangles() {
                 return nullptr;
             return kindsAt(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]));
         };
+        // The triangles queued lie anywhere in the lists: the sides of one some places ahead are asked
+        // for, then the places of the triangles across them.
+        constexpr size_t kSidesAhead = 16, kPlacesAhead = 8;
         for (size_t head = 0; head < queue.size(); ++head) {
+            if (bMark && head + kSidesAhead < queue.size())
+                __builtin_prefetch(&across[3 * static_cast<size_t>(queue[head + kSidesAhead])]);
+            if (bMark && head + kPlacesAhead < queue.size()) {
+                int32_t const* sides = &across[3 * static_cast<size_t>(queue[head + kPlacesAhead])];
+                for (int k = 0; k < 3; ++k) {
+                    if (sides[k] >= 0)
+                        __builtin_prefetch(&place[static_cast<size_t>(sides[k])]);
+                }
+            }
             const size_t i = static_cast<size_t>(queue[head]);
             for (int k = 0; k < 3; ++k) {
                 const int32_t n = acrossAt(i, k);
