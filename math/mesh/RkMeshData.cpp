@@ -1134,8 +1134,23 @@ void CRkMeshData::DelTriDeferred(_sTri* t) {
 
 void CRkMeshData::DelTris(std::vector<_sTri*> const& tris) {
     if (m_setsDeferred) {
-        for (_sTri* t : tris)
-            DelTri(t);
+        // The triangles, and then their corners and edges, lie anywhere: each is asked for some
+        // deletions ahead.
+        constexpr size_t kAheadRecord = 16, kAheadLinks = 8;
+        for (size_t i = 0; i < tris.size(); ++i) {
+            if (i + kAheadRecord < tris.size() && tris[i + kAheadRecord])
+                __builtin_prefetch(tris[i + kAheadRecord]);
+            if (i + kAheadLinks < tris.size() && tris[i + kAheadLinks]) {
+                _sTri const* ahead = tris[i + kAheadLinks];
+                for (int k = 0; k < 3; ++k) {
+                    if (ahead->pVer[k])
+                        __builtin_prefetch(&ahead->pVer[k]->setTri);
+                    if (ahead->pEdge[k])
+                        __builtin_prefetch(ahead->pEdge[k]);
+                }
+            }
+            DelTri(tris[i]);
+        }
         return;
     }
     // A few triangles, a few among many, or edges holding a triangle that waits for a place (which takes
