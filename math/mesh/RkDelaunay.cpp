@@ -462,7 +462,16 @@ std::vector<_sVertex*> CRkDelaunay::LiveVertices() const {
     std::vector<_sVertex*> live;
     live.reserve(pMesh->setVertex.size());
     const bool bAnyAbsorbed = !mAbsorbed.empty();
+    // In the set's order, which is not the records' order in memory: each is asked for ahead.
+    constexpr int kAhead = 8;
+    auto ahead = pMesh->setVertex.begin();
+    for (int k = 0; k < kAhead && ahead != pMesh->setVertex.end(); ++k)
+        ++ahead;
     for (_sVertex* v : pMesh->setVertex) {
+        if (ahead != pMesh->setVertex.end()) {
+            __builtin_prefetch(*ahead);
+            ++ahead;
+        }
         if (CdtIsFinite(*v) && !(bAnyAbsorbed && mAbsorbed.count(v)))
             live.push_back(v);
     }

@@ -259,8 +259,20 @@ bool CRkMeshData::FreeAllRecords() {
     m_crowdedEdges.clear();
     // The vertices (their triangle lists may hold storage) and the triangles (their lists) are
     // destroyed; the vertices noted for a later sorting-in are not sorted in for that.
-    for (_sVertex* v : vertexTree)
-        v->~_sVertex();
+    {
+        // In the set's order, which is not the records' order in memory: each is asked for ahead.
+        constexpr int kAhead = 8;
+        auto ahead = vertexTree.begin();
+        for (int k = 0; k < kAhead && ahead != vertexTree.end(); ++k)
+            ++ahead;
+        for (_sVertex* v : vertexTree) {
+            if (ahead != vertexTree.end()) {
+                __builtin_prefetch(&(*ahead)->setTri);
+                ++ahead;
+            }
+            v->~_sVertex();
+        }
+    }
     for (_sVertex* v : setVertex.m_pending)
         v->~_sVertex();
     std::vector<_sVertex*>().swap(setVertex.m_pending);
@@ -1577,7 +1589,17 @@ void CRkMeshData::DelVoidVet(_sVertex* v) {
 }
 
 void CRkMeshData::DelVoidVet() {
+    // The set's order is not the order of the records in memory: each record is asked for some vertices
+    // ahead (the vertex ahead is never the one taken out).
+    constexpr int kAhead = 8;
+    auto ahead = setVertex.begin();
+    for (int k = 0; k < kAhead && ahead != setVertex.end(); ++k)
+        ++ahead;
     for (auto it = setVertex.begin(); it != setVertex.end();) {
+        if (ahead != setVertex.end()) {
+            __builtin_prefetch(&(*ahead)->setTri);
+            ++ahead;
+        }
         if ((*it)->setTri.empty()) {
             FreeRecord(*it);
             it = setVertex.erase(it);
