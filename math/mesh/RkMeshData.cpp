@@ -636,8 +636,9 @@ bool SerialOrder(std::vector<_sVertex*> const& records, std::vector<uint32_t>& o
     return true;
 }
 
-// The vertex list and corner places of a bulk link in index form, with each vertex's rank in creation
-// order (rank empty: not had).
+// The vertex list and corner places of a bulk link in index form, with a number for each vertex that sorts
+// as the vertices' creation order (rank empty: not had): the vertex's rank in that order, or for a link
+// that leaves the sets unfilled (and so does not count by it) its creation number.
 struct IndexedCorners {
     std::vector<_sVertex*> const& verts;
     std::vector<int32_t> const& corners;
@@ -868,7 +869,21 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
         pOctTree.Drop();
     std::vector<_sTri*> tris;
     IndexedCorners indexed{verts, corners, {}};
-    if (verts.size() >= kCountingSortFrom) {
+    if (bDeferSets && verts.size() >= kCountingSortFrom && NextSerial() < (uint64_t{1} << 32)) {
+        // The creation numbers themselves (distinct in one store, and not 0): the records lie anywhere and
+        // are asked for ahead.
+        constexpr size_t kAhead = 8;
+        indexed.rank.resize(verts.size());
+        for (size_t n = 0; n < verts.size(); ++n) {
+            if (n + kAhead < verts.size())
+                __builtin_prefetch(&verts[n + kAhead]->nSerial);
+            indexed.rank[n] = static_cast<uint32_t>(verts[n]->nSerial);
+            if (indexed.rank[n] == 0) {
+                indexed.rank.clear();
+                break;
+            }
+        }
+    } else if (verts.size() >= kCountingSortFrom) {
         std::vector<uint32_t> byCreation;
         if (SerialOrder(verts, byCreation)) {
             indexed.rank.resize(verts.size());
