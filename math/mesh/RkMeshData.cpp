@@ -1028,10 +1028,15 @@ void CRkMeshData::UnlinkTri(_sTri* t, Emptied emptied) {
 }
 
 _sTri* CRkMeshData::LinkTriDeferred(_sVertex* a, _sVertex* b, _sVertex* c) {
-    // The place in the table first, so that a refused growth leaves nothing made.
+    // The place in the table first, so that a refused growth leaves nothing made. The table holds the
+    // bulk link's triangles exactly and the few made later come on top: it grows by an eighth, not by
+    // doubling, so that it does not take twice the room it needs.
     const size_t at = static_cast<size_t>(NextSerial() - m_deferredFrom);
-    if (m_deferredTris.size() <= at)
+    if (m_deferredTris.size() <= at) {
+        if (m_deferredTris.capacity() <= at)
+            m_deferredTris.reserve(std::max(at + 1, m_deferredTris.size() + m_deferredTris.size() / 8 + 1024));
         m_deferredTris.resize(at + 1, nullptr);
+    }
     _sTri* t = NewTriRecord();
     t->pVer[0] = a;
     t->pVer[1] = b;
