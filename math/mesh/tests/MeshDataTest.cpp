@@ -1131,6 +1131,19 @@ TEST(MeshData, SetsFilledLateHoldWhatFilledSetsHold) {
                 Peer::AddTri(m, corner[k], corner[(k + 1) % 3], centre);
             (void)v;
         });
+        // A third triangle on a side held by two (it waits for a place), then one of the two deleted (the
+        // waiting one takes its place).
+        both([&](CRkMeshData& m, std::vector<_sVertex*> const& v) {
+            _sVertex* a = v[static_cast<size_t>(2 * n + 2)];
+            _sVertex* b = v[static_cast<size_t>(2 * n + 3)];
+            _sEdge* side = Peer::EdgeOn(m, a, b);
+            ASSERT_TRUE(side && side->pTri1 && side->pTri2);
+            _sTri* third = Peer::AddTri(m, b, a, v[static_cast<size_t>(4 * n + 3)]);
+            ASSERT_NE(third, nullptr);
+            EXPECT_TRUE(side->pTri1 != third && side->pTri2 != third);
+            Peer::DelTri(m, side->pTri1);
+            EXPECT_TRUE(side->pTri1 == third || side->pTri2 == third);
+        });
         // Many at once, and the triangles of one vertex.
         both([&](CRkMeshData& m, std::vector<_sVertex*> const& v) {
             std::vector<_sTri*> tris = Peer::TrisInOrder(m), some;
