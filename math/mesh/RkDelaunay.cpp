@@ -662,7 +662,7 @@ bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live) {
     // The store's triangle and edge sets are filled once the constraints are recovered and the triangles
     // trimmed, rather than searched and changed for every triangle made and deleted on the way, and when
     // the flat lists and the link's own are given back, so that the sets' nodes are not taken beside them.
-    pMesh->LinkTrisBulk(vecFlatVerts, vecFlatCorners, vecFlatAcross, true);
+    pMesh->LinkTrisBulk(vecFlatVerts, vecFlatCorners, vecFlatAcross);
     if (!bKeep) {
         vecFlatVerts = std::vector<_sVertex*>();
         vecFlatCorners = std::vector<int32_t>();

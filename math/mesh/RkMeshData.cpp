@@ -604,59 +604,31 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
 
 namespace {
 
-// The bulk links below this many vertices sort with comparisons: the fixed cost of the counting passes
-// outweighs the comparisons they save on small triangulations.
-constexpr size_t kCountingSortFrom = 4096;
+// The bulk links below this many vertices make their edges by comparing the ends' records: the fixed cost
+// of reading every vertex's creation number first outweighs what it saves on small triangulations.
+constexpr size_t kNumbersFrom = 4096;
 
-// The positions, in creation order, of a list of vertices: order[n] is the place in the list of the n-th
-// lowest creation number (of equal numbers, the earlier place first). Sorted by the digits of the
-// numbers' offsets from the lowest; false, order untouched, when an offset and a place do not fit one
-// 64-bit key together.
-bool SerialOrder(std::vector<_sVertex*> const& records, std::vector<uint32_t>& order) {
-    const size_t count = records.size();
-    if (count == 0 || count >= (size_t{1} << 32))
-        return false;
-    uint64_t lowest = records[0]->nSerial, highest = lowest;
-    for (_sVertex const* r : records) {
-        lowest = std::min(lowest, r->nSerial);
-        highest = std::max(highest, r->nSerial);
-    }
-    const unsigned placeBits = std::max(1u, BitWidth(count - 1));
-    const unsigned offsetBits = BitWidth(highest - lowest);
-    if (placeBits + offsetBits > 64)
-        return false;
-    std::vector<uint64_t> keys(count);
-    for (size_t i = 0; i < count; ++i)
-        keys[i] = ((records[i]->nSerial - lowest) << placeBits) | i;
-    SortByKeyBits(keys, placeBits, placeBits + offsetBits, [](uint64_t k) { return k; });
-    const uint64_t placeMask = placeBits == 64 ? ~uint64_t{0} : (uint64_t{1} << placeBits) - 1;
-    order.resize(count);
-    for (size_t n = 0; n < count; ++n)
-        order[n] = static_cast<uint32_t>(keys[n] & placeMask);
-    return true;
-}
-
-// The vertex list and corner places of a bulk link in index form, with a number for each vertex that sorts
-// as the vertices' creation order (rank empty: not had): the vertex's rank in that order, or for a link
-// that leaves the sets unfilled (and so does not count by it) its creation number.
+// The vertex list and corner places of a bulk link in index form, with each vertex's creation number
+// (numbers empty: not had) so that an edge's ends are put in record order without reading the records.
 struct IndexedCorners {
     std::vector<_sVertex*> const& verts;
     std::vector<int32_t> const& corners;
-    std::vector<uint32_t> rank;
+    std::vector<uint32_t> numbers;
 };
 
 // The part of a bulk link both forms share: makes the triangles of a list (cornerOf(i, k) the corner k of
-// triangle i) and their edges, loads the edge set and the triangle set, and gives the triangles in list
-// order, which is their creation order (the order of the triangle sets): triangle i takes creation number
-// firstSerial + i. With the corners as places in a vertex list (indexed), the sides across are matched by
-// those places and the edges are put in the set's order by counting. newEdge(a, b) makes an edge on a and
-// b; with the vertices' creation ranks, newEdgeInOrder(lower, upper) makes one whose ends are in record
-// order already. Without fillSets the records are made and linked alike and both sets are left as they are.
+// triangle i) and their edges, and gives the triangles in list order, which is their creation order (the
+// order of the triangle sets): triangle i takes creation number firstSerial + i. In the corners' form the
+// edge set and the triangle set are loaded too; with the corners as places in a vertex list (indexed), the
+// sides across are matched by those places and both sets are left as they are. newEdge(a, b) makes an edge
+// on a and b; with the vertices' numbers, newEdgeInOrder(lower, upper) makes one whose ends are in record
+// order already.
 template <class CornerOf, class TakeTri, class NewEdge, class NewEdgeInOrder>
 void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri, size_t count, CornerOf cornerOf,
                       TakeTri takeTri, uint64_t firstSerial, NewEdge newEdge, NewEdgeInOrder newEdgeInOrder,
                       std::vector<int32_t> const& across, std::vector<_sTri*>& tris,
-                      IndexedCorners const* indexed = nullptr, bool fillSets = true) {
+                      IndexedCorners const* indexed = nullptr) {
+    const bool fillSets = !indexed;
     // The triangles' storage is taken in list order (so that they have the addresses made one after the
     // other gives them); each record is made when the link first reaches it, at its own turn or at a
     // side of an earlier triangle, so that the records are written in one pass over them, not two.
@@ -682,22 +654,9 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
             _sEdge* e;
         };
         std::vector<EdgeKey> edges;
-        // With the vertices' creation ranks, each edge is noted with its ends' ranks (lower first) and the
-        // edges are put in order by counting them per lower end.
-        const bool ranked = indexed && !indexed->rank.empty();
-        struct RankPair {
-            uint32_t lower, upper;
-        };
-        std::vector<_sEdge*> made;
-        std::vector<RankPair> ranks;
-        const size_t sides = count * 3 / 2 + 3;
-        if (!fillSets) {
-        } else if (ranked) {
-            made.reserve(sides);
-            ranks.reserve(sides);
-        } else {
-            edges.reserve(sides);
-        }
+        const bool numbered = indexed && !indexed->numbers.empty();
+        if (fillSets)
+            edges.reserve(count * 3 / 2 + 3);
         // The triangles across lie anywhere in the list: their places in it and then the records are
         // asked for some triangles ahead.
         constexpr size_t kAheadPlace = 16, kAheadRecord = 8;
@@ -722,14 +681,13 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                 const int32_t j = across[3 * i + k];
                 if (j >= 0 && static_cast<size_t>(j) < i)
                     continue;
-                // With the ranks the ends' record order is known without reading the vertices, which lie
+                // With the numbers the ends' record order is known without reading the vertices, which lie
                 // anywhere in memory.
                 _sEdge* e;
-                uint32_t ra = 0, rb = 0;
-                if (ranked) {
-                    ra = indexed->rank[static_cast<size_t>(indexed->corners[3 * i + k])];
-                    rb = indexed->rank[static_cast<size_t>(indexed->corners[3 * i + (k + 1) % 3])];
-                    e = ra < rb ? newEdgeInOrder(t->pVer[k], t->pVer[(k + 1) % 3])
+                if (numbered) {
+                    const uint32_t na = indexed->numbers[static_cast<size_t>(indexed->corners[3 * i + k])];
+                    const uint32_t nb = indexed->numbers[static_cast<size_t>(indexed->corners[3 * i + (k + 1) % 3])];
+                    e = na < nb ? newEdgeInOrder(t->pVer[k], t->pVer[(k + 1) % 3])
                                 : newEdgeInOrder(t->pVer[(k + 1) % 3], t->pVer[k]);
                 } else {
                     e = newEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
@@ -755,75 +713,14 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                         }
                     }
                 }
-                if (!fillSets) {
-                } else if (ranked) {
-                    ranks.push_back({std::min(ra, rb), std::max(ra, rb)});
-                    made.push_back(e);
-                } else {
-                    edges.push_back({e->pVer1, e->pVer2, e});
-                }
-            }
-        }
-        // The set compares the edges themselves, which lie anywhere in memory: each is asked for a few
-        // insertions ahead.
-        constexpr size_t kAhead = 8;
-        if (fillSets && ranked) {
-            // The edges counted per lower end (in rank order, which is creation order), each end's few
-            // edges then sorted by their upper end's rank; ties keep the order the edges were made.
-            const size_t vertexCount = indexed->verts.size();
-            std::vector<uint32_t> first(vertexCount + 1, 0);
-            for (RankPair const& r : ranks)
-                ++first[r.lower + 1];
-            for (size_t v = 0; v < vertexCount; ++v)
-                first[v + 1] += first[v];
-            struct Placed {
-                uint32_t upper, made;
-            };
-            std::vector<Placed> sorted(ranks.size());
-            {
-                std::vector<uint32_t> next(first.begin(), first.end() - 1);
-                for (size_t n = 0; n < ranks.size(); ++n)
-                    sorted[next[ranks[n].lower]++] = {ranks[n].upper, static_cast<uint32_t>(n)};
-            }
-            ranks = std::vector<RankPair>();
-            bool repeated = false;
-            for (size_t v = 0; v < vertexCount; ++v) {
-                Placed* from = sorted.data() + first[v];
-                Placed* to = sorted.data() + first[v + 1];
-                for (Placed* p = from + 1; p < to; ++p) {
-                    const Placed x = *p;
-                    Placed* q = p;
-                    for (; q > from && q[-1].upper > x.upper; --q)
-                        *q = q[-1];
-                    *q = x;
-                }
-                for (Placed* p = from + 1; p < to; ++p)
-                    repeated = repeated || p[-1].upper == p->upper;
-            }
-            if (!repeated) {
-                // Sorted input goes in at the end of the ordered set, in constant time. The set compares
-                // each edge with the last one by their ends' creation numbers: the list of the edges made
-                // is read out of order, the edge records lie anywhere and so do their upper ends, so each
-                // is asked for further ahead than the one it leads to.
-                for (size_t n = 0; n < sorted.size(); ++n) {
-                    if (n + 3 * kAhead < sorted.size())
-                        __builtin_prefetch(&made[sorted[n + 3 * kAhead].made]);
-                    if (n + 2 * kAhead < sorted.size())
-                        __builtin_prefetch(made[sorted[n + 2 * kAhead].made]);
-                    if (n + kAhead < sorted.size())
-                        __builtin_prefetch(&made[sorted[n + kAhead].made]->pVer2->nSerial);
-                    setEdge.emplace_hint(setEdge.end(), made[sorted[n].made]);
-                }
-            } else {
-                // A side made twice (of which the set keeps one): the edges go in as below, in the order
-                // they were made.
-                edges.reserve(made.size());
-                for (_sEdge* e : made)
+                if (fillSets)
                     edges.push_back({e->pVer1, e->pVer2, e});
             }
         }
         if (!edges.empty()) {
-            // Sorted input goes in at the end of each ordered set, in constant time.
+            // Sorted input goes in at the end of each ordered set, in constant time. The set compares the
+            // edges themselves, which lie anywhere in memory: each is asked for a few insertions ahead.
+            constexpr size_t kAhead = 8;
             RecordOrder before;
             std::sort(edges.begin(), edges.end(), [&before](EdgeKey const& l, EdgeKey const& r) {
                 return before(l.a, r.a) || (l.a == r.a && before(l.b, r.b));
@@ -861,34 +758,32 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vecto
 }
 
 void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
-                               std::vector<int32_t> const& across, bool bDeferSets) {
+                               std::vector<int32_t> const& across) {
+    if (m_setsDeferred || !setTri.empty() || !setEdge.empty()) {
+        // Not the empty store the bulk link is for: one after the other, the sets filled as they go.
+        for (size_t i = 0; i + 2 < corners.size(); i += 3)
+            LinkTri(verts[static_cast<size_t>(corners[i])], verts[static_cast<size_t>(corners[i + 1])],
+                    verts[static_cast<size_t>(corners[i + 2])]);
+        return;
+    }
     ++m_triSetEdits;
-    // Deferred sets start empty, and the store has no index while they are deferred.
-    bDeferSets = bDeferSets && !m_setsDeferred && setTri.empty() && setEdge.empty();
-    if (bDeferSets)
-        pOctTree.Drop();
+    // The store has no index while the sets are deferred.
+    pOctTree.Drop();
     std::vector<_sTri*> tris;
     IndexedCorners indexed{verts, corners, {}};
-    if (bDeferSets && verts.size() >= kCountingSortFrom && NextSerial() < (uint64_t{1} << 32)) {
-        // The creation numbers themselves (distinct in one store, and not 0): the records lie anywhere and
-        // are asked for ahead.
+    if (verts.size() >= kNumbersFrom && NextSerial() < (uint64_t{1} << 32)) {
+        // The creation numbers (distinct in one store, and not 0): the records lie anywhere and are asked
+        // for ahead.
         constexpr size_t kAhead = 8;
-        indexed.rank.resize(verts.size());
+        indexed.numbers.resize(verts.size());
         for (size_t n = 0; n < verts.size(); ++n) {
             if (n + kAhead < verts.size())
                 __builtin_prefetch(&verts[n + kAhead]->nSerial);
-            indexed.rank[n] = static_cast<uint32_t>(verts[n]->nSerial);
-            if (indexed.rank[n] == 0) {
-                indexed.rank.clear();
+            indexed.numbers[n] = static_cast<uint32_t>(verts[n]->nSerial);
+            if (indexed.numbers[n] == 0) {
+                indexed.numbers.clear();
                 break;
             }
-        }
-    } else if (verts.size() >= kCountingSortFrom) {
-        std::vector<uint32_t> byCreation;
-        if (SerialOrder(verts, byCreation)) {
-            indexed.rank.resize(verts.size());
-            for (size_t n = 0; n < byCreation.size(); ++n)
-                indexed.rank[byCreation[n]] = static_cast<uint32_t>(n);
         }
     }
     const size_t count = corners.size() / 3;
@@ -898,8 +793,8 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
         [this] { return poolTri.Take(); }, firstSerial,
         [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); },
         [this](_sVertex* lower, _sVertex* upper) { return NewEdgeRecordInOrder(lower, upper); }, across, tris,
-        &indexed, !bDeferSets);
-    indexed.rank = std::vector<uint32_t>();
+        &indexed);
+    indexed.numbers = std::vector<uint32_t>();
     // Each vertex's triangles gathered per vertex (in creation order) and its set filled in one run, so
     // that a set's nodes are made together rather than one for each of its triangles across the mesh.
     std::vector<size_t> first(verts.size() + 1, 0);
@@ -927,12 +822,10 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
         for (size_t p = first[v]; p < first[v + 1]; ++p)
             around.AppendNewest(tris[static_cast<size_t>(byVertex[p])]);
     }
-    if (bDeferSets) {
-        m_setsDeferred = true;
-        m_deferredFrom = firstSerial;
-        m_deferredTris = std::move(tris);
-        m_deferredTriCount = count;
-    }
+    m_setsDeferred = true;
+    m_deferredFrom = firstSerial;
+    m_deferredTris = std::move(tris);
+    m_deferredTriCount = count;
 }
 
 void CRkMeshData::LinkLoadedTris(std::vector<_sVertex*>& corners) {

@@ -324,14 +324,15 @@ private:
     // on its other side or -1, each side named by both its triangles. Makes the records LinkTri makes.
     void LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across);
     // The same with the corners as indices into verts (verts without repeats), so that each vertex's
-    // triangle set is filled in one run. With bDeferSets the triangle and edge sets are left to
-    // SettleSets (see below).
+    // triangle set is filled in one run, for a triangulator: the triangle and edge sets are left to
+    // SettleSets (see below). A store that is not empty, or whose sets are already deferred, links the
+    // triangles one after the other instead, its sets filled as they go.
     void LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
-                      std::vector<int32_t> const& across, bool bDeferSets = false);
+                      std::vector<int32_t> const& across);
 
     // --- sets filled late ---
     // A triangulator that loads its points at once and then recovers constraints and trims makes and
-    // deletes many triangles before anyone reads the store. From a deferring bulk link until SettleSets
+    // deletes many triangles before anyone reads the store. From an indexed bulk link until SettleSets
     // the triangle and edge sets are left empty: the records are linked to each other and to their corners
     // as always and LinkTri, DelTri and DelTris make and delete the very records they make and delete with
     // the sets filled, but no set is searched or changed for them (an edge is found through the triangles

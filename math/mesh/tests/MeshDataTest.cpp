@@ -40,9 +40,12 @@ struct CRkMeshDataTestPeer {
         m.setVertex.insert(v);
         return v;
     }
+    // The triangulator's bulk link, the sets filled at once unless bDeferSets.
     static void LinkTrisBulk(CRkMeshData& m, std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
                              std::vector<int32_t> const& across, bool bDeferSets = false) {
-        m.LinkTrisBulk(verts, corners, across, bDeferSets);
+        m.LinkTrisBulk(verts, corners, across);
+        if (!bDeferSets)
+            m.SettleSets();
     }
     static bool SetsDeferred(CRkMeshData const& m) { return m.SetsDeferred(); }
     static size_t TriCount(CRkMeshData const& m) { return m.TriCount(); }
