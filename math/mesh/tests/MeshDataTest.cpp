@@ -1014,6 +1014,24 @@ TEST(MeshData, TriangulatorLoadLinksAsOneTriangleAfterTheOther) {
         for (_sVertex const* v : bulk.setVertex)
             EXPECT_TRUE(std::is_sorted(v->setTri.begin(), v->setTri.end(), RecordOrder()));
 
+        // A store that holds a triangle already links them one after the other, its sets filled as they
+        // go: the same triangles as linking them one by one after that triangle.
+        {
+            CRkMeshData held(0.01), heldOneByOne(0.01);
+            std::vector<_sVertex*> heldVerts;
+            for (int p : listed)
+                heldVerts.push_back(Peer::NewVertex(held, pts[static_cast<size_t>(p)]));
+            Peer::AddTri(held, heldVerts[0], heldVerts[1], heldVerts[2]);
+            Peer::LinkTrisBulk(held, heldVerts, corners, across, true);
+            EXPECT_FALSE(Peer::SetsDeferred(held));
+            std::vector<CRkTri3d> withFirst{CRkTri3d(*heldVerts[0], *heldVerts[1], *heldVerts[2])};
+            withFirst.insert(withFirst.end(), asTris.begin(), asTris.end());
+            heldOneByOne.InputData(withFirst, true);
+            EXPECT_EQ(held.TriNum(), static_cast<long>(tris.size()) + 1);
+            EXPECT_EQ(Topology(held), Topology(heldOneByOne));
+            EXPECT_TRUE(held.IsMeshOk());
+        }
+
         // A shared side that the list does not name as shared makes two edges of the same ends, of
         // which the edge set keeps one; each triangle still holds an edge of those ends.
         CRkMeshData twice(0.01);
