@@ -114,6 +114,22 @@ public:
         return out;
     }
 
+    // As Release, the vertices only: a caller that can tell each vertex's cell again sets the grid aside
+    // in an eighth of its memory.
+    std::vector<_sVertex*> ReleaseVertices() {
+        Flush();
+        std::vector<_sVertex*> out;
+        out.reserve(m_count);
+        for (Slot const& s : m_slots) {
+            const std::size_t first = out.size();
+            for (int64_t n = s.head; n >= 0; n = m_nodes[static_cast<std::size_t>(n)].next)
+                out.push_back(m_nodes[static_cast<std::size_t>(n)].v);
+            std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+        }
+        *this = CdtVertexGrid();
+        return out;
+    }
+
 private:
     static constexpr int64_t kNever = -2;  // a slot no cell has taken
     static constexpr int64_t kNone = -1;   // the end of a list (a cell without vertices)

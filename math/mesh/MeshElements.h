@@ -101,6 +101,9 @@ public:
             return {begin() + at, false};
         return {InsertAt(at, t), true};
     }
+    // Puts t at the end without reading any record: for a caller that knows t comes after every triangle
+    // held in record order (a triangle made after all of them).
+    void AppendNewest(_sTri* t) { InsertAt(m_size, t); }
     // As insert(t); t at the end when it is above every triangle held (the hint is not needed for that).
     std::pair<const_iterator, bool> emplace(_sTri* t) { return insert(t); }
     const_iterator emplace_hint(const_iterator, _sTri* t) {
@@ -304,6 +307,11 @@ struct MESHFORGE_API _sVertex : public CRkPoint3d {
 struct MESHFORGE_API _sEdge {
     // The ends in record order (equal pointers kept as given); no triangles; bMark false.
     _sEdge(_sVertex* a, _sVertex* b);
+    // Marks ends that are given in record order already.
+    struct InRecordOrder {};
+    // The ends as given, lower first, for a maker that knows their record order without reading them; no
+    // triangles; bMark false.
+    _sEdge(_sVertex* lower, _sVertex* upper, InRecordOrder) : pVer1(lower), pVer2(upper) {}
 
     // Takes t into the first free slot; false, nothing changed, when both slots are taken.
     bool AddEdgeTri(_sTri* t);

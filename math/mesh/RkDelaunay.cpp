@@ -149,14 +149,32 @@ void DelaunayVertexSet::SettlePending() const {
 }
 
 bool DelaunayVertexSet::KeptMeetsDropped(std::vector<_sVertex*> const& dropped, std::vector<char> const& keep) const {
-    std::vector<std::pair<uint64_t, uint64_t>> places;
+    using Place = std::pair<uint64_t, uint64_t>;
+    auto placeOf = [](_sVertex const* v) { return Place(DoubleOrderBits(v->x), DoubleOrderBits(v->y)); };
+    std::vector<Place> places;
     places.reserve(dropped.size());
     for (_sVertex const* v : dropped)
-        places.emplace_back(DoubleOrderBits(v->x), DoubleOrderBits(v->y));
+        places.push_back(placeOf(v));
     std::sort(places.begin(), places.end());
+    // A bit per hashed place, about sixteen bits a dropped place (small enough to stay in the cache),
+    // tells most kept vertices apart from every dropped one without a search of the sorted places.
+    int bitsLog2 = 6;
+    while (bitsLog2 < 30 && (size_t{1} << bitsLog2) < 16 * places.size())
+        ++bitsLog2;
+    auto bitOf = [bitsLog2](Place const& p) {
+        return static_cast<size_t>(((p.first * 0x9E3779B97F4A7C15ULL) ^ p.second) * 0xD6E8FEB86659FD93ULL >> (64 - bitsLog2));
+    };
+    std::vector<uint64_t> bits((size_t{1} << bitsLog2) / 64, 0);
+    for (Place const& p : places) {
+        const size_t b = bitOf(p);
+        bits[b >> 6] |= uint64_t(1) << (b & 63);
+    }
     for (size_t i = 0; i < m_pending.size(); ++i) {
-        if (keep[i] && std::binary_search(places.begin(), places.end(),
-                                          std::make_pair(DoubleOrderBits(m_pending[i]->x), DoubleOrderBits(m_pending[i]->y))))
+        if (!keep[i])
+            continue;
+        const Place p = placeOf(m_pending[i]);
+        const size_t b = bitOf(p);
+        if (((bits[b >> 6] >> (b & 63)) & 1u) && std::binary_search(places.begin(), places.end(), p))
             return true;
     }
     return false;
@@ -212,7 +230,7 @@ void CRkDelaunay::Reset() {
 void CRkDelaunay::SetGridAside() {
     if (bGridSetAside)
         return;
-    vecGridSetAside = mVertexGrid.Release();
+    vecGridSetAside = mVertexGrid.ReleaseVertices();
     bGridSetAside = true;
 }
 
@@ -224,8 +242,10 @@ cdt_detail::CdtVertexGrid& CRkDelaunay::Grid() const {
 
 void CRkDelaunay::RemakeGrid() const {
     bGridSetAside = false;
-    for (cdt_detail::CdtVertexGrid::Entry const& e : vecGridSetAside)
-        mVertexGrid.Insert(e.i, e.j, e.v);
+    for (_sVertex* v : vecGridSetAside) {
+        const CellKey k = CellOf(v->x, v->y);
+        mVertexGrid.Insert(k.i, k.j, v);
+    }
     vecGridSetAside = {};
 }
 
@@ -442,7 +462,16 @@ std::vector<_sVertex*> CRkDelaunay::LiveVertices() const {
     std::vector<_sVertex*> live;
     live.reserve(pMesh->setVertex.size());
     const bool bAnyAbsorbed = !mAbsorbed.empty();
+    // In the set's order, which is not the records' order in memory: each is asked for ahead.
+    constexpr int kAhead = 8;
+    auto ahead = pMesh->setVertex.begin();
+    for (int k = 0; k < kAhead && ahead != pMesh->setVertex.end(); ++k)
+        ++ahead;
     for (_sVertex* v : pMesh->setVertex) {
+        if (ahead != pMesh->setVertex.end()) {
+            __builtin_prefetch(*ahead);
+            ++ahead;
+        }
         if (CdtIsFinite(*v) && !(bAnyAbsorbed && mAbsorbed.count(v)))
             live.push_back(v);
     }
@@ -527,7 +556,7 @@ _sTri* CRkDelaunay::FindTri(double x, double y) const {
 _sTri* CRkDelaunay::LocateFrom(_sTri* t, double x, double y) const {
     // A visibility walk by exact orientation, trying the edges from a rotating start so that it cannot
     // circle; capped, then a scan of every triangle.
-    const size_t cap = pMesh->setTri.size() + 8;
+    const size_t cap = pMesh->TriCount() + 8;
     for (size_t step = 0; step < cap; ++step) {
         _sTri* next = nullptr;
         bool outside = false;
@@ -546,17 +575,15 @@ _sTri* CRkDelaunay::LocateFrom(_sTri* t, double x, double y) const {
             return nullptr;
         t = next;
     }
-    for (_sTri* s : pMesh->setTri) {
+    return pMesh->FindTriFrom(0, [x, y](_sTri const* s) {
         bool inside = true;
         for (int k = 0; k < 3 && inside; ++k) {
             _sVertex const* a = s->pVer[k];
             _sVertex const* b = s->pVer[(k + 1) % 3];
             inside = RkWqdGeo::Orient2D(a->x, a->y, b->x, b->y, x, y) >= 0;
         }
-        if (inside)
-            return s;
-    }
-    return nullptr;
+        return inside;
+    });
 }
 
 void CRkDelaunay::FindCircumTri(_sVertex const* v, _sTri* t, std::vector<_sTri*>& cavity) {
@@ -632,6 +659,9 @@ bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live) {
     // The super triangle the store holds is replaced by the whole result.
     pMesh->DelTri(pHint);
     pHint = nullptr;
+    // The store's triangle and edge sets are filled once the constraints are recovered and the triangles
+    // trimmed, rather than searched and changed for every triangle made and deleted on the way, and when
+    // the flat lists and the link's own are given back, so that the sets' nodes are not taken beside them.
     pMesh->LinkTrisBulk(vecFlatVerts, vecFlatCorners, vecFlatAcross);
     if (!bKeep) {
         vecFlatVerts = std::vector<_sVertex*>();
@@ -736,7 +766,7 @@ void CRkDelaunay::RemoveOuterTriangles() {
         };
         // The constraint kinds by edge: every edge crossed is looked up.
         auto kindsAt = [&](CdtVertexPair const& edge) { return mConstrained.find(edge); };
-        std::vector<_sTri*> tris(pMesh->setTri.begin(), pMesh->setTri.end());
+        std::vector<_sTri*> tris = pMesh->TrisInOrder();
         std::vector<int32_t> place(tris.size(), -1);
         std::vector<int32_t> queue;
         queue.reserve(tris.size());
@@ -799,7 +829,19 @@ void CRkDelaunay::RemoveOuterTriangles() {
                 return nullptr;
             return kindsAt(CdtOrdered(tris[i]->pVer[k], tris[i]->pVer[(k + 1) % 3]));
         };
+        // The triangles queued lie anywhere in the lists: the sides of one some places ahead are asked
+        // for, then the places of the triangles across them.
+        constexpr size_t kSidesAhead = 16, kPlacesAhead = 8;
         for (size_t head = 0; head < queue.size(); ++head) {
+            if (bMark && head + kSidesAhead < queue.size())
+                __builtin_prefetch(&across[3 * static_cast<size_t>(queue[head + kSidesAhead])]);
+            if (bMark && head + kPlacesAhead < queue.size()) {
+                int32_t const* sides = &across[3 * static_cast<size_t>(queue[head + kPlacesAhead])];
+                for (int k = 0; k < 3; ++k) {
+                    if (sides[k] >= 0)
+                        __builtin_prefetch(&place[static_cast<size_t>(sides[k])]);
+                }
+            }
             const size_t i = static_cast<size_t>(queue[head]);
             for (int k = 0; k < 3; ++k) {
                 const int32_t n = acrossAt(i, k);
@@ -868,6 +910,11 @@ bool CRkDelaunay::Delaunay() {
         } else {
             ResetHints();
             SetTriBound();
+            // Once every point is in, a large triangulation sets its vertex grid aside: only a crossing of
+            // constraints found while they are recovered wants it again.
+            constexpr size_t kGridAsideFrom = 4096;
+            if (live.size() > kGridAsideFrom)
+                SetGridAside();
             bFlatInserted = !bStoreInsertion && InsertAllFlat(live);
             if (!bFlatInserted) {
                 for (_sVertex* v : live)
@@ -879,6 +926,7 @@ bool CRkDelaunay::Delaunay() {
             if (!vecSeg.empty())
                 LegalizeEdges();
             RemoveOuterTriangles();
+            pMesh->SettleSets();
             mAbsorbed.clear();
             pSuper[0] = pSuper[1] = pSuper[2] = nullptr;
             if (bKeepOuter) {
@@ -895,15 +943,12 @@ bool CRkDelaunay::Delaunay() {
                     mPreexisting.erase(v);
                     return true;
                 };
-                if (bBuildIndex) {
+                if (bBuildIndex || bGridSetAside) {
                     // The grid is not wanted again before the next point is added: it is set aside
-                    // while the index is built (and left so until it is wanted), the entries of the
-                    // dropped vertices taken out as they would be from the grid.
+                    // while the index is built (and left so until it is wanted), the dropped vertices
+                    // taken out as they would be from the grid.
                     SetGridAside();
-                    vecGridSetAside.erase(std::remove_if(vecGridSetAside.begin(), vecGridSetAside.end(),
-                                                         [&](cdt_detail::CdtVertexGrid::Entry const& e) {
-                                                             return dropped(e.v);
-                                                         }),
+                    vecGridSetAside.erase(std::remove_if(vecGridSetAside.begin(), vecGridSetAside.end(), dropped),
                                           vecGridSetAside.end());
                 } else {
                     Grid().EraseIf(dropped);
@@ -914,6 +959,11 @@ bool CRkDelaunay::Delaunay() {
         }
     } catch (...) {
         result = false;
+        // The store is left with its sets filled (or without triangles when even that cannot be had).
+        try {
+            pMesh->SettleSets();
+        } catch (...) {
+        }
     }
     pHint = nullptr;
     vecHintGrid.clear();

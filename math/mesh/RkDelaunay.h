@@ -346,10 +346,11 @@ private:
     // The vertices by plan cell (twice the tolerance wide), for merging points within the tolerance
     // whatever order they come in. Only reached through Grid().
     mutable cdt_detail::CdtVertexGrid mVertexGrid;
-    // The grid's entries while it is set aside: a triangulation that builds the index sets it aside
-    // before it builds the index and leaves it so until it is next wanted, so that its table is not
-    // held beside the index as it is built (nor kept with the finished mesh).
-    mutable std::vector<cdt_detail::CdtVertexGrid::Entry> vecGridSetAside;
+    // The grid's vertices while it is set aside (in the order that makes the same grid again, each in
+    // the cell its position gives): a large triangulation sets it aside once its points are all in,
+    // before the flat insertion and the store's records take memory, and leaves it so until it is next
+    // wanted, so that its table is not held beside them (nor kept with the finished mesh).
+    mutable std::vector<_sVertex*> vecGridSetAside;
     mutable bool bGridSetAside = false;
     // The vertex grid, remade from its entries first when it was set aside.
     cdt_detail::CdtVertexGrid& Grid() const;

@@ -82,7 +82,7 @@ CRkDelaunay::StretchWalk CRkDelaunay::WalkStretch(Stretch const& s) const {
     w.vecRight.push_back(p);
     w.vecLeft.push_back(q);
     // Each step crosses one edge p-q (p right of a->b, q left) into the next triangle.
-    for (size_t guard = pMesh->setTri.size() + 1; guard > 0; --guard) {
+    for (size_t guard = pMesh->TriCount() + 1; guard > 0; --guard) {
         if (IsConstrained(p, q)) {
             w.eOutcome = StretchWalk::Blocked;
             w.pBlock[0] = p;
@@ -328,39 +328,39 @@ void CRkDelaunay::LegalizeEdges() {
     CdtFlip flip;
     if (bFlatInserted) {
         // The triangles made since the recovery began (the recovery makes all of them), in creation order.
-        for (auto it = pMesh->setTri.lower_bound(nRecoveryFrom); it != pMesh->setTri.end(); ++it) {
-            for (_sEdge const* e : (*it)->pEdge) {
+        pMesh->FindTriFrom(nRecoveryFrom, [&](_sTri const* t) {
+            for (_sEdge const* e : t->pEdge) {
                 if (e && NeedsFlip(e, flip))
                     failing.push_back(e);
             }
-        }
+            return false;
+        });
         std::sort(failing.begin(), failing.end());
         failing.erase(std::unique(failing.begin(), failing.end()), failing.end());
     } else {
-        for (_sTri const* t : pMesh->setTri) {
+        pMesh->FindTriFrom(0, [&](_sTri const* t) {
             for (_sEdge const* e : t->pEdge) {
                 if (e && e->pTri1 == t && NeedsFlip(e, flip))
                     failing.push_back(e);
             }
-        }
+            return false;
+        });
     }
     std::sort(failing.begin(), failing.end(), CompEdge());
     failing.erase(std::unique(failing.begin(), failing.end()), failing.end());
     std::vector<CdtVertexPair> queue;
     queue.reserve(failing.size());
     for (_sEdge const* e : failing) {
-        auto held = pMesh->setEdge.find(const_cast<_sEdge*>(e));
-        if (held != pMesh->setEdge.end() && *held == e)
+        if (pMesh->EdgeOn(e->pVer1, e->pVer2) == e)
             queue.emplace_back(e->pVer1, e->pVer2);
     }
     // Each flip strictly improves the triangulation; the cap is a guard only.
-    size_t budget = 16 * (pMesh->setTri.size() + 16);
+    size_t budget = 16 * (pMesh->TriCount() + 16);
     while (!queue.empty() && budget > 0) {
         const CdtVertexPair key = queue.back();
         queue.pop_back();
-        _sEdge probe(key.first, key.second);
-        auto found = pMesh->setEdge.find(&probe);
-        if (found == pMesh->setEdge.end() || !NeedsFlip(*found, flip))
+        _sEdge const* found = pMesh->EdgeOn(key.first, key.second);
+        if (!found || !NeedsFlip(found, flip))
             continue;
         pMesh->DelTri(flip.t1);
         pMesh->DelTri(flip.t2);

@@ -149,8 +149,13 @@ void VertexMultiset::SortInPending() const {
     Tree& tree = m_tree;
     auto at = tree.end();
     size_t done = 0;
+    // The records lie anywhere in memory (in the order they were made, not sorted): each is asked for some
+    // insertions ahead of the comparisons that read its position.
+    constexpr size_t kAhead = 8;
     try {
         for (; done < m_pending.size(); ++done) {
+            if (done + kAhead < m_pending.size())
+                __builtin_prefetch(m_pending[done + kAhead]);
             _sVertex* v = m_pending[done];
             if (done == 0) {
                 at = tree.upper_bound(v);
@@ -193,6 +198,7 @@ void CRkMeshData::ResetExtent() {
 }
 
 void CRkMeshData::ClearAllData() {
+    DropDeferredTris();
     ResetExtent();
     // With no record left, creation numbers start again: a store cleared and loaded again numbers its
     // records as a new store would.
@@ -215,6 +221,7 @@ void CRkMeshData::ClearEdgeData() {
 }
 
 void CRkMeshData::ClearTriData() {
+    DropDeferredTris();
     for (_sTri* t : setTri)
         FreeRecord(t);
     setTri.clear();
@@ -252,8 +259,20 @@ bool CRkMeshData::FreeAllRecords() {
     m_crowdedEdges.clear();
     // The vertices (their triangle lists may hold storage) and the triangles (their lists) are
     // destroyed; the vertices noted for a later sorting-in are not sorted in for that.
-    for (_sVertex* v : vertexTree)
-        v->~_sVertex();
+    {
+        // In the set's order, which is not the records' order in memory: each is asked for ahead.
+        constexpr int kAhead = 8;
+        auto ahead = vertexTree.begin();
+        for (int k = 0; k < kAhead && ahead != vertexTree.end(); ++k)
+            ++ahead;
+        for (_sVertex* v : vertexTree) {
+            if (ahead != vertexTree.end()) {
+                __builtin_prefetch(&(*ahead)->setTri);
+                ++ahead;
+            }
+            v->~_sVertex();
+        }
+    }
     for (_sVertex* v : setVertex.m_pending)
         v->~_sVertex();
     std::vector<_sVertex*>().swap(setVertex.m_pending);
@@ -554,6 +573,8 @@ void CRkMeshData::RekeyVertices() {
 _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     if (a == b || b == c || a == c || !a || !b || !c)
         return nullptr;
+    if (m_setsDeferred)
+        return LinkTriDeferred(a, b, c);
     _sTri* t = NewTriRecord();
     t->pVer[0] = a;
     t->pVer[1] = b;
@@ -562,7 +583,7 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     setTri.emplace_hint(setTri.end(), t);
     ++m_triSetEdits;
     for (_sVertex* v : t->pVer)
-        v->setTri.emplace_hint(v->setTri.end(), t);
+        v->setTri.AppendNewest(t);
     CompEdge const before;
     for (int k = 0; k < 3; ++k) {
         _sEdge key(t->pVer[k], t->pVer[(k + 1) % 3]);
@@ -583,55 +604,31 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
 
 namespace {
 
-// The bulk links below this many vertices sort with comparisons: the fixed cost of the counting passes
-// outweighs the comparisons they save on small triangulations.
-constexpr size_t kCountingSortFrom = 4096;
+// The bulk links below this many vertices make their edges by comparing the ends' records: the fixed cost
+// of reading every vertex's creation number first outweighs what it saves on small triangulations.
+constexpr size_t kNumbersFrom = 4096;
 
-// The positions, in creation order, of a list of vertices: order[n] is the place in the list of the n-th
-// lowest creation number (of equal numbers, the earlier place first). Sorted by the digits of the
-// numbers' offsets from the lowest; false, order untouched, when an offset and a place do not fit one
-// 64-bit key together.
-bool SerialOrder(std::vector<_sVertex*> const& records, std::vector<uint32_t>& order) {
-    const size_t count = records.size();
-    if (count == 0 || count >= (size_t{1} << 32))
-        return false;
-    uint64_t lowest = records[0]->nSerial, highest = lowest;
-    for (_sVertex const* r : records) {
-        lowest = std::min(lowest, r->nSerial);
-        highest = std::max(highest, r->nSerial);
-    }
-    const unsigned placeBits = std::max(1u, BitWidth(count - 1));
-    const unsigned offsetBits = BitWidth(highest - lowest);
-    if (placeBits + offsetBits > 64)
-        return false;
-    std::vector<uint64_t> keys(count);
-    for (size_t i = 0; i < count; ++i)
-        keys[i] = ((records[i]->nSerial - lowest) << placeBits) | i;
-    SortByKeyBits(keys, placeBits, placeBits + offsetBits, [](uint64_t k) { return k; });
-    const uint64_t placeMask = placeBits == 64 ? ~uint64_t{0} : (uint64_t{1} << placeBits) - 1;
-    order.resize(count);
-    for (size_t n = 0; n < count; ++n)
-        order[n] = static_cast<uint32_t>(keys[n] & placeMask);
-    return true;
-}
-
-// The vertex list and corner places of a bulk link in index form, with each vertex's rank in creation
-// order (rank empty: not had).
+// The vertex list and corner places of a bulk link in index form, with each vertex's creation number
+// (numbers empty: not had) so that an edge's ends are put in record order without reading the records.
 struct IndexedCorners {
     std::vector<_sVertex*> const& verts;
     std::vector<int32_t> const& corners;
-    std::vector<uint32_t> rank;
+    std::vector<uint32_t> numbers;
 };
 
 // The part of a bulk link both forms share: makes the triangles of a list (cornerOf(i, k) the corner k of
-// triangle i) and their edges, loads the edge set and the triangle set, and gives the triangles in list
-// order, which is their creation order (the order of the triangle sets): triangle i takes creation number
-// firstSerial + i. With the corners as places in a vertex list (indexed), the sides across are matched by
-// those places and the edges are put in the set's order by counting.
-template <class CornerOf, class TakeTri, class NewEdge>
+// triangle i) and their edges, and gives the triangles in list order, which is their creation order (the
+// order of the triangle sets): triangle i takes creation number firstSerial + i. In the corners' form the
+// edge set and the triangle set are loaded too; with the corners as places in a vertex list (indexed), the
+// sides across are matched by those places and both sets are left as they are. newEdge(a, b) makes an edge
+// on a and b; with the vertices' numbers, newEdgeInOrder(lower, upper) makes one whose ends are in record
+// order already.
+template <class CornerOf, class TakeTri, class NewEdge, class NewEdgeInOrder>
 void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri, size_t count, CornerOf cornerOf,
-                      TakeTri takeTri, uint64_t firstSerial, NewEdge newEdge, std::vector<int32_t> const& across,
-                      std::vector<_sTri*>& tris, IndexedCorners const* indexed = nullptr) {
+                      TakeTri takeTri, uint64_t firstSerial, NewEdge newEdge, NewEdgeInOrder newEdgeInOrder,
+                      std::vector<int32_t> const& across, std::vector<_sTri*>& tris,
+                      IndexedCorners const* indexed = nullptr) {
+    const bool fillSets = !indexed;
     // The triangles' storage is taken in list order (so that they have the addresses made one after the
     // other gives them); each record is made when the link first reaches it, at its own turn or at a
     // side of an earlier triangle, so that the records are written in one pass over them, not two.
@@ -657,21 +654,9 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
             _sEdge* e;
         };
         std::vector<EdgeKey> edges;
-        // With the vertices' creation ranks, each edge is noted with its ends' ranks (lower first) and the
-        // edges are put in order by counting them per lower end.
-        const bool ranked = indexed && !indexed->rank.empty();
-        struct RankPair {
-            uint32_t lower, upper;
-        };
-        std::vector<_sEdge*> made;
-        std::vector<RankPair> ranks;
-        const size_t sides = count * 3 / 2 + 3;
-        if (ranked) {
-            made.reserve(sides);
-            ranks.reserve(sides);
-        } else {
-            edges.reserve(sides);
-        }
+        const bool numbered = indexed && !indexed->numbers.empty();
+        if (fillSets)
+            edges.reserve(count * 3 / 2 + 3);
         // The triangles across lie anywhere in the list: their places in it and then the records are
         // asked for some triangles ahead.
         constexpr size_t kAheadPlace = 16, kAheadRecord = 8;
@@ -696,7 +681,17 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                 const int32_t j = across[3 * i + k];
                 if (j >= 0 && static_cast<size_t>(j) < i)
                     continue;
-                _sEdge* e = newEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
+                // With the numbers the ends' record order is known without reading the vertices, which lie
+                // anywhere in memory.
+                _sEdge* e;
+                if (numbered) {
+                    const uint32_t na = indexed->numbers[static_cast<size_t>(indexed->corners[3 * i + k])];
+                    const uint32_t nb = indexed->numbers[static_cast<size_t>(indexed->corners[3 * i + (k + 1) % 3])];
+                    e = na < nb ? newEdgeInOrder(t->pVer[k], t->pVer[(k + 1) % 3])
+                                : newEdgeInOrder(t->pVer[(k + 1) % 3], t->pVer[k]);
+                } else {
+                    e = newEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
+                }
                 e->AddEdgeTri(t);
                 t->pEdge[k] = e;
                 if (j >= 0) {
@@ -718,72 +713,14 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                         }
                     }
                 }
-                if (ranked) {
-                    const uint32_t ra = indexed->rank[static_cast<size_t>(indexed->corners[3 * i + k])];
-                    const uint32_t rb = indexed->rank[static_cast<size_t>(indexed->corners[3 * i + (k + 1) % 3])];
-                    ranks.push_back({std::min(ra, rb), std::max(ra, rb)});
-                    made.push_back(e);
-                } else {
-                    edges.push_back({e->pVer1, e->pVer2, e});
-                }
-            }
-        }
-        // The set compares the edges themselves, which lie anywhere in memory: each is asked for a few
-        // insertions ahead.
-        constexpr size_t kAhead = 8;
-        if (ranked) {
-            // The edges counted per lower end (in rank order, which is creation order), each end's few
-            // edges then sorted by their upper end's rank; ties keep the order the edges were made.
-            const size_t vertexCount = indexed->verts.size();
-            std::vector<uint32_t> first(vertexCount + 1, 0);
-            for (RankPair const& r : ranks)
-                ++first[r.lower + 1];
-            for (size_t v = 0; v < vertexCount; ++v)
-                first[v + 1] += first[v];
-            struct Placed {
-                uint32_t upper, made;
-            };
-            std::vector<Placed> sorted(ranks.size());
-            {
-                std::vector<uint32_t> next(first.begin(), first.end() - 1);
-                for (size_t n = 0; n < ranks.size(); ++n)
-                    sorted[next[ranks[n].lower]++] = {ranks[n].upper, static_cast<uint32_t>(n)};
-            }
-            ranks = std::vector<RankPair>();
-            bool repeated = false;
-            for (size_t v = 0; v < vertexCount; ++v) {
-                Placed* from = sorted.data() + first[v];
-                Placed* to = sorted.data() + first[v + 1];
-                for (Placed* p = from + 1; p < to; ++p) {
-                    const Placed x = *p;
-                    Placed* q = p;
-                    for (; q > from && q[-1].upper > x.upper; --q)
-                        *q = q[-1];
-                    *q = x;
-                }
-                for (Placed* p = from + 1; p < to; ++p)
-                    repeated = repeated || p[-1].upper == p->upper;
-            }
-            if (!repeated) {
-                // Sorted input goes in at the end of the ordered set, in constant time. The list of the
-                // edges made is read out of order too: its entries are asked for further ahead.
-                for (size_t n = 0; n < sorted.size(); ++n) {
-                    if (n + 2 * kAhead < sorted.size())
-                        __builtin_prefetch(&made[sorted[n + 2 * kAhead].made]);
-                    if (n + kAhead < sorted.size())
-                        __builtin_prefetch(made[sorted[n + kAhead].made]);
-                    setEdge.emplace_hint(setEdge.end(), made[sorted[n].made]);
-                }
-            } else {
-                // A side made twice (of which the set keeps one): the edges go in as below, in the order
-                // they were made.
-                edges.reserve(made.size());
-                for (_sEdge* e : made)
+                if (fillSets)
                     edges.push_back({e->pVer1, e->pVer2, e});
             }
         }
         if (!edges.empty()) {
-            // Sorted input goes in at the end of each ordered set, in constant time.
+            // Sorted input goes in at the end of each ordered set, in constant time. The set compares the
+            // edges themselves, which lie anywhere in memory: each is asked for a few insertions ahead.
+            constexpr size_t kAhead = 8;
             RecordOrder before;
             std::sort(edges.begin(), edges.end(), [&before](EdgeKey const& l, EdgeKey const& r) {
                 return before(l.a, r.a) || (l.a == r.a && before(l.b, r.b));
@@ -796,8 +733,10 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
         }
     }
     // Newer than every triangle held: each goes in at the end.
-    for (_sTri* t : tris)
-        setTri.emplace_hint(setTri.end(), t);
+    if (fillSets) {
+        for (_sTri* t : tris)
+            setTri.emplace_hint(setTri.end(), t);
+    }
 }
 
 }  // namespace
@@ -809,32 +748,53 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vecto
     LinkTrisAndEdges(
         setEdge, setTri, count, [&](size_t i, size_t k) { return corners[3 * i + k]; },
         [this] { return poolTri.Take(); }, TakeSerials(count),
-        [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across, tris);
+        [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); },
+        [this](_sVertex* lower, _sVertex* upper) { return NewEdgeRecordInOrder(lower, upper); }, across, tris);
+    // Newer than every triangle held: each goes at the end of its corners' sets.
     for (_sTri* t : tris) {
         for (_sVertex* v : t->pVer)
-            v->setTri.emplace_hint(v->setTri.end(), t);
+            v->setTri.AppendNewest(t);
     }
 }
 
 void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
                                std::vector<int32_t> const& across) {
+    if (m_setsDeferred || !setTri.empty() || !setEdge.empty()) {
+        // Not the empty store the bulk link is for: one after the other, the sets filled as they go.
+        for (size_t i = 0; i + 2 < corners.size(); i += 3)
+            LinkTri(verts[static_cast<size_t>(corners[i])], verts[static_cast<size_t>(corners[i + 1])],
+                    verts[static_cast<size_t>(corners[i + 2])]);
+        return;
+    }
     ++m_triSetEdits;
+    // The store has no index while the sets are deferred.
+    pOctTree.Drop();
     std::vector<_sTri*> tris;
     IndexedCorners indexed{verts, corners, {}};
-    if (verts.size() >= kCountingSortFrom) {
-        std::vector<uint32_t> byCreation;
-        if (SerialOrder(verts, byCreation)) {
-            indexed.rank.resize(verts.size());
-            for (size_t n = 0; n < byCreation.size(); ++n)
-                indexed.rank[byCreation[n]] = static_cast<uint32_t>(n);
+    if (verts.size() >= kNumbersFrom && NextSerial() < (uint64_t{1} << 32)) {
+        // The creation numbers (distinct in one store, and not 0): the records lie anywhere and are asked
+        // for ahead.
+        constexpr size_t kAhead = 8;
+        indexed.numbers.resize(verts.size());
+        for (size_t n = 0; n < verts.size(); ++n) {
+            if (n + kAhead < verts.size())
+                __builtin_prefetch(&verts[n + kAhead]->nSerial);
+            indexed.numbers[n] = static_cast<uint32_t>(verts[n]->nSerial);
+            if (indexed.numbers[n] == 0) {
+                indexed.numbers.clear();
+                break;
+            }
         }
     }
     const size_t count = corners.size() / 3;
+    const uint64_t firstSerial = TakeSerials(count);
     LinkTrisAndEdges(
         setEdge, setTri, count, [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; },
-        [this] { return poolTri.Take(); }, TakeSerials(count),
-        [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); }, across, tris, &indexed);
-    indexed.rank = std::vector<uint32_t>();
+        [this] { return poolTri.Take(); }, firstSerial,
+        [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); },
+        [this](_sVertex* lower, _sVertex* upper) { return NewEdgeRecordInOrder(lower, upper); }, across, tris,
+        &indexed);
+    indexed.numbers = std::vector<uint32_t>();
     // Each vertex's triangles gathered per vertex (in creation order) and its set filled in one run, so
     // that a set's nodes are made together rather than one for each of its triangles across the mesh.
     std::vector<size_t> first(verts.size() + 1, 0);
@@ -855,11 +815,17 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
     for (size_t v = 0; v < verts.size(); ++v) {
         if (v + kAheadVertex < verts.size())
             __builtin_prefetch(&verts[v + kAheadVertex]->setTri);
+        // In list order, which is creation order, and newer than every triangle held: each at the end,
+        // without reading the triangle records.
         TriPtrSet& around = verts[v]->setTri;
         around.reserve(around.size() + (first[v + 1] - first[v]));
         for (size_t p = first[v]; p < first[v + 1]; ++p)
-            around.emplace_hint(around.end(), tris[static_cast<size_t>(byVertex[p])]);
+            around.AppendNewest(tris[static_cast<size_t>(byVertex[p])]);
     }
+    m_setsDeferred = true;
+    m_deferredFrom = firstSerial;
+    m_deferredTris = std::move(tris);
+    m_deferredTriCount = count;
 }
 
 void CRkMeshData::LinkLoadedTris(std::vector<_sVertex*>& corners) {
@@ -954,9 +920,47 @@ void CRkMeshData::UnlinkTri(_sTri* t, Emptied emptied) {
     }
 }
 
+_sTri* CRkMeshData::LinkTriDeferred(_sVertex* a, _sVertex* b, _sVertex* c) {
+    // The place in the table first, so that a refused growth leaves nothing made. The table holds the
+    // bulk link's triangles exactly and the few made later come on top: it grows by an eighth, not by
+    // doubling, so that it does not take twice the room it needs.
+    const size_t at = static_cast<size_t>(NextSerial() - m_deferredFrom);
+    if (m_deferredTris.size() <= at) {
+        if (m_deferredTris.capacity() <= at)
+            m_deferredTris.reserve(std::max(at + 1, m_deferredTris.size() + m_deferredTris.size() / 8 + 1024));
+        m_deferredTris.resize(at + 1, nullptr);
+    }
+    _sTri* t = NewTriRecord();
+    t->pVer[0] = a;
+    t->pVer[1] = b;
+    t->pVer[2] = c;
+    // The edges as LinkTri finds or makes them, found through the triangles around an end (t is not yet
+    // among them).
+    for (int k = 0; k < 3; ++k) {
+        _sVertex* from = t->pVer[k];
+        _sVertex* to = t->pVer[(k + 1) % 3];
+        _sEdge* e = EdgeOn(from, to);
+        if (!e)
+            e = NewEdgeRecord(from, to);
+        if (!e->AddEdgeTri(t))
+            m_crowdedEdges.insert(e);
+        t->pEdge[k] = e;
+    }
+    for (_sVertex* v : t->pVer)
+        v->setTri.AppendNewest(t);
+    m_deferredTris[at] = t;
+    ++m_deferredTriCount;
+    ++m_triSetEdits;
+    return t;
+}
+
 void CRkMeshData::DelTri(_sTri* t) {
     if (!t)
         return;
+    if (m_setsDeferred) {
+        DelTriDeferred(t);
+        return;
+    }
     UnlinkTri(t, [this](_sEdge* e) {
         // The edge goes when the set holds this very record at its key (one search for both).
         auto held = setEdge.find(e);
@@ -1037,7 +1041,43 @@ std::pair<uint64_t, uintptr_t> RecordKey(T const* r) {
 
 }  // namespace
 
+void CRkMeshData::DelTriDeferred(_sTri* t) {
+    // Every edge a triangle names is held: one left without a triangle goes at once.
+    UnlinkTri(t, [this](_sEdge* e) {
+        if (!m_crowdedEdges.empty())
+            m_crowdedEdges.erase(e);
+        FreeRecord(e);
+    });
+    const uint64_t at = t->nSerial - m_deferredFrom;
+    if (t->nSerial >= m_deferredFrom && at < m_deferredTris.size() && m_deferredTris[at] == t) {
+        m_deferredTris[at] = nullptr;
+        --m_deferredTriCount;
+    }
+    ++m_triSetEdits;
+    FreeRecord(t);
+}
+
 void CRkMeshData::DelTris(std::vector<_sTri*> const& tris) {
+    if (m_setsDeferred) {
+        // The triangles, and then their corners and edges, lie anywhere: each is asked for some
+        // deletions ahead.
+        constexpr size_t kAheadRecord = 16, kAheadLinks = 8;
+        for (size_t i = 0; i < tris.size(); ++i) {
+            if (i + kAheadRecord < tris.size() && tris[i + kAheadRecord])
+                __builtin_prefetch(tris[i + kAheadRecord]);
+            if (i + kAheadLinks < tris.size() && tris[i + kAheadLinks]) {
+                _sTri const* ahead = tris[i + kAheadLinks];
+                for (int k = 0; k < 3; ++k) {
+                    if (ahead->pVer[k])
+                        __builtin_prefetch(&ahead->pVer[k]->setTri);
+                    if (ahead->pEdge[k])
+                        __builtin_prefetch(ahead->pEdge[k]);
+                }
+            }
+            DelTri(tris[i]);
+        }
+        return;
+    }
     // A few triangles, a few among many, or edges holding a triangle that waits for a place (which takes
     // a place as each triangle goes): one by one.
     constexpr size_t kBulkFrom = 256;
@@ -1094,6 +1134,199 @@ void CRkMeshData::AdoptWaitingTri(_sEdge* e) {
                 e->AddEdgeTri(u);
         }
     }
+}
+
+_sEdge* CRkMeshData::EdgeOn(_sVertex* a, _sVertex* b) const {
+    if (!a || !b)
+        return nullptr;
+    if (!m_setsDeferred) {
+        _sEdge key(a, b);
+        auto found = setEdge.find(&key);
+        return found == setEdge.end() ? nullptr : *found;
+    }
+    // Every edge held is named by a triangle held, which has both ends as corners.
+    for (_sTri const* u : a->setTri) {
+        if (u->pVer[0] != b && u->pVer[1] != b && u->pVer[2] != b)
+            continue;
+        for (_sEdge* e : u->pEdge) {
+            if (e && ((e->pVer1 == a && e->pVer2 == b) || (e->pVer1 == b && e->pVer2 == a)))
+                return e;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<_sTri*> CRkMeshData::TrisInOrder() const {
+    std::vector<_sTri*> tris;
+    tris.reserve(TriCount());
+    FindTriFrom(0, [&tris](_sTri* t) {
+        tris.push_back(t);
+        return false;
+    });
+    return tris;
+}
+
+namespace {
+
+
+// Fills the edge set, empty, with the edges of the triangles held (forEachTri(f) calls f for each in
+// creation order), each edge once, taken from the first triangle in its places. The edges are put in the
+// set's order first: by their ends' creation numbers (the ends are in record order, and the vertices of
+// one store have distinct numbers), counted per lower end and sorted per lower end by the upper one.
+template <class ForEachTri>
+void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTri forEachTri) {
+    std::vector<_sEdge*> edges;
+    forEachTri([&edges](_sTri const* t) {
+        for (_sEdge* e : t->pEdge) {
+            if (e && (e->pTri1 ? e->pTri1 : e->pTri2) == t)
+                edges.push_back(e);
+        }
+    });
+    if (edges.empty())
+        return;
+    // The set compares each edge with the last one by their ends' creation numbers: the edges and their
+    // upper ends lie anywhere, so each is asked for ahead of the insertion that reads it.
+    constexpr size_t kAhead = 8;
+    auto byComparing = [&setEdge](std::vector<_sEdge*>& list) {
+        std::sort(list.begin(), list.end(), CompEdge());
+        for (size_t n = 0; n < list.size(); ++n) {
+            if (n + kAhead < list.size())
+                __builtin_prefetch(&list[n + kAhead]->pVer2->nSerial);
+            setEdge.emplace_hint(setEdge.end(), list[n]);
+        }
+    };
+    // The store's numbers are below numbersBelow; counting by them needs a range of the order of the
+    // edges' count.
+    const uint64_t range = numbersBelow;
+    if (range > 4 * edges.size() + 1024 || range >= (uint64_t{1} << 32)) {
+        byComparing(edges);
+        return;
+    }
+    // The ends' numbers, read once (lower, upper) into one key; the records lie anywhere, so the edges and
+    // then their ends are asked for ahead.
+    std::vector<uint64_t> ends(edges.size());
+    {
+        constexpr size_t kAheadEdge = 16, kAheadEnds = 8;
+        for (size_t n = 0; n < edges.size(); ++n) {
+            if (n + kAheadEdge < edges.size())
+                __builtin_prefetch(edges[n + kAheadEdge]);
+            if (n + kAheadEnds < edges.size()) {
+                __builtin_prefetch(&edges[n + kAheadEnds]->pVer1->nSerial);
+                __builtin_prefetch(&edges[n + kAheadEnds]->pVer2->nSerial);
+            }
+            _sEdge const* e = edges[n];
+            // A vertex made outside a store has no number: the records are compared then.
+            if (e->pVer1->nSerial == 0 || e->pVer2->nSerial >= numbersBelow) {
+                std::vector<uint64_t>().swap(ends);
+                byComparing(edges);
+                return;
+            }
+            ends[n] = (e->pVer1->nSerial << 32) | e->pVer2->nSerial;
+        }
+    }
+    // Counted per lower end into places that carry the upper end's number, so that each end's few edges
+    // are sorted without reading the list out of order.
+    struct Placed {
+        uint32_t upperNumber, at;
+    };
+    std::vector<Placed> placed(edges.size());
+    {
+        std::vector<uint32_t> first(static_cast<size_t>(range) + 1, 0);
+        for (uint64_t k : ends)
+            ++first[(k >> 32) + 1];
+        for (size_t v = 0; v < range; ++v)
+            first[v + 1] += first[v];
+        {
+            std::vector<uint32_t> next(first.begin(), first.end() - 1);
+            for (size_t n = 0; n < ends.size(); ++n)
+                placed[next[ends[n] >> 32]++] = {static_cast<uint32_t>(ends[n]), static_cast<uint32_t>(n)};
+        }
+        std::vector<uint64_t>().swap(ends);
+        for (size_t v = 0; v < range; ++v) {
+            Placed* from = placed.data() + first[v];
+            Placed* to = placed.data() + first[v + 1];
+            for (Placed* p = from + 1; p < to; ++p) {
+                const Placed x = *p;
+                Placed* q = p;
+                for (; q > from && q[-1].upperNumber > x.upperNumber; --q)
+                    *q = q[-1];
+                *q = x;
+            }
+        }
+    }
+    // The edges in the set's order, gathered first so that the insertions below read them one after the
+    // other and can ask for each record and its upper end ahead.
+    std::vector<_sEdge*> inOrder(edges.size());
+    for (size_t n = 0; n < placed.size(); ++n)
+        inOrder[n] = edges[placed[n].at];
+    std::vector<Placed>().swap(placed);
+    std::vector<_sEdge*>().swap(edges);
+    // Sorted input goes in at the end of the set, in constant time.
+    for (size_t n = 0; n < inOrder.size(); ++n) {
+        if (n + 2 * kAhead < inOrder.size())
+            __builtin_prefetch(inOrder[n + 2 * kAhead]);
+        if (n + kAhead < inOrder.size())
+            __builtin_prefetch(&inOrder[n + kAhead]->pVer2->nSerial);
+        setEdge.emplace_hint(setEdge.end(), inOrder[n]);
+    }
+}
+
+}  // namespace
+
+void CRkMeshData::SettleSets() {
+    if (!m_setsDeferred)
+        return;
+    auto forEachTri = [this](auto f) {
+        for (_sTri* t : m_deferredTris) {
+            if (t)
+                f(t);
+        }
+    };
+    try {
+        // Sorted input goes in at the end of each set, in constant time.
+        FillEdgeSet(setEdge, NextSerial(), forEachTri);
+        forEachTri([this](_sTri* t) { setTri.emplace_hint(setTri.end(), t); });
+    } catch (...) {
+        // The nodes go back to the pool, the records are deleted.
+        setEdge.clear();
+        setTri.clear();
+        DropDeferredTris();
+        throw;
+    }
+    m_setsDeferred = false;
+    std::vector<_sTri*>().swap(m_deferredTris);
+    m_deferredTriCount = 0;
+}
+
+void CRkMeshData::DropDeferredTris() noexcept {
+    if (!m_setsDeferred)
+        return;
+    // Each edge is left named only by the first triangle in its places (the others forget it while it is
+    // still there to be read), so that it is freed once, from that triangle.
+    for (_sTri* t : m_deferredTris) {
+        if (!t)
+            continue;
+        for (_sEdge*& e : t->pEdge) {
+            if (e && (e->pTri1 ? e->pTri1 : e->pTri2) != t)
+                e = nullptr;
+        }
+    }
+    for (_sTri* t : m_deferredTris) {
+        if (!t)
+            continue;
+        for (_sEdge* e : t->pEdge) {
+            if (e)
+                FreeRecord(e);
+        }
+        for (_sVertex* v : t->pVer)
+            v->setTri.clear();
+        FreeRecord(t);
+    }
+    m_crowdedEdges.clear();
+    ++m_triSetEdits;
+    m_setsDeferred = false;
+    std::vector<_sTri*>().swap(m_deferredTris);
+    m_deferredTriCount = 0;
 }
 
 MeshOctTreeHandle::~MeshOctTreeHandle() {
@@ -1269,7 +1502,17 @@ void CRkMeshData::DelVoidVet(_sVertex* v) {
 }
 
 void CRkMeshData::DelVoidVet() {
+    // The set's order is not the order of the records in memory: each record is asked for some vertices
+    // ahead (the vertex ahead is never the one taken out).
+    constexpr int kAhead = 8;
+    auto ahead = setVertex.begin();
+    for (int k = 0; k < kAhead && ahead != setVertex.end(); ++k)
+        ++ahead;
     for (auto it = setVertex.begin(); it != setVertex.end();) {
+        if (ahead != setVertex.end()) {
+            __builtin_prefetch(&(*ahead)->setTri);
+            ++ahead;
+        }
         if ((*it)->setTri.empty()) {
             FreeRecord(*it);
             it = setVertex.erase(it);

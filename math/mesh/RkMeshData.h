@@ -289,6 +289,10 @@ private:
         return t;
     }
     _sEdge* NewEdgeRecord(_sVertex* a, _sVertex* b) { return new (poolEdge.Take()) _sEdge(a, b); }
+    // An edge whose ends are known to be in record order (lower first), made without reading them.
+    _sEdge* NewEdgeRecordInOrder(_sVertex* lower, _sVertex* upper) {
+        return new (poolEdge.Take()) _sEdge(lower, upper, _sEdge::InRecordOrder{});
+    }
     void FreeRecord(_sVertex* v) {
         v->~_sVertex();
         poolVertex.Give(v);
@@ -320,9 +324,47 @@ private:
     // on its other side or -1, each side named by both its triangles. Makes the records LinkTri makes.
     void LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vector<int32_t> const& across);
     // The same with the corners as indices into verts (verts without repeats), so that each vertex's
-    // triangle set is filled in one run.
+    // triangle set is filled in one run, for a triangulator: the triangle and edge sets are left to
+    // SettleSets (see below). A store that is not empty, or whose sets are already deferred, links the
+    // triangles one after the other instead, its sets filled as they go.
     void LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
                       std::vector<int32_t> const& across);
+
+    // --- sets filled late ---
+    // A triangulator that loads its points at once and then recovers constraints and trims makes and
+    // deletes many triangles before anyone reads the store. From an indexed bulk link until SettleSets
+    // the triangle and edge sets are left empty: the records are linked to each other and to their corners
+    // as always and LinkTri, DelTri and DelTris make and delete the very records they make and delete with
+    // the sets filled, but no set is searched or changed for them (an edge is found through the triangles
+    // around one of its ends). SettleSets then fills both sets once with the triangles and edges held, in
+    // their orders, so that the store is what it would have been. Only the members below read the
+    // triangles and edges meanwhile; the store has no index then.
+    bool SetsDeferred() const { return m_setsDeferred; }
+    // The number of triangles held, the sets filled or not.
+    size_t TriCount() const { return m_setsDeferred ? m_deferredTriCount : setTri.size(); }
+    // The edge on a and b (either way round), or null when the store has none.
+    _sEdge* EdgeOn(_sVertex* a, _sVertex* b) const;
+    // Calls visit(t) for each triangle held whose creation number is serial or more, in creation order
+    // (the order of setTri), until visit answers true; the triangle it stopped at, or null.
+    template <class Visit>
+    _sTri* FindTriFrom(uint64_t serial, Visit visit) const;
+    // The triangles held, in creation order.
+    std::vector<_sTri*> TrisInOrder() const;
+    // Fills the triangle and edge sets with the triangles and edges held and ends the deferral. When
+    // storage cannot be had, every triangle and edge is deleted instead and std::bad_alloc is thrown.
+    void SettleSets();
+    // Ends a deferral by deleting every triangle and edge held (their corners' triangle sets emptied);
+    // takes no storage.
+    void DropDeferredTris() noexcept;
+    // LinkTri and DelTri while the sets are deferred.
+    _sTri* LinkTriDeferred(_sVertex* a, _sVertex* b, _sVertex* c);
+    void DelTriDeferred(_sTri* t);
+    bool m_setsDeferred = false;
+    // The triangles held while the sets are deferred, by creation number less m_deferredFrom (null for
+    // a number that no held triangle has), and their count.
+    uint64_t m_deferredFrom = 0;
+    std::vector<_sTri*> m_deferredTris;
+    size_t m_deferredTriCount = 0;
     // Re-sorts the vertex set after positions moved in place.
     void RekeyVertices();
     // Takes v out of the vertex set, found by identity; false when the set does not hold it.
@@ -408,5 +450,22 @@ private:
     bool CheckTriVerUnite(_sTri const* t) const;
     bool CheckVerTriUnite(_sVertex const* v) const;
 };
+
+template <class Visit>
+_sTri* CRkMeshData::FindTriFrom(uint64_t serial, Visit visit) const {
+    if (!m_setsDeferred) {
+        for (auto it = setTri.lower_bound(serial); it != setTri.end(); ++it) {
+            if (visit(*it))
+                return *it;
+        }
+        return nullptr;
+    }
+    const size_t from = serial > m_deferredFrom ? static_cast<size_t>(serial - m_deferredFrom) : 0;
+    for (size_t i = from; i < m_deferredTris.size(); ++i) {
+        if (_sTri* t = m_deferredTris[i]; t && visit(t))
+            return t;
+    }
+    return nullptr;
+}
 
 }  // namespace WqdTriMesh

@@ -262,19 +262,25 @@ TEST(Delaunay, IndexLeftUnbuiltOnRequest) {
 }
 
 TEST(Delaunay, PointsAddedAfterTheTriangulationMergeIntoItsVertices) {
-    // After a triangulation, with the index built or not, with crossing constraints split or not: a point
-    // within the tolerance of a mesh vertex is that vertex; a point near one the triangulation dropped
-    // (outside the outline) or clear of all is a new vertex of the store and the triangulator.
+    // After a triangulation, with the index built or not, with crossing constraints split first or where
+    // the recovery meets them, of few points or of many (whose vertex grid is set aside while the points
+    // are triangulated): a point within the tolerance of a mesh vertex is that vertex; a point near one
+    // the triangulation dropped (outside the outline) or clear of all is a new vertex of the store and
+    // the triangulator.
     struct Case {
         const char* name;
         bool buildIndex;
         bool crossing;
+        bool splitFirst;
+        double step;  // between the points' rows and columns
     };
     const Case cases[] = {
-        {"index, plain lines", true, false},
-        {"index, crossing lines split", true, true},
-        {"no index, plain lines", false, false},
-        {"no index, crossing lines split", false, true},
+        {"index, plain lines", true, false, false, 1.3},
+        {"index, crossing lines split", true, true, true, 1.3},
+        {"no index, plain lines", false, false, false, 1.3},
+        {"no index, crossing lines split", false, true, true, 1.3},
+        {"many points, index, crossing lines split as recovered", true, true, false, 0.11},
+        {"many points, no index, crossing lines split as recovered", false, true, false, 0.11},
     };
     const double tol = 0.01;
     for (Case const& c : cases) {
@@ -282,14 +288,14 @@ TEST(Delaunay, PointsAddedAfterTheTriangulationMergeIntoItsVertices) {
         CRkMeshData mesh(tol);
         CRkDelaunay tri(mesh, tol);
         tri.SetBuildIndex(c.buildIndex);
-        tri.SetIsCheckYS(c.crossing);
+        tri.SetIsCheckYS(c.splitFirst);
         ASSERT_TRUE(tri.SetOutline({{0.0, 0.0, 1.0}, {10.0, 0.0, 2.0}, {10.0, 10.0, 3.0}, {0.0, 10.0, 4.0}}));
         ASSERT_TRUE(tri.AddSegYS({{1.0, 2.0, 0.0}, {9.0, 7.0, 0.0}}, -1, false));
         if (c.crossing) {
             ASSERT_TRUE(tri.AddSegYS({{1.0, 8.0, 0.0}, {8.0, 1.5, 0.0}}, -1, false));
         }
-        for (double x = 0.5; x < 10.0; x += 1.7)
-            for (double y = 0.5; y < 10.0; y += 1.3)
+        for (double x = 0.5; x < 10.0; x += c.step * 17.0 / 13.0)
+            for (double y = 0.5; y < 10.0; y += c.step)
                 tri.AddVertex({x + 0.05 * y, y, x * y / 10.0});
         tri.AddVertex({20.0, 20.0, 0.0});
         ASSERT_TRUE(tri.Delaunay());

@@ -40,10 +40,18 @@ struct CRkMeshDataTestPeer {
         m.setVertex.insert(v);
         return v;
     }
+    // The triangulator's bulk link, the sets filled at once unless bDeferSets.
     static void LinkTrisBulk(CRkMeshData& m, std::vector<_sVertex*> const& verts, std::vector<int32_t> const& corners,
-                             std::vector<int32_t> const& across) {
+                             std::vector<int32_t> const& across, bool bDeferSets = false) {
         m.LinkTrisBulk(verts, corners, across);
+        if (!bDeferSets)
+            m.SettleSets();
     }
+    static bool SetsDeferred(CRkMeshData const& m) { return m.SetsDeferred(); }
+    static size_t TriCount(CRkMeshData const& m) { return m.TriCount(); }
+    static _sEdge* EdgeOn(CRkMeshData const& m, _sVertex* a, _sVertex* b) { return m.EdgeOn(a, b); }
+    static std::vector<_sTri*> TrisInOrder(CRkMeshData const& m) { return m.TrisInOrder(); }
+    static void SettleSets(CRkMeshData& m) { m.SettleSets(); }
     static _sTri* FindTriCoEdge(CRkMeshData& m, _sVertex* a, _sVertex* b, _sTri* t) {
         return m.FindTriCoEdge(a, b, t);
     }
@@ -1006,6 +1014,24 @@ TEST(MeshData, TriangulatorLoadLinksAsOneTriangleAfterTheOther) {
         for (_sVertex const* v : bulk.setVertex)
             EXPECT_TRUE(std::is_sorted(v->setTri.begin(), v->setTri.end(), RecordOrder()));
 
+        // A store that holds a triangle already links them one after the other, its sets filled as they
+        // go: the same triangles as linking them one by one after that triangle.
+        {
+            CRkMeshData held(0.01), heldOneByOne(0.01);
+            std::vector<_sVertex*> heldVerts;
+            for (int p : listed)
+                heldVerts.push_back(Peer::NewVertex(held, pts[static_cast<size_t>(p)]));
+            Peer::AddTri(held, heldVerts[0], heldVerts[1], heldVerts[2]);
+            Peer::LinkTrisBulk(held, heldVerts, corners, across, true);
+            EXPECT_FALSE(Peer::SetsDeferred(held));
+            std::vector<CRkTri3d> withFirst{CRkTri3d(*heldVerts[0], *heldVerts[1], *heldVerts[2])};
+            withFirst.insert(withFirst.end(), asTris.begin(), asTris.end());
+            heldOneByOne.InputData(withFirst, true);
+            EXPECT_EQ(held.TriNum(), static_cast<long>(tris.size()) + 1);
+            EXPECT_EQ(Topology(held), Topology(heldOneByOne));
+            EXPECT_TRUE(held.IsMeshOk());
+        }
+
         // A shared side that the list does not name as shared makes two edges of the same ends, of
         // which the edge set keeps one; each triangle still holds an edge of those ends.
         CRkMeshData twice(0.01);
@@ -1032,6 +1058,156 @@ TEST(MeshData, TriangulatorLoadLinksAsOneTriangleAfterTheOther) {
                             (e->pVer2 == t->pVer[k] && e->pVer1 == t->pVer[(k + 1) % 3]));
             }
         }
+    }
+}
+
+namespace {
+
+// The sets and every vertex's triangles in their orders, by creation number: what two stores built alike hold.
+std::vector<uint64_t> SetOrders(CRkMeshData const& mesh) {
+    auto serial = [](_sTri const* t) { return t ? t->nSerial : 0; };
+    std::vector<uint64_t> out;
+    for (_sTri const* t : mesh.setTri)
+        out.push_back(t->nSerial);
+    for (_sEdge const* e : mesh.setEdge) {
+        for (uint64_t n : {e->pVer1->nSerial, e->pVer2->nSerial, serial(e->pTri1), serial(e->pTri2)})
+            out.push_back(n);
+    }
+    for (_sVertex const* v : mesh.setVertex) {
+        out.push_back(v->nSerial);
+        for (_sTri const* t : v->setTri)
+            out.push_back(t->nSerial);
+    }
+    return out;
+}
+
+// The triangles of an n x n lattice of points with their vertices, bulk-linked into mesh (its sets filled
+// at once or deferred).
+std::vector<_sVertex*> LinkLattice(CRkMeshData& mesh, int n, bool bDeferSets) {
+    std::vector<_sVertex*> verts;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            verts.push_back(Peer::NewVertex(mesh, CRkPoint3d(double(i), double(j), double((i * 7 + j * 3) % 5))));
+    std::vector<int32_t> corners, across;
+    auto tri = [n](int i, int j, int half) { return 2 * (j * (n - 1) + i) + half; };
+    for (int j = 0; j + 1 < n; ++j) {
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i, b = a + 1, c = a + n + 1, d = a + n;
+            // (a, b, c): below it the square under, right of it the square to the right, then its pair.
+            corners.insert(corners.end(), {a, b, c});
+            across.insert(across.end(), {j > 0 ? tri(i, j - 1, 1) : -1, i + 2 < n ? tri(i + 1, j, 1) : -1, tri(i, j, 1)});
+            // (a, c, d): its pair, above it the square over, left of it the square to the left.
+            corners.insert(corners.end(), {a, c, d});
+            across.insert(across.end(), {tri(i, j, 0), j + 2 < n ? tri(i, j + 1, 0) : -1, i > 0 ? tri(i - 1, j, 0) : -1});
+        }
+    }
+    Peer::LinkTrisBulk(mesh, verts, corners, across, bDeferSets);
+    return verts;
+}
+
+}  // namespace
+
+TEST(MeshData, SetsFilledLateHoldWhatFilledSetsHold) {
+    // A triangulator's bulk load may leave the triangle and edge sets to be filled once it has made and
+    // deleted its triangles. The same making and deleting (flips, single and bulk deletions, triangles
+    // on new vertices) with the sets filled all along gives the same records, links and orders.
+    for (int n : {6, 70}) {
+        SCOPED_TRACE(n);
+        CRkMeshData late(0.01), filled(0.01);
+        const std::vector<_sVertex*> lv = LinkLattice(late, n, true);
+        const std::vector<_sVertex*> fv = LinkLattice(filled, n, false);
+        EXPECT_TRUE(Peer::SetsDeferred(late));
+        EXPECT_TRUE(late.setTri.empty() && late.setEdge.empty());
+        EXPECT_EQ(Peer::TriCount(late), filled.setTri.size());
+        std::mt19937 gen(static_cast<unsigned>(n) + 5u);
+        // The same step on both stores: a step gives the vertex numbers it worked on.
+        auto both = [&](auto step) {
+            step(late, lv);
+            step(filled, fv);
+        };
+        for (int round = 0; round < 40; ++round) {
+            const int i = static_cast<int>(gen() % static_cast<unsigned>(n - 1));
+            const int j = static_cast<int>(gen() % static_cast<unsigned>(n - 1));
+            const int a = j * n + i, b = a + 1, c = a + n + 1, d = a + n;
+            // Flip the square's diagonal a-c to b-d when it is there.
+            both([&](CRkMeshData& m, std::vector<_sVertex*> const& v) {
+                _sEdge* diagonal = Peer::EdgeOn(m, v[static_cast<size_t>(a)], v[static_cast<size_t>(c)]);
+                EXPECT_EQ(diagonal, Peer::EdgeOn(m, v[static_cast<size_t>(c)], v[static_cast<size_t>(a)]));
+                if (!diagonal || !diagonal->pTri1 || !diagonal->pTri2)
+                    return;
+                Peer::DelTri(m, diagonal->pTri1);
+                Peer::DelTri(m, diagonal->pTri2);
+                Peer::AddTri(m, v[static_cast<size_t>(a)], v[static_cast<size_t>(b)], v[static_cast<size_t>(d)]);
+                Peer::AddTri(m, v[static_cast<size_t>(b)], v[static_cast<size_t>(c)], v[static_cast<size_t>(d)]);
+            });
+        }
+        // A new vertex splitting a triangle (numbers of vertices come between those of triangles).
+        both([&](CRkMeshData& m, std::vector<_sVertex*> const& v) {
+            _sTri* t = Peer::TrisInOrder(m)[3];
+            _sVertex* corner[3] = {t->pVer[0], t->pVer[1], t->pVer[2]};
+            _sVertex* centre = Peer::NewVertex(m, CRkPoint3d((corner[0]->x + corner[1]->x + corner[2]->x) / 3.0,
+                                                            (corner[0]->y + corner[1]->y + corner[2]->y) / 3.0, 9.0));
+            Peer::DelTri(m, t);
+            for (int k = 0; k < 3; ++k)
+                Peer::AddTri(m, corner[k], corner[(k + 1) % 3], centre);
+            (void)v;
+        });
+        // A third triangle on a side held by two (it waits for a place), then one of the two deleted (the
+        // waiting one takes its place).
+        both([&](CRkMeshData& m, std::vector<_sVertex*> const& v) {
+            _sVertex* a = v[static_cast<size_t>(2 * n + 2)];
+            _sVertex* b = v[static_cast<size_t>(2 * n + 3)];
+            _sEdge* side = Peer::EdgeOn(m, a, b);
+            ASSERT_TRUE(side && side->pTri1 && side->pTri2);
+            _sTri* third = Peer::AddTri(m, b, a, v[static_cast<size_t>(4 * n + 3)]);
+            ASSERT_NE(third, nullptr);
+            EXPECT_TRUE(side->pTri1 != third && side->pTri2 != third);
+            Peer::DelTri(m, side->pTri1);
+            EXPECT_TRUE(side->pTri1 == third || side->pTri2 == third);
+        });
+        // Many at once, and the triangles of one vertex.
+        both([&](CRkMeshData& m, std::vector<_sVertex*> const& v) {
+            std::vector<_sTri*> tris = Peer::TrisInOrder(m), some;
+            for (size_t k = 0; k < tris.size(); k += 3)
+                some.push_back(tris[k]);
+            Peer::DelTris(m, some);
+            std::vector<_sTri*> around(v[static_cast<size_t>(n + 1)]->setTri.begin(), v[static_cast<size_t>(n + 1)]->setTri.end());
+            for (_sTri* t : around)
+                Peer::DelTri(m, t);
+        });
+        EXPECT_EQ(Peer::TriCount(late), filled.setTri.size());
+        Peer::SettleSets(late);
+        EXPECT_FALSE(Peer::SetsDeferred(late));
+        EXPECT_EQ(late.setTri.size(), filled.setTri.size());
+        EXPECT_EQ(late.setEdge.size(), filled.setEdge.size());
+        EXPECT_EQ(Topology(late), Topology(filled));
+        EXPECT_EQ(SetOrders(late), SetOrders(filled));
+        EXPECT_TRUE(late.IsMeshOk());
+        EXPECT_EQ(Peer::Unite(late), Peer::Unite(filled));
+    }
+}
+
+TEST(MeshData, StoreClearedOrDestroyedWithSetsDeferred) {
+    // A store whose sets are still deferred is cleared, or destroyed, without losing a record (the
+    // sanitizer build reports one left behind), and is usable again.
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy);
+        auto mesh = std::make_unique<CRkMeshData>(0.01);
+        const std::vector<_sVertex*> v = LinkLattice(*mesh, 12, true);
+        // A crowded edge (a third triangle on one side) and a busy vertex's storage.
+        Peer::AddTri(*mesh, v[0], v[13], v[1]);
+        for (int k = 0; k < 4; ++k)
+            Peer::AddTri(*mesh, v[20], v[21], v[static_cast<size_t>(40 + k)]);
+        if (destroy) {
+            mesh.reset();
+            continue;
+        }
+        mesh->ClearAllData();
+        EXPECT_FALSE(Peer::SetsDeferred(*mesh));
+        EXPECT_EQ(mesh->TriNum(), 0);
+        EXPECT_TRUE(mesh->setVertex.empty() && mesh->setEdge.empty());
+        LoadGrid(*mesh);
+        EXPECT_TRUE(mesh->IsMeshOk());
     }
 }
 
