@@ -17,6 +17,18 @@ DbRecordPool& impObjectPool() {
     return *pool;
 }
 
+// The colour of a new object, "by layer": made once, since making it looks
+// the palette up and writes its name twice, and a model read makes a record
+// for every object.
+const HvDbCmColor& newObjectColour() {
+    static const HvDbCmColor colour = [] {
+        HvDbCmColor made;
+        made.SetColorIndex(256);
+        return made;
+    }();
+    return colour;
+}
+
 }  // namespace
 
 // The class is final, so every record has the pool's size.
@@ -24,7 +36,7 @@ void* RkDbImpObject::operator new(std::size_t) { return impObjectPool().take(); 
 
 void RkDbImpObject::operator delete(void* record) noexcept { impObjectPool().release(record); }
 
-RkDbImpObject::RkDbImpObject() { mColor.SetColorIndex(256); }
+RkDbImpObject::RkDbImpObject() : mColor(newObjectColour()) {}
 
 RkDbImpObject::~RkDbImpObject() {
     mDebugInfo.reset();
