@@ -218,7 +218,22 @@ bool RkDbHvbFiler::readRaw(void* data, size_t count) {
     if (buffered()) {
         const uint8_t* bytes = takeBytes(count);
         if (!bytes) return false;
-        std::memcpy(data, bytes, count);
+        // The values of a record's framing are 2, 4 or 8 bytes: copied
+        // without a call into the C library.
+        switch (count) {
+        case 2:
+            std::memcpy(data, bytes, 2);
+            break;
+        case 4:
+            std::memcpy(data, bytes, 4);
+            break;
+        case 8:
+            std::memcpy(data, bytes, 8);
+            break;
+        default:
+            std::memcpy(data, bytes, count);
+            break;
+        }
         return true;
     }
     FILE* file = mController->mFile;
