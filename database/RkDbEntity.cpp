@@ -331,8 +331,11 @@ Vand::ErrorStatus RkDbEntity::fileInFields(RkDbFiler* filer) {
     RkDbImpObject* imp = ImpObject();
     imp->mColor.fileInFields(filer);
     // Read on the stack: a name longer than a few characters would otherwise
-    // cost a heap allocation for every entity read.
-    wchar_t layerName[RkDbImpObject::kLayerNameLength] = {};
+    // cost a heap allocation for every entity read. readString writes the
+    // name with its NUL, or nothing when it fails: only the first character
+    // is set beforehand.
+    wchar_t layerName[RkDbImpObject::kLayerNameLength];
+    layerName[0] = L'\0';
     filer->readString(layerName, RkDbImpObject::kLayerNameLength);
     imp->setLayerName(layerName);
     uint8_t visibility = 0;

@@ -48,10 +48,15 @@ RkDbImpObject::~RkDbImpObject() {
 }
 
 void RkDbImpObject::setLayerName(const wchar_t* name) {
-    mLayerName.clear();
-    if (!name) return;
+    if (!name) {
+        mLayerName.clear();
+        return;
+    }
     size_t length = 0;
     while (length + 1 < static_cast<size_t>(kLayerNameLength) && name[length]) ++length;
+    // Reading a model sets every entity's layer name three times, mostly to
+    // the name it has.
+    if (mLayerName.size() == length && mLayerName.compare(0, length, name, length) == 0) return;
     mLayerName.assign(name, length);
 }
 
