@@ -347,8 +347,7 @@ Vand::ErrorStatus RkDbEntity::fileInFields(RkDbFiler* filer) {
     if (version == 2) fileInXData(filer, imp);
     if (version == 4) {
         filer->readObjectId(&mMaterialId);
-        int16_t reserved = 0;
-        for (int i = 0; i < 5; ++i) filer->readInt16(&reserved);
+        filer->readReservedWords(5);
     }
     return filer->filerStatus();
 }

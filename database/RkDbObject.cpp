@@ -294,8 +294,7 @@ Vand::ErrorStatus RkDbObject::fileInFields(RkDbFiler* filer) {
     }
     if (version == 2) {
         fileInXData(filer, mImp);
-        int16_t reserved = 0;
-        for (int i = 0; i < 8; ++i) filer->readInt16(&reserved);
+        filer->readReservedWords(8);
     }
     return filer->filerStatus();
 }

@@ -187,6 +187,28 @@ TEST(RkDbFileMemFilerTest, BadDataFailsTheFilerAndLeavesTargets) {
     EXPECT_EQ(shortFiler.filerStatus(), Vand::eOk);
 }
 
+// Reserved words are read as that many readInt16 calls read them: a filer
+// that holds them all moves past them, one that runs out among them fails
+// and stops where the word-by-word read stops.
+TEST(RkDbFileMemFilerTest, ReservedWordsAreReadAsThatManyWords) {
+    for (int words : {1, 5, 8, 16}) {
+        for (size_t held = 0; held <= 2 * static_cast<size_t>(words) + 3; ++held) {
+            SCOPED_TRACE("words " + std::to_string(words) + ", bytes held " + std::to_string(held));
+            const std::vector<uint8_t> bytes(held, 0x5A);
+            RkDbFileMemFiler reserved;
+            RkDbFileMemFiler oneByOne;
+            reserved.loadMemFile(bytes.data(), bytes.size());
+            oneByOne.loadMemFile(bytes.data(), bytes.size());
+            reserved.readReservedWords(words);
+            int16_t ignored = 0;
+            for (int i = 0; i < words; ++i) oneByOne.readInt16(&ignored);
+            EXPECT_EQ(reserved.filerStatus(), oneByOne.filerStatus());
+            EXPECT_EQ(reserved.filerStatus() == Vand::eOk, held >= 2 * static_cast<size_t>(words));
+            EXPECT_EQ(reserved.remainingBytes(), oneByOne.remainingBytes());
+        }
+    }
+}
+
 TEST(RkDbStreamFilerTest, ValuesRoundTripAsText) {
     std::wstringstream stream;
     RkDbStreamFiler filer;
