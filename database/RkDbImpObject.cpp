@@ -52,11 +52,16 @@ void RkDbImpObject::setLayerName(const wchar_t* name) {
         mLayerName.clear();
         return;
     }
-    size_t length = 0;
-    while (length + 1 < static_cast<size_t>(kLayerNameLength) && name[length]) ++length;
     // Reading a model sets every entity's layer name three times, mostly to
-    // the name it has.
-    if (mLayerName.size() == length && mLayerName.compare(0, length, name, length) == 0) return;
+    // the name it has: the name is measured and compared in one pass.
+    const wchar_t* held = mLayerName.c_str();
+    size_t length = 0;
+    bool same = true;
+    while (length + 1 < static_cast<size_t>(kLayerNameLength) && name[length]) {
+        same = same && held[length] == name[length];
+        ++length;
+    }
+    if (same && mLayerName.size() == length) return;
     mLayerName.assign(name, length);
 }
 
