@@ -9,9 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
-#include <cwchar>
 #include <string>
 
 HVRX_DEFINE_CONCRETE_CLASS(RkDbHvbFiler, RkDbFiler, 1)
@@ -23,12 +21,27 @@ constexpr size_t kReadWindowBytes = 256 * 1024;
 // A larger block (left by a large record) is given back when reading ends.
 constexpr size_t kKeptWindowBytes = 1024 * 1024;
 
-// Writes the decimal digits of `value` at `out` (room for 11); answers their end.
+// Writes the decimal digits of `value` at `out` (room for 11), as "%d"
+// writes them; answers their end.
 wchar_t* putDecimal(wchar_t* out, int value) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    for (const char* digit = digits; digit != end; ++digit) *out++ = static_cast<wchar_t>(*digit);
+    if (value < 0) *out++ = L'-';
+    // The magnitude as unsigned: the most negative int has no positive twin.
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    wchar_t digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0) *out++ = digits[--count];
     return out;
+}
+
+// Writes the `Size - 1` characters of `text` (its NUL left out) at `out`; answers their end.
+template <size_t Size>
+wchar_t* putText(wchar_t* out, const wchar_t (&text)[Size]) {
+    std::memcpy(out, text, (Size - 1) * sizeof(wchar_t));
+    return out + (Size - 1);
 }
 
 // The text a thread hands to the logger for each record, kept from one record
@@ -41,8 +54,8 @@ std::wstring& recordLineText() {
 // Reports the two lengths of a record compressed or inflated to the system
 // log (written once the logging module is loaded): the line
 // "<first><before><second><after>", as "%d" formats the numbers. It is
-// written for every record, so it is put together here, on the stack, rather
-// than parsed from a format each time.
+// written for every record, so it is put together here, in the text the
+// thread keeps, rather than parsed from a format each time.
 template <size_t FirstSize, size_t SecondSize>
 void logRecordLengths(const char* function, int line, const wchar_t (&first)[FirstSize], int before,
                       const wchar_t (&second)[SecondSize], int after) {
@@ -50,13 +63,14 @@ void logRecordLengths(const char* function, int line, const wchar_t (&first)[Fir
     constexpr size_t kLineCapacity = FirstSize + SecondSize + 22;
     KtLogger* logger = KtLogger::getSysLogger();
     if (!logger->isEnabledFor(KtLog::kError)) return;
-    wchar_t composed[kLineCapacity];
-    wchar_t* end = std::wmemcpy(composed, first, FirstSize - 1) + (FirstSize - 1);
-    end = putDecimal(end, before);
-    end = std::wmemcpy(end, second, SecondSize - 1) + (SecondSize - 1);
-    end = putDecimal(end, after);
     std::wstring& text = recordLineText();
-    text.assign(composed, static_cast<size_t>(end - composed));
+    if (text.size() < kLineCapacity) text.resize(kLineCapacity);
+    wchar_t* const composed = text.data();
+    wchar_t* end = putText(composed, first);
+    end = putDecimal(end, before);
+    end = putText(end, second);
+    end = putDecimal(end, after);
+    text.resize(static_cast<size_t>(end - composed));
     logger->logText(KtLog::kError, __FILE__, line, function, text);
 }
 
