@@ -227,6 +227,23 @@ int64_t RkDbHvbFiler::remainingBytes() const {
     return static_cast<int64_t>(end - position);
 }
 
+Vand::ErrorStatus RkDbHvbFiler::readInt16(int16_t* value) {
+    const uint8_t* bytes = takeHeldBytes(2);
+    if (!bytes) return RkDbByteFiler::readInt16(value);
+    if (value) *value = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus RkDbHvbFiler::readInt32(int32_t* value) {
+    const uint8_t* bytes = takeHeldBytes(4);
+    if (!bytes) return RkDbByteFiler::readInt32(value);
+    if (value) {
+        *value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+                                      (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+    }
+    return Vand::eOk;
+}
+
 bool RkDbHvbFiler::readRaw(void* data, size_t count) {
     if (count == 0) return true;
     if (buffered()) {
