@@ -5,6 +5,7 @@
 #include "database/filer/RkDbFileMemFiler.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class HvbInflateAhead;
@@ -167,6 +168,8 @@ private:
     std::unique_ptr<HvbInflateAhead> mAhead;
     int64_t mInflatedAhead = 0;
     std::vector<uint8_t> mCompressed;
+    // The line logged for each record, kept from one record to the next.
+    std::wstring mLogLine;
     // Buffered reading: the file, its size, the position, and the block of
     // the file held in mWindow (from mWindowStart, mWindowLength bytes).
     FILE* mReadFile = nullptr;
