@@ -16,30 +16,6 @@ DbObjectId::DbObjectId(const DbStub* stub) {
     }
 }
 
-DbObjectId& DbObjectId::operator=(const DbObjectId& other) {
-    if (this == &other) return *this;
-    return *this = static_cast<const DbStub*>(other);
-}
-
-DbObjectId& DbObjectId::operator=(const DbStub* stub) {
-    if (stub == &mStub) return *this;
-    if (!stub) {
-        mStub.setNull();
-        return *this;
-    }
-    // An identifier without a stub gets one rather than losing the assignment.
-    mStub.mDetached = false;
-    mStub.mId = stub->mId;
-    mStub.mObject = stub->mObject;
-    return *this;
-}
-
-DbObjectId& DbObjectId::setFromIntId(int32_t id) {
-    mStub.mDetached = false;
-    mStub.mId = id;
-    return *this;
-}
-
 int32_t findIndexById(const KtArray<RkDbObject*>& objects, int32_t low, int32_t high, const DbObjectId& id) {
     return hvdbFindIndexById(objects, low, high, id.asIntId());
 }

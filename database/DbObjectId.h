@@ -58,10 +58,26 @@ public:
     // Frees the own stub.
     ~DbObjectId() = default;
 
-    // Copies the other's id and object into the own stub; self-assignment does nothing.
-    DbObjectId& operator=(const DbObjectId& other);
+    // Copies the other's id and object into the own stub; self-assignment does
+    // nothing. Inline, as the next: a model read assigns identifiers some
+    // fifteen times an object.
+    DbObjectId& operator=(const DbObjectId& other) {
+        if (this == &other) return *this;
+        return *this = static_cast<const DbStub*>(other);
+    }
     // Copies the stub's fields into the own stub; null clears the own stub.
-    DbObjectId& operator=(const DbStub* stub);
+    DbObjectId& operator=(const DbStub* stub) {
+        if (stub == &mStub) return *this;
+        if (!stub) {
+            mStub.setNull();
+            return *this;
+        }
+        // An identifier without a stub gets one rather than losing the assignment.
+        mStub.mDetached = false;
+        mStub.mId = stub->mId;
+        mStub.mObject = stub->mObject;
+        return *this;
+    }
 
     // Comparisons of the signed integer ids; the object pointers play no part.
     bool operator==(const DbObjectId& other) const { return asIntId() == other.asIntId(); }
@@ -88,7 +104,11 @@ public:
     // The integer id; 0 for an identifier without a stub.
     int32_t asIntId() const { return mStub.mId; }
     // Sets the integer id, keeping the object pointer; filers read identifiers with it.
-    DbObjectId& setFromIntId(int32_t id);
+    DbObjectId& setFromIntId(int32_t id) {
+        mStub.mDetached = false;
+        mStub.mId = id;
+        return *this;
+    }
     // True when the identifier names no live object (unresolved or null).
     bool isPtNULL() const { return mStub.mObject == nullptr; }
     // The own stub (null when there is none), for the open functions.

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <thread>
 #include <new>
 #include <vector>
 
@@ -132,15 +133,24 @@ DbRecordPool::~DbRecordPool() {
     }
 }
 
-DbRecordPool::Block* DbRecordPool::mapBlock() {
-    // The first block stays in small pages, so that a process with a few
-    // records keeps a few pages; a pool that needs more blocks holds a model.
-    void* memory = mapAlignedBlock(mBlocks > 0);
+void DbRecordPool::SpinLock::lock() noexcept {
+    for (int spins = 0;; ++spins) {
+        if (!mHeld.load(std::memory_order_relaxed) && !mHeld.exchange(true, std::memory_order_acquire)) return;
+        if (spins < 1000) {
+            __builtin_ia32_pause();
+        } else {
+            // The holder lost its processor: let it have one.
+            std::this_thread::yield();
+        }
+    }
+}
+
+DbRecordPool::Block* DbRecordPool::mapBlock(bool huge) {
+    void* memory = mapAlignedBlock(huge);
     if (!memory) return nullptr;
     auto* block = new (memory) Block();
     // Sanitizer builds: the records are usable only once taken.
     poisonRecord(block->records(), static_cast<size_t>(mPerBlock) * mRecordSize);
-    ++mBlocks;
     return block;
 }
 
@@ -168,7 +178,7 @@ void DbRecordPool::prepareSpare() {
     Block* block = mapTouchedBlock();
     if (!block) return;
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<SpinLock> guard(mLock);
         if (!mSpare && mWantsSpare.load(std::memory_order_relaxed)) {
             mSpare = block;
             setWantsSpare(false);
@@ -182,7 +192,7 @@ void DbRecordPool::prepareSpare() {
 void DbRecordPool::dropSpare() {
     Block* spare = nullptr;
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<SpinLock> guard(mLock);
         setWantsSpare(false);
         if (!mSpare) return;
         spare = mSpare;
@@ -217,7 +227,7 @@ void DbRecordPool::endSpareUse() {
 }
 
 bool DbRecordPool::hasSpare() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<SpinLock> guard(mLock);
     return mSpare != nullptr;
 }
 
@@ -230,14 +240,32 @@ void DbRecordPool::unlink(Block* block) noexcept {
 }
 
 void* DbRecordPool::take() {
-    std::lock_guard<std::mutex> guard(mLock);
-    if (!mOpen) {
-        Block* block = mSpare;
-        mSpare = nullptr;
-        if (!block) block = mapBlock();
-        if (!block) throw std::bad_alloc();
-        block->open = true;
-        mOpen = block;
+    std::unique_lock<SpinLock> guard(mLock);
+    while (!mOpen) {
+        if (Block* spare = mSpare) {
+            mSpare = nullptr;
+            spare->open = true;
+            mOpen = spare;
+            break;
+        }
+        // A new block is mapped and its header written without the lock.
+        // The first block stays in small pages, so that a process with a few
+        // records keeps a few pages; a pool that needs more blocks holds a model.
+        const bool huge = mBlocks > 0;
+        guard.unlock();
+        Block* mapped = mapBlock(huge);
+        if (!mapped) throw std::bad_alloc();
+        guard.lock();
+        if (mOpen) {
+            // Another thread opened a block meanwhile: this one is given back.
+            guard.unlock();
+            unmapAlignedBlock(mapped);
+            guard.lock();
+            continue;
+        }
+        ++mBlocks;
+        mapped->open = true;
+        mOpen = mapped;
     }
     Block* block = mOpen;
     void* record = nullptr;
@@ -264,15 +292,16 @@ void* DbRecordPool::take() {
 void DbRecordPool::release(void* record) noexcept {
     if (!record) return;
     auto* block = reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(record) & ~(uintptr_t{kBlockBytes} - 1));
-    std::lock_guard<std::mutex> guard(mLock);
+    std::unique_lock<SpinLock> guard(mLock);
     --block->live;
     --mLive;
-    // An empty block goes back to the system unless it is the only block
-    // left to take from, which is kept for the next record.
+    // An empty block goes back to the system (once the lock is let go) unless
+    // it is the only block left to take from, which is kept for the next record.
     if (block->live == 0 && (!block->open || mOpen != block || block->next)) {
         if (block->open) unlink(block);
-        unmapAlignedBlock(block);
         --mBlocks;
+        guard.unlock();
+        unmapAlignedBlock(block);
         return;
     }
     *static_cast<void**>(record) = block->freeRecords;
@@ -287,11 +316,11 @@ void DbRecordPool::release(void* record) noexcept {
 }
 
 size_t DbRecordPool::blockCount() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<SpinLock> guard(mLock);
     return mBlocks;
 }
 
 size_t DbRecordPool::liveCount() const {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<SpinLock> guard(mLock);
     return mLive;
 }

@@ -23,7 +23,11 @@
 // one; the block is taken when the pool needs a new one, and a block still
 // unused when the read ends is given back (dropSpares).
 //
-// Thread-safe. take() throws std::bad_alloc when no block can be mapped.
+// Thread-safe: the reader and the thread that reads ahead of it take records
+// at the same time. The lock is held only to hand a record out or take it
+// back, never across a system call or the first touch of a page, so that a
+// thread waiting for it only spins for a moment. take() throws
+// std::bad_alloc when no block can be mapped.
 // Sanitizer builds take every record from the C heap instead, so that the
 // sanitizers see each one.
 class MUROVANTEX_API DbRecordPool {
@@ -75,7 +79,20 @@ public:
 
 private:
     struct Block;
-    Block* mapBlock();
+    // A lock for a few instructions at a time: a waiter spins (yielding its
+    // processor after a while) rather than sleeping in the kernel.
+    class SpinLock {
+    public:
+        void lock() noexcept;
+        void unlock() noexcept { mHeld.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> mHeld{false};
+    };
+
+    // A new block (its header made), not yet counted; null when none can be
+    // mapped. In small pages when `huge` is false. Called without the lock.
+    Block* mapBlock(bool huge);
     // A mapped block in huge pages with its pages touched, not yet counted; null when none can be mapped.
     Block* mapTouchedBlock();
     void unlink(Block* block) noexcept;
@@ -91,7 +108,7 @@ private:
     const size_t mRecordSize;
     // Records in one block, after its header.
     const uint32_t mPerBlock;
-    mutable std::mutex mLock;
+    mutable SpinLock mLock;
     // Blocks with at least one free record; records are taken from the first.
     Block* mOpen = nullptr;
     // The block that prepareSpares mapped for this pool, and whether the pool wants one.

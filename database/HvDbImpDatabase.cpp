@@ -85,14 +85,6 @@ int32_t largestIdOf(const HvDbSymbolTable* table, bool withEntities = true) {
     return largest;
 }
 
-// Exchanges the pointers of two lists (copies: the lists own no element).
-template <typename T>
-void exchangeLists(KtArray<T>& one, KtArray<T>& other) {
-    const KtArray<T> kept = one;
-    one = other;
-    other = kept;
-}
-
 // The lock under which the pending lists change: the current document
 // client's, which every hand-over holds while it reads and empties them,
 // the one inside a frame of the redraw worker included. Nothing is held
@@ -276,11 +268,12 @@ void HvDbImpDatabase::clearLists() {
 }
 
 void HvDbImpDatabase::swapModel(HvDbImpDatabase& other) {
-    exchangeLists(mEntities, other.mEntities);
-    exchangeLists(mAppendedEntities, other.mAppendedEntities);
-    exchangeLists(mModifiedEntities, other.mModifiedEntities);
-    exchangeLists(mAppendedRecords, other.mAppendedRecords);
-    exchangeLists(mClosedObjects, other.mClosedObjects);
+    // The lists own no element: their storage changes hands, nothing is copied.
+    mEntities.swap(other.mEntities);
+    mAppendedEntities.swap(other.mAppendedEntities);
+    mModifiedEntities.swap(other.mModifiedEntities);
+    mAppendedRecords.swap(other.mAppendedRecords);
+    mClosedObjects.swap(other.mClosedObjects);
     mPath.swap(other.mPath);
     std::swap(mExtents, other.mExtents);
     std::swap(mBlockTable, other.mBlockTable);

@@ -331,8 +331,11 @@ Vand::ErrorStatus RkDbEntity::fileInFields(RkDbFiler* filer) {
     RkDbImpObject* imp = ImpObject();
     imp->mColor.fileInFields(filer);
     // Read on the stack: a name longer than a few characters would otherwise
-    // cost a heap allocation for every entity read.
-    wchar_t layerName[RkDbImpObject::kLayerNameLength] = {};
+    // cost a heap allocation for every entity read. readString writes the
+    // name with its NUL, or nothing when it fails: only the first character
+    // is set beforehand.
+    wchar_t layerName[RkDbImpObject::kLayerNameLength];
+    layerName[0] = L'\0';
     filer->readString(layerName, RkDbImpObject::kLayerNameLength);
     imp->setLayerName(layerName);
     uint8_t visibility = 0;
@@ -344,8 +347,7 @@ Vand::ErrorStatus RkDbEntity::fileInFields(RkDbFiler* filer) {
     if (version == 2) fileInXData(filer, imp);
     if (version == 4) {
         filer->readObjectId(&mMaterialId);
-        int16_t reserved = 0;
-        for (int i = 0; i < 5; ++i) filer->readInt16(&reserved);
+        filer->readReservedWords(5);
     }
     return filer->filerStatus();
 }

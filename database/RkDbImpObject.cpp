@@ -17,6 +17,18 @@ DbRecordPool& impObjectPool() {
     return *pool;
 }
 
+// The colour of a new object, "by layer": made once, since making it looks
+// the palette up and writes its name twice, and a model read makes a record
+// for every object.
+const HvDbCmColor& newObjectColour() {
+    static const HvDbCmColor colour = [] {
+        HvDbCmColor made;
+        made.SetColorIndex(256);
+        return made;
+    }();
+    return colour;
+}
+
 }  // namespace
 
 // The class is final, so every record has the pool's size.
@@ -24,7 +36,7 @@ void* RkDbImpObject::operator new(std::size_t) { return impObjectPool().take(); 
 
 void RkDbImpObject::operator delete(void* record) noexcept { impObjectPool().release(record); }
 
-RkDbImpObject::RkDbImpObject() { mColor.SetColorIndex(256); }
+RkDbImpObject::RkDbImpObject() : mColor(newObjectColour()) {}
 
 RkDbImpObject::~RkDbImpObject() {
     mDebugInfo.reset();
@@ -36,10 +48,20 @@ RkDbImpObject::~RkDbImpObject() {
 }
 
 void RkDbImpObject::setLayerName(const wchar_t* name) {
-    mLayerName.clear();
-    if (!name) return;
+    if (!name) {
+        mLayerName.clear();
+        return;
+    }
+    // Reading a model sets every entity's layer name three times, mostly to
+    // the name it has: the name is measured and compared in one pass.
+    const wchar_t* held = mLayerName.c_str();
     size_t length = 0;
-    while (length + 1 < static_cast<size_t>(kLayerNameLength) && name[length]) ++length;
+    bool same = true;
+    while (length + 1 < static_cast<size_t>(kLayerNameLength) && name[length]) {
+        same = same && held[length] == name[length];
+        ++length;
+    }
+    if (same && mLayerName.size() == length) return;
     mLayerName.assign(name, length);
 }
 

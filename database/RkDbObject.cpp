@@ -13,7 +13,6 @@
 #include "database/resbuf.h"
 #include "runtime/HvRxClass.h"
 
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -33,12 +32,18 @@ void fanOut(const KtArray<RkDbObjectReactor*>& reactors, Call call) {
 constexpr std::size_t kPoolStep = 16;
 constexpr std::size_t kPoolCount = RkDbObject::kPooledObjectBytes / kPoolStep;
 
-// The pool of objects of (index + 1) * 16 bytes, made when first needed and
-// never destroyed: statics of other libraries may own objects.
+// The pools of objects of (index + 1) * 16 bytes, made together when the
+// first object is and never destroyed: statics of other libraries may own
+// objects. A pool holds no block until its first record is taken. Every
+// object made and deleted looks its pool up here, so the lookup is one
+// initialised static rather than a once-flag per pool, whose test costs a
+// thread-local lookup at every call.
 DbRecordPool& objectPool(std::size_t index) {
-    static DbRecordPool* pools[kPoolCount] = {};
-    static std::once_flag made[kPoolCount];
-    std::call_once(made[index], [index] { pools[index] = new DbRecordPool((index + 1) * kPoolStep); });
+    static DbRecordPool* const* const pools = [] {
+        auto** made = new DbRecordPool*[kPoolCount];
+        for (std::size_t i = 0; i < kPoolCount; ++i) made[i] = new DbRecordPool((i + 1) * kPoolStep);
+        return made;
+    }();
     return *pools[index];
 }
 
@@ -289,8 +294,7 @@ Vand::ErrorStatus RkDbObject::fileInFields(RkDbFiler* filer) {
     }
     if (version == 2) {
         fileInXData(filer, mImp);
-        int16_t reserved = 0;
-        for (int i = 0; i < 8; ++i) filer->readInt16(&reserved);
+        filer->readReservedWords(8);
     }
     return filer->filerStatus();
 }

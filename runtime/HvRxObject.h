@@ -73,7 +73,10 @@ extern "C" TYPEREG_API HvRxClass* hvrxRegisterClassRecord(HvRxClass** gpDesc, co
 public:                                                                                  \
     static HvRxClass* gpDesc;                                                            \
     /* The class's record, looked up by name and cached; null when unregistered. */     \
-    static HvRxClass* desc();                                                            \
+    /* Inline once cached: objects are cast and asked for their class at every turn. */ \
+    static HvRxClass* desc() { return gpDesc ? gpDesc : lookUpDesc(); }                 \
+    /* desc() before the record is cached. */                                           \
+    static HvRxClass* lookUpDesc();                                                      \
     /* The object as this class when it is one (or derives from it), else null. */      \
     static CLASS* cast(const HvRxObject* object) {                                       \
         if (!object || !object->isKindOf(CLASS::desc())) return nullptr;                 \
@@ -87,7 +90,7 @@ public:                                                                         
 // Defines gpDesc, desc and isA of a runtime class.
 #define HVRX_DEFINE_MEMBERS(CLASS)                                                       \
     HvRxClass* CLASS::gpDesc = nullptr;                                                  \
-    HvRxClass* CLASS::desc() { return hvrxLookupClassRecord(&CLASS::gpDesc, HVRX_WIDE_TEXT(#CLASS)); } \
+    HvRxClass* CLASS::lookUpDesc() { return hvrxLookupClassRecord(&CLASS::gpDesc, HVRX_WIDE_TEXT(#CLASS)); } \
     HvRxClass* CLASS::isA() const { return CLASS::desc(); }
 
 // Defines the members of a concrete class that can be created by name:

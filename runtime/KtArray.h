@@ -214,6 +214,15 @@ public:
     // Empties the array; the storage stays.
     void removeAll() { setLength(0); }
 
+    // Exchanges the elements, storage and growth lengths of the two arrays,
+    // copying no element.
+    void swap(KtArray& other) noexcept {
+        std::swap(mItems, other.mItems);
+        std::swap(mPhysicalLength, other.mPhysicalLength);
+        std::swap(mLogicalLength, other.mLogicalLength);
+        std::swap(mGrowLength, other.mGrowLength);
+    }
+
     // Elements added when the array grows from `current` elements.
     int32_t growthStep(int32_t current) const {
         const int32_t cap = static_cast<int32_t>(65536 / sizeof(T));

@@ -215,6 +215,7 @@ void HvbInflateAhead::run() {
     try {
         mInflater = std::make_unique<RecordInflater>();
         int64_t position = mStart;
+        uint32_t passOver = 0;
         for (uint64_t i = 0; i < mMaxRecords && !mStop.load(std::memory_order_relaxed); ++i) {
             const uint8_t* bytes = peek(position, 8);
             if (!bytes) break;
@@ -246,9 +247,17 @@ void HvbInflateAhead::run() {
             const size_t held = static_cast<size_t>(length);
             if (static_cast<size_t>(count) > kHeldBytes || held > kHeldBytes) continue;
             if (at <= mReaderPosition.load(std::memory_order_relaxed)) continue;
+            if (passOver > 0) {
+                --passOver;
+                continue;
+            }
             if (!waitForRoom(held)) break;
             if (at <= mReaderPosition.load(std::memory_order_relaxed)) continue;
             if (!publish(at, static_cast<size_t>(count), length)) break;
+            // The reader came to this record before it was inflated and
+            // inflated it itself: rather than race it for the next record too,
+            // the thread passes over a few and goes on ahead of it.
+            if (at <= mReaderPosition.load(std::memory_order_relaxed)) passOver = kLeadRecords;
             // Well ahead of the reader, the thread also makes the next block
             // of a record pool that will soon need one.
             if (mPublished % 64 == 0 && DbRecordPool::sparesWanted() &&

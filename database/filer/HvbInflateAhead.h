@@ -24,7 +24,9 @@ class RecordInflater;
 // failed to inflate to exactly the announced length) as the result of its
 // own inflate would be. A record the thread has not inflated yet, has passed
 // over or does not know is inflated by the reader as before; the thread then
-// skips what the reader has passed. The thread stops at the first framing it
+// skips what the reader has passed, and once the reader has overtaken it
+// (inflating a record the thread was inflating), it leaves a few more to the
+// reader and goes on ahead of it (kLeadRecords). The thread stops at the first framing it
 // cannot follow and when told to; its memory is bounded (kSlots records,
 // kHeldBytes of inflated bytes held). Well ahead of the reader, it also makes
 // the blocks that the record pools will want next (DbRecordPool).
@@ -35,6 +37,10 @@ public:
     // The most inflated bytes of the records held; a record larger than
     // this, inflated or compressed, is left to the reader.
     static constexpr size_t kHeldBytes = 8u << 20;
+    // Records the thread passes over, leaving them to the reader, once the
+    // reader has overtaken it, so that it goes on ahead of the reader rather
+    // than inflate each next record just as the reader inflates it too.
+    static constexpr uint32_t kLeadRecords = 8;
 
     // One record inflated ahead: where its compressed bytes begin in the
     // file, their count, and the inflated bytes when they inflated to

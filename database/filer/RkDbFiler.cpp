@@ -25,6 +25,18 @@ Vand::ErrorStatus RkDbFiler::readString(std::wstring& text, size_t maxChars) {
     return status;
 }
 
+void RkDbFiler::readReservedWords(int count) {
+    // Every object read has such words, and every value read is a call.
+    constexpr int kBlockWords = 16;
+    if (count > 0 && count <= kBlockWords && remainingBytes() >= 2 * static_cast<int64_t>(count)) {
+        uint8_t words[2 * kBlockWords];
+        readBytes(words, static_cast<uint32_t>(2 * count));
+        return;
+    }
+    int16_t reserved = 0;
+    for (int i = 0; i < count; ++i) readInt16(&reserved);
+}
+
 Vand::ErrorStatus RkDbFiler::writePoint3d(const RkGePoint& point) {
     writeDouble(point.x);
     writeDouble(point.y);

@@ -100,6 +100,12 @@ public:
 
     // Reads a string of at most `maxChars` characters into `text`.
     Vand::ErrorStatus readString(std::wstring& text, size_t maxChars);
+    // Reads `count` int16 words whose values are not wanted (the reserved
+    // words of the object fields), exactly as `count` readInt16 calls would:
+    // a filer that holds them all (it tells its remaining bytes: the binary
+    // filers) takes them in one read, and one that runs out among them or
+    // cannot tell reads them word by word, failing where that read fails.
+    void readReservedWords(int count);
 
 protected:
     RkDbFiler() = default;

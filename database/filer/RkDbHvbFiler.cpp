@@ -9,9 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
-#include <cwchar>
 #include <string>
 
 HVRX_DEFINE_CONCRETE_CLASS(RkDbHvbFiler, RkDbFiler, 1)
@@ -23,40 +21,49 @@ constexpr size_t kReadWindowBytes = 256 * 1024;
 // A larger block (left by a large record) is given back when reading ends.
 constexpr size_t kKeptWindowBytes = 1024 * 1024;
 
-// Writes the decimal digits of `value` at `out` (room for 11); answers their end.
+// Writes the decimal digits of `value` at `out` (room for 11), as "%d"
+// writes them; answers their end.
 wchar_t* putDecimal(wchar_t* out, int value) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    for (const char* digit = digits; digit != end; ++digit) *out++ = static_cast<wchar_t>(*digit);
+    if (value < 0) *out++ = L'-';
+    // The magnitude as unsigned: the most negative int has no positive twin.
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    wchar_t digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0) *out++ = digits[--count];
     return out;
 }
 
-// The text a thread hands to the logger for each record, kept from one record
-// to the next so that a line takes no allocation.
-std::wstring& recordLineText() {
-    thread_local std::wstring text;
-    return text;
+// Writes the `Size - 1` characters of `text` (its NUL left out) at `out`; answers their end.
+template <size_t Size>
+wchar_t* putText(wchar_t* out, const wchar_t (&text)[Size]) {
+    std::memcpy(out, text, (Size - 1) * sizeof(wchar_t));
+    return out + (Size - 1);
 }
 
 // Reports the two lengths of a record compressed or inflated to the system
 // log (written once the logging module is loaded): the line
 // "<first><before><second><after>", as "%d" formats the numbers. It is
-// written for every record, so it is put together here, on the stack, rather
-// than parsed from a format each time.
+// written for every record, so it is put together here, in `text` (which the
+// filer keeps from one record to the next, so that a line takes no
+// allocation), rather than parsed from a format each time.
 template <size_t FirstSize, size_t SecondSize>
-void logRecordLengths(const char* function, int line, const wchar_t (&first)[FirstSize], int before,
-                      const wchar_t (&second)[SecondSize], int after) {
+void logRecordLengths(std::wstring& text, const char* function, int line, const wchar_t (&first)[FirstSize],
+                      int before, const wchar_t (&second)[SecondSize], int after) {
     // The two texts (without their NULs) and two numbers of at most 11 characters.
     constexpr size_t kLineCapacity = FirstSize + SecondSize + 22;
     KtLogger* logger = KtLogger::getSysLogger();
     if (!logger->isEnabledFor(KtLog::kError)) return;
-    wchar_t composed[kLineCapacity];
-    wchar_t* end = std::wmemcpy(composed, first, FirstSize - 1) + (FirstSize - 1);
+    if (text.size() < kLineCapacity) text.resize(kLineCapacity);
+    wchar_t* const composed = text.data();
+    wchar_t* end = putText(composed, first);
     end = putDecimal(end, before);
-    end = std::wmemcpy(end, second, SecondSize - 1) + (SecondSize - 1);
+    end = putText(end, second);
     end = putDecimal(end, after);
-    std::wstring& text = recordLineText();
-    text.assign(composed, static_cast<size_t>(end - composed));
+    text.resize(static_cast<size_t>(end - composed));
     logger->logText(KtLog::kError, __FILE__, line, function, text);
 }
 
@@ -213,12 +220,44 @@ int64_t RkDbHvbFiler::remainingBytes() const {
     return static_cast<int64_t>(end - position);
 }
 
+Vand::ErrorStatus RkDbHvbFiler::readInt16(int16_t* value) {
+    const uint8_t* bytes = takeHeldBytes(2);
+    if (!bytes) return RkDbByteFiler::readInt16(value);
+    if (value) *value = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus RkDbHvbFiler::readInt32(int32_t* value) {
+    const uint8_t* bytes = takeHeldBytes(4);
+    if (!bytes) return RkDbByteFiler::readInt32(value);
+    if (value) {
+        *value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+                                      (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+    }
+    return Vand::eOk;
+}
+
 bool RkDbHvbFiler::readRaw(void* data, size_t count) {
     if (count == 0) return true;
     if (buffered()) {
         const uint8_t* bytes = takeBytes(count);
         if (!bytes) return false;
-        std::memcpy(data, bytes, count);
+        // The values of a record's framing are 2, 4 or 8 bytes: copied
+        // without a call into the C library.
+        switch (count) {
+        case 2:
+            std::memcpy(data, bytes, 2);
+            break;
+        case 4:
+            std::memcpy(data, bytes, 4);
+            break;
+        case 8:
+            std::memcpy(data, bytes, 8);
+            break;
+        default:
+            std::memcpy(data, bytes, count);
+            break;
+        }
         return true;
     }
     FILE* file = mController->mFile;
@@ -308,7 +347,7 @@ Vand::ErrorStatus RkDbHvbFiler::writeCompressData1(const RkDbObject* object) {
     int32_t stagedLength = 0;
     const int64_t compressed = compressStaged(&stagedLength);
     if (compressed < 0) return Vand::eInvalidInput;
-    logRecordLengths(__func__, __LINE__, L"compress压缩之前的长度 = ", stagedLength, L"，压缩之后的长度是 = ",
+    logRecordLengths(mLogLine, __func__, __LINE__, L"compress压缩之前的长度 = ", stagedLength, L"，压缩之后的长度是 = ",
                      static_cast<int>(compressed));
     writeInt32(static_cast<int32_t>(compressed));
     writeBytes(mCompressed.data(), static_cast<uint32_t>(compressed));
@@ -401,7 +440,7 @@ Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int3
     } else if (target) {
         inflated = mZlib->inflater.inflateExactly(compressed, compressedCount, target, static_cast<size_t>(length)) == 1;
     }
-    logRecordLengths(__func__, __LINE__, L"uncompress解压之前的长度 = ", static_cast<int>(compressedCount),
+    logRecordLengths(mLogLine, __func__, __LINE__, L"uncompress解压之前的长度 = ", static_cast<int>(compressedCount),
                      L"，解压之后的长度是 = ", inflated ? length : 0);
     if (!inflated) {
         mMemFiler->emptyMemFile();

@@ -5,6 +5,7 @@
 #include "database/filer/RkDbFileMemFiler.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class HvbInflateAhead;
@@ -37,6 +38,11 @@ public:
     Vand::ErrorStatus seek(int32_t offset, int origin) override;
     int32_t tell() const override;
     int64_t remainingBytes() const override;
+    // As the byte filer's; while reading buffered, a value that the read
+    // block holds is taken from it directly (a record's framing is read
+    // value by value, some five values a record).
+    Vand::ErrorStatus readInt16(int16_t* value) override;
+    Vand::ErrorStatus readInt32(int32_t* value) override;
 
     // The controller; its file member is the file read and written.
     HvDbFilerController* controller() const { return mController; }
@@ -137,6 +143,15 @@ private:
     // The next `count` bytes of the buffered file, valid until the next read;
     // null (nothing consumed) when the file does not hold them.
     const uint8_t* takeBytes(size_t count);
+    // As takeBytes when the read block holds the bytes; null (nothing
+    // consumed, nothing read) otherwise, and when not reading buffered.
+    const uint8_t* takeHeldBytes(size_t count) {
+        if (!buffered() || mReadPosition < mWindowStart) return nullptr;
+        const uint64_t offset = static_cast<uint64_t>(mReadPosition - mWindowStart);
+        if (offset + count > mWindowLength || mReadPosition + static_cast<int64_t>(count) > mReadSize) return nullptr;
+        mReadPosition += static_cast<int64_t>(count);
+        return mWindow.data() + offset;
+    }
     // As takeBytes, consuming nothing.
     const uint8_t* peekBytes(size_t count);
     // Reads the file from the position into the buffer, at least `count` bytes.
@@ -153,6 +168,8 @@ private:
     std::unique_ptr<HvbInflateAhead> mAhead;
     int64_t mInflatedAhead = 0;
     std::vector<uint8_t> mCompressed;
+    // The line logged for each record, kept from one record to the next.
+    std::wstring mLogLine;
     // Buffered reading: the file, its size, the position, and the block of
     // the file held in mWindow (from mWindowStart, mWindowLength bytes).
     FILE* mReadFile = nullptr;

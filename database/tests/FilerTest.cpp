@@ -187,6 +187,28 @@ TEST(RkDbFileMemFilerTest, BadDataFailsTheFilerAndLeavesTargets) {
     EXPECT_EQ(shortFiler.filerStatus(), Vand::eOk);
 }
 
+// Reserved words are read as that many readInt16 calls read them: a filer
+// that holds them all moves past them, one that runs out among them fails
+// and stops where the word-by-word read stops.
+TEST(RkDbFileMemFilerTest, ReservedWordsAreReadAsThatManyWords) {
+    for (int words : {1, 5, 8, 16}) {
+        for (size_t held = 0; held <= 2 * static_cast<size_t>(words) + 3; ++held) {
+            SCOPED_TRACE("words " + std::to_string(words) + ", bytes held " + std::to_string(held));
+            const std::vector<uint8_t> bytes(held, 0x5A);
+            RkDbFileMemFiler reserved;
+            RkDbFileMemFiler oneByOne;
+            reserved.loadMemFile(bytes.data(), bytes.size());
+            oneByOne.loadMemFile(bytes.data(), bytes.size());
+            reserved.readReservedWords(words);
+            int16_t ignored = 0;
+            for (int i = 0; i < words; ++i) oneByOne.readInt16(&ignored);
+            EXPECT_EQ(reserved.filerStatus(), oneByOne.filerStatus());
+            EXPECT_EQ(reserved.filerStatus() == Vand::eOk, held >= 2 * static_cast<size_t>(words));
+            EXPECT_EQ(reserved.remainingBytes(), oneByOne.remainingBytes());
+        }
+    }
+}
+
 TEST(RkDbStreamFilerTest, ValuesRoundTripAsText) {
     std::wstringstream stream;
     RkDbStreamFiler filer;
@@ -266,6 +288,47 @@ TEST_F(HvbFilerTest, RecordInflatesToExactlyTheWrittenLength) {
     EXPECT_EQ(mFiler.readObjectDataByVersion(&target, readLength), Vand::eOk);
     EXPECT_EQ(target.mValue, 123456);
     EXPECT_EQ(target.xData(), -5);
+}
+
+// Values read buffered are the values written, wherever they lie against the
+// blocks the filer reads the file in (the file spans several, and the lead
+// bytes move every value across a block's end in turn); a value the file
+// ends inside fails the filer and consumes nothing.
+TEST_F(HvbFilerTest, BufferedReadsTakeEveryValueAcrossTheReadBlocks) {
+    constexpr int32_t kPairs = 120000;
+    for (int lead = 0; lead < 4; ++lead) {
+        SCOPED_TRACE("lead bytes " + std::to_string(lead));
+        ByteBuilder file;
+        for (int i = 0; i < lead; ++i) file.u8(static_cast<uint8_t>(i));
+        for (int32_t i = 0; i < kPairs; ++i) file.i16(static_cast<int16_t>(i * 3 - 20000)).i32(-7 * i + 123);
+        std::vector<uint8_t> bytes = file.bytes();
+        // The file ends two bytes into its last int32.
+        bytes.resize(bytes.size() - 2);
+        setFileBytes(bytes);
+        ASSERT_TRUE(mFiler.beginRead());
+        uint8_t leadByte = 0;
+        for (int i = 0; i < lead; ++i) mFiler.readUInt8(&leadByte);
+        bool same = true;
+        for (int32_t i = 0; i + 1 < kPairs && same; ++i) {
+            int16_t small = 0;
+            int32_t large = 0;
+            mFiler.readInt16(&small);
+            mFiler.readInt32(&large);
+            same = small == static_cast<int16_t>(i * 3 - 20000) && large == -7 * i + 123;
+        }
+        EXPECT_TRUE(same);
+        EXPECT_EQ(mFiler.filerStatus(), Vand::eOk);
+        int16_t small = 0;
+        mFiler.readInt16(&small);
+        EXPECT_EQ(small, static_cast<int16_t>((kPairs - 1) * 3 - 20000));
+        const int32_t before = mFiler.tell();
+        int32_t large = 99;
+        mFiler.readInt32(&large);
+        EXPECT_EQ(large, 99);
+        EXPECT_EQ(mFiler.filerStatus(), Vand::eInvalidInput);
+        EXPECT_EQ(mFiler.tell(), before);
+        mFiler.endRead();
+    }
 }
 
 TEST_F(HvbFilerTest, EveryRecordLogsItsTwoLengths) {
