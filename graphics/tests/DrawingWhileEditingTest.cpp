@@ -7,6 +7,7 @@
 #include "database/HvApDocImpManager.h"
 #include "database/HvApDocument.h"
 #include "database/HvApInterface.h"
+#include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbCmColor.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvGsInterface.h"
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -145,6 +147,15 @@ protected:
     void TearDown() override { mSession.reset(); }
 
     HvDbDatabase* db() const { return mSession->database(); }
+    // How many entities the working database holds.
+    int entityCount() const {
+        HvDbBlockTableRecordIterator* iterator = nullptr;
+        if (db()->newEntityIterator(iterator) != Vand::eOk || !iterator) return -1;
+        std::unique_ptr<HvDbBlockTableRecordIterator> owned(iterator);
+        int count = 0;
+        for (iterator->start(); !iterator->done(); iterator->step()) ++count;
+        return count;
+    }
 
     // Has the worker stop in the middle of culling `group` in its next
     // frame, runs `change` on this thread meanwhile and lets the worker go
@@ -329,7 +340,7 @@ TEST_F(DrawingWhileEditingTest, ReplacingTheDocumentsDatabaseWaitsForTheFrameCul
     // The group may outlive its entity in the scene: it is kept, and freed of
     // the pausing callback before the meeting goes.
     osg::ref_ptr<osg::Group> group = node->getOsgGroup();
-    const HvDbDatabase* old = db();
+    ASSERT_EQ(entityCount(), 12);
 
     CullMeeting meeting;
     const bool culled =
@@ -340,7 +351,9 @@ TEST_F(DrawingWhileEditingTest, ReplacingTheDocumentsDatabaseWaitsForTheFrameCul
     }
     ASSERT_TRUE(culled);
     EXPECT_FALSE(meeting.returnedDuringCull);
-    EXPECT_NE(db(), old);
+    // The document holds another, empty database (the heap may give it the
+    // old one's address).
+    EXPECT_EQ(entityCount(), 0);
 
     // The new, empty database draws.
     addBox(db(), 3);
