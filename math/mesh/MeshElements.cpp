@@ -7,6 +7,9 @@
 
 namespace WqdTriMesh {
 
+// A store of 10^6 points holds two million triangles: the creation number shares its word with bMark.
+static_assert(sizeof(void*) != 8 || sizeof(_sTri) == 96, "a triangle record is 96 bytes on 64-bit systems");
+
 _sVertex::_sVertex() = default;
 
 _sVertex::_sVertex(CRkPoint3d const& pt) : CRkPoint3d(pt) {}
