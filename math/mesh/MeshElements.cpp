@@ -66,11 +66,10 @@ void _sTri::Invert() {
 }
 
 bool CompEdge::operator()(_sEdge const* a, _sEdge const* b) const {
+    // Edges on one lower end (most neighbours in the set) are told apart without reading that end.
     RecordOrder before;
-    if (before(a->pVer1, b->pVer1))
-        return true;
     if (a->pVer1 != b->pVer1)
-        return false;
+        return before(a->pVer1, b->pVer1);
     return before(a->pVer2, b->pVer2);
 }
 
