@@ -159,17 +159,21 @@ int32_t CdtFlatInsertion::StartFor(double x, double y) const {
 
 int32_t CdtFlatInsertion::Locate(int32_t t, double x, double y) const {
     // A visibility walk by exact orientation, trying the edges from a rotating start so that it cannot
-    // circle; capped, then a scan of every triangle.
+    // circle; capped, then a scan of every triangle. The side the walk came in by is not tested again:
+    // the point lies strictly beyond it as seen from the triangle left, so strictly inside it here.
     static constexpr int kNext[3] = {1, 2, 0};
     const size_t cap = m_tris.size() - m_free.size() + 8;
     double const* xy = m_xy.data();
     int first = 0;  // step % 3
+    int32_t from = -1;
     for (size_t step = 0; step < cap; ++step) {
         Tri const& tri = m_tris[static_cast<size_t>(t)];
         int32_t next = -1;
         bool outside = false;
         for (int i = 0; i < 3 && !outside; ++i) {
             const int k = first + i - (first + i >= 3 ? 3 : 0);
+            if (from >= 0 && tri.n[k] == from)
+                continue;
             const size_t a = static_cast<size_t>(tri.v[k]), b = static_cast<size_t>(tri.v[kNext[k]]);
             if (Orient2D(xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1], x, y) < 0) {
                 outside = true;
@@ -180,6 +184,7 @@ int32_t CdtFlatInsertion::Locate(int32_t t, double x, double y) const {
             return t;
         if (next < 0)
             return -1;
+        from = t;
         t = next;
         first = kNext[first];
     }
@@ -242,10 +247,14 @@ CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
     }
 
     // Its boundary, each side directed as in its cavity triangle, with the triangle outside it. Each new
-    // triangle must turn counter-clockwise and each boundary vertex start exactly one side.
-    m_boundaryFrom.clear();
-    m_boundaryTo.clear();
-    m_boundaryOut.clear();
+    // triangle must turn counter-clockwise and each boundary vertex start exactly one side. A side whose
+    // outer triangle was tested and left out turns so without a test: p lies inside (or on) the circle of
+    // the inner triangle and strictly outside that of the outer one, and both circles pass through the
+    // side's ends, so p is strictly on the inner side of the line through them (the two circles differ
+    // there by a linear function that vanishes on the line, and the inner triangle's third corner lies on
+    // or outside the outer circle, the triangulation being Delaunay). Only sides without a triangle
+    // outside are tested.
+    m_boundary.clear();
     for (int32_t c : m_cavity) {
         Tri const& tri = m_tris[static_cast<size_t>(c)];
         for (int k = 0; k < 3; ++k) {
@@ -254,20 +263,19 @@ CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
                 continue;
             const int32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
             const size_t ia = static_cast<size_t>(a), ib = static_cast<size_t>(b);
-            if (Orient2D(xy[2 * ia], xy[2 * ia + 1], xy[2 * ib], xy[2 * ib + 1], x, y) <= 0)
+            if ((out < 0 || m_tris[static_cast<size_t>(out)].tested != stamp) &&
+                Orient2D(xy[2 * ia], xy[2 * ia + 1], xy[2 * ib], xy[2 * ib + 1], x, y) <= 0)
                 return Step::Irregular;
             if (m_fanStamp[ia] == stamp)
                 return Step::Irregular;
             m_fanStamp[ia] = stamp;
-            m_boundaryFrom.push_back(a);
-            m_boundaryTo.push_back(b);
-            m_boundaryOut.push_back(out);
+            m_boundary.push_back(Side{a, b, out});
         }
     }
-    if (m_boundaryFrom.empty())
+    if (m_boundary.empty())
         return Step::Skipped;
-    for (int32_t b : m_boundaryTo) {
-        if (m_fanStamp[static_cast<size_t>(b)] != stamp)
+    for (Side const& side : m_boundary) {
+        if (m_fanStamp[static_cast<size_t>(side.b)] != stamp)
             return Step::Irregular;
     }
 
@@ -276,8 +284,8 @@ CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
         m_free.push_back(c);
     }
     m_boundaryTri.clear();
-    for (size_t i = 0; i < m_boundaryFrom.size(); ++i) {
-        const int32_t a = m_boundaryFrom[i], b = m_boundaryTo[i], out = m_boundaryOut[i];
+    for (Side const& side : m_boundary) {
+        const int32_t a = side.a, b = side.b, out = side.out;
         const int32_t nt = NewTri();
         m_tris[static_cast<size_t>(nt)] = Tri{{a, b, p}, {out, -1, -1}};
         if (out >= 0) {

@@ -56,7 +56,12 @@ private:
     int32_t m_last = -1;
     // Cavity work lists, kept between points.
     std::vector<int32_t> m_cavity, m_stack, m_boundaryTri;
-    std::vector<int32_t> m_boundaryFrom, m_boundaryTo, m_boundaryOut;
+    // A side of the cavity's boundary: its ends as directed in its cavity triangle, and the triangle
+    // outside it (-1 for none).
+    struct Side {
+        int32_t a, b, out;
+    };
+    std::vector<Side> m_boundary;
     // Per vertex: the new triangle whose cavity side starts at it, under m_cavityStamp.
     std::vector<int32_t> m_fanStart, m_fanStamp;
     // Result's new index of each triangle.

@@ -7,6 +7,9 @@
 
 namespace WqdTriMesh {
 
+// A store of 10^6 points holds two million triangles: the creation number shares its word with bMark.
+static_assert(sizeof(void*) != 8 || sizeof(_sTri) == 96, "a triangle record is 96 bytes on 64-bit systems");
+
 _sVertex::_sVertex() = default;
 
 _sVertex::_sVertex(CRkPoint3d const& pt) : CRkPoint3d(pt) {}
@@ -63,11 +66,10 @@ void _sTri::Invert() {
 }
 
 bool CompEdge::operator()(_sEdge const* a, _sEdge const* b) const {
+    // Edges on one lower end (most neighbours in the set) are told apart without reading that end.
     RecordOrder before;
-    if (before(a->pVer1, b->pVer1))
-        return true;
     if (a->pVer1 != b->pVer1)
-        return false;
+        return before(a->pVer1, b->pVer1);
     return before(a->pVer2, b->pVer2);
 }
 

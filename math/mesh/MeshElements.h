@@ -348,8 +348,10 @@ struct MESHFORGE_API _sTri {
     AttachedList<CRkPolyLine> vecPl;
     AttachedList<CRkPoint3d> vecPt;
     bool bMark = false;
-    // The creation number the store gave the record (0: made outside a store); see RecordOrder.
-    uint64_t nSerial = 0;
+    // The creation number the store gave the record (0: made outside a store); see RecordOrder. It takes
+    // the seven bytes after bMark, so that a triangle is 96 bytes rather than 104 (a store numbers far fewer
+    // than 2^56 records).
+    uint64_t nSerial : 56 = 0;
 };
 
 inline bool RecordOrder::operator()(_sVertex const* a, _sVertex const* b) const {
