@@ -760,7 +760,7 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
     // triangle from the flat insertion is the one the flat insertion gave while both triangles are still
     // held (a side has two triangles), so the triangle and edge records are only read for the few
     // triangles the recovery made or left beside one it deleted.
-    std::vector<_sTri*> const& slots = pMesh->m_deferredTris;
+    auto const& slots = pMesh->m_deferredTris;
     const uint64_t from = pMesh->m_deferredFrom;
     const size_t count = slots.size();
     const size_t flatCount = std::min(vecFlatAcross.size() / 3, count);
