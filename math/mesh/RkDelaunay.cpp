@@ -1073,6 +1073,13 @@ bool CRkDelaunay::Delaunay() {
             if (live.size() > kGridAsideFrom)
                 SetGridAside();
             bFlatInserted = !bStoreInsertion && InsertAllFlat(live);
+            // Only the insertion on the store asks the hints where to start: after the flat insertion the
+            // grid of a large triangulation is given back rather than held beside the store's sets.
+            constexpr size_t kHintsKeptUpTo = 4096;
+            if (bFlatInserted && vecHintGrid.size() > kHintsKeptUpTo) {
+                vecHintGrid = std::vector<_sVertex*>();
+                nHintCells = 0;
+            }
             if (!bFlatInserted) {
                 for (_sVertex* v : live)
                     InsertPtIntoMesh(v);
