@@ -766,13 +766,26 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
     const size_t flatCount = std::min(vecFlatAcross.size() / 3, count);
     int32_t* const flatAcross = vecFlatAcross.data();
     std::vector<int32_t> laterAcross(3 * (count - flatCount), -1);
-    auto acrossAt = [&](size_t i, int k) -> int32_t& {
+    // A side is the place of the triangle across it (-1 for none), with kConstraint added when a
+    // constraint runs along it, so that a step of the crossing reads one entry for both.
+    constexpr int32_t kConstraint = int32_t(1) << 30;
+    auto sideAt = [&](size_t i, int k) -> int32_t& {
         return i < flatCount ? flatAcross[3 * i + static_cast<size_t>(k)]
                              : laterAcross[3 * (i - flatCount) + static_cast<size_t>(k)];
     };
-    // Per place: bit k for a constraint along edge k, bit 3 for a triangle at a super corner.
-    constexpr uint8_t kSuper = 8;
-    std::vector<uint8_t> marks(count, 0);
+    // Which places hold a triangle, a bit each (small enough to stay in the cache while the sides are
+    // read).
+    std::vector<uint64_t> held((count + 63) / 64, 0);
+    {
+        size_t i = 0;
+        for (_sTri* t : slots) {
+            if (t)
+                held[i >> 6] |= uint64_t(1) << (i & 63);
+            ++i;
+        }
+    }
+    auto isHeld = [&held](int32_t j) { return (held[static_cast<size_t>(j) >> 6] >> (static_cast<size_t>(j) & 63)) & 1u; };
+    std::vector<uint8_t> super(count, 0);
     std::vector<int32_t> place(count, -1);
     std::vector<int32_t> queue;
     queue.reserve(pMesh->m_deferredTriCount);
@@ -785,19 +798,19 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
             return true;
         for (int k = 0; k < 3; ++k) {
             const int32_t j = flatAcross[3 * i + static_cast<size_t>(k)];
-            if (j < 0 || !slots[static_cast<size_t>(j)])
+            if (j < 0 || !isHeld(j))
                 return true;
         }
         return false;
     };
     for (size_t i = 0; i < count; ++i) {
-        if (i + kEdgesAhead < count && slots[i + kEdgesAhead] && i + kEdgesAhead >= flatCount) {
+        if (i + kEdgesAhead < count && i + kEdgesAhead >= flatCount && slots[i + kEdgesAhead]) {
             for (_sEdge const* e : slots[i + kEdgesAhead]->pEdge) {
                 if (e)
                     __builtin_prefetch(e);
             }
         }
-        if (i + kTrisAhead < count && slots[i + kTrisAhead] && i + kTrisAhead >= flatCount) {
+        if (i + kTrisAhead < count && i + kTrisAhead >= flatCount && slots[i + kTrisAhead]) {
             for (_sEdge const* e : slots[i + kTrisAhead]->pEdge) {
                 if (e && e->pTri1)
                     __builtin_prefetch(e->pTri1);
@@ -810,46 +823,49 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
             continue;
         if (needsRecords(i)) {
             for (int k = 0; k < 3; ++k) {
-                int32_t& n = acrossAt(i, k);
-                if (i >= flatCount || n < 0 || !slots[static_cast<size_t>(n)])
+                int32_t& n = sideAt(i, k);
+                if (i >= flatCount || n < 0 || !isHeld(n))
                     n = placeOf(CdtAcross(t, k));
             }
         }
-        uint8_t m = 0;
         for (int k = 0; k < 3; ++k) {
             _sVertex* a = t->pVer[k];
             _sVertex* b = t->pVer[(k + 1) % 3];
-            if (anyConstrained && mConstrained.MayEnd(a) && mConstrained.MayEnd(b) && mConstrained.find(CdtOrdered(a, b)))
-                m |= static_cast<uint8_t>(1u << k);
+            int32_t& n = sideAt(i, k);
+            if (n >= 0 && anyConstrained && mConstrained.MayEnd(a) && mConstrained.MayEnd(b) &&
+                mConstrained.find(CdtOrdered(a, b)))
+                n |= kConstraint;
         }
         if (IsSuperTri(t)) {
-            m |= kSuper;
+            super[i] = 1;
             place[i] = 0;
             queue.push_back(static_cast<int32_t>(i));
         }
-        marks[i] = m;
     }
     // The triangles queued lie anywhere in the lists: the sides of one some places ahead are asked for,
     // then the places of the triangles across them.
     constexpr size_t kSidesAhead = 16, kPlacesAhead = 8;
     for (size_t head = 0; head < queue.size(); ++head) {
         if (head + kSidesAhead < queue.size())
-            __builtin_prefetch(&acrossAt(static_cast<size_t>(queue[head + kSidesAhead]), 0));
+            __builtin_prefetch(&sideAt(static_cast<size_t>(queue[head + kSidesAhead]), 0));
         if (head + kPlacesAhead < queue.size()) {
             const size_t ahead = static_cast<size_t>(queue[head + kPlacesAhead]);
             for (int k = 0; k < 3; ++k) {
-                const int32_t n = acrossAt(ahead, k);
+                const int32_t n = sideAt(ahead, k);
                 if (n >= 0)
-                    __builtin_prefetch(&place[static_cast<size_t>(n)]);
+                    __builtin_prefetch(&place[static_cast<size_t>(n & ~kConstraint)]);
             }
         }
         const size_t i = static_cast<size_t>(queue[head]);
         for (int k = 0; k < 3; ++k) {
-            const int32_t n = acrossAt(i, k);
-            if (n < 0 || place[static_cast<size_t>(n)] >= 0)
+            const int32_t side = sideAt(i, k);
+            if (side < 0)
+                continue;
+            const int32_t n = side & ~kConstraint;
+            if (place[static_cast<size_t>(n)] >= 0)
                 continue;
             int32_t inOutline = place[i] & 1, holes = place[i] >> 1;
-            if ((marks[i] >> k) & 1u) {
+            if (side & kConstraint) {
                 if (std::vector<int> const* kinds = mConstrained.find(CdtOrdered(slots[i]->pVer[k], slots[i]->pVer[(k + 1) % 3]))) {
                     for (int kind : *kinds) {
                         if (kind == 0 && outlineTrims)
@@ -863,13 +879,15 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
             queue.push_back(n);
         }
     }
-    for (size_t i = 0; i < count; ++i) {
-        if (!slots[i])
-            continue;
-        // A triangle never reached keeps the place of one outside everything.
-        const int32_t at = std::max(place[i], int32_t(0));
-        if ((marks[i] & kSuper) || (at >> 1) != 0 || (outlineTrims && (at & 1) == 0))
-            doomed.push_back(slots[i]);
+    size_t i = 0;
+    for (_sTri* t : slots) {
+        if (t) {
+            // A triangle never reached keeps the place of one outside everything.
+            const int32_t at = std::max(place[i], int32_t(0));
+            if (super[i] || (at >> 1) != 0 || (outlineTrims && (at & 1) == 0))
+                doomed.push_back(t);
+        }
+        ++i;
     }
 }
 
@@ -913,7 +931,8 @@ void CRkDelaunay::RemoveOuterTriangles() {
         };
         // The constraint kinds by edge: every edge crossed is looked up.
         auto kindsAt = [&](CdtVertexPair const& edge) { return mConstrained.find(edge); };
-        if (bFlatAcrossHeld && pMesh->m_setsDeferred) {
+        // A side holds a place and a mark below 2^31.
+        if (bFlatAcrossHeld && pMesh->m_setsDeferred && pMesh->m_deferredTris.size() < (size_t{1} << 30)) {
             CrossFromSuper(outlineTrims, toggle, doomed);
             if (bKeepOuter) {
                 vecOuter = std::move(doomed);
