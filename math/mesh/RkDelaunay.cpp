@@ -1105,8 +1105,26 @@ bool CRkDelaunay::Delaunay() {
             }
             nRecoveryFrom = pMesh->NextSerial();
             bRecoverySplit = false;
-            for (_sSeg const* seg : vecSeg)
-                DealSegYS(seg);
+            // A constraint's recovery starts by reading the triangles around its first end and their corners:
+            // the records of the ends of a constraint three ahead, the triangles around the first end of one
+            // two ahead and their corners for the next one are asked for, since they lie anywhere.
+            for (size_t n = 0; n < vecSeg.size(); ++n) {
+                if (n + 3 < vecSeg.size()) {
+                    __builtin_prefetch(vecSeg[n + 3]->pVer1);
+                    __builtin_prefetch(vecSeg[n + 3]->pVer2);
+                }
+                if (n + 2 < vecSeg.size()) {
+                    for (_sTri const* t : vecSeg[n + 2]->pVer1->setTri)
+                        __builtin_prefetch(t);
+                }
+                if (n + 1 < vecSeg.size()) {
+                    for (_sTri const* t : vecSeg[n + 1]->pVer1->setTri) {
+                        for (_sVertex const* v : t->pVer)
+                            __builtin_prefetch(v);
+                    }
+                }
+                DealSegYS(vecSeg[n]);
+            }
             if (!vecSeg.empty())
                 LegalizeEdges();
             RemoveOuterTriangles();
