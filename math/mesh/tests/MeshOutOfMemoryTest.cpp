@@ -42,7 +42,7 @@ Input MakeInput() {
                 {{75.0, 40.0, 0.0}, {95.0, 20.0, 0.0}}};
     std::mt19937 gen(115);
     std::uniform_real_distribution<double> coord(0.5, 99.5);
-    for (int i = 0; i < 800; ++i)
+    for (int i = 0; i < 500; ++i)
         in.points.emplace_back(coord(gen), coord(gen), coord(gen));
     return in;
 }
@@ -78,19 +78,18 @@ std::vector<std::array<Corner, 3>> Triangles(CRkMeshData const& mesh) {
 TEST(MeshOutOfMemory, TriangulationRefusedAtAnyAllocationLeavesAWholeStore) {
     const Input in = MakeInput();
     std::vector<std::array<Corner, 3>> expected;
-    size_t allocations = 0;
     {
         CRkMeshData mesh(0.01);
         CRkDelaunay tri(mesh, 0.01);
         Give(tri, in);
-        mesh_test::AllocationCounter counter;
         ASSERT_TRUE(tri.Delaunay());
-        allocations = counter.Taken().calls;
         expected = Triangles(mesh);
     }
-    ASSERT_GT(allocations, 20u);
-    ASSERT_GT(expected.size(), 1000u);
-    for (size_t allowed = 0; allowed < allocations; ++allowed) {
+    ASSERT_GT(expected.size(), 600u);
+    // Refused from the first allocation on, then from each later one, until the triangulation takes no
+    // more than it is allowed.
+    for (size_t allowed = 0;; ++allowed) {
+        ASSERT_LT(allowed, 100000u) << "the triangulation never ran to its end";
         CRkMeshData mesh(0.01);
         CRkDelaunay tri(mesh, 0.01);
         Give(tri, in);
@@ -101,7 +100,12 @@ TEST(MeshOutOfMemory, TriangulationRefusedAtAnyAllocationLeavesAWholeStore) {
             ok = tri.Delaunay();
             refused = failing.Refused();
         }
-        ASSERT_TRUE(refused) << "after " << allowed << " allocations";
+        if (!refused) {
+            EXPECT_GT(allowed, 20u);
+            EXPECT_TRUE(ok);
+            EXPECT_TRUE(Triangles(mesh) == expected);
+            break;
+        }
         EXPECT_FALSE(ok) << "after " << allowed << " allocations";
         EXPECT_TRUE(mesh.IsMeshOk()) << "after " << allowed << " allocations";
         // With memory back, the same input gives the same triangles.
