@@ -155,26 +155,42 @@ bool DelaunayVertexSet::KeptMeetsDropped(std::vector<_sVertex*> const& dropped, 
     places.reserve(dropped.size());
     for (_sVertex const* v : dropped)
         places.push_back(placeOf(v));
-    std::sort(places.begin(), places.end());
+    auto hashOf = [](Place const& p) { return ((p.first * 0x9E3779B97F4A7C15ULL) ^ p.second) * 0xD6E8FEB86659FD93ULL; };
     // A bit per hashed place, about sixteen bits a dropped place (small enough to stay in the cache),
-    // tells most kept vertices apart from every dropped one without a search of the sorted places.
+    // tells most kept vertices apart from every dropped one without a look into the places.
     int bitsLog2 = 6;
     while (bitsLog2 < 30 && (size_t{1} << bitsLog2) < 16 * places.size())
         ++bitsLog2;
-    auto bitOf = [bitsLog2](Place const& p) {
-        return static_cast<size_t>(((p.first * 0x9E3779B97F4A7C15ULL) ^ p.second) * 0xD6E8FEB86659FD93ULL >> (64 - bitsLog2));
-    };
+    auto bitOf = [bitsLog2, &hashOf](Place const& p) { return static_cast<size_t>(hashOf(p) >> (64 - bitsLog2)); };
     std::vector<uint64_t> bits((size_t{1} << bitsLog2) / 64, 0);
-    for (Place const& p : places) {
-        const size_t b = bitOf(p);
+    // The places by hash in an open-addressing table (a slot holds a place's index plus one, 0 when
+    // empty; at most half the slots taken), found without sorting them.
+    size_t slots = 16;
+    while (slots < 2 * places.size())
+        slots <<= 1;
+    std::vector<uint32_t> table(slots, 0);
+    auto homeOf = [slots, &hashOf](Place const& p) { return static_cast<size_t>(hashOf(p) >> 17) & (slots - 1); };
+    for (size_t n = 0; n < places.size(); ++n) {
+        const size_t b = bitOf(places[n]);
         bits[b >> 6] |= uint64_t(1) << (b & 63);
+        size_t at = homeOf(places[n]);
+        while (table[at] != 0)
+            at = (at + 1) & (slots - 1);
+        table[at] = static_cast<uint32_t>(n + 1);
     }
+    auto held = [&](Place const& p) {
+        for (size_t at = homeOf(p); table[at] != 0; at = (at + 1) & (slots - 1)) {
+            if (places[table[at] - 1] == p)
+                return true;
+        }
+        return false;
+    };
     for (size_t i = 0; i < m_pending.size(); ++i) {
         if (!keep[i])
             continue;
         const Place p = placeOf(m_pending[i]);
         const size_t b = bitOf(p);
-        if (((bits[b >> 6] >> (b & 63)) & 1u) && std::binary_search(places.begin(), places.end(), p))
+        if (((bits[b >> 6] >> (b & 63)) & 1u) && held(p))
             return true;
     }
     return false;
@@ -222,6 +238,7 @@ void CRkDelaunay::Reset() {
     vecHintGrid.clear();
     nHintCells = 0;
     bFlatInserted = false;
+    bFlatAcrossHeld = false;
     vecOuter.clear();
 }
 
@@ -663,10 +680,17 @@ bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live) {
     // trimmed, rather than searched and changed for every triangle made and deleted on the way, and when
     // the flat lists and the link's own are given back, so that the sets' nodes are not taken beside them.
     pMesh->LinkTrisBulk(vecFlatVerts, vecFlatCorners, vecFlatAcross);
+    // The trimming crosses from triangle to triangle: the flat insertion's sides across are kept for it
+    // when the store holds the triangles in their order (the place of the triangle with creation number
+    // n is n less the first one's).
+    bFlatAcrossHeld = pMesh->m_setsDeferred && pMesh->m_deferredTris.size() == vecFlatAcross.size() / 3 &&
+                      (plOutline.vecVertex.size() >= 3 || !vecHole.empty());
+    bFreeFlatAcross = !bKeep;
     if (!bKeep) {
         vecFlatVerts = std::vector<_sVertex*>();
         vecFlatCorners = std::vector<int32_t>();
-        vecFlatAcross = std::vector<int32_t>();
+        if (!bFlatAcrossHeld)
+            vecFlatAcross = std::vector<int32_t>();
     }
     return true;
 }
@@ -688,6 +712,8 @@ bool CRkDelaunay::InsertSplitting(_sVertex* v, _sTri* start) {
             onEdge = k;
         }
     }
+    // The triangles split are not Delaunay in general: the flips test the recovery's triangles.
+    bRecoverySplit = true;
     if (onEdge < 0) {
         _sVertex* c[3] = {t->pVer[0], t->pVer[1], t->pVer[2]};
         pMesh->DelTri(t);
@@ -724,6 +750,145 @@ bool CRkDelaunay::IsSuperTri(_sTri const* t) const {
             return true;
     }
     return false;
+}
+
+template <class Toggle>
+void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<_sTri*>& doomed) {
+    // The same crossing as RemoveOuterTriangles makes over the store's list of triangles, made over the
+    // places the store holds its triangles in while the sets are deferred (a place is a creation number
+    // less the first one's; null where the triangle was deleted), in the same order. The side across a
+    // triangle from the flat insertion is the one the flat insertion gave while both triangles are still
+    // held (a side has two triangles), so the triangle and edge records are only read for the few
+    // triangles the recovery made or left beside one it deleted.
+    auto const& slots = pMesh->m_deferredTris;
+    const uint64_t from = pMesh->m_deferredFrom;
+    const size_t count = slots.size();
+    const size_t flatCount = std::min(vecFlatAcross.size() / 3, count);
+    int32_t* const flatAcross = vecFlatAcross.data();
+    std::vector<int32_t> laterAcross(3 * (count - flatCount), -1);
+    // A side is the place of the triangle across it (-1 for none), with kConstraint added when a
+    // constraint runs along it, so that a step of the crossing reads one entry for both.
+    constexpr int32_t kConstraint = int32_t(1) << 30;
+    auto sideAt = [&](size_t i, int k) -> int32_t& {
+        return i < flatCount ? flatAcross[3 * i + static_cast<size_t>(k)]
+                             : laterAcross[3 * (i - flatCount) + static_cast<size_t>(k)];
+    };
+    // Which places hold a triangle, a bit each (small enough to stay in the cache while the sides are
+    // read).
+    std::vector<uint64_t> held((count + 63) / 64, 0);
+    {
+        size_t i = 0;
+        for (_sTri* t : slots) {
+            if (t)
+                held[i >> 6] |= uint64_t(1) << (i & 63);
+            ++i;
+        }
+    }
+    auto isHeld = [&held](int32_t j) { return (held[static_cast<size_t>(j) >> 6] >> (static_cast<size_t>(j) & 63)) & 1u; };
+    std::vector<uint8_t> super(count, 0);
+    std::vector<int32_t> place(count, -1);
+    std::vector<int32_t> queue;
+    queue.reserve(pMesh->m_deferredTriCount);
+    const bool anyConstrained = mConstrained.size() != 0;
+    auto placeOf = [from](_sTri const* n) -> int32_t { return n ? static_cast<int32_t>(n->nSerial - from) : -1; };
+    // The records the sides are read from for are asked for ahead: the edges, then the triangles across.
+    constexpr size_t kEdgesAhead = 16, kTrisAhead = 8;
+    auto needsRecords = [&](size_t i) {
+        if (i >= flatCount)
+            return true;
+        for (int k = 0; k < 3; ++k) {
+            const int32_t j = flatAcross[3 * i + static_cast<size_t>(k)];
+            if (j < 0 || !isHeld(j))
+                return true;
+        }
+        return false;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kEdgesAhead < count && i + kEdgesAhead >= flatCount && slots[i + kEdgesAhead]) {
+            for (_sEdge const* e : slots[i + kEdgesAhead]->pEdge) {
+                if (e)
+                    __builtin_prefetch(e);
+            }
+        }
+        if (i + kTrisAhead < count && i + kTrisAhead >= flatCount && slots[i + kTrisAhead]) {
+            for (_sEdge const* e : slots[i + kTrisAhead]->pEdge) {
+                if (e && e->pTri1)
+                    __builtin_prefetch(e->pTri1);
+                if (e && e->pTri2)
+                    __builtin_prefetch(e->pTri2);
+            }
+        }
+        _sTri const* t = slots[i];
+        if (!t)
+            continue;
+        if (needsRecords(i)) {
+            for (int k = 0; k < 3; ++k) {
+                int32_t& n = sideAt(i, k);
+                if (i >= flatCount || n < 0 || !isHeld(n))
+                    n = placeOf(CdtAcross(t, k));
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            _sVertex* a = t->pVer[k];
+            _sVertex* b = t->pVer[(k + 1) % 3];
+            int32_t& n = sideAt(i, k);
+            if (n >= 0 && anyConstrained && mConstrained.MayEnd(a) && mConstrained.MayEnd(b) &&
+                mConstrained.find(CdtOrdered(a, b)))
+                n |= kConstraint;
+        }
+        if (IsSuperTri(t)) {
+            super[i] = 1;
+            place[i] = 0;
+            queue.push_back(static_cast<int32_t>(i));
+        }
+    }
+    // The triangles queued lie anywhere in the lists: the sides of one some places ahead are asked for,
+    // then the places of the triangles across them.
+    constexpr size_t kSidesAhead = 16, kPlacesAhead = 8;
+    for (size_t head = 0; head < queue.size(); ++head) {
+        if (head + kSidesAhead < queue.size())
+            __builtin_prefetch(&sideAt(static_cast<size_t>(queue[head + kSidesAhead]), 0));
+        if (head + kPlacesAhead < queue.size()) {
+            const size_t ahead = static_cast<size_t>(queue[head + kPlacesAhead]);
+            for (int k = 0; k < 3; ++k) {
+                const int32_t n = sideAt(ahead, k);
+                if (n >= 0)
+                    __builtin_prefetch(&place[static_cast<size_t>(n & ~kConstraint)]);
+            }
+        }
+        const size_t i = static_cast<size_t>(queue[head]);
+        for (int k = 0; k < 3; ++k) {
+            const int32_t side = sideAt(i, k);
+            if (side < 0)
+                continue;
+            const int32_t n = side & ~kConstraint;
+            if (place[static_cast<size_t>(n)] >= 0)
+                continue;
+            int32_t inOutline = place[i] & 1, holes = place[i] >> 1;
+            if (side & kConstraint) {
+                if (std::vector<int> const* kinds = mConstrained.find(CdtOrdered(slots[i]->pVer[k], slots[i]->pVer[(k + 1) % 3]))) {
+                    for (int kind : *kinds) {
+                        if (kind == 0 && outlineTrims)
+                            inOutline ^= 1;
+                        else if (kind > 0)
+                            holes = toggle(holes, kind);
+                    }
+                }
+            }
+            place[static_cast<size_t>(n)] = (holes << 1) | inOutline;
+            queue.push_back(n);
+        }
+    }
+    size_t i = 0;
+    for (_sTri* t : slots) {
+        if (t) {
+            // A triangle never reached keeps the place of one outside everything.
+            const int32_t at = std::max(place[i], int32_t(0));
+            if (super[i] || (at >> 1) != 0 || (outlineTrims && (at & 1) == 0))
+                doomed.push_back(t);
+        }
+        ++i;
+    }
 }
 
 void CRkDelaunay::RemoveOuterTriangles() {
@@ -766,6 +931,16 @@ void CRkDelaunay::RemoveOuterTriangles() {
         };
         // The constraint kinds by edge: every edge crossed is looked up.
         auto kindsAt = [&](CdtVertexPair const& edge) { return mConstrained.find(edge); };
+        // A side holds a place and a mark below 2^31.
+        if (bFlatAcrossHeld && pMesh->m_setsDeferred && pMesh->m_deferredTris.size() < (size_t{1} << 30)) {
+            CrossFromSuper(outlineTrims, toggle, doomed);
+            if (bKeepOuter) {
+                vecOuter = std::move(doomed);
+                return;
+            }
+            pMesh->DelTris(doomed);
+            return;
+        }
         std::vector<_sTri*> tris = pMesh->TrisInOrder();
         std::vector<int32_t> place(tris.size(), -1);
         std::vector<int32_t> queue;
@@ -880,6 +1055,7 @@ void CRkDelaunay::RemoveOuterTriangles() {
 bool CRkDelaunay::Delaunay() {
     bool result = false;
     bFlatInserted = false;
+    bFlatAcrossHeld = false;
     pHint = nullptr;
     vecOuter.clear();
     try {
@@ -916,16 +1092,45 @@ bool CRkDelaunay::Delaunay() {
             if (live.size() > kGridAsideFrom)
                 SetGridAside();
             bFlatInserted = !bStoreInsertion && InsertAllFlat(live);
+            // Only the insertion on the store asks the hints where to start: after the flat insertion the
+            // grid of a large triangulation is given back rather than held beside the store's sets.
+            constexpr size_t kHintsKeptUpTo = 4096;
+            if (bFlatInserted && vecHintGrid.size() > kHintsKeptUpTo) {
+                vecHintGrid = std::vector<_sVertex*>();
+                nHintCells = 0;
+            }
             if (!bFlatInserted) {
                 for (_sVertex* v : live)
                     InsertPtIntoMesh(v);
             }
             nRecoveryFrom = pMesh->NextSerial();
-            for (_sSeg const* seg : vecSeg)
-                DealSegYS(seg);
+            bRecoverySplit = false;
+            // A constraint's recovery starts by reading the triangles around its first end and their corners:
+            // the records of the ends of a constraint three ahead, the triangles around the first end of one
+            // two ahead and their corners for the next one are asked for, since they lie anywhere.
+            for (size_t n = 0; n < vecSeg.size(); ++n) {
+                if (n + 3 < vecSeg.size()) {
+                    __builtin_prefetch(vecSeg[n + 3]->pVer1);
+                    __builtin_prefetch(vecSeg[n + 3]->pVer2);
+                }
+                if (n + 2 < vecSeg.size()) {
+                    for (_sTri const* t : vecSeg[n + 2]->pVer1->setTri)
+                        __builtin_prefetch(t);
+                }
+                if (n + 1 < vecSeg.size()) {
+                    for (_sTri const* t : vecSeg[n + 1]->pVer1->setTri) {
+                        for (_sVertex const* v : t->pVer)
+                            __builtin_prefetch(v);
+                    }
+                }
+                DealSegYS(vecSeg[n]);
+            }
             if (!vecSeg.empty())
                 LegalizeEdges();
             RemoveOuterTriangles();
+            if (bFlatAcrossHeld && bFreeFlatAcross)
+                vecFlatAcross = std::vector<int32_t>();
+            bFlatAcrossHeld = false;
             pMesh->SettleSets();
             mAbsorbed.clear();
             pSuper[0] = pSuper[1] = pSuper[2] = nullptr;
@@ -948,8 +1153,7 @@ bool CRkDelaunay::Delaunay() {
                     // while the index is built (and left so until it is wanted), the dropped vertices
                     // taken out as they would be from the grid.
                     SetGridAside();
-                    vecGridSetAside.erase(std::remove_if(vecGridSetAside.begin(), vecGridSetAside.end(), dropped),
-                                          vecGridSetAside.end());
+                    DropVertices(vecGridSetAside, dropped);
                 } else {
                     Grid().EraseIf(dropped);
                 }
@@ -959,6 +1163,9 @@ bool CRkDelaunay::Delaunay() {
         }
     } catch (...) {
         result = false;
+        if (bFlatAcrossHeld && bFreeFlatAcross)
+            vecFlatAcross = std::vector<int32_t>();
+        bFlatAcrossHeld = false;
         // The store is left with its sets filled (or without triangles when even that cannot be had).
         try {
             pMesh->SettleSets();

@@ -46,6 +46,23 @@ struct MESHFORGE_API CompVertex2D {
     double dTol = 0.01;
 };
 
+// Takes out of list, keeping the order of the others, every vertex for which drop(v) is true. The list's
+// order is not the order of the records in memory: the triangle list of each vertex (what a drop looks at)
+// is asked for some vertices ahead.
+template <class Drop>
+void DropVertices(std::vector<_sVertex*>& list, Drop& drop) {
+    constexpr size_t kAhead = 8;
+    size_t out = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i + kAhead < list.size())
+            __builtin_prefetch(&list[i + kAhead]->setTri);
+        _sVertex* v = list[i];
+        if (!drop(v))
+            list[out++] = v;
+    }
+    list.resize(out);
+}
+
 // The vertices of one triangulator, as a std::set<_sVertex*, CompVertex2D>
 // holds them: the same elements in the same order, the same answers, for the
 // members the triangulator and its callers use. A vertex inserted goes onto a
@@ -129,9 +146,7 @@ private:
 
 template <class Drop>
 void DelaunayVertexSet::erase_if(Drop drop) {
-    auto dropFrom = [&drop](std::vector<_sVertex*>& list) {
-        list.erase(std::remove_if(list.begin(), list.end(), [&drop](_sVertex* v) { return bool(drop(v)); }), list.end());
-    };
+    auto dropFrom = [&drop](std::vector<_sVertex*>& list) { DropVertices(list, drop); };
     if (!m_pending.empty()) {
         // Dropping from the pending list as it stands gives what the ordered set would hold, unless a
         // pending vertex that is kept shares its plan position with a dropped one: the kept one may have
@@ -330,6 +345,10 @@ private:
     // Deletes the super triangle's triangles and those outside the outline or inside a hole, judged by
     // the recovered outline and hole edges crossed on the way from the super triangle.
     void RemoveOuterTriangles();
+    // The crossing of RemoveOuterTriangles over the places of a store whose sets are deferred, with the
+    // flat insertion's sides across (bFlatAcrossHeld); the triangles to delete in the store's order.
+    template <class Toggle>
+    void CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<_sTri*>& doomed);
 
     // Where point location starts: a coarse grid over the extents holding the
     // last vertex inserted in each cell (a triangle around the nearest such
@@ -388,6 +407,8 @@ private:
     // The creation number of the first triangle made while the constraints are recovered: those still
     // in the store are the ones from it on.
     uint64_t nRecoveryFrom = 0;
+    // Whether the recovery put a vertex in by splitting the triangle or the edge holding it.
+    bool bRecoverySplit = false;
     // Marks the triangles of the cavity being collected.
     int32_t nCavityStamp = 0;
     // Insert point by point on the store even where the flat insertion could (the reference it is
@@ -399,6 +420,10 @@ private:
     cdt_detail::CdtFlatInsertion mFlat;
     std::vector<_sVertex*> vecFlatVerts;
     std::vector<int32_t> vecFlatCorners, vecFlatAcross;
+    // Whether vecFlatAcross is kept for the trimming (the triangles it names are the store's first ones,
+    // in order), and whether it is freed after that.
+    bool bFlatAcrossHeld = false;
+    bool bFreeFlatAcross = false;
     // The trimmed triangles left in the store under bKeepOuter, in the store's order.
     std::vector<_sTri*> vecOuter;
 };

@@ -324,6 +324,13 @@ void CRkDelaunay::LegalizeEdges() {
     // first triangle, walking the triangles (made together, so neighbours in memory) rather than the edge
     // set; an edge without a first triangle never needs a flip. The failing ones the store holds are then
     // put in the edge set's order.
+    // When no vertex was put in by splitting, the recovery only took out the triangles each constraint
+    // crosses and filled the two sides with the constrained Delaunay triangulation of each (the triangle
+    // on every closing side has the polygon's largest angle there, so no polygon vertex is inside its
+    // circle): a constrained Delaunay triangulation stays one under that change, and the flat insertion
+    // made a Delaunay one, so no edge fails and none is tested.
+    if (bFlatInserted && !bRecoverySplit)
+        return;
     std::vector<_sEdge const*> failing;
     CdtFlip flip;
     if (bFlatInserted) {

@@ -580,24 +580,58 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
     t->pVer[1] = b;
     t->pVer[2] = c;
     // The newest triangle: it goes at the end of every set of triangles.
-    setTri.emplace_hint(setTri.end(), t);
+    try {
+        setTri.emplace_hint(setTri.end(), t);
+    } catch (...) {
+        FreeRecord(t);
+        throw;
+    }
     ++m_triSetEdits;
-    for (_sVertex* v : t->pVer)
-        v->setTri.AppendNewest(t);
-    CompEdge const before;
-    for (int k = 0; k < 3; ++k) {
-        _sEdge key(t->pVer[k], t->pVer[(k + 1) % 3]);
-        auto at = setEdge.lower_bound(&key);
-        _sEdge* e;
-        if (at != setEdge.end() && !before(&key, *at)) {
-            e = *at;
-        } else {
-            e = NewEdgeRecord(t->pVer[k], t->pVer[(k + 1) % 3]);
-            setEdge.emplace_hint(at, e);
+    // When storage runs out part way, the triangle is taken out again with what was linked of it, so
+    // that the store is left as it was.
+    try {
+        for (_sVertex* v : t->pVer)
+            v->setTri.AppendNewest(t);
+        CompEdge const before;
+        for (int k = 0; k < 3; ++k) {
+            _sEdge key(t->pVer[k], t->pVer[(k + 1) % 3]);
+            auto at = setEdge.lower_bound(&key);
+            _sEdge* e;
+            if (at != setEdge.end() && !before(&key, *at)) {
+                e = *at;
+            } else {
+                e = NewEdgeRecord(t->pVer[k], t->pVer[(k + 1) % 3]);
+                try {
+                    setEdge.emplace_hint(at, e);
+                } catch (...) {
+                    FreeRecord(e);
+                    throw;
+                }
+            }
+            if (!e->AddEdgeTri(t))
+                m_crowdedEdges.insert(e);
+            t->pEdge[k] = e;
         }
-        if (!e->AddEdgeTri(t))
-            m_crowdedEdges.insert(e);
-        t->pEdge[k] = e;
+    } catch (...) {
+        // As DelTri without the index, which never held the triangle (and takes no storage here).
+        for (_sVertex* v : t->pVer)
+            v->setTri.erase(t);
+        for (_sEdge* e : t->pEdge) {
+            if (!e)
+                continue;
+            e->DelEdgeTri(t);
+            if (e->IsEmpty()) {
+                auto held = setEdge.find(e);
+                if (held != setEdge.end() && *held == e) {
+                    m_crowdedEdges.erase(e);
+                    setEdge.erase(held);
+                    FreeRecord(e);
+                }
+            }
+        }
+        setTri.erase(t);
+        FreeRecord(t);
+        throw;
     }
     return t;
 }
@@ -795,37 +829,52 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
         [this](_sVertex* lower, _sVertex* upper) { return NewEdgeRecordInOrder(lower, upper); }, across, tris,
         &indexed);
     indexed.numbers = std::vector<uint32_t>();
-    // Each vertex's triangles gathered per vertex (in creation order) and its set filled in one run, so
-    // that a set's nodes are made together rather than one for each of its triangles across the mesh.
-    std::vector<size_t> first(verts.size() + 1, 0);
-    for (int32_t c : corners)
-        ++first[static_cast<size_t>(c) + 1];
-    for (size_t v = 0; v < verts.size(); ++v)
-        first[v + 1] += first[v];
-    std::vector<int32_t> byVertex(corners.size());
-    {
-        std::vector<size_t> next(first.begin(), first.end() - 1);
-        for (size_t i = 0; i < count; ++i) {
-            for (size_t k = 0; k < 3; ++k)
-                byVertex[next[static_cast<size_t>(corners[3 * i + k])]++] = static_cast<int32_t>(i);
-        }
-    }
-    // The vertex records lie anywhere: each is asked for some vertices ahead.
-    constexpr size_t kAheadVertex = 8;
-    for (size_t v = 0; v < verts.size(); ++v) {
-        if (v + kAheadVertex < verts.size())
-            __builtin_prefetch(&verts[v + kAheadVertex]->setTri);
-        // In list order, which is creation order, and newer than every triangle held: each at the end,
-        // without reading the triangle records.
-        TriPtrSet& around = verts[v]->setTri;
-        around.reserve(around.size() + (first[v + 1] - first[v]));
-        for (size_t p = first[v]; p < first[v + 1]; ++p)
-            around.AppendNewest(tris[static_cast<size_t>(byVertex[p])]);
-    }
+    // The triangles are held as deferred before their corners' lists are filled: when storage runs out
+    // from here on, the triangles and edges made are deleted again rather than left named by their
+    // corners alone.
     m_setsDeferred = true;
     m_deferredFrom = firstSerial;
-    m_deferredTris = std::move(tris);
     m_deferredTriCount = count;
+    try {
+        m_deferredTris.assign(tris.begin(), tris.end());
+    } catch (...) {
+        // The table may hold some of them: every one is in the list.
+        ForgetDeferredTable();
+        DropTrisOf(tris);
+        throw;
+    }
+    try {
+        // Each vertex's triangles gathered per vertex (in creation order) and its set filled in one run, so
+        // that a set's nodes are made together rather than one for each of its triangles across the mesh.
+        std::vector<size_t> first(verts.size() + 1, 0);
+        for (int32_t c : corners)
+            ++first[static_cast<size_t>(c) + 1];
+        for (size_t v = 0; v < verts.size(); ++v)
+            first[v + 1] += first[v];
+        std::vector<int32_t> byVertex(corners.size());
+        {
+            std::vector<size_t> next(first.begin(), first.end() - 1);
+            for (size_t i = 0; i < count; ++i) {
+                for (size_t k = 0; k < 3; ++k)
+                    byVertex[next[static_cast<size_t>(corners[3 * i + k])]++] = static_cast<int32_t>(i);
+            }
+        }
+        // The vertex records lie anywhere: each is asked for some vertices ahead.
+        constexpr size_t kAheadVertex = 8;
+        for (size_t v = 0; v < verts.size(); ++v) {
+            if (v + kAheadVertex < verts.size())
+                __builtin_prefetch(&verts[v + kAheadVertex]->setTri);
+            // In list order, which is creation order, and newer than every triangle held: each at the end,
+            // without reading the triangle records.
+            TriPtrSet& around = verts[v]->setTri;
+            around.reserve(around.size() + (first[v + 1] - first[v]));
+            for (size_t p = first[v]; p < first[v + 1]; ++p)
+                around.AppendNewest(tris[static_cast<size_t>(byVertex[p])]);
+        }
+    } catch (...) {
+        DropDeferredTris();
+        throw;
+    }
 }
 
 void CRkMeshData::LinkLoadedTris(std::vector<_sVertex*>& corners) {
@@ -921,15 +970,11 @@ void CRkMeshData::UnlinkTri(_sTri* t, Emptied emptied) {
 }
 
 _sTri* CRkMeshData::LinkTriDeferred(_sVertex* a, _sVertex* b, _sVertex* c) {
-    // The place in the table first, so that a refused growth leaves nothing made. The table holds the
-    // bulk link's triangles exactly and the few made later come on top: it grows by an eighth, not by
-    // doubling, so that it does not take twice the room it needs.
+    // The place in the table first, so that a refused growth leaves nothing made. The table grows by
+    // its small blocks, so that it takes little more room than it holds.
     const size_t at = static_cast<size_t>(NextSerial() - m_deferredFrom);
-    if (m_deferredTris.size() <= at) {
-        if (m_deferredTris.capacity() <= at)
-            m_deferredTris.reserve(std::max(at + 1, m_deferredTris.size() + m_deferredTris.size() / 8 + 1024));
+    if (m_deferredTris.size() <= at)
         m_deferredTris.resize(at + 1, nullptr);
-    }
     _sTri* t = NewTriRecord();
     t->pVer[0] = a;
     t->pVer[1] = b;
@@ -1285,35 +1330,56 @@ void CRkMeshData::SettleSets() {
     try {
         // Sorted input goes in at the end of each set, in constant time.
         FillEdgeSet(setEdge, NextSerial(), forEachTri);
-        forEachTri([this](_sTri* t) { setTri.emplace_hint(setTri.end(), t); });
+        // The table's blocks are given back as the triangles pass into the set, so that the table is not
+        // held beside all of the set's nodes. A triangle leaves the table once the set holds it.
+        while (!m_deferredTris.empty()) {
+            if (_sTri* t = m_deferredTris.front())
+                setTri.emplace_hint(setTri.end(), t);
+            m_deferredTris.pop_front();
+        }
     } catch (...) {
-        // The nodes go back to the pool, the records are deleted.
+        // The nodes go back to the pool, the records (those the set took too) are deleted.
         setEdge.clear();
-        setTri.clear();
         DropDeferredTris();
         throw;
     }
     m_setsDeferred = false;
-    std::vector<_sTri*>().swap(m_deferredTris);
+    ForgetDeferredTable();
     m_deferredTriCount = 0;
+}
+
+void CRkMeshData::ForgetDeferredTable() noexcept {
+    m_deferredTris.clear();
+    m_deferredTris.shrink_to_fit();
 }
 
 void CRkMeshData::DropDeferredTris() noexcept {
     if (!m_setsDeferred)
         return;
+    DropTrisOf(m_deferredTris);
+}
+
+template <class List>
+void CRkMeshData::DropTrisOf(List const& list) noexcept {
+    // The triangles held are those of the list and, when the filling of the sets stopped part way,
+    // those the triangle set took from it (the set is empty otherwise).
+    auto forEachHeld = [this, &list](auto f) {
+        for (_sTri* t : setTri)
+            f(t);
+        for (_sTri* t : list) {
+            if (t)
+                f(t);
+        }
+    };
     // Each edge is left named only by the first triangle in its places (the others forget it while it is
     // still there to be read), so that it is freed once, from that triangle.
-    for (_sTri* t : m_deferredTris) {
-        if (!t)
-            continue;
+    forEachHeld([](_sTri* t) {
         for (_sEdge*& e : t->pEdge) {
             if (e && (e->pTri1 ? e->pTri1 : e->pTri2) != t)
                 e = nullptr;
         }
-    }
-    for (_sTri* t : m_deferredTris) {
-        if (!t)
-            continue;
+    });
+    forEachHeld([this](_sTri* t) {
         for (_sEdge* e : t->pEdge) {
             if (e)
                 FreeRecord(e);
@@ -1321,11 +1387,12 @@ void CRkMeshData::DropDeferredTris() noexcept {
         for (_sVertex* v : t->pVer)
             v->setTri.clear();
         FreeRecord(t);
-    }
+    });
+    setTri.clear();
     m_crowdedEdges.clear();
     ++m_triSetEdits;
     m_setsDeferred = false;
-    std::vector<_sTri*>().swap(m_deferredTris);
+    ForgetDeferredTable();
     m_deferredTriCount = 0;
 }
 

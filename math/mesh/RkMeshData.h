@@ -12,6 +12,7 @@
 #include "math/mesh/TriID.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <set>
 #include <vector>
@@ -363,7 +364,12 @@ private:
     // The triangles held while the sets are deferred, by creation number less m_deferredFrom (null for
     // a number that no held triangle has), and their count.
     uint64_t m_deferredFrom = 0;
-    std::vector<_sTri*> m_deferredTris;
+    std::deque<_sTri*> m_deferredTris;
+    // Empties m_deferredTris and gives back its storage.
+    void ForgetDeferredTable() noexcept;
+    // DropDeferredTris over the triangles of list (and those the triangle set holds) in place of the table.
+    template <class List>
+    void DropTrisOf(List const& list) noexcept;
     size_t m_deferredTriCount = 0;
     // Re-sorts the vertex set after positions moved in place.
     void RekeyVertices();

@@ -1,7 +1,8 @@
 // The program's global operator new and delete (the plain, array, sized and
 // nothrow forms; the aligned ones are left to the run-time) for tests that
-// look at what code allocates: a counter, and a region of fresh memory handed
-// out top-down that a scope switches allocations to.
+// look at what code allocates: a counter, a region of fresh memory handed
+// out top-down that a scope switches allocations to, and a scope that
+// refuses allocations after a given number.
 
 #include "AllocationProbe.h"
 
@@ -66,7 +67,21 @@ bool InRegion(void* p) {
     return g_regionHigh != 0 && a >= g_regionLow && a < g_regionHigh;
 }
 
+// Allocations still allowed while a failure scope is open; refused ones noted.
+std::atomic<bool> g_failing{false};
+std::atomic<size_t> g_allowed{0};
+std::atomic<bool> g_refused{false};
+
 void* Allocate(size_t bytes) {
+    if (g_failing.load(std::memory_order_acquire)) {
+        size_t left = g_allowed.load(std::memory_order_relaxed);
+        while (left > 0 && !g_allowed.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+        }
+        if (left == 0) {
+            g_refused.store(true, std::memory_order_relaxed);
+            throw std::bad_alloc();
+        }
+    }
     Count(bytes);
     if (void* p = FromRegion(bytes))
         return p;
@@ -174,6 +189,20 @@ size_t FreshMemoryScope::Used() const {
 
 bool FreshMemoryScope::UsedUp() const {
     return g_regionUsedUp.load();
+}
+
+AllocationFailureScope::AllocationFailureScope(size_t allowed) {
+    g_allowed = allowed;
+    g_refused = false;
+    g_failing.store(true, std::memory_order_release);
+}
+
+AllocationFailureScope::~AllocationFailureScope() {
+    g_failing.store(false, std::memory_order_release);
+}
+
+bool AllocationFailureScope::Refused() const {
+    return g_refused.load();
 }
 
 }  // namespace mesh_test

@@ -48,4 +48,18 @@ public:
     bool UsedUp() const;
 };
 
+// While it lives, the allocations through operator new (on any thread) after the first `allowed` ones fail
+// with std::bad_alloc, as they would once memory has run out (the nothrow forms answer null). One scope at a
+// time.
+class AllocationFailureScope {
+public:
+    explicit AllocationFailureScope(size_t allowed);
+    ~AllocationFailureScope();
+    AllocationFailureScope(AllocationFailureScope const&) = delete;
+    AllocationFailureScope& operator=(AllocationFailureScope const&) = delete;
+
+    // Whether an allocation was refused since the scope opened.
+    bool Refused() const;
+};
+
 }  // namespace mesh_test

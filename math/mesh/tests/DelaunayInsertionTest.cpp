@@ -160,6 +160,33 @@ std::vector<InsertionInput> DegenerateInputs() {
         c.lines = {{{x0 + 0.1, y0 + 0.1, 0.0}, {x0 + 0.5, y0 + 0.44, 0.0}}};
         cases.push_back(c);
     }
+    // Constraints that cross nothing, so that they are recovered without a vertex put in: among
+    // cocircular points (lines and a hole through a lattice), and short lines and small holes among
+    // random points, one to a cell.
+    {
+        InsertionInput c{"lattice with lines", SquareRing(0.0, 0.0, 24.0, 24.0), {SquareRing(3.5, 3.5, 7.5, 6.5)}, {},
+                         Lattice(0.0, 0.0, 1.0, 24)};
+        c.lines = {{{10.2, 1.3, 0.0}, {21.7, 9.1, 0.0}},
+                   {{2.0, 12.0, 0.0}, {9.0, 20.0, 0.0}},
+                   {{12.5, 12.5, 0.0}, {22.0, 13.0, 0.0}, {20.0, 22.0, 0.0}}};
+        cases.push_back(c);
+        InsertionInput d{"random with short lines", SquareRing(0.0, 0.0, 100.0, 100.0), {}, {}, {}};
+        std::mt19937 gen(2026);
+        std::uniform_real_distribution<double> unit(0.1, 0.9), coord(0.5, 99.5);
+        for (int i = 0; i < 10; ++i) {
+            for (int j = 0; j < 10; ++j) {
+                const double x0 = 10.0 * i, y0 = 10.0 * j;
+                if ((i + j) % 7 == 3)
+                    d.holes.push_back(SquareRing(x0 + 3.0, y0 + 3.0, x0 + 7.0, y0 + 7.0));
+                else
+                    d.lines.push_back({{x0 + 10.0 * unit(gen), y0 + 10.0 * unit(gen), 1.0},
+                                       {x0 + 10.0 * unit(gen), y0 + 10.0 * unit(gen), 2.0}});
+            }
+        }
+        for (int i = 0; i < 6000; ++i)
+            d.points.emplace_back(coord(gen), coord(gen), coord(gen));
+        cases.push_back(d);
+    }
     // Random points with constraints: general position, many points, the location grid in use.
     {
         InsertionInput c{"random constrained", SquareRing(0.0, 0.0, 1000.0, 1000.0), {SquareRing(400, 400, 450, 470)}, {}, {}};
