@@ -37,10 +37,11 @@ public:
     // Clears the failure status.
     virtual void resetFilerStatus() { mStatus = Vand::eOk; }
     // When the filer has not failed and holds at least `count` more bytes,
-    // reads them into `bytes` and answers true; otherwise reads nothing and
-    // answers false. For fields that every object read files in: taken in
-    // one read, and decoded with int32At and uint16At, they are the values
-    // that reading them one by one gives.
+    // reads them into `bytes` and answers whether that read kept the filer
+    // sound; otherwise reads nothing and answers false. For fields that
+    // every object read files in: taken in one read, and decoded with
+    // int32At and uint16At, they are the values that reading them one by one
+    // gives.
     bool readWhole(void* bytes, uint32_t count);
     // The int32 and uint16 that filed bytes hold (little-endian).
     static int32_t int32At(const uint8_t* bytes) {
