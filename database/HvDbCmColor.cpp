@@ -172,6 +172,22 @@ Vand::ErrorStatus HvDbCmColor::fileOutFields(RkDbFiler* filer) const {
 }
 
 Vand::ErrorStatus HvDbCmColor::fileInFields(RkDbFiler* filer) {
+    // Every entity read files a colour in: in one read when the filer holds
+    // all of its bytes, else value by value.
+    constexpr uint32_t kFiledBytes = 1 + 3 + 2 + 1 + 24;
+    uint8_t bytes[kFiledBytes];
+    if (filer->readWhole(bytes, kFiledBytes)) {
+        mRed = bytes[1];
+        mGreen = bytes[2];
+        mBlue = bytes[3];
+        mColorIndex = RkDbFiler::uint16At(bytes + 4);
+        mAvailable = bytes[6] != 0;
+        const uint8_t* nameBytes = bytes + 7;
+        for (int i = 0; i < 12; ++i)
+            mDisplayName[i] = static_cast<char16_t>(nameBytes[2 * i] | (nameBytes[2 * i + 1] << 8));
+        mDisplayName[kNameLength - 1] = u'\0';
+        return Vand::eOk;
+    }
     uint8_t version = 0;
     filer->readUInt8(&version);
     filer->readUInt8(&mRed);

@@ -1,5 +1,6 @@
 #include "database/HvDbDatabase.h"
 
+#include "database/DbPrefetch.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabaseServices.h"
@@ -447,6 +448,7 @@ DbObjectId HvDbDatabase::getBackLight() const { return mImp->mBackLight; }
 Vand::ErrorStatus HvDbDatabase::relevance(KtArray<RkDbEntity*>& entities) {
     if (entities.isEmpty()) return Vand::eInvalidInput;
     for (int32_t i = 0; i < entities.length(); ++i) {
+        hvdbPrefetchObjectsAhead(i, entities.length(), [&entities](int32_t k) { return entities[k]; });
         RkDbEntity* entity = entities[i];
         if (!entity) continue;
         entity->ImpObject()->mDatabase = this;

@@ -1,5 +1,6 @@
 #include "database/HvDbDatahttp.h"
 
+#include "database/DbPrefetch.h"
 #include "database/DbRecordPool.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
@@ -301,6 +302,7 @@ Vand::ErrorStatus HvDbDatahttp::relevance() {
     if (mDatabase->getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) blocks = nullptr;
     KtArray<RkDbEntity*> bindable(length());
     for (int32_t i = 0; i < length(); ++i) {
+        hvdbPrefetchObjectsAhead(i, length(), [this](int32_t k) { return at(k); });
         RkDbEntity* entity = at(i);
         if (!entity) continue;
         DbObjectId owner(entity->ownerId());

@@ -1,6 +1,7 @@
 #include "database/HvDbImpDatabase.h"
 
 #include "database/DbArrayGrowth.h"
+#include "database/DbPrefetch.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabase.h"
@@ -323,6 +324,7 @@ int32_t HvDbImpDatabase::resolveBlockEntities(int32_t& appendedCounted) {
         if (!block) continue;
         const KtArray<RkDbEntity*>& entities = block->entities();
         for (int32_t j = 0; j < entities.length(); ++j) {
+            hvdbPrefetchObjectsAhead(j, entities.length(), [&entities](int32_t k) { return entities[k]; });
             RkDbEntity* entity = entities[j];
             if (!entity) continue;
             entity->relevance();

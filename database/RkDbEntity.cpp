@@ -338,12 +338,23 @@ Vand::ErrorStatus RkDbEntity::fileInFields(RkDbFiler* filer) {
     layerName[0] = L'\0';
     filer->readString(layerName, RkDbImpObject::kLayerNameLength);
     imp->setLayerName(layerName);
-    uint8_t visibility = 0;
-    filer->readUInt8(&visibility);
-    imp->mVisibility = static_cast<KtDb::Visibility>(visibility);
-    filer->readBoolean(&imp->mHighlight);
-    filer->readBoolean(&imp->mWink);
-    filer->readUInt16(&imp->mTransparency);
+    // The flags after the name in one read when the filer holds all of their
+    // bytes (every entity read files them in), else value by value.
+    constexpr uint32_t kFlagBytes = 1 + 4 + 4 + 2;
+    uint8_t flags[kFlagBytes];
+    if (filer->readWhole(flags, kFlagBytes)) {
+        imp->mVisibility = static_cast<KtDb::Visibility>(flags[0]);
+        imp->mHighlight = RkDbFiler::int32At(flags + 1);
+        imp->mWink = RkDbFiler::int32At(flags + 5);
+        imp->mTransparency = RkDbFiler::uint16At(flags + 9);
+    } else {
+        uint8_t visibility = 0;
+        filer->readUInt8(&visibility);
+        imp->mVisibility = static_cast<KtDb::Visibility>(visibility);
+        filer->readBoolean(&imp->mHighlight);
+        filer->readBoolean(&imp->mWink);
+        filer->readUInt16(&imp->mTransparency);
+    }
     if (version == 2) fileInXData(filer, imp);
     if (version == 4) {
         filer->readObjectId(&mMaterialId);

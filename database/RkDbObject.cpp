@@ -282,15 +282,30 @@ Vand::ErrorStatus RkDbObject::fileInFields(RkDbFiler* filer) {
     filer->readInt16(&version);
     if (version > kObjectFieldsVersion) return Vand::eNewerVersion;
     if (version == 1 || version == 2) {
+        // Every object read files these in: when the filer holds all of
+        // their bytes, they are taken in one read rather than value by value.
+        constexpr uint32_t kIdBytes = 3 * 4 + 2;
+        uint8_t bytes[kIdBytes];
+        const bool whole = filer->readWhole(bytes, kIdBytes);
         DbObjectId own;
-        filer->readObjectId(&own);
+        if (whole) {
+            own.setFromIntId(RkDbFiler::int32At(bytes));
+        } else {
+            filer->readObjectId(&own);
+        }
         DbStub self;
         self.mId = own.asIntId();
         self.mObject = this;
         mImp->mObjectId = &self;
-        filer->readObjectId(&mImp->mOwnerId);
-        filer->readObjectId(&mImp->mLayerId);
-        filer->readInt16(&mImp->mXDataValue);
+        if (whole) {
+            mImp->mOwnerId.setFromIntId(RkDbFiler::int32At(bytes + 4));
+            mImp->mLayerId.setFromIntId(RkDbFiler::int32At(bytes + 8));
+            mImp->mXDataValue = static_cast<int16_t>(RkDbFiler::uint16At(bytes + 12));
+        } else {
+            filer->readObjectId(&mImp->mOwnerId);
+            filer->readObjectId(&mImp->mLayerId);
+            filer->readInt16(&mImp->mXDataValue);
+        }
     }
     if (version == 2) {
         fileInXData(filer, mImp);

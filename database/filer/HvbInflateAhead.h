@@ -39,8 +39,12 @@ public:
     static constexpr size_t kHeldBytes = 8u << 20;
     // Records the thread passes over, leaving them to the reader, once the
     // reader has overtaken it, so that it goes on ahead of the reader rather
-    // than inflate each next record just as the reader inflates it too.
-    static constexpr uint32_t kLeadRecords = 8;
+    // than inflate each next record just as the reader inflates it too. When
+    // the two go at about the same pace, each overtaking costs the thread a
+    // record inflated for nothing and both of them the cache lines of the
+    // other's counts; with a longer lead they overtake each other less often,
+    // and the reader inflates a longer run of records each time.
+    static constexpr uint32_t kLeadRecords = 32;
 
     // One record inflated ahead: where its compressed bytes begin in the
     // file, their count, and the inflated bytes when they inflated to

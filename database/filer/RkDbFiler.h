@@ -36,6 +36,19 @@ public:
     virtual void setFilerStatus(Vand::ErrorStatus status) { mStatus = status; }
     // Clears the failure status.
     virtual void resetFilerStatus() { mStatus = Vand::eOk; }
+    // When the filer has not failed and holds at least `count` more bytes,
+    // reads them into `bytes` and answers whether that read kept the filer
+    // sound; otherwise reads nothing and answers false. For fields that
+    // every object read files in: taken in one read, and decoded with
+    // int32At and uint16At, they are the values that reading them one by one
+    // gives.
+    bool readWhole(void* bytes, uint32_t count);
+    // The int32 and uint16 that filed bytes hold (little-endian).
+    static int32_t int32At(const uint8_t* bytes) {
+        return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+                                    (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+    }
+    static uint16_t uint16At(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
     // Answers eOk and leaves both arguments unchanged.
     virtual Vand::ErrorStatus dwgVersion(KtDb::KtDbFileVersion& /*version*/,
                                          KtDb::MaintenanceReleaseVersion& /*maintenance*/) const {

@@ -185,6 +185,49 @@ TEST(HvDbCmColorTest, FiledRecordIs31BytesAndReadsBack) {
     EXPECT_EQ(partial.fileInFields(&shortFiler), Vand::eInvalidInput);
 }
 
+// A colour record cut anywhere fails the filer; the values before the cut are
+// taken, those after it keep what the colour held.
+TEST(HvDbCmColorTest, ARecordCutAnywhereKeepsTheValuesBeforeTheCut) {
+    ByteBuilder filed;
+    filed.u8(1).u8(255).u8(0).u8(0).u16(1).u8(1);
+    for (int i = 0; i < 12; ++i) filed.u16(0);
+    ASSERT_EQ(filed.bytes().size(), 31u);
+    struct Case {
+        size_t bytes;
+        uint8_t red, green, blue;
+        uint16_t index;
+        bool available;
+    };
+    // The colour read into starts as (1,2,3), index 260, not available.
+    const Case cases[] = {
+        {0, 1, 2, 3, 260, false},   {1, 1, 2, 3, 260, false},  {2, 255, 2, 3, 260, false},
+        {3, 255, 0, 3, 260, false}, {4, 255, 0, 0, 260, false}, {6, 255, 0, 0, 1, false},
+        {7, 255, 0, 0, 1, true},    {30, 255, 0, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        RkDbFileMemFiler filer;
+        filer.loadMemFile(filed.bytes().data(), c.bytes);
+        HvDbCmColor colour(1, 2, 3);
+        EXPECT_EQ(colour.fileInFields(&filer), Vand::eInvalidInput);
+        EXPECT_EQ(colour.red(), c.red);
+        EXPECT_EQ(colour.green(), c.green);
+        EXPECT_EQ(colour.blue(), c.blue);
+        EXPECT_EQ(colour.ColorIndex(), c.index);
+        EXPECT_EQ(colour.IsAvailColor(), c.available);
+    }
+    RkDbFileMemFiler whole;
+    whole.loadMemFile(filed.bytes().data(), filed.bytes().size());
+    HvDbCmColor colour(1, 2, 3);
+    EXPECT_EQ(colour.fileInFields(&whole), Vand::eOk);
+    EXPECT_EQ(colour.red(), 255);
+    EXPECT_EQ(colour.green(), 0);
+    EXPECT_EQ(colour.blue(), 0);
+    EXPECT_EQ(colour.ColorIndex(), 1);
+    EXPECT_TRUE(colour.IsAvailColor());
+    EXPECT_EQ(whole.remainingBytes(), 0);
+}
+
 // ---- Extents and 2-D points -------------------------------------------------
 
 static void expectPoint(const RkGePoint& p, double x, double y, double z) {
