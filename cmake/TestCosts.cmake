@@ -1,6 +1,5 @@
-# The test binaries that run longest, longest first (with the sanitizers, the
-# whole suite on two cores: from about 20 seconds for the first to 5 for the
-# last when the list was last measured).
+# The test binaries that run longest, longest first (with the sanitizers on two
+# cores: from about a minute for the first to 25 seconds for the last).
 #
 # A parallel CTest run starts its tests in descending order of cost. A fresh
 # build folder has no measured costs yet (CTest keeps them in
@@ -10,27 +9,15 @@
 # binary listed here a cost by its place in the list; the costs CTest measures
 # later take their place.
 set(STRATA_LONG_TESTS
-  StrataviewShellTests
   StrataviewFileSafetyTests
   SitevaultTests
-  ViewerMFQExchangeTests
-  DxfModelTests
   VistacoreTests
-  StrataviewPointerTests
-  StrataviewShellWindowTests
-  StrataviewViewSceneTests
-  TeamloginTests
-  MeshforgeMeshTests
-  StrataviewSceneModeTests
-  StrataviewViewCommandTests
+  StrataviewShellTests
   RenderModelTests
-  ChronodemoTests
-  StrataviewViewAppearanceTests
-  StrataviewCameraTests
-  SockrelayTests
-  DrawingWindowTests
-  MeshforgeGeometryTests
-  MeshforgeBooleanTests
-  MurovantexTests
-  TeamadminTests
+  TeamloginTests
+  StrataviewShellWindowTests
+  ViewerMFQExchangeTests
+  StrataviewViewCommandTests
+  DxfModelTests
+  StrataviewViewSceneTests
 )
