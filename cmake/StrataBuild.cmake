@@ -304,7 +304,7 @@ function(strata_test name)
   if(NOT STRATA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "GBK;QT_OFFSCREEN;QT_XCB;OPTIMIZED" "TIMEOUT" "SOURCES;LINK;ENV;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "GBK;QT_OFFSCREEN;QT_XCB;OPTIMIZED" "TIMEOUT;SCREEN" "SOURCES;LINK;ENV;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   set_property(TARGET ${name} PROPERTY STRATA_PCH_SETS gtest)
@@ -338,6 +338,16 @@ function(strata_test name)
     list(APPEND env QT_QPA_PLATFORM=xcb)
     set(strict_strings "")
     set(own_display "${CMAKE_SOURCE_DIR}/scripts/own-display.sh")
+    # SCREEN <width>x<height>x<depth>: the size of that server's screen
+    # (own-display.sh's default otherwise). The main window opens maximized,
+    # and the software OpenGL driver's cost of every frame grows with the
+    # window's pixels: a binary that never reads the window's pixels or
+    # places anything by the screen's size may take a smaller screen.
+    if(A_SCREEN)
+      list(APPEND env STRATA_TEST_SCREEN=${A_SCREEN})
+    endif()
+  elseif(A_SCREEN)
+    message(FATAL_ERROR "strata_test(${name}): SCREEN needs QT_XCB")
   endif()
   # Tests find their data through this variable whatever the working folder is.
   list(APPEND env STRATA_SOURCE_DIR=${CMAKE_SOURCE_DIR}

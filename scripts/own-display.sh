@@ -29,8 +29,12 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
+# The screen's size: STRATA_TEST_SCREEN (as "<width>x<height>x<depth>") when
+# a test sets it, else the size that scripts/test.sh gives the shared server.
+screen="${STRATA_TEST_SCREEN:-1280x1024x24}"
+
 mkfifo "$work/display"
-setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset \
   3>"$work/display" 2>"$work/server.log" &
 server=$!
 

@@ -125,7 +125,9 @@ std::atomic<int> g_ticks{0};
 int CountTick(void*) { return ++g_ticks; }
 
 int g_blockingSocket = -1;
+std::atomic<bool> g_blockingTickStarted{false};
 int BlockingTick(void*) {
+    g_blockingTickStarted = true;
     unsigned char byte;
     relay::RecvAll(g_blockingSocket, &byte, 1, 5000);
     return 0;
@@ -160,9 +162,15 @@ TEST(TimerThread, StopsPromptlyDuringALongTickOnceWaitsAreCancelled) {
     relay::CancelEvent& cancel = relay::TransferCancelEvent();
     ASSERT_TRUE(cancel.Create());
     cancel.Reset();
+    g_blockingTickStarted = false;
     auto timer = std::make_unique<CMyTimer>();
     ASSERT_TRUE(timer->Start(30000, BlockingTick));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the tick now waits on the socket
+    // The first tick comes at once and then waits on the socket.
+    const auto started = std::chrono::steady_clock::now();
+    while (!g_blockingTickStarted && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(g_blockingTickStarted) << "the first tick came";
     auto start = std::chrono::steady_clock::now();
     cancel.Set();
     timer.reset();

@@ -37,7 +37,12 @@ TEST_F(SockrelayTest, FiveConcurrentRequestsUseFourSlotsAndRefuseTheFifth) {
             EXPECT_TRUE(m_peer.WaitForRequests(4, 20000)) << "four requests reach the slow peer";
         }
     }
-    for (auto& thread : threads) thread.join();
+    // The four replies wait until the fifth request has its answer (at most the delay).
+    threads[4].join();
+    m_peer.EndDelays();
+    for (auto& thread : threads) {
+        if (thread.joinable()) thread.join();
+    }
     EXPECT_EQ(std::count(results.begin(), results.end(), 0), 4);
     EXPECT_EQ(results[4], -1) << "the fifth finds no free slot";
     EXPECT_LT(took[4].count(), 1000) << "and does not wait for one";

@@ -233,8 +233,12 @@ void mutateDatabase(const fs::path& database, std::mt19937& random) {
         return;
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        // The change need not survive a crash: no syncs, and the rollback
+        // journal in memory (neither setting is kept in the file).
+        sqlite3_exec(db, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
         sqlite3_exec(db, statements[random() % std::size(statements)], nullptr, nullptr, nullptr);
+    }
     sqlite3_close(db);
 }
 

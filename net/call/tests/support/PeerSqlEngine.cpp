@@ -260,6 +260,10 @@ PeerSqlEngine::PeerSqlEngine(const std::string& path) : m_connectionString("Prov
         sqlite3_close(m_db);
         throw std::runtime_error("cannot open the peer database");
     }
+    // The stand-in server's database need not survive a crash: without a
+    // sync per transaction (and a journal file per transaction) the tests
+    // do not wait for the disk.
+    sqlite3_exec(m_db, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
     RegisterServerFunctions(m_db);
 }
 

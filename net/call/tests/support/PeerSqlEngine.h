@@ -27,7 +27,9 @@ std::string SchemaXml(const QueryTable& table);
 
 class PeerSqlEngine {
 public:
-    // Opens (creating) the database file; throws when it cannot.
+    // Opens (creating) the database file; throws when it cannot. The file is
+    // written without syncs and its journal kept in memory: it need not
+    // survive a crash.
     explicit PeerSqlEngine(const std::string& path);
     ~PeerSqlEngine();
     PeerSqlEngine(const PeerSqlEngine&) = delete;

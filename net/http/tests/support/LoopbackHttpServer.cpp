@@ -1,8 +1,10 @@
 #include "net/http/tests/support/LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -18,7 +20,6 @@ namespace webrelaytest {
 namespace {
 
 constexpr std::size_t kMaxRequestBytes = 8u << 20;
-constexpr int kPollMs = 50;
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -87,6 +88,11 @@ LoopbackHttpServer::LoopbackHttpServer() {
         throw std::runtime_error("listen");
     }
     m_port = ntohs(address.sin_port);
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0) {
+        ::close(m_listenFd);
+        throw std::runtime_error("eventfd");
+    }
     m_acceptThread = std::thread([this] { AcceptLoop(); });
 }
 
@@ -97,6 +103,9 @@ LoopbackHttpServer::~LoopbackHttpServer() {
         m_released = true;
     }
     m_changed.notify_all();
+    // The eventfd stays readable: every wait of every thread ends at once.
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
     if (m_acceptThread.joinable()) m_acceptThread.join();
     std::vector<std::thread> threads;
     {
@@ -105,6 +114,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     }
     for (std::thread& thread : threads) thread.join();
     ::close(m_listenFd);
+    ::close(m_wakeFd);
 }
 
 void LoopbackHttpServer::SetDefaultReply(ScriptedReply reply) {
@@ -160,10 +170,11 @@ ScriptedReply LoopbackHttpServer::NextReply(const RecordedRequest& request) {
 
 bool LoopbackHttpServer::WaitReadable(int fd) {
     while (!m_stop.load()) {
-        pollfd entry{fd, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, kPollMs);
-        if (ready > 0) return true;
-        if (ready < 0) return false;
+        pollfd entries[2] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        const int ready = ::poll(entries, 2, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || entries[1].revents != 0) return false;
+        if (entries[0].revents != 0) return true;
     }
     return false;
 }
@@ -234,7 +245,10 @@ void LoopbackHttpServer::ServeConnection(int fd, int connection) {
             m_changed.notify_all();
             m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_released; });
         }
-        if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+        if (reply.delayMs > 0) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [&] { return m_stop.load(); });
+        }
         if (!reply.raw.empty()) {
             SendAll(fd, reply.raw);
             break;

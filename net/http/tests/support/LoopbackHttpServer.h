@@ -49,8 +49,9 @@ struct ScriptedReply {
 
 // An HTTP/1.1 server on 127.0.0.1 (a free port) that records each request's
 // bytes and answers from a script: queued replies in order, then the default
-// reply. Connections are kept open for further requests. Every wait is
-// bounded and every thread is joined by the destructor.
+// reply. Connections are kept open for further requests. Every wait ends
+// when the destructor stops the server (or sooner), and every thread is
+// joined by the destructor.
 class LoopbackHttpServer {
 public:
     LoopbackHttpServer();
@@ -87,6 +88,7 @@ private:
     bool WaitReadable(int fd);
 
     int m_listenFd = -1;
+    int m_wakeFd = -1;  // an eventfd, readable once the server stops
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};

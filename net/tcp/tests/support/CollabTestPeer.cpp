@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -172,6 +173,14 @@ void CollabTestPeer::SetHandler(Handler handler) {
     m_handler = handler ? std::move(handler) : Handler(&CollabTestPeer::EmptyReply);
 }
 
+void CollabTestPeer::EndDelays() {
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_delaysCut = true;
+    }
+    m_changed.notify_all();
+}
+
 void CollabTestPeer::SetChunkObserver(std::function<void(const PeerRequest&)> observer) {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_chunkObserver = std::move(observer);
@@ -193,6 +202,11 @@ bool CollabTestPeer::Listen(uint16_t port) {
     socklen_t size = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
     m_port = ntohs(address.sin_port);
+    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake < 0) {
+        ::close(fd);
+        return false;
+    }
     m_listener = fd;
     m_stopping = false;
     m_acceptThread = std::thread(&CollabTestPeer::AcceptLoop, this);
@@ -207,10 +221,24 @@ bool CollabTestPeer::Resume() {
 }
 
 void CollabTestPeer::CloseListener() {
-    m_stopping = true;
+    WakeAll();
     if (m_acceptThread.joinable()) m_acceptThread.join();
     if (m_listener >= 0) ::close(m_listener);
     m_listener = -1;
+    if (m_wake >= 0) ::close(m_wake);
+    m_wake = -1;
+}
+
+void CollabTestPeer::WakeAll() {
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    if (m_wake >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(m_wake, &one, sizeof one);
+    }
 }
 
 void CollabTestPeer::Refuse() {
@@ -225,7 +253,6 @@ void CollabTestPeer::DropConnections() {
 
 void CollabTestPeer::Stop() {
     CloseListener();
-    m_stopping = true;
     DropConnections();
     std::vector<std::thread> threads;
     {
@@ -238,9 +265,11 @@ void CollabTestPeer::Stop() {
 }
 
 void CollabTestPeer::AcceptLoop() {
+    // The wake-up descriptor ends the wait as soon as the peer stops.
     while (!m_stopping) {
-        pollfd p{m_listener, POLLIN, 0};
-        if (::poll(&p, 1, kPollSliceMs) <= 0) continue;
+        pollfd p[2] = {{m_listener, POLLIN, 0}, {m_wake, POLLIN, 0}};
+        if (::poll(p, 2, -1) <= 0 || m_stopping) continue;
+        if (!(p[0].revents & POLLIN)) continue;
         int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         auto connection = std::make_shared<Connection>();
@@ -290,9 +319,10 @@ void CollabTestPeer::Serve(std::shared_ptr<Connection> connection) {
         }
         return true;
     };
+    // Waits `ms`, less when the peer stops or the test cuts the delays short.
     auto sleepFor = [&](uint32_t ms) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!m_stopping && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_stopping.load() || m_delaysCut; });
     };
     auto ack = [&](uint16_t clientId) {
         int budget = m_ackBudget.load();

@@ -119,6 +119,8 @@ public:
     void SetHandler(Handler handler);
     // Called with the request so far after each chunk, before it is acknowledged.
     void SetChunkObserver(std::function<void(const PeerRequest&)> observer);
+    // Ends every reply delay now (the replies go at once) and skips later ones.
+    void EndDelays();
     // Keeps no copy of raw bytes and request images (for large transfers).
     void SetRecording(bool record) { m_record = record; }
     // Answers a login (message 0) with "SUCCESS", a user record and `loginId`,
@@ -143,6 +145,8 @@ private:
     void Serve(std::shared_ptr<Connection> connection);
     bool Listen(uint16_t port);
     void CloseListener();
+    // Marks the peer as stopping and wakes every wait of its threads.
+    void WakeAll();
 
     std::atomic<bool> m_greet{true};
     std::atomic<uint32_t> m_chunkLimit{(1u << 20) + 1};
@@ -156,10 +160,12 @@ private:
 
     uint16_t m_port = 0;
     int m_listener = -1;
+    int m_wake = -1;  // an eventfd that ends the accept loop's wait
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     Handler m_handler;
+    bool m_delaysCut = false;
     std::function<void(const PeerRequest&)> m_chunkObserver;
     std::vector<std::shared_ptr<Connection>> m_open;
     std::vector<std::thread> m_threads;

@@ -81,9 +81,6 @@ void FillResult(const netcalltest::QueryTable& table, CBqsDbRes& res) {
 }
 
 SqliteServiceDatabase::SqliteServiceDatabase(const std::string& path) : m_engine(path) {
-    // A test database need not survive a crash; every statement is its own
-    // transaction, so syncing each would make the tests slow.
-    m_engine.Execute("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY");
     if (!netcalltest::CreateUserTables(m_engine)) throw std::runtime_error("cannot create the user tables");
 }
 
