@@ -5,9 +5,11 @@
 
 #include <ldap.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace adcontroller {
 
@@ -129,7 +131,15 @@ int32_t Connect(const DirectorySettings& settings, const std::string& bindPasswo
 
     // The password never travels in the clear when the server can encrypt.
     if (IsPlainLdapUri(settings.uri) && OffersStartTls(connection.ld)) {
-        code = ldap_start_tls_s(connection.ld, nullptr, nullptr);
+        // A server can still count the root entry's search as outstanding for
+        // a moment after its result has come, and refuses StartTLS with an
+        // operations error then (OpenLDAP's server does, on a busy machine):
+        // the request is made again a few times before the server is refused.
+        for (int attempt = 0;; ++attempt) {
+            code = ldap_start_tls_s(connection.ld, nullptr, nullptr);
+            if (code != LDAP_OPERATIONS_ERROR || attempt == 4) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
+        }
         if (code != LDAP_SUCCESS) {
             Report(settings, "StartTLS", code, connection.ld);
             return kUntrustedServer;

@@ -67,11 +67,13 @@ std::vector<osg::Vec3d> cornersOf(const RkDbExtents& extents) {
 
 // Waits, bounded, until no thread draws a frame of the current device: a
 // frame that the redraw worker draws handles the input that came meanwhile
-// when it is done.
+// when it is done. The bound is generous: a recorded walk played back draws
+// frames for as long as the walk lasts, which on a busy two-core machine can
+// be well past five seconds; an idle device ends the wait at once.
 void settle() {
     auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
     if (!device) return;
-    EXPECT_TRUE(QTest::qWaitFor([device] { return device->isIdle(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([device] { return device->isIdle(); }, 60000));
 }
 
 // The main camera's frame as drawn, read from the back buffer before it is
