@@ -433,28 +433,30 @@ endmacro()
 #
 # Tests: the GoogleTest and GoogleMock headers (which bring most of the
 # standard library with them). A test translation unit spends a few seconds
-# reading them, and loading the precompiled form takes well under one.
+# reading them, and loading the precompiled form takes well under one. The
+# tests that compile with Qt's GUI get the common Qt headers in their set too.
 #
 # Libraries and modules: the standard library headers most sources read, and
-# for the targets that link Qt's GUI modules the Qt headers most of their
-# sources read as well. A library unit (-Og, every sanitizer check) took
-# 1.5 to 3 s less with the standard set (more under GBK, whose charset
-# conversion reads every literal of the headers), and a Qt unit some 1.5 s
-# more with the Qt set. What a precompiled header cannot save is the template
-# instantiation: GCC instantiates again in every unit what its inline
-# functions use, which is most of the cost of the OpenSceneGraph headers, so
-# those are not precompiled. Programs (position-independent executables)
+# for the targets that compile with Qt's GUI the Qt headers most of their
+# sources read as well. In two cold builds run side by side (one core each)
+# the units that use the new sets took 11 to 19 % less time (libraries 15 to
+# 19 %, tests with the Qt set 11 %), some 100 CPU-seconds net of the 43 s the
+# six new sets take to build. Programs (position-independent executables)
 # and the small test modules read their headers as before, and so does a
-# target with compile options of its own (the mathematics libraries' floating
-# point settings), which a shared set would not match.
+# target with compile options of its own (the mathematics libraries'
+# floating point settings), which a shared set would not match.
+#
+# The OpenSceneGraph headers are not precompiled: a set saved 3 s in a
+# graphics library unit and 2 s in a graphics test unit, but only about 25
+# units read them, spread over four kinds, and such a set takes 10 to 20 s to
+# build and over a second to load in a unit that does not read it.
 #
 # A precompiled header serves only compiles with the same code model, charset,
 # optimisation level and macros as the one that built it, so one small object
 # library builds it for each kind of target (plain, GBK; tests also
 # unoptimised or OPTIMIZED), and every target of that kind reuses it.
 # Test programs compile position-independent like libraries (-fPIC, which Qt
-# asks for anyway), so that the tests that use Qt and those that do not are of
-# one kind.
+# asks for anyway).
 set(STRATA_PCH_HEADERS_gtest <gtest/gtest.h> <gmock/gmock.h>)
 set(STRATA_PCH_HEADERS_std
     <algorithm> <array> <atomic> <bit> <chrono> <cmath> <codecvt> <condition_variable> <cstdint> <cstdio>
