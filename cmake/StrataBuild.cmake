@@ -208,10 +208,11 @@ if(_strata_root_from_build)
                       -fdebug-prefix-map=${_strata_root_from_build}/=)
 endif()
 
-# Precompiled GoogleTest headers, shared by the tests:
-# strata_precompile_outside_headers() at the end of the top-level
-# CMakeLists.txt gives every test the set of its kind (see the function).
-option(STRATA_PCH "Precompile the GoogleTest headers once for all tests" ON)
+# Precompiled outside headers (GoogleTest for the tests, the standard library
+# and Qt for libraries): strata_precompile_outside_headers() at the end of the
+# top-level CMakeLists.txt gives every target the set of its kind (see the
+# function).
+option(STRATA_PCH "Precompile the outside headers once for all targets of a kind" ON)
 
 include_directories(${CMAKE_SOURCE_DIR})
 
@@ -416,6 +417,8 @@ function(strata_test_module name)
     return()
   endif()
   _strata_shared(MODULE ${name} ${ARGN})
+  # Small modules: loading a precompiled set would cost them more than it saves.
+  set_target_properties(${name} PROPERTIES STRATA_TEST_MODULE ON)
 endfunction()
 
 function(strata_benchmark name)
@@ -436,34 +439,70 @@ macro(strata_add_tests)
   endif()
 endmacro()
 
-# Precompiled headers. Only the GoogleTest and GoogleMock headers are
-# precompiled, once for all tests: a test translation unit spends a few
-# seconds reading them, and loading the precompiled form takes well under
-# one. The heavy OpenSceneGraph and Qt headers are left to the compiler: most
-# of their cost is the templates their inline functions use, which GCC
-# instantiates again in every unit that includes them, precompiled or not, and
-# loading a precompiled OpenSceneGraph set took longer than reading it.
+# Precompiled headers, each set built once for all the targets of its kind.
+#
+# Tests: the GoogleTest and GoogleMock headers (which bring most of the
+# standard library with them). A test translation unit spends a few seconds
+# reading them, and loading the precompiled form takes well under one. The
+# tests that compile with Qt's GUI get the common Qt headers in their set too.
+#
+# Libraries and modules: the standard library headers most sources read, and
+# for the targets that compile with Qt's GUI the Qt headers most of their
+# sources read as well. In two cold builds run side by side (one core each)
+# the units that use the new sets took 11 to 19 % less time (libraries 15 to
+# 19 %, tests with the Qt set 11 %), some 100 CPU-seconds net of the 43 s the
+# six new sets take to build. Programs (position-independent executables)
+# and the small test modules read their headers as before, and so does a
+# target with compile options of its own (the mathematics libraries'
+# floating point settings), which a shared set would not match.
+#
+# The OpenSceneGraph headers are not precompiled: a set saved 3 s in a
+# graphics library unit and 2 s in a graphics test unit, but only about 25
+# units read them, spread over four kinds, and such a set takes 10 to 20 s to
+# build and over a second to load in a unit that does not read it.
 #
 # A precompiled header serves only compiles with the same code model, charset,
 # optimisation level and macros as the one that built it, so one small object
-# library builds it for each kind of test (plain, GBK, each unoptimised or
-# OPTIMIZED), and every test of that kind reuses it.
+# library builds it for each kind of target (plain, GBK; tests also
+# unoptimised or OPTIMIZED), and every target of that kind reuses it.
 # Test programs compile position-independent like libraries (-fPIC, which Qt
-# asks for anyway), so that the tests that use Qt and those that do not are of
-# one kind.
+# asks for anyway).
 set(STRATA_PCH_HEADERS_gtest <gtest/gtest.h> <gmock/gmock.h>)
+set(STRATA_PCH_HEADERS_std
+    <algorithm> <array> <atomic> <bit> <chrono> <cmath> <codecvt> <condition_variable> <cstdint> <cstdio>
+    <cstring> <deque> <filesystem> <fstream> <functional> <iomanip> <istream> <iterator> <limits> <locale>
+    <map> <memory> <mutex> <numeric> <optional> <ostream> <set> <sstream> <stdexcept> <string>
+    <string_view> <system_error> <thread> <tuple> <type_traits> <unordered_map> <utility> <variant> <vector>)
+set(STRATA_PCH_HEADERS_qt ${STRATA_PCH_HEADERS_std}
+    <QtCore/QObject> <QtCore/QPointer> <QtCore/QString> <QtGui/QFont> <QtGui/QImage> <QtGui/QMouseEvent>
+    <QtGui/QPainter> <QtGui/QRegion> <QtGui/QTransform> <QtWidgets/QApplication> <QtWidgets/QComboBox>
+    <QtWidgets/QDialog> <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QPushButton>
+    <QtWidgets/QTreeWidget> <QtWidgets/QWidget>)
+set(STRATA_PCH_HEADERS_gtest_qt ${STRATA_PCH_HEADERS_gtest} ${STRATA_PCH_HEADERS_qt})
 
-# The object library that precompiles the headers of SET for the tests of
-# KIND ("plain" or "gbk"); its name goes to OUT.
+# The object library that precompiles the headers of SET for the targets of
+# KIND ("plain" or "gbk", "_optimized" for OPTIMIZED tests); its name goes to
+# OUT.
 function(_strata_pch_donor set kind out)
   set(donor StrataPch_${set}_${kind})
   if(NOT TARGET ${donor})
     add_library(${donor} OBJECT ${CMAKE_SOURCE_DIR}/cmake/PchDonor.cpp)
     set_target_properties(${donor} PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD OFF)
-    target_link_libraries(${donor} PRIVATE GTest::gmock GTest::gtest Threads::Threads)
-    target_compile_options(${donor} PRIVATE ${STRATA_TEST_SANITIZER_FLAGS})
-    if(NOT kind MATCHES "_optimized$")
-      target_compile_options(${donor} PRIVATE ${STRATA_TEST_DEBUG_FLAGS})
+    if(set MATCHES "^gtest")
+      target_link_libraries(${donor} PRIVATE GTest::gmock GTest::gtest Threads::Threads)
+      target_compile_options(${donor} PRIVATE ${STRATA_TEST_SANITIZER_FLAGS})
+      if(NOT kind MATCHES "_optimized$")
+        target_compile_options(${donor} PRIVATE ${STRATA_TEST_DEBUG_FLAGS})
+      endif()
+    endif()
+    if(set MATCHES "qt$")
+      # Qt's include folders without its QT_*_LIB macros: GCC refuses a
+      # precompiled header made with a macro that the using compile lacks,
+      # and the users link different sets of Qt's modules.
+      foreach(module Core Gui Widgets)
+        get_target_property(dirs Qt6::${module} INTERFACE_INCLUDE_DIRECTORIES)
+        target_include_directories(${donor} SYSTEM PRIVATE ${dirs})
+      endforeach()
     endif()
     if(kind MATCHES "^gbk")
       strata_gbk(${donor})
@@ -496,6 +535,71 @@ function(_strata_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# Whether TARGET compiles with Qt's GUI headers: it links Qt6::Gui or
+# Qt6::Widgets itself, or through the usage requirements of a target it links
+# (ours, or an alias such as strata::qt_widgets). A library's private links
+# do not count: they give it no Qt include folders, and a unit that reads a
+# Qt header must link Qt's core (its version tag). The answer goes to OUT.
+function(_strata_links_qt_gui target out)
+  get_target_property(pending ${target} LINK_LIBRARIES)
+  if(NOT pending)
+    set(pending)
+  endif()
+  set(seen)
+  set(found FALSE)
+  while(pending AND NOT found)
+    list(POP_FRONT pending link)
+    if(link IN_LIST seen OR link MATCHES "^\\$<")
+      continue()
+    endif()
+    list(APPEND seen ${link})
+    if(link STREQUAL "Qt6::Gui" OR link STREQUAL "Qt6::Widgets")
+      set(found TRUE)
+    elseif(TARGET ${link})
+      get_target_property(next ${link} INTERFACE_LINK_LIBRARIES)
+      if(next)
+        list(APPEND pending ${next})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The set a library, module or object library precompiles ("std" or "qt"),
+# or "" for a target that reads its headers itself; the answer goes to OUT.
+function(_strata_library_pch_set target out)
+  set(${out} "" PARENT_SCOPE)
+  get_target_property(type ${target} TYPE)
+  if(NOT type MATCHES "^(SHARED|MODULE|STATIC|OBJECT)_LIBRARY$" OR target MATCHES "^StrataPch_")
+    return()
+  endif()
+  get_target_property(test_module ${target} STRATA_TEST_MODULE)
+  if(test_module)
+    return()
+  endif()
+  # The target's own options, past those every target has.
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  if(options)
+    get_property(common DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
+    list(REMOVE_ITEM options ${common} -fexec-charset=GB18030)
+    if(options)
+      return()
+    endif()
+  endif()
+  # -pthread defines _REENTRANT, which the C library's headers test, so a
+  # target that links the threads library itself gets no shared set.
+  get_target_property(links ${target} LINK_LIBRARIES)
+  if("Threads::Threads" IN_LIST links)
+    return()
+  endif()
+  _strata_links_qt_gui(${target} qt)
+  if(qt)
+    set(${out} qt PARENT_SCOPE)
+  else()
+    set(${out} std PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(strata_precompile_outside_headers)
   if(NOT STRATA_PCH)
     return()
@@ -503,8 +607,16 @@ function(strata_precompile_outside_headers)
   _strata_targets_below(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     get_target_property(sets ${target} STRATA_PCH_SETS)
-    if(NOT sets)
-      continue()
+    if(sets STREQUAL "gtest")
+      _strata_links_qt_gui(${target} qt)
+      if(qt)
+        set(sets gtest_qt)
+      endif()
+    elseif(NOT sets)
+      _strata_library_pch_set(${target} sets)
+      if(NOT sets)
+        continue()
+      endif()
     endif()
     set(kind plain)
     get_target_property(options ${target} COMPILE_OPTIONS)

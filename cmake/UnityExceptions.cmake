@@ -47,7 +47,6 @@ set(STRATA_UNITY_SKIPS
   math/mesh/RkPolyLineOffset.cpp
   math/mesh/RkPolyLineSample.cpp
   math/mesh/RkSpaceMathIntersect.cpp
-  math/mesh/tests/IntersectionCgalTest.cpp
   math/mesh/tests/TransReferentTest.cpp
   net/call/SqlCache.cpp
   net/http/Webrelay.cpp

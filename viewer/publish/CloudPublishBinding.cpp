@@ -73,7 +73,7 @@ CQSN_API_U::~CQSN_API_U() {
 
 void CloudLinkRecord::Release() {
     loader.reset();
-    for (TableSlot& slot : slots) {
+    for (TableSlot& slot : tableSlots) {
         slot.rows.reset();
         slot.count = 0;
     }

@@ -50,7 +50,7 @@ struct CloudLinkRecord {
         std::unique_ptr<std::byte[]> rows;
     };
     std::unique_ptr<CQSN_API_U> loader;
-    std::array<TableSlot, 27> slots{};
+    std::array<TableSlot, 27> tableSlots{};  // not "slots": Qt defines that word as a macro
 
     // Deletes the loader and frees every slot's rows.
     void Release();

@@ -24,7 +24,7 @@ using RkWqdGeo::CGeoVector;
 namespace {
 
 // Rational arithmetic throughout: exact predicates and exact intersection points.
-using Exact = CGAL::Simple_cartesian<CGAL::Exact_rational>;
+using ExactRational = CGAL::Simple_cartesian<CGAL::Exact_rational>;
 
 class Random {
 public:
@@ -37,11 +37,11 @@ private:
     std::uniform_real_distribution<double> m_value;
 };
 
-Exact::Point_3 exact(CRkPoint3d const& p) {
-    return Exact::Point_3(p.x, p.y, p.z);
+ExactRational::Point_3 exact(CRkPoint3d const& p) {
+    return ExactRational::Point_3(p.x, p.y, p.z);
 }
 
-CRkPoint3d toPoint(Exact::Point_3 const& p) {
+CRkPoint3d toPoint(ExactRational::Point_3 const& p) {
     return CRkPoint3d(CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z()));
 }
 
@@ -100,8 +100,8 @@ TEST(IntersectionCgalTest, RayAgainstTriangle) {
             continue;
         CRkPoint3d I;
         const int code = CRkSpaceMath::Test_Intersect_Ray_And_Triangle_3D(origin, dir, t.a, t.b, t.c, I);
-        const Exact::Ray_3 ray(exact(origin), exact(origin + dir));
-        const Exact::Triangle_3 triangle(exact(t.a), exact(t.b), exact(t.c));
+        const ExactRational::Ray_3 ray(exact(origin), exact(origin + dir));
+        const ExactRational::Triangle_3 triangle(exact(t.a), exact(t.b), exact(t.c));
         const bool expected = CGAL::do_intersect(ray, triangle);
         ASSERT_EQ(code == 1, expected) << i;
         ++compared;
@@ -110,7 +110,7 @@ TEST(IntersectionCgalTest, RayAgainstTriangle) {
         ++hits;
         const auto result = CGAL::intersection(ray, triangle);
         ASSERT_TRUE(result);
-        const Exact::Point_3* point = boost::get<Exact::Point_3>(&*result);
+        const ExactRational::Point_3* point = boost::get<ExactRational::Point_3>(&*result);
         ASSERT_NE(point, nullptr);
         EXPECT_PT(I, toPoint(*point), 1e-9) << i;
     }
@@ -134,8 +134,8 @@ TEST(IntersectionCgalTest, SegmentAgainstTriangle) {
         }
         CRkPoint3d I0, I1;
         const int code = CRkSpaceMath::Test_Intersect_Seg_And_Tri_3D(t.a, t.b, t.c, s0, s1, I0, I1);
-        const Exact::Segment_3 segment(exact(s0), exact(s1));
-        const Exact::Triangle_3 triangle(exact(t.a), exact(t.b), exact(t.c));
+        const ExactRational::Segment_3 segment(exact(s0), exact(s1));
+        const ExactRational::Triangle_3 triangle(exact(t.a), exact(t.b), exact(t.c));
         const bool expected = CGAL::do_intersect(segment, triangle);
         ASSERT_EQ(code, expected ? 1 : 0) << i;
         ++compared;
@@ -144,7 +144,7 @@ TEST(IntersectionCgalTest, SegmentAgainstTriangle) {
         ++hits;
         const auto result = CGAL::intersection(segment, triangle);
         ASSERT_TRUE(result);
-        const Exact::Point_3* point = boost::get<Exact::Point_3>(&*result);
+        const ExactRational::Point_3* point = boost::get<ExactRational::Point_3>(&*result);
         ASSERT_NE(point, nullptr);
         EXPECT_PT(I0, toPoint(*point), 1e-9) << i;
     }
@@ -188,8 +188,8 @@ TEST(IntersectionCgalTest, TriangleAgainstTriangle) {
             continue;
         CRkPoint3d I0, I1;
         const int code = CRkSpaceMath::Test_Intersect_Tri_And_Tri_3D(t1.a, t1.b, t1.c, t2.a, t2.b, t2.c, I0, I1);
-        const Exact::Triangle_3 e1(exact(t1.a), exact(t1.b), exact(t1.c));
-        const Exact::Triangle_3 e2(exact(t2.a), exact(t2.b), exact(t2.c));
+        const ExactRational::Triangle_3 e1(exact(t1.a), exact(t1.b), exact(t1.c));
+        const ExactRational::Triangle_3 e2(exact(t2.a), exact(t2.b), exact(t2.c));
         const bool expected = CGAL::do_intersect(e1, e2);
         ASSERT_EQ(code == 2, expected) << i;
         ASSERT_NE(code, 1) << i;
@@ -199,7 +199,7 @@ TEST(IntersectionCgalTest, TriangleAgainstTriangle) {
         ++hits;
         const auto result = CGAL::intersection(e1, e2);
         ASSERT_TRUE(result);
-        const Exact::Segment_3* segment = boost::get<Exact::Segment_3>(&*result);
+        const ExactRational::Segment_3* segment = boost::get<ExactRational::Segment_3>(&*result);
         ASSERT_NE(segment, nullptr) << i;
         const CRkPoint3d p = toPoint(segment->source()), q = toPoint(segment->target());
         const bool same = PointNear(I0, p, 1e-8) && PointNear(I1, q, 1e-8);
