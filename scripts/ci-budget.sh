@@ -89,9 +89,9 @@ echo
 echo "cold run: $(mmss $cold) = $((100 * cold / (LIMIT_MIN * 60)))% of the ${LIMIT_MIN}-minute limit"
 echo "warm run: $(mmss $warm) = $((100 * warm / (LIMIT_MIN * 60)))% of the ${LIMIT_MIN}-minute limit"
 # At today's cost per line, how large may the tree grow before the cold run
-# reaches 35 minutes (the rule in the README) and the limit itself?
+# reaches 25 minutes (the rule in the README) and the limit itself?
 awk -v s="$cold" -v n="$lines" -v lim="$LIMIT_MIN" 'BEGIN {
   per = s / (n / 1000)
   printf "tree: %d lines of C++; the cold run costs %.2fs per 1000 lines\n", n, per
-  printf "at that cost the cold run reaches 35 minutes at %d lines and %d minutes at %d lines\n",
-         35 * 60 * 1000 / per, lim, lim * 60 * 1000 / per }'
+  printf "at that cost the cold run reaches 25 minutes at %d lines and %d minutes at %d lines\n",
+         25 * 60 * 1000 / per, lim, lim * 60 * 1000 / per }'
