@@ -620,14 +620,8 @@ _sTri* CRkMeshData::LinkTri(_sVertex* a, _sVertex* b, _sVertex* c) {
             if (!e)
                 continue;
             e->DelEdgeTri(t);
-            if (e->IsEmpty()) {
-                auto held = setEdge.find(e);
-                if (held != setEdge.end() && *held == e) {
-                    m_crowdedEdges.erase(e);
-                    setEdge.erase(held);
-                    FreeRecord(e);
-                }
-            }
+            if (e->IsEmpty())
+                DropEmptiedEdge(e);
         }
         setTri.erase(t);
         FreeRecord(t);
@@ -999,6 +993,15 @@ _sTri* CRkMeshData::LinkTriDeferred(_sVertex* a, _sVertex* b, _sVertex* c) {
     return t;
 }
 
+void CRkMeshData::DropEmptiedEdge(_sEdge* e) {
+    auto held = setEdge.find(e);
+    if (held != setEdge.end() && *held == e) {
+        m_crowdedEdges.erase(e);
+        setEdge.erase(held);
+        FreeRecord(e);
+    }
+}
+
 void CRkMeshData::DelTri(_sTri* t) {
     if (!t)
         return;
@@ -1006,15 +1009,7 @@ void CRkMeshData::DelTri(_sTri* t) {
         DelTriDeferred(t);
         return;
     }
-    UnlinkTri(t, [this](_sEdge* e) {
-        // The edge goes when the set holds this very record at its key (one search for both).
-        auto held = setEdge.find(e);
-        if (held != setEdge.end() && *held == e) {
-            m_crowdedEdges.erase(e);
-            setEdge.erase(held);
-            FreeRecord(e);
-        }
-    });
+    UnlinkTri(t, [this](_sEdge* e) { DropEmptiedEdge(e); });
     setTri.erase(t);
     ++m_triSetEdits;
     FreeRecord(t);

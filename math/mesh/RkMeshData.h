@@ -389,6 +389,9 @@ private:
     // place on an edge takes it); emptied(e) for each edge left without a triangle.
     template <class Emptied>
     void UnlinkTri(_sTri* t, Emptied emptied);
+    // An edge left without a triangle leaves the edge set, when the set holds this very record at its key,
+    // and is freed (one search for both).
+    void DropEmptiedEdge(_sEdge* e);
     // Gives a free place of the edge to a remaining triangle that names it without being held by it.
     void AdoptWaitingTri(_sEdge* e);
     // The edges that refused a triangle because both their places were taken: only these can have a

@@ -6,6 +6,7 @@
 // exactly the same triangles, corners in the same turn, and the same vertices.
 
 #include "math/mesh/RkDelaunay.h"
+#include "TriangulatorInput.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +56,7 @@ InsertionResult TriangulateForComparison(InsertionInput const& in, bool bStore) 
     CRkDelaunay tri(mesh, 0.01);
     if (bStore)
         CRkDelaunayTestPeer::UseStoreInsertion(tri);
-    if (!in.outline.empty())
-        tri.SetOutline(in.outline);
-    for (auto const& h : in.holes)
-        tri.AddHoleLine(h);
-    for (auto const& l : in.lines)
-        tri.AddSegYS(l, -1, false);
-    for (CRkPoint3d const& p : in.points)
-        tri.AddVertex(p);
+    mesh_test::GiveToTriangulator(tri, in);
     InsertionResult r;
     r.bOk = tri.Delaunay();
     r.bFlat = CRkDelaunayTestPeer::InsertedFlat(tri);

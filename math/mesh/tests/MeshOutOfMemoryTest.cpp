@@ -6,6 +6,7 @@
 #include "math/mesh/RkDelaunay.h"
 
 #include "AllocationProbe.h"
+#include "TriangulatorInput.h"
 
 #include <gtest/gtest.h>
 
@@ -47,16 +48,6 @@ Input MakeInput() {
     return in;
 }
 
-void Give(CRkDelaunay& tri, Input const& in) {
-    tri.SetOutline(in.outline);
-    for (auto const& h : in.holes)
-        tri.AddHoleLine(h);
-    for (auto const& l : in.lines)
-        tri.AddSegYS(l, -1, false);
-    for (CRkPoint3d const& p : in.points)
-        tri.AddVertex(p);
-}
-
 using Corner = std::tuple<double, double, double>;
 
 // Each triangle from its least corner on, keeping the turn; the list sorted.
@@ -81,7 +72,7 @@ TEST(MeshOutOfMemory, TriangulationRefusedAtAnyAllocationLeavesAWholeStore) {
     {
         CRkMeshData mesh(0.01);
         CRkDelaunay tri(mesh, 0.01);
-        Give(tri, in);
+        mesh_test::GiveToTriangulator(tri, in);
         ASSERT_TRUE(tri.Delaunay());
         expected = Triangles(mesh);
     }
@@ -92,7 +83,7 @@ TEST(MeshOutOfMemory, TriangulationRefusedAtAnyAllocationLeavesAWholeStore) {
         ASSERT_LT(allowed, 100000u) << "the triangulation never ran to its end";
         CRkMeshData mesh(0.01);
         CRkDelaunay tri(mesh, 0.01);
-        Give(tri, in);
+        mesh_test::GiveToTriangulator(tri, in);
         bool ok = true;
         bool refused = false;
         {
