@@ -117,8 +117,6 @@ TEST_P(BothForms, LinesThroughABox) {
     EXPECT_FALSE(unit.IntersectWith(RkGePoint(0, 3, 0), RkGeVector(1, 1, 0)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, BothForms, ::testing::Values(kColumnForm, kRowForm), formName);
-
 TEST(RkGeRectTest, BasicsAndPointTests) {
     RkGeRect r(4, 3, 0, -1);
     EXPECT_EQ(r.minX(), 0);

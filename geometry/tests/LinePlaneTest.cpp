@@ -135,8 +135,6 @@ TEST_P(BothForms, LocalAndGlobalMatricesAreInverse) {
     EXPECT_POINT_NEAR(origin, 0, 0, 0, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, BothForms, ::testing::Values(kColumnForm, kRowForm), formName);
-
 TEST(RkGePlaneTest, RayAndLineMeetings) {
     const RkGePlane xIs1(RkGePoint(1, 0, 0), RkGeVector(0, 1, 0), RkGeVector(0, 0, 1));
     RkGePoint out;

@@ -71,6 +71,8 @@ TEST_P(BothForms, RotateToTurnsOneDirectionIntoAnother) {
     EXPECT_VECTOR_NEAR(z, 0, 0, 1, 1e-12);
 }
 
+// The one instantiation of BothForms for the whole program: it runs the BothForms cases of every file (in
+// BoxRectTest and LinePlaneTest too), each once per form.
 INSTANTIATE_TEST_SUITE_P(Forms, BothForms, ::testing::Values(kColumnForm, kRowForm), formName);
 
 TEST(RkGePointTest, FreeProductsHaveAFixedConvention) {
