@@ -19,8 +19,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <thread>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -541,4 +543,84 @@ TEST_F(SlicedModelTest, EntitiesReadTakeTheirLayers) {
         ASSERT_NE(layer, nullptr) << entity->mValue;
         EXPECT_EQ(std::wstring(layer->name()), expected);
     }
+}
+
+namespace {
+
+// What a read model holds, as callers see it: per block record (by name) its
+// entities' values, ids, layers and owners in order, the order in which the
+// entities were announced, and the next id handed out.
+struct ModelSnapshot {
+    std::map<std::wstring, std::vector<std::tuple<int32_t, int32_t, std::wstring, int32_t, int32_t>>> blocks;
+    std::vector<int32_t> announced;
+    int32_t nextId = 0;
+    bool operator==(const ModelSnapshot&) const = default;
+};
+
+ModelSnapshot snapshotOf(HvDbDatabase& db) {
+    ModelSnapshot snapshot;
+    HvDbBlockTable* blocks = nullptr;
+    if (db.getBlockTable(blocks, KtDb::kForRead) != Vand::eOk || !blocks) return snapshot;
+    for (int32_t i = 0; i < blocks->records().length(); ++i) {
+        const HvDbBlockTableRecord* block = HvDbBlockTableRecord::cast(blocks->records()[i]);
+        if (!block) continue;
+        auto& entities = snapshot.blocks[block->name()];
+        for (int32_t j = 0; j < block->entities().length(); ++j) {
+            const auto* entity = dynamic_cast<const TestModelEntity*>(block->entities()[j]);
+            if (!entity) continue;
+            entities.emplace_back(entity->mValue, entity->objectId().asIntId(), std::wstring(entity->layer()),
+                                  entity->layerId().asIntId(), entity->ownerId().asIntId());
+        }
+    }
+    const KtArray<RkDbEntity*>& appended = db.ImpDatabase()->mAppendedEntities;
+    for (int32_t i = 0; i < appended.length(); ++i) {
+        if (const auto* entity = dynamic_cast<const TestModelEntity*>(appended[i])) snapshot.announced.push_back(entity->mValue);
+    }
+    snapshot.nextId = db.incIdCount();
+    return snapshot;
+}
+
+}  // namespace
+
+// A model read from slices is the model read from one model file of the
+// same entities: the same entities with the same ids, layers and owners in
+// the same order in each block record, announced in the same order.
+TEST_F(SlicedModelTest, SlicedAndSingleFileReadsGiveTheSameModel) {
+    HvDbLayerTable* layers = nullptr;
+    ASSERT_EQ(mSource.getLayerTable(layers, KtDb::kForWrite), Vand::eOk);
+    std::vector<DbObjectId> layerIds(5);
+    for (size_t i = 0; i < layerIds.size(); ++i) {
+        auto* layer = new HvDbLayerTableRecord();
+        layer->setName((L"stratum-" + std::to_wstring(i)).c_str());
+        ASSERT_EQ(layers->add(layerIds[i], layer), Vand::eOk);
+    }
+    HvDbBlockTable* blocks = nullptr;
+    ASSERT_EQ(mSource.getBlockTable(blocks, KtDb::kForWrite), Vand::eOk);
+    auto* side = new HvDbBlockTableRecord();
+    side->setName(L"side");
+    DbObjectId sideId;
+    ASSERT_EQ(blocks->add(sideId, side), Vand::eOk);
+    // The model file lists the entities block by block; the slices are written in that order too.
+    HvDbDatahttp::IdArray inModel;
+    HvDbDatahttp::IdArray onSide;
+    for (int32_t value = 0; value < 400; ++value) {
+        auto* entity = new TestModelEntity(value, RkGePoint(value, 1, 2));
+        const bool sideEntity = value % 3 == 0;
+        ASSERT_EQ(sideEntity ? mSource.addKtDbEntity(entity, sideId) : mSource.addKtDbEntity(entity), Vand::eOk);
+        entity->setLayer(layerIds[static_cast<size_t>(value) % layerIds.size()]);
+        (sideEntity ? onSide : inModel).append(entity->objectId());
+    }
+    const fs::path single = mFolder / "single.hvb";
+    ASSERT_EQ(mSource.saveAs(single.wstring().c_str()), Vand::eOk);
+    publish({inModel, onSide}, 5120);
+    ASSERT_GT(std::distance(fs::directory_iterator(mModel), fs::directory_iterator()), 4) << "several slices";
+
+    HvDbDatabase fromFile;
+    ASSERT_EQ(fromFile.readFile(single.wstring().c_str()), Vand::eOk);
+    HvDbDatabase fromSlices;
+    ASSERT_EQ(fromSlices.readFile(indexPath().wstring().c_str()), Vand::eOk);
+    const ModelSnapshot expected = snapshotOf(fromFile);
+    ASSERT_EQ(expected.blocks.at(L"side").size(), 134u);
+    ASSERT_EQ(expected.blocks.at(L"*Model3D").size(), 266u);
+    EXPECT_TRUE(snapshotOf(fromSlices) == expected);
 }
