@@ -375,28 +375,35 @@ Vand::ErrorStatus HvDbDatahttp::relevance() {
     if (!mDatabase) return Vand::eInvalidInput;
     // Slices are read before the main file that holds the block records; an
     // entity whose owner record did not arrive would belong to nobody, so it
-    // is dropped rather than handed over.
+    // is dropped rather than handed over. The others are handed over as the
+    // database's relevance(array) hands them, in the same visit: the pass
+    // meets each of hundreds of thousands of entities that lie in no cache
+    // any more once, not once to look its owner up and again to bind it.
+    HvDbImpDatabase& db = *mDatabase->ImpDatabase();
     HvDbBlockTable* blocks = nullptr;
     if (mDatabase->getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) blocks = nullptr;
-    KtArray<RkDbEntity*> bindable(length());
+    KtArray<RkDbEntity*> bound(length());
     for (int32_t i = 0; i < length(); ++i) {
         hvdbPrefetchObjectsAhead(i, length(), [this](int32_t k) { return at(k); });
         RkDbEntity* entity = at(i);
         if (!entity) continue;
         DbObjectId owner(entity->ownerId());
         if (blocks && !owner.isNull()) blocks->relevance(owner);
-        if (HvDbBlockTableRecord::cast(owner.object())) {
-            bindable.append(entity);
-        } else {
+        if (!HvDbBlockTableRecord::cast(owner.object())) {
             HvRxClass* classRecord = entity->isA();
-            ++mDatabase->ImpDatabase()->mReadReport.droppedEntities[classRecord ? classRecord->name() : L""];
+            ++db.mReadReport.droppedEntities[classRecord ? classRecord->name() : L""];
             delete entity;
+            continue;
         }
+        entity->ImpObject()->mDatabase = mDatabase;
+        db.entityAppended(entity, entity);
+        entity->relevance(mDatabase);
+        bound.append(entity);
     }
     if (blocks) blocks->close();
     removeAll();
-    append(bindable);
-    return mDatabase->relevance(*this);
+    append(bound);
+    return isEmpty() ? Vand::eInvalidInput : Vand::eOk;
 }
 
 Vand::ErrorStatus hvdbReadSlicedModel(HvDbDatabase* database, const wchar_t* path) {
