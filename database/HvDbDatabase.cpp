@@ -115,7 +115,8 @@ Vand::ErrorStatus HvDbDatabase::readInto() {
         status = HvDbModelFile::readCurrent(imp, imp.mPath);
     } else if (header == HvDbModelFile::kIndexHeader) {
         auto readIndex = hvdbDatabaseServices().readIndexFile;
-        status = readIndex ? (readIndex(this, imp.mPath.c_str()), Vand::eOk) : Vand::eBadFileHeader;
+        // A sliced model is refused whole, as a model file is, when one of its files is damaged.
+        status = readIndex ? readIndex(this, imp.mPath.c_str()) : Vand::eBadFileHeader;
     } else {
         status = HvDbModelFile::readLegacy(imp, imp.mPath, false);
     }

@@ -9,6 +9,7 @@
 #include "database/MyClient.h"
 #include "database/RkDbEntity.h"
 #include "database/filer/HvDbModelFile.h"
+#include "database/filer/HvDbReadReport.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -254,31 +256,100 @@ void HvDbDatahttp::SaveConFigFilePath(const wchar_t* path) {
     if (mDatabase->SaveConFigFile(mMainPath) == Vand::eOk) InsertThingsTIndexFile(mMainPath);
 }
 
-Vand::ErrorStatus HvDbDatahttp::ReadIndexFile(const wchar_t* path) {
-    if (!path || !mIndexFiler) return Vand::eInvalidInput;
-    const std::wstring indexPath(path);
+Vand::ErrorStatus HvDbDatahttp::readIndexEntries(const std::wstring& indexPath, std::vector<std::wstring>& entries) {
+    HvDbReadReport& report = mDatabase->ImpDatabase()->mReadReport;
     FILE* file = openFile(indexPath, "rb");
-    if (!file) return Vand::eInvalidInput;
+    if (!file) {
+        if (report.problem.empty()) report.problem = L"无法打开索引文件";
+        return Vand::eInvalidInput;
+    }
     RkDbHvbFiler& filer = *mIndexFiler;
     filer.controller()->mFile = file;
     filer.resetFilerStatus();
     filer.beginRead();
     std::wstring header;
     filer.readString(header, HvDbModelFile::kMaxHeaderLength);
-    const std::wstring folder = folderOf(indexPath);
-    while (filer.filerStatus() == Vand::eOk && filer.remainingBytes() > 0) {
+    Vand::ErrorStatus status = Vand::eOk;
+    if (filer.filerStatus() != Vand::eOk) {
+        report.problem = L"索引文件的文件头不完整";
+        report.offset = 0;
+        status = Vand::eInvalidInput;
+    }
+    while (status == Vand::eOk && filer.remainingBytes() > 0) {
+        const int64_t start = filer.tell();
         std::wstring entry;
         filer.readString(entry, kMaxEntryLength);
-        if (filer.filerStatus() != Vand::eOk) break;
-        if (!isPlainFileName(entry)) continue;
-        const std::wstring listed = folder + entry;
-        if (listed.size() >= kPathCapacity) continue;
-        if (ReadConFigFile(listed.c_str()) != Vand::eOk) ReadEntity(listed.c_str());
+        if (filer.filerStatus() != Vand::eOk) {
+            report.problem = L"索引文件的第 " + std::to_wstring(entries.size() + 1) + L" 项不完整，或其长度超出了文件";
+            report.offset = start;
+            status = Vand::eInvalidInput;
+            break;
+        }
+        entries.push_back(std::move(entry));
     }
     filer.endRead();
     filer.controller()->mFile = nullptr;
     filer.resetFilerStatus();
     std::fclose(file);
+    return status;
+}
+
+Vand::ErrorStatus HvDbDatahttp::readListedFile(const std::wstring& folder, const std::wstring& entry,
+                                               bool& mainFileRead) {
+    HvDbImpDatabase& db = *mDatabase->ImpDatabase();
+    HvDbReadReport& report = db.mReadReport;
+    auto skip = [&report, &entry](const wchar_t* reason) {
+        report.skippedFiles.push_back({entry, reason});
+        return Vand::eOk;
+    };
+    if (!isPlainFileName(entry)) return skip(L"不是索引文件所在文件夹中的文件名，没有读取");
+    const std::wstring listed = folder + entry;
+    if (listed.size() >= kPathCapacity) return skip(L"路径过长，没有读取");
+    std::error_code error;
+    if (!std::filesystem::exists(fileSystemPath(listed), error) && !error) return skip(L"找不到该文件");
+
+    // A listed file that is there is read whole, or the model is refused.
+    std::wstring header;
+    Vand::ErrorStatus status = HvDbModelFile::readHeader(listed, header);
+    if (status == Vand::eOk && header == HvDbModelFile::kMainHeader) {
+        status = HvDbModelFile::readMain(db, listed, &mCamera);
+        mainFileRead = status == Vand::eOk;
+    } else if (status == Vand::eOk) {
+        status = ReadEntity(listed.c_str());
+    }
+    if (status != Vand::eOk) {
+        if (report.problem.empty()) report.problem = L"无法打开该文件";
+        report.file = entry;
+    }
+    return status;
+}
+
+Vand::ErrorStatus HvDbDatahttp::ReadIndexFile(const wchar_t* path) {
+    if (!path || !mIndexFiler || !mDatabase) return Vand::eInvalidInput;
+    const std::wstring indexPath(path);
+    std::vector<std::wstring> entries;
+    Vand::ErrorStatus status = readIndexEntries(indexPath, entries);
+    if (status != Vand::eOk) return status;
+    const std::wstring folder = folderOf(indexPath);
+    bool mainFileRead = false;
+    for (const std::wstring& entry : entries) {
+        status = readListedFile(folder, entry, mainFileRead);
+        if (status != Vand::eOk) return status;
+    }
+    // Without the main file no entity has a block record to join: what was
+    // read is no model, and opening it would only replace the user's.
+    if (!mainFileRead) {
+        HvDbReadReport& report = mDatabase->ImpDatabase()->mReadReport;
+        report.problem = L"索引所列的文件中没有模型的主文件";
+        if (!report.skippedFiles.empty()) {
+            report.problem += L"（缺失或没有读取的文件：";
+            for (size_t i = 0; i < report.skippedFiles.size() && i < 5; ++i) {
+                report.problem += (i ? L"、" : L"") + report.skippedFiles[i].name;
+            }
+            report.problem += report.skippedFiles.size() > 5 ? L"……）" : L"）";
+        }
+        return Vand::eInvalidInput;
+    }
     return Vand::eOk;
 }
 
@@ -293,30 +364,46 @@ Vand::ErrorStatus HvDbDatahttp::ReadEntity(const wchar_t* path) {
     return HvDbModelFile::readSlice(*mDatabase->ImpDatabase(), path, *this);
 }
 
+void HvDbDatahttp::showCamera() const { HvDbModelFile::showCamera(mCamera); }
+
+void HvDbDatahttp::discardEntities() {
+    for (int32_t i = 0; i < length(); ++i) delete at(i);
+    removeAll();
+}
+
 Vand::ErrorStatus HvDbDatahttp::relevance() {
     if (!mDatabase) return Vand::eInvalidInput;
     // Slices are read before the main file that holds the block records; an
     // entity whose owner record did not arrive would belong to nobody, so it
-    // is dropped rather than handed over.
+    // is dropped rather than handed over. The others are handed over as the
+    // database's relevance(array) hands them, in the same visit: the pass
+    // meets each of hundreds of thousands of entities that lie in no cache
+    // any more once, not once to look its owner up and again to bind it.
+    HvDbImpDatabase& db = *mDatabase->ImpDatabase();
     HvDbBlockTable* blocks = nullptr;
     if (mDatabase->getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) blocks = nullptr;
-    KtArray<RkDbEntity*> bindable(length());
+    KtArray<RkDbEntity*> bound(length());
     for (int32_t i = 0; i < length(); ++i) {
         hvdbPrefetchObjectsAhead(i, length(), [this](int32_t k) { return at(k); });
         RkDbEntity* entity = at(i);
         if (!entity) continue;
         DbObjectId owner(entity->ownerId());
         if (blocks && !owner.isNull()) blocks->relevance(owner);
-        if (HvDbBlockTableRecord::cast(owner.object())) {
-            bindable.append(entity);
-        } else {
+        if (!HvDbBlockTableRecord::cast(owner.object())) {
+            HvRxClass* classRecord = entity->isA();
+            ++db.mReadReport.droppedEntities[classRecord ? classRecord->name() : L""];
             delete entity;
+            continue;
         }
+        entity->ImpObject()->mDatabase = mDatabase;
+        db.entityAppended(entity, entity);
+        entity->relevance(mDatabase);
+        bound.append(entity);
     }
     if (blocks) blocks->close();
     removeAll();
-    append(bindable);
-    return mDatabase->relevance(*this);
+    append(bound);
+    return isEmpty() ? Vand::eInvalidInput : Vand::eOk;
 }
 
 Vand::ErrorStatus hvdbReadSlicedModel(HvDbDatabase* database, const wchar_t* path) {
@@ -330,6 +417,13 @@ Vand::ErrorStatus hvdbReadSlicedModel(HvDbDatabase* database, const wchar_t* pat
         DbRecordPool::SpareUse spares;
         status = model.ReadIndexFile(path);
     }
+    // A model that was not read whole is refused whole: nothing of it is
+    // bound, and the view keeps its camera.
+    if (status != Vand::eOk) {
+        model.discardEntities();
+        return status;
+    }
     model.relevance();
-    return status;
+    model.showCamera();
+    return Vand::eOk;
 }

@@ -2,10 +2,13 @@
 
 #include "database/DbObjectId.h"
 #include "database/MurovantexExport.h"
+#include "database/filer/HvDbModelFile.h"
 #include "runtime/KtArray.h"
 #include "runtime/VandErrorStatus.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 class HvDbDatabase;
 class RkDbEntity;
@@ -54,20 +57,38 @@ public:
     // Finishes the index file: it replaces an older one of that name only now.
     void releaseIndexFile();
 
-    // Reads the index at `path` and every file it lists: 0, or 3 when the
-    // index cannot be opened.
+    // Reads the index at `path` and every file it lists, in index order.
+    // 0 when the index and every listed file that is there were read whole
+    // and one of them was the main file; listed files that are not there
+    // (or are named outside the index's folder) are passed over and named
+    // in the operating database's read report. Otherwise the status of the
+    // refusal, with the cause, the file and the offset in the report: 3
+    // without an operating database, for an index that cannot be opened or
+    // is cut short, for a damaged main file or slice, or for no main file;
+    // 44, 11 or 301 as the slice reader answers them. The entities read so
+    // far stay in the array then (discardEntities).
     Vand::ErrorStatus ReadIndexFile(const wchar_t* path);
     // Reads a main file into the operating database: 0; 3 without one.
     Vand::ErrorStatus ReadConFigFile(const wchar_t* path);
     // Reads the records of one slice file into the array: 0, 3, 44, 11 or 301.
     Vand::ErrorStatus ReadEntity(const wchar_t* path);
-    // Hands the array to the operating database; 3 without one.
+    // Hands the array to the operating database; 3 without one. Entities
+    // whose owner block record the main file did not bring are deleted and
+    // counted as passed over in the read report.
     Vand::ErrorStatus relevance();
+    // Deletes the entities of the array, which no database holds yet.
+    void discardEntities();
+    // Sets the current view to the camera of the main file read, when it carried one.
+    void showCamera() const;
 
     long sliceMaximum() const { return mSliceMaximum; }
     int groupNumber() const { return mGroup; }
 
 private:
+    // Reads the index's entries; 3 (reported) when it cannot be opened or is cut short.
+    Vand::ErrorStatus readIndexEntries(const std::wstring& indexPath, std::vector<std::wstring>& entries);
+    // Reads one listed file as the main file or a slice, by its header, or passes it over.
+    Vand::ErrorStatus readListedFile(const std::wstring& folder, const std::wstring& entry, bool& mainFileRead);
     bool openSlice(const wchar_t* path);
     // Bytes of the slice being written, buffered ones included.
     long currentSliceSize() const;
@@ -86,6 +107,8 @@ private:
     wchar_t mMainPath[kPathCapacity] = {};
     FILE* mIndexFile = nullptr;
     FILE* mSliceFile = nullptr;
+    // The camera of the main file read, set on the view once the whole model was read.
+    HvDbModelFile::FiledCamera mCamera;
 };
 
 // Reads the sliced model whose index is at `path` into `database` and binds

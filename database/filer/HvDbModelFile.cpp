@@ -372,10 +372,13 @@ void notePassedOver(HvDbReadReport& report, RecordOutcome outcome, const std::ws
     ++counts[className];
 }
 
-// The refusal of the file for a record that cannot be read.
+// The refusal of the file for a record that cannot be read; `count` is the
+// number of records the file announces, 0 when it announces none.
 Vand::ErrorStatus refuseRecord(HvDbReadReport& report, int64_t start, RecordOutcome outcome, uint32_t number,
                                uint32_t count, const std::wstring& className) {
-    const std::wstring which = L"第 " + numberText(number) + L" 个对象记录（共 " + numberText(count) + L" 个）";
+    // A slice file does not count its records (count 0).
+    const std::wstring which = L"第 " + numberText(number) + L" 个对象记录" +
+                               (count > 0 ? L"（共 " + numberText(count) + L" 个）" : std::wstring());
     switch (outcome) {
     case RecordOutcome::kNewerVersion:
         return refuse(report, start, Vand::eNewerVersion, which + L"的格式版本无法识别");
@@ -423,8 +426,10 @@ Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
 }
 
 // Reads the view section, which must end exactly where the file ends: eOk,
-// or eInvalidInput (reported) when it does not.
-Vand::ErrorStatus readViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
+// or eInvalidInput (reported) when it does not. The camera it carries is set
+// on the current view at once, or kept in `deferred` when that is given.
+Vand::ErrorStatus readViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer,
+                                  HvDbModelFile::FiledCamera* deferred = nullptr) {
     RkGePoint minimum;
     RkGePoint maximum;
     filer.readPoint3d(&minimum);
@@ -446,17 +451,17 @@ Vand::ErrorStatus readViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     }
     db.mExtents.set(minimum, maximum);
     if (withPoints) {
-        RkGePoint eye;
-        RkGePoint target;
-        RkGePoint up;
-        RkGePoint centre;
-        filer.readPoint3d(&eye);
-        filer.readPoint3d(&target);
-        filer.readPoint3d(&up);
-        if (kind != 1) filer.readPoint3d(&centre);
-        if (RkGsView* view = currentView()) {
-            if (kind != 1) view->setViewCentre(centre);
-            view->setView(eye, target, RkGeVector(up.x, up.y, up.z), 0.0, 0.0, 0);
+        HvDbModelFile::FiledCamera camera;
+        camera.present = true;
+        camera.withCentre = kind != 1;
+        filer.readPoint3d(&camera.eye);
+        filer.readPoint3d(&camera.target);
+        filer.readPoint3d(&camera.up);
+        if (camera.withCentre) filer.readPoint3d(&camera.centre);
+        if (deferred) {
+            *deferred = camera;
+        } else {
+            HvDbModelFile::showCamera(camera);
         }
     }
     if (kind == 3) {
@@ -593,7 +598,15 @@ Vand::ErrorStatus HvDbModelFile::writeMain(HvDbImpDatabase& db, const std::wstri
     });
 }
 
-Vand::ErrorStatus HvDbModelFile::readMain(HvDbImpDatabase& db, const std::wstring& path) {
+void HvDbModelFile::showCamera(const FiledCamera& camera) {
+    if (!camera.present) return;
+    RkGsView* view = currentView();
+    if (!view) return;
+    if (camera.withCentre) view->setViewCentre(camera.centre);
+    view->setView(camera.eye, camera.target, RkGeVector(camera.up.x, camera.up.y, camera.up.z), 0.0, 0.0, 0);
+}
+
+Vand::ErrorStatus HvDbModelFile::readMain(HvDbImpDatabase& db, const std::wstring& path, FiledCamera* camera) {
     FILE* file = openForReading(path);
     if (!file) return Vand::eInvalidInput;
     RkDbHvbFiler& filer = *db.mFiler;
@@ -601,6 +614,7 @@ Vand::ErrorStatus HvDbModelFile::readMain(HvDbImpDatabase& db, const std::wstrin
     std::wstring header;
     filer.readString(header, kMaxHeaderLength);
     if (header != kMainHeader) return Vand::eInvalidInput;
+    HvDbReadReport& report = db.mReadReport;
     int16_t formatVersion = 0;
     filer.readInt16(&formatVersion);
     if (formatVersion == 1) {
@@ -614,36 +628,47 @@ Vand::ErrorStatus HvDbModelFile::readMain(HvDbImpDatabase& db, const std::wstrin
         int16_t ignored = 0;
         for (int i = 0; i < 3; ++i) filer.readInt16(&ignored);
     }
-    // A main file is read as far as it goes: what its sections hold up to
-    // where they end stays.
-    if (session.ended()) return Vand::eOk;
+    // A main file is read whole or refused, as a model file is.
+    if (session.ended()) return refuseDamaged(report, filer, L"文件头不完整");
     Vand::ErrorStatus status = readTablesSection(db, filer);
-    if (status != Vand::eOk || session.ended()) return Vand::eOk;
+    if (status != Vand::eOk) return status;
     int16_t ignored = 0;
     filer.readInt16(&ignored);
-    if (!session.ended()) readViewSection(db, filer);
-    return Vand::eOk;
+    if (session.ended()) return refuseDamaged(report, filer, L"视图段不完整");
+    return readViewSection(db, filer, camera);
 }
 
 Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstring& path,
                                            KtArray<RkDbEntity*>& entities) {
+    HvDbReadReport& report = db.mReadReport;
     FILE* file = openForReading(path);
-    if (!file) return Vand::eCannotOpenFile;
+    if (!file) return refuse(report, -1, Vand::eCannotOpenFile, L"无法打开文件");
     RkDbHvbFiler filer;
     FileSession session(filer, file);
     HvRxDictionary* classes = hvdbClassDictionary();
-    if (!classes) return Vand::eNoClassDictionary;
+    if (!classes) return refuse(report, 0, Vand::eNoClassDictionary, L"没有已注册类的字典");
     // Slices are only ever written in the compressed record form, whatever
     // the database's own flag says at this moment.
     const bool compressed = true;
     filer.inflateAhead(UINT64_MAX);
     RecordReader reader(classes);
-    while (filer.remainingBytes() > 0 && filer.filerStatus() == Vand::eOk) {
+    // The file has no count: it is read record by record to its end, and
+    // the first record that does not fit refuses the whole file.
+    for (uint32_t number = 1; filer.remainingBytes() > 0; ++number) {
+        const int64_t start = filer.tell();
         RkDbEntity* entity = nullptr;
-        if (readRecord(db, filer, reader, compressed, entity) == RecordOutcome::kNewerVersion)
-            return Vand::eNewerVersion;
-        if (!entity) continue;
-        hvdbAppendGrowing(entities, entity);
+        const RecordOutcome outcome = readRecord(db, filer, reader, compressed, entity);
+        switch (outcome) {
+        case RecordOutcome::kRead:
+            hvdbAppendGrowing(entities, entity);
+            break;
+        case RecordOutcome::kUnknownClass:
+        case RecordOutcome::kDropped:
+            notePassedOver(report, outcome, reader.currentName());
+            break;
+        default:
+            return refuseRecord(report, start, outcome, number, 0, reader.currentName());
+        }
     }
     return Vand::eOk;
 }

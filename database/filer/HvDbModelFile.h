@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/MurovantexExport.h"
+#include "geometry/RkGePoint.h"
 #include "runtime/VandErrorStatus.h"
 
 #include "runtime/KtArray.h"
@@ -57,17 +58,39 @@ public:
     // over), or 3 for a damaged file.
     static Vand::ErrorStatus readLegacy(HvDbImpDatabase& db, const std::wstring& path, bool inserting);
 
+    // The camera that a view section carries (eye, target, up and, for view
+    // kinds 2 and 3, the centre), when it carries one.
+    struct FiledCamera {
+        bool present = false;
+        bool withCentre = false;
+        RkGePoint eye;
+        RkGePoint target;
+        RkGePoint up;
+        RkGePoint centre;
+    };
+    // Sets the current graphics view (when there is one) to `camera`, when it is present.
+    static void showCamera(const FiledCamera& camera);
+
     // Writes the main file of a sliced model (header words, tables section
     // and view section, no objects) through a temporary file: 0, or 3 when
     // the file cannot be written (the old file stays).
     static Vand::ErrorStatus writeMain(HvDbImpDatabase& db, const std::wstring& path);
-    // Reads a main file into the database's tables and view: 0; 3 when the
-    // file cannot be opened or has another header (nothing read then).
-    static Vand::ErrorStatus readMain(HvDbImpDatabase& db, const std::wstring& path);
+    // Reads a main file into the database's tables and view: 0 only when the
+    // whole file was read, its view section ending where the file ends; 3
+    // when the file cannot be opened or has another header (nothing read
+    // then, nothing reported), or 3 or a table's status for a damaged file
+    // (the report names the cause; the tables hold a part of the file,
+    // which the caller discards). The camera of the view section is set on
+    // the current view, or kept in `camera` when it is given.
+    static Vand::ErrorStatus readMain(HvDbImpDatabase& db, const std::wstring& path, FiledCamera* camera = nullptr);
     // Reads the object records of a slice file (no header, no count, always
     // the compressed record form) and appends the entities read to
-    // `entities`: 0, 44, 11, or 301 for a record version it cannot skip
-    // (the entities before it stay).
+    // `entities`: 0 when every record was read or passed over as in a model
+    // file (counted in the database's read report); otherwise 44, 11, 301
+    // for a record version it cannot follow, or 3 for a record that is cut
+    // short, runs past the file's end or does not inflate to its length.
+    // The report then names the record and its offset, and the entities
+    // already appended stay in `entities` for the caller to discard.
     static Vand::ErrorStatus readSlice(HvDbImpDatabase& db, const std::wstring& path,
                                        KtArray<RkDbEntity*>& entities);
 };

@@ -470,7 +470,8 @@ TEST_F(ModelFileTest, UnreadableFilesLeaveTheModelAsItWas) {
     ByteBuilder b;
     b.str(u"SOMETHING ELSE").i32(1);
     writeFileBytes(other, b.bytes());
-    // The sliced-model reader reads an index; a listed slice that is missing reads nothing.
+    // The sliced-model reader reads an index; one that lists only a missing
+    // slice brings no main file, so there is no model to open.
     const std::wstring index = path("index.hvb");
     ByteBuilder indexBytes;
     indexBytes.str(u"RKMUROVANTEX_INDEX VER01").str(u"RkHc_hvb_1.hvbx");
@@ -482,7 +483,7 @@ TEST_F(ModelFileTest, UnreadableFilesLeaveTheModelAsItWas) {
         int32_t entitiesAfter;
     };
     for (const Case& c : {Case{other, Vand::eBadFileHeader, 1}, Case{path("missing.hvb"), Vand::eCannotOpenFile, 1},
-                          Case{path("folder.hvb"), Vand::eCannotOpenFile, 1}, Case{index, Vand::eOk, 0}}) {
+                          Case{path("folder.hvb"), Vand::eCannotOpenFile, 1}, Case{index, Vand::eInvalidInput, 1}}) {
         SCOPED_TRACE(std::string(c.file.begin(), c.file.end()));
         HvDbDatabase db;
         db.addKtDbEntity(new TestModelEntity(1, RkGePoint()));

@@ -9,6 +9,7 @@
 #include "database/HvDbImpDatabase.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvDbLayerTableRecord.h"
+#include "database/filer/HvDbReadReport.h"
 #include "database/filer/RkDbHvbFiler.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <thread>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -188,6 +192,11 @@ TEST_F(SlicedModelTest, IndexEntriesOutsideTheIndexFolderAreSkipped) {
     HvDbDatabase target;
     EXPECT_EQ(target.readFile(indexPath().wstring().c_str()), Vand::eOk);
     EXPECT_EQ(modelValues(target), (std::vector<int32_t>{1}));
+    // Each entry passed over is named, in index order.
+    std::vector<std::wstring> skipped;
+    for (const HvDbReadReport::SkippedFile& file : target.lastReadReport().skippedFiles) skipped.push_back(file.name);
+    EXPECT_EQ(skipped, (std::vector<std::wstring>{L"../outside.hvbx", L"sub/inner.hvbx", L"sub\\inner.hvbx", L"..", L"",
+                                                  L"missing.hvbx"}));
 }
 
 TEST_F(SlicedModelTest, FailuresAreReported) {
@@ -207,25 +216,185 @@ TEST_F(SlicedModelTest, FailuresAreReported) {
     EXPECT_EQ(model.ReadConFigFile((mModel / "empty.hvbx").wstring().c_str()), Vand::eInvalidInput);
 }
 
-// Truncated and flipped copies of each golden file go through the reader:
-// no crash, no over-read, and the database stays usable.
-TEST_F(SlicedModelTest, DamagedFilesAreReadSafely) {
+// The byte offset of the first record's version word in a slice of
+// TestModelEntity records: class name (count and units with the NUL), then L.
+constexpr size_t kFirstRecordVersion = 8 + 2 * (std::char_traits<char>::length("TestModelEntity") + 1) + 4;
+
+// Writes `value` little-endian over four bytes at `at`.
+void putInt32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A damaged listed file, or a damaged index, refuses the whole model: the
+// read answers why, in which file and where, and the model that was open
+// stays as it was.
+TEST_F(SlicedModelTest, DamagedFilesRefuseTheWholeModel) {
+    publish({addEntities({1, 2, 3}), addEntities({4})}, 7340032);
+    const std::string slice = "RkHc_hvb_0.hvbx";
+    const std::string main = "RkHc_MAIN_.hvbx";
+    const std::string index = "RkHc_Index_.hvb";
+    using Damage = std::function<void(std::vector<uint8_t>&)>;
+    auto cut = [](size_t fromEnd) { return Damage([fromEnd](std::vector<uint8_t>& b) { b.resize(b.size() - fromEnd); }); };
+    auto cutTo = [](size_t length) { return Damage([length](std::vector<uint8_t>& b) { b.resize(length); }); };
+    std::mt19937 random(29);
+    auto noise = [&random](std::vector<uint8_t>& b) {
+        for (uint8_t& byte : b) byte = static_cast<uint8_t>(random() & 0xFF);
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        Damage damage;
+        Vand::ErrorStatus expected;  // eOk: any refusal
+        bool named;                  // the report names the listed file
+        bool placed;                 // the report gives an offset
+    };
+    const Case cases[] = {
+        {"slice cut inside its last record", slice, cut(5), Vand::eInvalidInput, true, true},
+        {"slice cut inside the first class name", slice, cutTo(12), Vand::eInvalidInput, true, true},
+        {"slice with a record's checksum flipped", slice, [](std::vector<uint8_t>& b) { b.back() ^= 0x10; },
+         Vand::eInvalidInput, true, true},
+        {"slice with a record that inflates to another length", slice,
+         [](std::vector<uint8_t>& b) { ++b.at(kFirstRecordVersion - 4); }, Vand::eInvalidInput, true, true},
+        {"slice with a compressed length beyond the file", slice,
+         [](std::vector<uint8_t>& b) { putInt32(b, kFirstRecordVersion + 2, 0x7FFF0000u); }, Vand::eInvalidInput, true,
+         true},
+        {"slice with record version 3", slice, [](std::vector<uint8_t>& b) { b.at(kFirstRecordVersion) = 3; },
+         Vand::eNewerVersion, true, true},
+        {"slice of random bytes", slice, noise, Vand::eOk, true, true},
+        {"main file cut inside its view section", main, cut(2), Vand::eInvalidInput, true, true},
+        {"main file cut inside its tables", main, cutTo(160), Vand::eInvalidInput, true, true},
+        {"main file of random bytes", main, noise, Vand::eOk, true, false},
+        {"index cut inside its last entry", index, cut(3), Vand::eInvalidInput, false, true},
+        {"index cut after its first entry", index, cutTo(indexBytes({u"RkHc_hvb_0.hvbx"}).size()),
+         Vand::eInvalidInput, false, false},
+        {"index cut inside its header", index, cutTo(20), Vand::eOk, false, false},
+        {"index of random bytes", index, noise, Vand::eOk, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = mModel / c.file;
+        const std::vector<uint8_t> golden = readFileBytes(file);
+        std::vector<uint8_t> damaged = golden;
+        c.damage(damaged);
+        writeFileBytes(file, damaged);
+
+        HvDbDatabase target;
+        target.addKtDbEntity(new TestModelEntity(42, RkGePoint()));
+        const Vand::ErrorStatus status = target.readFile(indexPath().wstring().c_str());
+        if (c.expected == Vand::eOk) {
+            EXPECT_NE(status, Vand::eOk);
+        } else {
+            EXPECT_EQ(status, c.expected);
+        }
+        const HvDbReadReport& report = target.lastReadReport();
+        EXPECT_FALSE(report.problem.empty());
+        if (c.named) {
+            EXPECT_EQ(report.file, fs::path(c.file).wstring());
+        }
+        if (c.placed) {
+            EXPECT_GE(report.offset, 0);
+        }
+        EXPECT_EQ(modelValues(target), std::vector<int32_t>{42}) << "the open model stays";
+        EXPECT_EQ(target.addKtDbEntity(new TestModelEntity(9, RkGePoint())), Vand::eOk);
+        writeFileBytes(file, golden);
+    }
+    HvDbDatabase whole;
+    ASSERT_EQ(whole.readFile(indexPath().wstring().c_str()), Vand::eOk);
+    EXPECT_EQ(modelValues(whole), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+// A listed file that is not there is passed over (the model may be fetched
+// piece by piece) and named once; records of classes that no module
+// registers are passed over and counted, as in a model file. Without its
+// main file there is no model to open.
+TEST_F(SlicedModelTest, MissingFilesAndUnknownClassesAreToldNotHidden) {
+    publish({addEntities({1, 2}), addEntities({3})}, 7340032);
+    const fs::path second = mModel / "RkHc_hvb_1.hvbx";
+    const std::vector<uint8_t> secondBytes = readFileBytes(second);
+
+    fs::remove(second);
+    HvDbDatabase target;
+    ASSERT_EQ(target.readFile(indexPath().wstring().c_str()), Vand::eOk);
+    EXPECT_EQ(modelValues(target), (std::vector<int32_t>{1, 2}));
+    ASSERT_EQ(target.lastReadReport().skippedFiles.size(), 1u);
+    EXPECT_EQ(target.lastReadReport().skippedFiles[0].name, L"RkHc_hvb_1.hvbx");
+    EXPECT_EQ(target.lastReadReport().skippedFiles[0].reason, L"找不到该文件");
+    EXPECT_TRUE(target.lastReadReport().problem.empty());
+
+    // The first record's class name, "TestModelEntity", made "TestModelEntitz".
+    writeFileBytes(second, secondBytes);
+    const fs::path first = mModel / "RkHc_hvb_0.hvbx";
+    std::vector<uint8_t> renamed = readFileBytes(first);
+    renamed.at(8 + 2 * 14) = 'z';
+    writeFileBytes(first, renamed);
+    HvDbDatabase passedOver;
+    ASSERT_EQ(passedOver.readFile(indexPath().wstring().c_str()), Vand::eOk);
+    EXPECT_EQ(modelValues(passedOver), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(passedOver.lastReadReport().unknownClasses, (std::map<std::wstring, int32_t>{{L"TestModelEntitz", 1}}));
+    EXPECT_TRUE(passedOver.lastReadReport().skippedFiles.empty());
+
+    fs::remove(mModel / "RkHc_MAIN_.hvbx");
+    HvDbDatabase withoutMain;
+    withoutMain.addKtDbEntity(new TestModelEntity(42, RkGePoint()));
+    EXPECT_EQ(withoutMain.readFile(indexPath().wstring().c_str()), Vand::eInvalidInput);
+    EXPECT_EQ(modelValues(withoutMain), std::vector<int32_t>{42});
+    EXPECT_NE(withoutMain.lastReadReport().problem.find(L"RkHc_MAIN_.hvbx"), std::wstring::npos)
+        << "the missing file is named";
+}
+
+// The values of the entities of every block record, block by block (a
+// damaged block name leaves them in a block other than "*Model3D").
+std::vector<int32_t> valuesInAllBlocks(HvDbDatabase& db) {
+    std::vector<int32_t> values;
+    HvDbBlockTable* blocks = nullptr;
+    if (db.getBlockTable(blocks, KtDb::kForRead) != Vand::eOk || !blocks) return values;
+    for (int32_t i = 0; i < blocks->records().length(); ++i) {
+        const HvDbBlockTableRecord* block = HvDbBlockTableRecord::cast(blocks->records()[i]);
+        if (!block) continue;
+        for (int32_t j = 0; j < block->entities().length(); ++j) {
+            if (const auto* entity = dynamic_cast<const TestModelEntity*>(block->entities()[j]))
+                values.push_back(entity->mValue);
+        }
+    }
+    return values;
+}
+
+// Truncated, flipped and random copies of each file: the model is read
+// whole (the damage left the files well-formed, or what was passed over is
+// told) or refused whole with the open model kept; never a crash or an
+// over-read.
+TEST_F(SlicedModelTest, DamagedCopiesAreReadWholeOrRefusedWhole) {
     publish({addEntities({1, 2, 3})}, 5120);
     const std::wstring index = indexPath().wstring();
+    const std::vector<int32_t> all{1, 2, 3};
     for (const char* name : {"RkHc_Index_.hvb", "RkHc_MAIN_.hvbx", "RkHc_hvb_0.hvbx"}) {
         SCOPED_TRACE(name);
         const fs::path file = mModel / name;
         const std::vector<uint8_t> golden = readFileBytes(file);
-        auto readWith = [&](const std::vector<uint8_t>& content) {
+        const bool isSlice = file.filename() == "RkHc_hvb_0.hvbx";
+        auto readWith = [&](const std::vector<uint8_t>& content, bool truncated) {
             writeFileBytes(file, content);
             HvDbDatabase target;
-            target.readFile(index.c_str());
-            EXPECT_LE(modelValues(target).size(), 3u);
+            target.addKtDbEntity(new TestModelEntity(42, RkGePoint()));
+            const Vand::ErrorStatus status = target.readFile(index.c_str());
+            const HvDbReadReport& report = target.lastReadReport();
+            const std::vector<int32_t> values = valuesInAllBlocks(target);
+            if (status != Vand::eOk) {
+                EXPECT_FALSE(report.problem.empty());
+                EXPECT_EQ(values, std::vector<int32_t>{42});
+            } else if (truncated) {
+                // Only a slice cut between its records is well-formed: it
+                // reads as the records before the cut.
+                EXPECT_TRUE(isSlice) << content.size();
+                EXPECT_EQ(values, std::vector<int32_t>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(values.size())));
+            } else if (values != all) {
+                EXPECT_TRUE(report.passedOverRecords() || !report.skippedFiles.empty()) << "what is missing is told";
+            }
             EXPECT_EQ(target.addKtDbEntity(new TestModelEntity(9, RkGePoint())), Vand::eOk);
         };
         const size_t step = std::max<size_t>(1, golden.size() / 60);
         for (size_t length = 0; length < golden.size(); length += step) {
-            readWith(std::vector<uint8_t>(golden.begin(), golden.begin() + static_cast<std::ptrdiff_t>(length)));
+            readWith(std::vector<uint8_t>(golden.begin(), golden.begin() + static_cast<std::ptrdiff_t>(length)), true);
         }
         std::mt19937 random(11);
         for (int round = 0; round < 60; ++round) {
@@ -233,7 +402,7 @@ TEST_F(SlicedModelTest, DamagedFilesAreReadSafely) {
             for (int f = 0; f < 1 + static_cast<int>(random() % 3); ++f) {
                 garbled[random() % garbled.size()] = static_cast<uint8_t>(random() & 0xFF);
             }
-            readWith(garbled);
+            readWith(garbled, false);
         }
         writeFileBytes(file, golden);
     }
@@ -374,4 +543,84 @@ TEST_F(SlicedModelTest, EntitiesReadTakeTheirLayers) {
         ASSERT_NE(layer, nullptr) << entity->mValue;
         EXPECT_EQ(std::wstring(layer->name()), expected);
     }
+}
+
+namespace {
+
+// What a read model holds, as callers see it: per block record (by name) its
+// entities' values, ids, layers and owners in order, the order in which the
+// entities were announced, and the next id handed out.
+struct ModelSnapshot {
+    std::map<std::wstring, std::vector<std::tuple<int32_t, int32_t, std::wstring, int32_t, int32_t>>> blocks;
+    std::vector<int32_t> announced;
+    int32_t nextId = 0;
+    bool operator==(const ModelSnapshot&) const = default;
+};
+
+ModelSnapshot snapshotOf(HvDbDatabase& db) {
+    ModelSnapshot snapshot;
+    HvDbBlockTable* blocks = nullptr;
+    if (db.getBlockTable(blocks, KtDb::kForRead) != Vand::eOk || !blocks) return snapshot;
+    for (int32_t i = 0; i < blocks->records().length(); ++i) {
+        const HvDbBlockTableRecord* block = HvDbBlockTableRecord::cast(blocks->records()[i]);
+        if (!block) continue;
+        auto& entities = snapshot.blocks[block->name()];
+        for (int32_t j = 0; j < block->entities().length(); ++j) {
+            const auto* entity = dynamic_cast<const TestModelEntity*>(block->entities()[j]);
+            if (!entity) continue;
+            entities.emplace_back(entity->mValue, entity->objectId().asIntId(), std::wstring(entity->layer()),
+                                  entity->layerId().asIntId(), entity->ownerId().asIntId());
+        }
+    }
+    const KtArray<RkDbEntity*>& appended = db.ImpDatabase()->mAppendedEntities;
+    for (int32_t i = 0; i < appended.length(); ++i) {
+        if (const auto* entity = dynamic_cast<const TestModelEntity*>(appended[i])) snapshot.announced.push_back(entity->mValue);
+    }
+    snapshot.nextId = db.incIdCount();
+    return snapshot;
+}
+
+}  // namespace
+
+// A model read from slices is the model read from one model file of the
+// same entities: the same entities with the same ids, layers and owners in
+// the same order in each block record, announced in the same order.
+TEST_F(SlicedModelTest, SlicedAndSingleFileReadsGiveTheSameModel) {
+    HvDbLayerTable* layers = nullptr;
+    ASSERT_EQ(mSource.getLayerTable(layers, KtDb::kForWrite), Vand::eOk);
+    std::vector<DbObjectId> layerIds(5);
+    for (size_t i = 0; i < layerIds.size(); ++i) {
+        auto* layer = new HvDbLayerTableRecord();
+        layer->setName((L"stratum-" + std::to_wstring(i)).c_str());
+        ASSERT_EQ(layers->add(layerIds[i], layer), Vand::eOk);
+    }
+    HvDbBlockTable* blocks = nullptr;
+    ASSERT_EQ(mSource.getBlockTable(blocks, KtDb::kForWrite), Vand::eOk);
+    auto* side = new HvDbBlockTableRecord();
+    side->setName(L"side");
+    DbObjectId sideId;
+    ASSERT_EQ(blocks->add(sideId, side), Vand::eOk);
+    // The model file lists the entities block by block; the slices are written in that order too.
+    HvDbDatahttp::IdArray inModel;
+    HvDbDatahttp::IdArray onSide;
+    for (int32_t value = 0; value < 400; ++value) {
+        auto* entity = new TestModelEntity(value, RkGePoint(value, 1, 2));
+        const bool sideEntity = value % 3 == 0;
+        ASSERT_EQ(sideEntity ? mSource.addKtDbEntity(entity, sideId) : mSource.addKtDbEntity(entity), Vand::eOk);
+        entity->setLayer(layerIds[static_cast<size_t>(value) % layerIds.size()]);
+        (sideEntity ? onSide : inModel).append(entity->objectId());
+    }
+    const fs::path single = mFolder / "single.hvb";
+    ASSERT_EQ(mSource.saveAs(single.wstring().c_str()), Vand::eOk);
+    publish({inModel, onSide}, 5120);
+    ASSERT_GT(std::distance(fs::directory_iterator(mModel), fs::directory_iterator()), 4) << "several slices";
+
+    HvDbDatabase fromFile;
+    ASSERT_EQ(fromFile.readFile(single.wstring().c_str()), Vand::eOk);
+    HvDbDatabase fromSlices;
+    ASSERT_EQ(fromSlices.readFile(indexPath().wstring().c_str()), Vand::eOk);
+    const ModelSnapshot expected = snapshotOf(fromFile);
+    ASSERT_EQ(expected.blocks.at(L"side").size(), 134u);
+    ASSERT_EQ(expected.blocks.at(L"*Model3D").size(), 266u);
+    EXPECT_TRUE(snapshotOf(fromSlices) == expected);
 }

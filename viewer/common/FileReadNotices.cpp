@@ -27,7 +27,13 @@ std::wstring RefusedFileMessage(const std::wstring& path, int status, const HvDb
     std::wstring text = L"无法读取文件：" + path;
     if (!report.problem.empty()) {
         text += L"\n" + report.problem;
-        if (report.offset >= 0) text += L"（位于第 " + std::to_wstring(report.offset) + L" 字节）";
+        // A sliced model names the file of its own in which the cause was found.
+        const std::wstring where = report.file.empty() ? std::wstring() : L"所列文件 " + report.file;
+        if (report.offset >= 0) {
+            text += L"（位于" + (where.empty() ? L"" : where + L" 的") + L"第 " + std::to_wstring(report.offset) + L" 字节）";
+        } else if (!where.empty()) {
+            text += L"（" + where + L"）";
+        }
     }
     return text + L"\n（错误代码 " + std::to_wstring(status) + L"）";
 }
@@ -42,6 +48,18 @@ std::wstring ReadGapsMessage(const HvDbReadReport* report, const std::vector<RkG
         if (!text.empty()) text += L"\n\n";
         text += L"文件中以下对象的数据无法读入（版本较新或数据不符）：";
         appendClassCounts(text, report->droppedEntities);
+    }
+    if (report && !report->skippedFiles.empty()) {
+        if (!text.empty()) text += L"\n\n";
+        text += L"模型索引所列的以下文件没有读入，其中的对象不在模型中：";
+        for (size_t i = 0; i < report->skippedFiles.size(); ++i) {
+            if (i == kShownEntries) {
+                text += L"\n    ……另有 " + std::to_wstring(report->skippedFiles.size() - kShownEntries) + L" 个文件";
+                break;
+            }
+            const HvDbReadReport::SkippedFile& skipped = report->skippedFiles[i];
+            text += L"\n    " + (skipped.name.empty() ? std::wstring(L"（无名）") : skipped.name) + L"：" + skipped.reason;
+        }
     }
     if (!unread.empty()) {
         if (!text.empty()) text += L"\n\n";

@@ -2,7 +2,8 @@
 
 // The texts that tell the user what an open or an import of a file could
 // not take in: a file refused whole, and the gaps of a file that was read
-// (records passed over, model and picture files that could not be read).
+// (records passed over, files a sliced model's index lists that are not
+// there, model and picture files that could not be read).
 
 #include "database/RkGsUnreadFiles.h"
 
@@ -16,7 +17,8 @@ struct HvDbReadReport;
 std::wstring RefusedFileMessage(const std::wstring& path, int status, const HvDbReadReport& report);
 
 // What a read of a file left out, or empty when it left nothing out: the
-// records of the file it passed over (`report`, may be null) and the files
+// records of the file it passed over and the listed files of a sliced model
+// that it passed over (`report`, may be null), and the files
 // the model names that could not be read (`unread`), each with why; long
 // lists end with the number of entries not shown.
 std::wstring ReadGapsMessage(const HvDbReadReport* report, const std::vector<RkGsUnreadFiles::Note>& unread);

@@ -12,6 +12,9 @@
 #include "viewer/shell/FramePanes.h"
 #include "viewer/samples/SampleProject.h"
 
+#include "database/DbHostApplicationServices.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbDatahttp.h"
 #include "database/RkDbEntity.h"
 #include "database/RkGsUnreadFiles.h"
 #include "platform/os/TextCodec.h"
@@ -355,6 +358,76 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
         }
     }
     EXPECT_GE(refused, 5 * 12) << "every cut, empty and random copy at least";
+}
+
+// A sliced model (index, slices and main file) opened as a user opens it:
+// a missing slice is passed over and named in one warning, a damaged one
+// refuses the whole model in one error naming it, and the open document stays.
+TEST_F(FileSafetyTest, ASlicedModelTellsOfMissingSlicesAndIsRefusedWhenDamaged) {
+    ASSERT_TRUE(start());
+    const std::wstring sample = TextOfPath(sampleCopy());
+    ASSERT_TRUE(document().OnOpenDocument(sample));
+    const std::vector<DbObjectId> sampleIds = allEntityIds();
+    ASSERT_GE(sampleIds.size(), 2u);
+    // Two groups of slices and the main file, written as the publisher writes them.
+    const fs::path folder = mFolder / "sliced";
+    fs::create_directories(folder);
+    {
+        HvDbDatahttp slicer;
+        slicer.SetOperDatabase(dbHostApplicationServices()->workingDatabase());
+        slicer.SetSavePath((TextOfPath(folder) + L"/").c_str());
+        slicer.initIndexFile(nullptr);
+        slicer.SetCliceFileMax(7340032);
+        HvDbDatahttp::IdArray first;
+        HvDbDatahttp::IdArray second;
+        for (size_t i = 0; i < sampleIds.size(); ++i) (i == 0 ? first : second).append(sampleIds[i]);
+        ASSERT_EQ(slicer.SaveEntity(first), Vand::eOk);
+        ASSERT_EQ(slicer.SaveEntity(second), Vand::eOk);
+        slicer.SaveConFigFile(nullptr);
+        slicer.releaseIndexFile();
+    }
+    const std::wstring index = TextOfPath(folder / "RkHc_Index_.hvb");
+    const fs::path firstSlice = folder / "RkHc_hvb_0.hvbx";
+    const fs::path secondSlice = folder / "RkHc_hvb_1.hvbx";
+    const std::string firstBytes = readTestFile(firstSlice);
+
+    mResponder->queueAnswer(platform::IDNO);
+    ASSERT_TRUE(document().OpenDocumentFile(sample));
+    const std::wstring title = document().GetTitle();
+
+    // A slice cut short: one error that names the model and the slice; the sample stays open.
+    writeTestFile(firstSlice, firstBytes.substr(0, firstBytes.size() - 7));
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDNO);
+    EXPECT_FALSE(document().OpenDocumentFile(index));
+    EXPECT_EQ(allEntityIds(), sampleIds);
+    EXPECT_EQ(document().GetPathName(), sample);
+    EXPECT_EQ(document().GetTitle(), title);
+    // The messages other than the question whether to save the sample.
+    auto toldBoxes = [this] {
+        std::vector<ShownDialog> told;
+        for (const ShownDialog& box : messageBoxes())
+            if (box.icon != platform::MB_ICONQUESTION) told.push_back(box);
+        return told;
+    };
+    std::vector<ShownDialog> boxes = toldBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, platform::MB_ICONERROR);
+    EXPECT_NE(boxes[0].text.find(L"无法读取文件：" + index), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
+    EXPECT_NE(boxes[0].text.find(L"RkHc_hvb_0.hvbx"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
+
+    // The second group's slice missing: the rest opens, and one warning names the slice.
+    writeTestFile(firstSlice, firstBytes);
+    fs::remove(secondSlice);
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDNO);
+    ASSERT_TRUE(document().OpenDocumentFile(index));
+    EXPECT_EQ(allEntityIds().size(), 1u);
+    boxes = toldBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, platform::MB_ICONWARNING);
+    EXPECT_NE(boxes[0].text.find(L"RkHc_hvb_1.hvbx：找不到该文件"), std::wstring::npos)
+        << platform::wideToUtf8(boxes[0].text);
 }
 
 // The sample project with a drawing (lines and faces) and a 3DS model,
