@@ -299,6 +299,17 @@ public:
     bool insert(_sVertex const* v) { return m_table.emplace(v).second; }
     // Takes v out: the number taken (0 or 1).
     std::size_t erase(_sVertex const* v) { return m_table.take(v, nullptr) ? 1 : 0; }
+    // Takes out every vertex for which drop(v) is true.
+    template <class Drop>
+    void EraseIf(Drop drop) {
+        std::vector<_sVertex const*> gone;
+        m_table.ForEachKey([&](_sVertex const* v) {
+            if (drop(v))
+                gone.push_back(v);
+        });
+        for (_sVertex const* v : gone)
+            m_table.take(v, nullptr);
+    }
     void clear() { m_table.clear(); }
 
 private:
