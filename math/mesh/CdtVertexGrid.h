@@ -345,9 +345,14 @@ public:
         m_table.take(e, &kinds);
         return kinds;
     }
-    // Forgets every edge; the kind lists' storage is kept while the table is small.
+    // Forgets every edge; the kind lists' storage and the list of ends are kept while the table is small.
     void clear() {
+        constexpr std::size_t kKeptEnds = 2048;
         m_table.clear();
+        if (m_ends.size() > kKeptEnds) {
+            m_ends = std::vector<_sVertex*>();
+            m_endBits = std::vector<uint64_t>();
+        }
         m_ends.clear();
         m_endsNoted = false;
     }

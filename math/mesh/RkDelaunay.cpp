@@ -1206,6 +1206,9 @@ bool CRkDelaunay::Delaunay() {
             if (!vecSeg.empty())
                 LegalizeEdges();
             RemoveOuterTriangles();
+            // Only the recovery and the trimming read the constraint edges' kinds: they are given back
+            // before the store's sets are filled.
+            mConstrained.clear();
             if (bFlatAcrossHeld && bFreeFlatAcross)
                 vecFlatAcross = std::vector<int32_t>();
             bFlatAcrossHeld = false;

@@ -744,14 +744,15 @@ TEST(Delaunay, VertexMarksActAsHashSet) {
 // additions of kinds, removals of edges (which move later entries of a probe run back), lookups and
 // clearing, through several growths and with storage kept across clearing.
 TEST(Delaunay, ConstraintEdgeTableActsAsMap) {
-    std::vector<_sVertex> pool(40);
+    std::vector<_sVertex> pool(2000);
     std::mt19937 rng(31);
     using Edge = cdt_detail::CdtEdgeKinds::Edge;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 12; ++round) {
         cdt_detail::CdtEdgeKinds table;
         std::map<Edge, std::vector<int>> ref;
-        // Rounds differ in how many vertices their edges join: few edges, or enough to grow the table.
-        const size_t span = round % 2 == 0 ? 6 : pool.size();
+        // Rounds differ in how many vertices their edges join: few edges, enough to grow the table, or
+        // so many that emptying the table gives its storage back.
+        const size_t span = round % 3 == 0 ? 6 : (round % 3 == 1 ? 40 : pool.size());
         auto pick = [&] {
             _sVertex* a = &pool[std::uniform_int_distribution<size_t>(0, span - 1)(rng)];
             _sVertex* b = &pool[std::uniform_int_distribution<size_t>(0, span - 1)(rng)];
@@ -808,6 +809,16 @@ TEST(Delaunay, ConstraintEdgeTableActsAsMap) {
             ASSERT_TRUE(table.MayEnd(entry.first.first));
             ASSERT_TRUE(table.MayEnd(entry.first.second));
         }
+        // Emptied, the table holds nothing and takes edges again.
+        table.clear();
+        EXPECT_EQ(table.size(), 0u);
+        for (auto const& entry : ref)
+            ASSERT_EQ(table.find(entry.first), nullptr);
+        const Edge e = pick();
+        table.append(e, 3);
+        ASSERT_NE(table.find(e), nullptr);
+        EXPECT_EQ(*table.find(e), std::vector<int>{3});
+        EXPECT_TRUE(table.MayEnd(e.first) && table.MayEnd(e.second));
     }
 }
 
