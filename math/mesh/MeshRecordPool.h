@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -25,7 +24,7 @@ namespace WqdTriMesh {
 // triangles keeps a few hundred bytes) up to a largest block, keeps records
 // given back on a free list for the next ones, and frees its blocks all at
 // once. The unused end of the newest block is storage taken and not used: the
-// largest block bounds it.
+// largest block (16384 records, 1.75 MB of vertex records) bounds it.
 //
 // The blocks come from operator new, so heap accounting sees them. Not
 // thread-safe: a store is used by one thread at a time. In sanitized builds a
@@ -37,14 +36,9 @@ public:
     // coarser rounding would add bytes to every one of millions of records.
     static constexpr size_t kAlign = alignof(void*) > alignof(double) ? alignof(void*) : alignof(double);
 
-    // The records of the largest block unless the pool is told otherwise.
-    static constexpr size_t kMaxRecords = size_t{1} << 14;
-
     MeshRecordPool() = default;
-    // Records of recordSize bytes (0: the size of the first request), in blocks of at most maxBlockRecords
-    // records (at least the first block's).
-    explicit MeshRecordPool(size_t recordSize, size_t maxBlockRecords = kMaxRecords)
-        : m_recordSize(Rounded(recordSize)), m_maxBlockRecords(maxBlockRecords > kFirstRecords ? maxBlockRecords : kFirstRecords) {}
+    // Records of recordSize bytes (0: the size of the first request).
+    explicit MeshRecordPool(size_t recordSize) : m_recordSize(Rounded(recordSize)) {}
     MeshRecordPool(MeshRecordPool const&) = delete;
     MeshRecordPool& operator=(MeshRecordPool const&) = delete;
     ~MeshRecordPool() { FreeBlocks(); }
@@ -102,6 +96,7 @@ private:
     // Every block starts with the link to the block made before it, then the records.
     static constexpr size_t kHeader = alignof(std::max_align_t);
     static constexpr size_t kFirstRecords = 16;
+    static constexpr size_t kMaxRecords = size_t{1} << 14;
 
     static size_t Rounded(size_t bytes) {
         if (bytes < sizeof(void*))
@@ -111,7 +106,7 @@ private:
 
     void NewBlock() {
         const size_t records = m_blockRecords == 0 ? kFirstRecords
-                                                   : std::min(m_blockRecords * 2, m_maxBlockRecords);
+                                                   : (m_blockRecords < kMaxRecords ? m_blockRecords * 2 : kMaxRecords);
         auto* block = static_cast<unsigned char*>(::operator new(kHeader + records * m_recordSize));
         *reinterpret_cast<unsigned char**>(block) = m_blocks;
         m_blocks = block;
@@ -136,7 +131,6 @@ private:
     }
 
     size_t m_recordSize = 0;
-    size_t m_maxBlockRecords = kMaxRecords;
     unsigned char* m_blocks = nullptr;  // the newest block, linked to the older ones
     unsigned char* m_block = nullptr;   // the records of the newest block
     size_t m_blockRecords = 0;

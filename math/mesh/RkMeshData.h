@@ -27,15 +27,12 @@ class CRkMeshTrans;
 class CRkSolidBoolean;
 
 // The storage of a mesh store's records and of the nodes of its three ordered sets. A base of the
-// store, so that it is made before the sets and goes after them. Vertices come one at a time in a number
-// nobody knows ahead (a triangulator's points as they are given), so their pool's largest block is
-// smaller: the unused end of its newest block is then at most 4096 vertex records (half a megabyte)
-// rather than the 16384 of the other pools, whose records come in runs (a bulk link, a set filled).
+// store, so that it is made before the sets and goes after them.
 struct MeshStoreStorage {
     static_assert(alignof(_sVertex) <= MeshRecordPool::kAlign && alignof(_sEdge) <= MeshRecordPool::kAlign &&
                       alignof(_sTri) <= MeshRecordPool::kAlign,
                   "the pools align records for pointers and doubles");
-    MeshRecordPool poolVertex{sizeof(_sVertex), size_t{1} << 12};
+    MeshRecordPool poolVertex{sizeof(_sVertex)};
     MeshRecordPool poolEdge{sizeof(_sEdge)};
     MeshRecordPool poolTri{sizeof(_sTri)};
     MeshRecordPool poolNode;

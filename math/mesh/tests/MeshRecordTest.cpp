@@ -418,54 +418,50 @@ TEST(MeshElements, CopiedTriangleCopiesItsLists) {
     EXPECT_TRUE(assigned.vecPl[0].vecVertex.empty());
 }
 
-// The record pool: distinct, aligned, writable records across many blocks (growing to the default
-// largest block, to a small one, and to one asked smaller than the first block); records given back are
-// taken again before new storage; its blocks go only when every record is back.
+// The record pool: distinct, aligned, writable records across many blocks; records given back are taken
+// again before new storage; its blocks go only when every record is back.
 TEST(MeshRecordPool, TakesGivesAndTrims) {
     struct Record {
         double value;
         void* link;
         int32_t tag;
     };
-    for (size_t largest : {MeshRecordPool::kMaxRecords, size_t{64}, size_t{1}}) {
-        SCOPED_TRACE(largest);
-        MeshRecordPool pool(sizeof(Record), largest);
-        for (int round = 0; round < 2; ++round) {
-            std::vector<Record*> taken;
-            for (int i = 0; i < 5000; ++i) {
-                auto* r = static_cast<Record*>(pool.Take());
-                ASSERT_EQ(reinterpret_cast<uintptr_t>(r) % MeshRecordPool::kAlign, 0u);
-                *r = Record{double(i), r, i};
-                taken.push_back(r);
-            }
-            EXPECT_EQ(pool.LiveCount(), 5000u);
-            std::set<Record*> distinct(taken.begin(), taken.end());
-            EXPECT_EQ(distinct.size(), taken.size());
-            for (int i = 0; i < 5000; ++i)
-                ASSERT_TRUE(taken[i]->value == i && taken[i]->link == taken[i] && taken[i]->tag == i);
-            // Every third record back: the next takes are exactly those.
-            std::set<Record*> given;
-            for (size_t i = 0; i < taken.size(); i += 3) {
-                pool.Give(taken[i]);
-                given.insert(taken[i]);
-            }
-            pool.Give(nullptr);
-            EXPECT_EQ(pool.LiveCount(), 5000u - given.size());
-            std::set<Record*> again;
-            for (size_t i = 0; i < given.size(); ++i)
-                again.insert(static_cast<Record*>(pool.Take()));
-            EXPECT_EQ(again, given);
-            // Records still out: trimming keeps them.
-            pool.Trim();
-            EXPECT_EQ(pool.LiveCount(), 5000u);
-            for (int i = 0; i < 5000; i += 7)
-                ASSERT_EQ(taken[i]->link, taken[i]) << i;
-            for (Record* r : taken)
-                pool.Give(r);
-            EXPECT_EQ(pool.LiveCount(), 0u);
-            pool.Trim();
-            EXPECT_EQ(pool.LiveCount(), 0u);
+    MeshRecordPool pool(sizeof(Record));
+    for (int round = 0; round < 2; ++round) {
+        std::vector<Record*> taken;
+        for (int i = 0; i < 5000; ++i) {
+            auto* r = static_cast<Record*>(pool.Take());
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(r) % MeshRecordPool::kAlign, 0u);
+            *r = Record{double(i), r, i};
+            taken.push_back(r);
         }
+        EXPECT_EQ(pool.LiveCount(), 5000u);
+        std::set<Record*> distinct(taken.begin(), taken.end());
+        EXPECT_EQ(distinct.size(), taken.size());
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_TRUE(taken[i]->value == i && taken[i]->link == taken[i] && taken[i]->tag == i);
+        // Every third record back: the next takes are exactly those.
+        std::set<Record*> given;
+        for (size_t i = 0; i < taken.size(); i += 3) {
+            pool.Give(taken[i]);
+            given.insert(taken[i]);
+        }
+        pool.Give(nullptr);
+        EXPECT_EQ(pool.LiveCount(), 5000u - given.size());
+        std::set<Record*> again;
+        for (size_t i = 0; i < given.size(); ++i)
+            again.insert(static_cast<Record*>(pool.Take()));
+        EXPECT_EQ(again, given);
+        // Records still out: trimming keeps them.
+        pool.Trim();
+        EXPECT_EQ(pool.LiveCount(), 5000u);
+        for (int i = 0; i < 5000; i += 7)
+            ASSERT_EQ(taken[i]->link, taken[i]) << i;
+        for (Record* r : taken)
+            pool.Give(r);
+        EXPECT_EQ(pool.LiveCount(), 0u);
+        pool.Trim();
+        EXPECT_EQ(pool.LiveCount(), 0u);
     }
 }
 
