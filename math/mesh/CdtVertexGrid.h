@@ -299,6 +299,17 @@ public:
     bool insert(_sVertex const* v) { return m_table.emplace(v).second; }
     // Takes v out: the number taken (0 or 1).
     std::size_t erase(_sVertex const* v) { return m_table.take(v, nullptr) ? 1 : 0; }
+    // Takes out every vertex for which drop(v) is true.
+    template <class Drop>
+    void EraseIf(Drop drop) {
+        std::vector<_sVertex const*> gone;
+        m_table.ForEachKey([&](_sVertex const* v) {
+            if (drop(v))
+                gone.push_back(v);
+        });
+        for (_sVertex const* v : gone)
+            m_table.take(v, nullptr);
+    }
     void clear() { m_table.clear(); }
 
 private:
@@ -334,9 +345,14 @@ public:
         m_table.take(e, &kinds);
         return kinds;
     }
-    // Forgets every edge; the kind lists' storage is kept while the table is small.
+    // Forgets every edge; the kind lists' storage and the list of ends are kept while the table is small.
     void clear() {
+        constexpr std::size_t kKeptEnds = 2048;
         m_table.clear();
+        if (m_ends.size() > kKeptEnds) {
+            m_ends = std::vector<_sVertex*>();
+            m_endBits = std::vector<uint64_t>();
+        }
         m_ends.clear();
         m_endsNoted = false;
     }

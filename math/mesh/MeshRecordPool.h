@@ -21,8 +21,10 @@ namespace WqdTriMesh {
 // set nodes, and taking each from the heap costs a header per record and a
 // call to free for each when the store goes. The pool carves records from
 // blocks that double in size as the store grows (so that a store of a few
-// triangles keeps a few hundred bytes), keeps records given back on a free
-// list for the next ones, and frees its blocks all at once.
+// triangles keeps a few hundred bytes) up to a largest block, keeps records
+// given back on a free list for the next ones, and frees its blocks all at
+// once. The unused end of the newest block is storage taken and not used: the
+// largest block (16384 records, 1.75 MB of vertex records) bounds it.
 //
 // The blocks come from operator new, so heap accounting sees them. Not
 // thread-safe: a store is used by one thread at a time. In sanitized builds a
@@ -94,7 +96,7 @@ private:
     // Every block starts with the link to the block made before it, then the records.
     static constexpr size_t kHeader = alignof(std::max_align_t);
     static constexpr size_t kFirstRecords = 16;
-    static constexpr size_t kMaxRecords = size_t{1} << 16;
+    static constexpr size_t kMaxRecords = size_t{1} << 14;
 
     static size_t Rounded(size_t bytes) {
         if (bytes < sizeof(void*))

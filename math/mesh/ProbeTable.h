@@ -68,6 +68,17 @@ public:
         return true;
     }
 
+    // Calls f(k) for every key held.
+    template <class F>
+    void ForEachKey(F&& f) const {
+        if (m_count == 0)
+            return;
+        for (Slot const& s : m_slots) {
+            if (s.used)
+                f(s.key);
+        }
+    }
+
     // Forgets every entry; a large table is freed.
     void clear() {
         if (m_slots.size() > kKeptSlots) {

@@ -148,6 +148,37 @@ void DelaunayVertexSet::SettlePending() const {
     m_pending.clear();
 }
 
+void DelaunayVertexSet::Recall() const {
+    // The store's vertices go through the sorting-in as the insertions in creation order would; those
+    // inserted since the set was set aside come after them. Nothing changes when storage cannot be had.
+    std::vector<_sVertex*> noted = VerticesMadeBefore(*m_asideIn, m_asideBelow, {});
+    m_pending.swap(noted);
+    try {
+        SettlePending();
+    } catch (...) {
+        m_pending.swap(noted);
+        m_sorted.clear();
+        throw;
+    }
+    m_pending.swap(noted);
+    m_asideIn = nullptr;
+}
+
+std::vector<_sVertex*> VerticesMadeBefore(CRkMeshData const& store, uint64_t below, std::vector<_sVertex*> const& skip) {
+    std::vector<std::pair<uint64_t, _sVertex*>> made;
+    made.reserve(store.setVertex.size());
+    for (_sVertex* v : store.setVertex) {
+        if (v->nSerial < below && std::find(skip.begin(), skip.end(), v) == skip.end())
+            made.emplace_back(v->nSerial, v);
+    }
+    std::sort(made.begin(), made.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+    std::vector<_sVertex*> out;
+    out.reserve(made.size());
+    for (auto const& m : made)
+        out.push_back(m.second);
+    return out;
+}
+
 bool DelaunayVertexSet::KeptMeetsDropped(std::vector<_sVertex*> const& dropped, std::vector<char> const& keep) const {
     using Place = std::pair<uint64_t, uint64_t>;
     auto placeOf = [](_sVertex const* v) { return Place(DoubleOrderBits(v->x), DoubleOrderBits(v->y)); };
@@ -205,6 +236,9 @@ CRkDelaunay::CRkDelaunay(CRkMeshData& mesh, double dTol) : pMesh(&mesh), setVert
         mFixed.insert(v);
         mPreexisting.insert(v);
     }
+    // The store's vertices went in in the store's order.
+    if (!mesh.setVertex.empty())
+        bGridInCreationOrder = false;
 }
 
 CRkDelaunay::~CRkDelaunay() {
@@ -227,6 +261,9 @@ void CRkDelaunay::Reset() {
     // A grid set aside is simply forgotten.
     vecGridSetAside = {};
     bGridSetAside = false;
+    bGridInStore = false;
+    bGridInCreationOrder = true;
+    nGridLastSerial = 0;
     mVertexGrid.EraseIf([](_sVertex*) { return true; });
     mFixed.clear();
     mPreexisting.clear();
@@ -257,7 +294,40 @@ cdt_detail::CdtVertexGrid& CRkDelaunay::Grid() const {
     return mVertexGrid;
 }
 
+void CRkDelaunay::TakeGridListBack() const {
+    if (!bGridInStore)
+        return;
+    vecGridSetAside = VerticesMadeBefore(*pMesh, nInStoreBelow, vecInStoreSkip);
+    bGridInStore = false;
+}
+
+bool CRkDelaunay::SetListsAsideInStore() {
+    constexpr size_t kListsAsideFrom = 4096;
+    if (!bGridInCreationOrder || !mPreexisting.empty() || bGridInStore || setVertex.IsSetAside())
+        return false;
+    for (_sVertex const* corner : pSuper) {
+        if (!corner || !corner->setTri.empty())
+            return false;
+    }
+    if (!bGridSetAside && !bBuildIndex)
+        return false;
+    SetGridAside();
+    // The grid holds no vertex twice and only vertices of the store; the vertex set, the same vertices and
+    // the super triangle's corners, inserted in creation order (the grid's were). Equal counts then mean
+    // the same vertices.
+    const size_t listed = vecGridSetAside.size();
+    if (listed <= kListsAsideFrom || pMesh->setVertex.size() != listed + 3 || setVertex.NotedCount() != listed + 3)
+        return false;
+    vecInStoreSkip.assign(pSuper, pSuper + 3);
+    nInStoreBelow = pMesh->NextSerial();
+    vecGridSetAside = std::vector<_sVertex*>();
+    setVertex.SetAsideIn(pMesh, nInStoreBelow);
+    bGridInStore = true;
+    return true;
+}
+
 void CRkDelaunay::RemakeGrid() const {
+    TakeGridListBack();
     bGridSetAside = false;
     for (_sVertex* v : vecGridSetAside) {
         const CellKey k = CellOf(v->x, v->y);
@@ -271,6 +341,9 @@ CRkDelaunay::CellKey CRkDelaunay::CellOf(double x, double y) const {
 }
 
 void CRkDelaunay::GridInsert(_sVertex* v) {
+    if (v->nSerial <= nGridLastSerial)
+        bGridInCreationOrder = false;
+    nGridLastSerial = v->nSerial;
     const CellKey k = CellOf(v->x, v->y);
     Grid().Insert(k.i, k.j, v);
 }
@@ -1059,6 +1132,11 @@ bool CRkDelaunay::Delaunay() {
     pHint = nullptr;
     vecOuter.clear();
     try {
+        // Lists set aside in the store by the last triangulation are taken back first: what follows
+        // expects them held.
+        TakeGridListBack();
+        if (setVertex.IsSetAside())
+            (void)setVertex.size();
         // The centre of the extents is kept as the origin of the triangulation; the coordinates are not
         // moved to it: the exact predicates need no such conditioning, and moving there and back would
         // round the caller's coordinates.
@@ -1128,9 +1206,13 @@ bool CRkDelaunay::Delaunay() {
             if (!vecSeg.empty())
                 LegalizeEdges();
             RemoveOuterTriangles();
+            // Only the recovery and the trimming read the constraint edges' kinds: they are given back
+            // before the store's sets are filled.
+            mConstrained.clear();
             if (bFlatAcrossHeld && bFreeFlatAcross)
                 vecFlatAcross = std::vector<int32_t>();
             bFlatAcrossHeld = false;
+            const bool bListsInStore = !bKeepOuter && SetListsAsideInStore();
             pMesh->SettleSets();
             mAbsorbed.clear();
             pSuper[0] = pSuper[1] = pSuper[2] = nullptr;
@@ -1140,7 +1222,6 @@ bool CRkDelaunay::Delaunay() {
             } else {
                 // Vertices left without a triangle go (super corners, points outside or in holes, merged
                 // ones).
-                setVertex.erase_if([](_sVertex const* v) { return v->setTri.empty(); });
                 auto dropped = [this](_sVertex* v) {
                     if (!v->setTri.empty())
                         return false;
@@ -1148,13 +1229,18 @@ bool CRkDelaunay::Delaunay() {
                     mPreexisting.erase(v);
                     return true;
                 };
-                if (bBuildIndex || bGridSetAside) {
+                if (bListsInStore) {
+                    // The lists are the store's vertices: the dropped ones leave with the store's below.
+                    mFixed.EraseIf([](_sVertex const* v) { return v->setTri.empty(); });
+                } else if (bBuildIndex || bGridSetAside) {
+                    setVertex.erase_if([](_sVertex const* v) { return v->setTri.empty(); });
                     // The grid is not wanted again before the next point is added: it is set aside
                     // while the index is built (and left so until it is wanted), the dropped vertices
                     // taken out as they would be from the grid.
                     SetGridAside();
                     DropVertices(vecGridSetAside, dropped);
                 } else {
+                    setVertex.erase_if([](_sVertex const* v) { return v->setTri.empty(); });
                     Grid().EraseIf(dropped);
                 }
                 pMesh->DelVoidVet();

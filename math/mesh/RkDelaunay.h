@@ -74,7 +74,9 @@ void DropVertices(std::vector<_sVertex*>& list, Drop& drop) {
 // const reference: like the triangulator that owns it, an object is for one
 // thread at a time (nothing here is shared between threads). Iterators are
 // invalidated by any insertion or erasure. A vertex's position must not change
-// while the set holds it.
+// while the set holds it. The owner can also set the set aside as a store's
+// vertices (SetAsideIn): its storage is freed and the same vertices are taken
+// from the store when the set is next read or changed.
 class MESHFORGE_API DelaunayVertexSet {
 public:
     using value_type = _sVertex*;
@@ -101,7 +103,11 @@ public:
         Settle();
         return m_sorted.size();
     }
-    bool empty() const { return m_sorted.empty() && m_pending.empty(); }
+    bool empty() const {
+        if (m_asideIn)
+            Recall();
+        return m_sorted.empty() && m_pending.empty();
+    }
 
     // The held vertex at v's plan position (v itself or the one that came there first), or end().
     const_iterator find(_sVertex* v) const;
@@ -126,15 +132,36 @@ public:
     void clear() {
         m_sorted.clear();
         m_pending.clear();
+        m_asideIn = nullptr;
     }
+
+    // Frees the set's storage; from the next read or change on, the set holds what it would hold had the
+    // vertices of store made before creation number below been inserted, in creation order, into an
+    // empty set (and the vertices inserted since, after them). For an owner that knows that the set holds
+    // exactly those vertices, inserted in that order, and that the store keeps them, unmoved, until the
+    // set is next read.
+    void SetAsideIn(CRkMeshData const* store, uint64_t below) {
+        m_sorted = std::vector<_sVertex*>();
+        m_pending = std::vector<_sVertex*>();
+        m_asideIn = store;
+        m_asideBelow = below;
+    }
+    bool IsSetAside() const { return m_asideIn != nullptr; }
+    // The vertices inserted and not erased since the set was last sorted, counting those at one plan
+    // position once for each insertion (without sorting them in); not meaningful while set aside.
+    size_t NotedCount() const { return m_sorted.size() + m_pending.size(); }
 
 private:
     // Sorts the pending vertices in, each unless a vertex at its plan position is held or came before it.
     void Settle() const {
+        if (m_asideIn)
+            Recall();
         if (!m_pending.empty())
             SettlePending();
     }
     void SettlePending() const;
+    // Takes the vertices of a set set aside back from the store (see SetAsideIn).
+    void Recall() const;
     // True when some vertex kept in the pending list (keep[i] for m_pending[i]) is at the plan position
     // of one of dropped.
     bool KeptMeetsDropped(std::vector<_sVertex*> const& dropped, std::vector<char> const& keep) const;
@@ -142,10 +169,19 @@ private:
     CompVertex2D m_order;
     mutable std::vector<_sVertex*> m_sorted;   // the vertices held, in order
     mutable std::vector<_sVertex*> m_pending;  // inserted since the last read, in the order they came
+    // The store the set was set aside in (null when it holds its vertices), and the creation number its
+    // vertices there are below.
+    mutable CRkMeshData const* m_asideIn = nullptr;
+    uint64_t m_asideBelow = 0;
 };
+
+// The vertices of store made before creation number below, other than those of skip, in creation order.
+std::vector<_sVertex*> VerticesMadeBefore(CRkMeshData const& store, uint64_t below, std::vector<_sVertex*> const& skip);
 
 template <class Drop>
 void DelaunayVertexSet::erase_if(Drop drop) {
+    if (m_asideIn)
+        Recall();
     auto dropFrom = [&drop](std::vector<_sVertex*>& list) { DropVertices(list, drop); };
     if (!m_pending.empty()) {
         // Dropping from the pending list as it stands gives what the ordered set would hold, unless a
@@ -377,6 +413,23 @@ private:
     __attribute__((noinline)) void RemakeGrid() const;
     // Sets the grid aside (its entries kept, its storage freed) unless it already is.
     void SetGridAside();
+    // Whether every vertex went into the grid in creation order (the store had no vertex when the grid
+    // was begun, and no vertex went in twice), and the creation number of the last one in.
+    bool bGridInCreationOrder = true;
+    uint64_t nGridLastSerial = 0;
+    // Both the grid set aside and the vertex set can be set aside as the store's vertices made before
+    // nInStoreBelow, since a large triangulation's grid, vertex set and store hold the same vertices
+    // (but the super triangle's corners, which the grid never holds): the lists are freed before the
+    // store's sets are filled, so that they are not held beside the finished store, and made again
+    // from the store when next wanted.
+    mutable bool bGridInStore = false;
+    uint64_t nInStoreBelow = 0;
+    std::vector<_sVertex*> vecInStoreSkip;
+    // Sets the grid and the vertex set aside in the store when they hold the store's vertices as said
+    // above (the triangles trimmed, the sets not yet filled); false, nothing changed, otherwise.
+    bool SetListsAsideInStore();
+    // Makes the grid's list again when it was set aside in the store.
+    void TakeGridListBack() const;
     double dGridCell = 1.0;
     // Vertices whose position is final: constraint vertices and those the store held before.
     cdt_detail::CdtVertexMarks mFixed;

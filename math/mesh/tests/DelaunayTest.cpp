@@ -575,6 +575,125 @@ TEST(Delaunay, VertexSetActsAsOrderedSet) {
     }
 }
 
+TEST(Delaunay, VertexSetSetAsideInAStoreHoldsTheStoresVertices) {
+    // A set set aside as a store's vertices made before a creation number holds, at its next read or
+    // change, what inserting those vertices in creation order would have made, followed by what was
+    // inserted since; emptying it forgets the store.
+    const double tol = 0.01;
+    CRkMeshData store(1e-9);
+    std::vector<CRkPoint3d> pts;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> coord(0.0, 0.2);
+    for (int i = 0; i < 300; ++i)
+        pts.emplace_back(coord(rng), coord(rng), static_cast<double>(i));
+    store.InputData(pts, {}, true);
+    std::vector<_sVertex*> made(store.setVertex.begin(), store.setVertex.end());
+    ASSERT_EQ(made.size(), pts.size());
+    std::sort(made.begin(), made.end(), [](_sVertex const* a, _sVertex const* b) { return a->nSerial < b->nSerial; });
+    auto same = [](DelaunayVertexSet const& own, std::set<_sVertex*, CompVertex2D> const& ref) {
+        return own.size() == ref.size() && std::equal(own.begin(), own.end(), ref.begin(), ref.end());
+    };
+    struct Case {
+        const char* name;
+        size_t below;     // vertices made before the number the set is set aside at
+        size_t laterFrom; // the vertices from here on are inserted after it was set aside
+        bool dropOdd;     // the first change is a drop of the vertices of odd z
+        bool cleared;     // emptied before any read
+    };
+    const Case cases[] = {
+        {"all of them, read at once", 300, 300, false, false},
+        {"the first 200, then 50 more inserted", 200, 250, false, false},
+        {"the first 200, changed first by a drop", 200, 250, true, false},
+        {"none of them", 0, 40, false, false},
+        {"emptied before it was read", 200, 300, false, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        DelaunayVertexSet own{CompVertex2D(tol)};
+        std::set<_sVertex*, CompVertex2D> ref{CompVertex2D(tol)};
+        for (size_t i = 0; i < c.below; ++i)
+            ref.insert(made[i]);
+        // What the set held before is replaced.
+        own.insert(made.back());
+        own.SetAsideIn(&store, c.below < made.size() ? made[c.below]->nSerial : store.setVertex.size() + 1000);
+        EXPECT_TRUE(own.IsSetAside());
+        for (size_t i = c.laterFrom; i < made.size(); ++i) {
+            own.insert(made[i]);
+            ref.insert(made[i]);
+        }
+        if (c.cleared) {
+            own.clear();
+            ref.clear();
+            EXPECT_FALSE(own.IsSetAside());
+        }
+        if (c.dropOdd) {
+            auto drop = [](_sVertex const* v) { return static_cast<int>(v->z) % 2 == 1; };
+            own.erase_if(drop);
+            std::erase_if(ref, drop);
+        }
+        EXPECT_EQ(own.empty(), ref.empty());
+        EXPECT_TRUE(same(own, ref));
+        EXPECT_FALSE(own.IsSetAside());
+        EXPECT_EQ(own.erase(made[0]), ref.erase(made[0]));
+        EXPECT_TRUE(same(own, ref));
+    }
+}
+
+TEST(Delaunay, VertexSetAndMergingAfterALargeTriangulation) {
+    // After a triangulation of many points (its lists of vertices given back once the store holds the
+    // same vertices), the triangulator's vertex set holds the store's vertices in its order; points added
+    // then merge into them as they would have, and a second triangulation of the lot is whole.
+    struct Case {
+        const char* name;
+        bool outline;  // an outline leaving some points outside, a hole and a line
+        bool buildIndex;
+    };
+    const Case cases[] = {
+        {"points only", false, true},
+        {"outline, hole and line", true, true},
+        {"outline, hole and line, no index", true, false},
+    };
+    const double tol = 0.01;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRkMeshData mesh(tol);
+        CRkDelaunay tri(mesh, tol);
+        tri.SetBuildIndex(c.buildIndex);
+        if (c.outline) {
+            ASSERT_TRUE(tri.SetOutline({{0.0, 0.0, 0.0}, {80.0, 0.0, 0.0}, {80.0, 80.0, 0.0}, {0.0, 80.0, 0.0}}));
+            ASSERT_TRUE(tri.AddHoleLine({{30.0, 30.0, 0.0}, {40.0, 30.0, 0.0}, {40.0, 40.0, 0.0}, {30.0, 40.0, 0.0}}));
+            ASSERT_TRUE(tri.AddSegYS({{5.0, 60.0, 0.0}, {70.0, 75.0, 0.0}}, -1, false));
+        }
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<double> coord(0.5, 99.5);
+        for (int i = 0; i < 6000; ++i)
+            tri.AddVertex({coord(rng), coord(rng), static_cast<double>(i % 13)});
+        ASSERT_TRUE(tri.Delaunay());
+        auto ownOrder = [&mesh, &tri] {
+            std::vector<_sVertex*> expected(mesh.setVertex.begin(), mesh.setVertex.end());
+            std::sort(expected.begin(), expected.end(), tri.setVertex.key_comp());
+            return std::equal(tri.setVertex.begin(), tri.setVertex.end(), expected.begin(), expected.end());
+        };
+        EXPECT_TRUE(ownOrder());
+        const std::vector<_sVertex*> kept(mesh.setVertex.begin(), mesh.setVertex.end());
+        for (size_t i = 0; i < kept.size(); i += 7) {
+            _sVertex* v = kept[i];
+            EXPECT_EQ(tri.AddVertex({v->x + 0.4 * tol, v->y - 0.3 * tol, 99.0}), v) << v->x << ", " << v->y;
+        }
+        EXPECT_EQ(mesh.setVertex.size(), kept.size());
+        const size_t before = mesh.setVertex.size();
+        for (int i = 0; i < 40; ++i)
+            tri.AddVertex({coord(rng), coord(rng), 1.0});
+        ASSERT_TRUE(tri.Delaunay());
+        EXPECT_TRUE(mesh.IsMeshOk());
+        EXPECT_TRUE(ownOrder());
+        EXPECT_GT(mesh.setVertex.size(), before);
+        if (!c.outline) {
+            EXPECT_EQ(CountNonDelaunayEdges(mesh), 0);
+        }
+    }
+}
+
 // The triangulator's vertex marks answer as std::unordered_set<_sVertex*> under random insertions,
 // erasures (which move later entries of a probe run back), lookups and clearing, from an empty table
 // through several growths.
@@ -625,14 +744,15 @@ TEST(Delaunay, VertexMarksActAsHashSet) {
 // additions of kinds, removals of edges (which move later entries of a probe run back), lookups and
 // clearing, through several growths and with storage kept across clearing.
 TEST(Delaunay, ConstraintEdgeTableActsAsMap) {
-    std::vector<_sVertex> pool(40);
+    std::vector<_sVertex> pool(2000);
     std::mt19937 rng(31);
     using Edge = cdt_detail::CdtEdgeKinds::Edge;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 12; ++round) {
         cdt_detail::CdtEdgeKinds table;
         std::map<Edge, std::vector<int>> ref;
-        // Rounds differ in how many vertices their edges join: few edges, or enough to grow the table.
-        const size_t span = round % 2 == 0 ? 6 : pool.size();
+        // Rounds differ in how many vertices their edges join: few edges, enough to grow the table, or
+        // so many that emptying the table gives its storage back.
+        const size_t span = round % 3 == 0 ? 6 : (round % 3 == 1 ? 40 : pool.size());
         auto pick = [&] {
             _sVertex* a = &pool[std::uniform_int_distribution<size_t>(0, span - 1)(rng)];
             _sVertex* b = &pool[std::uniform_int_distribution<size_t>(0, span - 1)(rng)];
@@ -689,6 +809,16 @@ TEST(Delaunay, ConstraintEdgeTableActsAsMap) {
             ASSERT_TRUE(table.MayEnd(entry.first.first));
             ASSERT_TRUE(table.MayEnd(entry.first.second));
         }
+        // Emptied, the table holds nothing and takes edges again.
+        table.clear();
+        EXPECT_EQ(table.size(), 0u);
+        for (auto const& entry : ref)
+            ASSERT_EQ(table.find(entry.first), nullptr);
+        const Edge e = pick();
+        table.append(e, 3);
+        ASSERT_NE(table.find(e), nullptr);
+        EXPECT_EQ(*table.find(e), std::vector<int>{3});
+        EXPECT_TRUE(table.MayEnd(e.first) && table.MayEnd(e.second));
     }
 }
 
