@@ -391,6 +391,28 @@ Vand::ErrorStatus refuseRecord(HvDbReadReport& report, int64_t start, RecordOutc
     }
 }
 
+// Reads record `number` (of `count`, 0 when the file announces none): an
+// entity read goes to keep(entity), a record the format lets the reader pass
+// over is counted in the report, and anything else refuses the file.
+template <class Keep>
+Vand::ErrorStatus takeRecord(HvDbImpDatabase& db, RkDbHvbFiler& filer, RecordReader& reader, bool compressed,
+                             uint32_t number, uint32_t count, Keep keep) {
+    const int64_t start = filer.tell();
+    RkDbEntity* entity = nullptr;
+    const RecordOutcome outcome = readRecord(db, filer, reader, compressed, entity);
+    switch (outcome) {
+    case RecordOutcome::kRead:
+        keep(entity);
+        return Vand::eOk;
+    case RecordOutcome::kUnknownClass:
+    case RecordOutcome::kDropped:
+        notePassedOver(db.mReadReport, outcome, reader.currentName());
+        return Vand::eOk;
+    default:
+        return refuseRecord(db.mReadReport, start, outcome, number, count, reader.currentName());
+    }
+}
+
 // Reads the object records: eOk when every record was read or passed over
 // as the format allows; otherwise the refusal (reported).
 Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
@@ -406,21 +428,12 @@ Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     if (db.mCompressed && count > 1) filer.inflateAhead(count);
     RecordReader reader(classes);
     for (uint32_t i = 0; i < count; ++i) {
-        const int64_t start = filer.tell();
-        RkDbEntity* entity = nullptr;
-        const RecordOutcome outcome = readRecord(db, filer, reader, db.mCompressed, entity);
-        switch (outcome) {
-        case RecordOutcome::kRead:
-            db.entityAppended(entity, entity);
-            entity->relevance(db.mDatabase);
-            break;
-        case RecordOutcome::kUnknownClass:
-        case RecordOutcome::kDropped:
-            notePassedOver(report, outcome, reader.currentName());
-            break;
-        default:
-            return refuseRecord(report, start, outcome, i + 1, count, reader.currentName());
-        }
+        const Vand::ErrorStatus status =
+            takeRecord(db, filer, reader, db.mCompressed, i + 1, count, [&db](RkDbEntity* entity) {
+                db.entityAppended(entity, entity);
+                entity->relevance(db.mDatabase);
+            });
+        if (status != Vand::eOk) return status;
     }
     return Vand::eOk;
 }
@@ -655,20 +668,9 @@ Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstri
     // The file has no count: it is read record by record to its end, and
     // the first record that does not fit refuses the whole file.
     for (uint32_t number = 1; filer.remainingBytes() > 0; ++number) {
-        const int64_t start = filer.tell();
-        RkDbEntity* entity = nullptr;
-        const RecordOutcome outcome = readRecord(db, filer, reader, compressed, entity);
-        switch (outcome) {
-        case RecordOutcome::kRead:
-            hvdbAppendGrowing(entities, entity);
-            break;
-        case RecordOutcome::kUnknownClass:
-        case RecordOutcome::kDropped:
-            notePassedOver(report, outcome, reader.currentName());
-            break;
-        default:
-            return refuseRecord(report, start, outcome, number, 0, reader.currentName());
-        }
+        const Vand::ErrorStatus status = takeRecord(db, filer, reader, compressed, number, 0,
+                                                    [&entities](RkDbEntity* entity) { hvdbAppendGrowing(entities, entity); });
+        if (status != Vand::eOk) return status;
     }
     return Vand::eOk;
 }

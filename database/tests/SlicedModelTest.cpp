@@ -63,6 +63,17 @@ protected:
         return ids;
     }
 
+    // Adds a block record named "side" to the source; answers its id (null when it could not be added).
+    DbObjectId addSideBlock() {
+        HvDbBlockTable* blocks = nullptr;
+        DbObjectId sideId;
+        if (mSource.getBlockTable(blocks, KtDb::kForWrite) != Vand::eOk) return sideId;
+        auto* side = new HvDbBlockTableRecord();
+        side->setName(L"side");
+        if (blocks->add(sideId, side) != Vand::eOk) return DbObjectId();
+        return sideId;
+    }
+
     // Writes the source as the publisher does: groups of slices, then the main file.
     void publish(const std::vector<HvDbDatahttp::IdArray>& groups, long maximum) {
         HvDbDatahttp model;
@@ -453,12 +464,8 @@ TEST_F(SlicedModelTest, ReadingAnnouncesEveryEntityInFileOrder) {
 // Ids handed out after reading a sliced model stay above every id the model
 // holds, whichever order the slices give the entities of two block records.
 TEST_F(SlicedModelTest, IdsHandedOutAfterAReadAreAboveEveryEntityRead) {
-    HvDbBlockTable* blocks = nullptr;
-    ASSERT_EQ(mSource.getBlockTable(blocks, KtDb::kForWrite), Vand::eOk);
-    auto* side = new HvDbBlockTableRecord();
-    side->setName(L"side");
-    DbObjectId sideId;
-    ASSERT_EQ(blocks->add(sideId, side), Vand::eOk);
+    DbObjectId sideId = addSideBlock();
+    ASSERT_FALSE(sideId.isNull());
     const DbObjectId first = addEntities({1})[0];
     auto* sideEntity = new TestModelEntity(2, RkGePoint());
     ASSERT_EQ(mSource.addKtDbEntity(sideEntity, sideId), Vand::eOk);
@@ -594,12 +601,8 @@ TEST_F(SlicedModelTest, SlicedAndSingleFileReadsGiveTheSameModel) {
         layer->setName((L"stratum-" + std::to_wstring(i)).c_str());
         ASSERT_EQ(layers->add(layerIds[i], layer), Vand::eOk);
     }
-    HvDbBlockTable* blocks = nullptr;
-    ASSERT_EQ(mSource.getBlockTable(blocks, KtDb::kForWrite), Vand::eOk);
-    auto* side = new HvDbBlockTableRecord();
-    side->setName(L"side");
-    DbObjectId sideId;
-    ASSERT_EQ(blocks->add(sideId, side), Vand::eOk);
+    DbObjectId sideId = addSideBlock();
+    ASSERT_FALSE(sideId.isNull());
     // The model file lists the entities block by block; the slices are written in that order too.
     HvDbDatahttp::IdArray inModel;
     HvDbDatahttp::IdArray onSide;

@@ -21,6 +21,18 @@ void appendClassCounts(std::wstring& text, const std::map<std::wstring, int32_t>
     }
 }
 
+// "<file>：<reason>" for each entry, at most kShownEntries of them; line(entry) gives the text after the indent.
+template <class Entries, class Line>
+void appendFileList(std::wstring& text, const Entries& entries, Line line) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i == kShownEntries) {
+            text += L"\n    ……另有 " + std::to_wstring(entries.size() - kShownEntries) + L" 个文件";
+            break;
+        }
+        text += L"\n    " + line(entries[i]);
+    }
+}
+
 }  // namespace
 
 std::wstring RefusedFileMessage(const std::wstring& path, int status, const HvDbReadReport& report) {
@@ -52,25 +64,14 @@ std::wstring ReadGapsMessage(const HvDbReadReport* report, const std::vector<RkG
     if (report && !report->skippedFiles.empty()) {
         if (!text.empty()) text += L"\n\n";
         text += L"模型索引所列的以下文件没有读入，其中的对象不在模型中：";
-        for (size_t i = 0; i < report->skippedFiles.size(); ++i) {
-            if (i == kShownEntries) {
-                text += L"\n    ……另有 " + std::to_wstring(report->skippedFiles.size() - kShownEntries) + L" 个文件";
-                break;
-            }
-            const HvDbReadReport::SkippedFile& skipped = report->skippedFiles[i];
-            text += L"\n    " + (skipped.name.empty() ? std::wstring(L"（无名）") : skipped.name) + L"：" + skipped.reason;
-        }
+        appendFileList(text, report->skippedFiles, [](const HvDbReadReport::SkippedFile& skipped) {
+            return (skipped.name.empty() ? std::wstring(L"（无名）") : skipped.name) + L"：" + skipped.reason;
+        });
     }
     if (!unread.empty()) {
         if (!text.empty()) text += L"\n\n";
         text += L"以下文件缺失或无法读取，未能显示：";
-        for (size_t i = 0; i < unread.size(); ++i) {
-            if (i == kShownEntries) {
-                text += L"\n    ……另有 " + std::to_wstring(unread.size() - kShownEntries) + L" 个文件";
-                break;
-            }
-            text += L"\n    " + unread[i].path + L"：" + unread[i].reason;
-        }
+        appendFileList(text, unread, [](const auto& file) { return file.path + L"：" + file.reason; });
     }
     return text;
 }
