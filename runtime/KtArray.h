@@ -188,8 +188,11 @@ public:
         mLogicalLength = length < mPhysicalLength ? length : mPhysicalLength;
     }
 
-    // Sets the number of elements the storage holds, keeping the first ones;
-    // storage that cannot be made leaves an empty array.
+    // Sets the number of elements the storage holds, keeping the first ones.
+    // When the new storage cannot be made the array stays as it was, elements
+    // and storage alike (the physical length then differs from `count`), so a
+    // failed growth loses nothing; `append`, `insertAt` and `setLength` see the
+    // storage still short and answer failure or stop at what it holds.
     void setCapacity(int32_t count) {
         if (count < 0) count = 0;
         if (count == mPhysicalLength) return;
@@ -199,13 +202,11 @@ public:
             mItems = nullptr;
             mPhysicalLength = 0;
         } else {
-            mItems = R::allocate(count);
-            if (mItems) {
-                R::copy(mItems, old, count < mLogicalLength ? count : mLogicalLength);
-                mPhysicalLength = count;
-            } else {
-                mPhysicalLength = 0;
-            }
+            T* items = R::allocate(count);
+            if (!items) return;
+            R::copy(items, old, count < mLogicalLength ? count : mLogicalLength);
+            mItems = items;
+            mPhysicalLength = count;
         }
         R::release(old, oldPhysical);
         if (mPhysicalLength < mLogicalLength) mLogicalLength = mPhysicalLength;

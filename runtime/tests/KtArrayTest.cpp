@@ -17,6 +17,16 @@ static_assert(sizeof(Point4) == 32);
 using Text = std::string;
 using TextArray = KtArray<Text, KtArrayObjectCopyReallocator<Text>>;
 
+// The memory-copy policy, except that storage of more than `gLimit` elements cannot be made: how a list
+// behaves when the system has no more memory for it.
+int32_t gLimit = INT32_MAX;
+struct LimitedReallocator : KtArrayMemCopyReallocator<int> {
+    static int* allocate(int32_t count) {
+        return count > gLimit ? nullptr : KtArrayMemCopyReallocator<int>::allocate(count);
+    }
+};
+using LimitedArray = KtArray<int, LimitedReallocator>;
+
 }  // namespace
 
 TEST(KtArray, IntegersGrowByGrowthLengthThenDoubleUpTo64KiBSteps) {
@@ -170,4 +180,29 @@ TEST(KtArray, ObjectCopyPolicyCopiesOwnedElements) {
     copy.setCapacity(3);
     EXPECT_EQ(copy.length(), 3);
     EXPECT_EQ(copy.at(2), "text number 2");
+}
+
+TEST(KtArray, StorageThatCannotBeMadeKeepsTheElements) {
+    LimitedArray array;
+    gLimit = 16;
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(array.append(i * 3), i);
+    ASSERT_EQ(array.physicalLength(), 16);
+
+    // Each way of growing fails alike: the elements and their storage stay as they were.
+    EXPECT_EQ(array.append(99), -1);
+    EXPECT_FALSE(array.insertAt(0, 99));
+    array.setCapacity(64);
+    array.setLength(40);
+    LimitedArray more;
+    more.append(5);
+    array.append(more);
+    EXPECT_EQ(array.physicalLength(), 16);
+    ASSERT_EQ(array.length(), 16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(array.at(i), i * 3) << i;
+
+    // Once storage can be had again, growth goes on from the same elements.
+    gLimit = INT32_MAX;
+    EXPECT_EQ(array.append(99), 16);
+    EXPECT_EQ(array.at(15), 45);
+    EXPECT_EQ(array.physicalLength(), 32);
 }
