@@ -287,7 +287,13 @@ void CRkDelaunay::SetGridAside(bool bTableToEdges) {
     HandedStorage table;
     vecGridSetAside = mVertexGrid.ReleaseVertices(bTableToEdges ? &table : nullptr);
     bGridSetAside = true;
-    pMesh->AdoptEdgeStorage(table);
+    // A small table is freed: the heap serves it from memory it reuses anyway, and held through the
+    // point insertion it would only add to the peak of a small triangulation.
+    constexpr size_t kHandedFrom = size_t(1) << 20;
+    if (table.nBytes >= kHandedFrom)
+        pMesh->AdoptEdgeStorage(table);
+    else
+        ::operator delete(table.pData);
 }
 
 cdt_detail::CdtVertexGrid& CRkDelaunay::Grid() const {
@@ -746,8 +752,8 @@ bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live) {
     }
     if (!bKeep) {
         // The triangle table's pages, written already, become the storage of the store's first triangle
-        // records instead of going back to the system (a table this large is mapped fresh and unmapped
-        // when freed, and the records would fault in as many new pages).
+        // records instead of going back to the system (the heap maps a table of tens of megabytes fresh
+        // and unmaps it when it is freed, and the records would fault in as many new pages).
         pMesh->AdoptTriStorage(mFlat.HandOverTriStorage());
         mFlat = cdt_detail::CdtFlatInsertion();
     }
@@ -1174,8 +1180,8 @@ bool CRkDelaunay::Delaunay() {
             // Once every point is in, a large triangulation sets its vertex grid aside: only a crossing of
             // constraints found while they are recovered wants it again. Its table's pages, written
             // already, become the storage of the first edge records the insertion makes rather than going
-            // back to the system (a table this large is mapped fresh and unmapped when freed, and the
-            // edges would fault in as many new pages).
+            // back to the system (the heap maps a table of tens of megabytes fresh and unmaps it when it is
+            // freed, and the edges would fault in as many new pages).
             constexpr size_t kGridAsideFrom = 4096;
             if (live.size() > kGridAsideFrom)
                 SetGridAside(true);
