@@ -8,6 +8,7 @@
 // not (a new triangle flat or turned, an edge shared by three triangles), it
 // says so and the caller inserts on the store instead.
 
+#include "math/mesh/HandoverArray.h"
 #include "math/mesh/MeshElements.h"
 #include "math/mesh/RkPoint3d.h"
 
@@ -29,6 +30,10 @@ public:
     // the storage is reused.
     void Result(std::vector<_sVertex*>& verts, std::vector<int32_t>& corners, std::vector<int32_t>& across);
 
+    // Hands over the storage of the triangle table (about 64 bytes a point), leaving the table empty: for
+    // a caller done with the triangles that has a use for the storage. A later Build takes new storage.
+    HandedStorage HandOverTriStorage() { return m_tris.HandOver(); }
+
 private:
     // A triangle's corners, neighbours and cavity marks, read together.
     struct Tri {
@@ -49,7 +54,7 @@ private:
 
     std::vector<_sVertex*> m_verts;  // local index -> store vertex; the super corners first
     std::vector<double> m_xy;        // plan positions, two per vertex
-    std::vector<Tri> m_tris;
+    HandoverArray<Tri> m_tris;
     std::vector<int32_t> m_free;
     std::vector<int32_t> m_vertexTri;  // per vertex: a triangle it was last made a corner of
     int32_t m_cavityStamp = 0;

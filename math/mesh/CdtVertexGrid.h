@@ -10,6 +10,7 @@
 // scattered slots are fetched side by side rather than one insertion at a time;
 // every member answers for them as for the others.
 
+#include "math/mesh/HandoverArray.h"
 #include "math/mesh/MeshElements.h"
 #include "math/mesh/ProbeTable.h"
 
@@ -115,8 +116,9 @@ public:
     }
 
     // As Release, the vertices only: a caller that can tell each vertex's cell again sets the grid aside
-    // in an eighth of its memory.
-    std::vector<_sVertex*> ReleaseVertices() {
+    // in an eighth of its memory. With table given, the storage of the table of cells (about 24 to 96
+    // bytes a cell) is handed over into it instead of freed.
+    std::vector<_sVertex*> ReleaseVertices(HandedStorage* table = nullptr) {
         Flush();
         std::vector<_sVertex*> out;
         out.reserve(m_count);
@@ -126,6 +128,8 @@ public:
                 out.push_back(m_nodes[static_cast<std::size_t>(n)].v);
             std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
         }
+        if (table)
+            *table = m_slots.HandOver();
         *this = CdtVertexGrid();
         return out;
     }
@@ -222,8 +226,7 @@ private:
     // At most half the slots taken; cells left without vertices are dropped when the table grows, to
     // the least power of two above twice the cells kept and those to come.
     void Grow(std::size_t coming = 0) {
-        std::vector<Slot> old;
-        old.swap(m_slots);
+        HandoverArray<Slot> old = std::move(m_slots);
         std::size_t live = 0;
         for (Slot const& s : old)
             live += s.head >= 0;
@@ -278,7 +281,7 @@ private:
 
     Entry m_waiting[kWaiting] = {};
     int m_waitingCount = 0;
-    std::vector<Slot> m_slots;
+    HandoverArray<Slot> m_slots;
     std::vector<Node> m_nodes;
     std::vector<int64_t> m_free;
     std::size_t m_used = 0;   // slots taken by a cell

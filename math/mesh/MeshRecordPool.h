@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -16,6 +17,13 @@
 
 namespace WqdTriMesh {
 
+// Storage from ::operator new handed over by its owner (see HandoverArray): whoever takes it frees it with
+// ::operator delete.
+struct HandedStorage {
+    void* pData = nullptr;
+    size_t nBytes = 0;
+};
+
 // Storage for the many small records of one mesh store, all of one size: a
 // mesh of 10^6 points has millions of vertices, edges, triangles and ordered
 // set nodes, and taking each from the heap costs a header per record and a
@@ -24,7 +32,10 @@ namespace WqdTriMesh {
 // triangles keeps a few hundred bytes) up to a largest block, keeps records
 // given back on a free list for the next ones, and frees its blocks all at
 // once. The unused end of the newest block is storage taken and not used: the
-// largest block (16384 records, 1.75 MB of vertex records) bounds it.
+// largest block (16384 records, 1.75 MB of vertex records) bounds it. A pool
+// can also adopt storage its owner no longer needs (a large temporary table,
+// whose pages are written already) and carve records from it before it makes
+// a new block.
 //
 // The blocks come from operator new, so heap accounting sees them. Not
 // thread-safe: a store is used by one thread at a time. In sanitized builds a
@@ -78,6 +89,25 @@ public:
         --m_live;
     }
 
+    // Takes storage handed over as a block: its records are carved once the current block is used up,
+    // before any new block is made, and it is freed with the other blocks. Storage too small for a record,
+    // storage handed over while an earlier one still waits, or any before the record size is fixed, is
+    // freed at once.
+    void Adopt(HandedStorage storage) noexcept {
+        if (!storage.pData)
+            return;
+        if (m_recordSize == 0 || m_adopted || storage.nBytes < kHeader + m_recordSize) {
+            ::operator delete(storage.pData);
+            return;
+        }
+        auto* block = static_cast<unsigned char*>(storage.pData);
+        *reinterpret_cast<unsigned char**>(block) = m_blocks;
+        m_blocks = block;
+        m_adopted = block + kHeader;
+        m_adoptedRecords = (storage.nBytes - kHeader) / m_recordSize;
+        MESH_RECORD_POOL_POISON(m_adopted, m_adoptedRecords * m_recordSize);
+    }
+
     // Frees every block when no record is taken: the memory of a cleared store goes back at once.
     // With records still taken, nothing changes.
     void Trim() noexcept {
@@ -104,10 +134,33 @@ private:
         return (bytes + kAlign - 1) / kAlign * kAlign;
     }
 
+    // The size of the doubling schedule's block after one of records (0: none yet).
+    static size_t ScheduledAfter(size_t records) {
+        return records == 0 ? kFirstRecords : (records < kMaxRecords / 2 ? 2 * records : kMaxRecords);
+    }
+
     void NewBlock() {
-        const size_t records = m_blockRecords == 0 ? kFirstRecords
-                                                   : (m_blockRecords < kMaxRecords ? m_blockRecords * 2 : kMaxRecords);
+        if (m_adopted) {
+            m_block = std::exchange(m_adopted, nullptr);
+            m_blockRecords = std::exchange(m_adoptedRecords, 0);
+            m_carved = 0;
+            // Its records stand for the schedule's next ones, so that the blocks made after it end where
+            // the schedule's would have: the unused end of the newest block is never longer for it.
+            size_t records = m_blockRecords;
+            while (records > m_scheduledLeft) {
+                records -= m_scheduledLeft;
+                m_scheduled = ScheduledAfter(m_scheduled);
+                m_scheduledLeft = m_scheduled;
+            }
+            m_scheduledLeft -= records;
+            return;
+        }
+        const size_t records = m_scheduledLeft != 0 ? m_scheduledLeft : ScheduledAfter(m_scheduled);
         auto* block = static_cast<unsigned char*>(::operator new(kHeader + records * m_recordSize));
+        if (m_scheduledLeft != 0)
+            m_scheduledLeft = 0;
+        else
+            m_scheduled = records;
         *reinterpret_cast<unsigned char**>(block) = m_blocks;
         m_blocks = block;
         m_block = block + kHeader;
@@ -126,6 +179,10 @@ private:
         m_block = nullptr;
         m_blockRecords = 0;
         m_carved = 0;
+        m_adopted = nullptr;
+        m_adoptedRecords = 0;
+        m_scheduled = 0;
+        m_scheduledLeft = 0;
         m_free = nullptr;
         m_live = 0;
     }
@@ -135,6 +192,10 @@ private:
     unsigned char* m_block = nullptr;   // the records of the newest block
     size_t m_blockRecords = 0;
     size_t m_carved = 0;
+    unsigned char* m_adopted = nullptr;  // the records of an adopted block not yet carved from
+    size_t m_adoptedRecords = 0;
+    size_t m_scheduled = 0;      // the last block size of the doubling schedule
+    size_t m_scheduledLeft = 0;  // records of that block not yet made (the rest stood for by an adopted block)
     void* m_free = nullptr;
     size_t m_live = 0;
 };

@@ -281,11 +281,19 @@ void CRkDelaunay::Reset() {
 
 // --- vertices ---
 
-void CRkDelaunay::SetGridAside() {
+void CRkDelaunay::SetGridAside(bool bTableToEdges) {
     if (bGridSetAside)
         return;
-    vecGridSetAside = mVertexGrid.ReleaseVertices();
+    HandedStorage table;
+    vecGridSetAside = mVertexGrid.ReleaseVertices(bTableToEdges ? &table : nullptr);
     bGridSetAside = true;
+    // A small table is freed: the heap serves it from memory it reuses anyway, and held through the
+    // point insertion it would only add to the peak of a small triangulation.
+    constexpr size_t kHandedFrom = size_t(1) << 20;
+    if (table.nBytes >= kHandedFrom)
+        pMesh->AdoptEdgeStorage(table);
+    else
+        ::operator delete(table.pData);
 }
 
 cdt_detail::CdtVertexGrid& CRkDelaunay::Grid() const {
@@ -742,8 +750,13 @@ bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live) {
         live = std::vector<_sVertex*>();
         mFlat.Result(vecFlatVerts, vecFlatCorners, vecFlatAcross);
     }
-    if (!bKeep)
+    if (!bKeep) {
+        // The triangle table's pages, written already, become the storage of the store's first triangle
+        // records instead of going back to the system (the heap maps a table of tens of megabytes fresh
+        // and unmaps it when it is freed, and the records would fault in as many new pages).
+        pMesh->AdoptTriStorage(mFlat.HandOverTriStorage());
         mFlat = cdt_detail::CdtFlatInsertion();
+    }
     if (!built)
         return false;
     // The super triangle the store holds is replaced by the whole result.
@@ -1165,10 +1178,13 @@ bool CRkDelaunay::Delaunay() {
             ResetHints();
             SetTriBound();
             // Once every point is in, a large triangulation sets its vertex grid aside: only a crossing of
-            // constraints found while they are recovered wants it again.
+            // constraints found while they are recovered wants it again. Its table's pages, written
+            // already, become the storage of the first edge records the insertion makes rather than going
+            // back to the system (the heap maps a table of tens of megabytes fresh and unmaps it when it is
+            // freed, and the edges would fault in as many new pages).
             constexpr size_t kGridAsideFrom = 4096;
             if (live.size() > kGridAsideFrom)
-                SetGridAside();
+                SetGridAside(true);
             bFlatInserted = !bStoreInsertion && InsertAllFlat(live);
             // Only the insertion on the store asks the hints where to start: after the flat insertion the
             // grid of a large triangulation is given back rather than held beside the store's sets.

@@ -411,8 +411,11 @@ private:
     cdt_detail::CdtVertexGrid& Grid() const;
     // Inserts the entries of the grid set aside again (the rare path of Grid, kept out of its callers).
     __attribute__((noinline)) void RemakeGrid() const;
-    // Sets the grid aside (its entries kept, its storage freed) unless it already is.
-    void SetGridAside();
+    // Sets the grid aside (its entries kept, its storage freed) unless it already is. With bTableToEdges,
+    // the storage of its table of cells, when it is large, goes to the store as storage of the edge
+    // records a triangulation of all the grid's vertices is about to make (more than the table holds),
+    // instead of being freed.
+    void SetGridAside(bool bTableToEdges = false);
     // Whether every vertex went into the grid in creation order (the store had no vertex when the grid
     // was begun, and no vertex went in twice), and the creation number of the last one in.
     bool bGridInCreationOrder = true;

@@ -308,6 +308,10 @@ private:
     }
     // Frees the blocks of the pools whose records are all given back.
     void TrimPools();
+    // Takes storage a caller no longer needs as storage for triangle records or for edge records (see
+    // MeshRecordPool::Adopt).
+    void AdoptTriStorage(HandedStorage storage) noexcept { poolTri.Adopt(storage); }
+    void AdoptEdgeStorage(HandedStorage storage) noexcept { poolEdge.Adopt(storage); }
     // Deletes every vertex, edge and triangle and the sets' nodes by freeing the pools whole, when the
     // sets hold every record and node the pools have out; false, nothing changed, otherwise.
     bool FreeAllRecords();

@@ -971,6 +971,32 @@ TEST(Delaunay, VertexGridActsAsCellLists) {
     }
 }
 
+// Setting the grid aside with its table handed over gives the vertices as without, and the table's storage
+// (a table of at least two slots a cell) is handed over whole; the grid is empty and takes vertices again.
+TEST(Delaunay, VertexGridHandsOverItsTable) {
+    std::vector<_sVertex> pool(5000);
+    for (size_t cells : {size_t{10}, size_t{3000}}) {
+        cdt_detail::CdtVertexGrid kept, handing;
+        for (size_t k = 0; k < pool.size(); ++k) {
+            const int64_t i = static_cast<int64_t>(k % cells), j = static_cast<int64_t>(k % 7);
+            kept.Insert(i, j, &pool[k]);
+            handing.Insert(i, j, &pool[k]);
+        }
+        HandedStorage table;
+        const std::vector<_sVertex*> expected = kept.ReleaseVertices();
+        EXPECT_EQ(handing.ReleaseVertices(&table), expected);
+        EXPECT_EQ(expected.size(), pool.size());
+        ASSERT_NE(table.pData, nullptr);
+        EXPECT_GE(table.nBytes, 2 * std::min(cells * 7, pool.size()) * (2 * sizeof(int64_t)));
+        ::operator delete(table.pData);
+        EXPECT_EQ(handing.Size(), 0u);
+        handing.Insert(1, 2, &pool[0]);
+        std::vector<_sVertex*> seen;
+        handing.ForEach(1, 2, [&](_sVertex* v) { seen.push_back(v); });
+        EXPECT_EQ(seen, std::vector<_sVertex*>{&pool[0]});
+    }
+}
+
 TEST(Delaunay, RandomPointsAreDelaunay) {
     std::mt19937 gen(2024);
     std::uniform_real_distribution<double> pos(0.0, 100.0);

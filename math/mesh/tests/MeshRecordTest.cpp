@@ -2,6 +2,7 @@
 
 #include "math/mesh/Collision.h"
 #include "math/mesh/GeDataTriMesh.h"
+#include "math/mesh/HandoverArray.h"
 #include "math/mesh/MeshElements.h"
 #include "math/mesh/MeshRecordPool.h"
 #include "math/mesh/RkOctaTreeEx.h"
@@ -463,6 +464,150 @@ TEST(MeshRecordPool, TakesGivesAndTrims) {
         pool.Trim();
         EXPECT_EQ(pool.LiveCount(), 0u);
     }
+}
+
+namespace {
+
+// The places (in the order taken) after which the next record does not follow in memory: the ends of the
+// blocks the records came from, as counts of records taken.
+std::vector<size_t> BlockEnds(std::vector<unsigned char*> const& taken, size_t recordSize) {
+    std::vector<size_t> ends;
+    for (size_t i = 1; i < taken.size(); ++i) {
+        if (taken[i] != taken[i - 1] + recordSize)
+            ends.push_back(i);
+    }
+    return ends;
+}
+
+}  // namespace
+
+// Storage handed to a pool is carved, in order, once the current block is used up and before a new block is
+// made; the blocks made after it end where a pool without it would have ended its blocks, so the unused end
+// of the newest block is never longer for it. Storage the pool cannot use is freed at once (the leak checker
+// sees any that is not), and adopted storage goes with the pool's blocks.
+TEST(MeshRecordPool, CarvesAdoptedStorageFirst) {
+    struct Record {
+        double value;
+        void* link;
+        int32_t tag;
+    };
+    constexpr size_t kTaken = 90000;
+    auto takeAll = [](MeshRecordPool& pool, std::vector<unsigned char*>& taken, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            auto* r = static_cast<Record*>(pool.Take());
+            *r = Record{double(taken.size()), r, int32_t(taken.size())};
+            taken.push_back(reinterpret_cast<unsigned char*>(r));
+        }
+    };
+    MeshRecordPool plain(sizeof(Record));
+    std::vector<unsigned char*> plainTaken;
+    takeAll(plain, plainTaken, kTaken);
+    const std::vector<size_t> scheduleEnds = BlockEnds(plainTaken, sizeof(Record));
+    ASSERT_EQ(scheduleEnds.front(), 16u);
+
+    // Adopted after the first record (inside the first block), of several sizes: less than one of the
+    // schedule's blocks, more than several, and storage that does not end on a record.
+    for (size_t records : {size_t{5}, size_t{100}, size_t{40000}}) {
+        for (size_t slack : {size_t{0}, size_t{7}}) {
+            SCOPED_TRACE(testing::Message() << records << " records, " << slack << " bytes over");
+            MeshRecordPool pool(sizeof(Record));
+            std::vector<unsigned char*> taken;
+            takeAll(pool, taken, 1);
+            const size_t bytes = alignof(std::max_align_t) + records * sizeof(Record) + slack;
+            auto* storage = static_cast<unsigned char*>(::operator new(bytes));
+            pool.Adopt(HandedStorage{storage, bytes});
+            // Refused while one waits, too small, and null: freed or ignored.
+            pool.Adopt(HandedStorage{::operator new(4096), 4096});
+            pool.Adopt(HandedStorage{::operator new(8), 8});
+            pool.Adopt(HandedStorage{});
+            takeAll(pool, taken, kTaken - 1);
+            EXPECT_EQ(pool.LiveCount(), kTaken);
+            for (size_t i = 0; i < kTaken; i += 997)
+                ASSERT_EQ(reinterpret_cast<Record*>(taken[i])->tag, int32_t(i));
+            // The first block, then the adopted storage from its first record slot on, in order.
+            EXPECT_EQ(taken[15], taken[0] + 15 * sizeof(Record));
+            for (size_t n = 0; n < records; ++n)
+                ASSERT_EQ(taken[16 + n], storage + alignof(std::max_align_t) + n * sizeof(Record)) << n;
+            const std::vector<size_t> ends = BlockEnds(taken, sizeof(Record));
+            ASSERT_GE(ends.size(), 2u);
+            EXPECT_EQ(ends[0], 16u);
+            EXPECT_EQ(ends[1], 16u + records);
+            for (size_t k = 2; k < ends.size(); ++k)
+                EXPECT_TRUE(std::binary_search(scheduleEnds.begin(), scheduleEnds.end(), ends[k])) << ends[k];
+            for (unsigned char* r : taken)
+                pool.Give(r);
+            pool.Trim();
+            EXPECT_EQ(pool.LiveCount(), 0u);
+        }
+    }
+
+    // Before the record size is known, or adopted and never carved: freed with the pool.
+    MeshRecordPool unsized;
+    unsized.Adopt(HandedStorage{::operator new(4096), 4096});
+    EXPECT_EQ(unsized.LiveCount(), 0u);
+    MeshRecordPool waiting(sizeof(Record));
+    waiting.Adopt(HandedStorage{::operator new(4096), 4096});
+    waiting.Trim();
+    waiting.Adopt(HandedStorage{::operator new(4096), 4096});
+}
+
+// The array keeps its items through growth (an item pushed from its own storage included) and assignment,
+// and hands its storage over whole, leaving itself empty and usable; a pool can carve the storage.
+TEST(HandoverArray, KeepsItemsAndHandsOverItsStorage) {
+    struct Item {
+        int32_t a;
+        double b;
+    };
+    HandoverArray<Item> items;
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(items.HandOver().pData, nullptr);
+    // At each power of two from 8 on the array is full: the item pushed then lies in the storage that grows.
+    auto fromItself = [](size_t i) { return i >= 8 && (i & (i - 1)) == 0; };
+    for (int32_t i = 0; i < 1000; ++i) {
+        if (fromItself(size_t(i)))
+            items.push_back(items[0]);
+        else
+            items.push_back(Item{i, i * 0.5});
+    }
+    ASSERT_EQ(items.size(), 1000u);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const int32_t expected = fromItself(i) ? 0 : int32_t(i);
+        ASSERT_EQ(items[i].a, expected) << i;
+        ASSERT_EQ(items[i].b, expected * 0.5) << i;
+    }
+    HandoverArray<Item> moved = std::move(items);
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(moved.size(), 1000u);
+    moved.assign(3000, Item{7, 1.5});
+    ASSERT_EQ(moved.size(), 3000u);
+    EXPECT_TRUE(std::all_of(moved.begin(), moved.end(), [](Item const& it) { return it.a == 7 && it.b == 1.5; }));
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
+    moved.reserve(5000);
+    Item const* data = moved.begin();
+    const HandedStorage storage = moved.HandOver();
+    EXPECT_EQ(storage.pData, data);
+    EXPECT_EQ(storage.nBytes, 5000 * sizeof(Item));
+    EXPECT_TRUE(moved.empty());
+    moved.push_back(Item{1, 2.0});
+    EXPECT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].a, 1);
+
+    MeshRecordPool pool(sizeof(Item));
+    pool.Adopt(storage);
+    std::vector<void*> taken;
+    for (int i = 0; i < 100; ++i)
+        taken.push_back(pool.Take());
+    auto* first = static_cast<unsigned char*>(storage.pData);
+    auto inStorage = [&](void* r) {
+        auto* p = static_cast<unsigned char*>(r);
+        return p >= first && p + sizeof(Item) <= first + storage.nBytes;
+    };
+    // A pool without a block yet carves the storage first, from its first record slot on.
+    EXPECT_EQ(taken[0], first + alignof(std::max_align_t));
+    EXPECT_TRUE(std::all_of(taken.begin(), taken.end(), inStorage));
+    for (void* r : taken)
+        pool.Give(r);
 }
 
 TEST(GeDataTriMesh, OwnsItsRecords) {
