@@ -11,6 +11,8 @@
 
 #include <QDialog>
 
+#include <cstdlib>
+
 namespace teamadmintest {
 
 void LinkTestModule(const std::filesystem::path& folder, const std::string& module, const std::string& fileName) {
@@ -18,6 +20,8 @@ void LinkTestModule(const std::filesystem::path& folder, const std::string& modu
 }
 
 void AdminPagesFixture::SetUp() {
+    if (const char* home = std::getenv("XDG_CONFIG_HOME")) m_savedConfigHome = home;
+    ::setenv("XDG_CONFIG_HOME", (m_folder.path() / "config").c_str(), 1);
     userservicetest::SqliteFixture::SetUp();
     ASSERT_TRUE(platform::ui::ensureApplication());
     teamadmin::ResetContext();
@@ -32,6 +36,11 @@ void AdminPagesFixture::TearDown() {
     teamadmin::ResetContext();
     platform::ui::pinCursorPos(std::nullopt);
     userservicetest::SqliteFixture::TearDown();
+    if (m_savedConfigHome) {
+        ::setenv("XDG_CONFIG_HOME", m_savedConfigHome->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 void AdminPagesFixture::StoreUser(const std::string& id, const std::string& name, const std::string& login,

@@ -6,6 +6,7 @@
 #include "platform/ui/ModalRun.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,10 @@ using FormRows = std::vector<std::pair<std::string, std::string>>;
 
 // The pages' world: the SQLite user tables behind the user-service
 // requests, the logged-in user "SU1" (张三, user type 0), message boxes
-// (m_responder) and modal dialogs (m_dialogs) answered by script.
+// (m_responder) and modal dialogs (m_dialogs) answered by script. The user
+// settings and credential files live in the test's own folder
+// (XDG_CONFIG_HOME), so that test cases run side by side in processes of
+// their own never read each other's directory settings.
 class AdminPagesFixture : public userservicetest::SqliteFixture {
 protected:
     void SetUp() override;
@@ -48,6 +52,9 @@ protected:
     std::shared_ptr<platform::ui::ModalResponder> m_dialogs = std::make_shared<platform::ui::ModalResponder>();
     platform::ui::ScopedModalResponder m_scopedDialogs{m_dialogs};
     std::shared_ptr<std::vector<FormRows>> m_forms = std::make_shared<std::vector<FormRows>>();
+
+private:
+    std::optional<std::string> m_savedConfigHome;
 };
 
 // A user-client loader over the complete test user client, whose picker a
