@@ -1,5 +1,6 @@
 #include "database/HvDbDatabase.h"
 
+#include "database/DbClassCast.h"
 #include "database/DbPrefetch.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
@@ -337,7 +338,7 @@ Vand::ErrorStatus HvDbDatabase::addKtDbEntity(RkDbEntity* entity, DbObjectId& re
 Vand::ErrorStatus HvDbDatabase::addKtDbEntity(DbObjectId& id, RkDbEntity* entity, DbObjectId& record) {
     // Opening by id: a null id or one that names no block record cannot be
     // opened; an erased record is refused.
-    HvDbBlockTableRecord* block = HvDbBlockTableRecord::cast(record.object());
+    HvDbBlockTableRecord* block = hvdbCast<HvDbBlockTableRecord>(record.object());
     if (record.isNull() || !block) return Vand::eInvalidInput;
     if (block->isErased()) return Vand::eWasErased;
     block->setOpenMode(KtDb::kForWrite);

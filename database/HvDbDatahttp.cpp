@@ -1,5 +1,6 @@
 #include "database/HvDbDatahttp.h"
 
+#include "database/DbClassCast.h"
 #include "database/DbPrefetch.h"
 #include "database/DbRecordPool.h"
 #include "database/HvDbBlockTable.h"
@@ -389,7 +390,7 @@ Vand::ErrorStatus HvDbDatahttp::relevance() {
         if (!entity) continue;
         DbObjectId owner(entity->ownerId());
         if (blocks && !owner.isNull()) blocks->relevance(owner);
-        if (!HvDbBlockTableRecord::cast(owner.object())) {
+        if (!hvdbCast<HvDbBlockTableRecord>(owner.object())) {
             HvRxClass* classRecord = entity->isA();
             ++db.mReadReport.droppedEntities[classRecord ? classRecord->name() : L""];
             delete entity;

@@ -1,5 +1,6 @@
 #include "database/RkDbEntity.h"
 
+#include "database/DbClassCast.h"
 #include "database/DbHostApplicationServices.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbDatabase.h"
@@ -52,7 +53,7 @@ Vand::ErrorStatus RkDbEntity::setLayer(DbObjectId id, int, bool) {
     object->setOpenMode(KtDb::kForRead);
     // The layer class's record is looked up once and kept, not searched for
     // by name at every call: reading a model sets the layer of every entity.
-    if (HvDbLayerTableRecord* record = HvDbLayerTableRecord::cast(object)) ImpObject()->setLayerName(record->name());
+    if (HvDbLayerTableRecord* record = hvdbCast<HvDbLayerTableRecord>(object)) ImpObject()->setLayerName(record->name());
     object->close();
     return Vand::eOk;
 }

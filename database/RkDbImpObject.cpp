@@ -29,6 +29,32 @@ const HvDbCmColor& newObjectColour() {
     return colour;
 }
 
+// The characters a layer name keeps.
+constexpr size_t kLayerNameCharacters = static_cast<size_t>(RkDbImpObject::kLayerNameLength) - 1;
+
+// Whether `held` is `name` (not null) cut to kLayerNameCharacters.
+bool holdsLayerName(const std::wstring& held, const wchar_t* name) {
+    const size_t length = held.size();
+    if (length > kLayerNameCharacters) return false;
+    const wchar_t* text = held.data();
+    for (size_t i = 0; i < length; ++i) {
+        if (name[i] == L'\0' || name[i] != text[i]) return false;
+    }
+    return length == kLayerNameCharacters || name[length] == L'\0';
+}
+
+// Makes `held` `name` cut to kLayerNameCharacters; null makes it empty.
+// Kept out of the comparison, which most calls end with.
+[[gnu::noinline]] void assignLayerName(std::wstring& held, const wchar_t* name) {
+    if (!name) {
+        held.clear();
+        return;
+    }
+    size_t length = 0;
+    while (length < kLayerNameCharacters && name[length]) ++length;
+    held.assign(name, length);
+}
+
 }  // namespace
 
 // The class is final, so every record has the pool's size.
@@ -48,21 +74,10 @@ RkDbImpObject::~RkDbImpObject() {
 }
 
 void RkDbImpObject::setLayerName(const wchar_t* name) {
-    if (!name) {
-        mLayerName.clear();
-        return;
-    }
     // Reading a model sets every entity's layer name three times, mostly to
-    // the name it has: the name is measured and compared in one pass.
-    const wchar_t* held = mLayerName.c_str();
-    size_t length = 0;
-    bool same = true;
-    while (length + 1 < static_cast<size_t>(kLayerNameLength) && name[length]) {
-        same = same && held[length] == name[length];
-        ++length;
-    }
-    if (same && mLayerName.size() == length) return;
-    mLayerName.assign(name, length);
+    // the name it has: that case only compares, without the copy's work.
+    if (name && holdsLayerName(mLayerName, name)) return;
+    assignLayerName(mLayerName, name);
 }
 
 void RkDbImpObject::insertXData(const std::wstring& application, resbuf* chain) {

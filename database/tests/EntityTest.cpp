@@ -283,6 +283,43 @@ TEST_F(EntityTest, LayerNamesReadAreCutToTheirField) {
     EXPECT_EQ(std::wstring(read.layer()), L"");
 }
 
+// A layer name set over another is the new name cut to the field, whatever
+// the two have in common; the same name again changes nothing.
+TEST_F(EntityTest, LayerNameSetOverAnotherIsTheNewNameCut) {
+    const std::wstring full(127, L'a');
+    struct Case {
+        const char* what;
+        std::wstring held;
+        const wchar_t* set;
+        std::wstring expected;
+    };
+    const std::wstring longer = full + L"bbb";
+    const std::wstring shorter = std::wstring(126, L'a');
+    const std::wstring otherEnd = std::wstring(126, L'a') + L"z";
+    const Case cases[] = {
+        {"the same", L"L1", L"L1", L"L1"},
+        {"a prefix of the held name", L"L12", L"L1", L"L1"},
+        {"longer than the held name", L"L1", L"L12", L"L12"},
+        {"other characters", L"L1", L"K1", L"K1"},
+        {"empty over a name", L"L1", L"", L""},
+        {"a name over none", L"", L"L1", L"L1"},
+        {"null", L"L1", nullptr, L""},
+        {"cut to the held name", full, longer.c_str(), full},
+        {"as long as the held name", full, full.c_str(), full},
+        {"one shorter than the field", full, shorter.c_str(), shorter},
+        {"the field's last character differs", full, otherEnd.c_str(), otherEnd},
+        {"a long name over a short one", L"L1", longer.c_str(), full},
+    };
+    for (const Case& c : cases) {
+        TestBoxEntity entity;
+        entity.ImpObject()->setLayerName(c.held.c_str());
+        ASSERT_EQ(entity.ImpObject()->mLayerName, c.held) << c.what;
+        entity.ImpObject()->setLayerName(c.set);
+        EXPECT_EQ(entity.ImpObject()->mLayerName, c.expected) << c.what;
+        EXPECT_EQ(std::wstring(entity.layer()), c.expected) << c.what;
+    }
+}
+
 TEST_F(EntityTest, OlderEntityVersions) {
     auto objectPart = [](ByteBuilder& b) {
         b.i16(2).i32(4).i32(0).i32(0).i16(-1).i16(0);

@@ -1,10 +1,13 @@
 #include "MurovantexTestSupport.h"
 
+#include "database/DbClassCast.h"
 #include "database/DbHostApplicationServices.h"
 #include "database/HvDbAppName.h"
+#include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbDatabaseReactor.h"
 #include "database/HvDbImpDatabase.h"
+#include "database/HvDbLayerTableRecord.h"
 #include "database/RkDbImpObject.h"
 #include "database/RkDbObjectReactor.h"
 #include "database/RkGsNode.h"
@@ -462,4 +465,41 @@ TEST(DatabaseBasicsTest, IdsAndReactorsOfADatabase) {
     db.removeReactor(kept);
     EXPECT_EQ(db.ImpDatabase()->firstReactor(), owned);
     delete kept;  // the database deletes `owned` once although it is listed twice
+}
+
+// The read's down-cast answers what the class's own cast answers: the object
+// itself for its own class and for a class it derives from, null for any
+// other class, for an object without a registered class and for null.
+TEST(DbClassCastTest, AnswersAsTheClassCast) {
+    HvDbLayerTableRecord layer;
+    HvDbBlockTableRecord block;
+    TestTableRecord record;
+    TestNotAnObject other;
+    // Its class record is the root's: none.
+    struct Unregistered : HvRxObject {
+    } unregistered;
+    struct Case {
+        const char* name;
+        const HvRxObject* object;
+        const void* asLayer;
+        const void* asBlock;
+        const void* asRecord;
+    };
+    const Case cases[] = {
+        {"layer record", &layer, &layer, nullptr, &layer},
+        {"block record", &block, nullptr, &block, &block},
+        {"another table record", &record, nullptr, nullptr, &record},
+        {"no database object", &other, nullptr, nullptr, nullptr},
+        {"no registered class", &unregistered, nullptr, nullptr, nullptr},
+        {"null", nullptr, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(static_cast<const void*>(hvdbCast<HvDbLayerTableRecord>(c.object)), c.asLayer);
+        EXPECT_EQ(static_cast<const void*>(hvdbCast<HvDbBlockTableRecord>(c.object)), c.asBlock);
+        EXPECT_EQ(static_cast<const void*>(hvdbCast<HvDbSymbolTableRecord>(c.object)), c.asRecord);
+        EXPECT_EQ(hvdbCast<HvDbLayerTableRecord>(c.object), HvDbLayerTableRecord::cast(c.object));
+        EXPECT_EQ(hvdbCast<HvDbBlockTableRecord>(c.object), HvDbBlockTableRecord::cast(c.object));
+        EXPECT_EQ(hvdbCast<HvDbSymbolTableRecord>(c.object), HvDbSymbolTableRecord::cast(c.object));
+    }
 }
