@@ -16,7 +16,7 @@ using RkWqdGeo::predicate_stage::Orient2D;
 
 }  // namespace
 
-bool CdtFlatInsertion::Build(_sVertex* const super[3], std::vector<_sVertex*> const& live) {
+bool CdtFlatInsertion::Build(_sVertex* const super[3], std::vector<_sVertex*> const& live, std::vector<double>* xy) {
     const size_t count = live.size() + 3;
     // Triangle and vertex indices are 32-bit: about two triangles a point.
     if (count > static_cast<size_t>(INT32_MAX / 4))
@@ -25,10 +25,18 @@ bool CdtFlatInsertion::Build(_sVertex* const super[3], std::vector<_sVertex*> co
     m_verts.reserve(count);
     m_verts.insert(m_verts.end(), super, super + 3);
     m_verts.insert(m_verts.end(), live.begin(), live.end());
-    m_xy.resize(2 * count);
-    for (size_t i = 0; i < count; ++i) {
-        m_xy[2 * i] = m_verts[i]->x;
-        m_xy[2 * i + 1] = m_verts[i]->y;
+    if (xy && xy->size() == 2 * count) {
+        m_xy.swap(*xy);
+        for (size_t i = 0; i < 3; ++i) {
+            m_xy[2 * i] = super[i]->x;
+            m_xy[2 * i + 1] = super[i]->y;
+        }
+    } else {
+        m_xy.resize(2 * count);
+        for (size_t i = 0; i < count; ++i) {
+            m_xy[2 * i] = m_verts[i]->x;
+            m_xy[2 * i + 1] = m_verts[i]->y;
+        }
     }
     m_tris.clear();
     m_tris.reserve(2 * count + 8);

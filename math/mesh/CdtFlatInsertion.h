@@ -21,8 +21,10 @@ class CdtFlatInsertion {
 public:
     // Inserts the points of live, in that order, into the triangle super[2], super[1], super[0] (the
     // super triangle, holding them all). False when a step left the well-shaped path: the triangles are
-    // then not to be used.
-    bool Build(_sVertex* const super[3], std::vector<_sVertex*> const& live);
+    // then not to be used. xy, when given, holds the plan positions of live, two numbers each, after six
+    // numbers for the super corners (whatever they hold): its storage is taken over instead of reading
+    // the positions from the vertices again.
+    bool Build(_sVertex* const super[3], std::vector<_sVertex*> const& live, std::vector<double>* xy = nullptr);
 
     // The triangles made: verts the store vertices by local index (the super corners first), corners
     // three local indices per triangle in corner order, and for each edge k (corner k to corner k + 1)

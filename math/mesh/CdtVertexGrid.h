@@ -134,6 +134,15 @@ public:
         return out;
     }
 
+    // Frees every storage of the grid without handing out its vertices, leaving it empty: for a caller that
+    // can list them again otherwise. With table given, the storage of the table of cells is handed over
+    // into it instead of freed.
+    void ReleaseStorage(HandedStorage* table = nullptr) {
+        if (table)
+            *table = m_slots.HandOver();
+        *this = CdtVertexGrid();
+    }
+
 private:
     static constexpr int64_t kNever = -2;  // a slot no cell has taken
     static constexpr int64_t kNone = -1;   // the end of a list (a cell without vertices)

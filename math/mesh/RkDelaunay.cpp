@@ -165,10 +165,36 @@ void DelaunayVertexSet::Recall() const {
 }
 
 std::vector<_sVertex*> VerticesMadeBefore(CRkMeshData const& store, uint64_t below, std::vector<_sVertex*> const& skip) {
+    auto skipped = [&skip](_sVertex* v) { return std::find(skip.begin(), skip.end(), v) != skip.end(); };
+    // The numbers below a number taken before the store made many triangles are about as many as its
+    // vertices: each vertex is put at its number (the numbers of one store are distinct), which orders them
+    // without sorting. The records lie anywhere: each is asked for some vertices ahead.
+    if (below <= 2 * static_cast<uint64_t>(store.setVertex.size()) + 64) {
+        std::vector<_sVertex*> at(static_cast<size_t>(below), nullptr);
+        constexpr int kAhead = 8;
+        auto ahead = store.setVertex.begin();
+        for (int k = 0; k < kAhead && ahead != store.setVertex.end(); ++k)
+            ++ahead;
+        for (_sVertex* v : store.setVertex) {
+            if (ahead != store.setVertex.end()) {
+                __builtin_prefetch(&(*ahead)->nSerial);
+                ++ahead;
+            }
+            if (v->nSerial < below && !skipped(v))
+                at[static_cast<size_t>(v->nSerial)] = v;
+        }
+        std::vector<_sVertex*> out;
+        out.reserve(store.setVertex.size());
+        for (_sVertex* v : at) {
+            if (v)
+                out.push_back(v);
+        }
+        return out;
+    }
     std::vector<std::pair<uint64_t, _sVertex*>> made;
     made.reserve(store.setVertex.size());
     for (_sVertex* v : store.setVertex) {
-        if (v->nSerial < below && std::find(skip.begin(), skip.end(), v) == skip.end())
+        if (v->nSerial < below && !skipped(v))
             made.emplace_back(v->nSerial, v);
     }
     std::sort(made.begin(), made.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
@@ -287,6 +313,10 @@ void CRkDelaunay::SetGridAside(bool bTableToEdges) {
     HandedStorage table;
     vecGridSetAside = mVertexGrid.ReleaseVertices(bTableToEdges ? &table : nullptr);
     bGridSetAside = true;
+    HandGridTableOver(table);
+}
+
+void CRkDelaunay::HandGridTableOver(HandedStorage table) {
     // A small table is freed: the heap serves it from memory it reuses anyway, and held through the
     // point insertion it would only add to the peak of a small triangulation.
     constexpr size_t kHandedFrom = size_t(1) << 20;
@@ -294,6 +324,28 @@ void CRkDelaunay::SetGridAside(bool bTableToEdges) {
         pMesh->AdoptEdgeStorage(table);
     else
         ::operator delete(table.pData);
+}
+
+void CRkDelaunay::SetGridAsideForInsertion() {
+    // The grid holds only vertices of the store, none twice, and never the super triangle's corners; when
+    // they went in in creation order and the counts agree, it holds every other vertex of the store, and
+    // the store's vertices made so far, the corners left out, in creation order make the same grid again.
+    // No vertex is made or deleted without the grid being made again first, so the list can be had from
+    // the store whenever the grid is next wanted.
+    const bool bAsStore = !bGridSetAside && !bGridInStore && bGridInCreationOrder && mPreexisting.empty() &&
+                          pSuper[0] && pSuper[1] && pSuper[2] && mVertexGrid.Size() + 3 == pMesh->setVertex.size();
+    if (!bAsStore) {
+        SetGridAside(true);
+        return;
+    }
+    HandedStorage table;
+    mVertexGrid.ReleaseStorage(&table);
+    vecGridSetAside = std::vector<_sVertex*>();
+    bGridSetAside = true;
+    vecInStoreSkip.assign(pSuper, pSuper + 3);
+    nInStoreBelow = pMesh->NextSerial();
+    bGridInStore = true;
+    HandGridTableOver(table);
 }
 
 cdt_detail::CdtVertexGrid& CRkDelaunay::Grid() const {
@@ -311,7 +363,7 @@ void CRkDelaunay::TakeGridListBack() const {
 
 bool CRkDelaunay::SetListsAsideInStore() {
     constexpr size_t kListsAsideFrom = 4096;
-    if (!bGridInCreationOrder || !mPreexisting.empty() || bGridInStore || setVertex.IsSetAside())
+    if (!bGridInCreationOrder || !mPreexisting.empty() || setVertex.IsSetAside())
         return false;
     for (_sVertex const* corner : pSuper) {
         if (!corner || !corner->setTri.empty())
@@ -322,8 +374,11 @@ bool CRkDelaunay::SetListsAsideInStore() {
     SetGridAside();
     // The grid holds no vertex twice and only vertices of the store; the vertex set, the same vertices and
     // the super triangle's corners, inserted in creation order (the grid's were). Equal counts then mean
-    // the same vertices.
-    const size_t listed = vecGridSetAside.size();
+    // the same vertices. A grid set aside in the store already holds every vertex of the store but the
+    // corners (no vertex was made or deleted since).
+    if (bGridInStore && pMesh->setVertex.size() < 3)
+        return false;
+    const size_t listed = bGridInStore ? pMesh->setVertex.size() - 3 : vecGridSetAside.size();
     if (listed <= kListsAsideFrom || pMesh->setVertex.size() != listed + 3 || setVertex.NotedCount() != listed + 3)
         return false;
     vecInStoreSkip.assign(pSuper, pSuper + 3);
@@ -556,9 +611,14 @@ void CRkDelaunay::SetIsCheckYS(bool b) {
     bCheckYS = b;
 }
 
-std::vector<_sVertex*> CRkDelaunay::LiveVertices() const {
+std::vector<_sVertex*> CRkDelaunay::LiveVertices(std::vector<double>* xy) const {
     std::vector<_sVertex*> live;
     live.reserve(pMesh->setVertex.size());
+    if (xy) {
+        xy->clear();
+        xy->reserve(2 * (pMesh->setVertex.size() + 3));
+        xy->resize(6, 0.0);
+    }
     const bool bAnyAbsorbed = !mAbsorbed.empty();
     // In the set's order, which is not the records' order in memory: each is asked for ahead.
     constexpr int kAhead = 8;
@@ -570,8 +630,13 @@ std::vector<_sVertex*> CRkDelaunay::LiveVertices() const {
             __builtin_prefetch(*ahead);
             ++ahead;
         }
-        if (CdtIsFinite(*v) && !(bAnyAbsorbed && mAbsorbed.count(v)))
+        if (CdtIsFinite(*v) && !(bAnyAbsorbed && mAbsorbed.count(v))) {
             live.push_back(v);
+            if (xy) {
+                xy->push_back(v->x);
+                xy->push_back(v->y);
+            }
+        }
     }
     return live;
 }
@@ -738,13 +803,14 @@ bool CRkDelaunay::InsertPtIntoMesh(_sVertex* v) {
     return true;
 }
 
-bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live) {
+bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live, std::vector<double>& xy) {
     // The tables of a triangulation of few points are kept for the next one (a caller triangulating
     // many small sets in turn takes no storage for them again); those of a large one are freed before
     // the store is loaded, so that they are not held beside it.
     constexpr size_t kKeptTablesUpTo = 4096;
     const bool bKeep = live.size() <= kKeptTablesUpTo;
-    const bool built = mFlat.Build(pSuper, live);
+    const bool built = mFlat.Build(pSuper, live, xy.size() == 2 * (live.size() + 3) ? &xy : nullptr);
+    xy = std::vector<double>();
     if (built) {
         // The flat arrays hold the vertices now; the list is not wanted again.
         live = std::vector<_sVertex*>();
@@ -1155,7 +1221,10 @@ bool CRkDelaunay::Delaunay() {
         // round the caller's coordinates.
         ptOrigin.Set((pMesh->ptMin.x + pMesh->ptMax.x) / 2.0, (pMesh->ptMin.y + pMesh->ptMax.y) / 2.0, 0.0);
         PreDealForEdge();
-        std::vector<_sVertex*> live = LiveVertices();
+        // The plan positions are read with the vertices here, for the flat insertion: the records lie
+        // anywhere in memory, and each is read once rather than twice.
+        std::vector<double> liveXY;
+        std::vector<_sVertex*> live = LiveVertices(bStoreInsertion ? nullptr : &liveXY);
         if (live.size() < 3)
             throw -1;
         // A store without triangles, edges or index has nothing to clear: no vertex names a triangle
@@ -1184,8 +1253,8 @@ bool CRkDelaunay::Delaunay() {
             // freed, and the edges would fault in as many new pages).
             constexpr size_t kGridAsideFrom = 4096;
             if (live.size() > kGridAsideFrom)
-                SetGridAside(true);
-            bFlatInserted = !bStoreInsertion && InsertAllFlat(live);
+                SetGridAsideForInsertion();
+            bFlatInserted = !bStoreInsertion && InsertAllFlat(live, liveXY);
             // Only the insertion on the store asks the hints where to start: after the flat insertion the
             // grid of a large triangulation is given back rather than held beside the store's sets.
             constexpr size_t kHintsKeptUpTo = 4096;
@@ -1255,6 +1324,10 @@ bool CRkDelaunay::Delaunay() {
                     // taken out as they would be from the grid.
                     SetGridAside();
                     DropVertices(vecGridSetAside, dropped);
+                    // A grid set aside in the store lists no vertex: the dropped ones leave it with the
+                    // store's below, and leave the marks here.
+                    if (bGridInStore)
+                        mFixed.EraseIf([](_sVertex const* v) { return v->setTri.empty(); });
                 } else {
                     setVertex.erase_if([](_sVertex const* v) { return v->setTri.empty(); });
                     Grid().EraseIf(dropped);

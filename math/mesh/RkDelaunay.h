@@ -285,8 +285,9 @@ protected:
     bool InsertPtIntoMesh(_sVertex* v);
     // Inserts the vertices into the super triangle on flat arrays and loads the result into the store;
     // false, store untouched, when the flat insertion could not follow the store's own. Once the flat
-    // arrays hold the vertices, live is emptied and its storage freed before the store is loaded.
-    bool InsertAllFlat(std::vector<_sVertex*>& live);
+    // arrays hold the vertices, live is emptied and its storage freed before the store is loaded. xy, when
+    // not empty, holds the plan positions as LiveVertices gives them; it is used up.
+    bool InsertAllFlat(std::vector<_sVertex*>& live, std::vector<double>& xy);
     void DealSegYS(_sSeg const* seg);
     void SetTriBound();
 
@@ -355,8 +356,10 @@ private:
     void GridInsert(_sVertex* v);
     void GridErase(_sVertex* v);
     void EraseFromSetVertex(_sVertex* v);
-    // The store's vertices that take part, in the store's order: not merged away, finite.
-    std::vector<_sVertex*> LiveVertices() const;
+    // The store's vertices that take part, in the store's order: not merged away, finite. With xy given, their
+    // plan positions too, two numbers each, after six numbers left for the super triangle's corners (the
+    // layout the flat insertion keeps them in).
+    std::vector<_sVertex*> LiveVertices(std::vector<double>* xy = nullptr) const;
     // Appends the constraint chain through pts (tags from tagOf) with the given kind; its vertices.
     template <class TagOf>
     std::vector<_sVertex*> AddChain(std::vector<CRkPoint3d> const& pts, bool bClosed, int nKind, TagOf tagOf);
@@ -416,6 +419,12 @@ private:
     // records a triangulation of all the grid's vertices is about to make (more than the table holds),
     // instead of being freed.
     void SetGridAside(bool bTableToEdges = false);
+    // SetGridAside(true) for the insertion of all points: when the grid holds exactly the store's vertices
+    // but the super triangle's corners, in creation order, it is set aside as the store's vertices made so
+    // far (see bGridInStore) without a pass over its cells to list them.
+    void SetGridAsideForInsertion();
+    // Gives the storage of a grid table handed over to the store's edge records, or frees it when small.
+    void HandGridTableOver(HandedStorage table);
     // Whether every vertex went into the grid in creation order (the store had no vertex when the grid
     // was begun, and no vertex went in twice), and the creation number of the last one in.
     bool bGridInCreationOrder = true;

@@ -62,40 +62,61 @@ bool CellPackedOrder(std::vector<_sVertex*> const& pending, CompVertexCell const
     const unsigned bitsX = BitWidth(static_cast<uint64_t>(high[0] - low[0]));
     if (bitsX + bitsY > 64)
         return false;
-    struct Packed {
-        uint64_t key;
-        uint32_t place;
-    };
-    std::vector<Packed> keys(count);
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t x = static_cast<uint64_t>(cells[2 * i] - low[0]), y = static_cast<uint64_t>(cells[2 * i + 1] - low[1]);
-        keys[i] = {bitsX == 0 ? y : (x << bitsY) | y, static_cast<uint32_t>(i)};
-    }
-    cells = std::vector<int64_t>();
-    SortByKeyBits(keys, 0, bitsX + bitsY, [](Packed const& p) { return p.key; });
     // Vertices in one x-y cell: by cell z, then exact x, y, z, then the order noted.
-    auto lessInCell = [&](Packed const& l, Packed const& r) {
-        _sVertex const* a = pending[l.place];
-        _sVertex const* b = pending[r.place];
+    auto lessInCell = [&](uint32_t l, uint32_t r) {
+        _sVertex const* a = pending[l];
+        _sVertex const* b = pending[r];
         const uint64_t ka[4] = {DoubleOrderBits(order.Cell(a->z)), DoubleOrderBits(a->x), DoubleOrderBits(a->y), DoubleOrderBits(a->z)};
         const uint64_t kb[4] = {DoubleOrderBits(order.Cell(b->z)), DoubleOrderBits(b->x), DoubleOrderBits(b->y), DoubleOrderBits(b->z)};
         for (int k = 0; k < 4; ++k) {
             if (ka[k] != kb[k])
                 return ka[k] < kb[k];
         }
-        return l.place < r.place;
+        return l < r;
     };
-    for (size_t from = 0; from < count;) {
-        size_t to = from + 1;
-        while (to < count && keys[to].key == keys[from].key)
-            ++to;
-        if (to - from > 1)
-            std::sort(keys.begin() + static_cast<std::ptrdiff_t>(from), keys.begin() + static_cast<std::ptrdiff_t>(to), lessInCell);
-        from = to;
+    auto packedCell = [&](size_t i) {
+        const uint64_t x = static_cast<uint64_t>(cells[2 * i] - low[0]), y = static_cast<uint64_t>(cells[2 * i + 1] - low[1]);
+        return bitsX == 0 ? y : (x << bitsY) | y;
+    };
+    // Sorted stably on the packed cells, then each run of one x-y cell by lessInCell; the places in that
+    // order go to sortedPlaces.
+    auto sortItems = [&](auto& items, unsigned keyFrom, auto keyOf, auto placeOf) {
+        cells = std::vector<int64_t>();
+        SortByKeyBits(items, keyFrom, keyFrom + bitsX + bitsY, keyOf);
+        for (size_t from = 0; from < count;) {
+            size_t to = from + 1;
+            while (to < count && keyOf(items[to]) >> keyFrom == keyOf(items[from]) >> keyFrom)
+                ++to;
+            if (to - from > 1)
+                std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.begin() + static_cast<std::ptrdiff_t>(to),
+                          [&](auto const& l, auto const& r) { return lessInCell(placeOf(l), placeOf(r)); });
+            from = to;
+        }
+        sortedPlaces.resize(count);
+        for (size_t n = 0; n < count; ++n)
+            sortedPlaces[n] = placeOf(items[n]);
+    };
+    // The place fits beside the packed cells in one number for most clouds: the digit sort then moves
+    // half as many bytes. The places start in order, so a stable sort on the cells' bits alone orders the
+    // numbers as it would order the pairs.
+    const unsigned placeBits = std::max(1u, BitWidth(static_cast<uint64_t>(count - 1)));
+    if (bitsX + bitsY + placeBits <= 64) {
+        std::vector<uint64_t> keys(count);
+        for (size_t i = 0; i < count; ++i)
+            keys[i] = (packedCell(i) << placeBits) | i;
+        const uint64_t placeMask = (uint64_t{1} << placeBits) - 1;
+        sortItems(keys, placeBits, [](uint64_t k) { return k; },
+                  [placeMask](uint64_t k) { return static_cast<uint32_t>(k & placeMask); });
+        return true;
     }
-    sortedPlaces.resize(count);
-    for (size_t n = 0; n < count; ++n)
-        sortedPlaces[n] = keys[n].place;
+    struct Packed {
+        uint64_t key;
+        uint32_t place;
+    };
+    std::vector<Packed> keys(count);
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = {packedCell(i), static_cast<uint32_t>(i)};
+    sortItems(keys, 0, [](Packed const& p) { return p.key; }, [](Packed const& p) { return p.place; });
     return true;
 }
 
@@ -1245,6 +1266,9 @@ void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTr
     // The ends' numbers, read once (lower, upper) into one key; the records lie anywhere, so the edges and
     // then their ends are asked for ahead.
     std::vector<uint64_t> ends(edges.size());
+    // Only vertices end edges, and a triangulator makes most of its vertices before its triangles: the
+    // counting goes up to the highest lower end's number, not over every number the store gave.
+    uint64_t lowersBelow = 0;
     {
         constexpr size_t kAheadEdge = 16, kAheadEnds = 8;
         for (size_t n = 0; n < edges.size(); ++n) {
@@ -1262,6 +1286,7 @@ void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTr
                 return;
             }
             ends[n] = (e->pVer1->nSerial << 32) | e->pVer2->nSerial;
+            lowersBelow = std::max(lowersBelow, e->pVer1->nSerial + 1);
         }
     }
     // Counted per lower end into places that carry the upper end's number, so that each end's few edges
@@ -1271,10 +1296,10 @@ void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTr
     };
     std::vector<Placed> placed(edges.size());
     {
-        std::vector<uint32_t> first(static_cast<size_t>(range) + 1, 0);
+        std::vector<uint32_t> first(static_cast<size_t>(lowersBelow) + 1, 0);
         for (uint64_t k : ends)
             ++first[(k >> 32) + 1];
-        for (size_t v = 0; v < range; ++v)
+        for (size_t v = 0; v < lowersBelow; ++v)
             first[v + 1] += first[v];
         {
             std::vector<uint32_t> next(first.begin(), first.end() - 1);
@@ -1282,7 +1307,7 @@ void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTr
                 placed[next[ends[n] >> 32]++] = {static_cast<uint32_t>(ends[n]), static_cast<uint32_t>(n)};
         }
         std::vector<uint64_t>().swap(ends);
-        for (size_t v = 0; v < range; ++v) {
+        for (size_t v = 0; v < lowersBelow; ++v) {
             Placed* from = placed.data() + first[v];
             Placed* to = placed.data() + first[v + 1];
             for (Placed* p = from + 1; p < to; ++p) {

@@ -279,6 +279,8 @@ TEST(Delaunay, PointsAddedAfterTheTriangulationMergeIntoItsVertices) {
         {"index, crossing lines split", true, true, true, 1.3},
         {"no index, plain lines", false, false, false, 1.3},
         {"no index, crossing lines split", false, true, true, 1.3},
+        {"many points, index, plain lines", true, false, false, 0.11},
+        {"many points, no index, plain lines", false, false, false, 0.11},
         {"many points, index, crossing lines split as recovered", true, true, false, 0.11},
         {"many points, no index, crossing lines split as recovered", false, true, false, 0.11},
     };
@@ -972,28 +974,37 @@ TEST(Delaunay, VertexGridActsAsCellLists) {
 }
 
 // Setting the grid aside with its table handed over gives the vertices as without, and the table's storage
-// (a table of at least two slots a cell) is handed over whole; the grid is empty and takes vertices again.
+// (a table of at least two slots a cell) is handed over whole; releasing only the storage hands over the
+// same table. Either way the grid is empty (its cells hold none of the vertices it held) and takes vertices
+// again.
 TEST(Delaunay, VertexGridHandsOverItsTable) {
     std::vector<_sVertex> pool(5000);
     for (size_t cells : {size_t{10}, size_t{3000}}) {
-        cdt_detail::CdtVertexGrid kept, handing;
+        cdt_detail::CdtVertexGrid kept, handing, releasing;
         for (size_t k = 0; k < pool.size(); ++k) {
             const int64_t i = static_cast<int64_t>(k % cells), j = static_cast<int64_t>(k % 7);
             kept.Insert(i, j, &pool[k]);
             handing.Insert(i, j, &pool[k]);
+            releasing.Insert(i, j, &pool[k]);
         }
-        HandedStorage table;
+        HandedStorage table, released;
         const std::vector<_sVertex*> expected = kept.ReleaseVertices();
         EXPECT_EQ(handing.ReleaseVertices(&table), expected);
         EXPECT_EQ(expected.size(), pool.size());
         ASSERT_NE(table.pData, nullptr);
         EXPECT_GE(table.nBytes, 2 * std::min(cells * 7, pool.size()) * (2 * sizeof(int64_t)));
+        releasing.ReleaseStorage(&released);
+        ASSERT_NE(released.pData, nullptr);
+        EXPECT_EQ(released.nBytes, table.nBytes);
         ::operator delete(table.pData);
-        EXPECT_EQ(handing.Size(), 0u);
-        handing.Insert(1, 2, &pool[0]);
-        std::vector<_sVertex*> seen;
-        handing.ForEach(1, 2, [&](_sVertex* v) { seen.push_back(v); });
-        EXPECT_EQ(seen, std::vector<_sVertex*>{&pool[0]});
+        ::operator delete(released.pData);
+        for (cdt_detail::CdtVertexGrid* grid : {&handing, &releasing}) {
+            EXPECT_EQ(grid->Size(), 0u);
+            grid->Insert(1, 2, &pool[0]);
+            std::vector<_sVertex*> seen;
+            grid->ForEach(1, 2, [&](_sVertex* v) { seen.push_back(v); });
+            EXPECT_EQ(seen, std::vector<_sVertex*>{&pool[0]});
+        }
     }
 }
 
