@@ -7,6 +7,7 @@ RkDbFileMemFiler::RkDbFileMemFiler() : RkDbFileMemFiler(new RkMemFile(1024)) {}
 RkDbFileMemFiler::RkDbFileMemFiler(RkMemFile* memFile)
     : RkDbByteFiler(memFile), mMemFile(memFile), mController(new HvDbFilerController()) {
     mController->mMemFile = mMemFile;
+    mWholeSource = mMemFile;
 }
 
 RkDbFileMemFiler::~RkDbFileMemFiler() {

@@ -6,8 +6,9 @@
 
 // The binary filer over an in-memory file. The file filer stages every
 // object's data in one, and cloning files an object out and into another
-// through one.
-class MUROVANTEX_API RkDbFileMemFiler : public RkDbByteFiler {
+// through one. Final: the filer's whole-field reads rely on its status,
+// remaining bytes and byte reads being the ones defined here and in its bases.
+class MUROVANTEX_API RkDbFileMemFiler final : public RkDbByteFiler {
     HVRX_DECLARE_MEMBERS(RkDbFileMemFiler)
 
 public:

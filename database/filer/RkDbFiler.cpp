@@ -25,13 +25,13 @@ Vand::ErrorStatus RkDbFiler::readString(std::wstring& text, size_t maxChars) {
     return status;
 }
 
-bool RkDbFiler::readWhole(void* bytes, uint32_t count) {
+bool RkDbFiler::readWholeThroughFiler(void* bytes, uint32_t count) {
     if (filerStatus() != Vand::eOk || remainingBytes() < static_cast<int64_t>(count)) return false;
     readBytes(bytes, count);
     return filerStatus() == Vand::eOk;
 }
 
-void RkDbFiler::readReservedWords(int count) {
+void RkDbFiler::readReservedWordsThroughFiler(int count) {
     // Every object read has such words, and every value read is a call.
     constexpr int kBlockWords = 16;
     if (count > 0 && count <= kBlockWords && remainingBytes() >= 2 * static_cast<int64_t>(count)) {

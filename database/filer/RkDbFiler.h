@@ -3,6 +3,7 @@
 #include "database/DbObjectId.h"
 #include "database/KtDbTypes.h"
 #include "database/MurovantexExport.h"
+#include "database/filer/RkMemFile.h"
 #include "runtime/HvRxObject.h"
 
 #include <cstddef>
@@ -42,7 +43,14 @@ public:
     // every object read files in: taken in one read, and decoded with
     // int32At and uint16At, they are the values that reading them one by one
     // gives.
-    bool readWhole(void* bytes, uint32_t count);
+    bool readWhole(void* bytes, uint32_t count) {
+        // Inline for a filer over one memory file: every object read takes
+        // a few such fields, each otherwise three calls into the filer.
+        if (!mWholeSource || !bytes) return readWholeThroughFiler(bytes, count);
+        if (mStatus != Vand::eOk || mWholeSource->remaining() < count) return false;
+        mWholeSource->read(bytes, count);
+        return true;
+    }
     // The int32 and uint16 that filed bytes hold (little-endian).
     static int32_t int32At(const uint8_t* bytes) {
         return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
@@ -118,11 +126,31 @@ public:
     // a filer that holds them all (it tells its remaining bytes: the binary
     // filers) takes them in one read, and one that runs out among them or
     // cannot tell reads them word by word, failing where that read fails.
-    void readReservedWords(int count);
+    void readReservedWords(int count) {
+        // Inline for a filer over one memory file, as readWhole.
+        constexpr int kBlockWords = 16;
+        if (mWholeSource && count > 0 && count <= kBlockWords &&
+            mWholeSource->remaining() >= 2 * static_cast<size_t>(count)) {
+            uint8_t words[2 * kBlockWords];
+            mWholeSource->read(words, 2 * static_cast<size_t>(count));
+            return;
+        }
+        readReservedWordsThroughFiler(count);
+    }
 
 protected:
     RkDbFiler() = default;
 
     // The failure status that filerStatus() answers.
     Vand::ErrorStatus mStatus = Vand::eOk;
+    // The memory file that holds all of the filer's bytes, set only by a
+    // filer whose status, remaining bytes and byte reads are this class's
+    // mStatus and that file's remaining bytes and reads (the memory filer,
+    // a final class): readWhole and readReservedWords then take their bytes
+    // from it directly, with the same results as through those calls.
+    RkMemFile* mWholeSource = nullptr;
+
+private:
+    bool readWholeThroughFiler(void* bytes, uint32_t count);
+    void readReservedWordsThroughFiler(int count);
 };

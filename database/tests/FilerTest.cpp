@@ -209,6 +209,46 @@ TEST(RkDbFileMemFilerTest, ReservedWordsAreReadAsThatManyWords) {
     }
 }
 
+namespace {
+
+// A group of fields is read whole only from a sound filer that holds all of
+// its bytes: then they are the next bytes and the filer stays sound;
+// otherwise nothing is consumed and the filer's status is as it was.
+// `filer` holds `bytes` from its read position.
+void expectWholeRead(RkDbFiler& filer, const std::vector<uint8_t>& bytes, uint32_t count, bool failedBefore) {
+    if (failedBefore) filer.setFilerStatus(Vand::eInvalidInput);
+    std::vector<uint8_t> target(count, 0xEE);
+    const bool whole = filer.readWhole(target.data(), count);
+    const bool expected = !failedBefore && bytes.size() >= count;
+    EXPECT_EQ(whole, expected);
+    EXPECT_EQ(filer.filerStatus(), failedBefore ? Vand::eInvalidInput : Vand::eOk);
+    EXPECT_EQ(filer.remainingBytes(), static_cast<int64_t>(bytes.size()) - (expected ? count : 0));
+    for (uint32_t i = 0; i < count; ++i) EXPECT_EQ(target[i], expected ? bytes[i] : 0xEE) << "byte " << i;
+}
+
+std::vector<uint8_t> countingBytes(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(RkDbFileMemFilerTest, FieldsAreReadWholeOnlyWhenAllTheirBytesAreThere) {
+    for (uint32_t count : {0u, 1u, 11u, 14u}) {
+        for (size_t held = 0; held <= count + 3; ++held) {
+            for (bool failedBefore : {false, true}) {
+                SCOPED_TRACE("count " + std::to_string(count) + ", bytes held " + std::to_string(held) +
+                             (failedBefore ? ", failed before" : ""));
+                const std::vector<uint8_t> bytes = countingBytes(held);
+                RkDbFileMemFiler filer;
+                filer.loadMemFile(bytes.data(), bytes.size());
+                expectWholeRead(filer, bytes, count, failedBefore);
+            }
+        }
+    }
+}
+
 TEST(RkDbStreamFilerTest, ValuesRoundTripAsText) {
     std::wstringstream stream;
     RkDbStreamFiler filer;
@@ -248,7 +288,7 @@ protected:
     void setFileBytes(const std::vector<uint8_t>& bytes) {
         std::fclose(mFile);
         mFile = std::tmpfile();
-        std::fwrite(bytes.data(), 1, bytes.size(), mFile);
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), mFile);
         std::fseek(mFile, 0, SEEK_SET);
         mFiler.controller()->mFile = mFile;
         mFiler.resetFilerStatus();
@@ -327,6 +367,31 @@ TEST_F(HvbFilerTest, BufferedReadsTakeEveryValueAcrossTheReadBlocks) {
         EXPECT_EQ(large, 99);
         EXPECT_EQ(mFiler.filerStatus(), Vand::eInvalidInput);
         EXPECT_EQ(mFiler.tell(), before);
+        mFiler.endRead();
+    }
+}
+
+// The file filer reads whole fields and reserved words as the memory filer
+// does, from the file it reads buffered.
+TEST_F(HvbFilerTest, FieldsAndReservedWordsAreReadAsTheMemoryFilerReadsThem) {
+    for (size_t held = 0; held <= 17; ++held) {
+        SCOPED_TRACE("bytes held " + std::to_string(held));
+        const std::vector<uint8_t> bytes = countingBytes(held);
+        for (bool failedBefore : {false, true}) {
+            setFileBytes(bytes);
+            ASSERT_TRUE(mFiler.beginRead());
+            expectWholeRead(mFiler, bytes, 14, failedBefore);
+            mFiler.endRead();
+        }
+        setFileBytes(bytes);
+        ASSERT_TRUE(mFiler.beginRead());
+        RkDbFileMemFiler memory;
+        memory.loadMemFile(bytes.data(), bytes.size());
+        mFiler.readReservedWords(5);
+        memory.readReservedWords(5);
+        EXPECT_EQ(mFiler.filerStatus(), memory.filerStatus());
+        EXPECT_EQ(mFiler.filerStatus() == Vand::eOk, held >= 10);
+        EXPECT_EQ(mFiler.remainingBytes(), memory.remainingBytes());
         mFiler.endRead();
     }
 }
