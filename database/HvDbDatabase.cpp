@@ -453,9 +453,7 @@ Vand::ErrorStatus HvDbDatabase::relevance(KtArray<RkDbEntity*>& entities) {
         hvdbPrefetchObjectsAhead(i, entities.length(), [&entities](int32_t k) { return entities[k]; });
         RkDbEntity* entity = entities[i];
         if (!entity) continue;
-        entity->ImpObject()->mDatabase = this;
-        mImp->entityAppended(entity, entity);
-        entity->relevance(this);
+        mImp->bindReadEntity(entity);
     }
     return Vand::eOk;
 }

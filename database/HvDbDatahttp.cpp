@@ -376,8 +376,8 @@ Vand::ErrorStatus HvDbDatahttp::relevance() {
     if (!mDatabase) return Vand::eInvalidInput;
     // Slices are read before the main file that holds the block records; an
     // entity whose owner record did not arrive would belong to nobody, so it
-    // is dropped rather than handed over. The others are handed over as the
-    // database's relevance(array) hands them, in the same visit: the pass
+    // is dropped rather than handed over. The others are bound as the
+    // database's relevance(array) binds them, in the same visit: the pass
     // meets each of hundreds of thousands of entities that lie in no cache
     // any more once, not once to look its owner up and again to bind it.
     HvDbImpDatabase& db = *mDatabase->ImpDatabase();
@@ -396,9 +396,7 @@ Vand::ErrorStatus HvDbDatahttp::relevance() {
             delete entity;
             continue;
         }
-        entity->ImpObject()->mDatabase = mDatabase;
-        db.entityAppended(entity, entity);
-        entity->relevance(mDatabase);
+        db.bindReadEntity(entity);
         bound.append(entity);
     }
     if (blocks) blocks->close();

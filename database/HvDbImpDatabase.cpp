@@ -107,6 +107,12 @@ void HvDbImpDatabase::entityAppended(RkDbEntity* entity, const RkDbObject* asObj
     hvdbAppendGrowing(mAppendedEntities, entity);
 }
 
+void HvDbImpDatabase::bindReadEntity(RkDbEntity* entity) {
+    entity->ImpObject()->mDatabase = mDatabase;
+    entityAppended(entity, entity);
+    entity->relevance(mDatabase);
+}
+
 void HvDbImpDatabase::recordAppended(RkDbObject* record) {
     notifyReactors(mReactors, [&](HvDbDatabaseReactor* r) { r->objectAppended(mDatabase, record); });
     auto held = lockPendingLists();

@@ -42,6 +42,9 @@ public:
 
     // An entity was appended: reactors hear objectAppended, then it joins the appended-entity list.
     void entityAppended(RkDbEntity* entity, const RkDbObject* asObject);
+    // Binds an entity read from a file to this database: it takes the database, is announced as appended
+    // and its relevance step runs.
+    void bindReadEntity(RkDbEntity* entity);
     // A symbol-table record was added: reactors hear objectAppended, then it joins the appended-record list.
     void recordAppended(RkDbObject* record);
     // An entity opened for write was closed: it joins the modified-entity list, then reactors hear objectModified.

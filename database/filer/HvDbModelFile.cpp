@@ -429,10 +429,8 @@ Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     RecordReader reader(classes);
     for (uint32_t i = 0; i < count; ++i) {
         const Vand::ErrorStatus status =
-            takeRecord(db, filer, reader, db.mCompressed, i + 1, count, [&db](RkDbEntity* entity) {
-                db.entityAppended(entity, entity);
-                entity->relevance(db.mDatabase);
-            });
+            takeRecord(db, filer, reader, db.mCompressed, i + 1, count,
+                       [&db](RkDbEntity* entity) { db.bindReadEntity(entity); });
         if (status != Vand::eOk) return status;
     }
     return Vand::eOk;
