@@ -1307,6 +1307,7 @@ bool CRkDelaunay::Delaunay() {
             } else {
                 // Vertices left without a triangle go (super corners, points outside or in holes, merged
                 // ones).
+                auto withoutTriangle = [](_sVertex const* v) { return v->setTri.empty(); };
                 auto dropped = [this](_sVertex* v) {
                     if (!v->setTri.empty())
                         return false;
@@ -1316,9 +1317,9 @@ bool CRkDelaunay::Delaunay() {
                 };
                 if (bListsInStore) {
                     // The lists are the store's vertices: the dropped ones leave with the store's below.
-                    mFixed.EraseIf([](_sVertex const* v) { return v->setTri.empty(); });
+                    mFixed.EraseIf(withoutTriangle);
                 } else if (bBuildIndex || bGridSetAside) {
-                    setVertex.erase_if([](_sVertex const* v) { return v->setTri.empty(); });
+                    setVertex.erase_if(withoutTriangle);
                     // The grid is not wanted again before the next point is added: it is set aside
                     // while the index is built (and left so until it is wanted), the dropped vertices
                     // taken out as they would be from the grid.
@@ -1327,9 +1328,9 @@ bool CRkDelaunay::Delaunay() {
                     // A grid set aside in the store lists no vertex: the dropped ones leave it with the
                     // store's below, and leave the marks here.
                     if (bGridInStore)
-                        mFixed.EraseIf([](_sVertex const* v) { return v->setTri.empty(); });
+                        mFixed.EraseIf(withoutTriangle);
                 } else {
-                    setVertex.erase_if([](_sVertex const* v) { return v->setTri.empty(); });
+                    setVertex.erase_if(withoutTriangle);
                     Grid().EraseIf(dropped);
                 }
                 pMesh->DelVoidVet();
