@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -164,6 +165,10 @@ TEST(CFCoor, FittingLeavesTheViewAloneWhenNothingFits) {
         {"zero width", {0, 0, 400, 400}, CFRect(3, 0, 3, 100)},
         {"client one pixel wide", {0, 0, 1, 400}, CFRect(0, 0, 100, 50)},
         {"client one pixel high", {10, 10, 400, 11}, CFRect(0, 0, 100, 50)},
+        {"extents over the float range", {0, 0, 400, 400}, CFRect(-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX)},
+        {"extents wider than the float range", {0, 0, 400, 400}, CFRect(-FLT_MAX, 0, FLT_MAX, 100)},
+        {"origin beyond the float range", {0, 0, 400, 400}, CFRect(FLT_MAX / 2, 0, FLT_MAX, 100)},
+        {"extents not numbers", {0, 0, 400, 400}, CFRect(0, 0, std::nanf(""), 100)},
     };
     for (const auto& c : cases) {
         CFCoor coor;

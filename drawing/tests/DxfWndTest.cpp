@@ -26,6 +26,7 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -202,6 +203,22 @@ TEST_F(CDxfWndView, DegenerateOrMissingContentIsNotFitted) {
     wnd.Fit();
     EXPECT_EQ(wnd.m_view.scale, 1.0f);
     EXPECT_EQ(wnd.m_view.origin[0], 0.0f);
+    paint();
+
+    // A drawing reaching over the float range (coordinates a damaged file
+    // gave as the largest floats) has no fit: the view is kept, and the zoom
+    // still works from it.
+    drawing::DXF huge;
+    ASSERT_EQ(huge.NewDxf(), 1);
+    huge.AddLine(-FLT_MAX, -FLT_MAX, 0, FLT_MAX, FLT_MAX, 0, 1, "0", "BYLAYER", "CONTINUOUS");
+    huge.AddLine(0, 0, 0, 10, 5, 0, 1, "0", "BYLAYER", "CONTINUOUS");
+    wnd.m_pDxf = &huge;
+    wnd.Fit();
+    EXPECT_EQ(wnd.m_view.scale, 1.0f);
+    EXPECT_EQ(wnd.m_view.origin[0], 0.0f);
+    wnd.ZoomIn(2.0f);
+    EXPECT_EQ(wnd.m_view.scale, 2.0f);
+    EXPECT_TRUE(std::isfinite(wnd.m_view.origin[0]) && std::isfinite(wnd.m_view.origin[1]));
     paint();
 }
 

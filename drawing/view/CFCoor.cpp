@@ -94,17 +94,25 @@ void CFCoor::UnprojectFromView(float vx, float vy, float a, float b, float* x, f
 }
 
 bool CFCoor::FitToRect(const CFRect& r, float margin) {
-    if (r.Width() < 1e-7f || r.Height() < 1e-7f) return false;
+    if (!(r.Width() >= 1e-7f) || !(r.Height() >= 1e-7f)) return false;
     if (client.right - client.left < 2 || client.bottom - client.top < 2) return false;
     const float w = r.Width() * margin;
     const float h = r.Height() * margin;
     const float W = float(client.right - client.left);
     const float H = float(client.bottom - client.top);
-    scale = w / h > W / H ? W / w : H / h;
+    const float s = w / h > W / H ? W / w : H / h;
     const float cx = (r.xMin + r.xMax) / 2.0f;
     const float cy = (r.yMin + r.yMax) / 2.0f;
-    origin[0] = cx - float(client.left + client.right) / scale / 2.0f;
-    origin[1] = cy + float(client.top + client.bottom) / scale / 2.0f;
+    const float ox = cx - float(client.left + client.right) / s / 2.0f;
+    const float oy = cy + float(client.top + client.bottom) / s / 2.0f;
+    // Extents near the float range (a drawing with absurd coordinates) have
+    // no fit in floats: the width overflows and the scale comes out 0, or the
+    // origin overflows. Such a fit is refused, so that the view keeps a scale
+    // and an origin the zoom and pan commands can still work from.
+    if (!(s > 0.0f) || !std::isfinite(s) || !std::isfinite(ox) || !std::isfinite(oy)) return false;
+    scale = s;
+    origin[0] = ox;
+    origin[1] = oy;
     return true;
 }
 
