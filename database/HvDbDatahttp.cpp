@@ -18,6 +18,7 @@
 
 #include <cwchar>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -333,7 +334,14 @@ Vand::ErrorStatus HvDbDatahttp::ReadIndexFile(const wchar_t* path) {
     if (status != Vand::eOk) return status;
     const std::wstring folder = folderOf(indexPath);
     bool mainFileRead = false;
+    // A file the index lists again is read once: read twice, its entities
+    // would come into the model twice, under the same ids.
+    std::set<std::wstring> listed;
     for (const std::wstring& entry : entries) {
+        if (!listed.insert(entry).second) {
+            mDatabase->ImpDatabase()->mReadReport.skippedFiles.push_back({entry, L"索引中已列出该文件，没有再次读取"});
+            continue;
+        }
         status = readListedFile(folder, entry, mainFileRead);
         if (status != Vand::eOk) return status;
     }

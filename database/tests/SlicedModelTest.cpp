@@ -199,14 +199,17 @@ TEST_F(SlicedModelTest, IndexEntriesOutsideTheIndexFolderAreSkipped) {
     fs::create_directories(mModel / "sub");
     fs::copy_file(mModel / "RkHc_hvb_0.hvbx", mModel / "sub" / "inner.hvbx");
     writeFileBytes(indexPath(), indexBytes({u"../outside.hvbx", u"sub/inner.hvbx", u"sub\\inner.hvbx", u"..", u"",
-                                      u"missing.hvbx", u"RkHc_hvb_0.hvbx", u"RkHc_MAIN_.hvbx"}));
+                                      u"missing.hvbx", u"RkHc_hvb_0.hvbx", u"RkHc_MAIN_.hvbx", u"RkHc_hvb_0.hvbx",
+                                      u"RkHc_MAIN_.hvbx", u"missing.hvbx"}));
     HvDbDatabase target;
     EXPECT_EQ(target.readFile(indexPath().wstring().c_str()), Vand::eOk);
+    // A file listed again is read once: one entity, one id.
     EXPECT_EQ(modelValues(target), (std::vector<int32_t>{1}));
     // Each entry passed over is named, in index order.
     std::vector<std::wstring> skipped;
     for (const HvDbReadReport::SkippedFile& file : target.lastReadReport().skippedFiles) skipped.push_back(file.name);
     EXPECT_EQ(skipped, (std::vector<std::wstring>{L"../outside.hvbx", L"sub/inner.hvbx", L"sub\\inner.hvbx", L"..", L"",
+                                                  L"missing.hvbx", L"RkHc_hvb_0.hvbx", L"RkHc_MAIN_.hvbx",
                                                   L"missing.hvbx"}));
 }
 
