@@ -76,6 +76,27 @@ void expectSameAsZlib(RecordInflater& inflater, const std::vector<uint8_t>& data
 
 }  // namespace
 
+// The checksum is zlib's for every length up to a few blocks of sixteen, at
+// the lengths around the block after which zlib reduces its sums, for bytes
+// at their largest (the sums' worst case) and when continued from an earlier
+// checksum.
+TEST(RecordInflaterTest, ChecksumIsZlibsAdler32) {
+    std::vector<size_t> sizes;
+    for (size_t size = 0; size <= 600; ++size) sizes.push_back(size);
+    for (size_t size : {5535, 5536, 5551, 5552, 5553, 5568, 11103, 11104, 11105, 70000}) sizes.push_back(size);
+    for (size_t size : sizes) {
+        const std::vector<uint8_t> bytes = recordBytes(size, static_cast<uint32_t>(size));
+        const std::vector<uint8_t> largest(size, 0xFF);
+        for (const std::vector<uint8_t>* data : {&bytes, &largest}) {
+            const uint32_t expected = static_cast<uint32_t>(adler32(1, data->data(), static_cast<uInt>(size)));
+            ASSERT_EQ(recordAdler32(1, data->data(), size), expected) << "size " << size;
+            const size_t split = size / 3;
+            const uint32_t first = recordAdler32(1, data->data(), split);
+            ASSERT_EQ(recordAdler32(first, data->data() + split, size - split), expected) << "size " << size << " split";
+        }
+    }
+}
+
 // Sound streams of every size around zlib's fast-path room, at the levels
 // that give stored, fixed and dynamic blocks, inflate to exactly their length
 // and to nothing shorter or longer; one inflater serves them all in turn.
