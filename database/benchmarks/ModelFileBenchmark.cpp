@@ -9,8 +9,10 @@
 //             per record, no allocation): "write_s", "deflate_s",
 //             "write_over_deflate" (goal: at most 2).
 //   BM_Read:  opening the saved model into a new database, and inflating every
-//             record of the files on one thread (the compressed records are in
-//             memory beforehand, one z_stream reset per record): "read_s" (the
+//             record of the files on one thread as the reader inflates them
+//             (the compressed records are in memory beforehand, one z_stream
+//             reset per record, the reader's output room, the same checks):
+//             "read_s" (the
 //             read's wall time), "read_cpu_s" (its CPU time over all the
 //             process's threads: the read inflates records ahead on a second
 //             thread where the machine has one), "inflate_s",
@@ -37,6 +39,7 @@
 #include "database/HvDbLayerTableRecord.h"
 #include "database/HvRxClient.h"
 #include "database/RkDbEntity.h"
+#include "database/filer/RecordInflater.h"
 #include "database/filer/RkDbFileMemFiler.h"
 #include "database/filer/RkDbFiler.h"
 #include "database/filer/RkDbHvbFiler.h"
@@ -245,25 +248,20 @@ private:
     bool mValid = false;
 };
 
+// Inflates records as the model reader does (RecordInflater: one stream
+// reset per record, the output given the reader's room past the record, the
+// zlib header and checksum checked alike), so that the reference is the
+// floor of the read's own inflating and not a slower way to inflate.
 class Inflater {
 public:
-    Inflater() { mValid = inflateInit(&mStream) == Z_OK; }
-    ~Inflater() { inflateEnd(&mStream); }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-    // Inflates `data` into `out` (sized to the expected length); false when it does not fit exactly.
-    bool inflate(const std::vector<uint8_t>& data, std::vector<uint8_t>& out) {
-        if (!mValid || inflateReset(&mStream) != Z_OK) return false;
-        mStream.next_in = const_cast<Bytef*>(data.data());
-        mStream.avail_in = static_cast<uInt>(data.size());
-        mStream.next_out = out.data();
-        mStream.avail_out = static_cast<uInt>(out.size());
-        return ::inflate(&mStream, Z_FINISH) == Z_STREAM_END && mStream.avail_out == 0;
+    // Inflates `data` into `out`, which holds `length` and the reader's room
+    // past it; false when it does not inflate to exactly `length`.
+    bool inflate(const std::vector<uint8_t>& data, uint8_t* out, size_t length) {
+        return mInflater.inflateExactly(data.data(), data.size(), out, length) == 1;
     }
 
 private:
-    z_stream mStream{};
-    bool mValid = false;
+    RecordInflater mInflater;
 };
 
 // The bytes of every record, filed out as the writer files them, and their
@@ -391,7 +389,9 @@ void BM_Write(benchmark::State& state) {
 
 void readModel(benchmark::State& state, BenchModel& model) {
     Inflater inflater;
-    std::vector<uint8_t> out;
+    size_t longest = 0;
+    for (const auto& record : model.raw) longest = std::max(longest, record.size());
+    std::vector<uint8_t> out(longest + RecordInflater::kOutputRoom);
     Figures figures;
     for (auto _ : state) {
         auto db = std::make_unique<HvDbDatabase>(false, false);
@@ -405,8 +405,7 @@ void readModel(benchmark::State& state, BenchModel& model) {
         db.reset();
         figures.timeReference([&] {
             for (size_t i = 0; i < model.packed.size(); ++i) {
-                out.resize(model.raw[i].size());
-                if (!inflater.inflate(model.packed[i], out)) state.SkipWithError("inflate failed");
+                if (!inflater.inflate(model.packed[i], out.data(), model.raw[i].size())) state.SkipWithError("inflate failed");
             }
         });
     }

@@ -193,7 +193,7 @@ bool HvbInflateAhead::publish(int64_t position, size_t count, int32_t length) {
     const uint8_t* bytes = peek(position, count);
     if (!bytes && count > 0) return false;
     Record& record = mRing[mPublished % kSlots];
-    fitStorage(record.data, record.dataCapacity, static_cast<size_t>(length));
+    fitStorage(record.data, record.dataCapacity, static_cast<size_t>(length) + RecordInflater::kOutputRoom);
     const int inflated = mInflater->inflateExactly(bytes, count, record.data.get(), static_cast<size_t>(length));
     if (inflated < 0) return false;
     record.position = position;

@@ -426,7 +426,7 @@ Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int3
 
     // The stream must inflate to exactly the announced length, neither
     // shorter nor longer, or the record is dropped.
-    uint8_t* target = mMemFiler->MemFile()->prepare(static_cast<size_t>(length));
+    uint8_t* target = mMemFiler->MemFile()->prepare(static_cast<size_t>(length), RecordInflater::kOutputRoom);
     bool inflated = false;
     const HvbInflateAhead::Record* ahead =
         target && mAhead && buffered() ? mAhead->claim(recordPosition, compressedCount, length) : nullptr;

@@ -48,9 +48,10 @@ void RkMemFile::assign(const void* data, size_t count) {
     if (target && count > 0) std::memcpy(target, data, count);
 }
 
-uint8_t* RkMemFile::prepare(size_t count) {
+uint8_t* RkMemFile::prepare(size_t count, size_t room) {
     empty();
-    if (!reserveFor(count == 0 ? 1 : count)) return nullptr;
+    const size_t storage = count + room;
+    if (storage < count || !reserveFor(storage == 0 ? 1 : storage)) return nullptr;
     mLength = count;
     return mData.get();
 }

@@ -42,8 +42,10 @@ public:
     void assign(const void* data, size_t count);
     // Makes the content `count` bytes long with the position at 0 and answers
     // where the caller writes them (their values are undefined until then);
-    // null when the storage cannot be made (the file is then empty).
-    uint8_t* prepare(size_t count);
+    // null when the storage cannot be made (the file is then empty). The
+    // storage holds `room` bytes more past the content, which the caller may
+    // overwrite too; they are not part of the content.
+    uint8_t* prepare(size_t count, size_t room = 0);
     // The content.
     const uint8_t* data() const { return mData.get(); }
     // The storage size.

@@ -5,12 +5,14 @@
 #include "database/filer/RkDbFileMemFiler.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "database/filer/RkDbStreamFiler.h"
+#include "database/filer/RkMemFile.h"
 #include "geometry/RkGePoint.h"
 #include "geometry/RkGeVector.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -247,6 +249,36 @@ TEST(RkDbFileMemFilerTest, FieldsAreReadWholeOnlyWhenAllTheirBytesAreThere) {
             }
         }
     }
+}
+
+// A memory file prepared with room holds the content asked for and the room
+// past it; writing into the room changes nothing of what is read, and the
+// content written after it is laid out as without room.
+TEST(RkMemFileTest, PreparedContentHasTheRoomAskedForPastIt) {
+    for (size_t count : {size_t{0}, size_t{1}, size_t{100}, size_t{5000}}) {
+        for (size_t room : {size_t{0}, size_t{258}}) {
+            SCOPED_TRACE("count " + std::to_string(count) + ", room " + std::to_string(room));
+            RkMemFile file(16);
+            uint8_t* target = file.prepare(count, room);
+            ASSERT_NE(target, nullptr);
+            EXPECT_EQ(file.length(), count);
+            EXPECT_EQ(file.position(), 0u);
+            EXPECT_GE(file.capacity(), count + room);
+            for (size_t i = 0; i < count + room; ++i) target[i] = static_cast<uint8_t>(i);
+            std::vector<uint8_t> read(count + room + 1, 0xEE);
+            EXPECT_EQ(file.read(read.data(), read.size()), count);
+            for (size_t i = 0; i < count; ++i) ASSERT_EQ(read[i], static_cast<uint8_t>(i));
+            EXPECT_EQ(read[count], 0xEE);
+            file.seek(0, 2);
+            const uint8_t tail[3] = {7, 8, 9};
+            file.write(tail, sizeof tail);
+            EXPECT_EQ(file.length(), count + 3);
+            EXPECT_EQ(file.data()[count], 7);
+        }
+    }
+    RkMemFile file;
+    EXPECT_EQ(file.prepare(SIZE_MAX, 2), nullptr) << "a size that does not fit is refused";
+    EXPECT_EQ(file.length(), 0u);
 }
 
 TEST(RkDbStreamFilerTest, ValuesRoundTripAsText) {
