@@ -191,6 +191,8 @@ TEST_F(CameraMotion, CentringOnAPickedEntityBringsItToTheMiddleOfTheView) {
         ASSERT_GT(std::hypot(before.x() - viewCentre().x(), before.y() - viewCentre().y()), 50.0);
         const double depth = -(middle * viewMatrix()).z();
         run(kCentreSelection);
+        // The camera follows the manipulator with the next frame the view draws.
+        ASSERT_TRUE(waitFor([this] { return viewMatrix() == kernel().getCameraManipulator()->getInverseMatrix(); }));
         // The camera turns to the entity: its centre shows in the middle, as far away as before.
         const QPointF after = widgetPoint(middle);
         EXPECT_NEAR(after.x(), view().width() / 2.0, 2.0);
