@@ -163,9 +163,11 @@ void RkGsOsgView::centerOnPoint(double x, double y, double z) {
         camera->getViewMatrix() * camera->getProjectionMatrix() * camera->getViewport()->computeWindowMatrix();
     const osg::Vec3d point(x, y, z);
     const osg::Vec3d window = point * toWindow;
-    const double width = mArea[2] - mArea[0];
-    const double height = mArea[3] - mArea[1];
-    const osg::Vec3d middle = osg::Vec3d(width / 2, height / 2, window.z()) * osg::Matrixd::inverse(toWindow);
+    // The middle of the camera's own viewport: a view on a host window takes
+    // the window's area and never gets a view area of its own.
+    const osg::Viewport& viewport = *camera->getViewport();
+    const osg::Vec3d windowMiddle(viewport.x() + viewport.width() / 2, viewport.y() + viewport.height() / 2, window.z());
+    const osg::Vec3d middle = windowMiddle * osg::Matrixd::inverse(toWindow);
     // The orbit centre moves by the point's offset from the middle of the view.
     const osg::Vec3f offset = middle - point;
     orbit->setCenter(orbit->getCenter() - osg::Vec3d(offset));

@@ -389,10 +389,15 @@ QWidget* RibbonBar::makeElementWidget(RibbonElement& element) {
     }
     case RibbonElementKind::CheckBox: {
         auto* box = new QCheckBox(this);
-        QObject::connect(box, &QCheckBox::toggled, this, [this, &element, id](bool on) {
+        // A click runs the command; the tick then shows what the command's
+        // update gives, as a ribbon check box does. Commands read the tick as
+        // it was before the click (the frame lines' command negates it).
+        QObject::connect(box, &QCheckBox::toggled, this, [this, &element, id](bool) {
             if (m_rebuilding) return;
-            element.checked = on;
             runCommand(id);
+            m_rebuilding = true;
+            syncElementWidget(element);
+            m_rebuilding = false;
         });
         element.widget = box;
         break;

@@ -2,8 +2,9 @@
 // orbit modes turns the model the way the pointer moves, panning (in the pan
 // mode and with the middle button) keeps the grabbed point under the
 // pointer without zooming, the wheel and the zoom mode move the eye towards
-// or away from the model, and a frame zoom fills the view with the framed
-// part; from an oblique view and from above.
+// or away from the model, a frame zoom fills the view with the framed
+// part, and centring on a picked entity brings it to the middle of the view;
+// from an oblique view and from above.
 #include "viewer/view/tests/InteractionTestSupport.h"
 
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
@@ -15,6 +16,9 @@
 namespace {
 
 using namespace ribbon_commands;
+
+// The ribbon's "居中显示": centres the camera on the selection.
+constexpr int kCentreSelection = 32790;
 
 
 // The top of borehole ZK2, a point of the model that shows from every side.
@@ -160,6 +164,42 @@ TEST_F(CameraMotion, AFrameZoomFillsTheViewWithTheFramedPart) {
     EXPECT_GT(after.height(), before.height() * 1.5);
     EXPECT_NEAR(after.center().x(), view().width() / 2.0, view().width() * 0.25);
     EXPECT_NEAR(after.center().y(), view().height() / 2.0, view().height() * 0.25);
+}
+
+TEST_F(CameraMotion, CentringOnAPickedEntityBringsItToTheMiddleOfTheView) {
+    struct Case {
+        const char* what;
+        int direction;
+        const wchar_t* name;
+        osg::Vec3d point;  // a point of the entity that nothing hides from that direction
+    };
+    const Case cases[] = {
+        {"from above, the north borehole", kLookFromTop, L"钻孔ZK5", {0, 15, 1.5}},
+        {"south-west, the east borehole", kLookFromSouthWest, L"钻孔ZK6", {22, 14, 1.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lookFrom(c.direction);
+        run(kPickMode);
+        click(pixelOf(c.point));
+        ASSERT_EQ(selectedNames(), std::set<std::wstring>{c.name});
+        const RkDbExtents extents = extentsOf(entityNamed(c.name));
+        const osg::Vec3d middle((extents.minPoint().x + extents.maxPoint().x) / 2,
+                                (extents.minPoint().y + extents.maxPoint().y) / 2,
+                                (extents.minPoint().z + extents.maxPoint().z) / 2);
+        const QPointF before = widgetPoint(middle);
+        ASSERT_GT(std::hypot(before.x() - viewCentre().x(), before.y() - viewCentre().y()), 50.0);
+        const double depth = -(middle * viewMatrix()).z();
+        run(kCentreSelection);
+        // The camera follows the manipulator with the next frame the view draws.
+        ASSERT_TRUE(waitFor([this] { return viewMatrix() == kernel().getCameraManipulator()->getInverseMatrix(); }));
+        // The camera turns to the entity: its centre shows in the middle, as far away as before.
+        const QPointF after = widgetPoint(middle);
+        EXPECT_NEAR(after.x(), view().width() / 2.0, 2.0);
+        EXPECT_NEAR(after.y(), view().height() / 2.0, 2.0);
+        EXPECT_NEAR(-(middle * viewMatrix()).z() / depth, 1.0, 0.05);
+        run(kCancelSelection);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The view's frame-line commands: show or hide on multi-meshes only,
-// recompute with one question and the progress texts, delete with a
+// The view's frame-line commands: show or hide on multi-meshes only (by
+// the command and by a click on the ribbon's check box), recompute with one question and the progress texts, delete with a
 // question, run in the viewer program.
 #include "viewer/view/tests/ViewCommandTestSupport.h"
 
@@ -14,6 +14,9 @@
 #include "platform/os/TextCodec.h"
 #include "platform/ui/RibbonBar.h"
 #include "shapes/HvMulSpTriMesh.h"
+
+#include <QCheckBox>
+#include <QTest>
 
 namespace {
 
@@ -53,6 +56,23 @@ TEST_F(FrameLines, ShowAndHideChangeOnlyMultiMeshes) {
     run(33162);
     EXPECT_FALSE(checkBox->checked);
     EXPECT_FALSE(graphicsEntity(multi)->IsShowOutLine());
+    EXPECT_EQ(takeLines(), (std::vector<std::wstring>{L"redrawall", L"redrawall"}));
+}
+
+TEST_F(FrameLines, ClicksOnTheRibbonsCheckBoxShowAndHideThem) {
+    const DbObjectId multi = addMultiMesh();
+    for (int i = 0; i < ribbon().categoryCount(); ++i)
+        if (ribbon().category(i)->title() == L"展示") ribbon().setActiveCategory(ribbon().category(i));
+    auto* box = qobject_cast<QCheckBox*>(ribbon().findElementsById(33162).front()->widget);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        EXPECT_EQ(view().frameLinesShown(), shown);
+        EXPECT_EQ(box->isChecked(), shown);
+        EXPECT_EQ(graphicsEntity(multi)->IsShowOutLine(), shown);
+    }
     EXPECT_EQ(takeLines(), (std::vector<std::wstring>{L"redrawall", L"redrawall"}));
 }
 
