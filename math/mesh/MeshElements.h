@@ -309,9 +309,10 @@ struct MESHFORGE_API _sEdge {
     _sEdge(_sVertex* a, _sVertex* b);
     // Marks ends that are given in record order already.
     struct InRecordOrder {};
-    // The ends as given, lower first, for a maker that knows their record order without reading them; no
-    // triangles; bMark false.
-    _sEdge(_sVertex* lower, _sVertex* upper, InRecordOrder) : pVer1(lower), pVer2(upper) {}
+    // The ends as given, lower first, for a maker that knows their record order and their creation numbers
+    // (lowerNumber below upperNumber) without reading them; no triangles; bMark false.
+    _sEdge(_sVertex* lower, _sVertex* upper, uint64_t lowerNumber, uint64_t upperNumber, InRecordOrder)
+        : pVer1(lower), pVer2(upper), nEndNumbers(PackedEndNumbers(lowerNumber, upperNumber)) {}
 
     // Takes t into the first free slot; false, nothing changed, when both slots are taken.
     bool AddEdgeTri(_sTri* t);
@@ -327,6 +328,21 @@ struct MESHFORGE_API _sEdge {
     _sTri* pTri1 = nullptr;
     _sTri* pTri2 = nullptr;
     bool bMark = false;
+    // The ends' creation numbers, kept with the edge so that the edge order (CompEdge) reads the edge
+    // alone rather than both ends, which lie anywhere in memory: the lower end's number in the high
+    // kEndNumberBits bits, the upper end's below it; 0 when an end has no number (made outside a store) or
+    // one too large to keep here. The ends and their numbers never change, so the copy stays true. It
+    // takes the seven bytes after bMark: an edge is 40 bytes either way.
+    static constexpr unsigned kEndNumberBits = 28;
+    uint64_t nEndNumbers : 2 * kEndNumberBits = 0;
+
+    // The packed numbers of ends numbered lower and upper (0 when either cannot be kept).
+    static constexpr uint64_t PackedEndNumbers(uint64_t lower, uint64_t upper) {
+        constexpr uint64_t kLimit = uint64_t{1} << kEndNumberBits;
+        return lower == 0 || upper == 0 || lower >= kLimit || upper >= kLimit ? 0 : (lower << kEndNumberBits) | upper;
+    }
+    uint64_t LowerNumber() const { return nEndNumbers >> kEndNumberBits; }
+    uint64_t UpperNumber() const { return nEndNumbers & ((uint64_t{1} << kEndNumberBits) - 1); }
 };
 
 // A triangle: corners in orientation order, its three edges (edge k joins
@@ -416,7 +432,20 @@ struct MESHFORGE_API CompDenseTri {
 
 // Orders edges by their ends in record order (pVer1 first, then pVer2).
 struct MESHFORGE_API CompEdge {
-    bool operator()(_sEdge const* a, _sEdge const* b) const;
+    bool operator()(_sEdge const* a, _sEdge const* b) const {
+        // Edges on one lower end (most neighbours in the set) are told apart without reading that end, and
+        // edges that keep their ends' numbers without reading either end: a number equal on both sides is
+        // one vertex's (a store numbers its vertices once each), or ties by address as RecordOrder does.
+        const bool numbered = a->nEndNumbers != 0 && b->nEndNumbers != 0;
+        if (a->pVer1 != b->pVer1) {
+            if (numbered && a->LowerNumber() != b->LowerNumber())
+                return a->LowerNumber() < b->LowerNumber();
+            return RecordOrder()(a->pVer1, b->pVer1);
+        }
+        if (numbered && a->UpperNumber() != b->UpperNumber())
+            return a->UpperNumber() < b->UpperNumber();
+        return RecordOrder()(a->pVer2, b->pVer2);
+    }
 };
 
 // The tolerant vertex comparison: vertices closer than the tolerance are the

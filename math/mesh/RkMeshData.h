@@ -290,9 +290,10 @@ private:
         return t;
     }
     _sEdge* NewEdgeRecord(_sVertex* a, _sVertex* b) { return new (poolEdge.Take()) _sEdge(a, b); }
-    // An edge whose ends are known to be in record order (lower first), made without reading them.
-    _sEdge* NewEdgeRecordInOrder(_sVertex* lower, _sVertex* upper) {
-        return new (poolEdge.Take()) _sEdge(lower, upper, _sEdge::InRecordOrder{});
+    // An edge whose ends are known to be in record order (lower first) with their creation numbers, made
+    // without reading them.
+    _sEdge* NewEdgeRecordInOrder(_sVertex* lower, _sVertex* upper, uint64_t lowerNumber, uint64_t upperNumber) {
+        return new (poolEdge.Take()) _sEdge(lower, upper, lowerNumber, upperNumber, _sEdge::InRecordOrder{});
     }
     void FreeRecord(_sVertex* v) {
         v->~_sVertex();

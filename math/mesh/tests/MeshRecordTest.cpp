@@ -86,6 +86,51 @@ TEST(MeshElements, EdgeSlotsAndOrder) {
     EXPECT_EQ(same.pTri2, &t1);
 }
 
+// The edge order reads the numbers an edge keeps of its ends where both edges keep them, and the ends
+// otherwise: either way it is the order of the ends in RecordOrder, first end first, whatever mix of
+// numbered ends, ends without a number (made outside a store) and numbers too large to keep is compared,
+// and whether an edge was made from its ends or from ends and numbers given in order.
+TEST(MeshElements, EdgeOrderIsTheEndsRecordOrder) {
+    const uint64_t kept = uint64_t{1} << _sEdge::kEndNumberBits;
+    const std::vector<uint64_t> numbers = {0, 0, 0, 1, 2, 3, 7, kept - 2, kept - 1, kept, kept + 5, uint64_t{1} << 40};
+    std::vector<_sVertex> vertices(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i)
+        vertices[i].nSerial = numbers[i];
+    std::vector<std::unique_ptr<_sEdge>> edges;
+    for (_sVertex& a : vertices) {
+        for (_sVertex& b : vertices) {
+            if (&a == &b)
+                continue;
+            auto made = std::make_unique<_sEdge>(&a, &b);
+            const bool numbered = made->pVer1->nSerial != 0 && made->pVer2->nSerial < kept && made->pVer1->nSerial < kept;
+            EXPECT_EQ(made->nEndNumbers != 0, numbered);
+            if (numbered) {
+                EXPECT_EQ(made->LowerNumber(), made->pVer1->nSerial);
+                EXPECT_EQ(made->UpperNumber(), made->pVer2->nSerial);
+            }
+            edges.push_back(std::move(made));
+            // The same edge made from its ends and their numbers in order.
+            _sVertex* lower = edges.back()->pVer1;
+            _sVertex* upper = edges.back()->pVer2;
+            edges.push_back(std::make_unique<_sEdge>(lower, upper, lower->nSerial, upper->nSerial, _sEdge::InRecordOrder{}));
+            EXPECT_EQ(edges.back()->nEndNumbers, edges[edges.size() - 2]->nEndNumbers);
+        }
+    }
+    RecordOrder const before;
+    auto expected = [&before](_sEdge const* l, _sEdge const* r) {
+        if (l->pVer1 != r->pVer1)
+            return before(l->pVer1, r->pVer1);
+        return before(l->pVer2, r->pVer2);
+    };
+    CompEdge const order;
+    size_t differing = 0;
+    for (auto const& l : edges) {
+        for (auto const& r : edges)
+            differing += order(l.get(), r.get()) != expected(l.get(), r.get());
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST(MeshElements, TriangleInvertAndDefaults) {
     _sVertex a, b, c;
     EXPECT_EQ(a.nID, -1);
