@@ -26,7 +26,7 @@ _sEdge::_sEdge(_sVertex* a, _sVertex* b) {
         pVer1 = a;
         pVer2 = b;
     }
-    nEndNumbers = PackedEndNumbers(pVer1->nSerial, pVer2->nSerial);
+    SetEndNumbersUnmarked(PackedEndNumbers(pVer1->nSerial, pVer2->nSerial));
 }
 
 bool _sEdge::AddEdgeTri(_sTri* t) {

@@ -689,7 +689,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
         if (built[i])
             return tris[i];
         _sTri* t = ::new (static_cast<void*>(tris[i])) _sTri;
-        t->nSerial = firstSerial + i;
+        t->SetSerialUnmarked(firstSerial + i);
         for (size_t k = 0; k < 3; ++k)
             t->pVer[k] = cornerOf(i, k);
         built[i] = 1;

@@ -286,7 +286,7 @@ private:
     }
     _sTri* NewTriRecord() {
         _sTri* t = new (poolTri.Take()) _sTri;
-        t->nSerial = m_nextSerial++;
+        t->SetSerialUnmarked(m_nextSerial++);
         return t;
     }
     _sEdge* NewEdgeRecord(_sVertex* a, _sVertex* b) { return new (poolEdge.Take()) _sEdge(a, b); }

@@ -131,6 +131,43 @@ TEST(MeshElements, EdgeOrderIsTheEndsRecordOrder) {
     EXPECT_EQ(differing, 0u);
 }
 
+TEST(MeshElements, NumberAndMarkSetTogetherLeaveTheRestAsItWas) {
+    // The record makers set the number and clear bMark in one write of the word they share: the number
+    // reads back whole, bMark is false, and the fields beside them keep their values.
+    _sVertex a, b, c;
+    _sTri other;
+    const uint64_t widest = (uint64_t{1} << 56) - 1;
+    for (uint64_t number : {uint64_t{0}, uint64_t{1}, uint64_t{0xff}, uint64_t{0x100}, (uint64_t{1} << 32) + 5, widest}) {
+        SCOPED_TRACE(number);
+        _sTri t;
+        t.pVer[0] = &a;
+        t.pVer[1] = &b;
+        t.pVer[2] = &c;
+        t.nSign = 4;
+        t.nVisit = 9;
+        t.vecSign.push_back(3);
+        t.bMark = true;
+        t.SetSerialUnmarked(number);
+        EXPECT_EQ(t.nSerial, number);
+        EXPECT_FALSE(t.bMark);
+        EXPECT_EQ(t.pVer[2], &c);
+        EXPECT_EQ(t.nSign, 4);
+        EXPECT_EQ(t.nVisit, 9);
+        ASSERT_EQ(t.vecSign.size(), 1u);
+        EXPECT_EQ(t.vecSign[0], 3);
+
+        _sEdge e(&a, &b);
+        e.pTri1 = &t;
+        e.pTri2 = &other;
+        e.bMark = true;
+        e.SetEndNumbersUnmarked(number);
+        EXPECT_EQ(e.nEndNumbers, number);
+        EXPECT_FALSE(e.bMark);
+        EXPECT_EQ(e.pTri1, &t);
+        EXPECT_EQ(e.pTri2, &other);
+    }
+}
+
 TEST(MeshElements, TriangleInvertAndDefaults) {
     _sVertex a, b, c;
     EXPECT_EQ(a.nID, -1);
