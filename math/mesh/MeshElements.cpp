@@ -9,6 +9,8 @@ namespace WqdTriMesh {
 
 // A store of 10^6 points holds two million triangles: the creation number shares its word with bMark.
 static_assert(sizeof(void*) != 8 || sizeof(_sTri) == 96, "a triangle record is 96 bytes on 64-bit systems");
+// Three million edges: the ends' numbers share a word with bMark.
+static_assert(sizeof(void*) != 8 || sizeof(_sEdge) == 40, "an edge record is 40 bytes on 64-bit systems");
 
 _sVertex::_sVertex() = default;
 
@@ -24,6 +26,7 @@ _sEdge::_sEdge(_sVertex* a, _sVertex* b) {
         pVer1 = a;
         pVer2 = b;
     }
+    SetEndNumbersUnmarked(PackedEndNumbers(pVer1->nSerial, pVer2->nSerial));
 }
 
 bool _sEdge::AddEdgeTri(_sTri* t) {
@@ -63,14 +66,6 @@ _sTri::~_sTri() = default;
 
 void _sTri::Invert() {
     std::swap(pVer[0], pVer[1]);
-}
-
-bool CompEdge::operator()(_sEdge const* a, _sEdge const* b) const {
-    // Edges on one lower end (most neighbours in the set) are told apart without reading that end.
-    RecordOrder before;
-    if (a->pVer1 != b->pVer1)
-        return before(a->pVer1, b->pVer1);
-    return before(a->pVer2, b->pVer2);
 }
 
 bool CompEdgeConVer::operator()(_sEdgeConVer const* a, _sEdgeConVer const* b) const {

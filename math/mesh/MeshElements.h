@@ -6,6 +6,7 @@
 #include "math/mesh/RkSeg3d.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <initializer_list>
 #include <new>
 #include <set>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -287,6 +289,22 @@ private:
     std::vector<T>* m_vec = nullptr;
 };
 
+// A record's bMark and the 56-bit number after it share one 64-bit word: bMark in its low byte, the
+// number above it (the x86-64 layout of a bool followed by a 56-bit field, checked below). GCC writes
+// such a field byte by byte, as it may not touch bMark, which is a separate object: the record makers
+// write both in one 8-byte store instead (bMark false), before anything else can read the record.
+struct UnmarkedNumberLayout {
+    bool bMark;
+    uint64_t nNumber : 56;
+};
+static_assert(sizeof(UnmarkedNumberLayout) == 8 &&
+                  std::bit_cast<uint64_t>(UnmarkedNumberLayout{true, 0x123456789abcdeu}) == 0x123456789abcde01u,
+              "bMark is the low byte of the word it shares with the number after it");
+inline void StoreUnmarkedNumber(void* record, size_t markOffset, uint64_t number) {
+    const uint64_t word = (number & ((uint64_t{1} << 56) - 1)) << 8;
+    std::memcpy(static_cast<unsigned char*>(record) + markOffset, &word, sizeof word);
+}
+
 // A mesh vertex: its position (the base), a number or tag, a point type and
 // the triangles that have it as a corner.
 struct MESHFORGE_API _sVertex : public CRkPoint3d {
@@ -309,9 +327,12 @@ struct MESHFORGE_API _sEdge {
     _sEdge(_sVertex* a, _sVertex* b);
     // Marks ends that are given in record order already.
     struct InRecordOrder {};
-    // The ends as given, lower first, for a maker that knows their record order without reading them; no
-    // triangles; bMark false.
-    _sEdge(_sVertex* lower, _sVertex* upper, InRecordOrder) : pVer1(lower), pVer2(upper) {}
+    // The ends as given, lower first, for a maker that knows their record order and their creation numbers
+    // (lowerNumber below upperNumber) without reading them; no triangles; bMark false.
+    _sEdge(_sVertex* lower, _sVertex* upper, uint64_t lowerNumber, uint64_t upperNumber, InRecordOrder)
+        : pVer1(lower), pVer2(upper) {
+        SetEndNumbersUnmarked(PackedEndNumbers(lowerNumber, upperNumber));
+    }
 
     // Takes t into the first free slot; false, nothing changed, when both slots are taken.
     bool AddEdgeTri(_sTri* t);
@@ -327,6 +348,24 @@ struct MESHFORGE_API _sEdge {
     _sTri* pTri1 = nullptr;
     _sTri* pTri2 = nullptr;
     bool bMark = false;
+    // The ends' creation numbers, kept with the edge so that the edge order (CompEdge) reads the edge
+    // alone rather than both ends, which lie anywhere in memory: the lower end's number in the high
+    // kEndNumberBits bits, the upper end's below it; 0 when an end has no number (made outside a store) or
+    // one too large to keep here. The ends and their numbers never change, so the copy stays true. It
+    // takes the seven bytes after bMark: an edge is 40 bytes either way.
+    static constexpr unsigned kEndNumberBits = 28;
+    uint64_t nEndNumbers : 2 * kEndNumberBits = 0;
+
+    // The packed numbers of ends numbered lower and upper (0 when either cannot be kept).
+    static constexpr uint64_t PackedEndNumbers(uint64_t lower, uint64_t upper) {
+        constexpr uint64_t kLimit = uint64_t{1} << kEndNumberBits;
+        return lower == 0 || upper == 0 || lower >= kLimit || upper >= kLimit ? 0 : (lower << kEndNumberBits) | upper;
+    }
+    uint64_t LowerNumber() const { return nEndNumbers >> kEndNumberBits; }
+    uint64_t UpperNumber() const { return nEndNumbers & ((uint64_t{1} << kEndNumberBits) - 1); }
+    // Sets nEndNumbers to packed with bMark false in one store of the word they share (see
+    // StoreUnmarkedNumber), for an edge being made.
+    void SetEndNumbersUnmarked(uint64_t packed) { StoreUnmarkedNumber(this, offsetof(_sEdge, bMark), packed); }
 };
 
 // A triangle: corners in orientation order, its three edges (edge k joins
@@ -352,7 +391,18 @@ struct MESHFORGE_API _sTri {
     // the seven bytes after bMark, so that a triangle is 96 bytes rather than 104 (a store numbers far fewer
     // than 2^56 records).
     uint64_t nSerial : 56 = 0;
+
+    // Sets nSerial to serial with bMark false in one store of the word they share (see
+    // StoreUnmarkedNumber), for a triangle being made.
+    void SetSerialUnmarked(uint64_t serial) { StoreUnmarkedNumber(this, offsetof(_sTri, bMark), serial); }
 };
+
+static_assert(std::is_standard_layout_v<_sEdge> && offsetof(_sEdge, bMark) % 8 == 0 &&
+                  offsetof(_sEdge, bMark) + 8 <= sizeof(_sEdge),
+              "an edge's bMark starts the word it shares with the ends' numbers");
+static_assert(std::is_standard_layout_v<_sTri> && offsetof(_sTri, bMark) % 8 == 0 &&
+                  offsetof(_sTri, bMark) + 8 <= sizeof(_sTri),
+              "a triangle's bMark starts the word it shares with its creation number");
 
 inline bool RecordOrder::operator()(_sVertex const* a, _sVertex const* b) const {
     if (a->nSerial != b->nSerial)
@@ -416,7 +466,20 @@ struct MESHFORGE_API CompDenseTri {
 
 // Orders edges by their ends in record order (pVer1 first, then pVer2).
 struct MESHFORGE_API CompEdge {
-    bool operator()(_sEdge const* a, _sEdge const* b) const;
+    bool operator()(_sEdge const* a, _sEdge const* b) const {
+        // Edges on one lower end (most neighbours in the set) are told apart without reading that end, and
+        // edges that keep their ends' numbers without reading either end: a number equal on both sides is
+        // one vertex's (a store numbers its vertices once each), or ties by address as RecordOrder does.
+        const bool numbered = a->nEndNumbers != 0 && b->nEndNumbers != 0;
+        if (a->pVer1 != b->pVer1) {
+            if (numbered && a->LowerNumber() != b->LowerNumber())
+                return a->LowerNumber() < b->LowerNumber();
+            return RecordOrder()(a->pVer1, b->pVer1);
+        }
+        if (numbered && a->UpperNumber() != b->UpperNumber())
+            return a->UpperNumber() < b->UpperNumber();
+        return RecordOrder()(a->pVer2, b->pVer2);
+    }
 };
 
 // The tolerant vertex comparison: vertices closer than the tolerance are the

@@ -670,8 +670,8 @@ struct IndexedCorners {
 // order of the triangle sets): triangle i takes creation number firstSerial + i. In the corners' form the
 // edge set and the triangle set are loaded too; with the corners as places in a vertex list (indexed), the
 // sides across are matched by those places and both sets are left as they are. newEdge(a, b) makes an edge
-// on a and b; with the vertices' numbers, newEdgeInOrder(lower, upper) makes one whose ends are in record
-// order already.
+// on a and b; with the vertices' numbers, newEdgeInOrder(lower, upper, lowerNumber, upperNumber) makes one
+// whose ends are in record order already.
 template <class CornerOf, class TakeTri, class NewEdge, class NewEdgeInOrder>
 void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri, size_t count, CornerOf cornerOf,
                       TakeTri takeTri, uint64_t firstSerial, NewEdge newEdge, NewEdgeInOrder newEdgeInOrder,
@@ -689,7 +689,7 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
         if (built[i])
             return tris[i];
         _sTri* t = ::new (static_cast<void*>(tris[i])) _sTri;
-        t->nSerial = firstSerial + i;
+        t->SetSerialUnmarked(firstSerial + i);
         for (size_t k = 0; k < 3; ++k)
             t->pVer[k] = cornerOf(i, k);
         built[i] = 1;
@@ -736,8 +736,8 @@ void LinkTrisAndEdges(CRkMeshData::EdgeSet& setEdge, CRkMeshData::TriSet& setTri
                 if (numbered) {
                     const uint32_t na = indexed->numbers[static_cast<size_t>(indexed->corners[3 * i + k])];
                     const uint32_t nb = indexed->numbers[static_cast<size_t>(indexed->corners[3 * i + (k + 1) % 3])];
-                    e = na < nb ? newEdgeInOrder(t->pVer[k], t->pVer[(k + 1) % 3])
-                                : newEdgeInOrder(t->pVer[(k + 1) % 3], t->pVer[k]);
+                    e = na < nb ? newEdgeInOrder(t->pVer[k], t->pVer[(k + 1) % 3], na, nb)
+                                : newEdgeInOrder(t->pVer[(k + 1) % 3], t->pVer[k], nb, na);
                 } else {
                     e = newEdge(t->pVer[k], t->pVer[(k + 1) % 3]);
                 }
@@ -798,7 +798,9 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& corners, std::vecto
         setEdge, setTri, count, [&](size_t i, size_t k) { return corners[3 * i + k]; },
         [this] { return poolTri.Take(); }, TakeSerials(count),
         [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); },
-        [this](_sVertex* lower, _sVertex* upper) { return NewEdgeRecordInOrder(lower, upper); }, across, tris);
+        [this](_sVertex* lower, _sVertex* upper, uint64_t lowerNumber, uint64_t upperNumber) {
+            return NewEdgeRecordInOrder(lower, upper, lowerNumber, upperNumber);
+        }, across, tris);
     // Newer than every triangle held: each goes at the end of its corners' sets.
     for (_sTri* t : tris) {
         for (_sVertex* v : t->pVer)
@@ -841,7 +843,9 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
         setEdge, setTri, count, [&](size_t i, size_t k) { return verts[static_cast<size_t>(corners[3 * i + k])]; },
         [this] { return poolTri.Take(); }, firstSerial,
         [this](_sVertex* a, _sVertex* b) { return NewEdgeRecord(a, b); },
-        [this](_sVertex* lower, _sVertex* upper) { return NewEdgeRecordInOrder(lower, upper); }, across, tris,
+        [this](_sVertex* lower, _sVertex* upper, uint64_t lowerNumber, uint64_t upperNumber) {
+            return NewEdgeRecordInOrder(lower, upper, lowerNumber, upperNumber);
+        }, across, tris,
         &indexed);
     indexed.numbers = std::vector<uint32_t>();
     // The triangles are held as deferred before their corners' lists are filled: when storage runs out
@@ -1236,17 +1240,29 @@ namespace {
 // one store have distinct numbers), counted per lower end and sorted per lower end by the upper one.
 template <class ForEachTri>
 void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTri forEachTri) {
+    // Each edge with its ends' numbers (lower, upper) in one key, read from the edge itself where it keeps
+    // them (kUnread where it does not: the ends are read below).
+    constexpr uint64_t kUnread = ~uint64_t{0};
     std::vector<_sEdge*> edges;
-    forEachTri([&edges](_sTri const* t) {
+    std::vector<uint64_t> ends;
+    size_t unread = 0;
+    forEachTri([&](_sTri const* t) {
         for (_sEdge* e : t->pEdge) {
-            if (e && (e->pTri1 ? e->pTri1 : e->pTri2) == t)
+            if (e && (e->pTri1 ? e->pTri1 : e->pTri2) == t) {
                 edges.push_back(e);
+                if (e->nEndNumbers != 0) {
+                    ends.push_back((e->LowerNumber() << 32) | e->UpperNumber());
+                } else {
+                    ends.push_back(kUnread);
+                    ++unread;
+                }
+            }
         }
     });
     if (edges.empty())
         return;
-    // The set compares each edge with the last one by their ends' creation numbers: the edges and their
-    // upper ends lie anywhere, so each is asked for ahead of the insertion that reads it.
+    // The set compares each edge with the last one: the edges lie anywhere, so each is asked for ahead of
+    // the insertion that reads it (and its upper end, when the edge does not keep the ends' numbers).
     constexpr size_t kAhead = 8;
     auto byComparing = [&setEdge](std::vector<_sEdge*>& list) {
         std::sort(list.begin(), list.end(), CompEdge());
@@ -1260,33 +1276,42 @@ void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTr
     // edges' count.
     const uint64_t range = numbersBelow;
     if (range > 4 * edges.size() + 1024 || range >= (uint64_t{1} << 32)) {
+        std::vector<uint64_t>().swap(ends);
         byComparing(edges);
         return;
     }
-    // The ends' numbers, read once (lower, upper) into one key; the records lie anywhere, so the edges and
-    // then their ends are asked for ahead.
-    std::vector<uint64_t> ends(edges.size());
     // Only vertices end edges, and a triangulator makes most of its vertices before its triangles: the
     // counting goes up to the highest lower end's number, not over every number the store gave.
     uint64_t lowersBelow = 0;
     {
+        // The ends of an edge that does not keep their numbers lie anywhere: the edges and then their ends
+        // are asked for ahead.
         constexpr size_t kAheadEdge = 16, kAheadEnds = 8;
         for (size_t n = 0; n < edges.size(); ++n) {
-            if (n + kAheadEdge < edges.size())
-                __builtin_prefetch(edges[n + kAheadEdge]);
-            if (n + kAheadEnds < edges.size()) {
-                __builtin_prefetch(&edges[n + kAheadEnds]->pVer1->nSerial);
-                __builtin_prefetch(&edges[n + kAheadEnds]->pVer2->nSerial);
+            if (unread != 0) {
+                if (n + kAheadEdge < edges.size() && ends[n + kAheadEdge] == kUnread)
+                    __builtin_prefetch(edges[n + kAheadEdge]);
+                if (n + kAheadEnds < edges.size() && ends[n + kAheadEnds] == kUnread) {
+                    __builtin_prefetch(&edges[n + kAheadEnds]->pVer1->nSerial);
+                    __builtin_prefetch(&edges[n + kAheadEnds]->pVer2->nSerial);
+                }
             }
-            _sEdge const* e = edges[n];
+            uint64_t lower, upper;
+            if (ends[n] != kUnread) {
+                lower = ends[n] >> 32;
+                upper = ends[n] & 0xffffffffu;
+            } else {
+                lower = edges[n]->pVer1->nSerial;
+                upper = edges[n]->pVer2->nSerial;
+            }
             // A vertex made outside a store has no number: the records are compared then.
-            if (e->pVer1->nSerial == 0 || e->pVer2->nSerial >= numbersBelow) {
+            if (lower == 0 || upper >= numbersBelow) {
                 std::vector<uint64_t>().swap(ends);
                 byComparing(edges);
                 return;
             }
-            ends[n] = (e->pVer1->nSerial << 32) | e->pVer2->nSerial;
-            lowersBelow = std::max(lowersBelow, e->pVer1->nSerial + 1);
+            ends[n] = (lower << 32) | upper;
+            lowersBelow = std::max(lowersBelow, lower + 1);
         }
     }
     // Counted per lower end into places that carry the upper end's number, so that each end's few edges
@@ -1326,11 +1351,12 @@ void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTr
         inOrder[n] = edges[placed[n].at];
     std::vector<Placed>().swap(placed);
     std::vector<_sEdge*>().swap(edges);
-    // Sorted input goes in at the end of the set, in constant time.
+    // Sorted input goes in at the end of the set, in constant time. The set compares edges that keep
+    // their ends' numbers without reading the ends.
     for (size_t n = 0; n < inOrder.size(); ++n) {
         if (n + 2 * kAhead < inOrder.size())
             __builtin_prefetch(inOrder[n + 2 * kAhead]);
-        if (n + kAhead < inOrder.size())
+        if (unread != 0 && n + kAhead < inOrder.size())
             __builtin_prefetch(&inOrder[n + kAhead]->pVer2->nSerial);
         setEdge.emplace_hint(setEdge.end(), inOrder[n]);
     }

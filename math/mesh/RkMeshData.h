@@ -286,13 +286,14 @@ private:
     }
     _sTri* NewTriRecord() {
         _sTri* t = new (poolTri.Take()) _sTri;
-        t->nSerial = m_nextSerial++;
+        t->SetSerialUnmarked(m_nextSerial++);
         return t;
     }
     _sEdge* NewEdgeRecord(_sVertex* a, _sVertex* b) { return new (poolEdge.Take()) _sEdge(a, b); }
-    // An edge whose ends are known to be in record order (lower first), made without reading them.
-    _sEdge* NewEdgeRecordInOrder(_sVertex* lower, _sVertex* upper) {
-        return new (poolEdge.Take()) _sEdge(lower, upper, _sEdge::InRecordOrder{});
+    // An edge whose ends are known to be in record order (lower first) with their creation numbers, made
+    // without reading them.
+    _sEdge* NewEdgeRecordInOrder(_sVertex* lower, _sVertex* upper, uint64_t lowerNumber, uint64_t upperNumber) {
+        return new (poolEdge.Take()) _sEdge(lower, upper, lowerNumber, upperNumber, _sEdge::InRecordOrder{});
     }
     void FreeRecord(_sVertex* v) {
         v->~_sVertex();

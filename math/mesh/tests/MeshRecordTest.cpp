@@ -86,6 +86,88 @@ TEST(MeshElements, EdgeSlotsAndOrder) {
     EXPECT_EQ(same.pTri2, &t1);
 }
 
+// The edge order reads the numbers an edge keeps of its ends where both edges keep them, and the ends
+// otherwise: either way it is the order of the ends in RecordOrder, first end first, whatever mix of
+// numbered ends, ends without a number (made outside a store) and numbers too large to keep is compared,
+// and whether an edge was made from its ends or from ends and numbers given in order.
+TEST(MeshElements, EdgeOrderIsTheEndsRecordOrder) {
+    const uint64_t kept = uint64_t{1} << _sEdge::kEndNumberBits;
+    const std::vector<uint64_t> numbers = {0, 0, 0, 1, 2, 3, 7, kept - 2, kept - 1, kept, kept + 5, uint64_t{1} << 40};
+    std::vector<_sVertex> vertices(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i)
+        vertices[i].nSerial = numbers[i];
+    std::vector<std::unique_ptr<_sEdge>> edges;
+    for (_sVertex& a : vertices) {
+        for (_sVertex& b : vertices) {
+            if (&a == &b)
+                continue;
+            auto made = std::make_unique<_sEdge>(&a, &b);
+            const bool numbered = made->pVer1->nSerial != 0 && made->pVer2->nSerial < kept && made->pVer1->nSerial < kept;
+            EXPECT_EQ(made->nEndNumbers != 0, numbered);
+            if (numbered) {
+                EXPECT_EQ(made->LowerNumber(), made->pVer1->nSerial);
+                EXPECT_EQ(made->UpperNumber(), made->pVer2->nSerial);
+            }
+            edges.push_back(std::move(made));
+            // The same edge made from its ends and their numbers in order.
+            _sVertex* lower = edges.back()->pVer1;
+            _sVertex* upper = edges.back()->pVer2;
+            edges.push_back(std::make_unique<_sEdge>(lower, upper, lower->nSerial, upper->nSerial, _sEdge::InRecordOrder{}));
+            EXPECT_EQ(edges.back()->nEndNumbers, edges[edges.size() - 2]->nEndNumbers);
+        }
+    }
+    RecordOrder const before;
+    auto expected = [&before](_sEdge const* l, _sEdge const* r) {
+        if (l->pVer1 != r->pVer1)
+            return before(l->pVer1, r->pVer1);
+        return before(l->pVer2, r->pVer2);
+    };
+    CompEdge const order;
+    size_t differing = 0;
+    for (auto const& l : edges) {
+        for (auto const& r : edges)
+            differing += order(l.get(), r.get()) != expected(l.get(), r.get());
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST(MeshElements, NumberAndMarkSetTogetherLeaveTheRestAsItWas) {
+    // The record makers set the number and clear bMark in one write of the word they share: the number
+    // reads back whole, bMark is false, and the fields beside them keep their values.
+    _sVertex a, b, c;
+    _sTri other;
+    const uint64_t widest = (uint64_t{1} << 56) - 1;
+    for (uint64_t number : {uint64_t{0}, uint64_t{1}, uint64_t{0xff}, uint64_t{0x100}, (uint64_t{1} << 32) + 5, widest}) {
+        SCOPED_TRACE(number);
+        _sTri t;
+        t.pVer[0] = &a;
+        t.pVer[1] = &b;
+        t.pVer[2] = &c;
+        t.nSign = 4;
+        t.nVisit = 9;
+        t.vecSign.push_back(3);
+        t.bMark = true;
+        t.SetSerialUnmarked(number);
+        EXPECT_EQ(t.nSerial, number);
+        EXPECT_FALSE(t.bMark);
+        EXPECT_EQ(t.pVer[2], &c);
+        EXPECT_EQ(t.nSign, 4);
+        EXPECT_EQ(t.nVisit, 9);
+        ASSERT_EQ(t.vecSign.size(), 1u);
+        EXPECT_EQ(t.vecSign[0], 3);
+
+        _sEdge e(&a, &b);
+        e.pTri1 = &t;
+        e.pTri2 = &other;
+        e.bMark = true;
+        e.SetEndNumbersUnmarked(number);
+        EXPECT_EQ(e.nEndNumbers, number);
+        EXPECT_FALSE(e.bMark);
+        EXPECT_EQ(e.pTri1, &t);
+        EXPECT_EQ(e.pTri2, &other);
+    }
+}
+
 TEST(MeshElements, TriangleInvertAndDefaults) {
     _sVertex a, b, c;
     EXPECT_EQ(a.nID, -1);
