@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -42,6 +43,32 @@ std::string DbBody(const HttpDbRequest& request) {
         JsonMember{"strDbName", request.dbName},
         JsonMember{"strSql", request.sql},
     });
+}
+
+// The statement of a database request as the log shows it. A statement that
+// names a password column (a project login's condition, a user's update)
+// carries the password's digest, which is what the server compares: each of
+// its string literals is shown masked, the statement's words as they stand.
+std::string LoggedSql(const std::string& sql) {
+    std::string lower(sql);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("password") == std::string::npos && lower.find("pwd") == std::string::npos) return sql;
+    std::string shown;
+    shown.reserve(sql.size());
+    for (size_t i = 0; i < sql.size(); ++i) {
+        shown += sql[i];
+        if (sql[i] != '\'') continue;
+        // A literal runs to the next quote that is not doubled; one left open
+        // runs to the end of the statement.
+        size_t end = i + 1;
+        while (end < sql.size() && (sql[end] != '\'' || (end + 1 < sql.size() && sql[end + 1] == '\''))) {
+            end += sql[end] == '\'' ? 2 : 1;
+        }
+        shown += kPasswordMask;
+        if (end < sql.size()) shown += '\'';
+        i = end;
+    }
+    return shown;
 }
 
 }  // namespace
@@ -126,8 +153,10 @@ int CHttpThread::DbworkPost(const std::string& baseUrl, const std::string& path,
     curl.SetToken(request.token);
     const std::string url = baseUrl + path;
     const std::string body = DbBody(request);
-    LogPrint(3, "_________CHttpThread::DbworkPost Url=%s,PostValue=%s,sTempFileName=%s", url.c_str(), body.c_str(),
-             resultFile.c_str());
+    HttpDbRequest logged = request;
+    logged.sql = LoggedSql(request.sql);
+    LogPrint(3, "_________CHttpThread::DbworkPost Url=%s,PostValue=%s,sTempFileName=%s", url.c_str(),
+             DbBody(logged).c_str(), resultFile.c_str());
 
     long status = 0;
     std::string headers;

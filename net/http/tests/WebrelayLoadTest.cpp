@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,8 +77,9 @@ private:
     void* m_handle = nullptr;
 };
 
-// A login and a database operation through the loaded library.
-void LoginAndQuery(const LibraryFolder& library, webrelaytest::LoopbackHttpServer& server) {
+// A login and database operations (one statement each) through the loaded library.
+void LoginAndQuery(const LibraryFolder& library, webrelaytest::LoopbackHttpServer& server,
+                   const std::vector<std::string>& statements = {"select 1"}) {
     const auto init = library.Function<IntFn>(kTransInit);
     const auto login = library.Function<LoginFn>(kLogin);
     const auto transMsg = library.Function<TransMsgFn>(kTransMsg);
@@ -87,7 +89,9 @@ void LoginAndQuery(const LibraryFolder& library, webrelaytest::LoopbackHttpServe
 
     server.QueueReply({200, "OK", {"OpStatus: SUCCESS"},
                        R"({"AccessToken":"TOKEN-SHOULD-STAY-SECRET","UserId":"U1","Password":"p"})"});
-    server.QueueReply({200, "OK", {"OpStatus: SUCCESS", "OpResult: 1"}, "rows"});
+    for (size_t i = 0; i < statements.size(); ++i) {
+        server.QueueReply({200, "OK", {"OpStatus: SUCCESS", "OpResult: 1"}, "rows"});
+    }
     CTeamadminInfo user{};
     SetInfoText(user.LoginName, "u");
     SetInfoText(user.UserPwd, GetMD5String("secret"));
@@ -98,17 +102,19 @@ void LoginAndQuery(const LibraryFolder& library, webrelaytest::LoopbackHttpServe
     ASSERT_EQ(loginToken(token), 0);
     EXPECT_STREQ(token, "TOKEN-SHOULD-STAY-SECRET");
 
-    CAutoBuf requestBuffer(4096);
-    CMsgContent request(requestBuffer);
-    request.SetMsgId(200);
-    request.WriteString("PLATDB");
-    request.WriteString("select 1");
-    CAutoBuf replyBuffer(4096);
-    CMsgContent reply(replyBuffer);
-    const std::string resultFile = (library.Path() / "result.txt").string();
-    reply.SetLocalFile(resultFile.c_str(), 1);
-    ASSERT_EQ(transMsg("127.0.0.1", server.Port(), request, reply, 0), 0);
-    EXPECT_EQ(reply.ReadString(), "SUCCESS");
+    for (const std::string& statement : statements) {
+        CAutoBuf requestBuffer(4096);
+        CMsgContent request(requestBuffer);
+        request.SetMsgId(200);
+        request.WriteString("PLATDB");
+        request.WriteString(statement.c_str());
+        CAutoBuf replyBuffer(4096);
+        CMsgContent reply(replyBuffer);
+        const std::string resultFile = (library.Path() / "result.txt").string();
+        reply.SetLocalFile(resultFile.c_str(), 1);
+        ASSERT_EQ(transMsg("127.0.0.1", server.Port(), request, reply, 0), 0);
+        EXPECT_EQ(reply.ReadString(), "SUCCESS");
+    }
 }
 
 }  // namespace
@@ -137,6 +143,42 @@ TEST(WebrelayLoad, LogShowsTheRequestsButNeitherPasswordNorToken) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests[0].body.find(GetMD5String("secret")), std::string::npos);
     EXPECT_EQ(requests[1].Header("Authorization"), "Bearer TOKEN-SHOULD-STAY-SECRET");
+}
+
+// A statement that names a password column carries the password's digest,
+// the credential the server compares: the log shows its literals masked, and
+// the server still receives the statement as it was written.
+TEST(WebrelayLoad, LoggedStatementsShowNoPasswordDigest) {
+    const std::string digest = GetMD5String("secret");
+    struct Case {
+        std::string statement;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"select * from RkSn_ProjectUser where UserName ='zhang' and UserPassword ='" + digest + "' and Disabled<>1 ",
+         "select * from RkSn_ProjectUser where UserName ='******' and UserPassword ='******' and Disabled<>1 "},
+        {"update RkSn_ProjectUser set USERPWD='" + digest + "''x' where Id=3",
+         "update RkSn_ProjectUser set USERPWD='******' where Id=3"},
+        {"select Name from T where Name='visible'", "select Name from T where Name='visible'"},
+        {"select 1 where Password='" + digest, "select 1 where Password='******"},
+    };
+    std::vector<std::string> statements;
+    for (const Case& c : cases) statements.push_back(c.statement);
+    LibraryFolder library(true);
+    ASSERT_TRUE(library.Load()) << dlerror();
+    webrelaytest::LoopbackHttpServer server;
+    LoginAndQuery(library, server, statements);
+
+    const std::string log = library.Log();
+    for (const Case& c : cases) {
+        EXPECT_NE(log.find("\"strSql\":\"" + c.logged + "\"}"), std::string::npos) << c.logged << "\n" << log;
+    }
+    EXPECT_EQ(log.find(digest), std::string::npos) << log;
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1 + statements.size());
+    for (size_t i = 0; i < statements.size(); ++i) {
+        EXPECT_NE(requests[1 + i].body.find(statements[i]), std::string::npos) << statements[i];
+    }
 }
 
 TEST(WebrelayLoad, WithoutLogSettingsNothingIsLogged) {
