@@ -59,6 +59,15 @@ int CServerListFile::SaveUserLogin(const std::string& server, const std::string&
     return 1;
 }
 
+int CServerListFile::ReplacePasswordVerifier(const std::string& server, const std::string& login,
+                                             const std::string& passwordField, int32_t subsystem) const {
+    const std::string key = AccountKey(login, server, "_Pass");
+    if (platform::iniGetString(SectionOf(subsystem), key, "", m_file).empty()) return 0;
+    PrepareForWrite();
+    Write(subsystem, key, teamlogin::MakePasswordVerifier(passwordField));
+    return 1;
+}
+
 int CServerListFile::SaveServerAddress(const std::string& server, int32_t port, const std::string& address,
                                        int32_t subsystem) const {
     PrepareForWrite();

@@ -39,6 +39,13 @@ public:
     int SaveUserLogin(const std::string& server, const std::string& login, const std::string& userId,
                       const std::string& userName, const std::string& passwordField, int32_t subsystem) const;
 
+    // Writes <login>_<server>_Pass anew as a verifier of `passwordField` when
+    // that login is remembered with a verifier (after the user's password was
+    // changed, the offline login must not take the old one); 0, nothing
+    // written, when none is remembered.
+    int ReplacePasswordVerifier(const std::string& server, const std::string& login, const std::string& passwordField,
+                                int32_t subsystem) const;
+
     // Writes <server>_IP = `address` and <server>_Port = the port in decimal.
     int SaveServerAddress(const std::string& server, int32_t port, const std::string& address,
                           int32_t subsystem) const;

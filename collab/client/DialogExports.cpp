@@ -1,5 +1,6 @@
 // The exports that show the selection and password dialogs.
 
+#include "collab/client/CServerListFile.h"
 #include "collab/client/Teamlogin.h"
 
 #include "collab/client/dialogs/CDlgPwd.h"
@@ -40,6 +41,12 @@ int _ChangeCurUserPwd(QWidget* parent) {
         const bool oldMatches = oldField == userservice::CurrentLoginState().passwordField;
         int result = 0;
         if (oldMatches) result = userrequest::ChangeStoredPassword(oldField, newField);
+        if (result == 1) {
+            // The remembered login's verifier is what an offline login checks.
+            const LoginState& state = userservice::CurrentLoginState();
+            CServerListFile(CServerListFile::DefaultFolder())
+                .ReplacePasswordVerifier(state.serverName, state.loginName, newField, state.loginNo);
+        }
         userservice::WipeSecret(oldField);
         userservice::WipeSecret(newField);
         if (oldMatches) return result;

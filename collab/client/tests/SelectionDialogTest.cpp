@@ -3,7 +3,12 @@
 // below it; users 张三 and 张飞 in UG1, 李四 in UG2, 王ab1 in none;
 // administrators of right type 3: 张三 and 李四.
 
+#include "collab/client/CServerListFile.h"
+#include "collab/client/PasswordVerifier.h"
 #include "collab/client/Teamlogin.h"
+#include "collab/client/TeamloginApp.h"
+#include "collab/client/userservice/LoginState.h"
+#include "collab/common/CMD5.h"
 #include "collab/client/dialogs/CDlgPwd.h"
 #include "collab/client/dialogs/CDlgSelUser.h"
 #include "collab/client/dialogs/CDlgUserLists.h"
@@ -211,11 +216,25 @@ TEST_F(SelectionDialogTest, PasswordChangeAsksAgainAfterAWrongOldPassword) {
             }
         };
     };
+    // The login remembered as the login dialog remembers it: the offline
+    // login checks its password by the remembered verifier.
+    const LoginState& state = teamlogin::State();
+    const CServerListFile list(CServerListFile::DefaultFolder());
+    list.SaveUserLogin(state.serverName, "zhang", state.userId, "张三", GetMD5String("secret"), state.loginNo);
+    const auto rememberedVerifier = [&] {
+        std::string name, id, verifier;
+        list.LoadUserLogin("zhang", state.serverName, name, id, verifier, state.loginNo);
+        return verifier;
+    };
+    ASSERT_TRUE(teamlogin::CheckPasswordVerifier(rememberedVerifier(), GetMD5String("secret")));
     m_dialogs->queueAction(fill(L"wrong", L"new1", L"new1"));
     m_dialogs->queueAction(fill(L"secret", L"new1", L"typo"));
     EXPECT_EQ(_ChangeCurUserPwd(nullptr), 1);
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"旧密码不正确 !", "新密码和确认新密码不匹配 !"}));
     EXPECT_EQ(m_dialogs->shown().size(), 2u);
+    // Changed, the old password no longer passes the offline check; the new one does.
+    EXPECT_FALSE(teamlogin::CheckPasswordVerifier(rememberedVerifier(), GetMD5String("secret")));
+    EXPECT_TRUE(teamlogin::CheckPasswordVerifier(rememberedVerifier(), GetMD5String("new1")));
     _UserLogOut();
     EXPECT_EQ(LogIn("zhang", "new1"), 1);
 
