@@ -137,14 +137,7 @@ void CDlgCoUser::OnImportUsers() {
         return;
     }
     if (result != 1) return;
-    const std::vector<CTeamadminInfo>& skipped = loader.GetSkippedUsers();
-    std::string message = skipped.empty() ? "导入用户信息成功!" : "导入用户信息完成!";
-    if (!skipped.empty()) {
-        message += "\n\n以下用户由于登录名称已存在，导入时被跳过：\n";
-        for (std::size_t i = 0; i < skipped.size(); ++i)
-            message += (i > 0 ? ", " : "") + GetInfoText(skipped[i].UserName);
-    }
-    PageMessage(this, message, platform::MB_ICONINFORMATION);
+    PageMessage(this, CDlgUser::ImportSummary(loader), platform::MB_ICONINFORMATION);
     static_cast<QTreeWidget*>(m_pUserPage->item(CDlgUser::kList))->clear();
     m_pUserPage->LoadUsers();
     m_pDepartPage->Refresh();

@@ -484,6 +484,23 @@ void CDlgUser::OnSuspend() {
     }
 }
 
+std::string CDlgUser::ImportSummary(const CLoadUserInfoToDbFormXLS& xls) {
+    const auto& skipped = xls.GetSkippedUsers();
+    const auto& refused = xls.GetRefusedRows();
+    std::string message = skipped.empty() && refused.empty() ? "导入用户信息成功!" : "导入用户信息完成!";
+    if (!skipped.empty()) {
+        message += "\n\n以下用户由于登录名称已存在，导入时被跳过：\n";
+        for (std::size_t i = 0; i < skipped.size(); ++i)
+            message += (i > 0 ? ", " : "") + GetInfoText(skipped[i].UserName);
+    }
+    if (!refused.empty()) {
+        message += "\n\n以下行由于登录名称或用户名无效，未导入：\n";
+        for (std::size_t i = 0; i < refused.size(); ++i)
+            message += (i > 0 ? ", " : "") + FormatCount("第%d行", int(refused[i].row));
+    }
+    return message;
+}
+
 void CDlgUser::OnImportUsers() {
     CLoadUserInfoToDbFormXLS xls;
     if (PageMessage(this, "导入信息前需要先清空所有已存在信息吗？",
@@ -497,20 +514,7 @@ void CDlgUser::OnImportUsers() {
         result = xls.Import({}, "Sheet1");
     }
     if (result == 1) {
-        const auto& skipped = xls.GetSkippedUsers();
-        const auto& refused = xls.GetRefusedRows();
-        std::string message = skipped.empty() && refused.empty() ? "导入用户信息成功!" : "导入用户信息完成!";
-        if (!skipped.empty()) {
-            message += "\n\n以下用户由于登录名称已存在，导入时被跳过：\n";
-            for (std::size_t i = 0; i < skipped.size(); ++i)
-                message += (i > 0 ? ", " : "") + GetInfoText(skipped[i].UserName);
-        }
-        if (!refused.empty()) {
-            message += "\n\n以下行由于登录名称或用户名无效，未导入：\n";
-            for (std::size_t i = 0; i < refused.size(); ++i)
-                message += (i > 0 ? ", " : "") + FormatCount("第%d行", int(refused[i].row));
-        }
-        PageMessage(this, message, platform::MB_ICONINFORMATION);
+        PageMessage(this, ImportSummary(xls), platform::MB_ICONINFORMATION);
         LoadUsers();
     } else if (result == 0) {
         PageMessage(this, "导入用户信息失败!", platform::MB_ICONERROR);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class CLoadUserInfoToDbFormXLS;
 class QTreeWidget;
 
 // The users page (dialog 130, a child page without caption): every user of
@@ -58,6 +59,12 @@ public:
     // An initial password of 8 characters, a lower-case letter and a digit
     // alternating from a letter, drawn from the system's random source.
     static std::string MakeRandomPassword();
+
+    // The message that ends an import that read its sheet (GBK): "导入用户信息成功!"
+    // only when every row was imported, else "导入用户信息完成!" with the users
+    // skipped for an existing login name and the rows refused. Both pages
+    // that import users show it.
+    static std::string ImportSummary(const CLoadUserInfoToDbFormXLS& xls);
 
 protected:
     bool onInitDialog() override;

@@ -11,6 +11,7 @@
 #include "collab/admin/pages/CDlgDepart.h"
 #include "collab/admin/pages/CDlgManager.h"
 #include "collab/admin/pages/CDlgUser.h"
+#include "collab/admin/xls/XlsWorkbookWriter.h"
 
 #include "platform/draw/QtText.h"
 #include "platform/os/TextCodec.h"
@@ -95,8 +96,45 @@ TEST_F(CDlgCoUserTest, AnImportNamesTheUsersItSkippedAndReloadsThePages) {
         platform::utf8ToWide((std::filesystem::path(std::getenv("STRATA_TEST_DATA")) / "users_reordered.xls").string()));
     dialog.MenuCommand(CDlgCoUser::kImportUsers)->trigger();
     EXPECT_THAT(Boxes(), ElementsAre("导入信息前需要先清空所有已存在信息吗？",
-                                     "导入用户信息完成!\n\n以下用户由于登录名称已存在，导入时被跳过：\n张三, 李四, 张三二"));
+                                     "导入用户信息完成!\n\n以下用户由于登录名称已存在，导入时被跳过：\n张三, 李四, 张三二"
+                                     "\n\n以下行由于登录名称或用户名无效，未导入：\n第5行, 第8行"));
     EXPECT_EQ(dialog.UserPage().UserCount(), 4) << "O'Neil and ww joined the list";
+}
+
+TEST_F(CDlgCoUserTest, AnImportThatRefusedRowsIsNotReportedAsASuccess) {
+    const TestFolder folder;
+    const std::filesystem::path sheet = folder / "users.xls";
+    XlsWorkbookWriter writer(u"Sheet1");
+    const auto row = [&writer](const std::vector<std::string>& gbkTexts) {
+        std::vector<std::u16string> cells;
+        for (const std::string& text : gbkTexts) cells.push_back(platform::gbkToUtf16(text));
+        ASSERT_TRUE(writer.AppendRow(cells));
+    };
+    row({"用户名", "登录名称", "密码", "专业", "职称", "职位", "部门", "父部门"});
+    row({"王五", "ww", "pw", "", "", "", "", ""});
+    row({"赵六", "", "pw", "", "", "", "", ""});  // no login name
+    ASSERT_TRUE(writer.Save(sheet));
+
+    const struct {
+        const char* description;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"first import: one user added, one row refused",
+         {"导入信息前需要先清空所有已存在信息吗？", "导入用户信息完成!\n\n以下行由于登录名称或用户名无效，未导入：\n第3行"}},
+        {"second import: the user skipped, the row refused again",
+         {"导入信息前需要先清空所有已存在信息吗？",
+          "导入用户信息完成!\n\n以下用户由于登录名称已存在，导入时被跳过：\n王五"
+          "\n\n以下行由于登录名称或用户名无效，未导入：\n第3行"}},
+    };
+    CDlgCoUser& dialog = Dialog();
+    for (const auto& c : cases) {
+        m_responder->clear();
+        m_responder->queueAnswer(platform::IDNO);
+        m_responder->queueFileName(platform::utf8ToWide(sheet.string()));
+        dialog.MenuCommand(CDlgCoUser::kImportUsers)->trigger();
+        EXPECT_EQ(Boxes(), c.boxes) << c.description;
+    }
+    EXPECT_EQ(dialog.UserPage().UserCount(), 2) << "ww joined the list";
 }
 
 TEST_F(CDlgCoUserTest, ExportTellsHowItEnded) {
