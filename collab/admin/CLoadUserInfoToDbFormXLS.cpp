@@ -110,7 +110,8 @@ std::filesystem::path CLoadUserInfoToDbFormXLS::ChooseFile(bool forOpen) const {
     return platform::pathFromText(platform::wideToUtf8(*chosen));
 }
 
-int CLoadUserInfoToDbFormXLS::Import(const std::filesystem::path& filePath, const std::string& sheetName) {
+int CLoadUserInfoToDbFormXLS::Import(const std::filesystem::path& filePath, const std::string& sheetName,
+                                     const std::string* clearKeepingUserId) {
     m_skippedUsers.clear();
     m_refusedRows.clear();
     m_pReader.reset();
@@ -118,7 +119,7 @@ int CLoadUserInfoToDbFormXLS::Import(const std::filesystem::path& filePath, cons
     if (m_filePath.empty()) return 2;
     m_strSheetName = sheetName;
     if (!OpenForRead()) return 0;
-    return ReadUsers();
+    return ReadUsers(clearKeepingUserId);
 }
 
 int CLoadUserInfoToDbFormXLS::OpenForRead() {
@@ -128,7 +129,7 @@ int CLoadUserInfoToDbFormXLS::OpenForRead() {
     return m_pReader ? 1 : 0;
 }
 
-int CLoadUserInfoToDbFormXLS::ReadUsers() {
+int CLoadUserInfoToDbFormXLS::ReadUsers(const std::string* clearKeepingUserId) {
     if (!m_pReader) return 0;
     std::array<uint16_t, 8> columns{};
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -144,6 +145,8 @@ int CLoadUserInfoToDbFormXLS::ReadUsers() {
             return 0;
         }
     }
+    // Only a sheet that will be read replaces the users there are.
+    if (clearKeepingUserId) ClearAllUserData(*clearKeepingUserId);
     for (uint32_t row = 1; row < m_pReader->RowCount(); ++row) ImportRow(row, columns);
     m_pReader.reset();
     return 1;

@@ -59,8 +59,13 @@ public:
     // Imports the sheet `sheetName` of the file (an empty path lets the user
     // choose the file): 1 when the sheet was read to its end, whatever became
     // of single rows; 0 when the file or the sheet cannot be read or a column
-    // is missing; 2 when the user cancelled the file dialog.
-    int Import(const std::filesystem::path& filePath, const std::string& sheetName);
+    // is missing; 2 when the user cancelled the file dialog. Given
+    // `clearKeepingUserId`, the user service is emptied for that user
+    // (ClearAllUserData) once the sheet is open and its columns are found,
+    // before its rows are read: a cancelled dialog or a file or sheet that
+    // cannot be read clears nothing.
+    int Import(const std::filesystem::path& filePath, const std::string& sheetName,
+               const std::string* clearKeepingUserId = nullptr);
     // Exports every user into the sheet `sheetName` of the workbook at the
     // path (an empty path lets the user choose it), which replaces the sheet
     // of that name and keeps the others: 1 when written; 0 when the sheet
@@ -98,7 +103,7 @@ public:
 
 private:
     int OpenForRead();
-    int ReadUsers();
+    int ReadUsers(const std::string* clearKeepingUserId);
     // Reads and stores one sheet row given the columns of the eight names.
     void ImportRow(uint32_t row, const std::array<uint16_t, 8>& columns);
     // Makes the workbook: the users sheet, in the place of the sheet of that

@@ -126,12 +126,14 @@ bool CDlgCoUser::onCommand(int id, int notifyCode) {
 
 void CDlgCoUser::OnImportUsers() {
     CLoadUserInfoToDbFormXLS loader;
-    if (PageMessage(this, "导入信息前需要先清空所有已存在信息吗？", platform::MB_YESNO | platform::MB_ICONINFORMATION) ==
+    // The users are cleared only once a sheet that can be read was chosen.
+    const bool clear =
+        PageMessage(this, "导入信息前需要先清空所有已存在信息吗？", platform::MB_YESNO | platform::MB_ICONINFORMATION) ==
             platform::IDYES &&
         PageMessage(this, "所有用户信息将被清空，确定要继续吗？", platform::MB_OKCANCEL | platform::MB_ICONINFORMATION) ==
-            platform::IDOK)
-        loader.ClearAllUserData(teamadmin::LoginContext().m_strCurUserId);
-    const int result = loader.Import({}, "Sheet1");
+            platform::IDOK;
+    const std::string keptUserId = teamadmin::LoginContext().m_strCurUserId;
+    const int result = loader.Import({}, "Sheet1", clear ? &keptUserId : nullptr);
     if (result == 0) {
         PageMessage(this, "导入用户信息失败!", platform::MB_ICONERROR);
         return;

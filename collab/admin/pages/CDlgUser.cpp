@@ -503,15 +503,16 @@ std::string CDlgUser::ImportSummary(const CLoadUserInfoToDbFormXLS& xls) {
 
 void CDlgUser::OnImportUsers() {
     CLoadUserInfoToDbFormXLS xls;
-    if (PageMessage(this, "导入信息前需要先清空所有已存在信息吗？",
-                    platform::MB_YESNO | platform::MB_ICONINFORMATION) == platform::IDYES &&
-        PageMessage(this, "所有用户信息将被清空，确定要继续吗？",
-                    platform::MB_OKCANCEL | platform::MB_ICONINFORMATION) == platform::IDOK)
-        xls.ClearAllUserData(teamadmin::LoginContext().m_strCurUserId);
+    // The users are cleared only once a sheet that can be read was chosen.
+    const bool clear = PageMessage(this, "导入信息前需要先清空所有已存在信息吗？",
+                                   platform::MB_YESNO | platform::MB_ICONINFORMATION) == platform::IDYES &&
+                       PageMessage(this, "所有用户信息将被清空，确定要继续吗？",
+                                   platform::MB_OKCANCEL | platform::MB_ICONINFORMATION) == platform::IDOK;
+    const std::string keptUserId = teamadmin::LoginContext().m_strCurUserId;
     int result = 0;
     {
         const teamadmin::WaitCursor wait;
-        result = xls.Import({}, "Sheet1");
+        result = xls.Import({}, "Sheet1", clear ? &keptUserId : nullptr);
     }
     if (result == 1) {
         PageMessage(this, ImportSummary(xls), platform::MB_ICONINFORMATION);

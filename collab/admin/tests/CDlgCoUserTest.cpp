@@ -23,6 +23,8 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 
 namespace teamadmintest {
 namespace {
@@ -135,6 +137,50 @@ TEST_F(CDlgCoUserTest, AnImportThatRefusedRowsIsNotReportedAsASuccess) {
         EXPECT_EQ(Boxes(), c.boxes) << c.description;
     }
     EXPECT_EQ(dialog.UserPage().UserCount(), 2) << "ww joined the list";
+}
+
+// Clearing the users before an import, once asked for, waits until a sheet
+// that can be read was chosen: a cancelled file question or a file that is
+// not a workbook keeps every user.
+TEST_F(CDlgCoUserTest, ClearingTheUsersBeforeAnImportWaitsForASheetThatCanBeRead) {
+    StoreUser("SU2", "甲", "zs");
+    StoreUser("SU3", "乙", "ls");
+    const TestFolder folder;
+    const std::filesystem::path notABook = folder / "notes.xls";
+    std::ofstream(notABook) << "not a workbook";
+    const std::filesystem::path sheet = folder / "users.xls";
+    XlsWorkbookWriter writer(u"Sheet1");
+    for (const std::vector<std::string>& texts :
+         {std::vector<std::string>{"用户名", "登录名称", "密码", "专业", "职称", "职位", "部门", "父部门"},
+          std::vector<std::string>{"王五", "ww", "pw", "", "", "", "", ""}}) {
+        std::vector<std::u16string> cells;
+        for (const std::string& text : texts) cells.push_back(platform::gbkToUtf16(text));
+        ASSERT_TRUE(writer.AppendRow(cells));
+    }
+    ASSERT_TRUE(writer.Save(sheet));
+
+    const std::string clearing = "导入信息前需要先清空所有已存在信息吗？";
+    const std::string sure = "所有用户信息将被清空，确定要继续吗？";
+    const struct {
+        const char* description;
+        std::optional<std::filesystem::path> file;
+        std::vector<std::string> boxes;
+        int users;  // listed by a window opened afterwards, the current user included
+    } cases[] = {
+        {"file question cancelled", std::nullopt, {clearing, sure}, 3},
+        {"not a workbook", notABook, {clearing, sure, "导入用户信息失败!"}, 3},
+        {"a sheet that is read", sheet, {clearing, sure, "导入用户信息成功!"}, 2},
+    };
+    for (const auto& c : cases) {
+        m_responder->clear();
+        m_responder->queueAnswer(platform::IDYES);
+        m_responder->queueAnswer(platform::IDOK);
+        m_responder->queueFileName(c.file ? std::optional(platform::utf8ToWide(c.file->string())) : std::nullopt);
+        Dialog().MenuCommand(CDlgCoUser::kImportUsers)->trigger();
+        EXPECT_EQ(Boxes(), c.boxes) << c.description;
+        m_dialog.reset();
+        EXPECT_EQ(Dialog().UserPage().UserCount(), c.users) << c.description;
+    }
 }
 
 TEST_F(CDlgCoUserTest, ExportTellsHowItEnded) {
