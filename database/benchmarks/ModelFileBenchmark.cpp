@@ -248,22 +248,6 @@ private:
     bool mValid = false;
 };
 
-// Inflates records as the model reader does (RecordInflater: one stream
-// reset per record, the output given the reader's room past the record, the
-// zlib header and checksum checked alike), so that the reference is the
-// floor of the read's own inflating and not a slower way to inflate.
-class Inflater {
-public:
-    // Inflates `data` into `out`, which holds `length` and the reader's room
-    // past it; false when it does not inflate to exactly `length`.
-    bool inflate(const std::vector<uint8_t>& data, uint8_t* out, size_t length) {
-        return mInflater.inflateExactly(data.data(), data.size(), out, length) == 1;
-    }
-
-private:
-    RecordInflater mInflater;
-};
-
 // The bytes of every record, filed out as the writer files them, and their
 // level-9 zlib streams: the same bytes that the files hold.
 void collectRecords(BenchModel& model) {
@@ -388,7 +372,10 @@ void BM_Write(benchmark::State& state) {
 }
 
 void readModel(benchmark::State& state, BenchModel& model) {
-    Inflater inflater;
+    // The reference inflates as the reader does (one stream reset per record,
+    // the reader's room past the record, the same header and checksum check),
+    // so that it is the floor of the read's own inflating.
+    RecordInflater inflater;
     size_t longest = 0;
     for (const auto& record : model.raw) longest = std::max(longest, record.size());
     std::vector<uint8_t> out(longest + RecordInflater::kOutputRoom);
@@ -405,7 +392,9 @@ void readModel(benchmark::State& state, BenchModel& model) {
         db.reset();
         figures.timeReference([&] {
             for (size_t i = 0; i < model.packed.size(); ++i) {
-                if (!inflater.inflate(model.packed[i], out.data(), model.raw[i].size())) state.SkipWithError("inflate failed");
+                const std::vector<uint8_t>& packed = model.packed[i];
+                if (inflater.inflateExactly(packed.data(), packed.size(), out.data(), model.raw[i].size()) != 1)
+                    state.SkipWithError("inflate failed");
             }
         });
     }

@@ -8,7 +8,6 @@
 
 #include <curl/curl.h>
 
-#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -50,8 +49,7 @@ std::string DbBody(const HttpDbRequest& request) {
 // carries the password's digest, which is what the server compares: each of
 // its string literals is shown masked, the statement's words as they stand.
 std::string LoggedSql(const std::string& sql) {
-    std::string lower(sql);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = platform::lowerAsciiGbk(sql);
     if (lower.find("password") == std::string::npos && lower.find("pwd") == std::string::npos) return sql;
     std::string shown;
     shown.reserve(sql.size());

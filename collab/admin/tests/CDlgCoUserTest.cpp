@@ -32,6 +32,17 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// Writes a workbook whose "Sheet1" holds the import's eight column names and
+// then the rows; false when it cannot be written.
+bool WriteUsersSheet(const std::filesystem::path& file, const std::vector<std::vector<std::u16string>>& rows) {
+    XlsWorkbookWriter writer(u"Sheet1");
+    if (!writer.AppendRow({u"用户名", u"登录名称", u"密码", u"专业", u"职称", u"职位", u"部门", u"父部门"})) return false;
+    for (const std::vector<std::u16string>& row : rows) {
+        if (!writer.AppendRow(row)) return false;
+    }
+    return writer.Save(file);
+}
+
 class CDlgCoUserTest : public AdminPagesFixture {
 protected:
     CDlgCoUser& Dialog() {
@@ -106,16 +117,8 @@ TEST_F(CDlgCoUserTest, AnImportNamesTheUsersItSkippedAndReloadsThePages) {
 TEST_F(CDlgCoUserTest, AnImportThatRefusedRowsIsNotReportedAsASuccess) {
     const TestFolder folder;
     const std::filesystem::path sheet = folder / "users.xls";
-    XlsWorkbookWriter writer(u"Sheet1");
-    const auto row = [&writer](const std::vector<std::string>& gbkTexts) {
-        std::vector<std::u16string> cells;
-        for (const std::string& text : gbkTexts) cells.push_back(platform::gbkToUtf16(text));
-        ASSERT_TRUE(writer.AppendRow(cells));
-    };
-    row({"用户名", "登录名称", "密码", "专业", "职称", "职位", "部门", "父部门"});
-    row({"王五", "ww", "pw", "", "", "", "", ""});
-    row({"赵六", "", "pw", "", "", "", "", ""});  // no login name
-    ASSERT_TRUE(writer.Save(sheet));
+    ASSERT_TRUE(WriteUsersSheet(sheet, {{u"王五", u"ww", u"pw", u"", u"", u"", u"", u""},
+                                        {u"赵六", u"", u"pw", u"", u"", u"", u"", u""}}));  // no login name
 
     const struct {
         const char* description;
@@ -149,15 +152,7 @@ TEST_F(CDlgCoUserTest, ClearingTheUsersBeforeAnImportWaitsForASheetThatCanBeRead
     const std::filesystem::path notABook = folder / "notes.xls";
     std::ofstream(notABook) << "not a workbook";
     const std::filesystem::path sheet = folder / "users.xls";
-    XlsWorkbookWriter writer(u"Sheet1");
-    for (const std::vector<std::string>& texts :
-         {std::vector<std::string>{"用户名", "登录名称", "密码", "专业", "职称", "职位", "部门", "父部门"},
-          std::vector<std::string>{"王五", "ww", "pw", "", "", "", "", ""}}) {
-        std::vector<std::u16string> cells;
-        for (const std::string& text : texts) cells.push_back(platform::gbkToUtf16(text));
-        ASSERT_TRUE(writer.AppendRow(cells));
-    }
-    ASSERT_TRUE(writer.Save(sheet));
+    ASSERT_TRUE(WriteUsersSheet(sheet, {{u"王五", u"ww", u"pw", u"", u"", u"", u"", u""}}));
 
     const std::string clearing = "导入信息前需要先清空所有已存在信息吗？";
     const std::string sure = "所有用户信息将被清空，确定要继续吗？";
