@@ -84,7 +84,12 @@ void CStrataviewView::OnZoomSelection() {
 }
 
 void CStrataviewView::OnZoomAll() {
-    if (RkGsView* view = hvgsGetGsView(0, 0)) view->home(1.0);
+    RkGsView* view = hvgsGetGsView(0, 0);
+    if (!view) return;
+    view->home(1.0);
+    // The view draws on demand: the fitted camera shows with the next frame,
+    // which nothing else asks for after a ribbon click.
+    hvedCommand(L"redrawall");
 }
 
 void CStrataviewView::OnCentreSelection() {

@@ -468,6 +468,53 @@ TEST_F(ShellWindowTest, TheTitleIsTheDocumentsAndTheProgramsAfterNewAndOpen) {
 
 // ---------------------------------------------------------------- menus and panes
 
+// "缩放全部" (also the ribbon's "全屏") brings the model into sight by itself:
+// the view draws on demand, so nothing but the command may draw the frame
+// that shows the fitted camera (the picture is taken without asking for one).
+TEST_F(ShellWindowTest, ZoomAllShowsTheModelWithoutAnotherRedraw) {
+    startWindow();
+    makeOneBoxModel();
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    ASSERT_EQ(ids.length(), 1);
+    const DbObjectId box = ids[0];
+    hvedCommand(L"redrawall");
+    // The window's own paints of its first showing are over before the test
+    // looks, as they are in the program by the time the user clicks.
+    auto settle = [] {
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 500) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+    };
+    settle();
+    // The camera looks at a place far from the box.
+    RkGsView* graphics = hvgsGetGsView(0, 0);
+    ASSERT_NE(graphics, nullptr);
+    graphics->zoomExtents(RkGePoint(1000, 1000, 0), RkGePoint(1002, 1002, 2));
+    settle();
+    ASSERT_FALSE(view().rect().contains(projectedCentre(box)));
+
+    frame().OnCommand(32827);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    QColor colour;
+    do {
+        QCoreApplication::processEvents();
+        const QImage picture = screen->grabWindow(view().winId()).toImage();
+        const QPoint at = projectedCentre(box);
+        if (picture.valid(at)) colour = picture.pixelColor(at);
+        if (isRed(colour)) break;
+        QThread::msleep(20);
+    } while (clock.elapsed() < 10000);
+    EXPECT_TRUE(isRed(colour)) << colour.name().toStdString();
+    EXPECT_TRUE(view().rect().contains(projectedCentre(box)));
+}
+
 TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) {
     startWindow();
     const DbObjectId box = redBoxInView();
