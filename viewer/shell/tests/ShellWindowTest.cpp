@@ -466,6 +466,41 @@ TEST_F(ShellWindowTest, TheTitleIsTheDocumentsAndTheProgramsAfterNewAndOpen) {
     EXPECT_EQ(CStrataviewApp::GetDocString(9), L"");
 }
 
+// ---------------------------------------------------------------- saving
+
+TEST_F(ShellWindowTest, CtrlSSavesTheFileNamedOnTheCommandLineWhereItIs) {
+    const fs::path project = mFolder / "project.hvp";
+    fs::copy_file(sampleProjectFile(), project);
+    startWindow({TextOfPath(project)});
+    EXPECT_EQ(frame().windowTitle().toStdWString(), L"project.hvp - Strataview");
+    EXPECT_TRUE(mApp->recentFiles().empty());
+    const int opened = entityCount();
+    auto* box = new HvSpBox();
+    box->LengthX(1);
+    box->LengthY(1);
+    box->LengthZ(1);
+    ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(box), Vand::eOk);
+    box->close();
+
+    // No name is asked for: the file opened is written, and nothing else.
+    mResponder->clear();
+    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(mResponder->shown().empty());
+    EXPECT_FALSE(fs::exists(fs::current_path() / "project.hvp"));
+    for (const auto& entry : fs::directory_iterator(mFolder.path()))
+        EXPECT_TRUE(entry.path() == project || entry.is_directory()) << entry.path();
+    EXPECT_TRUE(mApp->recentFiles().empty());
+
+    // The save prompt names the file, and what was saved reads back.
+    mResponder->queueAnswer(platform::IDNO);
+    QTest::keyClick(&frame(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_EQ(messageBoxes()[0].text, L"是否保存文档：" + TextOfPath(project));
+    EXPECT_EQ(entityCount(), 0);
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+    EXPECT_EQ(entityCount(), opened + 1);
+}
+
 // ---------------------------------------------------------------- menus and panes
 
 TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) {
