@@ -61,6 +61,17 @@ void writeProjectEntity(platform::XmlElement& element, const DbObjectId& id, con
     entity->close();
 }
 
+// Makes `text` the entity's text of `application`. A text already there is
+// not appended again: the document was written from these very texts, so
+// every open of a saved project would otherwise add one more copy of each to
+// every entity, and each save would store them all.
+void setProjectEntityText(RkDbEntity* entity, std::wstring_view application, const std::wstring& text) {
+    const std::wstring name(application);
+    std::wstring current;
+    if (ReadXDataText(entity, name, current) && current == text) return;
+    AppendXDataText(entity, name, text);
+}
+
 // Rewrites the entity's texts from the attributes its element carries.
 void readProjectEntityTexts(const platform::XmlElement& element, const DbObjectId& id) {
     RkDbEntity* entity = openProjectEntity(id, KtDb::kForWrite);
@@ -69,10 +80,10 @@ void readProjectEntityTexts(const platform::XmlElement& element, const DbObjectI
         {L"Name", kXDataName}, {L"Number", kXDataNumber}, {L"TypeCode", kXDataEntTypeCode}};
     for (const auto& [attribute, application] : texts) {
         if (std::optional<std::wstring> value = element.attribute(attribute))
-            AppendXDataText(entity, std::wstring(application), *value);
+            setProjectEntityText(entity, application, *value);
     }
     if (std::optional<std::wstring> value = element.attribute(L"ExAttribute")) {
-        AppendXDataText(entity, std::wstring(kXDataExAttribute), value->empty() ? std::wstring(kNewNodeInfoText) : *value);
+        setProjectEntityText(entity, kXDataExAttribute, value->empty() ? std::wstring(kNewNodeInfoText) : *value);
     }
     entity->close();
 }

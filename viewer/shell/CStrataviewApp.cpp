@@ -174,9 +174,10 @@ bool CStrataviewApp::InitInstance(const std::vector<std::wstring>& arguments) {
     m_helpKeyFilter = std::make_unique<HelpKeyFilter>(this);
     qApp->installEventFilter(m_helpKeyFilter.get());
     // The command line's file opens outside the framework's open path (no
-    // save prompt, no path, no recent-file entry); the caption names it all the same.
+    // save prompt, no recent-file entry). It becomes the document's file all
+    // the same, so that saving writes to it instead of asking for a name.
     if (!m_strCommandLineFile.empty() && m_pDocument->OnOpenDocument(m_strCommandLineFile))
-        m_pDocument->SetTitle(GetFileNamePart(m_strCommandLineFile));
+        m_pDocument->SetPathName(m_strCommandLineFile, false);
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include "platform/os/XmlDocument.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/UiApplication.h"
+#include "database/resbuf.h"
+#include "database/RkDbObject.h"
 #include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/EntityHelpers.h"
 #include "viewer/common/FileUtilities.h"
@@ -200,6 +202,57 @@ TEST_F(ClassViewTest, ProjectXmlIsReadUnderTheModelRootAndWrittenBack) {
     EXPECT_EQ(children(item("A")), Names{"B"});
     EXPECT_EQ(entitiesOf(item("A")), (std::vector<DbObjectId>{wall, column}));
     EXPECT_EQ(xdata(wall, kXDataName), L"墙");
+}
+
+// The text values an object keeps under `application`, oldest first.
+std::vector<std::wstring> xdataValues(const DbObjectId& id, std::wstring_view application) {
+    std::vector<std::wstring> values;
+    RkDbObject* object = nullptr;
+    if (hvdbOpenRkDbObject(object, id, KtDb::kForRead, false) != Vand::eOk || !object) return values;
+    for (const resbuf* value = object->xData(std::wstring(application).c_str()); value; value = value->rbnext)
+        if (value->restype == 5005 && value->resval.rstring) values.emplace_back(value->resval.rstring);
+    object->close();
+    return values;
+}
+
+TEST_F(ClassViewTest, ReadingBackWhatWasWrittenAddsNoSecondCopyOfAnEntitysTexts) {
+    const DbObjectId wall = boxWithGuid(kGuid1, 0);
+    const DbObjectId column = boxWithGuid(kGuid2, 2);
+    index().Rebuild();
+    pane->LoadClassificationUnderRoot(twoClassXml(), 0, kModelRoot);
+    std::wstring text;
+    pane->BuildProjectXml(text);
+    // The column had no number, type code or component information: once read
+    // back, it has the empty ones its element now carries.
+    pane->ClearTree();
+    pane->LoadClassificationUnderRoot(text, 0, kModelRoot);
+    pane->BuildProjectXml(text);
+    // As each open of a saved project does: the document written from the
+    // entities' texts is read back, again and again.
+    for (int open = 0; open < 3; ++open) {
+        SCOPED_TRACE(open);
+        pane->ClearTree();
+        pane->LoadClassificationUnderRoot(text, 0, kModelRoot);
+        EXPECT_EQ(entitiesOf(item("A")), (std::vector<DbObjectId>{wall, column}));
+        EXPECT_EQ(xdataValues(wall, kXDataName), std::vector<std::wstring>{L"墙"});
+        EXPECT_EQ(xdataValues(wall, kXDataNumber), std::vector<std::wstring>{L"Q-1"});
+        EXPECT_EQ(xdataValues(wall, kXDataEntTypeCode), std::vector<std::wstring>{L"E1"});
+        EXPECT_EQ(xdataValues(wall, kXDataExAttribute), std::vector<std::wstring>{std::wstring(kNewNodeInfoText)});
+        EXPECT_EQ(xdataValues(column, kXDataNumber), std::vector<std::wstring>{L""});
+        EXPECT_EQ(xdataValues(column, kXDataExAttribute), std::vector<std::wstring>{std::wstring(kNewNodeInfoText)});
+        std::wstring again;
+        EXPECT_EQ(pane->BuildProjectXml(again).size(), text.size());
+    }
+    // A document that says something else still sets it: the new text is the last.
+    std::wstring renamed = text;
+    const size_t name = renamed.find(L"Name=\"墙\"");
+    ASSERT_NE(name, std::wstring::npos);
+    renamed.replace(name, 8, L"Name=\"北墙\"");
+    pane->ClearTree();
+    pane->LoadClassificationUnderRoot(renamed, 0, kModelRoot);
+    EXPECT_EQ(xdataValues(wall, kXDataName), (std::vector<std::wstring>{L"墙", L"北墙"}));
+    EXPECT_EQ(xdata(wall, kXDataName), L"北墙");
+    EXPECT_EQ(xdataValues(wall, kXDataNumber), std::vector<std::wstring>{L"Q-1"});
 }
 
 TEST_F(ClassViewTest, ReadingEdgeCases) {

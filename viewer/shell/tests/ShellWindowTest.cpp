@@ -15,7 +15,9 @@
 #include "viewer/view/CStrataviewView.h"
 
 #include "viewer/common/EntityHelpers.h"
+#include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/FileUtilities.h"
+#include "viewer/common/TextRecords.h"
 #include "viewer/panes/CClassView.h"
 #include "viewer/panes/CComponentView.h"
 #include "viewer/panes/TreeItemRecord.h"
@@ -60,6 +62,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -464,6 +468,122 @@ TEST_F(ShellWindowTest, TheTitleIsTheDocumentsAndTheProgramsAfterNewAndOpen) {
     EXPECT_EQ(CStrataviewApp::GetDocString(1), L"");
     EXPECT_EQ(CStrataviewApp::GetDocString(4), L".hvp");
     EXPECT_EQ(CStrataviewApp::GetDocString(9), L"");
+}
+
+// ---------------------------------------------------------------- saving
+
+// The GUID texts of the model's entities, sorted.
+std::vector<std::wstring> entityGuids() {
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    std::vector<std::wstring> guids;
+    for (int32_t i = 0; i < ids.length(); ++i) {
+        std::wstring guid;
+        GetEntityXDataText(ids[i], kGuidApplication, guid);
+        guids.push_back(guid);
+    }
+    std::sort(guids.begin(), guids.end());
+    return guids;
+}
+
+// A text as the model file holds it (UTF-16LE).
+std::string fileText(const std::wstring& text) {
+    std::string bytes;
+    for (wchar_t unit : text) {
+        bytes.push_back(char(unit & 0xFF));
+        bytes.push_back(char((unit >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+TEST_F(ShellWindowTest, CtrlSSavesTheFileNamedOnTheCommandLineWhereItIs) {
+    const fs::path project = mFolder / "project.hvp";
+    fs::copy_file(sampleProjectFile(), project);
+    startWindow({TextOfPath(project)});
+    EXPECT_EQ(frame().windowTitle().toStdWString(), L"project.hvp - Strataview");
+    EXPECT_TRUE(mApp->recentFiles().empty());
+    const int opened = entityCount();
+    auto* box = new HvSpBox();
+    box->LengthX(1);
+    box->LengthY(1);
+    box->LengthZ(1);
+    ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(box), Vand::eOk);
+    box->close();
+
+    // No name is asked for: the file opened is written, and nothing else.
+    mResponder->clear();
+    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(mResponder->shown().empty());
+    EXPECT_FALSE(fs::exists(fs::current_path() / "project.hvp"));
+    for (const auto& entry : fs::directory_iterator(mFolder.path()))
+        EXPECT_TRUE(entry.path() == project || entry.is_directory()) << entry.path();
+    EXPECT_TRUE(mApp->recentFiles().empty());
+
+    // The save prompt names the file, and what was saved reads back.
+    mResponder->queueAnswer(platform::IDNO);
+    QTest::keyClick(&frame(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_EQ(messageBoxes()[0].text, L"是否保存文档：" + TextOfPath(project));
+    EXPECT_EQ(entityCount(), 0);
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+    EXPECT_EQ(entityCount(), opened + 1);
+}
+
+TEST_F(ShellWindowTest, WhatTheUserDeletedIsNotSavedAndOpeningAndSavingAgainKeepsTheFilesSize) {
+    const fs::path project = mFolder / "project.hvp";
+    fs::copy_file(sampleProjectFile(), project);
+    startWindow({TextOfPath(project)});
+    const std::vector<std::wstring> before = entityGuids();
+
+    // The class "钻孔" is clicked in the tree and its entities deleted with the
+    // Delete key, in structure editing (the category "编辑").
+    CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+    QTreeWidgetItem* boreholes = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔");
+    ASSERT_NE(boreholes, nullptr);
+    std::vector<std::wstring> deleted;
+    for (const DbObjectId& id : RecordOfItem(boreholes)->entities) {
+        std::wstring guid;
+        ASSERT_TRUE(GetEntityXDataText(id, kGuidApplication, guid));
+        deleted.push_back(guid);
+    }
+    ASSERT_FALSE(deleted.empty());
+    for (int i = 1; i < ribbon().categoryCount(); ++i)
+        if (ribbon().category(i)->title() == L"编辑") ribbon().setActiveCategory(ribbon().category(i));
+    tree.scrollToItem(boreholes);
+    // On its label, which starts at the row's left.
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(boreholes).topLeft() + QPoint(8, 5));
+    ASSERT_EQ(panes().ComponentIdSet()->length(), int(deleted.size()));
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDYES);  // "删除不可恢复，您确定更要继续吗？"
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_EQ(messageBoxes()[0].caption, L"删除提示");
+    std::sort(deleted.begin(), deleted.end());
+    std::vector<std::wstring> kept;
+    std::set_difference(before.begin(), before.end(), deleted.begin(), deleted.end(), std::back_inserter(kept));
+    ASSERT_EQ(entityGuids(), kept);
+
+    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    // Neither the entities nor any mention of them are in the file.
+    const std::string saved = readTestFile(project);
+    for (const std::wstring& guid : deleted) EXPECT_EQ(saved.find(fileText(guid)), std::string::npos);
+    for (const std::wstring& guid : kept) EXPECT_NE(saved.find(fileText(guid)), std::string::npos);
+
+    // Opened and saved again and again, the file holds the same and stays as large.
+    const uintmax_t size = fs::file_size(project);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        mResponder->clear();
+        mResponder->queueFileName(TextOfPath(project));
+        mResponder->queueAnswer(platform::IDNO);  // the save prompt
+        QTest::keyClick(&frame(), Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(messageBoxes().size(), 1u);
+        EXPECT_EQ(messageBoxes()[0].caption, L"文档已经修改");
+        ASSERT_EQ(document().GetPathName(), TextOfPath(project));
+        EXPECT_EQ(entityGuids(), kept);
+        QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(fs::file_size(project), size);
+    }
 }
 
 // ---------------------------------------------------------------- menus and panes

@@ -70,8 +70,8 @@ TEST_F(StrataviewAppTest, StartUpOpensTheCommandLineFileInTheUsersFoldersAndShut
     // The shape entities came through the program's module list.
     EXPECT_NE(HvSpBox::desc(), nullptr);
     EXPECT_EQ(entityCount(), int(sampleProjectEntities().size()));
-    // Opened directly: no path, no recent-file entry; the caption names the file.
-    EXPECT_TRUE(document().GetPathName().empty());
+    // Opened directly: no recent-file entry; the file is the document's and the caption names it.
+    EXPECT_EQ(document().GetPathName(), TextOfPath(sampleProjectFile()));
     EXPECT_TRUE(mApp->recentFiles().empty());
     EXPECT_EQ(frame().windowTitle().toStdWString(), L"sample.hvp - Strataview");
     EXPECT_TRUE(frame().isVisible());
