@@ -364,6 +364,46 @@ TEST_F(LoginDialogTest, DomainBoxTakesTheAccountSendsTheInstallationsMarkerAndSt
     EXPECT_EQ(record.GetPassword(), "");  // the marker is never stored
 }
 
+TEST_F(LoginDialogTest, TheDomainBoxLeavesARememberedDigestRememberedAsItIs) {
+    // An account registered under its logon name, remembered with its digest;
+    // the machine belongs to no domain, so the box only toggles the choice.
+    const std::string account = teamlogin::State().windowsAccount;
+    m_server.AddUser("SU261215000009", "李四", account, "secret");
+    SaveRecord("127.0.0.1", ServerPort(), account, "secret", 1, 0);
+    ASSERT_EQ(LoadRecord().GetPassword(), Digest("secret"));
+    const auto toggleDomainAndConfirm = [account](QDialog& d) {
+        auto& dialog = static_cast<platform::ui::Dialog&>(d);
+        EXPECT_TRUE(clickItem(d, CDlgLogIn::kMoreOptions));
+        for (int ticked : {1, 0}) {
+            EXPECT_TRUE(clickItem(d, CDlgLogIn::kDomainCheck));
+            EXPECT_EQ(dialog.isButtonChecked(CDlgLogIn::kDomainCheck), ticked);
+            EXPECT_TRUE(findControl(&d, CDlgLogIn::kPasswordEdit)->isEnabled());
+            EXPECT_EQ(TextOf(d, CDlgLogIn::kUserNameEdit), account);
+            EXPECT_EQ(TextOf(d, CDlgLogIn::kPasswordEdit), Digest("secret"));
+        }
+        dialog.checkButton(CDlgLogIn::kAutoLoginCheck, 1);
+        EXPECT_TRUE(clickItem(d, 1));
+    };
+    m_dialogs->queueAction(toggleDomainAndConfirm);
+    CTeamadminInfo user{};
+    SetInfoText(user.UserName, "rkupco");
+    ASSERT_EQ(_InputAndLogIn(kLoginNo, &user, 7, "协同平台"), 1);
+    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserPwd), Digest("secret"));
+    EXPECT_EQ(LoadRecord().GetPassword(), Digest("secret")) << "the remembered digest, not a digest of it";
+
+    // The next start logs in automatically with what was remembered.
+    RestartLibrary();
+    m_dialogs->clear();
+    const std::size_t before = m_server.Logins().size();
+    CTeamadminInfo again{};
+    SetInfoText(again.UserName, "rkupco");
+    EXPECT_EQ(_InputAndLogIn(kLoginNo, &again, 7, "协同平台"), 1);
+    EXPECT_TRUE(m_dialogs->shown().empty()) << "automatic: no dialog";
+    ASSERT_EQ(m_server.Logins().size(), before + 1);
+    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserPwd), Digest("secret"));
+    EXPECT_EQ(GetInfoText(again.UserID), "SU261215000009");
+}
+
 TEST_F(LoginDialogTest, LoginNumberFiveWantsASubsystemAdministrator) {
     SaveRecord("127.0.0.1", ServerPort(), "zhang", "", 0, 0, 5);
     m_dialogs->queueAction(TypeAndConfirm("zhang", "secret"));
