@@ -74,6 +74,36 @@ std::vector<std::string> AdminPagesFixture::StatementsWith(const std::string& fr
     return found;
 }
 
+namespace {
+
+// The test database, but for the queries that hold a fragment: they fail.
+class FailingQueries : public userservice::ServiceDatabase {
+public:
+    FailingQueries(std::shared_ptr<userservice::ServiceDatabase> database, std::string fragment)
+        : m_database(std::move(database)), m_fragment(std::move(fragment)) {}
+    int SelectSQL(const std::string& sql, CBqsDbRes& res, const std::string& dbName) override {
+        if (sql.find(m_fragment) != std::string::npos) return 1;
+        return m_database->SelectSQL(sql, res, dbName);
+    }
+    int ExecuteSQL(const std::string& sql, const std::string& dbName) override {
+        return m_database->ExecuteSQL(sql, dbName);
+    }
+
+private:
+    std::shared_ptr<userservice::ServiceDatabase> m_database;
+    std::string m_fragment;
+};
+
+}  // namespace
+
+void AdminPagesFixture::FailQueriesHolding(const std::string& fragment) {
+    if (fragment.empty()) {
+        userservice::SetServiceDatabase(m_db);
+    } else {
+        userservice::SetServiceDatabase(std::make_shared<FailingQueries>(m_db, fragment));
+    }
+}
+
 void AdminPagesFixture::AnswerForm(FormRows values, int code) {
     m_dialogs->queueAction([values = std::move(values), code, forms = m_forms](QDialog& dialog) {
         auto* input = dynamic_cast<tablekit::CDlgTabInput*>(&dialog);

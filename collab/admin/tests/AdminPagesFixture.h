@@ -39,6 +39,10 @@ protected:
     std::vector<std::string> Column(const std::string& sql);
     // The statements the service ran that hold `fragment`, in order.
     std::vector<std::string> StatementsWith(const std::string& fragment) const;
+    // From now on the service's queries that hold `fragment` fail, as a
+    // query the server does not answer does; the others run on the test
+    // database. An empty fragment lets every query run again.
+    void FailQueriesHolding(const std::string& fragment);
 
     // Queues an answer to the next input form: the rows with these labels
     // take these texts (check rows: "√" or "ㄨ"), then the form ends with

@@ -33,6 +33,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class CDlgUserTest : public AdminPagesFixture {
 protected:
@@ -395,6 +396,50 @@ TEST_F(CDlgUserTest, SpreadsheetImportAndExportReportTheirOutcome) {
         << "a cancelled file choice says nothing";
     EXPECT_EQ(Page().UserCount(), 7) << "the page reloaded after the import";
     EXPECT_TRUE(std::filesystem::exists(folder / "users.xls"));
+}
+
+TEST_F(CDlgUserTest, AnExportWhoseRequestFailsSaysSoAndWritesNothing) {
+    // 勘察部 (SU2) with 设计部 (SU3) below it, 测量部 (SU1) beside it; SU4 in none.
+    StoreDepart("D1", "勘察部");
+    StoreDepart("D2", "设计部", "D1");
+    StoreDepart("D3", "测量部");
+    StoreMember("D1", "SU2");
+    StoreMember("D2", "SU3");
+    StoreMember("D3", "SU1");
+    Page();
+    const TestFolder folder;
+    const std::filesystem::path kept = folder / "kept.xls";
+    m_responder->queueFileName(platform::utf8ToWide(kept.string()));
+    Click(CDlgUser::kExportUsers);
+    ASSERT_THAT(Boxes(), ElementsAre("导出用户信息成功!"));
+    const std::string complete = readTestFile(kept);
+
+    const struct {
+        const char* what;
+        const char* failing;
+    } cases[] = {
+        {"the users of a department below another", "CoDepartUser.UG_UserGrpID = 'D2'"},
+        {"the departments below one", "UG_ParentGrpID = 'D1'"},
+        {"the top-level departments", "UG_SubGrpID IS NULL"},
+        {"the users of no department", "NOT IN(Select SU_UserID From CoDepartUser)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_THAT(StatementsWith(c.failing), Not(IsEmpty())) << "the complete export asked this";
+        FailQueriesHolding(c.failing);
+        for (const std::filesystem::path& file : {kept, folder / "new.xls"}) {
+            m_responder->clear();
+            m_responder->queueFileName(platform::utf8ToWide(file.string()));
+            Click(CDlgUser::kExportUsers);
+            EXPECT_THAT(Boxes(), ElementsAre("导出用户信息失败!")) << file;
+        }
+        EXPECT_TRUE(readTestFile(kept) == complete) << "the complete sheet is kept";
+        EXPECT_FALSE(std::filesystem::exists(folder / "new.xls")) << "no shorter sheet is written";
+        FailQueriesHolding("");
+    }
+    EXPECT_THAT(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(folder.path()), {}),
+                ElementsAre(kept))
+        << "no temporary is left behind";
 }
 
 TEST(CDlgUser, MakeRandomPasswordGivesEightCharactersLettersAndDigitsAlternating) {
