@@ -193,7 +193,7 @@ TEST_F(CDlgCoUserTest, ExportTellsHowItEnded) {
     };
     for (const auto& c : cases) {
         m_responder->clear();
-        FailQueriesHolding(c.failingQuery);
+        FailSqlHolding(c.failingQuery);
         m_responder->queueFileName(c.file ? std::optional(platform::utf8ToWide(c.file->string())) : std::nullopt);
         dialog.MenuCommand(CDlgCoUser::kExportUsers)->trigger();
         EXPECT_EQ(Boxes(), c.boxes);

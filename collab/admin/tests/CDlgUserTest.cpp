@@ -148,6 +148,42 @@ TEST_F(CDlgUserTest, ANewUserIsCheckedStoredWithItsDigestAndAppendedLast) {
         EXPECT_EQ(statement.find("s3cret"), std::string::npos) << "only the digest is sent";
 }
 
+TEST_F(CDlgUserTest, ARefusedAddOrChangeIsToldAndTheFormShowsAgainWithWhatWasTyped) {
+    Page();
+    // Added at the second try, from the form shown again as it was typed.
+    FailSqlHolding("INSERT INTO CoUser", 1);
+    AnswerForm({{"用户名", "Aaron"}, {"登录名", "aaron"}, {"用户描述", "土木"}, {"密码", "s3cret"}, {"确认密码", "s3cret"}});
+    AnswerForm({});
+    Click(CDlgUser::kNewUser);
+    EXPECT_THAT(Boxes(), ElementsAre("新增用户失败!"));
+    ASSERT_EQ(m_forms->size(), 2u);
+    const FormRows& again = (*m_forms)[1];
+    ASSERT_EQ(again.size(), 7u);
+    EXPECT_EQ(again[0].second, "Aaron");
+    EXPECT_EQ(again[1].second, "aaron");
+    EXPECT_EQ(again[4].second, "土木");
+    EXPECT_EQ(again[5].second, "●●●●●●") << "the password typed, as dots";
+    EXPECT_EQ(again[6].second, "●●●●●●");
+    EXPECT_THAT(m_db->Rows("SELECT SU_UserName, SU_UserPwd FROM CoUser WHERE SU_LoginName = 'aaron'"),
+                ElementsAre(ElementsAre("Aaron", GetMD5String("s3cret"))));
+    EXPECT_EQ(ListColumn(3).back(), "aaron");
+
+    // A refused change: told, the form again with the change, then left.
+    m_responder->clear();
+    m_forms->clear();
+    FailSqlHolding("UPDATE CoUser SET SU_UserCode");
+    Select({"SU2"});
+    AnswerForm({{"用户名", "Li Lei2"}});
+    AnswerForm({}, platform::IDCANCEL);
+    Click(CDlgUser::kModifyUser);
+    EXPECT_THAT(Boxes(), ElementsAre("修改用户失败!"));
+    ASSERT_EQ(m_forms->size(), 2u);
+    EXPECT_EQ((*m_forms)[1][0].second, "Li Lei2");
+    FailSqlHolding("");
+    EXPECT_EQ(Column("SELECT SU_UserName FROM CoUser WHERE SU_UserID = 'SU2'"), std::vector<std::string>{"Li Lei"});
+    EXPECT_THAT(ListColumn(2), testing::Contains("Li Lei"));
+}
+
 TEST_F(CDlgUserTest, TheFormRefusesEmptyNamesAndCutsLongTextsAtCharacterBoundaries) {
     Page();
     std::string chinese;
@@ -426,7 +462,7 @@ TEST_F(CDlgUserTest, AnExportWhoseRequestFailsSaysSoAndWritesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_THAT(StatementsWith(c.failing), Not(IsEmpty())) << "the complete export asked this";
-        FailQueriesHolding(c.failing);
+        FailSqlHolding(c.failing);
         for (const std::filesystem::path& file : {kept, folder / "new.xls"}) {
             m_responder->clear();
             m_responder->queueFileName(platform::utf8ToWide(file.string()));
@@ -435,7 +471,7 @@ TEST_F(CDlgUserTest, AnExportWhoseRequestFailsSaysSoAndWritesNothing) {
         }
         EXPECT_TRUE(readTestFile(kept) == complete) << "the complete sheet is kept";
         EXPECT_FALSE(std::filesystem::exists(folder / "new.xls")) << "no shorter sheet is written";
-        FailQueriesHolding("");
+        FailSqlHolding("");
     }
     EXPECT_THAT(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(folder.path()), {}),
                 ElementsAre(kept))
