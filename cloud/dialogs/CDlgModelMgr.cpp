@@ -230,11 +230,8 @@ std::unique_ptr<tablekit::CEasyTableWnd> CDlgModelMgr::MakeInfoPage(void* record
     return form;
 }
 
-int CDlgModelMgr::InsertRecord(const void* record) {
-    if (CloudDb::InsertOneRkSn_Model(&modelOf(record))) return 1;
-    ShowRecordMgrMessage("新建模型失败！", platform::MB_OK);
-    return 0;
-}
+// A refused insert shows "新建模型失败！" (the base's text for the New button).
+int CDlgModelMgr::InsertRecord(void* record) { return CloudDb::InsertOneRkSn_Model(&modelOf(record)) ? 1 : 0; }
 
 int CDlgModelMgr::UpdateRecord(const void* record) {
     return CloudDb::UpdateOneRkSn_Model(&modelOf(record), "ModelName,ModelBH,SortXH,Notes");

@@ -39,7 +39,7 @@ protected:
     std::shared_ptr<void> CopyRecord(const void*) const override { return nullptr; }
     std::unique_ptr<tablekit::CEasyTableWnd> MakeInfoPage(void*) override { return nullptr; }
     bool ValidateRecord(const void*) override { return false; }
-    int InsertRecord(const void*) override { return 0; }
+    int InsertRecord(void*) override { return 0; }
     int UpdateRecord(const void*) override { return 0; }
     int DeleteRecord(const std::string&) override { return 0; }
     std::string DeleteQuestion(int) const override { return {}; }

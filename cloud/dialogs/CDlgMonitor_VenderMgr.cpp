@@ -185,7 +185,7 @@ bool CDlgMonitor_VenderMgr::CheckVenderIdUnique(const RkSn_Monitor_VenderRec& re
     return true;
 }
 
-int CDlgMonitor_VenderMgr::InsertRecord(const void* record) {
+int CDlgMonitor_VenderMgr::InsertRecord(void* record) {
     return CloudDb::InsertOneRkSn_Monitor_Vender(&venderOf(record));
 }
 

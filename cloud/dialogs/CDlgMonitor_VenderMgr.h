@@ -61,7 +61,7 @@ protected:
     std::unique_ptr<tablekit::CEasyTableWnd> MakeInfoPage(void* record) override;
     // The checks within the project, then the ID over the whole database.
     bool ValidateRecord(const void* record) override;
-    int InsertRecord(const void* record) override;
+    int InsertRecord(void* record) override;
     int UpdateRecord(const void* record) override;
     int DeleteRecord(const std::string& itemId) override;
     std::string DeleteQuestion(int n) const override;

@@ -124,7 +124,7 @@ bool CDlgProjectMgr::ValidateRecord(const void* record) {
     return true;
 }
 
-int CDlgProjectMgr::InsertRecord(const void* record) { return CloudDb::InsertOneRkSn_Project(&projectOf(record)); }
+int CDlgProjectMgr::InsertRecord(void* record) { return CloudDb::InsertOneRkSn_Project(&projectOf(record)); }
 
 int CDlgProjectMgr::UpdateRecord(const void* record) {
     return CloudDb::UpdateOneRkSn_Project(&projectOf(record),

@@ -226,10 +226,12 @@ bool CDlgProjectUserMgr::AskPasswordDigest(const std::string& userName, char (&d
     return true;
 }
 
-int CDlgProjectUserMgr::InsertRecord(const void* record) {
-    RkSn_ProjectUserRec rec = userOf(record);
-    if (!AskPasswordDigest(rec.UserName, rec.UserPassword)) return 0;
-    return CloudDb::InsertOneRkSn_ProjectUser(&rec);
+int CDlgProjectUserMgr::InsertRecord(void* record) {
+    // The password is asked once; the record keeps its digest, so an insert
+    // tried again after a refusal does not ask again.
+    RkSn_ProjectUserRec& rec = *static_cast<RkSn_ProjectUserRec*>(record);
+    if (rec.UserPassword[0] == 0 && !AskPasswordDigest(rec.UserName, rec.UserPassword)) return -1;
+    return CloudDb::InsertOneRkSn_ProjectUser(&rec) ? 1 : 0;
 }
 
 int CDlgProjectUserMgr::UpdateRecord(const void* record) {

@@ -59,7 +59,7 @@ protected:
     std::unique_ptr<tablekit::CEasyTableWnd> MakeInfoPage(void* record) override;
     bool ValidateRecord(const void* record) override;
     // Asks for the password first; stores nothing when it is cancelled.
-    int InsertRecord(const void* record) override;
+    int InsertRecord(void* record) override;
     int UpdateRecord(const void* record) override;
     int DeleteRecord(const std::string& itemId) override;
     std::vector<int> DeletableRows(const std::vector<int>& rows) override;

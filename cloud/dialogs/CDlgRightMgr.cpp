@@ -40,7 +40,7 @@ std::shared_ptr<void> CDlgRightMgr::CopyRecord(const void* record) const {
     return std::make_shared<RkSn_Model_RightRec>(rightOf(record));
 }
 
-int CDlgRightMgr::InsertRecord(const void* record) { return CloudDb::InsertOneRkSn_Model_Right(&rightOf(record)); }
+int CDlgRightMgr::InsertRecord(void* record) { return CloudDb::InsertOneRkSn_Model_Right(&rightOf(record)); }
 
 int CDlgRightMgr::UpdateRecord(const void* record) {
     return CloudDb::UpdateOneRkSn_Model_Right(&rightOf(record), "RightValue");
@@ -55,27 +55,49 @@ std::string CDlgRightMgr::DeleteQuestion(int n) const {
 void CDlgRightMgr::UpdateButtons() { showItem(platform::IDOK, false); }
 
 void CDlgRightMgr::OnNewRecord() {
-    sitevault::CDlgRight dialog;
-    if (dialog.doModal() != platform::IDOK) return;
+    // The users whose right was refused are offered again, as fixed users
+    // with the rights chosen (the dialog's change mode), until every right
+    // is stored or the user gives up.
+    std::vector<std::string> refusedUsers;
+    std::string chosenRights;
     std::vector<std::string> added;
-    for (const std::string& userId : dialog.m_arUserIds) {
-        const RkSn_Model_RightRec* existing = nullptr;
-        for (int i = 0; i < m_set.m_nRkSn_Model_Right && !existing; ++i)
-            if (FoldLatinCase(m_set.m_pRkSn_Model_Right[i].UserID) == FoldLatinCase(userId))
-                existing = &m_set.m_pRkSn_Model_Right[i];
-        if (existing) {
-            ShowRecordMgrMessage(std::string("用户“") + existing->UserName + "”已经添加，不能重复添加 !", platform::MB_OK);
-            continue;
+    for (;;) {
+        sitevault::CDlgRight dialog;
+        if (!refusedUsers.empty()) {
+            dialog.m_bChangeMode = 1;
+            dialog.m_arUserIds = refusedUsers;
+            dialog.m_strRightValue = chosenRights;
         }
-        RkSn_Model_RightRec rec;
-        CopyRecordText(rec.ItemID, m_set.NewItemID());
-        CopyRecordText(rec.ModelID, m_strModelId);
-        CopyRecordText(rec.UserID, userId);
-        std::string name;
-        LookUpRightUserName(userId, name);
-        CopyRecordText(rec.UserName, name);
-        CopyRecordText(rec.RightValue, dialog.m_strRightValue);
-        if (InsertRecord(&rec)) added.push_back(rec.ItemID);
+        if (dialog.doModal() != platform::IDOK) break;
+        std::vector<std::string> refused;
+        for (const std::string& userId : dialog.m_arUserIds) {
+            const RkSn_Model_RightRec* existing = nullptr;
+            for (int i = 0; i < m_set.m_nRkSn_Model_Right && !existing; ++i)
+                if (FoldLatinCase(m_set.m_pRkSn_Model_Right[i].UserID) == FoldLatinCase(userId))
+                    existing = &m_set.m_pRkSn_Model_Right[i];
+            if (existing) {
+                ShowRecordMgrMessage(std::string("用户“") + existing->UserName + "”已经添加，不能重复添加 !",
+                                     platform::MB_OK);
+                continue;
+            }
+            RkSn_Model_RightRec rec;
+            CopyRecordText(rec.ItemID, m_set.NewItemID());
+            CopyRecordText(rec.ModelID, m_strModelId);
+            CopyRecordText(rec.UserID, userId);
+            std::string name;
+            LookUpRightUserName(userId, name);
+            CopyRecordText(rec.UserName, name);
+            CopyRecordText(rec.RightValue, dialog.m_strRightValue);
+            if (InsertRecord(&rec)) {
+                added.push_back(rec.ItemID);
+            } else {
+                refused.push_back(userId);
+            }
+        }
+        if (refused.empty()) break;
+        ShowRecordMgrMessage(InsertRefusedText(), platform::MB_OK);
+        refusedUsers = refused;
+        chosenRights = dialog.m_strRightValue;
     }
     if (added.empty()) return;
     setItemText(recordmgr::kFilter, QString());
@@ -91,13 +113,17 @@ void CDlgRightMgr::OnModifyRecord() {
         return;
     }
     RkSn_Model_RightRec rec = rightOf(record);
-    sitevault::CDlgRight dialog;
-    dialog.m_bChangeMode = 1;
-    dialog.m_arUserIds = {rec.UserID};
-    dialog.m_strRightValue = rec.RightValue;
-    if (dialog.doModal() != platform::IDOK) return;
-    CopyRecordText(rec.RightValue, dialog.m_strRightValue);
-    UpdateRecord(&rec);
+    // A refused change is told and the dialog shows again with the rights chosen.
+    for (;;) {
+        sitevault::CDlgRight dialog;
+        dialog.m_bChangeMode = 1;
+        dialog.m_arUserIds = {rec.UserID};
+        dialog.m_strRightValue = rec.RightValue;
+        if (dialog.doModal() != platform::IDOK) return;
+        CopyRecordText(rec.RightValue, dialog.m_strRightValue);
+        if (UpdateRecord(&rec)) break;
+        ShowRecordMgrMessage(UpdateRefusedText(), platform::MB_OK);
+    }
     LoadList();
     SelectRowById(rec.ItemID, true);
 }

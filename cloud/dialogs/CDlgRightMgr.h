@@ -42,7 +42,7 @@ protected:
     std::shared_ptr<void> CopyRecord(const void* record) const override;
     std::unique_ptr<tablekit::CEasyTableWnd> MakeInfoPage(void*) override { return nullptr; }
     bool ValidateRecord(const void*) override { return true; }
-    int InsertRecord(const void* record) override;
+    int InsertRecord(void* record) override;
     int UpdateRecord(const void* record) override;
     int DeleteRecord(const std::string& itemId) override;
     std::string DeleteQuestion(int n) const override;

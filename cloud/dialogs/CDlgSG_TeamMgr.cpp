@@ -143,7 +143,7 @@ bool CDlgSG_TeamMgr::ValidateRecord(const void* record) {
     return true;
 }
 
-int CDlgSG_TeamMgr::InsertRecord(const void* record) { return CloudDb::InsertOneRkSn_SG_Team(&teamOf(record)); }
+int CDlgSG_TeamMgr::InsertRecord(void* record) { return CloudDb::InsertOneRkSn_SG_Team(&teamOf(record)); }
 
 int CDlgSG_TeamMgr::UpdateRecord(const void* record) {
     return CloudDb::UpdateOneRkSn_SG_Team(&teamOf(record), "TM_Name,TM_BH,TM_MgrUserName,TM_PhoneNum,Disabled,TM_Notes");

@@ -195,8 +195,16 @@ int CRecordMgrDialogBase::EditRecord(void* record) {
 
 void CRecordMgrDialogBase::OnNewRecord() {
     std::shared_ptr<void> record = MakeNewRecord();
-    if (!record || !EditRecord(record.get())) return;
-    if (!InsertRecord(record.get())) return;
+    if (!record) return;
+    // A refused insert is told and the form shows again with what was typed,
+    // until the record is stored or the user gives up.
+    for (;;) {
+        if (!EditRecord(record.get())) return;
+        const int stored = InsertRecord(record.get());
+        if (stored == 1) break;
+        if (stored < 0) return;
+        ShowRecordMgrMessage(InsertRefusedText(), platform::MB_OK);
+    }
     setItemText(recordmgr::kFilter, QString());
     LoadList();
     SelectRowById(m_strReselectId, true);
@@ -232,8 +240,11 @@ void CRecordMgrDialogBase::OnModifyRecord() {
     }
     m_strReselectId = RecordId(record);
     std::shared_ptr<void> copy = CopyRecord(record);
-    if (!EditRecord(copy.get())) return;
-    if (!UpdateRecord(copy.get())) return;
+    for (;;) {
+        if (!EditRecord(copy.get())) return;
+        if (UpdateRecord(copy.get())) break;
+        ShowRecordMgrMessage(UpdateRefusedText(), platform::MB_OK);
+    }
     LoadList();
     SelectRowById(m_strReselectId, true);
     UpdateButtons();

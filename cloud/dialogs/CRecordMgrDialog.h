@@ -120,8 +120,18 @@ protected:
     virtual std::unique_ptr<tablekit::CEasyTableWnd> MakeInfoPage(void* record) = 0;
     // Shows the first failure of the member's checks; true when none.
     virtual bool ValidateRecord(const void* record) = 0;
-    virtual int InsertRecord(const void* record) = 0;
+    // Stores the record: 1 stored; 0 refused by the database; -1 when the
+    // user cancelled a question the member asked first (nothing stored,
+    // nothing to tell). The member may complete the record with what it
+    // asked, so a repeated attempt does not ask again.
+    virtual int InsertRecord(void* record) = 0;
+    // Stores the changed record: 1 stored, 0 refused.
     virtual int UpdateRecord(const void* record) = 0;
+    // What a refused insert and a refused update tell the user: the caption
+    // of the New or the Modify button followed by "失败！" unless the member
+    // says otherwise. The input form then shows again with what was typed.
+    virtual std::string InsertRefusedText() const { return ButtonCaptions().at(0) + "失败！"; }
+    virtual std::string UpdateRefusedText() const { return ButtonCaptions().at(2) + "失败！"; }
     virtual int DeleteRecord(const std::string& itemId) = 0;
     // The delete questions for n rows (the second may be empty: none asked).
     virtual std::string DeleteQuestion(int n) const = 0;

@@ -185,6 +185,7 @@ TEST_F(CDlgModelMgrTest, ACancelledFormAddsNothingAndAFailedInsertIsReported) {
     CloudDb::SetSqlExecutor(previous);
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{"新建模型失败！"});
     EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(m_modal->shown().size(), 3u) << "after the refusal the form showed again (and was left)";
 }
 
 TEST_F(CDlgModelMgrTest, ModifyWritesOnlyTheFormsColumns) {

@@ -141,6 +141,45 @@ TEST_F(CDlgMonitor_VenderMgrTest, ModifyKeepsItsOwnIdAndStoresTheEditedFields) {
     EXPECT_EQ(dialog->List()->selectedRows(), (std::vector<int>{1}));
 }
 
+TEST_F(CDlgMonitor_VenderMgrTest, ARefusedSaveIsToldAndTheFormShowsAgainWithWhatWasTyped) {
+    seedVenders({makeVender(kVenderProject, "P7-001", "甲", "001")});
+    std::unique_ptr<CDlgMonitor_VenderMgr> dialog = open();
+    refuseWrites("RkSn_Monitor_Vender", "INSERT");
+    m_modal->queueAction([](QDialog& form) {
+        recordFormCell(form, kVenderNameRow)->SetText("水位站");
+        recordFormCell(form, kVenderNumberRow)->SetText("017");
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    std::vector<std::string> shownAgain;
+    m_modal->queueAction([&](QDialog& form) {
+        shownAgain = {recordFormCell(form, kVenderNameRow)->GetText(), recordFormCell(form, kVenderNumberRow)->GetText()};
+        allowWrites("RkSn_Monitor_Vender", "INSERT");
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    dialog->OnNewRecord();
+    EXPECT_EQ(messages(), std::vector<std::string>{"新增数据源失败！"});
+    EXPECT_EQ(shownAgain, (std::vector<std::string>{"水位站", "017"}));
+    ASSERT_EQ(storedVenders().size(), 2u);
+    EXPECT_EQ(column(*dialog, 2), (std::vector<std::string>{"甲", "水位站"}));
+
+    refuseWrites("RkSn_Monitor_Vender", "UPDATE");
+    dialog->List()->selectRow(1, false);
+    dialog->List()->selectRow(0, true);
+    m_modal->queueAction([](QDialog& form) {
+        recordFormCell(form, kVenderNameRow)->SetText("甲改");
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    std::string nameShownAgain;
+    m_modal->queueAction([&](QDialog& form) {
+        nameShownAgain = recordFormCell(form, kVenderNameRow)->GetText();
+        platform::ui::clickItem(form, platform::IDCANCEL);
+    });
+    dialog->OnModifyRecord();
+    EXPECT_EQ(messages(), std::vector<std::string>{"修改数据源失败！"});
+    EXPECT_EQ(nameShownAgain, "甲改");
+    EXPECT_STREQ(storedVenders()[0].VenderName, "甲");
+}
+
 TEST_F(CDlgMonitor_VenderMgrTest, TypedTextLongerThanItsFieldIsCutBeforeAWholeCharacter) {
     seedVenders({makeVender(kVenderProject, "P7-001", "甲", "001")});
     std::unique_ptr<CDlgMonitor_VenderMgr> dialog = open();

@@ -126,6 +126,56 @@ TEST_F(CDlgProjectMgrTest, CancellingTheFormAddsNothing) {
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(CDlgProjectMgrTest, ARefusedSaveIsToldAndTheFormShowsAgainWithWhatWasTyped) {
+    seed({makeProject("p1", "一", "A1", 1)});
+    CDlgProjectMgr dialog;
+    dialog.initialize();
+
+    // New: refused once, then stored from the form shown again.
+    refuseWrites("RkSn_Project", "INSERT");
+    m_modal->queueAction([](QDialog& form) {
+        recordFormCell(form, kNameRow)->SetText("桥梁工程");
+        recordFormCell(form, kNumberRow)->SetText("Q-7");
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    std::vector<std::string> shownAgain;
+    m_modal->queueAction([&](QDialog& form) {
+        shownAgain = {recordFormCell(form, kNameRow)->GetText(), recordFormCell(form, kNumberRow)->GetText()};
+        allowWrites("RkSn_Project", "INSERT");
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    dialog.OnNewRecord();
+    EXPECT_EQ(messages(), std::vector<std::string>{"新建项目失败！"});
+    EXPECT_EQ(shownAgain, (std::vector<std::string>{"桥梁工程", "Q-7"}));
+    std::vector<RkSn_ProjectRec> rows = stored();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_STREQ(rows[1].ProjectName, "桥梁工程");
+    EXPECT_EQ(column(dialog, 2)[0], "桥梁工程") << "listed and selected";
+    EXPECT_EQ(dialog.List()->selectedRows(), (std::vector<int>{0}));
+
+    // Modify: refused, the change shown again, then given up: nothing changed.
+    refuseWrites("RkSn_Project", "UPDATE");
+    dialog.List()->selectRow(0, false);
+    dialog.List()->selectRow(1, true);
+    m_modal->queueAction([](QDialog& form) {
+        recordFormCell(form, kNameRow)->SetText("改名");
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    std::string nameShownAgain;
+    m_modal->queueAction([&](QDialog& form) {
+        nameShownAgain = recordFormCell(form, kNameRow)->GetText();
+        platform::ui::clickItem(form, platform::IDCANCEL);
+    });
+    dialog.OnModifyRecord();
+    EXPECT_EQ(messages(), std::vector<std::string>{"修改项目失败！"});
+    EXPECT_EQ(nameShownAgain, "改名");
+    rows = stored();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_STREQ(rows[0].ProjectName, "一");
+    EXPECT_EQ(column(dialog, 2)[1], "一");
+    EXPECT_EQ(m_modal->shown().size(), 4u);
+}
+
 TEST_F(CDlgProjectMgrTest, ModifyRefusesAnotherProjectsNameInAnyLatinCaseAndKeepsItsOwn) {
     seed({makeProject("p1", "Tunnel", "T1", 2), makeProject("p2", "Bridge", "B1", 1)});
     CDlgProjectMgr dialog;

@@ -227,6 +227,50 @@ TEST_F(CDlgProjectUserMgrTest, NewUserIsStoredWithThePasswordDigestOnly) {
     EXPECT_EQ(column(*dialog, 7)[1], "管理员");
 }
 
+TEST_F(CDlgProjectUserMgrTest, ARefusedSaveIsToldAndTheFormShowsAgainWithWhatWasTyped) {
+    g_bSystemAdmin = 1;
+    seed({makeUser("u1", "甲", "001", 0)});
+    std::unique_ptr<CDlgProjectUserMgr> dialog = open();
+    refuseWrites("RkSn_ProjectUser", "INSERT");
+    m_modal->queueAction([](QDialog& form) {
+        recordFormCell(form, kUserNameRow)->SetText("钱七");
+        recordFormCell(form, kUserLoginRow)->SetText("qian");
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    m_modal->queueAction(typePasswords(L"123456", L"123456"));
+    std::vector<std::string> shownAgain;
+    m_modal->queueAction([&](QDialog& form) {
+        shownAgain = {recordFormCell(form, kUserNameRow)->GetText(), recordFormCell(form, kUserLoginRow)->GetText()};
+        allowWrites("RkSn_ProjectUser", "INSERT");
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    dialog->OnNewRecord();
+    EXPECT_EQ(messages(), std::vector<std::string>{"新增用户失败！"});
+    EXPECT_EQ(shownAgain, (std::vector<std::string>{"钱七", "qian"}));
+    EXPECT_EQ(m_modal->shown().size(), 3u) << "the password is asked once";
+    std::vector<RkSn_ProjectUserRec> rows = stored();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_STREQ(rows[1].UserName, "钱七");
+    EXPECT_STREQ(rows[1].UserPassword, "e10adc3949ba59abbe56e057f20f883e");
+
+    refuseWrites("RkSn_ProjectUser", "UPDATE");
+    dialog->List()->selectRow(1, false);
+    dialog->List()->selectRow(0, true);
+    m_modal->queueAction([](QDialog& form) {
+        recordFormCell(form, kUserNameRow)->SetText("甲改");
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    std::string nameShownAgain;
+    m_modal->queueAction([&](QDialog& form) {
+        nameShownAgain = recordFormCell(form, kUserNameRow)->GetText();
+        platform::ui::clickItem(form, platform::IDCANCEL);
+    });
+    dialog->OnModifyRecord();
+    EXPECT_EQ(messages(), std::vector<std::string>{"修改用户失败！"});
+    EXPECT_EQ(nameShownAgain, "甲改");
+    EXPECT_STREQ(stored()[0].UserName, "甲");
+}
+
 TEST_F(CDlgProjectUserMgrTest, ProjectAdministratorsAreProtectedWithoutTheSystemFlag) {
     g_bSystemAdmin = 0;
     seed({makeUser("u1", "甲", "001", 0), makeUser("u2", "乙", "002", 1), makeUser("u3", "丙", "003", 0)});

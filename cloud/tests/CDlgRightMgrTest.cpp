@@ -130,6 +130,58 @@ TEST_F(CDlgRightMgrTest, NewRightsGrantEverythingAndRefuseAUserTwice) {
     }
 }
 
+TEST_F(CDlgRightMgrTest, ARefusedRightIsToldAndOfferedAgainWithTheRightsChosen) {
+    std::unique_ptr<CDlgRightMgr> dialog = open();
+    m_pick("u1,u3", 1);
+    refuseWrites("RkSn_Model_Right", "INSERT", "NEW.UserID = 'u3'");
+    m_modal->queueAction([](QDialog& right) {
+        platform::ui::clickItem(right, sitevault::CDlgRight::kSelectUsers);
+        platform::ui::clickItem(right, sitevault::CDlgRight::kDeleteAll);
+        platform::ui::clickItem(right, platform::IDOK);
+    });
+    std::string usersAgain;
+    std::string rightsAgain = "none";
+    m_modal->queueAction([&](QDialog& right) {
+        auto& shown = static_cast<sitevault::CDlgRight&>(right);
+        usersAgain = platform::wideToGbk(shown.itemText(sitevault::CDlgRight::kUsersEdit).toStdWString());
+        rightsAgain = shown.m_funcList.GetRightValue();
+        allowWrites("RkSn_Model_Right", "INSERT");
+        platform::ui::clickItem(right, platform::IDOK);
+    });
+    dialog->OnNewRecord();
+    EXPECT_EQ(messages(), std::vector<std::string>{"新增权限失败！"});
+    EXPECT_EQ(usersAgain, "姓名-u3") << "only the refused user is offered again";
+    EXPECT_EQ(rightsAgain, "") << "with the rights chosen, not every function";
+    std::vector<RkSn_Model_RightRec> rows = stored();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_STREQ(rows[0].UserID, "u1");
+    EXPECT_STREQ(rows[1].UserID, "u3");
+    EXPECT_STREQ(rows[1].RightValue, "");
+    EXPECT_EQ(dialog->List()->selectedRows().size(), 2u);
+
+    // A refused change: told, the dialog again with the rights chosen, then given up.
+    seed({makeRight("u5", "3")});
+    dialog->OnRefresh();
+    ASSERT_EQ(dialog->List()->rowTotal(), 3);
+    for (int row = 0; row < 3; ++row)
+        dialog->List()->selectRow(row, platform::wideToGbk(dialog->List()->cellText(row, 2)) == "u5");
+    refuseWrites("RkSn_Model_Right", "UPDATE");
+    m_modal->queueAction([](QDialog& right) {
+        platform::ui::clickItem(right, sitevault::CDlgRight::kSelectAll);
+        platform::ui::clickItem(right, platform::IDOK);
+    });
+    m_modal->queueAction([&](QDialog& right) {
+        rightsAgain = static_cast<sitevault::CDlgRight&>(right).m_funcList.GetRightValue();
+        platform::ui::clickItem(right, platform::IDCANCEL);
+    });
+    dialog->OnModifyRecord();
+    EXPECT_EQ(messages(), std::vector<std::string>{"修改权限失败！"});
+    EXPECT_EQ(rightsAgain, "1,2,3,4,5,6,7");
+    rows = stored();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_STREQ(rows[2].RightValue, "3");
+}
+
 TEST_F(CDlgRightMgrTest, ChangeModeKeepsTheUserAndWritesTheRightsBack) {
     seed({makeRight("u1", "3,,9,1")});
     std::unique_ptr<CDlgRightMgr> dialog = open();

@@ -160,6 +160,53 @@ TEST_F(CDlgSG_TeamMgrTest, ModifyStoresTheEditedFieldsAndDeleteAsksTwice) {
     EXPECT_STREQ(stored()[0].TM_ID, "t1");
 }
 
+TEST_F(CDlgSG_TeamMgrTest, ARefusedSaveIsToldAndTheFormShowsAgainWithWhatWasTyped) {
+    seed({makeTeam("t1", "甲队", 1, "王", "139")});
+    std::unique_ptr<CDlgSG_TeamMgr> dialog = open();
+    const auto typeTeam = [](QDialog& form) {
+        recordFormCell(form, kTeamNameRow)->SetText("钻探队");
+        recordFormCell(form, kTeamLeaderRow)->SetText("赵");
+        recordFormCell(form, kTeamPhoneRow)->SetText("130");
+        platform::ui::clickItem(form, platform::IDOK);
+    };
+    const auto typedTeam = [](QDialog& form) {
+        return std::vector<std::string>{recordFormCell(form, kTeamNameRow)->GetText(),
+                                        recordFormCell(form, kTeamLeaderRow)->GetText(),
+                                        recordFormCell(form, kTeamPhoneRow)->GetText()};
+    };
+
+    refuseWrites("RkSn_SG_Team", "INSERT");
+    m_modal->queueAction(typeTeam);
+    std::vector<std::string> shownAgain;
+    m_modal->queueAction([&](QDialog& form) {
+        shownAgain = typedTeam(form);
+        allowWrites("RkSn_SG_Team", "INSERT");
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    dialog->OnNewRecord();
+    EXPECT_EQ(messages(), std::vector<std::string>{"新增队伍失败！"});
+    EXPECT_EQ(shownAgain, (std::vector<std::string>{"钻探队", "赵", "130"}));
+    ASSERT_EQ(stored().size(), 2u);
+    EXPECT_STREQ(stored()[1].TM_Name, "钻探队");
+
+    refuseWrites("RkSn_SG_Team", "UPDATE");
+    dialog->List()->selectRow(1, false);
+    dialog->List()->selectRow(0, true);
+    m_modal->queueAction([](QDialog& form) {
+        recordFormCell(form, kTeamNameRow)->SetText("甲队新");
+        platform::ui::clickItem(form, platform::IDOK);
+    });
+    std::string nameShownAgain;
+    m_modal->queueAction([&](QDialog& form) {
+        nameShownAgain = recordFormCell(form, kTeamNameRow)->GetText();
+        platform::ui::clickItem(form, platform::IDCANCEL);
+    });
+    dialog->OnModifyRecord();
+    EXPECT_EQ(messages(), std::vector<std::string>{"修改队伍失败！"});
+    EXPECT_EQ(nameShownAgain, "甲队新");
+    EXPECT_STREQ(stored()[0].TM_Name, "甲队");
+}
+
 TEST_F(CDlgSG_TeamMgrTest, RunThroughTheTableShowsTheProjectsTeams) {
     seed({makeTeam("t1", "甲队", 1, "王", "139")});
     size_t rows = 0;

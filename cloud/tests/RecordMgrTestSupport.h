@@ -76,6 +76,22 @@ protected:
         m_boxes->clear();
         return texts;
     }
+    // From now on the server refuses every `operation` ("INSERT" or
+    // "UPDATE") on `table` (only the rows where the SQL condition `when`
+    // holds, when one is given), as a server that refuses the statement
+    // does; allowWrites takes the refusal back.
+    void refuseWrites(const std::string& table, const std::string& operation, const std::string& when = "") {
+        ASSERT_GE(m_engine->Execute("CREATE TRIGGER " + refusalName(table, operation) + " BEFORE " + operation +
+                                    " ON " + table + (when.empty() ? "" : " WHEN " + when) +
+                                    " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                  0);
+    }
+    void allowWrites(const std::string& table, const std::string& operation) {
+        ASSERT_GE(m_engine->Execute("DROP TRIGGER " + refusalName(table, operation)), 0);
+    }
+    static std::string refusalName(const std::string& table, const std::string& operation) {
+        return "refuse_" + operation + "_" + table;
+    }
     // Column texts of the dialog's list in row order.
     static std::vector<std::string> column(CRecordMgrDialogBase& dialog, int col) {
         std::vector<std::string> texts;

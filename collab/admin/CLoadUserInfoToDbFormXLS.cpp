@@ -278,7 +278,12 @@ int CLoadUserInfoToDbFormXLS::Export(const std::filesystem::path& filePath, cons
     m_filePath = filePath.empty() ? ChooseFile(false) : filePath;
     if (m_filePath.empty()) return 2;
     m_strSheetName = sheetName;
-    if (!CreateSheet() || !ExportAll() || m_bRowsLost) return 0;
+    if (!CreateSheet()) return 0;
+    if (!ExportAll()) {
+        std::fprintf(stderr, "Teamadmin: the export wrote nothing: a request for departments or users failed\n");
+        return 0;
+    }
+    if (m_bRowsLost) return 0;
     std::string error;
     if (m_pWriter->Save(m_filePath, &error)) return 1;
     std::fprintf(stderr, "Teamadmin: %s\n", error.c_str());
@@ -335,36 +340,45 @@ int CLoadUserInfoToDbFormXLS::ExportAll() {
     DepartInfo root{};
     SetInfoText(root.UserGrpID, userrequest::kRootDepartId);
     std::set<std::string> path;
-    const int departs = ExportDepartTree(root, path);
-    const int others = ExportUsersWithoutDepart();
-    return departs == 1 && others == 1 ? 1 : 0;
+    return ExportDepartTree(root, path) == 1 && ExportUsersWithoutDepart() == 1 ? 1 : 0;
 }
 
+// A request that failed ends the export with 0: its answer cannot be told
+// from "none", and a sheet without those rows is not the users' sheet.
 int CLoadUserInfoToDbFormXLS::ExportDepartTree(const DepartInfo& parent, std::set<std::string>& path) {
     const std::string parentId = GetInfoText(parent.UserGrpID);
     int32_t count = 0;
-    const std::unique_ptr<DepartInfo[]> departs = userrequest::GetSubDeparts(count, parentId);
+    bool failed = false;
+    const std::unique_ptr<DepartInfo[]> departs = userrequest::GetSubDeparts(count, parentId, &failed);
+    if (failed) return 0;
     if (!departs) return 1;
     path.insert(parentId);
     const std::string parentName = parentId == userrequest::kRootDepartId ? "" : GetInfoText(parent.UserGrpName);
-    for (int32_t i = 0; i < count; ++i) {
+    int result = 1;
+    for (int32_t i = 0; i < count && result == 1; ++i) {
         const DepartInfo& depart = departs[i];
         // A department met again below itself (a loop in the nesting) is left out.
         if (path.count(GetInfoText(depart.UserGrpID))) continue;
         int32_t userCount = 0;
         const std::unique_ptr<CTeamadminInfo[]> users =
-            userrequest::GetDepartUsers(GetInfoText(depart.UserGrpID), userCount);
+            userrequest::GetDepartUsers(GetInfoText(depart.UserGrpID), userCount, &failed);
+        if (failed) {
+            result = 0;
+            break;
+        }
         WriteUserRows(users.get(), users ? userCount : 0, GetInfoText(depart.UserGrpName), parentName);
-        ExportDepartTree(depart, path);
+        result = ExportDepartTree(depart, path);
     }
     path.erase(parentId);
-    return 1;
+    return result;
 }
 
 int CLoadUserInfoToDbFormXLS::ExportUsersWithoutDepart() {
     int32_t count = 0;
+    bool failed = false;
     const std::unique_ptr<CTeamadminInfo[]> users =
-        userrequest::GetUsersByCondition(count, " SU_UserID NOT IN(Select SU_UserID From CoDepartUser)");
+        userrequest::GetUsersByCondition(count, " SU_UserID NOT IN(Select SU_UserID From CoDepartUser)", &failed);
+    if (failed) return 0;
     WriteUserRows(users.get(), users ? count : 0, "", "");
     return 1;
 }

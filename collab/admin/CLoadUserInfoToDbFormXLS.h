@@ -69,9 +69,10 @@ public:
     // Exports every user into the sheet `sheetName` of the workbook at the
     // path (an empty path lets the user choose it), which replaces the sheet
     // of that name and keeps the others: 1 when written; 0 when the sheet
-    // cannot be made, the existing file cannot be read as a workbook, the
-    // users do not fit the sheet, or the file cannot be written (an existing
-    // file is then kept); 2 when the user cancelled.
+    // cannot be made, the existing file cannot be read as a workbook, a
+    // request for departments or users failed, the users do not fit the
+    // sheet, or the file cannot be written (nothing is written then and an
+    // existing file is kept); 2 when the user cancelled.
     int Export(const std::filesystem::path& filePath, const std::string& sheetName);
     // Empties the user service but for the user `keptUserId`: its
     // departments, their nesting and memberships, and the users,

@@ -1,6 +1,7 @@
 // The exports that show the selection and password dialogs.
 
 #include "collab/client/CServerListFile.h"
+#include "collab/client/InteractiveLogin.h"
 #include "collab/client/Teamlogin.h"
 
 #include "collab/client/dialogs/CDlgPwd.h"
@@ -42,10 +43,12 @@ int _ChangeCurUserPwd(QWidget* parent) {
         int result = 0;
         if (oldMatches) result = userrequest::ChangeStoredPassword(oldField, newField);
         if (result == 1) {
-            // The remembered login's verifier is what an offline login checks.
+            // The remembered login's verifier is what an offline login checks;
+            // the saved parameters' password is what an automatic login sends.
             const LoginState& state = userservice::CurrentLoginState();
             CServerListFile(CServerListFile::DefaultFolder())
                 .ReplacePasswordVerifier(state.serverName, state.loginName, newField, state.loginNo);
+            teamlogin::ReplaceSavedPassword(state.loginNo, state.serverName, state.loginName, newField);
         }
         userservice::WipeSecret(oldField);
         userservice::WipeSecret(newField);

@@ -166,6 +166,24 @@ int32_t SavedAutoLogin(int32_t loginNo) {
 
 }  // namespace
 
+int ReplaceSavedPassword(int32_t loginNo, const std::string& server, const std::string& loginName,
+                         const std::string& passwordField) {
+    LoginParamRecord record;
+    FillRandomBytes(record, static_cast<uint32_t>(loginNo));
+    // Only the saved parameters an automatic login would take (the file in
+    // the data folder), and only a password they remember for this account.
+    if (LoadLoginRecord(record) != 1 || record.bFallback || record.bDomainLogin == 1 ||
+        record.GetRememberPassword() != 1 || record.payload[LoginParamRecord::kPasswordOffset] == 0 ||
+        record.GetServer() != server || record.GetUserName() != loginName) {
+        userservice::WipeBytes(record.payload, sizeof record.payload);
+        return 0;
+    }
+    record.SetPassword(passwordField);
+    const int saved = SaveLoginRecord(record);
+    userservice::WipeBytes(record.payload, sizeof record.payload);
+    return saved;
+}
+
 int InputAndLogIn(int32_t loginNo, CTeamadminInfo& user, int32_t subsystemId, const char* subsystemName) {
     LoginState& state = CurrentLoginState();
     const std::string title = platform::cutGbk(

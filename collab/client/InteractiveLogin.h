@@ -3,6 +3,7 @@
 #include "collab/common/CTeamadminInfo.h"
 
 #include <cstdint>
+#include <string>
 
 // The logins that show the login dialog (dialogs/CDlgLogIn.h).
 namespace teamlogin {
@@ -19,5 +20,13 @@ int InputAndLogIn(int32_t loginNo, CTeamadminInfo& user, int32_t subsystemId, co
 
 // _SetLogPara: the login dialog in its settings mode: 1 saved, 0 cancelled.
 int SetLogPara(int32_t loginNo);
+
+// After the logged-in user's password was changed: when the saved
+// parameters of `loginNo` remember a password for `loginName` on `server`,
+// they remember `passwordField` (the new digest) instead, kept as a
+// remembered password is kept; 1 written, 0 when none was remembered for
+// that account (nothing is written) or the save failed.
+int ReplaceSavedPassword(int32_t loginNo, const std::string& server, const std::string& loginName,
+                         const std::string& passwordField);
 
 }  // namespace teamlogin

@@ -257,7 +257,8 @@ int CDlgUser::EditUser(CTeamadminInfo& user, bool isNew) {
     std::string name = GetInfoText(user.UserName);
     std::string login = GetInfoText(user.LoginName);
     std::string descrip = GetInfoText(user.UserDescrip);
-    std::string password = MakeRandomPassword();
+    // A new user offered again after a refused add keeps the password typed.
+    std::string password = isNew && user.UserPwd[0] != 0 ? GetInfoText(user.UserPwd) : MakeRandomPassword();
     std::string confirmation = password;
     struct Wipe {
         std::string& a;
@@ -317,13 +318,27 @@ int CDlgUser::EditUser(CTeamadminInfo& user, bool isNew) {
 
 void CDlgUser::OnNewUser() {
     CTeamadminInfo user{};
-    if (EditUser(user, true) != 1) return;
-    std::string digest = GetMD5String(user.UserPwd);
-    SetInfoText(user.UserPwd, digest);
-    userservice::WipeSecret(digest);
-    const int added = userrequest::AddUser(user);
-    userservice::WipeBytes(user.UserPwd, sizeof user.UserPwd);
-    if (added != 1) return;
+    // A refused add is told and the form shows again with what was typed,
+    // until the user is added or the form is left.
+    for (;;) {
+        if (EditUser(user, true) != 1) {
+            userservice::WipeBytes(user.UserPwd, sizeof user.UserPwd);
+            return;
+        }
+        std::string password = GetInfoText(user.UserPwd);
+        std::string digest = GetMD5String(password.c_str());
+        SetInfoText(user.UserPwd, digest);
+        userservice::WipeSecret(digest);
+        const int added = userrequest::AddUser(user);
+        userservice::WipeBytes(user.UserPwd, sizeof user.UserPwd);
+        if (added == 1) {
+            userservice::WipeSecret(password);
+            break;
+        }
+        PageMessage(this, "新增用户失败!");
+        SetInfoText(user.UserPwd, password);
+        userservice::WipeSecret(password);
+    }
     const std::string userId = GetInfoText(user.UserID);
     userrequest::SetUserMacBinding(userId, user.LockState, " ");
     userrequest::SetUserDeleted(userId, user.IsDel);
@@ -371,15 +386,18 @@ void CDlgUser::OnModifyUser() {
     user.LockState = teamadmin::RowText(row, kColBound) == kYes ? 1 : 0;
     user.IsDel = teamadmin::RowText(row, kColSuspended) == kYes ? 1 : 0;
     const int32_t wasSuspended = user.IsDel;
-    if (EditUser(user, false) != 1) return;
-    // The logged-in user cannot suspend himself here, as on 挂起用户.
-    if (IsCurrentUser(GetInfoText(user.UserID))) user.IsDel = wasSuspended;
-
-    const int updated = userrequest::ModifyUser(user, kModifyMask);
     const std::string userId = GetInfoText(user.UserID);
-    userrequest::SetUserMacBinding(userId, user.LockState, " ");
-    userrequest::SetUserDeleted(userId, user.IsDel);
-    if (updated != 1) return;
+    // A refused change is told and the form shows again with what was typed.
+    for (;;) {
+        if (EditUser(user, false) != 1) return;
+        // The logged-in user cannot suspend himself here, as on 挂起用户.
+        if (IsCurrentUser(userId)) user.IsDel = wasSuspended;
+        const int updated = userrequest::ModifyUser(user, kModifyMask);
+        userrequest::SetUserMacBinding(userId, user.LockState, " ");
+        userrequest::SetUserDeleted(userId, user.IsDel);
+        if (updated == 1) break;
+        PageMessage(this, "修改用户失败!");
+    }
     teamadmin::SetRowText(row, kColId, userId);
     teamadmin::SetRowText(row, kColCode, GetInfoText(user.UserCode));
     teamadmin::SetRowText(row, kColName, GetInfoText(user.UserName));

@@ -74,6 +74,43 @@ std::vector<std::string> AdminPagesFixture::StatementsWith(const std::string& fr
     return found;
 }
 
+namespace {
+
+// The test database, but for the queries and statements that hold a
+// fragment: the first so many of them fail.
+class FailingSql : public userservice::ServiceDatabase {
+public:
+    FailingSql(std::shared_ptr<userservice::ServiceDatabase> database, std::string fragment, int times)
+        : m_database(std::move(database)), m_fragment(std::move(fragment)), m_left(times) {}
+    int SelectSQL(const std::string& sql, CBqsDbRes& res, const std::string& dbName) override {
+        return Fails(sql) ? 1 : m_database->SelectSQL(sql, res, dbName);
+    }
+    int ExecuteSQL(const std::string& sql, const std::string& dbName) override {
+        return Fails(sql) ? 1 : m_database->ExecuteSQL(sql, dbName);
+    }
+
+private:
+    bool Fails(const std::string& sql) {
+        if (m_left == 0 || sql.find(m_fragment) == std::string::npos) return false;
+        if (m_left > 0) --m_left;
+        return true;
+    }
+
+    std::shared_ptr<userservice::ServiceDatabase> m_database;
+    std::string m_fragment;
+    int m_left;
+};
+
+}  // namespace
+
+void AdminPagesFixture::FailSqlHolding(const std::string& fragment, int times) {
+    if (fragment.empty()) {
+        userservice::SetServiceDatabase(m_db);
+    } else {
+        userservice::SetServiceDatabase(std::make_shared<FailingSql>(m_db, fragment, times));
+    }
+}
+
 void AdminPagesFixture::AnswerForm(FormRows values, int code) {
     m_dialogs->queueAction([values = std::move(values), code, forms = m_forms](QDialog& dialog) {
         auto* input = dynamic_cast<tablekit::CDlgTabInput*>(&dialog);

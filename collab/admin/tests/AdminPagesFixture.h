@@ -39,6 +39,11 @@ protected:
     std::vector<std::string> Column(const std::string& sql);
     // The statements the service ran that hold `fragment`, in order.
     std::vector<std::string> StatementsWith(const std::string& fragment) const;
+    // From now on the service's queries and statements that hold `fragment`
+    // fail (the first `times` of them; negative: all), as ones the server
+    // refuses or does not answer do; the others run on the test database.
+    // An empty fragment lets everything run again.
+    void FailSqlHolding(const std::string& fragment, int times = -1);
 
     // Queues an answer to the next input form: the rows with these labels
     // take these texts (check rows: "√" or "ㄨ"), then the form ends with

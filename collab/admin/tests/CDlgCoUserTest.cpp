@@ -183,18 +183,23 @@ TEST_F(CDlgCoUserTest, ExportTellsHowItEnded) {
     TestFolder out;
     const struct {
         std::optional<std::filesystem::path> file;
+        const char* failingQuery;  // empty: none fails
         std::vector<std::string> boxes;
     } cases[] = {
-        {out.path() / "users.xls", {"导出用户信息成功!"}},
-        {std::nullopt, {}},  // the file question cancelled
+        {out.path() / "users.xls", "", {"导出用户信息成功!"}},
+        {std::nullopt, "", {}},  // the file question cancelled
+        // The users of no department cannot be asked: no sheet without them.
+        {out.path() / "short.xls", "NOT IN(Select SU_UserID From CoDepartUser)", {"导出用户信息失败!"}},
     };
     for (const auto& c : cases) {
         m_responder->clear();
+        FailSqlHolding(c.failingQuery);
         m_responder->queueFileName(c.file ? std::optional(platform::utf8ToWide(c.file->string())) : std::nullopt);
         dialog.MenuCommand(CDlgCoUser::kExportUsers)->trigger();
         EXPECT_EQ(Boxes(), c.boxes);
     }
     EXPECT_TRUE(std::filesystem::exists(out.path() / "users.xls"));
+    EXPECT_FALSE(std::filesystem::exists(out.path() / "short.xls"));
 }
 
 class CTeamadminAppLogInTest : public AdminPagesFixture {

@@ -33,6 +33,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class CDlgUserTest : public AdminPagesFixture {
 protected:
@@ -145,6 +146,42 @@ TEST_F(CDlgUserTest, ANewUserIsCheckedStoredWithItsDigestAndAppendedLast) {
     EXPECT_EQ(ListColumn(7).back(), "是");
     for (const std::string& statement : m_db->sql)
         EXPECT_EQ(statement.find("s3cret"), std::string::npos) << "only the digest is sent";
+}
+
+TEST_F(CDlgUserTest, ARefusedAddOrChangeIsToldAndTheFormShowsAgainWithWhatWasTyped) {
+    Page();
+    // Added at the second try, from the form shown again as it was typed.
+    FailSqlHolding("INSERT INTO CoUser", 1);
+    AnswerForm({{"用户名", "Aaron"}, {"登录名", "aaron"}, {"用户描述", "土木"}, {"密码", "s3cret"}, {"确认密码", "s3cret"}});
+    AnswerForm({});
+    Click(CDlgUser::kNewUser);
+    EXPECT_THAT(Boxes(), ElementsAre("新增用户失败!"));
+    ASSERT_EQ(m_forms->size(), 2u);
+    const FormRows& again = (*m_forms)[1];
+    ASSERT_EQ(again.size(), 7u);
+    EXPECT_EQ(again[0].second, "Aaron");
+    EXPECT_EQ(again[1].second, "aaron");
+    EXPECT_EQ(again[4].second, "土木");
+    EXPECT_EQ(again[5].second, "●●●●●●") << "the password typed, as dots";
+    EXPECT_EQ(again[6].second, "●●●●●●");
+    EXPECT_THAT(m_db->Rows("SELECT SU_UserName, SU_UserPwd FROM CoUser WHERE SU_LoginName = 'aaron'"),
+                ElementsAre(ElementsAre("Aaron", GetMD5String("s3cret"))));
+    EXPECT_EQ(ListColumn(3).back(), "aaron");
+
+    // A refused change: told, the form again with the change, then left.
+    m_responder->clear();
+    m_forms->clear();
+    FailSqlHolding("UPDATE CoUser SET SU_UserCode");
+    Select({"SU2"});
+    AnswerForm({{"用户名", "Li Lei2"}});
+    AnswerForm({}, platform::IDCANCEL);
+    Click(CDlgUser::kModifyUser);
+    EXPECT_THAT(Boxes(), ElementsAre("修改用户失败!"));
+    ASSERT_EQ(m_forms->size(), 2u);
+    EXPECT_EQ((*m_forms)[1][0].second, "Li Lei2");
+    FailSqlHolding("");
+    EXPECT_EQ(Column("SELECT SU_UserName FROM CoUser WHERE SU_UserID = 'SU2'"), std::vector<std::string>{"Li Lei"});
+    EXPECT_THAT(ListColumn(2), testing::Contains("Li Lei"));
 }
 
 TEST_F(CDlgUserTest, TheFormRefusesEmptyNamesAndCutsLongTextsAtCharacterBoundaries) {
@@ -395,6 +432,50 @@ TEST_F(CDlgUserTest, SpreadsheetImportAndExportReportTheirOutcome) {
         << "a cancelled file choice says nothing";
     EXPECT_EQ(Page().UserCount(), 7) << "the page reloaded after the import";
     EXPECT_TRUE(std::filesystem::exists(folder / "users.xls"));
+}
+
+TEST_F(CDlgUserTest, AnExportWhoseRequestFailsSaysSoAndWritesNothing) {
+    // 勘察部 (SU2) with 设计部 (SU3) below it, 测量部 (SU1) beside it; SU4 in none.
+    StoreDepart("D1", "勘察部");
+    StoreDepart("D2", "设计部", "D1");
+    StoreDepart("D3", "测量部");
+    StoreMember("D1", "SU2");
+    StoreMember("D2", "SU3");
+    StoreMember("D3", "SU1");
+    Page();
+    const TestFolder folder;
+    const std::filesystem::path kept = folder / "kept.xls";
+    m_responder->queueFileName(platform::utf8ToWide(kept.string()));
+    Click(CDlgUser::kExportUsers);
+    ASSERT_THAT(Boxes(), ElementsAre("导出用户信息成功!"));
+    const std::string complete = readTestFile(kept);
+
+    const struct {
+        const char* what;
+        const char* failing;
+    } cases[] = {
+        {"the users of a department below another", "CoDepartUser.UG_UserGrpID = 'D2'"},
+        {"the departments below one", "UG_ParentGrpID = 'D1'"},
+        {"the top-level departments", "UG_SubGrpID IS NULL"},
+        {"the users of no department", "NOT IN(Select SU_UserID From CoDepartUser)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_THAT(StatementsWith(c.failing), Not(IsEmpty())) << "the complete export asked this";
+        FailSqlHolding(c.failing);
+        for (const std::filesystem::path& file : {kept, folder / "new.xls"}) {
+            m_responder->clear();
+            m_responder->queueFileName(platform::utf8ToWide(file.string()));
+            Click(CDlgUser::kExportUsers);
+            EXPECT_THAT(Boxes(), ElementsAre("导出用户信息失败!")) << file;
+        }
+        EXPECT_TRUE(readTestFile(kept) == complete) << "the complete sheet is kept";
+        EXPECT_FALSE(std::filesystem::exists(folder / "new.xls")) << "no shorter sheet is written";
+        FailSqlHolding("");
+    }
+    EXPECT_THAT(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(folder.path()), {}),
+                ElementsAre(kept))
+        << "no temporary is left behind";
 }
 
 TEST(CDlgUser, MakeRandomPasswordGivesEightCharactersLettersAndDigitsAlternating) {

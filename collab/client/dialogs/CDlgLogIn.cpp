@@ -263,9 +263,10 @@ void CDlgLogIn::OnUserNameTyped() {
 }
 
 void CDlgLogIn::OnDomainClicked() {
+    // The box changes the user name only: the password box keeps what it
+    // holds, and a remembered digest stays one until the user types.
     updateData(true);
     m_strUserName = userservice::CurrentLoginState().windowsAccount;
-    m_bPasswordIsDigest = false;
     ApplyLayout();
 }
 

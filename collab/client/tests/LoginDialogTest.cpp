@@ -7,6 +7,7 @@
 #include "collab/client/Teamlogin.h"
 #include "collab/client/TeamloginApp.h"
 #include "collab/client/dialogs/CDlgLogIn.h"
+#include "collab/client/dialogs/CDlgPwd.h"
 #include "collab/client/userservice/LoginState.h"
 #include "collab/common/CMD5.h"
 #include "collab/common/LoginParamRecord.h"
@@ -27,6 +28,8 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+
+#include <sys/stat.h>
 
 #include <gmock/gmock.h>
 
@@ -95,6 +98,12 @@ protected:
             if (shared && readTestFile(entry.path()).find(text) != std::string::npos) found.push_back(entry.path());
         }
         return found;
+    }
+    // The inode of kLoginNo's record file: a save writes a new file.
+    ino_t RecordFileInode() const {
+        struct stat info {};
+        EXPECT_EQ(::stat((m_folder / "data" / "Teamdraft" / "~3$@2#").c_str(), &info), 0);
+        return info.st_ino;
     }
     std::string ServerPort() const { return std::to_string(m_server.Port()); }
 
@@ -362,6 +371,122 @@ TEST_F(LoginDialogTest, DomainBoxTakesTheAccountSendsTheInstallationsMarkerAndSt
     EXPECT_EQ(record.bDomainLogin, 1);
     EXPECT_EQ(record.GetRememberPassword(), 1);
     EXPECT_EQ(record.GetPassword(), "");  // the marker is never stored
+}
+
+TEST_F(LoginDialogTest, TheDomainBoxLeavesARememberedDigestRememberedAsItIs) {
+    // An account registered under its logon name, remembered with its digest;
+    // the machine belongs to no domain, so the box only toggles the choice.
+    const std::string account = teamlogin::State().windowsAccount;
+    m_server.AddUser("SU261215000009", "李四", account, "secret");
+    SaveRecord("127.0.0.1", ServerPort(), account, "secret", 1, 0);
+    ASSERT_EQ(LoadRecord().GetPassword(), Digest("secret"));
+    const auto toggleDomainAndConfirm = [account](QDialog& d) {
+        auto& dialog = static_cast<platform::ui::Dialog&>(d);
+        EXPECT_TRUE(clickItem(d, CDlgLogIn::kMoreOptions));
+        for (int ticked : {1, 0}) {
+            EXPECT_TRUE(clickItem(d, CDlgLogIn::kDomainCheck));
+            EXPECT_EQ(dialog.isButtonChecked(CDlgLogIn::kDomainCheck), ticked);
+            EXPECT_TRUE(findControl(&d, CDlgLogIn::kPasswordEdit)->isEnabled());
+            EXPECT_EQ(TextOf(d, CDlgLogIn::kUserNameEdit), account);
+            EXPECT_EQ(TextOf(d, CDlgLogIn::kPasswordEdit), Digest("secret"));
+        }
+        dialog.checkButton(CDlgLogIn::kAutoLoginCheck, 1);
+        EXPECT_TRUE(clickItem(d, 1));
+    };
+    m_dialogs->queueAction(toggleDomainAndConfirm);
+    CTeamadminInfo user{};
+    SetInfoText(user.UserName, "rkupco");
+    ASSERT_EQ(_InputAndLogIn(kLoginNo, &user, 7, "协同平台"), 1);
+    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserPwd), Digest("secret"));
+    EXPECT_EQ(LoadRecord().GetPassword(), Digest("secret")) << "the remembered digest, not a digest of it";
+
+    // The next start logs in automatically with what was remembered.
+    RestartLibrary();
+    m_dialogs->clear();
+    const std::size_t before = m_server.Logins().size();
+    CTeamadminInfo again{};
+    SetInfoText(again.UserName, "rkupco");
+    EXPECT_EQ(_InputAndLogIn(kLoginNo, &again, 7, "协同平台"), 1);
+    EXPECT_TRUE(m_dialogs->shown().empty()) << "automatic: no dialog";
+    ASSERT_EQ(m_server.Logins().size(), before + 1);
+    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserPwd), Digest("secret"));
+    EXPECT_EQ(GetInfoText(again.UserID), "SU261215000009");
+}
+
+// Changes the logged-in user's password from "secret" to "new1" through the
+// password dialog.
+void ChangePasswordToNew1(platform::ui::ModalResponder& dialogs) {
+    dialogs.queueAction([](QDialog& d) {
+        typeIntoItem(d, CDlgPwd::kOldPassword, L"secret");
+        typeIntoItem(d, CDlgPwd::kNewPassword, L"new1");
+        typeIntoItem(d, CDlgPwd::kConfirmation, L"new1");
+        EXPECT_TRUE(clickItem(d, platform::IDOK));
+    });
+    ASSERT_EQ(_ChangeCurUserPwd(nullptr), 1);
+}
+
+TEST_F(LoginDialogTest, APasswordChangeRemembersTheNewPasswordForTheNextAutomaticLogin) {
+    SaveRecord("127.0.0.1", ServerPort(), "zhang", "secret", 1, 1);
+    CTeamadminInfo user{};
+    SetInfoText(user.UserName, "rkupco");
+    ASSERT_EQ(_InputAndLogIn(kLoginNo, &user, 7, "协同平台"), 1);
+    ASSERT_TRUE(m_dialogs->shown().empty()) << "automatic: no dialog";
+    ChangePasswordToNew1(*m_dialogs);
+
+    // Remembered as before: the digest, in the credential store only.
+    const LoginParamRecord record = LoadRecord();
+    EXPECT_EQ(record.GetRememberPassword(), 1);
+    EXPECT_EQ(record.GetAutoLogin(), 1);
+    EXPECT_EQ(record.GetUserName(), "zhang");
+    EXPECT_EQ(record.GetPassword(), Digest("new1"));
+    const std::filesystem::path file = m_folder / "data" / "Teamdraft" / "~3$@2#";
+    EXPECT_EQ(StoredPayload(file)[LoginParamRecord::kPasswordOffset], 0);
+    for (const std::string& secret : {std::string("new1"), Digest("new1")})
+        EXPECT_THAT(ReadableFilesHolding(secret), ::testing::IsEmpty()) << secret;
+
+    RestartLibrary();
+    m_dialogs->clear();
+    const std::size_t before = m_server.Logins().size();
+    CTeamadminInfo again{};
+    SetInfoText(again.UserName, "rkupco");
+    EXPECT_EQ(_InputAndLogIn(kLoginNo, &again, 7, "协同平台"), 1);
+    EXPECT_TRUE(m_dialogs->shown().empty()) << "automatic: no dialog";
+    ASSERT_EQ(m_server.Logins().size(), before + 1);
+    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserPwd), Digest("new1"));
+    EXPECT_EQ(GetInfoText(again.UserID), kUserId);
+}
+
+TEST_F(LoginDialogTest, APasswordChangeLeavesSavedParametersThatRememberNoPasswordOfTheUser) {
+    struct Case {
+        const char* what;
+        const char* recordUser;
+        const char* recordPassword;
+        int remember;
+    };
+    for (const Case& c : {Case{"no password remembered", "zhang", "", 0},
+                          Case{"another account's password", "lisi", "other", 1}}) {
+        SCOPED_TRACE(c.what);
+        SaveRecord("127.0.0.1", ServerPort(), c.recordUser, c.recordPassword, c.remember, 1);
+        const LoginParamRecord saved = LoadRecord();
+        const ino_t savedFile = RecordFileInode();
+        ASSERT_EQ(_SetLoginBianHao(kLoginNo), 1);
+        ASSERT_EQ(LogIn("zhang", "secret"), 1);
+        ChangePasswordToNew1(*m_dialogs);
+        const LoginParamRecord after = LoadRecord();
+        EXPECT_EQ(after.GetUserName(), c.recordUser);
+        EXPECT_EQ(after.GetRememberPassword(), c.remember);
+        EXPECT_EQ(after.GetPassword(), saved.GetPassword());
+        EXPECT_EQ(RecordFileInode(), savedFile) << "the file is not written anew";
+        // The old password again, for the next case.
+        m_dialogs->queueAction([](QDialog& d) {
+            typeIntoItem(d, CDlgPwd::kOldPassword, L"new1");
+            typeIntoItem(d, CDlgPwd::kNewPassword, L"secret");
+            typeIntoItem(d, CDlgPwd::kConfirmation, L"secret");
+            EXPECT_TRUE(clickItem(d, platform::IDOK));
+        });
+        ASSERT_EQ(_ChangeCurUserPwd(nullptr), 1);
+        _UserLogOut();
+    }
 }
 
 TEST_F(LoginDialogTest, LoginNumberFiveWantsASubsystemAdministrator) {

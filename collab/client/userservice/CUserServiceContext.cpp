@@ -25,6 +25,14 @@ std::function<platform::LocalTime()>& ServiceClock() {
     return clock;
 }
 
+// The failed queries and statements of the calling thread.
+thread_local uint64_t t_failedStatements = 0;
+
+int Counted(int result) {
+    if (result != 0) ++t_failedStatements;
+    return result;
+}
+
 }  // namespace
 
 CUserServiceContext::CUserServiceContext(int32_t userType) : m_bUseX(userType == 0 ? 1 : 0) {
@@ -36,14 +44,16 @@ CUserServiceContext::CUserServiceContext(int32_t userType) : m_bUseX(userType ==
 }
 
 int CUserServiceContext::Select(const std::string& sql, CBqsDbRes& res) const {
-    return userservice::GetServiceDatabase()->SelectSQL(sql, res, m_strDbName);
+    return Counted(userservice::GetServiceDatabase()->SelectSQL(sql, res, m_strDbName));
 }
 
 int CUserServiceContext::Execute(const std::string& sql) const {
-    return userservice::GetServiceDatabase()->ExecuteSQL(sql, m_strDbName);
+    return Counted(userservice::GetServiceDatabase()->ExecuteSQL(sql, m_strDbName));
 }
 
 namespace userservice {
+
+uint64_t FailedStatementsOnThisThread() { return t_failedStatements; }
 
 void SetUserTypeQuery(std::function<int32_t()> query) {
     std::lock_guard<std::mutex> lock(HookMutex());

@@ -18,9 +18,11 @@ public:
     explicit CUserServiceContext(int32_t userType);
 
     // Runs a query on the context's database without the offline cache: 0
-    // when it ran, else the failure code. May throw what the database throws.
+    // when it ran, else the failure code (counted, see
+    // FailedStatementsOnThisThread). May throw what the database throws.
     int Select(const std::string& sql, CBqsDbRes& res) const;
-    // Runs a statement or a batch: 0 on success, else the failure code.
+    // Runs a statement or a batch: 0 on success, else the failure code
+    // (counted as for Select).
     int Execute(const std::string& sql) const;
 
     std::string m_strDbName = "UserDB";
@@ -49,6 +51,12 @@ void SetServiceClock(std::function<platform::LocalTime()> clock);
 
 // The local time from the clock in force.
 platform::LocalTime ServiceNow();
+
+// How many queries and statements of the user service have failed on the
+// calling thread so far. A failed query is answered like an empty result, so
+// a request layer that must tell the two apart compares the count before and
+// after its request.
+uint64_t FailedStatementsOnThisThread();
 
 // Back to the state of a fresh load: user type -1, the default query and
 // clock. For tests and a host that starts over.

@@ -1,5 +1,6 @@
 #include "collab/client/userservice/RequestWrappers.h"
 
+#include "collab/client/userservice/CUserServiceContext.h"
 #include "collab/client/userservice/LoginState.h"
 #include "collab/client/userservice/ServerRequest.h"
 #include "collab/common/CAutoBuf.h"
@@ -115,17 +116,27 @@ enum class OfflineGuard { none, refuse };
 
 // A list request with one text field: the records when the code is a count
 // above 0 and the reply holds them; `count` is set to their number (0 when
-// there are none).
+// there are none). With `failed`, tells a failed request from an empty
+// answer: set when the request was refused offline or not served, answered a
+// negative code (an exception) or fewer records than its count, or when a
+// query of the service failed while it was served (answered like an empty
+// result).
 template <class Record>
 std::unique_ptr<Record[]> AskList(int32_t id, uint32_t replyBytes, const std::string& field, int32_t& count,
-                                  OfflineGuard guard) {
+                                  OfflineGuard guard, bool* failed = nullptr) {
     count = 0;
+    if (failed) *failed = true;
     if (guard == OfflineGuard::refuse && IsOfflineMode()) return nullptr;
+    const uint64_t failuresBefore = userservice::FailedStatementsOnThisThread();
     WrapperExchange exchange(id, replyBytes);
     exchange.Text(field);
     if (!exchange.Send()) return nullptr;
     std::unique_ptr<Record[]> records = exchange.Records<Record>(exchange.Code());
     if (records) count = exchange.Code();
+    if (failed) {
+        *failed = exchange.Code() < 0 || (exchange.Code() > 0 && !records) ||
+                  userservice::FailedStatementsOnThisThread() != failuresBefore;
+    }
     return records;
 }
 
@@ -159,12 +170,12 @@ void SetRequestDispatcher(RequestDispatcher dispatcher) {
     InstalledDispatcher() = std::move(dispatcher);
 }
 
-std::unique_ptr<CTeamadminInfo[]> GetDepartUsers(const std::string& departId, int32_t& count) {
-    return AskList<CTeamadminInfo>(1000, kUserListReply, departId, count, OfflineGuard::refuse);
+std::unique_ptr<CTeamadminInfo[]> GetDepartUsers(const std::string& departId, int32_t& count, bool* failed) {
+    return AskList<CTeamadminInfo>(1000, kUserListReply, departId, count, OfflineGuard::refuse, failed);
 }
 
-std::unique_ptr<CTeamadminInfo[]> GetUsersByCondition(int32_t& count, const std::string& condition) {
-    return AskList<CTeamadminInfo>(1001, kUserListReply, condition, count, OfflineGuard::refuse);
+std::unique_ptr<CTeamadminInfo[]> GetUsersByCondition(int32_t& count, const std::string& condition, bool* failed) {
+    return AskList<CTeamadminInfo>(1001, kUserListReply, condition, count, OfflineGuard::refuse, failed);
 }
 
 int ReadUsersByCondition(int32_t count, const std::string& condition, CTeamadminInfo* buffer) {
@@ -180,8 +191,8 @@ int ReadUsersByCondition(int32_t count, const std::string& condition, CTeamadmin
     return 1;
 }
 
-std::unique_ptr<DepartInfo[]> GetSubDeparts(int32_t& count, const std::string& parentId) {
-    return AskList<DepartInfo>(1002, kListReply, parentId, count, OfflineGuard::refuse);
+std::unique_ptr<DepartInfo[]> GetSubDeparts(int32_t& count, const std::string& parentId, bool* failed) {
+    return AskList<DepartInfo>(1002, kListReply, parentId, count, OfflineGuard::refuse, failed);
 }
 
 std::unique_ptr<DepartInfo[]> GetDepartsByCondition(int32_t& count, const std::string& condition) {

@@ -33,18 +33,25 @@ using RequestDispatcher = std::function<int(const std::string& server, uint32_t 
                                             CMsgContent& reply)>;
 void SetRequestDispatcher(RequestDispatcher dispatcher);
 
+// The list requests below answer null both for none and for a failure;
+// with `failed` given, it is set when the request failed (refused offline,
+// not served, an exception, a reply short of its records, or a query of the
+// service that failed) and cleared when the answer is what the service holds.
+
 // 1000: the users of a department ordered by name ("XTROOT0": every user,
 // "XTROOT": users in no department); reply 1,024,000 bytes; offline: null.
-std::unique_ptr<CTeamadminInfo[]> GetDepartUsers(const std::string& departId, int32_t& count);
+std::unique_ptr<CTeamadminInfo[]> GetDepartUsers(const std::string& departId, int32_t& count,
+                                                 bool* failed = nullptr);
 // 1001: the users matching an SQL condition on the user table; offline: null.
-std::unique_ptr<CTeamadminInfo[]> GetUsersByCondition(int32_t& count, const std::string& condition);
+std::unique_ptr<CTeamadminInfo[]> GetUsersByCondition(int32_t& count, const std::string& condition,
+                                                      bool* failed = nullptr);
 // 1001 into the caller's buffer of `count` records: 1 when the reply held
 // exactly that many records and the buffer was filled, else 0 (the buffer
 // untouched); offline: -1.
 int ReadUsersByCondition(int32_t count, const std::string& condition, CTeamadminInfo* buffer);
 // 1002: the departments directly under a parent ("XTROOT": the top level);
 // reply 102,400 bytes; offline: null.
-std::unique_ptr<DepartInfo[]> GetSubDeparts(int32_t& count, const std::string& parentId);
+std::unique_ptr<DepartInfo[]> GetSubDeparts(int32_t& count, const std::string& parentId, bool* failed = nullptr);
 // 1003: the departments matching a condition; offline: null.
 std::unique_ptr<DepartInfo[]> GetDepartsByCondition(int32_t& count, const std::string& condition);
 // 1004: 1 when the user is directly in the department.

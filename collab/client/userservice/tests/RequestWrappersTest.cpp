@@ -1,15 +1,19 @@
 // The request wrappers as the dispatcher sees them: message ids, request
 // fields and reply buffers, the offline guard, and how replies are read.
 
+#include "collab/client/userservice/CUserServiceContext.h"
 #include "collab/client/userservice/LoginState.h"
 #include "collab/client/userservice/RequestWrappers.h"
 #include "collab/client/userservice/ServiceReply.h"
+#include "collab/client/userservice/ServiceDatabase.h"
 #include "collab/client/userservice/UserServiceRecords.h"
+#include "support/ServiceDatabaseFakes.h"
 #include "collab/common/CMsgContent.h"
 
 #include <gmock/gmock.h>
 
 #include <deque>
+#include <optional>
 
 using ::testing::ElementsAre;
 
@@ -218,6 +222,71 @@ TEST_F(RequestWrappersTest, ListsAreReadOnlyWhenTheReplyHoldsExactlyTheCountedRe
     }
     m_failTransfer = true;
     EXPECT_FALSE(userrequest::GetDepartUsers("D1", count));
+}
+
+TEST_F(RequestWrappersTest, ListsTellAFailedRequestFromAnEmptyAnswer) {
+    const std::string one = RecordBytes(SampleUser());
+    const auto ask = [](int which, int32_t& count, bool& failed) -> bool {
+        switch (which) {
+        case 0: return userrequest::GetDepartUsers("D1", count, &failed) != nullptr;
+        case 1: return userrequest::GetUsersByCondition(count, "1 = 1", &failed) != nullptr;
+        default: return userrequest::GetSubDeparts(count, "XTROOT", &failed) != nullptr;
+        }
+    };
+    struct Case {
+        const char* name;
+        std::optional<ServiceReply> reply;  // none: the transfer fails
+        int offlineMode;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"none", ServiceReply("0"), 0, false},
+        {"an exception", ServiceReply("-3"), 0, true},
+        {"count beyond the records", ServiceReply("100000").Bytes(one.data(), one.size()), 0, true},
+        {"not served", std::nullopt, 0, true},
+        {"refused offline", ServiceReply("0"), 1, true},
+    };
+    for (int which = 0; which < 3; ++which) {
+        for (const Case& c : cases) {
+            userservice::CurrentLoginState().offlineMode = c.offlineMode;
+            m_failTransfer = !c.reply;
+            if (c.reply) Answer(*c.reply);
+            int32_t count = -1;
+            bool failed = !c.failed;
+            EXPECT_FALSE(ask(which, count, failed)) << c.name << " " << which;
+            EXPECT_EQ(count, 0) << c.name << " " << which;
+            EXPECT_EQ(failed, c.failed) << c.name << " " << which;
+            m_replies.clear();
+        }
+    }
+    userservice::CurrentLoginState().offlineMode = 0;
+    m_failTransfer = false;
+    Answer(ServiceReply("1").Bytes(one.data(), one.size()));
+    int32_t count = 0;
+    bool failed = true;
+    EXPECT_TRUE(ask(0, count, failed));
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(failed);
+}
+
+TEST_F(RequestWrappersTest, ListsTellAFailedQueryOfTheServiceFromAnEmptyResult) {
+    // The service itself answers: a failed query reads "0" like an empty result.
+    userrequest::SetRequestDispatcher({});
+    userservice::ResetUserServiceState();
+    userservice::SetUserTypeQuery([] { return 0; });
+    const auto database = std::make_shared<userservicetest::RecordingServiceDatabase>();
+    userservice::SetServiceDatabase(database);
+    int32_t count = -1;
+    bool failed = true;
+    EXPECT_FALSE(userrequest::GetSubDeparts(count, "XTROOT", &failed));
+    EXPECT_FALSE(failed) << "no departments";
+    database->FailWhen("CoDepart");
+    EXPECT_FALSE(userrequest::GetSubDeparts(count, "XTROOT", &failed));
+    EXPECT_TRUE(failed) << "the query failed";
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(database->calls.size(), 2u);
+    userservice::SetServiceDatabase(nullptr);
+    userservice::ResetUserServiceState();
 }
 
 TEST_F(RequestWrappersTest, ReadUsersByConditionFillsTheCallersBufferOnlyForItsOwnCount) {
