@@ -511,11 +511,18 @@ std::string CDlgUser::ImportSummary(const CLoadUserInfoToDbFormXLS& xls) {
         for (std::size_t i = 0; i < skipped.size(); ++i)
             message += (i > 0 ? ", " : "") + GetInfoText(skipped[i].UserName);
     }
-    if (!refused.empty()) {
-        message += "\n\n以下行由于登录名称或用户名无效，未导入：\n";
-        for (std::size_t i = 0; i < refused.size(); ++i)
-            message += (i > 0 ? ", " : "") + FormatCount("第%d行", int(refused[i].row));
-    }
+    // Rows whose login name could not be checked are listed apart from the
+    // rows whose texts were refused.
+    const auto listRows = [&](const char* heading, bool unchecked) {
+        std::string rows;
+        for (const auto& row : refused) {
+            if ((row.reason == CLoadUserInfoToDbFormXLS::RefusalReason::LoginCheckFailed) != unchecked) continue;
+            rows += (rows.empty() ? "" : ", ") + FormatCount("第%d行", int(row.row));
+        }
+        if (!rows.empty()) message += heading + rows;
+    };
+    listRows("\n\n以下行由于登录名称或用户名无效，未导入：\n", false);
+    listRows("\n\n以下行由于无法确认登录名称是否已存在，未导入：\n", true);
     return message;
 }
 
