@@ -175,7 +175,7 @@ void CLoadUserInfoToDbFormXLS::ImportRow(uint32_t row, const std::array<uint16_t
     if (!cells[kDepart].empty()) {
         const int found = FindOrCreateDepart(cells[kDepart], cells[kParentDepart], depart);
         if (found == -1) return refuse(RefusalReason::DepartmentLoop);
-        if (found != 1) return;
+        if (found != 1) return refuse(RefusalReason::NotStored);
     }
 
     CTeamadminInfo user{};
@@ -188,6 +188,7 @@ void CLoadUserInfoToDbFormXLS::ImportRow(uint32_t row, const std::array<uint16_t
     const int added = AddUserIfNew(user);
     userservice::WipeBytes(user.UserPwd, sizeof user.UserPwd);
     if (added == -1) return refuse(RefusalReason::LoginCheckFailed);
+    if (added == 0) return refuse(RefusalReason::NotStored);
     if (added == 2) {
         m_skippedUsers.push_back(user);
     } else if (added == 1 && !cells[kDepart].empty()) {

@@ -26,7 +26,8 @@ class XlsWorkbookWriter;
 // whose login name exists already is skipped and listed; a row with an
 // empty or over-long login name or no user name, or whose department would
 // have to move under itself, or for which the service could not tell
-// whether its login name exists, is refused and listed.
+// whether its login name exists, or that the service refused to store (the
+// user, or its department found, made or moved), is refused and listed.
 //
 // Export: the sheet is written afresh, department by department depth
 // first, then the users of no department, into a new workbook that replaces
@@ -43,6 +44,7 @@ public:
         EmptyUserName,     // 用户名 is empty
         DepartmentLoop,    // moving 部门 under 父部门 would put it under itself
         LoginCheckFailed,  // whether 登录名称 exists could not be asked
+        NotStored,         // the user service refused the user or its department
     };
 
     // One refused row.

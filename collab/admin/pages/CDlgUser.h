@@ -63,8 +63,9 @@ public:
     // The message that ends an import that read its sheet (GBK): "导入用户信息成功!"
     // only when every row was imported, else "导入用户信息完成!" with the users
     // skipped for an existing login name, the rows refused for their texts
-    // and, apart, the rows whose login name could not be checked. Both pages
-    // that import users show it.
+    // and, apart, the rows whose login name could not be checked and the
+    // rows the user service did not store. Both pages that import users show
+    // it.
     static std::string ImportSummary(const CLoadUserInfoToDbFormXLS& xls);
 
 protected:

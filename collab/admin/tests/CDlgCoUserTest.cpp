@@ -176,6 +176,38 @@ TEST_F(CDlgCoUserTest, ARowWhoseLoginNameCannotBeCheckedIsRefusedAndTheImportGoe
     EXPECT_THAT(logins(), ElementsAre("qq", "ww", "zhang", "zl"));
 }
 
+// A row whose user or department the service refuses to store is listed,
+// and the import is not told as a success; the rows after it are imported.
+TEST_F(CDlgCoUserTest, ARowTheServiceDoesNotStoreIsListedAndTheImportGoesOn) {
+    const TestFolder folder;
+    const std::filesystem::path sheet = folder / "users.xls";
+    ASSERT_TRUE(WriteUsersSheet(sheet, {{u"王五", u"ww", u"pw", u"", u"", u"", u"质量部", u""},
+                                        {u"赵六", u"zl", u"pw", u"", u"", u"", u"", u""}}));
+    const struct {
+        const char* what;
+        const char* refused;  // the first statement holding this fails
+    } cases[] = {
+        {"the user refused", "INSERT INTO CoUser"},
+        {"its department refused", "INSERT INTO CoDepart ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run("DELETE FROM CoUser WHERE SU_UserID <> 'SU1'");
+        Run("DELETE FROM CoDepart");
+        Run("DELETE FROM CoDepartUser");
+        m_responder->clear();
+        FailSqlHolding(c.refused, 1);
+        m_responder->queueAnswer(platform::IDNO);
+        m_responder->queueFileName(platform::utf8ToWide(sheet.string()));
+        Dialog().MenuCommand(CDlgCoUser::kImportUsers)->trigger();
+        EXPECT_THAT(Boxes(), ElementsAre("导入信息前需要先清空所有已存在信息吗？",
+                                         "导入用户信息完成!\n\n以下行由于用户服务未能保存，未导入：\n第2行"));
+        EXPECT_THAT(Column("SELECT SU_LoginName FROM CoUser ORDER BY SU_LoginName"), ElementsAre("zhang", "zl"));
+        EXPECT_THAT(Column("SELECT COUNT(*) FROM CoDepartUser"), ElementsAre("0"));
+        FailSqlHolding("");
+    }
+}
+
 // Clearing the users before an import, once asked for, waits until a sheet
 // that can be read was chosen: a cancelled file question or a file that is
 // not a workbook keeps every user.
