@@ -175,7 +175,7 @@ void CLoadUserInfoToDbFormXLS::ImportRow(uint32_t row, const std::array<uint16_t
     if (!cells[kDepart].empty()) {
         const int found = FindOrCreateDepart(cells[kDepart], cells[kParentDepart], depart);
         if (found == -1) return refuse(RefusalReason::DepartmentLoop);
-        if (found != 1) return;
+        if (found != 1) return refuse(RefusalReason::NotStored);
     }
 
     CTeamadminInfo user{};
@@ -187,6 +187,8 @@ void CLoadUserInfoToDbFormXLS::ImportRow(uint32_t row, const std::array<uint16_t
 
     const int added = AddUserIfNew(user);
     userservice::WipeBytes(user.UserPwd, sizeof user.UserPwd);
+    if (added == -1) return refuse(RefusalReason::LoginCheckFailed);
+    if (added == 0) return refuse(RefusalReason::NotStored);
     if (added == 2) {
         m_skippedUsers.push_back(user);
     } else if (added == 1 && !cells[kDepart].empty()) {
@@ -196,8 +198,12 @@ void CLoadUserInfoToDbFormXLS::ImportRow(uint32_t row, const std::array<uint16_t
 
 int CLoadUserInfoToDbFormXLS::AddUserIfNew(CTeamadminInfo& user) {
     int32_t count = 0;
+    bool failed = false;
     const std::unique_ptr<CTeamadminInfo[]> existing =
-        userrequest::GetUsersByCondition(count, " SU_LoginName = " + SqlQuote(GetInfoText(user.LoginName)));
+        userrequest::GetUsersByCondition(count, " SU_LoginName = " + SqlQuote(GetInfoText(user.LoginName)), &failed);
+    // A check that failed cannot tell a new login name from one that
+    // exists: the user is not added twice on a guess.
+    if (failed) return -1;
     if (existing && count > 0) return 2;
     return userrequest::AddUser(user) == 1 ? 1 : 0;
 }

@@ -25,7 +25,9 @@ class XlsWorkbookWriter;
 // is found, created or moved under its parent department on demand. A row
 // whose login name exists already is skipped and listed; a row with an
 // empty or over-long login name or no user name, or whose department would
-// have to move under itself, is refused and listed.
+// have to move under itself, or for which the service could not tell
+// whether its login name exists, or that the service refused to store (the
+// user, or its department found, made or moved), is refused and listed.
 //
 // Export: the sheet is written afresh, department by department depth
 // first, then the users of no department, into a new workbook that replaces
@@ -41,6 +43,8 @@ public:
         LongLoginName,     // 登录名称 has more than 50 bytes, which the user record cannot hold
         EmptyUserName,     // 用户名 is empty
         DepartmentLoop,    // moving 部门 under 父部门 would put it under itself
+        LoginCheckFailed,  // whether 登录名称 exists could not be asked
+        NotStored,         // the user service refused the user or its department
     };
 
     // One refused row.
@@ -99,7 +103,8 @@ public:
     int FindOrCreateDepart(const std::string& name, const std::string& parentName, DepartInfo& depart);
     // Adds the user unless a user of that login name exists: 1 added (the
     // record then holds the new id and code), 2 the login name exists, 0 the
-    // service refused.
+    // service refused, -1 the service could not tell whether the login name
+    // exists (nothing is added).
     int AddUserIfNew(CTeamadminInfo& user);
 
 private:

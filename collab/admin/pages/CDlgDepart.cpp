@@ -236,10 +236,15 @@ void CDlgDepart::OnNewDepart() {
     if (parent == nullptr) return;
     DepartInfo depart{};
     SetInfoText(depart.UserGrpName, "新建部门");
-    if (EditDepart(depart) != 1) return;
     auto node = std::make_unique<DepartTreeNode>();
-    node->depart = depart;
-    if (userrequest::AddDepart(DepartText(parent->depart.UserGrpID), node->depart) != 1) return;
+    // A refused add is told and the form shows again with what was typed,
+    // until the department is added or the form is left.
+    for (;;) {
+        if (EditDepart(depart) != 1) return;
+        node->depart = depart;
+        if (userrequest::AddDepart(DepartText(parent->depart.UserGrpID), node->depart) == 1) break;
+        PageMessage(this, "新建部门失败!");
+    }
     DepartTreeNode& added = *node;
     parent->children.push_back(std::move(node));
     QTreeWidgetItem* item = InsertDepartItem(parentItem, added);
@@ -268,9 +273,17 @@ void CDlgDepart::OnDepartProperties() {
     QTreeWidgetItem* item = m_pTree->currentItem();
     DepartTreeNode* node = NodeOf(item);
     if (node == nullptr) return;
-    if (EditDepart(node->depart) != 1) return;
-    if (userrequest::ModifyDepart(node->depart) == 1)
-        item->setText(0, platform::draw::qStringFromGbk(DepartText(node->depart.UserGrpName)));
+    // The node takes the typed values only once they are stored: a refused
+    // change is told and the form shows again with what was typed, and a
+    // form left after it leaves the node as stored.
+    DepartInfo edited = node->depart;
+    for (;;) {
+        if (EditDepart(edited) != 1) return;
+        if (userrequest::ModifyDepart(edited) == 1) break;
+        PageMessage(this, "修改属性失败!");
+    }
+    node->depart = edited;
+    item->setText(0, platform::draw::qStringFromGbk(DepartText(node->depart.UserGrpName)));
 }
 
 void CDlgDepart::OnAddMembers() {

@@ -148,17 +148,23 @@ void CDlgManager::OnNewManager() {
     CDlgRightType types;
     if (platform::ui::runModal(types) != platform::IDOK) return;
     const std::vector<int32_t> checked = types.CheckedTypes();
+    // Every right is tried; a refused one gets no row, and the refusal is
+    // told once for the command.
+    bool refused = false;
     for (const std::string& userId : userIds) {
-        for (const int32_t type : checked) AddManagerRight(userId, type);
+        for (const int32_t type : checked) refused = AddManagerRight(userId, type) != 1 || refused;
     }
+    if (refused) PageMessage(this, "新增管理员失败！");
 }
 
-void CDlgManager::AddManagerRight(const std::string& userId, int32_t rightType) {
+int CDlgManager::AddManagerRight(const std::string& userId, int32_t rightType) {
     ManagerInfo manager{};
     manager.ManagerID = -1;
     SetInfoText(manager.UserID, userId);
     manager.RightType = rightType;
-    if (userrequest::AddManager(manager) == 1) AddRow(manager);
+    if (userrequest::AddManager(manager) != 1) return 0;
+    AddRow(manager);
+    return 1;
 }
 
 void CDlgManager::OnDeleteManager() {

@@ -78,7 +78,8 @@ private:
     void CreateControls();
     void InitColumns();
     void AddRow(const ManagerInfo& manager);
-    void AddManagerRight(const std::string& userId, int32_t rightType);
+    // Adds the right and its row: 1, or 0 when the user service refused it.
+    int AddManagerRight(const std::string& userId, int32_t rightType);
     void OnNewManager();
     void OnDeleteManager();
     void OnSize();

@@ -62,8 +62,10 @@ public:
 
     // The message that ends an import that read its sheet (GBK): "导入用户信息成功!"
     // only when every row was imported, else "导入用户信息完成!" with the users
-    // skipped for an existing login name and the rows refused. Both pages
-    // that import users show it.
+    // skipped for an existing login name, the rows refused for their texts
+    // and, apart, the rows whose login name could not be checked and the
+    // rows the user service did not store. Both pages that import users show
+    // it.
     static std::string ImportSummary(const CLoadUserInfoToDbFormXLS& xls);
 
 protected:

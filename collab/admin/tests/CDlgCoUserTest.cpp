@@ -142,6 +142,72 @@ TEST_F(CDlgCoUserTest, AnImportThatRefusedRowsIsNotReportedAsASuccess) {
     EXPECT_EQ(dialog.UserPage().UserCount(), 2) << "ww joined the list";
 }
 
+// A row whose login name the service cannot check is refused, not added on
+// the guess that the name is new; the rows after it are imported.
+TEST_F(CDlgCoUserTest, ARowWhoseLoginNameCannotBeCheckedIsRefusedAndTheImportGoesOn) {
+    StoreUser("SU2", "甲", "ww");
+    const TestFolder folder;
+    const std::filesystem::path sheet = folder / "users.xls";
+    ASSERT_TRUE(WriteUsersSheet(sheet, {{u"王五", u"ww", u"pw", u"", u"", u"", u"", u""},
+                                        {u"赵六", u"zl", u"pw", u"", u"", u"", u"", u""},
+                                        {u"孙八", u"", u"pw", u"", u"", u"", u"", u""},  // no login name
+                                        {u"钱七", u"qq", u"pw", u"", u"", u"", u"", u""}}));
+    const auto import = [&] {
+        m_responder->clear();
+        m_responder->queueAnswer(platform::IDNO);
+        m_responder->queueFileName(platform::utf8ToWide(sheet.string()));
+        Dialog().MenuCommand(CDlgCoUser::kImportUsers)->trigger();
+    };
+    const auto logins = [&] { return Column("SELECT SU_LoginName FROM CoUser ORDER BY SU_LoginName"); };
+
+    FailSqlHolding("SU_LoginName = 'ww'");
+    import();
+    EXPECT_THAT(Boxes(), ElementsAre("导入信息前需要先清空所有已存在信息吗？",
+                                     "导入用户信息完成!\n\n以下行由于登录名称或用户名无效，未导入：\n第4行"
+                                     "\n\n以下行由于无法确认登录名称是否已存在，未导入：\n第2行"));
+    EXPECT_THAT(logins(), ElementsAre("qq", "ww", "zhang", "zl")) << "ww is not imported a second time";
+    EXPECT_EQ(Dialog().UserPage().UserCount(), 4) << "the page reloaded";
+
+    FailSqlHolding("");
+    import();
+    EXPECT_THAT(Boxes(), ElementsAre("导入信息前需要先清空所有已存在信息吗？",
+                                     "导入用户信息完成!\n\n以下用户由于登录名称已存在，导入时被跳过：\n王五, 赵六, 钱七"
+                                     "\n\n以下行由于登录名称或用户名无效，未导入：\n第4行"));
+    EXPECT_THAT(logins(), ElementsAre("qq", "ww", "zhang", "zl"));
+}
+
+// A row whose user or department the service refuses to store is listed,
+// and the import is not told as a success; the rows after it are imported.
+TEST_F(CDlgCoUserTest, ARowTheServiceDoesNotStoreIsListedAndTheImportGoesOn) {
+    const TestFolder folder;
+    const std::filesystem::path sheet = folder / "users.xls";
+    ASSERT_TRUE(WriteUsersSheet(sheet, {{u"王五", u"ww", u"pw", u"", u"", u"", u"质量部", u""},
+                                        {u"赵六", u"zl", u"pw", u"", u"", u"", u"", u""}}));
+    const struct {
+        const char* what;
+        const char* refused;  // the first statement holding this fails
+    } cases[] = {
+        {"the user refused", "INSERT INTO CoUser"},
+        {"its department refused", "INSERT INTO CoDepart ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run("DELETE FROM CoUser WHERE SU_UserID <> 'SU1'");
+        Run("DELETE FROM CoDepart");
+        Run("DELETE FROM CoDepartUser");
+        m_responder->clear();
+        FailSqlHolding(c.refused, 1);
+        m_responder->queueAnswer(platform::IDNO);
+        m_responder->queueFileName(platform::utf8ToWide(sheet.string()));
+        Dialog().MenuCommand(CDlgCoUser::kImportUsers)->trigger();
+        EXPECT_THAT(Boxes(), ElementsAre("导入信息前需要先清空所有已存在信息吗？",
+                                         "导入用户信息完成!\n\n以下行由于用户服务未能保存，未导入：\n第2行"));
+        EXPECT_THAT(Column("SELECT SU_LoginName FROM CoUser ORDER BY SU_LoginName"), ElementsAre("zhang", "zl"));
+        EXPECT_THAT(Column("SELECT COUNT(*) FROM CoDepartUser"), ElementsAre("0"));
+        FailSqlHolding("");
+    }
+}
+
 // Clearing the users before an import, once asked for, waits until a sheet
 // that can be read was chosen: a cancelled file question or a file that is
 // not a workbook keeps every user.

@@ -185,6 +185,73 @@ TEST_F(CDlgDepartTest, EditingCutsTextsAtCharacterBoundariesAndRefusesAnEmptyNam
     EXPECT_NE(FindItem("A"), nullptr) << "cancelled: unchanged";
 }
 
+TEST_F(CDlgDepartTest, ARefusedNewDepartmentIsToldAndTheFormShowsAgainWithWhatWasTyped) {
+    StoreSampleTree();
+    Page();
+    const FormRows typed{{"部门名", "A3"}, {"部门代码", "C3"}, {"部门描述", "d3"}};
+    FailSqlHolding("INSERT INTO CoDepart (", 1);
+    AnswerForm(typed);
+    AnswerForm({});  // confirmed as it shows again
+    PickFromMenu("A", CDlgDepart::kNewDepart);
+    EXPECT_THAT(Boxes(), ElementsAre("新建部门失败!"));
+    ASSERT_EQ(m_forms->size(), 2u);
+    EXPECT_EQ(m_forms->at(1), typed) << "the form comes back with what was typed";
+    EXPECT_THAT(TreeTexts(), ElementsAre("协同组织机构管理", " A", "  A1", "  A2", "  A3", " B"));
+    EXPECT_EQ(Tree().currentItem(), FindItem("A3"));
+    EXPECT_THAT(Column("SELECT UG_UserGrpCode FROM CoDepart WHERE UG_UserGrpName = 'A3'"), ElementsAre("C3"))
+        << "stored once, as typed";
+
+    // Refused, then the form left: nothing stored and nothing shown.
+    m_responder->clear();
+    FailSqlHolding("INSERT INTO CoDepart (");
+    AnswerForm({{"部门名", "B1"}});
+    AnswerForm({}, platform::IDCANCEL);
+    PickFromMenu("B", CDlgDepart::kNewDepart);
+    EXPECT_THAT(Boxes(), ElementsAre("新建部门失败!"));
+    EXPECT_EQ(FindItem("B1"), nullptr);
+    EXPECT_THAT(Column("SELECT UG_UserGrpID FROM CoDepart WHERE UG_UserGrpName = 'B1'"), IsEmpty());
+}
+
+TEST_F(CDlgDepartTest, ARefusedChangeIsToldAndLeavesTheDepartmentAsStored) {
+    StoreSampleTree();
+    Page();
+    const auto status = [&] {
+        return platform::draw::gbkFromQString(static_cast<QLabel*>(Page().item(CDlgDepart::kStatus))->text());
+    };
+    const auto storedName = [&] { return Column("SELECT UG_UserGrpName FROM CoDepart WHERE UG_UserGrpID = 'UGB'"); };
+
+    FailSqlHolding("UPDATE CoDepart SET");
+    AnswerForm({{"部门名", "B2"}, {"部门描述", "x"}});
+    AnswerForm({}, platform::IDCANCEL);
+    PickFromMenu("B", CDlgDepart::kDepartProperties);
+    EXPECT_THAT(Boxes(), ElementsAre("修改属性失败!"));
+    ASSERT_EQ(m_forms->size(), 2u);
+    EXPECT_EQ(m_forms->at(1), (FormRows{{"部门名", "B2"}, {"部门代码", "KUGB"}, {"部门描述", "x"}}))
+        << "the form comes back with what was typed";
+    EXPECT_THAT(storedName(), ElementsAre("B"));
+    EXPECT_NE(FindItem("B"), nullptr);
+    Tree().setCurrentItem(FindItem("A"));
+    Tree().setCurrentItem(FindItem("B"));
+    EXPECT_EQ(status(), "部门ID=UGB, 部门代码=KUGB, 说明=") << "the department shows as stored";
+
+    // Refused once, then stored from the form shown again.
+    m_responder->clear();
+    FailSqlHolding("UPDATE CoDepart SET", 1);
+    AnswerForm({{"部门名", "B2"}});
+    AnswerForm({});
+    PickFromMenu("B", CDlgDepart::kDepartProperties);
+    EXPECT_THAT(Boxes(), ElementsAre("修改属性失败!"));
+    ASSERT_EQ(m_forms->size(), 4u);
+    EXPECT_EQ(m_forms->at(2), (FormRows{{"部门名", "B"}, {"部门代码", "KUGB"}, {"部门描述", ""}}))
+        << "the form starts from what is stored";
+    EXPECT_THAT(storedName(), ElementsAre("B2"));
+    EXPECT_EQ(FindItem("B"), nullptr);
+    ASSERT_NE(FindItem("B2"), nullptr);
+    Tree().setCurrentItem(FindItem("A"));
+    Tree().setCurrentItem(FindItem("B2"));
+    EXPECT_EQ(status(), "部门ID=UGB, 部门代码=KUGB, 说明=");
+}
+
 TEST_F(CDlgDepartTest, MembersAreAddedThroughThePickerAndRemovedWhenSelected) {
     StoreSampleTree();
     TestFolder clientFolder;

@@ -120,6 +120,46 @@ TEST_F(CDlgManagerTest, AddsEachPickedUserWithEachCheckedTypeInOrder) {
     EXPECT_THAT(Column("SELECT COUNT(*) FROM CoManager"), ElementsAre("5"));
 }
 
+TEST_F(CDlgManagerTest, ARefusedRightIsToldOnceAndGetsNoRow) {
+    Run("INSERT INTO CoManager VALUES (1, 'SU3', 2)");
+    TestFolder clientFolder;
+    TestUserClient client(clientFolder.path());
+    const struct {
+        const char* what;
+        int refusals;  // negative: all
+        std::vector<std::string> stored;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"the first right refused, the others added",
+         1,
+         {"SU3:2", "SU2:1", "SU3:0", "SU3:1"},
+         {"SU3/王五/打印管理", "SU2/李四/图库管理", "SU3/王五/超级管理员", "SU3/王五/图库管理"}},
+        {"every right refused", -1, {"SU3:2"}, {"SU3/王五/打印管理"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run("DELETE FROM CoManager WHERE ManagerID > 1");
+        m_page.reset();
+        m_responder->clear();
+        Page();
+        FailSqlHolding("INSERT INTO CoManager", c.refusals);
+        client.ScriptPicker({"SU2", "SU3"}, 1);
+        AnswerRightTypes({CDlgRightType::kLibrary, CDlgRightType::kSuperAdmin});
+        ASSERT_TRUE(platform::ui::clickItem(Page(), CDlgManager::kNewManager));
+        EXPECT_THAT(Boxes(), ElementsAre("新增管理员失败！")) << "told once for the command";
+        EXPECT_EQ(Column("SELECT SU_UserID || ':' || RightType FROM CoManager ORDER BY ManagerID"), c.stored);
+        EXPECT_EQ(Rows(), c.listed) << "the list shows what is stored";
+        FailSqlHolding("");
+    }
+
+    m_responder->clear();
+    client.ScriptPicker({"SU2"}, 1);
+    AnswerRightTypes({CDlgRightType::kPrinting});
+    ASSERT_TRUE(platform::ui::clickItem(Page(), CDlgManager::kNewManager));
+    EXPECT_THAT(Boxes(), IsEmpty()) << "stored: nothing told";
+    EXPECT_EQ(Rows().back(), "SU2/李四/打印管理");
+}
+
 TEST_F(CDlgManagerTest, DeletingSparesTheLoggedInUserAndEmptiesTheDeletedRights) {
     teamadmin::LoginContext().m_strCurUserId = "su1";  // ids compare without regard to case
     Run("INSERT INTO CoManager VALUES (1, 'SU1', 0)");
