@@ -41,13 +41,20 @@ std::string TrimSheetSpaces(const std::string& text) {
 
 std::string NameTest(const std::string& name) { return " UG_UserGrpName = " + SqlQuote(name); }
 
-// The first department matching the condition, or nothing.
-bool FirstDepart(const std::string& condition, DepartInfo& depart) {
+// What a search for a department found.
+enum class Search { found, none, failed };
+
+// The first department matching the condition. A search that failed is told
+// apart from one that found none: read as "none", it would make a
+// department a second time.
+Search FirstDepart(const std::string& condition, DepartInfo& depart) {
     int32_t count = 0;
-    const std::unique_ptr<DepartInfo[]> departs = userrequest::GetDepartsByCondition(count, condition);
-    if (!departs || count < 1) return false;
+    bool failed = false;
+    const std::unique_ptr<DepartInfo[]> departs = userrequest::GetDepartsByCondition(count, condition, &failed);
+    if (failed) return Search::failed;
+    if (!departs || count < 1) return Search::none;
     depart = departs[0];
-    return true;
+    return Search::found;
 }
 
 int CreateDepart(const std::string& name, const std::string& parentId, DepartInfo& depart) {
@@ -214,45 +221,56 @@ int CLoadUserInfoToDbFormXLS::FindOrCreateDepart(const std::string& name, const 
     // with the same long name finds the department again.
     const std::string departName = platform::cutGbk(name, kDepartNameBytes);
     const std::string parentDepartName = platform::cutGbk(parentName, kDepartNameBytes);
+    // A search that failed stores nothing: the row cannot be placed.
     if (parentDepartName.empty()) {
-        if (FirstDepart(NameTest(departName) + kTopLevelTest, depart)) return 1;
+        const Search top = FirstDepart(NameTest(departName) + kTopLevelTest, depart);
+        if (top != Search::none) return top == Search::found ? 1 : 0;
         return CreateDepart(departName, userrequest::kRootDepartId, depart);
     }
 
     DepartInfo parent{};
-    if (!FirstDepart(NameTest(parentDepartName), parent) && FindOrCreateDepart(parentDepartName, "", parent) != 1)
-        return 0;
+    const Search parentSearch = FirstDepart(NameTest(parentDepartName), parent);
+    if (parentSearch == Search::failed) return 0;
+    if (parentSearch == Search::none && FindOrCreateDepart(parentDepartName, "", parent) != 1) return 0;
     const std::string parentId = GetInfoText(parent.UserGrpID);
     const std::string underParent = NameTest(departName) +
                                     " AND UG_UserGrpID IN(SELECT Distinct(UG_SubGrpID) FROM x_CoDepartRelation Where "
                                     "UG_ParentGrpID = " + SqlQuote(parentId) + ")";
-    if (FirstDepart(underParent, depart)) return 1;
-    if (!FirstDepart(NameTest(departName), depart)) return CreateDepart(departName, parentId, depart);
+    const Search under = FirstDepart(underParent, depart);
+    if (under != Search::none) return under == Search::found ? 1 : 0;
+    const Search elsewhere = FirstDepart(NameTest(departName), depart);
+    if (elsewhere == Search::failed) return 0;
+    if (elsewhere == Search::none) return CreateDepart(departName, parentId, depart);
 
     // The department stands elsewhere: it moves under the parent, unless the
-    // parent is the department itself or lies below it.
+    // parent is the department itself or lies below it, or that cannot be told.
     const std::string departId = GetInfoText(depart.UserGrpID);
-    if (IsSameOrAbove(departId, parentId)) return -1;
+    const int above = IsSameOrAbove(departId, parentId);
+    if (above != 0) return above == 1 ? -1 : 0;
     return MoveDepart(departId, parentId);
 }
 
-bool CLoadUserInfoToDbFormXLS::IsSameOrAbove(const std::string& departId, const std::string& startId) {
+int CLoadUserInfoToDbFormXLS::IsSameOrAbove(const std::string& departId, const std::string& startId) {
     std::set<std::string> seen{startId};
     std::vector<std::string> pending{startId};
     while (!pending.empty()) {
         const std::string id = pending.back();
         pending.pop_back();
-        if (id == departId) return true;
+        if (id == departId) return 1;
         int32_t count = 0;
+        bool failed = false;
         const std::unique_ptr<DepartInfo[]> parents = userrequest::GetDepartsByCondition(
             count, " UG_UserGrpID IN(SELECT UG_ParentGrpID FROM x_CoDepartRelation WHERE UG_SubGrpID = " +
-                       SqlQuote(id) + ")");
+                       SqlQuote(id) + ")",
+            &failed);
+        // Parents that could not be read may lead to the department.
+        if (failed) return -1;
         for (int32_t i = 0; parents && i < count; ++i) {
             const std::string parentId = GetInfoText(parents[i].UserGrpID);
             if (seen.insert(parentId).second) pending.push_back(parentId);
         }
     }
-    return false;
+    return 0;
 }
 
 int CLoadUserInfoToDbFormXLS::MoveDepart(const std::string& departId, const std::string& parentId) {

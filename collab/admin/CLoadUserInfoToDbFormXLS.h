@@ -27,7 +27,8 @@ class XlsWorkbookWriter;
 // empty or over-long login name or no user name, or whose department would
 // have to move under itself, or for which the service could not tell
 // whether its login name exists, or that the service refused to store (the
-// user, or its department found, made or moved), is refused and listed.
+// user, or its department found, made or moved; a failed look-up of the
+// department included), is refused and listed.
 //
 // Export: the sheet is written afresh, department by department depth
 // first, then the users of no department, into a new workbook that replaces
@@ -44,7 +45,7 @@ public:
         EmptyUserName,     // 用户名 is empty
         DepartmentLoop,    // moving 部门 under 父部门 would put it under itself
         LoginCheckFailed,  // whether 登录名称 exists could not be asked
-        NotStored,         // the user service refused the user or its department
+        NotStored,         // the user service refused the user or its department, or could not look it up
     };
 
     // One refused row.
@@ -98,8 +99,10 @@ public:
     // Finds the department `name` under `parentName` (empty: at the top
     // level) or creates it there; an existing department of that name
     // elsewhere is moved under the parent. 1 with `depart` filled; 0 when it
-    // can neither be found nor created; -1 when the move is refused because
-    // the parent is the department itself or lies below it.
+    // can neither be found nor created, or when a search for it or its
+    // parent, or the check for a loop, failed (nothing is made or moved on a
+    // guess); -1 when the move is refused because the parent is the
+    // department itself or lies below it.
     int FindOrCreateDepart(const std::string& name, const std::string& parentName, DepartInfo& depart);
     // Adds the user unless a user of that login name exists: 1 added (the
     // record then holds the new id and code), 2 the login name exists, 0 the
@@ -124,8 +127,9 @@ private:
     void WriteUserRows(const CTeamadminInfo* users, int32_t count, const std::string& departName,
                        const std::string& parentName);
     int WriteRow(const std::array<std::string, 8>& texts);
-    // Whether `departId` is `startId` or lies above it in the nesting.
-    bool IsSameOrAbove(const std::string& departId, const std::string& startId);
+    // Whether `departId` is `startId` or lies above it in the nesting: 1
+    // yes, 0 no, -1 a request for parents failed, so it cannot be told.
+    int IsSameOrAbove(const std::string& departId, const std::string& startId);
     // Puts the department under the parent, each statement on its own: 1 or 0.
     int MoveDepart(const std::string& departId, const std::string& parentId);
 

@@ -230,7 +230,10 @@ void CDlgManagerDll::OnNewManager() {
         PageMessage(this, kNoSubsystemChosen);
         return;
     }
+    // Every chosen user is tried; a refused add gets no row, and the refusal
+    // is told once for the command, over the list as stored.
     std::vector<int32_t> added;
+    bool refused = false;
     for (const std::string& userId : dialog.m_arUserIds) {
         if (userrequest::HasManagerRight(userId, s - 1) == 1) {
             PageMessage(this, teamadmin::FormatTexts("用户“%s”已经有“%s”管理权限 !",
@@ -241,13 +244,18 @@ void CDlgManagerDll::OnNewManager() {
         manager.ManagerID = -1;
         SetInfoText(manager.UserID, userId);
         manager.RightType = s - 1;
-        if (userrequest::AddManager(manager) != 1) continue;
+        if (userrequest::AddManager(manager) != 1) {
+            refused = true;
+            continue;
+        }
         added.push_back(manager.ManagerID);
         SaveRights(manager.ManagerID, s);
     }
-    if (added.empty()) return;
-    RefreshList();
-    for (const int32_t id : added) SelectManagerRow(id, true);
+    if (!added.empty()) {
+        RefreshList();
+        for (const int32_t id : added) SelectManagerRow(id, true);
+    }
+    if (refused) PageMessage(this, "新增管理员失败！");
 }
 
 void CDlgManagerDll::OnDeleteManager() {

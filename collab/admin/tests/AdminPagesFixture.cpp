@@ -80,8 +80,8 @@ namespace {
 // fragment: the first so many of them fail.
 class FailingSql : public userservice::ServiceDatabase {
 public:
-    FailingSql(std::shared_ptr<userservice::ServiceDatabase> database, std::string fragment, int times)
-        : m_database(std::move(database)), m_fragment(std::move(fragment)), m_left(times) {}
+    FailingSql(std::shared_ptr<userservice::ServiceDatabase> database, std::string fragment, int times, int passing)
+        : m_database(std::move(database)), m_fragment(std::move(fragment)), m_left(times), m_passing(passing) {}
     int SelectSQL(const std::string& sql, CBqsDbRes& res, const std::string& dbName) override {
         return Fails(sql) ? 1 : m_database->SelectSQL(sql, res, dbName);
     }
@@ -92,6 +92,10 @@ public:
 private:
     bool Fails(const std::string& sql) {
         if (m_left == 0 || sql.find(m_fragment) == std::string::npos) return false;
+        if (m_passing > 0) {
+            --m_passing;
+            return false;
+        }
         if (m_left > 0) --m_left;
         return true;
     }
@@ -99,15 +103,16 @@ private:
     std::shared_ptr<userservice::ServiceDatabase> m_database;
     std::string m_fragment;
     int m_left;
+    int m_passing;
 };
 
 }  // namespace
 
-void AdminPagesFixture::FailSqlHolding(const std::string& fragment, int times) {
+void AdminPagesFixture::FailSqlHolding(const std::string& fragment, int times, int passing) {
     if (fragment.empty()) {
         userservice::SetServiceDatabase(m_db);
     } else {
-        userservice::SetServiceDatabase(std::make_shared<FailingSql>(m_db, fragment, times));
+        userservice::SetServiceDatabase(std::make_shared<FailingSql>(m_db, fragment, times, passing));
     }
 }
 

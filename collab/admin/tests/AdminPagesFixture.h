@@ -42,8 +42,9 @@ protected:
     // From now on the service's queries and statements that hold `fragment`
     // fail (the first `times` of them; negative: all), as ones the server
     // refuses or does not answer do; the others run on the test database.
-    // An empty fragment lets everything run again.
-    void FailSqlHolding(const std::string& fragment, int times = -1);
+    // The first `passing` of them still run before the failures start. An
+    // empty fragment lets everything run again.
+    void FailSqlHolding(const std::string& fragment, int times = -1, int passing = 0);
 
     // Queues an answer to the next input form: the rows with these labels
     // take these texts (check rows: "√" or "ㄨ"), then the form ends with

@@ -208,6 +208,74 @@ TEST_F(CDlgCoUserTest, ARowTheServiceDoesNotStoreIsListedAndTheImportGoesOn) {
     }
 }
 
+// A row whose department the service cannot look up (a search by name, or
+// a step of the check that a move makes no loop) is refused and listed as
+// not stored: no department is made a second time, none is moved on a guess
+// and the user is not added; the rows after it are imported.
+TEST_F(CDlgCoUserTest, ARowWhoseDepartmentCannotBeLookedUpIsRefusedAndNothingOfItIsStored) {
+    const auto storeTree = [&] {
+        Run("DELETE FROM CoDepart");
+        Run("DELETE FROM CoDepartRelation");
+        StoreDepart("D1", "集团");
+        StoreDepart("D2", "公司", "D1");
+        StoreDepart("D3", "设计部", "D2");
+        StoreDepart("D4", "一组", "D3");
+        StoreDepart("D5", "质量部");
+    };
+    // "<parent name>/<name>" of every department ("/<name>" at the top level), sorted.
+    const auto tree = [&] {
+        return Column("SELECT IFNULL(p.UG_UserGrpName, '') || '/' || d.UG_UserGrpName FROM CoDepart d "
+                      "LEFT JOIN CoDepartRelation r ON r.UG_SubGrpID = d.UG_UserGrpID "
+                      "LEFT JOIN CoDepart p ON p.UG_UserGrpID = r.UG_ParentGrpID ORDER BY 1");
+    };
+    storeTree();
+    const std::vector<std::string> stored = tree();
+    const TestFolder folder;
+    const std::filesystem::path sheet = folder / "users.xls";
+    const auto import = [&](const std::u16string& depart, const std::u16string& parent) {
+        ASSERT_TRUE(WriteUsersSheet(sheet, {{u"王五", u"ww", u"pw", u"", u"", u"", depart, parent},
+                                            {u"赵六", u"zl", u"pw", u"", u"", u"", u"", u""}}));
+        m_responder->clear();
+        m_responder->queueAnswer(platform::IDNO);
+        m_responder->queueFileName(platform::utf8ToWide(sheet.string()));
+        Dialog().MenuCommand(CDlgCoUser::kImportUsers)->trigger();
+    };
+    const struct {
+        const char* what;
+        std::u16string depart, parent;
+        const char* failing;  // queries holding this fail once...
+        int passing;          // ...after this many of them ran
+    } cases[] = {
+        {"the search at the top level", u"质量部", u"", "CoDepartRelation.UG_SubGrpID IS NULL", 0},
+        {"the search for the parent", u"设计部", u"公司", "UG_UserGrpName = '公司'", 0},
+        {"the search under the parent", u"设计部", u"公司", "Where UG_ParentGrpID", 0},
+        {"the search elsewhere", u"质量部", u"公司", "UG_UserGrpName = '质量部'", 1},
+        {"the loop check's first step", u"公司", u"一组", "FROM x_CoDepartRelation WHERE UG_SubGrpID", 0},
+        {"the loop check's second step", u"公司", u"一组", "FROM x_CoDepartRelation WHERE UG_SubGrpID", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run("DELETE FROM CoUser WHERE SU_UserID <> 'SU1'");
+        Run("DELETE FROM CoDepartUser");
+        storeTree();
+        FailSqlHolding(c.failing, 1, c.passing);
+        import(c.depart, c.parent);
+        FailSqlHolding("");
+        EXPECT_THAT(Boxes(), ElementsAre("导入信息前需要先清空所有已存在信息吗？",
+                                         "导入用户信息完成!\n\n以下行由于用户服务未能保存，未导入：\n第2行"));
+        EXPECT_EQ(tree(), stored) << "no department made or moved";
+        EXPECT_THAT(Column("SELECT SU_LoginName FROM CoUser ORDER BY SU_LoginName"), ElementsAre("zhang", "zl"));
+        EXPECT_THAT(Column("SELECT COUNT(*) FROM CoDepartUser"), ElementsAre("0"));
+    }
+
+    Run("DELETE FROM CoUser WHERE SU_UserID <> 'SU1'");
+    import(u"设计部", u"公司");
+    EXPECT_THAT(Boxes(), ElementsAre("导入信息前需要先清空所有已存在信息吗？", "导入用户信息成功!"))
+        << "the same row with nothing failing";
+    EXPECT_EQ(tree(), stored);
+    EXPECT_THAT(Column("SELECT UG_UserGrpID FROM CoDepartUser"), ElementsAre("D3"));
+}
+
 // Clearing the users before an import, once asked for, waits until a sheet
 // that can be read was chosen: a cancelled file question or a file that is
 // not a workbook keeps every user.

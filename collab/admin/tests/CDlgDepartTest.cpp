@@ -212,6 +212,41 @@ TEST_F(CDlgDepartTest, ARefusedNewDepartmentIsToldAndTheFormShowsAgainWithWhatWa
     EXPECT_THAT(Column("SELECT UG_UserGrpID FROM CoDepart WHERE UG_UserGrpName = 'B1'"), IsEmpty());
 }
 
+// A new department whose link to its parent the service refuses is not
+// left behind as a top-level department: trying again stores it once.
+TEST_F(CDlgDepartTest, ANewDepartmentWhoseParentLinkIsRefusedIsNotLeftHalfStored) {
+    StoreSampleTree();
+    Page();
+    const auto stored = [&] {
+        return Column("SELECT IFNULL(r.UG_ParentGrpID, '') || '/' || d.UG_UserGrpCode FROM CoDepart d "
+                      "LEFT JOIN CoDepartRelation r ON r.UG_SubGrpID = d.UG_UserGrpID WHERE d.UG_UserGrpName = 'A3'");
+    };
+    FailSqlHolding("INSERT INTO CoDepartRelation", 1);
+    AnswerForm({{"部门名", "A3"}, {"部门代码", "C3"}});
+    AnswerForm({});  // confirmed as it shows again
+    PickFromMenu("A", CDlgDepart::kNewDepart);
+    EXPECT_THAT(Boxes(), ElementsAre("新建部门失败!"));
+    EXPECT_THAT(stored(), ElementsAre("UGA/C3")) << "stored once, under its parent";
+    EXPECT_THAT(TreeTexts(), ElementsAre("协同组织机构管理", " A", "  A1", "  A2", "  A3", " B"));
+
+    // Refused, then the form left: nothing stored and nothing shown.
+    Run("DELETE FROM CoDepartRelation WHERE UG_SubGrpID IN (SELECT UG_UserGrpID FROM CoDepart WHERE "
+        "UG_UserGrpName = 'A3')");
+    Run("DELETE FROM CoDepart WHERE UG_UserGrpName = 'A3'");
+    m_page.reset();
+    m_responder->clear();
+    Page();
+    FailSqlHolding("INSERT INTO CoDepartRelation");
+    AnswerForm({{"部门名", "A3"}, {"部门代码", "C3"}});
+    AnswerForm({}, platform::IDCANCEL);
+    PickFromMenu("A", CDlgDepart::kNewDepart);
+    FailSqlHolding("");
+    EXPECT_THAT(Boxes(), ElementsAre("新建部门失败!"));
+    EXPECT_THAT(stored(), IsEmpty());
+    m_page.reset();
+    EXPECT_THAT(TreeTexts(), ElementsAre("协同组织机构管理", " A", "  A1", "  A2", " B")) << "as loaded again";
+}
+
 TEST_F(CDlgDepartTest, ARefusedChangeIsToldAndLeavesTheDepartmentAsStored) {
     StoreSampleTree();
     Page();

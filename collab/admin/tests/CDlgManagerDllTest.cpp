@@ -189,6 +189,63 @@ TEST_F(CDlgManagerDllTest, AddsNewAdministratorsOfTheChosenSubsystemWithTheGrant
     EXPECT_TRUE(List().topLevelItem(1)->isSelected()) << "the added administrator is selected";
 }
 
+TEST_F(CDlgManagerDllTest, ARefusedAddIsToldOnceAndTheListShowsWhatIsStored) {
+    TestFolder clientFolder;
+    TestUserClient client(clientFolder.path());
+    StoreManager(10, "SU1", 1);
+    const struct {
+        const char* what;
+        int refusals;  // negative: all
+        std::vector<std::string> stored;
+        std::vector<std::string> listed;
+        std::vector<std::string> selectedUsers;
+    } cases[] = {
+        {"the first user refused, the second added",
+         1,
+         {"10:SU1:1", "11:SU3:1"},
+         {"1/SU1/张三/设计资源管理/", "2/SU3/Wang Wu/设计资源管理/fA,fB,fC,"},
+         {"SU3"}},
+        {"every user refused", -1, {"10:SU1:1"}, {"1/SU1/张三/设计资源管理/"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run("DELETE FROM CoManager WHERE ManagerID > 10");
+        Run("DELETE FROM CoRight");
+        m_page.reset();
+        m_responder->clear();
+        Page();
+        ChooseSubsystem(Page(), CDlgManagerDll::kSubsystem, 2);
+        FailSqlHolding("INSERT INTO CoManager", c.refusals);
+        client.ScriptPicker({"SU2", "SU3"}, 1);
+        OnRightDialog([&](CDlgRight& dialog) {
+            Click(dialog, CDlgRight::kPickUsers);
+            Click(dialog, platform::IDOK);
+        });
+        Click(Page(), CDlgManagerDll::kNewManager);
+        FailSqlHolding("");
+        EXPECT_THAT(Boxes(), ElementsAre("新增管理员失败！")) << "told once for the command";
+        EXPECT_EQ(Column("SELECT ManagerID || ':' || SU_UserID || ':' || RightType FROM CoManager ORDER BY ManagerID"),
+                  c.stored);
+        EXPECT_EQ(Rows(), c.listed);
+        std::vector<std::string> selected;
+        for (int i = 0; i < List().topLevelItemCount(); ++i) {
+            if (List().topLevelItem(i)->isSelected())
+                selected.push_back(platform::draw::gbkFromQString(List().topLevelItem(i)->text(2)));
+        }
+        EXPECT_EQ(selected, c.selectedUsers) << "the added administrators are selected";
+    }
+
+    m_responder->clear();
+    client.ScriptPicker({"SU2"}, 1);
+    OnRightDialog([&](CDlgRight& dialog) {
+        Click(dialog, CDlgRight::kPickUsers);
+        Click(dialog, platform::IDOK);
+    });
+    Click(Page(), CDlgManagerDll::kNewManager);
+    EXPECT_THAT(Boxes(), IsEmpty()) << "stored: nothing told";
+    EXPECT_THAT(Rows(), testing::Contains("2/SU2/李四/设计资源管理/fA,fB,fC,"));
+}
+
 TEST_F(CDlgManagerDllTest, AddingWithoutASubsystemAddsNothingAndSaysSo) {
     TestFolder clientFolder;
     TestUserClient client(clientFolder.path());

@@ -195,8 +195,8 @@ std::unique_ptr<DepartInfo[]> GetSubDeparts(int32_t& count, const std::string& p
     return AskList<DepartInfo>(1002, kListReply, parentId, count, OfflineGuard::refuse, failed);
 }
 
-std::unique_ptr<DepartInfo[]> GetDepartsByCondition(int32_t& count, const std::string& condition) {
-    return AskList<DepartInfo>(1003, kListReply, condition, count, OfflineGuard::refuse);
+std::unique_ptr<DepartInfo[]> GetDepartsByCondition(int32_t& count, const std::string& condition, bool* failed) {
+    return AskList<DepartInfo>(1003, kListReply, condition, count, OfflineGuard::refuse, failed);
 }
 
 int IsUserInDepart(const std::string& departId, const std::string& userId) {

@@ -53,7 +53,8 @@ int ReadUsersByCondition(int32_t count, const std::string& condition, CTeamadmin
 // reply 102,400 bytes; offline: null.
 std::unique_ptr<DepartInfo[]> GetSubDeparts(int32_t& count, const std::string& parentId, bool* failed = nullptr);
 // 1003: the departments matching a condition; offline: null.
-std::unique_ptr<DepartInfo[]> GetDepartsByCondition(int32_t& count, const std::string& condition);
+std::unique_ptr<DepartInfo[]> GetDepartsByCondition(int32_t& count, const std::string& condition,
+                                                    bool* failed = nullptr);
 // 1004: 1 when the user is directly in the department.
 int IsUserInDepart(const std::string& departId, const std::string& userId);
 // 1005: the ids of the departments directly under one; reply 10,240 bytes.

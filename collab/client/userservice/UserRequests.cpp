@@ -210,7 +210,13 @@ ServiceReply NewOneCoDepart(const CUserServiceContext& context, CMsgContent& req
     if (parentId != "XTROOT") {
         const std::string insertRelation = "INSERT INTO CoDepartRelation (UG_ParentGrpID, UG_SubGrpID) VALUES (" +
                                            SqlQuote(parentId) + ", " + SqlQuote(*id) + ")";
-        if (context.Execute(insertRelation) != 0) return "-21";
+        // The department without its parent link would stand at the top
+        // level although the add is answered as failed, and a second try
+        // would store it twice: the row just inserted goes again.
+        if (context.Execute(insertRelation) != 0) {
+            context.Execute("DELETE FROM CoDepart WHERE UG_UserGrpID = " + SqlQuote(*id));
+            return "-21";
+        }
     }
     SetInfoText(depart.UserGrpID, *id);
     SetInfoText(depart.UserGrpCode, code);

@@ -230,7 +230,8 @@ TEST_F(RequestWrappersTest, ListsTellAFailedRequestFromAnEmptyAnswer) {
         switch (which) {
         case 0: return userrequest::GetDepartUsers("D1", count, &failed) != nullptr;
         case 1: return userrequest::GetUsersByCondition(count, "1 = 1", &failed) != nullptr;
-        default: return userrequest::GetSubDeparts(count, "XTROOT", &failed) != nullptr;
+        case 2: return userrequest::GetSubDeparts(count, "XTROOT", &failed) != nullptr;
+        default: return userrequest::GetDepartsByCondition(count, "1 = 1", &failed) != nullptr;
         }
     };
     struct Case {
@@ -246,7 +247,7 @@ TEST_F(RequestWrappersTest, ListsTellAFailedRequestFromAnEmptyAnswer) {
         {"not served", std::nullopt, 0, true},
         {"refused offline", ServiceReply("0"), 1, true},
     };
-    for (int which = 0; which < 3; ++which) {
+    for (int which = 0; which < 4; ++which) {
         for (const Case& c : cases) {
             userservice::CurrentLoginState().offlineMode = c.offlineMode;
             m_failTransfer = !c.reply;

@@ -10,6 +10,7 @@
 using namespace userservicetest;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -143,9 +144,19 @@ TEST_F(UserServiceDispatchTest, FailedWritesAnswerTheirFailureCodes) {
     EXPECT_THAT(ReplyTo(1038, RightInfo{}), ElementsAre("0"));
 }
 
-TEST_F(UserServiceDispatchTest, ARelationRowThatFailsAnswersMinusTwentyOne) {
+TEST_F(UserServiceDispatchTest, ARelationRowThatFailsAnswersMinusTwentyOneAndTakesTheDepartmentBack) {
     m_db->FailWhen("INSERT INTO CoDepartRelation");
     EXPECT_THAT(ReplyTo(1020, DepartInfo{}, {"UG261201000001"}), ElementsAre("-21"));
+    std::vector<std::string> writes;
+    for (const auto& call : m_db->calls) {
+        if (!call.query) writes.push_back(call.sql);
+    }
+    const std::string deleteDepart = "DELETE FROM CoDepart WHERE UG_UserGrpID = ";
+    ASSERT_THAT(writes, ElementsAre(StartsWith("INSERT INTO CoDepart ("), StartsWith("INSERT INTO CoDepartRelation"),
+                                    StartsWith(deleteDepart)));
+    const std::string id = writes[2].substr(deleteDepart.size());
+    EXPECT_THAT(writes[0], HasSubstr("VALUES (" + id + ", ")) << "the department row inserted is deleted again";
+    EXPECT_THAT(writes[1], HasSubstr("'UG261201000001', " + id + ")"));
 }
 
 TEST_F(UserServiceDispatchTest, AFailedKeyQueryNeverReusesTheFirstKey) {
