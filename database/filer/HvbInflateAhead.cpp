@@ -20,6 +20,49 @@ constexpr size_t kWindowBytes = 256 * 1024;
 // A slot keeps at most this much storage of its own once its record is given
 // up, so that a few large records do not keep their size in every slot.
 constexpr size_t kKeptSlotBytes = 4 * 1024;
+// A ring kept for the next read keeps at most this much storage per slot.
+constexpr size_t kKeptRingSlotBytes = 1024;
+
+// The ring of the last read that inflated ahead, with its slots' storage,
+// kept for the next such read: a model read in slices starts a thread for
+// every slice, and making a ring and the storage of its 4096 slots anew, and
+// giving them back when the slice is read, cost the reader about a third of a
+// millisecond each time. One ring at most is kept (some 200 KiB, and at most
+// kKeptRingSlotBytes per slot); a read that finds none makes its own.
+struct KeptRing {
+    std::mutex lock;
+    std::unique_ptr<HvbInflateAhead::Record[]> ring;
+};
+
+KeptRing& keptRing() {
+    // Never destroyed: a read may end while the process's statics are.
+    static KeptRing* kept = new KeptRing();
+    return *kept;
+}
+
+std::unique_ptr<HvbInflateAhead::Record[]> takeKeptRing() {
+    KeptRing& kept = keptRing();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    return std::move(kept.ring);
+}
+
+// Keeps `ring` for the next read, its large slots' storage given back first;
+// `large` tells whether any slot may hold more than kKeptRingSlotBytes.
+void keepRing(std::unique_ptr<HvbInflateAhead::Record[]> ring, bool large) {
+    if (!ring) return;
+    if (large) {
+        for (uint32_t slot = 0; slot < HvbInflateAhead::kSlots; ++slot) {
+            HvbInflateAhead::Record& record = ring[slot];
+            if (record.dataCapacity <= kKeptRingSlotBytes) continue;
+            record.data.reset();
+            record.dataCapacity = 0;
+        }
+    }
+    KeptRing& kept = keptRing();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    // Another read's ring kept meanwhile stays; this one goes when `ring` does.
+    if (!kept.ring) kept.ring = std::move(ring);
+}
 
 template <typename T>
 T littleEndian(const uint8_t* bytes) {
@@ -54,7 +97,8 @@ bool HvbInflateAhead::start(int descriptor, int64_t fileSize, int64_t position, 
     mStart = position;
     mMaxRecords = maxRecords;
     try {
-        mRing.reset(new Record[kSlots]);
+        mRing = takeKeptRing();
+        if (!mRing) mRing.reset(new Record[kSlots]);
         DbRecordPool::beginSpareUse();
         try {
             mThread = std::thread([this] { run(); });
@@ -64,6 +108,7 @@ bool HvbInflateAhead::start(int descriptor, int64_t fileSize, int64_t position, 
         }
     } catch (const std::exception&) {
         // No memory or no thread: the reader inflates every record itself.
+        keepRing(std::move(mRing), false);
         return false;
     }
     return true;
@@ -77,6 +122,7 @@ HvbInflateAhead::~HvbInflateAhead() {
     }
     mRoom.notify_all();
     mThread.join();
+    keepRing(std::move(mRing), mLargeSlots);
     // The pools' blocks made ahead and not taken go back once no read wants them.
     DbRecordPool::endSpareUse();
 }
@@ -194,6 +240,7 @@ bool HvbInflateAhead::publish(int64_t position, size_t count, int32_t length) {
     if (!bytes && count > 0) return false;
     Record& record = mRing[mPublished % kSlots];
     fitStorage(record.data, record.dataCapacity, static_cast<size_t>(length) + RecordInflater::kOutputRoom);
+    if (record.dataCapacity > kKeptRingSlotBytes) mLargeSlots = true;
     const int inflated = mInflater->inflateExactly(bytes, count, record.data.get(), static_cast<size_t>(length));
     if (inflated < 0) return false;
     record.position = position;

@@ -28,7 +28,10 @@ class RecordInflater;
 // (inflating a record the thread was inflating), it leaves a few more to the
 // reader and goes on ahead of it (kLeadRecords). The thread stops at the first framing it
 // cannot follow and when told to; its memory is bounded (kSlots records,
-// kHeldBytes of inflated bytes held). Well ahead of the reader, it also makes
+// kHeldBytes of inflated bytes held). The ring and its slots' storage are
+// kept for the next read when this one ends (one ring in the process, with
+// at most 1 KiB a slot), so that reading a model in slices does not make and
+// give back a ring for every slice. Well ahead of the reader, it also makes
 // the blocks that the record pools will want next (DbRecordPool).
 class HvbInflateAhead {
 public:
@@ -105,6 +108,8 @@ private:
     std::unique_ptr<RecordInflater> mInflater;
 
     std::unique_ptr<Record[]> mRing;
+    // Set by the thread when a slot's storage grew past what a kept ring keeps.
+    bool mLargeSlots = false;
     // Records published by the thread and given up by the reader, counted
     // since the start (the slot is the count modulo kSlots), with the bytes
     // of their inflated data. Each side writes its own pair, on a cache line

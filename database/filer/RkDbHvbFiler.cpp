@@ -142,18 +142,28 @@ void RkDbHvbFiler::endRead() {
     if (mController->mFile == mReadFile) ::fseeko(mReadFile, static_cast<off_t>(mReadPosition), SEEK_SET);
     mReadFile = nullptr;
     mWindowLength = 0;
-    if (mWindow.size() > kKeptWindowBytes) std::vector<uint8_t>().swap(mWindow);
+    if (mWindowCapacity > kKeptWindowBytes) {
+        mWindow.reset();
+        mWindowCapacity = 0;
+    }
 }
 
 bool RkDbHvbFiler::fillWindow(size_t count) {
     const size_t wanted = std::max(count, kReadWindowBytes);
-    if (mWindow.size() < wanted) mWindow.resize(wanted);
     mWindowLength = 0;
+    if (mWindowCapacity < wanted) {
+        // The block is read into at once: its old bytes are not kept, and
+        // the new storage needs no clearing.
+        mWindow.reset();
+        mWindowCapacity = 0;
+        mWindow.reset(new uint8_t[wanted]);
+        mWindowCapacity = wanted;
+    }
     mWindowStart = mReadPosition;
     if (::fseeko(mReadFile, static_cast<off_t>(mReadPosition), SEEK_SET) != 0) return false;
     const int64_t left = mReadSize - mReadPosition;
-    const size_t toRead = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(mWindow.size()), left));
-    mWindowLength = std::fread(mWindow.data(), 1, toRead, mReadFile);
+    const size_t toRead = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(mWindowCapacity), left));
+    mWindowLength = std::fread(mWindow.get(), 1, toRead, mReadFile);
     if (mWindowLength < toRead) std::clearerr(mReadFile);
     return mWindowLength >= count;
 }
@@ -163,7 +173,7 @@ const uint8_t* RkDbHvbFiler::peekBytes(size_t count) {
     const bool held = mReadPosition >= mWindowStart &&
                       static_cast<uint64_t>(mReadPosition - mWindowStart) + count <= mWindowLength;
     if (!held && !fillWindow(count)) return nullptr;
-    return mWindow.data() + (mReadPosition - mWindowStart);
+    return mWindow.get() + (mReadPosition - mWindowStart);
 }
 
 const uint8_t* RkDbHvbFiler::takeBytes(size_t count) {

@@ -150,7 +150,7 @@ private:
         const uint64_t offset = static_cast<uint64_t>(mReadPosition - mWindowStart);
         if (offset + count > mWindowLength || mReadPosition + static_cast<int64_t>(count) > mReadSize) return nullptr;
         mReadPosition += static_cast<int64_t>(count);
-        return mWindow.data() + offset;
+        return mWindow.get() + offset;
     }
     // As takeBytes, consuming nothing.
     const uint8_t* peekBytes(size_t count);
@@ -177,5 +177,6 @@ private:
     int64_t mReadPosition = 0;
     int64_t mWindowStart = 0;
     size_t mWindowLength = 0;
-    std::vector<uint8_t> mWindow;
+    std::unique_ptr<uint8_t[]> mWindow;
+    size_t mWindowCapacity = 0;
 };

@@ -875,6 +875,95 @@ TEST_F(ModelFileTest, ADamagedRecordAmidManyIsMetWhereItLies) {
     }
 }
 
+// Stored (level 0) zlib streams: their size follows from the data's length
+// alone, so that files of other values lay their records out alike.
+std::vector<uint8_t> storedStream(const std::vector<uint8_t>& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::vector<uint8_t> out(size);
+    compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 0);
+    out.resize(size);
+    return out;
+}
+
+// Reads in a row take nothing of what an earlier read inflated ahead, though
+// the ring of records inflated ahead passes from one read to the next: files
+// whose records lie at the same places with the same lengths but hold other
+// values, one whose record has a wrong checksum there, and one with large
+// records of an unknown class among its own, read in turn, each read as itself.
+TEST_F(ModelFileTest, ReadsInARowTakeNothingOfAnEarlierRead) {
+    constexpr int32_t kCount = 3000;
+    constexpr int32_t kDamaged = 1700;
+    constexpr int32_t kOtherValues = 50000;
+    std::vector<uint8_t> tables = tablesSection();
+    std::vector<std::vector<uint8_t>> first;
+    std::vector<std::vector<uint8_t>> second;
+    for (int32_t value = 0; value < kCount; ++value) {
+        first.push_back(storedStream(fieldsOf(*sourceEntity(value))));
+        second.push_back(storedStream(fieldsOf(*sourceEntity(value + kOtherValues))));
+        ASSERT_EQ(first.back().size(), second.back().size());
+    }
+    const int32_t length = static_cast<int32_t>(fieldsOf(*sourceEntity(0)).size());
+    // A record of a class no one registered, larger than a slot of the ring keeps.
+    const std::vector<uint8_t> unknownData(3000, 0x3C);
+    const std::vector<uint8_t> unknownStream = storedStream(unknownData);
+
+    auto file = [&](const char* name, const std::vector<std::vector<uint8_t>>& streams, bool damaged, bool unknown) {
+        ByteBuilder b = header(true);
+        b.raw(tables).i16(0).u16(static_cast<uint16_t>(unknown ? kCount + kCount / 10 : kCount));
+        for (int32_t i = 0; i < kCount; ++i) {
+            if (unknown && i % 10 == 0) {
+                b.str(u"NoSuchEntity").i32(static_cast<int32_t>(unknownData.size())).i16(2);
+                b.i32(static_cast<int32_t>(unknownStream.size())).raw(unknownStream);
+            }
+            std::vector<uint8_t> stream = streams[static_cast<size_t>(i)];
+            if (damaged && i == kDamaged) stream.back() ^= 0x01;
+            b.str(u"TestModelEntity").i32(length).i16(2).i32(static_cast<int32_t>(stream.size())).raw(stream);
+        }
+        viewSection(b, 60000);
+        const std::wstring path = this->path(name);
+        writeFileBytes(path, b.bytes());
+        return path;
+    };
+    auto values = [](int32_t from) {
+        std::vector<int32_t> list;
+        for (int32_t value = from; value < from + kCount; ++value) list.push_back(value);
+        return list;
+    };
+    struct Read {
+        std::wstring file;
+        Vand::ErrorStatus status;
+        std::vector<int32_t> values;
+    };
+    const Read reads[] = {
+        {file("first.hvb", first, false, false), Vand::eOk, values(0)},
+        {file("second.hvb", second, false, false), Vand::eOk, values(kOtherValues)},
+        {file("damaged.hvb", second, true, false), Vand::eInvalidInput, {}},
+        {file("unknown.hvb", first, false, true), Vand::eOk, values(0)},
+    };
+
+    const bool ahead = readsInflateAhead();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int64_t inflatedAhead = 0;
+    for (int round = 0; round < 3 || (ahead && inflatedAhead == 0 && std::chrono::steady_clock::now() < deadline);
+         ++round) {
+        for (const Read& read : reads) {
+            SCOPED_TRACE(fs::path(read.file).filename().string());
+            HvDbDatabase db;
+            ASSERT_EQ(db.readFile(read.file.c_str()), read.status);
+            inflatedAhead += db.ImpDatabase()->mFiler->recordsInflatedAhead();
+            EXPECT_EQ(modelValues(db), read.values);
+            if (read.status != Vand::eOk) {
+                EXPECT_NE(db.lastReadReport().problem.find(L"第 " + std::to_wstring(kDamaged + 1) + L" 个对象记录"),
+                          std::wstring::npos)
+                    << "the record with the wrong checksum is named";
+            }
+        }
+    }
+    if (ahead) {
+        EXPECT_GT(inflatedAhead, 0);
+    }
+}
+
 // Reading many files in a row, whole, cut short or with a damaged record,
 // leaves no thread behind: each read's second thread ends with the read.
 TEST_F(ModelFileTest, ManyReadsInARowLeaveNoThreadBehind) {
