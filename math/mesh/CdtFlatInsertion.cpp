@@ -11,7 +11,7 @@ namespace WqdTriMesh::cdt_detail {
 namespace {
 
 // The plan predicates with their floating-point stage inline in the walk and the cavity search.
-using RkWqdGeo::predicate_stage::InCircle2D;
+using RkWqdGeo::predicate_stage::InCircle2DPairs;
 using RkWqdGeo::predicate_stage::Orient2D;
 
 }  // namespace
@@ -223,15 +223,24 @@ CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
     }
 
     // The cavity: the triangles joined to t whose circle holds p inside or on it.
-    // A triangle reached again after its circle test left it out is not tested again.
+    // A triangle reached again after its circle test left it out is not tested again. t comes first
+    // without a test: p lies in its closed area (the walk found no side with p strictly outside), so
+    // inside or on its circle.
     const int32_t stamp = ++m_cavityStamp;
     double const* xy = m_xy.data();
     m_cavity.clear();
     // The stack grows by at most three entries a cavity triangle.
-    size_t depth = 1;
     if (m_stack.size() < 4)
         m_stack.resize(64);
-    m_stack[0] = t;
+    size_t depth = 3;
+    {
+        Tri& tri = m_tris[static_cast<size_t>(t)];
+        tri.stamp = stamp;
+        m_cavity.push_back(t);
+        m_stack[0] = tri.n[2];
+        m_stack[1] = tri.n[1];
+        m_stack[2] = tri.n[0];
+    }
     while (depth > 0) {
         const int32_t cur = m_stack[--depth];
         if (cur < 0)
@@ -241,7 +250,7 @@ CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
             continue;
         const size_t a = static_cast<size_t>(tri.v[0]), b = static_cast<size_t>(tri.v[1]),
                      c = static_cast<size_t>(tri.v[2]);
-        if (InCircle2D(xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1], xy[2 * c], xy[2 * c + 1], x, y) < 0) {
+        if (InCircle2DPairs(xy + 2 * a, xy + 2 * b, xy + 2 * c, x, y) < 0) {
             tri.tested = stamp;
             continue;
         }
