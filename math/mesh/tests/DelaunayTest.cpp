@@ -1034,6 +1034,48 @@ TEST(Delaunay, RandomPointsAreDelaunay) {
     }
 }
 
+// A triangulation without outline or holes deletes the super corners and every vertex left without a
+// triangle, and no other: the store's vertices are exactly the corners of its triangles, in the store's
+// order. A vertex is left without one when it has the plan position of another (stored apart under a zero
+// tolerance, the later one is not inserted).
+TEST(Delaunay, PointsAloneKeepExactlyTheVerticesWithTriangles) {
+    struct Case {
+        const char* name;
+        double dTol;
+        int twins;  // points at the plan position of an earlier one, higher: left without a triangle
+    };
+    const Case cases[] = {{"distinct", 0.01, 0}, {"distinct, zero tolerance", 0.0, 0}, {"one twin", 0.0, 1},
+                          {"three twins", 0.0, 3}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 gen(31);
+        std::uniform_real_distribution<double> pos(1.0, 99.0);
+        std::vector<CRkPoint3d> pts{{0.0, 0.0, 0.0}, {100.0, 0.0, 0.0}, {100.0, 100.0, 0.0}, {0.0, 100.0, 0.0}};
+        for (int i = 0; i < 300; ++i)
+            pts.emplace_back(pos(gen), pos(gen), 1.0);
+        for (int k = 0; k < c.twins; ++k)
+            pts.emplace_back(pts[10 + 50 * k].x, pts[10 + 50 * k].y, 5.0);
+        CRkMeshData mesh(c.dTol);
+        CRkDelaunay tri(mesh, c.dTol);
+        for (CRkPoint3d const& p : pts)
+            tri.AddVertex(p);
+        ASSERT_TRUE(tri.Delaunay());
+        EXPECT_TRUE(mesh.IsMeshOk());
+        std::set<_sVertex const*> corners;
+        for (_sTri const* t : mesh.setTri)
+            corners.insert(t->pVer, t->pVer + 3);
+        size_t held = 0;
+        for (_sVertex const* v : mesh.setVertex) {
+            EXPECT_FALSE(v->setTri.empty()) << v->x << " " << v->y;
+            EXPECT_TRUE(corners.count(v));
+            ++held;
+        }
+        EXPECT_EQ(held, corners.size());
+        EXPECT_EQ(held, pts.size() - static_cast<size_t>(c.twins));
+        EXPECT_TRUE(std::is_sorted(mesh.setVertex.begin(), mesh.setVertex.end(), mesh.setVertex.key_comp()));
+    }
+}
+
 TEST(Delaunay, RandomConstrainedMatchesCgal) {
     std::mt19937 gen(77);
     std::uniform_real_distribution<double> pos(1.0, 99.0), step(-8.0, 8.0);
