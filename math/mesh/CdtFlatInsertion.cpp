@@ -274,20 +274,25 @@ CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
     m_boundary.clear();
     for (int32_t c : m_cavity) {
         Tri const& tri = m_tris[static_cast<size_t>(c)];
-        for (int k = 0; k < 3; ++k) {
+        // Side k (from corner k to corner k1 = k + 1): false when it makes the step irregular. Called with
+        // the corner numbers as constants, so that no remainder is worked out per side.
+        auto side = [&](int k, int k1) {
             const int32_t out = tri.n[k];
             if (out >= 0 && m_tris[static_cast<size_t>(out)].stamp == stamp)
-                continue;
-            const int32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
+                return true;
+            const int32_t a = tri.v[k], b = tri.v[k1];
             const size_t ia = static_cast<size_t>(a), ib = static_cast<size_t>(b);
             if ((out < 0 || m_tris[static_cast<size_t>(out)].tested != stamp) &&
                 Orient2D(xy[2 * ia], xy[2 * ia + 1], xy[2 * ib], xy[2 * ib + 1], x, y) <= 0)
-                return Step::Irregular;
+                return false;
             if (m_fanStamp[ia] == stamp)
-                return Step::Irregular;
+                return false;
             m_fanStamp[ia] = stamp;
             m_boundary.push_back(Side{a, b, out});
-        }
+            return true;
+        };
+        if (!side(0, 1) || !side(1, 2) || !side(2, 0))
+            return Step::Irregular;
     }
     if (m_boundary.empty())
         return Step::Skipped;

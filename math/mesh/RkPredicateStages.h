@@ -76,7 +76,7 @@ inline int InCircle2D(double ax, double ay, double bx, double by, double cx, dou
 // floating-point stage works on the pairs two lanes at a time: every lane operation is one of InCircle2D's
 // operations on the same operands, and the sums are taken in the same order, so the value, its bound and
 // thus every answer are InCircle2D's.
-inline int InCircle2DPairs(double const* a, double const* b, double const* c, double dx, double dy) {
+[[gnu::always_inline]] inline int InCircle2DPairs(double const* a, double const* b, double const* c, double dx, double dy) {
     const __m128d d = _mm_set_pd(dy, dx);
     const __m128d ad = _mm_sub_pd(_mm_loadu_pd(a), d);  // (adx, ady)
     const __m128d bd = _mm_sub_pd(_mm_loadu_pd(b), d);  // (bdx, bdy)
