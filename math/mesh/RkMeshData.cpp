@@ -1372,8 +1372,22 @@ void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTr
 void CRkMeshData::SettleSets() {
     if (!m_setsDeferred)
         return;
+    // The records lie about in creation order, their edges anywhere (an edge was made with the first of
+    // its triangles, which may be far back): each triangle's edges are asked for some triangles ahead.
     auto forEachTri = [this](auto f) {
+        constexpr size_t kAhead = 8;
+        const size_t count = m_deferredTris.size();
+        auto ahead = m_deferredTris.begin();
+        for (size_t k = 0; k < kAhead && k < count; ++k)
+            ++ahead;
         for (_sTri* t : m_deferredTris) {
+            if (ahead != m_deferredTris.end()) {
+                if (_sTri const* u = *ahead) {
+                    for (_sEdge const* e : u->pEdge)
+                        __builtin_prefetch(e);
+                }
+                ++ahead;
+            }
             if (t)
                 f(t);
         }
