@@ -11,7 +11,7 @@ namespace WqdTriMesh::cdt_detail {
 namespace {
 
 // The plan predicates with their floating-point stage inline in the walk and the cavity search.
-using RkWqdGeo::predicate_stage::InCircle2D;
+using RkWqdGeo::predicate_stage::InCircle2DPairs;
 using RkWqdGeo::predicate_stage::Orient2D;
 
 }  // namespace
@@ -223,15 +223,24 @@ CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
     }
 
     // The cavity: the triangles joined to t whose circle holds p inside or on it.
-    // A triangle reached again after its circle test left it out is not tested again.
+    // A triangle reached again after its circle test left it out is not tested again. t comes first
+    // without a test: p lies in its closed area (the walk found no side with p strictly outside), so
+    // inside or on its circle.
     const int32_t stamp = ++m_cavityStamp;
     double const* xy = m_xy.data();
     m_cavity.clear();
     // The stack grows by at most three entries a cavity triangle.
-    size_t depth = 1;
     if (m_stack.size() < 4)
         m_stack.resize(64);
-    m_stack[0] = t;
+    size_t depth = 3;
+    {
+        Tri& tri = m_tris[static_cast<size_t>(t)];
+        tri.stamp = stamp;
+        m_cavity.push_back(t);
+        m_stack[0] = tri.n[2];
+        m_stack[1] = tri.n[1];
+        m_stack[2] = tri.n[0];
+    }
     while (depth > 0) {
         const int32_t cur = m_stack[--depth];
         if (cur < 0)
@@ -241,7 +250,7 @@ CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
             continue;
         const size_t a = static_cast<size_t>(tri.v[0]), b = static_cast<size_t>(tri.v[1]),
                      c = static_cast<size_t>(tri.v[2]);
-        if (InCircle2D(xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1], xy[2 * c], xy[2 * c + 1], x, y) < 0) {
+        if (InCircle2DPairs(xy + 2 * a, xy + 2 * b, xy + 2 * c, x, y) < 0) {
             tri.tested = stamp;
             continue;
         }
@@ -265,20 +274,25 @@ CdtFlatInsertion::Step CdtFlatInsertion::Insert(int32_t p) {
     m_boundary.clear();
     for (int32_t c : m_cavity) {
         Tri const& tri = m_tris[static_cast<size_t>(c)];
-        for (int k = 0; k < 3; ++k) {
+        // Side k (from corner k to corner k1 = k + 1): false when it makes the step irregular. Called with
+        // the corner numbers as constants, so that no remainder is worked out per side.
+        auto side = [&](int k, int k1) {
             const int32_t out = tri.n[k];
             if (out >= 0 && m_tris[static_cast<size_t>(out)].stamp == stamp)
-                continue;
-            const int32_t a = tri.v[k], b = tri.v[(k + 1) % 3];
+                return true;
+            const int32_t a = tri.v[k], b = tri.v[k1];
             const size_t ia = static_cast<size_t>(a), ib = static_cast<size_t>(b);
             if ((out < 0 || m_tris[static_cast<size_t>(out)].tested != stamp) &&
                 Orient2D(xy[2 * ia], xy[2 * ia + 1], xy[2 * ib], xy[2 * ib + 1], x, y) <= 0)
-                return Step::Irregular;
+                return false;
             if (m_fanStamp[ia] == stamp)
-                return Step::Irregular;
+                return false;
             m_fanStamp[ia] = stamp;
             m_boundary.push_back(Side{a, b, out});
-        }
+            return true;
+        };
+        if (!side(0, 1) || !side(1, 2) || !side(2, 0))
+            return Step::Irregular;
     }
     if (m_boundary.empty())
         return Step::Skipped;

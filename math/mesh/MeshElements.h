@@ -105,12 +105,12 @@ public:
     }
     // Puts t at the end without reading any record: for a caller that knows t comes after every triangle
     // held in record order (a triangle made after all of them).
-    void AppendNewest(_sTri* t) { InsertAt(m_size, t); }
+    void AppendNewest(_sTri* t) { Append(t); }
     // As insert(t); t at the end when it is above every triangle held (the hint is not needed for that).
     std::pair<const_iterator, bool> emplace(_sTri* t) { return insert(t); }
     const_iterator emplace_hint(const_iterator, _sTri* t) {
         if (m_size == 0 || RecordOrder()(Data()[m_size - 1], t))
-            return InsertAt(m_size, t);
+            return Append(t);
         return insert(t).first;
     }
     const_iterator insert(const_iterator hint, _sTri* t) { return emplace_hint(hint, t); }
@@ -159,6 +159,15 @@ private:
         ++m_size;
         return data + at;
     }
+    // InsertAt at the end, without moving anything (the compiler cannot always see that InsertAt's move
+    // is empty there, and calls memmove for nothing).
+    const_iterator Append(_sTri* t) {
+        if (m_size == m_cap)
+            Grow();
+        _sTri** data = Data();
+        data[m_size] = t;
+        return data + m_size++;
+    }
     void Grow() { Resize(m_cap * 2); }
     void Resize(uint32_t cap) {
         auto* fresh = static_cast<_sTri**>(::operator new(cap * sizeof(_sTri*)));
@@ -173,7 +182,7 @@ private:
     }
     void Assign(const_iterator from, const_iterator to) {
         for (; from != to; ++from)
-            InsertAt(m_size, *from);
+            Append(*from);
     }
     void Steal(TriPtrSet& other) {
         m_size = other.m_size;

@@ -1204,6 +1204,29 @@ void CRkDelaunay::RemoveOuterTriangles() {
     pMesh->DelTris(doomed);
 }
 
+bool CRkDelaunay::DropSuperCornersAlone(_sVertex* const super[3]) {
+    // Only the triangles at the super corners were taken out, so the triangles left cover a part of the
+    // plane whose outside is connected (every triangle taken out reaches a corner, outside the points):
+    // by Euler's formula its vertices number 1 + edges - triangles for each piece it falls into, so at
+    // least that many. When the store holds that many besides the corners, the triangles form one piece
+    // and the corners, which have no triangle left, are the only vertices without one. Otherwise (or
+    // when a corner still has a triangle) the caller looks at every vertex.
+    for (int k = 0; k < 3; ++k) {
+        if (!super[k] || !super[k]->setTri.empty() || super[k] == super[(k + 1) % 3])
+            return false;
+    }
+    const size_t tris = pMesh->setTri.size(), edges = pMesh->setEdge.size();
+    if (tris == 0 || edges + 1 < tris || pMesh->setVertex.size() != 3 + (1 + edges - tris))
+        return false;
+    // Taken out in the set's order, as the pass over every vertex takes them.
+    _sVertex* order[3] = {super[0], super[1], super[2]};
+    const CompVertexCell before = pMesh->setVertex.key_comp();
+    std::sort(order, order + 3, [&before](_sVertex const* a, _sVertex const* b) { return before(a, b); });
+    for (_sVertex* v : order)
+        pMesh->DelVoidVet(v);
+    return true;
+}
+
 bool CRkDelaunay::Delaunay() {
     bool result = false;
     bFlatInserted = false;
@@ -1300,6 +1323,8 @@ bool CRkDelaunay::Delaunay() {
             const bool bListsInStore = !bKeepOuter && SetListsAsideInStore();
             pMesh->SettleSets();
             mAbsorbed.clear();
+            _sVertex* const super[3] = {pSuper[0], pSuper[1], pSuper[2]};
+            const bool bTrimmedAtCornersOnly = plOutline.vecVertex.size() < 3 && vecHole.empty();
             pSuper[0] = pSuper[1] = pSuper[2] = nullptr;
             if (bKeepOuter) {
                 // The trimmed triangles and their vertices stay; the caller empties the store.
@@ -1333,7 +1358,8 @@ bool CRkDelaunay::Delaunay() {
                     setVertex.erase_if(withoutTriangle);
                     Grid().EraseIf(dropped);
                 }
-                pMesh->DelVoidVet();
+                if (!(bTrimmedAtCornersOnly && DropSuperCornersAlone(super)))
+                    pMesh->DelVoidVet();
                 result = pMesh->TriNum() != 0;
             }
         }

@@ -384,6 +384,10 @@ private:
     // Deletes the super triangle's triangles and those outside the outline or inside a hole, judged by
     // the recovered outline and hole edges crossed on the way from the super triangle.
     void RemoveOuterTriangles();
+    // After a trimming that took out only the triangles at the super corners (given, the store's sets
+    // filled): deletes the corners when they are certainly the store's only vertices without a triangle,
+    // in the store's vertex order, and says so; false, nothing deleted, when that is not certain.
+    bool DropSuperCornersAlone(_sVertex* const super[3]);
     // The crossing of RemoveOuterTriangles over the places of a store whose sets are deferred, with the
     // flat insertion's sides across (bFlatAcrossHeld); the triangles to delete in the store's order.
     template <class Toggle>

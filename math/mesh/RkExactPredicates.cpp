@@ -182,7 +182,9 @@ int Orient2D(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c) {
 }
 
 int InCircle2D(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
-    return predicate_stage::InCircle2D(ax, ay, bx, by, cx, cy, dx, dy);
+    // The stage the triangulator's insertion uses, so that its answers are checked here as well.
+    const double a[2] = {ax, ay}, b[2] = {bx, by}, c[2] = {cx, cy};
+    return predicate_stage::InCircle2DPairs(a, b, c, dx, dy);
 }
 
 int InCircle2D(CRkPoint3d const& a, CRkPoint3d const& b, CRkPoint3d const& c, CRkPoint3d const& d) {

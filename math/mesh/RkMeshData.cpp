@@ -878,8 +878,10 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
                     byVertex[next[static_cast<size_t>(corners[3 * i + k])]++] = static_cast<int32_t>(i);
             }
         }
-        // The vertex records lie anywhere: each is asked for some vertices ahead.
-        constexpr size_t kAheadVertex = 8;
+        // The vertex records lie anywhere: each is asked for some vertices ahead. So do the triangles'
+        // places in the list of records (a vertex's triangles lie anywhere in it), some places ahead.
+        constexpr size_t kAheadVertex = 8, kAheadPlace = 32;
+        const size_t places = byVertex.size();
         for (size_t v = 0; v < verts.size(); ++v) {
             if (v + kAheadVertex < verts.size())
                 __builtin_prefetch(&verts[v + kAheadVertex]->setTri);
@@ -887,8 +889,11 @@ void CRkMeshData::LinkTrisBulk(std::vector<_sVertex*> const& verts, std::vector<
             // without reading the triangle records.
             TriPtrSet& around = verts[v]->setTri;
             around.reserve(around.size() + (first[v + 1] - first[v]));
-            for (size_t p = first[v]; p < first[v + 1]; ++p)
+            for (size_t p = first[v]; p < first[v + 1]; ++p) {
+                if (p + kAheadPlace < places)
+                    __builtin_prefetch(&tris[static_cast<size_t>(byVertex[p + kAheadPlace])]);
                 around.AppendNewest(tris[static_cast<size_t>(byVertex[p])]);
+            }
         }
     } catch (...) {
         DropDeferredTris();
@@ -1367,8 +1372,22 @@ void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTr
 void CRkMeshData::SettleSets() {
     if (!m_setsDeferred)
         return;
+    // The records lie about in creation order, their edges anywhere (an edge was made with the first of
+    // its triangles, which may be far back): each triangle's edges are asked for some triangles ahead.
     auto forEachTri = [this](auto f) {
+        constexpr size_t kAhead = 8;
+        const size_t count = m_deferredTris.size();
+        auto ahead = m_deferredTris.begin();
+        for (size_t k = 0; k < kAhead && k < count; ++k)
+            ++ahead;
         for (_sTri* t : m_deferredTris) {
+            if (ahead != m_deferredTris.end()) {
+                if (_sTri const* u = *ahead) {
+                    for (_sEdge const* e : u->pEdge)
+                        __builtin_prefetch(e);
+                }
+                ++ahead;
+            }
             if (t)
                 f(t);
         }

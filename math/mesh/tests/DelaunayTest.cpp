@@ -1034,6 +1034,49 @@ TEST(Delaunay, RandomPointsAreDelaunay) {
     }
 }
 
+// A triangulation without outline or holes deletes the super corners and every vertex left without a
+// triangle, and no other: the store's vertices are exactly the corners of its triangles, in the store's
+// order. A point without finite plan coordinates is stored as given but not triangulated, so its vertex is
+// left without a triangle.
+TEST(Delaunay, PointsAloneKeepExactlyTheVerticesWithTriangles) {
+    const double inf = HUGE_VAL, nan = std::nan("");
+    const CRkPoint3d notFinite[] = {{inf, 50.0, 0.0}, {50.0, nan, 0.0}, {-inf, -inf, 0.0}};
+    struct Case {
+        const char* name;
+        int notFinite;  // how many of the points above are given too
+    };
+    const Case cases[] = {{"finite", 0}, {"one not finite", 1}, {"three not finite", 3}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 gen(31);
+        std::uniform_real_distribution<double> pos(1.0, 99.0);
+        std::vector<CRkPoint3d> pts{{0.0, 0.0, 0.0}, {100.0, 0.0, 0.0}, {100.0, 100.0, 0.0}, {0.0, 100.0, 0.0}};
+        for (int i = 0; i < 300; ++i) {
+            pts.emplace_back(pos(gen), pos(gen), 1.0);
+            if (i % 100 == 50 && i / 100 < c.notFinite)
+                pts.push_back(notFinite[i / 100]);
+        }
+        CRkMeshData mesh;
+        CRkDelaunay tri(mesh, 0.01);
+        for (CRkPoint3d const& p : pts)
+            tri.AddVertex(p);
+        ASSERT_TRUE(tri.Delaunay());
+        EXPECT_TRUE(mesh.IsMeshOk());
+        std::set<_sVertex const*> corners;
+        for (_sTri const* t : mesh.setTri)
+            corners.insert(t->pVer, t->pVer + 3);
+        size_t held = 0;
+        for (_sVertex const* v : mesh.setVertex) {
+            EXPECT_FALSE(v->setTri.empty()) << v->x << " " << v->y;
+            EXPECT_TRUE(corners.count(v));
+            ++held;
+        }
+        EXPECT_EQ(held, corners.size());
+        EXPECT_EQ(held, pts.size() - static_cast<size_t>(c.notFinite));
+        EXPECT_TRUE(std::is_sorted(mesh.setVertex.begin(), mesh.setVertex.end(), mesh.setVertex.key_comp()));
+    }
+}
+
 TEST(Delaunay, RandomConstrainedMatchesCgal) {
     std::mt19937 gen(77);
     std::uniform_real_distribution<double> pos(1.0, 99.0), step(-8.0, 8.0);

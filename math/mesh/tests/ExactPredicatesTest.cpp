@@ -90,6 +90,48 @@ TEST(ExactPredicates, InCircleOfNearlyCocircularPoints) {
     }
 }
 
+// Points well off the circle, where the floating-point stage decides: random triangles with random points,
+// and thin triangles with one corner far out (as the triangulator's enclosing corners are) with points near
+// the line of the other two, on both sides of it.
+TEST(ExactPredicates, InCircleAwayFromTheCircle) {
+    std::mt19937_64 gen(21);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), across(-1e-6, 1e-6);
+    for (Frame const& f : kFrames) {
+        int inside = 0, outside = 0;
+        for (int i = 0; i < 6000; ++i) {
+            double p[4][2];
+            for (auto& q : p) {
+                q[0] = f.dOffset + f.dScale * unit(gen);
+                q[1] = f.dOffset + f.dScale * unit(gen);
+            }
+            if (i % 2 == 1) {
+                // Corner 2 some thousand units out; the point close to the side from corner 0 to corner 1.
+                p[2][0] = f.dOffset + f.dScale * 2000.0 * unit(gen);
+                p[2][1] = f.dOffset - f.dScale * 2000.0;
+                const double t = 0.5 + 0.5 * unit(gen);
+                p[3][0] = p[0][0] + t * (p[1][0] - p[0][0]);
+                p[3][1] = p[0][1] + t * (p[1][1] - p[0][1]) + f.dScale * across(gen);
+            }
+            const K::Point_2 a(p[0][0], p[0][1]), b(p[1][0], p[1][1]), c(p[2][0], p[2][1]), d(p[3][0], p[3][1]);
+            if (CGAL::collinear(a, b, c))
+                continue;
+            const CGAL::Oriented_side side = CGAL::side_of_oriented_circle(a, b, c, d);
+            const int expected = side == CGAL::ON_POSITIVE_SIDE ? 1 : (side == CGAL::ON_NEGATIVE_SIDE ? -1 : 0);
+            inside += expected > 0;
+            outside += expected < 0;
+            ASSERT_EQ(RkWqdGeo::InCircle2D(p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1], p[3][0], p[3][1]),
+                      expected)
+                << i << " offset " << f.dOffset << " scale " << f.dScale;
+            // The corners in the other turning order give the other sign.
+            ASSERT_EQ(RkWqdGeo::InCircle2D(p[1][0], p[1][1], p[0][0], p[0][1], p[2][0], p[2][1], p[3][0], p[3][1]),
+                      -expected)
+                << i;
+        }
+        EXPECT_GT(inside, 1000);
+        EXPECT_GT(outside, 1000);
+    }
+}
+
 TEST(ExactPredicates, NonFiniteInputDecidesNothing) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
     EXPECT_EQ(RkWqdGeo::Orient2D(0.0, 0.0, 1.0, nan, 2.0, 2.0), 0);
