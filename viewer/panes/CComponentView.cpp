@@ -54,7 +54,7 @@ std::wstring componentText(const DbObjectId& id, std::wstring_view application) 
 
 }  // namespace
 
-std::wstring NumberByRule(const std::wstring& rule, int32_t counter) {
+std::wstring NumberByRule(const std::wstring& rule, int64_t counter) {
     const std::wstring number = std::to_wstring(counter);
     std::wstring text;
     for (size_t at = 0; at < rule.size();) {
@@ -204,7 +204,9 @@ void CComponentView::OnNumbering() {
     dialog.m_strRule.clear();
     dialog.m_nStartNumber = 1;
     if (dialog.doModal() != platform::IDOK) return;
-    int32_t counter = dialog.m_nStartNumber;
+    // The dialog's start number may be the largest 32-bit one: the rows after
+    // it count on past it.
+    int64_t counter = dialog.m_nStartNumber;
     for (int row = 0; row < m_pList->topLevelItemCount(); ++row) {
         if (!m_pList->topLevelItem(row)->isSelected()) continue;
         const DbObjectId id = m_pList->RowEntity(row);

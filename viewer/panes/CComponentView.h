@@ -117,4 +117,4 @@ private:
 
 // The number text of the numbering rule for `counter`: every "%d" of the
 // rule replaced by the counter in decimal, the rest of the rule as it is.
-std::wstring NumberByRule(const std::wstring& rule, int32_t counter);
+std::wstring NumberByRule(const std::wstring& rule, int64_t counter);

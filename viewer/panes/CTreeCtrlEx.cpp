@@ -5,6 +5,7 @@
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowTimers.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -715,6 +716,7 @@ void CTreeCtrlEx::mousePressEvent(QMouseEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     setFocus(Qt::MouseFocusReason);
+    m_bMenuShownOnPress = false;
     if (event->button() == Qt::RightButton) {
         OnRButtonDown(hit, event->globalPosition().toPoint());
         return;
@@ -852,7 +854,22 @@ void CTreeCtrlEx::KillTimer(uint32_t id) {
 }
 
 int CTreeCtrlEx::TrackContextMenu(QPoint screenPoint) {
+    m_bMenuShownOnPress = true;
     return ContextMenu().track(this, {screenPoint.x(), screenPoint.y()}, true);
+}
+
+// The window system asks for a context menu after a right press (on this
+// system at the press itself). When that press showed the merge menu, the
+// menu was the answer and the request goes no further; otherwise it goes to
+// the owner, whose menu it is.
+void CTreeCtrlEx::contextMenuEvent(QContextMenuEvent* event) {
+    const bool answered = m_bMenuShownOnPress && event->reason() == QContextMenuEvent::Mouse;
+    m_bMenuShownOnPress = false;
+    if (answered) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::contextMenuEvent(event);
 }
 
 void CTreeCtrlEx::Redraw() { viewport()->update(); }

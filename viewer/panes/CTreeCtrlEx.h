@@ -310,6 +310,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
     void ScrollOneLine(bool up) override;
     QTreeWidgetItem* FirstOnScreen() const override;
@@ -332,4 +333,7 @@ private:
     std::unique_ptr<platform::ui::WindowTimers> m_timers;
     class QLabel* m_dragImage = nullptr;
     CListTreeDropTarget m_dropTarget;
+    // Set when the last right press showed the control's own menu: the
+    // context-menu request of that press is then not the owner's.
+    bool m_bMenuShownOnPress = false;
 };

@@ -82,7 +82,9 @@ CrkBimViewPointView::CrkBimViewPointView(QWidget* parent) : QWidget(parent) {
     platform::ui::setControlId(m_pTree, kTreeId);
     m_pTree->setHeaderHidden(true);
     m_pTree->setRootIsDecorated(true);
-    m_pTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Label editing: a new item's label is edited at once, and a click on the
+    // label of the selected item edits it, which renames an item made earlier.
+    m_pTree->setEditTriggers(QAbstractItemView::SelectedClicked);
     m_pTree->setItemDelegate(new ViewPointLabelDelegate(*this, *m_pTree));
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
         if (!m_bChanging) ApplyItem(current);

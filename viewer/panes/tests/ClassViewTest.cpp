@@ -22,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -592,6 +594,41 @@ TEST_F(ClassViewSelectionTest, TheKeypadDecimalKeyWithNumLockOnDeletesAsDeleteDo
         QApplication::sendEvent(&pane->ClassTree(), &press);
         EXPECT_EQ(heard, c.deletes ? std::vector<int>{ID_VIEW_DELETE} : std::vector<int>{}) << int(c.key);
     }
+}
+
+// A right click with the mouse, as the X server's window system brings it
+// (the press, then the context-menu request, then the release): the tree's
+// merge menu for several selected classes in structure editing is the only
+// menu that click shows; with one class the pane's class menu shows.
+TEST_F(ClassViewSelectionTest, ARightClickShowsOneMenu) {
+    auto menus = std::make_shared<platform::ui::PopupMenuResponder>();
+    platform::ui::ScopedPopupMenuResponder scoped(menus);
+    pane->SetDisplayMode(1);
+    pane->ClassTree().m_bStructureEditing = 1;
+    CTreeCtrlEx& tree = pane->ClassTree();
+    auto rightPress = [&tree](QTreeWidgetItem* on) {
+        QWidget* rows = tree.viewport();
+        const QPoint at = tree.visualItemRect(on).topLeft() + QPoint(30, 5);
+        QTest::mousePress(rows, Qt::RightButton, {}, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+        QApplication::sendEvent(rows, &request);
+        QTest::mouseRelease(rows, Qt::RightButton, {}, at);
+    };
+
+    select({"A1", "B"});
+    menus->queuePick(ID_TREE_MERGE);
+    rightPress(item("B"));
+    ASSERT_EQ(menus->shown().size(), 1u);
+    EXPECT_EQ(menus->shown()[0].items.front().commandId, ID_TREE_MERGE);
+    EXPECT_EQ(item("B"), nullptr);  // merged into A1
+    EXPECT_EQ(entitiesOf(item("A1")), (std::vector<DbObjectId>{e1, e2, e3}));
+
+    menus->clear();
+    select({"A"});
+    tree.SetCaret(item("A"));
+    rightPress(item("A"));
+    ASSERT_EQ(menus->shown().size(), 1u);
+    EXPECT_EQ(menus->shown()[0].items.front().commandId, 32790);  // "居中显示" of the class menu
 }
 
 TEST_F(ClassViewSelectionTest, DetachEntitiesDeletesOnlyTheClassesItEmptied) {

@@ -126,6 +126,8 @@ TEST_F(ComponentPaneTest, NumberingReplacesOnlyTheCounterMark) {
         {L"P-%d", L"7", {L"P-7", L"P-8", L"P-9"}},
         {L"%s-%d", L"1", {L"%s-1", L"%s-2", L"%s-3"}},
         {L"%d%%n%x", L"0", {L"0%%n%x", L"1%%n%x", L"2%%n%x"}},
+        // Counting on past the largest start number the dialog takes.
+        {L"P-%d", L"2147483647", {L"P-2147483647", L"P-2147483648", L"P-2147483649"}},
         {L"墙", L"1", {L"墙", L"墙", L"墙"}},
     };
     for (const Case& c : cases) {

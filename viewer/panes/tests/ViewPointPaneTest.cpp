@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -273,6 +275,42 @@ TEST_F(ViewPointPaneTest, ANewItemsLabelIsEditedInPlace) {
         EXPECT_EQ(CrkBimViewPointView::RecordOf(item)->GetName(), c.name);
     }
     EXPECT_NE(stored().find(L"大门"), std::wstring::npos);
+}
+
+// An item made earlier is renamed as a tree with label editing lets one:
+// a click on the label of the item that is selected already starts its edit.
+TEST_F(ViewPointPaneTest, AClickOnTheSelectedItemsLabelRenamesItInPlace) {
+    QTreeWidgetItem* first = add(0, nullptr);
+    QTreeWidgetItem* second = add(0, first);
+    pane->resize(300, 300);
+    pane->show();
+    QWidget* rows = tree().viewport();
+    auto onLabel = [this](QTreeWidgetItem* item) { return tree().visualItemRect(item).topLeft() + QPoint(30, 5); };
+    auto openEditor = [rows] {
+        for (QLineEdit* editor : rows->findChildren<QLineEdit*>())
+            if (editor->isVisible()) return editor;
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    // A click that selects an item edits nothing.
+    ASSERT_FALSE(second->isSelected());
+    QTest::mouseClick(rows, Qt::LeftButton, {}, onLabel(second));
+    QTest::qWait(2 * QApplication::doubleClickInterval());
+    EXPECT_EQ(openEditor(), nullptr);
+    EXPECT_EQ(tree().currentItem(), second);
+
+    QTest::mouseClick(rows, Qt::LeftButton, {}, onLabel(second));
+    // The edit starts once the click is known not to begin a double click.
+    for (int waited = 0; !openEditor() && waited < 5000; waited += 50) QTest::qWait(50);
+    QLineEdit* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("入口"));
+    // What Enter in the editor does.
+    emit tree().itemDelegate()->commitData(editor);
+    emit tree().itemDelegate()->closeEditor(editor);
+    EXPECT_EQ(names(), (Names{L"视点", L"入口"}));
+    EXPECT_EQ(CrkBimViewPointView::RecordOf(second)->GetName(), L"入口");
+    EXPECT_EQ(CrkBimViewPointView::RecordOf(first)->GetName(), L"视点");
+    EXPECT_NE(stored().find(L"入口"), std::wstring::npos);
 }
 
 TEST_F(ViewPointPaneTest, SetsOfOtherSendersAreAnsweredWithOne) {
