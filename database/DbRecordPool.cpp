@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
-#include <thread>
 #include <new>
 #include <vector>
 
@@ -133,18 +132,6 @@ DbRecordPool::~DbRecordPool() {
     }
 }
 
-void DbRecordPool::SpinLock::lock() noexcept {
-    for (int spins = 0;; ++spins) {
-        if (!mHeld.load(std::memory_order_relaxed) && !mHeld.exchange(true, std::memory_order_acquire)) return;
-        if (spins < 1000) {
-            __builtin_ia32_pause();
-        } else {
-            // The holder lost its processor: let it have one.
-            std::this_thread::yield();
-        }
-    }
-}
-
 DbRecordPool::Block* DbRecordPool::mapBlock(bool huge) {
     void* memory = mapAlignedBlock(huge);
     if (!memory) return nullptr;
@@ -178,7 +165,7 @@ void DbRecordPool::prepareSpare() {
     Block* block = mapTouchedBlock();
     if (!block) return;
     {
-        std::lock_guard<SpinLock> guard(mLock);
+        std::lock_guard<DbSpinLock> guard(mLock);
         if (!mSpare && mWantsSpare.load(std::memory_order_relaxed)) {
             mSpare = block;
             setWantsSpare(false);
@@ -192,7 +179,7 @@ void DbRecordPool::prepareSpare() {
 void DbRecordPool::dropSpare() {
     Block* spare = nullptr;
     {
-        std::lock_guard<SpinLock> guard(mLock);
+        std::lock_guard<DbSpinLock> guard(mLock);
         setWantsSpare(false);
         if (!mSpare) return;
         spare = mSpare;
@@ -227,7 +214,7 @@ void DbRecordPool::endSpareUse() {
 }
 
 bool DbRecordPool::hasSpare() const {
-    std::lock_guard<SpinLock> guard(mLock);
+    std::lock_guard<DbSpinLock> guard(mLock);
     return mSpare != nullptr;
 }
 
@@ -240,7 +227,7 @@ void DbRecordPool::unlink(Block* block) noexcept {
 }
 
 void* DbRecordPool::take() {
-    std::unique_lock<SpinLock> guard(mLock);
+    std::unique_lock<DbSpinLock> guard(mLock);
     while (!mOpen) {
         if (Block* spare = mSpare) {
             mSpare = nullptr;
@@ -292,7 +279,7 @@ void* DbRecordPool::take() {
 void DbRecordPool::release(void* record) noexcept {
     if (!record) return;
     auto* block = reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(record) & ~(uintptr_t{kBlockBytes} - 1));
-    std::unique_lock<SpinLock> guard(mLock);
+    std::unique_lock<DbSpinLock> guard(mLock);
     --block->live;
     --mLive;
     // An empty block goes back to the system (once the lock is let go) unless
@@ -316,11 +303,11 @@ void DbRecordPool::release(void* record) noexcept {
 }
 
 size_t DbRecordPool::blockCount() const {
-    std::lock_guard<SpinLock> guard(mLock);
+    std::lock_guard<DbSpinLock> guard(mLock);
     return mBlocks;
 }
 
 size_t DbRecordPool::liveCount() const {
-    std::lock_guard<SpinLock> guard(mLock);
+    std::lock_guard<DbSpinLock> guard(mLock);
     return mLive;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/DbSpinLock.h"
 #include "database/MurovantexExport.h"
 
 #include <atomic>
@@ -79,17 +80,6 @@ public:
 
 private:
     struct Block;
-    // A lock for a few instructions at a time: a waiter spins (yielding its
-    // processor after a while) rather than sleeping in the kernel.
-    class SpinLock {
-    public:
-        void lock() noexcept;
-        void unlock() noexcept { mHeld.store(false, std::memory_order_release); }
-
-    private:
-        std::atomic<bool> mHeld{false};
-    };
-
     // A new block (its header made), not yet counted; null when none can be
     // mapped. In small pages when `huge` is false. Called without the lock.
     Block* mapBlock(bool huge);
@@ -108,7 +98,7 @@ private:
     const size_t mRecordSize;
     // Records in one block, after its header.
     const uint32_t mPerBlock;
-    mutable SpinLock mLock;
+    mutable DbSpinLock mLock;
     // Blocks with at least one free record; records are taken from the first.
     Block* mOpen = nullptr;
     // The block that prepareSpares mapped for this pool, and whether the pool wants one.

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
 
 // ---- KtString ----
 
@@ -156,6 +159,40 @@ TEST_F(KtLoggerTest, OneLoggerPerClassAndCategory) {
     KtLogger::flushLoggers();
     EXPECT_NE(KtLogger::getSysLogger(), nullptr);
     EXPECT_EQ(KtLogger::loggerCount(), 1);
+}
+
+TEST_F(KtLoggerTest, ThreadsLoggingTogetherEachLeaveAWholeLastText) {
+    // Two loggers, four threads each writing both, with texts of lengths that
+    // make the kept text grow and shrink: every text kept is one that was
+    // logged, whole, and the last one written by some thread.
+    KtLogger* sys = KtLogger::getSysLogger();
+    KtLogger* oper = KtLogger::getOperationLogger();
+    auto wideLine = [](int thread, int i) { return std::wstring(static_cast<size_t>(8 + (i % 5) * 40), L'a' + thread); };
+    auto narrowLine = [](int thread, int i) { return std::string(static_cast<size_t>(6 + (i % 7) * 30), 'a' + thread); };
+    constexpr int kThreads = 4;
+    constexpr int kLines = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kLines; ++i) {
+                KtLogger* logger = (i % 2 == 0) ? sys : oper;
+                logger->logText(KtLog::kInfo, __FILE__, __LINE__, __func__, wideLine(t, i));
+                logger->log(KtLog::kInfo, __FILE__, __LINE__, __func__, "%s", narrowLine(t, i).c_str());
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (KtLogger* logger : {sys, oper}) {
+        const int last = logger == sys ? kLines - 2 : kLines - 1;
+        bool wideFound = false;
+        bool narrowFound = false;
+        for (int t = 0; t < kThreads; ++t) {
+            wideFound = wideFound || logger->wideText() == wideLine(t, last);
+            narrowFound = narrowFound || logger->narrowText() == narrowLine(t, last);
+        }
+        EXPECT_TRUE(wideFound) << logger->wideText().size();
+        EXPECT_TRUE(narrowFound) << logger->narrowText().size();
+    }
 }
 
 TEST_F(KtLoggerTest, LinesReachTheLoggerClassOfTheLoggingModule) {
