@@ -47,9 +47,10 @@ wchar_t* putText(wchar_t* out, const wchar_t (&text)[Size]) {
 // Reports the two lengths of a record compressed or inflated to the system
 // log (written once the logging module is loaded): the line
 // "<first><before><second><after>", as "%d" formats the numbers. It is
-// written for every record, so it is put together here, in `text` (which the
-// filer keeps from one record to the next, so that a line takes no
-// allocation), rather than parsed from a format each time.
+// written for every record, so it is put together here, on the stack, and
+// copied into `text` (which the filer keeps from one record to the next, so
+// that a line takes no allocation), rather than parsed from a format each
+// time; `text` is never grown first, which would clear it.
 template <size_t FirstSize, size_t SecondSize>
 void logRecordLengths(std::wstring& text, const char* function, int line, const wchar_t (&first)[FirstSize],
                       int before, const wchar_t (&second)[SecondSize], int after) {
@@ -57,13 +58,12 @@ void logRecordLengths(std::wstring& text, const char* function, int line, const 
     constexpr size_t kLineCapacity = FirstSize + SecondSize + 22;
     KtLogger* logger = KtLogger::getSysLogger();
     if (!logger->isEnabledFor(KtLog::kError)) return;
-    if (text.size() < kLineCapacity) text.resize(kLineCapacity);
-    wchar_t* const composed = text.data();
+    wchar_t composed[kLineCapacity];
     wchar_t* end = putText(composed, first);
     end = putDecimal(end, before);
     end = putText(end, second);
     end = putDecimal(end, after);
-    text.resize(static_cast<size_t>(end - composed));
+    text.assign(composed, static_cast<size_t>(end - composed));
     logger->logText(KtLog::kError, __FILE__, line, function, text);
 }
 
