@@ -68,6 +68,46 @@ void unmapAlignedBlock(void* block) {
 #endif
 }
 
+// Emptied blocks kept for the next blocks any pool needs, at most
+// DbRecordPool::kKeptBlocks of them, most recently emptied last. A kept
+// block keeps its pages, so that taking it again costs neither a mapping nor
+// the kernel's first touch of its pages; a block emptied while the store is
+// full is given back to the system at once. Never destroyed: pools made by
+// static initialisers may give blocks back while the process's statics are.
+struct KeptBlocks {
+    DbSpinLock lock;
+    void* blocks[DbRecordPool::kKeptBlocks] = {};
+    size_t count = 0;
+};
+
+KeptBlocks& keptBlocks() {
+    static KeptBlocks* kept = new KeptBlocks();
+    return *kept;
+}
+
+// The block emptied last and kept, taken out of the store; null when none is kept.
+void* takeKeptBlock() {
+    KeptBlocks& kept = keptBlocks();
+    std::lock_guard<DbSpinLock> guard(kept.lock);
+    return kept.count > 0 ? kept.blocks[--kept.count] : nullptr;
+}
+
+// Keeps an emptied block for the next one a pool needs, or gives it back to
+// the system when as many are kept as may be. Sanitizer builds: its bytes are
+// unusable while kept.
+void giveBackBlock(void* block) {
+    {
+        KeptBlocks& kept = keptBlocks();
+        std::lock_guard<DbSpinLock> guard(kept.lock);
+        if (kept.count < DbRecordPool::kKeptBlocks) {
+            poisonRecord(block, DbRecordPool::kBlockBytes);
+            kept.blocks[kept.count++] = block;
+            return;
+        }
+    }
+    unmapAlignedBlock(block);
+}
+
 // Every pool made and not yet destroyed, for prepareSpares and dropSpares.
 // Kept for the life of the process: pools made by static initialisers may
 // outlive any static object here.
@@ -133,7 +173,11 @@ DbRecordPool::~DbRecordPool() {
 }
 
 DbRecordPool::Block* DbRecordPool::mapBlock(bool huge) {
-    void* memory = mapAlignedBlock(huge);
+    // A pool's first block is not a kept one, whose pages are all present:
+    // it stays in small pages, touched only as its records are taken.
+    void* memory = huge ? takeKeptBlock() : nullptr;
+    if (memory) unpoisonRecord(memory, kHeaderBytes);
+    else memory = mapAlignedBlock(huge);
     if (!memory) return nullptr;
     auto* block = new (memory) Block();
     // Sanitizer builds: the records are usable only once taken.
@@ -142,6 +186,13 @@ DbRecordPool::Block* DbRecordPool::mapBlock(bool huge) {
 }
 
 DbRecordPool::Block* DbRecordPool::mapTouchedBlock() {
+    // A kept block's pages are present already.
+    if (void* kept = takeKeptBlock()) {
+        unpoisonRecord(kept, kHeaderBytes);
+        auto* block = new (kept) Block();
+        poisonRecord(block->records(), static_cast<size_t>(mPerBlock) * mRecordSize);
+        return block;
+    }
     void* memory = mapAlignedBlock(true);
     if (!memory) return nullptr;
 #if !DB_RECORD_POOL_SANITIZED
@@ -173,7 +224,7 @@ void DbRecordPool::prepareSpare() {
             return;
         }
     }
-    unmapAlignedBlock(block);
+    giveBackBlock(block);
 }
 
 void DbRecordPool::dropSpare() {
@@ -186,6 +237,8 @@ void DbRecordPool::dropSpare() {
         mSpare = nullptr;
         --mBlocks;
     }
+    // Given back to the system, not kept: the read that it was made for is
+    // ending, and keeping it would add to the memory of what the read does next.
     unmapAlignedBlock(spare);
 }
 
@@ -246,7 +299,7 @@ void* DbRecordPool::take() {
         if (mOpen) {
             // Another thread opened a block meanwhile: this one is given back.
             guard.unlock();
-            unmapAlignedBlock(mapped);
+            giveBackBlock(mapped);
             guard.lock();
             continue;
         }
@@ -288,7 +341,7 @@ void DbRecordPool::release(void* record) noexcept {
         if (block->open) unlink(block);
         --mBlocks;
         guard.unlock();
-        unmapAlignedBlock(block);
+        giveBackBlock(block);
         return;
     }
     *static_cast<void**>(record) = block->freeRecords;
@@ -300,6 +353,12 @@ void DbRecordPool::release(void* record) noexcept {
         if (mOpen) mOpen->previous = block;
         mOpen = block;
     }
+}
+
+size_t DbRecordPool::keptBlockCount() {
+    KeptBlocks& kept = keptBlocks();
+    std::lock_guard<DbSpinLock> guard(kept.lock);
+    return kept.count;
 }
 
 size_t DbRecordPool::blockCount() const {

@@ -17,6 +17,12 @@
 // as its last record is released, so closing a model frees its memory (one
 // empty block is kept for the next records). A pool's first block stays in
 // small pages, so that a process with a few records keeps a few pages.
+// Emptied blocks are kept, with their pages, for the next blocks that any
+// pool needs, up to kKeptBlocks of them (16 MiB) in the process; the blocks
+// of a model closed beyond those go back to the system at once. Reopening a
+// model then takes blocks whose pages need no first touch; a new block,
+// mapped and first touched, costs some 0.1 ms here, and one the process never
+// had before several milliseconds.
 //
 // While a model is read, the thread that inflates its records ahead also
 // maps the next block of a pool that will soon need one (prepareSpares), so
@@ -77,6 +83,10 @@ public:
     bool hasSpare() const;
 
     static constexpr size_t kBlockBytes = size_t{2} << 20;
+    // The most emptied blocks kept in the process for the next blocks pools need.
+    static constexpr size_t kKeptBlocks = 8;
+    // The emptied blocks kept now.
+    static size_t keptBlockCount();
 
 private:
     struct Block;
