@@ -82,6 +82,15 @@ void KtLogger::logText(int level, const char* file, int line, const char* functi
     subLog(level, file, line, function, text.c_str());
 }
 
+void KtLogger::logText(int level, const char* file, int line, const char* function, const wchar_t* text,
+                       size_t length) {
+    {
+        std::lock_guard<DbSpinLock> lock(lastTextLock());
+        mWideText.assign(text, length);
+    }
+    subLog(level, file, line, function, text);
+}
+
 void KtLogger::log(int level, const char* file, int line, const char* function, const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +134,12 @@ TEST_F(KtLoggerTest, WithoutTheLoggingModuleTheLoggersArePlainAndSilent) {
     EXPECT_STREQ(oper->Category(), L"oper");
     oper->log(KtLog::kInfo, __FILE__, __LINE__, __func__, L"value %d", 3);
     EXPECT_EQ(oper->wideText(), L"value 3");
+    // A text handed on with its length is kept whole, as a formatted one.
+    const wchar_t composed[] = L"\u957f\u5ea6 = 412";
+    oper->logText(KtLog::kInfo, __FILE__, __LINE__, __func__, composed, std::size(composed) - 1);
+    EXPECT_EQ(oper->wideText(), L"\u957f\u5ea6 = 412");
+    oper->logText(KtLog::kInfo, __FILE__, __LINE__, __func__, std::wstring(L"value 4"));
+    EXPECT_EQ(oper->wideText(), L"value 4");
     oper->log(KtLog::kInfo, __FILE__, __LINE__, __func__, "narrow %s", "text");
     EXPECT_EQ(oper->narrowText(), "narrow text");
     // Narrow texts keep their bytes; wide arguments become GBK.
@@ -208,6 +215,8 @@ TEST_F(KtLoggerTest, LinesReachTheLoggerClassOfTheLoggingModule) {
     ASSERT_NE(sys->isA(), KtLogger::desc());
     sys->log(KtLog::kError, __FILE__, __LINE__, __func__, L"%s failed: %d", L"open", 44);
     sys->log(KtLog::kWarn, __FILE__, __LINE__, __func__, "%s", "narrow");
+    const wchar_t composed[] = L"length = 7";
+    sys->logText(KtLog::kError, __FILE__, __LINE__, __func__, composed, std::size(composed) - 1);
     KtLogger::flushLoggers();
     KtLogger::releaseLoggers();
     entry(kHvrxModuleUnloading, handle);
@@ -215,7 +224,8 @@ TEST_F(KtLoggerTest, LinesReachTheLoggerClassOfTheLoggingModule) {
 
     const std::vector<StartupEvent> expected = {
         {L"logger", 0, L""},  {L"logger", 1, L""},       {L"logger", 10, L"sys"},
-        {L"logger", 11, L"open failed: 44"}, {L"logger", 11, L"narrow"}, {L"logger", 12, L"sys"},
+        {L"logger", 11, L"open failed: 44"}, {L"logger", 11, L"narrow"}, {L"logger", 11, L"length = 7"},
+        {L"logger", 12, L"sys"},
         {L"logger", 2, L""},  {L"logger", 3, L""}};
     EXPECT_EQ(startupEvents(), expected);
 }
