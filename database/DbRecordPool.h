@@ -13,16 +13,15 @@
 // object; taken from the C heap, each is a separate allocation with its own
 // header, and the first touch of every fresh 4 KiB page is a page fault, which
 // on virtual machines costs more than reading the record itself. A block
-// holds thousands of records, packed, and is given back to the system as soon
-// as its last record is released, so closing a model frees its memory (one
-// empty block is kept for the next records). A pool's first block stays in
+// holds thousands of records, packed, and leaves its pool as soon as its last
+// record is released (one empty block is kept for the next records). Up to
+// kKeptBlocks emptied blocks (16 MiB) are kept in the process, with their
+// pages, for the next blocks that any pool needs; the others go back to the
+// system at once, so closing a model frees its memory beyond those. Reopening
+// a model then takes blocks whose pages need no first touch (a new block,
+// mapped and first touched, costs some 0.1 ms here, one the process never had
+// before several milliseconds). A pool's first block is always made anew in
 // small pages, so that a process with a few records keeps a few pages.
-// Emptied blocks are kept, with their pages, for the next blocks that any
-// pool needs, up to kKeptBlocks of them (16 MiB) in the process; the blocks
-// of a model closed beyond those go back to the system at once. Reopening a
-// model then takes blocks whose pages need no first touch; a new block,
-// mapped and first touched, costs some 0.1 ms here, and one the process never
-// had before several milliseconds.
 //
 // While a model is read, the thread that inflates its records ahead also
 // maps the next block of a pool that will soon need one (prepareSpares), so
