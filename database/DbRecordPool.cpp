@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
-#include <thread>
 #include <new>
 #include <vector>
 
@@ -67,6 +66,46 @@ void unmapAlignedBlock(void* block) {
 #else
     ::munmap(block, DbRecordPool::kBlockBytes);
 #endif
+}
+
+// Emptied blocks kept for the next blocks any pool needs, at most
+// DbRecordPool::kKeptBlocks of them, most recently emptied last. A kept
+// block keeps its pages, so that taking it again costs neither a mapping nor
+// the kernel's first touch of its pages; a block emptied while the store is
+// full is given back to the system at once. Never destroyed: pools made by
+// static initialisers may give blocks back while the process's statics are.
+struct KeptBlocks {
+    DbSpinLock lock;
+    void* blocks[DbRecordPool::kKeptBlocks] = {};
+    size_t count = 0;
+};
+
+KeptBlocks& keptBlocks() {
+    static KeptBlocks* kept = new KeptBlocks();
+    return *kept;
+}
+
+// The block emptied last and kept, taken out of the store; null when none is kept.
+void* takeKeptBlock() {
+    KeptBlocks& kept = keptBlocks();
+    std::lock_guard<DbSpinLock> guard(kept.lock);
+    return kept.count > 0 ? kept.blocks[--kept.count] : nullptr;
+}
+
+// Keeps an emptied block for the next one a pool needs, or gives it back to
+// the system when as many are kept as may be. Sanitizer builds: its bytes are
+// unusable while kept.
+void giveBackBlock(void* block) {
+    {
+        KeptBlocks& kept = keptBlocks();
+        std::lock_guard<DbSpinLock> guard(kept.lock);
+        if (kept.count < DbRecordPool::kKeptBlocks) {
+            poisonRecord(block, DbRecordPool::kBlockBytes);
+            kept.blocks[kept.count++] = block;
+            return;
+        }
+    }
+    unmapAlignedBlock(block);
 }
 
 // Every pool made and not yet destroyed, for prepareSpares and dropSpares.
@@ -133,20 +172,12 @@ DbRecordPool::~DbRecordPool() {
     }
 }
 
-void DbRecordPool::SpinLock::lock() noexcept {
-    for (int spins = 0;; ++spins) {
-        if (!mHeld.load(std::memory_order_relaxed) && !mHeld.exchange(true, std::memory_order_acquire)) return;
-        if (spins < 1000) {
-            __builtin_ia32_pause();
-        } else {
-            // The holder lost its processor: let it have one.
-            std::this_thread::yield();
-        }
-    }
-}
-
 DbRecordPool::Block* DbRecordPool::mapBlock(bool huge) {
-    void* memory = mapAlignedBlock(huge);
+    // A pool's first block is not a kept one, whose pages are all present:
+    // it stays in small pages, touched only as its records are taken.
+    void* memory = huge ? takeKeptBlock() : nullptr;
+    if (memory) unpoisonRecord(memory, kHeaderBytes);
+    else memory = mapAlignedBlock(huge);
     if (!memory) return nullptr;
     auto* block = new (memory) Block();
     // Sanitizer builds: the records are usable only once taken.
@@ -155,6 +186,13 @@ DbRecordPool::Block* DbRecordPool::mapBlock(bool huge) {
 }
 
 DbRecordPool::Block* DbRecordPool::mapTouchedBlock() {
+    // A kept block's pages are present already.
+    if (void* kept = takeKeptBlock()) {
+        unpoisonRecord(kept, kHeaderBytes);
+        auto* block = new (kept) Block();
+        poisonRecord(block->records(), static_cast<size_t>(mPerBlock) * mRecordSize);
+        return block;
+    }
     void* memory = mapAlignedBlock(true);
     if (!memory) return nullptr;
 #if !DB_RECORD_POOL_SANITIZED
@@ -178,7 +216,7 @@ void DbRecordPool::prepareSpare() {
     Block* block = mapTouchedBlock();
     if (!block) return;
     {
-        std::lock_guard<SpinLock> guard(mLock);
+        std::lock_guard<DbSpinLock> guard(mLock);
         if (!mSpare && mWantsSpare.load(std::memory_order_relaxed)) {
             mSpare = block;
             setWantsSpare(false);
@@ -186,19 +224,21 @@ void DbRecordPool::prepareSpare() {
             return;
         }
     }
-    unmapAlignedBlock(block);
+    giveBackBlock(block);
 }
 
 void DbRecordPool::dropSpare() {
     Block* spare = nullptr;
     {
-        std::lock_guard<SpinLock> guard(mLock);
+        std::lock_guard<DbSpinLock> guard(mLock);
         setWantsSpare(false);
         if (!mSpare) return;
         spare = mSpare;
         mSpare = nullptr;
         --mBlocks;
     }
+    // Given back to the system, not kept: the read that it was made for is
+    // ending, and keeping it would add to the memory of what the read does next.
     unmapAlignedBlock(spare);
 }
 
@@ -227,7 +267,7 @@ void DbRecordPool::endSpareUse() {
 }
 
 bool DbRecordPool::hasSpare() const {
-    std::lock_guard<SpinLock> guard(mLock);
+    std::lock_guard<DbSpinLock> guard(mLock);
     return mSpare != nullptr;
 }
 
@@ -240,7 +280,7 @@ void DbRecordPool::unlink(Block* block) noexcept {
 }
 
 void* DbRecordPool::take() {
-    std::unique_lock<SpinLock> guard(mLock);
+    std::unique_lock<DbSpinLock> guard(mLock);
     while (!mOpen) {
         if (Block* spare = mSpare) {
             mSpare = nullptr;
@@ -259,7 +299,7 @@ void* DbRecordPool::take() {
         if (mOpen) {
             // Another thread opened a block meanwhile: this one is given back.
             guard.unlock();
-            unmapAlignedBlock(mapped);
+            giveBackBlock(mapped);
             guard.lock();
             continue;
         }
@@ -292,7 +332,7 @@ void* DbRecordPool::take() {
 void DbRecordPool::release(void* record) noexcept {
     if (!record) return;
     auto* block = reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(record) & ~(uintptr_t{kBlockBytes} - 1));
-    std::unique_lock<SpinLock> guard(mLock);
+    std::unique_lock<DbSpinLock> guard(mLock);
     --block->live;
     --mLive;
     // An empty block goes back to the system (once the lock is let go) unless
@@ -301,7 +341,7 @@ void DbRecordPool::release(void* record) noexcept {
         if (block->open) unlink(block);
         --mBlocks;
         guard.unlock();
-        unmapAlignedBlock(block);
+        giveBackBlock(block);
         return;
     }
     *static_cast<void**>(record) = block->freeRecords;
@@ -315,12 +355,18 @@ void DbRecordPool::release(void* record) noexcept {
     }
 }
 
+size_t DbRecordPool::keptBlockCount() {
+    KeptBlocks& kept = keptBlocks();
+    std::lock_guard<DbSpinLock> guard(kept.lock);
+    return kept.count;
+}
+
 size_t DbRecordPool::blockCount() const {
-    std::lock_guard<SpinLock> guard(mLock);
+    std::lock_guard<DbSpinLock> guard(mLock);
     return mBlocks;
 }
 
 size_t DbRecordPool::liveCount() const {
-    std::lock_guard<SpinLock> guard(mLock);
+    std::lock_guard<DbSpinLock> guard(mLock);
     return mLive;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/DbSpinLock.h"
 #include "database/MurovantexExport.h"
 
 #include <atomic>
@@ -12,9 +13,14 @@
 // object; taken from the C heap, each is a separate allocation with its own
 // header, and the first touch of every fresh 4 KiB page is a page fault, which
 // on virtual machines costs more than reading the record itself. A block
-// holds thousands of records, packed, and is given back to the system as soon
-// as its last record is released, so closing a model frees its memory (one
-// empty block is kept for the next records). A pool's first block stays in
+// holds thousands of records, packed, and leaves its pool as soon as its last
+// record is released (one empty block is kept for the next records). Up to
+// kKeptBlocks emptied blocks (16 MiB) are kept in the process, with their
+// pages, for the next blocks that any pool needs; the others go back to the
+// system at once, so closing a model frees its memory beyond those. Reopening
+// a model then takes blocks whose pages need no first touch (a new block,
+// mapped and first touched, costs some 0.1 ms here, one the process never had
+// before several milliseconds). A pool's first block is always made anew in
 // small pages, so that a process with a few records keeps a few pages.
 //
 // While a model is read, the thread that inflates its records ahead also
@@ -76,20 +82,13 @@ public:
     bool hasSpare() const;
 
     static constexpr size_t kBlockBytes = size_t{2} << 20;
+    // The most emptied blocks kept in the process for the next blocks pools need.
+    static constexpr size_t kKeptBlocks = 8;
+    // The emptied blocks kept now.
+    static size_t keptBlockCount();
 
 private:
     struct Block;
-    // A lock for a few instructions at a time: a waiter spins (yielding its
-    // processor after a while) rather than sleeping in the kernel.
-    class SpinLock {
-    public:
-        void lock() noexcept;
-        void unlock() noexcept { mHeld.store(false, std::memory_order_release); }
-
-    private:
-        std::atomic<bool> mHeld{false};
-    };
-
     // A new block (its header made), not yet counted; null when none can be
     // mapped. In small pages when `huge` is false. Called without the lock.
     Block* mapBlock(bool huge);
@@ -108,7 +107,7 @@ private:
     const size_t mRecordSize;
     // Records in one block, after its header.
     const uint32_t mPerBlock;
-    mutable SpinLock mLock;
+    mutable DbSpinLock mLock;
     // Blocks with at least one free record; records are taken from the first.
     Block* mOpen = nullptr;
     // The block that prepareSpares mapped for this pool, and whether the pool wants one.

@@ -1,5 +1,6 @@
 #include "database/KtLogger.h"
 
+#include "database/DbSpinLock.h"
 #include "database/KtFormat.h"
 #include "runtime/HvRxClass.h"
 #include "runtime/KtArray.h"
@@ -39,9 +40,10 @@ std::wstring cutName(const wchar_t* text) {
 }
 
 // Guards the last formatted texts of every logger: any thread may log, and
-// each call hands its own text on.
-std::mutex& lastTextLock() {
-    static std::mutex lock;
+// each call hands its own text on. Held only while a text is copied, so a
+// spin lock: a line logged for every record read takes it once per record.
+DbSpinLock& lastTextLock() {
+    static DbSpinLock lock;
     return lock;
 }
 
@@ -74,10 +76,19 @@ void KtLogger::log(int level, const char* file, int line, const char* function, 
 
 void KtLogger::logText(int level, const char* file, int line, const char* function, const std::wstring& text) {
     {
-        std::lock_guard<std::mutex> lock(lastTextLock());
+        std::lock_guard<DbSpinLock> lock(lastTextLock());
         mWideText = text;
     }
     subLog(level, file, line, function, text.c_str());
+}
+
+void KtLogger::logText(int level, const char* file, int line, const char* function, const wchar_t* text,
+                       size_t length) {
+    {
+        std::lock_guard<DbSpinLock> lock(lastTextLock());
+        mWideText.assign(text, length);
+    }
+    subLog(level, file, line, function, text);
 }
 
 void KtLogger::log(int level, const char* file, int line, const char* function, const char* format, ...) {
@@ -86,7 +97,7 @@ void KtLogger::log(int level, const char* file, int line, const char* function, 
     const std::string text = ktFormatNarrow(format, args);
     va_end(args);
     {
-        std::lock_guard<std::mutex> lock(lastTextLock());
+        std::lock_guard<DbSpinLock> lock(lastTextLock());
         mNarrowText = text;
     }
     subLog(level, file, line, function, text.c_str());

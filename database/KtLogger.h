@@ -45,6 +45,8 @@ public:
     // kept as the last wide text and given to subLog. For lines written so
     // often that parsing a format for each would cost more than writing them.
     void logText(int level, const char* file, int line, const char* function, const std::wstring& text);
+    // As logText above, for the `length` characters at `text`, which has a NUL after them.
+    void logText(int level, const char* file, int line, const char* function, const wchar_t* text, size_t length);
 
     // The level's name: 1 "oper", 2 "fatal", 3 "error", 4 "warn", 5 "notice",
     // 6 "info", anything else "debug". The text is kept in the logger.

@@ -83,10 +83,13 @@ void fitStorage(std::unique_ptr<uint8_t[]>& storage, size_t& capacity, size_t co
 }  // namespace
 
 bool HvbInflateAhead::worthwhile() {
-    if (std::thread::hardware_concurrency() <= 1) return false;
+    // The processors the process may run on are online ones, so more than one
+    // of them means more than one hardware thread. Counting the hardware
+    // threads reads system files, which costs more than a small read's thread
+    // start: it is asked only when the processors allowed cannot be told.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return true;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::thread::hardware_concurrency() > 1;
     return CPU_COUNT(&allowed) > 1;
 }
 

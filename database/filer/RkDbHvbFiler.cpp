@@ -47,24 +47,22 @@ wchar_t* putText(wchar_t* out, const wchar_t (&text)[Size]) {
 // Reports the two lengths of a record compressed or inflated to the system
 // log (written once the logging module is loaded): the line
 // "<first><before><second><after>", as "%d" formats the numbers. It is
-// written for every record, so it is put together here, in `text` (which the
-// filer keeps from one record to the next, so that a line takes no
-// allocation), rather than parsed from a format each time.
+// written for every record, so it is put together here, on the stack, and
+// handed on with its length, rather than parsed from a format each time.
 template <size_t FirstSize, size_t SecondSize>
-void logRecordLengths(std::wstring& text, const char* function, int line, const wchar_t (&first)[FirstSize],
-                      int before, const wchar_t (&second)[SecondSize], int after) {
-    // The two texts (without their NULs) and two numbers of at most 11 characters.
-    constexpr size_t kLineCapacity = FirstSize + SecondSize + 22;
+void logRecordLengths(const char* function, int line, const wchar_t (&first)[FirstSize], int before,
+                      const wchar_t (&second)[SecondSize], int after) {
+    // The two texts (without their NULs), two numbers of at most 11 characters and a NUL.
+    constexpr size_t kLineCapacity = FirstSize + SecondSize + 23;
     KtLogger* logger = KtLogger::getSysLogger();
     if (!logger->isEnabledFor(KtLog::kError)) return;
-    if (text.size() < kLineCapacity) text.resize(kLineCapacity);
-    wchar_t* const composed = text.data();
+    wchar_t composed[kLineCapacity];
     wchar_t* end = putText(composed, first);
     end = putDecimal(end, before);
     end = putText(end, second);
     end = putDecimal(end, after);
-    text.resize(static_cast<size_t>(end - composed));
-    logger->logText(KtLog::kError, __FILE__, line, function, text);
+    *end = L'\0';
+    logger->logText(KtLog::kError, __FILE__, line, function, composed, static_cast<size_t>(end - composed));
 }
 
 }  // namespace
@@ -357,7 +355,7 @@ Vand::ErrorStatus RkDbHvbFiler::writeCompressData1(const RkDbObject* object) {
     int32_t stagedLength = 0;
     const int64_t compressed = compressStaged(&stagedLength);
     if (compressed < 0) return Vand::eInvalidInput;
-    logRecordLengths(mLogLine, __func__, __LINE__, L"compress压缩之前的长度 = ", stagedLength, L"，压缩之后的长度是 = ",
+    logRecordLengths(__func__, __LINE__, L"compress压缩之前的长度 = ", stagedLength, L"，压缩之后的长度是 = ",
                      static_cast<int>(compressed));
     writeInt32(static_cast<int32_t>(compressed));
     writeBytes(mCompressed.data(), static_cast<uint32_t>(compressed));
@@ -450,7 +448,7 @@ Vand::ErrorStatus RkDbHvbFiler::readCompressObjectData1(RkDbObject* object, int3
     } else if (target) {
         inflated = mZlib->inflater.inflateExactly(compressed, compressedCount, target, static_cast<size_t>(length)) == 1;
     }
-    logRecordLengths(mLogLine, __func__, __LINE__, L"uncompress解压之前的长度 = ", static_cast<int>(compressedCount),
+    logRecordLengths(__func__, __LINE__, L"uncompress解压之前的长度 = ", static_cast<int>(compressedCount),
                      L"，解压之后的长度是 = ", inflated ? length : 0);
     if (!inflated) {
         mMemFiler->emptyMemFile();

@@ -168,8 +168,6 @@ private:
     std::unique_ptr<HvbInflateAhead> mAhead;
     int64_t mInflatedAhead = 0;
     std::vector<uint8_t> mCompressed;
-    // The line logged for each record, kept from one record to the next.
-    std::wstring mLogLine;
     // Buffered reading: the file, its size, the position, and the block of
     // the file held in mWindow (from mWindowStart, mWindowLength bytes).
     FILE* mReadFile = nullptr;

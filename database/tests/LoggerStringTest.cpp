@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
 
 // ---- KtString ----
 
@@ -130,6 +134,12 @@ TEST_F(KtLoggerTest, WithoutTheLoggingModuleTheLoggersArePlainAndSilent) {
     EXPECT_STREQ(oper->Category(), L"oper");
     oper->log(KtLog::kInfo, __FILE__, __LINE__, __func__, L"value %d", 3);
     EXPECT_EQ(oper->wideText(), L"value 3");
+    // A text handed on with its length is kept whole, as a formatted one.
+    const wchar_t composed[] = L"\u957f\u5ea6 = 412";
+    oper->logText(KtLog::kInfo, __FILE__, __LINE__, __func__, composed, std::size(composed) - 1);
+    EXPECT_EQ(oper->wideText(), L"\u957f\u5ea6 = 412");
+    oper->logText(KtLog::kInfo, __FILE__, __LINE__, __func__, std::wstring(L"value 4"));
+    EXPECT_EQ(oper->wideText(), L"value 4");
     oper->log(KtLog::kInfo, __FILE__, __LINE__, __func__, "narrow %s", "text");
     EXPECT_EQ(oper->narrowText(), "narrow text");
     // Narrow texts keep their bytes; wide arguments become GBK.
@@ -158,6 +168,40 @@ TEST_F(KtLoggerTest, OneLoggerPerClassAndCategory) {
     EXPECT_EQ(KtLogger::loggerCount(), 1);
 }
 
+TEST_F(KtLoggerTest, ThreadsLoggingTogetherEachLeaveAWholeLastText) {
+    // Two loggers, four threads each writing both, with texts of lengths that
+    // make the kept text grow and shrink: every text kept is one that was
+    // logged, whole, and the last one written by some thread.
+    KtLogger* sys = KtLogger::getSysLogger();
+    KtLogger* oper = KtLogger::getOperationLogger();
+    auto wideLine = [](int thread, int i) { return std::wstring(static_cast<size_t>(8 + (i % 5) * 40), L'a' + thread); };
+    auto narrowLine = [](int thread, int i) { return std::string(static_cast<size_t>(6 + (i % 7) * 30), 'a' + thread); };
+    constexpr int kThreads = 4;
+    constexpr int kLines = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kLines; ++i) {
+                KtLogger* logger = (i % 2 == 0) ? sys : oper;
+                logger->logText(KtLog::kInfo, __FILE__, __LINE__, __func__, wideLine(t, i));
+                logger->log(KtLog::kInfo, __FILE__, __LINE__, __func__, "%s", narrowLine(t, i).c_str());
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (KtLogger* logger : {sys, oper}) {
+        const int last = logger == sys ? kLines - 2 : kLines - 1;
+        bool wideFound = false;
+        bool narrowFound = false;
+        for (int t = 0; t < kThreads; ++t) {
+            wideFound = wideFound || logger->wideText() == wideLine(t, last);
+            narrowFound = narrowFound || logger->narrowText() == narrowLine(t, last);
+        }
+        EXPECT_TRUE(wideFound) << logger->wideText().size();
+        EXPECT_TRUE(narrowFound) << logger->narrowText().size();
+    }
+}
+
 TEST_F(KtLoggerTest, LinesReachTheLoggerClassOfTheLoggingModule) {
     std::string error;
     void* handle = platform::openLibraryHandle(platform::programFolder() / "MurovantexTestLogger.so", &error);
@@ -171,6 +215,8 @@ TEST_F(KtLoggerTest, LinesReachTheLoggerClassOfTheLoggingModule) {
     ASSERT_NE(sys->isA(), KtLogger::desc());
     sys->log(KtLog::kError, __FILE__, __LINE__, __func__, L"%s failed: %d", L"open", 44);
     sys->log(KtLog::kWarn, __FILE__, __LINE__, __func__, "%s", "narrow");
+    const wchar_t composed[] = L"length = 7";
+    sys->logText(KtLog::kError, __FILE__, __LINE__, __func__, composed, std::size(composed) - 1);
     KtLogger::flushLoggers();
     KtLogger::releaseLoggers();
     entry(kHvrxModuleUnloading, handle);
@@ -178,7 +224,8 @@ TEST_F(KtLoggerTest, LinesReachTheLoggerClassOfTheLoggingModule) {
 
     const std::vector<StartupEvent> expected = {
         {L"logger", 0, L""},  {L"logger", 1, L""},       {L"logger", 10, L"sys"},
-        {L"logger", 11, L"open failed: 44"}, {L"logger", 11, L"narrow"}, {L"logger", 12, L"sys"},
+        {L"logger", 11, L"open failed: 44"}, {L"logger", 11, L"narrow"}, {L"logger", 11, L"length = 7"},
+        {L"logger", 12, L"sys"},
         {L"logger", 2, L""},  {L"logger", 3, L""}};
     EXPECT_EQ(startupEvents(), expected);
 }

@@ -875,6 +875,45 @@ TEST_F(ModelFileTest, ADamagedRecordAmidManyIsMetWhereItLies) {
     }
 }
 
+// A reader that may run on one processor only inflates every record itself:
+// a second thread would only take turns with it. The thread's processors are
+// put back afterwards.
+TEST_F(ModelFileTest, AReaderOnOneProcessorInflatesEveryRecordItself) {
+    constexpr int32_t kCount = 4000;
+    ByteBuilder b = header(true);
+    b.raw(tablesSection()).i16(0).u16(kCount);
+    std::vector<int32_t> expected;
+    for (int32_t value = 0; value < kCount; ++value) {
+        const std::vector<uint8_t> data = fieldsOf(*sourceEntity(value));
+        const std::vector<uint8_t> stream = deflated(data);
+        b.str(u"TestModelEntity").i32(static_cast<int32_t>(data.size())).i16(2);
+        b.i32(static_cast<int32_t>(stream.size())).raw(stream);
+        expected.push_back(value);
+    }
+    viewSection(b, 5000);
+    const std::wstring file = path("one-processor.hvb");
+    writeFileBytes(file, b.bytes());
+
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    int64_t inflatedAhead = -1;
+    {
+        HvDbDatabase db;
+        EXPECT_EQ(db.readFile(file.c_str()), Vand::eOk);
+        inflatedAhead = db.ImpDatabase()->mFiler->recordsInflatedAhead();
+        EXPECT_EQ(modelValues(db), expected);
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(inflatedAhead, 0);
+}
+
 // Stored (level 0) zlib streams: their size follows from the data's length
 // alone, so that files of other values lay their records out alike.
 std::vector<uint8_t> storedStream(const std::vector<uint8_t>& data) {

@@ -64,6 +64,61 @@ TEST(DbRecordPoolTest, EmptiedBlocksGoBackAndOneIsKept) {
     pool.release(again);
 }
 
+// Blocks emptied when a model closes are kept, up to the bound, for the next
+// blocks any pool needs; those beyond the bound go back to the system.
+TEST(DbRecordPoolTest, EmptiedBlocksAreKeptUpToTheBoundForTheNextBlocks) {
+    constexpr size_t kFilled = DbRecordPool::kKeptBlocks + 4;
+    auto blockOf = [](void* record) {
+        return reinterpret_cast<uintptr_t>(record) & ~(uintptr_t{DbRecordPool::kBlockBytes} - 1);
+    };
+    // Blocks kept before, by earlier work of the process, are held meanwhile.
+    DbRecordPool earlier(4096);
+    std::vector<void*> held;
+    while (DbRecordPool::keptBlockCount() > 0) held.push_back(earlier.take());
+
+    std::set<uintptr_t> emptied;
+    {
+        DbRecordPool closing(4096);
+        const size_t perBlock = closing.recordsPerBlock();
+        std::vector<void*> records;
+        for (size_t i = 0; i < kFilled * perBlock; ++i) records.push_back(closing.take());
+        ASSERT_EQ(closing.blockCount(), kFilled);
+        // All blocks but the first are emptied: the pool keeps one of them to
+        // take from, and the store the bound of the others.
+        for (size_t i = perBlock; i < records.size(); ++i) {
+            emptied.insert(blockOf(records[i]));
+            closing.release(records[i]);
+        }
+        EXPECT_EQ(closing.blockCount(), 2u);
+        EXPECT_EQ(DbRecordPool::keptBlockCount(), DbRecordPool::kKeptBlocks) << "no more than the bound are kept";
+        for (size_t i = 0; i < perBlock; ++i) closing.release(records[i]);
+    }
+    ASSERT_EQ(emptied.size(), kFilled - 1);
+
+    // Another pool's blocks after its first (which stays in small pages, made
+    // anew) are kept ones, until none is left.
+    DbRecordPool next(200);
+    std::vector<void*> records;
+    std::vector<uintptr_t> taken;
+    for (size_t block = 0; block <= DbRecordPool::kKeptBlocks; ++block) {
+        for (size_t i = 0; i < next.recordsPerBlock(); ++i) {
+            records.push_back(next.take());
+            std::memset(records.back(), 0x3c, 200);
+        }
+        taken.push_back(blockOf(records.back()));
+    }
+    EXPECT_EQ(next.blockCount(), DbRecordPool::kKeptBlocks + 1);
+    EXPECT_EQ(DbRecordPool::keptBlockCount(), 0u);
+    EXPECT_EQ(emptied.count(taken.front()), 0u) << "the first block is made anew";
+    for (size_t block = 1; block < taken.size(); ++block) {
+        EXPECT_EQ(emptied.count(taken[block]), 1u) << "block " << block << " is a kept one";
+    }
+    for (void* record : records) next.release(record);
+    EXPECT_EQ(next.blockCount(), 1u);
+    EXPECT_EQ(DbRecordPool::keptBlockCount(), DbRecordPool::kKeptBlocks);
+    for (void* record : held) earlier.release(record);
+}
+
 TEST(DbRecordPoolTest, ThreadsTakeAndReleaseTogether) {
     DbRecordPool pool(48);
     constexpr int kThreads = 4;
