@@ -27,6 +27,8 @@ constexpr uint16_t kLabel = 0x0204;
 constexpr uint16_t kLabelSst = 0x00FD;
 constexpr uint16_t kSst = 0x00FC;
 constexpr uint16_t kContinue = 0x003C;
+constexpr uint16_t kEof = 0x000A;
+constexpr uint16_t kDimension = 0x0200;
 
 // The code pages the reader converts from.
 constexpr std::array<uint16_t, 36> kKnownCodePages = {
@@ -336,9 +338,28 @@ bool checkRecords(std::string_view stream, std::string* reason) {
     const bool biff8 = version == 0x0600;
 
     uint32_t uniqueStrings = 0;
+    // The reader sizes a sheet's cells at each dimension record of the sheet
+    // (from a BOF that follows an EOF up to the next such BOF; a BOF inside a
+    // sheet does not start another). At a second one it sets the new size
+    // before it allocates for it, so when that allocation is refused it keeps
+    // the old cells under the new size and frees past them; when it is not,
+    // the cells read before are dropped.
+    bool afterEof = false;
+    int dimensions = 0;
     for (size_t i = 0; i < records.size(); ++i) {
         const std::string_view data = records[i].data;
         switch (records[i].type) {
+        case kBof:
+            if (afterEof) dimensions = 0;
+            afterEof = false;
+            break;
+        case kEof: afterEof = true; break;
+        case kDimension:
+            // The last row and the last column, which the reader takes from
+            // the record (from the record before it when they are missing).
+            if (data.size() < (biff8 ? 12u : 8u)) return fail(reason, "dimension record too short");
+            if (++dimensions > 1) return fail(reason, "sheet with more than one dimension record");
+            break;
         case kCodePage:
             if (data.size() < 2 ||
                 std::find(kKnownCodePages.begin(), kKnownCodePages.end(), u16(data, 0)) == kKnownCodePages.end())

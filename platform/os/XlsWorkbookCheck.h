@@ -21,9 +21,10 @@ constexpr std::uintmax_t kMaxXlsWorkbookBytes = std::uintmax_t{256} << 20;
 // header, the allocation tables and every chain a reader follows (inside the
 // file, ending, without loops), the directory entries up to the workbook
 // stream (their name lengths inside their fields), the record lengths inside
-// the stream, the code page one the reader knows, and every text of the
-// sheet, label, format and shared-string records (their characters, runs
-// and extension blocks inside their records and continuations). Otherwise
+// the stream, the code page one the reader knows, one dimension record a
+// sheet with its fields inside it, and every text of the sheet, label,
+// format and shared-string records (their characters, runs and extension
+// blocks inside their records and continuations). Otherwise
 // false, with what failed in `reason` (English, for the log).
 PLATFORM_OS_API bool checkXlsWorkbook(std::string_view bytes, std::string* reason = nullptr);
 

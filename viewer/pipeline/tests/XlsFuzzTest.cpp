@@ -1,13 +1,16 @@
-// Damaged .xls workbooks: structured mutations of real workbooks (directory
-// entries, allocation-table entries, header fields, record and text lengths
-// changed; bytes flipped; files cut) go to the workbook reader. A workbook
-// whose structure passes the check is read whole by FreeXL (under the
-// sanitizers a read past a buffer fails the test); any other is refused
-// before FreeXL sees it. The mutations are seeded, so a failure repeats.
+// Damaged .xls workbooks: the recorded ones that made FreeXL read or free
+// past its blocks, damaged records made from the stored pipeline workbook,
+// and structured mutations of real workbooks (directory entries,
+// allocation-table entries, header fields, record and text lengths changed;
+// bytes flipped; files cut) go to the workbook reader. A workbook whose
+// structure passes the check is read whole by FreeXL (under the sanitizers a
+// read past a buffer fails the test); any other is refused before FreeXL
+// sees it. The mutations are seeded, so a failure repeats.
 #include "platform/os/TextCodec.h"
 #include "platform/os/XlsWorkbookCheck.h"
 #include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
+#include "PipelineWorkbooks.h"
 #include "viewer/pipeline/SpreadsheetWorkbook.h"
 
 #include <gtest/gtest.h>
@@ -119,11 +122,83 @@ TEST(XlsFuzz, TheSeedsPassTheCheckAndRead) {
     }
 }
 
-TEST(XlsFuzz, TheRecordedOverreadIsRefusedBeforeFreeXL) {
+TEST(XlsFuzz, TheRecordedHostileWorkbooksAreRefusedBeforeFreeXL) {
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        // A damaged directory: FreeXL converted 65 535 bytes past its buffer.
+        {"xls_freexl_iconv_overread.xls", "compound file directory chain damaged"},
+        // pipeline.xls with a row record of its first sheet turned into a
+        // second dimension record of 16 777 216 rows and 256 columns: FreeXL
+        // kept the sheet's cells under a size it could not allocate and read
+        // and freed past them when it gave the workbook up.
+        {"xls_freexl_bad_free.xls", "sheet with more than one dimension record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string reason;
+        EXPECT_FALSE(platform::checkXlsWorkbookFile(pipelineData(c.file), &reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_FALSE(readWhole(pipelineData(c.file)));
+    }
+}
+
+TEST(XlsFuzz, SheetDimensionsFreeXLCannotTakeAreRefusedBeforeFreeXL) {
+    constexpr uint16_t kDimension = 0x0200, kRow = 0x0208, kBof = 0x0809, kMulRk = 0x00BD, kRk = 0x027E;
+    const struct {
+        const char* what;
+        void (*damage)(std::string& book);
+        const char* reason;
+    } cases[] = {
+        // FreeXL would size the sheet again and drop the cells read before.
+        {"a second dimension record after cells of its sheet",
+         [](std::string& book) {
+             rewriteXlsRecord(book, storedXlsRecord(book, 1, kMulRk), kDimension, xlsDimensionRecord(10, 15));
+         },
+         "sheet with more than one dimension record"},
+        // A BOF inside a sheet does not start another sheet for FreeXL.
+        {"a second dimension record past a BOF inside its sheet",
+         [](std::string& book) {
+             const size_t row = storedXlsRecord(book, 1, kRow), cells = storedXlsRecord(book, 1, kMulRk);
+             rewriteXlsRecord(book, row, kBof, std::string("\x00\x06\x10\x00", 4));
+             rewriteXlsRecord(book, cells, kDimension, xlsDimensionRecord(0x01000000, 0x100));
+         },
+         "sheet with more than one dimension record"},
+        // FreeXL would take the size from the bytes of the record before.
+        {"a dimension record too short for its fields",
+         [](std::string& book) {
+             rewriteXlsRecord(book, storedXlsRecord(book, 1, kDimension), 0x0867);
+             rewriteXlsRecord(book, storedXlsRecord(book, 1, kRk), kDimension);
+         },
+         "dimension record too short"},
+    };
+    TestFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string book = readTestFile(storedTwinXls());
+        c.damage(book);
+        std::string reason;
+        EXPECT_FALSE(platform::checkXlsWorkbook(book, &reason));
+        EXPECT_EQ(reason, c.reason);
+        writeTestFile(folder / "damaged.xls", book);
+        EXPECT_FALSE(readWhole(folder / "damaged.xls"));
+    }
+}
+
+TEST(XlsFuzz, AWorkbookFreeXLGivesUpOnAfterTheCheckIsUnreadable) {
+    // Cells of the first sheet below the rows its dimension record gives:
+    // the structure is sound, but FreeXL stops at the first such cell (and
+    // answers FREEXL_OK without a workbook).
+    std::string book = readTestFile(storedTwinXls());
+    rewriteXlsRecord(book, storedXlsRecord(book, 1, 0x0200), 0x0200, xlsDimensionRecord(2, 15));
     std::string reason;
-    EXPECT_FALSE(platform::checkXlsWorkbookFile(pipelineData("xls_freexl_iconv_overread.xls"), &reason));
-    EXPECT_FALSE(reason.empty());
-    EXPECT_FALSE(readWhole(pipelineData("xls_freexl_iconv_overread.xls")));
+    EXPECT_TRUE(platform::checkXlsWorkbook(book, &reason)) << reason;
+    TestFolder folder;
+    writeTestFile(folder / "short.xls", book);
+    std::wstring error;
+    EXPECT_EQ(SpreadsheetWorkbook::Open(folder / "short.xls", error), nullptr);
+    EXPECT_EQ(error, L"不是可读的工作簿");
 }
 
 TEST(XlsFuzz, MutatedWorkbooksAreReadSafelyOrRefused) {
