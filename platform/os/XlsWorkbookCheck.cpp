@@ -236,6 +236,7 @@ std::optional<std::string> workbookStream(CompoundFile& file, std::string* reaso
 // The records of a BIFF stream.
 struct Record {
     uint16_t type;
+    size_t at;  // where its header starts in the stream
     std::string_view data;
 };
 
@@ -320,6 +321,50 @@ bool sharedStringsFit(const std::vector<std::string_view>& pieces, uint32_t& uni
     return true;
 }
 
+// The dimension records as the reader takes them. A sheet's substream runs
+// from a BOF that follows an EOF to the next such BOF (a BOF inside a sheet
+// starts no other); the reader gives it to the sheet whose sheet record
+// names that BOF's place, and sizes the sheet's cells at each dimension
+// record in it, with the last row and column read from the record (from the
+// record before when they are missing). At a second one it sets the new size
+// before it allocates, so when that allocation is refused it keeps the old
+// cells under the new size and frees past them; when it is not, the cells
+// read before are dropped. A sheet with no dimension record (or no
+// substream) is sized after the whole stream, but the cells are allocated
+// for the sheet read last instead: when that sheet had its own size, its
+// cells are dropped. False with `reason` when any of that would happen.
+bool sheetDimensionsFit(const std::vector<Record>& records, bool biff8, std::string* reason) {
+    std::vector<size_t> sheetStarts;
+    for (const Record& record : records)
+        if (record.type == kBoundSheet && record.data.size() >= 4) sheetStarts.push_back(u32(record.data, 0));
+    std::vector<bool> sized(sheetStarts.size(), false);
+    std::optional<size_t> sheet;  // the sheet of the current substream, if any
+    bool afterEof = false;
+    int dimensions = 0;
+    for (const Record& record : records) {
+        switch (record.type) {
+        case kBof:
+            if (afterEof) {
+                const auto found = std::find(sheetStarts.begin(), sheetStarts.end(), record.at);
+                sheet = found == sheetStarts.end() ? std::nullopt : std::optional<size_t>(found - sheetStarts.begin());
+                dimensions = 0;
+            }
+            afterEof = false;
+            break;
+        case kEof: afterEof = true; break;
+        case kDimension:
+            if (record.data.size() < (biff8 ? 12u : 8u)) return fail(reason, "dimension record too short");
+            if (++dimensions > 1) return fail(reason, "sheet with more than one dimension record");
+            if (sheet) sized[*sheet] = true;
+            break;
+        default: break;
+        }
+    }
+    if (sheet && sized[*sheet] && std::find(sized.begin(), sized.end(), false) != sized.end())
+        return fail(reason, "sheet without a dimension record before the last sheet");
+    return true;
+}
+
 bool checkRecords(std::string_view stream, std::string* reason) {
     std::vector<Record> records;
     for (size_t at = 0; at + 4 <= stream.size();) {
@@ -328,7 +373,7 @@ bool checkRecords(std::string_view stream, std::string* reason) {
         // A record of type 0 and length 0 ends the stream for the reader.
         if (type == 0 && length == 0) break;
         if (length > kMaxRecordBytes || at + 4 + length > stream.size()) return fail(reason, "record length past the stream");
-        records.push_back({type, stream.substr(at + 4, length)});
+        records.push_back({type, at, stream.substr(at + 4, length)});
         at += 4 + length;
     }
     if (records.empty() || records.front().type != kBof || records.front().data.size() < 4)
@@ -338,28 +383,9 @@ bool checkRecords(std::string_view stream, std::string* reason) {
     const bool biff8 = version == 0x0600;
 
     uint32_t uniqueStrings = 0;
-    // The reader sizes a sheet's cells at each dimension record of the sheet
-    // (from a BOF that follows an EOF up to the next such BOF; a BOF inside a
-    // sheet does not start another). At a second one it sets the new size
-    // before it allocates for it, so when that allocation is refused it keeps
-    // the old cells under the new size and frees past them; when it is not,
-    // the cells read before are dropped.
-    bool afterEof = false;
-    int dimensions = 0;
     for (size_t i = 0; i < records.size(); ++i) {
         const std::string_view data = records[i].data;
         switch (records[i].type) {
-        case kBof:
-            if (afterEof) dimensions = 0;
-            afterEof = false;
-            break;
-        case kEof: afterEof = true; break;
-        case kDimension:
-            // The last row and the last column, which the reader takes from
-            // the record (from the record before it when they are missing).
-            if (data.size() < (biff8 ? 12u : 8u)) return fail(reason, "dimension record too short");
-            if (++dimensions > 1) return fail(reason, "sheet with more than one dimension record");
-            break;
         case kCodePage:
             if (data.size() < 2 ||
                 std::find(kKnownCodePages.begin(), kKnownCodePages.end(), u16(data, 0)) == kKnownCodePages.end())
@@ -392,7 +418,7 @@ bool checkRecords(std::string_view stream, std::string* reason) {
         default: break;
         }
     }
-    return true;
+    return sheetDimensionsFit(records, biff8, reason);
 }
 
 }  // namespace

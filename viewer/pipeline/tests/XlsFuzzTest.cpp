@@ -144,8 +144,10 @@ TEST(XlsFuzz, TheRecordedHostileWorkbooksAreRefusedBeforeFreeXL) {
     }
 }
 
-TEST(XlsFuzz, SheetDimensionsFreeXLCannotTakeAreRefusedBeforeFreeXL) {
-    constexpr uint16_t kDimension = 0x0200, kRow = 0x0208, kBof = 0x0809, kMulRk = 0x00BD, kRk = 0x027E;
+TEST(XlsFuzz, SheetSizesFreeXLCannotTakeAreRefusedBeforeFreeXL) {
+    constexpr uint16_t kDimension = 0x0200, kRow = 0x0208, kBof = 0x0809, kMulRk = 0x00BD, kRk = 0x027E,
+                       kLabelSst = 0x00FD, kNumber = 0x0203;
+    constexpr uint16_t kUnknown = 0x0867;  // a record type FreeXL passes over
     const struct {
         const char* what;
         void (*damage)(std::string& book);
@@ -168,10 +170,22 @@ TEST(XlsFuzz, SheetDimensionsFreeXLCannotTakeAreRefusedBeforeFreeXL) {
         // FreeXL would take the size from the bytes of the record before.
         {"a dimension record too short for its fields",
          [](std::string& book) {
-             rewriteXlsRecord(book, storedXlsRecord(book, 1, kDimension), 0x0867);
+             rewriteXlsRecord(book, storedXlsRecord(book, 1, kDimension), kUnknown);
              rewriteXlsRecord(book, storedXlsRecord(book, 1, kRk), kDimension);
          },
          "dimension record too short"},
+        // An empty first sheet without a dimension record: FreeXL would size
+        // it after the stream and drop the cells of the last sheet instead.
+        {"a sheet without a dimension record before the last sheet",
+         [](std::string& book) {
+             for (uint16_t type : {kDimension, kLabelSst, kNumber, kRk, kMulRk})
+                 for (size_t at; (at = storedXlsRecord(book, 1, type)) != std::string::npos;)
+                     rewriteXlsRecord(book, at, kUnknown);
+         },
+         "sheet without a dimension record before the last sheet"},
+        // The last sheet without one is sized and read whole.
+        {"the last sheet without a dimension record",
+         [](std::string& book) { rewriteXlsRecord(book, storedXlsRecord(book, 2, kDimension), kUnknown); }, nullptr},
     };
     TestFolder folder;
     for (const auto& c : cases) {
@@ -179,10 +193,10 @@ TEST(XlsFuzz, SheetDimensionsFreeXLCannotTakeAreRefusedBeforeFreeXL) {
         std::string book = readTestFile(storedTwinXls());
         c.damage(book);
         std::string reason;
-        EXPECT_FALSE(platform::checkXlsWorkbook(book, &reason));
-        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(platform::checkXlsWorkbook(book, &reason), c.reason == nullptr);
+        EXPECT_EQ(reason, c.reason ? c.reason : "");
         writeTestFile(folder / "damaged.xls", book);
-        EXPECT_FALSE(readWhole(folder / "damaged.xls"));
+        EXPECT_EQ(readWhole(folder / "damaged.xls"), c.reason == nullptr);
     }
 }
 
