@@ -112,6 +112,20 @@ bool readWhole(const fs::path& path) {
     return true;
 }
 
+// Every cell text of every sheet, sheet by sheet and row by row.
+std::vector<std::wstring> cellTexts(const fs::path& path) {
+    std::wstring error;
+    std::vector<std::wstring> texts;
+    const std::unique_ptr<SpreadsheetWorkbook> book = SpreadsheetWorkbook::Open(path, error);
+    if (!book) return texts;
+    for (const std::wstring& name : book->SheetNames()) {
+        EXPECT_TRUE(book->SelectSheet(name, error)) << platform::wideToUtf8(error);
+        for (int32_t row = 0; row < book->RowCount(); ++row)
+            for (std::wstring& text : book->RowCells(row)) texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
 TEST(XlsFuzz, TheSeedsPassTheCheckAndRead) {
     TestFolder folder;
     for (const std::string& seed : seeds()) {
@@ -197,7 +211,11 @@ TEST(XlsFuzz, SheetSizesFreeXLCannotTakeAreRefusedBeforeFreeXL) {
         EXPECT_EQ(reason, c.reason ? c.reason : "");
         writeTestFile(folder / "damaged.xls", book);
         EXPECT_EQ(readWhole(folder / "damaged.xls"), c.reason == nullptr);
+        if (!c.reason) {
+            EXPECT_EQ(cellTexts(folder / "damaged.xls"), cellTexts(storedTwinXls()));
+        }
     }
+    EXPECT_FALSE(cellTexts(storedTwinXls()).empty());
 }
 
 TEST(XlsFuzz, AWorkbookFreeXLGivesUpOnAfterTheCheckIsUnreadable) {
