@@ -71,6 +71,7 @@ public:
     size_t sectorBytes() const { return m_sectorBytes; }
     const std::vector<uint32_t>& table() const { return m_fat; }
     size_t sectorCount() const { return m_sectorCount; }
+    bool hasMiniTable() const { return m_miniFatSectors > 0; }
     void setRoot(uint32_t start, uint64_t size) {
         m_rootStart = start;
         m_rootSize = size;
@@ -180,6 +181,15 @@ std::optional<std::string> CompoundFile::readMini(uint32_t start, uint64_t size,
         fail(reason, "workbook stream chain damaged");
         return std::nullopt;
     }
+    // The reader takes the workbook's bytes from the start of the mini
+    // stream, whatever its chain says: only a workbook stream that lies
+    // there, in order, is what it reads.
+    for (size_t i = 0; i < sectors->size(); ++i) {
+        if ((*sectors)[i] != i) {
+            fail(reason, "workbook stream not at the start of the mini stream");
+            return std::nullopt;
+        }
+    }
     std::string bytes;
     for (uint32_t index : *sectors) bytes.append(miniStream->substr(size_t{index} * 64, 64));
     bytes.resize(static_cast<size_t>(size));
@@ -225,7 +235,11 @@ std::optional<std::string> workbookStream(CompoundFile& file, std::string* reaso
             fail(reason, "workbook stream too large");
             return std::nullopt;
         }
-        std::optional<std::string> bytes = size < kMiniStreamCutoff ? file.readMini(start, size, reason) : file.read(start, size);
+        // Below the cut-off the stream lies in the mini stream; the reader
+        // takes one of just the cut-off from there too when the file has a
+        // mini table.
+        const bool inMini = size < kMiniStreamCutoff || (size == kMiniStreamCutoff && file.hasMiniTable());
+        std::optional<std::string> bytes = inMini ? file.readMini(start, size, reason) : file.read(start, size);
         if (!bytes && reason && reason->empty()) *reason = "workbook stream chain damaged";
         return bytes;
     }

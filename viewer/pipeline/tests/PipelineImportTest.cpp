@@ -291,15 +291,17 @@ TEST_F(PipelineImportTest, BadWorkbooksStopTheImportWithAMessage) {
 }
 
 TEST_F(PipelineImportTest, DamagedXlsWorkbooksStopTheImportWithAMessage) {
-    // Two that FreeXL read or freed past its blocks on, refused before it is
-    // given them; and one whose cells lie below the rows its first sheet
+    // Four that FreeXL read or freed past its blocks on, refused before it
+    // is given them; and one whose cells lie below the rows its first sheet
     // declares, which FreeXL gives up on after the check.
     std::string outside = readTestFile(storedTwinXls());
     rewriteXlsRecord(outside, storedXlsRecord(outside, 1, 0x0200), 0x0200, xlsDimensionRecord(2, 15));
     writeTestFile(folder / "outside.xls", outside);
     const std::filesystem::path data = storedTwinXls().parent_path();
     for (const std::filesystem::path& path :
-         {data / "xls_freexl_iconv_overread.xls", data / "xls_freexl_bad_free.xls", folder / "outside.xls"}) {
+         {data / "xls_freexl_iconv_overread.xls", data / "xls_freexl_bad_free.xls",
+          data / "xls_freexl_mini_stream_overread.xls", data / "xls_freexl_cut_off_overread.xls",
+          folder / "outside.xls"}) {
         SCOPED_TRACE(path.string());
         responder->clear();
         const int32_t before = entityCount();

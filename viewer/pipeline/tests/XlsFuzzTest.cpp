@@ -148,6 +148,16 @@ TEST(XlsFuzz, TheRecordedHostileWorkbooksAreRefusedBeforeFreeXL) {
         // kept the sheet's cells under a size it could not allocate and read
         // and freed past them when it gave the workbook up.
         {"xls_freexl_bad_free.xls", "sheet with more than one dimension record"},
+        // A sound workbook stream at mini sector 2, behind a workbook whose
+        // label claims 65 535 two-byte characters at the mini stream's
+        // start: FreeXL reads from the start whatever the chain says, and
+        // copied 131 070 bytes past its workbook block.
+        {"xls_freexl_mini_stream_overread.xls", "workbook stream not at the start of the mini stream"},
+        // A sound workbook stream of exactly 4 096 bytes in regular sectors,
+        // and that workbook with the long label in the mini stream: with a
+        // mini table FreeXL reads a stream of the cut-off from the mini
+        // stream, and copied past its block likewise.
+        {"xls_freexl_cut_off_overread.xls", "workbook stream chain damaged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -156,6 +166,14 @@ TEST(XlsFuzz, TheRecordedHostileWorkbooksAreRefusedBeforeFreeXL) {
         EXPECT_EQ(reason, c.reason);
         EXPECT_FALSE(readWhole(pipelineData(c.file)));
     }
+}
+
+TEST(XlsFuzz, AWorkbookInTheMiniStreamIsRead) {
+    // One sheet "S" whose cell A1 holds "ok", its stream at the start of
+    // the mini stream.
+    std::string reason;
+    EXPECT_TRUE(platform::checkXlsWorkbookFile(pipelineData("mini_stream.xls"), &reason)) << reason;
+    EXPECT_EQ(cellTexts(pipelineData("mini_stream.xls")), std::vector<std::wstring>{L"ok"});
 }
 
 TEST(XlsFuzz, SheetSizesFreeXLCannotTakeAreRefusedBeforeFreeXL) {
