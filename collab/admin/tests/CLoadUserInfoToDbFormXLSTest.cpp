@@ -410,9 +410,11 @@ TEST_F(CLoadUserInfoToDbFormXLSTest, DamagedWorkbooksAreNeverHalfWritten) {
         for (int k = 0; k < 1 + i % 4; ++k) flipped[random() % flipped.size()] ^= static_cast<char>(1 << (random() % 8));
         damaged.push_back(flipped);
     }
-    // Damaged workbooks that made FreeXL read past its buffer, free past a
+    // Damaged workbooks that made FreeXL read past its buffers, free past a
     // sheet's cells, or give the workbook up.
-    for (const char* name : {"xls_freexl_iconv_overread.xls", "xls_freexl_bad_free.xls", "xls_freexl_gives_up.xls"})
+    for (const char* name : {"xls_freexl_iconv_overread.xls", "xls_freexl_bad_free.xls",
+                             "xls_freexl_mini_stream_overread.xls", "xls_freexl_cut_off_overread.xls",
+                             "xls_freexl_gives_up.xls"})
         damaged.push_back(readTestFile(Fixture(name)));
     for (int i = 0; i < 4; ++i) {
         std::string noise(original.size(), '\0');
