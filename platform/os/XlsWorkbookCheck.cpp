@@ -213,7 +213,7 @@ std::optional<std::string> entryName(std::string_view entry) {
 // Finds the workbook stream the way the reader does: in the first directory
 // sector, the first entry named "Workbook" or "Book"; "Root Entry" names the
 // mini stream. Every entry read before it must have a sound name.
-std::optional<std::string> workbookStream(CompoundFile& file, std::string* reason) {
+std::optional<std::string> workbookStream(CompoundFile& file, bool& inMiniStream, std::string* reason) {
     const auto directory = file.chain(file.table(), file.firstDirectorySector(), file.sectorCount());
     if (!directory || directory->empty()) {
         fail(reason, "compound file directory chain damaged");
@@ -238,8 +238,8 @@ std::optional<std::string> workbookStream(CompoundFile& file, std::string* reaso
         // Below the cut-off the stream lies in the mini stream; the reader
         // takes one of just the cut-off from there too when the file has a
         // mini table.
-        const bool inMini = size < kMiniStreamCutoff || (size == kMiniStreamCutoff && file.hasMiniTable());
-        std::optional<std::string> bytes = inMini ? file.readMini(start, size, reason) : file.read(start, size);
+        inMiniStream = size < kMiniStreamCutoff || (size == kMiniStreamCutoff && file.hasMiniTable());
+        std::optional<std::string> bytes = inMiniStream ? file.readMini(start, size, reason) : file.read(start, size);
         if (!bytes && reason && reason->empty()) *reason = "workbook stream chain damaged";
         return bytes;
     }
@@ -379,13 +379,15 @@ bool sheetDimensionsFit(const std::vector<Record>& records, bool biff8, std::str
     return true;
 }
 
-bool checkRecords(std::string_view stream, std::string* reason) {
+// The records of the workbook stream, walked as the reader walks them: from
+// the mini stream to its stated size, from regular sectors up to a record of
+// type 0 and length 0 too.
+bool checkRecords(std::string_view stream, bool inMiniStream, std::string* reason) {
     std::vector<Record> records;
     for (size_t at = 0; at + 4 <= stream.size();) {
         const uint16_t type = u16(stream, at);
         const uint16_t length = u16(stream, at + 2);
-        // A record of type 0 and length 0 ends the stream for the reader.
-        if (type == 0 && length == 0) break;
+        if (type == 0 && length == 0 && !inMiniStream) break;
         if (length > kMaxRecordBytes || at + 4 + length > stream.size()) return fail(reason, "record length past the stream");
         records.push_back({type, at, stream.substr(at + 4, length)});
         at += 4 + length;
@@ -442,9 +444,10 @@ bool checkXlsWorkbook(std::string_view bytes, std::string* reason) {
     if (bytes.size() > kMaxXlsWorkbookBytes) return fail(reason, "workbook file too large");
     CompoundFile file(bytes);
     if (!file.open(reason)) return false;
-    const std::optional<std::string> stream = workbookStream(file, reason);
+    bool inMiniStream = false;
+    const std::optional<std::string> stream = workbookStream(file, inMiniStream, reason);
     if (!stream) return false;
-    return checkRecords(*stream, reason);
+    return checkRecords(*stream, inMiniStream, reason);
 }
 
 bool checkXlsWorkbookFile(const std::filesystem::path& path, std::string* reason) {

@@ -414,7 +414,7 @@ TEST_F(CLoadUserInfoToDbFormXLSTest, DamagedWorkbooksAreNeverHalfWritten) {
     // sheet's cells, or give the workbook up.
     for (const char* name : {"xls_freexl_iconv_overread.xls", "xls_freexl_bad_free.xls",
                              "xls_freexl_mini_stream_overread.xls", "xls_freexl_cut_off_overread.xls",
-                             "xls_freexl_gives_up.xls"})
+                             "xls_freexl_mini_stream_end_overread.xls", "xls_freexl_gives_up.xls"})
         damaged.push_back(readTestFile(Fixture(name)));
     for (int i = 0; i < 4; ++i) {
         std::string noise(original.size(), '\0');

@@ -180,6 +180,7 @@ TEST(XlsSheetReader, RefusesWhatIsNotAWorkbookOrLacksTheSheet) {
         {"xls_freexl_bad_free.xls", "(sheet with more than one dimension record)"},
         {"xls_freexl_mini_stream_overread.xls", "(workbook stream not at the start of the mini stream)"},
         {"xls_freexl_cut_off_overread.xls", "(workbook stream chain damaged)"},
+        {"xls_freexl_mini_stream_end_overread.xls", "(label text past its record)"},
         {"xls_freexl_gives_up.xls", "(a record FreeXL cannot read)"},
     };
     for (const auto& [file, cause] : damaged) {

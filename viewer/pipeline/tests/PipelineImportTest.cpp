@@ -291,7 +291,7 @@ TEST_F(PipelineImportTest, BadWorkbooksStopTheImportWithAMessage) {
 }
 
 TEST_F(PipelineImportTest, DamagedXlsWorkbooksStopTheImportWithAMessage) {
-    // Four that FreeXL read or freed past its blocks on, refused before it
+    // Five that FreeXL read or freed past its blocks on, refused before it
     // is given them; and one whose cells lie below the rows its first sheet
     // declares, which FreeXL gives up on after the check.
     std::string outside = readTestFile(storedTwinXls());
@@ -301,7 +301,7 @@ TEST_F(PipelineImportTest, DamagedXlsWorkbooksStopTheImportWithAMessage) {
     for (const std::filesystem::path& path :
          {data / "xls_freexl_iconv_overread.xls", data / "xls_freexl_bad_free.xls",
           data / "xls_freexl_mini_stream_overread.xls", data / "xls_freexl_cut_off_overread.xls",
-          folder / "outside.xls"}) {
+          data / "xls_freexl_mini_stream_end_overread.xls", folder / "outside.xls"}) {
         SCOPED_TRACE(path.string());
         responder->clear();
         const int32_t before = entityCount();

@@ -158,6 +158,11 @@ TEST(XlsFuzz, TheRecordedHostileWorkbooksAreRefusedBeforeFreeXL) {
         // mini table FreeXL reads a stream of the cut-off from the mini
         // stream, and copied past its block likewise.
         {"xls_freexl_cut_off_overread.xls", "workbook stream chain damaged"},
+        // mini_stream.xls with the EOF of its globals turned into a record of
+        // type 0 and length 0 and its label claiming 65 530 characters: in
+        // the mini stream FreeXL reads on past such a record, and read past
+        // its workbook block (found by a fuzz run under Valgrind).
+        {"xls_freexl_mini_stream_end_overread.xls", "label text past its record"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
