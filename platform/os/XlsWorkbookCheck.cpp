@@ -27,6 +27,8 @@ constexpr uint16_t kLabel = 0x0204;
 constexpr uint16_t kLabelSst = 0x00FD;
 constexpr uint16_t kSst = 0x00FC;
 constexpr uint16_t kContinue = 0x003C;
+constexpr uint16_t kEof = 0x000A;
+constexpr uint16_t kDimension = 0x0200;
 
 // The code pages the reader converts from.
 constexpr std::array<uint16_t, 36> kKnownCodePages = {
@@ -69,6 +71,7 @@ public:
     size_t sectorBytes() const { return m_sectorBytes; }
     const std::vector<uint32_t>& table() const { return m_fat; }
     size_t sectorCount() const { return m_sectorCount; }
+    bool hasMiniTable() const { return m_miniFatSectors > 0; }
     void setRoot(uint32_t start, uint64_t size) {
         m_rootStart = start;
         m_rootSize = size;
@@ -178,6 +181,15 @@ std::optional<std::string> CompoundFile::readMini(uint32_t start, uint64_t size,
         fail(reason, "workbook stream chain damaged");
         return std::nullopt;
     }
+    // The reader takes the workbook's bytes from the start of the mini
+    // stream, whatever its chain says: only a workbook stream that lies
+    // there, in order, is what it reads.
+    for (size_t i = 0; i < sectors->size(); ++i) {
+        if ((*sectors)[i] != i) {
+            fail(reason, "workbook stream not at the start of the mini stream");
+            return std::nullopt;
+        }
+    }
     std::string bytes;
     for (uint32_t index : *sectors) bytes.append(miniStream->substr(size_t{index} * 64, 64));
     bytes.resize(static_cast<size_t>(size));
@@ -201,7 +213,7 @@ std::optional<std::string> entryName(std::string_view entry) {
 // Finds the workbook stream the way the reader does: in the first directory
 // sector, the first entry named "Workbook" or "Book"; "Root Entry" names the
 // mini stream. Every entry read before it must have a sound name.
-std::optional<std::string> workbookStream(CompoundFile& file, std::string* reason) {
+std::optional<std::string> workbookStream(CompoundFile& file, bool& inMiniStream, std::string* reason) {
     const auto directory = file.chain(file.table(), file.firstDirectorySector(), file.sectorCount());
     if (!directory || directory->empty()) {
         fail(reason, "compound file directory chain damaged");
@@ -223,7 +235,11 @@ std::optional<std::string> workbookStream(CompoundFile& file, std::string* reaso
             fail(reason, "workbook stream too large");
             return std::nullopt;
         }
-        std::optional<std::string> bytes = size < kMiniStreamCutoff ? file.readMini(start, size, reason) : file.read(start, size);
+        // Below the cut-off the stream lies in the mini stream; the reader
+        // takes one of just the cut-off from there too when the file has a
+        // mini table.
+        inMiniStream = size < kMiniStreamCutoff || (size == kMiniStreamCutoff && file.hasMiniTable());
+        std::optional<std::string> bytes = inMiniStream ? file.readMini(start, size, reason) : file.read(start, size);
         if (!bytes && reason && reason->empty()) *reason = "workbook stream chain damaged";
         return bytes;
     }
@@ -234,6 +250,7 @@ std::optional<std::string> workbookStream(CompoundFile& file, std::string* reaso
 // The records of a BIFF stream.
 struct Record {
     uint16_t type;
+    size_t at;  // where its header starts in the stream
     std::string_view data;
 };
 
@@ -318,15 +335,61 @@ bool sharedStringsFit(const std::vector<std::string_view>& pieces, uint32_t& uni
     return true;
 }
 
-bool checkRecords(std::string_view stream, std::string* reason) {
+// The dimension records as the reader takes them. A sheet's substream runs
+// from a BOF that follows an EOF to the next such BOF (a BOF inside a sheet
+// starts no other); the reader gives it to the sheet whose sheet record
+// names that BOF's place, and sizes the sheet's cells at each dimension
+// record in it, with the last row and column read from the record (from the
+// record before when they are missing). At a second one it sets the new size
+// before it allocates, so when that allocation is refused it keeps the old
+// cells under the new size and frees past them; when it is not, the cells
+// read before are dropped. A sheet with no dimension record (or no
+// substream) is sized after the whole stream, but the cells are allocated
+// for the sheet read last instead: when that sheet had its own size, its
+// cells are dropped. False with `reason` when any of that would happen.
+bool sheetDimensionsFit(const std::vector<Record>& records, bool biff8, std::string* reason) {
+    std::vector<size_t> sheetStarts;
+    for (const Record& record : records)
+        if (record.type == kBoundSheet && record.data.size() >= 4) sheetStarts.push_back(u32(record.data, 0));
+    std::vector<bool> sized(sheetStarts.size(), false);
+    std::optional<size_t> sheet;  // the sheet of the current substream, if any
+    bool afterEof = false;
+    int dimensions = 0;
+    for (const Record& record : records) {
+        switch (record.type) {
+        case kBof:
+            if (afterEof) {
+                const auto found = std::find(sheetStarts.begin(), sheetStarts.end(), record.at);
+                sheet = found == sheetStarts.end() ? std::nullopt : std::optional<size_t>(found - sheetStarts.begin());
+                dimensions = 0;
+            }
+            afterEof = false;
+            break;
+        case kEof: afterEof = true; break;
+        case kDimension:
+            if (record.data.size() < (biff8 ? 12u : 8u)) return fail(reason, "dimension record too short");
+            if (++dimensions > 1) return fail(reason, "sheet with more than one dimension record");
+            if (sheet) sized[*sheet] = true;
+            break;
+        default: break;
+        }
+    }
+    if (sheet && sized[*sheet] && std::find(sized.begin(), sized.end(), false) != sized.end())
+        return fail(reason, "sheet without a dimension record before the last sheet");
+    return true;
+}
+
+// The records of the workbook stream, walked as the reader walks them: from
+// the mini stream to its stated size, from regular sectors up to a record of
+// type 0 and length 0 too.
+bool checkRecords(std::string_view stream, bool inMiniStream, std::string* reason) {
     std::vector<Record> records;
     for (size_t at = 0; at + 4 <= stream.size();) {
         const uint16_t type = u16(stream, at);
         const uint16_t length = u16(stream, at + 2);
-        // A record of type 0 and length 0 ends the stream for the reader.
-        if (type == 0 && length == 0) break;
+        if (type == 0 && length == 0 && !inMiniStream) break;
         if (length > kMaxRecordBytes || at + 4 + length > stream.size()) return fail(reason, "record length past the stream");
-        records.push_back({type, stream.substr(at + 4, length)});
+        records.push_back({type, at, stream.substr(at + 4, length)});
         at += 4 + length;
     }
     if (records.empty() || records.front().type != kBof || records.front().data.size() < 4)
@@ -371,7 +434,7 @@ bool checkRecords(std::string_view stream, std::string* reason) {
         default: break;
         }
     }
-    return true;
+    return sheetDimensionsFit(records, biff8, reason);
 }
 
 }  // namespace
@@ -381,9 +444,10 @@ bool checkXlsWorkbook(std::string_view bytes, std::string* reason) {
     if (bytes.size() > kMaxXlsWorkbookBytes) return fail(reason, "workbook file too large");
     CompoundFile file(bytes);
     if (!file.open(reason)) return false;
-    const std::optional<std::string> stream = workbookStream(file, reason);
+    bool inMiniStream = false;
+    const std::optional<std::string> stream = workbookStream(file, inMiniStream, reason);
     if (!stream) return false;
-    return checkRecords(*stream, reason);
+    return checkRecords(*stream, inMiniStream, reason);
 }
 
 bool checkXlsWorkbookFile(const std::filesystem::path& path, std::string* reason) {

@@ -20,11 +20,14 @@ constexpr std::uintmax_t kMaxXlsWorkbookBytes = std::uintmax_t{256} << 20;
 // holds BIFF8 or BIFF5 records, checked as a reader walks them: the file
 // header, the allocation tables and every chain a reader follows (inside the
 // file, ending, without loops), the directory entries up to the workbook
-// stream (their name lengths inside their fields), the record lengths inside
-// the stream, the code page one the reader knows, and every text of the
-// sheet, label, format and shared-string records (their characters, runs
-// and extension blocks inside their records and continuations). Otherwise
-// false, with what failed in `reason` (English, for the log).
+// stream (their name lengths inside their fields), the workbook stream where
+// the reader takes it (from the mini stream's start when it lies there), the
+// record lengths inside the stream, the code page one the reader knows, one
+// dimension record a sheet with its fields inside it (and none missing from a
+// sheet other than the last one read), and every text of the sheet, label,
+// format and shared-string records (their characters, runs and extension
+// blocks inside their records and continuations). Otherwise false, with what
+// failed in `reason` (English, for the log).
 PLATFORM_OS_API bool checkXlsWorkbook(std::string_view bytes, std::string* reason = nullptr);
 
 // The same for a file: false also when it cannot be read or is larger than

@@ -240,8 +240,11 @@ public:
             error = L"不是可读的工作簿";
             return nullptr;
         }
+        // FreeXL answers FREEXL_OK with no handle when a record of the
+        // workbook fails to read (a cell outside its sheet's size): that is
+        // a refusal too.
         const void* handle = nullptr;
-        if (freexl_open(path.c_str(), &handle) != FREEXL_OK) {
+        if (freexl_open(path.c_str(), &handle) != FREEXL_OK || !handle) {
             if (handle) freexl_close(handle);
             error = L"不是可读的工作簿";
             return nullptr;

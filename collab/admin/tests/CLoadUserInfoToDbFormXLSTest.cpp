@@ -120,6 +120,7 @@ TEST_F(CLoadUserInfoToDbFormXLSTest, ImportFailuresAndTheFileDialog) {
     EXPECT_EQ(m_xls.Import(Fixture("users_missing_column.xls"), "Sheet1"), 0) << "父部门 is missing";
     EXPECT_EQ(m_xls.Import(Fixture("users_reordered.xls"), "Sheet7"), 0);
     EXPECT_EQ(m_xls.Import(Fixture("missing.xls"), "Sheet1"), 0);
+    EXPECT_EQ(m_xls.Import(Fixture("xls_freexl_bad_free.xls"), "Sheet1"), 0) << "refused before FreeXL";
     EXPECT_TRUE(m_db->Rows("SELECT * FROM CoUser").empty());
 
     m_responder->queueFileName(std::nullopt);
@@ -409,8 +410,12 @@ TEST_F(CLoadUserInfoToDbFormXLSTest, DamagedWorkbooksAreNeverHalfWritten) {
         for (int k = 0; k < 1 + i % 4; ++k) flipped[random() % flipped.size()] ^= static_cast<char>(1 << (random() % 8));
         damaged.push_back(flipped);
     }
-    // A damaged workbook that made FreeXL read past its buffer.
-    damaged.push_back(readTestFile(Fixture("xls_freexl_iconv_overread.xls")));
+    // Damaged workbooks that made FreeXL read past its buffers, free past a
+    // sheet's cells, or give the workbook up.
+    for (const char* name : {"xls_freexl_iconv_overread.xls", "xls_freexl_bad_free.xls",
+                             "xls_freexl_mini_stream_overread.xls", "xls_freexl_cut_off_overread.xls",
+                             "xls_freexl_mini_stream_end_overread.xls", "xls_freexl_gives_up.xls"})
+        damaged.push_back(readTestFile(Fixture(name)));
     for (int i = 0; i < 4; ++i) {
         std::string noise(original.size(), '\0');
         for (char& c : noise) c = static_cast<char>(random());

@@ -169,12 +169,27 @@ TEST(XlsSheetReader, RefusesWhatIsNotAWorkbookOrLacksTheSheet) {
     EXPECT_FALSE(XlsSheetReader::Open(folder / "text.xls", "Sheet1", &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(XlsSheetReader::Open(folder / "missing.xls", "Sheet1"));
-    // A damaged directory entry that made FreeXL read past its buffer is
-    // refused before FreeXL is given the file.
+    // Damage that made FreeXL read past its buffer (a directory, a workbook
+    // stream where FreeXL does not look for it) or free past a sheet's cells
+    // (a second dimension record) is refused before FreeXL is given the file;
+    // a cell below the rows its sheet declares makes FreeXL give the workbook
+    // up.
     const std::filesystem::path data = std::getenv("STRATA_TEST_DATA");
-    error.clear();
-    EXPECT_FALSE(XlsSheetReader::SheetNames(data / "xls_freexl_iconv_overread.xls", &error));
-    EXPECT_NE(error.find("not a workbook that can be read"), std::string::npos) << error;
+    const std::pair<const char*, const char*> damaged[] = {
+        {"xls_freexl_iconv_overread.xls", "(compound file directory chain damaged)"},
+        {"xls_freexl_bad_free.xls", "(sheet with more than one dimension record)"},
+        {"xls_freexl_mini_stream_overread.xls", "(workbook stream not at the start of the mini stream)"},
+        {"xls_freexl_cut_off_overread.xls", "(workbook stream chain damaged)"},
+        {"xls_freexl_mini_stream_end_overread.xls", "(label text past its record)"},
+        {"xls_freexl_gives_up.xls", "(a record FreeXL cannot read)"},
+    };
+    for (const auto& [file, cause] : damaged) {
+        SCOPED_TRACE(file);
+        error.clear();
+        EXPECT_FALSE(XlsSheetReader::SheetNames(data / file, &error));
+        EXPECT_NE(error.find(std::string("not a workbook that can be read ") + cause), std::string::npos) << error;
+        EXPECT_FALSE(XlsSheetReader::Open(data / file, Utf8(u8"雨水")));
+    }
     const std::filesystem::path fixture = std::filesystem::path(std::getenv("STRATA_TEST_DATA")) / "users_reordered.xls";
     EXPECT_FALSE(XlsSheetReader::Open(fixture, "Sheet9"));
     const auto notes = XlsSheetReader::Open(fixture, "notes");

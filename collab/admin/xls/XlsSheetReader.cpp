@@ -28,11 +28,14 @@ const void* OpenWorkbook(const std::filesystem::path& path, std::string* error, 
         SetReaderError(error, path.string() + " is not a workbook that can be read (" + damage + ")");
         return nullptr;
     }
+    // FreeXL answers FREEXL_OK with no handle when a record of the workbook
+    // fails to read (a cell outside its sheet's size): that is a refusal too.
     const void* handle = nullptr;
     const int opened = freexl_open(path.c_str(), &handle);
-    if (opened != FREEXL_OK) {
+    if (opened != FREEXL_OK || !handle) {
         if (handle) freexl_close(handle);
-        SetReaderError(error, path.string() + " is not a workbook that can be read (FreeXL " + std::to_string(opened) + ")");
+        const std::string cause = opened == FREEXL_OK ? "a record FreeXL cannot read" : "FreeXL " + std::to_string(opened);
+        SetReaderError(error, path.string() + " is not a workbook that can be read (" + cause + ")");
         return nullptr;
     }
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) sheets = 0;

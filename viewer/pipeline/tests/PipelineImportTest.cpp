@@ -290,6 +290,30 @@ TEST_F(PipelineImportTest, BadWorkbooksStopTheImportWithAMessage) {
     EXPECT_EQ(responder->messageBoxes()[0].text, L"文件被占用或者不存在");
 }
 
+TEST_F(PipelineImportTest, DamagedXlsWorkbooksStopTheImportWithAMessage) {
+    // Five that FreeXL read or freed past its blocks on, refused before it
+    // is given them; and one whose cells lie below the rows its first sheet
+    // declares, which FreeXL gives up on after the check.
+    std::string outside = readTestFile(storedTwinXls());
+    rewriteXlsRecord(outside, storedXlsRecord(outside, 1, 0x0200), 0x0200, xlsDimensionRecord(2, 15));
+    writeTestFile(folder / "outside.xls", outside);
+    const std::filesystem::path data = storedTwinXls().parent_path();
+    for (const std::filesystem::path& path :
+         {data / "xls_freexl_iconv_overread.xls", data / "xls_freexl_bad_free.xls",
+          data / "xls_freexl_mini_stream_overread.xls", data / "xls_freexl_cut_off_overread.xls",
+          data / "xls_freexl_mini_stream_end_overread.xls", folder / "outside.xls"}) {
+        SCOPED_TRACE(path.string());
+        responder->clear();
+        const int32_t before = entityCount();
+        EXPECT_EQ(ImportPipelineWorkbook(path.wstring(), RkGeMatrix(), pane.get()), 0);
+        EXPECT_EQ(entityCount(), before);
+        EXPECT_EQ(pane->ClassTree().topLevelItemCount(), 0);
+        const auto boxes = responder->messageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, L"文件被占用或者不存在");
+    }
+}
+
 TEST_F(PipelineImportTest, RowsAboveTheDataAndRowsWithoutPartnerAreSkipped) {
     WorkbookSheet sheet = dataSheet("S", {{"A", "", "900", 1, 1, 10, 1}, {"", "B", "600", 2, 2, 10, 1}});
     const WorkbookCell _;

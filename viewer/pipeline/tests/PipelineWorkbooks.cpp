@@ -2,6 +2,8 @@
 
 #include <xlsxwriter.h>
 
+#include <stdexcept>
+
 bool writeXlsxWorkbook(const std::filesystem::path& path, const std::vector<WorkbookSheet>& sheets,
                        bool inlineStrings) {
     lxw_workbook_options options{};
@@ -43,4 +45,43 @@ std::vector<WorkbookSheet> twinWorkbook() {
          {{4, {T("W1"), _, T("W2"), _, _, T("800×600"), _, _, 300.0, 400.0, 12.0, _, _, 3.0}},
           {5, {T("W2"), _, T("W1"), _, _, T("800×600"), _, _, 310.0, 410.0, 12.25, _, _, 3.0}}}},
     };
+}
+
+namespace {
+
+uint16_t storedU16(const std::string& book, size_t at) {
+    return uint16_t(uint8_t(book[at]) | (uint8_t(book[at + 1]) << 8));
+}
+
+}  // namespace
+
+size_t storedXlsRecord(const std::string& book, int substream, uint16_t type) {
+    constexpr size_t kStreamStart = 512;
+    constexpr uint16_t kBof = 0x0809;
+    int bofs = 0;
+    for (size_t at = kStreamStart; at + 4 <= book.size();) {
+        const uint16_t recordType = storedU16(book, at);
+        const uint16_t length = storedU16(book, at + 2);
+        if (recordType == 0 && length == 0) break;
+        if (recordType == kBof) ++bofs;
+        if (recordType == type && bofs == substream + 1) return at;
+        at += 4 + length;
+    }
+    return std::string::npos;
+}
+
+void rewriteXlsRecord(std::string& book, size_t at, uint16_t type, const std::string& data) {
+    if (at == std::string::npos || at + 4 > book.size() || data.size() > storedU16(book, at + 2))
+        throw std::out_of_range("no such record, or the data does not fit it");
+    book[at] = char(type & 0xFF);
+    book[at + 1] = char(type >> 8);
+    book.replace(at + 4, data.size(), data);
+}
+
+std::string xlsDimensionRecord(uint32_t rows, uint16_t columns) {
+    std::string data(14, '\0');
+    for (int i = 0; i < 4; ++i) data[4 + i] = char((rows >> (8 * i)) & 0xFF);
+    data[10] = char(columns & 0xFF);
+    data[11] = char(columns >> 8);
+    return data;
 }

@@ -3,6 +3,7 @@
 // Workbooks for the pipeline tests: sheets of cells written as .xlsx with
 // libxlsxwriter, and the stored .xls twin of the import workbook.
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,3 +33,15 @@ inline std::filesystem::path storedTwinXls() {
     const char* folder = std::getenv("STRATA_PIPELINE_TEST_DATA");
     return std::filesystem::path(folder ? folder : "data") / "pipeline.xls";
 }
+
+// Where the first record of `type` in the `substream`-th substream of the
+// stored pipeline.xls's bytes starts in the file (substreams counted by their
+// BOF records: 0 the workbook globals, 1 the first sheet), or std::string::npos.
+// Its workbook stream lies in the file's sectors from byte 512 on, in order.
+size_t storedXlsRecord(const std::string& book, int substream, uint16_t type);
+// Turns the record at `at` into one of `type`, its first bytes `data` (which
+// must fit the record's length); its length stays.
+void rewriteXlsRecord(std::string& book, size_t at, uint16_t type, const std::string& data = {});
+// The bytes of a BIFF8 dimension record: rows and columns from 0 up to
+// before `rows` and `columns`.
+std::string xlsDimensionRecord(uint32_t rows, uint16_t columns);

@@ -1,13 +1,16 @@
-// Damaged .xls workbooks: structured mutations of real workbooks (directory
-// entries, allocation-table entries, header fields, record and text lengths
-// changed; bytes flipped; files cut) go to the workbook reader. A workbook
-// whose structure passes the check is read whole by FreeXL (under the
-// sanitizers a read past a buffer fails the test); any other is refused
-// before FreeXL sees it. The mutations are seeded, so a failure repeats.
+// Damaged .xls workbooks: the recorded ones that made FreeXL read or free
+// past its blocks, damaged records made from the stored pipeline workbook,
+// and structured mutations of real workbooks (directory entries,
+// allocation-table entries, header fields, record and text lengths changed;
+// bytes flipped; files cut) go to the workbook reader. A workbook whose
+// structure passes the check is read whole by FreeXL (under the sanitizers a
+// read past a buffer fails the test); any other is refused before FreeXL
+// sees it. The mutations are seeded, so a failure repeats.
 #include "platform/os/TextCodec.h"
 #include "platform/os/XlsWorkbookCheck.h"
 #include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
+#include "PipelineWorkbooks.h"
 #include "viewer/pipeline/SpreadsheetWorkbook.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +112,20 @@ bool readWhole(const fs::path& path) {
     return true;
 }
 
+// Every cell text of every sheet, sheet by sheet and row by row.
+std::vector<std::wstring> cellTexts(const fs::path& path) {
+    std::wstring error;
+    std::vector<std::wstring> texts;
+    const std::unique_ptr<SpreadsheetWorkbook> book = SpreadsheetWorkbook::Open(path, error);
+    if (!book) return texts;
+    for (const std::wstring& name : book->SheetNames()) {
+        EXPECT_TRUE(book->SelectSheet(name, error)) << platform::wideToUtf8(error);
+        for (int32_t row = 0; row < book->RowCount(); ++row)
+            for (std::wstring& text : book->RowCells(row)) texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
 TEST(XlsFuzz, TheSeedsPassTheCheckAndRead) {
     TestFolder folder;
     for (const std::string& seed : seeds()) {
@@ -119,11 +136,124 @@ TEST(XlsFuzz, TheSeedsPassTheCheckAndRead) {
     }
 }
 
-TEST(XlsFuzz, TheRecordedOverreadIsRefusedBeforeFreeXL) {
+TEST(XlsFuzz, TheRecordedHostileWorkbooksAreRefusedBeforeFreeXL) {
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        // A damaged directory: FreeXL converted 65 535 bytes past its buffer.
+        {"xls_freexl_iconv_overread.xls", "compound file directory chain damaged"},
+        // pipeline.xls with a row record of its first sheet turned into a
+        // second dimension record of 16 777 216 rows and 256 columns: FreeXL
+        // kept the sheet's cells under a size it could not allocate and read
+        // and freed past them when it gave the workbook up.
+        {"xls_freexl_bad_free.xls", "sheet with more than one dimension record"},
+        // A sound workbook stream at mini sector 2, behind a workbook whose
+        // label claims 65 535 two-byte characters at the mini stream's
+        // start: FreeXL reads from the start whatever the chain says, and
+        // copied 131 070 bytes past its workbook block.
+        {"xls_freexl_mini_stream_overread.xls", "workbook stream not at the start of the mini stream"},
+        // A sound workbook stream of exactly 4 096 bytes in regular sectors,
+        // and that workbook with the long label in the mini stream: with a
+        // mini table FreeXL reads a stream of the cut-off from the mini
+        // stream, and copied past its block likewise.
+        {"xls_freexl_cut_off_overread.xls", "workbook stream chain damaged"},
+        // mini_stream.xls with the EOF of its globals turned into a record of
+        // type 0 and length 0 and its label claiming 65 530 characters: in
+        // the mini stream FreeXL reads on past such a record, and read past
+        // its workbook block (found by a fuzz run under Valgrind).
+        {"xls_freexl_mini_stream_end_overread.xls", "label text past its record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string reason;
+        EXPECT_FALSE(platform::checkXlsWorkbookFile(pipelineData(c.file), &reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_FALSE(readWhole(pipelineData(c.file)));
+    }
+}
+
+TEST(XlsFuzz, AWorkbookInTheMiniStreamIsRead) {
+    // One sheet "S" whose cell A1 holds "ok", its stream at the start of
+    // the mini stream.
     std::string reason;
-    EXPECT_FALSE(platform::checkXlsWorkbookFile(pipelineData("xls_freexl_iconv_overread.xls"), &reason));
-    EXPECT_FALSE(reason.empty());
-    EXPECT_FALSE(readWhole(pipelineData("xls_freexl_iconv_overread.xls")));
+    EXPECT_TRUE(platform::checkXlsWorkbookFile(pipelineData("mini_stream.xls"), &reason)) << reason;
+    EXPECT_EQ(cellTexts(pipelineData("mini_stream.xls")), std::vector<std::wstring>{L"ok"});
+}
+
+TEST(XlsFuzz, SheetSizesFreeXLCannotTakeAreRefusedBeforeFreeXL) {
+    constexpr uint16_t kDimension = 0x0200, kRow = 0x0208, kBof = 0x0809, kMulRk = 0x00BD, kRk = 0x027E,
+                       kLabelSst = 0x00FD, kNumber = 0x0203;
+    constexpr uint16_t kUnknown = 0x0867;  // a record type FreeXL passes over
+    const struct {
+        const char* what;
+        void (*damage)(std::string& book);
+        const char* reason;
+    } cases[] = {
+        // FreeXL would size the sheet again and drop the cells read before.
+        {"a second dimension record after cells of its sheet",
+         [](std::string& book) {
+             rewriteXlsRecord(book, storedXlsRecord(book, 1, kMulRk), kDimension, xlsDimensionRecord(10, 15));
+         },
+         "sheet with more than one dimension record"},
+        // A BOF inside a sheet does not start another sheet for FreeXL.
+        {"a second dimension record past a BOF inside its sheet",
+         [](std::string& book) {
+             const size_t row = storedXlsRecord(book, 1, kRow), cells = storedXlsRecord(book, 1, kMulRk);
+             rewriteXlsRecord(book, row, kBof, std::string("\x00\x06\x10\x00", 4));
+             rewriteXlsRecord(book, cells, kDimension, xlsDimensionRecord(0x01000000, 0x100));
+         },
+         "sheet with more than one dimension record"},
+        // FreeXL would take the size from the bytes of the record before.
+        {"a dimension record too short for its fields",
+         [](std::string& book) {
+             rewriteXlsRecord(book, storedXlsRecord(book, 1, kDimension), kUnknown);
+             rewriteXlsRecord(book, storedXlsRecord(book, 1, kRk), kDimension);
+         },
+         "dimension record too short"},
+        // An empty first sheet without a dimension record: FreeXL would size
+        // it after the stream and drop the cells of the last sheet instead.
+        {"a sheet without a dimension record before the last sheet",
+         [](std::string& book) {
+             for (uint16_t type : {kDimension, kLabelSst, kNumber, kRk, kMulRk})
+                 for (size_t at; (at = storedXlsRecord(book, 1, type)) != std::string::npos;)
+                     rewriteXlsRecord(book, at, kUnknown);
+         },
+         "sheet without a dimension record before the last sheet"},
+        // The last sheet without one is sized and read whole.
+        {"the last sheet without a dimension record",
+         [](std::string& book) { rewriteXlsRecord(book, storedXlsRecord(book, 2, kDimension), kUnknown); }, nullptr},
+    };
+    TestFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string book = readTestFile(storedTwinXls());
+        c.damage(book);
+        std::string reason;
+        EXPECT_EQ(platform::checkXlsWorkbook(book, &reason), c.reason == nullptr);
+        EXPECT_EQ(reason, c.reason ? c.reason : "");
+        writeTestFile(folder / "damaged.xls", book);
+        EXPECT_EQ(readWhole(folder / "damaged.xls"), c.reason == nullptr);
+        if (!c.reason) {
+            EXPECT_EQ(cellTexts(folder / "damaged.xls"), cellTexts(storedTwinXls()));
+        }
+    }
+    EXPECT_FALSE(cellTexts(storedTwinXls()).empty());
+}
+
+TEST(XlsFuzz, AWorkbookFreeXLGivesUpOnAfterTheCheckIsUnreadable) {
+    // Cells of the first sheet below the rows its dimension record gives:
+    // the structure is sound, but FreeXL stops at the first such cell (and
+    // answers FREEXL_OK without a workbook).
+    std::string book = readTestFile(storedTwinXls());
+    rewriteXlsRecord(book, storedXlsRecord(book, 1, 0x0200), 0x0200, xlsDimensionRecord(2, 15));
+    std::string reason;
+    EXPECT_TRUE(platform::checkXlsWorkbook(book, &reason)) << reason;
+    TestFolder folder;
+    writeTestFile(folder / "short.xls", book);
+    std::wstring error;
+    EXPECT_EQ(SpreadsheetWorkbook::Open(folder / "short.xls", error), nullptr);
+    EXPECT_EQ(error, L"不是可读的工作簿");
 }
 
 TEST(XlsFuzz, MutatedWorkbooksAreReadSafelyOrRefused) {
