@@ -943,8 +943,12 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
     queue.reserve(pMesh->m_deferredTriCount);
     const bool anyConstrained = mConstrained.size() != 0;
     auto placeOf = [from](_sTri const* n) -> int32_t { return n ? static_cast<int32_t>(n->nSerial - from) : -1; };
-    // The records the sides are read from for are asked for ahead: the edges, then the triangles across.
-    constexpr size_t kEdgesAhead = 16, kTrisAhead = 8;
+    // The records the sides are read from for are asked for ahead: the triangle's edge slots, then the
+    // edges, then the creation numbers of the triangles across (the word a triangle record shares with
+    // bMark, a cache line past its start). The triangles the recovery made lie anywhere: their records
+    // take the places of those it deleted.
+    constexpr size_t kSlotsAhead = 24, kEdgesAhead = 16, kTrisAhead = 8;
+    auto numberLine = [](_sTri const* n) { return reinterpret_cast<char const*>(n) + offsetof(_sTri, bMark); };
     auto needsRecords = [&](size_t i) {
         if (i >= flatCount)
             return true;
@@ -956,6 +960,8 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
         return false;
     };
     for (size_t i = 0; i < count; ++i) {
+        if (i + kSlotsAhead < count && i + kSlotsAhead >= flatCount && slots[i + kSlotsAhead])
+            __builtin_prefetch(&slots[i + kSlotsAhead]->pEdge);
         if (i + kEdgesAhead < count && i + kEdgesAhead >= flatCount && slots[i + kEdgesAhead]) {
             for (_sEdge const* e : slots[i + kEdgesAhead]->pEdge) {
                 if (e)
@@ -965,9 +971,9 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
         if (i + kTrisAhead < count && i + kTrisAhead >= flatCount && slots[i + kTrisAhead]) {
             for (_sEdge const* e : slots[i + kTrisAhead]->pEdge) {
                 if (e && e->pTri1)
-                    __builtin_prefetch(e->pTri1);
+                    __builtin_prefetch(numberLine(e->pTri1));
                 if (e && e->pTri2)
-                    __builtin_prefetch(e->pTri2);
+                    __builtin_prefetch(numberLine(e->pTri2));
             }
         }
         _sTri const* t = slots[i];
@@ -980,20 +986,46 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
                     n = placeOf(CdtAcross(t, k));
             }
         }
-        for (int k = 0; k < 3; ++k) {
-            _sVertex* a = t->pVer[k];
-            _sVertex* b = t->pVer[(k + 1) % 3];
-            int32_t& n = sideAt(i, k);
-            if (n >= 0 && anyConstrained && mConstrained.MayEnd(a) && mConstrained.MayEnd(b) &&
-                mConstrained.find(CdtOrdered(a, b)))
-                n |= kConstraint;
-        }
-        if (IsSuperTri(t)) {
-            super[i] = 1;
-            place[i] = 0;
-            queue.push_back(static_cast<int32_t>(i));
+    }
+    // The place of a triangle of a vertex (its creation number less the first one's; every triangle linked
+    // to a vertex is held), or count for a number out of the places' range.
+    auto heldPlaceOf = [&](_sTri const* n) -> size_t {
+        return n->nSerial >= from && n->nSerial - from < count ? static_cast<size_t>(n->nSerial - from) : count;
+    };
+    // The sides along a constraint are marked from the constraint edges, each found among the triangles
+    // of one of its ends (a triangle with the edge as a side has both ends as corners), so that the pass
+    // above reads no triangle record whose sides the flat insertion gave.
+    if (anyConstrained) {
+        mConstrained.ForEachEdge([&](CdtVertexPair const& edge) {
+            for (_sTri* t : edge.first->setTri) {
+                for (int k = 0; k < 3; ++k) {
+                    if (CdtOrdered(t->pVer[k], t->pVer[(k + 1) % 3]) != edge)
+                        continue;
+                    const size_t i = heldPlaceOf(t);
+                    if (i == count)
+                        continue;
+                    int32_t& n = sideAt(i, k);
+                    if (n >= 0)
+                        n |= kConstraint;
+                }
+            }
+        });
+    }
+    // The crossing starts from the triangles at a super corner, in creation order: gathered from the
+    // corners' triangles rather than by looking at the corners of every triangle.
+    for (_sVertex const* corner : pSuper) {
+        if (!corner)
+            continue;
+        for (_sTri* t : corner->setTri) {
+            const size_t i = heldPlaceOf(t);
+            if (i < count && !super[i]) {
+                super[i] = 1;
+                place[i] = 0;
+                queue.push_back(static_cast<int32_t>(i));
+            }
         }
     }
+    std::sort(queue.begin(), queue.end());
     // The triangles queued lie anywhere in the lists: the sides of one some places ahead are asked for,
     // then the places of the triangles across them.
     constexpr size_t kSidesAhead = 16, kPlacesAhead = 8;
