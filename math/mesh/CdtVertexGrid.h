@@ -341,6 +341,11 @@ public:
     // The kinds along e, or null when e is not held.
     std::vector<int> const* find(Edge const& e) const { return m_table.find(e); }
     std::size_t count(Edge const& e) const { return find(e) ? 1 : 0; }
+    // Calls f(e) once for every edge held, in no particular order.
+    template <class F>
+    void ForEachEdge(F&& f) const {
+        m_table.ForEachKey(f);
+    }
     // Adds kind along e (holding e from now on).
     void append(Edge const& e, int kind) {
         auto added = m_table.emplace(e);

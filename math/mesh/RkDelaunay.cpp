@@ -7,6 +7,7 @@
 #include "math/mesh/RkWqdGeoFunc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -926,13 +927,23 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
                              : laterAcross[3 * (i - flatCount) + static_cast<size_t>(k)];
     };
     // Which places hold a triangle, a bit each (small enough to stay in the cache while the sides are
-    // read).
-    std::vector<uint64_t> held((count + 63) / 64, 0);
+    // read), and which of the flat insertion's triangles may have a side whose triangle across is gone or
+    // missing, so that the side is read from the records: a side across is named by both its triangles,
+    // so a triangle the recovery deleted names those beside it, and only a triangle at two super corners
+    // has a side with nothing across (the super triangle's own sides), marked below.
+    std::vector<uint64_t> held((count + 63) / 64, 0), stale((flatCount + 63) / 64, 0);
     {
         size_t i = 0;
         for (_sTri* t : slots) {
-            if (t)
+            if (t) {
                 held[i >> 6] |= uint64_t(1) << (i & 63);
+            } else if (i < flatCount) {
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t j = flatAcross[3 * i + static_cast<size_t>(k)];
+                    if (j >= 0 && static_cast<size_t>(j) < flatCount)
+                        stale[static_cast<size_t>(j) >> 6] |= uint64_t(1) << (static_cast<size_t>(j) & 63);
+                }
+            }
             ++i;
         }
     }
@@ -943,57 +954,89 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
     queue.reserve(pMesh->m_deferredTriCount);
     const bool anyConstrained = mConstrained.size() != 0;
     auto placeOf = [from](_sTri const* n) -> int32_t { return n ? static_cast<int32_t>(n->nSerial - from) : -1; };
-    // The records the sides are read from for are asked for ahead: the edges, then the triangles across.
-    constexpr size_t kEdgesAhead = 16, kTrisAhead = 8;
-    auto needsRecords = [&](size_t i) {
-        if (i >= flatCount)
-            return true;
-        for (int k = 0; k < 3; ++k) {
-            const int32_t j = flatAcross[3 * i + static_cast<size_t>(k)];
-            if (j < 0 || !isHeld(j))
-                return true;
-        }
-        return false;
+    // The place of a triangle of a vertex (its creation number less the first one's; every triangle linked
+    // to a vertex is held), or count for a number out of the places' range.
+    auto heldPlaceOf = [&](_sTri const* n) -> size_t {
+        return n->nSerial >= from && n->nSerial - from < count ? static_cast<size_t>(n->nSerial - from) : count;
     };
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kEdgesAhead < count && i + kEdgesAhead >= flatCount && slots[i + kEdgesAhead]) {
+    // The crossing starts from the triangles at a super corner, in creation order: gathered from the
+    // corners' triangles rather than by looking at the corners of every triangle.
+    for (_sVertex const* corner : pSuper) {
+        if (!corner)
+            continue;
+        for (_sTri* t : corner->setTri) {
+            const size_t i = heldPlaceOf(t);
+            if (i < count && !super[i]) {
+                super[i] = 1;
+                place[i] = 0;
+                queue.push_back(static_cast<int32_t>(i));
+                if (i < flatCount)
+                    stale[i >> 6] |= uint64_t(1) << (i & 63);
+            }
+        }
+    }
+    // A side is read from the records when the triangle is not the flat insertion's, or nothing is across
+    // it in the flat insertion's sides, or the triangle there is gone.
+    auto sidesFromRecords = [&](size_t i, _sTri const* t) {
+        for (int k = 0; k < 3; ++k) {
+            int32_t& n = sideAt(i, k);
+            if (i >= flatCount || n < 0 || !isHeld(n))
+                n = placeOf(CdtAcross(t, k));
+        }
+    };
+    for (size_t w = 0; w < stale.size(); ++w) {
+        for (uint64_t bits = stale[w]; bits != 0; bits &= bits - 1) {
+            const size_t i = 64 * w + static_cast<size_t>(std::countr_zero(bits));
+            if (_sTri const* t = slots[i])
+                sidesFromRecords(i, t);
+        }
+    }
+    // The records the sides are read from for are asked for ahead: the triangle's edge slots, then the
+    // edges, then the creation numbers of the triangles across (the word a triangle record shares with
+    // bMark, a cache line past its start). The triangles the recovery made lie anywhere: their records
+    // take the places of those it deleted.
+    constexpr size_t kSlotsAhead = 24, kEdgesAhead = 16, kTrisAhead = 8;
+    auto numberLine = [](_sTri const* n) { return reinterpret_cast<char const*>(n) + offsetof(_sTri, bMark); };
+    for (size_t i = flatCount; i < count; ++i) {
+        if (i + kSlotsAhead < count && slots[i + kSlotsAhead])
+            __builtin_prefetch(&slots[i + kSlotsAhead]->pEdge);
+        if (i + kEdgesAhead < count && slots[i + kEdgesAhead]) {
             for (_sEdge const* e : slots[i + kEdgesAhead]->pEdge) {
                 if (e)
                     __builtin_prefetch(e);
             }
         }
-        if (i + kTrisAhead < count && i + kTrisAhead >= flatCount && slots[i + kTrisAhead]) {
+        if (i + kTrisAhead < count && slots[i + kTrisAhead]) {
             for (_sEdge const* e : slots[i + kTrisAhead]->pEdge) {
                 if (e && e->pTri1)
-                    __builtin_prefetch(e->pTri1);
+                    __builtin_prefetch(numberLine(e->pTri1));
                 if (e && e->pTri2)
-                    __builtin_prefetch(e->pTri2);
+                    __builtin_prefetch(numberLine(e->pTri2));
             }
         }
-        _sTri const* t = slots[i];
-        if (!t)
-            continue;
-        if (needsRecords(i)) {
-            for (int k = 0; k < 3; ++k) {
-                int32_t& n = sideAt(i, k);
-                if (i >= flatCount || n < 0 || !isHeld(n))
-                    n = placeOf(CdtAcross(t, k));
-            }
-        }
-        for (int k = 0; k < 3; ++k) {
-            _sVertex* a = t->pVer[k];
-            _sVertex* b = t->pVer[(k + 1) % 3];
-            int32_t& n = sideAt(i, k);
-            if (n >= 0 && anyConstrained && mConstrained.MayEnd(a) && mConstrained.MayEnd(b) &&
-                mConstrained.find(CdtOrdered(a, b)))
-                n |= kConstraint;
-        }
-        if (IsSuperTri(t)) {
-            super[i] = 1;
-            place[i] = 0;
-            queue.push_back(static_cast<int32_t>(i));
-        }
+        if (_sTri const* t = slots[i])
+            sidesFromRecords(i, t);
     }
+    // The sides along a constraint are marked from the constraint edges, each found among the triangles
+    // of one of its ends (a triangle with the edge as a side has both ends as corners), so that no pass
+    // reads the records of every triangle.
+    if (anyConstrained) {
+        mConstrained.ForEachEdge([&](CdtVertexPair const& edge) {
+            for (_sTri* t : edge.first->setTri) {
+                for (int k = 0; k < 3; ++k) {
+                    if (CdtOrdered(t->pVer[k], t->pVer[(k + 1) % 3]) != edge)
+                        continue;
+                    const size_t i = heldPlaceOf(t);
+                    if (i == count)
+                        continue;
+                    int32_t& n = sideAt(i, k);
+                    if (n >= 0)
+                        n |= kConstraint;
+                }
+            }
+        });
+    }
+    std::sort(queue.begin(), queue.end());
     // The triangles queued lie anywhere in the lists: the sides of one some places ahead are asked for,
     // then the places of the triangles across them.
     constexpr size_t kSidesAhead = 16, kPlacesAhead = 8;

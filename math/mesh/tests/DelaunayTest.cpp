@@ -811,6 +811,14 @@ TEST(Delaunay, ConstraintEdgeTableActsAsMap) {
             ASSERT_TRUE(table.MayEnd(entry.first.first));
             ASSERT_TRUE(table.MayEnd(entry.first.second));
         }
+        // Walking the table visits every edge held once, and no edge taken out.
+        std::map<Edge, int> visits;
+        table.ForEachEdge([&visits](Edge const& e) { ++visits[e]; });
+        ASSERT_EQ(visits.size(), ref.size());
+        for (auto const& entry : visits) {
+            ASSERT_EQ(entry.second, 1);
+            ASSERT_EQ(ref.count(entry.first), 1u);
+        }
         // Emptied, the table holds nothing and takes edges again.
         table.clear();
         EXPECT_EQ(table.size(), 0u);
