@@ -74,6 +74,21 @@ protected:
         return record;
     }
     void WriteLoginIni(const std::string& text) { std::ofstream(m_folder / "lib" / "RkLogIn.ini") << text; }
+    // Restarts the library and logs "rkupco" in again: the saved parameters
+    // log in automatically (no dialog), sending `digest`, and the server's
+    // user `userId` is the one logged in.
+    void ExpectAutomaticLoginAfterRestart(const std::string& digest, const std::string& userId) {
+        RestartLibrary();
+        m_dialogs->clear();
+        const std::size_t before = m_server.Logins().size();
+        CTeamadminInfo again{};
+        SetInfoText(again.UserName, "rkupco");
+        ASSERT_EQ(_InputAndLogIn(kLoginNo, &again, 7, "协同平台"), 1);
+        EXPECT_TRUE(m_dialogs->shown().empty()) << "automatic: no dialog";
+        ASSERT_EQ(m_server.Logins().size(), before + 1);
+        EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserPwd), digest);
+        EXPECT_EQ(GetInfoText(again.UserID), userId);
+    }
     // The payload of a record file, unscrambled.
     static std::vector<unsigned char> StoredPayload(const std::filesystem::path& file) {
         std::ifstream in(file, std::ios::binary);
@@ -279,16 +294,7 @@ TEST_F(LoginDialogTest, TheRememberedPasswordLivesInTheCredentialStoreAndAutomat
     EXPECT_EQ(platform::credentials::findSecret("Teamdraft:" + file.string()), Digest("secret"));
 
     // After a restart the automatic login takes the password from the store.
-    RestartLibrary();
-    m_dialogs->clear();
-    const std::size_t before = m_server.Logins().size();
-    CTeamadminInfo again{};
-    SetInfoText(again.UserName, "rkupco");
-    ASSERT_EQ(_InputAndLogIn(kLoginNo, &again, 7, "协同平台"), 1);
-    EXPECT_TRUE(m_dialogs->shown().empty()) << "automatic: no dialog";
-    ASSERT_EQ(m_server.Logins().size(), before + 1);
-    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserPwd), Digest("secret"));
-    EXPECT_EQ(GetInfoText(again.UserID), kUserId);
+    ExpectAutomaticLoginAfterRestart(Digest("secret"), kUserId);
 }
 
 TEST_F(LoginDialogTest, AParameterFileOfTheEarlierFormMovesItsDigestToTheStoreOnTheNextSave) {
@@ -401,16 +407,7 @@ TEST_F(LoginDialogTest, TheDomainBoxLeavesARememberedDigestRememberedAsItIs) {
     EXPECT_EQ(LoadRecord().GetPassword(), Digest("secret")) << "the remembered digest, not a digest of it";
 
     // The next start logs in automatically with what was remembered.
-    RestartLibrary();
-    m_dialogs->clear();
-    const std::size_t before = m_server.Logins().size();
-    CTeamadminInfo again{};
-    SetInfoText(again.UserName, "rkupco");
-    EXPECT_EQ(_InputAndLogIn(kLoginNo, &again, 7, "协同平台"), 1);
-    EXPECT_TRUE(m_dialogs->shown().empty()) << "automatic: no dialog";
-    ASSERT_EQ(m_server.Logins().size(), before + 1);
-    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserPwd), Digest("secret"));
-    EXPECT_EQ(GetInfoText(again.UserID), "SU261215000009");
+    ExpectAutomaticLoginAfterRestart(Digest("secret"), "SU261215000009");
 }
 
 // Changes the logged-in user's password from "secret" to "new1" through the
@@ -444,16 +441,7 @@ TEST_F(LoginDialogTest, APasswordChangeRemembersTheNewPasswordForTheNextAutomati
     for (const std::string& secret : {std::string("new1"), Digest("new1")})
         EXPECT_THAT(ReadableFilesHolding(secret), ::testing::IsEmpty()) << secret;
 
-    RestartLibrary();
-    m_dialogs->clear();
-    const std::size_t before = m_server.Logins().size();
-    CTeamadminInfo again{};
-    SetInfoText(again.UserName, "rkupco");
-    EXPECT_EQ(_InputAndLogIn(kLoginNo, &again, 7, "协同平台"), 1);
-    EXPECT_TRUE(m_dialogs->shown().empty()) << "automatic: no dialog";
-    ASSERT_EQ(m_server.Logins().size(), before + 1);
-    EXPECT_EQ(GetInfoText(m_server.Logins().back().user.UserPwd), Digest("new1"));
-    EXPECT_EQ(GetInfoText(again.UserID), kUserId);
+    ExpectAutomaticLoginAfterRestart(Digest("new1"), kUserId);
 }
 
 TEST_F(LoginDialogTest, APasswordChangeLeavesSavedParametersThatRememberNoPasswordOfTheUser) {
