@@ -165,18 +165,8 @@ TEST_F(CDlgMonitor_VenderMgrTest, ARefusedSaveIsToldAndTheFormShowsAgainWithWhat
     refuseWrites("RkSn_Monitor_Vender", "UPDATE");
     dialog->List()->selectRow(1, false);
     dialog->List()->selectRow(0, true);
-    m_modal->queueAction([](QDialog& form) {
-        recordFormCell(form, kVenderNameRow)->SetText("甲改");
-        platform::ui::clickItem(form, platform::IDOK);
-    });
-    std::string nameShownAgain;
-    m_modal->queueAction([&](QDialog& form) {
-        nameShownAgain = recordFormCell(form, kVenderNameRow)->GetText();
-        platform::ui::clickItem(form, platform::IDCANCEL);
-    });
-    dialog->OnModifyRecord();
+    EXPECT_EQ(modifyAndLeaveTheFormShownAgain(*dialog, kVenderNameRow, "甲改"), "甲改");
     EXPECT_EQ(messages(), std::vector<std::string>{"修改数据源失败！"});
-    EXPECT_EQ(nameShownAgain, "甲改");
     EXPECT_STREQ(storedVenders()[0].VenderName, "甲");
 }
 

@@ -157,18 +157,8 @@ TEST_F(CDlgProjectMgrTest, ARefusedSaveIsToldAndTheFormShowsAgainWithWhatWasType
     refuseWrites("RkSn_Project", "UPDATE");
     dialog.List()->selectRow(0, false);
     dialog.List()->selectRow(1, true);
-    m_modal->queueAction([](QDialog& form) {
-        recordFormCell(form, kNameRow)->SetText("改名");
-        platform::ui::clickItem(form, platform::IDOK);
-    });
-    std::string nameShownAgain;
-    m_modal->queueAction([&](QDialog& form) {
-        nameShownAgain = recordFormCell(form, kNameRow)->GetText();
-        platform::ui::clickItem(form, platform::IDCANCEL);
-    });
-    dialog.OnModifyRecord();
+    EXPECT_EQ(modifyAndLeaveTheFormShownAgain(dialog, kNameRow, "改名"), "改名");
     EXPECT_EQ(messages(), std::vector<std::string>{"修改项目失败！"});
-    EXPECT_EQ(nameShownAgain, "改名");
     rows = stored();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_STREQ(rows[0].ProjectName, "一");

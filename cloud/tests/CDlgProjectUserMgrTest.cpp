@@ -256,18 +256,8 @@ TEST_F(CDlgProjectUserMgrTest, ARefusedSaveIsToldAndTheFormShowsAgainWithWhatWas
     refuseWrites("RkSn_ProjectUser", "UPDATE");
     dialog->List()->selectRow(1, false);
     dialog->List()->selectRow(0, true);
-    m_modal->queueAction([](QDialog& form) {
-        recordFormCell(form, kUserNameRow)->SetText("甲改");
-        platform::ui::clickItem(form, platform::IDOK);
-    });
-    std::string nameShownAgain;
-    m_modal->queueAction([&](QDialog& form) {
-        nameShownAgain = recordFormCell(form, kUserNameRow)->GetText();
-        platform::ui::clickItem(form, platform::IDCANCEL);
-    });
-    dialog->OnModifyRecord();
+    EXPECT_EQ(modifyAndLeaveTheFormShownAgain(*dialog, kUserNameRow, "甲改"), "甲改");
     EXPECT_EQ(messages(), std::vector<std::string>{"修改用户失败！"});
-    EXPECT_EQ(nameShownAgain, "甲改");
     EXPECT_STREQ(stored()[0].UserName, "甲");
 }
 

@@ -192,18 +192,8 @@ TEST_F(CDlgSG_TeamMgrTest, ARefusedSaveIsToldAndTheFormShowsAgainWithWhatWasType
     refuseWrites("RkSn_SG_Team", "UPDATE");
     dialog->List()->selectRow(1, false);
     dialog->List()->selectRow(0, true);
-    m_modal->queueAction([](QDialog& form) {
-        recordFormCell(form, kTeamNameRow)->SetText("甲队新");
-        platform::ui::clickItem(form, platform::IDOK);
-    });
-    std::string nameShownAgain;
-    m_modal->queueAction([&](QDialog& form) {
-        nameShownAgain = recordFormCell(form, kTeamNameRow)->GetText();
-        platform::ui::clickItem(form, platform::IDCANCEL);
-    });
-    dialog->OnModifyRecord();
+    EXPECT_EQ(modifyAndLeaveTheFormShownAgain(*dialog, kTeamNameRow, "甲队新"), "甲队新");
     EXPECT_EQ(messages(), std::vector<std::string>{"修改队伍失败！"});
-    EXPECT_EQ(nameShownAgain, "甲队新");
     EXPECT_STREQ(stored()[0].TM_Name, "甲队");
 }
 

@@ -92,6 +92,22 @@ protected:
     static std::string refusalName(const std::string& table, const std::string& operation) {
         return "refuse_" + operation + "_" + table;
     }
+    // Modify on the dialog's selected record: the text of the form's `row`
+    // typed as `typed` and confirmed; the form that shows again once the
+    // save is refused is left with Cancel. What that form showed in `row`.
+    std::string modifyAndLeaveTheFormShownAgain(CRecordMgrDialogBase& dialog, int row, const std::string& typed) {
+        m_modal->queueAction([row, typed](QDialog& form) {
+            recordFormCell(form, row)->SetText(typed);
+            platform::ui::clickItem(form, platform::IDOK);
+        });
+        std::string shownAgain;
+        m_modal->queueAction([&shownAgain, row](QDialog& form) {
+            shownAgain = recordFormCell(form, row)->GetText();
+            platform::ui::clickItem(form, platform::IDCANCEL);
+        });
+        dialog.OnModifyRecord();
+        return shownAgain;
+    }
     // Column texts of the dialog's list in row order.
     static std::vector<std::string> column(CRecordMgrDialogBase& dialog, int col) {
         std::vector<std::string> texts;
