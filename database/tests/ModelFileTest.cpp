@@ -71,10 +71,11 @@ std::vector<uint8_t> fieldsOf(const RkDbObject& object) {
     return contentOf(filer);
 }
 
-std::vector<uint8_t> deflated(const std::vector<uint8_t>& data) {
+// `data` as a zlib stream at `level` (9 as the model file writes it).
+std::vector<uint8_t> deflated(const std::vector<uint8_t>& data, int level = 9) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::vector<uint8_t> out(size);
-    compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9);
+    compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level);
     out.resize(size);
     return out;
 }
@@ -916,13 +917,7 @@ TEST_F(ModelFileTest, AReaderOnOneProcessorInflatesEveryRecordItself) {
 
 // Stored (level 0) zlib streams: their size follows from the data's length
 // alone, so that files of other values lay their records out alike.
-std::vector<uint8_t> storedStream(const std::vector<uint8_t>& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::vector<uint8_t> out(size);
-    compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 0);
-    out.resize(size);
-    return out;
-}
+std::vector<uint8_t> storedStream(const std::vector<uint8_t>& data) { return deflated(data, 0); }
 
 // Reads in a row take nothing of what an earlier read inflated ahead, though
 // the ring of records inflated ahead passes from one read to the next: files
