@@ -445,7 +445,16 @@ void CMainFrame::SetPanes(FramePanes* panes) {
 
 void CMainFrame::ResetPanes() {
     if (m_panes) m_panes->ResetPanes();
-    if (m_view) m_view->update();
+    // The search position and the entities the view remembers belong to the
+    // model that was replaced: the next find-next starts at the first entity
+    // of the new one, and nothing of the old one is opened again.
+    m_pFindIterator.reset();
+    if (m_view) {
+        m_view->ForgetModelEntities();
+        m_view->update();
+    }
+    // The component list is empty now, and with it the delete button.
+    UpdateCommandStates();
 }
 
 void CMainFrame::SelectFoundEntity(const HvDbObjectIdArray& ids) {

@@ -111,7 +111,9 @@ public:
     void OnRibbonCategoryChanged();
     // Shows the roaming context category and activates it.
     void ShowContextCategory();
-    // Empties the panes and updates the view.
+    // The model was replaced (new, open): empties the panes, forgets the
+    // entity search's position and the entities the view remembers, and
+    // updates the view and the command states.
     void ResetPanes();
 
     // A found set of entities: the active view centres on the selection,

@@ -82,6 +82,9 @@ void showSelection(const HvDbObjectIdArray& selection) {
     if (CFieldscopeBaseCtrl* pane = panes->classView()) pane->NotifyEntitySet(ids, ES_SELECT, 1, nullptr);
     if (CFieldscopeBaseCtrl* pane = panes->componentView()) pane->NotifyEntitySet(ids, ES_SELECT, 1, nullptr);
     if (CFieldscopeBaseCtrl* pane = panes->propertiesWnd()) pane->NotifyEntitySet(ids, ES_PROPERTIES, 1, nullptr);
+    // The component list now lists the selection: the delete button follows
+    // it, as the framework's idle update of the buttons would.
+    frame->UpdateCommandStates();
 }
 
 }  // namespace

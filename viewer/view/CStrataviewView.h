@@ -123,6 +123,10 @@ public:
     // Temporary show-all: whether it is on, and the entities it showed.
     bool temporaryShowAll() const { return m_temporaryShowAll != 0; }
     const HvDbObjectIdArray& shownByShowAll() const { return m_shownByShowAll; }
+    // The model was replaced: the temporarily shown entities, which were
+    // the old model's, are forgotten; the flag keeps its value, as after
+    // "显示全部", so switching it off re-hides nothing.
+    void ForgetModelEntities();
     // The view's flags of the section, roaming, camera-path and frame-line commands.
     bool sectionActive() const { return m_sectionActive != 0; }
     bool roamRecording() const { return m_roamRecording != 0; }

@@ -109,6 +109,8 @@ void CStrataviewView::OnShowAll() {
     m_shownByShowAll.removeAll();
 }
 
+void CStrataviewView::ForgetModelEntities() { m_shownByShowAll.removeAll(); }
+
 void CStrataviewView::OnIsolate() {
     HvDbObjectIdArray selection, hidden, all;
     hvedSSGet(selection);

@@ -510,6 +510,53 @@ TEST_F(ModelCommandsTest, TheFindDialogDrivesTheSearchAndClosingForgetsIt) {
     EXPECT_NE(frame().findDialog(), nullptr);
 }
 
+TEST_F(ModelCommandsTest, AProjectOpenedDuringASearchIsSearchedFromItsFirstEntity) {
+    ASSERT_TRUE(start());
+    serveShapeEditing();
+    const fs::path first = mFolder / "three-columns.hvp";
+    const fs::path second = mFolder / "one-column.hvp";
+    ASSERT_TRUE(document().OnNewDocument());
+    for (const wchar_t* number : {L"LZ-01", L"LZ-02", L"LZ-03"}) addNamedBox(L"立柱", number);
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(first)));
+    ASSERT_TRUE(document().OnNewDocument());
+    addNamedBox(L"立柱", L"LZ-11");
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(second)));
+    auto foundNumber = [] {
+        const std::vector<DbObjectId> found = highlighted();
+        std::wstring number;
+        if (found.size() == 1) GetEntityXDataText(found[0], L"编号", number);
+        return number;
+    };
+
+    // Two of the first project's three columns found with the dialog, which stays open.
+    mResponder->queueAnswer(platform::IDNO);
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(first)));
+    ASSERT_TRUE(frame().OnCommand(32789));
+    CEntityFindDialog* dialog = frame().findDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->setItemText(CEntityFindDialog::kFindText, QStringLiteral("立柱")));
+    ASSERT_TRUE(platform::ui::clickItem(*dialog, platform::IDOK));
+    ASSERT_TRUE(platform::ui::clickItem(*dialog, platform::IDOK));
+    ASSERT_EQ(foundNumber(), L"LZ-02");
+
+    // The second project replaces the model: the next find-next finds its
+    // column, from its first entity, and asks nothing.
+    mResponder->queueAnswer(platform::IDNO);
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(second)));
+    const size_t questions = messageBoxes().size();
+    ASSERT_TRUE(platform::ui::clickItem(*dialog, platform::IDOK));
+    EXPECT_EQ(foundNumber(), L"LZ-11");
+    EXPECT_EQ(highlighted(), allIds());
+    EXPECT_EQ(messageBoxes().size(), questions);
+    // So after a new document: nothing to find, and the question to start over.
+    mResponder->queueAnswer(platform::IDNO);
+    frame().OnCommand(57600);
+    mResponder->queueAnswer(platform::IDYES);
+    ASSERT_TRUE(platform::ui::clickItem(*dialog, platform::IDOK));
+    EXPECT_EQ(messageBoxes().size(), questions + 2);
+    EXPECT_TRUE(highlighted().empty());
+}
+
 TEST_F(ModelCommandsTest, TheHighlightModeFlipsAndTheEditFlagsFollow) {
     ASSERT_TRUE(start());
     serveShapeEditing();

@@ -60,6 +60,7 @@ inline constexpr int kRoamRecordEnd = 33169;
 inline constexpr int kRoamPlay = 33170;
 inline constexpr int kRoamStop = 33173;
 inline constexpr int kRoamPane = 33033;
+inline constexpr int kDeleteSubModel = 32776;
 }  // namespace ribbon_commands
 
 class InteractionTest : public ::testing::Test {

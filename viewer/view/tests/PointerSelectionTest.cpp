@@ -2,16 +2,20 @@
 // click picks the entity under the pointer from above, from the front and
 // from an oblique view; a click on the background clears the selection; a
 // box dragged in the frame-selection mode selects what lies wholly inside
-// it; Escape, wherever the focus is, and the ribbon's "取消" clear the selection.
+// it; Escape, wherever the focus is, and the ribbon's "取消" clear the selection;
+// a picked entity can be deleted with the ribbon's button straight away.
 #include "viewer/view/tests/InteractionTestSupport.h"
 
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/DockingPanes.h"
 #include "viewer/view/CStrataviewView.h"
 
+#include "database/RkDbEntity.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CHandleStatusControl.h"
+#include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <osg/Geometry>
 
@@ -79,6 +83,34 @@ TEST_F(PointerSelection, AClickOnTheBackgroundClearsTheSelection) {
     EXPECT_EQ(selectedNames(), Names{L"钻孔ZK2"});
     click(background);
     EXPECT_TRUE(selectedNames().empty());
+}
+
+TEST_F(PointerSelection, AClickedEntityCanBeDeletedWithTheRibbonsButtonAtOnce) {
+    // "删除" of "常用" acts on what the component list shows, which a pick fills.
+    const std::vector<platform::ui::RibbonElement*> buttons = frame().ribbonBar()->findElementsById(kDeleteSubModel);
+    ASSERT_FALSE(buttons.empty());
+    auto buttonEnabled = [&] { return buttons.front()->enabled; };
+    ASSERT_FALSE(buttonEnabled());
+    lookFrom(kLookFromTop);
+    run(kPickMode);
+    click(pixelOf({0, 15, 1.5}));
+    ASSERT_EQ(selectedNames(), Names{L"钻孔ZK5"});
+    EXPECT_TRUE(waitFor(buttonEnabled)) << "the button follows the pick without another command first";
+    // A click beside the model empties the list and the button goes grey again.
+    click(QPoint(4, 4));
+    ASSERT_TRUE(selectedNames().empty());
+    EXPECT_TRUE(waitFor([&] { return !buttonEnabled(); }));
+    // Picked again and deleted with the button, after its question.
+    click(pixelOf({0, 15, 1.5}));
+    ASSERT_TRUE(waitFor(buttonEnabled));
+    const DbObjectId picked = entityNamed(L"钻孔ZK5");
+    dialogs->queueAnswer(platform::IDYES);
+    run(kDeleteSubModel);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_EQ(messageBoxes()[0].text, L"删除不可恢复，您确定更要继续吗？");
+    RkDbObject* object = nullptr;
+    EXPECT_EQ(hvdbOpenRkDbEntity(object, picked, KtDb::kForRead, false), Vand::eWasErased);
+    EXPECT_FALSE(buttonEnabled());
 }
 
 TEST_F(PointerSelection, ABoxDraggedInTheFrameSelectionModeSelectsExactlyWhatItCovers) {

@@ -78,6 +78,49 @@ TEST_F(VisibilityCommands, TemporaryShowAllRemembersExactlyTheHiddenEntities) {
     EXPECT_EQ(takeLines(), (Lines{L"redrawall", L"redrawall", L"redrawall"}));
 }
 
+TEST_F(VisibilityCommands, AProjectOpenedWhileEntitiesAreShownForTheMomentKeepsNoneOfThem) {
+    // An entity of the open project hidden, then shown for the moment.
+    auto showFirstForTheMoment = [&] {
+        HvDbObjectIdArray all;
+        hvedDbGet(all);
+        ASSERT_GT(all.length(), 1);
+        hvedSHide(idArray({all[0]}));
+        if (view().temporaryShowAll()) run(32797);
+        run(32797);
+        ASSERT_EQ(listed(), std::vector<DbObjectId>{all[0]});
+    };
+    auto visibleCount = [] {
+        HvDbObjectIdArray all;
+        hvedDbGet(all);
+        int visible = 0;
+        for (int32_t i = 0; i < all.length(); ++i) visible += isVisible(all[i]) ? 1 : 0;
+        return visible;
+    };
+    openSample();
+    const int entities = visibleCount();
+    showFirstForTheMoment();
+    // The project opened again replaces the model: the list goes with it
+    // and the flag keeps its value, as after "显示全部".
+    dialogs->queueAnswer(platform::IDNO);
+    openSample();
+    EXPECT_TRUE(listed().empty());
+    EXPECT_TRUE(view().temporaryShowAll());
+    // Switching it off re-hides nothing of the new model.
+    run(32797);
+    EXPECT_FALSE(view().temporaryShowAll());
+    EXPECT_EQ(visibleCount(), entities);
+    // Neither does hiding a selection in the next project opened.
+    showFirstForTheMoment();
+    dialogs->queueAnswer(platform::IDNO);
+    openSample();
+    HvDbObjectIdArray all;
+    hvedDbGet(all);
+    select({all[1]});
+    run(32794);
+    EXPECT_FALSE(isVisible(all[1]));
+    EXPECT_EQ(visibleCount(), entities - 1);
+}
+
 TEST_F(VisibilityCommands, ShowAllLetsTheClassTreeShowEverythingAndForgetsTheTemporaryList) {
     const DbObjectId a = addBox(RkGePoint(0, 0, 0), 1);
     hvedSHide(idArray({a}));
