@@ -429,6 +429,9 @@ int RkGsOsgView::setUpOffscreenKernel() {
 }
 
 void RkGsOsgView::detachFromCompositeViewer() {
+    // The viewer releases the view's cameras' GL objects as it lets the view
+    // go: no frame of the rendering thread may be drawn meanwhile.
+    stopThread();
     if (mCompositeViewer && mKernel) mCompositeViewer->removeView(mKernel.get());
     mCompositeViewer = nullptr;
 }

@@ -168,6 +168,24 @@ TEST_F(WindowDeviceTest, AViewWithoutAContextCapturesNothing) {
     EXPECT_FALSE(fs::exists(folder / "x.png"));
 }
 
+// Leaving the device releases the view's cameras' GL objects in the viewer:
+// a view that draws continuously stops its rendering thread first, as the
+// program's view does at exit after a walk along a path.
+TEST_F(WindowDeviceTest, AViewThatDrawsContinuouslyStopsDrawingBeforeItLeavesItsDevice) {
+    TestWindow window(160, 120);
+    ASSERT_TRUE(window.valid());
+    RkGsOsgDevice device;
+    device.attachWindow(window.handle());
+    RkGsOsgView view;
+    ASSERT_TRUE(device.addView(&view));
+    view.attachModel(mSession->model());
+    view.startRendering();
+    ASSERT_TRUE(view.hasRenderingThread());
+    EXPECT_TRUE(device.eraseView(&view));
+    EXPECT_FALSE(view.hasRenderingThread());
+    EXPECT_EQ(device.viewer()->getNumViews(), 0u);
+}
+
 // The viewer's road: a document whose view window is a native window gets
 // a device with a view on it; continuous rendering pauses around a hand-over
 // of entities and resumes; the entities then show in the window.
