@@ -161,6 +161,9 @@ Vand::ErrorStatus HvDbDatabase::insertFrom(const wchar_t* path) {
             copy->objectId(&stub);
         }
         sourceDictionary->close();
+        // The copy's entries keep the ids the file gave them: ids handed out
+        // later must not meet them.
+        imp.mIdCounter = std::max(imp.mIdCounter, imp.largestIdInUse());
     }
 
     // The file's entities join "*Model3D" as copies, on the layer of their

@@ -697,6 +697,45 @@ TEST_F(ModelFileTest, InsertingKeepsTheModelAndTakesTheFilesDictionary) {
     EXPECT_FALSE(named->has(L"Old"));
 }
 
+// The entries of an inserted file's dictionary keep the ids the file gave
+// them, which may lie above every id this database has handed out: the ids
+// it hands out afterwards still meet none of them.
+TEST_F(ModelFileTest, IdsHandedOutAfterAnInsertAreAboveTheInsertedDictionarysIds) {
+    // Entities made and erased raise the source's ids without being filed.
+    HvDbBlockTableRecord* sourceModel = modelSpace(mSource);
+    for (int value = 0; value < 40; ++value) sourceEntity(value);
+    for (int i = 0; i < 38; ++i) sourceModel->entities()[i]->erase();
+    HvDbDictionary* sourceNamed = nullptr;
+    mSource.getNamedObjectsDictionary(sourceNamed, KtDb::kForWrite);
+    DbObjectId hubId;
+    auto* hub = new HvDbDictionary();
+    sourceNamed->setAt(L"RkStratahub", hub, hubId);
+    DbObjectId recordId;
+    hub->setAt(L"RoamXml", new HvDbXrecord(), recordId);
+    const std::wstring file = path("high-ids.hvb");
+    ASSERT_EQ(mSource.saveAs(file.c_str()), Vand::eOk);
+
+    for (const bool insert : {true, false}) {
+        SCOPED_TRACE(insert ? "inserted" : "opened");
+        HvDbDatabase db;
+        db.addKtDbEntity(new TestModelEntity(1, RkGePoint()));
+        ASSERT_EQ(db.readFile(file.c_str(), insert), Vand::eOk);
+        HvDbDictionary* named = nullptr;
+        db.getNamedObjectsDictionary(named, KtDb::kForRead);
+        RkDbObject* readHub = nullptr;
+        ASSERT_EQ(named->getAt(L"RkStratahub", readHub, KtDb::kForRead), Vand::eOk);
+        const int32_t hubIntId = readHub->objectId().asIntId();
+        readHub->close();
+        named->close();
+        EXPECT_GT(hubIntId, 40) << "the entry keeps the id the file gave it";
+        const int32_t largest = db.ImpDatabase()->largestIdInUse();
+        EXPECT_GE(largest, hubIntId);
+        auto* added = new TestModelEntity(2, RkGePoint());
+        ASSERT_EQ(db.addKtDbEntity(added), Vand::eOk);
+        EXPECT_GT(added->objectId().asIntId(), largest);
+    }
+}
+
 TEST_F(ModelFileTest, ReadingStraightIntoTheGraphicsModel) {
     TestModelEntity* shown = sourceEntity(1);
     TestModelEntity* hidden = sourceEntity(2);

@@ -5,7 +5,9 @@
 #include "database/KtLogger.h"
 #include "database/RkGsUnreadFiles.h"
 #include "platform/os/Folders.h"
+#include "platform/os/Guid.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/PrivateTempFolder.h"
 #include "platform/os/TextCodec.h"
 
 #include <osgDB/FileNameUtils>
@@ -196,6 +198,13 @@ const wchar_t* refusalReason(FileKind kind, std::string_view path) {
 // Defined below: the model the reader decodes from checked bytes.
 osg::ref_ptr<osg::Node> readCheckedStream(osgDB::ReaderWriter& readerRef, std::istream& stream,
                                           const std::filesystem::path& folder, std::string_view name);
+// The readers that read a model from a file by its name and not from a stream.
+bool readsOnlyNamedFiles(std::string_view extension) { return extension == "dxf" || extension == "stl"; }
+// Defined below: the model such a reader decodes from a copy of the bytes
+// at `copyFile` (a private temporary file when empty).
+osg::ref_ptr<osg::Node> readCheckedCopy(osgDB::ReaderWriter& reader, const std::string& bytes,
+                                        std::string_view extension, const std::filesystem::path& folder,
+                                        std::string_view name, const std::filesystem::path& copyFile);
 
 }  // namespace
 
@@ -318,25 +327,23 @@ osg::ref_ptr<osg::Node> readModelFile(const std::filesystem::path& path) {
         noteUnreadModel(name, L"文件过大");
         return nullptr;
     }
-    if (extensionOf(name) == "3ds") {
-        // The 3DS reader is given only bytes whose chunks passed the check,
-        // and reads them in a process of its own.
-        std::string bytes;
-        std::string damage;
-        if (!platform::readFileBytes(path, bytes, kMaxModelFileBytes) || !check3dsChunks(bytes, &damage)) {
-            logRefusal(("3DS structure damaged: " + damage).c_str(), name);
-            noteUnreadModel(name, L"文件已损坏或无法读取");
-            return nullptr;
-        }
-        return readModelSeparately(bytes, "3ds", path.parent_path(), name);
+    // Every reader of these files is not ours, and a damaged file can crash
+    // or stall it: it reads the bytes in a process of its own. The 3DS reader
+    // is given only bytes whose chunks passed the check.
+    std::string bytes;
+    if (!platform::readFileBytes(path, bytes, kMaxModelFileBytes)) {
+        logRefusal("model file unreadable", name);
+        noteUnreadModel(name, L"文件已损坏或无法读取");
+        return nullptr;
     }
-    const osg::ref_ptr<osgDB::Options> options = modelReadOptions(path.parent_path(), name);
-    osgDB::ReaderWriter::ReadResult result =
-        readOutside(name, true, osgDB::ReaderWriter::ReadResult(osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE),
-                    [&] { return reader->readNode(name, options); });
-    if (result.validNode()) return result.getNode();
-    noteUnreadModel(name, L"文件已损坏或无法读取");
-    return nullptr;
+    const std::string extension = extensionOf(name);
+    std::string damage;
+    if (extension == "3ds" && !check3dsChunks(bytes, &damage)) {
+        logRefusal(("3DS structure damaged: " + damage).c_str(), name);
+        noteUnreadModel(name, L"文件已损坏或无法读取");
+        return nullptr;
+    }
+    return readModelSeparately(bytes, extension, path.parent_path(), name);
 }
 
 osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std::string_view extension,
@@ -359,7 +366,8 @@ osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std::string_view e
 }
 
 osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view extension,
-                                           const std::filesystem::path& folder, std::string_view name) {
+                                           const std::filesystem::path& folder, std::string_view name,
+                                           const std::filesystem::path& copyFile) {
     osgDB::ReaderWriter* reader = readerWriterFor(FileKind::kModel, "model." + std::string(extension));
     if (!reader) return nullptr;
     std::string damage;
@@ -368,6 +376,8 @@ osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view e
         if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
         return nullptr;
     }
+    if (readsOnlyNamedFiles(extensionOf(extension)))
+        return readCheckedCopy(*reader, bytes, extensionOf(extension), folder, name, copyFile);
     std::istringstream stream(std::move(bytes), std::ios::in | std::ios::binary);
     return readCheckedStream(*reader, stream, folder, name);
 }
@@ -384,6 +394,31 @@ osg::ref_ptr<osg::Node> readCheckedStream(osgDB::ReaderWriter& readerRef, std::i
         readOutside(name, !name.empty(),
                     osgDB::ReaderWriter::ReadResult(osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE),
                     [&] { return reader->readNode(stream, options); });
+    if (result.validNode()) return result.getNode();
+    if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
+    return nullptr;
+}
+
+osg::ref_ptr<osg::Node> readCheckedCopy(osgDB::ReaderWriter& reader, const std::string& bytes,
+                                        std::string_view extension, const std::filesystem::path& folder,
+                                        std::string_view name, const std::filesystem::path& copyFile) {
+    std::filesystem::path copy = copyFile;
+    if (copy.empty()) {
+        const std::filesystem::path temp = platform::privateTempFolder();
+        if (!temp.empty()) copy = temp / ("model-" + platform::newGuidText() + "." + std::string(extension));
+    }
+    if (copy.empty() || !platform::writeFileReplacing(copy, bytes)) {
+        logRefusal("no copy of the model for its reader", name);
+        if (!name.empty()) noteUnreadModel(name, L"无法读取该文件");
+        return nullptr;
+    }
+    const osg::ref_ptr<osgDB::Options> options = modelReadOptions(folder, name);
+    osgDB::ReaderWriter::ReadResult result =
+        readOutside(name, !name.empty(),
+                    osgDB::ReaderWriter::ReadResult(osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE),
+                    [&] { return reader.readNode(copy.string(), options); });
+    std::error_code ignored;
+    std::filesystem::remove(copy, ignored);
     if (result.validNode()) return result.getNode();
     if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
     return nullptr;

@@ -100,10 +100,12 @@ Result readOutside(std::string_view name, bool noted, Result failed, Read read);
 VISTACORE_API osg::ref_ptr<osgDB::Options> modelReadOptions(const std::filesystem::path& folder,
                                                             std::string_view modelName = {});
 // The model of an allowed model file (paths in this system's form), read by
-// the reader of its extension with modelReadOptions of its folder; null when
-// refused, missing, larger than kMaxModelFileBytes, unreadable or when its
-// reader throws. A file that names a model file (allowed or not) and is not
-// read is noted in RkGsUnreadFiles.
+// the reader of its extension with modelReadOptions of its folder in a
+// process of its own (readModelSeparately), so that a damaged file that
+// crashes or stalls the reader cannot take the program with it; null when
+// refused, missing, larger than kMaxModelFileBytes, unreadable, when its
+// reader throws, crashes or takes too long. A file that names a model file
+// (allowed or not) and is not read is noted in RkGsUnreadFiles.
 VISTACORE_API osg::ref_ptr<osg::Node> readModelFile(const std::filesystem::path& path);
 // The model read from the stream by the reader of `extension` ("3ds"), with
 // modelReadOptions of `folder`; null when there is no such reader, it reads
@@ -114,12 +116,16 @@ VISTACORE_API osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std:
                                                       std::string_view name = {});
 // The model read from `bytes` by the reader of `extension` in this process:
 // 3DS bytes only when their chunks pass the check, with modelReadOptions of
-// `folder`; null (noted under `name` when given) when refused, read as
-// nothing or when the reader throws. The model reader program runs this;
-// the program itself reads 3DS models through readModelSeparately.
+// `folder`; the DXF and STL readers, which read only files by name, read a
+// copy of the bytes at `copyFile` (a private temporary file when empty),
+// removed again after the read. Null (noted under `name` when given) when
+// refused, read as nothing or when the reader throws. The model reader
+// program runs this; the program itself reads model files through
+// readModelSeparately.
 VISTACORE_API osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view extension,
                                                          const std::filesystem::path& folder,
-                                                         std::string_view name = {});
+                                                         std::string_view name = {},
+                                                         const std::filesystem::path& copyFile = {});
 
 // The program that reads outside model bytes in a process of its own, and
 // how long it may take: `timeLimitMs` and `msPerMegabyte` of the bytes. An

@@ -155,14 +155,26 @@ void logReader(KtLog::Level level, const std::string& text) {
     KtLogger::getSysLogger()->log(level, __FILE__, __LINE__, __func__, "%s", text.c_str());
 }
 
-// Removes the files of one read, whatever way it ends.
+// Where the reader program puts the copy of the model's bytes that a reader
+// of files by name reads: beside its input, named with the model's extension.
+std::filesystem::path copyFileOf(const std::filesystem::path& input, std::string_view extension) {
+    std::filesystem::path copy = input;
+    copy += ".";
+    copy += std::string(extension);
+    return copy;
+}
+
+// Removes the files of one read, whatever way it ends (a reader that
+// crashed leaves its copy of the bytes behind).
 struct ReadFiles {
     std::filesystem::path input;
     std::filesystem::path answer;
+    std::filesystem::path copy;
     ~ReadFiles() {
         std::error_code ignored;
-        if (!input.empty()) std::filesystem::remove(input, ignored);
-        if (!answer.empty()) std::filesystem::remove(answer, ignored);
+        for (const std::filesystem::path* file : {&input, &answer, &copy}) {
+            if (!file->empty()) std::filesystem::remove(*file, ignored);
+        }
     }
 };
 
@@ -224,6 +236,7 @@ osg::ref_ptr<osg::Node> readModelSeparately(const std::string& bytes, std::strin
     const std::string stem = "model-" + platform::newGuidText();
     files.input = temp / (stem + ".in");
     files.answer = temp / (stem + ".out");
+    files.copy = copyFileOf(files.input, extension);
     if (!platform::writeFileReplacing(files.input, bytes)) {
         logReader(KtLog::kError, "cannot hand the model to its reader: " + shownName);
         return unread(L"无法读取该文件");
@@ -269,7 +282,8 @@ int modelReaderMain(int argc, char** argv) {
     const std::filesystem::path answerPath = argv[5];
     std::string bytes;
     if (!platform::readFileBytes(input, bytes, kMaxModelFileBytes)) return kUsageExit;
-    const osg::ref_ptr<osg::Node> node = readModelBytesHere(std::move(bytes), extension, folder, name);
+    const osg::ref_ptr<osg::Node> node =
+        readModelBytesHere(std::move(bytes), extension, folder, name, copyFileOf(input, extension));
     std::string answer = kAnswerMagic;
     const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
     putNumber(answer, static_cast<uint32_t>(notes.size()));

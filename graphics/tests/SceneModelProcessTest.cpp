@@ -1,4 +1,4 @@
-// 3DS models read in a process of their own: the scene, its pictures and the
+// Model files read in a process of their own: the scene, its pictures and the
 // notes on pictures it cannot find come back from the model reader program;
 // a reader that crashes, fails, answers damage or does not end costs only
 // that model, which is noted, and no file of the read is left behind.
@@ -189,6 +189,51 @@ TEST_F(SceneModelProcessTest, AReaderThatFailsCostsOnlyItsModel) {
     // The real reader reads it again.
     scenefiles::setOutsideModelReader({});
     EXPECT_TRUE(scenefiles::readModelFile(model).valid());
+}
+
+// Scene and model files damaged so that the reader of their kind crashes
+// on them: each costs only itself and is noted once, and whole files of
+// the same kinds read as before.
+TEST_F(SceneModelProcessTest, DamagedFilesThatCrashTheirReadersCostOnlyThemselves) {
+    struct Case {
+        const char* file;
+        std::string damaged;
+    };
+    const Case cases[] = {
+        // A primitive set of a class that does not exist is read as none.
+        {"scene.osgt", "#Ascii Scene\n#Version 161\n#Generator OpenSceneGraph 3.6.5\n\nosg::Geode {\n  UniqueID 1\n"
+                       "  Drawables 1 {\n    osg::Geometry {\n      UniqueID 2\n      PrimitiveSetList 1 {\n"
+                       "        osg::NoSuchPrimitive {\n        }\n      }\n    }\n  }\n}\n"},
+        // A loop that begins after the end of a facet, without a facet of its own.
+        {"mesh.stl", "solid damaged\nendloop\nouter loop\nvertex 0 0 0\nvertex 1 0 1\nvertex 2 0 0\nendloop\n"
+                     "endfacet\nx\nouter loop\nvertex 0 1 1\nvertex 1 1 0\n"},
+    };
+    osg::ref_ptr<osg::Geode> triangle = new osg::Geode();
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry();
+    osg::ref_ptr<osg::Vec3Array> corners = new osg::Vec3Array();
+    corners->push_back(osg::Vec3(0, 0, 0));
+    corners->push_back(osg::Vec3(1, 0, 0));
+    corners->push_back(osg::Vec3(0, 1, 0));
+    geometry->setVertexArray(corners);
+    geometry->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, 3));
+    triangle->addDrawable(geometry);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path damaged = mFolder / c.file;
+        writeTestFile(damaged, c.damaged);
+        EXPECT_FALSE(scenefiles::readModelFile(damaged).valid());
+        const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].path, damaged.wstring());
+        EXPECT_NE(notes[0].reason.find(L"读取时出错"), std::wstring::npos);
+        EXPECT_FALSE(readFilesLeft());
+
+        const fs::path whole = mFolder / ("whole-" + std::string(c.file));
+        ASSERT_TRUE(osgDB::writeNodeFile(*triangle, whole.string()));
+        EXPECT_EQ(counted(scenefiles::readModelFile(whole).get()).geometries, 1);
+        EXPECT_TRUE(RkGsUnreadFiles::take().empty());
+        EXPECT_FALSE(readFilesLeft());
+    }
 }
 
 }  // namespace
