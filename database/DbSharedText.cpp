@@ -74,9 +74,28 @@ DbSharedText& DbSharedText::operator=(const DbSharedText& other) noexcept {
 }
 
 bool DbSharedText::equals(const wchar_t* text, size_t length) const noexcept {
-    if (!mText) return shortLength() == length && std::wmemcmp(mShort, text, length) == 0;
+    if (!mText) {
+        // At most kShortCharacters, compared in place rather than through the C library.
+        if (shortLength() != length) return false;
+        for (size_t i = 0; i < length; ++i) {
+            if (mShort[i] != text[i]) return false;
+        }
+        return true;
+    }
     return mText->length == length && std::wmemcmp(mText->characters, text, length) == 0;
 }
+
+namespace {
+
+// Whether the `length` characters (at most DbSharedText::kShortCharacters) hold no NUL, which ends a text held in place.
+bool holdableInPlace(const wchar_t* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == L'\0') return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 uint64_t DbSharedText::hashOf(const wchar_t* text, size_t length) noexcept {
     // Two characters at a time, each step a multiply and a shift; texts are
@@ -117,9 +136,9 @@ void DbSharedText::assign(const wchar_t* text, size_t length) {
         return;
     }
     if (equals(text, length)) return;
-    if (length <= kShortCharacters && std::wmemchr(text, L'\0', length) == nullptr) {
+    if (length <= kShortCharacters && holdableInPlace(text, length)) {
         release();
-        std::wmemcpy(mShort, text, length);
+        for (size_t i = 0; i < length; ++i) mShort[i] = text[i];
         mShort[length] = L'\0';
         return;
     }
