@@ -87,7 +87,8 @@ bool DbSharedText::equals(const wchar_t* text, size_t length) const noexcept {
 
 namespace {
 
-// Whether the `length` characters (at most DbSharedText::kShortCharacters) hold no NUL, which ends a text held in place.
+// Whether the `length` characters (at most DbSharedText::kShortCharacters)
+// hold no NUL, which ends a text held in place.
 bool holdableInPlace(const wchar_t* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         if (text[i] == L'\0') return false;

@@ -156,7 +156,9 @@ bool HvbInflateAhead::worthwhile() {
 }
 
 bool HvbInflateAhead::start(int descriptor, int64_t fileSize, int64_t position, uint64_t maxRecords) {
-    if (mThread.joinable() || mWorker || descriptor < 0 || position < 0 || position >= fileSize || maxRecords == 0) return false;
+    if (mThread.joinable() || mWorker || descriptor < 0 || position < 0 || position >= fileSize || maxRecords == 0) {
+        return false;
+    }
     mDescriptor = descriptor;
     mFileSize = fileSize;
     mStart = position;

@@ -105,8 +105,8 @@ public:
 private:
     friend struct HvbInflateWorker;
     void run();
-    // Has the calling thread's kept thread (made now when there is none) run this read; its own thread when the
-    // kept one is busy.
+    // Has the calling thread's kept thread (made now when there is none) run
+    // this read; a thread of its own when the kept one is busy.
     void startOnKeptThread();
     // Waits until the ring has room for a record of `bytes` bytes; false when told to stop.
     bool waitForRoom(size_t bytes);

@@ -712,8 +712,8 @@ TEST_F(SlicedModelTest, SlicesReadInARowAreEachReadAsThemselves) {
     };
     const Case cases[] = {
         {"sound", 0, [](std::vector<uint8_t>&) {}, Vand::eOk},
-        {"a record's data changed in the second slice", 1, [dataByte](std::vector<uint8_t>& b) { b.at(dataByte) ^= 0x01; },
-         Vand::eInvalidInput},
+        {"a record's data changed in the second slice", 1,
+         [dataByte](std::vector<uint8_t>& b) { b.at(dataByte) ^= 0x01; }, Vand::eInvalidInput},
         {"the third slice cut inside a record", 2, [](std::vector<uint8_t>& b) { b.resize(b.size() - 7); },
          Vand::eInvalidInput},
         {"sound again", 0, [](std::vector<uint8_t>&) {}, Vand::eOk},
