@@ -11,6 +11,7 @@
 #include "database/RkDbEntity.h"
 #include "database/filer/HvDbModelFile.h"
 #include "database/filer/HvDbReadReport.h"
+#include "database/filer/HvbInflateAhead.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
@@ -422,6 +423,8 @@ Vand::ErrorStatus hvdbReadSlicedModel(HvDbDatabase* database, const wchar_t* pat
     Vand::ErrorStatus status = Vand::eOk;
     {
         DbRecordPool::SpareUse spares;
+        // One thread inflates ahead of every slice in turn.
+        HvbInflateAhead::ReadsInARow inARow;
         status = model.ReadIndexFile(path);
     }
     // A model that was not read whole is refused whole: nothing of it is

@@ -33,26 +33,14 @@ const HvDbCmColor& newObjectColour() {
 constexpr size_t kLayerNameCharacters = static_cast<size_t>(RkDbImpObject::kLayerNameLength) - 1;
 
 // Whether `held` is `name` (not null) cut to kLayerNameCharacters.
-bool holdsLayerName(const std::wstring& held, const wchar_t* name) {
+bool holdsLayerName(const DbSharedText& held, const wchar_t* name) {
     const size_t length = held.size();
     if (length > kLayerNameCharacters) return false;
-    const wchar_t* text = held.data();
+    const wchar_t* text = held.c_str();
     for (size_t i = 0; i < length; ++i) {
         if (name[i] == L'\0' || name[i] != text[i]) return false;
     }
     return length == kLayerNameCharacters || name[length] == L'\0';
-}
-
-// Makes `held` `name` cut to kLayerNameCharacters; null makes it empty.
-// Kept out of the comparison, which most calls end with.
-[[gnu::noinline]] void assignLayerName(std::wstring& held, const wchar_t* name) {
-    if (!name) {
-        held.clear();
-        return;
-    }
-    size_t length = 0;
-    while (length < kLayerNameCharacters && name[length]) ++length;
-    held.assign(name, length);
 }
 
 }  // namespace
@@ -75,9 +63,16 @@ RkDbImpObject::~RkDbImpObject() {
 
 void RkDbImpObject::setLayerName(const wchar_t* name) {
     // Reading a model sets every entity's layer name three times, mostly to
-    // the name it has: that case only compares, without the copy's work.
-    if (name && holdsLayerName(mLayerName, name)) return;
-    assignLayerName(mLayerName, name);
+    // the name it has: that case only compares. A name that other objects
+    // hold is shared with them rather than copied.
+    if (!name) {
+        mLayerName.clear();
+        return;
+    }
+    if (holdsLayerName(mLayerName, name)) return;
+    size_t length = 0;
+    while (length < kLayerNameCharacters && name[length]) ++length;
+    mLayerName.assign(name, length);
 }
 
 void RkDbImpObject::insertXData(const std::wstring& application, resbuf* chain) {

@@ -2,6 +2,7 @@
 
 #include "database/DbLazyMap.h"
 #include "database/DbObjectId.h"
+#include "database/DbSharedText.h"
 #include "database/HvDbCmColor.h"
 #include "database/KtDbTypes.h"
 #include "database/MurovantexExport.h"
@@ -65,9 +66,9 @@ public:
     DbObjectId mOwnerId;
     DbObjectId mLayerId;
     HvDbCmColor mColor;
-    // Held as a string rather than a fixed field: a model holds hundreds of
-    // thousands of objects and most layer names are short.
-    std::wstring mLayerName;
+    // Held as a shared text rather than a fixed field or a string of its
+    // own: a model holds hundreds of thousands of objects on a few layers.
+    DbSharedText mLayerName;
     HvDbDatabase* mDatabase = nullptr;
     double mRenderFirst = 0.0;
     // Application name (compared by code units) to the owned head of its chain; never a null chain.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -64,6 +65,10 @@ void keepRing(std::unique_ptr<HvbInflateAhead::Record[]> ring, bool large) {
     if (!kept.ring) kept.ring = std::move(ring);
 }
 
+// The calling thread's brackets of reads in a row, and the thread kept for them.
+thread_local int tReadsInARow = 0;
+thread_local HvbInflateWorker* tWorker = nullptr;
+
 template <typename T>
 T littleEndian(const uint8_t* bytes) {
     uint64_t value = 0;
@@ -82,6 +87,63 @@ void fitStorage(std::unique_ptr<uint8_t[]>& storage, size_t& capacity, size_t co
 
 }  // namespace
 
+// A thread kept while its owner reads files in a row: it runs the reads
+// given to it (job) one at a time, and ends when told to quit with none
+// given. The two are set under the lock and watched without it.
+struct HvbInflateWorker {
+    // How long the thread, done with one read, watches for the next before
+    // it sleeps: the reader opens the next file within a fraction of that,
+    // and a thread woken from its sleep here often gets its processor back
+    // only a millisecond or two later, while the reader inflates alone.
+    static constexpr auto kWatchForNext = std::chrono::milliseconds(2);
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::atomic<HvbInflateAhead*> job{nullptr};
+    std::atomic<bool> quit{false};
+    std::thread thread;
+
+    void loop() {
+        for (;;) {
+            watchForJob();
+            std::unique_lock<std::mutex> guard(lock);
+            changed.wait(guard, [this] { return job.load() != nullptr || quit.load(); });
+            HvbInflateAhead* read = job.load();
+            if (!read) return;
+            guard.unlock();
+            read->run();
+            guard.lock();
+            job.store(nullptr);
+            changed.notify_all();
+        }
+    }
+
+    // Spins until a read is given or the thread is told to quit, for at most kWatchForNext.
+    void watchForJob() const {
+        const auto until = std::chrono::steady_clock::now() + kWatchForNext;
+        while (!job.load(std::memory_order_relaxed) && !quit.load(std::memory_order_relaxed)) {
+            for (int i = 0; i < 64; ++i) __builtin_ia32_pause();
+            if (std::chrono::steady_clock::now() >= until) return;
+        }
+    }
+};
+
+void HvbInflateAhead::beginReadsInARow() { ++tReadsInARow; }
+
+void HvbInflateAhead::endReadsInARow() {
+    if (tReadsInARow == 0 || --tReadsInARow > 0) return;
+    HvbInflateWorker* worker = tWorker;
+    tWorker = nullptr;
+    if (!worker) return;
+    {
+        std::lock_guard<std::mutex> guard(worker->lock);
+        worker->quit.store(true);
+    }
+    worker->changed.notify_all();
+    worker->thread.join();
+    delete worker;
+}
+
 bool HvbInflateAhead::worthwhile() {
     // The processors the process may run on are online ones, so more than one
     // of them means more than one hardware thread. Counting the hardware
@@ -94,7 +156,9 @@ bool HvbInflateAhead::worthwhile() {
 }
 
 bool HvbInflateAhead::start(int descriptor, int64_t fileSize, int64_t position, uint64_t maxRecords) {
-    if (mThread.joinable() || descriptor < 0 || position < 0 || position >= fileSize || maxRecords == 0) return false;
+    if (mThread.joinable() || mWorker || descriptor < 0 || position < 0 || position >= fileSize || maxRecords == 0) {
+        return false;
+    }
     mDescriptor = descriptor;
     mFileSize = fileSize;
     mStart = position;
@@ -104,7 +168,11 @@ bool HvbInflateAhead::start(int descriptor, int64_t fileSize, int64_t position, 
         if (!mRing) mRing.reset(new Record[kSlots]);
         DbRecordPool::beginSpareUse();
         try {
-            mThread = std::thread([this] { run(); });
+            if (tReadsInARow > 0) {
+                startOnKeptThread();
+            } else {
+                mThread = std::thread([this] { run(); });
+            }
         } catch (...) {
             DbRecordPool::endSpareUse();
             throw;
@@ -117,14 +185,44 @@ bool HvbInflateAhead::start(int descriptor, int64_t fileSize, int64_t position, 
     return true;
 }
 
+void HvbInflateAhead::startOnKeptThread() {
+    if (!tWorker) {
+        auto worker = std::make_unique<HvbInflateWorker>();
+        HvbInflateWorker* made = worker.get();
+        worker->thread = std::thread([made] { made->loop(); });
+        tWorker = worker.release();
+    }
+    // The reads of one thread end one after the other, so the kept thread has
+    // finished the one before (its destructor waited for that); a read begun
+    // while another one of the same thread still inflates ahead gets a thread of its own.
+    bool busy = false;
+    {
+        std::lock_guard<std::mutex> guard(tWorker->lock);
+        busy = tWorker->job.load() != nullptr;
+        if (!busy) tWorker->job.store(this);
+    }
+    if (busy) {
+        mThread = std::thread([this] { run(); });
+        return;
+    }
+    mWorker = tWorker;
+    mWorker->changed.notify_all();
+}
+
 HvbInflateAhead::~HvbInflateAhead() {
-    if (!mThread.joinable()) return;
+    if (!mThread.joinable() && !mWorker) return;
     {
         std::lock_guard<std::mutex> guard(mLock);
         mStop.store(true);
     }
     mRoom.notify_all();
-    mThread.join();
+    if (mWorker) {
+        // The kept thread runs on: it is done with this read once it has let go of it.
+        std::unique_lock<std::mutex> guard(mWorker->lock);
+        mWorker->changed.wait(guard, [this] { return mWorker->job.load() != this; });
+    } else {
+        mThread.join();
+    }
     keepRing(std::move(mRing), mLargeSlots);
     // The pools' blocks made ahead and not taken go back once no read wants them.
     DbRecordPool::endSpareUse();

@@ -9,6 +9,7 @@
 #include <thread>
 
 class RecordInflater;
+struct HvbInflateWorker;
 
 // Inflates the compressed records of a model file ahead of its reader, on a
 // thread of its own.
@@ -32,7 +33,10 @@ class RecordInflater;
 // kept for the next read when this one ends (one ring in the process, with
 // at most 1 KiB a slot), so that reading a model in slices does not make and
 // give back a ring for every slice. Well ahead of the reader, it also makes
-// the blocks that the record pools will want next (DbRecordPool).
+// the blocks that the record pools will want next (DbRecordPool). While a
+// thread reads files in a row (ReadsInARow), one thread of its own inflates
+// ahead of each of them in turn and waits for the next file in between,
+// rather than a new thread being started for every file.
 class HvbInflateAhead {
 public:
     // The most records held inflated ahead.
@@ -65,6 +69,24 @@ public:
     // hardware thread, and more than one processor the process may run on.
     static bool worthwhile();
 
+    // Brackets the reads of several files in a row on the calling thread
+    // (the slices of a sliced model): the thread that inflates ahead of one
+    // of them waits for the next one instead of ending, so that the reader of
+    // the next file does not inflate its first records alone while a new
+    // thread waits to be given a processor (a millisecond or more here). The
+    // thread ends, and is joined, when the outermost bracket of the calling
+    // thread ends; every read inflating ahead on that thread has ended by
+    // then. Brackets nest.
+    static void beginReadsInARow();
+    static void endReadsInARow();
+    // beginReadsInARow for the life of the object.
+    struct ReadsInARow {
+        ReadsInARow() { beginReadsInARow(); }
+        ~ReadsInARow() { endReadsInARow(); }
+        ReadsInARow(const ReadsInARow&) = delete;
+        ReadsInARow& operator=(const ReadsInARow&) = delete;
+    };
+
     // Starts the thread on the file open as `descriptor` of `fileSize` bytes,
     // at `position`, for at most `maxRecords` records. False (nothing runs)
     // when the thread cannot be started.
@@ -81,7 +103,11 @@ public:
     void release();
 
 private:
+    friend struct HvbInflateWorker;
     void run();
+    // Has the calling thread's kept thread (made now when there is none) run
+    // this read; a thread of its own when the kept one is busy.
+    void startOnKeptThread();
     // Waits until the ring has room for a record of `bytes` bytes; false when told to stop.
     bool waitForRoom(size_t bytes);
     bool hasRoom(size_t bytes) const;
@@ -137,5 +163,7 @@ private:
     std::atomic<bool> mStop{false};
     std::mutex mLock;
     std::condition_variable mRoom;
+    // The thread of this read alone, or the calling thread's kept one that runs it.
     std::thread mThread;
+    HvbInflateWorker* mWorker = nullptr;
 };

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -630,3 +631,112 @@ TEST_F(SlicedModelTest, SlicedAndSingleFileReadsGiveTheSameModel) {
     ASSERT_EQ(expected.blocks.at(L"*Model3D").size(), 266u);
     EXPECT_TRUE(snapshotOf(fromSlices) == expected);
 }
+
+namespace {
+
+// The records of a slice again, each with its stream stored (deflate level
+// 0), so that records of one length lie at the same places in every slice.
+std::vector<uint8_t> withStoredStreams(const std::vector<uint8_t>& slice) {
+    auto number = [&slice](size_t at, size_t size) {
+        uint64_t value = 0;
+        for (size_t i = 0; i < size; ++i) value |= static_cast<uint64_t>(slice.at(at + i)) << (8 * i);
+        return value;
+    };
+    ByteBuilder out;
+    size_t at = 0;
+    while (at < slice.size()) {
+        const size_t nameBytes = 8 + 2 * static_cast<size_t>(number(at, 8));
+        const uint32_t length = static_cast<uint32_t>(number(at + nameBytes, 4));
+        EXPECT_EQ(number(at + nameBytes + 4, 2), 2u);
+        const size_t count = static_cast<size_t>(number(at + nameBytes + 6, 4));
+        const size_t streamAt = at + nameBytes + 10;
+        std::vector<uint8_t> data(length);
+        uLongf inflated = length;
+        EXPECT_EQ(::uncompress(data.data(), &inflated, slice.data() + streamAt, static_cast<uLong>(count)), Z_OK);
+        std::vector<uint8_t> stream(compressBound(length));
+        uLongf stored = static_cast<uLongf>(stream.size());
+        EXPECT_EQ(::compress2(stream.data(), &stored, data.data(), length, 0), Z_OK);
+        stream.resize(stored);
+        out.raw(std::vector<uint8_t>(slice.begin() + static_cast<std::ptrdiff_t>(at),
+                                     slice.begin() + static_cast<std::ptrdiff_t>(at + nameBytes)));
+        out.i32(static_cast<int32_t>(length)).i16(2).i32(static_cast<int32_t>(stream.size())).raw(stream);
+        at = streamAt + count;
+    }
+    return out.bytes();
+}
+
+// The slices of one model are read one after the other, one thread
+// inflating ahead of each in turn: every slice is read as itself, though
+// its records lie at the same places with the same lengths as those of the
+// slice before, and a damaged or cut slice after sound ones refuses the
+// model with its own cause, the reads after it as sound as before.
+TEST_F(SlicedModelTest, SlicesReadInARowAreEachReadAsThemselves) {
+    constexpr int32_t kCount = 3000;
+    HvDbDatahttp::IdArray ids;
+    std::vector<int32_t> all;
+    for (int32_t value = 0; value < kCount; ++value) {
+        auto* entity = new TestModelEntity(1000000 + value, RkGePoint(value, 0, 0));
+        mSource.addKtDbEntity(entity);
+        ids.append(entity->objectId());
+        all.push_back(1000000 + value);
+    }
+    publish({ids}, 60000);
+    const std::vector<std::string> slices = {"RkHc_hvb_0.hvbx", "RkHc_hvb_0-0.hvbx", "RkHc_hvb_0-1.hvbx"};
+    std::vector<std::vector<uint8_t>> golden;
+    for (const std::string& slice : slices) {
+        ASSERT_TRUE(fs::exists(mModel / slice)) << slice;
+        golden.push_back(withStoredStreams(readFileBytes(mModel / slice)));
+        writeFileBytes(mModel / slice, golden.back());
+    }
+    ASSERT_GE(golden[1].size(), 4000u);
+    // Every record has the same class name, lengths and framing (only the
+    // values in its stored stream differ), in every slice.
+    const size_t nameBytes = 8 + 2 * (std::char_traits<char>::length("TestModelEntity") + 1);
+    size_t streamBytes = 0;
+    for (size_t i = 0; i < 4; ++i) streamBytes |= static_cast<size_t>(golden[0].at(nameBytes + 6 + i)) << (8 * i);
+    const size_t recordBytes = nameBytes + 10 + streamBytes;
+    ASSERT_EQ(golden[0].size() % recordBytes, 0u);
+    ASSERT_EQ(golden[1].size() % recordBytes, 0u);
+    const auto framing = static_cast<std::ptrdiff_t>(nameBytes + 10);
+    ASSERT_EQ(std::vector<uint8_t>(golden[0].begin(), golden[0].begin() + framing),
+              std::vector<uint8_t>(golden[1].begin(), golden[1].begin() + framing));
+    // A byte of the 21st record's data, just before its checksum.
+    const size_t dataByte = 21 * recordBytes - 6;
+
+    using Damage = std::function<void(std::vector<uint8_t>&)>;
+    struct Case {
+        const char* what;
+        size_t slice;
+        Damage damage;
+        Vand::ErrorStatus expected;
+    };
+    const Case cases[] = {
+        {"sound", 0, [](std::vector<uint8_t>&) {}, Vand::eOk},
+        {"a record's data changed in the second slice", 1,
+         [dataByte](std::vector<uint8_t>& b) { b.at(dataByte) ^= 0x01; }, Vand::eInvalidInput},
+        {"the third slice cut inside a record", 2, [](std::vector<uint8_t>& b) { b.resize(b.size() - 7); },
+         Vand::eInvalidInput},
+        {"sound again", 0, [](std::vector<uint8_t>&) {}, Vand::eOk},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::vector<uint8_t> damaged = golden[c.slice];
+            c.damage(damaged);
+            writeFileBytes(mModel / slices[c.slice], damaged);
+            HvDbDatabase target;
+            target.addKtDbEntity(new TestModelEntity(42, RkGePoint()));
+            const Vand::ErrorStatus status = target.readFile(indexPath().wstring().c_str());
+            ASSERT_EQ(status, c.expected);
+            if (c.expected == Vand::eOk) {
+                EXPECT_EQ(modelValues(target), all);
+            } else {
+                EXPECT_EQ(target.lastReadReport().file, fs::path(slices[c.slice]).wstring());
+                EXPECT_EQ(modelValues(target), std::vector<int32_t>{42}) << "the open model stays";
+            }
+            writeFileBytes(mModel / slices[c.slice], golden[c.slice]);
+        }
+    }
+}
+
+}  // namespace
