@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <utility>
 
 namespace WqdTriMesh {
@@ -838,6 +839,11 @@ bool CRkDelaunay::InsertAllFlat(std::vector<_sVertex*>& live, std::vector<double
     // n is n less the first one's).
     bFlatAcrossHeld = pMesh->m_setsDeferred && pMesh->m_deferredTris.size() == vecFlatAcross.size() / 3 &&
                       (plOutline.vecVertex.size() >= 3 || !vecHole.empty());
+    // The trimming then learns from the store's log which of those triangles the recovery deletes.
+    if (bFlatAcrossHeld) {
+        pMesh->m_gonePlaces.clear();
+        pMesh->m_logGonePlaces = true;
+    }
     bFreeFlatAcross = !bKeep;
     if (!bKeep) {
         vecFlatVerts = std::vector<_sVertex*>();
@@ -905,82 +911,142 @@ bool CRkDelaunay::IsSuperTri(_sTri const* t) const {
     return false;
 }
 
-template <class Toggle>
-void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<_sTri*>& doomed) {
-    // The same crossing as RemoveOuterTriangles makes over the store's list of triangles, made over the
-    // places the store holds its triangles in while the sets are deferred (a place is a creation number
-    // less the first one's; null where the triangle was deleted), in the same order. The side across a
-    // triangle from the flat insertion is the one the flat insertion gave while both triangles are still
-    // held (a side has two triangles), so the triangle and edge records are only read for the few
-    // triangles the recovery made or left beside one it deleted.
-    auto const& slots = pMesh->m_deferredTris;
-    const uint64_t from = pMesh->m_deferredFrom;
-    const size_t count = slots.size();
-    const size_t flatCount = std::min(vecFlatAcross.size() / 3, count);
-    int32_t* const flatAcross = vecFlatAcross.data();
-    std::vector<int32_t> laterAcross(3 * (count - flatCount), -1);
-    // A side is the place of the triangle across it (-1 for none), with kConstraint added when a
-    // constraint runs along it, so that a step of the crossing reads one entry for both.
-    constexpr int32_t kConstraint = int32_t(1) << 30;
-    auto sideAt = [&](size_t i, int k) -> int32_t& {
-        return i < flatCount ? flatAcross[3 * i + static_cast<size_t>(k)]
-                             : laterAcross[3 * (i - flatCount) + static_cast<size_t>(k)];
-    };
-    // Which places hold a triangle, a bit each (small enough to stay in the cache while the sides are
-    // read), and which of the flat insertion's triangles may have a side whose triangle across is gone or
-    // missing, so that the side is read from the records: a side across is named by both its triangles,
-    // so a triangle the recovery deleted names those beside it, and only a triangle at two super corners
-    // has a side with nothing across (the super triangle's own sides), marked below.
-    std::vector<uint64_t> held((count + 63) / 64, 0), stale((flatCount + 63) / 64, 0);
-    {
-        size_t i = 0;
-        for (_sTri* t : slots) {
-            if (t) {
-                held[i >> 6] |= uint64_t(1) << (i & 63);
-            } else if (i < flatCount) {
-                for (int k = 0; k < 3; ++k) {
-                    const int32_t j = flatAcross[3 * i + static_cast<size_t>(k)];
-                    if (j >= 0 && static_cast<size_t>(j) < flatCount)
-                        stale[static_cast<size_t>(j) >> 6] |= uint64_t(1) << (static_cast<size_t>(j) & 63);
-                }
-            }
-            ++i;
+namespace {
+
+// A side across, as the crossing reads it: the place of the triangle across it (-1 for none), with
+// kConstraintSide added when a constraint runs along it, so that one entry gives both.
+constexpr int32_t kConstraintSide = int32_t(1) << 30;
+
+// The sides across the places of a store whose sets are deferred (a place is a creation number less the
+// first one's), three a place: the flat insertion's own sides for its triangles, a table of their own for
+// the triangles made after it; and which places hold a triangle, a bit each (small enough to stay in the
+// cache while the sides are read).
+struct CrossSides {
+    int32_t* pFlat = nullptr;
+    size_t nFlat = 0;
+    size_t nCount = 0;
+    std::vector<int32_t> vecLater;
+    std::vector<uint64_t> vecHeld;
+
+    int32_t& At(size_t i, int k) {
+        return i < nFlat ? pFlat[3 * i + static_cast<size_t>(k)] : vecLater[3 * (i - nFlat) + static_cast<size_t>(k)];
+    }
+    bool IsHeld(size_t j) const { return (vecHeld[j >> 6] >> (j & 63)) & 1u; }
+};
+
+using DeferredPlaces = std::deque<_sTri*>;
+
+void SetBit(std::vector<uint64_t>& bits, size_t i) {
+    bits[i >> 6] |= uint64_t(1) << (i & 63);
+}
+
+// Notes the sides of a flat insertion's triangle at place gone as stale: a side across is named by both
+// its triangles, so the triangles beside one the recovery deleted are those it names.
+void NoteBesideGone(CrossSides const& sides, size_t gone, std::vector<uint64_t>& stale) {
+    for (int k = 0; k < 3; ++k) {
+        const int32_t j = sides.pFlat[3 * gone + static_cast<size_t>(k)];
+        if (j >= 0 && static_cast<size_t>(j) < sides.nFlat)
+            SetBit(stale, static_cast<size_t>(j));
+    }
+}
+
+// Notes which places hold a triangle, and which of the flat insertion's triangles may have a side whose
+// triangle across is gone (stale), from the places the store logged as emptied when it holds them all:
+// the flat insertion's places are all held but those (its triangles were made together), and the later
+// places are looked at one by one. False, nothing noted, when the log does not account for every flat
+// place emptied.
+bool NoteHeldFromLog(DeferredPlaces const& slots, size_t heldCount, std::vector<uint32_t> const& gone,
+                     CrossSides& sides, std::vector<uint64_t>& stale) {
+    const size_t flatCount = sides.nFlat;
+    sides.vecHeld.assign((sides.nCount + 63) / 64, 0);
+    size_t laterHeld = 0;
+    for (size_t i = flatCount; i < sides.nCount; ++i) {
+        if (slots[i]) {
+            SetBit(sides.vecHeld, i);
+            ++laterHeld;
         }
     }
-    auto isHeld = [&held](int32_t j) { return (held[static_cast<size_t>(j) >> 6] >> (static_cast<size_t>(j) & 63)) & 1u; };
-    std::vector<uint8_t> super(count, 0);
-    std::vector<int32_t> place(count, -1);
-    std::vector<int32_t> queue;
-    queue.reserve(pMesh->m_deferredTriCount);
-    const bool anyConstrained = mConstrained.size() != 0;
-    auto placeOf = [from](_sTri const* n) -> int32_t { return n ? static_cast<int32_t>(n->nSerial - from) : -1; };
-    // The place of a triangle of a vertex (its creation number less the first one's; every triangle linked
-    // to a vertex is held), or count for a number out of the places' range.
-    auto heldPlaceOf = [&](_sTri const* n) -> size_t {
-        return n->nSerial >= from && n->nSerial - from < count ? static_cast<size_t>(n->nSerial - from) : count;
-    };
-    // The crossing starts from the triangles at a super corner, in creation order: gathered from the
-    // corners' triangles rather than by looking at the corners of every triangle.
-    for (_sVertex const* corner : pSuper) {
-        if (!corner)
+    if (heldCount < laterHeld || heldCount - laterHeld > flatCount)
+        return false;
+    size_t flatGone = 0;
+    for (uint32_t p : gone)
+        flatGone += p < flatCount ? 1 : 0;
+    if (flatGone != flatCount - (heldCount - laterHeld))
+        return false;
+    for (size_t w = 0; w < flatCount / 64; ++w)
+        sides.vecHeld[w] = ~uint64_t(0);
+    for (size_t i = flatCount / 64 * 64; i < flatCount; ++i)
+        SetBit(sides.vecHeld, i);
+    stale.assign((flatCount + 63) / 64, 0);
+    for (uint32_t p : gone) {
+        if (p >= flatCount)
             continue;
-        for (_sTri* t : corner->setTri) {
-            const size_t i = heldPlaceOf(t);
-            if (i < count && !super[i]) {
-                super[i] = 1;
+        uint64_t& word = sides.vecHeld[p >> 6];
+        const uint64_t bit = uint64_t(1) << (p & 63);
+        // A place logged twice leaves some emptied place unaccounted for.
+        if (!(word & bit))
+            return false;
+        word &= ~bit;
+        NoteBesideGone(sides, p, stale);
+    }
+    return true;
+}
+
+// The same from a pass over every place.
+void NoteHeldFromPlaces(DeferredPlaces const& slots, CrossSides& sides, std::vector<uint64_t>& stale) {
+    sides.vecHeld.assign((sides.nCount + 63) / 64, 0);
+    stale.assign((sides.nFlat + 63) / 64, 0);
+    size_t i = 0;
+    for (_sTri* t : slots) {
+        if (t)
+            SetBit(sides.vecHeld, i);
+        else if (i < sides.nFlat)
+            NoteBesideGone(sides, i, stale);
+        ++i;
+    }
+}
+
+// The place of a triangle linked to a vertex (every such triangle is held), or count for a creation
+// number out of the places' range.
+size_t HeldPlaceOf(_sTri const* t, uint64_t from, size_t count) {
+    return t->nSerial >= from && t->nSerial - from < count ? static_cast<size_t>(t->nSerial - from) : count;
+}
+
+// The places the crossing starts from, the triangles at a super corner, in creation order (gathered from
+// the corners' triangles rather than by looking at the corners of every triangle), each given place 0
+// (outside everything) and noted as stale when it is the flat insertion's: only a triangle at two super
+// corners has a side with nothing across (the super triangle's own sides).
+std::vector<int32_t> GatherStarts(_sVertex* const super[3], uint64_t from, size_t flatCount,
+                                  std::vector<int32_t>& place, std::vector<uint64_t>& stale) {
+    const size_t count = place.size();
+    std::vector<int32_t> starts;
+    for (int c = 0; c < 3; ++c) {
+        if (!super[c])
+            continue;
+        for (_sTri* t : super[c]->setTri) {
+            const size_t i = HeldPlaceOf(t, from, count);
+            if (i < count && place[i] < 0) {
                 place[i] = 0;
-                queue.push_back(static_cast<int32_t>(i));
+                starts.push_back(static_cast<int32_t>(i));
                 if (i < flatCount)
-                    stale[i >> 6] |= uint64_t(1) << (i & 63);
+                    SetBit(stale, i);
             }
         }
     }
-    // A side is read from the records when the triangle is not the flat insertion's, or nothing is across
-    // it in the flat insertion's sides, or the triangle there is gone.
-    auto sidesFromRecords = [&](size_t i, _sTri const* t) {
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// Reads from the records the sides of the triangles made after the flat insertion, and those of the
+// stale ones where nothing is across in the flat insertion's sides or the triangle there is gone.
+void ReadSidesFromRecords(DeferredPlaces const& slots, uint64_t from, CrossSides& sides,
+                          std::vector<uint64_t> const& stale) {
+    const size_t count = sides.nCount, flatCount = sides.nFlat;
+    auto placeOf = [from](_sTri const* n) -> int32_t { return n ? static_cast<int32_t>(n->nSerial - from) : -1; };
+    auto fromRecords = [&](size_t i, _sTri const* t) {
         for (int k = 0; k < 3; ++k) {
-            int32_t& n = sideAt(i, k);
-            if (i >= flatCount || n < 0 || !isHeld(n))
+            int32_t& n = sides.At(i, k);
+            if (i >= flatCount || n < 0 || !sides.IsHeld(static_cast<size_t>(n)))
                 n = placeOf(CdtAcross(t, k));
         }
     };
@@ -988,13 +1054,13 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
         for (uint64_t bits = stale[w]; bits != 0; bits &= bits - 1) {
             const size_t i = 64 * w + static_cast<size_t>(std::countr_zero(bits));
             if (_sTri const* t = slots[i])
-                sidesFromRecords(i, t);
+                fromRecords(i, t);
         }
     }
-    // The records the sides are read from for are asked for ahead: the triangle's edge slots, then the
-    // edges, then the creation numbers of the triangles across (the word a triangle record shares with
-    // bMark, a cache line past its start). The triangles the recovery made lie anywhere: their records
-    // take the places of those it deleted.
+    // The records are asked for ahead: the triangle's edge slots, then the edges, then the creation
+    // numbers of the triangles across (the word a triangle record shares with bMark, a cache line past
+    // its start). The triangles the recovery made lie anywhere: their records take the places of those
+    // it deleted.
     constexpr size_t kSlotsAhead = 24, kEdgesAhead = 16, kTrisAhead = 8;
     auto numberLine = [](_sTri const* n) { return reinterpret_cast<char const*>(n) + offsetof(_sTri, bMark); };
     for (size_t i = flatCount; i < count; ++i) {
@@ -1015,53 +1081,77 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
             }
         }
         if (_sTri const* t = slots[i])
-            sidesFromRecords(i, t);
+            fromRecords(i, t);
     }
-    // The sides along a constraint are marked from the constraint edges, each found among the triangles
-    // of one of its ends (a triangle with the edge as a side has both ends as corners), so that no pass
-    // reads the records of every triangle.
-    if (anyConstrained) {
-        mConstrained.ForEachEdge([&](CdtVertexPair const& edge) {
-            for (_sTri* t : edge.first->setTri) {
-                for (int k = 0; k < 3; ++k) {
-                    if (CdtOrdered(t->pVer[k], t->pVer[(k + 1) % 3]) != edge)
-                        continue;
-                    const size_t i = heldPlaceOf(t);
-                    if (i == count)
-                        continue;
-                    int32_t& n = sideAt(i, k);
-                    if (n >= 0)
-                        n |= kConstraint;
-                }
+}
+
+// Marks the sides along a constraint, each constraint edge found among the triangles of one of its ends
+// (a triangle with the edge as a side has both ends as corners), so that no pass reads the records of
+// every triangle.
+void MarkConstraintSides(CdtEdgeKinds const& constrained, uint64_t from, CrossSides& sides) {
+    if (constrained.size() == 0)
+        return;
+    constrained.ForEachEdge([&](CdtVertexPair const& edge) {
+        for (_sTri* t : edge.first->setTri) {
+            for (int k = 0; k < 3; ++k) {
+                if (CdtOrdered(t->pVer[k], t->pVer[(k + 1) % 3]) != edge)
+                    continue;
+                const size_t i = HeldPlaceOf(t, from, sides.nCount);
+                if (i == sides.nCount)
+                    continue;
+                int32_t& n = sides.At(i, k);
+                if (n >= 0)
+                    n |= kConstraintSide;
             }
-        });
-    }
-    std::sort(queue.begin(), queue.end());
+        }
+    });
+}
+
+// Whether a triangle at place is deleted: outside the outline when the outline trims, or inside a hole
+// (a triangle never reached keeps the place of one outside everything).
+bool IsTrimmedPlace(int32_t place, bool outlineTrims) {
+    const int32_t at = std::max(place, int32_t(0));
+    return (at >> 1) != 0 || (outlineTrims && (at & 1) == 0);
+}
+
+// The crossing itself, from the starting places to every place reached, breadth first: each place
+// reached gets the place of the one it is first reached from, changed by the constraint along the side
+// crossed (an outline side toggles the lowest bit when the outline trims, a hole side that hole in the
+// set). The places reached that are trimmed get their bit in trimmed; the number of triangles reached
+// is returned.
+template <class Toggle>
+size_t CrossPlaces(DeferredPlaces const& slots, CrossSides& sides, CdtEdgeKinds const& constrained,
+                   std::vector<int32_t> const& starts, bool outlineTrims, Toggle& toggle,
+                   std::vector<int32_t>& place, std::vector<uint64_t>& trimmed) {
+    std::vector<int32_t> queue;
+    queue.reserve(sides.nCount);
+    queue.assign(starts.begin(), starts.end());
+    size_t reached = starts.size();
     // The triangles queued lie anywhere in the lists: the sides of one some places ahead are asked for,
     // then the places of the triangles across them.
     constexpr size_t kSidesAhead = 16, kPlacesAhead = 8;
     for (size_t head = 0; head < queue.size(); ++head) {
         if (head + kSidesAhead < queue.size())
-            __builtin_prefetch(&sideAt(static_cast<size_t>(queue[head + kSidesAhead]), 0));
+            __builtin_prefetch(&sides.At(static_cast<size_t>(queue[head + kSidesAhead]), 0));
         if (head + kPlacesAhead < queue.size()) {
             const size_t ahead = static_cast<size_t>(queue[head + kPlacesAhead]);
             for (int k = 0; k < 3; ++k) {
-                const int32_t n = sideAt(ahead, k);
+                const int32_t n = sides.At(ahead, k);
                 if (n >= 0)
-                    __builtin_prefetch(&place[static_cast<size_t>(n & ~kConstraint)]);
+                    __builtin_prefetch(&place[static_cast<size_t>(n & ~kConstraintSide)]);
             }
         }
         const size_t i = static_cast<size_t>(queue[head]);
         for (int k = 0; k < 3; ++k) {
-            const int32_t side = sideAt(i, k);
+            const int32_t side = sides.At(i, k);
             if (side < 0)
                 continue;
-            const int32_t n = side & ~kConstraint;
+            const int32_t n = side & ~kConstraintSide;
             if (place[static_cast<size_t>(n)] >= 0)
                 continue;
             int32_t inOutline = place[i] & 1, holes = place[i] >> 1;
-            if (side & kConstraint) {
-                if (std::vector<int> const* kinds = mConstrained.find(CdtOrdered(slots[i]->pVer[k], slots[i]->pVer[(k + 1) % 3]))) {
+            if (side & kConstraintSide) {
+                if (std::vector<int> const* kinds = constrained.find(CdtOrdered(slots[i]->pVer[k], slots[i]->pVer[(k + 1) % 3]))) {
                     for (int kind : *kinds) {
                         if (kind == 0 && outlineTrims)
                             inOutline ^= 1;
@@ -1070,20 +1160,82 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
                     }
                 }
             }
-            place[static_cast<size_t>(n)] = (holes << 1) | inOutline;
+            const int32_t at = (holes << 1) | inOutline;
+            place[static_cast<size_t>(n)] = at;
+            if (IsTrimmedPlace(at, outlineTrims))
+                SetBit(trimmed, static_cast<size_t>(n));
+            reached += sides.IsHeld(static_cast<size_t>(n)) ? 1 : 0;
             queue.push_back(n);
         }
     }
-    size_t i = 0;
-    for (_sTri* t : slots) {
-        if (t) {
-            // A triangle never reached keeps the place of one outside everything.
-            const int32_t at = std::max(place[i], int32_t(0));
-            if (super[i] || (at >> 1) != 0 || (outlineTrims && (at & 1) == 0))
-                doomed.push_back(t);
+    return reached;
+}
+
+// The triangles to delete, in the store's order: those the crossing started from and the trimmed ones.
+// When the crossing reached every triangle held, they are the places it noted; otherwise every place is
+// looked at.
+void GatherDoomed(DeferredPlaces const& slots, size_t heldCount, size_t reached, std::vector<int32_t> const& starts,
+                  std::vector<uint64_t>& trimmed, std::vector<int32_t> const& place, bool outlineTrims,
+                  std::vector<_sTri*>& doomed) {
+    if (reached == heldCount) {
+        for (int32_t i : starts)
+            SetBit(trimmed, static_cast<size_t>(i));
+        for (size_t w = 0; w < trimmed.size(); ++w) {
+            for (uint64_t bits = trimmed[w]; bits != 0; bits &= bits - 1) {
+                if (_sTri* t = slots[64 * w + static_cast<size_t>(std::countr_zero(bits))])
+                    doomed.push_back(t);
+            }
         }
+        return;
+    }
+    size_t i = 0;
+    auto start = starts.begin();
+    for (_sTri* t : slots) {
+        const bool bStart = start != starts.end() && static_cast<size_t>(*start) == i;
+        if (bStart)
+            ++start;
+        if (t && (bStart || IsTrimmedPlace(place[i], outlineTrims)))
+            doomed.push_back(t);
         ++i;
     }
+}
+
+}  // namespace
+
+template <class Toggle>
+void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<_sTri*>& doomed) {
+    // The same crossing as RemoveOuterTriangles makes over the store's list of triangles, made over the
+    // places the store holds its triangles in while the sets are deferred (null where the triangle was
+    // deleted), in the same order. The side across a triangle from the flat insertion is the one the flat
+    // insertion gave while both triangles are still held (a side has two triangles), so the triangle and
+    // edge records are only read for the few triangles the recovery made or left beside one it deleted.
+    DeferredPlaces const& slots = pMesh->m_deferredTris;
+    const uint64_t from = pMesh->m_deferredFrom;
+    const size_t heldCount = pMesh->m_deferredTriCount;
+    CrossSides sides;
+    sides.nCount = slots.size();
+    sides.nFlat = std::min(vecFlatAcross.size() / 3, sides.nCount);
+    sides.pFlat = vecFlatAcross.data();
+    sides.vecLater.assign(3 * (sides.nCount - sides.nFlat), -1);
+    std::vector<uint64_t> stale;
+    {
+        // The places the store logged as emptied since the flat insertion's triangles were linked; the
+        // log is not kept for the deletions after the crossing.
+        std::vector<uint32_t> gone;
+        gone.swap(pMesh->m_gonePlaces);
+        const bool logged = pMesh->m_logGonePlaces;
+        pMesh->m_logGonePlaces = false;
+        if (!logged || !NoteHeldFromLog(slots, heldCount, gone, sides, stale))
+            NoteHeldFromPlaces(slots, sides, stale);
+    }
+    std::vector<int32_t> place(sides.nCount, -1);
+    const std::vector<int32_t> starts = GatherStarts(pSuper, from, sides.nFlat, place, stale);
+    ReadSidesFromRecords(slots, from, sides, stale);
+    stale = std::vector<uint64_t>();
+    MarkConstraintSides(mConstrained, from, sides);
+    std::vector<uint64_t> trimmed((sides.nCount + 63) / 64, 0);
+    const size_t reached = CrossPlaces(slots, sides, mConstrained, starts, outlineTrims, toggle, place, trimmed);
+    GatherDoomed(slots, heldCount, reached, starts, trimmed, place, outlineTrims, doomed);
 }
 
 void CRkDelaunay::RemoveOuterTriangles() {

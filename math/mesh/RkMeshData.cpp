@@ -1122,9 +1122,24 @@ void CRkMeshData::DelTriDeferred(_sTri* t) {
     if (t->nSerial >= m_deferredFrom && at < m_deferredTris.size() && m_deferredTris[at] == t) {
         m_deferredTris[at] = nullptr;
         --m_deferredTriCount;
+        if (m_logGonePlaces)
+            LogGonePlace(at);
     }
     ++m_triSetEdits;
     FreeRecord(t);
+}
+
+void CRkMeshData::LogGonePlace(uint64_t at) noexcept {
+    // A place the log cannot take ends the log: its reader then looks at every place.
+    if (at <= UINT32_MAX) {
+        try {
+            m_gonePlaces.push_back(static_cast<uint32_t>(at));
+            return;
+        } catch (std::bad_alloc const&) {
+        }
+    }
+    m_logGonePlaces = false;
+    m_gonePlaces = std::vector<uint32_t>();
 }
 
 void CRkMeshData::DelTris(std::vector<_sTri*> const& tris) {
@@ -1416,6 +1431,8 @@ void CRkMeshData::SettleSets() {
 void CRkMeshData::ForgetDeferredTable() noexcept {
     m_deferredTris.clear();
     m_deferredTris.shrink_to_fit();
+    m_logGonePlaces = false;
+    m_gonePlaces = std::vector<uint32_t>();
 }
 
 void CRkMeshData::DropDeferredTris() noexcept {

@@ -376,6 +376,12 @@ private:
     template <class List>
     void DropTrisOf(List const& list) noexcept;
     size_t m_deferredTriCount = 0;
+    // While m_logGonePlaces, the places of m_deferredTris emptied by deletions, in the order they went (a
+    // triangulator that reads the table afterwards learns from it which places are empty).
+    bool m_logGonePlaces = false;
+    std::vector<uint32_t> m_gonePlaces;
+    // Appends place at to the log, or ends the log (emptied, m_logGonePlaces false) when it cannot take it.
+    void LogGonePlace(uint64_t at) noexcept;
     // Re-sorts the vertex set after positions moved in place.
     void RekeyVertices();
     // Takes v out of the vertex set, found by identity; false when the set does not hold it.

@@ -192,6 +192,30 @@ std::vector<InsertionInput> DegenerateInputs() {
             c.points.emplace_back(coord(gen), coord(gen), coord(gen));
         cases.push_back(c);
     }
+    // Many points with holes that overlap, nest, cross the outline or repeat one another, and lines
+    // that bound nothing; and holes left open by a corner without finite plan coordinates (stored, not
+    // triangulated, so its sides are never recovered), where what lies inside depends on the way the
+    // crossing from the super triangle goes.
+    {
+        std::mt19937 gen(4242);
+        std::uniform_real_distribution<double> coord(1.0, 199.0);
+        std::vector<CRkPoint3d> points;
+        for (int i = 0; i < 6000; ++i)
+            points.emplace_back(coord(gen), coord(gen), coord(gen));
+        InsertionInput c{"overlapping holes", SquareRing(10.0, 10.0, 190.0, 190.0), {}, {}, points};
+        c.holes = {SquareRing(20.0, 20.0, 60.0, 60.0),   SquareRing(40.0, 40.0, 80.0, 70.0),
+                   SquareRing(25.0, 25.0, 35.0, 35.0),   SquareRing(150.0, 150.0, 195.0, 170.0),
+                   SquareRing(100.0, 20.0, 120.0, 40.0), SquareRing(100.0, 20.0, 120.0, 40.0),
+                   SquareRing(0.0, 100.0, 30.0, 130.0)};
+        c.lines = {{{90.0, 90.0, 0.0}, {130.0, 110.0, 0.0}, {110.0, 140.0, 0.0}}, {{50.0, 150.0, 0.0}, {70.0, 120.0, 0.0}}};
+        cases.push_back(c);
+        const double nan = std::nan("");
+        InsertionInput d{"holes left open", SquareRing(10.0, 10.0, 190.0, 190.0), {}, {}, points};
+        d.holes = {{{40.0, 40.0, 0.0}, {80.0, 40.0, 0.0}, {nan, nan, 0.0}, {40.0, 80.0, 0.0}},
+                   {{120.0, 120.0, 0.0}, {160.0, 120.0, 0.0}, {160.0, 160.0, 0.0}, {120.0, 160.0, 0.0}, {nan, 140.0, 0.0}},
+                   SquareRing(130.0, 130.0, 150.0, 150.0)};
+        cases.push_back(d);
+    }
     return cases;
 }
 
