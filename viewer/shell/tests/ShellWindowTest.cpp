@@ -548,6 +548,22 @@ TEST_F(ShellWindowTest, ARoamRecordingWhenTheProjectIsLeftIsKeptWithThatProject)
         EXPECT_EQ(roams->RecordOf(0)->GetName(), L"北门");
         frame().OnCommand(32837);  // roaming ends
     }
+
+    // An open whose file dialog is cancelled leaves the project, and its
+    // recording runs on.
+    frame().show();
+    makeOneBoxModel();
+    frame().OnCommand(32837);
+    frame().OnCommand(33168);
+    mResponder->clear();
+    mResponder->queueFileName(std::nullopt);
+    QTest::keyClick(&frame(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(view().roamRecording());
+    EXPECT_TRUE(messageBoxes().empty());
+    mResponder->queueAnswer(platform::IDNO);
+    frame().OnCommand(33169);
+    EXPECT_FALSE(view().roamRecording());
+    EXPECT_EQ(messageBoxes().at(0).text, L"您是否需要保存本次漫游数据？");
 }
 
 // ---------------------------------------------------------------- saving
