@@ -486,6 +486,9 @@ TEST_F(ShellWindowTest, ARoamRecordingWhenTheProjectIsLeftIsKeptWithThatProject)
         Leave leave;
     };
     const Case cases[] = {{"新建", Leave::New}, {"打开", Leave::Open}, {"退出", Leave::Exit}};
+    // The project opened is a copy: the save questions that follow must not reach the sample.
+    const fs::path other = mFolder / "other.hvp";
+    fs::copy_file(sampleProjectFile(), other);
     startWindow();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,7 +503,7 @@ TEST_F(ShellWindowTest, ARoamRecordingWhenTheProjectIsLeftIsKeptWithThatProject)
         mResponder->clear();
         // The file to open is chosen first; then come the roam question and
         // the roam's name, then the save question and the file to save to.
-        if (c.leave == Leave::Open) mResponder->queueFileName(TextOfPath(sampleProjectFile()));
+        if (c.leave == Leave::Open) mResponder->queueFileName(TextOfPath(other));
         mResponder->queueAnswer(platform::IDYES);
         mResponder->queueAction([](QDialog& shown) {
             auto* dialog = dynamic_cast<CRkBimRoamInfoDlg*>(&shown);
@@ -541,8 +544,11 @@ TEST_F(ShellWindowTest, ARoamRecordingWhenTheProjectIsLeftIsKeptWithThatProject)
             EXPECT_EQ(ReadXrecordText(kViewerDictionary, L"RoamXml").find(L"北门"), std::wstring::npos);
         }
 
-        // The roam was saved with the project it was recorded over.
+        // The roam was saved with the project it was recorded over (what
+        // the document holds now is not saved again).
         ASSERT_TRUE(fs::exists(saved));
+        mResponder->clear();
+        mResponder->queueAnswer(platform::IDNO);
         ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(saved)));
         ASSERT_EQ(roams->RowCount(), 1);
         EXPECT_EQ(roams->RecordOf(0)->GetName(), L"北门");
@@ -553,6 +559,7 @@ TEST_F(ShellWindowTest, ARoamRecordingWhenTheProjectIsLeftIsKeptWithThatProject)
     // recording runs on.
     frame().show();
     makeOneBoxModel();
+    document().SetPathName(L"", false);
     frame().OnCommand(32837);
     frame().OnCommand(33168);
     mResponder->clear();
