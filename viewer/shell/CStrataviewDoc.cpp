@@ -4,6 +4,7 @@
 #include "viewer/shell/CMFCRibbonStatusBarEx.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/FramePanes.h"
+#include "viewer/view/CStrataviewView.h"
 
 #include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/EntityHelpers.h"
@@ -160,6 +161,12 @@ bool CStrataviewDoc::OnSaveDocument(const std::wstring& path) {
 }
 
 bool CStrataviewDoc::SaveModified() {
+    // A roam still being recorded was recorded over this document: it ends
+    // here as its end command ends it, with the roaming pane's question, so
+    // that a roam the user keeps is in this document before it is offered
+    // for saving, and never goes on into the document that follows.
+    if (CMainFrame* frame = documentFrame())
+        if (CStrataviewView* view = frame->activeView(); view && view->roamRecording()) view->OnRoamRecordEnd();
     if (countEntitiesForProgress() == 0) return true;
     const std::wstring question = m_pathName.empty() ? L"是否保存文档?" : L"是否保存文档：" + m_pathName;
     if (documentMessage(question, L"文档已经修改", platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)

@@ -20,6 +20,8 @@
 #include "viewer/common/TextRecords.h"
 #include "viewer/panes/CClassView.h"
 #include "viewer/panes/CComponentView.h"
+#include "viewer/panes/CRkBimRoamInfoDlg.h"
+#include "viewer/panes/CRkRoamView.h"
 #include "viewer/panes/TreeItemRecord.h"
 
 #include "database/HvGsInterface.h"
@@ -44,6 +46,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintPreviewWidget>
@@ -468,6 +471,106 @@ TEST_F(ShellWindowTest, TheTitleIsTheDocumentsAndTheProgramsAfterNewAndOpen) {
     EXPECT_EQ(CStrataviewApp::GetDocString(1), L"");
     EXPECT_EQ(CStrataviewApp::GetDocString(4), L".hvp");
     EXPECT_EQ(CStrataviewApp::GetDocString(9), L"");
+}
+
+// ---------------------------------------------------------------- roaming
+
+// A roam still being recorded when the project is left is the project it
+// was recorded over: it is ended with its own question before the save
+// question, so a kept roam is saved with that project and never reaches the
+// project that follows.
+TEST_F(ShellWindowTest, ARoamRecordingWhenTheProjectIsLeftIsKeptWithThatProject) {
+    enum class Leave { New, Open, Exit };
+    struct Case {
+        const char* name;
+        Leave leave;
+    };
+    const Case cases[] = {{"新建", Leave::New}, {"打开", Leave::Open}, {"退出", Leave::Exit}};
+    // The project opened is a copy: the save questions that follow must not reach the sample.
+    const fs::path other = mFolder / "other.hvp";
+    fs::copy_file(sampleProjectFile(), other);
+    startWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame().show();
+        makeOneBoxModel();
+        document().SetPathName(L"", false);
+        const fs::path saved = mFolder / (std::string("roamed-") + std::to_string(&c - cases) + ".hvp");
+        frame().OnCommand(32837);  // roaming
+        frame().OnCommand(33168);  // recording starts
+        ASSERT_TRUE(view().roamRecording());
+
+        mResponder->clear();
+        // The file to open is chosen first; then come the roam question and
+        // the roam's name, then the save question and the file to save to.
+        if (c.leave == Leave::Open) mResponder->queueFileName(TextOfPath(other));
+        mResponder->queueAnswer(platform::IDYES);
+        mResponder->queueAction([](QDialog& shown) {
+            auto* dialog = dynamic_cast<CRkBimRoamInfoDlg*>(&shown);
+            if (!dialog) {
+                ADD_FAILURE() << "not the roam's name: " << shown.windowTitle().toStdString();
+                shown.done(platform::IDCANCEL);
+                return;
+            }
+            static_cast<QLineEdit*>(dialog->item(CRkBimRoamInfoDlg::kNameId))->setText(QStringLiteral("北门"));
+            platform::ui::clickItem(*dialog, platform::IDOK);
+        });
+        mResponder->queueAnswer(platform::IDYES);
+        mResponder->queueFileName(TextOfPath(saved));
+        switch (c.leave) {
+        case Leave::New: QTest::keyClick(&frame(), Qt::Key_N, Qt::ControlModifier); break;
+        case Leave::Open: QTest::keyClick(&frame(), Qt::Key_O, Qt::ControlModifier); break;
+        case Leave::Exit: frame().OnCommand(57665); break;
+        }
+        platform::ui::processPendingEvents();
+
+        EXPECT_FALSE(view().roamRecording());
+        const std::vector<ShownDialog> boxes = messageBoxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].text, L"您是否需要保存本次漫游数据？");
+        EXPECT_EQ(boxes[1].caption, L"文档已经修改");
+        CRkRoamView* roams = panes().RoamPane();
+        ASSERT_NE(roams, nullptr);
+        if (c.leave == Leave::Exit) {
+            EXPECT_FALSE(frame().isVisible());
+        } else {
+            // The project that follows holds no roam of the one left.
+            for (int row = 0; row < roams->RowCount(); ++row) {
+                EXPECT_NE(roams->RecordOf(row)->GetName(), L"北门");
+            }
+            if (c.leave == Leave::New) {
+                EXPECT_EQ(roams->RowCount(), 0);
+            }
+            EXPECT_EQ(ReadXrecordText(kViewerDictionary, L"RoamXml").find(L"北门"), std::wstring::npos);
+        }
+
+        // The roam was saved with the project it was recorded over (what
+        // the document holds now is not saved again).
+        ASSERT_TRUE(fs::exists(saved));
+        mResponder->clear();
+        mResponder->queueAnswer(platform::IDNO);
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(saved)));
+        ASSERT_EQ(roams->RowCount(), 1);
+        EXPECT_EQ(roams->RecordOf(0)->GetName(), L"北门");
+        frame().OnCommand(32837);  // roaming ends
+    }
+
+    // An open whose file dialog is cancelled leaves the project, and its
+    // recording runs on.
+    frame().show();
+    makeOneBoxModel();
+    document().SetPathName(L"", false);
+    frame().OnCommand(32837);
+    frame().OnCommand(33168);
+    mResponder->clear();
+    mResponder->queueFileName(std::nullopt);
+    QTest::keyClick(&frame(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(view().roamRecording());
+    EXPECT_TRUE(messageBoxes().empty());
+    mResponder->queueAnswer(platform::IDNO);
+    frame().OnCommand(33169);
+    EXPECT_FALSE(view().roamRecording());
+    EXPECT_EQ(messageBoxes().at(0).text, L"您是否需要保存本次漫游数据？");
 }
 
 // ---------------------------------------------------------------- saving
