@@ -1,6 +1,7 @@
 #include "database/HvDbImpDatabase.h"
 
 #include "database/DbArrayGrowth.h"
+#include "database/DbClassCast.h"
 #include "database/DbPrefetch.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
@@ -16,6 +17,7 @@
 #include "database/RkDbImpObject.h"
 #include "database/RkGsModel.h"
 #include "database/filer/RkDbHvbFiler.h"
+#include "runtime/HvRxClass.h"
 
 #include <algorithm>
 #include <mutex>
@@ -111,6 +113,19 @@ void HvDbImpDatabase::bindReadEntity(RkDbEntity* entity) {
     entity->ImpObject()->mDatabase = mDatabase;
     entityAppended(entity, entity);
     entity->relevance(mDatabase);
+}
+
+bool HvDbImpDatabase::takeReadEntity(RkDbEntity* entity) {
+    DbObjectId owner(entity->ownerId());
+    if (mBlockTable && !owner.isNull()) mBlockTable->relevance(owner);
+    if (!hvdbCast<HvDbBlockTableRecord>(owner.object())) {
+        HvRxClass* classRecord = entity->isA();
+        ++mReadReport.droppedEntities[classRecord ? classRecord->name() : L""];
+        delete entity;
+        return false;
+    }
+    bindReadEntity(entity);
+    return true;
 }
 
 void HvDbImpDatabase::recordAppended(RkDbObject* record) {

@@ -45,6 +45,10 @@ public:
     // Binds an entity read from a file to this database: it takes the database, is announced as appended
     // and its relevance step runs.
     void bindReadEntity(RkDbEntity* entity);
+    // Takes an entity read from a model file: bound as bindReadEntity binds it when its owner id names one of
+    // this database's block records (true). Otherwise no record would own it: it is counted among the read
+    // report's dropped entities and deleted (false).
+    bool takeReadEntity(RkDbEntity* entity);
     // A symbol-table record was added: reactors hear objectAppended, then it joins the appended-record list.
     void recordAppended(RkDbObject* record);
     // An entity opened for write was closed: it joins the modified-entity list, then reactors hear objectModified.

@@ -430,7 +430,7 @@ Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     for (uint32_t i = 0; i < count; ++i) {
         const Vand::ErrorStatus status =
             takeRecord(db, filer, reader, db.mCompressed, i + 1, count,
-                       [&db](RkDbEntity* entity) { db.bindReadEntity(entity); });
+                       [&db](RkDbEntity* entity) { db.takeReadEntity(entity); });
         if (status != Vand::eOk) return status;
     }
     return Vand::eOk;

@@ -424,6 +424,63 @@ TEST_F(ModelFileTest, NewerObjectsAreDroppedAndARecordVersionThreeRefusesTheFile
     EXPECT_EQ(db.incIdCount(), 41) << "the counter of the model kept";
 }
 
+TEST_F(ModelFileTest, EntitiesThatNoBlockRecordTakesAreDroppedAndFreed) {
+    std::vector<uint8_t> tables = tablesSection();
+    TestModelEntity* one = sourceEntity(1);
+    TestModelEntity* orphan = sourceEntity(2);
+    TestModelEntity* three = sourceEntity(3);
+    HvDbLayerTable* layers = nullptr;
+    ASSERT_EQ(mSource.getLayerTable(layers, KtDb::kForRead), Vand::eOk);
+    DbObjectId layerZero;
+    ASSERT_EQ(layers->getAt(L"0", layerZero), Vand::eOk);
+    layers->close();
+    const DbObjectId ownModel = orphan->ownerId();
+    DbObjectId missing;
+    missing.setFromIntId(9999);
+
+    struct Case {
+        const char* name;
+        DbObjectId owner;
+    };
+    const Case cases[] = {{"no owner", DbObjectId()}, {"an owner that is not there", missing},
+                          {"a layer as owner", layerZero}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orphan->ImpObject()->mOwnerId = c.owner;
+        ByteBuilder b = header(false);
+        b.raw(tables).i16(0).u16(3);
+        record(b, u"TestModelEntity", fieldsOf(*one), Form::Raw);
+        record(b, u"TestModelEntity", fieldsOf(*orphan), Form::Raw);
+        record(b, u"TestModelEntity", fieldsOf(*three), Form::Raw);
+        ByteBuilder refused = b;
+        viewSection(b, 40);
+        const std::wstring file = path("orphan.hvb");
+        writeFileBytes(file, b.bytes());
+
+        const int living = TestModelEntity::sLiving;
+        {
+            // The entity is not part of the model: it is counted as dropped, and
+            // given back with the read.
+            HvDbDatabase db;
+            ASSERT_EQ(db.readFile(file.c_str()), Vand::eOk);
+            EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1, 3}));
+            EXPECT_TRUE(db.lastReadReport().problem.empty());
+            EXPECT_EQ(db.lastReadReport().droppedEntities, (std::map<std::wstring, int32_t>{{L"TestModelEntity", 1}}));
+
+            // The same records in a file refused for its missing view section:
+            // the model read before stays, and what the refused read made is freed.
+            const std::wstring refusedFile = path("orphan-refused.hvb");
+            writeFileBytes(refusedFile, refused.bytes());
+            EXPECT_EQ(db.readFile(refusedFile.c_str()), Vand::eInvalidInput);
+            EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1, 3}));
+            EXPECT_EQ(db.readFile(refusedFile.c_str(), true), Vand::eInvalidInput) << "inserted";
+            EXPECT_EQ(modelValues(db), (std::vector<int32_t>{1, 3}));
+        }
+        EXPECT_EQ(TestModelEntity::sLiving, living) << "every entity the reads made is freed";
+    }
+    orphan->ImpObject()->mOwnerId = ownModel;
+}
+
 TEST_F(ModelFileTest, LegacyFilesJoinModelSpaceAndAreKeptBySaving) {
     TestModelEntity* one = sourceEntity(1);
     TestModelEntity* two = sourceEntity(2);

@@ -101,8 +101,9 @@ class TestModelEntity : public RkDbEntity {
     HVRX_DECLARE_MEMBERS(TestModelEntity)
 
 public:
-    TestModelEntity() = default;
-    TestModelEntity(int32_t value, const RkGePoint& at) : mValue(value), mAt(at) {}
+    TestModelEntity() { ++sLiving; }
+    TestModelEntity(int32_t value, const RkGePoint& at) : mValue(value), mAt(at) { ++sLiving; }
+    ~TestModelEntity() override { --sLiving; }
     Vand::ErrorStatus fileOutFields(RkDbFiler* filer) const override {
         Vand::ErrorStatus status = RkDbEntity::fileOutFields(filer);
         if (status != Vand::eOk) return status;
@@ -124,6 +125,8 @@ public:
     int16_t mVersion = 1;
     int32_t mValue = 0;
     RkGePoint mAt;
+    // How many of these entities exist: a test sees by it that a read gave back what it made.
+    static inline int sLiving = 0;
 
 protected:
     bool subGetBounds(RkDbExtents& extents) const override {

@@ -32,7 +32,19 @@ std::unique_ptr<DxfReader> DxfReader::Open(const std::string& path) {
     return std::unique_ptr<DxfReader>(new DxfReader(std::move(file)));
 }
 
-std::size_t DxfReader::FindLineAfterCode(int32_t code, std::string_view line) const {
+std::string_view DxfReader::LineBefore(std::size_t lineStart, std::size_t& previousStart) const {
+    const std::string_view text = m_text;
+    const std::size_t previousEnd = lineStart - 1;
+    const std::size_t feed = previousEnd == 0 ? std::string_view::npos : text.rfind('\n', previousEnd - 1);
+    previousStart = feed == std::string_view::npos ? 0 : feed + 1;
+    std::string_view previous = text.substr(previousStart, previousEnd - previousStart);
+    if (!previous.empty() && previous.back() == '\r') previous.remove_suffix(1);
+    if (previous.size() > kDxfLineLimit - 1) previous = CutLongLine(previous);
+    return previous;
+}
+
+template <class Accept>
+std::size_t DxfReader::FindLine(std::string_view line, Accept accept) const {
     const std::string_view text = m_text;
     if (line.empty() || line.find('\n') != std::string_view::npos) return kNotFound;
     // Every place where the text holds `line` is looked at: it must fill a
@@ -50,15 +62,31 @@ std::size_t DxfReader::FindLineAfterCode(int32_t code, std::string_view line) co
         if (next < text.size() && text[next] == '\r' && (next + 1 == text.size() || text[next + 1] == '\n')) ++next;
         if (next < text.size() && text[next] != '\n') continue;
         if (next < text.size()) ++next;
-        const std::size_t previousEnd = at - 1;
-        const std::size_t feed = previousEnd == 0 ? std::string_view::npos : text.rfind('\n', previousEnd - 1);
-        const std::size_t previousStart = feed == std::string_view::npos ? 0 : feed + 1;
-        std::string_view previous = text.substr(previousStart, previousEnd - previousStart);
-        if (!previous.empty() && previous.back() == '\r') previous.remove_suffix(1);
-        if (previous.size() > kDxfLineLimit - 1) previous = CutLongLine(previous);
-        if (DxfGroupCode(previous) == code) return next;
+        if (accept(at)) return next;
     }
     return kNotFound;
+}
+
+std::size_t DxfReader::FindLineAfterCode(int32_t code, std::string_view line) const {
+    return FindLine(line, [&](std::size_t at) {
+        std::size_t previousStart = 0;
+        return DxfGroupCode(LineBefore(at, previousStart)) == code;
+    });
+}
+
+std::size_t DxfReader::FindSectionHead(std::string_view name) const {
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    return FindLine(name, [&](std::size_t at) {
+        std::size_t codeStart = 0;
+        if (DxfGroupCode(LineBefore(at, codeStart)) != 2 || codeStart == 0) return false;
+        std::size_t sectionStart = 0;
+        if (LineBefore(codeStart, sectionStart) != "SECTION" || sectionStart == 0) return false;
+        std::size_t zeroStart = 0;
+        std::string_view zero = LineBefore(sectionStart, zeroStart);
+        // A byte order mark some writers put before the first group code.
+        if (zeroStart == 0 && zero.starts_with(kByteOrderMark)) zero.remove_prefix(kByteOrderMark.size());
+        return DxfGroupCode(zero) == 0;
+    });
 }
 
 std::string_view DxfReader::CutLongLine(std::string_view line) {

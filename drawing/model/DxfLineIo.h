@@ -73,11 +73,23 @@ public:
     // `line` and follows a line holding the group code `code` (lines taken as
     // ReadLine takes them); kNotFound when there is none. The cursor stays.
     std::size_t FindLineAfterCode(int32_t code, std::string_view line) const;
+    // As FindLineAfterCode(2, name), for the name line of a section head: the
+    // two lines before the code line must be a "  0" code line and "SECTION",
+    // so that a table record, block or entity that bears the name of a
+    // section (a layer "ENTITIES") is not taken for the section.
+    std::size_t FindSectionHead(std::string_view name) const;
 
 private:
     explicit DxfReader(std::unique_ptr<platform::WholeFile> file);
     // A line longer than the limit, cut to it (never inside a GBK character).
     static std::string_view CutLongLine(std::string_view line);
+    // The line that ends just before the line starting at `lineStart` (which
+    // follows a line feed), as ReadLine takes it; `previousStart` is set to where it starts.
+    std::string_view LineBefore(std::size_t lineStart, std::size_t& previousStart) const;
+    // The position after the first whole line equal to `line` that has a line
+    // before it and for which accept(its start) holds; kNotFound when none.
+    template <class Accept>
+    std::size_t FindLine(std::string_view line, Accept accept) const;
 
     std::string m_owned;                          // a text handed to the reader
     std::unique_ptr<platform::WholeFile> m_file;  // or the file it loaded

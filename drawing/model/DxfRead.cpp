@@ -260,7 +260,7 @@ int DXF::SeekSection(std::size_t section) {
     // Each search answers the first head from the top of the text; it is
     // made once per read.
     std::size_t& head = m_sectionHeads[section];
-    if (head == kHeadUnknown) head = m_reader->FindLineAfterCode(2, kSectionNames[section]);
+    if (head == kHeadUnknown) head = m_reader->FindSectionHead(kSectionNames[section]);
     if (head == DxfReader::kNotFound) return 0;
     m_reader->Seek(head);
     return 1;

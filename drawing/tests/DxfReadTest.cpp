@@ -134,7 +134,6 @@ TEST_F(DxfTest, DamagedOrIncompleteFilesAreRefusedAndTheDrawingKept) {
         {"ENDSEC without section", entities + Lines({"  0", "ENDSEC", "  0", "EOF"}),
          "DXF文件已损坏：结束标志 ENDSEC 之前没有段 !"},
         // Whole frames whose content cannot be read keep their prompts.
-        {"TABLES name outside a section", entities + Lines({"  2", "TABLES", "  0", "EOF"}), "读入表段时错误"},
         {"no ENTITIES",
          Lines({"  0", "SECTION", "  2", "TABLES", "  0", "ENDSEC", "  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK",
                 "  2", "B", "  0", "ENDBLK", "  0", "ENDSEC", "  0", "EOF"}),

@@ -68,6 +68,28 @@ TEST(DxfLineIo, FindsAWholeLineAfterAGroupCode) {
     }
 }
 
+TEST(DxfLineIo, FindsASectionHeadByItsThreeLinesBefore) {
+    struct Case {
+        std::string text;
+        std::size_t found;
+    };
+    const Case cases[] = {
+        {"  0\nSECTION\n  2\nBLOCKS\n", 23},
+        {"0\r\nSECTION\r\n2\r\nBLOCKS\r\n  0\n", 23},
+        {"\xEF\xBB\xBF  0\nSECTION\n  2\nBLOCKS\n", 26},  // a byte order mark before the first code
+        {"  0\nLAYER\n  2\nBLOCKS\n  0\nSECTION\n  2\nBLOCKS\n", 44},  // a layer named BLOCKS comes first
+        {"  0\nBLOCK\n  2\nBLOCKS\n", DxfReader::kNotFound},
+        {"SECTION\n  2\nBLOCKS\n", DxfReader::kNotFound},  // no code line before SECTION
+        {"  8\nSECTION\n  2\nBLOCKS\n", DxfReader::kNotFound},
+        {"  0\nSECTION\n  8\nBLOCKS\n", DxfReader::kNotFound},
+    };
+    for (const Case& c : cases) {
+        DxfReader in(c.text);
+        EXPECT_EQ(in.FindSectionHead("BLOCKS"), c.found) << c.text;
+        EXPECT_EQ(in.Tell(), 0u);
+    }
+}
+
 TEST(DxfLineIo, NumbersAreReadAtSinglePrecisionAndClamped) {
     EXPECT_EQ(DxfReal("0.1"), double(0.1f));
     EXPECT_EQ(DxfReal("junk"), 0.0);

@@ -122,6 +122,58 @@ TEST_F(DxfTest, PolylinesKeepTheirGeometryThroughR12AndR2000Files) {
     ShowPrompt(-8888, "TRUE");
 }
 
+// A layer, a block and an insert whose names are those of sections: the
+// sections are found by their heads, so the drawing reads whole and keeps
+// its entities through R12 and R2000 files (R2000 names the block in its
+// block-record table, before the sections of blocks and entities).
+TEST_F(DxfTest, NamesOfSectionsAreNotTakenForTheirSections) {
+    TestFolder folder;
+    for (const char* name : {"ENTITIES", "BLOCKS", "TABLES", "HEADER"}) {
+        SCOPED_TRACE(name);
+        const std::string line = Lines({"  0", "LINE", "  8", name, " 10", "0", " 20", "0", " 30", "0", " 11", "1",
+                                        " 21", "1", " 31", "0"});
+        std::string text = Lines({"  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "LAYER", " 70", "2", "  0",
+                                  "LAYER", "  2", "0", " 70", "0", "  0", "LAYER", "  2", name, " 70", "0", "  0",
+                                  "ENDTAB", "  0", "ENDSEC", "  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK", "  8",
+                                  "0", "  2", name, " 70", "0", " 10", "0", " 20", "0", " 30", "0"}) +
+                           line + Lines({"  0", "ENDBLK", "  8", "0", "  0", "ENDSEC", "  0", "SECTION", "  2",
+                                         "ENTITIES", "  0", "INSERT", "  8", "0", "  2", name, " 10", "2", " 20", "2",
+                                         " 30", "0"}) +
+                           line + line + Lines({"  0", "ENDSEC", "  0", "EOF"});
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readText(drawing, text), 1);
+        EXPECT_TRUE(drawing.skippedEntities.empty());
+        ASSERT_EQ(drawing.entities.size(), 3u);
+        EXPECT_EQ(drawing.entities[0]->GetType(), kAcadInsert);
+        ASSERT_EQ(drawing.blocks.size(), 1u);
+        EXPECT_EQ(drawing.blocks[0]->name, name);
+        EXPECT_EQ(drawing.blocks[0]->entities.size(), 1u);
+        EXPECT_EQ(drawing.Num_Layer, 2);
+        for (bool r2000 : {false, true}) {
+            SCOPED_TRACE(r2000 ? "R2000" : "R12");
+            const fs::path written = folder.path() / (std::string(name) + (r2000 ? ".r2000.dxf" : ".r12.dxf"));
+            ASSERT_EQ(r2000 ? drawing.SaveDxfR2000(written.string().c_str())
+                            : drawing.SaveDxfR12(written.string().c_str(), 1),
+                      1);
+            DXF back;
+            back.NewDxf();
+            ASSERT_EQ(back.ReadDxfFile(written.string().c_str()), 1);
+            EXPECT_EQ(back.entities.size(), drawing.entities.size());
+            EXPECT_TRUE(back.skippedEntities.empty());
+        }
+    }
+    // A section name after a "  2" outside any section head starts no section:
+    // the file has no TABLES section and reads with empty tables.
+    DXF stray;
+    stray.NewDxf();
+    ASSERT_EQ(readText(stray, Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "POINT", "  8", "0", " 10", "7",
+                                     "  0", "ENDSEC", "  2", "TABLES", "  0", "EOF"})),
+              1);
+    EXPECT_EQ(stray.entities.size(), 1u);
+    EXPECT_EQ(stray.Num_Layer, 0);
+}
+
 // 3-D polylines and meshes are POLYLINE, VERTEX and SEQEND records in R2000,
 // each with a handle of its own and the subclass markers of its kind.
 TEST_F(DxfTest, ThreeDimensionalPolylinesAndMeshesAreFullRecordsInR2000) {

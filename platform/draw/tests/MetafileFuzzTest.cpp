@@ -9,6 +9,7 @@
 
 #include "DrawTestSupport.h"
 #include "MetafileTestSupport.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/SharedFixtures.h"
 
 #include <gtest/gtest.h>
@@ -226,7 +227,7 @@ TEST_F(MetafileHostile, MutatedPicturesParseOrAreRefusedAndPlayToTheirEnd) {
         const std::optional<Metafile> original = Metafile::parse(seed);
         ASSERT_TRUE(original);
         ++parsed;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0, rounds = fuzzRounds(200); i < rounds; ++i) {
             Metafile mutant = *original;
             const int changes = 1 + int(random() % 3);
             for (int c = 0; c < changes; ++c) mutateRecords(mutant.records(), random);
