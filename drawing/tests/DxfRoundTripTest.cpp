@@ -42,6 +42,14 @@ std::map<std::string, std::vector<std::string>> polylinesOf(const DXF& drawing) 
 }
 
 // The committed DXF files of the tests and the shared real ones.
+// Saves `drawing` as R2000 or R12 at `written` and reads that file into `back`.
+void saveAndReadBack(DXF& drawing, bool r2000, const fs::path& written, DXF& back) {
+    ASSERT_EQ(r2000 ? drawing.SaveDxfR2000(written.string().c_str()) : drawing.SaveDxfR12(written.string().c_str(), 1),
+              1);
+    back.NewDxf();
+    ASSERT_EQ(back.ReadDxfFile(written.string().c_str()), 1);
+}
+
 std::vector<fs::path> dxfFilesToTry() {
     std::vector<fs::path> files = dxfFixtureFiles();
     for (const char* name : {"new_drawing_r12.dxf", "new_drawing_r2000.dxf"}) files.emplace_back(dataFile(name));
@@ -94,12 +102,8 @@ TEST_F(DxfTest, PolylinesKeepTheirGeometryThroughR12AndR2000Files) {
         for (bool r2000 : {false, true}) {
             SCOPED_TRACE(r2000 ? "R2000" : "R12");
             const fs::path written = folder.path() / (name + (r2000 ? ".r2000.dxf" : ".r12.dxf"));
-            ASSERT_EQ(r2000 ? drawing.SaveDxfR2000(written.string().c_str())
-                            : drawing.SaveDxfR12(written.string().c_str(), 1),
-                      1);
             DXF back;
-            back.NewDxf();
-            ASSERT_EQ(back.ReadDxfFile(written.string().c_str()), 1);
+            ASSERT_NO_FATAL_FAILURE(saveAndReadBack(drawing, r2000, written, back));
             auto again = polylinesOf(back);
             // The layout blocks of the R2000 frame are not the drawing's.
             for (auto it = again.begin(); it != again.end();)
@@ -153,12 +157,8 @@ TEST_F(DxfTest, NamesOfSectionsAreNotTakenForTheirSections) {
         for (bool r2000 : {false, true}) {
             SCOPED_TRACE(r2000 ? "R2000" : "R12");
             const fs::path written = folder.path() / (std::string(name) + (r2000 ? ".r2000.dxf" : ".r12.dxf"));
-            ASSERT_EQ(r2000 ? drawing.SaveDxfR2000(written.string().c_str())
-                            : drawing.SaveDxfR12(written.string().c_str(), 1),
-                      1);
             DXF back;
-            back.NewDxf();
-            ASSERT_EQ(back.ReadDxfFile(written.string().c_str()), 1);
+            ASSERT_NO_FATAL_FAILURE(saveAndReadBack(drawing, r2000, written, back));
             EXPECT_EQ(back.entities.size(), drawing.entities.size());
             EXPECT_TRUE(back.skippedEntities.empty());
         }

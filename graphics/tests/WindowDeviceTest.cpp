@@ -172,13 +172,10 @@ TEST_F(WindowDeviceTest, AViewWithoutAContextCapturesNothing) {
 // a view that draws continuously stops its rendering thread first, as the
 // program's view does at exit after a walk along a path.
 TEST_F(WindowDeviceTest, AViewThatDrawsContinuouslyStopsDrawingBeforeItLeavesItsDevice) {
-    TestWindow window(160, 120);
-    ASSERT_TRUE(window.valid());
-    RkGsOsgDevice device;
-    device.attachWindow(window.handle());
-    RkGsOsgView view;
-    ASSERT_TRUE(device.addView(&view));
-    view.attachModel(mSession->model());
+    ViewOnWindow shown(mSession->model());
+    ASSERT_TRUE(shown.window.valid() && shown.added);
+    RkGsOsgDevice& device = shown.device;
+    RkGsOsgView& view = shown.view;
     view.startRendering();
     ASSERT_TRUE(view.hasRenderingThread());
     EXPECT_TRUE(device.eraseView(&view));
@@ -257,13 +254,10 @@ private:
 };
 
 TEST_F(WindowDeviceTest, AFrameAskedForWhileAnotherThreadDrawsIsDrawnRightAfter) {
-    TestWindow window(160, 120);
-    ASSERT_TRUE(window.valid());
-    RkGsOsgDevice device;
-    device.attachWindow(window.handle());
-    RkGsOsgView view;
-    ASSERT_TRUE(device.addView(&view));
-    view.attachModel(mSession->model());
+    ViewOnWindow shown(mSession->model());
+    ASSERT_TRUE(shown.window.valid() && shown.added);
+    RkGsOsgDevice& device = shown.device;
+    RkGsOsgView& view = shown.view;
     osg::ref_ptr<FrameCounter> counter = new FrameCounter(device);
     view.kernel()->addEventHandler(counter);
     // Asked by another thread: that thread returns at once, the drawing
@@ -278,7 +272,6 @@ TEST_F(WindowDeviceTest, AFrameAskedForWhileAnotherThreadDrawsIsDrawnRightAfter)
     EXPECT_EQ(counter->frames, 1);
     EXPECT_TRUE(device.isIdle());
     view.kernel()->removeEventHandler(counter);
-    device.eraseView(&view);
 }
 
 }  // namespace

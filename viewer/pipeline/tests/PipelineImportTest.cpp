@@ -109,6 +109,18 @@ protected:
         CollectAllEntityIds(ids);
         return ids.length();
     }
+    // Imports `path` and expects the import refused with the one message
+    // `message`: no entity made, no class added.
+    void expectImportRefused(const std::filesystem::path& path, const std::wstring& message) {
+        responder->clear();
+        const int32_t before = entityCount();
+        EXPECT_EQ(ImportPipelineWorkbook(path.wstring(), RkGeMatrix(), pane.get()), 0);
+        EXPECT_EQ(entityCount(), before);
+        EXPECT_EQ(pane->ClassTree().topLevelItemCount(), 0);
+        const auto boxes = responder->messageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, message);
+    }
     // Reads and pairs a workbook without making entities.
     static void readRuns(PipelineData& data, const std::filesystem::path& path) {
         ASSERT_TRUE(data.Open(path.wstring()));
@@ -269,25 +281,15 @@ TEST_F(PipelineImportTest, BadWorkbooksStopTheImportWithAMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        responder->clear();
         const std::filesystem::path path = folder / "bad.xlsx";
         std::filesystem::remove(path);
         if (c.sheets.empty())
             writeTestFile(path, "not a workbook");
         else
             ASSERT_TRUE(writeXlsxWorkbook(path, c.sheets));
-        const int32_t before = entityCount();
-        EXPECT_EQ(ImportPipelineWorkbook(path.wstring(), RkGeMatrix(), pane.get()), 0);
-        EXPECT_EQ(entityCount(), before);
-        EXPECT_EQ(pane->ClassTree().topLevelItemCount(), 0);
-        const auto boxes = responder->messageBoxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, c.message);
+        expectImportRefused(path, c.message);
     }
-    responder->clear();
-    EXPECT_EQ(ImportPipelineWorkbook((folder / "missing.xlsx").wstring(), RkGeMatrix(), pane.get()), 0);
-    ASSERT_EQ(responder->messageBoxes().size(), 1u);
-    EXPECT_EQ(responder->messageBoxes()[0].text, L"文件被占用或者不存在");
+    expectImportRefused(folder / "missing.xlsx", L"文件被占用或者不存在");
 }
 
 TEST_F(PipelineImportTest, DamagedXlsWorkbooksStopTheImportWithAMessage) {
@@ -303,14 +305,7 @@ TEST_F(PipelineImportTest, DamagedXlsWorkbooksStopTheImportWithAMessage) {
           data / "xls_freexl_mini_stream_overread.xls", data / "xls_freexl_cut_off_overread.xls",
           data / "xls_freexl_mini_stream_end_overread.xls", folder / "outside.xls"}) {
         SCOPED_TRACE(path.string());
-        responder->clear();
-        const int32_t before = entityCount();
-        EXPECT_EQ(ImportPipelineWorkbook(path.wstring(), RkGeMatrix(), pane.get()), 0);
-        EXPECT_EQ(entityCount(), before);
-        EXPECT_EQ(pane->ClassTree().topLevelItemCount(), 0);
-        const auto boxes = responder->messageBoxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, L"文件被占用或者不存在");
+        expectImportRefused(path, L"文件被占用或者不存在");
     }
 }
 
