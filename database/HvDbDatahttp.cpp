@@ -390,23 +390,14 @@ Vand::ErrorStatus HvDbDatahttp::relevance() {
     // meets each of hundreds of thousands of entities that lie in no cache
     // any more once, not once to look its owner up and again to bind it.
     HvDbImpDatabase& db = *mDatabase->ImpDatabase();
+    // The block table is held open for read while the entities look their owners up in it.
     HvDbBlockTable* blocks = nullptr;
     if (mDatabase->getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) blocks = nullptr;
     KtArray<RkDbEntity*> bound(length());
     for (int32_t i = 0; i < length(); ++i) {
         hvdbPrefetchObjectsAhead(i, length(), [this](int32_t k) { return at(k); });
         RkDbEntity* entity = at(i);
-        if (!entity) continue;
-        DbObjectId owner(entity->ownerId());
-        if (blocks && !owner.isNull()) blocks->relevance(owner);
-        if (!hvdbCast<HvDbBlockTableRecord>(owner.object())) {
-            HvRxClass* classRecord = entity->isA();
-            ++db.mReadReport.droppedEntities[classRecord ? classRecord->name() : L""];
-            delete entity;
-            continue;
-        }
-        db.bindReadEntity(entity);
-        bound.append(entity);
+        if (entity && db.takeReadEntity(entity)) bound.append(entity);
     }
     if (blocks) blocks->close();
     removeAll();
