@@ -274,10 +274,17 @@ int CLoadUserInfoToDbFormXLS::IsSameOrAbove(const std::string& departId, const s
 }
 
 int CLoadUserInfoToDbFormXLS::MoveDepart(const std::string& departId, const std::string& parentId) {
+    // The link under the new parent is made before the old links go: a refused
+    // insert leaves the department where it stood (deleting first would leave
+    // it at the top level, its old place lost), and a refused delete leaves it
+    // under both parents until the import is run again.
+    const std::string depart = SqlQuote(departId);
+    const std::string parent = SqlQuote(parentId);
     const bool moved =
-        ExecuteUserStatement("DELETE FROM CoDepartRelation WHERE UG_SubGrpID = " + SqlQuote(departId)) &&
-        ExecuteUserStatement("INSERT INTO CoDepartRelation (UG_ParentGrpID, UG_SubGrpID) VALUES (" +
-                             SqlQuote(parentId) + ", " + SqlQuote(departId) + ")");
+        ExecuteUserStatement("INSERT INTO CoDepartRelation (UG_ParentGrpID, UG_SubGrpID) VALUES (" + parent + ", " +
+                             depart + ")") &&
+        ExecuteUserStatement("DELETE FROM CoDepartRelation WHERE UG_SubGrpID = " + depart +
+                             " AND UG_ParentGrpID <> " + parent);
     return moved ? 1 : 0;
 }
 

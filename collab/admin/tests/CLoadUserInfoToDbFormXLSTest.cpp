@@ -161,6 +161,28 @@ TEST_F(CLoadUserInfoToDbFormXLSTest, DepartmentsAreFoundCreatedOrMovedUnderTheir
                                                    "分公司/二组", "设计部/一组"));
 }
 
+TEST_F(CLoadUserInfoToDbFormXLSTest, ARefusedMoveLeavesTheDepartmentWhereItStood) {
+    StoreDepart("UG1", "公司");
+    StoreDepart("UG2", "设计部", "UG1");
+    StoreDepart("UG3", "财务部", "UG2");
+    StoreDepart("UG5", "分公司");
+    const std::vector<std::string> before = DepartTree();
+    // The server refuses the new link under 分公司.
+    Run("CREATE TRIGGER refuse_link BEFORE INSERT ON CoDepartRelation WHEN NEW.UG_ParentGrpID = 'UG5' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    DepartInfo depart{};
+    EXPECT_EQ(m_xls.FindOrCreateDepart("财务部", "分公司", depart), 0);
+    EXPECT_EQ(DepartTree(), before) << "still under 设计部, not moved to the top level";
+
+    Run("DROP TRIGGER refuse_link");
+    // The old link cannot be deleted: the department is under its new parent
+    // and keeps the old one, nothing lost, and the move is reported failed.
+    Run("CREATE TRIGGER keep_link BEFORE DELETE ON CoDepartRelation WHEN OLD.UG_SubGrpID = 'UG3' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ(m_xls.FindOrCreateDepart("财务部", "分公司", depart), 0);
+    EXPECT_THAT(DepartTree(), UnorderedElementsAre("/公司", "/分公司", "公司/设计部", "设计部/财务部", "分公司/财务部"));
+}
+
 TEST_F(CLoadUserInfoToDbFormXLSTest, AMoveUnderItselfOrItsOwnSubtreeIsRefused) {
     StoreDepart("UG1", "公司");
     StoreDepart("UG2", "设计部", "UG1");
