@@ -511,16 +511,23 @@ std::string CDlgUser::ImportSummary(const CLoadUserInfoToDbFormXLS& xls) {
         for (std::size_t i = 0; i < skipped.size(); ++i)
             message += (i > 0 ? ", " : "") + GetInfoText(skipped[i].UserName);
     }
-    // The rows refused for their texts, those whose login name could not be
-    // checked and those the user service did not store, each listed apart.
+    // The rows refused for their texts, those whose department would be
+    // moved under itself, those whose login name could not be checked and
+    // those the user service did not store, each listed apart.
     using Reason = CLoadUserInfoToDbFormXLS::RefusalReason;
     const auto kindOf = [](Reason reason) {
-        return reason == Reason::LoginCheckFailed ? 1 : reason == Reason::NotStored ? 2 : 0;
+        switch (reason) {
+        case Reason::DepartmentLoop: return 1;
+        case Reason::LoginCheckFailed: return 2;
+        case Reason::NotStored: return 3;
+        default: return 0;
+        }
     };
     const char* const headings[] = {"\n\n以下行由于登录名称或用户名无效，未导入：\n",
+                                    "\n\n以下行由于父部门是该部门本身或其下级部门，未导入：\n",
                                     "\n\n以下行由于无法确认登录名称是否已存在，未导入：\n",
                                     "\n\n以下行由于用户服务未能保存，未导入：\n"};
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < 4; ++kind) {
         std::string rows;
         for (const auto& row : refused) {
             if (kindOf(row.reason) == kind) rows += (rows.empty() ? "" : ", ") + FormatCount("第%d行", int(row.row));

@@ -142,6 +142,23 @@ TEST_F(CDlgCoUserTest, AnImportThatRefusedRowsIsNotReportedAsASuccess) {
     EXPECT_EQ(dialog.UserPage().UserCount(), 2) << "ww joined the list";
 }
 
+// A row whose department would be moved under itself or its own subtree is
+// listed under that reason, not as a row with an invalid name.
+TEST_F(CDlgCoUserTest, ARowWhoseDepartmentWouldBeMovedUnderItselfIsListedForThatReason) {
+    const TestFolder folder;
+    const std::filesystem::path sheet = folder / "users.xls";
+    ASSERT_TRUE(WriteUsersSheet(sheet, {{u"王五", u"ww", u"pw", u"", u"", u"", u"公司", u"公司"},
+                                        {u"赵六", u"", u"pw", u"", u"", u"", u"", u""},  // no login name
+                                        {u"钱七", u"qq", u"pw", u"", u"", u"", u"", u""}}));
+    m_responder->queueAnswer(platform::IDNO);
+    m_responder->queueFileName(platform::utf8ToWide(sheet.string()));
+    Dialog().MenuCommand(CDlgCoUser::kImportUsers)->trigger();
+    EXPECT_THAT(Boxes(), ElementsAre("导入信息前需要先清空所有已存在信息吗？",
+                                     "导入用户信息完成!\n\n以下行由于登录名称或用户名无效，未导入：\n第3行"
+                                     "\n\n以下行由于父部门是该部门本身或其下级部门，未导入：\n第2行"));
+    EXPECT_THAT(Column("SELECT SU_LoginName FROM CoUser ORDER BY SU_LoginName"), ElementsAre("qq", "zhang"));
+}
+
 // A row whose login name the service cannot check is refused, not added on
 // the guess that the name is new; the rows after it are imported.
 TEST_F(CDlgCoUserTest, ARowWhoseLoginNameCannotBeCheckedIsRefusedAndTheImportGoesOn) {
