@@ -20,6 +20,7 @@
 #include "viewer/common/TextRecords.h"
 #include "viewer/panes/CClassView.h"
 #include "viewer/panes/CComponentView.h"
+#include "viewer/panes/CPropertiesWnd.h"
 #include "viewer/panes/CRkBimRoamInfoDlg.h"
 #include "viewer/panes/CRkRoamView.h"
 #include "viewer/panes/TreeItemRecord.h"
@@ -32,6 +33,7 @@
 #include "platform/os/TextCodec.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PopupMenu.h"
+#include "platform/ui/PropertyGrid.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/UiApplication.h"
 #include "runtime/HvEdCommandLine.h"
@@ -73,6 +75,7 @@ namespace fs = std::filesystem;
 using platform::ui::ShownDialog;
 using platform::ui::ShownMenu;
 using platform::ui::ShownMenuItem;
+using platform::ui::PropertyGridProperty;
 
 namespace {
 
@@ -686,6 +689,72 @@ TEST_F(ShellWindowTest, WhatTheUserDeletedIsNotSavedAndOpeningAndSavingAgainKeep
         EXPECT_EQ(entityGuids(), kept);
         QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
         EXPECT_EQ(fs::file_size(project), size);
+    }
+}
+
+// The GUID texts of a class's entities, sorted.
+std::vector<std::wstring> classGuids(const QTreeWidgetItem* item) {
+    std::vector<std::wstring> guids;
+    const TreeItemRecord* record = item ? RecordOfItem(item) : nullptr;
+    if (!record) return guids;
+    for (const DbObjectId& id : record->entities) {
+        std::wstring guid;
+        GetEntityXDataText(id, kGuidApplication, guid);
+        guids.push_back(guid);
+    }
+    std::sort(guids.begin(), guids.end());
+    return guids;
+}
+
+// A class renamed in the properties pane keeps its entities through a save
+// and an open; a name cleared there is refused, as the tree's own label edit
+// refuses it (a class without a name would not come back with the drawing).
+TEST_F(ShellWindowTest, AClassRenamedInThePropertiesPaneComesBackWithItsEntitiesAndAnEmptyNameIsRefused) {
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* kept;
+    };
+    const Case cases[] = {{L"", L"地层"}, {L"岩土层", L"岩土层"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::wideToUtf8(c.typed));
+        const fs::path project = mFolder / "project.hvp";
+        fs::remove(project);
+        fs::copy_file(sampleProjectFile(), project);
+        startWindow({TextOfPath(project)});
+        CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+        QTreeWidgetItem* strata = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"地层");
+        ASSERT_NE(strata, nullptr);
+        const std::vector<std::wstring> members = classGuids(strata);
+        ASSERT_FALSE(members.empty());
+
+        // The class is clicked on its label; the properties pane shows it.
+        tree.scrollToItem(strata);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(strata).topLeft() + QPoint(8, 5));
+        CPropertiesWnd* properties = panes().PropertiesPane();
+        ASSERT_NE(properties, nullptr);
+        ASSERT_EQ(properties->Mode(), CPropertiesWnd::kClassificationMode);
+        PropertyGridProperty* name = properties->Grid().findItemByName(QStringLiteral("名称"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_EQ(name->value().toString().toStdWString(), L"地层");
+        ASSERT_TRUE(properties->Grid().commitEdit(*name, QString::fromWCharArray(c.typed)));
+        platform::ui::processPendingEvents();
+        EXPECT_EQ(strata->text(0).toStdWString(), c.kept);
+        EXPECT_EQ(RecordOfItem(strata)->name, c.kept);
+        name = properties->Grid().findItemByName(QStringLiteral("名称"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->value().toString().toStdWString(), c.kept);
+
+        QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+        mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+        QTreeWidgetItem* reopened = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), c.kept);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(classGuids(reopened), members);
+
+        frame().SetPanes(nullptr);
+        EXPECT_EQ(mApp->ExitInstance(), 0);
+        mApp.reset();
+        mScopedMenus.reset();
     }
 }
 
