@@ -758,6 +758,55 @@ TEST_F(ShellWindowTest, AClassRenamedInThePropertiesPaneComesBackWithItsEntities
     }
 }
 
+// The GUID texts of the model's invisible entities, sorted.
+std::vector<std::wstring> hiddenEntityGuids() {
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    std::vector<std::wstring> guids;
+    for (int32_t i = 0; i < ids.length(); ++i) {
+        RkDbObject* object = nullptr;
+        if (hvdbOpenRkDbEntity(object, ids[i], KtDb::kForRead, false) != Vand::eOk) continue;
+        const bool hidden = RkDbEntity::cast(object)->visibility() != KtDb::kVisible;
+        object->close();
+        std::wstring guid;
+        if (hidden && GetEntityXDataText(ids[i], kGuidApplication, guid)) guids.push_back(guid);
+    }
+    std::sort(guids.begin(), guids.end());
+    return guids;
+}
+
+// "临时全显" shows the hidden entities for a while: a save meanwhile stores
+// them hidden, as the user left them, and they stay shown on screen until
+// the command is switched off.
+TEST_F(ShellWindowTest, ASaveDuringTemporaryShowAllStoresTheHiddenEntitiesHidden) {
+    const fs::path project = mFolder / "project.hvp";
+    fs::copy_file(sampleProjectFile(), project);
+    startWindow({TextOfPath(project)});
+    CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+    QTreeWidgetItem* boreholes = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔");
+    ASSERT_NE(boreholes, nullptr);
+    const std::vector<std::wstring> members = classGuids(boreholes);
+    ASSERT_FALSE(members.empty());
+    tree.scrollToItem(boreholes);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(boreholes).topLeft() + QPoint(8, 5));
+    ASSERT_EQ(selectionSize(), int(members.size()));
+    frame().OnCommand(32794);  // 隐藏
+    ASSERT_EQ(hiddenEntityGuids(), members);
+    frame().OnCommand(32797);  // 临时全显 on
+    ASSERT_TRUE(view().temporaryShowAll());
+    ASSERT_TRUE(hiddenEntityGuids().empty());
+
+    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(view().temporaryShowAll());
+    EXPECT_TRUE(hiddenEntityGuids().empty()) << "still shown on screen";
+    frame().OnCommand(32797);  // 临时全显 off hides them again
+    EXPECT_EQ(hiddenEntityGuids(), members);
+
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+    EXPECT_EQ(hiddenEntityGuids(), members);
+}
+
 // ---------------------------------------------------------------- menus and panes
 
 // "缩放全部" (also the ribbon's "全屏") brings the model into sight by itself:
