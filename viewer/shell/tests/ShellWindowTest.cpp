@@ -576,6 +576,57 @@ TEST_F(ShellWindowTest, ARoamRecordingWhenTheProjectIsLeftIsKeptWithThatProject)
     EXPECT_EQ(messageBoxes().at(0).text, L"您是否需要保存本次漫游数据？");
 }
 
+// A roam named without a name would be dropped when the project is opened
+// again: a recorded roam whose name is cleared in the roam dialog keeps the
+// name the dialog offered, and a roam renamed to nothing keeps its name
+// (its remarks change as typed). Both come back with the project.
+TEST_F(ShellWindowTest, ARoamGivenNoNameKeepsTheOfferedOrOldNameAndComesBackWithTheProject) {
+    const fs::path project = mFolder / "project.hvp";
+    fs::copy_file(sampleProjectFile(), project);
+    startWindow({TextOfPath(project)});
+    const auto typeIntoRoamDialog = [this](const wchar_t* name, const wchar_t* remarks) {
+        mResponder->queueAction([name, remarks](QDialog& shown) {
+            auto* dialog = dynamic_cast<CRkBimRoamInfoDlg*>(&shown);
+            if (!dialog) {
+                ADD_FAILURE() << "not the roam's name: " << shown.windowTitle().toStdString();
+                shown.done(platform::IDCANCEL);
+                return;
+            }
+            static_cast<QLineEdit*>(dialog->item(CRkBimRoamInfoDlg::kNameId))->setText(QString::fromWCharArray(name));
+            static_cast<QLineEdit*>(dialog->item(CRkBimRoamInfoDlg::kRemarksId))
+                ->setText(QString::fromWCharArray(remarks));
+            platform::ui::clickItem(*dialog, platform::IDOK);
+        });
+    };
+    frame().OnCommand(32837);  // roaming
+    frame().OnCommand(33168);  // recording starts
+    ASSERT_TRUE(view().roamRecording());
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDYES);  // "您是否需要保存本次漫游数据？"
+    typeIntoRoamDialog(L"", L"北门");
+    frame().OnCommand(33169);  // recording ends
+    CRkRoamView* roams = panes().RoamPane();
+    ASSERT_NE(roams, nullptr);
+    ASSERT_EQ(roams->RowCount(), 1);
+    EXPECT_EQ(roams->RecordOf(0)->GetName(), L"漫游");
+    EXPECT_EQ(roams->List().topLevelItem(0)->text(1).toStdWString(), L"漫游");
+
+    roams->List().topLevelItem(0)->setSelected(true);
+    typeIntoRoamDialog(L"", L"南门");
+    ASSERT_TRUE(roams->OnCommand(ID_ROAM_MODIFY));
+    EXPECT_EQ(roams->RecordOf(0)->GetName(), L"漫游");
+    EXPECT_EQ(roams->RecordOf(0)->GetRemarks(), L"南门");
+    EXPECT_EQ(roams->List().topLevelItem(0)->text(1).toStdWString(), L"漫游");
+    frame().OnCommand(32837);  // roaming ends
+
+    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+    ASSERT_EQ(roams->RowCount(), 1);
+    EXPECT_EQ(roams->RecordOf(0)->GetName(), L"漫游");
+    EXPECT_EQ(roams->RecordOf(0)->GetRemarks(), L"南门");
+}
+
 // ---------------------------------------------------------------- saving
 
 // The GUID texts of the model's entities, sorted.
