@@ -300,7 +300,17 @@ void CPropertiesWnd::OnPropertyChanged(PropertyGridProperty& property) {
     if (!record) return;
     const std::wstring text = property.value().toString().toStdWString();
     switch (property.data()) {
-    case kNameData: record->name = text; break;
+    case kNameData:
+        // A class without a name is not read back from the project XML (its
+        // entities would leave the classification when the drawing is opened
+        // again), and the tree's own label edit refuses one too: the name
+        // stays as it was.
+        if (text.empty()) {
+            property.setValue(QString::fromStdWString(record->name));
+            return;
+        }
+        record->name = text;
+        break;
     case kNumberData: record->number = text; break;
     case kTypeCodeData: record->typeCode = text; break;
     default:

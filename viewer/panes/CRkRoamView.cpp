@@ -113,9 +113,13 @@ void CRkRoamView::SaveRecordedRoam(const fs::path& path) {
         fs::remove(path, ignored);
         return;
     }
-    CRkBimRoamInfoDlg dialog(MakeUniqueName(), L"", this);
+    const std::wstring offered = MakeUniqueName();
+    CRkBimRoamInfoDlg dialog(offered, L"", this);
     if (dialog.doModal() != platform::IDOK) return;
-    auto record = std::make_unique<RoamPathData>(dialog.m_strName, L"", dialog.m_strRemarks);
+    // A roam without a name is dropped when the drawing is opened again: a
+    // name cleared in the dialog gives way to the one it offered.
+    const std::wstring name = dialog.m_strName.empty() ? offered : dialog.m_strName;
+    auto record = std::make_unique<RoamPathData>(name, L"", dialog.m_strRemarks);
     record->ReadPathFile(path);
     AddRow(std::move(record));
     StoreRoams();
@@ -154,10 +158,12 @@ void CRkRoamView::OnModifyRoam() {
     if (RoamPathData* record = RecordOf(row)) {
         CRkBimRoamInfoDlg dialog(record->GetName(), record->GetRemarks(), this);
         if (dialog.doModal() == platform::IDOK) {
-            record->SetName(dialog.m_strName);
+            // An empty name keeps the old one (a roam without a name is
+            // dropped when the drawing is opened again).
+            if (!dialog.m_strName.empty()) record->SetName(dialog.m_strName);
             record->SetRemarks(dialog.m_strRemarks);
             QTreeWidgetItem* item = m_pList->topLevelItem(row);
-            item->setText(1, QString::fromStdWString(dialog.m_strName));
+            item->setText(1, QString::fromStdWString(record->GetName()));
             item->setText(2, QString::fromStdWString(dialog.m_strRemarks));
         }
     }

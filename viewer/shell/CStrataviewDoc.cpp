@@ -145,9 +145,16 @@ bool CStrataviewDoc::OnSaveDocument(const std::wstring& path) {
         panes->StoreViewpoints();
         WriteXrecordText(project, kViewerDictionary, L"Construct");
     }
+    // What "临时全显" shows for a while is written as the user left it,
+    // hidden, and shown again once the file is written.
+    HvDbObjectIdArray temporarilyShown;
+    if (CStrataviewView* view = frame ? frame->activeView() : nullptr; view && view->temporaryShowAll())
+        temporarilyShown = view->shownByShowAll();
+    hvedSHide(temporarilyShown);
     const wchar_t* original = db->originalFileName();
     const bool inPlace = original && *original && path == original;
     const int status = int(inPlace ? db->save() : db->saveAs(path.c_str()));
+    hvedSShow(temporarilyShown);
     if (CStrataviewApp* app = CStrataviewApp::Instance()) app->m_nProgressTotal = 0;
     endDocumentProgress();
     showDocumentStatus(L"就绪");

@@ -314,6 +314,11 @@ TEST_F(PropertiesPaneTest, ItemEditsGoIntoTheRecordAndRelabelTheTree) {
     edit(L"宽度", L"4");
     EXPECT_EQ(wall.name, L"挡墙");
     EXPECT_EQ(wall.number, L"7");
+    // An empty name is refused (no class is kept without one): the record,
+    // the row and the tree keep the name.
+    edit(L"名称", L"");
+    EXPECT_EQ(wall.name, L"挡墙");
+    EXPECT_EQ(row(L"名称")->value().toString().toStdWString(), L"挡墙");
     EXPECT_EQ(ReadGroups(wall.componentInfo)[0].properties[1].value, L"4");
     // The type code is chosen from the options, never typed.
     PropertyGridProperty* type = row(L"类型代码");

@@ -20,6 +20,7 @@
 #include "viewer/common/TextRecords.h"
 #include "viewer/panes/CClassView.h"
 #include "viewer/panes/CComponentView.h"
+#include "viewer/panes/CPropertiesWnd.h"
 #include "viewer/panes/CRkBimRoamInfoDlg.h"
 #include "viewer/panes/CRkRoamView.h"
 #include "viewer/panes/TreeItemRecord.h"
@@ -32,6 +33,7 @@
 #include "platform/os/TextCodec.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PopupMenu.h"
+#include "platform/ui/PropertyGrid.h"
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/UiApplication.h"
 #include "runtime/HvEdCommandLine.h"
@@ -73,6 +75,7 @@ namespace fs = std::filesystem;
 using platform::ui::ShownDialog;
 using platform::ui::ShownMenu;
 using platform::ui::ShownMenuItem;
+using platform::ui::PropertyGridProperty;
 
 namespace {
 
@@ -573,6 +576,57 @@ TEST_F(ShellWindowTest, ARoamRecordingWhenTheProjectIsLeftIsKeptWithThatProject)
     EXPECT_EQ(messageBoxes().at(0).text, L"您是否需要保存本次漫游数据？");
 }
 
+// A roam named without a name would be dropped when the project is opened
+// again: a recorded roam whose name is cleared in the roam dialog keeps the
+// name the dialog offered, and a roam renamed to nothing keeps its name
+// (its remarks change as typed). Both come back with the project.
+TEST_F(ShellWindowTest, ARoamGivenNoNameKeepsTheOfferedOrOldNameAndComesBackWithTheProject) {
+    const fs::path project = mFolder / "project.hvp";
+    fs::copy_file(sampleProjectFile(), project);
+    startWindow({TextOfPath(project)});
+    const auto typeIntoRoamDialog = [this](const wchar_t* name, const wchar_t* remarks) {
+        mResponder->queueAction([name, remarks](QDialog& shown) {
+            auto* dialog = dynamic_cast<CRkBimRoamInfoDlg*>(&shown);
+            if (!dialog) {
+                ADD_FAILURE() << "not the roam's name: " << shown.windowTitle().toStdString();
+                shown.done(platform::IDCANCEL);
+                return;
+            }
+            static_cast<QLineEdit*>(dialog->item(CRkBimRoamInfoDlg::kNameId))->setText(QString::fromWCharArray(name));
+            static_cast<QLineEdit*>(dialog->item(CRkBimRoamInfoDlg::kRemarksId))
+                ->setText(QString::fromWCharArray(remarks));
+            platform::ui::clickItem(*dialog, platform::IDOK);
+        });
+    };
+    frame().OnCommand(32837);  // roaming
+    frame().OnCommand(33168);  // recording starts
+    ASSERT_TRUE(view().roamRecording());
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDYES);  // "您是否需要保存本次漫游数据？"
+    typeIntoRoamDialog(L"", L"北门");
+    frame().OnCommand(33169);  // recording ends
+    CRkRoamView* roams = panes().RoamPane();
+    ASSERT_NE(roams, nullptr);
+    ASSERT_EQ(roams->RowCount(), 1);
+    EXPECT_EQ(roams->RecordOf(0)->GetName(), L"漫游");
+    EXPECT_EQ(roams->List().topLevelItem(0)->text(1).toStdWString(), L"漫游");
+
+    roams->List().topLevelItem(0)->setSelected(true);
+    typeIntoRoamDialog(L"", L"南门");
+    ASSERT_TRUE(roams->OnCommand(ID_ROAM_MODIFY));
+    EXPECT_EQ(roams->RecordOf(0)->GetName(), L"漫游");
+    EXPECT_EQ(roams->RecordOf(0)->GetRemarks(), L"南门");
+    EXPECT_EQ(roams->List().topLevelItem(0)->text(1).toStdWString(), L"漫游");
+    frame().OnCommand(32837);  // roaming ends
+
+    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+    ASSERT_EQ(roams->RowCount(), 1);
+    EXPECT_EQ(roams->RecordOf(0)->GetName(), L"漫游");
+    EXPECT_EQ(roams->RecordOf(0)->GetRemarks(), L"南门");
+}
+
 // ---------------------------------------------------------------- saving
 
 // The GUID texts of the model's entities, sorted.
@@ -687,6 +741,121 @@ TEST_F(ShellWindowTest, WhatTheUserDeletedIsNotSavedAndOpeningAndSavingAgainKeep
         QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
         EXPECT_EQ(fs::file_size(project), size);
     }
+}
+
+// The GUID texts of a class's entities, sorted.
+std::vector<std::wstring> classGuids(const QTreeWidgetItem* item) {
+    std::vector<std::wstring> guids;
+    const TreeItemRecord* record = item ? RecordOfItem(item) : nullptr;
+    if (!record) return guids;
+    for (const DbObjectId& id : record->entities) {
+        std::wstring guid;
+        GetEntityXDataText(id, kGuidApplication, guid);
+        guids.push_back(guid);
+    }
+    std::sort(guids.begin(), guids.end());
+    return guids;
+}
+
+// A class renamed in the properties pane keeps its entities through a save
+// and an open; a name cleared there is refused, as the tree's own label edit
+// refuses it (a class without a name would not come back with the drawing).
+TEST_F(ShellWindowTest, AClassRenamedInThePropertiesPaneComesBackWithItsEntitiesAndAnEmptyNameIsRefused) {
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* kept;
+    };
+    const Case cases[] = {{L"", L"地层"}, {L"岩土层", L"岩土层"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::wideToUtf8(c.typed));
+        const fs::path project = mFolder / "project.hvp";
+        fs::remove(project);
+        fs::copy_file(sampleProjectFile(), project);
+        startWindow({TextOfPath(project)});
+        CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+        QTreeWidgetItem* strata = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"地层");
+        ASSERT_NE(strata, nullptr);
+        const std::vector<std::wstring> members = classGuids(strata);
+        ASSERT_FALSE(members.empty());
+
+        // The class is clicked on its label; the properties pane shows it.
+        tree.scrollToItem(strata);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(strata).topLeft() + QPoint(8, 5));
+        CPropertiesWnd* properties = panes().PropertiesPane();
+        ASSERT_NE(properties, nullptr);
+        ASSERT_EQ(properties->Mode(), CPropertiesWnd::kClassificationMode);
+        PropertyGridProperty* name = properties->Grid().findItemByName(QStringLiteral("名称"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_EQ(name->value().toString().toStdWString(), L"地层");
+        ASSERT_TRUE(properties->Grid().commitEdit(*name, QString::fromWCharArray(c.typed)));
+        platform::ui::processPendingEvents();
+        EXPECT_EQ(strata->text(0).toStdWString(), c.kept);
+        EXPECT_EQ(RecordOfItem(strata)->name, c.kept);
+        name = properties->Grid().findItemByName(QStringLiteral("名称"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->value().toString().toStdWString(), c.kept);
+
+        QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+        mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+        QTreeWidgetItem* reopened = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), c.kept);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(classGuids(reopened), members);
+
+        frame().SetPanes(nullptr);
+        EXPECT_EQ(mApp->ExitInstance(), 0);
+        mApp.reset();
+        mScopedMenus.reset();
+    }
+}
+
+// The GUID texts of the model's invisible entities, sorted.
+std::vector<std::wstring> hiddenEntityGuids() {
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    std::vector<std::wstring> guids;
+    for (int32_t i = 0; i < ids.length(); ++i) {
+        RkDbObject* object = nullptr;
+        if (hvdbOpenRkDbEntity(object, ids[i], KtDb::kForRead, false) != Vand::eOk) continue;
+        const bool hidden = RkDbEntity::cast(object)->visibility() != KtDb::kVisible;
+        object->close();
+        std::wstring guid;
+        if (hidden && GetEntityXDataText(ids[i], kGuidApplication, guid)) guids.push_back(guid);
+    }
+    std::sort(guids.begin(), guids.end());
+    return guids;
+}
+
+// "临时全显" shows the hidden entities for a while: a save meanwhile stores
+// them hidden, as the user left them, and they stay shown on screen until
+// the command is switched off.
+TEST_F(ShellWindowTest, ASaveDuringTemporaryShowAllStoresTheHiddenEntitiesHidden) {
+    const fs::path project = mFolder / "project.hvp";
+    fs::copy_file(sampleProjectFile(), project);
+    startWindow({TextOfPath(project)});
+    CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+    QTreeWidgetItem* boreholes = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔");
+    ASSERT_NE(boreholes, nullptr);
+    const std::vector<std::wstring> members = classGuids(boreholes);
+    ASSERT_FALSE(members.empty());
+    tree.scrollToItem(boreholes);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(boreholes).topLeft() + QPoint(8, 5));
+    ASSERT_EQ(selectionSize(), int(members.size()));
+    frame().OnCommand(32794);  // 隐藏
+    ASSERT_EQ(hiddenEntityGuids(), members);
+    frame().OnCommand(32797);  // 临时全显 on
+    ASSERT_TRUE(view().temporaryShowAll());
+    ASSERT_TRUE(hiddenEntityGuids().empty());
+
+    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(view().temporaryShowAll());
+    EXPECT_TRUE(hiddenEntityGuids().empty()) << "still shown on screen";
+    frame().OnCommand(32797);  // 临时全显 off hides them again
+    EXPECT_EQ(hiddenEntityGuids(), members);
+
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+    EXPECT_EQ(hiddenEntityGuids(), members);
 }
 
 // ---------------------------------------------------------------- menus and panes
