@@ -15,13 +15,15 @@
 //         with the nesting-level flood of CGAL's own examples (faces whose
 //         level is odd are inside the outline and outside every hole) and
 //         counting its faces.
-// Both sides are timed the same way on the same input, in turns: which side
-// goes first alternates from run to run, so neither always meets the memory
-// the other has just given back. The counters give each side's seconds, the
+// Both sides are timed the same way on the same input, in turns: each case
+// runs twice, once with each side first, so that neither always meets the
+// memory and caches the other has just left (with one run a case, the order
+// was fixed for each case by its place in the list). The counters give each
+// side's seconds (means of the two runs), the
 // ratio of the wall times ("ours_over_cgal") and of the thread CPU times
 // ("cpu_ours_over_cgal": on a busy machine the wall time also counts waits for
 // a processor), the peak heap of each (bytes taken through operator new above what
-// was in use before it) and their ratio, with both triangle counts (CGAL's in
+// was in use before it, the larger of the two runs) and their ratio, with both triangle counts (CGAL's in
 // the domain) so that the results can be seen to agree. Points that come
 // closer than 0.03 in plan to an earlier one are left out of the input, since
 // our triangulator merges points within its tolerance (0.01) and CGAL does
@@ -38,6 +40,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -290,14 +293,14 @@ void BM_DelaunayRatio(benchmark::State& state) {
     auto runOurs = [&] {
         const auto t0 = Clock::now();
         const double c0 = mesh_bench::ThreadCpuSeconds();
-        oursPeak = peakHeapOf([&] { oursCount = ourTriangulation(in); });
+        oursPeak = std::max(oursPeak, peakHeapOf([&] { oursCount = ourTriangulation(in); }));
         oursCpu += mesh_bench::ThreadCpuSeconds() - c0;
         ours += std::chrono::duration<double>(Clock::now() - t0).count();
     };
     auto runCgal = [&] {
         const auto t0 = Clock::now();
         const double c0 = mesh_bench::ThreadCpuSeconds();
-        cgalPeak = peakHeapOf([&] { cgalCount = cgalTriangulation(in); });
+        cgalPeak = std::max(cgalPeak, peakHeapOf([&] { cgalCount = cgalTriangulation(in); }));
         cgalCpu += mesh_bench::ThreadCpuSeconds() - c0;
         cgal += std::chrono::duration<double>(Clock::now() - t0).count();
     };
@@ -329,6 +332,7 @@ void delaunaySizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Delaunay)->Apply(delaunaySizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CgalConstrainedDelaunay)->Apply(delaunaySizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DelaunayRatio)->Apply(delaunaySizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Two runs a case: InTurns puts each side first once.
+BENCHMARK(BM_DelaunayRatio)->Apply(delaunaySizes)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
