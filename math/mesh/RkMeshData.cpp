@@ -1258,13 +1258,18 @@ namespace {
 // creation order), each edge once, taken from the first triangle in its places. The edges are put in the
 // set's order first: by their ends' creation numbers (the ends are in record order, and the vertices of
 // one store have distinct numbers), counted per lower end and sorted per lower end by the upper one.
+// At most edgesHeld edges are gathered (the edge records the store holds).
 template <class ForEachTri>
-void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, ForEachTri forEachTri) {
+void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, size_t edgesHeld, ForEachTri forEachTri) {
     // Each edge with its ends' numbers (lower, upper) in one key, read from the edge itself where it keeps
-    // them (kUnread where it does not: the ends are read below).
+    // them (kUnread where it does not: the ends are read below). Both lists are had at their full length
+    // at once: grown as they fill, they would be copied again and again (millions of edges at 10^6
+    // points) and the larger copies would land on fresh pages.
     constexpr uint64_t kUnread = ~uint64_t{0};
     std::vector<_sEdge*> edges;
     std::vector<uint64_t> ends;
+    edges.reserve(edgesHeld);
+    ends.reserve(edgesHeld);
     size_t unread = 0;
     forEachTri([&](_sTri const* t) {
         for (_sEdge* e : t->pEdge) {
@@ -1409,7 +1414,8 @@ void CRkMeshData::SettleSets() {
     };
     try {
         // Sorted input goes in at the end of each set, in constant time.
-        FillEdgeSet(setEdge, NextSerial(), forEachTri);
+        // The edges gathered are edge records the store holds, at most three for each triangle.
+        FillEdgeSet(setEdge, NextSerial(), std::min(poolEdge.LiveCount(), 3 * m_deferredTriCount), forEachTri);
         // The table's blocks are given back as the triangles pass into the set, so that the table is not
         // held beside all of the set's nodes. A triangle leaves the table once the set holds it.
         while (!m_deferredTris.empty()) {
