@@ -88,7 +88,12 @@ bool CRKVNViewKernelGs::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     // The input reaches the kernel's queue first, so that the frame the
     // window message draws handles it.
-    if (mKernel) platform::ui::feedOsgEvent(*event, *mKernel->getEventQueue(), height());
+    // The kernel draws into the native window, in device pixels.
+    if (mKernel) {
+        const double scale = devicePixelRatioF();
+        platform::ui::feedOsgEvent(*event, *mKernel->getEventQueue(), platform::ui::devicePixels(height(), scale),
+                                   scale);
+    }
     for (const platform::ui::TranslatedMessage& message : platform::ui::windowMessagesOf(*event, *this))
         WindowProc(message.message, message.wParam, message.lParam);
     return handled;

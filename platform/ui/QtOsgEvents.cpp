@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <utility>
 
 namespace platform::ui {
@@ -67,11 +68,11 @@ unsigned osgButtonOf(Qt::MouseButton button) {
 }
 
 // The scene's y of a Qt y in a window of the height: from the bottom edge up.
-float sceneY(double qtY, int windowHeight) { return float(windowHeight - qtY); }
+float sceneY(double qtY, int windowHeight, double scale) { return float(windowHeight - qtY * scale); }
 
-bool feedMouse(const QMouseEvent& event, osgGA::EventQueue& queue, int windowHeight) {
-    const float x = float(event.position().x());
-    const float y = sceneY(event.position().y(), windowHeight);
+bool feedMouse(const QMouseEvent& event, osgGA::EventQueue& queue, int windowHeight, double scale) {
+    const float x = float(event.position().x() * scale);
+    const float y = sceneY(event.position().y(), windowHeight, scale);
     if (event.type() == QEvent::MouseMove) return queue.mouseMotion(x, y) != nullptr;
     const unsigned button = osgButtonOf(event.button());
     if (button == 0) return false;
@@ -144,11 +145,14 @@ int osgUnmodifiedKeyOf(const QKeyEvent& event) {
     return osgKeyOf(event);
 }
 
+int devicePixels(int qtPixels, double scale) { return int(std::lround(qtPixels * scale)); }
+
 bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue) {
     return feedOsgEvent(event, queue, queue.getCurrentEventState()->getWindowHeight());
 }
 
-bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue, int windowHeight) {
+bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue, int windowHeight, double scale) {
+    if (!(scale > 0.0)) scale = 1.0;
     osgGA::GUIEventAdapter& state = *queue.getCurrentEventState();
     state.setMouseYOrientation(Event::Y_INCREASING_UPWARDS);
     if (isInputEvent(event))
@@ -156,7 +160,8 @@ bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue, int windowHeigh
     switch (event.type()) {
     case QEvent::Resize: {
         const QSize size = static_cast<const QResizeEvent&>(event).size();
-        return queue.windowResize(0, 0, size.width(), size.height()) != nullptr;
+        return queue.windowResize(0, 0, devicePixels(size.width(), scale), devicePixels(size.height(), scale)) !=
+               nullptr;
     }
     case QEvent::Close:
         return queue.closeWindow() != nullptr;
@@ -167,14 +172,14 @@ bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue, int windowHeigh
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-        return feedMouse(static_cast<const QMouseEvent&>(event), queue, windowHeight);
+        return feedMouse(static_cast<const QMouseEvent&>(event), queue, windowHeight, scale);
     case QEvent::Wheel: {
         const auto& wheel = static_cast<const QWheelEvent&>(event);
         const int delta = wheel.angleDelta().y();
         if (delta == 0) return false;
         // The step happens where the pointer is, also when no motion came before.
-        state.setX(float(wheel.position().x()));
-        state.setY(sceneY(wheel.position().y(), windowHeight));
+        state.setX(float(wheel.position().x() * scale));
+        state.setY(sceneY(wheel.position().y(), windowHeight, scale));
         return queue.mouseScroll(delta > 0 ? Event::SCROLL_UP : Event::SCROLL_DOWN) != nullptr;
     }
     default:

@@ -42,11 +42,19 @@ PLATFORM_UI_API int osgUnmodifiedKeyOf(const QKeyEvent& event);
 // releases and double clicks with buttons 1 left, 2 middle, 3 right, wheel
 // steps up and down, key presses and releases, window resizes and the
 // close request), with the event's modifier mask set on the queue's current
-// state first. `windowHeight` is the height in pixels of the window the
-// event belongs to, which turns Qt's y into the scene's. Answers true when
-// an event was queued.
-PLATFORM_UI_API bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue, int windowHeight);
-// As above, with the window height of the queue's last resize event.
+// state first. `scale` is the window's device pixels per Qt pixel (its
+// device pixel ratio): the scene library draws into the native window, whose
+// pixels are the device's, while Qt gives positions and sizes in its own
+// scaled pixels; they are multiplied by it. `windowHeight` is the height in
+// device pixels of the window the event belongs to, which turns Qt's y into
+// the scene's. Answers true when an event was queued.
+PLATFORM_UI_API bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue, int windowHeight, double scale = 1.0);
+// Qt pixels as device pixels at `scale` device pixels per Qt pixel, rounded
+// as the native window's size is.
+PLATFORM_UI_API int devicePixels(int qtPixels, double scale);
+
+// As above at one device pixel per Qt pixel, with the window height of the
+// queue's last resize event.
 PLATFORM_UI_API bool feedOsgEvent(const QEvent& event, osgGA::EventQueue& queue);
 
 }  // namespace platform::ui

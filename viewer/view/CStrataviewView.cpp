@@ -74,7 +74,11 @@ void CStrataviewView::ResizeGraphicsWindow() {
     // The cameras on the window's context take the new size; the rendering
     // thread, when one runs, waits meanwhile.
     device->stopRendering();
-    device->graphicsContext()->resized(0, 0, width(), height());
+    // The context draws into the native window, whose size is in device
+    // pixels: Qt's size times the device pixel ratio.
+    const double scale = devicePixelRatioF();
+    device->graphicsContext()->resized(0, 0, platform::ui::devicePixels(width(), scale),
+                                       platform::ui::devicePixels(height(), scale));
     device->resumeRendering();
 }
 
@@ -89,7 +93,10 @@ bool CStrataviewView::event(QEvent* event) {
     if (event->type() == QEvent::Resize) ResizeGraphicsWindow();
     // The input goes to the graphics view's queue first, so that the frame
     // the window message draws handles it.
-    if (osgGA::EventQueue* queue = graphicsEventQueue()) platform::ui::feedOsgEvent(*event, *queue, height());
+    if (osgGA::EventQueue* queue = graphicsEventQueue()) {
+        const double scale = devicePixelRatioF();
+        platform::ui::feedOsgEvent(*event, *queue, platform::ui::devicePixels(height(), scale), scale);
+    }
     void* window = windowHandle();
     for (const platform::ui::TranslatedMessage& message : platform::ui::windowMessagesOf(*event, *this))
         handleWindowingProc(window, message.message);

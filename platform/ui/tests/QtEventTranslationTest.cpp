@@ -205,4 +205,34 @@ TEST_F(QtEventTranslationTest, PointerPositionsReachTheSceneWithYGrowingUpwardsF
     }
 }
 
+// On a screen that Qt scales, positions and sizes reach the scene in the
+// native window's device pixels: Qt's times the scale.
+TEST_F(QtEventTranslationTest, OnAScaledScreenPositionsAndSizesAreInDevicePixels) {
+    // A window 400 x 300 of Qt's pixels at 1.5 device pixels each: 600 x 450.
+    osg::ref_ptr<osgGA::EventQueue> queue = new osgGA::EventQueue();
+    QResizeEvent resize(QSize(400, 300), QSize(10, 10));
+    ASSERT_TRUE(feedOsgEvent(resize, *queue, devicePixels(300, 1.5), 1.5));
+    auto press = mouseEvent(QEvent::MouseButtonPress, QPointF(100, 50), Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(feedOsgEvent(*press, *queue, devicePixels(300, 1.5), 1.5));
+    QWheelEvent wheel(QPointF(400, 300), QPointF(400, 300), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    ASSERT_TRUE(feedOsgEvent(wheel, *queue, devicePixels(300, 1.5), 1.5));
+    osgGA::EventQueue::Events events;
+    queue->takeEvents(events);
+    ASSERT_EQ(events.size(), 3u);
+    const Osg* resized = events.front()->asGUIEventAdapter();
+    EXPECT_EQ(resized->getWindowWidth(), 600);
+    EXPECT_EQ(resized->getWindowHeight(), 450);
+    events.pop_front();
+    const Osg* pressed = events.front()->asGUIEventAdapter();
+    EXPECT_FLOAT_EQ(pressed->getX(), 150.0f);
+    EXPECT_FLOAT_EQ(pressed->getY(), 375.0f);
+    EXPECT_NEAR(pressed->getYnormalized(), 2.0 * 375.0 / 450.0 - 1.0, 0.01);
+    events.pop_front();
+    const Osg* wheeled = events.front()->asGUIEventAdapter();
+    EXPECT_FLOAT_EQ(wheeled->getX(), 600.0f);
+    EXPECT_FLOAT_EQ(wheeled->getY(), 0.0f);
+    EXPECT_EQ(devicePixels(401, 1.5), 602) << "rounded as the native window's size";
+}
+
 }  // namespace

@@ -225,8 +225,10 @@ RkDbExtents InteractionTest::extentsOf(const DbObjectId& id) {
 
 QPointF InteractionTest::widgetPoint(const osg::Vec3d& world) {
     const osg::Vec3d window = worldToWindow(*kernel().getCamera(), world);
-    // The scene counts y from the window's bottom edge up, Qt from its top down.
-    return QPointF(window.x(), view().height() - window.y());
+    // The scene counts device pixels from the window's bottom edge up, Qt its
+    // own scaled pixels from the top down.
+    const double scale = view().devicePixelRatioF();
+    return QPointF(window.x() / scale, view().height() - window.y() / scale);
 }
 
 QRectF InteractionTest::widgetRect(const RkDbExtents& extents) {
@@ -242,7 +244,8 @@ QRectF InteractionTest::widgetRect(const RkDbExtents& extents) {
 osg::Vec3d InteractionTest::worldAt(const QPointF& pixel, const osg::Vec3d& reference) {
     const osg::Camera& camera = *kernel().getCamera();
     const double depth = worldToWindow(camera, reference).z();
-    return windowToWorld(camera, osg::Vec3d(pixel.x(), view().height() - pixel.y(), depth));
+    const double scale = view().devicePixelRatioF();
+    return windowToWorld(camera, osg::Vec3d(pixel.x() * scale, (view().height() - pixel.y()) * scale, depth));
 }
 
 osg::Vec3d InteractionTest::eye() {

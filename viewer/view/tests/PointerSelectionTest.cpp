@@ -15,6 +15,7 @@
 #include "graphics/handlers/CHandleStatusControl.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/QtOsgEvents.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <osg/Geometry>
@@ -38,6 +39,32 @@ protected:
         ASSERT_EQ(selectedNames(), (Names{L"钻孔ZK5", L"钻孔ZK2"}));
     }
 };
+
+// The scene draws into the view's native window, whose pixels are the
+// screen's: on a scaled screen it must still fill the whole view, before and
+// after the window is resized.
+TEST_F(PointerSelection, TheSceneFillsTheViewAtTheScreensScale) {
+    const auto expectFilled = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const double scale = view().devicePixelRatioF();
+        const osg::Viewport* viewport = kernel().getCamera()->getViewport();
+        ASSERT_NE(viewport, nullptr);
+        EXPECT_EQ(int(viewport->x()), 0);
+        EXPECT_EQ(int(viewport->y()), 0);
+        EXPECT_EQ(int(viewport->width()), platform::ui::devicePixels(view().width(), scale));
+        EXPECT_EQ(int(viewport->height()), platform::ui::devicePixels(view().height(), scale));
+    };
+    expectFilled("opened");
+    const QSize before = view().size();
+    frame().resize(frame().width() - 120, frame().height() - 90);
+    ASSERT_TRUE(waitFor([&] { return view().size() != before; }));
+    expectFilled("resized");
+    // A click still picks what shows under the pointer.
+    lookFrom(kLookFromTop);
+    run(kPickMode);
+    click(pixelOf({0, 15, 1.5}));
+    EXPECT_EQ(selectedNames(), (Names{L"钻孔ZK5"}));
+}
 
 TEST_F(PointerSelection, AClickPicksTheEntityUnderThePointerFromAboveFromTheFrontAndObliquely) {
     run(kPickMode);
