@@ -146,20 +146,18 @@ void HvDbSymbolTable::placeIds() {
     mIdsPlaced = true;
 }
 
-int32_t HvDbSymbolTable::findIndexById(int32_t id) {
+int32_t HvDbSymbolTable::findPlacedIndex(int32_t id) {
     const int32_t count = mRecords.length();
-    if (count >= kPlacedRecords) {
-        if (mPlacedVersion != mRecordsVersion) placeIds();
-        if (mIdsPlaced) {
-            const auto mask = static_cast<uint32_t>(mIdPlaces.size() - 1);
-            for (uint32_t slot = idSlot(id, mask); mIdPlaces[slot].index >= 0; slot = (slot + 1) & mask) {
-                const IdPlace& place = mIdPlaces[slot];
-                // On a list whose ids rise the search finds the one record
-                // with the id; the record is asked again, so that an answer
-                // is never a record that no longer has it.
-                if (place.id == id && place.index < count && mRecords[place.index]->objectId().asIntId() == id) {
-                    return place.index;
-                }
+    if (mPlacedVersion != mRecordsVersion) placeIds();
+    if (mIdsPlaced) {
+        const auto mask = static_cast<uint32_t>(mIdPlaces.size() - 1);
+        for (uint32_t slot = idSlot(id, mask); mIdPlaces[slot].index >= 0; slot = (slot + 1) & mask) {
+            const IdPlace& place = mIdPlaces[slot];
+            // On a list whose ids rise the search finds the one record with
+            // the id; the record is asked again, so that an answer is never a
+            // record that no longer has it.
+            if (place.id == id && place.index < count && mRecords[place.index]->objectId().asIntId() == id) {
+                return place.index;
             }
         }
     }
@@ -172,9 +170,11 @@ Vand::ErrorStatus HvDbSymbolTable::relevance(DbObjectId& id) {
     if (mRecords.isEmpty()) return Vand::eNothingToDo;
     // Every entity read looks its layer, material and owner up here. The list
     // holds no null record (see mRecords), so it is searched where it is,
-    // without a pass over it for empty places at every lookup: a geological
-    // model has hundreds of layers.
-    const int32_t index = findIndexById(id.asIntId());
+    // without a pass over it for empty places at every lookup; a long list
+    // (a geological model has hundreds of layers) is looked up in mIdPlaces.
+    const int32_t count = mRecords.length();
+    const int32_t index = count >= kPlacedRecords ? findPlacedIndex(id.asIntId())
+                                                  : hvdbFindIndexById(mRecords, 0, count - 1, id.asIntId());
     if (index < 0) return Vand::eRelevanceNotFound;
     id = mRecords[index]->objectId();
     return Vand::eRelevanceReplaced;

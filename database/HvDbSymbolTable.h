@@ -68,8 +68,9 @@ protected:
 
 private:
     // The place in mRecords of the record with `id`, as the binary search over
-    // the list answers it; -1 when there is none.
-    int32_t findIndexById(int32_t id);
+    // the list answers it (-1 when there is none), for a list of at least
+    // kPlacedRecords records.
+    int32_t findPlacedIndex(int32_t id);
     // Makes mIdPlaces for the list as it is now.
     void placeIds();
     // The list changed: the places are made again when next looked at.
