@@ -393,15 +393,19 @@ Vand::ErrorStatus HvDbDatahttp::relevance() {
     // The block table is held open for read while the entities look their owners up in it.
     HvDbBlockTable* blocks = nullptr;
     if (mDatabase->getBlockTable(blocks, KtDb::kForRead) != Vand::eOk) blocks = nullptr;
-    KtArray<RkDbEntity*> bound(length());
-    for (int32_t i = 0; i < length(); ++i) {
-        hvdbPrefetchObjectsAhead(i, length(), [this](int32_t k) { return at(k); });
+    // The entities bound stay in the list, in their order, each moved down
+    // over the places of the ones dropped before it: no second list of
+    // hundreds of thousands of places is made, in memory new to the read,
+    // and copied back.
+    const int32_t count = length();
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        hvdbPrefetchObjectsAhead(i, count, [this](int32_t k) { return at(k); });
         RkDbEntity* entity = at(i);
-        if (entity && db.takeReadEntity(entity)) bound.append(entity);
+        if (entity && db.takeReadEntity(entity)) setAt(kept++, entity);
     }
     if (blocks) blocks->close();
-    removeAll();
-    append(bound);
+    setLength(kept);
     return isEmpty() ? Vand::eInvalidInput : Vand::eOk;
 }
 

@@ -90,6 +90,7 @@ Vand::ErrorStatus HvDbSymbolTable::add(HvDbSymbolTableRecord* record) {
         db->ImpDatabase()->recordAppended(record);
     }
     mRecords.append(record);
+    recordsChanged();
     return Vand::eOk;
 }
 
@@ -109,9 +110,59 @@ Vand::ErrorStatus HvDbSymbolTable::newIterator(HvDbSymbolTableIterator*& iterato
     return static_cast<Vand::ErrorStatus>(1);
 }
 
-void HvDbSymbolTable::ClearArrayNoFree() { mRecords.removeAll(); }
+void HvDbSymbolTable::ClearArrayNoFree() {
+    mRecords.removeAll();
+    recordsChanged();
+}
 
 Vand::ErrorStatus HvDbSymbolTable::relevance() { return Vand::eOk; }
+
+namespace {
+
+uint32_t idSlot(int32_t id, uint32_t mask) { return (static_cast<uint32_t>(id) * 2654435761u) & mask; }
+
+}  // namespace
+
+void HvDbSymbolTable::placeIds() {
+    mPlacedVersion = mRecordsVersion;
+    mIdsPlaced = false;
+    const int32_t count = mRecords.length();
+    for (int32_t i = 1; i < count; ++i) {
+        if (mRecords[i]->objectId().asIntId() <= mRecords[i - 1]->objectId().asIntId()) {
+            mIdPlaces.clear();
+            return;
+        }
+    }
+    size_t size = 1;
+    while (size < 2 * static_cast<size_t>(count)) size *= 2;
+    mIdPlaces.assign(size, IdPlace());
+    const auto mask = static_cast<uint32_t>(size - 1);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t id = mRecords[i]->objectId().asIntId();
+        uint32_t slot = idSlot(id, mask);
+        while (mIdPlaces[slot].index >= 0) slot = (slot + 1) & mask;
+        mIdPlaces[slot] = IdPlace{id, i};
+    }
+    mIdsPlaced = true;
+}
+
+int32_t HvDbSymbolTable::findPlacedIndex(int32_t id) {
+    const int32_t count = mRecords.length();
+    if (mPlacedVersion != mRecordsVersion) placeIds();
+    if (mIdsPlaced) {
+        const auto mask = static_cast<uint32_t>(mIdPlaces.size() - 1);
+        for (uint32_t slot = idSlot(id, mask); mIdPlaces[slot].index >= 0; slot = (slot + 1) & mask) {
+            const IdPlace& place = mIdPlaces[slot];
+            // On a list whose ids rise the search finds the one record with
+            // the id; the record is asked again, so that an answer is never a
+            // record that no longer has it.
+            if (place.id == id && place.index < count && mRecords[place.index]->objectId().asIntId() == id) {
+                return place.index;
+            }
+        }
+    }
+    return hvdbFindIndexById(mRecords, 0, count - 1, id);
+}
 
 Vand::ErrorStatus HvDbSymbolTable::relevance(DbObjectId& id) {
     if (!id.isPtNULL()) return Vand::eNothingToDo;
@@ -119,9 +170,11 @@ Vand::ErrorStatus HvDbSymbolTable::relevance(DbObjectId& id) {
     if (mRecords.isEmpty()) return Vand::eNothingToDo;
     // Every entity read looks its layer, material and owner up here. The list
     // holds no null record (see mRecords), so it is searched where it is,
-    // without a pass over it for empty places at every lookup: a geological
-    // model has hundreds of layers.
-    const int32_t index = hvdbFindIndexById(mRecords, 0, mRecords.length() - 1, id.asIntId());
+    // without a pass over it for empty places at every lookup; a long list
+    // (a geological model has hundreds of layers) is looked up in mIdPlaces.
+    const int32_t count = mRecords.length();
+    const int32_t index = count >= kPlacedRecords ? findPlacedIndex(id.asIntId())
+                                                  : hvdbFindIndexById(mRecords, 0, count - 1, id.asIntId());
     if (index < 0) return Vand::eRelevanceNotFound;
     id = mRecords[index]->objectId();
     return Vand::eRelevanceReplaced;
@@ -177,6 +230,7 @@ Vand::ErrorStatus HvDbSymbolTable::fileInFields(RkDbFiler* filer) {
             break;
         }
         mRecords.append(record);
+        recordsChanged();
         if (db) db->ImpDatabase()->recordAppended(record);
     }
     return filer->filerStatus();

@@ -4,6 +4,9 @@
 #include "database/HvDbSymbolTableRecord.h"
 #include "database/RkDbObject.h"
 
+#include <cstdint>
+#include <vector>
+
 // The base of the four symbol tables: an ordered list of owned records, found
 // by name (ASCII letters without regard to case) or by id. Records are never
 // removed; an erased record stays in the list.
@@ -64,8 +67,38 @@ protected:
     HvDbSymbolTable() = default;
 
 private:
+    // The place in mRecords of the record with `id`, as the binary search over
+    // the list answers it (-1 when there is none), for a list of at least
+    // kPlacedRecords records.
+    int32_t findPlacedIndex(int32_t id);
+    // Makes mIdPlaces for the list as it is now.
+    void placeIds();
+    // The list changed: the places are made again when next looked at.
+    void recordsChanged() { ++mRecordsVersion; }
+
+    // Lists shorter than this are searched, not looked up in mIdPlaces.
+    static constexpr int32_t kPlacedRecords = 16;
+    // One entry of mIdPlaces: a record's id and its place in mRecords (-1: none).
+    struct IdPlace {
+        int32_t id = 0;
+        int32_t index = -1;
+    };
+
     // Only add, fileInFields and ClearArrayNoFree change the list, and none of
     // them puts a null record in it.
     KtArray<HvDbSymbolTableRecord*> mRecords{0, 8};
     bool mSaveAll = false;
+    // Every entity read looks its layer up by id among hundreds of layers:
+    // a table of where each id lies (open addressing, a power of two of
+    // entries, at least twice as many as records) answers that without the
+    // search's many steps, each a guess the processor often gets wrong. It is
+    // made only for a list whose ids rise from record to record, on which it
+    // answers what the search answers; another list is searched as before.
+    // Not safe for use from several threads at once, as the table's other
+    // calls are not.
+    std::vector<IdPlace> mIdPlaces;
+    uint64_t mRecordsVersion = 0;
+    // The version of the list that mIdPlaces was made for, and whether it may be used.
+    uint64_t mPlacedVersion = UINT64_MAX;
+    bool mIdsPlaced = false;
 };

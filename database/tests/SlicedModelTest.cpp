@@ -104,6 +104,60 @@ TEST_F(SlicedModelTest, NewObjectHasItsDefaults) {
     EXPECT_EQ(model.ReadIndexFile((mModel / "missing.hvb").wstring().c_str()), Vand::eInvalidInput);
 }
 
+// Binding the entities of a model read in slices: those whose owner is a
+// block record of the database join it and stay in the list, in their order;
+// the others (no owner, an owner that is not there, a layer) are counted as
+// dropped and freed, and empty places leave the list.
+TEST_F(SlicedModelTest, BindingKeepsTheBoundEntitiesInTheirOrder) {
+    const int living = TestModelEntity::sLiving;
+    {
+        HvDbDatabase db;
+        HvDbBlockTable* blocks = nullptr;
+        HvDbBlockTableRecord* space = nullptr;
+        ASSERT_EQ(db.getBlockTable(blocks, KtDb::kForRead), Vand::eOk);
+        ASSERT_EQ(blocks->getAt(L"*Model3D", space, KtDb::kForRead), Vand::eOk);
+        const int32_t spaceId = space->objectId().asIntId();
+        const int32_t layerId = db.clayer().asIntId();
+        struct Entry {
+            int32_t value;
+            int32_t owner;  // 0: none; -1: an empty place
+        };
+        const Entry entries[] = {{1, 0},        {2, spaceId}, {0, -1},      {3, spaceId}, {4, 9999},
+                                 {5, layerId},  {6, spaceId}, {7, spaceId}, {8, 0},       {0, -1}};
+        HvDbDatahttp model;
+        model.SetOperDatabase(&db);
+        int32_t nextId = 500;
+        for (const Entry& entry : entries) {
+            if (entry.owner < 0) {
+                model.append(nullptr);
+                continue;
+            }
+            // As a slice leaves it: its own id and its owner's, not yet bound.
+            auto* entity = new TestModelEntity(entry.value, RkGePoint());
+            DbStub stub;
+            stub.mId = nextId++;
+            stub.mObject = entity;
+            entity->objectId(&stub);
+            if (entry.owner > 0) entity->ImpObject()->mOwnerId.setFromIntId(entry.owner);
+            model.append(entity);
+        }
+        ASSERT_EQ(model.relevance(), Vand::eOk);
+        std::vector<int32_t> listed;
+        for (int32_t i = 0; i < model.length(); ++i) listed.push_back(static_cast<TestModelEntity*>(model[i])->mValue);
+        EXPECT_EQ(listed, (std::vector<int32_t>{2, 3, 6, 7}));
+        std::vector<int32_t> joined;
+        for (int32_t i = 0; i < space->entities().length(); ++i) {
+            joined.push_back(static_cast<TestModelEntity*>(space->entities()[i])->mValue);
+        }
+        EXPECT_EQ(joined, listed);
+        EXPECT_EQ(db.lastReadReport().droppedEntities, (std::map<std::wstring, int32_t>{{L"TestModelEntity", 4}}));
+        EXPECT_EQ(TestModelEntity::sLiving, living + 4) << "the dropped entities are freed";
+        space->close();
+        blocks->close();
+    }
+    EXPECT_EQ(TestModelEntity::sLiving, living);
+}
+
 TEST_F(SlicedModelTest, SlicesSplitAtTheLimitAndTheIndexListsThemBeforeTheMainFile) {
     struct Case {
         long maximum;

@@ -1,5 +1,6 @@
 #include "MurovantexTestSupport.h"
 
+#include "database/DbIdSearch.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbImpDatabase.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +132,80 @@ TEST_F(SymbolTableTest, RelevanceFindsEveryRecordOfALargeTable) {
         DbObjectId id(missing);
         EXPECT_EQ(mTable.relevance(id), Vand::eRelevanceNotFound) << missing;
         EXPECT_TRUE(id.isPtNULL());
+    }
+}
+
+// A large table looked up by id as it changes: records added after the
+// first lookups, records that came with ids lower than the ones before them
+// (the list's ids no longer rise: the search misses some ids), one with the
+// id of another, the same record listed twice, and the list emptied. At
+// every stage each id answers what the search over the list as it stands
+// answers.
+TEST_F(SymbolTableTest, RelevanceAnswersAsTheSearchWhileTheTableChanges) {
+    std::vector<std::unique_ptr<TestTableRecord>> unlisted;
+    auto addNamed = [this](int count) {
+        for (int i = 0; i < count; ++i) {
+            const std::wstring name = L"n" + std::to_wstring(mTable.records().length());
+            ASSERT_EQ(mTable.add(new TestTableRecord(name.c_str())), Vand::eOk);
+        }
+    };
+    auto addWithId = [this](int32_t id) {
+        auto* record = new TestTableRecord((L"id" + std::to_wstring(id)).c_str());
+        DbStub stub;
+        stub.mId = id;
+        stub.mObject = record;
+        record->objectId(&stub);
+        ASSERT_EQ(mTable.add(record), Vand::eOk);
+    };
+    struct Stage {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Stage stages[] = {
+        {"forty records with rising ids", [&] {
+             // Ids below theirs stay unused, for records that come with one.
+             for (int i = 0; i < 60; ++i) mDb.incIdCount();
+             addNamed(40);
+         }},
+        {"ten more after the first lookups", [&] { addNamed(10); }},
+        // The search over the list now starts among these and misses the records before them.
+        {"more records with ids below the others", [&] {
+             for (int32_t id = 2; id < 62; ++id) addWithId(id);
+         }},
+        {"records with rising ids after them", [&] { addNamed(20); }},
+        {"a record with the id of one before it", [&] { addWithId(mTable.records()[10]->objectId().asIntId()); }},
+        {"a record listed twice", [&] { mTable.add(mTable.records()[3]); }},
+        {"the list emptied", [&] {
+             for (int32_t i = 0; i < mTable.records().length(); ++i) {
+                 auto* record = static_cast<TestTableRecord*>(mTable.records()[i]);
+                 bool known = false;
+                 for (const auto& kept : unlisted) known = known || kept.get() == record;
+                 if (!known) unlisted.emplace_back(record);
+             }
+             mTable.ClearArrayNoFree();
+         }},
+        {"records again", [&] { addNamed(30); }},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.what);
+        stage.change();
+        const KtArray<HvDbSymbolTableRecord*>& records = mTable.records();
+        for (int32_t sought = 1; sought < 200; ++sought) {
+            DbObjectId id(sought);
+            const Vand::ErrorStatus status = mTable.relevance(id);
+            if (records.isEmpty()) {
+                EXPECT_EQ(status, Vand::eNothingToDo) << sought;
+                continue;
+            }
+            const int32_t expected = hvdbFindIndexById(records, 0, records.length() - 1, sought);
+            if (expected < 0) {
+                EXPECT_EQ(status, Vand::eRelevanceNotFound) << sought;
+                EXPECT_TRUE(id.isPtNULL()) << sought;
+            } else {
+                EXPECT_EQ(status, Vand::eRelevanceReplaced) << sought;
+                EXPECT_EQ(id.object(), records[expected]) << sought;
+            }
+        }
     }
 }
 
