@@ -1,5 +1,6 @@
 #include "graphics/gs_osg/SceneFileGate.h"
 
+#include "graphics/gs_osg/ImageBytesCheck.h"
 #include "graphics/gs_osg/Scene3dsCheck.h"
 
 #include "database/KtLogger.h"
@@ -255,6 +256,13 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
     if (!bytes) return nullptr;
     osgDB::ReaderWriter* reader = readerWriterFor(FileKind::kImage, name);
     if (!reader) return nullptr;
+    // The picture readers decode in this process and trust the sizes and
+    // offsets they read: they get only bytes whose structure passed the check.
+    std::string damage;
+    if (!checkImageBytes(extensionOf(name), std::string_view(reinterpret_cast<const char*>(bytes), length), &damage)) {
+        logRefusal(("picture damaged: " + damage).c_str(), name);
+        return nullptr;
+    }
     std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
     stream.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(length));
     osgDB::ReaderWriter::ReadResult result = readOutside(

@@ -68,7 +68,8 @@ VISTACORE_API osgDB::ReaderWriter* readerWriterFor(FileKind kind, std::string_vi
 VISTACORE_API bool readProjectFile(FileKind kind, std::string_view path, std::string& bytes);
 
 // The picture decoded from image bytes by the reader of `name`'s extension;
-// null when refused or undecodable. The image's file name is `name`.
+// null when refused, when the bytes fail checkImageBytes (logged with the
+// damage found) or are undecodable. The image's file name is `name`.
 VISTACORE_API osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t length,
                                                    std::string_view name);
 // The picture of an image file (its file name is `path`); null when refused,
