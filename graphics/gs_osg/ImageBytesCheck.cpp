@@ -348,7 +348,8 @@ bool checkDds(std::string_view bytes, std::string* reason) {
     const uint32_t caps2 = cursor.le32();
     cursor.skip(12);
     if (!cursor.ok() || headerSize != 124 || formatSize != 32) return fail(reason, "DDS header damaged");
-    const uint32_t depth = (flags & 0x800000u) != 0 && (caps2 & 0x200000u) != 0 ? std::max<uint32_t>(depthField, 1) : 1;
+    // The reader takes the depth when either the flags or the capabilities announce one.
+    const uint32_t depth = (flags & 0x800000u) != 0 || (caps2 & 0x200000u) != 0 ? std::max<uint32_t>(depthField, 1) : 1;
     if (!sizeAllowed(width, height, depth)) return fail(reason, "DDS picture size out of range");
     uint32_t longest = std::max({width, height, depth});
     uint32_t levelsAllowed = 1;

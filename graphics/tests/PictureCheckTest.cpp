@@ -213,6 +213,12 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
         // The reader answered a picture of a negative height.
         {"DDS height of 3 556 769 799", "dds", [](std::string& b) { putLe(b, 12, 0xD4000007u, 4); }},
         {"DDS of 123 mipmaps", "dds", [](std::string& b) { putLe(b, 28, 123, 4); }},
+        // The reader asked for 3.2 GB: a depth announced by the flags alone.
+        {"DDS depth of 11 862 016", "dds",
+         [](std::string& b) {
+             putLe(b, 8, 0xDC100Fu, 4);
+             putLe(b, 24, 0xB50000u, 4);
+         }},
         {"DDS cut in its pixels", "dds", [](std::string& b) { b.resize(b.size() - 1); }},
         // The reader never came back from a chunk longer than the file.
         {"PNG chunk longer than the file", "png",
