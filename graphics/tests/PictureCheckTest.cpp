@@ -4,8 +4,10 @@
 // is refused before them; seeded mutations of the sound pictures are decoded
 // safely or refused. The sanitizers watch the readers here.
 #include "graphics/gs_osg/ImageBytesCheck.h"
+#include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/SceneFileGate.h"
 #include "platform/os/tests/FuzzRounds.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <osg/Image>
 #include <osgDB/ReaderWriter>
@@ -251,6 +253,26 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
         EXPECT_FALSE(scenefiles::checkImageBytes(damaged.extension, damaged.bytes, &reason));
         EXPECT_FALSE(reason.empty());
         EXPECT_FALSE(decode(damaged.bytes, damaged.extension).valid());
+    }
+}
+
+TEST(PictureCheck, TheCaptureImageAUserNamesIsReadThroughTheCheck) {
+    const TestFolder folder;
+    const std::vector<Picture> pictures = soundPictures();
+    const Picture& gif = pictureOf(pictures, "gif");
+    writeTestFile(folder / "block.gif", gif.bytes);
+    std::string damaged = gif.bytes;
+    damaged.insert(19, std::string("\x21\xf9\x00", 3));  // the reader followed a null pointer here
+    writeTestFile(folder / "damaged.gif", damaged);
+    writeTestFile(folder / "block.exr", gif.bytes);
+    {
+        const RkVnOsgModelObject model(nullptr, (folder / "block.gif").string());
+        ASSERT_NE(model.captureImage(), nullptr);
+        EXPECT_EQ(model.captureImage()->s(), 1);
+    }
+    for (const char* name : {"damaged.gif", "missing.png", "block.exr"}) {
+        const RkVnOsgModelObject model(nullptr, (folder / name).string());
+        EXPECT_EQ(model.captureImage(), nullptr) << name;
     }
 }
 
