@@ -394,12 +394,14 @@ bool checkDds(std::string_view bytes, std::string* reason) {
 }
 
 // SGI: one run-length row, `length` bytes at `at`, decodes to exactly
-// `width` values and ends with its zero count inside its bytes.
+// `width` values inside its bytes; after them come its zero count or the
+// end of its bytes (some writers leave the zero out).
 bool sgiRowFits(std::string_view bytes, uint32_t at, uint32_t length, uint32_t width, uint32_t bytesPerValue) {
     if (at < 512 || uint64_t{at} + length > bytes.size()) return false;
     ByteCursor cursor(bytes.substr(0, size_t{at} + length), at);
     uint64_t values = 0;
     for (;;) {
+        if (values == width && cursor.left() == 0) return true;
         const uint32_t code = bytesPerValue == 1 ? cursor.u8() : cursor.be16();
         if (!cursor.ok()) return false;
         const uint32_t count = code & 0x7F;

@@ -32,7 +32,7 @@ namespace scenefiles {
 //   count, a mipmap count the size allows and every level inside the bytes;
 // - RGB (SGI): the magic number, 1 or 2 bytes a channel, 1 to 4 channels,
 //   rows inside the bytes, each run-length row decoding to exactly its width
-//   within its bytes;
+//   within its bytes (then its zero count or its end);
 // - TIFF: the byte order mark and 42, the first directory inside the bytes
 //   with the picture's width and length.
 // Otherwise false, with what failed in `reason` (English, for the log).

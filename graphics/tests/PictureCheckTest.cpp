@@ -107,8 +107,9 @@ std::string tgaRunLength(int width, int height) {
 }
 
 // An SGI picture of one-byte values whose rows are run-length coded: each
-// row a literal run of its width, then a zero count.
-std::string sgiRunLength(int width, int height, int channels) {
+// row a literal run of its width, then a zero count unless `zeroEnds` is
+// false (some writers leave it out).
+std::string sgiRunLength(int width, int height, int channels, bool zeroEnds = true) {
     std::string bytes(512, '\0');
     putBe(bytes, 0, 474, 2);
     bytes[2] = 1;  // run-length
@@ -119,7 +120,7 @@ std::string sgiRunLength(int width, int height, int channels) {
     putBe(bytes, 10, static_cast<uint32_t>(channels), 2);
     putBe(bytes, 16, 255, 4);  // largest value
     const int rows = height * channels;
-    const uint32_t rowBytes = static_cast<uint32_t>(width) + 2;
+    const uint32_t rowBytes = static_cast<uint32_t>(width) + (zeroEnds ? 2 : 1);
     std::string tables(static_cast<size_t>(rows) * 8, '\0');
     std::string data;
     for (int row = 0; row < rows; ++row) {
@@ -127,7 +128,7 @@ std::string sgiRunLength(int width, int height, int channels) {
         putBe(tables, static_cast<size_t>(rows + row) * 4, rowBytes, 4);
         data += static_cast<char>(0x80 | width);
         for (int x = 0; x < width; ++x) data += static_cast<char>(row * 11 + x * 3);
-        data += '\0';
+        if (zeroEnds) data += '\0';
     }
     return bytes + tables + data;
 }
@@ -156,9 +157,21 @@ std::vector<Picture> soundPictures() {
     }
     pictures.push_back({"tga", tgaRunLength(9, 5), 9, 5});
     pictures.push_back({"rgb", sgiRunLength(10, 6, 3), 10, 6});
+    pictures.push_back({"rgb", sgiRunLength(8, 3, 1, false), 8, 3});
     pictures.push_back({"gif", gifOnePixel(true), 1, 1});
     pictures.push_back({"gif", gifOnePixel(false), 1, 1});
     return pictures;
+}
+
+// The picture of the kind and size (the run-length TGA and SGI pictures made
+// by hand have sizes of their own).
+const Picture& sizedPicture(const std::vector<Picture>& pictures, const std::string& extension, int width, int height) {
+    for (const Picture& picture : pictures) {
+        if (picture.extension == extension && picture.width == width && picture.height == height) return picture;
+    }
+    static const Picture none;
+    ADD_FAILURE() << "no " << width << " by " << height << " " << extension;
+    return none;
 }
 
 const Picture& pictureOf(const std::vector<Picture>& pictures, const std::string& extension) {
@@ -233,7 +246,7 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
              const size_t firstRow = 512 + 18 * 8;
              b[firstRow] = static_cast<char>(0x80 | 12);
          }},
-        {"SGI row without its end", "rgb", [](std::string& b) { b[512 + 18 * 8 + 11] = 0x05; }},
+        {"SGI row going on past its width", "rgb", [](std::string& b) { b[512 + 18 * 8 + 11] = 0x05; }},
         {"SGI row table past the end", "rgb", [](std::string& b) { b.resize(600); }},
         {"TGA packet running past the picture", "tga",
          [](std::string& b) { b[18] = static_cast<char>(0x80 | 0x7F); }},
@@ -244,8 +257,9 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
-        Picture damaged = c.extension == std::string("tga")   ? pictures[pictures.size() - 4]
-                          : c.extension == std::string("rgb") ? pictures[pictures.size() - 3]
+        // The run-length TGA and SGI pictures.
+        Picture damaged = c.extension == std::string("tga")   ? sizedPicture(pictures, "tga", 9, 5)
+                          : c.extension == std::string("rgb") ? sizedPicture(pictures, "rgb", 10, 6)
                                                              : pictureOf(pictures, c.extension);
         ASSERT_EQ(damaged.extension, c.extension);
         c.edit(damaged.bytes);
