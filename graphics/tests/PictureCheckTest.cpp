@@ -315,7 +315,7 @@ std::string mutated(const Picture& picture, std::mt19937& random) {
     return bytes;
 }
 
-TEST(PictureCheck, DamagedPicturesAreDecodedSafelyOrRefused) {
+TEST(PictureFuzz, DamagedPicturesAreDecodedSafelyOrRefused) {
     const std::vector<Picture> pictures = soundPictures();
     std::mt19937 random(20261220u);
     int decoded = 0, refused = 0;

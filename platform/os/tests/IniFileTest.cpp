@@ -213,7 +213,7 @@ void expectReadAndOneValueWritten(const std::filesystem::path& file, const std::
 
 }  // namespace
 
-TEST(IniFile, DamagedFilesReadAsTheyStandAndAWriteChangesOnlyItsValue) {
+TEST(IniFileFuzz, DamagedFilesReadAsTheyStandAndAWriteChangesOnlyItsValue) {
     TestFolder folder;
     const auto file = folder / "damaged.ini";
     using Edit = std::function<void(std::string&)>;
