@@ -221,7 +221,9 @@ bool checkGif(std::string_view bytes, std::string* reason) {
         const uint8_t codeSize = cursor.u8();
         if (!cursor.ok() || codeSize < 2 || codeSize > 8) return fail(reason, "GIF code size out of range");
         if (!skipSubBlocks(cursor)) return fail(reason, "GIF image data runs past the end");
-        ++images;
+        // The reader keeps every image as a frame of the screen's size.
+        if (++images * uint64_t{screenWidth} * screenHeight > kMaxImagePixels)
+            return fail(reason, "GIF frames hold more pixels than a picture may");
     }
 }
 

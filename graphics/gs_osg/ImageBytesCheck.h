@@ -19,10 +19,12 @@ namespace scenefiles {
 // - JPEG: SOI, marker segments inside the bytes, one frame header with
 //   1 to 4 components before the first scan, scans, EOI;
 // - GIF: a known version, colour tables inside the bytes, extensions and
-//   images of whole sub-blocks up to the trailer (graphic control, plain text
-//   and application extensions opening with their header), at least one image, every
-//   image inside the logical screen, with a colour table and a code size of
-//   2 to 8 bits;
+//   images of whole sub-blocks up to the trailer (graphic control, plain
+//   text and application extensions opening with their header), at least
+//   one image, every image inside the logical screen, with a colour table
+//   and a code size of 2 to 8 bits, and the images at most kMaxImagePixels
+//   screen pixels in all (the reader keeps each as a frame of the screen's
+//   size);
 // - BMP: a known header size, one plane, a known depth and compression, the
 //   palette before the pixels and uncompressed rows inside the bytes;
 // - TGA: a known image type and depth, the colour map before the pixels and

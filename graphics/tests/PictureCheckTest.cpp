@@ -221,6 +221,15 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
          [](std::string& b) { b = b.substr(0, 10) + std::string(1, '\0') + b.substr(11, 2) + b.substr(19); }},
         {"GIF image wider than its screen", "gif", [](std::string& b) { putLe(b, 24, 2, 2); }},
         {"GIF cut in its image data", "gif", [](std::string& b) { b.resize(b.size() - 3); }},
+        // The reader kept 16 MB for every one-pixel frame: 5 GB from 7 kB.
+        {"GIF of 300 frames on a 2048-pixel screen", "gif",
+         [](std::string& b) {
+             putLe(b, 6, 2048, 2);
+             putLe(b, 8, 2048, 2);
+             std::string frames;
+             for (int i = 0; i < 300; ++i) frames += b.substr(19, b.size() - 20);
+             b = b.substr(0, 19) + frames + ";";
+         }},
         // The reader asked for gigabytes and wrote past them.
         {"BMP height of 1 946 157 063", "bmp", [](std::string& b) { putLe(b, 22, 0x74000007u, 4); }},
         {"BMP cut in its rows", "bmp", [](std::string& b) { b.resize(b.size() / 2); }},
