@@ -275,6 +275,19 @@ bool checkBmp(std::string_view bytes, std::string* reason) {
     const uint64_t tableEnd = 14 + uint64_t{infoSize} + masks + tableEntries * paletteEntryBytes;
     if (pixelsAt < 14 + uint64_t{infoSize} || pixelsAt > bytes.size() || (bitCount <= 8 && tableEnd > pixelsAt))
         return fail(reason, "BMP pixels overlap the headers or lie past the end");
+    if (compression == 3) {
+        // The reader shifts each colour's mask down to its lowest bit: a mask
+        // with no bit inside the pixel never gets there.
+        ByteCursor masksAt(bytes, 54);
+        const uint32_t red = masksAt.le32();
+        const uint32_t green = masksAt.le32();
+        const uint32_t blue = masksAt.le32();
+        const uint32_t alpha = infoSize >= 56 ? masksAt.le32() : 0;
+        auto fits = [&](uint32_t mask) { return bitCount == 32 || (mask >> bitCount) == 0; };
+        if (!masksAt.ok() || red == 0 || green == 0 || blue == 0 || !fits(red) || !fits(green) || !fits(blue) ||
+            !fits(alpha))
+            return fail(reason, "BMP colour masks empty or wider than a pixel");
+    }
     if (compression == 1 || compression == 2) return true;
     const uint64_t stride = ((static_cast<uint64_t>(width) * bitCount + 31) / 32) * 4;
     if (stride * rows > bytes.size() - pixelsAt) return fail(reason, "BMP rows run past the end");

@@ -26,7 +26,8 @@ namespace scenefiles {
 //   screen pixels in all (the reader keeps each as a frame of the screen's
 //   size);
 // - BMP: a known header size, one plane, a known depth and compression, the
-//   palette before the pixels and uncompressed rows inside the bytes;
+//   palette before the pixels, colour masks (of bit fields) that are not
+//   empty and lie inside a pixel, and uncompressed rows inside the bytes;
 // - TGA: a known image type and depth, the colour map before the pixels and
 //   the pixels (or run-length packets, none running past the picture) inside
 //   the bytes;

@@ -133,6 +133,29 @@ std::string sgiRunLength(int width, int height, int channels, bool zeroEnds = tr
     return bytes + tables + data;
 }
 
+// A 16-bit BMP of bit fields: 5 bits red, 6 green, 5 blue.
+std::string bmpBitFields(int width, int height) {
+    const uint32_t stride = static_cast<uint32_t>((width * 16 + 31) / 32 * 4);
+    const uint32_t pixels = stride * static_cast<uint32_t>(height);
+    std::string bytes(14 + 40 + 12, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    putLe(bytes, 2, static_cast<uint32_t>(bytes.size()) + pixels, 4);
+    putLe(bytes, 10, static_cast<uint32_t>(bytes.size()), 4);
+    putLe(bytes, 14, 40, 4);
+    putLe(bytes, 18, static_cast<uint32_t>(width), 4);
+    putLe(bytes, 22, static_cast<uint32_t>(height), 4);
+    putLe(bytes, 26, 1, 2);
+    putLe(bytes, 28, 16, 2);
+    putLe(bytes, 30, 3, 4);  // bit fields
+    putLe(bytes, 34, pixels, 4);
+    putLe(bytes, 54, 0xF800, 4);
+    putLe(bytes, 58, 0x07E0, 4);
+    putLe(bytes, 62, 0x001F, 4);
+    for (uint32_t i = 0; i < pixels; ++i) bytes += static_cast<char>(i * 7);
+    return bytes;
+}
+
 // The smallest GIF: one pixel, its two colours in the global table or in the image's own.
 std::string gifOnePixel(bool globalTable) {
     const std::string table("\xff\xff\xff\x00\x00\x00", 6);
@@ -158,6 +181,7 @@ std::vector<Picture> soundPictures() {
     pictures.push_back({"tga", tgaRunLength(9, 5), 9, 5});
     pictures.push_back({"rgb", sgiRunLength(10, 6, 3), 10, 6});
     pictures.push_back({"rgb", sgiRunLength(8, 3, 1, false), 8, 3});
+    pictures.push_back({"bmp", bmpBitFields(5, 3), 5, 3});
     pictures.push_back({"gif", gifOnePixel(true), 1, 1});
     pictures.push_back({"gif", gifOnePixel(false), 1, 1});
     return pictures;
@@ -234,6 +258,9 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
         {"BMP height of 1 946 157 063", "bmp", [](std::string& b) { putLe(b, 22, 0x74000007u, 4); }},
         {"BMP cut in its rows", "bmp", [](std::string& b) { b.resize(b.size() / 2); }},
         {"BMP of 0 planes", "bmp", [](std::string& b) { putLe(b, 26, 0, 2); }},
+        // The reader never came back from a colour mask it could not shift down.
+        {"BMP red mask outside its 16 bits", "bmp", [](std::string& b) { putLe(b, 54, 0xFF0000u, 4); }},
+        {"BMP empty green mask", "bmp", [](std::string& b) { putLe(b, 58, 0, 4); }},
         // The reader answered a picture of a negative height.
         {"DDS height of 3 556 769 799", "dds", [](std::string& b) { putLe(b, 12, 0xD4000007u, 4); }},
         {"DDS of 123 mipmaps", "dds", [](std::string& b) { putLe(b, 28, 123, 4); }},
@@ -266,10 +293,12 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
-        // The run-length TGA and SGI pictures.
+        // The run-length TGA and SGI pictures, the BMP of bit fields.
+        const bool masks = std::string(c.damage).find("mask") != std::string::npos;
         Picture damaged = c.extension == std::string("tga")   ? sizedPicture(pictures, "tga", 9, 5)
                           : c.extension == std::string("rgb") ? sizedPicture(pictures, "rgb", 10, 6)
-                                                             : pictureOf(pictures, c.extension);
+                          : masks                             ? sizedPicture(pictures, "bmp", 5, 3)
+                                                              : pictureOf(pictures, c.extension);
         ASSERT_EQ(damaged.extension, c.extension);
         c.edit(damaged.bytes);
         std::string reason;
