@@ -356,8 +356,9 @@ std::string mutated(const Picture& picture, std::mt19937& random) {
 TEST(PictureFuzz, DamagedPicturesAreDecodedSafelyOrRefused) {
     const std::vector<Picture> pictures = soundPictures();
     std::mt19937 random(20261220u);
+    const int rounds = fuzzRounds(1500);
     int decoded = 0, refused = 0;
-    for (int round = 0, rounds = fuzzRounds(1500); round < rounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         const Picture& picture = pictures[static_cast<size_t>(round) % pictures.size()];
         const std::string bytes = mutated(picture, random);
@@ -375,8 +376,9 @@ TEST(PictureFuzz, DamagedPicturesAreDecodedSafelyOrRefused) {
         EXPECT_GE(image->s(), 1);
         EXPECT_LE(static_cast<uint64_t>(image->s()) * image->t() * image->r(), scenefiles::kMaxImagePixels);
     }
-    EXPECT_GT(decoded, 100);
-    EXPECT_GT(refused, 100);
+    // Both ways are taken often (about a third of the mutations decode).
+    EXPECT_GT(decoded, rounds / 15);
+    EXPECT_GT(refused, rounds / 15);
 }
 
 }  // namespace picturetest
