@@ -178,6 +178,16 @@ private:
             noteNested(file, L"找不到该文件");
             return ReadResult::FILE_NOT_FOUND;
         }
+        // A picture's reader gets it only once its structure passed the check.
+        std::string bytes;
+        std::string damage;
+        if (kind == FileKind::kImage &&
+            (!platform::readFileBytes(std::filesystem::path(found), bytes, kMaxFileBytes) ||
+             !checkImageBytes(extensionOf(found), bytes, &damage))) {
+            logRefusal(("picture damaged: " + damage).c_str(), file);
+            noteNested(file, L"无法读取该文件");
+            return ReadResult::ERROR_IN_READING_FILE;
+        }
         ReadResult result = read(found, options);
         if (!result.success()) noteNested(file, L"无法读取该文件");
         return result;

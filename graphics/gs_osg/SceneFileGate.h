@@ -94,7 +94,7 @@ Result readOutside(std::string_view name, bool noted, Result failed, Read read);
 // Reader options for a model: `folder` (may be empty) is searched for the
 // files the model names, and every file the readers open on the model's
 // behalf (pictures, nested models) must pass the allow-list of its kind and
-// its size cap; refusals are logged. A file it names is found in `folder`
+// its size cap, a picture also checkImageBytes; refusals are logged. A file it names is found in `folder`
 // or the folders the options list whatever the case of its letters (models
 // made on Windows name "PIC.JPG" for "pic.jpg"); a picture that cannot be
 // found or read is noted in RkGsUnreadFiles as one of the model `modelName`.
