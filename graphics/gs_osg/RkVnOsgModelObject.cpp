@@ -1,11 +1,25 @@
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 
+#include "graphics/gs_osg/SceneFileGate.h"
 #include "graphics/handlers/SceneIcons.h"
 
+#include "platform/os/Folders.h"
+#include "platform/os/IniFile.h"
+
 #include <osg/LightModel>
-#include <osgDB/ReadFile>
 
 namespace {
+
+// The picture a user named for the capture image (a UTF-8 path), read as
+// every picture of a project is: an allowed kind, within the size cap, its
+// structure checked before the reader decodes it; null otherwise.
+osg::ref_ptr<osg::Image> blockPicture(const std::string& path) {
+    std::string bytes;
+    if (!scenefiles::isAllowed(scenefiles::FileKind::kImage, path) ||
+        !platform::readFileBytes(platform::pathFromText(path), bytes, scenefiles::kMaxFileBytes) || bytes.empty())
+        return nullptr;
+    return scenefiles::decodeImage(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path);
+}
 
 osg::ref_ptr<osg::Group> namedRoot(const char* name) {
     osg::ref_ptr<osg::Group> group = new osg::Group();
@@ -30,7 +44,7 @@ RkVnOsgModelObject::RkVnOsgModelObject(void* owner, const std::string& blockImag
     mRoot = namedRoot("mRoot");
     mSceneGroup = namedRoot("secondroot");
     lightSceneContent(mSceneGroup);
-    if (!blockImage.empty()) mCaptureImage = osgDB::readImageFile(blockImage, osgDB::Registry::instance()->getOptions());
+    if (!blockImage.empty()) mCaptureImage = blockPicture(blockImage);
 
     mScribe = new osgFX::Scribe();
     mScribe->setName("scribe");

@@ -31,8 +31,9 @@ public:
     static constexpr unsigned int kDraggerActivationModifiers = 12;  // either Ctrl key
     static constexpr int kDraggerActivationKey = 'a';
 
-    // `owner` is kept and never read; `blockImage` names the picture that
-    // starts the capture image (none when empty or unreadable).
+    // `owner` is kept and never read; `blockImage` (a UTF-8 path) names the
+    // picture that starts the capture image, read as a project's pictures are
+    // (none when empty, not an allowed picture kind, unreadable or damaged).
     RkVnOsgModelObject(void* owner, const std::string& blockImage);
     virtual ~RkVnOsgModelObject();
     RkVnOsgModelObject(const RkVnOsgModelObject&) = delete;

@@ -1,5 +1,6 @@
 #include "graphics/gs_osg/SceneFileGate.h"
 
+#include "graphics/gs_osg/ImageBytesCheck.h"
 #include "graphics/gs_osg/Scene3dsCheck.h"
 
 #include "database/KtLogger.h"
@@ -177,6 +178,16 @@ private:
             noteNested(file, L"找不到该文件");
             return ReadResult::FILE_NOT_FOUND;
         }
+        // A picture's reader gets it only once its structure passed the check.
+        std::string bytes;
+        std::string damage;
+        if (kind == FileKind::kImage &&
+            (!platform::readFileBytes(std::filesystem::path(found), bytes, kMaxFileBytes) ||
+             !checkImageBytes(extensionOf(found), bytes, &damage))) {
+            logRefusal(("picture damaged: " + damage).c_str(), file);
+            noteNested(file, L"无法读取该文件");
+            return ReadResult::ERROR_IN_READING_FILE;
+        }
         ReadResult result = read(found, options);
         if (!result.success()) noteNested(file, L"无法读取该文件");
         return result;
@@ -255,6 +266,13 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
     if (!bytes) return nullptr;
     osgDB::ReaderWriter* reader = readerWriterFor(FileKind::kImage, name);
     if (!reader) return nullptr;
+    // The picture readers decode in this process and trust the sizes and
+    // offsets they read: they get only bytes whose structure passed the check.
+    std::string damage;
+    if (!checkImageBytes(extensionOf(name), std::string_view(reinterpret_cast<const char*>(bytes), length), &damage)) {
+        logRefusal(("picture damaged: " + damage).c_str(), name);
+        return nullptr;
+    }
     std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
     stream.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(length));
     osgDB::ReaderWriter::ReadResult result = readOutside(

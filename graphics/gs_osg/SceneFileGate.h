@@ -68,7 +68,8 @@ VISTACORE_API osgDB::ReaderWriter* readerWriterFor(FileKind kind, std::string_vi
 VISTACORE_API bool readProjectFile(FileKind kind, std::string_view path, std::string& bytes);
 
 // The picture decoded from image bytes by the reader of `name`'s extension;
-// null when refused or undecodable. The image's file name is `name`.
+// null when refused, when the bytes fail checkImageBytes (logged with the
+// damage found) or are undecodable. The image's file name is `name`.
 VISTACORE_API osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t length,
                                                    std::string_view name);
 // The picture of an image file (its file name is `path`); null when refused,
@@ -93,7 +94,7 @@ Result readOutside(std::string_view name, bool noted, Result failed, Read read);
 // Reader options for a model: `folder` (may be empty) is searched for the
 // files the model names, and every file the readers open on the model's
 // behalf (pictures, nested models) must pass the allow-list of its kind and
-// its size cap; refusals are logged. A file it names is found in `folder`
+// its size cap, a picture also checkImageBytes; refusals are logged. A file it names is found in `folder`
 // or the folders the options list whatever the case of its letters (models
 // made on Windows name "PIC.JPG" for "pic.jpg"); a picture that cannot be
 // found or read is noted in RkGsUnreadFiles as one of the model `modelName`.

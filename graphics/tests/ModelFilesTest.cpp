@@ -444,6 +444,29 @@ TEST_F(ModelFilesTest, FilesAModelNamesAreFoundWhateverTheCaseAndThoseNotFoundAr
     EXPECT_EQ(notes[1].path, L"BROKEN.PNG");
 }
 
+TEST_F(ModelFilesTest, APictureAModelNamesReachesItsReaderOnlyWhenItsStructureIsSound) {
+    ASSERT_TRUE(writeQuadrantPicture(mFolder / "picture.png", 4, 4));
+    const std::string sound = readTestFile(mFolder / "picture.png");
+    // A chunk that runs past the end kept the PNG reader reading for ever.
+    writeTestFile(mFolder / "endless.png", sound.substr(0, 33) + std::string("\x00\x00\x00\x20" "cHRM\x01\x02", 10));
+    // A graphic control extension without its block made the GIF reader follow a null pointer.
+    writeTestFile(mFolder / "null.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                                                    "\x21\xf9\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                                                    "\x02\x02\x44\x01\x00\x3b",
+                                                    38));
+    osg::ref_ptr<osgDB::Options> options = scenefiles::modelReadOptions(mFolder.path(), "/models/jeep1.3ds");
+    osgDB::ReadFileCallback* gate = options->getReadFileCallback();
+    RkGsUnreadFiles::take();
+    EXPECT_TRUE(gate->readImage("PICTURE.PNG", options.get()).validImage());
+    EXPECT_FALSE(gate->readImage("endless.png", options.get()).validImage());
+    EXPECT_FALSE(gate->readImage("NULL.GIF", options.get()).validImage());
+    const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].path, L"endless.png");
+    EXPECT_EQ(notes[1].path, L"NULL.GIF");
+    EXPECT_NE(notes[1].reason.find(L"无法读取"), std::wstring::npos);
+}
+
 TEST_F(ModelFilesTest, WhatAReaderThrowsIsCaughtAndItsFileNoted) {
     // Cut short, these drawings make the scene library's DXF reader throw.
     std::vector<fs::path> cut;

@@ -1,8 +1,17 @@
 #include "platform/os/IniFile.h"
+#include "platform/os/SettingsStore.h"
+#include "platform/os/TextCodec.h"
 
+#include "FuzzRounds.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <random>
 
 
 using namespace platform;
@@ -164,4 +173,92 @@ TEST(IniFile, AWriteKeepsTheAccessRightsOfThePrivateFileItReplaces) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(iniGetString("S", "a", "", file), "1");
     EXPECT_EQ(iniGetString("S", "b", "", file), "2");
+}
+
+namespace {
+
+// Every value a file holds, as the readers find it: the first section and the
+// first key of a name (ASCII case folded as the readers fold it).
+std::map<std::pair<std::string, std::string>, std::string> allValues(const std::filesystem::path& file) {
+    std::map<std::pair<std::string, std::string>, std::string> values;
+    for (const std::string& section : iniGetSectionNames(file)) {
+        for (const std::string& key : iniGetKeys(section, file)) {
+            values.try_emplace({lowerAsciiGbk(section), lowerAsciiGbk(key)}, iniGetString(section, key, "\x01", file));
+        }
+    }
+    return values;
+}
+
+// Reads a damaged file, writes one key into its first section and one into a
+// new section, and checks that both read back and no other value changed.
+void expectReadAndOneValueWritten(const std::filesystem::path& file, const std::string& bytes) {
+    writeTestFile(file, bytes);
+    const auto before = allValues(file);
+    for (const std::string& section : iniGetSectionNames(file)) iniGetSection(section, file);
+    const std::vector<std::string> sections = iniGetSectionNames(file);
+    std::vector<std::string> written = {"Added"};
+    if (!sections.empty()) written.push_back(sections.front());
+    for (const std::string& section : written) {
+        ASSERT_TRUE(iniWriteString(section, std::string_view("Written"), std::string_view("yes"), file));
+        EXPECT_EQ(iniGetString(section, "Written", "", file), "yes") << "[" << section << "]";
+    }
+    for (const auto& [name, value] : allValues(file)) {
+        if (name.second == "written") continue;
+        const auto old = before.find(name);
+        ASSERT_NE(old, before.end()) << "[" << name.first << "] " << name.second << " appeared";
+        EXPECT_EQ(value, old->second) << "[" << name.first << "] " << name.second;
+    }
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp" + std::to_string(::getpid())));
+}
+
+}  // namespace
+
+TEST(IniFileFuzz, DamagedFilesReadAsTheyStandAndAWriteChangesOnlyItsValue) {
+    TestFolder folder;
+    const auto file = folder / "damaged.ini";
+    using Edit = std::function<void(std::string&)>;
+    const struct {
+        const char* damage;
+        Edit edit;
+    } cases[] = {
+        {"zero bytes in a line", [](std::string& b) { b.replace(b.find("LOCAL"), 1, std::string("\0\0", 2)); }},
+        {"lone CR line ends", [](std::string& b) { for (char& c : b) if (c == '\n') c = '\r'; }},
+        {"section header without its bracket", [](std::string& b) { b.erase(b.find("[Other]") + 6, 1); }},
+        {"key without its equals sign", [](std::string& b) { b.erase(b.find("ServerType=") + 10, 1); }},
+        {"lines of random bytes", [](std::string& b) { b.insert(b.find("Name="), "\x9B]\x81=\xFE[\x01\r\n=\r\n[\r\n]\r\n"); }},
+        {"no line end at the end", [](std::string& b) { b.resize(b.size() - 2); }},
+        {"cut inside a header", [](std::string& b) { b.resize(b.find("[Other]") + 3); }},
+        {"a byte-order mark", [](std::string& b) { b.insert(0, "\xEF\xBB\xBF"); }},
+        {"a GBK name whose trail byte is a bracket", [](std::string& b) { b.insert(0, "[\x81]]\r\nK=v\r\n"); }},
+        {"a line of a megabyte", [](std::string& b) { b.insert(b.find("Key=1"), std::string(1 << 20, 'x') + "\r\n"); }},
+        {"the same section twice", [](std::string& b) { b += "[BASIC]\r\nWorkingMode=SECOND\r\n"; }},
+        {"nothing", [](std::string& b) { b.clear(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::string bytes = kSample;
+        c.edit(bytes);
+        expectReadAndOneValueWritten(file, bytes);
+    }
+    // Seeded damage: bytes flipped, put in, taken out, lines cut.
+    std::mt19937 random(20261220u);
+    for (int round = 0, rounds = fuzzRounds(200); round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        std::string bytes = kSample;
+        for (int edit = 0, edits = 1 + static_cast<int>(random() % 4); edit < edits && !bytes.empty(); ++edit) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 4) {
+            case 0: bytes[at] = static_cast<char>(random()); break;
+            case 1: bytes.insert(at, 1, "[]=;\r\n \x81"[random() % 8]); break;
+            case 2: bytes.erase(at, 1 + random() % 4); break;
+            default: bytes.resize(at); break;
+            }
+        }
+        expectReadAndOneValueWritten(file, bytes);
+        // A text with line breaks, quotes and blanks reads back from the damaged store.
+        const std::wstring text = L"  a\\b\r\n\"c\"  \u4E2D";
+        SettingsStore store(file);
+        ASSERT_TRUE(store.setString(L"Strata\\Damaged", L"Text", text));
+        EXPECT_EQ(store.getString(L"Strata\\Damaged", L"Text"), text);
+    }
 }

@@ -1,0 +1,512 @@
+#include "graphics/gs_osg/ImageBytesCheck.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace scenefiles {
+
+namespace {
+
+// Reads fixed-width numbers from a byte range; every read past its end
+// fails, and a failed cursor stays failed.
+class ByteCursor {
+public:
+    explicit ByteCursor(std::string_view bytes, size_t at = 0) : m_bytes(bytes), m_at(at), m_ok(at <= bytes.size()) {}
+
+    bool ok() const { return m_ok; }
+    size_t at() const { return m_at; }
+    size_t left() const { return m_ok ? m_bytes.size() - m_at : 0; }
+
+    // Moves on `count` bytes; false (and failed) when fewer are left.
+    bool skip(uint64_t count) {
+        if (!m_ok || count > left()) return m_ok = false;
+        m_at += static_cast<size_t>(count);
+        return true;
+    }
+    uint8_t u8() { return static_cast<uint8_t>(take(1)); }
+    uint16_t le16() { return static_cast<uint16_t>(take(2)); }
+    uint32_t le32() { return static_cast<uint32_t>(take(4)); }
+    uint16_t be16() { return static_cast<uint16_t>(swap(take(2), 2)); }
+    uint32_t be32() { return static_cast<uint32_t>(swap(take(4), 4)); }
+
+private:
+    uint64_t take(size_t count) {
+        if (!m_ok || count > left()) {
+            m_ok = false;
+            return 0;
+        }
+        uint64_t value = 0;
+        for (size_t i = 0; i < count; ++i) value |= uint64_t{static_cast<unsigned char>(m_bytes[m_at + i])} << (8 * i);
+        m_at += count;
+        return value;
+    }
+    static uint64_t swap(uint64_t value, size_t count) {
+        uint64_t swapped = 0;
+        for (size_t i = 0; i < count; ++i) swapped |= ((value >> (8 * i)) & 0xFF) << (8 * (count - 1 - i));
+        return swapped;
+    }
+
+    std::string_view m_bytes;
+    size_t m_at;
+    bool m_ok;
+};
+
+bool fail(std::string* reason, const char* what) {
+    if (reason) *reason = what;
+    return false;
+}
+
+bool sizeAllowed(uint64_t width, uint64_t height, uint64_t depth = 1) {
+    return width >= 1 && height >= 1 && depth >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           depth <= kMaxImageSide && width * height <= kMaxImagePixels && width * height * depth <= kMaxImagePixels;
+}
+
+// PNG: chunks of length, type, data and CRC, from IHDR to IEND.
+bool checkPng(std::string_view bytes, std::string* reason) {
+    static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+    if (bytes.substr(0, 8) != kSignature) return fail(reason, "no PNG signature");
+    ByteCursor cursor(bytes, 8);
+    bool first = true;
+    bool sawData = false;
+    for (;;) {
+        const uint32_t length = cursor.be32();
+        const size_t typeAt = cursor.at();
+        const uint32_t type = cursor.be32();
+        if (!cursor.ok() || length > 0x7FFFFFFFu || uint64_t{length} + 4 > cursor.left())
+            return fail(reason, "PNG chunk runs past the end");
+        const std::string_view typeAndData = bytes.substr(typeAt, 4 + size_t{length});
+        const size_t dataAt = cursor.at();
+        cursor.skip(length);
+        const uint32_t stored = cursor.be32();
+        const uLong computed = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(typeAndData.data()),
+                                     static_cast<uInt>(typeAndData.size()));
+        if (stored != computed) return fail(reason, "PNG chunk CRC does not match");
+        if (first) {
+            if (type != 0x49484452u || length != 13) return fail(reason, "PNG does not start with IHDR");
+            ByteCursor header(bytes, dataAt);
+            const uint32_t width = header.be32();
+            const uint32_t height = header.be32();
+            const uint8_t bitDepth = header.u8();
+            const uint8_t colourType = header.u8();
+            const uint8_t compression = header.u8();
+            const uint8_t filter = header.u8();
+            const uint8_t interlace = header.u8();
+            if (!sizeAllowed(width, height)) return fail(reason, "PNG picture size out of range");
+            const bool depthFits = (colourType == 0 && (bitDepth == 1 || bitDepth == 2 || bitDepth == 4 ||
+                                                        bitDepth == 8 || bitDepth == 16)) ||
+                                   ((colourType == 2 || colourType == 4 || colourType == 6) &&
+                                    (bitDepth == 8 || bitDepth == 16)) ||
+                                   (colourType == 3 && (bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8));
+            if (!depthFits || compression != 0 || filter != 0 || interlace > 1)
+                return fail(reason, "PNG header values unknown");
+            first = false;
+        } else if (type == 0x49444154u) {
+            sawData = true;
+        } else if (type == 0x49454E44u) {
+            if (!sawData) return fail(reason, "PNG without image data");
+            return true;
+        }
+    }
+}
+
+// JPEG: marker segments from SOI to EOI, with the entropy-coded data of each
+// scan up to the next marker.
+bool checkJpeg(std::string_view bytes, std::string* reason) {
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+        return fail(reason, "no JPEG start of image");
+    ByteCursor cursor(bytes, 2);
+    bool sawFrame = false;
+    bool sawScan = false;
+    for (;;) {
+        if (cursor.u8() != 0xFF) return fail(reason, "JPEG marker expected");
+        uint8_t marker = cursor.u8();
+        while (cursor.ok() && marker == 0xFF) marker = cursor.u8();
+        if (!cursor.ok()) return fail(reason, "JPEG ends before its end of image");
+        if (marker == 0xD9) {
+            if (!sawScan) return fail(reason, "JPEG without a scan");
+            return true;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (marker == 0xD8 || marker == 0x00) return fail(reason, "JPEG marker out of place");
+        const size_t segmentAt = cursor.at();
+        const uint16_t length = cursor.be16();
+        if (!cursor.ok() || length < 2 || !cursor.skip(length - 2u)) return fail(reason, "JPEG segment runs past the end");
+        const bool frame = (marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            ByteCursor header(bytes, segmentAt + 2);
+            header.u8();  // sample precision
+            const uint16_t height = header.be16();
+            const uint16_t width = header.be16();
+            const uint8_t components = header.u8();
+            if (sawFrame) return fail(reason, "JPEG with a second frame header");
+            if (!header.ok() || length != 8u + 3u * components || components < 1 || components > 4)
+                return fail(reason, "JPEG frame header damaged");
+            if (!sizeAllowed(width, height)) return fail(reason, "JPEG picture size out of range");
+            sawFrame = true;
+        }
+        if (marker != 0xDA) continue;
+        if (!sawFrame) return fail(reason, "JPEG scan before its frame header");
+        sawScan = true;
+        // The scan's data runs to the next marker that is neither a stuffed
+        // zero nor a restart marker.
+        const size_t dataAt = cursor.at();
+        size_t next = dataAt;
+        for (;;) {
+            next = bytes.find('\xFF', next);
+            if (next == std::string_view::npos || next + 1 >= bytes.size())
+                return fail(reason, "JPEG scan data runs past the end");
+            const auto following = static_cast<unsigned char>(bytes[next + 1]);
+            if (following == 0x00 || (following >= 0xD0 && following <= 0xD7) || following == 0xFF) {
+                ++next;
+                continue;
+            }
+            break;
+        }
+        cursor.skip(next - dataAt);
+    }
+}
+
+// GIF: skips a run of sub-blocks up to its zero-length end.
+bool skipSubBlocks(ByteCursor& cursor) {
+    for (;;) {
+        const uint8_t size = cursor.u8();
+        if (!cursor.ok()) return false;
+        if (size == 0) return true;
+        if (!cursor.skip(size)) return false;
+    }
+}
+
+bool checkGif(std::string_view bytes, std::string* reason) {
+    if (bytes.substr(0, 6) != "GIF87a" && bytes.substr(0, 6) != "GIF89a") return fail(reason, "no GIF signature");
+    ByteCursor cursor(bytes, 6);
+    const uint16_t screenWidth = cursor.le16();
+    const uint16_t screenHeight = cursor.le16();
+    const uint8_t packed = cursor.u8();
+    cursor.skip(2);  // background colour, aspect ratio
+    if (!cursor.ok() || !sizeAllowed(screenWidth, screenHeight)) return fail(reason, "GIF screen size out of range");
+    const bool globalTable = (packed & 0x80) != 0;
+    if (globalTable && !cursor.skip(3u << ((packed & 7) + 1))) return fail(reason, "GIF colour table runs past the end");
+    int images = 0;
+    for (;;) {
+        const uint8_t introducer = cursor.u8();
+        if (!cursor.ok()) return fail(reason, "GIF ends before its trailer");
+        if (introducer == 0x3B) {
+            if (images == 0) return fail(reason, "GIF without an image");
+            return true;
+        }
+        if (introducer == 0x21) {
+            // The extensions of a fixed header open with a block of its size;
+            // the reader takes a graphic control extension's four bytes as there.
+            const uint8_t label = cursor.u8();
+            const size_t fixedSize = label == 0xF9 ? 4 : label == 0x01 ? 12 : label == 0xFF ? 11 : 0;
+            if (fixedSize != 0 && (cursor.left() == 0 || static_cast<unsigned char>(bytes[cursor.at()]) != fixedSize))
+                return fail(reason, "GIF extension header of a wrong size");
+            if (!skipSubBlocks(cursor)) return fail(reason, "GIF extension runs past the end");
+            continue;
+        }
+        if (introducer != 0x2C) return fail(reason, "GIF block of an unknown kind");
+        const uint16_t left = cursor.le16();
+        const uint16_t top = cursor.le16();
+        const uint16_t width = cursor.le16();
+        const uint16_t height = cursor.le16();
+        const uint8_t imagePacked = cursor.u8();
+        if (!cursor.ok()) return fail(reason, "GIF image descriptor runs past the end");
+        if (width == 0 || height == 0 || uint32_t{left} + width > screenWidth || uint32_t{top} + height > screenHeight)
+            return fail(reason, "GIF image outside its screen");
+        const bool localTable = (imagePacked & 0x80) != 0;
+        if (localTable && !cursor.skip(3u << ((imagePacked & 7) + 1)))
+            return fail(reason, "GIF colour table runs past the end");
+        if (!localTable && !globalTable) return fail(reason, "GIF image without a colour table");
+        const uint8_t codeSize = cursor.u8();
+        if (!cursor.ok() || codeSize < 2 || codeSize > 8) return fail(reason, "GIF code size out of range");
+        if (!skipSubBlocks(cursor)) return fail(reason, "GIF image data runs past the end");
+        // The reader keeps every image as a frame of the screen's size.
+        if (++images * uint64_t{screenWidth} * screenHeight > kMaxImagePixels)
+            return fail(reason, "GIF frames hold more pixels than a picture may");
+    }
+}
+
+// BMP: the file header, a known information header and the pixel rows.
+bool checkBmp(std::string_view bytes, std::string* reason) {
+    if (bytes.substr(0, 2) != "BM") return fail(reason, "no BMP signature");
+    ByteCursor cursor(bytes, 10);
+    const uint32_t pixelsAt = cursor.le32();
+    const uint32_t infoSize = cursor.le32();
+    if (!cursor.ok()) return fail(reason, "BMP header runs past the end");
+    int64_t width = 0;
+    int64_t height = 0;
+    uint16_t planes = 0;
+    uint16_t bitCount = 0;
+    uint32_t compression = 0;
+    uint32_t coloursUsed = 0;
+    uint32_t paletteEntryBytes = 4;
+    if (infoSize == 12) {
+        width = cursor.le16();
+        height = cursor.le16();
+        planes = cursor.le16();
+        bitCount = cursor.le16();
+        paletteEntryBytes = 3;
+    } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 || infoSize == 108 ||
+               infoSize == 124) {
+        width = static_cast<int32_t>(cursor.le32());
+        height = static_cast<int32_t>(cursor.le32());
+        planes = cursor.le16();
+        bitCount = cursor.le16();
+        compression = cursor.le32();
+        cursor.skip(12);  // image size, resolutions
+        coloursUsed = cursor.le32();
+    } else {
+        return fail(reason, "BMP information header of an unknown size");
+    }
+    if (!cursor.ok() || uint64_t{14} + infoSize > bytes.size()) return fail(reason, "BMP header runs past the end");
+    const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
+    if (width <= 0 || !sizeAllowed(static_cast<uint64_t>(width), rows)) return fail(reason, "BMP picture size out of range");
+    if (planes != 1) return fail(reason, "BMP plane count is not 1");
+    const bool depthKnown = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
+                            bitCount == 32;
+    const bool compressionKnown = compression == 0 || (compression == 1 && bitCount == 8) ||
+                                  (compression == 2 && bitCount == 4) ||
+                                  (compression == 3 && (bitCount == 16 || bitCount == 32));
+    if (!depthKnown || !compressionKnown) return fail(reason, "BMP depth or compression unknown");
+    const uint64_t tableEntries = bitCount <= 8 ? (coloursUsed != 0 ? coloursUsed : uint64_t{1} << bitCount) : coloursUsed;
+    if (bitCount <= 8 && tableEntries > (uint64_t{1} << bitCount)) return fail(reason, "BMP colour table too long");
+    const uint64_t masks = compression == 3 && infoSize == 40 ? 12 : 0;
+    const uint64_t tableEnd = 14 + uint64_t{infoSize} + masks + tableEntries * paletteEntryBytes;
+    if (pixelsAt < 14 + uint64_t{infoSize} || pixelsAt > bytes.size() || (bitCount <= 8 && tableEnd > pixelsAt))
+        return fail(reason, "BMP pixels overlap the headers or lie past the end");
+    if (compression == 3) {
+        // The reader shifts each colour's mask down to its lowest bit: a mask
+        // with no bit inside the pixel never gets there.
+        ByteCursor masksAt(bytes, 54);
+        const uint32_t red = masksAt.le32();
+        const uint32_t green = masksAt.le32();
+        const uint32_t blue = masksAt.le32();
+        const uint32_t alpha = infoSize >= 56 ? masksAt.le32() : 0;
+        auto fits = [&](uint32_t mask) { return bitCount == 32 || (mask >> bitCount) == 0; };
+        if (!masksAt.ok() || red == 0 || green == 0 || blue == 0 || !fits(red) || !fits(green) || !fits(blue) ||
+            !fits(alpha))
+            return fail(reason, "BMP colour masks empty or wider than a pixel");
+    }
+    if (compression == 1 || compression == 2) return true;
+    const uint64_t stride = ((static_cast<uint64_t>(width) * bitCount + 31) / 32) * 4;
+    if (stride * rows > bytes.size() - pixelsAt) return fail(reason, "BMP rows run past the end");
+    return true;
+}
+
+// TGA: the header, the colour map and the pixels, packets walked when they
+// are run-length coded.
+bool checkTga(std::string_view bytes, std::string* reason) {
+    ByteCursor cursor(bytes);
+    const uint8_t idLength = cursor.u8();
+    const uint8_t mapType = cursor.u8();
+    const uint8_t imageType = cursor.u8();
+    cursor.le16();  // first map entry
+    const uint16_t mapLength = cursor.le16();
+    const uint8_t mapEntryBits = cursor.u8();
+    cursor.skip(4);  // origin
+    const uint16_t width = cursor.le16();
+    const uint16_t height = cursor.le16();
+    const uint8_t depth = cursor.u8();
+    cursor.u8();  // descriptor
+    if (!cursor.ok()) return fail(reason, "TGA header runs past the end");
+    const uint8_t baseType = imageType & 7;
+    const bool runLength = (imageType & 8) != 0;
+    if ((imageType & ~0x0Bu) != 0 || baseType < 1 || baseType > 3) return fail(reason, "TGA image type unknown");
+    if (mapType > 1 || (baseType == 1 && mapType != 1)) return fail(reason, "TGA colour map type unknown");
+    const bool depthKnown = baseType == 1   ? depth == 8
+                            : baseType == 3 ? depth == 8 || depth == 16
+                                            : depth == 15 || depth == 16 || depth == 24 || depth == 32;
+    if (!depthKnown) return fail(reason, "TGA depth unknown");
+    if (!sizeAllowed(width, height)) return fail(reason, "TGA picture size out of range");
+    if (mapType == 1) {
+        if (mapEntryBits != 15 && mapEntryBits != 16 && mapEntryBits != 24 && mapEntryBits != 32)
+            return fail(reason, "TGA colour map entry size unknown");
+    }
+    const uint64_t mapBytes = mapType == 1 ? uint64_t{mapLength} * ((mapEntryBits + 7u) / 8u) : 0;
+    if (!cursor.skip(idLength) || !cursor.skip(mapBytes)) return fail(reason, "TGA colour map runs past the end");
+    const uint64_t pixelBytes = (depth + 7u) / 8u;
+    const uint64_t pixels = uint64_t{width} * height;
+    if (!runLength) {
+        if (pixels * pixelBytes > cursor.left()) return fail(reason, "TGA pixels run past the end");
+        return true;
+    }
+    for (uint64_t done = 0; done < pixels;) {
+        const uint8_t packet = cursor.u8();
+        const uint64_t count = (packet & 0x7Fu) + 1u;
+        if (!cursor.ok() || done + count > pixels) return fail(reason, "TGA packet runs past the picture");
+        if (!cursor.skip((packet & 0x80) != 0 ? pixelBytes : count * pixelBytes))
+            return fail(reason, "TGA packet runs past the end");
+        done += count;
+    }
+    return true;
+}
+
+// DDS: the header, the pixel format and the bytes of every level.
+bool checkDds(std::string_view bytes, std::string* reason) {
+    if (bytes.substr(0, 4) != "DDS ") return fail(reason, "no DDS signature");
+    ByteCursor cursor(bytes, 4);
+    const uint32_t headerSize = cursor.le32();
+    const uint32_t flags = cursor.le32();
+    const uint32_t height = cursor.le32();
+    const uint32_t width = cursor.le32();
+    cursor.le32();  // pitch or linear size
+    const uint32_t depthField = cursor.le32();
+    const uint32_t mipmapField = cursor.le32();
+    cursor.skip(44);  // reserved
+    const uint32_t formatSize = cursor.le32();
+    const uint32_t formatFlags = cursor.le32();
+    const uint32_t fourCc = cursor.le32();
+    const uint32_t bitCount = cursor.le32();
+    cursor.skip(16);  // channel masks
+    cursor.le32();    // caps
+    const uint32_t caps2 = cursor.le32();
+    cursor.skip(12);
+    if (!cursor.ok() || headerSize != 124 || formatSize != 32) return fail(reason, "DDS header damaged");
+    // The reader takes the depth when either the flags or the capabilities announce one.
+    const uint32_t depth = (flags & 0x800000u) != 0 || (caps2 & 0x200000u) != 0 ? std::max<uint32_t>(depthField, 1) : 1;
+    if (!sizeAllowed(width, height, depth)) return fail(reason, "DDS picture size out of range");
+    uint32_t longest = std::max({width, height, depth});
+    uint32_t levelsAllowed = 1;
+    while (longest > 1) {
+        longest >>= 1;
+        ++levelsAllowed;
+    }
+    // The count is taken as it stands whether or not the flags announce it.
+    const uint32_t levels = std::max<uint32_t>(mipmapField, 1);
+    if (levels > levelsAllowed) return fail(reason, "DDS mipmap count too large for its size");
+    uint64_t blockBytes = 0;
+    if ((formatFlags & 0x4u) != 0) {
+        switch (fourCc) {
+        case 0x31545844u:  // DXT1
+        case 0x31495441u:  // ATI1
+            blockBytes = 8;
+            break;
+        case 0x32545844u:  // DXT2
+        case 0x33545844u:  // DXT3
+        case 0x34545844u:  // DXT4
+        case 0x35545844u:  // DXT5
+        case 0x32495441u:  // ATI2
+            blockBytes = 16;
+            break;
+        default:
+            return fail(reason, "DDS block format unknown");
+        }
+    } else if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
+        return fail(reason, "DDS bit count unknown");
+    }
+    const uint64_t faces = (caps2 & 0x200u) != 0 ? 6 : 1;
+    uint64_t total = 0;
+    uint64_t w = width, h = height, d = depth;
+    for (uint32_t level = 0; level < levels; ++level) {
+        total += blockBytes != 0 ? ((w + 3) / 4) * ((h + 3) / 4) * d * blockBytes : w * h * d * (bitCount / 8);
+        w = std::max<uint64_t>(w / 2, 1);
+        h = std::max<uint64_t>(h / 2, 1);
+        d = std::max<uint64_t>(d / 2, 1);
+    }
+    if (total * faces > cursor.left()) return fail(reason, "DDS levels run past the end");
+    return true;
+}
+
+// SGI: one run-length row, `length` bytes at `at`, decodes to exactly
+// `width` values inside its bytes; after them come its zero count or the
+// end of its bytes (some writers leave the zero out).
+bool sgiRowFits(std::string_view bytes, uint32_t at, uint32_t length, uint32_t width, uint32_t bytesPerValue) {
+    if (at < 512 || uint64_t{at} + length > bytes.size()) return false;
+    ByteCursor cursor(bytes.substr(0, size_t{at} + length), at);
+    uint64_t values = 0;
+    for (;;) {
+        if (values == width && cursor.left() == 0) return true;
+        const uint32_t code = bytesPerValue == 1 ? cursor.u8() : cursor.be16();
+        if (!cursor.ok()) return false;
+        const uint32_t count = code & 0x7F;
+        if (count == 0) return values == width;
+        values += count;
+        if (values > width) return false;
+        if (!cursor.skip((code & 0x80) != 0 ? uint64_t{count} * bytesPerValue : bytesPerValue)) return false;
+    }
+}
+
+bool checkSgi(std::string_view bytes, std::string* reason) {
+    ByteCursor cursor(bytes);
+    const uint16_t magic = cursor.be16();
+    const uint8_t storage = cursor.u8();
+    const uint8_t bytesPerValue = cursor.u8();
+    const uint16_t dimension = cursor.be16();
+    const uint16_t xSize = cursor.be16();
+    const uint16_t ySize = cursor.be16();
+    const uint16_t zSize = cursor.be16();
+    if (!cursor.ok() || bytes.size() < 512 || magic != 474) return fail(reason, "no SGI header");
+    if (storage > 1 || (bytesPerValue != 1 && bytesPerValue != 2) || dimension < 1 || dimension > 3)
+        return fail(reason, "SGI storage, value size or dimension unknown");
+    // The sizes a dimension leaves unused are 1 (or 0) in a whole file.
+    if ((dimension < 3 && zSize > 1) || (dimension < 2 && ySize > 1))
+        return fail(reason, "SGI sizes do not match the dimension");
+    const uint32_t rows = dimension == 1 ? 1 : ySize;
+    const uint32_t channels = dimension == 3 ? zSize : 1;
+    if (channels < 1 || channels > 4 || !sizeAllowed(xSize, rows)) return fail(reason, "SGI picture size out of range");
+    const uint64_t rowCount = uint64_t{rows} * channels;
+    if (storage == 0) {
+        if (rowCount * xSize * bytesPerValue > bytes.size() - 512) return fail(reason, "SGI rows run past the end");
+        return true;
+    }
+    ByteCursor starts(bytes, 512);
+    if (!starts.skip(rowCount * 8)) return fail(reason, "SGI row tables run past the end");
+    ByteCursor lengths(bytes, 512 + static_cast<size_t>(rowCount) * 4);
+    starts = ByteCursor(bytes, 512);
+    for (uint64_t row = 0; row < rowCount; ++row) {
+        const uint32_t at = starts.be32();
+        const uint32_t length = lengths.be32();
+        if (!sgiRowFits(bytes, at, length, xSize, bytesPerValue)) return fail(reason, "SGI row damaged");
+    }
+    return true;
+}
+
+// TIFF: the byte order, the version and the first directory, which names
+// the picture's width and length.
+bool checkTiff(std::string_view bytes, std::string* reason) {
+    const bool little = bytes.substr(0, 4) == std::string_view("II*\0", 4);
+    const bool big = bytes.substr(0, 4) == std::string_view("MM\0*", 4);
+    if (!little && !big) return fail(reason, "no TIFF header");
+    ByteCursor cursor(bytes, 4);
+    auto u16 = [&](ByteCursor& c) { return little ? c.le16() : c.be16(); };
+    auto u32 = [&](ByteCursor& c) { return little ? c.le32() : c.be32(); };
+    const uint32_t directoryAt = u32(cursor);
+    if (!cursor.ok() || directoryAt < 8 || directoryAt > bytes.size()) return fail(reason, "TIFF directory lies past the end");
+    ByteCursor directory(bytes, directoryAt);
+    const uint16_t entries = u16(directory);
+    if (!directory.ok() || entries == 0 || uint64_t{entries} * 12 + 4 > directory.left())
+        return fail(reason, "TIFF directory runs past the end");
+    uint32_t width = 0;
+    uint32_t length = 0;
+    for (uint16_t i = 0; i < entries; ++i) {
+        const uint16_t tag = u16(directory);
+        const uint16_t type = u16(directory);
+        const uint32_t count = u32(directory);
+        ByteCursor value = directory;
+        const uint32_t number = type == 3 ? u16(value) : u32(value);
+        directory.skip(4);
+        if ((tag == 256 || tag == 257) && (count != 1 || (type != 3 && type != 4)))
+            return fail(reason, "TIFF size entry damaged");
+        if (tag == 256) width = number;
+        if (tag == 257) length = number;
+    }
+    if (!sizeAllowed(width, length)) return fail(reason, "TIFF picture size out of range");
+    return true;
+}
+
+}  // namespace
+
+bool checkImageBytes(std::string_view extension, std::string_view bytes, std::string* reason) {
+    if (extension == "png") return checkPng(bytes, reason);
+    if (extension == "jpg" || extension == "jpeg") return checkJpeg(bytes, reason);
+    if (extension == "gif") return checkGif(bytes, reason);
+    if (extension == "bmp") return checkBmp(bytes, reason);
+    if (extension == "tga") return checkTga(bytes, reason);
+    if (extension == "dds") return checkDds(bytes, reason);
+    if (extension == "rgb") return checkSgi(bytes, reason);
+    if (extension == "tif" || extension == "tiff") return checkTiff(bytes, reason);
+    return fail(reason, "no check for pictures of this kind");
+}
+
+}  // namespace scenefiles

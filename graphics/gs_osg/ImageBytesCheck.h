@@ -1,0 +1,50 @@
+#pragma once
+
+#include "graphics/VistacoreExport.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace scenefiles {
+
+// True when `bytes` hold a picture of the kind `extension` names ("png",
+// "jpg"/"jpeg", "gif", "bmp", "tga", "dds", "rgb", "tif"/"tiff") whose
+// structure the scene library's picture reader of that kind can be given:
+// the picture's size is at least one pixel, at most kMaxImageSide on a side
+// and kMaxImagePixels in all, and every part the reader sizes a buffer from
+// or walks lies inside the bytes:
+// - PNG: the signature, then chunks that fit the bytes and match their CRC,
+//   IHDR first with a valid depth and colour type, at least one IDAT, IEND;
+// - JPEG: SOI, marker segments inside the bytes, one frame header with
+//   1 to 4 components before the first scan, scans, EOI;
+// - GIF: a known version, colour tables inside the bytes, extensions and
+//   images of whole sub-blocks up to the trailer (graphic control, plain
+//   text and application extensions opening with their header), at least
+//   one image, every image inside the logical screen, with a colour table
+//   and a code size of 2 to 8 bits, and the images at most kMaxImagePixels
+//   screen pixels in all (the reader keeps each as a frame of the screen's
+//   size);
+// - BMP: a known header size, one plane, a known depth and compression, the
+//   palette before the pixels, colour masks (of bit fields) that are not
+//   empty and lie inside a pixel, and uncompressed rows inside the bytes;
+// - TGA: a known image type and depth, the colour map before the pixels and
+//   the pixels (or run-length packets, none running past the picture) inside
+//   the bytes;
+// - DDS: the header and pixel format sizes, a known block format or bit
+//   count, a mipmap count the size allows and every level inside the bytes;
+// - RGB (SGI): the magic number, 1 or 2 bytes a channel, 1 to 4 channels,
+//   rows inside the bytes, each run-length row decoding to exactly its width
+//   within its bytes (then its zero count or its end);
+// - TIFF: the byte order mark and 42, the first directory inside the bytes
+//   with the picture's width and length.
+// Otherwise false, with what failed in `reason` (English, for the log).
+// Another extension answers false too.
+VISTACORE_API bool checkImageBytes(std::string_view extension, std::string_view bytes, std::string* reason = nullptr);
+
+// The longest side a picture may have, in pixels.
+inline constexpr uint32_t kMaxImageSide = 32768;
+// The most pixels a picture may have (a 16384 by 16384 texture).
+inline constexpr uint64_t kMaxImagePixels = uint64_t{16384} * 16384;
+
+}  // namespace scenefiles
