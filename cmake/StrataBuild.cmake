@@ -15,9 +15,11 @@
 #       deliverables; each keeps its own copy of its globals.
 #   strata_program(Name [GBK] SOURCES ... [LINK ...])
 #       A program in build/bin.
-#   strata_test(Name [GBK] [QT_OFFSCREEN | QT_XCB] SOURCES ... [LINK ...] [ENV k=v ...]
+#   strata_test(Name [GBK] [QT_OFFSCREEN | QT_XCB] [OWN_DISPLAY] SOURCES ... [LINK ...] [ENV k=v ...]
 #               [DEPENDS target ...] [LABELS ...])
 #       A GoogleTest binary whose tests CTest discovers before they run.
+#       QT_XCB and OWN_DISPLAY run it on a virtual X server of its own (QT_XCB
+#       also puts its Qt windows there).
 #       DEPENDS names modules the tests load at run time so they are built first.
 #   strata_test_module(Name [GBK] SOURCES ... [LINK ...])
 #       A module built only for tests, into build/bin.
@@ -305,7 +307,7 @@ function(strata_test name)
   if(NOT STRATA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "GBK;QT_OFFSCREEN;QT_XCB;OPTIMIZED" "TIMEOUT;SCREEN" "SOURCES;LINK;ENV;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "GBK;QT_OFFSCREEN;QT_XCB;OWN_DISPLAY;OPTIMIZED" "TIMEOUT;SCREEN" "SOURCES;LINK;ENV;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   set_property(TARGET ${name} PROPERTY STRATA_PCH_SETS gtest)
@@ -349,6 +351,10 @@ function(strata_test name)
     endif()
   elseif(A_SCREEN)
     message(FATAL_ERROR "strata_test(${name}): SCREEN needs QT_XCB")
+  endif()
+  # Windows of the scene library's own, read back from the X server.
+  if(A_OWN_DISPLAY)
+    set(own_display "${CMAKE_SOURCE_DIR}/scripts/own-display.sh")
   endif()
   # Tests find their data through this variable whatever the working folder is.
   list(APPEND env STRATA_SOURCE_DIR=${CMAKE_SOURCE_DIR}
