@@ -142,6 +142,27 @@ protected:
     platform::ui::RibbonBar& ribbon() { return *frame().ribbonBar(); }
     DockingPanes& panes() { return *frame().dockingPanes(); }
 
+    // Starts the program on a fresh copy of the sample project, named on its
+    // command line; answers the copy's path.
+    fs::path startOnSampleCopy() {
+        const fs::path project = mFolder / "project.hvp";
+        fs::remove(project);
+        fs::copy_file(sampleProjectFile(), project);
+        startWindow({TextOfPath(project)});
+        return project;
+    }
+
+    // The class tree's item of that name, clicked on its label (which starts
+    // at the row's left) as a user selects a class; null when there is none.
+    QTreeWidgetItem* clickClass(const wchar_t* name) {
+        CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+        QTreeWidgetItem* item = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), name);
+        if (!item) return nullptr;
+        tree.scrollToItem(item);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).topLeft() + QPoint(8, 5));
+        return item;
+    }
+
     // The screen point of the centre of an entity's extents, projected
     // through the graphics view's camera, in the view's coordinates.
     QPoint projectedCentre(const DbObjectId& id) {
@@ -581,9 +602,7 @@ TEST_F(ShellWindowTest, ARoamRecordingWhenTheProjectIsLeftIsKeptWithThatProject)
 // name the dialog offered, and a roam renamed to nothing keeps its name
 // (its remarks change as typed). Both come back with the project.
 TEST_F(ShellWindowTest, ARoamGivenNoNameKeepsTheOfferedOrOldNameAndComesBackWithTheProject) {
-    const fs::path project = mFolder / "project.hvp";
-    fs::copy_file(sampleProjectFile(), project);
-    startWindow({TextOfPath(project)});
+    const fs::path project = startOnSampleCopy();
     const auto typeIntoRoamDialog = [this](const wchar_t* name, const wchar_t* remarks) {
         mResponder->queueAction([name, remarks](QDialog& shown) {
             auto* dialog = dynamic_cast<CRkBimRoamInfoDlg*>(&shown);
@@ -629,18 +648,38 @@ TEST_F(ShellWindowTest, ARoamGivenNoNameKeepsTheOfferedOrOldNameAndComesBackWith
 
 // ---------------------------------------------------------------- saving
 
-// The GUID texts of the model's entities, sorted.
-std::vector<std::wstring> entityGuids() {
+// The GUID texts of the model's entities that `keep` accepts (all when it is
+// empty), sorted.
+std::vector<std::wstring> entityGuids(const std::function<bool(const DbObjectId&)>& keep = {}) {
     HvDbObjectIdArray ids;
     hvedDbGet(ids);
     std::vector<std::wstring> guids;
     for (int32_t i = 0; i < ids.length(); ++i) {
+        if (keep && !keep(ids[i])) continue;
         std::wstring guid;
-        GetEntityXDataText(ids[i], kGuidApplication, guid);
+        EXPECT_TRUE(GetEntityXDataText(ids[i], kGuidApplication, guid));
         guids.push_back(guid);
     }
     std::sort(guids.begin(), guids.end());
     return guids;
+}
+
+// The GUID texts of a class's entities, sorted.
+std::vector<std::wstring> classGuids(const QTreeWidgetItem* item) {
+    const TreeItemRecord* record = item ? RecordOfItem(item) : nullptr;
+    if (!record) return {};
+    return entityGuids([record](const DbObjectId& id) { return record->entities.count(id) > 0; });
+}
+
+// The GUID texts of the model's invisible entities, sorted.
+std::vector<std::wstring> hiddenEntityGuids() {
+    return entityGuids([](const DbObjectId& id) {
+        RkDbObject* object = nullptr;
+        if (hvdbOpenRkDbEntity(object, id, KtDb::kForRead, false) != Vand::eOk) return false;
+        const bool hidden = RkDbEntity::cast(object)->visibility() != KtDb::kVisible;
+        object->close();
+        return hidden;
+    });
 }
 
 // A text as the model file holds it (UTF-16LE).
@@ -654,9 +693,7 @@ std::string fileText(const std::wstring& text) {
 }
 
 TEST_F(ShellWindowTest, CtrlSSavesTheFileNamedOnTheCommandLineWhereItIs) {
-    const fs::path project = mFolder / "project.hvp";
-    fs::copy_file(sampleProjectFile(), project);
-    startWindow({TextOfPath(project)});
+    const fs::path project = startOnSampleCopy();
     EXPECT_EQ(frame().windowTitle().toStdWString(), L"project.hvp - Strataview");
     EXPECT_TRUE(mApp->recentFiles().empty());
     const int opened = entityCount();
@@ -687,35 +724,24 @@ TEST_F(ShellWindowTest, CtrlSSavesTheFileNamedOnTheCommandLineWhereItIs) {
 }
 
 TEST_F(ShellWindowTest, WhatTheUserDeletedIsNotSavedAndOpeningAndSavingAgainKeepsTheFilesSize) {
-    const fs::path project = mFolder / "project.hvp";
-    fs::copy_file(sampleProjectFile(), project);
-    startWindow({TextOfPath(project)});
+    const fs::path project = startOnSampleCopy();
     const std::vector<std::wstring> before = entityGuids();
 
     // The class "钻孔" is clicked in the tree and its entities deleted with the
     // Delete key, in structure editing (the category "编辑").
     CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
-    QTreeWidgetItem* boreholes = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔");
-    ASSERT_NE(boreholes, nullptr);
-    std::vector<std::wstring> deleted;
-    for (const DbObjectId& id : RecordOfItem(boreholes)->entities) {
-        std::wstring guid;
-        ASSERT_TRUE(GetEntityXDataText(id, kGuidApplication, guid));
-        deleted.push_back(guid);
-    }
-    ASSERT_FALSE(deleted.empty());
     for (int i = 1; i < ribbon().categoryCount(); ++i)
         if (ribbon().category(i)->title() == L"编辑") ribbon().setActiveCategory(ribbon().category(i));
-    tree.scrollToItem(boreholes);
-    // On its label, which starts at the row's left.
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(boreholes).topLeft() + QPoint(8, 5));
+    QTreeWidgetItem* boreholes = clickClass(L"钻孔");
+    ASSERT_NE(boreholes, nullptr);
+    const std::vector<std::wstring> deleted = classGuids(boreholes);
+    ASSERT_FALSE(deleted.empty());
     ASSERT_EQ(panes().ComponentIdSet()->length(), int(deleted.size()));
     mResponder->clear();
     mResponder->queueAnswer(platform::IDYES);  // "删除不可恢复，您确定更要继续吗？"
     QTest::keyClick(&tree, Qt::Key_Delete);
     ASSERT_EQ(messageBoxes().size(), 1u);
     EXPECT_EQ(messageBoxes()[0].caption, L"删除提示");
-    std::sort(deleted.begin(), deleted.end());
     std::vector<std::wstring> kept;
     std::set_difference(before.begin(), before.end(), deleted.begin(), deleted.end(), std::back_inserter(kept));
     ASSERT_EQ(entityGuids(), kept);
@@ -743,20 +769,6 @@ TEST_F(ShellWindowTest, WhatTheUserDeletedIsNotSavedAndOpeningAndSavingAgainKeep
     }
 }
 
-// The GUID texts of a class's entities, sorted.
-std::vector<std::wstring> classGuids(const QTreeWidgetItem* item) {
-    std::vector<std::wstring> guids;
-    const TreeItemRecord* record = item ? RecordOfItem(item) : nullptr;
-    if (!record) return guids;
-    for (const DbObjectId& id : record->entities) {
-        std::wstring guid;
-        GetEntityXDataText(id, kGuidApplication, guid);
-        guids.push_back(guid);
-    }
-    std::sort(guids.begin(), guids.end());
-    return guids;
-}
-
 // A class renamed in the properties pane keeps its entities through a save
 // and an open; a name cleared there is refused, as the tree's own label edit
 // refuses it (a class without a name would not come back with the drawing).
@@ -768,19 +780,13 @@ TEST_F(ShellWindowTest, AClassRenamedInThePropertiesPaneComesBackWithItsEntities
     const Case cases[] = {{L"", L"地层"}, {L"岩土层", L"岩土层"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::wideToUtf8(c.typed));
-        const fs::path project = mFolder / "project.hvp";
-        fs::remove(project);
-        fs::copy_file(sampleProjectFile(), project);
-        startWindow({TextOfPath(project)});
+        const fs::path project = startOnSampleCopy();
         CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
-        QTreeWidgetItem* strata = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"地层");
+        // The class is clicked on its label; the properties pane shows it.
+        QTreeWidgetItem* strata = clickClass(L"地层");
         ASSERT_NE(strata, nullptr);
         const std::vector<std::wstring> members = classGuids(strata);
         ASSERT_FALSE(members.empty());
-
-        // The class is clicked on its label; the properties pane shows it.
-        tree.scrollToItem(strata);
-        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(strata).topLeft() + QPoint(8, 5));
         CPropertiesWnd* properties = panes().PropertiesPane();
         ASSERT_NE(properties, nullptr);
         ASSERT_EQ(properties->Mode(), CPropertiesWnd::kClassificationMode);
@@ -809,37 +815,15 @@ TEST_F(ShellWindowTest, AClassRenamedInThePropertiesPaneComesBackWithItsEntities
     }
 }
 
-// The GUID texts of the model's invisible entities, sorted.
-std::vector<std::wstring> hiddenEntityGuids() {
-    HvDbObjectIdArray ids;
-    hvedDbGet(ids);
-    std::vector<std::wstring> guids;
-    for (int32_t i = 0; i < ids.length(); ++i) {
-        RkDbObject* object = nullptr;
-        if (hvdbOpenRkDbEntity(object, ids[i], KtDb::kForRead, false) != Vand::eOk) continue;
-        const bool hidden = RkDbEntity::cast(object)->visibility() != KtDb::kVisible;
-        object->close();
-        std::wstring guid;
-        if (hidden && GetEntityXDataText(ids[i], kGuidApplication, guid)) guids.push_back(guid);
-    }
-    std::sort(guids.begin(), guids.end());
-    return guids;
-}
-
 // "临时全显" shows the hidden entities for a while: a save meanwhile stores
 // them hidden, as the user left them, and they stay shown on screen until
 // the command is switched off.
 TEST_F(ShellWindowTest, ASaveDuringTemporaryShowAllStoresTheHiddenEntitiesHidden) {
-    const fs::path project = mFolder / "project.hvp";
-    fs::copy_file(sampleProjectFile(), project);
-    startWindow({TextOfPath(project)});
-    CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
-    QTreeWidgetItem* boreholes = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔");
+    const fs::path project = startOnSampleCopy();
+    QTreeWidgetItem* boreholes = clickClass(L"钻孔");
     ASSERT_NE(boreholes, nullptr);
     const std::vector<std::wstring> members = classGuids(boreholes);
     ASSERT_FALSE(members.empty());
-    tree.scrollToItem(boreholes);
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(boreholes).topLeft() + QPoint(8, 5));
     ASSERT_EQ(selectionSize(), int(members.size()));
     frame().OnCommand(32794);  // 隐藏
     ASSERT_EQ(hiddenEntityGuids(), members);
