@@ -148,9 +148,17 @@ public:
         return refuse(file);
     }
     ReadResult readObject(const std::string& file, const osgDB::Options*) override { return refuse(file); }
+    // A picture is read once and decoded from those bytes as a project's
+    // pictures are (decodeImage): its reader gets them only once their
+    // structure passed the check.
     ReadResult readImage(const std::string& file, const osgDB::Options* options) override {
-        return readNested(FileKind::kImage, file, options, [this](const std::string& path, const osgDB::Options* o) {
-            return ReadFileCallback::readImage(path, o);
+        return readNested(FileKind::kImage, file, options, [](const std::string& path, const osgDB::Options*) {
+            std::string bytes;
+            if (!platform::readFileBytes(std::filesystem::path(path), bytes, kMaxFileBytes))
+                return ReadResult(ReadResult::ERROR_IN_READING_FILE);
+            osg::ref_ptr<osg::Image> image =
+                decodeImage(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path);
+            return image ? ReadResult(image.get()) : ReadResult(ReadResult::ERROR_IN_READING_FILE);
         });
     }
     ReadResult readHeightField(const std::string& file, const osgDB::Options*) override { return refuse(file); }
@@ -177,16 +185,6 @@ private:
         if (found.empty()) {
             noteNested(file, L"找不到该文件");
             return ReadResult::FILE_NOT_FOUND;
-        }
-        // A picture's reader gets it only once its structure passed the check.
-        std::string bytes;
-        std::string damage;
-        if (kind == FileKind::kImage &&
-            (!platform::readFileBytes(std::filesystem::path(found), bytes, kMaxFileBytes) ||
-             !checkImageBytes(extensionOf(found), bytes, &damage))) {
-            logRefusal(("picture damaged: " + damage).c_str(), file);
-            noteNested(file, L"无法读取该文件");
-            return ReadResult::ERROR_IN_READING_FILE;
         }
         ReadResult result = read(found, options);
         if (!result.success()) noteNested(file, L"无法读取该文件");
