@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -134,6 +135,12 @@ void CComponentViewList::startDrag(Qt::DropActions) {
 void CComponentViewList::mouseReleaseEvent(QMouseEvent* event) {
     QTreeWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && onClick) onClick();
+}
+
+void CComponentViewList::keyPressEvent(QKeyEvent* event) {
+    const QList<QTreeWidgetItem*> before = selectedItems();
+    QTreeWidget::keyPressEvent(event);
+    if (selectedItems() != before && onClick) onClick();
 }
 
 CComponentView::CComponentView(QWidget* parent) : QWidget(parent) {

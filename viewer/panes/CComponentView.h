@@ -52,12 +52,17 @@ public:
 
     // On while the classification is being edited: rows can then be dragged.
     int32_t m_bDragEnabled = 0;
-    // Every click in the list, on a row or beside the rows.
+    // Every click in the list, on a row or beside the rows, and every key
+    // that changed which rows are selected.
     std::function<void()> onClick;
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Rows selected from the keyboard (arrows, Shift+arrows, Ctrl+A, Space)
+    // are handed on as a click hands them on, so that what the list shows
+    // selected is what the view's commands act on.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const HvDbObjectIdArray& m_ids;

@@ -992,6 +992,79 @@ TEST_F(ShellWindowTest, TheComponentPanesHideHidesTheClickedEntityOnScreen) {
     EXPECT_EQ(mMenus->shown().back().items.size(), 2u);
 }
 
+// Rows selected with the keyboard are what the view's commands act on, as
+// rows selected with the mouse are.
+TEST_F(ShellWindowTest, RowsSelectedWithTheKeyboardAreWhatTheComponentPanesHideHides) {
+    startOnSampleCopy();
+    HvDbObjectIdArray all;
+    hvedDbGet(all);
+    ASSERT_GE(all.length(), 4);
+    HvDbObjectIdArray listed;
+    for (int32_t i = 0; i < 4; ++i) listed.append(all[i]);
+    frame().RelayEntitySet(EntitySetMessage{&listed, ES_SELECT, 1}, nullptr);
+    CComponentView* components = panes().ComponentPane();
+    ASSERT_NE(components, nullptr);
+    CComponentViewList& list = components->List();
+    ASSERT_EQ(list.topLevelItemCount(), 4);
+    QWidget* rows = list.viewport();
+    const QPoint first = list.visualItemRect(list.topLevelItem(0)).center();
+    unhighlightAll();
+    QTest::mouseClick(rows, Qt::LeftButton, {}, first);
+    ASSERT_EQ(selectionSize(), 1);
+
+    auto selected = [] {
+        HvDbObjectIdArray ids;
+        hvedSSGet(ids);
+        std::set<DbObjectId> set;
+        for (int32_t i = 0; i < ids.length(); ++i) set.insert(ids[i]);
+        return set;
+    };
+    auto idsOf = [&](std::initializer_list<int> indices) {
+        std::set<DbObjectId> set;
+        for (int i : indices) set.insert(listed[i]);
+        return set;
+    };
+    struct Step {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::set<DbObjectId> wanted;
+    };
+    const Step steps[] = {
+        {"Shift+Down takes the second row in", Qt::Key_Down, Qt::ShiftModifier, idsOf({0, 1})},
+        {"Shift+Down again the third", Qt::Key_Down, Qt::ShiftModifier, idsOf({0, 1, 2})},
+        {"Shift+Up gives the third back", Qt::Key_Up, Qt::ShiftModifier, idsOf({0, 1})},
+        {"Down alone moves to the third row", Qt::Key_Down, Qt::NoModifier, idsOf({2})},
+        {"Ctrl+A takes every row", Qt::Key_A, Qt::ControlModifier, idsOf({0, 1, 2, 3})},
+        {"Home goes back to the first row alone", Qt::Key_Home, Qt::NoModifier, idsOf({0})},
+        {"Shift+End takes every row from there", Qt::Key_End, Qt::ShiftModifier, idsOf({0, 1, 2, 3})},
+        {"Up alone leaves the third", Qt::Key_Up, Qt::NoModifier, idsOf({2})},
+        {"Shift+Up takes the second with it", Qt::Key_Up, Qt::ShiftModifier, idsOf({1, 2})},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        unhighlightAll();
+        QTest::keyClick(&list, step.key, step.modifiers);
+        HvDbObjectIdArray shown;
+        list.GetSelectedIds(shown);
+        std::set<DbObjectId> rowsShown;
+        for (int32_t i = 0; i < shown.length(); ++i) rowsShown.insert(shown[i]);
+        EXPECT_EQ(rowsShown, step.wanted);
+        EXPECT_EQ(selected(), step.wanted);
+    }
+
+    // "隐藏" from the menu of a selected row hides both selected entities and no other.
+    mMenus->queuePick(32794);
+    const QPoint second = list.visualItemRect(list.topLevelItem(1)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, second, rows->mapToGlobal(second));
+    QApplication::sendEvent(rows, &event);
+    ASSERT_FALSE(mMenus->shown().empty());
+    EXPECT_TRUE(isVisible(listed[0]));
+    EXPECT_FALSE(isVisible(listed[1]));
+    EXPECT_FALSE(isVisible(listed[2]));
+    EXPECT_TRUE(isVisible(listed[3]));
+}
+
 TEST_F(ShellWindowTest, TheFormatPainterNeedsASelectedClassAndFlipsTheTreesFlagAndTheTick) {
     startWindow({TextOfPath(sampleProjectFile())});
     CClassView* classes = panes().ClassPane();
