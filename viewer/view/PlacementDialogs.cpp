@@ -82,9 +82,28 @@ RkPlacementDialog::RkPlacementDialog(QWidget* parent, int templateId, const wcha
 void RkPlacementDialog::addNumberField(const wchar_t* label, int id, int top) {
     addControl<QLabel>(0, mapDialogRect({7, top + 2, 7 + kPlacementLabelWidth, top + kPlacementRowHeight}),
                        QString::fromStdWString(label));
-    addControl<QLineEdit>(id, mapDialogRect({10 + kPlacementLabelWidth, top,
-                                             10 + kPlacementLabelWidth + kPlacementEditWidth,
-                                             top + kPlacementRowHeight}));
+    auto* field = addControl<QLineEdit>(id, mapDialogRect({10 + kPlacementLabelWidth, top,
+                                                          10 + kPlacementLabelWidth + kPlacementEditWidth,
+                                                          top + kPlacementRowHeight}));
+    // The buttons were made before the fields: the fields come first in the
+    // tab order, top to bottom, then 确定 and 取消.
+    QWidget* ok = item(platform::IDOK);
+    QWidget* cancel = item(platform::IDCANCEL);
+    if (ok && cancel) {
+        QWidget::setTabOrder(field, ok);
+        QWidget::setTabOrder(ok, cancel);
+    }
+    if (!m_pFirstField) m_pFirstField = field;
+}
+
+bool RkPlacementDialog::onInitDialog() {
+    Dialog::onInitDialog();
+    // The dialog opens with the focus in its first field and that field's
+    // number selected, so that digits typed at once replace it.
+    if (!m_pFirstField) return true;
+    m_pFirstField->setFocus(Qt::TabFocusReason);
+    m_pFirstField->selectAll();
+    return false;
 }
 
 bool RkPlacementDialog::doDataExchange(bool saveAndValidate) {
@@ -97,6 +116,12 @@ bool RkPlacementDialog::doDataExchange(bool saveAndValidate) {
         const std::optional<double> read = readWholeNumber<double>(itemText(field.id));
         if (!read) {
             refuseField(*this, field.id, L"请输入一个数字。");
+            return false;
+        }
+        // A scale of 0 collapses the model to a point and a negative one
+        // turns it inside out: neither can be undone from what is saved.
+        if (field.value == &RkPlacementDialog::m_dScale && !(*read > 0.0)) {
+            refuseField(*this, field.id, L"比例必须大于0。");
             return false;
         }
         value = *read;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class QLineEdit;
+
 // The common part of the placement dialogs: the numbers the caller fills in
 // before the run and the matrix OK computes: rotation by the angle (degrees
 // in the field, radians afterwards) about the vertical axis through the
@@ -41,12 +43,15 @@ protected:
 
     // Places a label and, to its right, the field's edit box.
     void addNumberField(const wchar_t* label, int id, int top);
+    // The fields show the members; the focus goes to the first field.
+    bool onInitDialog() override;
     bool doDataExchange(bool saveAndValidate) override;
     void onOK() override;
 
 private:
     std::vector<NumberField> m_fields;
     bool m_rotatesAboutExtents;
+    QLineEdit* m_pFirstField = nullptr;
 };
 
 // Template 364 "设置偏移量": the pure translation by the offsets.

@@ -27,6 +27,7 @@
 #include "database/RkDbExtents.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/ControlId.h"
 #include "platform/ui/RibbonBar.h"
 #include "runtime/HvEdCommandLine.h"
 #include "runtime/HvEdCommandStack.h"
@@ -41,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QScreen>
 #include <QThread>
 
@@ -232,6 +234,26 @@ TEST_F(ModelCommandsTest, TheLoadCommandAsksForFileAndPlacementAndRemembersTheFo
     mResponder->queueFileName(TextOfPath(folder / "box.hvb"));
     mResponder->queueAnswer(platform::IDCANCEL);
     EXPECT_TRUE(frame().OnCommand(33103));
+    EXPECT_EQ(entityCount(), 0);
+    EXPECT_TRUE(configValue(L"IMPORT").empty());
+
+    // A scale of 0 (the model collapsed to a point) is refused with a
+    // message and the dialog stays; cancelled then, nothing is imported.
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(folder / "box.hvb"));
+    bool stayedOpen = false;
+    mResponder->queueAction([&stayedOpen](QDialog& dialog) {
+        qobject_cast<QLineEdit*>(platform::ui::findControl(&dialog, placement_ids::kInsertScale))->clear();
+        EXPECT_TRUE(platform::ui::typeIntoItem(dialog, placement_ids::kInsertScale, L"0"));
+        EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
+        stayedOpen = dialog.isVisible();
+        EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDCANCEL));
+    });
+    mResponder->queueAnswer(platform::IDOK);
+    EXPECT_TRUE(frame().OnCommand(33103));
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_EQ(messageBoxes()[0].text, L"比例必须大于0。");
     EXPECT_EQ(entityCount(), 0);
     EXPECT_TRUE(configValue(L"IMPORT").empty());
 

@@ -9,6 +9,8 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/UiApplication.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -48,6 +50,14 @@ protected:
     std::shared_ptr<ScriptedPromptResponder> prompts = std::make_shared<ScriptedPromptResponder>();
     ScopedPromptSink scopedPrompts{prompts};
 };
+
+// A key pressed and released on `widget`, as the keyboard sends it to the focused control.
+void pressKey(QWidget* widget, Qt::Key key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
 
 void expectPoint(const RkGePoint& actual, const RkGePoint& expected) {
     EXPECT_NEAR(actual.x, expected.x, 1e-9);
@@ -145,6 +155,79 @@ TEST_F(PlacementDialogsTest, AFieldThatHoldsNoNumberKeepsTheDialogOpen) {
         ASSERT_EQ(prompts->messageBoxes().size(), 1u);
         EXPECT_EQ(prompts->messageBoxes()[0].text, L"请输入一个数字。");
         EXPECT_NEAR(dialog.m_dAngle, std::acos(-1.0), 1e-12);
+    }
+}
+
+TEST_F(PlacementDialogsTest, EachDialogOpensWithTheFocusInItsFirstFieldAndTabGoesDownTheFields) {
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<RkPlacementDialog>()> make;
+        std::vector<int> fields;  // top to bottom
+        double RkPlacementDialog::*first;
+    };
+    const std::vector<Case> cases = {
+        {"move", [] { return std::make_unique<CRkDataBaseMoveDlg>(); }, {kMoveX, kMoveY, kMoveZ},
+         &RkPlacementDialog::m_dOffsetX},
+        {"rotate", [] { return std::make_unique<CRkDataBaseAngleDlg>(); }, {kAngleAngle},
+         &RkPlacementDialog::m_dAngle},
+        {"move and rotate", [] { return std::make_unique<CRkDataBaseMoveAngleDlg>(); },
+         {kMoveAngleX, kMoveAngleY, kMoveAngleZ, kMoveAngleAngle}, &RkPlacementDialog::m_dOffsetX},
+        {"insert", [] { return std::make_unique<CRkDataBaseInsertDlg>(); },
+         {kInsertX, kInsertY, kInsertZ, kInsertAngle, kInsertScale}, &RkPlacementDialog::m_dOffsetX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<RkPlacementDialog> dialog = c.make();
+        std::vector<int> visited;
+        responder->queueAction([&](QDialog& shown) {
+            // Digits typed at once replace the first field's number.
+            QWidget* focused = shown.focusWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused, findControl(&shown, c.fields.front()));
+            pressKey(focused, Qt::Key_7, QStringLiteral("7"));
+            for (size_t i = 0; i < c.fields.size() + 2; ++i) {
+                QWidget* at = shown.focusWidget();
+                visited.push_back(at ? controlId(at) : -1);
+                pressKey(at, Qt::Key_Tab);
+            }
+            clickItem(shown, IDOK);
+        });
+        ASSERT_EQ(dialog->doModal(), IDOK);
+        EXPECT_EQ((*dialog).*c.first, c.first == &RkPlacementDialog::m_dAngle ? 7.0 / 180.0 * std::acos(-1.0) : 7.0);
+        std::vector<int> wanted = c.fields;
+        wanted.push_back(IDOK);
+        wanted.push_back(IDCANCEL);
+        EXPECT_EQ(visited, wanted);
+    }
+}
+
+TEST_F(PlacementDialogsTest, AScaleThatIsNotAboveZeroKeepsTheInsertDialogOpen) {
+    const std::wstring notAboveZero = L"比例必须大于0。", noNumber = L"请输入一个数字。";
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"0", notAboveZero},   {L"-0", notAboveZero},  {L"0.0", notAboveZero}, {L"-1", notAboveZero},
+        {L"-1e-300", notAboveZero}, {L"nan", noNumber}, {L"inf", noNumber},     {L"", noNumber},
+    };
+    for (const auto& [bad, message] : cases) {
+        SCOPED_TRACE(std::string(bad.begin(), bad.end()));
+        prompts->clear();
+        CRkDataBaseInsertDlg dialog;
+        bool stayedOpen = false;
+        responder->queueAction([&](QDialog& shown) {
+            auto* edit = qobject_cast<QLineEdit*>(findControl(&shown, kInsertScale));
+            edit->clear();
+            typeIntoItem(shown, kInsertScale, bad);
+            clickItem(shown, IDOK);
+            stayedOpen = shown.isVisible();
+            EXPECT_EQ(shown.focusWidget(), edit);
+            edit->clear();
+            typeIntoItem(shown, kInsertScale, L"0.5");
+            clickItem(shown, IDOK);
+        });
+        EXPECT_EQ(dialog.doModal(), IDOK);
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(prompts->messageBoxes().size(), 1u);
+        EXPECT_EQ(prompts->messageBoxes()[0].text, message);
+        expectPoint(moved(dialog.m_matrix, RkGePoint(2, 4, 6)), RkGePoint(1, 2, 3));
     }
 }
 
