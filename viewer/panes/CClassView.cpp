@@ -240,6 +240,7 @@ void CClassView::ReloadProjectTree(const std::wstring& path) {
     LoadProjectXmlText(text);
     m_pClassTree->setUpdatesEnabled(true);
     m_pClassTree->viewport()->update();
+    if (onTreeRebuilt) onTreeRebuilt();
 }
 
 // ---------------------------------------------------------------- selection exchange

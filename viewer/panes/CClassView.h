@@ -187,6 +187,9 @@ public:
     // The frame's handling of commands this pane does not handle (the view's
     // display commands, the delete command of the Delete key).
     std::function<void(int commandId)> onViewCommand;
+    // Called when ReloadProjectTree has rebuilt the tree: the records that
+    // were handed to the other panes are gone.
+    std::function<void()> onTreeRebuilt;
 
     CTreeCtrlEx& ClassTree() { return *m_pClassTree; }
     CRkGeoTreeCtrl& GeoTree() { return *m_pGeoTree; }

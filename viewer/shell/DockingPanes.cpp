@@ -75,6 +75,13 @@ DockingPanes::DockingPanes(QMainWindow* window, const PaneMakers& makers) {
             if (CClassView* classes = ClassPane()) classes->RefreshSelectedLabels();
         };
     }
+    // A rebuilt class tree frees the records of its classes, which the
+    // properties pane may be showing (and would write an edit into).
+    if (CClassView* classes = ClassPane()) {
+        classes->onTreeRebuilt = [this] {
+            if (CPropertiesWnd* properties = PropertiesPane()) properties->SetSelection(HvDbObjectIdArray());
+        };
+    }
     SetEditFlags(false);
 }
 

@@ -815,6 +815,42 @@ TEST_F(ShellWindowTest, AClassRenamedInThePropertiesPaneComesBackWithItsEntities
     }
 }
 
+// The class imports rebuild the class tree and free the records of its
+// classes: the properties pane lets go of the class it showed, and a class
+// clicked afterwards shows and takes an edit again.
+TEST_F(ShellWindowTest, AClassImportEmptiesThePropertiesPaneThatShowedAClassOfTheOldTree) {
+    const fs::path text = mFolder / "分类.txt";
+    std::ofstream(text) << "x\n";
+    for (const int command : {32987, 32981}) {
+        SCOPED_TRACE(command);
+        startOnSampleCopy();
+        ASSERT_NE(clickClass(L"地层"), nullptr);
+        CPropertiesWnd* properties = panes().PropertiesPane();
+        ASSERT_NE(properties, nullptr);
+        ASSERT_NE(properties->CurrentRecord(), nullptr);
+        ASSERT_NE(properties->Grid().findItemByName(QStringLiteral("名称")), nullptr);
+
+        mResponder->queueFileName(TextOfPath(text));
+        EXPECT_TRUE(frame().OnCommand(command));
+        platform::ui::processPendingEvents();
+        EXPECT_EQ(properties->CurrentRecord(), nullptr);
+        EXPECT_EQ(properties->Grid().findItemByName(QStringLiteral("名称")), nullptr);
+
+        QTreeWidgetItem* strata = clickClass(L"地层");
+        ASSERT_NE(strata, nullptr);
+        PropertyGridProperty* name = properties->Grid().findItemByName(QStringLiteral("名称"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_TRUE(properties->Grid().commitEdit(*name, QStringLiteral("岩土层")));
+        platform::ui::processPendingEvents();
+        EXPECT_EQ(strata->text(0).toStdWString(), L"岩土层");
+
+        frame().SetPanes(nullptr);
+        EXPECT_EQ(mApp->ExitInstance(), 0);
+        mApp.reset();
+        mScopedMenus.reset();
+    }
+}
+
 // "临时全显" shows the hidden entities for a while: a save meanwhile stores
 // them hidden, as the user left them, and they stay shown on screen until
 // the command is switched off.
