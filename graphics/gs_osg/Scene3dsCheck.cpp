@@ -90,7 +90,11 @@ private:
             const bool sound = children(id, body, depth + 1);
             mNode = nullptr;
             if (!sound) return false;
-            if (!node.id || !node.parent) return fail("node without its id or header");
+            if (!node.parent) return fail("node without its header");
+            // A node without an id chunk (other writers leave it out) has
+            // its place among the key framer's nodes as its id, as the
+            // reader gives it; its children name it by that place.
+            if (!node.id) node.id = static_cast<uint16_t>(mNodes.size());
             mNodes.push_back(node);
             return true;
         }
