@@ -235,6 +235,35 @@ TEST_F(FileSafetyTest, A3dsModelWhoseNodesHaveNoIdsIsImportedWhole) {
     EXPECT_GT(blue, 2000);
 }
 
+// A drawing that begins with a UTF-8 byte order mark, as some writers give
+// it, comes in without a message and is drawn as the same drawing without.
+TEST_F(FileSafetyTest, ADrawingWithAByteOrderMarkIsImportedAsWithout) {
+    ASSERT_TRUE(start());
+    // A square with its diagonals, in lines.
+    const int lines[6][4] = {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}, {0, 0, 10, 10}, {0, 10, 10, 0}};
+    std::string drawing = "  0\nSECTION\n  2\nENTITIES\n";
+    for (const auto& line : lines) {
+        drawing += "  0\nLINE\n  8\n0\n 62\n1\n";
+        for (int i = 0; i < 4; ++i) drawing += (i % 2 ? " 2" : " 1") + std::to_string(i / 2) + "\n" + std::to_string(line[i]) + "\n";
+    }
+    drawing += "  0\nENDSEC\n  0\nEOF\n";
+    QImage pictures[2];
+    const std::string forms[2] = {drawing, "\xEF\xBB\xBF" + drawing};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(document().OnNewDocument());
+        const fs::path file = mFolder / ("square" + std::to_string(i) + ".dxf");
+        writeTestFile(file, forms[i]);
+        mResponder->clear();
+        importModel(file);
+        EXPECT_TRUE(messageBoxes().empty()) << "the drawing is not taken for a damaged one";
+        const std::vector<DbObjectId> ids = allEntityIds();
+        ASSERT_EQ(ids.size(), 1u);
+        pictures[i] = snapshotOf(ids, ("square" + std::to_string(i) + ".png").c_str());
+    }
+    EXPECT_GT(drawnOverlap(pictures[0], pictures[1]), 0.95);
+}
+
 // A file that "加载模型" does not take is named in a message, and nothing changes.
 TEST_F(FileSafetyTest, FilesTheImportDoesNotTakeAreNamedAndChangeNothing) {
     const fs::path model = sharedFixture("3ds/test1.3ds");
