@@ -76,7 +76,10 @@ private:
         case 0x3D3D:  // the editor's data
         case 0xAFFF:  // a material
         case 0xA010: case 0xA020: case 0xA030: case 0xA040: case 0xA041: case 0xA050: case 0xA052: case 0xA053:
-        case 0xA200: case 0xA204: case 0xA210: case 0xA220: case 0xA230: case 0xA33A: case 0xA33C:  // maps
+        case 0xA084:  // colours and percentages of a material
+        case 0xA200: case 0xA204: case 0xA210: case 0xA220: case 0xA230: case 0xA33A: case 0xA33C: case 0xA33D:
+        case 0xA33E: case 0xA340: case 0xA342: case 0xA344: case 0xA346: case 0xA348: case 0xA34A:
+        case 0xA34C:  // maps and masks
         case 0x1200: case 0x2100:  // colours
             return children(id, body, depth + 1);
         case 0xB000: {  // the key framer: its nodes form a tree
