@@ -66,6 +66,8 @@ public:
     void Seek(std::size_t position) { m_next = position < m_text.size() ? position : m_text.size(); }
     // True when every line has been read.
     bool AtEnd() const { return m_next >= m_text.size(); }
+    // The whole text the reader reads.
+    std::string_view Text() const { return m_text; }
 
     // What FindLineAfterCode answers when there is no such line.
     static constexpr std::size_t kNotFound = SIZE_MAX;

@@ -8,8 +8,11 @@
 #include "drawing/model/DxfEntityRecords.h"
 #include "drawing/model/DxfLineIo.h"
 #include "drawing/view/CRkQuadTree.h"
+#include "platform/os/TextCodec.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 
 namespace drawing {
 
@@ -58,6 +61,75 @@ void addSkipped(DxfSkippedEntities& into, const DxfSkippedEntities& from) {
 
 // A UTF-8 byte order mark some writers put before the first group code.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The version number of a file's $ACADVER ("AC1021" gives 1021); 0 when the
+// file has none.
+int dxfVersion(DxfReader& in) {
+    const std::size_t name = in.FindLineAfterCode(9, "$ACADVER");
+    if (name == DxfReader::kNotFound) return 0;
+    const std::size_t mark = in.Tell();
+    in.Seek(name);
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    int version = 0;
+    if (in.ReadPair(code, value) && code == 1) {
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        if (value.size() >= 6 && value.substr(0, 2) == "AC") version = DxfInt(value.substr(2, 4));
+    }
+    in.Seek(mark);
+    return version;
+}
+
+// True when `text` is well-formed UTF-8: no stray continuation bytes, no
+// sequence cut short, no overlong form, no surrogate, nothing past U+10FFFF.
+bool isWellFormedUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;  // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p < length || p[1] < low || p[1] > high) return false;
+        for (int i = 2; i < length; ++i)
+            if ((p[i] & 0xC0) != 0x80) return false;
+        p += length;
+    }
+    return true;
+}
+
+// Files of version AC1021 (R2007) and later hold their texts in UTF-8; the
+// drawing holds GBK. The GBK form of such a file's text (a character that
+// GBK cannot hold becomes "?", a byte order mark is dropped); nothing for
+// earlier versions, whose texts are the bytes of their code page and are
+// read as they stand, for plain ASCII texts, and for texts that are no
+// UTF-8 (some writers mark a later version and write GBK bytes).
+std::optional<std::string> gbkTextOfUtf8Dxf(DxfReader& in) {
+    constexpr int kFirstUtf8Version = 1021;
+    if (dxfVersion(in) < kFirstUtf8Version) return std::nullopt;
+    std::string_view text = in.Text();
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii || !isWellFormedUtf8(text)) return std::nullopt;
+    return platform::utf8ToGbk(text);
+}
 
 // Checks the frame of a DXF text before anything of it is read: every
 // "  0" "SECTION" is closed by its "  0" "ENDSEC" before the next section or
@@ -180,6 +252,12 @@ int DXF::ReadDxfFile(const char* path) {
 
 int DXF::ReadDxfStream(DxfReader* in) {
     if (in == nullptr || inMemory == 0) return 0;
+    // A file whose texts are UTF-8 is read from its GBK form.
+    std::unique_ptr<DxfReader> gbkForm;
+    if (std::optional<std::string> gbk = gbkTextOfUtf8Dxf(*in)) {
+        gbkForm = std::make_unique<DxfReader>(std::move(*gbk));
+        in = gbkForm.get();
+    }
     // A text that breaks off or whose sections do not close is refused
     // before the drawing is touched.
     if (const std::string problem = dxfFrameProblem(*in); !problem.empty()) {

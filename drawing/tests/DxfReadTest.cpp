@@ -34,6 +34,13 @@ std::string table(const char* name, const char* recordName, int records, int fir
     return text + Lines({"  0", "ENDTAB"});
 }
 
+// The text with CR LF line ends.
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 int readText(DXF& drawing, const std::string& text) {
     DxfReader reader(text);
     return drawing.ReadDxfStream(&reader);
@@ -311,6 +318,58 @@ TEST_F(DxfTest, EntitiesOfUnknownKindsAreSkippedAndSaidAndBlankTextsDropped) {
     // What was passed over is counted and said once; the blank text is no loss.
     EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"IMAGE", 1}, {"MTEXT", 1}}));
     EXPECT_EQ(Errors(), (std::vector<std::string>{"跳过了 1 个 IMAGE 实体、1 个 MTEXT 实体 !"}));
+}
+
+TEST_F(DxfTest, TextsOfR2007AndLaterFilesAreReadFromUtf8) {
+    // Files of version AC1021 (R2007) and later hold their texts in UTF-8;
+    // earlier ones hold the bytes of their code page, which are kept as
+    // they stand. The drawing holds GBK texts either way.
+    const std::string utf8Layer = "\xE5\x9B\xBE\xE5\xB1\x82";  // 图层
+    const std::string utf8Text = "\xE4\xB8\xAD\xE6\x96\x87";   // 中文
+    const std::string gbkLayer = "\xCD\xBC\xB2\xE3";
+    const std::string gbkText = "\xD6\xD0\xCE\xC4";
+    auto file = [](const std::string& version, const std::string& layer, const std::string& text) {
+        std::string header;
+        if (!version.empty()) header = Lines({"  9", "$ACADVER", "  1"}) + version + "\n";
+        return dxfFile(Lines({"  0", "TABLE", "  2", "LAYER", " 70", "1", "  0", "LAYER", "  2"}) + layer + "\n" +
+                           Lines({" 70", "0", " 62", "1", "  6", "CONTINUOUS", "  0", "ENDTAB"}),
+                       Lines({"  0", "TEXT", "  8"}) + layer + "\n" +
+                           Lines({" 10", "1", " 20", "2", " 40", "2.5", "  1"}) + text + "\n",
+                       header);
+    };
+    struct Case {
+        const char* form;
+        std::string bytes;
+        std::string layer;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"R2007", file("AC1021", utf8Layer, utf8Text), gbkLayer, gbkText},
+        {"R2018 with a byte order mark", "\xEF\xBB\xBF" + file("AC1032", utf8Layer, utf8Text), gbkLayer, gbkText},
+        {"R2013, CR LF", crlf(file("AC1027", utf8Layer, utf8Text)), gbkLayer, gbkText},
+        {"a character GBK cannot hold", file("AC1024", "L", "\xF0\x9F\x98\x80" + utf8Text), "L", "?" + gbkText},
+        {"R2000 in its code page", file("AC1015", gbkLayer, gbkText), gbkLayer, gbkText},
+        {"R12 without header", file("", gbkLayer, gbkText), gbkLayer, gbkText},
+        // A writer that marks a later version but writes GBK bytes: they are
+        // no UTF-8 and are kept.
+        {"R2010 holding GBK bytes", file("AC1024", gbkLayer, gbkText), gbkLayer, gbkText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readText(drawing, c.bytes), 1);
+        ASSERT_EQ(drawing.Num_Layer, 1);
+        EXPECT_EQ(drawing.layers[0].name, c.layer);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        auto* text = dynamic_cast<ACAD_TEXT*>(drawing.entities[0].get());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->layer, c.layer);
+        EXPECT_EQ(text->text, c.text);
+        EXPECT_EQ(text->insertion.y, 2.0);
+        EXPECT_EQ(text->height, 2.5);
+    }
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(DxfTest, SectionsMayComeInAnyOrder) {

@@ -76,7 +76,10 @@ private:
         case 0x3D3D:  // the editor's data
         case 0xAFFF:  // a material
         case 0xA010: case 0xA020: case 0xA030: case 0xA040: case 0xA041: case 0xA050: case 0xA052: case 0xA053:
-        case 0xA200: case 0xA204: case 0xA210: case 0xA220: case 0xA230: case 0xA33A: case 0xA33C:  // maps
+        case 0xA084:  // colours and percentages of a material
+        case 0xA200: case 0xA204: case 0xA210: case 0xA220: case 0xA230: case 0xA33A: case 0xA33C: case 0xA33D:
+        case 0xA33E: case 0xA340: case 0xA342: case 0xA344: case 0xA346: case 0xA348: case 0xA34A:
+        case 0xA34C:  // maps and masks
         case 0x1200: case 0x2100:  // colours
             return children(id, body, depth + 1);
         case 0xB000: {  // the key framer: its nodes form a tree
@@ -90,7 +93,11 @@ private:
             const bool sound = children(id, body, depth + 1);
             mNode = nullptr;
             if (!sound) return false;
-            if (!node.id || !node.parent) return fail("node without its id or header");
+            if (!node.parent) return fail("node without its header");
+            // A node without an id chunk (other writers leave it out) has
+            // its place among the key framer's nodes as its id, as the
+            // reader gives it; its children name it by that place.
+            if (!node.id) node.id = static_cast<uint16_t>(mNodes.size());
             mNodes.push_back(node);
             return true;
         }

@@ -392,6 +392,11 @@ osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view e
         if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
         return nullptr;
     }
+    // The DXF reader takes a UTF-8 byte order mark, which some writers put
+    // before the first group code, for part of it and reads nothing.
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (extensionOf(extension) == "dxf" && std::string_view(bytes).starts_with(kByteOrderMark))
+        bytes.erase(0, kByteOrderMark.size());
     if (readsOnlyNamedFiles(extensionOf(extension)))
         return readCheckedCopy(*reader, bytes, extensionOf(extension), folder, name, copyFile);
     std::istringstream stream(std::move(bytes), std::ios::in | std::ios::binary);

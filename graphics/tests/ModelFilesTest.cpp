@@ -25,6 +25,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -368,6 +369,30 @@ TEST_F(ModelFilesTest, RealDrawingsAndSceneFilesLoadAsTheReadersMakeThem) {
         EXPECT_EQ(mGroup->getNumChildren(), mFrame->modelNode() ? 3u : 2u);
         EXPECT_EQ(geometryCount(mFrame->modelNode()), c.geometries);
     }
+}
+
+TEST_F(ModelFilesTest, DrawingsWithAByteOrderMarkAreReadAsWithout) {
+    // Some writers put a UTF-8 byte order mark before the first group code.
+    const std::string drawing =
+        "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n1\n 20\n2\n 30\n0\n 11\n5\n 21\n6\n 31\n0\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    std::string crlf;
+    for (char c : drawing) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string forms[] = {drawing, "\xEF\xBB\xBF" + drawing, "\xEF\xBB\xBF" + crlf};
+    std::optional<osg::BoundingSphere> plain;
+    for (const std::string& bytes : forms) {
+        SCOPED_TRACE(bytes.substr(0, 8));
+        const fs::path file = mFolder / "line.dxf";
+        writeTestFile(file, bytes);
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        ASSERT_TRUE(model.valid());
+        EXPECT_EQ(geometryCount(model.get()), 1);
+        const osg::BoundingSphere bound = model->getBound();
+        if (!plain) plain = bound;
+        EXPECT_EQ(bound.center(), plain->center());
+        EXPECT_FLOAT_EQ(bound.radius(), plain->radius());
+    }
+    EXPECT_EQ(plain->center(), osg::Vec3(3, 4, 0));
 }
 
 TEST_F(ModelFilesTest, FilesOutsideTheAllowListOrTooLargeAreNotRead) {

@@ -125,6 +125,33 @@ TEST(Scene3dsFuzz, RealModelsPassTheCheckAndDamagedOnesAreReadSafelyOrRefused) {
     EXPECT_GT(refused, 200);
 }
 
+TEST(Scene3dsFuzz, ChunksInEveryMaterialPartTheReaderWalksAreChecked) {
+    // The reader walks the chunks inside each colour, percentage, map and
+    // mask of a material; a chunk of length 0 there kept it looping.
+    auto chunk = [](uint16_t id, const std::string& body) {
+        std::string bytes(6, '\0');
+        putLe(bytes, 0, id, 2);
+        putLe(bytes, 2, static_cast<uint32_t>(6 + body.size()), 4);
+        return bytes + body;
+    };
+    std::string percent = chunk(0x0030, std::string("\x32\x00", 2));
+    std::string emptyLength = percent;
+    putLe(emptyLength, 2, 0, 4);
+    const uint16_t parts[] = {0xA010, 0xA040, 0xA050, 0xA084, 0xA200, 0xA210, 0xA33A, 0xA33D, 0xA33E,
+                              0xA340, 0xA342, 0xA344, 0xA346, 0xA348, 0xA34A, 0xA34C};
+    for (uint16_t part : parts) {
+        SCOPED_TRACE(part);
+        auto model = [&](const std::string& inside) {
+            const std::string material = chunk(0xAFFF, chunk(0xA000, std::string("M") + '\0') + chunk(part, inside));
+            return chunk(0x4D4D, chunk(0x3D3D, material));
+        };
+        std::string reason;
+        EXPECT_TRUE(scenefiles::check3dsChunks(model(percent), &reason)) << reason;
+        EXPECT_FALSE(scenefiles::check3dsChunks(model(emptyLength), &reason));
+        EXPECT_EQ(reason, "chunk length outside its parent");
+    }
+}
+
 TEST(Scene3dsFuzz, TheRecordedDamageIsRefused) {
     // A node header whose name runs into its flags, and a chunk of length 0.
     for (const char* name : {"hvb_embedded3ds_null_deref.hvb", "hvb_embedded3ds_endless_loop.hvb"}) {

@@ -49,8 +49,9 @@ std::string float32(float value) {
 std::string chunk3ds(unsigned id, const std::string& data) { return le16(id) + le32(uint32_t(data.size() + 6)) + data; }
 
 // A 3DS model of one square (two triangles, 10 units a side, in the x-y
-// plane) whose material maps the picture named `textureName` over it.
-std::string texturedSquare3ds(const std::string& textureName) {
+// plane) whose material maps the picture named `textureName` over it; the
+// chunks of `keyFramer` follow its editor data.
+std::string texturedSquare3ds(const std::string& textureName, const std::string& keyFramer = "") {
     const std::string material =
         chunk3ds(0xAFFF, chunk3ds(0xA000, std::string("MAT1") + '\0') +
                              chunk3ds(0xA020, chunk3ds(0x0011, std::string("\xFF\xFF\xFF", 3))) +
@@ -67,7 +68,13 @@ std::string texturedSquare3ds(const std::string& textureName) {
                               chunk3ds(0x4130, faceMaterial);
     const std::string mesh = chunk3ds(0x4100, chunk3ds(0x4110, points) + chunk3ds(0x4140, uvs) + chunk3ds(0x4120, faces));
     const std::string object = chunk3ds(0x4000, std::string("SQUARE") + '\0' + mesh);
-    return chunk3ds(0x4D4D, chunk3ds(0x0002, le32(3)) + chunk3ds(0x3D3D, material + object));
+    return chunk3ds(0x4D4D, chunk3ds(0x0002, le32(3)) + chunk3ds(0x3D3D, material + object) + keyFramer);
+}
+
+// A key-framer object node as some writers give it: a header (name, two
+// flag words, parent) and no id chunk.
+std::string objectNodeWithoutId(const std::string& name, unsigned parent) {
+    return chunk3ds(0xB002, chunk3ds(0xB010, name + '\0' + le16(0) + le16(0) + le16(parent)));
 }
 
 // A picture of 8 x 8 squares, red and blue in turn.
@@ -208,6 +215,53 @@ TEST_F(FileSafetyTest, PicturesThatA3dsModelNamesAsWindowsWroteThemAreFoundBesid
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(L"JEEP1.JPG"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
     EXPECT_NE(boxes[0].text.find(L"square.3ds"), std::wstring::npos);
+}
+
+// A 3DS model whose key-framer nodes have no id chunks (a root node, and
+// the square's node under it by its place) comes in whole, without a message.
+TEST_F(FileSafetyTest, A3dsModelWhoseNodesHaveNoIdsIsImportedWhole) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    const std::string nodes = chunk3ds(0xB000, objectNodeWithoutId("<3DSRoot>", 0xFFFF) + objectNodeWithoutId("SQUARE", 0));
+    writeTestFile(mFolder / "square.3ds", texturedSquare3ds("checker.png", nodes));
+    writeCheckerPicture(mFolder / "checker.png");
+    mResponder->clear();
+    importModel(mFolder / "square.3ds");
+    EXPECT_TRUE(messageBoxes().empty()) << "the model is not taken for a damaged one";
+    const std::vector<DbObjectId> ids = allEntityIds();
+    ASSERT_EQ(ids.size(), 1u);
+    const auto [red, blue] = redAndBluePixels(snapshotOf(ids, "nodes.png"));
+    EXPECT_GT(red, 2000) << "the square is drawn with its picture";
+    EXPECT_GT(blue, 2000);
+}
+
+// A drawing that begins with a UTF-8 byte order mark, as some writers give
+// it, comes in without a message and is drawn as the same drawing without.
+TEST_F(FileSafetyTest, ADrawingWithAByteOrderMarkIsImportedAsWithout) {
+    ASSERT_TRUE(start());
+    // A square with its diagonals, in lines.
+    const int lines[6][4] = {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}, {0, 0, 10, 10}, {0, 10, 10, 0}};
+    std::string drawing = "  0\nSECTION\n  2\nENTITIES\n";
+    for (const auto& line : lines) {
+        drawing += "  0\nLINE\n  8\n0\n 62\n1\n";
+        for (int i = 0; i < 4; ++i) drawing += (i % 2 ? " 2" : " 1") + std::to_string(i / 2) + "\n" + std::to_string(line[i]) + "\n";
+    }
+    drawing += "  0\nENDSEC\n  0\nEOF\n";
+    QImage pictures[2];
+    const std::string forms[2] = {drawing, "\xEF\xBB\xBF" + drawing};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(document().OnNewDocument());
+        const fs::path file = mFolder / ("square" + std::to_string(i) + ".dxf");
+        writeTestFile(file, forms[i]);
+        mResponder->clear();
+        importModel(file);
+        EXPECT_TRUE(messageBoxes().empty()) << "the drawing is not taken for a damaged one";
+        const std::vector<DbObjectId> ids = allEntityIds();
+        ASSERT_EQ(ids.size(), 1u);
+        pictures[i] = snapshotOf(ids, ("square" + std::to_string(i) + ".png").c_str());
+    }
+    EXPECT_GT(drawnOverlap(pictures[0], pictures[1]), 0.95);
 }
 
 // A file that "加载模型" does not take is named in a message, and nothing changes.

@@ -1,0 +1,153 @@
+// Sound 3DS models in the forms other writers give them: key-framer nodes
+// without id chunks, chunks the reader does not know anywhere, the key framer
+// before the editor data, empty objects. Each passes the chunk check and is
+// read from its file, with the node tree the file describes; a node whose
+// parent is none of the nodes is still refused.
+#include "GraphicsTestSupport.h"
+
+#include "graphics/gs_osg/Scene3dsCheck.h"
+#include "graphics/gs_osg/SceneFileGate.h"
+#include "platform/os/tests/TestFolder.h"
+
+#include <gtest/gtest.h>
+#include <osg/Geometry>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+std::string le(uint32_t value, int width) {
+    std::string bytes;
+    for (int i = 0; i < width; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::string chunk(uint16_t id, const std::string& body) {
+    return le(id, 2) + le(static_cast<uint32_t>(6 + body.size()), 4) + body;
+}
+
+std::string text(const char* name) { return std::string(name) + '\0'; }
+
+std::string floats(std::initializer_list<float> values) {
+    std::string bytes;
+    for (float value : values) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        bytes += le(bits, 4);
+    }
+    return bytes;
+}
+
+// A named object holding one triangle.
+std::string triangleObject(const char* name) {
+    const std::string points = chunk(0x4110, le(3, 2) + floats({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    const std::string faces = chunk(0x4120, le(1, 2) + le(0, 2) + le(1, 2) + le(2, 2) + le(0, 2));
+    return chunk(0x4000, text(name) + chunk(0x4100, points + faces));
+}
+
+// An object node: its id chunk only when `id` is given, then its header.
+std::string objectNode(const char* name, uint16_t parent, std::optional<uint16_t> id = std::nullopt) {
+    std::string body;
+    if (id) body += chunk(0xB030, le(*id, 2));
+    body += chunk(0xB010, text(name) + le(0, 2) + le(0, 2) + le(parent, 2));
+    return chunk(0xB002, body);
+}
+
+std::string editor(const std::string& body) { return chunk(0x3D3D, body); }
+std::string keyFramer(const std::string& body) { return chunk(0xB000, body); }
+std::string mainChunk(const std::string& body) { return chunk(0x4D4D, body); }
+const std::string kVersion = chunk(0x0002, le(3, 4));
+
+constexpr uint16_t kNoParent = 0xFFFF;
+
+// The names of the node's ancestors, nearest first, joined by "<".
+std::string ancestry(osg::Node* node) {
+    std::string names;
+    for (osg::Node* at = node; at && at->getNumParents() > 0;) {
+        at = at->getParent(0);
+        if (!at->getName().empty()) names += (names.empty() ? "" : "<") + at->getName();
+    }
+    return names;
+}
+
+int triangles(osg::Node* node) {
+    struct Counter : osg::NodeVisitor {
+        Counter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Drawable& drawable) override {
+            if (const osg::Geometry* geometry = drawable.asGeometry())
+                for (unsigned i = 0; i < geometry->getNumPrimitiveSets(); ++i)
+                    count += static_cast<int>(geometry->getPrimitiveSet(i)->getNumIndices() / 3);
+        }
+        int count = 0;
+    } counter;
+    node->accept(counter);
+    return counter.count;
+}
+
+TEST(Scene3dsWriters, SoundModelsOfOtherWritersAreReadWithTheirNodeTree) {
+    struct Case {
+        const char* form;
+        std::string bytes;
+        int triangles;
+        // A node and the names above it in the scene, "" when not looked at.
+        const char* node;
+        const char* ancestry;
+    };
+    const std::string twoObjects = editor(triangleObject("T") + triangleObject("U"));
+    const Case cases[] = {
+        // Writers that leave out the id chunk: a node's id is its place
+        // among the nodes, and its children name it by that place.
+        {"nodes without ids", mainChunk(twoObjects + keyFramer(objectNode("T", kNoParent) + objectNode("U", 0))), 2,
+         "U", "T"},
+        {"a node without id under one with an id",
+         mainChunk(twoObjects + keyFramer(objectNode("T", kNoParent, 7) + objectNode("U", 7))), 2, "U", "T"},
+        {"ids given", mainChunk(twoObjects + keyFramer(objectNode("T", kNoParent, 0) + objectNode("U", 0, 1))), 2,
+         "U", "T"},
+        {"unknown chunks anywhere, version last",
+         mainChunk(chunk(0x7777, "xyz") +
+                   editor(chunk(0x6666, "") + chunk(0x4000, text("T") + chunk(0x5555, "12345")) + triangleObject("T")) +
+                   kVersion),
+         1, "", ""},
+        {"key framer first",
+         mainChunk(keyFramer(chunk(0xB00A, le(0, 4)) + objectNode("T", kNoParent, 0)) + editor(triangleObject("T"))),
+         1, "", ""},
+        {"empty objects and meshes",
+         mainChunk(kVersion + editor(chunk(0x4000, text("E")) + chunk(0x4000, text("M") + chunk(0x4100, "")) +
+                                     triangleObject("T"))),
+         1, "", ""},
+    };
+    TestFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::string reason;
+        EXPECT_TRUE(scenefiles::check3dsChunks(c.bytes, &reason)) << reason;
+        const std::filesystem::path file = folder / "model.3ds";
+        writeTestFile(file, c.bytes);
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        ASSERT_TRUE(model.valid());
+        EXPECT_EQ(triangles(model.get()), c.triangles);
+        if (*c.node == '\0') continue;
+        osg::Node* node = findNamed(model.get(), c.node);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(ancestry(node), c.ancestry);
+    }
+}
+
+TEST(Scene3dsWriters, NodesWhoseParentIsNoNodeAreStillRefused) {
+    const std::string objects = editor(triangleObject("T") + triangleObject("U"));
+    const std::string cases[] = {
+        mainChunk(objects + keyFramer(objectNode("T", kNoParent) + objectNode("U", 5))),
+        mainChunk(objects + keyFramer(objectNode("T", kNoParent, 1) + objectNode("U", 1))),  // both id 1
+        mainChunk(objects + keyFramer(chunk(0xB002, chunk(0xB030, le(0, 2))))),              // no header
+    };
+    for (const std::string& bytes : cases) {
+        std::string reason;
+        EXPECT_FALSE(scenefiles::check3dsChunks(bytes, &reason));
+        EXPECT_FALSE(reason.empty());
+    }
+}
+
+}  // namespace
