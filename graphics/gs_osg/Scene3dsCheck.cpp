@@ -106,6 +106,11 @@ private:
             if (!name) return fail("object name not ended within its field");
             return children(id, body.substr(*name), depth + 1);
         }
+        // Lights and cameras: their values, then chunks of their own.
+        case 0x4600: return valuesThenChildren(id, body, 12, depth, "light cut short");  // position
+        case 0x4610: return valuesThenChildren(id, body, 20, depth, "spotlight cut short");  // target, hotspot, falloff
+        case 0x4700:  // position, target, roll and lens
+            return valuesThenChildren(id, body, 32, depth, "camera cut short");
         case 0x4100: {  // a triangle mesh
             MeshCounts counts;
             mMesh = &counts;
@@ -151,6 +156,12 @@ private:
             (void)parent;
             return true;
         }
+    }
+
+    // A chunk whose body holds `valuesBytes` of values, then chunks.
+    bool valuesThenChildren(uint16_t id, std::string_view body, size_t valuesBytes, int depth, const char* cutShort) {
+        if (body.size() < valuesBytes) return fail(cutShort);
+        return children(id, body.substr(valuesBytes), depth + 1);
     }
 
     // A list of a 16-bit count of `size`-byte entries.
