@@ -81,7 +81,15 @@ private:
         case 0xA33E: case 0xA340: case 0xA342: case 0xA344: case 0xA346: case 0xA348: case 0xA34A:
         case 0xA34C:  // maps and masks
         case 0x1200: case 0x2100:  // colours
+        case 0x3000:  // the default view
             return children(id, body, depth + 1);
+        // The editor's background and atmosphere and the viewport layout:
+        // their values, then chunks of their own.
+        case 0x1300: return valuesThenChildren(id, body, 4, depth, "gradient cut short");
+        case 0x2200: return valuesThenChildren(id, body, 16, depth, "fog cut short");
+        case 0x2300: return valuesThenChildren(id, body, 16, depth, "distance cue cut short");
+        case 0x2302: return valuesThenChildren(id, body, 16, depth, "layer fog cut short");
+        case 0x7001: return valuesThenChildren(id, body, 14, depth, "viewport layout cut short");
         case 0xB000: {  // the key framer: its nodes form a tree
             mNodes.clear();
             return children(id, body, depth + 1) && nodesFormATree();
