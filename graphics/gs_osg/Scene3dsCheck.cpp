@@ -81,7 +81,15 @@ private:
         case 0xA33E: case 0xA340: case 0xA342: case 0xA344: case 0xA346: case 0xA348: case 0xA34A:
         case 0xA34C:  // maps and masks
         case 0x1200: case 0x2100:  // colours
+        case 0x3000:  // the default view
             return children(id, body, depth + 1);
+        // The editor's background and atmosphere and the viewport layout:
+        // their values, then chunks of their own.
+        case 0x1300: return valuesThenChildren(id, body, 4, depth, "gradient cut short");
+        case 0x2200: return valuesThenChildren(id, body, 16, depth, "fog cut short");
+        case 0x2300: return valuesThenChildren(id, body, 16, depth, "distance cue cut short");
+        case 0x2302: return valuesThenChildren(id, body, 16, depth, "layer fog cut short");
+        case 0x7001: return valuesThenChildren(id, body, 14, depth, "viewport layout cut short");
         case 0xB000: {  // the key framer: its nodes form a tree
             mNodes.clear();
             return children(id, body, depth + 1) && nodesFormATree();
@@ -106,6 +114,11 @@ private:
             if (!name) return fail("object name not ended within its field");
             return children(id, body.substr(*name), depth + 1);
         }
+        // Lights and cameras: their values, then chunks of their own.
+        case 0x4600: return valuesThenChildren(id, body, 12, depth, "light cut short");  // position
+        case 0x4610: return valuesThenChildren(id, body, 20, depth, "spotlight cut short");  // target, hotspot, falloff
+        case 0x4700:  // position, target, roll and lens
+            return valuesThenChildren(id, body, 32, depth, "camera cut short");
         case 0x4100: {  // a triangle mesh
             MeshCounts counts;
             mMesh = &counts;
@@ -151,6 +164,12 @@ private:
             (void)parent;
             return true;
         }
+    }
+
+    // A chunk whose body holds `valuesBytes` of values, then chunks.
+    bool valuesThenChildren(uint16_t id, std::string_view body, size_t valuesBytes, int depth, const char* cutShort) {
+        if (body.size() < valuesBytes) return fail(cutShort);
+        return children(id, body.substr(valuesBytes), depth + 1);
     }
 
     // A list of a 16-bit count of `size`-byte entries.

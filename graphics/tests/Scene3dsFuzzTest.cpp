@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -149,6 +150,72 @@ TEST(Scene3dsFuzz, ChunksInEveryMaterialPartTheReaderWalksAreChecked) {
         EXPECT_TRUE(scenefiles::check3dsChunks(model(percent), &reason)) << reason;
         EXPECT_FALSE(scenefiles::check3dsChunks(model(emptyLength), &reason));
         EXPECT_EQ(reason, "chunk length outside its parent");
+    }
+}
+
+TEST(Scene3dsFuzz, ChunksInsideLightsCamerasAndTheEditorsSettingsAreChecked) {
+    // A light, a spotlight, a camera, the background gradient, the fogs, the
+    // distance cue, the viewport layout and the default view hold their
+    // values (if any), then chunks that the reader walks; a chunk of length
+    // 0 among those kept it looping.
+    auto chunk = [](uint16_t id, const std::string& body) {
+        std::string bytes(6, '\0');
+        putLe(bytes, 0, id, 2);
+        putLe(bytes, 2, static_cast<uint32_t>(6 + body.size()), 4);
+        return bytes + body;
+    };
+    auto object = [&](const std::string& body) {
+        return chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, std::string("O") + '\0' + body)));
+    };
+    const std::string inner = chunk(0x4720, std::string(8, '\0'));
+    std::string emptyLength = inner;
+    putLe(emptyLength, 2, 0, 4);
+    auto inEditor = [&](uint16_t id, size_t valueBytes) {
+        return [=](const std::string& c) {
+            return chunk(0x4D4D, chunk(0x3D3D, chunk(id, std::string(valueBytes, '\0') + c)));
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> model;
+        const char* cutShort;
+    };
+    const Case cases[] = {
+        {"gradient", inEditor(0x1300, 4), "gradient cut short"},
+        {"fog", inEditor(0x2200, 16), "fog cut short"},
+        {"distance cue", inEditor(0x2300, 16), "distance cue cut short"},
+        {"layer fog", inEditor(0x2302, 16), "layer fog cut short"},
+        {"viewport layout", inEditor(0x7001, 14), "viewport layout cut short"},
+        {"default view", inEditor(0x3000, 0), nullptr},
+        {"light", [&](const std::string& c) { return object(chunk(0x4600, std::string(12, '\0') + c)); },
+         "light cut short"},
+        {"spotlight",
+         [&](const std::string& c) {
+             return object(chunk(0x4600, std::string(12, '\0') + chunk(0x4610, std::string(20, '\0') + c)));
+         },
+         "spotlight cut short"},
+        {"camera", [&](const std::string& c) { return object(chunk(0x4700, std::string(32, '\0') + c)); },
+         "camera cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        EXPECT_TRUE(scenefiles::check3dsChunks(c.model(""), &reason)) << reason;
+        EXPECT_TRUE(scenefiles::check3dsChunks(c.model(inner), &reason)) << reason;
+        EXPECT_FALSE(scenefiles::check3dsChunks(c.model(emptyLength), &reason));
+        EXPECT_EQ(reason, "chunk length outside its parent");
+        if (!c.cutShort) continue;
+        std::string cut = c.model("");
+        cut.resize(cut.size() - 1);
+        // The chunks around the last value, and the one that holds it, each a byte shorter.
+        std::vector<size_t> starts = {0, 6};
+        const std::string what = c.what;
+        if (what == "light" || what == "spotlight" || what == "camera") starts.insert(starts.end(), {12, 20});
+        else starts.push_back(12);
+        if (what == "spotlight") starts.push_back(38);
+        for (size_t at : starts) putLe(cut, at + 2, readLe(cut, at + 2, 4) - 1, 4);
+        EXPECT_FALSE(scenefiles::check3dsChunks(cut, &reason));
+        EXPECT_EQ(reason, c.cutShort);
     }
 }
 
