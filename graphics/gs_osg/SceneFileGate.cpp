@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <sstream>
 #include <system_error>
@@ -209,6 +210,45 @@ osg::ref_ptr<osg::Node> readCheckedStream(osgDB::ReaderWriter& readerRef, std::i
                                           const std::filesystem::path& folder, std::string_view name);
 // The readers that read a model from a file by its name and not from a stream.
 bool readsOnlyNamedFiles(std::string_view extension) { return extension == "dxf" || extension == "stl"; }
+
+// Writes the keywords of a text STL file in lower case. The format's keywords
+// are lower case, but some writers put them in upper case ("SOLID", "FACET
+// NORMAL"), and the STL reader, which matches them exactly, takes such a file
+// for a binary one and reads its letters as triangles. A file whose size is
+// that of a binary STL with the triangle count of its header is binary
+// whatever its first bytes say, and is left alone; so are names and numbers.
+void lowerCaseStlKeywords(std::string& bytes) {
+    constexpr std::size_t kBinaryHeader = 80 + 4;
+    constexpr std::size_t kBinaryTriangle = 50;
+    if (bytes.size() >= kBinaryHeader) {
+        const auto* count = reinterpret_cast<const unsigned char*>(bytes.data() + 80);
+        const std::uint64_t triangles = std::uint64_t{count[0]} | std::uint64_t{count[1]} << 8 |
+                                        std::uint64_t{count[2]} << 16 | std::uint64_t{count[3]} << 24;
+        if (kBinaryHeader + triangles * kBinaryTriangle == bytes.size()) return;
+    }
+    static constexpr std::array<std::string_view, 9> kKeywords = {
+        "solid", "facet", "normal", "outer", "loop", "vertex", "endloop", "endfacet", "endsolid"};
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    bool first = true;
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (blank(bytes[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < bytes.size() && !blank(bytes[end])) ++end;
+        const std::string_view word(bytes.data() + at, end - at);
+        const bool keyword = std::any_of(kKeywords.begin(), kKeywords.end(),
+                                         [&](std::string_view k) { return sameNameIgnoringCase(word, k); });
+        // Only a file that begins with the word "solid" is a text STL.
+        if (first && !(keyword && sameNameIgnoringCase(word, "solid"))) return;
+        first = false;
+        if (keyword)
+            for (std::size_t i = at; i < end; ++i)
+                if (bytes[i] >= 'A' && bytes[i] <= 'Z') bytes[i] = static_cast<char>(bytes[i] - 'A' + 'a');
+        at = end;
+    }
+}
 // Defined below: the model such a reader decodes from a copy of the bytes
 // at `copyFile` (a private temporary file when empty).
 osg::ref_ptr<osg::Node> readCheckedCopy(osgDB::ReaderWriter& reader, const std::string& bytes,
@@ -397,6 +437,7 @@ osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view e
     static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (extensionOf(extension) == "dxf" && std::string_view(bytes).starts_with(kByteOrderMark))
         bytes.erase(0, kByteOrderMark.size());
+    if (extensionOf(extension) == "stl") lowerCaseStlKeywords(bytes);
     if (readsOnlyNamedFiles(extensionOf(extension)))
         return readCheckedCopy(*reader, bytes, extensionOf(extension), folder, name, copyFile);
     std::istringstream stream(std::move(bytes), std::ios::in | std::ios::binary);

@@ -22,7 +22,9 @@
 #include <osgDB/Callbacks>
 #include <osgDB/WriteFile>
 
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -393,6 +395,52 @@ TEST_F(ModelFilesTest, DrawingsWithAByteOrderMarkAreReadAsWithout) {
         EXPECT_FLOAT_EQ(bound.radius(), plain->radius());
     }
     EXPECT_EQ(plain->center(), osg::Vec3(3, 4, 0));
+}
+
+TEST_F(ModelFilesTest, TextStlFilesAreReadWhateverTheCaseOfTheirKeywords) {
+    // Two triangles spanning (0,0,0)-(10,10,2). The keywords of the text form
+    // are lower case, but some writers put them in upper case; a binary file
+    // whose header begins with "SOLID" stays binary.
+    const std::string text =
+        "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 10 0 0\nvertex 0 10 0\nendloop\n"
+        "endfacet\nfacet normal 0 0 1\nouter loop\nvertex 10 10 2\nvertex 10 0 0\nvertex 0 10 0\nendloop\n"
+        "endfacet\nendsolid part\n";
+    std::string upper = text;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string mixed;
+    for (char c : text) mixed += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const char* word : {"solid", "facet", "vertex", "endloop"})
+        for (std::size_t at = mixed.find(word); at != std::string::npos; at = mixed.find(word, at + 1))
+            mixed[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[at])));
+    std::string binary(80, ' ');
+    binary.replace(0, 10, "SOLID part");
+    const auto put = [&binary](const void* data, std::size_t size) {
+        binary.append(static_cast<const char*>(data), size);
+    };
+    const std::uint32_t count = 2;
+    put(&count, 4);
+    const float triangles[2][12] = {{0, 0, 1, 0, 0, 0, 10, 0, 0, 0, 10, 0}, {0, 0, 1, 10, 10, 2, 10, 0, 0, 0, 10, 0}};
+    for (const auto& triangle : triangles) {
+        put(triangle, sizeof triangle);
+        binary.append(2, '\0');
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"lower case", text}, {"upper case", upper}, {"mixed case, CR LF", mixed}, {"binary", binary}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = mFolder / "part.stl";
+        writeTestFile(file, c.bytes);
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        ASSERT_TRUE(model.valid());
+        const osg::BoundingSphere bound = model->getBound();
+        ASSERT_TRUE(bound.valid());
+        EXPECT_NEAR(bound.center().x(), 5, 1e-5);
+        EXPECT_NEAR(bound.center().y(), 5, 1e-5);
+        EXPECT_NEAR(bound.center().z(), 1, 1e-5);
+        EXPECT_NEAR(bound.radius(), std::sqrt(51.0), 1e-4);
+    }
 }
 
 TEST_F(ModelFilesTest, FilesOutsideTheAllowListOrTooLargeAreNotRead) {
