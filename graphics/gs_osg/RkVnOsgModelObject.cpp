@@ -1,5 +1,6 @@
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 
+#include "graphics/gs_osg/ClipBoxDragger.h"
 #include "graphics/gs_osg/SceneFileGate.h"
 #include "graphics/handlers/SceneIcons.h"
 
@@ -52,7 +53,7 @@ RkVnOsgModelObject::RkVnOsgModelObject(void* owner, const std::string& blockImag
 
     mClipTransform = new osg::MatrixTransform();
     mClipNode = new osg::ClipNode();
-    mDragger = new osgManipulator::TabBoxTrackballDragger();
+    mDragger = new ClipBoxDragger();
     mClippedGroup = new osg::Group();
     mClippedGroup->addChild(mSceneGroup);
     mClipTransform->addChild(mClipNode);
@@ -69,6 +70,7 @@ RkVnOsgModelObject::RkVnOsgModelObject(void* owner, const std::string& blockImag
     mDragger->setHandleEvents(true);
     mDragger->setActivationModKeyMask(kDraggerActivationModifiers);
     mDragger->setActivationKeyEvent(kDraggerActivationKey);
+    mDragger->setIntersectionMask(kDraggerPickMask);
     mDragger->setNodeMask(0);
 
     mAxesBalls = new osg::MatrixTransform();

@@ -30,6 +30,9 @@ public:
     static constexpr unsigned int kAllDraggerCommands = 0x8ffffff;
     static constexpr unsigned int kDraggerActivationModifiers = 12;  // either Ctrl key
     static constexpr int kDraggerActivationKey = 'a';
+    // The node-mask bit that the clip box dragger's picks look for. Every
+    // node carries it unless a node clears it to stay out of those picks.
+    static constexpr unsigned int kDraggerPickMask = 1u;
 
     // `owner` is kept and never read; `blockImage` (a UTF-8 path) names the
     // picture that starts the capture image, read as a project's pictures are

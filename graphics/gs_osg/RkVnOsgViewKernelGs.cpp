@@ -151,6 +151,9 @@ void RkVnOsgViewKernelGs::setUpBlockCamera() {
     mBlockCamera->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
     mBlockCamera->setProjectionMatrixAsOrtho2D(0, 100, 0, 100);
     mBlockCamera->setViewport(0, 0, 100, 100);
+    // Its rectangle covers the whole view at a fixed depth: a press on the
+    // clip box's far side would meet it first, and the box would not move.
+    mBlockCamera->setNodeMask(~RkVnOsgModelObject::kDraggerPickMask);
     mBlockCamera->addChild(geode);
     mBlockCamera->setUpdateCallback(new CameraNodeCallback(getCamera()));
     if (osg::Group* root = rootGroup()) root->addChild(mBlockCamera);

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cmath>
+
 namespace {
 
 using namespace ribbon_commands;
@@ -111,6 +113,35 @@ TEST_F(SceneModes, TheSectionBoxShowsAndCutsTheModelWhereItsFacesAreDragged) {
     EXPECT_EQ(model.dragger()->getNodeMask(), 0u);
     EXPECT_TRUE(model.clipTransform()->getMatrix().isIdentity());
     EXPECT_TRUE(waitFor([&] { return differingPixels(whole, picture()) < whole.width() * whole.height() / 100; }));
+}
+
+// Ctrl and a short drag of the box's top face move the box along its top,
+// near the viewer and far from it, also on a small view, where the
+// trackball's invisible sphere stands out of the box in front of the face.
+TEST_F(SceneModes, TheSectionBoxsTopFaceMovesAlongItselfWhereverItIsDragged) {
+    lookFrom(kLookFromSouthWest);
+    RkVnOsgModelObject& model = *kernel().modelObject();
+    // Points of the top face (the box lies 0.1 above the boreholes' tops at
+    // 1.5) that no ring of the trackball crosses on the screens the tests use.
+    const osg::Vec2d points[] = {{-16, -10}, {-8, -2}, {4, 10}, {24, 6}, {16, -6}, {20, -10}};
+    for (const osg::Vec2d& point : points) {
+        SCOPED_TRACE(testing::Message() << "(" << point.x() << ", " << point.y() << ")");
+        // A new box each time, around the model.
+        run(kSectionToggle);
+        ASSERT_EQ(status().GetClipBoxState(), 1);
+        steadyPicture();
+        ASSERT_TRUE(model.clipTransform()->getMatrix().isIdentity());
+        const QPoint at = pixelOf(osg::Vec3d(point.x(), point.y(), 1.6));
+        ASSERT_TRUE(view().rect().contains(at));
+        drag(at, at + QPoint(12, 0), Qt::LeftButton, Qt::ControlModifier, 3);
+        const osg::Matrixd moved = model.clipTransform()->getMatrix();
+        EXPECT_GT(moved.getTrans().length(), 0.1);
+        EXPECT_NEAR(moved.getTrans().z(), 0.0, 1e-6);
+        EXPECT_GT(std::abs(moved.getRotate().w()), 0.99999) << "the box turned";
+        EXPECT_NEAR((moved.getScale() - osg::Vec3d(1, 1, 1)).length(), 0.0, 1e-6) << "the box was resized";
+        run(kSectionToggle);
+        ASSERT_EQ(status().GetClipBoxState(), 3);
+    }
 }
 
 TEST_F(SceneModes, AWalkRecordedWithTheWalkingKeysIsKeptAsARoamAndPlaysBack) {
