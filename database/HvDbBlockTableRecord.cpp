@@ -58,6 +58,8 @@ Vand::ErrorStatus HvDbBlockTableRecord::appendDbEntity(RkDbEntity* entity) {
     return Vand::eOk;
 }
 
+void HvDbBlockTableRecord::reserveEntities(int32_t count) { hvdbReserveFor(mEntities, count); }
+
 Vand::ErrorStatus HvDbBlockTableRecord::appendDbEntity(DbObjectId& id, RkDbEntity* entity) {
     Vand::ErrorStatus status = appendDbEntity(entity);
     if (status == Vand::eOk) id = entity->objectId();
