@@ -19,3 +19,15 @@ int32_t hvdbAppendGrowing(KtArray<T, R>& array, const T& value) {
     }
     return array.append(value);
 }
+
+// Gives `array` room for `extra` elements beyond those it holds, in one
+// growth, when it has less: a list about to take a known number of elements
+// (at most that many) then grows once instead of doubling again and again,
+// each time into fresh memory with a copy of what it held. When the room
+// cannot be made the array stays as it was, and appending grows it as before.
+template <typename T, typename R>
+void hvdbReserveFor(KtArray<T, R>& array, int32_t extra) {
+    if (extra <= 0 || array.length() > INT32_MAX - extra) return;
+    const int32_t wanted = array.length() + extra;
+    if (wanted > array.physicalLength()) array.setCapacity(wanted);
+}

@@ -14,9 +14,11 @@
 #include "runtime/HvRxDictionary.h"
 #include "runtime/HvRxSystemRegistry.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <set>
 #include <string>
+#include <vector>
 
 HVRX_DEFINE_CONCRETE_CLASS(HvDbBlockTableRecord, HvDbSymbolTableRecord, 3071)
 
@@ -28,11 +30,37 @@ constexpr size_t kMaxClassName = 127;
 
 HvDbBlockTableRecord::HvDbBlockTableRecord() = default;
 
+namespace {
+
+// The entities that `entities` holds more than once; empty when it holds
+// each once. Told from a sorted copy of the list: a set of every entity,
+// one node each, took most of the time of closing a model of hundreds of
+// thousands of entities.
+std::set<RkDbEntity*> entitiesListedTwice(const KtArray<RkDbEntity*>& entities) {
+    std::vector<RkDbEntity*> sorted;
+    sorted.reserve(static_cast<size_t>(entities.length()));
+    for (int32_t i = 0; i < entities.length(); ++i) {
+        if (entities[i]) sorted.push_back(entities[i]);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::set<RkDbEntity*> twice;
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i] == sorted[i - 1]) twice.insert(sorted[i]);
+    }
+    return twice;
+}
+
+}  // namespace
+
 HvDbBlockTableRecord::~HvDbBlockTableRecord() {
+    // Each entity is deleted once, where the list first holds it.
+    const std::set<RkDbEntity*> twice = entitiesListedTwice(mEntities);
     std::set<RkDbEntity*> destroyed;
     for (int32_t i = 0; i < mEntities.length(); ++i) {
         RkDbEntity* entity = mEntities[i];
-        if (entity && destroyed.insert(entity).second) delete entity;
+        if (!entity) continue;
+        if (!twice.empty() && twice.count(entity) && !destroyed.insert(entity).second) continue;
+        delete entity;
     }
 }
 
@@ -57,6 +85,8 @@ Vand::ErrorStatus HvDbBlockTableRecord::appendDbEntity(RkDbEntity* entity) {
     hvdbAppendGrowing(mEntities, entity);
     return Vand::eOk;
 }
+
+void HvDbBlockTableRecord::reserveEntities(int32_t count) { hvdbReserveFor(mEntities, count); }
 
 Vand::ErrorStatus HvDbBlockTableRecord::appendDbEntity(DbObjectId& id, RkDbEntity* entity) {
     Vand::ErrorStatus status = appendDbEntity(entity);

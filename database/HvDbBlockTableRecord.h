@@ -44,6 +44,9 @@ public:
     Vand::ErrorStatus appendDbEntity(RkDbEntity* entity);
     // As appendDbEntity(entity), then `id` receives the entity's id.
     Vand::ErrorStatus appendDbEntity(DbObjectId& id, RkDbEntity* entity);
+    // Room for `count` entities beyond those held, so that appending up to
+    // that many grows the list once; nothing else changes.
+    void reserveEntities(int32_t count);
     // A new iterator over a snapshot of the entities; the caller deletes it. eOk.
     Vand::ErrorStatus newIterator(class HvDbBlockTableRecordIterator*& iterator, bool first = true,
                                   bool skipErased = true);

@@ -399,10 +399,13 @@ Vand::ErrorStatus HvDbDatahttp::relevance() {
     // and copied back.
     const int32_t count = length();
     int32_t kept = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        hvdbPrefetchObjectsAhead(i, count, [this](int32_t k) { return at(k); });
-        RkDbEntity* entity = at(i);
-        if (entity && db.takeReadEntity(entity)) setAt(kept++, entity);
+    {
+        HvDbImpDatabase::ReadEntitiesExpected expected(db, count);
+        for (int32_t i = 0; i < count; ++i) {
+            hvdbPrefetchObjectsAhead(i, count, [this](int32_t k) { return at(k); });
+            RkDbEntity* entity = at(i);
+            if (entity && db.takeReadEntity(entity)) setAt(kept++, entity);
+        }
     }
     if (blocks) blocks->close();
     setLength(kept);

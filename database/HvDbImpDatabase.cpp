@@ -118,14 +118,27 @@ void HvDbImpDatabase::bindReadEntity(RkDbEntity* entity) {
 bool HvDbImpDatabase::takeReadEntity(RkDbEntity* entity) {
     DbObjectId owner(entity->ownerId());
     if (mBlockTable && !owner.isNull()) mBlockTable->relevance(owner);
-    if (!hvdbCast<HvDbBlockTableRecord>(owner.object())) {
+    HvDbBlockTableRecord* block = hvdbCast<HvDbBlockTableRecord>(owner.object());
+    if (!block) {
         HvRxClass* classRecord = entity->isA();
         ++mReadReport.droppedEntities[classRecord ? classRecord->name() : L""];
         delete entity;
         return false;
     }
+    if (mExpectedReadEntities > 0) {
+        block->reserveEntities(mExpectedReadEntities);
+        mExpectedReadEntities = 0;
+    }
     bindReadEntity(entity);
     return true;
+}
+
+void HvDbImpDatabase::expectReadEntities(int32_t count) {
+    mExpectedReadEntities = count > 0 ? count : 0;
+    if (count <= 0) return;
+    auto held = lockPendingLists();
+    hvdbReserveFor(mAppendedEntities, count);
+    hvdbReserveFor(mClosedObjects, count);
 }
 
 void HvDbImpDatabase::recordAppended(RkDbObject* record) {

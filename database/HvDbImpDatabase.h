@@ -49,6 +49,26 @@ public:
     // this database's block records (true). Otherwise no record would own it: it is counted among the read
     // report's dropped entities and deleted (false).
     bool takeReadEntity(RkDbEntity* entity);
+    // Before at most `count` entities read from a file are taken one after
+    // the other (takeReadEntity): the appended-entity and closed-object lists,
+    // which take one element for every entity bound, get room for them at
+    // once, and so does the entity list of the block record that takes the
+    // first of them (in a model the block record of the model space takes
+    // them all). A model read in slices binds hundreds of thousands of
+    // entities in one pass, and the lists would otherwise double again and
+    // again, each time into memory new to the read. 0 ends the expectation.
+    void expectReadEntities(int32_t count);
+    // expectReadEntities(count) for the life of the object, ended however its scope is left.
+    class ReadEntitiesExpected {
+    public:
+        ReadEntitiesExpected(HvDbImpDatabase& db, int32_t count) : mDb(db) { mDb.expectReadEntities(count); }
+        ~ReadEntitiesExpected() { mDb.expectReadEntities(0); }
+        ReadEntitiesExpected(const ReadEntitiesExpected&) = delete;
+        ReadEntitiesExpected& operator=(const ReadEntitiesExpected&) = delete;
+
+    private:
+        HvDbImpDatabase& mDb;
+    };
     // A symbol-table record was added: reactors hear objectAppended, then it joins the appended-record list.
     void recordAppended(RkDbObject* record);
     // An entity opened for write was closed: it joins the modified-entity list, then reactors hear objectModified.
@@ -145,4 +165,7 @@ public:
     DbObjectId mBackLight;
     // What the last read of a model file found (kept across the model's swaps).
     HvDbReadReport mReadReport;
+    // Entities expected to be taken (expectReadEntities) whose owner's list
+    // has not been given room yet; 0 once the first of them is bound.
+    int32_t mExpectedReadEntities = 0;
 };

@@ -427,6 +427,7 @@ Vand::ErrorStatus readObjectSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
     db.mApproxNumObjects = count;
     if (db.mCompressed && count > 1) filer.inflateAhead(count);
     RecordReader reader(classes);
+    HvDbImpDatabase::ReadEntitiesExpected expected(db, count);
     for (uint32_t i = 0; i < count; ++i) {
         const Vand::ErrorStatus status =
             takeRecord(db, filer, reader, db.mCompressed, i + 1, count,

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +152,52 @@ TEST_F(EntityTest, AppendingGivesLayerOwnerAndIdOnce) {
     TestBoxEntity orphan;
     EXPECT_EQ(lonely.appendDbEntity(&orphan), Vand::eNoDatabase);
     EXPECT_TRUE(lonely.entities().isEmpty());
+}
+
+// A block record deletes the entities it holds when it goes: each once,
+// where its list first holds it, however often the list holds it.
+TEST(BlockRecordEntitiesTest, EachEntityIsDeletedOnceWhereTheListFirstHoldsIt) {
+    // Tells the order of the deletions by the entities' values.
+    struct LoggedEntity : TestModelEntity {
+        LoggedEntity(int32_t value, std::vector<int32_t>& log) : TestModelEntity(value, RkGePoint()), mLog(log) {}
+        ~LoggedEntity() override { mLog.push_back(mValue); }
+        std::vector<int32_t>& mLog;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int32_t> listed;  // entity values by place
+        std::vector<int32_t> deleted;
+    };
+    const Case cases[] = {
+        {"each once", {3, 1, 2}, {3, 1, 2}},
+        {"some listed again", {1, 2, 1, 3, 2, 1}, {1, 2, 3}},
+        {"listed again after all the others", {5, 6, 7, 8, 7}, {5, 6, 7, 8}},
+        {"one entity only, thrice", {4, 4, 4}, {4}},
+        {"nothing", {}, {}},
+    };
+    const int living = TestModelEntity::sLiving;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> log;
+        auto* block = new HvDbBlockTableRecord();
+        std::map<int32_t, LoggedEntity*> made;
+        for (int32_t value : c.listed) {
+            // An entity with an id is only appended, as often as it is given.
+            LoggedEntity*& entity = made[value];
+            if (!entity) {
+                entity = new LoggedEntity(value, log);
+                DbStub stub;
+                stub.mId = 100 + value;
+                stub.mObject = entity;
+                entity->objectId(&stub);
+            }
+            ASSERT_EQ(block->appendDbEntity(entity), Vand::eOk);
+        }
+        ASSERT_EQ(block->entities().length(), static_cast<int32_t>(c.listed.size()));
+        delete block;
+        EXPECT_EQ(log, c.deleted);
+        EXPECT_EQ(TestModelEntity::sLiving, living);
+    }
 }
 
 TEST_F(EntityTest, EntityCloseQueuesThenNotifies) {

@@ -949,6 +949,10 @@ TEST_F(ModelFileTest, ADamagedRecordAmidManyIsMetWhereItLies) {
                 EXPECT_EQ(next, c.counter);
             }
             EXPECT_GT(next, db.ImpDatabase()->largestIdInUse());
+            if (c.damage == Damage::None) {
+                // The file's count gave the appended-entity list its room at once.
+                EXPECT_EQ(db.ImpDatabase()->mAppendedEntities.physicalLength(), kCount);
+            }
             EXPECT_EQ(db.addKtDbEntity(new TestModelEntity(-1, RkGePoint())), Vand::eOk);
             if (c.damage != Damage::None) {
                 EXPECT_NE(db.lastReadReport().problem.find(L"第 " + std::to_wstring(kDamaged + 1) + L" 个对象记录"),

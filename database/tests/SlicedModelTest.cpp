@@ -158,6 +158,91 @@ TEST_F(SlicedModelTest, BindingKeepsTheBoundEntitiesInTheirOrder) {
     EXPECT_EQ(TestModelEntity::sLiving, living);
 }
 
+// Binding many entities: the appended-entity and closed-object lists, and
+// the entity list of the block record that takes the first of them, are
+// given room for every entity of the list at once and grow no further; a
+// second block record's list grows as it takes its entities; what each list
+// holds, and in which order, is what binding one by one gives.
+TEST_F(SlicedModelTest, BindingManyEntitiesGivesTheListsTheirRoomOnce) {
+    const int living = TestModelEntity::sLiving;
+    {
+        HvDbDatabase db;
+        HvDbBlockTable* blocks = nullptr;
+        HvDbBlockTableRecord* space = nullptr;
+        ASSERT_EQ(db.getBlockTable(blocks, KtDb::kForWrite), Vand::eOk);
+        ASSERT_EQ(blocks->getAt(L"*Model3D", space, KtDb::kForRead), Vand::eOk);
+        auto* side = new HvDbBlockTableRecord();
+        side->setName(L"side");
+        DbObjectId sideId;
+        ASSERT_EQ(blocks->add(sideId, side), Vand::eOk);
+        const int32_t spaceId = space->objectId().asIntId();
+        const KtArray<RkDbEntity*>& appended = db.ImpDatabase()->mAppendedEntities;
+        const KtArray<RkDbObject*>& closed = db.ImpDatabase()->mClosedObjects;
+        const int32_t appendedBefore = appended.length();
+        const int32_t closedBefore = closed.length();
+
+        // Far more entities than a list holds before it doubles: most owned
+        // by the model space, every tenth by "side", some by nothing, and
+        // empty places among them.
+        constexpr int32_t kCount = 10000;
+        HvDbDatahttp model;
+        model.SetOperDatabase(&db);
+        std::vector<int32_t> inSpace;
+        std::vector<int32_t> inSide;
+        std::vector<int32_t> bound;
+        for (int32_t i = 0; i < kCount; ++i) {
+            if (i % 50 == 0) {
+                model.append(nullptr);
+                continue;
+            }
+            auto* entity = new TestModelEntity(i, RkGePoint());
+            DbStub stub;
+            stub.mId = 1000 + i;
+            stub.mObject = entity;
+            entity->objectId(&stub);
+            if (i % 10 == 7) {
+                // No owner: dropped.
+            } else if (i % 10 == 3) {
+                entity->ImpObject()->mOwnerId.setFromIntId(sideId.asIntId());
+                inSide.push_back(i);
+                bound.push_back(i);
+            } else {
+                entity->ImpObject()->mOwnerId.setFromIntId(spaceId);
+                inSpace.push_back(i);
+                bound.push_back(i);
+            }
+            model.append(entity);
+        }
+        ASSERT_EQ(model.relevance(), Vand::eOk);
+
+        auto values = [](const auto& list, int32_t from) {
+            std::vector<int32_t> found;
+            for (int32_t i = from; i < list.length(); ++i) found.push_back(static_cast<TestModelEntity*>(list[i])->mValue);
+            return found;
+        };
+        EXPECT_EQ(values(model, 0), bound);
+        EXPECT_EQ(values(appended, appendedBefore), bound);
+        EXPECT_EQ(values(space->entities(), 0), inSpace);
+        EXPECT_EQ(values(side->entities(), 0), inSide);
+        // Every entity bound closed its block record once.
+        ASSERT_EQ(closed.length() - closedBefore, static_cast<int32_t>(bound.size()));
+        for (int32_t i = 0; i < static_cast<int32_t>(bound.size()); ++i) {
+            const int32_t value = bound[static_cast<size_t>(i)];
+            EXPECT_EQ(closed[closedBefore + i], value % 10 == 3 ? static_cast<RkDbObject*>(side) : space) << value;
+        }
+        // Room for the whole list, made once: doubling would have left 16 384 places.
+        EXPECT_EQ(appended.physicalLength(), appendedBefore + kCount);
+        EXPECT_EQ(closed.physicalLength(), closedBefore + kCount);
+        EXPECT_EQ(space->entities().physicalLength(), kCount);
+        EXPECT_LT(side->entities().physicalLength(), kCount);
+        EXPECT_EQ(db.lastReadReport().droppedEntities,
+                  (std::map<std::wstring, int32_t>{{L"TestModelEntity", kCount / 10}}));
+        space->close();
+        blocks->close();
+    }
+    EXPECT_EQ(TestModelEntity::sLiving, living);
+}
+
 TEST_F(SlicedModelTest, SlicesSplitAtTheLimitAndTheIndexListsThemBeforeTheMainFile) {
     struct Case {
         long maximum;
