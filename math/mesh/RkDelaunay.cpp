@@ -401,7 +401,9 @@ void CRkDelaunay::RemakeGrid() const {
     vecGridSetAside = {};
 }
 
-CRkDelaunay::CellKey CRkDelaunay::CellOf(double x, double y) const {
+// Inlined: the points' adding asks for four cells a point (three in the near-vertex search, one in the
+// grid), and the call cost about as much as the two divisions.
+[[gnu::always_inline]] inline CRkDelaunay::CellKey CRkDelaunay::CellOf(double x, double y) const {
     return CellKey{CdtCellIndex(x, dGridCell), CdtCellIndex(y, dGridCell)};
 }
 
