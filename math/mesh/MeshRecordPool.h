@@ -61,8 +61,10 @@ public:
         return bytes <= m_recordSize;
     }
 
-    // Storage for one record, not initialised; throws std::bad_alloc when no block can be had.
-    void* Take() {
+    // Storage for one record, not initialised; throws std::bad_alloc when no block can be had. Always
+    // inlined: the sets of a large store take millions of nodes, and a call for each costs as much as
+    // the taking; a new block is made out of line.
+    [[gnu::always_inline]] void* Take() {
         if (m_free) {
             void* record = m_free;
             MESH_RECORD_POOL_UNPOISON(record, m_recordSize);
@@ -139,7 +141,7 @@ private:
         return records == 0 ? kFirstRecords : (records < kMaxRecords / 2 ? 2 * records : kMaxRecords);
     }
 
-    void NewBlock() {
+    [[gnu::noinline]] void NewBlock() {
         if (m_adopted) {
             m_block = std::exchange(m_adopted, nullptr);
             m_blockRecords = std::exchange(m_adoptedRecords, 0);

@@ -23,14 +23,19 @@ bool CdtIsFinite(CRkPoint3d const& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
+// The cell of v on an axis of cells cell wide: floor(v / cell), held to plus or minus 2^62 (NaN in cell 0).
 int64_t CdtCellIndex(double v, double cell) {
-    const double q = std::floor(v / cell);
+    const double q = v / cell;
     constexpr double kLimit = 0x1p62;
+    // A double of magnitude 2^52 or more is whole: q and its floor compare alike with the limits.
     if (!(q > -kLimit))
         return q != q ? 0 : -(int64_t(1) << 62);
     if (q > kLimit)
         return int64_t(1) << 62;
-    return static_cast<int64_t>(q);
+    // The floor by truncation, one less where that rounded up (a negative q with a fraction): exact,
+    // and without the longer sequence std::floor takes on processors without a rounding instruction.
+    const int64_t whole = static_cast<int64_t>(q);
+    return static_cast<double>(whole) > q ? whole - 1 : whole;
 }
 
 // WQDCommFunc::CompDouble2 (0 when a and b are equal or less than tol apart, else -1 or 1 as a is
@@ -401,7 +406,9 @@ void CRkDelaunay::RemakeGrid() const {
     vecGridSetAside = {};
 }
 
-CRkDelaunay::CellKey CRkDelaunay::CellOf(double x, double y) const {
+// Inlined: the points' adding asks for four cells a point (three in the near-vertex search, one in the
+// grid), and the call cost about as much as the two divisions.
+[[gnu::always_inline]] inline CRkDelaunay::CellKey CRkDelaunay::CellOf(double x, double y) const {
     return CellKey{CdtCellIndex(x, dGridCell), CdtCellIndex(y, dGridCell)};
 }
 

@@ -49,10 +49,13 @@ bool CellPackedOrder(std::vector<_sVertex*> const& pending, CompVertexCell const
         _sVertex const* v = pending[i];
         const double c[2] = {order.Cell(v->x), order.Cell(v->y)};
         for (int k = 0; k < 2; ++k) {
-            // The cells are whole numbers only when the tolerance is positive.
-            if (!(std::fabs(c[k]) < kWhole) || c[k] != std::floor(c[k]))
+            // The cells are whole numbers only when the tolerance is positive. Below 2^62 a value is
+            // whole exactly when its truncation gives it back (a shorter test than std::floor's).
+            if (!(std::fabs(c[k]) < kWhole))
                 return false;
             const int64_t cell = static_cast<int64_t>(c[k]);
+            if (static_cast<double>(cell) != c[k])
+                return false;
             cells[2 * i + k] = cell;
             low[k] = i == 0 ? cell : std::min(low[k], cell);
             high[k] = i == 0 ? cell : std::max(high[k], cell);
