@@ -513,8 +513,11 @@ struct MESHFORGE_API VertexCellKey {
 };
 
 // The cell of a tolerance grid that the value v falls in on one axis: v divided by the tolerance and
-// rounded to the nearest whole number (half away from zero, as std::round); v itself when the tolerance
-// is not positive. Shared by the store's and the triangulator's vertex orders.
+// rounded to the nearest whole number (half away from zero), by adding or taking away 0.5 and truncating.
+// That differs from std::round for the largest value below a half (0.49999999999999994 goes to 1, its
+// negative to -1) and for odd whole numbers from 2^52 to 2^53 (one further from zero), which is harmless
+// because every vertex order uses this same function. v itself when the tolerance is not positive. Shared
+// by the store's and the triangulator's vertex orders.
 inline double ToleranceCell(double v, double tol) {
     if (!(tol > 0.0))
         return v;
