@@ -246,9 +246,12 @@ private:
 
     // The key framer's nodes: each has an id of its own, and a parent that
     // is none (0xFFFF) or another node, without loops; the reader follows
-    // parents by id and does not expect one that is missing.
+    // parents by id and does not expect one that is missing. The first node
+    // has no parent: the reader moves a node under its parent by unlinking
+    // it from the node before it, and the first node has none.
     bool nodesFormATree() {
         constexpr uint16_t kNone = 0xFFFF;
+        if (!mNodes.empty() && *mNodes.front().parent != kNone) return fail("first node has a parent");
         std::map<uint16_t, uint16_t> parentOf;
         for (const Node& node : mNodes) {
             if (*node.id == kNone || !parentOf.emplace(*node.id, *node.parent).second) return fail("node ids not unique");

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -89,7 +90,11 @@ std::string mutated(const std::string& seed, const std::vector<size_t>& starts, 
             if (zero != std::string::npos && zero < chunk + 70) bytes[zero] = static_cast<char>(random() % 2 ? 'x' : 0xD8);
             break;
         }
-        case 5: bytes.insert(chunk + 6 + random() % 8, std::string(1 + random() % 4, static_cast<char>(random()))); break;
+        case 5:
+            // At most at the end: an earlier edit may have cut the bytes short of this chunk's body.
+            bytes.insert(std::min(bytes.size(), chunk + 6 + random() % 8),
+                         std::string(1 + random() % 4, static_cast<char>(random())));
+            break;
         case 6: bytes[random() % bytes.size()] ^= static_cast<char>(1u << (random() % 8)); break;
         default: bytes.resize(random() % bytes.size()); break;
         }

@@ -106,6 +106,12 @@ TEST(Scene3dsWriters, SoundModelsOfOtherWritersAreReadWithTheirNodeTree) {
          mainChunk(twoObjects + keyFramer(objectNode("T", kNoParent, 7) + objectNode("U", 7))), 2, "U", "T"},
         {"ids given", mainChunk(twoObjects + keyFramer(objectNode("T", kNoParent, 0) + objectNode("U", 0, 1))), 2,
          "U", "T"},
+        // A parent may come after its child, as long as the child is not
+        // the first node.
+        {"a parent after its child",
+         mainChunk(editor(triangleObject("T") + triangleObject("U") + triangleObject("V")) +
+                   keyFramer(objectNode("T", kNoParent, 0) + objectNode("U", 2, 1) + objectNode("V", kNoParent, 2))),
+         3, "U", "V"},
         {"unknown chunks anywhere, version last",
          mainChunk(chunk(0x7777, "xyz") +
                    editor(chunk(0x6666, "") + chunk(0x4000, text("T") + chunk(0x5555, "12345")) + triangleObject("T")) +
@@ -138,15 +144,30 @@ TEST(Scene3dsWriters, SoundModelsOfOtherWritersAreReadWithTheirNodeTree) {
 
 TEST(Scene3dsWriters, NodesWhoseParentIsNoNodeAreStillRefused) {
     const std::string objects = editor(triangleObject("T") + triangleObject("U"));
-    const std::string cases[] = {
-        mainChunk(objects + keyFramer(objectNode("T", kNoParent) + objectNode("U", 5))),
-        mainChunk(objects + keyFramer(objectNode("T", kNoParent, 1) + objectNode("U", 1))),  // both id 1
-        mainChunk(objects + keyFramer(chunk(0xB002, chunk(0xB030, le(0, 2))))),              // no header
+    struct Case {
+        const char* damage;
+        std::string bytes;
+        const char* reason;
     };
-    for (const std::string& bytes : cases) {
+    const Case cases[] = {
+        {"a parent that is no node", mainChunk(objects + keyFramer(objectNode("T", kNoParent) + objectNode("U", 5))),
+         "node parent missing"},
+        {"two nodes of id 1",
+         mainChunk(objects + keyFramer(objectNode("T", kNoParent, 1) + objectNode("U", 1))), "node ids not unique"},
+        {"a node without its header", mainChunk(objects + keyFramer(chunk(0xB002, chunk(0xB030, le(0, 2))))),
+         "node without its header"},
+        // The reader unlinks a node from the one before it when it moves the
+        // node under its parent; the first node has none before it.
+        {"the first node under a later one",
+         mainChunk(objects + keyFramer(objectNode("T", 1, 0) + objectNode("U", kNoParent, 1))),
+         "first node has a parent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
         std::string reason;
-        EXPECT_FALSE(scenefiles::check3dsChunks(bytes, &reason));
-        EXPECT_FALSE(reason.empty());
+        EXPECT_FALSE(scenefiles::check3dsChunks(c.bytes, &reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_FALSE(scenefiles::readModelBytesHere(c.bytes, "3ds", {}).valid());
     }
 }
 

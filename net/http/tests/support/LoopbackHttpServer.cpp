@@ -107,12 +107,12 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
     if (m_acceptThread.joinable()) m_acceptThread.join();
-    std::vector<std::thread> threads;
+    std::vector<ConnectionThread> threads;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         threads.swap(m_connectionThreads);
     }
-    for (std::thread& thread : threads) thread.join();
+    for (ConnectionThread& connection : threads) connection.thread.join();
     ::close(m_listenFd);
     ::close(m_wakeFd);
 }
@@ -185,7 +185,19 @@ void LoopbackHttpServer::AcceptLoop() {
         if (fd < 0) continue;
         const int connection = ++m_connections;
         std::lock_guard<std::mutex> guard(m_mutex);
-        m_connectionThreads.emplace_back([this, fd, connection] { ServeConnection(fd, connection); });
+        // The threads of connections that have ended are joined here; a done
+        // thread takes no lock after it says so, and ends at once.
+        std::erase_if(m_connectionThreads, [](ConnectionThread& ended) {
+            if (!ended.done->load()) return false;
+            ended.thread.join();
+            return true;
+        });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_connectionThreads.push_back({std::thread([this, fd, connection, done] {
+                                           ServeConnection(fd, connection);
+                                           done->store(true);
+                                       }),
+                                       done});
     }
 }
 

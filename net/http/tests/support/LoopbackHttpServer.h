@@ -96,7 +96,14 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<std::thread> m_connectionThreads;
+    // A connection's thread, and whether it has done: done ones are joined
+    // as new connections come, so a long run keeps no ended threads (and
+    // their stacks) about.
+    struct ConnectionThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<ConnectionThread> m_connectionThreads;
     std::vector<RecordedRequest> m_requests;
     std::deque<ScriptedReply> m_queue;
     ScriptedReply m_default;
