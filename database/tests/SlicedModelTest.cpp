@@ -89,6 +89,26 @@ protected:
 
     fs::path indexPath() const { return mModel / "RkHc_Index_.hvb"; }
 
+    // An entity as a slice leaves it: its own id and its owner's (none when
+    // `owner` is 0), not yet bound.
+    static TestModelEntity* unboundEntity(int32_t value, int32_t id, int32_t owner) {
+        auto* entity = new TestModelEntity(value, RkGePoint());
+        DbStub stub;
+        stub.mId = id;
+        stub.mObject = entity;
+        entity->objectId(&stub);
+        if (owner > 0) entity->ImpObject()->mOwnerId.setFromIntId(owner);
+        return entity;
+    }
+
+    // The values of the test entities a list holds from place `from` on.
+    template <typename List>
+    static std::vector<int32_t> values(const List& list, int32_t from = 0) {
+        std::vector<int32_t> found;
+        for (int32_t i = from; i < list.length(); ++i) found.push_back(static_cast<TestModelEntity*>(list[i])->mValue);
+        return found;
+    }
+
     fs::path mFolder;
     fs::path mModel;
     HvDbDatabase mSource;
@@ -132,24 +152,11 @@ TEST_F(SlicedModelTest, BindingKeepsTheBoundEntitiesInTheirOrder) {
                 model.append(nullptr);
                 continue;
             }
-            // As a slice leaves it: its own id and its owner's, not yet bound.
-            auto* entity = new TestModelEntity(entry.value, RkGePoint());
-            DbStub stub;
-            stub.mId = nextId++;
-            stub.mObject = entity;
-            entity->objectId(&stub);
-            if (entry.owner > 0) entity->ImpObject()->mOwnerId.setFromIntId(entry.owner);
-            model.append(entity);
+            model.append(unboundEntity(entry.value, nextId++, entry.owner));
         }
         ASSERT_EQ(model.relevance(), Vand::eOk);
-        std::vector<int32_t> listed;
-        for (int32_t i = 0; i < model.length(); ++i) listed.push_back(static_cast<TestModelEntity*>(model[i])->mValue);
-        EXPECT_EQ(listed, (std::vector<int32_t>{2, 3, 6, 7}));
-        std::vector<int32_t> joined;
-        for (int32_t i = 0; i < space->entities().length(); ++i) {
-            joined.push_back(static_cast<TestModelEntity*>(space->entities()[i])->mValue);
-        }
-        EXPECT_EQ(joined, listed);
+        EXPECT_EQ(values(model), (std::vector<int32_t>{2, 3, 6, 7}));
+        EXPECT_EQ(values(space->entities()), values(model));
         EXPECT_EQ(db.lastReadReport().droppedEntities, (std::map<std::wstring, int32_t>{{L"TestModelEntity", 4}}));
         EXPECT_EQ(TestModelEntity::sLiving, living + 4) << "the dropped entities are freed";
         space->close();
@@ -195,35 +202,23 @@ TEST_F(SlicedModelTest, BindingManyEntitiesGivesTheListsTheirRoomOnce) {
                 model.append(nullptr);
                 continue;
             }
-            auto* entity = new TestModelEntity(i, RkGePoint());
-            DbStub stub;
-            stub.mId = 1000 + i;
-            stub.mObject = entity;
-            entity->objectId(&stub);
-            if (i % 10 == 7) {
-                // No owner: dropped.
-            } else if (i % 10 == 3) {
-                entity->ImpObject()->mOwnerId.setFromIntId(sideId.asIntId());
+            int32_t owner = 0;  // none: dropped
+            if (i % 10 == 3) {
+                owner = sideId.asIntId();
                 inSide.push_back(i);
-                bound.push_back(i);
-            } else {
-                entity->ImpObject()->mOwnerId.setFromIntId(spaceId);
+            } else if (i % 10 != 7) {
+                owner = spaceId;
                 inSpace.push_back(i);
-                bound.push_back(i);
             }
-            model.append(entity);
+            if (owner != 0) bound.push_back(i);
+            model.append(unboundEntity(i, 1000 + i, owner));
         }
         ASSERT_EQ(model.relevance(), Vand::eOk);
 
-        auto values = [](const auto& list, int32_t from) {
-            std::vector<int32_t> found;
-            for (int32_t i = from; i < list.length(); ++i) found.push_back(static_cast<TestModelEntity*>(list[i])->mValue);
-            return found;
-        };
-        EXPECT_EQ(values(model, 0), bound);
+        EXPECT_EQ(values(model), bound);
         EXPECT_EQ(values(appended, appendedBefore), bound);
-        EXPECT_EQ(values(space->entities(), 0), inSpace);
-        EXPECT_EQ(values(side->entities(), 0), inSide);
+        EXPECT_EQ(values(space->entities()), inSpace);
+        EXPECT_EQ(values(side->entities()), inSide);
         // Every entity bound closed its block record once.
         ASSERT_EQ(closed.length() - closedBefore, static_cast<int32_t>(bound.size()));
         for (int32_t i = 0; i < static_cast<int32_t>(bound.size()); ++i) {
