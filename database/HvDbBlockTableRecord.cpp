@@ -32,34 +32,30 @@ HvDbBlockTableRecord::HvDbBlockTableRecord() = default;
 
 namespace {
 
-// The entities that `entities` holds more than once; empty when it holds
-// each once. Told from a sorted copy of the list: a set of every entity,
-// one node each, took most of the time of closing a model of hundreds of
-// thousands of entities.
-std::set<RkDbEntity*> entitiesListedTwice(const KtArray<RkDbEntity*>& entities) {
+// True when `entities` holds an entity more than once. Told from a sorted
+// copy of the list: a set of every entity, one node each, took most of the
+// time of closing a model of hundreds of thousands of entities.
+bool holdsAnEntityTwice(const KtArray<RkDbEntity*>& entities) {
     std::vector<RkDbEntity*> sorted;
     sorted.reserve(static_cast<size_t>(entities.length()));
     for (int32_t i = 0; i < entities.length(); ++i) {
         if (entities[i]) sorted.push_back(entities[i]);
     }
     std::sort(sorted.begin(), sorted.end());
-    std::set<RkDbEntity*> twice;
-    for (size_t i = 1; i < sorted.size(); ++i) {
-        if (sorted[i] == sorted[i - 1]) twice.insert(sorted[i]);
-    }
-    return twice;
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
 
 }  // namespace
 
 HvDbBlockTableRecord::~HvDbBlockTableRecord() {
-    // Each entity is deleted once, where the list first holds it.
-    const std::set<RkDbEntity*> twice = entitiesListedTwice(mEntities);
+    // Each entity is deleted once, where the list first holds it; only a
+    // list that holds one twice needs the set of those already deleted.
+    const bool repeats = holdsAnEntityTwice(mEntities);
     std::set<RkDbEntity*> destroyed;
     for (int32_t i = 0; i < mEntities.length(); ++i) {
         RkDbEntity* entity = mEntities[i];
         if (!entity) continue;
-        if (!twice.empty() && twice.count(entity) && !destroyed.insert(entity).second) continue;
+        if (repeats && !destroyed.insert(entity).second) continue;
         delete entity;
     }
 }
