@@ -68,6 +68,8 @@ void BaseOperHandler::selectAll() {
     acedGetCurrentUnSelectionSet(ids);
     hvedSSel(ids);
     HvUpdateElementEffect1(nullptr);
+    // Announced as a pick is, so that the host's panes show the new selection.
+    hvedCommand(L"SelectedCmds");
 }
 
 void BaseOperHandler::reportPointUnderPointer(const osgGA::GUIEventAdapter& ea) {

@@ -229,8 +229,11 @@ TEST_F(ViewHandlerTest, SelectAllEscapeAndDelete) {
     feed(*pick, *eventAt(GUIEventAdapter::PUSH, kOnLeft, GUIEventAdapter::LEFT_MOUSE_BUTTON));
     ASSERT_EQ(GetCurrentUnSelectionSet()->count(mLeft->objectId()), 1u);
     ASSERT_FALSE(mLeft->isHighlight());
+    takeCommands();
     EXPECT_FALSE(feed(*operation, *keyDown(1)));
     EXPECT_TRUE(mLeft->isHighlight());
+    // The selection is announced, as a pick announces it.
+    EXPECT_EQ(takeCommands(), std::vector<std::wstring>{L"SelectedCmds"});
 
     // Delete erases the highlighted entities.
     const DbObjectId leftId = mLeft->objectId();

@@ -155,8 +155,13 @@ bool CStrataviewView::OnCommand(int id) {
                 SetButtonChoice(m_ribbonBar, choice.splitId, choice.text, choice.toolTip, choice.description, id);
             switch (command.kind) {
             case ViewCommandKind::TextCommands:
+            case ViewCommandKind::SelectionTexts:
                 for (const wchar_t* line : command.lines)
                     if (line) hvedCommand(line);
+                // The panes and the ribbon hear of a changed selection as
+                // they do after a click in the view; without it they kept
+                // the earlier selection, and a pane's commands acted on it.
+                if (command.kind == ViewCommandKind::SelectionTexts) hvedCommand(L"SelectedCmds");
                 break;
             case ViewCommandKind::UnderConstruction:
                 ShowUnderConstruction();

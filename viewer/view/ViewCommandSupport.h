@@ -42,6 +42,7 @@ struct ViewSplitChoice {
 
 enum class ViewCommandKind {
     TextCommands,       // sends its text commands in order
+    SelectionTexts,     // sends its text commands, then announces the selection they left
     UnderConstruction,  // only says that it is not built yet
     Handler,            // runs its handler
 };

@@ -3,9 +3,13 @@
 // from an oblique view; a click on the background clears the selection; a
 // box dragged in the frame-selection mode selects what lies wholly inside
 // it; Escape, wherever the focus is, and the ribbon's "取消" clear the selection;
-// a picked entity can be deleted with the ribbon's button straight away.
+// a picked entity can be deleted with the ribbon's button straight away;
+// the panes show the selection that a click or a selection command leaves.
 #include "viewer/view/tests/InteractionTestSupport.h"
 
+#include "viewer/panes/CClassView.h"
+#include "viewer/panes/CComponentView.h"
+#include "viewer/panes/CPropertiesWnd.h"
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/DockingPanes.h"
 #include "viewer/view/CStrataviewView.h"
@@ -19,6 +23,8 @@
 #include "platform/ui/RibbonBar.h"
 
 #include <osg/Geometry>
+
+#include <QComboBox>
 
 
 namespace {
@@ -37,6 +43,51 @@ protected:
         click(pixelOf({0, 15, 1.5}));
         click(pixelOf({0, -15, 1.5}));
         ASSERT_EQ(selectedNames(), (Names{L"钻孔ZK5", L"钻孔ZK2"}));
+    }
+
+    // The names of the component list's rows.
+    Names componentNames() {
+        CComponentViewList& list = frame().dockingPanes()->ComponentPane()->List();
+        Names names;
+        for (int row = 0; row < list.topLevelItemCount(); ++row)
+            names.insert(list.topLevelItem(row)->text(2).toStdWString());
+        return names;
+    }
+    // The names the properties pane offers in its combo box.
+    Names propertyNames() {
+        QComboBox& combo = frame().dockingPanes()->PropertiesPane()->Combo();
+        Names names;
+        for (int i = 0; i < combo.count(); ++i) names.insert(combo.itemText(i).toStdWString());
+        return names;
+    }
+    // The labels of the classes selected in the class tree.
+    Names selectedClasses() {
+        CTreeCtrlEx& tree = frame().dockingPanes()->ClassPane()->ClassTree();
+        Names names;
+        for (QTreeWidgetItem* item = tree.GetFirstSelectedItem(); item; item = tree.GetNextSelectedItem(item))
+            names.insert(item->text(0).toStdWString());
+        return names;
+    }
+    // The names of every entity of the sample.
+    static Names allNames() {
+        HvDbObjectIdArray all;
+        hvedDbGet(all);
+        Names names;
+        for (int32_t i = 0; i < all.length(); ++i) {
+            std::wstring text;
+            GetEntityXDataText(all[i], L"名称", text);
+            names.insert(text);
+        }
+        return names;
+    }
+    // The panes list the entities the view shows selected, and the class tree
+    // selects the classes that hold them.
+    void expectPanesShow(const Names& entities, const Names& classes) {
+        EXPECT_EQ(selectedNames(), entities);
+        EXPECT_TRUE(waitFor([&] { return componentNames() == entities; }))
+            << componentNames().size() << " rows for " << entities.size();
+        EXPECT_EQ(propertyNames(), entities);
+        EXPECT_EQ(selectedClasses(), classes);
     }
 };
 
@@ -138,6 +189,99 @@ TEST_F(PointerSelection, AClickedEntityCanBeDeletedWithTheRibbonsButtonAtOnce) {
     RkDbObject* object = nullptr;
     EXPECT_EQ(hvdbOpenRkDbEntity(object, picked, KtDb::kForRead, false), Vand::eWasErased);
     EXPECT_FALSE(buttonEnabled());
+}
+
+// Whatever changes the selection, a click or a command of the ribbon's
+// "选择和搜索", the class tree, the component list and the properties pane show
+// the entities the view shows selected.
+TEST_F(PointerSelection, ThePanesShowTheSelectionAClickAndEachSelectionCommandLeave) {
+    constexpr int kSelectAll = 32782, kClearAll = 32783, kInvert = 32784, kQuitSelection = 33151;
+    constexpr int kSelectAllSplit = 33108;
+    const Names boreholes{L"钻孔ZK5", L"钻孔ZK2"};
+    const Names everything = allNames();
+    const Names classes{L"地表", L"地层", L"基坑", L"钻孔"};
+    Names others = everything;
+    for (const std::wstring& name : boreholes) others.erase(name);
+    ASSERT_EQ(others.size() + 2, everything.size());
+
+    selectTwoBoreholes();
+    {
+        SCOPED_TRACE("two clicks");
+        expectPanesShow(boreholes, {L"钻孔"});
+    }
+    struct Step {
+        const char* what;
+        int command;
+        Names entities;
+        Names classes;
+    };
+    const Step steps[] = {
+        {"反向选择 of the two boreholes", kInvert, others, classes},
+        {"反向选择 again", kInvert, boreholes, {L"钻孔"}},
+        {"取消全选", kClearAll, {}, {}},
+        {"全部选择", kSelectAll, everything, classes},
+        {"反向选择 of everything", kInvert, {}, {}},
+        {"反向选择 of nothing", kInvert, everything, classes},
+        {"反向选择 repeated by its split button", kSelectAllSplit, {}, {}},
+        {"全部选择 again", kSelectAll, everything, classes},
+        {"取消全选 of everything", kClearAll, {}, {}},
+        {"退出选择", kQuitSelection, {}, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        run(step.command);
+        expectPanesShow(step.entities, step.classes);
+    }
+    // "取消" of the pick modes clears the panes as well.
+    selectTwoBoreholes();
+    run(kCancelSelection);
+    {
+        SCOPED_TRACE("取消");
+        expectPanesShow({}, {});
+    }
+    // Ctrl+A in the view selects everything, Escape nothing.
+    selectTwoBoreholes();
+    view().setFocus();
+    typeKey(Qt::Key_A, Qt::ControlModifier);
+    {
+        SCOPED_TRACE("Ctrl+A");
+        expectPanesShow(everything, classes);
+    }
+    typeKey(Qt::Key_Escape);
+    SCOPED_TRACE("Escape");
+    expectPanesShow({}, {});
+}
+
+// "删除" erases what the component list shows: after 反向选择 that is the
+// inverted selection the view shows, never the entities selected before.
+TEST_F(PointerSelection, DeleteAfterInvertingErasesTheEntitiesTheViewShowsSelected) {
+    selectTwoBoreholes();
+    const DbObjectId north = entityNamed(L"钻孔ZK5");
+    const DbObjectId south = entityNamed(L"钻孔ZK2");
+    const DbObjectId wall = entityNamed(L"基坑北墙");
+    run(32784);
+    ASSERT_EQ(selectedNames().count(L"基坑北墙"), 1u);
+    ASSERT_TRUE(waitFor([&] { return componentNames().count(L"基坑北墙") == 1; }));
+    dialogs->queueAnswer(platform::IDYES);
+    run(kDeleteSubModel);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    auto erased = [](const DbObjectId& id) {
+        RkDbObject* object = nullptr;
+        const auto status = hvdbOpenRkDbEntity(object, id, KtDb::kForRead, false);
+        if (object) object->close();
+        return status == Vand::eWasErased;
+    };
+    EXPECT_FALSE(erased(north));
+    EXPECT_FALSE(erased(south));
+    EXPECT_TRUE(erased(wall));
+
+    // After 取消全选 the list is empty: nothing is asked and nothing erased.
+    click(pixelOf({0, 15, 1.5}));
+    ASSERT_EQ(selectedNames(), Names{L"钻孔ZK5"});
+    run(32783);
+    run(kDeleteSubModel);
+    EXPECT_EQ(messageBoxes().size(), 1u);
+    EXPECT_FALSE(erased(north));
 }
 
 TEST_F(PointerSelection, ABoxDraggedInTheFrameSelectionModeSelectsExactlyWhatItCovers) {

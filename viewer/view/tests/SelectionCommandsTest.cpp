@@ -23,7 +23,7 @@ TEST_F(SelectionCommands, PickModesAndSelectAllSendTheirTextsExactlyAndTheSplitB
     run(33104);
     EXPECT_EQ(takeLines(), Lines{L"ModePick"});
     run(33108);
-    EXPECT_EQ(takeLines(), Lines{L"_HighlightAll"});
+    EXPECT_EQ(takeLines(), (Lines{L"_HighlightAll", L"SelectedCmds"}));
     struct Case {
         int id;
         int split;
@@ -33,12 +33,12 @@ TEST_F(SelectionCommands, PickModesAndSelectAllSendTheirTextsExactlyAndTheSplitB
     const Case cases[] = {
         {40021, 33104, {L"ModeRaidoPick"}, L"单选"},
         {32781, 33104, {L"ModeFrameSaw"}, L"框选"},
-        {40018, 33104, {L"_UnHighlightAll", L"ModeEngageRotate"}, L"取消"},
+        {40018, 33104, {L"_UnHighlightAll", L"ModeEngageRotate", L"SelectedCmds"}, L"取消"},
         {32779, 33104, {L"ModePick"}, L"选择"},
-        {32783, 33108, {L"_UnHighlightAll"}, L"取消选定"},
-        {32784, 33108, {L"_purlselect "}, L"反向选择"},
-        {33151, 33108, {L"_UnHighlightAll", L"ModeEngageRotate"}, L"退出选择"},
-        {32782, 33108, {L"_HighlightAll"}, L"全部选择"},
+        {32783, 33108, {L"_UnHighlightAll", L"SelectedCmds"}, L"取消选定"},
+        {32784, 33108, {L"_purlselect ", L"SelectedCmds"}, L"反向选择"},
+        {33151, 33108, {L"_UnHighlightAll", L"ModeEngageRotate", L"SelectedCmds"}, L"退出选择"},
+        {32782, 33108, {L"_HighlightAll", L"SelectedCmds"}, L"全部选择"},
     };
     for (const Case& c : cases) {
         run(c.id);
@@ -57,7 +57,8 @@ TEST_F(SelectionCommands, WithoutTheShapeEditingModuleTheTextsChangeNothing) {
     removeRecordingGroup();
     for (int id : {32782, 32783, 32784, 40018, 40021}) {
         run(id);
-        EXPECT_TRUE(takeLines().empty()) << id;
+        // Only the kernel's announcement of the (unchanged) selection runs.
+        EXPECT_EQ(takeLines(), id == 40021 ? Lines{} : Lines{L"SelectedCmds"}) << id;
         EXPECT_EQ(selected(), std::vector<DbObjectId>{a}) << id;
     }
     EXPECT_EQ(splitData(33104), 40021);
