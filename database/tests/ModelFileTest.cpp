@@ -21,6 +21,7 @@
 #include "database/filer/RkDbFileMemFiler.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "database/resbuf.h"
+#include "platform/os/tests/FuzzRounds.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -693,9 +694,10 @@ TEST_F(ModelFileTest, DamagedFilesAreRefusedWholeAndTheModelStays) {
     longer.push_back(0);
     EXPECT_FALSE(readDamaged(longer));
     // Changed bytes: read whole (a value changed) or refused, never half.
-    std::mt19937 random(8);
+    std::mt19937 random(fuzzSeed(8));
     int refused = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0, rounds = fuzzRounds(300); round < rounds; ++round) {
+        SCOPED_TRACE(round);
         std::vector<uint8_t> garbled = bytes;
         const int flips = 1 + static_cast<int>(random() % 4);
         for (int f = 0; f < flips; ++f) {

@@ -11,6 +11,7 @@
 #include "database/HvDbLayerTableRecord.h"
 #include "database/filer/HvDbReadReport.h"
 #include "database/filer/RkDbHvbFiler.h"
+#include "platform/os/tests/FuzzRounds.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -545,8 +546,9 @@ TEST_F(SlicedModelTest, DamagedCopiesAreReadWholeOrRefusedWhole) {
         for (size_t length = 0; length < golden.size(); length += step) {
             readWith(std::vector<uint8_t>(golden.begin(), golden.begin() + static_cast<std::ptrdiff_t>(length)), true);
         }
-        std::mt19937 random(11);
-        for (int round = 0; round < 60; ++round) {
+        std::mt19937 random(fuzzSeed(11));
+        for (int round = 0, rounds = fuzzRounds(60); round < rounds; ++round) {
+            SCOPED_TRACE(round);
             std::vector<uint8_t> garbled = golden;
             for (int f = 0; f < 1 + static_cast<int>(random() % 3); ++f) {
                 garbled[random() % garbled.size()] = static_cast<uint8_t>(random() & 0xFF);

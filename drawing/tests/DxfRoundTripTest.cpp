@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 
 #include "drawing/DlgPrompt.h"
+#include "platform/os/tests/FuzzRounds.h"
 
 #include <algorithm>
 #include <map>
@@ -481,30 +482,33 @@ TEST_F(DxfTest, DamagedCopiesOfRealFilesAreReadSafely) {
     }
     if (files.empty()) GTEST_SKIP() << "no DXF fixtures";
     ShowPrompt(-8888, "FALSE");
-    std::mt19937 random(110);
+    std::mt19937 random(fuzzSeed(110));
+    // Per file: copies cut short, then copies with bits flipped (three in
+    // four of the damaged copies) and copies with a run of random bytes.
+    const int damagedCopies = fuzzRounds(8);
+    const int flippedCopies = damagedCopies * 3 / 4;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         const std::string bytes = ReadBytes(file);
         ASSERT_FALSE(bytes.empty());
-        std::vector<std::string> copies;
-        for (int i = 1; i <= 4; ++i) copies.push_back(bytes.substr(0, bytes.size() * std::size_t(i) / 5 + i));
-        for (int i = 0; i < 6; ++i) {
-            std::string flipped = bytes;
-            for (int k = 0; k < 40; ++k) flipped[random() % flipped.size()] ^= char(1 << (random() % 8));
-            copies.push_back(std::move(flipped));
-        }
-        for (int i = 0; i < 2; ++i) {
-            std::string noisy = bytes;
-            const std::size_t at = random() % noisy.size();
-            for (std::size_t k = at; k < std::min(noisy.size(), at + 4000); ++k) noisy[k] = char(random() % 256);
-            copies.push_back(std::move(noisy));
-        }
-        const std::size_t cutCopies = 4;
-        for (std::size_t index = 0; index < copies.size(); ++index) {
-            const std::string& copy = copies[index];
+        auto copy = [&](int index) {
+            if (index < 4) return bytes.substr(0, bytes.size() * std::size_t(index + 1) / 5 + std::size_t(index + 1));
+            std::string damaged = bytes;
+            if (index - 4 < flippedCopies) {
+                for (int k = 0; k < 40; ++k) damaged[random() % damaged.size()] ^= char(1 << (random() % 8));
+            } else {
+                const std::size_t at = random() % damaged.size();
+                for (std::size_t k = at; k < std::min(damaged.size(), at + 4000); ++k) damaged[k] = char(random() % 256);
+            }
+            return damaged;
+        };
+        const int cutCopies = 4;
+        for (int index = 0; index < cutCopies + damagedCopies; ++index) {
+            SCOPED_TRACE(index);
+            const std::string copied = copy(index);
             DXF first;
             first.NewDxf();
-            const int result = readText(first, copy);
+            const int result = readText(first, copied);
             EXPECT_TRUE(result == 0 || result == 1);
             // A copy cut before its EOF marker is never taken for the file.
             if (index < cutCopies) {
@@ -512,7 +516,7 @@ TEST_F(DxfTest, DamagedCopiesOfRealFilesAreReadSafely) {
             }
             DXF second;
             second.NewDxf();
-            EXPECT_EQ(readText(second, copy), result);
+            EXPECT_EQ(readText(second, copied), result);
             EXPECT_EQ(second.entities.size(), first.entities.size());
             EXPECT_EQ(second.blocks.size(), first.blocks.size());
             EXPECT_EQ(polylineGeometries(second.entities), polylineGeometries(first.entities));

@@ -12,6 +12,7 @@
 #include "drawing/view/SlideDrawing.h"
 #include "drawing/view/WmfPicture.h"
 #include "platform/draw/Metafile.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/PopupMenu.h"
@@ -554,10 +555,13 @@ TEST_F(CDxfWndSave, ADamagedFileIsOpenedWholeOrRefusedKeepingTheShownDrawing) {
         copies.push_back({"cut at " + std::to_string(at), bytes.substr(0, at), true});
     }
     copies.push_back({"cut before EOF", bytes.substr(0, bytes.rfind("EOF")), true});
-    std::mt19937 random(120);
-    for (int i = 0; i < 10; ++i) {
+    std::mt19937 random(fuzzSeed(120));
+    // One bit flipped in each of as many even parts of the file.
+    const int parts = fuzzRounds(10);
+    for (int i = 0; i < parts; ++i) {
         std::string flipped = bytes;
-        const std::size_t at = bytes.size() * std::size_t(i) / 10 + random() % (bytes.size() / 10);
+        const std::size_t part = bytes.size() / std::size_t(parts);
+        const std::size_t at = bytes.size() * std::size_t(i) / std::size_t(parts) + random() % std::max<std::size_t>(1, part);
         flipped[at] = char(flipped[at] ^ (1 << (random() % 8)));
         copies.push_back({"bit flipped at " + std::to_string(at), std::move(flipped), false});
     }

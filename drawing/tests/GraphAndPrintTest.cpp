@@ -356,9 +356,10 @@ TEST_F(RtfReader, RefusesWhatIsNoRtfOrIsDamaged) {
 }
 
 TEST_F(RtfReader, CutFlippedAndRandomCopiesAreReadOrRefusedQuickly) {
-    std::mt19937 random(114);
+    std::mt19937 random(fuzzSeed(114));
     const std::string sample = kRichText;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0, rounds = fuzzRounds(600); i < rounds; ++i) {
+        SCOPED_TRACE(i);
         std::string bytes = sample;
         switch (i % 3) {
         case 0: bytes.resize(random() % bytes.size()); break;

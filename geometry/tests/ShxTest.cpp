@@ -1,4 +1,5 @@
 #include "geometry/RkGeShx.h"
+#include "platform/os/tests/FuzzRounds.h"
 
 #include <gtest/gtest.h>
 
@@ -278,8 +279,9 @@ TEST_F(ShxTest, TruncatedAndGarbageFontsAreReadSafely) {
         shx.SetHzFont(folder().c_str(), write("cut.shx", prefix).c_str());
         exercise(shx);
     }
-    std::mt19937 random(12345);
-    for (int round = 0; round < 200; ++round) {
+    std::mt19937 random(fuzzSeed(12345));
+    for (int round = 0, rounds = fuzzRounds(200); round < rounds; ++round) {
+        SCOPED_TRACE(round);
         Bytes t = text;
         Bytes b = big;
         for (int k = 0; k < 6; ++k) {

@@ -91,6 +91,10 @@ private:
         case 0x2302: return valuesThenChildren(id, body, 16, depth, "layer fog cut short");
         case 0x7001: return valuesThenChildren(id, body, 14, depth, "viewport layout cut short");
         case 0xB000: {  // the key framer: its nodes form a tree
+            // The reader takes only a key framer in the main chunk for one
+            // and passes over any other; walked as one, such a chunk inside
+            // the key framer would put its nodes in place of those before it.
+            if (parent != 0x4D4D) return true;
             mNodes.clear();
             return children(id, body, depth + 1) && nodesFormATree();
         }

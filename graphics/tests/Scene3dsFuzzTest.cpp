@@ -112,7 +112,7 @@ TEST(Scene3dsFuzz, RealModelsPassTheCheckAndDamagedOnesAreReadSafelyOrRefused) {
         std::string reason;
         EXPECT_TRUE(scenefiles::check3dsChunks(seeds.back(), &reason)) << name << ": " << reason;
     }
-    std::mt19937 random(20261222u);
+    std::mt19937 random(fuzzSeed(20261222u));
     int passed = 0, refused = 0;
     for (int round = 0, rounds = fuzzRounds(2000); round < rounds; ++round) {
         SCOPED_TRACE(round);

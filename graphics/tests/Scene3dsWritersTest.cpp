@@ -161,6 +161,12 @@ TEST(Scene3dsWriters, NodesWhoseParentIsNoNodeAreStillRefused) {
         {"the first node under a later one",
          mainChunk(objects + keyFramer(objectNode("T", 1, 0) + objectNode("U", kNoParent, 1))),
          "first node has a parent"},
+        // The reader passes over a key framer inside the key framer; its
+        // nodes do not stand in for the ones before it.
+        {"a key framer inside the key framer, after a node whose parent is no node",
+         mainChunk(objects + keyFramer(objectNode("T", kNoParent) + objectNode("U", 5) +
+                                       keyFramer(objectNode("C", kNoParent)))),
+         "node parent missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.damage);

@@ -2,6 +2,8 @@
 
 #include "Test3ds.h"
 
+#include "platform/os/tests/FuzzRounds.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -57,9 +59,9 @@ TEST(DealFile3dsFuzz, SeedReadsAndEveryTruncationIsRefused) {
 TEST(DealFile3dsFuzz, RandomMutationsNeverCrashOrInventData) {
     TempFolder folder;
     const std::string seed = seedFile();
-    std::mt19937 random(20261216u);
+    std::mt19937 random(fuzzSeed(20261216u));
     const char interesting[] = {0, 1, 5, 6, 7, '\x40', '\x41', '\x7F', '\x80', '\xFE', '\xFF'};
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0, rounds = fuzzRounds(3000); round < rounds; ++round) {
         std::string bytes = seed;
         const int edits = 1 + static_cast<int>(random() % 6);
         for (int e = 0; e < edits; ++e) {

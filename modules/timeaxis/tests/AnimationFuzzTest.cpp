@@ -238,7 +238,7 @@ TEST_F(AnimationFuzzTest, TheSeedOpensAndItsPlayListsMatchTheWalk) {
 TEST_F(AnimationFuzzTest, MutatedFilesOpenWholeOrNotAndPlayListsMatchTheWalk) {
     const DbObjectId entity = addEntity({7, false, true});
     const AnimationSeed seed = seedAnimation(entity.asIntId());
-    std::mt19937 random(20261218u);
+    std::mt19937 random(fuzzSeed(20261218u));
     int opened = 0, far = 0;
     for (int round = 0, rounds = fuzzRounds(3000); round < rounds; ++round) {
         const std::string bytes = mutated(seed, random);

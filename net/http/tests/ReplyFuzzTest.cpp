@@ -104,7 +104,7 @@ TEST(ReplyFuzz, LoginReplyBodiesParseOrAreRefusedWithoutThrowing) {
     webrelay::LoginReplyBody reply;
     ASSERT_TRUE(webrelay::ParseLoginReply(kLoginBody, reply));
     EXPECT_EQ(reply.accessToken, "eyJhbGciOi.J9");
-    std::mt19937 random(20261218u);
+    std::mt19937 random(fuzzSeed(20261218u));
     int parsed = 0, tooDeep = 0;
     for (int round = 0, rounds = fuzzRounds(5000); round < rounds; ++round) {
         const std::string body = mutatedJson(kLoginBody, random);
@@ -128,7 +128,7 @@ TEST(ReplyFuzz, ReplyHeadersAreTheirNamesOrTrimmedPiecesOfTheText) {
     const std::vector<std::string> names = {"OpStatus", "OpResult", "Content-Encoding"};
     ASSERT_EQ(webrelay::ReadReplyHeaders(kHeaderText, names),
               (std::vector<std::string>{"SUCCESS", "17", "gzip"}));
-    std::mt19937 random(20261219u);
+    std::mt19937 random(fuzzSeed(20261219u));
     for (int round = 0, rounds = fuzzRounds(5000); round < rounds; ++round) {
         const std::string text = mutatedHeaders(kHeaderText, random);
         SCOPED_TRACE(round);
@@ -195,7 +195,7 @@ TEST_F(ReplyFuzzTest, MutatedRepliesGetTheTransportsAnswersAndLeaveNothingBehind
     const std::string rows = wholeReply("HTTP/1.1 200 OK", {"OpStatus: SUCCESS", "OpResult: 3", "Content-Encoding: gzip"},
                                         webrelaytest::Gzip("<NewDataSet><Table><a>1</a></Table></NewDataSet>"));
     const std::string type = wholeReply("HTTP/1.1 200 OK", {"Content-Type: text/plain"}, "2");
-    std::mt19937 random(20261220u);
+    std::mt19937 random(fuzzSeed(20261220u));
     const std::string result = TempPath("rows.txt");
     for (int round = 0, rounds = fuzzRounds(600); round < rounds; ++round) {
         SCOPED_TRACE(round);

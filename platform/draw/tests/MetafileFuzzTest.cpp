@@ -219,7 +219,7 @@ TEST_F(MetafileHostile, ShapesAtTheEndsOfTheRangeDrawTheirVisiblePart) {
 }
 
 TEST_F(MetafileHostile, MutatedPicturesParseOrAreRefusedAndPlayToTheirEnd) {
-    std::mt19937 random(20261218);
+    std::mt19937 random(fuzzSeed(20261218));
     int parsed = 0;
     int played = 0;
     for (const std::string& seed : seedPictures()) {

@@ -241,7 +241,7 @@ TEST(IniFileFuzz, DamagedFilesReadAsTheyStandAndAWriteChangesOnlyItsValue) {
         expectReadAndOneValueWritten(file, bytes);
     }
     // Seeded damage: bytes flipped, put in, taken out, lines cut.
-    std::mt19937 random(20261220u);
+    std::mt19937 random(fuzzSeed(20261220u));
     for (int round = 0, rounds = fuzzRounds(200); round < rounds; ++round) {
         SCOPED_TRACE(round);
         std::string bytes = kSample;

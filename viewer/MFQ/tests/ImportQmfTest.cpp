@@ -21,6 +21,7 @@
 #include "database/RkTextureValues.h"
 #include "geometry/RkGeVector.h"
 #include "platform/os/TextCodec.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpBox.h"
 #include "shapes/HvSpTriMesh.h"
@@ -534,7 +535,7 @@ TEST_F(RoundTripTest, DamagedPackagesImportWhatIsSound) {
     std::map<std::string, std::string> parts;
     for (const char* name : {"Elements/GeometryMetadata.json", "Elements/Materials.json", "Geometry/0"})
         parts[name] = readTestFile(work / name);
-    std::mt19937 random(4242u);
+    std::mt19937 random(fuzzSeed(4242u));
     const auto mutate = [&](std::string bytes) {
         for (int edits = 1 + int(random() % 4); edits > 0 && !bytes.empty(); --edits) {
             const std::size_t at = random() % bytes.size();
@@ -547,7 +548,8 @@ TEST_F(RoundTripTest, DamagedPackagesImportWhatIsSound) {
         }
         return bytes;
     };
-    for (int round = 0; round < 90; ++round) {
+    for (int round = 0, rounds = fuzzRounds(90); round < rounds; ++round) {
+        SCOPED_TRACE(round);
         auto it = parts.begin();
         std::advance(it, round % 3);
         writeTestFile(work / it->first, mutate(it->second));

@@ -248,7 +248,7 @@ TEST_F(PackageFuzzTest, TheSeedImportsWhole) {
 }
 
 TEST_F(PackageFuzzTest, MutatedPartsImportSafely) {
-    std::mt19937 random(108);
+    std::mt19937 random(fuzzSeed(108));
     const fs::path metadata = fs::path(std::string(qmf::kElementsFolder)) / std::string(qmf::kGeometryMetadataFile);
     const fs::path materials = fs::path(std::string(qmf::kElementsFolder)) / std::string(qmf::kMaterialsFile);
     const fs::path database = fs::path(std::string(qmf::kDataFolder)) / std::string(qmf::kPropertyDatabaseFile);
@@ -280,7 +280,7 @@ TEST_F(PackageFuzzTest, MutatedPartsImportSafely) {
 }
 
 TEST_F(PackageFuzzTest, DamagedArchivesImportSafely) {
-    std::mt19937 random(1080);
+    std::mt19937 random(fuzzSeed(1080));
     const std::string seed = readTestFile(pack(freshWork()));
     const int rounds = fuzzRounds(1200);
     for (int round = 0; round < rounds; ++round) {

@@ -7,6 +7,7 @@
 
 #include "MfqTestSupport.h"
 #include "platform/os/tests/TestFolder.h"
+#include "platform/os/tests/FuzzRounds.h"
 
 #include <gtest/gtest.h>
 
@@ -88,9 +89,9 @@ TEST(PackageMutation, TheValidPackageLoads) {
 TEST(PackageMutation, DamagedPartsOfAPackage) {
     TestFolder folder;
     MfqLogRecorder quiet;
-    std::mt19937 random(20240617u);
+    std::mt19937 random(fuzzSeed(20240617u));
     const PackageParts valid = validParts();
-    for (int round = 0; round < 240; ++round) {
+    for (int round = 0, rounds = fuzzRounds(240); round < rounds; ++round) {
         PackageParts parts = valid;
         switch (round % 4) {
         case 0: parts.geometry0 = mutated(parts.geometry0, random); break;
@@ -106,9 +107,9 @@ TEST(PackageMutation, DamagedPartsOfAPackage) {
 TEST(PackageMutation, DamagedPackageFiles) {
     TestFolder folder;
     MfqLogRecorder quiet;
-    std::mt19937 random(77u);
+    std::mt19937 random(fuzzSeed(77u));
     const std::string valid = readTestFile(packParts(folder, validParts()));
-    for (int round = 0; round < 240; ++round) {
+    for (int round = 0, rounds = fuzzRounds(240); round < rounds; ++round) {
         writeTestFile(folder / "m.qmf", mutated(valid, random));
         loadAndTouch(folder / "m.qmf");
         ASSERT_TRUE(noWorkFolderIn(folder.path())) << round;
@@ -124,10 +125,10 @@ TEST(PackageMutation, DamagedRealMeshes) {
     }
     TestFolder folder;
     MfqLogRecorder quiet;
-    std::mt19937 random(5u);
+    std::mt19937 random(fuzzSeed(5u));
     Json::Value metadata(Json::arrayValue);
     metadata.append(Json::Value(Json::objectValue))["Gfn"] = "0";
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0, rounds = fuzzRounds(300); round < rounds; ++round) {
         CrkPublishQMF reader(folder / "r.qmf", CrkPublishQMF::kReadMode);
         WriteFileMakingFolders(reader.GetGeometryFolder() / "0", mutated(geometry, random));
         int32_t count = 0;

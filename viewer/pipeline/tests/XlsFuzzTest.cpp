@@ -259,7 +259,7 @@ TEST(XlsFuzz, AWorkbookFreeXLGivesUpOnAfterTheCheckIsUnreadable) {
 TEST(XlsFuzz, MutatedWorkbooksAreReadSafelyOrRefused) {
     TestFolder folder;
     const std::vector<std::string> all = seeds();
-    std::mt19937 random(20261221u);
+    std::mt19937 random(fuzzSeed(20261221u));
     int passed = 0, refused = 0;
     for (int round = 0, rounds = fuzzRounds(3000); round < rounds; ++round) {
         SCOPED_TRACE(round);

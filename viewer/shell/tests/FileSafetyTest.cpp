@@ -20,6 +20,7 @@
 #include "platform/os/TextCodec.h"
 #include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpTriMesh.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/SharedFixtures.h"
 
 #include <QColor>
@@ -364,25 +365,32 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
         return allEntityIds() == entities && document().GetPathName() == sample && document().GetTitle() == title;
     };
 
-    std::mt19937 random(107);
+    std::mt19937 random(fuzzSeed(107));
     int refused = 0;
     for (const fs::path& source : sources) {
         const std::string bytes = readTestFile(source);
         ASSERT_GT(bytes.size(), 100u) << source;
-        std::vector<std::pair<std::string, std::string>> copies;
-        for (int i = 1; i <= 10; ++i) copies.emplace_back("cut " + std::to_string(i), bytes.substr(0, bytes.size() * i / 11));
-        for (int i = 1; i <= 10; ++i) {
-            std::string flipped = bytes;
-            flipped[flipped.size() * i / 11] ^= static_cast<char>(1 << (i % 8));
-            copies.emplace_back("bit " + std::to_string(i), flipped);
-        }
-        copies.emplace_back("empty", "");
-        std::string noise(bytes.size(), '\0');
-        for (char& c : noise) c = static_cast<char>(random() & 0xFF);
-        copies.emplace_back("random", noise);
+        // Copies cut at evenly spread lengths, copies with one bit flipped at
+        // evenly spread places, an empty copy and one of random bytes.
+        const int spread = fuzzRounds(10);
+        auto copy = [&](int index) -> std::pair<std::string, std::string> {
+            const int i = index % spread + 1;
+            const size_t at = bytes.size() * static_cast<size_t>(i) / static_cast<size_t>(spread + 1);
+            if (index < spread) return {"cut " + std::to_string(i), bytes.substr(0, at)};
+            if (index < 2 * spread) {
+                std::string flipped = bytes;
+                flipped[at] ^= static_cast<char>(1 << (i % 8));
+                return {"bit " + std::to_string(i), flipped};
+            }
+            if (index == 2 * spread) return {"empty", ""};
+            std::string noise(bytes.size(), '\0');
+            for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+            return {"random", noise};
+        };
 
         const bool opened = source.extension() == ".hvp" || source.extension() == ".hvb";
-        for (const auto& [what, content] : copies) {
+        for (int index = 0; index < 2 * spread + 2; ++index) {
+            const auto [what, content] = copy(index);
             SCOPED_TRACE(source.filename().string() + ", " + what);
             const fs::path damaged = mFolder / ("damaged" + source.extension().string());
             writeTestFile(damaged, content);
