@@ -284,6 +284,26 @@ TEST_F(PointerSelection, DeleteAfterInvertingErasesTheEntitiesTheViewShowsSelect
     EXPECT_FALSE(erased(north));
 }
 
+// The Delete key in the view erases the selection: the panes let go of it,
+// and "删除" then finds nothing listed to erase and asks nothing.
+TEST_F(PointerSelection, AfterTheDeleteKeyThePanesListNothingAndDeleteAsksNothing) {
+    selectTwoBoreholes();
+    expectPanesShow({L"钻孔ZK5", L"钻孔ZK2"}, {L"钻孔"});
+    const int before = [] {
+        HvDbObjectIdArray all;
+        hvedDbGet(all);
+        return all.length();
+    }();
+    view().setFocus();
+    typeKey(Qt::Key_Delete);
+    HvDbObjectIdArray all;
+    hvedDbGet(all);
+    EXPECT_EQ(all.length(), before - 2);
+    expectPanesShow({}, {});
+    run(kDeleteSubModel);
+    EXPECT_TRUE(messageBoxes().empty());
+}
+
 TEST_F(PointerSelection, ABoxDraggedInTheFrameSelectionModeSelectsExactlyWhatItCovers) {
     lookFrom(kLookFromTop);
     run(kFrameSelectMode);
