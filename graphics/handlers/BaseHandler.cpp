@@ -94,6 +94,9 @@ void BaseOperHandler::handleKey(int key) {
         hvedSSGet(ids);
         cDeldDbGet(ids);
         HvUpdateElementEffect1(nullptr);
+        // The erased entities were the selection: the host's panes hear that
+        // nothing is selected now, as after a pick.
+        if (!ids.isEmpty()) hvedCommand(L"SelectedCmds");
         return;
     }
     float step = 0.0f;

@@ -45,8 +45,8 @@ protected:
 // path, 4 animation path; the camera stays where it is), selects everything
 // on Ctrl+A (key value 1) and runs "SelectedCmds", clears the selection and
 // runs "EscapeKey" on Escape when the escape action is 8, erases the
-// highlighted entities on Delete, tunes the lights with the keys z/a b/v c/x
-// m/n o/p (±0.1), and
+// highlighted entities on Delete (and runs "SelectedCmds" when there were
+// any), tunes the lights with the keys z/a b/v c/x m/n o/p (±0.1), and
 // reports the model point under a moving pointer to the host while the main
 // manipulator is the view's.
 class VISTACORE_API BaseOperHandler : public BaseHandler {

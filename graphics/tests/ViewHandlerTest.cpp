@@ -237,8 +237,11 @@ TEST_F(ViewHandlerTest, SelectAllEscapeAndDelete) {
 
     // Delete erases the highlighted entities.
     const DbObjectId leftId = mLeft->objectId();
+    takeCommands();
     feed(*operation, *keyDown(GUIEventAdapter::KEY_Delete));
     EXPECT_EQ(countSelected(), 0);
+    // The emptied selection is announced.
+    EXPECT_EQ(takeCommands(), std::vector<std::wstring>{L"SelectedCmds"});
     RkDbEntity* opened = nullptr;
     EXPECT_NE(hvdbOpenEntityById(opened, leftId, 0), 0);
     if (opened) opened->close();
@@ -246,6 +249,8 @@ TEST_F(ViewHandlerTest, SelectAllEscapeAndDelete) {
     ASSERT_FALSE(mRight->isHighlight());
     const DbObjectId rightId = mRight->objectId();
     feed(*operation, *keyDown(GUIEventAdapter::KEY_Delete));
+    // Nothing was selected: nothing is announced.
+    EXPECT_TRUE(takeCommands().empty());
     opened = nullptr;
     EXPECT_NE(hvdbOpenEntityById(opened, rightId, 0), 80);
     if (opened) opened->close();

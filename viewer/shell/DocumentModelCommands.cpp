@@ -228,6 +228,9 @@ void CStrataviewDoc::OnDeleteSubModel() {
     set->removeAll();
     panes->DetachEntities(erased);
     hvedCommand(L"redrawall");
+    // The erased entities leave the selection: the panes hear what is still
+    // selected, as after a pick, and the properties pane lets go of them.
+    hvedCommand(L"SelectedCmds");
     g_nProgressCount = 0;
 }
 

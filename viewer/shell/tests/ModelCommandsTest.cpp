@@ -361,6 +361,10 @@ TEST_F(ModelCommandsTest, DeletingASubModelAsksAndIsDisabledWithoutOne) {
     EXPECT_TRUE(mPanes.componentIds.isEmpty());
     EXPECT_EQ(mPanes.calls, (std::vector<std::wstring>{L"delete component items", L"detach 1"}));
     EXPECT_FALSE(button->enabled);
+    // The properties pane hears that nothing is selected.
+    using Set = RecordingReceiver::Set;
+    ASSERT_FALSE(mPanes.properties.sets.empty());
+    EXPECT_EQ(mPanes.properties.sets.back(), (Set{0, ES_PROPERTIES, 1}));
 }
 
 TEST_F(ModelCommandsTest, PropertyAndClassificationImportsRememberTheirFolder) {

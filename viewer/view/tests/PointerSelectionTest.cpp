@@ -19,6 +19,7 @@
 #include "graphics/handlers/CHandleStatusControl.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/PropertyGrid.h"
 #include "platform/ui/QtOsgEvents.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -282,6 +283,39 @@ TEST_F(PointerSelection, DeleteAfterInvertingErasesTheEntitiesTheViewShowsSelect
     run(kDeleteSubModel);
     EXPECT_EQ(messageBoxes().size(), 1u);
     EXPECT_FALSE(erased(north));
+}
+
+// The Delete key in the view erases the selection: the panes let go of it,
+// and "删除" then finds nothing listed to erase and asks nothing.
+TEST_F(PointerSelection, AfterTheDeleteKeyThePanesListNothingAndDeleteAsksNothing) {
+    selectTwoBoreholes();
+    expectPanesShow({L"钻孔ZK5", L"钻孔ZK2"}, {L"钻孔"});
+    const int before = [] {
+        HvDbObjectIdArray all;
+        hvedDbGet(all);
+        return all.length();
+    }();
+    view().setFocus();
+    typeKey(Qt::Key_Delete);
+    HvDbObjectIdArray all;
+    hvedDbGet(all);
+    EXPECT_EQ(all.length(), before - 2);
+    expectPanesShow({}, {});
+    run(kDeleteSubModel);
+    EXPECT_TRUE(messageBoxes().empty());
+}
+
+// After "删除" the properties pane shows none of the erased entities: an
+// edit there would be taken for an entity that is gone.
+TEST_F(PointerSelection, AfterDeleteThePanesShowNoErasedEntity) {
+    selectTwoBoreholes();
+    expectPanesShow({L"钻孔ZK5", L"钻孔ZK2"}, {L"钻孔"});
+    ASSERT_NE(frame().dockingPanes()->PropertiesPane()->Grid().findItemByName(QStringLiteral("名称")), nullptr);
+    dialogs->queueAnswer(platform::IDYES);
+    run(kDeleteSubModel);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    expectPanesShow({}, {});
+    EXPECT_EQ(frame().dockingPanes()->PropertiesPane()->Grid().findItemByName(QStringLiteral("名称")), nullptr);
 }
 
 TEST_F(PointerSelection, ABoxDraggedInTheFrameSelectionModeSelectsExactlyWhatItCovers) {
