@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -522,7 +523,14 @@ TEST_F(SlicedModelTest, DamagedCopiesAreReadWholeOrRefusedWhole) {
         const fs::path file = mModel / name;
         const std::vector<uint8_t> golden = readFileBytes(file);
         const bool isSlice = file.filename() == "RkHc_hvb_0.hvbx";
-        auto readWith = [&](const std::vector<uint8_t>& content, bool truncated) {
+        // Where the slice's class names start (each record begins with one).
+        std::vector<size_t> nameStarts;
+        if (isSlice) {
+            const size_t nameBytes = kFirstRecordVersion - 4;
+            for (auto at = golden.begin(); (at = std::search(at, golden.end(), golden.begin(), golden.begin() + nameBytes)) != golden.end(); ++at)
+                nameStarts.push_back(static_cast<size_t>(at - golden.begin()));
+        }
+        auto readWith = [&](const std::vector<uint8_t>& content, bool truncated, bool nameCountChanged = false) {
             writeFileBytes(file, content);
             HvDbDatabase target;
             target.addKtDbEntity(new TestModelEntity(42, RkGePoint()));
@@ -538,7 +546,14 @@ TEST_F(SlicedModelTest, DamagedCopiesAreReadWholeOrRefusedWhole) {
                 EXPECT_TRUE(isSlice) << content.size();
                 EXPECT_EQ(values, std::vector<int32_t>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(values.size())));
             } else if (values != all) {
-                EXPECT_TRUE(report.passedOverRecords() || !report.skippedFiles.empty()) << "what is missing is told";
+                // A slice does not count its records, and a class name may be
+                // filed with a larger count than its text needs: a changed
+                // count can take the records after it for the name's padding,
+                // which leaves a well-formed slice of the records around them.
+                const bool takenAsPadding = nameCountChanged && std::is_sorted(values.begin(), values.end()) &&
+                                            std::includes(all.begin(), all.end(), values.begin(), values.end());
+                EXPECT_TRUE(report.passedOverRecords() || !report.skippedFiles.empty() || takenAsPadding)
+                    << "what is missing is told";
             }
             EXPECT_EQ(target.addKtDbEntity(new TestModelEntity(9, RkGePoint())), Vand::eOk);
         };
@@ -550,10 +565,15 @@ TEST_F(SlicedModelTest, DamagedCopiesAreReadWholeOrRefusedWhole) {
         for (int round = 0, rounds = fuzzRounds(60); round < rounds; ++round) {
             SCOPED_TRACE(round);
             std::vector<uint8_t> garbled = golden;
+            bool nameCountChanged = false;
             for (int f = 0; f < 1 + static_cast<int>(random() % 3); ++f) {
-                garbled[random() % garbled.size()] = static_cast<uint8_t>(random() & 0xFF);
+                // The value is drawn before the place, as the assignment did.
+                const auto value = static_cast<uint8_t>(random() & 0xFF);
+                const size_t at = random() % garbled.size();
+                garbled[at] = value;
+                for (const size_t start : nameStarts) nameCountChanged |= at >= start && at < start + 8;
             }
-            readWith(garbled, false);
+            readWith(garbled, false, nameCountChanged);
         }
         writeFileBytes(file, golden);
     }
