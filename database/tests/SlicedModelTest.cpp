@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -509,6 +510,34 @@ std::vector<int32_t> valuesInAllBlocks(HvDbDatabase& db) {
     return values;
 }
 
+uint64_t readLe(const std::vector<uint8_t>& bytes, size_t at, int width) {
+    uint64_t value = 0;
+    for (int i = 0; i < width; ++i) value |= uint64_t{bytes[at + static_cast<size_t>(i)]} << (8 * i);
+    return value;
+}
+
+// Which bytes of a sound index or slice are the counts of its texts and the
+// lengths of its records; none of a main file's.
+std::vector<bool> framingBytes(const std::vector<uint8_t>& bytes, const std::string& name) {
+    std::vector<bool> framing(bytes.size(), false);
+    auto mark = [&](size_t at, size_t width) {
+        for (size_t i = at; i < at + width && i < bytes.size(); ++i) framing[i] = true;
+    };
+    const bool slice = name.starts_with("RkHc_hvb_");
+    if (!slice && !name.starts_with("RkHc_Index_")) return framing;
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+        // A text: its count, then its units; a slice's record goes on with
+        // its data length, its version and its compressed length.
+        mark(at, 8);
+        at += 8 + 2 * static_cast<size_t>(readLe(bytes, at, 8));
+        if (!slice || at + 10 > bytes.size()) continue;
+        mark(at, 4);
+        mark(at + 6, 4);
+        at += 10 + static_cast<size_t>(readLe(bytes, at + 6, 4));
+    }
+    return framing;
+}
+
 // Truncated, flipped and random copies of each file: the model is read
 // whole (the damage left the files well-formed, or what was passed over is
 // told) or refused whole with the open model kept; never a crash or an
@@ -522,7 +551,10 @@ TEST_F(SlicedModelTest, DamagedCopiesAreReadWholeOrRefusedWhole) {
         const fs::path file = mModel / name;
         const std::vector<uint8_t> golden = readFileBytes(file);
         const bool isSlice = file.filename() == "RkHc_hvb_0.hvbx";
-        auto readWith = [&](const std::vector<uint8_t>& content, bool truncated) {
+        // The bytes of the counts and lengths that frame the index's names
+        // and the slice's records (the main file holds no entity).
+        const std::vector<bool> framing = framingBytes(golden, name);
+        auto readWith = [&](const std::vector<uint8_t>& content, bool truncated, bool framingChanged = false) {
             writeFileBytes(file, content);
             HvDbDatabase target;
             target.addKtDbEntity(new TestModelEntity(42, RkGePoint()));
@@ -538,7 +570,16 @@ TEST_F(SlicedModelTest, DamagedCopiesAreReadWholeOrRefusedWhole) {
                 EXPECT_TRUE(isSlice) << content.size();
                 EXPECT_EQ(values, std::vector<int32_t>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(values.size())));
             } else if (values != all) {
-                EXPECT_TRUE(report.passedOverRecords() || !report.skippedFiles.empty()) << "what is missing is told";
+                // Neither the index nor a slice counts what it holds, a text
+                // may be filed with a larger count than it needs, and the
+                // bytes after a record's compressed stream within its length
+                // are not read: a changed count or length can take the names
+                // or records after it for padding, which leaves a well-formed
+                // file of the others.
+                const bool takenAsPadding = framingChanged && std::is_sorted(values.begin(), values.end()) &&
+                                            std::includes(all.begin(), all.end(), values.begin(), values.end());
+                EXPECT_TRUE(report.passedOverRecords() || !report.skippedFiles.empty() || takenAsPadding)
+                    << "what is missing is told";
             }
             EXPECT_EQ(target.addKtDbEntity(new TestModelEntity(9, RkGePoint())), Vand::eOk);
         };
@@ -550,10 +591,15 @@ TEST_F(SlicedModelTest, DamagedCopiesAreReadWholeOrRefusedWhole) {
         for (int round = 0, rounds = fuzzRounds(60); round < rounds; ++round) {
             SCOPED_TRACE(round);
             std::vector<uint8_t> garbled = golden;
+            bool framingChanged = false;
             for (int f = 0; f < 1 + static_cast<int>(random() % 3); ++f) {
-                garbled[random() % garbled.size()] = static_cast<uint8_t>(random() & 0xFF);
+                // The value is drawn before the place, as the assignment did.
+                const auto value = static_cast<uint8_t>(random() & 0xFF);
+                const size_t at = random() % garbled.size();
+                garbled[at] = value;
+                framingChanged |= framing[at];
             }
-            readWith(garbled, false);
+            readWith(garbled, false, framingChanged);
         }
         writeFileBytes(file, golden);
     }

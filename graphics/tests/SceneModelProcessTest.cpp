@@ -9,6 +9,7 @@
 
 #include "database/RkGsUnreadFiles.h"
 #include "platform/os/Folders.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,10 @@
 #include <osgDB/WriteFile>
 
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <optional>
+#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -234,6 +238,138 @@ TEST_F(SceneModelProcessTest, DamagedFilesThatCrashTheirReadersCostOnlyThemselve
         EXPECT_TRUE(RkGsUnreadFiles::take().empty());
         EXPECT_FALSE(readFilesLeft());
     }
+}
+
+// Damaged model files of the kinds the reader program reads for the import
+// (text and binary STL, OBJ, OSG text scenes, DXF): numbers made edge
+// values, bits flipped, bytes put in or taken out, lines repeated, files
+// cut short. Each read answers a scene or nothing, noted under the file's
+// name, and leaves no file of the read. The damage is seeded, so a failure
+// repeats.
+class SceneModelFuzz : public SceneModelProcessTest {};
+
+std::string damagedText(std::string bytes, std::mt19937& random) {
+    static const char* const kNumbers[] = {"0", "-1", "1e308", "-1e308", "nan", "inf", "4294967296", "-2147483649",
+                                           "99999999", "1e-320", "3"};
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && !bytes.empty(); ++e) {
+        const size_t at = random() % bytes.size();
+        switch (random() % 7) {
+        case 0:
+        case 1: {
+            // The number at or after `at`.
+            const size_t start = bytes.find_first_of("-0123456789.", at);
+            if (start == std::string::npos) break;
+            const size_t end = bytes.find_first_not_of("-+0123456789.eE", start);
+            bytes.replace(start, (end == std::string::npos ? bytes.size() : end) - start, kNumbers[random() % std::size(kNumbers)]);
+            break;
+        }
+        case 2: bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8))); break;
+        case 3: bytes.insert(at, std::string(1 + random() % 6, " \n/{}#-"[random() % 8])); break;
+        case 4: bytes.erase(at, 1 + random() % 16); break;
+        case 5: {
+            // The line at `at` once more.
+            const size_t start = bytes.rfind('\n', at) == std::string::npos ? 0 : bytes.rfind('\n', at) + 1;
+            const size_t end = bytes.find('\n', at);
+            const std::string line = bytes.substr(start, (end == std::string::npos ? bytes.size() : end + 1) - start);
+            bytes.insert(start, line);
+            break;
+        }
+        default: bytes.resize(at); break;
+        }
+    }
+    return bytes;
+}
+
+std::string damagedBinaryStl(std::string bytes, std::mt19937& random) {
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && bytes.size() > 84; ++e) {
+        switch (random() % 5) {
+        case 0: {
+            const uint32_t counts[] = {0, 1, 3, 0x7FFFFFFF, 0xFFFFFFFF, 1000000};
+            const uint32_t count = counts[random() % std::size(counts)];
+            std::memcpy(bytes.data() + 80, &count, 4);
+            break;
+        }
+        case 1: {
+            const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                    3e38f, -3e38f, 0.0f};
+            const size_t at = 84 + 4 * (random() % ((bytes.size() - 84) / 4));
+            std::memcpy(bytes.data() + at, &values[random() % std::size(values)], 4);
+            break;
+        }
+        case 2: bytes[random() % bytes.size()] ^= static_cast<char>(1 << (random() % 8)); break;
+        case 3: bytes.insert(random() % bytes.size(), std::string(1 + random() % 8, static_cast<char>(random()))); break;
+        default: bytes.resize(random() % bytes.size()); break;
+        }
+    }
+    return bytes;
+}
+
+TEST_F(SceneModelFuzz, DamagedModelFilesAreReadOrNotedWithoutLeavingFiles) {
+    // A reader that does not end shows within seconds instead of a minute.
+    scenefiles::setOutsideModelReader({{}, 10000, 1000});
+    struct Seed {
+        const char* file;
+        std::string bytes;
+        bool binary;
+    };
+    std::vector<Seed> seeds = {
+        {"part.stl",
+         "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 10 0 0\nvertex 0 10 0\nendloop\nendfacet\n"
+         "facet normal 0 0 1\nouter loop\nvertex 10 10 2\nvertex 10 0 0\nvertex 0 10 0\nendloop\nendfacet\nendsolid part\n",
+         false},
+        {"mesh.obj",
+         "o quad\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+         "g faces\nf 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\nl 1 2\np 3\n",
+         false},
+        {"line.dxf",
+         "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n1\n 20\n2\n 30\n0\n 11\n5\n 21\n6\n 31\n0\n"
+         "  0\n3DFACE\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n 12\n1\n 22\n1\n 32\n0\n"
+         " 13\n0\n 23\n1\n 33\n0\n  0\nENDSEC\n  0\nEOF\n",
+         false},
+    };
+    std::string binary(80, ' ');
+    const uint32_t count = 2;
+    binary.append(reinterpret_cast<const char*>(&count), 4);
+    const float triangles[2][12] = {{0, 0, 1, 0, 0, 0, 10, 0, 0, 0, 10, 0}, {0, 0, 1, 10, 10, 2, 10, 0, 0, 0, 10, 0}};
+    for (const auto& triangle : triangles) {
+        binary.append(reinterpret_cast<const char*>(triangle), sizeof triangle);
+        binary.append(2, '\0');
+    }
+    seeds.push_back({"binary.stl", binary, true});
+    if (const fs::path folder = sharedFixtureFolder("osg"); !folder.empty())
+        seeds.push_back({"room.osgt", readTestFile(folder / "simpleroom.osgt"), false});
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.file);
+        writeTestFile(mFolder / seed.file, seed.bytes);
+        EXPECT_TRUE(scenefiles::readModelFile(mFolder / seed.file).valid());
+        RkGsUnreadFiles::take();
+    }
+
+    std::mt19937 random(fuzzSeed(20261225u));
+    int read = 0, unread = 0;
+    // Each read starts the reader program: a few dozen in the suite.
+    const int rounds = fuzzRounds(30);
+    for (int round = 0; round < rounds; ++round) {
+        const Seed& seed = seeds[static_cast<size_t>(round) % seeds.size()];
+        SCOPED_TRACE(::testing::Message() << round << ": " << seed.file);
+        const fs::path file = mFolder / seed.file;
+        writeTestFile(file, seed.binary ? damagedBinaryStl(seed.bytes, random) : damagedText(seed.bytes, random));
+        const bool valid = scenefiles::readModelFile(file).valid();
+        const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+        if (valid) {
+            ++read;
+        } else {
+            ++unread;
+            bool named = false;
+            for (const RkGsUnreadFiles::Note& note : notes) named |= note.path == file.wstring();
+            EXPECT_TRUE(named) << "a model that is not read is noted";
+        }
+        EXPECT_FALSE(readFilesLeft());
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_GT(unread, 0);
 }
 
 }  // namespace

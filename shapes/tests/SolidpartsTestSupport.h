@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class RkDbEntity;
 class RkDbObject;
 
 // A world geometry that records the shape drawing operations with their
@@ -113,3 +114,6 @@ void loadFiler(RkDbFileMemFiler& filer, const std::vector<uint8_t>& bytes);
 KtArray<RkGePoint> valuePoints(std::initializer_list<RkGePoint> points);
 // Expects each coordinate of `actual` within 1e-12 of the given one.
 void expectPoint(const RkGePoint& actual, double x, double y, double z);
+// One shape of every kind the library files, each with fields of its own
+// set; the caller owns them.
+std::vector<RkDbEntity*> oneOfEachShape();

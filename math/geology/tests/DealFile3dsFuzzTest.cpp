@@ -90,8 +90,11 @@ TEST(DealFile3dsFuzz, RandomMutationsNeverCrashOrInventData) {
         ASSERT_LE(tris.size(), bytes.size() / 8) << "round " << round;
         for (const auto& t : tris) {
             for (const auto& p : t.pt) {
-                // Values come from floats rounded to two decimals: never past float range.
-                ASSERT_TRUE(std::isnan(p.x) || std::fabs(p.x) <= 3.5e38) << "round " << round;
+                // Values come from the file's floats rounded to two decimals: a
+                // finite one never lies past the float range (an infinite one,
+                // like a NaN, is the file's own).
+                for (const double c : {p.x, p.y, p.z})
+                    ASSERT_TRUE(!std::isfinite(c) || std::fabs(c) <= 3.5e38) << "round " << round << ": " << c;
             }
         }
     }

@@ -2,13 +2,17 @@
 // .xlsx (shared and inline strings) and .xls, and malformed files refused
 // with an error.
 #include "PipelineWorkbooks.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include "platform/os/TextCodec.h"
 #include "viewer/pipeline/SpreadsheetWorkbook.h"
 
 #include <gtest/gtest.h>
+#include <unzip.h>
 #include <zip.h>
+
+#include <random>
 
 namespace {
 
@@ -152,6 +156,101 @@ TEST(SpreadsheetWorkbook, OversizedPartsAreRefusedBeforeTheyAreRead) {
     std::wstring error;
     EXPECT_EQ(SpreadsheetWorkbook::Open(folder / "huge.xlsx", error), nullptr);
     EXPECT_FALSE(error.empty());
+}
+
+// The entries of a zip file, in order.
+std::vector<std::pair<std::string, std::string>> zipEntries(const std::filesystem::path& path) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    unzFile zip = unzOpen64(path.c_str());
+    if (!zip) return entries;
+    for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
+        char name[256] = {};
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        std::string bytes(info.uncompressed_size, '\0');
+        if (unzOpenCurrentFile(zip) != UNZ_OK) break;
+        const int got = unzReadCurrentFile(zip, bytes.data(), unsigned(bytes.size()));
+        unzCloseCurrentFile(zip);
+        if (got != int(bytes.size())) break;
+        entries.emplace_back(name, bytes);
+    }
+    unzClose(zip);
+    return entries;
+}
+
+// Damaged XML text: numbers and cell references made edge values, bits
+// flipped, markup put in, bytes taken out, the text cut short.
+std::string damagedXml(std::string text, std::mt19937& random) {
+    static const char* const kValues[] = {"0", "-1", "1048577", "4294967296", "99999999999", "XFD1048576", "XFE1",
+                                          "A0", "1e308", "nan", ""};
+    static const char* const kMarkup[] = {"<row>", "</row>", "<c t=\"s\"><v>7</v></c>", "<c r=\"ZZZZ9\">", "<![CDATA[",
+                                          "&#0;", "&bogus;", "<si>", "<", "\""};
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+        const size_t at = random() % text.size();
+        switch (random() % 6) {
+        case 0:
+        case 1: {
+            // The attribute value or element text at or after `at`.
+            const size_t start = text.find_first_of("\">", at);
+            if (start == std::string::npos) break;
+            const size_t end = text.find_first_of("\"<", start + 1);
+            if (end == std::string::npos) break;
+            text.replace(start + 1, end - start - 1, kValues[random() % std::size(kValues)]);
+            break;
+        }
+        case 2: text[at] = static_cast<char>(text[at] ^ (1 << (random() % 8))); break;
+        case 3: text.insert(at, kMarkup[random() % std::size(kMarkup)]); break;
+        case 4: text.erase(at, 1 + random() % 12); break;
+        default: text.resize(at); break;
+        }
+    }
+    return text;
+}
+
+TEST(XlsxFuzz, DamagedWorkbookPartsOpenAndReadOrAreRefused) {
+    TestFolder folder;
+    std::vector<std::vector<std::pair<std::string, std::string>>> seeds;
+    for (const bool inlineStrings : {false, true}) {
+        const std::filesystem::path path = folder / "seed.xlsx";
+        ASSERT_TRUE(writeXlsxWorkbook(path, twinWorkbook(), inlineStrings));
+        seeds.push_back(zipEntries(path));
+        ASSERT_GE(seeds.back().size(), 3u);
+    }
+    std::mt19937 random(fuzzSeed(20261226u));
+    int opened = 0, refused = 0;
+    const int rounds = fuzzRounds(400);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::pair<std::string, std::string>> entries = seeds[static_cast<size_t>(round) % seeds.size()];
+        auto& [name, text] = entries[random() % entries.size()];
+        text = damagedXml(text, random);
+        const std::filesystem::path path = folder / "damaged.xlsx";
+        std::filesystem::remove(path);
+        writeZipFile(path, entries);
+        std::wstring error;
+        auto book = SpreadsheetWorkbook::Open(path, error);
+        if (!book) {
+            ++refused;
+            EXPECT_FALSE(error.empty()) << name;
+            continue;
+        }
+        ++opened;
+        for (const std::wstring& sheet : book->SheetNames()) {
+            if (!book->SelectSheet(sheet, error)) {
+                EXPECT_FALSE(error.empty()) << name;
+                EXPECT_EQ(book->RowCount(), 0);
+                continue;
+            }
+            ASSERT_LE(book->RowCount(), SpreadsheetWorkbook::kMaxRows);
+            uint64_t cells = 0;
+            for (int32_t row = 0; row < book->RowCount() && cells <= SpreadsheetWorkbook::kMaxCells; ++row)
+                cells += book->RowCells(row).size();
+            EXPECT_LE(cells, SpreadsheetWorkbook::kMaxCells);
+        }
+    }
+    EXPECT_GT(opened, rounds / 10);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -149,6 +149,7 @@ PeerReply MakeSharedReply(const std::string& image, std::shared_ptr<const std::s
 struct CollabTestPeer::Connection {
     int fd = -1;
     int index = 0;
+    std::atomic<bool> served{false};  // its loop has ended: its thread can be joined
 };
 
 CollabTestPeer::CollabTestPeer() : m_handler(&CollabTestPeer::EmptyReply) {}
@@ -254,12 +255,12 @@ void CollabTestPeer::DropConnections() {
 void CollabTestPeer::Stop() {
     CloseListener();
     DropConnections();
-    std::vector<std::thread> threads;
+    std::vector<std::pair<std::shared_ptr<Connection>, std::thread>> threads;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         threads.swap(m_threads);
     }
-    for (auto& thread : threads) {
+    for (auto& [connection, thread] : threads) {
         if (thread.joinable()) thread.join();
     }
 }
@@ -279,7 +280,15 @@ void CollabTestPeer::AcceptLoop() {
         m_received.emplace_back();
         m_packets.emplace_back();
         m_open.push_back(connection);
-        m_threads.emplace_back(&CollabTestPeer::Serve, this, connection);
+        // The threads of connections that ended are joined as new ones
+        // come, so that a long test's thousands of connections do not keep
+        // a thread each.
+        std::erase_if(m_threads, [](auto& served) {
+            if (!served.first->served) return false;
+            served.second.join();
+            return true;
+        });
+        m_threads.emplace_back(connection, std::thread(&CollabTestPeer::Serve, this, connection));
     }
 }
 
@@ -370,6 +379,10 @@ void CollabTestPeer::Serve(std::shared_ptr<Connection> connection) {
             if (reply.closeInstead) break;
             sleepFor(reply.delayMs);
             uint16_t counter = static_cast<uint16_t>(packet.id - 10000 + 1);
+            if (reply.wire) {
+                open = SendAll(fd, reply.wire(counter)) && ::shutdown(fd, SHUT_WR) == 0;
+                continue;
+            }
             // The packets, then the shared file's chunks, each answered by "next".
             std::vector<std::string_view> infos(reply.packets.begin(), reply.packets.end());
             if (reply.file && reply.fileChunk > 0) {
@@ -412,6 +425,7 @@ void CollabTestPeer::Serve(std::shared_ptr<Connection> connection) {
         }
     }
     ::close(fd);
+    connection->served = true;
 }
 
 std::vector<PeerRequest> CollabTestPeer::Requests() const {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // A scriptable collaboration server on 127.0.0.1 for tests: it greets each
@@ -61,6 +62,11 @@ struct PeerReply {
     int oversizeAt = -1;               // index of a packet whose header announces too much
     uint32_t delayMs = 0;              // wait before the first packet
     bool closeInstead = false;         // drop the connection instead of answering
+    // When set: the whole reply as bytes on the wire (packet headers and END
+    // included) made from the ID its first packet should carry, sent as they
+    // stand in place of the packets above; the peer then sends nothing more
+    // on the connection (it shuts down its sending side) and reads on.
+    std::function<std::string(uint16_t firstId)> wire = nullptr;
 };
 
 // Builds a reply message image: id, name and fields; lengths set so that the
@@ -168,7 +174,7 @@ private:
     bool m_delaysCut = false;
     std::function<void(const PeerRequest&)> m_chunkObserver;
     std::vector<std::shared_ptr<Connection>> m_open;
-    std::vector<std::thread> m_threads;
+    std::vector<std::pair<std::shared_ptr<Connection>, std::thread>> m_threads;
     std::vector<std::string> m_received;
     std::vector<std::vector<PeerPacket>> m_packets;
     std::vector<PeerRequest> m_requests;
