@@ -144,7 +144,9 @@ void boxSelect(double startX, double startY, osgViewer::Viewer* kernel, const os
         osg::Group* group = path.size() >= 2 ? path[path.size() - 2]->asGroup() : nullptr;
         findPickableNode(path, node, group);
         if (node && !highlighted.insert(node).second) continue;
-        selected = highlightNodeInBox(node, kPickRed, kPickGreen, kPickBlue);
+        // Any entity selected is announced: the panes follow the box even
+        // when the last hit was nothing selectable (a locked layer's entity).
+        if (highlightNodeInBox(node, kPickRed, kPickGreen, kPickBlue)) selected = true;
     }
     if (selected) announceSelection();
 }

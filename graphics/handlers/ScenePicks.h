@@ -52,7 +52,7 @@ VISTACORE_API bool pickSelectAtPointer(osgViewer::Viewer* kernel, const osgGA::G
 VISTACORE_API osg::ref_ptr<osgUtil::ChangePolytopeIntersector> makeBoxPick(double startX, double startY,
                                                                           osgViewer::Viewer* kernel,
                                                                           const osgGA::GUIEventAdapter& event);
-// Selects every hit of the box; runs "SelectedCmds" when the last one selected.
+// Selects every hit of the box; runs "SelectedCmds" when any one was selected.
 VISTACORE_API void boxSelect(double startX, double startY, osgViewer::Viewer* kernel,
                              const osgGA::GUIEventAdapter& event);
 // Puts a copy of the entity under the pointer into `preview` (in the entity's

@@ -204,6 +204,24 @@ TEST_F(ViewHandlerTest, TheFirstEventPutsTheMainManipulatorOnWithoutMovingTheCam
     EXPECT_EQ(mKernel->getCameraManipulator(), set[0].get());
 }
 
+// A box selection that selected anything is announced, whatever the box
+// met last: here the box covers the middle box and the locked right one, and
+// locked boxes in front of and behind the middle one.
+TEST_F(ViewHandlerTest, ABoxSelectionThatSelectsIsAnnouncedWhateverItMetLast) {
+    HvDbLayerTableRecord* layer = nullptr;
+    const DbObjectId locked = addLayer(L"Locked2", 0, 0, 255, &layer);
+    box(RkGePoint(0, -10, 0), 1, locked);
+    box(RkGePoint(0, 10, 0), 1, locked);
+    layer->setIsLocked(true);
+    takeCommands();
+    osg::ref_ptr<osgGA::GUIEventAdapter> start = eventAt(GUIEventAdapter::PUSH, osg::Vec3d(-2, 0, 4));
+    osg::ref_ptr<osgGA::GUIEventAdapter> end = eventAt(GUIEventAdapter::PUSH, osg::Vec3d(8, 0, -2));
+    boxSelect(start->getXnormalized(), start->getYnormalized(), mKernel, *end);
+    EXPECT_TRUE(selected(mMiddle));
+    EXPECT_FALSE(selected(mRight));
+    EXPECT_EQ(takeCommands(), std::vector<std::wstring>{L"SelectedCmds"});
+}
+
 TEST_F(ViewHandlerTest, SelectAllEscapeAndDelete) {
     osg::ref_ptr<BaseOperHandler> operation = handler<BaseOperHandler>();
     osg::ref_ptr<CFPickHandler> pick = handler<CFPickHandler>();
