@@ -432,11 +432,14 @@ osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view e
         if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
         return nullptr;
     }
-    // The DXF reader takes a UTF-8 byte order mark, which some writers put
-    // before the first group code, for part of it and reads nothing.
+    // Some writers put a UTF-8 byte order mark at the start of a text file.
+    // The DXF reader takes it for part of the first group code and reads
+    // nothing; the OBJ reader takes it for part of the first statement and
+    // drops that statement: the material library (and so every texture), or
+    // the first vertex, which puts every face on the wrong corners.
     static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (extensionOf(extension) == "dxf" && std::string_view(bytes).starts_with(kByteOrderMark))
-        bytes.erase(0, kByteOrderMark.size());
+    const bool markedText = extensionOf(extension) == "dxf" || extensionOf(extension) == "obj";
+    if (markedText && std::string_view(bytes).starts_with(kByteOrderMark)) bytes.erase(0, kByteOrderMark.size());
     if (extensionOf(extension) == "stl") lowerCaseStlKeywords(bytes);
     if (readsOnlyNamedFiles(extensionOf(extension)))
         return readCheckedCopy(*reader, bytes, extensionOf(extension), folder, name, copyFile);

@@ -15,6 +15,7 @@
 #include "platform/os/tests/TestFolder.h"
 #include "shapes/HvSp3ds.h"
 
+#include <osg/ComputeBoundsVisitor>
 #include <osg/Material>
 #include <osg/PositionAttitudeTransform>
 #include <osg/ShapeDrawable>
@@ -395,6 +396,62 @@ TEST_F(ModelFilesTest, DrawingsWithAByteOrderMarkAreReadAsWithout) {
         EXPECT_FLOAT_EQ(bound.radius(), plain->radius());
     }
     EXPECT_EQ(plain->center(), osg::Vec3(3, 4, 0));
+}
+
+// Counts the textures with a picture in the state sets below a node.
+class TextureCounter : public osg::NodeVisitor {
+public:
+    TextureCounter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Node& node) override {
+        countIn(node.getStateSet());
+        traverse(node);
+    }
+    void apply(osg::Drawable& drawable) override { countIn(drawable.getStateSet()); }
+    int count = 0;
+
+private:
+    void countIn(const osg::StateSet* state) {
+        const auto* texture =
+            state ? dynamic_cast<const osg::Texture2D*>(state->getTextureAttribute(0, osg::StateAttribute::TEXTURE))
+                  : nullptr;
+        if (texture && texture->getImage()) ++count;
+    }
+};
+
+TEST_F(ModelFilesTest, ObjFilesWithAByteOrderMarkAreReadAsWithout) {
+    // Some writers put a UTF-8 byte order mark at the start of the file:
+    // before its material library, which names the texture, or before its
+    // first vertex, which the faces count from.
+    ASSERT_TRUE(writeQuadrantPicture(mFolder / "skin.png", 4, 4));
+    writeTestFile(mFolder / "skin.mtl", "newmtl skin\nKd 1 1 1\nmap_Kd skin.png\n");
+    const std::string body = "v 0 0 5\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                             "usemtl skin\nf 1/1 2/2 3/3\nf 2/2 3/3 4/4\n";
+    const struct {
+        const char* form;
+        std::string bytes;
+        int textures;
+    } cases[] = {
+        {"library first", "mtllib skin.mtl\n" + body, 1},
+        {"library first, mark", "\xEF\xBB\xBFmtllib skin.mtl\n" + body, 1},
+        {"vertex first", body, 0},
+        {"vertex first, mark", "\xEF\xBB\xBF" + body, 0},
+        {"vertex first, mark, CR LF", "\xEF\xBB\xBFv 0 0 5\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\nf 1 2 3\r\nf 2 3 4\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const fs::path file = mFolder / (std::string(c.form).find("mark") != std::string::npos ? "marked.obj" : "plain.obj");
+        writeTestFile(file, c.bytes);
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        ASSERT_TRUE(model.valid());
+        TextureCounter textures;
+        model->accept(textures);
+        EXPECT_EQ(textures.count, c.textures);
+        // The reader turns the file's y-up corners to z-up: (x, y, z) to (x, -z, y).
+        osg::ComputeBoundsVisitor bounds;
+        model->accept(bounds);
+        EXPECT_EQ(bounds.getBoundingBox()._min, osg::Vec3(0, -5, 0));
+        EXPECT_EQ(bounds.getBoundingBox()._max, osg::Vec3(1, 0, 1));
+    }
 }
 
 TEST_F(ModelFilesTest, TextStlFilesAreReadWhateverTheCaseOfTheirKeywords) {
