@@ -119,8 +119,9 @@ VISTACORE_API osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std:
 // 3DS bytes only when their chunks pass the check, with modelReadOptions of
 // `folder`; the DXF and STL readers, which read only files by name, read a
 // copy of the bytes at `copyFile` (a private temporary file when empty),
-// removed again after the read; a DXF drawing's leading UTF-8 byte order
-// mark is left out of it. Null (noted under `name` when given) when
+// removed again after the read; a DXF drawing's or an OBJ model's leading
+// UTF-8 byte order mark is left out of the bytes, and OBJ bytes are read
+// only when their corners pass checkObjCorners. Null (noted under `name` when given) when
 // refused, read as nothing or when the reader throws. The model reader
 // program runs this; the program itself reads model files through
 // readModelSeparately.

@@ -454,6 +454,53 @@ TEST_F(ModelFilesTest, ObjFilesWithAByteOrderMarkAreReadAsWithout) {
     }
 }
 
+TEST_F(ModelFilesTest, ObjModelsNamingCornersTheyDoNotHaveAreRefused) {
+    // Three vertices; the reader turns (x, y, z) to (x, -z, y).
+    const std::string vertices = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+    const struct {
+        const char* form;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"corners counted from the first", vertices + "f 1 2 3\n", true},
+        {"corners counted back", vertices + "f -3 -2 -1\n", true},
+        {"corners named before their vertices", "f 1 2 3\n" + vertices, true},
+        {"a face continued on the next line, tabs", "\tv 0 0 0\nv\t1 0 0\nv 1 1 0\nf 1 2 \\\r\n 3\n", true},
+        {"lines and points", vertices + "l 1 2 3\np 2\n", true},
+        // The reader drops texture and normal indices it does not have.
+        {"texture and normal indices past their lists", vertices + "vt 0 0\nvn 0 0 1\nf 1/1/1 2/9/1 3/1/9\n", true},
+        // The reader took these corners from outside its vertex list (the
+        // last two crashed it).
+        {"a face corner past the last vertex", vertices + "f 1 2 4\n", false},
+        {"a face corner 0", vertices + "f 0 1 2\n", false},
+        {"a face corner counted back past the first vertex", vertices + "f -1 -2 -4\n", false},
+        {"a corner counted back before the vertices", "f -1 -2 -3\n" + vertices, false},
+        {"a line corner past the last vertex", vertices + "l 1 9000000\n", false},
+        {"a point past the last vertex", vertices + "f 1 2 3\np 9000000\n", false},
+        {"a face corner past the last vertex on a continued line", vertices + "f 1 2 \\\n4\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const fs::path file = mFolder / (c.read ? "sound.obj" : "damaged.obj");
+        writeTestFile(file, c.bytes);
+        RkGsUnreadFiles::take();
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+        if (!c.read) {
+            EXPECT_FALSE(model.valid());
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].path, file.wstring());
+            continue;
+        }
+        ASSERT_TRUE(model.valid());
+        EXPECT_TRUE(notes.empty());
+        osg::ComputeBoundsVisitor bounds;
+        model->accept(bounds);
+        EXPECT_EQ(bounds.getBoundingBox()._min, osg::Vec3(0, 0, 0));
+        EXPECT_EQ(bounds.getBoundingBox()._max, osg::Vec3(1, 0, 1));
+    }
+}
+
 TEST_F(ModelFilesTest, TextStlFilesAreReadWhateverTheCaseOfTheirKeywords) {
     // Two triangles spanning (0,0,0)-(10,10,2). The keywords of the text form
     // are lower case, but some writers put them in upper case; a binary file
