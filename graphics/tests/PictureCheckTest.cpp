@@ -244,8 +244,6 @@ std::vector<Picture> soundPictures() {
     pictures.push_back({"bmp", bmpBitFields(5, 3), 5, 3});
     pictures.push_back({"gif", gifOnePixel(true), 1, 1});
     pictures.push_back({"gif", gifOnePixel(false), 1, 1});
-    pictures.push_back({"dds", ddsPerPixelFormat(0x71, 8, 6, 4, 3), 6, 4});
-    pictures.push_back({"tif", bigTiff(11, 3, true), 11, 3});
     return pictures;
 }
 
@@ -467,11 +465,13 @@ std::string mutated(const Picture& picture, std::mt19937& random) {
     return bytes;
 }
 
-TEST(PictureFuzz, DamagedPicturesAreDecodedSafelyOrRefused) {
-    const std::vector<Picture> pictures = soundPictures();
-    std::mt19937 random(20261220u);
-    const int rounds = fuzzRounds(1500);
-    int decoded = 0, refused = 0;
+// Seeded mutations of the pictures, taken in turn: each is refused by the
+// check or decoded within the limits. Counts in `decoded` and `refused` how
+// many decoded and how many did not.
+void fuzzPictures(const std::vector<Picture>& pictures, uint32_t seed, int rounds, int& decoded, int& refused) {
+    std::mt19937 random(seed);
+    decoded = 0;
+    refused = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         const Picture& picture = pictures[static_cast<size_t>(round) % pictures.size()];
@@ -490,7 +490,29 @@ TEST(PictureFuzz, DamagedPicturesAreDecodedSafelyOrRefused) {
         EXPECT_GE(image->s(), 1);
         EXPECT_LE(static_cast<uint64_t>(image->s()) * image->t() * image->r(), scenefiles::kMaxImagePixels);
     }
+}
+
+TEST(PictureFuzz, DamagedPicturesAreDecodedSafelyOrRefused) {
+    const int rounds = fuzzRounds(1500);
+    int decoded = 0, refused = 0;
+    fuzzPictures(soundPictures(), 20261220u, rounds, decoded, refused);
     // Both ways are taken often (about a third of the mutations decode).
+    EXPECT_GT(decoded, rounds / 15);
+    EXPECT_GT(refused, rounds / 15);
+}
+
+// The DDS pictures of floats and the large TIFF form, which the check reads
+// in ways of their own.
+TEST(PictureFuzz, DamagedFloatDdsAndLargeTiffPicturesAreDecodedSafelyOrRefused) {
+    const std::vector<Picture> pictures = {
+        {"dds", ddsPerPixelFormat(0x71, 8, 6, 4, 3), 6, 4},
+        {"dds", ddsPerPixelFormat(0x74, 16, 3, 5), 3, 5},
+        {"tif", bigTiff(11, 3, true), 11, 3},
+        {"tif", bigTiff(4, 6, false, 16), 4, 6},
+    };
+    const int rounds = fuzzRounds(600);
+    int decoded = 0, refused = 0;
+    fuzzPictures(pictures, 20261221u, rounds, decoded, refused);
     EXPECT_GT(decoded, rounds / 15);
     EXPECT_GT(refused, rounds / 15);
 }
