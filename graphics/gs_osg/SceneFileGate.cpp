@@ -105,8 +105,9 @@ std::string findIgnoringCase(const std::string& folder, std::string_view name) {
 // by its plain name in the folders the options list, whatever the case of
 // its letters (a model made on Windows may name "C:\\MAPS\\PIC.JPG" for the
 // "pic.jpg" beside it). Empty when it is nowhere.
-std::string findNamedFile(const std::string& file, const osgDB::Options* options) {
-    std::string found = osgDB::findDataFile(file, options);
+std::string findNamedFile(const std::string& file, const osgDB::Options* options,
+                          osgDB::CaseSensitivity caseSensitivity = osgDB::CASE_SENSITIVE) {
+    std::string found = osgDB::Registry::instance()->findDataFileImplementation(file, options, caseSensitivity);
     if (!found.empty()) return found;
     const std::string_view name = simpleName(file);
     if (name.empty() || name == "." || name == "..") return {};
@@ -118,6 +119,17 @@ std::string findNamedFile(const std::string& file, const osgDB::Options* options
     }
     return {};
 }
+
+// Finds the files that a model's readers look for themselves (the material
+// library an OBJ model names, which its reader opens on its own) as
+// findNamedFile finds those the gate opens for them.
+class NamedFileFinder : public osgDB::FindFileCallback {
+public:
+    std::string findDataFile(const std::string& file, const osgDB::Options* options,
+                             osgDB::CaseSensitivity caseSensitivity) override {
+        return findNamedFile(file, options, caseSensitivity);
+    }
+};
 
 // Whether a file that a reader wants to open on a model's behalf may be
 // opened: allowed for its kind and, where it is found (`found`), within its size cap.
@@ -362,6 +374,7 @@ osg::ref_ptr<osgDB::Options> modelReadOptions(const std::filesystem::path& folde
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options();
     if (!folder.empty()) options->getDatabasePathList().push_back(folder.string());
     options->setReadFileCallback(new GatedReadFileCallback(std::string(modelName)));
+    options->setFindFileCallback(new NamedFileFinder());
     return options;
 }
 

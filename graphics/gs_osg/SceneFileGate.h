@@ -96,7 +96,8 @@ Result readOutside(std::string_view name, bool noted, Result failed, Read read);
 // behalf (pictures, nested models) must pass the allow-list of its kind and
 // its size cap, a picture also checkImageBytes; refusals are logged. A file it names is found in `folder`
 // or the folders the options list whatever the case of its letters (models
-// made on Windows name "PIC.JPG" for "pic.jpg"); a picture that cannot be
+// made on Windows name "PIC.JPG" for "pic.jpg"), those the readers look up
+// themselves (an OBJ model's material library) too; a picture that cannot be
 // found or read is noted in RkGsUnreadFiles as one of the model `modelName`.
 VISTACORE_API osg::ref_ptr<osgDB::Options> modelReadOptions(const std::filesystem::path& folder,
                                                             std::string_view modelName = {});

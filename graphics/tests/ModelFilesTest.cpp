@@ -454,6 +454,25 @@ TEST_F(ModelFilesTest, ObjFilesWithAByteOrderMarkAreReadAsWithout) {
     }
 }
 
+TEST_F(ModelFilesTest, TheMaterialLibraryAnObjModelNamesIsFoundWhateverTheCase) {
+    // As a model made on Windows names it: capitals, a Windows path.
+    ASSERT_TRUE(writeQuadrantPicture(mFolder / "skin.png", 4, 4));
+    writeTestFile(mFolder / "skin.mtl", "newmtl skin\nKd 1 1 1\nmap_Kd SKIN.PNG\n");
+    const std::string body = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nusemtl skin\nf 1/1 2/2 3/3\n";
+    for (const char* library : {"skin.mtl", "SKIN.MTL", "C:\\Models\\Skin.mtl"}) {
+        SCOPED_TRACE(library);
+        const fs::path file = mFolder / "part.obj";
+        writeTestFile(file, "mtllib " + std::string(library) + "\n" + body);
+        RkGsUnreadFiles::take();
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        ASSERT_TRUE(model.valid());
+        TextureCounter textures;
+        model->accept(textures);
+        EXPECT_EQ(textures.count, 1);
+        EXPECT_TRUE(RkGsUnreadFiles::take().empty());
+    }
+}
+
 TEST_F(ModelFilesTest, ObjModelsNamingCornersTheyDoNotHaveAreRefused) {
     // Three vertices; the reader turns (x, y, z) to (x, -z, y).
     const std::string vertices = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
