@@ -121,16 +121,23 @@ bool checkJpeg(std::string_view bytes, std::string* reason) {
     bool sawFrame = false;
     bool sawScan = false;
     for (;;) {
-        if (cursor.u8() != 0xFF) return fail(reason, "JPEG marker expected");
-        uint8_t marker = cursor.u8();
-        while (cursor.ok() && marker == 0xFF) marker = cursor.u8();
+        // As the reader does, bytes before the next marker are passed over
+        // (some writers leave a few after a segment, and the reader only
+        // warns of them), and so is a stuffed zero there.
+        uint8_t marker = 0;
+        while (cursor.ok() && marker == 0) {
+            while (cursor.ok() && cursor.u8() != 0xFF) {
+            }
+            marker = cursor.u8();
+            while (cursor.ok() && marker == 0xFF) marker = cursor.u8();
+        }
         if (!cursor.ok()) return fail(reason, "JPEG ends before its end of image");
         if (marker == 0xD9) {
             if (!sawScan) return fail(reason, "JPEG without a scan");
             return true;
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        if (marker == 0xD8 || marker == 0x00) return fail(reason, "JPEG marker out of place");
+        if (marker == 0xD8) return fail(reason, "JPEG marker out of place");
         const size_t segmentAt = cursor.at();
         const uint16_t length = cursor.be16();
         if (!cursor.ok() || length < 2 || !cursor.skip(length - 2u)) return fail(reason, "JPEG segment runs past the end");

@@ -16,8 +16,9 @@ namespace scenefiles {
 // or walks lies inside the bytes:
 // - PNG: the signature, then chunks that fit the bytes and match their CRC,
 //   IHDR first with a valid depth and colour type, at least one IDAT, IEND;
-// - JPEG: SOI, marker segments inside the bytes, one frame header with
-//   1 to 4 components before the first scan, scans, EOI;
+// - JPEG: SOI, marker segments inside the bytes (bytes left between two
+//   passed over, as the reader passes them), one frame header with 1 to 4
+//   components before the first scan, scans, EOI;
 // - GIF: a known version, colour tables inside the bytes, extensions and
 //   images of whole sub-blocks up to the trailer (graphic control, plain
 //   text and application extensions opening with their header), at least

@@ -97,7 +97,8 @@ bool checkObjCorners(std::string_view bytes, std::string* reason) {
             while (*at != ' ' && *at != '\0') ++at;
         }
     }
-    if (highestNamed > vertices || highestNamed > INT32_MAX) return refuseObj(reason, "OBJ corner past the last vertex");
+    if (highestNamed > vertices || highestNamed > INT32_MAX)
+        return refuseObj(reason, "OBJ corner past the last vertex");
     return true;
 }
 

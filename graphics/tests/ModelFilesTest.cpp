@@ -435,11 +435,13 @@ TEST_F(ModelFilesTest, ObjFilesWithAByteOrderMarkAreReadAsWithout) {
         {"library first, mark", "\xEF\xBB\xBFmtllib skin.mtl\n" + body, 1},
         {"vertex first", body, 0},
         {"vertex first, mark", "\xEF\xBB\xBF" + body, 0},
-        {"vertex first, mark, CR LF", "\xEF\xBB\xBFv 0 0 5\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\nf 1 2 3\r\nf 2 3 4\r\n", 0},
+        {"vertex first, mark, CR LF",
+         "\xEF\xBB\xBFv 0 0 5\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\nf 1 2 3\r\nf 2 3 4\r\n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
-        const fs::path file = mFolder / (std::string(c.form).find("mark") != std::string::npos ? "marked.obj" : "plain.obj");
+        const bool marked = std::string(c.form).find("mark") != std::string::npos;
+        const fs::path file = mFolder / (marked ? "marked.obj" : "plain.obj");
         writeTestFile(file, c.bytes);
         const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
         ASSERT_TRUE(model.valid());

@@ -181,8 +181,12 @@ std::string ddsPerPixelFormat(uint32_t format, uint32_t bytesPerPixel, int width
     putLe(bytes, 80, 0x4, 4);  // the format is named by its code
     putLe(bytes, 84, format, 4);
     putLe(bytes, 108, 0x1000u | (levels > 1 ? 0x400008u : 0u), 4);
-    for (int level = 0, w = width, h = height; level < levels; ++level, w = std::max(w / 2, 1), h = std::max(h / 2, 1)) {
-        for (uint32_t i = 0; i < static_cast<uint32_t>(w * h) * bytesPerPixel; ++i) bytes += static_cast<char>(i * 29 + level);
+    int w = width, h = height;
+    for (int level = 0; level < levels; ++level) {
+        const uint32_t levelBytes = static_cast<uint32_t>(w * h) * bytesPerPixel;
+        for (uint32_t i = 0; i < levelBytes; ++i) bytes += static_cast<char>(i * 29 + level);
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
     }
     return bytes;
 }
@@ -224,6 +228,16 @@ std::string bigTiff(int width, int height, bool little, uint16_t sizeType = 3) {
     }
     put(bytes, 0, 8);  // no further directory
     return bytes;
+}
+
+// A JPEG of the scene library's writer with `extra` after its first segment
+// (some writers leave bytes there, which the reader passes over).
+std::string jpegWithBytesAfterFirstSegment(std::string_view extra) {
+    std::string bytes = encoded(*patterned(GL_RGB, 3, 13, 7), "jpg");
+    if (bytes.size() < 6) return bytes;
+    const size_t length = static_cast<size_t>(static_cast<unsigned char>(bytes[4])) << 8 |
+                          static_cast<unsigned char>(bytes[5]);
+    return bytes.insert(4 + length, extra);
 }
 
 // Sound pictures of every kind, small, made here by the scene library's
@@ -304,6 +318,9 @@ TEST(PictureCheck, FormsOfOtherWritersPassAndDecode) {
         {"DDS of half floats, one channel", {"dds", ddsPerPixelFormat(0x6F, 2, 9, 9, 4), 9, 9}},
         {"DDS of 16-bit values, four channels", {"dds", ddsPerPixelFormat(0x24, 8, 4, 4), 4, 4}},
         {"DDS of signed 16-bit values, four channels", {"dds", ddsPerPixelFormat(0x6E, 8, 4, 4), 4, 4}},
+        {"JPEG with bytes between two segments", {"jpg", jpegWithBytesAfterFirstSegment(std::string(2, '\0')), 13, 7}},
+        {"JPEG with a stuffed zero between two segments",
+         {"jpg", jpegWithBytesAfterFirstSegment(std::string_view("\xFF\x00", 2)), 13, 7}},
         // The large TIFF form, as map tools write large pictures.
         {"large TIFF, little-endian", {"tif", bigTiff(13, 7, true), 13, 7}},
         {"large TIFF, big-endian", {"tif", bigTiff(13, 7, false), 13, 7}},
