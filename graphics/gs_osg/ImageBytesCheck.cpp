@@ -29,6 +29,8 @@ public:
     uint32_t le32() { return static_cast<uint32_t>(take(4)); }
     uint16_t be16() { return static_cast<uint16_t>(swap(take(2), 2)); }
     uint32_t be32() { return static_cast<uint32_t>(swap(take(4), 4)); }
+    uint64_t le64() { return take(8); }
+    uint64_t be64() { return swap(take(8), 8); }
 
 private:
     uint64_t take(size_t count) {
@@ -119,16 +121,23 @@ bool checkJpeg(std::string_view bytes, std::string* reason) {
     bool sawFrame = false;
     bool sawScan = false;
     for (;;) {
-        if (cursor.u8() != 0xFF) return fail(reason, "JPEG marker expected");
-        uint8_t marker = cursor.u8();
-        while (cursor.ok() && marker == 0xFF) marker = cursor.u8();
+        // As the reader does, bytes before the next marker are passed over
+        // (some writers leave a few after a segment, and the reader only
+        // warns of them), and so is a stuffed zero there.
+        uint8_t marker = 0;
+        while (cursor.ok() && marker == 0) {
+            while (cursor.ok() && cursor.u8() != 0xFF) {
+            }
+            marker = cursor.u8();
+            while (cursor.ok() && marker == 0xFF) marker = cursor.u8();
+        }
         if (!cursor.ok()) return fail(reason, "JPEG ends before its end of image");
         if (marker == 0xD9) {
             if (!sawScan) return fail(reason, "JPEG without a scan");
             return true;
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        if (marker == 0xD8 || marker == 0x00) return fail(reason, "JPEG marker out of place");
+        if (marker == 0xD8) return fail(reason, "JPEG marker out of place");
         const size_t segmentAt = cursor.at();
         const uint16_t length = cursor.be16();
         if (!cursor.ok() || length < 2 || !cursor.skip(length - 2u)) return fail(reason, "JPEG segment runs past the end");
@@ -376,6 +385,7 @@ bool checkDds(std::string_view bytes, std::string* reason) {
     const uint32_t levels = std::max<uint32_t>(mipmapField, 1);
     if (levels > levelsAllowed) return fail(reason, "DDS mipmap count too large for its size");
     uint64_t blockBytes = 0;
+    uint64_t pixelBytes = bitCount / 8;
     if ((formatFlags & 0x4u) != 0) {
         switch (fourCc) {
         case 0x31545844u:  // DXT1
@@ -389,6 +399,22 @@ bool checkDds(std::string_view bytes, std::string* reason) {
         case 0x32495441u:  // ATI2
             blockBytes = 16;
             break;
+        // Uncompressed formats that the header names by their format number
+        // instead of by bit count and masks.
+        case 0x6Fu:  // R16F
+            pixelBytes = 2;
+            break;
+        case 0x72u:  // R32F
+            pixelBytes = 4;
+            break;
+        case 0x24u:  // A16B16G16R16
+        case 0x6Eu:  // Q16W16V16U16
+        case 0x71u:  // A16B16G16R16F
+            pixelBytes = 8;
+            break;
+        case 0x74u:  // A32B32G32R32F
+            pixelBytes = 16;
+            break;
         default:
             return fail(reason, "DDS block format unknown");
         }
@@ -399,7 +425,7 @@ bool checkDds(std::string_view bytes, std::string* reason) {
     uint64_t total = 0;
     uint64_t w = width, h = height, d = depth;
     for (uint32_t level = 0; level < levels; ++level) {
-        total += blockBytes != 0 ? ((w + 3) / 4) * ((h + 3) / 4) * d * blockBytes : w * h * d * (bitCount / 8);
+        total += blockBytes != 0 ? ((w + 3) / 4) * ((h + 3) / 4) * d * blockBytes : w * h * d * pixelBytes;
         w = std::max<uint64_t>(w / 2, 1);
         h = std::max<uint64_t>(h / 2, 1);
         d = std::max<uint64_t>(d / 2, 1);
@@ -463,31 +489,42 @@ bool checkSgi(std::string_view bytes, std::string* reason) {
 }
 
 // TIFF: the byte order, the version and the first directory, which names
-// the picture's width and length.
+// the picture's width and length. The large form (version 43) has offsets
+// and counts of 8 bytes, and entries of 20.
 bool checkTiff(std::string_view bytes, std::string* reason) {
-    const bool little = bytes.substr(0, 4) == std::string_view("II*\0", 4);
-    const bool big = bytes.substr(0, 4) == std::string_view("MM\0*", 4);
+    const bool little = bytes.substr(0, 2) == "II";
+    const bool big = bytes.substr(0, 2) == "MM";
     if (!little && !big) return fail(reason, "no TIFF header");
-    ByteCursor cursor(bytes, 4);
-    auto u16 = [&](ByteCursor& c) { return little ? c.le16() : c.be16(); };
-    auto u32 = [&](ByteCursor& c) { return little ? c.le32() : c.be32(); };
-    const uint32_t directoryAt = u32(cursor);
-    if (!cursor.ok() || directoryAt < 8 || directoryAt > bytes.size()) return fail(reason, "TIFF directory lies past the end");
-    ByteCursor directory(bytes, directoryAt);
-    const uint16_t entries = u16(directory);
-    if (!directory.ok() || entries == 0 || uint64_t{entries} * 12 + 4 > directory.left())
+    ByteCursor cursor(bytes, 2);
+    auto u16 = [&](ByteCursor& c) -> uint64_t { return little ? c.le16() : c.be16(); };
+    auto u32 = [&](ByteCursor& c) -> uint64_t { return little ? c.le32() : c.be32(); };
+    auto u64 = [&](ByteCursor& c) -> uint64_t { return little ? c.le64() : c.be64(); };
+    const uint64_t version = u16(cursor);
+    const bool large = version == 43;
+    if (!cursor.ok() || (version != 42 && !large)) return fail(reason, "no TIFF header");
+    if (large && (u16(cursor) != 8 || u16(cursor) != 0 || !cursor.ok())) return fail(reason, "no TIFF header");
+    auto offset = [&](ByteCursor& c) { return large ? u64(c) : u32(c); };
+    const uint64_t directoryAt = offset(cursor);
+    if (!cursor.ok() || directoryAt < cursor.at() || directoryAt > bytes.size())
+        return fail(reason, "TIFF directory lies past the end");
+    ByteCursor directory(bytes, static_cast<size_t>(directoryAt));
+    const uint64_t entries = large ? u64(directory) : u16(directory);
+    const uint64_t entryBytes = large ? 20 : 12;
+    const uint64_t valueBytes = large ? 8 : 4;
+    if (!directory.ok() || entries == 0 || entries > directory.left() / entryBytes ||
+        entries * entryBytes + valueBytes > directory.left())
         return fail(reason, "TIFF directory runs past the end");
-    uint32_t width = 0;
-    uint32_t length = 0;
-    for (uint16_t i = 0; i < entries; ++i) {
-        const uint16_t tag = u16(directory);
-        const uint16_t type = u16(directory);
-        const uint32_t count = u32(directory);
+    uint64_t width = 0;
+    uint64_t length = 0;
+    for (uint64_t i = 0; i < entries; ++i) {
+        const uint64_t tag = u16(directory);
+        const uint64_t type = u16(directory);
+        const uint64_t count = large ? u64(directory) : u32(directory);
         ByteCursor value = directory;
-        const uint32_t number = type == 3 ? u16(value) : u32(value);
-        directory.skip(4);
-        if ((tag == 256 || tag == 257) && (count != 1 || (type != 3 && type != 4)))
-            return fail(reason, "TIFF size entry damaged");
+        const uint64_t number = type == 3 ? u16(value) : large && type == 16 ? u64(value) : u32(value);
+        directory.skip(valueBytes);
+        const bool sizeType = type == 3 || type == 4 || (large && type == 16);
+        if ((tag == 256 || tag == 257) && (count != 1 || !sizeType)) return fail(reason, "TIFF size entry damaged");
         if (tag == 256) width = number;
         if (tag == 257) length = number;
     }

@@ -16,8 +16,9 @@ namespace scenefiles {
 // or walks lies inside the bytes:
 // - PNG: the signature, then chunks that fit the bytes and match their CRC,
 //   IHDR first with a valid depth and colour type, at least one IDAT, IEND;
-// - JPEG: SOI, marker segments inside the bytes, one frame header with
-//   1 to 4 components before the first scan, scans, EOI;
+// - JPEG: SOI, marker segments inside the bytes (bytes left between two
+//   passed over, as the reader passes them), one frame header with 1 to 4
+//   components before the first scan, scans, EOI;
 // - GIF: a known version, colour tables inside the bytes, extensions and
 //   images of whole sub-blocks up to the trailer (graphic control, plain
 //   text and application extensions opening with their header), at least
@@ -31,13 +32,15 @@ namespace scenefiles {
 // - TGA: a known image type and depth, the colour map before the pixels and
 //   the pixels (or run-length packets, none running past the picture) inside
 //   the bytes;
-// - DDS: the header and pixel format sizes, a known block format or bit
-//   count, a mipmap count the size allows and every level inside the bytes;
+// - DDS: the header and pixel format sizes, a known block format, format
+//   number (the float and 16-bit formats) or bit count, a mipmap count the
+//   size allows and every level inside the bytes;
 // - RGB (SGI): the magic number, 1 or 2 bytes a channel, 1 to 4 channels,
 //   rows inside the bytes, each run-length row decoding to exactly its width
 //   within its bytes (then its zero count or its end);
-// - TIFF: the byte order mark and 42, the first directory inside the bytes
-//   with the picture's width and length.
+// - TIFF: the byte order mark and 42 (or 43 with offsets of 8 bytes, the
+//   large form), the first directory inside the bytes with the picture's
+//   width and length.
 // Otherwise false, with what failed in `reason` (English, for the log).
 // Another extension answers false too.
 VISTACORE_API bool checkImageBytes(std::string_view extension, std::string_view bytes, std::string* reason = nullptr);

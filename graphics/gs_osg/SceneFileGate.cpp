@@ -2,6 +2,7 @@
 
 #include "graphics/gs_osg/ImageBytesCheck.h"
 #include "graphics/gs_osg/Scene3dsCheck.h"
+#include "graphics/gs_osg/SceneObjCheck.h"
 
 #include "database/KtLogger.h"
 #include "database/RkGsUnreadFiles.h"
@@ -104,8 +105,9 @@ std::string findIgnoringCase(const std::string& folder, std::string_view name) {
 // by its plain name in the folders the options list, whatever the case of
 // its letters (a model made on Windows may name "C:\\MAPS\\PIC.JPG" for the
 // "pic.jpg" beside it). Empty when it is nowhere.
-std::string findNamedFile(const std::string& file, const osgDB::Options* options) {
-    std::string found = osgDB::findDataFile(file, options);
+std::string findNamedFile(const std::string& file, const osgDB::Options* options,
+                          osgDB::CaseSensitivity caseSensitivity = osgDB::CASE_SENSITIVE) {
+    std::string found = osgDB::Registry::instance()->findDataFileImplementation(file, options, caseSensitivity);
     if (!found.empty()) return found;
     const std::string_view name = simpleName(file);
     if (name.empty() || name == "." || name == "..") return {};
@@ -117,6 +119,17 @@ std::string findNamedFile(const std::string& file, const osgDB::Options* options
     }
     return {};
 }
+
+// Finds the files that a model's readers look for themselves (the material
+// library an OBJ model names, which its reader opens on its own) as
+// findNamedFile finds those the gate opens for them.
+class NamedFileFinder : public osgDB::FindFileCallback {
+public:
+    std::string findDataFile(const std::string& file, const osgDB::Options* options,
+                             osgDB::CaseSensitivity caseSensitivity) override {
+        return findNamedFile(file, options, caseSensitivity);
+    }
+};
 
 // Whether a file that a reader wants to open on a model's behalf may be
 // opened: allowed for its kind and, where it is found (`found`), within its size cap.
@@ -361,6 +374,7 @@ osg::ref_ptr<osgDB::Options> modelReadOptions(const std::filesystem::path& folde
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options();
     if (!folder.empty()) options->getDatabasePathList().push_back(folder.string());
     options->setReadFileCallback(new GatedReadFileCallback(std::string(modelName)));
+    options->setFindFileCallback(new NamedFileFinder());
     return options;
 }
 
@@ -432,11 +446,19 @@ osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view e
         if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
         return nullptr;
     }
-    // The DXF reader takes a UTF-8 byte order mark, which some writers put
-    // before the first group code, for part of it and reads nothing.
+    // Some writers put a UTF-8 byte order mark at the start of a text file.
+    // The DXF reader takes it for part of the first group code and reads
+    // nothing; the OBJ reader takes it for part of the first statement and
+    // drops that statement: the material library (and so every texture), or
+    // the first vertex, which puts every face on the wrong corners.
     static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (extensionOf(extension) == "dxf" && std::string_view(bytes).starts_with(kByteOrderMark))
-        bytes.erase(0, kByteOrderMark.size());
+    const bool markedText = extensionOf(extension) == "dxf" || extensionOf(extension) == "obj";
+    if (markedText && std::string_view(bytes).starts_with(kByteOrderMark)) bytes.erase(0, kByteOrderMark.size());
+    if (extensionOf(extension) == "obj" && !checkObjCorners(bytes, &damage)) {
+        logRefusal(("OBJ faces damaged: " + damage).c_str(), name);
+        if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
+        return nullptr;
+    }
     if (extensionOf(extension) == "stl") lowerCaseStlKeywords(bytes);
     if (readsOnlyNamedFiles(extensionOf(extension)))
         return readCheckedCopy(*reader, bytes, extensionOf(extension), folder, name, copyFile);

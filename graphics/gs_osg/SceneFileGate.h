@@ -96,7 +96,8 @@ Result readOutside(std::string_view name, bool noted, Result failed, Read read);
 // behalf (pictures, nested models) must pass the allow-list of its kind and
 // its size cap, a picture also checkImageBytes; refusals are logged. A file it names is found in `folder`
 // or the folders the options list whatever the case of its letters (models
-// made on Windows name "PIC.JPG" for "pic.jpg"); a picture that cannot be
+// made on Windows name "PIC.JPG" for "pic.jpg"), those the readers look up
+// themselves (an OBJ model's material library) too; a picture that cannot be
 // found or read is noted in RkGsUnreadFiles as one of the model `modelName`.
 VISTACORE_API osg::ref_ptr<osgDB::Options> modelReadOptions(const std::filesystem::path& folder,
                                                             std::string_view modelName = {});
@@ -119,8 +120,9 @@ VISTACORE_API osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std:
 // 3DS bytes only when their chunks pass the check, with modelReadOptions of
 // `folder`; the DXF and STL readers, which read only files by name, read a
 // copy of the bytes at `copyFile` (a private temporary file when empty),
-// removed again after the read; a DXF drawing's leading UTF-8 byte order
-// mark is left out of it. Null (noted under `name` when given) when
+// removed again after the read; a DXF drawing's or an OBJ model's leading
+// UTF-8 byte order mark is left out of the bytes, and OBJ bytes are read
+// only when their corners pass checkObjCorners. Null (noted under `name` when given) when
 // refused, read as nothing or when the reader throws. The model reader
 // program runs this; the program itself reads model files through
 // readModelSeparately.

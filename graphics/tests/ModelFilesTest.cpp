@@ -15,6 +15,7 @@
 #include "platform/os/tests/TestFolder.h"
 #include "shapes/HvSp3ds.h"
 
+#include <osg/ComputeBoundsVisitor>
 #include <osg/Material>
 #include <osg/PositionAttitudeTransform>
 #include <osg/ShapeDrawable>
@@ -395,6 +396,130 @@ TEST_F(ModelFilesTest, DrawingsWithAByteOrderMarkAreReadAsWithout) {
         EXPECT_FLOAT_EQ(bound.radius(), plain->radius());
     }
     EXPECT_EQ(plain->center(), osg::Vec3(3, 4, 0));
+}
+
+// Counts the textures with a picture in the state sets below a node.
+class TextureCounter : public osg::NodeVisitor {
+public:
+    TextureCounter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Node& node) override {
+        countIn(node.getStateSet());
+        traverse(node);
+    }
+    void apply(osg::Drawable& drawable) override { countIn(drawable.getStateSet()); }
+    int count = 0;
+
+private:
+    void countIn(const osg::StateSet* state) {
+        const auto* texture =
+            state ? dynamic_cast<const osg::Texture2D*>(state->getTextureAttribute(0, osg::StateAttribute::TEXTURE))
+                  : nullptr;
+        if (texture && texture->getImage()) ++count;
+    }
+};
+
+TEST_F(ModelFilesTest, ObjFilesWithAByteOrderMarkAreReadAsWithout) {
+    // Some writers put a UTF-8 byte order mark at the start of the file:
+    // before its material library, which names the texture, or before its
+    // first vertex, which the faces count from.
+    ASSERT_TRUE(writeQuadrantPicture(mFolder / "skin.png", 4, 4));
+    writeTestFile(mFolder / "skin.mtl", "newmtl skin\nKd 1 1 1\nmap_Kd skin.png\n");
+    const std::string body = "v 0 0 5\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                             "usemtl skin\nf 1/1 2/2 3/3\nf 2/2 3/3 4/4\n";
+    const struct {
+        const char* form;
+        std::string bytes;
+        int textures;
+    } cases[] = {
+        {"library first", "mtllib skin.mtl\n" + body, 1},
+        {"library first, mark", "\xEF\xBB\xBFmtllib skin.mtl\n" + body, 1},
+        {"vertex first", body, 0},
+        {"vertex first, mark", "\xEF\xBB\xBF" + body, 0},
+        {"vertex first, mark, CR LF",
+         "\xEF\xBB\xBFv 0 0 5\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\nf 1 2 3\r\nf 2 3 4\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const bool marked = std::string(c.form).find("mark") != std::string::npos;
+        const fs::path file = mFolder / (marked ? "marked.obj" : "plain.obj");
+        writeTestFile(file, c.bytes);
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        ASSERT_TRUE(model.valid());
+        TextureCounter textures;
+        model->accept(textures);
+        EXPECT_EQ(textures.count, c.textures);
+        // The reader turns the file's y-up corners to z-up: (x, y, z) to (x, -z, y).
+        osg::ComputeBoundsVisitor bounds;
+        model->accept(bounds);
+        EXPECT_EQ(bounds.getBoundingBox()._min, osg::Vec3(0, -5, 0));
+        EXPECT_EQ(bounds.getBoundingBox()._max, osg::Vec3(1, 0, 1));
+    }
+}
+
+TEST_F(ModelFilesTest, TheMaterialLibraryAnObjModelNamesIsFoundWhateverTheCase) {
+    // As a model made on Windows names it: capitals, a Windows path.
+    ASSERT_TRUE(writeQuadrantPicture(mFolder / "skin.png", 4, 4));
+    writeTestFile(mFolder / "skin.mtl", "newmtl skin\nKd 1 1 1\nmap_Kd SKIN.PNG\n");
+    const std::string body = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nusemtl skin\nf 1/1 2/2 3/3\n";
+    for (const char* library : {"skin.mtl", "SKIN.MTL", "C:\\Models\\Skin.mtl"}) {
+        SCOPED_TRACE(library);
+        const fs::path file = mFolder / "part.obj";
+        writeTestFile(file, "mtllib " + std::string(library) + "\n" + body);
+        RkGsUnreadFiles::take();
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        ASSERT_TRUE(model.valid());
+        TextureCounter textures;
+        model->accept(textures);
+        EXPECT_EQ(textures.count, 1);
+        EXPECT_TRUE(RkGsUnreadFiles::take().empty());
+    }
+}
+
+TEST_F(ModelFilesTest, ObjModelsNamingCornersTheyDoNotHaveAreRefused) {
+    // Three vertices; the reader turns (x, y, z) to (x, -z, y).
+    const std::string vertices = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+    const struct {
+        const char* form;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"corners counted from the first", vertices + "f 1 2 3\n", true},
+        {"corners counted back", vertices + "f -3 -2 -1\n", true},
+        {"corners named before their vertices", "f 1 2 3\n" + vertices, true},
+        {"a face continued on the next line, tabs", "\tv 0 0 0\nv\t1 0 0\nv 1 1 0\nf 1 2 \\\r\n 3\n", true},
+        {"lines and points", vertices + "l 1 2 3\np 2\n", true},
+        // The reader drops texture and normal indices it does not have.
+        {"texture and normal indices past their lists", vertices + "vt 0 0\nvn 0 0 1\nf 1/1/1 2/9/1 3/1/9\n", true},
+        // The reader took these corners from outside its vertex list (the
+        // last two crashed it).
+        {"a face corner past the last vertex", vertices + "f 1 2 4\n", false},
+        {"a face corner 0", vertices + "f 0 1 2\n", false},
+        {"a face corner counted back past the first vertex", vertices + "f -1 -2 -4\n", false},
+        {"a corner counted back before the vertices", "f -1 -2 -3\n" + vertices, false},
+        {"a line corner past the last vertex", vertices + "l 1 9000000\n", false},
+        {"a point past the last vertex", vertices + "f 1 2 3\np 9000000\n", false},
+        {"a face corner past the last vertex on a continued line", vertices + "f 1 2 \\\n4\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const fs::path file = mFolder / (c.read ? "sound.obj" : "damaged.obj");
+        writeTestFile(file, c.bytes);
+        RkGsUnreadFiles::take();
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+        if (!c.read) {
+            EXPECT_FALSE(model.valid());
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].path, file.wstring());
+            continue;
+        }
+        ASSERT_TRUE(model.valid());
+        EXPECT_TRUE(notes.empty());
+        osg::ComputeBoundsVisitor bounds;
+        model->accept(bounds);
+        EXPECT_EQ(bounds.getBoundingBox()._min, osg::Vec3(0, 0, 0));
+        EXPECT_EQ(bounds.getBoundingBox()._max, osg::Vec3(1, 0, 1));
+    }
 }
 
 TEST_F(ModelFilesTest, TextStlFilesAreReadWhateverTheCaseOfTheirKeywords) {

@@ -166,6 +166,80 @@ std::string gifOnePixel(bool globalTable) {
     return bytes + std::string("\x02\x02\x44\x01\x00\x3b", 6);
 }
 
+// A DDS of an uncompressed format that the header names by its format
+// number where a block format's code would stand (the half and whole float
+// and 16-bit formats), `bytesPerPixel` a pixel, with `levels` mipmaps.
+std::string ddsPerPixelFormat(uint32_t format, uint32_t bytesPerPixel, int width, int height, int levels = 1) {
+    std::string bytes(128, '\0');
+    bytes.replace(0, 4, "DDS ");
+    putLe(bytes, 4, 124, 4);
+    putLe(bytes, 8, 0x1007u | (levels > 1 ? 0x20000u : 0u), 4);  // caps, height, width, pixel format (, mipmaps)
+    putLe(bytes, 12, static_cast<uint32_t>(height), 4);
+    putLe(bytes, 16, static_cast<uint32_t>(width), 4);
+    putLe(bytes, 28, static_cast<uint32_t>(levels), 4);
+    putLe(bytes, 76, 32, 4);
+    putLe(bytes, 80, 0x4, 4);  // the format is named by its code
+    putLe(bytes, 84, format, 4);
+    putLe(bytes, 108, 0x1000u | (levels > 1 ? 0x400008u : 0u), 4);
+    int w = width, h = height;
+    for (int level = 0; level < levels; ++level) {
+        const uint32_t levelBytes = static_cast<uint32_t>(w * h) * bytesPerPixel;
+        for (uint32_t i = 0; i < levelBytes; ++i) bytes += static_cast<char>(i * 29 + level);
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+    }
+    return bytes;
+}
+
+// A TIFF of the large form (offsets of 8 bytes) holding a grey picture of
+// one byte a pixel in one strip; its width and length are entries of
+// `sizeType` (3 short, 4 long, 16 long of 8 bytes).
+std::string bigTiff(int width, int height, bool little, uint16_t sizeType = 3) {
+    auto put = [little](std::string& bytes, uint64_t value, int width) {
+        std::string field(static_cast<size_t>(width), '\0');
+        for (int i = 0; i < width; ++i) {
+            const uint64_t byte = (value >> (8 * (little ? i : width - 1 - i))) & 0xFF;
+            field[static_cast<size_t>(i)] = static_cast<char>(byte);
+        }
+        bytes += field;
+    };
+    const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    const uint64_t directoryAt = 16 + pixels + (pixels % 2);
+    std::string bytes(little ? "II" : "MM");
+    put(bytes, 43, 2);
+    put(bytes, 8, 2);
+    put(bytes, 0, 2);
+    put(bytes, directoryAt, 8);
+    for (uint64_t i = 0; i < pixels; ++i) bytes += static_cast<char>(i * 7);
+    bytes.resize(static_cast<size_t>(directoryAt), '\0');
+    const struct { uint16_t tag, type; uint64_t value; } entries[] = {
+        {256, sizeType, static_cast<uint64_t>(width)}, {257, sizeType, static_cast<uint64_t>(height)},
+        {258, 3, 8}, {259, 3, 1}, {262, 3, 1}, {273, 16, 16}, {277, 3, 1},
+        {278, 3, static_cast<uint64_t>(height)}, {279, 16, pixels},
+    };
+    put(bytes, std::size(entries), 8);
+    for (const auto& entry : entries) {
+        put(bytes, entry.tag, 2);
+        put(bytes, entry.type, 2);
+        put(bytes, 1, 8);
+        const int valueWidth = entry.type == 3 ? 2 : entry.type == 4 ? 4 : 8;
+        put(bytes, entry.value, valueWidth);
+        bytes += std::string(static_cast<size_t>(8 - valueWidth), '\0');
+    }
+    put(bytes, 0, 8);  // no further directory
+    return bytes;
+}
+
+// A JPEG of the scene library's writer with `extra` after its first segment
+// (some writers leave bytes there, which the reader passes over).
+std::string jpegWithBytesAfterFirstSegment(std::string_view extra) {
+    std::string bytes = encoded(*patterned(GL_RGB, 3, 13, 7), "jpg");
+    if (bytes.size() < 6) return bytes;
+    const size_t length = static_cast<size_t>(static_cast<unsigned char>(bytes[4])) << 8 |
+                          static_cast<unsigned char>(bytes[5]);
+    return bytes.insert(4 + length, extra);
+}
+
 // Sound pictures of every kind, small, made here by the scene library's
 // writers where it has one and by hand otherwise.
 std::vector<Picture> soundPictures() {
@@ -229,6 +303,41 @@ TEST(PictureCheck, SoundPicturesOfEveryKindPassAndDecode) {
     EXPECT_FALSE(scenefiles::checkImageBytes("xyz", pictureOf(pictures, "png").bytes));
 }
 
+// Forms that other programs write and the scene library's readers read.
+TEST(PictureCheck, FormsOfOtherWritersPassAndDecode) {
+    const struct {
+        const char* form;
+        Picture picture;
+    } cases[] = {
+        // Half and whole floats and 16-bit values, as texture tools write
+        // pictures of a high dynamic range.
+        {"DDS of half floats, four channels", {"dds", ddsPerPixelFormat(0x71, 8, 16, 8), 16, 8}},
+        {"DDS of half floats with mipmaps", {"dds", ddsPerPixelFormat(0x71, 8, 16, 8, 5), 16, 8}},
+        {"DDS of floats, four channels", {"dds", ddsPerPixelFormat(0x74, 16, 5, 3), 5, 3}},
+        {"DDS of floats, one channel", {"dds", ddsPerPixelFormat(0x72, 4, 7, 2, 3), 7, 2}},
+        {"DDS of half floats, one channel", {"dds", ddsPerPixelFormat(0x6F, 2, 9, 9, 4), 9, 9}},
+        {"DDS of 16-bit values, four channels", {"dds", ddsPerPixelFormat(0x24, 8, 4, 4), 4, 4}},
+        {"DDS of signed 16-bit values, four channels", {"dds", ddsPerPixelFormat(0x6E, 8, 4, 4), 4, 4}},
+        {"JPEG with bytes between two segments", {"jpg", jpegWithBytesAfterFirstSegment(std::string(2, '\0')), 13, 7}},
+        {"JPEG with a stuffed zero between two segments",
+         {"jpg", jpegWithBytesAfterFirstSegment(std::string_view("\xFF\x00", 2)), 13, 7}},
+        // The large TIFF form, as map tools write large pictures.
+        {"large TIFF, little-endian", {"tif", bigTiff(13, 7, true), 13, 7}},
+        {"large TIFF, big-endian", {"tif", bigTiff(13, 7, false), 13, 7}},
+        {"large TIFF, sizes of 4 bytes", {"tif", bigTiff(5, 9, false, 4), 5, 9}},
+        {"large TIFF, sizes of 8 bytes", {"tif", bigTiff(9, 2, true, 16), 9, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::string reason;
+        EXPECT_TRUE(scenefiles::checkImageBytes(c.picture.extension, c.picture.bytes, &reason)) << reason;
+        const osg::ref_ptr<osg::Image> image = decode(c.picture.bytes, c.picture.extension);
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->s(), c.picture.width);
+        EXPECT_EQ(image->t(), c.picture.height);
+    }
+}
+
 TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
     const std::vector<Picture> pictures = soundPictures();
     using Edit = std::function<void(std::string&)>;
@@ -236,6 +345,8 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
         const char* damage;
         const char* extension;
         Edit edit;
+        // The sound picture damaged, when not the first of its kind.
+        std::function<Picture()> sound = nullptr;
     } cases[] = {
         // The reader followed a null pointer to the missing control block.
         {"GIF graphic control extension without its block", "gif",
@@ -290,12 +401,30 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
         {"JPEG without its end", "jpg", [](std::string& b) { b.resize(b.size() - 2); }},
         {"JPEG segment longer than the file", "jpg", [](std::string& b) { putBe(b, 4, 0xFFF0, 2); }},
         {"TIFF directory past the end", "tif", [](std::string& b) { putLe(b, 4, 0x7FFFFFF0u, 4); }},
+        {"DDS of half floats cut in its last mipmap", "dds", [](std::string& b) { b.resize(b.size() - 1); },
+         [] { return Picture{"dds", ddsPerPixelFormat(0x71, 8, 16, 8, 5)}; }},
+        {"DDS of half floats cut in its first level", "dds", [](std::string& b) { b.resize(128 + 16 * 8 * 8 - 1); },
+         [] { return Picture{"dds", ddsPerPixelFormat(0x71, 8, 16, 8)}; }},
+        {"large TIFF directory past the end", "tif", [](std::string& b) { putLe(b, 8, 0x7FFFFFF0u, 4); },
+         [] { return Picture{"tif", bigTiff(13, 7, true)}; }},
+        {"large TIFF of offsets of 4 bytes", "tif", [](std::string& b) { putLe(b, 4, 4, 2); },
+         [] { return Picture{"tif", bigTiff(13, 7, true)}; }},
+        // 20 bytes times this count wrap around to 4.
+        {"large TIFF directory of 922 337 203 685 477 581 entries", "tif",
+         [](std::string& b) {
+             putLe(b, 16 + 13 * 7 + 1, 0xCCCCCCCDu, 4);
+             putLe(b, 16 + 13 * 7 + 1 + 4, 0x0CCCCCCCu, 4);
+         },
+         [] { return Picture{"tif", bigTiff(13, 7, true)}; }},
+        {"large TIFF width of 40 000", "tif", [](std::string& b) { putBe(b, 16 + 13 * 7 + 1 + 8 + 12, 40000, 2); },
+         [] { return Picture{"tif", bigTiff(13, 7, false)}; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
         // The run-length TGA and SGI pictures, the BMP of bit fields.
         const bool masks = std::string(c.damage).find("mask") != std::string::npos;
-        Picture damaged = c.extension == std::string("tga")   ? sizedPicture(pictures, "tga", 9, 5)
+        Picture damaged = c.sound                             ? c.sound()
+                          : c.extension == std::string("tga") ? sizedPicture(pictures, "tga", 9, 5)
                           : c.extension == std::string("rgb") ? sizedPicture(pictures, "rgb", 10, 6)
                           : masks                             ? sizedPicture(pictures, "bmp", 5, 3)
                                                               : pictureOf(pictures, c.extension);
@@ -353,11 +482,13 @@ std::string mutated(const Picture& picture, std::mt19937& random) {
     return bytes;
 }
 
-TEST(PictureFuzz, DamagedPicturesAreDecodedSafelyOrRefused) {
-    const std::vector<Picture> pictures = soundPictures();
-    std::mt19937 random(20261220u);
-    const int rounds = fuzzRounds(1500);
-    int decoded = 0, refused = 0;
+// Seeded mutations of the pictures, taken in turn: each is refused by the
+// check or decoded within the limits. Counts in `decoded` and `refused` how
+// many decoded and how many did not.
+void fuzzPictures(const std::vector<Picture>& pictures, uint32_t seed, int rounds, int& decoded, int& refused) {
+    std::mt19937 random(seed);
+    decoded = 0;
+    refused = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         const Picture& picture = pictures[static_cast<size_t>(round) % pictures.size()];
@@ -376,7 +507,29 @@ TEST(PictureFuzz, DamagedPicturesAreDecodedSafelyOrRefused) {
         EXPECT_GE(image->s(), 1);
         EXPECT_LE(static_cast<uint64_t>(image->s()) * image->t() * image->r(), scenefiles::kMaxImagePixels);
     }
+}
+
+TEST(PictureFuzz, DamagedPicturesAreDecodedSafelyOrRefused) {
+    const int rounds = fuzzRounds(1500);
+    int decoded = 0, refused = 0;
+    fuzzPictures(soundPictures(), 20261220u, rounds, decoded, refused);
     // Both ways are taken often (about a third of the mutations decode).
+    EXPECT_GT(decoded, rounds / 15);
+    EXPECT_GT(refused, rounds / 15);
+}
+
+// The DDS pictures of floats and the large TIFF form, which the check reads
+// in ways of their own.
+TEST(PictureFuzz, DamagedFloatDdsAndLargeTiffPicturesAreDecodedSafelyOrRefused) {
+    const std::vector<Picture> pictures = {
+        {"dds", ddsPerPixelFormat(0x71, 8, 6, 4, 3), 6, 4},
+        {"dds", ddsPerPixelFormat(0x74, 16, 3, 5), 3, 5},
+        {"tif", bigTiff(11, 3, true), 11, 3},
+        {"tif", bigTiff(4, 6, false, 16), 4, 6},
+    };
+    const int rounds = fuzzRounds(600);
+    int decoded = 0, refused = 0;
+    fuzzPictures(pictures, 20261221u, rounds, decoded, refused);
     EXPECT_GT(decoded, rounds / 15);
     EXPECT_GT(refused, rounds / 15);
 }
