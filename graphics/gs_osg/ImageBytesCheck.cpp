@@ -177,6 +177,94 @@ bool skipSubBlocks(ByteCursor& cursor) {
     }
 }
 
+// GIF: the bits of an image's coded pixels, least significant first, read
+// across the sub-blocks that hold them (whose structure was checked).
+class SubBlockBits {
+public:
+    SubBlockBits(std::string_view bytes, size_t at) : m_bytes(bytes), m_at(at) {}
+
+    // The next `width` bits (at most 12), or false when the data ends first.
+    bool read(unsigned width, uint32_t& code) {
+        while (m_count < width) {
+            if (m_blockLeft == 0) {
+                if (m_ended) return false;
+                m_blockLeft = static_cast<unsigned char>(m_bytes[m_at++]);
+                if (m_blockLeft == 0) {
+                    m_ended = true;
+                    return false;
+                }
+            }
+            m_bits |= uint32_t{static_cast<unsigned char>(m_bytes[m_at++])} << m_count;
+            m_count += 8;
+            --m_blockLeft;
+        }
+        code = m_bits & ((1u << width) - 1);
+        m_bits >>= width;
+        m_count -= width;
+        return true;
+    }
+
+private:
+    std::string_view m_bytes;
+    size_t m_at;
+    size_t m_blockLeft = 0;
+    uint32_t m_bits = 0;
+    unsigned m_count = 0;
+    bool m_ended = false;
+};
+
+// Decodes the code stream of an image of `pixels` pixels far enough to know
+// that the reader gets every pixel from it: each code names a colour, a
+// string in the table built so far (or the one being built, when a string
+// came before it since the last clear), or clears the table, and the strings
+// reach the last pixel before the end code or the end of the data. What comes
+// after the last pixel is not looked at, as the reader skips it. Only the
+// strings' lengths are kept, so the cost is one step a code.
+bool gifCodesFit(std::string_view bytes, size_t dataAt, unsigned codeSize, uint64_t pixels, std::string* reason) {
+    constexpr uint32_t kTableSize = 4096;
+    constexpr unsigned kWidestCode = 12;
+    const uint32_t clear = 1u << codeSize;
+    const uint32_t end = clear + 1;
+    uint16_t lengths[kTableSize];
+    uint32_t next = clear + 2;
+    unsigned width = codeSize + 1;
+    bool hasPrevious = false;
+    uint16_t previousLength = 0;
+    SubBlockBits bits(bytes, dataAt);
+    for (uint64_t decoded = 0; decoded < pixels;) {
+        uint32_t code = 0;
+        if (!bits.read(width, code)) return fail(reason, "GIF image data ends before its last pixel");
+        if (code == clear) {
+            next = clear + 2;
+            width = codeSize + 1;
+            hasPrevious = false;
+            continue;
+        }
+        if (code == end) return fail(reason, "GIF image data ends with its end code before its last pixel");
+        uint16_t length = 0;
+        if (code < clear) {
+            length = 1;
+        } else if (code < next) {
+            length = lengths[code];
+        } else if (code == next && hasPrevious) {
+            // The string being built: the one before it and its own first colour.
+            length = static_cast<uint16_t>(previousLength + 1);
+        } else {
+            return fail(reason, "GIF image data holds a code beyond its table");
+        }
+        // Every code after the first since a clear adds the string before it
+        // and one colour, until the table is full; the codes widen as it grows.
+        if (hasPrevious && next < kTableSize) {
+            lengths[next++] = static_cast<uint16_t>(previousLength + 1);
+            if (next == (1u << width) && width < kWidestCode) ++width;
+        }
+        hasPrevious = true;
+        previousLength = length;
+        decoded += length;
+    }
+    return true;
+}
+
 bool checkGif(std::string_view bytes, std::string* reason) {
     if (bytes.substr(0, 6) != "GIF87a" && bytes.substr(0, 6) != "GIF89a") return fail(reason, "no GIF signature");
     ByteCursor cursor(bytes, 6);
@@ -220,10 +308,14 @@ bool checkGif(std::string_view bytes, std::string* reason) {
         if (!localTable && !globalTable) return fail(reason, "GIF image without a colour table");
         const uint8_t codeSize = cursor.u8();
         if (!cursor.ok() || codeSize < 2 || codeSize > 8) return fail(reason, "GIF code size out of range");
+        const size_t dataAt = cursor.at();
         if (!skipSubBlocks(cursor)) return fail(reason, "GIF image data runs past the end");
         // The reader keeps every image as a frame of the screen's size.
         if (++images * uint64_t{screenWidth} * screenHeight > kMaxImagePixels)
             return fail(reason, "GIF frames hold more pixels than a picture may");
+        // The reader gives up on the whole picture when an image's codes do
+        // not give all its pixels (and fails every later GIF of the process).
+        if (!gifCodesFit(bytes, dataAt, codeSize, uint64_t{width} * height, reason)) return false;
     }
 }
 

@@ -24,7 +24,10 @@ namespace scenefiles {
 //   one image, every image inside the logical screen, with a colour table
 //   and a code size of 2 to 8 bits, and the images at most kMaxImagePixels
 //   screen pixels in all (the reader keeps each as a frame of the screen's
-//   size);
+//   size), and each image's coded pixels decoding to all its pixels: no code
+//   beyond the table built so far, neither the end code nor the end of the
+//   data before the last pixel (what follows the last pixel is not looked
+//   at);
 // - BMP: a known header size, one plane, a known depth and compression, the
 //   palette before the pixels, colour masks (of bit fields) that are not
 //   empty and lie inside a pixel, and uncompressed rows inside the bytes;

@@ -19,6 +19,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace picturetest {
 
@@ -166,6 +167,140 @@ std::string gifOnePixel(bool globalTable) {
     return bytes + std::string("\x02\x02\x44\x01\x00\x3b", 6);
 }
 
+// GIF pictures with coded pixels of their own, made by hand: a small LZW
+// coder (the codes, then their bits at the widths a decoder reads them with)
+// and the blocks around them.
+struct GifFrame {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int codeSize = 2;
+    std::string data;  // the coded pixels, cut into sub-blocks when written
+    bool interlaced = false;
+    int localTableBits = 0;  // 0: the image takes the global table
+    size_t blockSize = 255;
+};
+
+// Colours 0 to `colours` - 1 in a pattern that repeats little, so that the
+// table grows (`seed` varies it).
+std::vector<uint8_t> gifPixels(int width, int height, int colours, uint32_t seed = 1) {
+    std::vector<uint8_t> pixels;
+    std::mt19937 random(seed);
+    for (int i = 0; i < width * height; ++i) {
+        pixels.push_back(static_cast<uint8_t>((i % 3 == 0 ? random() : uint32_t(i * 5 + i / width)) % colours));
+    }
+    return pixels;
+}
+
+// The codes of `pixels`: a clear first (unless `leadingClear` is false),
+// a clear whenever the table is full (unless `clearWhenFull` is false: the
+// table is then kept as it is), the end code last (unless `endCode` is false).
+std::vector<uint32_t> lzwCodes(const std::vector<uint8_t>& pixels, int codeSize, bool leadingClear = true,
+                               bool endCode = true, bool clearWhenFull = true) {
+    const uint32_t clear = 1u << codeSize;
+    std::vector<uint32_t> codes;
+    if (leadingClear) codes.push_back(clear);
+    std::unordered_map<uint32_t, uint32_t> table;  // string code * 256 + colour -> code
+    uint32_t next = clear + 2;
+    uint32_t string = pixels.empty() ? 0 : pixels[0];
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        const uint32_t key = string * 256 + pixels[i];
+        if (const auto found = table.find(key); found != table.end()) {
+            string = found->second;
+            continue;
+        }
+        codes.push_back(string);
+        if (next < 4096) table[key] = next++;
+        string = pixels[i];
+        if (next == 4096 && clearWhenFull) {
+            codes.push_back(clear);
+            table.clear();
+            next = clear + 2;
+        }
+    }
+    if (!pixels.empty()) codes.push_back(string);
+    if (endCode) codes.push_back(clear + 1);
+    return codes;
+}
+
+// The bits of `codes`, least significant first, each at the width a decoder
+// reads it with: one bit more than the code size after a clear, one more
+// whenever the table reaches the next power of two, at most 12.
+std::string packCodes(const std::vector<uint32_t>& codes, int codeSize) {
+    const uint32_t clear = 1u << codeSize;
+    uint32_t next = clear + 2;
+    int width = codeSize + 1;
+    bool first = true;
+    uint64_t bits = 0;
+    int count = 0;
+    std::string data;
+    for (const uint32_t code : codes) {
+        if (code >= (1u << width)) ADD_FAILURE() << "code " << code << " wider than " << width << " bits";
+        bits |= uint64_t{code} << count;
+        for (count += width; count >= 8; count -= 8, bits >>= 8) data += static_cast<char>(bits & 0xFF);
+        if (code == clear) {
+            next = clear + 2;
+            width = codeSize + 1;
+            first = true;
+        } else if (code != clear + 1) {
+            if (!first && next < 4096 && ++next == (1u << width) && width < 12) ++width;
+            first = false;
+        }
+    }
+    if (count > 0) data += static_cast<char>(bits & 0xFF);
+    return data;
+}
+
+// A colour table of 2^bits entries.
+std::string gifTable(int bits) {
+    std::string table;
+    for (int i = 0; i < (1 << bits); ++i) {
+        table += static_cast<char>(i * 53);
+        table += static_cast<char>(i * 97);
+        table += static_cast<char>(i * 11);
+    }
+    return table;
+}
+
+// A GIF of a `width` by `height` screen (with a global table of 2^tableBits
+// colours unless tableBits is 0) holding `frames`.
+std::string gifOf(int width, int height, int tableBits, const std::vector<GifFrame>& frames) {
+    std::string bytes("GIF89a");
+    bytes += std::string(7, '\0');
+    putLe(bytes, 6, static_cast<uint32_t>(width), 2);
+    putLe(bytes, 8, static_cast<uint32_t>(height), 2);
+    if (tableBits > 0) {
+        bytes[10] = static_cast<char>(0x80 | (tableBits - 1));
+        bytes += gifTable(tableBits);
+    }
+    for (const GifFrame& frame : frames) {
+        std::string descriptor(10, '\0');
+        descriptor[0] = 0x2C;
+        putLe(descriptor, 1, static_cast<uint32_t>(frame.left), 2);
+        putLe(descriptor, 3, static_cast<uint32_t>(frame.top), 2);
+        putLe(descriptor, 5, static_cast<uint32_t>(frame.width), 2);
+        putLe(descriptor, 7, static_cast<uint32_t>(frame.height), 2);
+        descriptor[9] = static_cast<char>((frame.localTableBits > 0 ? 0x80 | (frame.localTableBits - 1) : 0) |
+                                          (frame.interlaced ? 0x40 : 0));
+        bytes += descriptor;
+        if (frame.localTableBits > 0) bytes += gifTable(frame.localTableBits);
+        bytes += static_cast<char>(frame.codeSize);
+        for (size_t at = 0; at < frame.data.size(); at += frame.blockSize) {
+            const size_t size = std::min(frame.blockSize, frame.data.size() - at);
+            bytes += static_cast<char>(size);
+            bytes += frame.data.substr(at, size);
+        }
+        bytes += '\0';
+    }
+    return bytes + ";";
+}
+
+// One image filling a `width` by `height` screen, of 2^codeSize colours, coded as `codes`.
+std::string gifOfCodes(int width, int height, int codeSize, const std::vector<uint32_t>& codes) {
+    return gifOf(width, height, codeSize, {{0, 0, width, height, codeSize, packCodes(codes, codeSize)}});
+}
+
 // Sound pictures of every kind, small, made here by the scene library's
 // writers where it has one and by hand otherwise.
 std::vector<Picture> soundPictures() {
@@ -245,6 +380,48 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
          [](std::string& b) { b = b.substr(0, 10) + std::string(1, '\0') + b.substr(11, 2) + b.substr(19); }},
         {"GIF image wider than its screen", "gif", [](std::string& b) { putLe(b, 24, 2, 2); }},
         {"GIF cut in its image data", "gif", [](std::string& b) { b.resize(b.size() - 3); }},
+        // Damaged codes of a sound structure. The reader drew garbage from some
+        // codes beyond its table and gave up on the rest of these: it then
+        // kept the frames it had begun and its decoder, and read no GIF after.
+        {"GIF code beyond its table", "gif",
+         [](std::string& b) {
+             std::vector<uint32_t> codes = lzwCodes(gifPixels(13, 7, 4), 2);
+             codes[10] = 15;  // the table holds the colours, clear, end and codes 6 to 14
+             b = gifOfCodes(13, 7, 2, codes);
+         }},
+        {"GIF first code after a clear naming the string being built", "gif",
+         [](std::string& b) {
+             std::vector<uint32_t> codes = lzwCodes(gifPixels(13, 7, 4), 2);
+             codes[1] = 6;
+             b = gifOfCodes(13, 7, 2, codes);
+         }},
+        {"GIF end code before its last pixel", "gif",
+         [](std::string& b) {
+             std::vector<uint32_t> codes = lzwCodes(gifPixels(13, 7, 4), 2);
+             codes.resize(codes.size() / 2);
+             codes.push_back(5);
+             b = gifOfCodes(13, 7, 2, codes);
+         }},
+        {"GIF codes ending before its last pixel", "gif",
+         [](std::string& b) {
+             std::vector<uint32_t> codes = lzwCodes(gifPixels(13, 7, 4), 2);
+             codes.resize(codes.size() / 2);
+             b = gifOfCodes(13, 7, 2, codes);
+         }},
+        {"GIF image taller than its codes", "gif",
+         [](std::string& b) {
+             putLe(b, 8, 2, 2);   // screen height
+             putLe(b, 26, 2, 2);  // image height
+         }},
+        {"GIF second frame's codes cut", "gif",
+         [](std::string& b) {
+             std::vector<uint32_t> codes = lzwCodes(gifPixels(13, 7, 4), 2);
+             const GifFrame whole{0, 0, 13, 7, 2, packCodes(codes, 2)};
+             codes.resize(codes.size() - 4);
+             GifFrame cut = whole;
+             cut.data = packCodes(codes, 2);
+             b = gifOf(13, 7, 2, {whole, cut, whole});
+         }},
         // The reader kept 16 MB for every one-pixel frame: 5 GB from 7 kB.
         {"GIF of 300 frames on a 2048-pixel screen", "gif",
          [](std::string& b) {
@@ -306,6 +483,73 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
         EXPECT_FALSE(reason.empty());
         EXPECT_FALSE(decode(damaged.bytes, damaged.extension).valid());
     }
+}
+
+TEST(PictureCheck, GifCodesOfOtherWritersPassAndDecode) {
+    const std::vector<uint32_t> codes = lzwCodes(gifPixels(13, 7, 4), 2);
+    std::vector<uint32_t> uncut = codes;
+    uncut.pop_back();
+    struct Case {
+        std::string what;
+        std::string bytes;
+        int width;
+        int height;
+    };
+    std::vector<Case> cases;
+    for (int codeSize = 2; codeSize <= 8; ++codeSize) {
+        cases.push_back({"code size " + std::to_string(codeSize),
+                         gifOfCodes(40, 30, codeSize, lzwCodes(gifPixels(40, 30, 1 << codeSize, codeSize), codeSize)),
+                         40, 30});
+    }
+    const GifFrame interlaced{0, 0, 21, 11, 3, packCodes(lzwCodes(gifPixels(21, 11, 8), 3), 3), true, 3};
+    cases.push_back({"interlaced, with a table of its own", gifOf(21, 11, 0, {interlaced}), 21, 11});
+    cases.push_back({"no clear first", gifOfCodes(13, 7, 2, lzwCodes(gifPixels(13, 7, 4), 2, false)), 13, 7});
+    cases.push_back({"no end code", gifOfCodes(13, 7, 2, uncut), 13, 7});
+    std::vector<uint32_t> more = codes;
+    more.insert(more.end(), {1, 2, 3});
+    GifFrame after{0, 0, 13, 7, 2, packCodes(more, 2) + "after the end"};
+    cases.push_back({"codes and bytes after the end code", gifOf(13, 7, 2, {after}), 13, 7});
+    std::vector<uint32_t> beyond = uncut;
+    beyond.insert(beyond.end(), {4, 7});  // a clear, then a code beyond the table
+    cases.push_back({"a code beyond the table after the last pixel", gifOfCodes(13, 7, 2, beyond), 13, 7});
+    // One colour: strings of 1, 2, ... 13 pixels; the last runs one past the 90 pixels.
+    cases.push_back({"the last string running past the last pixel",
+                     gifOfCodes(10, 9, 2, lzwCodes(std::vector<uint8_t>(91, 0), 2)), 10, 9});
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(120 * 100);
+    for (uint8_t& pixel : noise) pixel = static_cast<uint8_t>(random());
+    const std::vector<uint32_t> kept = lzwCodes(noise, 8, true, true, false);
+    const std::vector<uint32_t> cleared = lzwCodes(noise, 8);
+    ASSERT_GT(kept.size(), 4096u);  // the table fills up
+    ASSERT_GT(std::count(cleared.begin(), cleared.end(), 256u), 1);
+    cases.push_back({"a full table kept without a clear", gifOfCodes(120, 100, 8, kept), 120, 100});
+    cases.push_back({"a clear whenever the table is full", gifOfCodes(120, 100, 8, cleared), 120, 100});
+    GifFrame small{0, 0, 13, 7, 2, packCodes(codes, 2)};
+    small.blockSize = 1;
+    cases.push_back({"sub-blocks of one byte", gifOf(13, 7, 2, {small}), 13, 7});
+    const GifFrame inside{3, 2, 5, 3, 2, packCodes(lzwCodes(gifPixels(5, 3, 4), 2), 2)};
+    cases.push_back({"an image inside a larger screen", gifOf(13, 7, 2, {inside}), 13, 7});
+    std::vector<uint32_t> clears{4};
+    clears.insert(clears.end(), codes.begin(), codes.end() - 1);
+    clears.insert(clears.end(), {4, 5});
+    cases.push_back({"clears twice first and before the end", gifOfCodes(13, 7, 2, clears), 13, 7});
+    const GifFrame wide{0, 0, 16, 16, 8, packCodes(lzwCodes(gifPixels(16, 16, 256), 8), 8)};
+    cases.push_back({"colours past a table of two", gifOf(16, 16, 1, {wide}), 16, 16});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        EXPECT_TRUE(scenefiles::checkImageBytes("gif", c.bytes, &reason)) << reason;
+        const osg::ref_ptr<osg::Image> image = decode(c.bytes, "gif");
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->s(), c.width);
+        EXPECT_EQ(image->t(), c.height);
+    }
+    // Pictures of several frames pass too. They are not decoded here: the
+    // reader frees its frame sequence with a delete that does not match its
+    // allocation, which the sanitizer build stops on.
+    const GifFrame frame{0, 0, 13, 7, 2, packCodes(codes, 2)};
+    std::string reason;
+    EXPECT_TRUE(scenefiles::checkImageBytes("gif", gifOf(13, 7, 2, {frame, small, inside}), &reason)) << reason;
 }
 
 TEST(PictureCheck, TheCaptureImageAUserNamesIsReadThroughTheCheck) {
@@ -377,6 +621,78 @@ TEST(PictureFuzz, DamagedPicturesAreDecodedSafelyOrRefused) {
         EXPECT_LE(static_cast<uint64_t>(image->s()) * image->t() * image->r(), scenefiles::kMaxImagePixels);
     }
     // Both ways are taken often (about a third of the mutations decode).
+    EXPECT_GT(decoded, rounds / 15);
+    EXPECT_GT(refused, rounds / 15);
+}
+
+// Damaged coded pixels inside a sound GIF structure: seeded mutations of
+// the codes (bits flipped, bytes set, put in, taken out, the codes cut) and
+// of the image's size and code size. A picture the check passes is read
+// whole (the reader that gives up on one keeps its frames and reads no GIF
+// after it), one it refuses never reaches the reader.
+TEST(PictureFuzz, DamagedGifCodesAreReadWholeOrRefused) {
+    struct Seed {
+        int width;
+        int height;
+        int tableBits;
+        GifFrame frame;
+    };
+    std::mt19937 noise(11);
+    std::vector<uint8_t> random(90 * 70);
+    for (uint8_t& pixel : random) pixel = static_cast<uint8_t>(noise());
+    const std::vector<Seed> seeds = {
+        {13, 7, 2, {0, 0, 13, 7, 2, packCodes(lzwCodes(gifPixels(13, 7, 4), 2), 2)}},
+        {30, 20, 0, {0, 0, 30, 20, 5, packCodes(lzwCodes(gifPixels(30, 20, 32), 5), 5), true, 5}},
+        {40, 30, 3, {4, 3, 33, 25, 3, packCodes(lzwCodes(gifPixels(33, 25, 8, 3), 3, false, false), 3)}},
+        {90, 70, 8, {0, 0, 90, 70, 8, packCodes(lzwCodes(random, 8, true, true, false), 8)}},
+    };
+    std::mt19937 mutations(20261221u);
+    const int rounds = fuzzRounds(1200);
+    int decoded = 0, refused = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const Seed& seed = seeds[static_cast<size_t>(round) % seeds.size()];
+        GifFrame frame = seed.frame;
+        std::string& data = frame.data;
+        const int edits = 1 + static_cast<int>(mutations() % 3);
+        for (int e = 0; e < edits && !data.empty(); ++e) {
+            const size_t at = mutations() % data.size();
+            switch (mutations() % 8) {
+            case 0:
+            case 1:
+            case 2: data[at] ^= static_cast<char>(1u << (mutations() % 8)); break;
+            case 3: data[at] = static_cast<char>(mutations()); break;
+            case 4: data.insert(at, std::string(1 + mutations() % 4, static_cast<char>(mutations()))); break;
+            case 5: data.erase(at, 1 + mutations() % 4); break;
+            case 6: data.resize(at); break;
+            default:
+                // The image a row shorter or taller (inside its screen), or another code size.
+                if (mutations() % 2 == 0) {
+                    frame.height = std::clamp(frame.height + (mutations() % 2 == 0 ? 1 : -1), 1,
+                                              seed.height - frame.top);
+                } else {
+                    frame.codeSize = std::clamp(frame.codeSize + (mutations() % 2 == 0 ? 1 : -1), 2, 8);
+                }
+                break;
+            }
+        }
+        frame.blockSize = 1 + mutations() % 255;
+        const std::string bytes = gifOf(seed.width, seed.height, seed.tableBits, {frame});
+        std::string reason;
+        const bool sound = scenefiles::checkImageBytes("gif", bytes, &reason);
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "gif");
+        if (!sound) {
+            EXPECT_FALSE(reason.empty());
+            ASSERT_FALSE(image.valid());
+            ++refused;
+            continue;
+        }
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->s(), seed.width);
+        EXPECT_EQ(image->t(), seed.height);
+        ++decoded;
+    }
+    // Both ways are taken often.
     EXPECT_GT(decoded, rounds / 15);
     EXPECT_GT(refused, rounds / 15);
 }
