@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace scenefiles {
 
@@ -62,6 +64,86 @@ bool sizeAllowed(uint64_t width, uint64_t height, uint64_t depth = 1) {
            depth <= kMaxImageSide && width * height <= kMaxImagePixels && width * height * depth <= kMaxImagePixels;
 }
 
+// PNG: the rows of one pass of the picture (all of it unless interlaced),
+// each a filter byte and `rowBytes` bytes.
+struct PngPass {
+    uint64_t rows;
+    uint64_t rowBytes;
+};
+
+// Inflates the image data (the data of the first run of IDAT chunks, which
+// the reader takes as one stream) and checks that the stream ends whole and
+// holds every row of every pass with a known filter type. Bytes after the
+// last row are not looked at (the reader skips them). The inflated bytes go
+// through a small buffer: only the filter bytes are looked at.
+bool pngDataFits(std::string_view bytes, const std::vector<std::pair<size_t, size_t>>& spans, uint32_t width,
+                 uint32_t height, unsigned bitsPerPixel, bool interlaced, std::string* reason) {
+    PngPass passes[7];
+    size_t passCount = 0;
+    auto addPass = [&](uint64_t columns, uint64_t rows) {
+        if (columns > 0 && rows > 0) passes[passCount++] = {rows, (columns * bitsPerPixel + 7) / 8};
+    };
+    if (!interlaced) {
+        addPass(width, height);
+    } else {
+        // The seven passes: first column and row, then steps across and down.
+        static constexpr uint32_t kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& pass : kPasses) {
+            const uint64_t columns = width > pass[0] ? (width - pass[0] + pass[2] - 1) / pass[2] : 0;
+            const uint64_t rows = height > pass[1] ? (height - pass[1] + pass[3] - 1) / pass[3] : 0;
+            addPass(columns, rows);
+        }
+    }
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return fail(reason, "PNG image data cannot be inflated");
+    size_t pass = 0;
+    uint64_t row = 0;
+    uint64_t rowLeft = 0;  // bytes of the row still to come; 0: its filter byte comes next
+    const char* damage = nullptr;
+    bool ended = false;
+    unsigned char buffer[16384];
+    for (const auto& [at, length] : spans) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + at));
+        stream.avail_in = static_cast<uInt>(length);
+        while (!ended && !damage) {
+            stream.next_out = buffer;
+            stream.avail_out = sizeof buffer;
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            const size_t produced = sizeof buffer - stream.avail_out;
+            for (size_t i = 0; i < produced && pass < passCount && !damage;) {
+                if (rowLeft == 0) {
+                    if (buffer[i++] > 4) damage = "PNG row of an unknown filter type";
+                    rowLeft = passes[pass].rowBytes;
+                    continue;
+                }
+                const uint64_t taken = std::min<uint64_t>(rowLeft, produced - i);
+                i += static_cast<size_t>(taken);
+                rowLeft -= taken;
+                if (rowLeft == 0 && ++row == passes[pass].rows) {
+                    ++pass;
+                    row = 0;
+                }
+            }
+            if (result == Z_STREAM_END) {
+                ended = true;
+            } else if (result != Z_OK && result != Z_BUF_ERROR) {
+                damage = "PNG image data damaged";
+            } else if (stream.avail_in == 0 && stream.avail_out != 0) {
+                break;  // on to the next chunk's data
+            } else if (produced == 0 && result == Z_BUF_ERROR) {
+                damage = "PNG image data damaged";  // no way on with input and room left
+            }
+        }
+        if (ended || damage) break;
+    }
+    inflateEnd(&stream);
+    if (damage) return fail(reason, damage);
+    if (!ended) return fail(reason, "PNG image data ends before its stream does");
+    if (pass < passCount) return fail(reason, "PNG image data holds fewer bytes than its rows");
+    return true;
+}
+
 // PNG: chunks of length, type, data and CRC, from IHDR to IEND.
 bool checkPng(std::string_view bytes, std::string* reason) {
     static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
@@ -69,6 +151,12 @@ bool checkPng(std::string_view bytes, std::string* reason) {
     ByteCursor cursor(bytes, 8);
     bool first = true;
     bool sawData = false;
+    bool dataRunEnded = false;
+    std::vector<std::pair<size_t, size_t>> dataSpans;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    unsigned bitsPerPixel = 0;
+    bool interlaced = false;
     for (;;) {
         const uint32_t length = cursor.be32();
         const size_t typeAt = cursor.at();
@@ -85,8 +173,8 @@ bool checkPng(std::string_view bytes, std::string* reason) {
         if (first) {
             if (type != 0x49484452u || length != 13) return fail(reason, "PNG does not start with IHDR");
             ByteCursor header(bytes, dataAt);
-            const uint32_t width = header.be32();
-            const uint32_t height = header.be32();
+            width = header.be32();
+            height = header.be32();
             const uint8_t bitDepth = header.u8();
             const uint8_t colourType = header.u8();
             const uint8_t compression = header.u8();
@@ -100,12 +188,18 @@ bool checkPng(std::string_view bytes, std::string* reason) {
                                    (colourType == 3 && (bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8));
             if (!depthFits || compression != 0 || filter != 0 || interlace > 1)
                 return fail(reason, "PNG header values unknown");
+            static constexpr unsigned kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+            bitsPerPixel = bitDepth * kChannels[colourType];
+            interlaced = interlace == 1;
             first = false;
         } else if (type == 0x49444154u) {
             sawData = true;
+            if (!dataRunEnded) dataSpans.emplace_back(dataAt, length);
         } else if (type == 0x49454E44u) {
             if (!sawData) return fail(reason, "PNG without image data");
-            return true;
+            return pngDataFits(bytes, dataSpans, width, height, bitsPerPixel, interlaced, reason);
+        } else if (sawData) {
+            dataRunEnded = true;
         }
     }
 }

@@ -167,6 +167,80 @@ std::string gifOnePixel(bool globalTable) {
     return bytes + std::string("\x02\x02\x44\x01\x00\x3b", 6);
 }
 
+// A colour table of 2^bits entries (GIF's, and a PNG palette).
+std::string gifTableOf(int bits) {
+    std::string table;
+    for (int i = 0; i < (1 << bits); ++i) {
+        table += static_cast<char>(i * 53);
+        table += static_cast<char>(i * 97);
+        table += static_cast<char>(i * 11);
+    }
+    return table;
+}
+
+// A zlib stream holding `data` in stored (uncompressed) blocks of at most
+// `blockSize` bytes: the last one marked last unless `ends` is false, then
+// the checksum.
+std::string zlibStored(std::string_view data, size_t blockSize = 65535, bool ends = true) {
+    std::string stream("\x78\x01", 2);
+    for (size_t at = 0; at < data.size() || at == 0; at += blockSize) {
+        const size_t size = std::min(blockSize, data.size() - at);
+        const bool last = at + size >= data.size();
+        stream += static_cast<char>(last && ends ? 1 : 0);
+        std::string lengths(4, '\0');
+        putLe(lengths, 0, static_cast<uint32_t>(size), 2);
+        putLe(lengths, 2, static_cast<uint32_t>(~size & 0xFFFF), 2);
+        stream += lengths + std::string(data.substr(at, size));
+        if (size == 0) break;
+    }
+    if (!ends) return stream;
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : data) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    std::string checksum(4, '\0');
+    putBe(checksum, 0, b << 16 | a, 4);
+    return stream + checksum;
+}
+
+// The filtered rows of a `width` by `height` PNG of `bitsPerPixel`, in the
+// seven passes when `interlaced`: each row its filter byte (the row's number
+// modulo 5) and its bytes.
+std::string pngRows(int width, int height, int bitsPerPixel, bool interlaced) {
+    struct Pass { int x, y, dx, dy; };
+    const std::vector<Pass> passes = interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                                                : std::vector<Pass>{{0, 0, 1, 1}};
+    std::string rows;
+    for (const Pass& pass : passes) {
+        const int columns = width > pass.x ? (width - pass.x + pass.dx - 1) / pass.dx : 0;
+        const int count = height > pass.y ? (height - pass.y + pass.dy - 1) / pass.dy : 0;
+        if (columns == 0) continue;
+        for (int row = 0; row < count; ++row) {
+            rows += static_cast<char>(row % 5);
+            for (int i = 0; i < (columns * bitsPerPixel + 7) / 8; ++i) rows += static_cast<char>(i * 7 + row * 13);
+        }
+    }
+    return rows;
+}
+
+// A PNG of the header's values whose image data is `data`, in IDAT chunks of
+// at most `chunkSize` bytes (a palette of 256 colours for colour type 3).
+std::string pngOf(int width, int height, int depth, int colourType, bool interlaced, std::string_view data,
+                  size_t chunkSize = 1 << 20) {
+    std::string header(13, '\0');
+    putBe(header, 0, static_cast<uint32_t>(width), 4);
+    putBe(header, 4, static_cast<uint32_t>(height), 4);
+    header[8] = static_cast<char>(depth);
+    header[9] = static_cast<char>(colourType);
+    header[12] = interlaced ? 1 : 0;
+    std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
+    if (colourType == 3) bytes += pngChunk("PLTE", gifTableOf(8));
+    for (size_t at = 0; at < data.size(); at += chunkSize) bytes += pngChunk("IDAT", data.substr(at, chunkSize));
+    return bytes + pngChunk("IEND", "");
+}
+
 // GIF pictures with coded pixels of their own, made by hand: a small LZW
 // coder (the codes, then their bits at the widths a decoder reads them with)
 // and the blocks around them.
@@ -252,17 +326,6 @@ std::string packCodes(const std::vector<uint32_t>& codes, int codeSize) {
     return data;
 }
 
-// A colour table of 2^bits entries.
-std::string gifTable(int bits) {
-    std::string table;
-    for (int i = 0; i < (1 << bits); ++i) {
-        table += static_cast<char>(i * 53);
-        table += static_cast<char>(i * 97);
-        table += static_cast<char>(i * 11);
-    }
-    return table;
-}
-
 // A GIF of a `width` by `height` screen (with a global table of 2^tableBits
 // colours unless tableBits is 0) holding `frames`.
 std::string gifOf(int width, int height, int tableBits, const std::vector<GifFrame>& frames) {
@@ -272,7 +335,7 @@ std::string gifOf(int width, int height, int tableBits, const std::vector<GifFra
     putLe(bytes, 8, static_cast<uint32_t>(height), 2);
     if (tableBits > 0) {
         bytes[10] = static_cast<char>(0x80 | (tableBits - 1));
-        bytes += gifTable(tableBits);
+        bytes += gifTableOf(tableBits);
     }
     for (const GifFrame& frame : frames) {
         std::string descriptor(10, '\0');
@@ -284,7 +347,7 @@ std::string gifOf(int width, int height, int tableBits, const std::vector<GifFra
         descriptor[9] = static_cast<char>((frame.localTableBits > 0 ? 0x80 | (frame.localTableBits - 1) : 0) |
                                           (frame.interlaced ? 0x40 : 0));
         bytes += descriptor;
-        if (frame.localTableBits > 0) bytes += gifTable(frame.localTableBits);
+        if (frame.localTableBits > 0) bytes += gifTableOf(frame.localTableBits);
         bytes += static_cast<char>(frame.codeSize);
         for (size_t at = 0; at < frame.data.size(); at += frame.blockSize) {
             const size_t size = std::min(frame.blockSize, frame.data.size() - at);
@@ -453,6 +516,44 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
          [](std::string& b) { b = b.substr(0, 33) + pngChunk("cHRM", std::string(32, '\x01')).substr(0, 20); }},
         {"PNG chunk of a wrong CRC", "png", [](std::string& b) { b[b.size() - 20] ^= 0x40; }},
         {"PNG without its end", "png", [](std::string& b) { b.resize(b.size() - 12); }},
+        // Image data of sound chunks that the reader gave up on, keeping its
+        // row buffer.
+        {"PNG image data cut before its stream ends", "png",
+         [](std::string& b) {
+             const std::string rows = pngRows(13, 7, 24, false);
+             b = pngOf(13, 7, 8, 2, false, zlibStored(rows, 40, false));
+         }},
+        {"PNG image data ending before its last row", "png",
+         [](std::string& b) {
+             const std::string rows = pngRows(13, 7, 24, false);
+             b = pngOf(13, 7, 8, 2, false, zlibStored(rows.substr(0, rows.size() - 1)));
+         }},
+        {"PNG row of filter type 5", "png",
+         [](std::string& b) {
+             std::string rows = pngRows(13, 7, 24, false);
+             rows[40 * 3] = 5;  // the fourth row's filter byte
+             b = pngOf(13, 7, 8, 2, false, zlibStored(rows));
+         }},
+        {"PNG image data of a wrong checksum", "png",
+         [](std::string& b) {
+             std::string stream = zlibStored(pngRows(13, 7, 24, false));
+             stream.back() ^= 1;
+             b = pngOf(13, 7, 8, 2, false, stream);
+         }},
+        {"PNG image data of a damaged block", "png",
+         [](std::string& b) {
+             std::string stream = zlibStored(pngRows(13, 7, 24, false), 100);
+             stream[5] ^= 1;  // the first block's length no longer matches its complement
+             b = pngOf(13, 7, 8, 2, false, stream);
+         }},
+        {"PNG image data split by another chunk", "png",
+         [](std::string& b) {
+             const std::string stream = zlibStored(pngRows(13, 7, 24, false));
+             b = pngOf(13, 7, 8, 2, false, stream.substr(0, 100));
+             b.insert(b.size() - 12, pngChunk("tEXt", std::string("a\0b", 3)) + pngChunk("IDAT", stream.substr(100)));
+         }},
+        {"PNG marked interlaced holding the rows of a plain picture", "png",
+         [](std::string& b) { b = pngOf(13, 7, 8, 2, true, zlibStored(pngRows(13, 7, 24, false))); }},
         // The reader decoded past its rows, or freed what it never had.
         {"SGI row longer than its width", "rgb",
          [](std::string& b) {
@@ -550,6 +651,52 @@ TEST(PictureCheck, GifCodesOfOtherWritersPassAndDecode) {
     const GifFrame frame{0, 0, 13, 7, 2, packCodes(codes, 2)};
     std::string reason;
     EXPECT_TRUE(scenefiles::checkImageBytes("gif", gifOf(13, 7, 2, {frame, small, inside}), &reason)) << reason;
+}
+
+TEST(PictureCheck, PngDataOfOtherWritersPassAndDecode) {
+    struct Case {
+        std::string what;
+        std::string bytes;
+        int width;
+        int height;
+    };
+    std::vector<Case> cases;
+    const struct { int depth, colourType, bitsPerPixel; } kinds[] = {
+        {1, 0, 1}, {2, 0, 2}, {4, 0, 4}, {8, 0, 8}, {16, 0, 16}, {8, 2, 24}, {16, 2, 48},
+        {1, 3, 1}, {4, 3, 4}, {8, 3, 8}, {8, 4, 16}, {16, 4, 32}, {8, 6, 32}, {16, 6, 64}};
+    for (const auto& kind : kinds) {
+        for (const bool interlaced : {false, true}) {
+            // Sizes that leave interlace passes empty, and one that fills them all.
+            for (const auto& [width, height] : {std::pair{1, 1}, {3, 2}, {13, 7}}) {
+                cases.push_back({"depth " + std::to_string(kind.depth) + " colour type " +
+                                     std::to_string(kind.colourType) + (interlaced ? " interlaced " : " ") +
+                                     std::to_string(width) + " by " + std::to_string(height),
+                                 pngOf(width, height, kind.depth, kind.colourType, interlaced,
+                                       zlibStored(pngRows(width, height, kind.bitsPerPixel, interlaced))),
+                                 width, height});
+            }
+        }
+    }
+    const std::string rows = pngRows(13, 7, 24, false);
+    cases.push_back({"more bytes than the rows", pngOf(13, 7, 8, 2, false, zlibStored(rows + std::string(50, '\x09'))),
+                     13, 7});
+    cases.push_back({"bytes after the stream's end", pngOf(13, 7, 8, 2, false, zlibStored(rows) + "after"), 13, 7});
+    cases.push_back({"IDAT chunks of one byte and blocks of 7", pngOf(13, 7, 8, 2, false, zlibStored(rows, 7), 1), 13, 7});
+    std::string emptyLast = zlibStored(rows);
+    const std::string checksum = emptyLast.substr(emptyLast.size() - 4);
+    emptyLast.resize(emptyLast.size() - 4);
+    emptyLast[2] = 0;  // the rows' block not the last: an empty block after it is
+    emptyLast += std::string("\x01\x00\x00\xff\xff", 5) + checksum;
+    cases.push_back({"an empty stored block last", pngOf(13, 7, 8, 2, false, emptyLast), 13, 7});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        EXPECT_TRUE(scenefiles::checkImageBytes("png", c.bytes, &reason)) << reason;
+        const osg::ref_ptr<osg::Image> image = decode(c.bytes, "png");
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->s(), c.width);
+        EXPECT_EQ(image->t(), c.height);
+    }
 }
 
 TEST(PictureCheck, TheCaptureImageAUserNamesIsReadThroughTheCheck) {
