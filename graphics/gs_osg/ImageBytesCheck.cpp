@@ -204,6 +204,29 @@ bool checkPng(std::string_view bytes, std::string* reason) {
     }
 }
 
+// JPEG: a table segment (`length` bytes from its length field at `at`) is
+// whole: Huffman tables of class 0 or 1 and index 0 to 3, each 16 counts of
+// at most 256 values in all and those values; quantization tables of 8 or 16
+// bit entries and index 0 to 3, each 64 entries; a restart interval of two
+// bytes. The segment ends with its last table.
+bool jpegTablesWhole(uint8_t marker, std::string_view bytes, size_t at, uint16_t length) {
+    ByteCursor cursor(bytes.substr(0, at + length), at + 2);
+    if (marker == 0xDD) return length == 4;
+    while (cursor.left() > 0) {
+        const uint8_t kindAndIndex = cursor.u8();
+        if ((kindAndIndex & 0x0F) > 3) return false;
+        if (marker == 0xC4) {
+            if ((kindAndIndex >> 4) > 1) return false;
+            uint32_t values = 0;
+            for (int bits = 0; bits < 16; ++bits) values += cursor.u8();
+            if (!cursor.ok() || values > 256 || !cursor.skip(values)) return false;
+        } else {
+            if ((kindAndIndex >> 4) > 1 || !cursor.skip(64u << (kindAndIndex >> 4))) return false;
+        }
+    }
+    return cursor.ok();
+}
+
 // JPEG: marker segments from SOI to EOI, with the entropy-coded data of each
 // scan up to the next marker.
 bool checkJpeg(std::string_view bytes, std::string* reason) {
@@ -212,6 +235,10 @@ bool checkJpeg(std::string_view bytes, std::string* reason) {
     ByteCursor cursor(bytes, 2);
     bool sawFrame = false;
     bool sawScan = false;
+    uint8_t frameComponents[4] = {};
+    uint8_t frameComponentCount = 0;
+    bool scanned[4] = {};
+    bool progressive = false;
     for (;;) {
         if (cursor.u8() != 0xFF) return fail(reason, "JPEG marker expected");
         uint8_t marker = cursor.u8();
@@ -226,6 +253,10 @@ bool checkJpeg(std::string_view bytes, std::string* reason) {
         const size_t segmentAt = cursor.at();
         const uint16_t length = cursor.be16();
         if (!cursor.ok() || length < 2 || !cursor.skip(length - 2u)) return fail(reason, "JPEG segment runs past the end");
+        // The reader reads the segments after a picture's only scan once it
+        // has begun the picture, and gives up on a damaged table there.
+        if ((marker == 0xC4 || marker == 0xDB || marker == 0xDD) && !jpegTablesWhole(marker, bytes, segmentAt, length))
+            return fail(reason, "JPEG table segment damaged");
         const bool frame = (marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             ByteCursor header(bytes, segmentAt + 2);
@@ -237,10 +268,31 @@ bool checkJpeg(std::string_view bytes, std::string* reason) {
             if (!header.ok() || length != 8u + 3u * components || components < 1 || components > 4)
                 return fail(reason, "JPEG frame header damaged");
             if (!sizeAllowed(width, height)) return fail(reason, "JPEG picture size out of range");
+            for (uint8_t i = 0; i < components; ++i) {
+                frameComponents[i] = header.u8();
+                header.skip(2);  // sampling factors, quantization table
+            }
+            frameComponentCount = components;
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
             sawFrame = true;
         }
         if (marker != 0xDA) continue;
         if (!sawFrame) return fail(reason, "JPEG scan before its frame header");
+        // Each scan names components of the frame; in a sequential picture
+        // each component lies in one scan only.
+        ByteCursor scan(bytes, segmentAt + 2);
+        const uint8_t scanComponents = scan.u8();
+        if (scanComponents < 1 || scanComponents > 4 || length != 6u + 2u * scanComponents)
+            return fail(reason, "JPEG scan header damaged");
+        for (uint8_t i = 0; i < scanComponents; ++i) {
+            const uint8_t id = scan.u8();
+            scan.u8();  // its tables
+            const auto* found = std::find(frameComponents, frameComponents + frameComponentCount, id);
+            if (found == frameComponents + frameComponentCount) return fail(reason, "JPEG scan of a component its frame lacks");
+            const size_t index = static_cast<size_t>(found - frameComponents);
+            if (!progressive && scanned[index]) return fail(reason, "JPEG scan repeating a component of a sequential picture");
+            scanned[index] = true;
+        }
         sawScan = true;
         // The scan's data runs to the next marker that is neither a stuffed
         // zero nor a restart marker.

@@ -20,7 +20,9 @@ namespace scenefiles {
 //   ends whole and holds every row (of every interlace pass) with a filter
 //   type of 0 to 4 (what follows the last row is not looked at);
 // - JPEG: SOI, marker segments inside the bytes, one frame header with
-//   1 to 4 components before the first scan, scans, EOI;
+//   1 to 4 components before the first scan, scans of the frame's
+//   components (in a sequential picture each component in one scan), whole
+//   Huffman, quantization and restart interval segments, EOI;
 // - GIF: a known version, colour tables inside the bytes, extensions and
 //   images of whole sub-blocks up to the trailer (graphic control, plain
 //   text and application extensions opening with their header), at least

@@ -178,6 +178,17 @@ std::string gifTableOf(int bits) {
     return table;
 }
 
+// The first segment of a JPEG with `marker` (marker, length and data), or
+// nothing.
+std::string jpegSegment(const std::string& bytes, char marker) {
+    const size_t at = bytes.find(std::string("\xff") + marker);
+    if (at == std::string::npos || at + 4 > bytes.size()) return {};
+    const size_t length = static_cast<unsigned char>(bytes[at + 2]) * 256u + static_cast<unsigned char>(bytes[at + 3]);
+    return bytes.substr(at, 2 + length);
+}
+
+std::string jpegScanHeader(const std::string& bytes) { return jpegSegment(bytes, '\xda'); }
+
 // A zlib stream holding `data` in stored (uncompressed) blocks of at most
 // `blockSize` bytes: the last one marked last unless `ends` is false, then
 // the checksum.
@@ -566,6 +577,22 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
          [](std::string& b) { b[18] = static_cast<char>(0x80 | 0x7F); }},
         {"TGA cut in its pixels", "tga", [](std::string& b) { b.resize(b.size() - 2); }},
         {"JPEG without its end", "jpg", [](std::string& b) { b.resize(b.size() - 2); }},
+        // Segments after a picture's only scan, which the reader gave up on
+        // after it had begun the picture, keeping its buffer.
+        {"JPEG Huffman table of 255 missing values after its scan", "jpg",
+         [](std::string& b) { b.insert(b.size() - 2, std::string("\xff\xc4\x00\x13\x00", 5) + std::string(15, '\0') + "\xff"); }},
+        {"JPEG quantization table of index 7 after its scan", "jpg",
+         [](std::string& b) { b.insert(b.size() - 2, std::string("\xff\xdb\x00\x43\x07", 5) + std::string(64, '\x01')); }},
+        {"JPEG restart interval of 3 bytes after its scan", "jpg",
+         [](std::string& b) { b.insert(b.size() - 2, std::string("\xff\xdd\x00\x05\x00\x10\x00", 7)); }},
+        {"JPEG second scan of a sequential picture's components", "jpg",
+         [](std::string& b) { b.insert(b.size() - 2, jpegScanHeader(b) + std::string(2, '\0')); }},
+        {"JPEG scan of a component its frame lacks", "jpg",
+         [](std::string& b) {
+             std::string scan = jpegScanHeader(b);
+             scan[5] = 9;  // the first component's id
+             b.insert(b.size() - 2, scan + std::string(2, '\0'));
+         }},
         {"JPEG segment longer than the file", "jpg", [](std::string& b) { putBe(b, 4, 0xFFF0, 2); }},
         {"TIFF directory past the end", "tif", [](std::string& b) { putLe(b, 4, 0x7FFFFFF0u, 4); }},
     };
@@ -696,6 +723,32 @@ TEST(PictureCheck, PngDataOfOtherWritersPassAndDecode) {
         ASSERT_TRUE(image.valid());
         EXPECT_EQ(image->s(), c.width);
         EXPECT_EQ(image->t(), c.height);
+    }
+}
+
+TEST(PictureCheck, JpegSegmentsAfterTheScanOfOtherWritersPassAndDecode) {
+    const std::vector<Picture> pictures = soundPictures();
+    const Picture& jpeg = pictureOf(pictures, "jpg");
+    const struct {
+        const char* what;
+        std::string segment;
+    } cases[] = {
+        {"a comment", std::string("\xff\xfe\x00\x07notes", 9)},
+        {"an application segment", std::string("\xff\xe1\x00\x04" "ab", 6)},
+        {"a restart interval", std::string("\xff\xdd\x00\x04\x00\x10", 6)},
+        {"its Huffman table again", jpegSegment(jpeg.bytes, '\xc4')},
+        {"its quantization table again", jpegSegment(jpeg.bytes, '\xdb')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.segment.empty());
+        std::string bytes = jpeg.bytes;
+        bytes.insert(bytes.size() - 2, c.segment);
+        std::string reason;
+        EXPECT_TRUE(scenefiles::checkImageBytes("jpg", bytes, &reason)) << reason;
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "jpg");
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->s(), jpeg.width);
     }
 }
 
