@@ -207,13 +207,20 @@ bool checkPng(std::string_view bytes, std::string* reason) {
 // JPEG: a table segment (`length` bytes from its length field at `at`) is
 // whole: Huffman tables of class 0 or 1 and index 0 to 3, each 16 counts of
 // at most 256 values in all and those values; quantization tables of 8 or 16
-// bit entries and index 0 to 3, each 64 entries; a restart interval of two
-// bytes. The segment ends with its last table.
+// bit entries and index 0 to 3, each 64 entries; arithmetic conditioning
+// pairs of class 0 or 1 (a DC pair's lower bound not above its upper one); a
+// restart interval of two bytes. The segment ends with its last table.
 bool jpegTablesWhole(uint8_t marker, std::string_view bytes, size_t at, uint16_t length) {
     ByteCursor cursor(bytes.substr(0, at + length), at + 2);
     if (marker == 0xDD) return length == 4;
     while (cursor.left() > 0) {
         const uint8_t kindAndIndex = cursor.u8();
+        if (marker == 0xCC) {
+            const uint8_t value = cursor.u8();
+            if (!cursor.ok() || (kindAndIndex >> 4) > 1) return false;
+            if ((kindAndIndex >> 4) == 0 && (value & 0x0F) > (value >> 4)) return false;
+            continue;
+        }
         if ((kindAndIndex & 0x0F) > 3) return false;
         if (marker == 0xC4) {
             if ((kindAndIndex >> 4) > 1) return false;
@@ -250,12 +257,18 @@ bool checkJpeg(std::string_view bytes, std::string* reason) {
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
         if (marker == 0xD8 || marker == 0x00) return fail(reason, "JPEG marker out of place");
+        // Reserved markers and those of hierarchical pictures: the reader
+        // gives up on them wherever they lie (after the scan too).
+        if ((marker >= 0x02 && marker <= 0xBF) || marker == 0xC8 || marker == 0xDE || marker == 0xDF ||
+            (marker >= 0xF0 && marker <= 0xFD))
+            return fail(reason, "JPEG marker the reader does not read");
         const size_t segmentAt = cursor.at();
         const uint16_t length = cursor.be16();
         if (!cursor.ok() || length < 2 || !cursor.skip(length - 2u)) return fail(reason, "JPEG segment runs past the end");
         // The reader reads the segments after a picture's only scan once it
         // has begun the picture, and gives up on a damaged table there.
-        if ((marker == 0xC4 || marker == 0xDB || marker == 0xDD) && !jpegTablesWhole(marker, bytes, segmentAt, length))
+        if ((marker == 0xC4 || marker == 0xCC || marker == 0xDB || marker == 0xDD) &&
+            !jpegTablesWhole(marker, bytes, segmentAt, length))
             return fail(reason, "JPEG table segment damaged");
         const bool frame = (marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {

@@ -22,7 +22,8 @@ namespace scenefiles {
 // - JPEG: SOI, marker segments inside the bytes, one frame header with
 //   1 to 4 components before the first scan, scans of the frame's
 //   components (in a sequential picture each component in one scan), whole
-//   Huffman, quantization and restart interval segments, EOI;
+//   Huffman, quantization, arithmetic conditioning and restart interval
+//   segments, no reserved marker and none of hierarchical pictures, EOI;
 // - GIF: a known version, colour tables inside the bytes, extensions and
 //   images of whole sub-blocks up to the trailer (graphic control, plain
 //   text and application extensions opening with their header), at least
