@@ -906,4 +906,57 @@ TEST(PictureFuzz, DamagedGifCodesAreReadWholeOrRefused) {
     EXPECT_GT(refused, rounds / 15);
 }
 
+// Segments after the only scan of a sound JPEG, which the reader reads once
+// it has begun the picture: made up (any marker, length and bytes) or copies
+// of the picture's own tables and scan header with bytes flipped. A picture
+// the check passes is read whole (the reader that gives up there keeps its
+// buffer), one it refuses never reaches the reader.
+TEST(PictureFuzz, DamagedSegmentsAfterAJpegScanAreReadOrRefused) {
+    const std::vector<Picture> pictures = soundPictures();
+    std::vector<const Picture*> jpegs;
+    for (const Picture& picture : pictures) {
+        if (picture.extension == "jpg") jpegs.push_back(&picture);
+    }
+    ASSERT_FALSE(jpegs.empty());
+    std::mt19937 random(20261222u);
+    const int rounds = fuzzRounds(1500);
+    int decoded = 0, refused = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const Picture& jpeg = *jpegs[static_cast<size_t>(round) % jpegs.size()];
+        std::string segments;
+        for (int count = 1 + static_cast<int>(random() % 2); count > 0; --count) {
+            std::string segment;
+            if (random() % 2 == 0) {
+                const char markers[] = {'\xc4', '\xdb', '\xda', '\xdd', '\xcc'};
+                segment = jpegSegment(jpeg.bytes, markers[random() % std::size(markers)]);
+                if (segment.empty()) segment = std::string("\xff\xdd\x00\x04\x00\x01", 6);
+            } else {
+                const size_t length = 2 + random() % 24;
+                segment = std::string("\xff") + static_cast<char>(random() % 0xFF);
+                segment += static_cast<char>(length >> 8);
+                segment += static_cast<char>(length & 0xFF);
+                for (size_t i = 2; i < length; ++i) segment += static_cast<char>(random() % 4 == 0 ? random() : random() % 4);
+            }
+            for (int flips = static_cast<int>(random() % 3); flips > 0 && segment.size() > 2; --flips)
+                segment[2 + random() % (segment.size() - 2)] ^= static_cast<char>(1u << (random() % 8));
+            segments += segment;
+        }
+        std::string bytes = jpeg.bytes;
+        bytes.insert(bytes.size() - 2, segments);
+        const bool sound = scenefiles::checkImageBytes("jpg", bytes);
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "jpg");
+        if (!sound) {
+            ASSERT_FALSE(image.valid());
+            ++refused;
+            continue;
+        }
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->s(), jpeg.width);
+        ++decoded;
+    }
+    EXPECT_GT(decoded, rounds / 15);
+    EXPECT_GT(refused, rounds / 15);
+}
+
 }  // namespace picturetest
