@@ -385,6 +385,7 @@ bool gifCodesFit(std::string_view bytes, size_t dataAt, unsigned codeSize, uint6
     const uint32_t clear = 1u << codeSize;
     const uint32_t end = clear + 1;
     uint16_t lengths[kTableSize];
+    std::fill(lengths, lengths + clear, uint16_t{1});  // the colours
     uint32_t next = clear + 2;
     unsigned width = codeSize + 1;
     bool hasPrevious = false;
@@ -401,10 +402,8 @@ bool gifCodesFit(std::string_view bytes, size_t dataAt, unsigned codeSize, uint6
         }
         if (code == end) return fail(reason, "GIF image data ends with its end code before its last pixel");
         uint16_t length = 0;
-        if (code < clear) {
-            length = 1;
-        } else if (code < next) {
-            length = lengths[code];
+        if (code < next) {
+            length = lengths[code];  // a colour, or a string of the table
         } else if (code == next && hasPrevious) {
             // The string being built: the one before it and its own first colour.
             length = static_cast<uint16_t>(previousLength + 1);
