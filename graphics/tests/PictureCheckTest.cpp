@@ -19,6 +19,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
 namespace picturetest {
@@ -902,6 +903,95 @@ TEST(PictureFuzz, DamagedGifCodesAreReadWholeOrRefused) {
         ++decoded;
     }
     // Both ways are taken often.
+    EXPECT_GT(decoded, rounds / 15);
+    EXPECT_GT(refused, rounds / 15);
+}
+
+// The image data of a PNG: its IDAT chunks' data joined.
+std::string pngImageData(const std::string& bytes) {
+    std::string data;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const uint32_t length = static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+                                static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+                                static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+                                static_cast<unsigned char>(bytes[at + 3]);
+        if (bytes.compare(at + 4, 4, "IDAT") == 0) data += bytes.substr(at + 8, length);
+        at += 12 + length;
+    }
+    return data;
+}
+
+// Damaged image data in sound PNG chunks (their CRCs right): seeded
+// mutations of the compressed rows of the scene library's writer and of
+// stored rows made here (bytes flipped, set, put in, taken out, the data
+// cut), in chunks of any size, sometimes under a header a row taller or
+// interlaced. A picture the check passes is read whole (the reader that
+// gives up keeps its row buffer), one it refuses never reaches the reader.
+TEST(PictureFuzz, DamagedPngDataIsReadWholeOrRefused) {
+    struct Seed {
+        int width, height, depth, colourType;
+        bool interlaced;
+        std::string data;
+        std::string rows;  // of the stored seeds: damaged before they are stored, half the time
+    };
+    std::vector<Seed> seeds;
+    for (const auto& [width, height, depth, colourType, bitsPerPixel, interlaced] :
+         {std::tuple{13, 7, 8, 2, 24, false}, {9, 11, 4, 3, 4, true}, {21, 5, 16, 6, 64, false}}) {
+        const std::string rows = pngRows(width, height, bitsPerPixel, interlaced);
+        seeds.push_back({width, height, depth, colourType, interlaced, zlibStored(rows, 97), rows});
+    }
+    for (const Picture& picture : soundPictures()) {
+        if (picture.extension != "png") continue;
+        const unsigned char colourType = static_cast<unsigned char>(picture.bytes[25]);
+        seeds.push_back({picture.width, picture.height, static_cast<unsigned char>(picture.bytes[24]), colourType,
+                         picture.bytes[28] == 1, pngImageData(picture.bytes), {}});
+    }
+    ASSERT_GT(seeds.size(), 3u);
+    std::mt19937 random(20261223u);
+    const int rounds = fuzzRounds(1500);
+    int decoded = 0, refused = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        Seed seed = seeds[static_cast<size_t>(round) % seeds.size()];
+        const bool rowsDamaged = !seed.rows.empty() && random() % 2 == 0;
+        std::string& data = rowsDamaged ? seed.rows : seed.data;
+        const int edits = 1 + static_cast<int>(random() % 2);
+        for (int e = 0; e < edits && !data.empty(); ++e) {
+            const size_t at = random() % data.size();
+            switch (random() % 8) {
+            case 0:
+            case 1:
+            case 2: data[at] ^= static_cast<char>(1u << (random() % 8)); break;
+            case 3: data[at] = static_cast<char>(random()); break;
+            case 4: data.insert(at, std::string(1 + random() % 4, static_cast<char>(random()))); break;
+            case 5: data.erase(at, 1 + random() % 4); break;
+            case 6: data.resize(at); break;
+            default:
+                if (random() % 2 == 0) {
+                    seed.height += 1;
+                } else {
+                    seed.interlaced = !seed.interlaced;
+                }
+                break;
+            }
+        }
+        if (rowsDamaged) seed.data = zlibStored(seed.rows, 1 + random() % 200);
+        const std::string bytes =
+            pngOf(seed.width, seed.height, seed.depth, seed.colourType, seed.interlaced, seed.data, 1 + random() % 300);
+        std::string reason;
+        const bool sound = scenefiles::checkImageBytes("png", bytes, &reason);
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "png");
+        if (!sound) {
+            EXPECT_FALSE(reason.empty());
+            ASSERT_FALSE(image.valid());
+            ++refused;
+            continue;
+        }
+        ASSERT_TRUE(image.valid()) << "check passed";
+        EXPECT_EQ(image->s(), seed.width);
+        EXPECT_EQ(image->t(), seed.height);
+        ++decoded;
+    }
     EXPECT_GT(decoded, rounds / 15);
     EXPECT_GT(refused, rounds / 15);
 }
