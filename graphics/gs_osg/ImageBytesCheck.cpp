@@ -170,6 +170,17 @@ bool checkPng(std::string_view bytes, std::string* reason) {
         const uLong computed = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(typeAndData.data()),
                                      static_cast<uInt>(typeAndData.size()));
         if (stored != computed) return fail(reason, "PNG chunk CRC does not match");
+        // A chunk type is four letters; one whose first letter is a capital
+        // is critical, and the reader gives up on one it does not know (after
+        // the image data too, when it has begun the picture).
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const char letter = static_cast<char>((type >> shift) & 0xFF);
+            if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')))
+                return fail(reason, "PNG chunk type is not four letters");
+        }
+        const bool critical = (type & 0x20000000u) == 0;
+        if (critical && type != 0x49484452u && type != 0x504C5445u && type != 0x49444154u && type != 0x49454E44u)
+            return fail(reason, "PNG critical chunk of an unknown type");
         if (first) {
             if (type != 0x49484452u || length != 13) return fail(reason, "PNG does not start with IHDR");
             ByteCursor header(bytes, dataAt);

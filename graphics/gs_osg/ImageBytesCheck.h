@@ -15,7 +15,7 @@ namespace scenefiles {
 // and kMaxImagePixels in all, and every part the reader sizes a buffer from
 // or walks lies inside the bytes:
 // - PNG: the signature, then chunks that fit the bytes and match their CRC,
-//   IHDR first with a valid depth and colour type, at least one IDAT, IEND,
+//   of four-letter types and no unknown critical one, IHDR first with a valid depth and colour type, at least one IDAT, IEND,
 //   and the data of the first run of IDAT chunks inflating to a stream that
 //   ends whole and holds every row (of every interlace pass) with a filter
 //   type of 0 to 4 (what follows the last row is not looked at);

@@ -564,6 +564,10 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
              b = pngOf(13, 7, 8, 2, false, stream.substr(0, 100));
              b.insert(b.size() - 12, pngChunk("tEXt", std::string("a\0b", 3)) + pngChunk("IDAT", stream.substr(100)));
          }},
+        {"PNG chunk of a type that is not four letters after its image data", "png",
+         [](std::string& b) { b.insert(b.size() - 12, pngChunk(std::string("tE\xd8t", 4), "a")); }},
+        {"PNG critical chunk of an unknown type after its image data", "png",
+         [](std::string& b) { b.insert(b.size() - 12, pngChunk("TEXt", "a")); }},
         {"PNG marked interlaced holding the rows of a plain picture", "png",
          [](std::string& b) { b = pngOf(13, 7, 8, 2, true, zlibStored(pngRows(13, 7, 24, false))); }},
         // The reader decoded past its rows, or freed what it never had.
