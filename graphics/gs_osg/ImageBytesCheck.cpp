@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace scenefiles {
 
@@ -64,6 +66,86 @@ bool sizeAllowed(uint64_t width, uint64_t height, uint64_t depth = 1) {
            depth <= kMaxImageSide && width * height <= kMaxImagePixels && width * height * depth <= kMaxImagePixels;
 }
 
+// PNG: the rows of one pass of the picture (all of it unless interlaced),
+// each a filter byte and `rowBytes` bytes.
+struct PngPass {
+    uint64_t rows;
+    uint64_t rowBytes;
+};
+
+// Inflates the image data (the data of the first run of IDAT chunks, which
+// the reader takes as one stream) and checks that the stream ends whole and
+// holds every row of every pass with a known filter type. Bytes after the
+// last row are not looked at (the reader skips them). The inflated bytes go
+// through a small buffer: only the filter bytes are looked at.
+bool pngDataFits(std::string_view bytes, const std::vector<std::pair<size_t, size_t>>& spans, uint32_t width,
+                 uint32_t height, unsigned bitsPerPixel, bool interlaced, std::string* reason) {
+    PngPass passes[7];
+    size_t passCount = 0;
+    auto addPass = [&](uint64_t columns, uint64_t rows) {
+        if (columns > 0 && rows > 0) passes[passCount++] = {rows, (columns * bitsPerPixel + 7) / 8};
+    };
+    if (!interlaced) {
+        addPass(width, height);
+    } else {
+        // The seven passes: first column and row, then steps across and down.
+        static constexpr uint32_t kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& pass : kPasses) {
+            const uint64_t columns = width > pass[0] ? (width - pass[0] + pass[2] - 1) / pass[2] : 0;
+            const uint64_t rows = height > pass[1] ? (height - pass[1] + pass[3] - 1) / pass[3] : 0;
+            addPass(columns, rows);
+        }
+    }
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return fail(reason, "PNG image data cannot be inflated");
+    size_t pass = 0;
+    uint64_t row = 0;
+    uint64_t rowLeft = 0;  // bytes of the row still to come; 0: its filter byte comes next
+    const char* damage = nullptr;
+    bool ended = false;
+    unsigned char buffer[16384];
+    for (const auto& [at, length] : spans) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + at));
+        stream.avail_in = static_cast<uInt>(length);
+        while (!ended && !damage) {
+            stream.next_out = buffer;
+            stream.avail_out = sizeof buffer;
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            const size_t produced = sizeof buffer - stream.avail_out;
+            for (size_t i = 0; i < produced && pass < passCount && !damage;) {
+                if (rowLeft == 0) {
+                    if (buffer[i++] > 4) damage = "PNG row of an unknown filter type";
+                    rowLeft = passes[pass].rowBytes;
+                    continue;
+                }
+                const uint64_t taken = std::min<uint64_t>(rowLeft, produced - i);
+                i += static_cast<size_t>(taken);
+                rowLeft -= taken;
+                if (rowLeft == 0 && ++row == passes[pass].rows) {
+                    ++pass;
+                    row = 0;
+                }
+            }
+            if (result == Z_STREAM_END) {
+                ended = true;
+            } else if (result != Z_OK && result != Z_BUF_ERROR) {
+                damage = "PNG image data damaged";
+            } else if (stream.avail_in == 0 && stream.avail_out != 0) {
+                break;  // on to the next chunk's data
+            } else if (produced == 0 && result == Z_BUF_ERROR) {
+                damage = "PNG image data damaged";  // no way on with input and room left
+            }
+        }
+        if (ended || damage) break;
+    }
+    inflateEnd(&stream);
+    if (damage) return fail(reason, damage);
+    if (!ended) return fail(reason, "PNG image data ends before its stream does");
+    if (pass < passCount) return fail(reason, "PNG image data holds fewer bytes than its rows");
+    return true;
+}
+
 // PNG: chunks of length, type, data and CRC, from IHDR to IEND.
 bool checkPng(std::string_view bytes, std::string* reason) {
     static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
@@ -71,6 +153,12 @@ bool checkPng(std::string_view bytes, std::string* reason) {
     ByteCursor cursor(bytes, 8);
     bool first = true;
     bool sawData = false;
+    bool dataRunEnded = false;
+    std::vector<std::pair<size_t, size_t>> dataSpans;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    unsigned bitsPerPixel = 0;
+    bool interlaced = false;
     for (;;) {
         const uint32_t length = cursor.be32();
         const size_t typeAt = cursor.at();
@@ -84,11 +172,22 @@ bool checkPng(std::string_view bytes, std::string* reason) {
         const uLong computed = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(typeAndData.data()),
                                      static_cast<uInt>(typeAndData.size()));
         if (stored != computed) return fail(reason, "PNG chunk CRC does not match");
+        // A chunk type is four letters; one whose first letter is a capital
+        // is critical, and the reader gives up on one it does not know (after
+        // the image data too, when it has begun the picture).
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const char letter = static_cast<char>((type >> shift) & 0xFF);
+            if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')))
+                return fail(reason, "PNG chunk type is not four letters");
+        }
+        const bool critical = (type & 0x20000000u) == 0;
+        if (critical && type != 0x49484452u && type != 0x504C5445u && type != 0x49444154u && type != 0x49454E44u)
+            return fail(reason, "PNG critical chunk of an unknown type");
         if (first) {
             if (type != 0x49484452u || length != 13) return fail(reason, "PNG does not start with IHDR");
             ByteCursor header(bytes, dataAt);
-            const uint32_t width = header.be32();
-            const uint32_t height = header.be32();
+            width = header.be32();
+            height = header.be32();
             const uint8_t bitDepth = header.u8();
             const uint8_t colourType = header.u8();
             const uint8_t compression = header.u8();
@@ -102,14 +201,50 @@ bool checkPng(std::string_view bytes, std::string* reason) {
                                    (colourType == 3 && (bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8));
             if (!depthFits || compression != 0 || filter != 0 || interlace > 1)
                 return fail(reason, "PNG header values unknown");
+            static constexpr unsigned kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+            bitsPerPixel = bitDepth * kChannels[colourType];
+            interlaced = interlace == 1;
             first = false;
         } else if (type == 0x49444154u) {
             sawData = true;
+            if (!dataRunEnded) dataSpans.emplace_back(dataAt, length);
         } else if (type == 0x49454E44u) {
             if (!sawData) return fail(reason, "PNG without image data");
-            return true;
+            return pngDataFits(bytes, dataSpans, width, height, bitsPerPixel, interlaced, reason);
+        } else if (sawData) {
+            dataRunEnded = true;
         }
     }
+}
+
+// JPEG: a table segment (`length` bytes from its length field at `at`) is
+// whole: Huffman tables of class 0 or 1 and index 0 to 3, each 16 counts of
+// at most 256 values in all and those values; quantization tables of 8 or 16
+// bit entries and index 0 to 3, each 64 entries; arithmetic conditioning
+// pairs of class 0 or 1 (a DC pair's lower bound not above its upper one); a
+// restart interval of two bytes. The segment ends with its last table.
+bool jpegTablesWhole(uint8_t marker, std::string_view bytes, size_t at, uint16_t length) {
+    ByteCursor cursor(bytes.substr(0, at + length), at + 2);
+    if (marker == 0xDD) return length == 4;
+    while (cursor.left() > 0) {
+        const uint8_t kindAndIndex = cursor.u8();
+        if (marker == 0xCC) {
+            const uint8_t value = cursor.u8();
+            if (!cursor.ok() || (kindAndIndex >> 4) > 1) return false;
+            if ((kindAndIndex >> 4) == 0 && (value & 0x0F) > (value >> 4)) return false;
+            continue;
+        }
+        if ((kindAndIndex & 0x0F) > 3) return false;
+        if (marker == 0xC4) {
+            if ((kindAndIndex >> 4) > 1) return false;
+            uint32_t values = 0;
+            for (int bits = 0; bits < 16; ++bits) values += cursor.u8();
+            if (!cursor.ok() || values > 256 || !cursor.skip(values)) return false;
+        } else {
+            if ((kindAndIndex >> 4) > 1 || !cursor.skip(64u << (kindAndIndex >> 4))) return false;
+        }
+    }
+    return cursor.ok();
 }
 
 // JPEG: marker segments from SOI to EOI, with the entropy-coded data of each
@@ -120,6 +255,10 @@ bool checkJpeg(std::string_view bytes, std::string* reason) {
     ByteCursor cursor(bytes, 2);
     bool sawFrame = false;
     bool sawScan = false;
+    uint8_t frameComponents[4] = {};
+    uint8_t frameComponentCount = 0;
+    bool scanned[4] = {};
+    bool progressive = false;
     for (;;) {
         // As the reader does, bytes before the next marker are passed over
         // (some writers leave a few after a segment, and the reader only
@@ -138,9 +277,19 @@ bool checkJpeg(std::string_view bytes, std::string* reason) {
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
         if (marker == 0xD8) return fail(reason, "JPEG marker out of place");
+        // Reserved markers and those of hierarchical pictures: the reader
+        // gives up on them wherever they lie (after the scan too).
+        if ((marker >= 0x02 && marker <= 0xBF) || marker == 0xC8 || marker == 0xDE || marker == 0xDF ||
+            (marker >= 0xF0 && marker <= 0xFD))
+            return fail(reason, "JPEG marker the reader does not read");
         const size_t segmentAt = cursor.at();
         const uint16_t length = cursor.be16();
         if (!cursor.ok() || length < 2 || !cursor.skip(length - 2u)) return fail(reason, "JPEG segment runs past the end");
+        // The reader reads the segments after a picture's only scan once it
+        // has begun the picture, and gives up on a damaged table there.
+        if ((marker == 0xC4 || marker == 0xCC || marker == 0xDB || marker == 0xDD) &&
+            !jpegTablesWhole(marker, bytes, segmentAt, length))
+            return fail(reason, "JPEG table segment damaged");
         const bool frame = (marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             ByteCursor header(bytes, segmentAt + 2);
@@ -152,10 +301,31 @@ bool checkJpeg(std::string_view bytes, std::string* reason) {
             if (!header.ok() || length != 8u + 3u * components || components < 1 || components > 4)
                 return fail(reason, "JPEG frame header damaged");
             if (!sizeAllowed(width, height)) return fail(reason, "JPEG picture size out of range");
+            for (uint8_t i = 0; i < components; ++i) {
+                frameComponents[i] = header.u8();
+                header.skip(2);  // sampling factors, quantization table
+            }
+            frameComponentCount = components;
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
             sawFrame = true;
         }
         if (marker != 0xDA) continue;
         if (!sawFrame) return fail(reason, "JPEG scan before its frame header");
+        // Each scan names components of the frame; in a sequential picture
+        // each component lies in one scan only.
+        ByteCursor scan(bytes, segmentAt + 2);
+        const uint8_t scanComponents = scan.u8();
+        if (scanComponents < 1 || scanComponents > 4 || length != 6u + 2u * scanComponents)
+            return fail(reason, "JPEG scan header damaged");
+        for (uint8_t i = 0; i < scanComponents; ++i) {
+            const uint8_t id = scan.u8();
+            scan.u8();  // its tables
+            const auto* found = std::find(frameComponents, frameComponents + frameComponentCount, id);
+            if (found == frameComponents + frameComponentCount) return fail(reason, "JPEG scan of a component its frame lacks");
+            const size_t index = static_cast<size_t>(found - frameComponents);
+            if (!progressive && scanned[index]) return fail(reason, "JPEG scan repeating a component of a sequential picture");
+            scanned[index] = true;
+        }
         sawScan = true;
         // The scan's data runs to the next marker that is neither a stuffed
         // zero nor a restart marker.
@@ -184,6 +354,93 @@ bool skipSubBlocks(ByteCursor& cursor) {
         if (size == 0) return true;
         if (!cursor.skip(size)) return false;
     }
+}
+
+// GIF: the bits of an image's coded pixels, least significant first, read
+// across the sub-blocks that hold them (whose structure was checked).
+class SubBlockBits {
+public:
+    SubBlockBits(std::string_view bytes, size_t at) : m_bytes(bytes), m_at(at) {}
+
+    // The next `width` bits (at most 12), or false when the data ends first.
+    bool read(unsigned width, uint32_t& code) {
+        while (m_count < width) {
+            if (m_blockLeft == 0) {
+                if (m_ended) return false;
+                m_blockLeft = static_cast<unsigned char>(m_bytes[m_at++]);
+                if (m_blockLeft == 0) {
+                    m_ended = true;
+                    return false;
+                }
+            }
+            m_bits |= uint32_t{static_cast<unsigned char>(m_bytes[m_at++])} << m_count;
+            m_count += 8;
+            --m_blockLeft;
+        }
+        code = m_bits & ((1u << width) - 1);
+        m_bits >>= width;
+        m_count -= width;
+        return true;
+    }
+
+private:
+    std::string_view m_bytes;
+    size_t m_at;
+    size_t m_blockLeft = 0;
+    uint32_t m_bits = 0;
+    unsigned m_count = 0;
+    bool m_ended = false;
+};
+
+// Decodes the code stream of an image of `pixels` pixels far enough to know
+// that the reader gets every pixel from it: each code names a colour, a
+// string in the table built so far (or the one being built, when a string
+// came before it since the last clear), or clears the table, and the strings
+// reach the last pixel before the end code or the end of the data. What comes
+// after the last pixel is not looked at, as the reader skips it. Only the
+// strings' lengths are kept, so the cost is one step a code.
+bool gifCodesFit(std::string_view bytes, size_t dataAt, unsigned codeSize, uint64_t pixels, std::string* reason) {
+    constexpr uint32_t kTableSize = 4096;
+    constexpr unsigned kWidestCode = 12;
+    const uint32_t clear = 1u << codeSize;
+    const uint32_t end = clear + 1;
+    uint16_t lengths[kTableSize];
+    std::fill(lengths, lengths + clear, uint16_t{1});  // the colours
+    uint32_t next = clear + 2;
+    unsigned width = codeSize + 1;
+    bool hasPrevious = false;
+    uint16_t previousLength = 0;
+    SubBlockBits bits(bytes, dataAt);
+    for (uint64_t decoded = 0; decoded < pixels;) {
+        uint32_t code = 0;
+        if (!bits.read(width, code)) return fail(reason, "GIF image data ends before its last pixel");
+        if (code == clear) {
+            next = clear + 2;
+            width = codeSize + 1;
+            hasPrevious = false;
+            continue;
+        }
+        if (code == end) return fail(reason, "GIF image data ends with its end code before its last pixel");
+        uint16_t length = 0;
+        if (code < next) {
+            length = lengths[code];  // a colour, or a string of the table
+        } else if (code == next && hasPrevious) {
+            // The string being built: the one before it and its own first colour.
+            length = static_cast<uint16_t>(previousLength + 1);
+        } else {
+            return fail(reason, "GIF image data holds a code beyond its table");
+        }
+        // Every code after the first since a clear adds the string before it
+        // and one colour, until the table is full; the codes widen as it grows.
+        if (hasPrevious && next < kTableSize) {
+            lengths[next++] = static_cast<uint16_t>(previousLength + 1);
+            if (next == (1u << width) && width < kWidestCode) ++width;
+        }
+        hasPrevious = true;
+        previousLength = length;
+        decoded += length;
+    }
+    return true;
 }
 
 bool checkGif(std::string_view bytes, std::string* reason) {
@@ -229,10 +486,14 @@ bool checkGif(std::string_view bytes, std::string* reason) {
         if (!localTable && !globalTable) return fail(reason, "GIF image without a colour table");
         const uint8_t codeSize = cursor.u8();
         if (!cursor.ok() || codeSize < 2 || codeSize > 8) return fail(reason, "GIF code size out of range");
+        const size_t dataAt = cursor.at();
         if (!skipSubBlocks(cursor)) return fail(reason, "GIF image data runs past the end");
         // The reader keeps every image as a frame of the screen's size.
         if (++images * uint64_t{screenWidth} * screenHeight > kMaxImagePixels)
             return fail(reason, "GIF frames hold more pixels than a picture may");
+        // The reader gives up on the whole picture when an image's codes do
+        // not give all its pixels (and fails every later GIF of the process).
+        if (!gifCodesFit(bytes, dataAt, codeSize, uint64_t{width} * height, reason)) return false;
     }
 }
 

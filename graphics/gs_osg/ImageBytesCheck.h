@@ -15,17 +15,27 @@ namespace scenefiles {
 // and kMaxImagePixels in all, and every part the reader sizes a buffer from
 // or walks lies inside the bytes:
 // - PNG: the signature, then chunks that fit the bytes and match their CRC,
-//   IHDR first with a valid depth and colour type, at least one IDAT, IEND;
+//   of four-letter types and no unknown critical one, IHDR first with a
+//   valid depth and colour type, at least one IDAT, IEND, and the data of
+//   the first run of IDAT chunks inflating to a stream that ends whole and
+//   holds every row (of every interlace pass) with a filter type of 0 to 4
+//   (what follows the last row is not looked at);
 // - JPEG: SOI, marker segments inside the bytes (bytes left between two
 //   passed over, as the reader passes them), one frame header with 1 to 4
-//   components before the first scan, scans, EOI;
+//   components before the first scan, scans of the frame's components (in a
+//   sequential picture each component in one scan), whole Huffman,
+//   quantization, arithmetic conditioning and restart interval segments, no
+//   reserved marker and none of hierarchical pictures, EOI;
 // - GIF: a known version, colour tables inside the bytes, extensions and
 //   images of whole sub-blocks up to the trailer (graphic control, plain
 //   text and application extensions opening with their header), at least
 //   one image, every image inside the logical screen, with a colour table
 //   and a code size of 2 to 8 bits, and the images at most kMaxImagePixels
 //   screen pixels in all (the reader keeps each as a frame of the screen's
-//   size);
+//   size), and each image's coded pixels decoding to all its pixels: no code
+//   beyond the table built so far, neither the end code nor the end of the
+//   data before the last pixel (what follows the last pixel is not looked
+//   at);
 // - BMP: a known header size, one plane, a known depth and compression, the
 //   palette before the pixels, colour masks (of bit fields) that are not
 //   empty and lie inside a pixel, and uncompressed rows inside the bytes;

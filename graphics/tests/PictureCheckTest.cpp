@@ -19,6 +19,8 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <unordered_map>
 
 namespace picturetest {
 
@@ -240,6 +242,214 @@ std::string jpegWithBytesAfterFirstSegment(std::string_view extra) {
     return bytes.insert(4 + length, extra);
 }
 
+// A colour table of 2^bits entries (GIF's, and a PNG palette).
+std::string gifTableOf(int bits) {
+    std::string table;
+    for (int i = 0; i < (1 << bits); ++i) {
+        table += static_cast<char>(i * 53);
+        table += static_cast<char>(i * 97);
+        table += static_cast<char>(i * 11);
+    }
+    return table;
+}
+
+// The first segment of a JPEG with `marker` (marker, length and data), or
+// nothing.
+std::string jpegSegment(const std::string& bytes, char marker) {
+    const size_t at = bytes.find(std::string("\xff") + marker);
+    if (at == std::string::npos || at + 4 > bytes.size()) return {};
+    const size_t length = static_cast<unsigned char>(bytes[at + 2]) * 256u + static_cast<unsigned char>(bytes[at + 3]);
+    return bytes.substr(at, 2 + length);
+}
+
+std::string jpegScanHeader(const std::string& bytes) { return jpegSegment(bytes, '\xda'); }
+
+// A zlib stream holding `data` in stored (uncompressed) blocks of at most
+// `blockSize` bytes: the last one marked last unless `ends` is false, then
+// the checksum.
+std::string zlibStored(std::string_view data, size_t blockSize = 65535, bool ends = true) {
+    std::string stream("\x78\x01", 2);
+    for (size_t at = 0; at < data.size() || at == 0; at += blockSize) {
+        const size_t size = std::min(blockSize, data.size() - at);
+        const bool last = at + size >= data.size();
+        stream += static_cast<char>(last && ends ? 1 : 0);
+        std::string lengths(4, '\0');
+        putLe(lengths, 0, static_cast<uint32_t>(size), 2);
+        putLe(lengths, 2, static_cast<uint32_t>(~size & 0xFFFF), 2);
+        stream += lengths + std::string(data.substr(at, size));
+        if (size == 0) break;
+    }
+    if (!ends) return stream;
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : data) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    std::string checksum(4, '\0');
+    putBe(checksum, 0, b << 16 | a, 4);
+    return stream + checksum;
+}
+
+// The filtered rows of a `width` by `height` PNG of `bitsPerPixel`, in the
+// seven passes when `interlaced`: each row its filter byte (the row's number
+// modulo 5) and its bytes.
+std::string pngRows(int width, int height, int bitsPerPixel, bool interlaced) {
+    struct Pass { int x, y, dx, dy; };
+    const std::vector<Pass> passes = interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                                                : std::vector<Pass>{{0, 0, 1, 1}};
+    std::string rows;
+    for (const Pass& pass : passes) {
+        const int columns = width > pass.x ? (width - pass.x + pass.dx - 1) / pass.dx : 0;
+        const int count = height > pass.y ? (height - pass.y + pass.dy - 1) / pass.dy : 0;
+        if (columns == 0) continue;
+        for (int row = 0; row < count; ++row) {
+            rows += static_cast<char>(row % 5);
+            for (int i = 0; i < (columns * bitsPerPixel + 7) / 8; ++i) rows += static_cast<char>(i * 7 + row * 13);
+        }
+    }
+    return rows;
+}
+
+// A PNG of the header's values whose image data is `data`, in IDAT chunks of
+// at most `chunkSize` bytes (a palette of 256 colours for colour type 3).
+std::string pngOf(int width, int height, int depth, int colourType, bool interlaced, std::string_view data,
+                  size_t chunkSize = 1 << 20) {
+    std::string header(13, '\0');
+    putBe(header, 0, static_cast<uint32_t>(width), 4);
+    putBe(header, 4, static_cast<uint32_t>(height), 4);
+    header[8] = static_cast<char>(depth);
+    header[9] = static_cast<char>(colourType);
+    header[12] = interlaced ? 1 : 0;
+    std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
+    if (colourType == 3) bytes += pngChunk("PLTE", gifTableOf(8));
+    for (size_t at = 0; at < data.size(); at += chunkSize) bytes += pngChunk("IDAT", data.substr(at, chunkSize));
+    return bytes + pngChunk("IEND", "");
+}
+
+// GIF pictures with coded pixels of their own, made by hand: a small LZW
+// coder (the codes, then their bits at the widths a decoder reads them with)
+// and the blocks around them.
+struct GifFrame {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int codeSize = 2;
+    std::string data;  // the coded pixels, cut into sub-blocks when written
+    bool interlaced = false;
+    int localTableBits = 0;  // 0: the image takes the global table
+    size_t blockSize = 255;
+};
+
+// Colours 0 to `colours` - 1 in a pattern that repeats little, so that the
+// table grows (`seed` varies it).
+std::vector<uint8_t> gifPixels(int width, int height, int colours, uint32_t seed = 1) {
+    std::vector<uint8_t> pixels;
+    std::mt19937 random(seed);
+    for (int i = 0; i < width * height; ++i) {
+        pixels.push_back(static_cast<uint8_t>((i % 3 == 0 ? random() : uint32_t(i * 5 + i / width)) % colours));
+    }
+    return pixels;
+}
+
+// The codes of `pixels`: a clear first (unless `leadingClear` is false),
+// a clear whenever the table is full (unless `clearWhenFull` is false: the
+// table is then kept as it is), the end code last (unless `endCode` is false).
+std::vector<uint32_t> lzwCodes(const std::vector<uint8_t>& pixels, int codeSize, bool leadingClear = true,
+                               bool endCode = true, bool clearWhenFull = true) {
+    const uint32_t clear = 1u << codeSize;
+    std::vector<uint32_t> codes;
+    if (leadingClear) codes.push_back(clear);
+    std::unordered_map<uint32_t, uint32_t> table;  // string code * 256 + colour -> code
+    uint32_t next = clear + 2;
+    uint32_t string = pixels.empty() ? 0 : pixels[0];
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        const uint32_t key = string * 256 + pixels[i];
+        if (const auto found = table.find(key); found != table.end()) {
+            string = found->second;
+            continue;
+        }
+        codes.push_back(string);
+        if (next < 4096) table[key] = next++;
+        string = pixels[i];
+        if (next == 4096 && clearWhenFull) {
+            codes.push_back(clear);
+            table.clear();
+            next = clear + 2;
+        }
+    }
+    if (!pixels.empty()) codes.push_back(string);
+    if (endCode) codes.push_back(clear + 1);
+    return codes;
+}
+
+// The bits of `codes`, least significant first, each at the width a decoder
+// reads it with: one bit more than the code size after a clear, one more
+// whenever the table reaches the next power of two, at most 12.
+std::string packCodes(const std::vector<uint32_t>& codes, int codeSize) {
+    const uint32_t clear = 1u << codeSize;
+    uint32_t next = clear + 2;
+    int width = codeSize + 1;
+    bool first = true;
+    uint64_t bits = 0;
+    int count = 0;
+    std::string data;
+    for (const uint32_t code : codes) {
+        if (code >= (1u << width)) ADD_FAILURE() << "code " << code << " wider than " << width << " bits";
+        bits |= uint64_t{code} << count;
+        for (count += width; count >= 8; count -= 8, bits >>= 8) data += static_cast<char>(bits & 0xFF);
+        if (code == clear) {
+            next = clear + 2;
+            width = codeSize + 1;
+            first = true;
+        } else if (code != clear + 1) {
+            if (!first && next < 4096 && ++next == (1u << width) && width < 12) ++width;
+            first = false;
+        }
+    }
+    if (count > 0) data += static_cast<char>(bits & 0xFF);
+    return data;
+}
+
+// A GIF of a `width` by `height` screen (with a global table of 2^tableBits
+// colours unless tableBits is 0) holding `frames`.
+std::string gifOf(int width, int height, int tableBits, const std::vector<GifFrame>& frames) {
+    std::string bytes("GIF89a");
+    bytes += std::string(7, '\0');
+    putLe(bytes, 6, static_cast<uint32_t>(width), 2);
+    putLe(bytes, 8, static_cast<uint32_t>(height), 2);
+    if (tableBits > 0) {
+        bytes[10] = static_cast<char>(0x80 | (tableBits - 1));
+        bytes += gifTableOf(tableBits);
+    }
+    for (const GifFrame& frame : frames) {
+        std::string descriptor(10, '\0');
+        descriptor[0] = 0x2C;
+        putLe(descriptor, 1, static_cast<uint32_t>(frame.left), 2);
+        putLe(descriptor, 3, static_cast<uint32_t>(frame.top), 2);
+        putLe(descriptor, 5, static_cast<uint32_t>(frame.width), 2);
+        putLe(descriptor, 7, static_cast<uint32_t>(frame.height), 2);
+        descriptor[9] = static_cast<char>((frame.localTableBits > 0 ? 0x80 | (frame.localTableBits - 1) : 0) |
+                                          (frame.interlaced ? 0x40 : 0));
+        bytes += descriptor;
+        if (frame.localTableBits > 0) bytes += gifTableOf(frame.localTableBits);
+        bytes += static_cast<char>(frame.codeSize);
+        for (size_t at = 0; at < frame.data.size(); at += frame.blockSize) {
+            const size_t size = std::min(frame.blockSize, frame.data.size() - at);
+            bytes += static_cast<char>(size);
+            bytes += frame.data.substr(at, size);
+        }
+        bytes += '\0';
+    }
+    return bytes + ";";
+}
+
+// One image filling a `width` by `height` screen, of 2^codeSize colours, coded as `codes`.
+std::string gifOfCodes(int width, int height, int codeSize, const std::vector<uint32_t>& codes) {
+    return gifOf(width, height, codeSize, {{0, 0, width, height, codeSize, packCodes(codes, codeSize)}});
+}
+
 // Sound pictures of every kind, small, made here by the scene library's
 // writers where it has one and by hand otherwise.
 std::vector<Picture> soundPictures() {
@@ -356,6 +566,48 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
          [](std::string& b) { b = b.substr(0, 10) + std::string(1, '\0') + b.substr(11, 2) + b.substr(19); }},
         {"GIF image wider than its screen", "gif", [](std::string& b) { putLe(b, 24, 2, 2); }},
         {"GIF cut in its image data", "gif", [](std::string& b) { b.resize(b.size() - 3); }},
+        // Damaged codes of a sound structure. The reader drew garbage from some
+        // codes beyond its table and gave up on the rest of these: it then
+        // kept the frames it had begun and its decoder, and read no GIF after.
+        {"GIF code beyond its table", "gif",
+         [](std::string& b) {
+             std::vector<uint32_t> codes = lzwCodes(gifPixels(13, 7, 4), 2);
+             codes[10] = 15;  // the table holds the colours, clear, end and codes 6 to 14
+             b = gifOfCodes(13, 7, 2, codes);
+         }},
+        {"GIF first code after a clear naming the string being built", "gif",
+         [](std::string& b) {
+             std::vector<uint32_t> codes = lzwCodes(gifPixels(13, 7, 4), 2);
+             codes[1] = 6;
+             b = gifOfCodes(13, 7, 2, codes);
+         }},
+        {"GIF end code before its last pixel", "gif",
+         [](std::string& b) {
+             std::vector<uint32_t> codes = lzwCodes(gifPixels(13, 7, 4), 2);
+             codes.resize(codes.size() / 2);
+             codes.push_back(5);
+             b = gifOfCodes(13, 7, 2, codes);
+         }},
+        {"GIF codes ending before its last pixel", "gif",
+         [](std::string& b) {
+             std::vector<uint32_t> codes = lzwCodes(gifPixels(13, 7, 4), 2);
+             codes.resize(codes.size() / 2);
+             b = gifOfCodes(13, 7, 2, codes);
+         }},
+        {"GIF image taller than its codes", "gif",
+         [](std::string& b) {
+             putLe(b, 8, 2, 2);   // screen height
+             putLe(b, 26, 2, 2);  // image height
+         }},
+        {"GIF second frame's codes cut", "gif",
+         [](std::string& b) {
+             std::vector<uint32_t> codes = lzwCodes(gifPixels(13, 7, 4), 2);
+             const GifFrame whole{0, 0, 13, 7, 2, packCodes(codes, 2)};
+             codes.resize(codes.size() - 4);
+             GifFrame cut = whole;
+             cut.data = packCodes(codes, 2);
+             b = gifOf(13, 7, 2, {whole, cut, whole});
+         }},
         // The reader kept 16 MB for every one-pixel frame: 5 GB from 7 kB.
         {"GIF of 300 frames on a 2048-pixel screen", "gif",
          [](std::string& b) {
@@ -387,6 +639,48 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
          [](std::string& b) { b = b.substr(0, 33) + pngChunk("cHRM", std::string(32, '\x01')).substr(0, 20); }},
         {"PNG chunk of a wrong CRC", "png", [](std::string& b) { b[b.size() - 20] ^= 0x40; }},
         {"PNG without its end", "png", [](std::string& b) { b.resize(b.size() - 12); }},
+        // Image data of sound chunks that the reader gave up on, keeping its
+        // row buffer.
+        {"PNG image data cut before its stream ends", "png",
+         [](std::string& b) {
+             const std::string rows = pngRows(13, 7, 24, false);
+             b = pngOf(13, 7, 8, 2, false, zlibStored(rows, 40, false));
+         }},
+        {"PNG image data ending before its last row", "png",
+         [](std::string& b) {
+             const std::string rows = pngRows(13, 7, 24, false);
+             b = pngOf(13, 7, 8, 2, false, zlibStored(rows.substr(0, rows.size() - 1)));
+         }},
+        {"PNG row of filter type 5", "png",
+         [](std::string& b) {
+             std::string rows = pngRows(13, 7, 24, false);
+             rows[40 * 3] = 5;  // the fourth row's filter byte
+             b = pngOf(13, 7, 8, 2, false, zlibStored(rows));
+         }},
+        {"PNG image data of a wrong checksum", "png",
+         [](std::string& b) {
+             std::string stream = zlibStored(pngRows(13, 7, 24, false));
+             stream.back() ^= 1;
+             b = pngOf(13, 7, 8, 2, false, stream);
+         }},
+        {"PNG image data of a damaged block", "png",
+         [](std::string& b) {
+             std::string stream = zlibStored(pngRows(13, 7, 24, false), 100);
+             stream[5] ^= 1;  // the first block's length no longer matches its complement
+             b = pngOf(13, 7, 8, 2, false, stream);
+         }},
+        {"PNG image data split by another chunk", "png",
+         [](std::string& b) {
+             const std::string stream = zlibStored(pngRows(13, 7, 24, false));
+             b = pngOf(13, 7, 8, 2, false, stream.substr(0, 100));
+             b.insert(b.size() - 12, pngChunk("tEXt", std::string("a\0b", 3)) + pngChunk("IDAT", stream.substr(100)));
+         }},
+        {"PNG chunk of a type that is not four letters after its image data", "png",
+         [](std::string& b) { b.insert(b.size() - 12, pngChunk(std::string("tE\xd8t", 4), "a")); }},
+        {"PNG critical chunk of an unknown type after its image data", "png",
+         [](std::string& b) { b.insert(b.size() - 12, pngChunk("TEXt", "a")); }},
+        {"PNG marked interlaced holding the rows of a plain picture", "png",
+         [](std::string& b) { b = pngOf(13, 7, 8, 2, true, zlibStored(pngRows(13, 7, 24, false))); }},
         // The reader decoded past its rows, or freed what it never had.
         {"SGI row longer than its width", "rgb",
          [](std::string& b) {
@@ -399,6 +693,30 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
          [](std::string& b) { b[18] = static_cast<char>(0x80 | 0x7F); }},
         {"TGA cut in its pixels", "tga", [](std::string& b) { b.resize(b.size() - 2); }},
         {"JPEG without its end", "jpg", [](std::string& b) { b.resize(b.size() - 2); }},
+        // Segments after a picture's only scan, which the reader gave up on
+        // after it had begun the picture, keeping its buffer.
+        {"JPEG Huffman table of 255 missing values after its scan", "jpg",
+         [](std::string& b) { b.insert(b.size() - 2, std::string("\xff\xc4\x00\x13\x00", 5) + std::string(15, '\0') + "\xff"); }},
+        {"JPEG quantization table of index 7 after its scan", "jpg",
+         [](std::string& b) { b.insert(b.size() - 2, std::string("\xff\xdb\x00\x43\x07", 5) + std::string(64, '\x01')); }},
+        {"JPEG arithmetic conditioning of class 2 after its scan", "jpg",
+         [](std::string& b) { b.insert(b.size() - 2, std::string("\xff\xcc\x00\x04\x20\x10", 6)); }},
+        {"JPEG arithmetic conditioning of a lower bound above its upper after its scan", "jpg",
+         [](std::string& b) { b.insert(b.size() - 2, std::string("\xff\xcc\x00\x04\x00\x12", 6)); }},
+        {"JPEG reserved marker after its scan", "jpg",
+         [](std::string& b) { b.insert(b.size() - 2, std::string("\xff\x02\x00\x04\x00\x00", 6)); }},
+        {"JPEG extension marker after its scan", "jpg",
+         [](std::string& b) { b.insert(b.size() - 2, std::string("\xff\xf0\x00\x04\x00\x00", 6)); }},
+        {"JPEG restart interval of 3 bytes after its scan", "jpg",
+         [](std::string& b) { b.insert(b.size() - 2, std::string("\xff\xdd\x00\x05\x00\x10\x00", 7)); }},
+        {"JPEG second scan of a sequential picture's components", "jpg",
+         [](std::string& b) { b.insert(b.size() - 2, jpegScanHeader(b) + std::string(2, '\0')); }},
+        {"JPEG scan of a component its frame lacks", "jpg",
+         [](std::string& b) {
+             std::string scan = jpegScanHeader(b);
+             scan[5] = 9;  // the first component's id
+             b.insert(b.size() - 2, scan + std::string(2, '\0'));
+         }},
         {"JPEG segment longer than the file", "jpg", [](std::string& b) { putBe(b, 4, 0xFFF0, 2); }},
         {"TIFF directory past the end", "tif", [](std::string& b) { putLe(b, 4, 0x7FFFFFF0u, 4); }},
         {"DDS of half floats cut in its last mipmap", "dds", [](std::string& b) { b.resize(b.size() - 1); },
@@ -434,6 +752,146 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
         EXPECT_FALSE(scenefiles::checkImageBytes(damaged.extension, damaged.bytes, &reason));
         EXPECT_FALSE(reason.empty());
         EXPECT_FALSE(decode(damaged.bytes, damaged.extension).valid());
+    }
+}
+
+TEST(PictureCheck, GifCodesOfOtherWritersPassAndDecode) {
+    const std::vector<uint32_t> codes = lzwCodes(gifPixels(13, 7, 4), 2);
+    std::vector<uint32_t> uncut = codes;
+    uncut.pop_back();
+    struct Case {
+        std::string what;
+        std::string bytes;
+        int width;
+        int height;
+    };
+    std::vector<Case> cases;
+    for (int codeSize = 2; codeSize <= 8; ++codeSize) {
+        cases.push_back({"code size " + std::to_string(codeSize),
+                         gifOfCodes(40, 30, codeSize, lzwCodes(gifPixels(40, 30, 1 << codeSize, codeSize), codeSize)),
+                         40, 30});
+    }
+    const GifFrame interlaced{0, 0, 21, 11, 3, packCodes(lzwCodes(gifPixels(21, 11, 8), 3), 3), true, 3};
+    cases.push_back({"interlaced, with a table of its own", gifOf(21, 11, 0, {interlaced}), 21, 11});
+    cases.push_back({"no clear first", gifOfCodes(13, 7, 2, lzwCodes(gifPixels(13, 7, 4), 2, false)), 13, 7});
+    cases.push_back({"no end code", gifOfCodes(13, 7, 2, uncut), 13, 7});
+    std::vector<uint32_t> more = codes;
+    more.insert(more.end(), {1, 2, 3});
+    GifFrame after{0, 0, 13, 7, 2, packCodes(more, 2) + "after the end"};
+    cases.push_back({"codes and bytes after the end code", gifOf(13, 7, 2, {after}), 13, 7});
+    std::vector<uint32_t> beyond = uncut;
+    beyond.insert(beyond.end(), {4, 7});  // a clear, then a code beyond the table
+    cases.push_back({"a code beyond the table after the last pixel", gifOfCodes(13, 7, 2, beyond), 13, 7});
+    // One colour: strings of 1, 2, ... 13 pixels; the last runs one past the 90 pixels.
+    cases.push_back({"the last string running past the last pixel",
+                     gifOfCodes(10, 9, 2, lzwCodes(std::vector<uint8_t>(91, 0), 2)), 10, 9});
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(120 * 100);
+    for (uint8_t& pixel : noise) pixel = static_cast<uint8_t>(random());
+    const std::vector<uint32_t> kept = lzwCodes(noise, 8, true, true, false);
+    const std::vector<uint32_t> cleared = lzwCodes(noise, 8);
+    ASSERT_GT(kept.size(), 4096u);  // the table fills up
+    ASSERT_GT(std::count(cleared.begin(), cleared.end(), 256u), 1);
+    cases.push_back({"a full table kept without a clear", gifOfCodes(120, 100, 8, kept), 120, 100});
+    cases.push_back({"a clear whenever the table is full", gifOfCodes(120, 100, 8, cleared), 120, 100});
+    GifFrame small{0, 0, 13, 7, 2, packCodes(codes, 2)};
+    small.blockSize = 1;
+    cases.push_back({"sub-blocks of one byte", gifOf(13, 7, 2, {small}), 13, 7});
+    const GifFrame inside{3, 2, 5, 3, 2, packCodes(lzwCodes(gifPixels(5, 3, 4), 2), 2)};
+    cases.push_back({"an image inside a larger screen", gifOf(13, 7, 2, {inside}), 13, 7});
+    std::vector<uint32_t> clears{4};
+    clears.insert(clears.end(), codes.begin(), codes.end() - 1);
+    clears.insert(clears.end(), {4, 5});
+    cases.push_back({"clears twice first and before the end", gifOfCodes(13, 7, 2, clears), 13, 7});
+    const GifFrame wide{0, 0, 16, 16, 8, packCodes(lzwCodes(gifPixels(16, 16, 256), 8), 8)};
+    cases.push_back({"colours past a table of two", gifOf(16, 16, 1, {wide}), 16, 16});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        EXPECT_TRUE(scenefiles::checkImageBytes("gif", c.bytes, &reason)) << reason;
+        const osg::ref_ptr<osg::Image> image = decode(c.bytes, "gif");
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->s(), c.width);
+        EXPECT_EQ(image->t(), c.height);
+    }
+    // Pictures of several frames pass too. They are not decoded here: the
+    // reader frees its frame sequence with a delete that does not match its
+    // allocation, which the sanitizer build stops on.
+    const GifFrame frame{0, 0, 13, 7, 2, packCodes(codes, 2)};
+    std::string reason;
+    EXPECT_TRUE(scenefiles::checkImageBytes("gif", gifOf(13, 7, 2, {frame, small, inside}), &reason)) << reason;
+}
+
+TEST(PictureCheck, PngDataOfOtherWritersPassAndDecode) {
+    struct Case {
+        std::string what;
+        std::string bytes;
+        int width;
+        int height;
+    };
+    std::vector<Case> cases;
+    const struct { int depth, colourType, bitsPerPixel; } kinds[] = {
+        {1, 0, 1}, {2, 0, 2}, {4, 0, 4}, {8, 0, 8}, {16, 0, 16}, {8, 2, 24}, {16, 2, 48},
+        {1, 3, 1}, {4, 3, 4}, {8, 3, 8}, {8, 4, 16}, {16, 4, 32}, {8, 6, 32}, {16, 6, 64}};
+    for (const auto& kind : kinds) {
+        for (const bool interlaced : {false, true}) {
+            // Sizes that leave interlace passes empty, and one that fills them all.
+            for (const auto& [width, height] : {std::pair{1, 1}, {3, 2}, {13, 7}}) {
+                cases.push_back({"depth " + std::to_string(kind.depth) + " colour type " +
+                                     std::to_string(kind.colourType) + (interlaced ? " interlaced " : " ") +
+                                     std::to_string(width) + " by " + std::to_string(height),
+                                 pngOf(width, height, kind.depth, kind.colourType, interlaced,
+                                       zlibStored(pngRows(width, height, kind.bitsPerPixel, interlaced))),
+                                 width, height});
+            }
+        }
+    }
+    const std::string rows = pngRows(13, 7, 24, false);
+    cases.push_back({"more bytes than the rows", pngOf(13, 7, 8, 2, false, zlibStored(rows + std::string(50, '\x09'))),
+                     13, 7});
+    cases.push_back({"bytes after the stream's end", pngOf(13, 7, 8, 2, false, zlibStored(rows) + "after"), 13, 7});
+    cases.push_back({"IDAT chunks of one byte and blocks of 7", pngOf(13, 7, 8, 2, false, zlibStored(rows, 7), 1), 13, 7});
+    std::string emptyLast = zlibStored(rows);
+    const std::string checksum = emptyLast.substr(emptyLast.size() - 4);
+    emptyLast.resize(emptyLast.size() - 4);
+    emptyLast[2] = 0;  // the rows' block not the last: an empty block after it is
+    emptyLast += std::string("\x01\x00\x00\xff\xff", 5) + checksum;
+    cases.push_back({"an empty stored block last", pngOf(13, 7, 8, 2, false, emptyLast), 13, 7});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        EXPECT_TRUE(scenefiles::checkImageBytes("png", c.bytes, &reason)) << reason;
+        const osg::ref_ptr<osg::Image> image = decode(c.bytes, "png");
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->s(), c.width);
+        EXPECT_EQ(image->t(), c.height);
+    }
+}
+
+TEST(PictureCheck, JpegSegmentsAfterTheScanOfOtherWritersPassAndDecode) {
+    const std::vector<Picture> pictures = soundPictures();
+    const Picture& jpeg = pictureOf(pictures, "jpg");
+    const struct {
+        const char* what;
+        std::string segment;
+    } cases[] = {
+        {"a comment", std::string("\xff\xfe\x00\x07notes", 9)},
+        {"an application segment", std::string("\xff\xe1\x00\x04" "ab", 6)},
+        {"a restart interval", std::string("\xff\xdd\x00\x04\x00\x10", 6)},
+        {"arithmetic conditioning", std::string("\xff\xcc\x00\x08\x00\x21\x10\x05\x17\x40", 10)},
+        {"its Huffman table again", jpegSegment(jpeg.bytes, '\xc4')},
+        {"its quantization table again", jpegSegment(jpeg.bytes, '\xdb')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.segment.empty());
+        std::string bytes = jpeg.bytes;
+        bytes.insert(bytes.size() - 2, c.segment);
+        std::string reason;
+        EXPECT_TRUE(scenefiles::checkImageBytes("jpg", bytes, &reason)) << reason;
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "jpg");
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->s(), jpeg.width);
     }
 }
 
@@ -530,6 +988,220 @@ TEST(PictureFuzz, DamagedFloatDdsAndLargeTiffPicturesAreDecodedSafelyOrRefused) 
     const int rounds = fuzzRounds(600);
     int decoded = 0, refused = 0;
     fuzzPictures(pictures, 20261221u, rounds, decoded, refused);
+    EXPECT_GT(decoded, rounds / 15);
+    EXPECT_GT(refused, rounds / 15);
+}
+
+// Damaged coded pixels inside a sound GIF structure: seeded mutations of
+// the codes (bits flipped, bytes set, put in, taken out, the codes cut) and
+// of the image's size and code size. A picture the check passes is read
+// whole (the reader that gives up on one keeps its frames and reads no GIF
+// after it), one it refuses never reaches the reader.
+TEST(PictureFuzz, DamagedGifCodesAreReadWholeOrRefused) {
+    struct Seed {
+        int width;
+        int height;
+        int tableBits;
+        GifFrame frame;
+    };
+    std::mt19937 noise(11);
+    std::vector<uint8_t> random(90 * 70);
+    for (uint8_t& pixel : random) pixel = static_cast<uint8_t>(noise());
+    const std::vector<Seed> seeds = {
+        {13, 7, 2, {0, 0, 13, 7, 2, packCodes(lzwCodes(gifPixels(13, 7, 4), 2), 2)}},
+        {30, 20, 0, {0, 0, 30, 20, 5, packCodes(lzwCodes(gifPixels(30, 20, 32), 5), 5), true, 5}},
+        {40, 30, 3, {4, 3, 33, 25, 3, packCodes(lzwCodes(gifPixels(33, 25, 8, 3), 3, false, false), 3)}},
+        {90, 70, 8, {0, 0, 90, 70, 8, packCodes(lzwCodes(random, 8, true, true, false), 8)}},
+    };
+    std::mt19937 mutations(20261221u);
+    const int rounds = fuzzRounds(1200);
+    int decoded = 0, refused = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const Seed& seed = seeds[static_cast<size_t>(round) % seeds.size()];
+        GifFrame frame = seed.frame;
+        std::string& data = frame.data;
+        const int edits = 1 + static_cast<int>(mutations() % 3);
+        for (int e = 0; e < edits && !data.empty(); ++e) {
+            const size_t at = mutations() % data.size();
+            switch (mutations() % 8) {
+            case 0:
+            case 1:
+            case 2: data[at] ^= static_cast<char>(1u << (mutations() % 8)); break;
+            case 3: data[at] = static_cast<char>(mutations()); break;
+            case 4: data.insert(at, std::string(1 + mutations() % 4, static_cast<char>(mutations()))); break;
+            case 5: data.erase(at, 1 + mutations() % 4); break;
+            case 6: data.resize(at); break;
+            default:
+                // The image a row shorter or taller (inside its screen), or another code size.
+                if (mutations() % 2 == 0) {
+                    frame.height = std::clamp(frame.height + (mutations() % 2 == 0 ? 1 : -1), 1,
+                                              seed.height - frame.top);
+                } else {
+                    frame.codeSize = std::clamp(frame.codeSize + (mutations() % 2 == 0 ? 1 : -1), 2, 8);
+                }
+                break;
+            }
+        }
+        frame.blockSize = 1 + mutations() % 255;
+        const std::string bytes = gifOf(seed.width, seed.height, seed.tableBits, {frame});
+        std::string reason;
+        const bool sound = scenefiles::checkImageBytes("gif", bytes, &reason);
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "gif");
+        if (!sound) {
+            EXPECT_FALSE(reason.empty());
+            ASSERT_FALSE(image.valid());
+            ++refused;
+            continue;
+        }
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->s(), seed.width);
+        EXPECT_EQ(image->t(), seed.height);
+        ++decoded;
+    }
+    // Both ways are taken often.
+    EXPECT_GT(decoded, rounds / 15);
+    EXPECT_GT(refused, rounds / 15);
+}
+
+// The image data of a PNG: its IDAT chunks' data joined.
+std::string pngImageData(const std::string& bytes) {
+    std::string data;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const uint32_t length = static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+                                static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+                                static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+                                static_cast<unsigned char>(bytes[at + 3]);
+        if (bytes.compare(at + 4, 4, "IDAT") == 0) data += bytes.substr(at + 8, length);
+        at += 12 + length;
+    }
+    return data;
+}
+
+// Damaged image data in sound PNG chunks (their CRCs right): seeded
+// mutations of the compressed rows of the scene library's writer and of
+// stored rows made here (bytes flipped, set, put in, taken out, the data
+// cut), in chunks of any size, sometimes under a header a row taller or
+// interlaced. A picture the check passes is read whole (the reader that
+// gives up keeps its row buffer), one it refuses never reaches the reader.
+TEST(PictureFuzz, DamagedPngDataIsReadWholeOrRefused) {
+    struct Seed {
+        int width, height, depth, colourType;
+        bool interlaced;
+        std::string data;
+        std::string rows;  // of the stored seeds: damaged before they are stored, half the time
+    };
+    std::vector<Seed> seeds;
+    for (const auto& [width, height, depth, colourType, bitsPerPixel, interlaced] :
+         {std::tuple{13, 7, 8, 2, 24, false}, {9, 11, 4, 3, 4, true}, {21, 5, 16, 6, 64, false}}) {
+        const std::string rows = pngRows(width, height, bitsPerPixel, interlaced);
+        seeds.push_back({width, height, depth, colourType, interlaced, zlibStored(rows, 97), rows});
+    }
+    for (const Picture& picture : soundPictures()) {
+        if (picture.extension != "png") continue;
+        const unsigned char colourType = static_cast<unsigned char>(picture.bytes[25]);
+        seeds.push_back({picture.width, picture.height, static_cast<unsigned char>(picture.bytes[24]), colourType,
+                         picture.bytes[28] == 1, pngImageData(picture.bytes), {}});
+    }
+    ASSERT_GT(seeds.size(), 3u);
+    std::mt19937 random(20261223u);
+    const int rounds = fuzzRounds(1500);
+    int decoded = 0, refused = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        Seed seed = seeds[static_cast<size_t>(round) % seeds.size()];
+        const bool rowsDamaged = !seed.rows.empty() && random() % 2 == 0;
+        std::string& data = rowsDamaged ? seed.rows : seed.data;
+        const int edits = 1 + static_cast<int>(random() % 2);
+        for (int e = 0; e < edits && !data.empty(); ++e) {
+            const size_t at = random() % data.size();
+            switch (random() % 8) {
+            case 0:
+            case 1:
+            case 2: data[at] ^= static_cast<char>(1u << (random() % 8)); break;
+            case 3: data[at] = static_cast<char>(random()); break;
+            case 4: data.insert(at, std::string(1 + random() % 4, static_cast<char>(random()))); break;
+            case 5: data.erase(at, 1 + random() % 4); break;
+            case 6: data.resize(at); break;
+            default:
+                if (random() % 2 == 0) {
+                    seed.height += 1;
+                } else {
+                    seed.interlaced = !seed.interlaced;
+                }
+                break;
+            }
+        }
+        if (rowsDamaged) seed.data = zlibStored(seed.rows, 1 + random() % 200);
+        const std::string bytes =
+            pngOf(seed.width, seed.height, seed.depth, seed.colourType, seed.interlaced, seed.data, 1 + random() % 300);
+        std::string reason;
+        const bool sound = scenefiles::checkImageBytes("png", bytes, &reason);
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "png");
+        if (!sound) {
+            EXPECT_FALSE(reason.empty());
+            ASSERT_FALSE(image.valid());
+            ++refused;
+            continue;
+        }
+        ASSERT_TRUE(image.valid()) << "check passed";
+        EXPECT_EQ(image->s(), seed.width);
+        EXPECT_EQ(image->t(), seed.height);
+        ++decoded;
+    }
+    EXPECT_GT(decoded, rounds / 15);
+    EXPECT_GT(refused, rounds / 15);
+}
+
+// Segments after the only scan of a sound JPEG, which the reader reads once
+// it has begun the picture: made up (any marker, length and bytes) or copies
+// of the picture's own tables and scan header with bytes flipped. A picture
+// the check passes is read whole (the reader that gives up there keeps its
+// buffer), one it refuses never reaches the reader.
+TEST(PictureFuzz, DamagedSegmentsAfterAJpegScanAreReadOrRefused) {
+    const std::vector<Picture> pictures = soundPictures();
+    std::vector<const Picture*> jpegs;
+    for (const Picture& picture : pictures) {
+        if (picture.extension == "jpg") jpegs.push_back(&picture);
+    }
+    ASSERT_FALSE(jpegs.empty());
+    std::mt19937 random(20261222u);
+    const int rounds = fuzzRounds(1500);
+    int decoded = 0, refused = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const Picture& jpeg = *jpegs[static_cast<size_t>(round) % jpegs.size()];
+        std::string segments;
+        for (int count = 1 + static_cast<int>(random() % 2); count > 0; --count) {
+            std::string segment;
+            if (random() % 2 == 0) {
+                const char markers[] = {'\xc4', '\xdb', '\xda', '\xdd', '\xcc'};
+                segment = jpegSegment(jpeg.bytes, markers[random() % std::size(markers)]);
+                if (segment.empty()) segment = std::string("\xff\xdd\x00\x04\x00\x01", 6);
+            } else {
+                const size_t length = 2 + random() % 24;
+                segment = std::string("\xff") + static_cast<char>(random() % 0xFF);
+                segment += static_cast<char>(length >> 8);
+                segment += static_cast<char>(length & 0xFF);
+                for (size_t i = 2; i < length; ++i) segment += static_cast<char>(random() % 4 == 0 ? random() : random() % 4);
+            }
+            for (int flips = static_cast<int>(random() % 3); flips > 0 && segment.size() > 2; --flips)
+                segment[2 + random() % (segment.size() - 2)] ^= static_cast<char>(1u << (random() % 8));
+            segments += segment;
+        }
+        std::string bytes = jpeg.bytes;
+        bytes.insert(bytes.size() - 2, segments);
+        const bool sound = scenefiles::checkImageBytes("jpg", bytes);
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "jpg");
+        if (!sound) {
+            ASSERT_FALSE(image.valid());
+            ++refused;
+            continue;
+        }
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->s(), jpeg.width);
+        ++decoded;
+    }
     EXPECT_GT(decoded, rounds / 15);
     EXPECT_GT(refused, rounds / 15);
 }
