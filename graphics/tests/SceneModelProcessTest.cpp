@@ -18,6 +18,8 @@
 #include <osg/Texture2D>
 #include <osgDB/WriteFile>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -238,6 +240,30 @@ TEST_F(SceneModelProcessTest, DamagedFilesThatCrashTheirReadersCostOnlyThemselve
         EXPECT_TRUE(RkGsUnreadFiles::take().empty());
         EXPECT_FALSE(readFilesLeft());
     }
+}
+
+// A damaged scene whose array count asks for gigabytes (the room's texture
+// coordinates counted 600 million, 4.8 GB): the reader program stops at its
+// memory bound, and the model is noted as unread.
+TEST_F(SceneModelProcessTest, AReaderAskingForGigabytesStopsAtItsBoundAndCostsOnlyItsModel) {
+    const fs::path fixtures = sharedFixtureFolder("osg");
+    if (fixtures.empty()) GTEST_SKIP() << "no fixtures";
+    std::string scene = readTestFile(fixtures / "simpleroom.osgt");
+    const std::string sound = "ArrayID 34 Vec2fArray 16 {";
+    const size_t at = scene.find(sound);
+    ASSERT_NE(at, std::string::npos);
+    scene.replace(at, sound.size(), "ArrayID 34 Vec2fArray 600000000 {");
+    const fs::path model = mFolder / "huge.osgt";
+    writeTestFile(model, scene);
+    EXPECT_FALSE(scenefiles::readModelFile(model).valid());
+    const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].path, model.wstring());
+    EXPECT_FALSE(readFilesLeft());
+    // The largest reader process so far stayed well below what the array asks for.
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 3584L * 1024) << "kB";
 }
 
 // Damaged model files of the kinds the reader program reads for the import
