@@ -320,6 +320,7 @@ std::string damagedBinaryStl(std::string bytes, std::mt19937& random) {
         case 1: {
             const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                     3e38f, -3e38f, 0.0f};
+            if (bytes.size() < 88) break;
             const size_t at = 84 + 4 * (random() % ((bytes.size() - 84) / 4));
             std::memcpy(bytes.data() + at, &values[random() % std::size(values)], 4);
             break;
