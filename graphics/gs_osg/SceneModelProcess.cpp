@@ -20,6 +20,9 @@
 #include <osgDB/ReaderWriter>
 #include <osgDB/Registry>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <list>
 #include <mutex>
@@ -273,9 +276,35 @@ osg::ref_ptr<osg::Node> readModelSeparately(const std::string& bytes, std::strin
     return node;
 }
 
+namespace {
+
+// Bounds the address space of the reader process: a reader that believes
+// the counts of a damaged file (an array of billions of points) asks for
+// gigabytes, and past the bound its allocations fail instead of taking the
+// machine's memory. The bound, 4 GiB and eight times the model's bytes, is
+// far above what sound models take. Under the address sanitizer, whose
+// shadow memory takes terabytes of address space, the program bounds its
+// resident memory instead (see StrataModelReader).
+void limitReaderMemory(const std::filesystem::path& input) {
+#ifndef __SANITIZE_ADDRESS__
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(input, error);
+    const rlim_t bound = (rlim_t{4} << 30) + 8 * static_cast<rlim_t>(error ? 0 : std::min(bytes, kMaxModelFileBytes));
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < bound)) return;
+    limit.rlim_cur = bound;
+    setrlimit(RLIMIT_AS, &limit);
+#else
+    (void)input;
+#endif
+}
+
+}  // namespace
+
 int modelReaderMain(int argc, char** argv) {
     if (argc != 6) return kUsageExit;
     const std::filesystem::path input = argv[1];
+    limitReaderMemory(input);
     const std::string extension = argv[2];
     const std::filesystem::path folder = argv[3];
     const std::string name = argv[4];

@@ -18,6 +18,8 @@
 #include <osg/Texture2D>
 #include <osgDB/WriteFile>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -240,6 +242,30 @@ TEST_F(SceneModelProcessTest, DamagedFilesThatCrashTheirReadersCostOnlyThemselve
     }
 }
 
+// A damaged scene whose array count asks for gigabytes (the room's texture
+// coordinates counted 600 million, 4.8 GB): the reader program stops at its
+// memory bound, and the model is noted as unread.
+TEST_F(SceneModelProcessTest, AReaderAskingForGigabytesStopsAtItsBoundAndCostsOnlyItsModel) {
+    const fs::path fixtures = sharedFixtureFolder("osg");
+    if (fixtures.empty()) GTEST_SKIP() << "no fixtures";
+    std::string scene = readTestFile(fixtures / "simpleroom.osgt");
+    const std::string sound = "ArrayID 34 Vec2fArray 16 {";
+    const size_t at = scene.find(sound);
+    ASSERT_NE(at, std::string::npos);
+    scene.replace(at, sound.size(), "ArrayID 34 Vec2fArray 600000000 {");
+    const fs::path model = mFolder / "huge.osgt";
+    writeTestFile(model, scene);
+    EXPECT_FALSE(scenefiles::readModelFile(model).valid());
+    const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].path, model.wstring());
+    EXPECT_FALSE(readFilesLeft());
+    // The largest reader process so far stayed well below what the array asks for.
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 3584L * 1024) << "kB";
+}
+
 // Damaged model files of the kinds the reader program reads for the import
 // (text and binary STL, OBJ, OSG text scenes, DXF): numbers made edge
 // values, bits flipped, bytes put in or taken out, lines repeated, files
@@ -294,6 +320,7 @@ std::string damagedBinaryStl(std::string bytes, std::mt19937& random) {
         case 1: {
             const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                     3e38f, -3e38f, 0.0f};
+            if (bytes.size() < 88) break;
             const size_t at = 84 + 4 * (random() % ((bytes.size() - 84) / 4));
             std::memcpy(bytes.data() + at, &values[random() % std::size(values)], 4);
             break;

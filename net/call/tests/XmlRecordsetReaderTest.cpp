@@ -6,6 +6,7 @@
 #include "LinkrelayTestSupport.h"
 
 #include "platform/os/TextCodec.h"
+#include "platform/os/tests/FuzzRounds.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -353,4 +355,76 @@ TEST(SchemaXmlReader, ReadsOnTwoThreadsWithOneTemporaryFileRecordIntoDistinctFil
             EXPECT_EQ(path == exact ? piped : readFileBytes(path), "rec" + std::to_string(n)) << path;
         }
     }
+}
+
+namespace {
+
+// Damaged XML text: values made edge values, bits flipped, markup put in,
+// bytes taken out, the text cut short.
+std::string damagedRecordsetXml(std::string text, std::mt19937& random) {
+    static const char* const kValues[] = {"0", "-1", "2147483648", "99999999999", "1e308", "nan", "",
+                                          "zz", "0x", "9999-99-99T99:99:99"};
+    static const char* const kMarkup[] = {"<Table>", "</Table>", "<z:row id='1'/>", "<![CDATA[", "&#0;", "&bogus;",
+                                          "<", "'", "\"", "<xs:element name=\"x\" type=\"xs:int\"/>"};
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+        const size_t at = random() % text.size();
+        switch (random() % 6) {
+        case 0:
+        case 1: {
+            // The attribute value or element text at or after `at`.
+            const size_t start = text.find_first_of("\"'>", at);
+            if (start == std::string::npos) break;
+            const size_t end = text.find_first_of("\"'<", start + 1);
+            if (end == std::string::npos) break;
+            text.replace(start + 1, end - start - 1, kValues[random() % std::size(kValues)]);
+            break;
+        }
+        case 2: text[at] = static_cast<char>(text[at] ^ (1 << (random() % 7))); break;
+        case 3: text.insert(at, kMarkup[random() % std::size(kMarkup)]); break;
+        case 4: text.erase(at, 1 + random() % 12); break;
+        default: text.resize(at); break;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+// Damaged record sets of both forms (the schema form in UTF-8, the rowset
+// form in UTF-16LE): each is read or refused without a fault, and every
+// value of what was read can be asked for. The damage is seeded, so a
+// failure repeats.
+TEST(XmlRecordsetFuzz, DamagedRecordSetsAreReadOrRefused) {
+    ScratchFolder scratch;
+    const tagTEMPFILEINFO info = tempInfo(scratch);
+    const std::string schema = readFileBytes(testDataFile("schema_three_records.xml"));
+    const std::string rowset = platform::wideToUtf8(platform::utf16leBytesToWide(readFileBytes(testDataFile("rowset_types.xml"))));
+    ASSERT_FALSE(schema.empty());
+    ASSERT_FALSE(rowset.empty());
+    std::mt19937 random(fuzzSeed(20261227u));
+    int read = 0, refused = 0;
+    const int rounds = fuzzRounds(600);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const bool schemaForm = round % 2 == 0;
+        const fs::path file = scratch.path() / "damaged.xml";
+        const std::string text = damagedRecordsetXml(schemaForm ? schema : rowset, random);
+        writeFileBytes(file, schemaForm ? text : platform::wideToUtf16leBytes(platform::utf8ToWide(text)));
+        CBqsDbRes res;
+        const int result = schemaForm ? readSchema(file, res, info) : readRowset(file, res, info);
+        ASSERT_TRUE(result == 0 || result == 1) << result;
+        if (result == 0) {
+            ++refused;
+        } else {
+            ++read;
+            for (int record = 0; record < res.GetRecordCount(); ++record)
+                for (int field = 0; field < res.GetFieldCount(); ++field) res._str(record, field);
+        }
+        // The binary values' files of this round go, so that the rounds stay small.
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(scratch.path() / "bin", ignored)) fs::remove(entry.path(), ignored);
+    }
+    EXPECT_GT(read, rounds / 10);
+    EXPECT_GT(refused, rounds / 10);
 }
