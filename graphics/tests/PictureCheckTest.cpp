@@ -6,6 +6,7 @@
 #include "graphics/gs_osg/ImageBytesCheck.h"
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/SceneFileGate.h"
+#include "platform/os/tests/FuzzBytes.h"
 #include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 
@@ -30,10 +31,6 @@ struct Picture {
     int width = 0;
     int height = 0;
 };
-
-void putLe(std::string& bytes, size_t at, uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 void putBe(std::string& bytes, size_t at, uint32_t value, int width) {
     for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * (width - 1 - i))) & 0xFF);
@@ -1024,15 +1021,9 @@ TEST(PictureFuzz, DamagedGifCodesAreReadWholeOrRefused) {
         const int edits = 1 + static_cast<int>(mutations() % 3);
         for (int e = 0; e < edits && !data.empty(); ++e) {
             const size_t at = mutations() % data.size();
-            switch (mutations() % 8) {
-            case 0:
-            case 1:
-            case 2: data[at] ^= static_cast<char>(1u << (mutations() % 8)); break;
-            case 3: data[at] = static_cast<char>(mutations()); break;
-            case 4: data.insert(at, std::string(1 + mutations() % 4, static_cast<char>(mutations()))); break;
-            case 5: data.erase(at, 1 + mutations() % 4); break;
-            case 6: data.resize(at); break;
-            default:
+            switch (const uint32_t kind = mutations() % 8) {
+            default: damageBytesAt(data, at, kind, mutations); break;
+            case 7:
                 // The image a row shorter or taller (inside its screen), or another code size.
                 if (mutations() % 2 == 0) {
                     frame.height = std::clamp(frame.height + (mutations() % 2 == 0 ? 1 : -1), 1,
@@ -1115,15 +1106,9 @@ TEST(PictureFuzz, DamagedPngDataIsReadWholeOrRefused) {
         const int edits = 1 + static_cast<int>(random() % 2);
         for (int e = 0; e < edits && !data.empty(); ++e) {
             const size_t at = random() % data.size();
-            switch (random() % 8) {
-            case 0:
-            case 1:
-            case 2: data[at] ^= static_cast<char>(1u << (random() % 8)); break;
-            case 3: data[at] = static_cast<char>(random()); break;
-            case 4: data.insert(at, std::string(1 + random() % 4, static_cast<char>(random()))); break;
-            case 5: data.erase(at, 1 + random() % 4); break;
-            case 6: data.resize(at); break;
-            default:
+            switch (const uint32_t kind = random() % 8) {
+            default: damageBytesAt(data, at, kind, random); break;
+            case 7:
                 if (random() % 2 == 0) {
                     seed.height += 1;
                 } else {

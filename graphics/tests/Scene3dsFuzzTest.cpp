@@ -8,6 +8,7 @@
 
 #include "graphics/gs_osg/Scene3dsCheck.h"
 #include "graphics/gs_osg/SceneFileGate.h"
+#include "platform/os/tests/FuzzBytes.h"
 #include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 
@@ -21,16 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-uint32_t readLe(const std::string& bytes, size_t at, int width) {
-    uint32_t value = 0;
-    for (int i = 0; i < width; ++i) value |= uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
-    return value;
-}
-
-void putLe(std::string& bytes, size_t at, uint32_t value, int width) {
-    for (int i = 0; i < width && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 // Where the chunks of a sound 3DS file start: the walk descends into the
 // chunks that hold others.

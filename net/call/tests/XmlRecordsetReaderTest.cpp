@@ -6,6 +6,7 @@
 #include "LinkrelayTestSupport.h"
 
 #include "platform/os/TextCodec.h"
+#include "platform/os/tests/FuzzBytes.h"
 #include "platform/os/tests/FuzzRounds.h"
 
 #include <gtest/gtest.h>
@@ -366,27 +367,7 @@ std::string damagedRecordsetXml(std::string text, std::mt19937& random) {
                                           "zz", "0x", "9999-99-99T99:99:99"};
     static const char* const kMarkup[] = {"<Table>", "</Table>", "<z:row id='1'/>", "<![CDATA[", "&#0;", "&bogus;",
                                           "<", "'", "\"", "<xs:element name=\"x\" type=\"xs:int\"/>"};
-    const int edits = 1 + static_cast<int>(random() % 3);
-    for (int e = 0; e < edits && !text.empty(); ++e) {
-        const size_t at = random() % text.size();
-        switch (random() % 6) {
-        case 0:
-        case 1: {
-            // The attribute value or element text at or after `at`.
-            const size_t start = text.find_first_of("\"'>", at);
-            if (start == std::string::npos) break;
-            const size_t end = text.find_first_of("\"'<", start + 1);
-            if (end == std::string::npos) break;
-            text.replace(start + 1, end - start - 1, kValues[random() % std::size(kValues)]);
-            break;
-        }
-        case 2: text[at] = static_cast<char>(text[at] ^ (1 << (random() % 7))); break;
-        case 3: text.insert(at, kMarkup[random() % std::size(kMarkup)]); break;
-        case 4: text.erase(at, 1 + random() % 12); break;
-        default: text.resize(at); break;
-        }
-    }
-    return text;
+    return damagedMarkup(std::move(text), kValues, kMarkup, "\"'>", "\"'<", 7, random);
 }
 
 }  // namespace

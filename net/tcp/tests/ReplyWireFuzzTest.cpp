@@ -10,6 +10,7 @@
 #include "net/tcp/ClientThread.h"
 #include "net/tcp/NetTransport.h"
 #include "net/tcp/TransferFiles.h"
+#include "platform/os/tests/FuzzBytes.h"
 #include "platform/os/tests/FuzzRounds.h"
 
 #include <filesystem>
@@ -20,16 +21,6 @@ using collabtest::PeerReply;
 using collabtest::ReplyImage;
 
 namespace {
-
-uint32_t readLe(const std::string& bytes, size_t at, int width) {
-    uint32_t value = 0;
-    for (int i = 0; i < width; ++i) value |= uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
-    return value;
-}
-
-void putLe(std::string& bytes, size_t at, uint32_t value, int width) {
-    for (int i = 0; i < width && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 // A sound reply as it goes on the wire, and where its numbers are.
 struct Wire {

@@ -2,6 +2,7 @@
 // .xlsx (shared and inline strings) and .xls, and malformed files refused
 // with an error.
 #include "PipelineWorkbooks.h"
+#include "platform/os/tests/FuzzBytes.h"
 #include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 
@@ -185,27 +186,7 @@ std::string damagedXml(std::string text, std::mt19937& random) {
                                           "A0", "1e308", "nan", ""};
     static const char* const kMarkup[] = {"<row>", "</row>", "<c t=\"s\"><v>7</v></c>", "<c r=\"ZZZZ9\">", "<![CDATA[",
                                           "&#0;", "&bogus;", "<si>", "<", "\""};
-    const int edits = 1 + static_cast<int>(random() % 3);
-    for (int e = 0; e < edits && !text.empty(); ++e) {
-        const size_t at = random() % text.size();
-        switch (random() % 6) {
-        case 0:
-        case 1: {
-            // The attribute value or element text at or after `at`.
-            const size_t start = text.find_first_of("\">", at);
-            if (start == std::string::npos) break;
-            const size_t end = text.find_first_of("\"<", start + 1);
-            if (end == std::string::npos) break;
-            text.replace(start + 1, end - start - 1, kValues[random() % std::size(kValues)]);
-            break;
-        }
-        case 2: text[at] = static_cast<char>(text[at] ^ (1 << (random() % 8))); break;
-        case 3: text.insert(at, kMarkup[random() % std::size(kMarkup)]); break;
-        case 4: text.erase(at, 1 + random() % 12); break;
-        default: text.resize(at); break;
-        }
-    }
-    return text;
+    return damagedMarkup(std::move(text), kValues, kMarkup, "\">", "\"<", 8, random);
 }
 
 TEST(XlsxFuzz, DamagedWorkbookPartsOpenAndReadOrAreRefused) {

@@ -8,6 +8,7 @@
 // sees it. The mutations are seeded, so a failure repeats.
 #include "platform/os/TextCodec.h"
 #include "platform/os/XlsWorkbookCheck.h"
+#include "platform/os/tests/FuzzBytes.h"
 #include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 #include "PipelineWorkbooks.h"
@@ -30,10 +31,6 @@ std::vector<std::string> seeds() {
     return {readTestFile(pipelineData("pipeline.xls")),
             readTestFile(source / "collab/admin/tests/data/three_sheets.xls"),
             readTestFile(source / "collab/admin/tests/data/users_reordered.xls")};
-}
-
-void putLe(std::string& bytes, size_t at, uint32_t value, int width) {
-    for (int i = 0; i < width && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 // Every offset where `pattern` occurs.
