@@ -6,6 +6,7 @@
 #include "database/RkDbEntity.h"
 #include "platform/os/XmlDocument.h"
 #include "viewer/common/EntityGuidIndex.h"
+#include "viewer/common/EntityHelpers.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/TextRecords.h"
 
@@ -84,6 +85,17 @@ void readProjectEntityTexts(const platform::XmlElement& element, const DbObjectI
     }
     if (std::optional<std::wstring> value = element.attribute(L"ExAttribute")) {
         setProjectEntityText(entity, kXDataExAttribute, value->empty() ? std::wstring(kNewNodeInfoText) : *value);
+    }
+    // The entity's own record keeps no reflection value (its file form has
+    // none), so the one the document carries is the only one saved: without
+    // it a reopened project lost every reflection the user had set. A value
+    // that is no number or above what the ribbon allows is passed over.
+    if (std::optional<std::wstring> value = element.attribute(L"Reflectance")) {
+        wchar_t* end = nullptr;
+        const unsigned long reflection = std::wcstoul(value->c_str(), &end, 10);
+        if (!value->empty() && end && *end == L'\0' && reflection <= kMaxEntityTransparency &&
+            reflection != entity->ReFlex())
+            SetEntityReflection(entity, static_cast<uint16_t>(reflection));
     }
     entity->close();
 }

@@ -84,6 +84,13 @@ protected:
         GetEntityXDataText(id, std::wstring(application), text);
         return text;
     }
+    static int reflectionOf(const DbObjectId& id) {
+        RkDbObject* object = nullptr;
+        if (hvdbOpenRkDbEntity(object, id, KtDb::kForRead, false) != Vand::eOk) return -1;
+        const int value = RkDbEntity::cast(object)->ReFlex();
+        object->close();
+        return value;
+    }
     QTreeWidgetItem* item(const std::string& name) const {
         for (QTreeWidgetItemIterator it(&pane->ClassTree()); *it; ++it) {
             if (TextOf(*it) == name) return *it;
@@ -195,8 +202,15 @@ TEST_F(ClassViewTest, ProjectXmlIsReadUnderTheModelRootAndWrittenBack) {
     EXPECT_EQ(inA[0].attributeText(L"ParentID"), L"A-ID");
     EXPECT_EQ(inA[2].attributeText(L"Name"), L"B");
 
-    // Reopened: the entities' texts come back from the document.
+    // Reopened: the entities' texts and reflection come back from the
+    // document (an entity read from its file has none of its own).
     SetEntityXDataText(wall, std::wstring(kXDataName), L"changed");
+    {
+        RkDbObject* object = nullptr;
+        ASSERT_EQ(hvdbOpenRkDbEntity(object, wall, KtDb::kForWrite, false), Vand::eOk);
+        SetEntityReflection(RkDbEntity::cast(object), 0);
+        object->close();
+    }
     pane->ClearTree();
     EXPECT_EQ(pane->ModelRoot(), nullptr);
     pane->LoadClassificationUnderRoot(text, 0, kModelRoot);
@@ -204,6 +218,8 @@ TEST_F(ClassViewTest, ProjectXmlIsReadUnderTheModelRootAndWrittenBack) {
     EXPECT_EQ(children(item("A")), Names{"B"});
     EXPECT_EQ(entitiesOf(item("A")), (std::vector<DbObjectId>{wall, column}));
     EXPECT_EQ(xdata(wall, kXDataName), L"墙");
+    EXPECT_EQ(reflectionOf(wall), 7);
+    EXPECT_EQ(reflectionOf(column), 0);
 }
 
 // The text values an object keeps under `application`, oldest first.
@@ -293,6 +309,30 @@ TEST_F(ClassViewTest, ReadingEdgeCases) {
                              L"\" ParentID=\"a'b&quot;c\"/></Project>");
     EXPECT_EQ(RecordOfItem(item("Q"))->id, parentId);
     EXPECT_EQ(entitiesOf(item("Q")), std::vector<DbObjectId>{quoted});
+
+    // A reflection the document carries is the entity's once read; one that is
+    // no number or above the ribbon's 90 leaves the entity's as it was.
+    const struct {
+        const wchar_t* attribute;
+        int reflection;
+    } reflections[] = {{L" Reflectance=\"35\"", 35}, {L" Reflectance=\"0\"", 0},   {L" Reflectance=\"90\"", 90},
+                       {L" Reflectance=\"91\"", 12},  {L" Reflectance=\"-5\"", 12}, {L" Reflectance=\"7x\"", 12},
+                       {L" Reflectance=\"\"", 12},    {L"", 12}};
+    for (const auto& [attribute, reflection] : reflections) {
+        SCOPED_TRACE(testing::Message() << QString::fromWCharArray(attribute).toStdString());
+        {
+            RkDbObject* object = nullptr;
+            ASSERT_EQ(hvdbOpenRkDbEntity(object, quoted, KtDb::kForWrite, false), Vand::eOk);
+            SetEntityReflection(RkDbEntity::cast(object), 12);
+            object->close();
+        }
+        index().Rebuild();
+        pane->LoadProjectXmlText(L"<Project Type=\"Node\" ID=\"r\" Name=\"R\"><Item Type=\"Entity\" ID=\"" + kGuid1 +
+                                 L"\"" + attribute + L" ParentID=\"r\"/></Project>");
+        EXPECT_EQ(entitiesOf(item("R")), std::vector<DbObjectId>{quoted});
+        EXPECT_EQ(reflectionOf(quoted), reflection);
+    }
+    pane->LoadProjectXmlText(L"<Project Type=\"Node\" ID=\"a'b&quot;c\" Name=\"Q\"/>");
 
     // Text that does not parse, or has no Project, changes nothing.
     for (const wchar_t* bad : {L"<Project", L"", L"<Other/>"}) {
