@@ -1,5 +1,6 @@
 #include "viewer/panes/CClassView.h"
 
+#include "database/RkDbObject.h"
 #include "platform/os/XmlDocument.h"
 #include "platform/ui/ControlId.h"
 #include "runtime/HvEdCommandLine.h"
@@ -255,6 +256,15 @@ void CClassView::OnTreeSelectionChanged(const TreeSelectionChange& change) {
         TreeCtrlExCore::CollectEntityIds(ids, item, true);
         if (TreeItemRecord* record = RecordOfItem(item)) records.push_back(record);
     }
+    // Entities erased in the view (its Delete key erases the selection there)
+    // stay in their classes' records: the others hear only of those that are
+    // still in the drawing, or the component list showed blank rows for them
+    // and 删除 asked to erase them again.
+    HvDbObjectIdArray live(0, 8);
+    for (int32_t i = 0; i < ids.length(); ++i) {
+        if (const RkDbObject* object = ids[i].object(); object && !object->isErased()) live.append(ids[i]);
+    }
+    ids = live;
     CFieldscopeBaseCtrl::NotifyEntitySet(&ids, ES_SELECT, 1, this);
     hvedCommand(L"redrawall");
     CFieldscopeBaseCtrl::NotifyEntitySet(&records, ES_CLASS_ITEMS, 1, this);

@@ -11,6 +11,7 @@
 #include "platform/os/XmlDocument.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/UiApplication.h"
+#include "database/HvApInterface.h"
 #include "database/resbuf.h"
 #include "database/RkDbObject.h"
 #include "viewer/common/EntityGuidIndex.h"
@@ -497,6 +498,22 @@ TEST_F(ClassViewSelectionTest, IncomingSelectionSelectsTheFirstClassHoldingEachI
     pane->hide();
     pane->NotifyEntitySet(&ids, ES_SELECT, 1, nullptr);
     EXPECT_EQ(pane->ClassTree().GetSelectedCount(), 0u);
+}
+
+// An entity erased in the view stays in its class's record; selecting the
+// class tells the others only of the entities still in the drawing.
+TEST_F(ClassViewSelectionTest, SelectingAClassPassesOverItsErasedEntities) {
+    HvDbObjectIdArray erased;
+    erased.append(e1);
+    cDeldDbGet(erased);
+    pane->ClassTree().OnLButtonDown({item("A"), TreeHitArea::Label}, QPoint(30, 5), false, false);
+    ASSERT_FALSE(relayed.empty());
+    EXPECT_EQ(relayed[0].flags, ES_SELECT);
+    EXPECT_EQ(relayed[0].ids, std::vector<int32_t>{e3.asIntId()});
+    relayed.clear();
+    pane->ClassTree().OnLButtonDown({item("B"), TreeHitArea::Label}, QPoint(30, 5), false, false);
+    ASSERT_FALSE(relayed.empty());
+    EXPECT_EQ(relayed[0].ids, std::vector<int32_t>{e2.asIntId()});
 }
 
 TEST_F(ClassViewSelectionTest, SelectingInTheTreeTellsTheOthers) {

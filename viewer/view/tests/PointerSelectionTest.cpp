@@ -26,6 +26,7 @@
 #include <osg/Geometry>
 
 #include <QComboBox>
+#include <QTest>
 
 
 namespace {
@@ -303,6 +304,20 @@ TEST_F(PointerSelection, AfterTheDeleteKeyThePanesListNothingAndDeleteAsksNothin
     expectPanesShow({}, {});
     run(kDeleteSubModel);
     EXPECT_TRUE(messageBoxes().empty());
+
+    // The borehole class, clicked afterwards, lists only the boreholes still
+    // there (the erased two are no blank rows), and 删除 asks of those.
+    CTreeCtrlEx& tree = frame().dockingPanes()->ClassPane()->ClassTree();
+    const QList<QTreeWidgetItem*> found = tree.findItems(QStringLiteral("钻孔"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    tree.scrollToItem(found.front());
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(found.front()).topLeft() + QPoint(8, 5));
+    Names left;
+    for (const std::wstring& name : allNames())
+        if (name.starts_with(L"钻孔")) left.insert(name);
+    ASSERT_FALSE(left.empty());
+    EXPECT_FALSE(left.count(L"钻孔ZK5") || left.count(L"钻孔ZK2"));
+    EXPECT_TRUE(waitFor([&] { return componentNames() == left; })) << componentNames().size() << " rows";
 }
 
 // After "删除" the properties pane shows none of the erased entities: an
