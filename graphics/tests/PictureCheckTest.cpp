@@ -941,7 +941,7 @@ std::string mutated(const Picture& picture, std::mt19937& random) {
 // check or decoded within the limits. Counts in `decoded` and `refused` how
 // many decoded and how many did not.
 void fuzzPictures(const std::vector<Picture>& pictures, uint32_t seed, int rounds, int& decoded, int& refused) {
-    std::mt19937 random(seed);
+    std::mt19937 random(fuzzSeed(seed));
     decoded = 0;
     refused = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -1010,7 +1010,7 @@ TEST(PictureFuzz, DamagedGifCodesAreReadWholeOrRefused) {
         {40, 30, 3, {4, 3, 33, 25, 3, packCodes(lzwCodes(gifPixels(33, 25, 8, 3), 3, false, false), 3)}},
         {90, 70, 8, {0, 0, 90, 70, 8, packCodes(lzwCodes(random, 8, true, true, false), 8)}},
     };
-    std::mt19937 mutations(20261221u);
+    std::mt19937 mutations(fuzzSeed(20261221u));
     const int rounds = fuzzRounds(1200);
     int decoded = 0, refused = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -1095,7 +1095,7 @@ TEST(PictureFuzz, DamagedPngDataIsReadWholeOrRefused) {
                          picture.bytes[28] == 1, pngImageData(picture.bytes), {}});
     }
     ASSERT_GT(seeds.size(), 3u);
-    std::mt19937 random(20261223u);
+    std::mt19937 random(fuzzSeed(20261223u));
     const int rounds = fuzzRounds(1500);
     int decoded = 0, refused = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -1150,7 +1150,7 @@ TEST(PictureFuzz, DamagedSegmentsAfterAJpegScanAreReadOrRefused) {
         if (picture.extension == "jpg") jpegs.push_back(&picture);
     }
     ASSERT_FALSE(jpegs.empty());
-    std::mt19937 random(20261222u);
+    std::mt19937 random(fuzzSeed(20261222u));
     const int rounds = fuzzRounds(1500);
     int decoded = 0, refused = 0;
     for (int round = 0; round < rounds; ++round) {
