@@ -105,7 +105,8 @@ TEST(Scene3dsFuzz, RealModelsPassTheCheckAndDamagedOnesAreReadSafelyOrRefused) {
     }
     std::mt19937 random(fuzzSeed(20261222u));
     int passed = 0, refused = 0;
-    for (int round = 0, rounds = fuzzRounds(2000); round < rounds; ++round) {
+    const int rounds = fuzzRounds(2000);
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         const std::string& seed = seeds[static_cast<size_t>(round) % seeds.size()];
         const std::string bytes = mutated(seed, chunkStarts(seed), random);
@@ -118,8 +119,9 @@ TEST(Scene3dsFuzz, RealModelsPassTheCheckAndDamagedOnesAreReadSafelyOrRefused) {
             ASSERT_FALSE(node.valid());
         }
     }
-    EXPECT_GT(passed, 200);
-    EXPECT_GT(refused, 200);
+    // Both ways are taken often (a tenth of the rounds each at the least).
+    EXPECT_GT(passed, rounds / 10);
+    EXPECT_GT(refused, rounds / 10);
 }
 
 TEST(Scene3dsFuzz, ChunksInEveryMaterialPartTheReaderWalksAreChecked) {
