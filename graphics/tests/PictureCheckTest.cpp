@@ -752,17 +752,32 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
     }
 }
 
+// A picture made for a case, named by what it shows.
+struct NamedPicture {
+    std::string what;
+    std::string bytes;
+    int width;
+    int height;
+};
+
+// Each picture passes the check of its kind and decodes whole at its size.
+void expectEachPassesAndDecodes(const char* extension, const std::vector<NamedPicture>& cases) {
+    for (const NamedPicture& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        EXPECT_TRUE(scenefiles::checkImageBytes(extension, c.bytes, &reason)) << reason;
+        const osg::ref_ptr<osg::Image> image = decode(c.bytes, extension);
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->s(), c.width);
+        EXPECT_EQ(image->t(), c.height);
+    }
+}
+
 TEST(PictureCheck, GifCodesOfOtherWritersPassAndDecode) {
     const std::vector<uint32_t> codes = lzwCodes(gifPixels(13, 7, 4), 2);
     std::vector<uint32_t> uncut = codes;
     uncut.pop_back();
-    struct Case {
-        std::string what;
-        std::string bytes;
-        int width;
-        int height;
-    };
-    std::vector<Case> cases;
+    std::vector<NamedPicture> cases;
     for (int codeSize = 2; codeSize <= 8; ++codeSize) {
         cases.push_back({"code size " + std::to_string(codeSize),
                          gifOfCodes(40, 30, codeSize, lzwCodes(gifPixels(40, 30, 1 << codeSize, codeSize), codeSize)),
@@ -802,15 +817,7 @@ TEST(PictureCheck, GifCodesOfOtherWritersPassAndDecode) {
     cases.push_back({"clears twice first and before the end", gifOfCodes(13, 7, 2, clears), 13, 7});
     const GifFrame wide{0, 0, 16, 16, 8, packCodes(lzwCodes(gifPixels(16, 16, 256), 8), 8)};
     cases.push_back({"colours past a table of two", gifOf(16, 16, 1, {wide}), 16, 16});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string reason;
-        EXPECT_TRUE(scenefiles::checkImageBytes("gif", c.bytes, &reason)) << reason;
-        const osg::ref_ptr<osg::Image> image = decode(c.bytes, "gif");
-        ASSERT_TRUE(image.valid());
-        EXPECT_EQ(image->s(), c.width);
-        EXPECT_EQ(image->t(), c.height);
-    }
+    expectEachPassesAndDecodes("gif", cases);
     // Pictures of several frames pass too. They are not decoded here: the
     // reader frees its frame sequence with a delete that does not match its
     // allocation, which the sanitizer build stops on.
@@ -820,13 +827,7 @@ TEST(PictureCheck, GifCodesOfOtherWritersPassAndDecode) {
 }
 
 TEST(PictureCheck, PngDataOfOtherWritersPassAndDecode) {
-    struct Case {
-        std::string what;
-        std::string bytes;
-        int width;
-        int height;
-    };
-    std::vector<Case> cases;
+    std::vector<NamedPicture> cases;
     const struct { int depth, colourType, bitsPerPixel; } kinds[] = {
         {1, 0, 1}, {2, 0, 2}, {4, 0, 4}, {8, 0, 8}, {16, 0, 16}, {8, 2, 24}, {16, 2, 48},
         {1, 3, 1}, {4, 3, 4}, {8, 3, 8}, {8, 4, 16}, {16, 4, 32}, {8, 6, 32}, {16, 6, 64}};
@@ -854,15 +855,7 @@ TEST(PictureCheck, PngDataOfOtherWritersPassAndDecode) {
     emptyLast[2] = 0;  // the rows' block not the last: an empty block after it is
     emptyLast += std::string("\x01\x00\x00\xff\xff", 5) + checksum;
     cases.push_back({"an empty stored block last", pngOf(13, 7, 8, 2, false, emptyLast), 13, 7});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string reason;
-        EXPECT_TRUE(scenefiles::checkImageBytes("png", c.bytes, &reason)) << reason;
-        const osg::ref_ptr<osg::Image> image = decode(c.bytes, "png");
-        ASSERT_TRUE(image.valid());
-        EXPECT_EQ(image->s(), c.width);
-        EXPECT_EQ(image->t(), c.height);
-    }
+    expectEachPassesAndDecodes("png", cases);
 }
 
 TEST(PictureCheck, JpegSegmentsAfterTheScanOfOtherWritersPassAndDecode) {
