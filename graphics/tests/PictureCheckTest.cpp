@@ -982,6 +982,26 @@ TEST(PictureFuzz, DamagedFloatDdsAndLargeTiffPicturesAreDecodedSafelyOrRefused) 
     EXPECT_GT(refused, rounds / 15);
 }
 
+// A damaged picture the check refuses, with its reason, never decodes (the
+// reader is not given it); one it passes decodes whole at `width` by
+// `height`. Counted in `decoded` or `refused`.
+void expectReadWholeOrRefused(const char* extension, const std::string& bytes, int width, int height, int& decoded,
+                              int& refused) {
+    std::string reason;
+    const bool sound = scenefiles::checkImageBytes(extension, bytes, &reason);
+    const osg::ref_ptr<osg::Image> image = decode(bytes, extension);
+    if (!sound) {
+        EXPECT_FALSE(reason.empty());
+        ASSERT_FALSE(image.valid());
+        ++refused;
+        return;
+    }
+    ASSERT_TRUE(image.valid()) << "check passed";
+    EXPECT_EQ(image->s(), width);
+    EXPECT_EQ(image->t(), height);
+    ++decoded;
+}
+
 // Damaged coded pixels inside a sound GIF structure: seeded mutations of
 // the codes (bits flipped, bytes set, put in, taken out, the codes cut) and
 // of the image's size and code size. A picture the check passes is read
@@ -1029,19 +1049,7 @@ TEST(PictureFuzz, DamagedGifCodesAreReadWholeOrRefused) {
         }
         frame.blockSize = 1 + mutations() % 255;
         const std::string bytes = gifOf(seed.width, seed.height, seed.tableBits, {frame});
-        std::string reason;
-        const bool sound = scenefiles::checkImageBytes("gif", bytes, &reason);
-        const osg::ref_ptr<osg::Image> image = decode(bytes, "gif");
-        if (!sound) {
-            EXPECT_FALSE(reason.empty());
-            ASSERT_FALSE(image.valid());
-            ++refused;
-            continue;
-        }
-        ASSERT_TRUE(image.valid());
-        EXPECT_EQ(image->s(), seed.width);
-        EXPECT_EQ(image->t(), seed.height);
-        ++decoded;
+        ASSERT_NO_FATAL_FAILURE(expectReadWholeOrRefused("gif", bytes, seed.width, seed.height, decoded, refused));
     }
     // Both ways are taken often.
     EXPECT_GT(decoded, rounds / 15);
@@ -1113,19 +1121,7 @@ TEST(PictureFuzz, DamagedPngDataIsReadWholeOrRefused) {
         if (rowsDamaged) seed.data = zlibStored(seed.rows, 1 + random() % 200);
         const std::string bytes =
             pngOf(seed.width, seed.height, seed.depth, seed.colourType, seed.interlaced, seed.data, 1 + random() % 300);
-        std::string reason;
-        const bool sound = scenefiles::checkImageBytes("png", bytes, &reason);
-        const osg::ref_ptr<osg::Image> image = decode(bytes, "png");
-        if (!sound) {
-            EXPECT_FALSE(reason.empty());
-            ASSERT_FALSE(image.valid());
-            ++refused;
-            continue;
-        }
-        ASSERT_TRUE(image.valid()) << "check passed";
-        EXPECT_EQ(image->s(), seed.width);
-        EXPECT_EQ(image->t(), seed.height);
-        ++decoded;
+        ASSERT_NO_FATAL_FAILURE(expectReadWholeOrRefused("png", bytes, seed.width, seed.height, decoded, refused));
     }
     EXPECT_GT(decoded, rounds / 15);
     EXPECT_GT(refused, rounds / 15);
@@ -1169,16 +1165,7 @@ TEST(PictureFuzz, DamagedSegmentsAfterAJpegScanAreReadOrRefused) {
         }
         std::string bytes = jpeg.bytes;
         bytes.insert(bytes.size() - 2, segments);
-        const bool sound = scenefiles::checkImageBytes("jpg", bytes);
-        const osg::ref_ptr<osg::Image> image = decode(bytes, "jpg");
-        if (!sound) {
-            ASSERT_FALSE(image.valid());
-            ++refused;
-            continue;
-        }
-        ASSERT_TRUE(image.valid());
-        EXPECT_EQ(image->s(), jpeg.width);
-        ++decoded;
+        ASSERT_NO_FATAL_FAILURE(expectReadWholeOrRefused("jpg", bytes, jpeg.width, jpeg.height, decoded, refused));
     }
     EXPECT_GT(decoded, rounds / 15);
     EXPECT_GT(refused, rounds / 15);
