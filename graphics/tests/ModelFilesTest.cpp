@@ -629,6 +629,18 @@ TEST_F(ModelFilesTest, FilesAModelNamesAreFoundWhateverTheCaseAndThoseNotFoundAr
         SCOPED_TRACE(name);
         EXPECT_TRUE(gate->readImage(name, options.get()).validImage());
     }
+    // In a folder beside the model, named by a relative path with Windows
+    // separators or other capitals.
+    fs::create_directories(mFolder / "maps" / "Wood");
+    ASSERT_TRUE(writeQuadrantPicture(mFolder / "maps" / "Wood" / "grain.png", 4, 4));
+    for (const char* name : {"maps\\Wood\\grain.png", "MAPS\\WOOD\\GRAIN.PNG", ".\\Maps/wood\\Grain.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(gate->readImage(name, options.get()).validImage());
+    }
+    osgDB::FindFileCallback* finder = options->getFindFileCallback();
+    ASSERT_NE(finder, nullptr);
+    EXPECT_EQ(fs::path(finder->findDataFile("Maps\\WOOD\\grain.PNG", options.get(), osgDB::CASE_INSENSITIVE)),
+              mFolder / "maps" / "Wood" / "grain.png");
     EXPECT_TRUE(RkGsUnreadFiles::take().empty());
     // A picture that is nowhere, and one that is there but no picture.
     writeTestFile(mFolder / "broken.png", "no picture");
