@@ -6,6 +6,7 @@
 // peers, peers that close mid-body and large bodies.
 #include "net/http/Webrelay.h"
 #include "net/http/tests/WebrelayTestSupport.h"
+#include "net/http/tests/support/NginxFrontServer.h"
 #include "net/http/tests/support/PythonHttpPeer.h"
 #include "platform/os/TextCodec.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+using webrelaytest::NginxFrontServer;
 using webrelaytest::PythonHttpPeer;
 
 namespace {
@@ -56,6 +58,7 @@ protected:
         m_peer = std::make_unique<PythonHttpPeer>(m_folder / "peer", kPeerIdleSeconds);
         std::string error;
         if (!m_peer->Start(&error)) GTEST_SKIP() << "no real HTTP server to test against: " << error;
+        m_port = m_peer->Port();
     }
     void TearDown() override {
         m_peer.reset();
@@ -64,7 +67,7 @@ protected:
 
     void LogInToPeer() {
         Message reply;
-        ASSERT_EQ(HttpworkLogin(7, "协同平台", TestUser(), m_host, m_peer->Port(), reply.msg), 0);
+        ASSERT_EQ(HttpworkLogin(7, "协同平台", TestUser(), m_host, m_port, reply.msg), 0);
         ASSERT_EQ(reply.msg.ReadString(), "SUCCESS");
     }
 
@@ -77,7 +80,7 @@ protected:
         Message reply;
         reply.msg.SetLocalFile(resultFile.c_str(), 1);
         PeerDbReply out;
-        out.result = HttpworkTransMsg(m_host, m_peer->Port(), request.msg, reply.msg, compress);
+        out.result = HttpworkTransMsg(m_host, m_port, request.msg, reply.msg, compress);
         out.status = reply.msg.ReadString();
         char bytes[4] = {};
         if (reply.msg.ReadBytes(bytes, 4) == 0) {
@@ -89,7 +92,18 @@ protected:
         return out;
     }
 
+    // The user-type query; its reply's text, or "" when it failed.
+    int AskUserType(std::string& text) {
+        Message request;
+        request.msg.SetMsgId(1025);
+        Message reply;
+        const int result = HttpworkTransMsg(m_host, m_port, request.msg, reply.msg, 1);
+        text = reply.msg.ReadString();
+        return result;
+    }
+
     std::unique_ptr<PythonHttpPeer> m_peer;
+    uint16_t m_port = 0;  // where the requests go
 };
 
 TEST_F(RealHttpPeerTest, LoginTokenAndUserTypeWorkWithARealServer) {
@@ -105,17 +119,15 @@ TEST_F(RealHttpPeerTest, LoginTokenAndUserTypeWorkWithARealServer) {
     EXPECT_STREQ(token, PythonHttpPeer::kToken);
 
     // The user-type query's method token "Get" and a chunked reply body.
-    Message request;
-    request.msg.SetMsgId(1025);
-    Message reply;
-    ASSERT_EQ(HttpworkTransMsg(m_host, m_peer->Port(), request.msg, reply.msg, 1), 0);
-    EXPECT_EQ(reply.msg.ReadString(), "3");
+    std::string userType;
+    ASSERT_EQ(AskUserType(userType), 0);
+    EXPECT_EQ(userType, "3");
 
     // A login the service refuses passes its verdict on, trimmed.
     CTeamadminInfo stranger = TestUser();
     SetInfoText(stranger.LoginName, "nobody");
     Message refusal;
-    ASSERT_EQ(HttpworkLogin(7, "协同平台", stranger, m_host, m_peer->Port(), refusal.msg), 0);
+    ASSERT_EQ(HttpworkLogin(7, "协同平台", stranger, m_host, m_port, refusal.msg), 0);
     EXPECT_EQ(refusal.msg.ReadString(), "ERROR_USER");
 }
 
@@ -229,4 +241,69 @@ TEST_F(RealHttpPeerTest, ALargeChunkedResultAndAGzipResultReachTheFileUnchanged)
     EXPECT_EQ(packed.status, "SUCCESS_COMPRESS");
     // The peer compressed the statement's UTF-8 bytes; the file keeps the gzip stream.
     EXPECT_EQ(GunzipText(ReadFile(TempPath("packed.gz"))), platform::gbkToUtf8(rows));
+}
+
+// The same service behind Debian's nginx, as deployments put a front server
+// before it: nginx compresses on the fly and sends its own chunks, answers
+// 100 Continue itself and passes a reply cut short on as one cut short.
+class NginxFrontTest : public RealHttpPeerTest {
+protected:
+    void SetUp() override {
+        RealHttpPeerTest::SetUp();
+        if (IsSkipped()) return;
+        m_front = std::make_unique<NginxFrontServer>(m_folder / "front", m_peer->Port());
+        std::string error;
+        if (!m_front->Start(&error)) GTEST_SKIP() << "no nginx to test against: " << error;
+        m_port = m_front->Port();
+    }
+    void TearDown() override {
+        m_front.reset();
+        RealHttpPeerTest::TearDown();
+    }
+
+    std::unique_ptr<NginxFrontServer> m_front;
+};
+
+TEST_F(NginxFrontTest, ResultsPassTheFrontServerWholeCompressedOrNot) {
+    LogInToPeer();
+    const std::size_t size = 300000;
+    const PeerDbReply plain = Ask("length", std::to_string(size), TempPath("plain.txt"), 0);
+    ASSERT_EQ(plain.result, 0);
+    EXPECT_EQ(plain.status, "SUCCESS");
+    EXPECT_TRUE(ReadFile(TempPath("plain.txt")) == PythonHttpPeer::ResultRows(size));
+
+    // Accepting gzip, the reply comes compressed by nginx: the status says so
+    // and the file keeps the gzip stream as it came.
+    const PeerDbReply packed = Ask("length", std::to_string(size), TempPath("packed.gz"), 1);
+    ASSERT_EQ(packed.result, 0);
+    EXPECT_EQ(packed.status, "SUCCESS_COMPRESS");
+    const std::string stream = ReadFile(TempPath("packed.gz"));
+    EXPECT_LT(stream.size(), size);
+    EXPECT_TRUE(GunzipText(stream) == PythonHttpPeer::ResultRows(size));
+
+    // nginx answers "100 Continue" for a large statement and passes it on whole.
+    const std::string sql = "insert into t values ('" + std::string(3 << 20, 'v') + "')";
+    const PeerDbReply large = Ask("expect", sql, TempPath("expect.txt"));
+    ASSERT_EQ(large.result, 0);
+    EXPECT_EQ(large.opResult, static_cast<int32_t>(sql.size()));
+}
+
+TEST_F(NginxFrontTest, AReplyCutShortBehindTheFrontServerIsAFailure) {
+    LogInToPeer();
+    for (const char* answer : {"cut", "cutchunked"}) {
+        SCOPED_TRACE(answer);
+        const PeerDbReply reply = Ask(answer, "", TempPath("cut.txt"));
+        EXPECT_EQ(reply.result, -1);
+        EXPECT_FALSE(std::filesystem::exists(TempPath("cut.txt")));
+        ASSERT_EQ(Ask("length", "3", TempPath("next.txt")).result, 0) << "the next request goes through";
+    }
+}
+
+TEST_F(NginxFrontTest, AFrontServerThatRefusesTheMethodTokenGetIsAFailure) {
+    LogInToPeer();
+    // The user-type query sends the method token "Get"; nginx accepts only
+    // methods in capitals and answers 400, which is a failed query, no type.
+    std::string userType;
+    EXPECT_EQ(AskUserType(userType), -1);
+    EXPECT_EQ(userType, "");
 }
