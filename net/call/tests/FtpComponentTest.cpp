@@ -174,13 +174,23 @@ TEST_F(FtpComponentTest, MultiLineRepliesAndAServerWithoutEpsvServeTransfers) {
     Restart(options);
     CBqsFtp ftp;
     ASSERT_EQ(LogIn(ftp), 0) << "a multi-line greeting and login answer";
-    const std::string data(70000, 'q');
-    writeFileBytes(Local("up.dat"), data);
-    // Passive data connections fall back from EPSV to PASV.
-    ASSERT_EQ(ftp.UploadOneFile(Local("up.dat"), "\\m\\up.dat", 0), 0);
-    EXPECT_TRUE(readFileBytes(OnServer("m/up.dat")) == data);
-    ASSERT_EQ(ftp.DownloadOneFile(Local("down.dat"), "\\m\\up.dat", 0), 0);
-    EXPECT_TRUE(readFileBytes(Local("down.dat")) == data);
+    // Passive data connections fall back from EPSV to PASV; empty files and
+    // names with characters that URLs reserve go as they are.
+    const struct {
+        const char* name;
+        std::size_t size;
+    } files[] = {{"up.dat", 70000}, {"empty.dat", 0}, {"a b#1%20;type=a?.dat", 5}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string data(file.size, 'q');
+        writeFileBytes(Local("up.dat"), data);
+        ASSERT_EQ(ftp.UploadOneFile(Local("up.dat"), std::string("\\m\\") + file.name, 0), 0);
+        EXPECT_TRUE(readFileBytes(OnServer(std::string("m/") + file.name)) == data);
+        writeFileBytes(Local("down.dat"), "older");
+        ASSERT_EQ(ftp.DownloadOneFile(Local("down.dat"), std::string("\\m\\") + file.name, 0), 0);
+        EXPECT_TRUE(readFileBytes(Local("down.dat")) == data);
+    }
+    EXPECT_EQ(FilesIn(m_server->Root() / "m").size(), std::size(files));
     EXPECT_EQ(ftp.DownloadOneFile(Local("none.dat"), "\\m\\none.dat", 0), 78) << "remote file not found";
     EXPECT_FALSE(std::filesystem::exists(Local("none.dat")));
 }
