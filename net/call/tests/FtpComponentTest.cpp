@@ -171,6 +171,9 @@ TEST_F(FtpComponentTest, MultiLineRepliesAndAServerWithoutEpsvServeTransfers) {
     LoopbackFtpServer::Options options;
     options.multiLineReplies = true;
     options.withoutEpsv = true;
+    // PASV names an address this host cannot reach: the data connection goes
+    // to the server's own address instead.
+    options.passiveAddress = "192.0.2.1";
     Restart(options);
     CBqsFtp ftp;
     ASSERT_EQ(LogIn(ftp), 0) << "a multi-line greeting and login answer";

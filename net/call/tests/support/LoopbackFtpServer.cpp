@@ -12,7 +12,8 @@ namespace {
 // port, written to the file argv[4] once listening; ends when its parent
 // process is gone. argv[5]: 1 for multi-line greeting and login answers;
 // argv[6]: bytes a second of each data connection (0 for no limit); argv[7]:
-// 1 to refuse EPSV.
+// 1 to refuse EPSV; argv[8]: the address PASV answers name (empty: the
+// server's own).
 constexpr char kServerScript[] = R"(
 import os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -20,6 +21,7 @@ from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 root, user, password, port_file = sys.argv[1:5]
 multi_line, rate, without_epsv = sys.argv[5] == "1", int(sys.argv[6]), sys.argv[7] == "1"
+passive_address = sys.argv[8]
 parent = os.getppid()
 login_message = "Welcome.\r\n230-Quota: none.\r\n" + "=" * 80 if multi_line else "Login successful."
 authorizer = DummyAuthorizer()
@@ -29,6 +31,8 @@ if multi_line:
     attributes["banner"] = "Test server ready.\r\n220-Authorised use only.\r\n" + "-" * 80
 if rate:
     attributes["dtp_handler"] = type("Dtp", (ThrottledDTPHandler,), {"read_limit": rate, "write_limit": rate})
+if passive_address:
+    attributes["masquerade_address"] = passive_address
 if without_epsv:
     attributes["proto_cmds"] = {k: v for k, v in FTPHandler.proto_cmds.items() if k != "EPSV"}
 handler = type("Handler", (FTPHandler,), attributes)
@@ -64,7 +68,8 @@ bool LoopbackFtpServer::Start(std::string* error) {
     options.quiet = true;
     m_process = platform::ChildProcess::start(
         kPython, {"-c", kServerScript, m_root.string(), kUser, kPassword, portFile.string(), m_options.multiLineReplies ? "1" : "0",
-                  std::to_string(m_options.bytesPerSecond), m_options.withoutEpsv ? "1" : "0"}, options, error);
+                  std::to_string(m_options.bytesPerSecond), m_options.withoutEpsv ? "1" : "0",
+                  m_options.passiveAddress}, options, error);
     if (!m_process) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -27,6 +27,9 @@ public:
         int bytesPerSecond = 0;
         // EPSV is refused as an unknown command, as older servers do.
         bool withoutEpsv = false;
+        // The address PASV answers name, as a server behind address
+        // translation names its outside address (empty: its own).
+        std::string passiveAddress;
     };
 
     explicit LoopbackFtpServer(std::filesystem::path root);
