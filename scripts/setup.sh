@@ -43,6 +43,9 @@ PACKAGES=(
   python3-matplotlib
   # a real FTP server on loopback for the FTP component's tests
   python3-pyftpdlib
+  # a real front server (reverse proxy with on-the-fly gzip) on loopback for
+  # the HTTP transport's tests; started by the tests from a temporary folder
+  nginx
   # a real LDAP directory on loopback for the domain import's tests
   slapd ldap-utils
   # a real Secret Service on a private session bus for the credential store's

@@ -76,23 +76,48 @@ std::string WriteJsonObject(std::vector<JsonMember> members) {
 std::vector<std::string> ReadReplyHeaders(std::string_view headerText, const std::vector<std::string>& names) {
     std::vector<std::string> values(names);
     std::vector<bool> taken(names.size(), false);
+    auto take = [&](std::string_view name, const std::string& value) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (taken[i] || !EqualsNoCase(name, names[i])) continue;
+            values[i] = value;
+            taken[i] = true;
+        }
+    };
+    // The header line being read: its name and its value so far. A line that
+    // starts with a blank continues it (an obsolete folded value, which HTTP
+    // reads as one space between the pieces) and is never a header of its own.
+    bool open = false;
+    std::string_view name;
+    std::string value;
+    auto finish = [&] {
+        if (open) take(name, value);
+        open = false;
+    };
     std::size_t start = 0;
     while (start < headerText.size()) {
         std::size_t end = headerText.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = headerText.size();
         std::string_view line = headerText.substr(start, end - start);
-        start = end + 1;
-        if (line.empty()) continue;
+        // CR LF ends one line; a lone CR or LF ends one as well.
+        start = end + (headerText.substr(end, 2) == "\r\n" ? 2 : 1);
+        if (line.empty()) {
+            // A blank line ends a header block: nothing after it continues a header.
+            finish();
+            continue;
+        }
+        if (IsBlank(line.front())) {
+            const std::string_view piece = Trim(line);
+            if (open && !piece.empty()) value += (value.empty() ? "" : " ") + std::string(piece);
+            continue;
+        }
+        finish();
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        const std::string_view name = Trim(line.substr(0, colon));
-        const std::string_view value = Trim(line.substr(colon + 1));
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (taken[i] || !EqualsNoCase(name, names[i])) continue;
-            values[i] = std::string(value);
-            taken[i] = true;
-        }
+        name = Trim(line.substr(0, colon));
+        value = std::string(Trim(line.substr(colon + 1)));
+        open = true;
     }
+    finish();
     return values;
 }
 

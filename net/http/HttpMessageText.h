@@ -27,10 +27,12 @@ std::string WriteJsonObject(std::vector<JsonMember> members);
 std::string JsonQuoted(std::string_view text);
 
 // The values of the wanted headers in a collected header text. The text is
-// split into lines at CR and LF; a line's name (before its first ":") and
-// value are trimmed of white space. The first line whose name equals a wanted
-// name, compared without regard to case, gives that header's value; a header
-// the reply lacks answers its own name.
+// split into lines at CR LF, CR or LF; a line's name (before its first ":")
+// and value are trimmed of white space. A line that starts with a blank
+// continues the header before it (a folded value: its trimmed pieces joined
+// by one space) and is no header itself. The first line whose name equals a
+// wanted name, compared without regard to case, gives that header's value; a
+// header the reply lacks answers its own name.
 std::vector<std::string> ReadReplyHeaders(std::string_view headerText, const std::vector<std::string>& names);
 
 // True when `a` and `b` are equal without regard to ASCII case.

@@ -7,6 +7,7 @@
 #include "net/call/NetCallTransport.h"
 #include "net/call/tests/support/NetCallPeerService.h"
 #include "net/http/tests/support/LoopbackHttpServer.h"
+#include "net/http/tests/support/NginxFrontServer.h"
 #include "net/tcp/tests/support/CollabTestPeer.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
@@ -128,6 +129,39 @@ TEST_F(EndToEndTest, TcpAndHttpPeersReturnTheSameRows) {
     ASSERT_EQ(CBqsDatabase::SelectSQL(&m_sql, &packed, "GEODB", 0), 0);
     EXPECT_EQ(Rows(packed), Rows(overHttp));
     EXPECT_TRUE(FilesIn(m_scratch.path() / "results").empty());
+}
+
+TEST_F(EndToEndTest, RowsCompressedOnTheFlyByARealFrontServerReadAsTheServiceSentThem) {
+    // The web service behind Debian's nginx, which compresses its answers
+    // (chunked, with its own gzip stream) for clients that accept gzip.
+    webrelaytest::LoopbackHttpServer web;
+    webrelaytest::NginxFrontServer front(m_scratch.path() / "front", web.Port());
+    std::string error;
+    if (!front.Start(&error)) GTEST_SKIP() << "no nginx to test against: " << error;
+    WriteServerType("WEB_IIS");
+    CBqsServer::SetConinfo("127.0.0.1", front.Port());
+    QueueHttpAnswer(web, m_settingsSql);
+    QueueHttpAnswer(web, m_sql);
+    CBqsDbRes overHttp;
+    ASSERT_EQ(CBqsDatabase::SelectSQL(&m_sql, &overHttp, "GEODB", 0), 0);
+    ASSERT_EQ(web.Requests().size(), 2u);
+    EXPECT_TRUE(web.Requests()[1].HasHeader("Accept-Encoding")) << "the server allows compressed results";
+
+    QueryTable table;
+    ASSERT_TRUE(m_engine->Query(m_sql, table));
+    ASSERT_EQ(overHttp.GetRecordCount(), 3);
+    EXPECT_EQ(overHttp._str(0, "name"), "ZK-1 钻孔");
+    EXPECT_EQ(overHttp._str(2, "name"), "a<b>&'c'");
+    EXPECT_TRUE(FilesIn(m_scratch.path() / "results").empty());
+
+    // The same rows uncompressed, for comparison: a query over TCP.
+    CBqsServer::ResetState();
+    CBqsDatabase::ResetSettings();
+    WriteServerType("TCP_IP");
+    StartTcpPeerAndLogIn();
+    CBqsDbRes overTcp;
+    ASSERT_EQ(CBqsDatabase::SelectSQL(&m_sql, &overTcp, "GEODB", 0), 0);
+    EXPECT_EQ(Rows(overHttp), Rows(overTcp));
 }
 
 TEST_F(EndToEndTest, StatementsAndBatchesChangeThePeerDatabase) {

@@ -14,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <thread>
 
 using namespace netcalltest;
 
@@ -32,6 +36,33 @@ protected:
     void TearDown() override {
         m_server.reset();
         ServerLogFixture::TearDown();
+    }
+
+    // A new server on the same root that behaves as `options` say.
+    void Restart(LoopbackFtpServer::Options options) {
+        m_server = std::make_unique<LoopbackFtpServer>(m_scratch.path() / "ftproot", options);
+        std::string error;
+        ASSERT_TRUE(m_server->Start(&error)) << error;
+    }
+
+    // Runs `transfer` on another thread, kills the server once `started`
+    // says the data is flowing, and answers the transfer's result.
+    int32_t CutShort(const std::function<int32_t()>& transfer, const std::function<bool()>& started) {
+        std::atomic<int32_t> result{-1};
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            result = transfer();
+            done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && !started() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const bool cut = !done;
+        m_server->Kill();
+        worker.join();
+        EXPECT_TRUE(cut) << "the transfer ended before the server was killed";
+        return result;
     }
 
     int32_t LogIn(CBqsFtp& ftp, const std::string& password = LoopbackFtpServer::kPassword) {
@@ -134,4 +165,82 @@ TEST_F(FtpComponentTest, ABatchFailsWhenAnyOfItsPairsFails) {
     EXPECT_EQ(ftp.SetFtpTransModel(0, 1), 0);
     EXPECT_EQ(ftp.UploadOneFile(Local("ok.dat"), "\\in\\active.dat", 0), 0);
     EXPECT_EQ(readFileBytes(OnServer("in/active.dat")), "ok");
+}
+
+TEST_F(FtpComponentTest, MultiLineRepliesAndAServerWithoutEpsvServeTransfers) {
+    LoopbackFtpServer::Options options;
+    options.multiLineReplies = true;
+    options.withoutEpsv = true;
+    // PASV names an address this host cannot reach: the data connection goes
+    // to the server's own address instead.
+    options.passiveAddress = "192.0.2.1";
+    Restart(options);
+    CBqsFtp ftp;
+    ASSERT_EQ(LogIn(ftp), 0) << "a multi-line greeting and login answer";
+    // Passive data connections fall back from EPSV to PASV; empty files and
+    // names with characters that URLs reserve go as they are.
+    const struct {
+        const char* name;
+        std::size_t size;
+    } files[] = {{"up.dat", 70000}, {"empty.dat", 0}, {"a b#1%20;type=a?.dat", 5}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string data(file.size, 'q');
+        writeFileBytes(Local("up.dat"), data);
+        ASSERT_EQ(ftp.UploadOneFile(Local("up.dat"), std::string("\\m\\") + file.name, 0), 0);
+        EXPECT_TRUE(readFileBytes(OnServer(std::string("m/") + file.name)) == data);
+        writeFileBytes(Local("down.dat"), "older");
+        ASSERT_EQ(ftp.DownloadOneFile(Local("down.dat"), std::string("\\m\\") + file.name, 0), 0);
+        EXPECT_TRUE(readFileBytes(Local("down.dat")) == data);
+    }
+    EXPECT_EQ(FilesIn(m_server->Root() / "m").size(), std::size(files));
+    EXPECT_EQ(ftp.DownloadOneFile(Local("none.dat"), "\\m\\none.dat", 0), 78) << "remote file not found";
+    EXPECT_FALSE(std::filesystem::exists(Local("none.dat")));
+}
+
+TEST_F(FtpComponentTest, ATransferCutShortIsAFailureAndKeepsTheLocalFile) {
+    LoopbackFtpServer::Options options;
+    options.bytesPerSecond = 64 * 1024;
+    const std::string data(1 << 20, 'd');
+
+    // A download cut off by the server's end: the older local file stays, no
+    // part of the new one is left beside it.
+    Restart(options);
+    writeFileBytes(OnServer("big.dat"), data);
+    writeFileBytes(Local("keep.dat"), "older");
+    {
+        CBqsFtp ftp;
+        ASSERT_EQ(LogIn(ftp), 0);
+        const int32_t result = CutShort([&] { return ftp.DownloadOneFile(Local("keep.dat"), "\\big.dat", 0); },
+                                        [&] {
+                                            for (const auto& file : FilesIn(m_scratch.path() / "local")) {
+                                                std::error_code ec;
+                                                if (file != "keep.dat" &&
+                                                    std::filesystem::file_size(m_scratch.path() / "local" / file,
+                                                                               ec) > 0)
+                                                    return true;
+                                            }
+                                            return false;
+                                        });
+        EXPECT_NE(result, 0);
+        EXPECT_EQ(readFileBytes(Local("keep.dat")), "older");
+        EXPECT_EQ(FilesIn(m_scratch.path() / "local").size(), 1u);
+    }
+    TakeServerLog();
+
+    // An upload cut off likewise fails, and its batch reports the file as not sent.
+    Restart(options);
+    writeFileBytes(Local("send.dat"), data);
+    CBqsFtp ftp;
+    ASSERT_EQ(LogIn(ftp), 0);
+    ASSERT_EQ(ftp.AddUploadFile(Local("send.dat"), "\\sent.dat"), 0);
+    int32_t count = -1;
+    const int32_t result = CutShort([&] { return ftp.UploadFile(0, count); },
+                                    [&] {
+                                        std::error_code ec;
+                                        return std::filesystem::file_size(OnServer("sent.dat"), ec) > 0 && !ec;
+                                    });
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(ftp.IsOperatorFileSuc(Local("send.dat")), 0);
 }

@@ -136,14 +136,43 @@ TEST(ReplyFuzz, ReplyHeadersAreTheirNamesOrTrimmedPiecesOfTheText) {
         ASSERT_EQ(values.size(), names.size());
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (values[i] == names[i]) continue;
-            // A value lies inside one line of the text, trimmed.
-            ASSERT_NE(text.find(values[i]), std::string::npos);
+            // A value is trimmed pieces of the text's lines, joined by one
+            // space where a value was folded.
+            for (std::size_t at = 0; at < values[i].size();) {
+                std::size_t gap = values[i].find(' ', at);
+                if (gap == std::string::npos) gap = values[i].size();
+                ASSERT_NE(text.find(values[i].substr(at, gap - at)), std::string::npos);
+                at = gap + 1;
+            }
             ASSERT_EQ(values[i].find_first_of("\r\n"), std::string::npos);
             if (!values[i].empty()) {
                 ASSERT_NE(values[i].front(), ' ');
                 ASSERT_NE(values[i].back(), ' ');
             }
         }
+    }
+}
+
+TEST(ReplyHeaders, FoldedValuesAndOddSpacingReadAsHttpDefinesThem) {
+    const std::vector<std::string> names = {"OpStatus", "OpResult", "X-Note"};
+    const struct {
+        const char* text;
+        std::vector<std::string> values;
+    } cases[] = {
+        // A folded value is one value; the folded piece is no header of its own.
+        {"HTTP/1.1 200 OK\r\nX-Note: first\r\n OpStatus: FAKE\r\nOpStatus: SUCCESS\r\n\r\n",
+         {"SUCCESS", "OpResult", "first OpStatus: FAKE"}},
+        {"HTTP/1.1 200 OK\r\nOPRESULT:\r\n\t 42\r\nopstatus:   SUCCESS  \r\n\r\n", {"SUCCESS", "42", "X-Note"}},
+        {"HTTP/1.1 200 OK\r\nOpResult: 4\r\n  2 \r\n\t\r\nX-Note:a\r\n\r\n", {"OpStatus", "4 2", "a"}},
+        // Nothing continues past the end of a header block or a status line.
+        {"HTTP/1.1 100 Continue\r\n OpStatus: X\r\n\r\n OpResult: 9\r\nHTTP/1.1 200 OK\r\nOpResult: 1\r\n\r\n",
+         {"OpStatus", "1", "X-Note"}},
+        // Lines end at a lone LF or CR as well.
+        {"HTTP/1.1 200 OK\nOpStatus: A\rOpResult: 3\n\n", {"A", "3", "X-Note"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(webrelay::ReadReplyHeaders(c.text, names), c.values);
     }
 }
 

@@ -1,0 +1,195 @@
+#include "net/http/tests/support/PythonHttpPeer.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace webrelaytest {
+
+namespace {
+
+constexpr char kPython[] = "/usr/bin/python3";
+
+// argv[1]: the file the port is written to once listening; argv[2]: seconds
+// an idle kept connection stays open. Ends when its parent process is gone.
+constexpr char kServerScript[] = R"PY(
+import gzip, json, os, socket, sys, threading, time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+port_file, idle = sys.argv[1], float(sys.argv[2])
+parent = os.getppid()
+TOKEN = "real-peer-token"
+lock = threading.Lock()
+counter = [0]
+
+def rows(n):
+    block = bytes(range(256))
+    return (block * (n // 256 + 1))[:n]
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    timeout = idle
+
+    def log_message(self, *args):
+        pass
+
+    def setup(self):
+        super().setup()
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        with lock:
+            counter[0] += 1
+            self.number = counter[0]
+
+    def read_body(self):
+        return self.rfile.read(int(self.headers.get("Content-Length", "0")))
+
+    # Bytes as they are, then the connection closes; `pace` seconds between bytes.
+    def raw(self, data, pace=0.0):
+        if pace:
+            for i in range(len(data)):
+                self.wfile.write(data[i:i + 1])
+                self.wfile.flush()
+                time.sleep(pace)
+        else:
+            self.wfile.write(data)
+        self.wfile.flush()
+        self.close_connection = True
+
+    def reply(self, status, headers, body=b"", chunks=None):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        if chunks is None:
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        for chunk in chunks:
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+        self.wfile.write(b"0\r\n\r\n")
+
+    def do_POST(self):
+        data = self.read_body()
+        if self.path == "/api/Account/Login":
+            return self.login(json.loads(data.decode("latin-1")))
+        if self.path == "/api/RkDbOp/Redirected":
+            return self.reply(200, [("OpStatus", "SUCCESS"), ("OpResult", "99")], b"followed")
+        if self.path != "/api/RkDbOp/FillStream":
+            return self.reply(404, [], b"no such endpoint")
+        if self.headers.get("Authorization") != "Bearer " + TOKEN:
+            return self.reply(401, [("WWW-Authenticate", "Bearer")], b"")
+        request = json.loads(data.decode("utf-8"))
+        return self.database(request["strDbName"], request["strSql"])
+
+    # The user-type query's method token is "Get", which names this handler.
+    def do_Get(self):
+        if self.path != "/api/Account/GetUserType":
+            return self.reply(404, [], b"")
+        if self.headers.get("Authorization") != "Bearer " + TOKEN:
+            return self.reply(401, [], b"")
+        self.reply(200, [("Content-Type", "text/plain")], chunks=[b"3"])
+
+    def login(self, request):
+        if request.get("UserName") != "u" or request.get("nSubSystemId") != 7:
+            return self.reply(200, [("opstatus", "  ERROR_USER ")], b"{}")
+        body = json.dumps({"AccessToken": TOKEN, "UserId": "U7", "Password": request["Password"]}).encode()
+        self.reply(200, [("opstatus", "SUCCESS"), ("Content-Type", "application/json; charset=utf-8")], body)
+
+    def database(self, case, sql):
+        ok = [("OpStatus", "SUCCESS"), ("OpResult", str(self.number))]
+        if case == "length":
+            return self.reply(200, ok, rows(int(sql)))
+        if case == "chunked":
+            body = rows(int(sql))
+            pieces = [body[:1], body[1:8], body[8:4104]]
+            pieces += [body[i:i + 65536] for i in range(4104, len(body), 65536)]
+            return self.reply(200, ok, chunks=[p for p in pieces if p])
+        if case == "close":
+            self.send_response(200)
+            for name, value in ok + [("Connection", "close")]:
+                self.send_header(name, value)
+            self.end_headers()
+            self.wfile.write(rows(int(sql)))
+            self.close_connection = True
+            return
+        if case == "http10":
+            return self.raw(b"HTTP/1.0 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 5\r\n\r\n" + rows(int(sql)))
+        if case == "folded":
+            return self.raw(b"HTTP/1.1 200 OK\r\nX-Note: first\r\n OpStatus: FAKE\r\nopstatus:   SUCCESS  \r\n"
+                            b"OPRESULT:\r\n\t 42\r\nContent-Length: 4\r\n\r\nrows")
+        if case == "slow":
+            return self.raw(b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 8\r\nContent-Length: 20\r\n\r\n"
+                            + rows(20), pace=0.004)
+        if case == "cut":
+            head = b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 1\r\nContent-Length: 100000\r\n\r\n"
+            return self.raw(head + rows(30000))
+        if case == "cutchunked":
+            head = b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 1\r\nTransfer-Encoding: chunked\r\n\r\n"
+            return self.raw(head + b"1000\r\n" + rows(4096) + b"\r\n1000\r\n" + rows(1000))
+        if case == "gzip":
+            return self.reply(200, ok + [("Content-Encoding", "gzip")], gzip.compress(sql.encode("utf-8")))
+        if case == "redirect":
+            return self.reply(307, [("Location", "/api/RkDbOp/Redirected")], b"")
+        if case == "expect":
+            body = ("expect=%s" % self.headers.get("Expect", "")).encode()
+            return self.reply(200, [("OpStatus", "SUCCESS"), ("OpResult", str(len(sql.encode("utf-8"))))], body)
+        if case == "error":
+            return self.reply(500, [("OpStatus", "SUCCESS")], b"server error")
+        self.reply(200, [("OpStatus", "ERROR_CASE"), ("OpResult", "-1")], b"")
+
+server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+with open(port_file + ".part", "w") as out:
+    out.write(str(server.server_address[1]))
+os.rename(port_file + ".part", port_file)
+threading.Thread(target=server.serve_forever, args=(0.1,), daemon=True).start()
+while os.getppid() == parent:
+    time.sleep(0.1)
+)PY";
+
+}  // namespace
+
+PythonHttpPeer::PythonHttpPeer(std::filesystem::path folder, double idleSeconds)
+    : m_folder(std::move(folder)), m_idleSeconds(idleSeconds) {}
+
+PythonHttpPeer::~PythonHttpPeer() = default;
+
+std::string PythonHttpPeer::ResultRows(std::size_t size) {
+    std::string rows(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) rows[i] = static_cast<char>(i & 0xFF);
+    return rows;
+}
+
+bool PythonHttpPeer::Start(std::string* error) {
+    std::error_code ec;
+    if (!std::filesystem::exists(kPython, ec)) {
+        if (error) *error = std::string(kPython) + " is not installed";
+        return false;
+    }
+    std::filesystem::create_directories(m_folder);
+    const std::filesystem::path portFile = m_folder / "http-peer.port";
+    std::filesystem::remove(portFile);
+    platform::ChildProcess::Options options;
+    options.quiet = true;
+    m_process = platform::ChildProcess::start(
+        kPython, {"-c", kServerScript, portFile.string(), std::to_string(m_idleSeconds)}, options, error);
+    if (!m_process) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(portFile);
+        int port = 0;
+        if (in >> port && port > 0) {
+            m_port = static_cast<uint16_t>(port);
+            return true;
+        }
+        if (!m_process->isRunning()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (error) *error = "the Python HTTP server did not start";
+    m_process.reset();
+    return false;
+}
+
+}  // namespace webrelaytest
