@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,37 @@ TEST_F(HvbFilerTest, BufferedReadsTakeEveryValueAcrossTheReadBlocks) {
         EXPECT_EQ(mFiler.tell(), before);
         mFiler.endRead();
     }
+}
+
+// A file cut short while it is read buffered (another program writing it):
+// the values it still holds are read, the first one past its new end fails
+// the filer and consumes nothing, and nothing is taken from past that end,
+// though the file's size was told as larger when reading began.
+TEST_F(HvbFilerTest, AFileCutShortWhileReadGivesOnlyWhatItStillHolds) {
+    constexpr int32_t kValues = 400000;
+    // Past the first block read, and two bytes into a value.
+    constexpr int32_t kKept = 300000;
+    ByteBuilder file;
+    for (int32_t i = 0; i < kValues; ++i) file.i32(i * 5 + 1);
+    setFileBytes(file.bytes());
+    ASSERT_TRUE(mFiler.beginRead());
+    int32_t value = 0;
+    mFiler.readInt32(&value);
+    EXPECT_EQ(value, 1);
+    ASSERT_EQ(::ftruncate(::fileno(mFile), static_cast<off_t>(kKept) * 4 + 2), 0);
+    bool same = true;
+    for (int32_t i = 1; i < kKept && same; ++i) {
+        mFiler.readInt32(&value);
+        same = mFiler.filerStatus() == Vand::eOk && value == i * 5 + 1;
+    }
+    EXPECT_TRUE(same);
+    const int32_t before = mFiler.tell();
+    value = -1;
+    mFiler.readInt32(&value);
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(mFiler.filerStatus(), Vand::eInvalidInput);
+    EXPECT_EQ(mFiler.tell(), before);
+    mFiler.endRead();
 }
 
 // The file filer reads whole fields and reserved words as the memory filer
