@@ -2,6 +2,7 @@
 
 #include "drawing/model/DxfEntityRecords.h"
 #include "drawing/model/DxfLineIo.h"
+#include "drawing/model/DxfObjectCoordinates.h"
 
 #include <algorithm>
 
@@ -35,8 +36,9 @@ void ACAD_INSERT::Reset() {
 
 int ACAD_INSERT::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "INSERT", [&](int32_t& code, std::string_view& value) {
-        if (ReadDxfPointGroup(code, value, '0', insertPoint)) return true;
+    DxfExtrusion extrusion;
+    const int result = ReadDxfRecord(in, "INSERT", [&](int32_t& code, std::string_view& value) {
+        if (ReadDxfPointGroup(code, value, '0', insertPoint) || extrusion.ReadGroup(code, value)) return true;
         if (code == 8)
             SetDxfField(layer, value);
         else if (code == 2)
@@ -51,6 +53,23 @@ int ACAD_INSERT::ReadDxf(DxfReader& in) {
             ReadXData(code, value, in);
         return true;
     });
+    const DxfObjectCoordinates ocs = DxfObjectCoordinates::FromExtrusion(extrusion);
+    if (!ocs.IsWorld()) {
+        // A reference turns its block and then scales it along the drawing's
+        // axes. The block's x axis keeps its world direction; under a
+        // mirrored plane the scale along x changes sign and the turn is the
+        // one that, so mirrored, gives that direction (under (0, 0, -1) the
+        // turn stays as it is).
+        insertPoint = ocs.ToWorld(insertPoint);
+        const double direction = ocs.AngleToWorld(rotation);
+        if (ocs.Mirrors()) {
+            scaleX = -scaleX;
+            rotation = 180.0 - direction;
+        } else {
+            rotation = direction;
+        }
+    }
+    return result;
 }
 
 int ACAD_INSERT::WriteR12(DxfWriter& out) {

@@ -1,0 +1,162 @@
+// Reading DXF files as other programs write them: entities in the object
+// coordinates of their extrusion direction (mirrored entities), 2-D
+// polylines at an elevation, and the value forms other writers use.
+
+#include "DxfTestSupport.h"
+
+#include "drawing/model/DxfObjectCoordinates.h"
+
+#include <string>
+
+using namespace drawing;
+
+namespace foreign_files {
+
+// An R12 file that holds only an ENTITIES section (no HEADER, no TABLES, no
+// handles), as many exporters write it.
+std::string entitiesOnly(const std::string& entities, const std::string& blocks = "") {
+    std::string text;
+    if (!blocks.empty()) text += Lines({"  0", "SECTION", "  2", "BLOCKS"}) + blocks + Lines({"  0", "ENDSEC"});
+    return text + Lines({"  0", "SECTION", "  2", "ENTITIES"}) + entities + Lines({"  0", "ENDSEC", "  0", "EOF"});
+}
+
+int readForeign(DXF& drawing, const std::string& text) {
+    DxfReader reader(text);
+    return drawing.ReadDxfStream(&reader);
+}
+
+template <class T>
+T& entityAt(DXF& drawing, std::size_t index) {
+    auto* entity = dynamic_cast<T*>(drawing.entities.at(index).get());
+    if (entity == nullptr) throw std::runtime_error("entity of another class");
+    return *entity;
+}
+
+// The extrusion groups of a mirrored entity.
+const std::string kDown = Lines({"210", "0.0", "220", "0.0", "230", "-1.0"});
+
+void expectNear(const DxfPoint3& p, double x, double y, double z) {
+    EXPECT_NEAR(p.x, x, 1e-5);
+    EXPECT_NEAR(p.y, y, 1e-5);
+    EXPECT_NEAR(p.z, z, 1e-5);
+}
+
+}  // namespace foreign_files
+
+using namespace foreign_files;
+
+TEST(DxfObjectCoordinates, ArbitraryAxisAlgorithm) {
+    // The world's own direction, a short or missing direction: nothing to convert.
+    for (DxfExtrusion e : {DxfExtrusion{}, DxfExtrusion{0, 0, 5}, DxfExtrusion{0, 0, 0}})
+        EXPECT_TRUE(DxfObjectCoordinates::FromExtrusion(e).IsWorld());
+    // (0, 0, -1): x axis -x, y axis y, z axis -z.
+    const DxfObjectCoordinates down = DxfObjectCoordinates::FromExtrusion({0, 0, -1});
+    EXPECT_FALSE(down.IsWorld());
+    EXPECT_TRUE(down.Mirrors());
+    expectNear(down.ToWorld({1, 2, 3}), -1, 2, -3);
+    EXPECT_DOUBLE_EQ(down.AngleToWorld(0), 180.0);
+    EXPECT_DOUBLE_EQ(down.AngleToWorld(30), 150.0);
+    EXPECT_DOUBLE_EQ(down.AngleToWorld(270), 270.0);
+    // (1, 0, 0): far from the z axis, x axis = z × N = (0, 1, 0), y axis (0, 0, 1).
+    const DxfObjectCoordinates east = DxfObjectCoordinates::FromExtrusion({2, 0, 0});
+    EXPECT_FALSE(east.Mirrors());
+    expectNear(east.ToWorld({1, 2, 3}), 3, 1, 2);
+    // Just inside the 1/64 bound the x axis comes from the world's y axis.
+    const DxfObjectCoordinates nearUp = DxfObjectCoordinates::FromExtrusion({0.01, 0, 1});
+    const DxfPoint3 x = nearUp.ToWorld({1, 0, 0});
+    EXPECT_NEAR(x.x, 1.0, 1e-3);
+    EXPECT_NEAR(x.y, 0.0, 1e-9);
+}
+
+TEST_F(DxfTest, MirroredEntitiesArePlacedInTheWorld) {
+    // Each entity as a CAD program writes it after mirroring about the y
+    // axis: its points in the object plane of (0, 0, -1).
+    const std::string entities =
+        Lines({"  0", "CIRCLE", "  8", "0", " 10", "5", " 20", "2", " 30", "1", " 40", "1.5"}) + kDown +
+        Lines({"  0", "ARC", "  8", "0", " 10", "5", " 20", "0", " 40", "2", " 50", "0", " 51", "90"}) + kDown +
+        Lines({"  0", "LWPOLYLINE", "  8", "0", " 90", "2", " 70", "0", " 38", "2", " 10", "1", " 20", "0", " 42",
+               "1", " 10", "3", " 20", "0"}) +
+        kDown + Lines({"  0", "TEXT", "  8", "0", " 10", "4", " 20", "1", " 40", "2", "  1", "A", " 50", "30"}) + kDown +
+        Lines({"  0", "SOLID", "  8", "0", " 10", "1", " 20", "1", " 11", "2", " 21", "1", " 12", "1", " 22", "2", " 13",
+               "2", " 23", "2"}) +
+        kDown +
+        Lines({"  0", "POLYLINE", "  8", "0", " 66", "1", " 10", "0", " 20", "0", " 30", "3", " 70", "0"}) + kDown +
+        Lines({"  0", "VERTEX", "  8", "0", " 10", "1", " 20", "1", " 42", "0.5", "  0", "VERTEX", "  8", "0", " 10",
+               "2", " 20", "1", "  0", "SEQEND"}) +
+        // A 3-D face and a line are in world coordinates whatever follows.
+        Lines({"  0", "LINE", "  8", "0", " 10", "1", " 20", "1", " 11", "2", " 21", "2"}) + kDown;
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readForeign(drawing, entitiesOnly(entities)), 1);
+    ASSERT_EQ(drawing.entities.size(), 7u);
+
+    auto& circle = foreign_files::entityAt<ACAD_CIRCLE>(drawing, 0);
+    expectNear(circle.centre, -5, 2, -1);
+    EXPECT_EQ(circle.radius, 1.5);
+
+    // Counter-clockwise from 0 to 90 below the plane: from 90 to 180 above.
+    auto& arc = foreign_files::entityAt<ACAD_ARC>(drawing, 1);
+    expectNear(arc.centre, -5, 0, 0);
+    EXPECT_DOUBLE_EQ(arc.startAngle, 90.0);
+    EXPECT_DOUBLE_EQ(arc.endAngle, 180.0);
+
+    auto& lw = foreign_files::entityAt<ACAD_POLYLINE>(drawing, 2);
+    ASSERT_EQ(lw.vertices.size(), 2u);
+    EXPECT_EQ(lw.vertices[0].x, -1.0);
+    EXPECT_EQ(lw.vertices[0].z, -2.0);
+    EXPECT_EQ(lw.vertices[0].bulge, -1.0);
+    EXPECT_EQ(lw.vertices[1].x, -3.0);
+
+    auto& text = foreign_files::entityAt<ACAD_TEXT>(drawing, 3);
+    expectNear(text.insertion, -4, 1, 0);
+    EXPECT_DOUBLE_EQ(text.rotation, 150.0);
+
+    auto& solid = foreign_files::entityAt<ACAD_SOLID>(drawing, 4);
+    expectNear(solid.corners[0], -1, 1, 0);
+    expectNear(solid.corners[3], -2, 2, 0);
+
+    // A 2-D polyline: its elevation gives the vertices their height.
+    auto& polyline = foreign_files::entityAt<ACAD_POLYLINE>(drawing, 5);
+    ASSERT_EQ(polyline.vertices.size(), 2u);
+    EXPECT_EQ(polyline.vertices[0].x, -1.0);
+    EXPECT_EQ(polyline.vertices[0].z, -3.0);
+    EXPECT_EQ(polyline.vertices[0].bulge, -0.5);
+    EXPECT_EQ(polyline.vertices[1].x, -2.0);
+
+    auto& line = foreign_files::entityAt<ACAD_LINE>(drawing, 6);
+    expectNear(line.start, 1, 1, 0);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(DxfTest, MirroredReferencePlacesItsBlockMirrored) {
+    const std::string block = Lines({"  0", "BLOCK", "  8", "0", "  2", "B", " 70", "0", " 10", "0", " 20", "0", "  0",
+                                     "LINE", "  8", "0", " 10", "0", " 20", "0", " 11", "2", " 21", "1", "  0",
+                                     "ENDBLK"});
+    struct Case {
+        const char* name;
+        std::string placement;
+        double minX, maxX, minY, maxY;
+    };
+    const Case cases[] = {
+        // In the object plane the line runs from (10, 5) to (12, 6).
+        {"mirrored", Lines({" 10", "10", " 20", "5"}) + kDown, -12, -10, 5, 6},
+        // Turned by 90 degrees in that plane: (10, 5) to (9, 7), mirrored.
+        {"mirrored and turned", Lines({" 10", "10", " 20", "5", " 50", "90"}) + kDown, -10, -9, 5, 7},
+        {"upright", Lines({" 10", "10", " 20", "5"}), 10, 12, 5, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readForeign(drawing, entitiesOnly(Lines({"  0", "INSERT", "  8", "0", "  2", "B"}) + c.placement,
+                                                 block)),
+                  1);
+        auto& insert = foreign_files::entityAt<ACAD_INSERT>(drawing, 0);
+        insert.owner = &drawing;
+        const CFRect box = insert.GetExtents();
+        EXPECT_NEAR(box.xMin, c.minX, 1e-4);
+        EXPECT_NEAR(box.xMax, c.maxX, 1e-4);
+        EXPECT_NEAR(box.yMin, c.minY, 1e-4);
+        EXPECT_NEAR(box.yMax, c.maxY, 1e-4);
+    }
+}
