@@ -32,8 +32,10 @@ public:
     ACAD_INSERT();
     // Resets the base, layer "0", colour -1 and the fields below.
     void Reset();
-    // Reads one INSERT record; 0 when the text does not start with it.
-    // Linetype, colour and the z scale are not read.
+    // Reads one INSERT record; 0 when the text does not start with it, or
+    // when its array holds more than kMaxArrayCopies copies. Linetype and
+    // the z scale are not read; the colour is read (it colours the block's
+    // entities of colour 0, BYBLOCK) but not written.
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
@@ -59,11 +61,26 @@ public:
     // The block of `blockName` while it may be expanded, else null.
     ACAD_BLOCK* ExpandableBlock() const;
 
+    // The most copies a reference's array (groups 70 and 71) may make.
+    static constexpr int32_t kMaxArrayCopies = 65536;
+    // The references that the read reference stands for: itself when it is
+    // no array, else one plain reference per column and row, each moved
+    // by its steps.
+    std::vector<std::unique_ptr<ACAD_INSERT>> ArrayCopies() const;
+
     std::string blockName;   // 2
     DxfPoint3 insertPoint;   // 10, 20, 30
     double scaleX = 1.0;     // 41
     double scaleY = 1.0;     // 42
     double rotation = 0.0;   // 50, degrees counter-clockwise
+    // An array reference (MINSERT) as read: its column and row counts (70,
+    // 71; 1 when absent or below 1) and the world steps from one column and
+    // row to the next (the spacings 44 and 45 turned with the reference).
+    // Not written: the reader makes one reference per copy (ArrayCopies).
+    int32_t columnCount = 1;
+    int32_t rowCount = 1;
+    DxfPoint3 columnStep;
+    DxfPoint3 rowStep;
 
 private:
     // Writes the block name, the placement values and the extended data,

@@ -186,6 +186,9 @@ void ACAD_LINE::Reset() {
 
 int ACAD_LINE::ReadDxf(DxfReader& in) {
     Reset();
+    // A record without 31 lies in the plane z = 0 (2-D writers leave out
+    // every z), whatever height a new line starts with.
+    end.z = 0.0;
     return ReadDxfRecord(in, "LINE", [&](int32_t& code, std::string_view& value) {
         if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', start) ||
             ReadDxfPointGroup(code, value, '1', end))

@@ -57,7 +57,8 @@ public:
     bool ReadLine(std::string_view& line);
     // Reads a group-code line and a value line; false when no code line was
     // left (code kDxfNoCode, value emptied). A code line without a value line
-    // gives an empty value.
+    // gives an empty value. The value of group 0, a record name, comes
+    // without the blanks some writers put around it ("LINE ").
     bool ReadPair(int32_t& code, std::string_view& value);
 
     // The cursor: the offset of the next line to read.
@@ -78,7 +79,8 @@ public:
     // As FindLineAfterCode(2, name), for the name line of a section head: the
     // two lines before the code line must be a "  0" code line and "SECTION",
     // so that a table record, block or entity that bears the name of a
-    // section (a layer "ENTITIES") is not taken for the section.
+    // section (a layer "ENTITIES") is not taken for the section. Blanks
+    // after the name and after "SECTION" do not matter.
     std::size_t FindSectionHead(std::string_view name) const;
 
 private:
@@ -88,10 +90,11 @@ private:
     // The line that ends just before the line starting at `lineStart` (which
     // follows a line feed), as ReadLine takes it; `previousStart` is set to where it starts.
     std::string_view LineBefore(std::size_t lineStart, std::size_t& previousStart) const;
-    // The position after the first whole line equal to `line` that has a line
-    // before it and for which accept(its start) holds; kNotFound when none.
+    // The position after the first whole line equal to `line` (blanks may
+    // follow it when `trailingBlanks`) that has a line before it and for
+    // which accept(its start) holds; kNotFound when none.
     template <class Accept>
-    std::size_t FindLine(std::string_view line, Accept accept) const;
+    std::size_t FindLine(std::string_view line, bool trailingBlanks, Accept accept) const;
 
     std::string m_owned;                          // a text handed to the reader
     std::unique_ptr<platform::WholeFile> m_file;  // or the file it loaded
@@ -102,6 +105,9 @@ private:
 // The group code a code line holds: an integer with optional blanks (and a
 // carriage return) around it; kDxfNoCode for anything else.
 inline int32_t DxfGroupCode(std::string_view line);
+
+// A record or section name without the blanks around it.
+inline std::string_view DxfNameOf(std::string_view value);
 
 class DxfWriter {
 public:
@@ -286,7 +292,15 @@ inline bool DxfReader::ReadPair(int32_t& code, std::string_view& value) {
         code = DxfGroupCode(line);
     }
     ReadLine(value);
+    if (code == 0 && !value.empty() && (dxf_detail::IsCodeBlank(value.front()) || dxf_detail::IsCodeBlank(value.back())))
+        value = DxfNameOf(value);
     return true;
+}
+
+inline std::string_view DxfNameOf(std::string_view value) {
+    while (!value.empty() && dxf_detail::IsCodeBlank(value.front())) value.remove_prefix(1);
+    while (!value.empty() && dxf_detail::IsCodeBlank(value.back())) value.remove_suffix(1);
+    return value;
 }
 
 inline int32_t DxfGroupCode(std::string_view line) {

@@ -151,6 +151,7 @@ std::string dxfFrameProblem(DxfReader& in) {
         const int32_t code = DxfGroupCode(codeText);
         if (!in.ReadLine(value)) break;
         if (code != 0) continue;
+        value = DxfNameOf(value);
         if (value == "SECTION") {
             if (inSection) {
                 problem = "DXF文件已损坏：段没有结束标志 ENDSEC !";
@@ -319,7 +320,7 @@ int DXF::ReadWholeDxf(DxfReader* in) {
         ACAD_ENTITY* working = WorkingEntity(type);
         if (working == nullptr) continue;
         if (type == kAcadText && isBlankText(curText.text)) continue;
-        if (auto entity = CloneEntity(type, *working)) entities.push_back(std::move(entity));
+        AppendReadEntity(entities, type, *working);
     }
     EndReading();
     // What was left out is said once, so that a drawing read in part is not

@@ -398,6 +398,62 @@ TEST_F(AcadInsertDrawing, NestedReferencesTakeTheirParentsPlacement) {
     expectBox(ref.GetExtents(), 10, 11, 10, 12);
 }
 
+TEST_F(AcadInsertDrawing, EntitiesOnLayerZeroOrByBlockTakeTheReferencesLayerAndColour) {
+    ASSERT_NE(m_drawing.AddLayer("R", 1, "CONTINUOUS"), nullptr);
+    ASSERT_NE(m_drawing.AddLayer("G", 3, "CONTINUOUS"), nullptr);
+    ACAD_BLOCK* block = addBlock("B");
+    addLine(block, 0, 0, 1, 0);  // layer "0", by layer
+    addLine(block, 0, 1, 1, 1);
+    auto& byBlock = static_cast<ACAD_LINE&>(*block->entities.back());
+    byBlock.layer = "G";
+    byBlock.color = 0;  // BYBLOCK
+    addLine(block, 0, 2, 1, 2);
+    auto& own = static_cast<ACAD_LINE&>(*block->entities.back());
+    own.layer = "G";  // its own layer's colour
+
+    struct Case {
+        const char* name;
+        int32_t colour;  // of the reference, on layer "R"
+        int first, second, third;
+    } cases[] = {
+        {"reference by layer", -1, 1, 1, 3},
+        {"reference in blue", 5, 1, 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useDevice(DeviceKind::Window);
+        ACAD_INSERT ref = reference("B", 0, 0, 0, 1, 1);
+        ref.layer = "R";
+        ref.color = c.colour;
+        ref.Draw(m_dc.get(), &m_coor, 0, 0);
+        const auto drawn = recordsOf(*m_dc, "lineTo");
+        ASSERT_EQ(drawn.size(), 3u);
+        EXPECT_EQ(drawn[0].pen.color, viewtest::paletteColour(c.first));
+        EXPECT_EQ(drawn[1].pen.color, viewtest::paletteColour(c.second));
+        EXPECT_EQ(drawn[2].pen.color, viewtest::paletteColour(c.third));
+    }
+    // Nested: a reference on layer "0" of colour BYBLOCK passes the outer
+    // reference's layer and colour on.
+    ACAD_BLOCK* outer = addBlock("OUTER");
+    addReference(outer, "B");
+    outer->entities.back()->layer = "0";
+    outer->entities.back()->color = 0;
+    useDevice(DeviceKind::Window);
+    ACAD_INSERT ref = reference("OUTER", 0, 0, 0, 1, 1);
+    ref.layer = "R";
+    ref.color = 5;
+    ref.Draw(m_dc.get(), &m_coor, 0, 0);
+    const auto drawn = recordsOf(*m_dc, "lineTo");
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].pen.color, viewtest::paletteColour(1));
+    EXPECT_EQ(drawn[1].pen.color, viewtest::paletteColour(5));
+    EXPECT_EQ(drawn[2].pen.color, viewtest::paletteColour(3));
+    // The drawing's blocks keep their own layers and colours.
+    EXPECT_EQ(block->entities[0]->layer, "0");
+    EXPECT_EQ(outer->entities[0]->color, 0);
+    EXPECT_EQ(byBlock.color, 0);
+}
+
 // ---- dimensions ------------------------------------------------------------------
 
 TEST_F(AcadDimensionDrawing, DrawnFromItsBlockAtTheOrigin) {

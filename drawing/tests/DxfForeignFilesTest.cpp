@@ -160,3 +160,108 @@ TEST_F(DxfTest, MirroredReferencePlacesItsBlockMirrored) {
         EXPECT_NEAR(box.yMax, c.maxY, 1e-4);
     }
 }
+
+TEST_F(DxfTest, ValueFormsOfOtherWritersReadAsTheStandardOnes) {
+    const std::string line = Lines({"  0", "LINE", "  8", "0", " 10", "1", " 20", "2", " 11", "3", " 21", "4"});
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const Case cases[] = {
+        {"blanks around record and section names",
+         replaced(replaced(replaced(replaced(entitiesOnly(line), "LINE\n", "LINE  \n"), "ENDSEC\n", " ENDSEC\n"),
+                           "EOF\n", "EOF\t\n"),
+                  "ENTITIES\n", "ENTITIES \n")},
+        {"999 comments anywhere",
+         Lines({"999", "written by a converter"}) +
+             replaced(replaced(entitiesOnly(line), "  8\n0\n", "999\nlayer next\n  8\n0\n"), "  0\nEOF\n",
+                      "999\nend\n  0\nEOF\n")},
+        {"number forms", entitiesOnly(Lines({"  0", "LINE", "  8", "0", " 10", "1.0E+00", " 20", "+2", " 11", ".3E+01",
+                                             " 21", " 4.0 "}))},
+        {"CR LF, no handles", replaced(entitiesOnly(line), "\n", "\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes->clear();
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readForeign(drawing, c.text), 1);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        const auto& read = entityAt<ACAD_LINE>(drawing, 0);
+        expectNear(read.start, 1, 2, 0);
+        // No 31: the line lies in the plane z = 0.
+        expectNear(read.end, 3, 4, 0);
+        EXPECT_TRUE(Errors().empty());
+    }
+}
+
+TEST_F(DxfTest, FlatPolylinesStandAtTheirElevation) {
+    // A 2-D polyline of another writer: its height in the header only.
+    const std::string polyline = Lines({"  0", "POLYLINE", "  8", "0", " 66", "1", " 10", "0", " 20", "0", " 30", "2.5",
+                                        " 70", "1", "  0", "VERTEX", "  8", "0", " 10", "1", " 20", "1", "  0",
+                                        "VERTEX", "  8", "0", " 10", "2", " 20", "1", "  0", "SEQEND"});
+    // A 3-D polyline keeps its vertices' own heights.
+    const std::string polyline3d = Lines({"  0", "POLYLINE", "  8", "0", " 66", "1", " 30", "2.5", " 70", "8", "  0",
+                                          "VERTEX", "  8", "0", " 10", "1", " 20", "1", " 70", "32", "  0", "SEQEND"});
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readForeign(drawing, entitiesOnly(polyline + polyline3d)), 1);
+    ASSERT_EQ(drawing.entities.size(), 2u);
+    for (const auto& vertex : entityAt<ACAD_POLYLINE>(drawing, 0).vertices) EXPECT_EQ(vertex.z, 2.5);
+    EXPECT_EQ(entityAt<ACAD_POLYLINE>(drawing, 1).vertices.at(0).z, 0.0);
+}
+
+TEST_F(DxfTest, ArrayReferencesBecomeOneReferencePerCopy) {
+    const std::string blocks = Lines({"  0", "BLOCK", "  8", "0", "  2", "B", " 70", "0", " 10", "0", " 20", "0", "  0",
+                                      "LINE", "  8", "0", " 11", "1", " 21", "1", "  0", "ENDBLK"});
+    // Three columns 10 apart and two rows 20 apart, turned by 90 degrees:
+    // the columns run up, the rows to the left.
+    const std::string array = Lines({"  0", "INSERT", "  8", "0", "  2", "B", " 62", "3", " 10", "1", " 20", "2", " 41",
+                                     "2", " 50", "90", " 70", "3", " 71", "2", " 44", "10", " 45", "20"});
+    {
+        DXF drawing;
+        drawing.NewDxf();
+        // The same array inside a block is made into its copies as well.
+        const std::string arrayBlock = Lines({"  0", "BLOCK", "  8", "0", "  2", "A", " 70", "0", " 10", "0", " 20",
+                                              "0"}) +
+                                       array + Lines({"  0", "ENDBLK"});
+        ASSERT_EQ(readForeign(drawing, entitiesOnly(array, blocks + arrayBlock)), 1);
+        ASSERT_EQ(drawing.entities.size(), 6u);
+        const double expected[6][2] = {{1, 2}, {1, 12}, {1, 22}, {-19, 2}, {-19, 12}, {-19, 22}};
+        for (std::size_t i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            const auto& copy = entityAt<ACAD_INSERT>(drawing, i);
+            expectNear(copy.insertPoint, expected[i][0], expected[i][1], 0);
+            EXPECT_EQ(copy.blockName, "B");
+            EXPECT_EQ(copy.scaleX, 2.0);
+            EXPECT_EQ(copy.rotation, 90.0);
+            EXPECT_EQ(copy.color, 3);
+            EXPECT_EQ(copy.columnCount, 1);
+        }
+        ASSERT_EQ(drawing.blocks.size(), 2u);
+        EXPECT_EQ(drawing.blocks[1]->entities.size(), 6u);
+        // A saved copy is a plain reference.
+        const std::string saved = R12Of(*drawing.entities[1]);
+        EXPECT_FALSE(Contains(saved, " 70\n"));
+        EXPECT_TRUE(Contains(saved, " 10\n1.00\n 20\n12.00\n"));
+    }
+    {
+        // An array of a million copies is damage: the file is refused and
+        // the drawing keeps what it held.
+        DXF drawing;
+        drawing.NewDxf();
+        drawing.AddPoint(7, 7, 0, "0");
+        std::string huge = array;
+        huge.replace(huge.find(" 70\n3\n"), 6, " 70\n1000\n");
+        huge.replace(huge.find(" 71\n2\n"), 6, " 71\n1000\n");
+        EXPECT_EQ(readForeign(drawing, entitiesOnly(huge, blocks)), 0);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        EXPECT_EQ(drawing.entities[0]->GetType(), kAcadPoint);
+        EXPECT_FALSE(Errors().empty());
+    }
+}
