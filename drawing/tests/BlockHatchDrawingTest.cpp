@@ -20,7 +20,10 @@ using drawing::ACAD_DIMENSION;
 using drawing::ACAD_HATCH;
 using drawing::ACAD_IMAGE;
 using drawing::ACAD_INSERT;
+using drawing::ACAD_ARC;
+using drawing::ACAD_CIRCLE;
 using drawing::ACAD_LINE;
+using drawing::ACAD_POLYLINE;
 using drawing::ACAD_WIPEOUT;
 using drawing::CFCoor;
 using drawing::CFRect;
@@ -396,6 +399,59 @@ TEST_F(AcadInsertDrawing, NestedReferencesTakeTheirParentsPlacement) {
     ACAD_INSERT ref = reference("OUTER", 10, 10, 90, 1, 1);
     // INNER's line runs from (1, 0) to (2, 0) in OUTER, then turns and moves.
     expectBox(ref.GetExtents(), 10, 11, 10, 12);
+}
+
+TEST_F(AcadInsertDrawing, MirroredReferencesMirrorArcsAndKeepTheirLengths) {
+    // A quarter arc about (2, 0) from 0 to 90 degrees, a circle about
+    // (5, 0) and a half circle bulging below the chord (0, -3)-(2, -3).
+    ACAD_BLOCK* block = addBlock("B");
+    auto arc = std::make_unique<ACAD_ARC>();
+    arc->centre = {2, 0, 0};
+    arc->radius = 1;
+    arc->startAngle = 0;
+    arc->endAngle = 90;
+    block->entities.push_back(std::move(arc));
+    auto circle = std::make_unique<ACAD_CIRCLE>();
+    circle->centre = {5, 0, 0};
+    circle->radius = 1;
+    block->entities.push_back(std::move(circle));
+    auto bulged = std::make_unique<ACAD_POLYLINE>();
+    bulged->vertices.resize(2);
+    bulged->vertices[0].y = bulged->vertices[1].y = -3;
+    bulged->vertices[1].x = 2;
+    bulged->vertices[0].bulge = 1;
+    bulged->vertices[0].startWidth = bulged->vertices[0].endWidth = 0.5;
+    block->entities.push_back(std::move(bulged));
+    for (auto& entity : block->entities) entity->lineType = "CONTINUOUS";
+
+    struct Case {
+        const char* name;
+        double sx, sy;
+        float arc[4], circle[4], bulged[4];
+    } cases[] = {
+        {"as drawn", 1, 1, {2, 0, 3, 1}, {4, -1, 6, 1}, {0, -4, 2, -3}},
+        {"mirrored about y", -1, 1, {-3, 0, -2, 1}, {-6, -1, -4, 1}, {-2, -4, 0, -3}},
+        {"mirrored about x", 1, -1, {2, -1, 3, 0}, {4, -1, 6, 1}, {0, 3, 2, 4}},
+        {"turned half round", -1, -1, {-3, -1, -2, 0}, {-6, -1, -4, 1}, {-2, 3, 0, 4}},
+        {"mirrored and doubled", -2, 2, {-6, 0, -4, 2}, {-12, -2, -8, 2}, {-4, -8, 0, -6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ACAD_INSERT ref = reference("B", 0, 0, 0, c.sx, c.sy);
+        drawing::ACAD_BLOCK placed;
+        placed.CopyFrom(*block);
+        float offset[3], rotation[9], scale[9];
+        ref.GetTransform(offset, rotation, scale);
+        for (auto& entity : placed.entities) {
+            entity->owner = &m_drawing;
+            entity->TransformF(rotation, offset, scale);
+        }
+        expectBox(placed.entities[0]->GetExtents(), c.arc[0], c.arc[1], c.arc[2], c.arc[3], 1e-3f);
+        expectBox(placed.entities[1]->GetExtents(), c.circle[0], c.circle[1], c.circle[2], c.circle[3], 1e-3f);
+        expectBox(placed.entities[2]->GetExtents(), c.bulged[0], c.bulged[1], c.bulged[2], c.bulged[3], 1e-3f);
+        EXPECT_GT(static_cast<ACAD_CIRCLE&>(*placed.entities[1]).radius, 0.0);
+        EXPECT_GT(static_cast<ACAD_POLYLINE&>(*placed.entities[2]).vertices[0].startWidth, 0.0);
+    }
 }
 
 TEST_F(AcadInsertDrawing, EntitiesOnLayerZeroOrByBlockTakeTheReferencesLayerAndColour) {
