@@ -6,7 +6,11 @@
 
 #include "drawing/model/DxfObjectCoordinates.h"
 
+#include <array>
+#include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace drawing;
 
@@ -263,5 +267,43 @@ TEST_F(DxfTest, ArrayReferencesBecomeOneReferencePerCopy) {
         ASSERT_EQ(drawing.entities.size(), 1u);
         EXPECT_EQ(drawing.entities[0]->GetType(), kAcadPoint);
         EXPECT_FALSE(Errors().empty());
+    }
+}
+
+TEST_F(DxfTest, MirroredArcsOfARealDrawingCloseItsContour) {
+    // A mechanical drawing whose outer contour has three arcs mirrored by
+    // its CAD program (extrusion (0, 0, -1)): read, every arc of the
+    // contour begins and ends where a line or another arc of it does.
+    const std::filesystem::path folder = dxfFixtureFolder();
+    if (folder.empty()) GTEST_SKIP() << "no fixtures";
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(drawing.ReadDxfFile((folder / "issue100.dxf").string().c_str()), 1);
+    constexpr double kPi = 3.141592653589793;
+    std::vector<std::pair<double, double>> lineEnds;
+    std::vector<std::array<std::pair<double, double>, 2>> arcEnds;
+    for (const auto& entity : drawing.entities) {
+        if (entity->layer != "Aussenkontur") continue;
+        if (const auto* line = dynamic_cast<const ACAD_LINE*>(entity.get())) {
+            lineEnds.emplace_back(line->start.x, line->start.y);
+            lineEnds.emplace_back(line->end.x, line->end.y);
+        } else if (const auto* arc = dynamic_cast<const ACAD_ARC*>(entity.get())) {
+            auto at = [&](double degrees) {
+                return std::make_pair(arc->centre.x + arc->radius * std::cos(degrees * kPi / 180),
+                                      arc->centre.y + arc->radius * std::sin(degrees * kPi / 180));
+            };
+            arcEnds.push_back({at(arc->startAngle), at(arc->endAngle)});
+        }
+    }
+    ASSERT_EQ(arcEnds.size(), 13u);
+    for (std::size_t i = 0; i < arcEnds.size(); ++i) {
+        for (const auto& end : arcEnds[i]) {
+            double nearest = 1e30;
+            for (const auto& p : lineEnds) nearest = std::min(nearest, std::hypot(p.first - end.first, p.second - end.second));
+            for (std::size_t j = 0; j < arcEnds.size(); ++j)
+                for (const auto& p : arcEnds[j])
+                    if (j != i) nearest = std::min(nearest, std::hypot(p.first - end.first, p.second - end.second));
+            EXPECT_LT(nearest, 1e-3) << "arc " << i << " end (" << end.first << ", " << end.second << ")";
+        }
     }
 }
