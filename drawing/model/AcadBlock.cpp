@@ -69,8 +69,9 @@ int ACAD_INSERT::ReadDxf(DxfReader& in) {
         return true;
     });
     if (result == 0) return 0;
-    // An array larger than any drawing holds is damage, not a drawing.
-    if (int64_t(columnCount) * rowCount > kMaxArrayCopies) return 0;
+    // Arrays larger than any drawing holds are damage, not a drawing.
+    const int64_t copies = int64_t(columnCount) * rowCount;
+    if (copies > 1 && (copies > int64_t(kDxfMaxArrayCopies) || !in.TakeArrayCopies(std::size_t(copies)))) return 0;
     const DxfObjectCoordinates ocs = DxfObjectCoordinates::FromExtrusion(extrusion);
     {
         // The steps run along the reference's turned axes in its plane.
@@ -105,7 +106,7 @@ std::vector<std::unique_ptr<ACAD_INSERT>> ACAD_INSERT::ArrayCopies() const {
     std::vector<std::unique_ptr<ACAD_INSERT>> copies;
     const int32_t columns = std::max(columnCount, 1);
     const int32_t rows = std::max(rowCount, 1);
-    if (int64_t(columns) * rows > kMaxArrayCopies) return copies;
+    if (int64_t(columns) * rows > int64_t(kDxfMaxArrayCopies)) return copies;
     copies.reserve(std::size_t(columns) * std::size_t(rows));
     for (int32_t row = 0; row < rows; ++row) {
         for (int32_t column = 0; column < columns; ++column) {
@@ -190,9 +191,11 @@ int ACAD_BLOCK::ReadDxf(DxfReader& in) {
             ReadDxfPointGroup(code, value, '0', basePoint);
     }
 
+    bool whole = true;
     for (;;) {
         const int type = ReadNextKnownEntity(in, code, value, true, &skippedEntities,
                                              [this](int kind) { return WorkingEntity(kind); });
+        whole = type != kReadFailed;
         if (type == kReadFailed || type == kReadEnd) break;
         ACAD_ENTITY* working = WorkingEntity(type);
         if (working == nullptr) continue;
@@ -203,7 +206,7 @@ int ACAD_BLOCK::ReadDxf(DxfReader& in) {
     // read.
     while (!(code == 0 && value == "ENDBLK") && in.ReadPair(code, value)) {
     }
-    return 1;
+    return whole ? 1 : 0;
 }
 
 int ACAD_BLOCK::ReadNextEntity(DxfReader& in) {

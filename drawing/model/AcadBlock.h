@@ -33,7 +33,8 @@ public:
     // Resets the base, layer "0", colour -1 and the fields below.
     void Reset();
     // Reads one INSERT record; 0 when the text does not start with it, or
-    // when its array holds more than kMaxArrayCopies copies. Linetype and
+    // when its array would take the text's arrays beyond kDxfMaxArrayCopies
+    // copies (DxfReader::TakeArrayCopies). Linetype and
     // the z scale are not read; the colour is read (it colours the block's
     // entities of colour 0, BYBLOCK) but not written.
     int ReadDxf(DxfReader& in) override;
@@ -61,8 +62,6 @@ public:
     // The block of `blockName` while it may be expanded, else null.
     ACAD_BLOCK* ExpandableBlock() const;
 
-    // The most copies a reference's array (groups 70 and 71) may make.
-    static constexpr int32_t kMaxArrayCopies = 65536;
     // The references that the read reference stands for: itself when it is
     // no array, else one plain reference per column and row, each moved
     // by its steps.
@@ -103,8 +102,9 @@ public:
     // 0, deletes every entity and forgets the skipped records.
     void Reset();
     // Reads a BLOCK ... ENDBLK group with its entities; 0 when the text does
-    // not start with "BLOCK". A block without ENDBLK ends at the end of the
-    // text. The cursor is left after the ENDBLK pair.
+    // not start with "BLOCK" or when one of its entities cannot be read. A
+    // block without ENDBLK ends at the end of the text. The cursor is left
+    // after the ENDBLK pair.
     int ReadDxf(DxfReader& in) override;
     // Reads the next entity of a known kind into the working entity of its
     // class: its type code, kReadFailed, or kReadEnd at ENDSEC, EOF, ENDBLK

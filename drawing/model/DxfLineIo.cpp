@@ -32,6 +32,12 @@ std::unique_ptr<DxfReader> DxfReader::Open(const std::string& path) {
     return std::unique_ptr<DxfReader>(new DxfReader(std::move(file)));
 }
 
+bool DxfReader::TakeArrayCopies(std::size_t count) {
+    if (count > kDxfMaxArrayCopies - m_arrayCopies) return false;
+    m_arrayCopies += count;
+    return true;
+}
+
 std::string_view DxfReader::LineBefore(std::size_t lineStart, std::size_t& previousStart) const {
     const std::string_view text = m_text;
     const std::size_t previousEnd = lineStart - 1;

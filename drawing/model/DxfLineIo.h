@@ -37,6 +37,9 @@ inline constexpr std::size_t kDxfLineLimit = 289;
 inline constexpr std::size_t kDxfMaxFileBytes = std::size_t(512) << 20;
 // The group code of a code line that holds no integer; no reader acts on it.
 inline constexpr int32_t kDxfNoCode = INT32_MIN;
+// The most references that the array references (column and row counts) of
+// one text may make in all, blocks included.
+inline constexpr std::size_t kDxfMaxArrayCopies = 65536;
 
 class DxfReader {
 public:
@@ -69,6 +72,10 @@ public:
     bool AtEnd() const { return m_next >= m_text.size(); }
     // The whole text the reader reads.
     std::string_view Text() const { return m_text; }
+    // Counts `count` references that an array reference of the text makes;
+    // false, counting nothing, when the text's arrays would then make more
+    // than kDxfMaxArrayCopies: such a text is damaged.
+    bool TakeArrayCopies(std::size_t count);
 
     // What FindLineAfterCode answers when there is no such line.
     static constexpr std::size_t kNotFound = SIZE_MAX;
@@ -100,6 +107,7 @@ private:
     std::unique_ptr<platform::WholeFile> m_file;  // or the file it loaded
     std::string_view m_text;                      // the bytes read
     std::size_t m_next = 0;
+    std::size_t m_arrayCopies = 0;                // made by the arrays read so far
 };
 
 // The group code a code line holds: an integer with optional blanks (and a

@@ -294,6 +294,7 @@ int DXF::ReadWholeDxf(DxfReader* in) {
         EndReading();
         return 0;
     }
+    m_blockUnreadable = false;
     if (SeekBlocks() == 1) {
         while (ReadNextBlock() == 1) {
             auto block = std::make_unique<ACAD_BLOCK>();
@@ -301,6 +302,13 @@ int DXF::ReadWholeDxf(DxfReader* in) {
             blocks.push_back(std::move(block));
             addSkipped(skippedEntities, curBlock.skippedEntities);
         }
+    }
+    // A block with an entity that cannot be read would be drawn in part
+    // wherever it is placed: the file is refused.
+    if (m_blockUnreadable) {
+        ShowPrompt(301, "DXF文件已损坏：读入实体时错误 !");
+        EndReading();
+        return 0;
     }
     if (SeekEntities() == 0) {
         ShowPrompt(301, "找不到实体段的开始标志 !");
@@ -479,7 +487,8 @@ int DXF::ReadNextBlock() {
         if (valueLine == "ENDSEC" || valueLine == "EOF" || valueLine == "ENDBLK") return 0;
         if (valueLine == "BLOCK") {
             in.Seek(mark);
-            return curBlock.ReadDxf(in) == 1 ? 1 : 0;
+            m_blockUnreadable = curBlock.ReadDxf(in) != 1;
+            return m_blockUnreadable ? 0 : 1;
         }
     }
 }

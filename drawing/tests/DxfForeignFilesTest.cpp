@@ -254,19 +254,36 @@ TEST_F(DxfTest, ArrayReferencesBecomeOneReferencePerCopy) {
         EXPECT_FALSE(Contains(saved, " 70\n"));
         EXPECT_TRUE(Contains(saved, " 10\n1.00\n 20\n12.00\n"));
     }
-    {
-        // An array of a million copies is damage: the file is refused and
-        // the drawing keeps what it held.
+    // Arrays that would make more references than any drawing holds are
+    // damage: the file is refused and the drawing keeps what it held. So is
+    // a text of many arrays, each small, in blocks or not.
+    std::string huge = array;
+    huge.replace(huge.find(" 70\n3\n"), 6, " 70\n1000\n");
+    huge.replace(huge.find(" 71\n2\n"), 6, " 71\n1000\n");
+    std::string many = array;
+    many.replace(many.find(" 70\n3\n"), 6, " 70\n100\n");
+    many.replace(many.find(" 71\n2\n"), 6, " 71\n100\n");
+    std::string manyArrays;
+    for (int i = 0; i < 7; ++i) manyArrays += many;
+    const std::string inBlock = Lines({"  0", "BLOCK", "  8", "0", "  2", "A", " 70", "0", " 10", "0", " 20", "0"}) +
+                                huge + Lines({"  0", "ENDBLK"});
+    const std::pair<const char*, std::string> damaged[] = {
+        {"a million copies", entitiesOnly(huge, blocks)},
+        {"seven arrays of ten thousand", entitiesOnly(manyArrays, blocks)},
+        {"a million copies in a block", entitiesOnly(Lines({"  0", "POINT", "  8", "0"}), blocks + inBlock)},
+    };
+    for (const auto& [name, text] : damaged) {
+        SCOPED_TRACE(name);
+        m_boxes->clear();
         DXF drawing;
         drawing.NewDxf();
         drawing.AddPoint(7, 7, 0, "0");
-        std::string huge = array;
-        huge.replace(huge.find(" 70\n3\n"), 6, " 70\n1000\n");
-        huge.replace(huge.find(" 71\n2\n"), 6, " 71\n1000\n");
-        EXPECT_EQ(readForeign(drawing, entitiesOnly(huge, blocks)), 0);
+        EXPECT_EQ(readForeign(drawing, text), 0);
         ASSERT_EQ(drawing.entities.size(), 1u);
         EXPECT_EQ(drawing.entities[0]->GetType(), kAcadPoint);
-        EXPECT_FALSE(Errors().empty());
+        EXPECT_TRUE(drawing.blocks.empty());
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_EQ(Errors()[0], "DXF文件已损坏：读入实体时错误 !");
     }
 }
 
