@@ -324,3 +324,53 @@ TEST_F(DxfTest, MirroredArcsOfARealDrawingCloseItsContour) {
         }
     }
 }
+
+TEST_F(DxfTest, MirroredHatchIsPlacedInTheWorld) {
+    const std::string hatch = Lines({"  0", "HATCH", "  8", "0", " 10", "0", " 20", "0", " 30", "2"}) + kDown +
+                              Lines({"  2", "ANSI31", " 70", "0", " 71", "0", " 91", "1", " 92", "2", " 72", "1",
+                                     " 73", "1", " 93", "3", " 10", "1", " 20", "0", " 42", "0.5", " 10", "3", " 20",
+                                     "0", " 42", "0", " 10", "3", " 20", "2", " 42", "0", " 97", "0", " 75", "1",
+                                     " 76", "1", " 52", "45", " 41", "1", " 77", "0", " 78", "1", " 53", "45", " 43",
+                                     "1", " 44", "0", " 45", "-0.5", " 46", "0.5", " 79", "0", " 98", "1", " 10", "2",
+                                     " 20", "1"});
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readForeign(drawing, entitiesOnly(hatch)), 1);
+    auto& read = entityAt<ACAD_HATCH>(drawing, 0);
+    const HATCH_POLYLINE_DATA& path = read.boundary.polyline;
+    EXPECT_EQ(path.x, (std::vector<double>{-1, -3, -3}));
+    EXPECT_EQ(path.y, (std::vector<double>{0, 0, 2}));
+    EXPECT_EQ(path.bulge, (std::vector<double>{-0.5, 0, 0}));
+    EXPECT_EQ(read.seedX, std::vector<double>{-2});
+    EXPECT_EQ(read.seedY, std::vector<double>{1});
+    ASSERT_EQ(read.patternLines.size(), 1u);
+    EXPECT_DOUBLE_EQ(read.patternLines[0]->angle, 135.0);
+    EXPECT_EQ(read.patternLines[0]->baseX, -1.0);
+    EXPECT_EQ(read.patternLines[0]->offsetX, 0.5);
+    EXPECT_DOUBLE_EQ(read.patternAngle, 135.0);
+    // Now in the world's own plane: written back, other programs place it
+    // where it is shown.
+    EXPECT_EQ(read.GetElevation(), -2.0);
+    double x = 0, y = 0, z = 0;
+    read.GetExtrusion(&x, &y, &z);
+    EXPECT_EQ(z, 1.0);
+
+    // A boundary of edges: a line and a half circle above it, mirrored.
+    const std::string edges = Lines({"  0", "HATCH", "  8", "0"}) + kDown +
+                              Lines({"  2", "SOLID", " 70", "1", " 71", "0", " 91", "1", " 92", "1", " 93", "2", " 72",
+                                     "1", " 10", "0", " 20", "0", " 11", "2", " 21", "0", " 72", "2", " 10", "1", " 20",
+                                     "0", " 40", "1", " 50", "0", " 51", "180", " 73", "1", " 97", "0"});
+    ASSERT_EQ(readForeign(drawing, entitiesOnly(edges)), 1);
+    auto& edged = entityAt<ACAD_HATCH>(drawing, 0);
+    ASSERT_EQ(edged.boundary.edges.size(), 2u);
+    // The drawing's copy holds its edges in the reverse order.
+    const auto& line = dynamic_cast<const HATCH_LINE_EDGEDATA&>(*edged.boundary.edges[1]);
+    EXPECT_EQ(line.startX, 0.0);
+    EXPECT_EQ(line.endX, -2.0);
+    const auto& arc = dynamic_cast<const HATCH_ARC_EDGEDATA&>(*edged.boundary.edges[0]);
+    // Still the half circle above the line, now run clockwise.
+    EXPECT_EQ(arc.centreX, -1.0);
+    EXPECT_EQ(arc.startAngle, 180.0);
+    EXPECT_EQ(arc.endAngle, 0.0);
+    EXPECT_EQ(arc.counterClockwise, 0);
+}
