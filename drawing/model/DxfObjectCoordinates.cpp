@@ -2,6 +2,7 @@
 
 #include "drawing/model/DxfLineIo.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace drawing {
@@ -29,8 +30,14 @@ bool normalise(double v[3]) {
     return true;
 }
 
-// Values read from DXF text keep single precision; converted ones too.
-double single(double value) { return double(float(value)); }
+// Values read from DXF text keep single precision, converted ones too, and
+// stay within the float range as the readers keep them.
+double single(double value) {
+    if (std::isnan(value)) return 0.0;
+    if (value > double(FLT_MAX)) return double(FLT_MAX);
+    if (value < -double(FLT_MAX)) return -double(FLT_MAX);
+    return double(float(value));
+}
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include "drawing/model/DxfObjectCoordinates.h"
 
 #include <array>
+#include <cfloat>
+#include <limits>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -70,6 +72,11 @@ TEST(DxfObjectCoordinates, ArbitraryAxisAlgorithm) {
     const DxfPoint3 x = nearUp.ToWorld({1, 0, 0});
     EXPECT_NEAR(x.x, 1.0, 1e-3);
     EXPECT_NEAR(x.y, 0.0, 1e-9);
+    // The largest values a file can give stay within the readers' range.
+    const DxfObjectCoordinates tilted = DxfObjectCoordinates::FromExtrusion({1, 1, 1});
+    const DxfPoint3 far = tilted.ToWorld({FLT_MAX, FLT_MAX, FLT_MAX});
+    for (double v : {far.x, far.y, far.z}) EXPECT_LE(std::fabs(v), double(FLT_MAX));
+    EXPECT_EQ(down.AngleToWorld(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
 }
 
 TEST_F(DxfTest, MirroredEntitiesArePlacedInTheWorld) {
