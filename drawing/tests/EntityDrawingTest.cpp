@@ -827,6 +827,25 @@ TEST_F(AcadTextDrawing, MetafileTextsUseAGdiFont) {
     }
 }
 
+TEST_F(AcadTextDrawing, ControlCodesOfCadTextsShowTheirSymbols) {
+    // "%%d", "%%p" and "%%c" in either case show the degree, plus-minus and
+    // diameter signs; the underline and overline switches show nothing.
+    drawing::ACAD_TEXT* t = text("30%%d %%p0.000 %%C20 %%uA%%O 100%%%", "STANDARD", 0);
+    ASSERT_NE(t, nullptr);
+    const std::string shown = "30\xC2\xB0 \xC2\xB1" "0.000 \xCE\xA6" "20 A 100%";  // UTF-8
+    t->Draw(m_dc.get(), &m_coor, 0, 0);
+    auto drawn = recordsOf(*m_dc, "worldText");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, shown);
+    useDevice(DeviceKind::Metafile);
+    t->Draw(m_dc.get(), &m_coor, 0, 0);
+    drawn = recordsOf(*m_dc, "textOut");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, shown);
+    // The text keeps its codes.
+    EXPECT_EQ(t->text, "30%%d %%p0.000 %%C20 %%uA%%O 100%%%");
+}
+
 TEST_F(AcadTextDrawing, ScreenTextsAndSmallOnes) {
     drawing::ACAD_TEXT* t = text("AB", "STANDARD", 0);
     ASSERT_NE(t, nullptr);
