@@ -424,10 +424,19 @@ TEST_F(AcadPolylineDrawing, FlagsDecideWhichSegmentsAreDrawn) {
     const Case cases[] = {
         {"open", 0, {0, 0, 0, 0}, 3},
         {"closed", 1, {0, 0, 0, 0}, 4},
-        {"other flags close too", 6, {0, 0, 0, 0}, 4},
+        // Only the closed bit closes: a 3-D polyline, one with linetype
+        // generation or a fitted one is open unless it has it too.
+        {"3-D, open", 8, {32, 32, 32, 32}, 3},
+        {"linetype generation, open", 128, {0, 0, 0, 0}, 3},
+        {"linetype generation, closed", 129, {0, 0, 0, 0}, 4},
+        {"other flags leave it open", 32, {0, 0, 0, 0}, 3},
         {"spline frame: alternate vertices never pair", 4, {8, 0, 8, 0}, 0},
         {"spline frame: two neighbours of 8", 4, {8, 8, 0, 0}, 1},
-        {"fit vertices only, closed", 2, {1, 1, 0, 1}, 2},
+        // Closed, the last spline vertex pairs with the first; 3-D spline
+        // vertices carry 32 too. The frame (16) is never drawn.
+        {"closed spline, its frame left out", 5, {8, 8, 8, 16}, 2},
+        {"3-D spline, its frame left out", 12, {40, 40, 16, 16}, 1},
+        {"fit vertices only, open", 2, {1, 1, 0, 1}, 1},
         {"polyface mesh: its face records are no points", 64, {192, 192, 192, 128}, 2},
     };
     for (const auto& c : cases) {

@@ -33,10 +33,12 @@ struct PolySegment {
 
 bool vertexTakesPart(const ACAD_POLYLINE& p, const Vertex& v) {
     if (p.flags == 2) return v.flags == 1;
-    if (p.flags == 4) return v.flags == 8;
     // A polyface mesh from another program: its face records (flag 128
     // without 64) hold vertex numbers, not points.
     if ((p.flags & 64) != 0) return (v.flags & 64) != 0;
+    // A spline-fit polyline, closed, 3-D or with linetype generation too:
+    // its curve is the spline vertices (8), not its frame (16).
+    if ((p.flags & 4) != 0) return (v.flags & 8) != 0;
     return true;
 }
 
@@ -70,7 +72,9 @@ void walkSegments(const ACAD_POLYLINE& p, F f) {
     for (size_t i = 0; i < n; ++i) {
         const Vertex& v = p.vertices[i];
         if (!vertexTakesPart(p, v)) continue;
-        if (i + 1 == n && p.flags == 0) continue;
+        // Only the closed bit (1) closes a polyline: an open 3-D polyline
+        // (8), one with linetype generation (128) or a fitted one is open.
+        if (i + 1 == n && (p.flags & 1) == 0) continue;
         const Vertex& w = i + 1 == n ? p.vertices[0] : p.vertices[i + 1];
         if (!vertexTakesPart(p, w)) continue;
         PolySegment seg;
