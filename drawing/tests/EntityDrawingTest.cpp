@@ -672,6 +672,42 @@ TEST_F(EntityGl, PointsLinesAndCorners) {
     EXPECT_EQ(loop[3], (std::vector<double>{0, 0, -1}));
 }
 
+TEST_F(EntityGl, PolylinesDrawTheSegmentsOfThePlanDrawing) {
+    struct Case {
+        const char* name;
+        int flags;
+        std::vector<std::array<double, 4>> vertices;  // x, y, z (in thousands), vertex flags
+        std::vector<std::vector<double>> sent;       // the GL vertices in order
+    };
+    const Case cases[] = {
+        {"open", 0, {{0, 0, 0, 0}, {1000, 0, 0, 0}, {1000, 1000, 0, 0}}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, -1}}},
+        {"closed: its closing segment too", 1, {{0, 0, 0, 0}, {1000, 0, 0, 0}, {1000, 1000, 0, 0}},
+         {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, -1}, {1, 0, -1}, {0, 0, 0}}},
+        // The face record (128) holds vertex numbers at the origin: no line
+        // runs to it.
+        {"polyface mesh", 64, {{1000, 0, 0, 192}, {2000, 0, 0, 192}, {2000, 1000, 0, 192}, {0, 0, 0, 128}},
+         {{1, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewtest::glRecorder().calls.clear();
+        drawing::ACAD_POLYLINE p;
+        p.owner = &m_drawing;
+        p.lineType = "CONTINUOUS";
+        p.flags = c.flags;
+        for (const auto& v : c.vertices) {
+            drawing::ACAD_POLYLINE::VERTEX_DATA d;
+            d.x = v[0];
+            d.y = v[1];
+            d.z = v[2];
+            d.flags = int32_t(v[3]);
+            p.vertices.push_back(d);
+        }
+        p.DrawGL();
+        EXPECT_EQ(vertices(), c.sent);
+    }
+}
+
 TEST_F(EntityGl, TextsDrawOnlyWithAStyle) {
     drawing::ACAD_TEXT* t = m_drawing.AddText(1, 2, 3, 2, 0, "AB", "STANDARD", "0", "1", "CONTINUOUS");
     ASSERT_NE(t, nullptr);

@@ -314,13 +314,16 @@ void ACAD_POLYLINE::DrawGL() {
     if (gl == nullptr) return;
     GlStippleFor(*lt);
     GlBeginEntity(*this, color);
-    // Neighbouring vertices only: no closing segment, arcs, widths or filter.
-    for (size_t i = 0; i + 1 < vertices.size(); ++i) {
+    // The segments that the plan drawing draws (a closed polyline's
+    // closing one too, never a polyface mesh's face records or a spline's
+    // frame), each a straight line: no arcs, no widths.
+    walkSegments(*this, [gl](const PolySegment& segment) {
         gl->begin(platform::draw::kGlLines);
-        GlWorldVertex(vertices[i].x, vertices[i].y, vertices[i].z);
-        GlWorldVertex(vertices[i + 1].x, vertices[i + 1].y, vertices[i + 1].z);
+        GlWorldVertex(segment.from->x, segment.from->y, segment.from->z);
+        GlWorldVertex(segment.to->x, segment.to->y, segment.to->z);
         gl->end();
-    }
+        return true;
+    });
 }
 
 namespace {
