@@ -507,6 +507,22 @@ TEST_F(AcadInsertDrawing, EntitiesOnLayerZeroOrByBlockTakeTheReferencesLayerAndC
     // The drawing's blocks keep their own layers and colours.
     EXPECT_EQ(block->entities[0]->layer, "0");
     EXPECT_EQ(outer->entities[0]->color, 0);
+
+    // A line of linetype BYBLOCK is drawn in the linetype of the
+    // reference's layer: dashed, many short strokes instead of one.
+    m_drawing.AddDefaultLTypes();
+    ASSERT_NE(m_drawing.AddLayer("D", 2, "DASHED"), nullptr);
+    ACAD_BLOCK* dashedBlock = addBlock("BYBLOCKLINE");
+    addLine(dashedBlock, 0, 0, 10, 0);
+    dashedBlock->entities.back()->lineType = "BYBLOCK";
+    for (const auto& [layer, strokes] : {std::pair<const char*, bool>{"D", true}, {"R", false}}) {
+        SCOPED_TRACE(layer);
+        useDevice(DeviceKind::Window);
+        ACAD_INSERT dashedRef = reference("BYBLOCKLINE", 0, 0, 0, 1, 1);
+        dashedRef.layer = layer;
+        dashedRef.Draw(m_dc.get(), &m_coor, 0, 0);
+        EXPECT_EQ(recordsOf(*m_dc, "lineTo").size() > 1, strokes);
+    }
     EXPECT_EQ(byBlock.color, 0);
 }
 

@@ -49,10 +49,21 @@ int32_t colourFromReference(const ACAD_INSERT& ref) {
     return ref.owner->layers[std::size_t(index)].color;
 }
 
+// The linetype an entity of linetype BYBLOCK takes from its reference. A
+// reference has no linetype of its own (it is drawn by layer): the linetype
+// of its layer, or by layer when the layer is missing.
+std::string lineTypeFromReference(const ACAD_INSERT& ref) {
+    const int index = ref.owner != nullptr ? ref.owner->FindLayerIndex(ref.layer.c_str()) : -1;
+    if (index < 0) return "BYLAYER";
+    return ref.owner->layers[std::size_t(index)].lineType;
+}
+
 // A block's entities on layer "0" are drawn on the reference's layer, and
-// those of colour BYBLOCK in the reference's colour, as in every DXF reader.
+// those of colour or linetype BYBLOCK in the reference's, as in every DXF
+// reader.
 void takeReferenceAttributes(ACAD_ENTITY& entity, const ACAD_INSERT& ref) {
     if (entity.color == kColourByBlock) entity.color = colourFromReference(ref);
+    if (entity.lineType == "BYBLOCK") entity.lineType = lineTypeFromReference(ref);
     if (entity.layer == "0") entity.layer = ref.layer;
 }
 
