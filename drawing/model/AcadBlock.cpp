@@ -129,11 +129,24 @@ int ACAD_INSERT::WriteR12(DxfWriter& out) {
     return 1;
 }
 
+namespace {
+
+// A scale factor with two decimals, as references are written, or with six
+// when two would change it by more than a thousandth of itself: a block
+// scaled by 0.001 (millimetres to metres) written "0.00" would vanish.
+void writeScale(DxfWriter& out, const char* code, double scale) {
+    const double twoDecimals = DxfDouble(FormatReal(scale, 2));
+    const bool kept = std::fabs(twoDecimals - scale) <= 1e-3 * std::fabs(scale);
+    out.Real(code, scale, kept ? 2 : 6);
+}
+
+}  // namespace
+
 void ACAD_INSERT::WritePlacement(DxfWriter& out) {
     out.Pair("  2", blockName);
     WriteDxfPoint(out, insertPoint, '0', 2);
-    out.Real(" 41", scaleX, 2);
-    out.Real(" 42", scaleY, 2);
+    writeScale(out, " 41", scaleX);
+    writeScale(out, " 42", scaleY);
     out.Real(" 50", rotation, 2);
     WriteXData(out);
 }

@@ -381,3 +381,27 @@ TEST_F(DxfTest, MirroredHatchIsPlacedInTheWorld) {
     EXPECT_EQ(arc.endAngle, 0.0);
     EXPECT_EQ(arc.counterClockwise, 0);
 }
+
+TEST(DxfForeignReferences, SmallScalesSurviveASave) {
+    // Two decimals hold the usual scales; a millimetre block placed in a
+    // drawing in metres keeps its scale through a save and a read.
+    struct Case {
+        double scale;
+        const char* written;
+    };
+    const Case cases[] = {{1.0, " 41\n1.00\n"}, {-2.5, " 41\n-2.50\n"}, {0.001, " 41\n0.001000\n"},
+                          {0.0254, " 41\n0.025400\n"}, {123.456, " 41\n123.46\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        ACAD_INSERT insert;
+        insert.blockName = "B";
+        insert.scaleX = c.scale;
+        const std::string r12 = R12Of(insert);
+        EXPECT_TRUE(Contains(r12, c.written)) << r12;
+        EXPECT_TRUE(Contains(R2000Of(insert), c.written));
+        DxfReader in(r12);
+        ACAD_INSERT back;
+        ASSERT_EQ(back.ReadDxf(in), 1);
+        EXPECT_NEAR(back.scaleX, c.scale, 1e-3 * std::fabs(c.scale));
+    }
+}
