@@ -507,7 +507,7 @@ int ACAD_POLYLINE::VERTEX_DATA::ReadDxf(DxfReader& in) {
         if (code == 8)
             SetDxfField(layer, value);
         else if (code == 6)
-            SetDxfField(lineType, value);
+            SetDxfField(lineType, DxfLineTypeName(value));
         else if (code == 62)
             color = DxfInt(value);
         else if (code == 10)
@@ -587,7 +587,7 @@ int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
         if (code == 8)
             SetDxfField(layer, value);
         else if (code == 6)
-            SetDxfField(lineType, value);
+            SetDxfField(lineType, DxfLineTypeName(value));
         else if (code == 48)
             ltScale = DxfReal(value);
         else if (code == 62)

@@ -244,6 +244,18 @@ void SetDxfField(std::string& field, std::string_view value, std::size_t fieldBy
         field = platform::cutGbk(value, fieldBytes - 1);
 }
 
+std::string_view DxfLineTypeName(std::string_view value) {
+    auto sameLetters = [&](std::string_view name) {
+        if (value.size() != name.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(value[i])) != name[i]) return false;
+        return true;
+    };
+    if (sameLetters("BYLAYER")) return "BYLAYER";
+    if (sameLetters("BYBLOCK")) return "BYBLOCK";
+    return value;
+}
+
 int IsDxfKeyword(std::string_view value) {
     static const char* const kKeywords[] = {
         "LINE",  "TEXT",   "CIRCLE", "POLYLINE", "POINT",    "ARC",      "3DFACE", "SOLID",  "LTYPE",

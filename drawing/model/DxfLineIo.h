@@ -172,6 +172,10 @@ double DxfDouble(std::string_view value);
 // included): cut to fieldBytes - 1 bytes, never inside a GBK character.
 void SetDxfField(std::string& field, std::string_view value, std::size_t fieldBytes = 100);
 
+// A linetype name as the drawing holds it: "BYLAYER" and "BYBLOCK" in
+// whatever case a writer gives them ("ByLayer"), any other name as it is.
+std::string_view DxfLineTypeName(std::string_view value);
+
 // Nonzero when `value` is one of the 26 record names that end a record of
 // the specified reading pattern ("LINE", "TEXT", ..., "VIEWPORT").
 int IsDxfKeyword(std::string_view value);

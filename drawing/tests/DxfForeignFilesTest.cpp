@@ -405,3 +405,22 @@ TEST(DxfForeignReferences, SmallScalesSurviveASave) {
         EXPECT_NEAR(back.scaleX, c.scale, 1e-3 * std::fabs(c.scale));
     }
 }
+
+TEST_F(DxfTest, ByLayerAndByBlockInAnyCaseAreTheLinetypesTheyName) {
+    // Later writers give the two linetypes as "ByLayer" and "ByBlock".
+    const std::string entities =
+        Lines({"  0", "LINE", "  8", "0", "  6", "ByLayer", " 11", "1", "  0", "LINE", "  8", "0", "  6", "ByBlock",
+               " 11", "1", "  0", "LWPOLYLINE", "  8", "0", "  6", "bylayer", " 10", "0", " 20", "0", "  0",
+               "POLYLINE", "  8", "0", "  6", "Continuous", "  0", "VERTEX", "  8", "0", "  6", "ByBlock", "  0",
+               "SEQEND"});
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readForeign(drawing, entitiesOnly(entities)), 1);
+    ASSERT_EQ(drawing.entities.size(), 4u);
+    EXPECT_EQ(drawing.entities[0]->lineType, "BYLAYER");
+    EXPECT_EQ(drawing.entities[1]->lineType, "BYBLOCK");
+    EXPECT_EQ(drawing.entities[2]->lineType, "BYLAYER");
+    auto& polyline = entityAt<ACAD_POLYLINE>(drawing, 3);
+    EXPECT_EQ(polyline.lineType, "Continuous");  // other names stay as written
+    EXPECT_EQ(polyline.vertices.at(0).lineType, "BYBLOCK");
+}
