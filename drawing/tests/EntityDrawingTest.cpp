@@ -438,6 +438,9 @@ TEST_F(AcadPolylineDrawing, FlagsDecideWhichSegmentsAreDrawn) {
         {"3-D spline, its frame left out", 12, {40, 40, 16, 16}, 1},
         {"fit vertices only, open", 2, {1, 1, 0, 1}, 1},
         {"polyface mesh: its face records are no points", 64, {192, 192, 192, 128}, 2},
+        // A polygon mesh of 2 x 2 vertices (its counts set below): its four
+        // edges, not a chain through its rows.
+        {"polygon mesh 2 x 2", 16, {64, 64, 64, 64}, 4},
     };
     for (const auto& c : cases) {
         useDevice(DeviceKind::Window);
@@ -446,6 +449,7 @@ TEST_F(AcadPolylineDrawing, FlagsDecideWhichSegmentsAreDrawn) {
                            {10, 10, 0, 0, double(c.vertexFlags[2])},
                            {0, 10, 0, 0, double(c.vertexFlags[3])}},
                           c.flags);
+        if ((c.flags & 16) != 0) p.meshCountM = p.meshCountN = 2;
         m_coor.origin[1] = 15.0f;  // the whole square on the device
         p.Draw(m_dc.get(), &m_coor, 0, 0);
         EXPECT_EQ(lines().size(), c.segments) << c.name;

@@ -65,9 +65,42 @@ void bulgeArcCurve(const Vertex& v, const Vertex& w, float bulge, float* out) {
     out[5] = bulge > 0 ? a2 - a1 : a1 + 6.2831855f - a2;
 }
 
+// True for a polygon mesh (16) whose M x N vertices are all there.
+bool isWholePolygonMesh(const ACAD_POLYLINE& p) {
+    return (p.flags & 16) != 0 && (p.flags & 64) == 0 && p.meshCountM > 0 && p.meshCountN > 0 &&
+           size_t(p.meshCountM) * size_t(p.meshCountN) <= p.vertices.size();
+}
+
+// Calls f(segment) for the edges of a polygon mesh, row by row: vertex
+// (i, j) is vertices[i N + j]; each joins its neighbour along N and along M,
+// and across the mesh where it is closed in that direction (32 for N, 1 for
+// M). Straight edges; false once f answered false.
+template <class F>
+bool walkMeshSegments(const ACAD_POLYLINE& p, F& f) {
+    const size_t m = size_t(p.meshCountM), n = size_t(p.meshCountN);
+    auto edge = [&](size_t from, size_t to) {
+        PolySegment seg;
+        seg.from = &p.vertices[from];
+        seg.to = &p.vertices[to];
+        return f(seg);
+    };
+    for (size_t i = 0; i < m; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            const size_t at = i * n + j;
+            if (n > 1 && (j + 1 < n || (p.flags & 32) != 0) && !edge(at, i * n + (j + 1) % n)) return false;
+            if (m > 1 && (i + 1 < m || (p.flags & 1) != 0) && !edge(at, ((i + 1) % m) * n + j)) return false;
+        }
+    }
+    return true;
+}
+
 // Calls f(segment) for every segment of the walk while f answers true.
 template <class F>
 void walkSegments(const ACAD_POLYLINE& p, F f) {
+    if (isWholePolygonMesh(p)) {
+        walkMeshSegments(p, f);
+        return;
+    }
     const size_t n = p.vertices.size();
     for (size_t i = 0; i < n; ++i) {
         const Vertex& v = p.vertices[i];
