@@ -456,6 +456,40 @@ TEST_F(AcadPolylineDrawing, FlagsDecideWhichSegmentsAreDrawn) {
     }
 }
 
+TEST_F(AcadPolylineDrawing, PolyfaceMeshesDrawTheVisibleEdgesOfTheirFaces) {
+    // Four mesh vertices at the corners of a square and two triangles over
+    // them; the diagonal they share is invisible in both (negative corner).
+    drawing::ACAD_POLYLINE p = polyline({{0, 0, 0, 0, 192},
+                                         {10, 0, 0, 0, 192},
+                                         {10, 10, 0, 0, 192},
+                                         {0, 10, 0, 0, 192},
+                                         {0, 0, 0, 0, 128},
+                                         {0, 0, 0, 0, 128},
+                                         // Its second corner names no mesh vertex: its
+                                         // corners end before it, too few for an edge.
+                                         {0, 0, 0, 0, 128}},
+                                        64);
+    const int32_t faces[3][4] = {{1, 2, -3, 0}, {3, 4, -1, 0}, {1, 9, 2, 0}};
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 4; ++c) p.vertices[size_t(4 + k)].faceCorners[c] = faces[k][c];
+    m_coor.origin[1] = 15.0f;
+    p.Draw(m_dc.get(), &m_coor, 0, 0);
+    auto device = [&](float x, float y) {
+        const float v[2] = {x, y};
+        Point out;
+        m_coor.ViewToScreen(v, out);
+        return out;
+    };
+    const auto drawn = lines();
+    // The square's four sides: no diagonal, no line to a face record's point.
+    ASSERT_EQ(drawn.size(), 4u);
+    const std::pair<Point, Point> sides[4] = {{device(0, 0), device(10, 0)},
+                                              {device(10, 0), device(10, 10)},
+                                              {device(10, 10), device(0, 10)},
+                                              {device(0, 10), device(0, 0)}};
+    for (const auto& side : sides) EXPECT_NE(std::find(drawn.begin(), drawn.end(), side), drawn.end());
+}
+
 TEST_F(AcadPolylineDrawing, ExtentsOfBulgesAndWidths) {
     struct Case {
         const char* name;

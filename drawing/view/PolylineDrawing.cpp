@@ -12,6 +12,7 @@
 #include "platform/draw/GlCalls.h"
 #include "platform/draw/Region.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace drawing {
@@ -94,11 +95,59 @@ bool walkMeshSegments(const ACAD_POLYLINE& p, F& f) {
     return true;
 }
 
+// True for a polyface mesh (64) with a face record that names corners;
+// one without is drawn through its mesh vertices in turn.
+bool isFacedPolyface(const ACAD_POLYLINE& p) {
+    if ((p.flags & 64) == 0) return false;
+    return std::any_of(p.vertices.begin(), p.vertices.end(),
+                       [](const Vertex& v) { return v.IsFaceRecord() && v.HasFaceCorners(); });
+}
+
+// Calls f(segment) for the visible edges of a polyface mesh's faces: each
+// face record joins its corners (1-based numbers of the mesh vertices, in
+// list order) in turn, the last back to the first; a corner given negative
+// starts an invisible edge, and a number that names no mesh vertex ends the
+// face's corners. Straight edges; false once f answered false.
+template <class F>
+bool walkPolyfaceSegments(const ACAD_POLYLINE& p, F& f) {
+    std::vector<const Vertex*> mesh;
+    for (const Vertex& v : p.vertices)
+        if (!v.IsFaceRecord()) mesh.push_back(&v);
+    for (const Vertex& face : p.vertices) {
+        if (!face.IsFaceRecord()) continue;
+        const Vertex* corners[4] = {};
+        bool visible[4] = {};
+        size_t count = 0;
+        for (int32_t number : face.faceCorners) {
+            const int64_t index = number < 0 ? -int64_t(number) : int64_t(number);
+            if (index < 1 || index > int64_t(mesh.size())) break;
+            corners[count] = mesh[size_t(index - 1)];
+            visible[count] = number > 0;
+            ++count;
+        }
+        if (count < 2) continue;
+        for (size_t k = 0; k < count; ++k) {
+            // A face of two corners is one edge, not two.
+            if (count == 2 && k == 1) break;
+            if (!visible[k]) continue;
+            PolySegment seg;
+            seg.from = corners[k];
+            seg.to = corners[(k + 1) % count];
+            if (!f(seg)) return false;
+        }
+    }
+    return true;
+}
+
 // Calls f(segment) for every segment of the walk while f answers true.
 template <class F>
 void walkSegments(const ACAD_POLYLINE& p, F f) {
     if (isWholePolygonMesh(p)) {
         walkMeshSegments(p, f);
+        return;
+    }
+    if (isFacedPolyface(p)) {
+        walkPolyfaceSegments(p, f);
         return;
     }
     const size_t n = p.vertices.size();
