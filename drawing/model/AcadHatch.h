@@ -200,10 +200,6 @@ public:
     static int NearestInt(double v);
 
     void SetElevation(double z) { elevationPoint = {0, 0, z}; }
-    // Brings a hatch read in the object plane of the extrusion (0, 0, -1)
-    // into the world's: its boundary, seeds and pattern lines mirrored about
-    // the y axis, its elevation negated, its extrusion (0, 0, 1).
-    void PlaceMirroredInWorld();
     void SetExtrusion(double x, double y, double z) { extrusion = {x, y, z}; }
     void SetSolidFill(bool on) { solidFill = on ? 1 : 0; }
     void SetAssociative(bool on) { associative = on ? 1 : 0; }
@@ -268,6 +264,10 @@ public:
 
 private:
     int Write(DxfWriter& out, int decimals, bool r2000);
+    // Brings a hatch read in the object plane of the extrusion (0, 0, -1)
+    // into the world's: its boundary, seeds and pattern lines mirrored about
+    // the y axis, its elevation negated, its extrusion (0, 0, 1).
+    void PlaceMirroredInWorld();
 };
 
 }  // namespace drawing
