@@ -217,6 +217,9 @@ int moveHatch(ACAD_HATCH& e, const M* r, const M* o, const M* s) {
         double z = 0.0;
         transformPoint(&path.x[i], &path.y[i], &z, r, o, s);
     }
+    // A mirroring scale (a mirrored block) turns the boundary's arcs.
+    if (scaleMirrors(s))
+        for (double& bulge : path.bulge) bulge = -bulge;
     if (s != nullptr) {
         const double k = double(s[0]);
         for (auto& line : e.patternLines) {

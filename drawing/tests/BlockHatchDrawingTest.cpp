@@ -450,6 +450,12 @@ TEST_F(AcadInsertDrawing, MirroredReferencesMirrorArcsAndKeepTheirLengths) {
         expectBox(placed.entities[1]->GetExtents(), c.circle[0], c.circle[1], c.circle[2], c.circle[3], 1e-3f);
         expectBox(placed.entities[2]->GetExtents(), c.bulged[0], c.bulged[1], c.bulged[2], c.bulged[3], 1e-3f);
         EXPECT_GT(static_cast<ACAD_CIRCLE&>(*placed.entities[1]).radius, 0.0);
+        // A hatch's bulged boundary turns as the polyline does.
+        ACAD_HATCH hatch;
+        hatch.SetBoundary(2, std::vector<double>{0, 2}, std::vector<double>{-3, -3}, std::vector<double>{1, 1});
+        hatch.TransformF(rotation, offset, scale);
+        const bool flips = c.sx * c.sy < 0;
+        EXPECT_EQ(hatch.boundary.polyline.bulge[0], flips ? -1.0 : 1.0);
         EXPECT_GT(static_cast<ACAD_POLYLINE&>(*placed.entities[2]).vertices[0].startWidth, 0.0);
     }
 }
