@@ -809,14 +809,23 @@ void ACAD_POLYLINE::WriteLwPolyline(DxfWriter& out) {
     }
 }
 
+// True for a vertex that is a point of the polyline: any but the face
+// records of a polyface mesh, which hold vertex numbers at the origin (a
+// mesh of survey coordinates would otherwise reach back to it).
+static bool isPointOf(const ACAD_POLYLINE& polyline, const ACAD_POLYLINE::VERTEX_DATA& v) {
+    return (polyline.flags & 64) == 0 || !v.IsFaceRecord();
+}
+
 void ACAD_POLYLINE::GetMaxPoint(float out[3]) const {
     setAll(out, -1e10f);
-    for (const VERTEX_DATA& v : vertices) setMax(out, v.x, v.y, v.z);
+    for (const VERTEX_DATA& v : vertices)
+        if (isPointOf(*this, v)) setMax(out, v.x, v.y, v.z);
 }
 
 void ACAD_POLYLINE::GetMinPoint(float out[3]) const {
     setAll(out, 1e10f);
-    for (const VERTEX_DATA& v : vertices) setMin(out, v.x, v.y, v.z);
+    for (const VERTEX_DATA& v : vertices)
+        if (isPointOf(*this, v)) setMin(out, v.x, v.y, v.z);
 }
 
 void ACAD_POLYLINE::CopyGeometry(const ACAD_POLYLINE& source) {

@@ -424,3 +424,35 @@ TEST_F(DxfTest, ByLayerAndByBlockInAnyCaseAreTheLinetypesTheyName) {
     EXPECT_EQ(polyline.lineType, "Continuous");  // other names stay as written
     EXPECT_EQ(polyline.vertices.at(0).lineType, "BYBLOCK");
 }
+
+TEST(DxfForeignMeshes, PolyfaceFaceRecordsAreNoPointsOfTheExtents) {
+    // A polyface mesh at survey coordinates: its face record, at the
+    // origin, is no point of it.
+    ACAD_POLYLINE mesh;
+    mesh.flags = 64;
+    for (double x : {500000.0, 500010.0, 500010.0}) {
+        ACAD_POLYLINE::VERTEX_DATA v;
+        v.x = x;
+        v.y = x == 500000.0 ? 3000000.0 : 3000010.0;
+        v.z = 12;
+        v.flags = 192;
+        mesh.vertices.push_back(v);
+    }
+    ACAD_POLYLINE::VERTEX_DATA face;
+    face.flags = 128;
+    face.faceCorners[0] = 1;
+    face.faceCorners[1] = 2;
+    face.faceCorners[2] = 3;
+    mesh.vertices.push_back(face);
+    float low[3], high[3];
+    mesh.GetMinPoint(low);
+    mesh.GetMaxPoint(high);
+    EXPECT_EQ(low[0], 500000.0f);
+    EXPECT_EQ(low[1], 3000000.0f);
+    EXPECT_EQ(low[2], 12.0f);
+    EXPECT_EQ(high[0], 500010.0f);
+    // The same record in a plain polyline is a vertex like any other.
+    mesh.flags = 0;
+    mesh.GetMinPoint(low);
+    EXPECT_EQ(low[0], 0.0f);
+}
