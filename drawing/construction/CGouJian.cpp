@@ -283,7 +283,8 @@ namespace {
 // spline-fit (4) polyline: only its fit vertices (1) or control points (8) do.
 bool snapVertexTakesPart(int polylineFlags, int vertexFlags) {
     if (polylineFlags == 2) return vertexFlags == 1;
-    if (polylineFlags == 4) return vertexFlags == 8;
+    // Spline-fit, also when closed, 3-D or with linetype generation.
+    if ((polylineFlags & 4) != 0 && (polylineFlags & 64) == 0) return (vertexFlags & 8) != 0;
     return true;
 }
 
@@ -323,7 +324,8 @@ int AddPolylineSnapPoints(const ACAD_POLYLINE& polyline, int flags, CFPointArray
     const std::size_t n = vertices.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (!snapVertexTakesPart(polyline.flags, vertices[i].flags)) continue;
-        if (i + 1 == n && polyline.flags == 0) break;
+        // The closing segment only of a closed polyline (bit 1), as it is drawn.
+        if (i + 1 == n && (polyline.flags & 1) == 0) break;
         const auto& v1 = vertices[i];
         const auto& v2 = vertices[(i + 1) % n];
         if (!snapVertexTakesPart(polyline.flags, v2.flags)) continue;

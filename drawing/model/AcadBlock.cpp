@@ -2,8 +2,10 @@
 
 #include "drawing/model/DxfEntityRecords.h"
 #include "drawing/model/DxfLineIo.h"
+#include "drawing/model/DxfObjectCoordinates.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace drawing {
 
@@ -31,12 +33,17 @@ void ACAD_INSERT::Reset() {
     scaleX = 1.0;
     scaleY = 1.0;
     rotation = 0.0;
+    columnCount = rowCount = 1;
+    columnStep = rowStep = {};
 }
 
 int ACAD_INSERT::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "INSERT", [&](int32_t& code, std::string_view& value) {
-        if (ReadDxfPointGroup(code, value, '0', insertPoint)) return true;
+    DxfExtrusion extrusion;
+    double columnSpacing = 0.0;
+    double rowSpacing = 0.0;
+    const int result = ReadDxfRecord(in, "INSERT", [&](int32_t& code, std::string_view& value) {
+        if (ReadDxfPointGroup(code, value, '0', insertPoint) || extrusion.ReadGroup(code, value)) return true;
         if (code == 8)
             SetDxfField(layer, value);
         else if (code == 2)
@@ -47,10 +54,72 @@ int ACAD_INSERT::ReadDxf(DxfReader& in) {
             scaleY = DxfReal(value);
         else if (code == 50)
             rotation = DxfReal(value);
+        else if (code == 62)
+            color = DxfInt(value);
+        else if (code == 70)
+            columnCount = std::max(DxfInt(value), 1);
+        else if (code == 71)
+            rowCount = std::max(DxfInt(value), 1);
+        else if (code == 44)
+            columnSpacing = DxfReal(value);
+        else if (code == 45)
+            rowSpacing = DxfReal(value);
         else
             ReadXData(code, value, in);
         return true;
     });
+    if (result == 0) return 0;
+    // Arrays larger than any drawing holds are damage, not a drawing.
+    const int64_t copies = int64_t(columnCount) * rowCount;
+    if (copies > 1 && (copies > int64_t(kDxfMaxArrayCopies) || !in.TakeArrayCopies(std::size_t(copies)))) return 0;
+    const DxfObjectCoordinates ocs = DxfObjectCoordinates::FromExtrusion(extrusion);
+    {
+        // The steps run along the reference's turned axes in its plane.
+        const double a = rotation * 3.141592653589793 / 180.0;
+        const DxfPoint3 origin = ocs.ToWorld({});
+        auto worldStep = [&](double x, double y) {
+            const DxfPoint3 p = ocs.ToWorld({x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a), 0});
+            return DxfPoint3{p.x - origin.x, p.y - origin.y, p.z - origin.z};
+        };
+        columnStep = worldStep(columnSpacing, 0.0);
+        rowStep = worldStep(0.0, rowSpacing);
+    }
+    if (!ocs.IsWorld()) {
+        // A reference turns its block and then scales it along the drawing's
+        // axes. The block's x axis keeps its world direction; under a
+        // mirrored plane the scale along x changes sign and the turn is the
+        // one that, so mirrored, gives that direction (under (0, 0, -1) the
+        // turn stays as it is).
+        insertPoint = ocs.ToWorld(insertPoint);
+        const double direction = ocs.AngleToWorld(rotation);
+        if (ocs.Mirrors()) {
+            scaleX = -scaleX;
+            rotation = 180.0 - direction;
+        } else {
+            rotation = direction;
+        }
+    }
+    return result;
+}
+
+std::vector<std::unique_ptr<ACAD_INSERT>> ACAD_INSERT::ArrayCopies() const {
+    std::vector<std::unique_ptr<ACAD_INSERT>> copies;
+    const int32_t columns = std::max(columnCount, 1);
+    const int32_t rows = std::max(rowCount, 1);
+    if (int64_t(columns) * rows > int64_t(kDxfMaxArrayCopies)) return copies;
+    copies.reserve(std::size_t(columns) * std::size_t(rows));
+    for (int32_t row = 0; row < rows; ++row) {
+        for (int32_t column = 0; column < columns; ++column) {
+            auto copy = std::make_unique<ACAD_INSERT>(*this);
+            copy->columnCount = copy->rowCount = 1;
+            copy->columnStep = copy->rowStep = {};
+            copy->insertPoint.x = insertPoint.x + column * columnStep.x + row * rowStep.x;
+            copy->insertPoint.y = insertPoint.y + column * columnStep.y + row * rowStep.y;
+            copy->insertPoint.z = insertPoint.z + column * columnStep.z + row * rowStep.z;
+            copies.push_back(std::move(copy));
+        }
+    }
+    return copies;
 }
 
 int ACAD_INSERT::WriteR12(DxfWriter& out) {
@@ -60,11 +129,24 @@ int ACAD_INSERT::WriteR12(DxfWriter& out) {
     return 1;
 }
 
+namespace {
+
+// A scale factor with two decimals, as references are written, or with six
+// when two would change it by more than a thousandth of itself: a block
+// scaled by 0.001 (millimetres to metres) written "0.00" would vanish.
+void writeScale(DxfWriter& out, const char* code, double scale) {
+    const double twoDecimals = DxfDouble(FormatReal(scale, 2));
+    const bool kept = std::fabs(twoDecimals - scale) <= 1e-3 * std::fabs(scale);
+    out.Real(code, scale, kept ? 2 : 6);
+}
+
+}  // namespace
+
 void ACAD_INSERT::WritePlacement(DxfWriter& out) {
     out.Pair("  2", blockName);
     WriteDxfPoint(out, insertPoint, '0', 2);
-    out.Real(" 41", scaleX, 2);
-    out.Real(" 42", scaleY, 2);
+    writeScale(out, " 41", scaleX);
+    writeScale(out, " 42", scaleY);
     out.Real(" 50", rotation, 2);
     WriteXData(out);
 }
@@ -122,20 +204,22 @@ int ACAD_BLOCK::ReadDxf(DxfReader& in) {
             ReadDxfPointGroup(code, value, '0', basePoint);
     }
 
+    bool whole = true;
     for (;;) {
         const int type = ReadNextKnownEntity(in, code, value, true, &skippedEntities,
                                              [this](int kind) { return WorkingEntity(kind); });
+        whole = type != kReadFailed;
         if (type == kReadFailed || type == kReadEnd) break;
         ACAD_ENTITY* working = WorkingEntity(type);
         if (working == nullptr) continue;
-        if (auto entity = CloneEntity(type, *working)) entities.push_back(std::move(entity));
+        AppendReadEntity(entities, type, *working);
     }
     // The block ends just after its ENDBLK pair, or at the end of the text;
     // entities end earlier at ENDSEC or EOF, or where an entity could not be
     // read.
     while (!(code == 0 && value == "ENDBLK") && in.ReadPair(code, value)) {
     }
-    return 1;
+    return whole ? 1 : 0;
 }
 
 int ACAD_BLOCK::ReadNextEntity(DxfReader& in) {

@@ -32,8 +32,11 @@ public:
     ACAD_INSERT();
     // Resets the base, layer "0", colour -1 and the fields below.
     void Reset();
-    // Reads one INSERT record; 0 when the text does not start with it.
-    // Linetype, colour and the z scale are not read.
+    // Reads one INSERT record; 0 when the text does not start with it, or
+    // when its array would take the text's arrays beyond kDxfMaxArrayCopies
+    // copies (DxfReader::TakeArrayCopies). Linetype and
+    // the z scale are not read; the colour is read (it colours the block's
+    // entities of colour 0, BYBLOCK) but not written.
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
@@ -59,11 +62,24 @@ public:
     // The block of `blockName` while it may be expanded, else null.
     ACAD_BLOCK* ExpandableBlock() const;
 
+    // The references that the read reference stands for: itself when it is
+    // no array, else one plain reference per column and row, each moved
+    // by its steps.
+    std::vector<std::unique_ptr<ACAD_INSERT>> ArrayCopies() const;
+
     std::string blockName;   // 2
     DxfPoint3 insertPoint;   // 10, 20, 30
     double scaleX = 1.0;     // 41
     double scaleY = 1.0;     // 42
     double rotation = 0.0;   // 50, degrees counter-clockwise
+    // An array reference (MINSERT) as read: its column and row counts (70,
+    // 71; 1 when absent or below 1) and the world steps from one column and
+    // row to the next (the spacings 44 and 45 turned with the reference).
+    // Not written: the reader makes one reference per copy (ArrayCopies).
+    int32_t columnCount = 1;
+    int32_t rowCount = 1;
+    DxfPoint3 columnStep;
+    DxfPoint3 rowStep;
 
 private:
     // Writes the block name, the placement values and the extended data,
@@ -86,8 +102,9 @@ public:
     // 0, deletes every entity and forgets the skipped records.
     void Reset();
     // Reads a BLOCK ... ENDBLK group with its entities; 0 when the text does
-    // not start with "BLOCK". A block without ENDBLK ends at the end of the
-    // text. The cursor is left after the ENDBLK pair.
+    // not start with "BLOCK" or when one of its entities cannot be read. A
+    // block without ENDBLK ends at the end of the text. The cursor is left
+    // after the ENDBLK pair.
     int ReadDxf(DxfReader& in) override;
     // Reads the next entity of a known kind into the working entity of its
     // class: its type code, kReadFailed, or kReadEnd at ENDSEC, EOF, ENDBLK

@@ -1,6 +1,7 @@
 #include "drawing/model/AcadEntities.h"
 
 #include "drawing/model/DxfLineIo.h"
+#include "drawing/model/DxfObjectCoordinates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,24 @@ int32_t truncatedInt(std::string_view value) {
     if (parsed <= -2147483648.0) return INT32_MIN;
     return int32_t(parsed);
 }
+
+// Brings the vertices of a planar polyline from its object coordinates into
+// the world; a mirrored plane turns its bulges the other way.
+void placeInWorld(std::vector<ACAD_POLYLINE::VERTEX_DATA>& vertices, const DxfExtrusion& extrusion) {
+    const DxfObjectCoordinates ocs = DxfObjectCoordinates::FromExtrusion(extrusion);
+    if (ocs.IsWorld()) return;
+    for (ACAD_POLYLINE::VERTEX_DATA& vertex : vertices) {
+        const DxfPoint3 world = ocs.ToWorld({vertex.x, vertex.y, vertex.z});
+        vertex.x = world.x;
+        vertex.y = world.y;
+        vertex.z = world.z;
+        if (ocs.Mirrors()) vertex.bulge = -vertex.bulge;
+    }
+}
+
+// True for the polyline kinds whose vertices lie in their object's plane:
+// neither a 3-D polyline (8) nor a polygon (16) or polyface mesh (64).
+bool isPlanarPolyline(int32_t flags) { return (flags & (8 | 16 | 64)) == 0; }
 
 }  // namespace
 
@@ -167,6 +186,9 @@ void ACAD_LINE::Reset() {
 
 int ACAD_LINE::ReadDxf(DxfReader& in) {
     Reset();
+    // A record without 31 lies in the plane z = 0 (2-D writers leave out
+    // every z), whatever height a new line starts with.
+    end.z = 0.0;
     return ReadDxfRecord(in, "LINE", [&](int32_t& code, std::string_view& value) {
         if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', start) ||
             ReadDxfPointGroup(code, value, '1', end))
@@ -234,9 +256,10 @@ void ACAD_TEXT::Reset() {
 
 int ACAD_TEXT::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "TEXT", [&](int32_t& code, std::string_view& value) {
+    DxfExtrusion extrusion;
+    const int result = ReadDxfRecord(in, "TEXT", [&](int32_t& code, std::string_view& value) {
         if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', insertion) ||
-            ReadDxfPointGroup(code, value, '1', alignPoint))
+            ReadDxfPointGroup(code, value, '1', alignPoint) || extrusion.ReadGroup(code, value))
             return true;
         if (code == 40)
             height = DxfReal(value);
@@ -257,6 +280,15 @@ int ACAD_TEXT::ReadDxf(DxfReader& in) {
             ReadXData(code, value, in);
         return true;
     });
+    // The text's points and baseline direction in the world; the glyphs of
+    // a mirrored text are drawn unmirrored along that baseline.
+    const DxfObjectCoordinates ocs = DxfObjectCoordinates::FromExtrusion(extrusion);
+    if (!ocs.IsWorld()) {
+        insertion = ocs.ToWorld(insertion);
+        alignPoint = ocs.ToWorld(alignPoint);
+        rotation = ocs.AngleToWorld(rotation);
+    }
+    return result;
 }
 
 int ACAD_TEXT::WriteR12(DxfWriter& out) {
@@ -309,8 +341,11 @@ void ACAD_CIRCLE::Reset() {
 
 int ACAD_CIRCLE::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "CIRCLE", [&](int32_t& code, std::string_view& value) {
-        if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', centre)) return true;
+    DxfExtrusion extrusion;
+    const int result = ReadDxfRecord(in, "CIRCLE", [&](int32_t& code, std::string_view& value) {
+        if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', centre) ||
+            extrusion.ReadGroup(code, value))
+            return true;
         if (code == 48)
             ltScale = DxfReal(value);
         else if (code == 40)
@@ -319,6 +354,8 @@ int ACAD_CIRCLE::ReadDxf(DxfReader& in) {
             ReadXData(code, value, in);
         return true;
     });
+    centre = DxfObjectCoordinates::FromExtrusion(extrusion).ToWorld(centre);
+    return result;
 }
 
 int ACAD_CIRCLE::WriteR12(DxfWriter& out) {
@@ -356,8 +393,11 @@ void ACAD_ARC::Reset() {
 
 int ACAD_ARC::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "ARC", [&](int32_t& code, std::string_view& value) {
-        if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', centre)) return true;
+    DxfExtrusion extrusion;
+    const int result = ReadDxfRecord(in, "ARC", [&](int32_t& code, std::string_view& value) {
+        if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', centre) ||
+            extrusion.ReadGroup(code, value))
+            return true;
         if (code == 48)
             ltScale = DxfReal(value);
         else if (code == 40)
@@ -370,6 +410,17 @@ int ACAD_ARC::ReadDxf(DxfReader& in) {
             ReadXData(code, value, in);
         return true;
     });
+    const DxfObjectCoordinates ocs = DxfObjectCoordinates::FromExtrusion(extrusion);
+    if (!ocs.IsWorld()) {
+        centre = ocs.ToWorld(centre);
+        // Counter-clockwise from start to end in the object's plane; seen
+        // from above a mirrored plane the arc runs from its end to its start.
+        const double start = ocs.AngleToWorld(startAngle);
+        const double end = ocs.AngleToWorld(endAngle);
+        startAngle = ocs.Mirrors() ? end : start;
+        endAngle = ocs.Mirrors() ? start : end;
+    }
+    return result;
 }
 
 int ACAD_ARC::WriteR12(DxfWriter& out) {
@@ -456,7 +507,7 @@ int ACAD_POLYLINE::VERTEX_DATA::ReadDxf(DxfReader& in) {
         if (code == 8)
             SetDxfField(layer, value);
         else if (code == 6)
-            SetDxfField(lineType, value);
+            SetDxfField(lineType, DxfLineTypeName(value));
         else if (code == 62)
             color = DxfInt(value);
         else if (code == 10)
@@ -521,6 +572,10 @@ int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
     }
     if (value != "POLYLINE") return 0;
 
+    // The elevation (30) and extrusion direction of a 2-D polyline place
+    // its vertices; the header's 10 and 20 are always 0.
+    double elevation = 0.0;
+    DxfExtrusion extrusion;
     // Header: up to the first record pair (normally the first VERTEX).
     for (;;) {
         std::size_t mark = in.Tell();
@@ -532,7 +587,7 @@ int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
         if (code == 8)
             SetDxfField(layer, value);
         else if (code == 6)
-            SetDxfField(lineType, value);
+            SetDxfField(lineType, DxfLineTypeName(value));
         else if (code == 48)
             ltScale = DxfReal(value);
         else if (code == 62)
@@ -547,7 +602,9 @@ int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
             meshCountM = DxfInt(value);
         else if (code == 72)
             meshCountN = DxfInt(value);
-        else if (code == 10 || code == 20 || code == 30)
+        else if (code == 30)
+            elevation = DxfReal(value);
+        else if (code == 10 || code == 20 || extrusion.ReadGroup(code, value))
             continue;
         else
             ReadXData(code, value, in);
@@ -558,12 +615,12 @@ int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
     // next record of another kind, which stays for the caller to read.
     for (;;) {
         std::size_t mark = in.Tell();
-        if (!in.ReadPair(code, value)) return 1;
+        if (!in.ReadPair(code, value)) break;
         if (code != 0) continue;
-        if (value == "SEQEND") return 1;
+        if (value == "SEQEND") break;
         if (value != "VERTEX") {
             in.Seek(mark);
-            return 1;
+            break;
         }
         in.Seek(mark);
         VERTEX_DATA& vertex = vertices.emplace_back();
@@ -571,6 +628,16 @@ int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
         vertex.endWidth = endWidth;
         vertex.ReadDxf(in);
     }
+    if (isPlanarPolyline(flags)) {
+        // Other writers give the height of a 2-D polyline as its elevation
+        // and leave its vertices at 0; the system's own files give it in the
+        // vertices too.
+        const bool flat = std::all_of(vertices.begin(), vertices.end(), [](const VERTEX_DATA& v) { return v.z == 0.0; });
+        if (flat)
+            for (VERTEX_DATA& vertex : vertices) vertex.z = elevation;
+        placeInWorld(vertices, extrusion);
+    }
+    return 1;
 }
 
 int ACAD_POLYLINE::ReadLwPolyline(DxfReader& in) {
@@ -580,8 +647,9 @@ int ACAD_POLYLINE::ReadLwPolyline(DxfReader& in) {
     bool hasConstantWidth = false;
     // Per vertex: whether it gave its start and end width.
     std::vector<std::pair<bool, bool>> ownWidths;
+    DxfExtrusion extrusion;
     const int result = ReadDxfRecord(in, "LWPOLYLINE", [&](int32_t& code, std::string_view& value) {
-        if (ReadCommonGroup(code, value)) return true;
+        if (ReadCommonGroup(code, value) || extrusion.ReadGroup(code, value)) return true;
         VERTEX_DATA* current = vertices.empty() ? nullptr : &vertices.back();
         if (code == 10) {
             vertices.emplace_back().x = DxfReal(value);
@@ -619,6 +687,7 @@ int ACAD_POLYLINE::ReadLwPolyline(DxfReader& in) {
         if (!ownWidths[i].first) vertex.startWidth = constantWidth;
         if (!ownWidths[i].second) vertex.endWidth = constantWidth;
     }
+    placeInWorld(vertices, extrusion);
     if (hasConstantWidth) {
         startWidth = endWidth = constantWidth;
     } else if (!vertices.empty()) {
@@ -740,14 +809,23 @@ void ACAD_POLYLINE::WriteLwPolyline(DxfWriter& out) {
     }
 }
 
+// True for a vertex that is a point of the polyline: any but the face
+// records of a polyface mesh, which hold vertex numbers at the origin (a
+// mesh of survey coordinates would otherwise reach back to it).
+static bool isPointOf(const ACAD_POLYLINE& polyline, const ACAD_POLYLINE::VERTEX_DATA& v) {
+    return (polyline.flags & 64) == 0 || !v.IsFaceRecord();
+}
+
 void ACAD_POLYLINE::GetMaxPoint(float out[3]) const {
     setAll(out, -1e10f);
-    for (const VERTEX_DATA& v : vertices) setMax(out, v.x, v.y, v.z);
+    for (const VERTEX_DATA& v : vertices)
+        if (isPointOf(*this, v)) setMax(out, v.x, v.y, v.z);
 }
 
 void ACAD_POLYLINE::GetMinPoint(float out[3]) const {
     setAll(out, 1e10f);
-    for (const VERTEX_DATA& v : vertices) setMin(out, v.x, v.y, v.z);
+    for (const VERTEX_DATA& v : vertices)
+        if (isPointOf(*this, v)) setMin(out, v.x, v.y, v.z);
 }
 
 void ACAD_POLYLINE::CopyGeometry(const ACAD_POLYLINE& source) {
@@ -781,15 +859,19 @@ void AcadCornerEntity::Reset() {
     for (DxfPoint3& corner : corners) corner = {};
 }
 
-int AcadCornerEntity::ReadCorners(DxfReader& in, const char* recordName) {
+int AcadCornerEntity::ReadCorners(DxfReader& in, const char* recordName, bool planar) {
     Reset();
-    return ReadDxfRecord(in, recordName, [&](int32_t& code, std::string_view& value) {
-        if (ReadCommonGroup(code, value)) return true;
+    DxfExtrusion extrusion;
+    const int result = ReadDxfRecord(in, recordName, [&](int32_t& code, std::string_view& value) {
+        if (ReadCommonGroup(code, value) || (planar && extrusion.ReadGroup(code, value))) return true;
         for (int i = 0; i < 4; ++i)
             if (ReadDxfPointGroup(code, value, char('0' + i), corners[i])) return true;
         ReadXData(code, value, in);
         return true;
     });
+    const DxfObjectCoordinates ocs = DxfObjectCoordinates::FromExtrusion(extrusion);
+    for (DxfPoint3& corner : corners) corner = ocs.ToWorld(corner);
+    return result;
 }
 
 void AcadCornerEntity::WriteCornersR12(DxfWriter& out, const char* recordName) const {
@@ -815,7 +897,7 @@ void AcadCornerEntity::GetMinPoint(float out[3]) const {
 
 ACAD_SOLID::ACAD_SOLID() { Reset(); }
 
-int ACAD_SOLID::ReadDxf(DxfReader& in) { return ReadCorners(in, "SOLID"); }
+int ACAD_SOLID::ReadDxf(DxfReader& in) { return ReadCorners(in, "SOLID", true); }
 
 int ACAD_SOLID::WriteR12(DxfWriter& out) {
     WriteCornersR12(out, "SOLID");
@@ -831,7 +913,7 @@ int ACAD_SOLID::WriteR2000(DxfWriter& out) {
 
 ACAD_3DFACE::ACAD_3DFACE() { Reset(); }
 
-int ACAD_3DFACE::ReadDxf(DxfReader& in) { return ReadCorners(in, "3DFACE"); }
+int ACAD_3DFACE::ReadDxf(DxfReader& in) { return ReadCorners(in, "3DFACE", false); }
 
 int ACAD_3DFACE::WriteR12(DxfWriter& out) {
     WriteCornersR12(out, "3DFACE");

@@ -286,7 +286,9 @@ public:
     DxfPoint3 corners[4];
 
 protected:
-    int ReadCorners(DxfReader& in, const char* recordName);
+    // Reads the record's corners: a planar record (SOLID) gives them in the
+    // coordinates of its extrusion direction, a 3-D face in the world's.
+    int ReadCorners(DxfReader& in, const char* recordName, bool planar);
     void WriteCornersR12(DxfWriter& out, const char* recordName) const;
     void WriteCornersR2000(DxfWriter& out, const char* recordName, const char* marker) const;
 };

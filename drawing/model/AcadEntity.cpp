@@ -145,7 +145,7 @@ bool ACAD_ENTITY::ReadCommonGroup(int32_t code, std::string_view value) {
         return true;
     }
     if (code == 6) {
-        SetDxfField(lineType, value);
+        SetDxfField(lineType, DxfLineTypeName(value));
         return true;
     }
     if (code == 62) {

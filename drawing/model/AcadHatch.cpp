@@ -388,9 +388,49 @@ void ACAD_HATCH::CopyFrom(const ACAD_HATCH& source) {
         patternLines.push_back(std::make_unique<HATCH_PATTERN_DATA>(**it));
 }
 
+namespace {
+
+// The mirror image about the world's y axis of an angle in degrees, in
+// [0, 360).
+double mirroredAngle(double degrees) {
+    double mirrored = std::fmod(180.0 - degrees, 360.0);
+    if (mirrored < 0.0) mirrored += 360.0;
+    return mirrored;
+}
+
+}  // namespace
+
+void ACAD_HATCH::PlaceMirroredInWorld() {
+    // Under (0, 0, -1) the object's x axis is the world's -x and its z axis
+    // the world's -z: every x, every direction and every turn is mirrored.
+    HATCH_POLYLINE_DATA& path = boundary.polyline;
+    for (double& x : path.x) x = -x;
+    for (double& b : path.bulge) b = -b;
+    for (auto& edge : boundary.edges) {
+        if (auto* line = dynamic_cast<HATCH_LINE_EDGEDATA*>(edge.get())) {
+            line->startX = -line->startX;
+            line->endX = -line->endX;
+        } else if (auto* arc = dynamic_cast<HATCH_ARC_EDGEDATA*>(edge.get())) {
+            arc->centreX = -arc->centreX;
+            arc->startAngle = mirroredAngle(arc->startAngle);
+            arc->endAngle = mirroredAngle(arc->endAngle);
+            arc->counterClockwise = arc->counterClockwise != 0 ? 0 : 1;
+        }
+    }
+    for (double& x : seedX) x = -x;
+    for (auto& line : patternLines) {
+        line->angle = mirroredAngle(line->angle);
+        line->baseX = -line->baseX;
+        line->offsetX = -line->offsetX;
+    }
+    patternAngle = mirroredAngle(patternAngle);
+    elevationPoint.z = -elevationPoint.z;
+    extrusion = {0.0, 0.0, 1.0};
+}
+
 int ACAD_HATCH::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "HATCH", [&](int32_t& code, std::string_view& value) {
+    const int result = ReadDxfRecord(in, "HATCH", [&](int32_t& code, std::string_view& value) {
         if (ReadDxfPointGroup(code, value, '0', elevationPoint)) return true;
         if (code == 8)
             SetDxfField(layer, value);
@@ -459,6 +499,13 @@ int ACAD_HATCH::ReadDxf(DxfReader& in) {
         }
         return true;
     });
+    // A hatch mirrored by its CAD program is drawn where the program shows
+    // it; other tilted planes are kept as read.
+    const double length = std::sqrt(extrusion.x * extrusion.x + extrusion.y * extrusion.y + extrusion.z * extrusion.z);
+    if (length > 0.0 && std::fabs(extrusion.x) < 1e-9 * length && std::fabs(extrusion.y) < 1e-9 * length &&
+        extrusion.z < 0.0)
+        PlaceMirroredInWorld();
+    return result;
 }
 
 int ACAD_HATCH::Write(DxfWriter& out, int decimals, bool r2000) {

@@ -264,6 +264,10 @@ public:
 
 private:
     int Write(DxfWriter& out, int decimals, bool r2000);
+    // Brings a hatch read in the object plane of the extrusion (0, 0, -1)
+    // into the world's: its boundary, seeds and pattern lines mirrored about
+    // the y axis, its elevation negated, its extrusion (0, 0, 1).
+    void PlaceMirroredInWorld();
 };
 
 }  // namespace drawing

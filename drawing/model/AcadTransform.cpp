@@ -58,6 +58,42 @@ bool turnsAboutZ(const M* rotation) {
     return rotation != nullptr && std::fabs(double(rotation[8]) - 1.0) < 1e-5;
 }
 
+// The factor of the lengths that scale (radii, widths, heights, linetype
+// scales): the scale's first element, without its sign, since a negative
+// scale mirrors the entity and leaves its lengths as long as they were.
+template <class M>
+double lengthFactor(const M* scale) {
+    return std::fabs(double(scale[0]));
+}
+
+// Whether a scale matrix turns an axis of the plane around (a reference
+// with a negative scale: a mirrored block), so that directions in the plane
+// are mirrored too.
+template <class M>
+bool scaleFlipsAxis(const M* scale) {
+    return scale != nullptr && (double(scale[0]) < 0.0 || double(scale[4]) < 0.0);
+}
+
+// Whether a scale matrix mirrors the plane: counter-clockwise becomes
+// clockwise.
+template <class M>
+bool scaleMirrors(const M* scale) {
+    return scale != nullptr && double(scale[0]) * double(scale[4]) < 0.0;
+}
+
+// The direction, in degrees in [0, 360), of the direction at `degrees`
+// after the scale's axes flipped: x by the sign of S[0], y by that of S[4].
+template <class M>
+double flippedAngle(double degrees, const M* scale) {
+    const double a = degrees * kPi / 180.0;
+    const double x = std::cos(a) * (double(scale[0]) < 0.0 ? -1.0 : 1.0);
+    const double y = std::sin(a) * (double(scale[4]) < 0.0 ? -1.0 : 1.0);
+    double flipped = std::atan2(y, x) * 180.0 / kPi;
+    if (flipped < 0.0) flipped += 360.0;
+    flipped = double(float(flipped));
+    return flipped >= 360.0 ? 0.0 : flipped;
+}
+
 template <class M>
 int movePointEntity(ACAD_POINT& e, const M* r, const M* o, const M* s) {
     movePoint(e.position, r, o, s);
@@ -68,7 +104,7 @@ template <class M>
 int moveLine(ACAD_LINE& e, const M* r, const M* o, const M* s) {
     movePoint(e.start, r, o, s);
     movePoint(e.end, r, o, s);
-    if (s != nullptr) e.ltScale *= double(s[0]);
+    if (s != nullptr) e.ltScale *= lengthFactor(s);
     return 1;
 }
 
@@ -77,14 +113,17 @@ int moveText(ACAD_TEXT& e, const M* r, const M* o, const M* s) {
     movePoint(e.insertion, r, o, s);
     movePoint(e.alignPoint, r, o, s);
     if (turnsAboutZ(r)) e.rotation = wrapOnce(e.rotation + matrixAngleDegrees(r));
-    if (s != nullptr) e.height *= double(s[0]);
+    // A mirrored text runs the other way along its baseline; its glyphs
+    // are not mirrored.
+    if (scaleFlipsAxis(s)) e.rotation = flippedAngle(e.rotation, s);
+    if (s != nullptr) e.height *= lengthFactor(s);
     return 1;
 }
 
 template <class M>
 int moveCircle(ACAD_CIRCLE& e, const M* r, const M* o, const M* s) {
     movePoint(e.centre, r, o, s);
-    if (s != nullptr) e.radius *= double(s[0]);
+    if (s != nullptr) e.radius *= lengthFactor(s);
     return 1;
 }
 
@@ -96,7 +135,14 @@ int moveArc(ACAD_ARC& e, const M* r, const M* o, const M* s) {
         e.startAngle = wrapOnce(e.startAngle + turn);
         e.endAngle = wrapOnce(e.endAngle + turn);
     }
-    if (s != nullptr) e.radius *= double(s[0]);
+    if (scaleFlipsAxis(s)) {
+        // Mirrored, the arc runs from its end to its start.
+        const double start = flippedAngle(e.startAngle, s);
+        const double end = flippedAngle(e.endAngle, s);
+        e.startAngle = scaleMirrors(s) ? end : start;
+        e.endAngle = scaleMirrors(s) ? start : end;
+    }
+    if (s != nullptr) e.radius *= lengthFactor(s);
     return 1;
 }
 
@@ -117,17 +163,18 @@ bool mirrors(const M* r) {
 template <class M>
 int movePolyline(ACAD_POLYLINE& e, const M* r, const M* o, const M* s) {
     if (s != nullptr) {
-        e.startWidth *= double(s[0]);
-        e.endWidth *= double(s[0]);
-        e.ltScale *= double(s[0]);
+        e.startWidth *= lengthFactor(s);
+        e.endWidth *= lengthFactor(s);
+        e.ltScale *= lengthFactor(s);
     }
-    const bool mirrored = r != nullptr && mirrors(r);
+    // A mirroring rotation and a mirroring scale each turn the arcs.
+    const bool mirrored = (r != nullptr && mirrors(r)) != scaleMirrors(s);
     for (ACAD_POLYLINE::VERTEX_DATA& v : e.vertices) {
         transformPoint(&v.x, &v.y, &v.z, r, o, s);
         if (mirrored) v.bulge = -v.bulge;
         if (s != nullptr) {
-            v.startWidth *= double(s[0]);
-            v.endWidth *= double(s[0]);
+            v.startWidth *= lengthFactor(s);
+            v.endWidth *= lengthFactor(s);
         }
     }
     return 1;
@@ -170,6 +217,9 @@ int moveHatch(ACAD_HATCH& e, const M* r, const M* o, const M* s) {
         double z = 0.0;
         transformPoint(&path.x[i], &path.y[i], &z, r, o, s);
     }
+    // A mirroring scale (a mirrored block) turns the boundary's arcs.
+    if (scaleMirrors(s))
+        for (double& bulge : path.bulge) bulge = -bulge;
     if (s != nullptr) {
         const double k = double(s[0]);
         for (auto& line : e.patternLines) {

@@ -397,6 +397,7 @@ private:
     bool FinishReplacingWrite();
 
     std::string m_streamTempPath;  // the temporary file a drawing is being written to
+    bool m_blockUnreadable = false; // the last block read held an entity that could not be read
     DxfReader* m_reader = nullptr; // the text being read, while reading
 
     // Where each section's head lies in the text being read (kHeadUnknown

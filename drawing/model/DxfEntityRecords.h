@@ -65,6 +65,20 @@ inline void CountSkippedRecord(DxfSkippedEntities* skipped, std::string_view kin
         ++found->second;
 }
 
+// Appends a copy of the entity read into `working` (of type `type`) to
+// `entities`: an array reference becomes one reference per copy.
+inline void AppendReadEntity(std::vector<std::unique_ptr<ACAD_ENTITY>>& entities, int type,
+                             const ACAD_ENTITY& working) {
+    if (type == kAcadInsert) {
+        const auto& insert = static_cast<const ACAD_INSERT&>(working);
+        if (insert.columnCount > 1 || insert.rowCount > 1) {
+            for (auto& copy : insert.ArrayCopies()) entities.push_back(std::move(copy));
+            return;
+        }
+    }
+    if (auto entity = CloneEntity(type, working)) entities.push_back(std::move(entity));
+}
+
 // Reads on to the next record of a kind in kDxfEntityRecords and reads it
 // into workingOf(type): its type code, ACAD_BLOCK::kReadFailed when the
 // entity's reader failed, ACAD_BLOCK::kReadEnd at ENDSEC, EOF, ENDBLK (when

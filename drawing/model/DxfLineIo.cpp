@@ -32,6 +32,12 @@ std::unique_ptr<DxfReader> DxfReader::Open(const std::string& path) {
     return std::unique_ptr<DxfReader>(new DxfReader(std::move(file)));
 }
 
+bool DxfReader::TakeArrayCopies(std::size_t count) {
+    if (count > kDxfMaxArrayCopies - m_arrayCopies) return false;
+    m_arrayCopies += count;
+    return true;
+}
+
 std::string_view DxfReader::LineBefore(std::size_t lineStart, std::size_t& previousStart) const {
     const std::string_view text = m_text;
     const std::size_t previousEnd = lineStart - 1;
@@ -44,7 +50,7 @@ std::string_view DxfReader::LineBefore(std::size_t lineStart, std::size_t& previ
 }
 
 template <class Accept>
-std::size_t DxfReader::FindLine(std::string_view line, Accept accept) const {
+std::size_t DxfReader::FindLine(std::string_view line, bool trailingBlanks, Accept accept) const {
     const std::string_view text = m_text;
     if (line.empty() || line.find('\n') != std::string_view::npos) return kNotFound;
     // Every place where the text holds `line` is looked at: it must fill a
@@ -59,6 +65,8 @@ std::size_t DxfReader::FindLine(std::string_view line, Accept accept) const {
     for (std::size_t at = find(1); at != std::string_view::npos; at = find(at + 1)) {
         if (text[at - 1] != '\n') continue;
         std::size_t next = at + line.size();
+        if (trailingBlanks)
+            while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
         if (next < text.size() && text[next] == '\r' && (next + 1 == text.size() || text[next + 1] == '\n')) ++next;
         if (next < text.size() && text[next] != '\n') continue;
         if (next < text.size()) ++next;
@@ -68,7 +76,7 @@ std::size_t DxfReader::FindLine(std::string_view line, Accept accept) const {
 }
 
 std::size_t DxfReader::FindLineAfterCode(int32_t code, std::string_view line) const {
-    return FindLine(line, [&](std::size_t at) {
+    return FindLine(line, false, [&](std::size_t at) {
         std::size_t previousStart = 0;
         return DxfGroupCode(LineBefore(at, previousStart)) == code;
     });
@@ -76,11 +84,11 @@ std::size_t DxfReader::FindLineAfterCode(int32_t code, std::string_view line) co
 
 std::size_t DxfReader::FindSectionHead(std::string_view name) const {
     static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    return FindLine(name, [&](std::size_t at) {
+    return FindLine(name, true, [&](std::size_t at) {
         std::size_t codeStart = 0;
         if (DxfGroupCode(LineBefore(at, codeStart)) != 2 || codeStart == 0) return false;
         std::size_t sectionStart = 0;
-        if (LineBefore(codeStart, sectionStart) != "SECTION" || sectionStart == 0) return false;
+        if (DxfNameOf(LineBefore(codeStart, sectionStart)) != "SECTION" || sectionStart == 0) return false;
         std::size_t zeroStart = 0;
         std::string_view zero = LineBefore(sectionStart, zeroStart);
         // A byte order mark some writers put before the first group code.
@@ -234,6 +242,18 @@ void SetDxfField(std::string& field, std::string_view value, std::size_t fieldBy
         field.assign(value);
     else
         field = platform::cutGbk(value, fieldBytes - 1);
+}
+
+std::string_view DxfLineTypeName(std::string_view value) {
+    auto sameLetters = [&](std::string_view name) {
+        if (value.size() != name.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(value[i])) != name[i]) return false;
+        return true;
+    };
+    if (sameLetters("BYLAYER")) return "BYLAYER";
+    if (sameLetters("BYBLOCK")) return "BYBLOCK";
+    return value;
 }
 
 int IsDxfKeyword(std::string_view value) {

@@ -37,6 +37,9 @@ inline constexpr std::size_t kDxfLineLimit = 289;
 inline constexpr std::size_t kDxfMaxFileBytes = std::size_t(512) << 20;
 // The group code of a code line that holds no integer; no reader acts on it.
 inline constexpr int32_t kDxfNoCode = INT32_MIN;
+// The most references that the array references (column and row counts) of
+// one text may make in all, blocks included.
+inline constexpr std::size_t kDxfMaxArrayCopies = 65536;
 
 class DxfReader {
 public:
@@ -57,7 +60,8 @@ public:
     bool ReadLine(std::string_view& line);
     // Reads a group-code line and a value line; false when no code line was
     // left (code kDxfNoCode, value emptied). A code line without a value line
-    // gives an empty value.
+    // gives an empty value. The value of group 0, a record name, comes
+    // without the blanks some writers put around it ("LINE ").
     bool ReadPair(int32_t& code, std::string_view& value);
 
     // The cursor: the offset of the next line to read.
@@ -68,6 +72,10 @@ public:
     bool AtEnd() const { return m_next >= m_text.size(); }
     // The whole text the reader reads.
     std::string_view Text() const { return m_text; }
+    // Counts `count` references that an array reference of the text makes;
+    // false, counting nothing, when the text's arrays would then make more
+    // than kDxfMaxArrayCopies: such a text is damaged.
+    bool TakeArrayCopies(std::size_t count);
 
     // What FindLineAfterCode answers when there is no such line.
     static constexpr std::size_t kNotFound = SIZE_MAX;
@@ -78,7 +86,8 @@ public:
     // As FindLineAfterCode(2, name), for the name line of a section head: the
     // two lines before the code line must be a "  0" code line and "SECTION",
     // so that a table record, block or entity that bears the name of a
-    // section (a layer "ENTITIES") is not taken for the section.
+    // section (a layer "ENTITIES") is not taken for the section. Blanks
+    // after the name and after "SECTION" do not matter.
     std::size_t FindSectionHead(std::string_view name) const;
 
 private:
@@ -88,20 +97,25 @@ private:
     // The line that ends just before the line starting at `lineStart` (which
     // follows a line feed), as ReadLine takes it; `previousStart` is set to where it starts.
     std::string_view LineBefore(std::size_t lineStart, std::size_t& previousStart) const;
-    // The position after the first whole line equal to `line` that has a line
-    // before it and for which accept(its start) holds; kNotFound when none.
+    // The position after the first whole line equal to `line` (blanks may
+    // follow it when `trailingBlanks`) that has a line before it and for
+    // which accept(its start) holds; kNotFound when none.
     template <class Accept>
-    std::size_t FindLine(std::string_view line, Accept accept) const;
+    std::size_t FindLine(std::string_view line, bool trailingBlanks, Accept accept) const;
 
     std::string m_owned;                          // a text handed to the reader
     std::unique_ptr<platform::WholeFile> m_file;  // or the file it loaded
     std::string_view m_text;                      // the bytes read
     std::size_t m_next = 0;
+    std::size_t m_arrayCopies = 0;                // made by the arrays read so far
 };
 
 // The group code a code line holds: an integer with optional blanks (and a
 // carriage return) around it; kDxfNoCode for anything else.
 inline int32_t DxfGroupCode(std::string_view line);
+
+// A record or section name without the blanks around it.
+inline std::string_view DxfNameOf(std::string_view value);
 
 class DxfWriter {
 public:
@@ -157,6 +171,10 @@ double DxfDouble(std::string_view value);
 // Copies `value` into a text field of `fieldBytes` bytes (terminator
 // included): cut to fieldBytes - 1 bytes, never inside a GBK character.
 void SetDxfField(std::string& field, std::string_view value, std::size_t fieldBytes = 100);
+
+// A linetype name as the drawing holds it: "BYLAYER" and "BYBLOCK" in
+// whatever case a writer gives them ("ByLayer"), any other name as it is.
+std::string_view DxfLineTypeName(std::string_view value);
 
 // Nonzero when `value` is one of the 26 record names that end a record of
 // the specified reading pattern ("LINE", "TEXT", ..., "VIEWPORT").
@@ -286,7 +304,15 @@ inline bool DxfReader::ReadPair(int32_t& code, std::string_view& value) {
         code = DxfGroupCode(line);
     }
     ReadLine(value);
+    if (code == 0 && !value.empty() && (dxf_detail::IsCodeBlank(value.front()) || dxf_detail::IsCodeBlank(value.back())))
+        value = DxfNameOf(value);
     return true;
+}
+
+inline std::string_view DxfNameOf(std::string_view value) {
+    while (!value.empty() && dxf_detail::IsCodeBlank(value.front())) value.remove_prefix(1);
+    while (!value.empty() && dxf_detail::IsCodeBlank(value.back())) value.remove_suffix(1);
+    return value;
 }
 
 inline int32_t DxfGroupCode(std::string_view line) {

@@ -151,6 +151,7 @@ std::string dxfFrameProblem(DxfReader& in) {
         const int32_t code = DxfGroupCode(codeText);
         if (!in.ReadLine(value)) break;
         if (code != 0) continue;
+        value = DxfNameOf(value);
         if (value == "SECTION") {
             if (inSection) {
                 problem = "DXF文件已损坏：段没有结束标志 ENDSEC !";
@@ -293,6 +294,7 @@ int DXF::ReadWholeDxf(DxfReader* in) {
         EndReading();
         return 0;
     }
+    m_blockUnreadable = false;
     if (SeekBlocks() == 1) {
         while (ReadNextBlock() == 1) {
             auto block = std::make_unique<ACAD_BLOCK>();
@@ -300,6 +302,13 @@ int DXF::ReadWholeDxf(DxfReader* in) {
             blocks.push_back(std::move(block));
             addSkipped(skippedEntities, curBlock.skippedEntities);
         }
+    }
+    // A block with an entity that cannot be read would be drawn in part
+    // wherever it is placed: the file is refused.
+    if (m_blockUnreadable) {
+        ShowPrompt(301, "DXF文件已损坏：读入实体时错误 !");
+        EndReading();
+        return 0;
     }
     if (SeekEntities() == 0) {
         ShowPrompt(301, "找不到实体段的开始标志 !");
@@ -319,7 +328,7 @@ int DXF::ReadWholeDxf(DxfReader* in) {
         ACAD_ENTITY* working = WorkingEntity(type);
         if (working == nullptr) continue;
         if (type == kAcadText && isBlankText(curText.text)) continue;
-        if (auto entity = CloneEntity(type, *working)) entities.push_back(std::move(entity));
+        AppendReadEntity(entities, type, *working);
     }
     EndReading();
     // What was left out is said once, so that a drawing read in part is not
@@ -478,7 +487,8 @@ int DXF::ReadNextBlock() {
         if (valueLine == "ENDSEC" || valueLine == "EOF" || valueLine == "ENDBLK") return 0;
         if (valueLine == "BLOCK") {
             in.Seek(mark);
-            return curBlock.ReadDxf(in) == 1 ? 1 : 0;
+            m_blockUnreadable = curBlock.ReadDxf(in) != 1;
+            return m_blockUnreadable ? 0 : 1;
         }
     }
 }

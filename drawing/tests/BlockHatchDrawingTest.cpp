@@ -20,7 +20,10 @@ using drawing::ACAD_DIMENSION;
 using drawing::ACAD_HATCH;
 using drawing::ACAD_IMAGE;
 using drawing::ACAD_INSERT;
+using drawing::ACAD_ARC;
+using drawing::ACAD_CIRCLE;
 using drawing::ACAD_LINE;
+using drawing::ACAD_POLYLINE;
 using drawing::ACAD_WIPEOUT;
 using drawing::CFCoor;
 using drawing::CFRect;
@@ -396,6 +399,137 @@ TEST_F(AcadInsertDrawing, NestedReferencesTakeTheirParentsPlacement) {
     ACAD_INSERT ref = reference("OUTER", 10, 10, 90, 1, 1);
     // INNER's line runs from (1, 0) to (2, 0) in OUTER, then turns and moves.
     expectBox(ref.GetExtents(), 10, 11, 10, 12);
+}
+
+TEST_F(AcadInsertDrawing, MirroredReferencesMirrorArcsAndKeepTheirLengths) {
+    // A quarter arc about (2, 0) from 0 to 90 degrees, a circle about
+    // (5, 0) and a half circle bulging below the chord (0, -3)-(2, -3).
+    ACAD_BLOCK* block = addBlock("B");
+    auto arc = std::make_unique<ACAD_ARC>();
+    arc->centre = {2, 0, 0};
+    arc->radius = 1;
+    arc->startAngle = 0;
+    arc->endAngle = 90;
+    block->entities.push_back(std::move(arc));
+    auto circle = std::make_unique<ACAD_CIRCLE>();
+    circle->centre = {5, 0, 0};
+    circle->radius = 1;
+    block->entities.push_back(std::move(circle));
+    auto bulged = std::make_unique<ACAD_POLYLINE>();
+    bulged->vertices.resize(2);
+    bulged->vertices[0].y = bulged->vertices[1].y = -3;
+    bulged->vertices[1].x = 2;
+    bulged->vertices[0].bulge = 1;
+    bulged->vertices[0].startWidth = bulged->vertices[0].endWidth = 0.5;
+    block->entities.push_back(std::move(bulged));
+    for (auto& entity : block->entities) entity->lineType = "CONTINUOUS";
+
+    struct Case {
+        const char* name;
+        double sx, sy;
+        float arc[4], circle[4], bulged[4];
+    } cases[] = {
+        {"as drawn", 1, 1, {2, 0, 3, 1}, {4, -1, 6, 1}, {0, -4, 2, -3}},
+        {"mirrored about y", -1, 1, {-3, 0, -2, 1}, {-6, -1, -4, 1}, {-2, -4, 0, -3}},
+        {"mirrored about x", 1, -1, {2, -1, 3, 0}, {4, -1, 6, 1}, {0, 3, 2, 4}},
+        {"turned half round", -1, -1, {-3, -1, -2, 0}, {-6, -1, -4, 1}, {-2, 3, 0, 4}},
+        {"mirrored and doubled", -2, 2, {-6, 0, -4, 2}, {-12, -2, -8, 2}, {-4, -8, 0, -6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ACAD_INSERT ref = reference("B", 0, 0, 0, c.sx, c.sy);
+        drawing::ACAD_BLOCK placed;
+        placed.CopyFrom(*block);
+        float offset[3], rotation[9], scale[9];
+        ref.GetTransform(offset, rotation, scale);
+        for (auto& entity : placed.entities) {
+            entity->owner = &m_drawing;
+            entity->TransformF(rotation, offset, scale);
+        }
+        expectBox(placed.entities[0]->GetExtents(), c.arc[0], c.arc[1], c.arc[2], c.arc[3], 1e-3f);
+        expectBox(placed.entities[1]->GetExtents(), c.circle[0], c.circle[1], c.circle[2], c.circle[3], 1e-3f);
+        expectBox(placed.entities[2]->GetExtents(), c.bulged[0], c.bulged[1], c.bulged[2], c.bulged[3], 1e-3f);
+        EXPECT_GT(static_cast<ACAD_CIRCLE&>(*placed.entities[1]).radius, 0.0);
+        // A hatch's bulged boundary turns as the polyline does.
+        ACAD_HATCH hatch;
+        hatch.SetBoundary(2, std::vector<double>{0, 2}, std::vector<double>{-3, -3}, std::vector<double>{1, 1});
+        hatch.TransformF(rotation, offset, scale);
+        const bool flips = c.sx * c.sy < 0;
+        EXPECT_EQ(hatch.boundary.polyline.bulge[0], flips ? -1.0 : 1.0);
+        EXPECT_GT(static_cast<ACAD_POLYLINE&>(*placed.entities[2]).vertices[0].startWidth, 0.0);
+    }
+}
+
+TEST_F(AcadInsertDrawing, EntitiesOnLayerZeroOrByBlockTakeTheReferencesLayerAndColour) {
+    ASSERT_NE(m_drawing.AddLayer("R", 1, "CONTINUOUS"), nullptr);
+    ASSERT_NE(m_drawing.AddLayer("G", 3, "CONTINUOUS"), nullptr);
+    ACAD_BLOCK* block = addBlock("B");
+    addLine(block, 0, 0, 1, 0);  // layer "0", by layer
+    addLine(block, 0, 1, 1, 1);
+    auto& byBlock = static_cast<ACAD_LINE&>(*block->entities.back());
+    byBlock.layer = "G";
+    byBlock.color = 0;  // BYBLOCK
+    addLine(block, 0, 2, 1, 2);
+    auto& own = static_cast<ACAD_LINE&>(*block->entities.back());
+    own.layer = "G";  // its own layer's colour
+
+    struct Case {
+        const char* name;
+        int32_t colour;  // of the reference, on layer "R"
+        int first, second, third;
+    } cases[] = {
+        {"reference by layer", -1, 1, 1, 3},
+        {"reference in blue", 5, 1, 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useDevice(DeviceKind::Window);
+        ACAD_INSERT ref = reference("B", 0, 0, 0, 1, 1);
+        ref.layer = "R";
+        ref.color = c.colour;
+        ref.Draw(m_dc.get(), &m_coor, 0, 0);
+        const auto drawn = recordsOf(*m_dc, "lineTo");
+        ASSERT_EQ(drawn.size(), 3u);
+        EXPECT_EQ(drawn[0].pen.color, viewtest::paletteColour(c.first));
+        EXPECT_EQ(drawn[1].pen.color, viewtest::paletteColour(c.second));
+        EXPECT_EQ(drawn[2].pen.color, viewtest::paletteColour(c.third));
+    }
+    // Nested: a reference on layer "0" of colour BYBLOCK passes the outer
+    // reference's layer and colour on.
+    ACAD_BLOCK* outer = addBlock("OUTER");
+    addReference(outer, "B");
+    outer->entities.back()->layer = "0";
+    outer->entities.back()->color = 0;
+    useDevice(DeviceKind::Window);
+    ACAD_INSERT ref = reference("OUTER", 0, 0, 0, 1, 1);
+    ref.layer = "R";
+    ref.color = 5;
+    ref.Draw(m_dc.get(), &m_coor, 0, 0);
+    const auto drawn = recordsOf(*m_dc, "lineTo");
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].pen.color, viewtest::paletteColour(1));
+    EXPECT_EQ(drawn[1].pen.color, viewtest::paletteColour(5));
+    EXPECT_EQ(drawn[2].pen.color, viewtest::paletteColour(3));
+    // The drawing's blocks keep their own layers and colours.
+    EXPECT_EQ(block->entities[0]->layer, "0");
+    EXPECT_EQ(outer->entities[0]->color, 0);
+
+    // A line of linetype BYBLOCK is drawn in the linetype of the
+    // reference's layer: dashed, many short strokes instead of one.
+    m_drawing.AddDefaultLTypes();
+    ASSERT_NE(m_drawing.AddLayer("D", 2, "DASHED"), nullptr);
+    ACAD_BLOCK* dashedBlock = addBlock("BYBLOCKLINE");
+    addLine(dashedBlock, 0, 0, 10, 0);
+    dashedBlock->entities.back()->lineType = "BYBLOCK";
+    for (const auto& [layer, strokes] : {std::pair<const char*, bool>{"D", true}, {"R", false}}) {
+        SCOPED_TRACE(layer);
+        useDevice(DeviceKind::Window);
+        ACAD_INSERT dashedRef = reference("BYBLOCKLINE", 0, 0, 0, 1, 1);
+        dashedRef.layer = layer;
+        dashedRef.Draw(m_dc.get(), &m_coor, 0, 0);
+        EXPECT_EQ(recordsOf(*m_dc, "lineTo").size() > 1, strokes);
+    }
+    EXPECT_EQ(byBlock.color, 0);
 }
 
 // ---- dimensions ------------------------------------------------------------------

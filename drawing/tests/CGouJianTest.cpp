@@ -232,9 +232,9 @@ TEST_F(CGouJianTest, PolylineSnapPointsFollowClosureBulgeAndFitFlags) {
     fitted->vertices[2].flags = 16;
     fitted->vertices[3].flags = 1;
     drawing::AddPolylineSnapPoints(*fitted, drawing::kSnapMiddle, points);
-    ASSERT_EQ(points.size(), 2u) << "only pairs of fit vertices: 0-1 and 3-0";
+    // Flags 2 without the closed bit: an open polyline, no pair 3-0.
+    ASSERT_EQ(points.size(), 1u) << "only pairs of fit vertices: 0-1";
     EXPECT_TRUE(samePoint(points[0], 5, 0, 0));
-    EXPECT_TRUE(samePoint(points[1], 15, 0, 0));
 }
 
 TEST_F(CGouJianTest, SnapPointsWalkTheDrawingByEntityKind) {

@@ -424,11 +424,23 @@ TEST_F(AcadPolylineDrawing, FlagsDecideWhichSegmentsAreDrawn) {
     const Case cases[] = {
         {"open", 0, {0, 0, 0, 0}, 3},
         {"closed", 1, {0, 0, 0, 0}, 4},
-        {"other flags close too", 6, {0, 0, 0, 0}, 4},
+        // Only the closed bit closes: a 3-D polyline, one with linetype
+        // generation or a fitted one is open unless it has it too.
+        {"3-D, open", 8, {32, 32, 32, 32}, 3},
+        {"linetype generation, open", 128, {0, 0, 0, 0}, 3},
+        {"linetype generation, closed", 129, {0, 0, 0, 0}, 4},
+        {"other flags leave it open", 32, {0, 0, 0, 0}, 3},
         {"spline frame: alternate vertices never pair", 4, {8, 0, 8, 0}, 0},
         {"spline frame: two neighbours of 8", 4, {8, 8, 0, 0}, 1},
-        {"fit vertices only, closed", 2, {1, 1, 0, 1}, 2},
+        // Closed, the last spline vertex pairs with the first; 3-D spline
+        // vertices carry 32 too. The frame (16) is never drawn.
+        {"closed spline, its frame left out", 5, {8, 8, 8, 16}, 2},
+        {"3-D spline, its frame left out", 12, {40, 40, 16, 16}, 1},
+        {"fit vertices only, open", 2, {1, 1, 0, 1}, 1},
         {"polyface mesh: its face records are no points", 64, {192, 192, 192, 128}, 2},
+        // A polygon mesh of 2 x 2 vertices (its counts set below): its four
+        // edges, not a chain through its rows.
+        {"polygon mesh 2 x 2", 16, {64, 64, 64, 64}, 4},
     };
     for (const auto& c : cases) {
         useDevice(DeviceKind::Window);
@@ -437,10 +449,45 @@ TEST_F(AcadPolylineDrawing, FlagsDecideWhichSegmentsAreDrawn) {
                            {10, 10, 0, 0, double(c.vertexFlags[2])},
                            {0, 10, 0, 0, double(c.vertexFlags[3])}},
                           c.flags);
+        if ((c.flags & 16) != 0) p.meshCountM = p.meshCountN = 2;
         m_coor.origin[1] = 15.0f;  // the whole square on the device
         p.Draw(m_dc.get(), &m_coor, 0, 0);
         EXPECT_EQ(lines().size(), c.segments) << c.name;
     }
+}
+
+TEST_F(AcadPolylineDrawing, PolyfaceMeshesDrawTheVisibleEdgesOfTheirFaces) {
+    // Four mesh vertices at the corners of a square and two triangles over
+    // them; the diagonal they share is invisible in both (negative corner).
+    drawing::ACAD_POLYLINE p = polyline({{0, 0, 0, 0, 192},
+                                         {10, 0, 0, 0, 192},
+                                         {10, 10, 0, 0, 192},
+                                         {0, 10, 0, 0, 192},
+                                         {0, 0, 0, 0, 128},
+                                         {0, 0, 0, 0, 128},
+                                         // Its second corner names no mesh vertex: its
+                                         // corners end before it, too few for an edge.
+                                         {0, 0, 0, 0, 128}},
+                                        64);
+    const int32_t faces[3][4] = {{1, 2, -3, 0}, {3, 4, -1, 0}, {1, 9, 2, 0}};
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 4; ++c) p.vertices[size_t(4 + k)].faceCorners[c] = faces[k][c];
+    m_coor.origin[1] = 15.0f;
+    p.Draw(m_dc.get(), &m_coor, 0, 0);
+    auto device = [&](float x, float y) {
+        const float v[2] = {x, y};
+        Point out;
+        m_coor.ViewToScreen(v, out);
+        return out;
+    };
+    const auto drawn = lines();
+    // The square's four sides: no diagonal, no line to a face record's point.
+    ASSERT_EQ(drawn.size(), 4u);
+    const std::pair<Point, Point> sides[4] = {{device(0, 0), device(10, 0)},
+                                              {device(10, 0), device(10, 10)},
+                                              {device(10, 10), device(0, 10)},
+                                              {device(0, 10), device(0, 0)}};
+    for (const auto& side : sides) EXPECT_NE(std::find(drawn.begin(), drawn.end(), side), drawn.end());
 }
 
 TEST_F(AcadPolylineDrawing, ExtentsOfBulgesAndWidths) {
@@ -663,6 +710,42 @@ TEST_F(EntityGl, PointsLinesAndCorners) {
     EXPECT_EQ(loop[3], (std::vector<double>{0, 0, -1}));
 }
 
+TEST_F(EntityGl, PolylinesDrawTheSegmentsOfThePlanDrawing) {
+    struct Case {
+        const char* name;
+        int flags;
+        std::vector<std::array<double, 4>> vertices;  // x, y, z (in thousands), vertex flags
+        std::vector<std::vector<double>> sent;       // the GL vertices in order
+    };
+    const Case cases[] = {
+        {"open", 0, {{0, 0, 0, 0}, {1000, 0, 0, 0}, {1000, 1000, 0, 0}}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, -1}}},
+        {"closed: its closing segment too", 1, {{0, 0, 0, 0}, {1000, 0, 0, 0}, {1000, 1000, 0, 0}},
+         {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, -1}, {1, 0, -1}, {0, 0, 0}}},
+        // The face record (128) holds vertex numbers at the origin: no line
+        // runs to it.
+        {"polyface mesh", 64, {{1000, 0, 0, 192}, {2000, 0, 0, 192}, {2000, 1000, 0, 192}, {0, 0, 0, 128}},
+         {{1, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewtest::glRecorder().calls.clear();
+        drawing::ACAD_POLYLINE p;
+        p.owner = &m_drawing;
+        p.lineType = "CONTINUOUS";
+        p.flags = c.flags;
+        for (const auto& v : c.vertices) {
+            drawing::ACAD_POLYLINE::VERTEX_DATA d;
+            d.x = v[0];
+            d.y = v[1];
+            d.z = v[2];
+            d.flags = int32_t(v[3]);
+            p.vertices.push_back(d);
+        }
+        p.DrawGL();
+        EXPECT_EQ(vertices(), c.sent);
+    }
+}
+
 TEST_F(EntityGl, TextsDrawOnlyWithAStyle) {
     drawing::ACAD_TEXT* t = m_drawing.AddText(1, 2, 3, 2, 0, "AB", "STANDARD", "0", "1", "CONTINUOUS");
     ASSERT_NE(t, nullptr);
@@ -825,6 +908,25 @@ TEST_F(AcadTextDrawing, MetafileTextsUseAGdiFont) {
         EXPECT_EQ(out[0].points[0], (Point{int(30 - 20 * std::sin(0.5235988f)), int(20 - 20 * std::cos(0.5235988f))}));
         EXPECT_EQ(out[0].color, 0u);  // black while the metafile colours are off
     }
+}
+
+TEST_F(AcadTextDrawing, ControlCodesOfCadTextsShowTheirSymbols) {
+    // "%%d", "%%p" and "%%c" in either case show the degree, plus-minus and
+    // diameter signs; the underline and overline switches show nothing.
+    drawing::ACAD_TEXT* t = text("30%%d %%p0.000 %%C20 %%uA%%O 100%%%", "STANDARD", 0);
+    ASSERT_NE(t, nullptr);
+    const std::string shown = "30\xC2\xB0 \xC2\xB1" "0.000 \xCE\xA6" "20 A 100%";  // UTF-8
+    t->Draw(m_dc.get(), &m_coor, 0, 0);
+    auto drawn = recordsOf(*m_dc, "worldText");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, shown);
+    useDevice(DeviceKind::Metafile);
+    t->Draw(m_dc.get(), &m_coor, 0, 0);
+    drawn = recordsOf(*m_dc, "textOut");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, shown);
+    // The text keeps its codes.
+    EXPECT_EQ(t->text, "30%%d %%p0.000 %%C20 %%uA%%O 100%%%");
 }
 
 TEST_F(AcadTextDrawing, ScreenTextsAndSmallOnes) {

@@ -35,6 +35,38 @@ std::vector<const ACAD_BLOCK*>& blocksInExpansion() {
 }
 constexpr size_t kMaxBlockNesting = 64;
 
+// The colour number that stands for the block (BYBLOCK) in an entity.
+constexpr int32_t kColourByBlock = 0;
+
+// The colour an entity of colour BYBLOCK takes from its reference: the
+// reference's own, or its layer's when the reference is drawn by layer
+// (then the entity, which may lie on a layer of its own, carries that
+// layer's colour number; without the layer it stays by layer).
+int32_t colourFromReference(const ACAD_INSERT& ref) {
+    if (ref.color != 256 && ref.color != -1 && ref.color != kColourByBlock) return ref.color;
+    const int index = ref.owner != nullptr ? ref.owner->FindLayerIndex(ref.layer.c_str()) : -1;
+    if (index < 0) return -1;
+    return ref.owner->layers[std::size_t(index)].color;
+}
+
+// The linetype an entity of linetype BYBLOCK takes from its reference. A
+// reference has no linetype of its own (it is drawn by layer): the linetype
+// of its layer, or by layer when the layer is missing.
+std::string lineTypeFromReference(const ACAD_INSERT& ref) {
+    const int index = ref.owner != nullptr ? ref.owner->FindLayerIndex(ref.layer.c_str()) : -1;
+    if (index < 0) return "BYLAYER";
+    return ref.owner->layers[std::size_t(index)].lineType;
+}
+
+// A block's entities on layer "0" are drawn on the reference's layer, and
+// those of colour or linetype BYBLOCK in the reference's, as in every DXF
+// reader.
+void takeReferenceAttributes(ACAD_ENTITY& entity, const ACAD_INSERT& ref) {
+    if (entity.color == kColourByBlock) entity.color = colourFromReference(ref);
+    if (entity.lineType == "BYBLOCK") entity.lineType = lineTypeFromReference(ref);
+    if (entity.layer == "0") entity.layer = ref.layer;
+}
+
 // A reference's block copied and moved into place for the length of a call.
 class PlacedBlockCopy {
 public:
@@ -46,6 +78,7 @@ public:
         for (auto& entity : m_copy.entities) {
             entity->TransformF(rotation, offset, scale);
             entity->owner = ref.owner;
+            takeReferenceAttributes(*entity, ref);
         }
     }
     ~PlacedBlockCopy() { blocksInExpansion().pop_back(); }

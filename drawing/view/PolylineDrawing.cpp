@@ -12,6 +12,7 @@
 #include "platform/draw/GlCalls.h"
 #include "platform/draw/Region.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace drawing {
@@ -33,10 +34,12 @@ struct PolySegment {
 
 bool vertexTakesPart(const ACAD_POLYLINE& p, const Vertex& v) {
     if (p.flags == 2) return v.flags == 1;
-    if (p.flags == 4) return v.flags == 8;
     // A polyface mesh from another program: its face records (flag 128
     // without 64) hold vertex numbers, not points.
     if ((p.flags & 64) != 0) return (v.flags & 64) != 0;
+    // A spline-fit polyline, closed, 3-D or with linetype generation too:
+    // its curve is the spline vertices (8), not its frame (16).
+    if ((p.flags & 4) != 0) return (v.flags & 8) != 0;
     return true;
 }
 
@@ -63,14 +66,97 @@ void bulgeArcCurve(const Vertex& v, const Vertex& w, float bulge, float* out) {
     out[5] = bulge > 0 ? a2 - a1 : a1 + 6.2831855f - a2;
 }
 
+// True for a polygon mesh (16) whose M x N vertices are all there.
+bool isWholePolygonMesh(const ACAD_POLYLINE& p) {
+    return (p.flags & 16) != 0 && (p.flags & 64) == 0 && p.meshCountM > 0 && p.meshCountN > 0 &&
+           size_t(p.meshCountM) * size_t(p.meshCountN) <= p.vertices.size();
+}
+
+// Calls f(segment) for the edges of a polygon mesh, row by row: vertex
+// (i, j) is vertices[i N + j]; each joins its neighbour along N and along M,
+// and across the mesh where it is closed in that direction (32 for N, 1 for
+// M). Straight edges; false once f answered false.
+template <class F>
+bool walkMeshSegments(const ACAD_POLYLINE& p, F& f) {
+    const size_t m = size_t(p.meshCountM), n = size_t(p.meshCountN);
+    auto edge = [&](size_t from, size_t to) {
+        PolySegment seg;
+        seg.from = &p.vertices[from];
+        seg.to = &p.vertices[to];
+        return f(seg);
+    };
+    for (size_t i = 0; i < m; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            const size_t at = i * n + j;
+            if (n > 1 && (j + 1 < n || (p.flags & 32) != 0) && !edge(at, i * n + (j + 1) % n)) return false;
+            if (m > 1 && (i + 1 < m || (p.flags & 1) != 0) && !edge(at, ((i + 1) % m) * n + j)) return false;
+        }
+    }
+    return true;
+}
+
+// True for a polyface mesh (64) with a face record that names corners;
+// one without is drawn through its mesh vertices in turn.
+bool isFacedPolyface(const ACAD_POLYLINE& p) {
+    if ((p.flags & 64) == 0) return false;
+    return std::any_of(p.vertices.begin(), p.vertices.end(),
+                       [](const Vertex& v) { return v.IsFaceRecord() && v.HasFaceCorners(); });
+}
+
+// Calls f(segment) for the visible edges of a polyface mesh's faces: each
+// face record joins its corners (1-based numbers of the mesh vertices, in
+// list order) in turn, the last back to the first; a corner given negative
+// starts an invisible edge, and a number that names no mesh vertex ends the
+// face's corners. Straight edges; false once f answered false.
+template <class F>
+bool walkPolyfaceSegments(const ACAD_POLYLINE& p, F& f) {
+    std::vector<const Vertex*> mesh;
+    for (const Vertex& v : p.vertices)
+        if (!v.IsFaceRecord()) mesh.push_back(&v);
+    for (const Vertex& face : p.vertices) {
+        if (!face.IsFaceRecord()) continue;
+        const Vertex* corners[4] = {};
+        bool visible[4] = {};
+        size_t count = 0;
+        for (int32_t number : face.faceCorners) {
+            const int64_t index = number < 0 ? -int64_t(number) : int64_t(number);
+            if (index < 1 || index > int64_t(mesh.size())) break;
+            corners[count] = mesh[size_t(index - 1)];
+            visible[count] = number > 0;
+            ++count;
+        }
+        if (count < 2) continue;
+        for (size_t k = 0; k < count; ++k) {
+            // A face of two corners is one edge, not two.
+            if (count == 2 && k == 1) break;
+            if (!visible[k]) continue;
+            PolySegment seg;
+            seg.from = corners[k];
+            seg.to = corners[(k + 1) % count];
+            if (!f(seg)) return false;
+        }
+    }
+    return true;
+}
+
 // Calls f(segment) for every segment of the walk while f answers true.
 template <class F>
 void walkSegments(const ACAD_POLYLINE& p, F f) {
+    if (isWholePolygonMesh(p)) {
+        walkMeshSegments(p, f);
+        return;
+    }
+    if (isFacedPolyface(p)) {
+        walkPolyfaceSegments(p, f);
+        return;
+    }
     const size_t n = p.vertices.size();
     for (size_t i = 0; i < n; ++i) {
         const Vertex& v = p.vertices[i];
         if (!vertexTakesPart(p, v)) continue;
-        if (i + 1 == n && p.flags == 0) continue;
+        // Only the closed bit (1) closes a polyline: an open 3-D polyline
+        // (8), one with linetype generation (128) or a fitted one is open.
+        if (i + 1 == n && (p.flags & 1) == 0) continue;
         const Vertex& w = i + 1 == n ? p.vertices[0] : p.vertices[i + 1];
         if (!vertexTakesPart(p, w)) continue;
         PolySegment seg;
@@ -310,13 +396,16 @@ void ACAD_POLYLINE::DrawGL() {
     if (gl == nullptr) return;
     GlStippleFor(*lt);
     GlBeginEntity(*this, color);
-    // Neighbouring vertices only: no closing segment, arcs, widths or filter.
-    for (size_t i = 0; i + 1 < vertices.size(); ++i) {
+    // The segments that the plan drawing draws (a closed polyline's
+    // closing one too, never a polyface mesh's face records or a spline's
+    // frame), each a straight line: no arcs, no widths.
+    walkSegments(*this, [gl](const PolySegment& segment) {
         gl->begin(platform::draw::kGlLines);
-        GlWorldVertex(vertices[i].x, vertices[i].y, vertices[i].z);
-        GlWorldVertex(vertices[i + 1].x, vertices[i + 1].y, vertices[i + 1].z);
+        GlWorldVertex(segment.from->x, segment.from->y, segment.from->z);
+        GlWorldVertex(segment.to->x, segment.to->y, segment.to->z);
         gl->end();
-    }
+        return true;
+    });
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "platform/os/TextCodec.h"
 #include "platform/ui/SystemMetrics.h"
 
+#include <cctype>
 #include <cmath>
 
 namespace drawing {
@@ -35,6 +36,29 @@ constexpr float kTextHeightFactor = 1.0f;
 std::string collapsePercents(std::string text) {
     for (size_t at = text.find("%%"); at != std::string::npos; at = text.find("%%")) text.erase(at, 1);
     return text;
+}
+
+// The text as it is shown: the control codes of DXF texts that every CAD
+// program writes, "%%d" (degree), "%%p" (plus or minus) and "%%c"
+// (diameter), as the GBK characters "°", "±" and "Φ", the underline and
+// overline switches "%%u" and "%%o" left out (either case); then "%%"
+// collapsed as above. The stored text keeps its codes.
+std::string shownText(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && text[i + 1] == '%') {
+            const char code = char(std::tolower(static_cast<unsigned char>(text[i + 2])));
+            const char* symbol = code == 'd' ? "\xA1\xE3" : code == 'p' ? "\xA1\xC0" : code == 'c' ? "\xA6\xB5" : nullptr;
+            if (symbol != nullptr || code == 'u' || code == 'o') {
+                if (symbol != nullptr) shown += symbol;
+                i += 2;
+                continue;
+            }
+        }
+        shown += text[i];
+    }
+    return collapsePercents(std::move(shown));
 }
 
 void projectInsertion(ACAD_TEXT& t, double rotation, double tilt) {
@@ -77,7 +101,7 @@ void drawWithGdiFont(DrawContext* dc, const ACAD_TEXT& t, Point pt, float H, con
 
 float ACAD_TEXT::GetTextWidth() const {
     if (owner == nullptr) return 0.0f;
-    return MeasureTextWidth(owner, collapsePercents(text).c_str(), float(height), float(widthFactor), style.c_str());
+    return MeasureTextWidth(owner, shownText(text).c_str(), float(height), float(widthFactor), style.c_str());
 }
 
 int ACAD_TEXT::GetCorners(float xs[4], float ys[4]) const {
@@ -168,7 +192,7 @@ void ACAD_TEXT::Draw(DrawContext* dc, CFCoor* coor, double dx, double dy) {
         dc->selectPen(old);
         return;
     }
-    const std::string shown = collapsePercents(text);
+    const std::string shown = shownText(text);
     GdipTextDrawer* drawer = dc->isMetafile() ? nullptr : GdipTextDrawer::Instance(GdipTextDrawer::Holder);
     if (drawer == nullptr) {
         drawWithGdiFont(dc, *this, pt, H, face, colour, shown);
