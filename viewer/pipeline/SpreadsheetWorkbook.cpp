@@ -506,6 +506,11 @@ private:
         for (const Relationship& relation : relationships) targets.emplace(relation.id, relation.target);
         const std::string folder = partFolder(workbookPart);
         const pugi::xml_node root = firstChild(workbook, "workbook");
+        if (!root) {
+            // Another kind of document in the same packaging (a text document, a presentation).
+            error = L"不是可读的工作簿";
+            return false;
+        }
         const std::string_view date1904 = firstChild(root, "workbookPr").attribute("date1904").value();
         m_date1904 = date1904 == "1" || date1904 == "true";
         for (pugi::xml_node sheet : firstChild(root, "sheets").children()) {

@@ -289,6 +289,9 @@ TEST(XlsxWriters, DamagedPartsOfForeignPackagesAreRefused) {
         {"workbook named by the package but missing",
          {{"_rels/.rels", relationships({{"rId1", "officeDocument", "xl/book.xml"}})}, {"xl/workbook.xml", workbook("")}}},
         {"workbook relationships not XML", {{"xl/workbook.xml", workbook("")}, {"xl/_rels/workbook.xml.rels", "<a"}}},
+        {"a text document in the same packaging",
+         {{"_rels/.rels", relationships({{"rId1", "officeDocument", "word/document.xml"}})},
+          {"word/document.xml", R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"/>)"}}},
         {"styles not XML", oneSheet("", "", "<cellXfs><xf")},
         {"shared strings not XML", oneSheet("", "<si><t>a")},
     };
