@@ -28,40 +28,61 @@ void put32(std::string& out, uint32_t value) {
     put16(out, value >> 16);
 }
 
-// A zip of the entries, every one stored (not compressed). With
-// `dataDescriptors` each local header leaves its checksum and sizes zero and
-// a data descriptor after the data carries them, as streaming writers do.
-std::string storedZip(const Entries& entries, bool dataDescriptors) {
+// The raw deflate stream of `bytes`, as zip entries carry it.
+std::string deflated(const std::string& bytes) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, uLong(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// How storedZip writes its entries.
+enum class ZipForm { Stored, StoredWithDescriptors, DeflatedWithDescriptors };
+
+// A zip of the entries, stored (not compressed) or deflated. With data
+// descriptors each local header leaves its checksum and sizes zero and a
+// data descriptor after the data carries them, as streaming writers do.
+std::string zipOf(const Entries& entries, ZipForm form) {
+    const bool dataDescriptors = form != ZipForm::Stored;
     std::string zip, directory;
     for (const auto& [name, bytes] : entries) {
         const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
         const uint32_t offset = uint32_t(zip.size());
         const uint16_t flags = dataDescriptors ? 0x0008 : 0;
+        const uint16_t method = form == ZipForm::DeflatedWithDescriptors ? 8 : 0;
+        const std::string data = method == 8 ? deflated(bytes) : bytes;
         put32(zip, 0x04034b50);
         put16(zip, 20);
         put16(zip, flags);
-        put16(zip, 0);  // stored
+        put16(zip, method);
         put32(zip, 0);  // time and date
         put32(zip, dataDescriptors ? 0 : crc);
-        put32(zip, dataDescriptors ? 0 : uint32_t(bytes.size()));
+        put32(zip, dataDescriptors ? 0 : uint32_t(data.size()));
         put32(zip, dataDescriptors ? 0 : uint32_t(bytes.size()));
         put16(zip, uint32_t(name.size()));
         put16(zip, 0);
-        zip += name + bytes;
+        zip += name + data;
         if (dataDescriptors) {
             put32(zip, 0x08074b50);
             put32(zip, crc);
-            put32(zip, uint32_t(bytes.size()));
+            put32(zip, uint32_t(data.size()));
             put32(zip, uint32_t(bytes.size()));
         }
         put32(directory, 0x02014b50);
         put16(directory, 20);
         put16(directory, 20);
         put16(directory, flags);
-        put16(directory, 0);
+        put16(directory, method);
         put32(directory, 0);
         put32(directory, crc);
-        put32(directory, uint32_t(bytes.size()));
+        put32(directory, uint32_t(data.size()));
         put32(directory, uint32_t(bytes.size()));
         put16(directory, uint32_t(name.size()));
         put32(directory, 0);  // extra and comment lengths
@@ -158,7 +179,7 @@ TEST(XlsxWriters, CellValuesAsOtherWritersStoreThem) {
         R"(<c r="E2"><v>1.5E+3</v></c><c r="F2"><v>2.5e-3</v></c><c r="G2" t="n"><v>1.1000000000000001</v></c>)"
         R"(<c r="H2"><f>1/0</f></c><c r="I2" s="0"/></row>)";
     TestFolder folder;
-    writeTestFile(folder / "values.xlsx", storedZip(oneSheet(rows, strings), false));
+    writeTestFile(folder / "values.xlsx", zipOf(oneSheet(rows, strings), ZipForm::Stored));
     EXPECT_EQ(readBook(folder / "values.xlsx"),
               sheetS({{0, {L"雨水 管线", L" ", L"a\rb_x0041_", L"", L"P&1"}},
                       {1, {L"W1", L"污水 1", L"1", L"#DIV/0!", L"1500", L"0.0025", L"1.1"}}}));
@@ -183,7 +204,7 @@ TEST(XlsxWriters, PositionsFollowTheCellsBeforeThemWhenNotGiven) {
     TestFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writeTestFile(folder / "rows.xlsx", storedZip(oneSheet(c.rows), false));
+        writeTestFile(folder / "rows.xlsx", zipOf(oneSheet(c.rows), ZipForm::Stored));
         EXPECT_EQ(readBook(folder / "rows.xlsx"), sheetS(c.expected));
     }
 }
@@ -226,8 +247,8 @@ TEST(XlsxWriters, PartsAreFoundThroughTheirRelationships) {
     TestFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const bool descriptors : {false, true}) {
-            writeTestFile(folder / "parts.xlsx", storedZip(c.entries, descriptors));
+        for (const ZipForm form : {ZipForm::Stored, ZipForm::StoredWithDescriptors, ZipForm::DeflatedWithDescriptors}) {
+            writeTestFile(folder / "parts.xlsx", zipOf(c.entries, form));
             EXPECT_EQ(readBook(folder / "parts.xlsx"), expected);
         }
     }
@@ -248,7 +269,7 @@ TEST(XlsxWriters, NamespacePrefixesAsSomeLibrariesWriteThem) {
          worksheet(R"(<x:row r="1"><x:c r="A1" t="s"><x:v>0</x:v></x:c><x:c r="B1"><x:v>3</x:v></x:c></x:row>)", "x")},
         {"xl/sharedStrings.xml", "<x:sst xmlns:x=\"" + x + "\"><x:si><x:r><x:t>甲</x:t></x:r></x:si></x:sst>"}};
     TestFolder folder;
-    writeTestFile(folder / "prefixed.xlsx", storedZip(entries, true));
+    writeTestFile(folder / "prefixed.xlsx", zipOf(entries, ZipForm::DeflatedWithDescriptors));
     EXPECT_EQ(readBook(folder / "prefixed.xlsx"), sheetS({{0, {L"甲", L"3"}}}));
 }
 
@@ -266,16 +287,16 @@ TEST(XlsxWriters, DateStylesShowDates) {
         R"(<c s="5"><v>45292</v></c><c s="6"><v>61.0000001</v></c><c s="7"><v>60</v></c><c s="8"><v>7</v></c>)"
         R"(<c s="0"><v>45292</v></c><c s="1"><v>-1</v></c><c s="99"><v>4</v></c><c s="1" t="s"><v>0</v></c></row>)";
     TestFolder folder;
-    writeTestFile(folder / "dates.xlsx", storedZip(oneSheet(rows, "<si><t>45292</t></si>", styles), false));
+    writeTestFile(folder / "dates.xlsx", zipOf(oneSheet(rows, "<si><t>45292</t></si>", styles), ZipForm::Stored));
     EXPECT_EQ(readBook(folder / "dates.xlsx"),
               sheetS({{0, {L"2024-01-01", L"2024-01-01 18:00:00", L"1900-01-01", L"12:00:00", L"45292",
                            L"1900-03-01 00:00:00", L"1900-02-29", L"7", L"45292", L"-1", L"4", L"45292"}}}));
 
     // The 1904 date system counts from 1 January 1904.
     writeTestFile(folder / "dates1904.xlsx",
-                  storedZip(oneSheet(R"(<row r="1"><c s="1"><v>0</v></c><c s="1"><v>43830</v></c></row>)", "", styles,
+                  zipOf(oneSheet(R"(<row r="1"><c s="1"><v>0</v></c><c s="1"><v>43830</v></c></row>)", "", styles,
                                      R"(<workbookPr date1904="1"/>)"),
-                            false));
+                            ZipForm::Stored));
     EXPECT_EQ(readBook(folder / "dates1904.xlsx"), sheetS({{0, {L"1904-01-01", L"2024-01-01"}}}));
 }
 
@@ -297,7 +318,7 @@ TEST(XlsxWriters, DamagedPartsOfForeignPackagesAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writeTestFile(folder / "bad.xlsx", storedZip(c.entries, false));
+        writeTestFile(folder / "bad.xlsx", zipOf(c.entries, ZipForm::Stored));
         std::wstring error;
         EXPECT_EQ(SpreadsheetWorkbook::Open(folder / "bad.xlsx", error), nullptr);
         EXPECT_FALSE(error.empty());
