@@ -9,6 +9,7 @@
 # write it (each CONTINUE record that carries a piece of a string begins with
 # the piece's own form).
 # Run in this folder with Debian's Python: /usr/bin/python3 make_biff8_texts_xls.py
+# A copy serves the user import's reader tests (collab/admin/tests/data).
 import datetime
 import xlwt
 import xlwt.BIFFRecords
