@@ -114,24 +114,35 @@ bool endsWith(std::string_view text, std::string_view end) {
 std::wstring unescapeText(std::string_view utf8) {
     std::wstring text = platform::utf8ToWide(utf8);
     if (text.find(L"_x") == std::wstring::npos) return text;
-    std::wstring out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned code = 0;
-        bool escape = text[i] == L'_' && i + 6 < text.size() && text[i + 1] == L'x' && text[i + 6] == L'_';
-        for (size_t k = i + 2; escape && k < i + 6; ++k) {
+    // The code of the escape at `at`, or -1 when none starts there.
+    const auto escapeAt = [&text](size_t at) {
+        if (at + 6 >= text.size() || text[at] != L'_' || text[at + 1] != L'x' || text[at + 6] != L'_') return -1L;
+        long code = 0;
+        for (size_t k = at + 2; k < at + 6; ++k) {
             const wchar_t c = text[k];
             const int digit = c >= L'0' && c <= L'9' ? c - L'0'
                               : c >= L'a' && c <= L'f' ? c - L'a' + 10
                               : c >= L'A' && c <= L'F' ? c - L'A' + 10
                                                        : -1;
-            if (digit < 0) escape = false;
-            code = code * 16 + unsigned(digit);
+            if (digit < 0) return -1L;
+            code = code * 16 + digit;
         }
-        if (escape) {
+        return code;
+    };
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const long code = escapeAt(i);
+        const long low = code >= 0xD800 && code < 0xDC00 ? escapeAt(i + 7) : -1;
+        if (low >= 0xDC00 && low < 0xE000) {
+            // A character beyond the first plane, escaped as its two UTF-16 units.
+            out.push_back(wchar_t(0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00)));
+            i += 13;
+        } else if (code > 0 && (code < 0xD800 || code >= 0xE000)) {
             out.push_back(wchar_t(code));
             i += 6;
         } else {
+            // No escape, or one of a character no text holds (NUL, half a pair): kept as written.
             out.push_back(text[i]);
         }
     }

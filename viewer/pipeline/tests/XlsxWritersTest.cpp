@@ -170,7 +170,7 @@ TEST(XlsxWriters, CellValuesAsOtherWritersStoreThem) {
         R"(<si><r><rPr><b/></rPr><t>雨水</t></r><r><t xml:space="preserve"> 管线</t></r>)"
         R"(<rPh sb="0" eb="2"><t>うすい</t></rPh><phoneticPr fontId="1"/></si>)"
         // a blank kept by xml:space, escapes of characters XML cannot carry
-        R"(<si><t xml:space="preserve"> </t></si><si><t>a_x000D_b_x005F_x0041_</t></si><si/><si><t>P&amp;1</t></si>)";
+        R"(<si><t xml:space="preserve"> </t></si><si><t>a_x000D_b_x005F_x0041__xD83D__xDE00__x0000__xD83D_z</t></si><si/><si><t>P&amp;1</t></si>)";
     const std::string rows =
         R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c>)"
         R"(<c r="D1" t="s"><v>3</v></c><c r="E1" t="s"><v>4</v></c></row>)"
@@ -181,7 +181,7 @@ TEST(XlsxWriters, CellValuesAsOtherWritersStoreThem) {
     TestFolder folder;
     writeTestFile(folder / "values.xlsx", zipOf(oneSheet(rows, strings), ZipForm::Stored));
     EXPECT_EQ(readBook(folder / "values.xlsx"),
-              sheetS({{0, {L"雨水 管线", L" ", L"a\rb_x0041_", L"", L"P&1"}},
+              sheetS({{0, {L"雨水 管线", L" ", L"a\rb_x0041_\U0001F600_x0000__xD83D_z", L"", L"P&1"}},
                       {1, {L"W1", L"污水 1", L"1", L"#DIV/0!", L"1500", L"0.0025", L"1.1"}}}));
 }
 
