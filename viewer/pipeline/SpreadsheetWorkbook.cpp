@@ -209,6 +209,7 @@ NumberShown builtInFormatKind(unsigned id) {
 NumberShown formatCodeKind(std::string_view code) {
     bool date = false, time = false, month = false;
     char last = 0;  // the last date or time letter seen
+    const size_t lastSeconds = code.find_last_of("sS");
     for (size_t i = 0; i < code.size(); ++i) {
         char c = code[i];
         if (c == ';') break;
@@ -249,7 +250,7 @@ NumberShown formatCodeKind(std::string_view code) {
         } else if (c == 'h' || c == 's') {
             time = true;
         } else if (c == 'm') {
-            if (last != 'h' && last != 's' && code.find_first_of("sS", i) == std::string_view::npos) month = true;
+            if (last != 'h' && last != 's' && (lastSeconds == std::string_view::npos || lastSeconds < i)) month = true;
         } else {
             continue;
         }
