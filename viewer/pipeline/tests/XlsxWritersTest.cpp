@@ -3,6 +3,8 @@
 // escapes and phonetic hints, cells and rows without references, parts
 // named by relationships in other places and cases, namespace prefixes,
 // date styles, stored entries and entries with data descriptors).
+#include "platform/os/tests/FuzzBytes.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include "platform/os/TextCodec.h"
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -323,6 +326,56 @@ TEST(XlsxWriters, DamagedPartsOfForeignPackagesAreRefused) {
         EXPECT_EQ(SpreadsheetWorkbook::Open(folder / "bad.xlsx", error), nullptr);
         EXPECT_FALSE(error.empty());
     }
+}
+
+// Packages laid out as other writers lay them out, their relationship, style
+// and sheet parts damaged: each opens and reads, or is refused with a message.
+TEST(XlsxWritersFuzz, DamagedForeignPackagesOpenAndReadOrAreRefused) {
+    const std::string styles =
+        R"(<numFmts><numFmt numFmtId="164" formatCode="yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot; h:mm AM/PM"/></numFmts>)"
+        R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/></cellXfs>)";
+    const std::string rows =
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c s="1"><v>45292</v></c><c s="2"><v>45292.5</v></c></row>)"
+        R"(<row><c t="inlineStr"><is><r><t>a_x000D_</t></r></is></c><c r="C2" t="str"><v>x</v></c></row>)";
+    Entries relocated = oneSheet(rows, R"(<si><r><t>甲</t></r><rPh><t>k</t></rPh></si>)", styles);
+    relocated[0].second = relationships({{"rId1", "officeDocument", "/xl/./workbook.xml"}});
+    relocated[2].second = relationships({{"rId1", "worksheet", "../xl/worksheets/sheet1.xml"},
+                                         {"rId2", "sharedStrings", "/xl/sharedStrings.xml"},
+                                         {"rId3", "styles", "styles.xml"}});
+    static const char* const kValues[] = {"0", "-1", "60", "2958466", "1e308", "nan", "../..", "/", "%zz", "_x",
+                                          "_xD800_", "yyyy", "[h]:mm", "\"", ""};
+    static const char* const kMarkup[] = {"<row>", "<c t=\"s\"><v>9</v></c>", "<xf numFmtId=\"22\"/>",
+                                          "<Relationship Id=\"rId1\" Target=\"/\"/>", "<numFmt numFmtId=\"1\"/>",
+                                          "_x000", "<", "\""};
+    std::mt19937 random(fuzzSeed(20261220u));
+    TestFolder folder;
+    int opened = 0, refused = 0;
+    const int rounds = fuzzRounds(300);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        Entries entries = relocated;
+        auto& [name, text] = entries[random() % entries.size()];
+        text = damagedMarkup(text, kValues, kMarkup, "\">", "\"<", 8, random);
+        writeTestFile(folder / "damaged.xlsx", zipOf(entries, ZipForm(random() % 3)));
+        std::wstring error;
+        auto book = SpreadsheetWorkbook::Open(folder / "damaged.xlsx", error);
+        if (!book) {
+            ++refused;
+            EXPECT_FALSE(error.empty()) << name;
+            continue;
+        }
+        ++opened;
+        for (const std::wstring& sheet : book->SheetNames()) {
+            if (!book->SelectSheet(sheet, error)) {
+                EXPECT_FALSE(error.empty()) << name;
+                EXPECT_EQ(book->RowCount(), 0);
+                continue;
+            }
+            EXPECT_LE(book->RowCount(), SpreadsheetWorkbook::kMaxRows);
+        }
+    }
+    EXPECT_GT(opened, rounds / 10);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace
