@@ -42,16 +42,17 @@ std::string partFolder(std::string_view part) {
     return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash + 1));
 }
 
-// The part a relationship target names: percent escapes undone, an absolute
-// target taken from the package's top, a relative one from `folder`, "." and
-// ".." segments resolved. Empty when the target climbs above the top.
-std::string resolveTarget(const std::string& folder, std::string_view target) {
+// The part a relationship target names: percent escapes undone when
+// `decode`, an absolute target taken from the package's top, a relative one
+// from `folder`, "." and ".." segments resolved. Empty when the target
+// climbs above the top.
+std::string resolveTarget(const std::string& folder, std::string_view target, bool decode) {
     std::string decoded;
     for (size_t i = 0; i < target.size(); ++i) {
         const auto hex = [](char c) {
             return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
         };
-        if (target[i] == '%' && i + 2 < target.size() && hex(target[i + 1]) >= 0 && hex(target[i + 2]) >= 0) {
+        if (decode && target[i] == '%' && i + 2 < target.size() && hex(target[i + 1]) >= 0 && hex(target[i + 2]) >= 0) {
             decoded.push_back(char(hex(target[i + 1]) * 16 + hex(target[i + 2])));
             i += 2;
         } else {
@@ -432,7 +433,14 @@ private:
         for (pugi::xml_node relation : firstChild(document, "Relationships").children()) {
             if (localName(relation) != "Relationship") continue;
             if (std::string_view(relation.attribute("TargetMode").value()) == "External") continue;
-            std::string target = resolveTarget(partFolder(part), relation.attribute("Target").value());
+            // A target is a URI, its part's entry named by it as it stands or,
+            // as some writers store it, with its escapes undone.
+            const char* written = relation.attribute("Target").value();
+            std::string target = resolveTarget(partFolder(part), written, false);
+            if (!HasPart(target)) {
+                std::string decoded = resolveTarget(partFolder(part), written, true);
+                if (HasPart(decoded)) target = std::move(decoded);
+            }
             if (!target.empty())
                 relationships.push_back({relation.attribute("Id").value(), relation.attribute("Type").value(), target});
         }
