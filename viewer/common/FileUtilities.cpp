@@ -251,17 +251,33 @@ bool DeleteFileNoConfirm(const std::wstring& file) {
     return fs::remove(path, ec) && !ec;
 }
 
+std::wstring DecodeGbkTextFile(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return platform::utf8ToWide(bytes.substr(3));
+    if (bytes.starts_with("\xFF\xFE")) return platform::utf16leBytesToWide(bytes.substr(2));
+    if (bytes.starts_with("\xFE\xFF")) {
+        std::string swapped(bytes.substr(2, (bytes.size() - 2) & ~size_t(1)));
+        for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+        return platform::utf16leBytesToWide(swapped);
+    }
+    return platform::gbkToWide(bytes);
+}
+
+std::vector<std::wstring> SplitTextLines(std::wstring_view text) {
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of(L"\r\n", start);
+        if (end == std::wstring_view::npos) end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + (text.substr(end, 2) == L"\r\n" ? 2 : 1);
+    }
+    return lines;
+}
+
 bool ReadGbkTextLines(const std::filesystem::path& file, std::vector<std::wstring>& lines, std::uintmax_t maxBytes) {
     std::string bytes;
     if (!platform::readFileBytes(file, bytes, maxBytes)) return false;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string_view line = std::string_view(bytes).substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(platform::gbkToWide(line));
-        start = end + 1;
-    }
+    std::vector<std::wstring> read = SplitTextLines(DecodeGbkTextFile(bytes));
+    lines.insert(lines.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     return true;
 }

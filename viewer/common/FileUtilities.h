@@ -103,9 +103,16 @@ inline StdioFile OpenStdioFile(const std::filesystem::path& path, const char* mo
 // stream gives false).
 inline bool CloseStdioFile(StdioFile& file) { return file && std::fclose(file.release()) == 0; }
 
-// The lines of a GBK text file (LF or CR LF ends, ends not kept), decoded
-// explicitly whatever the process locale. False, `lines` unchanged, when the
-// file is not a regular file, is larger than `maxBytes` or cannot be read.
+// The text of a text file's bytes: GBK, decoded explicitly whatever the
+// process locale, unless the bytes start with the byte order mark of UTF-8
+// or UTF-16 (little- or big-endian): then in that form, the mark left out.
+std::wstring DecodeGbkTextFile(std::string_view bytes);
+// The lines of a text, split at LF, CR LF and a lone CR; the ends are not
+// kept and an end at the very end starts no further line.
+std::vector<std::wstring> SplitTextLines(std::wstring_view text);
+// The lines of a GBK text file (DecodeGbkTextFile, then SplitTextLines).
+// False, `lines` unchanged, when the file is not a regular file, is larger
+// than `maxBytes` or cannot be read.
 bool ReadGbkTextLines(const std::filesystem::path& file, std::vector<std::wstring>& lines, std::uintmax_t maxBytes);
 
 // The path on disk that a wide path text names: UTF-8, "\\" read as "/".

@@ -7,7 +7,9 @@
 #include <pugixml.hpp>
 #include <unzip.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -16,36 +18,71 @@ namespace {
 
 // ---------------------------------------------------------------- .xlsx
 
-// Reads the zip entry `name` whole; false with `error` set when it is missing,
-// larger than the cap (declared or actual) or fails its checksum.
-bool readZipEntry(unzFile zip, const std::string& name, std::string& bytes, std::wstring& error) {
-    if (unzLocateFile(zip, name.c_str(), 0) != UNZ_OK) {
-        error = L"工作簿缺少 " + platform::utf8ToWide(name);
-        return false;
+// The most zip entries a workbook may hold.
+constexpr uint64_t kMaxZipEntries = 65536;
+
+// A part name as the package compares it: without a leading "/", with "\"
+// read as "/" (some writers store such names) and Latin letters lowered,
+// because part names are equal whatever the case of their letters.
+std::string partKey(std::string_view name) {
+    std::string key;
+    key.reserve(name.size());
+    for (char c : name) {
+        if (c == '\\') c = '/';
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        key.push_back(c);
     }
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.uncompressed_size > SpreadsheetWorkbook::kMaxPartBytes || unzOpenCurrentFile(zip) != UNZ_OK) {
-        error = L"工作簿的 " + platform::utf8ToWide(name) + L" 无法读取或过大";
-        return false;
-    }
-    bytes.clear();
-    char buffer[65536];
-    int got = 0;
-    bool tooLarge = false;
-    while ((got = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
-        if (bytes.size() + size_t(got) > SpreadsheetWorkbook::kMaxPartBytes) {
-            tooLarge = true;
-            break;
+    while (!key.empty() && key.front() == '/') key.erase(key.begin());
+    return key;
+}
+
+// The folder of a part name, with its trailing "/" ("" at the top).
+std::string partFolder(std::string_view part) {
+    const size_t slash = part.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash + 1));
+}
+
+// The part a relationship target names: percent escapes undone when
+// `decode`, an absolute target taken from the package's top, a relative one
+// from `folder`, "." and ".." segments resolved. Empty when the target
+// climbs above the top.
+std::string resolveTarget(const std::string& folder, std::string_view target, bool decode) {
+    std::string decoded;
+    for (size_t i = 0; i < target.size(); ++i) {
+        const auto hex = [](char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        };
+        if (decode && target[i] == '%' && i + 2 < target.size() && hex(target[i + 1]) >= 0 && hex(target[i + 2]) >= 0) {
+            decoded.push_back(char(hex(target[i + 1]) * 16 + hex(target[i + 2])));
+            i += 2;
+        } else {
+            decoded.push_back(target[i] == '\\' ? '/' : target[i]);
         }
-        bytes.append(buffer, size_t(got));
     }
-    const int closed = unzCloseCurrentFile(zip);
-    if (got < 0 || tooLarge || (!tooLarge && closed != UNZ_OK)) {
-        error = L"工作簿的 " + platform::utf8ToWide(name) + L" 已损坏或过大";
-        return false;
+    const std::string path = !decoded.empty() && decoded.front() == '/' ? decoded : folder + decoded;
+    std::vector<std::string> segments;
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos) end = path.size();
+        const std::string segment = path.substr(begin, end - begin);
+        if (segment == "..") {
+            if (segments.empty()) return {};
+            segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        begin = end + 1;
     }
-    return true;
+    std::string part;
+    for (const std::string& segment : segments) part += (part.empty() ? "" : "/") + segment;
+    return part;
+}
+
+// The relationships part of `part`: "xl/workbook.xml" has "xl/_rels/workbook.xml.rels".
+std::string relationshipsPart(const std::string& part) {
+    const std::string folder = partFolder(part);
+    return folder + "_rels/" + part.substr(folder.size()) + ".rels";
 }
 
 bool parseXmlPart(const std::string& bytes, pugi::xml_document& document, const std::string& name,
@@ -68,9 +105,54 @@ pugi::xml_node firstChild(const pugi::xml_node& node, std::string_view name) {
     return {};
 }
 
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// A text as the workbook stores it with its "_xHHHH_" escapes undone: the
+// writers escape characters XML cannot carry (a carriage return is
+// "_x000D_") that way, and a literal "_x" as "_x005F_x".
+std::wstring unescapeText(std::string_view utf8) {
+    std::wstring text = platform::utf8ToWide(utf8);
+    if (text.find(L"_x") == std::wstring::npos) return text;
+    // The code of the escape at `at`, or -1 when none starts there.
+    const auto escapeAt = [&text](size_t at) {
+        if (at + 6 >= text.size() || text[at] != L'_' || text[at + 1] != L'x' || text[at + 6] != L'_') return -1L;
+        long code = 0;
+        for (size_t k = at + 2; k < at + 6; ++k) {
+            const wchar_t c = text[k];
+            const int digit = c >= L'0' && c <= L'9' ? c - L'0'
+                              : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                              : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                                       : -1;
+            if (digit < 0) return -1L;
+            code = code * 16 + digit;
+        }
+        return code;
+    };
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const long code = escapeAt(i);
+        const long low = code >= 0xD800 && code < 0xDC00 ? escapeAt(i + 7) : -1;
+        if (low >= 0xDC00 && low < 0xE000) {
+            // A character beyond the first plane, escaped as its two UTF-16 units.
+            out.push_back(wchar_t(0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00)));
+            i += 13;
+        } else if (code > 0 && (code < 0xD800 || code >= 0xE000)) {
+            out.push_back(wchar_t(code));
+            i += 6;
+        } else {
+            // No escape, or one of a character no text holds (NUL, half a pair): kept as written.
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 // The text of a string item (`si` or `is`): its own `t`, or the `t` of each
 // run `r` in order; phonetic runs are left out.
-std::string stringItemText(const pugi::xml_node& item) {
+std::wstring stringItemText(const pugi::xml_node& item) {
     std::string text;
     for (pugi::xml_node child : item.children()) {
         if (localName(child) == "t") {
@@ -79,7 +161,7 @@ std::string stringItemText(const pugi::xml_node& item) {
             if (pugi::xml_node t = firstChild(child, "t")) text += t.text().get();
         }
     }
-    return text;
+    return unescapeText(text);
 }
 
 // Splits a cell reference "BC12" into column (0-based) and row (0-based).
@@ -101,12 +183,122 @@ bool parseCellReference(std::string_view reference, int32_t& row, int32_t& colum
     return true;
 }
 
-// A number as the shortest text; other values as they stand.
-std::wstring numericValueText(std::string_view value) {
-    double number = 0;
+bool parseNumber(std::string_view value, double& number) {
     const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (result.ec == std::errc() && result.ptr == value.data() + value.size()) return NumberCellText(number);
-    return platform::utf8ToWide(value);
+    return !value.empty() && result.ec == std::errc() && result.ptr == value.data() + value.size();
+}
+
+// What a cell style shows a number as.
+enum class NumberShown { Number, Date, DateTime, Time };
+
+// The kind of a built-in number format: the date and time formats of the
+// standard set and of the Chinese one (年/月/日, 时/分/秒).
+NumberShown builtInFormatKind(unsigned id) {
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 ||
+        id == 58)
+        return NumberShown::Date;
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
+        return NumberShown::Time;
+    return id == 22 ? NumberShown::DateTime : NumberShown::Number;
+}
+
+// The kind of a format code such as "yyyy/m/d h:mm": date when it shows a
+// year or a day (or a month), time when it shows hours or seconds, both
+// when it shows both. Quoted texts, escaped characters, bracketed parts
+// ("[Red]", "[$-804]"; "[h]" counts as hours) and the sections after the
+// first are not looked at. "m" counts as minutes only beside hours or seconds.
+NumberShown formatCodeKind(std::string_view code) {
+    bool date = false, time = false, month = false;
+    char last = 0;  // the last date or time letter seen
+    const size_t lastSeconds = code.find_last_of("sS");
+    for (size_t i = 0; i < code.size(); ++i) {
+        char c = code[i];
+        if (c == ';') break;
+        if (c == '"') {
+            const size_t close = code.find('"', i + 1);
+            if (close == std::string_view::npos) break;
+            i = close;
+            continue;
+        }
+        if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+            continue;
+        }
+        if (c == '[') {
+            const size_t close = code.find(']', i + 1);
+            if (close == std::string_view::npos) break;
+            const std::string_view inside = code.substr(i + 1, close - i - 1);
+            if (!inside.empty() && (inside[0] == 'h' || inside[0] == 'H' || inside[0] == 's' || inside[0] == 'S'))
+                time = true;
+            i = close;
+            continue;
+        }
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c == 'a' || c == 'p') {
+            // "AM/PM" and "A/P" mark a time of day.
+            const std::string_view rest = code.substr(i);
+            for (std::string_view marker : {"AM/PM", "am/pm", "A/P", "a/p"}) {
+                if (rest.substr(0, marker.size()) == marker) {
+                    time = true;
+                    i += marker.size() - 1;
+                    break;
+                }
+            }
+            continue;
+        }
+        if (c == 'y' || c == 'd') {
+            date = true;
+        } else if (c == 'h' || c == 's') {
+            time = true;
+        } else if (c == 'm') {
+            if (last != 'h' && last != 's' && (lastSeconds == std::string_view::npos || lastSeconds < i)) month = true;
+        } else {
+            continue;
+        }
+        // A run of one letter ("mm", "yyyy") is one part.
+        while (i + 1 < code.size() && (code[i + 1] == c || code[i + 1] == char(c - 'a' + 'A'))) ++i;
+        last = c;
+    }
+    date = date || month;
+    if (date && time) return NumberShown::DateTime;
+    return date ? NumberShown::Date : time ? NumberShown::Time : NumberShown::Number;
+}
+
+// A date serial number as text the way the binary reader gives it
+// ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS"); empty when the number
+// is no date the workbook can hold. In the 1900 system serial 60 is the
+// 29 February 1900 that the format keeps for compatibility.
+std::wstring dateSerialText(double serial, NumberShown shown, bool date1904) {
+    if (!(serial >= 0 && serial < 2958466)) return {};
+    int64_t days = int64_t(serial);
+    int64_t seconds = std::llround((serial - double(days)) * 86400.0);
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    int year = 1900, month = 2, day = 29;
+    if (date1904 || days != 60) {
+        // Days since 1970-01-01 of the serial, then the civil date.
+        int64_t z = date1904 ? days - 24107 : days - (days < 60 ? 25568 : 25569);
+        z += 719468;
+        const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+        const int64_t doe = z - era * 146097;
+        const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const int64_t mp = (5 * doy + 2) / 153;
+        day = int(doy - (153 * mp + 2) / 5 + 1);
+        month = int(mp < 10 ? mp + 3 : mp - 9);
+        year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    }
+    char buffer[40];
+    const int hh = int(seconds / 3600), mm = int(seconds / 60 % 60), ss = int(seconds % 60);
+    if (shown == NumberShown::Date)
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
+    else if (shown == NumberShown::DateTime)
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hh, mm, ss);
+    else
+        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", hh, mm, ss);
+    return platform::utf8ToWide(buffer);
 }
 
 class XlsxWorkbook : public SpreadsheetWorkbook {
@@ -118,7 +310,7 @@ public:
             return nullptr;
         }
         std::unique_ptr<XlsxWorkbook> book(new XlsxWorkbook(zip));
-        return book->ReadWorkbook(error) ? std::move(book) : nullptr;
+        return book->ListEntries(error) && book->ReadWorkbook(error) ? std::move(book) : nullptr;
     }
     ~XlsxWorkbook() override { unzClose(m_zip); }
 
@@ -127,7 +319,7 @@ protected:
         std::string bytes;
         pugi::xml_document document;
         const std::string& part = m_sheetParts[index];
-        if (!readZipEntry(m_zip, part, bytes, error) || !parseXmlPart(bytes, document, part, error)) return false;
+        if (!ReadPart(part, bytes, error) || !parseXmlPart(bytes, document, part, error)) return false;
         const pugi::xml_node data = firstChild(firstChild(document, "worksheet"), "sheetData");
         uint64_t cellCount = 0;
         int32_t nextRow = 0;
@@ -139,7 +331,9 @@ protected:
                 if (number < 1 || number > kMaxRows) return badSheet(error);
                 row = int32_t(number - 1);
             }
-            nextRow = row + 1;
+            // A row without its number follows the one before, unless its
+            // cells name their row.
+            int32_t lastRow = row;
             int32_t nextColumn = 0;
             for (pugi::xml_node cell : rowNode.children()) {
                 if (localName(cell) != "c") continue;
@@ -148,10 +342,13 @@ protected:
                 if (pugi::xml_attribute r = cell.attribute("r"); r && !parseCellReference(r.value(), cellRow, column))
                     return badSheet(error);
                 nextColumn = column + 1;
+                lastRow = cellRow;
                 std::wstring text;
                 if (!CellText(cell, text)) return badSheet(error);
-                if (!text.empty() && !PutCell(rows, row, column, std::move(text), cellCount)) return badSheet(error);
+                if (!text.empty() && !PutCell(rows, cellRow, column, std::move(text), cellCount))
+                    return badSheet(error);
             }
+            nextRow = lastRow + 1;
         }
         return true;
     }
@@ -164,6 +361,100 @@ private:
         return false;
     }
 
+    // Notes where each entry of the zip lies, by its part name.
+    bool ListEntries(std::wstring& error) {
+        unz_global_info64 global{};
+        if (unzGetGlobalInfo64(m_zip, &global) != UNZ_OK || global.number_entry > kMaxZipEntries) {
+            error = L"不是可读的工作簿";
+            return false;
+        }
+        for (int status = unzGoToFirstFile(m_zip); status == UNZ_OK; status = unzGoToNextFile(m_zip)) {
+            char name[1024];
+            unz_file_info64 info{};
+            unz64_file_pos position{};
+            if (unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+                unzGetFilePos64(m_zip, &position) != UNZ_OK) {
+                error = L"不是可读的工作簿";
+                return false;
+            }
+            // The first of two entries of one name counts.
+            m_entries.emplace(partKey(std::string_view(name, std::min<size_t>(info.size_filename, sizeof name))),
+                              position);
+        }
+        return true;
+    }
+
+    bool HasPart(const std::string& part) const { return m_entries.count(partKey(part)) != 0; }
+
+    // Reads the part `part` whole; false with `error` set when it is missing,
+    // larger than the cap (declared or actual) or fails its checksum.
+    bool ReadPart(const std::string& part, std::string& bytes, std::wstring& error) {
+        const auto found = m_entries.find(partKey(part));
+        if (found == m_entries.end() || unzGoToFilePos64(m_zip, &found->second) != UNZ_OK) {
+            error = L"工作簿缺少 " + platform::utf8ToWide(part);
+            return false;
+        }
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.uncompressed_size > SpreadsheetWorkbook::kMaxPartBytes || unzOpenCurrentFile(m_zip) != UNZ_OK) {
+            error = L"工作簿的 " + platform::utf8ToWide(part) + L" 无法读取或过大";
+            return false;
+        }
+        bytes.clear();
+        char buffer[65536];
+        int got = 0;
+        bool tooLarge = false;
+        while ((got = unzReadCurrentFile(m_zip, buffer, sizeof buffer)) > 0) {
+            if (bytes.size() + size_t(got) > SpreadsheetWorkbook::kMaxPartBytes) {
+                tooLarge = true;
+                break;
+            }
+            bytes.append(buffer, size_t(got));
+        }
+        const int closed = unzCloseCurrentFile(m_zip);
+        if (got < 0 || tooLarge || closed != UNZ_OK) {
+            error = L"工作簿的 " + platform::utf8ToWide(part) + L" 已损坏或过大";
+            return false;
+        }
+        return true;
+    }
+
+    // The relationships of `part` as (id, type, target part); none when the
+    // part has no relationships part. False with `error` set when it is not XML.
+    struct Relationship {
+        std::string id, type, target;
+    };
+    bool ReadRelationships(const std::string& part, std::vector<Relationship>& relationships, std::wstring& error) {
+        const std::string name = relationshipsPart(part);
+        if (!HasPart(name)) return true;
+        std::string bytes;
+        pugi::xml_document document;
+        if (!ReadPart(name, bytes, error) || !parseXmlPart(bytes, document, name, error)) return false;
+        for (pugi::xml_node relation : firstChild(document, "Relationships").children()) {
+            if (localName(relation) != "Relationship") continue;
+            if (std::string_view(relation.attribute("TargetMode").value()) == "External") continue;
+            // A target is a URI, its part's entry named by it as it stands or,
+            // as some writers store it, with its escapes undone.
+            const char* written = relation.attribute("Target").value();
+            std::string target = resolveTarget(partFolder(part), written, false);
+            if (!HasPart(target)) {
+                std::string decoded = resolveTarget(partFolder(part), written, true);
+                if (HasPart(decoded)) target = std::move(decoded);
+            }
+            if (!target.empty())
+                relationships.push_back({relation.attribute("Id").value(), relation.attribute("Type").value(), target});
+        }
+        return true;
+    }
+
+    // The target of the first relationship whose type ends in "/" + `kind`, or `fallback`.
+    static std::string TargetOfType(const std::vector<Relationship>& relationships, const std::string& kind,
+                                    const std::string& fallback) {
+        for (const Relationship& relation : relationships)
+            if (endsWith(relation.type, "/" + kind)) return relation.target;
+        return fallback;
+    }
+
     bool CellText(const pugi::xml_node& cell, std::wstring& text) const {
         const std::string_view type = cell.attribute("t").value();
         const char* value = firstChild(cell, "v").text().get();
@@ -172,61 +463,106 @@ private:
             if (index >= m_sharedStrings.size()) return false;
             text = m_sharedStrings[index];
         } else if (type == "inlineStr") {
-            text = platform::utf8ToWide(stringItemText(firstChild(cell, "is")));
-        } else if (type == "str" || type == "e" || type == "b") {
+            text = stringItemText(firstChild(cell, "is"));
+        } else if (type == "str") {
+            text = unescapeText(value);
+        } else if (type == "e" || type == "b") {
             text = platform::utf8ToWide(value);
         } else {
-            text = numericValueText(value);
+            text = NumericCellText(value, cell.attribute("s").as_uint(0));
+        }
+        return true;
+    }
+
+    // A number as its shortest text, or as a date when its style shows a
+    // date; other values as they stand.
+    std::wstring NumericCellText(std::string_view value, unsigned style) const {
+        double number = 0;
+        if (!parseNumber(value, number)) return platform::utf8ToWide(value);
+        const NumberShown shown = style < m_styleShown.size() ? m_styleShown[style] : NumberShown::Number;
+        if (shown != NumberShown::Number) {
+            std::wstring date = dateSerialText(number, shown, m_date1904);
+            if (!date.empty()) return date;
+        }
+        return NumberCellText(number);
+    }
+
+    // Notes what each cell style shows a number as.
+    bool ReadStyles(const std::string& part, std::wstring& error) {
+        if (!HasPart(part)) return true;
+        std::string bytes;
+        pugi::xml_document document;
+        if (!ReadPart(part, bytes, error) || !parseXmlPart(bytes, document, part, error)) return false;
+        const pugi::xml_node styleSheet = firstChild(document, "styleSheet");
+        std::map<unsigned, NumberShown> custom;
+        for (pugi::xml_node format : firstChild(styleSheet, "numFmts").children()) {
+            if (localName(format) == "numFmt")
+                custom[format.attribute("numFmtId").as_uint()] = formatCodeKind(format.attribute("formatCode").value());
+        }
+        for (pugi::xml_node xf : firstChild(styleSheet, "cellXfs").children()) {
+            if (localName(xf) != "xf") continue;
+            if (m_styleShown.size() >= size_t(kMaxColumns) * 4) break;
+            const unsigned id = xf.attribute("numFmtId").as_uint(0);
+            const auto found = custom.find(id);
+            m_styleShown.push_back(found != custom.end() ? found->second : builtInFormatKind(id));
         }
         return true;
     }
 
     bool ReadWorkbook(std::wstring& error) {
+        // The workbook part is named by the package's relationships; without
+        // them it is taken by its customary name.
+        std::vector<Relationship> package;
+        if (!ReadRelationships("", package, error)) return false;
+        const std::string workbookPart = TargetOfType(package, "officeDocument", "xl/workbook.xml");
         std::string bytes;
         pugi::xml_document workbook;
-        if (!readZipEntry(m_zip, "xl/workbook.xml", bytes, error) ||
-            !parseXmlPart(bytes, workbook, "xl/workbook.xml", error)) {
-            return false;
-        }
+        if (!ReadPart(workbookPart, bytes, error) || !parseXmlPart(bytes, workbook, workbookPart, error)) return false;
         // Sheet parts by relationship id; without the relationships the
         // parts are taken by their customary names.
+        std::vector<Relationship> relationships;
+        if (!ReadRelationships(workbookPart, relationships, error)) return false;
         std::map<std::string, std::string> targets;
-        pugi::xml_document relations;
-        std::wstring ignored;
-        if (readZipEntry(m_zip, "xl/_rels/workbook.xml.rels", bytes, ignored) &&
-            parseXmlPart(bytes, relations, "xl/_rels/workbook.xml.rels", ignored)) {
-            for (pugi::xml_node relation : firstChild(relations, "Relationships").children()) {
-                std::string target = relation.attribute("Target").value();
-                target = target.rfind('/', 0) == 0 ? target.substr(1) : "xl/" + target;
-                targets[relation.attribute("Id").value()] = target;
-            }
+        for (const Relationship& relation : relationships) targets.emplace(relation.id, relation.target);
+        const std::string folder = partFolder(workbookPart);
+        const pugi::xml_node root = firstChild(workbook, "workbook");
+        if (!root) {
+            // Another kind of document in the same packaging (a text document, a presentation).
+            error = L"不是可读的工作簿";
+            return false;
         }
-        for (pugi::xml_node sheet : firstChild(firstChild(workbook, "workbook"), "sheets").children()) {
+        const std::string_view date1904 = firstChild(root, "workbookPr").attribute("date1904").value();
+        m_date1904 = date1904 == "1" || date1904 == "true";
+        for (pugi::xml_node sheet : firstChild(root, "sheets").children()) {
             if (localName(sheet) != "sheet") continue;
             std::string part;
             for (pugi::xml_attribute attribute : sheet.attributes()) {
-                const std::string_view name = attribute.name();
-                if (name.size() > 3 && name.substr(name.size() - 3) == ":id") part = targets[attribute.value()];
+                if (endsWith(attribute.name(), ":id")) {
+                    const auto found = targets.find(attribute.value());
+                    if (found != targets.end()) part = found->second;
+                }
             }
-            if (part.empty()) part = "xl/worksheets/sheet" + std::to_string(m_sheetParts.size() + 1) + ".xml";
-            m_sheetNames.push_back(platform::utf8ToWide(sheet.attribute("name").value()));
+            if (part.empty()) part = folder + "worksheets/sheet" + std::to_string(m_sheetParts.size() + 1) + ".xml";
+            m_sheetNames.push_back(unescapeText(sheet.attribute("name").value()));
             m_sheetParts.push_back(part);
         }
-        if (unzLocateFile(m_zip, "xl/sharedStrings.xml", 0) != UNZ_OK) return true;
+        if (!ReadStyles(TargetOfType(relationships, "styles", folder + "styles.xml"), error)) return false;
+        const std::string stringsPart = TargetOfType(relationships, "sharedStrings", folder + "sharedStrings.xml");
+        if (!HasPart(stringsPart)) return true;
         pugi::xml_document strings;
-        if (!readZipEntry(m_zip, "xl/sharedStrings.xml", bytes, error) ||
-            !parseXmlPart(bytes, strings, "xl/sharedStrings.xml", error)) {
-            return false;
-        }
+        if (!ReadPart(stringsPart, bytes, error) || !parseXmlPart(bytes, strings, stringsPart, error)) return false;
         for (pugi::xml_node item : firstChild(strings, "sst").children()) {
-            if (localName(item) == "si") m_sharedStrings.push_back(platform::utf8ToWide(stringItemText(item)));
+            if (localName(item) == "si") m_sharedStrings.push_back(stringItemText(item));
         }
         return true;
     }
 
     unzFile m_zip;
+    std::map<std::string, unz64_file_pos> m_entries;
     std::vector<std::string> m_sheetParts;
     std::vector<std::wstring> m_sharedStrings;
+    std::vector<NumberShown> m_styleShown;  // by cell style index
+    bool m_date1904 = false;
 };
 
 // ---------------------------------------------------------------- .xls

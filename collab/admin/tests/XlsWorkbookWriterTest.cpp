@@ -162,6 +162,46 @@ TEST_F(XlsWorkbookWriterTest, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), 2) << "no temporary file stays";
 }
 
+// A workbook as other programs write it (a copy of the pipeline tests'
+// biff8_texts.xls): 8-bit and UTF-16 texts, formatting runs, shared strings
+// split across CONTINUE records, RK and NUMBER values, dates and times.
+TEST(XlsSheetReader, CellsAsOtherProgramsWriteThem) {
+    const std::filesystem::path file = std::filesystem::path(std::getenv("STRATA_TEST_DATA")) / "biff8_texts.xls";
+    const auto sheet = XlsSheetReader::Open(file, Utf8(u8"文本"));
+    ASSERT_TRUE(sheet);
+    using Kind = XlsCell::Kind;
+    const struct {
+        uint32_t row;
+        uint16_t column;
+        Kind kind;
+        std::string text;
+    } cases[] = {
+        {0, 0, Kind::Text, Utf8(u8"Latin é")},
+        {0, 1, Kind::Text, Utf8(u8"雨水管线")},
+        {0, 2, Kind::Text, Utf8(u8"雨水 P1")},
+        {0, 3, Kind::Text, "  blanks kept  "},
+        {1, 1, Kind::Text, std::string(3000, 'B')},
+        {1, 2, Kind::Text, std::string(3000, 'C')},
+        {3, 0, Kind::Number, "1200"},
+        {3, 1, Kind::Number, "12.34"},
+        {3, 2, Kind::Number, "-3"},
+        {3, 3, Kind::Number, "1e-07"},
+        {3, 4, Kind::Number, "2147483648"},
+        {4, 0, Kind::Date, "2024-01-01"},
+        {4, 1, Kind::DateTime, "2024-01-01 18:00:00"},
+        {4, 2, Kind::Time, "12:30:15"},
+        {4, 3, Kind::Date, "2026-12-20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        EXPECT_EQ(sheet->Cell(c.row, c.column).kind, c.kind);
+        EXPECT_EQ(sheet->CellText(c.row, c.column), c.text);
+    }
+    std::string chinese;
+    for (int i = 0; i < 2500; ++i) chinese += Utf8(u8"甲");
+    EXPECT_EQ(sheet->CellText(2, 0), chinese);
+}
+
 TEST(XlsSheetReader, RefusesWhatIsNotAWorkbookOrLacksTheSheet) {
     TestFolder folder;
     writeTestFile(folder / "text.xls", "not a workbook");

@@ -2,6 +2,7 @@
 
 #include "viewer/Plugin/PropertyImport/ExportLinePattern.h"
 #include "viewer/Plugin/PropertyImport/PropertyImportLog.h"
+#include "viewer/common/FileUtilities.h"
 #include "viewer/panes/ComponentInfo.h"
 
 #include "platform/os/Folders.h"
@@ -148,15 +149,10 @@ std::optional<PropertyXmlEntry> readExportFile(const fs::path& file) {
     std::string bytes;
     if (error || !platform::readFileBytes(file, bytes, CRkBimPropertyTxt::kMaxFileBytes)) return std::nullopt;
 
-    const std::wstring text = platform::gbkToWide(bytes);
     TxtElementDocument document;
     std::size_t lineNumber = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = std::min(text.find(L'\n', start), text.size());
-        std::wstring_view line = std::wstring_view(text).substr(start, end - start);
-        start = end + 1;
+    for (const std::wstring& line : SplitTextLines(DecodeGbkTextFile(bytes))) {
         ++lineNumber;
-        if (line.ends_with(L'\r')) line.remove_suffix(1);
         if (line.size() > CRkBimPropertyTxt::kMaxLineCharacters) {
             WritePropertyImportLog(kTxtImporterSource, __LINE__, kLogWarning,
                                    L"属性行过长，已跳过: " + platform::utf8ToWide(file.string()) + L" 第" +

@@ -101,8 +101,17 @@ TEST(FileUtilities, ReadGbkTextLinesTable) {
         {platform::wideToGbk(L"第一行\r\nsecond\n\r\nlast"), {L"第一行", L"second", L"", L"last"}},
         {"ends with a line end\n", {L"ends with a line end"}},
         {"", {}},
+        {"old\rmac\r\rends\r", {L"old", L"mac", L"", L"ends"}},
+        {"mixed\r\nends\rhere\n", {L"mixed", L"ends", L"here"}},
+        {"\xEF\xBB\xBF" + platform::wideToUtf8(L"第一行\r\n二"), {L"第一行", L"二"}},
+        {"\xFF\xFE" + platform::wideToUtf16leBytes(L"第一行\n二"), {L"第一行", L"二"}},
+        {"\xFE\xFF" + std::string("\x7b\x2c\x00\x0a\x4e\x8c", 6), {L"第", L"二"}},
+        {"\xEF\xBB\xBF", {}},
+        // Without a mark the bytes are GBK, even where they would be UTF-8.
+        {platform::wideToUtf8(L"二"), {platform::gbkToWide(platform::wideToUtf8(L"二"))}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
         writeTestFile(folder / "lines.txt", c.bytes);
         std::vector<std::wstring> lines;
         EXPECT_TRUE(ReadGbkTextLines(folder / "lines.txt", lines, 1024));

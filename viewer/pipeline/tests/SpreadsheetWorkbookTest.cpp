@@ -92,6 +92,30 @@ TEST(SpreadsheetWorkbook, NumbersReadAsTheirShortestText) {
     for (const auto& c : cases) EXPECT_EQ(NumberCellText(c.value), c.text);
 }
 
+// A binary workbook as other programs write it (tests/data/make_biff8_texts_xls.py):
+// 8-bit and UTF-16 texts, formatting runs, shared strings split across
+// CONTINUE records, RK and NUMBER values, dates and times.
+TEST(SpreadsheetWorkbook, BinaryWorkbookTexts) {
+    std::wstring error;
+    auto book = SpreadsheetWorkbook::Open(storedTwinXls().parent_path() / "biff8_texts.xls", error);
+    ASSERT_NE(book, nullptr) << platform::wideToUtf8(error);
+    EXPECT_EQ(book->SheetNames(), (Cells{L"文本", L"Second"}));
+    ASSERT_TRUE(book->SelectSheet(L"文本", error)) << platform::wideToUtf8(error);
+    EXPECT_EQ(book->RowCount(), 5);
+    EXPECT_EQ(book->RowCells(0), (Cells{L"Latin é", L"雨水管线", L"雨水 P1", L"  blanks kept  "}));
+    Cells latin, chinese;
+    for (wchar_t i = 0; i < 4; ++i) {
+        latin.push_back(std::wstring(3000, wchar_t(L'A' + i)));
+        chinese.push_back(std::wstring(2500, wchar_t(0x7532 + i)));
+    }
+    EXPECT_EQ(book->RowCells(1), latin);
+    EXPECT_EQ(book->RowCells(2), chinese);
+    EXPECT_EQ(book->RowCells(3), (Cells{L"1200", L"12.34", L"-3", L"1e-07", L"2147483648", L"0.5", L"1"}));
+    EXPECT_EQ(book->RowCells(4), (Cells{L"2024-01-01", L"2024-01-01 18:00:00", L"12:30:15", L"2026-12-20"}));
+    ASSERT_TRUE(book->SelectSheet(L"Second", error));
+    EXPECT_EQ(book->RowCells(0), Cells{L"ok"});
+}
+
 TEST(SpreadsheetWorkbook, MalformedWorkbooksAreRefused) {
     TestFolder folder;
     ASSERT_TRUE(writeXlsxWorkbook(folder / "good.xlsx", twinWorkbook()));

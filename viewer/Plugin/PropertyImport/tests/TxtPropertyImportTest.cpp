@@ -2,6 +2,7 @@
 
 #include "PropertyImportTestSupport.h"
 
+#include "platform/os/TextCodec.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,49 @@ TEST_F(TxtPropertyImport, ReadsElementGroupAndPropertyLines) {
               L"<Attribute CUN=\"Project\"><Param 名称=\"墙体\"/></Attribute>"
               L"<Attribute CUN=\"元素 属性 \"><Param 宽度mm外=\"300\"/><Param 高度=\"3.5 m\"/></Attribute>"
               L"</NodeInfo>");
+}
+
+// The same export as GBK with each kind of line end, and as UTF-8 and UTF-16
+// files that carry their byte order mark (as editors save them), gives the
+// same entry.
+TEST_F(TxtPropertyImport, ExportsInOtherEncodingsAndLineEndsGiveTheSameEntry) {
+    WriteGbkFile(m_folder / "wall.txt", kWallExport);
+    const std::vector<PropertyXmlEntry> expected = Import();
+    ASSERT_EQ(expected.size(), 1u);
+    std::filesystem::remove(m_folder / "wall.txt");
+    auto withEnds = [](const std::wstring& end) {
+        std::wstring text;
+        for (wchar_t c : kWallExport) {
+            if (c == L'\r') continue;
+            if (c == L'\n')
+                text += end;
+            else
+                text.push_back(c);
+        }
+        return text;
+    };
+    auto utf16 = [](const std::wstring& text, bool bigEndian) {
+        std::string bytes = platform::wideToUtf16leBytes(text);
+        if (bigEndian)
+            for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+        return (bigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE")) + bytes;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"GBK, LF", platform::wideToGbk(withEnds(L"\n"))},
+        {"GBK, CR", platform::wideToGbk(withEnds(L"\r"))},
+        {"GBK, CR LF, no end on the last line", platform::wideToGbk(kWallExport.substr(0, kWallExport.size() - 2))},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + platform::wideToUtf8(kWallExport)},
+        {"UTF-16LE with its mark", utf16(kWallExport, false)},
+        {"UTF-16BE with its mark, LF", utf16(withEnds(L"\n"), true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeTestFile(m_folder / "wall.txt", c.bytes);
+        EXPECT_EQ(Import(), expected);
+    }
 }
 
 TEST_F(TxtPropertyImport, FilesOfOneElementGiveEntriesInNameOrder) {
