@@ -13,6 +13,7 @@
 #include "viewer/shell/tests/StrataviewAppFixture.h"
 #include "viewer/samples/SampleProject.h"
 #include "viewer/view/CStrataviewView.h"
+#include "viewer/view/PlacementDialogs.h"
 
 #include "viewer/common/EntityHelpers.h"
 #include "viewer/common/EntityGuidIndex.h"
@@ -767,6 +768,80 @@ TEST_F(ShellWindowTest, WhatTheUserDeletedIsNotSavedAndOpeningAndSavingAgainKeep
         QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
         EXPECT_EQ(fs::file_size(project), size);
     }
+}
+
+// A class merged into another with the tree's "选中合并" leaves its entities
+// to that class: a copy of one of them joins the class the tree shows it in,
+// and comes back there with the project. The copy joined no class before
+// (the merged class's record, no longer in the tree, was found first), so
+// the class tree never showed it.
+TEST_F(ShellWindowTest, ACopyOfAnEntityOfAMergedClassJoinsTheClassItWasMergedInto) {
+    const fs::path project = startOnSampleCopy();
+    for (int i = 1; i < ribbon().categoryCount(); ++i)
+        if (ribbon().category(i)->title() == L"编辑") ribbon().setActiveCategory(ribbon().category(i));
+    ASSERT_EQ(panes().ClassPane()->DisplayMode(), 1);
+    CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+    auto labelPoint = [&tree](const wchar_t* name) {
+        QTreeWidgetItem* item = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), name);
+        EXPECT_NE(item, nullptr) << platform::wideToUtf8(name);
+        return item ? tree.visualItemRect(item).topLeft() + QPoint(8, 5) : QPoint();
+    };
+    // 钻孔 moved to the first place (Ctrl+Home), then 地表 and 钻孔 selected
+    // (a click, then a Shift-click) and merged into 钻孔, the first of them.
+    ASSERT_NE(clickClass(L"钻孔"), nullptr);
+    QTest::keyClick(&tree, Qt::Key_Home, Qt::ControlModifier);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, labelPoint(L"地表"));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::ShiftModifier, labelPoint(L"钻孔"));
+    ASSERT_EQ(tree.GetSelectedCount(), 2u);
+    const std::vector<std::wstring> ground = classGuids(CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"地表"));
+    const std::vector<std::wstring> boreholes = classGuids(CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔"));
+    ASSERT_EQ(ground.size(), 1u);
+    mMenus->queuePick(ID_TREE_MERGE);
+    const QPoint onBoreholes = labelPoint(L"钻孔");
+    QTest::mousePress(tree.viewport(), Qt::RightButton, {}, onBoreholes);
+    QTest::mouseRelease(tree.viewport(), Qt::RightButton, {}, onBoreholes);
+    ASSERT_EQ(mMenus->shown().size(), 1u);
+    ASSERT_EQ(CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"地表"), nullptr);
+    QTreeWidgetItem* merged = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔");
+    ASSERT_NE(merged, nullptr);
+    std::vector<std::wstring> members = boreholes;
+    members.insert(members.end(), ground.begin(), ground.end());
+    std::sort(members.begin(), members.end());
+    ASSERT_EQ(classGuids(merged), members);
+
+    // The ground surface, listed and clicked in the component list, is copied 100 m east.
+    const DbObjectId surface = EntityGuidIndex::Instance().FindEntity(ground[0]);
+    ASSERT_FALSE(surface.isNull());
+    HvDbObjectIdArray listed;
+    listed.append(surface);
+    frame().RelayEntitySet(EntitySetMessage{&listed, ES_SELECT, 1}, nullptr);
+    CComponentViewList& list = panes().ComponentPane()->List();
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
+    ASSERT_EQ(selectionSize(), 1);
+    const std::vector<std::wstring> before = entityGuids();
+    mResponder->queueAction([](QDialog& dialog) {
+        EXPECT_TRUE(platform::ui::typeIntoItem(dialog, placement_ids::kMoveAngleX, L"100"));
+        EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
+    });
+    frame().OnCommand(32860);  // 复制
+    std::vector<std::wstring> copies;
+    const std::vector<std::wstring> after = entityGuids();
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(copies));
+    ASSERT_EQ(copies.size(), 1u);
+    members.push_back(copies[0]);
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(classGuids(merged), members);
+
+    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+    QTreeWidgetItem* reopened = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(classGuids(reopened), members);
+    // A click on the class selects the copy with the others.
+    ASSERT_NE(clickClass(L"钻孔"), nullptr);
+    EXPECT_EQ(selectionSize(), int(members.size()));
 }
 
 // A class renamed in the properties pane keeps its entities through a save
