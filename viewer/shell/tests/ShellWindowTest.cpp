@@ -817,6 +817,7 @@ TEST_F(ShellWindowTest, ACopyOfAnEntityOfAMergedClassJoinsTheClassItWasMergedInt
     frame().RelayEntitySet(EntitySetMessage{&listed, ES_SELECT, 1}, nullptr);
     CComponentViewList& list = panes().ComponentPane()->List();
     ASSERT_EQ(list.topLevelItemCount(), 1);
+    unhighlightAll();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
     ASSERT_EQ(selectionSize(), 1);
     const std::vector<std::wstring> before = entityGuids();
@@ -840,6 +841,7 @@ TEST_F(ShellWindowTest, ACopyOfAnEntityOfAMergedClassJoinsTheClassItWasMergedInt
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(classGuids(reopened), members);
     // A click on the class selects the copy with the others.
+    unhighlightAll();
     ASSERT_NE(clickClass(L"钻孔"), nullptr);
     EXPECT_EQ(selectionSize(), int(members.size()));
 }
