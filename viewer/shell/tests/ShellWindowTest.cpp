@@ -14,6 +14,7 @@
 #include "viewer/samples/SampleProject.h"
 #include "viewer/view/CStrataviewView.h"
 #include "viewer/view/PlacementDialogs.h"
+#include "viewer/publish/CModelPublishDlg.h"
 
 #include "viewer/common/EntityHelpers.h"
 #include "viewer/common/EntityGuidIndex.h"
@@ -32,6 +33,7 @@
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/ControlId.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/PropertyGrid.h"
@@ -41,6 +43,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -953,6 +956,62 @@ TEST_F(ShellWindowTest, ASaveDuringTemporaryShowAllStoresTheHiddenEntitiesHidden
     mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
     ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
     EXPECT_EQ(hiddenEntityGuids(), members);
+}
+
+// "模型发布" while "临时全显" is on publishes the entities it shows for a while
+// hidden, as the user left them, in a single-file publish (its main.hvp and
+// the document's own file, which it rewrites) and in a sliced one; they
+// stay shown on screen. Both publishes stored them visible.
+TEST_F(ShellWindowTest, APublishDuringTemporaryShowAllStoresTheHiddenEntitiesHidden) {
+    struct Case {
+        const char* name;
+        int type;             // the publish type list's item
+        const char* opened;   // the published model, in the publish folder
+        bool documentWritten; // the document's own file is rewritten
+    };
+    const Case cases[] = {{"单一文件发布", 0, "main.hvp", true},
+                          {"切片发布", 1, "main.hvps/RkHc_Index_.hvb", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path project = startOnSampleCopy();
+        QTreeWidgetItem* boreholes = clickClass(L"钻孔");
+        ASSERT_NE(boreholes, nullptr);
+        const std::vector<std::wstring> members = classGuids(boreholes);
+        ASSERT_FALSE(members.empty());
+        frame().OnCommand(32794);  // 隐藏
+        ASSERT_EQ(hiddenEntityGuids(), members);
+        frame().OnCommand(32797);  // 临时全显 on
+        ASSERT_TRUE(hiddenEntityGuids().empty());
+
+        ASSERT_TRUE(frame().OnCommand(32900));  // 模型发布
+        auto* dialog = frame().findChild<CModelPublishDlg*>();
+        ASSERT_NE(dialog, nullptr);
+        const fs::path location = mFolder / ("publish" + std::to_string(c.type));
+        fs::create_directories(location);
+        dialog->setItemText(CModelPublishDlg::kLocationId, QString::fromStdWString(TextOfPath(location)));
+        auto* type = qobject_cast<QComboBox*>(platform::ui::findControl(dialog, CModelPublishDlg::kTypeId));
+        ASSERT_NE(type, nullptr);
+        type->setCurrentIndex(c.type);
+        mResponder->clear();
+        dialog->OnPublish();
+        platform::ui::processPendingEvents();
+        ASSERT_EQ(messageBoxes().size(), 1u);
+        EXPECT_EQ(messageBoxes()[0].text.rfind(L"发布完成。", 0), 0u);
+        EXPECT_TRUE(view().temporaryShowAll());
+        EXPECT_TRUE(hiddenEntityGuids().empty()) << "still shown on screen";
+
+        mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(location / c.opened)));
+        EXPECT_EQ(hiddenEntityGuids(), members);
+        mResponder->queueAnswer(platform::IDNO);
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+        EXPECT_EQ(hiddenEntityGuids(), c.documentWritten ? members : std::vector<std::wstring>{});
+
+        frame().SetPanes(nullptr);
+        EXPECT_EQ(mApp->ExitInstance(), 0);
+        mApp.reset();
+        mScopedMenus.reset();
+    }
 }
 
 // ---------------------------------------------------------------- menus and panes
