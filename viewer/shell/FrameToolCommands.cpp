@@ -9,7 +9,6 @@
 #include "viewer/shell/CStrataviewDoc.h"
 #include "viewer/shell/EntitySearch.h"
 #include "viewer/shell/FramePanes.h"
-#include "viewer/view/CStrataviewView.h"
 #include "viewer/view/PlacementDialogs.h"
 
 #include "viewer/Plugin/PropertyImport/ChooseExcelFile.h"
@@ -81,10 +80,7 @@ void CMainFrame::OnPublishModel() {
     // The dialog deletes itself when it closes; the frame stays usable.
     auto* dialog = new CModelPublishDlg(m_panes ? m_panes->classTree() : nullptr, app ? PathOfText(app->m_strConfigIni) : std::filesystem::path(),
                                         document ? document->GetPathName() : L"", this);
-    dialog->temporarilyShown = [this] {
-        const CStrataviewView* view = activeView();
-        return view && view->temporaryShowAll() ? view->shownByShowAll() : HvDbObjectIdArray();
-    };
+    dialog->temporarilyShown = &CStrataviewDoc::TemporarilyShownEntities;
     dialog->show();
 }
 

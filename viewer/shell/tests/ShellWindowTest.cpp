@@ -1014,6 +1014,40 @@ TEST_F(ShellWindowTest, APublishDuringTemporaryShowAllStoresTheHiddenEntitiesHid
     }
 }
 
+// "轻量化数据交换文件" leaves hidden entities out of the package, also while
+// "临时全显" shows them for a while; they stay shown on screen. The package
+// carried them.
+TEST_F(ShellWindowTest, APackagePublishedDuringTemporaryShowAllLeavesTheHiddenEntitiesOut) {
+    startOnSampleCopy();
+    QTreeWidgetItem* boreholes = clickClass(L"钻孔");
+    ASSERT_NE(boreholes, nullptr);
+    const std::vector<std::wstring> members = classGuids(boreholes);
+    ASSERT_FALSE(members.empty());
+    std::vector<std::wstring> shown;
+    const std::vector<std::wstring> all = entityGuids();
+    std::set_difference(all.begin(), all.end(), members.begin(), members.end(), std::back_inserter(shown));
+    frame().OnCommand(32794);  // 隐藏
+    frame().OnCommand(32797);  // 临时全显 on
+    ASSERT_TRUE(hiddenEntityGuids().empty());
+
+    const fs::path package = mFolder / "model.qmf";
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(package));
+    frame().OnCommand(33156);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_EQ(messageBoxes()[0].text, L"QMF发布成功。");
+    EXPECT_TRUE(hiddenEntityGuids().empty()) << "still shown on screen";
+
+    // The package imported into a new document brings the shown entities only.
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt
+    frame().OnCommand(57600);
+    ASSERT_EQ(entityCount(), 0);
+    mResponder->queueFileName(TextOfPath(package));
+    mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
+    frame().OnCommand(33122);  // QMF
+    EXPECT_EQ(entityGuids(), shown);
+}
+
 // ---------------------------------------------------------------- menus and panes
 
 // "缩放全部" (also the ribbon's "全屏") brings the model into sight by itself:
