@@ -157,7 +157,8 @@ public:
     // with `rootName` when the tree is empty). Answers the model item.
     QTreeWidgetItem* AddModelItems(const HvDbObjectIdArray& ids, const std::wstring& modelName,
                                    const std::wstring& rootName);
-    // The copy `added` joins the class of the first record holding `existing`.
+    // The copy `added` joins the class of the first record holding `existing`
+    // that still has an item in the tree (nothing when no class shows it).
     void AddEntityBeside(const DbObjectId& existing, const DbObjectId& added);
     // Selected items take their records' names as text.
     void RefreshSelectedLabels();

@@ -179,9 +179,12 @@ QTreeWidgetItem* CClassView::AddModelItems(const HvDbObjectIdArray& ids, const s
 }
 
 void CClassView::AddEntityBeside(const DbObjectId& existing, const DbObjectId& added) {
+    // The records of classes merged into others or deleted stay in the list
+    // with their entities but without an item; the copy joins the class that
+    // shows the entity in the tree, as a selection finds it.
     for (const auto& record : m_records) {
-        if (!record->entities.count(existing)) continue;
-        if (record->item) record->entities.insert(added);
+        if (!record->item || !record->entities.count(existing)) continue;
+        record->entities.insert(added);
         return;
     }
 }

@@ -140,6 +140,27 @@ void CModelPublishDlg::inform(const std::wstring& text) {
     platform::messageBox(text, L"提示", platform::MB_OK | platform::MB_ICONINFORMATION, this);
 }
 
+bool CModelPublishDlg::writeModel(const fs::path& location, const fs::path& settings) {
+    HvDbDatabase* working = dbHostApplicationServices()->workingDatabase();
+    if (m_nPubType == 1) {
+        platform::iniWriteString(L"Ctrl", L"MainPubType", L"1", settings);
+        HvDbDatahttp slicer;
+        slicer.SetOperDatabase(working);
+        const std::wstring sliceFolder = TextOfPath(location / "main.hvps") + L"/";
+        CreateFolderPath(sliceFolder);
+        slicer.SetSavePath(sliceFolder.c_str());
+        slicer.initIndexFile(nullptr);
+        slicer.SetCliceFileMax(kSliceFileMax);
+        saveSlicesOfTreeItem(slicer, nullptr);
+        slicer.SaveConFigFile(nullptr);
+        slicer.releaseIndexFile();
+        return true;
+    }
+    if (!working || working->saveAs(m_strDocumentPath.c_str()) != Vand::eOk) return false;
+    copyPublishFile(PathOfText(m_strDocumentPath), location / "main.hvp");
+    return true;
+}
+
 void CModelPublishDlg::OnPublish() {
     updateData(true);
     m_rows.progressPosition = 0;
@@ -174,26 +195,15 @@ void CModelPublishDlg::OnPublish() {
     if (ids.length() == 0) return inform(L"没有可以生成缩略图的实体。");
     SaveEntitiesSnapshot(TextOfPath(location / "main.bmp"), ids);
 
-    HvDbDatabase* working = dbHostApplicationServices()->workingDatabase();
-    if (m_nPubType == 1) {
-        platform::iniWriteString(L"Ctrl", L"MainPubType", L"1", settings);
-        HvDbDatahttp slicer;
-        slicer.SetOperDatabase(working);
-        const std::wstring sliceFolder = TextOfPath(location / "main.hvps") + L"/";
-        CreateFolderPath(sliceFolder);
-        slicer.SetSavePath(sliceFolder.c_str());
-        slicer.initIndexFile(nullptr);
-        slicer.SetCliceFileMax(kSliceFileMax);
-        saveSlicesOfTreeItem(slicer, nullptr);
-        slicer.SaveConFigFile(nullptr);
-        slicer.releaseIndexFile();
-    } else {
-        if (!working || working->saveAs(m_strDocumentPath.c_str()) != Vand::eOk) {
-            warn(L"保存文件错误。");
-            item(kProgressId)->hide();
-            return;
-        }
-        copyPublishFile(PathOfText(m_strDocumentPath), location / "main.hvp");
+    // What "临时全显" shows for a while is written hidden, as the user left it.
+    const HvDbObjectIdArray shownForAWhile = temporarilyShown ? temporarilyShown() : HvDbObjectIdArray();
+    hvedSHide(shownForAWhile);
+    const bool modelWritten = writeModel(location, settings);
+    hvedSShow(shownForAWhile);
+    if (!modelWritten) {
+        warn(L"保存文件错误。");
+        item(kProgressId)->hide();
+        return;
     }
 
     // Seconds with three decimals, in the C locale whatever Qt set.

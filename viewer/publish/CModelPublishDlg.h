@@ -10,10 +10,12 @@
 
 #include "viewer/publish/PublishRows.h"
 
+#include "database/HvApInterface.h"
 #include "platform/ui/Dialog.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class CClassView;
@@ -51,6 +53,12 @@ public:
     // the program's folder.
     std::filesystem::path m_programFolder;
 
+    // The entities that the view shows only for a while ("临时全显"), asked
+    // for when the model is written: they go into the published model (and
+    // the document's file that a single-file publish rewrites) hidden, as
+    // the user left them, and show again afterwards. Unset: none.
+    std::function<HvDbObjectIdArray()> temporarilyShown;
+
     // The row passes' counts and progress of the last publish.
     const PublishRowState& RowState() const { return m_rows; }
 
@@ -63,6 +71,10 @@ protected:
 private:
     // Steps after the publish database was opened; false ends the publish.
     bool writeRows(const std::wstring& projectXml, const std::filesystem::path& database);
+    // Writes the model: the slices under main.hvps (sliced), or the working
+    // database over the document's file, copied as main.hvp (single file);
+    // false when the document's file could not be written.
+    bool writeModel(const std::filesystem::path& location, const std::filesystem::path& settings);
     void saveSlicesOfTreeItem(HvDbDatahttp& slicer, QTreeWidgetItem* item);
     void warn(const std::wstring& text);
     void inform(const std::wstring& text);

@@ -133,6 +133,12 @@ bool CStrataviewDoc::OnOpenDocument(const std::wstring& path) {
     return true;
 }
 
+HvDbObjectIdArray CStrataviewDoc::TemporarilyShownEntities() {
+    CMainFrame* frame = documentFrame();
+    const CStrataviewView* view = frame ? frame->activeView() : nullptr;
+    return view && view->temporaryShowAll() ? view->shownByShowAll() : HvDbObjectIdArray();
+}
+
 bool CStrataviewDoc::OnSaveDocument(const std::wstring& path) {
     if (countEntitiesForProgress() == 0) return false;
     HvDbDatabase* db = documentDatabase();
@@ -147,9 +153,7 @@ bool CStrataviewDoc::OnSaveDocument(const std::wstring& path) {
     }
     // What "临时全显" shows for a while is written as the user left it,
     // hidden, and shown again once the file is written.
-    HvDbObjectIdArray temporarilyShown;
-    if (CStrataviewView* view = frame ? frame->activeView() : nullptr; view && view->temporaryShowAll())
-        temporarilyShown = view->shownByShowAll();
+    const HvDbObjectIdArray temporarilyShown = TemporarilyShownEntities();
     hvedSHide(temporarilyShown);
     const wchar_t* original = db->originalFileName();
     const bool inPlace = original && *original && path == original;

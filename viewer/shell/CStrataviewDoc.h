@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/HvApInterface.h"
+
 #include <string>
 
 class CMainFrame;
@@ -34,6 +36,10 @@ public:
     // answers false; a failed write keeps the old file, shows a message
     // naming the file and answers false.
     bool OnSaveDocument(const std::wstring& path);
+    // The entities that "临时全显" shows for a while (none while it is off):
+    // whatever writes or publishes the model takes them hidden, as the user
+    // left them, and shows them again afterwards.
+    static HvDbObjectIdArray TemporarilyShownEntities();
     // Asks "是否保存文档：<path>" when the model holds an entity, saving on
     // Yes. Answers true (no answer cancels what asked), false only when the
     // user asked to save and the save failed.

@@ -319,10 +319,14 @@ int CStrataviewDoc::OnAttachCtm() {
 
 int CStrataviewDoc::OnPublishPackage() {
     FramePanes* panes = modelCommandPanes();
+    // The package leaves out hidden entities, those "临时全显" shows for a while too.
+    const HvDbObjectIdArray temporarilyShown = TemporarilyShownEntities();
+    hvedSHide(temporarilyShown);
     const int published =
         panes ? PublishPackageEntry(L"", panes->BuildExportProjectXml(), panes->ViewpointExchangeXml(),
                                     panes->RoamExchangeXml(), modelCommandFrame())
               : 0;
+    hvedSShow(temporarilyShown);
     if (published)
         modelCommandMessage(L"QMF发布成功。", L"提示", platform::MB_OK | platform::MB_ICONINFORMATION);
     else

@@ -80,6 +80,7 @@ void CMainFrame::OnPublishModel() {
     // The dialog deletes itself when it closes; the frame stays usable.
     auto* dialog = new CModelPublishDlg(m_panes ? m_panes->classTree() : nullptr, app ? PathOfText(app->m_strConfigIni) : std::filesystem::path(),
                                         document ? document->GetPathName() : L"", this);
+    dialog->temporarilyShown = &CStrataviewDoc::TemporarilyShownEntities;
     dialog->show();
 }
 

@@ -13,6 +13,8 @@
 #include "viewer/shell/tests/StrataviewAppFixture.h"
 #include "viewer/samples/SampleProject.h"
 #include "viewer/view/CStrataviewView.h"
+#include "viewer/view/PlacementDialogs.h"
+#include "viewer/publish/CModelPublishDlg.h"
 
 #include "viewer/common/EntityHelpers.h"
 #include "viewer/common/EntityGuidIndex.h"
@@ -31,6 +33,7 @@
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/ControlId.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/PropertyGrid.h"
@@ -40,6 +43,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -769,6 +773,82 @@ TEST_F(ShellWindowTest, WhatTheUserDeletedIsNotSavedAndOpeningAndSavingAgainKeep
     }
 }
 
+// A class merged into another with the tree's "选中合并" leaves its entities
+// to that class: a copy of one of them joins the class the tree shows it in,
+// and comes back there with the project. The copy joined no class before
+// (the merged class's record, no longer in the tree, was found first), so
+// the class tree never showed it.
+TEST_F(ShellWindowTest, ACopyOfAnEntityOfAMergedClassJoinsTheClassItWasMergedInto) {
+    const fs::path project = startOnSampleCopy();
+    for (int i = 1; i < ribbon().categoryCount(); ++i)
+        if (ribbon().category(i)->title() == L"编辑") ribbon().setActiveCategory(ribbon().category(i));
+    ASSERT_EQ(panes().ClassPane()->DisplayMode(), 1);
+    CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+    auto labelPoint = [&tree](const wchar_t* name) {
+        QTreeWidgetItem* item = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), name);
+        EXPECT_NE(item, nullptr) << platform::wideToUtf8(name);
+        return item ? tree.visualItemRect(item).topLeft() + QPoint(8, 5) : QPoint();
+    };
+    // 钻孔 moved to the first place (Ctrl+Home), then 地表 and 钻孔 selected
+    // (a click, then a Shift-click) and merged into 钻孔, the first of them.
+    ASSERT_NE(clickClass(L"钻孔"), nullptr);
+    QTest::keyClick(&tree, Qt::Key_Home, Qt::ControlModifier);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, labelPoint(L"地表"));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::ShiftModifier, labelPoint(L"钻孔"));
+    ASSERT_EQ(tree.GetSelectedCount(), 2u);
+    const std::vector<std::wstring> ground = classGuids(CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"地表"));
+    const std::vector<std::wstring> boreholes = classGuids(CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔"));
+    ASSERT_EQ(ground.size(), 1u);
+    mMenus->queuePick(ID_TREE_MERGE);
+    const QPoint onBoreholes = labelPoint(L"钻孔");
+    QTest::mousePress(tree.viewport(), Qt::RightButton, {}, onBoreholes);
+    QTest::mouseRelease(tree.viewport(), Qt::RightButton, {}, onBoreholes);
+    ASSERT_EQ(mMenus->shown().size(), 1u);
+    ASSERT_EQ(CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"地表"), nullptr);
+    QTreeWidgetItem* merged = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔");
+    ASSERT_NE(merged, nullptr);
+    std::vector<std::wstring> members = boreholes;
+    members.insert(members.end(), ground.begin(), ground.end());
+    std::sort(members.begin(), members.end());
+    ASSERT_EQ(classGuids(merged), members);
+
+    // The ground surface, listed and clicked in the component list, is copied 100 m east.
+    const DbObjectId surface = EntityGuidIndex::Instance().FindEntity(ground[0]);
+    ASSERT_FALSE(surface.isNull());
+    HvDbObjectIdArray listed;
+    listed.append(surface);
+    frame().RelayEntitySet(EntitySetMessage{&listed, ES_SELECT, 1}, nullptr);
+    CComponentViewList& list = panes().ComponentPane()->List();
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    unhighlightAll();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
+    ASSERT_EQ(selectionSize(), 1);
+    const std::vector<std::wstring> before = entityGuids();
+    mResponder->queueAction([](QDialog& dialog) {
+        EXPECT_TRUE(platform::ui::typeIntoItem(dialog, placement_ids::kMoveAngleX, L"100"));
+        EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
+    });
+    frame().OnCommand(32860);  // 复制
+    std::vector<std::wstring> copies;
+    const std::vector<std::wstring> after = entityGuids();
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(copies));
+    ASSERT_EQ(copies.size(), 1u);
+    members.push_back(copies[0]);
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(classGuids(merged), members);
+
+    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+    QTreeWidgetItem* reopened = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(classGuids(reopened), members);
+    // A click on the class selects the copy with the others.
+    unhighlightAll();
+    ASSERT_NE(clickClass(L"钻孔"), nullptr);
+    EXPECT_EQ(selectionSize(), int(members.size()));
+}
+
 // A class renamed in the properties pane keeps its entities through a save
 // and an open; a name cleared there is refused, as the tree's own label edit
 // refuses it (a class without a name would not come back with the drawing).
@@ -876,6 +956,96 @@ TEST_F(ShellWindowTest, ASaveDuringTemporaryShowAllStoresTheHiddenEntitiesHidden
     mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
     ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
     EXPECT_EQ(hiddenEntityGuids(), members);
+}
+
+// "模型发布" while "临时全显" is on publishes the entities it shows for a while
+// hidden, as the user left them, in a single-file publish (its main.hvp and
+// the document's own file, which it rewrites) and in a sliced one; they
+// stay shown on screen. Both publishes stored them visible.
+TEST_F(ShellWindowTest, APublishDuringTemporaryShowAllStoresTheHiddenEntitiesHidden) {
+    struct Case {
+        const char* name;
+        int type;             // the publish type list's item
+        const char* opened;   // the published model, in the publish folder
+        bool documentWritten; // the document's own file is rewritten
+    };
+    const Case cases[] = {{"单一文件发布", 0, "main.hvp", true},
+                          {"切片发布", 1, "main.hvps/RkHc_Index_.hvb", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path project = startOnSampleCopy();
+        QTreeWidgetItem* boreholes = clickClass(L"钻孔");
+        ASSERT_NE(boreholes, nullptr);
+        const std::vector<std::wstring> members = classGuids(boreholes);
+        ASSERT_FALSE(members.empty());
+        frame().OnCommand(32794);  // 隐藏
+        ASSERT_EQ(hiddenEntityGuids(), members);
+        frame().OnCommand(32797);  // 临时全显 on
+        ASSERT_TRUE(hiddenEntityGuids().empty());
+
+        ASSERT_TRUE(frame().OnCommand(32900));  // 模型发布
+        auto* dialog = frame().findChild<CModelPublishDlg*>();
+        ASSERT_NE(dialog, nullptr);
+        const fs::path location = mFolder / ("publish" + std::to_string(c.type));
+        fs::create_directories(location);
+        dialog->setItemText(CModelPublishDlg::kLocationId, QString::fromStdWString(TextOfPath(location)));
+        auto* type = qobject_cast<QComboBox*>(platform::ui::findControl(dialog, CModelPublishDlg::kTypeId));
+        ASSERT_NE(type, nullptr);
+        type->setCurrentIndex(c.type);
+        mResponder->clear();
+        dialog->OnPublish();
+        platform::ui::processPendingEvents();
+        ASSERT_EQ(messageBoxes().size(), 1u);
+        EXPECT_EQ(messageBoxes()[0].text.rfind(L"发布完成。", 0), 0u);
+        EXPECT_TRUE(view().temporaryShowAll());
+        EXPECT_TRUE(hiddenEntityGuids().empty()) << "still shown on screen";
+
+        mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(location / c.opened)));
+        EXPECT_EQ(hiddenEntityGuids(), members);
+        mResponder->queueAnswer(platform::IDNO);
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+        EXPECT_EQ(hiddenEntityGuids(), c.documentWritten ? members : std::vector<std::wstring>{});
+
+        frame().SetPanes(nullptr);
+        EXPECT_EQ(mApp->ExitInstance(), 0);
+        mApp.reset();
+        mScopedMenus.reset();
+    }
+}
+
+// "轻量化数据交换文件" leaves hidden entities out of the package, also while
+// "临时全显" shows them for a while; they stay shown on screen. The package
+// carried them.
+TEST_F(ShellWindowTest, APackagePublishedDuringTemporaryShowAllLeavesTheHiddenEntitiesOut) {
+    startOnSampleCopy();
+    QTreeWidgetItem* boreholes = clickClass(L"钻孔");
+    ASSERT_NE(boreholes, nullptr);
+    const std::vector<std::wstring> members = classGuids(boreholes);
+    ASSERT_FALSE(members.empty());
+    std::vector<std::wstring> shown;
+    const std::vector<std::wstring> all = entityGuids();
+    std::set_difference(all.begin(), all.end(), members.begin(), members.end(), std::back_inserter(shown));
+    frame().OnCommand(32794);  // 隐藏
+    frame().OnCommand(32797);  // 临时全显 on
+    ASSERT_TRUE(hiddenEntityGuids().empty());
+
+    const fs::path package = mFolder / "model.qmf";
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(package));
+    frame().OnCommand(33156);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_EQ(messageBoxes()[0].text, L"QMF发布成功。");
+    EXPECT_TRUE(hiddenEntityGuids().empty()) << "still shown on screen";
+
+    // The package imported into a new document brings the shown entities only.
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt
+    frame().OnCommand(57600);
+    ASSERT_EQ(entityCount(), 0);
+    mResponder->queueFileName(TextOfPath(package));
+    mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
+    frame().OnCommand(33122);  // QMF
+    EXPECT_EQ(entityGuids(), shown);
 }
 
 // ---------------------------------------------------------------- menus and panes
