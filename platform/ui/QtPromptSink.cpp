@@ -8,6 +8,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -63,6 +66,33 @@ QAbstractButton* buttonOfId(const ButtonList& buttons, int id) {
     return nullptr;
 }
 
+// Keeps a box without a cancel button open against Escape and the window's
+// close button, as Windows keeps a yes/no or abort/retry/ignore box: only one
+// of its buttons answers it (Qt would take Escape or a close for "no" or
+// "abort", so a save question closed by Escape dropped the user's changes).
+class AnswerOnlyByButton : public QObject {
+public:
+    explicit AnswerOnlyByButton(QMessageBox& box) : QObject(&box), mBox(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &mBox) return false;
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Cancel) || key->key() == Qt::Key_Escape) return true;
+        }
+        // A button's answer ends the box through a close of its own.
+        if (event->type() == QEvent::Close && mBox.clickedButton() == nullptr) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QMessageBox& mBox;
+};
+
 int showBox(const MessageBoxRequest& request) {
     QMessageBox box(iconOf(request.flags), QString::fromStdWString(request.caption),
                     QString::fromStdWString(request.text));
@@ -78,7 +108,11 @@ int showBox(const MessageBoxRequest& request) {
     const int defaultId = messageBoxDefaultAnswer(request.flags);
     if (auto* defaultButton = qobject_cast<QPushButton*>(buttonOfId(buttons, defaultId)))
         box.setDefaultButton(defaultButton);
-    if (QAbstractButton* cancel = buttonOfId(buttons, IDCANCEL)) box.setEscapeButton(cancel);
+    if (QAbstractButton* cancel = buttonOfId(buttons, IDCANCEL)) {
+        box.setEscapeButton(cancel);
+    } else if (buttons.size() > 1) {
+        box.installEventFilter(new AnswerOnlyByButton(box));
+    }
 
     const auto press = [&buttons, defaultId](int id) {
         QAbstractButton* button = buttonOfId(buttons, id);

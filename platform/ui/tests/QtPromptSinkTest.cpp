@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,46 @@ TEST_F(QtPromptSinkTest, AnActionSeesTheRunningBoxAndAMisplacedAnswerCountsAsNon
     ASSERT_EQ(responder->shown().size(), 2u);
     EXPECT_EQ(responder->shown()[0].result, IDNO);  // left open by the action: the default button
     EXPECT_EQ(responder->shown()[1].result, IDOK);
+}
+
+// Escape and the window's close answer a box as Windows does: its cancel
+// button, or the OK of a box with only that; a box with several buttons and
+// no cancel stays open for one of them (left open by the action, its
+// default answers).
+TEST_F(QtPromptSinkTest, EscapeAndCloseAnswerOnlyWhereWindowsLetsThem) {
+    QtPromptSink sink(nullptr);
+    struct Case {
+        const char* name;
+        unsigned flags;
+        bool close;  // the window's close instead of Escape
+        int answer;
+    } cases[] = {
+        {"yes/no, Escape", MB_YESNO | MB_ICONQUESTION, false, IDYES},
+        {"yes/no, close", MB_YESNO | MB_ICONQUESTION, true, IDYES},
+        {"abort/retry/ignore, Escape", MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, false, IDRETRY},
+        {"abort/retry/ignore, close", MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, true, IDRETRY},
+        {"yes/no/cancel, Escape", MB_YESNOCANCEL, false, IDCANCEL},
+        {"yes/no/cancel, close", MB_YESNOCANCEL, true, IDCANCEL},
+        {"OK, Escape", MB_OK, false, IDOK},
+        {"OK/cancel, close", MB_OKCANCEL, true, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        responder->clear();
+        bool openAfter = false;
+        responder->queueAction([&c, &openAfter](QDialog& box) {
+            if (c.close) {
+                box.close();
+            } else {
+                QTest::keyClick(&box, Qt::Key_Escape);
+            }
+            QCoreApplication::processEvents();
+            openAfter = box.isVisible();
+        });
+        EXPECT_EQ(sink.messageBox(MessageBoxRequest{L"保存修改吗？", L"提示", c.flags, nullptr}), c.answer);
+        // Only the boxes that wait for a button are still open after the key or the close.
+        EXPECT_EQ(openAfter, (c.flags & MB_TYPEMASK) == MB_YESNO || (c.flags & MB_TYPEMASK) == MB_ABORTRETRYIGNORE);
+    }
 }
 
 TEST_F(QtPromptSinkTest, AWaitBoxRunsTheApplicationUntilTheWorkEnds) {
