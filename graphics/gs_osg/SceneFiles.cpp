@@ -33,7 +33,7 @@ osg::ref_ptr<osgDB::Options> sceneWriteOptions(const std::string& extension) {
 }  // namespace
 
 std::filesystem::path sceneFilePath(const wchar_t* path) {
-    return platform::pathFromText(platform::wideToUtf8(path ? path : L""));
+    return platform::existingPathIgnoringCase(platform::pathFromText(platform::wideToUtf8(path ? path : L"")));
 }
 
 bool writeSceneFile(const osg::Node& node, const wchar_t* path) { return writeSceneNode(node, sceneFilePath(path)); }
