@@ -328,7 +328,8 @@ std::wstring drawingPathOf(const DbObjectId& id) {
 // letter case than the disk holds it ("D:\项目\模型\PLAN.DXF" for
 // 项目/模型/plan.dxf): it is drawn from there. When the file has gone the
 // project opens with one warning, and saving it keeps the drawing's entry,
-// so that it is drawn again once the file is back.
+// so that it is drawn again once the file is back; with the drive letter
+// unmapped the warning says which letter to map.
 TEST_F(FileSafetyTest, ADrawingNamedAsWindowsWroteItIsFoundAndAMissingOneSurvivesASave) {
     const fs::path fixture = sharedFixture("dxf/POLI-ALL210_12.DXF");
     if (!fs::exists(fixture)) GTEST_SKIP() << "no DXF fixtures";
@@ -385,6 +386,18 @@ TEST_F(FileSafetyTest, ADrawingNamedAsWindowsWroteItIsFoundAndAMissingOneSurvive
     EXPECT_EQ(drawingPathOf(allEntityIds()[0]), windowsPath);
     EXPECT_TRUE(messageBoxes().empty());
     EXPECT_GT(drawnOverlap(found, snapshotOf(allEntityIds(), "again.png")), 0.9);
+
+    // The drive letter without its folder here: the warning names the path
+    // as the project gives it and says which letter to map.
+    ASSERT_TRUE(platform::SettingsStore::user().setString(platform::kDriveLettersKey, L"D", L""));
+    mResponder->clear();
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(project)));
+    ASSERT_EQ(allEntityIds().size(), 1u);
+    EXPECT_EQ(drawingPathOf(allEntityIds()[0]), windowsPath);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_NE(messageBoxes()[0].text.find(windowsPath + L"：盘符 D: 没有映射"), std::wstring::npos)
+        << platform::wideToUtf8(messageBoxes()[0].text);
+    EXPECT_NE(messageBoxes()[0].text.find(L"D=<文件夹>"), std::wstring::npos);
 }
 
 // Records of a class no module registers are passed over, as the format
