@@ -2,9 +2,11 @@
 
 #include "database/RkGiGeometry.h"
 #include "shapes/ShapeFiling.h"
+#include "platform/os/TextCodec.h"
 
 #include <cstdint>
 #include <cwchar>
+#include <string>
 #include <string_view>
 
 namespace modelfile {
@@ -59,14 +61,14 @@ int draw(RkGiGeometry* geometry, const Placement& model, std::initializer_list<c
 
 void writePath(RkDbFiler* filer, const wchar_t* path) {
     uint8_t bytes[2 * kFiledPathUnits] = {};
-    size_t length = std::wcslen(path);
-    // The text keeps its NUL inside the 256 units.
-    if (length > kFiledPathUnits - 1) length = kFiledPathUnits - 1;
+    std::u16string units = platform::wideToUtf16(path ? std::wstring_view(path) : std::wstring_view());
+    // The text keeps its NUL inside the 256 units, and a character of two
+    // units is kept whole or not at all.
+    size_t length = units.size() < kFiledPathUnits - 1 ? units.size() : kFiledPathUnits - 1;
+    if (length > 0 && length < units.size() && units[length - 1] >= 0xD800 && units[length - 1] <= 0xDBFF) --length;
     for (size_t i = 0; i < length; ++i) {
-        uint32_t unit = static_cast<uint32_t>(path[i]);
-        if (unit > 0xFFFF) unit = '?';
-        bytes[2 * i] = static_cast<uint8_t>(unit);
-        bytes[2 * i + 1] = static_cast<uint8_t>(unit >> 8);
+        bytes[2 * i] = static_cast<uint8_t>(units[i]);
+        bytes[2 * i + 1] = static_cast<uint8_t>(units[i] >> 8);
     }
     filer->writeBytes(bytes, sizeof bytes);
 }
@@ -74,13 +76,16 @@ void writePath(RkDbFiler* filer, const wchar_t* path) {
 void readPath(RkDbFiler* filer, wchar_t* field) {
     uint8_t bytes[2 * kFiledPathUnits] = {};
     filer->readBytes(bytes, sizeof bytes);
-    size_t i = 0;
-    for (; i < kFiledPathUnits; ++i) {
-        wchar_t unit = static_cast<wchar_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        if (unit == L'\0') break;
-        field[i] = unit;
+    char16_t units[kFiledPathUnits];
+    size_t length = 0;
+    for (; length < kFiledPathUnits; ++length) {
+        units[length] = static_cast<char16_t>(bytes[2 * length] | (bytes[2 * length + 1] << 8));
+        if (units[length] == u'\0') break;
     }
-    field[i < kPathUnits ? i : kPathUnits - 1] = L'\0';
+    // The units are UTF-16, as Windows wrote its wide texts: a character
+    // beyond the first 65536 comes as a pair of units.
+    const size_t count = platform::utf16ToWideInto(std::u16string_view(units, length), field, kPathUnits - 1);
+    field[count] = L'\0';
 }
 
 }  // namespace modelfile

@@ -75,6 +75,18 @@ wchar_t* allocatedWideCopy(const std::wstring& text) {
     return copy;
 }
 
+// True, and the model noted under the path as given with what the user is
+// to do, when the path starts with a drive letter that has no folder here
+// ("D:\\项目\\pit.dxf" in a project made on Windows): the note then says
+// which letter to map, not that a file under /dev/null is missing.
+bool notedUnmappedDrive(const wchar_t* path) {
+    const std::string text = platform::wideToUtf8(path ? path : L"");
+    const std::wstring message = platform::unmappedDriveMessage(text);
+    if (message.empty()) return false;
+    scenefiles::noteUnreadModel(text, message);
+    return true;
+}
+
 // The bytes of an allowed picture file, or none.
 bool readPictureFile(const std::string& fileName, std::string& bytes) {
     if (!scenefiles::isAllowed(scenefiles::FileKind::kImage, fileName)) return false;
@@ -190,6 +202,7 @@ int RkVistacoreGeometry::model3dsFromMemory(const wchar_t* path, int32_t length,
 
 int RkVistacoreGeometry::model3dsFileSize(const wchar_t* path, int32_t& length) {
     length = 0;
+    if (notedUnmappedDrive(path)) return 0;
     const std::filesystem::path file = sceneFilePath(path);
     if (!scenefiles::isAllowed(scenefiles::FileKind::kModel, file.string())) return 0;
     std::error_code error;
@@ -346,7 +359,7 @@ int RkVistacoreGeometry::modelTextureImagesIn(KtArray<unsigned char*>& imageReco
 
 int RkVistacoreGeometry::drawModelFile(const wchar_t* path, osg::PositionAttitudeTransform* placement) {
     const std::filesystem::path file = sceneFilePath(path);
-    osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+    osg::ref_ptr<osg::Node> model = notedUnmappedDrive(path) ? nullptr : scenefiles::readModelFile(file);
     if (model && isDrawingFile(file)) showDrawingColours(*model);
     if (placement) {
         if (model) placement->addChild(model);

@@ -344,7 +344,8 @@ bool readProjectFile(FileKind kind, std::string_view path, std::string& bytes) {
         logRefusal("file type not allowed", path);
         return false;
     }
-    return platform::readFileBytes(platform::pathFromGbk(path), bytes, kMaxFileBytes);
+    // A project made on Windows may name the file in another letter case.
+    return platform::readFileBytes(platform::existingPathIgnoringCase(platform::pathFromGbk(path)), bytes, kMaxFileBytes);
 }
 
 osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t length, std::string_view name) {

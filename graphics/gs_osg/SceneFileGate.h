@@ -64,7 +64,8 @@ VISTACORE_API bool isAllowed(FileKind kind, std::string_view path);
 VISTACORE_API osgDB::ReaderWriter* readerWriterFor(FileKind kind, std::string_view path);
 
 // Reads an allowed file whole into `bytes` (at most kMaxFileBytes); false
-// when it is refused, missing, too large or unreadable.
+// when it is refused, missing, too large or unreadable. `path` is GBK, "\\"
+// separates its parts, and each part is found whatever its ASCII case.
 VISTACORE_API bool readProjectFile(FileKind kind, std::string_view path, std::string& bytes);
 
 // The picture decoded from image bytes by the reader of `name`'s extension;

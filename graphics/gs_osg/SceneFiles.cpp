@@ -33,10 +33,14 @@ osg::ref_ptr<osgDB::Options> sceneWriteOptions(const std::string& extension) {
 }  // namespace
 
 std::filesystem::path sceneFilePath(const wchar_t* path) {
-    return platform::pathFromText(platform::wideToUtf8(path ? path : L""));
+    return platform::existingPathIgnoringCase(platform::pathFromText(platform::wideToUtf8(path ? path : L"")));
 }
 
-bool writeSceneFile(const osg::Node& node, const wchar_t* path) { return writeSceneNode(node, sceneFilePath(path)); }
+// A file written goes where its name says, letter case and all: a new
+// "Scene.osgt" must not replace the "scene.osgt" beside it.
+bool writeSceneFile(const osg::Node& node, const wchar_t* path) {
+    return writeSceneNode(node, platform::pathFromText(platform::wideToUtf8(path ? path : L"")));
+}
 
 bool writeSceneNode(const osg::Node& node, const std::filesystem::path& path) {
     osgDB::ReaderWriter* writer = scenefiles::readerWriterFor(scenefiles::FileKind::kScene, path.string());

@@ -15,7 +15,9 @@ class Node;
 // as a separator, and files written whole through a temporary file beside
 // the target, so that a failed write keeps the old file.
 
-// The wide path in this system's form.
+// The wide path of a file to read in this system's form, each part found on
+// disk whatever its ASCII case (paths written on Windows name "PIT.DXF" for
+// "pit.dxf"). Files written are named as given.
 VISTACORE_API std::filesystem::path sceneFilePath(const wchar_t* path);
 // Writes the node as a scene file whose type follows the extension (osg,
 // osgt, osgb or ive), in the form that extension names (.osgt text, .osgb

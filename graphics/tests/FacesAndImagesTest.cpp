@@ -81,6 +81,19 @@ protected:
     osg::ref_ptr<osg::Geode> mGeode = new osg::Geode();
 };
 
+// A picture a project made on Windows names, in another letter case and
+// with backslashes, is read from the file on disk.
+TEST_F(FacesAndImagesTest, APictureNamedInAnotherLetterCaseIsRead) {
+    std::filesystem::create_directories(mFolder / "Maps");
+    ASSERT_TRUE(writeQuadrantPicture(mFolder / "Maps" / "Wood.png", 16, 8));
+    const std::string named = mFolder.path().string() + "\\MAPS\\wood.PNG";
+    osg::ref_ptr<osg::Image> image = scenefiles::readImageFile(named);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->s(), 16);
+    EXPECT_EQ(image->t(), 8);
+    EXPECT_EQ(scenefiles::readImageFile(mFolder.path().string() + "\\Maps\\Oak.png"), nullptr);
+}
+
 TEST_F(FacesAndImagesTest, TiledFaceImageRepeatsWholeAndPartTiles) {
     ASSERT_EQ(mFrame->faceImageSized(mPicture.string().c_str(), 160, 48), 1);
     osg::ref_ptr<osg::Image> source = scenefiles::readImageFile(mPicture.string());

@@ -11,6 +11,7 @@
 #include "graphics/gs_osg/RkVistacoreDraw.h"
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
 #include "graphics/gs_osg/SceneFileGate.h"
+#include "graphics/gs_osg/SceneFiles.h"
 #include "graphics/handlers/GeometryNumsVisitor.h"
 #include "platform/os/tests/TestFolder.h"
 #include "shapes/HvSp3ds.h"
@@ -190,6 +191,28 @@ TEST_F(ModelFilesTest, PictureFilesAreKeptOncePerFileUnderTheirBaseNames) {
         acdbFree(names[i]);
     }
     mFrame->clearModelTextures(data);
+}
+
+// Paths of files to read are found whatever the ASCII case of their parts,
+// as a project made on Windows names them; a scene written is named as
+// given, so that it never replaces a file whose name differs only in case.
+TEST_F(ModelFilesTest, ReadPathsIgnoreLetterCaseAndWrittenScenesKeepTheirName) {
+    fs::create_directories(mFolder / "Scenes");
+    osg::ref_ptr<osg::Geode> scene = new osg::Geode();
+    scene->setName("first");
+    ASSERT_TRUE(writeSceneFile(*scene, (mFolder.path() / "Scenes" / "site.osgt").wstring().c_str()));
+    const std::wstring named = mFolder.path().wstring() + L"\\SCENES\\Site.OSGT";
+    EXPECT_EQ(sceneFilePath(named.c_str()), mFolder / "Scenes" / "site.osgt");
+    osg::ref_ptr<osg::Node> read = readSceneFile(sceneFilePath(named.c_str()));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getName(), "first");
+
+    scene->setName("second");
+    ASSERT_TRUE(writeSceneFile(*scene, (mFolder.path() / "Scenes" / "Site.osgt").wstring().c_str()));
+    EXPECT_TRUE(fs::exists(mFolder / "Scenes" / "Site.osgt"));
+    osg::ref_ptr<osg::Node> first = readSceneFile(mFolder / "Scenes" / "site.osgt");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getName(), "first") << "the other file stays";
 }
 
 TEST_F(ModelFilesTest, TheNodeOfADrawn3dsShapeNamesItsModelFile) {

@@ -63,7 +63,9 @@ bool HvSpCtm::LoadMesh() {
     if (mModelPath.empty() || mLoadFailed) return false;
     modelparts::CtmMeshData mesh;
     std::string error;
-    const std::filesystem::path file = platform::pathFromText(platform::wideToUtf8(mModelPath));
+    // A path written on Windows may name the file in another letter case.
+    const std::filesystem::path file =
+        platform::existingPathIgnoringCase(platform::pathFromText(platform::wideToUtf8(mModelPath)));
     if (!modelparts::ReadCtmFile(file, mesh, error)) {
         mLoadFailed = true;
         std::fprintf(stderr, "HvSpCtm: %s: %s\n", platform::wideToUtf8(mModelPath).c_str(), error.c_str());

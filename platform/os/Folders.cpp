@@ -147,6 +147,54 @@ std::filesystem::path pathFromText(std::string_view text) {
     return rest.empty() ? unusable : unusable / rest;
 }
 
+namespace {
+
+bool sameAsciiFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
+
+// The entry of `folder` named `name` whatever its ASCII case: the exact name
+// when it is there, else the first folded match in name order; empty when
+// there is none or the folder cannot be listed.
+std::string entryIgnoringCase(const std::filesystem::path& folder, const std::string& name) {
+    std::error_code error;
+    if (std::filesystem::exists(folder / name, error)) return name;
+    std::string found;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string entry = entries->path().filename().string();
+        if (sameAsciiFolded(entry, name) && (found.empty() || entry < found)) found = entry;
+    }
+    return found;
+}
+
+}  // namespace
+
+std::filesystem::path existingPathIgnoringCase(const std::filesystem::path& path) {
+    std::error_code error;
+    if (path.empty() || std::filesystem::exists(path, error)) return path;
+    std::filesystem::path resolved = path.root_path();
+    bool matching = true;
+    for (const std::filesystem::path& part : path.relative_path()) {
+        const std::string name = part.string();
+        if (matching && !name.empty() && name != "." && name != "..") {
+            const std::string entry = entryIgnoringCase(resolved.empty() ? "." : resolved, name);
+            if (!entry.empty()) {
+                resolved /= entry;
+                continue;
+            }
+            matching = false;
+        }
+        resolved /= part;
+    }
+    return resolved;
+}
+
 std::filesystem::path pathFromGbk(std::string_view gbk) {
     return pathFromText(gbkToUtf8(gbk));
 }

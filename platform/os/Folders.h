@@ -64,4 +64,13 @@ PLATFORM_OS_API std::filesystem::path pathFromText(std::string_view text);
 // byte 0x5C is never taken for a separator.
 PLATFORM_OS_API std::filesystem::path pathFromGbk(std::string_view gbk);
 
+// The path on disk that `path` names when its letters are compared without
+// regard to ASCII case, as Windows compares them ("模型/PIT.DXF" for the
+// "模型/pit.dxf" on disk): `path` itself when it exists; otherwise each part,
+// from the first, is the entry of its folder whose name matches it exactly
+// or else the first (in name order) that matches it folded; the parts from
+// the first that no entry matches are kept as given. "." and ".." parts are
+// kept as they are.
+PLATFORM_OS_API std::filesystem::path existingPathIgnoringCase(const std::filesystem::path& path);
+
 }  // namespace platform

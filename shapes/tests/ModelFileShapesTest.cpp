@@ -274,6 +274,34 @@ TEST_F(ModelFileShapesTest, LongPathKeepsItsFirst255Characters) {
     EXPECT_STREQ(dxf.ModelPath(), L"");
 }
 
+// Paths are filed as UTF-16, as Windows wrote its wide texts: a character
+// beyond the first 65536 (here U+20BB7) is a pair of units on disk and one
+// character in memory, and a cut at the field's end never splits a pair.
+TEST_F(ModelFileShapesTest, PathsWithCharactersOfTwoUnitsAreFiledAsUtf16) {
+    const std::wstring wide = L"D:\\\U00020BB7\\pit.dxf";
+    const std::u16string units = u"D:\\\U00020BB7\\pit.dxf";
+    ASSERT_EQ(units.size(), wide.size() + 1);
+    HvSpDxf dxf;
+    dxf.SetModelInfo(wide.c_str());
+    EXPECT_EQ(tail(recordOf(dxf), shapeBaseRecord().size()), Bytes().i16(1).raw(pathBytes(units)).bytes());
+
+    // The record as Windows wrote it reads back as the one character.
+    RkDbFileMemFiler filer;
+    loadFiler(filer, Bytes().raw(shapeBaseRecord()).i16(1).raw(pathBytes(units)).bytes());
+    HvSpDxf read;
+    ASSERT_EQ(read.fileIn(&filer), Vand::eOk);
+    EXPECT_EQ(std::wstring(read.ModelPath()), wide);
+
+    // 254 units and a pair do not fit the 255 units: the pair is left out whole.
+    const std::wstring cut = std::wstring(254, L'a') + L"\U00020BB7" + L".dxf";
+    dxf.SetModelInfo(cut.c_str());
+    RkDbFileMemFiler cutIn;
+    loadFiler(cutIn, recordOf(dxf));
+    HvSpDxf cutRead;
+    ASSERT_EQ(cutRead.fileIn(&cutIn), Vand::eOk);
+    EXPECT_EQ(std::wstring(cutRead.ModelPath()), std::wstring(254, L'a'));
+}
+
 TEST_F(ModelFileShapesTest, UniversalDrawsPointsOrItsModelAndFilesBoth) {
     HvSpUnivesal universal;
     KtArray<RkGePoint> points(0, 8);

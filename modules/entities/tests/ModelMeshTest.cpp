@@ -388,6 +388,7 @@ TEST(CtmDrawing, RealFilesDrawTheirMeshOrNothing) {
     const Case kCases[] = {
         {"teapot_ref_raw.ctm", 783, 992 * 3},
         {"teapot_ref_mg2.ctm", 783, 992 * 3},
+        {"TEAPOT_REF_MG2.CTM", 783, 992 * 3},  // named as on Windows, in another letter case
         {"minimal.ctm", -1, 0},
         {"medium.ctm", -1, 0},
         {"missing.ctm", -1, 0},

@@ -50,6 +50,14 @@ TEST(DecimalText, ReadsTheLeadingRealAsAtofDoes) {
         {"+-5", 0.0},
         {"-+5", 0.0},
         {"1e-999", 0.0},
+        // Numbers as the Windows C run-time writes them: its exponents have
+        // three digits, and its infinities and NaNs read as their leading 1.
+        {"1e+005", 100000.0},
+        {"-2.5e-005", -0.000025},
+        {"0.10000000000000001", 0.1},
+        {"1.#INF", 1.0},
+        {"-1.#IND", -1.0},
+        {"1.#QNAN", 1.0},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(platform::readDecimalDouble(c.text), c.value) << '"' << c.text << '"';

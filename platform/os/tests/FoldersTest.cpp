@@ -132,6 +132,35 @@ TEST(Folders, DriveLettersLeadIntoTheirMappedFoldersOrNowhere) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "Q:"));
 }
 
+// Paths written on Windows name files in other letter cases than the disk
+// holds them: each part is found whatever its ASCII case, and the parts past
+// the last one found are kept as given (a file about to be made).
+TEST(Folders, ExistingPathIgnoringCaseFindsEachPartAsWindowsWould) {
+    TestFolder folder;
+    const std::string models = "\xE6\xA8\xA1\xE5\x9E\x8B";  // 模型
+    ASSERT_TRUE(platform::createFolderPath(folder / models / "Pit"));
+    writeTestFile(folder / models / "Pit" / "plan.dxf", "drawing");
+    writeTestFile(folder / "exact.DXF", "upper");
+    writeTestFile(folder / "exact.dxf", "lower");
+    const struct {
+        std::filesystem::path asked;
+        std::filesystem::path found;
+    } cases[] = {
+        {folder / models / "Pit" / "plan.dxf", folder / models / "Pit" / "plan.dxf"},
+        {folder / models / "PIT" / "PLAN.DXF", folder / models / "Pit" / "plan.dxf"},
+        {folder / models / "pit" / "Plan.Dxf", folder / models / "Pit" / "plan.dxf"},
+        {folder / "exact.DXF", folder / "exact.DXF"},        // the exact name wins
+        {folder / "EXACT.dxf", folder / "exact.DXF"},        // else the first in name order
+        {folder / models / "PIT" / "new.dxf", folder / models / "Pit" / "new.dxf"},
+        {folder / "NoSuch" / "PIT" / "plan.dxf", folder / "NoSuch" / "PIT" / "plan.dxf"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::existingPathIgnoringCase(c.asked), c.found) << c.asked;
+    EXPECT_EQ(readTestFile(platform::existingPathIgnoringCase(platform::pathFromText(
+                  (folder / models).string() + "\\PIT\\PLAN.DXF"))),
+              "drawing");
+}
+
 TEST(Folders, TestsSeeTheBuildsVariables) {
     // Every test binary is started with these, whatever folder it runs in.
     for (const char* name : {"STRATA_SOURCE_DIR", "STRATA_TEST_DATA", "STRATA_BIN_DIR"}) {

@@ -965,15 +965,31 @@ TEST_F(ClassViewTest, ReloadTakesAProjectFileOrTheStoredClassification) {
     ASSERT_EQ(WriteXrecordText(L"<Project Type=\"Node\" ID=\"s\" Name=\"Stored\"/>", kViewerDictionary, L"Construct"), 1);
     writeTestFile(folder / "project.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><Project Type=\"Node\" ID=\"f\" Name=\"File\"/>");
     writeTestFile(folder / "other.xml", "<Other/>");
+    // Files as the Windows program wrote them: GBK texts under a GB2312 or
+    // GBK declaration in any letter case, or UTF-8 after a byte order mark;
+    // CR LF line ends, attributes in another order, empty elements written
+    // out in full.
+    for (const char* declared : {"GB2312", "gb2312", "GBK"}) {
+        writeTestFile(folder / (std::string(declared) + ".xml"),
+                      "<?xml version=\"1.0\" encoding=\"" + std::string(declared) + "\"?>\r\n" +
+                          platform::wideToGbk(L"<Project Name=\"基坑工程\" ID=\"g\" Type=\"Node\">\r\n"
+                                              L"\t<Item Name=\"钻孔\" Type=\"Node\" ID=\"b\"></Item>\r\n</Project>\r\n"));
+    }
+    writeTestFile(folder / "bom.xml", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" +
+                                          platform::wideToUtf8(L"<Project Name=\"基坑工程\" Type=\"Node\" ID=\"u\"></Project>\r\n"));
     struct Case {
         std::string file;
         Names topLevel;
-    } cases[] = {{"project.xml", {"File"}}, {"other.xml", {"Stored"}}, {"", {"Stored"}}};
+    } cases[] = {{"project.xml", {"File"}}, {"other.xml", {"Stored"}}, {"", {"Stored"}},
+                 {"GB2312.xml", {"基坑工程"}}, {"gb2312.xml", {"基坑工程"}}, {"GBK.xml", {"基坑工程"}},
+                 {"bom.xml", {"基坑工程"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         pane->LoadClassificationUnderRoot(kEmptyProjectXml, 0, kModelRoot);
         pane->ReloadProjectTree(c.file.empty() ? std::wstring() : TextOfPath(folder / c.file));
         EXPECT_EQ(children(nullptr), c.topLevel);
+        if (c.file.rfind("G", 0) == 0 || c.file.rfind("g", 0) == 0)
+            EXPECT_EQ(children(pane->ClassTree().topLevelItem(0)), Names{"钻孔"});
     }
     std::wstring stored;
     EXPECT_EQ(pane->ReadStoredProjectXml(stored), L"<Project Type=\"Node\" ID=\"s\" Name=\"Stored\"/>");

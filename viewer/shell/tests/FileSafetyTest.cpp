@@ -18,7 +18,10 @@
 #include "database/RkDbEntity.h"
 #include "database/RkGsUnreadFiles.h"
 #include "platform/os/TextCodec.h"
+#include "platform/os/Folders.h"
+#include "platform/os/SettingsStore.h"
 #include "shapes/HvMulSpTriMesh.h"
+#include "shapes/HvSpDxf.h"
 #include "shapes/HvSpTriMesh.h"
 #include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/SharedFixtures.h"
@@ -309,6 +312,92 @@ TEST_F(FileSafetyTest, AProjectNamingMissingModelFilesOpensAndNamesThemOnce) {
     EXPECT_EQ(boxes[0].icon, platform::MB_ICONWARNING);
     EXPECT_NE(boxes[0].text.find(TextOfPath(copy) + L"：找不到该文件"), std::wstring::npos)
         << platform::wideToUtf8(boxes[0].text);
+}
+
+// The path of the drawing entity in the open model; empty when there is none.
+std::wstring drawingPathOf(const DbObjectId& id) {
+    RkDbObject* object = nullptr;
+    if (hvdbOpenRkDbEntity(object, id, KtDb::kForRead, false) != Vand::eOk) return {};
+    const HvSpDxf* drawing = HvSpDxf::cast(object);
+    std::wstring path = drawing ? drawing->ModelPath() : L"";
+    object->close();
+    return path;
+}
+
+// A project made on Windows names its drawing by a drive path in other
+// letter case than the disk holds it ("D:\项目\模型\PLAN.DXF" for
+// 项目/模型/plan.dxf): it is drawn from there. When the file has gone the
+// project opens with one warning, and saving it keeps the drawing's entry,
+// so that it is drawn again once the file is back; with the drive letter
+// unmapped the warning says which letter to map.
+TEST_F(FileSafetyTest, ADrawingNamedAsWindowsWroteItIsFoundAndAMissingOneSurvivesASave) {
+    const fs::path fixture = sharedFixture("dxf/POLI-ALL210_12.DXF");
+    if (!fs::exists(fixture)) GTEST_SKIP() << "no DXF fixtures";
+    ASSERT_TRUE(start());
+    const fs::path drive = mFolder / "d-drive";
+    const fs::path folder = drive / platform::wideToUtf8(L"项目") / platform::wideToUtf8(L"模型");
+    fs::create_directories(folder);
+    const fs::path drawing = folder / "plan.dxf";
+    fs::copy_file(fixture, drawing);
+    ASSERT_TRUE(platform::SettingsStore::user().setString(platform::kDriveLettersKey, L"D", drive.wstring()));
+    const std::wstring windowsPath = L"D:\\项目\\模型\\PLAN.DXF";
+
+    // The project as Windows wrote it: the drawing entity holds the Windows path.
+    ASSERT_TRUE(document().OnNewDocument());
+    importModel(drawing);
+    ASSERT_EQ(allEntityIds().size(), 1u);
+    const DbObjectId imported = allEntityIds()[0];
+    {
+        RkDbObject* object = nullptr;
+        ASSERT_EQ(hvdbOpenRkDbEntity(object, imported, KtDb::kForWrite, false), Vand::eOk);
+        HvSpDxf* entity = HvSpDxf::cast(object);
+        ASSERT_NE(entity, nullptr);
+        entity->SetModelInfo(windowsPath.c_str());
+        object->close();
+    }
+    const fs::path project = mFolder / "windows.hvp";
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(project)));
+
+    mResponder->clear();
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(project)));
+    ASSERT_EQ(allEntityIds().size(), 1u);
+    EXPECT_EQ(drawingPathOf(allEntityIds()[0]), windowsPath);
+    EXPECT_TRUE(messageBoxes().empty()) << "the drawing is found: "
+                                        << (messageBoxes().empty() ? "" : platform::wideToUtf8(messageBoxes()[0].text));
+    const QImage found = snapshotOf(allEntityIds(), "found.png");
+
+    // The file gone: the project opens, says so once, and a save keeps the entry.
+    const fs::path away = mFolder / "away.dxf";
+    fs::rename(drawing, away);
+    mResponder->clear();
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(project)));
+    ASSERT_EQ(allEntityIds().size(), 1u);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_EQ(messageBoxes()[0].icon, platform::MB_ICONWARNING);
+    EXPECT_NE(messageBoxes()[0].text.find(L"找不到该文件"), std::wstring::npos)
+        << platform::wideToUtf8(messageBoxes()[0].text);
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(project)));
+
+    fs::rename(away, drawing);
+    ASSERT_TRUE(document().OnNewDocument());
+    mResponder->clear();
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(project)));
+    ASSERT_EQ(allEntityIds().size(), 1u);
+    EXPECT_EQ(drawingPathOf(allEntityIds()[0]), windowsPath);
+    EXPECT_TRUE(messageBoxes().empty());
+    EXPECT_GT(drawnOverlap(found, snapshotOf(allEntityIds(), "again.png")), 0.9);
+
+    // The drive letter without its folder here: the warning names the path
+    // as the project gives it and says which letter to map.
+    ASSERT_TRUE(platform::SettingsStore::user().setString(platform::kDriveLettersKey, L"D", L""));
+    mResponder->clear();
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(project)));
+    ASSERT_EQ(allEntityIds().size(), 1u);
+    EXPECT_EQ(drawingPathOf(allEntityIds()[0]), windowsPath);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_NE(messageBoxes()[0].text.find(windowsPath + L"：盘符 D: 没有映射"), std::wstring::npos)
+        << platform::wideToUtf8(messageBoxes()[0].text);
+    EXPECT_NE(messageBoxes()[0].text.find(L"D=<文件夹>"), std::wstring::npos);
 }
 
 // Records of a class no module registers are passed over, as the format
