@@ -10,11 +10,8 @@
 #include "net/tcp/NetTransport.h"
 #include "net/tcp/Sockrelay.h"
 #include "platform/os/ChildProcess.h"
+#include "platform/os/tests/LoopbackServers.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -36,38 +33,6 @@ handler = type("Handler", (FTPHandler,), {"authorizer": authorizer})
 FTPServer(("127.0.0.1", int(sys.argv[2])), handler).serve_forever()
 )PY";
 
-sockaddr_in LoopbackAddress(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-// A loopback port that was free a moment ago.
-uint16_t FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address = LoopbackAddress(0);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
-bool Accepts(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const sockaddr_in address = LoopbackAddress(port);
-    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
-
 // A server of another protocol on a free loopback port; null (with `error`)
 // when it cannot be started.
 std::unique_ptr<platform::ChildProcess> StartForeignServer(bool ftp, const std::filesystem::path& folder,
@@ -80,7 +45,7 @@ std::unique_ptr<platform::ChildProcess> StartForeignServer(bool ftp, const std::
     platform::ChildProcess::Options options;
     options.quiet = true;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port = FreeLoopbackPort();
+        port = freeLoopbackPort();
         const std::vector<std::string> arguments =
             ftp ? std::vector<std::string>{"-c", kFtpScript, folder.string(), std::to_string(port)}
                 : std::vector<std::string>{"-m", "http.server", "--bind", "127.0.0.1", "--directory", folder.string(),
@@ -88,7 +53,7 @@ std::unique_ptr<platform::ChildProcess> StartForeignServer(bool ftp, const std::
         auto server = platform::ChildProcess::start(kPython, arguments, options, &error);
         if (!server) return nullptr;
         for (int wait = 0; wait < 500 && server->isRunning(); ++wait) {
-            if (Accepts(port)) return server;
+            if (loopbackPortAccepts(port)) return server;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }

@@ -1,8 +1,8 @@
 #include "net/call/tests/support/LoopbackFtpServer.h"
 
+#include "platform/os/tests/LoopbackServers.h"
+
 #include <chrono>
-#include <fstream>
-#include <thread>
 
 namespace netcalltest {
 
@@ -71,17 +71,8 @@ bool LoopbackFtpServer::Start(std::string* error) {
                   std::to_string(m_options.bytesPerSecond), m_options.withoutEpsv ? "1" : "0",
                   m_options.passiveAddress}, options, error);
     if (!m_process) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream in(portFile);
-        int port = 0;
-        if (in >> port && port > 0) {
-            m_port = static_cast<uint16_t>(port);
-            return true;
-        }
-        if (!m_process->isRunning()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    m_port = waitForPortFile(*m_process, portFile, std::chrono::milliseconds(50));
+    if (m_port != 0) return true;
     if (error) *error = "the FTP server did not start (is python3-pyftpdlib installed?)";
     m_process.reset();
     return false;

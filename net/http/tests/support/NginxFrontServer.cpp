@@ -1,9 +1,7 @@
 #include "net/http/tests/support/NginxFrontServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "platform/os/tests/LoopbackServers.h"
+
 
 #include <chrono>
 #include <fstream>
@@ -14,35 +12,6 @@ namespace webrelaytest {
 namespace {
 
 constexpr char kNginx[] = "/usr/sbin/nginx";
-
-// A loopback port that was free a moment ago (nginx cannot be asked for one).
-uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
-bool Accepts(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
 
 std::string Configuration(const std::filesystem::path& folder, uint16_t port, uint16_t servicePort) {
     const std::string dir = folder.string();
@@ -83,7 +52,7 @@ bool NginxFrontServer::Start(std::string* error) {
     std::filesystem::create_directories(m_folder);
     // A port taken by someone else between the choice and nginx's bind: try another.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        m_port = FreePort();
+        m_port = freeLoopbackPort();  // nginx cannot be asked to pick one
         const std::filesystem::path conf = m_folder / "nginx.conf";
         std::ofstream(conf) << Configuration(m_folder, m_port, m_servicePort);
         platform::ChildProcess::Options options;
@@ -94,7 +63,7 @@ bool NginxFrontServer::Start(std::string* error) {
         if (!m_process) return false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (m_process->isRunning() && std::chrono::steady_clock::now() < deadline) {
-            if (Accepts(m_port)) return true;
+            if (loopbackPortAccepts(m_port)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         m_process.reset();

@@ -1,8 +1,8 @@
 #include "net/http/tests/support/PythonHttpPeer.h"
 
+#include "platform/os/tests/LoopbackServers.h"
+
 #include <chrono>
-#include <fstream>
-#include <thread>
 
 namespace webrelaytest {
 
@@ -176,17 +176,8 @@ bool PythonHttpPeer::Start(std::string* error) {
     m_process = platform::ChildProcess::start(
         kPython, {"-c", kServerScript, portFile.string(), std::to_string(m_idleSeconds)}, options, error);
     if (!m_process) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream in(portFile);
-        int port = 0;
-        if (in >> port && port > 0) {
-            m_port = static_cast<uint16_t>(port);
-            return true;
-        }
-        if (!m_process->isRunning()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    m_port = waitForPortFile(*m_process, portFile, std::chrono::milliseconds(20));
+    if (m_port != 0) return true;
     if (error) *error = "the Python HTTP server did not start";
     m_process.reset();
     return false;
