@@ -1,5 +1,8 @@
 #include "PipelineWorkbooks.h"
 
+#include "viewer/pipeline/SpreadsheetWorkbook.h"
+
+#include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
 #include <stdexcept>
@@ -84,4 +87,27 @@ std::string xlsDimensionRecord(uint32_t rows, uint16_t columns) {
     data[10] = char(columns & 0xFF);
     data[11] = char(columns >> 8);
     return data;
+}
+
+bool expectDamagedWorkbookRefusedOrBounded(const std::filesystem::path& path, const std::string& name) {
+    std::wstring error;
+    auto book = SpreadsheetWorkbook::Open(path, error);
+    if (!book) {
+        EXPECT_FALSE(error.empty()) << name;
+        return true;
+    }
+    for (const std::wstring& sheet : book->SheetNames()) {
+        if (!book->SelectSheet(sheet, error)) {
+            EXPECT_FALSE(error.empty()) << name;
+            EXPECT_EQ(book->RowCount(), 0);
+            continue;
+        }
+        EXPECT_LE(book->RowCount(), SpreadsheetWorkbook::kMaxRows);
+        if (book->RowCount() > SpreadsheetWorkbook::kMaxRows) continue;
+        uint64_t cells = 0;
+        for (int32_t row = 0; row < book->RowCount() && cells <= SpreadsheetWorkbook::kMaxCells; ++row)
+            cells += book->RowCells(row).size();
+        EXPECT_LE(cells, SpreadsheetWorkbook::kMaxCells);
+    }
+    return false;
 }

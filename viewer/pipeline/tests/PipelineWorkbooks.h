@@ -26,6 +26,12 @@ struct WorkbookSheet {
 bool writeXlsxWorkbook(const std::filesystem::path& path, const std::vector<WorkbookSheet>& sheets,
                        bool inlineStrings = false);
 
+// Opens a damaged workbook as the import does and judges it: refused with a
+// reason (answers true), or opened with each sheet either refused with a
+// reason and empty or within the reader's row and cell caps (false).
+// `name` names the damaged part in a failure.
+bool expectDamagedWorkbookRefusedOrBounded(const std::filesystem::path& path, const std::string& name);
+
 // The import workbook that tests/data/make_pipeline_xls.py also writes as pipeline.xls.
 std::vector<WorkbookSheet> twinWorkbook();
 // The stored pipeline.xls.

@@ -233,26 +233,7 @@ TEST(XlsxFuzz, DamagedWorkbookPartsOpenAndReadOrAreRefused) {
         const std::filesystem::path path = folder / "damaged.xlsx";
         std::filesystem::remove(path);
         writeZipFile(path, entries);
-        std::wstring error;
-        auto book = SpreadsheetWorkbook::Open(path, error);
-        if (!book) {
-            ++refused;
-            EXPECT_FALSE(error.empty()) << name;
-            continue;
-        }
-        ++opened;
-        for (const std::wstring& sheet : book->SheetNames()) {
-            if (!book->SelectSheet(sheet, error)) {
-                EXPECT_FALSE(error.empty()) << name;
-                EXPECT_EQ(book->RowCount(), 0);
-                continue;
-            }
-            ASSERT_LE(book->RowCount(), SpreadsheetWorkbook::kMaxRows);
-            uint64_t cells = 0;
-            for (int32_t row = 0; row < book->RowCount() && cells <= SpreadsheetWorkbook::kMaxCells; ++row)
-                cells += book->RowCells(row).size();
-            EXPECT_LE(cells, SpreadsheetWorkbook::kMaxCells);
-        }
+        ++(expectDamagedWorkbookRefusedOrBounded(path, name) ? refused : opened);
     }
     EXPECT_GT(opened, rounds / 10);
     EXPECT_GT(refused, 0);

@@ -3,6 +3,8 @@
 // escapes and phonetic hints, cells and rows without references, parts
 // named by relationships in other places and cases, namespace prefixes,
 // date styles, stored entries and entries with data descriptors).
+#include "PipelineWorkbooks.h"
+
 #include "platform/os/tests/FuzzBytes.h"
 #include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
@@ -365,22 +367,7 @@ TEST(XlsxWritersFuzz, DamagedForeignPackagesOpenAndReadOrAreRefused) {
         auto& [name, text] = entries[random() % entries.size()];
         text = damagedMarkup(text, kValues, kMarkup, "\">", "\"<", 8, random);
         writeTestFile(folder / "damaged.xlsx", zipOf(entries, ZipForm(random() % 3)));
-        std::wstring error;
-        auto book = SpreadsheetWorkbook::Open(folder / "damaged.xlsx", error);
-        if (!book) {
-            ++refused;
-            EXPECT_FALSE(error.empty()) << name;
-            continue;
-        }
-        ++opened;
-        for (const std::wstring& sheet : book->SheetNames()) {
-            if (!book->SelectSheet(sheet, error)) {
-                EXPECT_FALSE(error.empty()) << name;
-                EXPECT_EQ(book->RowCount(), 0);
-                continue;
-            }
-            EXPECT_LE(book->RowCount(), SpreadsheetWorkbook::kMaxRows);
-        }
+        ++(expectDamagedWorkbookRefusedOrBounded(folder / "damaged.xlsx", name) ? refused : opened);
     }
     EXPECT_GT(opened, rounds / 10);
     EXPECT_GT(refused, 0);
