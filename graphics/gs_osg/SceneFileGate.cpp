@@ -90,44 +90,22 @@ std::string_view simpleName(std::string_view name) {
     return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
-// The file (or, with `folderWanted`, the folder) in `folder` whose name is
-// `name` but for the case of its letters; empty when there is none (or the
-// folder cannot be listed).
-std::string findIgnoringCase(const std::string& folder, std::string_view name, bool folderWanted = false) {
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folder.empty() ? std::string(".") : folder, error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        const std::filesystem::path& entry = entries->path();
-        if (!sameNameIgnoringCase(entry.filename().string(), name)) continue;
-        if (folderWanted ? entries->is_directory(error) : entries->is_regular_file(error)) return entry.string();
-    }
-    return {};
-}
-
-// The file that the relative path `file` names under `folder`, its parts
-// separated by "/" or "\\" and each matched whatever the case of its letters
-// (a model made on Windows names "Maps\\Wood.JPG" for "maps/wood.jpg" beside
-// it). Empty for absolute paths, paths that climb out with "..", and paths
-// of one part (the plain-name lookup covers those).
-std::string findRelativeIgnoringCase(const std::string& folder, std::string_view file) {
+// The file that `file` names under `folder` whatever the ASCII case of its
+// parts, "\\" taken as "/" (a model made on Windows names "Maps\\Wood.JPG"
+// for "maps/wood.jpg" beside it, or "PIC.JPG" for "pic.jpg"). Empty when
+// there is none, and for absolute paths and paths that climb out with "..".
+std::string findIgnoringCase(const std::string& folder, std::string_view file) {
     if (file.empty() || file.front() == '/' || file.front() == '\\') return {};
     if (file.size() >= 2 && file[1] == ':') return {};  // a drive: "C:\\..." or "C:..."
-    std::vector<std::string_view> parts;
-    for (size_t start = 0; start <= file.size();) {
-        const size_t cut = file.find_first_of("/\\", start);
-        const std::string_view part = file.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
+    std::string relative(file);
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::filesystem::path path(relative);
+    for (const std::filesystem::path& part : path)
         if (part == "..") return {};
-        if (!part.empty() && part != ".") parts.push_back(part);
-        if (cut == std::string_view::npos) break;
-        start = cut + 1;
-    }
-    if (parts.size() < 2) return {};
-    std::string at = folder.empty() ? std::string(".") : folder;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        at = findIgnoringCase(at, parts[i], i + 1 < parts.size());
-        if (at.empty()) return {};
-    }
-    return at;
+    const std::filesystem::path found =
+        platform::existingPathIgnoringCase(std::filesystem::path(folder.empty() ? std::string(".") : folder) / path);
+    std::error_code error;
+    return std::filesystem::is_regular_file(found, error) ? found.string() : std::string();
 }
 
 // Where a file that a model names is: as the scene library finds it, else
@@ -143,9 +121,10 @@ std::string findNamedFile(const std::string& file, const osgDB::Options* options
     if (name.empty() || name == "." || name == "..") return {};
     if (options) {
         for (const std::string& folder : options->getDatabasePathList()) {
-            found = findRelativeIgnoringCase(folder, file);
+            found = findIgnoringCase(folder, file);
             if (!found.empty()) return found;
         }
+        if (name == file) return {};
         for (const std::string& folder : options->getDatabasePathList()) {
             found = findIgnoringCase(folder, name);
             if (!found.empty()) return found;
