@@ -1203,7 +1203,9 @@ bool CrossPlacesInPlaceOrder(DeferredPlaces const& slots, CrossSides& sides, Cdt
                              size_t startCount, bool outlineTrims, Toggle& toggle, std::vector<int32_t>& place,
                              std::vector<uint64_t>& trimmed, size_t& reached) {
     reached = startCount;
-    std::vector<int32_t> passed;  // reached after the pass went by them, still to be crossed from
+    // Reached after the pass went by them, still to be crossed from. (Unsigned: a list of int32_t pushed
+    // to here as well made GCC stop inlining that push into the flat insertion, in the same unity file.)
+    std::vector<uint32_t> passed;
     auto crossFrom = [&](size_t i, size_t pass) {
         const int32_t from = place[i];
         int32_t const* const three = &sides.At(i, 0);
@@ -1225,7 +1227,7 @@ bool CrossPlacesInPlaceOrder(DeferredPlaces const& slots, CrossSides& sides, Cdt
                 SetBit(trimmed, static_cast<size_t>(n));
             reached += sides.IsHeld(static_cast<size_t>(n)) ? 1 : 0;
             if (static_cast<size_t>(n) > pass)
-                passed.push_back(n);
+                passed.push_back(static_cast<uint32_t>(n));
         }
         return true;
     };
