@@ -1121,11 +1121,29 @@ bool IsTrimmedPlace(int32_t place, bool outlineTrims) {
     return (at >> 1) != 0 || (outlineTrims && (at & 1) == 0);
 }
 
+// The place a triangle gets when it is reached from the one at place i (whose place is from) across its
+// side k (side, as the sides table holds it): from, changed by the constraint along that side (an outline
+// side toggles the lowest bit when the outline trims, a hole side that hole in the set).
+template <class Toggle>
+int32_t PlaceAcross(DeferredPlaces const& slots, CdtEdgeKinds const& constrained, bool outlineTrims, Toggle& toggle,
+                    int32_t from, size_t i, int k, int32_t side) {
+    if (!(side & kConstraintSide))
+        return from;
+    int32_t inOutline = from & 1, holes = from >> 1;
+    if (std::vector<int> const* kinds = constrained.find(CdtOrdered(slots[i]->pVer[k], slots[i]->pVer[(k + 1) % 3]))) {
+        for (int kind : *kinds) {
+            if (kind == 0 && outlineTrims)
+                inOutline ^= 1;
+            else if (kind > 0)
+                holes = toggle(holes, kind);
+        }
+    }
+    return (holes << 1) | inOutline;
+}
+
 // The crossing itself, from the starting places to every place reached, breadth first: each place
-// reached gets the place of the one it is first reached from, changed by the constraint along the side
-// crossed (an outline side toggles the lowest bit when the outline trims, a hole side that hole in the
-// set). The places reached that are trimmed get their bit in trimmed; the number of triangles reached
-// is returned.
+// reached gets PlaceAcross of the one it is first reached from. The places reached that are trimmed get
+// their bit in trimmed; the number of triangles reached is returned.
 template <class Toggle>
 size_t CrossPlaces(DeferredPlaces const& slots, CrossSides& sides, CdtEdgeKinds const& constrained,
                    std::vector<int32_t> const& starts, bool outlineTrims, Toggle& toggle,
@@ -1156,18 +1174,7 @@ size_t CrossPlaces(DeferredPlaces const& slots, CrossSides& sides, CdtEdgeKinds 
             const int32_t n = side & ~kConstraintSide;
             if (place[static_cast<size_t>(n)] >= 0)
                 continue;
-            int32_t inOutline = place[i] & 1, holes = place[i] >> 1;
-            if (side & kConstraintSide) {
-                if (std::vector<int> const* kinds = constrained.find(CdtOrdered(slots[i]->pVer[k], slots[i]->pVer[(k + 1) % 3]))) {
-                    for (int kind : *kinds) {
-                        if (kind == 0 && outlineTrims)
-                            inOutline ^= 1;
-                        else if (kind > 0)
-                            holes = toggle(holes, kind);
-                    }
-                }
-            }
-            const int32_t at = (holes << 1) | inOutline;
+            const int32_t at = PlaceAcross(slots, constrained, outlineTrims, toggle, place[i], i, k, side);
             place[static_cast<size_t>(n)] = at;
             if (IsTrimmedPlace(at, outlineTrims))
                 SetBit(trimmed, static_cast<size_t>(n));
@@ -1176,6 +1183,67 @@ size_t CrossPlaces(DeferredPlaces const& slots, CrossSides& sides, CdtEdgeKinds 
         }
     }
     return reached;
+}
+
+// The same crossing made in the order of the places, from the last to the first, rather than breadth
+// first, whose front runs across the whole plane and so reads the sides and places out of order: the
+// points went in sorted along x and the triangles beside one were mostly made about when it was, so a
+// pass over the places reads them nearly in turn. The pass goes down from the last place because the
+// crossing starts there: the triangles at the super corners, and along a long outline side, are mostly
+// the recovery's, made last. Each place reached is crossed from when the pass comes to it, or at once
+// when it is reached from a lower place after the pass has gone by it. Every side of every place
+// reached is looked at, so a place reached already must hold what PlaceAcross gives it from there.
+// When one does not (the constraints leave a gap, so that a triangle's place depends on the way it is
+// reached) the answer is false and the caller crosses breadth first. When all agree, the places are
+// those of the breadth-first crossing: the starts hold 0 in both, and every place that crossing reaches
+// it reaches from one whose place agrees, across a side that agrees here. The places reached that are
+// trimmed get their bit in trimmed; reached is set to the number of triangles reached.
+template <class Toggle>
+bool CrossPlacesInPlaceOrder(DeferredPlaces const& slots, CrossSides& sides, CdtEdgeKinds const& constrained,
+                             size_t startCount, bool outlineTrims, Toggle& toggle, std::vector<int32_t>& place,
+                             std::vector<uint64_t>& trimmed, size_t& reached) {
+    reached = startCount;
+    // Reached after the pass went by them, still to be crossed from. (Unsigned: a list of int32_t pushed
+    // to here as well made GCC stop inlining that push into the flat insertion, in the same unity file.)
+    std::vector<uint32_t> passed;
+    auto crossFrom = [&](size_t i, size_t pass) {
+        const int32_t from = place[i];
+        int32_t const* const three = &sides.At(i, 0);
+        for (int k = 0; k < 3; ++k) {
+            const int32_t side = three[k];
+            if (side < 0)
+                continue;
+            const int32_t n = side & ~kConstraintSide;
+            const int32_t at =
+                (side & kConstraintSide) ? PlaceAcross(slots, constrained, outlineTrims, toggle, from, i, k, side) : from;
+            int32_t& there = place[static_cast<size_t>(n)];
+            if (there >= 0) {
+                if (there != at)
+                    return false;
+                continue;
+            }
+            there = at;
+            if (IsTrimmedPlace(at, outlineTrims))
+                SetBit(trimmed, static_cast<size_t>(n));
+            reached += sides.IsHeld(static_cast<size_t>(n)) ? 1 : 0;
+            if (static_cast<size_t>(n) > pass)
+                passed.push_back(static_cast<uint32_t>(n));
+        }
+        return true;
+    };
+    for (size_t pass = sides.nCount; pass-- > 0;) {
+        if (place[pass] < 0)
+            continue;
+        if (!crossFrom(pass, pass))
+            return false;
+        while (!passed.empty()) {
+            const size_t i = static_cast<size_t>(passed.back());
+            passed.pop_back();
+            if (!crossFrom(i, pass))
+                return false;
+        }
+    }
+    return true;
 }
 
 // The triangles to delete, in the store's order: those the crossing started from and the trimmed ones.
@@ -1241,7 +1309,14 @@ void CRkDelaunay::CrossFromSuper(bool outlineTrims, Toggle& toggle, std::vector<
     stale = std::vector<uint64_t>();
     MarkConstraintSides(mConstrained, from, sides);
     std::vector<uint64_t> trimmed((sides.nCount + 63) / 64, 0);
-    const size_t reached = CrossPlaces(slots, sides, mConstrained, starts, outlineTrims, toggle, place, trimmed);
+    size_t reached = 0;
+    if (!CrossPlacesInPlaceOrder(slots, sides, mConstrained, starts.size(), outlineTrims, toggle, place, trimmed, reached)) {
+        std::fill(place.begin(), place.end(), -1);
+        for (int32_t i : starts)
+            place[static_cast<size_t>(i)] = 0;
+        std::fill(trimmed.begin(), trimmed.end(), 0);
+        reached = CrossPlaces(slots, sides, mConstrained, starts, outlineTrims, toggle, place, trimmed);
+    }
     GatherDoomed(slots, heldCount, reached, starts, trimmed, place, outlineTrims, doomed);
 }
 
