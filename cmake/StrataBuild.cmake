@@ -307,7 +307,7 @@ function(strata_test name)
   if(NOT STRATA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "GBK;QT_OFFSCREEN;QT_XCB;OWN_DISPLAY;OPTIMIZED" "TIMEOUT;SCREEN" "SOURCES;LINK;ENV;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "GBK;QT_OFFSCREEN;QT_XCB;OWN_DISPLAY;OPTIMIZED" "TIMEOUT;SCREEN;RESOURCE_LOCK" "SOURCES;LINK;ENV;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   set_property(TARGET ${name} PROPERTY STRATA_PCH_SETS gtest)
@@ -396,11 +396,18 @@ function(strata_test name)
     # One CTest entry per test case, each in a process of its own. Test
     # discovery passes PROPERTIES on as a flat list, which is why the
     # environment travels through the emulator above.
+    # A binary whose cases share a file outside their own folders (one
+    # named by the system beside the program) names a lock, so that its
+    # cases never run side by side.
+    set(lock)
+    if(A_RESOURCE_LOCK)
+      set(lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
+    endif()
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${STRATA_BIN_DIR}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+      PROPERTIES TIMEOUT ${A_TIMEOUT} ${lock} LABELS "${A_LABELS}")
   else()
     # One CTest entry per test binary: every test case of the binary runs in
     # one process, which spares the start-up and leak check of a sanitized
