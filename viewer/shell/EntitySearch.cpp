@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <cwctype>
 
@@ -73,12 +74,18 @@ CEntityFindDialog::CEntityFindDialog(QWidget* parent) : platform::ui::Dialog(par
     text->selectAll();
     addControl<QCheckBox>(kWholeWord, {8, 46, 200, 66}, QStringLiteral("全字匹配(&W)"));
     addControl<QCheckBox>(kMatchCase, {8, 70, 200, 90}, QStringLiteral("区分大小写(&C)"));
-    addButton(platform::IDOK, QStringLiteral("查找下一个(&F)"), {310, 40, 400, 64}, true);
+    QPushButton* findNext = addButton(platform::IDOK, QStringLiteral("查找下一个(&F)"), {310, 40, 400, 64}, true);
+    // As the system's find dialog, find-next waits for something to find: an
+    // empty text would match every entity.
+    QObject::connect(text, &QLineEdit::textChanged, findNext,
+                     [findNext](const QString& now) { findNext->setEnabled(!now.isEmpty()); });
     addButton(platform::IDCANCEL, QStringLiteral("取消"), {310, 70, 400, 94});
     resize(410, 104);
 }
 
 void CEntityFindDialog::onOK() {
+    const QWidget* findNext = item(platform::IDOK);
+    if (findNext && !findNext->isEnabled()) return;
     if (onFindNext)
         onFindNext(itemText(kFindText).toStdWString(), isButtonChecked(kMatchCase) == 1,
                    isButtonChecked(kWholeWord) == 1);

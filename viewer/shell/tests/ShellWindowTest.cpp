@@ -1352,6 +1352,49 @@ TEST_F(ShellWindowTest, TheFindDialogsLabelShowsWholeWithItsAccessKey) {
     frame().OnFindDialogClosed();
 }
 
+TEST_F(ShellWindowTest, TheFindDialogFindsNothingWithAnEmptyTextAndTheNamedEntityWithOne) {
+    startOnSampleCopy();
+    frame().OnCommand(32789);
+    CEntityFindDialog* dialog = frame().findDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* field = qobject_cast<QLineEdit*>(dialog->item(CEntityFindDialog::kFindText));
+    QWidget* findNext = dialog->item(platform::IDOK);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(findNext, nullptr);
+    field->setFocus();
+
+    // The user empties the field: find-next waits, and Enter selects nothing
+    // (an empty text would match the first entity of the project).
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(findNext->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(selectionSize(), 0);
+    EXPECT_TRUE(messageBoxes().empty());
+
+    // A name that no entity has finds nothing; one that exists finds it.
+    QTest::keyClicks(field, QStringLiteral("zzzq"));
+    EXPECT_TRUE(findNext->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(selectionSize(), 0);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    // Chinese text arrives as an input method gives it: one key event that
+    // carries the characters.
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("素填土"));
+    QApplication::sendEvent(field, &typed);
+    ASSERT_EQ(field->text(), QStringLiteral("素填土"));
+    QTest::keyClick(field, Qt::Key_Return);
+    HvDbObjectIdArray selected;
+    hvedSSGet(selected);
+    ASSERT_EQ(selected.length(), 1);
+    std::wstring name;
+    ASSERT_TRUE(GetEntityXDataText(selected[0], L"名称", name));
+    EXPECT_EQ(name, L"素填土");
+    frame().OnFindDialogClosed();
+}
+
 // ---------------------------------------------------------------- help
 
 TEST_F(ShellWindowTest, F1OpensTheUserGuideAPdfThatNamesTheMainCommands) {
