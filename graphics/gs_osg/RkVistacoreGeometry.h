@@ -11,6 +11,7 @@
 #include <osg/PositionAttitudeTransform>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -436,6 +437,9 @@ public:
     static constexpr int64_t kMaxRoadTiles = 100000;
 
 private:
+    // Reads a 3DS model from `stream` (its file is `path`), the pictures it
+    // names looked for in `folder`.
+    int read3dsModel(const wchar_t* path, std::istream& stream, const std::filesystem::path& folder);
     // The six faces of a box on the current geode; false without one.
     bool addBoxFaces(const RkGePoint& base, double lengthX, double lengthY, double height);
     // Lets an entity's geode cull the box just drawn as one geometry of its

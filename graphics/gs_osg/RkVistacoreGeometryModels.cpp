@@ -10,12 +10,15 @@
 #include "graphics/handlers/SceneNodeUtils.h"
 #include "graphics/handlers/TextureVisitor.h"
 #include "platform/os/Folders.h"
+#include "platform/os/Guid.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/PrivateTempFolder.h"
 #include "platform/os/TextCodec.h"
 
 #include <osg/Material>
 #include <osg/Texture2D>
 
+#include <algorithm>
 #include <cctype>
 
 #include <cstring>
@@ -159,7 +162,56 @@ void RkVistacoreGeometry::addToEntityGroup(osg::Node* node) {
 
 // ---- 3DS models ----
 
+namespace {
+
+// A private folder holding the pictures a model file keeps for a 3DS model
+// (the bytes of each under its plain name), removed again with this object;
+// empty when there are none or they cannot be written. Names that are no
+// plain file names are passed over.
+class KeptPictures {
+public:
+    KeptPictures(KtArray<unsigned char*>& data, KtArray<int32_t>& lengths, KtArray<wchar_t*>& names) {
+        const int32_t count = std::min({data.length(), lengths.length(), names.length()});
+        for (int32_t i = 0; i < count; ++i) {
+            if (!data[i] || lengths[i] <= 0 || !names[i]) continue;
+            const std::string name = platform::wideToUtf8(names[i]);
+            if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos)
+                continue;
+            if (mFolder.empty()) {
+                const std::filesystem::path temp = platform::privateTempFolder();
+                if (temp.empty()) return;
+                std::error_code error;
+                mFolder = temp / ("model-pictures-" + platform::newGuidText());
+                if (!std::filesystem::create_directories(mFolder, error)) {
+                    mFolder.clear();
+                    return;
+                }
+            }
+            platform::writeFileReplacing(
+                mFolder / platform::pathFromText(name),
+                std::string_view(reinterpret_cast<const char*>(data[i]), static_cast<size_t>(lengths[i])));
+        }
+    }
+    ~KeptPictures() {
+        std::error_code error;
+        if (!mFolder.empty()) std::filesystem::remove_all(mFolder, error);
+    }
+    KeptPictures(const KeptPictures&) = delete;
+    KeptPictures& operator=(const KeptPictures&) = delete;
+    const std::filesystem::path& folder() const { return mFolder; }
+
+private:
+    std::filesystem::path mFolder;
+};
+
+}  // namespace
+
 int RkVistacoreGeometry::model3dsFromStream(const wchar_t* path, std::istream& stream, int) {
+    return read3dsModel(path, stream, sceneFilePath(path).parent_path());
+}
+
+// Reads a 3DS model from the stream, its pictures looked for in `folder`.
+int RkVistacoreGeometry::read3dsModel(const wchar_t* path, std::istream& stream, const std::filesystem::path& folder) {
     mModelNode = nullptr;
     const std::string name = platform::wideToUtf8(path ? path : L"");
     if (name.find("://") != std::string::npos) return 0;
@@ -167,8 +219,7 @@ int RkVistacoreGeometry::model3dsFromStream(const wchar_t* path, std::istream& s
         if (!name.empty()) scenefiles::noteUnreadModel(name, L"不是 3DS 模型，或文件不完整");
         return 0;
     }
-    osg::ref_ptr<osg::Node> model =
-        scenefiles::readModelStream(stream, "3ds", sceneFilePath(path).parent_path(), name);
+    osg::ref_ptr<osg::Node> model = scenefiles::readModelStream(stream, "3ds", folder, name);
     if (!model) return 0;
     model->setName(name);
     mModelNode = model;
@@ -191,13 +242,18 @@ int RkVistacoreGeometry::model3dsFromFile(const wchar_t* path, int32_t length, u
     return model3dsFromStream(path, stream, 0);
 }
 
+// The model's pictures come from the arrays the model file kept with it,
+// so that a project moved without its pictures still shows them; without
+// kept pictures they are looked for beside the model's file.
 int RkVistacoreGeometry::model3dsFromMemory(const wchar_t* path, int32_t length, const unsigned char* bytes,
-                                            KtArray<unsigned char*>&, KtArray<int32_t>&, KtArray<wchar_t*>&) {
+                                            KtArray<unsigned char*>& textureData, KtArray<int32_t>& textureLengths,
+                                            KtArray<wchar_t*>& textureNames) {
     mModelNode = nullptr;
     if (!bytes || length <= 0) return 0;
     std::istringstream stream(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)),
                               std::ios::in | std::ios::binary);
-    return model3dsFromStream(path, stream, 0);
+    const KeptPictures kept(textureData, textureLengths, textureNames);
+    return read3dsModel(path, stream, kept.folder().empty() ? sceneFilePath(path).parent_path() : kept.folder());
 }
 
 int RkVistacoreGeometry::model3dsFileSize(const wchar_t* path, int32_t& length) {

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <set>
 #include <optional>
 #include <stdexcept>
 
@@ -191,6 +192,77 @@ TEST_F(ModelFilesTest, PictureFilesAreKeptOncePerFileUnderTheirBaseNames) {
         acdbFree(names[i]);
     }
     mFrame->clearModelTextures(data);
+}
+
+// The widths of the pictures the textures of a model show.
+std::set<int> textureWidths(osg::Node* node) {
+    struct Collector : osg::NodeVisitor {
+        Collector() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void take(const osg::StateSet* state) {
+            if (!state) return;
+            for (unsigned int unit = 0; unit < state->getTextureAttributeList().size(); ++unit) {
+                auto* texture = dynamic_cast<const osg::Texture*>(
+                    state->getTextureAttribute(unit, osg::StateAttribute::TEXTURE));
+                if (texture && texture->getImage(0)) widths.insert(texture->getImage(0)->s());
+            }
+        }
+        void apply(osg::Node& n) override {
+            take(n.getStateSet());
+            traverse(n);
+        }
+        void apply(osg::Drawable& d) override { take(d.getStateSet()); }
+        std::set<int> widths;
+    } collector;
+    if (node) node->accept(collector);
+    return collector.widths;
+}
+
+// A model drawn from the bytes a model file keeps shows the pictures kept
+// with it, not what lies beside its file (which may be gone or newer); names
+// that are no plain file names are passed over.
+TEST_F(ModelFilesTest, AModelDrawnFromKeptBytesShowsTheKeptPictures) {
+    const fs::path model = copyFixture("test1.3ds");
+    if (model.empty()) GTEST_SKIP() << "no fixtures";
+    const std::string bytes = readTestFile(model);
+    const std::map<std::string, int> sides = {{"IMAGE1.JPG", 8}, {"cwall02.jpg", 16}, {"IMAGE2.JPG", 32}};
+    std::vector<std::string> pictures;
+    std::vector<std::wstring> names;
+    for (const auto& [name, side] : sides) {
+        const fs::path made = mFolder / ("made-" + name);
+        ASSERT_TRUE(osgDB::writeImageFile(*makeQuadrantPicture(side, side), made.string()));
+        pictures.push_back(readTestFile(made));
+        names.push_back(std::wstring(name.begin(), name.end()));
+    }
+    pictures.push_back(pictures.front());
+    names.push_back(L"../IMAGE1.JPG");
+    // Beside the model lies another IMAGE1.JPG.
+    ASSERT_TRUE(osgDB::writeImageFile(*makeQuadrantPicture(4, 4), (mFolder / "IMAGE1.JPG").string()));
+
+    KtArray<unsigned char*> data;
+    KtArray<int32_t> lengths;
+    KtArray<wchar_t*> wideNames;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        data.append(reinterpret_cast<unsigned char*>(pictures[i].data()));
+        lengths.append(static_cast<int32_t>(pictures[i].size()));
+        wideNames.append(names[i].data());
+    }
+    RkGsUnreadFiles::take();
+    ASSERT_EQ(mFrame->model3dsFromMemory(model.wstring().c_str(), static_cast<int32_t>(bytes.size()),
+                                         reinterpret_cast<const unsigned char*>(bytes.data()), data, lengths, wideNames),
+              1);
+    EXPECT_EQ(textureWidths(mFrame->modelNode()), (std::set<int>{8, 16, 32}));
+    EXPECT_TRUE(RkGsUnreadFiles::take().empty());
+    EXPECT_FALSE(fs::exists(mFolder.path().parent_path() / "IMAGE1.JPG"));
+
+    // Without kept pictures they are read from beside the model's file.
+    nextDraw();
+    KtArray<unsigned char*> noData;
+    KtArray<int32_t> noLengths;
+    KtArray<wchar_t*> noNames;
+    ASSERT_EQ(mFrame->model3dsFromMemory(model.wstring().c_str(), static_cast<int32_t>(bytes.size()),
+                                         reinterpret_cast<const unsigned char*>(bytes.data()), noData, noLengths, noNames),
+              1);
+    EXPECT_EQ(textureWidths(mFrame->modelNode()).count(4), 1u) << "the picture beside the model";
 }
 
 // Paths of files to read are found whatever the ASCII case of their parts,
