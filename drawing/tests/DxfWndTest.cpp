@@ -548,6 +548,10 @@ TEST_F(CDxfWndSave, ADamagedFileIsOpenedWholeOrRefusedKeepingTheShownDrawing) {
         std::string what;
         std::string bytes;
         bool refused;  // whatever the reader makes of it otherwise
+        // A copy of the whole file with one bit flipped is made only when it
+        // is opened, so a long run keeps one such copy at a time.
+        std::size_t flipAt = std::string::npos;
+        char flipMask = 0;
     };
     std::vector<Copy> copies = {{"empty", "", true}};
     for (int i = 1; i <= 9; ++i) {
@@ -559,11 +563,10 @@ TEST_F(CDxfWndSave, ADamagedFileIsOpenedWholeOrRefusedKeepingTheShownDrawing) {
     // One bit flipped in each of as many even parts of the file.
     const int parts = fuzzRounds(10);
     for (int i = 0; i < parts; ++i) {
-        std::string flipped = bytes;
         const std::size_t part = bytes.size() / std::size_t(parts);
         const std::size_t at = bytes.size() * std::size_t(i) / std::size_t(parts) + random() % std::max<std::size_t>(1, part);
-        flipped[at] = char(flipped[at] ^ (1 << (random() % 8)));
-        copies.push_back({"bit flipped at " + std::to_string(at), std::move(flipped), false});
+        const char mask = char(1 << (random() % 8));
+        copies.push_back({"bit flipped at " + std::to_string(at), {}, false, at, mask});
     }
     std::string noise(bytes.size(), '\0');
     for (char& c : noise) c = char(random() % 256);
@@ -574,7 +577,13 @@ TEST_F(CDxfWndSave, ADamagedFileIsOpenedWholeOrRefusedKeepingTheShownDrawing) {
     for (const Copy& copy : copies) {
         SCOPED_TRACE(copy.what);
         const std::filesystem::path file = folder.path() / "copy.dxf";
-        WriteBytes(file, copy.bytes);
+        if (copy.flipAt == std::string::npos) {
+            WriteBytes(file, copy.bytes);
+        } else {
+            std::string flipped = bytes;
+            flipped[copy.flipAt] = char(flipped[copy.flipAt] ^ copy.flipMask);
+            WriteBytes(file, flipped);
+        }
         m_boxes->clear();
         // What the reader alone makes of the bytes.
         drawing::DXF alone;

@@ -10,6 +10,7 @@
 #include "drawing/view/CRKCADPlatOption.h"
 #include "drawing/view/CRkQuadTree.h"
 #include "drawing/view/EntityDrawing.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/draw/Bitmap.h"
 
 #include <QImage>
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 using drawing::ACAD_ARC;
 using drawing::ACAD_CIRCLE;
@@ -410,6 +413,7 @@ protected:
         return p;
     }
 };
+class AcadPolylineDrawingFuzz : public AcadPolylineDrawing {};
 class AcadSolidDrawing : public EntityDrawingFixture {};
 
 }  // namespace
@@ -488,6 +492,58 @@ TEST_F(AcadPolylineDrawing, PolyfaceMeshesDrawTheVisibleEdgesOfTheirFaces) {
                                               {device(10, 10), device(0, 10)},
                                               {device(0, 10), device(0, 0)}};
     for (const auto& side : sides) EXPECT_NE(std::find(drawn.begin(), drawn.end(), side), drawn.end());
+}
+
+// Damaged meshes (flags of a polygon or polyface mesh in any mix, counts M
+// and N that are negative, huge or do not match the vertices, face records
+// whose corners are zero, negative, past the mesh or the least integer) are
+// drawn, measured and picked without a fault: at most four edges a vertex,
+// and a polyface mesh draws no line to its face records (at the origin,
+// where no mesh vertex lies).
+TEST_F(AcadPolylineDrawingFuzz, DamagedMeshesDrawBoundedEdgesAndNeverTheirFaceRecords) {
+    std::mt19937 random(fuzzSeed(141));
+    const int32_t corners[] = {0, 1, -1, 2, -2, 3, 5, 8, -8, 9, 1000, INT32_MIN, INT32_MAX};
+    const int32_t counts[] = {0, 1, 2, 3, 4, -1, -4, 65535, INT32_MIN, INT32_MAX};
+    const int32_t vertexFlags[] = {0, 64, 128, 192, 32, 8, 16};
+    m_coor.origin[1] = 15.0f;
+    const CFRect pick(0, 0, 10, 10);
+    for (int round = 0, rounds = fuzzRounds(2000); round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        drawing::ACAD_POLYLINE p = polyline({}, int(random() % 256) | (random() % 2 ? 64 : 16));
+        p.meshCountM = counts[random() % std::size(counts)];
+        p.meshCountN = counts[random() % std::size(counts)];
+        const size_t vertices = random() % 12;
+        for (size_t k = 0; k < vertices; ++k) {
+            drawing::ACAD_POLYLINE::VERTEX_DATA v;
+            v.flags = vertexFlags[random() % std::size(vertexFlags)];
+            if (!v.IsFaceRecord()) {
+                v.x = double(1 + random() % 9);
+                v.y = double(1 + random() % 9);
+            }
+            for (int32_t& c : v.faceCorners) c = corners[random() % std::size(corners)];
+            p.vertices.push_back(v);
+        }
+        useDevice(DeviceKind::Window);
+        p.Draw(m_dc.get(), &m_coor, 0, 0);
+        const auto drawn = lines();
+        EXPECT_LE(drawn.size(), 4 * vertices);
+        if ((p.flags & 64) != 0) {
+            Point origin;
+            const float zero[2] = {0, 0};
+            m_coor.ViewToScreen(zero, origin);
+            for (const auto& line : drawn) {
+                EXPECT_NE(line.first, origin);
+                EXPECT_NE(line.second, origin);
+            }
+        }
+        const CFRect box = p.GetExtents();
+        EXPECT_TRUE(std::isfinite(box.xMin) && std::isfinite(box.yMin) && std::isfinite(box.xMax) &&
+                    std::isfinite(box.yMax));
+        const int window = p.IsInRect(pick, 1, 0, 1.5707964);
+        const int crossing = p.IsInRect(pick, 0, 0, 1.5707964);
+        EXPECT_TRUE(window == 0 || window == 1);
+        EXPECT_TRUE(crossing == 0 || crossing == 1);
+    }
 }
 
 TEST_F(AcadPolylineDrawing, ExtentsOfBulgesAndWidths) {

@@ -1,5 +1,8 @@
 #include "SolidpartsTestSupport.h"
 
+#include "platform/os/TextCodec.h"
+#include "platform/os/tests/FuzzRounds.h"
+
 #include "shapes/HvSp3ds.h"
 #include "shapes/HvSpDxf.h"
 #include "shapes/HvSpIve.h"
@@ -7,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,6 +254,55 @@ TEST_F(ModelFileShapesTest, DxfAndIveDrawFromTheirFileWithOrWithoutPlacement) {
         ModelDraw none;
         EXPECT_EQ(bad.subWorldDraw(&none), 0);
         EXPECT_TRUE(none.calls().empty());
+    }
+}
+
+// Damaged path fields (units of every kind: lone and reversed halves of
+// pairs, pairs cut at the field's end, no NUL in all 256 units) and paths in
+// memory with what UTF-16 cannot hold (halves of pairs, numbers past
+// U+10FFFF) are filed and read without a fault: what is read holds no half
+// of a pair and fits its field, and filing it again reads back the same
+// path, or its start when the whole no longer fits the field's 255 units.
+class ModelFileShapesFuzz : public ModelFileShapesTest {};
+
+TEST_F(ModelFileShapesFuzz, DamagedUtf16PathsReadWholeCharactersAndFileBackTheSame) {
+    const char16_t units[] = {u'a', u'\\', u'.', u'\u9879', u'\u00e9', 0xD842, 0xDFB7, 0xDBFF, 0xDC00, 0xFFFF, 0};
+    const wchar_t wides[] = {L'b', L'/', L'\u76ee', wchar_t(0x20BB7), wchar_t(0xD800), wchar_t(0xDFFF),
+                             wchar_t(0x110000), wchar_t(0x7FFFFFFF)};
+    auto isHalf = [](wchar_t c) { return c >= 0xD800 && c <= 0xDFFF; };
+    std::mt19937 random(fuzzSeed(142));
+    for (int round = 0, rounds = fuzzRounds(1500); round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        HvSpDxf read;
+        if (random() % 2) {
+            std::u16string filed(random() % 2 ? 256 : random() % 256, u'a');
+            // One field in four may hold a NUL (the last of the units).
+            const size_t kinds = std::size(units) - (random() % 4 ? 1 : 0);
+            for (char16_t& unit : filed) unit = units[random() % kinds];
+            RkDbFileMemFiler filer;
+            loadFiler(filer, Bytes().raw(shapeBaseRecord()).i16(1).raw(pathBytes(filed)).bytes());
+            ASSERT_EQ(read.fileIn(&filer), Vand::eOk);
+        } else {
+            std::wstring path(random() % 600, L'b');
+            for (wchar_t& c : path) c = wides[random() % std::size(wides)];
+            HvSpDxf dxf;
+            dxf.SetModelInfo(path.c_str());
+            RkDbFileMemFiler filer;
+            loadFiler(filer, recordOf(dxf));
+            ASSERT_EQ(read.fileIn(&filer), Vand::eOk);
+        }
+        const std::wstring first = read.ModelPath();
+        ASSERT_LE(first.size(), 256u);
+        EXPECT_EQ(std::find_if(first.begin(), first.end(), isHalf), first.end());
+        RkDbFileMemFiler again;
+        loadFiler(again, recordOf(read));
+        HvSpDxf second;
+        ASSERT_EQ(second.fileIn(&again), Vand::eOk);
+        const std::wstring back = second.ModelPath();
+        EXPECT_TRUE(first.starts_with(back));
+        if (platform::wideToUtf16(first).size() <= 255) {
+            EXPECT_EQ(back, first);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 // Identifiers, folders, path pieces, text conversion and folder trees.
 #include "platform/os/TextCodec.h"
+#include "platform/os/tests/FuzzBytes.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/StretchImage.h"
@@ -8,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -123,6 +126,50 @@ TEST(FileUtilities, ReadGbkTextLinesTable) {
     EXPECT_FALSE(ReadGbkTextLines(folder / "missing.txt", lines, 1024));
     EXPECT_FALSE(ReadGbkTextLines(folder.path(), lines, 1024));
     EXPECT_EQ(lines, std::vector<std::wstring>{L"kept"});
+}
+
+// Damaged text exports (each form with its byte order mark or none, bytes
+// flipped, put in, taken out or cut, a mark half there, an odd UTF-16 tail,
+// lone surrogates, GBK lead bytes without their trail) are decoded without a
+// fault into no more characters than there are bytes, the same bytes always
+// give the same text, and the lines hold no line end and join back into the
+// text with its CR LF and lone CR ends made LF.
+TEST(FileUtilitiesFuzz, DamagedTextExportsDecodeIntoBoundedLines) {
+    const std::string seeds[] = {
+        platform::wideToGbk(L"编号,名称\r\n1,钻孔\n2,土层\r3,end"),
+        "\xEF\xBB\xBF" + platform::wideToUtf8(L"编号\t名称\r\n\U00020BB7,\u00e9\n"),
+        "\xFF\xFE" + platform::wideToUtf16leBytes(L"第一行\r\n\U00020BB7二\r"),
+        "\xFE\xFF" + std::string("\x7b\x2c\x00\x0d\x00\x0a\xd8\x42\xdf\xb7\x4e\x8c", 12),
+    };
+    std::mt19937 random(fuzzSeed(140));
+    const int rounds = fuzzRounds(3000);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        std::string bytes = seeds[random() % std::size(seeds)];
+        const int damages = 1 + int(random() % 4);
+        for (int d = 0; d < damages && !bytes.empty(); ++d) {
+            switch (random() % 5) {
+            case 0: bytes.insert(random() % (bytes.size() + 1), random() % 2 ? "\r" : "\n"); break;
+            case 1: bytes.insert(random() % (bytes.size() + 1), std::string(1, char(0xD8 + random() % 8))); break;
+            default: damageBytesAt(bytes, random() % bytes.size(), random() % 7, random); break;
+            }
+        }
+        const std::wstring text = DecodeGbkTextFile(bytes);
+        ASSERT_LE(text.size(), bytes.size());
+        EXPECT_EQ(DecodeGbkTextFile(bytes), text);
+        const std::vector<std::wstring> lines = SplitTextLines(text);
+        std::wstring joined, expected;
+        for (const std::wstring& line : lines) {
+            ASSERT_EQ(line.find_first_of(L"\r\n"), std::wstring::npos);
+            joined += line + L"\n";
+        }
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+            expected += text[i] == L'\r' ? L'\n' : text[i];
+        }
+        if (!expected.empty() && expected.back() != L'\n') expected += L'\n';
+        EXPECT_EQ(joined, expected);
+    }
 }
 
 TEST(FileUtilities, RemoveSubstringRemovesEveryOccurrence) {
