@@ -79,6 +79,7 @@ CEntityFindDialog::CEntityFindDialog(QWidget* parent) : platform::ui::Dialog(par
     // empty text would match every entity.
     QObject::connect(text, &QLineEdit::textChanged, findNext,
                      [findNext](const QString& now) { findNext->setEnabled(!now.isEmpty()); });
+    findNext->setEnabled(!text->text().isEmpty());
     addButton(platform::IDCANCEL, QStringLiteral("取消"), {310, 70, 400, 94});
     resize(410, 104);
 }
