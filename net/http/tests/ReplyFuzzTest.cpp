@@ -106,7 +106,8 @@ TEST(ReplyFuzz, LoginReplyBodiesParseOrAreRefusedWithoutThrowing) {
     EXPECT_EQ(reply.accessToken, "eyJhbGciOi.J9");
     std::mt19937 random(fuzzSeed(20261218u));
     int parsed = 0, tooDeep = 0;
-    for (int round = 0, rounds = fuzzRounds(5000); round < rounds; ++round) {
+    const int rounds = fuzzRounds(5000);
+    for (int round = 0; round < rounds; ++round) {
         const std::string body = mutatedJson(kLoginBody, random);
         SCOPED_TRACE(round);
         bool ok = false;
@@ -120,8 +121,10 @@ TEST(ReplyFuzz, LoginReplyBodiesParseOrAreRefusedWithoutThrowing) {
         // Nothing deeper than the limit is ever read.
         ASSERT_LE(nesting(body), webrelay::kMaxLoginReplyDepth + 1);
     }
-    EXPECT_GT(parsed, 200);
-    EXPECT_GT(tooDeep, 200);
+    // Both ways are taken often: each in about one round in twenty, so in
+    // over one in thirty of any run of a thousand rounds or more.
+    EXPECT_GT(parsed, rounds / 30);
+    EXPECT_GT(tooDeep, rounds / 30);
 }
 
 TEST(ReplyFuzz, ReplyHeadersAreTheirNamesOrTrimmedPiecesOfTheText) {
