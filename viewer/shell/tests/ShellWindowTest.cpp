@@ -727,6 +727,52 @@ TEST_F(ShellWindowTest, CtrlSSavesTheFileNamedOnTheCommandLineWhereItIs) {
     EXPECT_EQ(entityCount(), opened + 1);
 }
 
+// The save question has only 是 and 否: Escape and the window's close leave
+// it open, as on Windows, and never answer 否 (which replaced the modified
+// project unsaved). Left open, the test's run of the box presses its default, 是.
+TEST_F(ShellWindowTest, EscapeOrClosingTheSaveQuestionNeitherAnswersNoNorDropsTheChanges) {
+    const fs::path project = startOnSampleCopy();
+    CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+    for (int i = 1; i < ribbon().categoryCount(); ++i)
+        if (ribbon().category(i)->title() == L"编辑") ribbon().setActiveCategory(ribbon().category(i));
+    const struct {
+        const wchar_t* className;
+        bool close;  // the window's close instead of Escape
+    } cases[] = {{L"钻孔", false}, {L"地表", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.close ? "closed" : "Escape");
+        // The user deletes a class's entities, then asks for a new project.
+        QTreeWidgetItem* item = clickClass(c.className);
+        ASSERT_NE(item, nullptr);
+        const size_t deleted = classGuids(item).size();
+        ASSERT_GT(deleted, 0u);
+        const size_t before = entityGuids().size();
+        mResponder->clear();
+        mResponder->queueAnswer(platform::IDYES);  // "删除不可恢复，您确定更要继续吗？"
+        QTest::keyClick(&tree, Qt::Key_Delete);
+        ASSERT_EQ(entityGuids().size(), before - deleted);
+        bool openAfter = false;
+        mResponder->queueAction([&c, &openAfter](QDialog& question) {
+            if (c.close) {
+                question.close();
+            } else {
+                QTest::keyClick(&question, Qt::Key_Escape);
+            }
+            QCoreApplication::processEvents();
+            openAfter = question.isVisible();
+        });
+        QApplication::setActiveWindow(&frame());
+        platform::ui::processPendingEvents();
+        QTest::keyClick(&frame(), Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(messageBoxes().size(), 2u);
+        EXPECT_EQ(messageBoxes()[1].text, L"是否保存文档：" + TextOfPath(project));
+        EXPECT_TRUE(openAfter);
+        EXPECT_EQ(messageBoxes()[1].result, platform::IDYES);
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+        EXPECT_EQ(entityGuids().size(), before - deleted) << "the deletion was saved";
+    }
+}
+
 TEST_F(ShellWindowTest, WhatTheUserDeletedIsNotSavedAndOpeningAndSavingAgainKeepsTheFilesSize) {
     const fs::path project = startOnSampleCopy();
     const std::vector<std::wstring> before = entityGuids();
