@@ -32,11 +32,38 @@ void CaptureViewPoint(CRkViewPointData& record, RkGsView* view) {
     record.CaptureView(camera, box);
 }
 
+namespace {
+
+// The record's projection widened or heightened to the width-to-height ratio
+// of the view's field, so that what was saved shows whole and undistorted
+// in a view of another shape (the panes beside it shown or hidden since, or
+// another window). Unchanged when the view has no field size yet.
+ViewProjection FittedToField(ViewProjection p, RkGsView& view) {
+    const double width = view.getViewValue1();
+    const double height = view.getViewValue2();
+    const double extentX = p.right - p.left;
+    const double extentY = p.top - p.bottom;
+    if (!(width > 0 && height > 0 && extentX > 0 && extentY > 0)) return p;
+    const double ratio = width / height;
+    if (extentX / extentY < ratio) {
+        const double grow = (extentY * ratio - extentX) / 2;
+        p.left -= grow;
+        p.right += grow;
+    } else {
+        const double grow = (extentX / ratio - extentY) / 2;
+        p.bottom -= grow;
+        p.top += grow;
+    }
+    return p;
+}
+
+}  // namespace
+
 bool ApplyViewPoint(const CRkViewPointData& record, RkGsView* view) {
     if (!view) return false;
     const std::optional<ViewCamera> camera = record.CameraToApply();
     if (!camera) return false;
-    const ViewProjection& p = camera->projection;
+    const ViewProjection p = FittedToField(camera->projection, *view);
     view->setFrustum(p.left, p.right, p.bottom, p.top, p.zNear, p.zFar);
     view->setView(camera->eye, camera->target, camera->up, 0.0, 0.0, 0);
     hvedCommand(L"redrawall");

@@ -19,6 +19,8 @@ GraphicsViewSource CurrentGraphicsViewSource();
 void CaptureViewPoint(CRkViewPointData& record, RkGsView* view);
 
 // Sets the projection and then the camera of `view` from `record` and runs
-// "redrawall". False, with nothing done, without a view, for a folder and
+// "redrawall". The projection keeps the record's extents and grows across
+// or up and down to the shape of the view's field, so nothing saved is cut
+// off or distorted. False, with nothing done, without a view, for a folder and
 // for a record whose direction or up vector has no length.
 bool ApplyViewPoint(const CRkViewPointData& record, RkGsView* view);

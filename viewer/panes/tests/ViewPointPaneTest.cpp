@@ -117,6 +117,9 @@ TEST_F(ViewPointPaneTest, SelectingAViewpointSetsTheViewsCamera) {
     record->Vext = 10;
     record->Nd = 5;
     record->Fd = 900;
+    // A view of the record's shape.
+    view->value1 = 400;
+    view->value2 = 200;
     tree().setCurrentItem(folder);
     view->calls.clear();
     takeCommands();
@@ -135,6 +138,42 @@ TEST_F(ViewPointPaneTest, SelectingAViewpointSetsTheViewsCamera) {
     pane->ApplyItem(item);
     EXPECT_TRUE(view->calls.empty());
     EXPECT_TRUE(takeCommands().empty());
+}
+
+// In a view of another shape the projection keeps the record's extents and
+// grows across or up and down to the view's shape: nothing saved is cut off
+// or drawn out of shape. A view without a size takes the record's projection.
+TEST_F(ViewPointPaneTest, AViewpointTakesTheShapeOfTheViewItIsAppliedIn) {
+    QTreeWidgetItem* item = add(0, nullptr);
+    CRkViewPointData* record = CrkBimViewPointView::RecordOf(item);
+    record->Pers = 1;
+    record->Org.set(1, 2, 3);
+    record->Vdir.set(0, 0, 2);
+    record->Udir.set(0, 1, 0);
+    record->Hext = 20;
+    record->Vext = 10;
+    record->Nd = 5;
+    record->Fd = 900;
+    struct Case {
+        const char* what;
+        double width, height;
+        std::array<double, 6> frustum;
+    };
+    const Case cases[] = {
+        {"twice as wide", 800, 200, {-20, 20, -5, 5, 5, 900}},
+        {"square", 300, 300, {-10, 10, -10, 10, 5, 900}},
+        {"the record's shape", 1000, 500, {-10, 10, -5, 5, 5, 900}},
+        {"no size yet", 0, 0, {-10, 10, -5, 5, 5, 900}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->value1 = c.width;
+        view->value2 = c.height;
+        view->frustumSet = {};
+        pane->ApplyItem(item);
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(view->frustumSet[i], c.frustum[i], 1e-9) << i;
+        EXPECT_TRUE(view->eyePoint.isEqualTo(RkGePoint(1, 2, 3)));
+    }
 }
 
 TEST_F(ViewPointPaneTest, EveryChangeStoresTheExchangeXml) {

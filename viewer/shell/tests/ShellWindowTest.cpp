@@ -25,6 +25,7 @@
 #include "viewer/panes/CPropertiesWnd.h"
 #include "viewer/panes/CRkBimRoamInfoDlg.h"
 #include "viewer/panes/CRkRoamView.h"
+#include "viewer/panes/CrkBimViewPointView.h"
 #include "viewer/panes/TreeItemRecord.h"
 
 #include "database/HvGsInterface.h"
@@ -45,6 +46,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -66,6 +68,7 @@
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <osg/Camera>
 
@@ -648,6 +651,119 @@ TEST_F(ShellWindowTest, ARoamGivenNoNameKeepsTheOfferedOrOldNameAndComesBackWith
     ASSERT_EQ(roams->RowCount(), 1);
     EXPECT_EQ(roams->RecordOf(0)->GetName(), L"漫游");
     EXPECT_EQ(roams->RecordOf(0)->GetRemarks(), L"南门");
+}
+
+// ---------------------------------------------------------------- viewpoints
+
+// The width-to-height ratio of the graphics camera's projection and of its
+// viewport (0 when there is no camera).
+std::pair<double, double> projectionAndViewportRatios() {
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    osg::Camera* camera = graphics && graphics->kernel() ? graphics->kernel()->getCamera() : nullptr;
+    if (!camera || !camera->getViewport() || camera->getViewport()->height() <= 0) return {0, 0};
+    double left = 0, right = 0, bottom = 0, top = 0, zNear = 0, zFar = 0;
+    if (!camera->getProjectionMatrixAsFrustum(left, right, bottom, top, zNear, zFar) || top <= bottom) return {0, 0};
+    return {(right - left) / (top - bottom), camera->getViewport()->width() / camera->getViewport()->height()};
+}
+
+// Runs the event loop until `done` holds, at most 10 s; whether it held.
+bool waitUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 10000) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// The model's entities whose "名称" starts with `prefix`.
+std::vector<DbObjectId> entitiesNamedFrom(const std::wstring& prefix) {
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    std::vector<DbObjectId> found;
+    for (int32_t i = 0; i < ids.length(); ++i) {
+        std::wstring name;
+        if (GetEntityXDataText(ids[i], L"名称", name) && name.rfind(prefix, 0) == 0) found.push_back(ids[i]);
+    }
+    return found;
+}
+
+// A viewpoint shows what was saved, undistorted, whatever the shape of the
+// view it is applied in: saved with the side panes shown and applied with
+// them hidden (a wider view), and saved with them hidden and applied with
+// them shown (a narrower one). Every borehole that showed when it was saved
+// shows again. The panes are shown and hidden with the ribbon's check boxes,
+// the viewpoint made with the pane's menu and applied with a click on it.
+TEST_F(ShellWindowTest, AViewpointAppliedInAViewOfAnotherShapeShowsTheSavedViewUndistorted) {
+    startOnSampleCopy();
+    CrkBimViewPointView* viewpoints = panes().ViewPointPane();
+    ASSERT_NE(viewpoints, nullptr);
+    QTreeWidget& tree = viewpoints->Tree();
+    const std::vector<DbObjectId> boreholes = entitiesNamedFrom(L"钻孔ZK");
+    ASSERT_EQ(boreholes.size(), 6u);
+    const auto boreholesInSight = [&] {
+        return std::count_if(boreholes.begin(), boreholes.end(),
+                             [&](const DbObjectId& id) { return view().rect().contains(projectedCentre(id)); });
+    };
+    const auto clickToggle = [this](int command) {
+        auto* box = qobject_cast<QCheckBox*>(ribbon().findElementsById(command).front()->widget);
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    };
+    const auto toggleSidePanes = [&] {
+        const QSize before = view().size();
+        for (int command : {32791, 32792, 32793}) clickToggle(command);
+        EXPECT_TRUE(waitUntil([&] { return view().size() != before; }));
+        // The camera takes the view's new shape with the next frame.
+        hvedCommand(L"redrawall");
+        EXPECT_TRUE(waitUntil([] {
+            const auto [projection, viewport] = projectionAndViewportRatios();
+            return std::abs(projection - viewport) < 1e-3 * viewport;
+        }));
+    };
+    struct Case {
+        const char* what;
+        bool panesShownWhenSaved;
+    };
+    const Case cases[] = {{"saved with the panes, applied without", true},
+                          {"saved without the panes, applied with them", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(panes().IsShown(DockingPanes::ClassTree), c.panesShownWhenSaved);
+        frame().OnCommand(32827);  // the whole model in sight
+        hvedCommand(L"redrawall");
+        ASSERT_TRUE(waitUntil([&] { return boreholesInSight() == 6; }));
+        // A new viewpoint of this camera, its name kept as offered.
+        const int count = tree.topLevelItemCount();
+        mMenus->queuePick(ID_VIEWPOINT_ADD);
+        const QPoint empty(10, tree.viewport()->height() - 5);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, empty, tree.viewport()->mapToGlobal(empty));
+        QApplication::sendEvent(tree.viewport(), &menu);
+        ASSERT_EQ(tree.topLevelItemCount(), count + 1);
+        QTreeWidgetItem* item = tree.topLevelItem(count);
+        QLineEdit* label = nullptr;
+        for (QLineEdit* editor : tree.viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible()) label = editor;
+        ASSERT_NE(label, nullptr) << "the new viewpoint's name is not being edited";
+        QTest::keyClick(label, Qt::Key_Return);
+        ASSERT_EQ(item->text(0).left(2).toStdWString(), L"视点");
+
+        toggleSidePanes();
+        ASSERT_NE(panes().IsShown(DockingPanes::ClassTree), c.panesShownWhenSaved);
+        // The camera elsewhere, then the viewpoint clicked.
+        frame().OnCommand(32815);  // from the front
+        hvedCommand(L"redrawall");
+        tree.setCurrentItem(nullptr);
+        tree.clearSelection();
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+        EXPECT_TRUE(waitUntil([&] {
+            const auto [projection, viewport] = projectionAndViewportRatios();
+            return viewport > 0 && std::abs(projection - viewport) < 1e-3 * viewport && boreholesInSight() == 6;
+        })) << "projection " << projectionAndViewportRatios().first << " in a view of "
+            << projectionAndViewportRatios().second << ", " << boreholesInSight() << " boreholes in sight";
+    }
 }
 
 // ---------------------------------------------------------------- saving
