@@ -177,7 +177,10 @@ void CRkRoamView::OnImportRoam() {
     const std::optional<std::wstring> chosen = platform::askFileName(request);
     if (!chosen) return;
     XmlDocument document;
-    if (document.load(fs::path(platform::wideToUtf8(*chosen)))) AddRoamsOf(document.xml());
+    const bool added = document.load(fs::path(platform::wideToUtf8(*chosen))) && AddRoamsOf(document.xml()) > 0;
+    // A file that is not a roam exchange file, or holds no named roam, adds
+    // nothing: the user hears so rather than seeing nothing happen.
+    if (!added) platform::messageBox(L"读取漫游数据错误。", L"", platform::MB_OK, this);
     StoreRoams();
 }
 

@@ -73,7 +73,8 @@ public:
     // dialog; the roams are stored after OK and Cancel alike.
     void OnModifyRoam();
     // Asks for a roam exchange XML file and adds its roams to the list; a
-    // file that does not parse adds nothing. The roams are stored.
+    // file that does not parse or holds no named roam adds nothing and says
+    // "读取漫游数据错误。". The roams are stored.
     void OnImportRoam();
     // Runs a command of the pane's menu; false when the pane does not handle it.
     bool OnCommand(int commandId);

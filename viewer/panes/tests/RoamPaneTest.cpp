@@ -196,6 +196,7 @@ TEST_F(RoamPaneTest, ModifyingTakesTheDialogsTextsAndStoresEitherWay) {
 
 TEST_F(RoamPaneTest, ImportAddsTheRoamsOfAnExchangeFile) {
     keep();
+    const size_t asked = prompts->messageBoxes().size();
     writeTestFile(folder / "roams.xml",
                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><exchange><Roams><roam name=\"导入\" "
                   "id=\"22222222-2222-2222-2222-222222222222\" data=\" 7 8\" remarks=\"r\"/></Roams></exchange>");
@@ -205,9 +206,13 @@ TEST_F(RoamPaneTest, ImportAddsTheRoamsOfAnExchangeFile) {
     EXPECT_EQ(column(1), (Texts{L"漫游", L"导入"}));
     EXPECT_EQ(column(0), (Texts{L"1", L"2"}));
     EXPECT_EQ(prompts->fileDialogs().back().title, L"导入漫游数据文件");
+    EXPECT_EQ(prompts->messageBoxes().size(), asked);
+    // A file that does not parse adds nothing and says so.
     prompts->queueFileName((folder / "broken.xml").wstring());
     pane->OnCommand(ID_ROAM_IMPORT);
     EXPECT_EQ(pane->RowCount(), 2);
+    ASSERT_EQ(prompts->messageBoxes().size(), asked + 1);
+    EXPECT_EQ(prompts->messageBoxes().back().text, L"读取漫游数据错误。");
     EXPECT_EQ(stored(), pane->BuildExchangeXml());
 }
 

@@ -766,6 +766,70 @@ TEST_F(ShellWindowTest, AViewpointAppliedInAViewOfAnotherShapeShowsTheSavedViewU
     }
 }
 
+// ---------------------------------------------------------------- roams
+
+// The roam pane's "导入" in the main window: a roam exchange file adds its
+// roams; a file that is no such file, or holds no named roam, adds nothing
+// and says so. The pane is shown with the ribbon's check box and its menu
+// asked for beside the rows.
+TEST_F(ShellWindowTest, ARoamImportAddsTheFilesRoamsOrSaysItReadNone) {
+    startOnSampleCopy();
+    CRkRoamView* roams = panes().RoamPane();
+    ASSERT_NE(roams, nullptr);
+    auto* toggle = qobject_cast<QCheckBox*>(ribbon().findElementsById(33033).front()->widget);
+    ASSERT_NE(toggle, nullptr);
+    if (!toggle->isChecked()) QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+    ASSERT_TRUE(panes().IsShown(DockingPanes::Roaming));
+    const auto writeFile = [this](const char* name, const std::string& text) {
+        std::ofstream(mFolder / name, std::ios::binary) << text;
+        return TextOfPath(mFolder / name);
+    };
+    const std::string roamsHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?><exchange><Roams>";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool added;
+    };
+    const Case cases[] = {
+        {"not XML", "this is no roam file", false},
+        {"cut short", roamsHead + "<roam name=\"北门\"", false},
+        {"another XML file", "<?xml version=\"1.0\"?><project><item/></project>", false},
+        {"no named roam", roamsHead + "<roam name=\"\" id=\"11111111-1111-1111-1111-111111111111\"/></Roams></exchange>",
+         false},
+        {"two roams", roamsHead + "<roam name=\"北门\" id=\"11111111-1111-1111-1111-111111111111\" data=\" 1 2\" "
+                                  "remarks=\"\"/><roam name=\"南门\" id=\"22222222-2222-2222-2222-222222222222\" "
+                                  "data=\" 3 4\" remarks=\"r\"/></Roams></exchange>",
+         true},
+    };
+    QWidget* rows = roams->List().viewport();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = roams->RowCount();
+        mResponder->clear();
+        mMenus->queuePick(ID_ROAM_IMPORT);
+        mResponder->queueFileName(writeFile("import.xml", c.text));
+        const QPoint beside(10, rows->height() - 5);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, beside, rows->mapToGlobal(beside));
+        QApplication::sendEvent(rows, &menu);
+        ASSERT_FALSE(mMenus->shown().empty());
+        EXPECT_EQ(mMenus->shown().back().items.size(), 1u) << "beside the rows only 导入";
+        ASSERT_FALSE(mResponder->shown().empty());
+        EXPECT_EQ(mResponder->shown().front().file.title, L"导入漫游数据文件");
+        const std::vector<ShownDialog> boxes = messageBoxes();
+        if (c.added) {
+            EXPECT_EQ(roams->RowCount(), before + 2);
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            EXPECT_EQ(roams->RowCount(), before);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, L"读取漫游数据错误。");
+        }
+    }
+    ASSERT_EQ(roams->RowCount(), 2);
+    EXPECT_EQ(roams->List().topLevelItem(0)->text(1).toStdWString(), L"北门");
+    EXPECT_EQ(roams->List().topLevelItem(1)->text(1).toStdWString(), L"南门");
+}
+
 // ---------------------------------------------------------------- saving
 
 // The GUID texts of the model's entities that `keep` accepts (all when it is
