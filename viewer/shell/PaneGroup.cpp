@@ -14,18 +14,26 @@ void PaneGroup::Clear() {
     m_mode = 0;
 }
 
-void PaneGroup::ApplyLinkMode(const Member& member, int32_t active, uint32_t mode) {
+void PaneGroup::ApplyLinkMode(Member& member, int32_t active, uint32_t mode) {
     member.client->SetLinkMode(active, active, int32_t(mode));
-    // A pane shows itself while it is active; here it lives in its dock.
-    if (member.window) member.window->setVisible(active != 0);
+    // A pane's window goes while the pane is inactive and comes back when it
+    // is activated again; a window the user had closed stays closed.
+    if (!member.window) return;
+    if (active == 0) {
+        member.hiddenByGroup = !member.window->isHidden();
+        member.window->setVisible(false);
+    } else if (member.hiddenByGroup) {
+        member.hiddenByGroup = false;
+        member.window->setVisible(true);
+    }
 }
 
 int PaneGroup::SetMode(uint32_t mode) {
     if (mode == m_mode) return 0;
     m_active.clear();
     m_mode = mode;
-    std::vector<const Member*> activated;
-    for (const Member& member : m_members) {
+    std::vector<Member*> activated;
+    for (Member& member : m_members) {
         if (member.modeMask & mode) {
             m_active.push_back(member.client);
             activated.push_back(&member);

@@ -27,7 +27,9 @@ public:
     // (nothing happens), else 1. Panes outside the mode that are active get
     // the mode operation (0, 0, mode); then the panes of the mode, last
     // added first, get (1, 1, mode), and then, again last first, the resize
-    // (100, 100). A pane's window is shown while the pane is active.
+    // (100, 100). A deactivated pane's window is hidden; an activated one's
+    // is shown again when the group hid it (a window the user closed stays
+    // closed).
     int SetMode(uint32_t mode);
     // The current mode; 0 until the first SetMode.
     uint32_t Mode() const { return m_mode; }
@@ -39,8 +41,10 @@ private:
         CFieldscopeBaseCtrl* client;
         QWidget* window;
         uint32_t modeMask;
+        // The window was shown when the group deactivated the pane.
+        bool hiddenByGroup = false;
     };
-    void ApplyLinkMode(const Member& member, int32_t active, uint32_t mode);
+    void ApplyLinkMode(Member& member, int32_t active, uint32_t mode);
 
     std::vector<Member> m_members;
     std::vector<CFieldscopeBaseCtrl*> m_active;

@@ -90,4 +90,38 @@ TEST(PaneGroup, SwitchingModesDeactivatesActivatesLastFirstAndResizesLastFirst) 
     EXPECT_EQ(group.ActiveClients(), active);
 }
 
+// The windows a mode switch hid come back with their mode; a window the user
+// closed stays closed through a switch away and back, and one the user
+// shows again goes and comes back with its mode once more.
+TEST(PaneGroup, AWindowTheUserClosedStaysClosedThroughAModeAndBack) {
+    ASSERT_TRUE(platform::ui::ensureApplication());
+    std::vector<std::string> log;
+    GroupRecordingPane tree("tree", log), grid("grid", log), roam("roam", log);
+    QWidget treeWindow, gridWindow, roamWindow;
+    for (QWidget* window : {&treeWindow, &gridWindow, &roamWindow}) window->show();
+    PaneGroup group;
+    group.Add(&tree, &treeWindow, 1);
+    group.Add(&grid, &gridWindow, 1);
+    group.Add(&roam, &roamWindow, 0x800);
+    ASSERT_EQ(group.SetMode(1), 1);
+    ASSERT_TRUE(roamWindow.isHidden());
+    gridWindow.close();
+    struct Step {
+        uint32_t mode;
+        bool treeShown, gridShown, roamShown;
+    };
+    const Step steps[] = {{0x800, false, false, true}, {1, true, false, false}};
+    for (const Step& step : steps) {
+        ASSERT_EQ(group.SetMode(step.mode), 1);
+        EXPECT_EQ(!treeWindow.isHidden(), step.treeShown) << step.mode;
+        EXPECT_EQ(!gridWindow.isHidden(), step.gridShown) << step.mode;
+        EXPECT_EQ(!roamWindow.isHidden(), step.roamShown) << step.mode;
+    }
+    gridWindow.show();
+    ASSERT_EQ(group.SetMode(0x800), 1);
+    EXPECT_TRUE(gridWindow.isHidden());
+    ASSERT_EQ(group.SetMode(1), 1);
+    EXPECT_FALSE(gridWindow.isHidden());
+}
+
 }  // namespace

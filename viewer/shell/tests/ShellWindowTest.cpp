@@ -8,6 +8,7 @@
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
 #include "viewer/shell/DockingPanes.h"
+#include "viewer/shell/PaneGroup.h"
 #include "viewer/shell/EntitySearch.h"
 #include "viewer/shell/PrintPreviewPane.h"
 #include "viewer/shell/tests/StrataviewAppFixture.h"
@@ -63,6 +64,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QStyle>
 #include <QTest>
 #include <QThread>
@@ -764,6 +766,70 @@ TEST_F(ShellWindowTest, AViewpointAppliedInAViewOfAnotherShapeShowsTheSavedViewU
         })) << "projection " << projectionAndViewportRatios().first << " in a view of "
             << projectionAndViewportRatios().second << ", " << boreholesInSight() << " boreholes in sight";
     }
+}
+
+// ---------------------------------------------------------------- panes
+
+// The panes through a visit to the roaming category and back, as the user
+// goes there with the ribbon's "漫游" and comes back with a click on the
+// "常用" tab: the panes the roaming hid come back, and one the user had
+// closed with its own close button stays closed, its check box clear, until
+// the check box shows it again.
+TEST_F(ShellWindowTest, APaneClosedByTheUserStaysClosedThroughRoamingAndBack) {
+    startOnSampleCopy();
+    ASSERT_EQ(panes().Group().Mode(), PaneGroup::kModeNormal);
+    const auto visibleWidget = [this](int id) -> QWidget* {
+        for (platform::ui::RibbonElement* element : ribbon().findElementsById(id))
+            if (element->widget && element->widget->isVisible()) return element->widget;
+        return nullptr;
+    };
+    const auto clickTab = [this](const wchar_t* title) {
+        for (QTabBar* tabs : ribbon().findChildren<QTabBar*>())
+            for (int index = 0; index < tabs->count(); ++index)
+                if (tabs->tabText(index) == QString::fromWCharArray(title) && tabs->isVisible())
+                    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    };
+    const auto propertiesToggle = [&] { return qobject_cast<QCheckBox*>(visibleWidget(32793)); };
+    using Kind = DockingPanes::Kind;
+    const auto shown = [this](std::initializer_list<Kind> kinds) {
+        std::vector<bool> states;
+        for (Kind kind : kinds) states.push_back(panes().IsShown(kind));
+        return states;
+    };
+    const std::initializer_list<Kind> kinds = {DockingPanes::ClassTree, DockingPanes::ComponentList,
+                                               DockingPanes::Properties, DockingPanes::Viewpoints,
+                                               DockingPanes::Roaming};
+
+    // The properties closed with their own close button.
+    QDockWidget* properties = panes().Dock(DockingPanes::Properties);
+    auto* close = properties->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    ASSERT_TRUE(properties->isHidden());
+    ASSERT_NE(propertiesToggle(), nullptr);
+    EXPECT_FALSE(propertiesToggle()->isChecked());
+
+    // Roaming shows the roaming list and the viewpoints only.
+    QWidget* roam = visibleWidget(33118);
+    ASSERT_NE(roam, nullptr);
+    QTest::mouseClick(roam, Qt::LeftButton, {}, QPoint(8, roam->height() / 2));
+    ASSERT_EQ(panes().Group().Mode(), PaneGroup::kModeRoam);
+    EXPECT_EQ(shown(kinds), (std::vector<bool>{false, false, false, true, true}));
+
+    // Back: what roaming hid is back, the closed properties are not.
+    clickTab(L"常用");
+    ASSERT_EQ(panes().Group().Mode(), PaneGroup::kModeNormal);
+    EXPECT_EQ(shown(kinds), (std::vector<bool>{true, true, false, true, false}));
+    ASSERT_NE(propertiesToggle(), nullptr);
+    EXPECT_FALSE(propertiesToggle()->isChecked());
+    QTest::mouseClick(propertiesToggle(), Qt::LeftButton, {}, propertiesToggle()->rect().center());
+    EXPECT_TRUE(panes().IsShown(DockingPanes::Properties));
+    EXPECT_TRUE(propertiesToggle()->isChecked());
+    // Shown again, they go with roaming and come back with it once more.
+    QTest::mouseClick(visibleWidget(33118), Qt::LeftButton, {}, QPoint(8, roam->height() / 2));
+    EXPECT_FALSE(panes().IsShown(DockingPanes::Properties));
+    clickTab(L"常用");
+    EXPECT_EQ(shown(kinds), (std::vector<bool>{true, true, true, true, false}));
 }
 
 // ---------------------------------------------------------------- roams
