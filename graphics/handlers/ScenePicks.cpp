@@ -11,12 +11,15 @@
 #include "graphics/handlers/SceneNodeUtils.h"
 #include "runtime/HvEdCommandLine.h"
 
+#include <osg/ClipNode>
 #include <osg/Viewport>
 #include <osgUtil/IntersectionVisitor>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,66 @@ osg::Matrixd windowMatrixOf(const osg::Camera& camera) {
 }
 
 void announceSelection() { hvedCommand(L"SelectedCmds"); }
+
+// The clip planes that cut a part of the scene, in world coordinates: those
+// of a clip node, placed where the node stands (the section box's clip node
+// hangs under the transform that its dragger moves). What they cut is the
+// subgraph that shares the clip node's state set.
+struct ClipCut {
+    const osg::StateSet* stateSet;
+    std::vector<osg::Plane> planes;
+};
+
+// The clip node among the users of a hit node's state set, or null.
+const osg::ClipNode* clipNodeOf(const osg::StateSet* stateSet) {
+    if (!stateSet) return nullptr;
+    for (unsigned int i = 0; i < stateSet->getNumParents(); ++i)
+        if (auto* clip = dynamic_cast<const osg::ClipNode*>(stateSet->getParent(i))) return clip;
+    return nullptr;
+}
+
+// The world planes of `clip`; none when it has no planes or stands nowhere
+// that the scene draws it.
+std::vector<osg::Plane> worldPlanesOf(const osg::ClipNode& clip) {
+    std::vector<osg::Plane> planes;
+    if (clip.getNumClipPlanes() == 0 || clip.getNodeMask() == 0) return planes;
+    const osg::MatrixList placements = clip.getWorldMatrices();
+    const osg::Matrixd toWorld = placements.empty() ? osg::Matrixd::identity() : placements.front();
+    for (unsigned int i = 0; i < clip.getNumClipPlanes(); ++i) {
+        osg::Plane plane(clip.getClipPlane(i)->getClipPlane());
+        // Planes take the inverse of the matrix that carries their points.
+        plane.transform(toWorld);
+        planes.push_back(plane);
+    }
+    return planes;
+}
+
+// Whether the clip planes on the hit's path cut its point away: the view
+// shows nothing of a scene part there, so a pick must not take it.
+bool isCutAway(const osgUtil::LineSegmentIntersector::Intersection& hit, std::vector<ClipCut>& cuts) {
+    const osg::Vec3d point = hit.getWorldIntersectPoint();
+    for (const osg::Node* node : hit.nodePath) {
+        const osg::StateSet* stateSet = node->getStateSet();
+        const osg::ClipNode* clip = clipNodeOf(stateSet);
+        if (!clip) continue;
+        auto known = std::find_if(cuts.begin(), cuts.end(), [&](const ClipCut& cut) { return cut.stateSet == stateSet; });
+        if (known == cuts.end()) known = cuts.insert(cuts.end(), ClipCut{stateSet, worldPlanesOf(*clip)});
+        // A point is kept where every plane's distance is not negative; a
+        // hair of tolerance keeps the points that lie on a plane.
+        constexpr double kOnPlane = 1e-6;
+        for (const osg::Plane& plane : known->planes)
+            if (plane.distance(point) < -kOnPlane) return true;
+    }
+    return false;
+}
+
+// Drops the hits that clip planes cut away, so that the hits are those the
+// view shows, nearest first.
+void dropCutAwayHits(osgUtil::LineSegmentIntersector& pick) {
+    std::vector<ClipCut> cuts;
+    osgUtil::LineSegmentIntersector::Intersections& hits = pick.getIntersections();
+    for (auto hit = hits.begin(); hit != hits.end();) hit = isCutAway(*hit, cuts) ? hits.erase(hit) : std::next(hit);
+}
 
 // The layer colour the entity takes (colour index 256), when its layer opens.
 bool layerColourOf(const RkDbEntity* entity, HvDbCmColor& colour) {
@@ -62,6 +125,7 @@ osg::ref_ptr<osgUtil::LineSegmentIntersector> makePointerPick(osgViewer::Viewer*
     osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector = new ChangeLineLineSegmentIntersector(nearPoint, farPoint);
     ChangeInterSectionVisitor visitor(intersector);
     if (osg::Group* scene = dynamic_cast<osg::Group*>(kernel->getSceneData())) scene->accept(visitor);
+    dropCutAwayHits(*intersector);
     return intersector;
 }
 
