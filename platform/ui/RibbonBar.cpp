@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -423,7 +424,17 @@ QWidget* RibbonBar::makeElementWidget(RibbonElement& element) {
                 runCommand(id);
             });
         } else if (element.kind != RibbonElementKind::MenuButton) {
-            QObject::connect(button, &QToolButton::clicked, this, [this, id] { runCommand(id); });
+            // A ticked button shows its tick as held down; a click must not
+            // change it by itself: the tick shows what the command's update
+            // gives afterwards (the command may also leave it as it was).
+            QObject::connect(button, &QToolButton::clicked, this, [this, id] {
+                const QPointer<RibbonBar> alive(this);
+                runCommand(id);
+                if (!alive) return;
+                m_rebuilding = true;
+                for (RibbonElement* shown : findElementsById(id)) syncElementWidget(*shown);
+                m_rebuilding = false;
+            });
         }
         element.widget = button;
         break;
@@ -451,6 +462,8 @@ void RibbonBar::syncElementWidget(RibbonElement& element) {
     auto* button = qobject_cast<QToolButton*>(element.widget);
     if (!button) return;
     button->setText(qtText(element.text));
+    button->setCheckable(element.checked);
+    button->setChecked(element.checked);
     if (element.kind == RibbonElementKind::ColorButton) button->setIcon(colourSwatch(element.color));
     if (QMenu* menu = button->menu()) fillElementMenu(menu, element, [this](int id) { runCommand(id); });
 }

@@ -87,7 +87,10 @@ TEST_F(SceneModes, TheSectionBoxShowsAndCutsTheModelWhereItsFacesAreDragged) {
     lookFrom(kLookFromSouthWest);
     RkVnOsgModelObject& model = *kernel().modelObject();
     const QImage whole = steadyPicture();
-    run(kSectionToggle);
+    ASSERT_TRUE(ribbonButtonsUnticked(kSectionToggle));
+    // The ribbon's button, which then shows its tick: the section is on.
+    clickRibbonButton(kSectionToggle);
+    EXPECT_TRUE(ribbonButtonsTicked(kSectionToggle));
     EXPECT_EQ(status().GetClipBoxState(), 1);
     EXPECT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kVerticalAxisRotate);
     // The box's handles show around the model.
@@ -107,8 +110,9 @@ TEST_F(SceneModes, TheSectionBoxShowsAndCutsTheModelWhereItsFacesAreDragged) {
     const QImage cut = pictureChangedFrom(boxed, 2000);
     EXPECT_GT(differingPixels(boxed, cut), 2000);
 
-    // The toggle again: no box, nothing cut.
-    run(kSectionToggle);
+    // The toggle again: no box, nothing cut, no tick.
+    clickRibbonButton(kSectionToggle);
+    EXPECT_TRUE(ribbonButtonsUnticked(kSectionToggle));
     EXPECT_EQ(status().GetClipBoxState(), 3);
     EXPECT_EQ(model.dragger()->getNodeMask(), 0u);
     EXPECT_TRUE(model.clipTransform()->getMatrix().isIdentity());
