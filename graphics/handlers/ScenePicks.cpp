@@ -12,6 +12,8 @@
 #include "runtime/HvEdCommandLine.h"
 
 #include <osg/ClipNode>
+#include <osg/Geode>
+#include <osg/Transform>
 #include <osg/Viewport>
 #include <osgUtil/IntersectionVisitor>
 
@@ -70,23 +72,57 @@ std::vector<osg::Plane> worldPlanesOf(const osg::ClipNode& clip) {
     return planes;
 }
 
-// Whether the clip planes on the hit's path cut its point away: the view
-// shows nothing of a scene part there, so a pick must not take it.
-bool isCutAway(const osgUtil::LineSegmentIntersector::Intersection& hit, std::vector<ClipCut>& cuts) {
-    const osg::Vec3d point = hit.getWorldIntersectPoint();
-    for (const osg::Node* node : hit.nodePath) {
+// The world planes of the clip node that cuts the scene part on `path`, or
+// null when none does.
+const std::vector<osg::Plane>* clipPlanesOnPath(const osg::NodePath& path, std::vector<ClipCut>& cuts) {
+    for (const osg::Node* node : path) {
         const osg::StateSet* stateSet = node->getStateSet();
         const osg::ClipNode* clip = clipNodeOf(stateSet);
         if (!clip) continue;
         auto known = std::find_if(cuts.begin(), cuts.end(), [&](const ClipCut& cut) { return cut.stateSet == stateSet; });
         if (known == cuts.end()) known = cuts.insert(cuts.end(), ClipCut{stateSet, worldPlanesOf(*clip)});
-        // A point is kept where every plane's distance is not negative; a
-        // hair of tolerance keeps the points that lie on a plane.
-        constexpr double kOnPlane = 1e-6;
-        for (const osg::Plane& plane : known->planes)
-            if (plane.distance(point) < -kOnPlane) return true;
+        return &known->planes;
     }
-    return false;
+    return nullptr;
+}
+
+// A point is kept where every plane's distance is not negative; a hair of
+// tolerance keeps the points that lie on a plane.
+constexpr double kOnPlane = 1e-6;
+
+// Whether the clip planes on the hit's path cut its point away: the view
+// shows nothing of a scene part there, so a pick must not take it.
+bool isCutAway(const osgUtil::LineSegmentIntersector::Intersection& hit, std::vector<ClipCut>& cuts) {
+    const std::vector<osg::Plane>* planes = clipPlanesOnPath(hit.nodePath, cuts);
+    if (!planes) return false;
+    const osg::Vec3d point = hit.getWorldIntersectPoint();
+    return std::any_of(planes->begin(), planes->end(),
+                       [&](const osg::Plane& plane) { return plane.distance(point) < -kOnPlane; });
+}
+
+// Whether the clip planes on the path cut the whole of the drawable or
+// geode (or node) that ends it away: every corner of its box lies beyond
+// one plane.
+bool isWhollyCutAway(const osg::NodePath& path, std::vector<ClipCut>& cuts) {
+    if (path.empty()) return false;
+    const std::vector<osg::Plane>* planes = clipPlanesOnPath(path, cuts);
+    if (!planes || planes->empty()) return false;
+    osg::BoundingBox box;
+    if (const osg::Drawable* drawable = path.back()->asDrawable()) {
+        box = drawable->getBoundingBox();
+    } else if (const osg::Geode* geode = path.back()->asGeode()) {
+        box = geode->getBoundingBox();
+    } else {
+        box.expandBy(path.back()->getBound());
+    }
+    if (!box.valid()) return false;
+    const osg::Matrixd toWorld = osg::computeLocalToWorld(path);
+    std::vector<osg::Vec3d> corners;
+    for (unsigned int i = 0; i < 8; ++i) corners.push_back(osg::Vec3d(box.corner(i)) * toWorld);
+    return std::any_of(planes->begin(), planes->end(), [&](const osg::Plane& plane) {
+        return std::all_of(corners.begin(), corners.end(),
+                           [&](const osg::Vec3d& corner) { return plane.distance(corner) < -kOnPlane; });
+    });
 }
 
 // Drops the hits that clip planes cut away, so that the hits are those the
@@ -191,6 +227,11 @@ osg::ref_ptr<osgUtil::ChangePolytopeIntersector> makeBoxPick(double startX, doub
                                                std::min(startY, y), std::max(startX, x), std::max(startY, y));
     osgUtil::IntersectionVisitor visitor(intersector);
     kernel->getCamera()->accept(visitor);
+    // What the section box cut away wholly the view does not show: no box takes it.
+    std::vector<ClipCut> cuts;
+    osgUtil::ChangePolytopeIntersector::Intersections& hits = intersector->getIntersections();
+    for (auto hit = hits.begin(); hit != hits.end();)
+        hit = isWhollyCutAway(hit->nodePath, cuts) ? hits.erase(hit) : std::next(hit);
     return intersector;
 }
 

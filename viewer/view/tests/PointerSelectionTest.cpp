@@ -442,4 +442,31 @@ TEST_F(PointerSelection, InASectionAClickPassesOverWhatTheBoxCutAwayForWhatTheVi
     EXPECT_EQ(selectedNames(), Names{L"钻孔ZK2"});
 }
 
+// While the section box cuts the model, a box dragged in the frame-selection
+// mode takes no entity that the section box cut away wholly.
+TEST_F(PointerSelection, InASectionABoxSelectsNothingTheSectionBoxCutAwayWholly) {
+    lookFrom(kLookFromTop);
+    run(kSectionToggle);
+    RkVnOsgModelObject& model = *kernel().modelObject();
+    ASSERT_EQ(model.dragger()->getNodeMask(), 1u);
+    steadyPicture();
+    // Ctrl and a drag of the box's top face (0.1 over the boreholes' tops)
+    // towards the south move the box 8 units south: the northern boreholes
+    // (y 14 and 15, radius 0.6) lie wholly outside it.
+    const osg::Vec3d from(-20, -8, 1.6);
+    drag(pixelOf(from), pixelOf(from - osg::Vec3d(0, 8, 0)), Qt::LeftButton, Qt::ControlModifier, 4);
+    const osg::Vec3d north = osg::Vec3d(0, 0.5, 0) * model.dragger()->getMatrix();
+    ASSERT_LT(north.y(), 13.0);
+    ASSERT_GT(north.y(), 10.0);
+    steadyPicture();
+
+    run(kFrameSelectMode);
+    // A box around the two western boreholes: the southern one lies in the
+    // section box, the northern one was cut away.
+    QRectF box = widgetRect(extentsOf(entityNamed(L"钻孔ZK1"))).united(widgetRect(extentsOf(entityNamed(L"钻孔ZK4"))));
+    box.adjust(-8, -8, 8, 8);
+    drag(box.topLeft().toPoint(), box.bottomRight().toPoint());
+    EXPECT_EQ(selectedNames(), Names{L"钻孔ZK1"});
+}
+
 }  // namespace
