@@ -119,6 +119,34 @@ TEST_F(SceneModes, TheSectionBoxShowsAndCutsTheModelWhereItsFacesAreDragged) {
     EXPECT_TRUE(waitFor([&] { return differingPixels(whole, picture()) < whole.width() * whole.height() / 100; }));
 }
 
+// Once the section is off nothing is cut, whatever the model becomes: an
+// entity moved above where the box stood shows and is picked there.
+TEST_F(SceneModes, AfterTheSectionIsOffAnEntityMovedBeyondTheBoxsOldPlaceShows) {
+    lookFrom(kLookFromSouthWest);
+    run(kSectionToggle);
+    ASSERT_EQ(status().GetClipBoxState(), 1);
+    steadyPicture();
+    run(kSectionToggle);
+    ASSERT_EQ(status().GetClipBoxState(), 3);
+    steadyPicture();
+
+    run(kPickMode);
+    click(pixelOf({0, -15, 1.5}));
+    ASSERT_EQ(selectedNames(), Names{L"钻孔ZK2"});
+    dialogs->queueAction([](QDialog& dialog) {
+        EXPECT_TRUE(typeIntoItem(dialog, placement_ids::kMoveZ, L"20"));
+        EXPECT_TRUE(clickItem(dialog, platform::IDOK));
+    });
+    run(kMoveSelection);
+    ASSERT_NEAR(extentsOf(entityNamed(L"钻孔ZK2")).maxPoint().z, 21.5, 1e-9);
+    steadyPicture();
+    typeKey(Qt::Key_Escape);
+    ASSERT_TRUE(selectedNames().empty());
+    // The box stood 0.1 over the boreholes' tops; the borehole now stands 20 higher.
+    click(pixelOf({0, -15, 21.5}));
+    EXPECT_EQ(selectedNames(), Names{L"钻孔ZK2"});
+}
+
 // Ctrl and a short drag of the box's top face move the box along its top,
 // near the viewer and far from it, also on a small view, where the
 // trackball's invisible sphere stands out of the box in front of the face.
