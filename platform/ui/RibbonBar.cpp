@@ -10,10 +10,10 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -431,9 +431,10 @@ QWidget* RibbonBar::makeElementWidget(RibbonElement& element) {
                 const QPointer<RibbonBar> alive(this);
                 runCommand(id);
                 if (!alive) return;
+                const bool rebuilding = m_rebuilding;
                 m_rebuilding = true;
                 for (RibbonElement* shown : findElementsById(id)) syncElementWidget(*shown);
-                m_rebuilding = false;
+                m_rebuilding = rebuilding;
             });
         }
         element.widget = button;
