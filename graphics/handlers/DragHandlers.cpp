@@ -52,6 +52,10 @@ void DragCliphandler::endClipping() {
                          ? dynamic_cast<osg::MatrixTransform*>(mClipNode->getParent(0))
                          : nullptr;
     if (mClipTransform) mClipTransform->setMatrix(osg::Matrix::identity());
+    // Nothing is cut once clipping ends, whatever the model becomes: planes
+    // left around the model as it was would cut what later grows or moves
+    // beyond them. The next start puts new ones around the model.
+    while (mClipNode->getNumClipPlanes() > 0) mClipNode->removeClipPlane(0u);
     mBoxDragger->setNodeMask(0);
     mStarted = false;
 }

@@ -15,7 +15,8 @@
 // clip-box state: at state 1 (once per start) six clip planes are put 0.1
 // model units outside the bounds of the scene content, clip-node culling is
 // switched off and the box dragger is sized over the box and shown; at
-// state 3 the clip transform goes back to identity and the dragger is
+// state 3 the clip transform goes back to identity, the clip planes go (so
+// nothing is cut, however the model changes afterwards) and the dragger is
 // hidden. The nodes belong to the view's model object. Never consumes an event.
 class VISTACORE_API DragCliphandler : public BaseHandler {
 public:

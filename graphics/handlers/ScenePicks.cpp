@@ -11,12 +11,17 @@
 #include "graphics/handlers/SceneNodeUtils.h"
 #include "runtime/HvEdCommandLine.h"
 
+#include <osg/ClipNode>
+#include <osg/Geode>
+#include <osg/Transform>
 #include <osg/Viewport>
 #include <osgUtil/IntersectionVisitor>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +38,100 @@ osg::Matrixd windowMatrixOf(const osg::Camera& camera) {
 }
 
 void announceSelection() { hvedCommand(L"SelectedCmds"); }
+
+// The clip planes that cut a part of the scene, in world coordinates: those
+// of a clip node, placed where the node stands (the section box's clip node
+// hangs under the transform that its dragger moves). What they cut is the
+// subgraph that shares the clip node's state set.
+struct ClipCut {
+    const osg::StateSet* stateSet;
+    std::vector<osg::Plane> planes;
+};
+
+// The clip node among the users of a hit node's state set, or null.
+const osg::ClipNode* clipNodeOf(const osg::StateSet* stateSet) {
+    if (!stateSet) return nullptr;
+    for (unsigned int i = 0; i < stateSet->getNumParents(); ++i)
+        if (auto* clip = dynamic_cast<const osg::ClipNode*>(stateSet->getParent(i))) return clip;
+    return nullptr;
+}
+
+// The world planes of `clip`; none when it has no planes or stands nowhere
+// that the scene draws it.
+std::vector<osg::Plane> worldPlanesOf(const osg::ClipNode& clip) {
+    std::vector<osg::Plane> planes;
+    if (clip.getNumClipPlanes() == 0 || clip.getNodeMask() == 0) return planes;
+    const osg::MatrixList placements = clip.getWorldMatrices();
+    const osg::Matrixd toWorld = placements.empty() ? osg::Matrixd::identity() : placements.front();
+    for (unsigned int i = 0; i < clip.getNumClipPlanes(); ++i) {
+        osg::Plane plane(clip.getClipPlane(i)->getClipPlane());
+        // Planes take the inverse of the matrix that carries their points.
+        plane.transform(toWorld);
+        planes.push_back(plane);
+    }
+    return planes;
+}
+
+// The world planes of the clip node that cuts the scene part on `path`, or
+// null when none does.
+const std::vector<osg::Plane>* clipPlanesOnPath(const osg::NodePath& path, std::vector<ClipCut>& cuts) {
+    for (const osg::Node* node : path) {
+        const osg::StateSet* stateSet = node->getStateSet();
+        const osg::ClipNode* clip = clipNodeOf(stateSet);
+        if (!clip) continue;
+        auto known = std::find_if(cuts.begin(), cuts.end(), [&](const ClipCut& cut) { return cut.stateSet == stateSet; });
+        if (known == cuts.end()) known = cuts.insert(cuts.end(), ClipCut{stateSet, worldPlanesOf(*clip)});
+        return &known->planes;
+    }
+    return nullptr;
+}
+
+// A point is kept where every plane's distance is not negative; a hair of
+// tolerance keeps the points that lie on a plane.
+constexpr double kOnPlane = 1e-6;
+
+// Whether the clip planes on the hit's path cut its point away: the view
+// shows nothing of a scene part there, so a pick must not take it.
+bool isCutAway(const osgUtil::LineSegmentIntersector::Intersection& hit, std::vector<ClipCut>& cuts) {
+    const std::vector<osg::Plane>* planes = clipPlanesOnPath(hit.nodePath, cuts);
+    if (!planes) return false;
+    const osg::Vec3d point = hit.getWorldIntersectPoint();
+    return std::any_of(planes->begin(), planes->end(),
+                       [&](const osg::Plane& plane) { return plane.distance(point) < -kOnPlane; });
+}
+
+// Whether the clip planes on the path cut the whole of the drawable or
+// geode (or node) that ends it away: every corner of its box lies beyond
+// one plane.
+bool isWhollyCutAway(const osg::NodePath& path, std::vector<ClipCut>& cuts) {
+    if (path.empty()) return false;
+    const std::vector<osg::Plane>* planes = clipPlanesOnPath(path, cuts);
+    if (!planes || planes->empty()) return false;
+    osg::BoundingBox box;
+    if (const osg::Drawable* drawable = path.back()->asDrawable()) {
+        box = drawable->getBoundingBox();
+    } else if (const osg::Geode* geode = path.back()->asGeode()) {
+        box = geode->getBoundingBox();
+    } else {
+        box.expandBy(path.back()->getBound());
+    }
+    if (!box.valid()) return false;
+    const osg::Matrixd toWorld = osg::computeLocalToWorld(path);
+    std::vector<osg::Vec3d> corners;
+    for (unsigned int i = 0; i < 8; ++i) corners.push_back(osg::Vec3d(box.corner(i)) * toWorld);
+    return std::any_of(planes->begin(), planes->end(), [&](const osg::Plane& plane) {
+        return std::all_of(corners.begin(), corners.end(),
+                           [&](const osg::Vec3d& corner) { return plane.distance(corner) < -kOnPlane; });
+    });
+}
+
+// Drops the hits that clip planes cut away, so that the hits are those the
+// view shows, nearest first.
+void dropCutAwayHits(osgUtil::LineSegmentIntersector& pick) {
+    std::vector<ClipCut> cuts;
+    osgUtil::LineSegmentIntersector::Intersections& hits = pick.getIntersections();
+    for (auto hit = hits.begin(); hit != hits.end();) hit = isCutAway(*hit, cuts) ? hits.erase(hit) : std::next(hit);
+}
 
 // The layer colour the entity takes (colour index 256), when its layer opens.
 bool layerColourOf(const RkDbEntity* entity, HvDbCmColor& colour) {
@@ -62,6 +161,7 @@ osg::ref_ptr<osgUtil::LineSegmentIntersector> makePointerPick(osgViewer::Viewer*
     osg::ref_ptr<osgUtil::LineSegmentIntersector> intersector = new ChangeLineLineSegmentIntersector(nearPoint, farPoint);
     ChangeInterSectionVisitor visitor(intersector);
     if (osg::Group* scene = dynamic_cast<osg::Group*>(kernel->getSceneData())) scene->accept(visitor);
+    dropCutAwayHits(*intersector);
     return intersector;
 }
 
@@ -127,6 +227,11 @@ osg::ref_ptr<osgUtil::ChangePolytopeIntersector> makeBoxPick(double startX, doub
                                                std::min(startY, y), std::max(startX, x), std::max(startY, y));
     osgUtil::IntersectionVisitor visitor(intersector);
     kernel->getCamera()->accept(visitor);
+    // What the section box cut away wholly the view does not show: no box takes it.
+    std::vector<ClipCut> cuts;
+    osgUtil::ChangePolytopeIntersector::Intersections& hits = intersector->getIntersections();
+    for (auto hit = hits.begin(); hit != hits.end();)
+        hit = isWhollyCutAway(hit->nodePath, cuts) ? hits.erase(hit) : std::next(hit);
     return intersector;
 }
 

@@ -90,6 +90,9 @@ TEST_F(DragCliphandlerTest, StartingPutsTheBoxJustOutsideTheModelOnceWhileTheSta
     EXPECT_FALSE(mHandler->started());
     EXPECT_EQ(mDragger->getNodeMask(), 0u);
     EXPECT_TRUE(mClipNode->getParent(0)->asTransform()->asMatrixTransform()->getMatrix().isIdentity());
+    // Nothing is cut any more: the planes are gone, and their modes with them.
+    EXPECT_EQ(mClipNode->getNumClipPlanes(), 0u);
+    EXPECT_EQ(mClipNode->getStateSet()->getMode(GL_CLIP_PLANE0), osg::StateAttribute::INHERIT);
     frameWithState(DragCliphandler::kClipEnd);
     EXPECT_EQ(mDragger->getNodeMask(), 0u);
     frameWithState(DragCliphandler::kClipStart);

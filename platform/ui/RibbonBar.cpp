@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -423,7 +424,18 @@ QWidget* RibbonBar::makeElementWidget(RibbonElement& element) {
                 runCommand(id);
             });
         } else if (element.kind != RibbonElementKind::MenuButton) {
-            QObject::connect(button, &QToolButton::clicked, this, [this, id] { runCommand(id); });
+            // A ticked button shows its tick as held down; a click must not
+            // change it by itself: the tick shows what the command's update
+            // gives afterwards (the command may also leave it as it was).
+            QObject::connect(button, &QToolButton::clicked, this, [this, id] {
+                const QPointer<RibbonBar> alive(this);
+                runCommand(id);
+                if (!alive) return;
+                const bool rebuilding = m_rebuilding;
+                m_rebuilding = true;
+                for (RibbonElement* shown : findElementsById(id)) syncElementWidget(*shown);
+                m_rebuilding = rebuilding;
+            });
         }
         element.widget = button;
         break;
@@ -451,6 +463,8 @@ void RibbonBar::syncElementWidget(RibbonElement& element) {
     auto* button = qobject_cast<QToolButton*>(element.widget);
     if (!button) return;
     button->setText(qtText(element.text));
+    button->setCheckable(element.checked);
+    button->setChecked(element.checked);
     if (element.kind == RibbonElementKind::ColorButton) button->setIcon(colourSwatch(element.color));
     if (QMenu* menu = button->menu()) fillElementMenu(menu, element, [this](int id) { runCommand(id); });
 }

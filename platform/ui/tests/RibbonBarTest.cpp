@@ -95,6 +95,34 @@ TEST_F(RibbonBarTest, ElementsRunTheirCommandsAndShowTheirFields) {
     EXPECT_EQ(commands.size(), 2u);
 }
 
+// A ticked button shows held down; a click leaves the tick to what the
+// command's update gives, never to the click itself.
+TEST_F(RibbonBarTest, ATickedButtonShowsHeldDownAndAClickLeavesItsTickToTheCommand) {
+    RibbonElement* open = ribbon->findElementsById(57601).front();
+    auto* button = qobject_cast<QToolButton*>(open->widget);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isChecked());
+    open->checked = true;
+    ribbon->recalcLayout();
+    EXPECT_TRUE(button->isCheckable());
+    EXPECT_TRUE(button->isChecked());
+    // A command that leaves its tick as it was: still held down.
+    button->click();
+    EXPECT_EQ(commands, std::vector<int>{57601});
+    EXPECT_TRUE(button->isChecked());
+    // A command that clears its tick: the button comes up, and a click on it
+    // then does not hold it down.
+    ribbon->setCommandHandler([&](int id) {
+        commands.push_back(id);
+        open->checked = false;
+    });
+    button->click();
+    EXPECT_FALSE(button->isChecked());
+    button->click();
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(commands, (std::vector<int>{57601, 57601, 57601}));
+}
+
 TEST_F(RibbonBarTest, ContextCategoriesShowAndHideAndTheActiveOneFollows) {
     EXPECT_FALSE(ribbon->setActiveCategory(ribbon->category(3)));  // hidden
     EXPECT_FALSE(ribbon->setActiveCategory(ribbon->category(0)));  // the application category

@@ -18,6 +18,7 @@
 #include "graphics/handlers/ScenePicks.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/RibbonBar.h"
 #include "platform/ui/UiApplication.h"
 #include "runtime/HvEdCommandLine.h"
 
@@ -26,11 +27,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include <osg/Camera>
 #include <osg/GL>
@@ -185,6 +188,40 @@ CHandleStatusControl& InteractionTest::status() {
 void InteractionTest::run(int id) {
     EXPECT_TRUE(frame().OnCommand(id)) << id;
     settle();
+}
+
+namespace {
+
+// The command's ribbon buttons.
+std::vector<QToolButton*> ribbonButtonsOf(CMainFrame& frame, int id) {
+    std::vector<QToolButton*> buttons;
+    platform::ui::RibbonBar* ribbon = frame.ribbonBar();
+    if (!ribbon) return buttons;
+    for (platform::ui::RibbonElement* element : ribbon->findElementsById(id))
+        if (auto* button = qobject_cast<QToolButton*>(element->widget)) buttons.push_back(button);
+    return buttons;
+}
+
+}  // namespace
+
+void InteractionTest::clickRibbonButton(int id) {
+    const std::vector<QToolButton*> buttons = ribbonButtonsOf(frame(), id);
+    ASSERT_FALSE(buttons.empty()) << "no ribbon button " << id;
+    QTest::mouseClick(buttons.front(), Qt::LeftButton, {}, buttons.front()->rect().center());
+    settle();
+}
+
+bool InteractionTest::ribbonButtonsTicked(int id) {
+    const std::vector<QToolButton*> buttons = ribbonButtonsOf(frame(), id);
+    return !buttons.empty() && std::all_of(buttons.begin(), buttons.end(), [](QToolButton* button) {
+        return button->isCheckable() && button->isChecked();
+    });
+}
+
+bool InteractionTest::ribbonButtonsUnticked(int id) {
+    const std::vector<QToolButton*> buttons = ribbonButtonsOf(frame(), id);
+    return !buttons.empty() &&
+           std::none_of(buttons.begin(), buttons.end(), [](QToolButton* button) { return button->isChecked(); });
 }
 
 DbObjectId InteractionTest::entityNamed(const std::wstring& name) {

@@ -79,6 +79,13 @@ protected:
 
     // Runs a command as its ribbon button does.
     void run(int id);
+    // Clicks the command's first ribbon button, as the user does.
+    void clickRibbonButton(int id);
+    // Whether each ribbon button of the command shows its tick (held down);
+    // false when the ribbon has none.
+    bool ribbonButtonsTicked(int id);
+    // Whether no ribbon button of the command shows its tick.
+    bool ribbonButtonsUnticked(int id);
     // Looks from a direction of the view's "视图" commands (32803 top, 32815
     // front, 32817 south-west), as the ribbon does.
     void lookFrom(int command) { run(command); }

@@ -15,6 +15,7 @@
 #include "viewer/view/CStrataviewView.h"
 
 #include "database/RkDbEntity.h"
+#include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CHandleStatusControl.h"
 #include "platform/os/Prompt.h"
@@ -24,6 +25,8 @@
 #include "platform/ui/RibbonBar.h"
 
 #include <osg/Geometry>
+#include <osg/MatrixTransform>
+#include <osgManipulator/TabBoxTrackballDragger>
 
 #include <QComboBox>
 #include <QTest>
@@ -393,6 +396,77 @@ TEST_F(PointerSelection, EscapeWhereverTheFocusIsAndTheRibbonsCancelClearTheSele
     EXPECT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kVerticalAxisRotate);
     click(pixelOf({0, 15, 1.5}));
     EXPECT_TRUE(selectedNames().empty());
+}
+
+// While the section box cuts the model, a click picks what the view shows
+// under the pointer: a part that the box cut away is passed over, for the
+// entity behind it that lies in the box.
+TEST_F(PointerSelection, InASectionAClickPassesOverWhatTheBoxCutAwayForWhatTheViewShows) {
+    lookFrom(kLookFromSouthWest);
+    run(kSectionToggle);
+    RkVnOsgModelObject& model = *kernel().modelObject();
+    ASSERT_EQ(model.dragger()->getNodeMask(), 1u);
+    steadyPicture();
+    // The box lies 0.1 outside the model: its top at 1.6, over the boreholes'
+    // tops at 1.5. Ctrl and a drag down the box's south face move the box
+    // down until its top lies between the pit walls' tops (1.0) and the
+    // boreholes' tops.
+    const osg::Vec3d southFace = osg::Vec3d(0, -0.5, 0) * model.dragger()->getMatrix();
+    const osg::Vec3d from(-20, southFace.y(), -15);
+    drag(pixelOf(from), pixelOf(from - osg::Vec3d(0, 0, 0.35)), Qt::LeftButton, Qt::ControlModifier, 4);
+    // The box's handles moved with it: its top is where the dragger's box shows it.
+    EXPECT_LT(model.clipTransform()->getMatrix().getTrans().z(), -0.1);
+    const osg::Vec3d top = osg::Vec3d(0, 0, 0.5) * model.dragger()->getMatrix();
+    ASSERT_GT(top.z(), 1.1);
+    ASSERT_LT(top.z(), 1.4);
+    steadyPicture();
+
+    lookFrom(kLookFromTop);
+    run(kPickMode);
+    // A pit wall's top lies in the box and is picked as ever.
+    click(pixelOf({0, -6, 1.0}));
+    EXPECT_EQ(selectedNames(), Names{L"基坑南墙"});
+    typeKey(Qt::Key_Escape);
+    ASSERT_TRUE(selectedNames().empty());
+    // Above borehole ZK2 the box cut its top away: the view shows the ground
+    // there, inside the hollow the cut opened.
+    click(pixelOf({0, -15, 1.5}));
+    EXPECT_EQ(selectedNames(), Names{L"地表面"});
+    typeKey(Qt::Key_Escape);
+
+    // Without the box the borehole's top is picked again.
+    run(kSectionToggle);
+    ASSERT_EQ(model.dragger()->getNodeMask(), 0u);
+    run(kPickMode);
+    click(pixelOf({0, -15, 1.5}));
+    EXPECT_EQ(selectedNames(), Names{L"钻孔ZK2"});
+}
+
+// While the section box cuts the model, a box dragged in the frame-selection
+// mode takes no entity that the section box cut away wholly.
+TEST_F(PointerSelection, InASectionABoxSelectsNothingTheSectionBoxCutAwayWholly) {
+    lookFrom(kLookFromTop);
+    run(kSectionToggle);
+    RkVnOsgModelObject& model = *kernel().modelObject();
+    ASSERT_EQ(model.dragger()->getNodeMask(), 1u);
+    steadyPicture();
+    // Ctrl and a drag of the box's top face (0.1 over the boreholes' tops)
+    // towards the south move the box 8 units south: the northern boreholes
+    // (y 14 and 15, radius 0.6) lie wholly outside it.
+    const osg::Vec3d from(-20, -8, 1.6);
+    drag(pixelOf(from), pixelOf(from - osg::Vec3d(0, 8, 0)), Qt::LeftButton, Qt::ControlModifier, 4);
+    const osg::Vec3d north = osg::Vec3d(0, 0.5, 0) * model.dragger()->getMatrix();
+    ASSERT_LT(north.y(), 13.0);
+    ASSERT_GT(north.y(), 10.0);
+    steadyPicture();
+
+    run(kFrameSelectMode);
+    // A box around the two western boreholes: the southern one lies in the
+    // section box, the northern one was cut away.
+    QRectF box = widgetRect(extentsOf(entityNamed(L"钻孔ZK1"))).united(widgetRect(extentsOf(entityNamed(L"钻孔ZK4"))));
+    box.adjust(-8, -8, 8, 8);
+    drag(box.topLeft().toPoint(), box.bottomRight().toPoint());
+    EXPECT_EQ(selectedNames(), Names{L"钻孔ZK1"});
 }
 
 }  // namespace

@@ -87,7 +87,10 @@ TEST_F(SceneModes, TheSectionBoxShowsAndCutsTheModelWhereItsFacesAreDragged) {
     lookFrom(kLookFromSouthWest);
     RkVnOsgModelObject& model = *kernel().modelObject();
     const QImage whole = steadyPicture();
-    run(kSectionToggle);
+    ASSERT_TRUE(ribbonButtonsUnticked(kSectionToggle));
+    // The ribbon's button, which then shows its tick: the section is on.
+    clickRibbonButton(kSectionToggle);
+    EXPECT_TRUE(ribbonButtonsTicked(kSectionToggle));
     EXPECT_EQ(status().GetClipBoxState(), 1);
     EXPECT_EQ(*status().GetOperationModePtr(), CHandleStatusControl::kVerticalAxisRotate);
     // The box's handles show around the model.
@@ -107,12 +110,41 @@ TEST_F(SceneModes, TheSectionBoxShowsAndCutsTheModelWhereItsFacesAreDragged) {
     const QImage cut = pictureChangedFrom(boxed, 2000);
     EXPECT_GT(differingPixels(boxed, cut), 2000);
 
-    // The toggle again: no box, nothing cut.
-    run(kSectionToggle);
+    // The toggle again: no box, nothing cut, no tick.
+    clickRibbonButton(kSectionToggle);
+    EXPECT_TRUE(ribbonButtonsUnticked(kSectionToggle));
     EXPECT_EQ(status().GetClipBoxState(), 3);
     EXPECT_EQ(model.dragger()->getNodeMask(), 0u);
     EXPECT_TRUE(model.clipTransform()->getMatrix().isIdentity());
     EXPECT_TRUE(waitFor([&] { return differingPixels(whole, picture()) < whole.width() * whole.height() / 100; }));
+}
+
+// Once the section is off nothing is cut, whatever the model becomes: an
+// entity moved above where the box stood shows and is picked there.
+TEST_F(SceneModes, AfterTheSectionIsOffAnEntityMovedBeyondTheBoxsOldPlaceShows) {
+    lookFrom(kLookFromSouthWest);
+    run(kSectionToggle);
+    ASSERT_EQ(status().GetClipBoxState(), 1);
+    steadyPicture();
+    run(kSectionToggle);
+    ASSERT_EQ(status().GetClipBoxState(), 3);
+    steadyPicture();
+
+    run(kPickMode);
+    click(pixelOf({0, -15, 1.5}));
+    ASSERT_EQ(selectedNames(), Names{L"钻孔ZK2"});
+    dialogs->queueAction([](QDialog& dialog) {
+        EXPECT_TRUE(typeIntoItem(dialog, placement_ids::kMoveZ, L"20"));
+        EXPECT_TRUE(clickItem(dialog, platform::IDOK));
+    });
+    run(kMoveSelection);
+    ASSERT_NEAR(extentsOf(entityNamed(L"钻孔ZK2")).maxPoint().z, 21.5, 1e-9);
+    steadyPicture();
+    typeKey(Qt::Key_Escape);
+    ASSERT_TRUE(selectedNames().empty());
+    // The box stood 0.1 over the boreholes' tops; the borehole now stands 20 higher.
+    click(pixelOf({0, -15, 21.5}));
+    EXPECT_EQ(selectedNames(), Names{L"钻孔ZK2"});
 }
 
 // Ctrl and a short drag of the box's top face move the box along its top,
