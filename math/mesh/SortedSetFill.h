@@ -46,6 +46,12 @@ void FillTreeFromSorted(Set& set, size_t count, Next& next) {
         using NodeTraits = std::allocator_traits<NodeAlloc>;
         if (count == 0)
             return;
+        if (!set.empty()) {
+            // The tree is built only into an empty set; into one holding values they go in one by one.
+            for (size_t n = 0; n < count; ++n)
+                set.emplace_hint(set.end(), next());
+            return;
+        }
         // end() names the header: its parent is the root, its left and right the first and last nodes; the
         // node count follows it in the tree's header record.
         Base* const header = const_cast<Base*>(static_cast<Base const*>(set.end()._M_node));
@@ -139,10 +145,10 @@ void FillTreeFromSorted(Set& set, size_t count, Next& next) {
     }
 }
 
-// Puts count values into set, which must be empty, taking each from next() in turn; the values must come in
-// strictly rising order by the set's comparator (each one, then, goes in at the end). When next() or the
-// allocator throws, the values taken before stay in the set, in order, as with insertions one by one, and the
-// exception is passed on.
+// Puts count values into set, taking each from next() in turn; the values must come in strictly rising order
+// by the set's comparator (each one, then, goes in at the end). The tree is built at once when the set is
+// empty; a set holding values takes them one by one. When next() or the allocator throws, the values taken
+// before stay in the set, in order, as with insertions one by one, and the exception is passed on.
 template <class Key, class Compare, class Alloc, class Next>
 void FillSetFromSorted(std::set<Key, Compare, Alloc>& set, size_t count, Next&& next) {
     FillTreeFromSorted<std::set<Key, Compare, Alloc>, Key, Alloc>(set, count, next);

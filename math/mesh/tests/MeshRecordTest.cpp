@@ -747,6 +747,12 @@ TEST(SortedSetFill, BuildsASoundTreeThatActsAsTheSetFilledOneByOne) {
             ASSERT_EQ(next, static_cast<int64_t>(count));
             ASSERT_TRUE(SoundTree(set, true));
             ASSERT_TRUE(std::equal(set.begin(), set.end(), ref.begin(), ref.end()));
+            // Into a set that holds values already (here, below those given) they go in one by one.
+            std::set<int64_t> more{-9, -5};
+            int64_t from = 0;
+            FillSetFromSorted(more, std::min<size_t>(count, 50), [&] { return 3 * from++; });
+            ASSERT_EQ(more.size(), 2 + std::min<size_t>(count, 50));
+            ASSERT_TRUE(SoundTree(more, true));
             // Values between, beside and equal to those held go in; some held ones go; each answer as the
             // set filled one by one gives it.
             const int64_t top = 4 * static_cast<int64_t>(count) + 8;
