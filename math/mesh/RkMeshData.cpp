@@ -1,6 +1,7 @@
 #include "math/mesh/RkMeshData.h"
 
 #include "math/mesh/OrderKeys.h"
+#include "math/mesh/SortedSetFill.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <type_traits>
 
 namespace WqdTriMesh {
@@ -177,11 +179,30 @@ void VertexMultiset::SortInPending() const {
     // insertions ahead of the comparisons that read its position.
     constexpr size_t kAhead = 8;
     try {
+        if (tree.empty()) {
+            // Into an empty tree the sorted run goes as a tree built at once, as long as each vertex is
+            // found in order (not below the one before it); from one that is not, the rest go in one by one
+            // below, each at its place.
+            struct OutOfOrder {};
+            try {
+                FillSetFromSorted(tree, m_pending.size(), [&] {
+                    _sVertex* v = m_pending[done];
+                    if (done != 0 && order(v, m_pending[done - 1]))
+                        throw OutOfOrder{};
+                    if (done + kAhead < m_pending.size())
+                        __builtin_prefetch(m_pending[done + kAhead]);
+                    ++done;
+                    return v;
+                });
+            } catch (OutOfOrder const&) {
+            }
+        }
+        const size_t first = done;
         for (; done < m_pending.size(); ++done) {
             if (done + kAhead < m_pending.size())
                 __builtin_prefetch(m_pending[done + kAhead]);
             _sVertex* v = m_pending[done];
-            if (done == 0) {
+            if (done == first) {
                 at = tree.upper_bound(v);
             } else {
                 int steps = 0;
@@ -1348,6 +1369,9 @@ void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, size_t ed
         uint32_t upperNumber, at;
     };
     std::vector<Placed> placed(edges.size());
+    // Two edge records on the same ends (never in a sound mesh) are one key of the set: the first is kept,
+    // as insertions one by one keep it.
+    bool twoOnSameEnds = false;
     {
         std::vector<uint32_t> first(static_cast<size_t>(lowersBelow) + 1, 0);
         for (uint64_t k : ends)
@@ -1370,6 +1394,8 @@ void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, size_t ed
                     *q = q[-1];
                 *q = x;
             }
+            for (Placed* p = from + 1; p < to; ++p)
+                twoOnSameEnds |= p[-1].upperNumber == p->upperNumber;
         }
     }
     // The edges in the set's order, gathered first so that the insertions below read them one after the
@@ -1379,15 +1405,21 @@ void FillEdgeSet(CRkMeshData::EdgeSet& setEdge, uint64_t numbersBelow, size_t ed
         inOrder[n] = edges[placed[n].at];
     std::vector<Placed>().swap(placed);
     std::vector<_sEdge*>().swap(edges);
-    // Sorted input goes in at the end of the set, in constant time. The set compares edges that keep
-    // their ends' numbers without reading the ends.
-    for (size_t n = 0; n < inOrder.size(); ++n) {
-        if (n + 2 * kAhead < inOrder.size())
-            __builtin_prefetch(inOrder[n + 2 * kAhead]);
-        if (unread != 0 && n + kAhead < inOrder.size())
-            __builtin_prefetch(&inOrder[n + kAhead]->pVer2->nSerial);
-        setEdge.emplace_hint(setEdge.end(), inOrder[n]);
+    if (twoOnSameEnds) {
+        // Sorted input goes in at the end of the set, in constant time; the set drops the repeated keys.
+        for (size_t n = 0; n < inOrder.size(); ++n) {
+            if (n + 2 * kAhead < inOrder.size())
+                __builtin_prefetch(inOrder[n + 2 * kAhead]);
+            if (unread != 0 && n + kAhead < inOrder.size())
+                __builtin_prefetch(&inOrder[n + kAhead]->pVer2->nSerial);
+            setEdge.emplace_hint(setEdge.end(), inOrder[n]);
+        }
+        return;
     }
+    // The edges are in the set's order, each key once: the set's tree is built from them at once, without
+    // reading the records again.
+    size_t taken = 0;
+    FillSetFromSorted(setEdge, inOrder.size(), [&] { return inOrder[taken++]; });
 }
 
 }  // namespace
@@ -1421,6 +1453,17 @@ void CRkMeshData::SettleSets() {
         FillEdgeSet(setEdge, NextSerial(), std::min(poolEdge.LiveCount(), 3 * m_deferredTriCount), forEachTri);
         // The table's blocks are given back as the triangles pass into the set, so that the table is not
         // held beside all of the set's nodes. A triangle leaves the table once the set holds it.
+        // The table holds the triangles at their places by creation number, so those it holds come in the
+        // set's order: the set's tree is built from them at once.
+        FillSetFromSorted(setTri, m_deferredTriCount, [this] {
+            while (!m_deferredTris.empty() && !m_deferredTris.front())
+                m_deferredTris.pop_front();
+            if (m_deferredTris.empty())
+                throw std::logic_error("deferred triangles miscounted");
+            _sTri* t = m_deferredTris.front();
+            m_deferredTris.pop_front();
+            return t;
+        });
         while (!m_deferredTris.empty()) {
             if (_sTri* t = m_deferredTris.front())
                 setTri.emplace_hint(setTri.end(), t);

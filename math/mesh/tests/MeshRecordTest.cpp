@@ -7,6 +7,7 @@
 #include "math/mesh/MeshRecordPool.h"
 #include "math/mesh/RkOctaTreeEx.h"
 #include "math/mesh/RkSpaceMath.h"
+#include "math/mesh/SortedSetFill.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <array>
 #include <cfloat>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <random>
@@ -631,6 +633,233 @@ TEST(MeshRecordPool, CarvesAdoptedStorageFirst) {
     waiting.Adopt(HandedStorage{::operator new(4096), 4096});
     waiting.Trim();
     waiting.Adopt(HandedStorage{::operator new(4096), 4096});
+}
+
+namespace {
+
+// Whether the tree of set (a std::set or std::multiset) is a sound red-black tree holding what it says: the
+// header names the root, first and last nodes, every node its parent, no red node has a red child, every path
+// down passes as many black nodes, the count is the number of nodes, and the values are in order (strictly
+// for a set). Without the GNU C++ library's layout only the order and the count are looked at.
+template <class Set>
+testing::AssertionResult SoundTree(Set const& set, bool unique) {
+    size_t inOrder = 0;
+    for (auto it = set.begin(); it != set.end(); ++it, ++inOrder) {
+        auto next = std::next(it);
+        if (next == set.end())
+            continue;
+        if (set.key_comp()(*next, *it) || (unique && !set.key_comp()(*it, *next)))
+            return testing::AssertionFailure() << "values out of order at " << inOrder;
+    }
+    if (inOrder != set.size())
+        return testing::AssertionFailure() << "size " << set.size() << ", " << inOrder << " values";
+#if defined(__GLIBCXX__)
+    using Base = std::_Rb_tree_node_base;
+    Base const* header = set.end()._M_node;
+    Base const* root = header->_M_parent;
+    if (!root)
+        return set.empty() && header->_M_left == header && header->_M_right == header
+                   ? testing::AssertionSuccess()
+                   : testing::AssertionFailure() << "empty tree with a stale header";
+    if (root->_M_parent != header || root->_M_color != std::_S_black)
+        return testing::AssertionFailure() << "root not black or not under the header";
+    size_t nodes = 0;
+    std::string fault;
+    // The black nodes on every path below t (-1 when they differ or a link is wrong).
+    auto blacks = [&](auto const& self, Base const* t) -> int {
+        if (!t)
+            return 1;
+        ++nodes;
+        for (Base const* c : {t->_M_left, t->_M_right}) {
+            if (c && c->_M_parent != t)
+                fault = "a child does not name its parent";
+            if (c && t->_M_color == std::_S_red && c->_M_color == std::_S_red)
+                fault = "a red node under a red one";
+        }
+        const int l = self(self, t->_M_left), r = self(self, t->_M_right);
+        if (l < 0 || r < 0 || l != r) {
+            if (fault.empty())
+                fault = "paths with different black counts";
+            return -1;
+        }
+        return l + (t->_M_color == std::_S_black ? 1 : 0);
+    };
+    if (blacks(blacks, root) < 0 || !fault.empty())
+        return testing::AssertionFailure() << fault;
+    if (nodes != set.size())
+        return testing::AssertionFailure() << nodes << " nodes for size " << set.size();
+    if (header->_M_left != Base::_S_minimum(const_cast<Base*>(root)) ||
+        header->_M_right != Base::_S_maximum(const_cast<Base*>(root)))
+        return testing::AssertionFailure() << "header does not name the first and last nodes";
+#endif
+    return testing::AssertionSuccess();
+}
+
+// Node storage from the heap that is refused once a number of nodes has been had (never when negative).
+template <class T>
+struct RefusingAllocator {
+    using value_type = T;
+    explicit RefusingAllocator(long* left) : pLeft(left) {}
+    template <class U>
+    RefusingAllocator(RefusingAllocator<U> const& other) : pLeft(other.pLeft) {}
+    T* allocate(size_t n) {
+        if (*pLeft == 0)
+            throw std::bad_alloc();
+        if (*pLeft > 0)
+            --*pLeft;
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t) noexcept { ::operator delete(p); }
+    template <class U>
+    bool operator==(RefusingAllocator<U> const& other) const {
+        return pLeft == other.pLeft;
+    }
+    template <class U>
+    bool operator!=(RefusingAllocator<U> const& other) const {
+        return pLeft != other.pLeft;
+    }
+    long* pLeft;
+};
+
+}  // namespace
+
+// A set filled from sorted values at once holds them in order in a sound tree, for every shape of its last
+// level (counts around powers of two, small and large), with nodes from the heap or from a pool, and then
+// takes insertions, erasures and searches as a set filled one by one does.
+TEST(SortedSetFill, BuildsASoundTreeThatActsAsTheSetFilledOneByOne) {
+    std::vector<size_t> counts;
+    for (size_t n = 0; n <= 70; ++n)
+        counts.push_back(n);
+    for (size_t n : {127u, 128u, 129u, 255u, 256u, 1000u, 1023u, 1024u, 1025u, 65535u, 65536u, 100001u})
+        counts.push_back(n);
+    std::mt19937 rng(5);
+    for (size_t count : counts) {
+        for (bool pooled : {false, true}) {
+            SCOPED_TRACE(testing::Message() << count << " values, " << (pooled ? "pool" : "heap"));
+            MeshRecordPool pool;
+            using Set = std::set<int64_t, std::less<int64_t>, MeshNodeAllocator<int64_t>>;
+            Set set(std::less<int64_t>(), MeshNodeAllocator<int64_t>(pooled ? &pool : nullptr));
+            std::set<int64_t> ref;
+            int64_t next = 0;
+            FillSetFromSorted(set, count, [&] { return 4 * next++; });
+            for (size_t n = 0; n < count; ++n)
+                ref.emplace_hint(ref.end(), 4 * static_cast<int64_t>(n));
+            ASSERT_EQ(next, static_cast<int64_t>(count));
+            ASSERT_TRUE(SoundTree(set, true));
+            ASSERT_TRUE(std::equal(set.begin(), set.end(), ref.begin(), ref.end()));
+            // Into a set that holds values already (here, below those given) they go in one by one.
+            std::set<int64_t> more{-9, -5};
+            int64_t from = 0;
+            FillSetFromSorted(more, std::min<size_t>(count, 50), [&] { return 3 * from++; });
+            ASSERT_EQ(more.size(), 2 + std::min<size_t>(count, 50));
+            ASSERT_TRUE(SoundTree(more, true));
+            // Values between, beside and equal to those held go in; some held ones go; each answer as the
+            // set filled one by one gives it.
+            const int64_t top = 4 * static_cast<int64_t>(count) + 8;
+            for (int step = 0; step < 300; ++step) {
+                const int64_t v = std::uniform_int_distribution<int64_t>(-4, top)(rng);
+                if (step % 3 == 2) {
+                    ASSERT_EQ(set.erase(v), ref.erase(v));
+                } else {
+                    const bool in = set.insert(v).second;
+                    ASSERT_EQ(in, ref.insert(v).second);
+                }
+                const int64_t probe = std::uniform_int_distribution<int64_t>(-4, top)(rng);
+                ASSERT_EQ(std::distance(set.begin(), set.lower_bound(probe)),
+                          std::distance(ref.begin(), ref.lower_bound(probe)));
+                ASSERT_EQ(set.count(probe), ref.count(probe));
+            }
+            ASSERT_TRUE(SoundTree(set, true));
+            ASSERT_TRUE(std::equal(set.begin(), set.end(), ref.begin(), ref.end()));
+        }
+    }
+}
+
+// A multiset filled at once keeps equal values in the order given, as insertions at the end keep them:
+// searches by key find the same records as in the multiset filled one by one.
+TEST(SortedSetFill, MultisetKeepsEqualValuesInTheOrderGiven) {
+    struct Item {
+        int key;
+    };
+    struct ByKey {
+        bool operator()(Item const* a, Item const* b) const { return a->key < b->key; }
+    };
+    std::mt19937 rng(9);
+    for (size_t count : {1u, 2u, 3u, 17u, 300u, 5000u}) {
+        SCOPED_TRACE(testing::Message() << count << " values");
+        std::vector<Item> items(count);
+        int key = 0;
+        for (Item& item : items) {
+            key += std::uniform_int_distribution<int>(0, 2)(rng) == 0 ? 1 : 0;
+            item.key = key;
+        }
+        std::multiset<Item*, ByKey> set, ref;
+        size_t taken = 0;
+        FillSetFromSorted(set, count, [&] { return &items[taken++]; });
+        for (Item& item : items)
+            ref.emplace_hint(ref.end(), &item);
+        ASSERT_TRUE(SoundTree(set, false));
+        ASSERT_TRUE(std::equal(set.begin(), set.end(), ref.begin(), ref.end()));
+        for (int k = -1; k <= key + 1; ++k) {
+            Item probe{k};
+            auto where = [](auto const& c, auto it) { return std::distance(c.begin(), it); };
+            ASSERT_EQ(where(set, set.lower_bound(&probe)), where(ref, ref.lower_bound(&probe)));
+            ASSERT_EQ(where(set, set.upper_bound(&probe)), where(ref, ref.upper_bound(&probe)));
+            ASSERT_EQ(where(set, set.find(&probe)), where(ref, ref.find(&probe)));
+        }
+        for (Item& item : items) {
+            ref.insert(&item);
+            set.insert(&item);
+        }
+        ASSERT_TRUE(SoundTree(set, false));
+        ASSERT_TRUE(std::equal(set.begin(), set.end(), ref.begin(), ref.end()));
+    }
+}
+
+// When node storage is refused, or the source of values throws, part way: the values taken before are in the
+// set, in order, in a sound tree (no value taken is lost, no node leaks), the exception reaches the caller,
+// and the set goes on taking values.
+TEST(SortedSetFill, FailurePartWayKeepsTheValuesTaken) {
+    struct Stop {};
+    for (size_t count : {1u, 2u, 3u, 6u, 7u, 8u, 100u, 257u}) {
+        for (bool sourceThrows : {false, true}) {
+            for (size_t at = 0; at < count; ++at) {
+                SCOPED_TRACE(testing::Message() << count << " values, stopped at " << at
+                                                << (sourceThrows ? " by the source" : " by the storage"));
+                long left = sourceThrows ? -1 : static_cast<long>(at);
+                using Set = std::set<int, std::less<int>, RefusingAllocator<int>>;
+                Set set{std::less<int>(), RefusingAllocator<int>(&left)};
+                size_t taken = 0;
+                bool stopped = false;
+                try {
+                    FillSetFromSorted(set, count, [&] {
+                        if (sourceThrows && taken == at)
+                            throw Stop{};
+                        return static_cast<int>(2 * taken++);
+                    });
+                } catch (std::bad_alloc const&) {
+                    stopped = !sourceThrows;
+                } catch (Stop const&) {
+                    stopped = sourceThrows;
+                }
+                ASSERT_TRUE(stopped);
+                ASSERT_EQ(taken, at);
+                ASSERT_EQ(set.size(), at);
+                ASSERT_TRUE(SoundTree(set, true));
+                int expect = 0;
+                for (int v : set) {
+                    ASSERT_EQ(v, expect);
+                    expect += 2;
+                }
+                left = -1;
+                for (size_t n = at; n < count; ++n)
+                    set.emplace_hint(set.end(), static_cast<int>(2 * n));
+                set.insert(1);
+                ASSERT_EQ(set.size(), count + 1);
+                ASSERT_TRUE(SoundTree(set, true));
+            }
+        }
+    }
 }
 
 // The array keeps its items through growth (an item pushed from its own storage included) and assignment,
