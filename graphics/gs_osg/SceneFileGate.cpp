@@ -455,10 +455,13 @@ osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view e
     osgDB::ReaderWriter* reader = readerWriterFor(FileKind::kModel, "model." + std::string(extension));
     if (!reader) return nullptr;
     std::string damage;
-    if (extensionOf(extension) == "3ds" && !check3dsChunks(bytes, &damage)) {
-        logRefusal(("3DS structure damaged: " + damage).c_str(), name);
-        if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
-        return nullptr;
+    if (extensionOf(extension) == "3ds") {
+        if (!check3dsChunks(bytes, &damage)) {
+            logRefusal(("3DS structure damaged: " + damage).c_str(), name);
+            if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
+            return nullptr;
+        }
+        put3dsMaterialsFirst(bytes);
     }
     // Some writers put a UTF-8 byte order mark at the start of a text file.
     // The DXF reader takes it for part of the first group code and reads

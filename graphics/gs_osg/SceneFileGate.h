@@ -118,7 +118,8 @@ VISTACORE_API osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std:
                                                       const std::filesystem::path& folder,
                                                       std::string_view name = {});
 // The model read from `bytes` by the reader of `extension` in this process:
-// 3DS bytes only when their chunks pass the check, with modelReadOptions of
+// 3DS bytes only when their chunks pass the check (their materials put
+// first, put3dsMaterialsFirst), with modelReadOptions of
 // `folder`; the DXF and STL readers, which read only files by name, read a
 // copy of the bytes at `copyFile` (a private temporary file when empty),
 // removed again after the read; a DXF drawing's or an OBJ model's leading
