@@ -54,8 +54,10 @@ std::string chunk3ds(unsigned id, const std::string& data) { return le16(id) + l
 
 // A 3DS model of one square (two triangles, 10 units a side, in the x-y
 // plane) whose material maps the picture named `textureName` over it; the
-// chunks of `keyFramer` follow its editor data.
-std::string texturedSquare3ds(const std::string& textureName, const std::string& keyFramer = "") {
+// chunks of `keyFramer` follow its editor data, and the material follows the
+// square there when `materialLast` is true (as the format allows).
+std::string texturedSquare3ds(const std::string& textureName, const std::string& keyFramer = "",
+                              bool materialLast = false) {
     const std::string material =
         chunk3ds(0xAFFF, chunk3ds(0xA000, std::string("MAT1") + '\0') +
                              chunk3ds(0xA020, chunk3ds(0x0011, std::string("\xFF\xFF\xFF", 3))) +
@@ -72,7 +74,8 @@ std::string texturedSquare3ds(const std::string& textureName, const std::string&
                               chunk3ds(0x4130, faceMaterial);
     const std::string mesh = chunk3ds(0x4100, chunk3ds(0x4110, points) + chunk3ds(0x4140, uvs) + chunk3ds(0x4120, faces));
     const std::string object = chunk3ds(0x4000, std::string("SQUARE") + '\0' + mesh);
-    return chunk3ds(0x4D4D, chunk3ds(0x0002, le32(3)) + chunk3ds(0x3D3D, material + object) + keyFramer);
+    const std::string editor = materialLast ? object + material : material + object;
+    return chunk3ds(0x4D4D, chunk3ds(0x0002, le32(3)) + chunk3ds(0x3D3D, editor) + keyFramer);
 }
 
 // A key-framer object node as some writers give it: a header (name, two
@@ -266,6 +269,23 @@ TEST_F(FileSafetyTest, ADrawingWithAByteOrderMarkIsImportedAsWithout) {
         pictures[i] = snapshotOf(ids, ("square" + std::to_string(i) + ".png").c_str());
     }
     EXPECT_GT(drawnOverlap(pictures[0], pictures[1]), 0.95);
+}
+
+// A 3DS model that gives its material after the square that uses it is
+// drawn with the material's picture.
+TEST_F(FileSafetyTest, A3dsModelWhoseMaterialFollowsItsObjectIsDrawnWithItsPicture) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    writeTestFile(mFolder / "square.3ds", texturedSquare3ds("checker.png", "", true));
+    writeCheckerPicture(mFolder / "checker.png");
+    mResponder->clear();
+    importModel(mFolder / "square.3ds");
+    EXPECT_TRUE(messageBoxes().empty());
+    const std::vector<DbObjectId> ids = allEntityIds();
+    ASSERT_EQ(ids.size(), 1u);
+    const auto [red, blue] = redAndBluePixels(snapshotOf(ids, "material-last.png"));
+    EXPECT_GT(red, 2000) << "the square is drawn with its picture";
+    EXPECT_GT(blue, 2000);
 }
 
 // A file that "加载模型" does not take is named in a message, and nothing changes.
