@@ -281,6 +281,20 @@ osg::ref_ptr<osg::Node> readCheckedCopy(osgDB::ReaderWriter& reader, const std::
                                         std::string_view extension, const std::filesystem::path& folder,
                                         std::string_view name, const std::filesystem::path& copyFile);
 
+// Whether `bytes` hold a bitmap stored top row first: a negative height in
+// an info header of 40 bytes or more (the 12-byte core header's height has
+// no sign). The scene library's BMP reader hands such a picture back with
+// its rows in the file's order under a bottom-left origin, upside down.
+bool isTopDownBitmap(std::string_view bytes) {
+    if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+    const auto at = [&](size_t offset) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+        return value;
+    };
+    return at(14) >= 40 && static_cast<int32_t>(at(22)) < 0;
+}
+
 }  // namespace
 
 void detail::reportReaderException(std::string_view name, bool noted, const char* what) {
@@ -345,6 +359,8 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
         [&] { return reader->readImage(stream); });
     if (!result.validImage()) return nullptr;
     osg::ref_ptr<osg::Image> image = result.getImage();
+    const bool topDown = isTopDownBitmap(std::string_view(reinterpret_cast<const char*>(bytes), length));
+    if (topDown && image->getOrigin() == osg::Image::BOTTOM_LEFT) image->flipVertical();
     image->setFileName(std::string(name));
     return image;
 }

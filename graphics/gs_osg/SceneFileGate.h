@@ -70,7 +70,9 @@ VISTACORE_API bool readProjectFile(FileKind kind, std::string_view path, std::st
 
 // The picture decoded from image bytes by the reader of `name`'s extension;
 // null when refused, when the bytes fail checkImageBytes (logged with the
-// damage found) or are undecodable. The image's file name is `name`.
+// damage found) or are undecodable. The image's file name is `name`; its
+// bottom row is the picture's bottom row whichever way the file stores its
+// rows (a bitmap stored top row first is turned the right way up).
 VISTACORE_API osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t length,
                                                    std::string_view name);
 // The picture of an image file (its file name is `path`); null when refused,

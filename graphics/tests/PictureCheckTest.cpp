@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <random>
 #include <set>
@@ -542,6 +543,52 @@ TEST(PictureCheck, FormsOfOtherWritersPassAndDecode) {
         ASSERT_TRUE(image.valid());
         EXPECT_EQ(image->s(), c.picture.width);
         EXPECT_EQ(image->t(), c.picture.height);
+    }
+}
+
+// A BMP of 2 x 2 pixels of `bits` (24 or 32) a pixel, its top row red and
+// its bottom row blue, stored top row first (a negative height) or bottom
+// row first.
+std::string bmpRedOverBlue(int bits, bool topRowFirst) {
+    const int bytesPerPixel = bits / 8;
+    const uint32_t stride = static_cast<uint32_t>((2 * bits + 31) / 32 * 4);
+    std::string bytes(14 + 40, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    putLe(bytes, 2, static_cast<uint32_t>(bytes.size()) + 2 * stride, 4);
+    putLe(bytes, 10, static_cast<uint32_t>(bytes.size()), 4);
+    putLe(bytes, 14, 40, 4);
+    putLe(bytes, 18, 2, 4);
+    putLe(bytes, 22, topRowFirst ? static_cast<uint32_t>(-2) : 2u, 4);
+    putLe(bytes, 26, 1, 2);
+    putLe(bytes, 28, static_cast<uint32_t>(bits), 2);
+    putLe(bytes, 34, 2 * stride, 4);
+    const std::string red("\x00\x00\xff\xff", 4), blue("\xff\x00\x00\xff", 4);  // blue, green, red (, unused)
+    for (const std::string* colour : topRowFirst ? std::array{&red, &blue} : std::array{&blue, &red}) {
+        std::string row;
+        for (int x = 0; x < 2; ++x) row += colour->substr(0, bytesPerPixel);
+        row.resize(stride, '\0');
+        bytes += row;
+    }
+    return bytes;
+}
+
+// Bitmaps stored top row first, as some capture and conversion tools write
+// them, are shown as bitmaps stored bottom row first are: the right way up.
+TEST(PictureCheck, BitmapsStoredTopRowFirstAreTheRightWayUp) {
+    for (int bits : {24, 32}) {
+        for (bool topRowFirst : {false, true}) {
+            SCOPED_TRACE(std::to_string(bits) + (topRowFirst ? " bits, top row first" : " bits, bottom row first"));
+            const osg::ref_ptr<osg::Image> image = decode(bmpRedOverBlue(bits, topRowFirst), "bmp");
+            ASSERT_TRUE(image.valid());
+            ASSERT_EQ(image->t(), 2);
+            ASSERT_EQ(image->getOrigin(), osg::Image::BOTTOM_LEFT);
+            const osg::Vec4 bottom = image->getColor(0, 0), top = image->getColor(1, 1);
+            EXPECT_GT(bottom.b(), 0.9f);
+            EXPECT_LT(bottom.r(), 0.1f);
+            EXPECT_GT(top.r(), 0.9f);
+            EXPECT_LT(top.b(), 0.1f);
+        }
     }
 }
 
