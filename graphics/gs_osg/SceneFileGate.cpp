@@ -17,10 +17,14 @@
 #include <osgDB/ReaderWriter>
 #include <osgDB/Registry>
 
+#include <QImage>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -295,6 +299,30 @@ bool isTopDownBitmap(std::string_view bytes) {
     return at(14) >= 40 && static_cast<int32_t>(at(22)) < 0;
 }
 
+// The picture of well-formed JPEG or BMP bytes that the scene library's
+// readers do not decode (a JPEG of CMYK or YCCK colours, as print and photo
+// editors save them; a run-length BMP), decoded by the framework's picture
+// reader, which also shows them in the program's lists; null for other kinds
+// and when it decodes nothing either. The bytes passed the check.
+osg::ref_ptr<osg::Image> frameworkDecodedImage(const unsigned char* bytes, std::size_t length,
+                                               const std::string& extension) {
+    const char* format = extension == "jpg" || extension == "jpeg" ? "JPG" : extension == "bmp" ? "BMP" : nullptr;
+    if (!format || length > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
+    QImage decoded;
+    if (!decoded.loadFromData(bytes, static_cast<int>(length), format) || decoded.isNull()) return nullptr;
+    const bool alpha = decoded.hasAlphaChannel();
+    decoded = decoded.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (decoded.isNull()) return nullptr;
+    osg::ref_ptr<osg::Image> image = new osg::Image();
+    image->allocateImage(decoded.width(), decoded.height(), 1, alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE);
+    if (!image->data()) return nullptr;
+    // The framework's rows run from the top, the scene's from the bottom.
+    const std::size_t rowBytes = static_cast<std::size_t>(decoded.width()) * (alpha ? 4 : 3);
+    for (int row = 0; row < decoded.height(); ++row)
+        std::memcpy(image->data(0, decoded.height() - 1 - row), decoded.constScanLine(row), rowBytes);
+    return image;
+}
+
 }  // namespace
 
 void detail::reportReaderException(std::string_view name, bool noted, const char* what) {
@@ -357,10 +385,15 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
     osgDB::ReaderWriter::ReadResult result = readOutside(
         name, false, osgDB::ReaderWriter::ReadResult(osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE),
         [&] { return reader->readImage(stream); });
-    if (!result.validImage()) return nullptr;
-    osg::ref_ptr<osg::Image> image = result.getImage();
-    const bool topDown = isTopDownBitmap(std::string_view(reinterpret_cast<const char*>(bytes), length));
-    if (topDown && image->getOrigin() == osg::Image::BOTTOM_LEFT) image->flipVertical();
+    osg::ref_ptr<osg::Image> image;
+    if (result.validImage()) {
+        image = result.getImage();
+        const bool topDown = isTopDownBitmap(std::string_view(reinterpret_cast<const char*>(bytes), length));
+        if (topDown && image->getOrigin() == osg::Image::BOTTOM_LEFT) image->flipVertical();
+    } else {
+        image = frameworkDecodedImage(bytes, length, extensionOf(name));
+        if (!image) return nullptr;
+    }
     image->setFileName(std::string(name));
     return image;
 }
