@@ -117,8 +117,8 @@ std::string findIgnoringCase(const std::string& folder, std::string_view file) {
 // list, whatever the case of its letters and with "\\" taken as a separator
 // (a model made on Windows may name "C:\\MAPS\\PIC.JPG" for the "pic.jpg"
 // beside it, or "Maps\\Pic.jpg" for "maps/pic.jpg"). Empty when it is nowhere.
-std::string findNamedFile(const std::string& file, const osgDB::Options* options,
-                          osgDB::CaseSensitivity caseSensitivity = osgDB::CASE_SENSITIVE) {
+std::string findNamedFileAsGiven(const std::string& file, const osgDB::Options* options,
+                                 osgDB::CaseSensitivity caseSensitivity) {
     std::string found = osgDB::Registry::instance()->findDataFileImplementation(file, options, caseSensitivity);
     if (!found.empty()) return found;
     const std::string_view name = simpleName(file);
@@ -135,6 +135,18 @@ std::string findNamedFile(const std::string& file, const osgDB::Options* options
         }
     }
     return {};
+}
+
+// Where a file that a model names is (findNamedFileAsGiven). A name that is
+// no UTF-8 text is in the ANSI code page of the machine that made the model
+// (a 3DS model made on Windows names "木纹.jpg" in GBK), and is looked for
+// by its UTF-8 form too, the form of this system's file names.
+std::string findNamedFile(const std::string& file, const osgDB::Options* options,
+                          osgDB::CaseSensitivity caseSensitivity = osgDB::CASE_SENSITIVE) {
+    std::string found = findNamedFileAsGiven(file, options, caseSensitivity);
+    if (!found.empty() || platform::wideToUtf8(platform::utf8ToWide(file)) == file) return found;
+    const std::string utf8 = platform::gbkToUtf8(file);
+    return utf8.empty() || utf8 == file ? std::string() : findNamedFileAsGiven(utf8, options, caseSensitivity);
 }
 
 // Finds the files that a model's readers look for themselves (the material

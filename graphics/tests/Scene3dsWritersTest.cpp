@@ -3,11 +3,14 @@
 // before the editor data, empty objects. Each passes the chunk check and is
 // read from its file, with the node tree the file describes; a node whose
 // parent is none of the nodes is still refused. Materials are found by the
-// meshes that name them wherever the editor data gives them.
+// meshes that name them wherever the editor data gives them, and pictures
+// named in the ANSI code page are found by their names here.
 #include "GraphicsTestSupport.h"
 
 #include "graphics/gs_osg/Scene3dsCheck.h"
 #include "graphics/gs_osg/SceneFileGate.h"
+#include "database/RkGsUnreadFiles.h"
+#include "platform/os/TextCodec.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +234,47 @@ TEST(Scene3dsWriters, MaterialsAreFoundWhereverTheEditorDataGivesThem) {
         EXPECT_EQ(plain->picture, "");
         EXPECT_GT(plain->diffuse.g(), 0.9f);
         EXPECT_LT(plain->diffuse.r(), 0.1f);
+    }
+}
+
+// A model made on Chinese Windows names its pictures in the ANSI code page
+// (GBK); the picture beside it has the UTF-8 name of this system's files.
+TEST(Scene3dsWriters, PicturesNamedInTheAnsiCodePageAreFound) {
+    TestFolder folder;
+    osg::ref_ptr<osg::Image> picture = new osg::Image();
+    picture->allocateImage(4, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    std::memset(picture->data(), 0x80, picture->getTotalSizeInBytes());
+    ASSERT_TRUE(scenefiles::writeImageFile(*picture, platform::utf8ToGbk((folder / "木纹.png").string())));
+    ASSERT_TRUE(std::filesystem::exists(folder / "木纹.png"));
+    const struct {
+        const char* form;
+        std::string name;
+        const char* found;  // the picture's file name, "" when it is not found
+    } cases[] = {
+        {"a GBK name", platform::utf8ToGbk("木纹.png"), "木纹.png"},
+        {"a UTF-8 name", "木纹.png", "木纹.png"},
+        {"a Windows path in GBK, the name in upper case", platform::utf8ToGbk("D:\\模型\\贴图\\木纹.PNG"), "木纹.png"},
+        {"a GBK name of no file", platform::utf8ToGbk("石材.png"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const std::string bytes = mainChunk(kVersion + editor(material("Skin", 255, 0, 0, c.name.c_str()) +
+                                                              texturedTriangle("T", "Skin")));
+        const std::filesystem::path file = folder / "model.3ds";
+        writeTestFile(file, bytes);
+        RkGsUnreadFiles::take();
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        ASSERT_TRUE(model.valid());
+        const std::optional<Looks> looks = looksOf(model.get(), "T");
+        ASSERT_TRUE(looks);
+        EXPECT_EQ(looks->picture, c.found);
+        const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+        if (*c.found != '\0') {
+            EXPECT_TRUE(notes.empty());
+        } else {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].path, L"石材.png") << "the note names the picture as the model does";
+        }
     }
 }
 
