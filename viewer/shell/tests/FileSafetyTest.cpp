@@ -192,6 +192,8 @@ TEST_F(FileSafetyTest, PicturesThatA3dsModelNamesAsWindowsWroteThemAreFoundBesid
     const Case cases[] = {
         {"capitals", "CHECKER.PNG", "checker.png"},
         {"a Windows path to a JPEG picture", "C:\\3DSMAX\\MAPS\\JEEP1.JPG", "Jeep1.jpg"},
+        // Chinese Windows names it in the ANSI code page.
+        {"a name in GBK", platform::utf8ToGbk("D:\\贴图\\棋盘.PNG"), "棋盘.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
