@@ -182,10 +182,13 @@ int Import3dsFile(const std::wstring& path, FrameMessages* frame) {
     const std::wstring imageFolder = GetTempSubFolder(kModelImageFolder);
     if (!CollectSceneGeometry(opened, imageFolder + L"/", *info)) {
         // A model that the graphics system could not read is refused: the
-        // drawing stays as it was.
+        // drawing stays as it was. The graphics system notes every model it
+        // could not read; one it read without a note holds nothing to import
+        // (a scene of cameras and lights, empty objects).
         opened->close();
         eraseImportEntity(modelId);
-        refuseModelFile(path, takeUnreadReason(path));
+        const std::wstring reason = takeUnreadReason(path);
+        refuseModelFile(path, reason.empty() ? std::wstring(L"文件中没有可导入的三角面") : reason);
         return 0;
     }
     auto* multi = new HvMulSpTriMesh();

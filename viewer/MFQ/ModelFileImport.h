@@ -25,7 +25,8 @@ HvSpTriMesh* SceneTriMesh(const RkEntityGraphInfo& info, int part, const RkGeMat
 
 // 0 when the file does not exist, its path does not fit the model entity's
 // stored path (255 UTF-16 units), or its scene geometry cannot be collected
-// (the 3DS entity then stays in the drawing); otherwise 1.
+// (the drawing stays as it was, and a message names the file and why: the
+// graphics system's note on it, else that it holds no triangles); otherwise 1.
 int Import3dsFile(const std::wstring& path, FrameMessages* frame);
 
 // 1 when the file exists and its path fits the entity's stored path, else 0.

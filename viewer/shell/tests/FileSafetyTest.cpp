@@ -290,6 +290,28 @@ TEST_F(FileSafetyTest, A3dsModelWhoseMaterialFollowsItsObjectIsDrawnWithItsPictu
     EXPECT_GT(blue, 2000);
 }
 
+// A sound 3DS model without any triangle (a scene of a camera and a light, an
+// empty object) adds nothing, and the message says why: it is not damaged.
+TEST_F(FileSafetyTest, A3dsModelWithoutTrianglesIsRefusedAsEmptyNotAsDamaged) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(sampleCopy())));
+    const std::vector<DbObjectId> before = allEntityIds();
+    const std::string camera = chunk3ds(0x4000, std::string("Camera01") + '\0' +
+                                                    chunk3ds(0x4700, std::string(8 * 4, '\0')));
+    const std::string light = chunk3ds(0x4000, std::string("Light01") + '\0' + chunk3ds(0x4600, std::string(12, '\0')));
+    const std::string empty = chunk3ds(0x4000, std::string("Box01") + '\0' + chunk3ds(0x4100, chunk3ds(0x4110, le16(0))));
+    writeTestFile(mFolder / "scene.3ds", chunk3ds(0x4D4D, chunk3ds(0x0002, le32(3)) +
+                                                              chunk3ds(0x3D3D, camera + light + empty)));
+    mResponder->clear();
+    importModel(mFolder / "scene.3ds");
+    const std::vector<ShownDialog> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(TextOfPath(mFolder / "scene.3ds")), std::wstring::npos);
+    EXPECT_NE(boxes[0].text.find(L"没有可导入的三角面"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
+    EXPECT_EQ(boxes[0].text.find(L"损坏"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
+    EXPECT_EQ(allEntityIds(), before);
+}
+
 // A file that "加载模型" does not take is named in a message, and nothing changes.
 TEST_F(FileSafetyTest, FilesTheImportDoesNotTakeAreNamedAndChangeNothing) {
     const fs::path model = sharedFixture("3ds/test1.3ds");
