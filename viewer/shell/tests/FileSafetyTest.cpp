@@ -29,6 +29,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -224,6 +225,31 @@ TEST_F(FileSafetyTest, PicturesThatA3dsModelNamesAsWindowsWroteThemAreFoundBesid
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(L"JEEP1.JPG"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
     EXPECT_NE(boxes[0].text.find(L"square.3ds"), std::wstring::npos);
+}
+
+// Pictures in forms that only the framework's picture reader decodes (a
+// JPEG of CMYK colours as photo editors save it for print, a run-length BMP)
+// show on the model that names them, half red and half blue.
+TEST_F(FileSafetyTest, PicturesOfPrintAndRunLengthFormsShowOnA3dsModel) {
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(start());
+    for (const char* picture : {"red-over-blue-cmyk.jpg", "red-over-blue-rle8.bmp"}) {
+        SCOPED_TRACE(picture);
+        ASSERT_TRUE(document().OnNewDocument());
+        const fs::path folder = mFolder / picture;
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(source) / "graphics/tests/data" / picture, folder / picture);
+        writeTestFile(folder / "square.3ds", texturedSquare3ds(picture));
+        mResponder->clear();
+        importModel(folder / "square.3ds");
+        EXPECT_TRUE(messageBoxes().empty()) << "nothing is missing";
+        const std::vector<DbObjectId> ids = allEntityIds();
+        ASSERT_EQ(ids.size(), 1u);
+        const auto [red, blue] = redAndBluePixels(snapshotOf(ids, "print.png"));
+        EXPECT_GT(red, 2000);
+        EXPECT_GT(blue, 2000);
+    }
 }
 
 // A 3DS model whose key-framer nodes have no id chunks (a root node, and
