@@ -68,9 +68,11 @@ VISTACORE_API osgDB::ReaderWriter* readerWriterFor(FileKind kind, std::string_vi
 // separates its parts, and each part is found whatever its ASCII case.
 VISTACORE_API bool readProjectFile(FileKind kind, std::string_view path, std::string& bytes);
 
-// The picture decoded from image bytes by the reader of `name`'s extension;
-// null when refused, when the bytes fail checkImageBytes (logged with the
-// damage found) or are undecodable. The image's file name is `name`; its
+// The picture decoded from image bytes by the reader of `name`'s extension
+// (JPEG and BMP pictures it does not decode, such as CMYK JPEGs and
+// run-length BMPs, by the framework's picture reader); null when refused,
+// when the bytes fail checkImageBytes (logged with the damage found) or are
+// undecodable. The image's file name is `name`; its
 // bottom row is the picture's bottom row whichever way the file stores its
 // rows (a bitmap stored top row first is turned the right way up).
 VISTACORE_API osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t length,
