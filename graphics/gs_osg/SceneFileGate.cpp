@@ -17,7 +17,10 @@
 #include <osgDB/ReaderWriter>
 #include <osgDB/Registry>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
 #include <array>
@@ -320,8 +323,13 @@ osg::ref_ptr<osg::Image> frameworkDecodedImage(const unsigned char* bytes, std::
                                                const std::string& extension) {
     const char* format = extension == "jpg" || extension == "jpeg" ? "JPG" : extension == "bmp" ? "BMP" : nullptr;
     if (!format || length > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
-    QImage decoded;
-    if (!decoded.loadFromData(bytes, static_cast<int>(length), format) || decoded.isNull()) return nullptr;
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+    QBuffer buffer(&data);
+    // The picture is read as the kind its name says, never as another kind found in its bytes.
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    QImage decoded = reader.read();
+    if (decoded.isNull()) return nullptr;
     const bool alpha = decoded.hasAlphaChannel();
     decoded = decoded.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (decoded.isNull()) return nullptr;
