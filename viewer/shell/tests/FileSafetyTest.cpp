@@ -252,6 +252,54 @@ TEST_F(FileSafetyTest, PicturesOfPrintAndRunLengthFormsShowOnA3dsModel) {
     }
 }
 
+// Two models, each with a picture of its own (a red and blue checker, plain
+// green), each show their own after both imports and after the drawing is
+// saved and opened again: a drawing takes more than its first texture.
+TEST_F(FileSafetyTest, ModelsImportedOneAfterTheOtherShowEachTheirOwnPicture) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    writeTestFile(mFolder / "checkered.3ds", texturedSquare3ds("checker.png"));
+    writeCheckerPicture(mFolder / "checker.png");
+    writeTestFile(mFolder / "green.3ds", texturedSquare3ds("green.png"));
+    QImage green(64, 64, QImage::Format_RGB888);
+    green.fill(QColor(20, 230, 20));
+    ASSERT_TRUE(green.save(QString::fromStdString((mFolder / "green.png").string())));
+    for (const char* model : {"checkered.3ds", "green.3ds"}) {
+        mResponder->clear();
+        importModel(mFolder / model);
+        EXPECT_TRUE(messageBoxes().empty()) << model;
+    }
+    const auto greenPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.green() > 120 && c.green() > 2 * c.red() && c.green() > 2 * c.blue();
+            }
+        return count;
+    };
+    const auto expectOwnPictures = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<DbObjectId> ids = allEntityIds();
+        ASSERT_EQ(ids.size(), 2u);
+        const QImage checkered = snapshotOf({ids[0]}, "checkered.png");
+        const QImage plain = snapshotOf({ids[1]}, "green.png");
+        const auto [red, blue] = redAndBluePixels(checkered);
+        EXPECT_GT(red, 2000);
+        EXPECT_GT(blue, 2000);
+        EXPECT_LT(greenPixels(checkered), 100);
+        EXPECT_GT(greenPixels(plain), 4000) << "the second model shows its own picture";
+        const auto [redOnGreen, blueOnGreen] = redAndBluePixels(plain);
+        EXPECT_LT(redOnGreen + blueOnGreen, 100);
+    };
+    expectOwnPictures("imported");
+    const fs::path drawing = mFolder / "two-models.hvb";
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(drawing)));
+    ASSERT_TRUE(document().OnNewDocument());
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(drawing)));
+    expectOwnPictures("saved and opened again");
+}
+
 // A 3DS model whose key-framer nodes have no id chunks (a root node, and
 // the square's node under it by its place) comes in whole, without a message.
 TEST_F(FileSafetyTest, A3dsModelWhoseNodesHaveNoIdsIsImportedWhole) {
