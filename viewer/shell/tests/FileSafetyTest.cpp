@@ -254,21 +254,10 @@ TEST_F(FileSafetyTest, PicturesOfPrintAndRunLengthFormsShowOnA3dsModel) {
 
 // Two models, each with a picture of its own (a red and blue checker, plain
 // green), each show their own after both imports and after the drawing is
-// saved and opened again: a drawing takes more than its first texture.
+// saved and opened again: a drawing takes more than its first texture, and
+// a picture that has the name of another model's keeps its pixels.
 TEST_F(FileSafetyTest, ModelsImportedOneAfterTheOtherShowEachTheirOwnPicture) {
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(document().OnNewDocument());
-    writeTestFile(mFolder / "checkered.3ds", texturedSquare3ds("checker.png"));
-    writeCheckerPicture(mFolder / "checker.png");
-    writeTestFile(mFolder / "green.3ds", texturedSquare3ds("green.png"));
-    QImage green(64, 64, QImage::Format_RGB888);
-    green.fill(QColor(20, 230, 20));
-    ASSERT_TRUE(green.save(QString::fromStdString((mFolder / "green.png").string())));
-    for (const char* model : {"checkered.3ds", "green.3ds"}) {
-        mResponder->clear();
-        importModel(mFolder / model);
-        EXPECT_TRUE(messageBoxes().empty()) << model;
-    }
+    ASSERT_TRUE(start({}, true));
     const auto greenPixels = [](const QImage& image) {
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -292,12 +281,54 @@ TEST_F(FileSafetyTest, ModelsImportedOneAfterTheOtherShowEachTheirOwnPicture) {
         const auto [redOnGreen, blueOnGreen] = redAndBluePixels(plain);
         EXPECT_LT(redOnGreen + blueOnGreen, 100);
     };
-    expectOwnPictures("imported");
-    const fs::path drawing = mFolder / "two-models.hvb";
-    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(drawing)));
-    ASSERT_TRUE(document().OnNewDocument());
-    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(drawing)));
-    expectOwnPictures("saved and opened again");
+    const struct {
+        const char* form;
+        const char* checkerName;
+        const char* greenName;
+    } cases[] = {
+        {"pictures of their own names", "checker.png", "green.png"},
+        {"pictures of one name in two folders", "skin.png", "skin.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        ASSERT_TRUE(document().OnNewDocument());
+        const fs::path folder = mFolder / c.form;
+        fs::create_directories(folder / "checkered");
+        fs::create_directories(folder / "green");
+        writeTestFile(folder / "checkered" / "square.3ds", texturedSquare3ds(c.checkerName));
+        writeCheckerPicture(folder / "checkered" / c.checkerName);
+        writeTestFile(folder / "green" / "square.3ds", texturedSquare3ds(c.greenName));
+        QImage green(64, 64, QImage::Format_RGB888);
+        green.fill(QColor(20, 230, 20));
+        ASSERT_TRUE(green.save(QString::fromStdString((folder / "green" / c.greenName).string())));
+        for (const char* model : {"checkered", "green"}) {
+            mResponder->clear();
+            importModel(folder / model / "square.3ds");
+            EXPECT_TRUE(messageBoxes().empty()) << model;
+        }
+        expectOwnPictures("imported");
+        // Each model carried by a package of its own, both packages imported.
+        const std::vector<DbObjectId> models = allEntityIds();
+        std::vector<fs::path> packages;
+        for (const char* model : {"checkered", "green"}) {
+            ASSERT_TRUE(document().OnNewDocument());
+            importModel(folder / model / "square.3ds");
+            packages.push_back(folder / (std::string(model) + ".qmf"));
+            ASSERT_TRUE(publishAllEntities(packages.back()));
+        }
+        ASSERT_TRUE(document().OnNewDocument());
+        for (const fs::path& package : packages) {
+            mResponder->clear();
+            importModel(package);
+            EXPECT_TRUE(messageBoxes().empty()) << package;
+        }
+        expectOwnPictures("imported from packages");
+        const fs::path drawing = folder / "two-models.hvb";
+        ASSERT_TRUE(document().OnSaveDocument(TextOfPath(drawing)));
+        ASSERT_TRUE(document().OnNewDocument());
+        ASSERT_TRUE(document().OnOpenDocument(TextOfPath(drawing)));
+        expectOwnPictures("saved and opened again");
+    }
 }
 
 // A 3DS model whose key-framer nodes have no id chunks (a root node, and
