@@ -331,6 +331,33 @@ TEST_F(FileSafetyTest, ModelsImportedOneAfterTheOtherShowEachTheirOwnPicture) {
     }
 }
 
+// A picture put on an imported model (贴图's texture) replaces the model's
+// own: the drawing takes it as its second texture.
+TEST_F(FileSafetyTest, APicturePutOnAnImportedModelShowsInsteadOfItsOwn) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    writeTestFile(mFolder / "square.3ds", texturedSquare3ds("checker.png"));
+    writeCheckerPicture(mFolder / "checker.png");
+    mResponder->clear();
+    importModel(mFolder / "square.3ds");
+    const std::vector<DbObjectId> ids = allEntityIds();
+    ASSERT_EQ(ids.size(), 1u);
+    QImage green(64, 64, QImage::Format_RGB888);
+    green.fill(QColor(20, 230, 20));
+    ASSERT_TRUE(green.save(QString::fromStdString((mFolder / "grass.png").string())));
+    ApplyTextureImage(ids[0], TextOfPath(mFolder / "grass.png"));
+    const QImage picture = snapshotOf(ids, "grass-on-square.png");
+    int greenPixels = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            greenPixels += c.green() > 120 && c.green() > 2 * c.red() && c.green() > 2 * c.blue();
+        }
+    EXPECT_GT(greenPixels, 4000);
+    const auto [red, blue] = redAndBluePixels(picture);
+    EXPECT_LT(red + blue, 100) << "the model's own picture is gone";
+}
+
 // A 3DS model whose key-framer nodes have no id chunks (a root node, and
 // the square's node under it by its place) comes in whole, without a message.
 TEST_F(FileSafetyTest, A3dsModelWhoseNodesHaveNoIdsIsImportedWhole) {
