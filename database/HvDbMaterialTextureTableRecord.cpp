@@ -209,7 +209,13 @@ bool hvSetEntityImageTexture(RkDbEntity* entity, const wchar_t* imagePath) {
         entity->MaterialTextureTableRecordId(recordId);
     }
 
-    auto* image = new RkImage(imagePath);
+    // The image takes the path with its file name: the table names its
+    // record after that name and reuses the record of an image of the same
+    // name. An image knowing only its path was named "_TextureTableRecord",
+    // as was every picture after it, whose add then failed on the name taken:
+    // only the first texture a drawing took showed.
+    auto* image = new RkImage();
+    image->SetImagePath(imagePath);
     DbObjectId textureId;
     const Vand::ErrorStatus added = textures->add(image, textureId);
     // The table keeps the image it took and hands back the one it already held.

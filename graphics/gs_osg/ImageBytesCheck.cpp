@@ -497,6 +497,44 @@ bool checkGif(std::string_view bytes, std::string* reason) {
     }
 }
 
+// BMP run-length pixels of `bitCount` (8 or 4) bits from `at`, `width` by
+// `rows`: every packet inside the file and the picture, runs and absolute
+// pixels inside their row, up to the end-of-bitmap code.
+bool checkBmpRunLength(std::string_view bytes, size_t at, uint64_t width, uint64_t rows, uint16_t bitCount,
+                       std::string* reason) {
+    ByteCursor cursor(bytes, at);
+    uint64_t x = 0;
+    uint64_t y = 0;
+    while (true) {
+        const uint8_t count = cursor.u8();
+        const uint8_t value = cursor.u8();
+        if (!cursor.ok()) return fail(reason, "BMP run-length pixels run past the end");
+        if (count > 0 || value > 2) {
+            // A run of `count` pixels, or `value` pixels given one by one
+            // (padded to a whole word).
+            const uint64_t pixels = count > 0 ? count : value;
+            if (y >= rows || x + pixels > width) return fail(reason, "BMP run-length pixels outside the picture");
+            x += pixels;
+            if (count == 0) {
+                const uint64_t given = bitCount == 8 ? pixels : (pixels + 1) / 2;
+                if (!cursor.skip((given + 1) / 2 * 2)) return fail(reason, "BMP run-length pixels run past the end");
+            }
+        } else if (value == 0) {  // end of a row
+            x = 0;
+            if (++y > rows) return fail(reason, "BMP run-length pixels outside the picture");
+        } else if (value == 1) {  // end of the picture
+            return true;
+        } else {  // a move right and up
+            const uint8_t right = cursor.u8();
+            const uint8_t up = cursor.u8();
+            if (!cursor.ok()) return fail(reason, "BMP run-length pixels run past the end");
+            x += right;
+            y += up;
+            if (x > width || y > rows) return fail(reason, "BMP run-length pixels outside the picture");
+        }
+    }
+}
+
 // BMP: the file header, a known information header and the pixel rows.
 bool checkBmp(std::string_view bytes, std::string* reason) {
     if (bytes.substr(0, 2) != "BM") return fail(reason, "no BMP signature");
@@ -558,7 +596,11 @@ bool checkBmp(std::string_view bytes, std::string* reason) {
             !fits(alpha))
             return fail(reason, "BMP colour masks empty or wider than a pixel");
     }
-    if (compression == 1 || compression == 2) return true;
+    if (compression == 1 || compression == 2) {
+        // Run-length pixels are stored bottom row first only.
+        if (height < 0) return fail(reason, "BMP run-length pixels stored top row first");
+        return checkBmpRunLength(bytes, pixelsAt, static_cast<uint64_t>(width), rows, bitCount, reason);
+    }
     const uint64_t stride = ((static_cast<uint64_t>(width) * bitCount + 31) / 32) * 4;
     if (stride * rows > bytes.size() - pixelsAt) return fail(reason, "BMP rows run past the end");
     return true;

@@ -39,6 +39,8 @@ namespace scenefiles {
 // - BMP: a known header size, one plane, a known depth and compression, the
 //   palette before the pixels, colour masks (of bit fields) that are not
 //   empty and lie inside a pixel, and uncompressed rows inside the bytes;
+//   run-length pixels stored bottom row first, every packet inside the bytes
+//   and the picture (no run past its row), up to the end-of-bitmap code;
 // - TGA: a known image type and depth, the colour map before the pixels and
 //   the pixels (or run-length packets, none running past the picture) inside
 //   the bytes;

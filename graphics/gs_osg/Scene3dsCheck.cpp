@@ -283,11 +283,45 @@ private:
     std::vector<Node> mNodes;
 };
 
+// The body of an editor chunk with its materials first and every other
+// chunk after them, each group in the order the file gives it. The body's
+// chunks must lie inside it (check3dsChunks); a body that does not end on a
+// chunk is given back as it is.
+std::string editorMaterialsFirst(std::string_view body) {
+    std::string materials, others;
+    size_t at = 0;
+    while (body.size() - at >= kHeaderBytes) {
+        const uint32_t length = u32(body, at + 2);
+        if (length < kHeaderBytes || length > body.size() - at) return std::string(body);
+        (u16(body, at) == 0xAFFF ? materials : others).append(body.substr(at, length));
+        at += length;
+    }
+    if (at != body.size()) return std::string(body);
+    return materials + others;
+}
+
 }  // namespace
 
 bool check3dsChunks(std::string_view bytes, std::string* reason) {
     if (reason) reason->clear();
     return Checker(reason).main(bytes);
+}
+
+void put3dsMaterialsFirst(std::string& bytes) {
+    if (bytes.size() < kHeaderBytes || u16(bytes, 0) != 0x4D4D) return;
+    const uint32_t mainLength = u32(bytes, 2);
+    if (mainLength < kHeaderBytes || mainLength > bytes.size()) return;
+    size_t at = kHeaderBytes;
+    while (mainLength - at >= kHeaderBytes) {
+        const uint32_t length = u32(bytes, at + 2);
+        if (length < kHeaderBytes || length > mainLength - at) return;
+        if (u16(bytes, at) == 0x3D3D) {
+            const size_t body = at + kHeaderBytes;
+            const std::string ordered = editorMaterialsFirst(std::string_view(bytes).substr(body, length - kHeaderBytes));
+            bytes.replace(body, ordered.size(), ordered);
+        }
+        at += length;
+    }
 }
 
 }  // namespace scenefiles

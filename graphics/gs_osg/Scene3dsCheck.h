@@ -20,6 +20,15 @@ namespace scenefiles {
 // not read.
 VISTACORE_API bool check3dsChunks(std::string_view bytes, std::string* reason = nullptr);
 
+// Moves the materials (0xAFFF) of each editor chunk (0x3D3D) of a 3DS model
+// that passed check3dsChunks ahead of the editor's other chunks, keeping the
+// order within each group; lengths and every other byte stay as they are.
+// The scene library's 3DS reader looks a mesh's material up by its name when
+// it reads the mesh, so a material that the file gives after the objects
+// using it (the format leaves the order free) was lost with its colour and
+// picture.
+VISTACORE_API void put3dsMaterialsFirst(std::string& bytes);
+
 // How deep chunks may nest.
 inline constexpr int kMax3dsDepth = 12;
 

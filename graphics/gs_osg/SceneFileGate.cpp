@@ -17,10 +17,17 @@
 #include <osgDB/ReaderWriter>
 #include <osgDB/Registry>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -113,8 +120,8 @@ std::string findIgnoringCase(const std::string& folder, std::string_view file) {
 // list, whatever the case of its letters and with "\\" taken as a separator
 // (a model made on Windows may name "C:\\MAPS\\PIC.JPG" for the "pic.jpg"
 // beside it, or "Maps\\Pic.jpg" for "maps/pic.jpg"). Empty when it is nowhere.
-std::string findNamedFile(const std::string& file, const osgDB::Options* options,
-                          osgDB::CaseSensitivity caseSensitivity = osgDB::CASE_SENSITIVE) {
+std::string findNamedFileAsGiven(const std::string& file, const osgDB::Options* options,
+                                 osgDB::CaseSensitivity caseSensitivity) {
     std::string found = osgDB::Registry::instance()->findDataFileImplementation(file, options, caseSensitivity);
     if (!found.empty()) return found;
     const std::string_view name = simpleName(file);
@@ -131,6 +138,18 @@ std::string findNamedFile(const std::string& file, const osgDB::Options* options
         }
     }
     return {};
+}
+
+// Where a file that a model names is (findNamedFileAsGiven). A name that is
+// no UTF-8 text is in the ANSI code page of the machine that made the model
+// (a 3DS model made on Windows names "木纹.jpg" in GBK), and is looked for
+// by its UTF-8 form too, the form of this system's file names.
+std::string findNamedFile(const std::string& file, const osgDB::Options* options,
+                          osgDB::CaseSensitivity caseSensitivity = osgDB::CASE_SENSITIVE) {
+    std::string found = findNamedFileAsGiven(file, options, caseSensitivity);
+    if (!found.empty() || platform::wideToUtf8(platform::utf8ToWide(file)) == file) return found;
+    const std::string utf8 = platform::gbkToUtf8(file);
+    return utf8.empty() || utf8 == file ? std::string() : findNamedFileAsGiven(utf8, options, caseSensitivity);
 }
 
 // Finds the files that a model's readers look for themselves (the material
@@ -281,6 +300,49 @@ osg::ref_ptr<osg::Node> readCheckedCopy(osgDB::ReaderWriter& reader, const std::
                                         std::string_view extension, const std::filesystem::path& folder,
                                         std::string_view name, const std::filesystem::path& copyFile);
 
+// Whether `bytes` hold a bitmap stored top row first: a negative height in
+// an info header of 40 bytes or more (the 12-byte core header's height has
+// no sign). The scene library's BMP reader hands such a picture back with
+// its rows in the file's order under a bottom-left origin, upside down.
+bool isTopDownBitmap(std::string_view bytes) {
+    if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+    const auto at = [&](size_t offset) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+        return value;
+    };
+    return at(14) >= 40 && static_cast<int32_t>(at(22)) < 0;
+}
+
+// The picture of well-formed JPEG or BMP bytes that the scene library's
+// readers do not decode (a JPEG of CMYK or YCCK colours, as print and photo
+// editors save them; a run-length BMP), decoded by the framework's picture
+// reader, which also shows them in the program's lists; null for other kinds
+// and when it decodes nothing either. The bytes passed the check.
+osg::ref_ptr<osg::Image> frameworkDecodedImage(const unsigned char* bytes, std::size_t length,
+                                               const std::string& extension) {
+    const char* format = extension == "jpg" || extension == "jpeg" ? "JPG" : extension == "bmp" ? "BMP" : nullptr;
+    if (!format || length > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+    QBuffer buffer(&data);
+    // The picture is read as the kind its name says, never as another kind found in its bytes.
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    QImage decoded = reader.read();
+    if (decoded.isNull()) return nullptr;
+    const bool alpha = decoded.hasAlphaChannel();
+    decoded = decoded.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (decoded.isNull()) return nullptr;
+    osg::ref_ptr<osg::Image> image = new osg::Image();
+    image->allocateImage(decoded.width(), decoded.height(), 1, alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE);
+    if (!image->data()) return nullptr;
+    // The framework's rows run from the top, the scene's from the bottom.
+    const std::size_t rowBytes = static_cast<std::size_t>(decoded.width()) * (alpha ? 4 : 3);
+    for (int row = 0; row < decoded.height(); ++row)
+        std::memcpy(image->data(0, decoded.height() - 1 - row), decoded.constScanLine(row), rowBytes);
+    return image;
+}
+
 }  // namespace
 
 void detail::reportReaderException(std::string_view name, bool noted, const char* what) {
@@ -343,8 +405,15 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
     osgDB::ReaderWriter::ReadResult result = readOutside(
         name, false, osgDB::ReaderWriter::ReadResult(osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE),
         [&] { return reader->readImage(stream); });
-    if (!result.validImage()) return nullptr;
-    osg::ref_ptr<osg::Image> image = result.getImage();
+    osg::ref_ptr<osg::Image> image;
+    if (result.validImage()) {
+        image = result.getImage();
+        const bool topDown = isTopDownBitmap(std::string_view(reinterpret_cast<const char*>(bytes), length));
+        if (topDown && image->getOrigin() == osg::Image::BOTTOM_LEFT) image->flipVertical();
+    } else {
+        image = frameworkDecodedImage(bytes, length, extensionOf(name));
+        if (!image) return nullptr;
+    }
     image->setFileName(std::string(name));
     return image;
 }
@@ -455,10 +524,13 @@ osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view e
     osgDB::ReaderWriter* reader = readerWriterFor(FileKind::kModel, "model." + std::string(extension));
     if (!reader) return nullptr;
     std::string damage;
-    if (extensionOf(extension) == "3ds" && !check3dsChunks(bytes, &damage)) {
-        logRefusal(("3DS structure damaged: " + damage).c_str(), name);
-        if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
-        return nullptr;
+    if (extensionOf(extension) == "3ds") {
+        if (!check3dsChunks(bytes, &damage)) {
+            logRefusal(("3DS structure damaged: " + damage).c_str(), name);
+            if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
+            return nullptr;
+        }
+        put3dsMaterialsFirst(bytes);
     }
     // Some writers put a UTF-8 byte order mark at the start of a text file.
     // The DXF reader takes it for part of the first group code and reads

@@ -68,9 +68,13 @@ VISTACORE_API osgDB::ReaderWriter* readerWriterFor(FileKind kind, std::string_vi
 // separates its parts, and each part is found whatever its ASCII case.
 VISTACORE_API bool readProjectFile(FileKind kind, std::string_view path, std::string& bytes);
 
-// The picture decoded from image bytes by the reader of `name`'s extension;
-// null when refused, when the bytes fail checkImageBytes (logged with the
-// damage found) or are undecodable. The image's file name is `name`.
+// The picture decoded from image bytes by the reader of `name`'s extension
+// (JPEG and BMP pictures it does not decode, such as CMYK JPEGs and
+// run-length BMPs, by the framework's picture reader); null when refused,
+// when the bytes fail checkImageBytes (logged with the damage found) or are
+// undecodable. The image's file name is `name`; its
+// bottom row is the picture's bottom row whichever way the file stores its
+// rows (a bitmap stored top row first is turned the right way up).
 VISTACORE_API osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t length,
                                                    std::string_view name);
 // The picture of an image file (its file name is `path`); null when refused,
@@ -118,7 +122,8 @@ VISTACORE_API osg::ref_ptr<osg::Node> readModelStream(std::istream& stream, std:
                                                       const std::filesystem::path& folder,
                                                       std::string_view name = {});
 // The model read from `bytes` by the reader of `extension` in this process:
-// 3DS bytes only when their chunks pass the check, with modelReadOptions of
+// 3DS bytes only when their chunks pass the check (their materials put
+// first, put3dsMaterialsFirst), with modelReadOptions of
 // `folder`; the DXF and STL readers, which read only files by name, read a
 // copy of the bytes at `copyFile` (a private temporary file when empty),
 // removed again after the read; a DXF drawing's or an OBJ model's leading

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <set>
@@ -545,6 +548,148 @@ TEST(PictureCheck, FormsOfOtherWritersPassAndDecode) {
     }
 }
 
+// A BMP of 2 x 2 pixels of `bits` (24 or 32) a pixel, its top row red and
+// its bottom row blue, stored top row first (a negative height) or bottom
+// row first.
+std::string bmpRedOverBlue(int bits, bool topRowFirst) {
+    const int bytesPerPixel = bits / 8;
+    const uint32_t stride = static_cast<uint32_t>((2 * bits + 31) / 32 * 4);
+    std::string bytes(14 + 40, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    putLe(bytes, 2, static_cast<uint32_t>(bytes.size()) + 2 * stride, 4);
+    putLe(bytes, 10, static_cast<uint32_t>(bytes.size()), 4);
+    putLe(bytes, 14, 40, 4);
+    putLe(bytes, 18, 2, 4);
+    putLe(bytes, 22, topRowFirst ? static_cast<uint32_t>(-2) : 2u, 4);
+    putLe(bytes, 26, 1, 2);
+    putLe(bytes, 28, static_cast<uint32_t>(bits), 2);
+    putLe(bytes, 34, 2 * stride, 4);
+    const std::string red("\x00\x00\xff\xff", 4), blue("\xff\x00\x00\xff", 4);  // blue, green, red (, unused)
+    for (const std::string* colour : topRowFirst ? std::array{&red, &blue} : std::array{&blue, &red}) {
+        std::string row;
+        for (int x = 0; x < 2; ++x) row += colour->substr(0, bytesPerPixel);
+        row.resize(stride, '\0');
+        bytes += row;
+    }
+    return bytes;
+}
+
+// Bitmaps stored top row first, as some capture and conversion tools write
+// them, are shown as bitmaps stored bottom row first are: the right way up.
+TEST(PictureCheck, BitmapsStoredTopRowFirstAreTheRightWayUp) {
+    for (int bits : {24, 32}) {
+        for (bool topRowFirst : {false, true}) {
+            SCOPED_TRACE(std::to_string(bits) + (topRowFirst ? " bits, top row first" : " bits, bottom row first"));
+            const osg::ref_ptr<osg::Image> image = decode(bmpRedOverBlue(bits, topRowFirst), "bmp");
+            ASSERT_TRUE(image.valid());
+            ASSERT_EQ(image->t(), 2);
+            ASSERT_EQ(image->getOrigin(), osg::Image::BOTTOM_LEFT);
+            const osg::Vec4 bottom = image->getColor(0, 0), top = image->getColor(1, 1);
+            EXPECT_GT(bottom.b(), 0.9f);
+            EXPECT_LT(bottom.r(), 0.1f);
+            EXPECT_GT(top.r(), 0.9f);
+            EXPECT_LT(top.b(), 0.1f);
+        }
+    }
+}
+
+// Pictures in forms of other writers that the scene library's readers do not
+// decode, from the test data: 8 x 12 pixels, the top half red and the bottom
+// half blue. A JPEG of CMYK colours as a photo editor saves it for print
+// (ImageMagick's), and run-length BMPs of 8 and of 4 bits a pixel.
+std::vector<Picture> picturesOfTheFrameworksReader() {
+    std::vector<Picture> pictures;
+    for (const char* name : {"red-over-blue-cmyk.jpg", "red-over-blue-rle8.bmp", "red-over-blue-rle4.bmp"}) {
+        const char* data = std::getenv("STRATA_TEST_DATA");
+        const std::string bytes = data ? readTestFile(std::filesystem::path(data) / name) : std::string();
+        EXPECT_FALSE(bytes.empty()) << name;
+        pictures.push_back({scenefiles::extensionOf(name), bytes, 8, 12});
+    }
+    return pictures;
+}
+
+// Such pictures are decoded as the program's lists show them, by the
+// framework's picture reader, the right way up; cut short they are still
+// refused by the check.
+TEST(PictureCheck, WellFormedPicturesTheLibrarysReadersDoNotDecodeAreDecodedWhole) {
+    for (const Picture& picture : picturesOfTheFrameworksReader()) {
+        SCOPED_TRACE(picture.extension + " of " + std::to_string(picture.bytes.size()) + " bytes");
+        if (picture.bytes.empty()) continue;
+        const osg::ref_ptr<osg::Image> image = decode(picture.bytes, picture.extension);
+        ASSERT_TRUE(image.valid());
+        ASSERT_EQ(image->s(), picture.width);
+        ASSERT_EQ(image->t(), picture.height);
+        EXPECT_EQ(image->getFileName(), "picture." + picture.extension);
+        const osg::Vec4 bottom = image->getColor(0, 0), top = image->getColor(picture.width - 1, picture.height - 1);
+        EXPECT_GT(bottom.b(), 0.9f);
+        EXPECT_LT(bottom.r(), 0.1f);
+        EXPECT_GT(top.r(), 0.9f);
+        EXPECT_LT(top.b(), 0.1f);
+        EXPECT_FALSE(decode(picture.bytes.substr(0, picture.bytes.size() - 4), picture.extension).valid());
+    }
+}
+
+// A run-length BMP of 8 bits a pixel, `width` by `height` (stored top row
+// first when negative), two colours (red, blue), its pixels the `packets`.
+std::string bmpRunLength8(int width, int height, const std::string& packets) {
+    std::string bytes(14 + 40, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    const std::string table("\x00\x00\xff\x00\xff\x00\x00\x00", 8);
+    const uint32_t pixelsAt = static_cast<uint32_t>(bytes.size() + table.size());
+    putLe(bytes, 2, pixelsAt + static_cast<uint32_t>(packets.size()), 4);
+    putLe(bytes, 10, pixelsAt, 4);
+    putLe(bytes, 14, 40, 4);
+    putLe(bytes, 18, static_cast<uint32_t>(width), 4);
+    putLe(bytes, 22, static_cast<uint32_t>(height), 4);
+    putLe(bytes, 26, 1, 2);
+    putLe(bytes, 28, 8, 2);
+    putLe(bytes, 30, 1, 4);  // run-length, 8 bits
+    putLe(bytes, 34, static_cast<uint32_t>(packets.size()), 4);
+    putLe(bytes, 46, 2, 4);  // colours used
+    return bytes + table + packets;
+}
+
+// Run-length BMP pixels: the packets of sound pictures pass and decode whole;
+// packets that run past the bytes or the picture, or that never end, are
+// refused before any reader.
+TEST(PictureCheck, RunLengthBitmapsAreReadWholeOrRefused) {
+    using namespace std::string_literals;
+    const std::string end = "\x00\x01"s;
+    const std::string row = "\x04\x01\x00\x00"s;  // four blue pixels, end of row
+    const struct {
+        const char* form;
+        int height;
+        std::string packets;
+        bool sound;
+    } cases[] = {
+        {"runs", 2, row + "\x04\x00"s + end, true},
+        {"pixels one by one, padded", 2, row + "\x00\x03\x00\x01\x00\x00\x01\x01"s + end, true},
+        {"a move up that leaves the rest out", 2, "\x00\x02\x00\x01"s + end, true},
+        {"bytes after the end code", 2, row + end + "junk"s, true},
+        {"no end code", 2, row + "\x04\x00"s, false},
+        {"cut inside a packet", 2, row + "\x04"s, false},
+        {"a run past its row", 2, "\x05\x01"s + end, false},
+        {"pixels one by one past the bytes", 2, "\x00\x04\x01"s, false},
+        {"pixels one by one past their row", 2, "\x00\x05\x01\x01\x01\x01\x01\x00"s + end, false},
+        {"a move past the picture", 2, "\x00\x02\x00\x03"s + end, false},
+        {"more rows than the picture", 2, row + row + "\x01\x01"s + end, false},
+        {"stored top row first", -2, row + "\x04\x00"s + end, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const std::string bytes = bmpRunLength8(4, c.height, c.packets);
+        std::string reason;
+        EXPECT_EQ(scenefiles::checkImageBytes("bmp", bytes, &reason), c.sound) << reason;
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "bmp");
+        ASSERT_EQ(image.valid(), c.sound);
+        if (!c.sound) continue;
+        EXPECT_EQ(image->s(), 4);
+        EXPECT_EQ(image->t(), 2);
+    }
+}
+
 TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
     const std::vector<Picture> pictures = soundPictures();
     using Edit = std::function<void(std::string&)>;
@@ -962,6 +1107,18 @@ TEST(PictureFuzz, DamagedPicturesAreDecodedSafelyOrRefused) {
     int decoded = 0, refused = 0;
     fuzzPictures(soundPictures(), 20261220u, rounds, decoded, refused);
     // Both ways are taken often (about a third of the mutations decode).
+    EXPECT_GT(decoded, rounds / 15);
+    EXPECT_GT(refused, rounds / 15);
+}
+
+// The pictures that the framework's reader decodes for the scene library's.
+TEST(PictureFuzz, DamagedPicturesOfTheFrameworksReaderAreDecodedSafelyOrRefused) {
+    const std::vector<Picture> pictures = picturesOfTheFrameworksReader();
+    for (const Picture& picture : pictures)
+        if (picture.bytes.empty()) GTEST_SKIP() << "no test data";
+    const int rounds = fuzzRounds(600);
+    int decoded = 0, refused = 0;
+    fuzzPictures(pictures, 20261222u, rounds, decoded, refused);
     EXPECT_GT(decoded, rounds / 15);
     EXPECT_GT(refused, rounds / 15);
 }

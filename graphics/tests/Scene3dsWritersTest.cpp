@@ -2,15 +2,21 @@
 // without id chunks, chunks the reader does not know anywhere, the key framer
 // before the editor data, empty objects. Each passes the chunk check and is
 // read from its file, with the node tree the file describes; a node whose
-// parent is none of the nodes is still refused.
+// parent is none of the nodes is still refused. Materials are found by the
+// meshes that name them wherever the editor data gives them, and pictures
+// named in the ANSI code page are found by their names here.
 #include "GraphicsTestSupport.h"
 
 #include "graphics/gs_osg/Scene3dsCheck.h"
 #include "graphics/gs_osg/SceneFileGate.h"
+#include "database/RkGsUnreadFiles.h"
+#include "platform/os/TextCodec.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <osg/Geometry>
+#include <osg/Material>
+#include <osg/Texture>
 
 #include <cstdint>
 #include <cstring>
@@ -139,6 +145,151 @@ TEST(Scene3dsWriters, SoundModelsOfOtherWritersAreReadWithTheirNodeTree) {
         osg::Node* node = findNamed(model.get(), c.node);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(ancestry(node), c.ancestry);
+    }
+}
+
+// A material named `name` of diffuse colour (r, g, b), with the picture
+// `picture` as its texture map when one is given.
+std::string material(const char* name, uint8_t r, uint8_t g, uint8_t b, const char* picture = nullptr) {
+    const std::string colour = chunk(0x0011, std::string{char(r), char(g), char(b)});
+    std::string body = chunk(0xA000, text(name)) + chunk(0xA010, colour) + chunk(0xA020, colour);
+    if (picture) body += chunk(0xA200, chunk(0x0030, le(100, 2)) + chunk(0xA300, text(picture)));
+    return chunk(0xAFFF, body);
+}
+
+// A named object holding one triangle with mapping coordinates, its face
+// of the material `materialName`.
+std::string texturedTriangle(const char* name, const char* materialName) {
+    const std::string points = chunk(0x4110, le(3, 2) + floats({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    const std::string group = chunk(0x4130, text(materialName) + le(1, 2) + le(0, 2));
+    const std::string faces = chunk(0x4120, le(1, 2) + le(0, 2) + le(1, 2) + le(2, 2) + le(7, 2) + group);
+    const std::string mapping = chunk(0x4140, le(3, 2) + floats({0, 0, 1, 0, 0, 1}));
+    return chunk(0x4000, text(name) + chunk(0x4100, points + faces + mapping));
+}
+
+// The diffuse colour (the reader draws a textured material in grey) and the picture's file name (without its folder) that
+// the drawable of the node named `name` is drawn with; an empty name when it
+// has no picture.
+struct Looks {
+    osg::Vec4 diffuse;
+    std::string picture;
+};
+std::optional<Looks> looksOf(osg::Node* model, const char* name) {
+    struct Finder : osg::NodeVisitor {
+        Finder() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Drawable& drawable) override {
+            if (!found) found = &drawable;
+        }
+        osg::Drawable* found = nullptr;
+    } finder;
+    osg::Node* node = findNamed(model, name);
+    if (!node) return std::nullopt;
+    node->accept(finder);
+    if (!finder.found || !finder.found->getStateSet()) return std::nullopt;
+    const osg::StateSet* state = finder.found->getStateSet();
+    Looks looks;
+    if (const auto* m = dynamic_cast<const osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL)))
+        looks.diffuse = m->getDiffuse(osg::Material::FRONT);
+    const auto* texture =
+        dynamic_cast<const osg::Texture*>(state->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
+    if (texture && texture->getImage(0))
+        looks.picture = std::filesystem::path(texture->getImage(0)->getFileName()).filename().string();
+    return looks;
+}
+
+TEST(Scene3dsWriters, MaterialsAreFoundWhereverTheEditorDataGivesThem) {
+    struct Case {
+        const char* form;
+        std::string editorBody;
+    };
+    const std::string materials = material("Skin", 255, 0, 0, "skin.png") + material("Plain", 0, 255, 0);
+    const std::string objects = texturedTriangle("T", "Skin") + texturedTriangle("U", "Plain");
+    const std::string scale = chunk(0x0100, floats({1}));
+    const Case cases[] = {
+        {"materials first", chunk(0x3D3E, le(3, 4)) + materials + objects + scale},
+        {"materials after the objects", chunk(0x3D3E, le(3, 4)) + objects + scale + materials},
+        {"materials between the objects",
+         texturedTriangle("T", "Skin") + material("Skin", 255, 0, 0, "skin.png") + texturedTriangle("U", "Plain") +
+             material("Plain", 0, 255, 0)},
+    };
+    TestFolder folder;
+    osg::ref_ptr<osg::Image> picture = new osg::Image();
+    picture->allocateImage(4, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    std::memset(picture->data(), 0x80, picture->getTotalSizeInBytes());
+    ASSERT_TRUE(scenefiles::writeImageFile(*picture, (folder / "skin.png").string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const std::string bytes = mainChunk(kVersion + editor(c.editorBody));
+        std::string reason;
+        EXPECT_TRUE(scenefiles::check3dsChunks(bytes, &reason)) << reason;
+        const std::filesystem::path file = folder / "model.3ds";
+        writeTestFile(file, bytes);
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        ASSERT_TRUE(model.valid());
+        EXPECT_EQ(triangles(model.get()), 2);
+        const std::optional<Looks> skin = looksOf(model.get(), "T");
+        const std::optional<Looks> plain = looksOf(model.get(), "U");
+        ASSERT_TRUE(skin && plain);
+        EXPECT_EQ(skin->picture, "skin.png");
+        EXPECT_EQ(plain->picture, "");
+        EXPECT_GT(plain->diffuse.g(), 0.9f);
+        EXPECT_LT(plain->diffuse.r(), 0.1f);
+    }
+}
+
+// A model made on Chinese Windows names its pictures in the ANSI code page
+// (GBK); the picture beside it has the UTF-8 name of this system's files.
+TEST(Scene3dsWriters, PicturesNamedInTheAnsiCodePageAreFound) {
+    TestFolder folder;
+    osg::ref_ptr<osg::Image> picture = new osg::Image();
+    picture->allocateImage(4, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    std::memset(picture->data(), 0x80, picture->getTotalSizeInBytes());
+    ASSERT_TRUE(scenefiles::writeImageFile(*picture, platform::utf8ToGbk((folder / "木纹.png").string())));
+    ASSERT_TRUE(std::filesystem::exists(folder / "木纹.png"));
+    const struct {
+        const char* form;
+        std::string name;
+        const char* found;  // the picture's file name, "" when it is not found
+    } cases[] = {
+        {"a GBK name", platform::utf8ToGbk("木纹.png"), "木纹.png"},
+        {"a UTF-8 name", "木纹.png", "木纹.png"},
+        {"a Windows path in GBK, the name in upper case", platform::utf8ToGbk("D:\\模型\\贴图\\木纹.PNG"), "木纹.png"},
+        {"a GBK name of no file", platform::utf8ToGbk("石材.png"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const std::string bytes = mainChunk(kVersion + editor(material("Skin", 255, 0, 0, c.name.c_str()) +
+                                                              texturedTriangle("T", "Skin")));
+        const std::filesystem::path file = folder / "model.3ds";
+        writeTestFile(file, bytes);
+        RkGsUnreadFiles::take();
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        ASSERT_TRUE(model.valid());
+        const std::optional<Looks> looks = looksOf(model.get(), "T");
+        ASSERT_TRUE(looks);
+        EXPECT_EQ(looks->picture, c.found);
+        const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+        if (*c.found != '\0') {
+            EXPECT_TRUE(notes.empty());
+        } else {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].path, L"石材.png") << "the note names the picture as the model does";
+        }
+    }
+}
+
+TEST(Scene3dsWriters, MaterialsFirstMovesOnlyTheEditorsMaterials) {
+    const std::string objects = texturedTriangle("T", "Skin");
+    const std::string skin = material("Skin", 255, 0, 0);
+    const std::string keys = keyFramer(objectNode("T", kNoParent, 0));
+    std::string bytes = mainChunk(kVersion + editor(objects + skin) + keys) + "tail";
+    scenefiles::put3dsMaterialsFirst(bytes);
+    EXPECT_EQ(bytes, mainChunk(kVersion + editor(skin + objects) + keys) + "tail");
+    // Bytes that are no 3DS model, or whose main chunk runs past them, stay as they are.
+    for (const std::string& other : {std::string("solid x"), mainChunk(editor(objects + skin)).substr(0, 40)}) {
+        std::string copy = other;
+        scenefiles::put3dsMaterialsFirst(copy);
+        EXPECT_EQ(copy, other);
     }
 }
 

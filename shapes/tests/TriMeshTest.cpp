@@ -3,6 +3,7 @@
 #include "database/DbHostApplicationServices.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbTextureTable.h"
+#include "database/HvDbTextureTableRecord.h"
 #include "database/RkDbTextureUnit.h"
 #include "database/RkGePoint2d.h"
 #include "database/RkImage.h"
@@ -12,6 +13,7 @@
 #include "database/RkDbImpObject.h"
 #include "database/RkGiSubEntityTraits.h"
 #include "shapes/HvMulSpTriMesh.h"
+#include "platform/os/TextCodec.h"
 #include "shapes/HvSpTriMesh.h"
 
 #include <gtest/gtest.h>
@@ -606,7 +608,21 @@ TEST(TriMeshTest, ResetImagePathMakesOneMaterialRecordAndReusesIt) {
     EXPECT_EQ(record->GetTextureUnitNumber(), 1) << "texture unit 0 is reused";
     EXPECT_EQ(record->getTextureUnit(0), unit);
     EXPECT_FALSE(unit->GetTextureTdId().isNull());
+    EXPECT_NE(unit->GetTextureTdId(), firstTexture) << "another picture, another texture record";
     EXPECT_EQ(mesh.TextureScale(), 3.0);
+    // Each picture has one texture record, named after its file name, which
+    // a mesh taking a picture of that name (from any folder) shares.
+    for (const wchar_t* name : {L"grass.jpg_TextureTableRecord", L"rock.jpg_TextureTableRecord"}) {
+        HvDbTextureTableRecord* texture = nullptr;
+        EXPECT_EQ(database.mTextures->getAt(name, texture, KtDb::kForRead), Vand::eOk) << platform::wideToUtf8(name);
+    }
+    HvSpTriMesh other;
+    other.PointArray(valuePoints({{0, 0, 0}}));
+    other.ResetImagePath(L"/elsewhere/grass.jpg", 2.0);
+    auto* otherRecord = HvDbMaterialTextureTableRecord::cast(other.MaterialTextureTableRecordId().object());
+    ASSERT_NE(otherRecord, nullptr);
+    ASSERT_NE(otherRecord->getTextureUnit(0), nullptr);
+    EXPECT_EQ(otherRecord->getTextureUnit(0)->GetTextureTdId(), firstTexture);
 
     EXPECT_FALSE(mesh.SetCoords(coordinates));
     EXPECT_TRUE(unit->IsSaveTextureCoordArray());

@@ -4,6 +4,7 @@
 #include "viewer/Plugin/PropertyImport/PropertyImportLog.h"
 #include "viewer/common/ClassificationXml.h"
 #include "viewer/common/EntityGuidIndex.h"
+#include "viewer/common/EntityHelpers.h"
 #include "viewer/common/FileReadNotices.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/ImportState.h"
@@ -36,7 +37,7 @@ namespace {
 
 constexpr char kModelImportSource[] = "MFQ/ModelFileImport.cpp";
 constexpr double kModelTextureScale = 40.0;
-// The temporary folder the 3DS model's texture images are written to.
+// The temporary folder below which the 3DS model's texture images are written.
 constexpr wchar_t kModelImageFolder[] = L"Tarnel\\RkStratahub\\Strataview\\Data";
 
 HvDbDatabase* importWorkingDatabase() {
@@ -138,7 +139,8 @@ bool appendReadEntity(RkDbEntity* entity, HvDbBlockTable* blocks, HvDbLayerTable
 
 }  // namespace
 
-HvSpTriMesh* SceneTriMesh(const RkEntityGraphInfo& info, int part, const RkGeMatrix& placement) {
+HvSpTriMesh* SceneTriMesh(const RkEntityGraphInfo& info, int part, const RkGeMatrix& placement,
+                          bool distinctPictures) {
     auto* mesh = new HvSpTriMesh();
     KtArray<RkGePoint> points;
     KtArray<int32_t> indices;
@@ -154,7 +156,8 @@ HvSpTriMesh* SceneTriMesh(const RkEntityGraphInfo& info, int part, const RkGeMat
     wchar_t* imageName = nullptr;
     if (info.GetGeoImageNamebyNum(part, imageName) && imageName) {
         const std::unique_ptr<wchar_t[]> owned(imageName);
-        mesh->ResetImagePath(owned.get(), kModelTextureScale);
+        const std::wstring picture = distinctPictures ? DistinctTexturePicture(owned.get()) : owned.get();
+        mesh->ResetImagePath(picture.c_str(), kModelTextureScale);
         KtArray<RkGePoint2d> coords;
         info.GetGeoTextureArraybyNum(part, coords);
         mesh->SetCoords(coords);
@@ -179,20 +182,27 @@ int Import3dsFile(const std::wstring& path, FrameMessages* frame) {
     RkDbEntity* opened = openImportEntity(modelId, KtDb::kForRead);
     if (!opened) return 0;
     auto info = std::make_unique<RkEntityGraphInfo>();
-    const std::wstring imageFolder = GetTempSubFolder(kModelImageFolder);
+    // Each import writes its model's pictures into a folder of its own below
+    // the model image folder, so that it never writes over the picture an
+    // earlier import's texture was read from.
+    std::wstring imageFolder = GetTempSubFolder(std::wstring(kModelImageFolder) + L"\\" + NewGuidText());
+    if (imageFolder.empty()) imageFolder = GetTempSubFolder(kModelImageFolder);
     if (!CollectSceneGeometry(opened, imageFolder + L"/", *info)) {
         // A model that the graphics system could not read is refused: the
-        // drawing stays as it was.
+        // drawing stays as it was. The graphics system notes every model it
+        // could not read; one it read without a note holds nothing to import
+        // (a scene of cameras and lights, empty objects).
         opened->close();
         eraseImportEntity(modelId);
-        refuseModelFile(path, takeUnreadReason(path));
+        const std::wstring reason = takeUnreadReason(path);
+        refuseModelFile(path, reason.empty() ? std::wstring(L"文件中没有可导入的三角面") : reason);
         return 0;
     }
     auto* multi = new HvMulSpTriMesh();
     const HvDbCmColor& colour = opened->color();
     multi->setColor(static_cast<uint32_t>(colour.red() | colour.green() << 8 | colour.blue() << 16));
     for (int part = 1; part <= info->GetSubNumGeo(); ++part)
-        multi->AddTriMesh(SceneTriMesh(*info, part, g_insertMatrix));
+        multi->AddTriMesh(SceneTriMesh(*info, part, g_insertMatrix, true));
     opened->close();
 
     const DbObjectId multiId = appendToWorkingDatabase(multi);

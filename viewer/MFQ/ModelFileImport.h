@@ -20,12 +20,16 @@ class RkGeMatrix;
 
 // Sub-geometry `part` (from 1) of collected scene geometry as a new triangle
 // mesh: its points, faces and normals, its picture (scale 40) with its
-// texture coordinates, and its matrix followed by `placement`.
-HvSpTriMesh* SceneTriMesh(const RkEntityGraphInfo& info, int part, const RkGeMatrix& placement);
+// texture coordinates, and its matrix followed by `placement`. With
+// `distinctPictures` a picture of the same name as another the drawing holds
+// is taken under a name of its own (DistinctTexturePicture).
+HvSpTriMesh* SceneTriMesh(const RkEntityGraphInfo& info, int part, const RkGeMatrix& placement,
+                          bool distinctPictures = false);
 
 // 0 when the file does not exist, its path does not fit the model entity's
 // stored path (255 UTF-16 units), or its scene geometry cannot be collected
-// (the 3DS entity then stays in the drawing); otherwise 1.
+// (the drawing stays as it was, and a message names the file and why: the
+// graphics system's note on it, else that it holds no triangles); otherwise 1.
 int Import3dsFile(const std::wstring& path, FrameMessages* frame);
 
 // 1 when the file exists and its path fits the entity's stored path, else 0.

@@ -5,6 +5,7 @@
 #include "viewer/MFQ/QmfFormat.h"
 #include "viewer/Plugin/PropertyImport/PropertyImportLog.h"
 #include "viewer/common/EntityGuidIndex.h"
+#include "viewer/common/EntityHelpers.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/ImportState.h"
 #include "viewer/common/PlacementGeometry.h"
@@ -142,7 +143,7 @@ void addTriangles(HvMulSpTriMesh& multi, const PackageMesh& mesh, const Material
             if (!qmf::IsPlainFileName(image)) {
                 WritePropertyImportLog(kImportOwnSource, __LINE__, kLogWarning, L"贴图名称无效：" + image);
             } else if (fs::is_regular_file(imagePath, ec)) {
-                prototype->ResetImagePath(TextOfPath(imagePath).c_str(), kImportTextureScale);
+                prototype->ResetImagePath(DistinctTexturePicture(TextOfPath(imagePath)).c_str(), kImportTextureScale);
             }
         }
         colour = colourOfText(material->Col);

@@ -5,7 +5,10 @@
 #include "database/HvDbDatabase.h"
 #include "database/HvDbEntity.h"
 #include "database/HvDbLayerTable.h"
+#include "database/HvDbImpDatabase.h"
 #include "database/HvDbMaterialTextureTableRecord.h"
+#include "database/HvDbTextureTable.h"
+#include "database/HvDbTextureTableRecord.h"
 #include "database/HvGsInterface.h"
 #include "database/RkGsClassFactory.h"
 #include "database/RkGsDevice.h"
@@ -13,13 +16,18 @@
 #include "database/RkGsView.h"
 #include "database/RkDbEntity.h"
 #include "database/RkDbTextureUnit.h"
+#include "database/RkImage.h"
 #include "database/RkTextureValues.h"
 #include "geometry/RkGeMatrix.h"
+#include "platform/os/IniFile.h"
+#include "viewer/common/FileUtilities.h"
 #include "runtime/HvEdCommandLine.h"
 #include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpTriMesh.h"
 
+#include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -99,7 +107,47 @@ HvDbDatabase* helpersWorkingDatabase() {
     return services ? services->workingDatabase() : nullptr;
 }
 
+// The largest picture file an import compares with the drawing's pictures.
+constexpr std::uintmax_t kMaxComparedPictureBytes = 256u * 1024u * 1024u;
+// How many other names a picture may be given before its own is kept.
+constexpr int kMaxDistinctPictureNames = 1000;
+
+// The picture of the working drawing's texture table whose file name is
+// `name`: its bytes in `bytes`; false when the table holds none of that name.
+bool tablePictureNamed(HvDbTextureTable& textures, const std::wstring& name, std::string_view& bytes) {
+    HvDbTextureTableRecord* record = nullptr;
+    const std::wstring recordName = name + L"_TextureTableRecord";
+    if (textures.getAt(recordName.c_str(), record, KtDb::kForRead) != Vand::eOk || !record) return false;
+    const RkImage* image = record->getImage();
+    bytes = image && image->Data() ? std::string_view(reinterpret_cast<const char*>(image->Data()), image->DataLength())
+                                   : std::string_view();
+    return true;
+}
+
 }  // namespace
+
+std::wstring DistinctTexturePicture(const std::wstring& path) {
+    HvDbDatabase* db = helpersWorkingDatabase();
+    HvDbTextureTable* textures = db ? db->ImpDatabase()->mTextureTable : nullptr;
+    const std::wstring name = GetFileNamePart(path);
+    std::string_view held;
+    if (!textures || name.empty() || !tablePictureNamed(*textures, name, held)) return path;
+    std::string bytes;
+    // A picture whose bytes are not at hand (not loaded, or unreadable) is taken for the same.
+    if (held.empty() || !platform::readFileBytes(PathOfText(path), bytes, kMaxComparedPictureBytes) || bytes == held)
+        return path;
+    const std::filesystem::path file = PathOfText(path);
+    const std::wstring stem = TextOfPath(file.stem());
+    const std::wstring extension = TextOfPath(file.extension());
+    for (int n = 2; n <= kMaxDistinctPictureNames; ++n) {
+        const std::wstring other = stem + L"~" + std::to_wstring(n) + extension;
+        const bool taken = tablePictureNamed(*textures, other, held);
+        if (taken && held != bytes) continue;
+        const std::filesystem::path copy = file.parent_path() / PathOfText(other);
+        return platform::writeFileReplacing(copy, bytes) ? TextOfPath(copy) : path;
+    }
+    return path;
+}
 
 void ShowEntity(const DbObjectId& id) {
     RkDbEntity* entity = openEntityForHelpers(id, KtDb::kForWrite);

@@ -35,6 +35,14 @@ void TransformEntities(const HvDbObjectIdArray& ids, const RkGeMatrix& matrix);
 // repeat on texture unit 0. Other entities stay as they are. Sends
 // "redrawall" in every case; answers 0.
 int ApplyTextureImage(const DbObjectId& id, const std::wstring& picturePath);
+// The path under which an import gives the picture at `path` (a file in a
+// folder the import writes, such as its temporary picture folder) to a
+// texture of the working drawing. The drawing's texture table takes the
+// pictures of one file name for one picture; when it holds another picture
+// of this file name (another model's "skin.png"), the picture is copied
+// beside itself under a name the table holds for no other picture
+// ("skin~2.png") and that copy's path is answered. Otherwise `path`.
+std::wstring DistinctTexturePicture(const std::wstring& path);
 // 1 when every element is an entity that opens and is hidden (also for an
 // empty array), -1 when none is, else 0.
 int GetEntitiesHiddenState(const HvDbObjectIdArray& ids);

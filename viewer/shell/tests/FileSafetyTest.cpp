@@ -29,6 +29,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -54,8 +55,10 @@ std::string chunk3ds(unsigned id, const std::string& data) { return le16(id) + l
 
 // A 3DS model of one square (two triangles, 10 units a side, in the x-y
 // plane) whose material maps the picture named `textureName` over it; the
-// chunks of `keyFramer` follow its editor data.
-std::string texturedSquare3ds(const std::string& textureName, const std::string& keyFramer = "") {
+// chunks of `keyFramer` follow its editor data, and the material follows the
+// square there when `materialLast` is true (as the format allows).
+std::string texturedSquare3ds(const std::string& textureName, const std::string& keyFramer = "",
+                              bool materialLast = false) {
     const std::string material =
         chunk3ds(0xAFFF, chunk3ds(0xA000, std::string("MAT1") + '\0') +
                              chunk3ds(0xA020, chunk3ds(0x0011, std::string("\xFF\xFF\xFF", 3))) +
@@ -72,7 +75,8 @@ std::string texturedSquare3ds(const std::string& textureName, const std::string&
                               chunk3ds(0x4130, faceMaterial);
     const std::string mesh = chunk3ds(0x4100, chunk3ds(0x4110, points) + chunk3ds(0x4140, uvs) + chunk3ds(0x4120, faces));
     const std::string object = chunk3ds(0x4000, std::string("SQUARE") + '\0' + mesh);
-    return chunk3ds(0x4D4D, chunk3ds(0x0002, le32(3)) + chunk3ds(0x3D3D, material + object) + keyFramer);
+    const std::string editor = materialLast ? object + material : material + object;
+    return chunk3ds(0x4D4D, chunk3ds(0x0002, le32(3)) + chunk3ds(0x3D3D, editor) + keyFramer);
 }
 
 // A key-framer object node as some writers give it: a header (name, two
@@ -189,6 +193,8 @@ TEST_F(FileSafetyTest, PicturesThatA3dsModelNamesAsWindowsWroteThemAreFoundBesid
     const Case cases[] = {
         {"capitals", "CHECKER.PNG", "checker.png"},
         {"a Windows path to a JPEG picture", "C:\\3DSMAX\\MAPS\\JEEP1.JPG", "Jeep1.jpg"},
+        // Chinese Windows names it in the ANSI code page.
+        {"a name in GBK", platform::utf8ToGbk("D:\\贴图\\棋盘.PNG"), "棋盘.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,6 +225,137 @@ TEST_F(FileSafetyTest, PicturesThatA3dsModelNamesAsWindowsWroteThemAreFoundBesid
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(L"JEEP1.JPG"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
     EXPECT_NE(boxes[0].text.find(L"square.3ds"), std::wstring::npos);
+}
+
+// Pictures in forms that only the framework's picture reader decodes (a
+// JPEG of CMYK colours as photo editors save it for print, a run-length BMP)
+// show on the model that names them, half red and half blue.
+TEST_F(FileSafetyTest, PicturesOfPrintAndRunLengthFormsShowOnA3dsModel) {
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(start());
+    for (const char* picture : {"red-over-blue-cmyk.jpg", "red-over-blue-rle8.bmp"}) {
+        SCOPED_TRACE(picture);
+        ASSERT_TRUE(document().OnNewDocument());
+        const fs::path folder = mFolder / picture;
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(source) / "graphics/tests/data" / picture, folder / picture);
+        writeTestFile(folder / "square.3ds", texturedSquare3ds(picture));
+        mResponder->clear();
+        importModel(folder / "square.3ds");
+        EXPECT_TRUE(messageBoxes().empty()) << "nothing is missing";
+        const std::vector<DbObjectId> ids = allEntityIds();
+        ASSERT_EQ(ids.size(), 1u);
+        const auto [red, blue] = redAndBluePixels(snapshotOf(ids, "print.png"));
+        EXPECT_GT(red, 2000);
+        EXPECT_GT(blue, 2000);
+    }
+}
+
+// Two models, each with a picture of its own (a red and blue checker, plain
+// green), each show their own after both imports and after the drawing is
+// saved and opened again: a drawing takes more than its first texture, and
+// a picture that has the name of another model's keeps its pixels.
+TEST_F(FileSafetyTest, ModelsImportedOneAfterTheOtherShowEachTheirOwnPicture) {
+    ASSERT_TRUE(start({}, true));
+    const auto greenPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.green() > 120 && c.green() > 2 * c.red() && c.green() > 2 * c.blue();
+            }
+        return count;
+    };
+    const auto expectOwnPictures = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<DbObjectId> ids = allEntityIds();
+        ASSERT_EQ(ids.size(), 2u);
+        const QImage checkered = snapshotOf({ids[0]}, "checkered.png");
+        const QImage plain = snapshotOf({ids[1]}, "green.png");
+        const auto [red, blue] = redAndBluePixels(checkered);
+        EXPECT_GT(red, 2000);
+        EXPECT_GT(blue, 2000);
+        EXPECT_LT(greenPixels(checkered), 100);
+        EXPECT_GT(greenPixels(plain), 4000) << "the second model shows its own picture";
+        const auto [redOnGreen, blueOnGreen] = redAndBluePixels(plain);
+        EXPECT_LT(redOnGreen + blueOnGreen, 100);
+    };
+    const struct {
+        const char* form;
+        const char* checkerName;
+        const char* greenName;
+    } cases[] = {
+        {"pictures of their own names", "checker.png", "green.png"},
+        {"pictures of one name in two folders", "skin.png", "skin.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        ASSERT_TRUE(document().OnNewDocument());
+        const fs::path folder = mFolder / c.form;
+        fs::create_directories(folder / "checkered");
+        fs::create_directories(folder / "green");
+        writeTestFile(folder / "checkered" / "square.3ds", texturedSquare3ds(c.checkerName));
+        writeCheckerPicture(folder / "checkered" / c.checkerName);
+        writeTestFile(folder / "green" / "square.3ds", texturedSquare3ds(c.greenName));
+        QImage green(64, 64, QImage::Format_RGB888);
+        green.fill(QColor(20, 230, 20));
+        ASSERT_TRUE(green.save(QString::fromStdString((folder / "green" / c.greenName).string())));
+        for (const char* model : {"checkered", "green"}) {
+            mResponder->clear();
+            importModel(folder / model / "square.3ds");
+            EXPECT_TRUE(messageBoxes().empty()) << model;
+        }
+        expectOwnPictures("imported");
+        // Each model carried by a package of its own, both packages imported.
+        const std::vector<DbObjectId> models = allEntityIds();
+        std::vector<fs::path> packages;
+        for (const char* model : {"checkered", "green"}) {
+            ASSERT_TRUE(document().OnNewDocument());
+            importModel(folder / model / "square.3ds");
+            packages.push_back(folder / (std::string(model) + ".qmf"));
+            ASSERT_TRUE(publishAllEntities(packages.back()));
+        }
+        ASSERT_TRUE(document().OnNewDocument());
+        for (const fs::path& package : packages) {
+            mResponder->clear();
+            importModel(package);
+            EXPECT_TRUE(messageBoxes().empty()) << package;
+        }
+        expectOwnPictures("imported from packages");
+        const fs::path drawing = folder / "two-models.hvb";
+        ASSERT_TRUE(document().OnSaveDocument(TextOfPath(drawing)));
+        ASSERT_TRUE(document().OnNewDocument());
+        ASSERT_TRUE(document().OnOpenDocument(TextOfPath(drawing)));
+        expectOwnPictures("saved and opened again");
+    }
+}
+
+// A picture put on an imported model (贴图's texture) replaces the model's
+// own: the drawing takes it as its second texture.
+TEST_F(FileSafetyTest, APicturePutOnAnImportedModelShowsInsteadOfItsOwn) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    writeTestFile(mFolder / "square.3ds", texturedSquare3ds("checker.png"));
+    writeCheckerPicture(mFolder / "checker.png");
+    mResponder->clear();
+    importModel(mFolder / "square.3ds");
+    const std::vector<DbObjectId> ids = allEntityIds();
+    ASSERT_EQ(ids.size(), 1u);
+    QImage green(64, 64, QImage::Format_RGB888);
+    green.fill(QColor(20, 230, 20));
+    ASSERT_TRUE(green.save(QString::fromStdString((mFolder / "grass.png").string())));
+    ApplyTextureImage(ids[0], TextOfPath(mFolder / "grass.png"));
+    const QImage picture = snapshotOf(ids, "grass-on-square.png");
+    int greenPixels = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            greenPixels += c.green() > 120 && c.green() > 2 * c.red() && c.green() > 2 * c.blue();
+        }
+    EXPECT_GT(greenPixels, 4000);
+    const auto [red, blue] = redAndBluePixels(picture);
+    EXPECT_LT(red + blue, 100) << "the model's own picture is gone";
 }
 
 // A 3DS model whose key-framer nodes have no id chunks (a root node, and
@@ -266,6 +403,45 @@ TEST_F(FileSafetyTest, ADrawingWithAByteOrderMarkIsImportedAsWithout) {
         pictures[i] = snapshotOf(ids, ("square" + std::to_string(i) + ".png").c_str());
     }
     EXPECT_GT(drawnOverlap(pictures[0], pictures[1]), 0.95);
+}
+
+// A 3DS model that gives its material after the square that uses it is
+// drawn with the material's picture.
+TEST_F(FileSafetyTest, A3dsModelWhoseMaterialFollowsItsObjectIsDrawnWithItsPicture) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    writeTestFile(mFolder / "square.3ds", texturedSquare3ds("checker.png", "", true));
+    writeCheckerPicture(mFolder / "checker.png");
+    mResponder->clear();
+    importModel(mFolder / "square.3ds");
+    EXPECT_TRUE(messageBoxes().empty());
+    const std::vector<DbObjectId> ids = allEntityIds();
+    ASSERT_EQ(ids.size(), 1u);
+    const auto [red, blue] = redAndBluePixels(snapshotOf(ids, "material-last.png"));
+    EXPECT_GT(red, 2000) << "the square is drawn with its picture";
+    EXPECT_GT(blue, 2000);
+}
+
+// A sound 3DS model without any triangle (a scene of a camera and a light, an
+// empty object) adds nothing, and the message says why: it is not damaged.
+TEST_F(FileSafetyTest, A3dsModelWithoutTrianglesIsRefusedAsEmptyNotAsDamaged) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(sampleCopy())));
+    const std::vector<DbObjectId> before = allEntityIds();
+    const std::string camera = chunk3ds(0x4000, std::string("Camera01") + '\0' +
+                                                    chunk3ds(0x4700, std::string(8 * 4, '\0')));
+    const std::string light = chunk3ds(0x4000, std::string("Light01") + '\0' + chunk3ds(0x4600, std::string(12, '\0')));
+    const std::string empty = chunk3ds(0x4000, std::string("Box01") + '\0' + chunk3ds(0x4100, chunk3ds(0x4110, le16(0))));
+    writeTestFile(mFolder / "scene.3ds", chunk3ds(0x4D4D, chunk3ds(0x0002, le32(3)) +
+                                                              chunk3ds(0x3D3D, camera + light + empty)));
+    mResponder->clear();
+    importModel(mFolder / "scene.3ds");
+    const std::vector<ShownDialog> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(TextOfPath(mFolder / "scene.3ds")), std::wstring::npos);
+    EXPECT_NE(boxes[0].text.find(L"没有可导入的三角面"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
+    EXPECT_EQ(boxes[0].text.find(L"损坏"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
+    EXPECT_EQ(allEntityIds(), before);
 }
 
 // A file that "加载模型" does not take is named in a message, and nothing changes.
