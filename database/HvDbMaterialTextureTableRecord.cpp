@@ -209,7 +209,10 @@ bool hvSetEntityImageTexture(RkDbEntity* entity, const wchar_t* imagePath) {
         entity->MaterialTextureTableRecordId(recordId);
     }
 
-    auto* image = new RkImage(imagePath);
+    // The image takes its file name with its path: the table tells pictures
+    // apart, and names their records, by file name.
+    auto* image = new RkImage();
+    image->SetImagePath(imagePath);
     DbObjectId textureId;
     const Vand::ErrorStatus added = textures->add(image, textureId);
     // The table keeps the image it took and hands back the one it already held.

@@ -606,7 +606,17 @@ TEST(TriMeshTest, ResetImagePathMakesOneMaterialRecordAndReusesIt) {
     EXPECT_EQ(record->GetTextureUnitNumber(), 1) << "texture unit 0 is reused";
     EXPECT_EQ(record->getTextureUnit(0), unit);
     EXPECT_FALSE(unit->GetTextureTdId().isNull());
+    EXPECT_NE(unit->GetTextureTdId(), firstTexture) << "the second picture of the drawing takes unit 0";
     EXPECT_EQ(mesh.TextureScale(), 3.0);
+
+    // Another mesh given the first picture shares its texture record.
+    HvSpTriMesh other;
+    other.PointArray(valuePoints({{0, 0, 0}}));
+    other.ResetImagePath(L"grass.jpg", 2.0);
+    auto* otherRecord = HvDbMaterialTextureTableRecord::cast(other.MaterialTextureTableRecordId().object());
+    ASSERT_NE(otherRecord, nullptr);
+    ASSERT_EQ(otherRecord->GetTextureUnitNumber(), 1) << "the picture the table holds is taken again";
+    EXPECT_EQ(otherRecord->getTextureUnit(0)->GetTextureTdId(), firstTexture);
 
     EXPECT_FALSE(mesh.SetCoords(coordinates));
     EXPECT_TRUE(unit->IsSaveTextureCoordArray());
