@@ -164,7 +164,11 @@ TEST_F(AppearanceInView, APictureFromTheLibraryShowsOnTheGroundAndALaterOneRepla
     // A copy of the sample, so that the save reaches no file of the program's.
     const std::filesystem::path project = folder / "project.hvp";
     std::filesystem::copy_file(platform::programFolder() / "samples" / "sample.hvp", project);
-    ASSERT_TRUE(app().document()->OnOpenDocument(platform::utf8ToWide(project.string())));
+    const std::filesystem::path sample = platform::programFolder() / "samples" / "sample.hvp";
+    const auto sampleTime = std::filesystem::last_write_time(sample);
+    dialogs->queueAnswer(platform::IDNO);  // the save question about the sample the test began with
+    ASSERT_TRUE(app().document()->OpenDocumentFile(platform::utf8ToWide(project.string())));
+    const auto projectSize = std::filesystem::file_size(project);
     const int untextured = groundRedOverBlue();
 
     textureTheGround(L"红");
@@ -178,6 +182,9 @@ TEST_F(AppearanceInView, APictureFromTheLibraryShowsOnTheGroundAndALaterOneRepla
     EXPECT_LT(groundRedOverBlue(), red - 40) << "the blue picture shows";
 
     typeKey(Qt::Key_S, Qt::ControlModifier);
+    // The save reached the copy, which now carries the picture, and nothing else.
+    EXPECT_GT(std::filesystem::file_size(project), projectSize);
+    EXPECT_EQ(std::filesystem::last_write_time(sample), sampleTime);
     ASSERT_TRUE(app().document()->OnOpenDocument(platform::utf8ToWide(project.string())));
     EXPECT_EQ(groundPicture(), L"蓝.png");
     EXPECT_LT(groundRedOverBlue(), red - 40) << "the blue picture comes back with the project";
