@@ -13,6 +13,7 @@
 #include "viewer/shell/FramePanes.h"
 #include "viewer/shell/RibbonAccess.h"
 
+#include "database/RkImage.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/RibbonBar.h"
@@ -25,6 +26,17 @@
 #include <algorithm>
 
 namespace {
+
+// Whether the graphics system reads the picture file as a whole picture, as
+// the drawing will: a file that is missing, cut short or of another kind
+// gives no picture or one of no size.
+bool isDrawablePicture(const std::wstring& path) {
+    if (path.empty() || QImage(QString::fromStdWString(path)).isNull()) return false;
+    RkImage probe;
+    probe.SetImagePath(path.c_str());
+    probe.InitData();
+    return probe.S() > 0 && probe.T() > 0;
+}
 
 using Kind = ViewCommandKind;
 
@@ -198,7 +210,7 @@ void CStrataviewView::OnEntityTexture() {
     // A picture that is missing, cut short or no picture at all would leave
     // the entities with a texture that cannot be drawn in place of the one
     // they have: they are left as they are, and the user is told.
-    if (!pictureName.empty() && (picture.empty() || QImage(QString::fromStdWString(picture)).isNull())) {
+    if (!pictureName.empty() && !isDrawablePicture(picture)) {
         platform::messageBox(L"不能读取贴图文件：" + (picture.empty() ? pictureName : picture) +
                                  L"\n文件缺失、损坏或不是图片，选定的实体没有改变。",
                              L"贴图", platform::MB_OK | platform::MB_ICONWARNING, static_cast<QWidget*>(this));
