@@ -13,6 +13,7 @@
 #include "viewer/shell/FramePanes.h"
 #include "viewer/shell/RibbonAccess.h"
 
+#include "database/RkImage.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/RibbonBar.h"
@@ -20,9 +21,22 @@
 
 #include <json/value.h>
 
+#include <QImage>
+
 #include <algorithm>
 
 namespace {
+
+// Whether the graphics system reads the picture file as a whole picture, as
+// the drawing will: a file that is missing, cut short or of another kind
+// gives no picture or one of no size.
+bool isDrawablePicture(const std::wstring& path) {
+    if (path.empty() || QImage(QString::fromStdWString(path)).isNull()) return false;
+    RkImage probe;
+    probe.SetImagePath(path.c_str());
+    probe.InitData();
+    return probe.S() > 0 && probe.T() > 0;
+}
 
 using Kind = ViewCommandKind;
 
@@ -161,6 +175,8 @@ void CStrataviewView::OnEntityColor() {
         if (entity) SetEntityColor(entity.get(), colour);
     }
     hvedCommand(L"redrawall");
+    // The properties pane shows the colour the entities have now.
+    RelayEntities(selection, ES_PROPERTIES, 1);
 }
 
 void CStrataviewView::OnEntitySlider(int id) {
@@ -174,7 +190,10 @@ void CStrataviewView::OnEntitySlider(int id) {
         if (id == kTransparencySlider) SetEntityTransparency(entity.get(), uint16_t(position));
         else SetEntityReflection(entity.get(), uint16_t(position));
     }
-    if (!selection.isEmpty()) hvedCommand(L"redrawall");
+    if (selection.isEmpty()) return;
+    hvedCommand(L"redrawall");
+    // The properties pane shows the values the entities have now.
+    RelayEntities(selection, ES_PROPERTIES, 1);
 }
 
 void CStrataviewView::OnEntityTexture() {
@@ -185,8 +204,18 @@ void CStrataviewView::OnEntityTexture() {
     if (dialog.doModal() != platform::IDOK) return;
     const Json::Value& material = dialog.GetChosenMaterial();
     const std::wstring materialId = libraryEntryText(material, L"ID");
+    const std::wstring pictureName = libraryEntryText(material, L"贴图");
     // A picture name that is no bare file name names a missing picture.
-    const std::wstring picture = TexturePicturePath(libraryEntryText(material, L"贴图"));
+    const std::wstring picture = TexturePicturePath(pictureName);
+    // A picture that is missing, cut short or no picture at all would leave
+    // the entities with a texture that cannot be drawn in place of the one
+    // they have: they are left as they are, and the user is told.
+    if (!pictureName.empty() && !isDrawablePicture(picture)) {
+        platform::messageBox(L"不能读取贴图文件：" + (picture.empty() ? pictureName : picture) +
+                                 L"\n文件缺失、损坏或不是图片，选定的实体没有改变。",
+                             L"贴图", platform::MB_OK | platform::MB_ICONWARNING, static_cast<QWidget*>(this));
+        return;
+    }
     for (int32_t i = 0; i < selection.length(); ++i) {
         ApplyTextureImage(selection[i], picture);
         if (!materialId.empty()) SetEntityXDataText(selection[i], kMaterialApplication, materialId);

@@ -25,10 +25,13 @@
 #include "shapes/HvSpTriMesh.h"
 #include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/SharedFixtures.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <QColor>
 #include <QImage>
+#include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -53,30 +56,41 @@ std::string float32(float value) {
 }
 std::string chunk3ds(unsigned id, const std::string& data) { return le16(id) + le32(uint32_t(data.size() + 6)) + data; }
 
-// A 3DS model of one square (two triangles, 10 units a side, in the x-y
-// plane) whose material maps the picture named `textureName` over it; the
-// chunks of `keyFramer` follow its editor data, and the material follows the
-// square there when `materialLast` is true (as the format allows).
+// A 3DS model of squares (two triangles each, 10 units a side, in the x-y
+// plane, side by side along x), each with a material of its own that maps
+// the picture named in `textureNames` over it; the chunks of `keyFramer`
+// follow its editor data, and the materials follow the squares there when
+// `materialLast` is true (as the format allows).
+std::string texturedSquares3ds(const std::vector<std::string>& textureNames, const std::string& keyFramer = "",
+                               bool materialLast = false) {
+    std::string materials;
+    std::string objects;
+    for (size_t i = 0; i < textureNames.size(); ++i) {
+        const std::string materialName = "MAT" + std::to_string(i + 1);
+        materials += chunk3ds(
+            0xAFFF, chunk3ds(0xA000, materialName + '\0') + chunk3ds(0xA020, chunk3ds(0x0011, std::string("\xFF\xFF\xFF", 3))) +
+                        chunk3ds(0xA200, chunk3ds(0x0030, le16(100)) + chunk3ds(0xA300, textureNames[i] + '\0')));
+        std::string points = le16(4);
+        std::string uvs = le16(4);
+        const float corners[4][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+        for (const auto& corner : corners) {
+            points += float32(corner[0] + 12.0f * float(i)) + float32(corner[1]) + float32(0);
+            uvs += float32(corner[0] / 10) + float32(corner[1] / 10);
+        }
+        const std::string faceMaterial = materialName + '\0' + le16(2) + le16(0) + le16(1);
+        const std::string faces = le16(2) + le16(0) + le16(1) + le16(2) + le16(0) + le16(0) + le16(2) + le16(3) + le16(0) +
+                                  chunk3ds(0x4130, faceMaterial);
+        const std::string mesh = chunk3ds(0x4100, chunk3ds(0x4110, points) + chunk3ds(0x4140, uvs) + chunk3ds(0x4120, faces));
+        objects += chunk3ds(0x4000, (i == 0 ? std::string("SQUARE") : "SQUARE" + std::to_string(i + 1)) + '\0' + mesh);
+    }
+    const std::string editor = materialLast ? objects + materials : materials + objects;
+    return chunk3ds(0x4D4D, chunk3ds(0x0002, le32(3)) + chunk3ds(0x3D3D, editor) + keyFramer);
+}
+
+// The model of one such square.
 std::string texturedSquare3ds(const std::string& textureName, const std::string& keyFramer = "",
                               bool materialLast = false) {
-    const std::string material =
-        chunk3ds(0xAFFF, chunk3ds(0xA000, std::string("MAT1") + '\0') +
-                             chunk3ds(0xA020, chunk3ds(0x0011, std::string("\xFF\xFF\xFF", 3))) +
-                             chunk3ds(0xA200, chunk3ds(0x0030, le16(100)) + chunk3ds(0xA300, textureName + '\0')));
-    std::string points = le16(4);
-    std::string uvs = le16(4);
-    const float corners[4][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
-    for (const auto& corner : corners) {
-        points += float32(corner[0]) + float32(corner[1]) + float32(0);
-        uvs += float32(corner[0] / 10) + float32(corner[1] / 10);
-    }
-    const std::string faceMaterial = std::string("MAT1") + '\0' + le16(2) + le16(0) + le16(1);
-    const std::string faces = le16(2) + le16(0) + le16(1) + le16(2) + le16(0) + le16(0) + le16(2) + le16(3) + le16(0) +
-                              chunk3ds(0x4130, faceMaterial);
-    const std::string mesh = chunk3ds(0x4100, chunk3ds(0x4110, points) + chunk3ds(0x4140, uvs) + chunk3ds(0x4120, faces));
-    const std::string object = chunk3ds(0x4000, std::string("SQUARE") + '\0' + mesh);
-    const std::string editor = materialLast ? object + material : material + object;
-    return chunk3ds(0x4D4D, chunk3ds(0x0002, le32(3)) + chunk3ds(0x3D3D, editor) + keyFramer);
+    return texturedSquares3ds({textureName}, keyFramer, materialLast);
 }
 
 // A key-framer object node as some writers give it: a header (name, two
@@ -356,6 +370,51 @@ TEST_F(FileSafetyTest, APicturePutOnAnImportedModelShowsInsteadOfItsOwn) {
     EXPECT_GT(greenPixels, 4000);
     const auto [red, blue] = redAndBluePixels(picture);
     EXPECT_LT(red + blue, 100) << "the model's own picture is gone";
+
+// A 3DS model whose parts have pictures of their own shows each part with
+// its picture (only the first picture of a drawing was taken, the others'
+// parts came in white), and so after a save and a reopen.
+TEST_F(FileSafetyTest, EachPartOfA3dsModelShowsItsOwnPictureAlsoAfterAReopen) {
+    const fs::path project = sampleCopy();
+    ASSERT_TRUE(start({TextOfPath(project)}));
+    const std::vector<DbObjectId> before = allEntityIds();
+    writeTestFile(mFolder / "squares.3ds", texturedSquares3ds({"red.png", "blue.png"}));
+    for (const auto& [name, colour] : {std::pair{"red.png", QColor(230, 20, 20)}, std::pair{"blue.png", QColor(20, 20, 230)}}) {
+        QImage picture(16, 16, QImage::Format_RGB888);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(QString::fromStdString((mFolder / name).string())));
+    }
+    mResponder->clear();
+    // "加载模型" clicked; the file named and the placement taken as offered.
+    mResponder->queueFileName(TextOfPath(mFolder / "squares.3ds"));
+    mResponder->queueAnswer(platform::IDOK);
+    platform::ui::RibbonBar& ribbon = *frame().ribbonBar();
+    QWidget* button = nullptr;
+    for (platform::ui::RibbonElement* element : ribbon.findElementsById(33103))
+        if (element->category == ribbon.activeCategory()) button = element->widget;
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(messageBoxes().empty());
+    std::vector<DbObjectId> model;
+    for (const DbObjectId& id : allEntityIds())
+        if (std::find(before.begin(), before.end(), id) == before.end()) model.push_back(id);
+    ASSERT_EQ(model.size(), 1u);
+    const auto [red, blue] = redAndBluePixels(snapshotOf(model, "imported.png"));
+    EXPECT_GT(red, 2000) << "the first square shows its picture";
+    EXPECT_GT(blue, 2000) << "the second square shows its own picture";
+
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(project)));
+    // The pictures are kept in the project: they need not stay beside the model.
+    fs::remove(mFolder / "red.png");
+    fs::remove(mFolder / "blue.png");
+    ASSERT_TRUE(document().OnOpenDocument(TextOfPath(project)));
+    std::vector<DbObjectId> reopened;
+    for (const DbObjectId& id : allEntityIds())
+        if (HvMulSpTriMesh::cast(id.object())) reopened.push_back(id);
+    ASSERT_EQ(reopened.size(), 1u);
+    const auto [redAgain, blueAgain] = redAndBluePixels(snapshotOf(reopened, "reopened.png"));
+    EXPECT_GT(redAgain, 2000);
+    EXPECT_GT(blueAgain, 2000);
 }
 
 // A 3DS model whose key-framer nodes have no id chunks (a root node, and

@@ -138,7 +138,7 @@ TEST_F(AppearanceCommands, ATextureFromTheMaterialLibraryIsLookedUpInTheSharedFo
     writePicture(programFile(L"Mappicture/岩石.jpg"), Qt::blue);
     struct Case {
         std::wstring picture;
-        std::wstring expected;  // below the test folder; "" for a missing picture
+        std::wstring expected;  // below the test folder; "" for a missing picture, which changes nothing
     };
     const Case cases[] = {
         {L"砖.jpg", L"materials/Textures/1/Mats/砖.jpg"},
@@ -160,18 +160,25 @@ TEST_F(AppearanceCommands, ATextureFromTheMaterialLibraryIsLookedUpInTheSharedFo
             dialog.OnListClick(0);
             platform::ui::clickItem(dialog, platform::IDOK);
         });
+        const size_t shownBefore = dialogs->shown().size();
         run(32853);
         const std::wstring expected =
             c.expected.empty() ? L"" : platform::utf8ToWide((folder / platform::wideToUtf8(c.expected)).string());
         EXPECT_EQ(meshPicture(mesh), expected) << c.picture;
-        for (const DbObjectId& id : {mesh, box}) EXPECT_EQ(xdataText(id, L"材质"), L"M-" + c.picture);
+        for (const DbObjectId& id : {mesh, box})
+            EXPECT_EQ(xdataText(id, L"材质"), c.expected.empty() ? L"" : L"M-" + c.picture);
+        // The command tells of the picture it could not use.
+        const std::vector<platform::ui::ShownDialog>& shown = dialogs->shown();
+        const bool told = shown.size() > shownBefore && shown.back().kind == platform::ui::ModalKind::MessageBox &&
+                          shown.back().caption == L"贴图";
+        EXPECT_EQ(told, c.expected.empty()) << platform::wideToUtf8(c.picture);
     }
-    EXPECT_EQ(panes.properties.sets, std::vector<Set>(3, Set{2, ES_PROPERTIES, 1}));
+    EXPECT_EQ(panes.properties.sets, std::vector<Set>(2, Set{2, ES_PROPERTIES, 1}));
     // Cancel changes nothing and tells nobody.
     select({addBox(RkGePoint(6, 0, 0), 1)});
     dialogs->queueAnswer(platform::IDCANCEL);
     run(32853);
-    EXPECT_EQ(panes.properties.sets.size(), 3u);
+    EXPECT_EQ(panes.properties.sets.size(), 2u);
     // Without a selection the library is not even shown.
     select({});
     const size_t shown = dialogs->shown().size();
