@@ -370,6 +370,7 @@ TEST_F(FileSafetyTest, APicturePutOnAnImportedModelShowsInsteadOfItsOwn) {
     EXPECT_GT(greenPixels, 4000);
     const auto [red, blue] = redAndBluePixels(picture);
     EXPECT_LT(red + blue, 100) << "the model's own picture is gone";
+}
 
 // A 3DS model whose parts have pictures of their own shows each part with
 // its picture (only the first picture of a drawing was taken, the others'
