@@ -859,11 +859,15 @@ void AcadCornerEntity::Reset() {
     for (DxfPoint3& corner : corners) corner = {};
 }
 
-int AcadCornerEntity::ReadCorners(DxfReader& in, const char* recordName, bool planar) {
+int AcadCornerEntity::ReadCorners(DxfReader& in, const char* recordName, bool planar, int32_t* edgeFlags) {
     Reset();
     DxfExtrusion extrusion;
     const int result = ReadDxfRecord(in, recordName, [&](int32_t& code, std::string_view& value) {
         if (ReadCommonGroup(code, value) || (planar && extrusion.ReadGroup(code, value))) return true;
+        if (code == 70 && edgeFlags != nullptr) {
+            *edgeFlags = DxfInt(value) & 15;
+            return true;
+        }
         for (int i = 0; i < 4; ++i)
             if (ReadDxfPointGroup(code, value, char('0' + i), corners[i])) return true;
         ReadXData(code, value, in);
@@ -913,16 +917,26 @@ int ACAD_SOLID::WriteR2000(DxfWriter& out) {
 
 ACAD_3DFACE::ACAD_3DFACE() { Reset(); }
 
-int ACAD_3DFACE::ReadDxf(DxfReader& in) { return ReadCorners(in, "3DFACE", false); }
+void ACAD_3DFACE::Reset() {
+    AcadCornerEntity::Reset();
+    invisibleEdges = 0;
+}
+
+int ACAD_3DFACE::ReadDxf(DxfReader& in) {
+    invisibleEdges = 0;
+    return ReadCorners(in, "3DFACE", false, &invisibleEdges);
+}
 
 int ACAD_3DFACE::WriteR12(DxfWriter& out) {
     WriteCornersR12(out, "3DFACE");
+    if (invisibleEdges != 0) out.Int(" 70", invisibleEdges);
     WriteXData(out);
     return 1;
 }
 
 int ACAD_3DFACE::WriteR2000(DxfWriter& out) {
     WriteCornersR2000(out, "3DFACE", "AcDbFace");
+    if (invisibleEdges != 0) out.Int(" 70", invisibleEdges);
     WriteXData(out);
     return 1;
 }

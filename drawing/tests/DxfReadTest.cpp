@@ -131,8 +131,12 @@ TEST_F(DxfTest, DamagedOrIncompleteFilesAreRefusedAndTheDrawingKept) {
     };
     const Case cases[] = {
         {"empty", "", cutShort},
-        {"no EOF", entities, cutShort},
+        // Without its EOF a text is whole only when it ends with the ENDSEC
+        // of a section and has its ENTITIES section.
+        {"no EOF, no ENTITIES", Lines({"  0", "SECTION", "  2", "TABLES", "  0", "ENDSEC"}), cutShort},
+        {"no EOF after a pair past ENDSEC", entities + Lines({"999", "x"}), cutShort},
         {"cut inside a pair", entities + "  0\n", cutShort},
+        {"cut inside the next section", entities + Lines({"  0", "SECTION", "  2", "OBJECTS"}), cutShort},
         {"TABLES breaks off", Lines({"  0", "SECTION", "  2", "TABLES"}) + table("LAYER", "LAYER", 1), cutShort},
         {"EOF inside a section", Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "EOF"}), unclosed},
         {"section inside a section",

@@ -148,7 +148,8 @@ std::optional<std::vector<std::string>> ezdxfRejected(const std::vector<std::fil
         "    for path in sys.argv[2:]:\n"
         "        try:\n"
         "            auditor = ezdxf.readfile(path).audit()\n"
-        "            for error in auditor.errors: out.write('%s: %s\\n' % (path, error))\n"
+        "            for error in auditor.errors:\n"
+        "                out.write('%s: %s\\n' % (path, getattr(error, 'message', error)))\n"
         "        except Exception as error:\n"
         "            out.write('%s: %s\\n' % (path, error))\n";
     const EzdxfRun run = runEzdxfScript(kScript, files);
