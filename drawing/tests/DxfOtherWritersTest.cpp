@@ -106,3 +106,258 @@ TEST_F(DxfTest, BlocksArePlacedByTheirBasePoint) {
     }
     EXPECT_TRUE(Contains(saved, " 10\n100.00\n 20\n50.00\n"));
 }
+
+// ---- texts: code pages and \U+ escapes ------------------------------------------
+
+TEST_F(DxfTest, TextsBeforeR2007AreReadInTheCodePageTheirFileDeclares) {
+    // A layer and a text as AutoCAD writes them in the code page of the
+    // drawing ($DWGCODEPAGE); the drawing holds GBK. A character GBK lacks
+    // (the "ß" of German) is kept as the escape DXF gives it.
+    struct Case {
+        const char* what;
+        std::string version, codePage, layer, text;
+        std::string wantedLayer, wantedText;
+    };
+    const Case cases[] = {
+        {"ANSI_1252", "AC1015", "ANSI_1252", "Stra\xDF" "e", "caf\xE9 \xB0", "Stra\\U+00DFe", "caf\xA8\xA6 \xA1\xE3"},
+        // R12 writes its code page in lower case.
+        {"ansi_1251 of R12", "AC1009", "ansi_1251", "\xCF\xEB\xE0\xED", "\xEF",
+         "\xA7\xB1\xA7\xDD\xA7\xD1\xA7\xDF", "\xA7\xE1"},
+        {"ANSI_932", "AC1018", "ANSI_932", "\x83\x65", "\x93\xFA", "\xA5\xC6", "\xC8\xD5"},
+        {"DOS850", "AC1012", "DOS850", "L", "\x82", "L", "\xA8\xA6"},
+        // GBK already, or no page that says otherwise: kept as they stand.
+        {"ANSI_936", "AC1015", "ANSI_936", "\xCD\xBC\xB2\xE3", "\xD6\xD0", "\xCD\xBC\xB2\xE3", "\xD6\xD0"},
+        {"no code page", "AC1015", "", "\xCD\xBC\xB2\xE3", "\xD6\xD0", "\xCD\xBC\xB2\xE3", "\xD6\xD0"},
+        {"unknown code page", "AC1015", "ANSI_9999", "\xCD\xBC", "\xD6\xD0", "\xCD\xBC", "\xD6\xD0"},
+        // From R2007 on texts are UTF-8 whatever the page says.
+        {"R2007 marked ANSI_1252", "AC1021", "ANSI_1252", "\xE5\x9B\xBE", "\xC3\xA9\xE2\x82\xAC", "\xCD\xBC",
+         "\xA8\xA6\\U+20AC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes->clear();
+        const std::string text =
+            Lines({"  0", "TEXT", "  5", "40", "330", "1F", "100", "AcDbEntity", "  8"}) + c.layer + "\n" +
+            Lines({"100", "AcDbText", " 10", "1.0", " 20", "2.0", " 30", "0.0", " 40", "2.5", "  1"}) + c.text + "\n" +
+            Lines({"100", "AcDbText"});
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readOtherFile(drawing, r2000File(c.codePage, layerTable({{c.layer, 3, "CONTINUOUS"}}), "", text,
+                                                   c.version)),
+                  1);
+        ASSERT_EQ(drawing.Num_Layer, 1);
+        EXPECT_EQ(drawing.layers[0].name, c.wantedLayer);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        const auto& read = otherEntityAt<ACAD_TEXT>(drawing, 0);
+        EXPECT_EQ(read.layer, c.wantedLayer);
+        EXPECT_EQ(read.text, c.wantedText);
+        EXPECT_EQ(read.height, 2.5);
+        EXPECT_TRUE(Errors().empty());
+    }
+}
+
+TEST_F(DxfTest, UnicodeEscapesOfCharactersGbkHoldsAreDecoded) {
+    // ezdxf and AutoCAD write a character that the file's code page lacks
+    // as \U+XXXX; the character is taken where GBK holds it. Control
+    // characters (a line feed would split the line), surrogates, characters
+    // GBK lacks and escapes that are no escapes stay as they are.
+    struct Case {
+        const char* what;
+        std::string written, read;
+        const char* codePage = "ANSI_1252";
+    };
+    const Case cases[] = {
+        {"Chinese", "\\U+4E2D\\U+6587 A", "\xD6\xD0\xCE\xC4 A"},
+        {"Chinese in a GBK file", "\xD6\xD0\\U+6587", "\xD6\xD0\xCE\xC4", "ANSI_936"},
+        {"lower-case digits", "\\U+4e2d", "\xD6\xD0"},
+        {"line feed", "a\\U+000Ab", "a\\U+000Ab"},
+        {"surrogate", "\\U+D83D", "\\U+D83D"},
+        {"GBK lacks it", "\\U+00DF", "\\U+00DF"},
+        {"too few digits", "\\U+4E2", "\\U+4E2"},
+        {"not hexadecimal", "\\U+4E2G", "\\U+4E2G"},
+        // The trail byte of a GBK character may be a backslash: 昞 (95 5C).
+        {"backslash as a trail byte", "\xD6\xD0\x95\\U+4E2D", "\xD6\xD0\x95\\U+4E2D", "ANSI_936"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string layerName = "L\\U+5C42";  // 层, in the table and in the entity
+        const std::string entities = Lines({"  0", "TEXT", "  8"}) + layerName + "\n" +
+                                     Lines({" 10", "0", " 20", "0", " 40", "1", "  1"}) + c.written + "\n";
+        const std::string tables = Lines({"  0", "TABLE", "  2", "LAYER", " 70", "1", "  0", "LAYER", "  2"}) +
+                                   layerName + "\n" + Lines({" 70", "0", " 62", "1", "  6", "CONTINUOUS", "  0", "ENDTAB"});
+        const std::string file = Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  9",
+                                        "$DWGCODEPAGE", "  3", c.codePage, "  0", "ENDSEC", "  0", "SECTION", "  2",
+                                        "TABLES"}) +
+                                 tables + Lines({"  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES"}) + entities +
+                                 Lines({"  0", "ENDSEC", "  0", "EOF"});
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readOtherFile(drawing, file), 1);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        const auto& text = otherEntityAt<ACAD_TEXT>(drawing, 0);
+        EXPECT_EQ(text.text, c.read);
+        EXPECT_EQ(text.layer, "L\xB2\xE3");
+        EXPECT_EQ(drawing.layers[0].name, "L\xB2\xE3");
+    }
+}
+
+// ---- names in another case -------------------------------------------------------
+
+TEST_F(DxfTest, NamesAreTheirTableRecordsWhateverTheirCase) {
+    // The table writes "WALLS" and "DASHED", the entities "Walls" and
+    // "dashed", a style "standard": one layer, one linetype, one style.
+    const std::string tables =
+        Lines({"  0", "TABLE", "  2", "LTYPE", " 70", "2", "  0", "LTYPE", "  2", "CONTINUOUS", " 70", "0", "  3", "",
+               " 72", "65", " 73", "0", " 40", "0.0", "  0", "LTYPE", "  2", "DASHED", " 70", "0", "  3", "__ __", " 72",
+               "65", " 73", "2", " 40", "0.75", " 49", "0.5", " 49", "-0.25", "  0", "ENDTAB"}) +
+        layerTable({{"0", 7, "CONTINUOUS"}, {"WALLS", 3, "Dashed"}}) +
+        Lines({"  0", "TABLE", "  2", "STYLE", " 70", "1", "  0", "STYLE", "  2", "STANDARD", " 70", "0", " 40", "0.0",
+               " 41", "0.7", " 50", "0.0", " 71", "0", " 42", "2.5", "  3", "txt", "  4", "", "  0", "ENDTAB"});
+    const std::string blocks = Lines({"  0", "BLOCK", "  8", "0", "  2", "Door", " 70", "0", " 10", "0", " 20", "0",
+                                      "  0", "LINE", "  8", "0", " 10", "0", " 20", "0", " 11", "1", " 21", "0", "  0",
+                                      "ENDBLK"});
+    const std::string entities =
+        Lines({"  0", "LINE", "  8", "Walls", " 10", "0", " 20", "0", " 11", "5", " 21", "0", "  0", "LINE", "  8",
+               "walls", "  6", "dashed", " 10", "0", " 20", "1", " 11", "5", " 21", "1", "  0", "TEXT", "  8", "WALLS",
+               "  7", "standard", " 10", "0", " 20", "2", " 40", "1", "  1", "A", "  0", "INSERT", "  8", "wAlls", "  2",
+               "DOOR", " 10", "10", " 20", "10"});
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readOtherFile(drawing, r2000File("ANSI_1252", tables, blocks, entities)), 1);
+    ASSERT_EQ(drawing.entities.size(), 4u);
+    for (auto& entity : drawing.entities) entity->owner = &drawing;
+    auto& byLayer = otherEntityAt<ACAD_LINE>(drawing, 0);
+    ASSERT_NE(byLayer.FindLayer(byLayer.layer), nullptr);
+    EXPECT_EQ(byLayer.FindLayer(byLayer.layer)->name, "WALLS");
+    // By layer: the layer's colour (3, green) and linetype ("Dashed" in the
+    // layer, "DASHED" in the table).
+    EXPECT_EQ(byLayer.GetRGBColour(256), byLayer.GetRGBColour(3));
+    ASSERT_NE(byLayer.FindLType("BYLAYER"), nullptr);
+    EXPECT_EQ(byLayer.FindLType("BYLAYER")->name, "DASHED");
+    auto& own = otherEntityAt<ACAD_LINE>(drawing, 1);
+    EXPECT_EQ(own.FindLType(own.lineType)->name, "DASHED");
+    // The text takes the width factor of its style.
+    EXPECT_NEAR(otherEntityAt<ACAD_TEXT>(drawing, 2).widthFactor, 0.7, 1e-6);
+    // The reference finds its block, and its block's layer-0 entities take
+    // the reference's layer's colour.
+    auto& insert = otherEntityAt<ACAD_INSERT>(drawing, 3);
+    EXPECT_EQ(insert.ExpandableBlock(), drawing.blocks.at(0).get());
+    const CFRect box = insert.GetExtents();
+    EXPECT_NEAR(box.xMin, 10, 1e-4);
+    EXPECT_NEAR(box.xMax, 11, 1e-4);
+    // The building operations keep to the very names.
+    EXPECT_EQ(drawing.FindLayerIndex("Walls"), -1);
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("Walls"), 1);
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("WALLS"), 1);
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("Wall"), -1);
+}
+
+TEST_F(DxfTest, AnyCaseLookupsTakeTheVeryNameFirst) {
+    // Writers other than AutoCAD may give two layers names that differ only
+    // in case: each entity keeps its own.
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_NE(drawing.AddLayer("walls", 1, "CONTINUOUS"), nullptr);
+    ASSERT_NE(drawing.AddLayer("WALLS", 2, "CONTINUOUS"), nullptr);
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("WALLS"), 2);
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("walls"), 1);
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("Walls"), 1);
+    // GBK letters are not folded: only ASCII ones.
+    ASSERT_NE(drawing.AddLayer("\xA3\xC1", 3, "CONTINUOUS"), nullptr);  // full-width A
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("\xA3\xE1"), -1);           // full-width a
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase(nullptr), -1);
+}
+
+// ---- 3-D faces ---------------------------------------------------------------------
+
+TEST_F(DxfTest, FacesKeepTheirInvisibleEdges) {
+    // A surface of two triangles as survey programs write it, the shared
+    // edge hidden (70), and a face of AutoCAD 2000 form.
+    const std::string faces =
+        Lines({"  0", "3DFACE", "  8", "TIN", " 10", "0", " 20", "0", " 30", "1", " 11", "10", " 21", "0", " 31", "2",
+               " 12", "10", " 22", "10", " 32", "3", " 13", "10", " 23", "10", " 33", "3", " 70", "     4"}) +
+        Lines({"  0", "3DFACE", "  5", "2A", "330", "1F", "100", "AcDbEntity", "  8", "TIN", "100", "AcDbFace", " 10",
+               "0", " 20", "0", " 30", "1", " 11", "10", " 21", "10", " 31", "3", " 12", "0", " 22", "10", " 32", "1",
+               " 13", "0", " 23", "10", " 33", "1", " 70", "1"}) +
+        Lines({"  0", "3DFACE", "  8", "TIN", " 10", "0", " 20", "0", " 11", "1", " 21", "0", " 12", "1", " 22", "1",
+               " 13", "1", " 23", "1"});
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readOtherFile(drawing, r2000File("", "", "", faces)), 1);
+    ASSERT_EQ(drawing.entities.size(), 3u);
+    const int expected[] = {4, 1, 0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto& face = otherEntityAt<ACAD_3DFACE>(drawing, i);
+        EXPECT_EQ(face.invisibleEdges, expected[i]);
+        // Both forms write them back, only when an edge is hidden.
+        for (bool r2000 : {false, true}) {
+            const std::string written = r2000 ? R2000Of(face) : R12Of(face);
+            EXPECT_EQ(Contains(written, " 70\n"), expected[i] != 0);
+            ACAD_3DFACE back;
+            DxfReader in(written);
+            ASSERT_EQ(back.ReadDxf(in), 1);
+            EXPECT_EQ(back.invisibleEdges, expected[i]);
+        }
+    }
+    // A face built by the drawing shows every edge, after a read as before.
+    ASSERT_NE(drawing.AddLType("CONTINUOUS", "", 0, 0, nullptr, 1), nullptr);
+    ASSERT_NE(drawing.AddLayer("0", 7, "CONTINUOUS"), nullptr);
+    ACAD_3DFACE* built = drawing.Add3DFace(0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, "0", "BYLAYER", "BYLAYER");
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->invisibleEdges, 0);
+}
+
+// ---- files without EOF --------------------------------------------------------------
+
+TEST_F(DxfTest, FilesThatEndWithTheirLastSectionAreWhole) {
+    // Some exporters write the ENDSEC of their last section and no EOF; what
+    // follows may be a line end, blank lines or a DOS end-of-file mark.
+    const std::string entities = Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  8", "0", " 10", "1",
+                                        " 20", "1", " 11", "2", " 21", "2", "  0", "ENDSEC"});
+    const std::string withBlocks = Lines({"  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK", "  2", "B", " 10", "0",
+                                          " 20", "0", "  0", "ENDBLK", "  0", "ENDSEC"}) +
+                                   entities;
+    std::string crlf;
+    for (char c : entities) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::pair<const char*, std::string> cases[] = {
+        {"ends with ENDSEC", entities},
+        {"without the last line end", entities.substr(0, entities.size() - 1)},
+        {"blank lines after it", entities + "\n\n  \n"},
+        {"CR LF and a DOS mark", crlf + "\x1A"},
+        {"blocks, then entities", withBlocks},
+        // Sections after ENTITIES that close are whole as well.
+        {"OBJECTS last", entities + Lines({"  0", "SECTION", "  2", "OBJECTS", "  0", "ENDSEC"})},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        m_boxes->clear();
+        DXF drawing;
+        drawing.NewDxf();
+        EXPECT_EQ(readOtherFile(drawing, text), 1);
+        EXPECT_EQ(drawing.entities.size(), 1u);
+        EXPECT_TRUE(Errors().empty());
+    }
+    // Cut anywhere else, the file is refused and the drawing keeps what it
+    // held.
+    const std::string whole = withBlocks + Lines({"  0", "EOF"});
+    // (The last cut leaves out only the final line end: that file is whole.)
+    for (std::size_t cut = 1; cut + 1 < whole.size(); ++cut) {
+        const std::string copy = whole.substr(0, cut);
+        // The cuts that end just after a closing ENDSEC of ENTITIES, blank
+        // lines aside, are the whole file less its EOF.
+        const std::size_t kept = copy.find_last_not_of(" \r\n");
+        if (kept != std::string::npos && copy.compare(0, kept + 1, whole, 0, withBlocks.size() - 1) == 0 &&
+            kept + 1 == withBlocks.size() - 1)
+            continue;
+        SCOPED_TRACE(cut);
+        m_boxes->clear();
+        DXF drawing;
+        drawing.NewDxf();
+        drawing.AddPoint(1, 1, 0, "0");
+        EXPECT_EQ(readOtherFile(drawing, copy), 0);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        EXPECT_EQ(drawing.entities[0]->GetType(), kAcadPoint);
+        EXPECT_EQ(Errors().size(), 1u);
+    }
+}
