@@ -85,12 +85,14 @@ inline void AppendReadEntity(std::vector<std::unique_ptr<ACAD_ENTITY>>& entities
 // `endsAtEndblk`) or the end of the text. Records of other kinds, kinds
 // without a working entity and images or wipeouts of other programs are
 // passed over, each counted into `skipped` (when given) under its record
-// name. `code` and `value` are the pair buffers.
+// name. `code` and `value` are the pair buffers. `recordStart`, when given,
+// is set to where the record read begins.
 template <class WorkingOf>
 int ReadNextKnownEntity(DxfReader& in, int32_t& code, std::string_view& value, bool endsAtEndblk,
-                        DxfSkippedEntities* skipped, WorkingOf&& workingOf) {
+                        DxfSkippedEntities* skipped, WorkingOf&& workingOf, std::size_t* recordStart = nullptr) {
     for (;;) {
         const std::size_t mark = in.Tell();
+        if (recordStart != nullptr) *recordStart = mark;
         if (!in.ReadPair(code, value)) return ACAD_BLOCK::kReadEnd;
         if (code != 0) continue;
         if (value == "ENDSEC" || value == "EOF" || (endsAtEndblk && value == "ENDBLK")) return ACAD_BLOCK::kReadEnd;

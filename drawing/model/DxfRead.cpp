@@ -443,6 +443,26 @@ std::string dxfFrameProblem(DxfReader& in) {
     return problem;
 }
 
+// The kind under which the skip prompt counts the entities of the paper
+// space: "跳过了 2 个 图纸空间 实体 !".
+constexpr std::string_view kPaperSpaceKind = "图纸空间";
+
+// True when the record of the text between `start` and `end` is in the
+// paper space: it has group 67 with the value 1. The cursor stays.
+bool inPaperSpace(DxfReader& in, std::size_t start, std::size_t end) {
+    const std::string_view record = in.Text().substr(start, end - start);
+    // Most records have no 67 at all: only those whose text holds it are read again.
+    if (record.find("67") == std::string_view::npos) return false;
+    const std::size_t mark = in.Tell();
+    in.Seek(start);
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    bool paper = false;
+    while (!paper && in.Tell() < end && in.ReadPair(code, value)) paper = code == 67 && DxfInt(value) == 1;
+    in.Seek(mark);
+    return paper;
+}
+
 // What a read replaces in a drawing. It is set aside while a file is read,
 // so that a refused file leaves the drawing as it was, and dropped after a
 // whole read.
@@ -769,10 +789,24 @@ int DXF::ReadNextBlock() {
 
 int DXF::ReadNextEntity() {
     if (state != 1 || m_reader == nullptr) return ACAD_BLOCK::kReadFailed;
-    const int type = ReadNextKnownEntity(*m_reader, codeLine, valueLine, false, &skippedEntities, [this](int kind) {
-        if (kind == kAcadText) curText.widthFactorRead = 0;
-        return WorkingEntity(kind);
-    });
+    int type = ACAD_BLOCK::kReadEnd;
+    for (;;) {
+        std::size_t recordStart = 0;
+        type = ReadNextKnownEntity(
+            *m_reader, codeLine, valueLine, false, &skippedEntities,
+            [this](int kind) {
+                if (kind == kAcadText) curText.widthFactorRead = 0;
+                return WorkingEntity(kind);
+            },
+            &recordStart);
+        if (type == ACAD_BLOCK::kReadFailed || type == ACAD_BLOCK::kReadEnd) break;
+        // The ENTITIES section of other programs' files holds the entities
+        // of the paper space too (group 67 = 1): a sheet's frame and title
+        // block in sheet units, no part of the drawing's model. They are
+        // passed over and counted.
+        if (!inPaperSpace(*m_reader, recordStart, m_reader->Tell())) break;
+        CountSkippedRecord(&skippedEntities, kPaperSpaceKind);
+    }
     // A text without its own width factor takes its style's.
     if (type == kAcadText && curText.widthFactorRead == 0) {
         int index = FindStyleIndexAnyCase(curText.style.c_str());

@@ -361,3 +361,30 @@ TEST_F(DxfTest, FilesThatEndWithTheirLastSectionAreWhole) {
         EXPECT_EQ(Errors().size(), 1u);
     }
 }
+
+// ---- paper space -------------------------------------------------------------------
+
+TEST_F(DxfTest, EntitiesOfThePaperSpaceAreLeftOutAndSaid) {
+    // AutoCAD writes the entities of the active layout into the ENTITIES
+    // section beside the model's, marked 67 = 1 and owned by *Paper_Space:
+    // the sheet's viewport and frame, in sheet units.
+    const std::string entities =
+        Lines({"  0", "LINE", "  5", "50", "330", "1F", "100", "AcDbEntity", "  8", "0", "100", "AcDbLine", " 10",
+               "67.0", " 20", "0.0", " 11", "68.0", " 21", "1.0"}) +
+        Lines({"  0", "VIEWPORT", "  5", "51", "330", "58", "100", "AcDbEntity", " 67", "     1", "  8", "0", "100",
+               "AcDbViewport", " 10", "148.5", " 20", "105.0", " 69", "1"}) +
+        Lines({"  0", "LWPOLYLINE", "  5", "52", "330", "58", "100", "AcDbEntity", " 67", "1", "  8", "FRAME", "100",
+               "AcDbPolyline", " 90", "2", " 70", "0", " 10", "0", " 20", "0", " 10", "420", " 20", "0"}) +
+        // Group 67 = 0 is the model space.
+        Lines({"  0", "CIRCLE", "  5", "53", "330", "1F", "100", "AcDbEntity", " 67", "0", "  8", "0", "100",
+               "AcDbCircle", " 10", "5", " 20", "5", " 40", "1"});
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readOtherFile(drawing, r2000File("ANSI_1252", "", "", entities)), 1);
+    ASSERT_EQ(drawing.entities.size(), 2u);
+    EXPECT_EQ(drawing.entities[0]->GetType(), kAcadLine);
+    EXPECT_EQ(otherEntityAt<ACAD_LINE>(drawing, 0).start.x, 67.0);
+    EXPECT_EQ(drawing.entities[1]->GetType(), kAcadCircle);
+    EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"VIEWPORT", 1}, {"图纸空间", 1}}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"跳过了 1 个 VIEWPORT 实体、1 个 图纸空间 实体 !"}));
+}
