@@ -388,3 +388,55 @@ TEST_F(DxfTest, EntitiesOfThePaperSpaceAreLeftOutAndSaid) {
     EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"VIEWPORT", 1}, {"图纸空间", 1}}));
     EXPECT_EQ(Errors(), (std::vector<std::string>{"跳过了 1 个 VIEWPORT 实体、1 个 图纸空间 实体 !"}));
 }
+
+// ---- references mirrored or scaled unequally --------------------------------------
+
+TEST_F(DxfTest, ReferencesScaleTheirBlockBeforeTheyTurnIt) {
+    // DXF scales a block along its own axes, then turns it: a door mirrored
+    // by a negative x scale in a wall turned by 30 degrees, as AutoCAD's
+    // MIRROR leaves it, and a block stretched along its x axis and turned a
+    // quarter. The block: a line from (0, 0) to (1, 0).
+    const std::string blocks = Lines({"  0", "BLOCK", "  8", "0", "  2", "B", " 70", "0", " 10", "0", " 20", "0", "  0",
+                                      "LINE", "  8", "0", " 10", "0", " 20", "0", " 11", "1", " 21", "0", "  0",
+                                      "ENDBLK"});
+    struct Case {
+        const char* what;
+        const char *x, *y, *rotation;
+        float xMin, yMin, xMax, yMax;
+    } cases[] = {
+        // (-1, 0) turned by 30 degrees: (-0.866, -0.5).
+        {"mirrored and turned", "-1", "1", "30", 9.1339746f, -0.5f, 10, 0},
+        {"mirrored, half a turn", "-1", "1", "180", 10, 0, 11, 0},
+        // (2, 0) turned a quarter: (0, 2).
+        {"stretched and turned a quarter", "2", "1", "90", 10, 0, 10, 2},
+        {"stretched and turned three quarters", "2", "1", "270", 10, -2, 10, 0},
+        {"equal scales", "2", "2", "90", 10, 0, 10, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string insert = Lines({"  0", "INSERT", "  8", "0", "  2", "B", " 10", "10", " 20", "0", " 41", c.x,
+                                          " 42", c.y, " 50", c.rotation});
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readOtherFile(drawing, r2000File("", "", blocks, insert)), 1);
+        auto& read = otherEntityAt<ACAD_INSERT>(drawing, 0);
+        read.owner = &drawing;
+        auto expectPlaced = [&](const ACAD_INSERT& ref) {
+            const CFRect box = ref.GetExtents();
+            EXPECT_NEAR(box.xMin, c.xMin, 1e-4);
+            EXPECT_NEAR(box.yMin, c.yMin, 1e-4);
+            EXPECT_NEAR(box.xMax, c.xMax, 1e-4);
+            EXPECT_NEAR(box.yMax, c.yMax, 1e-4);
+        };
+        expectPlaced(read);
+        // Written back in the form it was read in, and read again in place.
+        const std::string saved = R12Of(read);
+        EXPECT_TRUE(Contains(saved, std::string(" 50\n") + FormatReal(DxfDouble(c.rotation), 2) + "\n")) << saved;
+        EXPECT_TRUE(Contains(saved, std::string(" 41\n") + FormatReal(DxfDouble(c.x), 2) + "\n")) << saved;
+        DxfReader in(saved);
+        ACAD_INSERT back;
+        ASSERT_EQ(back.ReadDxf(in), 1);
+        back.owner = &drawing;
+        expectPlaced(back);
+    }
+}
