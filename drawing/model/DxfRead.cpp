@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -121,6 +122,25 @@ bool isWellFormedUtf8(std::string_view text) {
     return true;
 }
 
+// True when no byte of `text` is beyond ASCII; eight bytes are tested at a
+// time, as most files are ASCII from end to end.
+bool isAscii(std::string_view text) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    uint64_t high = 0;
+    for (; end - p >= 64; p += 64) {
+        for (int i = 0; i < 8; ++i) {
+            uint64_t word;
+            std::memcpy(&word, p + 8 * i, sizeof word);
+            high |= word;
+        }
+        if ((high & kHighBits) != 0) return false;
+    }
+    for (; p < end; ++p) high |= uint64_t(static_cast<unsigned char>(*p));
+    return (high & kHighBits) == 0;
+}
+
 // The value of a header variable of group 3 ($DWGCODEPAGE), without the
 // blanks around it; empty when the file has none.
 std::string headerName(DxfReader& in, std::string_view variable) {
@@ -171,12 +191,27 @@ std::string iconvCodePage(std::string_view declared) {
     return {};
 }
 
-// `text` in the code page `page` (an iconv name) converted to UTF-8; a byte
-// that is no character of the page becomes "?". Nothing when iconv does not
-// know the page.
-std::optional<std::string> codePageToUtf8(std::string_view text, const std::string& page) {
-    iconv_t cd = iconv_open("UTF-8", page.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+// An iconv conversion descriptor, closed when it goes.
+class IconvDescriptor {
+public:
+    IconvDescriptor(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~IconvDescriptor() {
+        if (Valid()) iconv_close(m_cd);
+    }
+    IconvDescriptor(const IconvDescriptor&) = delete;
+    IconvDescriptor& operator=(const IconvDescriptor&) = delete;
+    bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Get() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+// `text` converted to UTF-8 by `cd` (from a code page); a byte that is no
+// character of the page becomes "?".
+std::string codePageToUtf8(std::string_view text, const IconvDescriptor& descriptor) {
+    iconv_t cd = descriptor.Get();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string output;
     output.reserve(text.size() + text.size() / 2);
     char* in = const_cast<char*>(text.data());
@@ -198,7 +233,6 @@ std::optional<std::string> codePageToUtf8(std::string_view text, const std::stri
     std::size_t outLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &out, &outLeft);
     output.append(buffer, std::size_t(out - buffer));
-    iconv_close(cd);
     return output;
 }
 
@@ -230,11 +264,11 @@ std::pair<uint32_t, std::size_t> utf8CodePoint(std::string_view text) {
 // R2007 (the forms this system writes) carry it, so that it is neither lost
 // nor made a "?" that no layer or block name may hold. The euro sign, which
 // GBK lacks though glibc's table gives it a byte, is one of them.
-std::string utf8ToGbkKeepingOthers(std::string_view utf8) {
+std::string utf8ToGbkKeepingOthers(std::string_view utf8, const IconvDescriptor& descriptor) {
     std::string gbk;
     gbk.reserve(utf8.size());
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return platform::utf8ToGbk(utf8);
+    iconv_t cd = descriptor.Get();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(utf8.data());
     std::size_t inLeft = utf8.size();
     char buffer[4096];
@@ -250,7 +284,6 @@ std::string utf8ToGbkKeepingOthers(std::string_view utf8) {
         inLeft -= length;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    iconv_close(cd);
     // A lone byte 0x80 is the euro sign (a trail byte 0x80 belongs to the
     // double-byte character before it).
     if (gbk.find('\x80') == std::string::npos) return gbk;
@@ -283,20 +316,36 @@ std::string utf8ToGbkKeepingOthers(std::string_view utf8) {
 // it stands.
 std::optional<std::string> gbkTextOfDxf(DxfReader& in) {
     constexpr int kFirstUtf8Version = 1021;
-    std::string_view text = in.Text();
-    const bool hasMark = text.starts_with(kByteOrderMark);
-    if (hasMark) text.remove_prefix(kByteOrderMark.size());
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
-    if (ascii) return std::nullopt;
     const std::string page = dxfVersion(in) >= kFirstUtf8Version ? "UTF-8" : iconvCodePage(headerName(in, "$DWGCODEPAGE"));
     if (page.empty()) return std::nullopt;
+    std::string_view text = in.Text();
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    if (isAscii(text)) return std::nullopt;
+    const IconvDescriptor toGbk("GBK", "UTF-8");
+    if (!toGbk.Valid()) return std::nullopt;
     if (page == "UTF-8") {
         if (!isWellFormedUtf8(text)) return std::nullopt;
-        return utf8ToGbkKeepingOthers(text);
+        return utf8ToGbkKeepingOthers(text, toGbk);
     }
-    std::optional<std::string> utf8 = codePageToUtf8(text, page);
-    if (!utf8) return std::nullopt;
-    return utf8ToGbkKeepingOthers(*utf8);
+    const IconvDescriptor toUtf8("UTF-8", page.c_str());
+    if (!toUtf8.Valid()) return std::nullopt;
+    // Only the lines that hold a byte beyond ASCII are converted: the others
+    // read the same in every page named above, and no character of those
+    // pages holds a line feed byte.
+    std::string gbk;
+    gbk.reserve(text.size() + text.size() / 8);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t feed = text.find('\n', at);
+        const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+        const std::string_view line = text.substr(at, end - at);
+        if (isAscii(line)) {
+            gbk.append(line);
+        } else {
+            gbk += utf8ToGbkKeepingOthers(codePageToUtf8(line, toUtf8), toGbk);
+        }
+        at = end;
+    }
+    return gbk;
 }
 
 // The value of a hexadecimal digit, or -1.
@@ -335,7 +384,7 @@ std::string gbkOfCodePoint(uint32_t code) {
 // stay as they are, so nothing of the text is lost.
 std::optional<std::string> withUnicodeEscapesDecoded(std::string_view text) {
     constexpr std::string_view kEscape = "\\U+";
-    if (text.find(kEscape) == std::string_view::npos) return std::nullopt;
+    if (::memmem(text.data(), text.size(), kEscape.data(), kEscape.size()) == nullptr) return std::nullopt;
     std::string result;
     result.reserve(text.size());
     bool replaced = false;
@@ -404,8 +453,9 @@ std::string dxfFrameProblem(DxfReader& in) {
     while (in.ReadLine(codeText)) {
         if (first && codeText.starts_with(kByteOrderMark)) codeText.remove_prefix(kByteOrderMark.size());
         first = false;
-        const bool blankCode = isBlankLine(codeText);
         const int32_t code = DxfGroupCode(codeText);
+        // Only blank lines may follow the ENDSEC of a text without EOF.
+        const bool blankCode = endsAfterSection && isBlankLine(codeText);
         if (!in.ReadLine(value)) {
             if (!blankCode) endsAfterSection = false;
             break;
@@ -446,22 +496,6 @@ std::string dxfFrameProblem(DxfReader& in) {
 // The kind under which the skip prompt counts the entities of the paper
 // space: "跳过了 2 个 图纸空间 实体 !".
 constexpr std::string_view kPaperSpaceKind = "图纸空间";
-
-// True when the record of the text between `start` and `end` is in the
-// paper space: it has group 67 with the value 1. The cursor stays.
-bool inPaperSpace(DxfReader& in, std::size_t start, std::size_t end) {
-    const std::string_view record = in.Text().substr(start, end - start);
-    // Most records have no 67 at all: only those whose text holds it are read again.
-    if (record.find("67") == std::string_view::npos) return false;
-    const std::size_t mark = in.Tell();
-    in.Seek(start);
-    int32_t code = kDxfNoCode;
-    std::string_view value;
-    bool paper = false;
-    while (!paper && in.Tell() < end && in.ReadPair(code, value)) paper = code == 67 && DxfInt(value) == 1;
-    in.Seek(mark);
-    return paper;
-}
 
 // What a read replaces in a drawing. It is set aside while a file is read,
 // so that a refused file leaves the drawing as it was, and dropped after a
@@ -804,7 +838,8 @@ int DXF::ReadNextEntity() {
         // of the paper space too (group 67 = 1): a sheet's frame and title
         // block in sheet units, no part of the drawing's model. They are
         // passed over and counted.
-        if (!inPaperSpace(*m_reader, recordStart, m_reader->Tell())) break;
+        const std::size_t paperSpace = m_reader->LastPaperSpacePair();
+        if (paperSpace == DxfReader::kNotFound || paperSpace <= recordStart || paperSpace > m_reader->Tell()) break;
         CountSkippedRecord(&skippedEntities, kPaperSpaceKind);
     }
     // A text without its own width factor takes its style's.
