@@ -5,7 +5,10 @@
 
 #include "DxfTestSupport.h"
 
+#include "platform/os/tests/FuzzRounds.h"
+
 #include <cstddef>
+#include <random>
 #include <stdexcept>
 #include <tuple>
 #include <string>
@@ -489,5 +492,50 @@ TEST_F(DxfTest, AttributesOfReferencesAreReadAsTheTextsTheyShow) {
         // The hidden attribute is no part of the drawing; the block's
         // attribute definition is said to be left out.
         EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"ATTDEF", 1}}));
+    }
+}
+
+// ---- damaged texts in other code pages -----------------------------------------------
+
+TEST_F(DxfTest, DamagedTextsOfEveryCodePageAreReadSafely) {
+    // Texts of random bytes, escape fragments among them, in files of each
+    // code page the reader converts from: each file is read whole or
+    // refused, alike at every reading, without a fault, and no text read
+    // reaches past its line.
+    const char* const pages[] = {"ANSI_932", "ANSI_949", "ANSI_950", "ANSI_1252", "DOS850", "BIG5", "JOHAB",
+                                 "ANSI_936", ""};
+    std::mt19937 random(fuzzSeed(150));
+    const int rounds = fuzzRounds(40);
+    const std::string fragments[] = {"\\U+", "\\U+4E2D", "\\U+000", "\\U+D800", "\xE2\x82", "\x80", "\r", "%%d"};
+    for (const char* page : pages) {
+        SCOPED_TRACE(page);
+        for (int round = 0; round < rounds; ++round) {
+            std::string value;
+            const int length = int(random() % 60);
+            for (int i = 0; i < length; ++i) {
+                if (random() % 5 == 0) {
+                    value += fragments[random() % std::size(fragments)];
+                } else {
+                    char c = char(random() % 256);
+                    value += c == '\n' ? ' ' : c;
+                }
+            }
+            const std::string version = round % 3 == 0 ? "AC1021" : "AC1015";
+            const std::string text = Lines({"  0", "TEXT", "  8", "0", " 10", "0", " 20", "0", " 40", "1", "  1"}) +
+                                     value + "\n";
+            const std::string file = r2000File(page, "", "", text, version);
+            DXF first;
+            first.NewDxf();
+            const int result = readOtherFile(first, file);
+            EXPECT_TRUE(result == 0 || result == 1);
+            DXF second;
+            second.NewDxf();
+            ASSERT_EQ(readOtherFile(second, file), result);
+            ASSERT_EQ(second.entities.size(), first.entities.size());
+            if (result != 1 || first.entities.empty()) continue;
+            const std::string& read = otherEntityAt<ACAD_TEXT>(first, 0).text;
+            EXPECT_EQ(otherEntityAt<ACAD_TEXT>(second, 0).text, read);
+            EXPECT_EQ(read.find('\n'), std::string::npos);
+        }
     }
 }
