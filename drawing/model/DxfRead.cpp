@@ -305,8 +305,9 @@ std::string utf8ToGbkKeepingOthers(std::string_view utf8, const IconvDescriptor&
     return result;
 }
 
-// The drawing holds GBK texts. Files of version AC1021 (R2007) and later
-// hold theirs in UTF-8; earlier files in the code page of $DWGCODEPAGE. The
+// The drawing holds GBK texts. Files of version AC1021 (R2007) and later,
+// and files that begin with a UTF-8 byte order mark, hold theirs in UTF-8;
+// earlier files in the code page of $DWGCODEPAGE. The
 // GBK form of a file's text (a character that GBK cannot hold becomes its
 // \\U+XXXX escape, a byte order mark is dropped); nothing when the text is
 // GBK already: a
@@ -316,10 +317,17 @@ std::string utf8ToGbkKeepingOthers(std::string_view utf8, const IconvDescriptor&
 // it stands.
 std::optional<std::string> gbkTextOfDxf(DxfReader& in) {
     constexpr int kFirstUtf8Version = 1021;
-    const std::string page = dxfVersion(in) >= kFirstUtf8Version ? "UTF-8" : iconvCodePage(headerName(in, "$DWGCODEPAGE"));
-    if (page.empty()) return std::nullopt;
     std::string_view text = in.Text();
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    const bool marked = text.starts_with(kByteOrderMark);
+    if (marked) text.remove_prefix(kByteOrderMark.size());
+    // A byte order mark before UTF-8 texts says UTF-8 whatever the version
+    // and the code page the header names.
+    std::string page;
+    if (marked && !isAscii(text) && isWellFormedUtf8(text))
+        page = "UTF-8";
+    else
+        page = dxfVersion(in) >= kFirstUtf8Version ? "UTF-8" : iconvCodePage(headerName(in, "$DWGCODEPAGE"));
+    if (page.empty()) return std::nullopt;
     if (isAscii(text)) return std::nullopt;
     const IconvDescriptor toGbk("GBK", "UTF-8");
     if (!toGbk.Valid()) return std::nullopt;

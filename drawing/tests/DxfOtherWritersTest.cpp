@@ -136,6 +136,18 @@ TEST_F(DxfTest, TextsBeforeR2007AreReadInTheCodePageTheirFileDeclares) {
         {"R2007 marked ANSI_1252", "AC1021", "ANSI_1252", "\xE5\x9B\xBE", "\xC3\xA9\xE2\x82\xAC", "\xCD\xBC",
          "\xA8\xA6\\U+20AC"},
     };
+    // So are those of a file that begins with a UTF-8 byte order mark,
+    // whatever its version and code page.
+    {
+        m_boxes->clear();
+        const std::string text = Lines({"  0", "TEXT", "  8", "0", " 10", "0", " 20", "0", " 40", "1", "  1",
+                                        "caf\xC3\xA9 \xE4\xB8\xAD"});
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readOtherFile(drawing, "\xEF\xBB\xBF" + r2000File("ANSI_1252", "", "", text)), 1);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        EXPECT_EQ(otherEntityAt<ACAD_TEXT>(drawing, 0).text, "caf\xA8\xA6 \xD6\xD0");
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_boxes->clear();
