@@ -207,8 +207,8 @@ private:
     iconv_t m_cd;
 };
 
-// `text` converted to UTF-8 by `cd` (from a code page); a byte that is no
-// character of the page becomes "?".
+// `text` converted to UTF-8 from a code page by `descriptor`; a byte that
+// is no character of the page becomes "?".
 std::string codePageToUtf8(std::string_view text, const IconvDescriptor& descriptor) {
     iconv_t cd = descriptor.Get();
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -236,7 +236,7 @@ std::string codePageToUtf8(std::string_view text, const IconvDescriptor& descrip
     return output;
 }
 
-// The \\U+XXXX escape of a character, as DXF files before R2007 give a
+// The \U+XXXX escape of a character, as DXF files before R2007 give a
 // character that their code page lacks; "?" beyond the sixteen-bit range,
 // which such an escape cannot name.
 std::string unicodeEscape(uint32_t code) {
@@ -260,7 +260,7 @@ std::pair<uint32_t, std::size_t> utf8CodePoint(std::string_view text) {
 }
 
 // The GBK form of a well-formed UTF-8 text. A character that GBK cannot
-// hold becomes its \\U+XXXX escape, the form in which DXF files before
+// hold becomes its \U+XXXX escape, the form in which DXF files before
 // R2007 (the forms this system writes) carry it, so that it is neither lost
 // nor made a "?" that no layer or block name may hold. The euro sign, which
 // GBK lacks though glibc's table gives it a byte, is one of them.
@@ -307,14 +307,13 @@ std::string utf8ToGbkKeepingOthers(std::string_view utf8, const IconvDescriptor&
 
 // The drawing holds GBK texts. Files of version AC1021 (R2007) and later,
 // and files that begin with a UTF-8 byte order mark, hold theirs in UTF-8;
-// earlier files in the code page of $DWGCODEPAGE. The
-// GBK form of a file's text (a character that GBK cannot hold becomes its
-// \\U+XXXX escape, a byte order mark is dropped); nothing when the text is
-// GBK already: a
-// plain ASCII text, an earlier file of code page ANSI_936 or of none that
-// this reader knows, and a text that is not in the form its file declares
-// (some writers mark a later version and write GBK bytes), which is read as
-// it stands.
+// earlier files in the code page of $DWGCODEPAGE. The GBK form of a file's
+// text (a character that GBK cannot hold becomes its \U+XXXX escape, a byte
+// order mark is dropped); nothing when the text is GBK already: a plain
+// ASCII text, an earlier file of code page ANSI_936 or of none that this
+// reader knows, and a text that is not in the form its file declares (some
+// writers mark a later version and write GBK bytes), which is read as it
+// stands.
 std::optional<std::string> gbkTextOfDxf(DxfReader& in) {
     constexpr int kFirstUtf8Version = 1021;
     std::string_view text = in.Text();
