@@ -504,6 +504,13 @@ std::string dxfFrameProblem(DxfReader& in) {
 // space: "跳过了 2 个 图纸空间 实体 !".
 constexpr std::string_view kPaperSpaceKind = "图纸空间";
 
+// True for the block of a layout's paper space ("*Paper_Space",
+// "*Paper_Space0", ...; R12's "$PAPER_SPACE"), in whatever case.
+bool isPaperSpaceBlock(std::string_view name) {
+    const std::string lower = platform::lowerAsciiGbk(name);
+    return lower.starts_with("*paper_space") || lower == "$paper_space";
+}
+
 // What a read replaces in a drawing. It is set aside while a file is read,
 // so that a refused file leaves the drawing as it was, and dropped after a
 // whole read.
@@ -635,7 +642,8 @@ int DXF::ReadWholeDxf(DxfReader* in) {
             auto block = std::make_unique<ACAD_BLOCK>();
             block->CopyFrom(curBlock);
             blocks.push_back(std::move(block));
-            addSkipped(skippedEntities, curBlock.skippedEntities);
+            // What the layouts' own blocks hold is no part of the model.
+            if (!isPaperSpaceBlock(curBlock.name)) addSkipped(skippedEntities, curBlock.skippedEntities);
         }
     }
     // A block with an entity that cannot be read would be drawn in part

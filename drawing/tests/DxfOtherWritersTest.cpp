@@ -404,6 +404,22 @@ TEST_F(DxfTest, EntitiesOfThePaperSpaceAreLeftOutAndSaid) {
     EXPECT_EQ(Errors(), (std::vector<std::string>{"跳过了 1 个 VIEWPORT 实体、1 个 图纸空间 实体 !"}));
 }
 
+TEST_F(DxfTest, WhatTheLayoutBlocksHoldIsNotSaidToBeLeftOut) {
+    // The layouts other than the active one keep their entities in blocks
+    // of their own, which no reference of the model places.
+    auto block = [](const char* name, const char* kind) {
+        return Lines({"  0", "BLOCK", "  8", "0", "  2", name, " 70", "0", " 10", "0", " 20", "0", "  0", kind, "  8",
+                      "0", " 10", "0", " 20", "0", "  0", "ENDBLK"});
+    };
+    const std::string blocks = block("*Paper_Space0", "VIEWPORT") + block("*PAPER_SPACE1", "MTEXT") +
+                               block("$PAPER_SPACE", "MTEXT") + block("DETAIL", "ELLIPSE");
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readOtherFile(drawing, r2000File("", "", blocks, Lines({"  0", "POINT", "  8", "0"}))), 1);
+    EXPECT_EQ(drawing.blocks.size(), 4u);
+    EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"ELLIPSE", 1}}));
+}
+
 // ---- references mirrored or scaled unequally --------------------------------------
 
 TEST_F(DxfTest, ReferencesScaleTheirBlockBeforeTheyTurnIt) {
