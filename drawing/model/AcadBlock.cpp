@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace drawing {
 
@@ -16,6 +17,29 @@ std::unique_ptr<ACAD_ENTITY> copied(const ACAD_ENTITY& source) {
     auto entity = std::make_unique<T>();
     *entity = static_cast<const T&>(source);
     return entity;
+}
+
+// DXF places a block by scaling it along its own axes and then turning it
+// (R S); the drawing model turns it and then scales it along the drawing's
+// axes (S R). Where a placement has the same meaning in both, the one form
+// is made the other: equal scales need nothing; opposite ones (a mirrored
+// block) turn the other way, as R(a) S = S R(-a); a half turn needs
+// nothing and a quarter turn swaps the scales, as R(90) S(x, y) =
+// S(y, x) R(90). Any other placement (unequal scales turned by another
+// angle) shears its block, which neither form can hold for every entity: it
+// is kept as it is. The change is its own inverse, so it serves reading
+// and writing alike.
+void exchangePlacementForm(double& rotation, double& scaleX, double& scaleY) {
+    auto same = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); };
+    if (same(scaleX, scaleY) || !std::isfinite(rotation)) return;
+    if (same(scaleX, -scaleY)) {
+        const double turn = std::fmod(rotation, 360.0);
+        rotation = turn == 0.0 ? 0.0 : (turn > 0.0 ? 360.0 - turn : -turn);
+        return;
+    }
+    const double halfTurns = std::fmod(std::fabs(rotation), 180.0);
+    auto near = [](double a, double b) { return std::fabs(a - b) < 1e-6; };
+    if (near(halfTurns, 90.0)) std::swap(scaleX, scaleY);
 }
 
 }  // namespace
@@ -84,6 +108,8 @@ int ACAD_INSERT::ReadDxf(DxfReader& in) {
         columnStep = worldStep(columnSpacing, 0.0);
         rowStep = worldStep(0.0, rowSpacing);
     }
+    // The placement in the model's form, in the reference's plane.
+    exchangePlacementForm(rotation, scaleX, scaleY);
     if (!ocs.IsWorld()) {
         // A reference turns its block and then scales it along the drawing's
         // axes. The block's x axis keeps its world direction; under a
@@ -143,11 +169,14 @@ void writeScale(DxfWriter& out, const char* code, double scale) {
 }  // namespace
 
 void ACAD_INSERT::WritePlacement(DxfWriter& out) {
+    // The placement in the form DXF gives it (see exchangePlacementForm).
+    double turn = rotation, x = scaleX, y = scaleY;
+    exchangePlacementForm(turn, x, y);
     out.Pair("  2", blockName);
     WriteDxfPoint(out, insertPoint, '0', 2);
-    writeScale(out, " 41", scaleX);
-    writeScale(out, " 42", scaleY);
-    out.Real(" 50", rotation, 2);
+    writeScale(out, " 41", x);
+    writeScale(out, " 42", y);
+    out.Real(" 50", turn, 2);
     WriteXData(out);
 }
 

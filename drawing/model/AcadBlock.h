@@ -48,13 +48,15 @@ public:
     // insertion point, rotation the turn by `rotation` degrees (row by row),
     // scale diag(scaleX, scaleY, 1).
     void GetTransform(float offset[3], float rotation[9], float scale[9]) const;
-    // Each slot works on a deep copy of the block moved by GetTransform; a
+    // Each slot works on a deep copy of the block moved by GetTransform, its
+    // base point brought onto the insertion point (a point p of the block
+    // goes to S R (p - basePoint) + insertPoint, as DXF places blocks); a
     // missing block (or one already being expanded: a block that refers to
     // itself) gives empty extents, nothing drawn and 0.
     CFRect GetExtents() const override;
     CFRect GetViewExtents(double rotation, double tilt) const override;
-    // Draws the copies at the block's base point (nested references and
-    // dimensions at (0, 0)); the reference's own dx and dy are not used.
+    // Draws the copies where the placement puts them (the block's base point
+    // on the insertion point); the reference's own dx and dy are not used.
     void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
     void DrawAtView(platform::draw::DrawContext* dc, CFCoor* coor, double rotation, double tilt) override;
     int IsInRegion(const CFRegion* region, int mode, double rotation, double tilt) override;

@@ -252,12 +252,33 @@ void ACAD_TEXT::Reset() {
     alignPoint = {};
     opaque = 0;
     italic = 0;
+    hiddenAttribute = false;
 }
 
 int ACAD_TEXT::ReadDxf(DxfReader& in) {
     Reset();
+    const std::size_t start = in.Tell();
+    int32_t firstCode = kDxfNoCode;
+    std::string_view name;
+    const bool attribute = in.ReadPair(firstCode, name) && firstCode == 0 && name == "ATTRIB";
+    in.Seek(start);
+    bool embedded = false;
     DxfExtrusion extrusion;
-    const int result = ReadDxfRecord(in, "TEXT", [&](int32_t& code, std::string_view& value) {
+    const int result = ReadDxfRecord(in, attribute ? "ATTRIB" : "TEXT", [&](int32_t& code, std::string_view& value) {
+        if (attribute) {
+            // The multi-line form after 101 repeats the text's groups.
+            embedded = embedded || code == 101;
+            if (embedded) return true;
+            if (code == 70) {
+                hiddenAttribute = (DxfInt(value) & 1) != 0;
+                return true;
+            }
+            if (code == 74) {
+                vAlign = DxfInt(value);
+                return true;
+            }
+            if (code == 2 || code == 73 || code == 280) return true;
+        }
         if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', insertion) ||
             ReadDxfPointGroup(code, value, '1', alignPoint) || extrusion.ReadGroup(code, value))
             return true;
@@ -859,11 +880,15 @@ void AcadCornerEntity::Reset() {
     for (DxfPoint3& corner : corners) corner = {};
 }
 
-int AcadCornerEntity::ReadCorners(DxfReader& in, const char* recordName, bool planar) {
+int AcadCornerEntity::ReadCorners(DxfReader& in, const char* recordName, bool planar, int32_t* edgeFlags) {
     Reset();
     DxfExtrusion extrusion;
     const int result = ReadDxfRecord(in, recordName, [&](int32_t& code, std::string_view& value) {
         if (ReadCommonGroup(code, value) || (planar && extrusion.ReadGroup(code, value))) return true;
+        if (code == 70 && edgeFlags != nullptr) {
+            *edgeFlags = DxfInt(value) & 15;
+            return true;
+        }
         for (int i = 0; i < 4; ++i)
             if (ReadDxfPointGroup(code, value, char('0' + i), corners[i])) return true;
         ReadXData(code, value, in);
@@ -913,16 +938,26 @@ int ACAD_SOLID::WriteR2000(DxfWriter& out) {
 
 ACAD_3DFACE::ACAD_3DFACE() { Reset(); }
 
-int ACAD_3DFACE::ReadDxf(DxfReader& in) { return ReadCorners(in, "3DFACE", false); }
+void ACAD_3DFACE::Reset() {
+    AcadCornerEntity::Reset();
+    invisibleEdges = 0;
+}
+
+int ACAD_3DFACE::ReadDxf(DxfReader& in) {
+    invisibleEdges = 0;
+    return ReadCorners(in, "3DFACE", false, &invisibleEdges);
+}
 
 int ACAD_3DFACE::WriteR12(DxfWriter& out) {
     WriteCornersR12(out, "3DFACE");
+    if (invisibleEdges != 0) out.Int(" 70", invisibleEdges);
     WriteXData(out);
     return 1;
 }
 
 int ACAD_3DFACE::WriteR2000(DxfWriter& out) {
     WriteCornersR2000(out, "3DFACE", "AcDbFace");
+    if (invisibleEdges != 0) out.Int(" 70", invisibleEdges);
     WriteXData(out);
     return 1;
 }

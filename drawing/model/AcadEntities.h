@@ -80,6 +80,11 @@ public:
 
     ACAD_TEXT();
     void Reset();
+    // Reads a TEXT record, or an ATTRIB record (an attribute value of the
+    // reference before it, placed in the world as a text is) as the text it
+    // shows: its vertical justification is group 74, its tag and field
+    // length are passed over, and so is the multi-line form that later
+    // versions add after group 101.
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
@@ -118,6 +123,10 @@ public:
     DxfPoint3 alignPoint;          // 11, 21, 31
     int32_t opaque = 0;            // drawn on an opaque background; not in DXF
     int32_t italic = 0;            // italic Windows font; not in DXF
+    // Set by a read of an ATTRIB record (the value of a block reference's
+    // attribute, read as a text) whose flags (70) make it invisible; the
+    // readers leave such a text out, as every program hides it.
+    bool hiddenAttribute = false;
 };
 
 // A text value as written: empty when the text holds a line feed, else each
@@ -288,7 +297,8 @@ public:
 protected:
     // Reads the record's corners: a planar record (SOLID) gives them in the
     // coordinates of its extrusion direction, a 3-D face in the world's.
-    int ReadCorners(DxfReader& in, const char* recordName, bool planar);
+    // `edgeFlags`, when given, takes group 70.
+    int ReadCorners(DxfReader& in, const char* recordName, bool planar, int32_t* edgeFlags = nullptr);
     void WriteCornersR12(DxfWriter& out, const char* recordName) const;
     void WriteCornersR2000(DxfWriter& out, const char* recordName, const char* marker) const;
 };
@@ -307,12 +317,25 @@ public:
 class ACAD_3DFACE : public AcadCornerEntity {
 public:
     ACAD_3DFACE();
+    // The corner entity's reset; every edge visible.
+    void Reset();
+    // Reads the corners and the invisible edges (70).
     int ReadDxf(DxfReader& in) override;
+    // Both forms write group 70 only when an edge is invisible.
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
     int GetType() const override { return kAcad3DFace; }
+    // Both draw the visible edges only.
     void DrawGL() override;
     void Draw(platform::draw::DrawContext* dc, CFCoor* coor, double dx, double dy) override;
+
+    // True when edge `edge` (0 to 3: from corner edge to the next one) is
+    // drawn.
+    bool EdgeVisible(int edge) const { return (invisibleEdges & (1 << edge)) == 0; }
+
+    // 70: bits 1, 2, 4 and 8 mark the first to fourth edge invisible, as
+    // other programs hide the inner edges of faces that make a surface.
+    int32_t invisibleEdges = 0;
 };
 
 }  // namespace drawing

@@ -76,14 +76,14 @@ void ACAD_ENTITY::GetMaxPoint(float out[3]) const { out[0] = out[1] = out[2] = 0
 void ACAD_ENTITY::GetMinPoint(float out[3]) const { out[0] = out[1] = out[2] = 0.0f; }
 
 ACAD_STYLE* ACAD_ENTITY::FindStyle(const std::string& name) const {
-    const int index = owner != nullptr ? owner->FindStyleIndex(name.c_str()) : -1;
+    const int index = owner != nullptr ? owner->FindStyleIndexAnyCase(name.c_str()) : -1;
     if (index >= 0) return &owner->styles[std::size_t(index)];
     ShowPromptF(0, "找不到字型%s!", name.c_str());
     return nullptr;
 }
 
 ACAD_LAYER* ACAD_ENTITY::FindLayer(const std::string& name) const {
-    const int index = owner != nullptr ? owner->FindLayerIndex(name.c_str()) : -1;
+    const int index = owner != nullptr ? owner->FindLayerIndexAnyCase(name.c_str()) : -1;
     if (index >= 0) return &owner->layers[std::size_t(index)];
     ShowPromptF(0, "找不到层%s!", name.c_str());
     return nullptr;
@@ -97,15 +97,13 @@ ACAD_LTYPE* ACAD_ENTITY::FindLType(const std::string& name) const {
         wanted = own->lineType;
     }
     if (owner == nullptr || owner->ltypes.empty()) return nullptr;
-    const int index = owner->FindLTypeIndex(wanted.c_str());
+    const int index = owner->FindLTypeIndexAnyCase(wanted.c_str());
     return &owner->ltypes[std::size_t(index >= 0 ? index : 0)];
 }
 
 ACAD_BLOCK* ACAD_ENTITY::FindBlock(const std::string& name) const {
     if (owner == nullptr) return nullptr;
-    for (const auto& block : owner->blocks)
-        if (block->name == name) return block.get();
-    return nullptr;
+    return owner->FindBlockAnyCase(name.c_str());
 }
 
 int ACAD_ENTITY::SetExValue1(uint32_t value) {

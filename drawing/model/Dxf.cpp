@@ -204,12 +204,18 @@ void DXF::DeleteEntity(ACAD_ENTITY* entity) {
 
 namespace {
 
-// Index of the first of records 0..count-1 called `name`, or -1.
+// Index of the first of records 0..count-1 called `name`, or -1; with
+// `anyCase`, when no record has the very name, the first whose name equals
+// it but for the case of ASCII letters.
 template <class Record>
-int findRecordIndex(const std::vector<Record>& records, int32_t count, const char* name) {
+int findRecordIndex(const std::vector<Record>& records, int32_t count, const char* name, bool anyCase = false) {
     if (name == nullptr) return -1;
-    for (int i = 0; i < count && i < int(records.size()); ++i)
+    const int n = std::min(int(count), int(records.size()));
+    for (int i = 0; i < n; ++i)
         if (records[std::size_t(i)].name == name) return i;
+    if (!anyCase) return -1;
+    for (int i = 0; i < n; ++i)
+        if (platform::equalsNoCaseGbk(records[std::size_t(i)].name, name)) return i;
     return -1;
 }
 
@@ -227,6 +233,20 @@ ACAD_BLOCK* DXF::FindBlockByName(const char* name) const {
     if (name == nullptr) return nullptr;
     for (const auto& block : blocks)
         if (block->name == name) return block.get();
+    return nullptr;
+}
+
+int DXF::FindLTypeIndexAnyCase(const char* name) const { return findRecordIndex(ltypes, Num_LType, name, true); }
+
+int DXF::FindLayerIndexAnyCase(const char* name) const { return findRecordIndex(layers, Num_Layer, name, true); }
+
+int DXF::FindStyleIndexAnyCase(const char* name) const { return findRecordIndex(styles, Num_Style, name, true); }
+
+ACAD_BLOCK* DXF::FindBlockAnyCase(const char* name) const {
+    if (ACAD_BLOCK* block = FindBlockByName(name)) return block;
+    if (name == nullptr) return nullptr;
+    for (const auto& block : blocks)
+        if (platform::equalsNoCaseGbk(block->name, name)) return block.get();
     return nullptr;
 }
 

@@ -354,6 +354,18 @@ public:
     // The first block called `name`, or null.
     ACAD_BLOCK* FindBlockByName(const char* name) const;
 
+    // ---- lookups of the names an entity gives ---------------------------------
+    // DXF names of layers, linetypes, text styles and blocks are the same
+    // whatever the case of their ASCII letters: an entity of layer "Walls"
+    // lies on the layer "WALLS" of the table, as other programs' files
+    // have it. Each answers the record of the very name when there is one,
+    // else the first whose name differs from it only in that case. The
+    // building operations and the merge keep to the exact names above.
+    int FindLTypeIndexAnyCase(const char* name) const;
+    int FindLayerIndexAnyCase(const char* name) const;
+    int FindStyleIndexAnyCase(const char* name) const;
+    ACAD_BLOCK* FindBlockAnyCase(const char* name) const;
+
 private:
     // Allocates the four tables with their default records; false after the
     // out-of-memory prompt.

@@ -20,13 +20,15 @@ struct DxfEntityRecord {
 };
 
 // The entity records the readers take, in the order in which they are tested.
-// An LWPOLYLINE is read into a polyline; IMAGE and WIPEOUT records are taken
-// when they are in the form this system writes (ACAD_IMAGE::IsOwnForm).
+// An LWPOLYLINE is read into a polyline and the ATTRIB records that follow a
+// reference (its attribute values) into texts; IMAGE and WIPEOUT records
+// are taken when they are in the form this system writes
+// (ACAD_IMAGE::IsOwnForm).
 inline constexpr DxfEntityRecord kDxfEntityRecords[] = {
     {"POINT", kAcadPoint},         {"LINE", kAcadLine},          {"CIRCLE", kAcadCircle}, {"ARC", kAcadArc},
     {"TEXT", kAcadText},           {"POLYLINE", kAcadPolyline},  {"SOLID", kAcadSolid},   {"3DFACE", kAcad3DFace},
     {"DIMENSION", kAcadDimension}, {"HATCH", kAcadHatch},        {"INSERT", kAcadInsert}, {"LWPOLYLINE", kAcadPolyline},
-    {"IMAGE", kAcadImage},         {"WIPEOUT", kAcadWipeout}};
+    {"IMAGE", kAcadImage},         {"WIPEOUT", kAcadWipeout},    {"ATTRIB", kAcadText}};
 
 // The working entity of `owner` (a DXF or an ACAD_BLOCK) for a type code, or
 // null for a code without one.
@@ -85,12 +87,14 @@ inline void AppendReadEntity(std::vector<std::unique_ptr<ACAD_ENTITY>>& entities
 // `endsAtEndblk`) or the end of the text. Records of other kinds, kinds
 // without a working entity and images or wipeouts of other programs are
 // passed over, each counted into `skipped` (when given) under its record
-// name. `code` and `value` are the pair buffers.
+// name. `code` and `value` are the pair buffers. `recordStart`, when given,
+// is set to where the record read begins.
 template <class WorkingOf>
 int ReadNextKnownEntity(DxfReader& in, int32_t& code, std::string_view& value, bool endsAtEndblk,
-                        DxfSkippedEntities* skipped, WorkingOf&& workingOf) {
+                        DxfSkippedEntities* skipped, WorkingOf&& workingOf, std::size_t* recordStart = nullptr) {
     for (;;) {
         const std::size_t mark = in.Tell();
+        if (recordStart != nullptr) *recordStart = mark;
         if (!in.ReadPair(code, value)) return ACAD_BLOCK::kReadEnd;
         if (code != 0) continue;
         if (value == "ENDSEC" || value == "EOF" || (endsAtEndblk && value == "ENDBLK")) return ACAD_BLOCK::kReadEnd;
@@ -114,6 +118,8 @@ int ReadNextKnownEntity(DxfReader& in, int32_t& code, std::string_view& value, b
                 continue;
             }
         }
+        // An invisible attribute is shown by no program: nothing is left out.
+        if (known->type == kAcadText && static_cast<const ACAD_TEXT*>(working)->hiddenAttribute) continue;
         return known->type;
     }
 }

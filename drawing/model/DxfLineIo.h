@@ -72,6 +72,10 @@ public:
     bool AtEnd() const { return m_next >= m_text.size(); }
     // The whole text the reader reads.
     std::string_view Text() const { return m_text; }
+    // The position after the value line of the last pair of group 67 with
+    // the value 1 that ReadPair read (the mark of an entity of the paper
+    // space); kNotFound while there was none.
+    std::size_t LastPaperSpacePair() const { return m_paperSpacePair; }
     // Counts `count` references that an array reference of the text makes;
     // false, counting nothing, when the text's arrays would then make more
     // than kDxfMaxArrayCopies: such a text is damaged.
@@ -108,6 +112,7 @@ private:
     std::string_view m_text;                      // the bytes read
     std::size_t m_next = 0;
     std::size_t m_arrayCopies = 0;                // made by the arrays read so far
+    std::size_t m_paperSpacePair = SIZE_MAX;      // see LastPaperSpacePair
 };
 
 // The group code a code line holds: an integer with optional blanks (and a
@@ -306,6 +311,8 @@ inline bool DxfReader::ReadPair(int32_t& code, std::string_view& value) {
     ReadLine(value);
     if (code == 0 && !value.empty() && (dxf_detail::IsCodeBlank(value.front()) || dxf_detail::IsCodeBlank(value.back())))
         value = DxfNameOf(value);
+    if (code == 67 && DxfInt(value) == 1) [[unlikely]]
+        m_paperSpacePair = m_next;
     return true;
 }
 

@@ -10,9 +10,16 @@
 #include "drawing/view/CRkQuadTree.h"
 #include "platform/os/TextCodec.h"
 
+#include <iconv.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace drawing {
 
@@ -115,41 +122,356 @@ bool isWellFormedUtf8(std::string_view text) {
     return true;
 }
 
-// Files of version AC1021 (R2007) and later hold their texts in UTF-8; the
-// drawing holds GBK. The GBK form of such a file's text (a character that
-// GBK cannot hold becomes "?", a byte order mark is dropped); nothing for
-// earlier versions, whose texts are the bytes of their code page and are
-// read as they stand, for plain ASCII texts, and for texts that are no
-// UTF-8 (some writers mark a later version and write GBK bytes).
-std::optional<std::string> gbkTextOfUtf8Dxf(DxfReader& in) {
+// True when no byte of `text` is beyond ASCII; eight bytes are tested at a
+// time, as most files are ASCII from end to end.
+bool isAscii(std::string_view text) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    uint64_t high = 0;
+    for (; end - p >= 64; p += 64) {
+        for (int i = 0; i < 8; ++i) {
+            uint64_t word;
+            std::memcpy(&word, p + 8 * i, sizeof word);
+            high |= word;
+        }
+        if ((high & kHighBits) != 0) return false;
+    }
+    for (; p < end; ++p) high |= uint64_t(static_cast<unsigned char>(*p));
+    return (high & kHighBits) == 0;
+}
+
+// The value of a header variable of group 3 ($DWGCODEPAGE), without the
+// blanks around it; empty when the file has none.
+std::string headerName(DxfReader& in, std::string_view variable) {
+    const std::size_t name = in.FindLineAfterCode(9, variable);
+    if (name == DxfReader::kNotFound) return {};
+    const std::size_t mark = in.Tell();
+    in.Seek(name);
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    std::string result;
+    if (in.ReadPair(code, value) && code == 3) result = std::string(DxfNameOf(value));
+    in.Seek(mark);
+    return result;
+}
+
+// The iconv name of a code page that $DWGCODEPAGE names ("ANSI_1252" gives
+// "CP1252"); empty for the pages whose texts are GBK already (ANSI_936,
+// GB2312), for plain ASCII and for names this reader does not know, whose
+// texts are then taken as GBK.
+std::string iconvCodePage(std::string_view declared) {
+    std::string name;
+    for (char c : declared) name += char(std::toupper(static_cast<unsigned char>(c)));
+    auto numberAfter = [&](std::string_view prefix) -> int {
+        if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 4) return -1;
+        const std::string_view digits = std::string_view(name).substr(prefix.size());
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
+        return DxfInt(digits);
+    };
+    if (const int page = numberAfter("ANSI_"); page >= 0) {
+        static constexpr int kPages[] = {874, 932, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 1361};
+        if (std::find(std::begin(kPages), std::end(kPages), page) != std::end(kPages))
+            return page == 1361 ? "JOHAB" : "CP" + std::to_string(page);
+        return {};
+    }
+    if (const int page = numberAfter("DOS"); page >= 0) {
+        static constexpr int kPages[] = {437, 850, 852, 855, 857, 860, 861, 863, 864, 865, 866, 869, 932};
+        if (std::find(std::begin(kPages), std::end(kPages), page) != std::end(kPages))
+            return "CP" + std::to_string(page);
+        return {};
+    }
+    if (const int part = numberAfter("ISO8859-"); part >= 1 && part <= 16 && part != 12)
+        return "ISO-8859-" + std::to_string(part);
+    if (name == "MAC-ROMAN") return "MACINTOSH";
+    if (name == "BIG5") return "BIG5";
+    if (name == "KSC5601") return "CP949";
+    if (name == "JOHAB") return "JOHAB";
+    if (name == "UTF8" || name == "UTF-8") return "UTF-8";
+    return {};
+}
+
+// An iconv conversion descriptor, closed when it goes.
+class IconvDescriptor {
+public:
+    IconvDescriptor(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~IconvDescriptor() {
+        if (Valid()) iconv_close(m_cd);
+    }
+    IconvDescriptor(const IconvDescriptor&) = delete;
+    IconvDescriptor& operator=(const IconvDescriptor&) = delete;
+    bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Get() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+// `text` converted to UTF-8 from a code page by `descriptor`; a byte that
+// is no character of the page becomes "?".
+std::string codePageToUtf8(std::string_view text, const IconvDescriptor& descriptor) {
+    iconv_t cd = descriptor.Get();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string output;
+    output.reserve(text.size() + text.size() / 2);
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t done = iconv(cd, &in, &inLeft, &out, &outLeft);
+        output.append(buffer, std::size_t(out - buffer));
+        if (done != std::size_t(-1) || errno == E2BIG) continue;
+        // A byte that starts no character, or a character cut off at the end.
+        output += '?';
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    char* out = buffer;
+    std::size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &out, &outLeft);
+    output.append(buffer, std::size_t(out - buffer));
+    return output;
+}
+
+// The \U+XXXX escape of a character, as DXF files before R2007 give a
+// character that their code page lacks; "?" beyond the sixteen-bit range,
+// which such an escape cannot name.
+std::string unicodeEscape(uint32_t code) {
+    if (code > 0xFFFF) return "?";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string escape = "\\U+";
+    for (int shift = 12; shift >= 0; shift -= 4) escape += kHex[(code >> shift) & 0xF];
+    return escape;
+}
+
+// The code point of the well-formed UTF-8 sequence at the start of `text`
+// and its length in bytes.
+std::pair<uint32_t, std::size_t> utf8CodePoint(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    if (text.empty()) return {0, 0};
+    const std::size_t length = p[0] < 0x80 ? 1 : p[0] < 0xE0 ? 2 : p[0] < 0xF0 ? 3 : 4;
+    if (text.size() < length) return {'?', text.size()};
+    uint32_t code = length == 1 ? p[0] : p[0] & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (p[i] & 0x3F);
+    return {code, length};
+}
+
+// The GBK form of a well-formed UTF-8 text. A character that GBK cannot
+// hold becomes its \U+XXXX escape, the form in which DXF files before
+// R2007 (the forms this system writes) carry it, so that it is neither lost
+// nor made a "?" that no layer or block name may hold. The euro sign, which
+// GBK lacks though glibc's table gives it a byte, is one of them.
+std::string utf8ToGbkKeepingOthers(std::string_view utf8, const IconvDescriptor& descriptor) {
+    std::string gbk;
+    gbk.reserve(utf8.size());
+    iconv_t cd = descriptor.Get();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t done = iconv(cd, &in, &inLeft, &out, &outLeft);
+        gbk.append(buffer, std::size_t(out - buffer));
+        if (done != std::size_t(-1) || errno == E2BIG) continue;
+        const auto [code, length] = utf8CodePoint(std::string_view(in, inLeft));
+        gbk += unicodeEscape(code);
+        in += length;
+        inLeft -= length;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    // A lone byte 0x80 is the euro sign (a trail byte 0x80 belongs to the
+    // double-byte character before it).
+    if (gbk.find('\x80') == std::string::npos) return gbk;
+    std::string result;
+    result.reserve(gbk.size() + 8);
+    for (std::size_t i = 0; i < gbk.size();) {
+        const unsigned char byte = static_cast<unsigned char>(gbk[i]);
+        if (platform::isGbkLeadByte(byte) && i + 1 < gbk.size()) {
+            result.append(gbk, i, 2);
+            i += 2;
+        } else {
+            if (byte == 0x80)
+                result += unicodeEscape(0x20AC);
+            else
+                result += char(byte);
+            ++i;
+        }
+    }
+    return result;
+}
+
+// The drawing holds GBK texts. Files of version AC1021 (R2007) and later,
+// and files that begin with a UTF-8 byte order mark, hold theirs in UTF-8;
+// earlier files in the code page of $DWGCODEPAGE. The GBK form of a file's
+// text (a character that GBK cannot hold becomes its \U+XXXX escape, a byte
+// order mark is dropped); nothing when the text is GBK already: a plain
+// ASCII text, an earlier file of code page ANSI_936 or of none that this
+// reader knows, and a text that is not in the form its file declares (some
+// writers mark a later version and write GBK bytes), which is read as it
+// stands.
+std::optional<std::string> gbkTextOfDxf(DxfReader& in) {
     constexpr int kFirstUtf8Version = 1021;
-    if (dxfVersion(in) < kFirstUtf8Version) return std::nullopt;
     std::string_view text = in.Text();
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
-    if (ascii || !isWellFormedUtf8(text)) return std::nullopt;
-    return platform::utf8ToGbk(text);
+    const bool marked = text.starts_with(kByteOrderMark);
+    if (marked) text.remove_prefix(kByteOrderMark.size());
+    // A byte order mark before UTF-8 texts says UTF-8 whatever the version
+    // and the code page the header names.
+    std::string page;
+    if (marked && !isAscii(text) && isWellFormedUtf8(text))
+        page = "UTF-8";
+    else
+        page = dxfVersion(in) >= kFirstUtf8Version ? "UTF-8" : iconvCodePage(headerName(in, "$DWGCODEPAGE"));
+    if (page.empty()) return std::nullopt;
+    if (isAscii(text)) return std::nullopt;
+    const IconvDescriptor toGbk("GBK", "UTF-8");
+    if (!toGbk.Valid()) return std::nullopt;
+    if (page == "UTF-8") {
+        if (!isWellFormedUtf8(text)) return std::nullopt;
+        return utf8ToGbkKeepingOthers(text, toGbk);
+    }
+    const IconvDescriptor toUtf8("UTF-8", page.c_str());
+    if (!toUtf8.Valid()) return std::nullopt;
+    // Only the lines that hold a byte beyond ASCII are converted: the others
+    // read the same in every page named above, and no character of those
+    // pages holds a line feed byte.
+    std::string gbk;
+    gbk.reserve(text.size() + text.size() / 8);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t feed = text.find('\n', at);
+        const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+        const std::string_view line = text.substr(at, end - at);
+        if (isAscii(line)) {
+            gbk.append(line);
+        } else {
+            gbk += utf8ToGbkKeepingOthers(codePageToUtf8(line, toUtf8), toGbk);
+        }
+        at = end;
+    }
+    return gbk;
+}
+
+// The value of a hexadecimal digit, or -1.
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The GBK form of the character U+`code` when it may stand in a text line:
+// no control character (a line feed would split the line), no surrogate,
+// and one that GBK holds. Empty otherwise.
+std::string gbkOfCodePoint(uint32_t code) {
+    if (code < 0x20 || code == 0x7F || (code >= 0xD800 && code <= 0xDFFF)) return {};
+    std::string utf8;
+    if (code < 0x80) {
+        utf8 += char(code);
+    } else if (code < 0x800) {
+        utf8 += char(0xC0 | (code >> 6));
+        utf8 += char(0x80 | (code & 0x3F));
+    } else {
+        utf8 += char(0xE0 | (code >> 12));
+        utf8 += char(0x80 | ((code >> 6) & 0x3F));
+        utf8 += char(0x80 | (code & 0x3F));
+    }
+    std::string gbk = platform::utf8ToGbk(utf8);
+    if (gbk == "?" && code != '?') return {};
+    return gbk;
+}
+
+// Writers of files before R2007 give a character that the file's code page
+// lacks as \U+XXXX (four hexadecimal digits), AutoCAD and ezdxf among them.
+// `text` (GBK) with each such escape of a character that GBK holds replaced
+// by that character; nothing when no escape was replaced. Other escapes
+// stay as they are, so nothing of the text is lost.
+std::optional<std::string> withUnicodeEscapesDecoded(std::string_view text) {
+    constexpr std::string_view kEscape = "\\U+";
+    if (::memmem(text.data(), text.size(), kEscape.data(), kEscape.size()) == nullptr) return std::nullopt;
+    std::string result;
+    result.reserve(text.size());
+    bool replaced = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        // A double-byte character is copied whole: its trail byte may be a
+        // backslash.
+        if (platform::isGbkLeadByte(byte) && i + 1 < text.size()) {
+            result.append(text.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        if (byte == '\\' && text.substr(i, kEscape.size()) == kEscape && i + kEscape.size() + 4 <= text.size()) {
+            uint32_t code = 0;
+            bool hex = true;
+            for (std::size_t k = 0; k < 4; ++k) {
+                const int digit = hexDigit(text[i + kEscape.size() + k]);
+                hex = hex && digit >= 0;
+                code = code * 16 + uint32_t(digit < 0 ? 0 : digit);
+            }
+            if (hex) {
+                if (const std::string character = gbkOfCodePoint(code); !character.empty()) {
+                    result += character;
+                    i += kEscape.size() + 4;
+                    replaced = true;
+                    continue;
+                }
+            }
+        }
+        result += char(byte);
+        ++i;
+    }
+    if (!replaced) return std::nullopt;
+    return result;
+}
+
+// True for a line of white space only (a DOS end-of-file mark included),
+// as some writers leave after a file's last record.
+bool isBlankLine(std::string_view line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return dxf_detail::IsCodeBlank(c) || c == '\x1A'; });
 }
 
 // Checks the frame of a DXF text before anything of it is read: every
 // "  0" "SECTION" is closed by its "  0" "ENDSEC" before the next section or
 // the end, and the text ends with "  0" "EOF" (what follows that marker is
-// not looked at). Lines are paired as the reader pairs them; a code line
-// that holds no integer is passed over with its value, as the reader does.
-// Empty when the frame is whole, else the 301 prompt that refuses the file.
-// The reader's cursor is left at the top.
+// not looked at). Some writers end a file with the ENDSEC of its last
+// section and leave the EOF marker out: a text that ends there, with
+// nothing but blank lines after it, is whole when it holds an ENTITIES
+// section; one that breaks off anywhere else is not. Lines are paired as
+// the reader pairs them; a code line that holds no integer is passed over
+// with its value, as the reader does. Empty when the frame is whole, else
+// the 301 prompt that refuses the file. The reader's cursor is left at the
+// top.
 std::string dxfFrameProblem(DxfReader& in) {
     in.Seek(0);
     bool inSection = false;
     bool first = true;
+    bool nameNext = false;         // the pair after SECTION names it
+    bool entitiesSection = false;  // the open section is ENTITIES
+    bool hasEntities = false;      // an ENTITIES section was closed
+    bool endsAfterSection = false; // no pair since the last ENDSEC
     std::string_view codeText;
     std::string_view value;
-    std::string problem = "DXF文件不完整：文件在结束标志 EOF 之前中断 !";
+    const std::string cutShort = "DXF文件不完整：文件在结束标志 EOF 之前中断 !";
+    std::string problem = cutShort;
     while (in.ReadLine(codeText)) {
         if (first && codeText.starts_with(kByteOrderMark)) codeText.remove_prefix(kByteOrderMark.size());
         first = false;
         const int32_t code = DxfGroupCode(codeText);
-        if (!in.ReadLine(value)) break;
+        // Only blank lines may follow the ENDSEC of a text without EOF.
+        const bool blankCode = endsAfterSection && isBlankLine(codeText);
+        if (!in.ReadLine(value)) {
+            if (!blankCode) endsAfterSection = false;
+            break;
+        }
+        if (!(blankCode && isBlankLine(value))) endsAfterSection = false;
+        if (nameNext) {
+            nameNext = false;
+            entitiesSection = code == 2 && DxfNameOf(value) == "ENTITIES";
+        }
         if (code != 0) continue;
         value = DxfNameOf(value);
         if (value == "SECTION") {
@@ -158,19 +480,35 @@ std::string dxfFrameProblem(DxfReader& in) {
                 break;
             }
             inSection = true;
+            nameNext = true;
+            entitiesSection = false;
         } else if (value == "ENDSEC") {
             if (!inSection) {
                 problem = "DXF文件已损坏：结束标志 ENDSEC 之前没有段 !";
                 break;
             }
             inSection = false;
+            hasEntities = hasEntities || entitiesSection;
+            endsAfterSection = true;
         } else if (value == "EOF") {
             problem = inSection ? "DXF文件已损坏：段没有结束标志 ENDSEC !" : "";
             break;
         }
     }
+    if (problem == cutShort && endsAfterSection && hasEntities && in.AtEnd()) problem.clear();
     in.Seek(0);
     return problem;
+}
+
+// The kind under which the skip prompt counts the entities of the paper
+// space: "跳过了 2 个 图纸空间 实体 !".
+constexpr std::string_view kPaperSpaceKind = "图纸空间";
+
+// True for the block of a layout's paper space ("*Paper_Space",
+// "*Paper_Space0", ...; R12's "$PAPER_SPACE"), in whatever case.
+bool isPaperSpaceBlock(std::string_view name) {
+    const std::string lower = platform::lowerAsciiGbk(name);
+    return lower.starts_with("*paper_space") || lower == "$paper_space";
 }
 
 // What a read replaces in a drawing. It is set aside while a file is read,
@@ -253,9 +591,13 @@ int DXF::ReadDxfFile(const char* path) {
 
 int DXF::ReadDxfStream(DxfReader* in) {
     if (in == nullptr || inMemory == 0) return 0;
-    // A file whose texts are UTF-8 is read from its GBK form.
+    // A file whose texts are UTF-8 or of another code page is read from its
+    // GBK form, and so is one that gives characters as \U+ escapes.
     std::unique_ptr<DxfReader> gbkForm;
-    if (std::optional<std::string> gbk = gbkTextOfUtf8Dxf(*in)) {
+    std::optional<std::string> gbk = gbkTextOfDxf(*in);
+    if (std::optional<std::string> decoded = withUnicodeEscapesDecoded(gbk ? std::string_view(*gbk) : in->Text()))
+        gbk = std::move(decoded);
+    if (gbk) {
         gbkForm = std::make_unique<DxfReader>(std::move(*gbk));
         in = gbkForm.get();
     }
@@ -300,7 +642,8 @@ int DXF::ReadWholeDxf(DxfReader* in) {
             auto block = std::make_unique<ACAD_BLOCK>();
             block->CopyFrom(curBlock);
             blocks.push_back(std::move(block));
-            addSkipped(skippedEntities, curBlock.skippedEntities);
+            // What the layouts' own blocks hold is no part of the model.
+            if (!isPaperSpaceBlock(curBlock.name)) addSkipped(skippedEntities, curBlock.skippedEntities);
         }
     }
     // A block with an entity that cannot be read would be drawn in part
@@ -495,13 +838,28 @@ int DXF::ReadNextBlock() {
 
 int DXF::ReadNextEntity() {
     if (state != 1 || m_reader == nullptr) return ACAD_BLOCK::kReadFailed;
-    const int type = ReadNextKnownEntity(*m_reader, codeLine, valueLine, false, &skippedEntities, [this](int kind) {
-        if (kind == kAcadText) curText.widthFactorRead = 0;
-        return WorkingEntity(kind);
-    });
+    int type = ACAD_BLOCK::kReadEnd;
+    for (;;) {
+        std::size_t recordStart = 0;
+        type = ReadNextKnownEntity(
+            *m_reader, codeLine, valueLine, false, &skippedEntities,
+            [this](int kind) {
+                if (kind == kAcadText) curText.widthFactorRead = 0;
+                return WorkingEntity(kind);
+            },
+            &recordStart);
+        if (type == ACAD_BLOCK::kReadFailed || type == ACAD_BLOCK::kReadEnd) break;
+        // The ENTITIES section of other programs' files holds the entities
+        // of the paper space too (group 67 = 1): a sheet's frame and title
+        // block in sheet units, no part of the drawing's model. They are
+        // passed over and counted.
+        const std::size_t paperSpace = m_reader->LastPaperSpacePair();
+        if (paperSpace == DxfReader::kNotFound || paperSpace <= recordStart || paperSpace > m_reader->Tell()) break;
+        CountSkippedRecord(&skippedEntities, kPaperSpaceKind);
+    }
     // A text without its own width factor takes its style's.
     if (type == kAcadText && curText.widthFactorRead == 0) {
-        int index = FindStyleIndex(curText.style.c_str());
+        int index = FindStyleIndexAnyCase(curText.style.c_str());
         if (index >= 0) curText.widthFactor = styles[std::size_t(index)].widthFactor;
     }
     return type;

@@ -325,22 +325,38 @@ TEST_F(AcadInsertDrawing, PlacementTurnsThenScalesThenMoves) {
     EXPECT_EQ(kept.end.x, 1.0);
 }
 
-TEST_F(AcadInsertDrawing, DrawShiftsByTheBasePointOnly) {
+TEST_F(AcadInsertDrawing, BasePointLandsOnTheInsertionPoint) {
     ACAD_BLOCK* block = addBlock("B");
     addLine(block, 0, 0, 1, 0);
     ACAD_INSERT ref = reference("B", 10, 0, 90, 1, 1);
+    // The reference's own dx and dy are not used.
     ref.Draw(m_dc.get(), &m_coor, 100, 100);
     auto drawn = lines();
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].first, device(10, 0));
 
+    // The block's point (5, 5) goes to the insertion point: the line's
+    // (0, 0) lies (-5, -5) from it, turned a quarter (5, -5), so at
+    // (15, -5). Drawing and extents agree.
     block->basePoint = {5, 5, 0};
     useDevice(DeviceKind::Window);
     ref.Draw(m_dc.get(), &m_coor, 0, 0);
     drawn = lines();
     ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_EQ(drawn[0].first, device(15, 5));
-    expectBox(ref.GetExtents(), 10, 0, 10, 1);
+    EXPECT_EQ(drawn[0].first, device(15, -5));
+    EXPECT_EQ(drawn[0].second, device(15, -4));
+    expectBox(ref.GetExtents(), 15, -5, 15, -4);
+    // A nested reference is placed by its own block's base point too.
+    ACAD_BLOCK* outer = addBlock("OUTER");
+    auto nested = std::make_unique<ACAD_INSERT>(reference("B", 0, 0, 0, 2, 2));
+    outer->entities.push_back(std::move(nested));
+    outer->basePoint = {1, 1, 0};
+    ACAD_INSERT top = reference("OUTER", 100, 100, 0, 1, 1);
+    // (0, 0) of B: 2 * ((0, 0) - (5, 5)) = (-10, -10) in OUTER, less OUTER's
+    // base (1, 1), plus (100, 100).
+    expectBox(top.GetExtents(), 89, 89, 91, 89);
+    // The block itself is never moved.
+    EXPECT_EQ(static_cast<const ACAD_LINE&>(*block->entities[0]).start.x, 0.0);
 }
 
 TEST_F(AcadInsertDrawing, MissingOrEmptyBlocks) {

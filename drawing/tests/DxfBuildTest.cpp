@@ -321,7 +321,10 @@ TEST_F(DxfTest, LookupsOfEntitiesGoThroughTheirOwner) {
     EXPECT_EQ(line.FindLType("BYLAYER")->name, "DASHED");
     EXPECT_EQ(line.FindLType("UNKNOWN")->name, "CONTINUOUS");
     EXPECT_EQ(line.FindBlock("ARROW"), drawing.blocks[0].get());
-    EXPECT_EQ(line.FindBlock("arrow"), nullptr);
+    // An entity's names are found whatever their case, as in DXF; the
+    // building lookups keep to the very name.
+    EXPECT_EQ(line.FindBlock("arrow"), drawing.blocks[0].get());
+    EXPECT_EQ(drawing.FindBlockByName("arrow"), nullptr);
     EXPECT_EQ(line.FindStyle("STANDARD"), &drawing.styles[0]);
     EXPECT_EQ(line.FindStyle("HZ"), nullptr);
     line.layer = "GONE";

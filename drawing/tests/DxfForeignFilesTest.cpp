@@ -249,7 +249,10 @@ TEST_F(DxfTest, ArrayReferencesBecomeOneReferencePerCopy) {
             const auto& copy = entityAt<ACAD_INSERT>(drawing, i);
             expectNear(copy.insertPoint, expected[i][0], expected[i][1], 0);
             EXPECT_EQ(copy.blockName, "B");
-            EXPECT_EQ(copy.scaleX, 2.0);
+            // Stretched along its x axis, then turned a quarter: in the
+            // model's form (turned, then scaled) stretched along y.
+            EXPECT_EQ(copy.scaleX, 1.0);
+            EXPECT_EQ(copy.scaleY, 2.0);
             EXPECT_EQ(copy.rotation, 90.0);
             EXPECT_EQ(copy.color, 3);
             EXPECT_EQ(copy.columnCount, 1);
@@ -260,6 +263,7 @@ TEST_F(DxfTest, ArrayReferencesBecomeOneReferencePerCopy) {
         const std::string saved = R12Of(*drawing.entities[1]);
         EXPECT_FALSE(Contains(saved, " 70\n"));
         EXPECT_TRUE(Contains(saved, " 10\n1.00\n 20\n12.00\n"));
+        EXPECT_TRUE(Contains(saved, " 41\n2.00\n 42\n1.00\n 50\n90.00\n"));
     }
     // Arrays that would make more references than any drawing holds are
     // damage: the file is refused and the drawing keeps what it held. So is

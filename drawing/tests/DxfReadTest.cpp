@@ -131,8 +131,12 @@ TEST_F(DxfTest, DamagedOrIncompleteFilesAreRefusedAndTheDrawingKept) {
     };
     const Case cases[] = {
         {"empty", "", cutShort},
-        {"no EOF", entities, cutShort},
+        // Without its EOF a text is whole only when it ends with the ENDSEC
+        // of a section and has its ENTITIES section.
+        {"no EOF, no ENTITIES", Lines({"  0", "SECTION", "  2", "TABLES", "  0", "ENDSEC"}), cutShort},
+        {"no EOF after a pair past ENDSEC", entities + Lines({"999", "x"}), cutShort},
         {"cut inside a pair", entities + "  0\n", cutShort},
+        {"cut inside the next section", entities + Lines({"  0", "SECTION", "  2", "OBJECTS"}), cutShort},
         {"TABLES breaks off", Lines({"  0", "SECTION", "  2", "TABLES"}) + table("LAYER", "LAYER", 1), cutShort},
         {"EOF inside a section", Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "EOF"}), unclosed},
         {"section inside a section",
@@ -480,9 +484,9 @@ TEST_F(DxfTest, RealFixturesReadAndWriteBack) {
         std::size_t blocks;
     };
     const Case cases[] = {
-        {"ASCII_R12.dxf", 3, 3},           {"sample_AC1009_ascii.dxf", 156, 95}, {"POLI-ALL210_12.DXF", 31, 2},
+        {"ASCII_R12.dxf", 3, 3},           {"sample_AC1009_ascii.dxf", 160, 95}, {"POLI-ALL210_12.DXF", 31, 2},
         {"hatches_1.dxf", 32, 3},          {"dimension_in_block.dxf", 4, 6},     {"images.dxf", 166, 4},
-        {"issue100.dxf", 84, 26},          {"wuson.dxf", 1, 1},                  {"PinkEggFromLW.dxf", 288, 0},
+        {"issue100.dxf", 85, 26},          {"wuson.dxf", 1, 1},                  {"PinkEggFromLW.dxf", 288, 0},
         {"cc_dxflib.dxf", 1, 3},           {"issue1106.dxf", 10, 2},             {"t.r2000.dxf", 1, 2},
         {"dxf_unicode.dxf", 0, 2},
     };
@@ -516,8 +520,8 @@ TEST_F(DxfTest, FixturesReadTheEntitiesEzdxfReads) {
         drawing.NewDxf();
         EXPECT_EQ(drawing.ReadDxfFile(file.string().c_str()), 1);
         // Per kind the model holds: LWPOLYLINE records are read as
-        // polylines; the images and wipeouts of other programs are passed
-        // over and counted.
+        // polylines and the visible attributes of references as texts; the
+        // images and wipeouts of other programs are passed over and counted.
         auto kindOf = [](int type) {
             for (const DxfEntityRecord& kind : kDxfEntityRecords)
                 if (kind.type == type) return std::string(kind.name);

@@ -116,8 +116,15 @@ TEST_F(DxfTest, PolylinesKeepTheirGeometryThroughR12AndR2000Files) {
             if (name != "ASCII_R12.dxf") saved.push_back(written);
         }
     }
-    const auto rejected = ezdxfRejected(saved);
+    auto rejected = ezdxfRejected(saved);
     if (rejected) {
+        // A character that GBK lacks (the "ß" of a layer of issue100.dxf, a
+        // file of code page ANSI_1252) is kept as its \U+XXXX escape, the
+        // form DXF gives it before R2007; ezdxf 0.18 reads such escapes in
+        // names as they stand, and finds the backslash no name may hold.
+        std::erase_if(*rejected, [](const std::string& line) {
+            return Contains(line, "Invalid layer name") && Contains(line, "\\U+");
+        });
         EXPECT_EQ(*rejected, std::vector<std::string>{});
     }
     // The real files hold 2-D, polyface and LWPOLYLINE polylines.

@@ -60,6 +60,21 @@ void expectRect(const CFRect& r, float x0, float y0, float x1, float y1) {
 
 }  // namespace
 
+TEST_F(DXFDrawing, PlanViewSkipsFrozenLayers) {
+    // Other programs freeze a layer by flag 1 of its group 70; a locked
+    // layer (4) is drawn.
+    drawing::ACAD_LAYER* frozen = m_drawing.AddLayer("FROZEN", 3, "CONTINUOUS");
+    drawing::ACAD_LAYER* locked = m_drawing.AddLayer("LOCKED", 3, "CONTINUOUS");
+    ASSERT_NE(frozen, nullptr);
+    ASSERT_NE(locked, nullptr);
+    frozen->flags = 64 | 1;
+    locked->flags = 64 | 4;
+    line(1, 10, 5, 10, "FROZEN");
+    line(1, 20, 5, 20, "LOCKED");
+    m_drawing.DrawInRect(m_dc.get(), &m_coor, {0, 0, 0, 0});
+    EXPECT_EQ(drawnLines(), 1u);
+}
+
 TEST_F(DXFDrawing, ExtentsAreTheUnionOfTheEntities) {
     expectRect(m_drawing.GetExtents(), 0, 0, 0, 0);
     line(5, 5, 6, 6);

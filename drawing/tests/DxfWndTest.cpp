@@ -536,6 +536,46 @@ TEST_F(CDxfWndSave, OpenReadsIntoTheShownDrawing) {
     EXPECT_EQ(wnd.m_bScaleLocked, 1);
 }
 
+// A drawing of another program opened with Ctrl+double-click: its block
+// drawn away from the origin with its base point there, a reference to it,
+// the reference's attribute and a sheet frame in the paper space, in the
+// R2000 form AutoCAD writes. The window shows the model as that program
+// places it, fitted to it, and says what it left out.
+TEST_F(CDxfWndSave, AForeignDrawingIsShownAsItsProgramPlacesIt) {
+    TestFolder folder;
+    const std::string text =
+        Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1015", "  9", "$DWGCODEPAGE", "  3",
+               "ANSI_1252", "  0", "ENDSEC", "  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK", "  5", "20", "100",
+               "AcDbEntity", "  8", "0", "100", "AcDbBlockBegin", "  2", "Mark", " 70", "     2", " 10", "100.0", " 20",
+               "50.0", " 30", "0.0", "  3", "Mark", "  1", "", "  0", "LINE", "  5", "21", "100", "AcDbEntity", "  8", "0",
+               "100", "AcDbLine", " 10", "100.0", " 20", "50.0", " 30", "0.0", " 11", "107.0", " 21", "57.0", " 31",
+               "0.0", "  0", "ENDBLK", "  5", "22", "100", "AcDbEntity", "  8", "0", "100", "AcDbBlockEnd", "  0",
+               "ENDSEC", "  0", "SECTION", "  2", "ENTITIES", "  0", "INSERT", "  5", "30", "100", "AcDbEntity", "  8",
+               "0", "100", "AcDbBlockReference", " 66", "1", "  2", "MARK", " 10", "0.0", " 20", "0.0", " 30", "0.0",
+               "  0", "ATTRIB", "  5", "31", "100", "AcDbEntity", "  8", "0", "100", "AcDbText", " 10", "1.0", " 20",
+               "1.0", " 30", "0.0", " 40", "0.5", "  1", "P1", "100", "AcDbAttribute", "  2", "NO", " 70", "0", "  0",
+               "SEQEND", "  5", "32", "100", "AcDbEntity", "  8", "0", "  0", "LWPOLYLINE", "  5", "40", "100",
+               "AcDbEntity", " 67", "     1", "  8", "0", "100", "AcDbPolyline", " 90", "2", " 70", "0", " 10", "0.0",
+               " 20", "0.0", " 10", "420.0", " 20", "297.0", "  0", "ENDSEC", "  0", "EOF"});
+    const std::filesystem::path file = folder.path() / "other.dxf";
+    WriteBytes(file, text);
+    CDxfWnd& wnd = window(true);
+    m_boxes->queueFileName(file.wstring());
+    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(m_drawing.entities.size(), 2u);
+    EXPECT_EQ(m_drawing.entities[0]->GetType(), drawing::kAcadInsert);
+    auto* number = dynamic_cast<drawing::ACAD_TEXT*>(m_drawing.entities[1].get());
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->text, "P1");
+    // The reference's line runs from (0, 0) to (7, 7): the window is fitted
+    // to it, not to the block's own place nor to the sheet.
+    const CFRect e = m_drawing.entities[0]->GetExtents();
+    EXPECT_NEAR(e.xMin, 0.0f, 1e-4f);
+    EXPECT_NEAR(e.yMax, 7.0f, 1e-4f);
+    EXPECT_NEAR(wnd.m_view.scale, 400.0f / (7.0f * 1.02f), 1e-3f);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"跳过了 1 个 图纸空间 实体 !"}));
+}
+
 // Damaged copies of a real drawing opened with Ctrl+double-click: each is
 // shown whole, as the reader reads it alone, or refused with one error box
 // while the drawing, its view and its picture stay as they were.

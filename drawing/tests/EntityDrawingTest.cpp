@@ -666,6 +666,32 @@ TEST_F(AcadSolidDrawing, FaceOutlineAndTriangleSelection) {
     expectExtents(face.GetViewExtents(0, 0), 0, 0, 10, 5);
 }
 
+TEST_F(AcadSolidDrawing, FaceLeavesOutItsInvisibleEdges) {
+    // Two triangles of a surface as other programs write them hide their
+    // shared edge: 70 = 1, 2, 4, 8 marks the first to fourth edge.
+    drawing::ACAD_3DFACE face;
+    face.owner = &m_drawing;
+    face.layer = "0";
+    face.color = 1;
+    face.corners[0] = {1, 1, 0};
+    face.corners[1] = {9, 1, 0};
+    face.corners[2] = {9, 4, 0};
+    face.corners[3] = {1, 4, 0};
+    face.Draw(m_dc.get(), &m_coor, 0, 0);
+    const auto edges = lines();
+    ASSERT_EQ(edges.size(), 4u);
+    for (int flags : {1, 2, 4, 8, 1 | 4, 2 | 8, 15}) {
+        SCOPED_TRACE(flags);
+        useDevice(DeviceKind::Window);
+        face.invisibleEdges = flags;
+        face.Draw(m_dc.get(), &m_coor, 0, 0);
+        std::vector<std::pair<Point, Point>> visible;
+        for (int edge = 0; edge < 4; ++edge)
+            if ((flags & (1 << edge)) == 0) visible.push_back(edges[std::size_t(edge)]);
+        EXPECT_EQ(lines(), visible);
+    }
+}
+
 namespace {
 
 // Entities drawn through the recording OpenGL table.

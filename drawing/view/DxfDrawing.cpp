@@ -31,11 +31,12 @@ CFRect unionOfDrawing(DXF& drawing, F extentsOf) {
     return box;
 }
 
-// True when the entity's layer is switched off (a negative colour). A
-// missing layer counts as on.
+// True when the entity's layer is switched off (a negative colour) or
+// frozen (flag 1 of group 70, as other programs hide a layer). A missing
+// layer counts as on.
 bool onLayerOff(const ACAD_ENTITY& entity) {
     const ACAD_LAYER* layer = entity.FindLayer(entity.layer);
-    return layer != nullptr && layer->color < 0;
+    return layer != nullptr && (layer->color < 0 || (layer->flags & 1) != 0);
 }
 
 bool isOpaqueText(const ACAD_ENTITY& entity) {

@@ -44,7 +44,7 @@ constexpr int32_t kColourByBlock = 0;
 // layer's colour number; without the layer it stays by layer).
 int32_t colourFromReference(const ACAD_INSERT& ref) {
     if (ref.color != 256 && ref.color != -1 && ref.color != kColourByBlock) return ref.color;
-    const int index = ref.owner != nullptr ? ref.owner->FindLayerIndex(ref.layer.c_str()) : -1;
+    const int index = ref.owner != nullptr ? ref.owner->FindLayerIndexAnyCase(ref.layer.c_str()) : -1;
     if (index < 0) return -1;
     return ref.owner->layers[std::size_t(index)].color;
 }
@@ -53,7 +53,7 @@ int32_t colourFromReference(const ACAD_INSERT& ref) {
 // reference has no linetype of its own (it is drawn by layer): the linetype
 // of its layer, or by layer when the layer is missing.
 std::string lineTypeFromReference(const ACAD_INSERT& ref) {
-    const int index = ref.owner != nullptr ? ref.owner->FindLayerIndex(ref.layer.c_str()) : -1;
+    const int index = ref.owner != nullptr ? ref.owner->FindLayerIndexAnyCase(ref.layer.c_str()) : -1;
     if (index < 0) return "BYLAYER";
     return ref.owner->layers[std::size_t(index)].lineType;
 }
@@ -67,6 +67,22 @@ void takeReferenceAttributes(ACAD_ENTITY& entity, const ACAD_INSERT& ref) {
     if (entity.layer == "0") entity.layer = ref.layer;
 }
 
+// A block is placed so that its base point lands on the reference's
+// insertion point: a point p of the block goes to S R (p - base) + insertion.
+// The offset of the reference's transform becomes insertion - S R base
+// (worked out in double precision from the reference's own point).
+void placeBasePointAtInsertion(const ACAD_INSERT& ref, const DxfPoint3& base, const float rotation[9],
+                               const float scale[9], float offset[3]) {
+    if (base.x == 0.0 && base.y == 0.0 && base.z == 0.0) return;
+    const double b[3] = {base.x, base.y, base.z};
+    auto times = [](const float m[9], const double v[3], int row) {
+        return double(m[3 * row]) * v[0] + double(m[3 * row + 1]) * v[1] + double(m[3 * row + 2]) * v[2];
+    };
+    const double turned[3] = {times(rotation, b, 0), times(rotation, b, 1), times(rotation, b, 2)};
+    const double insertion[3] = {ref.insertPoint.x, ref.insertPoint.y, ref.insertPoint.z};
+    for (int i = 0; i < 3; ++i) offset[i] = float(insertion[i] - times(scale, turned, i));
+}
+
 // A reference's block copied and moved into place for the length of a call.
 class PlacedBlockCopy {
 public:
@@ -75,6 +91,7 @@ public:
         m_copy.CopyFrom(block);
         float offset[3], rotation[9], scale[9];
         ref.GetTransform(offset, rotation, scale);
+        placeBasePointAtInsertion(ref, block.basePoint, rotation, scale, offset);
         for (auto& entity : m_copy.entities) {
             entity->TransformF(rotation, offset, scale);
             entity->owner = ref.owner;
@@ -148,15 +165,10 @@ void ACAD_INSERT::Draw(DrawContext* dc, CFCoor* coor, double, double) {
     const ACAD_BLOCK* found = ExpandableBlock();
     if (found == nullptr) return;
     PlacedBlockCopy copy(*this, *found);
-    const double bx = copy.block().basePoint.x, by = copy.block().basePoint.y;
+    // The copies stand where the placement put them, base point included.
     for (auto& entity : copy.block().entities) {
         entity->highlight = highlight;
-        const int type = entity->GetType();
-        if (type == kAcadInsert || type == kAcadDimension) {
-            entity->Draw(dc, coor, 0, 0);
-        } else {
-            entity->Draw(dc, coor, bx, by);
-        }
+        entity->Draw(dc, coor, 0, 0);
     }
 }
 

@@ -381,7 +381,13 @@ void ACAD_3DFACE::Draw(DrawContext* dc, CFCoor* coor, double dx, double dy) {
     platform::draw::Pen old;
     if (target != nullptr) old = target->selectPen({GetPenStyle(), 1, colour});
     g_clipDC.MoveTo(device[0]);
-    for (int i = 1; i <= 4; ++i) g_clipDC.LineTo(device[i % 4]);
+    for (int i = 1; i <= 4; ++i) {
+        // An invisible edge is passed over.
+        if (EdgeVisible(i - 1))
+            g_clipDC.LineTo(device[i % 4]);
+        else
+            g_clipDC.MoveTo(device[i % 4]);
+    }
     if (target != nullptr) target->selectPen(old);
     if (highlight == 0) return;
     for (const Point& p : device) DrawGripMark(dc, p);
@@ -429,7 +435,20 @@ void ACAD_SOLID::DrawGL() {
 
 void ACAD_3DFACE::DrawGL() {
     if (!GlBeginEntity(*this, color)) return;
-    cornerLoopGl(*this);
+    if (invisibleEdges == 0) {
+        cornerLoopGl(*this);
+        return;
+    }
+    const platform::draw::GlCalls* gl = platform::draw::glCalls();
+    gl->begin(platform::draw::kGlLines);
+    for (int i = 0; i < 4; ++i) {
+        if (!EdgeVisible(i)) continue;
+        const DxfPoint3& from = corners[i];
+        const DxfPoint3& to = corners[(i + 1) % 4];
+        GlWorldVertex(from.x, from.y, from.z);
+        GlWorldVertex(to.x, to.y, to.z);
+    }
+    gl->end();
 }
 
 }  // namespace drawing

@@ -1,0 +1,569 @@
+// Reading DXF files as other programs write them: blocks with a base point
+// of their own, texts in the code page a file declares and in \U+ escapes,
+// names in another case than their table's, the hidden edges of 3-D faces,
+// files that end without their EOF marker and entities of the paper space.
+
+#include "DxfTestSupport.h"
+
+#include "platform/os/tests/FuzzRounds.h"
+
+#include <cstddef>
+#include <random>
+#include <stdexcept>
+#include <tuple>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace drawing;
+
+namespace other_writers {
+
+int readOtherFile(DXF& drawing, const std::string& text) {
+    DxfReader reader(text);
+    return drawing.ReadDxfStream(&reader);
+}
+
+template <class T>
+T& otherEntityAt(DXF& drawing, std::size_t index) {
+    auto* entity = dynamic_cast<T*>(drawing.entities.at(index).get());
+    if (entity == nullptr) throw std::runtime_error("entity of another class");
+    return *entity;
+}
+
+// The frame of an R2000 file as AutoCAD writes it: a header with its
+// version and code page, handles, subclass markers and owner handles.
+std::string r2000File(const std::string& codePage, const std::string& tables, const std::string& blocks,
+                      const std::string& entities, const std::string& version = "AC1015") {
+    std::string header = Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1"}) + version + "\n";
+    if (!codePage.empty()) header += Lines({"  9", "$DWGCODEPAGE", "  3"}) + codePage + "\n";
+    header += Lines({"  9", "$HANDSEED", "  5", "FFFF", "  0", "ENDSEC"});
+    return header + Lines({"  0", "SECTION", "  2", "TABLES"}) + tables + Lines({"  0", "ENDSEC"}) +
+           Lines({"  0", "SECTION", "  2", "BLOCKS"}) + blocks + Lines({"  0", "ENDSEC"}) +
+           Lines({"  0", "SECTION", "  2", "ENTITIES"}) + entities + Lines({"  0", "ENDSEC"}) +
+           Lines({"  0", "SECTION", "  2", "OBJECTS", "  0", "DICTIONARY", "  5", "C", "330", "0", "100",
+                  "AcDbDictionary", "  0", "ENDSEC", "  0", "EOF"});
+}
+
+// A LAYER table of AutoCAD 2000 form holding the given layers (name,
+// colour, linetype).
+std::string layerTable(const std::vector<std::tuple<std::string, int, std::string>>& layers) {
+    std::string text = Lines({"  0", "TABLE", "  2", "LAYER", "  5", "2", "330", "0", "100", "AcDbSymbolTable", " 70"}) +
+                       std::to_string(layers.size()) + "\n";
+    int handle = 0x10;
+    for (const auto& [name, colour, lineType] : layers) {
+        text += Lines({"  0", "LAYER", "  5"}) + std::to_string(handle++) + "\n" +
+                Lines({"330", "2", "100", "AcDbSymbolTableRecord", "100", "AcDbLayerTableRecord", "  2"}) + name +
+                "\n" + Lines({" 70", "     0", " 62"}) + std::to_string(colour) + "\n" + Lines({"  6"}) + lineType +
+                "\n" + Lines({"370", "    -3", "390", "F"});
+    }
+    return text + Lines({"  0", "ENDTAB"});
+}
+
+}  // namespace other_writers
+
+using namespace other_writers;
+
+// ---- blocks and their base points ---------------------------------------------
+
+TEST_F(DxfTest, BlocksArePlacedByTheirBasePoint) {
+    // A block drawn away from the origin and given its base point there, as
+    // AutoCAD, QCAD and LibreCAD make blocks: the base point lands on the
+    // insertion point of every reference.
+    const std::string blocks =
+        Lines({"  0", "BLOCK", "  5", "20", "330", "1F", "100", "AcDbEntity", "  8", "0", "100", "AcDbBlockBegin",
+               "  2", "DOOR", " 70", "     0", " 10", "100.0", " 20", "50.0", " 30", "0.0", "  3", "DOOR", "  1", "",
+               "  0", "LINE", "  5", "21", "330", "1F", "100", "AcDbEntity", "  8", "0", "100", "AcDbLine", " 10",
+               "100.0", " 20", "50.0", " 30", "0.0", " 11", "101.0", " 21", "50.0", " 31", "0.0", "  0", "ENDBLK", "  5",
+               "22", "330", "1F", "100", "AcDbEntity", "  8", "0", "100", "AcDbBlockEnd"});
+    auto reference = [](const char* x, const char* rotation) {
+        return Lines({"  0", "INSERT", "  5", "30", "330", "1F", "100", "AcDbEntity", "  8", "0", "100",
+                      "AcDbBlockReference", "  2", "DOOR", " 10", x, " 20", "0.0", " 30", "0.0", " 50", rotation});
+    };
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readOtherFile(drawing, r2000File("ANSI_936", "", blocks, reference("10.0", "0.0") + reference("20.0", "90.0"))),
+              1);
+    ASSERT_EQ(drawing.entities.size(), 2u);
+    ASSERT_EQ(drawing.blocks.size(), 1u);
+    EXPECT_EQ(drawing.blocks[0]->basePoint.x, 100.0);
+    struct Case {
+        float xMin, yMin, xMax, yMax;
+    } expected[] = {{10, 0, 11, 0}, {20, 0, 20, 1}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto& insert = otherEntityAt<ACAD_INSERT>(drawing, i);
+        insert.owner = &drawing;
+        const CFRect box = insert.GetExtents();
+        EXPECT_NEAR(box.xMin, expected[i].xMin, 1e-4);
+        EXPECT_NEAR(box.yMin, expected[i].yMin, 1e-4);
+        EXPECT_NEAR(box.xMax, expected[i].xMax, 1e-4);
+        EXPECT_NEAR(box.yMax, expected[i].yMax, 1e-4);
+    }
+    // The base point is kept through a save and read back: the reference
+    // stays where it was.
+    std::string saved;
+    {
+        DxfWriter out(&saved);
+        drawing.blocks[0]->WriteR12(out);
+    }
+    EXPECT_TRUE(Contains(saved, " 10\n100.00\n 20\n50.00\n"));
+}
+
+// ---- texts: code pages and \U+ escapes ------------------------------------------
+
+TEST_F(DxfTest, TextsBeforeR2007AreReadInTheCodePageTheirFileDeclares) {
+    // A layer and a text as AutoCAD writes them in the code page of the
+    // drawing ($DWGCODEPAGE); the drawing holds GBK. A character GBK lacks
+    // (the "ß" of German) is kept as the escape DXF gives it.
+    struct Case {
+        const char* what;
+        std::string version, codePage, layer, text;
+        std::string wantedLayer, wantedText;
+    };
+    const Case cases[] = {
+        {"ANSI_1252", "AC1015", "ANSI_1252", "Stra\xDF" "e", "caf\xE9 \xB0", "Stra\\U+00DFe", "caf\xA8\xA6 \xA1\xE3"},
+        // R12 writes its code page in lower case.
+        {"ansi_1251 of R12", "AC1009", "ansi_1251", "\xCF\xEB\xE0\xED", "\xEF",
+         "\xA7\xB1\xA7\xDD\xA7\xD1\xA7\xDF", "\xA7\xE1"},
+        {"ANSI_932", "AC1018", "ANSI_932", "\x83\x65", "\x93\xFA", "\xA5\xC6", "\xC8\xD5"},
+        {"DOS850", "AC1012", "DOS850", "L", "\x82", "L", "\xA8\xA6"},
+        // GBK already, or no page that says otherwise: kept as they stand.
+        {"ANSI_936", "AC1015", "ANSI_936", "\xCD\xBC\xB2\xE3", "\xD6\xD0", "\xCD\xBC\xB2\xE3", "\xD6\xD0"},
+        {"no code page", "AC1015", "", "\xCD\xBC\xB2\xE3", "\xD6\xD0", "\xCD\xBC\xB2\xE3", "\xD6\xD0"},
+        {"unknown code page", "AC1015", "ANSI_9999", "\xCD\xBC", "\xD6\xD0", "\xCD\xBC", "\xD6\xD0"},
+        // From R2007 on texts are UTF-8 whatever the page says.
+        {"R2007 marked ANSI_1252", "AC1021", "ANSI_1252", "\xE5\x9B\xBE", "\xC3\xA9\xE2\x82\xAC", "\xCD\xBC",
+         "\xA8\xA6\\U+20AC"},
+    };
+    // So are those of a file that begins with a UTF-8 byte order mark,
+    // whatever its version and code page.
+    {
+        m_boxes->clear();
+        const std::string text = Lines({"  0", "TEXT", "  8", "0", " 10", "0", " 20", "0", " 40", "1", "  1",
+                                        "caf\xC3\xA9 \xE4\xB8\xAD"});
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readOtherFile(drawing, "\xEF\xBB\xBF" + r2000File("ANSI_1252", "", "", text)), 1);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        EXPECT_EQ(otherEntityAt<ACAD_TEXT>(drawing, 0).text, "caf\xA8\xA6 \xD6\xD0");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes->clear();
+        const std::string text =
+            Lines({"  0", "TEXT", "  5", "40", "330", "1F", "100", "AcDbEntity", "  8"}) + c.layer + "\n" +
+            Lines({"100", "AcDbText", " 10", "1.0", " 20", "2.0", " 30", "0.0", " 40", "2.5", "  1"}) + c.text + "\n" +
+            Lines({"100", "AcDbText"});
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readOtherFile(drawing, r2000File(c.codePage, layerTable({{c.layer, 3, "CONTINUOUS"}}), "", text,
+                                                   c.version)),
+                  1);
+        ASSERT_EQ(drawing.Num_Layer, 1);
+        EXPECT_EQ(drawing.layers[0].name, c.wantedLayer);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        const auto& read = otherEntityAt<ACAD_TEXT>(drawing, 0);
+        EXPECT_EQ(read.layer, c.wantedLayer);
+        EXPECT_EQ(read.text, c.wantedText);
+        EXPECT_EQ(read.height, 2.5);
+        EXPECT_TRUE(Errors().empty());
+    }
+}
+
+TEST_F(DxfTest, UnicodeEscapesOfCharactersGbkHoldsAreDecoded) {
+    // ezdxf and AutoCAD write a character that the file's code page lacks
+    // as \U+XXXX; the character is taken where GBK holds it. Control
+    // characters (a line feed would split the line), surrogates, characters
+    // GBK lacks and escapes that are no escapes stay as they are.
+    struct Case {
+        const char* what;
+        std::string written, read;
+        const char* codePage = "ANSI_1252";
+    };
+    const Case cases[] = {
+        {"Chinese", "\\U+4E2D\\U+6587 A", "\xD6\xD0\xCE\xC4 A"},
+        {"Chinese in a GBK file", "\xD6\xD0\\U+6587", "\xD6\xD0\xCE\xC4", "ANSI_936"},
+        {"lower-case digits", "\\U+4e2d", "\xD6\xD0"},
+        {"line feed", "a\\U+000Ab", "a\\U+000Ab"},
+        {"surrogate", "\\U+D83D", "\\U+D83D"},
+        {"GBK lacks it", "\\U+00DF", "\\U+00DF"},
+        {"too few digits", "\\U+4E2", "\\U+4E2"},
+        {"not hexadecimal", "\\U+4E2G", "\\U+4E2G"},
+        // The trail byte of a GBK character may be a backslash: 昞 (95 5C).
+        {"backslash as a trail byte", "\xD6\xD0\x95\\U+4E2D", "\xD6\xD0\x95\\U+4E2D", "ANSI_936"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string layerName = "L\\U+5C42";  // 层, in the table and in the entity
+        const std::string entities = Lines({"  0", "TEXT", "  8"}) + layerName + "\n" +
+                                     Lines({" 10", "0", " 20", "0", " 40", "1", "  1"}) + c.written + "\n";
+        const std::string tables = Lines({"  0", "TABLE", "  2", "LAYER", " 70", "1", "  0", "LAYER", "  2"}) +
+                                   layerName + "\n" + Lines({" 70", "0", " 62", "1", "  6", "CONTINUOUS", "  0", "ENDTAB"});
+        const std::string file = Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  9",
+                                        "$DWGCODEPAGE", "  3", c.codePage, "  0", "ENDSEC", "  0", "SECTION", "  2",
+                                        "TABLES"}) +
+                                 tables + Lines({"  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES"}) + entities +
+                                 Lines({"  0", "ENDSEC", "  0", "EOF"});
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readOtherFile(drawing, file), 1);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        const auto& text = otherEntityAt<ACAD_TEXT>(drawing, 0);
+        EXPECT_EQ(text.text, c.read);
+        EXPECT_EQ(text.layer, "L\xB2\xE3");
+        EXPECT_EQ(drawing.layers[0].name, "L\xB2\xE3");
+    }
+}
+
+// ---- names in another case -------------------------------------------------------
+
+TEST_F(DxfTest, NamesAreTheirTableRecordsWhateverTheirCase) {
+    // The table writes "WALLS" and "DASHED", the entities "Walls" and
+    // "dashed", a style "standard": one layer, one linetype, one style.
+    const std::string tables =
+        Lines({"  0", "TABLE", "  2", "LTYPE", " 70", "2", "  0", "LTYPE", "  2", "CONTINUOUS", " 70", "0", "  3", "",
+               " 72", "65", " 73", "0", " 40", "0.0", "  0", "LTYPE", "  2", "DASHED", " 70", "0", "  3", "__ __", " 72",
+               "65", " 73", "2", " 40", "0.75", " 49", "0.5", " 49", "-0.25", "  0", "ENDTAB"}) +
+        layerTable({{"0", 7, "CONTINUOUS"}, {"WALLS", 3, "Dashed"}}) +
+        Lines({"  0", "TABLE", "  2", "STYLE", " 70", "1", "  0", "STYLE", "  2", "STANDARD", " 70", "0", " 40", "0.0",
+               " 41", "0.7", " 50", "0.0", " 71", "0", " 42", "2.5", "  3", "txt", "  4", "", "  0", "ENDTAB"});
+    const std::string blocks = Lines({"  0", "BLOCK", "  8", "0", "  2", "Door", " 70", "0", " 10", "0", " 20", "0",
+                                      "  0", "LINE", "  8", "0", " 10", "0", " 20", "0", " 11", "1", " 21", "0", "  0",
+                                      "ENDBLK"});
+    const std::string entities =
+        Lines({"  0", "LINE", "  8", "Walls", " 10", "0", " 20", "0", " 11", "5", " 21", "0", "  0", "LINE", "  8",
+               "walls", "  6", "dashed", " 10", "0", " 20", "1", " 11", "5", " 21", "1", "  0", "TEXT", "  8", "WALLS",
+               "  7", "standard", " 10", "0", " 20", "2", " 40", "1", "  1", "A", "  0", "INSERT", "  8", "wAlls", "  2",
+               "DOOR", " 10", "10", " 20", "10"});
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readOtherFile(drawing, r2000File("ANSI_1252", tables, blocks, entities)), 1);
+    ASSERT_EQ(drawing.entities.size(), 4u);
+    for (auto& entity : drawing.entities) entity->owner = &drawing;
+    auto& byLayer = otherEntityAt<ACAD_LINE>(drawing, 0);
+    ASSERT_NE(byLayer.FindLayer(byLayer.layer), nullptr);
+    EXPECT_EQ(byLayer.FindLayer(byLayer.layer)->name, "WALLS");
+    // By layer: the layer's colour (3, green) and linetype ("Dashed" in the
+    // layer, "DASHED" in the table).
+    EXPECT_EQ(byLayer.GetRGBColour(256), byLayer.GetRGBColour(3));
+    ASSERT_NE(byLayer.FindLType("BYLAYER"), nullptr);
+    EXPECT_EQ(byLayer.FindLType("BYLAYER")->name, "DASHED");
+    auto& own = otherEntityAt<ACAD_LINE>(drawing, 1);
+    EXPECT_EQ(own.FindLType(own.lineType)->name, "DASHED");
+    // The text takes the width factor of its style.
+    EXPECT_NEAR(otherEntityAt<ACAD_TEXT>(drawing, 2).widthFactor, 0.7, 1e-6);
+    // The reference finds its block, and its block's layer-0 entities take
+    // the reference's layer's colour.
+    auto& insert = otherEntityAt<ACAD_INSERT>(drawing, 3);
+    EXPECT_EQ(insert.ExpandableBlock(), drawing.blocks.at(0).get());
+    const CFRect box = insert.GetExtents();
+    EXPECT_NEAR(box.xMin, 10, 1e-4);
+    EXPECT_NEAR(box.xMax, 11, 1e-4);
+    // The building operations keep to the very names.
+    EXPECT_EQ(drawing.FindLayerIndex("Walls"), -1);
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("Walls"), 1);
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("WALLS"), 1);
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("Wall"), -1);
+}
+
+TEST_F(DxfTest, AnyCaseLookupsTakeTheVeryNameFirst) {
+    // Writers other than AutoCAD may give two layers names that differ only
+    // in case: each entity keeps its own.
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_NE(drawing.AddLayer("walls", 1, "CONTINUOUS"), nullptr);
+    ASSERT_NE(drawing.AddLayer("WALLS", 2, "CONTINUOUS"), nullptr);
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("WALLS"), 2);
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("walls"), 1);
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("Walls"), 1);
+    // GBK letters are not folded: only ASCII ones.
+    ASSERT_NE(drawing.AddLayer("\xA3\xC1", 3, "CONTINUOUS"), nullptr);  // full-width A
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase("\xA3\xE1"), -1);           // full-width a
+    EXPECT_EQ(drawing.FindLayerIndexAnyCase(nullptr), -1);
+}
+
+// ---- 3-D faces ---------------------------------------------------------------------
+
+TEST_F(DxfTest, FacesKeepTheirInvisibleEdges) {
+    // A surface of two triangles as survey programs write it, the shared
+    // edge hidden (70), and a face of AutoCAD 2000 form.
+    const std::string faces =
+        Lines({"  0", "3DFACE", "  8", "TIN", " 10", "0", " 20", "0", " 30", "1", " 11", "10", " 21", "0", " 31", "2",
+               " 12", "10", " 22", "10", " 32", "3", " 13", "10", " 23", "10", " 33", "3", " 70", "     4"}) +
+        Lines({"  0", "3DFACE", "  5", "2A", "330", "1F", "100", "AcDbEntity", "  8", "TIN", "100", "AcDbFace", " 10",
+               "0", " 20", "0", " 30", "1", " 11", "10", " 21", "10", " 31", "3", " 12", "0", " 22", "10", " 32", "1",
+               " 13", "0", " 23", "10", " 33", "1", " 70", "1"}) +
+        Lines({"  0", "3DFACE", "  8", "TIN", " 10", "0", " 20", "0", " 11", "1", " 21", "0", " 12", "1", " 22", "1",
+               " 13", "1", " 23", "1"});
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readOtherFile(drawing, r2000File("", "", "", faces)), 1);
+    ASSERT_EQ(drawing.entities.size(), 3u);
+    const int expected[] = {4, 1, 0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto& face = otherEntityAt<ACAD_3DFACE>(drawing, i);
+        EXPECT_EQ(face.invisibleEdges, expected[i]);
+        // Both forms write them back, only when an edge is hidden.
+        for (bool r2000 : {false, true}) {
+            const std::string written = r2000 ? R2000Of(face) : R12Of(face);
+            EXPECT_EQ(Contains(written, " 70\n"), expected[i] != 0);
+            ACAD_3DFACE back;
+            DxfReader in(written);
+            ASSERT_EQ(back.ReadDxf(in), 1);
+            EXPECT_EQ(back.invisibleEdges, expected[i]);
+        }
+    }
+    // A face built by the drawing shows every edge, after a read as before.
+    ASSERT_NE(drawing.AddLType("CONTINUOUS", "", 0, 0, nullptr, 1), nullptr);
+    ASSERT_NE(drawing.AddLayer("0", 7, "CONTINUOUS"), nullptr);
+    ACAD_3DFACE* built = drawing.Add3DFace(0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, "0", "BYLAYER", "BYLAYER");
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->invisibleEdges, 0);
+}
+
+// ---- files without EOF --------------------------------------------------------------
+
+TEST_F(DxfTest, FilesThatEndWithTheirLastSectionAreWhole) {
+    // Some exporters write the ENDSEC of their last section and no EOF; what
+    // follows may be a line end, blank lines or a DOS end-of-file mark.
+    const std::string entities = Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  8", "0", " 10", "1",
+                                        " 20", "1", " 11", "2", " 21", "2", "  0", "ENDSEC"});
+    const std::string withBlocks = Lines({"  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK", "  2", "B", " 10", "0",
+                                          " 20", "0", "  0", "ENDBLK", "  0", "ENDSEC"}) +
+                                   entities;
+    std::string crlf;
+    for (char c : entities) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::pair<const char*, std::string> cases[] = {
+        {"ends with ENDSEC", entities},
+        {"without the last line end", entities.substr(0, entities.size() - 1)},
+        {"blank lines after it", entities + "\n\n  \n"},
+        {"CR LF and a DOS mark", crlf + "\x1A"},
+        {"blocks, then entities", withBlocks},
+        // Sections after ENTITIES that close are whole as well.
+        {"OBJECTS last", entities + Lines({"  0", "SECTION", "  2", "OBJECTS", "  0", "ENDSEC"})},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        m_boxes->clear();
+        DXF drawing;
+        drawing.NewDxf();
+        EXPECT_EQ(readOtherFile(drawing, text), 1);
+        EXPECT_EQ(drawing.entities.size(), 1u);
+        EXPECT_TRUE(Errors().empty());
+    }
+    // Cut anywhere else, the file is refused and the drawing keeps what it
+    // held.
+    const std::string whole = withBlocks + Lines({"  0", "EOF"});
+    // (The last cut leaves out only the final line end: that file is whole.)
+    for (std::size_t cut = 1; cut + 1 < whole.size(); ++cut) {
+        const std::string copy = whole.substr(0, cut);
+        // The cuts that end just after a closing ENDSEC of ENTITIES, blank
+        // lines aside, are the whole file less its EOF.
+        const std::size_t kept = copy.find_last_not_of(" \r\n");
+        if (kept != std::string::npos && copy.compare(0, kept + 1, whole, 0, withBlocks.size() - 1) == 0 &&
+            kept + 1 == withBlocks.size() - 1)
+            continue;
+        SCOPED_TRACE(cut);
+        m_boxes->clear();
+        DXF drawing;
+        drawing.NewDxf();
+        drawing.AddPoint(1, 1, 0, "0");
+        EXPECT_EQ(readOtherFile(drawing, copy), 0);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        EXPECT_EQ(drawing.entities[0]->GetType(), kAcadPoint);
+        EXPECT_EQ(Errors().size(), 1u);
+    }
+}
+
+// ---- paper space -------------------------------------------------------------------
+
+TEST_F(DxfTest, EntitiesOfThePaperSpaceAreLeftOutAndSaid) {
+    // AutoCAD writes the entities of the active layout into the ENTITIES
+    // section beside the model's, marked 67 = 1 and owned by *Paper_Space:
+    // the sheet's viewport and frame, in sheet units.
+    const std::string entities =
+        Lines({"  0", "LINE", "  5", "50", "330", "1F", "100", "AcDbEntity", "  8", "0", "100", "AcDbLine", " 10",
+               "67.0", " 20", "0.0", " 11", "68.0", " 21", "1.0"}) +
+        Lines({"  0", "VIEWPORT", "  5", "51", "330", "58", "100", "AcDbEntity", " 67", "     1", "  8", "0", "100",
+               "AcDbViewport", " 10", "148.5", " 20", "105.0", " 69", "1"}) +
+        Lines({"  0", "LWPOLYLINE", "  5", "52", "330", "58", "100", "AcDbEntity", " 67", "1", "  8", "FRAME", "100",
+               "AcDbPolyline", " 90", "2", " 70", "0", " 10", "0", " 20", "0", " 10", "420", " 20", "0"}) +
+        // Group 67 = 0 is the model space.
+        Lines({"  0", "CIRCLE", "  5", "53", "330", "1F", "100", "AcDbEntity", " 67", "0", "  8", "0", "100",
+               "AcDbCircle", " 10", "5", " 20", "5", " 40", "1"});
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readOtherFile(drawing, r2000File("ANSI_1252", "", "", entities)), 1);
+    ASSERT_EQ(drawing.entities.size(), 2u);
+    EXPECT_EQ(drawing.entities[0]->GetType(), kAcadLine);
+    EXPECT_EQ(otherEntityAt<ACAD_LINE>(drawing, 0).start.x, 67.0);
+    EXPECT_EQ(drawing.entities[1]->GetType(), kAcadCircle);
+    EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"VIEWPORT", 1}, {"图纸空间", 1}}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"跳过了 1 个 VIEWPORT 实体、1 个 图纸空间 实体 !"}));
+}
+
+TEST_F(DxfTest, WhatTheLayoutBlocksHoldIsNotSaidToBeLeftOut) {
+    // The layouts other than the active one keep their entities in blocks
+    // of their own, which no reference of the model places.
+    auto block = [](const char* name, const char* kind) {
+        return Lines({"  0", "BLOCK", "  8", "0", "  2", name, " 70", "0", " 10", "0", " 20", "0", "  0", kind, "  8",
+                      "0", " 10", "0", " 20", "0", "  0", "ENDBLK"});
+    };
+    const std::string blocks = block("*Paper_Space0", "VIEWPORT") + block("*PAPER_SPACE1", "MTEXT") +
+                               block("$PAPER_SPACE", "MTEXT") + block("DETAIL", "ELLIPSE");
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readOtherFile(drawing, r2000File("", "", blocks, Lines({"  0", "POINT", "  8", "0"}))), 1);
+    EXPECT_EQ(drawing.blocks.size(), 4u);
+    EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"ELLIPSE", 1}}));
+}
+
+// ---- references mirrored or scaled unequally --------------------------------------
+
+TEST_F(DxfTest, ReferencesScaleTheirBlockBeforeTheyTurnIt) {
+    // DXF scales a block along its own axes, then turns it: a door mirrored
+    // by a negative x scale in a wall turned by 30 degrees, as AutoCAD's
+    // MIRROR leaves it, and a block stretched along its x axis and turned a
+    // quarter. The block: a line from (0, 0) to (1, 0).
+    const std::string blocks = Lines({"  0", "BLOCK", "  8", "0", "  2", "B", " 70", "0", " 10", "0", " 20", "0", "  0",
+                                      "LINE", "  8", "0", " 10", "0", " 20", "0", " 11", "1", " 21", "0", "  0",
+                                      "ENDBLK"});
+    struct Case {
+        const char* what;
+        const char *x, *y, *rotation;
+        float xMin, yMin, xMax, yMax;
+    } cases[] = {
+        // (-1, 0) turned by 30 degrees: (-0.866, -0.5).
+        {"mirrored and turned", "-1", "1", "30", 9.1339746f, -0.5f, 10, 0},
+        {"mirrored, half a turn", "-1", "1", "180", 10, 0, 11, 0},
+        // (2, 0) turned a quarter: (0, 2).
+        {"stretched and turned a quarter", "2", "1", "90", 10, 0, 10, 2},
+        {"stretched and turned three quarters", "2", "1", "270", 10, -2, 10, 0},
+        {"equal scales", "2", "2", "90", 10, 0, 10, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string insert = Lines({"  0", "INSERT", "  8", "0", "  2", "B", " 10", "10", " 20", "0", " 41", c.x,
+                                          " 42", c.y, " 50", c.rotation});
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readOtherFile(drawing, r2000File("", "", blocks, insert)), 1);
+        auto& read = otherEntityAt<ACAD_INSERT>(drawing, 0);
+        read.owner = &drawing;
+        auto expectPlaced = [&](const ACAD_INSERT& ref) {
+            const CFRect box = ref.GetExtents();
+            EXPECT_NEAR(box.xMin, c.xMin, 1e-4);
+            EXPECT_NEAR(box.yMin, c.yMin, 1e-4);
+            EXPECT_NEAR(box.xMax, c.xMax, 1e-4);
+            EXPECT_NEAR(box.yMax, c.yMax, 1e-4);
+        };
+        expectPlaced(read);
+        // Written back in the form it was read in, and read again in place.
+        const std::string saved = R12Of(read);
+        EXPECT_TRUE(Contains(saved, std::string(" 50\n") + FormatReal(DxfDouble(c.rotation), 2) + "\n")) << saved;
+        EXPECT_TRUE(Contains(saved, std::string(" 41\n") + FormatReal(DxfDouble(c.x), 2) + "\n")) << saved;
+        DxfReader in(saved);
+        ACAD_INSERT back;
+        ASSERT_EQ(back.ReadDxf(in), 1);
+        back.owner = &drawing;
+        expectPlaced(back);
+    }
+}
+
+// ---- attributes ----------------------------------------------------------------------
+
+TEST_F(DxfTest, AttributesOfReferencesAreReadAsTheTextsTheyShow) {
+    // A survey point as survey programs write it: a reference to the point
+    // block followed by its attributes (number, elevation, one hidden) and
+    // SEQEND; in R12 form, and in the form of AutoCAD 2018 whose attributes
+    // repeat themselves as multi-line text after group 101.
+    const std::string blocks = Lines({"  0", "BLOCK", "  8", "0", "  2", "PT", " 70", "2", " 10", "0", " 20", "0",
+                                      "  0", "CIRCLE", "  8", "0", " 10", "0", " 20", "0", " 40", "0.5", "  0", "ATTDEF",
+                                      "  8", "0", " 10", "1", " 20", "0", " 40", "1", "  1", "", "  3", "Elevation", "  2",
+                                      "H", " 70", "0", "  0", "ENDBLK"});
+    const std::string r12 =
+        Lines({"  0", "INSERT", "  8", "PTS", " 66", "     1", "  2", "PT", " 10", "100", " 20", "200", "  0", "ATTRIB",
+               "  8", "PTS", " 10", "101", " 20", "200", " 40", "1.5", "  1", "12.35", "  2", "H", " 70", "     0",
+               " 73", "     0", " 72", "     2", " 74", "     3", " 11", "103", " 21", "200", "  0", "ATTRIB", "  8",
+               "PTS", " 10", "101", " 20", "198", " 40", "1.5", "  1", "K7", "  2", "NO", " 70", "     1", "  0",
+               "SEQEND", "  8", "PTS"});
+    const std::string r2018 =
+        Lines({"  0", "INSERT", "  5", "60", "330", "1F", "100", "AcDbEntity", "  8", "PTS", "100",
+               "AcDbBlockReference", " 66", "1", "  2", "PT", " 10", "100", " 20", "200", " 30", "0", "  0", "ATTRIB",
+               "  5", "61", "330", "60", "100", "AcDbEntity", "  8", "PTS", "100", "AcDbText", " 10", "101", " 20",
+               "200", " 30", "0", " 40", "1.5", "  1", "12.35", " 72", "2", " 11", "103", " 21", "200", " 31", "0",
+               "100", "AcDbAttribute", "280", "0", "  2", "H", " 70", "0", " 73", "0", " 74", "3", "101",
+               "Embedded Object", " 10", "500", " 20", "500", " 40", "9", "  1", "multi-line", "  0", "ATTRIB", "  5",
+               "62", "330", "60", "100", "AcDbEntity", "  8", "PTS", "100", "AcDbText", " 10", "101", " 20", "198",
+               " 40", "1.5", "  1", "K7", "100", "AcDbAttribute", "  2", "NO", " 70", "1", "  0", "SEQEND", "  5", "63",
+               "330", "60", "100", "AcDbEntity", "  8", "PTS"});
+    for (const auto& [what, entities] : {std::pair{"R12", r12}, std::pair{"R2018", r2018}}) {
+        SCOPED_TRACE(what);
+        m_boxes->clear();
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readOtherFile(drawing, r2000File("ANSI_936", "", blocks, entities,
+                                                   std::string(what) == "R12" ? "AC1009" : "AC1032")),
+                  1);
+        ASSERT_EQ(drawing.entities.size(), 2u);
+        EXPECT_EQ(drawing.entities[0]->GetType(), kAcadInsert);
+        const auto& value = otherEntityAt<ACAD_TEXT>(drawing, 1);
+        EXPECT_EQ(value.text, "12.35");
+        EXPECT_EQ(value.layer, "PTS");
+        EXPECT_EQ(value.insertion.x, 101.0);
+        EXPECT_EQ(value.height, 1.5);
+        EXPECT_EQ(value.hAlign, 2);
+        EXPECT_EQ(value.vAlign, 3);
+        EXPECT_EQ(value.alignPoint.x, 103.0);
+        // The hidden attribute is no part of the drawing; the block's
+        // attribute definition is said to be left out.
+        EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"ATTDEF", 1}}));
+    }
+}
+
+// ---- damaged texts in other code pages -----------------------------------------------
+
+TEST_F(DxfTest, DamagedTextsOfEveryCodePageAreReadSafely) {
+    // Texts of random bytes, escape fragments among them, in files of each
+    // code page the reader converts from: each file is read whole or
+    // refused, alike at every reading, without a fault, and no text read
+    // reaches past its line.
+    const char* const pages[] = {"ANSI_932", "ANSI_949", "ANSI_950", "ANSI_1252", "DOS850", "BIG5", "JOHAB",
+                                 "ANSI_936", ""};
+    std::mt19937 random(fuzzSeed(150));
+    const int rounds = fuzzRounds(40);
+    const std::string fragments[] = {"\\U+", "\\U+4E2D", "\\U+000", "\\U+D800", "\xE2\x82", "\x80", "\r", "%%d"};
+    for (const char* page : pages) {
+        SCOPED_TRACE(page);
+        for (int round = 0; round < rounds; ++round) {
+            std::string value;
+            const int length = int(random() % 60);
+            for (int i = 0; i < length; ++i) {
+                if (random() % 5 == 0) {
+                    value += fragments[random() % std::size(fragments)];
+                } else {
+                    char c = char(random() % 256);
+                    value += c == '\n' ? ' ' : c;
+                }
+            }
+            const std::string version = round % 3 == 0 ? "AC1021" : "AC1015";
+            const std::string text = Lines({"  0", "TEXT", "  8", "0", " 10", "0", " 20", "0", " 40", "1", "  1"}) +
+                                     value + "\n";
+            const std::string file = r2000File(page, "", "", text, version);
+            DXF first;
+            first.NewDxf();
+            const int result = readOtherFile(first, file);
+            EXPECT_TRUE(result == 0 || result == 1);
+            DXF second;
+            second.NewDxf();
+            ASSERT_EQ(readOtherFile(second, file), result);
+            ASSERT_EQ(second.entities.size(), first.entities.size());
+            if (result != 1 || first.entities.empty()) continue;
+            const std::string& read = otherEntityAt<ACAD_TEXT>(first, 0).text;
+            EXPECT_EQ(otherEntityAt<ACAD_TEXT>(second, 0).text, read);
+            EXPECT_EQ(read.find('\n'), std::string::npos);
+        }
+    }
+}
