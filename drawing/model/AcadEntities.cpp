@@ -252,33 +252,12 @@ void ACAD_TEXT::Reset() {
     alignPoint = {};
     opaque = 0;
     italic = 0;
-    hiddenAttribute = false;
 }
 
 int ACAD_TEXT::ReadDxf(DxfReader& in) {
     Reset();
-    const std::size_t start = in.Tell();
-    int32_t firstCode = kDxfNoCode;
-    std::string_view name;
-    const bool attribute = in.ReadPair(firstCode, name) && firstCode == 0 && name == "ATTRIB";
-    in.Seek(start);
-    bool embedded = false;
     DxfExtrusion extrusion;
-    const int result = ReadDxfRecord(in, attribute ? "ATTRIB" : "TEXT", [&](int32_t& code, std::string_view& value) {
-        if (attribute) {
-            // The multi-line form after 101 repeats the text's groups.
-            embedded = embedded || code == 101;
-            if (embedded) return true;
-            if (code == 70) {
-                hiddenAttribute = (DxfInt(value) & 1) != 0;
-                return true;
-            }
-            if (code == 74) {
-                vAlign = DxfInt(value);
-                return true;
-            }
-            if (code == 2 || code == 73 || code == 280) return true;
-        }
+    const int result = ReadDxfRecord(in, "TEXT", [&](int32_t& code, std::string_view& value) {
         if (ReadCommonGroup(code, value) || ReadDxfPointGroup(code, value, '0', insertion) ||
             ReadDxfPointGroup(code, value, '1', alignPoint) || extrusion.ReadGroup(code, value))
             return true;

@@ -80,11 +80,6 @@ public:
 
     ACAD_TEXT();
     void Reset();
-    // Reads a TEXT record, or an ATTRIB record (an attribute value of the
-    // reference before it, placed in the world as a text is) as the text it
-    // shows: its vertical justification is group 74, its tag and field
-    // length are passed over, and so is the multi-line form that later
-    // versions add after group 101.
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;
@@ -123,10 +118,6 @@ public:
     DxfPoint3 alignPoint;          // 11, 21, 31
     int32_t opaque = 0;            // drawn on an opaque background; not in DXF
     int32_t italic = 0;            // italic Windows font; not in DXF
-    // Set by a read of an ATTRIB record (the value of a block reference's
-    // attribute, read as a text) whose flags (70) make it invisible; the
-    // readers leave such a text out, as every program hides it.
-    bool hiddenAttribute = false;
 };
 
 // A text value as written: empty when the text holds a line feed, else each

@@ -20,15 +20,13 @@ struct DxfEntityRecord {
 };
 
 // The entity records the readers take, in the order in which they are tested.
-// An LWPOLYLINE is read into a polyline and the ATTRIB records that follow a
-// reference (its attribute values) into texts; IMAGE and WIPEOUT records
-// are taken when they are in the form this system writes
-// (ACAD_IMAGE::IsOwnForm).
+// An LWPOLYLINE is read into a polyline; IMAGE and WIPEOUT records are taken
+// when they are in the form this system writes (ACAD_IMAGE::IsOwnForm).
 inline constexpr DxfEntityRecord kDxfEntityRecords[] = {
     {"POINT", kAcadPoint},         {"LINE", kAcadLine},          {"CIRCLE", kAcadCircle}, {"ARC", kAcadArc},
     {"TEXT", kAcadText},           {"POLYLINE", kAcadPolyline},  {"SOLID", kAcadSolid},   {"3DFACE", kAcad3DFace},
     {"DIMENSION", kAcadDimension}, {"HATCH", kAcadHatch},        {"INSERT", kAcadInsert}, {"LWPOLYLINE", kAcadPolyline},
-    {"IMAGE", kAcadImage},         {"WIPEOUT", kAcadWipeout},    {"ATTRIB", kAcadText}};
+    {"IMAGE", kAcadImage},         {"WIPEOUT", kAcadWipeout}};
 
 // The working entity of `owner` (a DXF or an ACAD_BLOCK) for a type code, or
 // null for a code without one.
@@ -118,8 +116,6 @@ int ReadNextKnownEntity(DxfReader& in, int32_t& code, std::string_view& value, b
                 continue;
             }
         }
-        // An invisible attribute is shown by no program: nothing is left out.
-        if (known->type == kAcadText && static_cast<const ACAD_TEXT*>(working)->hiddenAttribute) continue;
         return known->type;
     }
 }

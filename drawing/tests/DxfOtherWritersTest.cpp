@@ -472,57 +472,6 @@ TEST_F(DxfTest, ReferencesScaleTheirBlockBeforeTheyTurnIt) {
     }
 }
 
-// ---- attributes ----------------------------------------------------------------------
-
-TEST_F(DxfTest, AttributesOfReferencesAreReadAsTheTextsTheyShow) {
-    // A survey point as survey programs write it: a reference to the point
-    // block followed by its attributes (number, elevation, one hidden) and
-    // SEQEND; in R12 form, and in the form of AutoCAD 2018 whose attributes
-    // repeat themselves as multi-line text after group 101.
-    const std::string blocks = Lines({"  0", "BLOCK", "  8", "0", "  2", "PT", " 70", "2", " 10", "0", " 20", "0",
-                                      "  0", "CIRCLE", "  8", "0", " 10", "0", " 20", "0", " 40", "0.5", "  0", "ATTDEF",
-                                      "  8", "0", " 10", "1", " 20", "0", " 40", "1", "  1", "", "  3", "Elevation", "  2",
-                                      "H", " 70", "0", "  0", "ENDBLK"});
-    const std::string r12 =
-        Lines({"  0", "INSERT", "  8", "PTS", " 66", "     1", "  2", "PT", " 10", "100", " 20", "200", "  0", "ATTRIB",
-               "  8", "PTS", " 10", "101", " 20", "200", " 40", "1.5", "  1", "12.35", "  2", "H", " 70", "     0",
-               " 73", "     0", " 72", "     2", " 74", "     3", " 11", "103", " 21", "200", "  0", "ATTRIB", "  8",
-               "PTS", " 10", "101", " 20", "198", " 40", "1.5", "  1", "K7", "  2", "NO", " 70", "     1", "  0",
-               "SEQEND", "  8", "PTS"});
-    const std::string r2018 =
-        Lines({"  0", "INSERT", "  5", "60", "330", "1F", "100", "AcDbEntity", "  8", "PTS", "100",
-               "AcDbBlockReference", " 66", "1", "  2", "PT", " 10", "100", " 20", "200", " 30", "0", "  0", "ATTRIB",
-               "  5", "61", "330", "60", "100", "AcDbEntity", "  8", "PTS", "100", "AcDbText", " 10", "101", " 20",
-               "200", " 30", "0", " 40", "1.5", "  1", "12.35", " 72", "2", " 11", "103", " 21", "200", " 31", "0",
-               "100", "AcDbAttribute", "280", "0", "  2", "H", " 70", "0", " 73", "0", " 74", "3", "101",
-               "Embedded Object", " 10", "500", " 20", "500", " 40", "9", "  1", "multi-line", "  0", "ATTRIB", "  5",
-               "62", "330", "60", "100", "AcDbEntity", "  8", "PTS", "100", "AcDbText", " 10", "101", " 20", "198",
-               " 40", "1.5", "  1", "K7", "100", "AcDbAttribute", "  2", "NO", " 70", "1", "  0", "SEQEND", "  5", "63",
-               "330", "60", "100", "AcDbEntity", "  8", "PTS"});
-    for (const auto& [what, entities] : {std::pair{"R12", r12}, std::pair{"R2018", r2018}}) {
-        SCOPED_TRACE(what);
-        m_boxes->clear();
-        DXF drawing;
-        drawing.NewDxf();
-        ASSERT_EQ(readOtherFile(drawing, r2000File("ANSI_936", "", blocks, entities,
-                                                   std::string(what) == "R12" ? "AC1009" : "AC1032")),
-                  1);
-        ASSERT_EQ(drawing.entities.size(), 2u);
-        EXPECT_EQ(drawing.entities[0]->GetType(), kAcadInsert);
-        const auto& value = otherEntityAt<ACAD_TEXT>(drawing, 1);
-        EXPECT_EQ(value.text, "12.35");
-        EXPECT_EQ(value.layer, "PTS");
-        EXPECT_EQ(value.insertion.x, 101.0);
-        EXPECT_EQ(value.height, 1.5);
-        EXPECT_EQ(value.hAlign, 2);
-        EXPECT_EQ(value.vAlign, 3);
-        EXPECT_EQ(value.alignPoint.x, 103.0);
-        // The hidden attribute is no part of the drawing; the block's
-        // attribute definition is said to be left out.
-        EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"ATTDEF", 1}}));
-    }
-}
-
 // ---- damaged texts in other code pages -----------------------------------------------
 
 TEST_F(DxfTest, DamagedTextsOfEveryCodePageAreReadSafely) {

@@ -484,9 +484,9 @@ TEST_F(DxfTest, RealFixturesReadAndWriteBack) {
         std::size_t blocks;
     };
     const Case cases[] = {
-        {"ASCII_R12.dxf", 3, 3},           {"sample_AC1009_ascii.dxf", 160, 95}, {"POLI-ALL210_12.DXF", 31, 2},
+        {"ASCII_R12.dxf", 3, 3},           {"sample_AC1009_ascii.dxf", 156, 95}, {"POLI-ALL210_12.DXF", 31, 2},
         {"hatches_1.dxf", 32, 3},          {"dimension_in_block.dxf", 4, 6},     {"images.dxf", 166, 4},
-        {"issue100.dxf", 85, 26},          {"wuson.dxf", 1, 1},                  {"PinkEggFromLW.dxf", 288, 0},
+        {"issue100.dxf", 84, 26},          {"wuson.dxf", 1, 1},                  {"PinkEggFromLW.dxf", 288, 0},
         {"cc_dxflib.dxf", 1, 3},           {"issue1106.dxf", 10, 2},             {"t.r2000.dxf", 1, 2},
         {"dxf_unicode.dxf", 0, 2},
     };
@@ -520,8 +520,8 @@ TEST_F(DxfTest, FixturesReadTheEntitiesEzdxfReads) {
         drawing.NewDxf();
         EXPECT_EQ(drawing.ReadDxfFile(file.string().c_str()), 1);
         // Per kind the model holds: LWPOLYLINE records are read as
-        // polylines and the visible attributes of references as texts; the
-        // images and wipeouts of other programs are passed over and counted.
+        // polylines; the images and wipeouts of other programs are passed
+        // over and counted.
         auto kindOf = [](int type) {
             for (const DxfEntityRecord& kind : kDxfEntityRecords)
                 if (kind.type == type) return std::string(kind.name);

@@ -537,10 +537,11 @@ TEST_F(CDxfWndSave, OpenReadsIntoTheShownDrawing) {
 }
 
 // A drawing of another program opened with Ctrl+double-click: its block
-// drawn away from the origin with its base point there, a reference to it,
-// the reference's attribute and a sheet frame in the paper space, in the
-// R2000 form AutoCAD writes. The window shows the model as that program
-// places it, fitted to it, and says what it left out.
+// drawn away from the origin with its base point there, a reference to it
+// with an attribute (a record kind the drawing does not hold) and a sheet
+// frame in the paper space, in the R2000 form other programs write. The
+// window shows the model as that program places it, fitted to it, and says
+// what it left out.
 TEST_F(CDxfWndSave, AForeignDrawingIsShownAsItsProgramPlacesIt) {
     TestFolder folder;
     const std::string text =
@@ -562,18 +563,15 @@ TEST_F(CDxfWndSave, AForeignDrawingIsShownAsItsProgramPlacesIt) {
     CDxfWnd& wnd = window(true);
     m_boxes->queueFileName(file.wstring());
     mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
-    ASSERT_EQ(m_drawing.entities.size(), 2u);
+    ASSERT_EQ(m_drawing.entities.size(), 1u);
     EXPECT_EQ(m_drawing.entities[0]->GetType(), drawing::kAcadInsert);
-    auto* number = dynamic_cast<drawing::ACAD_TEXT*>(m_drawing.entities[1].get());
-    ASSERT_NE(number, nullptr);
-    EXPECT_EQ(number->text, "P1");
     // The reference's line runs from (0, 0) to (7, 7): the window is fitted
     // to it, not to the block's own place nor to the sheet.
     const CFRect e = m_drawing.entities[0]->GetExtents();
     EXPECT_NEAR(e.xMin, 0.0f, 1e-4f);
     EXPECT_NEAR(e.yMax, 7.0f, 1e-4f);
     EXPECT_NEAR(wnd.m_view.scale, 400.0f / (7.0f * 1.02f), 1e-3f);
-    EXPECT_EQ(Errors(), (std::vector<std::string>{"跳过了 1 个 图纸空间 实体 !"}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"跳过了 1 个 ATTRIB 实体、1 个 图纸空间 实体 !"}));
 }
 
 // Damaged copies of a real drawing opened with Ctrl+double-click: each is
