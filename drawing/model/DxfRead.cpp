@@ -207,13 +207,14 @@ private:
     iconv_t m_cd;
 };
 
-// `text` converted to UTF-8 from a code page by `descriptor`; a byte that
-// is no character of the page becomes "?".
-std::string codePageToUtf8(std::string_view text, const IconvDescriptor& descriptor) {
+// `text` converted by `descriptor` and appended to `output`. Where a unit
+// cannot be converted (no character of the source, or one cut off at the
+// end), `onBadUnit(output, in, inLeft)` puts its stand-in into `output` and
+// steps over it; the conversion then starts afresh.
+template <class OnBadUnit>
+void convertEach(std::string_view text, const IconvDescriptor& descriptor, std::string& output, OnBadUnit onBadUnit) {
     iconv_t cd = descriptor.Get();
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string output;
-    output.reserve(text.size() + text.size() / 2);
     char* in = const_cast<char*>(text.data());
     std::size_t inLeft = text.size();
     char buffer[4096];
@@ -223,16 +224,25 @@ std::string codePageToUtf8(std::string_view text, const IconvDescriptor& descrip
         const std::size_t done = iconv(cd, &in, &inLeft, &out, &outLeft);
         output.append(buffer, std::size_t(out - buffer));
         if (done != std::size_t(-1) || errno == E2BIG) continue;
-        // A byte that starts no character, or a character cut off at the end.
-        output += '?';
-        ++in;
-        --inLeft;
+        onBadUnit(output, in, inLeft);
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     char* out = buffer;
     std::size_t outLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &out, &outLeft);
     output.append(buffer, std::size_t(out - buffer));
+}
+
+// `text` converted to UTF-8 from a code page by `descriptor`; a byte that
+// is no character of the page becomes "?".
+std::string codePageToUtf8(std::string_view text, const IconvDescriptor& descriptor) {
+    std::string output;
+    output.reserve(text.size() + text.size() / 2);
+    convertEach(text, descriptor, output, [](std::string& converted, char*& in, std::size_t& inLeft) {
+        converted += '?';
+        ++in;
+        --inLeft;
+    });
     return output;
 }
 
@@ -267,23 +277,12 @@ std::pair<uint32_t, std::size_t> utf8CodePoint(std::string_view text) {
 std::string utf8ToGbkKeepingOthers(std::string_view utf8, const IconvDescriptor& descriptor) {
     std::string gbk;
     gbk.reserve(utf8.size());
-    iconv_t cd = descriptor.Get();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char buffer[4096];
-    while (inLeft > 0) {
-        char* out = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t done = iconv(cd, &in, &inLeft, &out, &outLeft);
-        gbk.append(buffer, std::size_t(out - buffer));
-        if (done != std::size_t(-1) || errno == E2BIG) continue;
+    convertEach(utf8, descriptor, gbk, [](std::string& converted, char*& in, std::size_t& inLeft) {
         const auto [code, length] = utf8CodePoint(std::string_view(in, inLeft));
-        gbk += unicodeEscape(code);
+        converted += unicodeEscape(code);
         in += length;
         inLeft -= length;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
+    });
     // A lone byte 0x80 is the euro sign (a trail byte 0x80 belongs to the
     // double-byte character before it).
     if (gbk.find('\x80') == std::string::npos) return gbk;

@@ -26,18 +26,6 @@ std::string entitiesOnly(const std::string& entities, const std::string& blocks 
     return text + Lines({"  0", "SECTION", "  2", "ENTITIES"}) + entities + Lines({"  0", "ENDSEC", "  0", "EOF"});
 }
 
-int readForeign(DXF& drawing, const std::string& text) {
-    DxfReader reader(text);
-    return drawing.ReadDxfStream(&reader);
-}
-
-template <class T>
-T& entityAt(DXF& drawing, std::size_t index) {
-    auto* entity = dynamic_cast<T*>(drawing.entities.at(index).get());
-    if (entity == nullptr) throw std::runtime_error("entity of another class");
-    return *entity;
-}
-
 // The extrusion groups of a mirrored entity.
 const std::string kDown = Lines({"210", "0.0", "220", "0.0", "230", "-1.0"});
 
@@ -98,43 +86,43 @@ TEST_F(DxfTest, MirroredEntitiesArePlacedInTheWorld) {
         Lines({"  0", "LINE", "  8", "0", " 10", "1", " 20", "1", " 11", "2", " 21", "2"}) + kDown;
     DXF drawing;
     drawing.NewDxf();
-    ASSERT_EQ(readForeign(drawing, entitiesOnly(entities)), 1);
+    ASSERT_EQ(readDxfText(drawing, entitiesOnly(entities)), 1);
     ASSERT_EQ(drawing.entities.size(), 7u);
 
-    auto& circle = foreign_files::entityAt<ACAD_CIRCLE>(drawing, 0);
+    auto& circle = entityAs<ACAD_CIRCLE>(drawing, 0);
     expectNear(circle.centre, -5, 2, -1);
     EXPECT_EQ(circle.radius, 1.5);
 
     // Counter-clockwise from 0 to 90 below the plane: from 90 to 180 above.
-    auto& arc = foreign_files::entityAt<ACAD_ARC>(drawing, 1);
+    auto& arc = entityAs<ACAD_ARC>(drawing, 1);
     expectNear(arc.centre, -5, 0, 0);
     EXPECT_DOUBLE_EQ(arc.startAngle, 90.0);
     EXPECT_DOUBLE_EQ(arc.endAngle, 180.0);
 
-    auto& lw = foreign_files::entityAt<ACAD_POLYLINE>(drawing, 2);
+    auto& lw = entityAs<ACAD_POLYLINE>(drawing, 2);
     ASSERT_EQ(lw.vertices.size(), 2u);
     EXPECT_EQ(lw.vertices[0].x, -1.0);
     EXPECT_EQ(lw.vertices[0].z, -2.0);
     EXPECT_EQ(lw.vertices[0].bulge, -1.0);
     EXPECT_EQ(lw.vertices[1].x, -3.0);
 
-    auto& text = foreign_files::entityAt<ACAD_TEXT>(drawing, 3);
+    auto& text = entityAs<ACAD_TEXT>(drawing, 3);
     expectNear(text.insertion, -4, 1, 0);
     EXPECT_DOUBLE_EQ(text.rotation, 150.0);
 
-    auto& solid = foreign_files::entityAt<ACAD_SOLID>(drawing, 4);
+    auto& solid = entityAs<ACAD_SOLID>(drawing, 4);
     expectNear(solid.corners[0], -1, 1, 0);
     expectNear(solid.corners[3], -2, 2, 0);
 
     // A 2-D polyline: its elevation gives the vertices their height.
-    auto& polyline = foreign_files::entityAt<ACAD_POLYLINE>(drawing, 5);
+    auto& polyline = entityAs<ACAD_POLYLINE>(drawing, 5);
     ASSERT_EQ(polyline.vertices.size(), 2u);
     EXPECT_EQ(polyline.vertices[0].x, -1.0);
     EXPECT_EQ(polyline.vertices[0].z, -3.0);
     EXPECT_EQ(polyline.vertices[0].bulge, -0.5);
     EXPECT_EQ(polyline.vertices[1].x, -2.0);
 
-    auto& line = foreign_files::entityAt<ACAD_LINE>(drawing, 6);
+    auto& line = entityAs<ACAD_LINE>(drawing, 6);
     expectNear(line.start, 1, 1, 0);
     EXPECT_TRUE(Errors().empty());
 }
@@ -159,10 +147,10 @@ TEST_F(DxfTest, MirroredReferencePlacesItsBlockMirrored) {
         SCOPED_TRACE(c.name);
         DXF drawing;
         drawing.NewDxf();
-        ASSERT_EQ(readForeign(drawing, entitiesOnly(Lines({"  0", "INSERT", "  8", "0", "  2", "B"}) + c.placement,
+        ASSERT_EQ(readDxfText(drawing, entitiesOnly(Lines({"  0", "INSERT", "  8", "0", "  2", "B"}) + c.placement,
                                                  block)),
                   1);
-        auto& insert = foreign_files::entityAt<ACAD_INSERT>(drawing, 0);
+        auto& insert = entityAs<ACAD_INSERT>(drawing, 0);
         insert.owner = &drawing;
         const CFRect box = insert.GetExtents();
         EXPECT_NEAR(box.xMin, c.minX, 1e-4);
@@ -201,9 +189,9 @@ TEST_F(DxfTest, ValueFormsOfOtherWritersReadAsTheStandardOnes) {
         m_boxes->clear();
         DXF drawing;
         drawing.NewDxf();
-        ASSERT_EQ(readForeign(drawing, c.text), 1);
+        ASSERT_EQ(readDxfText(drawing, c.text), 1);
         ASSERT_EQ(drawing.entities.size(), 1u);
-        const auto& read = entityAt<ACAD_LINE>(drawing, 0);
+        const auto& read = entityAs<ACAD_LINE>(drawing, 0);
         expectNear(read.start, 1, 2, 0);
         // No 31: the line lies in the plane z = 0.
         expectNear(read.end, 3, 4, 0);
@@ -221,10 +209,10 @@ TEST_F(DxfTest, FlatPolylinesStandAtTheirElevation) {
                                           "VERTEX", "  8", "0", " 10", "1", " 20", "1", " 70", "32", "  0", "SEQEND"});
     DXF drawing;
     drawing.NewDxf();
-    ASSERT_EQ(readForeign(drawing, entitiesOnly(polyline + polyline3d)), 1);
+    ASSERT_EQ(readDxfText(drawing, entitiesOnly(polyline + polyline3d)), 1);
     ASSERT_EQ(drawing.entities.size(), 2u);
-    for (const auto& vertex : entityAt<ACAD_POLYLINE>(drawing, 0).vertices) EXPECT_EQ(vertex.z, 2.5);
-    EXPECT_EQ(entityAt<ACAD_POLYLINE>(drawing, 1).vertices.at(0).z, 0.0);
+    for (const auto& vertex : entityAs<ACAD_POLYLINE>(drawing, 0).vertices) EXPECT_EQ(vertex.z, 2.5);
+    EXPECT_EQ(entityAs<ACAD_POLYLINE>(drawing, 1).vertices.at(0).z, 0.0);
 }
 
 TEST_F(DxfTest, ArrayReferencesBecomeOneReferencePerCopy) {
@@ -241,12 +229,12 @@ TEST_F(DxfTest, ArrayReferencesBecomeOneReferencePerCopy) {
         const std::string arrayBlock = Lines({"  0", "BLOCK", "  8", "0", "  2", "A", " 70", "0", " 10", "0", " 20",
                                               "0"}) +
                                        array + Lines({"  0", "ENDBLK"});
-        ASSERT_EQ(readForeign(drawing, entitiesOnly(array, blocks + arrayBlock)), 1);
+        ASSERT_EQ(readDxfText(drawing, entitiesOnly(array, blocks + arrayBlock)), 1);
         ASSERT_EQ(drawing.entities.size(), 6u);
         const double expected[6][2] = {{1, 2}, {1, 12}, {1, 22}, {-19, 2}, {-19, 12}, {-19, 22}};
         for (std::size_t i = 0; i < 6; ++i) {
             SCOPED_TRACE(i);
-            const auto& copy = entityAt<ACAD_INSERT>(drawing, i);
+            const auto& copy = entityAs<ACAD_INSERT>(drawing, i);
             expectNear(copy.insertPoint, expected[i][0], expected[i][1], 0);
             EXPECT_EQ(copy.blockName, "B");
             // Stretched along its x axis, then turned a quarter: in the
@@ -289,7 +277,7 @@ TEST_F(DxfTest, ArrayReferencesBecomeOneReferencePerCopy) {
         DXF drawing;
         drawing.NewDxf();
         drawing.AddPoint(7, 7, 0, "0");
-        EXPECT_EQ(readForeign(drawing, text), 0);
+        EXPECT_EQ(readDxfText(drawing, text), 0);
         ASSERT_EQ(drawing.entities.size(), 1u);
         EXPECT_EQ(drawing.entities[0]->GetType(), kAcadPoint);
         EXPECT_TRUE(drawing.blocks.empty());
@@ -346,8 +334,8 @@ TEST_F(DxfTest, MirroredHatchIsPlacedInTheWorld) {
                                      " 20", "1"});
     DXF drawing;
     drawing.NewDxf();
-    ASSERT_EQ(readForeign(drawing, entitiesOnly(hatch)), 1);
-    auto& read = entityAt<ACAD_HATCH>(drawing, 0);
+    ASSERT_EQ(readDxfText(drawing, entitiesOnly(hatch)), 1);
+    auto& read = entityAs<ACAD_HATCH>(drawing, 0);
     const HATCH_POLYLINE_DATA& path = read.boundary.polyline;
     EXPECT_EQ(path.x, (std::vector<double>{-1, -3, -3}));
     EXPECT_EQ(path.y, (std::vector<double>{0, 0, 2}));
@@ -371,8 +359,8 @@ TEST_F(DxfTest, MirroredHatchIsPlacedInTheWorld) {
                               Lines({"  2", "SOLID", " 70", "1", " 71", "0", " 91", "1", " 92", "1", " 93", "2", " 72",
                                      "1", " 10", "0", " 20", "0", " 11", "2", " 21", "0", " 72", "2", " 10", "1", " 20",
                                      "0", " 40", "1", " 50", "0", " 51", "180", " 73", "1", " 97", "0"});
-    ASSERT_EQ(readForeign(drawing, entitiesOnly(edges)), 1);
-    auto& edged = entityAt<ACAD_HATCH>(drawing, 0);
+    ASSERT_EQ(readDxfText(drawing, entitiesOnly(edges)), 1);
+    auto& edged = entityAs<ACAD_HATCH>(drawing, 0);
     ASSERT_EQ(edged.boundary.edges.size(), 2u);
     // The drawing's copy holds its edges in the reverse order.
     const auto& line = dynamic_cast<const HATCH_LINE_EDGEDATA&>(*edged.boundary.edges[1]);
@@ -419,12 +407,12 @@ TEST_F(DxfTest, ByLayerAndByBlockInAnyCaseAreTheLinetypesTheyName) {
                "SEQEND"});
     DXF drawing;
     drawing.NewDxf();
-    ASSERT_EQ(readForeign(drawing, entitiesOnly(entities)), 1);
+    ASSERT_EQ(readDxfText(drawing, entitiesOnly(entities)), 1);
     ASSERT_EQ(drawing.entities.size(), 4u);
     EXPECT_EQ(drawing.entities[0]->lineType, "BYLAYER");
     EXPECT_EQ(drawing.entities[1]->lineType, "BYBLOCK");
     EXPECT_EQ(drawing.entities[2]->lineType, "BYLAYER");
-    auto& polyline = entityAt<ACAD_POLYLINE>(drawing, 3);
+    auto& polyline = entityAs<ACAD_POLYLINE>(drawing, 3);
     EXPECT_EQ(polyline.lineType, "Continuous");  // other names stay as written
     EXPECT_EQ(polyline.vertices.at(0).lineType, "BYBLOCK");
 }

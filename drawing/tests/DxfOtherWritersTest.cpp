@@ -19,18 +19,6 @@ using namespace drawing;
 
 namespace other_writers {
 
-int readOtherFile(DXF& drawing, const std::string& text) {
-    DxfReader reader(text);
-    return drawing.ReadDxfStream(&reader);
-}
-
-template <class T>
-T& otherEntityAt(DXF& drawing, std::size_t index) {
-    auto* entity = dynamic_cast<T*>(drawing.entities.at(index).get());
-    if (entity == nullptr) throw std::runtime_error("entity of another class");
-    return *entity;
-}
-
 // The frame of an R2000 file as AutoCAD writes it: a header with its
 // version and code page, handles, subclass markers and owner handles.
 std::string r2000File(const std::string& codePage, const std::string& tables, const std::string& blocks,
@@ -82,7 +70,7 @@ TEST_F(DxfTest, BlocksArePlacedByTheirBasePoint) {
     };
     DXF drawing;
     drawing.NewDxf();
-    ASSERT_EQ(readOtherFile(drawing, r2000File("ANSI_936", "", blocks, reference("10.0", "0.0") + reference("20.0", "90.0"))),
+    ASSERT_EQ(readDxfText(drawing, r2000File("ANSI_936", "", blocks, reference("10.0", "0.0") + reference("20.0", "90.0"))),
               1);
     ASSERT_EQ(drawing.entities.size(), 2u);
     ASSERT_EQ(drawing.blocks.size(), 1u);
@@ -92,7 +80,7 @@ TEST_F(DxfTest, BlocksArePlacedByTheirBasePoint) {
     } expected[] = {{10, 0, 11, 0}, {20, 0, 20, 1}};
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        auto& insert = otherEntityAt<ACAD_INSERT>(drawing, i);
+        auto& insert = entityAs<ACAD_INSERT>(drawing, i);
         insert.owner = &drawing;
         const CFRect box = insert.GetExtents();
         EXPECT_NEAR(box.xMin, expected[i].xMin, 1e-4);
@@ -144,9 +132,9 @@ TEST_F(DxfTest, TextsBeforeR2007AreReadInTheCodePageTheirFileDeclares) {
                                         "caf\xC3\xA9 \xE4\xB8\xAD"});
         DXF drawing;
         drawing.NewDxf();
-        ASSERT_EQ(readOtherFile(drawing, "\xEF\xBB\xBF" + r2000File("ANSI_1252", "", "", text)), 1);
+        ASSERT_EQ(readDxfText(drawing, "\xEF\xBB\xBF" + r2000File("ANSI_1252", "", "", text)), 1);
         ASSERT_EQ(drawing.entities.size(), 1u);
-        EXPECT_EQ(otherEntityAt<ACAD_TEXT>(drawing, 0).text, "caf\xA8\xA6 \xD6\xD0");
+        EXPECT_EQ(entityAs<ACAD_TEXT>(drawing, 0).text, "caf\xA8\xA6 \xD6\xD0");
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,13 +145,13 @@ TEST_F(DxfTest, TextsBeforeR2007AreReadInTheCodePageTheirFileDeclares) {
             Lines({"100", "AcDbText"});
         DXF drawing;
         drawing.NewDxf();
-        ASSERT_EQ(readOtherFile(drawing, r2000File(c.codePage, layerTable({{c.layer, 3, "CONTINUOUS"}}), "", text,
+        ASSERT_EQ(readDxfText(drawing, r2000File(c.codePage, layerTable({{c.layer, 3, "CONTINUOUS"}}), "", text,
                                                    c.version)),
                   1);
         ASSERT_EQ(drawing.Num_Layer, 1);
         EXPECT_EQ(drawing.layers[0].name, c.wantedLayer);
         ASSERT_EQ(drawing.entities.size(), 1u);
-        const auto& read = otherEntityAt<ACAD_TEXT>(drawing, 0);
+        const auto& read = entityAs<ACAD_TEXT>(drawing, 0);
         EXPECT_EQ(read.layer, c.wantedLayer);
         EXPECT_EQ(read.text, c.wantedText);
         EXPECT_EQ(read.height, 2.5);
@@ -207,9 +195,9 @@ TEST_F(DxfTest, UnicodeEscapesOfCharactersGbkHoldsAreDecoded) {
                                  Lines({"  0", "ENDSEC", "  0", "EOF"});
         DXF drawing;
         drawing.NewDxf();
-        ASSERT_EQ(readOtherFile(drawing, file), 1);
+        ASSERT_EQ(readDxfText(drawing, file), 1);
         ASSERT_EQ(drawing.entities.size(), 1u);
-        const auto& text = otherEntityAt<ACAD_TEXT>(drawing, 0);
+        const auto& text = entityAs<ACAD_TEXT>(drawing, 0);
         EXPECT_EQ(text.text, c.read);
         EXPECT_EQ(text.layer, "L\xB2\xE3");
         EXPECT_EQ(drawing.layers[0].name, "L\xB2\xE3");
@@ -238,10 +226,10 @@ TEST_F(DxfTest, NamesAreTheirTableRecordsWhateverTheirCase) {
                "DOOR", " 10", "10", " 20", "10"});
     DXF drawing;
     drawing.NewDxf();
-    ASSERT_EQ(readOtherFile(drawing, r2000File("ANSI_1252", tables, blocks, entities)), 1);
+    ASSERT_EQ(readDxfText(drawing, r2000File("ANSI_1252", tables, blocks, entities)), 1);
     ASSERT_EQ(drawing.entities.size(), 4u);
     for (auto& entity : drawing.entities) entity->owner = &drawing;
-    auto& byLayer = otherEntityAt<ACAD_LINE>(drawing, 0);
+    auto& byLayer = entityAs<ACAD_LINE>(drawing, 0);
     ASSERT_NE(byLayer.FindLayer(byLayer.layer), nullptr);
     EXPECT_EQ(byLayer.FindLayer(byLayer.layer)->name, "WALLS");
     // By layer: the layer's colour (3, green) and linetype ("Dashed" in the
@@ -249,13 +237,13 @@ TEST_F(DxfTest, NamesAreTheirTableRecordsWhateverTheirCase) {
     EXPECT_EQ(byLayer.GetRGBColour(256), byLayer.GetRGBColour(3));
     ASSERT_NE(byLayer.FindLType("BYLAYER"), nullptr);
     EXPECT_EQ(byLayer.FindLType("BYLAYER")->name, "DASHED");
-    auto& own = otherEntityAt<ACAD_LINE>(drawing, 1);
+    auto& own = entityAs<ACAD_LINE>(drawing, 1);
     EXPECT_EQ(own.FindLType(own.lineType)->name, "DASHED");
     // The text takes the width factor of its style.
-    EXPECT_NEAR(otherEntityAt<ACAD_TEXT>(drawing, 2).widthFactor, 0.7, 1e-6);
+    EXPECT_NEAR(entityAs<ACAD_TEXT>(drawing, 2).widthFactor, 0.7, 1e-6);
     // The reference finds its block, and its block's layer-0 entities take
     // the reference's layer's colour.
-    auto& insert = otherEntityAt<ACAD_INSERT>(drawing, 3);
+    auto& insert = entityAs<ACAD_INSERT>(drawing, 3);
     EXPECT_EQ(insert.ExpandableBlock(), drawing.blocks.at(0).get());
     const CFRect box = insert.GetExtents();
     EXPECT_NEAR(box.xMin, 10, 1e-4);
@@ -298,12 +286,12 @@ TEST_F(DxfTest, FacesKeepTheirInvisibleEdges) {
                " 13", "1", " 23", "1"});
     DXF drawing;
     drawing.NewDxf();
-    ASSERT_EQ(readOtherFile(drawing, r2000File("", "", "", faces)), 1);
+    ASSERT_EQ(readDxfText(drawing, r2000File("", "", "", faces)), 1);
     ASSERT_EQ(drawing.entities.size(), 3u);
     const int expected[] = {4, 1, 0};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        auto& face = otherEntityAt<ACAD_3DFACE>(drawing, i);
+        auto& face = entityAs<ACAD_3DFACE>(drawing, i);
         EXPECT_EQ(face.invisibleEdges, expected[i]);
         // Both forms write them back, only when an edge is hidden.
         for (bool r2000 : {false, true}) {
@@ -349,7 +337,7 @@ TEST_F(DxfTest, FilesThatEndWithTheirLastSectionAreWhole) {
         m_boxes->clear();
         DXF drawing;
         drawing.NewDxf();
-        EXPECT_EQ(readOtherFile(drawing, text), 1);
+        EXPECT_EQ(readDxfText(drawing, text), 1);
         EXPECT_EQ(drawing.entities.size(), 1u);
         EXPECT_TRUE(Errors().empty());
     }
@@ -370,7 +358,7 @@ TEST_F(DxfTest, FilesThatEndWithTheirLastSectionAreWhole) {
         DXF drawing;
         drawing.NewDxf();
         drawing.AddPoint(1, 1, 0, "0");
-        EXPECT_EQ(readOtherFile(drawing, copy), 0);
+        EXPECT_EQ(readDxfText(drawing, copy), 0);
         ASSERT_EQ(drawing.entities.size(), 1u);
         EXPECT_EQ(drawing.entities[0]->GetType(), kAcadPoint);
         EXPECT_EQ(Errors().size(), 1u);
@@ -395,10 +383,10 @@ TEST_F(DxfTest, EntitiesOfThePaperSpaceAreLeftOutAndSaid) {
                "AcDbCircle", " 10", "5", " 20", "5", " 40", "1"});
     DXF drawing;
     drawing.NewDxf();
-    ASSERT_EQ(readOtherFile(drawing, r2000File("ANSI_1252", "", "", entities)), 1);
+    ASSERT_EQ(readDxfText(drawing, r2000File("ANSI_1252", "", "", entities)), 1);
     ASSERT_EQ(drawing.entities.size(), 2u);
     EXPECT_EQ(drawing.entities[0]->GetType(), kAcadLine);
-    EXPECT_EQ(otherEntityAt<ACAD_LINE>(drawing, 0).start.x, 67.0);
+    EXPECT_EQ(entityAs<ACAD_LINE>(drawing, 0).start.x, 67.0);
     EXPECT_EQ(drawing.entities[1]->GetType(), kAcadCircle);
     EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"VIEWPORT", 1}, {"图纸空间", 1}}));
     EXPECT_EQ(Errors(), (std::vector<std::string>{"跳过了 1 个 VIEWPORT 实体、1 个 图纸空间 实体 !"}));
@@ -415,7 +403,7 @@ TEST_F(DxfTest, WhatTheLayoutBlocksHoldIsNotSaidToBeLeftOut) {
                                block("$PAPER_SPACE", "MTEXT") + block("DETAIL", "ELLIPSE");
     DXF drawing;
     drawing.NewDxf();
-    ASSERT_EQ(readOtherFile(drawing, r2000File("", "", blocks, Lines({"  0", "POINT", "  8", "0"}))), 1);
+    ASSERT_EQ(readDxfText(drawing, r2000File("", "", blocks, Lines({"  0", "POINT", "  8", "0"}))), 1);
     EXPECT_EQ(drawing.blocks.size(), 4u);
     EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"ELLIPSE", 1}}));
 }
@@ -449,8 +437,8 @@ TEST_F(DxfTest, ReferencesScaleTheirBlockBeforeTheyTurnIt) {
                                           " 42", c.y, " 50", c.rotation});
         DXF drawing;
         drawing.NewDxf();
-        ASSERT_EQ(readOtherFile(drawing, r2000File("", "", blocks, insert)), 1);
-        auto& read = otherEntityAt<ACAD_INSERT>(drawing, 0);
+        ASSERT_EQ(readDxfText(drawing, r2000File("", "", blocks, insert)), 1);
+        auto& read = entityAs<ACAD_INSERT>(drawing, 0);
         read.owner = &drawing;
         auto expectPlaced = [&](const ACAD_INSERT& ref) {
             const CFRect box = ref.GetExtents();
@@ -503,15 +491,15 @@ TEST_F(DxfTest, DamagedTextsOfEveryCodePageAreReadSafely) {
             const std::string file = r2000File(page, "", "", text, version);
             DXF first;
             first.NewDxf();
-            const int result = readOtherFile(first, file);
+            const int result = readDxfText(first, file);
             EXPECT_TRUE(result == 0 || result == 1);
             DXF second;
             second.NewDxf();
-            ASSERT_EQ(readOtherFile(second, file), result);
+            ASSERT_EQ(readDxfText(second, file), result);
             ASSERT_EQ(second.entities.size(), first.entities.size());
             if (result != 1 || first.entities.empty()) continue;
-            const std::string& read = otherEntityAt<ACAD_TEXT>(first, 0).text;
-            EXPECT_EQ(otherEntityAt<ACAD_TEXT>(second, 0).text, read);
+            const std::string& read = entityAs<ACAD_TEXT>(first, 0).text;
+            EXPECT_EQ(entityAs<ACAD_TEXT>(second, 0).text, read);
             EXPECT_EQ(read.find('\n'), std::string::npos);
         }
     }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,20 @@ std::string R2000Of(T& item) {
     drawing::DxfWriter out(&text);
     item.WriteR2000(out);
     return text;
+}
+
+// Reads `text` as a DXF file into `drawing`; answers what the reader answers.
+inline int readDxfText(drawing::DXF& drawing, const std::string& text) {
+    drawing::DxfReader reader(text);
+    return drawing.ReadDxfStream(&reader);
+}
+
+// The entity at `index` of the drawing as a `T`; throws when it is of another class.
+template <class T>
+T& entityAs(drawing::DXF& drawing, std::size_t index) {
+    auto* entity = dynamic_cast<T*>(drawing.entities.at(index).get());
+    if (entity == nullptr) throw std::runtime_error("entity of another class");
+    return *entity;
 }
 
 // Lines joined with LF, each ending with LF.

@@ -105,18 +105,24 @@ TEST_F(ViewPointPaneTest, NewViewpointsTakeTheViewsCamera) {
     EXPECT_TRUE(CrkBimViewPointView::RecordOf(add(0, nullptr))->Org.isEqualTo(RkGePoint(0, 0, 0)));
 }
 
+// A perspective viewpoint at (1, 2, 3) looking down, 20 by 10 across, its
+// near and far planes at 5 and 900.
+void setPerspectiveLookingDown(CRkViewPointData& record) {
+    record.Pers = 1;
+    record.Org.set(1, 2, 3);
+    record.Vdir.set(0, 0, 2);
+    record.Udir.set(0, 1, 0);
+    record.Hext = 20;
+    record.Vext = 10;
+    record.Nd = 5;
+    record.Fd = 900;
+}
+
 TEST_F(ViewPointPaneTest, SelectingAViewpointSetsTheViewsCamera) {
     QTreeWidgetItem* folder = add(1, nullptr);
     QTreeWidgetItem* item = add(0, nullptr);
     CRkViewPointData* record = CrkBimViewPointView::RecordOf(item);
-    record->Pers = 1;
-    record->Org.set(1, 2, 3);
-    record->Vdir.set(0, 0, 2);
-    record->Udir.set(0, 1, 0);
-    record->Hext = 20;
-    record->Vext = 10;
-    record->Nd = 5;
-    record->Fd = 900;
+    setPerspectiveLookingDown(*record);
     // A view of the record's shape.
     view->value1 = 400;
     view->value2 = 200;
@@ -146,14 +152,7 @@ TEST_F(ViewPointPaneTest, SelectingAViewpointSetsTheViewsCamera) {
 TEST_F(ViewPointPaneTest, AViewpointTakesTheShapeOfTheViewItIsAppliedIn) {
     QTreeWidgetItem* item = add(0, nullptr);
     CRkViewPointData* record = CrkBimViewPointView::RecordOf(item);
-    record->Pers = 1;
-    record->Org.set(1, 2, 3);
-    record->Vdir.set(0, 0, 2);
-    record->Udir.set(0, 1, 0);
-    record->Hext = 20;
-    record->Vext = 10;
-    record->Nd = 5;
-    record->Fd = 900;
+    setPerspectiveLookingDown(*record);
     struct Case {
         const char* what;
         double width, height;
