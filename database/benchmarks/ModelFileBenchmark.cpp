@@ -331,6 +331,7 @@ public:
         state.counters[operation] = mOperation.thread / n;
         state.counters[reference] = mReference.thread / n;
         state.counters[ratio] = mReference.thread > 0.0 ? mOperation.thread / mReference.thread : 0.0;
+        state.SetLabel(std::string(operation) + ", " + reference + ": CPU time of the benchmark thread");
         reportCommon(state, entities);
     }
     // As report, for an operation that may run on several threads against a
@@ -347,6 +348,8 @@ public:
         state.counters[cpu] = mOperation.process / n;
         state.counters[referenceCpu] = mReference.thread / n;
         state.counters[cpuRatio] = mReference.thread > 0.0 ? mOperation.process / mReference.thread : 0.0;
+        state.SetLabel(std::string(operation) + ", " + reference + ": wall time; " + cpu +
+                       ": CPU time of every thread; " + referenceCpu + ": CPU time of its one thread");
         reportCommon(state, entities);
     }
 
