@@ -3,27 +3,40 @@
 // at level 9.
 //
 // For models of 10 000, 100 000 and 500 000 entities (an int32 and a point
-// after the entity fields), each iteration times, on the same files:
+// after the entity fields), each iteration runs, on the same files, the
+// operation and its reference in turn (the read first in even iterations,
+// the reference first in odd ones) and times each side the same way:
 //   BM_Write: saving the model, and deflating every record's bytes at level 9
 //             (the record bytes are filed out beforehand; one z_stream reset
-//             per record, no allocation): "write_s", "deflate_s",
+//             per record, no allocation). Both run on the benchmark's thread
+//             alone and are timed in its CPU time (user and system, page
+//             faults and file writes included): "write_s", "deflate_s",
 //             "write_over_deflate" (goal: at most 2).
 //   BM_Read:  opening the saved model into a new database, and inflating every
 //             record of the files on one thread as the reader inflates them
 //             (the compressed records are in memory beforehand, one z_stream
-//             reset per record, the reader's output room, the same checks):
-//             "read_s" (the
-//             read's wall time), "read_cpu_s" (its CPU time over all the
-//             process's threads: the read inflates records ahead on a second
-//             thread where the machine has one), "inflate_s",
-//             "read_over_inflate" (wall read over inflate-only; goal: at most 2)
-//             and "read_cpu_over_inflate".
+//             reset per record, the reader's output room, the same checks).
+//             The read inflates records ahead on a second thread where the
+//             process may run on more than one processor, so both sides are
+//             timed in wall time, and in CPU time beside it:
+//               "read_s"     the read's wall time (open, read, bind, close of
+//                            the files; the database made before and checked
+//                            after it are not counted);
+//               "inflate_s"  the reference's wall time;
+//               "read_over_inflate"  read_s over inflate_s (goal: at most 1.5
+//                            on two processors);
+//               "read_cpu_s" the read's CPU time over all the process's
+//                            threads (both threads' user and system time);
+//               "inflate_cpu_s"  the reference's CPU time (its one thread);
+//               "read_cpu_over_inflate"  read_cpu_s over inflate_cpu_s.
+//             Wall time counts what other processes on a shared machine take
+//             from either side while it runs; CPU time does not.
 // A model file counts at most 65 535 records, so the models of 100 000 and
 // 500 000 entities are written and read as sliced models (slices of 7 MiB, as
 // the publisher writes them). "peak_MB" is the process's peak resident size
 // during the timed operation, "peak_extra_MB" what it grew by over the size
-// before it. Times are CPU seconds of the benchmark thread (see threadSeconds)
-// but for the read's wall and process times; run with
+// before it. Each figure is the mean over four iterations (two with either
+// side first); run with
 // --benchmark_repetitions=N for medians on a busy machine, and pin the run to
 // the cores it may use (taskset): CI machines may have two.
 //
@@ -101,10 +114,9 @@ constexpr int kMaxFileRecords = 65535;
 // The slice size that the publisher writes.
 constexpr long kSliceMaximum = 7340032;
 
-// Times are the CPU time of the benchmark's thread (user and system, page
-// faults and file writes included): the machine may be shared, and wall
-// time would then count what other processes ran. The read's wall time is
-// taken as well, for the thread that inflates ahead of it.
+// The clocks: the benchmark thread's CPU time (user and system, page faults
+// and file writes included), wall time, and the CPU time of every thread of
+// the process (the read may inflate ahead on a second thread).
 double clockSeconds(clockid_t clock) {
     timespec now{};
     ::clock_gettime(clock, &now);
@@ -112,9 +124,6 @@ double clockSeconds(clockid_t clock) {
 }
 
 double threadSeconds() { return clockSeconds(CLOCK_THREAD_CPUTIME_ID); }
-
-// The read may use a second thread: its figures are the wall time and the
-// CPU time of every thread of the process.
 double wallSeconds() { return clockSeconds(CLOCK_MONOTONIC); }
 double processSeconds() { return clockSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
@@ -295,77 +304,119 @@ int64_t folderBytes(const fs::path& folder) {
     return bytes;
 }
 
-// The figures of one benchmark: the operation's and the reference's CPU
-// seconds over all iterations, and the operation's peak memory.
+// The figures of one benchmark: the operation's and the reference's times
+// over all iterations, each taken on the same clocks, and the operation's
+// peak memory.
 class Figures {
 public:
     // Runs and times the operation, watching its memory.
     template <typename Operation>
     void timeOperation(Operation operation) {
         PeakMemory memory;
-        const double start = threadSeconds();
-        const double wallStart = wallSeconds();
-        const double processStart = processSeconds();
-        operation();
-        mOperation += threadSeconds() - start;
-        mWall += wallSeconds() - wallStart;
-        mProcess += processSeconds() - processStart;
+        mOperation.time(operation);
         mPeak = std::max(mPeak, memory.peak());
         mExtra = std::max(mExtra, memory.extra());
     }
     // Runs and times the reference.
     template <typename Reference>
     void timeReference(Reference reference) {
-        const double start = threadSeconds();
-        reference();
-        mReference += threadSeconds() - start;
+        mReference.time(reference);
     }
-    // Sets the counters: per-iteration seconds under the two names, their
-    // ratio, the peaks, and entities per second.
+    // Sets the counters of an operation that runs on the benchmark's thread
+    // alone: both sides' CPU time of that thread per iteration under the two
+    // names, their ratio, the peaks, and entities per second.
     void report(benchmark::State& state, const char* operation, const char* reference, const char* ratio,
                 int entities) const {
         const double n = static_cast<double>(state.iterations());
-        state.counters[operation] = mOperation / n;
-        state.counters[reference] = mReference / n;
-        state.counters[ratio] = mReference > 0.0 ? mOperation / mReference : 0.0;
+        state.counters[operation] = mOperation.thread / n;
+        state.counters[reference] = mReference.thread / n;
+        state.counters[ratio] = mReference.thread > 0.0 ? mOperation.thread / mReference.thread : 0.0;
+        state.SetLabel(std::string(operation) + ", " + reference + ": CPU time of the benchmark thread");
+        reportCommon(state, entities);
+    }
+    // As report, for an operation that may run on several threads against a
+    // reference on one: both sides' wall time under `operation` and
+    // `reference` and its ratio under `ratio`; the operation's CPU time over
+    // all the process's threads under `cpu`, the reference's (its one thread)
+    // under `referenceCpu` and their ratio under `cpuRatio`.
+    void reportThreaded(benchmark::State& state, const char* operation, const char* cpu, const char* reference,
+                        const char* referenceCpu, const char* ratio, const char* cpuRatio, int entities) const {
+        const double n = static_cast<double>(state.iterations());
+        state.counters[operation] = mOperation.wall / n;
+        state.counters[reference] = mReference.wall / n;
+        state.counters[ratio] = mReference.wall > 0.0 ? mOperation.wall / mReference.wall : 0.0;
+        state.counters[cpu] = mOperation.process / n;
+        state.counters[referenceCpu] = mReference.thread / n;
+        state.counters[cpuRatio] = mReference.thread > 0.0 ? mOperation.process / mReference.thread : 0.0;
+        state.SetLabel(std::string(operation) + ", " + reference + ": wall time; " + cpu +
+                       ": CPU time of every thread; " + referenceCpu + ": CPU time of its one thread");
+        reportCommon(state, entities);
+    }
+
+private:
+    // One side's seconds on every clock, summed over the iterations.
+    struct Times {
+        double thread = 0.0;
+        double wall = 0.0;
+        double process = 0.0;
+        template <typename Run>
+        void time(Run run) {
+            const double threadStart = threadSeconds();
+            const double wallStart = wallSeconds();
+            const double processStart = processSeconds();
+            run();
+            // Stopped in the reverse order of starting: each clock's span holds the readings inside it.
+            process += processSeconds() - processStart;
+            wall += wallSeconds() - wallStart;
+            thread += threadSeconds() - threadStart;
+        }
+    };
+
+    void reportCommon(benchmark::State& state, int entities) const {
         state.counters["peak_MB"] = mPeak;
         state.counters["peak_extra_MB"] = mExtra;
         state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * entities);
     }
-    // As report, for an operation that may run on several threads: its wall
-    // time under `operation` and over the reference under `ratio`, its CPU
-    // time over all threads under `cpu` and over the reference under `cpuRatio`.
-    void reportThreaded(benchmark::State& state, const char* operation, const char* cpu, const char* reference,
-                        const char* ratio, const char* cpuRatio, int entities) const {
-        report(state, operation, reference, ratio, entities);
-        const double n = static_cast<double>(state.iterations());
-        state.counters[operation] = mWall / n;
-        state.counters[cpu] = mProcess / n;
-        state.counters[ratio] = mReference > 0.0 ? mWall / mReference : 0.0;
-        state.counters[cpuRatio] = mReference > 0.0 ? mProcess / mReference : 0.0;
-    }
 
-private:
-    double mOperation = 0.0;
-    double mWall = 0.0;
-    double mProcess = 0.0;
-    double mReference = 0.0;
+    Times mOperation;
+    Times mReference;
     double mPeak = 0.0;
     double mExtra = 0.0;
 };
+
+// Runs the operation and the reference of one iteration in turn: the
+// operation first in even iterations, the reference first in odd ones, so
+// that neither side always runs on what the other left (caches, freed memory).
+template <typename Operation, typename Reference>
+void inTurn(int64_t iteration, Operation operation, Reference reference) {
+    if (iteration % 2 == 0) {
+        operation();
+        reference();
+    } else {
+        reference();
+        operation();
+    }
+}
 
 void BM_Write(benchmark::State& state) {
     BenchModel& model = benchModel(static_cast<int>(state.range(0)));
     Deflater deflater;
     std::vector<uint8_t> out;
     Figures figures;
+    int64_t iteration = 0;
     for (auto _ : state) {
-        figures.timeOperation([&] {
-            if (!saveModel(model)) state.SkipWithError("save failed");
-        });
-        figures.timeReference([&] {
-            for (const auto& record : model.raw) benchmark::DoNotOptimize(deflater.deflate(record, out));
-        });
+        inTurn(
+            iteration++,
+            [&] {
+                figures.timeOperation([&] {
+                    if (!saveModel(model)) state.SkipWithError("save failed");
+                });
+            },
+            [&] {
+                figures.timeReference([&] {
+                    for (const auto& record : model.raw) benchmark::DoNotOptimize(deflater.deflate(record, out));
+                });
+            });
     }
     figures.report(state, "write_s", "deflate_s", "write_over_deflate", model.count);
     state.counters["file_MB"] = static_cast<double>(folderBytes(model.folder)) / 1048576.0;
@@ -380,26 +431,34 @@ void readModel(benchmark::State& state, BenchModel& model) {
     for (const auto& record : model.raw) longest = std::max(longest, record.size());
     std::vector<uint8_t> out(longest + RecordInflater::kOutputRoom);
     Figures figures;
+    int64_t iteration = 0;
     for (auto _ : state) {
-        auto db = std::make_unique<HvDbDatabase>(false, false);
-        figures.timeOperation([&] {
-            if (db->readFile(model.openPath.wstring().c_str()) != Vand::eOk) state.SkipWithError("read failed");
-        });
-        HvDbBlockTable* blocks = nullptr;
-        HvDbBlockTableRecord* space = nullptr;
-        if (db->getBlockTable(blocks, KtDb::kForRead) == Vand::eOk) blocks->getAt(L"*Model3D", space, KtDb::kForRead);
-        if (!space || space->entities().length() != model.count) state.SkipWithError("entities missing");
-        db.reset();
-        figures.timeReference([&] {
-            for (size_t i = 0; i < model.packed.size(); ++i) {
-                const std::vector<uint8_t>& packed = model.packed[i];
-                if (inflater.inflateExactly(packed.data(), packed.size(), out.data(), model.raw[i].size()) != 1)
-                    state.SkipWithError("inflate failed");
-            }
-        });
+        inTurn(
+            iteration++,
+            [&] {
+                auto db = std::make_unique<HvDbDatabase>(false, false);
+                figures.timeOperation([&] {
+                    if (db->readFile(model.openPath.wstring().c_str()) != Vand::eOk) state.SkipWithError("read failed");
+                });
+                HvDbBlockTable* blocks = nullptr;
+                HvDbBlockTableRecord* space = nullptr;
+                if (db->getBlockTable(blocks, KtDb::kForRead) == Vand::eOk)
+                    blocks->getAt(L"*Model3D", space, KtDb::kForRead);
+                if (!space || space->entities().length() != model.count) state.SkipWithError("entities missing");
+            },
+            [&] {
+                figures.timeReference([&] {
+                    for (size_t i = 0; i < model.packed.size(); ++i) {
+                        const std::vector<uint8_t>& packed = model.packed[i];
+                        if (inflater.inflateExactly(packed.data(), packed.size(), out.data(), model.raw[i].size()) !=
+                            1)
+                            state.SkipWithError("inflate failed");
+                    }
+                });
+            });
     }
-    figures.reportThreaded(state, "read_s", "read_cpu_s", "inflate_s", "read_over_inflate", "read_cpu_over_inflate",
-                           model.count);
+    figures.reportThreaded(state, "read_s", "read_cpu_s", "inflate_s", "inflate_cpu_s", "read_over_inflate",
+                           "read_cpu_over_inflate", model.count);
 }
 
 void BM_Read(benchmark::State& state) { readModel(state, benchModel(static_cast<int>(state.range(0)))); }
@@ -408,8 +467,8 @@ void BM_ReadLayers(benchmark::State& state) {
     readModel(state, benchModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
 
-BENCHMARK(BM_Write)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Read)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadLayers)->Args({100000, 256})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Write)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_Read)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ReadLayers)->Args({100000, 256})->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
