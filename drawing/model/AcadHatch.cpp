@@ -270,7 +270,10 @@ int HATCH_BOUNDARY_DATA::ReadDxf(DxfReader& in) {
 
 int HATCH_BOUNDARY_DATA::Write(DxfWriter& out, int decimals) const {
     out.Int(" 92", pathType);
-    if (pathType == 2) {
+    // The path type is a set of flags; other programs write a polyline path
+    // with the external and derived bits set as well (7, 22, ...), and its
+    // vertices, which the reader keeps in the polyline, must be written back.
+    if ((pathType & 2) != 0) {
         polyline.Write(out, decimals);
     } else {
         out.Int(" 93", int32_t(edges.size()));

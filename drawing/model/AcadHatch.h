@@ -131,7 +131,7 @@ public:
     int ReadDxf(DxfReader& in);
     int Write(DxfWriter& out, int decimals) const;
 
-    int32_t pathType = 0;     // 92: 2 polyline path, else edge path
+    int32_t pathType = 0;     // 92: flag 2 set a polyline path, else edge path
     int32_t edgeCount = 0;    // 93 of an edge path, always the number of edges
     int32_t sourceCount = 0;  // 97, always the number of handles
     std::vector<uint32_t> sourceHandles;  // 330, hexadecimal

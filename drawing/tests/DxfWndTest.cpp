@@ -7,6 +7,7 @@
 #include "drawing/tests/TestFiles.h"
 #include "drawing/tests/ViewTestSupport.h"
 #include "drawing/model/AcadEntities.h"
+#include "drawing/model/AcadHatch.h"
 #include "drawing/tests/SlideFiles.h"
 #include "drawing/view/CDxfWnd.h"
 #include "drawing/view/SlideDrawing.h"
@@ -673,6 +674,74 @@ TEST_F(CDxfWndSave, AFileThatCannotBeOpenedIsSaidAndChangesNothing) {
     EXPECT_EQ(m_drawing.entities.size(), 4u);
     EXPECT_EQ(m_drawing.entities.front().get(), first);
     (void)wnd;
+}
+
+namespace {
+
+// The number of boundary vertices of each hatch, in list order.
+std::vector<int> hatchVertexCounts(const drawing::DXF& d) {
+    std::vector<int> counts;
+    for (const auto& e : d.entities) {
+        if (const auto* hatch = dynamic_cast<const drawing::ACAD_HATCH*>(e.get()))
+            counts.push_back(int(hatch->boundary.polyline.x.size()));
+    }
+    return counts;
+}
+
+// Pixels that are not the black background.
+int litPixels(const QImage& image) {
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) lit += (image.pixel(x, y) & 0xFFFFFFu) != 0 ? 1 : 0;
+    return lit;
+}
+
+int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return differ;
+}
+
+}  // namespace
+
+// A drawing of another program saved from the view menu under either
+// filter reads back as it was shown: its solid hatches, whose polyline
+// paths carry the external and derived flags besides the polyline flag,
+// keep their boundaries and their fill.
+TEST_F(CDxfWndSave, AForeignDrawingSavedFromTheMenuReadsBackAsShown) {
+    const std::filesystem::path fixtures = dxfFixtureFolder();
+    if (fixtures.empty()) GTEST_SKIP() << "no DXF fixtures";
+    ASSERT_EQ(m_drawing.NewDxf(), 1);
+    ASSERT_EQ(m_drawing.ReadDxfFile((fixtures / "hatches_1.dxf").string().c_str()), 1);
+    const std::vector<int> paths = hatchVertexCounts(m_drawing);
+    ASSERT_EQ(paths.size(), 10u);
+    for (int n : paths) ASSERT_GE(n, 3);
+    auto responder = std::make_shared<platform::ui::PopupMenuResponder>();
+    platform::ui::ScopedPopupMenuResponder scoped(responder);
+    CDxfWnd& wnd = window(true);
+    const QImage shown = wnd.grab().toImage();
+    const int lit = litPixels(shown);
+    ASSERT_GT(lit, 2000);
+    TestFolder folder;
+    for (int filter : {1, 2}) {
+        const std::filesystem::path file = folder.path() / (filter == 1 ? "r12.dxf" : "r2000.dxf");
+        responder->queuePick(drawing::ID_DXF_SAVEDXF);
+        m_boxes->queueFileName(file.wstring(), filter);
+        mouse(QEvent::MouseButtonPress, {200, 200}, Qt::RightButton);
+        drawing::DXF back;
+        ASSERT_EQ(back.NewDxf(), 1);
+        ASSERT_EQ(back.ReadDxfFile(file.string().c_str()), 1) << filter;
+        EXPECT_EQ(hatchVertexCounts(back), paths) << filter;
+        wnd.m_pDxf = &back;
+        wnd.OnCommand(drawing::ID_DXF_FULL);
+        const QImage reread = wnd.grab().toImage();
+        wnd.m_pDxf = &m_drawing;
+        // R12 keeps two decimals: edges may move by a pixel, no more.
+        EXPECT_LE(differingPixels(shown, reread), lit / 50) << filter;
+    }
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(CDxfWndSave, ASlideIsSavedThroughADrawingMadeFromIt) {
