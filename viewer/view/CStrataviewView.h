@@ -100,6 +100,8 @@ public:
     // Section: the section toggle (32883).
     void OnSectionToggle();
     // Scene: the sky-box chooser, the background colour, saving a viewpoint.
+    // 着色 (wireframe false) and 线框 (true): draws the model filled or as lines.
+    void OnRenderMode(bool wireframe);
     void OnSkyBox();
     void OnBackgroundColor();
     void OnSaveViewpoint();

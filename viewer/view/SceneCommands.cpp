@@ -10,6 +10,7 @@
 
 #include "database/HvGsInterface.h"
 #include "database/RkGsView.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
 #include "platform/os/Prompt.h"
 #include "platform/ui/ColorRef.h"
 #include "platform/ui/ModalRun.h"
@@ -41,9 +42,10 @@ constexpr ViewCommand kSceneCommands[] = {
      Kind::UnderConstruction},
     // Render modes: shaded and wire frame send the same interaction mode.
     {32875, {kRenderSplit, L"完全渲染", L"完全渲染", L"使用完全质量显示图形，包括材质。"}, Kind::UnderConstruction},
-    {32876, {kRenderSplit, L"着色", L"着色", L"使用着色曲面显示几何图形，不包含纹理。"}, Kind::TextCommands,
-     {L"ModeShader"}},
-    {32877, {kRenderSplit, L"线框", L"线框", L"使用线框轮廓显示几何图形。"}, Kind::TextCommands, {L"ModeShader"}},
+    {32876, {kRenderSplit, L"着色", L"着色", L"使用着色曲面显示几何图形，不包含纹理。"}, Kind::Handler, {},
+     [](CStrataviewView& view) { view.OnRenderMode(false); }},
+    {32877, {kRenderSplit, L"线框", L"线框", L"使用线框轮廓显示几何图形。"}, Kind::Handler, {},
+     [](CStrataviewView& view) { view.OnRenderMode(true); }},
     {32878, {kRenderSplit, L"隐藏线", L"隐藏线", L"在着色曲面上使用线框轮廓显示几何图形。"},
      Kind::UnderConstruction},
     // Scene.
@@ -75,6 +77,17 @@ void CStrataviewView::OnSectionToggle() {
     hvedCommand(m_sectionActive == 0 ? L"Drag_Start" : L"Drag_Stop");
     m_sectionActive = m_sectionActive == 0 ? 1 : 0;
     hvedCommand(L"ModeEngageRotate");
+}
+
+void CStrataviewView::OnRenderMode(bool wireframe) {
+    // "ModeShader" switches the drawing between filled and lines. Sent when
+    // the view already draws the way the user chose, it turned a shaded view
+    // into lines on 着色 (and a wire frame filled on 线框); it is sent only
+    // to change the drawing.
+    constexpr int kWireframeWorkMode = 2;
+    if (const auto* drawn = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0)))
+        if ((drawn->workMode() == kWireframeWorkMode) == wireframe) return;
+    hvedCommand(L"ModeShader");
 }
 
 void CStrataviewView::OnSkyBox() {

@@ -73,34 +73,43 @@ TEST_F(SceneCommands, SectionToggleSendsStartThenStopAndBoxModeLeavesTheFlag) {
 }
 
 TEST_F(SceneCommands, LightAndRenderModesRecordThemselvesAndOnlyShadedAndWireFrameAct) {
+    auto* drawn = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    ASSERT_NE(drawn, nullptr);
     struct Case {
         int id;
         int split;
         std::wstring toolTip;
-        bool shader;  // sends "ModeShader"; otherwise only the under-construction reply
+        bool replies;    // only the under-construction reply
+        int drawnMode;   // the view's work mode when the command runs (2 lines, 8 filled)
+        bool switches;   // sends "ModeShader"
     };
     const Case cases[] = {
-        {32870, 33153, L"全光源", false}, {32872, 33153, L"场景光源", false}, {32873, 33153, L"头光源", false},
-        {32874, 33153, L"无光源", false}, {32875, 33154, L"完全渲染", false}, {32876, 33154, L"着色", true},
-        {32877, 33154, L"线框", true},    {32878, 33154, L"隐藏线", false},
+        {32870, 33153, L"全光源", true, 8, false},  {32872, 33153, L"场景光源", true, 8, false},
+        {32873, 33153, L"头光源", true, 8, false},  {32874, 33153, L"无光源", true, 8, false},
+        {32875, 33154, L"完全渲染", true, 8, false}, {32878, 33154, L"隐藏线", true, 8, false},
+        // Shaded and wire frame send the mode text only to change the drawing.
+        {32876, 33154, L"着色", false, 8, false},   {32876, 33154, L"着色", false, 2, true},
+        {32877, 33154, L"线框", false, 8, true},    {32877, 33154, L"线框", false, 2, false},
     };
     // Split buttons read their choice in the active category.
     ASSERT_TRUE(ribbon().setActiveCategory(ribbon().findElementsById(33154).front()->category));
     for (const Case& c : cases) {
         dialogs->clear();
+        drawn->setWorkMode(c.drawnMode);
+        const std::vector<std::wstring> sent =
+            c.switches ? std::vector<std::wstring>{L"ModeShader"} : std::vector<std::wstring>{};
         run(c.id);
         EXPECT_EQ(splitData(c.split), c.id);
         EXPECT_EQ(ribbon().findElementsById(c.split).front()->toolTip, c.toolTip);
-        EXPECT_EQ(takeLines(), c.shader ? std::vector<std::wstring>{L"ModeShader"} : std::vector<std::wstring>{})
-            << c.id;
+        EXPECT_EQ(takeLines(), sent) << c.id << " on mode " << c.drawnMode;
         const auto boxes = messageBoxes();
-        ASSERT_EQ(boxes.size(), c.shader ? 0u : 1u) << c.id;
-        if (!c.shader) {
+        ASSERT_EQ(boxes.size(), c.replies ? 1u : 0u) << c.id;
+        if (c.replies) {
             EXPECT_EQ(boxes[0].text, L"建设中....请耐心等待。");
         }
         // The split button repeats the choice.
         run(c.split);
-        EXPECT_EQ(takeLines(), c.shader ? std::vector<std::wstring>{L"ModeShader"} : std::vector<std::wstring>{});
+        EXPECT_EQ(takeLines(), sent) << c.id << " on mode " << c.drawnMode;
     }
 }
 

@@ -15,11 +15,14 @@
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CHandleStatusControl.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <osg/ClipNode>
 #include <osg/MatrixTransform>
 
+#include <QMenu>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -31,6 +34,8 @@ using namespace ribbon_commands;
 using Names = std::set<std::wstring>;
 using platform::ui::clickItem;
 using platform::ui::typeIntoItem;
+
+constexpr int kRenderModeSplit = 33154;
 
 class SceneModes : public InteractionTest {
 protected:
@@ -58,6 +63,47 @@ TEST_F(SceneModes, TheWireframeRenderModeDrawsTheModelAsLinesAndShadedDrawsItFil
     run(kShaded);
     EXPECT_EQ(graphicsView().workMode(), 8);
     EXPECT_TRUE(waitFor([&] { return differingPixels(shaded, picture()) < shaded.width() * shaded.height() / 100; }));
+}
+
+// Picking 着色 or 线框 from the "渲染模式" menu of the 展示 tab draws the model
+// that way, whatever the view drew before: 着色 on a shaded view keeps it
+// filled and 线框 on a wire frame keeps the lines.
+TEST_F(SceneModes, EachRenderModeOfTheMenuDrawsTheModelItsWayWhateverTheViewDrewBefore) {
+    clickDockTab(L"展示");
+    QToolButton* renderButton = nullptr;
+    for (platform::ui::RibbonElement* element : frame().ribbonBar()->findElementsById(kRenderModeSplit))
+        if (auto* button = qobject_cast<QToolButton*>(element->widget)) renderButton = button;
+    ASSERT_NE(renderButton, nullptr);
+    ASSERT_TRUE(renderButton->isVisible());
+    auto pick = [&](const QString& text) {
+        QAction* chosen = nullptr;
+        for (QAction* action : renderButton->menu()->actions())
+            if (action->text() == text) chosen = action;
+        ASSERT_NE(chosen, nullptr) << text.toStdString();
+        chosen->trigger();
+    };
+    lookFrom(kLookFromSouthWest);
+    const QImage shaded = steadyPicture();
+    const int tenth = shaded.width() * shaded.height() / 10;
+    auto looksShaded = [&] { return differingPixels(shaded, steadyPicture()) < tenth / 10; };
+
+    pick(QStringLiteral("着色"));
+    EXPECT_NE(graphicsView().workMode(), 2);
+    EXPECT_TRUE(looksShaded());
+
+    pick(QStringLiteral("线框"));
+    EXPECT_EQ(graphicsView().workMode(), 2);
+    EXPECT_GT(differingPixels(shaded, pictureChangedFrom(shaded, tenth)), tenth);
+    pick(QStringLiteral("线框"));
+    EXPECT_EQ(graphicsView().workMode(), 2);
+    // The split button itself runs the mode last chosen: still lines.
+    clickRibbonButton(kRenderModeSplit);
+    EXPECT_EQ(graphicsView().workMode(), 2);
+    EXPECT_GT(differingPixels(shaded, steadyPicture()), tenth);
+
+    pick(QStringLiteral("着色"));
+    EXPECT_EQ(graphicsView().workMode(), 8);
+    EXPECT_TRUE(waitFor(looksShaded));
 }
 
 TEST_F(SceneModes, TheMoveCommandMovesTheSelectedEntityOnScreen) {
