@@ -91,6 +91,10 @@ void CRecordMgrDialogBase::CreateControls() {
     auto* label = addControl<QLabel>(-1, {x + 4, 8, x + 124, 28}, qTextOfGbk(FilterLabel()));
     label->setObjectName("filterLabel");
     addControl<QLineEdit>(recordmgr::kFilter, {x + 124, 6, x + 244, 28});
+    // The filter box follows every button slot (the OK button's too, shown
+    // only when picking): with an extra button it would lie past the right
+    // edge, so the dialog is made wide enough to show it whole.
+    if (width() < x + 244 + 6) resize(x + 244 + 6, height());
     m_pList = addControl<platform::ui::ReportList>(m_nListId, {3, 35, 757, 395});
 }
 

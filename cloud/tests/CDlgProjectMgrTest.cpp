@@ -346,4 +346,14 @@ TEST_F(CDlgProjectMgrTest, ShowProjectInfoShowsTheProjectReadOnly) {
     }
 }
 
+TEST_F(CDlgProjectMgrTest, TheFilterBoxShowsInTheDialogAndFiltersWhatIsTypedIntoIt) {
+    seed({makeProject("p1", "xABCy", "N1", 1700000000), makeProject("p2", "Bridge", "B7", 1600000000)});
+    CDlgProjectMgr dialog;
+    dialog.initialize();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    typeFilterAndRefresh(dialog, QStringLiteral("b7"));
+    EXPECT_EQ(column(dialog, 1), std::vector<std::string>{"p2"});
+}
+
 }  // namespace

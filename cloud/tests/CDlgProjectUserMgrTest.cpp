@@ -318,4 +318,13 @@ TEST_F(CDlgProjectUserMgrTest, RunThroughTheTableShowsTheProjectsUsers) {
     EXPECT_EQ(m_modal->shown().at(0).templateId, 7053);
 }
 
+TEST_F(CDlgProjectUserMgrTest, TheFilterBoxShowsInTheDialogAndFiltersWhatIsTypedIntoIt) {
+    seed({makeUser("u1", "甲", "001", 0), makeUser("u2", "乙", "002", 0)});
+    std::unique_ptr<CDlgProjectUserMgr> dialog = open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    typeFilterAndRefresh(*dialog, QStringLiteral("002"));
+    EXPECT_EQ(column(*dialog, 1), std::vector<std::string>{"u2"});
+}
+
 }  // namespace

@@ -6,12 +6,14 @@
 #include "cloud/dialogs/RegisterManagementDialogs.h"
 #include "cloud/session/Session.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/ControlId.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/UiApplication.h"
 #include "tablekit/easytable/CEasyTableWnd.h"
 
 #include <QDialog>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,25 @@ inline tablekit::CEasyTableWnd* recordFormPage(QDialog& form) {
 inline tablekit::CEasyCell* recordFormCell(QDialog& form, int row) {
     tablekit::CEasyTableWnd* page = recordFormPage(form);
     return page ? page->FindCell(row, 3) : nullptr;
+}
+
+// Filters a shown management dialog as a user does: the filter box and its
+// label lie wholly inside the dialog, the text is typed into the box found
+// under the pointer at its centre, then Refresh is clicked.
+inline void typeFilterAndRefresh(QDialog& dialog, const QString& text) {
+    QWidget* filter = platform::ui::findControl(&dialog, recordmgr::kFilter);
+    ASSERT_NE(filter, nullptr);
+    auto* label = dialog.findChild<QWidget*>(QStringLiteral("filterLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(dialog.rect().contains(label->geometry())) << "label cut off by the dialog's edge";
+    EXPECT_TRUE(dialog.rect().contains(filter->geometry())) << "filter box cut off by the dialog's edge";
+    ASSERT_EQ(dialog.childAt(filter->geometry().center()), filter) << "no filter box under the pointer";
+    QTest::mouseClick(filter, Qt::LeftButton, Qt::NoModifier, filter->rect().center());
+    QTest::keyClicks(filter, text);
+    QWidget* refresh = platform::ui::findControl(&dialog, recordmgr::kRefresh);
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_EQ(dialog.childAt(refresh->geometry().center()), refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton, Qt::NoModifier, refresh->rect().center());
 }
 
 // A management dialog against the TCP test peer answering from SQLite, with
