@@ -522,8 +522,12 @@ bool isPaperSpaceBlock(std::string_view name) {
 // writes. A drawing whose table lists its layers is left as it is.
 void addLayersEntitiesUse(DXF& drawing) {
     std::unordered_set<std::string> looked;
+    const std::string* previous = nullptr;
     auto consider = [&](const ACAD_ENTITY& entity) {
         const std::string& name = entity.layer;
+        // Entities in a row mostly share their layer: it is looked at once.
+        if (previous != nullptr && *previous == name) return;
+        previous = &name;
         if (name.empty() || !looked.insert(name).second) return;
         if (drawing.FindLayerIndexAnyCase(name.c_str()) >= 0) return;
         const std::size_t index = std::size_t(std::max(drawing.Num_Layer, int32_t(0)));
