@@ -19,6 +19,8 @@
 #include <iterator>
 #include <new>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace drawing {
@@ -510,6 +512,41 @@ bool isPaperSpaceBlock(std::string_view name) {
     return lower.starts_with("*paper_space") || lower == "$paper_space";
 }
 
+// DXF lets entities use layers that the LAYER table does not list (a file
+// without TABLES section, or whose table leaves layers out); other programs
+// take such a layer as colour 7, CONTINUOUS, on and thawed. Each name the
+// drawing's entities or its blocks' entities use that no record answers
+// (whatever the case of its ASCII letters) gets a record of those defaults
+// at the end of the table, in the order of first use, so the entities are
+// drawn in their layer's colour and linetype and a save lists every layer it
+// writes. A drawing whose table lists its layers is left as it is.
+void addLayersEntitiesUse(DXF& drawing) {
+    std::unordered_set<std::string> looked;
+    const std::string* previous = nullptr;
+    auto consider = [&](const ACAD_ENTITY& entity) {
+        const std::string& name = entity.layer;
+        // Entities in a row mostly share their layer: it is looked at once.
+        if (previous != nullptr && *previous == name) return;
+        previous = &name;
+        if (name.empty() || !looked.insert(name).second) return;
+        if (drawing.FindLayerIndexAnyCase(name.c_str()) >= 0) return;
+        const std::size_t index = std::size_t(std::max(drawing.Num_Layer, int32_t(0)));
+        if (index >= drawing.layers.size()) {
+            drawing.layers.resize(std::max(index + 1, drawing.layers.size() * 2));
+            for (ACAD_LAYER& record : drawing.layers) record.owner = &drawing;
+            drawing.Max_Layer = int32_t(drawing.layers.size());
+        }
+        ACAD_LAYER record;
+        record.owner = &drawing;
+        record.name = name;
+        drawing.layers[index] = std::move(record);
+        drawing.Num_Layer = int32_t(index + 1);
+    };
+    for (const auto& block : drawing.blocks)
+        for (const auto& entity : block->entities) consider(*entity);
+    for (const auto& entity : drawing.entities) consider(*entity);
+}
+
 // What a read replaces in a drawing. It is set aside while a file is read,
 // so that a refused file leaves the drawing as it was, and dropped after a
 // whole read.
@@ -673,6 +710,7 @@ int DXF::ReadWholeDxf(DxfReader* in) {
         AppendReadEntity(entities, type, *working);
     }
     EndReading();
+    addLayersEntitiesUse(*this);
     // What was left out is said once, so that a drawing read in part is not
     // taken for the whole file.
     if (!skippedEntities.empty()) ShowPrompt(301, skippedEntitiesText(skippedEntities).c_str());

@@ -55,9 +55,12 @@ int DXF::WriteTablesR12() {
     file->Pair("  0", "ENDTAB");
 
     uint32_t nextHandle = appIds + 4;
-    WriteTableR12("LTYPE", ltypes, Num_LType, nextHandle);
-    WriteTableR12("LAYER", layers, Num_Layer, nextHandle);
-    WriteTableR12("STYLE", styles, Num_Style, nextHandle);
+    // A table with no records is left out, as the R2000 form leaves it: an
+    // empty table would be refused with a message when the file is read
+    // again. Only a drawing read from a file without such a table has none.
+    if (Num_LType >= 1) WriteTableR12("LTYPE", ltypes, Num_LType, nextHandle);
+    if (Num_Layer >= 1) WriteTableR12("LAYER", layers, Num_Layer, nextHandle);
+    if (Num_Style >= 1) WriteTableR12("STYLE", styles, Num_Style, nextHandle);
     if (Num_DimStyle >= 1) WriteTableR12("DIMSTYLE", dimStyles, Num_DimStyle, nextHandle);
     file->Pair("  0", "ENDSEC");
     return 1;

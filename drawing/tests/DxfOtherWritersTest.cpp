@@ -460,6 +460,129 @@ TEST_F(DxfTest, ReferencesScaleTheirBlockBeforeTheyTurnIt) {
     }
 }
 
+// ---- layers the LAYER table does not list --------------------------------------------
+
+TEST_F(DxfTest, LayersTheTableDoesNotListAreAddedWithTheDefaultsOfDxf) {
+    // DXF lets entities use layers the LAYER table leaves out; other
+    // programs take them as colour 7, CONTINUOUS, on and thawed. Each is
+    // added once, after the listed ones, in the order of first use (the
+    // blocks come before the entities in a file), whatever the case of its
+    // later uses.
+    const std::string lineOn = "  0\nLINE\n  8\n%s\n 10\n0\n 20\n0\n 11\n5\n 21\n0\n";
+    auto line = [&](const std::string& layer) {
+        std::string text = lineOn;
+        return text.replace(text.find("%s"), 2, layer);
+    };
+    const std::string block = Lines({"  0", "BLOCK", "  8", "0", "  2", "B", " 70", "0", " 10", "0", " 20", "0"}) +
+                              line("Inner") + Lines({"  0", "ENDBLK", "  8", "0"});
+    const std::string reference = Lines({"  0", "INSERT", "  8", "0", "  2", "B", " 10", "10", " 20", "0"});
+    const std::string face = Lines({"  0", "3DFACE", "  8", "0", " 70", "0", " 10", "0", " 20", "0", " 30", "0",
+                                    " 11", "1", " 21", "0", " 31", "0", " 12", "1", " 22", "1", " 32", "0", " 13",
+                                    "0", " 23", "1", " 33", "0"});
+    auto section = [](const char* name, const std::string& body) {
+        return Lines({"  0", "SECTION", "  2"}) + name + "\n" + body + Lines({"  0", "ENDSEC"});
+    };
+    const std::string header = section("HEADER", Lines({"999", "made by a mesh modeller"}));
+    const std::string eof = Lines({"  0", "EOF"});
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> layers;  // the table after reading
+        std::size_t listed;               // how many of them the file lists
+    } cases[] = {
+        // No TABLES section at all, as mesh exporters write.
+        {"no tables", header + section("BLOCKS", block) + section("ENTITIES", line("Meshes") + line("MESHES") + reference) + eof,
+         {"Inner", "Meshes", "0"}, 0},
+        // A TABLES section with no table in it.
+        {"empty tables", header + section("TABLES", "") + section("BLOCKS", "") + section("ENTITIES", face + face) + eof,
+         {"0"}, 0},
+        // A table that lists some of the layers only.
+        {"table in part",
+         r2000File("ANSI_1252", layerTable({{"0", 3, "CONTINUOUS"}, {"WALLS", 1, "CONTINUOUS"}}), "",
+                   line("Walls") + line("Pipes") + line("0") + line("pipes")),
+         {"0", "WALLS", "Pipes"}, 2},
+    };
+    TestFolder out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readDxfText(drawing, c.file), 1);
+        auto names = [](const DXF& d) {
+            std::vector<std::string> result;
+            for (int i = 0; i < d.Num_Layer; ++i) result.push_back(d.layers.at(std::size_t(i)).name);
+            return result;
+        };
+        EXPECT_EQ(names(drawing), c.layers);
+        for (std::size_t i = c.listed; i < c.layers.size(); ++i) {
+            const ACAD_LAYER& added = drawing.layers.at(i);
+            EXPECT_EQ(added.color, 7);
+            EXPECT_EQ(added.lineType, "CONTINUOUS");
+            EXPECT_EQ(added.flags & 1, 0);
+            EXPECT_EQ(added.owner, &drawing);
+        }
+        // Every entity finds its layer, and by layer its colour and linetype.
+        std::vector<ACAD_ENTITY*> all;
+        for (auto& entity : drawing.entities) all.push_back(entity.get());
+        for (auto& b : drawing.blocks)
+            for (auto& entity : b->entities) all.push_back(entity.get());
+        for (ACAD_ENTITY* entity : all) {
+            entity->owner = &drawing;
+            SCOPED_TRACE(entity->layer);
+            ASSERT_NE(entity->FindLayer(entity->layer), nullptr);
+            EXPECT_NE(entity->FindLType("BYLAYER"), nullptr);
+            EXPECT_EQ(entity->GetRGBColour(256), entity->GetRGBColour(entity->FindLayer(entity->layer)->color));
+        }
+        EXPECT_FALSE(Contains(Notes(), "\xD5\xD2\xB2\xBB\xB5\xBD\xB2\xE3"));  // 找不到层
+        // A save lists every layer it writes, and reads back as it was.
+        for (int r12 : {1, 0}) {
+            const std::string path = out.text() + (r12 ? "r12.dxf" : "r2000.dxf");
+            ASSERT_EQ(r12 ? drawing.SaveDxfR12(path.c_str(), 1) : drawing.SaveDxfR2000(path.c_str()), 1);
+            const std::string saved = lf(ReadBytes(path));
+            for (const std::string& name : c.layers)
+                EXPECT_TRUE(Contains(saved, (r12 ? "\nLAYER\n  2\n" : "\nAcDbLayerTableRecord\n  2\n") + name + "\n"))
+                    << name;
+            DXF back;
+            back.NewDxf();
+            ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
+            EXPECT_EQ(names(back), c.layers);
+        }
+    }
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+TEST_F(DxfTest, DrawingsThatListTheirLayersKeepTheirTable) {
+    // The drawings this system writes list every layer their entities use,
+    // among them layers that no entity uses: reading one adds nothing.
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_NE(drawing.AddLayer("WALLS", 3, "CONTINUOUS"), nullptr);
+    ASSERT_NE(drawing.AddLayer("EMPTY", 5, "CONTINUOUS"), nullptr);
+    ASSERT_NE(drawing.AddLine(0, 0, 0, 1, 1, 0, 1, "WALLS", "BYLAYER", "BYLAYER"), nullptr);
+    TestFolder out;
+    const std::string path = out.text() + "own.dxf", again = out.text() + "again.dxf";
+    ASSERT_EQ(drawing.SaveDxfR12(path.c_str(), 1), 1);
+    DXF back;
+    back.NewDxf();
+    ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
+    ASSERT_EQ(back.Num_Layer, drawing.Num_Layer);
+    for (int i = 0; i < back.Num_Layer; ++i) {
+        EXPECT_EQ(back.layers.at(std::size_t(i)).name, drawing.layers.at(std::size_t(i)).name);
+        EXPECT_EQ(R12Of(back.layers.at(std::size_t(i))), R12Of(drawing.layers.at(std::size_t(i))));
+    }
+    // Its LAYER table is written again as it was read (the R12 records
+    // carry no handles).
+    ASSERT_EQ(back.SaveDxfR12(again.c_str(), 1), 1);
+    auto tables = [](const std::string& text) {
+        const std::size_t start = text.find("  2\r\nLAYER\r\n");
+        if (start == std::string::npos) return std::string();
+        return text.substr(start, text.find("ENDTAB", start) - start);
+    };
+    EXPECT_TRUE(Contains(tables(ReadBytes(path)), "EMPTY"));
+    EXPECT_EQ(tables(ReadBytes(again)), tables(ReadBytes(path)));
+    EXPECT_TRUE(Errors().empty());
+}
+
 // ---- damaged texts in other code pages -----------------------------------------------
 
 TEST_F(DxfTest, DamagedTextsOfEveryCodePageAreReadSafely) {

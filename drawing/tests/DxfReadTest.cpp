@@ -113,7 +113,9 @@ TEST_F(DxfTest, EmptyOrOversizedTablesAreNotRead) {
                                         Lines({"  0", "POINT", "  8", "0", " 10", "1"}))),
               1);
     EXPECT_EQ(drawing.Num_LType, 0);
-    EXPECT_EQ(drawing.Num_Layer, 0);
+    // The layer table is not read: the one layer the point uses is added.
+    ASSERT_EQ(drawing.Num_Layer, 1);
+    EXPECT_EQ(drawing.layers[0].name, "0");
     EXPECT_EQ(drawing.Num_Style, 2);
     EXPECT_EQ(drawing.entities.size(), 1u);
     EXPECT_EQ(Errors(), (std::vector<std::string>{"Num_LType Error !", "Num_Layer Error !"}));
@@ -182,7 +184,8 @@ TEST_F(DxfTest, WholeFramesReadWhateverSectionsTheyLeaveOut) {
         drawing.NewDxf();
         EXPECT_EQ(readText(drawing, text), 1);
         EXPECT_EQ(drawing.entities.size(), 1u);
-        EXPECT_EQ(drawing.Num_Layer, 0);
+        // The line's layer, which no table lists, is added.
+        EXPECT_EQ(drawing.Num_Layer, 1);
         EXPECT_TRUE(Errors().empty());
     }
 }
@@ -268,16 +271,19 @@ TEST_F(DxfTest, CodeLinesThatHoldNoIntegerArePassedOver) {
     EXPECT_EQ(DxfGroupCode("-"), kDxfNoCode);
 }
 
-TEST_F(DxfTest, FileWithoutTablesSectionHasEmptyTables) {
+TEST_F(DxfTest, FileWithoutTablesSectionHasOnlyTheLayersItsEntitiesUse) {
     // DXF lets a file leave out any section; exporters often write only
-    // ENTITIES.
+    // ENTITIES. The tables are empty but for the layers the entities use,
+    // which are added with the defaults of DXF.
     DXF drawing;
     drawing.NewDxf();
     ASSERT_EQ(readText(drawing, Lines({"0", "SECTION", "2", "ENTITIES", "0", "POINT", "8", "0", "10", "7", "0",
                                        "ENDSEC", "0", "EOF"})),
               1);
     EXPECT_EQ(drawing.Num_LType, 0);
-    EXPECT_EQ(drawing.Num_Layer, 0);
+    ASSERT_EQ(drawing.Num_Layer, 1);
+    EXPECT_EQ(drawing.layers[0].name, "0");
+    EXPECT_EQ(drawing.layers[0].color, 7);
     EXPECT_EQ(drawing.Num_Style, 0);
     EXPECT_EQ(drawing.Num_DimStyle, 0);
     ASSERT_EQ(drawing.entities.size(), 1u);
@@ -385,7 +391,10 @@ TEST_F(DxfTest, SectionsMayComeInAnyOrder) {
     DXF drawing;
     drawing.NewDxf();
     ASSERT_EQ(readText(drawing, text), 1);
-    EXPECT_EQ(drawing.Num_Layer, 2);
+    // The table's two layers, then the layer "0" the entities use.
+    ASSERT_EQ(drawing.Num_Layer, 3);
+    EXPECT_EQ(drawing.layers[1].name, "L1");
+    EXPECT_EQ(drawing.layers[2].name, "0");
     ASSERT_EQ(drawing.blocks.size(), 1u);
     EXPECT_EQ(drawing.blocks[0]->name, "B1");
     EXPECT_EQ(drawing.blocks[0]->entities.size(), 1u);

@@ -172,14 +172,16 @@ TEST_F(DxfTest, NamesOfSectionsAreNotTakenForTheirSections) {
         }
     }
     // A section name after a "  2" outside any section head starts no section:
-    // the file has no TABLES section and reads with empty tables.
+    // the file has no TABLES section and reads with empty tables, but for
+    // the layer its point uses.
     DXF stray;
     stray.NewDxf();
     ASSERT_EQ(readText(stray, Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "POINT", "  8", "0", " 10", "7",
                                      "  0", "ENDSEC", "  2", "TABLES", "  0", "EOF"})),
               1);
     EXPECT_EQ(stray.entities.size(), 1u);
-    EXPECT_EQ(stray.Num_Layer, 0);
+    EXPECT_EQ(stray.Num_Layer, 1);
+    EXPECT_EQ(stray.Num_Style, 0);
 }
 
 // 3-D polylines and meshes are POLYLINE, VERTEX and SEQEND records in R2000,

@@ -118,7 +118,10 @@ TEST_F(DxfTest, SavesRefuseStreamingDrawingsAndKeepOldFilesOnFailure) {
     }
 }
 
-TEST_F(DxfTest, EmptyTablesAreWrittenWellFormed) {
+// A drawing read from a file without linetypes or styles has no records in
+// those tables; the R12 file leaves such tables out (as an empty table is
+// refused with a message when read) and reads back without one.
+TEST_F(DxfTest, EmptyTablesAreLeftOutOfTheFile) {
     TestFolder folder;
     DXF drawing;
     drawing.NewDxf();
@@ -128,11 +131,17 @@ TEST_F(DxfTest, EmptyTablesAreWrittenWellFormed) {
     std::string path = folder.text() + "e.dxf";
     ASSERT_EQ(drawing.SaveDxfR12(path.c_str(), 1), 1);
     std::string text = lf(ReadBytes(path));
-    EXPECT_TRUE(Contains(text, Lines({"  0", "TABLE", "  2", "LTYPE", " 70", "0", "  0", "ENDTAB", "  0", "TABLE", "  2",
-                                      "LAYER", " 70", "1"})));
-    EXPECT_TRUE(Contains(text, Lines({"  2", "STYLE", " 70", "0", "  0", "ENDTAB", "  0", "ENDSEC", "  0", "SECTION",
-                                      "  2", "BLOCKS"})));
-    EXPECT_FALSE(Contains(text, "DIMSTYLE"));
+    EXPECT_TRUE(Contains(text, Lines({"  0", "ENDTAB", "  0", "TABLE", "  2", "LAYER", " 70", "1"})));
+    EXPECT_TRUE(Contains(text, Lines({"  6", "CONTINUOUS", "  0", "ENDTAB", "  0", "ENDSEC", "  0", "SECTION", "  2",
+                                      "BLOCKS"})));
+    EXPECT_FALSE(Contains(text, "LTYPE"));
+    EXPECT_FALSE(Contains(text, "STYLE"));
+    DXF back;
+    back.NewDxf();
+    ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
+    EXPECT_EQ(back.Num_LType, 0);
+    EXPECT_EQ(back.Num_Layer, 1);
+    EXPECT_EQ(back.Num_Style, 0);
     EXPECT_TRUE(Errors().empty());
 }
 

@@ -744,6 +744,42 @@ TEST_F(CDxfWndSave, AForeignDrawingSavedFromTheMenuReadsBackAsShown) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// A drawing of a mesh modeller opened with Ctrl+double-click: no TABLES
+// section, its lines and faces on a layer no table lists, by layer. The
+// window draws them in that layer's colour 7 (white on black) at every
+// paint, zoom and move, without a note per entity, as other programs show
+// the file.
+TEST_F(CDxfWndSave, ADrawingWhoseLayersNoTableListsIsShown) {
+    TestFolder folder;
+    const std::string text =
+        Lines({"  0", "SECTION", "  2", "HEADER", "999", "made by a mesh modeller", "  0", "ENDSEC", "  0", "SECTION",
+               "  2", "ENTITIES", "  0", "LINE", "  8", "Meshes", " 10", "0.0", " 20", "0.0", " 30", "0.0", " 11",
+               "10.0", " 21", "0.0", " 31", "0.0", "  0", "LINE", "  8", "Meshes", " 10", "0.0", " 20", "10.0", " 30",
+               "0.0", " 11", "10.0", " 21", "10.0", " 31", "0.0", "  0", "3DFACE", "  8", "MESHES", " 10", "2.0", " 20",
+               "2.0", " 30", "0.0", " 11", "8.0", " 21", "2.0", " 31", "0.0", " 12", "8.0", " 22", "8.0", " 32", "0.0",
+               " 13", "2.0", " 23", "8.0", " 33", "0.0", "  0", "ENDSEC", "  0", "EOF"});
+    const std::filesystem::path file = folder.path() / "mesh.dxf";
+    WriteBytes(file, text);
+    CDxfWnd& wnd = window(true);
+    m_boxes->queueFileName(file.wstring());
+    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(m_drawing.entities.size(), 3u);
+    EXPECT_NEAR(wnd.m_view.scale, 400.0f / (10.0f * 1.02f), 1e-3f);
+    const QImage shown = wnd.grab().toImage();
+    // Two lines across the fitted window and the face's four edges.
+    int white = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) white += (shown.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu ? 1 : 0;
+    EXPECT_GT(white, 2 * 300);
+    EXPECT_EQ(litPixels(shown), white);
+    wheel({200, 200}, 120);
+    paint();
+    wnd.OnCommand(drawing::ID_DXF_FULL);
+    EXPECT_EQ(differingPixels(shown, wnd.grab().toImage()), 0);
+    EXPECT_FALSE(Contains(Notes(), "找不到层"));
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(CDxfWndSave, ASlideIsSavedThroughADrawingMadeFromIt) {
     TestFolder folder;
     CDxfWnd& wnd = window(true);
