@@ -367,6 +367,11 @@ void RibbonBar::buildCategoryPage(RibbonCategory& category) {
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setWidget(page);
+    // The ribbon never takes the keyboard focus: a click on one of its
+    // buttons would otherwise give it to the page, the nearest widget that
+    // takes the focus from a click, and the keys meant for the view or the
+    // pane the user was in would go nowhere.
+    scroller->setFocusPolicy(Qt::NoFocus);
     // The page shows the bar's own background, as the tabs do.
     scroller->viewport()->setBackgroundRole(QPalette::Window);
     scroller->setMinimumHeight(page->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());

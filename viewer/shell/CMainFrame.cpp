@@ -27,6 +27,7 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -556,6 +557,36 @@ void CMainFrame::keyPressEvent(QKeyEvent* event) {
                      ushort(event->count()));
     QApplication::sendEvent(m_view, &escape);
     event->accept();
+}
+
+bool CMainFrame::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // The activation is told before the focus is given back, so the view
+    // taking it here is where the activation leaves it.
+    if (event->type() == QEvent::WindowActivate) OnActivateFrame();
+    return handled;
+}
+
+void CMainFrame::focusInEvent(QFocusEvent* event) {
+    QMainWindow::focusInEvent(event);
+    FocusActiveView();
+}
+
+void CMainFrame::OnActivateFrame() {
+    const QWidget* kept = focusWidget();
+    if (kept && kept != this && kept != m_view && kept->isVisible() && kept->isEnabled()) {
+        if (kept->focusPolicy() & Qt::ClickFocus) return;
+        for (const QWidget* parent = kept->parentWidget(); parent && parent != this; parent = parent->parentWidget())
+            if (qobject_cast<const QDockWidget*>(parent)) return;
+    }
+    FocusActiveView();
+}
+
+bool CMainFrame::FocusActiveView() {
+    if (!m_view || !m_view->isVisible() || !m_view->isEnabled()) return false;
+    if (m_view->hasFocus()) return true;
+    m_view->setFocus(Qt::ActiveWindowFocusReason);
+    return true;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

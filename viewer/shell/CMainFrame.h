@@ -185,6 +185,13 @@ protected:
     // Escape that no widget of the window took (a pane or the ribbon had the
     // focus) goes to the 3-D view, which clears the selection with it.
     void keyPressEvent(QKeyEvent* event) override;
+    // The window became the active one: its view takes the keyboard focus,
+    // so that keys reach the view from start-up on and after a dialog over
+    // the window closed, unless the focus is to go back to a pane or to a
+    // field the user can click into (OnActivateFrame).
+    bool event(QEvent* event) override;
+    // The window itself took the focus: it hands it on to its view.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     // The routing of OnCommand.
@@ -196,6 +203,12 @@ private:
     // The update handlers of the frame and the document.
     bool FrameCommandState(int id, bool& enabled, bool& checked) const;
     void LoadRibbons();
+    // Gives the view the keyboard focus unless the window's focus widget
+    // (where the activation would put the focus back) lies in a docking pane
+    // or takes the focus from a click: the user put the focus there.
+    void OnActivateFrame();
+    // Gives the shown view the keyboard focus; false while it is hidden (print preview).
+    bool FocusActiveView();
     void CreateAccelerators();
 
     ExtensionManager m_extensions;

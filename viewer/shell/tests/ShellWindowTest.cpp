@@ -1757,3 +1757,104 @@ TEST_F(ShellWindowTest, AtTwoScreenSizesEveryRibbonPanelShowsWholeAndThePromptSp
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- keyboard focus
+
+// A key pressed goes to the main window's focus widget (the window itself
+// when none has the focus), as the windowing system delivers it.
+void pressKey(CMainFrame& frame, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : &frame, key, modifiers);
+}
+
+// The main window loses its activation to another window and gets it back,
+// as when the user comes back from another program.
+void reactivate(CMainFrame& frame) {
+    QApplication::setActiveWindow(nullptr);
+    platform::ui::processPendingEvents();
+    frame.activateWindow();
+    QApplication::setActiveWindow(&frame);
+    platform::ui::processPendingEvents();
+}
+
+// Keys go to the 3-D view from start-up on, without a click into it first
+// (its Ctrl+A selects every entity), and again once a dialog over the window
+// closed (its Delete erases what is selected).
+TEST_F(ShellWindowTest, KeysReachTheViewFromStartUpAndAfterADialogClosed) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    const int entities = entityCount();
+    ASSERT_GT(entities, 0);
+    unhighlightAll();
+    ASSERT_EQ(selectionSize(), 0);
+    pressKey(frame(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selectionSize() == entities; }, 10000)) << selectionSize();
+
+    // The sky-box dialog, from its ribbon button, takes the focus while it
+    // shows; when it closes the window manager makes the main window the
+    // active one again.
+    QToolButton* button = nullptr;
+    for (platform::ui::RibbonElement* element : ribbon().findElementsById(33051))
+        if (auto* tool = qobject_cast<QToolButton*>(element->widget)) button = tool;
+    ASSERT_NE(button, nullptr);
+    for (int i = 0; i < ribbon().categoryCount() && !button->isVisible(); ++i)
+        ribbon().setActiveCategory(ribbon().category(i));
+    ASSERT_TRUE(button->isVisible());
+    bool dialogHadFocus = false;
+    mResponder->clear();
+    mResponder->queueAction([&dialogHadFocus](QDialog& dialog) {
+        dialog.activateWindow();
+        dialogHadFocus = QTest::qWaitFor([&dialog] { return QApplication::activeWindow() == &dialog; }, 5000);
+        dialog.reject();
+    });
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    ASSERT_EQ(mResponder->shown().size(), 1u);
+    EXPECT_TRUE(dialogHadFocus);
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &frame(); }, 5000));
+    pressKey(frame(), Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([] { return entityCount() == 0; }, 10000)) << entityCount();
+}
+
+// A pane the user clicked into keeps the focus when the window is activated
+// again, and what is typed into a pane's field (the class name in the
+// properties pane, 'a' included, which the view takes for its section-box
+// key) goes into the field: the view takes none of it.
+TEST_F(ShellWindowTest, APaneClickedIntoKeepsTheFocusAndTypingIntoItsFieldGoesIntoTheField) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    QTreeWidgetItem* strata = clickClass(L"地层");
+    ASSERT_NE(strata, nullptr);
+    CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+    ASSERT_EQ(QApplication::focusWidget(), &tree);
+    reactivate(frame());
+    EXPECT_EQ(QApplication::focusWidget(), &tree);
+
+    // The name's value cell in the properties pane, double-clicked, opens the cell's field.
+    CPropertiesWnd* properties = panes().PropertiesPane();
+    ASSERT_NE(properties, nullptr);
+    QTreeWidget* grid = properties->Grid().tree();
+    QTreeWidgetItem* nameRow = nullptr;
+    for (QTreeWidgetItemIterator it(grid); *it && !nameRow; ++it)
+        if (PropertyGridProperty* property = platform::ui::propertyOfRow(*it);
+            property && property->name() == QStringLiteral("名称"))
+            nameRow = *it;
+    ASSERT_NE(nameRow, nullptr);
+    grid->scrollToItem(nameRow);
+    const QRect cell = grid->visualRect(grid->indexFromItem(nameRow, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(grid->isAncestorOf(field));
+    const int selected = selectionSize();
+    pressKey(frame(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar character : QStringLiteral("a-layer"))
+        QTest::keyClicks(QApplication::focusWidget(), QString(character));
+    EXPECT_EQ(field->text(), QStringLiteral("a-layer"));
+    pressKey(frame(), Qt::Key_Return);
+    platform::ui::processPendingEvents();
+    EXPECT_EQ(strata->text(0), QStringLiteral("a-layer"));
+    // The view's Ctrl+A would have selected everything.
+    EXPECT_EQ(selectionSize(), selected);
+}
