@@ -527,9 +527,9 @@ void appendTableRecord(DXF& drawing, std::vector<Record>& records, int32_t& coun
     count = int32_t(index + 1);
 }
 
-// Calls `add` once for each name that `nameOf` gives (empty names aside)
-// and `listed` does not find, in the order of first use. Records in a row
-// mostly share their name: it is looked at once.
+// Calls `add` once for each name considered (empty names aside) that
+// `listed` does not find, in the order of first use. Records in a row mostly
+// share their name: it is looked at once.
 class UnlistedNames {
 public:
     template <class Listed, class Add>
