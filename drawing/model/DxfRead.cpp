@@ -512,39 +512,108 @@ bool isPaperSpaceBlock(std::string_view name) {
     return lower.starts_with("*paper_space") || lower == "$paper_space";
 }
 
-// DXF lets entities use layers that the LAYER table does not list (a file
-// without TABLES section, or whose table leaves layers out); other programs
-// take such a layer as colour 7, CONTINUOUS, on and thawed. Each name the
-// drawing's entities or its blocks' entities use that no record answers
+// Puts `record` after the `count` records of a table, whose vector grows
+// (twice its size at least) when it is full.
+template <class Record>
+void appendTableRecord(DXF& drawing, std::vector<Record>& records, int32_t& count, int32_t& capacity, Record record) {
+    const std::size_t index = std::size_t(std::max(count, int32_t(0)));
+    if (index >= records.size()) {
+        records.resize(std::max(index + 1, records.size() * 2));
+        for (Record& each : records) each.owner = &drawing;
+        capacity = int32_t(records.size());
+    }
+    record.owner = &drawing;
+    records[index] = std::move(record);
+    count = int32_t(index + 1);
+}
+
+// Calls `add` once for each name considered (empty names aside) that
+// `listed` does not find, in the order of first use. Records in a row mostly
+// share their name: it is looked at once.
+class UnlistedNames {
+public:
+    template <class Listed, class Add>
+    void consider(const std::string& name, Listed listed, Add add) {
+        if (m_previous != nullptr && *m_previous == name) return;
+        m_previous = &name;
+        if (name.empty() || !m_looked.insert(name).second) return;
+        if (!listed(name)) add(name);
+    }
+
+private:
+    std::unordered_set<std::string> m_looked;
+    const std::string* m_previous = nullptr;
+};
+
+// True for the linetype names of an entity that name no LTYPE record: by
+// layer and by block (read in capitals whatever their case).
+bool isLinetypeOfOwner(const std::string& name) { return name == "BYLAYER" || name == "BYBLOCK"; }
+
+// The width factor of a text style that no STYLE table lists, as DXF has it
+// for a style of STANDARD's defaults; a text of such a style without its own
+// width factor takes it too.
+constexpr double kUnlistedStyleWidthFactor = 1.0;
+
+// DXF lets entities use layers, text styles and linetypes that the tables do
+// not list (a file without TABLES section, or whose tables leave names out),
+// and layers use linetypes the LTYPE table leaves out. Other programs take
+// such a layer as colour 7, CONTINUOUS, on and thawed; such a text style as
+// STANDARD's defaults (font "txt", height 0, width factor 1, oblique 0); such
+// a linetype as CONTINUOUS. Each name the drawing's entities or its blocks'
+// entities (and, for linetypes, its layers) use that no record answers
 // (whatever the case of its ASCII letters) gets a record of those defaults
-// at the end of the table, in the order of first use, so the entities are
-// drawn in their layer's colour and linetype and a save lists every layer it
-// writes. A drawing whose table lists its layers is left as it is.
-void addLayersEntitiesUse(DXF& drawing) {
-    std::unordered_set<std::string> looked;
-    const std::string* previous = nullptr;
-    auto consider = [&](const ACAD_ENTITY& entity) {
-        const std::string& name = entity.layer;
-        // Entities in a row mostly share their layer: it is looked at once.
-        if (previous != nullptr && *previous == name) return;
-        previous = &name;
-        if (name.empty() || !looked.insert(name).second) return;
-        if (drawing.FindLayerIndexAnyCase(name.c_str()) >= 0) return;
-        const std::size_t index = std::size_t(std::max(drawing.Num_Layer, int32_t(0)));
-        if (index >= drawing.layers.size()) {
-            drawing.layers.resize(std::max(index + 1, drawing.layers.size() * 2));
-            for (ACAD_LAYER& record : drawing.layers) record.owner = &drawing;
-            drawing.Max_Layer = int32_t(drawing.layers.size());
-        }
-        ACAD_LAYER record;
-        record.owner = &drawing;
-        record.name = name;
-        drawing.layers[index] = std::move(record);
-        drawing.Num_Layer = int32_t(index + 1);
+// under that name at the end of its table, in the order of first use. So the
+// entities are drawn in their layer's colour and linetype, texts are drawn in
+// their style, a line is drawn solid rather than in the dashes of the first
+// listed linetype, and a save lists every name it writes. A drawing whose
+// tables list their names is left as it is.
+void addRecordsEntitiesUse(DXF& drawing) {
+    auto eachEntity = [&](auto visit) {
+        for (const auto& block : drawing.blocks)
+            for (const auto& entity : block->entities) visit(*entity);
+        for (const auto& entity : drawing.entities) visit(*entity);
     };
-    for (const auto& block : drawing.blocks)
-        for (const auto& entity : block->entities) consider(*entity);
-    for (const auto& entity : drawing.entities) consider(*entity);
+
+    UnlistedNames layers;
+    eachEntity([&](const ACAD_ENTITY& entity) {
+        layers.consider(
+            entity.layer, [&](const std::string& name) { return drawing.FindLayerIndexAnyCase(name.c_str()) >= 0; },
+            [&](const std::string& name) {
+                ACAD_LAYER record;
+                record.name = name;
+                appendTableRecord(drawing, drawing.layers, drawing.Num_Layer, drawing.Max_Layer, std::move(record));
+            });
+    });
+
+    UnlistedNames styles;
+    eachEntity([&](const ACAD_ENTITY& entity) {
+        if (entity.GetType() != kAcadText) return;
+        styles.consider(
+            static_cast<const ACAD_TEXT&>(entity).style,
+            [&](const std::string& name) { return drawing.FindStyleIndexAnyCase(name.c_str()) >= 0; },
+            [&](const std::string& name) {
+                ACAD_STYLE record;
+                record.name = name;
+                record.widthFactor = kUnlistedStyleWidthFactor;
+                appendTableRecord(drawing, drawing.styles, drawing.Num_Style, drawing.Max_Style, std::move(record));
+            });
+    });
+
+    // The layers come first, as the tables come before the entities in a
+    // file; the layers added above name CONTINUOUS.
+    UnlistedNames linetypes;
+    auto considerLinetype = [&](const std::string& lineType) {
+        if (isLinetypeOfOwner(lineType)) return;
+        linetypes.consider(
+            lineType, [&](const std::string& name) { return drawing.FindLTypeIndexAnyCase(name.c_str()) >= 0; },
+            [&](const std::string& name) {
+                ACAD_LTYPE record;
+                record.name = name;
+                appendTableRecord(drawing, drawing.ltypes, drawing.Num_LType, drawing.Max_LType, std::move(record));
+            });
+    };
+    for (int i = 0; i < drawing.Num_Layer; ++i) considerLinetype(drawing.layers[std::size_t(i)].lineType);
+    eachEntity([&](const ACAD_ENTITY& entity) { considerLinetype(entity.lineType); });
 }
 
 // What a read replaces in a drawing. It is set aside while a file is read,
@@ -710,7 +779,7 @@ int DXF::ReadWholeDxf(DxfReader* in) {
         AppendReadEntity(entities, type, *working);
     }
     EndReading();
-    addLayersEntitiesUse(*this);
+    addRecordsEntitiesUse(*this);
     // What was left out is said once, so that a drawing read in part is not
     // taken for the whole file.
     if (!skippedEntities.empty()) ShowPrompt(301, skippedEntitiesText(skippedEntities).c_str());
@@ -894,10 +963,11 @@ int DXF::ReadNextEntity() {
         if (paperSpace == DxfReader::kNotFound || paperSpace <= recordStart || paperSpace > m_reader->Tell()) break;
         CountSkippedRecord(&skippedEntities, kPaperSpaceKind);
     }
-    // A text without its own width factor takes its style's.
+    // A text without its own width factor takes its style's; a style no
+    // table lists is added after the read with a width factor of 1.
     if (type == kAcadText && curText.widthFactorRead == 0) {
         int index = FindStyleIndexAnyCase(curText.style.c_str());
-        if (index >= 0) curText.widthFactor = styles[std::size_t(index)].widthFactor;
+        curText.widthFactor = index >= 0 ? styles[std::size_t(index)].widthFactor : kUnlistedStyleWidthFactor;
     }
     return type;
 }

@@ -551,14 +551,25 @@ TEST_F(DxfTest, LayersTheTableDoesNotListAreAddedWithTheDefaultsOfDxf) {
     EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
-TEST_F(DxfTest, DrawingsThatListTheirLayersKeepTheirTable) {
-    // The drawings this system writes list every layer their entities use,
-    // among them layers that no entity uses: reading one adds nothing.
+TEST_F(DxfTest, DrawingsThatListTheirNamesKeepTheirTables) {
+    // The drawings this system writes list every layer, linetype and text
+    // style their entities and layers use, among them records that nothing
+    // uses: reading one adds nothing, and its LTYPE, LAYER and STYLE tables
+    // (whose R12 records carry no handles) and its entities are written
+    // again byte for byte.
     DXF drawing;
     drawing.NewDxf();
-    ASSERT_NE(drawing.AddLayer("WALLS", 3, "CONTINUOUS"), nullptr);
-    ASSERT_NE(drawing.AddLayer("EMPTY", 5, "CONTINUOUS"), nullptr);
+    drawing.AddDefaultLTypes();
+    const float dashes[] = {1.0f, -0.5f};
+    ASSERT_NE(drawing.AddLType("UNUSED", "", 2, 1.5f, dashes, 1), nullptr);
+    ASSERT_NE(drawing.AddLayer("WALLS", 3, "DASHED"), nullptr);
+    ASSERT_NE(drawing.AddLayer("EMPTY", 5, "DOT"), nullptr);
+    ASSERT_NE(drawing.AddStyle("HZ", "txt", "hztxt", 0, 0.75), nullptr);
+    ASSERT_NE(drawing.AddStyle("SPARE", "romans", 2.5, 0.9), nullptr);
     ASSERT_NE(drawing.AddLine(0, 0, 0, 1, 1, 0, 1, "WALLS", "BYLAYER", "BYLAYER"), nullptr);
+    ASSERT_NE(drawing.AddLine(0, 1, 0, 1, 2, 0, 1, "0", "BYLAYER", "DASHDOT"), nullptr);
+    ASSERT_NE(drawing.AddText(0, 2, 0, 1, 0, "label", "HZ", "WALLS", "BYLAYER", "BYLAYER"), nullptr);
+    ASSERT_NE(drawing.AddText(0, 4, 0, 1, 0, "note", "STANDARD", "0", "1", "BYLAYER"), nullptr);
     TestFolder out;
     const std::string path = out.text() + "own.dxf", again = out.text() + "again.dxf";
     ASSERT_EQ(drawing.SaveDxfR12(path.c_str(), 1), 1);
@@ -566,21 +577,192 @@ TEST_F(DxfTest, DrawingsThatListTheirLayersKeepTheirTable) {
     back.NewDxf();
     ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
     ASSERT_EQ(back.Num_Layer, drawing.Num_Layer);
-    for (int i = 0; i < back.Num_Layer; ++i) {
-        EXPECT_EQ(back.layers.at(std::size_t(i)).name, drawing.layers.at(std::size_t(i)).name);
+    for (int i = 0; i < back.Num_Layer; ++i)
         EXPECT_EQ(R12Of(back.layers.at(std::size_t(i))), R12Of(drawing.layers.at(std::size_t(i))));
-    }
-    // Its LAYER table is written again as it was read (the R12 records
-    // carry no handles).
+    ASSERT_EQ(back.Num_LType, drawing.Num_LType);
+    for (int i = 0; i < back.Num_LType; ++i)
+        EXPECT_EQ(R12Of(back.ltypes.at(std::size_t(i))), R12Of(drawing.ltypes.at(std::size_t(i))));
+    ASSERT_EQ(back.Num_Style, drawing.Num_Style);
+    for (int i = 0; i < back.Num_Style; ++i)
+        EXPECT_EQ(R12Of(back.styles.at(std::size_t(i))), R12Of(drawing.styles.at(std::size_t(i))));
     ASSERT_EQ(back.SaveDxfR12(again.c_str(), 1), 1);
-    auto tables = [](const std::string& text) {
-        const std::size_t start = text.find("  2\r\nLAYER\r\n");
+    auto part = [](const std::string& text, const std::string& from, const std::string& to) {
+        const std::size_t start = text.find(from);
         if (start == std::string::npos) return std::string();
-        return text.substr(start, text.find("ENDTAB", start) - start);
+        return text.substr(start, text.find(to, start) - start);
     };
-    EXPECT_TRUE(Contains(tables(ReadBytes(path)), "EMPTY"));
-    EXPECT_EQ(tables(ReadBytes(again)), tables(ReadBytes(path)));
+    auto tables = [&](const std::string& text) { return part(text, "  2\r\nLTYPE\r\n", "  2\r\nDIMSTYLE\r\n"); };
+    auto entities = [&](const std::string& text) { return part(text, "  2\r\nENTITIES\r\n", "  0\r\nEOF"); };
+    const std::string first = ReadBytes(path), second = ReadBytes(again);
+    for (const char* unused : {"EMPTY", "UNUSED", "SPARE"}) EXPECT_TRUE(Contains(tables(first), unused)) << unused;
+    EXPECT_EQ(tables(second), tables(first));
+    EXPECT_TRUE(Contains(entities(first), "label"));
+    EXPECT_EQ(entities(second), entities(first));
     EXPECT_TRUE(Errors().empty());
+}
+
+// ---- text styles and linetypes the tables do not list --------------------------------
+
+// An LTYPE table of AutoCAD 2000 form holding the given linetypes (name,
+// elements), and a STYLE table of that form holding the given styles (name,
+// width factor) on the font "txt".
+std::string ltypeTable(const std::vector<std::pair<std::string, std::vector<std::string>>>& ltypes) {
+    std::string text = Lines({"  0", "TABLE", "  2", "LTYPE", "  5", "5", "330", "0", "100", "AcDbSymbolTable", " 70"}) +
+                       std::to_string(ltypes.size()) + "\n";
+    int handle = 0x40;
+    for (const auto& [name, elements] : ltypes) {
+        text += Lines({"  0", "LTYPE", "  5"}) + std::to_string(handle++) + "\n" +
+                Lines({"330", "5", "100", "AcDbSymbolTableRecord", "100", "AcDbLinetypeTableRecord", "  2"}) + name +
+                "\n" + Lines({" 70", "     0", "  3", "", " 72", "    65", " 73"}) + std::to_string(elements.size()) +
+                "\n" + Lines({" 40", "2.0"});
+        for (const std::string& element : elements) text += Lines({" 49"}) + element + "\n" + Lines({" 74", "     0"});
+    }
+    return text + Lines({"  0", "ENDTAB"});
+}
+
+std::string styleTable(const std::vector<std::pair<std::string, std::string>>& styles) {
+    std::string text = Lines({"  0", "TABLE", "  2", "STYLE", "  5", "3", "330", "0", "100", "AcDbSymbolTable", " 70"}) +
+                       std::to_string(styles.size()) + "\n";
+    int handle = 0x60;
+    for (const auto& [name, widthFactor] : styles) {
+        text += Lines({"  0", "STYLE", "  5"}) + std::to_string(handle++) + "\n" +
+                Lines({"330", "3", "100", "AcDbSymbolTableRecord", "100", "AcDbTextStyleTableRecord", "  2"}) + name +
+                "\n" + Lines({" 70", "     0", " 40", "0.0", " 41"}) + widthFactor + "\n" +
+                Lines({" 50", "0.0", " 71", "     0", " 42", "2.5", "  3", "txt", "  4", ""});
+    }
+    return text + Lines({"  0", "ENDTAB"});
+}
+
+TEST_F(DxfTest, StylesAndLinetypesTheTablesDoNotListAreAddedWithTheDefaultsOfDxf) {
+    // DXF lets texts use styles the STYLE table leaves out, and entities and
+    // layers linetypes the LTYPE table leaves out; other programs take such
+    // a style as STANDARD's defaults (font txt, height 0, width factor 1,
+    // oblique 0) and such a linetype as CONTINUOUS. Each is added once,
+    // after the listed ones, in the order of first use (for linetypes the
+    // layers' first, then the blocks' entities, then the drawing's).
+    auto text = [](const std::string& style, const std::string& widthFactor) {
+        std::string record = Lines({"  0", "TEXT", "  8", "0", " 10", "0", " 20", "0", " 40", "1", "  1", "abc"});
+        if (!widthFactor.empty()) record += Lines({" 41"}) + widthFactor + "\n";
+        return record + Lines({"  7"}) + style + "\n";
+    };
+    auto line = [](const std::string& layer, const std::string& lineType) {
+        std::string record = Lines({"  0", "LINE", "  8"}) + layer + "\n";
+        if (!lineType.empty()) record += Lines({"  6"}) + lineType + "\n";
+        return record + Lines({" 10", "0", " 20", "0", " 11", "5", " 21", "0"});
+    };
+    auto section = [](const char* name, const std::string& body) {
+        return Lines({"  0", "SECTION", "  2"}) + name + "\n" + body + Lines({"  0", "ENDSEC"});
+    };
+    const std::string block = Lines({"  0", "BLOCK", "  8", "0", "  2", "B", " 70", "0", " 10", "0", " 20", "0"}) +
+                              line("0", "Phantom") + text("Labels", "0.9") + Lines({"  0", "ENDBLK", "  8", "0"});
+    const std::string reference = Lines({"  0", "INSERT", "  8", "0", "  2", "B", " 10", "10", " 20", "0"});
+    const std::vector<std::string> dashes = {"1.25", "-0.25", "0.25", "-0.25"};
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> styles, ltypes;  // the tables after reading
+        std::size_t listedStyles, listedLtypes;   // how many of them the file lists
+        std::vector<float> textWidths;            // of the texts, blocks' first
+        std::vector<std::string> lineRecords;     // the linetype record each line is drawn with
+    } cases[] = {
+        // No TABLES section at all: the added layer's CONTINUOUS is added too.
+        {"no tables",
+         section("HEADER", Lines({"999", "made by a survey exporter"})) +
+             section("ENTITIES", text("STANDARD", "") + text("Notes", "0.8") + line("Pipes", "DASHED") +
+                                     line("Pipes", "") + text("notes", "")) +
+             Lines({"  0", "EOF"}),
+         {"STANDARD", "Notes"}, {"CONTINUOUS", "DASHED"}, 0, 0, {1.0f, 0.8f, 1.0f}, {"DASHED", "CONTINUOUS"}},
+        // Tables that list some of the names only; the first linetype listed
+        // is dashed, which a line of a linetype no table lists is not drawn in.
+        {"tables in part",
+         r2000File("ANSI_1252",
+                   ltypeTable({{"CENTER", dashes}}) +
+                       layerTable({{"0", 7, "CONTINUOUS"}, {"WALLS", 1, "HIDDEN"}}) +
+                       styleTable({{"STANDARD", "0.8"}}),
+                   block,
+                   text("standard", "") + text("Labels", "") + line("WALLS", "") + line("0", "dashed") +
+                       line("0", "DASHED") + line("0", "center") + reference),
+         {"STANDARD", "Labels"}, {"CENTER", "CONTINUOUS", "HIDDEN", "Phantom", "dashed"}, 1, 1,
+         {0.9f, 0.8f, 1.0f}, {"Phantom", "HIDDEN", "dashed", "dashed", "CENTER"}},
+    };
+    TestFolder out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readDxfText(drawing, c.file), 1);
+        auto styleNames = [](const DXF& d) {
+            std::vector<std::string> result;
+            for (int i = 0; i < d.Num_Style; ++i) result.push_back(d.styles.at(std::size_t(i)).name);
+            return result;
+        };
+        auto ltypeNames = [](const DXF& d) {
+            std::vector<std::string> result;
+            for (int i = 0; i < d.Num_LType; ++i) result.push_back(d.ltypes.at(std::size_t(i)).name);
+            return result;
+        };
+        EXPECT_EQ(styleNames(drawing), c.styles);
+        EXPECT_EQ(ltypeNames(drawing), c.ltypes);
+        for (std::size_t i = c.listedStyles; i < c.styles.size(); ++i) {
+            const ACAD_STYLE& added = drawing.styles.at(i);
+            EXPECT_EQ(added.fontFile, "txt");
+            EXPECT_EQ(added.bigFontFile, "");
+            EXPECT_EQ(added.height, 0.0);
+            EXPECT_EQ(added.widthFactor, 1.0);
+            EXPECT_EQ(added.obliqueAngle, 0.0);
+            EXPECT_EQ(added.owner, &drawing);
+        }
+        for (std::size_t i = c.listedLtypes; i < c.ltypes.size(); ++i) {
+            EXPECT_EQ(drawing.ltypes.at(i).elementCount, 0);
+            EXPECT_EQ(drawing.ltypes.at(i).owner, &drawing);
+        }
+        // Every text finds its style, every line its linetype record: solid
+        // but for the listed dashed one.
+        std::vector<ACAD_ENTITY*> all;
+        for (auto& b : drawing.blocks)
+            for (auto& entity : b->entities) all.push_back(entity.get());
+        for (auto& entity : drawing.entities) all.push_back(entity.get());
+        std::vector<float> widths;
+        std::vector<std::string> records;
+        for (ACAD_ENTITY* entity : all) {
+            entity->owner = &drawing;
+            if (auto* t = dynamic_cast<ACAD_TEXT*>(entity)) {
+                EXPECT_NE(t->FindStyle(t->style), nullptr) << t->style;
+                widths.push_back(float(t->widthFactor));
+            } else if (dynamic_cast<ACAD_LINE*>(entity) != nullptr) {
+                const ACAD_LTYPE* record = entity->FindLType(entity->lineType);
+                ASSERT_NE(record, nullptr);
+                records.push_back(record->name);
+                EXPECT_EQ(record->elementCount, record->name == "CENTER" ? 4 : 0);
+            }
+        }
+        EXPECT_EQ(widths, c.textWidths);
+        EXPECT_EQ(records, c.lineRecords);
+        EXPECT_FALSE(Contains(Notes(), "找不到字型"));
+        // A save lists every style and linetype it writes, and reads back
+        // as it was.
+        for (int r12 : {1, 0}) {
+            const std::string path = out.text() + (r12 ? "r12.dxf" : "r2000.dxf");
+            ASSERT_EQ(r12 ? drawing.SaveDxfR12(path.c_str(), 1) : drawing.SaveDxfR2000(path.c_str()), 1);
+            const std::string saved = lf(ReadBytes(path));
+            for (const std::string& name : c.styles)
+                EXPECT_TRUE(Contains(saved, (r12 ? "\nSTYLE\n  2\n" : "\nAcDbTextStyleTableRecord\n  2\n") + name + "\n"))
+                    << name;
+            for (const std::string& name : c.ltypes)
+                EXPECT_TRUE(Contains(saved, (r12 ? "\nLTYPE\n  2\n" : "\nAcDbLinetypeTableRecord\n  2\n") + name + "\n"))
+                    << name;
+            DXF back;
+            back.NewDxf();
+            ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
+            EXPECT_EQ(styleNames(back), c.styles);
+            // The R2000 form writes the linetypes ByBlock and ByLayer ahead
+            // of the drawing's own, which read back as records of their own.
+            std::vector<std::string> ltypes = c.ltypes;
+            if (!r12) ltypes.insert(ltypes.begin(), {"ByBlock", "ByLayer"});
+            EXPECT_EQ(ltypeNames(back), ltypes);
+        }
+    }
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
 // ---- damaged texts in other code pages -----------------------------------------------

@@ -94,10 +94,14 @@ TEST_F(DxfTest, TableCountsAndCapacitiesComeFromTheFile) {
     ASSERT_EQ(readText(drawing, dxfFile(table("LAYER", "LAYER", 150) + table("LTYPE", "LTYPE", 300), "")), 1);
     EXPECT_EQ(drawing.Num_Layer, 150);
     EXPECT_EQ(drawing.Max_Layer, 250);
-    EXPECT_EQ(drawing.Num_LType, 300);
-    EXPECT_EQ(drawing.Max_LType, 300);
-    EXPECT_EQ(drawing.ltypes.size(), 300u);
+    // The 300 linetypes fill a table of their count; the layers' linetype
+    // CONTINUOUS, which they leave out, is added after them in a table
+    // grown to twice that size.
+    EXPECT_EQ(drawing.Num_LType, 301);
+    EXPECT_EQ(drawing.Max_LType, 600);
+    EXPECT_EQ(drawing.ltypes.size(), 600u);
     EXPECT_EQ(drawing.ltypes[299].name, "T299");
+    EXPECT_EQ(drawing.ltypes[300].name, "CONTINUOUS");
     EXPECT_EQ(drawing.layers[149].name, "L149");
     // No STYLE and no DIMSTYLE table: no records at all, not even defaults.
     EXPECT_EQ(drawing.Num_Style, 0);
@@ -112,10 +116,12 @@ TEST_F(DxfTest, EmptyOrOversizedTablesAreNotRead) {
                                             table("STYLE", "STYLE", 2),
                                         Lines({"  0", "POINT", "  8", "0", " 10", "1"}))),
               1);
-    EXPECT_EQ(drawing.Num_LType, 0);
-    // The layer table is not read: the one layer the point uses is added.
+    // The layer table is not read: the one layer the point uses is added,
+    // and its linetype CONTINUOUS, as the LTYPE table is not read either.
     ASSERT_EQ(drawing.Num_Layer, 1);
     EXPECT_EQ(drawing.layers[0].name, "0");
+    ASSERT_EQ(drawing.Num_LType, 1);
+    EXPECT_EQ(drawing.ltypes[0].name, "CONTINUOUS");
     EXPECT_EQ(drawing.Num_Style, 2);
     EXPECT_EQ(drawing.entities.size(), 1u);
     EXPECT_EQ(Errors(), (std::vector<std::string>{"Num_LType Error !", "Num_Layer Error !"}));
@@ -274,13 +280,14 @@ TEST_F(DxfTest, CodeLinesThatHoldNoIntegerArePassedOver) {
 TEST_F(DxfTest, FileWithoutTablesSectionHasOnlyTheLayersItsEntitiesUse) {
     // DXF lets a file leave out any section; exporters often write only
     // ENTITIES. The tables are empty but for the layers the entities use,
-    // which are added with the defaults of DXF.
+    // which are added with the defaults of DXF, and their linetype.
     DXF drawing;
     drawing.NewDxf();
     ASSERT_EQ(readText(drawing, Lines({"0", "SECTION", "2", "ENTITIES", "0", "POINT", "8", "0", "10", "7", "0",
                                        "ENDSEC", "0", "EOF"})),
               1);
-    EXPECT_EQ(drawing.Num_LType, 0);
+    ASSERT_EQ(drawing.Num_LType, 1);
+    EXPECT_EQ(drawing.ltypes[0].name, "CONTINUOUS");
     ASSERT_EQ(drawing.Num_Layer, 1);
     EXPECT_EQ(drawing.layers[0].name, "0");
     EXPECT_EQ(drawing.layers[0].color, 7);

@@ -118,9 +118,9 @@ TEST_F(DxfTest, SavesRefuseStreamingDrawingsAndKeepOldFilesOnFailure) {
     }
 }
 
-// A drawing read from a file without linetypes or styles has no records in
-// those tables; the R12 file leaves such tables out (as an empty table is
-// refused with a message when read) and reads back without one.
+// A drawing may hold no records in its LTYPE or STYLE table; the R12 file
+// leaves such tables out (as an empty table is refused with a message when
+// read) and reads back without a message, its layer's CONTINUOUS added.
 TEST_F(DxfTest, EmptyTablesAreLeftOutOfTheFile) {
     TestFolder folder;
     DXF drawing;
@@ -139,7 +139,8 @@ TEST_F(DxfTest, EmptyTablesAreLeftOutOfTheFile) {
     DXF back;
     back.NewDxf();
     ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
-    EXPECT_EQ(back.Num_LType, 0);
+    ASSERT_EQ(back.Num_LType, 1);
+    EXPECT_EQ(back.ltypes[0].name, "CONTINUOUS");
     EXPECT_EQ(back.Num_Layer, 1);
     EXPECT_EQ(back.Num_Style, 0);
     EXPECT_TRUE(Errors().empty());
