@@ -124,7 +124,16 @@ int DXF::SaveDxfR2000(const char* path) {
             out.Pair(" 73", "0");
             out.Pair(" 40", "0.0");
         }
-        writeRecords(out, ltypes, Num_LType, next);
+        // A drawing read from such a file holds the two as records of its
+        // own: they are written once, above, or each save would add a pair
+        // of names the table already holds.
+        for (int32_t i = 0; i < Num_LType && std::size_t(i) < ltypes.size(); ++i) {
+            ACAD_LTYPE& record = ltypes[std::size_t(i)];
+            if (platform::equalsNoCaseGbk(record.name, "ByBlock") || platform::equalsNoCaseGbk(record.name, "ByLayer"))
+                continue;
+            record.handle = next++;
+            record.WriteR2000(out);
+        }
         out.Pair("  0", "ENDTAB");
     }
     if (Num_Layer >= 1) {

@@ -756,10 +756,17 @@ TEST_F(DxfTest, StylesAndLinetypesTheTablesDoNotListAreAddedWithTheDefaultsOfDxf
             ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
             EXPECT_EQ(styleNames(back), c.styles);
             // The R2000 form writes the linetypes ByBlock and ByLayer ahead
-            // of the drawing's own, which read back as records of their own.
+            // of the drawing's own, which read back as records of their own;
+            // saved and read again, the drawing holds them once.
             std::vector<std::string> ltypes = c.ltypes;
             if (!r12) ltypes.insert(ltypes.begin(), {"ByBlock", "ByLayer"});
             EXPECT_EQ(ltypeNames(back), ltypes);
+            if (r12) continue;
+            ASSERT_EQ(back.SaveDxfR2000(path.c_str()), 1);
+            DXF again;
+            again.NewDxf();
+            ASSERT_EQ(again.ReadDxfFile(path.c_str()), 1);
+            EXPECT_EQ(ltypeNames(again), ltypes);
         }
     }
     EXPECT_EQ(Errors(), std::vector<std::string>{});
