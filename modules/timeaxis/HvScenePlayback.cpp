@@ -170,8 +170,15 @@ void HvSceneManager::Preview(int fps) {
     mPlayType = kControlPlay;
     mPlaying = true;
     // Preview has set the play type and the playing flag: a Stop that comes
-    // before the thread runs must not be overwritten.
-    mPlayThread = std::thread([this] { playStarted(); });
+    // before the thread runs must not be overwritten. The thread starts its
+    // work only once it is stored: an observer it tells of the end may call
+    // Preview on it, which must see that it is the playback thread (and not
+    // start another into mPlayThread while this assignment is pending).
+    std::lock_guard<std::mutex> stored(mPlayMutex);
+    mPlayThread = std::thread([this] {
+        { std::lock_guard<std::mutex> started(mPlayMutex); }
+        playStarted();
+    });
 }
 
 template <typename PositionDone>
