@@ -48,6 +48,36 @@ std::string layerTable(const std::vector<std::tuple<std::string, int, std::strin
     return text + Lines({"  0", "ENDTAB"});
 }
 
+// The names of the first `count` records of one of a drawing's tables.
+template <class Record>
+std::vector<std::string> namesOf(const std::vector<Record>& records, int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(records.at(std::size_t(i)).name);
+    return names;
+}
+
+// Whether a saved file (LF line ends) lists a record `name` of a table: by
+// its record kind in the R12 form, by its subclass marker in the R2000 form.
+bool listsRecord(const std::string& saved, bool r12, const char* kind, const char* marker, const std::string& name) {
+    return Contains(saved, (r12 ? "\n" + std::string(kind) : "\n" + std::string(marker)) + "\n  2\n" + name + "\n");
+}
+
+// Saves `drawing` in the R12 and in the R2000 form into `folder` and calls
+// check(r12, the saved text with LF line ends, the file read back, its path)
+// for each.
+template <class Check>
+void saveInBothFormsAndReadBack(DXF& drawing, const std::string& folder, Check check) {
+    for (bool r12 : {true, false}) {
+        SCOPED_TRACE(r12 ? "R12" : "R2000");
+        const std::string path = folder + (r12 ? "r12.dxf" : "r2000.dxf");
+        ASSERT_EQ(r12 ? drawing.SaveDxfR12(path.c_str(), 1) : drawing.SaveDxfR2000(path.c_str()), 1);
+        DXF back;
+        back.NewDxf();
+        ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
+        check(r12, lf(ReadBytes(path)), back, path);
+    }
+}
+
 }  // namespace other_writers
 
 using namespace other_writers;
@@ -508,12 +538,7 @@ TEST_F(DxfTest, LayersTheTableDoesNotListAreAddedWithTheDefaultsOfDxf) {
         DXF drawing;
         drawing.NewDxf();
         ASSERT_EQ(readDxfText(drawing, c.file), 1);
-        auto names = [](const DXF& d) {
-            std::vector<std::string> result;
-            for (int i = 0; i < d.Num_Layer; ++i) result.push_back(d.layers.at(std::size_t(i)).name);
-            return result;
-        };
-        EXPECT_EQ(names(drawing), c.layers);
+        EXPECT_EQ(namesOf(drawing.layers, drawing.Num_Layer), c.layers);
         for (std::size_t i = c.listed; i < c.layers.size(); ++i) {
             const ACAD_LAYER& added = drawing.layers.at(i);
             EXPECT_EQ(added.color, 7);
@@ -535,18 +560,11 @@ TEST_F(DxfTest, LayersTheTableDoesNotListAreAddedWithTheDefaultsOfDxf) {
         }
         EXPECT_FALSE(Contains(Notes(), "\xD5\xD2\xB2\xBB\xB5\xBD\xB2\xE3"));  // 找不到层
         // A save lists every layer it writes, and reads back as it was.
-        for (int r12 : {1, 0}) {
-            const std::string path = out.text() + (r12 ? "r12.dxf" : "r2000.dxf");
-            ASSERT_EQ(r12 ? drawing.SaveDxfR12(path.c_str(), 1) : drawing.SaveDxfR2000(path.c_str()), 1);
-            const std::string saved = lf(ReadBytes(path));
+        saveInBothFormsAndReadBack(drawing, out.text(), [&](bool r12, const std::string& saved, DXF& back, const std::string&) {
             for (const std::string& name : c.layers)
-                EXPECT_TRUE(Contains(saved, (r12 ? "\nLAYER\n  2\n" : "\nAcDbLayerTableRecord\n  2\n") + name + "\n"))
-                    << name;
-            DXF back;
-            back.NewDxf();
-            ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
-            EXPECT_EQ(names(back), c.layers);
-        }
+                EXPECT_TRUE(listsRecord(saved, r12, "LAYER", "AcDbLayerTableRecord", name)) << name;
+            EXPECT_EQ(namesOf(back.layers, back.Num_Layer), c.layers);
+        });
     }
     EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
@@ -691,16 +709,8 @@ TEST_F(DxfTest, StylesAndLinetypesTheTablesDoNotListAreAddedWithTheDefaultsOfDxf
         DXF drawing;
         drawing.NewDxf();
         ASSERT_EQ(readDxfText(drawing, c.file), 1);
-        auto styleNames = [](const DXF& d) {
-            std::vector<std::string> result;
-            for (int i = 0; i < d.Num_Style; ++i) result.push_back(d.styles.at(std::size_t(i)).name);
-            return result;
-        };
-        auto ltypeNames = [](const DXF& d) {
-            std::vector<std::string> result;
-            for (int i = 0; i < d.Num_LType; ++i) result.push_back(d.ltypes.at(std::size_t(i)).name);
-            return result;
-        };
+        auto styleNames = [](const DXF& d) { return namesOf(d.styles, d.Num_Style); };
+        auto ltypeNames = [](const DXF& d) { return namesOf(d.ltypes, d.Num_LType); };
         EXPECT_EQ(styleNames(drawing), c.styles);
         EXPECT_EQ(ltypeNames(drawing), c.ltypes);
         for (std::size_t i = c.listedStyles; i < c.styles.size(); ++i) {
@@ -741,19 +751,12 @@ TEST_F(DxfTest, StylesAndLinetypesTheTablesDoNotListAreAddedWithTheDefaultsOfDxf
         EXPECT_FALSE(Contains(Notes(), "找不到字型"));
         // A save lists every style and linetype it writes, and reads back
         // as it was.
-        for (int r12 : {1, 0}) {
-            const std::string path = out.text() + (r12 ? "r12.dxf" : "r2000.dxf");
-            ASSERT_EQ(r12 ? drawing.SaveDxfR12(path.c_str(), 1) : drawing.SaveDxfR2000(path.c_str()), 1);
-            const std::string saved = lf(ReadBytes(path));
+        saveInBothFormsAndReadBack(drawing, out.text(), [&](bool r12, const std::string& saved, DXF& back,
+                                                            const std::string& path) {
             for (const std::string& name : c.styles)
-                EXPECT_TRUE(Contains(saved, (r12 ? "\nSTYLE\n  2\n" : "\nAcDbTextStyleTableRecord\n  2\n") + name + "\n"))
-                    << name;
+                EXPECT_TRUE(listsRecord(saved, r12, "STYLE", "AcDbTextStyleTableRecord", name)) << name;
             for (const std::string& name : c.ltypes)
-                EXPECT_TRUE(Contains(saved, (r12 ? "\nLTYPE\n  2\n" : "\nAcDbLinetypeTableRecord\n  2\n") + name + "\n"))
-                    << name;
-            DXF back;
-            back.NewDxf();
-            ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
+                EXPECT_TRUE(listsRecord(saved, r12, "LTYPE", "AcDbLinetypeTableRecord", name)) << name;
             EXPECT_EQ(styleNames(back), c.styles);
             // The R2000 form writes the linetypes ByBlock and ByLayer ahead
             // of the drawing's own, which read back as records of their own;
@@ -761,13 +764,13 @@ TEST_F(DxfTest, StylesAndLinetypesTheTablesDoNotListAreAddedWithTheDefaultsOfDxf
             std::vector<std::string> ltypes = c.ltypes;
             if (!r12) ltypes.insert(ltypes.begin(), {"ByBlock", "ByLayer"});
             EXPECT_EQ(ltypeNames(back), ltypes);
-            if (r12) continue;
+            if (r12) return;
             ASSERT_EQ(back.SaveDxfR2000(path.c_str()), 1);
             DXF again;
             again.NewDxf();
             ASSERT_EQ(again.ReadDxfFile(path.c_str()), 1);
             EXPECT_EQ(ltypeNames(again), ltypes);
-        }
+        });
     }
     EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
