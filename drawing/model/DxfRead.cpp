@@ -10,11 +10,9 @@
 #include "drawing/view/CRkQuadTree.h"
 #include "platform/os/TextCodec.h"
 
-#include <iconv.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -193,57 +191,16 @@ std::string iconvCodePage(std::string_view declared) {
     return {};
 }
 
-// An iconv conversion descriptor, closed when it goes.
-class IconvDescriptor {
-public:
-    IconvDescriptor(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~IconvDescriptor() {
-        if (Valid()) iconv_close(m_cd);
-    }
-    IconvDescriptor(const IconvDescriptor&) = delete;
-    IconvDescriptor& operator=(const IconvDescriptor&) = delete;
-    bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Get() const { return m_cd; }
-
-private:
-    iconv_t m_cd;
-};
-
-// `text` converted by `descriptor` and appended to `output`. Where a unit
-// cannot be converted (no character of the source, or one cut off at the
-// end), `onBadUnit(output, in, inLeft)` puts its stand-in into `output` and
-// steps over it; the conversion then starts afresh.
-template <class OnBadUnit>
-void convertEach(std::string_view text, const IconvDescriptor& descriptor, std::string& output, OnBadUnit onBadUnit) {
-    iconv_t cd = descriptor.Get();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    char buffer[4096];
-    while (inLeft > 0) {
-        char* out = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t done = iconv(cd, &in, &inLeft, &out, &outLeft);
-        output.append(buffer, std::size_t(out - buffer));
-        if (done != std::size_t(-1) || errno == E2BIG) continue;
-        onBadUnit(output, in, inLeft);
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    char* out = buffer;
-    std::size_t outLeft = sizeof buffer;
-    iconv(cd, nullptr, nullptr, &out, &outLeft);
-    output.append(buffer, std::size_t(out - buffer));
-}
-
 // `text` converted to UTF-8 from a code page by `descriptor`; a byte that
 // is no character of the page becomes "?".
-std::string codePageToUtf8(std::string_view text, const IconvDescriptor& descriptor) {
+std::string codePageToUtf8(std::string_view text, platform::CodeConverter& descriptor) {
     std::string output;
     output.reserve(text.size() + text.size() / 2);
-    convertEach(text, descriptor, output, [](std::string& converted, char*& in, std::size_t& inLeft) {
+    descriptor.append(text, output, [](std::string& converted, const char*& in, std::size_t& inLeft) {
         converted += '?';
         ++in;
         --inLeft;
+        return true;
     });
     return output;
 }
@@ -276,14 +233,15 @@ std::pair<uint32_t, std::size_t> utf8CodePoint(std::string_view text) {
 // R2007 (the forms this system writes) carry it, so that it is neither lost
 // nor made a "?" that no layer or block name may hold. The euro sign, which
 // GBK lacks though glibc's table gives it a byte, is one of them.
-std::string utf8ToGbkKeepingOthers(std::string_view utf8, const IconvDescriptor& descriptor) {
+std::string utf8ToGbkKeepingOthers(std::string_view utf8, platform::CodeConverter& descriptor) {
     std::string gbk;
     gbk.reserve(utf8.size());
-    convertEach(utf8, descriptor, gbk, [](std::string& converted, char*& in, std::size_t& inLeft) {
+    descriptor.append(utf8, gbk, [](std::string& converted, const char*& in, std::size_t& inLeft) {
         const auto [code, length] = utf8CodePoint(std::string_view(in, inLeft));
         converted += unicodeEscape(code);
         in += length;
         inLeft -= length;
+        return true;
     });
     // A lone byte 0x80 is the euro sign (a trail byte 0x80 belongs to the
     // double-byte character before it).
@@ -329,14 +287,14 @@ std::optional<std::string> gbkTextOfDxf(DxfReader& in) {
         page = dxfVersion(in) >= kFirstUtf8Version ? "UTF-8" : iconvCodePage(headerName(in, "$DWGCODEPAGE"));
     if (page.empty()) return std::nullopt;
     if (isAscii(text)) return std::nullopt;
-    const IconvDescriptor toGbk("GBK", "UTF-8");
-    if (!toGbk.Valid()) return std::nullopt;
+    platform::CodeConverter toGbk("GBK", "UTF-8");
+    if (!toGbk.valid()) return std::nullopt;
     if (page == "UTF-8") {
         if (!isWellFormedUtf8(text)) return std::nullopt;
         return utf8ToGbkKeepingOthers(text, toGbk);
     }
-    const IconvDescriptor toUtf8("UTF-8", page.c_str());
-    if (!toUtf8.Valid()) return std::nullopt;
+    platform::CodeConverter toUtf8("UTF-8", page.c_str());
+    if (!toUtf8.valid()) return std::nullopt;
     // Only the lines that hold a byte beyond ASCII are converted: the others
     // read the same in every page named above, and no character of those
     // pages holds a line feed byte.

@@ -335,6 +335,27 @@ TEST_F(RtfReader, ReadsParagraphsChineseTextAndCharacterFormats) {
     EXPECT_EQ(document.begin().begin().fragment().charFormat().fontPointSize(), 14.0);
 }
 
+TEST_F(RtfReader, HexBytesFollowTheDeclaredCodePageAndTheFontsCharset) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        QString text;
+    } cases[] = {
+        {"Cyrillic page", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8 x}", QString::fromWCharArray(L"\u041F\u0440\u0438 x")},
+        {"Western page, a byte that is no character", "{\\rtf1\\ansi\\ansicpg1252 a\\'c4\\'81z}",
+         QString::fromWCharArray(L"a\u00C4?z")},
+        {"Greek font in a Chinese document",
+         "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0 A;}{\\f1\\fcharset161 B;}}\\f1 \\'e1\\f0 \\'cc\\'e1}",
+         QString::fromWCharArray(L"\u03B1\u63D0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        ASSERT_TRUE(drawing::ReadRtf(c.bytes, document));
+        EXPECT_EQ(document.toPlainText(), c.text);
+    }
+}
+
 TEST_F(RtfReader, RefusesWhatIsNoRtfOrIsDamaged) {
     const struct {
         const char* name;

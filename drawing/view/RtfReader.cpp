@@ -8,13 +8,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,27 +60,20 @@ QString decodeCodePage(const std::string& bytes, int codePage) {
     if (codePage == 936 || codePage == 54936) return QString::fromStdWString(platform::gbkToWide(bytes));
     if (codePage == 65001) return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     const std::string from = "CP" + std::to_string(codePage);
-    iconv_t cd = iconv_open("UTF-16LE", from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    QString text;
-    std::string in = bytes;
-    char* inPtr = in.data();
-    std::size_t inLeft = in.size();
-    std::u16string out(in.size() * 2 + 4, u'\0');
-    while (inLeft > 0) {
-        char* outPtr = reinterpret_cast<char*>(out.data());
-        std::size_t outLeft = out.size() * sizeof(char16_t);
-        const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        const std::size_t units = (out.size() * sizeof(char16_t) - outLeft) / sizeof(char16_t);
-        text += QString::fromUtf16(out.data(), qsizetype(units));
-        if (done == std::size_t(-1) && inLeft > 0 && errno != E2BIG) {
-            text += QLatin1Char('?');
-            ++inPtr;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    return text;
+    platform::CodeConverter toUtf16("UTF-16LE", from.c_str());
+    if (!toUtf16.valid()) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    static constexpr char16_t kQuestionMark = u'?';
+    std::string utf16;
+    utf16.reserve(bytes.size() * 2);
+    toUtf16.append(bytes, utf16, [](std::string& out, const char*& in, std::size_t& inLeft) {
+        out.append(reinterpret_cast<const char*>(&kQuestionMark), sizeof kQuestionMark);
+        ++in;
+        --inLeft;
+        return true;
+    });
+    std::u16string units(utf16.size() / sizeof(char16_t), u'\0');
+    std::memcpy(units.data(), utf16.data(), units.size() * sizeof(char16_t));
+    return QString::fromStdU16String(units);
 }
 
 // The formatting a group carries.

@@ -13,18 +13,53 @@ namespace platform {
 
 namespace {
 
-// One iconv conversion descriptor per direction and thread: opening one is
-// costly and a descriptor keeps state, so threads never share it.
+iconv_t descriptorOf(void* cd) { return static_cast<iconv_t>(cd); }
+
+constexpr std::size_t kConvertChunk = 4096;
+
+}  // namespace
+
+CodeConverter::CodeConverter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+
+CodeConverter::~CodeConverter() {
+    if (valid()) iconv_close(descriptorOf(m_cd));
+}
+
+bool CodeConverter::valid() const { return descriptorOf(m_cd) != reinterpret_cast<iconv_t>(-1); }
+
+void CodeConverter::restart() { iconv(descriptorOf(m_cd), nullptr, nullptr, nullptr, nullptr); }
+
+bool CodeConverter::convertSome(const char*& in, std::size_t& inLeft, std::string& output) {
+    char buffer[kConvertChunk];
+    char* source = const_cast<char*>(in);
+    char* out = buffer;
+    std::size_t outLeft = sizeof buffer;
+    const std::size_t done = iconv(descriptorOf(m_cd), &source, &inLeft, &out, &outLeft);
+    in = source;
+    output.append(buffer, std::size_t(out - buffer));
+    return done != std::size_t(-1) || errno == E2BIG;
+}
+
+void CodeConverter::finish(std::string& output) {
+    char buffer[kConvertChunk];
+    char* out = buffer;
+    std::size_t outLeft = sizeof buffer;
+    iconv(descriptorOf(m_cd), nullptr, nullptr, &out, &outLeft);
+    output.append(buffer, std::size_t(out - buffer));
+}
+
+namespace {
+
+// One conversion per direction and thread: opening one is costly and it
+// keeps state, so threads never share it. The system's own encodings are
+// always there, so an unknown one is a fault of the build.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
-        if (m_cd == reinterpret_cast<iconv_t>(-1)) {
+    Converter(const char* to, const char* from) : m_code(to, from) {
+        if (!m_code.valid()) {
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
         }
     }
-    ~Converter() { iconv_close(m_cd); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
 
     // Converts `input`; an input unit that cannot be converted, or is not a
     // valid sequence, is replaced by `replacement` (already in the target form)
@@ -32,8 +67,8 @@ public:
     std::string convert(std::string_view input, std::string_view replacement, std::size_t inputUnit) {
         std::string output;
         output.reserve(input.size() * 2 + 8);
-        run(input, output, [&](char*& in, std::size_t& inLeft) {
-            output.append(replacement);
+        m_code.append(input, output, [&](std::string& out, const char*& in, std::size_t& inLeft) {
+            out.append(replacement);
             std::size_t skip = std::min(inputUnit, inLeft);
             in += skip;
             inLeft -= skip;
@@ -46,36 +81,11 @@ public:
     // cannot be converted or is not a valid sequence.
     bool convertStrict(std::string_view input, std::string& output) {
         output.clear();
-        return run(input, output, [](char*&, std::size_t&) { return false; });
+        return m_code.append(input, output, [](std::string&, const char*&, std::size_t&) { return false; });
     }
 
 private:
-    // Converts `input` onto the end of `output`. At an input unit that cannot
-    // be converted or is not a valid sequence (EILSEQ, or EINVAL for one cut
-    // off at the end), `onBadUnit(in, inLeft)` steps over it and answers true,
-    // or answers false to give up, which `run` then answers too.
-    template <class OnBadUnit>
-    bool run(std::string_view input, std::string& output, OnBadUnit&& onBadUnit) {
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(input.data());
-        std::size_t inLeft = input.size();
-        char buffer[1024];
-        while (inLeft > 0) {
-            char* out = buffer;
-            std::size_t outLeft = sizeof buffer;
-            std::size_t result = iconv(m_cd, &in, &inLeft, &out, &outLeft);
-            output.append(buffer, out - buffer);
-            if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-            if (!onBadUnit(in, inLeft)) return false;
-        }
-        char* out = buffer;
-        std::size_t outLeft = sizeof buffer;
-        iconv(m_cd, nullptr, nullptr, &out, &outLeft);
-        output.append(buffer, out - buffer);
-        return true;
-    }
-
-    iconv_t m_cd;
+    CodeConverter m_code;
 };
 
 // glibc's "GBK" table puts the euro sign at the single byte 0x80, which GBK

@@ -8,6 +8,51 @@
 
 namespace platform {
 
+// A conversion between two encodings named as iconv names them ("CP1252",
+// "GBK", "UTF-8", "UTF-16LE", "WCHAR_T", ...). It keeps conversion state, so
+// one object is used by one thread at a time.
+class PLATFORM_OS_API CodeConverter {
+public:
+    CodeConverter(const char* to, const char* from);
+    ~CodeConverter();
+    CodeConverter(const CodeConverter&) = delete;
+    CodeConverter& operator=(const CodeConverter&) = delete;
+
+    // False when either encoding is unknown; such a converter converts nothing.
+    bool valid() const;
+
+    // Converts `input` onto the end of `output`. At an input unit that is no
+    // character of the source form, or a character the target cannot hold, or
+    // one cut off at the end, `onBadUnit(output, in, inLeft)` may put a
+    // stand-in onto `output`, steps `in` and `inLeft` over the unit and
+    // answers true, or answers false to give up; the conversion then answers
+    // false, with what was converted before the unit left in `output`. After
+    // a unit stepped over, the conversion starts afresh.
+    template <class OnBadUnit>
+    bool append(std::string_view input, std::string& output, OnBadUnit&& onBadUnit) {
+        if (!valid()) return false;
+        restart();
+        const char* in = input.data();
+        std::size_t inLeft = input.size();
+        while (inLeft > 0) {
+            if (convertSome(in, inLeft, output)) continue;
+            if (!onBadUnit(output, in, inLeft)) return false;
+            restart();
+        }
+        finish(output);
+        return true;
+    }
+
+private:
+    // One pass of the conversion into `output`; false when it stopped at a bad
+    // unit, true when it made progress or filled its buffer.
+    bool convertSome(const char*& in, std::size_t& inLeft, std::string& output);
+    void restart();
+    void finish(std::string& output);
+
+    void* m_cd;
+};
+
 // Conversions between the system's text forms. "GBK" is the ANSI code page of
 // the cloud and collaboration wing (CP936); wide texts are wchar_t (UTF-32
 // here); UTF-16 texts are what files and the wire carry. A character that the

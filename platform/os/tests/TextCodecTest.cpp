@@ -173,3 +173,69 @@ TEST(TextCodec, EqualsNoCaseGbkFoldsOnlyAsciiLetters) {
         EXPECT_EQ(equalsNoCaseGbk(c.b, c.a), c.equal) << c.b << " / " << c.a;
     }
 }
+
+namespace {
+
+// Steps over a bad unit one byte at a time, putting "?" in its place.
+bool questionMarkPerByte(std::string& out, const char*& in, std::size_t& inLeft) {
+    out += '?';
+    ++in;
+    --inLeft;
+    return true;
+}
+
+}  // namespace
+
+TEST(CodeConverter, ConvertsBetweenNamedEncodingsReplacingWhatItCannot) {
+    struct Case {
+        const char* what;
+        const char* to;
+        const char* from;
+        std::string input;
+        std::string expected;
+    };
+    const std::string longCp1252 = std::string(5000, 'a') + "\xC4" + std::string(5000, 'b');
+    const std::string longUtf8 = std::string(5000, 'a') + "\xC3\x84" + std::string(5000, 'b');
+    const Case cases[] = {
+        {"Western page to UTF-8", "UTF-8", "CP1252", "\xC4\xDC\xD6 \x80", "\xC3\x84\xC3\x9C\xC3\x96 \xE2\x82\xAC"},
+        {"longer than one pass of the conversion", "UTF-8", "CP1252", longCp1252, longUtf8},
+        {"a byte that is no character of the page", "UTF-8", "CP1252", "a\x81z", "a?z"},
+        {"a character the target lacks", "CP1252", "UTF-8", "a\xCE\xB1z", "a??z"},
+        {"a character cut off at the end", "UTF-8", "GBK", "\xCC\xE1\xCA", "\xE6\x8F\x90?"},
+        {"GBK to UTF-16LE", "UTF-16LE", "GBK", "\xCC\xE1x", std::string("\xD0\x63x\0", 4)},
+        {"nothing to convert", "UTF-8", "CP1252", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CodeConverter converter(c.to, c.from);
+        ASSERT_TRUE(converter.valid());
+        std::string out = "kept:";
+        EXPECT_TRUE(converter.append(c.input, out, questionMarkPerByte));
+        EXPECT_EQ(out, "kept:" + c.expected);
+        // The same converter converts the next text from the start again.
+        std::string again;
+        EXPECT_TRUE(converter.append(c.input, again, questionMarkPerByte));
+        EXPECT_EQ(again, c.expected);
+    }
+}
+
+TEST(CodeConverter, GivingUpAtABadUnitKeepsWhatCameBefore) {
+    CodeConverter converter("UTF-8", "CP1252");
+    std::string out;
+    int badUnits = 0;
+    EXPECT_FALSE(converter.append("ab\x81" "cd", out, [&](std::string&, const char*& in, std::size_t& inLeft) {
+        ++badUnits;
+        EXPECT_EQ(std::string(in, inLeft), "\x81" "cd");
+        return false;
+    }));
+    EXPECT_EQ(out, "ab");
+    EXPECT_EQ(badUnits, 1);
+}
+
+TEST(CodeConverter, AnUnknownEncodingConvertsNothing) {
+    CodeConverter converter("UTF-8", "NO-SUCH-PAGE-4711");
+    EXPECT_FALSE(converter.valid());
+    std::string out = "kept";
+    EXPECT_FALSE(converter.append("abc", out, questionMarkPerByte));
+    EXPECT_EQ(out, "kept");
+}
