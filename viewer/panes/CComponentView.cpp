@@ -196,6 +196,12 @@ void CComponentView::RefreshSelectedRows() {
         if (m_pList->topLevelItem(row)->isSelected()) SetRowTexts(row);
 }
 
+void CComponentView::RefreshRowsOf(const DbObjectId& id) {
+    if (id.isNull()) return;
+    for (int row = 0; row < m_pList->topLevelItemCount(); ++row)
+        if (m_pList->RowEntity(row) == id) SetRowTexts(row);
+}
+
 void CComponentView::OnListClick() {
     HvDbObjectIdArray ids;
     if (m_pList->GetFirstSelected() >= 0) {

@@ -86,6 +86,10 @@ public:
     void FillList(const HvDbObjectIdArray& ids);
     // Reads the three texts of every selected row's entity again.
     void RefreshSelectedRows();
+    // Reads the three texts again in every row that lists the entity,
+    // selected or not (a row listed for an entity picked in the view is not
+    // selected, and would go on showing the texts the entity had).
+    void RefreshRowsOf(const DbObjectId& id);
     // A click in the list: with rows selected their entities go to the
     // frame as ES_SELECT and then ES_PROPERTIES; "redrawall" in every case.
     void OnListClick();

@@ -290,6 +290,9 @@ void CPropertiesWnd::OnPropertyChanged(PropertyGridProperty& property) {
         if (RkDbEntity* entity = openPropertiesEntity(CurrentEntity(), KtDb::kForWrite)) {
             ApplyToEntity(entity, property);
             entity->close();
+            // The entry of the entity in the list above the grid is its name.
+            if (property.data() == kNameData)
+                m_pCombo->setItemText(m_pCombo->currentIndex(), property.value().toString());
             if (onEntityChanged) onEntityChanged();
         }
         // Filled again once the grid has finished with the edit.
@@ -310,6 +313,7 @@ void CPropertiesWnd::OnPropertyChanged(PropertyGridProperty& property) {
             return;
         }
         record->name = text;
+        m_pCombo->setItemText(m_pCombo->currentIndex(), property.value().toString());
         break;
     case kNumberData: record->number = text; break;
     case kTypeCodeData: record->typeCode = text; break;

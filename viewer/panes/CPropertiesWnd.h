@@ -92,7 +92,8 @@ public:
     // The record of the current combo entry (null in entity mode or without one).
     TreeItemRecord* CurrentRecord() const;
 
-    // The component pane refreshes its selected rows after an entity changed.
+    // The component pane refreshes its selected rows, and the rows of the
+    // entity, after the entity changed.
     std::function<void()> onEntityChanged;
     // The class tree relabels its selected items after an item changed.
     std::function<void()> onItemChanged;

@@ -452,6 +452,8 @@ void CMainFrame::ResetPanes() {
     m_pFindIterator.reset();
     if (m_view) {
         m_view->ForgetModelEntities();
+        // The section box stood around the replaced model: the section ends.
+        m_view->EndSection();
         m_view->update();
     }
     // The component list is empty now, and with it the delete button.

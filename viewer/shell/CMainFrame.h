@@ -112,8 +112,8 @@ public:
     // Shows the roaming context category and activates it.
     void ShowContextCategory();
     // The model was replaced (new, open): empties the panes, forgets the
-    // entity search's position and the entities the view remembers, and
-    // updates the view and the command states.
+    // entity search's position and the entities the view remembers, ends the
+    // view's section, and updates the view and the command states.
     void ResetPanes();
 
     // A found set of entities: the active view centres on the selection,

@@ -68,8 +68,11 @@ DockingPanes::DockingPanes(QMainWindow* window, const PaneMakers& makers) {
         m_group.Add(Pane(kind), m_docks[kind], kPaneKinds[kind].modeMask);
     // An edit in the properties pane shows in the component list and the class tree.
     if (CPropertiesWnd* properties = PropertiesPane()) {
-        properties->onEntityChanged = [this] {
-            if (CComponentView* components = ComponentPane()) components->RefreshSelectedRows();
+        properties->onEntityChanged = [this, properties] {
+            if (CComponentView* components = ComponentPane()) {
+                components->RefreshSelectedRows();
+                components->RefreshRowsOf(properties->CurrentEntity());
+            }
         };
         properties->onItemChanged = [this] {
             if (CClassView* classes = ClassPane()) classes->RefreshSelectedLabels();

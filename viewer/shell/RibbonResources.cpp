@@ -160,7 +160,7 @@ item 32876 "着色"
 item 32877 "线框"
 item 32878 "隐藏线"
 button 33051 "天空盒" image=38
-color 32998 "背景颜色" image=39
+button 32998 "背景颜色" image=39
 panel "导航"
 split 33109 "视图" image=7 large=7
 item 32803 "俯视"

@@ -99,6 +99,10 @@ public:
     void OnCopySelection();
     // Section: the section toggle (32883).
     void OnSectionToggle();
+    // The model was replaced (new or open): a section that is on ends as the
+    // toggle ends it, because its box stood around the old model; the tick
+    // clears with it. Nothing when the section is off.
+    void EndSection();
     // Scene: the sky-box chooser, the background colour, saving a viewpoint.
     // 着色 (wireframe false) and 线框 (true): draws the model filled or as lines.
     void OnRenderMode(bool wireframe);

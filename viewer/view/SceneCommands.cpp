@@ -79,6 +79,10 @@ void CStrataviewView::OnSectionToggle() {
     hvedCommand(L"ModeEngageRotate");
 }
 
+void CStrataviewView::EndSection() {
+    if (m_sectionActive != 0) OnSectionToggle();
+}
+
 void CStrataviewView::OnRenderMode(bool wireframe) {
     // "ModeShader" switches the drawing between filled and lines. Sent when
     // the view already draws the way the user chose, it turned a shaded view

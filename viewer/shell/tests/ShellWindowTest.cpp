@@ -1855,6 +1855,8 @@ TEST_F(ShellWindowTest, APaneClickedIntoKeepsTheFocusAndTypingIntoItsFieldGoesIn
     pressKey(frame(), Qt::Key_Return);
     platform::ui::processPendingEvents();
     EXPECT_EQ(strata->text(0), QStringLiteral("a-layer"));
+    // The pane's list above the grid names the class as it is named now.
+    EXPECT_EQ(properties->Combo().currentText().toStdString(), "a-layer");
     // The view's Ctrl+A would have selected everything.
     EXPECT_EQ(selectionSize(), selected);
 }

@@ -7,7 +7,9 @@
 // the entity has then).
 #include "viewer/view/tests/InteractionTestSupport.h"
 
+#include "viewer/common/TextRecords.h"
 #include "viewer/libraries/CrkBimAttributeDLG.h"
+#include "viewer/panes/CComponentView.h"
 #include "viewer/panes/CPropertiesWnd.h"
 #include "viewer/shell/DockingPanes.h"
 #include "viewer/shell/CMainFrame.h"
@@ -31,9 +33,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QTimer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cmath>
 #include <fstream>
@@ -298,6 +303,58 @@ TEST_F(AppearanceInView, ThePropertiesPaneShowsTheTransparencyAndColourTheRibbon
     ASSERT_TRUE(answered);
     EXPECT_EQ(ground->color().blue(), 0xC0);
     EXPECT_TRUE(waitFor([&] { return paneValue(L"颜色") == L"64,128,192"; })) << platform::wideToUtf8(paneValue(L"颜色"));
+}
+
+
+// A name typed into the properties pane for an entity picked in the view
+// shows at once in the component list's row of the entity, which is not a
+// selected row, and in the pane's own list above the grid.
+TEST_F(AppearanceInView, ANameTypedForAnEntityPickedInTheViewShowsInItsComponentRowAndThePanesList) {
+    pickTheGround();
+    CComponentView* components = frame().dockingPanes()->ComponentPane();
+    CPropertiesWnd* properties = frame().dockingPanes()->PropertiesPane();
+    ASSERT_NE(components, nullptr);
+    ASSERT_NE(properties, nullptr);
+    const DbObjectId ground = entityNamed(L"地表面");
+    CComponentViewList& list = components->List();
+    // The row of the ground, as the pick filled the list.
+    const auto groundRowName = [&]() -> QString {
+        for (int row = 0; row < list.topLevelItemCount(); ++row)
+            if (list.RowEntity(row) == ground) return list.topLevelItem(row)->text(2);
+        return QStringLiteral("-");
+    };
+    ASSERT_TRUE(waitFor([&] { return groundRowName() == QStringLiteral("地表面"); }))
+        << groundRowName().toStdString();
+    ASSERT_TRUE(list.selectedItems().isEmpty());
+    ASSERT_EQ(properties->Combo().currentText(), QStringLiteral("地表面"));
+
+    // The name's value cell, clicked and double-clicked, opens its field;
+    // the new name is typed over the old one and Enter ends the edit.
+    QTreeWidget* grid = properties->Grid().tree();
+    QTreeWidgetItem* nameRow = nullptr;
+    for (QTreeWidgetItemIterator it(grid); *it && !nameRow; ++it)
+        if (platform::ui::PropertyGridProperty* property = platform::ui::propertyOfRow(*it);
+            property && property->name() == QStringLiteral("名称"))
+            nameRow = *it;
+    ASSERT_NE(nameRow, nullptr);
+    grid->scrollToItem(nameRow);
+    const QRect cell = grid->visualRect(grid->indexFromItem(nameRow, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(grid->isAncestorOf(field));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("north-ground"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+
+    std::wstring stored;
+    ASSERT_TRUE(GetEntityXDataText(ground, L"名称", stored));
+    EXPECT_EQ(stored, L"north-ground");
+    EXPECT_EQ(groundRowName().toStdString(), "north-ground");
+    EXPECT_EQ(properties->Combo().currentText().toStdString(), "north-ground");
+    EXPECT_TRUE(waitFor([&] { return paneValue(L"名称") == L"north-ground"; })) << platform::wideToUtf8(paneValue(L"名称"));
 }
 
 }  // namespace

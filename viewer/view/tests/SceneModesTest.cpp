@@ -6,6 +6,8 @@
 
 #include "viewer/panes/CRkRoamView.h"
 #include "viewer/shell/CMainFrame.h"
+#include "viewer/shell/CStrataviewApp.h"
+#include "viewer/shell/CStrataviewDoc.h"
 #include "viewer/shell/DockingPanes.h"
 #include "viewer/view/CStrataviewView.h"
 #include "viewer/view/PlacementDialogs.h"
@@ -15,18 +17,26 @@
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CHandleStatusControl.h"
+#include "platform/os/Folders.h"
+#include "platform/os/TextCodec.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/RibbonBar.h"
+#include "platform/ui/UiApplication.h"
 
 #include <osg/ClipNode>
 #include <osg/MatrixTransform>
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -191,6 +201,105 @@ TEST_F(SceneModes, AfterTheSectionIsOffAnEntityMovedBeyondTheBoxsOldPlaceShows) 
     // The box stood 0.1 over the boreholes' tops; the borehole now stands 20 higher.
     click(pixelOf({0, -15, 21.5}));
     EXPECT_EQ(selectedNames(), Names{L"钻孔ZK2"});
+}
+
+// The section box stands around the model it was shown on. A project that
+// replaces the model (新建, or 打开 of another file) ends the section: no
+// box, nothing cut, no tick; the toggle then shows a box again. A file that
+// cannot be opened leaves the model, and with it the section, as it was.
+TEST_F(SceneModes, ANewOrOpenedProjectEndsTheSectionAndAFailedOpenKeepsIt) {
+    namespace fs = std::filesystem;
+    const fs::path other = folder / "other.hvp";
+    fs::copy_file(platform::programFolder() / "samples" / "sample.hvp", other);
+    const fs::path damaged = folder / "damaged.hvp";
+    writeTestFile(damaged, "not a project at all");
+    enum class Leave { New, Open, OpenDamaged };
+    struct Case {
+        const char* name;
+        Leave leave;
+        bool sectionEnds;
+    };
+    const Case cases[] = {
+        {"新建", Leave::New, true}, {"打开", Leave::Open, true}, {"打开损坏的文件", Leave::OpenDamaged, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts on the other project, with the section on.
+        dialogs->clear();
+        dialogs->queueAnswer(platform::IDNO);
+        ASSERT_TRUE(app().document()->OpenDocumentFile(platform::utf8ToWide(other.string())));
+        platform::ui::processPendingEvents();
+        if (!view().sectionActive()) clickRibbonButton(kSectionToggle);
+        ASSERT_TRUE(ribbonButtonsTicked(kSectionToggle));
+        ASSERT_EQ(status().GetClipBoxState(), 1);
+        ASSERT_EQ(kernel().modelObject()->dragger()->getNodeMask(), 1u);
+
+        // The file is chosen first, then the save question is answered No.
+        dialogs->clear();
+        if (c.leave != Leave::New)
+            dialogs->queueFileName(platform::utf8ToWide((c.leave == Leave::Open ? other : damaged).string()));
+        dialogs->queueAnswer(platform::IDNO);
+        QTest::keyClick(&frame(), c.leave == Leave::New ? Qt::Key_N : Qt::Key_O, Qt::ControlModifier);
+        platform::ui::processPendingEvents();
+        ASSERT_FALSE(messageBoxes().empty());
+        EXPECT_EQ(messageBoxes().front().caption, L"文档已经修改");
+
+        if (c.sectionEnds) {
+            EXPECT_FALSE(view().sectionActive());
+            EXPECT_TRUE(ribbonButtonsUnticked(kSectionToggle));
+            EXPECT_EQ(status().GetClipBoxState(), 3);
+            EXPECT_EQ(kernel().modelObject()->dragger()->getNodeMask(), 0u);
+            EXPECT_TRUE(kernel().modelObject()->clipTransform()->getMatrix().isIdentity());
+            // One press of the toggle shows the box again.
+            clickRibbonButton(kSectionToggle);
+            EXPECT_TRUE(ribbonButtonsTicked(kSectionToggle));
+            EXPECT_EQ(status().GetClipBoxState(), 1);
+        } else {
+            EXPECT_TRUE(view().sectionActive());
+            EXPECT_TRUE(ribbonButtonsTicked(kSectionToggle));
+            EXPECT_EQ(status().GetClipBoxState(), 1);
+            EXPECT_EQ(kernel().modelObject()->dragger()->getNodeMask(), 1u);
+        }
+    }
+    dialogs->clear();
+}
+
+// 背景颜色 of the 展示 tab, clicked: one colour dialog, the command's, whose
+// colour becomes the view's background on OK.
+TEST_F(SceneModes, TheBackgroundColourButtonAsksOnceAndTheChosenColourShows) {
+    clickDockTab(L"展示");
+    // The command's dialog is answered through the dialog runs: red and OK.
+    dialogs->queueAction([](QDialog& dialog) {
+        auto* colours = qobject_cast<QColorDialog*>(&dialog);
+        ASSERT_NE(colours, nullptr);
+        colours->setCurrentColor(QColor(255, 0, 0));
+        dialog.accept();
+    });
+    // Any other colour dialog that shows is a second question: it is
+    // cancelled and counted.
+    int otherDialogs = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QColorDialog*>(shown);
+            if (!dialog || !dialog->isVisible()) continue;
+            ++otherDialogs;
+            dialog->reject();
+        }
+    });
+    watch.start(100);
+    clickRibbonButton(32998);
+    watch.stop();
+    EXPECT_EQ(otherDialogs, 0);
+    const std::vector<platform::ui::ShownDialog> shown = dialogs->shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].className, "QColorDialog");
+    EXPECT_EQ(shown[0].result, QDialog::Accepted);
+    // A corner of the view, where no model is drawn, shows the background.
+    EXPECT_TRUE(waitFor([&] {
+        const QImage image = picture();
+        const QColor corner = image.pixelColor(image.width() - 3, 3);
+        return corner.red() > 200 && corner.green() < 60 && corner.blue() < 60;
+    }));
 }
 
 // Ctrl and a short drag of the box's top face move the box along its top,
