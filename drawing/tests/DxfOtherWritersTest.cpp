@@ -498,9 +498,9 @@ TEST_F(DxfTest, ReferencesKeepTheirColourWhenSaved) {
     // layer included), and other readers take the files.
     const std::string blocks =
         Lines({"  0", "BLOCK", "  5", "20", "100", "AcDbEntity", "  8", "0", "100", "AcDbBlockBegin", "  2", "MARK",
-               " 70", "     0", " 10", "0.0", " 20", "0.0", " 30", "0.0", "  3", "MARK", "  1", "", "  0", "LINE", "  5",
-               "21", "100", "AcDbEntity", "  8", "0", " 62", "     0", "100", "AcDbLine", " 10", "0.0", " 20", "0.0",
-               " 30", "0.0", " 11", "1.0", " 21", "0.0", " 31", "0.0", "  0", "ENDBLK", "  5", "22", "100",
+               " 70", "     0", " 10", "0.0", " 20", "0.0", " 30", "0.0", "  3", "MARK", "  1", "", "  0", "LINE",
+               "  5", "21", "100", "AcDbEntity", "  8", "0", " 62", "     0", "100", "AcDbLine", " 10", "0.0", " 20",
+               "0.0", " 30", "0.0", " 11", "1.0", " 21", "0.0", " 31", "0.0", "  0", "ENDBLK", "  5", "22", "100",
                "AcDbEntity", "  8", "0", "100", "AcDbBlockEnd"});
     struct Case {
         const char* colour;  // group 62 of the reference, or none
@@ -851,11 +851,12 @@ TEST_F(DxfTest, NamesOfVerticesAndDimensionStylesAreFoundInTheTables) {
                "100", "AcDbDimStyleTableRecord", "  2", "ISO-25", " 70", "     0", "  0", "ENDTAB"});
     auto vertex = [](const char* handle, const char* layer, const char* lineType, const char* z) {
         return Lines({"  0", "VERTEX", "  5", handle, "100", "AcDbEntity", "  8", layer, "  6", lineType, "100",
-                      "AcDbVertex", "100", "AcDb3dPolylineVertex", " 10", "1.0", " 20", "2.0", " 30", z, " 70", "    32"});
+                      "AcDbVertex", "100", "AcDb3dPolylineVertex", " 10", "1.0", " 20", "2.0", " 30", z, " 70",
+                      "    32"});
     };
     const std::string polyline =
-        Lines({"  0", "POLYLINE", "  5", "50", "100", "AcDbEntity", "  8", "0", "100", "AcDb3dPolyline", " 66", "     1",
-               " 10", "0.0", " 20", "0.0", " 30", "0.0", " 70", "     8"}) +
+        Lines({"  0", "POLYLINE", "  5", "50", "100", "AcDbEntity", "  8", "0", "100", "AcDb3dPolyline", " 66",
+               "     1", " 10", "0.0", " 20", "0.0", " 30", "0.0", " 70", "     8"}) +
         vertex("51", "Kerb", "Dashdot2", "0.0") + vertex("52", "kerb", "DASHDOT2", "1.0") +
         Lines({"  0", "SEQEND", "  5", "53", "100", "AcDbEntity", "  8", "0"});
     struct Case {
