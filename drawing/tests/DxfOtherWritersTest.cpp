@@ -438,6 +438,60 @@ TEST_F(DxfTest, WhatTheLayoutBlocksHoldIsNotSaidToBeLeftOut) {
     EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"ELLIPSE", 1}}));
 }
 
+TEST_F(DxfTest, LayoutBlocksAreSavedOnceAsTheLayouts) {
+    // A drawing read from an R2000 file holds the layouts' blocks as its
+    // own (in whatever case their writer gave the names). An R2000 save
+    // writes each once, with what it holds, in the place of the layout's
+    // empty block; saved and read again any number of times, the drawing
+    // holds the same blocks.
+    auto block = [](const char* name, const std::string& body) {
+        return Lines({"  0", "BLOCK", "  5", "20", "100", "AcDbEntity", "  8", "0", "100", "AcDbBlockBegin", "  2",
+                      name, " 70", "     0", " 10", "0.0", " 20", "0.0", " 30", "0.0", "  3", name, "  1", ""}) +
+               body + Lines({"  0", "ENDBLK", "  5", "21", "100", "AcDbEntity", "  8", "0", "100", "AcDbBlockEnd"});
+    };
+    const std::string frame = Lines({"  0", "LINE", "  5", "30", "100", "AcDbEntity", "  8", "FRAME", "100",
+                                     "AcDbLine", " 10", "0.0", " 20", "0.0", " 11", "420.0", " 21", "0.0"});
+    const std::string blocks = block("*MODEL_SPACE", "") + block("*Paper_Space", "") +
+                               block("*Paper_Space0", frame) + block("DOOR", frame);
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readDxfText(drawing, r2000File("ANSI_1252", "", blocks, Lines({"  0", "POINT", "  8", "0"}))), 1);
+    auto blockList = [](const DXF& d) {
+        std::vector<std::string> list;
+        for (const auto& b : d.blocks) list.push_back(b->name + " " + std::to_string(b->entities.size()));
+        return list;
+    };
+    const std::vector<std::string> read = {"*MODEL_SPACE 0", "*Paper_Space 0", "*Paper_Space0 1", "DOOR 1"};
+    ASSERT_EQ(blockList(drawing), read);
+    TestFolder out;
+    std::vector<std::filesystem::path> saved;
+    DXF* current = &drawing;
+    DXF again[2];
+    for (DXF& back : again) {
+        const std::string path = out.text() + std::to_string(saved.size()) + ".dxf";
+        ASSERT_EQ(current->SaveDxfR2000(path.c_str()), 1);
+        saved.push_back(path);
+        const std::string text = lf(ReadBytes(path));
+        for (const char* name : {"*MODEL_SPACE", "*Paper_Space", "*Paper_Space0", "DOOR"}) {
+            SCOPED_TRACE(name);
+            const std::string record = std::string("AcDbBlockTableRecord\n  2\n") + name + "\n";
+            const std::string begin = std::string("AcDbBlockBegin\n  2\n") + name + "\n";
+            EXPECT_EQ(text.find(record), text.rfind(record));
+            EXPECT_NE(text.find(record), std::string::npos);
+            EXPECT_EQ(text.find(begin), text.rfind(begin));
+            EXPECT_NE(text.find(begin), std::string::npos);
+        }
+        EXPECT_FALSE(Contains(text, "\n*Model_Space\n"));
+        back.NewDxf();
+        ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
+        EXPECT_EQ(blockList(back), read);
+        current = &back;
+    }
+    const auto rejected = ezdxfRejected(saved);
+    if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(*rejected, std::vector<std::string>{});
+}
+
 // ---- references mirrored or scaled unequally --------------------------------------
 
 TEST_F(DxfTest, ReferencesScaleTheirBlockBeforeTheyTurnIt) {
