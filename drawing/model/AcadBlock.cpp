@@ -151,6 +151,9 @@ std::vector<std::unique_ptr<ACAD_INSERT>> ACAD_INSERT::ArrayCopies() const {
 int ACAD_INSERT::WriteR12(DxfWriter& out) {
     out.Pair("  0", "INSERT");
     out.Pair("  8", layer);
+    // The colour is read (the block's entities of colour BYBLOCK take it),
+    // so it is written too, as every entity's is: when it is given.
+    if (color >= 0) out.Int(" 62", color);
     WritePlacement(out);
     return 1;
 }
@@ -185,6 +188,7 @@ int ACAD_INSERT::WriteR2000(DxfWriter& out) {
     out.Hex("  5", handle);
     out.Pair("100", "AcDbEntity");
     out.Pair("  8", layer);
+    if (color >= 0) out.Int(" 62", color);
     out.Pair("100", "AcDbBlockReference");
     WritePlacement(out);
     return 1;
@@ -235,8 +239,12 @@ int ACAD_BLOCK::ReadDxf(DxfReader& in) {
 
     bool whole = true;
     for (;;) {
-        const int type = ReadNextKnownEntity(in, code, value, true, &skippedEntities,
-                                             [this](int kind) { return WorkingEntity(kind); });
+        // Whether each text gave its own width factor is told afresh, so
+        // that the drawing's reader can give the others their style's.
+        const int type = ReadNextKnownEntity(in, code, value, true, &skippedEntities, [this](int kind) {
+            if (kind == kAcadText) curText.widthFactorRead = 0;
+            return WorkingEntity(kind);
+        });
         whole = type != kReadFailed;
         if (type == kReadFailed || type == kReadEnd) break;
         ACAD_ENTITY* working = WorkingEntity(type);

@@ -36,7 +36,8 @@ public:
     // when its array would take the text's arrays beyond kDxfMaxArrayCopies
     // copies (DxfReader::TakeArrayCopies). Linetype and
     // the z scale are not read; the colour is read (it colours the block's
-    // entities of colour 0, BYBLOCK) but not written.
+    // entities of colour 0, BYBLOCK) and written by both forms when it is
+    // 0 or more.
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;

@@ -5,6 +5,7 @@
 #include "drawing/model/AcadTable.h"
 #include "drawing/model/Dxf.h"
 #include "drawing/model/DxfLineIo.h"
+#include "platform/os/TextCodec.h"
 
 namespace drawing {
 
@@ -97,7 +98,13 @@ ACAD_LTYPE* ACAD_ENTITY::FindLType(const std::string& name) const {
         wanted = own->lineType;
     }
     if (owner == nullptr || owner->ltypes.empty()) return nullptr;
-    const int index = owner->FindLTypeIndexAnyCase(wanted.c_str());
+    int index = owner->FindLTypeIndexAnyCase(wanted.c_str());
+    // By block outside a block (a block's entities take their reference's
+    // linetype before they are drawn) is solid, as the drawing were the
+    // block: the ByBlock record when the table holds one (the R2000 form
+    // lists it), else CONTINUOUS, never the dashes of the first record.
+    if (index < 0 && platform::equalsNoCaseGbk(wanted, "BYBLOCK"))
+        index = owner->FindLTypeIndexAnyCase("CONTINUOUS");
     return &owner->ltypes[std::size_t(index >= 0 ? index : 0)];
 }
 

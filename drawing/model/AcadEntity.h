@@ -140,7 +140,8 @@ public:
     ACAD_LAYER* FindLayer(const std::string& name) const;
     // The linetype record for `name`: "BYLAYER" means the linetype of the
     // entity's layer (null, after FindLayer's note, when that layer is
-    // missing); a name not in the table gives record 0, without a note.
+    // missing); "BYBLOCK" without a record of its own gives CONTINUOUS; a
+    // name not in the table gives record 0, without a note.
     ACAD_LTYPE* FindLType(const std::string& name) const;
     // The first block of the owner called `name`; null when none.
     ACAD_BLOCK* FindBlock(const std::string& name) const;

@@ -268,7 +268,9 @@ void ACAD_DIMSTYLE::WriteBody(DxfWriter& out) const {
     out.Pair("  2", name);
     out.Int(" 70", flags);
     for (const TextVariable& v : kTextVariables) out.Pair(v.code, this->*v.field);
-    const int textStyle = owner != nullptr ? owner->FindStyleIndex(DIMTXSTY.c_str()) : -1;
+    // The text style as entities find theirs: the very name first, then
+    // whatever the case of its ASCII letters.
+    const int textStyle = owner != nullptr ? owner->FindStyleIndexAnyCase(DIMTXSTY.c_str()) : -1;
     if (textStyle >= 0) out.Hex("340", owner->styles[std::size_t(textStyle)].handle);
     for (const RealVariable& v : kRealVariables) out.Real(v.code, this->*v.field, 6);
     for (const IntVariable& v : kIntVariables) out.Int(v.code, this->*v.field);

@@ -503,39 +503,58 @@ private:
     const std::string* m_previous = nullptr;
 };
 
-// True for the linetype names of an entity that name no LTYPE record: by
-// layer and by block (read in capitals whatever their case).
-bool isLinetypeOfOwner(const std::string& name) { return name == "BYLAYER" || name == "BYBLOCK"; }
-
 // The width factor of a text style that no STYLE table lists, as DXF has it
 // for a style of STANDARD's defaults; a text of such a style without its own
 // width factor takes it too.
 constexpr double kUnlistedStyleWidthFactor = 1.0;
 
+// A text read without its own width factor (group 41) takes its style's;
+// one of a style no table lists, which is added after the read, takes that
+// record's width factor of 1. Alike in the drawing and in its blocks.
+void takeStyleWidthFactor(const DXF& drawing, ACAD_TEXT& text) {
+    if (text.widthFactorRead != 0) return;
+    const int index = drawing.FindStyleIndexAnyCase(text.style.c_str());
+    text.widthFactor = index >= 0 ? drawing.styles[std::size_t(index)].widthFactor : kUnlistedStyleWidthFactor;
+}
+
 // DXF lets entities use layers, text styles and linetypes that the tables do
 // not list (a file without TABLES section, or whose tables leave names out),
-// and layers use linetypes the LTYPE table leaves out. Other programs take
-// such a layer as colour 7, CONTINUOUS, on and thawed; such a text style as
-// STANDARD's defaults (font "txt", height 0, width factor 1, oblique 0); such
-// a linetype as CONTINUOUS. Each name the drawing's entities or its blocks'
-// entities (and, for linetypes, its layers) use that no record answers
-// (whatever the case of its ASCII letters) gets a record of those defaults
-// under that name at the end of its table, in the order of first use. So the
-// entities are drawn in their layer's colour and linetype, texts are drawn in
-// their style, a line is drawn solid rather than in the dashes of the first
-// listed linetype, and a save lists every name it writes. A drawing whose
-// tables list their names is left as it is.
+// layers use linetypes the LTYPE table leaves out, and dimension styles a
+// text style the STYLE table leaves out. Other programs take such a layer
+// as colour 7, CONTINUOUS, on and thawed; such a text style as STANDARD's
+// defaults (font "txt", height 0, width factor 1, oblique 0); such a
+// linetype as CONTINUOUS. Each name the drawing's entities or its blocks'
+// entities (polyline vertices included, which name a layer and a linetype of
+// their own) use that no record answers (whatever the case of its ASCII
+// letters) gets a record of those defaults under that name at the end of its
+// table, in the order of first use; so do the layers' linetypes and the
+// dimension styles' text styles. So the entities are drawn in their layer's
+// colour and linetype, texts are drawn in their style, a line is drawn solid
+// rather than in the dashes of the first listed linetype (one by block
+// outside a block too: CONTINUOUS is added for it when the table holds
+// neither a ByBlock record nor CONTINUOUS), dimensions find their text
+// style, and a save lists every name it writes. A drawing whose tables list
+// their names is left as it is.
 void addRecordsEntitiesUse(DXF& drawing) {
+    // Calls visit(entity, vertex layer or null, vertex linetype or null) for
+    // each entity and then for each of a polyline's vertices.
     auto eachEntity = [&](auto visit) {
+        auto visitWithVertices = [&](const ACAD_ENTITY& entity) {
+            visit(entity, nullptr, nullptr);
+            if (entity.GetType() != kAcadPolyline) return;
+            for (const auto& vertex : static_cast<const ACAD_POLYLINE&>(entity).vertices)
+                visit(entity, &vertex.layer, &vertex.lineType);
+        };
         for (const auto& block : drawing.blocks)
-            for (const auto& entity : block->entities) visit(*entity);
-        for (const auto& entity : drawing.entities) visit(*entity);
+            for (const auto& entity : block->entities) visitWithVertices(*entity);
+        for (const auto& entity : drawing.entities) visitWithVertices(*entity);
     };
 
     UnlistedNames layers;
-    eachEntity([&](const ACAD_ENTITY& entity) {
+    eachEntity([&](const ACAD_ENTITY& entity, const std::string* vertexLayer, const std::string*) {
         layers.consider(
-            entity.layer, [&](const std::string& name) { return drawing.FindLayerIndexAnyCase(name.c_str()) >= 0; },
+            vertexLayer != nullptr ? *vertexLayer : entity.layer,
+            [&](const std::string& name) { return drawing.FindLayerIndexAnyCase(name.c_str()) >= 0; },
             [&](const std::string& name) {
                 ACAD_LAYER record;
                 record.name = name;
@@ -543,27 +562,36 @@ void addRecordsEntitiesUse(DXF& drawing) {
             });
     });
 
+    // The dimension styles come first, as the tables come before the
+    // entities in a file.
     UnlistedNames styles;
-    eachEntity([&](const ACAD_ENTITY& entity) {
-        if (entity.GetType() != kAcadText) return;
+    auto considerStyle = [&](const std::string& style) {
         styles.consider(
-            static_cast<const ACAD_TEXT&>(entity).style,
-            [&](const std::string& name) { return drawing.FindStyleIndexAnyCase(name.c_str()) >= 0; },
+            style, [&](const std::string& name) { return drawing.FindStyleIndexAnyCase(name.c_str()) >= 0; },
             [&](const std::string& name) {
                 ACAD_STYLE record;
                 record.name = name;
                 record.widthFactor = kUnlistedStyleWidthFactor;
                 appendTableRecord(drawing, drawing.styles, drawing.Num_Style, drawing.Max_Style, std::move(record));
             });
+    };
+    for (int i = 0; i < drawing.Num_DimStyle && std::size_t(i) < drawing.dimStyles.size(); ++i)
+        considerStyle(drawing.dimStyles[std::size_t(i)].DIMTXSTY);
+    eachEntity([&](const ACAD_ENTITY& entity, const std::string* vertexLayer, const std::string*) {
+        if (vertexLayer == nullptr && entity.GetType() == kAcadText)
+            considerStyle(static_cast<const ACAD_TEXT&>(entity).style);
     });
 
     // The layers come first, as the tables come before the entities in a
     // file; the layers added above name CONTINUOUS.
+    static const std::string kContinuous = "CONTINUOUS";
     UnlistedNames linetypes;
     auto considerLinetype = [&](const std::string& lineType) {
-        if (isLinetypeOfOwner(lineType)) return;
+        if (lineType == "BYLAYER") return;
+        if (lineType == "BYBLOCK" && drawing.FindLTypeIndexAnyCase("BYBLOCK") >= 0) return;
         linetypes.consider(
-            lineType, [&](const std::string& name) { return drawing.FindLTypeIndexAnyCase(name.c_str()) >= 0; },
+            lineType == "BYBLOCK" ? kContinuous : lineType,
+            [&](const std::string& name) { return drawing.FindLTypeIndexAnyCase(name.c_str()) >= 0; },
             [&](const std::string& name) {
                 ACAD_LTYPE record;
                 record.name = name;
@@ -571,7 +599,9 @@ void addRecordsEntitiesUse(DXF& drawing) {
             });
     };
     for (int i = 0; i < drawing.Num_Layer; ++i) considerLinetype(drawing.layers[std::size_t(i)].lineType);
-    eachEntity([&](const ACAD_ENTITY& entity) { considerLinetype(entity.lineType); });
+    eachEntity([&](const ACAD_ENTITY& entity, const std::string*, const std::string* vertexLineType) {
+        considerLinetype(vertexLineType != nullptr ? *vertexLineType : entity.lineType);
+    });
 }
 
 // What a read replaces in a drawing. It is set aside while a file is read,
@@ -704,6 +734,8 @@ int DXF::ReadWholeDxf(DxfReader* in) {
         while (ReadNextBlock() == 1) {
             auto block = std::make_unique<ACAD_BLOCK>();
             block->CopyFrom(curBlock);
+            for (auto& entity : block->entities)
+                if (entity->GetType() == kAcadText) takeStyleWidthFactor(*this, static_cast<ACAD_TEXT&>(*entity));
             blocks.push_back(std::move(block));
             // What the layouts' own blocks hold is no part of the model.
             if (!isPaperSpaceBlock(curBlock.name)) addSkipped(skippedEntities, curBlock.skippedEntities);
@@ -921,12 +953,7 @@ int DXF::ReadNextEntity() {
         if (paperSpace == DxfReader::kNotFound || paperSpace <= recordStart || paperSpace > m_reader->Tell()) break;
         CountSkippedRecord(&skippedEntities, kPaperSpaceKind);
     }
-    // A text without its own width factor takes its style's; a style no
-    // table lists is added after the read with a width factor of 1.
-    if (type == kAcadText && curText.widthFactorRead == 0) {
-        int index = FindStyleIndexAnyCase(curText.style.c_str());
-        curText.widthFactor = index >= 0 ? styles[std::size_t(index)].widthFactor : kUnlistedStyleWidthFactor;
-    }
+    if (type == kAcadText) takeStyleWidthFactor(*this, curText);
     return type;
 }
 

@@ -11,16 +11,42 @@
 
 namespace drawing {
 
+namespace {
+
+// True for the linetypes ByBlock and ByLayer, which a drawing read from an
+// R2000 file holds as records of its own. R12 has no such records (entities
+// name them, no table lists them): other programs refuse or repair a file
+// whose LTYPE table lists them.
+bool isOwnerLinetypeRecord(const ACAD_LTYPE& record) {
+    return platform::equalsNoCaseGbk(record.name, "BYBLOCK") || platform::equalsNoCaseGbk(record.name, "BYLAYER");
+}
+
+template <class Record>
+bool isWrittenInR12(const Record&) {
+    return true;
+}
+
+template <>
+bool isWrittenInR12(const ACAD_LTYPE& record) {
+    return !isOwnerLinetypeRecord(record);
+}
+
+}  // namespace
+
 template <class Record>
 bool DXF::WriteTableR12(const char* tableName, std::vector<Record>& records, int32_t count,
                         uint32_t& nextHandle) {
-    // A table without records is written empty but whole, so that the file
-    // stays well formed (a drawing read from a file may lack a table).
-    std::size_t written = count < 0 ? 0 : std::min(std::size_t(count), records.size());
+    // A table whose records are all left out is not written, as a table
+    // without records is not (an empty table is refused on reading).
+    const std::size_t used = count < 0 ? 0 : std::min(std::size_t(count), records.size());
+    const auto written = std::count_if(records.begin(), records.begin() + std::ptrdiff_t(used),
+                                       [](const Record& record) { return isWrittenInR12(record); });
+    if (written == 0) return true;
     file->Pair("  0", "TABLE");
     file->Pair("  2", tableName);
     file->Int(" 70", int32_t(written));
-    for (std::size_t i = 0; i < written; ++i) {
+    for (std::size_t i = 0; i < used; ++i) {
+        if (!isWrittenInR12(records[i])) continue;
         records[i].handle = nextHandle++;
         records[i].WriteR12(*file);
     }

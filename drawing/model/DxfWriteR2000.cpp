@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace drawing {
 
@@ -40,6 +41,23 @@ const char* const kObjectGroups[][2] = {
 static_assert(sizeof kObjectGroups / sizeof kObjectGroups[0] == 59, "the OBJECTS section has 59 groups");
 
 const char* const kLayoutBlocks[] = {"*Model_Space", "*Paper_Space", "*Paper_Space0"};
+
+// A drawing read from an R2000 file holds the layouts' blocks as blocks of
+// its own. The first of the drawing's blocks of a layout's name (whatever
+// its case) is written as that layout's block, with what it holds; null
+// when the drawing has none.
+ACAD_BLOCK* layoutBlockOf(const std::vector<std::unique_ptr<ACAD_BLOCK>>& blocks, const char* layout) {
+    for (const auto& block : blocks)
+        if (platform::equalsNoCaseGbk(block->name, layout)) return block.get();
+    return nullptr;
+}
+
+// True for a block of a layout's name, which is written once, as that
+// layout's block: a file holds one block of a name.
+bool isLayoutBlock(const ACAD_BLOCK& block) {
+    return std::any_of(std::begin(kLayoutBlocks), std::end(kLayoutBlocks),
+                       [&](const char* layout) { return platform::equalsNoCaseGbk(block.name, layout); });
+}
 
 // A table without records: VPORT, VIEW, UCS.
 void writeEmptyTable(DxfWriter& out, const char* name, uint32_t& next) {
@@ -179,13 +197,22 @@ int DXF::SaveDxfR2000(const char* path) {
         out.Pair("  2", name);
         out.Pair("  340", "0");
     };
-    for (const char* name : kLayoutBlocks) writeBlockRecord(name);
-    for (const auto& block : blocks) writeBlockRecord(block->name);
+    for (const char* name : kLayoutBlocks) {
+        const ACAD_BLOCK* own = layoutBlockOf(blocks, name);
+        writeBlockRecord(own != nullptr ? own->name : std::string(name));
+    }
+    for (const auto& block : blocks)
+        if (!isLayoutBlock(*block)) writeBlockRecord(block->name);
     out.Pair("  0", "ENDTAB");
     out.Pair("  0", "ENDSEC");
 
     BeginBlocks();
     for (const char* name : kLayoutBlocks) {
+        if (ACAD_BLOCK* own = layoutBlockOf(blocks, name)) {
+            own->handle = next;
+            own->WriteR2000Block(out, &next);
+            continue;
+        }
         out.Pair("  0", "BLOCK");
         out.Hex("  5", next++);
         out.Pair("100", "AcDbEntity");
@@ -205,6 +232,7 @@ int DXF::SaveDxfR2000(const char* path) {
         out.Pair("100", "AcDbBlockEnd");
     }
     for (const auto& block : blocks) {
+        if (isLayoutBlock(*block)) continue;
         block->handle = next;
         block->WriteR2000Block(out, &next);
     }

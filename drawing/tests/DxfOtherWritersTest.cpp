@@ -438,6 +438,60 @@ TEST_F(DxfTest, WhatTheLayoutBlocksHoldIsNotSaidToBeLeftOut) {
     EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"ELLIPSE", 1}}));
 }
 
+TEST_F(DxfTest, LayoutBlocksAreSavedOnceAsTheLayouts) {
+    // A drawing read from an R2000 file holds the layouts' blocks as its
+    // own (in whatever case their writer gave the names). An R2000 save
+    // writes each once, with what it holds, in the place of the layout's
+    // empty block; saved and read again any number of times, the drawing
+    // holds the same blocks.
+    auto block = [](const char* name, const std::string& body) {
+        return Lines({"  0", "BLOCK", "  5", "20", "100", "AcDbEntity", "  8", "0", "100", "AcDbBlockBegin", "  2",
+                      name, " 70", "     0", " 10", "0.0", " 20", "0.0", " 30", "0.0", "  3", name, "  1", ""}) +
+               body + Lines({"  0", "ENDBLK", "  5", "21", "100", "AcDbEntity", "  8", "0", "100", "AcDbBlockEnd"});
+    };
+    const std::string frame = Lines({"  0", "LINE", "  5", "30", "100", "AcDbEntity", "  8", "FRAME", "100",
+                                     "AcDbLine", " 10", "0.0", " 20", "0.0", " 11", "420.0", " 21", "0.0"});
+    const std::string blocks = block("*MODEL_SPACE", "") + block("*Paper_Space", "") +
+                               block("*Paper_Space0", frame) + block("DOOR", frame);
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readDxfText(drawing, r2000File("ANSI_1252", "", blocks, Lines({"  0", "POINT", "  8", "0"}))), 1);
+    auto blockList = [](const DXF& d) {
+        std::vector<std::string> list;
+        for (const auto& b : d.blocks) list.push_back(b->name + " " + std::to_string(b->entities.size()));
+        return list;
+    };
+    const std::vector<std::string> read = {"*MODEL_SPACE 0", "*Paper_Space 0", "*Paper_Space0 1", "DOOR 1"};
+    ASSERT_EQ(blockList(drawing), read);
+    TestFolder out;
+    std::vector<std::filesystem::path> saved;
+    DXF* current = &drawing;
+    DXF again[2];
+    for (DXF& back : again) {
+        const std::string path = out.text() + std::to_string(saved.size()) + ".dxf";
+        ASSERT_EQ(current->SaveDxfR2000(path.c_str()), 1);
+        saved.push_back(path);
+        const std::string text = lf(ReadBytes(path));
+        for (const char* name : {"*MODEL_SPACE", "*Paper_Space", "*Paper_Space0", "DOOR"}) {
+            SCOPED_TRACE(name);
+            const std::string record = std::string("AcDbBlockTableRecord\n  2\n") + name + "\n";
+            const std::string begin = std::string("AcDbBlockBegin\n  2\n") + name + "\n";
+            EXPECT_EQ(text.find(record), text.rfind(record));
+            EXPECT_NE(text.find(record), std::string::npos);
+            EXPECT_EQ(text.find(begin), text.rfind(begin));
+            EXPECT_NE(text.find(begin), std::string::npos);
+        }
+        EXPECT_FALSE(Contains(text, "\n*Model_Space\n"));
+        back.NewDxf();
+        ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
+        EXPECT_EQ(blockList(back), read);
+        current = &back;
+    }
+    const auto rejected = ezdxfRejected(saved);
+    if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(*rejected, std::vector<std::string>{});
+}
+
 // ---- references mirrored or scaled unequally --------------------------------------
 
 TEST_F(DxfTest, ReferencesScaleTheirBlockBeforeTheyTurnIt) {
@@ -488,6 +542,46 @@ TEST_F(DxfTest, ReferencesScaleTheirBlockBeforeTheyTurnIt) {
         back.owner = &drawing;
         expectPlaced(back);
     }
+}
+
+// ---- references' colours ------------------------------------------------------------
+
+TEST_F(DxfTest, ReferencesKeepTheirColourWhenSaved) {
+    // A reference's colour colours its block's entities of colour BYBLOCK:
+    // a save in either form writes it where it is given (by block and by
+    // layer included), and other readers take the files.
+    const std::string blocks =
+        Lines({"  0", "BLOCK", "  5", "20", "100", "AcDbEntity", "  8", "0", "100", "AcDbBlockBegin", "  2", "MARK",
+               " 70", "     0", " 10", "0.0", " 20", "0.0", " 30", "0.0", "  3", "MARK", "  1", "", "  0", "LINE",
+               "  5", "21", "100", "AcDbEntity", "  8", "0", " 62", "     0", "100", "AcDbLine", " 10", "0.0", " 20",
+               "0.0", " 30", "0.0", " 11", "1.0", " 21", "0.0", " 31", "0.0", "  0", "ENDBLK", "  5", "22", "100",
+               "AcDbEntity", "  8", "0", "100", "AcDbBlockEnd"});
+    struct Case {
+        const char* colour;  // group 62 of the reference, or none
+        int32_t read;
+    } cases[] = {{"3", 3}, {"0", 0}, {"256", 256}, {nullptr, -1}};
+    TestFolder out;
+    std::vector<std::filesystem::path> saved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour != nullptr ? c.colour : "none");
+        std::string reference = Lines({"  0", "INSERT", "  5", "30", "100", "AcDbEntity", "  8", "0"});
+        if (c.colour != nullptr) reference += Lines({" 62"}) + c.colour + "\n";
+        reference += Lines({"100", "AcDbBlockReference", "  2", "MARK", " 10", "5.0", " 20", "5.0", " 30", "0.0"});
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(readDxfText(drawing, r2000File("ANSI_936", "", blocks, reference)), 1);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        EXPECT_EQ(entityAs<ACAD_INSERT>(drawing, 0).color, c.read);
+        const std::string folder = out.text() + std::to_string(saved.size() / 2);
+        saveInBothFormsAndReadBack(drawing, folder, [&](bool, const std::string&, DXF& back, const std::string& path) {
+            ASSERT_EQ(back.entities.size(), 1u);
+            EXPECT_EQ(entityAs<ACAD_INSERT>(back, 0).color, c.read);
+            saved.push_back(path);
+        });
+    }
+    const auto rejected = ezdxfRejected(saved);
+    if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(*rejected, std::vector<std::string>{});
 }
 
 // ---- layers the LAYER table does not list --------------------------------------------
@@ -671,8 +765,11 @@ TEST_F(DxfTest, StylesAndLinetypesTheTablesDoNotListAreAddedWithTheDefaultsOfDxf
     auto section = [](const char* name, const std::string& body) {
         return Lines({"  0", "SECTION", "  2"}) + name + "\n" + body + Lines({"  0", "ENDSEC"});
     };
+    // The block's texts without a width factor of their own take their
+    // style's as the drawing's do.
     const std::string block = Lines({"  0", "BLOCK", "  8", "0", "  2", "B", " 70", "0", " 10", "0", " 20", "0"}) +
-                              line("0", "Phantom") + text("Labels", "0.9") + Lines({"  0", "ENDBLK", "  8", "0"});
+                              line("0", "Phantom") + text("Labels", "0.9") + text("standard", "") +
+                              text("Marks", "") + Lines({"  0", "ENDBLK", "  8", "0"});
     const std::string reference = Lines({"  0", "INSERT", "  8", "0", "  2", "B", " 10", "10", " 20", "0"});
     const std::vector<std::string> dashes = {"1.25", "-0.25", "0.25", "-0.25"};
     struct Case {
@@ -691,7 +788,8 @@ TEST_F(DxfTest, StylesAndLinetypesTheTablesDoNotListAreAddedWithTheDefaultsOfDxf
              Lines({"  0", "EOF"}),
          {"STANDARD", "Notes"}, {"CONTINUOUS", "DASHED"}, 0, 0, {1.0f, 0.8f, 1.0f}, {"DASHED", "CONTINUOUS"}},
         // Tables that list some of the names only; the first linetype listed
-        // is dashed, which a line of a linetype no table lists is not drawn in.
+        // is dashed, which a line of a linetype no table lists, or by block
+        // outside a block, is not drawn in.
         {"tables in part",
          r2000File("ANSI_1252",
                    ltypeTable({{"CENTER", dashes}}) +
@@ -699,9 +797,17 @@ TEST_F(DxfTest, StylesAndLinetypesTheTablesDoNotListAreAddedWithTheDefaultsOfDxf
                        styleTable({{"STANDARD", "0.8"}}),
                    block,
                    text("standard", "") + text("Labels", "") + line("WALLS", "") + line("0", "dashed") +
-                       line("0", "DASHED") + line("0", "center") + reference),
-         {"STANDARD", "Labels"}, {"CENTER", "CONTINUOUS", "HIDDEN", "Phantom", "dashed"}, 1, 1,
-         {0.9f, 0.8f, 1.0f}, {"Phantom", "HIDDEN", "dashed", "dashed", "CENTER"}},
+                       line("0", "DASHED") + line("0", "center") + line("0", "ByBlock") + reference),
+         {"STANDARD", "Labels", "Marks"}, {"CENTER", "CONTINUOUS", "HIDDEN", "Phantom", "dashed"}, 1, 1,
+         {0.9f, 0.8f, 1.0f, 0.8f, 1.0f}, {"Phantom", "HIDDEN", "dashed", "dashed", "CENTER", "CONTINUOUS"}},
+        // Only dashed linetypes listed: by block outside a block is solid,
+        // CONTINUOUS being added for it.
+        {"dashes only",
+         r2000File("ANSI_1252",
+                   ltypeTable({{"CENTER", dashes}}) + layerTable({{"0", 7, "CENTER"}}) +
+                       styleTable({{"STANDARD", "1.0"}}),
+                   "", line("0", "BYBLOCK") + line("0", "")),
+         {"STANDARD"}, {"CENTER", "CONTINUOUS"}, 1, 1, {}, {"CONTINUOUS", "CENTER"}},
     };
     TestFolder out;
     for (const Case& c : cases) {
@@ -770,9 +876,91 @@ TEST_F(DxfTest, StylesAndLinetypesTheTablesDoNotListAreAddedWithTheDefaultsOfDxf
             again.NewDxf();
             ASSERT_EQ(again.ReadDxfFile(path.c_str()), 1);
             EXPECT_EQ(ltypeNames(again), ltypes);
+            // R12 has no ByBlock and ByLayer records: an R12 save of the
+            // drawing read from the R2000 file lists its own linetypes only.
+            const std::string r12Path = path + ".r12.dxf";
+            ASSERT_EQ(again.SaveDxfR12(r12Path.c_str(), 1), 1);
+            const std::string r12Text = lf(ReadBytes(r12Path));
+            for (const char* name : {"ByBlock", "ByLayer"})
+                EXPECT_FALSE(listsRecord(r12Text, true, "LTYPE", "", name)) << name;
+            EXPECT_TRUE(Contains(r12Text, "  2\nLTYPE\n 70\n" + std::to_string(c.ltypes.size()) + "\n"));
+            DXF fromR12;
+            fromR12.NewDxf();
+            ASSERT_EQ(fromR12.ReadDxfFile(r12Path.c_str()), 1);
+            EXPECT_EQ(ltypeNames(fromR12), c.ltypes);
         });
     }
     EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+TEST_F(DxfTest, NamesOfVerticesAndDimensionStylesAreFoundInTheTables) {
+    // A polyline's vertices name a layer and a linetype of their own, and a
+    // dimension style a text style (STANDARD, the one the reader gives it):
+    // names the tables leave out are added as the entities' are, and a
+    // dimension style written in the R2000 form refers to its text style
+    // found whatever its case.
+    const std::string dimStyles =
+        Lines({"  0", "TABLE", "  2", "DIMSTYLE", "  5", "A", "330", "0", "100", "AcDbSymbolTable", " 70", "     1",
+               "100", "AcDbDimStyleTable", "  0", "DIMSTYLE", "105", "27", "330", "A", "100", "AcDbSymbolTableRecord",
+               "100", "AcDbDimStyleTableRecord", "  2", "ISO-25", " 70", "     0", "  0", "ENDTAB"});
+    auto vertex = [](const char* handle, const char* layer, const char* lineType, const char* z) {
+        return Lines({"  0", "VERTEX", "  5", handle, "100", "AcDbEntity", "  8", layer, "  6", lineType, "100",
+                      "AcDbVertex", "100", "AcDb3dPolylineVertex", " 10", "1.0", " 20", "2.0", " 30", z, " 70",
+                      "    32"});
+    };
+    const std::string polyline =
+        Lines({"  0", "POLYLINE", "  5", "50", "100", "AcDbEntity", "  8", "0", "100", "AcDb3dPolyline", " 66",
+               "     1", " 10", "0.0", " 20", "0.0", " 30", "0.0", " 70", "     8"}) +
+        vertex("51", "Kerb", "Dashdot2", "0.0") + vertex("52", "kerb", "DASHDOT2", "1.0") +
+        Lines({"  0", "SEQEND", "  5", "53", "100", "AcDbEntity", "  8", "0"});
+    struct Case {
+        const char* what;
+        std::string listedStyle;
+        std::vector<std::string> styles;  // the STYLE table after reading
+    } cases[] = {
+        {"style left out", "Notes", {"Notes", "STANDARD"}},
+        {"style in another case", "Standard", {"Standard"}},
+    };
+    const std::vector<std::string> layers = {"0", "Kerb"}, ltypes = {"CONTINUOUS", "Dashdot2"};
+    TestFolder out;
+    std::vector<std::filesystem::path> saved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DXF drawing;
+        drawing.NewDxf();
+        const std::string tables = ltypeTable({{"CONTINUOUS", {}}}) + layerTable({{"0", 7, "CONTINUOUS"}}) +
+                                   styleTable({{c.listedStyle, "1.0"}}) + dimStyles;
+        ASSERT_EQ(readDxfText(drawing, r2000File("ANSI_1252", tables, "", polyline)), 1);
+        EXPECT_EQ(namesOf(drawing.layers, drawing.Num_Layer), layers);
+        EXPECT_EQ(namesOf(drawing.ltypes, drawing.Num_LType), ltypes);
+        EXPECT_EQ(namesOf(drawing.styles, drawing.Num_Style), c.styles);
+        ASSERT_EQ(drawing.Num_DimStyle, 1);
+        const std::string folder = out.text() + std::to_string(saved.size() / 2);
+        saveInBothFormsAndReadBack(drawing, folder, [&](bool r12, const std::string& text, DXF& back,
+                                                        const std::string& path) {
+            saved.push_back(path);
+            for (const std::string& name : layers)
+                EXPECT_TRUE(listsRecord(text, r12, "LAYER", "AcDbLayerTableRecord", name)) << name;
+            for (const std::string& name : c.styles)
+                EXPECT_TRUE(listsRecord(text, r12, "STYLE", "AcDbTextStyleTableRecord", name)) << name;
+            EXPECT_TRUE(listsRecord(text, r12, "LTYPE", "AcDbLinetypeTableRecord", "Dashdot2"));
+            EXPECT_EQ(namesOf(back.styles, back.Num_Style), c.styles);
+            if (r12) return;
+            // The 340 of the dimension style is the handle of its text style.
+            const std::size_t style = text.find("AcDbTextStyleTableRecord\n  2\n" + c.styles.back() + "\n");
+            const std::size_t head = text.rfind("\nSTYLE\n  5\n", style);
+            ASSERT_NE(style, std::string::npos);
+            ASSERT_NE(head, std::string::npos);
+            const std::size_t start = head + std::string("\nSTYLE\n  5\n").size();
+            const std::string handle = text.substr(start, text.find('\n', start) - start);
+            EXPECT_TRUE(Contains(text, "AcDbDimStyleTableRecord\n  2\nISO-25\n")) << text;
+            EXPECT_TRUE(Contains(text, "\n340\n" + handle + "\n")) << handle;
+        });
+    }
+    EXPECT_FALSE(Contains(Notes(), "找不到"));
+    const auto rejected = ezdxfRejected(saved);
+    if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(*rejected, std::vector<std::string>{});
 }
 
 // ---- damaged texts in other code pages -----------------------------------------------

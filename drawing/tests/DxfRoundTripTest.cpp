@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 
 #include "drawing/DlgPrompt.h"
+#include "platform/os/TextCodec.h"
 #include "platform/os/tests/FuzzRounds.h"
 
 #include <algorithm>
@@ -481,15 +482,15 @@ TEST_F(DxfTest, OwnImagesAndWipeoutsReadBackAndOthersAreCounted) {
 
 // Damaged copies of real files (cut short, bytes flipped, lines of random
 // bytes) are read without a fault, a reading of the same bytes always gives
-// the same drawing, and a copy cut short is refused.
+// the same drawing, a copy cut short is refused, and what a copy gives is
+// saved in both forms and read back whole (the R2000 form adds the layouts'
+// blocks the drawing lacks; the R12 form has no images and wipeouts).
 TEST_F(DxfTest, DamagedCopiesOfRealFilesAreReadSafely) {
-    std::vector<fs::path> files;
-    for (const fs::path& file : dxfFixtureFiles()) {
-        const std::string name = file.filename().string();
-        if (name == "POLI-ALL210_12.DXF" || name == "hatches_1.dxf" || name == "images.dxf" || name == "wuson.dxf")
-            files.push_back(file);
-    }
+    std::vector<fs::path> files = dxfFixtureFiles();
     if (files.empty()) GTEST_SKIP() << "no DXF fixtures";
+    files.push_back(dataFile("new_drawing_r12.dxf"));
+    files.push_back(dataFile("new_drawing_r2000.dxf"));
+    TestFolder out;
     ShowPrompt(-8888, "FALSE");
     std::mt19937 random(fuzzSeed(110));
     // Per file: copies cut short, then copies with bits flipped (three in
@@ -530,6 +531,26 @@ TEST_F(DxfTest, DamagedCopiesOfRealFilesAreReadSafely) {
             EXPECT_EQ(second.blocks.size(), first.blocks.size());
             EXPECT_EQ(polylineGeometries(second.entities), polylineGeometries(first.entities));
             EXPECT_EQ(second.skippedEntities, first.skippedEntities);
+            if (result != 1) continue;
+            for (bool r12 : {true, false}) {
+                SCOPED_TRACE(r12 ? "R12" : "R2000");
+                const std::string path = out.text() + (r12 ? "copy12.dxf" : "copy2000.dxf");
+                ASSERT_EQ(r12 ? first.SaveDxfR12(path.c_str(), 1) : first.SaveDxfR2000(path.c_str()), 1);
+                DXF back;
+                back.NewDxf();
+                EXPECT_EQ(back.ReadDxfFile(path.c_str()), 1);
+                // Images and wipeouts have no R12 form.
+                const auto kept = std::count_if(first.entities.begin(), first.entities.end(), [&](const auto& e) {
+                    return !r12 || (e->GetType() != kAcadImage && e->GetType() != kAcadWipeout);
+                });
+                EXPECT_EQ(back.entities.size(), std::size_t(kept));
+                std::size_t layouts = 0;
+                for (const char* layout : {"*Model_Space", "*Paper_Space", "*Paper_Space0"})
+                    layouts += std::none_of(first.blocks.begin(), first.blocks.end(), [&](const auto& block) {
+                        return platform::equalsNoCaseGbk(block->name, layout);
+                    });
+                EXPECT_EQ(back.blocks.size(), first.blocks.size() + (r12 ? 0 : layouts));
+            }
         }
     }
     ShowPrompt(-8888, "TRUE");

@@ -783,57 +783,64 @@ TEST_F(CDxfWndSave, ADrawingWhoseLayersNoTableListsIsShown) {
 
 // A drawing of another program whose tables leave names out: its LTYPE
 // table lists only a dashed linetype, which its layer's CONTINUOUS and a
-// line's HIDDEN are not; its STYLE table lists STANDARD, but not the style
-// of its text. Opened with Ctrl+double-click, both lines are drawn solid
-// across the window and the text is drawn between them, without a
-// missing-style note, as other programs show the file.
+// line's HIDDEN are not (or the line is by block, outside any block); its
+// STYLE table lists STANDARD, but not the style of its text. Opened with
+// Ctrl+double-click, both lines are drawn solid across the window and the
+// text is drawn between them, without a missing-style note, as other
+// programs show the file.
 TEST_F(CDxfWndSave, ADrawingWhoseStylesAndLinetypesNoTableListsIsShown) {
-    TestFolder folder;
-    const std::string text =
-        Lines({"  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "LTYPE", " 70", "1", "  0", "LTYPE", "  2",
-               "DASHED", " 70", "0", "  3", "__ __ __", " 72", "65", " 73", "2", " 40", "4.0", " 49", "2.0", " 49",
-               "-2.0", "  0", "ENDTAB", "  0", "TABLE", "  2", "LAYER", " 70", "1", "  0", "LAYER", "  2", "0", " 70",
-               "0", " 62", "7", "  6", "CONTINUOUS", "  0", "ENDTAB", "  0", "TABLE", "  2", "STYLE", " 70", "1", "  0",
-               "STYLE", "  2", "STANDARD", " 70", "0", " 40", "0.0", " 41", "1.0", " 50", "0.0", " 71", "0", " 42",
-               "2.5", "  3", "txt", "  4", "", "  0", "ENDTAB", "  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES",
-               "  0", "LINE", "  8", "0", " 10", "0.0", " 20", "0.0", " 30", "0.0", " 11", "10.0", " 21", "0.0", " 31",
-               "0.0", "  0", "LINE", "  8", "0", "  6", "HIDDEN", " 10", "0.0", " 20", "10.0", " 30", "0.0", " 11",
-               "10.0", " 21", "10.0", " 31", "0.0", "  0", "TEXT", "  8", "0", " 10", "2.0", " 20", "4.0", " 30", "0.0",
-               " 40", "2.0", "  1", "ABC", "  7", "Labels", "  0", "ENDSEC", "  0", "EOF"});
-    const std::filesystem::path file = folder.path() / "survey.dxf";
-    WriteBytes(file, text);
-    CDxfWnd& wnd = window(true);
-    m_boxes->queueFileName(file.wstring());
-    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
-    ASSERT_EQ(m_drawing.entities.size(), 3u);
-    auto check = [&](const QImage& shown) {
-        // The two rows with the most white are the lines, each drawn whole.
-        std::vector<std::pair<int, int>> rows;  // (white pixels, row)
-        for (int y = 0; y < shown.height(); ++y) {
-            int white = 0;
-            for (int x = 0; x < shown.width(); ++x) white += (shown.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu ? 1 : 0;
-            rows.emplace_back(white, y);
-        }
-        std::sort(rows.rbegin(), rows.rend());
-        const int bottom = std::max(rows[0].second, rows[1].second), top = std::min(rows[0].second, rows[1].second);
-        EXPECT_GT(rows[1].first, 360);
-        EXPECT_GT(bottom - top, 300);
-        // The text lies between them, clear of their strokes.
-        int between = 0;
-        for (int y = top + 5; y < bottom - 5; ++y)
-            for (int x = 0; x < shown.width(); ++x) between += (shown.pixel(x, y) & 0xFFFFFFu) != 0 ? 1 : 0;
-        EXPECT_GT(between, 30);
-    };
-    const QImage shown = wnd.grab().toImage();
-    check(shown);
-    wheel({200, 200}, 120);
-    paint();
-    wnd.OnCommand(drawing::ID_DXF_FULL);
-    const QImage refitted = wnd.grab().toImage();
-    check(refitted);
-    EXPECT_EQ(differingPixels(shown, refitted), 0);
-    EXPECT_FALSE(Contains(Notes(), "找不到字型"));
-    EXPECT_TRUE(Errors().empty());
+    for (const std::string lineType : {"HIDDEN", "BYBLOCK"}) {
+        SCOPED_TRACE(lineType);
+        TestFolder folder;
+        const std::string text =
+            Lines({"  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "LTYPE", " 70", "1", "  0", "LTYPE",
+                   "  2", "DASHED", " 70", "0", "  3", "__ __ __", " 72", "65", " 73", "2", " 40", "4.0", " 49", "2.0",
+                   " 49", "-2.0", "  0", "ENDTAB", "  0", "TABLE", "  2", "LAYER", " 70", "1", "  0", "LAYER", "  2",
+                   "0", " 70", "0", " 62", "7", "  6", "CONTINUOUS", "  0", "ENDTAB", "  0", "TABLE", "  2", "STYLE",
+                   " 70", "1", "  0", "STYLE", "  2", "STANDARD", " 70", "0", " 40", "0.0", " 41", "1.0", " 50", "0.0",
+                   " 71", "0", " 42", "2.5", "  3", "txt", "  4", "", "  0", "ENDTAB", "  0", "ENDSEC", "  0",
+                   "SECTION", "  2", "ENTITIES", "  0", "LINE", "  8", "0", " 10", "0.0", " 20", "0.0", " 30", "0.0",
+                   " 11", "10.0", " 21", "0.0", " 31", "0.0", "  0", "LINE", "  8", "0", "  6", lineType.c_str(),
+                   " 10", "0.0", " 20", "10.0", " 30", "0.0", " 11", "10.0", " 21", "10.0", " 31", "0.0", "  0",
+                   "TEXT", "  8", "0", " 10", "2.0", " 20", "4.0", " 30", "0.0", " 40", "2.0", "  1", "ABC", "  7",
+                   "Labels", "  0", "ENDSEC", "  0", "EOF"});
+        const std::filesystem::path file = folder.path() / "survey.dxf";
+        WriteBytes(file, text);
+        CDxfWnd& wnd = window(true);
+        m_boxes->queueFileName(file.wstring());
+        mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+        ASSERT_EQ(m_drawing.entities.size(), 3u);
+        auto check = [&](const QImage& shown) {
+            // The two rows with the most white are the lines, each drawn whole.
+            std::vector<std::pair<int, int>> rows;  // (white pixels, row)
+            for (int y = 0; y < shown.height(); ++y) {
+                int white = 0;
+                for (int x = 0; x < shown.width(); ++x)
+                    white += (shown.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu ? 1 : 0;
+                rows.emplace_back(white, y);
+            }
+            std::sort(rows.rbegin(), rows.rend());
+            const int bottom = std::max(rows[0].second, rows[1].second);
+            const int top = std::min(rows[0].second, rows[1].second);
+            EXPECT_GT(rows[1].first, 360);
+            EXPECT_GT(bottom - top, 300);
+            // The text lies between them, clear of their strokes.
+            int between = 0;
+            for (int y = top + 5; y < bottom - 5; ++y)
+                for (int x = 0; x < shown.width(); ++x) between += (shown.pixel(x, y) & 0xFFFFFFu) != 0 ? 1 : 0;
+            EXPECT_GT(between, 30);
+        };
+        const QImage shown = wnd.grab().toImage();
+        check(shown);
+        wheel({200, 200}, 120);
+        paint();
+        wnd.OnCommand(drawing::ID_DXF_FULL);
+        const QImage refitted = wnd.grab().toImage();
+        check(refitted);
+        EXPECT_EQ(differingPixels(shown, refitted), 0);
+        EXPECT_FALSE(Contains(Notes(), "找不到字型"));
+        EXPECT_TRUE(Errors().empty());
+    }
 }
 
 TEST_F(CDxfWndSave, ASlideIsSavedThroughADrawingMadeFromIt) {
