@@ -446,6 +446,10 @@ QWidget* RibbonBar::makeElementWidget(RibbonElement& element) {
         break;
     }
     }
+    // No ribbon element takes the keyboard focus, from a click or from Tab:
+    // a slider or check box that kept it after a click would take the arrow
+    // keys and the space bar meant for the view or the pane the user was in.
+    element.widget->setFocusPolicy(Qt::NoFocus);
     return element.widget;
 }
 

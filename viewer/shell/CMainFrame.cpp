@@ -119,7 +119,10 @@ bool CMainFrame::OnCreate() {
     m_dockingPanes = std::make_unique<DockingPanes>(this);
     for (int kind = 0; kind < DockingPanes::KindCount; ++kind) {
         if (QDockWidget* dock = m_dockingPanes->Dock(DockingPanes::Kind(kind)))
-            QObject::connect(dock, &QDockWidget::visibilityChanged, this, [this] { UpdatePaneToggles(); });
+            QObject::connect(dock, &QDockWidget::visibilityChanged, this, [this, dock](bool visible) {
+                if (!visible) OnPaneHidden(dock);
+                UpdatePaneToggles();
+            });
     }
     SetPanes(m_dockingPanes.get());
     if (CClassView* classes = m_dockingPanes->ClassPane()) {
@@ -580,6 +583,14 @@ void CMainFrame::OnActivateFrame() {
             if (qobject_cast<const QDockWidget*>(parent)) return;
     }
     FocusActiveView();
+}
+
+void CMainFrame::OnPaneHidden(QDockWidget* dock) {
+    // Told before the toolkit moves the focus on from a hidden widget: the
+    // focus still lies in the pane, and once the view holds it, it stays
+    // there. A pane behind another tab of its dock is told the same way.
+    const QWidget* focus = focusWidget();
+    if (focus && dock->isAncestorOf(focus)) FocusActiveView();
 }
 
 bool CMainFrame::FocusActiveView() {

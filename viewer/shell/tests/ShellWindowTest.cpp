@@ -50,6 +50,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QImage>
@@ -64,6 +65,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTabBar>
 #include <QStyle>
 #include <QTest>
@@ -1857,4 +1859,112 @@ TEST_F(ShellWindowTest, APaneClickedIntoKeepsTheFocusAndTypingIntoItsFieldGoesIn
     EXPECT_EQ(strata->text(0), QStringLiteral("a-layer"));
     // The view's Ctrl+A would have selected everything.
     EXPECT_EQ(selectionSize(), selected);
+}
+
+// The ribbon's widget of a command, of the kind asked for, in the category
+// that shows it, made the active one (null when no category shows one).
+template <class Widget>
+Widget* shownRibbonWidget(platform::ui::RibbonBar& ribbon, int id) {
+    for (platform::ui::RibbonElement* element : ribbon.findElementsById(id)) {
+        auto* widget = qobject_cast<Widget*>(element->widget);
+        if (!widget) continue;
+        for (int i = 0; i < ribbon.categoryCount() && !widget->isVisible(); ++i)
+            if (ribbon.category(i)->isVisible()) ribbon.setActiveCategory(ribbon.category(i));
+        if (widget->isVisible()) return widget;
+    }
+    return nullptr;
+}
+
+// A click on the ribbon's transparency slider or on one of its check boxes
+// (the pane toggles) leaves the keyboard focus with the view: the arrow keys
+// then do not move the slider, the space bar does not click the check box
+// again, and Delete erases what is selected.
+TEST_F(ShellWindowTest, ARibbonSliderOrCheckBoxClickedLeavesTheKeysToTheView) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    const int entities = entityCount();
+    ASSERT_GT(entities, 0);
+    unhighlightAll();
+    pressKey(frame(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectionSize() == entities; }, 10000)) << selectionSize();
+
+    auto* slider = shownRibbonWidget<QSlider>(ribbon(), 32800);
+    ASSERT_NE(slider, nullptr);
+    ASSERT_TRUE(slider->isEnabled());
+    const int before = slider->value();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 4, slider->height() / 2));
+    const int clicked = slider->value();
+    EXPECT_NE(clicked, before) << "the click moves the slider";
+    EXPECT_EQ(QApplication::focusWidget(), &view());
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_PageDown}) pressKey(frame(), key);
+    EXPECT_EQ(slider->value(), clicked);
+
+    auto* box = shownRibbonWidget<QCheckBox>(ribbon(), 139);  // the viewpoint pane's toggle
+    ASSERT_NE(box, nullptr);
+    const bool shown = panes().IsShown(DockingPanes::Viewpoints);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    ASSERT_NE(panes().IsShown(DockingPanes::Viewpoints), shown);
+    EXPECT_EQ(QApplication::focusWidget(), &view());
+    pressKey(frame(), Qt::Key_Space);
+    EXPECT_NE(panes().IsShown(DockingPanes::Viewpoints), shown) << "the space bar clicked the check box again";
+
+    pressKey(frame(), Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([] { return entityCount() == 0; }, 10000)) << entityCount();
+}
+
+// A pane that is hidden while it has the keyboard focus hands the focus to
+// the view, not to the next widget of the window (the component list, whose
+// rows Ctrl+A would select): after the class tree was clicked into and then
+// closed by its ribbon check box, by its dock's close button or by going
+// into roaming (which hides it), Ctrl+A selects every entity.
+TEST_F(ShellWindowTest, APaneHiddenWhileItHasTheFocusHandsItToTheView) {
+    enum class Hide { RibbonCheckBox, CloseButton, Roaming };
+    const std::pair<const char*, Hide> cases[] = {
+        {"the ribbon's check box", Hide::RibbonCheckBox},
+        {"the dock's close button", Hide::CloseButton},
+        {"roaming", Hide::Roaming},
+    };
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    const int entities = entityCount();
+    ASSERT_GT(entities, 0);
+    QDockWidget* dock = panes().Dock(DockingPanes::ClassTree);
+    ASSERT_NE(dock, nullptr);
+    for (const auto& [name, hide] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(panes().IsShown(DockingPanes::ClassTree));
+        unhighlightAll();
+        ASSERT_NE(clickClass(L"地层"), nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), &panes().ClassPane()->ClassTree());
+        ASSERT_LT(selectionSize(), entities);
+        switch (hide) {
+        case Hide::RibbonCheckBox: {
+            auto* box = shownRibbonWidget<QCheckBox>(ribbon(), 32791);
+            ASSERT_NE(box, nullptr);
+            QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+            break;
+        }
+        case Hide::CloseButton: {
+            auto* close = dock->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"));
+            ASSERT_NE(close, nullptr);
+            QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+            break;
+        }
+        case Hide::Roaming: {
+            auto* roam = shownRibbonWidget<QToolButton>(ribbon(), 33118);
+            ASSERT_NE(roam, nullptr);
+            QTest::mouseClick(roam, Qt::LeftButton, {}, QPoint(8, roam->height() / 2));
+            break;
+        }
+        }
+        platform::ui::processPendingEvents();
+        ASSERT_FALSE(panes().IsShown(DockingPanes::ClassTree));
+        EXPECT_EQ(QApplication::focusWidget(), &view());
+        pressKey(frame(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return selectionSize() == entities; }, 10000)) << selectionSize();
+        // The pane back for the next case.
+        if (hide == Hide::Roaming) frame().OnCommand(32837);
+        else frame().OnCommand(32791);
+        platform::ui::processPendingEvents();
+    }
 }
