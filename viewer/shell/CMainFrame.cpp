@@ -137,6 +137,15 @@ bool CMainFrame::OnCreate() {
     // A played roam brings up the roaming category; its path file goes to the program's roam folder.
     if (CRkRoamView* roams = m_dockingPanes->RoamPane()) {
         roams->showRoamCategory = [this] { ShowContextCategory(); };
+        // A roam played from the pane plays through the view's playback, whose
+        // flag the roaming buttons show.
+        roams->onViewCommand = [this](int id) { OnCommand(id); };
+        roams->playRoamFile = [this](const std::filesystem::path& path) {
+            if (!m_view) return;
+            m_view->PlayRoamFile(path);
+            m_view->UpdateRibbonStates();
+            UpdateCommandStates();
+        };
         if (CStrataviewApp* app = CStrataviewApp::Instance()) roams->SetRoamFolder(PathOfText(app->m_strRoamFolder));
     }
     UpdatePaneToggles();

@@ -1968,3 +1968,148 @@ TEST_F(ShellWindowTest, APaneHiddenWhileItHasTheFocusHandsItToTheView) {
         platform::ui::processPendingEvents();
     }
 }
+
+// ---------------------------------------------------------------- roam playback from the pane
+
+// The ribbon's button of a command (the first one).
+QToolButton* ribbonButton(platform::ui::RibbonBar& ribbon, int id) {
+    for (platform::ui::RibbonElement* element : ribbon.findElementsById(id))
+        if (auto* button = qobject_cast<QToolButton*>(element->widget)) return button;
+    return nullptr;
+}
+
+// A roam double-clicked in the roaming pane, or played with its menu's
+// "播放", plays as the ribbon's 开始 plays it: the view's playing flag is
+// set, so 开始 shows held down and the recording buttons are disabled until
+// 停止. While a walk is recorded, when 开始 is disabled, the menu's "播放"
+// shows disabled and a double-click plays nothing.
+TEST_F(ShellWindowTest, ARoamPlayedFromThePaneShowsAsPlayingAndNotWhileRecording) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    frame().OnCommand(32837);  // roaming, which shows the roaming pane
+    CRkRoamView* roams = panes().RoamPane();
+    ASSERT_NE(roams, nullptr);
+    roams->LoadFromXml(L"<exchange><Roams><roam name=\"北门\" id=\"11111111-1111-1111-1111-111111111111\" "
+                       L"data=\" 0 0 -200 5 0 0 0 1 1 0 -100 5 0 0 0 1\" remarks=\"\"/></Roams></exchange>");
+    ASSERT_EQ(roams->RowCount(), 1);
+    // The roaming list in front of the viewpoints, its tab's neighbour.
+    panes().Dock(DockingPanes::Roaming)->raise();
+    platform::ui::processPendingEvents();
+    QWidget* rows = roams->List().viewport();
+    ASSERT_TRUE(rows->isVisible());
+    const QPoint row = roams->List().visualItemRect(roams->List().topLevelItem(0)).center();
+    QToolButton* play = ribbonButton(ribbon(), 33170);
+    QToolButton* recordStart = ribbonButton(ribbon(), 33168);
+    QToolButton* recordEnd = ribbonButton(ribbon(), 33169);
+    ASSERT_TRUE(play && recordStart && recordEnd);
+
+    // The row's menu, opened by a right-click on it, picking "播放" (0: none).
+    const auto openMenuOnRow = [&](int pick) {
+        mMenus->clear();
+        mMenus->queuePick(pick);
+        QTest::mouseClick(rows, Qt::RightButton, {}, row);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, row, rows->mapToGlobal(row));
+        QApplication::sendEvent(rows, &menu);
+        platform::ui::processPendingEvents();
+    };
+    enum class Play { DoubleClick, Menu };
+    const std::pair<const char*, Play> cases[] = {{"double-click", Play::DoubleClick}, {"menu", Play::Menu}};
+    for (const auto& [name, how] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(view().roamPlaying());
+        if (how == Play::DoubleClick) {
+            // The row clicked, then double-clicked.
+            QTest::mouseClick(rows, Qt::LeftButton, {}, row);
+            QTest::mouseDClick(rows, Qt::LeftButton, {}, row);
+        } else {
+            openMenuOnRow(ID_ROAM_PLAY);
+        }
+        platform::ui::processPendingEvents();
+        EXPECT_TRUE(view().roamPlaying());
+        EXPECT_TRUE(play->isChecked());
+        EXPECT_FALSE(recordStart->isEnabled());
+        EXPECT_FALSE(recordEnd->isEnabled());
+        QTest::mouseClick(ribbonButton(ribbon(), 33173), Qt::LeftButton);  // 停止
+        EXPECT_FALSE(view().roamPlaying());
+        EXPECT_FALSE(play->isChecked());
+        EXPECT_TRUE(recordStart->isEnabled());
+    }
+
+    QTest::mouseClick(recordStart, Qt::LeftButton);
+    ASSERT_TRUE(view().roamRecording());
+    ASSERT_FALSE(play->isEnabled());
+    openMenuOnRow(0);
+    const std::vector<ShownMenu> menus = mMenus->shown();
+    ASSERT_FALSE(menus.empty());
+    const ShownMenuItem* entry = findItem(menus.back().items, ID_ROAM_PLAY);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->enabled);
+    QTest::mouseDClick(rows, Qt::LeftButton, {}, row);
+    platform::ui::processPendingEvents();
+    EXPECT_FALSE(view().roamPlaying());
+    EXPECT_TRUE(view().roamRecording());
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDNO);
+    QTest::mouseClick(recordEnd, Qt::LeftButton);
+    EXPECT_FALSE(view().roamRecording());
+    EXPECT_EQ(messageBoxes().size(), 1u);
+}
+
+// 结束 ends a recording only: without one it is disabled, and the command
+// (from the roaming toggle's shortcut or a stale button) asks nothing and
+// keeps nothing, not even the file an earlier recording left in the roam
+// folder when its naming was cancelled.
+TEST_F(ShellWindowTest, EndWithoutARecordingAsksNothingAndKeepsNoRoam) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    frame().OnCommand(32837);
+    CRkRoamView* roams = panes().RoamPane();
+    ASSERT_NE(roams, nullptr);
+    const int rows = roams->RowCount();
+    QToolButton* recordStart = ribbonButton(ribbon(), 33168);
+    QToolButton* recordEnd = ribbonButton(ribbon(), 33169);
+    ASSERT_TRUE(recordStart && recordEnd);
+    EXPECT_FALSE(recordEnd->isEnabled());
+
+    // A recording kept with Yes whose naming is cancelled leaves its file.
+    QTest::mouseClick(recordStart, Qt::LeftButton);
+    ASSERT_TRUE(view().roamRecording());
+    EXPECT_TRUE(recordEnd->isEnabled());
+    const fs::path file = PathOfText(view().recordedRoamFile());
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDYES);
+    mResponder->queueAction([](QDialog& dialog) { dialog.done(platform::IDCANCEL); });
+    QTest::mouseClick(recordEnd, Qt::LeftButton);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_FALSE(recordEnd->isEnabled());
+    std::ofstream(file) << "0 0 -200 5 0 0 0 1\n";
+
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDYES);
+    mResponder->queueAction([](QDialog& dialog) { dialog.done(platform::IDOK); });
+    frame().OnCommand(33169);
+    EXPECT_TRUE(mResponder->shown().empty()) << "asked about a recording that was not made";
+    EXPECT_EQ(roams->RowCount(), rows);
+}
+
+// The viewpoint and roaming panes' toolbars hold one button, whose command
+// neither pane handles: it shows disabled, as a button without a handler.
+TEST_F(ShellWindowTest, TheViewpointAndRoamingPanesToolButtonWithoutACommandShowsDisabled) {
+    startWindow();
+    frame().OnCommand(32837);  // roaming shows both panes
+    platform::ui::processPendingEvents();
+    const std::pair<const char*, QToolBar*> toolBars[] = {
+        {"viewpoints", panes().ViewPointPane() ? &panes().ViewPointPane()->ToolBar() : nullptr},
+        {"roaming", panes().RoamPane() ? &panes().RoamPane()->ToolBar() : nullptr},
+    };
+    for (const auto& [name, toolBar] : toolBars) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(toolBar, nullptr);
+        ASSERT_EQ(toolBar->actions().size(), 1);
+        QAction* action = toolBar->actions().front();
+        EXPECT_EQ(action->data().toInt(), 135);
+        QWidget* button = toolBar->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->isEnabled());
+    }
+}
