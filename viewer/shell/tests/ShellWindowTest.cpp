@@ -1967,6 +1967,29 @@ TEST_F(ShellWindowTest, APaneHiddenWhileItHasTheFocusHandsItToTheView) {
         else frame().OnCommand(32791);
         platform::ui::processPendingEvents();
     }
+
+    // A pane put behind another tab of its dock: in roaming the viewpoints
+    // share a dock with the roaming list, whose tab the user clicks.
+    frame().OnCommand(32837);
+    panes().Dock(DockingPanes::Viewpoints)->raise();
+    platform::ui::processPendingEvents();
+    QTreeWidget& viewpoints = panes().ViewPointPane()->Tree();
+    ASSERT_TRUE(viewpoints.isVisible());
+    QTest::mouseClick(viewpoints.viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_EQ(QApplication::focusWidget(), &viewpoints);
+    QTabBar* tabs = nullptr;
+    int roamTab = -1;
+    for (QTabBar* bar : frame().findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count() && !tabs; ++i)
+            if (bar->tabText(i) == QStringLiteral("漫游管理") && !ribbon().isAncestorOf(bar)) {
+                tabs = bar;
+                roamTab = i;
+            }
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(roamTab).center());
+    platform::ui::processPendingEvents();
+    ASSERT_EQ(tabs->currentIndex(), roamTab);
+    EXPECT_EQ(QApplication::focusWidget(), &view());
 }
 
 // ---------------------------------------------------------------- roam playback from the pane
