@@ -472,8 +472,16 @@ void RibbonBar::syncElementWidget(RibbonElement& element) {
     auto* button = qobject_cast<QToolButton*>(element.widget);
     if (!button) return;
     button->setText(qtText(element.text));
-    button->setCheckable(element.checked);
-    button->setChecked(element.checked);
+    // A tick taken off is taken off while the button is still checkable:
+    // making it uncheckable first clears the state without a repaint, and
+    // the button went on showing held down.
+    if (element.checked) {
+        button->setCheckable(true);
+        button->setChecked(true);
+    } else {
+        button->setChecked(false);
+        button->setCheckable(false);
+    }
     if (element.kind == RibbonElementKind::ColorButton) button->setIcon(colourSwatch(element.color));
     if (QMenu* menu = button->menu()) fillElementMenu(menu, element, [this](int id) { runCommand(id); });
 }

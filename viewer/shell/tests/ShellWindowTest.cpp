@@ -2004,7 +2004,7 @@ QToolButton* ribbonButton(platform::ui::RibbonBar& ribbon, int id) {
 // A roam double-clicked in the roaming pane, or played with its menu's
 // "播放", plays as the ribbon's 开始 plays it: the view's playing flag is
 // set, so 开始 shows held down and the recording buttons are disabled until
-// 停止. While a walk is recorded, when 开始 is disabled, the menu's "播放"
+// 停止, after which 开始 shows released again on the screen. While a walk is recorded, when 开始 is disabled, the menu's "播放"
 // shows disabled and a double-click plays nothing.
 TEST_F(ShellWindowTest, ARoamPlayedFromThePaneShowsAsPlayingAndNotWhileRecording) {
     startOnSampleCopy();
@@ -2035,6 +2035,15 @@ TEST_F(ShellWindowTest, ARoamPlayedFromThePaneShowsAsPlayingAndNotWhileRecording
         QApplication::sendEvent(rows, &menu);
         platform::ui::processPendingEvents();
     };
+    // The button as the screen shows it.
+    const auto shown = [this](QWidget* button) {
+        platform::ui::processPendingEvents();
+        const QPoint at = button->mapTo(&frame(), QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(frame().winId(), at.x(), at.y(), button->width(), button->height())
+            .toImage();
+    };
+    const QImage playReleased = shown(play);
     enum class Play { DoubleClick, Menu };
     const std::pair<const char*, Play> cases[] = {{"double-click", Play::DoubleClick}, {"menu", Play::Menu}};
     for (const auto& [name, how] : cases) {
@@ -2056,6 +2065,8 @@ TEST_F(ShellWindowTest, ARoamPlayedFromThePaneShowsAsPlayingAndNotWhileRecording
         EXPECT_FALSE(view().roamPlaying());
         EXPECT_FALSE(play->isChecked());
         EXPECT_TRUE(recordStart->isEnabled());
+        // 开始 no longer shows held down (the screen may lag a little behind).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(play) == playReleased; }, 2000));
     }
 
     QTest::mouseClick(recordStart, Qt::LeftButton);
