@@ -446,6 +446,10 @@ QWidget* RibbonBar::makeElementWidget(RibbonElement& element) {
         break;
     }
     }
+    // No ribbon element takes the keyboard focus, from a click or from Tab:
+    // a slider or check box that kept it after a click would take the arrow
+    // keys and the space bar meant for the view or the pane the user was in.
+    element.widget->setFocusPolicy(Qt::NoFocus);
     return element.widget;
 }
 
@@ -468,8 +472,16 @@ void RibbonBar::syncElementWidget(RibbonElement& element) {
     auto* button = qobject_cast<QToolButton*>(element.widget);
     if (!button) return;
     button->setText(qtText(element.text));
-    button->setCheckable(element.checked);
-    button->setChecked(element.checked);
+    // A tick taken off is taken off while the button is still checkable:
+    // making it uncheckable first clears the state without a repaint, and
+    // the button went on showing held down.
+    if (element.checked) {
+        button->setCheckable(true);
+        button->setChecked(true);
+    } else {
+        button->setChecked(false);
+        button->setCheckable(false);
+    }
     if (element.kind == RibbonElementKind::ColorButton) button->setIcon(colourSwatch(element.color));
     if (QMenu* menu = button->menu()) fillElementMenu(menu, element, [this](int id) { runCommand(id); });
 }

@@ -35,7 +35,11 @@ constexpr const wchar_t* kRoamListPath = L"/exchange/Roams";
 
 CRkRoamView::CRkRoamView(QWidget* parent) : QWidget(parent) {
     m_pToolBar = MakePaneToolBar(this);
-    m_pToolBar->addAction(PaneListImage(2), QString())->setData(kRoamToolButton);
+    QAction* tool = m_pToolBar->addAction(PaneListImage(2), QString());
+    tool->setData(kRoamToolButton);
+    // The pane has no command for its toolbar's one button, whose updates
+    // go to the pane: a button without a handler shows disabled.
+    tool->setEnabled(false);
 
     m_pList = new QTreeWidget(this);
     platform::ui::setControlId(m_pList, kListId);
@@ -139,6 +143,10 @@ void CRkRoamView::OnPlayItem(int row) {
     if (row < 0 || row >= RowCount()) return;
     const fs::path path = GetItemRoam(row);
     if (path.empty()) return;
+    if (playRoamFile) {
+        playRoamFile(path);
+        return;
+    }
     if (showRoamCategory) showRoamCategory();
     hvedCommand(L"ModeEngageRotate");
     if (RkGsView* view = graphicsView ? graphicsView() : nullptr) view->loadTravelPath(path.string().c_str());
@@ -190,7 +198,10 @@ bool CRkRoamView::OnCommand(int commandId) {
     case ID_ROAM_IMPORT: OnImportRoam(); return true;
     case ID_ROAM_MODIFY: OnModifyRoam(); return true;
     // The main window's playback: the first selected roam.
-    case ID_ROAM_PLAY: OnPlayItem(FirstSelectedRow()); return true;
+    case ID_ROAM_PLAY:
+        if (onViewCommand) onViewCommand(ID_ROAM_PLAY);
+        else OnPlayItem(FirstSelectedRow());
+        return true;
     default: return false;
     }
 }

@@ -64,8 +64,8 @@ public:
     // when there is no such row, no roam folder or no file was written.
     std::filesystem::path GetItemRoam(int row);
     // Plays the roam of `row`: its path file, "ModeEngageRotate", the path
-    // given to the graphics view, "Mode_3DWALKBYPATH". Nothing when the row
-    // has no path file.
+    // given to the graphics view, "Mode_3DWALKBYPATH" (or the file handed to
+    // playRoamFile). Nothing when the row has no path file.
     void OnPlayItem(int row);
     // The first selected row is deleted (no question) and the roams stored.
     void OnDeleteRoam();
@@ -111,6 +111,12 @@ public:
     GraphicsViewSource graphicsView = CurrentGraphicsViewSource();
     // Shows the ribbon's roam category when it is hidden (the frame's).
     std::function<void()> showRoamCategory;
+    // The view's playback (the frame's): when set, a double-clicked roam's
+    // path file is played by it, and the menu's "播放" runs its play
+    // command (33170), so that its playing flag and its buttons show the
+    // walk; unset, the pane walks along the path itself.
+    std::function<void(const std::filesystem::path& path)> playRoamFile;
+    std::function<void(int commandId)> onViewCommand;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

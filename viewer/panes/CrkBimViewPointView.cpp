@@ -77,6 +77,9 @@ CrkBimViewPointView::CrkBimViewPointView(QWidget* parent) : QWidget(parent) {
     m_pToolBar = MakePaneToolBar(this);
     QAction* tool = m_pToolBar->addAction(PaneListImage(kViewpointImage), QString());
     tool->setData(kViewPointToolButton);
+    // The pane has no command for its toolbar's one button, whose updates
+    // go to the pane: a button without a handler shows disabled.
+    tool->setEnabled(false);
 
     m_pTree = new QTreeWidget(this);
     platform::ui::setControlId(m_pTree, kTreeId);

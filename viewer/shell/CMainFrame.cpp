@@ -119,7 +119,10 @@ bool CMainFrame::OnCreate() {
     m_dockingPanes = std::make_unique<DockingPanes>(this);
     for (int kind = 0; kind < DockingPanes::KindCount; ++kind) {
         if (QDockWidget* dock = m_dockingPanes->Dock(DockingPanes::Kind(kind)))
-            QObject::connect(dock, &QDockWidget::visibilityChanged, this, [this] { UpdatePaneToggles(); });
+            QObject::connect(dock, &QDockWidget::visibilityChanged, this, [this, dock](bool visible) {
+                if (!visible) OnPaneHidden(dock);
+                UpdatePaneToggles();
+            });
     }
     SetPanes(m_dockingPanes.get());
     if (CClassView* classes = m_dockingPanes->ClassPane()) {
@@ -134,6 +137,15 @@ bool CMainFrame::OnCreate() {
     // A played roam brings up the roaming category; its path file goes to the program's roam folder.
     if (CRkRoamView* roams = m_dockingPanes->RoamPane()) {
         roams->showRoamCategory = [this] { ShowContextCategory(); };
+        // A roam played from the pane plays through the view's playback, whose
+        // flag the roaming buttons show.
+        roams->onViewCommand = [this](int id) { OnCommand(id); };
+        roams->playRoamFile = [this](const std::filesystem::path& path) {
+            if (!m_view) return;
+            m_view->PlayRoamFile(path);
+            m_view->UpdateRibbonStates();
+            UpdateCommandStates();
+        };
         if (CStrataviewApp* app = CStrataviewApp::Instance()) roams->SetRoamFolder(PathOfText(app->m_strRoamFolder));
     }
     UpdatePaneToggles();
@@ -582,6 +594,14 @@ void CMainFrame::OnActivateFrame() {
             if (qobject_cast<const QDockWidget*>(parent)) return;
     }
     FocusActiveView();
+}
+
+void CMainFrame::OnPaneHidden(QDockWidget* dock) {
+    // Told before the toolkit moves the focus on from a hidden widget: the
+    // focus still lies in the pane, and once the view holds it, it stays
+    // there. A pane behind another tab of its dock is told the same way.
+    const QWidget* focus = focusWidget();
+    if (focus && dock->isAncestorOf(focus)) FocusActiveView();
 }
 
 bool CMainFrame::FocusActiveView() {

@@ -24,6 +24,7 @@ class DockingPanes;
 class EntitySearch;
 class FramePanes;
 class PrintPreviewPane;
+class QDockWidget;
 class QVBoxLayout;
 
 namespace platform::ui {
@@ -207,6 +208,10 @@ private:
     // (where the activation would put the focus back) lies in a docking pane
     // or takes the focus from a click: the user put the focus there.
     void OnActivateFrame();
+    // A pane's dock was hidden, closed or put behind another tab: when the
+    // focus was in it, the view takes it (not the next widget in the
+    // window's focus chain, which may be another pane).
+    void OnPaneHidden(QDockWidget* dock);
     // Gives the shown view the keyboard focus; false while it is hidden (print preview).
     bool FocusActiveView();
     void CreateAccelerators();

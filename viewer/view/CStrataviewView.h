@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -115,6 +116,11 @@ public:
     void OnRoamRecordStart();
     void OnRoamRecordEnd();
     void OnRoamPlay();
+    // Plays a roam's camera-path file as the play command does once it has
+    // the file (the roaming pane's double-click): the roaming category, the
+    // playing flag, the path handed to the graphics view, the walk along it.
+    // Nothing while a walk is recorded, when the play command is disabled.
+    void PlayRoamFile(const std::filesystem::path& path);
     void OnRoamPause();
     void OnRoamReplay();
     void OnRoamStop();
@@ -196,6 +202,8 @@ private:
     bool OnUpdateRoamCommand(int id, CommandUi& ui) const;
     // The ribbon category of the roaming context (33008), or null.
     platform::ui::RibbonCategory* RoamCategory() const;
+    // Sets the playing flag and walks along the camera-path file.
+    void PlayRoamPath(const std::filesystem::path& path);
     // Shows "建设中....请耐心等待。" under "提示".
     void ShowUnderConstruction();
     // Relays the set to the main frame with the flags and value, the view as sender.

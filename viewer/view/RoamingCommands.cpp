@@ -112,6 +112,9 @@ void CStrataviewView::OnRoamRecordStart() {
 }
 
 void CStrataviewView::OnRoamRecordEnd() {
+    // Without a recording there is nothing to end or to keep: the file in
+    // the roam folder is the one of an earlier recording, if any.
+    if (!m_roamRecording) return;
     m_roamRecording = 0;
     hvedCommand(L"CameraPath_End");
     if (FramePanes* panes = m_frame ? m_frame->panes() : nullptr) panes->SaveRecordedRoam(m_strRoamFile);
@@ -131,6 +134,16 @@ void CStrataviewView::OnRoamPlay() {
                              static_cast<QWidget*>(this));
         return;
     }
+    PlayRoamPath(path);
+}
+
+void CStrataviewView::PlayRoamFile(const std::filesystem::path& path) {
+    if (m_roamRecording || path.empty()) return;
+    if (m_frame) m_frame->ShowContextCategory();
+    PlayRoamPath(path);
+}
+
+void CStrataviewView::PlayRoamPath(const std::filesystem::path& path) {
     m_roamPlaying = 1;
     hvedCommand(L"ModeEngageRotate");
     if (RkGsView* view = hvgsGetGsView(0, 0)) view->loadTravelPath(path.string().c_str());
@@ -177,7 +190,8 @@ bool CStrataviewView::OnUpdateRoamCommand(int id, CommandUi& ui) const {
         ui.checked = !playing && recording;
         return true;
     case 33169:
-        ui.enabled = !playing;
+        // Ending is for a running recording only.
+        ui.enabled = !playing && recording;
         return true;
     case 33170:
         ui.enabled = !recording;

@@ -50,6 +50,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QImage>
@@ -64,6 +65,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTabBar>
 #include <QStyle>
 #include <QTest>
@@ -1859,4 +1861,291 @@ TEST_F(ShellWindowTest, APaneClickedIntoKeepsTheFocusAndTypingIntoItsFieldGoesIn
     EXPECT_EQ(properties->Combo().currentText().toStdString(), "a-layer");
     // The view's Ctrl+A would have selected everything.
     EXPECT_EQ(selectionSize(), selected);
+}
+
+// The ribbon's widget of a command, of the kind asked for, in the category
+// that shows it, made the active one (null when no category shows one).
+template <class Widget>
+Widget* shownRibbonWidget(platform::ui::RibbonBar& ribbon, int id) {
+    for (platform::ui::RibbonElement* element : ribbon.findElementsById(id)) {
+        auto* widget = qobject_cast<Widget*>(element->widget);
+        if (!widget) continue;
+        for (int i = 0; i < ribbon.categoryCount() && !widget->isVisible(); ++i)
+            if (ribbon.category(i)->isVisible()) ribbon.setActiveCategory(ribbon.category(i));
+        if (widget->isVisible()) return widget;
+    }
+    return nullptr;
+}
+
+// A click on the ribbon's transparency slider or on one of its check boxes
+// (the pane toggles) leaves the keyboard focus with the view: the arrow keys
+// then do not move the slider, the space bar does not click the check box
+// again, and Delete erases what is selected.
+TEST_F(ShellWindowTest, ARibbonSliderOrCheckBoxClickedLeavesTheKeysToTheView) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    const int entities = entityCount();
+    ASSERT_GT(entities, 0);
+    unhighlightAll();
+    pressKey(frame(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectionSize() == entities; }, 10000)) << selectionSize();
+
+    auto* slider = shownRibbonWidget<QSlider>(ribbon(), 32800);
+    ASSERT_NE(slider, nullptr);
+    ASSERT_TRUE(slider->isEnabled());
+    const int before = slider->value();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 4, slider->height() / 2));
+    const int clicked = slider->value();
+    EXPECT_NE(clicked, before) << "the click moves the slider";
+    EXPECT_EQ(QApplication::focusWidget(), &view());
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_PageDown}) pressKey(frame(), key);
+    EXPECT_EQ(slider->value(), clicked);
+
+    auto* box = shownRibbonWidget<QCheckBox>(ribbon(), 139);  // the viewpoint pane's toggle
+    ASSERT_NE(box, nullptr);
+    const bool shown = panes().IsShown(DockingPanes::Viewpoints);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    ASSERT_NE(panes().IsShown(DockingPanes::Viewpoints), shown);
+    EXPECT_EQ(QApplication::focusWidget(), &view());
+    pressKey(frame(), Qt::Key_Space);
+    EXPECT_NE(panes().IsShown(DockingPanes::Viewpoints), shown) << "the space bar clicked the check box again";
+
+    pressKey(frame(), Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([] { return entityCount() == 0; }, 10000)) << entityCount();
+}
+
+// A pane that is hidden while it has the keyboard focus hands the focus to
+// the view, not to the next widget of the window (the component list, whose
+// rows Ctrl+A would select): after the class tree was clicked into and then
+// closed by its ribbon check box, by its dock's close button or by going
+// into roaming (which hides it), Ctrl+A selects every entity.
+TEST_F(ShellWindowTest, APaneHiddenWhileItHasTheFocusHandsItToTheView) {
+    enum class Hide { RibbonCheckBox, CloseButton, Roaming };
+    const std::pair<const char*, Hide> cases[] = {
+        {"the ribbon's check box", Hide::RibbonCheckBox},
+        {"the dock's close button", Hide::CloseButton},
+        {"roaming", Hide::Roaming},
+    };
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    const int entities = entityCount();
+    ASSERT_GT(entities, 0);
+    QDockWidget* dock = panes().Dock(DockingPanes::ClassTree);
+    ASSERT_NE(dock, nullptr);
+    for (const auto& [name, hide] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(panes().IsShown(DockingPanes::ClassTree));
+        unhighlightAll();
+        ASSERT_NE(clickClass(L"地层"), nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), &panes().ClassPane()->ClassTree());
+        ASSERT_LT(selectionSize(), entities);
+        switch (hide) {
+        case Hide::RibbonCheckBox: {
+            auto* box = shownRibbonWidget<QCheckBox>(ribbon(), 32791);
+            ASSERT_NE(box, nullptr);
+            QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+            break;
+        }
+        case Hide::CloseButton: {
+            auto* close = dock->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"));
+            ASSERT_NE(close, nullptr);
+            QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+            break;
+        }
+        case Hide::Roaming: {
+            auto* roam = shownRibbonWidget<QToolButton>(ribbon(), 33118);
+            ASSERT_NE(roam, nullptr);
+            QTest::mouseClick(roam, Qt::LeftButton, {}, QPoint(8, roam->height() / 2));
+            break;
+        }
+        }
+        platform::ui::processPendingEvents();
+        ASSERT_FALSE(panes().IsShown(DockingPanes::ClassTree));
+        EXPECT_EQ(QApplication::focusWidget(), &view());
+        pressKey(frame(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return selectionSize() == entities; }, 10000)) << selectionSize();
+        // The pane back for the next case.
+        if (hide == Hide::Roaming) frame().OnCommand(32837);
+        else frame().OnCommand(32791);
+        platform::ui::processPendingEvents();
+    }
+
+    // A pane put behind another tab of its dock: in roaming the viewpoints
+    // share a dock with the roaming list, whose tab the user clicks.
+    frame().OnCommand(32837);
+    panes().Dock(DockingPanes::Viewpoints)->raise();
+    platform::ui::processPendingEvents();
+    QTreeWidget& viewpoints = panes().ViewPointPane()->Tree();
+    ASSERT_TRUE(viewpoints.isVisible());
+    QTest::mouseClick(viewpoints.viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_EQ(QApplication::focusWidget(), &viewpoints);
+    QTabBar* tabs = nullptr;
+    int roamTab = -1;
+    for (QTabBar* bar : frame().findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count() && !tabs; ++i)
+            if (bar->tabText(i) == QStringLiteral("漫游管理") && !ribbon().isAncestorOf(bar)) {
+                tabs = bar;
+                roamTab = i;
+            }
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(roamTab).center());
+    platform::ui::processPendingEvents();
+    ASSERT_EQ(tabs->currentIndex(), roamTab);
+    EXPECT_EQ(QApplication::focusWidget(), &view());
+}
+
+// ---------------------------------------------------------------- roam playback from the pane
+
+// The ribbon's button of a command (the first one).
+QToolButton* ribbonButton(platform::ui::RibbonBar& ribbon, int id) {
+    for (platform::ui::RibbonElement* element : ribbon.findElementsById(id))
+        if (auto* button = qobject_cast<QToolButton*>(element->widget)) return button;
+    return nullptr;
+}
+
+// A roam double-clicked in the roaming pane, or played with its menu's
+// "播放", plays as the ribbon's 开始 plays it: the view's playing flag is
+// set, so 开始 shows held down and the recording buttons are disabled until
+// 停止, after which 开始 shows released again on the screen. While a walk is recorded, when 开始 is disabled, the menu's "播放"
+// shows disabled and a double-click plays nothing.
+TEST_F(ShellWindowTest, ARoamPlayedFromThePaneShowsAsPlayingAndNotWhileRecording) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    frame().OnCommand(32837);  // roaming, which shows the roaming pane
+    CRkRoamView* roams = panes().RoamPane();
+    ASSERT_NE(roams, nullptr);
+    roams->LoadFromXml(L"<exchange><Roams><roam name=\"北门\" id=\"11111111-1111-1111-1111-111111111111\" "
+                       L"data=\" 0 0 -200 5 0 0 0 1 1 0 -100 5 0 0 0 1\" remarks=\"\"/></Roams></exchange>");
+    ASSERT_EQ(roams->RowCount(), 1);
+    // The roaming list in front of the viewpoints, its tab's neighbour.
+    panes().Dock(DockingPanes::Roaming)->raise();
+    platform::ui::processPendingEvents();
+    QWidget* rows = roams->List().viewport();
+    ASSERT_TRUE(rows->isVisible());
+    const QPoint row = roams->List().visualItemRect(roams->List().topLevelItem(0)).center();
+    QToolButton* play = ribbonButton(ribbon(), 33170);
+    QToolButton* recordStart = ribbonButton(ribbon(), 33168);
+    QToolButton* recordEnd = ribbonButton(ribbon(), 33169);
+    ASSERT_TRUE(play && recordStart && recordEnd);
+
+    // The row's menu, opened by a right-click on it, picking "播放" (0: none).
+    const auto openMenuOnRow = [&](int pick) {
+        mMenus->clear();
+        mMenus->queuePick(pick);
+        QTest::mouseClick(rows, Qt::RightButton, {}, row);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, row, rows->mapToGlobal(row));
+        QApplication::sendEvent(rows, &menu);
+        platform::ui::processPendingEvents();
+    };
+    // The button as the screen shows it.
+    const auto shown = [this](QWidget* button) {
+        platform::ui::processPendingEvents();
+        const QPoint at = button->mapTo(&frame(), QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(frame().winId(), at.x(), at.y(), button->width(), button->height())
+            .toImage();
+    };
+    const QImage playReleased = shown(play);
+    enum class Play { DoubleClick, Menu };
+    const std::pair<const char*, Play> cases[] = {{"double-click", Play::DoubleClick}, {"menu", Play::Menu}};
+    for (const auto& [name, how] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(view().roamPlaying());
+        if (how == Play::DoubleClick) {
+            // The row clicked, then double-clicked.
+            QTest::mouseClick(rows, Qt::LeftButton, {}, row);
+            QTest::mouseDClick(rows, Qt::LeftButton, {}, row);
+        } else {
+            openMenuOnRow(ID_ROAM_PLAY);
+        }
+        platform::ui::processPendingEvents();
+        EXPECT_TRUE(view().roamPlaying());
+        EXPECT_TRUE(play->isChecked());
+        EXPECT_FALSE(recordStart->isEnabled());
+        EXPECT_FALSE(recordEnd->isEnabled());
+        QTest::mouseClick(ribbonButton(ribbon(), 33173), Qt::LeftButton);  // 停止
+        EXPECT_FALSE(view().roamPlaying());
+        EXPECT_FALSE(play->isChecked());
+        EXPECT_TRUE(recordStart->isEnabled());
+        // 开始 no longer shows held down (the screen may lag a little behind).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(play) == playReleased; }, 2000));
+    }
+
+    QTest::mouseClick(recordStart, Qt::LeftButton);
+    ASSERT_TRUE(view().roamRecording());
+    ASSERT_FALSE(play->isEnabled());
+    openMenuOnRow(0);
+    const std::vector<ShownMenu> menus = mMenus->shown();
+    ASSERT_FALSE(menus.empty());
+    const ShownMenuItem* entry = findItem(menus.back().items, ID_ROAM_PLAY);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->enabled);
+    QTest::mouseDClick(rows, Qt::LeftButton, {}, row);
+    platform::ui::processPendingEvents();
+    EXPECT_FALSE(view().roamPlaying());
+    EXPECT_TRUE(view().roamRecording());
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDNO);
+    QTest::mouseClick(recordEnd, Qt::LeftButton);
+    EXPECT_FALSE(view().roamRecording());
+    EXPECT_EQ(messageBoxes().size(), 1u);
+}
+
+// 结束 ends a recording only: without one it is disabled, and the command
+// (from the roaming toggle's shortcut or a stale button) asks nothing and
+// keeps nothing, not even the file an earlier recording left in the roam
+// folder when its naming was cancelled.
+TEST_F(ShellWindowTest, EndWithoutARecordingAsksNothingAndKeepsNoRoam) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    frame().OnCommand(32837);
+    CRkRoamView* roams = panes().RoamPane();
+    ASSERT_NE(roams, nullptr);
+    const int rows = roams->RowCount();
+    QToolButton* recordStart = ribbonButton(ribbon(), 33168);
+    QToolButton* recordEnd = ribbonButton(ribbon(), 33169);
+    ASSERT_TRUE(recordStart && recordEnd);
+    EXPECT_FALSE(recordEnd->isEnabled());
+
+    // A recording kept with Yes whose naming is cancelled leaves its file.
+    QTest::mouseClick(recordStart, Qt::LeftButton);
+    ASSERT_TRUE(view().roamRecording());
+    EXPECT_TRUE(recordEnd->isEnabled());
+    const fs::path file = PathOfText(view().recordedRoamFile());
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDYES);
+    mResponder->queueAction([](QDialog& dialog) { dialog.done(platform::IDCANCEL); });
+    QTest::mouseClick(recordEnd, Qt::LeftButton);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_FALSE(recordEnd->isEnabled());
+    std::ofstream(file) << "0 0 -200 5 0 0 0 1\n";
+
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDYES);
+    mResponder->queueAction([](QDialog& dialog) { dialog.done(platform::IDOK); });
+    frame().OnCommand(33169);
+    EXPECT_TRUE(mResponder->shown().empty()) << "asked about a recording that was not made";
+    EXPECT_EQ(roams->RowCount(), rows);
+}
+
+// The viewpoint and roaming panes' toolbars hold one button, whose command
+// neither pane handles: it shows disabled, as a button without a handler.
+TEST_F(ShellWindowTest, TheViewpointAndRoamingPanesToolButtonWithoutACommandShowsDisabled) {
+    startWindow();
+    frame().OnCommand(32837);  // roaming shows both panes
+    platform::ui::processPendingEvents();
+    const std::pair<const char*, QToolBar*> toolBars[] = {
+        {"viewpoints", panes().ViewPointPane() ? &panes().ViewPointPane()->ToolBar() : nullptr},
+        {"roaming", panes().RoamPane() ? &panes().RoamPane()->ToolBar() : nullptr},
+    };
+    for (const auto& [name, toolBar] : toolBars) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(toolBar, nullptr);
+        ASSERT_EQ(toolBar->actions().size(), 1);
+        QAction* action = toolBar->actions().front();
+        EXPECT_EQ(action->data().toInt(), 135);
+        QWidget* button = toolBar->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->isEnabled());
+    }
 }

@@ -75,6 +75,14 @@ TEST_F(RoamingCommands, TheToggleShowsAndHidesTheRoamingCategory) {
 TEST_F(RoamingCommands, RecordingDeletesTheOldFileHandsItToTheRecorderAndTheEndLetsThePaneKeepIt) {
     const std::filesystem::path file = roamFolder() / "RoamDefault.path";
     writeTestFile(file, "0 1 2 3 0 0 0 1\n");
+    // The end without a recording is disabled and does nothing: the file
+    // there is not offered to the pane.
+    takePaneCalls();
+    run(33169);
+    EXPECT_FALSE(button(33169)->enabled);
+    EXPECT_TRUE(takeLines().empty());
+    EXPECT_TRUE(takePaneCalls().empty());
+    EXPECT_TRUE(std::filesystem::exists(file));
     run(33168);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(view().roamRecording());
