@@ -152,8 +152,14 @@ int CLoadUserInfoToDbFormXLS::ReadUsers(const std::string* clearKeepingUserId) {
             return 0;
         }
     }
-    // Only a sheet that will be read replaces the users there are.
-    if (clearKeepingUserId) ClearAllUserData(*clearKeepingUserId);
+    // Only a sheet that will be read replaces the users there are. When the
+    // users there are cannot be cleared, the sheet is not read into them:
+    // the import fails rather than mixing the old users with the new.
+    if (clearKeepingUserId && ClearAllUserData(*clearKeepingUserId) != 1) {
+        std::fprintf(stderr, "Teamadmin: the users were not cleared; nothing was imported\n");
+        m_pReader.reset();
+        return 0;
+    }
     for (uint32_t row = 1; row < m_pReader->RowCount(); ++row) ImportRow(row, columns);
     m_pReader.reset();
     return 1;

@@ -68,7 +68,8 @@ public:
     // `clearKeepingUserId`, the user service is emptied for that user
     // (ClearAllUserData) once the sheet is open and its columns are found,
     // before its rows are read: a cancelled dialog or a file or sheet that
-    // cannot be read clears nothing.
+    // cannot be read clears nothing, and when the clearing fails no row is
+    // read and the import answers 0.
     int Import(const std::filesystem::path& filePath, const std::string& sheetName,
                const std::string* clearKeepingUserId = nullptr);
     // Exports every user into the sheet `sheetName` of the workbook at the

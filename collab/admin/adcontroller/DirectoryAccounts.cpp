@@ -92,22 +92,30 @@ std::string FirstValue(LDAP* ld, LDAPMessage* entry, const char* attribute) {
     return text.substr(0, text.find('\0'));
 }
 
-// Whether the server's root entry lists the StartTLS operation.
-bool OffersStartTls(LDAP* ld) {
+// What the server's root entry says of the StartTLS operation.
+enum class StartTlsProbe { offered, notOffered, noAnswer };
+
+// Reads the server's root entry, the first request a connection makes. A
+// server that does not answer it within the connection's time (or cannot
+// be reached) answers nothing later either: noAnswer, with the LDAP code in
+// `code`.
+StartTlsProbe ProbeStartTls(LDAP* ld, int& code) {
     const char* attributes[] = {"supportedExtension", nullptr};
-    timeval timeout{kRequestTimeoutSeconds, 0};
+    timeval timeout{kNetworkTimeoutSeconds, 0};
     MessageHolder result;
-    if (ldap_search_ext_s(ld, "", LDAP_SCOPE_BASE, "(objectClass=*)", const_cast<char**>(attributes), 0, nullptr,
-                          nullptr, &timeout, 1, &result.message) != LDAP_SUCCESS)
-        return false;
+    code = ldap_search_ext_s(ld, "", LDAP_SCOPE_BASE, "(objectClass=*)", const_cast<char**>(attributes), 0, nullptr,
+                             nullptr, &timeout, 1, &result.message);
+    if (code == LDAP_TIMEOUT || code == LDAP_SERVER_DOWN || code == LDAP_CONNECT_ERROR)
+        return StartTlsProbe::noAnswer;
+    if (code != LDAP_SUCCESS) return StartTlsProbe::notOffered;
     LDAPMessage* entry = ldap_first_entry(ld, result.message);
-    if (!entry) return false;
+    if (!entry) return StartTlsProbe::notOffered;
     berval** values = ldap_get_values_len(ld, entry, "supportedExtension");
     bool offered = false;
     for (int i = 0; values && values[i]; ++i)
         offered = offered || std::string(values[i]->bv_val, values[i]->bv_len) == kStartTlsOid;
     if (values) ldap_value_free_len(values);
-    return offered;
+    return offered ? StartTlsProbe::offered : StartTlsProbe::notOffered;
 }
 
 bool IsPlainLdapUri(const std::string& uri) {
@@ -129,8 +137,16 @@ int32_t Connect(const DirectorySettings& settings, const std::string& bindPasswo
     ldap_set_option(connection.ld, LDAP_OPT_NETWORK_TIMEOUT, &network);
     ldap_set_option(connection.ld, LDAP_OPT_TIMEOUT, &request);
 
-    // The password never travels in the clear when the server can encrypt.
-    if (IsPlainLdapUri(settings.uri) && OffersStartTls(connection.ld)) {
+    // The password never travels in the clear when the server can encrypt,
+    // and never to a server that did not answer: waiting for it to answer
+    // the bind as well would only hold the user up again.
+    const StartTlsProbe probe =
+        IsPlainLdapUri(settings.uri) ? ProbeStartTls(connection.ld, code) : StartTlsProbe::notOffered;
+    if (probe == StartTlsProbe::noAnswer) {
+        Report(settings, "does not answer", code, connection.ld);
+        return kNoSuchDomain;
+    }
+    if (probe == StartTlsProbe::offered) {
         // A server can still count the root entry's search as outstanding for
         // a moment after its result has come, and refuses StartTLS with an
         // operations error then (OpenLDAP's server does, on a busy machine):

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -432,6 +433,30 @@ TEST_F(CDlgUserTest, SpreadsheetImportAndExportReportTheirOutcome) {
         << "a cancelled file choice says nothing";
     EXPECT_EQ(Page().UserCount(), 7) << "the page reloaded after the import";
     EXPECT_TRUE(std::filesystem::exists(folder / "users.xls"));
+}
+
+// Asked to clear the users before the import, a user service that refuses
+// part of the clearing gets no rows of the sheet: the import is told as
+// failed rather than as a success over the old users.
+TEST_F(CDlgUserTest, AnImportWhoseClearingIsRefusedImportsNothingAndSaysSo) {
+    StoreDepart("D1", "勘察部");
+    StoreMember("D1", "SU2");
+    Page();
+    const std::vector<std::string> before = ListColumn(0);
+    const std::string sheet = (std::filesystem::path(std::getenv("STRATA_TEST_DATA")) / "users_reordered.xls").string();
+    FailSqlHolding("DELETE FROM CoUser");
+    m_responder->queueAnswer(platform::IDYES);
+    m_responder->queueAnswer(platform::IDOK);
+    m_responder->queueFileName(platform::utf8ToWide(sheet));
+    QWidget* button = Page().item(CDlgUser::kImportUsers);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    FailSqlHolding("");
+
+    EXPECT_THAT(Boxes(), ElementsAre("导入信息前需要先清空所有已存在信息吗？", "所有用户信息将被清空，确定要继续吗？",
+                                     "导入用户信息失败!"));
+    EXPECT_THAT(Column("SELECT SU_UserID FROM CoUser ORDER BY SU_UserID"), ElementsAre("SU1", "SU2", "SU3", "SU4"))
+        << "no row of the sheet was added";
+    EXPECT_EQ(ListColumn(0), before);
 }
 
 TEST_F(CDlgUserTest, AnExportWhoseRequestFailsSaysSoAndWritesNothing) {

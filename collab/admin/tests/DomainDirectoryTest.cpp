@@ -24,9 +24,18 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace teamadmintest {
 namespace {
@@ -175,6 +184,84 @@ TEST_F(DomainDirectoryTest, FailuresShowTheirTextsAndNoPasswordReachesALogOrASet
         EXPECT_THAT(settings, Not(HasSubstr(wrong)));
     }
     EXPECT_THAT(Logins(), IsEmpty());
+}
+
+// A server on loopback that takes connections and what is sent on them and
+// never answers.
+class SilentServer {
+public:
+    SilentServer() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 4) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~SilentServer() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        for (const int fd : m_connections) ::close(fd);
+        if (m_listener >= 0) ::close(m_listener);
+    }
+    uint16_t Port() const { return m_port; }
+    std::string Received() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_received;
+    }
+
+private:
+    void Serve() {
+        while (!m_stop) {
+            std::vector<pollfd> watched{{m_listener, POLLIN, 0}};
+            for (const int fd : m_connections) watched.push_back({fd, POLLIN, 0});
+            if (::poll(watched.data(), watched.size(), 20) <= 0) continue;
+            if (watched[0].revents & POLLIN) {
+                const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) m_connections.push_back(fd);
+            }
+            for (std::size_t i = 1; i < watched.size(); ++i) {
+                if (!(watched[i].revents & (POLLIN | POLLHUP))) continue;
+                char buffer[4096];
+                const ssize_t got = ::read(watched[i].fd, buffer, sizeof buffer);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (got > 0) m_received.append(buffer, std::size_t(got));
+            }
+        }
+    }
+
+    int m_listener = -1;
+    uint16_t m_port = 0;
+    std::vector<int> m_connections;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::string m_received;
+    std::thread m_thread;
+};
+
+// A directory server that takes the connection and never answers is given
+// up at its first request, which asks for no password: the bind with the
+// password is never sent to it in the clear, and the user is told the
+// domain cannot be reached.
+TEST_F(DomainDirectoryTest, AServerThatNeverAnswersIsGivenUpBeforeThePasswordIsSent) {
+    SilentServer server;
+    ASSERT_NE(server.Port(), 0);
+    UseDirectory("ldap://127.0.0.1:" + std::to_string(server.Port()), TestDirectoryServer::kAdminPassword);
+    AnswerForm({{"请输入域名", kDomain}});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ImportDomainUsers(nullptr, nullptr, 0), 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(Boxes(), ElementsAre("指定的域不存在，或无法联系。(-2147023541)"));
+    EXPECT_EQ(m_dialogs->shown().size(), 1u) << "only the domain form; the accounts dialog is not shown";
+    const std::string received = server.Received();
+    EXPECT_THAT(received, HasSubstr("supportedExtension")) << "the root entry was asked for";
+    EXPECT_THAT(received, Not(HasSubstr(TestDirectoryServer::kAdminPassword)));
+    EXPECT_THAT(received, Not(HasSubstr(TestDirectoryServer::kAdminDn))) << "no bind was sent";
 }
 
 TEST_F(DomainDirectoryTest, ADirectoryWithoutPersonsListsNothingAndThatIsNoFailure) {

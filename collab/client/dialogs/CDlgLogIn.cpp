@@ -129,6 +129,11 @@ bool CDlgLogIn::onInitDialog() {
         m_pServerCombo = addControl<QComboBox>(
             kServerCombo, platform::draw::Rect{edit.x(), edit.y(), edit.x() + edit.width(), edit.y() + edit.height()});
         m_pServerCombo->setEditable(true);
+        // A typed name is taken as it stands: nothing completes it to a
+        // listed name, and Enter confirms the dialog without adding the name
+        // to the list or choosing it (which would empty the port shown).
+        m_pServerCombo->setCompleter(nullptr);
+        m_pServerCombo->setInsertPolicy(QComboBox::NoInsert);
         enableItem(kServerEdit, false);
         showItem(kServerEdit, false);
         QObject::connect(m_pServerCombo, &QComboBox::textActivated, this, [this](const QString& text) { OnServerChosen(text); });

@@ -20,6 +20,7 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/UiApplication.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -216,6 +217,58 @@ TEST_F(LoginDialogTest, ServerListOffersTheSavedServerFirstAndFillsThePortOfTheC
     dialog.m_nLoginNo = kLoginNo;
     dialog.m_bExpanded = 1;
     EXPECT_EQ(dialog.doModal(), platform::IDCANCEL);
+}
+
+// The server list as a user works it: an entry picked from the open list
+// with the mouse brings its port; a name typed over the list's text and
+// confirmed with Enter is taken as typed, keeps the port shown and is not
+// added to the list.
+TEST_F(LoginDialogTest, AServerNameTypedIntoTheListAndConfirmedWithEnterKeepsThePort) {
+    WriteLoginIni("[SelectServerInfo]\ncount=2\nip1=192.168.1.10\nport1=1001\nip2=B\nport2=1002\n");
+    const struct {
+        const char* typed;  // empty: the first list entry is picked with the mouse instead
+        const char* server;
+        const char* port;
+    } cases[] = {
+        {"", "192.168.1.10", "1001"},
+        {"10.0.0.9", "10.0.0.9", "2002"},
+        {"192.168.1.1", "192.168.1.1", "2002"},  // a name the list starts with another one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SaveRecord("B", "2002", "zhang", "secret", 1);
+        int listed = -1;
+        m_dialogs->queueAction([&c, &listed](QDialog& d) {
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            auto* combo = static_cast<QComboBox*>(findControl(&d, CDlgLogIn::kServerCombo));
+            ASSERT_NE(combo, nullptr);
+            if (*c.typed == 0) {
+                combo->showPopup();
+                QAbstractItemView* list = combo->view();
+                const QRect entry = list->visualRect(list->model()->index(1, 0));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, entry.center());
+                EXPECT_FALSE(list->isVisible());
+                EXPECT_TRUE(clickItem(d, 1));
+            } else {
+                QLineEdit* edit = combo->lineEdit();
+                QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(edit, c.typed);
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+            listed = combo->count();
+        });
+        CDlgLogIn dialog;
+        dialog.m_nLoginNo = kLoginNo;
+        dialog.m_bExpanded = 1;
+        EXPECT_EQ(dialog.doModal(), platform::IDOK) << "Enter confirms";
+        EXPECT_EQ(dialog.m_strServer, c.server);
+        EXPECT_EQ(dialog.m_strPort, c.port);
+        EXPECT_EQ(LoadRecord().GetServer(), c.server);
+        EXPECT_EQ(LoadRecord().GetPort(), c.port) << "saved with the port";
+        EXPECT_EQ(listed, 2) << "the list keeps its entries";
+    }
 }
 
 TEST_F(LoginDialogTest, SettingsModeSavesOnOkWithOnlyADigestAndCancelSavesNothing) {
