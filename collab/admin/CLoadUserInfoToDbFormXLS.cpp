@@ -303,6 +303,11 @@ int CLoadUserInfoToDbFormXLS::ClearAllUserData(const std::string& keptUserId) {
         "DELETE FROM CoDepartUser",
         "DELETE FROM CoUser WHERE SU_UserID <> " + kept,
         "DELETE FROM CoManager WHERE SU_UserID <> " + kept,
+        // The service numbers a new administrator one above the largest
+        // number left, so a removed administrator's rights would pass to
+        // whoever is next given its number: they go with it.
+        "DELETE FROM CoRight WHERE RoleType = 2 AND RoleID NOT IN (SELECT CAST(ManagerID AS VARCHAR(14)) FROM "
+        "CoManager)",
         "DELETE FROM CoUserMac WHERE SU_UserID <> " + kept,
     };
     for (const std::string& sql : statements)

@@ -245,6 +245,11 @@ TEST_F(CLoadUserInfoToDbFormXLSTest, ClearingKeepsOnlyTheAdministrator) {
     StoreMember("UG2", "SU1");
     Run("INSERT INTO CoManager VALUES (1, 'SU1', 0), (2, 'SU2', 1)");
     Run("INSERT INTO CoUserMac VALUES (1, 'SU1', 'AA', 1), (2, 'SU%', 'BB', 0)");
+    // Administrator rights of both administrators (role type 2, role id the
+    // administrator's number) and a right of another kind of role.
+    Run("INSERT INTO CoRight (RightID1, RightID2, RightID3, RoleType, RoleID, RightType, RightValue, RightValueEx) "
+        "VALUES (1, 0, 0, 2, '1', 0, 7, 0), (2, 0, 0, 2, '2', 0, 5, 0), (3, 0, 0, 2, '2', 0, 1, 0), "
+        "(2, 0, 0, 1, '2', 0, 3, 0)");
 
     m_db->sql.clear();
     EXPECT_EQ(m_xls.ClearAllUserData(""), 0);
@@ -254,9 +259,13 @@ TEST_F(CLoadUserInfoToDbFormXLSTest, ClearingKeepsOnlyTheAdministrator) {
     EXPECT_THAT(Column("SELECT SU_UserID FROM CoUser"), ElementsAre("SU1"));
     EXPECT_THAT(Column("SELECT SU_UserID FROM CoManager"), ElementsAre("SU1"));
     EXPECT_THAT(Column("SELECT SU_UserID FROM CoUserMac"), ElementsAre("SU1"));
+    // The removed administrator's rights go: the next administrator added
+    // gets its number and would hold them.
+    EXPECT_THAT(Column("SELECT RoleType || ':' || RoleID || ':' || RightID1 FROM CoRight ORDER BY RoleType, RightID1"),
+                ElementsAre("1:2:2", "2:1:1"));
     for (const char* table : {"CoDepart", "CoDepartRelation", "CoDepartUser"})
         EXPECT_TRUE(m_db->Rows(std::string("SELECT * FROM ") + table).empty()) << table;
-    EXPECT_EQ(m_db->sql.size(), 6u) << "one statement at a time";
+    EXPECT_EQ(m_db->sql.size(), 7u) << "one statement at a time";
     for (const std::string& sql : m_db->sql) EXPECT_EQ(sql.find(';'), std::string::npos) << sql;
 
     StoreUser("SU3", "王五", "ww");
