@@ -122,9 +122,16 @@ public:
         filer->readPoint3d(&mAt);
         return filer->filerStatus();
     }
+    // Counts the calls of the relevance step that a read runs for every entity it gives back.
+    Vand::ErrorStatus relevance() override {
+        ++mRelevanceCalls;
+        return RkDbEntity::relevance();
+    }
+    using RkDbEntity::relevance;
     int16_t mVersion = 1;
     int32_t mValue = 0;
     RkGePoint mAt;
+    int mRelevanceCalls = 0;
     // How many of these entities exist: a test sees by it that a read gave back what it made.
     static inline int sLiving = 0;
 

@@ -701,6 +701,75 @@ TEST_F(SlicedModelTest, IdsHandedOutAfterAReadAreAboveEveryEntityRead) {
     }
 }
 
+TEST_F(SlicedModelTest, ReadRunsEveryEntitysRelevanceOnce) {
+    HvDbLayerTable* layers = nullptr;
+    ASSERT_EQ(mSource.getLayerTable(layers, KtDb::kForWrite), Vand::eOk);
+    auto* walls = new HvDbLayerTableRecord();
+    walls->setName(L"walls");
+    DbObjectId wallsId;
+    ASSERT_EQ(layers->add(wallsId, walls), Vand::eOk);
+    DbObjectId sideId = addSideBlock();
+    ASSERT_FALSE(sideId.isNull());
+    const HvDbDatahttp::IdArray model = addEntities({1, 2, 3, 4}, &wallsId);
+    HvDbDatahttp::IdArray side;
+    for (int32_t value : {10, 11}) {
+        auto* entity = new TestModelEntity(value, RkGePoint());
+        ASSERT_EQ(mSource.addKtDbEntity(entity, sideId), Vand::eOk);
+        side.append(entity->objectId());
+    }
+
+    struct Case {
+        const char* name;
+        // Places in the model space (0-3) and the side block (10, 11); one list for each group of slices.
+        std::vector<std::vector<int>> groups;
+    };
+    const std::vector<Case> cases = {
+        {"model space only", {{0, 1, 2, 3}}},
+        {"another block's entities between", {{0, 10, 1}, {11, 2, 3}}},
+        {"another block's entity first", {{10, 0, 1, 2, 3, 11}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mModel);
+        fs::create_directories(mModel);
+        std::vector<HvDbDatahttp::IdArray> groups;
+        int32_t published = 0;
+        for (const auto& places : c.groups) {
+            published += static_cast<int32_t>(places.size());
+            HvDbDatahttp::IdArray ids;
+            for (int place : places) ids.append(place >= 10 ? side[place - 10] : model[place]);
+            groups.push_back(ids);
+        }
+        publish(groups, 5120);
+
+        HvDbDatabase target;
+        ASSERT_EQ(target.readFile(indexPath().wstring().c_str()), Vand::eOk);
+        HvDbBlockTable* blocks = nullptr;
+        ASSERT_EQ(target.getBlockTable(blocks, KtDb::kForRead), Vand::eOk);
+        int32_t read = 0;
+        int32_t largest = 0;
+        for (int32_t i = 0; i < blocks->records().length(); ++i) {
+            const HvDbBlockTableRecord* block = HvDbBlockTableRecord::cast(blocks->records()[i]);
+            if (!block) continue;
+            for (int32_t j = 0; j < block->entities().length(); ++j) {
+                auto* entity = TestModelEntity::cast(block->entities()[j]);
+                ASSERT_NE(entity, nullptr);
+                ++read;
+                largest = std::max(largest, entity->objectId().asIntId());
+                EXPECT_EQ(entity->mRelevanceCalls, 1) << entity->mValue;
+                EXPECT_EQ(entity->ownerId(), block->objectId()) << entity->mValue;
+                if (entity->mValue < 10) {
+                    EXPECT_STREQ(entity->layer(), L"walls") << entity->mValue;
+                }
+            }
+        }
+        EXPECT_EQ(read, published);
+        EXPECT_EQ(modelValues(target), (std::vector<int32_t>{1, 2, 3, 4}));
+        EXPECT_GT(target.incIdCount(), largest);
+        EXPECT_EQ(target.ImpDatabase()->mAppendedEntities.length(), published);
+    }
+}
+
 // Entities read from slices take their layers from the main file's layer
 // table, whichever of many layers they are on.
 TEST_F(SlicedModelTest, EntitiesReadTakeTheirLayers) {
