@@ -28,6 +28,7 @@
 #include "viewer/panes/CRkRoamView.h"
 #include "viewer/panes/CrkBimViewPointView.h"
 #include "viewer/panes/TreeItemRecord.h"
+#include "viewer/panes/tests/PropertyFieldInput.h"
 
 #include "database/HvGsInterface.h"
 #include "database/RkDbEntity.h"
@@ -1835,20 +1836,8 @@ TEST_F(ShellWindowTest, APaneClickedIntoKeepsTheFocusAndTypingIntoItsFieldGoesIn
     // The name's value cell in the properties pane, double-clicked, opens the cell's field.
     CPropertiesWnd* properties = panes().PropertiesPane();
     ASSERT_NE(properties, nullptr);
-    QTreeWidget* grid = properties->Grid().tree();
-    QTreeWidgetItem* nameRow = nullptr;
-    for (QTreeWidgetItemIterator it(grid); *it && !nameRow; ++it)
-        if (PropertyGridProperty* property = platform::ui::propertyOfRow(*it);
-            property && property->name() == QStringLiteral("名称"))
-            nameRow = *it;
-    ASSERT_NE(nameRow, nullptr);
-    grid->scrollToItem(nameRow);
-    const QRect cell = grid->visualRect(grid->indexFromItem(nameRow, 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QLineEdit* field = panestest::openValueField(*properties, QStringLiteral("名称"));
     ASSERT_NE(field, nullptr);
-    ASSERT_TRUE(grid->isAncestorOf(field));
     const int selected = selectionSize();
     pressKey(frame(), Qt::Key_A, Qt::ControlModifier);
     for (const QChar character : QStringLiteral("a-layer"))

@@ -11,6 +11,7 @@
 #include "viewer/libraries/CrkBimAttributeDLG.h"
 #include "viewer/panes/CComponentView.h"
 #include "viewer/panes/CPropertiesWnd.h"
+#include "viewer/panes/tests/PropertyFieldInput.h"
 #include "viewer/shell/DockingPanes.h"
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/CStrataviewApp.h"
@@ -38,7 +39,6 @@
 #include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include <cmath>
 #include <fstream>
@@ -330,20 +330,8 @@ TEST_F(AppearanceInView, ANameTypedForAnEntityPickedInTheViewShowsInItsComponent
 
     // The name's value cell, clicked and double-clicked, opens its field;
     // the new name is typed over the old one and Enter ends the edit.
-    QTreeWidget* grid = properties->Grid().tree();
-    QTreeWidgetItem* nameRow = nullptr;
-    for (QTreeWidgetItemIterator it(grid); *it && !nameRow; ++it)
-        if (platform::ui::PropertyGridProperty* property = platform::ui::propertyOfRow(*it);
-            property && property->name() == QStringLiteral("名称"))
-            nameRow = *it;
-    ASSERT_NE(nameRow, nullptr);
-    grid->scrollToItem(nameRow);
-    const QRect cell = grid->visualRect(grid->indexFromItem(nameRow, 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QLineEdit* field = panestest::openValueField(*properties, QStringLiteral("名称"));
     ASSERT_NE(field, nullptr);
-    ASSERT_TRUE(grid->isAncestorOf(field));
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, QStringLiteral("north-ground"));
     QTest::keyClick(field, Qt::Key_Return);
