@@ -6,11 +6,16 @@
 #include "cloud/session/ModelDownload.h"
 #include "cloud/session/ModelUpload.h"
 #include "collab/common/CTeamadminInfo.h"
+#include "net/call/tests/support/NetCallPeerService.h"
 #include "platform/os/TextCodec.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -157,6 +162,72 @@ TEST_F(CModel_DownLoadTest, ThumbnailWithoutRowOrStoreFile) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(download.DownloadSnapBmp(snapFolder, "..\\x", path), 0);
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{"下载文件" + snapFolder + "..\\x.bmp失败!"});
+}
+
+TEST_F(CModel_DownLoadTest, ACutOrDroppedTransferFailsAndKeepsTheOlderFile) {
+    // A model file of several reply packets, downloaded once whole.
+    std::string older(3 << 20, '\0');
+    for (std::size_t i = 0; i < older.size(); ++i) older[i] = static_cast<char>((i * 2654435761u) >> 13);
+    UploadPackage({0, {{"main.hvp", older}, {"main.bmp", "bmp bytes"}}, "", 0}, "pkg");
+    ASSERT_EQ(Download(), 1);
+    ASSERT_EQ(readTestFile(Local("main.hvp")), older);
+    const std::map<std::string, std::string> before = filesBelow(m_folder / "work");
+
+    // A newer version on the server, then replies that stop short of it.
+    std::string newer = older;
+    newer[5] ^= 0x55;
+    const std::string hvpId = FileIdOf("main.hvp");
+    writeTestFile(StoreFile("QSN\\P1\\M1\\Model\\0\\" + hvpId + ".dat"), newer);
+    ServerExecute("update RkSn_Model_Files set Version = 2 where FileID = '" + hvpId + "'");
+
+    enum class Cut { EndEarly, DropInsteadOfReply, DropMidTransfer };
+    const struct {
+        const char* what;
+        Cut cut;
+    } cases[] = {{"the reply ends after its first megabyte", Cut::EndEarly},
+                 {"the connection drops instead of a reply", Cut::DropInsteadOfReply},
+                 {"the connection drops after the first megabyte", Cut::DropMidTransfer}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> partSent{false};
+        m_peer->SetHandler(collabtest::CollabTestPeer::LoginHandler(7, "", [&](const collabtest::PeerRequest& r) {
+            collabtest::PeerReply reply;
+            if (!m_store->Answer(r, reply)) return netcalltest::AnswerNetCallRequest(*m_engine, r);
+            if (r.MsgId() != 101 || reply.packets.size() <= 2) return reply;
+            switch (c.cut) {
+            case Cut::EndEarly: reply.packets.resize(2); break;
+            case Cut::DropInsteadOfReply: reply.closeInstead = true; break;
+            case Cut::DropMidTransfer:
+                reply.packets.resize(2);
+                reply.sendEnd = false;
+                partSent = true;
+                break;
+            }
+            return reply;
+        }));
+        std::thread dropper;
+        if (c.cut == Cut::DropMidTransfer) {
+            dropper = std::thread([&] {
+                for (int i = 0; i < 500 && !partSent; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                m_peer->DropConnections();
+            });
+        }
+        EXPECT_EQ(Download(), 0);
+        if (dropper.joinable()) dropper.join();
+        EXPECT_EQ(TakeMessages(), std::vector<std::string>{"下载文件" + Local("main.hvp").string() + "失败!"});
+        // The older file stays whole and nothing half-written lies beside it.
+        EXPECT_EQ(filesBelow(m_folder / "work"), before);
+    }
+
+    // A whole reply afterwards brings the newer version, byte for byte.
+    m_peer->SetHandler(collabtest::CollabTestPeer::LoginHandler(7, "", [&](const collabtest::PeerRequest& r) {
+        collabtest::PeerReply reply;
+        return m_store->Answer(r, reply) ? reply : netcalltest::AnswerNetCallRequest(*m_engine, r);
+    }));
+    ASSERT_EQ(Download(), 1);
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_TRUE(readTestFile(Local("main.hvp")) == newer);
 }
 
 TEST_F(CModel_DownLoadTest, AModelWithoutRowIsReported) {
