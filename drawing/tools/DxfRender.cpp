@@ -42,7 +42,9 @@ bool saveImage(const QImage& image, const QString& file) {
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) return false;
     QImageWriter writer(&out, format);
-    return writer.write(image) && out.commit();
+    // The last bytes reach the file only at the flush, whose failure the
+    // commit would not see.
+    return writer.write(image) && out.flush() && out.commit();
 }
 
 }  // namespace

@@ -179,7 +179,9 @@ bool SavePicture(const QImage& picture, const QString& file) {
     QSaveFile out(file);
     if (picture.isNull() || !out.open(QIODevice::WriteOnly)) return false;
     QImageWriter writer(&out, "PNG");
-    return writer.write(picture) && out.commit();
+    // The last bytes reach the file only at the flush, whose failure the
+    // commit would not see.
+    return writer.write(picture) && out.flush() && out.commit();
 }
 
 int Usage() {

@@ -67,7 +67,10 @@ int main(int argc, char* argv[]) {
     }
     if (pdf.data().isEmpty()) return fail("the PDF could not be made", target);
     QSaveFile written(target);
-    if (!written.open(QIODevice::WriteOnly) || written.write(pdf.data()) != pdf.data().size() || !written.commit())
+    // The last bytes reach the file only at the flush, whose failure the
+    // commit would not see.
+    if (!written.open(QIODevice::WriteOnly) || written.write(pdf.data()) != pdf.data().size() || !written.flush() ||
+        !written.commit())
         return fail("the PDF could not be written", target);
     return 0;
 }
