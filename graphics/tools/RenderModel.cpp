@@ -7,9 +7,10 @@
 // the view's scene to that scene file (osg, osgt, osgb or ive). A bad model
 // (one that is not read whole, with the reason), a missing graphics library
 // or no OpenGL context give a message and a non-zero exit; files the model
-// names that cannot be read are named in warnings. A scene file of a type
-// that cannot be written is refused before anything is written, so that a
-// failed run does not leave a new picture in place of the old one.
+// names that cannot be read are named in warnings. A run that fails leaves
+// the picture and the scene as they were: a scene file of a type that cannot
+// be written is refused before anything is written, and with a scene the new
+// picture takes the old one's place only once the scene is written.
 #include "database/HvDbDatabase.h"
 #include "database/RkGsUnreadFiles.h"
 #include "database/RkGsView.h"
