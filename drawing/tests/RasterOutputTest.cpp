@@ -9,7 +9,11 @@
 #include <QColor>
 #include <QImage>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+
+#include <sys/resource.h>
 
 using drawing::CRkPic;
 using drawing::DibImage;
@@ -190,6 +194,41 @@ TEST_F(CRkPicTest, AFailedPictureDrawsNothing) {
         EXPECT_EQ(pic.LoadAndDraw(path.c_str(), &dc, {0, 0, 50, 50}), 0) << path;
     }
     EXPECT_EQ(QColor(target.pixel(25, 25)), QColor(Qt::black));
+}
+
+// An area whose picture cannot be written whole (the disk fills before its
+// last bytes) fails the save and leaves the file that was there.
+TEST_F(CRkPicTest, AnAreaThatCannotBeWrittenWholeFailsAndKeepsTheOldFile) {
+    TestFolder folder;
+    // Noise, which a PNG hardly packs: some kilobytes.
+    QImage window(60, 60, QImage::Format_RGB32);
+    uint32_t seed = 12345;
+    for (int y = 0; y < window.height(); ++y) {
+        for (int x = 0; x < window.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            window.setPixel(x, y, 0xff000000u | (seed >> 8));
+        }
+    }
+    DrawContext dc(&window);
+    CRkPic saver;
+    const auto file = folder.path() / "area.png";
+    WriteBytes(file, "an older picture");
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = original;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = saver.SaveArea(file.string().c_str(), &dc, {0, 0, 60, 60});
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(result, 1);
+    EXPECT_EQ(ReadBytes(file), "an older picture");
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename(), "area.png") << "no temporary file is left";
+
+    ASSERT_EQ(saver.SaveArea(file.string().c_str(), &dc, {0, 0, 60, 60}), 1);
+    EXPECT_EQ(QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32), window);
 }
 
 TEST_F(CRkPicTest, SavesAnAreaAndDrawsAFileIntoARectangle) {

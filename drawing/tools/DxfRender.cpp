@@ -7,7 +7,8 @@
 // the window is 800 x 600 pixels unless a size is given. The drawing's
 // rectangle that the image shows is printed as "view x0 y0 x1 y1". Exit status 0 when
 // the image was written, 1 for bad arguments, 2 when the file cannot be
-// read, 3 when the image cannot be written.
+// read, 3 when the image cannot be written. The image is written beside its
+// file and renamed over it, so a failed write leaves the file as it was.
 
 #include "drawing/model/Dxf.h"
 #include "drawing/view/CDxfWnd.h"
@@ -15,7 +16,10 @@
 #include "platform/ui/SystemMetrics.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
 
 #include <charconv>
 #include <cstdio>
@@ -28,6 +32,19 @@ bool parseSize(const char* text, int* out) {
     const char* end = text + std::strlen(text);
     const auto [ptr, ec] = std::from_chars(text, end, *out);
     return ec == std::errc() && ptr == end && *out >= 16 && *out <= 8192;
+}
+
+// Writes `image` to `file` in the format its suffix names: through a
+// temporary file that only a complete, flushed image replaces `file` with.
+bool saveImage(const QImage& image, const QString& file) {
+    const QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
+    if (image.isNull() || format.isEmpty()) return false;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    QImageWriter writer(&out, format);
+    // The last bytes reach the file only at the flush, whose failure the
+    // commit would not see.
+    return writer.write(image) && out.flush() && out.commit();
 }
 
 }  // namespace
@@ -63,7 +80,7 @@ int main(int argc, char** argv) {
     drawing::CFRect view;
     window.m_view.ScreenRectToView(window.ClientRect(), view);
     std::printf("view %.9g %.9g %.9g %.9g\n", double(view.xMin), double(view.yMin), double(view.xMax), double(view.yMax));
-    if (shown.isNull() || !shown.save(QString::fromLocal8Bit(argv[2]))) {
+    if (!saveImage(shown, QString::fromLocal8Bit(argv[2]))) {
         std::fprintf(stderr, "DxfRender: cannot write %s\n", argv[2]);
         return 3;
     }

@@ -66,7 +66,9 @@ int RkPicComponent::SaveArea(const char* path, DrawContext* dc, int left, int to
     QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
     if (format.isEmpty()) format = "bmp";
     QImageWriter writer(&out, format);
-    if (!writer.write(area)) return kFailed;
+    // The last bytes reach the file only at the flush, whose failure the
+    // commit would not see.
+    if (!writer.write(area) || !out.flush()) return kFailed;
     return out.commit() ? 0 : kFailed;
 }
 

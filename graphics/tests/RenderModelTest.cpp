@@ -10,6 +10,8 @@
 #include "graphics/gs_osg/SceneFiles.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/Folders.h"
+#include "platform/os/tests/ProgramRun.h"
+#include "platform/os/tests/TestFolder.h"
 #include "shapes/HvSpDxf.h"
 
 #include <osg/Viewport>
@@ -32,11 +34,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string errors;
-};
 
 // A display no X server answers on. Taking DISPLAY away would not do: the
 // scene library then tries ":0", where a server may well be running.
@@ -276,6 +273,50 @@ TEST_F(RenderModelTest, SceneOptionAlsoWritesTheViewsScene) {
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_NE(run.errors.find("cannot write the scene"), std::string::npos) << run.errors;
     EXPECT_FALSE(fs::exists(mFolder / "solids.lua"));
+}
+
+// A run with --scene that cannot write its scene (of a type that is no scene,
+// or cut short by a full disk) fails and leaves the picture and the scene
+// that were there as they were, with nothing beside them.
+TEST_F(RenderModelTest, ARunWhoseSceneCannotBeWrittenKeepsTheOldPictureAndScene) {
+    const fs::path out = mFolder / "out";
+    fs::create_directories(out);
+    const fs::path picture = out / "solids.png";
+    struct Case {
+        const char* what;
+        const char* scene;
+        uint64_t fileSizeLimit;
+    };
+    // The 200 x 150 picture takes some kilobytes; the scene, as text, hundreds.
+    for (const Case& c : {Case{"not a scene type", "solids.lua", 0}, Case{"a full disk", "solids.osgt", 100000}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path scene = out / c.scene;
+        writeTestFile(picture, "the picture of an earlier run");
+        writeTestFile(scene, "the scene of an earlier run");
+        ProgramRunOptions options;
+        options.fileSizeLimit = c.fileSizeLimit;
+        const ProgramRun run =
+            runProgram(platform::programFolder() / "RenderModel",
+                       {"--scene", scene.string(), sampleModelPath().string(), picture.string(), "200", "150"},
+                       mFolder / "err", options);
+        EXPECT_EQ(run.exitCode, 5) << run.errors;
+        EXPECT_NE(run.errors.find("cannot write the scene " + scene.string()), std::string::npos) << run.errors;
+        EXPECT_EQ(readTestFile(picture), "the picture of an earlier run");
+        EXPECT_EQ(readTestFile(scene), "the scene of an earlier run");
+        EXPECT_EQ(folderEntries(out), (std::vector<std::string>{c.scene, "solids.png"}));
+        fs::remove(scene);
+    }
+    // Once the scene can be written, both are replaced.
+    const fs::path scene = out / "solids.osgt";
+    const ProgramRun run = runProgram(platform::programFolder() / "RenderModel",
+                                      {"--scene", scene.string(), sampleModelPath().string(), picture.string(), "200", "150"},
+                                      mFolder / "err");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(readSceneFile(scene), nullptr);
+    osg::ref_ptr<osg::Image> image = osgDB::readImageFile(picture.string());
+    ASSERT_TRUE(image.valid());
+    EXPECT_EQ(image->s(), 200);
+    EXPECT_EQ(folderEntries(out), (std::vector<std::string>{"solids.osgt", "solids.png"}));
 }
 
 // Every node of a scene, drawables included.

@@ -7,7 +7,10 @@
 // the view's scene to that scene file (osg, osgt, osgb or ive). A bad model
 // (one that is not read whole, with the reason), a missing graphics library
 // or no OpenGL context give a message and a non-zero exit; files the model
-// names that cannot be read are named in warnings.
+// names that cannot be read are named in warnings. A run that fails leaves
+// the picture and the scene as they were: a scene file of a type that cannot
+// be written is refused before anything is written, and with a scene the new
+// picture takes the old one's place only once the scene is written.
 #include "database/HvDbDatabase.h"
 #include "database/RkGsUnreadFiles.h"
 #include "database/RkGsView.h"
@@ -15,6 +18,7 @@
 #include "geometry/RkGeVector.h"
 #include "graphics/tools/ModelPicture.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/gs_osg/SceneFileGate.h"
 #include "graphics/tools/ModelSession.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
@@ -22,7 +26,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +58,15 @@ bool readSide(const char* text, int& side) {
     return true;
 }
 
+// Where the picture is written before it takes the place of `picture`: a
+// hidden file beside it, of the same type (the extension picks the format).
+std::filesystem::path pendingPicture(const std::filesystem::path& picture) {
+    std::filesystem::path pending = picture;
+    pending.replace_filename("." + picture.filename().string() + ".pending" + std::to_string(::getpid()) +
+                             picture.extension().string());
+    return pending;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,9 +85,12 @@ int main(int argc, char** argv) {
                                      std::to_string(ModelPicture::kMaxSide));
     const std::filesystem::path model = argv[1];
     const std::filesystem::path picture = argv[2];
+    std::error_code ignored;
 
     ModelSession session(platform::programPath());
     if (!session.ready()) return fail(kGraphicsError, session.error());
+    if (!scene.empty() && !scenefiles::readerWriterFor(scenefiles::FileKind::kScene, scene))
+        return fail(kWriteError, "cannot write the scene " + scene + ": a scene file is osg, osgt, osgb or ive");
     if (!session.openOffscreenView()) return fail(kContextError, session.error());
     RkGsUnreadFiles::take();
     if (const int status = session.readModel(model); status != 0) {
@@ -92,9 +111,30 @@ int main(int argc, char** argv) {
     RkGsRect rect;
     rect.right = width;
     rect.bottom = height;
-    if (!view->captureToFileAtSize(platform::utf8ToWide(picture.string()).c_str(), 0, 0, rect))
+    if (scene.empty()) {
+        if (!view->captureToFileAtSize(platform::utf8ToWide(picture.string()).c_str(), 0, 0, rect))
+            return fail(kWriteError, "cannot write the picture " + picture.string());
+        return 0;
+    }
+    // With a scene as well, the picture is written beside its file first and
+    // put in place once the scene is written: a run that fails leaves both
+    // files as they were.
+    const std::filesystem::path pending = pendingPicture(picture);
+    if (!view->captureToFileAtSize(platform::utf8ToWide(pending.string()).c_str(), 0, 0, rect)) {
+        std::filesystem::remove(pending, ignored);
         return fail(kWriteError, "cannot write the picture " + picture.string());
-    if (!scene.empty() && !view->writeScene(platform::utf8ToWide(scene).c_str()))
+    }
+    if (!view->writeScene(platform::utf8ToWide(scene).c_str())) {
+        std::filesystem::remove(pending, ignored);
         return fail(kWriteError, "cannot write the scene " + scene);
+    }
+    // The picture keeps the access rights of the one it replaces.
+    const std::filesystem::file_status replaced = std::filesystem::status(picture, ignored);
+    if (std::filesystem::is_regular_file(replaced))
+        std::filesystem::permissions(pending, replaced.permissions(), ignored);
+    if (std::rename(pending.c_str(), picture.c_str()) != 0) {
+        std::filesystem::remove(pending, ignored);
+        return fail(kWriteError, "cannot write the picture " + picture.string());
+    }
     return 0;
 }

@@ -4,7 +4,9 @@
 // an input form, a definition-driven grid with every kind of cell (and the
 // row menu on the right button), a skinned toolbar with its page bar and an
 // information list. With --screenshot the window is drawn into the PNG file
-// and the program ends (exit code 0, or 1 when the file cannot be written).
+// and the program ends (exit code 0, or 1 when the file cannot be written;
+// the picture is written beside the file and renamed over it, so a failed
+// write leaves the file as it was).
 #include "drawing/DrawingResources.h"
 #include "tablekit/easytable/CEasyInput.h"
 #include "tablekit/easytable/CEasyTableWnd.h"
@@ -17,6 +19,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
 #include <QWidget>
 
 #include <cstdio>
@@ -169,6 +173,17 @@ private:
     tablekit::CRkInfoList m_info;
 };
 
+// Writes `picture` as a PNG file through a temporary file that only a
+// complete, flushed picture replaces `file` with.
+bool SavePicture(const QImage& picture, const QString& file) {
+    QSaveFile out(file);
+    if (picture.isNull() || !out.open(QIODevice::WriteOnly)) return false;
+    QImageWriter writer(&out, "PNG");
+    // The last bytes reach the file only at the flush, whose failure the
+    // commit would not see.
+    return writer.write(picture) && out.flush() && out.commit();
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: TableKitGallery [--screenshot <file.png>]\n");
     return 2;
@@ -196,7 +211,7 @@ int main(int argc, char** argv) {
         } else {
             platform::ui::processPendingEvents();
             const QImage picture = window.grab().toImage();
-            if (!picture.save(QString::fromLocal8Bit(screenshot), "PNG")) {
+            if (!SavePicture(picture, QString::fromLocal8Bit(screenshot))) {
                 std::fprintf(stderr, "TableKitGallery: cannot write %s\n", screenshot);
                 code = 1;
             }

@@ -1,4 +1,5 @@
 #include "platform/os/ChildProcess.h"
+#include "platform/os/tests/ProgramRun.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include <QImage>
@@ -48,4 +49,21 @@ TEST(TableKitGalleryTest, BadArgumentsAndAnUnwritableFileFail) {
     EXPECT_EQ(RunGallery({"--bogus"}), 2);
     TestFolder folder;
     EXPECT_EQ(RunGallery({"--screenshot", (folder / "missing" / "gallery.png").string()}), 1);
+}
+
+// A screenshot that cannot be written whole (the disk fills part way) fails
+// the run and leaves the file that was there as it was, with nothing beside it.
+TEST(TableKitGalleryTest, AScreenshotThatCannotBeWrittenWholeKeepsTheOldFile) {
+    TestFolder folder, logs;
+    const std::filesystem::path picture = folder / "gallery.png";
+    writeTestFile(picture, "the screenshot of an earlier run");
+    ProgramRunOptions full;
+    // The window's PNG takes far more than 1024 bytes.
+    full.fileSizeLimit = 1024;
+    const std::filesystem::path program = std::filesystem::path(std::getenv("STRATA_BIN_DIR")) / "TableKitGallery";
+    const ProgramRun run = runProgram(program, {"--screenshot", picture.string()}, logs / "errors", full);
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("cannot write " + picture.string()), std::string::npos) << run.errors;
+    EXPECT_EQ(readTestFile(picture), "the screenshot of an earlier run");
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"gallery.png"});
 }

@@ -42,7 +42,9 @@ bool copyPictureIntoSharedFolder(const std::filesystem::path& source) {
     QSaveFile target(QString::fromStdString((folder / source.filename()).string()));
     if (!target.open(QIODevice::WriteOnly)) return false;
     const QByteArray format = QString::fromStdString(source.extension().string()).mid(1).toLatin1();
-    if (!picture.save(&target, format.isEmpty() ? nullptr : format.constData())) {
+    // The last bytes reach the file only at the flush, whose failure the
+    // commit would not see.
+    if (!picture.save(&target, format.isEmpty() ? nullptr : format.constData()) || !target.flush()) {
         target.cancelWriting();
         return false;
     }

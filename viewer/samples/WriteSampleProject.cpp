@@ -1,5 +1,7 @@
 // Writes the viewer's sample project: WriteSampleProject <file.hvp>. Run by
 // the build; the program folder's module list gives it the shape entities.
+// An argument that starts with "-" is taken for an option (there are none):
+// it gives the usage, not a project file of that name.
 #include "viewer/samples/SampleProject.h"
 
 #include "viewer/common/FileUtilities.h"
@@ -14,7 +16,7 @@
 #include <filesystem>
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: WriteSampleProject <file.hvp>\n");
         return 2;
     }

@@ -9,8 +9,11 @@
 #include "platform/ui/PropertyGrid.h"
 #include "platform/ui/WindowMessage.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <functional>
 
 using namespace platform;
@@ -104,6 +107,36 @@ TEST_F(CrkMaterialManagerDlgTest, ImportedPicturesBecomeMaterialsNamedByTitleAnd
         const std::wstring name = LibraryText(material, LibraryNameMember());
         EXPECT_EQ(LibraryText(material, LibraryPictureMember()), name + L".jpg");
     }
+}
+
+// A picture whose copy into the shared folder cannot be written whole (the
+// disk fills before its last bytes) leaves the shared picture of that name
+// as it was; the material is still made.
+TEST_F(CrkMaterialManagerDlgTest, APictureThatCannotBeCopiedWholeKeepsTheSharedPictureOfItsName) {
+    std::filesystem::create_directories(materialsFolder() / "2.0");
+    std::filesystem::create_directories(folder / "in");
+    writePicture(below(folder / "in", L"红砖.jpg"), Qt::red);
+    ASSERT_GT(readTestFile(below(folder / "in", L"红砖.jpg")).size(), 256u);
+    writeTestFile(below(matsPictures(), L"红砖.jpg"), "an older picture");
+    prompts->queueFileName(wide(below(folder / "in", L"红砖.jpg")));
+    ASSERT_EQ(run([](CrkMaterialManagerDlg& dialog) {
+                  rlimit original{};
+                  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+                  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+                  rlimit small = original;
+                  small.rlim_cur = 256;
+                  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+                  const bool clicked = clickItem(dialog, CrkMaterialManagerDlg::kImportButtonId);
+                  setrlimit(RLIMIT_FSIZE, &original);
+                  std::signal(SIGXFSZ, previous);
+                  ASSERT_TRUE(clicked);
+                  EXPECT_EQ(labels(dialog), std::vector<std::wstring>{L"红砖"});
+                  clickItem(dialog, IDCANCEL);
+              }),
+              IDCANCEL);
+    EXPECT_EQ(readTestFile(below(matsPictures(), L"红砖.jpg")), "an older picture");
+    for (const auto& entry : std::filesystem::directory_iterator(matsPictures()))
+        EXPECT_EQ(entry.path().filename(), below(matsPictures(), L"红砖.jpg").filename()) << "no temporary file is left";
 }
 
 TEST_F(CrkMaterialManagerDlgTest, TheSearchBoxFiltersByNameAndAnyChangeShowsTheWholeList) {

@@ -3,8 +3,10 @@
 //   WriteHelpGuide <guide.md> <help.pdf>
 //
 // The guide is Markdown (UTF-8); the PDF is written beside the target and
-// renamed over it, so a failed run leaves no half-written file. Answers 0 on
-// success, 1 with a message on the standard error stream otherwise.
+// renamed over it, so a failed run leaves no half-written file and keeps the
+// target as it was. Answers 0 on success, 1 with a message on the standard
+// error stream otherwise.
+#include <QBuffer>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -12,6 +14,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QTextDocument>
 
 #include <cstdio>
@@ -48,10 +51,13 @@ int main(int argc, char* argv[]) {
     document.setDefaultFont(font);
     document.setMarkdown(markdown);
 
-    const QString partial = target + QStringLiteral(".partial");
-    QFile::remove(partial);
+    // The PDF is made in memory, then written beside the target and renamed
+    // over it only once every byte is written and flushed: a failed write
+    // (a full disk, a folder that cannot be written) leaves the old file.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(partial);
+        QPdfWriter writer(&pdf);
         writer.setTitle(QStringLiteral("Strataview 用户指南"));
         writer.setCreator(QStringLiteral("Strataview"));
         writer.setResolution(300);
@@ -59,9 +65,12 @@ int main(int argc, char* argv[]) {
                                          QPageLayout::Millimeter));
         document.print(&writer);
     }
-    QFile written(partial);
-    if (!written.exists() || written.size() == 0) return fail("the PDF could not be written", partial);
-    QFile::remove(target);
-    if (!QFile::rename(partial, target)) return fail("the PDF could not be put in place", target);
+    if (pdf.data().isEmpty()) return fail("the PDF could not be made", target);
+    QSaveFile written(target);
+    // The last bytes reach the file only at the flush, whose failure the
+    // commit would not see.
+    if (!written.open(QIODevice::WriteOnly) || written.write(pdf.data()) != pdf.data().size() || !written.flush() ||
+        !written.commit())
+        return fail("the PDF could not be written", target);
     return 0;
 }

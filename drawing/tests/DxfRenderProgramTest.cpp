@@ -1,0 +1,73 @@
+// DxfRender run as a user runs it: the picture it writes, and what a write
+// that fails leaves behind.
+
+#include "drawing/tests/TestFiles.h"
+#include "platform/os/tests/ProgramRun.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One line from (0, 0) to (10, 10).
+constexpr char kLineDrawing[] =
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n10\n21\n10\n31\n0\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+std::filesystem::path dxfRender() {
+    const char* bin = std::getenv("STRATA_BIN_DIR");
+    return std::filesystem::path(bin != nullptr ? bin : ".") / "DxfRender";
+}
+
+}  // namespace
+
+// A picture that cannot be written whole (the disk fills part way) fails the
+// run with the file named, and the file that was there stays as it was, with
+// nothing left beside it; the next run that can write replaces it.
+TEST(DxfRenderProgram, APictureThatCannotBeWrittenWholeKeepsTheOldFile) {
+    TestFolder folder, logs;
+    const std::filesystem::path drawing = folder.path() / "line.dxf";
+    WriteBytes(drawing, kLineDrawing);
+    for (const char* name : {"picture.png", "picture.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path picture = folder.path() / name;
+        WriteBytes(picture, "the picture of an earlier run");
+        // 800 x 600 pixels take far more than 512 bytes in either format.
+        ProgramRunOptions full;
+        full.fileSizeLimit = 512;
+        ProgramRun run = runProgram(dxfRender(), {drawing.string(), picture.string()}, logs.path() / "errors", full);
+        EXPECT_EQ(run.exitCode, 3) << run.errors;
+        EXPECT_NE(run.errors.find("cannot write " + picture.string()), std::string::npos) << run.errors;
+        EXPECT_EQ(ReadBytes(picture), "the picture of an earlier run");
+        EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"line.dxf", name}));
+
+        run = runProgram(dxfRender(), {drawing.string(), picture.string()}, logs.path() / "errors");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(QImage(QString::fromStdString(picture.string())).size(), QSize(800, 600));
+        EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"line.dxf", name}));
+        std::filesystem::remove(picture);
+    }
+}
+
+// Pictures that cannot be written at all: a type no writer has, no type, a
+// folder that does not exist. Nothing is written.
+TEST(DxfRenderProgram, APictureOfNoKnownTypeOrInAMissingFolderIsNotWritten) {
+    TestFolder folder, logs;
+    const std::filesystem::path drawing = folder.path() / "line.dxf";
+    WriteBytes(drawing, kLineDrawing);
+    for (const std::filesystem::path& picture :
+         {folder.path() / "picture.lua", folder.path() / "picture", folder.path() / "none" / "picture.png"}) {
+        SCOPED_TRACE(picture.string());
+        const ProgramRun run = runProgram(dxfRender(), {drawing.string(), picture.string()}, logs.path() / "errors");
+        EXPECT_EQ(run.exitCode, 3) << run.errors;
+        EXPECT_NE(run.errors.find("cannot write " + picture.string()), std::string::npos) << run.errors;
+        EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"line.dxf"});
+    }
+}
