@@ -40,6 +40,12 @@ inline constexpr int32_t kDxfNoCode = INT32_MIN;
 // The most references that the array references (column and row counts) of
 // one text may make in all, blocks included.
 inline constexpr std::size_t kDxfMaxArrayCopies = 65536;
+// The most entities a drawing may be drawn as once its block references are
+// expanded, references within blocks included: a few kilobytes of blocks
+// that each place the next many times would otherwise make a drawing that
+// takes hours to draw. Above what the largest file holds as entities of its
+// own many times over.
+inline constexpr std::uint64_t kDxfMaxExpandedEntities = std::uint64_t(1) << 22;
 
 class DxfReader {
 public:

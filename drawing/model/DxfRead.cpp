@@ -18,6 +18,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -517,6 +518,74 @@ void takeStyleWidthFactor(const DXF& drawing, ACAD_TEXT& text) {
     text.widthFactor = index >= 0 ? drawing.styles[std::size_t(index)].widthFactor : kUnlistedStyleWidthFactor;
 }
 
+// The block a reference or a dimension draws, or null.
+const ACAD_BLOCK* blockDrawnBy(const DXF& drawing, const ACAD_ENTITY& entity) {
+    const std::string* name = nullptr;
+    if (entity.GetType() == kAcadInsert)
+        name = &static_cast<const ACAD_INSERT&>(entity).blockName;
+    else if (entity.GetType() == kAcadDimension)
+        name = &static_cast<const ACAD_DIMENSION&>(entity).blockName;
+    if (name == nullptr || name->empty()) return nullptr;
+    return drawing.FindBlockAnyCase(name->c_str());
+}
+
+// How many entities the drawing is drawn as once every reference (and every
+// dimension, drawn as a reference to its block) is expanded, counted up to
+// `limit`: limit + 1 for any more. A reference to a block that is being
+// expanded counts nothing, as it draws nothing. Each block is counted once,
+// with an explicit stack, so that neither a long chain of blocks nor many
+// references to one block cost more than a walk over the blocks' entities.
+std::uint64_t expandedEntityCount(const DXF& drawing, std::uint64_t limit) {
+    const auto add = [limit](std::uint64_t a, std::uint64_t b) { return std::min(a + b, limit + 1); };
+    std::unordered_map<const ACAD_BLOCK*, std::uint64_t> counted;
+    std::unordered_set<const ACAD_BLOCK*> expanding;
+    struct Frame {
+        const ACAD_BLOCK* block;
+        std::size_t next;
+        std::uint64_t count;
+    };
+    // The count of one entity, or nullopt when its block must be counted
+    // first (it is pushed onto `stack`).
+    const auto countOf = [&](const ACAD_ENTITY& entity, std::vector<Frame>& stack) -> std::optional<std::uint64_t> {
+        const ACAD_BLOCK* block = blockDrawnBy(drawing, entity);
+        // A reference to a missing block draws nothing; a dimension without
+        // a block, and any other entity, is drawn as itself.
+        if (block == nullptr) return entity.GetType() == kAcadInsert ? 0 : 1;
+        if (const auto found = counted.find(block); found != counted.end()) return found->second;
+        if (expanding.count(block) != 0) return 0;
+        expanding.insert(block);
+        stack.push_back({block, 0, 0});
+        return std::nullopt;
+    };
+    std::uint64_t total = 0;
+    std::vector<Frame> stack;
+    for (const auto& entity : drawing.entities) {
+        std::optional<std::uint64_t> own = countOf(*entity, stack);
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next < top.block->entities.size()) {
+                const ACAD_ENTITY& inner = *top.block->entities[top.next++];
+                // A block to count first goes onto the stack (`top` is not
+                // used again); an entity counted at once adds to `top`.
+                if (const std::optional<std::uint64_t> count = countOf(inner, stack))
+                    stack.back().count = add(stack.back().count, *count);
+                continue;
+            }
+            const Frame done = top;
+            stack.pop_back();
+            expanding.erase(done.block);
+            counted.emplace(done.block, done.count);
+            if (stack.empty())
+                own = done.count;
+            else
+                stack.back().count = add(stack.back().count, done.count);
+        }
+        total = add(total, own.value_or(0));
+        if (total > limit) break;
+    }
+    return total;
+}
+
 // DXF lets entities use layers, text styles and linetypes that the tables do
 // not list (a file without TABLES section, or whose tables leave names out),
 // layers use linetypes the LTYPE table leaves out, and dimension styles a
@@ -769,6 +838,12 @@ int DXF::ReadWholeDxf(DxfReader* in) {
         AppendReadEntity(entities, type, *working);
     }
     EndReading();
+    // References that expand to more entities than any drawing holds are
+    // damage, as arrays of that many copies are: the file is refused.
+    if (expandedEntityCount(*this, kDxfMaxExpandedEntities) > kDxfMaxExpandedEntities) {
+        ShowPrompt(301, "DXF文件已损坏：块参照展开后的实体过多 !");
+        return 0;
+    }
     addRecordsEntitiesUse(*this);
     // What was left out is said once, so that a drawing read in part is not
     // taken for the whole file.

@@ -286,6 +286,73 @@ TEST_F(DxfTest, ArrayReferencesBecomeOneReferencePerCopy) {
     }
 }
 
+namespace foreign_files {
+
+// Blocks L1..L`levels`, each placing the one below it `fan` times (L0 holds
+// one line), and a reference to the top one: fan^levels lines once drawn, in
+// a text of a few kilobytes.
+std::string nestedBlocks(int levels, int fan, const std::string& top) {
+    std::string blocks = Lines({"  0", "BLOCK", "  8", "0", "  2", "L0", " 70", "0", " 10", "0", " 20", "0", "  0",
+                                "LINE", "  8", "0", " 10", "0", " 20", "0", " 11", "1", " 21", "1", "  0", "ENDBLK"});
+    for (int level = 1; level <= levels; ++level) {
+        blocks += Lines({"  0", "BLOCK", "  8", "0", "  2"}) + "L" + std::to_string(level) + "\n" +
+                  Lines({" 70", "0", " 10", "0", " 20", "0"});
+        for (int i = 0; i < fan; ++i)
+            blocks += Lines({"  0", "INSERT", "  8", "0", "  2"}) + "L" + std::to_string(level - 1) + "\n" +
+                      Lines({" 10"}) + std::to_string(i) + "\n" + Lines({" 20", "0", " 41", "0.5", " 42", "0.5"});
+        blocks += Lines({"  0", "ENDBLK"});
+    }
+    return entitiesOnly(Lines({"  0", "INSERT", "  8", "0", "  2"}) + top + "\n" + Lines({" 10", "0", " 20", "0"}),
+                        blocks);
+}
+
+}  // namespace foreign_files
+
+TEST_F(DxfTest, ReferencesThatExpandToMoreEntitiesThanAnyDrawingHoldsAreRefused) {
+    // Blocks that place each other, however deep, are read while the
+    // drawing they make stays within what drawings hold; a few kilobytes
+    // that would draw as tens of millions of entities (hours of drawing at
+    // every repaint) are damage: refused, the drawing keeps what it held.
+    const struct {
+        const char* name;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"a hundred thousand lines by five levels of ten", nestedBlocks(5, 10, "L5"), true},
+        {"a million lines by six levels of ten", nestedBlocks(6, 10, "L6"), true},
+        {"2^22 lines by two levels of 2 048, the most", nestedBlocks(2, 2048, "L2"), true},
+        {"one more row of 2 049", nestedBlocks(2, 2049, "L2"), false},
+        {"ten million lines by seven levels of ten", nestedBlocks(7, 10, "L7"), false},
+        {"a billion lines by nine levels of ten", nestedBlocks(9, 10, "L9"), false},
+        {"blocks that place themselves or each other",
+         entitiesOnly(Lines({"  0", "INSERT", "  8", "0", "  2", "A", " 10", "0", " 20", "0"}),
+                      Lines({"  0", "BLOCK", "  8", "0", "  2", "A", " 70", "0", " 10", "0", " 20", "0", "  0",
+                             "INSERT", "  8", "0", "  2", "B", " 10", "0", " 20", "0", "  0", "INSERT", "  8", "0",
+                             "  2", "A", " 10", "0", " 20", "0", "  0", "ENDBLK", "  0", "BLOCK", "  8", "0", "  2",
+                             "B", " 70", "0", " 10", "0", " 20", "0", "  0", "INSERT", "  8", "0", "  2", "A", " 10",
+                             "0", " 20", "0", "  0", "POINT", "  8", "0", " 10", "0", " 20", "0", "  0", "ENDBLK"})),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes->clear();
+        DXF drawing;
+        drawing.NewDxf();
+        drawing.AddPoint(7, 7, 0, "0");
+        ASSERT_EQ(readDxfText(drawing, c.text), c.read ? 1 : 0);
+        if (c.read) {
+            EXPECT_TRUE(Errors().empty());
+            EXPECT_FALSE(drawing.blocks.empty());
+            continue;
+        }
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        EXPECT_EQ(drawing.entities[0]->GetType(), kAcadPoint);
+        EXPECT_TRUE(drawing.blocks.empty());
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_EQ(Errors()[0], "DXF文件已损坏：块参照展开后的实体过多 !");
+    }
+}
+
 TEST_F(DxfTest, MirroredArcsOfARealDrawingCloseItsContour) {
     // A mechanical drawing whose outer contour has three arcs mirrored by
     // its CAD program (extrusion (0, 0, -1)): read, every arc of the
