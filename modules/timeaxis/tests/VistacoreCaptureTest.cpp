@@ -2,6 +2,8 @@
 // of a document drawn on an X11 window. Needs an X server.
 #include "graphics/tests/GraphicsTestSupport.h"
 
+#include "graphics/gs_osg/RkGsOsgModel.h"
+
 #include "database/HvDbCmColor.h"
 #include "database/HvDbDatabase.h"
 #include "modules/timeaxis/BmpImage.h"
@@ -14,6 +16,7 @@
 #include "shapes/HvSpBox.h"
 
 #include <X11/Xlib.h>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,6 +116,40 @@ TEST_F(VistacoreCaptureTest, TheRecorderWritesBitmapsOfTheOffscreenSizeAndAVideo
     const size_t dmlh = avi.find("dmlh");
     ASSERT_NE(dmlh, std::string::npos);
     EXPECT_EQ(avi.substr(dmlh + 8, 4), std::string("\x02\0\0\0", 4)) << "the frames of the whole file";
+}
+
+// The recorder's off-screen view is given the document's model: the
+// document's window keeps showing the model, and the recorded picture shows
+// it too (not an empty scene of the background colour alone).
+TEST_F(VistacoreCaptureTest, RecordingLeavesTheDocumentViewItsSceneAndPicturesTheModel) {
+    mSession->handOver();
+    osg::Group* documentScene = mSession->model()->GetGsModelRoot();
+    ASSERT_NE(documentScene, nullptr);
+    const unsigned shown = documentScene->getNumChildren();
+    ASSERT_GT(shown, 0u) << "the box's node hangs below the document's scene";
+
+    TestFolder work;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(work.path());
+    {
+        VideoDerive recorder(work / "images");
+        ASSERT_TRUE(recorder.IsActive());
+        EXPECT_EQ(mSession->model()->GetGsModelRoot(), documentScene);
+        EXPECT_EQ(documentScene->getNumChildren(), shown);
+        recorder.Update(kCommandFramePlayed, nullptr);
+        BmpImage image;
+        std::string error;
+        ASSERT_TRUE(BmpImage::read(recorder.GetImageFolder() / "temp-0.bmp", image, error)) << error;
+        ASSERT_GE(image.pixels.size(), 3u);
+        size_t differing = 0;
+        for (size_t i = 3; i + 2 < image.pixels.size(); i += 3)
+            if (std::memcmp(&image.pixels[i], &image.pixels[0], 3) != 0) ++differing;
+        EXPECT_GT(differing, 0u) << "the picture holds the background colour alone";
+    }
+    std::filesystem::current_path(old);
+    // The recorder's view is gone; the document's scene is as it was.
+    EXPECT_EQ(mSession->model()->GetGsModelRoot(), documentScene);
+    EXPECT_EQ(documentScene->getNumChildren(), shown);
 }
 
 }  // namespace
