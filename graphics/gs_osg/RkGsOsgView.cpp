@@ -141,7 +141,17 @@ void RkGsOsgView::attachModel(RkGsModel* model) {
     auto* osgModel = dynamic_cast<RkGsOsgModel*>(model);
     if (!osgModel) return;
     if (mKernel) {
-        osgModel->addSceneGraphRoot(mKernel->sceneGroup());
+        osg::Group* scene = mKernel->sceneGroup();
+        osg::Group* present = osgModel->GetGsModelRoot();
+        // A model that already shows in another view (the document's window)
+        // keeps its root there: this view shows that root below its own scene
+        // group. Handing this view's group over instead would empty the first
+        // view and leave this one without the nodes made so far.
+        if (present && scene && present != scene && present->getNumParents() > 0) {
+            if (!scene->containsNode(present)) scene->addChild(present);
+            return;
+        }
+        osgModel->addSceneGraphRoot(scene);
         return;
     }
     CRKVNViewKernelBase* host = mDevice ? mDevice->hostView() : nullptr;

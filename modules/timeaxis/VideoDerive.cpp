@@ -6,6 +6,8 @@
 #include "database/RkGsDevice.h"
 #include "database/RkGsManager.h"
 #include "database/RkGsView.h"
+#include "geometry/RkGePoint.h"
+#include "geometry/RkGeVector.h"
 #include "modules/timeaxis/BmpImage.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
@@ -45,6 +47,17 @@ VideoDerive::VideoDerive(std::filesystem::path imageFolder) : mImageFolder(std::
     mOffscreenDevice->addView(mView);
     mView->attachModel(manager->model());
     mView->setUpOffscreenContext(RkGsRect{0, 0, mWidth, mHeight});
+    // The new view's camera looks at nothing in particular: it takes the
+    // camera of the document's view, so that the recording shows the model
+    // as the user sees it.
+    if (RkGsView* documentView = mDevice->viewAt(0)) {
+        RkGePoint eye, target;
+        RkGeVector up;
+        documentView->eye(eye);
+        documentView->target(target);
+        documentView->upVector(up);
+        if (!(eye == target)) mView->setView(eye, target, up, 0, 0, 1);
+    }
 }
 
 VideoDerive::~VideoDerive() {

@@ -2,7 +2,15 @@
 // of a document drawn on an X11 window. Needs an X server.
 #include "graphics/tests/GraphicsTestSupport.h"
 
+#include "graphics/gs_osg/RkGsOsgModel.h"
+
 #include "database/HvDbCmColor.h"
+#include "database/HvGsInterface.h"
+#include "database/RkGsDevice.h"
+#include "database/RkGsManager.h"
+#include "database/RkGsView.h"
+#include "geometry/RkGePoint.h"
+#include "geometry/RkGeVector.h"
 #include "database/HvDbDatabase.h"
 #include "modules/timeaxis/BmpImage.h"
 #include "modules/timeaxis/HvAction.h"
@@ -14,6 +22,8 @@
 #include "shapes/HvSpBox.h"
 
 #include <X11/Xlib.h>
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +67,12 @@ protected:
         box->close();
     }
     void TearDown() override { mSession.reset(); }
+
+    // The view of the document's window.
+    static RkGsView* documentView() {
+        RkGsManager* manager = hvgsGetGsManager(nullptr);
+        return manager && manager->device() ? manager->device()->viewAt(0) : nullptr;
+    }
 
     CaptureTestWindow mWindow;
     std::unique_ptr<ModelSession> mSession;
@@ -113,6 +129,82 @@ TEST_F(VistacoreCaptureTest, TheRecorderWritesBitmapsOfTheOffscreenSizeAndAVideo
     const size_t dmlh = avi.find("dmlh");
     ASSERT_NE(dmlh, std::string::npos);
     EXPECT_EQ(avi.substr(dmlh + 8, 4), std::string("\x02\0\0\0", 4)) << "the frames of the whole file";
+}
+
+// The recorder's off-screen view is given the document's model: the
+// document's window keeps showing the model, and the recorded picture shows
+// it too (not an empty scene of the background colour alone).
+TEST_F(VistacoreCaptureTest, RecordingLeavesTheDocumentViewItsSceneAndPicturesTheModel) {
+    mSession->handOver();
+    osg::Group* documentScene = mSession->model()->GetGsModelRoot();
+    ASSERT_NE(documentScene, nullptr);
+    const unsigned shown = documentScene->getNumChildren();
+    ASSERT_GT(shown, 0u) << "the box's node hangs below the document's scene";
+    ASSERT_NE(documentView(), nullptr);
+    documentView()->setView(RkGePoint(6, 5, 8), RkGePoint(0, 0, 0), RkGeVector(0, 0, 1), 0, 0, 1);
+
+    TestFolder work;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(work.path());
+    {
+        VideoDerive recorder(work / "images");
+        ASSERT_TRUE(recorder.IsActive());
+        EXPECT_EQ(mSession->model()->GetGsModelRoot(), documentScene);
+        EXPECT_EQ(documentScene->getNumChildren(), shown);
+        recorder.Update(kCommandFramePlayed, nullptr);
+        BmpImage image;
+        std::string error;
+        ASSERT_TRUE(BmpImage::read(recorder.GetImageFolder() / "temp-0.bmp", image, error)) << error;
+        ASSERT_GE(image.pixels.size(), 3u);
+        size_t differing = 0;
+        for (size_t i = 3; i + 2 < image.pixels.size(); i += 3)
+            if (std::memcmp(&image.pixels[i], &image.pixels[0], 3) != 0) ++differing;
+        EXPECT_GT(differing, 0u) << "the picture holds the background colour alone";
+    }
+    std::filesystem::current_path(old);
+    // The recorder's view is gone; the document's scene is as it was.
+    EXPECT_EQ(mSession->model()->GetGsModelRoot(), documentScene);
+    EXPECT_EQ(documentScene->getNumChildren(), shown);
+}
+
+// The recorder's view looks where the document's view looks: the box in the
+// middle of the document's view is in the middle of the recorded picture, and
+// a document view turned away from it records no box there.
+TEST_F(VistacoreCaptureTest, TheRecordingTakesTheCameraOfTheDocumentView) {
+    mSession->handOver();
+    RkGsView* view = documentView();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* name;
+        RkGePoint target;
+        bool boxInTheMiddle;
+    };
+    const Case cases[] = {
+        {"looking at the box", RkGePoint(0, 0, 0), true},
+        {"looking away from the box", RkGePoint(0, 30, 12), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setView(RkGePoint(0, 0, 12), c.target, RkGeVector(0, 1, 0), 0, 0, 1);
+        TestFolder work;
+        const std::filesystem::path old = std::filesystem::current_path();
+        std::filesystem::current_path(work.path());
+        BmpImage image;
+        std::string error;
+        {
+            VideoDerive recorder(work / "images");
+            ASSERT_TRUE(recorder.IsActive());
+            recorder.Update(kCommandFramePlayed, nullptr);
+            EXPECT_TRUE(BmpImage::read(recorder.GetImageFolder() / "temp-0.bmp", image, error)) << error;
+        }
+        std::filesystem::current_path(old);
+        ASSERT_EQ(image.pixels.size(), image.rowBytes() * static_cast<size_t>(image.height));
+        const size_t middle = image.rowBytes() * static_cast<size_t>(image.height / 2) + 3 * static_cast<size_t>(image.width / 2);
+        // Blue, green, red, as the bitmap stores them.
+        const int blue = image.pixels[middle], green = image.pixels[middle + 1], red = image.pixels[middle + 2];
+        EXPECT_EQ(red - std::max(green, blue) > 60, c.boxInTheMiddle)
+            << "middle pixel " << red << "," << green << "," << blue;
+    }
 }
 
 }  // namespace
