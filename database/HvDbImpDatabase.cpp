@@ -2,6 +2,7 @@
 
 #include "database/DbArrayGrowth.h"
 #include "database/DbClassCast.h"
+#include "database/DbPagesAhead.h"
 #include "database/DbPrefetch.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
@@ -98,6 +99,14 @@ std::unique_lock<platform::ReentrantLock> lockPendingLists() {
     return std::unique_lock<platform::ReentrantLock>(client->lock());
 }
 
+// The room `list` has for the next `count` elements beyond those it holds.
+template <typename T>
+void addRoomAhead(DbPagesAhead& pages, const KtArray<T*>& list, int32_t count) {
+    const int32_t room = std::min(list.physicalLength() - list.length(), count);
+    if (room <= 0) return;
+    pages.add(&list[0] + list.length(), static_cast<size_t>(room) * sizeof(T*));
+}
+
 }  // namespace
 
 // The pending lists grow under the hand-over's lock (the reactors are told
@@ -127,6 +136,16 @@ bool HvDbImpDatabase::takeReadEntity(RkDbEntity* entity) {
     }
     if (mExpectedReadEntities > 0) {
         block->reserveEntities(mExpectedReadEntities);
+        // Each entity bound joins these three lists: their room is written
+        // from its start, one element an entity.
+        mPagesAhead = std::make_unique<DbPagesAhead>();
+        addRoomAhead(*mPagesAhead, block->entities(), mExpectedReadEntities);
+        {
+            auto held = lockPendingLists();
+            addRoomAhead(*mPagesAhead, mAppendedEntities, mExpectedReadEntities);
+            addRoomAhead(*mPagesAhead, mClosedObjects, mExpectedReadEntities);
+        }
+        mPagesAhead->start();
         mExpectedReadEntities = 0;
     }
     bindReadEntity(entity);
@@ -135,6 +154,8 @@ bool HvDbImpDatabase::takeReadEntity(RkDbEntity* entity) {
 
 void HvDbImpDatabase::expectReadEntities(int32_t count) {
     mExpectedReadEntities = count > 0 ? count : 0;
+    // The pages are made resident before the lists may change hands.
+    mPagesAhead.reset();
     if (count <= 0) return;
     auto held = lockPendingLists();
     hvdbReserveFor(mAppendedEntities, count);

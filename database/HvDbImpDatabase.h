@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
+class DbPagesAhead;
 class HvDbDatabase;
 class HvDbBlockTable;
 class HvDbDatabaseReactor;
@@ -56,7 +58,9 @@ public:
     // first of them (in a model the block record of the model space takes
     // them all). A model read in slices binds hundreds of thousands of
     // entities in one pass, and the lists would otherwise double again and
-    // again, each time into memory new to the read. 0 ends the expectation.
+    // again, each time into memory new to the read. The pages of that room
+    // are made resident on another processor while the entities are bound
+    // (DbPagesAhead). 0 ends the expectation, and waits for that.
     void expectReadEntities(int32_t count);
     // expectReadEntities(count) for the life of the object, ended however its scope is left.
     class ReadEntitiesExpected {
@@ -168,4 +172,7 @@ public:
     // Entities expected to be taken (expectReadEntities) whose owner's list
     // has not been given room yet; 0 once the first of them is bound.
     int32_t mExpectedReadEntities = 0;
+    // Makes the room of the lists that take the entities bound resident
+    // ahead of the binding, until the expectation ends.
+    std::unique_ptr<DbPagesAhead> mPagesAhead;
 };

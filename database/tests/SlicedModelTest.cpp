@@ -174,7 +174,12 @@ TEST_F(SlicedModelTest, BindingKeepsTheBoundEntitiesInTheirOrder) {
 // holds, and in which order, is what binding one by one gives.
 TEST_F(SlicedModelTest, BindingManyEntitiesGivesTheListsTheirRoomOnce) {
     const int living = TestModelEntity::sLiving;
-    {
+    // Far more entities than a list holds before it doubles: most owned by
+    // the model space, every tenth by "side", some by nothing, and empty
+    // places among them. With the most, the lists' room is made resident on
+    // another thread while the entities are bound.
+    for (const int32_t kCount : {10000, 40000}) {
+        SCOPED_TRACE(kCount);
         HvDbDatabase db;
         HvDbBlockTable* blocks = nullptr;
         HvDbBlockTableRecord* space = nullptr;
@@ -190,10 +195,6 @@ TEST_F(SlicedModelTest, BindingManyEntitiesGivesTheListsTheirRoomOnce) {
         const int32_t appendedBefore = appended.length();
         const int32_t closedBefore = closed.length();
 
-        // Far more entities than a list holds before it doubles: most owned
-        // by the model space, every tenth by "side", some by nothing, and
-        // empty places among them.
-        constexpr int32_t kCount = 10000;
         HvDbDatahttp model;
         model.SetOperDatabase(&db);
         std::vector<int32_t> inSpace;
@@ -227,7 +228,7 @@ TEST_F(SlicedModelTest, BindingManyEntitiesGivesTheListsTheirRoomOnce) {
             const int32_t value = bound[static_cast<size_t>(i)];
             EXPECT_EQ(closed[closedBefore + i], value % 10 == 3 ? static_cast<RkDbObject*>(side) : space) << value;
         }
-        // Room for the whole list, made once: doubling would have left 16 384 places.
+        // Room for the whole list, made once: doubling would have left more places.
         EXPECT_EQ(appended.physicalLength(), appendedBefore + kCount);
         EXPECT_EQ(closed.physicalLength(), closedBefore + kCount);
         EXPECT_EQ(space->entities().physicalLength(), kCount);
