@@ -2,6 +2,7 @@
 
 #include "graphics/gs_osg/ImageBytesCheck.h"
 #include "graphics/gs_osg/Scene3dsCheck.h"
+#include "graphics/gs_osg/SceneDxfCheck.h"
 #include "graphics/gs_osg/SceneObjCheck.h"
 
 #include "database/KtLogger.h"
@@ -540,6 +541,11 @@ osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view e
     static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     const bool markedText = extensionOf(extension) == "dxf" || extensionOf(extension) == "obj";
     if (markedText && std::string_view(bytes).starts_with(kByteOrderMark)) bytes.erase(0, kByteOrderMark.size());
+    if (extensionOf(extension) == "dxf" && !checkDxfExpansion(bytes, &damage)) {
+        logRefusal(("DXF blocks: " + damage).c_str(), name);
+        if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");
+        return nullptr;
+    }
     if (extensionOf(extension) == "obj" && !checkObjCorners(bytes, &damage)) {
         logRefusal(("OBJ faces damaged: " + damage).c_str(), name);
         if (!name.empty()) noteUnreadModel(name, L"文件已损坏或无法读取");

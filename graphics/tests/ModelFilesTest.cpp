@@ -10,6 +10,7 @@
 #include "graphics/gs_osg/RkGsOsgNode.h"
 #include "graphics/gs_osg/RkVistacoreDraw.h"
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
+#include "graphics/gs_osg/SceneDxfCheck.h"
 #include "graphics/gs_osg/SceneFileGate.h"
 #include "graphics/gs_osg/SceneFiles.h"
 #include "graphics/handlers/GeometryNumsVisitor.h"
@@ -615,6 +616,69 @@ TEST_F(ModelFilesTest, ObjModelsNamingCornersTheyDoNotHaveAreRefused) {
         EXPECT_EQ(bounds.getBoundingBox()._min, osg::Vec3(0, 0, 0));
         EXPECT_EQ(bounds.getBoundingBox()._max, osg::Vec3(1, 0, 1));
     }
+}
+
+namespace {
+
+// A DXF model of blocks L1..L`levels`, each placing the one below it `fan`
+// times (L0 holds one line), and one reference to the top block from the
+// drawing: fan^levels lines once expanded, in a few kilobytes.
+std::string nestedDxfBlocks(int levels, int fan) {
+    std::string text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nL0\n70\n0\n10\n0\n20\n0\n30\n0\n"
+                       "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDBLK\n8\n0\n";
+    for (int level = 1; level <= levels; ++level) {
+        text += "0\nBLOCK\n8\n0\n2\nl" + std::to_string(level) + "\n70\n0\n10\n0\n20\n0\n30\n0\n";
+        for (int i = 0; i < fan; ++i)
+            text += "0\nINSERT\n8\n0\n2\nL" + std::to_string(level - 1) + "\n10\n" + std::to_string(i) +
+                    "\n20\n0\n30\n0\n41\n0.5\n42\n0.5\n";
+        text += "0\nENDBLK\n8\n0\n";
+    }
+    return text + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nL" + std::to_string(levels) +
+           "\n10\n0\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF\n";
+}
+
+}  // namespace
+
+TEST_F(ModelFilesTest, DxfModelsWhoseBlocksExpandBeyondAnyDrawingAreRefused) {
+    // The scene library's DXF reader builds every placed copy of a block in
+    // memory: ten million lines from a few kilobytes took it 50 s and
+    // 900 MB, nine levels would take the program's memory. Blocks that place
+    // blocks within what drawings hold, or that place themselves, are read.
+    const std::string selfPlacing = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nA\n70\n0\n10\n0\n20\n0\n30\n0\n"
+                                    "0\nINSERT\n8\n0\n2\nA\n10\n0\n20\n0\n30\n0\n0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n"
+                                    "11\n1\n21\n1\n31\n0\n0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                                    "0\nINSERT\n8\n0\n2\nA\n10\n0\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF\n";
+    const struct {
+        const char* form;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"a thousand lines by three levels of ten", nestedDxfBlocks(3, 10), true},
+        {"a block that places itself", selfPlacing, true},
+        {"ten million lines by seven levels of ten", nestedDxfBlocks(7, 10), false},
+        {"a billion lines by nine levels of ten", nestedDxfBlocks(9, 10), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const fs::path file = mFolder / (c.read ? "sound.dxf" : "damaged.dxf");
+        writeTestFile(file, c.bytes);
+        RkGsUnreadFiles::take();
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+        if (!c.read) {
+            EXPECT_FALSE(model.valid());
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].path, file.wstring());
+            continue;
+        }
+        EXPECT_TRUE(model.valid());
+        EXPECT_TRUE(notes.empty());
+    }
+    // The bound: 2^22 entities are taken, one row more is not.
+    std::string reason;
+    EXPECT_TRUE(scenefiles::checkDxfExpansion(nestedDxfBlocks(2, 2048), &reason)) << reason;
+    EXPECT_FALSE(scenefiles::checkDxfExpansion(nestedDxfBlocks(2, 2049), &reason));
+    EXPECT_NE(reason.find("4194304"), std::string::npos) << reason;
 }
 
 TEST_F(ModelFilesTest, TextStlFilesAreReadWhateverTheCaseOfTheirKeywords) {
