@@ -8,6 +8,7 @@
 #include "drawing/model/DxfEntityRecords.h"
 #include "drawing/model/DxfLineIo.h"
 #include "drawing/view/CRkQuadTree.h"
+#include "platform/os/ExpansionCount.h"
 #include "platform/os/TextCodec.h"
 
 
@@ -18,7 +19,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -532,55 +532,23 @@ const ACAD_BLOCK* blockDrawnBy(const DXF& drawing, const ACAD_ENTITY& entity) {
 // How many entities the drawing is drawn as once every reference (and every
 // dimension, drawn as a reference to its block) is expanded, counted up to
 // `limit`: limit + 1 for any more. A reference to a block that is being
-// expanded counts nothing, as it draws nothing. Each block is counted once,
-// with an explicit stack, so that neither a long chain of blocks nor many
-// references to one block cost more than a walk over the blocks' entities.
+// expanded counts nothing, as it draws nothing.
 std::uint64_t expandedEntityCount(const DXF& drawing, std::uint64_t limit) {
-    const auto add = [limit](std::uint64_t a, std::uint64_t b) { return std::min(a + b, limit + 1); };
-    std::unordered_map<const ACAD_BLOCK*, std::uint64_t> counted;
-    std::unordered_set<const ACAD_BLOCK*> expanding;
-    struct Frame {
-        const ACAD_BLOCK* block;
-        std::size_t next;
-        std::uint64_t count;
+    // What an entity adds: a block to expand, or itself (a reference to a
+    // missing block draws nothing; a dimension without one draws itself).
+    const auto itemOf = [&drawing](const ACAD_ENTITY& entity) -> std::pair<std::uint64_t, const ACAD_BLOCK*> {
+        if (const ACAD_BLOCK* block = blockDrawnBy(drawing, entity)) return {0, block};
+        return {entity.GetType() == kAcadInsert ? 0 : 1, nullptr};
     };
-    // The count of one entity, or nullopt when its block must be counted
-    // first (it is pushed onto `stack`).
-    const auto countOf = [&](const ACAD_ENTITY& entity, std::vector<Frame>& stack) -> std::optional<std::uint64_t> {
-        const ACAD_BLOCK* block = blockDrawnBy(drawing, entity);
-        // A reference to a missing block draws nothing; a dimension without
-        // a block, and any other entity, is drawn as itself.
-        if (block == nullptr) return entity.GetType() == kAcadInsert ? 0 : 1;
-        if (const auto found = counted.find(block); found != counted.end()) return found->second;
-        if (expanding.count(block) != 0) return 0;
-        expanding.insert(block);
-        stack.push_back({block, 0, 0});
-        return std::nullopt;
-    };
+    auto blocks = platform::makeExpansionCounter<ACAD_BLOCK>(
+        limit, [](const ACAD_BLOCK*) { return std::uint64_t(0); },
+        [](const ACAD_BLOCK* block) { return block->entities.size(); },
+        [&itemOf](const ACAD_BLOCK* block, std::size_t i) { return itemOf(*block->entities[i]); });
     std::uint64_t total = 0;
-    std::vector<Frame> stack;
     for (const auto& entity : drawing.entities) {
-        std::optional<std::uint64_t> own = countOf(*entity, stack);
-        while (!stack.empty()) {
-            Frame& top = stack.back();
-            if (top.next < top.block->entities.size()) {
-                const ACAD_ENTITY& inner = *top.block->entities[top.next++];
-                // A block to count first goes onto the stack (`top` is not
-                // used again); an entity counted at once adds to `top`.
-                if (const std::optional<std::uint64_t> count = countOf(inner, stack))
-                    stack.back().count = add(stack.back().count, *count);
-                continue;
-            }
-            const Frame done = top;
-            stack.pop_back();
-            expanding.erase(done.block);
-            counted.emplace(done.block, done.count);
-            if (stack.empty())
-                own = done.count;
-            else
-                stack.back().count = add(stack.back().count, done.count);
-        }
-        total = add(total, own.value_or(0));
+        const auto [leaves, block] = itemOf(*entity);
+        total = blocks.add(total, leaves);
+        if (block != nullptr) total = blocks.add(total, blocks.count(block));
         if (total > limit) break;
     }
     return total;

@@ -1,9 +1,10 @@
 #include "graphics/gs_osg/SceneDxfCheck.h"
 
-#include <algorithm>
+#include "platform/os/ExpansionCount.h"
+
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace scenefiles {
@@ -94,40 +95,17 @@ bool checkDxfExpansion(std::string_view bytes, std::string* reason) {
         }
     }
 
-    // Each block is counted once, bottom up with a stack of its own, up to
-    // one past the limit.
-    const auto add = [](std::uint64_t a, std::uint64_t b) { return std::min(a + b, kMaxDxfExpandedEntities + 1); };
-    std::unordered_map<const Content*, std::uint64_t> counted;
-    std::unordered_set<const Content*> expanding;
-    struct Frame {
-        const Content* content;
-        std::size_t next;
-        std::uint64_t count;
+    const auto blockOf = [&blocks](const std::string& name) -> const Content* {
+        const auto found = blocks.find(name);
+        return found == blocks.end() ? nullptr : &found->second;
     };
-    std::vector<Frame> stack{{&drawing, 0, drawing.plain}};
-    std::uint64_t total = 0;
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next < top.content->references.size()) {
-            const auto block = blocks.find(top.content->references[top.next++]);
-            if (block == blocks.end()) continue;
-            const Content* inner = &block->second;
-            if (const auto found = counted.find(inner); found != counted.end()) {
-                top.count = add(top.count, found->second);
-            } else if (expanding.insert(inner).second) {
-                stack.push_back({inner, 0, inner->plain});  // `top` is not used again
-            }
-            continue;
-        }
-        const Frame done = top;
-        stack.pop_back();
-        expanding.erase(done.content);
-        counted.emplace(done.content, done.count);
-        if (stack.empty())
-            total = done.count;
-        else
-            stack.back().count = add(stack.back().count, done.count);
-    }
+    auto counter = platform::makeExpansionCounter<Content>(
+        kMaxDxfExpandedEntities, [](const Content* content) { return content->plain; },
+        [](const Content* content) { return content->references.size(); },
+        [&blockOf](const Content* content, std::size_t i) {
+            return std::pair<std::uint64_t, const Content*>(0, blockOf(content->references[i]));
+        });
+    const std::uint64_t total = counter.count(&drawing);
     if (total <= kMaxDxfExpandedEntities) return true;
     if (reason) *reason = "block references expand to more than " + std::to_string(kMaxDxfExpandedEntities) + " entities";
     return false;

@@ -81,6 +81,24 @@ protected:
         fs::copy_file(fixtures / name, copy, fs::copy_options::overwrite_existing);
         return copy;
     }
+    // `bytes` written as a model file `name` of the test folder and read as
+    // an import reads it: a model read leaves no note of an unread file, a
+    // refused one a single note naming the file. The model, or null.
+    osg::ref_ptr<osg::Node> readExpecting(const char* name, const std::string& bytes, bool read) {
+        const fs::path file = mFolder / name;
+        writeTestFile(file, bytes);
+        RkGsUnreadFiles::take();
+        osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
+        EXPECT_EQ(model.valid(), read);
+        if (read) {
+            EXPECT_TRUE(notes.empty());
+        } else {
+            EXPECT_EQ(notes.size(), 1u);
+            if (!notes.empty()) EXPECT_EQ(notes[0].path, file.wstring());
+        }
+        return read ? model : nullptr;
+    }
     // The models the entity group holds beside the geode and outline group.
     std::string modelChildren() const {
         std::string names;
@@ -598,19 +616,8 @@ TEST_F(ModelFilesTest, ObjModelsNamingCornersTheyDoNotHaveAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
-        const fs::path file = mFolder / (c.read ? "sound.obj" : "damaged.obj");
-        writeTestFile(file, c.bytes);
-        RkGsUnreadFiles::take();
-        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
-        const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
-        if (!c.read) {
-            EXPECT_FALSE(model.valid());
-            ASSERT_EQ(notes.size(), 1u);
-            EXPECT_EQ(notes[0].path, file.wstring());
-            continue;
-        }
-        ASSERT_TRUE(model.valid());
-        EXPECT_TRUE(notes.empty());
+        const osg::ref_ptr<osg::Node> model = readExpecting(c.read ? "sound.obj" : "damaged.obj", c.bytes, c.read);
+        if (!model) continue;
         osg::ComputeBoundsVisitor bounds;
         model->accept(bounds);
         EXPECT_EQ(bounds.getBoundingBox()._min, osg::Vec3(0, 0, 0));
@@ -660,19 +667,7 @@ TEST_F(ModelFilesTest, DxfModelsWhoseBlocksExpandBeyondAnyDrawingAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
-        const fs::path file = mFolder / (c.read ? "sound.dxf" : "damaged.dxf");
-        writeTestFile(file, c.bytes);
-        RkGsUnreadFiles::take();
-        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
-        const std::vector<RkGsUnreadFiles::Note> notes = RkGsUnreadFiles::take();
-        if (!c.read) {
-            EXPECT_FALSE(model.valid());
-            ASSERT_EQ(notes.size(), 1u);
-            EXPECT_EQ(notes[0].path, file.wstring());
-            continue;
-        }
-        EXPECT_TRUE(model.valid());
-        EXPECT_TRUE(notes.empty());
+        readExpecting(c.read ? "sound.dxf" : "damaged.dxf", c.bytes, c.read);
     }
     // The bound: 2^22 entities are taken, one row more is not.
     std::string reason;
