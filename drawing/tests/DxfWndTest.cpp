@@ -121,6 +121,12 @@ protected:
         QMouseEvent event(type, local, m_wnd->mapToGlobal(local), button, buttons, mods);
         QApplication::sendEvent(m_wnd.get(), &event);
     }
+    // Opens `file` as the user does: Ctrl and a double click ask for a file,
+    // which the file dialog answers with `file`.
+    void openByDoubleClick(const std::filesystem::path& file) {
+        m_boxes->queueFileName(file.wstring());
+        mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    }
     void click(Point p) {
         mouse(QEvent::MouseButtonPress, p, Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton);
@@ -527,8 +533,7 @@ TEST_F(CDxfWndSave, OpenReadsIntoTheShownDrawing) {
     const std::filesystem::path file = folder.path() / "other.dxf";
     ASSERT_EQ(other.SaveDxfR12(file.string().c_str(), 1), 1);
     CDxfWnd& wnd = window(true);
-    m_boxes->queueFileName(file.wstring());
-    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    openByDoubleClick(file);
     EXPECT_EQ(m_drawing.entities.size(), 1u);
     const CFRect e = m_drawing.GetExtents();
     EXPECT_NEAR(e.xMax, 7.0f, 1e-4f);
@@ -563,8 +568,7 @@ TEST_F(CDxfWndSave, AForeignDrawingIsShownAsItsProgramPlacesIt) {
     const std::filesystem::path file = folder.path() / "other.dxf";
     WriteBytes(file, text);
     CDxfWnd& wnd = window(true);
-    m_boxes->queueFileName(file.wstring());
-    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    openByDoubleClick(file);
     ASSERT_EQ(m_drawing.entities.size(), 1u);
     EXPECT_EQ(m_drawing.entities[0]->GetType(), drawing::kAcadInsert);
     // The reference's line runs from (0, 0) to (7, 7): the window is fitted
@@ -636,8 +640,7 @@ TEST_F(CDxfWndSave, ADamagedFileIsOpenedWholeOrRefusedKeepingTheShownDrawing) {
         for (const auto& entity : m_drawing.entities) before.push_back(entity.get());
         const float scale = wnd.m_view.scale;
         const QImage shown = wnd.grab().toImage();
-        m_boxes->queueFileName(file.wstring());
-        mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+        openByDoubleClick(file);
         if (copy.refused) {
             EXPECT_EQ(read, 0);
         }
@@ -762,8 +765,7 @@ TEST_F(CDxfWndSave, ADrawingWhoseLayersNoTableListsIsShown) {
     const std::filesystem::path file = folder.path() / "mesh.dxf";
     WriteBytes(file, text);
     CDxfWnd& wnd = window(true);
-    m_boxes->queueFileName(file.wstring());
-    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    openByDoubleClick(file);
     ASSERT_EQ(m_drawing.entities.size(), 3u);
     EXPECT_NEAR(wnd.m_view.scale, 400.0f / (10.0f * 1.02f), 1e-3f);
     const QImage shown = wnd.grab().toImage();
@@ -807,8 +809,7 @@ TEST_F(CDxfWndSave, ADrawingWhoseStylesAndLinetypesNoTableListsIsShown) {
         const std::filesystem::path file = folder.path() / "survey.dxf";
         WriteBytes(file, text);
         CDxfWnd& wnd = window(true);
-        m_boxes->queueFileName(file.wstring());
-        mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+        openByDoubleClick(file);
         ASSERT_EQ(m_drawing.entities.size(), 3u);
         auto check = [&](const QImage& shown) {
             // The two rows with the most white are the lines, each drawn whole.
@@ -910,8 +911,7 @@ TEST_F(CDxfWndContent, ASlideFileIsOpenedFittedAndCopiedIntoADrawing) {
     drawing::SlideDrawing slide;
     slide.AddLine(0, 0, 1, 1);  // replaced by what the file holds
     wnd.m_pSlide = &slide;
-    m_boxes->queueFileName(file.wstring());
-    mouse(QEvent::MouseButtonDblClick, {50, 50}, Qt::LeftButton, Qt::ControlModifier);
+    openByDoubleClick(file);
     ASSERT_EQ(slide.Items().size(), 2u);
     const CFRect e = wnd.GetExtents();
     EXPECT_EQ(e.xMin, 10.0f);

@@ -195,6 +195,19 @@ protected:
         EXPECT_TRUE(SaveEntitiesSnapshot(TextOfPath(picture), array));
         return QImage(QString::fromStdString(picture.string()));
     }
+    // Imports the textured square `model` into an empty drawing: it comes in
+    // without a message as the one entity, drawn with its picture's red and
+    // blue squares (snapshot `snapshot`).
+    void expectSquareImportedWithItsPicture(const fs::path& model, const char* snapshot) {
+        mResponder->clear();
+        importModel(model);
+        EXPECT_TRUE(messageBoxes().empty()) << "nothing is missing or taken for damaged";
+        const std::vector<DbObjectId> ids = allEntityIds();
+        ASSERT_EQ(ids.size(), 1u);
+        const auto [red, blue] = redAndBluePixels(snapshotOf(ids, snapshot));
+        EXPECT_GT(red, 2000) << "the picture's red squares show";
+        EXPECT_GT(blue, 2000) << "the picture's blue squares show";
+    }
 };
 
 TEST_F(FileSafetyTest, PicturesThatA3dsModelNamesAsWindowsWroteThemAreFoundBesideIt) {
@@ -217,14 +230,7 @@ TEST_F(FileSafetyTest, PicturesThatA3dsModelNamesAsWindowsWroteThemAreFoundBesid
         fs::create_directories(folder);
         writeTestFile(folder / "square.3ds", texturedSquare3ds(c.textureName));
         writeCheckerPicture(folder / c.pictureFile);
-        mResponder->clear();
-        importModel(folder / "square.3ds");
-        EXPECT_TRUE(messageBoxes().empty()) << "nothing is missing";
-        const std::vector<DbObjectId> ids = allEntityIds();
-        ASSERT_EQ(ids.size(), 1u);
-        const auto [red, blue] = redAndBluePixels(snapshotOf(ids, "textured.png"));
-        EXPECT_GT(red, 2000) << "the picture's red squares show";
-        EXPECT_GT(blue, 2000) << "the picture's blue squares show";
+        expectSquareImportedWithItsPicture(folder / "square.3ds", "textured.png");
     }
 
     // A picture that is nowhere: the model comes in white, and one message names the picture.
@@ -255,14 +261,7 @@ TEST_F(FileSafetyTest, PicturesOfPrintAndRunLengthFormsShowOnA3dsModel) {
         fs::create_directories(folder);
         fs::copy_file(fs::path(source) / "graphics/tests/data" / picture, folder / picture);
         writeTestFile(folder / "square.3ds", texturedSquare3ds(picture));
-        mResponder->clear();
-        importModel(folder / "square.3ds");
-        EXPECT_TRUE(messageBoxes().empty()) << "nothing is missing";
-        const std::vector<DbObjectId> ids = allEntityIds();
-        ASSERT_EQ(ids.size(), 1u);
-        const auto [red, blue] = redAndBluePixels(snapshotOf(ids, "print.png"));
-        EXPECT_GT(red, 2000);
-        EXPECT_GT(blue, 2000);
+        expectSquareImportedWithItsPicture(folder / "square.3ds", "print.png");
     }
 }
 
@@ -426,14 +425,7 @@ TEST_F(FileSafetyTest, A3dsModelWhoseNodesHaveNoIdsIsImportedWhole) {
     const std::string nodes = chunk3ds(0xB000, objectNodeWithoutId("<3DSRoot>", 0xFFFF) + objectNodeWithoutId("SQUARE", 0));
     writeTestFile(mFolder / "square.3ds", texturedSquare3ds("checker.png", nodes));
     writeCheckerPicture(mFolder / "checker.png");
-    mResponder->clear();
-    importModel(mFolder / "square.3ds");
-    EXPECT_TRUE(messageBoxes().empty()) << "the model is not taken for a damaged one";
-    const std::vector<DbObjectId> ids = allEntityIds();
-    ASSERT_EQ(ids.size(), 1u);
-    const auto [red, blue] = redAndBluePixels(snapshotOf(ids, "nodes.png"));
-    EXPECT_GT(red, 2000) << "the square is drawn with its picture";
-    EXPECT_GT(blue, 2000);
+    expectSquareImportedWithItsPicture(mFolder / "square.3ds", "nodes.png");
 }
 
 // A drawing that begins with a UTF-8 byte order mark, as some writers give
@@ -472,14 +464,7 @@ TEST_F(FileSafetyTest, A3dsModelWhoseMaterialFollowsItsObjectIsDrawnWithItsPictu
     ASSERT_TRUE(document().OnNewDocument());
     writeTestFile(mFolder / "square.3ds", texturedSquare3ds("checker.png", "", true));
     writeCheckerPicture(mFolder / "checker.png");
-    mResponder->clear();
-    importModel(mFolder / "square.3ds");
-    EXPECT_TRUE(messageBoxes().empty());
-    const std::vector<DbObjectId> ids = allEntityIds();
-    ASSERT_EQ(ids.size(), 1u);
-    const auto [red, blue] = redAndBluePixels(snapshotOf(ids, "material-last.png"));
-    EXPECT_GT(red, 2000) << "the square is drawn with its picture";
-    EXPECT_GT(blue, 2000);
+    expectSquareImportedWithItsPicture(mFolder / "square.3ds", "material-last.png");
 }
 
 // A sound 3DS model without any triangle (a scene of a camera and a light, an
