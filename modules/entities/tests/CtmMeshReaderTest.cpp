@@ -2,13 +2,17 @@
 // stored back to back, and reading a file into plain arrays.
 #include "modules/entities/CtmMeshReader.h"
 
-#include "platform/os/tests/TestFolder.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/SharedFixtures.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <openctm.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,17 @@ CTMuint CTMCALL appendCtmTestBytes(const void* buffer, CTMuint count, void* user
     static_cast<std::string*>(userData)->append(static_cast<const char*>(buffer), count);
     return count;
 }
+
+// A mesh of this folder's data, written by write_ctm_meshes.py from the
+// format's description rather than by OpenCTM.
+fs::path writtenMesh(const std::string& name) {
+    const char* folder = std::getenv("STRATA_MODELPARTS_TEST_DATA");
+    return folder ? fs::path(folder) / name : fs::path(name);
+}
+
+// The pyramid those meshes hold.
+const std::vector<float> kPyramidVertices = {100, 200, 0, 110, 200, 0, 110, 206, 0, 100, 206, 0, 105, 203, 4};
+const std::vector<uint32_t> kPyramidIndices = {0, 2, 1, 0, 3, 2, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4};
 
 // A mesh written by OpenCTM with the given method.
 std::string ctmBytesOf(const std::vector<CTMfloat>& vertices, const std::vector<CTMuint>& indices,
@@ -173,4 +188,114 @@ TEST(CtmMeshReader, RealFilesGiveTheirCountsAndDamagedOnesNothing) {
     }
 }
 
+TEST(CtmMeshReader, MeshesOfEveryMethodAndMapWrittenFromTheFormatReadBackTheirPyramid) {
+    struct Case {
+        const char* file;
+        enum { None, Given, Smooth } normals;  // MG2 files store normals relative to the smooth normals
+    };
+    const Case kCases[] = {
+        {"pyramid_raw.ctm", Case::None},   {"pyramid_raw_maps.ctm", Case::Given},
+        {"pyramid_mg1.ctm", Case::None},   {"pyramid_mg1_maps.ctm", Case::Given},
+        {"pyramid_mg2.ctm", Case::None},   {"pyramid_mg2_maps.ctm", Case::Smooth},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.file);
+        modelparts::CtmMeshData mesh;
+        std::string error;
+        ASSERT_TRUE(modelparts::ReadCtmFile(writtenMesh(c.file), mesh, error)) << error;
+        ASSERT_EQ(mesh.vertices.size(), kPyramidVertices.size());
+        // MG2 keeps coordinates to its precision of 1/1024.
+        for (std::size_t i = 0; i < kPyramidVertices.size(); ++i)
+            EXPECT_NEAR(mesh.vertices[i], kPyramidVertices[i], 1e-3) << i;
+        EXPECT_EQ(mesh.indices, kPyramidIndices);
+        switch (c.normals) {
+        case Case::None: EXPECT_TRUE(mesh.normals.empty()); break;
+        case Case::Given:
+            ASSERT_EQ(mesh.normals.size(), mesh.vertices.size());
+            for (std::size_t i = 0; i < mesh.normals.size(); ++i) EXPECT_EQ(mesh.normals[i], i % 3 == 2 ? 1.0f : 0.0f);
+            break;
+        case Case::Smooth:
+            ASSERT_EQ(mesh.normals.size(), mesh.vertices.size());
+            for (std::size_t i = 0; i < mesh.normals.size(); i += 3)
+                EXPECT_NEAR(std::hypot(mesh.normals[i], mesh.normals[i + 1], mesh.normals[i + 2]), 1.0, 1e-2) << i;
+            // The apex's smooth normal points up.
+            EXPECT_GT(mesh.normals[14], 0.9f);
+            break;
+        }
+    }
+}
+
+// Damaged copies of real and written meshes: cut, bit-flipped, a field set
+// to an extreme value, or replaced by noise. Each is read whole (a mesh
+// whose every index names a vertex and whose every coordinate is finite)
+// or refused whole with a reason, and no count makes the reader allocate
+// beyond what the file's bytes can unpack to.
+TEST(CtmMeshReader, DamagedCopiesAreReadWholeOrRefusedWhole) {
+    std::vector<std::string> seeds;
+    for (const char* name : {"pyramid_raw_maps.ctm", "pyramid_mg1_maps.ctm", "pyramid_mg2_maps.ctm", "pyramid_mg2.ctm"})
+        seeds.push_back(readTestFile(writtenMesh(name)));
+    for (const char* name : {"squares.ctm", "teapot_ref_mg2.ctm"}) {
+        const std::string bytes = readTestFile(ctmFixture(name));
+        if (!bytes.empty()) seeds.push_back(bytes);
+    }
+    for (const std::string& seed : seeds) ASSERT_FALSE(seed.empty());
+
+    std::mt19937 random(fuzzSeed(20261220u));
+    const int rounds = fuzzRounds(1200);
+    int read = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::string bytes = seeds[static_cast<std::size_t>(round) % seeds.size()];
+        const auto at = [&](std::size_t size) { return std::uniform_int_distribution<std::size_t>(0, size - 1)(random); };
+        switch (round % 4) {
+        case 0: bytes.resize(at(bytes.size())); break;
+        case 1:
+            for (int flips = 1 + static_cast<int>(at(4)); flips > 0; --flips)
+                bytes[at(bytes.size())] ^= static_cast<char>(1u << at(8));
+            break;
+        case 2: {
+            // A 32-bit field of the first 64 bytes (the header and the first
+            // block's counts) or anywhere, set to an extreme.
+            const uint32_t kValues[] = {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x01000000u, 0x00FFFFFFu};
+            const std::size_t field = (at(2) == 0 ? at(std::min<std::size_t>(16, bytes.size() / 4)) : at(bytes.size() / 4)) * 4;
+            const uint32_t value = kValues[at(std::size(kValues))];
+            for (int i = 0; i < 4; ++i) bytes[field + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+            break;
+        }
+        default:
+            for (std::size_t i = 8 + at(bytes.size() - 8); i < bytes.size(); ++i)
+                bytes[i] = static_cast<char>(random() & 0xFF);
+            break;
+        }
+        std::size_t length = 0;
+        modelparts::CtmReadStatus status = modelparts::CtmReadStatus::Ok;
+        modelparts::CtmContextPtr context = modelparts::LoadCtmMesh(bytes, length, status);
+        modelparts::CtmMeshData mesh;
+        if (!context) {
+            EXPECT_EQ(status, modelparts::CtmReadStatus::Damaged) << "round " << round;
+            EXPECT_EQ(length, 0u) << "round " << round;
+            continue;
+        }
+        EXPECT_LE(length, bytes.size()) << "round " << round;
+        if (!modelparts::CopyCtmMesh(context.get(), mesh)) {
+            EXPECT_TRUE(mesh.vertices.empty() && mesh.indices.empty()) << "round " << round;
+            continue;
+        }
+        ++read;
+        const std::size_t vertices = mesh.vertices.size() / 3;
+        ASSERT_EQ(mesh.vertices.size() % 3, 0u) << "round " << round;
+        ASSERT_EQ(mesh.indices.size() % 3, 0u) << "round " << round;
+        EXPECT_TRUE(std::all_of(mesh.indices.begin(), mesh.indices.end(), [&](uint32_t i) { return i < vertices; }))
+            << "round " << round;
+        EXPECT_TRUE(std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](float v) { return std::isfinite(v); }))
+            << "round " << round;
+        EXPECT_TRUE(mesh.normals.empty() || mesh.normals.size() == mesh.vertices.size()) << "round " << round;
+        // No more vertices and triangles than the file's bytes can unpack to.
+        EXPECT_LE(vertices * 12, bytes.size() * 32768 + 4096) << "round " << round;
+        EXPECT_LE(mesh.indices.size() * 4, bytes.size() * 32768 + 4096) << "round " << round;
+    }
+    // Flipped bits in coordinates leave meshes that read.
+    EXPECT_GT(read, 0);
+}
+
 }  // namespace
+
