@@ -3,6 +3,7 @@
 #include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbLayerTableRecord.h"
 #include "database/RkDbEntity.h"
+#include "database/RkGiSubEntityTraits.h"
 #include "graphics/gs_osg/BoxMergingGeode.h"
 #include "graphics/gs_osg/OsgNodeUserData.h"
 #include "graphics/gs_osg/RkGsOsgNode.h"
@@ -78,6 +79,19 @@ T* openForRead(const DbObjectId& id) {
     T* record = status == 0 ? T::cast(object) : nullptr;
     if (!record && object) object->close();
     return record;
+}
+
+// Draws the drawable with the traits' current entity being the drawable
+// itself while it draws, and none afterwards. The drawable base makes the
+// entity current only once its own drawing is done, so a drawable that sets
+// its material while it draws (the CTM mesh) would otherwise have the
+// material of the entity drawn before applied, an entity that may have been
+// deleted since (with the document that held it).
+void drawAsCurrentEntity(RkGiDrawable* drawable, RkGiWorldDraw* draw) {
+    auto* traits = RkGiNonEntityTraits::cast(draw->subEntityTraits());
+    if (traits) traits->setupForEntity(RkDbEntity::cast(drawable));
+    drawable->worldDraw(draw);
+    if (traits) traits->setupForEntity(nullptr);
 }
 
 }  // namespace
@@ -229,7 +243,7 @@ void RkGsOsgModel::drawEntity(RkDbEntity* entity, osg::Group* drawGroup) {
     frame->isContextEntity(entity);
     // Bound before it draws, so that its solids find their material textures.
     frame->applyEntityMaterial(entity);
-    entity->worldDraw(mWorldDraw.get());
+    drawAsCurrentEntity(entity, mWorldDraw.get());
     frame->clearEntityState();
     dropIfEmpty(mCurrentGeode);
 }
@@ -306,7 +320,7 @@ bool RkGsOsgModel::add(RkGiDrawable* drawable) {
     frame->setEntityGroup(group);
     frame->setCurrentGeode(mCurrentGeode);
     frame->applyEntityMaterial(RkDbEntity::cast(drawable));
-    drawable->worldDraw(mWorldDraw.get());
+    drawAsCurrentEntity(drawable, mWorldDraw.get());
     osg::ref_ptr<osg::Group> drawn = frame->entityGroup();
     frame->clearEntityState();
 
