@@ -17,6 +17,7 @@
 #include "database/DbHostApplicationServices.h"
 #include "database/HvDbDatabase.h"
 #include "database/RkDbEntity.h"
+#include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/PropertyGrid.h"
 #include "runtime/HvEdCommandLine.h"
@@ -187,13 +188,15 @@ TEST_F(ImportedMeshesInView, MeshesFromTheirFilesShowWhereTheFilesPlaceThemArePi
     ASSERT_NE(HvSpCtm::desc(), nullptr);
     ASSERT_NE(HvSpRevit::desc(), nullptr);
 
-    // A new project (the sample was opened unchanged: nothing is asked).
+    // A new project; the save question that a model with entities brings
+    // is answered 否 (the build's sample stays as it is).
+    dialogs->queueAnswer(platform::IDNO);
     QTest::keyClick(&frame(), Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([] {
-        HvDbObjectIdArray all;
-        hvedDbGet(all);
-        return all.isEmpty();
-    }));
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    ASSERT_EQ(messageBoxes()[0].result, platform::IDNO);
+    HvDbObjectIdArray none;
+    hvedDbGet(none);
+    ASSERT_TRUE(none.isEmpty());
 
     // The pyramid of the MG2 mesh (written from the format's description,
     // with normals and maps) stands over (100..110, 200..206), 4 high; the
@@ -239,7 +242,11 @@ TEST_F(ImportedMeshesInView, MeshesFromTheirFilesShowWhereTheFilesPlaceThemArePi
     dialogs->queueFileName(platform::utf8ToWide(project.string()));
     QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(fs::exists(project));
+    dialogs->clear();
+    dialogs->queueAnswer(platform::IDNO);
     QTest::keyClick(&frame(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    ASSERT_EQ(messageBoxes()[0].result, platform::IDNO);
     dialogs->clear();
     dialogs->queueFileName(platform::utf8ToWide(project.string()));
     QTest::keyClick(&frame(), Qt::Key_O, Qt::ControlModifier);
