@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 namespace importedmesh {
@@ -91,7 +92,9 @@ bool parseNumber(std::string_view field, double& value) {
         value = 0.0;
         return false;
     }
-    return result.ec == std::errc() && std::isfinite(value);
+    // The scene draws in single precision: a magnitude beyond a float's range
+    // would put a corner at infinity.
+    return result.ec == std::errc() && std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max();
 }
 
 MeshLine parseLine(std::string_view line) {

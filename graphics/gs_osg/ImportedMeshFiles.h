@@ -17,8 +17,9 @@
 // field is the line's kind and every later field a number, at most
 // kMaxNumbers of them a line. A number is decimal text: an optional minus,
 // digits with an optional fraction, an optional exponent ("e" or "E", an
-// optional minus, digits). A field of any other form (a plus sign
-// included) or longer than kMaxFieldLength is skipped, and the numbers
+// optional minus, digits) whose magnitude a float can hold (the scene draws
+// in single precision). A field of any other form (a plus sign included),
+// beyond that magnitude or longer than kMaxFieldLength is skipped, and the numbers
 // after it move up one place. A line with fewer numbers than its kind needs
 // is passed over.
 namespace importedmesh {

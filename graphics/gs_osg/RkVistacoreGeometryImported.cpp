@@ -11,6 +11,10 @@
 #include <osg/Geode>
 #include <osg/Geometry>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace {
 
 // The scale of the planar texture coordinates of a mesh read from a file.
@@ -75,7 +79,10 @@ osg::ref_ptr<osg::Geode> geodeOf(osg::Geometry* geometry) {
 }
 
 // A position-attitude transform of the rotation, translation and scale that
-// the placement decomposes into (its values taken in stored order).
+// the placement decomposes into (its values taken in stored order). A
+// placement that decomposes into no finite values (a singular or damaged
+// matrix) places nothing: the child is left out, for its corners would all
+// stand at no finite point and spoil the bounds of the whole scene.
 osg::ref_ptr<osg::PositionAttitudeTransform> placedBy(const RkGeMatrix& placement, osg::Node* child) {
     osg::Vec3d translation, scale;
     osg::Quat rotation, scaleOrientation;
@@ -84,6 +91,10 @@ osg::ref_ptr<osg::PositionAttitudeTransform> placedBy(const RkGeMatrix& placemen
     transform->setPosition(translation);
     transform->setAttitude(rotation);
     transform->setScale(scale);
+    const osg::Matrixd placed = osg::Matrixd::scale(scale) * osg::Matrixd::rotate(rotation) *
+                                osg::Matrixd::translate(translation);
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(placed.ptr()[i])) return transform;
     transform->addChild(child);
     return transform;
 }
@@ -138,11 +149,14 @@ int RkVistacoreGeometry::revitMeshFromFile(const wchar_t* path, KtArray<RkGePoin
     indices.setLength(0);
     importedmesh::VertexFaceMesh mesh;
     if (!importedmesh::readVertexFaceFile(sceneFilePath(path), mesh)) return 1;
-    for (const RkGePoint& point : mesh.points) points.append(point);
     KtArray<int32_t> read(0, 8);
     for (int32_t index : mesh.indices) read.append(index);
-    osg::ref_ptr<osg::DrawElementsUInt> triangles = trianglesWithin(read, points.length());
+    osg::ref_ptr<osg::DrawElementsUInt> triangles =
+        trianglesWithin(read, static_cast<int32_t>(std::min<size_t>(mesh.points.size(), INT32_MAX)));
+    // Without a triangle the arrays stay empty: points kept without normals
+    // would be drawn by the entity's next drawing as a list of triangles.
     if (triangles->empty()) return 1;
+    for (const RkGePoint& point : mesh.points) points.append(point);
     for (unsigned int index : *triangles) indices.append(static_cast<int32_t>(index + 1));
 
     // Vertex normals: the mean of the face normals around each vertex; a

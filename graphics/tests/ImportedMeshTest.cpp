@@ -8,6 +8,7 @@
 #include "graphics/gs_osg/ImportedMeshFiles.h"
 #include "graphics/gs_osg/RkVistacoreDraw.h"
 #include "graphics/gs_osg/RkVistacoreGeometry.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include <osg/Geode>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -101,6 +103,7 @@ TEST(MeshFileGrammarTest, Numbers) {
         {"+1", false, 0},        {"-", false, 0},         {"e5", false, 0},         {"1e", false, 0},
         {"1e-", false, 0},       {"--1", false, 0},       {"1.2.3", false, 0},      {"12a", false, 0},
         {"0x10", false, 0},      {"1e400", false, 0},     {"inf", false, 0},        {"", false, 0},
+        {"3e38", true, 3e38},    {"-3e38", true, -3e38},  {"4e38", false, 0},       {"-9e99", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -335,4 +338,126 @@ TEST_F(ImportedMeshTest, UniversalMeshDrawsPointTriplesAsTheCurrentGeometry) {
     EXPECT_EQ(mFrame->universalMesh(none), 0);
 }
 
+// A vertex/face file none of whose faces names its vertices gives no mesh:
+// the arrays stay empty. Vertices kept without faces would be drawn by the
+// entity's next drawing as a list of triangles (points without normals),
+// a mesh the file never held.
+TEST_F(ImportedMeshTest, AVertexFileWithoutAFaceOnItsVerticesLeavesTheArraysEmpty) {
+    const struct {
+        const char* what;
+        const char* text;
+    } kCases[] = {
+        {"vertices only", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 2 2 0\nv 3 2 0\n"},
+        {"faces outside the vertices", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\nf 0 1 2\nf 1 2\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        nextDraw();
+        const std::wstring path = file("faceless.txt", c.text);
+        KtArray<RkGePoint> points, normals;
+        KtArray<int32_t> indices;
+        EXPECT_EQ(mFrame->revitMeshFromFile(path.c_str(), points, normals, indices), 1);
+        EXPECT_EQ(points.length(), 0);
+        EXPECT_EQ(normals.length(), 0);
+        EXPECT_EQ(indices.length(), 0);
+        EXPECT_EQ(mGroup->getNumChildren(), 0u);
+    }
+}
+
+// A group under a matrix that decomposes into no finite placement (a scale
+// too small to invert) is kept in the arrays but drawn nowhere: its corners
+// would stand at no finite point.
+TEST_F(ImportedMeshTest, AGroupUnderASingularMatrixIsKeptButNotDrawn) {
+    const std::wstring path = file("singular.txt",
+                                   "m 1 0 0 0\nm 0 1 0 0\nm 0 0 1 0\nm 10 0 0 1\ntr 0 0 0 1 0 0 0 1 0\n"
+                                   "m 0 0 0 0\nm 0 0 0 0\nm 0 0 0 0\nm 0 0 0 0\ntr 0 0 0 1 0 0 0 1 0\n"
+                                   "m 0 1 0 0\nm -1 0 0 0\nm 0 0 1e-300 0\nm 0 0 5 1\ntr 0 0 0 1 0 0 0 0 2\n");
+    KtArray<RkGePoint> points, normals;
+    KtArray<int32_t> sizes;
+    KtArray<RkGeMatrix> matrices;
+    ASSERT_EQ(mFrame->revitMeshFromFileWithMatrices(path.c_str(), points, sizes, normals, matrices), 1);
+    EXPECT_EQ(values(sizes), (std::vector<int32_t>{3, 3, 3}));
+    EXPECT_EQ(matrices.length(), 3);
+    const std::vector<PlacedTriangle> drawn = WorldTriangles::of(mGroup);
+    // The zero matrix draws its triangle collapsed onto the origin, the
+    // first its triangle at x 10; the third is not drawn.
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0], (PlacedTriangle{osg::Vec3d(0, 0, 0), osg::Vec3d(0, 0, 0), osg::Vec3d(0, 0, 0)}));
+    EXPECT_EQ(drawn[1], (PlacedTriangle{osg::Vec3d(10, 0, 0), osg::Vec3d(11, 0, 0), osg::Vec3d(10, 1, 0)}));
+    EXPECT_TRUE(mGroup->getBound().valid());
+    EXPECT_TRUE(std::isfinite(mGroup->getBound().radius()));
+    nextDraw();
+    ASSERT_EQ(mFrame->revitInstancedMesh(points, normals, sizes, matrices), 1);
+    EXPECT_EQ(WorldTriangles::of(mGroup), drawn);
+}
+
+// Damaged copies of the two export forms (cut, bytes changed, noise, a
+// number made huge or negative, a line made too long): each gives arrays
+// whose counts agree, as the entity's next drawings take them, and whose
+// drawing from the arrays shows what the file's drawing showed, every corner
+// finite; or nothing at all.
+TEST_F(ImportedMeshTest, DamagedExportsGiveConsistentArraysOrNothing) {
+    const std::string grouped =
+        "c element\nm 1 0 0 0\nm 0 1 0 0\nm 0 0 1 0\nm 10 20 0 1\n"
+        "tr 0 0 0 4 0 0 4 4 0\nn 0 0 1 0 0 1 0 0 1\ntr 0 0 0 4 4 0 0 4 0\n"
+        "m 0 1 0 0\nm -1 0 0 0\nm 0 0 1 0\nm 0 0 5 1\ntr,0,0,0,0,2,0,0,0,2\ntr 0 0 0 2 0 0 0 0 2\n";
+    const std::string indexed = "v 0 0 0\nv 4 0 0\nv 4 4 0\nv 0 4 0\nv 2 2 3\nf 1 2 5\nf 2 3 5\nf 3 4 5\nf 4 1 5\n";
+    const char* kReplacements[] = {"0", "-", "9e99", "-1e308", "1e-300", ",", " ", "\n", "m", "f", "x", "99999999999"};
+    std::mt19937 random(fuzzSeed(20261221u));
+    const int rounds = fuzzRounds(400);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        std::string text = round % 2 ? indexed : grouped;
+        const auto at = [&](size_t size) { return std::uniform_int_distribution<size_t>(0, size - 1)(random); };
+        switch (round / 2 % 5) {
+        case 0: text.resize(at(text.size())); break;
+        case 1: text[at(text.size())] = static_cast<char>(random() & 0xFF); break;
+        case 2: text.insert(at(text.size()), kReplacements[at(std::size(kReplacements))]); break;
+        case 3:
+            for (size_t i = at(text.size()); i < text.size(); ++i) text[i] = static_cast<char>(random() & 0xFF);
+            break;
+        default: text.insert(at(text.size()), std::string(1000 + at(100), '7')); break;
+        }
+        nextDraw();
+        const std::wstring path = file("damaged.txt", text);
+        KtArray<RkGePoint> points, normals;
+        KtArray<int32_t> ints, faces;
+        KtArray<RkGeMatrix> matrices;
+        // As the entity draws from its path alone: the grouped form first,
+        // then the indexed form when that read nothing.
+        if (mFrame->revitMeshFromFileWithMatrices(path.c_str(), points, ints, normals, matrices) != 1)
+            mFrame->revitMeshFromFile(path.c_str(), points, normals, faces);
+        const std::vector<PlacedTriangle> drawn = WorldTriangles::of(mGroup);
+        for (const PlacedTriangle& triangle : drawn)
+            for (const osg::Vec3d& corner : triangle)
+                ASSERT_TRUE(std::isfinite(corner.x()) && std::isfinite(corner.y()) && std::isfinite(corner.z()))
+                    << text;
+        nextDraw();
+        if (!ints.isEmpty()) {
+            int64_t total = 0;
+            for (int32_t g = 0; g < ints.length(); ++g) total += ints[g];
+            EXPECT_EQ(total, points.length());
+            EXPECT_EQ(normals.length(), points.length());
+            EXPECT_EQ(matrices.length(), ints.length());
+            EXPECT_TRUE(faces.isEmpty());
+            ASSERT_EQ(mFrame->revitInstancedMesh(points, normals, ints, matrices), 1);
+        } else if (!points.isEmpty()) {
+            EXPECT_EQ(normals.length(), points.length());
+            ASSERT_FALSE(faces.isEmpty());
+            EXPECT_EQ(faces.length() % 3, 0);
+            for (int32_t i = 0; i < faces.length(); ++i) {
+                EXPECT_GE(faces[i], 1);
+                EXPECT_LE(faces[i], points.length());
+            }
+            ASSERT_EQ(mFrame->revitConstrainedMesh(points, normals, faces), 1);
+        } else {
+            EXPECT_TRUE(normals.isEmpty() && faces.isEmpty() && matrices.isEmpty());
+            EXPECT_TRUE(drawn.empty());
+            continue;
+        }
+        EXPECT_EQ(WorldTriangles::of(mGroup), drawn);
+    }
+}
+
 }  // namespace
+
