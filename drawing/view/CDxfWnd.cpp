@@ -732,7 +732,11 @@ void CDxfWnd::SaveAsImage() {
     request.defaultExtension = L"bmp";
     request.owner = this;
     const auto chosen = platform::askFileName(request);
-    if (chosen && hasBmpExtension(*chosen)) capture.WriteBmp(platform::wideToGbk(*chosen).c_str());
+    if (chosen && hasBmpExtension(*chosen)) {
+        // A bitmap that could not be written is said, as a drawing is.
+        const std::string path = platform::wideToGbk(*chosen);
+        if (capture.WriteBmp(path.c_str()) == 0) ShowPromptF(301, "不能写入图像文件：\n%s!\n ", path.c_str());
+    }
     capture.Free();
 }
 
