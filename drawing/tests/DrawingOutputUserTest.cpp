@@ -297,15 +297,31 @@ TEST_F(WindowOutputTest, PrintingIntoAFileGivesWholePagesOrSaysItAndKeepsTheOldF
     EXPECT_GT(whole.rfind("%%EOF"), whole.size() - 8);
     EXPECT_TRUE(Errors().empty());
 
-    // The disk fills part way through the next print: it is said, and the
-    // file printed before is there as it was.
-    {
-        FileSizeLimit limit(600);
-        ASSERT_TRUE(limit.set());
-        print();
+    // A folder that is not there, and a disk that fills part way through
+    // the print: each is said with the file's name, and the file printed
+    // before stays as it was.
+    struct Case {
+        const char* name;
+        fs::path file;
+        rlim_t limit;
+    } cases[] = {
+        {"missing folder", m_folder.path() / "missing" / "printed.pdf", 0},
+        {"full disk", pdf, 600},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = Errors().size();
+        printer.setOutputFileName(QString::fromStdString(c.file.string()));
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.limit != 0) {
+                limit.emplace(c.limit);
+                ASSERT_TRUE(limit->set());
+            }
+            print();
+        }
+        ASSERT_EQ(Errors().size(), before + 1) << c.name;
+        EXPECT_NE(Errors().back().find(c.file.string()), std::string::npos) << c.name;
     }
-    ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_NE(Errors()[0].find("printed.pdf"), std::string::npos);
     EXPECT_EQ(ReadBytes(pdf), whole);
     EXPECT_EQ(folderNames(), std::vector<std::string>{"printed.pdf"});
 }
@@ -358,3 +374,4 @@ TEST_F(WindowOutputTest, TheDrawingWrittenAsAMetafileHoldsItsLinesWhereTheyLie) 
     EXPECT_EQ(ReadBytes(wmf), before);
     EXPECT_EQ(folderNames(), std::vector<std::string>{"plan.wmf"});
 }
+
