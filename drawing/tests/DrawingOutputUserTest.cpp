@@ -9,6 +9,7 @@
 #include "drawing/tests/ViewTestSupport.h"
 #include "drawing/view/CDxfWnd.h"
 #include "drawing/view/CRkPrint.h"
+#include "platform/os/tests/ProgramRun.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PopupMenu.h"
@@ -258,6 +259,46 @@ TEST_F(WindowOutputTest, TheViewSavedAsABitmapIsWhatTheWindowShowsAndAFailedWrit
         EXPECT_FALSE(fs::exists(c.file)) << c.name;
     }
     EXPECT_EQ(folderNames(), std::vector<std::string>{"view.bmp"});
+}
+
+// The bitmap holds the whole window at one pixel per window pixel, read
+// back by Qt's reader; on a scaled screen too (the next test).
+TEST_F(WindowOutputTest, TheViewSavedAsABitmapHoldsTheWholeWindow) {
+    open(dxfFixtureFolder() / "cc_dxflib.dxf");
+    const auto vertices = polylineOf(m_drawing);
+    ASSERT_EQ(vertices.size(), 5u);
+    const fs::path bmp = m_folder.path() / "view.bmp";
+    m_boxes->queueFileName(bmp.wstring());
+    menuCommand(drawing::ID_DXF_SAVEIMAGE);
+    const QImage saved(QString::fromStdString(bmp.string()));
+    ASSERT_EQ(saved.size(), QSize(400, 400));
+    // The outline's corners lie all over the window: each shows green.
+    for (const auto& [x, y] : vertices) {
+        const QPoint at = screenOf(x, y);
+        bool green = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint p = at + QPoint(dx, dy);
+                green = green || (saved.valid(p) && saved.pixel(p) == qRgb(0, 255, 0));
+            }
+        EXPECT_TRUE(green) << x << " " << y << " at " << at.x() << "," << at.y();
+    }
+}
+
+TEST(WindowOutputScaledScreen, TheViewSavedAsABitmapHoldsTheWholeWindow) {
+    TestFolder folder;
+    const char* old = std::getenv("QT_SCALE_FACTOR");
+    const std::optional<std::string> kept = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    setenv("QT_SCALE_FACTOR", "2", 1);
+    const ProgramRun run = runProgram(fs::read_symlink("/proc/self/exe"),
+                                      {"--gtest_filter=WindowOutputTest.TheViewSavedAsABitmapHoldsTheWholeWindow"},
+                                      folder.path() / "errors.txt");
+    if (kept) {
+        setenv("QT_SCALE_FACTOR", kept->c_str(), 1);
+    } else {
+        unsetenv("QT_SCALE_FACTOR");
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
 }
 
 TEST_F(WindowOutputTest, PrintingIntoAFileGivesWholePagesOrSaysItAndKeepsTheOldFile) {

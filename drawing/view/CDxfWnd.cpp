@@ -723,8 +723,12 @@ void CDxfWnd::SaveAsDxf() {
 
 void CDxfWnd::SaveAsImage() {
     DibImage capture;
-    const QImage pixels = grab().toImage();
-    DrawContext source(const_cast<QImage*>(&pixels));
+    // The window drawn at one image pixel per window pixel: a grab on a
+    // scaled screen has more pixels than the client rectangle counts.
+    QImage pixels(size(), QImage::Format_RGB32);
+    pixels.fill(Qt::black);
+    render(&pixels);
+    DrawContext source(&pixels);
     capture.FromDcArea(source, ClientRect());
     platform::FileDialogRequest request;
     request.save = true;
