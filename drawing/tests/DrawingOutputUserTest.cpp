@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QToolBar>
 #include <QToolButton>
@@ -365,6 +366,53 @@ TEST_F(WindowOutputTest, PrintingIntoAFileGivesWholePagesOrSaysItAndKeepsTheOldF
     }
     EXPECT_EQ(ReadBytes(pdf), whole);
     EXPECT_EQ(folderNames(), std::vector<std::string>{"printed.pdf"});
+}
+
+// A model shown turned in 3-D prints turned, fitted inside the margins of
+// the page as the window fits it: the preview's page holds all of it.
+TEST_F(WindowOutputTest, ATurnedViewPrintsTheWholeModelInsideTheMargins) {
+    wnd().m_bAngleView = 1;
+    open(dxfFixtureFolder() / "wuson.dxf");
+    ASSERT_FALSE(m_drawing.entities.empty());
+    menuCommand(drawing::ID_DXF_PRINT);
+    drawing::CRkPrintWindow* window = drawing::CurrentPrintWindow();
+    ASSERT_NE(window, nullptr);
+    window->showNormal();
+    window->resize(640, 720);
+    QCoreApplication::processEvents();
+    const QImage page = window->m_preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The paper is the white area; the margins (1132 twips of the A4
+    // sheet's 11906 x 16838) lie inside it, marked by the dotted guides.
+    int left = page.width(), top = page.height(), right = -1, bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixel(x, y) == qRgb(255, 255, 255)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right - left, 100);
+    const double mx = (right - left) * 1132.0 / 11906.0, my = (bottom - top) * 1132.0 / 16838.0;
+    const QRectF inside(left + mx, top + my, (right - left) - 2 * mx, (bottom - top) - 2 * my);
+    // The model's lines: dark pixels on the paper off the guides.
+    QRectF ink;
+    int outside = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            if (qGray(page.pixel(x, y)) > 100) continue;
+            const bool onGuide = std::fabs(x - inside.left()) < 3 || std::fabs(x - inside.right()) < 3 ||
+                                 std::fabs(y - inside.top()) < 3 || std::fabs(y - inside.bottom()) < 3;
+            if (onGuide) continue;
+            ink |= QRectF(x, y, 1, 1);
+            if (!inside.adjusted(-3, -3, 3, 3).contains(QPointF(x, y))) ++outside;
+        }
+    EXPECT_EQ(outside, 0) << "ink " << ink.left() << "," << ink.top() << " " << ink.width() << "x" << ink.height()
+                          << " inside " << inside.left() << "," << inside.top() << " " << inside.width() << "x"
+                          << inside.height();
+    // Fitted: it fills the area across or down.
+    EXPECT_TRUE(ink.width() > 0.9 * inside.width() || ink.height() > 0.9 * inside.height())
+        << ink.width() << "x" << ink.height();
 }
 
 TEST_F(WindowOutputTest, TheDrawingWrittenAsAMetafileHoldsItsLinesWhereTheyLie) {

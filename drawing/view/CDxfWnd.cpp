@@ -789,7 +789,11 @@ int CDxfWnd::Print() {
     m_pPrintCopy.reset(GetDrawingCopy());
     DXF* drawing = m_pPrintCopy != nullptr ? m_pPrintCopy.get() : m_pDxf;
     if (drawing == nullptr) return 1;
-    const CFRect extents = drawing->GetExtents();
+    // Turned in 3-D, the page is fitted to the drawing as the view projects
+    // it, as the window is: its plan extents put a turned model off the page.
+    const CFRect extents = m_bAngleView != 0
+                               ? drawing->GetViewExtents(m_fRotation * kWndPi / 180.0, m_fTilt * kWndPi / 180.0)
+                               : drawing->GetExtents();
     if (m_bAngleView != 0) {
         // The preview takes the angles in degrees in a copy of the view; the
         // window's own view keeps its radians.
