@@ -9,8 +9,12 @@
 #include "drawing/tests/DxfTestSupport.h"
 #include "drawing/tests/GouJianTestSupport.h"
 #include "drawing/tests/TestFiles.h"
+#include "platform/os/tests/ProgramRun.h"
+
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,6 +72,31 @@ void expectSavedAndReadBack(drawing::DXF& d, const std::filesystem::path& folder
 
 class ConstructionSaveTest : public ConstructionDrawingTest {};
 
+// The file size limit of the process, lowered while the object lives: a
+// write past it fails (EFBIG) as it does on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+    void (*m_oldHandler)(int) = nullptr;
+};
+
 }  // namespace
 
 TEST_F(ConstructionSaveTest, ASheetWithFrameTitleDimensionsAndMarksReadsBackAsWritten) {
@@ -90,6 +119,25 @@ TEST_F(ConstructionSaveTest, ASheetWithFrameTitleDimensionsAndMarksReadsBackAsWr
     TestFolder folder;
     expectSavedAndReadBack(*m_sgt, folder.path());
     EXPECT_TRUE(Errors().empty());
+
+    // A disk that fills part way through either form, and a folder that is
+    // not there: the save fails and the file saved before stays whole, with
+    // nothing left beside it.
+    const std::string r12 = ReadBytes(folder.path() / "r12.dxf"), r2000 = ReadBytes(folder.path() / "r2000.dxf");
+    for (bool r2000Form : {false, true}) {
+        SCOPED_TRACE(r2000Form ? "R2000" : "R12");
+        const auto path = folder.path() / (r2000Form ? "r2000.dxf" : "r12.dxf");
+        {
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.set());
+            EXPECT_EQ(r2000Form ? m_sgt->SaveDxfR2000(path.string().c_str()) : m_sgt->SaveDxfR12(path.string().c_str(), 0), 0);
+        }
+        const auto missing = folder.path() / "missing" / "plan.dxf";
+        EXPECT_EQ(r2000Form ? m_sgt->SaveDxfR2000(missing.string().c_str()) : m_sgt->SaveDxfR12(missing.string().c_str(), 0), 0);
+    }
+    EXPECT_EQ(ReadBytes(folder.path() / "r12.dxf"), r12);
+    EXPECT_EQ(ReadBytes(folder.path() / "r2000.dxf"), r2000);
+    EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"r12.dxf", "r2000.dxf"}));
 }
 
 TEST_F(ConstructionSaveTest, DrawingObjectsAfterUndoAndRedoAreSavedAsTheyStand) {
