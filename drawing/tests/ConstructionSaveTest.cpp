@@ -21,6 +21,11 @@
 
 namespace {
 
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // Each entity's text in one DXF form, without the handle groups (5, and
 // 330 of the owner), which a save numbers afresh.
 std::vector<std::string> entityTexts(drawing::DXF& d, bool r2000) {
@@ -37,7 +42,7 @@ std::vector<std::string> entityTexts(drawing::DXF& d, bool r2000) {
             p = q + 1;
             if (skipValue) {
                 skipValue = false;
-            } else if (line % 2 == 0 && (text == "  5" || text == "330")) {
+            } else if (line % 2 == 0 && (trimmed(text) == "5" || trimmed(text) == "330")) {
                 skipValue = true;
             } else {
                 kept += text + "\n";
