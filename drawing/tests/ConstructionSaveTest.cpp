@@ -9,12 +9,10 @@
 #include "drawing/tests/DxfTestSupport.h"
 #include "drawing/tests/GouJianTestSupport.h"
 #include "drawing/tests/TestFiles.h"
+#include "platform/os/tests/FileSizeLimit.h"
 #include "platform/os/tests/ProgramRun.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,31 +74,6 @@ void expectSavedAndReadBack(drawing::DXF& d, const std::filesystem::path& folder
 }
 
 class ConstructionSaveTest : public ConstructionDrawingTest {};
-
-// The file size limit of the process, lowered while the object lives: a
-// write past it fails (EFBIG) as it does on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool set() const { return m_set; }
-
-private:
-    rlimit m_old{};
-    bool m_set = false;
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "drawing/tests/ViewTestSupport.h"
 #include "drawing/view/CDxfWnd.h"
 #include "drawing/view/CRkPrint.h"
+#include "platform/os/tests/FileSizeLimit.h"
 #include "platform/os/tests/ProgramRun.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/ModalRun.h"
@@ -25,8 +26,6 @@
 #include <QAction>
 #include <QTest>
 
-#include <sys/resource.h>
-#include <csignal>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -38,28 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The file size limit of the process, lowered while the object lives: a
-// write past it fails (EFBIG) as it does on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool set() const { return m_set; }
-private:
-    rlimit m_old{};
-    bool m_set = false;
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 // A placed drawing window of 400 x 400 pixels on a shown owner, with an
 // empty drawing; the menu, the dialogs and the file questions answered by
