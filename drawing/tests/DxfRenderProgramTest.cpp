@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,37 @@ TEST(DxfRenderProgram, APictureThatCannotBeWrittenWholeKeepsTheOldFile) {
         EXPECT_EQ(QImage(QString::fromStdString(picture.string())).size(), QSize(800, 600));
         EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"line.dxf", name}));
         std::filesystem::remove(picture);
+    }
+}
+
+// The picture has the size asked for, with the line from corner to corner,
+// also on a screen scaled twice, whose grab of the window has twice the
+// pixels.
+TEST(DxfRenderProgram, ThePictureHasTheAskedSizeOnAScaledScreen) {
+    TestFolder folder, logs;
+    const std::filesystem::path drawing = folder.path() / "line.dxf";
+    WriteBytes(drawing, kLineDrawing);
+    const char* old = std::getenv("QT_SCALE_FACTOR");
+    const std::optional<std::string> kept = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    for (const char* scale : {"1", "2"}) {
+        SCOPED_TRACE(scale);
+        setenv("QT_SCALE_FACTOR", scale, 1);
+        const std::filesystem::path picture = folder.path() / "picture.png";
+        const ProgramRun run = runProgram(dxfRender(), {drawing.string(), picture.string(), "200", "200"},
+                                          logs.path() / "errors");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const QImage image(QString::fromStdString(picture.string()));
+        ASSERT_EQ(image.size(), QSize(200, 200));
+        // The line runs from the lower left to the upper right: the middle
+        // is lit and the other corners are dark.
+        EXPECT_NE(image.pixel(100, 100) & 0xFFFFFF, 0u);
+        EXPECT_EQ(image.pixel(10, 10) & 0xFFFFFF, 0u);
+        EXPECT_EQ(image.pixel(190, 190) & 0xFFFFFF, 0u);
+    }
+    if (kept) {
+        setenv("QT_SCALE_FACTOR", kept->c_str(), 1);
+    } else {
+        unsetenv("QT_SCALE_FACTOR");
     }
 }
 

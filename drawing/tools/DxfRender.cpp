@@ -75,7 +75,11 @@ int main(int argc, char** argv) {
     window.Create({0, 0, width, height}, nullptr, 1);
     window.m_pDxf = &drawing;
     window.RefreshView();
-    const QImage shown = window.grab().toImage();
+    // One image pixel per window pixel, also on a scaled screen (whose grab
+    // has more pixels than the window counts).
+    QImage shown(width, height, QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    window.render(&shown);
     // The drawing's rectangle the image shows, for tools that draw the same view.
     drawing::CFRect view;
     window.m_view.ScreenRectToView(window.ClientRect(), view);

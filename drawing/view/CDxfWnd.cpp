@@ -723,8 +723,12 @@ void CDxfWnd::SaveAsDxf() {
 
 void CDxfWnd::SaveAsImage() {
     DibImage capture;
-    const QImage pixels = grab().toImage();
-    DrawContext source(const_cast<QImage*>(&pixels));
+    // The window drawn at one image pixel per window pixel: a grab on a
+    // scaled screen has more pixels than the client rectangle counts.
+    QImage pixels(size(), QImage::Format_RGB32);
+    pixels.fill(Qt::black);
+    render(&pixels);
+    DrawContext source(&pixels);
     capture.FromDcArea(source, ClientRect());
     platform::FileDialogRequest request;
     request.save = true;
@@ -732,7 +736,11 @@ void CDxfWnd::SaveAsImage() {
     request.defaultExtension = L"bmp";
     request.owner = this;
     const auto chosen = platform::askFileName(request);
-    if (chosen && hasBmpExtension(*chosen)) capture.WriteBmp(platform::wideToGbk(*chosen).c_str());
+    if (chosen && hasBmpExtension(*chosen)) {
+        // A bitmap that could not be written is said, as a drawing is.
+        const std::string path = platform::wideToGbk(*chosen);
+        if (capture.WriteBmp(path.c_str()) == 0) ShowPromptF(301, "不能写入图像文件：\n%s!\n ", path.c_str());
+    }
     capture.Free();
 }
 
@@ -781,7 +789,11 @@ int CDxfWnd::Print() {
     m_pPrintCopy.reset(GetDrawingCopy());
     DXF* drawing = m_pPrintCopy != nullptr ? m_pPrintCopy.get() : m_pDxf;
     if (drawing == nullptr) return 1;
-    const CFRect extents = drawing->GetExtents();
+    // Turned in 3-D, the page is fitted to the drawing as the view projects
+    // it, as the window is: its plan extents put a turned model off the page.
+    const CFRect extents = m_bAngleView != 0
+                               ? drawing->GetViewExtents(m_fRotation * kWndPi / 180.0, m_fTilt * kWndPi / 180.0)
+                               : drawing->GetExtents();
     if (m_bAngleView != 0) {
         // The preview takes the angles in degrees in a copy of the view; the
         // window's own view keeps its radians.

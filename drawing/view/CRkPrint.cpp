@@ -13,8 +13,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPageSetupDialog>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -84,8 +87,8 @@ int PrintObjectPage(DrawContext* dc, const PageMargins& margins, Size paper) {
     return 1;
 }
 
-Size paperTwipsOf(const QPrinter& printer) {
-    const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Point);
+Size paperTwipsOf(const QPagedPaintDevice& device) {
+    const QRectF paper = device.pageLayout().fullRect(QPageLayout::Point);
     return {int(std::lround(paper.width() * 20.0)), int(std::lround(paper.height() * 20.0))};
 }
 
@@ -264,7 +267,7 @@ void DrawMarginGuides(DrawContext& dc, const Rect& page) {
 
 }  // namespace
 
-void CRkPrintWindow::PaintPages(QPrinter* printer, bool preview) {
+void CRkPrintWindow::PaintPages(QPagedPaintDevice* printer, bool preview) {
     DrawContext dc(printer);
     const Size paper = paperTwipsOf(*printer);
     const Rect page = GetPageRect(dc, &m_margins, &paper);
@@ -308,8 +311,39 @@ void CRkPrintWindow::PageSetup() {
 void CRkPrintWindow::PrintAndClose() {
     QPrinter& printer = ApplicationPrinter();
     QPrintDialog dialog(&printer, this);
-    if (platform::ui::runModal(dialog) == QDialog::Accepted) PaintPages(&printer, false);
+    if (platform::ui::runModal(dialog) == QDialog::Accepted) {
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+            PrintToPdfFile(printer);
+        } else {
+            PaintPages(&printer, false);
+        }
+    }
     close();
+}
+
+void CRkPrintWindow::PrintToPdfFile(const QPrinter& printer) {
+    // The printer's own PDF output writes straight into the file and does
+    // not tell when a write fails: a full disk left half a file, printed as
+    // if whole. The same pages go to memory first.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPdfVersion(printer.pdfVersion());
+        writer.setResolution(printer.resolution());
+        writer.setPageLayout(printer.pageLayout());
+        writer.setTitle(printer.docName());
+        writer.setCreator(printer.creator());
+        PaintPages(&writer, false);
+    }
+    const QString file = printer.outputFileName();
+    if (bytes.isEmpty() ||
+        !platform::writeFileReplacing(std::filesystem::path(file.toStdString()),
+                                      std::string_view(bytes.constData(), size_t(bytes.size())))) {
+        platform::messageBox(L"无法写入文件：" + file.toStdWString(), L"打印", platform::MB_OK | platform::MB_ICONERROR,
+                             this);
+    }
 }
 
 void CRkPrintWindow::NextPage() { m_preview->setCurrentPage(m_preview->currentPage() + 1); }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+class QPagedPaintDevice;
 class QPrinter;
 class QTextDocument;
 class QPrintPreviewWidget;
@@ -74,12 +75,16 @@ public:
 
     // Draws the page with the page function, or, when there is none, the
     // document's text over as many pages as it needs; preview pages also
-    // show dotted guides of the margins.
-    void PaintPages(QPrinter* printer, bool preview = true);
+    // show dotted guides of the margins. `device` is the printer, or a PDF
+    // writer set up as the printer is.
+    void PaintPages(QPagedPaintDevice* device, bool preview = true);
     // The page set-up: margins and paper, then the preview again (also
     // when cancelled).
     void PageSetup();
-    // Prints through the print dialog, then closes the window.
+    // Prints through the print dialog, then closes the window. Printed into
+    // a PDF file, the pages are made whole first and the file replaced only
+    // by all of them: a file that cannot be written is said, and what was
+    // there before stays.
     void PrintAndClose();
     void NextPage();
     void PreviousPage();
@@ -95,6 +100,10 @@ public:
 protected:
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
+
+private:
+    // The pages printed into the printer's PDF file, through memory.
+    void PrintToPdfFile(const QPrinter& printer);
 };
 
 // Opens the print window for the drawing with its extents and, for a
