@@ -456,6 +456,17 @@ int CDealFile3ds::SaveTo3ds(std::wstring const& fileName, int digits, std::vecto
         std::vector<RkWqdGeo::_sTri_ID> faces;
         std::vector<CRkTri3d> const copy(tris);
         TrisTrans(copy, vertices, faces);
+        // The file holds single-precision coordinates: one that is not a finite number, or that lies
+        // beyond the float range (where it would become an infinity), cannot be written, and the list
+        // is refused as a whole rather than written as a file no reader can use.
+        for (CRkPoint3d const& pt : vertices) {
+            for (double c : {pt.x, pt.y, pt.z}) {
+                double const v = digits >= 0 ? UniformDouble(c, digits) : c;
+                if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+                    return 0;
+                }
+            }
+        }
         return Write3DS(fileName, MakeBodies(vertices, faces, digits));
     } catch (std::exception const&) {
         // Out of memory for a huge list: no file is written.

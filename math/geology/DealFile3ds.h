@@ -25,8 +25,9 @@ public:
     // names or counts run past their enclosing chunk, adds nothing.
     int LoadFrom3ds(std::wstring const& fileName, int digits, std::vector<CRkTri3d>& tris);
     // Writes tris with shared corners; 1 when the file was written, 0 when
-    // tris is empty or the file cannot be written (an existing file then
-    // stays as it was). More than 65535 vertices or faces go into several
+    // tris is empty, a coordinate is not a finite number or lies beyond the
+    // single-precision range, or the file cannot be written (an existing
+    // file then stays as it was). More than 65535 vertices or faces go into several
     // mesh objects, named "0", "1", ..., that LoadFrom3ds joins back.
     int SaveTo3ds(std::wstring const& fileName, int digits, std::vector<CRkTri3d> const& tris);
 

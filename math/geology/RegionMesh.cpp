@@ -156,7 +156,8 @@ bool BuildRegionMesh(WqdTriMesh::CRkMeshData& mesh, int mode, CRkPolyLine const&
         return false;
     if (mode == 1 && base == nullptr)
         return false;
-    if (!(step >= kRegionTol))
+    // An infinite step places no station or section point at a finite position.
+    if (!(step >= kRegionTol) || !std::isfinite(step))
         return false;
     // The stations lie a step apart along the path (at most one more per segment), each with a section of
     // at least four points: a path too long for the bound at this step is refused before they are made.

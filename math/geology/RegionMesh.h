@@ -13,7 +13,7 @@
 // True when every section was built and joined; mesh then holds the
 // triangles (what it held before is replaced). False with mesh unchanged for
 // a path of fewer than 2 vertices (3 when closed), a reference line of fewer
-// than 2, mode 1 without base, a step below 1e-6, a section that cannot be
+// than 2, mode 1 without base, a step below 1e-6 or infinite, a section that cannot be
 // built (no foot, no boundary crossing, a foot off the base), two
 // consecutive sections that cross, or sections of more than 10^7 points in
 // all (nothing is built then).

@@ -27,6 +27,10 @@ bool CChaZhiJuLiFB::CalUnkonwnPt(double x, double y, double& z) const {
         const double dy = y - m_pSampleY[i];
         const double d2 = dx * dx + dy * dy;
         if (d2 < m_dCoincideTol) {
+            // The coincident sample's value is the answer; one that is not a
+            // finite number gives no value, as it would in the weighted sum.
+            if (!std::isfinite(m_pSampleZ[i]))
+                return false;
             z = m_pSampleZ[i];
             return true;
         }

@@ -41,6 +41,7 @@ void CChaZhiKrigin::SetSamplePt(unsigned long n, double const* x, double const* 
     // singular system: evaluations report the LU failure.
     if (n > interpkit_detail::kMaxSystemDimension)
         return;
+    SetDriftFrame();
     try {
         if (!GenerateMatrix())
             return;
@@ -124,7 +125,8 @@ bool CChaZhiKrigin::GenerateSystem(long constraints) {
         const double yi = m_pSampleY[i];
         double* row = matrix.data() + i * m;
         row[i] = 0.0;
-        const double drift[6] = {1.0, xi, yi, xi * xi, xi * yi, yi * yi};
+        double drift[6];
+        DriftTerms(xi, yi, drift);
         for (std::size_t c = 0; c < k; ++c)
             row[n + c] = drift[c];
     }
@@ -146,6 +148,44 @@ bool CChaZhiKrigin::GenerateSystem(long constraints) {
     m_vecSystem = std::move(matrix);
     m_nSystemDim = static_cast<long>(m);
     return true;
+}
+
+void CChaZhiKrigin::SetDriftFrame() {
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+    bool any = false;
+    for (std::size_t i = 0; i < m_nSampleCount; ++i) {
+        const double x = m_pSampleX[i];
+        const double y = m_pSampleY[i];
+        // Samples without finite coordinates make the system refuse anyway;
+        // they must not move the frame.
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        if (!any) {
+            minX = maxX = x;
+            minY = maxY = y;
+            any = true;
+            continue;
+        }
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    m_dDriftOriginX = any ? 0.5 * (minX + maxX) : 0.0;
+    m_dDriftOriginY = any ? 0.5 * (minY + maxY) : 0.0;
+    const double half = 0.5 * std::max(maxX - minX, maxY - minY);
+    m_dDriftScale = half > 0.0 && std::isfinite(half) ? half : 1.0;
+}
+
+void CChaZhiKrigin::DriftTerms(double x, double y, double* drift) const {
+    const double u = (x - m_dDriftOriginX) / m_dDriftScale;
+    const double v = (y - m_dDriftOriginY) / m_dDriftScale;
+    drift[0] = 1.0;
+    drift[1] = u;
+    drift[2] = v;
+    drift[3] = u * u;
+    drift[4] = u * v;
+    drift[5] = v * v;
 }
 
 void CChaZhiKrigin::CalMatrix() {
@@ -253,7 +293,8 @@ void CChaZhiKrigin::PositionTerms(double x, double y, double* rhs) const {
     const std::size_t m = static_cast<std::size_t>(m_nSystemDim);
     for (std::size_t i = 0; i < n; ++i)
         rhs[i] = m_fitter.Get_FitY(krigingPlanDistance(x - m_pSampleX[i], y - m_pSampleY[i]));
-    const double drift[6] = {1.0, x, y, x * x, x * y, y * y};
+    double drift[6];
+    DriftTerms(x, y, drift);
     for (std::size_t c = 0; n + c < m && c < 6; ++c)
         rhs[n + c] = drift[c];
 }

@@ -90,4 +90,17 @@ private:
     // The largest magnitude among the sample values: the scale that the dual
     // form's rounding is measured against.
     double m_dValueScale = 0.0;
+    // The drift terms are polynomials in (x - origin) / scale rather than in
+    // x and y themselves: they span the same linear or quadratic polynomials,
+    // so the Kriging weights and values are the same, but projected
+    // coordinates of millions of metres would otherwise make the drift
+    // columns (x^2 near 10^13) so unlike the variogram entries that the
+    // system loses every digit. Set from the samples at SetSamplePt.
+    double m_dDriftOriginX = 0.0;
+    double m_dDriftOriginY = 0.0;
+    double m_dDriftScale = 1.0;
+    // Writes the drift terms 1, u, v, u^2, u v, v^2 of (x, y).
+    void DriftTerms(double x, double y, double* drift) const;
+    // Places the drift frame at the centre of the samples' plan extents.
+    void SetDriftFrame();
 };

@@ -5,6 +5,7 @@
 #include "math/mesh/RkTri3d.h"
 
 #include <algorithm>
+#include <cmath>
 
 using WqdTriMesh::CRkMeshQuery;
 
@@ -36,16 +37,28 @@ bool CRkFit::FitPt(CRkPoint3d& pt) {
             return false;
         bNeedCalc = 0;
     }
+    CRkPoint3d fitted = pt;
+    bool found = false;
     switch (nFitType) {
     case 0:
-        return MapCalcPt(pt) || PlFitCalcPt(pt);
+        found = MapCalcPt(fitted) || PlFitCalcPt(fitted);
+        break;
     case 1:
-        return PlFitCalcPt(pt);
+        found = PlFitCalcPt(fitted);
+        break;
     case 2:
-        return MapCalcPt(pt);
+        found = MapCalcPt(fitted);
+        break;
     default:
         return false;
     }
+    // Where a datum that is not a finite number takes part (a vertex of the
+    // difference surface, a point of the fitted line) there is no fitted
+    // elevation: no value, rather than one that is not a number.
+    if (!found || !std::isfinite(fitted.z))
+        return false;
+    pt = fitted;
+    return true;
 }
 
 bool CRkFit::CheckData() {

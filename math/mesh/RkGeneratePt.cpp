@@ -11,6 +11,25 @@ namespace {
 // Grids beyond this many nodes (about a gigabyte with their cells) are refused rather than allocated.
 constexpr double kMaxNodes = 1e7;
 
+// How many vertices Average(step, out, true) gives pl: one for the start and
+// the pieces of every segment, or pl's own vertices when a segment is too long
+// for the step and pl is not resampled. Counted in doubles, so that no count
+// overflows.
+double ResampledVertexCount(CRkPolyLine const& pl, double step) {
+    std::vector<CRkPoint3d> const& v = pl.vecVertex;
+    if (v.size() < 2)
+        return static_cast<double>(v.size());
+    double count = 1.0;
+    const std::size_t segments = pl.bClosed ? v.size() : v.size() - 1;
+    for (std::size_t k = 0; k < segments; ++k) {
+        const double q = v[k].Distance(v[(k + 1) % v.size()]) / step;
+        if (!(q >= 0.0 && q <= kMaxNodes))
+            return static_cast<double>(v.size());
+        count += std::max(std::floor(q + 0.5), 1.0);
+    }
+    return count;
+}
+
 }  // namespace
 
 CRkGeneratePt::CRkGeneratePt() = default;
@@ -110,6 +129,18 @@ bool CRkGeneratePt::RunGenerate() {
     vecYSXAvg.clear();
     vecHoleAvg.clear();
     plOutlineAvg.Clear();
+
+    // The resampled outline, lines and holes are as many points as the
+    // triangulation will have to take: a step far too small for their length
+    // (millimetres along kilometres) is refused before they are made, as an
+    // oversized grid is below.
+    double resampled = ResampledVertexCount(plOutline, dStep);
+    for (CRkPolyLine const& line : vecYSX)
+        resampled += ResampledVertexCount(line, dStep);
+    for (CRkPolyLine const& hole : vecHole)
+        resampled += ResampledVertexCount(hole, dStep);
+    if (!(resampled < kMaxNodes))
+        return false;
 
     if (plOutline.NumVerts() > 0)
         plOutline.Average(dStep, plOutlineAvg, true);

@@ -70,8 +70,9 @@ public:
     // intersection line and receives two connecting faces and the strip of B between the throw lines (dThrow
     // wide in all, centred on the line); B is cut down to that strip. At a line end inside A the offsets
     // taper to nothing over dTaper; at an end on A's outline they run out to it. bCross joins each band line
-    // to the throw line of the other side. False with msg replaced by the reason, A and B unchanged; msg is
-    // left as it was on success.
+    // to the throw line of the other side. False with msg replaced by the reason, A and B unchanged (also for
+    // a throw width or a band offset that is not positive: that line cannot be had); msg is left as it was
+    // on success.
     static bool StaggerMesh(CRkMeshData& A, CRkMeshData& B, double dThrow, double dBand, double dTaper,
                             std::wstring& msg, bool bCross);
 

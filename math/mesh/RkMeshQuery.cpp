@@ -281,6 +281,9 @@ bool CRkMeshQuery::CollectNearPolygon(std::vector<CRkPoint3d> const& polygon, st
         return false;
     double minx = DBL_MAX, miny = DBL_MAX, maxx = -DBL_MAX, maxy = -DBL_MAX;
     for (CRkPoint3d const& p : polygon) {
+        // A corner without a finite plan position leaves the polygon without an inside or outside.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
         minx = std::min(minx, p.x);
         miny = std::min(miny, p.y);
         maxx = std::max(maxx, p.x);

@@ -57,8 +57,8 @@ public:
 
     // Appends the positions of the mesh vertices (each position once, pts included) whose point-in-polygon
     // answer (1 inside, 0 outside, -1 on the outline within 1e-6) equals nSide, from the triangles near the
-    // polygon's plan box; true when pts is then non-empty; false, pts untouched, for fewer than 3 points or
-    // no triangle near the polygon.
+    // polygon's plan box; true when pts is then non-empty; false, pts untouched, for fewer than 3 points, a
+    // corner without a finite plan position or no triangle near the polygon.
     bool GetPtByPolygon(std::vector<CRkPoint3d> const& polygon, int nSide, std::vector<CRkPoint3d>& pts) const;
 
     // Replaces plines with all boundary loops of the mesh (isolated triangles have none); false, plines
@@ -94,11 +94,11 @@ protected:
     // is then non-empty.
     bool FindTriIncludePt(CRkPoint3d const& pt, std::vector<_sTri*>& tris) const;
     // Replaces tris with the triangles whose plan centroid lies inside the polygon; false, tris untouched, for
-    // fewer than 3 points or no triangle near the polygon.
+    // fewer than 3 points, a corner without a finite plan position or no triangle near the polygon.
     bool GetTrisByPolygon(std::vector<CRkPoint3d> const& polygon, std::vector<_sTri*>& tris) const;
     // Adds the vertices inside the polygon in plan, each once, and drops from vers every vertex that is not
-    // inside; true when vers is then non-empty; false, vers untouched, for fewer than 3 points or no triangle
-    // near the polygon.
+    // inside; true when vers is then non-empty; false, vers untouched, for fewer than 3 points, a corner
+    // without a finite plan position or no triangle near the polygon.
     bool GetVersInMapPolygon(std::vector<CRkPoint3d> const& polygon, std::vector<_sVertex*>& vers) const;
 
 private:

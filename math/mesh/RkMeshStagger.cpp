@@ -180,6 +180,13 @@ bool CRkMeshBoolean::StaggerMesh(CRkMeshData& A, CRkMeshData& B, double dThrow, 
     // Both sides' offsets of the trace by `dist`, laid onto the surface of `query`; false with msg set.
     auto offsetLines = [&](CRkMeshQuery& query, double dist, const wchar_t* leftHead, const wchar_t* rightHead,
                            CRkPolyLine (&lines)[2]) {
+        // A line at no distance, or at a negative one, lies on the trace or on the other side of it: the
+        // step built from it would fold over itself (edges of three triangles, a strip of nothing). Such
+        // a line cannot be had, the left one first, as an offset that fails.
+        if (!(dist > 0.0)) {
+            msg = staggerMessage(leftHead, kStaggerOffsetFailed);
+            return false;
+        }
         for (int side = 0; side < 2; ++side) {
             std::wstring reason;
             if (!GetMapOffsetPl(query, outline, dTaper, dist, trace, side == 0, startThrough, endThrough,

@@ -129,7 +129,8 @@ public:
     // position (a vertex where it gives none keeps its height). An edit line of two or more points, and
     // with bAddOutline the polygon's sides (point i to i + 1, no closing side), are first inserted as mesh
     // edges. False, no height changed, when edit is empty, when a single edit point lies over no triangle
-    // or when no vertex lies inside the polygon; the insertions have happened by then. The vertex set, the
+    // or when no vertex lies inside the polygon; the insertions have happened by then. False before any
+    // insertion when an edit point or a polygon corner has no finite plan position. The vertex set, the
     // extents and the index follow the moved vertices.
     bool AdjustByPtOrPl(std::vector<CRkPoint3d> const& edit, std::vector<CRkPoint3d> const& polygon,
                         CChaZhi* pInterp, bool bAddOutline);

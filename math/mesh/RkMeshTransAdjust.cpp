@@ -10,12 +10,21 @@
 #include "math/mesh/RkWqdGeoFunc.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace WqdTriMesh {
 
 bool CRkMeshTrans::AdjustByPtOrPl(std::vector<CRkPoint3d> const& edit, std::vector<CRkPoint3d> const& polygon,
                                   CChaZhi* pInterp, bool bAddOutline) {
     if (edit.empty())
+        return false;
+    // An edit point or a polygon corner without a finite plan position gives no line to insert and no
+    // inside to move: refused before anything is inserted.
+    auto planFinite = [](std::vector<CRkPoint3d> const& pts) {
+        return std::all_of(pts.begin(), pts.end(),
+                           [](CRkPoint3d const& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+    };
+    if (!planFinite(edit) || !planFinite(polygon))
         return false;
     CRkMeshData& mesh = *pMesh;
     if (bAddOutline) {

@@ -20,6 +20,12 @@ void CRkMeshTrans::DigPolygon(std::vector<CRkPoint3d> const& polygon, bool bInsi
         return;
     CRkMeshData& mesh = *pMesh;
     mesh.ResetSign();
+    // A polygon with a corner that has no finite plan position has no inside to dig: the mesh stays as
+    // it is, as for a polygon that cannot be thinned to three points.
+    for (CRkPoint3d const& p : polygon) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return;
+    }
     std::vector<CRkPoint3d> pts = polygon;
     if (!CRkPolyLine::Simply(pts, 0.01, true, false) || pts.size() < 3)
         return;

@@ -60,6 +60,11 @@ void CRkPolyLine::GetTrimmedOffset(bool bLeft, std::vector<double> const& vecDis
     const size_t n = vecVertex.size();
     if (n < 2 || (bClosed && n < 3) || vecDist.size() != n)
         return;
+    // A distance that is not a finite number gives no offset point.
+    for (double d : vecDist) {
+        if (!std::isfinite(d))
+            return;
+    }
     std::vector<CRkPoint3d> out(n);
     for (size_t j = 1; j + 1 < n; ++j)
         CalPtByAnlge(bLeft, static_cast<unsigned>(j - 1), static_cast<unsigned>(j), static_cast<unsigned>(j + 1),
@@ -98,7 +103,7 @@ void CRkPolyLine::GetTrimmedOffset(bool bLeft, std::vector<double> const& vecDis
 }
 
 bool CRkPolyLine::GetOffset2D(double dDist, CRkPolyLine& plOut, bool bLeft) const {
-    if (vecVertex.size() < 2)
+    if (vecVertex.size() < 2 || !std::isfinite(dDist))
         return false;
     GetTrimmedOffset(bLeft, std::vector<double>(vecVertex.size(), dDist), plOut);
     return true;
@@ -108,6 +113,8 @@ bool CRkPolyLine::GetOffset2D(double dLen, double dDist, CRkPolyLine& plOut, boo
                               bool bEnd) const {
     if (!bStart && !bEnd)
         return GetOffset2D(dDist, plOut, bLeft);
+    if (!std::isfinite(dLen) || !std::isfinite(dDist))
+        return false;
     CRkPolyLine W(*this);
     if (W.vecVertex.size() < 2)
         return false;
@@ -157,7 +164,7 @@ bool CRkPolyLine::GetOffset2D(double dLen, double dDist, CRkPolyLine& plOut, boo
 
 bool CRkPolyLine::ExtendS(double dLen, bool bBySeg) {
     const size_t n = vecVertex.size();
-    if (WQDCommFunc::WqdCompDouble(dLen, 1e-6, 1e-6) == -1 || n < 2)
+    if (WQDCommFunc::WqdCompDouble(dLen, 1e-6, 1e-6) == -1 || !std::isfinite(dLen) || n < 2)
         return false;
     const CGeoVector t = unit(CGeoVector(vecVertex[0] - (bBySeg ? vecVertex[1] : vecVertex[n - 1])));
     vecVertex.insert(vecVertex.begin(), vecVertex[0] + t * dLen);
@@ -166,7 +173,7 @@ bool CRkPolyLine::ExtendS(double dLen, bool bBySeg) {
 
 bool CRkPolyLine::ExtendE(double dLen, bool bBySeg) {
     const size_t n = vecVertex.size();
-    if (WQDCommFunc::WqdCompDouble(dLen, 1e-6, 1e-6) == -1 || n < 2)
+    if (WQDCommFunc::WqdCompDouble(dLen, 1e-6, 1e-6) == -1 || !std::isfinite(dLen) || n < 2)
         return false;
     const CGeoVector t = unit(CGeoVector(vecVertex[n - 1] - (bBySeg ? vecVertex[n - 2] : vecVertex[0])));
     vecVertex.push_back(vecVertex[n - 1] + t * dLen);
@@ -175,7 +182,7 @@ bool CRkPolyLine::ExtendE(double dLen, bool bBySeg) {
 
 bool CRkPolyLine::Extend(double dLen, bool bBySeg) {
     const size_t n = vecVertex.size();
-    if (WQDCommFunc::WqdCompDouble(dLen, 1e-6, 1e-6) == -1 || n < 2)
+    if (WQDCommFunc::WqdCompDouble(dLen, 1e-6, 1e-6) == -1 || !std::isfinite(dLen) || n < 2)
         return false;
     const CGeoVector start = unit(CGeoVector(vecVertex[0] - (bBySeg ? vecVertex[1] : vecVertex[n - 1])));
     vecVertex.insert(vecVertex.begin(), vecVertex[0] + start * dLen);

@@ -121,6 +121,12 @@ bool CRkPolyLine::DiverseTypeMove(CRkPoint3d const& ptPivot, std::vector<double>
                                   double dRadius2, int nType, bool bProfile) {
     if (vecMove.size() != 3)
         return false;
+    // A move or a radius that is not a finite number moves nothing (an
+    // infinite radius would make the fall-off not a number).
+    if (!std::isfinite(vecMove[0]) || !std::isfinite(vecMove[1]) || !std::isfinite(vecMove[2]))
+        return false;
+    if (nType != 0 && (!std::isfinite(dRadius1) || !std::isfinite(dRadius2)))
+        return false;
     // Only a vertex of the line can be the pivot.
     if (GetIndex(ptPivot) < 0)
         return false;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -339,6 +340,31 @@ TEST(DealFile3ds, FailuresReportZeroAndKeepFiles) {
     writeBytes(folder.path("old.3ds"), "old");
     EXPECT_EQ(io.SaveTo3ds(folder.wide("old.3ds"), -1, {}), 0);
     EXPECT_EQ(readBytes(folder.path("old.3ds")), "old");
+
+    // A coordinate that is not a finite number, or one beyond the float range that the file would hold
+    // as an infinity, refuses the whole list: no file, an existing one kept. The largest float and a
+    // value that rounding keeps within range are written.
+    struct Coordinate {
+        double value;
+        int digits;
+        int result;
+    } coordinates[] = {{std::nan(""), -1, 0}, {HUGE_VAL, -1, 0},  {-HUGE_VAL, 2, 0}, {1e39, -1, 0},
+                       {-1e39, 3, 0},        {3.4e38, -1, 1},    {-3.4e38, 0, 1},   {3500000.1234, 3, 1}};
+    for (Coordinate const& c : coordinates) {
+        SCOPED_TRACE(testing::Message() << c.value << " with digits " << c.digits);
+        const Tris bad = {T(P(3500000, 4200000, 10), P(3500001, 4200000, 10), P(3500000, 4200001, c.value)),
+                          T(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0))};
+        writeBytes(folder.path("kept.3ds"), "kept");
+        EXPECT_EQ(io.SaveTo3ds(folder.wide("kept.3ds"), c.digits, bad), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(readBytes(folder.path("kept.3ds")), "kept");
+        } else {
+            Tris back;
+            ASSERT_EQ(io.LoadFrom3ds(folder.wide("kept.3ds"), -1, back), 1);
+            ASSERT_EQ(back.size(), 2u);
+            EXPECT_TRUE(std::isfinite(back[0].pt[2].z));
+        }
+    }
 
     // Non-ASCII file names work.
     ASSERT_EQ(io.SaveTo3ds(platform::utf8ToWide(folder.path("基坑开挖面.3ds").string()), -1, tris), 1);

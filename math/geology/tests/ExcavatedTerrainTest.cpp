@@ -15,6 +15,7 @@
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -47,6 +48,106 @@ double openEdgeLength(CRkMeshData const& mesh) {
         }
     }
     return length;
+}
+
+// What a caller sees of one excavated site: whether every Kriging value was
+// given, the plan length of the open edges, whether the sheet intersects
+// itself, the lowest elevation and the volume between the sheet and the level
+// 20 over the site.
+struct SiteResult {
+    bool allKnown = false;
+    bool pitBuilt = false;
+    bool cut = false;
+    double openLength = 0.0;
+    bool selfIntersects = true;
+    double zMin = 0.0;
+    double volume = 0.0;
+};
+
+// The site of the test below (nine boreholes over 40 x 40, a 20 x 20 pit)
+// moved by (x0, y0) in plan, with Kriging of the given variant.
+SiteResult excavateSite(double x0, double y0, int variant) {
+    SiteResult r;
+    std::vector<CRkPoint3d> samples;
+    for (double x : {0.0, 20.0, 40.0}) {
+        for (double y : {0.0, 20.0, 40.0}) {
+            samples.emplace_back(x0 + x + 0.001 * y, y0 + y + 0.002 * x,
+                                 10.0 + 0.04 * x + 0.02 * y + (x == 20.0 && y == 20.0 ? 0.4 : 0.0));
+        }
+    }
+    CChaZhiWrap kriging;
+    kriging.SetParam_Krigin(variant, 1);
+    kriging.SetSamplePt(samples, 0);
+    CRkMeshData ground;
+    r.allKnown = true;
+    mesh_test::LoadGridTin(
+        ground, 20, 20, 2.0,
+        [&](double x, double y) {
+            double z = 0.0;
+            r.allKnown = r.allKnown && kriging.CalUnkonwnPt(x, y, z);
+            return z;
+        },
+        x0, y0);
+    if (!r.allKnown)
+        return r;
+    std::vector<CRkPoint3d> outline;
+    for (auto [x, y] : {std::pair{10.0, 10.0}, std::pair{30.0, 10.0}, std::pair{30.0, 30.0}, std::pair{10.0, 30.0}})
+        outline.emplace_back(x0 + x, y0 + y, 0.0);
+    CRkPolyLine slope;
+    slope.AddVertex(CRkPoint3d(0.0, 0.0, 0.0));
+    slope.AddVertex(CRkPoint3d(4.0, 10.0, 0.0));
+    CRkMeshData pit;
+    std::wstring message;
+    r.pitBuilt = BuildLay_JK(outline, std::vector<CRkPolyLine>(4, slope), 4.0, pit, message, 4.0, 0.5);
+    if (!r.pitBuilt)
+        return r;
+    double zCentre = 0.0;
+    CRkMeshData groundBefore;
+    std::vector<CRkSeg3d> segs;
+    r.cut = CRkMeshQuery(ground).GetMapPoint(x0 + 20.0, y0 + 20.0, zCentre) && ground.OutputData(groundBefore) &&
+            CRkMeshBoolean::CutMesh(pit, ground, segs, CRkPoint3d(x0 + 20.0, y0 + 20.0, zCentre));
+    segs.clear();
+    r.cut = r.cut && CRkMeshBoolean::CutMesh(groundBefore, pit, segs, CRkPoint3d(x0 + 6.0, y0 + 6.0, 14.0));
+    if (!r.cut)
+        return r;
+    CRkMeshBoolean::UniteMesh(pit, ground);
+    ground.Simplify();
+    r.openLength = openEdgeLength(ground);
+    r.selfIntersects = CGAL::Polygon_mesh_processing::does_self_intersect(mesh_test::ToCgalSurface(ground));
+    r.zMin = 1e9;
+    for (WqdTriMesh::_sVertex const* v : ground.setVertex)
+        r.zMin = std::min(r.zMin, v->z);
+    // Prisms from each triangle's plan projection down from the level 20, measured from the site's corner.
+    for (_sTri const* t : ground.setTri) {
+        CRkPoint3d const& a = *t->pVer[0];
+        CRkPoint3d const& b = *t->pVer[1];
+        CRkPoint3d const& c = *t->pVer[2];
+        const double area = 0.5 * ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+        r.volume += area * (60.0 - a.z - b.z - c.z) / 3.0;
+    }
+    return r;
+}
+
+// Survey coordinates (eastings and northings of 10^5 to 10^7 m with
+// millimetre detail) give the site of the data near the origin, for ordinary
+// Kriging and Kriging with a quadratic drift: every value given, one sheet
+// open only along the site's border, the bottom at 4 and the same volume.
+TEST(ExcavatedTerrain, ProjectedCoordinatesGiveTheSiteOfTheDataNearTheOrigin) {
+    for (int variant : {0, 2}) {
+        const SiteResult nearOrigin = excavateSite(0.0, 0.0, variant);
+        ASSERT_TRUE(nearOrigin.allKnown && nearOrigin.pitBuilt && nearOrigin.cut) << "variant " << variant;
+        for (auto [x0, y0] : {std::pair{3512345.678, 412345.123}, std::pair{512345.678, 9412345.123}}) {
+            SCOPED_TRACE(testing::Message() << "variant " << variant << " at " << x0 << ", " << y0);
+            const SiteResult far = excavateSite(x0, y0, variant);
+            ASSERT_TRUE(far.allKnown) << "Kriging gave no value somewhere on the site";
+            ASSERT_TRUE(far.pitBuilt);
+            ASSERT_TRUE(far.cut);
+            EXPECT_NEAR(far.openLength, 160.0, 1e-6);
+            EXPECT_FALSE(far.selfIntersects);
+            EXPECT_NEAR(far.zMin, 4.0, 1e-9);
+            EXPECT_NEAR(far.volume, nearOrigin.volume, 1e-6 * std::fabs(nearOrigin.volume));
+        }
+    }
 }
 
 TEST(ExcavatedTerrain, SamplesToPitToModelFile) {

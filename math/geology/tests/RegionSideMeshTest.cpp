@@ -67,6 +67,8 @@ TEST(BuildRegionMesh, RefusesBadArgumentsAndLeavesTheMeshAlone) {
         {"draped without a base", 1, kPath, regionBox(2.5), kReference, 1.0, nullptr},
         {"other draping mode without a base", 2, kPath, regionBox(2.5), kReference, 1.0, nullptr},
         {"step below 1e-6", 0, kPath, regionBox(2.5), kReference, 5e-7, nullptr},
+        {"step not a number", 0, kPath, regionBox(2.5), kReference, std::nan(""), nullptr},
+        {"infinite step", 0, kPath, regionBox(2.5), kReference, HUGE_VAL, nullptr},
         {"boundary on one side only", 0, kPath, regionLine({RPt(-5, 2.5), RPt(15, 2.5)}), kReference, 1.0, nullptr},
         {"foot off the base", 1, kPath, regionBox(2.5), regionLine({RPt(0, -5), RPt(10, -5)}), 1.0, &base},
     };

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -182,17 +183,25 @@ TEST(InverseDistanceTest, PositionLoopIgnoresSingleResults) {
 
 TEST(NonFiniteTest, InterpolatorsAnswerFalseInsteadOfNaN) {
     const double nan = std::nan("");
-    Samples bad = triangleSamples();
-    bad.add(5, 5, nan);
     CChaZhiJingXiang rbf;
     CChaZhiYangTiao spline;
     CChaZhiJuLiFB idw;
     CChaZhi* interpolators[] = {&rbf, &spline, &idw};
-    for (CChaZhi* interpolator : interpolators) {
-        bad.handTo(*interpolator);
-        double z = 11.0;
-        EXPECT_FALSE(interpolator->CalUnkonwnPt(1.0, 2.0, z));
-        EXPECT_EQ(z, 11.0);
+    // A sample value that is not a number or infinite, asked for off the
+    // samples and at the bad sample's own position (where inverse distance
+    // would hand the sample's value on unweighted).
+    for (double badValue : {nan, HUGE_VAL, -HUGE_VAL}) {
+        Samples bad = triangleSamples();
+        bad.add(5, 5, badValue);
+        for (CChaZhi* interpolator : interpolators) {
+            bad.handTo(*interpolator);
+            for (auto [x, y] : {std::pair{1.0, 2.0}, std::pair{5.0, 5.0}, std::pair{5.001, 5.0}}) {
+                SCOPED_TRACE(testing::Message() << "value " << badValue << " at " << x << ", " << y);
+                double z = 11.0;
+                EXPECT_FALSE(interpolator->CalUnkonwnPt(x, y, z));
+                EXPECT_EQ(z, 11.0);
+            }
+        }
     }
     // Good samples, a position that is not a number.
     const Samples good = triangleSamples();

@@ -90,6 +90,63 @@ TEST(KrigingTest, VariantsReproduceTheirDrift) {
     EXPECT_TRUE(messages.texts().empty());
 }
 
+// Survey data in projected coordinates (eastings and northings of 10^5 to
+// 10^7 m, millimetre detail, a few metres of elevation) give the values of the
+// same boreholes moved near the origin, for every variant: the drift terms
+// of millions of metres must not cost the system its digits.
+TEST(KrigingTest, ProjectedCoordinatesGiveTheValuesOfTheDataNearTheOrigin) {
+    MessageRecorder messages;
+    // Twenty boreholes over about 200 m x 150 m, positions to the millimetre.
+    const double bx[] = {3.217, 41.905, 88.012, 130.449, 187.733, 12.56, 63.081, 104.377, 151.902, 199.004,
+                         25.118, 70.643, 118.29, 166.815, 5.001, 49.72, 97.366, 140.058, 182.491, 110.5};
+    const double by[] = {2.114, 8.907, 1.552, 12.36, 5.08, 48.211, 55.907, 41.03, 60.442, 52.718,
+                         97.65, 101.314, 88.09, 95.577, 140.223, 146.9, 133.604, 149.012, 128.337, 72.25};
+    auto elevation = [](double x, double y) { return 12.0 + 0.01 * x - 0.006 * y + 0.8 * std::sin(x / 37.0); };
+    const double askX[] = {50.5, 150.25, 99.999, -20.0, 210.0};
+    const double askY[] = {60.25, 20.75, 100.001, 160.0, -10.0};
+    struct Origin {
+        const char* name;
+        double x, y;
+    } origins[] = {{"easting 3.5e6", 3512345.678, 412345.123},
+                   {"northing 9.4e6", 512345.678, 9412345.123},
+                   {"1e5 both", 100000.0, 100000.0}};
+    for (int variant : {0, 1, 2}) {
+        for (int model : {0, 1, 2, 3}) {
+            Samples nearOrigin;
+            for (int i = 0; i < 20; ++i)
+                nearOrigin.add(bx[i], by[i], elevation(bx[i], by[i]));
+            CChaZhiKrigin reference;
+            reference.SetType(static_cast<CChaZhiKrigin::InterPolationType>(variant),
+                              static_cast<FittingOperate::FitType>(model));
+            nearOrigin.handTo(reference);
+            for (const Origin& o : origins) {
+                SCOPED_TRACE(testing::Message() << "variant " << variant << " model " << model << ", " << o.name);
+                Samples far;
+                for (int i = 0; i < 20; ++i)
+                    far.add(bx[i] + o.x, by[i] + o.y, nearOrigin.z[i]);
+                CChaZhiKrigin krigin;
+                krigin.SetType(static_cast<CChaZhiKrigin::InterPolationType>(variant),
+                               static_cast<FittingOperate::FitType>(model));
+                far.handTo(krigin);
+                // Exact at the boreholes.
+                std::vector<double> z(far.size());
+                ASSERT_TRUE(krigin.CalUnkonwnPt(far.size(), far.x.data(), far.y.data(), z.data()));
+                for (unsigned long i = 0; i < far.size(); ++i)
+                    EXPECT_NEAR(z[i], far.z[i], 1e-6) << "borehole " << i;
+                // Off the boreholes, inside and outside their extent.
+                for (int q = 0; q < 5; ++q) {
+                    double expected = 0.0;
+                    double value = 0.0;
+                    ASSERT_TRUE(reference.CalUnkonwnPt(askX[q], askY[q], expected));
+                    ASSERT_TRUE(krigin.CalUnkonwnPt(askX[q] + o.x, askY[q] + o.y, value));
+                    EXPECT_NEAR(value, expected, 1e-6) << "at " << askX[q] << ", " << askY[q];
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(messages.texts().empty());
+}
+
 TEST(KrigingTest, BothFormsGiveIdenticalResults) {
     const Samples s = scattered(wavy);
     CChaZhiKrigin krigin;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 using WqdTriMesh::CRkMeshData;
@@ -93,6 +94,27 @@ TEST(ElevationFit, FitTypesOnWorkedCases) {
         {"an apex off the base mesh", 2, {P(15, 5, 5)}, {}, square, {{5, 5, std::nullopt}}},
         {"an unknown fit type passes the check and answers nothing", 3, {P(5, 5, 5)}, {}, {}, {{5, 5, std::nullopt}}},
         {"a negative fit type", -1, {P(5, 5, 5)}, {}, {}, {{5, 5, std::nullopt}}},
+        // Data that are not finite numbers give no elevation where they take
+        // part, and leave the rest of the fit as it is.
+        {"an elevation that is not a number",
+         0,
+         {P(2, 2, 9), P(8, 2, 9), P(5, 8, 9), P(9.5, 9.5, std::nan(""))},
+         {},
+         {},
+         {{9.3, 9.3, std::nullopt}, {5, 4, 9.0}}},
+        {"an infinite elevation",
+         0,
+         {P(2, 2, 9), P(8, 2, 9), P(5, 8, 9), P(9.5, 9.5, HUGE_VAL)},
+         {},
+         {},
+         {{9.3, 9.3, std::nullopt}, {5, 4, 9.0}}},
+        {"a constraint line through an elevation that is not a number",
+         1,
+         {},
+         {Line({P(1, 5, 8), P(5, 5, std::nan("")), P(9, 5, 6)})},
+         {},
+         {{8.5, 7, std::nullopt}}},
+        {"a cone whose apex is not a number", 2, {P(5, 5, std::nan(""))}, {}, square, {{3, 5, std::nullopt}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -149,11 +149,21 @@ TEST(MeshAdjust, RefusesWithoutChangingAHeight) {
         const char* name;
         std::vector<CRkPoint3d> edit;
         std::vector<CRkPoint3d> polygon;
+        bool addOutline = false;
     };
+    const double nan = std::nan("");
     const Case cases[] = {
         {"no edit point", {}, kSquare},
         {"a single edit point off the mesh", {CRkPoint3d(15.0, 5.0, 0.0)}, kSquare},
         {"no vertex inside the polygon", {CRkPoint3d(5.0, 5.0, 0.0)}, {{4.2, 4.2, 0.0}, {4.8, 4.2, 0.0}, {4.8, 4.8, 0.0}}},
+        // Positions that are not finite numbers: no inside, no line; nothing is inserted either.
+        {"a polygon corner not a number", {CRkPoint3d(5.0, 5.0, 0.0)}, {{2.0, 2.0, 0.0}, {nan, 2.0, 0.0}, {8.0, 8.0, 0.0}}},
+        {"an infinite polygon corner", {CRkPoint3d(5.0, 5.0, 0.0)}, {{2.0, 2.0, 0.0}, {HUGE_VAL, 2.0, 0.0}, {8.0, 8.0, 0.0}}},
+        {"an infinite corner with the sides inserted",
+         {CRkPoint3d(5.0, 5.0, 0.0)},
+         {{2.0, 2.0, 0.0}, {8.0, 2.0, 0.0}, {8.0, -HUGE_VAL, 0.0}},
+         true},
+        {"an edit line through a point not a number", {CRkPoint3d(3.0, 3.0, 0.0), CRkPoint3d(nan, 6.0, 0.0)}, kSquare},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,9 +171,10 @@ TEST(MeshAdjust, RefusesWithoutChangingAHeight) {
         mesh_test::LoadGridTin(mesh, 10, 10, 1.0, [](double, double) { return 0.0; });
         CRkMeshTrans trans(mesh);
         FunctionInterpolator interp = XPlusY();
-        EXPECT_FALSE(trans.AdjustByPtOrPl(c.edit, c.polygon, &interp, false));
+        EXPECT_FALSE(trans.AdjustByPtOrPl(c.edit, c.polygon, &interp, c.addOutline));
         for (_sVertex const* v : mesh.setVertex)
             EXPECT_EQ(v->z, 0.0);
+        EXPECT_EQ(mesh.TriNum(), 200);
     }
 }
 

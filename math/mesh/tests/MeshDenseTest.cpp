@@ -416,6 +416,14 @@ TEST(MeshDig, FewPointsAndUprightTriangles) {
     mesh_test::LoadGridTin(mesh, 4, 4, 1.0, [](double, double) { return 0.0; });
     CRkMeshTrans(mesh).DigPolygon({P3(1, 1, 0), P3(2, 2, 0)}, true);
     EXPECT_EQ(mesh.TriNum(), 32);
+    // A corner without a finite plan position leaves the mesh as it is, digging inside or outside.
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        for (bool inside : {true, false}) {
+            CRkMeshTrans(mesh).DigPolygon({P3(0.5, 0.5, 0), P3(bad, 0.5, 0), P3(3.5, 3.5, 0), P3(0.5, 3.5, 0)}, inside);
+            EXPECT_EQ(mesh.TriNum(), 32) << bad << (inside ? " inside" : " outside");
+            EXPECT_EQ(mesh.setVertex.size(), 25u) << bad;
+        }
+    }
     // A vertical triangle standing in a side's vertical plane is left as it is.
     CRkMeshData wall;
     wall.InputData(std::vector<CRkTri3d>{{P3(0, 1, 0), P3(4, 1, 0), P3(2, 1, 3)}}, true);

@@ -400,6 +400,16 @@ TEST(MeshQuery, PointsByPolygonSide) {
     EXPECT_FALSE(query.GetPtByPolygon({{0.0, 0.0, 0.0}, {1.0, 1.0, 0.0}}, 1, held));
     EXPECT_FALSE(query.GetPtByPolygon({{50.0, 50.0, 0.0}, {51.0, 50.0, 0.0}, {51.0, 51.0, 0.0}}, 0, held));
     EXPECT_EQ(held.size(), 1u);
+    // A corner without a finite plan position: no inside, no outside, no line between.
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        for (int side : {1, 0, -1}) {
+            EXPECT_FALSE(query.GetPtByPolygon({{0.5, 0.5, 0.0}, {bad, 0.5, 0.0}, {2.0, 2.0, 0.0}}, side, held))
+                << bad << " side " << side;
+            EXPECT_FALSE(query.GetPtByPolygon({{0.5, 0.5, 0.0}, {2.0, 0.5, 0.0}, {2.0, bad, 0.0}}, side, held))
+                << bad << " side " << side;
+        }
+    }
+    EXPECT_EQ(held.size(), 1u);
 }
 
 TEST(MeshQuery, TrianglesAndVerticesInPolygon) {
@@ -416,6 +426,14 @@ TEST(MeshQuery, TrianglesAndVerticesInPolygon) {
     std::vector<_sTri*> kept(1, nullptr);
     EXPECT_FALSE(QueryPeer::GetTrisByPolygon(query, {{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}}, kept));
     EXPECT_EQ(kept.size(), 1u);
+    std::vector<_sVertex*> keptVers;
+    for (double bad : {std::nan(""), HUGE_VAL}) {
+        const std::vector<CRkPoint3d> broken = {{0.9, 0.9, 0.0}, {bad, 0.9, 0.0}, {2.1, 2.1, 0.0}, {0.9, 2.1, 0.0}};
+        EXPECT_FALSE(QueryPeer::GetTrisByPolygon(query, broken, kept)) << bad;
+        EXPECT_EQ(kept.size(), 1u);
+        EXPECT_FALSE(QueryPeer::GetVersInMapPolygon(query, broken, keptVers)) << bad;
+        EXPECT_TRUE(keptVers.empty());
+    }
 }
 
 // --- outline ---

@@ -360,6 +360,18 @@ TEST(StaggerMesh, RefusalsGiveTheirMessageAndLeaveBothSurfaces) {
          1.0, 2.0, L"\n岩层面和断层面交线有多条!\n"},
         {"throw lines beyond the fault", [](CRkMeshData& B) { loadFault(B, 10.37, 5.3, 14.7); }, 2.0, 2.0,
          L"\n左侧断距范围线：部分超出岩层范围!\n"},
+        // Widths that are not positive give no line (the stratum would come out with edges of three
+        // triangles, or the fault cut down to nothing).
+        {"no throw", [](CRkMeshData& B) { loadFault(B, 10.37, 5.3, 14.7); }, 0.0, 2.0,
+         L"\n左侧断距范围线：获取失败!\n"},
+        {"negative throw", [](CRkMeshData& B) { loadFault(B, 10.37, 5.3, 14.7); }, -1.0, 2.0,
+         L"\n左侧断距范围线：获取失败!\n"},
+        {"no band", [](CRkMeshData& B) { loadFault(B, 10.37, 5.3, 14.7); }, 1.0, 0.0,
+         L"\n左侧错动范围线：获取失败!\n"},
+        {"negative band, fault through", [](CRkMeshData& B) { loadFault(B, 10.37, -6.0, 26.0); }, 1.0, -2.0,
+         L"\n左侧错动范围线：获取失败!\n"},
+        {"band not a number", [](CRkMeshData& B) { loadFault(B, 10.37, 5.3, 14.7); }, 1.0, std::nan(""),
+         L"\n左侧错动范围线：获取失败!\n"},
     };
     for (Case const& c : cases) {
         CRkMeshData A, B;

@@ -145,6 +145,58 @@ TEST(GeneratePt, Refusals) {
     EXPECT_FALSE(huge.RunGenerate());  // refused, not allocated
 }
 
+// A step far too fine for the length of the outline, the lines and the holes
+// (a millimetre along kilometres: more than 10^7 points in all, each segment
+// within the limit of one segment's pieces) is refused before anything is resampled, so
+// that neither the generator nor the plane mesher after it builds a
+// triangulation of ten million outline points. A fine step on short lines is
+// resampled as before.
+TEST(GeneratePt, ResamplingBeyondTenMillionPointsIsRefused) {
+    CRkPolyLine longLine;
+    longLine.SetVertex({CRkPoint3d(0.5, 0.5, 0.0), CRkPoint3d(3.5, 0.5, 0.0), CRkPoint3d(3.5, 3.5, 0.0)});
+    CRkPolyLine longHole;
+    longHole.SetVertex({CRkPoint3d(1.0, 1.0, 0.0), CRkPoint3d(3.0, 1.0, 0.0), CRkPoint3d(3.0, 3.0, 0.0)});
+    longHole.SetClosed(true);
+    struct Case {
+        const char* name;
+        double step;
+        std::vector<CRkPoint3d> outline;
+        std::vector<CRkPolyLine> lines, holes;
+        bool refused;
+    } cases[] = {
+        {"outline of 10.4 km at 1 mm", 1e-3, Square(2600.0, 0.0), {}, {}, true},
+        // The outline alone would give 8 x 10^6 points; the line or the hole takes them past 10^7.
+        {"16 m outline and 6 m line at 2 um", 2e-6, Square(4.0, 0.0), {longLine}, {}, true},
+        {"16 m outline and 6.8 m hole at 2 um", 2e-6, Square(4.0, 0.0), {}, {longHole}, true},
+        {"outline of 16 m at 1 mm", 1e-3, Square(4.0, 0.0), {}, {}, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRkGeneratePt gen;
+        gen.SetStep(c.step);
+        gen.SetOutline(c.outline);
+        gen.SetYSX(c.lines);
+        gen.SetHole(c.holes);
+        gen.RunGenerate();
+        std::vector<CRkPoint3d> outline;
+        gen.GetOutline(outline);
+        std::vector<CRkPolyLine> lines, holes;
+        gen.GetYSX(lines);
+        gen.GetHole(holes);
+        if (c.refused) {
+            ASSERT_TRUE(outline.empty()) << outline.size() << " outline points";
+            EXPECT_TRUE(lines.empty());
+            EXPECT_TRUE(holes.empty());
+        } else {
+            EXPECT_EQ(outline.size(), 16000u);
+        }
+    }
+    // The plane mesher then refuses the outline at once.
+    CGeDataTriMesh mesh;
+    EXPECT_FALSE(BuildPlaneMesh(Square(2600.0, 0.0), mesh, 1e-3, 1e-4));
+    EXPECT_EQ(mesh.aPoints.length(), 0);
+}
+
 TEST(PlaneMesh, SquareOutline) {
     CGeDataTriMesh mesh;
     ASSERT_TRUE(BuildPlaneMesh(Square(4.0, 5.0), mesh, 0.0, 0.01));

@@ -56,6 +56,31 @@ TEST(PolyLineOffsetTest, RefusedInputLeavesTheOutputAlone) {
     EXPECT_FALSE(line({P(0, 0)}).GetOffset2D(1.0, out, true));
 }
 
+// Distances and lengths that are not finite numbers (a value typed as 1e999,
+// a NaN handed on from other data) give no offset and no extension: the
+// answer is false and the output as it was, never vertices that are not
+// numbers.
+TEST(PolyLineOffsetTest, NumbersThatAreNotFiniteGiveNoOffsetOrExtension) {
+    const CRkPolyLine marker = line({P(7, 7)}, true);
+    const CRkPolyLine survey = line({P(3512345.678, 412345.123, 10), P(3512396.178, 412348.373, 11),
+                                     P(3512426.428, 412385.623, 12)});
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        SCOPED_TRACE(testing::Message() << "value " << bad);
+        CRkPolyLine out = marker;
+        EXPECT_FALSE(survey.GetOffset2D(bad, out, true));
+        EXPECT_FALSE(survey.GetOffset2D(bad, 1.0, out, false, true, true));
+        EXPECT_FALSE(survey.GetOffset2D(1.0, bad, out, true, true, false));
+        survey.GetTrimmedOffset(true, {1.0, bad, 1.0}, out);
+        expectVertices(out, marker.vecVertex);
+        for (int which = 0; which < 3; ++which) {
+            CRkPolyLine pl = survey;
+            const bool extended = which == 0 ? pl.Extend(bad, true) : which == 1 ? pl.ExtendS(bad, false) : pl.ExtendE(bad, true);
+            EXPECT_FALSE(extended) << "extension " << which;
+            expectVertices(pl, survey.vecVertex, 0.0);
+        }
+    }
+}
+
 TEST(PolyLineOffsetTest, DoublingBackGivesAFinitePoint) {
     // The line turns back on itself at (10, 0): the point is put square to the incoming segment.
     CRkPolyLine out;
@@ -236,6 +261,11 @@ TEST(PolyLineSampleTest, LocalDeformationRefusals) {
         {"one side without radius", P(2, 0), {0.0, 1.0, 0.0}, 2.0, 0.0, 1},
         {"pivot off the line", P(2.5, 0), {0.0, 1.0, 0.0}, 2.0, 2.0, 1},
         {"pivot off the line, type 0", P(2.5, 0), {0.0, 1.0, 0.0}, 2.0, 2.0, 0},
+        {"move not a number", P(2, 0), {0.0, std::nan(""), 0.0}, 2.0, 2.0, 1},
+        {"move not a number, type 0", P(2, 0), {std::nan(""), 1.0, 0.0}, 2.0, 2.0, 0},
+        {"infinite move", P(2, 0), {0.0, 0.0, HUGE_VAL}, 2.0, 2.0, 2},
+        {"infinite radius", P(2, 0), {0.0, 1.0, 0.0}, HUGE_VAL, 2.0, 1},
+        {"infinite radii, gaussian", P(2, 0), {0.0, 1.0, 0.0}, HUGE_VAL, HUGE_VAL, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
