@@ -73,9 +73,12 @@ private:
     bool writeRows(const std::wstring& projectXml, const std::filesystem::path& database);
     // Writes the model: the slices under main.hvps (sliced), or the working
     // database over the document's file, copied as main.hvp (single file);
-    // false when the document's file could not be written.
+    // false, with the failure shown, when any of it could not be written:
+    // no index or main.hvp is then left to make the folder look published.
     bool writeModel(const std::filesystem::path& location, const std::filesystem::path& settings);
-    void saveSlicesOfTreeItem(HvDbDatahttp& slicer, QTreeWidgetItem* item);
+    // Slices the entities of `item` and its descendants; false when a group
+    // could not be written (the walk stops there).
+    bool saveSlicesOfTreeItem(HvDbDatahttp& slicer, QTreeWidgetItem* item);
     void warn(const std::wstring& text);
     void inform(const std::wstring& text);
     void browseLocation();
