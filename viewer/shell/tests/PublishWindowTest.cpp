@@ -19,7 +19,9 @@
 #include "database/RkDbEntity.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
+#include "viewer/samples/SampleProject.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/UiApplication.h"
@@ -35,7 +37,9 @@
 #include <osg/Camera>
 
 #include <sys/resource.h>
+#include <cmath>
 #include <csignal>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -98,6 +102,8 @@ void typeText(QWidget* widget, const QString& text) {
     }
 }
 
+std::string u8(const std::wstring& w) { return QString::fromStdWString(w).toStdString(); }
+
 class PublishWindowTest : public StrataviewAppTest {
 protected:
     fs::path startOnSampleCopy() {
@@ -139,96 +145,135 @@ protected:
     }
 };
 
-TEST_F(PublishWindowTest, Explore) {
+// The cameras of two views agree to a thousandth of a unit.
+bool sameCamera(const osg::Matrixd& a, const osg::Matrixd& b) {
+    for (int i = 0; i < 16; ++i)
+        if (std::abs(a.ptr()[i] - b.ptr()[i]) > 1e-3) return false;
+    return true;
+}
+
+// A thumbnail that shows the model: 500 x 500, a plain background at its
+// corner and, in the middle, the greens of the ground and the greys of the
+// pit walls.
+void expectModelPicture(const fs::path& file) {
+    const QImage picture(QString::fromStdString(file.string()));
+    ASSERT_EQ(picture.size(), QSize(500, 500)) << file;
+    const QColor background = picture.pixelColor(2, 2);
+    int green = 0, other = 0;
+    for (int y = 150; y < 350; ++y)
+        for (int x = 150; x < 350; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c == background) continue;
+            if (c.green() > c.red() + 20 && c.green() > c.blue() + 20) ++green;
+            else ++other;
+        }
+    EXPECT_GT(green, 2000) << "the ground surface is seen from above";
+    EXPECT_GT(other, 500);
+}
+
+// "模型发布" on the sample, both ways, into a folder whose name has a blank
+// and Chinese: the folder holds the publish database, the settings, a
+// thumbnail of the model and the model, which opens again (the sliced one
+// through its index) with the same entities, names, layers and camera.
+TEST_F(PublishWindowTest, TheSamplePublishedBothWaysOpensAgainAsTheSameModel) {
+    struct Case {
+        const char* name;
+        int type;
+        const char* opened;  // the model in the publish folder
+        const char* pubType; // MainPubType of pubinfo.ini
+    };
+    const Case cases[] = {{"单一文件发布", 0, "main.hvp", "0"}, {"切片发布", 1, "main.hvps/RkHc_Index_.hvb", "1"}};
     const fs::path project = startOnSampleCopy();
-    const auto before = modelFacts();
-    const osg::Matrixd camera = viewMatrix();
-    for (int type : {0, 1}) {
-        const fs::path location = mFolder / ("发布 " + std::to_string(type));
-        fs::create_directories(location);
-        publish(location, type);
-        std::printf("type %d: %s\n", type, QString::fromStdWString(lastMessage()).toStdString().c_str());
-        std::printf("%s\n", outputOf("ls -laR '" + location.string() + "'").c_str());
-        std::printf("%s\n", outputOf("sqlite3 '" + (location / "main.db").string() +
-                                     "' '.tables' 'select count(*) from RkSn_Model_GouJian' 'select * from RkSn_Model_GouJian limit 3' 'select * from RkSn_Model_GouJianClass limit 30' 'select * from RkSn_Model_EntType limit 5'")
-                                .c_str());
-        fs::copy_file(location / "main.bmp", "/tmp/p22/main" + std::to_string(type) + ".bmp",
-                      fs::copy_options::overwrite_existing);
-    }
-    for (const char* opened : {"发布 0/main.hvp", "发布 1/main.hvps/RkHc_Index_.hvb"}) {
-        mResponder->clear();
+    const auto facts = modelFacts();
+    ASSERT_EQ(facts.size(), sampleProjectEntities().size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         mResponder->queueAnswer(platform::IDNO);
-        const bool ok = document().OpenDocumentFile(TextOfPath(mFolder / opened));
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+        frame().OnCommand(32815);  // 前视: a camera that opening the sample does not give
         platform::ui::processPendingEvents();
-        const auto after = modelFacts();
-        std::printf("%s: opened %d, %zu/%zu entities, same %d, camera same %d, msg %s\n", opened, ok, after.size(),
-                    before.size(), after == before, viewMatrix() == camera,
-                    QString::fromStdWString(lastMessage()).toStdString().c_str());
-        for (const auto& [guid, facts] : after)
-            std::printf("  %s %s %s\n", QString::fromStdWString(guid).toStdString().c_str(),
-                        QString::fromStdWString(facts.name).toStdString().c_str(),
-                        QString::fromStdWString(facts.layer).toStdString().c_str());
+        const osg::Matrixd camera = viewMatrix();
+        const fs::path location = mFolder / ("发布 " + std::to_string(c.type));
+        fs::create_directories(location);
+        ASSERT_NE(publish(location, c.type), nullptr);
+        EXPECT_EQ(lastMessage().rfind(L"发布完成。", 0), 0u) << u8(lastMessage());
+        EXPECT_EQ(frame().findChild<CModelPublishDlg*>(), nullptr) << "a published dialog closes";
+
+        EXPECT_TRUE(fs::is_regular_file(location / "main.db"));
+        EXPECT_EQ(platform::iniGetString(L"Ctrl", L"MainPubType", L"", location / "pubinfo.ini"),
+                  platform::utf8ToWide(c.pubType));
+        expectModelPicture(location / "main.bmp");
+
+        mResponder->queueAnswer(platform::IDNO);
+        frame().OnCommand(32803);  // 俯视, before the open
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(location / c.opened)));
+        platform::ui::processPendingEvents();
+        EXPECT_EQ(modelFacts(), facts);
+        EXPECT_TRUE(sameCamera(viewMatrix(), camera));
     }
 }
 
-
-std::string u8(const std::wstring& w) { return QString::fromStdWString(w).toStdString(); }
-
-TEST_F(PublishWindowTest, Explore2) {
-    const fs::path project = startOnSampleCopy();
-    const size_t all = modelFacts().size();
-    auto report = [&](const char* what, const fs::path& location) {
-        std::printf("== %s: %s\n%s\n", what, u8(lastMessage()).c_str(),
-                    outputOf("ls -laR '" + location.string() + "'").c_str());
+// A publish that cannot write a part of the publish says what failed and
+// not "发布完成"; it leaves no main.hvp or slice index that would make the
+// folder look published (an earlier publish's index included), and the
+// user's open model is as it was. Each of these was shown as a finished
+// publish, and the sliced model with a group that could not be written
+// opened with 4 of its 14 entities.
+TEST_F(PublishWindowTest, APublishThatCannotWriteItsModelSaysSoAndLeavesNoModelBehind) {
+    struct Case {
+        const char* name;
+        int type;
+        std::function<void(const fs::path&)> prepare;  // the publish folder
+        uint64_t fileSizeLimit;                         // 0: none
+        const wchar_t* message;                         // what the warning starts with
     };
-    {
-        const fs::path location = mFolder / "fsize";
+    const Case cases[] = {
+        {"the disk fills at the thumbnail", 1, [](const fs::path&) {}, 400000, L"生成缩略图"},
+        {"main.hvps is a file", 1, [](const fs::path& f) { std::ofstream(f / "main.hvps") << "x"; }, 0,
+         L"写切片模型到"},
+        {"a group of slices cannot be written over an earlier publish",
+         1,
+         [](const fs::path& f) {
+             fs::create_directories(f / "main.hvps" / "RkHc_hvb_2.hvbx.part");
+             std::ofstream(f / "main.hvps" / "RkHc_Index_.hvb") << "an earlier index";
+         },
+         0, L"写切片模型到"},
+        {"main.hvp is a folder", 0, [](const fs::path& f) { fs::create_directories(f / "main.hvp"); }, 0,
+         L"复制模型文件到"},
+    };
+    const fs::path project = startOnSampleCopy();
+    const auto facts = modelFacts();
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (auto* open = frame().findChild<CModelPublishDlg*>()) open->OnBnClickedCancel();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const fs::path location = mFolder / ("publish" + std::to_string(++number));
         fs::create_directories(location);
+        c.prepare(location);
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
-        rlimit limit = old;
-        limit.rlim_cur = 400000;
-        auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &limit);
-        publish(location, 1);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.fileSizeLimit) {
+            rlimit limit = old;
+            limit.rlim_cur = c.fileSizeLimit;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        CModelPublishDlg* dialog = publish(location, c.type);
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldSignal);
-        report("fsize sliced", location);
-    }
-    {
-        const fs::path location = mFolder / "hvpsfile";
-        fs::create_directories(location);
-        std::ofstream(location / "main.hvps") << "x";
-        publish(location, 1);
-        report("main.hvps is a file", location);
-    }
-    {
-        const fs::path location = mFolder / "partdir";
-        fs::create_directories(location / "main.hvps" / "RkHc_hvb_2.hvbx.part");
-        publish(location, 1);
-        report("slice 2 cannot be written", location);
-        mResponder->clear();
-        mResponder->queueAnswer(platform::IDNO);
-        const bool ok = document().OpenDocumentFile(TextOfPath(location / "main.hvps" / "RkHc_Index_.hvb"));
-        std::printf("opened %d: %zu of %zu; %s\n", ok, modelFacts().size(), all, u8(lastMessage()).c_str());
-        mResponder->queueAnswer(platform::IDNO);
-        document().OpenDocumentFile(TextOfPath(project));
-    }
-    {
-        const fs::path location = mFolder / "hvpdir";
-        fs::create_directories(location / "main.hvp");
-        publish(location, 0);
-        report("main.hvp is a folder", location);
-    }
-    {
-        const fs::path location = mFolder / "afile";
-        std::ofstream(location) << "x";
-        publish(location, 0);
-        report("location is a file", mFolder.path());
-    }
-    for (const fs::path& location : {mFolder / "missing", mFolder / fs::path(std::string(200, 'a')) / std::string(200, 'b')}) {
-        publish(location, 0);
-        report("missing/long", mFolder.path());
+        ASSERT_NE(dialog, nullptr);
+
+        const auto boxes = messageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.rfind(c.message, 0), 0u) << u8(boxes[0].text);
+        EXPECT_EQ(boxes[0].caption, L"警告");
+        EXPECT_EQ(frame().findChild<CModelPublishDlg*>(), dialog) << "the dialog stays for another try";
+        EXPECT_FALSE(fs::is_regular_file(location / "main.hvp"));
+        EXPECT_FALSE(fs::exists(location / "main.hvps" / "RkHc_Index_.hvb"));
+        if (c.fileSizeLimit) EXPECT_FALSE(fs::exists(location / "main.bmp"));
+        EXPECT_EQ(modelFacts(), facts);
+        EXPECT_EQ(document().GetPathName(), TextOfPath(project));
     }
 }
 
