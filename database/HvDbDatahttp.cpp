@@ -101,7 +101,9 @@ HvDbDatahttp::~HvDbDatahttp() {
     delete mSliceFiler;
 }
 
-void HvDbDatahttp::SetSavePath(const wchar_t* folder) { copyBounded(mSaveFolder, kSaveFolderCapacity, folder); }
+bool HvDbDatahttp::SetSavePath(const wchar_t* folder) {
+    return copyBounded(mSaveFolder, kSaveFolderCapacity, folder);
+}
 
 bool HvDbDatahttp::initIndexFile(const wchar_t* name) {
     wchar_t path[kPathCapacity];

@@ -37,8 +37,9 @@ public:
 
     void SetOperDatabase(HvDbDatabase* database) { mDatabase = database; }
     // Copies the save folder (ending with a separator); a folder longer than
-    // the field holds is refused and leaves the folder empty.
-    void SetSavePath(const wchar_t* folder);
+    // the field holds is refused and leaves the folder empty (false then:
+    // the files would be written relative to the working folder).
+    bool SetSavePath(const wchar_t* folder);
     void SetCliceFileMax(long maximum) { mSliceMaximum = maximum; }
 
     // Creates the index file ("RkHc_Index_" when `name` is null) in the save

@@ -170,9 +170,15 @@ bool CModelPublishDlg::writeModel(const fs::path& location, const fs::path& sett
         HvDbDatahttp slicer;
         slicer.SetOperDatabase(working);
         const std::wstring sliceFolderText = TextOfPath(sliceFolder) + L"/";
+        // The slicer keeps its folder in a field of fixed size; one that does
+        // not fit would leave the files to the program's working folder.
+        if (!slicer.SetSavePath(sliceFolderText.c_str())) {
+            warn(L"切片模型的文件夹路径过长（不能超过" + std::to_wstring(HvDbDatahttp::kSaveFolderCapacity - 1) +
+                 L"个字符），请选择较短的发布位置：" + TextOfPath(sliceFolder));
+            return false;
+        }
         std::error_code error;
         bool written = CreateFolderPath(sliceFolderText) && fs::is_directory(sliceFolder, error);
-        slicer.SetSavePath(sliceFolderText.c_str());
         written = written && slicer.initIndexFile(nullptr);
         slicer.SetCliceFileMax(kSliceFileMax);
         written = written && saveSlicesOfTreeItem(slicer, nullptr);

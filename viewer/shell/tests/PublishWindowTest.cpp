@@ -14,6 +14,13 @@
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/TextRecords.h"
 #include "viewer/panes/CClassView.h"
+#include "viewer/panes/CComponentView.h"
+#include "viewer/panes/CTreeCtrlEx.h"
+#include "viewer/panes/CPropertiesWnd.h"
+#include "viewer/panes/CFieldscopeBaseCtrl.h"
+#include "platform/ui/PropertyGrid.h"
+#include "platform/ui/PopupMenu.h"
+#include "viewer/panes/TreeItemRecord.h"
 
 #include "database/HvGsInterface.h"
 #include "database/RkDbEntity.h"
@@ -37,6 +44,7 @@
 #include <osg/Camera>
 
 #include <sys/resource.h>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <functional>
@@ -46,6 +54,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using platform::ui::PropertyGridProperty;
 
 namespace {
 
@@ -213,6 +222,59 @@ TEST_F(PublishWindowTest, TheSamplePublishedBothWaysOpensAgainAsTheSameModel) {
     }
 }
 
+// The rows a publish writes into main.db, as the cloud wing reads them: the
+// project's type list, the class that the user gave a type code in the
+// properties pane, and one component row per entity of that class.
+TEST_F(PublishWindowTest, APublishWritesTheTypeClassAndComponentRowsOfTheTypedClass) {
+    startOnSampleCopy();
+    // The type list, as the drawings made by the editor carry it.
+    ASSERT_EQ(WriteXrecordText(L"<ItemGroup><Item EntTypeCode=\"3\" EntTypeName=\"钻孔\" EntTypeGroupName=\"勘察\" "
+                               L"SortXH=\"2.5\" Notes=\"现场钻探\"/></ItemGroup>",
+                               L"RkStratahub", L"EntTypeCode"),
+              1);
+    CTreeCtrlEx& tree = frame().dockingPanes()->ClassPane()->ClassTree();
+    QTreeWidgetItem* boreholes = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔");
+    ASSERT_NE(boreholes, nullptr);
+    tree.scrollToItem(boreholes);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(boreholes).topLeft() + QPoint(8, 5));
+    platform::ui::processPendingEvents();
+    CPropertiesWnd* properties = frame().dockingPanes()->PropertiesPane();
+    PropertyGridProperty* typeCode = properties->Grid().findItemByName(QStringLiteral("类型代码"));
+    ASSERT_NE(typeCode, nullptr);
+    // The field's button offers the type list's codes; the first is picked.
+    auto menus = std::make_shared<platform::ui::PopupMenuResponder>();
+    {
+        platform::ui::ScopedPopupMenuResponder scoped(menus);
+        menus->queuePick(1);
+        ASSERT_TRUE(properties->Grid().clickButton(*typeCode));
+    }
+    platform::ui::processPendingEvents();
+    ASSERT_EQ(RecordOfItem(boreholes)->typeCode, L"3");
+    std::vector<std::string> holes;
+    for (const auto& [guid, facts] : modelFacts())
+        if (facts.name.rfind(L"钻孔", 0) == 0) holes.push_back(u8(guid) + "|" + u8(facts.name));
+    ASSERT_EQ(holes.size(), 6u);
+
+    const fs::path location = mFolder / "rows";
+    fs::create_directories(location);
+    ASSERT_NE(publish(location, 0), nullptr);
+    EXPECT_EQ(lastMessage().rfind(L"发布完成。\n写数据库（", 0), 0u) << u8(lastMessage());
+
+    auto query = [&](const std::string& sql) {
+        return outputOf("sqlite3 '" + (location / "main.db").string() + "' \"" + sql + "\"");
+    };
+    EXPECT_EQ(query("select EntTypeCode, EntTypeName, EntTypeGroupName, SortXH, Notes from RkSn_Model_EntType"),
+              "3|钻孔|勘察|2.5|现场钻探\n");
+    EXPECT_EQ(query("select ClassName, EntTypeCode from RkSn_Model_GouJianClass"), "钻孔|3\n");
+    std::string expected;
+    std::sort(holes.begin(), holes.end());
+    for (const std::string& hole : holes) expected += hole + "\n";
+    EXPECT_EQ(query("select GouJianID, GJName from RkSn_Model_GouJian order by GouJianID"), expected);
+    EXPECT_EQ(query("select count(*) from RkSn_Model_GouJian g join RkSn_Model_GouJianClass c on g.ClassID = c.ClassID"),
+              "6\n")
+        << "every component names the class row";
+}
+
 // A publish that cannot write a part of the publish says what failed and
 // not "发布完成"; it leaves no main.hvp or slice index that would make the
 // folder look published (an earlier publish's index included), and the
@@ -240,6 +302,7 @@ TEST_F(PublishWindowTest, APublishThatCannotWriteItsModelSaysSoAndLeavesNoModelB
          0, L"写切片模型到"},
         {"main.hvp is a folder", 0, [](const fs::path& f) { fs::create_directories(f / "main.hvp"); }, 0,
          L"复制模型文件到"},
+        {"the slice folder's path is longer than the slicer keeps", 1, {}, 0, L"切片模型的文件夹路径过长"},
     };
     const fs::path project = startOnSampleCopy();
     const auto facts = modelFacts();
@@ -248,9 +311,11 @@ TEST_F(PublishWindowTest, APublishThatCannotWriteItsModelSaysSoAndLeavesNoModelB
         SCOPED_TRACE(c.name);
         if (auto* open = frame().findChild<CModelPublishDlg*>()) open->OnBnClickedCancel();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const fs::path location = mFolder / ("publish" + std::to_string(++number));
+        // A folder of 130 characters and more, when the case has no preparation.
+        const fs::path location =
+            mFolder / ("publish" + std::to_string(++number)) / (c.prepare ? "" : std::string(130, 'x'));
         fs::create_directories(location);
-        c.prepare(location);
+        if (c.prepare) c.prepare(location);
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
         const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -274,7 +339,74 @@ TEST_F(PublishWindowTest, APublishThatCannotWriteItsModelSaysSoAndLeavesNoModelB
         if (c.fileSizeLimit) EXPECT_FALSE(fs::exists(location / "main.bmp"));
         EXPECT_EQ(modelFacts(), facts);
         EXPECT_EQ(document().GetPathName(), TextOfPath(project));
+        EXPECT_FALSE(fs::exists(fs::current_path() / "RkHc_Index_.hvb")) << "nothing in the working folder";
+        EXPECT_FALSE(fs::exists(fs::current_path() / "RkHc_hvb_0.hvbx"));
     }
+}
+
+
+// "轻量化数据交换文件" exports the sample with a borehole that carries
+// imported component properties; "QMF" imports the package into a new
+// project: the same entities come back, and a click on the borehole's row
+// in the component pane shows its property group and values in the
+// properties pane.
+TEST_F(PublishWindowTest, APackageExportedAndImportedIntoANewProjectBringsTheModelAndItsProperties) {
+    startOnSampleCopy();
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    std::wstring guid;
+    for (int32_t i = 0; i < ids.length() && guid.empty(); ++i) {
+        std::wstring name;
+        if (GetEntityXDataText(ids[i], L"名称", name) && name == L"钻孔ZK1") {
+            GetEntityXDataText(ids[i], L"ID", guid);
+            // As the property importers leave it: keyed by the element's GUID.
+            ASSERT_TRUE(SetEntityXDataText(
+                ids[i], L"ExAttribute",
+                L"<?xml version=\"1.0\" encoding=\"utf-8\"?><NodeInfo Number=\"" + guid +
+                    L"\"><Attribute CUN=\"勘察信息\"><Param 孔深=\"23.5\"/><Param 地下水位=\"-3.2 m\"/></Attribute></NodeInfo>"));
+        }
+    }
+    ASSERT_FALSE(guid.empty());
+    const auto facts = modelFacts();
+    const fs::path package = mFolder / "带属性 模型.qmf";
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(package));
+    ASSERT_TRUE(frame().OnCommand(33156));
+    ASSERT_EQ(lastMessage(), L"QMF发布成功。");
+
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt
+    frame().OnCommand(57600);
+    ASSERT_TRUE(modelFacts().empty());
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(package));
+    mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
+    ASSERT_TRUE(frame().OnCommand(33122));
+    platform::ui::processPendingEvents();
+    EXPECT_TRUE(messageBoxes().empty());
+    EXPECT_EQ(modelFacts(), facts);
+
+    HvDbObjectIdArray imported;
+    hvedDbGet(imported);
+    HvDbObjectIdArray hole;
+    for (int32_t i = 0; i < imported.length(); ++i) {
+        std::wstring id;
+        if (GetEntityXDataText(imported[i], L"ID", id) && id == guid) hole.append(imported[i]);
+    }
+    ASSERT_EQ(hole.length(), 1);
+    frame().RelayEntitySet(EntitySetMessage{&hole, ES_SELECT, 1}, nullptr);
+    CComponentView* components = frame().dockingPanes()->ComponentPane();
+    ASSERT_EQ(components->List().topLevelItemCount(), 1);
+    QTest::mouseClick(components->List().viewport(), Qt::LeftButton, {},
+                      components->List().visualItemRect(components->List().topLevelItem(0)).center());
+    platform::ui::processPendingEvents();
+    CPropertiesWnd* properties = frame().dockingPanes()->PropertiesPane();
+    for (const auto& [name, value] : std::vector<std::pair<QString, QString>>{
+             {"名称", "钻孔ZK1"}, {"孔深", "23.5"}, {"地下水位", "-3.2 m"}}) {
+        PropertyGridProperty* shown = properties->Grid().findItemByName(name);
+        ASSERT_NE(shown, nullptr) << name.toStdString();
+        EXPECT_EQ(shown->value().toString(), value);
+    }
+    EXPECT_NE(properties->Grid().findItemByName(QStringLiteral("勘察信息")), nullptr);
 }
 
 }  // namespace
