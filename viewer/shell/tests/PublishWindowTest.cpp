@@ -22,6 +22,7 @@
 #include "platform/ui/PopupMenu.h"
 #include "viewer/panes/TreeItemRecord.h"
 
+#include "database/HvDbDatabase.h"
 #include "database/HvGsInterface.h"
 #include "database/RkDbEntity.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
@@ -407,6 +408,44 @@ TEST_F(PublishWindowTest, APackageExportedAndImportedIntoANewProjectBringsTheMod
         EXPECT_EQ(shown->value().toString(), value);
     }
     EXPECT_NE(properties->Grid().findItemByName(QStringLiteral("勘察信息")), nullptr);
+}
+
+
+// "另存为" to a path longer than the drawing database keeps (511 units):
+// the file went to the path cut at that length, another file in another
+// folder, and the save counted as done. It is refused with a message that
+// says why, nothing is written anywhere, and the document keeps its file.
+TEST_F(PublishWindowTest, SavingAsAPathLongerThanTheDatabaseKeepsIsRefusedAndWritesNothing) {
+    const fs::path project = startOnSampleCopy();
+    fs::path folder = mFolder / "深";
+    for (int i = 0; i < 9; ++i) folder /= std::string(60, char('a' + i)) + " 项目";
+    fs::create_directories(folder);
+    const fs::path target = folder / "模型文件.hvp";
+    ASSERT_GT(TextOfPath(target).size(), HvDbDatabase::kMaxFilePathLength);
+    auto filesUnder = [](const fs::path& root) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.is_regular_file()) files.push_back(entry.path());
+        return files;
+    };
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(target));
+    frame().OnCommand(57604);  // 另存为
+    platform::ui::processPendingEvents();
+    EXPECT_TRUE(filesUnder(mFolder / "深").empty());
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_NE(messageBoxes()[0].text.find(L"文件路径过长"), std::wstring::npos) << u8(messageBoxes()[0].text);
+    EXPECT_EQ(document().GetPathName(), TextOfPath(project));
+
+    // A model at such a path is not opened from the path cut short either,
+    // and the message says why.
+    fs::copy_file(sampleProjectFile(), target);
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt
+    EXPECT_FALSE(document().OpenDocumentFile(TextOfPath(target)));
+    EXPECT_EQ(document().GetPathName(), TextOfPath(project));
+    ASSERT_FALSE(messageBoxes().empty());
+    EXPECT_NE(lastMessage().find(L"文件路径过长"), std::wstring::npos) << u8(lastMessage());
 }
 
 }  // namespace
