@@ -28,6 +28,9 @@
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/Prompt.h"
+#include "platform/os/tests/FuzzRounds.h"
+#include "platform/os/tests/TestFolder.h"
 #include "platform/os/TextCodec.h"
 #include "viewer/samples/SampleProject.h"
 #include "platform/ui/ControlId.h"
@@ -49,6 +52,7 @@
 #include <cmath>
 #include <csignal>
 #include <functional>
+#include <random>
 #include <fstream>
 #include <map>
 #include <string>
@@ -410,6 +414,78 @@ TEST_F(PublishWindowTest, APackageExportedAndImportedIntoANewProjectBringsTheMod
     EXPECT_NE(properties->Grid().findItemByName(QStringLiteral("勘察信息")), nullptr);
 }
 
+
+// The files of a sliced publish, damaged one at a time (cut at spread
+// lengths, one bit flipped at spread places, emptied, random bytes), opened
+// through the index as a user opens it: each open reads the model whole,
+// or with a warning that names what it passed over, or refuses it with one
+// error; a refusal leaves the open document as it was.
+TEST_F(PublishWindowTest, ADamagedSlicedPublishOpensWholeWithAWarningOrIsRefused) {
+    const fs::path project = startOnSampleCopy();
+    const auto facts = modelFacts();
+    const fs::path location = mFolder / "sliced";
+    fs::create_directories(location);
+    ASSERT_NE(publish(location, 1), nullptr);
+    ASSERT_EQ(lastMessage().rfind(L"发布完成。", 0), 0u);
+    const fs::path folder = location / "main.hvps";
+    const fs::path index = folder / "RkHc_Index_.hvb";
+    mResponder->queueAnswer(platform::IDNO);
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+
+    std::mt19937 random(fuzzSeed(2207));
+    const int spread = fuzzRounds(6);
+    int refused = 0;
+    for (const char* name : {"RkHc_Index_.hvb", "RkHc_MAIN_.hvbx", "RkHc_hvb_0.hvbx", "RkHc_hvb_3.hvbx"}) {
+        const fs::path file = folder / name;
+        const std::string bytes = readTestFile(file);
+        ASSERT_GT(bytes.size(), 50u) << name;
+        for (int round = 0; round < 2 * spread + 2; ++round) {
+            std::string damaged;
+            std::string what;
+            const size_t at = bytes.size() * size_t(round % spread + 1) / size_t(spread + 1);
+            if (round < spread) {
+                damaged = bytes.substr(0, at);
+                what = "cut at " + std::to_string(at);
+            } else if (round < 2 * spread) {
+                damaged = bytes;
+                damaged[at] = char(damaged[at] ^ (1 << (round % 8)));
+                what = "bit flipped at " + std::to_string(at);
+            } else if (round == 2 * spread) {
+                what = "empty";
+            } else {
+                damaged.resize(bytes.size());
+                for (char& c : damaged) c = char(random() & 0xFF);
+                what = "random";
+            }
+            SCOPED_TRACE(std::string(name) + ", " + what);
+            writeTestFile(file, damaged);
+            mResponder->clear();
+            mResponder->queueAnswer(platform::IDNO);  // the save prompt
+            const bool opened = document().OpenDocumentFile(TextOfPath(index));
+            std::vector<platform::ui::ShownDialog> told;
+            for (const auto& box : messageBoxes())
+                if (box.icon != platform::MB_ICONQUESTION) told.push_back(box);
+            if (opened) {
+                EXPECT_EQ(document().GetPathName(), TextOfPath(index));
+                if (modelFacts().size() != facts.size()) {
+                    ASSERT_EQ(told.size(), 1u) << "a model opened in part says what it passed over";
+                    EXPECT_EQ(told[0].icon, platform::MB_ICONWARNING);
+                }
+                mResponder->queueAnswer(platform::IDNO);
+                ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+            } else {
+                ++refused;
+                EXPECT_EQ(document().GetPathName(), TextOfPath(project));
+                EXPECT_EQ(modelFacts(), facts);
+                ASSERT_EQ(told.size(), 1u);
+                EXPECT_EQ(told[0].icon, platform::MB_ICONERROR);
+                EXPECT_NE(told[0].text.find(TextOfPath(index)), std::wstring::npos) << u8(told[0].text);
+            }
+        }
+        writeTestFile(file, bytes);
+    }
+    EXPECT_GE(refused, 4 * 2) << "an empty and a random copy of each file at least";
+}
 
 // "另存为" to a path longer than the drawing database keeps (511 units):
 // the file went to the path cut at that length, another file in another
