@@ -230,7 +230,7 @@ TEST_F(PublishWindowTest, TheSamplePublishedBothWaysOpensAgainAsTheSameModel) {
 // The rows a publish writes into main.db, as the cloud wing reads them: the
 // project's type list, the class that the user gave a type code in the
 // properties pane, and one component row per entity of that class.
-TEST_F(PublishWindowTest, APublishWritesTheTypeClassAndComponentRowsOfTheTypedClass) {
+TEST_F(PublishWindowTest, APublishWritesTheTypeClassAndComponentRowsOfTheTypedClassOnce) {
     startOnSampleCopy();
     // The type list, as the drawings made by the editor carry it.
     ASSERT_EQ(WriteXrecordText(L"<ItemGroup><Item EntTypeCode=\"3\" EntTypeName=\"钻孔\" EntTypeGroupName=\"勘察\" "
@@ -260,10 +260,14 @@ TEST_F(PublishWindowTest, APublishWritesTheTypeClassAndComponentRowsOfTheTypedCl
         if (facts.name.rfind(L"钻孔", 0) == 0) holes.push_back(u8(guid) + "|" + u8(facts.name));
     ASSERT_EQ(holes.size(), 6u);
 
+    // Published twice into the same folder, the second over the first: the
+    // rows are those of one publish.
     const fs::path location = mFolder / "rows";
     fs::create_directories(location);
-    ASSERT_NE(publish(location, 0), nullptr);
-    EXPECT_EQ(lastMessage().rfind(L"发布完成。\n写数据库（", 0), 0u) << u8(lastMessage());
+    for (int type : {1, 0}) {
+        ASSERT_NE(publish(location, type), nullptr);
+        EXPECT_EQ(lastMessage().rfind(L"发布完成。\n写数据库（", 0), 0u) << u8(lastMessage());
+    }
 
     auto query = [&](const std::string& sql) {
         return outputOf("sqlite3 '" + (location / "main.db").string() + "' \"" + sql + "\"");
@@ -351,8 +355,8 @@ TEST_F(PublishWindowTest, APublishThatCannotWriteItsModelSaysSoAndLeavesNoModelB
 
 
 // "轻量化数据交换文件" exports the sample with a borehole that carries
-// imported component properties; "QMF" imports the package into a new
-// project: the same entities come back, and a click on the borehole's row
+// imported component properties; "QMF" imports the package, and the same
+// package named .qmfx, into a new project: the same entities come back, and a click on the borehole's row
 // in the component pane shows its property group and values in the
 // properties pane.
 TEST_F(PublishWindowTest, APackageExportedAndImportedIntoANewProjectBringsTheModelAndItsProperties) {
@@ -379,39 +383,45 @@ TEST_F(PublishWindowTest, APackageExportedAndImportedIntoANewProjectBringsTheMod
     ASSERT_TRUE(frame().OnCommand(33156));
     ASSERT_EQ(lastMessage(), L"QMF发布成功。");
 
-    mResponder->queueAnswer(platform::IDNO);  // the save prompt
-    frame().OnCommand(57600);
-    ASSERT_TRUE(modelFacts().empty());
-    mResponder->clear();
-    mResponder->queueFileName(TextOfPath(package));
-    mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
-    ASSERT_TRUE(frame().OnCommand(33122));
-    platform::ui::processPendingEvents();
-    EXPECT_TRUE(messageBoxes().empty());
-    EXPECT_EQ(modelFacts(), facts);
+    // The same package as .qmfx imports alike.
+    const fs::path packageX = mFolder / "带属性 模型.qmfx";
+    fs::copy_file(package, packageX);
+    for (const fs::path& file : {package, packageX}) {
+        SCOPED_TRACE(file.filename().string());
+        mResponder->queueAnswer(platform::IDNO);  // the save prompt
+        frame().OnCommand(57600);
+        ASSERT_TRUE(modelFacts().empty());
+        mResponder->clear();
+        mResponder->queueFileName(TextOfPath(file));
+        mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
+        ASSERT_TRUE(frame().OnCommand(33122));
+        platform::ui::processPendingEvents();
+        EXPECT_TRUE(messageBoxes().empty());
+        EXPECT_EQ(modelFacts(), facts);
 
-    HvDbObjectIdArray imported;
-    hvedDbGet(imported);
-    HvDbObjectIdArray hole;
-    for (int32_t i = 0; i < imported.length(); ++i) {
-        std::wstring id;
-        if (GetEntityXDataText(imported[i], L"ID", id) && id == guid) hole.append(imported[i]);
+        HvDbObjectIdArray imported;
+        hvedDbGet(imported);
+        HvDbObjectIdArray hole;
+        for (int32_t i = 0; i < imported.length(); ++i) {
+            std::wstring id;
+            if (GetEntityXDataText(imported[i], L"ID", id) && id == guid) hole.append(imported[i]);
+        }
+        ASSERT_EQ(hole.length(), 1);
+        frame().RelayEntitySet(EntitySetMessage{&hole, ES_SELECT, 1}, nullptr);
+        CComponentView* components = frame().dockingPanes()->ComponentPane();
+        ASSERT_EQ(components->List().topLevelItemCount(), 1);
+        QTest::mouseClick(components->List().viewport(), Qt::LeftButton, {},
+                          components->List().visualItemRect(components->List().topLevelItem(0)).center());
+        platform::ui::processPendingEvents();
+        CPropertiesWnd* properties = frame().dockingPanes()->PropertiesPane();
+        for (const auto& [name, value] : std::vector<std::pair<QString, QString>>{
+                 {"名称", "钻孔ZK1"}, {"孔深", "23.5"}, {"地下水位", "-3.2 m"}}) {
+            PropertyGridProperty* shown = properties->Grid().findItemByName(name);
+            ASSERT_NE(shown, nullptr) << name.toStdString();
+            EXPECT_EQ(shown->value().toString(), value);
+        }
+        EXPECT_NE(properties->Grid().findItemByName(QStringLiteral("勘察信息")), nullptr);
     }
-    ASSERT_EQ(hole.length(), 1);
-    frame().RelayEntitySet(EntitySetMessage{&hole, ES_SELECT, 1}, nullptr);
-    CComponentView* components = frame().dockingPanes()->ComponentPane();
-    ASSERT_EQ(components->List().topLevelItemCount(), 1);
-    QTest::mouseClick(components->List().viewport(), Qt::LeftButton, {},
-                      components->List().visualItemRect(components->List().topLevelItem(0)).center());
-    platform::ui::processPendingEvents();
-    CPropertiesWnd* properties = frame().dockingPanes()->PropertiesPane();
-    for (const auto& [name, value] : std::vector<std::pair<QString, QString>>{
-             {"名称", "钻孔ZK1"}, {"孔深", "23.5"}, {"地下水位", "-3.2 m"}}) {
-        PropertyGridProperty* shown = properties->Grid().findItemByName(name);
-        ASSERT_NE(shown, nullptr) << name.toStdString();
-        EXPECT_EQ(shown->value().toString(), value);
-    }
-    EXPECT_NE(properties->Grid().findItemByName(QStringLiteral("勘察信息")), nullptr);
 }
 
 
