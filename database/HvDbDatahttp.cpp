@@ -315,6 +315,15 @@ Vand::ErrorStatus HvDbDatahttp::readListedFile(const std::wstring& folder, const
     if (!std::filesystem::exists(fileSystemPath(listed), error) && !error) return skip(L"找不到该文件");
 
     // A listed file that is there is read whole, or the model is refused.
+    // The writer lists a file only once it holds something: one that is
+    // empty was cut short, and read as an empty slice it would drop its
+    // entities without a word.
+    if (std::filesystem::is_regular_file(fileSystemPath(listed), error) &&
+        std::filesystem::file_size(fileSystemPath(listed), error) == 0 && !error) {
+        report.problem = L"该文件为空，文件不完整";
+        report.file = entry;
+        return Vand::eInvalidInput;
+    }
     std::wstring header;
     Vand::ErrorStatus status = HvDbModelFile::readHeader(listed, header);
     if (status == Vand::eOk && header == HvDbModelFile::kMainHeader) {

@@ -664,9 +664,6 @@ Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstri
     const bool compressed = true;
     filer.inflateAhead(UINT64_MAX);
     RecordReader reader(classes);
-    // A slice is listed only once it holds a record: an empty one was cut
-    // short, and read as empty it would drop its entities without a word.
-    if (filer.remainingBytes() == 0) return refuse(report, 0, Vand::eInvalidInput, L"切片文件为空，文件不完整");
     // The file has no count: it is read record by record to its end, and
     // the first record that does not fit refuses the whole file.
     for (uint32_t number = 1; filer.remainingBytes() > 0; ++number) {
