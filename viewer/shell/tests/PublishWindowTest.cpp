@@ -534,4 +534,5 @@ TEST_F(PublishWindowTest, SavingAsAPathLongerThanTheDatabaseKeepsIsRefusedAndWri
     EXPECT_NE(lastMessage().find(L"文件路径过长"), std::wstring::npos) << u8(lastMessage());
 }
 
+
 }  // namespace
