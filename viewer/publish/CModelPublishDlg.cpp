@@ -204,6 +204,7 @@ bool CModelPublishDlg::writeModel(const fs::path& location, const fs::path& sett
 
 void CModelPublishDlg::OnPublish() {
     updateData(true);
+    if (currentDocumentPath) m_strDocumentPath = currentDocumentPath();
     m_rows.progressPosition = 0;
     m_rows.classCount = 0;
     m_rows.componentCount = 0;

@@ -58,6 +58,12 @@ public:
     // the document's file that a single-file publish rewrites) hidden, as
     // the user left them, and show again afterwards. Unset: none.
     std::function<HvDbObjectIdArray()> temporarilyShown;
+    // The file of the document open at the moment, asked for when a publish
+    // starts: the dialog stays open while the user may open another
+    // project, and a single-file publish rewrites the open document's file,
+    // never the one open when the dialog came up. Unset: the path given at
+    // construction.
+    std::function<std::wstring()> currentDocumentPath;
 
     // The row passes' counts and progress of the last publish.
     const PublishRowState& RowState() const { return m_rows; }

@@ -134,8 +134,13 @@ protected:
     // keyboard, and presses "发布(&P)" with the mouse.
     CModelPublishDlg* publish(const fs::path& location, int type) {
         EXPECT_TRUE(frame().OnCommand(32900));
-        auto* dialog = frame().findChild<CModelPublishDlg*>();
-        if (!dialog) return nullptr;
+        const auto dialogs = frame().findChildren<CModelPublishDlg*>();
+        if (dialogs.isEmpty()) return nullptr;
+        return publishWith(dialogs.back(), location, type);
+    }
+
+    // The same in a dialog that is open already.
+    CModelPublishDlg* publishWith(CModelPublishDlg* dialog, const fs::path& location, int type) {
         platform::ui::processPendingEvents();
         auto* edit = qobject_cast<QLineEdit*>(platform::ui::findControl(dialog, CModelPublishDlg::kLocationId));
         QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
@@ -495,6 +500,50 @@ TEST_F(PublishWindowTest, ADamagedSlicedPublishOpensWholeWithAWarningOrIsRefused
         writeTestFile(file, bytes);
     }
     EXPECT_GE(refused, 4 * 2) << "an empty and a random copy of each file at least";
+}
+
+// The publish dialog stays open while the user works on (it is modeless):
+// a user who opens another project meanwhile and then presses "发布(&P)"
+// publishes the project open then, and the file of the project the dialog
+// was opened on stays as it was. A single-file publish rewrote that first
+// project's file with the other project's model.
+TEST_F(PublishWindowTest, APublishAfterAnotherProjectWasOpenedWritesTheOpenProjectOnly) {
+    const fs::path first = startOnSampleCopy();
+    const fs::path second = mFolder / "另一个工程.hvp";
+    fs::copy_file(sampleProjectFile(), second);
+    const std::string firstBytes = readTestFile(first);
+    const std::string secondBytes = readTestFile(second);
+    ASSERT_TRUE(frame().OnCommand(32900));
+    auto* dialog = frame().findChild<CModelPublishDlg*>();
+    ASSERT_NE(dialog, nullptr);
+
+    // The other project, with one borehole fewer.
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(second)));
+    ASSERT_TRUE(readTestFile(first) == firstBytes);
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    for (int32_t i = 0; i < ids.length(); ++i) {
+        std::wstring name;
+        if (GetEntityXDataText(ids[i], L"名称", name) && name == L"钻孔ZK6") {
+            HvDbObjectIdArray one;
+            one.append(ids[i]);
+            EraseEntities(one);
+        }
+    }
+    const auto facts = modelFacts();
+    ASSERT_EQ(facts.size(), sampleProjectEntities().size() - 1);
+
+    const fs::path location = mFolder / "publish";
+    fs::create_directories(location);
+    publishWith(dialog, location, 0);
+    EXPECT_EQ(lastMessage().rfind(L"发布完成。", 0), 0u) << u8(lastMessage());
+    EXPECT_TRUE(readTestFile(first) == firstBytes) << "the first project's file is as it was";
+    EXPECT_FALSE(readTestFile(second) == secondBytes) << "the open project's file is the one rewritten";
+
+    mResponder->queueAnswer(platform::IDNO);
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(location / "main.hvp")));
+    EXPECT_EQ(modelFacts(), facts);
 }
 
 // "另存为" to a path longer than the drawing database keeps (511 units):
