@@ -546,6 +546,38 @@ TEST_F(PublishWindowTest, APublishAfterAnotherProjectWasOpenedWritesTheOpenProje
     EXPECT_EQ(modelFacts(), facts);
 }
 
+// "轻量化数据交换文件" onto the package of an earlier export while the disk
+// fills part way (at the package's metadata, the largest of its files):
+// the export says it failed, the earlier package is as it was, and no work
+// folder is left beside it.
+TEST_F(PublishWindowTest, AnExportThatFillsTheDiskKeepsTheEarlierPackage) {
+    startOnSampleCopy();
+    const fs::path folder = mFolder / "包";
+    fs::create_directories(folder);
+    const fs::path package = folder / "模型.qmf";
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(package));
+    ASSERT_TRUE(frame().OnCommand(33156));
+    ASSERT_EQ(lastMessage(), L"QMF发布成功。");
+    const std::string earlier = readTestFile(package);
+
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(package));
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 20000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    frame().OnCommand(33156);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(lastMessage(), L"QMF发布失败或取消发布。");
+    EXPECT_TRUE(readTestFile(package) == earlier);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename(), package.filename()) << "nothing but the package";
+}
+
 // "另存为" to a path longer than the drawing database keeps (511 units):
 // the file went to the path cut at that length, another file in another
 // folder, and the save counted as done. It is refused with a message that
