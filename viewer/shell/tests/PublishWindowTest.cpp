@@ -578,6 +578,41 @@ TEST_F(PublishWindowTest, AnExportThatFillsTheDiskKeepsTheEarlierPackage) {
         EXPECT_EQ(entry.path().filename(), package.filename()) << "nothing but the package";
 }
 
+// "QMF" while the disk fills part way as the package is unpacked: the
+// import is refused with one message that says the work folder could not be
+// written, not that the sound package is damaged; the open model is as it
+// was and no work folder stays beside the package.
+TEST_F(PublishWindowTest, APackageImportedWhileTheDiskFillsIsRefusedWithoutBlamingThePackage) {
+    startOnSampleCopy();
+    const fs::path folder = mFolder / "包";
+    fs::create_directories(folder);
+    const fs::path package = folder / "模型.qmf";
+    mResponder->queueFileName(TextOfPath(package));
+    ASSERT_TRUE(frame().OnCommand(33156));
+    ASSERT_EQ(lastMessage(), L"QMF发布成功。");
+    const auto facts = modelFacts();
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(package));
+    mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 20000;  // below the package's metadata file
+    setrlimit(RLIMIT_FSIZE, &limit);
+    frame().OnCommand(33122);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    platform::ui::processPendingEvents();
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_NE(lastMessage().find(TextOfPath(package)), std::wstring::npos) << u8(lastMessage());
+    EXPECT_NE(lastMessage().find(L"无法写入解压用的工作目录"), std::wstring::npos) << u8(lastMessage());
+    EXPECT_EQ(lastMessage().find(L"已损坏"), std::wstring::npos) << u8(lastMessage());
+    EXPECT_EQ(modelFacts(), facts);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename(), package.filename()) << "nothing but the package";
+}
+
 // "另存为" to a path longer than the drawing database keeps (511 units):
 // the file went to the path cut at that length, another file in another
 // folder, and the save counted as done. It is refused with a message that
