@@ -62,10 +62,13 @@ bool copyPublishFile(const fs::path& from, const fs::path& to) {
 }
 
 // Removes a file that an earlier publish left where this one failed to
-// write its own.
-void removeStaleFile(const fs::path& file) {
+// write its own; never the open document's own file (a project opened from
+// the publish folder), which a failed publish leaves as it was.
+void removeStaleFile(const fs::path& file, const fs::path& document) {
     std::error_code error;
-    if (!fs::is_directory(file, error)) fs::remove(file, error);
+    if (fs::is_directory(file, error)) return;
+    if (!document.empty() && fs::equivalent(file, document, error)) return;
+    fs::remove(file, error);
 }
 
 void callLocalDb(const CloudPublishBinding& binding, const char* function, const fs::path& database) {
@@ -166,7 +169,8 @@ bool CModelPublishDlg::writeModel(const fs::path& location, const fs::path& sett
         const fs::path sliceFolder = location / "main.hvps";
         // The index of an earlier publish goes first: should this one fail
         // part way, no index may list its slices beside the earlier ones.
-        removeStaleFile(sliceFolder / "RkHc_Index_.hvb");
+        const fs::path documentFile = PathOfText(m_strDocumentPath);
+        removeStaleFile(sliceFolder / "RkHc_Index_.hvb", documentFile);
         HvDbDatahttp slicer;
         slicer.SetOperDatabase(working);
         const std::wstring sliceFolderText = TextOfPath(sliceFolder) + L"/";
@@ -186,16 +190,21 @@ bool CModelPublishDlg::writeModel(const fs::path& location, const fs::path& sett
         // The index takes its place only when everything it lists was written.
         const bool indexed = slicer.releaseIndexFile();
         if (written && indexed) return true;
-        removeStaleFile(sliceFolder / "RkHc_Index_.hvb");
+        removeStaleFile(sliceFolder / "RkHc_Index_.hvb", documentFile);
         warn(L"写切片模型到" + TextOfPath(sliceFolder) + L"时发生错误。");
         return false;
     }
+    const fs::path documentFile = PathOfText(m_strDocumentPath);
     if (!working || working->saveAs(m_strDocumentPath.c_str()) != Vand::eOk) {
-        removeStaleFile(location / "main.hvp");
+        removeStaleFile(location / "main.hvp", documentFile);
         warn(L"保存文件错误。");
         return false;
     }
-    if (!copyPublishFile(PathOfText(m_strDocumentPath), location / "main.hvp")) {
+    // A document opened from the publish folder's main.hvp is that file,
+    // written already.
+    std::error_code error;
+    if (fs::equivalent(documentFile, location / "main.hvp", error)) return true;
+    if (!copyPublishFile(documentFile, location / "main.hvp")) {
         warn(L"复制模型文件到" + TextOfPath(location / "main.hvp") + L"时发生错误。");
         return false;
     }
@@ -236,7 +245,7 @@ void CModelPublishDlg::OnPublish() {
     CollectAllEntityIds(ids);
     if (ids.length() == 0) return inform(L"没有可以生成缩略图的实体。");
     if (!SaveEntitiesSnapshot(TextOfPath(location / "main.bmp"), ids)) {
-        removeStaleFile(location / "main.bmp");
+        removeStaleFile(location / "main.bmp", PathOfText(m_strDocumentPath));
         item(kProgressId)->hide();
         return warn(L"生成缩略图" + TextOfPath(location / "main.bmp") + L"时发生错误。");
     }

@@ -502,6 +502,38 @@ TEST_F(PublishWindowTest, ADamagedSlicedPublishOpensWholeWithAWarningOrIsRefused
     EXPECT_GE(refused, 4 * 2) << "an empty and a random copy of each file at least";
 }
 
+// Publishing again into the folder of a model opened from there: the
+// published main.hvp, and the sliced model through its index. Each
+// publish succeeds and the model opens again whole; a sliced publish there
+// that fails part way leaves the open model's own index file in place (it
+// was removed with the earlier publish's index, and with it the user's file).
+TEST_F(PublishWindowTest, PublishingAgainIntoTheFolderOfTheOpenModelKeepsItsFile) {
+    startOnSampleCopy();
+    const auto facts = modelFacts();
+    const fs::path location = mFolder / "再发布";
+    fs::create_directories(location);
+    for (const auto& [type, opened] : std::vector<std::pair<int, fs::path>>{
+             {0, location / "main.hvp"}, {1, location / "main.hvps" / "RkHc_Index_.hvb"}}) {
+        SCOPED_TRACE(type);
+        ASSERT_NE(publish(location, type), nullptr);
+        ASSERT_EQ(lastMessage().rfind(L"发布完成。", 0), 0u) << u8(lastMessage());
+        mResponder->queueAnswer(platform::IDNO);
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(opened)));
+        ASSERT_NE(publish(location, type), nullptr);
+        EXPECT_EQ(lastMessage().rfind(L"发布完成。", 0), 0u) << u8(lastMessage());
+        mResponder->queueAnswer(platform::IDNO);
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(opened)));
+        EXPECT_EQ(modelFacts(), facts);
+    }
+    // The open model is the sliced one; its third group cannot be written.
+    fs::create_directories(location / "main.hvps" / "RkHc_hvb_2.hvbx.part");
+    CModelPublishDlg* dialog = publish(location, 1);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(lastMessage().rfind(L"写切片模型到", 0), 0u) << u8(lastMessage());
+    dialog->OnBnClickedCancel();
+    EXPECT_TRUE(fs::is_regular_file(location / "main.hvps" / "RkHc_Index_.hvb")) << "the open model's own file";
+}
+
 // The publish dialog stays open while the user works on (it is modeless):
 // a user who opens another project meanwhile and then presses "发布(&P)"
 // publishes the project open then, and the file of the project the dialog
