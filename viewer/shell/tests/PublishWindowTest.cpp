@@ -1,6 +1,9 @@
-// Publishing the model as a user does it in the real main window: the
-// "模型发布" dialog filled in and its button pressed with real input, then
-// what it left in the publish folder opened again, looked at and read.
+// Publishing and exchanging the model as a user does it in the real main
+// window: the "模型发布" dialog filled in and its button pressed with real
+// input, what it leaves in the publish folder opened again, looked at and
+// read; packages exported and imported into a new project; publishes,
+// exports, imports and saves that meet a full disk, damaged files, another
+// open project or a path too long.
 // Needs an X server (the view's graphics device draws into its window).
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/CStrataviewApp.h"
