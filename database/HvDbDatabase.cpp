@@ -16,6 +16,7 @@
 #include "database/filer/HvDbModelFile.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <exception>
 
 HVRX_DEFINE_CONCRETE_CLASS(HvDbDatabase, HvRxObject, 1)
@@ -55,6 +56,14 @@ std::wstring boundedPath(const wchar_t* path) {
     return text;
 }
 
+static_assert(HvDbImpDatabase::kMaxPathLength == HvDbDatabase::kMaxFilePathLength);
+
+// A path longer than the database keeps: cut, it would name another file,
+// which would be read in its place or written instead of the one chosen.
+bool pathTooLong(const wchar_t* path) {
+    return path && std::wcslen(path) > HvDbImpDatabase::kMaxPathLength;
+}
+
 }  // namespace
 
 Vand::ErrorStatus HvDbDatabase::readFile(const wchar_t* path, bool insert, int, bool, const wchar_t*) {
@@ -77,6 +86,10 @@ const HvDbReadReport& HvDbDatabase::lastReadReport() const { return mImp->mReadR
 Vand::ErrorStatus HvDbDatabase::readReplacing(const wchar_t* path) {
     HvDbImpDatabase& imp = *mImp;
     imp.mReadReport.clear();
+    if (pathTooLong(path)) {
+        imp.mReadReport.problem = L"文件路径过长（不能超过" + std::to_wstring(HvDbImpDatabase::kMaxPathLength) + L"个字符）";
+        return Vand::eInvalidInput;
+    }
     // The model waits aside, whole, while the file is read into an empty one;
     // what the records aside hold when they go is deleted with them.
     HvDbImpDatabase previous(this);
@@ -192,6 +205,7 @@ Vand::ErrorStatus HvDbDatabase::insertFrom(const wchar_t* path) {
 Vand::ErrorStatus HvDbDatabase::save() { return HvDbModelFile::write(*mImp, mImp->mPath); }
 
 Vand::ErrorStatus HvDbDatabase::saveAs(const wchar_t* path, bool, KtDb::KtDbFileVersion, const KtSecurityParams*) {
+    if (pathTooLong(path)) return Vand::eInvalidInput;
     if (path && *path) mImp->mPath = boundedPath(path);
     return save();
 }

@@ -70,6 +70,9 @@ public:
     // Writes the model file to the current path through a temporary file that
     // replaces it only when every write succeeded: 0, or 3 with the old file kept.
     Vand::ErrorStatus save();
+    // The longest file path the database keeps, in units; a longer one is
+    // neither read nor written (3), since cut it would name another file.
+    static constexpr size_t kMaxFilePathLength = 511;
     // As save(), after the current path becomes `path` when that is not empty.
     Vand::ErrorStatus saveAs(const wchar_t* path, bool unused1, KtDb::KtDbFileVersion version,
                              const KtSecurityParams* security = nullptr);

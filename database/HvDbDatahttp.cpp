@@ -101,21 +101,23 @@ HvDbDatahttp::~HvDbDatahttp() {
     delete mSliceFiler;
 }
 
-void HvDbDatahttp::SetSavePath(const wchar_t* folder) { copyBounded(mSaveFolder, kSaveFolderCapacity, folder); }
-
-void HvDbDatahttp::initIndexFile(const wchar_t* name) {
-    wchar_t path[kPathCapacity];
-    if (!formatPath(path, L"%ls%ls.hvb", mSaveFolder, name ? name : L"RkHc_Index_")) return;
-    initIndexFilePath(path);
+bool HvDbDatahttp::SetSavePath(const wchar_t* folder) {
+    return copyBounded(mSaveFolder, kSaveFolderCapacity, folder);
 }
 
-void HvDbDatahttp::initIndexFilePath(const wchar_t* path) {
-    if (!path) return;
+bool HvDbDatahttp::initIndexFile(const wchar_t* name) {
+    wchar_t path[kPathCapacity];
+    if (!formatPath(path, L"%ls%ls.hvb", mSaveFolder, name ? name : L"RkHc_Index_")) return false;
+    return initIndexFilePath(path);
+}
+
+bool HvDbDatahttp::initIndexFilePath(const wchar_t* path) {
+    if (!path) return false;
     releaseIndexFile();
-    if (!copyBounded(mIndexPath, kPathCapacity, path)) return;
+    if (!copyBounded(mIndexPath, kPathCapacity, path)) return false;
     const std::wstring partPath = std::wstring(mIndexPath) + kPartSuffix;
     FILE* file = openFile(partPath, "wb");
-    if (!file) return;
+    if (!file) return false;
     mIndexFiler->controller()->mFile = file;
     mIndexFiler->resetFilerStatus();
     mIndexFiler->clearWriteFailure();
@@ -124,6 +126,7 @@ void HvDbDatahttp::initIndexFilePath(const wchar_t* path) {
     std::fclose(file);
     mIndexFile = openFile(partPath, "ab+");
     mIndexFiler->controller()->mFile = mIndexFile;
+    return mIndexFile != nullptr;
 }
 
 void HvDbDatahttp::InsertThingsTIndexFile(const wchar_t* path) {
@@ -131,8 +134,8 @@ void HvDbDatahttp::InsertThingsTIndexFile(const wchar_t* path) {
     mIndexFiler->writeString(hvFileNamePart(path).c_str());
 }
 
-void HvDbDatahttp::releaseIndexFile() {
-    if (!mIndexFile) return;
+bool HvDbDatahttp::releaseIndexFile() {
+    if (!mIndexFile) return false;
     mIndexFiler->controller()->mFile = nullptr;
     std::fflush(mIndexFile);
     const bool written = !mIndexFiler->writeFailed() && std::ferror(mIndexFile) == 0;
@@ -140,12 +143,10 @@ void HvDbDatahttp::releaseIndexFile() {
     mIndexFile = nullptr;
     mIndexFiler->clearWriteFailure();
     const std::wstring partPath = std::wstring(mIndexPath) + kPartSuffix;
-    if (written && closed) {
-        renameInto(partPath, mIndexPath);
-    } else {
-        std::error_code error;
-        std::filesystem::remove(fileSystemPath(partPath), error);
-    }
+    if (written && closed) return renameInto(partPath, mIndexPath);
+    std::error_code error;
+    std::filesystem::remove(fileSystemPath(partPath), error);
+    return false;
 }
 
 bool HvDbDatahttp::openSlice(const wchar_t* path) {
@@ -247,16 +248,18 @@ Vand::ErrorStatus HvDbDatahttp::SaveEntity(const IdArray& ids) {
     return status;
 }
 
-void HvDbDatahttp::SaveConFigFile(const wchar_t* name) {
+bool HvDbDatahttp::SaveConFigFile(const wchar_t* name) {
     wchar_t path[kPathCapacity];
-    if (!formatPath(path, L"%ls%ls%ls", mSaveFolder, name ? name : L"RkHc_MAIN_", L".hvbx")) return;
-    SaveConFigFilePath(path);
+    if (!formatPath(path, L"%ls%ls%ls", mSaveFolder, name ? name : L"RkHc_MAIN_", L".hvbx")) return false;
+    return SaveConFigFilePath(path);
 }
 
-void HvDbDatahttp::SaveConFigFilePath(const wchar_t* path) {
-    if (!path || !mDatabase) return;
-    if (!copyBounded(mMainPath, kPathCapacity, path)) return;
-    if (mDatabase->SaveConFigFile(mMainPath) == Vand::eOk) InsertThingsTIndexFile(mMainPath);
+bool HvDbDatahttp::SaveConFigFilePath(const wchar_t* path) {
+    if (!path || !mDatabase) return false;
+    if (!copyBounded(mMainPath, kPathCapacity, path)) return false;
+    if (mDatabase->SaveConFigFile(mMainPath) != Vand::eOk) return false;
+    InsertThingsTIndexFile(mMainPath);
+    return true;
 }
 
 Vand::ErrorStatus HvDbDatahttp::readIndexEntries(const std::wstring& indexPath, std::vector<std::wstring>& entries) {
@@ -312,6 +315,15 @@ Vand::ErrorStatus HvDbDatahttp::readListedFile(const std::wstring& folder, const
     if (!std::filesystem::exists(fileSystemPath(listed), error) && !error) return skip(L"找不到该文件");
 
     // A listed file that is there is read whole, or the model is refused.
+    // The writer lists a file only once it holds something: one that is
+    // empty was cut short, and read as an empty slice it would drop its
+    // entities without a word.
+    if (std::filesystem::is_regular_file(fileSystemPath(listed), error) &&
+        std::filesystem::file_size(fileSystemPath(listed), error) == 0 && !error) {
+        report.problem = L"该文件为空，文件不完整";
+        report.file = entry;
+        return Vand::eInvalidInput;
+    }
     std::wstring header;
     Vand::ErrorStatus status = HvDbModelFile::readHeader(listed, header);
     if (status == Vand::eOk && header == HvDbModelFile::kMainHeader) {

@@ -37,25 +37,30 @@ public:
 
     void SetOperDatabase(HvDbDatabase* database) { mDatabase = database; }
     // Copies the save folder (ending with a separator); a folder longer than
-    // the field holds is refused and leaves the folder empty.
-    void SetSavePath(const wchar_t* folder);
+    // the field holds is refused and leaves the folder empty (false then:
+    // the files would be written relative to the working folder).
+    bool SetSavePath(const wchar_t* folder);
     void SetCliceFileMax(long maximum) { mSliceMaximum = maximum; }
 
     // Creates the index file ("RkHc_Index_" when `name` is null) in the save
-    // folder, writes its header and keeps it open for appending.
-    void initIndexFile(const wchar_t* name);
-    // The same with the full path given; nothing for null.
-    void initIndexFilePath(const wchar_t* path);
+    // folder, writes its header and keeps it open for appending; false when
+    // it cannot be created.
+    bool initIndexFile(const wchar_t* name);
+    // The same with the full path given; false for null.
+    bool initIndexFilePath(const wchar_t* path);
     // Appends the file name (no folder) of `path` to the open index file.
     void InsertThingsTIndexFile(const wchar_t* path);
     // Writes the entities of `ids` as the next group of slices: 0, 44 when
     // the group's first file cannot be created, 45 when a later one cannot.
     Vand::ErrorStatus SaveEntity(const IdArray& ids);
-    // Writes the main file ("RkHc_MAIN_" when `name` is null) and lists it.
-    void SaveConFigFile(const wchar_t* name);
-    void SaveConFigFilePath(const wchar_t* path);
-    // Finishes the index file: it replaces an older one of that name only now.
-    void releaseIndexFile();
+    // Writes the main file ("RkHc_MAIN_" when `name` is null) and lists it;
+    // false when it was not written.
+    bool SaveConFigFile(const wchar_t* name);
+    bool SaveConFigFilePath(const wchar_t* path);
+    // Finishes the index file: it replaces an older one of that name only
+    // now. False when no index was open or it could not be written whole
+    // (no index file then takes its place).
+    bool releaseIndexFile();
 
     // Reads the index at `path` and every file it lists, in index order.
     // 0 when the index and every listed file that is there were read whole

@@ -194,11 +194,13 @@ namespace {
 // Copies the current entry of `reader` into `target`, counting its bytes
 // against `budget`; false on any read, write or checksum failure and when
 // the entry gives another number of bytes than its header says.
+// `writeFailed` becomes true when the failure was writing `target`.
 bool extractZipEntryData(unzFile reader, const fs::path& target, uint64_t expectedBytes, uint64_t& budget,
-                         char* buffer) {
+                         char* buffer, bool& writeFailed) {
     if (unzOpenCurrentFile(reader) != UNZ_OK) return false;
     StdioFile output = OpenStdioFile(target, "wb");
     bool good = static_cast<bool>(output);
+    if (!good) writeFailed = true;
     uint64_t extracted = 0;
     while (good) {
         const int count = unzReadCurrentFile(reader, buffer, static_cast<unsigned>(kZipCopyBuffer));
@@ -214,15 +216,19 @@ bool extractZipEntryData(unzFile reader, const fs::path& target, uint64_t expect
         extracted += static_cast<uint64_t>(count);
         good = std::fwrite(buffer, 1, static_cast<std::size_t>(count), output.get()) ==
                static_cast<std::size_t>(count);
+        if (!good) writeFailed = true;
     }
     const bool checked = unzCloseCurrentFile(reader) == UNZ_OK;
-    const bool closed = CloseStdioFile(output);
+    const bool closed = !output || CloseStdioFile(output);
+    if (!closed) writeFailed = true;
     return good && checked && closed && extracted == expectedBytes;
 }
 
 }  // namespace
 
-bool CRkZipArchive::ExtractAll(const fs::path& destination, const ZipExtractLimits& limits) {
+bool CRkZipArchive::ExtractAll(const fs::path& destination, const ZipExtractLimits& limits, bool* writeFailed) {
+    bool unwritten = false;
+    if (writeFailed) *writeFailed = false;
     unzFile reader = m_handle->reader;
     if (!reader) return false;
     unz_global_info64 global{};
@@ -259,11 +265,16 @@ bool CRkZipArchive::ExtractAll(const fs::path& destination, const ZipExtractLimi
         if (name.back() == '/') {
             fs::create_directories(target, ec);
             if (!ec) continue;
+            unwritten = true;
         } else {
             fs::create_directories(target.parent_path(), ec);
-            if (!ec && extractZipEntryData(reader, target, info.uncompressed_size, budget, m_handle->buffer.get())) continue;
+            if (ec) unwritten = true;
+            if (!ec && extractZipEntryData(reader, target, info.uncompressed_size, budget, m_handle->buffer.get(),
+                                           unwritten))
+                continue;
         }
-        logZip(kLogError, L"解压条目出错：" + platform::utf8ToWide(name));
+        if (writeFailed) *writeFailed = unwritten;
+        logZip(kLogError, (unwritten ? L"写入解压的条目出错：" : L"解压条目出错：") + platform::utf8ToWide(name));
         return false;
     }
     return true;
@@ -288,12 +299,13 @@ bool CompressToArchive(const fs::path& archive, const fs::path& source, std::wst
 }
 
 bool ExtractArchive(const fs::path& archive, const fs::path& destination, std::wstring_view type,
-                    const ZipExtractLimits& limits) {
+                    const ZipExtractLimits& limits, bool* writeFailed) {
+    if (writeFailed) *writeFailed = false;
     if (type != L"ZIP") return false;
     const std::unique_ptr<CRkZipArchive> zip = CRkZipArchive::Open(archive);
     if (!zip) {
         logZip(kLogError, L"打开压缩文件出错：" + pathText(archive));
         return false;
     }
-    return zip->ExtractAll(destination, limits);
+    return zip->ExtractAll(destination, limits, writeFailed);
 }

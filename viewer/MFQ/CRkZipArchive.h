@@ -53,8 +53,11 @@ public:
     // way. An entry whose name is absolute, climbs out with "..", names a
     // link or would pass `limits`, or whose data is damaged, ends the
     // extraction with a log line and false; what was extracted before stays
-    // for the caller to remove.
-    bool ExtractAll(const std::filesystem::path& destination, const ZipExtractLimits& limits = {});
+    // for the caller to remove. `writeFailed`, when given, tells whether it
+    // ended because the destination could not be written (a full disk), not
+    // because of the archive.
+    bool ExtractAll(const std::filesystem::path& destination, const ZipExtractLimits& limits = {},
+                    bool* writeFailed = nullptr);
 
 private:
     struct Handle;
@@ -75,6 +78,6 @@ bool CompressToArchive(const std::filesystem::path& archive, const std::filesyst
 
 // Unpacks `archive` below `destination` when `type` is exactly "ZIP"; any
 // other type does nothing and answers false. True when every entry was
-// extracted.
+// extracted; `writeFailed` as for CRkZipArchive::ExtractAll.
 bool ExtractArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                    std::wstring_view type, const ZipExtractLimits& limits = {});
+                    std::wstring_view type, const ZipExtractLimits& limits = {}, bool* writeFailed = nullptr);

@@ -141,8 +141,14 @@ bool CrkPublishQMF::Load() {
     ZipExtractLimits limits;
     limits.maxTotalBytes = std::min(limits.maxTotalBytes,
                                     proportion(m_packageBytes, kUnpackedPerPackageByte, kLeastUnpackedBytes));
-    if (!ExtractArchive(m_packagePath, m_workFolder, L"ZIP", limits)) {
+    bool writeFailed = false;
+    if (!ExtractArchive(m_packagePath, m_workFolder, L"ZIP", limits, &writeFailed)) {
         WritePropertyImportLog(kLoaderOwnSource, __LINE__, kLogError, L"解压文件" + loaderPathText(m_packagePath) + L"出错");
+        // A disk that is full, or a folder that cannot be written, is not
+        // the package's damage: the user is told which of the two it is.
+        if (writeFailed)
+            return refuseLoad(L"无法写入解压用的工作目录（磁盘空间不足或没有写入权限）：" +
+                              loaderPathText(m_workFolder));
         return refuseLoad(L"压缩包已损坏，无法完整解压");
     }
     const uintmax_t metadataBytes = fs::file_size(GetGeometryMetadataPath(), ec);

@@ -43,10 +43,32 @@ platform::draw::Rect publishRect(const platform::ui::Dialog& dialog, int x, int 
     return dialog.mapDialogRect({x, y, x + width, y + height});
 }
 
-// Copies `from` over `to`; false when it fails.
+// Copies `from` over `to` through a file beside it that takes its place
+// only once it is whole; false when it fails, and `to` is then not there:
+// a file the publish could not write must not stay behind from an earlier
+// publish (the folder would look complete, with parts of two publishes).
 bool copyPublishFile(const fs::path& from, const fs::path& to) {
+    fs::path part = to;
+    part += ".part";
     std::error_code error;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) && !error;
+    const bool copied = fs::copy_file(from, part, fs::copy_options::overwrite_existing, error) && !error;
+    if (copied) {
+        fs::rename(part, to, error);
+        if (!error) return true;
+    }
+    fs::remove(part, error);
+    if (!fs::is_directory(to, error)) fs::remove(to, error);
+    return false;
+}
+
+// Removes a file that an earlier publish left where this one failed to
+// write its own; never the open document's own file (a project opened from
+// the publish folder), which a failed publish leaves as it was.
+void removeStaleFile(const fs::path& file, const fs::path& document) {
+    std::error_code error;
+    if (fs::is_directory(file, error)) return;
+    if (!document.empty() && fs::equivalent(file, document, error)) return;
+    fs::remove(file, error);
 }
 
 void callLocalDb(const CloudPublishBinding& binding, const char* function, const fs::path& database) {
@@ -144,25 +166,54 @@ bool CModelPublishDlg::writeModel(const fs::path& location, const fs::path& sett
     HvDbDatabase* working = dbHostApplicationServices()->workingDatabase();
     if (m_nPubType == 1) {
         platform::iniWriteString(L"Ctrl", L"MainPubType", L"1", settings);
+        const fs::path sliceFolder = location / "main.hvps";
+        // The index of an earlier publish goes first: should this one fail
+        // part way, no index may list its slices beside the earlier ones.
+        const fs::path documentFile = PathOfText(m_strDocumentPath);
+        removeStaleFile(sliceFolder / "RkHc_Index_.hvb", documentFile);
         HvDbDatahttp slicer;
         slicer.SetOperDatabase(working);
-        const std::wstring sliceFolder = TextOfPath(location / "main.hvps") + L"/";
-        CreateFolderPath(sliceFolder);
-        slicer.SetSavePath(sliceFolder.c_str());
-        slicer.initIndexFile(nullptr);
+        const std::wstring sliceFolderText = TextOfPath(sliceFolder) + L"/";
+        // The slicer keeps its folder in a field of fixed size; one that does
+        // not fit would leave the files to the program's working folder.
+        if (!slicer.SetSavePath(sliceFolderText.c_str())) {
+            warn(L"切片模型的文件夹路径过长（不能超过" + std::to_wstring(HvDbDatahttp::kSaveFolderCapacity - 1) +
+                 L"个字符），请选择较短的发布位置：" + TextOfPath(sliceFolder));
+            return false;
+        }
+        std::error_code error;
+        bool written = CreateFolderPath(sliceFolderText) && fs::is_directory(sliceFolder, error);
+        written = written && slicer.initIndexFile(nullptr);
         slicer.SetCliceFileMax(kSliceFileMax);
-        saveSlicesOfTreeItem(slicer, nullptr);
-        slicer.SaveConFigFile(nullptr);
-        slicer.releaseIndexFile();
-        return true;
+        written = written && saveSlicesOfTreeItem(slicer, nullptr);
+        written = written && slicer.SaveConFigFile(nullptr);
+        // The index takes its place only when everything it lists was written.
+        const bool indexed = slicer.releaseIndexFile();
+        if (written && indexed) return true;
+        removeStaleFile(sliceFolder / "RkHc_Index_.hvb", documentFile);
+        warn(L"写切片模型到" + TextOfPath(sliceFolder) + L"时发生错误。");
+        return false;
     }
-    if (!working || working->saveAs(m_strDocumentPath.c_str()) != Vand::eOk) return false;
-    copyPublishFile(PathOfText(m_strDocumentPath), location / "main.hvp");
+    const fs::path documentFile = PathOfText(m_strDocumentPath);
+    if (!working || working->saveAs(m_strDocumentPath.c_str()) != Vand::eOk) {
+        removeStaleFile(location / "main.hvp", documentFile);
+        warn(L"保存文件错误。");
+        return false;
+    }
+    // A document opened from the publish folder's main.hvp is that file,
+    // written already.
+    std::error_code error;
+    if (fs::equivalent(documentFile, location / "main.hvp", error)) return true;
+    if (!copyPublishFile(documentFile, location / "main.hvp")) {
+        warn(L"复制模型文件到" + TextOfPath(location / "main.hvp") + L"时发生错误。");
+        return false;
+    }
     return true;
 }
 
 void CModelPublishDlg::OnPublish() {
     updateData(true);
+    if (currentDocumentPath) m_strDocumentPath = currentDocumentPath();
     m_rows.progressPosition = 0;
     m_rows.classCount = 0;
     m_rows.componentCount = 0;
@@ -193,7 +244,11 @@ void CModelPublishDlg::OnPublish() {
     HvDbObjectIdArray ids;
     CollectAllEntityIds(ids);
     if (ids.length() == 0) return inform(L"没有可以生成缩略图的实体。");
-    SaveEntitiesSnapshot(TextOfPath(location / "main.bmp"), ids);
+    if (!SaveEntitiesSnapshot(TextOfPath(location / "main.bmp"), ids)) {
+        removeStaleFile(location / "main.bmp", PathOfText(m_strDocumentPath));
+        item(kProgressId)->hide();
+        return warn(L"生成缩略图" + TextOfPath(location / "main.bmp") + L"时发生错误。");
+    }
 
     // What "临时全显" shows for a while is written hidden, as the user left it.
     const HvDbObjectIdArray shownForAWhile = temporarilyShown ? temporarilyShown() : HvDbObjectIdArray();
@@ -201,7 +256,6 @@ void CModelPublishDlg::OnPublish() {
     const bool modelWritten = writeModel(location, settings);
     hvedSShow(shownForAWhile);
     if (!modelWritten) {
-        warn(L"保存文件错误。");
         item(kProgressId)->hide();
         return;
     }
@@ -255,15 +309,17 @@ bool CModelPublishDlg::writeRows(const std::wstring& projectXml, const fs::path&
     return goOn;
 }
 
-void CModelPublishDlg::saveSlicesOfTreeItem(HvDbDatahttp& slicer, QTreeWidgetItem* treeItem) {
+bool CModelPublishDlg::saveSlicesOfTreeItem(HvDbDatahttp& slicer, QTreeWidgetItem* treeItem) {
     if (!treeItem) {
-        if (!m_pClassView || m_pClassView->ClassTree().topLevelItemCount() == 0) return;
+        if (!m_pClassView || m_pClassView->ClassTree().topLevelItemCount() == 0) return true;
         treeItem = m_pClassView->ClassTree().topLevelItem(0);
     }
     if (const TreeItemRecord* record = RecordOfItem(treeItem); record && !record->entities.empty()) {
         HvDbDatahttp::IdArray ids;
         for (const DbObjectId& id : record->entities) ids.append(id);
-        slicer.SaveEntity(ids);
+        if (slicer.SaveEntity(ids) != Vand::eOk) return false;
     }
-    for (int i = 0; i < treeItem->childCount(); ++i) saveSlicesOfTreeItem(slicer, treeItem->child(i));
+    for (int i = 0; i < treeItem->childCount(); ++i)
+        if (!saveSlicesOfTreeItem(slicer, treeItem->child(i))) return false;
+    return true;
 }

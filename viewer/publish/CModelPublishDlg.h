@@ -58,6 +58,12 @@ public:
     // the document's file that a single-file publish rewrites) hidden, as
     // the user left them, and show again afterwards. Unset: none.
     std::function<HvDbObjectIdArray()> temporarilyShown;
+    // The file of the document open at the moment, asked for when a publish
+    // starts: the dialog stays open while the user may open another
+    // project, and a single-file publish rewrites the open document's file,
+    // never the one open when the dialog came up. Unset: the path given at
+    // construction.
+    std::function<std::wstring()> currentDocumentPath;
 
     // The row passes' counts and progress of the last publish.
     const PublishRowState& RowState() const { return m_rows; }
@@ -73,9 +79,12 @@ private:
     bool writeRows(const std::wstring& projectXml, const std::filesystem::path& database);
     // Writes the model: the slices under main.hvps (sliced), or the working
     // database over the document's file, copied as main.hvp (single file);
-    // false when the document's file could not be written.
+    // false, with the failure shown, when any of it could not be written:
+    // no index or main.hvp is then left to make the folder look published.
     bool writeModel(const std::filesystem::path& location, const std::filesystem::path& settings);
-    void saveSlicesOfTreeItem(HvDbDatahttp& slicer, QTreeWidgetItem* item);
+    // Slices the entities of `item` and its descendants; false when a group
+    // could not be written (the walk stops there).
+    bool saveSlicesOfTreeItem(HvDbDatahttp& slicer, QTreeWidgetItem* item);
     void warn(const std::wstring& text);
     void inform(const std::wstring& text);
     void browseLocation();

@@ -164,7 +164,11 @@ bool CStrataviewDoc::OnSaveDocument(const std::wstring& path) {
     showDocumentStatus(L"就绪");
     g_nProgressCount = 0;
     if (status != Vand::eOk) {
-        documentMessage(L"无法保存文件：" + path + L"\n原有文件保持不变。", L"Strataview",
+        const std::wstring reason =
+            path.size() > HvDbDatabase::kMaxFilePathLength
+                ? L"\n文件路径过长（不能超过" + std::to_wstring(HvDbDatabase::kMaxFilePathLength) + L"个字符）。"
+                : std::wstring();
+        documentMessage(L"无法保存文件：" + path + reason + L"\n原有文件保持不变。", L"Strataview",
                         platform::MB_OK | platform::MB_ICONERROR);
         return false;
     }

@@ -81,6 +81,11 @@ void CMainFrame::OnPublishModel() {
     auto* dialog = new CModelPublishDlg(m_panes ? m_panes->classTree() : nullptr, app ? PathOfText(app->m_strConfigIni) : std::filesystem::path(),
                                         document ? document->GetPathName() : L"", this);
     dialog->temporarilyShown = &CStrataviewDoc::TemporarilyShownEntities;
+    dialog->currentDocumentPath = [] {
+        CStrataviewApp* current = CStrataviewApp::Instance();
+        CStrataviewDoc* open = current ? current->document() : nullptr;
+        return open ? open->GetPathName() : std::wstring();
+    };
     dialog->show();
 }
 

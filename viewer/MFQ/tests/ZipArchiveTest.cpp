@@ -132,20 +132,31 @@ TEST(ZipArchive, UnsafeOrOversizedEntriesEndTheExtraction) {
     }
 }
 
+// Damaged archives are refused as such; a destination that cannot be
+// written refuses a sound one, and says that writing failed.
 TEST(ZipArchive, DamagedArchivesAreRefused) {
     TestFolder folder;
     WriteFileMakingFolders(folder / "src" / "data.bin", std::string(20000, 'd'));
     ASSERT_TRUE(CompressToArchive(folder / "good.zip", folder / "src", L"ZIP"));
     std::string bytes = readTestFile(folder / "good.zip");
     writeTestFile(folder / "cut.zip", bytes.substr(0, bytes.size() / 2));
-    EXPECT_FALSE(ExtractArchive(folder / "cut.zip", folder / "d1", L"ZIP"));
+    bool writeFailed = true;
+    EXPECT_FALSE(ExtractArchive(folder / "cut.zip", folder / "d1", L"ZIP", {}, &writeFailed));
+    EXPECT_FALSE(writeFailed);
     // A flipped byte inside the compressed data: a checksum or inflate error.
     bytes[60] = static_cast<char>(bytes[60] ^ 0x55);
     writeTestFile(folder / "flipped.zip", bytes);
-    EXPECT_FALSE(ExtractArchive(folder / "flipped.zip", folder / "d2", L"ZIP"));
+    writeFailed = true;
+    EXPECT_FALSE(ExtractArchive(folder / "flipped.zip", folder / "d2", L"ZIP", {}, &writeFailed));
+    EXPECT_FALSE(writeFailed);
     writeTestFile(folder / "text.zip", "not an archive");
     EXPECT_FALSE(ExtractArchive(folder / "text.zip", folder / "d3", L"ZIP"));
     EXPECT_FALSE(ExtractArchive(folder / "missing.zip", folder / "d4", L"ZIP"));
+
+    // The entry's file is taken by a folder: it cannot be written.
+    fs::create_directories(folder / "d5" / "data.bin");
+    EXPECT_FALSE(ExtractArchive(folder / "good.zip", folder / "d5", L"ZIP", {}, &writeFailed));
+    EXPECT_TRUE(writeFailed);
 }
 
 }  // namespace
