@@ -6,14 +6,11 @@
 #include "modules/timeaxis/HvSingleFrame.h"
 #include "modules/timeaxis/HvTimeAxis.h"
 #include "platform/os/TextCodec.h"
+#include "platform/os/tests/FileSizeLimit.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include "database/KtLogger.h"
 #include "runtime/HvRxClass.h"
-
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -211,31 +208,6 @@ TEST_F(AnimationFileTest, DamagedFilesLeaveTheManagerAsItWas) {
         }
     }
 }
-
-// The file size limit of the process, lowered for the lifetime of the object;
-// writes past it fail (EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        rlimit lowered = mOld;
-        lowered.rlim_cur = bytes;
-        mSet = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &mOld);
-        std::signal(SIGXFSZ, mOldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool set() const { return mSet; }
-
-private:
-    rlimit mOld {};
-    void (*mOldHandler)(int) = nullptr;
-    bool mSet = false;
-};
 
 TEST_F(AnimationFileTest, AFailedSaveKeepsTheOldFileAndFailuresAreLogged) {
     KtLogger::releaseLoggers();

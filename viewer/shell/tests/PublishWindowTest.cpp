@@ -5,6 +5,7 @@
 // exports, imports and saves that meet a full disk, damaged files, another
 // open project or a path too long.
 // Needs an X server (the view's graphics device draws into its window).
+#include "platform/os/tests/ProgramRun.h"
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
@@ -65,17 +66,6 @@ namespace fs = std::filesystem;
 using platform::ui::PropertyGridProperty;
 
 namespace {
-
-std::string outputOf(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t read = 0;
-        while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
-        pclose(pipe);
-    }
-    return output;
-}
 
 // What an entity is, as a user tells entities apart: GUID, name, layer.
 struct EntityFacts {

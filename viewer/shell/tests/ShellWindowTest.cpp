@@ -3,6 +3,7 @@
 // the context menus, the component pane's menu, the class tree's format
 // painter and keys, the help guide and the window at two screen sizes.
 // Needs an X server (the view's graphics device draws into its window).
+#include "platform/os/tests/ProgramRun.h"
 #include "viewer/shell/ApplicationLooks.h"
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/CStrataviewApp.h"
@@ -90,18 +91,6 @@ using platform::ui::ShownMenuItem;
 using platform::ui::PropertyGridProperty;
 
 namespace {
-
-// What an outside program prints on its standard output; empty when it cannot run.
-std::string outputOf(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t read = 0;
-        while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
-        pclose(pipe);
-    }
-    return output;
-}
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
