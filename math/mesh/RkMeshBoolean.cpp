@@ -65,6 +65,22 @@ std::vector<CRkPoint3d> ChainVertices(_sTri const* t) {
     return all;
 }
 
+// The snap of IntersectTriAndTri3D (an end onto the first corner of t within 0.01 on every axis) where t
+// belongs to the other mesh and T is the triangle that receives the crossing: taken only when that corner
+// lies on T within 1e-4, the distance within which densification takes a line's end onto T's outline.
+// A corner a few millimetres off T would carry the end off T too; T's densification would then refuse
+// the line, and T would stay whole across the intersection line.
+void SnapToCornersOn(CRkPoint3d& p, _sTri const* t, _sTri const* T) {
+    for (_sVertex const* c : t->pVer) {
+        if (std::fabs(p.x - c->x) <= 0.01 && std::fabs(p.y - c->y) <= 0.01 && std::fabs(p.z - c->z) <= 0.01) {
+            const double d2 = CRkSpaceMath::CalDistPtToTri(*c, *T->pVer[0], *T->pVer[1], *T->pVer[2]);
+            if (d2 >= 0.0 && d2 < 1e-8)
+                p = *c;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 CRkMeshBoolean::CRkMeshBoolean() = default;
@@ -119,8 +135,14 @@ void CRkMeshBoolean::IntersectWith(CRkMeshData& A, CRkMeshData& B, std::vector<_
     ForEachCandidatePair(A, B, [&](_sTri* t, _sTri* u, bool bAIsS) {
         _sTri* T = bAIsS ? t : u;
         CRkPoint3d P, Q;
-        const int r = CRkSpaceMath::IntersectTriAndTri3D(*t->pVer[0], *t->pVer[1], *t->pVer[2], *u->pVer[0],
-                                                         *u->pVer[1], *u->pVer[2], P, Q, 1e-6, 0.01);
+        int r = CRkSpaceMath::IntersectTriAndTri3D(*t->pVer[0], *t->pVer[1], *t->pVer[2], *u->pVer[0],
+                                                   *u->pVer[1], *u->pVer[2], P, Q, 1e-6, bAIsS ? 0.01 : -1.0);
+        // Ends snap onto corners of t; onto those of the other mesh only where they lie on T.
+        if (!bAIsS && (r == 2 || r == 3)) {
+            SnapToCornersOn(P, t, T);
+            SnapToCornersOn(Q, t, T);
+            r = P == Q || P.Distance(Q) < 1e-6 ? 3 : 2;
+        }
         if (r == 2 && IsFiniteCrossing(P) && IsFiniteCrossing(Q)) {
             if (P.Dist2(Q) <= 1e-8)
                 T->vecPt.push_back(P);

@@ -128,24 +128,28 @@ SiteResult excavateSite(double x0, double y0, int variant) {
     return r;
 }
 
-// Survey coordinates (eastings and northings of 10^5 to 10^7 m with
-// millimetre detail) give the site of the data near the origin, for ordinary
-// Kriging and Kriging with a quadratic drift: every value given, one sheet
-// open only along the site's border, the bottom at 4 and the same volume.
+// Near the origin and in survey coordinates (eastings and northings of 10^5
+// to 10^7 m with millimetre detail), for ordinary Kriging and Kriging with a
+// linear or a quadratic drift: every value given, one sheet open only along
+// the site's border, no self-intersection, the bottom at 4, and the same
+// volume far out as near the origin.
 TEST(ExcavatedTerrain, ProjectedCoordinatesGiveTheSiteOfTheDataNearTheOrigin) {
-    for (int variant : {0, 2}) {
-        const SiteResult nearOrigin = excavateSite(0.0, 0.0, variant);
-        ASSERT_TRUE(nearOrigin.allKnown && nearOrigin.pitBuilt && nearOrigin.cut) << "variant " << variant;
-        for (auto [x0, y0] : {std::pair{3512345.678, 412345.123}, std::pair{512345.678, 9412345.123}}) {
+    for (int variant : {0, 1, 2}) {
+        SiteResult nearOrigin;
+        for (auto [x0, y0] :
+             {std::pair{0.0, 0.0}, std::pair{3512345.678, 412345.123}, std::pair{512345.678, 9412345.123}}) {
             SCOPED_TRACE(testing::Message() << "variant " << variant << " at " << x0 << ", " << y0);
-            const SiteResult far = excavateSite(x0, y0, variant);
-            ASSERT_TRUE(far.allKnown) << "Kriging gave no value somewhere on the site";
-            ASSERT_TRUE(far.pitBuilt);
-            ASSERT_TRUE(far.cut);
-            EXPECT_NEAR(far.openLength, 160.0, 1e-6);
-            EXPECT_FALSE(far.selfIntersects);
-            EXPECT_NEAR(far.zMin, 4.0, 1e-9);
-            EXPECT_NEAR(far.volume, nearOrigin.volume, 1e-6 * std::fabs(nearOrigin.volume));
+            const SiteResult site = excavateSite(x0, y0, variant);
+            ASSERT_TRUE(site.allKnown) << "Kriging gave no value somewhere on the site";
+            ASSERT_TRUE(site.pitBuilt);
+            ASSERT_TRUE(site.cut);
+            EXPECT_NEAR(site.openLength, 160.0, 1e-6);
+            EXPECT_FALSE(site.selfIntersects);
+            EXPECT_NEAR(site.zMin, 4.0, 1e-9);
+            if (x0 == 0.0)
+                nearOrigin = site;
+            else
+                EXPECT_NEAR(site.volume, nearOrigin.volume, 1e-6 * std::fabs(nearOrigin.volume));
         }
     }
 }

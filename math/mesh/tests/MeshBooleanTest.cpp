@@ -140,6 +140,60 @@ TEST(MeshClassify, CutByClassAndAtAPoint) {
     }
 }
 
+// A cutter whose corner lies a few millimetres off the cut mesh, over one of its edges: the crossing there
+// lies within the 0.01 snapping box of that corner. The cut mesh (the larger one) is still cut along the
+// true crossing, at a point and by class: the side in front of the wall goes whole, nothing of it stays in
+// a triangle left uncut, and no triangle behind it goes.
+TEST(MeshClassify, CutBesideACutterCornerOffTheMesh) {
+    struct Cut {
+        char const* name;
+        std::function<bool(CRkMeshData&, CRkMeshData&, std::vector<CRkSeg3d>&)> cut;
+    } const cuts[] = {
+        {"at a point", [](auto& a, auto& b, auto& s) { return CRkMeshBoolean::CutMesh(a, b, s, Q3(4.0, 1.0, 0.0)); }},
+        // The wall's normals face -y: the side y < 3 is outside it.
+        {"by class", [](auto& a, auto& b, auto& s) { return CRkMeshBoolean::CutMesh(a, b, s, false); }},
+    };
+    for (Cut const& cut : cuts) {
+        for (double h : {0.0, 0.006, 0.02}) {
+            SCOPED_TRACE(testing::Message() << cut.name << ", corner height " << h);
+            // The ground: z = 0 over [0, 8]^2 in cells of 2 (32 triangles), an edge on x = 2 from y = 2 to 4.
+            CRkMeshData ground;
+            mesh_test::LoadGridTin(ground, 4, 4, 2.0, [](double, double) { return 0.0; });
+            // The cutter: the steep wall y = 3 + 0.4 z (8 triangles), its middle row of corners at the height
+            // h, one of them over the ground's edge x = 2 where the wall crosses it at (2, 3, 0).
+            auto P = [](double x, double z) { return Q3(x, 3.0 + 0.4 * z, z); };
+            std::vector<CRkTri3d> wall;
+            const double xs[] = {-1.0, 2.0, 9.0}, zs[] = {-1.0, h, 1.0};
+            for (int i = 0; i < 2; ++i) {
+                for (int k = 0; k < 2; ++k) {
+                    wall.emplace_back(P(xs[i], zs[k]), P(xs[i + 1], zs[k]), P(xs[i + 1], zs[k + 1]));
+                    wall.emplace_back(P(xs[i], zs[k]), P(xs[i + 1], zs[k + 1]), P(xs[i], zs[k + 1]));
+                }
+            }
+            CRkMeshData cutter;
+            cutter.InputData(wall, true);
+            ASSERT_LT(cutter.TriNum(), ground.TriNum());
+
+            std::vector<CRkSeg3d> segs;
+            ASSERT_TRUE(cut.cut(cutter, ground, segs));
+            EXPECT_TRUE(ground.IsMeshOk());
+            std::vector<CRkTri3d> tris;
+            ground.OutputData(tris);
+            EXPECT_NEAR(TrianglesArea(tris), 40.0, 1e-9);  // 8 x 5 behind the crossing y = 3
+            for (CRkTri3d const& t : tris) {
+                for (CRkPoint3d const& c : t.pt) {
+                    EXPECT_GE(c.y, 3.0 - 1e-9);
+                    EXPECT_NEAR(c.z, 0.0, 1e-9);
+                }
+            }
+            std::vector<CRkPolyLine> loops;
+            CRkMeshQuery(ground).GetOutline(loops);
+            ASSERT_EQ(loops.size(), 1u);
+            EXPECT_NEAR(loops[0].GetLength(), 26.0, 1e-9);
+        }
+    }
+}
+
 TEST(MeshClassify, SplitReplacesAndUniteAdds) {
     CRkMeshData box, plane;
     LoadBoxAndPlane(box, plane, 0.8);
