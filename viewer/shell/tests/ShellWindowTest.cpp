@@ -139,6 +139,32 @@ protected:
         platform::ui::processPendingEvents();
     }
 
+    // Makes the main window the active one, as the window manager does when
+    // a dialog over it closes (the tests' X server runs none): asks the X
+    // server for the keyboard focus and waits until the application has seen
+    // it arrive. A dialog asks for the focus once its window is mapped; one
+    // the test answered at once may get it from the X server as it closes.
+    // The focus events of that reach the application late, and 400 ms after
+    // the main window's focus-out with no focus-in it has no active window;
+    // until then it takes the main window for the active one, so setting that
+    // active in the application alone does nothing.
+    bool activateFrame() {
+        frame().activateWindow();
+        return QTest::qWaitFor(
+            [this] {
+                return QApplication::activeWindow() == &frame() &&
+                       QGuiApplication::focusWindow() == frame().windowHandle();
+            },
+            10000);
+    }
+
+    // Ctrl and `key` pressed in the main window, once it is the active one:
+    // its shortcuts (Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+P) fire only there.
+    void pressShortcut(Qt::Key key) {
+        EXPECT_TRUE(activateFrame()) << "the main window did not become the active one";
+        QTest::keyClick(&frame(), key, Qt::ControlModifier);
+    }
+
     CStrataviewView& view() { return *mApp->view(); }
     platform::ui::RibbonBar& ribbon() { return *frame().ribbonBar(); }
     DockingPanes& panes() { return *frame().dockingPanes(); }
@@ -270,7 +296,7 @@ TEST_F(ShellWindowTest, CtrlPPrintsTheFrameworksBlankPageAfterThePrintDialog) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(pdf.string()));
     mResponder->queueAnswer(platform::IDOK);
-    QTest::keyClick(&frame(), Qt::Key_P, Qt::ControlModifier);
+    pressShortcut(Qt::Key_P);
     ASSERT_EQ(mResponder->shown().size(), 1u);
     EXPECT_EQ(mResponder->shown()[0].className, "QPrintDialog");
     EXPECT_EQ(mResponder->shown()[0].caption, L"打印");
@@ -490,7 +516,7 @@ TEST_F(ShellWindowTest, TheTitleIsTheDocumentsAndTheProgramsAfterNewAndOpen) {
     ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(sampleProjectFile())));
     EXPECT_EQ(frame().windowTitle().toStdWString(), L"sample.hvp - Strataview");
     mResponder->queueAnswer(platform::IDNO);
-    QTest::keyClick(&frame(), Qt::Key_N, Qt::ControlModifier);
+    pressShortcut(Qt::Key_N);
     EXPECT_EQ(frame().windowTitle().toStdWString(), L"无标题 - Strataview");
     EXPECT_EQ(CStrataviewApp::GetDocString(0), L"Strataview");
     EXPECT_EQ(CStrataviewApp::GetDocString(1), L"");
@@ -543,8 +569,8 @@ TEST_F(ShellWindowTest, ARoamRecordingWhenTheProjectIsLeftIsKeptWithThatProject)
         mResponder->queueAnswer(platform::IDYES);
         mResponder->queueFileName(TextOfPath(saved));
         switch (c.leave) {
-        case Leave::New: QTest::keyClick(&frame(), Qt::Key_N, Qt::ControlModifier); break;
-        case Leave::Open: QTest::keyClick(&frame(), Qt::Key_O, Qt::ControlModifier); break;
+        case Leave::New: pressShortcut(Qt::Key_N); break;
+        case Leave::Open: pressShortcut(Qt::Key_O); break;
         case Leave::Exit: frame().OnCommand(57665); break;
         }
         platform::ui::processPendingEvents();
@@ -589,7 +615,7 @@ TEST_F(ShellWindowTest, ARoamRecordingWhenTheProjectIsLeftIsKeptWithThatProject)
     frame().OnCommand(33168);
     mResponder->clear();
     mResponder->queueFileName(std::nullopt);
-    QTest::keyClick(&frame(), Qt::Key_O, Qt::ControlModifier);
+    pressShortcut(Qt::Key_O);
     EXPECT_TRUE(view().roamRecording());
     EXPECT_TRUE(messageBoxes().empty());
     mResponder->queueAnswer(platform::IDNO);
@@ -639,7 +665,7 @@ TEST_F(ShellWindowTest, ARoamGivenNoNameKeepsTheOfferedOrOldNameAndComesBackWith
     EXPECT_EQ(roams->List().topLevelItem(0)->text(1).toStdWString(), L"漫游");
     frame().OnCommand(32837);  // roaming ends
 
-    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    pressShortcut(Qt::Key_S);
     mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
     ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
     ASSERT_EQ(roams->RowCount(), 1);
@@ -728,7 +754,10 @@ TEST_F(ShellWindowTest, AViewpointAppliedInAViewOfAnotherShapeShowsTheSavedViewU
         ASSERT_EQ(panes().IsShown(DockingPanes::ClassTree), c.panesShownWhenSaved);
         frame().OnCommand(32827);  // the whole model in sight
         hvedCommand(L"redrawall");
-        ASSERT_TRUE(waitUntil([&] { return boreholesInSight() == 6; }));
+        ASSERT_TRUE(waitUntil([&] { return boreholesInSight() == 6; }))
+            << "a view of " << view().width() << "x" << view().height() << ", projection "
+            << projectionAndViewportRatios().first << " in a viewport of " << projectionAndViewportRatios().second
+            << ", " << boreholesInSight() << " boreholes in sight";
         // A new viewpoint of this camera, its name kept as offered.
         const int count = tree.topLevelItemCount();
         mMenus->queuePick(ID_VIEWPOINT_ADD);
@@ -948,7 +977,7 @@ TEST_F(ShellWindowTest, CtrlSSavesTheFileNamedOnTheCommandLineWhereItIs) {
 
     // No name is asked for: the file opened is written, and nothing else.
     mResponder->clear();
-    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    pressShortcut(Qt::Key_S);
     EXPECT_TRUE(mResponder->shown().empty());
     EXPECT_FALSE(fs::exists(fs::current_path() / "project.hvp"));
     for (const auto& entry : fs::directory_iterator(mFolder.path()))
@@ -957,7 +986,7 @@ TEST_F(ShellWindowTest, CtrlSSavesTheFileNamedOnTheCommandLineWhereItIs) {
 
     // The save prompt names the file, and what was saved reads back.
     mResponder->queueAnswer(platform::IDNO);
-    QTest::keyClick(&frame(), Qt::Key_N, Qt::ControlModifier);
+    pressShortcut(Qt::Key_N);
     ASSERT_EQ(messageBoxes().size(), 1u);
     EXPECT_EQ(messageBoxes()[0].text, L"是否保存文档：" + TextOfPath(project));
     EXPECT_EQ(entityCount(), 0);
@@ -999,9 +1028,7 @@ TEST_F(ShellWindowTest, EscapeOrClosingTheSaveQuestionNeitherAnswersNoNorDropsTh
             QCoreApplication::processEvents();
             openAfter = question.isVisible();
         });
-        QApplication::setActiveWindow(&frame());
-        platform::ui::processPendingEvents();
-        QTest::keyClick(&frame(), Qt::Key_N, Qt::ControlModifier);
+        pressShortcut(Qt::Key_N);
         ASSERT_EQ(messageBoxes().size(), 2u);
         EXPECT_EQ(messageBoxes()[1].text, L"是否保存文档：" + TextOfPath(project));
         EXPECT_TRUE(openAfter);
@@ -1034,7 +1061,7 @@ TEST_F(ShellWindowTest, WhatTheUserDeletedIsNotSavedAndOpeningAndSavingAgainKeep
     std::set_difference(before.begin(), before.end(), deleted.begin(), deleted.end(), std::back_inserter(kept));
     ASSERT_EQ(entityGuids(), kept);
 
-    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    pressShortcut(Qt::Key_S);
     // Neither the entities nor any mention of them are in the file.
     const std::string saved = readTestFile(project);
     for (const std::wstring& guid : deleted) EXPECT_EQ(saved.find(fileText(guid)), std::string::npos);
@@ -1047,12 +1074,12 @@ TEST_F(ShellWindowTest, WhatTheUserDeletedIsNotSavedAndOpeningAndSavingAgainKeep
         mResponder->clear();
         mResponder->queueFileName(TextOfPath(project));
         mResponder->queueAnswer(platform::IDNO);  // the save prompt
-        QTest::keyClick(&frame(), Qt::Key_O, Qt::ControlModifier);
+        pressShortcut(Qt::Key_O);
         ASSERT_EQ(messageBoxes().size(), 1u);
         EXPECT_EQ(messageBoxes()[0].caption, L"文档已经修改");
         ASSERT_EQ(document().GetPathName(), TextOfPath(project));
         EXPECT_EQ(entityGuids(), kept);
-        QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+        pressShortcut(Qt::Key_S);
         EXPECT_EQ(fs::file_size(project), size);
     }
 }
@@ -1121,7 +1148,7 @@ TEST_F(ShellWindowTest, ACopyOfAnEntityOfAMergedClassJoinsTheClassItWasMergedInt
     std::sort(members.begin(), members.end());
     EXPECT_EQ(classGuids(merged), members);
 
-    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    pressShortcut(Qt::Key_S);
     mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
     ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
     QTreeWidgetItem* reopened = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔");
@@ -1165,7 +1192,7 @@ TEST_F(ShellWindowTest, AClassRenamedInThePropertiesPaneComesBackWithItsEntities
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->value().toString().toStdWString(), c.kept);
 
-        QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+        pressShortcut(Qt::Key_S);
         mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
         ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
         QTreeWidgetItem* reopened = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), c.kept);
@@ -1231,7 +1258,7 @@ TEST_F(ShellWindowTest, ASaveDuringTemporaryShowAllStoresTheHiddenEntitiesHidden
     ASSERT_TRUE(view().temporaryShowAll());
     ASSERT_TRUE(hiddenEntityGuids().empty());
 
-    QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+    pressShortcut(Qt::Key_S);
     EXPECT_TRUE(view().temporaryShowAll());
     EXPECT_TRUE(hiddenEntityGuids().empty()) << "still shown on screen";
     frame().OnCommand(32797);  // 临时全显 off hides them again
