@@ -66,6 +66,12 @@ bool getNodeMaterialColor(const osg::Node* node, HvDbCmColor& colour) {
 void setNodeTransparency(osg::Node* node, int percent, osg::StateAttribute::GLModeValue value) {
     if (!node || percent < 0 || percent > 100) return;
     osg::StateSet* stateSet = writableStateSet(*node);
+    // The bin is the stage's own, not one nested in the bin of a node above:
+    // the sub-meshes of an entity that is itself transparent then sort among
+    // all other transparent drawables. Nested, they went into a bin of their
+    // own that draws after every other transparent drawable, so a transparent
+    // mesh behind a nearer one was drawn later and lost to its depth.
+    stateSet->setNestRenderBins(false);
     stateSet->setRenderBinDetails(kTransparentBin, "DepthSortedBin");
     auto* blendColour = dynamic_cast<osg::BlendColor*>(stateSet->getAttribute(osg::StateAttribute::BLENDCOLOR));
     if (!blendColour) {

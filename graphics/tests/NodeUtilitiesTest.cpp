@@ -14,6 +14,12 @@
 #include <osg/Material>
 #include <osg/Texture2D>
 #include <osgText/Text>
+#include <osgUtil/CullVisitor>
+#include <osgUtil/RenderStage>
+#include <osgUtil/StateGraph>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -74,6 +80,72 @@ TEST(NodeUtilitiesTest, TransparencyUsesTheDepthSortedBinWithConstantAlpha) {
     EXPECT_EQ(state->getBinName(), "RenderBin");
     EXPECT_EQ(state->getAttribute(osg::StateAttribute::BLENDCOLOR), blend) << "the blend stays, opaque";
     EXPECT_FLOAT_EQ(blend->getConstantColor().a(), 1.0f);
+}
+
+// The drawables of a culled bin in the order the bin draws them: its bins
+// numbered below 0, its own leaves, then its bins numbered 0 and above.
+void drawOrder(const osgUtil::RenderBin& bin, std::vector<const osg::Drawable*>& order) {
+    for (const auto& [number, child] : bin.getRenderBinList())
+        if (number < 0) drawOrder(*child, order);
+    for (const osgUtil::RenderLeaf* leaf : bin.getRenderLeafList()) order.push_back(leaf->getDrawable());
+    for (const osgUtil::StateGraph* graph : bin.getStateGraphList())
+        for (const auto& leaf : graph->_leaves) order.push_back(leaf->getDrawable());
+    for (const auto& [number, child] : bin.getRenderBinList())
+        if (number >= 0) drawOrder(*child, order);
+}
+
+// A transparent entity whose parts carry a transparency of their own (an
+// imported multi-mesh) draws its parts among the other transparent
+// drawables, back to front, and its opaque parts before all of them.
+TEST(NodeUtilitiesTest, TransparentPartsOfATransparentNodeSortWithAllTransparentDrawables) {
+    auto quadAt = [](float y) {
+        osg::ref_ptr<osg::Geometry> quad = osg::createTexturedQuadGeometry(osg::Vec3(-1, y, -1), osg::Vec3(2, 0, 0),
+                                                                           osg::Vec3(0, 0, 2));
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode();
+        geode->addDrawable(quad);
+        return geode;
+    };
+    // The eye is at y = -10 looking along +y: the larger y, the farther.
+    osg::ref_ptr<osg::Group> root = new osg::Group();
+    osg::ref_ptr<osg::Group> entity = new osg::Group();  // transparent, with parts of its own
+    setNodeTransparency(entity, 30, osg::StateAttribute::ON);
+    osg::ref_ptr<osg::Geode> farPart = quadAt(8), nearPart = quadAt(1), opaquePart = quadAt(4);
+    setNodeTransparency(farPart, 60, osg::StateAttribute::ON);
+    setNodeTransparency(nearPart, 60, osg::StateAttribute::ON);
+    setNodeTransparency(opaquePart, 0, osg::StateAttribute::ON);
+    entity->addChild(farPart);
+    entity->addChild(nearPart);
+    entity->addChild(opaquePart);
+    osg::ref_ptr<osg::Group> other = new osg::Group();  // transparent as a whole, between the parts
+    setNodeTransparency(other, 30, osg::StateAttribute::ON);
+    osg::ref_ptr<osg::Geode> middle = quadAt(5);
+    other->addChild(middle);
+    root->addChild(entity);
+    root->addChild(other);
+
+    osg::ref_ptr<osgUtil::CullVisitor> cull = new osgUtil::CullVisitor();
+    osg::ref_ptr<osgUtil::StateGraph> graph = new osgUtil::StateGraph();
+    osg::ref_ptr<osgUtil::RenderStage> stage = new osgUtil::RenderStage();
+    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, 100, 100);
+    stage->setViewport(viewport);
+    cull->setStateGraph(graph);
+    cull->setRenderStage(stage);
+    cull->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+    cull->pushViewport(viewport);
+    cull->pushProjectionMatrix(new osg::RefMatrix(osg::Matrix::perspective(45.0, 1.0, 0.1, 100.0)));
+    cull->pushModelViewMatrix(new osg::RefMatrix(osg::Matrix::lookAt(osg::Vec3(0, -10, 0), osg::Vec3(), osg::Vec3(0, 0, 1))),
+                              osg::Transform::ABSOLUTE_RF);
+    root->accept(*cull);
+    cull->popModelViewMatrix();
+    cull->popProjectionMatrix();
+    cull->popViewport();
+    stage->sort();
+
+    std::vector<const osg::Drawable*> order;
+    drawOrder(*stage, order);
+    const std::vector<const osg::Drawable*> expected = {opaquePart->getDrawable(0), farPart->getDrawable(0),
+                                                        middle->getDrawable(0), nearPart->getDrawable(0)};
+    EXPECT_EQ(order, expected);
 }
 
 TEST(NodeUtilitiesTest, HidingLightZeroAndDrawingOnTop) {

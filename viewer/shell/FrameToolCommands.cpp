@@ -71,7 +71,9 @@ void CMainFrame::OnImportPipelineData() {
     if (placement.doModal() != platform::IDOK) return;
     OnStatusText(L"正在导入管线数据，请耐心等候...");
     ImportPipelineWorkbook(path, placement.m_matrix, m_panes ? m_panes->classTree() : nullptr);
-    OnStatusText(L"就绪");
+    // The database reactor stepped the progress display for each pipe
+    // appended; the import ends it, which also shows "就绪".
+    OnProgress(-1, 0, {});
 }
 
 void CMainFrame::OnPublishModel() {

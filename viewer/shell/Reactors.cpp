@@ -1,5 +1,6 @@
 #include "viewer/shell/Reactors.h"
 
+#include "viewer/shell/CMFCRibbonStatusBarEx.h"
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/FramePanes.h"
@@ -89,7 +90,33 @@ void showSelection(const HvDbObjectIdArray& selection) {
 
 }  // namespace
 
+namespace {
+
+CMFCRibbonStatusBarEx* frameStatusBar() {
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    return frame ? frame->statusBar() : nullptr;
+}
+
+bool progressShown() {
+    CMFCRibbonStatusBarEx* bar = frameStatusBar();
+    return bar && bar->IsProgressShown();
+}
+
+}  // namespace
+
+void CommandReactor::commandWillStart(const wchar_t* /*commandLine*/) {
+    if (platform::ui::offApplicationThread()) return;
+    if (m_commandDepth++ == 0) m_progressShownAtStart = progressShown();
+}
+
 void CommandReactor::commandEnded(const wchar_t* commandLine) {
+    if (!platform::ui::offApplicationThread() && m_commandDepth > 0 && --m_commandDepth == 0 &&
+        !m_progressShownAtStart && progressShown()) {
+        // The command left a display it started: end it as a read does.
+        CStrataviewApp* app = CStrataviewApp::Instance();
+        if (CMainFrame* frame = app ? app->mainFrame() : nullptr) frame->OnProgress(-1, 0, {});
+    }
     if (!commandLine) return;
     if (std::wcscmp(commandLine, L"SelectedCmds") != 0 && std::wcscmp(commandLine, L"EscapeKey") != 0) return;
     // The selection as the command left it, read on the thread that changed it.

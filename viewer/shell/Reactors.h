@@ -7,8 +7,13 @@ class HvDbDatabase;
 
 // Hears the editor's commands: after "SelectedCmds" or "EscapeKey" it hands
 // the selection to the classification tree, the component list (flags 1)
-// and the properties pane (flags 0x20). Adds itself to the editor kept in
-// the registry when made and removes itself when deleted.
+// and the properties pane (flags 0x20). A command that appends entities
+// outside any read (a plug-in's shapes) has the database reactor start the
+// progress display without anyone to end it: when the outermost command on
+// the user-interface thread ends and the display it found hidden is shown,
+// the reactor ends it; a display that was shown already belongs to the read,
+// save or import that started it and is left to that. Adds itself to the
+// editor kept in the registry when made and removes itself when deleted.
 class CommandReactor : public HvRxEventReactor {
     HVRX_DECLARE_MEMBERS(CommandReactor)
 
@@ -18,6 +23,7 @@ public:
     CommandReactor(const CommandReactor&) = delete;
     CommandReactor& operator=(const CommandReactor&) = delete;
 
+    void commandWillStart(const wchar_t* commandLine) override;
     void commandEnded(const wchar_t* commandLine) override;
     // Adds the reactor to the editor again (after detaching it).
     virtual void attachToEditor();
@@ -29,6 +35,10 @@ public:
 
 private:
     bool m_attached = true;
+    // Commands running on the user-interface thread, nested ones counted,
+    // and whether the progress display was shown when the outermost began.
+    int m_commandDepth = 0;
+    bool m_progressShownAtStart = false;
 };
 
 // Hears the working database: each entity read or saved advances the

@@ -429,7 +429,37 @@ TEST_F(ModelCommandsTest, ThePipelineImportFilesItsEntitiesInTheClassTree) {
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->childCount(), 1);
     EXPECT_EQ(root->child(0)->text(0), QStringLiteral("管线"));
+    // The import ends the progress display its appended pipes stepped.
     EXPECT_EQ(frame().statusBar()->firstPaneText(), L"就绪");
+    EXPECT_EQ(frame().statusBar()->progress(), nullptr);
+}
+
+TEST_F(ModelCommandsTest, APluginCommandThatAppendsEntitiesEndsTheProgressDisplay) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    CMFCRibbonStatusBarEx& bar = *frame().statusBar();
+
+    // Outside any read: the display the appended shapes started ends with
+    // the command, and the view shows them.
+    EXPECT_EQ(hvedCommand(L"randshapes"), kHvedCommandRan);
+    EXPECT_EQ(entityCount(), 400);
+    EXPECT_EQ(bar.firstPaneText(), L"就绪");
+    EXPECT_EQ(bar.progress(), nullptr);
+    EXPECT_EQ(g_nProgressCount, 0);
+
+    // A display that a read drives already stays with the read, which ends it.
+    frame().OnProgress(0, 1000, {});
+    EXPECT_EQ(hvedCommand(L"drawshape"), kHvedCommandRan);
+    EXPECT_EQ(entityCount(), 401);
+    ASSERT_NE(bar.progress(), nullptr);
+    EXPECT_EQ(bar.firstPaneText().rfind(L"正在读取文件（", 0), 0u) << platform::wideToUtf8(bar.firstPaneText());
+    frame().OnProgress(-1, 0, {});
+    EXPECT_EQ(bar.progress(), nullptr);
+
+    // A command that appends nothing leaves the status text alone.
+    frame().OnStatusText(L"正在导入管线数据，请耐心等候...");
+    EXPECT_EQ(hvedCommand(L"redrawall"), kHvedCommandRan);
+    EXPECT_EQ(bar.firstPaneText(), L"正在导入管线数据，请耐心等候...");
 }
 
 TEST_F(ModelCommandsTest, TypeAttributesAndClassificationFilesRunFromTheFrame) {

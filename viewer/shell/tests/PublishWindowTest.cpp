@@ -10,6 +10,8 @@
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
 #include "viewer/shell/DockingPanes.h"
+#include "viewer/view/CStrataviewView.h"
+#include "runtime/HvEdCommandLine.h"
 #include "viewer/shell/tests/StrataviewAppFixture.h"
 #include "viewer/publish/CModelPublishDlg.h"
 
@@ -48,6 +50,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
 
 #include <osg/Camera>
 
@@ -96,6 +102,20 @@ osg::Matrixd viewMatrix() {
     auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
     if (!graphics || !graphics->kernel() || !graphics->kernel()->getCamera()) return {};
     return graphics->kernel()->getCamera()->getViewMatrix();
+}
+
+// The window point, in a view `height` pixels high, of the centre of an
+// entity's extents as the graphics view's camera shows it.
+QPoint projectedCentre(const DbObjectId& id, int height) {
+    const RkDbExtents extents = GetEntityExtents(id);
+    const RkGePoint low = extents.minPoint(), high = extents.maxPoint();
+    const osg::Vec3d centre((low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2);
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    osg::Camera* camera = graphics && graphics->kernel() ? graphics->kernel()->getCamera() : nullptr;
+    if (!camera || !camera->getViewport()) return {};
+    const osg::Vec3d onWindow =
+        centre * (camera->getViewMatrix() * camera->getProjectionMatrix() * camera->getViewport()->computeWindowMatrix());
+    return QPoint(int(onWindow.x()), height - int(onWindow.y()));
 }
 
 // Types `text` into the focused widget key by key, Chinese included (the
@@ -675,5 +695,77 @@ TEST_F(PublishWindowTest, SavingAsAPathLongerThanTheDatabaseKeepsIsRefusedAndWri
     EXPECT_NE(lastMessage().find(L"文件路径过长"), std::wstring::npos) << u8(lastMessage());
 }
 
+// The walls of the sample's pit stand in the transparent ground and strata:
+// seen from above they show through the ground, tinted by it and by the
+// strata in front of them. The same model brought back from its package
+// into a new project (each entity a multi-mesh whose sub-meshes carry the
+// transparency again) looks the same where the walls are.
+TEST_F(PublishWindowTest, AnImportedPackageDrawsThePitWallsBehindTheGroundAsTheOpenedProjectDoes) {
+    startOnSampleCopy();
+    QWidget& shown = *dynamic_cast<QWidget*>(mApp->view());
+    const std::vector<std::wstring> walls = {L"基坑北墙", L"基坑南墙", L"基坑东墙", L"基坑西墙"};
+    // The colour of the 5 x 5 pixels about the projected centre of each wall,
+    // once the picture has settled, from above and from the south-west.
+    const std::vector<int> views = {32803, 32817};  // 俯视, 西南等轴测
+    auto wallColours = [&] {
+      std::map<std::pair<int, std::wstring>, QColor> colours;
+      for (int command : views) {
+        frame().OnCommand(command);
+        QImage picture, previous;
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            previous = picture;
+            hvedCommand(L"redrawall");
+            platform::ui::processPendingEvents();
+            QThread::msleep(50);
+            picture = QGuiApplication::primaryScreen()->grabWindow(shown.winId()).toImage();
+        } while ((previous.isNull() || previous != picture) && clock.elapsed() < 20000);
+        HvDbObjectIdArray ids;
+        hvedDbGet(ids);
+        for (int32_t i = 0; i < ids.length(); ++i) {
+            std::wstring name;
+            if (!GetEntityXDataText(ids[i], L"名称", name) ||
+                std::find(walls.begin(), walls.end(), name) == walls.end())
+                continue;
+            const QPoint at = projectedCentre(ids[i], shown.height());
+            int red = 0, green = 0, blue = 0, count = 0;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    if (!picture.valid(at + QPoint(dx, dy))) continue;
+                    const QColor c = picture.pixelColor(at + QPoint(dx, dy));
+                    red += c.red(), green += c.green(), blue += c.blue(), ++count;
+                }
+            }
+            if (count > 0) colours[{command, name}] = QColor(red / count, green / count, blue / count);
+        }
+      }
+      return colours;
+    };
+    const auto opened = wallColours();
+    ASSERT_EQ(opened.size(), views.size() * walls.size());
+
+    const fs::path package = mFolder / "基坑.qmf";
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(package));
+    ASSERT_TRUE(frame().OnCommand(33156));
+    ASSERT_EQ(lastMessage(), L"QMF发布成功。");
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt
+    frame().OnCommand(57600);
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(package));
+    mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
+    ASSERT_TRUE(frame().OnCommand(33122));
+    platform::ui::processPendingEvents();
+    const auto imported = wallColours();
+    ASSERT_EQ(imported.size(), opened.size());
+    for (const auto& [where, a] : opened) {
+        const QColor b = imported.at(where);
+        const int difference =
+            std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+        EXPECT_LE(difference, 7) << where.first << " " << u8(where.second) << ": opened " << a.name().toStdString() << ", imported "
+                                  << b.name().toStdString();
+    }
+}
 
 }  // namespace
