@@ -37,6 +37,7 @@
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
+#include "platform/os/XmlDocument.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PopupMenu.h"
@@ -757,6 +758,116 @@ TEST_F(ShellWindowTest, AViewpointAppliedInAViewOfAnotherShapeShowsTheSavedViewU
             return viewport > 0 && std::abs(projection - viewport) < 1e-3 * viewport && boreholesInSight() == 6;
         })) << "projection " << projectionAndViewportRatios().first << " in a view of "
             << projectionAndViewportRatios().second << ", " << boreholesInSight() << " boreholes in sight";
+    }
+}
+
+// The graphics camera's view and projection matrices, one after the other.
+std::vector<double> cameraMatrices() {
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    osg::Camera* camera = graphics && graphics->kernel() ? graphics->kernel()->getCamera() : nullptr;
+    if (!camera) return {};
+    std::vector<double> values;
+    for (const osg::Matrixd& matrix : {camera->getViewMatrix(), camera->getProjectionMatrix()})
+        values.insert(values.end(), matrix.ptr(), matrix.ptr() + 16);
+    return values;
+}
+
+bool allFinite(const std::vector<double>& values) {
+    return !values.empty() && std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// A project whose stored viewpoints were damaged in one camera value (as a
+// foreign writer or a damaged drawing leaves them; here loaded into the pane
+// and saved with the project) opens with its model and
+// all its viewpoints; a click on the damaged one leaves the view's camera as
+// it was, finite, while the sound one still applies; and the open and the
+// clicks write nothing back over the stored viewpoints.
+TEST_F(ShellWindowTest, ADamagedViewpointOfAnOpenedProjectLeavesTheCameraAsItWas) {
+    const fs::path project = startOnSampleCopy();
+    CrkBimViewPointView* viewpoints = panes().ViewPointPane();
+    ASSERT_NE(viewpoints, nullptr);
+    QTreeWidget& tree = viewpoints->Tree();
+    const auto pumpFrames = [] {
+        hvedCommand(L"redrawall");
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+    };
+    // Two viewpoints of two cameras, made with the pane's menu.
+    for (int command : {32827, 32815}) {  // the whole model in sight, from the front
+        frame().OnCommand(command);
+        pumpFrames();
+        mMenus->queuePick(ID_VIEWPOINT_ADD);
+        const QPoint empty(10, tree.viewport()->height() - 5);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, empty, tree.viewport()->mapToGlobal(empty));
+        QApplication::sendEvent(tree.viewport(), &menu);
+        QLineEdit* label = nullptr;
+        for (QLineEdit* editor : tree.viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible()) label = editor;
+        ASSERT_NE(label, nullptr) << "the new viewpoint's name is not being edited";
+        QTest::keyClick(label, Qt::Key_Return);
+    }
+    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    const std::wstring sound = ReadXrecordText(kViewerDictionary, kViewpointXrecord);
+    HvDbObjectIdArray entities;
+    hvedDbGet(entities);
+    const int32_t entityCount = entities.length();
+    ASSERT_GT(entityCount, 0);
+
+    struct Case {
+        const wchar_t* element;
+        const wchar_t* attribute;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {L"Org", L"x", L"nan"}, {L"Vdir", L"z", L"-inf"}, {L"Udir", L"y", L"1e999"}, {L"Hext", L"value", L"1e400"},
+        {L"Vext", L"value", L"0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::wideToUtf8(std::wstring(c.element) + L"/@" + c.attribute + L" = " + c.text));
+        // The second viewpoint damaged, kept in the project and the project opened again.
+        platform::XmlDocument stored;
+        ASSERT_TRUE(stored.loadXml(sound));
+        const std::vector<platform::XmlElement> views = stored.selectNodes(L"/exchange/viewpoints/view");
+        ASSERT_EQ(views.size(), 2u);
+        platform::XmlElement damagedElement = views[1].selectSingleNode(c.element);
+        ASSERT_TRUE(damagedElement);
+        damagedElement.setAttribute(c.attribute, c.text);
+        panes().LoadViewpointsXml(stored.xml());
+        QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+        mResponder->clear();
+        mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open, if asked
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+        mResponder->clear();
+        hvedDbGet(entities);
+        EXPECT_EQ(entities.length(), entityCount) << "the model opened whole";
+        ASSERT_EQ(tree.topLevelItemCount(), 2) << "every viewpoint listed";
+        const std::wstring damaged = ReadXrecordText(kViewerDictionary, kViewpointXrecord);
+        ASSERT_NE(damaged, sound);
+
+        frame().OnCommand(32827);
+        pumpFrames();
+        const std::vector<double> before = cameraMatrices();
+        ASSERT_TRUE(allFinite(before));
+        QTreeWidgetItem* damagedItem = tree.topLevelItem(1);
+        tree.setCurrentItem(nullptr);
+        tree.clearSelection();
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(damagedItem).center());
+        pumpFrames();
+        EXPECT_EQ(cameraMatrices(), before) << "the damaged viewpoint moved the camera";
+        EXPECT_TRUE(allFinite(cameraMatrices()));
+
+        // The sound viewpoint still applies: the camera from the front.
+        frame().OnCommand(32815);
+        pumpFrames();
+        const std::vector<double> front = cameraMatrices();
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(tree.topLevelItem(0)).center());
+        EXPECT_TRUE(waitUntil([&] { return cameraMatrices() != front; })) << "the sound viewpoint applied";
+        EXPECT_TRUE(allFinite(cameraMatrices()));
+        EXPECT_EQ(ReadXrecordText(kViewerDictionary, kViewpointXrecord), damaged) << "nothing written back unasked";
     }
 }
 
