@@ -2180,6 +2180,65 @@ TEST_F(ShellWindowTest, ARoamPlayedFromThePaneShowsAsPlayingAndNotWhileRecording
     EXPECT_EQ(messageBoxes().size(), 1u);
 }
 
+// A roam file whose path was damaged in its last control point (a rotation
+// of no length, where the camera rests when the path ends) imports beside a
+// sound one; played with a double click on its row,
+// the view's camera stays finite all through the playing, as it does for the
+// sound one.
+TEST_F(ShellWindowTest, PlayingARoamWithADamagedPathKeepsTheCameraFinite) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    frame().OnCommand(32837);  // roaming, which shows the roaming pane
+    CRkRoamView* roams = panes().RoamPane();
+    ASSERT_NE(roams, nullptr);
+    panes().Dock(DockingPanes::Roaming)->raise();
+    platform::ui::processPendingEvents();
+    std::ofstream(mFolder / "import.xml", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?><exchange><Roams>"
+           "<roam name=\"北门\" id=\"11111111-1111-1111-1111-111111111111\" "
+           "data=\" 0 0 -200 5 0 0 0 1 1 0 -100 5 0 0 0 1\" remarks=\"\"/>"
+           "<roam name=\"南门\" id=\"22222222-2222-2222-2222-222222222222\" "
+           "data=\" 0 0 -200 5 0 0 0 1 0.5 0 -150 5 0 0 0 1 1 0 -100 5 0 0 0 0\" remarks=\"\"/></Roams></exchange>";
+    mResponder->clear();
+    mMenus->queuePick(ID_ROAM_IMPORT);
+    mResponder->queueFileName(TextOfPath(mFolder / "import.xml"));
+    QWidget* rows = roams->List().viewport();
+    ASSERT_TRUE(rows->isVisible());
+    const QPoint beside(10, rows->height() - 5);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, beside, rows->mapToGlobal(beside));
+    QApplication::sendEvent(rows, &menu);
+    ASSERT_EQ(roams->RowCount(), 2);
+    EXPECT_TRUE(messageBoxes().empty());
+
+    for (int row : {1, 0}) {
+        SCOPED_TRACE(row == 1 ? "the damaged roam" : "the sound roam");
+        const std::vector<double> before = cameraMatrices();
+        const QPoint place = roams->List().visualItemRect(roams->List().topLevelItem(row)).center();
+        QTest::mouseClick(rows, Qt::LeftButton, {}, place);
+        QTest::mouseDClick(rows, Qt::LeftButton, {}, place);
+        platform::ui::processPendingEvents();
+        ASSERT_TRUE(view().roamPlaying());
+        // The camera reaches the path's start and follows it for a while.
+        QElapsedTimer clock;
+        clock.start();
+        bool finite = true;
+        bool moved = false;
+        while (clock.elapsed() < 1500 && finite) {
+            hvedCommand(L"redrawall");
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+            const std::vector<double> now = cameraMatrices();
+            finite = allFinite(now);
+            moved = moved || now != before;
+        }
+        EXPECT_TRUE(finite) << "the camera took undefined values while the roam played";
+        EXPECT_TRUE(moved) << "the roam did not play";
+        QTest::mouseClick(ribbonButton(ribbon(), 33173), Qt::LeftButton);  // 停止
+        EXPECT_FALSE(view().roamPlaying());
+        EXPECT_TRUE(allFinite(cameraMatrices()));
+    }
+}
+
 // 结束 ends a recording only: without one it is disabled, and the command
 // (from the roaming toggle's shortcut or a stale button) asks nothing and
 // keeps nothing, not even the file an earlier recording left in the roam
