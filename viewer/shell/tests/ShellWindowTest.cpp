@@ -997,6 +997,39 @@ TEST_F(ShellWindowTest, ARoamImportAddsTheFilesRoamsOrSaysItReadNone) {
     ASSERT_EQ(roams->RowCount(), 2);
     EXPECT_EQ(roams->List().topLevelItem(0)->text(1).toStdWString(), L"北门");
     EXPECT_EQ(roams->List().topLevelItem(1)->text(1).toStdWString(), L"南门");
+
+    // Roam files as other writers make them read as the program's own: one
+    // roam "西门" with the remarks "a&b" and the path " 5 6" each time.
+    const std::string foreignRoam = "<roam remarks='a&amp;b' data=' 5 6' id='33333333-3333-3333-3333-333333333333' "
+                                    "name='&#x897F;&#38376;'/>";
+    const Case foreign[] = {
+        {"a byte order mark, CRLF line ends, single quotes, attributes in another order, character references",
+         "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?>\r\n<exchange>\r\n  <Roams>\r\n    " + foreignRoam +
+             "\r\n  </Roams>\r\n</exchange>\r\n",
+         true},
+        {"GBK bytes under a GB2312 declaration",
+         "<?xml version=\"1.0\" encoding=\"GB2312\"?><exchange><Roams><roam name=\"" + platform::wideToGbk(L"西门") +
+             "\" id=\"33333333-3333-3333-3333-333333333333\" data=\" 5 6\" remarks=\"a&amp;b\"/></Roams></exchange>",
+         true},
+        {"no declaration", "<exchange><Roams>" + foreignRoam + "</Roams></exchange>", true},
+    };
+    for (const Case& c : foreign) {
+        SCOPED_TRACE(c.what);
+        const int before = roams->RowCount();
+        mResponder->clear();
+        mMenus->queuePick(ID_ROAM_IMPORT);
+        mResponder->queueFileName(writeFile("import.xml", c.text));
+        const QPoint beside(10, rows->height() - 5);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, beside, rows->mapToGlobal(beside));
+        QApplication::sendEvent(rows, &menu);
+        EXPECT_TRUE(messageBoxes().empty());
+        ASSERT_EQ(roams->RowCount(), before + 1);
+        const RoamPathData* added = roams->RecordOf(before);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->GetName(), L"西门");
+        EXPECT_EQ(added->GetRemarks(), L"a&b");
+        EXPECT_EQ(added->GetPathData(), L" 5 6");
+    }
 }
 
 // ---------------------------------------------------------------- saving
