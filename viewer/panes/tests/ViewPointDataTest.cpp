@@ -457,3 +457,85 @@ TEST(ViewPointData, ForeignViewXmlFormsReadAsTheProgramsOwn) {
     ASSERT_TRUE(camera);
     EXPECT_TRUE(camera->eye.isEqualTo({100, 200, 30}));
 }
+
+// A package's camera file as the program writes it, then in other writers'
+// forms and damaged: the foreign forms read as the written one; a copy cut
+// short, or carrying a non-JSON number, changes nothing; a number too large
+// for a double gives no camera to apply.
+TEST(ViewPointData, CameraFilesForeignAndDamaged) {
+    CRkViewPointData written;
+    written.SetId(L"7");
+    written.SetName(L"西门");
+    written.Pers = 1;
+    written.Org.set(100, 200, 30);
+    written.Vdir.set(0, -50, 20);
+    written.Udir.set(0, 0, 1);
+    written.Hext = 40;
+    written.Vext = 30;
+    written.Nd = 1;
+    written.Fd = 5000;
+    const std::string json = platform::wideToGbk(written.ToJson());
+    TestFolder folder;
+    const auto read = [&](const std::string& text) {
+        writeTestFile(folder / "c.json", text);
+        CRkViewPointData record = distinctRecord();
+        record.type = 0;  // a viewpoint (the JSON carries no type)
+        record.ReadJsonFile(folder / "c.json");
+        return record;
+    };
+    const CRkViewPointData sound = read(json);
+    ASSERT_EQ(sound.GetName(), L"西门");
+    ASSERT_TRUE(sound.CameraToApply());
+
+    const std::string foreign[] = {
+        // compact, exponents, a negative zero, CRLF line ends
+        "{\"ID\":7,\"Name\":\"\xCE\xF7\xC3\xC5\",\"Pers\":true,\"Org\":[1e2,2.0E+2,3e1],\"Vdir\":[-0,-5e1,20],"
+        "\"Udir\":[0,0,1],\"Hext\":4e1,\"Vext\":30.000,\"Nd\":1,\"Fd\":5e3}\r\n",
+        "\r\n{ \"Fd\" : 5000 ,\r\n\t\"Vext\" : 30 , \"Hext\" : 40 , \"Nd\" : 1 , \"Udir\" : [ 0 , 0 , 1 ] ,\r\n"
+        "  \"Vdir\" : [ 0 , -50 , 20 ] , \"Org\" : [ 100 , 200 , 30 ] , \"Pers\" : 1 , \"Name\" : \"\xCE\xF7\xC3\xC5\" , "
+        "\"ID\" : \"7\" }\r\n",
+    };
+    for (const std::string& text : foreign) {
+        SCOPED_TRACE(text);
+        const CRkViewPointData record = read(text);
+        EXPECT_EQ(record.GetId(), L"7");
+        EXPECT_EQ(record.GetName(), L"西门");
+        expectPoint(record.Org, 100, 200, 30, "Org");
+        expectPoint(record.Vdir, 0, -50, 20, "Vdir");
+        EXPECT_EQ(record.Hext, 40);
+        EXPECT_EQ(record.Fd, 5000);
+        EXPECT_EQ(record.Pers, 1);
+        ASSERT_TRUE(record.CameraToApply());
+    }
+
+    // Cut short anywhere, or a number that is not JSON: nothing changes.
+    CRkViewPointData untouched = distinctRecord();
+    untouched.type = 0;
+    std::vector<std::pair<std::string, std::string>> refused;
+    for (size_t cut : {size_t(1), json.size() / 4, json.size() / 2, json.size() - 3})
+        refused.emplace_back("cut at " + std::to_string(cut), json.substr(0, cut));
+    for (const char* number : {"NaN", "Infinity", "-Infinity", "nan", "0x10"}) {
+        std::string damaged = json;
+        const size_t at = damaged.find("\"Hext\" : ") + 9;
+        damaged.replace(at, damaged.find_first_of(",\n", at) - at, number);
+        refused.emplace_back(number, damaged);
+    }
+    for (const auto& [what, text] : refused) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(viewUtf8(read(text).ToXml()), viewUtf8(untouched.ToXml()));
+    }
+
+    // Too large for a double: whatever the reader makes of it, no camera
+    // with values that are not finite is handed to the view.
+    for (const char* number : {"1e400", "-1e999"}) {
+        SCOPED_TRACE(number);
+        std::string damaged = json;
+        const size_t at = damaged.find("\"Hext\" : ") + 9;
+        damaged.replace(at, damaged.find_first_of(",\n", at) - at, number);
+        const std::optional<ViewCamera> camera = read(damaged).CameraToApply();
+        if (!camera) continue;
+        const ViewProjection& p = camera->projection;
+        for (double value : {p.left, p.right, p.bottom, p.top, p.zNear, p.zFar, camera->eye.x, camera->target.x})
+            EXPECT_TRUE(std::isfinite(value));
+    }
+}
