@@ -776,6 +776,15 @@ bool allFinite(const std::vector<double>& values) {
     return !values.empty() && std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
+// Whether two cameras' matrices agree up to rounding (the projection is fitted
+// to the view's field again with each frame).
+bool sameCamera(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(std::abs(a[i] - b[i]) <= 1e-6 * (1 + std::abs(b[i])))) return false;
+    return true;
+}
+
 // A project whose stored viewpoints were damaged in one camera value (as a
 // foreign writer or a damaged drawing leaves them; here loaded into the pane
 // and saved with the project) opens with its model and
@@ -857,7 +866,7 @@ TEST_F(ShellWindowTest, ADamagedViewpointOfAnOpenedProjectLeavesTheCameraAsItWas
         tree.clearSelection();
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(damagedItem).center());
         pumpFrames();
-        EXPECT_EQ(cameraMatrices(), before) << "the damaged viewpoint moved the camera";
+        EXPECT_TRUE(sameCamera(cameraMatrices(), before)) << "the damaged viewpoint moved the camera";
         EXPECT_TRUE(allFinite(cameraMatrices()));
 
         // The sound viewpoint still applies: the camera from the front.
@@ -865,7 +874,7 @@ TEST_F(ShellWindowTest, ADamagedViewpointOfAnOpenedProjectLeavesTheCameraAsItWas
         pumpFrames();
         const std::vector<double> front = cameraMatrices();
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(tree.topLevelItem(0)).center());
-        EXPECT_TRUE(waitUntil([&] { return cameraMatrices() != front; })) << "the sound viewpoint applied";
+        EXPECT_TRUE(waitUntil([&] { return !sameCamera(cameraMatrices(), front); })) << "the sound viewpoint applied";
         EXPECT_TRUE(allFinite(cameraMatrices()));
         EXPECT_EQ(ReadXrecordText(kViewerDictionary, kViewpointXrecord), damaged) << "nothing written back unasked";
     }
