@@ -182,6 +182,20 @@ bool TravelFollowHandler::convertPointsFile(const std::string& routeFile, const 
     return static_cast<bool>(out);
 }
 
+namespace {
+
+// Whether a control point read from a path file can place the camera: its
+// position finite and its rotation a quaternion of finite, non-zero length.
+// The path's camera matrix divides by the quaternion's squared length, so a
+// zero rotation (a damaged file's "0 0 0 0") would put undefined values into
+// the camera.
+bool isUsableControlPoint(double x, double y, double z, double qx, double qy, double qz, double qw) {
+    const double length2 = qx * qx + qy * qy + qz * qz + qw * qw;
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(length2) && length2 > 1e-12;
+}
+
+}  // namespace
+
 void TravelFollowHandler::setPathFile(const std::string& pathFile) {
     mPathFile = pathFile;
     mPath->clear();
@@ -197,7 +211,7 @@ void TravelFollowHandler::setPathFile(const std::string& pathFile) {
         bool damaged = false;
         while (!(fields >> std::ws).eof()) {
             double time = 0, x = 0, y = 0, z = 0, qx = 0, qy = 0, qz = 0, qw = 0;
-            if (!(fields >> time >> x >> y >> z >> qx >> qy >> qz >> qw)) {
+            if (!(fields >> time >> x >> y >> z >> qx >> qy >> qz >> qw) || !isUsableControlPoint(x, y, z, qx, qy, qz, qw)) {
                 damaged = true;
                 break;
             }

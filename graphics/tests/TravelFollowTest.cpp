@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // Where a camera with this rotation looks (its local −z).
@@ -108,6 +110,50 @@ TEST_F(TravelFollowTest, AWrittenPathFileReadsBackEqual) {
     mFollow->setPathFile((mFolder / "joined.path").string());
     ASSERT_EQ(controlPoints().size(), 3u);
     EXPECT_EQ(controlPoints()[1].second.getPosition(), osg::Vec3d(4, 5, 6));
+}
+
+// A written path file damaged in its second control point: the reading keeps
+// the control point before the damage and stops there, so the camera that
+// follows the path never takes undefined values (a zero rotation made the
+// path's camera matrix divide by zero).
+TEST_F(TravelFollowTest, ADamagedControlPointEndsThePathBeforeIt) {
+    const std::string pathFile = (mFolder / "route.path").string();
+    ASSERT_TRUE(mFollow->convertPointsFile(routeFile("0,0,0\n100,0,0\n100,100,7.5\n"), pathFile));
+    const std::string written = readTestFile(pathFile);
+    const size_t secondLine = written.find('\n') + 1;
+    ASSERT_GT(secondLine, 0u);
+    struct Case {
+        const char* what;
+        const char* second;  // the second line, replaced
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"a zero rotation", "2 100 0 0 0 0 0 0", 1},
+        {"a rotation too short to normalise", "2 100 0 0 1e-9 0 0 0", 1},
+        {"a rotation whose length overflows", "2 100 0 0 1e200 0 0 1e200", 1},
+        {"nan", "2 nan 0 0 0 0 0 1", 1},
+        {"inf", "2 100 inf 0 0 0 0 1", 1},
+        {"a number too large", "2 100 0 1e999 0 0 0 1", 1},
+        {"a rotation not of unit length", "2 100 0 0 0 0 0 2", 3},
+        {"far but finite", "2 4.5e6 3.9e6 1200 0 0 0 1", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = written;
+        damaged.replace(secondLine, damaged.find('\n', secondLine) - secondLine, c.second);
+        writeTestFile(mFolder / "damaged.path", damaged);
+        mFollow->setPathFile((mFolder / "damaged.path").string());
+        const auto points = controlPoints();
+        ASSERT_EQ(points.size(), c.kept);
+        for (const auto& [time, point] : points) {
+            const osg::Matrixd matrix = [&] {
+                osg::Matrixd m;
+                point.getInverse(m);
+                return m;
+            }();
+            for (int i = 0; i < 16; ++i) EXPECT_TRUE(std::isfinite(matrix.ptr()[i])) << "at " << time;
+        }
+    }
 }
 
 TEST_F(TravelFollowTest, RunPauseResumeAndGoToStart) {

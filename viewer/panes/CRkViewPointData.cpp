@@ -320,11 +320,40 @@ void CRkViewPointData::CaptureView(const ViewCamera& view, const std::optional<V
     }
 }
 
+namespace {
+
+bool isFinitePoint(const RkGePoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool isFiniteVector(const RkGeVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Whether the camera can be set on a view: every value finite and the
+// projection not singular (a frustum without width, height or depth, or a
+// perspective one whose near plane lies at the eye, makes a projection
+// matrix with infinite entries).
+bool isUsableCamera(const ViewCamera& camera) {
+    const ViewProjection& p = camera.projection;
+    for (double value : {p.left, p.right, p.bottom, p.top, p.zNear, p.zFar})
+        if (!std::isfinite(value)) return false;
+    if (p.left == p.right || p.bottom == p.top || p.zNear == p.zFar) return false;
+    if (camera.perspective && p.zNear == 0.0) return false;
+    return isFinitePoint(camera.eye) && isFinitePoint(camera.target) && isFiniteVector(camera.up) &&
+           !camera.eye.isEqualTo(camera.target);
+}
+
+}  // namespace
+
 std::optional<ViewCamera> CRkViewPointData::CameraToApply() const {
     if (type != 0) return std::nullopt;
+    // A damaged or foreign viewpoint (a coordinate written as nan or inf, or
+    // too large for a double) must never reach the view: its camera would
+    // show nothing and every later view command would start from it.
+    if (!isFinitePoint(Org) || !isFinitePoint(Vdir) || !isFiniteVector(Udir)) return std::nullopt;
     RkGeVector direction = Vdir.asVector();
     if (direction.isZeroLength() || Udir.isZeroLength()) return std::nullopt;
     direction.normalize();
+    // An up vector along the line of sight leaves the view's roll undefined.
+    RkGeVector up = Udir;
+    up.normalize();
+    if (direction.crossProduct(up).isZeroLength()) return std::nullopt;
     ViewCamera camera;
     camera.eye = Org;
     camera.up = Udir;
@@ -340,6 +369,7 @@ std::optional<ViewCamera> CRkViewPointData::CameraToApply() const {
     }
     camera.projection = {-Hext / 2, Hext / 2, -Vext / 2, Vext / 2, zNear, zFar};
     camera.target = camera.eye - direction * 1.0;
+    if (!isUsableCamera(camera)) return std::nullopt;
     return camera;
 }
 

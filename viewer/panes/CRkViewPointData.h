@@ -104,7 +104,10 @@ public:
     void CaptureView(const ViewCamera& view, const std::optional<ViewModelBox>& box);
     // The camera that applying the record sets on the view (its projection
     // first, then eye, target and up), or nothing for a folder and for a
-    // record whose Vdir or Udir is too short to give a direction. A parallel
+    // record whose Vdir or Udir is too short to give a direction, whose up
+    // lies along its direction, whose values are not all finite or whose
+    // projection would be singular (no width, height or depth, or a
+    // perspective near plane at the eye). A parallel
     // record (Pers 0) moves the eye along Vdir to the distance max(Hext,
     // Vext) / 2 / tan(22.5), which becomes the near distance, with far 10000.
     std::optional<ViewCamera> CameraToApply() const;

@@ -315,6 +315,8 @@ TEST(ViewPointData, FoldersAndDegenerateDirectionsApplyNothing) {
     CRkViewPointData record;
     record.Vdir.set(1, 0, 0);
     record.Udir.set(0, 0, 1);
+    record.Hext = 4;
+    record.Vext = 3;
     ASSERT_TRUE(record.CameraToApply());
     CRkViewPointData folder = record;
     folder.type = 1;
@@ -379,3 +381,161 @@ TEST(ViewPointData, ViewElementsNestIntoTheExchangeXml) {
 }
 
 }  // namespace
+
+// A viewpoint the program wrote, then damaged in one value as a foreign
+// writer or a damaged drawing leaves it: read back, it gives no camera to
+// apply, where before it handed the view infinite or undefined values.
+TEST(ViewPointData, DamagedCameraValuesApplyNothing) {
+    CRkViewPointData written;
+    written.Pers = 1;
+    written.Org.set(100, 200, 30);
+    written.Vdir.set(0, -50, 20);
+    written.Udir.set(0, 0, 1);
+    written.Hext = 40;
+    written.Vext = 30;
+    written.Nd = 1;
+    written.Fd = 5000;
+    const std::wstring xml = written.ToXml();
+    ASSERT_TRUE(CRkViewPointData(xml).CameraToApply()) << "the undamaged copy applies";
+
+    struct Case {
+        const wchar_t* element;
+        const wchar_t* attribute;
+        const wchar_t* text;
+        int pers;  // -1: as written
+    };
+    const Case cases[] = {
+        {L"Org", L"x", L"nan", -1},        {L"Org", L"y", L"inf", -1},        {L"Org", L"z", L"-1e999", -1},
+        {L"Vdir", L"x", L"NAN", -1},       {L"Vdir", L"y", L"1e400", -1},     {L"Udir", L"z", L"-inf", -1},
+        {L"Hext", L"value", L"nan", -1},   {L"Vext", L"value", L"1e999", -1}, {L"Nd", L"value", L"nan", -1},
+        {L"Fd", L"value", L"inf", -1},     {L"Hext", L"value", L"1e999", 0},  {L"Hext", L"value", L"0", -1},
+        {L"Vext", L"value", L"0", 0},      {L"Nd", L"value", L"5000", -1},    {L"Nd", L"value", L"0", -1},
+        {L"Udir", L"z", L"0", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(viewUtf8(std::wstring(c.element) + L"/@" + c.attribute + L" = " + c.text));
+        XmlDocument document;
+        ASSERT_TRUE(document.loadXml(xml));
+        XmlElement element = document.selectSingleNode(std::wstring(L"/view/") + c.element);
+        ASSERT_TRUE(element);
+        element.setAttribute(c.attribute, c.text);
+        if (c.pers >= 0) document.selectSingleNode(L"/view/Pers").setAttribute(L"value", std::to_wstring(c.pers));
+        CRkViewPointData record(document.xml());
+        EXPECT_FALSE(record.CameraToApply());
+    }
+
+    // Up along the line of sight: no roll can be taken from it.
+    CRkViewPointData alongSight = written;
+    alongSight.Udir.set(0, -5, 2);
+    EXPECT_FALSE(alongSight.CameraToApply());
+    // Large but finite coordinates still apply, unchanged.
+    CRkViewPointData far = written;
+    far.Org.set(4.5e6, 3.9e6, 1200);
+    const std::optional<ViewCamera> camera = far.CameraToApply();
+    ASSERT_TRUE(camera);
+    EXPECT_TRUE(camera->eye.isEqualTo(far.Org));
+}
+
+// A viewpoint in the view XML as other writers make it: a byte order mark,
+// line breaks and blanks between the elements, attributes in another order,
+// character references and numbers in exponent form read as the program's own.
+TEST(ViewPointData, ForeignViewXmlFormsReadAsTheProgramsOwn) {
+    const std::wstring foreign =
+        L"\uFEFF<?xml version='1.0' encoding='GB2312'?>\r\n<view type='0' parentid='' id='A&#x42;C' name='&#35270;&#28857; &amp; 1'>\r\n"
+        L"  <Pers value='1'/>\r\n  <Fd value='5E3'/>\r\n  <Nd value=' 1.0e0'/>\r\n"
+        L"  <Hext value='4e1'/><Vext value='30.000'/>\r\n"
+        L"  <Org z='30' y='2e2' x='100'/>\r\n  <Vdir z='20' x='-0' y='-50'/>\r\n  <Udir x='0' y='0' z='1'/>\r\n</view>\r\n";
+    const CRkViewPointData record(foreign);
+    EXPECT_EQ(record.GetId(), L"ABC");
+    EXPECT_EQ(record.GetName(), L"视点 & 1");
+    EXPECT_EQ(record.Fd, 5000);
+    EXPECT_EQ(record.Nd, 1);
+    EXPECT_EQ(record.Hext, 40);
+    expectPoint(record.Org, 100, 200, 30, "Org");
+    expectPoint(record.Vdir, 0, -50, 20, "Vdir");
+    const std::optional<ViewCamera> camera = record.CameraToApply();
+    ASSERT_TRUE(camera);
+    EXPECT_TRUE(camera->eye.isEqualTo({100, 200, 30}));
+}
+
+// A package's camera file as the program writes it, then in other writers'
+// forms and damaged: the foreign forms read as the written one; a copy cut
+// short, or carrying a non-JSON number, changes nothing; a number too large
+// for a double gives no camera to apply.
+TEST(ViewPointData, CameraFilesForeignAndDamaged) {
+    CRkViewPointData written;
+    written.SetId(L"7");
+    written.SetName(L"西门");
+    written.Pers = 1;
+    written.Org.set(100, 200, 30);
+    written.Vdir.set(0, -50, 20);
+    written.Udir.set(0, 0, 1);
+    written.Hext = 40;
+    written.Vext = 30;
+    written.Nd = 1;
+    written.Fd = 5000;
+    const std::string json = platform::wideToGbk(written.ToJson());
+    TestFolder folder;
+    const auto read = [&](const std::string& text) {
+        writeTestFile(folder / "c.json", text);
+        CRkViewPointData record = distinctRecord();
+        record.type = 0;  // a viewpoint (the JSON carries no type)
+        record.ReadJsonFile(folder / "c.json");
+        return record;
+    };
+    const CRkViewPointData sound = read(json);
+    ASSERT_EQ(sound.GetName(), L"西门");
+    ASSERT_TRUE(sound.CameraToApply());
+
+    const std::string foreign[] = {
+        // compact, exponents, a negative zero, CRLF line ends
+        "{\"ID\":7,\"Name\":\"\xCE\xF7\xC3\xC5\",\"Pers\":true,\"Org\":[1e2,2.0E+2,3e1],\"Vdir\":[-0,-5e1,20],"
+        "\"Udir\":[0,0,1],\"Hext\":4e1,\"Vext\":30.000,\"Nd\":1,\"Fd\":5e3}\r\n",
+        "\r\n{ \"Fd\" : 5000 ,\r\n\t\"Vext\" : 30 , \"Hext\" : 40 , \"Nd\" : 1 , \"Udir\" : [ 0 , 0 , 1 ] ,\r\n"
+        "  \"Vdir\" : [ 0 , -50 , 20 ] , \"Org\" : [ 100 , 200 , 30 ] , \"Pers\" : 1 , \"Name\" : \"\xCE\xF7\xC3\xC5\" , "
+        "\"ID\" : \"7\" }\r\n",
+    };
+    for (const std::string& text : foreign) {
+        SCOPED_TRACE(text);
+        const CRkViewPointData record = read(text);
+        EXPECT_EQ(record.GetId(), L"7");
+        EXPECT_EQ(record.GetName(), L"西门");
+        expectPoint(record.Org, 100, 200, 30, "Org");
+        expectPoint(record.Vdir, 0, -50, 20, "Vdir");
+        EXPECT_EQ(record.Hext, 40);
+        EXPECT_EQ(record.Fd, 5000);
+        EXPECT_EQ(record.Pers, 1);
+        ASSERT_TRUE(record.CameraToApply());
+    }
+
+    // Cut short anywhere, or a number that is not JSON: nothing changes.
+    CRkViewPointData untouched = distinctRecord();
+    untouched.type = 0;
+    std::vector<std::pair<std::string, std::string>> refused;
+    for (size_t cut : {size_t(1), json.size() / 4, json.size() / 2, json.size() - 3})
+        refused.emplace_back("cut at " + std::to_string(cut), json.substr(0, cut));
+    for (const char* number : {"NaN", "Infinity", "-Infinity", "nan", "0x10"}) {
+        std::string damaged = json;
+        const size_t at = damaged.find("\"Hext\" : ") + 9;
+        damaged.replace(at, damaged.find_first_of(",\n", at) - at, number);
+        refused.emplace_back(number, damaged);
+    }
+    for (const auto& [what, text] : refused) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(viewUtf8(read(text).ToXml()), viewUtf8(untouched.ToXml()));
+    }
+
+    // Too large for a double: whatever the reader makes of it, no camera
+    // with values that are not finite is handed to the view.
+    for (const char* number : {"1e400", "-1e999"}) {
+        SCOPED_TRACE(number);
+        std::string damaged = json;
+        const size_t at = damaged.find("\"Hext\" : ") + 9;
+        damaged.replace(at, damaged.find_first_of(",\n", at) - at, number);
+        const std::optional<ViewCamera> camera = read(damaged).CameraToApply();
+        if (!camera) continue;
+        const ViewProjection& p = camera->projection;
+        for (double value : {p.left, p.right, p.bottom, p.top, p.zNear, p.zFar, camera->eye.x, camera->target.x})
+            EXPECT_TRUE(std::isfinite(value));
+    }
+}

@@ -7,7 +7,13 @@
 #include "viewer/common/TextRecords.h"
 #include "viewer/panes/CrkBimViewPointView.h"
 
+#include "platform/os/TextCodec.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -358,3 +364,82 @@ TEST_F(ViewPointPaneTest, SetsOfOtherSendersAreAnsweredWithOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every item of the tree, depth first.
+void collectItems(QTreeWidgetItem* item, std::vector<QTreeWidgetItem*>& items) {
+    items.push_back(item);
+    for (int i = 0; i < item->childCount(); ++i) collectItems(item->child(i), items);
+}
+
+bool finiteFrustum(const std::array<double, 6>& frustum) {
+    return std::all_of(frustum.begin(), frustum.end(), [](double v) { return std::isfinite(v); });
+}
+
+}  // namespace
+
+// The stored viewpoints as the pane writes them, cut short, with characters
+// replaced at seeded places, and with a digit turned into an exponent mark: the pane lists what still reads, changes nothing
+// stored, and selecting any item sets only finite cameras on the view.
+TEST_F(ViewPointPaneTest, DamagedStoredViewpointsSetOnlyFiniteCameras) {
+    // Cameras whose values are written with many digits, as captured ones are:
+    // a digit flipped to "e" there gives a number too large for a double.
+    const auto capturedLike = [](CRkViewPointData& record, int pers) {
+        setPerspectiveLookingDown(record);
+        record.Pers = pers;
+        record.Org.set(1.0 / 3, 2.0 / 3, 100.0 / 3);
+        record.Vdir.set(1.0 / 7, 1.0 / 9, 100.0 / 7);
+        record.Hext = 200.0 / 3;
+        record.Vext = 100.0 / 3;
+        record.Nd = 10.0 / 3;
+        record.Fd = 10000.0 / 3;
+    };
+    capturedLike(*CrkBimViewPointView::RecordOf(add(0, nullptr)), 1);
+    QTreeWidgetItem* folder = add(1, nullptr);
+    capturedLike(*CrkBimViewPointView::RecordOf(add(0, folder)), 1);
+    capturedLike(*CrkBimViewPointView::RecordOf(add(0, nullptr)), 0);
+    const std::wstring written = pane->BuildExchangeXml();
+    pane->StoreViewpoints();
+    const std::wstring kept = stored();
+
+    std::vector<std::wstring> copies;
+    for (size_t cut = 1; cut < written.size(); cut += written.size() / 40) copies.push_back(written.substr(0, cut));
+    std::mt19937 random(22);
+    const wchar_t replacements[] = {L'<', L'>', L'"', L'&', L'/', L'-', L'e', L'9', L'.', L' ', L'x', 0xFFFD};
+    for (int n = 0; n < 300; ++n) {
+        std::wstring copy = written;
+        for (int flips = 1 + int(random() % 3); flips > 0; --flips)
+            copy[random() % copy.size()] = replacements[random() % std::size(replacements)];
+        copies.push_back(copy);
+    }
+    // A digit turned into an exponent mark: a number too large for a double.
+    std::vector<size_t> digits;
+    for (size_t i = 0; i < written.size(); ++i)
+        if (written[i] >= L'1' && written[i] <= L'9' && i > 0 && written[i - 1] >= L'0' && written[i - 1] <= L'9')
+            digits.push_back(i);
+    for (int n = 0; n < 200; ++n) {
+        std::wstring copy = written;
+        copy[digits[random() % digits.size()]] = L'e';
+        copies.push_back(copy);
+    }
+    int read = 0;
+    for (const std::wstring& copy : copies) {
+        pane->LoadFromXml(copy);
+        std::vector<QTreeWidgetItem*> items;
+        for (int i = 0; i < tree().topLevelItemCount(); ++i) collectItems(top(i), items);
+        read += !items.empty();
+        for (QTreeWidgetItem* item : items) {
+            view->calls.clear();
+            view->frustumSet = {1, 1, 1, 1, 1, 1};
+            tree().setCurrentItem(item);
+            if (view->calls.empty()) continue;
+            ASSERT_TRUE(finiteFrustum(view->frustumSet)) << platform::wideToUtf8(copy);
+            ASSERT_TRUE(std::isfinite(view->eyePoint.x) && std::isfinite(view->eyePoint.y) &&
+                        std::isfinite(view->eyePoint.z) && std::isfinite(view->targetPoint.z))
+                << platform::wideToUtf8(copy);
+        }
+    }
+    EXPECT_GT(read, 0) << "no damaged copy kept a viewpoint: the damage is too coarse to test anything";
+    EXPECT_EQ(stored(), kept) << "reading the copies wrote over the stored viewpoints";
+}

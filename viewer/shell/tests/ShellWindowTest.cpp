@@ -37,6 +37,7 @@
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
+#include "platform/os/XmlDocument.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PopupMenu.h"
@@ -789,6 +790,125 @@ TEST_F(ShellWindowTest, AViewpointAppliedInAViewOfAnotherShapeShowsTheSavedViewU
     }
 }
 
+// The graphics camera's view and projection matrices, one after the other.
+std::vector<double> cameraMatrices() {
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    osg::Camera* camera = graphics && graphics->kernel() ? graphics->kernel()->getCamera() : nullptr;
+    if (!camera) return {};
+    std::vector<double> values;
+    for (const osg::Matrixd& matrix : {camera->getViewMatrix(), camera->getProjectionMatrix()})
+        values.insert(values.end(), matrix.ptr(), matrix.ptr() + 16);
+    return values;
+}
+
+bool allFinite(const std::vector<double>& values) {
+    return !values.empty() && std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// Whether two cameras' matrices agree up to rounding (the projection is fitted
+// to the view's field again with each frame).
+bool sameCamera(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(std::abs(a[i] - b[i]) <= 1e-6 * (1 + std::abs(b[i])))) return false;
+    return true;
+}
+
+// A project whose stored viewpoints were damaged in one camera value (as a
+// foreign writer or a damaged drawing leaves them; here loaded into the pane
+// and saved with the project) opens with its model and
+// all its viewpoints; a click on the damaged one leaves the view's camera as
+// it was, finite, while the sound one still applies; and the open and the
+// clicks write nothing back over the stored viewpoints.
+TEST_F(ShellWindowTest, ADamagedViewpointOfAnOpenedProjectLeavesTheCameraAsItWas) {
+    const fs::path project = startOnSampleCopy();
+    CrkBimViewPointView* viewpoints = panes().ViewPointPane();
+    ASSERT_NE(viewpoints, nullptr);
+    QTreeWidget& tree = viewpoints->Tree();
+    const auto pumpFrames = [] {
+        hvedCommand(L"redrawall");
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+    };
+    // Two viewpoints of two cameras, made with the pane's menu.
+    for (int command : {32827, 32815}) {  // the whole model in sight, from the front
+        frame().OnCommand(command);
+        pumpFrames();
+        mMenus->queuePick(ID_VIEWPOINT_ADD);
+        const QPoint empty(10, tree.viewport()->height() - 5);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, empty, tree.viewport()->mapToGlobal(empty));
+        QApplication::sendEvent(tree.viewport(), &menu);
+        QLineEdit* label = nullptr;
+        for (QLineEdit* editor : tree.viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible()) label = editor;
+        ASSERT_NE(label, nullptr) << "the new viewpoint's name is not being edited";
+        QTest::keyClick(label, Qt::Key_Return);
+    }
+    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    const std::wstring sound = ReadXrecordText(kViewerDictionary, kViewpointXrecord);
+    HvDbObjectIdArray entities;
+    hvedDbGet(entities);
+    const int32_t entityCount = entities.length();
+    ASSERT_GT(entityCount, 0);
+
+    struct Case {
+        const wchar_t* element;
+        const wchar_t* attribute;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {L"Org", L"x", L"nan"}, {L"Vdir", L"z", L"-inf"}, {L"Udir", L"y", L"1e999"}, {L"Hext", L"value", L"1e400"},
+        {L"Vext", L"value", L"0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::wideToUtf8(std::wstring(c.element) + L"/@" + c.attribute + L" = " + c.text));
+        // The second viewpoint damaged, kept in the project and the project opened again.
+        platform::XmlDocument stored;
+        ASSERT_TRUE(stored.loadXml(sound));
+        const std::vector<platform::XmlElement> views = stored.selectNodes(L"/exchange/viewpoints/view");
+        ASSERT_EQ(views.size(), 2u);
+        platform::XmlElement damagedElement = views[1].selectSingleNode(c.element);
+        ASSERT_TRUE(damagedElement);
+        damagedElement.setAttribute(c.attribute, c.text);
+        panes().LoadViewpointsXml(stored.xml());
+        QTest::keyClick(&frame(), Qt::Key_S, Qt::ControlModifier);
+        mResponder->clear();
+        mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open, if asked
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+        mResponder->clear();
+        hvedDbGet(entities);
+        EXPECT_EQ(entities.length(), entityCount) << "the model opened whole";
+        ASSERT_EQ(tree.topLevelItemCount(), 2) << "every viewpoint listed";
+        const std::wstring damaged = ReadXrecordText(kViewerDictionary, kViewpointXrecord);
+        ASSERT_NE(damaged, sound);
+
+        frame().OnCommand(32827);
+        pumpFrames();
+        const std::vector<double> before = cameraMatrices();
+        ASSERT_TRUE(allFinite(before));
+        QTreeWidgetItem* damagedItem = tree.topLevelItem(1);
+        tree.setCurrentItem(nullptr);
+        tree.clearSelection();
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(damagedItem).center());
+        pumpFrames();
+        EXPECT_TRUE(sameCamera(cameraMatrices(), before)) << "the damaged viewpoint moved the camera";
+        EXPECT_TRUE(allFinite(cameraMatrices()));
+
+        // The sound viewpoint still applies: the camera from the front.
+        frame().OnCommand(32815);
+        pumpFrames();
+        const std::vector<double> front = cameraMatrices();
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(tree.topLevelItem(0)).center());
+        EXPECT_TRUE(waitUntil([&] { return !sameCamera(cameraMatrices(), front); })) << "the sound viewpoint applied";
+        EXPECT_TRUE(allFinite(cameraMatrices()));
+        EXPECT_EQ(ReadXrecordText(kViewerDictionary, kViewpointXrecord), damaged) << "nothing written back unasked";
+    }
+}
+
 // ---------------------------------------------------------------- panes
 
 // The panes through a visit to the roaming category and back, as the user
@@ -915,6 +1035,39 @@ TEST_F(ShellWindowTest, ARoamImportAddsTheFilesRoamsOrSaysItReadNone) {
     ASSERT_EQ(roams->RowCount(), 2);
     EXPECT_EQ(roams->List().topLevelItem(0)->text(1).toStdWString(), L"北门");
     EXPECT_EQ(roams->List().topLevelItem(1)->text(1).toStdWString(), L"南门");
+
+    // Roam files as other writers make them read as the program's own: one
+    // roam "西门" with the remarks "a&b" and the path " 5 6" each time.
+    const std::string foreignRoam = "<roam remarks='a&amp;b' data=' 5 6' id='33333333-3333-3333-3333-333333333333' "
+                                    "name='&#x897F;&#38376;'/>";
+    const Case foreign[] = {
+        {"a byte order mark, CRLF line ends, single quotes, attributes in another order, character references",
+         "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?>\r\n<exchange>\r\n  <Roams>\r\n    " + foreignRoam +
+             "\r\n  </Roams>\r\n</exchange>\r\n",
+         true},
+        {"GBK bytes under a GB2312 declaration",
+         "<?xml version=\"1.0\" encoding=\"GB2312\"?><exchange><Roams><roam name=\"" + platform::wideToGbk(L"西门") +
+             "\" id=\"33333333-3333-3333-3333-333333333333\" data=\" 5 6\" remarks=\"a&amp;b\"/></Roams></exchange>",
+         true},
+        {"no declaration", "<exchange><Roams>" + foreignRoam + "</Roams></exchange>", true},
+    };
+    for (const Case& c : foreign) {
+        SCOPED_TRACE(c.what);
+        const int before = roams->RowCount();
+        mResponder->clear();
+        mMenus->queuePick(ID_ROAM_IMPORT);
+        mResponder->queueFileName(writeFile("import.xml", c.text));
+        const QPoint beside(10, rows->height() - 5);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, beside, rows->mapToGlobal(beside));
+        QApplication::sendEvent(rows, &menu);
+        EXPECT_TRUE(messageBoxes().empty());
+        ASSERT_EQ(roams->RowCount(), before + 1);
+        const RoamPathData* added = roams->RecordOf(before);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->GetName(), L"西门");
+        EXPECT_EQ(added->GetRemarks(), L"a&b");
+        EXPECT_EQ(added->GetPathData(), L" 5 6");
+    }
 }
 
 // ---------------------------------------------------------------- saving
@@ -2094,6 +2247,65 @@ TEST_F(ShellWindowTest, ARoamPlayedFromThePaneShowsAsPlayingAndNotWhileRecording
     QTest::mouseClick(recordEnd, Qt::LeftButton);
     EXPECT_FALSE(view().roamRecording());
     EXPECT_EQ(messageBoxes().size(), 1u);
+}
+
+// A roam file whose path was damaged in its last control point (a rotation
+// of no length, where the camera rests when the path ends) imports beside a
+// sound one; played with a double click on its row,
+// the view's camera stays finite all through the playing, as it does for the
+// sound one.
+TEST_F(ShellWindowTest, PlayingARoamWithADamagedPathKeepsTheCameraFinite) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    frame().OnCommand(32837);  // roaming, which shows the roaming pane
+    CRkRoamView* roams = panes().RoamPane();
+    ASSERT_NE(roams, nullptr);
+    panes().Dock(DockingPanes::Roaming)->raise();
+    platform::ui::processPendingEvents();
+    std::ofstream(mFolder / "import.xml", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?><exchange><Roams>"
+           "<roam name=\"北门\" id=\"11111111-1111-1111-1111-111111111111\" "
+           "data=\" 0 0 -200 5 0 0 0 1 1 0 -100 5 0 0 0 1\" remarks=\"\"/>"
+           "<roam name=\"南门\" id=\"22222222-2222-2222-2222-222222222222\" "
+           "data=\" 0 0 -200 5 0 0 0 1 0.5 0 -150 5 0 0 0 1 1 0 -100 5 0 0 0 0\" remarks=\"\"/></Roams></exchange>";
+    mResponder->clear();
+    mMenus->queuePick(ID_ROAM_IMPORT);
+    mResponder->queueFileName(TextOfPath(mFolder / "import.xml"));
+    QWidget* rows = roams->List().viewport();
+    ASSERT_TRUE(rows->isVisible());
+    const QPoint beside(10, rows->height() - 5);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, beside, rows->mapToGlobal(beside));
+    QApplication::sendEvent(rows, &menu);
+    ASSERT_EQ(roams->RowCount(), 2);
+    EXPECT_TRUE(messageBoxes().empty());
+
+    for (int row : {1, 0}) {
+        SCOPED_TRACE(row == 1 ? "the damaged roam" : "the sound roam");
+        const std::vector<double> before = cameraMatrices();
+        const QPoint place = roams->List().visualItemRect(roams->List().topLevelItem(row)).center();
+        QTest::mouseClick(rows, Qt::LeftButton, {}, place);
+        QTest::mouseDClick(rows, Qt::LeftButton, {}, place);
+        platform::ui::processPendingEvents();
+        ASSERT_TRUE(view().roamPlaying());
+        // The camera reaches the path's start and follows it for a while.
+        QElapsedTimer clock;
+        clock.start();
+        bool finite = true;
+        bool moved = false;
+        while (clock.elapsed() < 1500 && finite) {
+            hvedCommand(L"redrawall");
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+            const std::vector<double> now = cameraMatrices();
+            finite = allFinite(now);
+            moved = moved || now != before;
+        }
+        EXPECT_TRUE(finite) << "the camera took undefined values while the roam played";
+        EXPECT_TRUE(moved) << "the roam did not play";
+        QTest::mouseClick(ribbonButton(ribbon(), 33173), Qt::LeftButton);  // 停止
+        EXPECT_FALSE(view().roamPlaying());
+        EXPECT_TRUE(allFinite(cameraMatrices()));
+    }
 }
 
 // 结束 ends a recording only: without one it is disabled, and the command
