@@ -448,6 +448,8 @@ TEST_F(CameraManipulatorTest, AFitToExtentsAtNoFinitePointKeepsTheCamera) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         mManipulator->zoomToExtents(RkDbExtents(c.low, c.high));
+        // (A matrix with an entry that is no number compares equal to any.)
+        EXPECT_TRUE(mManipulator->getMatrix().valid());
         EXPECT_EQ(mManipulator->getMatrix(), view);
         EXPECT_EQ(mViewer->getCamera()->getProjectionMatrix(), projection);
         expectNear(mManipulator->getRotatePoint(), osg::Vec3d(7, 7, 7), 0.0);
