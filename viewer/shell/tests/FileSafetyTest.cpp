@@ -834,6 +834,47 @@ TEST_F(FileSafetyTest, AProjectWhoseStoredViewIsAtNoFinitePointIsRefusedAndTheVi
     EXPECT_NE(sound, camera);
 }
 
+// A 3DS model one of whose points a flipped exponent bit put at infinity is
+// refused on import with one error naming it: the open project stays as it
+// was and keeps its camera.
+TEST_F(FileSafetyTest, A3dsModelWithAPointAtInfinityIsRefusedOnImport) {
+    const fs::path model = sharedFixture("3ds/test1.3ds");
+    if (!fs::exists(model)) GTEST_SKIP() << "no 3DS fixtures";
+    ASSERT_TRUE(start({}, true));
+    const std::wstring sample = TextOfPath(sampleCopy());
+    ASSERT_TRUE(document().OnOpenDocument(sample));
+    const std::vector<DbObjectId> entities = allEntityIds();
+    const osg::Matrixd camera = drawnViewMatrix();
+    ASSERT_TRUE(camera.valid());
+
+    // The first point list (chunk 0x4110) of the model: its first point's y.
+    std::string bytes = readTestFile(model);
+    const size_t points = bytes.find(std::string("\x10\x41", 2));
+    ASSERT_NE(points, std::string::npos);
+    const size_t y = points + 6 + 2 + 4;
+    ASSERT_LT(y + 4, bytes.size());
+    const float infinity = std::numeric_limits<float>::infinity();
+    std::memcpy(bytes.data() + y, &infinity, 4);
+    const fs::path damaged = mFolder / "point-at-infinity.3ds";
+    writeTestFile(damaged, bytes);
+
+    mResponder->clear();
+    importModel(damaged);
+    EXPECT_EQ(allEntityIds(), entities);
+    std::vector<ShownDialog> errors;
+    for (const ShownDialog& box : messageBoxes())
+        if (box.icon == platform::MB_ICONERROR) errors.push_back(box);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].text.find(TextOfPath(damaged)), std::wstring::npos) << platform::wideToUtf8(errors[0].text);
+    const osg::Matrixd after = drawnViewMatrix();
+    EXPECT_TRUE(after.valid());
+    EXPECT_EQ(after, camera);
+    // The model as it was comes in.
+    mResponder->clear();
+    importModel(model);
+    EXPECT_EQ(allEntityIds().size(), entities.size() + 1);
+}
+
 // A sliced model (index, slices and main file) opened as a user opens it:
 // a missing slice is passed over and named in one warning, a damaged one
 // refuses the whole model in one error naming it, and the open document stays.
