@@ -27,6 +27,7 @@
 #include "runtime/HvRxSystemRegistry.h"
 
 #include <cstdio>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -470,6 +471,13 @@ Vand::ErrorStatus readViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer,
         filer.readPoint3d(&camera.target);
         filer.readPoint3d(&camera.up);
         if (camera.withCentre) filer.readPoint3d(&camera.centre);
+        // The writer takes them from a camera, whose points are finite: a
+        // coordinate that is infinite or no number is damage (a flipped
+        // exponent bit), and such a camera would show nothing.
+        const auto finite = [](const RkGePoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+        if (!finite(camera.eye) || !finite(camera.target) || !finite(camera.up) ||
+            (camera.withCentre && !finite(camera.centre)))
+            return refuseDamaged(db.mReadReport, filer, L"视图段的视点坐标不是有限的数");
         if (deferred) {
             *deferred = camera;
         } else {

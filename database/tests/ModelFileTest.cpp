@@ -29,6 +29,8 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <limits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -633,6 +635,54 @@ TEST_F(ModelFileTest, ViewPointsAreFoundByTheBytesThatRemain) {
     EXPECT_EQ(readerView.setViews, 0);
     EXPECT_EQ(readWithView.getSuppLight(), lightId);
     EXPECT_EQ(readWithView.incIdCount(), counter + 1);
+}
+
+// A view point whose coordinate is infinite or no number (a flipped exponent
+// bit: an up vector of (0, 1, 0) read as (0, inf, 0)) refuses the file: the
+// view is not set and the model stays as it was.
+TEST_F(ModelFileTest, ViewPointsThatAreNoFiniteNumbersRefuseTheFile) {
+    HvDbDatabase db;
+    db.addKtDbEntity(new TestModelEntity(5, RkGePoint(1, 1, 1)));
+    CameraView writerView;
+    gView = &writerView;
+    const std::wstring sound = path("view.hvb");
+    ASSERT_EQ(db.saveAs(sound.c_str()), Vand::eOk);
+    gView = nullptr;
+    const std::vector<uint8_t> bytes = readFileBytes(sound);
+    // From the end: the id counter, three light ids, then centre, up, target and eye.
+    const size_t eyeAt = bytes.size() - 4 - 12 - 4 * 24;
+
+    HvDbDatabase target;
+    target.addKtDbEntity(new TestModelEntity(77, RkGePoint()));
+    const std::wstring kept = path("kept-view.hvb");
+    ASSERT_EQ(target.saveAs(kept.c_str()), Vand::eOk);
+    ReaderView readerView;
+    gView = &readerView;
+    const double values[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    const char* points[] = {"eye", "target", "up", "centre"};
+    for (int point = 0; point < 4; ++point) {
+        for (int axis = 0; axis < 3; ++axis) {
+            for (double value : values) {
+                SCOPED_TRACE(std::string(points[point]) + " " + std::to_string(axis) + " " + std::to_string(value));
+                std::vector<uint8_t> damaged = bytes;
+                std::memcpy(damaged.data() + eyeAt + 24 * point + 8 * axis, &value, 8);
+                const std::wstring file = path("damaged-view.hvb");
+                writeFileBytes(file, damaged);
+                EXPECT_EQ(target.readFile(file.c_str()), Vand::eInvalidInput);
+                EXPECT_EQ(modelValues(target), (std::vector<int32_t>{77}));
+                EXPECT_EQ(std::wstring(target.originalFileName()), kept);
+                EXPECT_NE(target.lastReadReport().problem.find(L"视图段的视点坐标不是有限的数"), std::wstring::npos);
+                EXPECT_EQ(readerView.setViews, 0);
+            }
+        }
+    }
+    // The sound file sets the view it carries.
+    ASSERT_EQ(target.readFile(sound.c_str()), Vand::eOk);
+    EXPECT_EQ(modelValues(target), (std::vector<int32_t>{5}));
+    EXPECT_EQ(readerView.setViews, 1);
+    EXPECT_EQ(readerView.up.z, 1.0);
+    gView = nullptr;
 }
 
 TEST_F(ModelFileTest, DamagedFilesAreRefusedWholeAndTheModelStays) {

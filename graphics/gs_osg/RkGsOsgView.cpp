@@ -23,6 +23,8 @@
 #include <osgDB/Registry>
 #include <osgGA/OrbitManipulator>
 
+#include <cmath>
+
 namespace {
 
 // The current document's lock mode that allows no drawing.
@@ -87,6 +89,17 @@ int RkGsOsgView::startThread() {
 
 int RkGsOsgView::setView(const RkGePoint& eye, const RkGePoint& target, const RkGeVector& up, double width,
                          double height, int) {
+    // Eye, target and up that give no camera (a coordinate infinite or no
+    // number, the eye on the target, an up vector of no length or along the
+    // line of sight, as a damaged file may hold them) leave the camera as it
+    // is: the view would show nothing, and every later fit, which starts
+    // from the camera there is, would keep it so.
+    const osg::Vec3d from(eye.x, eye.y, eye.z);
+    const osg::Vec3d sight = osg::Vec3d(target.x, target.y, target.z) - from;
+    const osg::Vec3d side = sight ^ osg::Vec3d(up.x, up.y, up.z);
+    if (!from.valid() || !std::isfinite(sight.length()) || !(sight.length() > 0.0) || !std::isfinite(side.length()) ||
+        !(side.length() > 0.0))
+        return -1;
     if (mKernel) mKernel->postCameraEvent(eye, target, up, width, height);
     update();
     return 0;
@@ -98,6 +111,8 @@ RkGePoint* RkGsOsgView::viewCentre(RkGePoint& centre) {
 }
 
 int RkGsOsgView::setViewCentre(const RkGePoint& centre) {
+    // A centre at no finite point is no point to turn about.
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z)) return -1;
     if (mKernel) mKernel->setPivotPoint(centre);
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "graphics/gs_osg/Scene3dsCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -20,6 +22,19 @@ uint16_t u16(std::string_view bytes, size_t at) {
 
 uint32_t u32(std::string_view bytes, size_t at) {
     return static_cast<uint32_t>(u16(bytes, at)) | (static_cast<uint32_t>(u16(bytes, at + 2)) << 16);
+}
+
+// Whether the `count` little-endian floats from `at` are all finite: a
+// flipped exponent bit makes a coordinate infinite or no number, which
+// places a point, and with it the model's bounds, at no finite place.
+bool finiteFloats(std::string_view bytes, size_t at, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t bits = u32(bytes, at + 4 * i);
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) return false;
+    }
+    return true;
 }
 
 // The bytes a zero-ended text at the start of `data` takes (its zero
@@ -119,10 +134,10 @@ private:
             return children(id, body.substr(*name), depth + 1);
         }
         // Lights and cameras: their values, then chunks of their own.
-        case 0x4600: return valuesThenChildren(id, body, 12, depth, "light cut short");  // position
-        case 0x4610: return valuesThenChildren(id, body, 20, depth, "spotlight cut short");  // target, hotspot, falloff
+        case 0x4600: return placedThenChildren(id, body, 3, depth, "light cut short");  // position
+        case 0x4610: return placedThenChildren(id, body, 5, depth, "spotlight cut short");  // target, hotspot, falloff
         case 0x4700:  // position, target, roll and lens
-            return valuesThenChildren(id, body, 32, depth, "camera cut short");
+            return placedThenChildren(id, body, 8, depth, "camera cut short");
         case 0x4100: {  // a triangle mesh
             MeshCounts counts;
             mMesh = &counts;
@@ -130,14 +145,16 @@ private:
             mMesh = nullptr;
             return sound;
         }
-        case 0x4110: return counted(body, 12, mMesh ? &mMesh->points : nullptr);
-        case 0x4140: return counted(body, 8, mMesh ? &mMesh->mappings : nullptr);
+        case 0x4110: return counted(body, 12, mMesh ? &mMesh->points : nullptr, "point");
+        case 0x4140: return counted(body, 8, mMesh ? &mMesh->mappings : nullptr, "mapping coordinate");
         case 0x4120: return faces(body, depth);
         case 0x4130: return materialFaces(body);
         case 0x4150:
             if (!mMesh || !mMesh->faces || body.size() < size_t{*mMesh->faces} * 4) return fail("smoothing groups cut short");
             return true;
-        case 0x4160: return body.size() >= 48 || fail("mesh matrix cut short");
+        case 0x4160:
+            if (body.size() < 48) return fail("mesh matrix cut short");
+            return finiteFloats(body, 0, 12) || fail("mesh matrix not finite");
         case 0xA000: case 0xA300: case 0xB011:  // names of materials, map files, instances
             return textBytes(body).has_value() || fail("text not ended within its field");
         case 0xB010: {  // node header: name, two flag words, parent
@@ -156,6 +173,12 @@ private:
                 mNode->id = u16(body, 0);
             }
             return true;
+        case 0xB013:  // a node's pivot
+            if (body.size() < 12) return fail("node pivot cut short");
+            return finiteFloats(body, 0, 3) || fail("node pivot not finite");
+        case 0xB014:  // a node's bounding box
+            if (body.size() < 24) return fail("node bounding box cut short");
+            return finiteFloats(body, 0, 6) || fail("node bounding box not finite");
         case 0xB020: return track(body, 12);  // position
         case 0xB021: return track(body, 16);  // rotation
         case 0xB022: return track(body, 12);  // scale
@@ -176,11 +199,21 @@ private:
         return children(id, body.substr(valuesBytes), depth + 1);
     }
 
-    // A list of a 16-bit count of `size`-byte entries.
-    bool counted(std::string_view body, size_t size, std::optional<uint32_t>* count) {
+    // A light or camera: `floats` finite values that place it, then chunks.
+    bool placedThenChildren(uint16_t id, std::string_view body, size_t floats, int depth, const char* cutShort) {
+        if (body.size() < 4 * floats) return fail(cutShort);
+        if (!finiteFloats(body, 0, floats)) return fail("light or camera not finite");
+        return children(id, body.substr(4 * floats), depth + 1);
+    }
+
+    // A list of a 16-bit count of `size`-byte entries; the entries of a list
+    // of floats (`floatsOf` names what they are) are finite.
+    bool counted(std::string_view body, size_t size, std::optional<uint32_t>* count, const char* floatsOf = nullptr) {
         if (body.size() < 2) return fail("list count cut short");
         const uint16_t n = u16(body, 0);
         if (2 + size_t{n} * size > body.size()) return fail("list longer than its chunk");
+        if (floatsOf && !finiteFloats(body, 2, size_t{n} * size / 4))
+            return fail((std::string(floatsOf) + " not finite").c_str());
         if (count) {
             if (count->has_value()) return fail("list given twice in one mesh");
             *count = n;
@@ -233,6 +266,7 @@ private:
             if (body.size() - at < 6) return fail("track key cut short");
             const uint16_t flags = u16(body, at + 4);
             at += 6;
+            const size_t keyStart = at;
             for (int bit = 0; bit < 5; ++bit)
                 if (flags & (1u << bit)) at += 4;
             if (named) {
@@ -241,7 +275,10 @@ private:
                 if (!name) return fail("morph key name not ended");
                 at += *name;
             } else {
+                // Spline values and key data are floats (a hide key has none).
                 at += dataBytes;
+                if (at > body.size()) return fail("track key cut short");
+                if (!finiteFloats(body, keyStart, (at - keyStart) / 4)) return fail("track key not finite");
             }
             if (at > body.size()) return fail("track key cut short");
         }

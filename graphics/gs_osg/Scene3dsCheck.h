@@ -15,7 +15,9 @@ namespace scenefiles {
 // lengths and against each other (names and texts ended inside their chunk
 // and within 64 bytes, point, face and mapping counts, face corners below
 // the point count, mapping coordinates one per point, material faces below
-// the face count, node headers, animation keys). Otherwise false, with what
+// the face count, node headers, animation keys), and the floats that place
+// things (points, mapping coordinates, mesh matrices, lights, cameras, node
+// pivots and bounding boxes, animation keys) finite. Otherwise false, with what
 // failed in `reason` (English, for the log). Bytes after the main chunk are
 // not read.
 VISTACORE_API bool check3dsChunks(std::string_view bytes, std::string* reason = nullptr);

@@ -32,6 +32,8 @@ bool withinOnEveryAxis(const osg::Vec3d& v, double limit) {
 
 osg::Vec3d toVec(const RkGePoint& p) { return osg::Vec3d(p.x, p.y, p.z); }
 
+bool finitePoint(const RkGePoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
 // The view matrix as a geometry-kernel matrix that transforms points as the
 // scene library's row-vector product does, in either matrix form.
 RkGeMatrix toGeMatrix(const osg::Matrixd& view) {
@@ -381,8 +383,16 @@ void CustomManipulator::zoomToRectangle(const RkGePoint& min, const RkGePoint& m
 }
 
 void CustomManipulator::zoomToExtents(const RkDbExtents& extents) {
+    // Extents with a corner at no finite point (a model whose coordinates
+    // are infinite or no number) give no place to look from: the camera
+    // stays as it is rather than taking that corner, which would leave every
+    // later fit, and so the view, at no number.
+    const RkGePoint minPoint = extents.minPoint();
+    const RkGePoint maxPoint = extents.maxPoint();
+    if (!extents.isValidExtends() || !finitePoint(minPoint) || !finitePoint(maxPoint)) return;
     std::vector<RkGePoint> corners;
-    RkGeBox(extents.minPoint(), extents.maxPoint()).GetCornerPointArray(corners);
+    RkGeBox(minPoint, maxPoint).GetCornerPointArray(corners);
+    const osg::Vec3d keptCenter = _center;
     _center = toVec(extents.mcenter());
     osg::Matrixd view;
     getViewMatrix(view);
@@ -391,6 +401,11 @@ void CustomManipulator::zoomToExtents(const RkDbExtents& extents) {
     const osg::Vec3f nearFace(static_cast<float>((low.x + high.x) / 2.0), static_cast<float>((low.y + high.y) / 2.0),
                               static_cast<float>(high.z));
     _center = osg::Vec3d(nearFace) * getMatrix();
+    // Extents beyond a float's magnitude give a centre at no finite point too.
+    if (!_center.valid()) {
+        _center = keptCenter;
+        return;
+    }
     getViewMatrix(view);
     viewBounds(corners, view, low, high);
     if (std::fabs(high.x - low.x) <= 0.0001) return;

@@ -19,6 +19,7 @@
 #include <osg/LightSource>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -422,6 +423,42 @@ TEST_F(CameraManipulatorTest, ZoomAllOnAnEmptyModelFitsTheUnitBox) {
     expectNear(mManipulator->getCenter(), osg::Vec3d(3, 0, 2.5), 1e-6);
     EXPECT_EQ(mManipulator->getDistance(), distance);
     expectNear(mManipulator->getRotatePoint(), osg::Vec3d(7, 7, 7), 1e-9);
+}
+
+// Extents with a corner at no finite point (a damaged model's) leave the
+// camera where it is: a fit to them put the view at no number, and every
+// later fit, which starts from the view there is, stayed there.
+TEST_F(CameraManipulatorTest, AFitToExtentsAtNoFinitePointKeepsTheCamera) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        RkGePoint low, high;
+    } cases[] = {
+        {"an infinite corner", RkGePoint(0, 0, 0), RkGePoint(inf, 1, 1)},
+        {"a corner at minus infinity", RkGePoint(0, -inf, 0), RkGePoint(1, 1, 1)},
+        {"infinite on both sides", RkGePoint(-inf, -inf, -inf), RkGePoint(inf, inf, inf)},
+        {"no number", RkGePoint(0, 0, nan), RkGePoint(1, 1, 1)},
+        {"beyond a float's magnitude", RkGePoint(0, 0, 0), RkGePoint(1e300, 1e300, 1e300)},
+    };
+    mViewer->getCamera()->setProjectionMatrixAsPerspective(30.0, 4.0 / 3.0, 1.0, 101.0);
+    mManipulator->setRotatePoint(osg::Vec3d(7, 7, 7));
+    const osg::Matrixd view = mManipulator->getMatrix();
+    const osg::Matrixd projection = mViewer->getCamera()->getProjectionMatrix();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mManipulator->zoomToExtents(RkDbExtents(c.low, c.high));
+        // (A matrix with an entry that is no number compares equal to any.)
+        EXPECT_TRUE(mManipulator->getMatrix().valid());
+        EXPECT_EQ(mManipulator->getMatrix(), view);
+        EXPECT_EQ(mViewer->getCamera()->getProjectionMatrix(), projection);
+        expectNear(mManipulator->getRotatePoint(), osg::Vec3d(7, 7, 7), 0.0);
+    }
+    // A sound box afterwards is fitted as ever.
+    mManipulator->zoomToExtents(RkDbExtents(RkGePoint(0, 0, 0), RkGePoint(1, 1, 1)));
+    sync();
+    expectNear(mManipulator->getCenter(), osg::Vec3d(0.5, 0, 0.5), 1e-6);
+    EXPECT_TRUE(mManipulator->getMatrix().valid());
 }
 
 TEST_F(CameraManipulatorTest, HomeLookAtMovesTheCameraOnlyAtHome) {

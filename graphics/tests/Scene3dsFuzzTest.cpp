@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <tuple>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -215,6 +218,97 @@ TEST(Scene3dsFuzz, ChunksInsideLightsCamerasAndTheEditorsSettingsAreChecked) {
         EXPECT_FALSE(scenefiles::check3dsChunks(cut, &reason));
         EXPECT_EQ(reason, c.cutShort);
     }
+}
+
+// A float that places something (a point, a mapping coordinate, a mesh
+// matrix, a light, a camera, a node's pivot or bounding box, an animation
+// key) that a flipped exponent bit made infinite or no number refuses the
+// model: a point at no finite place gave the model bounds at no finite place.
+TEST(Scene3dsFuzz, FloatsThatPlaceThingsAreFinite) {
+    const fs::path folder = sharedFixtureFolder("3ds");
+    if (folder.empty()) GTEST_SKIP() << "no fixtures";
+    const std::string real = readTestFile(folder / "test1.3ds");
+    const std::vector<size_t> starts = chunkStarts(real);
+    // The first value of the first chunk `id` of the real model.
+    auto firstValueOf = [&](uint16_t id, size_t skip) -> size_t {
+        for (size_t at : starts)
+            if (readLe(real, at, 2) == id) return at + 6 + skip;
+        return 0;
+    };
+    auto chunk = [](uint16_t id, const std::string& body) {
+        std::string bytes(6, '\0');
+        putLe(bytes, 0, id, 2);
+        putLe(bytes, 2, static_cast<uint32_t>(6 + body.size()), 4);
+        return bytes + body;
+    };
+    auto floats = [](std::initializer_list<float> values) {
+        std::string bytes;
+        for (float value : values) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &value, 4);
+            bytes += std::string(4, '\0');
+            putLe(bytes, bytes.size() - 4, bits, 4);
+        }
+        return bytes;
+    };
+    auto object = [&](const std::string& body) {
+        return chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, std::string("O") + '\0' + body)));
+    };
+    // A key framer with one object node: its header, pivot, bounding box and a position key.
+    auto node = [&](const std::string& pivot, const std::string& box, const std::string& key) {
+        const std::string header = chunk(0xB010, std::string("O") + '\0' + std::string(4, '\0') + "\xFF\xFF");
+        std::string track(14, '\0');
+        putLe(track, 10, 1, 4);
+        track += std::string(6, '\0') + key;
+        return chunk(0x4D4D, chunk(0xB000, chunk(0xB002, header + chunk(0xB013, pivot) + chunk(0xB014, box) +
+                                                            chunk(0xB020, track))));
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string one = floats({1, 2, 3});
+    struct Case {
+        const char* what;
+        std::string sound, damaged;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    // In the real model: a point, a mapping coordinate, a mesh matrix entry.
+    for (const auto& [id, skip, what, reason] :
+         {std::tuple<uint16_t, size_t, const char*, const char*>{0x4110, 2 + 4, "a point's y", "point not finite"},
+          {0x4140, 2, "a mapping coordinate", "mapping coordinate not finite"},
+          {0x4160, 36, "a mesh matrix's origin", "mesh matrix not finite"}}) {
+        const size_t at = firstValueOf(id, skip);
+        ASSERT_NE(at, 0u) << what;
+        for (float bad : {inf, -inf, nan}) {
+            std::string damaged = real;
+            damaged.replace(at, 4, floats({bad}));
+            cases.push_back({what, real, damaged, reason});
+        }
+    }
+    const char* lightOrCamera = "light or camera not finite";
+    cases.push_back({"a light's position", object(chunk(0x4600, one)), object(chunk(0x4600, floats({1, inf, 3}))),
+                     lightOrCamera});
+    cases.push_back({"a spotlight's falloff", object(chunk(0x4600, one + chunk(0x4610, floats({0, 0, 0, 30, 45})))),
+                     object(chunk(0x4600, one + chunk(0x4610, floats({0, 0, 0, 30, nan})))), lightOrCamera});
+    cases.push_back({"a camera's target", object(chunk(0x4700, floats({0, 0, 0, 1, 1, 1, 0, 50}))),
+                     object(chunk(0x4700, floats({0, 0, 0, 1, -inf, 1, 0, 50}))), lightOrCamera});
+    const std::string box = floats({0, 0, 0, 1, 1, 1});
+    cases.push_back({"a node's pivot", node(one, box, one), node(floats({nan, 0, 0}), box, one),
+                     "node pivot not finite"});
+    cases.push_back({"a node's bounding box", node(one, box, one), node(one, floats({0, 0, 0, inf, 1, 1}), one),
+                     "node bounding box not finite"});
+    cases.push_back({"a position key", node(one, box, one), node(one, box, floats({0, inf, 0})),
+                     "track key not finite"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        EXPECT_TRUE(scenefiles::check3dsChunks(c.sound, &reason)) << reason;
+        EXPECT_FALSE(scenefiles::check3dsChunks(c.damaged, &reason));
+        EXPECT_EQ(reason, c.reason);
+    }
+    // The damaged real model is not read.
+    EXPECT_FALSE(scenefiles::readModelBytesHere(cases.front().damaged, "3ds", folder).valid());
+    EXPECT_TRUE(scenefiles::readModelBytesHere(real, "3ds", folder).valid());
 }
 
 TEST(Scene3dsFuzz, TheRecordedDamageIsRefused) {

@@ -26,6 +26,11 @@
 #include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/SharedFixtures.h"
 #include "platform/ui/RibbonBar.h"
+#include "database/HvGsInterface.h"
+#include "graphics/gs_osg/RkGsOsgDevice.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "runtime/HvEdCommandLine.h"
 
 #include <QColor>
 #include <QImage>
@@ -34,6 +39,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -730,6 +736,143 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
         }
     }
     EXPECT_GE(refused, 5 * 12) << "every cut, empty and random copy at least";
+}
+
+// The view of the open project as drawn: its camera's view matrix once two
+// more frames are drawn (the camera requests posted before are taken in the
+// first) and no frame is being drawn.
+osg::Matrixd drawnViewMatrix() {
+    auto* view = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
+    EXPECT_TRUE(view && view->kernel() && device);
+    if (!view || !view->kernel() || !device) return osg::Matrixd();
+    RkVnOsgViewKernelGs* kernel = view->kernel();
+    const unsigned start = kernel->getFrameStamp()->getFrameNumber();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (device->isIdle() && kernel->getFrameStamp()->getFrameNumber() >= start + 2) return true;
+            hvedCommand(L"redrawall");
+            return false;
+        },
+        60000));
+    return kernel->getCamera()->getViewMatrix();
+}
+
+// A project whose stored view has a coordinate at no finite point (a flipped
+// exponent bit made the up vector's 1.0 infinite) is refused with one error,
+// and the project shown keeps its camera; nor does the view take eye,
+// target and up that give no camera from anyone else.
+TEST_F(FileSafetyTest, AProjectWhoseStoredViewIsAtNoFinitePointIsRefusedAndTheViewKeepsItsCamera) {
+    ASSERT_TRUE(start({}, true));
+    const std::wstring sample = TextOfPath(sampleCopy());
+    ASSERT_TRUE(document().OnOpenDocument(sample));
+    // The sample saved from the window, so that its file carries the view's camera.
+    const fs::path saved = mFolder / "with-view.hvp";
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(saved)));
+    mResponder->queueAnswer(platform::IDNO);
+    ASSERT_TRUE(document().OpenDocumentFile(sample));
+    const std::vector<DbObjectId> entities = allEntityIds();
+    const osg::Matrixd camera = drawnViewMatrix();
+    ASSERT_TRUE(camera.valid());
+
+    // From the end of the file: the id counter, three light ids, the centre, then the up vector.
+    std::string bytes = readTestFile(saved);
+    const size_t upAt = bytes.size() - 4 - 12 - 24 - 24;
+    double up[3];
+    std::memcpy(up, bytes.data() + upAt, sizeof up);
+    const int axis = up[0] != 0.0 ? 0 : up[1] != 0.0 ? 1 : 2;
+    ASSERT_NE(up[axis], 0.0) << "the file carries the view's up vector";
+    up[axis] = std::numeric_limits<double>::infinity();
+    std::memcpy(bytes.data() + upAt, up, sizeof up);
+    const fs::path damaged = mFolder / "damaged-view.hvp";
+    writeTestFile(damaged, bytes);
+
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDNO);
+    EXPECT_FALSE(document().OpenDocumentFile(TextOfPath(damaged)));
+    EXPECT_EQ(allEntityIds(), entities);
+    EXPECT_EQ(document().GetPathName(), sample);
+    std::vector<ShownDialog> errors;
+    for (const ShownDialog& box : messageBoxes())
+        if (box.icon == platform::MB_ICONERROR) errors.push_back(box);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].text.find(TextOfPath(damaged)), std::wstring::npos) << platform::wideToUtf8(errors[0].text);
+    const osg::Matrixd after = drawnViewMatrix();
+    EXPECT_TRUE(after.valid());
+    EXPECT_EQ(after, camera);
+
+    // Eye, target and up that give no camera, set on the view: it keeps the one it has.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        RkGePoint eye, target;
+        RkGeVector up;
+    } cases[] = {
+        {"an infinite up vector", RkGePoint(0, -50, 0), RkGePoint(0, 0, 0), RkGeVector(0, 0, inf)},
+        {"an eye at minus infinity", RkGePoint(-inf, -50, 0), RkGePoint(0, 0, 0), RkGeVector(0, 0, 1)},
+        {"a target that is no number", RkGePoint(0, -50, 0), RkGePoint(0, nan, 0), RkGeVector(0, 0, 1)},
+        {"the eye on the target", RkGePoint(5, 5, 5), RkGePoint(5, 5, 5), RkGeVector(0, 0, 1)},
+        {"an up vector of no length", RkGePoint(0, -50, 0), RkGePoint(0, 0, 0), RkGeVector(0, 0, 0)},
+        {"an up vector along the line of sight", RkGePoint(0, -50, 0), RkGePoint(0, 0, 0), RkGeVector(0, 1, 0)},
+    };
+    RkGsView* view = hvgsGetGsView(0, 0);
+    ASSERT_NE(view, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setView(c.eye, c.target, c.up, 0.0, 0.0, 0);
+        // (A matrix with an entry that is no number compares equal to any.)
+        const osg::Matrixd drawn = drawnViewMatrix();
+        EXPECT_TRUE(drawn.valid());
+        EXPECT_EQ(drawn, camera);
+    }
+    EXPECT_EQ(view->setViewCentre(RkGePoint(nan, 0, 0)), -1);
+    // A sound camera is taken.
+    view->setView(RkGePoint(0, -50, 0), RkGePoint(0, 0, 0), RkGeVector(0, 0, 1), 0.0, 0.0, 0);
+    const osg::Matrixd sound = drawnViewMatrix();
+    EXPECT_TRUE(sound.valid());
+    EXPECT_NE(sound, camera);
+}
+
+// A 3DS model one of whose points a flipped exponent bit put at infinity is
+// refused on import with one error naming it: the open project stays as it
+// was and keeps its camera.
+TEST_F(FileSafetyTest, A3dsModelWithAPointAtInfinityIsRefusedOnImport) {
+    const fs::path model = sharedFixture("3ds/test1.3ds");
+    if (!fs::exists(model)) GTEST_SKIP() << "no 3DS fixtures";
+    ASSERT_TRUE(start({}, true));
+    const std::wstring sample = TextOfPath(sampleCopy());
+    ASSERT_TRUE(document().OnOpenDocument(sample));
+    const std::vector<DbObjectId> entities = allEntityIds();
+    const osg::Matrixd camera = drawnViewMatrix();
+    ASSERT_TRUE(camera.valid());
+
+    // The first point list (chunk 0x4110) of the model: its first point's y.
+    std::string bytes = readTestFile(model);
+    const size_t points = bytes.find(std::string("\x10\x41", 2));
+    ASSERT_NE(points, std::string::npos);
+    const size_t y = points + 6 + 2 + 4;
+    ASSERT_LT(y + 4, bytes.size());
+    const float infinity = std::numeric_limits<float>::infinity();
+    std::memcpy(bytes.data() + y, &infinity, 4);
+    const fs::path damaged = mFolder / "point-at-infinity.3ds";
+    writeTestFile(damaged, bytes);
+
+    mResponder->clear();
+    importModel(damaged);
+    EXPECT_EQ(allEntityIds(), entities);
+    std::vector<ShownDialog> errors;
+    for (const ShownDialog& box : messageBoxes())
+        if (box.icon == platform::MB_ICONERROR) errors.push_back(box);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].text.find(TextOfPath(damaged)), std::wstring::npos) << platform::wideToUtf8(errors[0].text);
+    const osg::Matrixd after = drawnViewMatrix();
+    EXPECT_TRUE(after.valid());
+    EXPECT_EQ(after, camera);
+    // The model as it was comes in.
+    mResponder->clear();
+    importModel(model);
+    EXPECT_EQ(allEntityIds().size(), entities.size() + 1);
 }
 
 // A sliced model (index, slices and main file) opened as a user opens it:
