@@ -177,15 +177,17 @@ TEST_F(VistacoreCaptureTest, TheRecordingTakesTheCameraOfTheDocumentView) {
     struct Case {
         const char* name;
         RkGePoint target;
+        RkGeVector up;
         bool boxInTheMiddle;
     };
+    // Each up vector stands across its line of sight (one along it gives no camera).
     const Case cases[] = {
-        {"looking at the box", RkGePoint(0, 0, 0), true},
-        {"looking away from the box", RkGePoint(0, 30, 12), false},
+        {"looking at the box", RkGePoint(0, 0, 0), RkGeVector(0, 1, 0), true},
+        {"looking away from the box", RkGePoint(0, 30, 12), RkGeVector(0, 0, 1), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        view->setView(RkGePoint(0, 0, 12), c.target, RkGeVector(0, 1, 0), 0, 0, 1);
+        ASSERT_EQ(view->setView(RkGePoint(0, 0, 12), c.target, c.up, 0, 0, 1), 0);
         TestFolder work;
         const std::filesystem::path old = std::filesystem::current_path();
         std::filesystem::current_path(work.path());
