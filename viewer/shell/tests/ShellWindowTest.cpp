@@ -1009,15 +1009,19 @@ TEST_F(ShellWindowTest, ARoamImportAddsTheFilesRoamsOrSaysItReadNone) {
          true},
     };
     QWidget* rows = roams->List().viewport();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int before = roams->RowCount();
+    // 导入 of the menu beside the rows, given a file holding `text`.
+    const auto importThroughTheMenu = [&](const std::string& text) {
         mResponder->clear();
         mMenus->queuePick(ID_ROAM_IMPORT);
-        mResponder->queueFileName(writeFile("import.xml", c.text));
+        mResponder->queueFileName(writeFile("import.xml", text));
         const QPoint beside(10, rows->height() - 5);
         QContextMenuEvent menu(QContextMenuEvent::Mouse, beside, rows->mapToGlobal(beside));
         QApplication::sendEvent(rows, &menu);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = roams->RowCount();
+        importThroughTheMenu(c.text);
         ASSERT_FALSE(mMenus->shown().empty());
         EXPECT_EQ(mMenus->shown().back().items.size(), 1u) << "beside the rows only 导入";
         ASSERT_FALSE(mResponder->shown().empty());
@@ -1054,12 +1058,7 @@ TEST_F(ShellWindowTest, ARoamImportAddsTheFilesRoamsOrSaysItReadNone) {
     for (const Case& c : foreign) {
         SCOPED_TRACE(c.what);
         const int before = roams->RowCount();
-        mResponder->clear();
-        mMenus->queuePick(ID_ROAM_IMPORT);
-        mResponder->queueFileName(writeFile("import.xml", c.text));
-        const QPoint beside(10, rows->height() - 5);
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, beside, rows->mapToGlobal(beside));
-        QApplication::sendEvent(rows, &menu);
+        importThroughTheMenu(c.text);
         EXPECT_TRUE(messageBoxes().empty());
         ASSERT_EQ(roams->RowCount(), before + 1);
         const RoamPathData* added = roams->RecordOf(before);
