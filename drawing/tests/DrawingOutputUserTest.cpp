@@ -38,6 +38,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether the fixture drawings these tests open are there (a checkout
+// without the shared fixtures skips them).
+bool fixturesThere() {
+    return fs::exists(dxfFixtureFolder() / "cc_dxflib.dxf") && fs::exists(dxfFixtureFolder() / "wuson.dxf");
+}
+
 // A placed drawing window of 400 x 400 pixels on a shown owner, with an
 // empty drawing; the menu, the dialogs and the file questions answered by
 // the test.
@@ -59,6 +65,7 @@ protected:
         m_wndPtr->m_pDxf = &m_drawing;
         m_owner->show();
         m_wndPtr->RefreshView();
+        if (!fixturesThere()) GTEST_SKIP() << "no DXF fixtures";
     }
     void TearDown() override {
         drawing::ClosePrintWindow();
@@ -264,6 +271,7 @@ TEST_F(WindowOutputTest, TheViewSavedAsABitmapHoldsTheWholeWindow) {
 }
 
 TEST(WindowOutputScaledScreen, TheViewSavedAsABitmapHoldsTheWholeWindow) {
+    if (!fixturesThere()) GTEST_SKIP() << "no DXF fixtures";
     TestFolder folder;
     const char* old = std::getenv("QT_SCALE_FACTOR");
     const std::optional<std::string> kept = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
