@@ -382,19 +382,29 @@ TEST(ViewPointData, ViewElementsNestIntoTheExchangeXml) {
 
 }  // namespace
 
+namespace {
+
+// A sound perspective viewpoint looking north and down from (100, 200, 30).
+CRkViewPointData perspectiveViewpoint() {
+    CRkViewPointData viewpoint;
+    viewpoint.Pers = 1;
+    viewpoint.Org.set(100, 200, 30);
+    viewpoint.Vdir.set(0, -50, 20);
+    viewpoint.Udir.set(0, 0, 1);
+    viewpoint.Hext = 40;
+    viewpoint.Vext = 30;
+    viewpoint.Nd = 1;
+    viewpoint.Fd = 5000;
+    return viewpoint;
+}
+
+}  // namespace
+
 // A viewpoint the program wrote, then damaged in one value as a foreign
 // writer or a damaged drawing leaves it: read back, it gives no camera to
 // apply, where before it handed the view infinite or undefined values.
 TEST(ViewPointData, DamagedCameraValuesApplyNothing) {
-    CRkViewPointData written;
-    written.Pers = 1;
-    written.Org.set(100, 200, 30);
-    written.Vdir.set(0, -50, 20);
-    written.Udir.set(0, 0, 1);
-    written.Hext = 40;
-    written.Vext = 30;
-    written.Nd = 1;
-    written.Fd = 5000;
+    const CRkViewPointData written = perspectiveViewpoint();
     const std::wstring xml = written.ToXml();
     ASSERT_TRUE(CRkViewPointData(xml).CameraToApply()) << "the undamaged copy applies";
 
@@ -463,17 +473,9 @@ TEST(ViewPointData, ForeignViewXmlFormsReadAsTheProgramsOwn) {
 // short, or carrying a non-JSON number, changes nothing; a number too large
 // for a double gives no camera to apply.
 TEST(ViewPointData, CameraFilesForeignAndDamaged) {
-    CRkViewPointData written;
+    CRkViewPointData written = perspectiveViewpoint();
     written.SetId(L"7");
     written.SetName(L"西门");
-    written.Pers = 1;
-    written.Org.set(100, 200, 30);
-    written.Vdir.set(0, -50, 20);
-    written.Udir.set(0, 0, 1);
-    written.Hext = 40;
-    written.Vext = 30;
-    written.Nd = 1;
-    written.Fd = 5000;
     const std::string json = platform::wideToGbk(written.ToJson());
     TestFolder folder;
     const auto read = [&](const std::string& text) {

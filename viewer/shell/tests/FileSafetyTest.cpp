@@ -162,6 +162,15 @@ protected:
         if (!fs::exists(copy)) fs::copy_file(sampleProjectFile(), copy);
         return copy;
     }
+    // Of the boxes shown since the responder was last cleared, exactly one is
+    // an error, and it names `file`.
+    void expectOneErrorNaming(const fs::path& file) {
+        std::vector<ShownDialog> errors;
+        for (const ShownDialog& box : messageBoxes())
+            if (box.icon == platform::MB_ICONERROR) errors.push_back(box);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].text.find(TextOfPath(file)), std::wstring::npos) << platform::wideToUtf8(errors[0].text);
+    }
     // Runs "加载模型" (33103) on `file` with the placement dialog answered OK.
     void importModel(const fs::path& file) {
         mResponder->queueFileName(TextOfPath(file));
@@ -728,11 +737,7 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
             }
             ++refused;
             EXPECT_TRUE(documentAsBefore());
-            std::vector<ShownDialog> errors;
-            for (const ShownDialog& box : messageBoxes())
-                if (box.icon == platform::MB_ICONERROR) errors.push_back(box);
-            ASSERT_EQ(errors.size(), 1u);
-            EXPECT_NE(errors[0].text.find(TextOfPath(damaged)), std::wstring::npos);
+            ASSERT_NO_FATAL_FAILURE(expectOneErrorNaming(damaged));
         }
     }
     EXPECT_GE(refused, 5 * 12) << "every cut, empty and random copy at least";
@@ -792,11 +797,7 @@ TEST_F(FileSafetyTest, AProjectWhoseStoredViewIsAtNoFinitePointIsRefusedAndTheVi
     EXPECT_FALSE(document().OpenDocumentFile(TextOfPath(damaged)));
     EXPECT_EQ(allEntityIds(), entities);
     EXPECT_EQ(document().GetPathName(), sample);
-    std::vector<ShownDialog> errors;
-    for (const ShownDialog& box : messageBoxes())
-        if (box.icon == platform::MB_ICONERROR) errors.push_back(box);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].text.find(TextOfPath(damaged)), std::wstring::npos) << platform::wideToUtf8(errors[0].text);
+    ASSERT_NO_FATAL_FAILURE(expectOneErrorNaming(damaged));
     const osg::Matrixd after = drawnViewMatrix();
     EXPECT_TRUE(after.valid());
     EXPECT_EQ(after, camera);
@@ -861,11 +862,7 @@ TEST_F(FileSafetyTest, A3dsModelWithAPointAtInfinityIsRefusedOnImport) {
     mResponder->clear();
     importModel(damaged);
     EXPECT_EQ(allEntityIds(), entities);
-    std::vector<ShownDialog> errors;
-    for (const ShownDialog& box : messageBoxes())
-        if (box.icon == platform::MB_ICONERROR) errors.push_back(box);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].text.find(TextOfPath(damaged)), std::wstring::npos) << platform::wideToUtf8(errors[0].text);
+    ASSERT_NO_FATAL_FAILURE(expectOneErrorNaming(damaged));
     const osg::Matrixd after = drawnViewMatrix();
     EXPECT_TRUE(after.valid());
     EXPECT_EQ(after, camera);
