@@ -45,6 +45,40 @@ void skipEdge(DxfReader& in) {
     }
 }
 
+// Skips a spline edge. Files of AutoCAD 2010 and later end it with its fit
+// data: a 97 with the number of fit points, the points (11, 21) and the end
+// tangents (12, 22, 13, 23). Earlier files have none, and the 97 after the
+// edge is then the path's count of source handles. A 97 followed by a fit
+// point, a tangent, the next edge or another 97 is the edge's own.
+void skipSplineEdge(DxfReader& in) {
+    skipEdge(in);
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    const std::size_t mark = in.Tell();
+    if (!in.ReadPair(code, value) || code != 97) {
+        in.Seek(mark);
+        return;
+    }
+    const std::size_t afterCount = in.Tell();
+    const bool fitData = in.ReadPair(code, value) && (code == 11 || code == 12 || code == 13 || code == 72 ||
+                                                      code == 97);
+    if (!fitData) {
+        in.Seek(mark);
+        return;
+    }
+    in.Seek(afterCount);
+    auto isFitGroup = [](int32_t group) { return group == 11 || group == 21 || group == 12 || group == 22 ||
+                                                 group == 13 || group == 23; };
+    for (;;) {
+        const std::size_t at = in.Tell();
+        if (!in.ReadPair(code, value)) return;
+        if (!isFitGroup(code)) {
+            in.Seek(at);
+            return;
+        }
+    }
+}
+
 // The first field of a pattern-file line: leading blanks and tabs skipped,
 // ended by a comma, blank, tab or the line end.
 std::string firstField(const std::string& line) {
@@ -253,6 +287,8 @@ int HATCH_BOUNDARY_DATA::ReadDxf(DxfReader& in) {
                 if (edge) {
                     edge->ReadDxf(in);
                     edges.push_back(std::move(edge));
+                } else if (type == 4) {
+                    skipSplineEdge(in);
                 } else {
                     skipEdge(in);
                 }

@@ -4,7 +4,11 @@
 #include "DxfTestSupport.h"
 #include "TestFiles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace drawing;
 
@@ -37,6 +41,19 @@ std::vector<int> edgeKinds(const ACAD_HATCH& hatch) {
     std::vector<int> kinds;
     for (const auto& edge : hatch.boundary.edges) kinds.push_back(edge->GetKind());
     return kinds;
+}
+
+// The line edges of a hatch's boundary as "x0,y0 x1,y1", in order.
+std::vector<std::string> lineEdges(const ACAD_HATCH& hatch) {
+    std::vector<std::string> lines;
+    for (const auto& edge : hatch.boundary.edges) {
+        const auto* line = dynamic_cast<const HATCH_LINE_EDGEDATA*>(edge.get());
+        if (line == nullptr) continue;
+        char text[128];
+        std::snprintf(text, sizeof text, "%g,%g %g,%g", line->startX, line->startY, line->endX, line->endY);
+        lines.emplace_back(text);
+    }
+    return lines;
 }
 
 }  // namespace
@@ -268,6 +285,96 @@ TEST_F(DxfTest, HatchReadingTakesTheFirstPathAndConsistentCounts) {
     EXPECT_EQ(R12Of(back), R12Of(hatch));
     EXPECT_TRUE(Contains(R12Of(hatch), Lines({" 78", "2", " 53"})));
     EXPECT_TRUE(Contains(R12Of(hatch), Lines({" 92", "1", " 93", "2", " 72", "1"})));
+}
+
+TEST_F(DxfTest, EdgesAfterASplineEdgeAreReadWhateverItsFitData) {
+    // A spline edge (not read) of a file of AutoCAD 2010 or later ends with
+    // its fit data: group 97 with the number of fit points, the points (11,
+    // 21) and the tangents at both ends (12, 22, 13, 23). That 97 is not the
+    // path's count of source handles: the edges after it are the path's.
+    const std::string spline = Lines({" 72", "4", " 94", "3", " 73", "0", " 74", "0", " 95", "8", " 96", "4",
+                                      " 40", "0", " 40", "0", " 40", "0", " 40", "0", " 40", "1", " 40", "1",
+                                      " 40", "1", " 40", "1", " 10", "5", " 20", "0", " 10", "6", " 20", "2",
+                                      " 10", "6", " 20", "3", " 10", "5", " 20", "5"});
+    const std::string lineIn = Lines({" 72", "1", " 10", "0", " 20", "0", " 11", "5", " 21", "0"});
+    const std::string lineOut = Lines({" 72", "1", " 10", "5", " 20", "5", " 11", "0", " 21", "0"});
+    const std::string fitPoints = Lines({" 97", "2", " 11", "5", " 21", "0", " 11", "5", " 21", "5"});
+    const std::string tangents = Lines({" 12", "1", " 22", "0", " 13", "0", " 23", "1"});
+    struct Case {
+        const char* name;
+        std::string edges;  // " 93" and what follows it up to the path's end
+        std::vector<std::string> lines;
+        std::vector<uint32_t> sources;
+    };
+    const Case cases[] = {
+        {"fit points and tangents, then a line edge",
+         Lines({" 93", "3"}) + lineIn + spline + fitPoints + tangents + lineOut + Lines({" 97", "1", "330", "1F"}),
+         {"0,0 5,0", "5,5 0,0"}, {0x1F}},
+        {"fit points, then a line edge", Lines({" 93", "3"}) + lineIn + spline + fitPoints + lineOut +
+                                             Lines({" 97", "0"}),
+         {"0,0 5,0", "5,5 0,0"}, {}},
+        {"no fit points, then a line edge",
+         Lines({" 93", "3"}) + lineIn + spline + Lines({" 97", "0"}) + lineOut + Lines({" 97", "1", "330", "2E"}),
+         {"0,0 5,0", "5,5 0,0"}, {0x2E}},
+        {"the last edge, with fit points",
+         Lines({" 93", "2"}) + lineIn + spline + fitPoints + Lines({" 97", "1", "330", "3D"}), {"0,0 5,0"}, {0x3D}},
+        {"the last edge, no fit points", Lines({" 93", "2"}) + lineIn + spline + Lines({" 97", "0", " 97", "1",
+                                                                                             "330", "4C"}),
+         {"0,0 5,0"}, {0x4C}},
+        {"the last edge, as files before 2010 write it",
+         Lines({" 93", "2"}) + lineIn + spline + Lines({" 97", "1", "330", "5B"}), {"0,0 5,0"}, {0x5B}},
+        {"the last edge, before 2010 and without source handles",
+         Lines({" 93", "2"}) + lineIn + spline + Lines({" 97", "0"}), {"0,0 5,0"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DxfReader reader(Lines({"  0", "HATCH", "  8", "H", "  2", "SOLID", " 70", "1", " 91", "1", " 92", "1"}) +
+                         c.edges + Lines({" 75", "1", " 76", "1", " 98", "0", "  0", "LINE", "  8", "NEXT"}));
+        ACAD_HATCH hatch;
+        ASSERT_EQ(hatch.ReadDxf(reader), 1);
+        EXPECT_EQ(lineEdges(hatch), c.lines);
+        EXPECT_EQ(hatch.boundary.edgeCount, int32_t(c.lines.size()));
+        EXPECT_EQ(hatch.boundary.sourceHandles, c.sources);
+        EXPECT_EQ(hatch.hatchStyle, 1);
+        EXPECT_EQ(hatch.patternType, 1);
+        int32_t code = 0;
+        std::string_view value;
+        ASSERT_TRUE(reader.ReadPair(code, value));
+        EXPECT_EQ(value, "LINE");
+    }
+}
+
+TEST_F(DxfTest, HatchesOfAnotherWriterWithSplineEdgesKeepTheirLineEdges) {
+    // Written by ezdxf 0.18 as R2013: a solid hatch bounded by a line, a
+    // spline through three fit points and two more lines; a line; a hatch
+    // of a line and a spline edge whose source object is that line; a
+    // line on layer AFTER.
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(drawing.ReadDxfFile(dataFile("hatch_spline_edges_r2013.dxf").c_str()), 1);
+    // (A hatch taken into the drawing is a copy, which lists its edges in
+    // reverse order.)
+    auto check = [](DXF& read) {
+        ASSERT_EQ(read.entities.size(), 4u);
+        std::vector<std::string> first = lineEdges(entityAs<ACAD_HATCH>(read, 0));
+        std::sort(first.begin(), first.end());
+        EXPECT_EQ(first, (std::vector<std::string>{"0,0 10,0", "0,10 0,0", "10,10 0,10"}));
+        const auto& second = entityAs<ACAD_HATCH>(read, 2);
+        EXPECT_EQ(lineEdges(second), std::vector<std::string>{"20,10 20,0"});
+        EXPECT_EQ(second.boundary.sourceHandles, std::vector<uint32_t>{0x30});
+        EXPECT_EQ(entityAs<ACAD_LINE>(read, 1).start.x, 20.0);
+        EXPECT_EQ(entityAs<ACAD_LINE>(read, 3).layer, "AFTER");
+    };
+    check(drawing);
+    // Saved, the edges that were read stay, with counts that match them.
+    TestFolder folder;
+    const std::string path = folder.text() + "saved.dxf";
+    ASSERT_EQ(drawing.SaveDxfR2000(path.c_str()), 1);
+    EXPECT_TRUE(Contains(lf(ReadBytes(path)), Lines({" 92", "1", " 93", "3", " 72", "1"})));
+    DXF back;
+    back.NewDxf();
+    ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
+    check(back);
 }
 
 TEST_F(DxfTest, HatchPolylinePathsWithMissingValuesStayConsistent) {
